@@ -1,0 +1,8 @@
+// Program entry. Initialises the layers that exist and ends; the main loop joins later.
+#include "platform/system/PlatformApp.h"
+
+int main(int argc, char** argv) {
+    if (!PlatformStartApplication(argc, argv)) return 1;
+    PlatformEndApplication();
+    return 0;
+}

@@ -1,0 +1,30 @@
+set(LUMIVAR_WARNINGS -Wall -Wextra -Wno-multichar -Werror=return-type -Werror=uninitialized
+    -Werror=format-security -Werror=array-bounds -Werror=shadow=local)
+
+function(lumivar_warnings target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${LUMIVAR_WARNINGS}>)
+endfunction()
+
+if(LUMIVAR_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# lumivar_library(<name> [DEPS libs...] [PRIVATE_DEPS libs...] [EXCLUDE regex])
+# One static library for the subsystem folder that calls it: every .cpp/.c below it.
+function(lumivar_library name)
+  cmake_parse_arguments(L "" "EXCLUDE" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(L_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${L_EXCLUDE}")
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
+  lumivar_warnings(${name})
+  file(RELATIVE_PATH reldir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY LUMIVAR_LIBRARIES ${name})
+  set_property(GLOBAL APPEND PROPERTY LUMIVAR_LIBRARY_DIRS "${name}=${reldir}")
+endfunction()

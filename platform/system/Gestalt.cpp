@@ -1,0 +1,27 @@
+#include "platform/system/Gestalt.h"
+
+#include <unistd.h>
+
+#include "platform/core/MacErrors.h"
+
+OSErr Gestalt(OSType selector, long* response) {
+    if (!response) return paramErr;
+    switch (selector) {
+        case gestaltPhysicalRAMSize:
+        case gestaltLogicalRAMSize: {
+            long pages = sysconf(_SC_PHYS_PAGES);
+            long pageSize = sysconf(_SC_PAGESIZE);
+            if (pages <= 0 || pageSize <= 0) return gestaltUnknownErr;
+            *response = pages * pageSize;
+            return noErr;
+        }
+        case gestaltFSAttr:
+            *response = 1L << gestaltFSSupportsHFSPlusVols;
+            return noErr;
+        case gestaltSystemVersion:
+            *response = kGestaltSystemVersionValue;
+            return noErr;
+        default:
+            return gestaltUndefSelectorErr;
+    }
+}

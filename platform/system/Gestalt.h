@@ -1,0 +1,18 @@
+// Gestalt: answers about the machine and system for the selectors callers ask.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+
+constexpr OSType gestaltPhysicalRAMSize = FOUR_CHAR_CODE("ram ");
+constexpr OSType gestaltLogicalRAMSize = FOUR_CHAR_CODE("lram");
+constexpr OSType gestaltFSAttr = FOUR_CHAR_CODE("fs  ");
+constexpr OSType gestaltSystemVersion = FOUR_CHAR_CODE("sysv");
+
+// Bit of the 'fs  ' answer that says the extended (64-bit) volume calls are available.
+constexpr int gestaltFSSupportsHFSPlusVols = 9;
+
+// The system version reported: 10.4.11 in the toolbox's BCD form.
+constexpr long kGestaltSystemVersionValue = 0x104B;
+
+// long is 64 bits here, so the physical memory size of a large machine is reported in full.
+OSErr Gestalt(OSType selector, long* response);

@@ -1,0 +1,9 @@
+// Test hooks for the Memory Manager layer: a heap limit makes out-of-memory paths reachable.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+
+// Limits the bytes that NewPtr/NewHandle may hold at once; a negative limit removes it.
+void TestSetMemoryLimit(Size bytes);
+// Bytes currently held by pointers and handles made through the layer.
+Size TestAllocatedBytes();
