@@ -13,6 +13,18 @@ inline UInt32 Pack(UInt32 top, int r, int g, int b) {
 }
 inline int Limit(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
 
+struct Channels {
+    int r, g, b, max, min;
+};
+inline Channels Split(UInt32 w) {
+    Channels c{Red(w), Green(w), Blue(w), 0, 0};
+    c.max = c.r > c.g ? c.r : c.g;
+    if (c.b > c.max) c.max = c.b;
+    c.min = c.r < c.g ? c.r : c.g;
+    if (c.b < c.min) c.min = c.b;
+    return c;
+}
+
 // floor(x / 32768) for negative x too (arithmetic shift).
 inline int Floor15(int x) { return x >> 15; }
 
@@ -42,12 +54,8 @@ UInt32 rgb2gray(UInt32 color) {
 }
 
 UInt32 rgb2hsb(UInt32 color) {
-    const int r = Red(color), g = Green(color), b = Blue(color);
-    int max = r, min = r;
-    if (g > max) max = g;
-    if (b > max) max = b;
-    if (g < min) min = g;
-    if (b < min) min = b;
+    const Channels c = Split(color);
+    const int r = c.r, g = c.g, b = c.b, max = c.max, min = c.min;
     const int delta = max - min;
     int hue = 0, sat = 0;
     if (delta != 0) {
@@ -88,12 +96,8 @@ UInt32 hsb2rgb(UInt32 hsb) {
 UInt32 hsb2rgb(CPixel hsb) { return hsb2rgb(hsb.Get()); }
 
 UInt32 rgb2hsv(UInt32 color) {
-    const int r = Red(color), g = Green(color), b = Blue(color);
-    int max = r, min = r;
-    if (g > max) max = g;
-    if (b > max) max = b;
-    if (g < min) min = g;
-    if (b < min) min = b;
+    const Channels c = Split(color);
+    const int r = c.r, g = c.g, b = c.b, max = c.max, min = c.min;
     const int sum = max + min, delta = max - min;
     const int l = (sum + 1) >> 1;
     const int divisor = l > 128 ? 511 - sum : sum;
@@ -138,12 +142,8 @@ UInt32 hsv2rgb(UInt32 hsl) {
 }
 
 void rgb2hsv2(UInt32 color, short* hsl) {
-    const int r = Red(color), g = Green(color), b = Blue(color);
-    int max = r, min = r;
-    if (g > max) max = g;
-    if (b > max) max = b;
-    if (g < min) min = g;
-    if (b < min) min = b;
+    const Channels c = Split(color);
+    const int r = c.r, g = c.g, b = c.b, max = c.max, min = c.min;
     const int sum = max + min, delta = max - min;
     hsl[2] = short((sum * 4095 + 255) / 510);
     const int divisor = sum > 255 ? 510 - sum : sum;
