@@ -1,0 +1,88 @@
+#include "core/CRandom.h"
+
+#include "platform/core/Ticks.h"
+
+namespace {
+
+constexpr SInt32 kFallbackSeed = 19088743;        // 0x1234567
+constexpr float kScale = 4.656612873077393e-10f;  // 2^-31
+
+SInt32 positiveTickSeed() {
+    const SInt32 t = SInt32(TickCount());
+    return t <= 0 ? kFallbackSeed : t;
+}
+
+SInt32 eng_seed = 0;
+bool eng_started = false;
+float randfactor = 0;
+
+SInt32 seed = 0;
+bool random_going = false;
+
+}  // namespace
+
+SInt32 MinStdStep(SInt32 s) {
+    // Schrage's form: no intermediate leaves 32 bits.
+    const SInt32 hi = s / 127773, lo = s % 127773;
+    SInt32 t = 16807 * lo - 2836 * hi;
+    if (t <= 0) t += 2147483647;
+    return t;
+}
+
+CRandom::CRandom() : fSeed(positiveTickSeed()), fJitterPos(0), fScale(kScale) { FillJitter(); }
+
+void CRandom::Reset(int s) {
+    fSeed = s;
+    FillJitter();
+    fJitterPos = 0;
+}
+
+void CRandom::SetSeed(SInt32 s) { fSeed = s <= 0 ? kFallbackSeed : s; }
+
+SInt32 CRandom::Random() { return fSeed = MinStdStep(fSeed); }
+
+float CRandom::URandom() { return float(Random()) * fScale; }
+
+void CRandom::FillJitter() {
+    for (float& j : fJitter) j = float(double(URandom()) * 0.6666667 - 0.3333333);
+    fJitterPos = 0;
+}
+
+SInt32 eng_rnd() {
+    if (!eng_started) {
+        eng_seed = positiveTickSeed();
+        randfactor = kScale;
+        eng_started = true;
+    }
+    return eng_seed = MinStdStep(eng_seed);
+}
+
+float urand() {
+    eng_rnd();
+    return float(eng_seed) * randfactor;
+}
+
+SInt32 start_rnd() {
+    if (!random_going) {
+        seed = SInt32(TickCount());
+        if (seed == 0) seed = kFallbackSeed;
+        random_going = true;
+    }
+    return seed;
+}
+
+SInt32 rnd() {
+    start_rnd();
+    return seed = MinStdStep(seed);
+}
+
+UInt16 FixRand() {
+    rnd();
+    return UInt16((UInt32(seed) >> 15) & 0xFFFF);
+}
+
+SInt16 rotate(unsigned short v, short n) {
+    const int k = ((n % 16) + 16) % 16;
+    if (k == 0) return SInt16(v);
+    return SInt16(UInt16((v << k) | (v >> (16 - k))));
+}

@@ -1,0 +1,48 @@
+// The program's random numbers: the generator object with its jitter table and the two
+// process-wide generators, all on the minimal standard generator (16,807 mod 2^31 − 1).
+#pragma once
+
+#include "platform/core/MacTypes.h"
+
+class IRandomInitializer {
+public:
+    virtual ~IRandomInitializer() = default;
+    virtual void Reset(int seed) = 0;
+};
+
+// One step of the minimal standard generator; from 1 … 2,147,483,646 it stays in that range.
+SInt32 MinStdStep(SInt32 s);
+
+class CRandom : public IRandomInitializer {
+public:
+    static constexpr int kJitterCount = 191;
+
+    SInt32 fSeed;
+    SInt16 fJitterPos;  // kept for callers; nothing here reads it
+    float fScale;       // 2^-31
+    float fJitter[kJitterCount];
+
+    // Seeded from the tick count.
+    CRandom();
+    // Takes the seed as given and refills the jitter table.
+    void Reset(int seed) override;
+    // A seed <= 0 becomes 19,088,743; the jitter table stays.
+    void SetSeed(SInt32 s);
+    SInt32 GetSeed() const { return fSeed; }
+    SInt32 Random();
+    // In (0, 1].
+    float URandom();
+
+private:
+    void FillJitter();
+};
+
+SInt32 eng_rnd();
+float urand();
+SInt32 start_rnd();
+SInt32 rnd();
+// Bits 15 … 30 of a fresh value: a random 16.16 fraction below 1.0.
+UInt16 FixRand();
+
+// Rotates the 16 bits of v left by n mod 16 places.
+SInt16 rotate(unsigned short v, short n);

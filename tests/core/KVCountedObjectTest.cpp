@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "core/KVCountedObject.h"
+
+namespace {
+
+int gAlive = 0;
+
+class Counted : public TKVCountedObject {
+public:
+    Counted() { ++gAlive; }
+    ~Counted() override { --gAlive; }
+    SInt32 Count() const { return mRefCount; }
+};
+
+class SMPCounted : public TKVSMPCountedObject {
+public:
+    SMPCounted() { ++gAlive; }
+    ~SMPCounted() override { --gAlive; }
+};
+
+class CountedTest : public ::testing::Test {
+protected:
+    void SetUp() override { gAlive = 0; }
+    void TearDown() override { EXPECT_EQ(gAlive, 0); }
+};
+
+TEST_F(CountedTest, StartsAtOneAndDeletesItselfAtZero) {
+    auto* c = new Counted;
+    EXPECT_EQ(c->AddRef(), 2);
+    EXPECT_EQ(c->Release(), 1);
+    EXPECT_EQ(gAlive, 1);
+    EXPECT_EQ(c->Release(), 0);
+    EXPECT_EQ(gAlive, 0);
+
+    auto* s = new SMPCounted;
+    EXPECT_EQ(CallAddRef(static_cast<IKVUnknown*>(s)), 2);
+    EXPECT_EQ(CallRelease(static_cast<IKVUnknown*>(s)), 1);
+    EXPECT_EQ(s->Release(), 0);
+}
+
+TEST_F(CountedTest, QueryInterfaceIsNeverSupported) {
+    auto* c = new Counted;
+    void* out = reinterpret_cast<void*>(0x1234);
+    EXPECT_EQ(c->QueryInterface(KVGUID{}, &out), KVErr(0x80014002u));
+    EXPECT_EQ(out, reinterpret_cast<void*>(0x1234));
+    c->Release();
+}
+
+TEST_F(CountedTest, PointerAssignmentCountsNewBeforeOld) {
+    auto* a = new Counted;
+    {
+        TKVCountedPtr<Counted> p(a);
+        EXPECT_EQ(a->Count(), 2);
+        p = a;  // itself: unchanged
+        EXPECT_EQ(a->Count(), 2);
+        p = p;
+        EXPECT_EQ(a->Count(), 2);
+        a->Release();  // p now holds the only reference
+        p = p.operator->();
+        EXPECT_EQ(gAlive, 1);
+
+        TKVCountedPtr<Counted> q(p);
+        EXPECT_EQ(q->Count(), 2);
+        q = nullptr;
+        EXPECT_TRUE(!q);
+        EXPECT_EQ(q.Release(), 0);
+        EXPECT_TRUE(p == a);
+        EXPECT_EQ(p.Release(), 0);  // the last reference
+        EXPECT_EQ(gAlive, 0);
+        EXPECT_TRUE(!p);
+    }
+}
+
+TEST_F(CountedTest, AddressOfHandsOutTheSlotWithoutReleasing) {
+    auto* a = new Counted;
+    TKVCountedPtr<Counted> p(a);
+    a->Release();
+    Counted** slot = &p;
+    EXPECT_EQ(*slot, a);
+    EXPECT_EQ(gAlive, 1);
+    // A creation through the slot first releases what it holds.
+    TKVCountedObject::Create(slot);
+    EXPECT_NE(static_cast<Counted*>(p), nullptr);
+    EXPECT_EQ(p->Count(), 1);
+    EXPECT_EQ(gAlive, 1);
+}
+
+TEST_F(CountedTest, CreateEmptiesTheOutParameterFirst) {
+    Counted* out = new Counted;
+    out->AddRef();  // keep it to observe the release
+    Counted* old = out;
+    TKVCountedObject::Create(&out);
+    EXPECT_NE(out, old);
+    EXPECT_EQ(old->Count(), 1);
+    old->Release();
+    EXPECT_EQ(out->Count(), 1);
+    out->Release();
+    TKVCountedObject::Create<Counted>(nullptr);
+    SMPCounted* s = nullptr;
+    TKVSMPCountedObject::Create(&s);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Release(), 0);
+}
+
+TEST_F(CountedTest, ReleaseIfNotNullEmptiesTheSlot) {
+    Counted* c = new Counted;
+    ReleaseIfNotNull(&c);
+    EXPECT_EQ(c, nullptr);
+    ReleaseIfNotNull(&c);
+    ReleaseIfNotNull<Counted>(nullptr);
+}
+
+}  // namespace
