@@ -13,3 +13,5 @@ UInt32 TickCount() {
                   1000) +
            1;
 }
+
+SInt32 EventTimeToTicks(double seconds) { return SInt32(seconds * 60.0 + 0.5); }

@@ -4,3 +4,7 @@
 #include "platform/core/MacTypes.h"
 
 UInt32 TickCount();
+
+// An event's time in seconds as ticks: seconds x 60 + 0.5, truncated towards zero. Event records
+// and the tablet's captured points both use it, so their times compare.
+SInt32 EventTimeToTicks(double seconds);
