@@ -29,6 +29,21 @@ Point WholePixels(double x, double y) {
     return p;
 }
 
+TabletInputEvent MouseEventAt(bool press, bool release, bool down, double x, double y, double ms) {
+    TabletInputEvent e;
+    e.eventClass = kEventClassMouse;
+    e.eventKind = press     ? kEventMouseDown
+                  : release ? kEventMouseUp
+                  : down    ? kEventMouseDragged
+                            : kEventMouseMoved;
+    e.time = ms / 1000.0;
+    e.where = WholePixels(x, y);
+    e.hasHiResWhere = true;
+    e.hiResX = float(x);
+    e.hiResY = float(y);
+    return e;
+}
+
 }  // namespace
 
 UInt16 TabletDeviceID(SInt64 systemId) {
@@ -78,24 +93,8 @@ TabletProximityRec TabletProximityFromPenDevice(const PenDevice& d, bool enterin
 }
 
 TabletInputEvent TabletInputFromPenSample(const PenSample& s) {
-    TabletInputEvent e;
-    e.eventClass = kEventClassMouse;
-    switch (s.phase) {
-        case kPenPress:
-            e.eventKind = kEventMouseDown;
-            break;
-        case kPenRelease:
-            e.eventKind = kEventMouseUp;
-            break;
-        case kPenMove:
-            e.eventKind = (s.buttons & 1) ? kEventMouseDragged : kEventMouseMoved;
-            break;
-    }
-    e.time = s.timestampMs / 1000.0;
-    e.where = WholePixels(s.globalX, s.globalY);
-    e.hasHiResWhere = true;
-    e.hiResX = float(s.globalX);
-    e.hiResY = float(s.globalY);
+    TabletInputEvent e = MouseEventAt(s.phase == kPenPress, s.phase == kPenRelease, s.buttons & 1,
+                                      s.globalX, s.globalY, s.timestampMs);
     e.hasTabletEventType = true;
     e.tabletEventType = kEventTabletPoint;
     e.point = TabletPointFromPenSample(s);
@@ -114,25 +113,8 @@ TabletInputEvent TabletInputFromProximity(const PenDevice& d, bool entering, dou
 }
 
 TabletInputEvent TabletInputFromMouseSample(const MouseSample& s) {
-    TabletInputEvent e;
-    e.eventClass = kEventClassMouse;
-    switch (s.phase) {
-        case kMousePress:
-            e.eventKind = kEventMouseDown;
-            break;
-        case kMouseRelease:
-            e.eventKind = kEventMouseUp;
-            break;
-        case kMouseMove:
-            e.eventKind = s.primaryDown ? kEventMouseDragged : kEventMouseMoved;
-            break;
-    }
-    e.time = s.timestampMs / 1000.0;
-    e.where = WholePixels(s.globalX, s.globalY);
-    e.hasHiResWhere = true;
-    e.hiResX = float(s.globalX);
-    e.hiResY = float(s.globalY);
-    return e;
+    return MouseEventAt(s.phase == kMousePress, s.phase == kMouseRelease, s.primaryDown, s.globalX,
+                        s.globalY, s.timestampMs);
 }
 
 void DeliverPenProximity(const PenDevice& d, bool entering, double timeMs) {
