@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "platform/core/MacErrors.h"
+#include "platform/files/Files.h"
+#include "platform/files/Folders.h"
+#include "platform/testing/TempFolder.h"
+
+namespace {
+
+std::u16string u(const char* s) { return std::u16string(s, s + std::strlen(s)); }
+
+FSRef refOf(const std::string& path) {
+    FSRef r;
+    EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &r, nullptr), noErr)
+        << path;
+    return r;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class FilesTest : public ::testing::Test {
+protected:
+    TestTempFolder tmp;
+    FSRef folder() { return refOf(tmp.path()); }
+
+    FSRef create(const char* name, bool dir = false) {
+        FSRef parent = folder(), made;
+        std::u16string n = u(name);
+        const UniChar* chars = reinterpret_cast<const UniChar*>(n.data());
+        OSErr err =
+            dir ? FSCreateDirectoryUnicode(&parent, UInt32(n.size()), chars, 0, nullptr, &made,
+                                           nullptr, nullptr)
+                : FSCreateFileUnicode(&parent, UInt32(n.size()), chars, 0, nullptr, &made, nullptr);
+        EXPECT_EQ(err, noErr);
+        return made;
+    }
+};
+
+TEST_F(FilesTest, ReferencesNameExistingItemsByNormalisedPath) {
+    FSRef r;
+    std::string messy = tmp.path() + "//./";
+    Boolean isDir = false;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(messy.c_str()), &r, &isDir), noErr);
+    EXPECT_EQ(std::string(r.path), tmp.path());
+    EXPECT_TRUE(isDir);
+    std::string missing = tmp / "missing";
+    EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(missing.c_str()), &r, nullptr), fnfErr);
+    std::string tooLong = tmp.path() + "/" + std::string(kFSRefPathCapacity, 'a');
+    EXPECT_NE(FSPathMakeRef(reinterpret_cast<const UInt8*>(tooLong.c_str()), &r, nullptr), noErr);
+}
+
+TEST_F(FilesTest, ForksReadWriteAndReportTheEnd) {
+    FSRef f = create("data.bin");
+    FSIORefNum fork;
+    ASSERT_EQ(FSOpenFork(&f, 0, nullptr, fsRdWrPerm, &fork), noErr);
+    UInt32 done = 0;
+    ASSERT_EQ(FSWriteFork(fork, fsFromStart, 0, 10, "0123456789", &done), noErr);
+    EXPECT_EQ(done, 10u);
+    char buf[10];
+    EXPECT_EQ(FSReadFork(fork, fsFromStart, 6, 10, buf, &done), eofErr);
+    EXPECT_EQ(done, 4u);
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    // A position past the end is refused and leaves the mark alone.
+    SInt64 pos = -1;
+    EXPECT_EQ(FSSetForkPosition(fork, fsFromStart, 110), eofErr);
+    EXPECT_EQ(FSGetForkPosition(fork, &pos), noErr);
+    EXPECT_EQ(pos, 10);
+    EXPECT_EQ(FSSetForkSize(fork, fsFromStart, 110), noErr);
+    SInt64 size = 0;
+    EXPECT_EQ(FSGetForkSize(fork, &size), noErr);
+    EXPECT_EQ(size, 110);
+    EXPECT_EQ(FSSetForkSize(fork, fsFromStart, 3), noErr);
+    EXPECT_EQ(FSGetForkPosition(fork, &pos), noErr);
+    EXPECT_EQ(pos, 3);
+    EXPECT_EQ(FSFlushFork(fork), noErr);
+    EXPECT_EQ(FSCloseFork(fork), noErr);
+    EXPECT_EQ(FSCloseFork(fork), rfNumErr);
+    EXPECT_EQ(readFile(f.path), "012");
+
+    ASSERT_EQ(FSOpenFork(&f, 0, nullptr, fsRdPerm, &fork), noErr);
+    EXPECT_EQ(FSWriteFork(fork, fsFromStart, 0, 1, "x", &done), wrPermErr);
+    EXPECT_EQ(FSCloseFork(fork), noErr);
+    HFSUniStr255 rsrc;
+    FSGetResourceForkName(&rsrc);
+    EXPECT_EQ(FSOpenFork(&f, rsrc.length, rsrc.unicode, fsRdPerm, &fork), errFSForkNotFound);
+    FSRef dir = folder();
+    EXPECT_EQ(FSOpenFork(&dir, 0, nullptr, fsRdPerm, &fork), notAFileErr);
+}
+
+TEST_F(FilesTest, CreatingRenamingAndDeletingFollowToolboxRules) {
+    FSRef f = create("a.txt");
+    FSRef parent = folder(), made;
+    std::u16string n = u("a.txt");
+    EXPECT_EQ(
+        FSCreateFileUnicode(&parent, UInt32(n.size()), reinterpret_cast<const UniChar*>(n.data()),
+                            0, nullptr, &made, nullptr),
+        dupFNErr);
+    for (const char* bad : {"x/y", "", ".", ".."}) {
+        std::u16string b = u(bad);
+        EXPECT_EQ(FSRenameUnicode(&f, UInt32(b.size()), reinterpret_cast<const UniChar*>(b.data()),
+                                  0, nullptr),
+                  bdNamErr)
+            << bad;
+    }
+    create("b.txt");
+    std::u16string b = u("b.txt");
+    EXPECT_EQ(FSRenameUnicode(&f, UInt32(b.size()), reinterpret_cast<const UniChar*>(b.data()), 0,
+                              nullptr),
+              dupFNErr);
+    std::u16string c = u("c \xC3\xA9.txt");  // not UTF-16 on purpose: bytes pass as Latin-1
+    FSRef renamed;
+    EXPECT_EQ(FSRenameUnicode(&f, UInt32(c.size()), reinterpret_cast<const UniChar*>(c.data()), 0,
+                              &renamed),
+              noErr);
+    EXPECT_EQ(access(renamed.path, F_OK), 0);
+    EXPECT_NE(access((tmp / "a.txt").c_str(), F_OK), 0);
+
+    FSRef sub = create("sub", true);
+    writeFile(std::string(sub.path) + "/inner", "x");
+    EXPECT_EQ(FSDeleteObject(&sub), fBsyErr);
+    EXPECT_EQ(FSDeleteContainer(&sub), noErr);
+    EXPECT_NE(access(sub.path, F_OK), 0);
+}
+
+TEST_F(FilesTest, TypeAndCreatorLiveInAnAttributeElseComeFromTheExtension) {
+    FSRef tif = create("picture.TIF");
+    FSCatalogInfo info{};
+    ASSERT_EQ(FSGetCatalogInfo(&tif, kFSCatInfoGettableInfo, &info, nullptr, nullptr, nullptr),
+              noErr);
+    EXPECT_EQ(info.finderInfo.fileType, FOUR_CHAR_CODE("TIFF"));
+    EXPECT_EQ(info.finderInfo.fileCreator, 0u);
+    EXPECT_EQ(info.nodeFlags & kFSNodeIsDirectoryMask, 0);
+    info.finderInfo.fileType = FOUR_CHAR_CODE("RIFF");
+    info.finderInfo.fileCreator = FOUR_CHAR_CODE("KVRE");
+    info.finderInfo.finderFlags = kNameLocked;
+    ASSERT_EQ(FSSetCatalogInfo(&tif, kFSCatInfoFinderInfo, &info), noErr);
+    FSCatalogInfo back{};
+    ASSERT_EQ(FSGetCatalogInfo(&tif, kFSCatInfoFinderInfo, &back, nullptr, nullptr, nullptr),
+              noErr);
+    char probe[16];
+    if (getxattr(tif.path, "user.lumivar.finderinfo", probe, sizeof probe) < 0) {
+        GTEST_SKIP() << "this file system keeps no user attributes";
+    }
+    EXPECT_EQ(back.finderInfo.fileType, FOUR_CHAR_CODE("RIFF"));
+    EXPECT_EQ(back.finderInfo.fileCreator, FOUR_CHAR_CODE("KVRE"));
+    EXPECT_EQ(back.finderInfo.finderFlags, kNameLocked);
+}
+
+TEST_F(FilesTest, DatesAreSecondsSince1904) {
+    FSRef f = create("d");
+    FSCatalogInfo info{};
+    info.contentModDate.lowSeconds = UInt32(kMacEpochOffset + 1000000000);
+    ASSERT_EQ(FSSetCatalogInfo(&f, kFSCatInfoContentMod, &info), noErr);
+    struct stat st;
+    ASSERT_EQ(stat(f.path, &st), 0);
+    EXPECT_EQ(st.st_mtime, 1000000000);
+    FSCatalogInfo back{};
+    ASSERT_EQ(FSGetCatalogInfo(&f, kFSCatInfoContentMod, &back, nullptr, nullptr, nullptr), noErr);
+    EXPECT_EQ(back.contentModDate.lowSeconds, info.contentModDate.lowSeconds);
+}
+
+TEST_F(FilesTest, BulkIterationListsEveryEntryOnceAndMarksAliases) {
+    for (const char* n : {"one", "two", "three"}) writeFile(tmp / n, n);
+    mkdir((tmp / "dir").c_str(), 0700);
+    ASSERT_EQ(symlink((tmp / "one").c_str(), (tmp / "link").c_str()), 0);
+    FSRef f = folder();
+    FSIterator it;
+    ASSERT_EQ(FSOpenIterator(&f, kFSIterateFlat, &it), noErr);
+    std::set<std::string> seen;
+    OSErr err;
+    do {
+        FSCatalogInfo infos[2];
+        FSRef refs[2];
+        UInt32 got = 0;
+        err = FSGetCatalogInfoBulk(it, 2, &got, nullptr, kFSCatInfoGettableInfo, infos, refs,
+                                   nullptr, nullptr);
+        for (UInt32 i = 0; i < got; ++i) {
+            std::string name = std::string(refs[i].path).substr(tmp.path().size() + 1);
+            EXPECT_TRUE(seen.insert(name).second);
+            EXPECT_EQ(name == "dir", (infos[i].nodeFlags & kFSNodeIsDirectoryMask) != 0);
+            EXPECT_EQ(name == "link", (infos[i].finderInfo.finderFlags & kIsAlias) != 0);
+        }
+    } while (err == noErr);
+    EXPECT_EQ(err, errFSNoMoreItems);
+    FSCloseIterator(it);
+    EXPECT_EQ(seen, (std::set<std::string>{"one", "two", "three", "dir", "link"}));
+
+    FSRef link = refOf(tmp / "link");
+    Boolean isFolder = true, aliased = false;
+    ASSERT_EQ(FSResolveAliasFileWithMountFlags(&link, true, &isFolder, &aliased, 0), noErr);
+    EXPECT_TRUE(aliased);
+    EXPECT_FALSE(isFolder);
+    char* real = realpath((tmp / "one").c_str(), nullptr);
+    EXPECT_STREQ(link.path, real);
+    std::free(real);
+}
+
+TEST_F(FilesTest, SpecificationsNameItemsThatDoNotExistYet) {
+    std::string p = tmp / "new.txt";
+    Str255 name;
+    name[0] = UInt8(p.size());
+    std::memcpy(name + 1, p.data(), p.size());
+    FSSpec spec;
+    ASSERT_EQ(FSMakeFSSpec(0, 0, name, &spec), fnfErr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(spec.name + 1), spec.name[0]), "new.txt");
+    EXPECT_EQ(std::string(spec.parentPath), tmp.path());
+    FSRef r;
+    EXPECT_EQ(FSpMakeFSRef(&spec, &r), fnfErr);
+    writeFile(p, "");
+    EXPECT_EQ(FSMakeFSSpec(0, 0, name, &spec), noErr);
+    EXPECT_EQ(FSpMakeFSRef(&spec, &r), noErr);
+    EXPECT_EQ(std::string(r.path), p);
+}
+
+TEST_F(FilesTest, TrashMovesTheItemAndRecordsWhereItCameFrom) {
+    setenv("XDG_DATA_HOME", (tmp / "data").c_str(), 1);
+    writeFile(tmp / "doomed name", "bye");
+    FSRef f = refOf(tmp / "doomed name");
+    FSRef inTrash;
+    ASSERT_EQ(FSMoveObjectToTrashSync(&f, &inTrash, 0), noErr);
+    EXPECT_NE(access((tmp / "doomed name").c_str(), F_OK), 0);
+    EXPECT_EQ(readFile(inTrash.path), "bye");
+    std::string info = readFile(tmp / "data/Trash/info/doomed name.trashinfo");
+    EXPECT_NE(info.find("Path=" + tmp.path() + "/doomed%20name\n"), std::string::npos);
+    // A second item of the same name gets a name of its own.
+    writeFile(tmp / "doomed name", "again");
+    f = refOf(tmp / "doomed name");
+    FSRef second;
+    ASSERT_EQ(FSMoveObjectToTrashSync(&f, &second, 0), noErr);
+    EXPECT_STRNE(second.path, inTrash.path);
+    unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(FilesTest, FoldersFollowTheDesktopRules) {
+    setenv("XDG_CONFIG_HOME", (tmp / "cfg").c_str(), 1);
+    FSRef r;
+    EXPECT_EQ(FSFindFolder(kUserDomain, kPreferencesFolderType, kDontCreateFolder, &r), fnfErr);
+    ASSERT_EQ(FSFindFolder(kUserDomain, kPreferencesFolderType, kCreateFolder, &r), noErr);
+    EXPECT_EQ(std::string(r.path), tmp / "cfg");
+    unsetenv("XDG_CONFIG_HOME");
+    const char* old = std::getenv("TMPDIR");
+    std::string saved = old ? old : "";
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    EXPECT_EQ(FSFindFolder(kOnSystemDisk, kTemporaryFolderType, kCreateFolder, &r), noErr);
+    EXPECT_EQ(std::string(r.path), tmp.path());
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+TEST(FilesText, UnicodeNamesConvertBothWays) {
+    const char* utf8 = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a, e acute, euro, an emoji
+    UniChar u16[16];
+    UInt32 n = FSUTF8ToUniChars(utf8, UInt32(std::strlen(utf8)), u16, 16);
+    ASSERT_EQ(n, 5u);
+    EXPECT_EQ(u16[1], 0xE9);
+    EXPECT_EQ(u16[2], 0x20AC);
+    EXPECT_EQ(u16[3], 0xD83D);
+    char back[32];
+    UInt32 m = FSUniCharsToUTF8(u16, n, back, sizeof back);
+    EXPECT_EQ(std::string(back, m), utf8);
+    // A cut sequence becomes a replacement character instead of running past the text.
+    EXPECT_EQ(FSUTF8ToUniChars("\xE2\x82", 2, u16, 16), 2u);
+    EXPECT_EQ(u16[0], 0xFFFD);
+}
+
+}  // namespace
