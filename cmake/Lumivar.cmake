@@ -1,5 +1,8 @@
 set(LUMIVAR_WARNINGS -Wall -Wextra -Wno-multichar -Werror=return-type -Werror=uninitialized
     -Werror=format-security -Werror=array-bounds -Werror=shadow=local)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  list(TRANSFORM LUMIVAR_WARNINGS REPLACE "^-Werror=shadow=local$" "-Werror=shadow-uncaptured-local")
+endif()
 
 function(lumivar_warnings target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${LUMIVAR_WARNINGS}>)
@@ -8,6 +11,16 @@ endfunction()
 if(LUMIVAR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Fuzz builds (clang): everything carries coverage for libFuzzer and runs under the sanitizers.
+if(LUMIVAR_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "LUMIVAR_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined
+                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -304,6 +304,22 @@ OSErr absolutePosition(int fd, UInt16 mode, SInt64 offset, SInt64& out) {
     return noErr;
 }
 
+// Checks a read or write (a fork opened with only the other permission is refused) and moves
+// the mark to where it starts.
+OSErr startTransfer(FSIORefNum refNum, UInt16 positionMode, SInt64 positionOffset,
+                    UInt32 requestCount, const void* buffer, UInt32* actualCount,
+                    SInt8 refusedPermission, Fork*& f) {
+    if (actualCount) *actualCount = 0;
+    f = forkOf(refNum);
+    if (!f) return rfNumErr;
+    if (!buffer && requestCount) return paramErr;
+    if (f->permission == refusedPermission) return wrPermErr;
+    SInt64 pos;
+    OSErr err = absolutePosition(f->fd, positionMode, positionOffset, pos);
+    if (err) return err;
+    return lseek(f->fd, pos, SEEK_SET) < 0 ? lastErr() : OSErr(noErr);
+}
+
 struct Iterator {
     DIR* dir = nullptr;
     std::string path;
@@ -650,15 +666,10 @@ OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* f
 
 OSErr FSReadFork(FSIORefNum refNum, UInt16 positionMode, SInt64 positionOffset, UInt32 requestCount,
                  void* buffer, UInt32* actualCount) {
-    if (actualCount) *actualCount = 0;
-    Fork* f = forkOf(refNum);
-    if (!f) return rfNumErr;
-    if (!buffer && requestCount) return paramErr;
-    if (f->permission == fsWrPerm) return wrPermErr;
-    SInt64 pos;
-    OSErr err = absolutePosition(f->fd, positionMode, positionOffset, pos);
+    Fork* f = nullptr;
+    OSErr err = startTransfer(refNum, positionMode, positionOffset, requestCount, buffer,
+                              actualCount, fsWrPerm, f);
     if (err) return err;
-    if (lseek(f->fd, pos, SEEK_SET) < 0) return lastErr();
     UInt32 done = 0;
     while (done < requestCount) {
         ssize_t n = read(f->fd, static_cast<char*>(buffer) + done, requestCount - done);
@@ -676,15 +687,10 @@ OSErr FSReadFork(FSIORefNum refNum, UInt16 positionMode, SInt64 positionOffset, 
 
 OSErr FSWriteFork(FSIORefNum refNum, UInt16 positionMode, SInt64 positionOffset,
                   UInt32 requestCount, const void* buffer, UInt32* actualCount) {
-    if (actualCount) *actualCount = 0;
-    Fork* f = forkOf(refNum);
-    if (!f) return rfNumErr;
-    if (!buffer && requestCount) return paramErr;
-    if (f->permission == fsRdPerm) return wrPermErr;
-    SInt64 pos;
-    OSErr err = absolutePosition(f->fd, positionMode, positionOffset, pos);
+    Fork* f = nullptr;
+    OSErr err = startTransfer(refNum, positionMode, positionOffset, requestCount, buffer,
+                              actualCount, fsRdPerm, f);
     if (err) return err;
-    if (lseek(f->fd, pos, SEEK_SET) < 0) return lastErr();
     UInt32 done = 0;
     while (done < requestCount) {
         ssize_t n = write(f->fd, static_cast<const char*>(buffer) + done, requestCount - done);
