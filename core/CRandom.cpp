@@ -71,6 +71,11 @@ SInt32 start_rnd() {
     return seed;
 }
 
+void set_rnd_seed(SInt32 s) {
+    seed = s;
+    random_going = true;
+}
+
 SInt32 rnd() {
     start_rnd();
     return seed = MinStdStep(seed);

@@ -41,6 +41,8 @@ SInt32 eng_rnd();
 float urand();
 SInt32 start_rnd();
 SInt32 rnd();
+// Seeds the generator behind rnd and FixRand (taken as given).
+void set_rnd_seed(SInt32 s);
 // Bits 15 … 30 of a fresh value: a random 16.16 fraction below 1.0.
 UInt16 FixRand();
 

@@ -13,9 +13,6 @@ constexpr SInt32 kIntMin = SInt32(0x80000000u);
 constexpr SInt32 kIntMax = 2147483647;
 constexpr double kTwo30 = 1073741824.0;
 
-// Truncation toward zero; a value that does not fit (or NaN) gives -2^31, as the hardware does.
-SInt32 truncInt(double v) { return (v > -2147483649.0 && v < 2147483648.0) ? SInt32(v) : kIntMin; }
-
 // Nearest, ties to even, reduced modulo 2^32.
 SInt32 roundEvenWrap(double v) {
     const double r = std::nearbyint(v);
@@ -57,6 +54,8 @@ bool buildInvcosTable() {
 }
 
 }  // namespace
+
+SInt32 truncInt(double v) { return (v > -2147483649.0 && v < 2147483648.0) ? SInt32(v) : kIntMin; }
 
 Fixed DoubleToFixed(double x) { return roundEvenWrap(x * 65536.0); }
 Fixed DoubleToFixed(float x) { return DoubleToFixed(double(x)); }

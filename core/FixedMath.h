@@ -27,6 +27,10 @@ SInt32 FixedVectorLength(SInt32 dx, SInt32 dy);
 Fixed quick_length(SInt16 dx, SInt16 dy);
 float fsqrtrecip(double a, float half, float three);
 
+// Truncation toward zero; a value that is no number or does not fit gives -2^31, as the
+// hardware does.
+SInt32 truncInt(double x);
+
 // Rounding: half away from zero for the round functions.
 SInt32 trueround32(float x);
 SInt32 trueceiling32(float x);

@@ -1,20 +1,12 @@
 #include "LumivarRIPLib/Source/CPixel.h"
 
-#include "LumivarRIPLib/Source/RIPNumeric.h"
+#include "core/FixedMath.h"
 
 namespace {
 
 constexpr double kByteScale = 0.00392156862745098;
 
-// Half away from zero, reduced to 16 bits.
-short RoundHalfAway(double x) {
-    return short(x < 0 ? RIP_truncate(x - 0.5) : RIP_truncate(x + 0.5));
-}
-short RoundHalfAway(float x) {
-    return short(x < 0 ? RIP_truncate(x - 0.5f) : RIP_truncate(x + 0.5f));
-}
-
-UInt32 Byte(float v) { return UInt32(RoundHalfAway(v * 255.0f)) & 0xFF; }
+UInt32 Byte(float v) { return UInt32(trueround(v * 255.0f)) & 0xFF; }
 
 }  // namespace
 
@@ -43,9 +35,9 @@ UInt32 RGBToHSV(CPixel p) {
         else
             h = (r - g) / (6 * delta);
     }
-    const UInt32 hue = UInt32(RoundHalfAway(h * 256)) & 0xFF;
-    const UInt32 sat = UInt32(RoundHalfAway(s * 255)) & 0xFF;
-    const UInt32 light = UInt32(RoundHalfAway(l * 255)) & 0xFF;
+    const UInt32 hue = UInt32(trueround(h * 256)) & 0xFF;
+    const UInt32 sat = UInt32(trueround(s * 255)) & 0xFF;
+    const UInt32 light = UInt32(trueround(l * 255)) & 0xFF;
     return (hue << 24) | (sat << 16) | (light << 8) | p.Mask();
 }
 

@@ -1,6 +1,7 @@
 #include "LumivarRIPLib/Source/ColorConversions.h"
 
 #include "LumivarRIPLib/Source/RIPNumeric.h"
+#include "core/FixedMath.h"
 #include "platform/frameworks/ZoziruvaPigments.h"
 
 namespace {
@@ -39,7 +40,7 @@ inline int MixLimited(int a, int b, int d, int hi) {
 // Half fraction (0..32768) from a float fraction in (0, 1), as truncate(x * 65536 + 0.5) >> 1.
 // A fraction that is no number, or below zero, mixes nothing.
 inline int HalfFraction(double x, int most) {
-    const int d = RIP_truncate(x * 65536.0 + 0.5) >> 1;
+    const int d = truncInt(x * 65536.0 + 0.5) >> 1;
     return d < 0 ? 0 : (d > most ? most : d);
 }
 
@@ -49,7 +50,7 @@ unsigned char** gDensityField = nullptr;
 }  // namespace
 
 UInt32 rgb2gray(UInt32 color) {
-    const int g = RIP_truncate((Red(color) * 0.299 + Green(color) * 0.587) + Blue(color) * 0.114);
+    const int g = truncInt((Red(color) * 0.299 + Green(color) * 0.587) + Blue(color) * 0.114);
     return Pack(0, g, g, g);
 }
 
