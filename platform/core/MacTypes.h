@@ -59,7 +59,7 @@ struct Rect {
 };
 typedef Rect* RectPtr;
 
-enum : OSErr { noErr = 0 };
+constexpr OSErr noErr = 0;
 
 // Builds a four-character code from its text, first character in the high byte.
 constexpr FourCharCode FOUR_CHAR_CODE(const char (&s)[5]) {
