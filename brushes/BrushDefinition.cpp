@@ -1,0 +1,98 @@
+#include "brushes/BrushDefinition.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "brushes/BrushAttributes.h"
+
+SInt32 pdw_max_radius_log = 0;
+
+BrushDefinition::BrushDefinition() {
+    parser = nullptr;
+    set_defaults();
+}
+
+void BrushDefinition::set_defaults() {
+    XML_ParserStruct* keep = parser;
+    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    for (size_t i = 0; i < kBrushAttributeRows; ++i)
+        store_brush_attribute_default(*this, kBrushAttributes[i]);
+    parser = keep;
+}
+
+bool BrushDefinition::not_equal_floats(float a, float b) {
+    const double difference = std::fabs(double(a - b));
+    return difference > double(1e-5f);  // false for a difference that is not a number
+}
+
+static size_t brush_attribute_size(BrushAttrKind kind) {
+    switch (kind) {
+        case BrushAttrKind::Float:
+        case BrushAttrKind::Degrees:
+        case BrushAttrKind::DabType:
+        case BrushAttrKind::Profile:
+        case BrushAttrKind::DabFlags:
+        case BrushAttrKind::BehaviorFlags:
+        case BrushAttrKind::PenControlFlags:
+        case BrushAttrKind::BrushControlFlags:
+        case BrushAttrKind::BrushControlFlags2:
+        case BrushAttrKind::Color:
+        case BrushAttrKind::ResType:
+            return 4;
+        case BrushAttrKind::Short:
+        case BrushAttrKind::Count:
+        case BrushAttrKind::BrushSource:
+        case BrushAttrKind::StrokeType:
+        case BrushAttrKind::PenType:
+        case BrushAttrKind::LiquidInkType:
+        case BrushAttrKind::ZDrawingType:
+        case BrushAttrKind::ColorVariability:
+        case BrushAttrKind::ZDrawingMask:
+            return 2;
+        case BrushAttrKind::Bool:
+        case BrushAttrKind::CloneType:
+        case BrushAttrKind::CloneFlags:
+        case BrushAttrKind::Animator:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+bool BrushDefinition::operator!=(const BrushDefinition& other) const {
+    if (std::memcmp(variant_name, other.variant_name, size_t(variant_name[0]) + 1) != 0)
+        return true;
+    const char* a = reinterpret_cast<const char*>(this);
+    const char* b = reinterpret_cast<const char*>(&other);
+    for (size_t i = 0; i < kBrushAttributeRows; ++i) {
+        const BrushAttribute& row = kBrushAttributes[i];
+        // The version and the plug-in blocks are not part of what the brush paints.
+        if (row.number == kAttrVersionNumber || row.number == kAttrVariantName) continue;
+        if (row.number >= 100 && row.number <= 105) continue;
+        const size_t size = brush_attribute_size(row.kind);
+        if (size == 0) continue;
+        if (row.kind == BrushAttrKind::Float || row.kind == BrushAttrKind::Degrees) {
+            float fa, fb;
+            std::memcpy(&fa, a + row.offset, sizeof fa);
+            std::memcpy(&fb, b + row.offset, sizeof fb);
+            if (not_equal_floats(fa, fb)) return true;
+        } else if (std::memcmp(a + row.offset, b + row.offset, size) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void BrushDefinition::zero_pcf_plugin_floater() {
+    if (!is_computed_brush() && (pen_control_flags & kPenControlPluginFloater)) return;
+    pf_identifier[0] = 0;
+    pf_res_type = 0;
+    std::memset(pf_private_data, 0, sizeof pf_private_data);
+}
+
+void BrushDefinition::zero_pcf_plugin_brush() {
+    if (!is_computed_brush() && (pen_control_flags & kPenControlPluginBrush)) return;
+    identifier[0] = 0;
+    res_type = 0;
+    std::memset(private_data, 0, sizeof private_data);
+}

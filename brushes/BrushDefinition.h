@@ -1,0 +1,253 @@
+// One brush variant: every parameter that decides how the engine paints. A plain value record:
+// copied byte for byte, compared field by field, stored in the brush variant file.
+#pragma once
+
+#include <iosfwd>
+
+#include "platform/core/MacTypes.h"
+
+struct XML_ParserStruct;
+struct TBrushDefinitionParserState;
+
+enum : SInt16 { kBrushDefinitionFormatVersion = 10 };
+enum : int { kBrushPrivateDataSize = 44 };
+
+// pen-control-flags bits that keep the plug-in blocks.
+enum : UInt32 {
+    kPenControlPluginBrush = 0x100,
+    kPenControlPluginFloater = 0x200,
+};
+
+// Fields are named by the variant file attribute that carries them (hyphens as underscores).
+struct BrushDefinition {
+    SInt16 version_number;
+    Str63 variant_name;
+    SInt32 dab_type;
+    UInt32 dab_flags;
+    SInt16 brush_source;
+    SInt16 stroke_type;
+    SInt16 pen_type;
+    SInt16 liquid_ink_type;
+    UInt32 behavior_flags;
+    UInt32 pen_control_flags;
+    float radius;
+    float min_radius_fraction;
+    float radius_log;
+    float base_angle;
+    float delta_angle;
+    float min_angle;
+    float thinness;
+    float min_x_squeeze;
+    float min_y_squeeze;
+    float max_x_squeeze;
+    float max_y_squeeze;
+    float squeeze_log;
+    float transition_start;
+    float transition_finish;
+    float spread;
+    float feature_size;
+    float min_feature_size;
+    Boolean use_feature_map;
+    float min_feature_map;
+    float max_feature_map;
+    float min_feature_rad;
+    float max_feature_rad;
+    SInt32 profile;
+    SInt32 oil_profile;
+    float wet_fringe;
+    float factor;
+    float rand_rad;
+    float speckle_scale;
+    float scale_size;
+    float bristle_fraction;
+    float random_size;
+    float bristle_random_size;
+    float opacity;
+    float grain;
+    float min_grain;
+    float max_grain;
+    SInt16 z_drawing_type;
+    UInt16 z_drawing_mask;
+    float depth;
+    float smoothing;
+    float plow;
+    Boolean wet;
+    Boolean diffuse_accurate;
+    SInt16 post_diffuse;
+    float smoothness;
+    float volume;
+    float min_volume;
+    float random_volume;
+    float bristle_random_volume;
+    float wetness;
+    float pickup;
+    float dry_rate;
+    float evaporation_threshold;
+    float diffusion_amount;
+    float capillary_factor;
+    float grain_soak_in;
+    float diffuse_direction;
+    float diffuse_direction_amount;
+    Boolean delayed_diffuse;
+    float oil_load;
+    float oil_viscosity;
+    float oil_blend;
+    float oil_bristling;
+    float oil_clumpiness;
+    float oil_wetness;
+    float oil_trailoff;
+    Boolean oil_subtractive;
+    Boolean oil_dirty_mode;
+    float boost;
+    float advance;
+    float min_advance;
+    float direction;
+    Boolean continuous_time_deposition;
+    float flow;
+    float min_flow;
+    float jitter;
+    float damping;
+    SInt16 ncubicintermediates;
+    SInt16 njitter;
+    Boolean jitter_strokes;
+    Boolean pressure_radius;
+    float contact_angle;
+    float bristle_scale;
+    float turn;
+    SInt16 color_variability_type;
+    float h_jitter;
+    float s_jitter;
+    float v_jitter;
+    UInt32 foreground_color;
+    UInt32 background_color;
+    Boolean clone_sample;
+    SInt16 clone_jitter_amount;
+    SInt16 clone_jitter_time_threshold;
+    UInt8 clone_type;
+    UInt8 clone_flags;
+    float resat;
+    float bleed;
+    float resat_taper_dist;
+    Boolean tapering_resat;
+    SInt8 radius_animator;
+    SInt8 angle_animator;
+    SInt8 feature_size_animator;
+    SInt8 flow_animator;
+    SInt8 jitter_animator;
+    SInt8 opacity_animator;
+    SInt8 grain_animator;
+    SInt8 graduation_animator;
+    SInt8 bleed_animator;
+    SInt8 resat_animator;
+    SInt8 depth_animator;
+    SInt8 rank1_animator;
+    SInt8 rank2_animator;
+    SInt8 rank3_animator;
+    SInt8 volume_animator;
+    float mouse_pressure;
+    float mouse_tilt;
+    float mouse_bearing;
+    float mouse_wheel;
+    float velocity_bias;
+    Str31 pf_identifier;
+    OSType pf_res_type;
+    UInt8 pf_private_data[kBrushPrivateDataSize];
+    Str31 identifier;
+    OSType res_type;
+    UInt8 private_data[kBrushPrivateDataSize];
+    UInt32 brush_control_flags;
+    UInt32 brush_control_flags2;
+    float dm_fanness;
+    float dm_roundness;
+    float dm_profile;
+    float dm_length;
+    float dm_rigidity;
+    float dm_friction;
+    float dm_height_min;
+    float direction_angle;
+    float direction_bleed;
+    float direction_color;
+    float direction_depth;
+    float direction_feature;
+    float direction_flow;
+    float direction_grain;
+    float direction_jitter;
+    float direction_opacity;
+    float direction_rank;
+    float direction_resaturation;
+    float direction_size;
+    float direction_volume;
+    SInt16 substitution_table;
+    SInt16 substitution_index;
+    // The XML reader's parser while this record is being read; not part of the value.
+    XML_ParserStruct* parser;
+
+    // An empty record (radius 0) whose other fields hold the defaults of the variant file.
+    BrushDefinition();
+    BrushDefinition(const BrushDefinition&) = default;
+    BrushDefinition& operator=(const BrushDefinition&) = default;
+    ~BrushDefinition() = default;
+
+    // Every field to the value the variant file reader starts from; the parser is kept.
+    void set_defaults();
+
+    bool operator!=(const BrushDefinition& other) const;
+    bool operator==(const BrushDefinition& other) const { return !(*this != other); }
+    // True for an empty record.
+    bool operator!() const { return radius == 0.0f; }
+
+    static bool not_equal_floats(float a, float b);
+
+    void zero_pcf_plugin_floater();
+    void zero_pcf_plugin_brush();
+
+    bool is_computed_brush() const { return dab_type >= 5; }
+    bool is_flat_brush() const {
+        return dab_type == 6 || dab_type == 15 || dab_type == 20 || dab_type == 25;
+    }
+
+    // The variant file (BrushDefinitionXML.cpp).
+    std::ostream& save_to_XML(std::ostream& out, bool omit_declaration);
+    // True when the whole file was read and is valid; otherwise the record holds its defaults.
+    bool open_from_XML(std::istream& in, const char* name);
+    // Prepares a read into this record. With a holder, its parser (owned by an enclosing
+    // reader) is used and no handlers are installed.
+    bool initialize_XML(TBrushDefinitionParserState& state, const char* name,
+                        XML_ParserStruct** holder);
+    bool validate_XML(TBrushDefinitionParserState& state);
+    static bool string_to_sub_element_number(const char* element, short& group);
+    bool string_to_attribute_number(const char* attribute, short group, short& number);
+    bool set_attribute(short number, const char* text);
+    // Reports one reading error as an alert, at the parser's current place.
+    void error(short code);
+
+    // Readers of the text forms; each reports its error code and answers false on failure.
+    bool string_to_dab_type(SInt32& field, const char* text);
+    bool string_to_dab_flags(UInt32& field, const char* text);
+    bool string_to_brush_source(SInt16& field, const char* text);
+    bool string_to_stroke_type(SInt16& field, const char* text);
+    bool string_to_pen_type(SInt16& field, const char* text);
+    bool string_to_liquid_ink_type(SInt16& field, const char* text);
+    bool string_to_behavior_flags(UInt32& field, const char* text);
+    bool string_to_pen_control_flags(UInt32& field, const char* text);
+    bool string_to_profile(SInt32& field, const char* text);
+    bool string_to_z_drawing_type(SInt16& field, const char* text);
+    bool string_to_z_drawing_mask(UInt16& field, const char* text);
+    bool string_to_color_variability_type(SInt16& field, const char* text);
+    bool string_to_clone_type(UInt8& field, const char* text);
+    bool string_to_clone_flags(UInt8& field, const char* text);
+    bool string_to_animator(SInt8& field, const char* text);
+    bool string_to_brush_control_flags(UInt32& field, const char* text);
+    bool string_to_brush_control_flags2(UInt32& field, const char* text);
+    bool string_to_color(UInt32& field, const char* text);
+    bool string_to_res_type(OSType& field, const char* text);
+    bool string_to_hex_data(UInt8* bytes, int count, const char* text);
+    bool string_to_short(SInt16& field, const char* text);
+    // A count whose valid values are lo..hi: out of range reports error 52 and is clamped.
+    bool string_to_count(SInt16& field, const char* text, SInt16 lo, SInt16 hi);
+    bool string_to_bool(Boolean& field, const char* text);
+    bool string_to_float(float& field, const char* text, bool degrees);
+};
+
+// The size control's 16.16 logarithm of the brush's maximum radius; every radius read sets it.
+extern SInt32 pdw_max_radius_log;

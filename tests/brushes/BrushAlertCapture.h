@@ -1,0 +1,76 @@
+// Captures the brush file alerts while a test runs: the string lists answer "L<list>#<index>"
+// (the place format "%s:%d:%d"), so each alert tells its list and code.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "brushes/BrushFileAlerts.h"
+#include "platform/core/PascalStrings.h"
+
+struct CapturedAlert {
+    short alert;
+    std::string place;
+    std::string message;
+};
+
+class BrushAlertCapture {
+public:
+    BrushAlertCapture() {
+        current() = this;
+        static const BrushAlertServices services{get_index_string, param_text, stop_alrt};
+        install_brush_alert_services(&services);
+    }
+    ~BrushAlertCapture() {
+        install_brush_alert_services(nullptr);
+        current() = nullptr;
+    }
+    BrushAlertCapture(const BrushAlertCapture&) = delete;
+    BrushAlertCapture& operator=(const BrushAlertCapture&) = delete;
+
+    // The codes of list 502 (or the given list) in the order shown; parser errors as 0.
+    std::vector<int> codes(int list = kBrushDefinitionErrorList) const {
+        std::vector<int> out;
+        for (const CapturedAlert& a : alerts) {
+            int l = 0, i = 0;
+            if (std::sscanf(a.message.c_str(), "L%d#%d", &l, &i) == 2)
+                out.push_back(l == list ? i : (l == kXMLParserErrorList ? 0 : -1));
+        }
+        return out;
+    }
+
+    std::vector<CapturedAlert> alerts;
+
+private:
+    static BrushAlertCapture*& current() {
+        static BrushAlertCapture* c = nullptr;
+        return c;
+    }
+    static void get_index_string(unsigned char* out, short list, short index) {
+        char text[64];
+        if (index == 1 && list != kXMLParserErrorList)
+            std::snprintf(text, sizeof text, "%%s:%%d:%%d");
+        else
+            std::snprintf(text, sizeof text, "L%d#%d", list, index);
+        CopyCStringToPascal(text, out);
+    }
+    static void param_text(ConstStr255Param p0, ConstStr255Param p1, ConstStr255Param,
+                           ConstStr255Param) {
+        pending_place() = std::string(reinterpret_cast<const char*>(p0 + 1), p0[0]);
+        pending_message() = std::string(reinterpret_cast<const char*>(p1 + 1), p1[0]);
+    }
+    static short stop_alrt(short alert) {
+        if (current()) current()->alerts.push_back({alert, pending_place(), pending_message()});
+        return 1;
+    }
+    static std::string& pending_place() {
+        static std::string s;
+        return s;
+    }
+    static std::string& pending_message() {
+        static std::string s;
+        return s;
+    }
+};
