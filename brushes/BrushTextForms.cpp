@@ -517,6 +517,8 @@ bool BrushDefinition::string_to_res_type(OSType& field, const char* text) {
         }
     }
     field = 0;
+    // A code of zero is written as four spaces (its bytes are not printable).
+    if (std::strcmp(text, "    ") == 0) return true;
     for (int i = 0; i < 4; ++i) {
         const UInt8 c = UInt8(text[i]);
         if (c < 32 || c > 126) {

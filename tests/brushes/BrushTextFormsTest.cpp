@@ -255,7 +255,8 @@ TEST(BrushTextForms, Colors) {
 TEST(BrushTextForms, FourCharacterCodesReadBack) {
     char b[kBrushTextBufferSize];
     ReadingRecord r;
-    for (OSType code : {OSType('ABCD'), OSType('a\\b\''), OSType('"q" '), OSType('\\\\\\\\')}) {
+    for (OSType code :
+         {OSType('ABCD'), OSType('a\\b\''), OSType('"q" '), OSType('\\\\\\\\'), OSType(0)}) {
         OSType f = 0;
         EXPECT_TRUE(r.def.string_to_res_type(f, format_res_type(code, b))) << b;
         EXPECT_EQ(f, code);
