@@ -11,20 +11,13 @@
 #include "brushes/BrushFileAlerts.h"
 #include "brushes/BrushTextForms.h"
 #include "brushes/BrushTextRoutines.h"
+#include "core/FixedMath.h"
 
 namespace {
 
 const char kRootElement[] = "lumivar-brush-definition";
 const int kReadBlockSize = 1024;
 const float kRadiansToDegrees = 180.0f / 3.1415927f;
-
-// e to the 16.16 power x, as 16.16.
-Fixed fixed_exp(SInt32 x) {
-    if (x == INT32_MIN) return 0;
-    const double value = std::exp(double(x) / 65536.0) * 65536.0 + 0.5;
-    if (value >= 2147483647.0) return 2147483647;
-    return Fixed(value);
-}
 
 // Cuts a UTF-8 text to at most capacity bytes without splitting a character.
 size_t utf8_cut(const char* text, size_t capacity) {
@@ -298,7 +291,7 @@ bool BrushDefinition::set_attribute(short number, const char* text) {
             if (number == kAttrRadius) {
                 pdw_max_radius_log =
                     radius > 0 ? SInt32(std::log(double(radius)) * 65536.0 + 0.5) : INT32_MIN;
-                radius = float(fixed_exp(pdw_max_radius_log)) / 65536.0f;
+                radius = float(FixExp(pdw_max_radius_log)) / 65536.0f;
             }
             return true;
         case BrushAttrKind::Degrees:
