@@ -1,5 +1,6 @@
 #include "brushes/BrushAttributes.h"
 
+#include <cstdint>
 #include <cstring>
 
 #define ROW(name, num, grp, kind, fmt, field, dflt) \
@@ -223,14 +224,20 @@ const BrushAttribute* brush_attribute(short number) {
     return byNumber[number];
 }
 
-void store_brush_attribute_default(BrushDefinition& def, const BrushAttribute& row) {
-    char* field = reinterpret_cast<char*>(&def) + row.offset;
-    const double v = row.default_value;
-    switch (row.kind) {
+size_t brush_attribute_size(BrushAttrKind kind) {
+    switch (kind) {
         case BrushAttrKind::Float:
         case BrushAttrKind::Degrees:
-            *reinterpret_cast<float*>(field) = float(v);
-            break;
+        case BrushAttrKind::DabType:
+        case BrushAttrKind::Profile:
+        case BrushAttrKind::DabFlags:
+        case BrushAttrKind::BehaviorFlags:
+        case BrushAttrKind::PenControlFlags:
+        case BrushAttrKind::BrushControlFlags:
+        case BrushAttrKind::BrushControlFlags2:
+        case BrushAttrKind::Color:
+        case BrushAttrKind::ResType:
+            return 4;
         case BrushAttrKind::Short:
         case BrushAttrKind::Count:
         case BrushAttrKind::BrushSource:
@@ -239,41 +246,42 @@ void store_brush_attribute_default(BrushDefinition& def, const BrushAttribute& r
         case BrushAttrKind::LiquidInkType:
         case BrushAttrKind::ZDrawingType:
         case BrushAttrKind::ColorVariability:
-            *reinterpret_cast<SInt16*>(field) = SInt16(v);
-            break;
         case BrushAttrKind::ZDrawingMask:
-            *reinterpret_cast<UInt16*>(field) = UInt16(v);
-            break;
+            return 2;
         case BrushAttrKind::Bool:
         case BrushAttrKind::CloneType:
         case BrushAttrKind::CloneFlags:
-            *reinterpret_cast<UInt8*>(field) = UInt8(v);
-            break;
         case BrushAttrKind::Animator:
-            *reinterpret_cast<SInt8*>(field) = SInt8(v);
-            break;
-        case BrushAttrKind::DabType:
-        case BrushAttrKind::Profile:
-            *reinterpret_cast<SInt32*>(field) = SInt32(v);
-            break;
-        case BrushAttrKind::DabFlags:
-        case BrushAttrKind::BehaviorFlags:
-        case BrushAttrKind::PenControlFlags:
-        case BrushAttrKind::BrushControlFlags:
-        case BrushAttrKind::BrushControlFlags2:
-        case BrushAttrKind::Color:
-        case BrushAttrKind::ResType:
-            *reinterpret_cast<UInt32*>(field) = UInt32(v);
-            break;
+            return 1;
         case BrushAttrKind::Text63:
+            return sizeof(Str63);
         case BrushAttrKind::Text31:
-            field[0] = 0;
-            break;
+            return sizeof(Str31);
         case BrushAttrKind::HexData:
-            std::memset(field, 0, kBrushPrivateDataSize);
-            break;
+            return kBrushPrivateDataSize;
         case BrushAttrKind::Ignored:
         case BrushAttrKind::EndOfElement:
             break;
+    }
+    return 0;
+}
+
+void store_brush_attribute_default(BrushDefinition& def, const BrushAttribute& row) {
+    char* field = reinterpret_cast<char*>(&def) + row.offset;
+    const size_t size = brush_attribute_size(row.kind);
+    if (row.kind == BrushAttrKind::Float || row.kind == BrushAttrKind::Degrees) {
+        const float v = float(row.default_value);
+        std::memcpy(field, &v, sizeof v);
+    } else if (!brush_attribute_is_number(row.kind)) {
+        std::memset(field, 0, size);  // texts, codes and data start empty
+    } else {
+        // Whole numbers of 1, 2 or 4 bytes, signed or not: the low bytes of the value.
+        const UInt32 v = UInt32(SInt64(row.default_value));
+        if (size == 4) std::memcpy(field, &v, 4);
+        if (size == 2) {
+            const UInt16 v16 = UInt16(v);
+            std::memcpy(field, &v16, 2);
+        }
+        if (size == 1) field[0] = char(UInt8(v));
     }
 }

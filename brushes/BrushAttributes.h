@@ -71,5 +71,13 @@ const BrushAttribute* brush_attribute(short number);
 inline bool brush_attribute_required(short n) {
     return (n >= 0 && n <= 39) || (n >= 41 && n <= 82) || (n >= 96 && n <= 112);
 }
+// Bytes of the field of that kind; 0 for Ignored and EndOfElement.
+size_t brush_attribute_size(BrushAttrKind kind);
+// Kinds held as a whole number or a float (not texts, codes or data).
+inline bool brush_attribute_is_number(BrushAttrKind kind) {
+    return kind != BrushAttrKind::Text63 && kind != BrushAttrKind::Text31 &&
+           kind != BrushAttrKind::ResType && kind != BrushAttrKind::HexData &&
+           kind != BrushAttrKind::Ignored && kind != BrushAttrKind::EndOfElement;
+}
 // Stores the row's default into the record (nothing for Ignored and EndOfElement).
 void store_brush_attribute_default(BrushDefinition& def, const BrushAttribute& row);

@@ -25,40 +25,6 @@ bool BrushDefinition::not_equal_floats(float a, float b) {
     return difference > double(1e-5f);  // false for a difference that is not a number
 }
 
-static size_t brush_attribute_size(BrushAttrKind kind) {
-    switch (kind) {
-        case BrushAttrKind::Float:
-        case BrushAttrKind::Degrees:
-        case BrushAttrKind::DabType:
-        case BrushAttrKind::Profile:
-        case BrushAttrKind::DabFlags:
-        case BrushAttrKind::BehaviorFlags:
-        case BrushAttrKind::PenControlFlags:
-        case BrushAttrKind::BrushControlFlags:
-        case BrushAttrKind::BrushControlFlags2:
-        case BrushAttrKind::Color:
-        case BrushAttrKind::ResType:
-            return 4;
-        case BrushAttrKind::Short:
-        case BrushAttrKind::Count:
-        case BrushAttrKind::BrushSource:
-        case BrushAttrKind::StrokeType:
-        case BrushAttrKind::PenType:
-        case BrushAttrKind::LiquidInkType:
-        case BrushAttrKind::ZDrawingType:
-        case BrushAttrKind::ColorVariability:
-        case BrushAttrKind::ZDrawingMask:
-            return 2;
-        case BrushAttrKind::Bool:
-        case BrushAttrKind::CloneType:
-        case BrushAttrKind::CloneFlags:
-        case BrushAttrKind::Animator:
-            return 1;
-        default:
-            return 0;
-    }
-}
-
 bool BrushDefinition::operator!=(const BrushDefinition& other) const {
     if (std::memcmp(variant_name, other.variant_name, size_t(variant_name[0]) + 1) != 0)
         return true;
@@ -70,7 +36,7 @@ bool BrushDefinition::operator!=(const BrushDefinition& other) const {
         if (row.number == kAttrVersionNumber || row.number == kAttrVariantName) continue;
         if (row.number >= 100 && row.number <= 105) continue;
         const size_t size = brush_attribute_size(row.kind);
-        if (size == 0) continue;
+        if (!brush_attribute_is_number(row.kind)) continue;
         if (row.kind == BrushAttrKind::Float || row.kind == BrushAttrKind::Degrees) {
             float fa, fb;
             std::memcpy(&fa, a + row.offset, sizeof fa);

@@ -263,6 +263,14 @@ int read_plugin_number(const char* digits) {
 
 const char kPluginPrefix[] = "Plugin-";
 
+// A name, or "Plugin-" and the value counted from base.
+char* format_plugin_enum(const EnumForm& form, long value, long base, char* buffer) {
+    const char* name = enum_name(form, value);
+    if (!name) return format_plugin(value - base, buffer);
+    std::strcpy(buffer, name);
+    return buffer;
+}
+
 }  // namespace
 
 void test_append_mask(char* buffer, UInt32 value, UInt32 mask, const char* name) {
@@ -273,18 +281,8 @@ void test_append_mask(char* buffer, UInt32 value, UInt32 mask, const char* name)
 
 char* format_dab_type(SInt32 v, char* b) { return format_enum(kDabTypes, v, "", b); }
 char* format_brush_source(SInt16 v, char* b) { return format_enum(kBrushSources, v, "", b); }
-char* format_stroke_type(SInt16 v, char* b) {
-    const char* name = enum_name(kStrokeTypes, v);
-    if (!name) return format_plugin(long(v) - 10, b);
-    std::strcpy(b, name);
-    return b;
-}
-char* format_pen_type(SInt16 v, char* b) {
-    const char* name = enum_name(kPenTypes, v);
-    if (!name) return format_plugin(long(v) - 100, b);
-    std::strcpy(b, name);
-    return b;
-}
+char* format_stroke_type(SInt16 v, char* b) { return format_plugin_enum(kStrokeTypes, v, 10, b); }
+char* format_pen_type(SInt16 v, char* b) { return format_plugin_enum(kPenTypes, v, 100, b); }
 char* format_liquid_ink_type(SInt16 v, char* b) {
     return format_enum(kLiquidInkTypes, v, "InkPlusColor", b);
 }
@@ -426,34 +424,30 @@ SIMPLE_ENUM_READER(string_to_clone_type, UInt8, 0, 8, format_clone_type, 38)
 
 #undef SIMPLE_ENUM_READER
 
-bool BrushDefinition::string_to_stroke_type(SInt16& field, const char* text) {
-    if (find_enum(field, text, 0, 3, format_stroke_type)) return true;
+// Stroke types and methods: a name, or "Plugin-" and 0..100 counted from base.
+static bool read_plugin_enum(BrushDefinition& def, SInt16& field, const char* text, long lo,
+                             long hi, char* (*format)(SInt16, char*), SInt16 base, short badDigit,
+                             short tooLarge, short unknown) {
+    if (find_enum(field, text, lo, hi, format)) return true;
     if (std::strncmp(text, kPluginPrefix, sizeof kPluginPrefix - 1) != 0) {
-        error(23);
+        def.error(unknown);
         return false;
     }
     const int n = read_plugin_number(text + sizeof kPluginPrefix - 1);
     if (n < 0) {
-        error(n == -1 ? 21 : 22);
+        def.error(n == -1 ? badDigit : tooLarge);
         return false;
     }
-    field = SInt16(10 + n);
+    field = SInt16(base + n);
     return true;
 }
 
+bool BrushDefinition::string_to_stroke_type(SInt16& field, const char* text) {
+    return read_plugin_enum(*this, field, text, 0, 3, format_stroke_type, 10, 21, 22, 23);
+}
+
 bool BrushDefinition::string_to_pen_type(SInt16& field, const char* text) {
-    if (find_enum(field, text, 1, 39, format_pen_type)) return true;
-    if (std::strncmp(text, kPluginPrefix, sizeof kPluginPrefix - 1) != 0) {
-        error(26);
-        return false;
-    }
-    const int n = read_plugin_number(text + sizeof kPluginPrefix - 1);
-    if (n < 0) {
-        error(n == -1 ? 24 : 25);
-        return false;
-    }
-    field = SInt16(100 + n);
-    return true;
+    return read_plugin_enum(*this, field, text, 1, 39, format_pen_type, 100, 24, 25, 26);
 }
 
 bool BrushDefinition::string_to_dab_flags(UInt32& f, const char* t) {
