@@ -1,0 +1,115 @@
+// The common loop of the integer combine procedures: one template per family and mask variant,
+// instantiated once per named procedure.
+#pragma once
+
+#include "LumivarRIPLib/Source/Blend/BlendChannels.h"
+#include "LumivarRIPLib/Source/Blend/CombineSelection.h"
+
+namespace rip_blend {
+
+enum class Variant {
+    unmask_flat,
+    unmask_norm,
+    unmask_inv,
+    invmask_flat,
+    invmask_norm,
+    invmask_inv,
+    mask_flat,
+    mask_norm,
+    mask_inv
+};
+
+// The weight on a 16-bit scale from the opacity and the source and destination mask bytes. A
+// single mask byte is widened by 257; a product of two is not, so it tops out at 65025.
+template <Variant V>
+RIP_BLEND_INLINE UInt32 Weight(UInt32 op, UInt32 S, UInt32 D) {
+    using enum Variant;
+    if constexpr (V == unmask_flat) return op;
+    if constexpr (V == unmask_norm) return (op * (257u * D)) >> 16;
+    if constexpr (V == unmask_inv) return (op * (257u * (255u - D))) >> 16;
+    if constexpr (V == invmask_flat) return (op * (257u * S)) >> 16;
+    if constexpr (V == invmask_norm) return (op * (S * D)) >> 16;
+    if constexpr (V == invmask_inv) return (op * (S * (255u - D))) >> 16;
+    if constexpr (V == mask_flat) return (op * (257u * (255u - S))) >> 16;
+    if constexpr (V == mask_norm) return (op * ((255u - S) * D)) >> 16;
+    if constexpr (V == mask_inv) return (op * ((255u - S) * (255u - D))) >> 16;
+}
+
+// The same weights without the opacity factor, for normal blending at full opacity.
+template <Variant V>
+RIP_BLEND_INLINE UInt32 FullWeight(UInt32 S, UInt32 D) {
+    using enum Variant;
+    if constexpr (V == unmask_flat) return 65535u;
+    if constexpr (V == unmask_norm) return 257u * D;
+    if constexpr (V == unmask_inv) return 257u * (255u - D);
+    if constexpr (V == invmask_flat) return 257u * S;
+    if constexpr (V == invmask_norm) return S * D;
+    if constexpr (V == invmask_inv) return S * (255u - D);
+    if constexpr (V == mask_flat) return 257u * (255u - S);
+    if constexpr (V == mask_norm) return (255u - S) * D;
+    if constexpr (V == mask_inv) return (255u - S) * (255u - D);
+}
+
+// Families whose blend colour is computed channel by channel and mixed in by the weight.
+template <UInt32 (*Blend)(UInt32 d, UInt32 s)>
+struct Separable {
+    static constexpr bool kSkipTransparent = false;
+    static constexpr bool kOpaqueTakesOpacity = false;
+    RIP_BLEND_INLINE static UInt32 Apply(UInt32 dw, UInt32 sw, UInt32 w) {
+        const SInt32 half = SInt32(w >> 1);
+        return RGB(MixChannel(Red(dw), Blend(Red(dw), Red(sw)), half),
+                   MixChannel(Green(dw), Blend(Green(dw), Green(sw)), half),
+                   MixChannel(Blue(dw), Blend(Blue(dw), Blue(sw)), half));
+    }
+};
+
+// Families whose blend colour is computed from whole words (the hue models).
+template <UInt32 (*Blend)(UInt32 dw, UInt32 sw)>
+struct WordBlend {
+    static constexpr bool kSkipTransparent = false;
+    static constexpr bool kOpaqueTakesOpacity = false;
+    RIP_BLEND_INLINE static UInt32 Apply(UInt32 dw, UInt32 sw, UInt32 w) {
+        return MixRGB(dw, Blend(dw, sw), w);
+    }
+};
+
+// Runs family F with mask variant V over count pixels at the stored opacity. Every pixel keeps
+// its destination mask byte.
+template <class F, Variant V>
+RIP_BLEND_INLINE void Run(UInt32* dst, const UInt32* src, short count) {
+    const UInt32 op = CombineSelection::opacity;
+    for (int i = 0; i < count; ++i) {
+        const UInt32 dw = dst[i];
+        const UInt32 sw = src[i];
+        const UInt32 S = Top(sw);
+        UInt32 w = Weight<V>(op, S, Top(dw));
+        if constexpr (V == Variant::mask_flat) {
+            if constexpr (F::kSkipTransparent) {
+                if (S == 255u) continue;
+            }
+            if constexpr (F::kOpaqueTakesOpacity) {
+                if (S == 0u) w = op;
+            }
+        }
+        dst[i] = (dw & 0xFF000000u) | F::Apply(dw, sw, w);
+    }
+}
+
+// Normal blending at full opacity.
+template <Variant V>
+RIP_BLEND_INLINE void RunMax(UInt32* dst, const UInt32* src, short count) {
+    for (int i = 0; i < count; ++i) {
+        const UInt32 dw = dst[i];
+        const UInt32 sw = src[i];
+        const UInt32 w = FullWeight<V>(Top(sw), Top(dw));
+        dst[i] = (dw & 0xFF000000u) | MixRGB(dw, sw, w);
+    }
+}
+
+}  // namespace rip_blend
+
+// Defines the nine integer procedures of a family from one template.
+#define RIP_FC_DEFINE_INT(family, variant)                                          \
+    void RIP_fc_##family##_##variant(UInt32* dst, const UInt32* src, short count) { \
+        rip_blend::Run<RIP_FC_FAMILY_##family, rip_blend::Variant::variant>(dst, src, count); \
+    }
