@@ -2,10 +2,8 @@
 // own transparency into the result (layers merged into a layer).
 #pragma once
 
-#include <cmath>
-#include <limits>
-
 #include "LumivarRIPLib/Source/Blend/BlendChannels.h"
+#include "LumivarRIPLib/Source/RIPNumeric.h"
 
 // The single-precision number nearest to 1/255.
 inline constexpr float kInv255 = 1.0f / 255.0f;
@@ -29,19 +27,9 @@ RIP_BLEND_INLINE void RIP_ApplyOpacity(float factor, float* a, float* r, float* 
 RIP_BLEND_INLINE float ClampChannel(float x) { return x < 0.0f ? 0.0f : (x < 1.0f ? x : 1.0f); }
 
 namespace rip_blend {
-// Truncation toward zero as the processor's conversion does it: a value that is not a number or
-// lies outside the 32-bit range gives the lowest 32-bit value.
-RIP_BLEND_INLINE SInt32 TruncI32(float x) {
-    if (!(x > -2147483648.0f && x < 2147483648.0f)) return std::numeric_limits<SInt32>::min();
-    return SInt32(x);
-}
-RIP_BLEND_INLINE SInt32 TruncI32(double x) {
-    if (!(x > -2147483649.0 && x < 2147483648.0)) return std::numeric_limits<SInt32>::min();
-    return SInt32(x);
-}
 // A channel byte from a truncated value; never spills into its neighbours.
 RIP_BLEND_INLINE UInt32 ChannelByte(float x) {
-    const SInt32 v = TruncI32(x);
+    const SInt32 v = RIP_truncate(x);
     return UInt32(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 }  // namespace rip_blend

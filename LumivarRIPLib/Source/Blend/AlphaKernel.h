@@ -10,7 +10,7 @@ namespace rip_blend {
 // F::Channel(cs, cb, as, ab, x) gives one premultiplied result channel; x is the channel of the
 // family's blend colour for the hue-model families and unused otherwise.
 template <class F>
-RIP_BLEND_INLINE void RunAlpha(UInt32* dst, const UInt32* src, short count) {
+RIP_BLEND_INLINE void RunAlpha(UInt32* dst, UInt32* src, short count) {
     const float factor = OpacityFactor(CombineSelection::opacity);
     for (int i = 0; i < count; ++i) {
         const UInt32 dw = dst[i];
@@ -42,7 +42,7 @@ struct HueModelAlpha {
 
 }  // namespace rip_blend
 
-#define RIP_FC_DEFINE_ALPHA(family)                                                         \
-    void RIP_fc_##family##_mask_flat_alpha(UInt32* dst, const UInt32* src, short count) { \
-        rip_blend::RunAlpha<RIP_FC_ALPHA_##family>(dst, src, count);                        \
+#define RIP_FC_DEFINE_ALPHA(family)                                                 \
+    void RIP_fc_##family##_mask_flat_alpha(UInt32* dst, UInt32* src, short count) { \
+        rip_blend::RunAlpha<RIP_FC_ALPHA_##family>(dst, src, count);                \
     }

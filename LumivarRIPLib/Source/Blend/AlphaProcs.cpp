@@ -1,5 +1,6 @@
 // The mask_flat_alpha procedures of the normal, separable and lighter-source families.
 #include <algorithm>
+#include <cmath>
 
 #include "LumivarRIPLib/Source/Blend/AlphaKernel.h"
 
@@ -42,8 +43,8 @@ struct SoftLightAlpha : Separate {
             return cs * (1.0f - ab) + cb * (as - (1.0f - m) * t * (3.0f - 8.0f * m)) +
                    cb * (1.0f - as);
         const double dcs = cs, dcb = cb, das = as, dab = ab;
-        return float(dcs * (1.0 - dab) + dcb * das + (std::sqrt(double(m)) * dab - dcb) * double(t) +
-                     dcb * (1.0 - das));
+        return float(dcs * (1.0 - dab) + dcb * das +
+                     (std::sqrt(double(m)) * dab - dcb) * double(t) + dcb * (1.0 - das));
     }
 };
 struct DarkenAlpha : Separate {
@@ -92,13 +93,13 @@ RIP_FC_DEFINE_ALPHA(lighten)
 RIP_FC_DEFINE_ALPHA(difference)
 RIP_FC_DEFINE_ALPHA(rev)
 
-void RIP_fc_opacity_mask_flat_alpha(UInt32* dst, const UInt32* src, short count) {
+void RIP_fc_opacity_mask_flat_alpha(UInt32* dst, UInt32* src, short count) {
     const float factor = rip_blend::OpacityFactor(CombineSelection::opacity);
     for (int i = 0; i < count; ++i) dst[i] = rip_blend::OverAlpha(dst[i], src[i], factor);
 }
 
 // The brighter pixel lies on top and takes the opacity, whichever it is.
-void RIP_fc_zb_mask_flat_alpha(UInt32* dst, const UInt32* src, short count) {
+void RIP_fc_zb_mask_flat_alpha(UInt32* dst, UInt32* src, short count) {
     using rip_blend::Luminance;
     const float factor = rip_blend::OpacityFactor(CombineSelection::opacity);
     for (int i = 0; i < count; ++i) {

@@ -23,10 +23,14 @@ RIP_BLEND_INLINE UInt32 Top(UInt32 w) { return w >> 24; }
 RIP_BLEND_INLINE UInt32 RGB(UInt32 r, UInt32 g, UInt32 b) { return (r << 16) | (g << 8) | b; }
 
 // Weighted luminance 30 R + 59 G + 11 B, not divided.
-RIP_BLEND_INLINE UInt32 Luminance(UInt32 w) { return 30u * Red(w) + 59u * Green(w) + 11u * Blue(w); }
+RIP_BLEND_INLINE UInt32 Luminance(UInt32 w) {
+    return 30u * Red(w) + 59u * Green(w) + 11u * Blue(w);
+}
 
 RIP_BLEND_INLINE UInt32 Multiply(UInt32 d, UInt32 s) { return (d * s) >> 8; }
-RIP_BLEND_INLINE UInt32 Screen(UInt32 d, UInt32 s) { return 255u - Div255((255u - s) * (255u - d)); }
+RIP_BLEND_INLINE UInt32 Screen(UInt32 d, UInt32 s) {
+    return 255u - Div255((255u - s) * (255u - d));
+}
 RIP_BLEND_INLINE UInt32 Overlay(UInt32 d, UInt32 s) {
     return d >= 128u ? 255u - Div255((511u - 2u * d) * (255u - s)) : Div255(2u * d * s);
 }

@@ -76,7 +76,7 @@ struct WordBlend {
 // Runs family F with mask variant V over count pixels at the stored opacity. Every pixel keeps
 // its destination mask byte.
 template <class F, Variant V>
-RIP_BLEND_INLINE void Run(UInt32* dst, const UInt32* src, short count) {
+RIP_BLEND_INLINE void Run(UInt32* dst, UInt32* src, short count) {
     const UInt32 op = CombineSelection::opacity;
     for (int i = 0; i < count; ++i) {
         const UInt32 dw = dst[i];
@@ -97,7 +97,7 @@ RIP_BLEND_INLINE void Run(UInt32* dst, const UInt32* src, short count) {
 
 // Normal blending at full opacity.
 template <Variant V>
-RIP_BLEND_INLINE void RunMax(UInt32* dst, const UInt32* src, short count) {
+RIP_BLEND_INLINE void RunMax(UInt32* dst, UInt32* src, short count) {
     for (int i = 0; i < count; ++i) {
         const UInt32 dw = dst[i];
         const UInt32 sw = src[i];
@@ -109,7 +109,7 @@ RIP_BLEND_INLINE void RunMax(UInt32* dst, const UInt32* src, short count) {
 }  // namespace rip_blend
 
 // Defines the nine integer procedures of a family from one template.
-#define RIP_FC_DEFINE_INT(family, variant)                                          \
-    void RIP_fc_##family##_##variant(UInt32* dst, const UInt32* src, short count) { \
+#define RIP_FC_DEFINE_INT(family, variant)                                                    \
+    void RIP_fc_##family##_##variant(UInt32* dst, UInt32* src, short count) {                 \
         rip_blend::Run<RIP_FC_FAMILY_##family, rip_blend::Variant::variant>(dst, src, count); \
     }

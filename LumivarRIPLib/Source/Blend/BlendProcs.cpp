@@ -60,21 +60,21 @@ RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_INT, rev)
 RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_INT, difference)
 RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_INT, zb)
 
-#define RIP_FC_DEFINE_MAX(family, variant)                                        \
-    void RIP_fc_max_##variant(UInt32* dst, const UInt32* src, short count) {     \
-        rip_blend::RunMax<rip_blend::Variant::variant>(dst, src, count);          \
+#define RIP_FC_DEFINE_MAX(family, variant)                               \
+    void RIP_fc_max_##variant(UInt32* dst, UInt32* src, short count) {   \
+        rip_blend::RunMax<rip_blend::Variant::variant>(dst, src, count); \
     }
 RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_MAX, max)
 #undef RIP_FC_DEFINE_MAX
 
-void RIP_fc_max_viewmask_flat(UInt32* dst, const UInt32* src, short count) {
+void RIP_fc_max_viewmask_flat(UInt32* dst, UInt32* src, short count) {
     for (int i = 0; i < count; ++i) {
         const UInt32 S = rip_blend::Top(src[i]);
         dst[i] = (dst[i] & 0xFF000000u) | rip_blend::RGB(S, S, S);
     }
 }
 
-void RIP_fc_viewmask_flat(UInt32* dst, const UInt32* src, short count) {
+void RIP_fc_viewmask_flat(UInt32* dst, UInt32* src, short count) {
     const UInt32 op = CombineSelection::opacity;
     for (int i = 0; i < count; ++i) {
         const UInt32 S = rip_blend::Top(src[i]);
@@ -82,4 +82,4 @@ void RIP_fc_viewmask_flat(UInt32* dst, const UInt32* src, short count) {
     }
 }
 
-void RIP_fc_zero_opacity(UInt32*, const UInt32*, short) {}
+void RIP_fc_zero_opacity(UInt32*, UInt32*, short) {}

@@ -5,8 +5,9 @@
 
 #include "platform/core/MacTypes.h"
 
-// Destination words (changed in place), source words (read only), count; count <= 0 does nothing.
-typedef void (*FloatCombineProc)(UInt32* dst, const UInt32* src, short count);
+// Destination words (changed in place), source words (only read), count; count <= 0 does
+// nothing.
+typedef void (*FloatCombineProc)(UInt32* dst, UInt32* src, short count);
 
 // The nine mask variants shared by every integer family.
 #define RIP_FC_MASK_VARIANTS(X, family) \
@@ -44,9 +45,9 @@ typedef void (*FloatCombineProc)(UInt32* dst, const UInt32* src, short count);
     X(gelcover)
 
 #define RIP_FC_DECLARE(family, variant) \
-    void RIP_fc_##family##_##variant(UInt32* dst, const UInt32* src, short count);
-#define RIP_FC_DECLARE_FAMILY(family)                  \
-    RIP_FC_MASK_VARIANTS(RIP_FC_DECLARE, family)       \
+    void RIP_fc_##family##_##variant(UInt32* dst, UInt32* src, short count);
+#define RIP_FC_DECLARE_FAMILY(family)            \
+    RIP_FC_MASK_VARIANTS(RIP_FC_DECLARE, family) \
     RIP_FC_DECLARE(family, mask_flat_alpha)
 
 RIP_FC_FAMILIES(RIP_FC_DECLARE_FAMILY)
@@ -57,7 +58,7 @@ RIP_FC_MASK_VARIANTS(RIP_FC_DECLARE, max)
 #undef RIP_FC_DECLARE
 
 // Mask views: the source's mask byte shown as grey, at full opacity or mixed by the opacity.
-void RIP_fc_max_viewmask_flat(UInt32* dst, const UInt32* src, short count);
-void RIP_fc_viewmask_flat(UInt32* dst, const UInt32* src, short count);
+void RIP_fc_max_viewmask_flat(UInt32* dst, UInt32* src, short count);
+void RIP_fc_viewmask_flat(UInt32* dst, UInt32* src, short count);
 // Leaves the destination as it is.
-void RIP_fc_zero_opacity(UInt32* dst, const UInt32* src, short count);
+void RIP_fc_zero_opacity(UInt32* dst, UInt32* src, short count);

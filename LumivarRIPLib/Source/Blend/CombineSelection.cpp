@@ -23,12 +23,15 @@ struct Family {
 };
 
 #define RIP_FC_ENTRY(family, variant) RIP_fc_##family##_##variant,
-#define RIP_FC_ROW(family) \
-    Family{{RIP_FC_MASK_VARIANTS(RIP_FC_ENTRY, family) RIP_fc_##family##_mask_flat_alpha}}
+#define RIP_FC_ROW(family)                                                               \
+    Family {                                                                             \
+        { RIP_FC_MASK_VARIANTS(RIP_FC_ENTRY, family) RIP_fc_##family##_mask_flat_alpha } \
+    }
 
 const Family kOpacity = RIP_FC_ROW(opacity);
 // Full opacity reuses the opacity family's alpha variant.
-const Family kMax = Family{{RIP_FC_MASK_VARIANTS(RIP_FC_ENTRY, max) RIP_fc_opacity_mask_flat_alpha}};
+const Family kMax =
+    Family{{RIP_FC_MASK_VARIANTS(RIP_FC_ENTRY, max) RIP_fc_opacity_mask_flat_alpha}};
 const Family kDye = RIP_FC_ROW(dye);
 const Family kColorize = RIP_FC_ROW(colorize);
 const Family kRev = RIP_FC_ROW(rev);
@@ -60,33 +63,54 @@ constexpr unsigned short kFullOpacity = 65535;
 const Family* FamilyFor(short method, unsigned short opacity) {
     switch (method) {
         case 0:
-        case 8: return opacity == kFullOpacity ? &kMax : &kOpacity;
-        case 1: return &kDye;
-        case 2: return &kColorize;
-        case 3: return &kRev;
+        case 8:
+            return opacity == kFullOpacity ? &kMax : &kOpacity;
+        case 1:
+            return &kDye;
+        case 2:
+            return &kColorize;
+        case 3:
+            return &kRev;
         case 4:
-        case 11: return &kMul;
-        case 5: return &kZb;
-        case 6: return &kPsc;
-        case 9: return &kDissolve;
-        case 12: return &kScreen;
-        case 13: return &kOverlay;
-        case 14: return &kSoftLight;
-        case 15: return &kHardLight;
-        case 17: return &kDarken;
-        case 18: return &kLighten;
-        case 19: return &kDifference;
-        case 21: return &kHue;
-        case 22: return &kSaturation;
-        case 23: return &kColor;
-        case 24: return &kLuminosity;
-        case 25: return &kGelcover;
-        default: return nullptr;
+        case 11:
+            return &kMul;
+        case 5:
+            return &kZb;
+        case 6:
+            return &kPsc;
+        case 9:
+            return &kDissolve;
+        case 12:
+            return &kScreen;
+        case 13:
+            return &kOverlay;
+        case 14:
+            return &kSoftLight;
+        case 15:
+            return &kHardLight;
+        case 17:
+            return &kDarken;
+        case 18:
+            return &kLighten;
+        case 19:
+            return &kDifference;
+        case 21:
+            return &kHue;
+        case 22:
+            return &kSaturation;
+        case 23:
+            return &kColor;
+        case 24:
+            return &kLuminosity;
+        case 25:
+            return &kGelcover;
+        default:
+            return nullptr;
     }
 }
 
-VariantIndex ChooseVariant(bool masked, bool invert_mask, bool use_dest_mask,
-                           bool invert_dest_mask, bool with_alpha) {
+VariantIndex ChooseVariant(bool masked, bool invert_mask, bool use_dest_mask, bool invert_dest_mask,
+                           bool with_alpha) {
     const int dest = !use_dest_mask ? 0 : invert_dest_mask ? 2 : 1;  // flat, norm, inv
     if (!masked) return VariantIndex(kUnmaskFlat + dest);
     if (invert_mask) return VariantIndex(kInvmaskFlat + dest);

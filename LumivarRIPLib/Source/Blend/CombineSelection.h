@@ -11,8 +11,7 @@ public:
 
     // Chooses the procedure for a layer's composite method, opacity and mask settings.
     static void Setup(unsigned short opacity, bool view_mask, short method, bool masked,
-                      bool invert_mask, bool use_dest_mask, bool invert_dest_mask,
-                      bool with_alpha);
+                      bool invert_mask, bool use_dest_mask, bool invert_dest_mask, bool with_alpha);
     // Chooses the procedure for a shape's fill or stroke.
     static void SetupShapes(unsigned short opacity, short method);
 

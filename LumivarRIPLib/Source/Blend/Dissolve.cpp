@@ -22,7 +22,7 @@ RIP_BLEND_INLINE UInt32 Hash(SInt32 x, SInt32 y) {
 // The dissolve values of a run depend only on each pixel's column, so the loop needs no
 // carried state: pixel i uses the column the counter holds plus i, and the counter moves on once.
 template <rip_blend::Variant V>
-RIP_BLEND_INLINE void RunDissolve(UInt32* dst, const UInt32* src, short count) {
+RIP_BLEND_INLINE void RunDissolve(UInt32* dst, UInt32* src, short count) {
     if (count <= 0) return;
     const UInt32 op = CombineSelection::opacity;
     const SInt32 x0 = DissolveSeedX;
@@ -52,15 +52,15 @@ unsigned short GetDissolveValue() {
 
 unsigned short hash(short x, short y) { return (unsigned short)Hash(x, y); }
 
-#define RIP_FC_DEFINE_DISSOLVE(family, variant)                                           \
-    void RIP_fc_dissolve_##variant(UInt32* dst, const UInt32* src, short count) {       \
-        RunDissolve<rip_blend::Variant::variant>(dst, src, count);                        \
+#define RIP_FC_DEFINE_DISSOLVE(family, variant)                             \
+    void RIP_fc_dissolve_##variant(UInt32* dst, UInt32* src, short count) { \
+        RunDissolve<rip_blend::Variant::variant>(dst, src, count);          \
     }
 RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_DISSOLVE, dissolve)
 #undef RIP_FC_DEFINE_DISSOLVE
 
 // A chosen pixel is both selected by the weight and faded by the opacity.
-void RIP_fc_dissolve_mask_flat_alpha(UInt32* dst, const UInt32* src, short count) {
+void RIP_fc_dissolve_mask_flat_alpha(UInt32* dst, UInt32* src, short count) {
     if (count <= 0) return;
     const UInt32 op = CombineSelection::opacity;
     const float factor = rip_blend::OpacityFactor(CombineSelection::opacity);

@@ -7,26 +7,21 @@
 namespace rip_blend {
 namespace {
 
-// Takes the bytes of the source's packed form named by kFromSource and the rest (the low byte, which
-// carries the destination's mask byte, included) from the destination's.
+// Takes the bytes of the source's packed form named by kFromSource and the rest (the low byte,
+// which carries the destination's mask byte, included) from the destination's.
 template <UInt32 (*To)(UInt32), UInt32 (*From)(UInt32), UInt32 kFromSource>
 UInt32 Take(UInt32 dw, UInt32 sw) {
     return From((To(sw) & kFromSource) | (To(dw) & ~kFromSource)) & 0x00FFFFFFu;
 }
 
 UInt32 HueColor(UInt32 dw, UInt32 sw) { return Take<rgb2hsb, hsb2rgb, 0xFF000000u>(dw, sw); }
-UInt32 SaturationColor(UInt32 dw, UInt32 sw) {
-    return Take<rgb2hsb, hsb2rgb, 0x00FF0000u>(dw, sw);
-}
+UInt32 SaturationColor(UInt32 dw, UInt32 sw) { return Take<rgb2hsb, hsb2rgb, 0x00FF0000u>(dw, sw); }
 UInt32 ColorColor(UInt32 dw, UInt32 sw) { return Take<rgb2hsb, hsb2rgb, 0xFFFF0000u>(dw, sw); }
-UInt32 LuminosityColor(UInt32 dw, UInt32 sw) {
-    return Take<rgb2hsb, hsb2rgb, 0x0000FF00u>(dw, sw);
-}
+UInt32 LuminosityColor(UInt32 dw, UInt32 sw) { return Take<rgb2hsb, hsb2rgb, 0x0000FF00u>(dw, sw); }
 UInt32 ColorizeColor(UInt32 dw, UInt32 sw) { return Take<rgb2hsv, hsv2rgb, 0xFFFF0000u>(dw, sw); }
 // The source's lightness taken as the hue.
 UInt32 PscColor(UInt32 dw, UInt32 sw) {
-    return hsv2rgb(((rgb2hsv(sw) & 0x0000FF00u) << 16) | (rgb2hsv(dw) & 0x00FFFFFFu)) &
-           0x00FFFFFFu;
+    return hsv2rgb(((rgb2hsv(sw) & 0x0000FF00u) << 16) | (rgb2hsv(dw) & 0x00FFFFFFu)) & 0x00FFFFFFu;
 }
 
 // A grey source (saturation 0) leaves the destination as it is.

@@ -66,7 +66,8 @@ template <class Src, class Weight>
 void CompositeModes(short mode, CPixel* dst, const Src& src, const Weight& weight, int count,
                     bool dissolve_keeps_top = false) {
     auto mix_toward = [&](auto result) {
-        for (int i = 0; i < count; ++i) dst[i] = mix(dst[i], Pixel(result(dst[i].value, i)), weight(i));
+        for (int i = 0; i < count; ++i)
+            dst[i] = mix(dst[i], Pixel(result(dst[i].value, i)), weight(i));
     };
     // Channel formulas carry the source's top byte.
     auto separable = [&](auto channel) {
@@ -88,11 +89,14 @@ void CompositeModes(short mode, CPixel* dst, const Src& src, const Weight& weigh
                 return hsv2rgb(Pixel((src.Hls(i) & 0xFFFF0000u) | (RGBToHSV(Pixel(d)) & 0xFFFFu)));
             });
             break;
-        case 2: mix_toward([](UInt32 d, int) { return ~d; }); break;
+        case 2:
+            mix_toward([](UInt32 d, int) { return ~d; });
+            break;
         case 3:
             for (int i = 0; i < count; ++i) {
                 const UInt32 s = src(i);
-                if (Luminance(s) > Luminance(dst[i].value)) dst[i] = mix(dst[i], Pixel(s), weight(i));
+                if (Luminance(s) > Luminance(dst[i].value))
+                    dst[i] = mix(dst[i], Pixel(s), weight(i));
             }
             break;
         case 4:
@@ -110,13 +114,27 @@ void CompositeModes(short mode, CPixel* dst, const Src& src, const Weight& weigh
                     dissolve_keeps_top ? (dst[i].value & 0xFF000000u) | (s & 0x00FFFFFFu) : s;
             }
             break;
-        case 6: separable(Multiply); break;
-        case 7: separable(Screen); break;
-        case 8: separable(Overlay); break;
-        case 9: separable(SoftLight); break;
-        case 10: separable(HardLight); break;
-        case 11: separable(Darken); break;
-        case 12: separable(Lighten); break;
+        case 6:
+            separable(Multiply);
+            break;
+        case 7:
+            separable(Screen);
+            break;
+        case 8:
+            separable(Overlay);
+            break;
+        case 9:
+            separable(SoftLight);
+            break;
+        case 10:
+            separable(HardLight);
+            break;
+        case 11:
+            separable(Darken);
+            break;
+        case 12:
+            separable(Lighten);
+            break;
         case 13:
             for (int i = 0; i < count; ++i) {
                 // Weights outside 0-65536 would push a channel out of its byte.
@@ -126,12 +144,14 @@ void CompositeModes(short mode, CPixel* dst, const Src& src, const Weight& weigh
                     const SInt32 x = SInt32(dc) - ((SInt32(sc) * w + 32768) >> 16);
                     return UInt32(x < 0 ? -x : x);
                 };
-                dst[i].value = (d & 0xFF000000u) | RGB(channel(Red(d), Red(s)),
-                                                       channel(Green(d), Green(s)),
-                                                       channel(Blue(d), Blue(s)));
+                dst[i].value =
+                    (d & 0xFF000000u) | RGB(channel(Red(d), Red(s)), channel(Green(d), Green(s)),
+                                            channel(Blue(d), Blue(s)));
             }
             break;
-        case 14: hsb_take(0xFF000000u); break;
+        case 14:
+            hsb_take(0xFF000000u);
+            break;
         case 15:
             for (int i = 0; i < count; ++i) {
                 if (src.Grey(i)) continue;
@@ -140,9 +160,14 @@ void CompositeModes(short mode, CPixel* dst, const Src& src, const Weight& weigh
                 dst[i] = mix(dst[i], Pixel(r), weight(i));
             }
             break;
-        case 16: hsb_take(0xFFFF0000u); break;
-        case 17: hsb_take(0x0000FF00u); break;
-        default: break;
+        case 16:
+            hsb_take(0xFFFF0000u);
+            break;
+        case 17:
+            hsb_take(0x0000FF00u);
+            break;
+        default:
+            break;
     }
 }
 
@@ -324,7 +349,8 @@ void composite_overlay_flat_color(short mode, Fixed opacity, CPixel* dst, CPixel
         CompositeFlatModes(mode, dst, color, OpacityWeight{opacity}, count);
         return;
     }
-    for (int i = 0; i < count; ++i) dst[i] = opacity == kFullOpacity ? color : mix(dst[i], color, opacity);
+    for (int i = 0; i < count; ++i)
+        dst[i] = opacity == kFullOpacity ? color : mix(dst[i], color, opacity);
 }
 
 void composite_flat_color_opacity(Fixed opacity, CPixel* dst, CPixel color, const Fixed* coverage,
@@ -333,7 +359,8 @@ void composite_flat_color_opacity(Fixed opacity, CPixel* dst, CPixel color, cons
     // An empty pattern gates every pixel out (and would otherwise divide by zero).
     if (opacity == 0 || pattern_length == 0) return;
     for (int i = 0; i < count; ++i) {
-        if (!pattern[((unsigned(pattern_phase) + unsigned(i)) & 0xFFFFu) % pattern_length]) continue;
+        if (!pattern[((unsigned(pattern_phase) + unsigned(i)) & 0xFFFFu) % pattern_length])
+            continue;
         if (opacity == kFullOpacity) {
             FlatColorFull(dst[i], color.value, coverage[i]);
         } else {

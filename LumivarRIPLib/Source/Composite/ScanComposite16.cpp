@@ -139,7 +139,9 @@ void composite_flat_color16(short mode, Fixed opacity, Pixel16* dst, Pixel16 col
                             const Fixed* coverage, short count) {
     if (!Applies(mode, opacity)) return;
     auto weight = [=](int i) { return FixedWeight(coverage[i], opacity); };
-    if (mode == kMultiply) return MultiplyRow(dst, count, [color](int) { return color; }, weight);
+    if (mode == kMultiply)
+        return MultiplyRow(
+            dst, count, [color](int) { return color; }, weight);
     for (int i = 0; i < count; ++i) {
         dst[i] = opacity == kFullOpacity ? FlatColorFull(dst[i], color, coverage[i])
                                          : mix16(dst[i], color, weight(i));
@@ -174,8 +176,8 @@ void composite_overlay_flat_color16(short mode, Fixed opacity, Pixel16* dst, Pix
                                     short count) {
     if (!Applies(mode, opacity)) return;
     if (mode == kMultiply) {
-        return MultiplyRow(dst, count, [color](int) { return color; },
-                           [opacity](int) { return opacity; });
+        return MultiplyRow(
+            dst, count, [color](int) { return color; }, [opacity](int) { return opacity; });
     }
     for (int i = 0; i < count; ++i) {
         dst[i] = opacity == kFullOpacity ? color : mix16(dst[i], color, opacity);

@@ -23,18 +23,31 @@ struct AlphaFamily {
     UInt32 half;  // opaque (100, 255, 30) at op 32768 over opaque (200, 60, 0); 0 if not listed
 };
 
-#define ALPHA(family, half) {#family, RIP_fc_##family##_mask_flat_alpha, half}
+#define ALPHA(family, half) \
+    { #family, RIP_fc_##family##_mask_flat_alpha, half }
 const AlphaFamily kFamilies[] = {
-    ALPHA(opacity, 0x00969D0F),    ALPHA(mul, 0x008B3C00),        ALPHA(screen, 0x00D29D0F),
-    ALPHA(overlay, 0x00C25A00),    ALPHA(darken, 0x00963C00),     ALPHA(lighten, 0x00C89D0F),
-    ALPHA(difference, 0x00967F0F), ALPHA(rev, 0x007F7F7F),        ALPHA(soft_light, 0),
-    ALPHA(hard_light, 0),          ALPHA(zb, 0),                  ALPHA(hue, 0),
-    ALPHA(saturation, 0),          ALPHA(color, 0),               ALPHA(luminosity, 0),
-    ALPHA(colorize, 0),            ALPHA(psc, 0),                 ALPHA(dissolve, 0),
+    ALPHA(opacity, 0x00969D0F),
+    ALPHA(mul, 0x008B3C00),
+    ALPHA(screen, 0x00D29D0F),
+    ALPHA(overlay, 0x00C25A00),
+    ALPHA(darken, 0x00963C00),
+    ALPHA(lighten, 0x00C89D0F),
+    ALPHA(difference, 0x00967F0F),
+    ALPHA(rev, 0x007F7F7F),
+    ALPHA(soft_light, 0),
+    ALPHA(hard_light, 0),
+    ALPHA(zb, 0),
+    ALPHA(hue, 0),
+    ALPHA(saturation, 0),
+    ALPHA(color, 0),
+    ALPHA(luminosity, 0),
+    ALPHA(colorize, 0),
+    ALPHA(psc, 0),
+    ALPHA(dissolve, 0),
 };
 #undef ALPHA
 
-UInt32 Run(const AlphaFamily& f, unsigned short op, UInt32 dst, UInt32 src) {
+UInt32 RunFamily(const AlphaFamily& f, unsigned short op, UInt32 dst, UInt32 src) {
     SetDissolvePosition(0, 0);  // hash 0: the dissolve variant composites the pixel
     return BlendOne(f.proc, op, dst, src);
 }
@@ -42,15 +55,17 @@ UInt32 Run(const AlphaFamily& f, unsigned short op, UInt32 dst, UInt32 src) {
 TEST(AlphaBlend, Corners) {
     for (const AlphaFamily& f : kFamilies) {
         SCOPED_TRACE(f.name);
-        EXPECT_EQ(Hex(Run(f, 65535, 0xFF000000, 0xFF000000)), Hex(0xFF000000))
+        EXPECT_EQ(Hex(RunFamily(f, 65535, 0xFF000000, 0xFF000000)), Hex(0xFF000000))
             << "both transparent";
-        EXPECT_EQ(Hex(Run(f, 65535, 0xFF123456, 0xFF654321)), Hex(0xFF000000))
+        EXPECT_EQ(Hex(RunFamily(f, 65535, 0xFF123456, 0xFF654321)), Hex(0xFF000000))
             << "both transparent, colours dropped";
-        EXPECT_TRUE(NearWord(Run(f, 65535, 0x40FFFFFF, 0xFF64FF1E), 0x40FFFFFF))
+        EXPECT_TRUE(NearWord(RunFamily(f, 65535, 0x40FFFFFF, 0xFF64FF1E), 0x40FFFFFF))
             << "transparent source keeps the destination";
-        EXPECT_TRUE(NearWord(Run(f, 65535, 0xFF000000, 0x0064FF1E), 0x0064FF1E))
+        EXPECT_TRUE(NearWord(RunFamily(f, 65535, 0xFF000000, 0x0064FF1E), 0x0064FF1E))
             << "opaque source over a transparent destination";
-        if (f.half) EXPECT_TRUE(NearWord(Run(f, 32768, 0x00C83C00, 0x0064FF1E), f.half)) << "half";
+        if (f.half) {
+            EXPECT_TRUE(NearWord(RunFamily(f, 32768, 0x00C83C00, 0x0064FF1E), f.half)) << "half";
+        }
     }
 }
 
@@ -62,12 +77,10 @@ TEST(AlphaBlend, WhiteUnderTransparentSourceMayLoseOne) {
 
 TEST(AlphaBlend, HalfTransparentSourceOverTransparentDestinationGivesItsAlpha) {
     // Alpha 1 - 128/255 comes back as mask byte 128; soft light counts m as 0 there.
-    EXPECT_TRUE(
-        NearWord(BlendOne(RIP_fc_opacity_mask_flat_alpha, 65535, 0xFF000000, 0x80FF8000),
-                 0x80FF8000));
-    EXPECT_TRUE(
-        NearWord(BlendOne(RIP_fc_soft_light_mask_flat_alpha, 65535, 0xFF000000, 0x80FF8000),
-                 0x80FF8000));
+    EXPECT_TRUE(NearWord(BlendOne(RIP_fc_opacity_mask_flat_alpha, 65535, 0xFF000000, 0x80FF8000),
+                         0x80FF8000));
+    EXPECT_TRUE(NearWord(BlendOne(RIP_fc_soft_light_mask_flat_alpha, 65535, 0xFF000000, 0x80FF8000),
+                         0x80FF8000));
 }
 
 TEST(AlphaBlend, LighterSourceWithEqualLuminancePutsTheDestinationOnTop) {

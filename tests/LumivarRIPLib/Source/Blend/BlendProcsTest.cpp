@@ -4,6 +4,7 @@
 // "half" unmask_flat at op = 32768.
 
 #include "LumivarRIPLib/Source/Blend/BlendChannels.h"
+#include "LumivarRIPLib/Source/ColorConversions.h"
 #include "tests/LumivarRIPLib/Source/Blend/BlendTestSupport.h"
 
 namespace {
@@ -78,8 +79,7 @@ TEST(BlendFamilies, Screen) {
     const BlendCase cases[] = {
         CORNERS(screen, 0x40DEFF1E, 0x40D39D0F),
         {"black over black", RIP_fc_screen_unmask_flat, 65535, 0x00000000, 0x00000000, 0},
-        {"white over colour", RIP_fc_screen_unmask_flat, 65535, 0x00123456, 0x00FFFFFF,
-         0x00FFFFFF},
+        {"white over colour", RIP_fc_screen_unmask_flat, 65535, 0x00123456, 0x00FFFFFF, 0x00FFFFFF},
     };
     ExpectTable(cases);
 }
@@ -87,8 +87,7 @@ TEST(BlendFamilies, Screen) {
 TEST(BlendFamilies, Overlay) {
     const BlendCase cases[] = {
         CORNERS(overlay, 0x40BC7800, 0x40C25A00),
-        {"d = 128 gives s", RIP_fc_overlay_unmask_flat, 65535, 0x00808080, 0x00102030,
-         0x00102030},
+        {"d = 128 gives s", RIP_fc_overlay_unmask_flat, 65535, 0x00808080, 0x00102030, 0x00102030},
         {"d = 255 over s = 0", RIP_fc_overlay_unmask_flat, 65535, 0x000000FF, 0x00000000,
          0x000000FE},
     };
@@ -134,8 +133,8 @@ TEST(BlendFamilies, Difference) {
         CORNERS(difference, 0x4065C21D, 0x4096430F),
         {"op 32768, s = 200 over d = 0", RIP_fc_difference_unmask_flat, 32768, 0x00000000,
          0x000000C8, 0x00000064},
-        {"white over black at 65535", RIP_fc_difference_unmask_flat, 65535, 0x00000000,
-         0x000000FF, 0x000000FE},
+        {"white over black at 65535", RIP_fc_difference_unmask_flat, 65535, 0x00000000, 0x000000FF,
+         0x000000FE},
     };
     ExpectTable(cases);
 }
@@ -143,8 +142,7 @@ TEST(BlendFamilies, Difference) {
 TEST(BlendFamilies, Rev) {
     const BlendCase cases[] = {
         CORNERS(rev, 0x4037C3FF, 0x407F7F7F),
-        {"source colour unused", RIP_fc_rev_unmask_flat, 65535, 0x0000FF00, 0x00123456,
-         0x00FF00FF},
+        {"source colour unused", RIP_fc_rev_unmask_flat, 65535, 0x0000FF00, 0x00123456, 0x00FF00FF},
     };
     ExpectTable(cases);
 }
@@ -160,7 +158,7 @@ TEST(BlendFamilies, LighterSource) {
 
 TEST(BlendProcedures, CountZeroOrNegativeTouchesNothing) {
     UInt32 dst = 0x12345678;
-    const UInt32 src = 0x00FFFFFF;
+    UInt32 src = 0x00FFFFFF;
     CombineSelection::SetOpacity(65535);
     RIP_fc_opacity_unmask_flat(&dst, &src, 0);
     RIP_fc_max_unmask_flat(&dst, &src, -5);
@@ -180,6 +178,23 @@ TEST(BlendChannels, DivisionsAreExactFloors) {
     for (UInt32 x = 0; x <= 255u * 511u; ++x) {
         ASSERT_EQ(rip_blend::Div255(x), x / 255u) << x;
         ASSERT_EQ(rip_blend::Div510(x), x / 510u) << x;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The inlined mixing step must be the colour mixer's arithmetic exactly.
+TEST(BlendChannels, MixingStepMatchesTheColourMixer) {
+    for (UInt32 w : {0u, 1u, 2u, 255u, 16448u, 32767u, 32768u, 49087u, 65024u, 65534u, 65535u}) {
+        for (UInt32 a = 0; a < 256; ++a) {
+            for (UInt32 b = 0; b < 256; ++b) {
+                const UInt32 aw = 0x80000000u | (a << 16) | b, bw = (b << 16) | a;
+                ASSERT_EQ(rip_blend::MixRGB(aw, bw, w), mix_colors(aw, bw, (unsigned short)w))
+                    << a << " " << b << " " << w;
+            }
+        }
     }
 }
 

@@ -1,5 +1,4 @@
 #include "LumivarRIPLib/Source/Blend/Dissolve.h"
-
 #include "tests/LumivarRIPLib/Source/Blend/BlendTestSupport.h"
 
 namespace {

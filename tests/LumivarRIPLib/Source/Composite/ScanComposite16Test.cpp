@@ -1,6 +1,6 @@
-#include "LumivarRIPLib/Source/Composite/ScanComposite16.h"
-
 #include <gtest/gtest.h>
+
+#include "LumivarRIPLib/Source/Composite/ScanComposite16.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "LumivarRIPLib/Source/Composite/ScanComposite.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "LumivarRIPLib/Source/Composite/ScanComposite.h"
 
 namespace {
 
@@ -62,9 +62,9 @@ TEST(ScanComposite, NormalCoverageCorners) {
         unsigned char mask;
         UInt32 expect, inverse_expect;
     };
-    for (const Row8& r : {Row8{"none", 0, 0x40000000, 0x00FFFFFF},
-                          Row8{"half", 128, 0x40808080, 0x407F7F7F},
-                          Row8{"full", 255, 0x40FFFFFF, 0x40000000}}) {
+    for (const Row8& r :
+         {Row8{"none", 0, 0x40000000, 0x00FFFFFF}, Row8{"half", 128, 0x40808080, 0x407F7F7F},
+          Row8{"full", 255, 0x40FFFFFF, 0x40000000}}) {
         CPixel d{0x40000000};
         composite_flat_color8(0, kFull, &d, white, &r.mask, 1);
         EXPECT_EQ(d.value, r.expect) << r.what << ": full mask keeps the destination's top byte";
@@ -100,18 +100,18 @@ TEST(ScanComposite, ModesAtFullWeight) {
         UInt32 dst, src, expect;
     };
     const Case cases[] = {
-        {2, d, s, 0xBF37C3FF},            // invert, complement of the whole word
-        {3, d, s, s},                     // lighter source
-        {3, s, d, s},                     // darker source: untouched
-        {5, d, s, s},                     // dissolve: every value is at most the weight
-        {6, d, s, 0x124E3B00},            // multiply
-        {7, d, s, 0x12DEFF1E},            // screen
-        {8, d, s, 0x12BC7800},            // overlay
-        {9, d, s, 0x12BE6C00},            // soft light
-        {10, d, s, 0x129CFF00},           // hard light
-        {11, d, s, 0x12643C00},           // darken
-        {12, d, s, 0x12C8FF1E},           // lighten
-        {13, d, s, 0x4064C31E},           // difference, destination top byte kept
+        {2, d, s, 0xBF37C3FF},                     // invert, complement of the whole word
+        {3, d, s, s},                              // lighter source
+        {3, s, d, s},                              // darker source: untouched
+        {5, d, s, s},                              // dissolve: every value is at most the weight
+        {6, d, s, 0x124E3B00},                     // multiply
+        {7, d, s, 0x12DEFF1E},                     // screen
+        {8, d, s, 0x12BC7800},                     // overlay
+        {9, d, s, 0x12BE6C00},                     // soft light
+        {10, d, s, 0x129CFF00},                    // hard light
+        {11, d, s, 0x12643C00},                    // darken
+        {12, d, s, 0x12C8FF1E},                    // lighten
+        {13, d, s, 0x4064C31E},                    // difference, destination top byte kept
         {14, 0x40FF0000, 0x000000FF, 0x400000FF},  // hue of blue on red
         {15, 0x40FF0000, 0x00FF8080, 0x40FF8080},  // saturation 127 on red
         {16, 0x40808080, 0x00FF0000, 0x40800000},  // colour of red on grey

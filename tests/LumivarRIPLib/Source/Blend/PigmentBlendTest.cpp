@@ -1,0 +1,47 @@
+// Dye and gel cover through the paint framework's tables, where a channel's absorption leads
+// back to the same channel: abs[128] = 176, abs[223] = 34, abs[255] = 0, abs[0] = 1597;
+// den[0] = 255, den[77] = 189, den[88] = 181, den[175] = 128, den[176] = 128, den[>= 1597] = 0.
+// Destination (255, 255, 0) with mask byte 0x40, source (128, 255, 0).
+#include "tests/LumivarRIPLib/Source/Blend/BlendTestSupport.h"
+
+namespace {
+
+constexpr UInt32 kDst = 0x40FFFF00;
+
+TEST(PigmentBlend, Dye) {
+    const BlendCase cases[] = {
+        {"transparent skipped", RIP_fc_dye_mask_flat, 65535, kDst, 0xFF80FF00, kDst},
+        {"opaque", RIP_fc_dye_mask_flat, 65535, kDst, 0x0080FF00, 0x4080FF00},
+        {"half", RIP_fc_dye_unmask_flat, 32768, kDst, 0x8080FF00, 0x40B5FF00},
+        // Zero weight still goes through the tables: den[abs[d]], here d itself.
+        {"zero weight", RIP_fc_dye_unmask_norm, 65535, 0x00808080, 0x00000000, 0x00808080},
+    };
+    ExpectTable(cases);
+}
+
+TEST(PigmentBlend, Gelcover) {
+    const BlendCase cases[] = {
+        {"transparent", RIP_fc_gelcover_mask_flat, 65535, kDst, 0xFF80FF00, kDst},
+        {"opaque", RIP_fc_gelcover_mask_flat, 65535, kDst, 0x0080FF00, 0x4080FF00},
+        {"half", RIP_fc_gelcover_unmask_flat, 32768, kDst, 0x8080FF00, 0x40BDFF00},
+        {"full weight copies", RIP_fc_gelcover_unmask_flat, 65535, 0x40123456, 0x00654321,
+         0x40654321},
+        // Zero weight leaves the pixel exactly, without a trip through the tables.
+        {"zero weight", RIP_fc_gelcover_unmask_norm, 65535, 0x00010203, 0x00FFFFFF, 0x00010203},
+    };
+    ExpectTable(cases);
+}
+
+TEST(PigmentBlend, AlphaVariants) {
+    for (FloatCombineProc proc : {RIP_fc_dye_mask_flat_alpha, RIP_fc_gelcover_mask_flat_alpha}) {
+        EXPECT_EQ(Hex(BlendOne(proc, 65535, 0xFF123456, 0xFF654321)), Hex(0xFFFFFFFF))
+            << "both transparent: mask 255 and den[0] in every channel";
+        const UInt32 over = BlendOne(proc, 65535, 0xFF000000, 0x0080FF00);
+        EXPECT_EQ(over >> 24, 0u) << Hex(over) << ": opaque over transparent covers";
+        EXPECT_NEAR(int((over >> 16) & 0xFF), 128, 1) << Hex(over);
+        EXPECT_EQ((over >> 8) & 0xFF, 255u) << Hex(over);
+        EXPECT_EQ(over & 0xFF, 0u) << Hex(over);
+    }
+}
+
+}  // namespace
