@@ -4,6 +4,7 @@
 
 #include "LumivarRIPLib/Source/Blend/BlendChannels.h"
 #include "LumivarRIPLib/Source/RIPNumeric.h"
+#include "core/FixedMath.h"
 
 // The single-precision number nearest to 1/255.
 inline constexpr float kInv255 = 1.0f / 255.0f;
@@ -29,7 +30,7 @@ RIP_BLEND_INLINE float ClampChannel(float x) { return x < 0.0f ? 0.0f : (x < 1.0
 namespace rip_blend {
 // A channel byte from a truncated value; never spills into its neighbours.
 RIP_BLEND_INLINE UInt32 ChannelByte(float x) {
-    const SInt32 v = RIP_truncate(x);
+    const SInt32 v = truncInt(x);
     return UInt32(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 }  // namespace rip_blend

@@ -17,11 +17,11 @@ PigmentTables Tables() { return {Zoziruva::getAbsorptionTable(), Zoziruva::getDe
 
 // Indexes formed in floating point can fall anywhere; they are kept inside the tables.
 RIP_BLEND_INLINE UInt32 Density(const PigmentTables& t, float index) {
-    const long i = short(RIP_truncate(index));
+    const long i = short(truncInt(index));
     return t.density[RIP_clamp_index(i, Zoziruva::kDensityTableLength)];
 }
 RIP_BLEND_INLINE float Absorption(const PigmentTables& t, float channel_index) {
-    const long i = short(RIP_truncate(channel_index));
+    const long i = short(truncInt(channel_index));
     return float(t.absorption[RIP_clamp_index(i, Zoziruva::kAbsorptionTableLength)]);
 }
 

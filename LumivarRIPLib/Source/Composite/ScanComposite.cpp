@@ -12,6 +12,7 @@ using namespace rip_blend;
 using rip_scan::ByteWeight;
 using rip_scan::FixedWeight;
 using rip_scan::kFullOpacity;
+using rip_scan::NormalByByte;
 
 CPixel Pixel(UInt32 w) { return CPixel{w}; }
 
@@ -206,6 +207,12 @@ void FlatColorFull(CPixel& d, UInt32 color, Fixed c) {
                         toward(Blue(d.value), Blue(color)));
 }
 
+CPixel Mix(CPixel a, CPixel b, SInt32 w) { return mix(a, b, w); }
+CPixel Replace(CPixel, CPixel s) { return s; }
+CPixel ColorUnderTop(CPixel d, CPixel s) {
+    return Pixel((d.value & 0xFF000000u) | (s.value & 0x00FFFFFFu));
+}
+
 }  // namespace
 
 void composite_scan32(short mode, Fixed opacity, CPixel* dst, const CPixel* src, short count) {
@@ -214,17 +221,9 @@ void composite_scan32(short mode, Fixed opacity, CPixel* dst, const CPixel* src,
         CompositeModes(mode, dst, RowSource{src}, TransparencyWeight{src, opacity}, count);
         return;
     }
-    for (int i = 0; i < count; ++i) {
-        const UInt32 t = Top(src[i].value);
-        if (t == 255u) continue;
-        if (opacity != kFullOpacity) {
-            dst[i] = mix(dst[i], src[i], ByteWeight(255u - t, opacity));
-        } else if (t == 0u) {
-            dst[i] = src[i];
-        } else {
-            dst[i] = mix(dst[i], src[i], SInt32(257u * (255u - t)));
-        }
-    }
+    NormalByByte(
+        opacity, dst, count, Mix, [src](int i) { return src[i]; },
+        [src](int i) { return 255u - Top(src[i].value); }, Replace);
 }
 
 void composite_scan32_flat_color(short mode, Fixed opacity, CPixel* dst, const CPixel* src,
@@ -234,17 +233,9 @@ void composite_scan32_flat_color(short mode, Fixed opacity, CPixel* dst, const C
         CompositeFlatModes(mode, dst, color, TransparencyWeight{src, opacity}, count);
         return;
     }
-    for (int i = 0; i < count; ++i) {
-        const UInt32 t = Top(src[i].value);
-        if (t == 255u) continue;
-        if (opacity != kFullOpacity) {
-            dst[i] = mix(dst[i], color, ByteWeight(255u - t, opacity));
-        } else if (t == 0u) {
-            dst[i] = color;
-        } else {
-            dst[i] = mix(dst[i], color, SInt32(257u * (255u - t)));
-        }
-    }
+    NormalByByte(
+        opacity, dst, count, Mix, [color](int) { return color; },
+        [src](int i) { return 255u - Top(src[i].value); }, Replace);
 }
 
 void composite_scan8(short mode, Fixed opacity, CPixel* dst, const CPixel* src,
@@ -254,17 +245,9 @@ void composite_scan8(short mode, Fixed opacity, CPixel* dst, const CPixel* src,
         CompositeModes(mode, dst, RowSource{src}, MaskWeight{mask, opacity}, count);
         return;
     }
-    for (int i = 0; i < count; ++i) {
-        const UInt32 m = mask[i];
-        if (m == 0u) continue;
-        if (opacity != kFullOpacity) {
-            dst[i] = mix(dst[i], src[i], ByteWeight(m, opacity));
-        } else if (m == 255u) {
-            dst[i] = src[i];
-        } else {
-            dst[i] = mix(dst[i], src[i], SInt32(257u * m));
-        }
-    }
+    NormalByByte(
+        opacity, dst, count, Mix, [src](int i) { return src[i]; },
+        [mask](int i) { return UInt32(mask[i]); }, Replace);
 }
 
 void composite_scan(short mode, Fixed opacity, CPixel* dst, const CPixel* src,
@@ -309,17 +292,9 @@ void composite_flat_color8(short mode, Fixed opacity, CPixel* dst, CPixel color,
         CompositeFlatModes(mode, dst, color, MaskWeight{mask, opacity}, count, true);
         return;
     }
-    for (int i = 0; i < count; ++i) {
-        const UInt32 m = mask[i];
-        if (m == 0u) continue;
-        if (opacity != kFullOpacity) {
-            dst[i] = mix(dst[i], color, ByteWeight(m, opacity));
-        } else if (m == 255u) {
-            dst[i].value = (dst[i].value & 0xFF000000u) | (color.value & 0x00FFFFFFu);
-        } else {
-            dst[i] = mix(dst[i], color, SInt32(257u * m));
-        }
-    }
+    NormalByByte(
+        opacity, dst, count, Mix, [color](int) { return color; },
+        [mask](int i) { return UInt32(mask[i]); }, ColorUnderTop);
 }
 
 void composite_flat_color8_inverse(short mode, Fixed opacity, CPixel* dst, CPixel color,
@@ -329,17 +304,9 @@ void composite_flat_color8_inverse(short mode, Fixed opacity, CPixel* dst, CPixe
         CompositeFlatModes(mode, dst, color, InverseMaskWeight{mask, opacity}, count);
         return;
     }
-    for (int i = 0; i < count; ++i) {
-        const UInt32 k = 255u - mask[i];
-        if (k == 0u) continue;
-        if (opacity != kFullOpacity) {
-            dst[i] = mix(dst[i], color, ByteWeight(k, opacity));
-        } else if (k == 255u) {
-            dst[i] = color;
-        } else {
-            dst[i] = mix(dst[i], color, SInt32(257u * k));
-        }
-    }
+    NormalByByte(
+        opacity, dst, count, Mix, [color](int) { return color; },
+        [mask](int i) { return 255u - mask[i]; }, Replace);
 }
 
 void composite_overlay_flat_color(short mode, Fixed opacity, CPixel* dst, CPixel color,

@@ -8,6 +8,7 @@ namespace {
 using rip_scan::ByteWeight;
 using rip_scan::FixedWeight;
 using rip_scan::kFullOpacity;
+using rip_scan::NormalByByte;
 
 constexpr short kNormal = 0;
 constexpr short kMultiply = 6;
@@ -30,25 +31,6 @@ void MultiplyRow(Pixel16* dst, int count, Source source, Weight weight) {
     for (int i = 0; i < count; ++i) dst[i] = mix16(dst[i], Product(dst[i], source(i)), weight(i));
 }
 
-// Members whose coverage is a mask byte k (already inverted where the member inverts it): k = 0
-// skipped, full coverage at full opacity written by full(d, s), partial full-opacity coverage
-// mixed by 257 k, other opacities by the scaled weight.
-template <class Source, class Coverage, class Full>
-void NormalByMask(Fixed opacity, Pixel16* dst, int count, Source source, Coverage coverage,
-                  Full full) {
-    for (int i = 0; i < count; ++i) {
-        const UInt32 k = coverage(i);
-        if (k == 0u) continue;
-        if (opacity != kFullOpacity) {
-            dst[i] = mix16(dst[i], source(i), ByteWeight(k, opacity));
-        } else if (k == 255u) {
-            dst[i] = full(dst[i], source(i));
-        } else {
-            dst[i] = mix16(dst[i], source(i), SInt32(257u * k));
-        }
-    }
-}
-
 // Members that apply only where the source row's alpha bit is set, at the opacity.
 template <class Source>
 void ByAlphaBit(short mode, Fixed opacity, Pixel16* dst, const Pixel16* src, int count,
@@ -63,6 +45,7 @@ void ByAlphaBit(short mode, Fixed opacity, Pixel16* dst, const Pixel16* src, int
     }
 }
 
+Pixel16 Mix(Pixel16 a, Pixel16 b, SInt32 w) { return mix16(a, b, w); }
 Pixel16 Replace(Pixel16, Pixel16 s) { return s; }
 Pixel16 ColorUnderAlpha(Pixel16 d, Pixel16 s) {
     Pixel16 p = s;
@@ -120,7 +103,7 @@ void composite_scan8_16(short mode, Fixed opacity, Pixel16* dst, const Pixel16* 
         return MultiplyRow(dst, count, source,
                            [=](int i) { return ByteWeight(coverage(i), opacity); });
     }
-    NormalByMask(opacity, dst, count, source, coverage, Replace);
+    NormalByByte(opacity, dst, count, Mix, source, coverage, Replace);
 }
 
 void composite_scan16_alpha(short mode, Fixed opacity, Pixel16* dst, const Pixel16* src,
@@ -157,7 +140,7 @@ void composite_flat_color8_16(short mode, Fixed opacity, Pixel16* dst, Pixel16 c
         return MultiplyRow(dst, count, source,
                            [=](int i) { return ByteWeight(coverage(i), opacity); });
     }
-    NormalByMask(opacity, dst, count, source, coverage, ColorUnderAlpha);
+    NormalByByte(opacity, dst, count, Mix, source, coverage, ColorUnderAlpha);
 }
 
 void composite_flat_color8_inverse16(short mode, Fixed opacity, Pixel16* dst, Pixel16 color,
@@ -169,7 +152,7 @@ void composite_flat_color8_inverse16(short mode, Fixed opacity, Pixel16* dst, Pi
         return MultiplyRow(dst, count, source,
                            [=](int i) { return ByteWeight(coverage(i), opacity); });
     }
-    NormalByMask(opacity, dst, count, source, coverage, Replace);
+    NormalByByte(opacity, dst, count, Mix, source, coverage, Replace);
 }
 
 void composite_overlay_flat_color16(short mode, Fixed opacity, Pixel16* dst, Pixel16 color,
