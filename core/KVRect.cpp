@@ -1,5 +1,6 @@
 #include "core/KVRect.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -146,10 +147,13 @@ void TKVRect::CenterInside(const TKVRect& o) {
 
 void TKVRect::Proportion(const TKVRect& o) {
     const double w = wrapSub(right, left), h = wrapSub(bottom, top);
-    const double ow = wrapSub(o.right, o.left), oh = wrapSub(o.bottom, o.top);
-    const double big = ow > oh ? ow : oh;
-    if (!(big > 0)) return;  // a shapeless model gives no proportion
-    const double s = (w > h ? w : h) / big;
+    // An inside-out model counts as empty along that axis.
+    const double ow = std::max(0.0, double(wrapSub(o.right, o.left)));
+    const double oh = std::max(0.0, double(wrapSub(o.bottom, o.top)));
+    if (!(ow > 0) && !(oh > 0)) return;  // a shapeless model gives no proportion
+    // The tighter of the two axes decides, so the result fits whichever way either faces.
+    double s = !(ow > 0) ? h / oh : !(oh > 0) ? w / ow : std::min(w / ow, h / oh);
+    if (!(s > 0)) s = 0;  // no room: a point at the centre
     top = toInt((h - s * oh) * 0.5);
     left = toInt((w - s * ow) * 0.5);
     bottom = toInt(s * oh + top);

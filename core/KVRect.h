@@ -51,6 +51,9 @@ public:
     TKVPoint RightCenter() const;
 
     void CenterInside(const TKVRect& other);
+    // Takes the other's shape at the largest size that fits this rectangle's width and height,
+    // centred in that size from the origin. A model with no width or height has no shape to
+    // give; one with only one of them gives a line of that length.
     void Proportion(const TKVRect& other);
     void Scale(float f);
 };

@@ -90,9 +90,24 @@ TEST(TKVRect, CenterProportionAndScale) {
     r.CenterInside(TKVRect(10, 10, 20, 20));
     expectRect(r, 13, 14, 17, 16);
 
-    TKVRect p(0, 0, 100, 50);
-    p.Proportion(TKVRect(0, 0, 10, 10));  // s = 10
-    expectRect(p, 0, -25, 100, 75);
+    // The tighter axis decides, so the shape always fits, whichever way each rectangle faces.
+    struct ProportionCase {
+        TKVRect target, model;
+        SInt32 left, top, right, bottom;
+    } cases[] = {
+        {TKVRect(0, 0, 100, 50), TKVRect(0, 0, 10, 10), 25, 0, 75, 50},
+        {TKVRect(0, 0, 100, 50), TKVRect(0, 0, 40, 10), 0, 12, 100, 37},
+        {TKVRect(0, 0, 100, 50), TKVRect(0, 0, 10, 40), 43, 0, 55, 50},  // crosswise
+        {TKVRect(0, 0, 50, 100), TKVRect(0, 0, 40, 10), 0, 43, 50, 55},  // crosswise
+        {TKVRect(0, 0, 100, 50), TKVRect(0, 0, 40, 30), 16, 0, 82, 50},  // same way, taller
+        {TKVRect(0, 0, 100, 50), TKVRect(5, 5, 5, 25), 50, 0, 50, 50},   // no width: a line
+        {TKVRect(0, 0, 100, 50), TKVRect(0, 0, 20, 0), 0, 25, 100, 25},  // no height
+        {TKVRect(0, 0, 0, 0), TKVRect(0, 0, 20, 10), 0, 0, 0, 0},        // no room
+    };
+    for (ProportionCase& c : cases) {
+        c.target.Proportion(c.model);
+        expectRect(c.target, c.left, c.top, c.right, c.bottom);
+    }
     TKVRect q(0, 0, 10, 10);
     q.Proportion(TKVRect(0, 0, 0, 0));  // no shape to take
     expectRect(q, 0, 0, 10, 10);
