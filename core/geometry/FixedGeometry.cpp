@@ -22,6 +22,16 @@ inline Fixed Half(int64_t sum) { return Fixed(sum >> 1); }
 
 constexpr double kFixedOne = 65536.0;
 
+// Points and vectors scale alike; dividing by 0 changes nothing.
+void MulPair(Fixed& x, Fixed& y, long s) {
+    x = ZFixMul(x, Fixed(s));
+    y = ZFixMul(y, Fixed(s));
+}
+void DivPair(Fixed& x, Fixed& y, long s) {
+    if (s == 0) return;
+    MulPair(x, y, ZFixDiv(65536, Fixed(s)));
+}
+
 }  // namespace
 
 // ---- points and vectors
@@ -32,17 +42,13 @@ CFixedPoint2::CFixedPoint2(const CPoint& p)
 CFixedPoint2 CFixedPoint2::operator-() const { return CFixedPoint2(Sub32(0, x), Sub32(0, y)); }
 
 CFixedPoint2& CFixedPoint2::operator*=(long s) {
-    x = ZFixMul(x, Fixed(s));
-    y = ZFixMul(y, Fixed(s));
+    MulPair(x, y, s);
     return *this;
 }
 CFixedPoint2 CFixedPoint2::operator*(long s) const { return CFixedPoint2(*this) *= s; }
 
 CFixedPoint2& CFixedPoint2::operator/=(long s) {
-    if (s == 0) return *this;
-    Fixed r = ZFixDiv(65536, Fixed(s));
-    x = ZFixMul(x, r);
-    y = ZFixMul(y, r);
+    DivPair(x, y, s);
     return *this;
 }
 CFixedPoint2 CFixedPoint2::operator/(long s) const { return CFixedPoint2(*this) /= s; }
@@ -67,17 +73,13 @@ CFixedPoint2& CFixedPoint2::Average(const CFixedPoint2& p, const CFixedPoint2& q
 CFixedVector2 CFixedVector2::operator-() const { return CFixedVector2(Sub32(0, x), Sub32(0, y)); }
 
 CFixedVector2& CFixedVector2::operator*=(long s) {
-    x = ZFixMul(x, Fixed(s));
-    y = ZFixMul(y, Fixed(s));
+    MulPair(x, y, s);
     return *this;
 }
 CFixedVector2 CFixedVector2::operator*(long s) const { return CFixedVector2(*this) *= s; }
 
 CFixedVector2& CFixedVector2::operator/=(long s) {
-    if (s == 0) return *this;
-    Fixed r = ZFixDiv(65536, Fixed(s));
-    x = ZFixMul(x, r);
-    y = ZFixMul(y, r);
+    DivPair(x, y, s);
     return *this;
 }
 CFixedVector2 CFixedVector2::operator/(long s) const { return CFixedVector2(*this) /= s; }
