@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "brushes/BrushAttributes.h"
-#include "brushes/BrushFileAlerts.h"
+#include "brushes/BrushFileServices.h"
 #include "brushes/BrushTextForms.h"
 #include "brushes/BrushTextRoutines.h"
 #include "core/FixedMath.h"

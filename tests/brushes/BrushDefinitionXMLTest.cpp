@@ -12,7 +12,7 @@
 
 #include "brushes/BrushDefinition.h"
 #include "brushes/BrushDefinitionXML.h"
-#include "tests/brushes/BrushAlertCapture.h"
+#include "tests/brushes/BrushServicesCapture.h"
 #include "tests/brushes/BrushVariantSample.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "brushes/BrushDefinition.h"
 #include "brushes/BrushDefinitionXML.h"
 #include "brushes/BrushTextForms.h"
-#include "tests/brushes/BrushAlertCapture.h"
+#include "tests/brushes/BrushServicesCapture.h"
 
 namespace {
 

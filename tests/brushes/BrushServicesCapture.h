@@ -1,5 +1,6 @@
-// Captures the brush file alerts while a test runs: the string lists answer "L<list>#<index>"
-// (the place format "%s:%d:%d"), so each alert tells its list and code.
+// Captures the brush file alerts while a test runs (other services stay as installed): the string
+// lists answer "L<list>#<index>" (the place format "%s:%d:%d"), so each alert tells its list and
+// code.
 #pragma once
 
 #include <cstdio>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "brushes/BrushFileAlerts.h"
+#include "brushes/BrushFileServices.h"
 #include "platform/core/PascalStrings.h"
 
 struct CapturedAlert {
@@ -20,11 +21,14 @@ class BrushAlertCapture {
 public:
     BrushAlertCapture() {
         current() = this;
-        static const BrushAlertServices services{get_index_string, param_text, stop_alrt};
-        install_brush_alert_services(&services);
+        BrushFileServices services{get_index_string, param_text, stop_alrt,
+                                   brush_file_services().get_XML_buffer};
+        install_brush_file_services(&services);
     }
     ~BrushAlertCapture() {
-        install_brush_alert_services(nullptr);
+        BrushFileServices services{};
+        services.get_XML_buffer = brush_file_services().get_XML_buffer;
+        install_brush_file_services(&services);
         current() = nullptr;
     }
     BrushAlertCapture(const BrushAlertCapture&) = delete;

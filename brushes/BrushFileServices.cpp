@@ -1,4 +1,4 @@
-#include "brushes/BrushFileAlerts.h"
+#include "brushes/BrushFileServices.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,14 +7,14 @@
 #include "platform/core/PascalStrings.h"
 
 namespace {
-BrushAlertServices gServices{};
-bool gInstalled = false;
+BrushFileServices gServices{};
 }  // namespace
 
-void install_brush_alert_services(const BrushAlertServices* services) {
-    gInstalled = services != nullptr;
-    gServices = services ? *services : BrushAlertServices{};
+void install_brush_file_services(const BrushFileServices* services) {
+    gServices = services ? *services : BrushFileServices{};
 }
+
+const BrushFileServices& brush_file_services() { return gServices; }
 
 // The format text comes from a resource file; it is never handed to printf.
 void format_brush_error_place(const char* format, const char* name, unsigned long line,
@@ -53,8 +53,7 @@ void format_brush_error_place(const char* format, const char* name, unsigned lon
 
 void show_brush_file_error(short list, short code, const char* name, unsigned long line,
                            unsigned long column, int parser_error) {
-    if (!gInstalled || !gServices.get_index_string || !gServices.param_text || !gServices.stop_alrt)
-        return;
+    if (!gServices.get_index_string || !gServices.param_text || !gServices.stop_alrt) return;
     Str255 format, message, place;
     gServices.get_index_string(format, list, 1);
     if (code == 0)
