@@ -1,0 +1,24 @@
+// Alerts of the older code: numbered stop alerts with the parameter texts set before, and the
+// process-wide no-alerts switch under which an alert is appended to the alert log instead.
+#pragma once
+
+#include <string>
+
+#include "platform/core/MacTypes.h"
+
+void set_no_alerts(bool on);
+bool no_alerts();
+
+// "alert_log.txt" in the application's folder.
+std::string alert_log_path();
+void set_alert_log_path(const std::string& path);  // tests write elsewhere
+
+// Shows stop alert resource `alert` and answers the item hit. While alerts are off it logs
+// "Alert number '<alert>' was triggered." and answers 1; a missing alert resource answers 2.
+short stop_alrt(short alert);
+
+// Appends one line "Alert: <text>" to the alert log.
+void log_alert(const char* text);
+
+// Entry index of string list `list` as a Pascal string; empty when there is none.
+void GetIndexString(unsigned char* out, short list, short index);
