@@ -1,6 +1,9 @@
 #include "platform/cf/CFLocale.h"
 
+#include <unicode/unum.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/cf/CFObject.h"
@@ -9,7 +12,11 @@
 struct __CFLocale : __CFObject {
     std::string identifier;
     CFStringRef name = nullptr;
-    ~__CFLocale() override { CFRelease(name); }
+    CFStringRef decimalSeparator = nullptr;
+    ~__CFLocale() override {
+        CFRelease(name);
+        CFRelease(decimalSeparator);
+    }
 };
 
 static CFLocaleRef makeLocale(std::string id) {
@@ -49,4 +56,27 @@ CFStringRef CFLocaleGetIdentifier(CFLocaleRef locale) { return locale ? locale->
 
 const char* CFLocaleIdentifierCString(CFLocaleRef locale) {
     return locale ? locale->identifier.c_str() : "en_US_POSIX";
+}
+
+CFTypeRef CFLocaleGetValue(CFLocaleRef locale, CFLocaleKey key) {
+    if (!locale || !key || std::strcmp(key, kCFLocaleDecimalSeparator) != 0) return nullptr;
+    auto* l = const_cast<__CFLocale*>(locale);
+    if (!l->decimalSeparator) {
+        UChar symbol[8] = {u'.'};
+        int32_t n = 1;
+        UErrorCode err = U_ZERO_ERROR;
+        UNumberFormat* f =
+            unum_open(UNUM_DECIMAL, nullptr, 0, l->identifier.c_str(), nullptr, &err);
+        if (U_SUCCESS(err)) {
+            int32_t got = unum_getSymbol(f, UNUM_DECIMAL_SEPARATOR_SYMBOL, symbol, 8, &err);
+            if (U_SUCCESS(err) && got > 0 && got <= 8)
+                n = got;
+            else
+                symbol[0] = u'.', n = 1;
+        }
+        if (f) unum_close(f);
+        l->decimalSeparator =
+            CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(symbol), n);
+    }
+    return l->decimalSeparator;
 }

@@ -13,5 +13,10 @@ CFLocaleRef CFLocaleCreate(CFAllocatorRef, CFStringRef localeIdentifier);
 // Not retained: valid while the locale lives.
 CFStringRef CFLocaleGetIdentifier(CFLocaleRef locale);
 
+// Keys of CFLocaleGetValue; the value is a string owned by the locale.
+typedef const char* CFLocaleKey;
+constexpr CFLocaleKey kCFLocaleDecimalSeparator = "kCFLocaleDecimalSeparatorKey";
+CFTypeRef CFLocaleGetValue(CFLocaleRef locale, CFLocaleKey key);
+
 // Private to platform/cf: the identifier as ICU takes it ("tr_TR", "en_US_POSIX").
 const char* CFLocaleIdentifierCString(CFLocaleRef locale);
