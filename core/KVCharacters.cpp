@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/KVMemoryShim.h"
+#include "core/KVMemory.h"
 #include "core/KVString.h"
 #include "platform/core/UTF8.h"
 

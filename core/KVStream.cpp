@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/KVMemoryShim.h"
+#include "core/KVMemory.h"
 #include "core/KVString.h"
 
 namespace {
@@ -20,7 +20,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 TKViostream::TKViostream() : fSeparators(kWordSeparators) {}
 
 TKViostream::~TKViostream() {
-    for (UInt32 i = 0; i < fInfoCount; ++i) KVfree(fInfo[i].data);
+    for (UInt32 i = 0; i < fInfoCount; ++i) KVfree(InfoAt(i).data);
     KVfree(fInfo);
 }
 
@@ -467,29 +467,42 @@ char TKViostream::get(char* buffer, int size, char delimiter) {
 
 // ---- side data ----
 
+// The pool's blocks are only 4-byte aligned: items are copied in and out whole.
+TKViostream::InfoItem TKViostream::InfoAt(UInt32 i) const {
+    InfoItem item;
+    std::memcpy(&item, fInfo + i * sizeof(InfoItem), sizeof item);
+    return item;
+}
+
+void TKViostream::SetInfoAt(UInt32 i, const InfoItem& item) {
+    std::memcpy(fInfo + i * sizeof(InfoItem), &item, sizeof item);
+}
+
 bool TKViostream::SetInfo(unsigned long key, const void* data, unsigned long length) {
     void* copy = length ? KVmalloc(UInt32(length)) : nullptr;
     if (length && !copy) return false;
     if (copy) std::memcpy(copy, data, length);
-    for (UInt32 i = 0; i < fInfoCount; ++i)
-        if (fInfo[i].key == key) {
-            KVfree(fInfo[i].data);
-            fInfo[i].data = copy;
+    for (UInt32 i = 0; i < fInfoCount; ++i) {
+        InfoItem item = InfoAt(i);
+        if (item.key == key) {
+            KVfree(item.data);
+            SetInfoAt(i, InfoItem{key, copy});
             return true;
         }
-    auto* grown = static_cast<InfoItem*>(KVrealloc(fInfo, (fInfoCount + 1) * sizeof(InfoItem)));
+    }
+    auto* grown = static_cast<UInt8*>(KVrealloc(fInfo, (fInfoCount + 1) * sizeof(InfoItem)));
     if (!grown) {
         KVfree(copy);
         return false;
     }
     fInfo = grown;
-    fInfo[fInfoCount++] = InfoItem{key, copy};
+    SetInfoAt(fInfoCount++, InfoItem{key, copy});
     return true;
 }
 
 const void* TKViostream::GetInfo(unsigned long key) const {
     for (UInt32 i = 0; i < fInfoCount; ++i)
-        if (fInfo[i].key == key) return fInfo[i].data;
+        if (InfoAt(i).key == key) return InfoAt(i).data;
     return nullptr;
 }
 

@@ -153,7 +153,9 @@ private:
         unsigned long key;
         void* data;
     };
-    InfoItem* fInfo = nullptr;
+    InfoItem InfoAt(UInt32 i) const;
+    void SetInfoAt(UInt32 i, const InfoItem& item);
+    UInt8* fInfo = nullptr;
     UInt32 fInfoCount = 0;
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/KVCharacters.h"
-#include "core/KVMemoryShim.h"
+#include "core/KVMemory.h"
 #include "platform/cf/CFLocale.h"
 #include "platform/core/UTF8.h"
 

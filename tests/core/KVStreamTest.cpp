@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/KVMemoryShim.h"
+#include "core/KVMemory.h"
 #include "core/KVStream.h"
 #include "core/KVString.h"
 
