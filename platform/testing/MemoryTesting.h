@@ -7,3 +7,5 @@
 void TestSetMemoryLimit(Size bytes);
 // Bytes currently held by pointers and handles made through the layer.
 Size TestAllocatedBytes();
+// Makes Gestalt report that much physical memory; a negative size reports the machine's own.
+void TestSetPhysicalMemorySize(long bytes);

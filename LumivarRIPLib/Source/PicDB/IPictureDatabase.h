@@ -1,0 +1,111 @@
+// One tiled raster plane: a grid of 240 x 240 tiles of 32-bit elements. The database holds
+// only the per-tile entries; tile memory belongs to the tile pool and the paging file.
+#pragma once
+
+#include <string>
+
+#include "LumivarRIPLib/Source/PicDB/ITileControl.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
+#include "platform/core/MacTypes.h"
+
+class ITile;
+class ScanLineIter;
+
+typedef SInt8 tile_data_type;
+
+// True when the two values are equal within 1e-32.
+bool KV_Equal(double a, double b);
+
+class IPictureDatabase {
+public:
+    IPictureDatabase() = default;
+    IPictureDatabase(const IPictureDatabase&) = delete;
+    IPictureDatabase& operator=(const IPictureDatabase&) = delete;
+
+    // Creation and destruction.
+    bool new_database(short width, short height, UInt32 constValue, tile_data_type type, double min,
+                      double max);
+    bool new_database(short width, short height, IPictureDatabase* like);
+    void init_database();
+    void free_database();
+    // Deletes the database object itself when it is valid.
+    void dispose_database();
+    void ClearTiles();
+    void database_new_picture();
+
+    // Tile access.
+    ITile* load_tile(short col, short row, bool dirty, bool noFill);
+    ITile* GetLoadTile(short col, short row, bool dirty, ITile* keep);
+    UInt32 GetPixel(short row, short col);
+    UInt32 GetMaskPixel(short row, short x);
+    void preload_tile(short col, short row);
+    void preload_tile(short left, short top, short right, short bottom);
+
+    // Spans, column runs and mask runs.
+    void pb_get(short row, short x, short count, UInt32* out);
+    void pb_put(short row, short x, short count, const UInt32* in);
+    void pb_put_nomask(short row, short x, short count, const UInt32* in);
+    void pb_put_alpha(short row, short x, short count, const UInt32* in);
+    void pb_get_extended(short row, short x, short count, UInt32* out);
+    void pb_get_column(short row, short x, short count, UInt32* out);
+    void pb_put_column(short row, short x, short count, const UInt32* in);
+    void pb_get_column_extended(short row, short x, short count, UInt32* out);
+    void pb_get_mask(short row, short x, short count, UInt32* out, short byteIndex, bool invert);
+    void pb_put_mask(short row, short x, short count, const UInt32* in, short byteIndex,
+                     bool invert);
+    void pb_get_mask_packed(short row, short x, short count, UInt8* out, bool invert);
+    void pb_put_mask_packed(short row, short x, short count, const UInt8* in);
+    void pb_get_mask_column(short row, short x, short count, UInt32* out, short byteIndex);
+    void pb_put_mask_column(short row, short x, short count, const UInt32* in, short byteIndex);
+    void pb_get_rect(const Rect* r, UInt32* out);
+    void pb_put_rect(const Rect* r, const UInt32* in);
+    void invert_mask_database(int rows, int width);
+    void pb_get_scanline(short row, short x, short count, UInt32* scratch, ScanLineIter& it);
+
+    // Whole-database operations.
+    ITile* load_unaligned_tile(const Rect* where, bool force);
+    bool resize_database(short addTop, short addLeft, short addBottom, short addRight);
+    void FillExtraData(int width, int height, int value);
+    bool FindDatabaseTileBounds(int& top, int& left, int& bottom, int& right, long mask);
+    std::string GetDataAsText(int width, int height, bool checksum);
+
+    // Accessors.
+    bool IsValid() const { return valid_ != 0; }
+    void SetValid(bool v) { valid_ = v ? 1 : 0; }
+    tile_data_type GetType() const { return type_; }
+    UInt32 GetConstValue() const { return constValue_; }
+    void SetConstValue(UInt32 v) { constValue_ = v; }
+    double GetMinVal() const { return minValue_; }
+    double GetMaxVal() const { return maxValue_; }
+    short GetXTiles() const { return RGetXTiles(); }
+    short RGetXTiles() const { return xTiles_; }
+    short GetYTiles() const { return RGetYTiles(); }
+    short RGetYTiles() const { return yTiles_; }
+    ITileControl* GetTileControl(int i) { return RGetTileControl(i); }
+    ITileControl* RGetTileControl(int i) { return &controls_[i]; }
+    int GetEntryCount() const { return int(xTiles_) * int(yTiles_); }
+    IPictureDatabase* GetAliasSource() const { return aliasSource_; }
+    void SetAliasSource(IPictureDatabase* db) { aliasSource_ = db; }
+    IPictureDatabase* GetAliasOwner() const { return aliasOwner_; }
+    void SetAliasOwner(IPictureDatabase* db) { aliasOwner_ = db; }
+
+private:
+    ITileControl* entry(int col, int row) { return &controls_[row * int(xTiles_) + col]; }
+    // The tile of (col, row), resident or loaded, stamped, marked modified when writing and
+    // pinned so that no other thread's request takes it until the caller unpins it; null
+    // when it cannot be had.
+    ITile* pin_tile(int col, int row, bool write);
+    static bool GetTileOPMSafe(ITile** out, ITileControl* e, int type, UInt32 value);
+    static void release_entry(ITileControl* e);
+
+    UInt8 valid_ = 0;
+    tile_data_type type_ = 0;
+    short xTiles_ = 0;
+    short yTiles_ = 0;
+    double minValue_ = 0;
+    double maxValue_ = 0;
+    UInt32 constValue_ = 0;
+    ITileControl* controls_ = nullptr;
+    IPictureDatabase* aliasSource_ = nullptr;
+    IPictureDatabase* aliasOwner_ = nullptr;
+};

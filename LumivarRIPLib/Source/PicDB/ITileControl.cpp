@@ -1,0 +1,25 @@
+#include "LumivarRIPLib/Source/PicDB/ITileControl.h"
+
+#include <atomic>
+
+#include "LumivarRIPLib/Source/Tiles/ITile.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+
+void ITileControl::DirtyTile(ITile* t) {
+    // Worker threads mark tiles of one database side by side.
+    std::atomic_ref<UInt32>(flags_).fetch_and(~(kConstant | kAliased), std::memory_order_relaxed);
+    if (t) {
+        t->ClearFlag(ITile::kConstant);
+        t->SetFlag(ITile::kDirty);
+    }
+}
+
+void ITileControl::cleanse_undo_tile() {
+    ITileManager* pool = ITileManager::instance();
+    if (ITile* t = tile_) {
+        t->init_tile();
+        pool->MoveToListFront(t);
+        tile_ = nullptr;
+    }
+    pool->free_tile_in_temp_file(this);
+}

@@ -1,0 +1,54 @@
+// The per-tile entry of a picture database: a resident tile, flags, a constant value and the
+// tile's slot in the paging file.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+
+class ITile;
+
+class ITileControl {
+public:
+    enum : UInt32 {
+        kConstant = 0x8000,
+        kSlot = 0x10000,
+        kUndone = 0x20000,
+        kAliased = 0x40000,
+        kLost = 0x80000,
+    };
+
+    ITileControl() = default;
+
+    bool GetFlag(UInt32 mask) const { return (flags_ & mask) != 0; }
+    void SetFlag(UInt32 mask) { flags_ |= mask; }
+    void ClearFlag(UInt32 mask) { flags_ &= ~mask; }
+    UInt32 GetFlags() const { return flags_; }
+    void SetFlags(UInt32 f) { flags_ = f; }
+    bool IsConstant() const { return RIsConstant(); }
+    bool RIsConstant() const { return GetFlag(kConstant); }
+    bool IsUndone() const { return RIsUndone(); }
+    bool RIsUndone() const { return GetFlag(kUndone); }
+    void SetUndone() { SetFlag(kUndone); }
+    void ClearUndone() { ClearFlag(kUndone); }
+    bool IsAliased() const { return GetFlag(kAliased); }
+    UInt32 GetConstValue() const { return constValue_; }
+    void SetConstantValue(UInt32 v) { constValue_ = v; }
+    // Byte offset of the slot; 64 bits so the paging file can pass 4 GiB.
+    UInt64 GetDiskAddr() const { return diskAddr_; }
+    void SetDiskAddr(UInt64 a) { diskAddr_ = a; }
+    ITile* GetTile() const { return RGetTile(); }
+    ITile* RGetTile() const { return tile_; }
+    void RSetTile(ITile* t) { tile_ = t; }
+    void Clear() { *this = ITileControl(); }
+
+    // The one way an entry becomes modified.
+    void DirtyTile(ITile* t);
+    // Drops the entry's data unwritten: the resident tile goes back to the pool, the slot is
+    // freed.
+    void cleanse_undo_tile();
+
+private:
+    ITile* tile_ = nullptr;
+    UInt32 flags_ = 0;
+    UInt32 constValue_ = 0;
+    UInt64 diskAddr_ = 0;
+};

@@ -1,0 +1,477 @@
+// Row, column and mask runs: each run is cut at tile boundaries and each tile taken once.
+// Runs are clipped to the grid here, so a stray coordinate never reaches outside the entry
+// array; what lies outside is left as it was (or reads as the constant where so stated).
+#include <algorithm>
+#include <cstring>
+
+#include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
+#include "LumivarRIPLib/Source/PicDB/ScanLineIter.h"
+#include "LumivarRIPLib/Source/Tiles/ITile.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "LumivarRIPLib/Source/Tiles/TileLocks.h"
+
+namespace {
+
+// Calls f(tile, start, length, position) for each in-grid piece of the run [x, x + count)
+// cut into tiles of unit elements; parts before 0 or past the grid are skipped.
+template <class F>
+void eachPiece(int x, int count, int unit, int tiles, F&& f) {
+    int pos = 0;
+    if (x < 0) pos = std::min(-x, count);
+    while (pos < count) {
+        const int cx = x + pos;
+        const int tile = cx / unit, start = cx % unit;
+        if (tile >= tiles) return;
+        const int len = std::min(unit - start, count - pos);
+        f(tile, start, len, pos);
+        pos += len;
+    }
+}
+
+inline UInt8 maskByteOf(UInt32 constant, int x) { return UInt8(constant >> (8 * (x & 3))); }
+
+inline UInt32 withByte(UInt32 word, int byteIndex, UInt8 b) {
+    const int s = 8 * (byteIndex & 3);
+    return (word & ~(UInt32(0xFF) << s)) | (UInt32(b) << s);
+}
+
+inline UInt8 byteOf(UInt32 word, int byteIndex) { return UInt8(word >> (8 * (byteIndex & 3))); }
+
+inline UInt8* tileBytes(ITile* t) { return reinterpret_cast<UInt8*>(t->RGetData()); }
+
+// A tile pinned for one copy; unpinned when it goes out of scope.
+class PinnedTile {
+public:
+    explicit PinnedTile(ITile* t) : t_(t) {}
+    ~PinnedTile() {
+        if (t_) t_->Unpin();
+    }
+    PinnedTile(const PinnedTile&) = delete;
+    PinnedTile& operator=(const PinnedTile&) = delete;
+    explicit operator bool() const { return t_ != nullptr; }
+    ITile* get() const { return t_; }
+
+private:
+    ITile* t_;
+};
+
+}  // namespace
+
+ITile* IPictureDatabase::pin_tile(int col, int row, bool write) {
+    ITileControl* e = entry(col, row);
+    // Held together, the two sections exclude a load in progress (which sets up the entry's
+    // tile under the first) and every taking back of a tile (under the second). Another
+    // thread may take a tile between its loading and its pinning; it is then looked for again.
+    auto pinResident = [&](ITile* expected) -> ITile* {
+        TileLocks::Guard top(TileLocks::topLevelLockForTileLoad);
+        TileLocks::Guard pool(TileLocks::tilesPool);
+        ITile* t = e->GetTile();
+        if (!t || (expected && t != expected) || t->GetControl() != e) return nullptr;
+        t->Pin();
+        return t;
+    };
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        if (ITile* t = pinResident(nullptr)) {
+            t->UpdateLRUTime();
+            if (write) e->DirtyTile(t);
+            return t;
+        }
+        ITile* t = load_tile(short(col), short(row), write, false);
+        if (!t) return nullptr;
+        if (pinResident(t)) return t;
+    }
+    return nullptr;
+}
+
+void IPictureDatabase::pb_get(short row, short x, short count, UInt32* out) {
+    if (!valid_ || !out || count <= 0 || row < 0 || row >= kTileSize * yTiles_) return;
+    const int tr = row / kTileSize, rowOff = (row % kTileSize) * kTileSize;
+    const int first = std::max<int>(x, 0) / kTileSize, last = (x + count - 1) / kTileSize;
+    if (last > first) {
+        int missing = 0;
+        for (int c = first; c <= last && c < xTiles_; ++c)
+            missing += entry(c, tr)->GetTile() == nullptr;
+        if (missing > 0) ITileManager::instance()->virtual_reserve_pages(short(missing));
+    }
+    eachPiece(x, count, kTileSize, xTiles_, [&](int tc, int start, int len, int pos) {
+        ITileControl* e = entry(tc, tr);
+        if (e->IsConstant()) {
+            std::fill_n(out + pos, len, e->GetConstValue());
+        } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
+            ITile* t = pin.get();
+            std::memcpy(out + pos, t->RGetData() + rowOff + start, size_t(len) * 4);
+        }
+    });
+}
+
+void IPictureDatabase::pb_put(short row, short x, short count, const UInt32* in) {
+    if (!valid_ || !in || row < 0 || row >= kTileSize * yTiles_ || count < 0 || x < 0 ||
+        int(x) + count > kTileSize * xTiles_)
+        return;
+    const int tr = row / kTileSize, rowOff = (row % kTileSize) * kTileSize;
+    eachPiece(x, count, kTileSize, xTiles_, [&](int tc, int start, int len, int pos) {
+        PinnedTile pin(pin_tile(tc, tr, true));
+        if (ITile* t = pin.get())
+            std::memcpy(t->RGetData() + rowOff + start, in + pos, size_t(len) * 4);
+    });
+}
+
+void IPictureDatabase::pb_put_nomask(short row, short x, short count, const UInt32* in) {
+    if (!valid_ || !in || count <= 0 || row < 0 || row >= kTileSize * yTiles_) return;
+    const int tr = row / kTileSize, rowOff = (row % kTileSize) * kTileSize;
+    eachPiece(x, count, kTileSize, xTiles_, [&](int tc, int start, int len, int pos) {
+        PinnedTile pin(pin_tile(tc, tr, true));
+        ITile* t = pin.get();
+        if (!t) return;
+        UInt32* d = t->RGetData() + rowOff + start;
+        for (int i = 0; i < len; ++i) d[i] = (d[i] & 0xFF000000u) | (in[pos + i] & 0x00FFFFFFu);
+    });
+}
+
+void IPictureDatabase::pb_put_alpha(short row, short x, short count, const UInt32* in) {
+    if (!valid_ || !in || count <= 0 || row < 0 || row >= kTileSize * yTiles_) return;
+    const int tr = row / kTileSize, rowOff = (row % kTileSize) * kTileSize;
+    eachPiece(x, count, kTileSize, xTiles_, [&](int tc, int start, int len, int pos) {
+        PinnedTile pin(pin_tile(tc, tr, true));
+        ITile* t = pin.get();
+        if (!t) return;
+        UInt32* d = t->RGetData() + rowOff + start;
+        for (int i = 0; i < len; ++i) d[i] = (d[i] & 0x00FFFFFFu) | (in[pos + i] & 0xFF000000u);
+    });
+}
+
+void IPictureDatabase::pb_get_extended(short row, short x, short count, UInt32* out) {
+    if (!out || count <= 0) return;
+    int pos = 0;
+    if (x < 0) {
+        pos = std::min(-int(x), int(count));
+        std::fill_n(out, pos, constValue_);
+        if (pos == count) return;
+    }
+    const int cx = x + pos;
+    if (!valid_ || row < 0 || row >= kTileSize * yTiles_ || cx / kTileSize >= xTiles_) {
+        std::fill_n(out + pos, count - pos, constValue_);
+        return;
+    }
+    const int tr = row / kTileSize, rowOff = (row % kTileSize) * kTileSize;
+    const int gridEnd = kTileSize * xTiles_;
+    const int inGrid = std::min(count - pos, gridEnd - cx);
+    eachPiece(cx, inGrid, kTileSize, xTiles_, [&](int tc, int start, int len, int p) {
+        ITileControl* e = entry(tc, tr);
+        if (e->IsConstant()) {
+            std::fill_n(out + pos + p, len, e->GetConstValue());
+        } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
+            ITile* t = pin.get();
+            std::memcpy(out + pos + p, t->RGetData() + rowOff + start, size_t(len) * 4);
+        }
+    });
+    std::fill(out + pos + inGrid, out + count, constValue_);
+}
+
+void IPictureDatabase::pb_get_column(short row, short x, short count, UInt32* out) {
+    if (!valid_ || !out || count <= 0 || x < 0 || x >= kTileSize * xTiles_) return;
+    const int tc = x / kTileSize, colOff = x % kTileSize;
+    const int first = std::max<int>(row, 0) / kTileSize, last = (row + count - 1) / kTileSize;
+    if (last > first) {
+        int missing = 0;
+        for (int r = first; r <= last && r < yTiles_; ++r)
+            missing += entry(tc, r)->GetTile() == nullptr;
+        if (missing > 0) ITileManager::instance()->virtual_reserve_pages(short(missing));
+    }
+    eachPiece(row, count, kTileSize, yTiles_, [&](int tr, int start, int len, int pos) {
+        ITileControl* e = entry(tc, tr);
+        if (e->IsConstant()) {
+            std::fill_n(out + pos, len, e->GetConstValue());
+        } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
+            ITile* t = pin.get();
+            const UInt32* d = t->RGetData() + start * kTileSize + colOff;
+            for (int i = 0; i < len; ++i) out[pos + i] = d[i * kTileSize];
+        }
+    });
+}
+
+void IPictureDatabase::pb_put_column(short row, short x, short count, const UInt32* in) {
+    if (!valid_ || !in || count <= 0 || x < 0 || x >= kTileSize * xTiles_) return;
+    const int tc = x / kTileSize, colOff = x % kTileSize;
+    eachPiece(row, count, kTileSize, yTiles_, [&](int tr, int start, int len, int pos) {
+        PinnedTile pin(pin_tile(tc, tr, true));
+        ITile* t = pin.get();
+        if (!t) return;
+        UInt32* d = t->RGetData() + start * kTileSize + colOff;
+        for (int i = 0; i < len; ++i) d[i * kTileSize] = in[pos + i];
+    });
+}
+
+void IPictureDatabase::pb_get_column_extended(short row, short x, short count, UInt32* out) {
+    if (!out || count <= 0) return;
+    int pos = 0;
+    if (row < 0) {
+        pos = std::min(-int(row), int(count));
+        std::fill_n(out, pos, constValue_);
+        if (pos == count) return;
+    }
+    const int cr = row + pos;
+    if (!valid_ || x < 0 || x >= kTileSize * xTiles_ || cr / kTileSize >= yTiles_) {
+        std::fill_n(out + pos, count - pos, constValue_);
+        return;
+    }
+    const int tc = x / kTileSize, colOff = x % kTileSize;
+    const int inGrid = std::min(count - pos, kTileSize * yTiles_ - cr);
+    eachPiece(cr, inGrid, kTileSize, yTiles_, [&](int tr, int start, int len, int p) {
+        ITileControl* e = entry(tc, tr);
+        if (e->IsConstant()) {
+            std::fill_n(out + pos + p, len, e->GetConstValue());
+        } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
+            ITile* t = pin.get();
+            const UInt32* d = t->RGetData() + start * kTileSize + colOff;
+            for (int i = 0; i < len; ++i) out[pos + p + i] = d[i * kTileSize];
+        }
+    });
+    std::fill(out + pos + inGrid, out + count, constValue_);
+}
+
+// Mask runs: one byte per pixel, 960 pixels across a tile. A constant entry reads as its
+// constant word repeated, byte by byte, exactly as the tile filled with it does, so a mask
+// tile reads the same before and after it is paged out as a constant.
+
+void IPictureDatabase::pb_get_mask(short row, short x, short count, UInt32* out, short byteIndex,
+                                   bool invert) {
+    if (!valid_ || !out || count <= 0 || row < 0 || row >= kTileSize * yTiles_) return;
+    const int tr = row / kTileSize, rowOff = (row % kTileSize) * kMaskTileWidth;
+    const UInt8 flip = invert ? 0xFF : 0;
+    eachPiece(x, count, kMaskTileWidth, xTiles_, [&](int tc, int start, int len, int pos) {
+        ITileControl* e = entry(tc, tr);
+        if (e->IsConstant()) {
+            const UInt32 v = e->GetConstValue();
+            for (int i = 0; i < len; ++i)
+                out[pos + i] = withByte(out[pos + i], byteIndex, maskByteOf(v, start + i) ^ flip);
+        } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
+            ITile* t = pin.get();
+            const UInt8* b = tileBytes(t) + rowOff + start;
+            for (int i = 0; i < len; ++i)
+                out[pos + i] = withByte(out[pos + i], byteIndex, b[i] ^ flip);
+        }
+    });
+}
+
+void IPictureDatabase::pb_put_mask(short row, short x, short count, const UInt32* in,
+                                   short byteIndex, bool invert) {
+    if (!valid_ || !in || count <= 0 || row < 0 || row >= kTileSize * yTiles_) return;
+    const int tr = row / kTileSize, rowOff = (row % kTileSize) * kMaskTileWidth;
+    const UInt8 flip = invert ? 0xFF : 0;
+    eachPiece(x, count, kMaskTileWidth, xTiles_, [&](int tc, int start, int len, int pos) {
+        PinnedTile pin(pin_tile(tc, tr, true));
+        ITile* t = pin.get();
+        if (!t) return;
+        UInt8* b = tileBytes(t) + rowOff + start;
+        for (int i = 0; i < len; ++i) b[i] = byteOf(in[pos + i], byteIndex) ^ flip;
+    });
+}
+
+void IPictureDatabase::pb_get_mask_packed(short row, short x, short count, UInt8* out,
+                                          bool invert) {
+    if (!valid_ || !out || count <= 0 || row < 0 || row >= kTileSize * yTiles_) return;
+    const int tr = row / kTileSize, rowOff = (row % kTileSize) * kMaskTileWidth;
+    const UInt8 flip = invert ? 0xFF : 0;
+    eachPiece(x, count, kMaskTileWidth, xTiles_, [&](int tc, int start, int len, int pos) {
+        ITileControl* e = entry(tc, tr);
+        if (e->IsConstant()) {
+            const UInt32 v = e->GetConstValue();
+            for (int i = 0; i < len; ++i) out[pos + i] = maskByteOf(v, start + i) ^ flip;
+        } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
+            ITile* t = pin.get();
+            const UInt8* b = tileBytes(t) + rowOff + start;
+            if (!flip) {
+                std::memcpy(out + pos, b, size_t(len));
+            } else {
+                for (int i = 0; i < len; ++i) out[pos + i] = b[i] ^ flip;
+            }
+        }
+    });
+}
+
+void IPictureDatabase::pb_put_mask_packed(short row, short x, short count, const UInt8* in) {
+    if (!valid_ || !in || count <= 0 || row < 0 || row >= kTileSize * yTiles_) return;
+    const int tr = row / kTileSize, rowOff = (row % kTileSize) * kMaskTileWidth;
+    eachPiece(x, count, kMaskTileWidth, xTiles_, [&](int tc, int start, int len, int pos) {
+        PinnedTile pin(pin_tile(tc, tr, true));
+        if (ITile* t = pin.get()) std::memcpy(tileBytes(t) + rowOff + start, in + pos, size_t(len));
+    });
+}
+
+void IPictureDatabase::pb_get_mask_column(short row, short x, short count, UInt32* out,
+                                          short byteIndex) {
+    if (!valid_ || !out || count <= 0 || x < 0 || x >= kMaskTileWidth * xTiles_) return;
+    const int tc = x / kMaskTileWidth, colOff = x % kMaskTileWidth;
+    eachPiece(row, count, kTileSize, yTiles_, [&](int tr, int start, int len, int pos) {
+        ITileControl* e = entry(tc, tr);
+        if (e->IsConstant()) {
+            const UInt8 b = maskByteOf(e->GetConstValue(), colOff);
+            for (int i = 0; i < len; ++i) out[pos + i] = withByte(out[pos + i], byteIndex, b);
+        } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
+            ITile* t = pin.get();
+            const UInt8* b = tileBytes(t) + start * kMaskTileWidth + colOff;
+            for (int i = 0; i < len; ++i)
+                out[pos + i] = withByte(out[pos + i], byteIndex, b[i * kMaskTileWidth]);
+        }
+    });
+}
+
+void IPictureDatabase::pb_put_mask_column(short row, short x, short count, const UInt32* in,
+                                          short byteIndex) {
+    if (!valid_ || !in || count <= 0 || x < 0 || x >= kMaskTileWidth * xTiles_) return;
+    const int tc = x / kMaskTileWidth, colOff = x % kMaskTileWidth;
+    eachPiece(row, count, kTileSize, yTiles_, [&](int tr, int start, int len, int pos) {
+        PinnedTile pin(pin_tile(tc, tr, true));
+        ITile* t = pin.get();
+        if (!t) return;
+        UInt8* b = tileBytes(t) + start * kMaskTileWidth + colOff;
+        for (int i = 0; i < len; ++i) b[i * kMaskTileWidth] = byteOf(in[pos + i], byteIndex);
+    });
+}
+
+namespace {
+
+// The part of r inside a grid of w x h elements, in full-width integers.
+struct Clip {
+    int top, left, bottom, right;
+    bool empty() const { return top >= bottom || left >= right; }
+};
+
+Clip clipRect(const Rect& r, int w, int h) {
+    return Clip{std::max<int>(r.top, 0), std::max<int>(r.left, 0), std::min<int>(r.bottom, h),
+                std::min<int>(r.right, w)};
+}
+
+}  // namespace
+
+void IPictureDatabase::pb_get_rect(const Rect* r, UInt32* out) {
+    if (!valid_ || !r || !out) return;
+    const int width = int(r->right) - r->left;
+    const Clip c = clipRect(*r, kTileSize * xTiles_, kTileSize * yTiles_);
+    if (c.empty() || width <= 0) return;
+    for (int tr = c.top / kTileSize; tr <= (c.bottom - 1) / kTileSize; ++tr) {
+        for (int tc = c.left / kTileSize; tc <= (c.right - 1) / kTileSize; ++tc) {
+            PinnedTile pin(pin_tile(tc, tr, false));
+            ITile* t = pin.get();
+            if (!t) return;
+            const int y0 = std::max(c.top, tr * kTileSize),
+                      y1 = std::min(c.bottom, tr * kTileSize + kTileSize);
+            const int x0 = std::max(c.left, tc * kTileSize),
+                      x1 = std::min(c.right, tc * kTileSize + kTileSize);
+            for (int y = y0; y < y1; ++y)
+                std::memcpy(
+                    out + size_t(y - r->top) * width + (x0 - r->left),
+                    t->RGetData() + (y - tr * kTileSize) * kTileSize + (x0 - tc * kTileSize),
+                    size_t(x1 - x0) * 4);
+        }
+    }
+}
+
+void IPictureDatabase::pb_put_rect(const Rect* r, const UInt32* in) {
+    if (!valid_ || !r || !in) return;
+    const int width = int(r->right) - r->left;
+    const Clip c = clipRect(*r, kTileSize * xTiles_, kTileSize * yTiles_);
+    if (c.empty() || width <= 0) return;
+    for (int tr = c.top / kTileSize; tr <= (c.bottom - 1) / kTileSize; ++tr) {
+        for (int tc = c.left / kTileSize; tc <= (c.right - 1) / kTileSize; ++tc) {
+            PinnedTile pin(pin_tile(tc, tr, true));
+            ITile* t = pin.get();
+            if (!t) return;
+            const int y0 = std::max(c.top, tr * kTileSize),
+                      y1 = std::min(c.bottom, tr * kTileSize + kTileSize);
+            const int x0 = std::max(c.left, tc * kTileSize),
+                      x1 = std::min(c.right, tc * kTileSize + kTileSize);
+            for (int y = y0; y < y1; ++y)
+                std::memcpy(
+                    t->RGetData() + (y - tr * kTileSize) * kTileSize + (x0 - tc * kTileSize),
+                    in + size_t(y - r->top) * width + (x0 - r->left), size_t(x1 - x0) * 4);
+        }
+    }
+}
+
+void IPictureDatabase::invert_mask_database(int rows, int width) {
+    if (!valid_) return;
+    rows = std::min(rows, kTileSize * int(yTiles_));
+    width = std::min(width, kMaskTileWidth * int(xTiles_));
+    for (int y = 0; y < rows; ++y) {
+        const int tr = y / kTileSize, rowOff = (y % kTileSize) * kMaskTileWidth;
+        eachPiece(0, width, kMaskTileWidth, xTiles_, [&](int tc, int start, int len, int) {
+            PinnedTile pin(pin_tile(tc, tr, true));
+            ITile* t = pin.get();
+            if (!t) return;
+            UInt8* b = tileBytes(t) + rowOff + start;
+            for (int i = 0; i < len; ++i) b[i] = UInt8(255 - b[i]);
+        });
+    }
+}
+
+void IPictureDatabase::pb_get_scanline(short row, short x, short count, UInt32* scratch,
+                                       ScanLineIter& it) {
+    // Room for every tile piece, a left and a right part, and the end mark of the tile list.
+    const int n = std::max<int>(count, 0) / kTileSize + 4;
+    it.Init(unsigned(n));
+    if (it.capacity_ < unsigned(n) || count <= 0 || !scratch) {
+        it.Reset();
+        return;
+    }
+    int seg = 0;
+    int left = 0;
+    int cx = x;
+    if (x < 0) {
+        left = std::min(-int(x), int(count));
+        std::fill_n(scratch, left, constValue_);
+        it.begin_[seg] = scratch;
+        it.end_[seg++] = scratch + left;
+        if (left == count) {
+            it.count_ = seg;
+            it.Reset();
+            return;
+        }
+        cx = 0;
+    }
+    int remain = count - left;
+    if (!valid_ || row < 0 || row >= kTileSize * yTiles_ || cx / kTileSize >= xTiles_) {
+        std::fill_n(scratch + left, remain, constValue_);
+        it.begin_[0] = scratch;
+        it.end_[0] = scratch + count;
+        it.count_ = 1;
+        it.Reset();
+        return;
+    }
+    int right = 0;
+    const int gridEnd = kTileSize * xTiles_;
+    if (cx + remain > gridEnd) {
+        right = cx + remain - gridEnd;
+        std::fill_n(scratch + left, right, constValue_);
+        remain -= right;
+    }
+    const int tr = row / kTileSize, rowOff = (row % kTileSize) * kTileSize;
+    int nt = 0;
+    bool failed = false;
+    eachPiece(cx, remain, kTileSize, xTiles_, [&](int tc, int start, int len, int) {
+        if (failed) return;
+        ITileControl* e = entry(tc, tr);
+        ITile* t = e->GetTile();
+        if (t) {
+            t->UpdateLRUTime();
+        } else {
+            t = load_tile(short(tc), short(tr), e->IsConstant(), false);
+        }
+        if (!t) {
+            failed = true;
+            return;
+        }
+        t->Lock();
+        it.tiles_[nt++] = t;
+        it.tiles_[nt] = nullptr;
+        it.begin_[seg] = t->RGetData() + rowOff + start;
+        it.end_[seg++] = t->RGetData() + rowOff + start + len;
+    });
+    if (right > 0) {
+        it.begin_[seg] = scratch + left;
+        it.end_[seg++] = scratch + left + right;
+    }
+    it.count_ = seg;
+    it.Reset();
+}

@@ -1,0 +1,88 @@
+// One 240 x 240 tile of 32-bit elements, owned by the tile pool and lent to a database entry.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
+#include "platform/core/MacTypes.h"
+
+class ITileControl;
+class IPictureDatabase;
+
+class ITile {
+public:
+    enum : UInt32 {
+        kFree = 0x1,
+        kLocked = 0x4,
+        kDirty = 0x8,
+        kGrabbed = 0x40,
+        kScratch = 0x80,
+        kConstant = 0x8000,
+        kLost = 0x80000,
+    };
+
+    ITile();
+    ~ITile();
+    ITile(const ITile&) = delete;
+    ITile& operator=(const ITile&) = delete;
+
+    // Back to the unassigned state; the data and the constant value are kept.
+    void init_tile();
+
+    void Lock() { RLock(); }
+    void RLock() { SetFlag(kLocked); }
+    void Unlock() { RUnlock(); }
+    void RUnlock() { ClearFlag(kLocked); }
+    void SetFlag(UInt32 mask) { flags_.fetch_or(mask, std::memory_order_relaxed); }
+    void ClearFlag(UInt32 mask) { flags_.fetch_and(~mask, std::memory_order_relaxed); }
+    bool GetFlag(UInt32 mask) const { return (GetFlags() & mask) != 0; }
+    UInt32 GetFlags() const { return flags_.load(std::memory_order_relaxed); }
+    void SetFlags(UInt32 f) { flags_.store(f, std::memory_order_relaxed); }
+
+    UInt32* GetData() { return RGetData(); }
+    UInt32* RGetData() { return data_; }
+    ITileControl* GetControl() const { return entry_; }
+    void SetControl(ITileControl* e) { entry_ = e; }
+    IPictureDatabase* GetPdb() const { return pdb_; }
+    void SetPdb(IPictureDatabase* db) { pdb_ = db; }
+    Rect GetRect() const { return rect_; }
+    void SetRect(const Rect& r) { rect_ = r; }
+    UInt32 GetConstValue() const { return constValue_; }
+    void SetConstantValue(UInt32 v) { constValue_ = v; }
+    UInt64 GetLRU() const { return lru_.load(std::memory_order_relaxed); }
+    // Stamps the tile as the most recently used one.
+    void UpdateLRUTime() {
+        lru_.store(LRU.fetch_add(1, std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+    bool IsDiskFull() const { return GetFlag(kLost); }
+
+    // A pinned tile is being copied by a span operation: the pool neither takes nor writes
+    // it. Pins are taken inside tilesPool (IPictureDatabase::pin_tile) and dropped freely.
+    void Pin() { pins_.fetch_add(1, std::memory_order_relaxed); }
+    void Unpin() { pins_.fetch_sub(1, std::memory_order_release); }
+    bool IsPinned() const { return pins_.load(std::memory_order_acquire) > 0; }
+
+    static bool TileNeedLoad(const ITile* t) { return t == nullptr; }
+
+    // Diagnostic dump of the first cols elements of the first rows rows.
+    std::string GetDataAsText(int cols, int rows, bool checksum);
+
+    // The process-wide use counter. 64 bits, so stamps never wrap in a session.
+    static std::atomic<UInt64> LRU;
+
+private:
+    friend class ITileManager;
+
+    ITileControl* entry_ = nullptr;
+    std::atomic<UInt32> flags_{0};
+    std::atomic<UInt64> lru_{0};
+    IPictureDatabase* pdb_ = nullptr;
+    Rect rect_ = {0, 0, 0, 0};
+    UInt32 constValue_ = 0;
+    UInt32* data_ = nullptr;
+    std::atomic<int> pins_{0};
+    // The pool's list, in reuse order.
+    ITile* prev_ = nullptr;
+    ITile* next_ = nullptr;
+};

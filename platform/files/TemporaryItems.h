@@ -1,0 +1,19 @@
+// The temporary-items folder and private files in it. The folder is per user
+// (<$TMPDIR or /tmp>/lumivar-<uid>, mode 0700, owned by the user and not a link); files in it
+// are created exclusively under unpredictable names, so another user cannot plant, read or
+// redirect them and two running instances never touch each other's files.
+#pragma once
+
+#include <string>
+
+#include "platform/core/MacTypes.h"
+
+// Finds, creating it when needed, the user's temporary-items folder. Refuses (permErr) a
+// folder that is a link, not a directory, owned by someone else or open to others.
+OSErr FindTemporaryItemsFolder(std::string& folder);
+
+// Creates a new file named stem, "-" and random characters in folder, opened for reading and
+// writing with exclusive creation, no link following and mode 0600. Characters of stem that
+// would change the path ("/" and control characters) are replaced by "_".
+OSErr CreateUniqueTemporaryFile(const std::string& folder, const std::string& stem,
+                                std::string& path, int& fd);

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <thread>
+
+#include "../TileStoreFixture.h"
+#include "LumivarRIPLib/Source/PicDB/ScanLineIter.h"
+#include "LumivarRIPLib/Source/Tiles/TileLocks.h"
+
+using Spans = TileStoreTest;
+
+TEST_F(Spans, RowReadsCrossTilesAndSkipLoadingConstants) {
+    IPictureDatabase* db = Make(480, 240, 0);
+    std::vector<UInt32> in(240);
+    std::iota(in.begin(), in.end(), 1000u);
+    db->pb_put(0, 0, 240, in.data());
+    db->GetTileControl(1)->SetConstantValue(7);
+    UInt32 out[20];
+    db->pb_get(0, 230, 20, out);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(out[i], 1230u + UInt32(i));
+    for (int i = 10; i < 20; ++i) EXPECT_EQ(out[i], 7u);
+    EXPECT_EQ(db->GetTileControl(1)->GetTile(), nullptr);
+}
+
+TEST_F(Spans, RowWritesOutsideTheGridAreIgnoredWhole) {
+    IPictureDatabase* db = Make(480, 240, 0);
+    std::vector<UInt32> in(20, 5);
+    db->pb_put(0, 470, 20, in.data());
+    db->pb_put(-1, 0, 20, in.data());
+    db->pb_put(240, 0, 20, in.data());
+    db->pb_put(0, -1, 20, in.data());
+    db->pb_put(0, 0, -1, in.data());
+    db->pb_put(0, 0, 20, nullptr);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(db->GetTileControl(i)->IsConstant());
+    db->pb_put(0, 460, 20, in.data());
+    EXPECT_EQ(db->GetPixel(0, 479), 5u);
+    EXPECT_EQ(db->GetPixel(0, 459), 0u);
+}
+
+TEST_F(Spans, ExtendedReadsGiveTheConstantOutsideTheGrid) {
+    IPictureDatabase* db = Make(240, 240, 0xC0);
+    FillPattern(db, 240, 240);
+    UInt32 out[10];
+    db->pb_get_extended(5, -3, 10, out);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(out[i], 0xC0u);
+    for (int i = 3; i < 10; ++i) EXPECT_EQ(out[i], Pattern(5, i - 3));
+    db->pb_get_extended(-1, 0, 4, out);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(out[i], 0xC0u);
+    db->pb_get_extended(7, 236, 8, out);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(out[i], Pattern(7, 236 + i));
+    for (int i = 4; i < 8; ++i) EXPECT_EQ(out[i], 0xC0u);
+    db->pb_get_column_extended(-2, 3, 5, out);
+    EXPECT_EQ(out[0], 0xC0u);
+    EXPECT_EQ(out[2], Pattern(0, 3));
+    db->pb_get_column_extended(238, 3, 4, out);
+    EXPECT_EQ(out[1], Pattern(239, 3));
+    EXPECT_EQ(out[2], 0xC0u);
+}
+
+TEST_F(Spans, ColumnsCrossTileRows) {
+    IPictureDatabase* db = Make(240, 480 + 240, 0);
+    std::vector<UInt32> in(500), out(500, 0);
+    std::iota(in.begin(), in.end(), 1u);
+    db->pb_put_column(100, 17, 500, in.data());
+    db->pb_get_column(100, 17, 500, out.data());
+    EXPECT_EQ(in, out);
+    EXPECT_EQ(db->GetPixel(339, 17), 240u);
+    EXPECT_EQ(db->GetPixel(340, 17), 241u);
+    EXPECT_EQ(db->GetPixel(340, 18), 0u);
+}
+
+TEST_F(Spans, PartialWordWriters) {
+    IPictureDatabase* db = Make(480, 240, 0xAABBCCDD);
+    std::vector<UInt32> in(300, 0x11223344);
+    db->pb_put_alpha(3, 100, 300, in.data());
+    EXPECT_EQ(db->GetPixel(3, 399), 0x11BBCCDDu);
+    db->pb_put_nomask(3, 100, 300, in.data());
+    EXPECT_EQ(db->GetPixel(3, 250), 0x11223344u);
+    std::vector<UInt32> more(10, 0x55667788);
+    db->pb_put_nomask(4, 0, 10, more.data());
+    EXPECT_EQ(db->GetPixel(4, 9), 0xAA667788u);
+}
+
+TEST_F(Spans, MaskRunsReadAndWriteBytesIntoTheChosenByte) {
+    IPictureDatabase* mask = Make(600, 480, 0xFFFFFFFF);  // 2880 mask pixels across
+    const UInt8 bytes[4] = {0, 1, 254, 255};
+    mask->pb_put_mask_packed(10, 958, 4, bytes);  // across the tile boundary at 960
+    UInt32 out[4] = {0x00000011, 0x00000022, 0x00000033, 0x00000044};
+    mask->pb_get_mask(10, 958, 4, out, 3, true);
+    EXPECT_EQ(out[0], 0xFF000011u);
+    EXPECT_EQ(out[1], 0xFE000022u);
+    EXPECT_EQ(out[2], 0x01000033u);
+    EXPECT_EQ(out[3], 0x00000044u);
+    UInt32 words[3] = {0x00AB0000, 0x00CD0000, 0x00EF0000};
+    mask->pb_put_mask(11, 2000, 3, words, 2, false);
+    EXPECT_EQ(mask->GetMaskPixel(11, 2001), 0xCD000000u);
+    mask->pb_put_mask(11, 2000, 3, words, 2, true);
+    EXPECT_EQ(mask->GetMaskPixel(11, 2001), 0x32000000u);
+    UInt32 col[4] = {0x100, 0x200, 0x300, 0x400};
+    mask->pb_put_mask_column(238, 1000, 4, col, 1);
+    UInt32 back[4] = {0, 0, 0, 0};
+    mask->pb_get_mask_column(238, 1000, 4, back, 0);
+    EXPECT_EQ(back[0], 1u);
+    EXPECT_EQ(back[3], 4u);  // from the second row of tiles
+    EXPECT_EQ(mask->GetMaskPixel(241, 1000), 0x04000000u);
+}
+
+// A mask tile whose words are all equal is paged out as a constant; reading it must give the
+// same bytes after that as before.
+TEST_F(Spans, AMaskTileReadsTheSameAfterPaging) {
+    IPictureDatabase* mask = Make(240, 240, 0xFFFFFFFF);
+    IPictureDatabase* other = Make(240 * 4, 240 * 4);
+    std::vector<UInt8> row(960);
+    for (int x = 0; x < 960; ++x) row[size_t(x)] = x % 4 == 0 ? 0xFF : 0x00;  // words 0x000000FF
+    for (int y = 0; y < 240; ++y) mask->pb_put_mask_packed(short(y), 0, 960, row.data());
+    std::vector<UInt8> before(960), after(960), inverted(960);
+    mask->pb_get_mask_packed(17, 0, 960, before.data(), false);
+    EXPECT_EQ(before, row);
+    FillPattern(other, 240 * 4, 240 * 4);  // pushes the mask tile out
+    ASSERT_EQ(mask->GetTileControl(0)->GetTile(), nullptr);
+    ASSERT_TRUE(mask->GetTileControl(0)->IsConstant());
+    EXPECT_EQ(mask->GetTileControl(0)->GetConstValue(), 0x000000FFu);
+    mask->pb_get_mask_packed(17, 0, 960, after.data(), false);
+    EXPECT_EQ(after, before);
+    mask->pb_get_mask_packed(17, 0, 4, inverted.data(), true);
+    EXPECT_EQ(inverted[0], 0x00);
+    EXPECT_EQ(inverted[1], 0xFF);
+    UInt32 words[4] = {0, 0, 0, 0};
+    mask->pb_get_mask(17, 4, 4, words, 0, false);
+    EXPECT_EQ(words[0], 0xFFu);
+    EXPECT_EQ(words[1], 0u);
+    mask->pb_get_mask_column(0, 8, 2, words, 0);
+    EXPECT_EQ(words[0], 0xFFu);
+    mask->pb_get_mask_column(0, 9, 2, words, 0);
+    EXPECT_EQ(words[0], 0u);
+    EXPECT_EQ(mask->GetMaskPixel(17, 8), 0xFF000000u);
+}
+
+TEST_F(Spans, RectanglesAreClippedToTheGrid) {
+    IPictureDatabase* db = Make(480, 480, 1);
+    Rect r = {-10, 200, 300, 520};  // 310 rows of 320, partly outside
+    std::vector<UInt32> in(310 * 320);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = UInt32(i) | 0x80000000u;
+    db->pb_put_rect(&r, in.data());
+    EXPECT_EQ(db->GetPixel(0, 200), in[10 * 320]);
+    EXPECT_EQ(db->GetPixel(299, 479), in[309 * 320 + 279]);
+    EXPECT_EQ(db->GetPixel(300, 479), 1u);
+    std::vector<UInt32> out(310 * 320, 0xEEEEEEEE);
+    db->pb_get_rect(&r, out.data());
+    EXPECT_EQ(out[0], 0xEEEEEEEEu);  // above the grid: left as it was
+    EXPECT_EQ(out[10 * 320 + 5], in[10 * 320 + 5]);
+    EXPECT_EQ(out[309 * 320 + 279], in[309 * 320 + 279]);
+    EXPECT_EQ(out[309 * 320 + 280], 0xEEEEEEEEu);  // right of the grid
+}
+
+TEST_F(Spans, InvertingAMask) {
+    IPictureDatabase* mask = Make(300, 300, 0x00000000);  // 1200 x 300 mask pixels
+    const UInt8 b[2] = {10, 20};
+    mask->pb_put_mask_packed(5, 999, 2, b);
+    mask->invert_mask_database(10, 1000);
+    EXPECT_EQ(mask->GetMaskPixel(5, 999), UInt32(245) << 24);
+    EXPECT_EQ(mask->GetMaskPixel(5, 1000), UInt32(20) << 24);
+    EXPECT_EQ(mask->GetMaskPixel(9, 0), 0xFF000000u);
+    EXPECT_EQ(mask->GetMaskPixel(10, 0), 0u);
+}
+
+TEST_F(Spans, ScanLineSegmentsAroundTheGrid) {
+    IPictureDatabase* db = Make(240, 240, 0xC);
+    FillPattern(db, 240, 240);
+    std::vector<UInt32> scratch(250);
+    ScanLineIter it;
+    db->pb_get_scanline(3, -5, 250, scratch.data(), it);
+    EXPECT_EQ(it.GetCount(), 3);
+    EXPECT_EQ(pool->locked_tiles(), 1);
+    std::vector<UInt32> seen;
+    for (int i = 0; i < 250; ++i, it++) seen.push_back(*static_cast<UInt32*>(it));
+    EXPECT_EQ(*static_cast<UInt32*>(it), 0xDEADBEEFu);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(seen[size_t(i)], 0xCu);
+    for (int i = 0; i < 240; ++i) ASSERT_EQ(seen[size_t(5 + i)], Pattern(3, i));
+    for (int i = 245; i < 250; ++i) EXPECT_EQ(seen[size_t(i)], 0xCu);
+    it.Reset();
+    EXPECT_EQ(it[4], 0xCu);
+    EXPECT_EQ(it[5], Pattern(3, 0));
+    EXPECT_EQ(it[249], 0xCu);
+    EXPECT_EQ(it[250], 0xDEADBEEFu);
+    it += 245;
+    EXPECT_EQ(*static_cast<UInt32*>(it), 0xCu);
+    db->pb_get_scanline(300, 0, 10, scratch.data(), it);  // below the grid: one segment
+    EXPECT_EQ(it.GetCount(), 1);
+    EXPECT_EQ(pool->locked_tiles(), 0);
+    EXPECT_EQ(it[9], 0xCu);
+}
+
+TEST_F(Spans, ScanLineStorage) {
+    ScanLineIter it;
+    it.Init(20);
+    EXPECT_TRUE(it.UsesInlineStorage());
+    it.Init(21);
+    EXPECT_FALSE(it.UsesInlineStorage());
+    it.Init(5);  // keeps the room it has
+    EXPECT_EQ(it.GetCapacity(), 21u);
+}
+
+// A span that starts one element before a tile boundary touches one tile more than its
+// length suggests; the iterator must have room for it and for the end of its tile list.
+TEST_F(Spans, ScanLineHasRoomForEveryTileItTouches) {
+    UsePool(14);  // 40 tiles: the scan line locks 21
+    const int w = 240 * 22;
+    IPictureDatabase* db = Make(short(w), 240, 0);
+    FillPattern(db, w, 240);
+    const short count = 240 * 19 + 2;
+    std::vector<UInt32> scratch(size_t(count) + 240);
+    ScanLineIter it;
+    db->pb_get_scanline(1, 239, count, scratch.data(), it);
+    EXPECT_EQ(it.GetCount(), 21);
+    for (int i = 0; i < count; ++i, it++)
+        ASSERT_EQ(*static_cast<UInt32*>(it), Pattern(1, 239 + i)) << i;
+    db->pb_get_scanline(2, 239 + 240 * 2, count + 300, scratch.data(), it);  // runs off the right
+    int i = 0;
+    for (; i < count + 300 && 239 + 480 + i < w; ++i, it++)
+        ASSERT_EQ(*static_cast<UInt32*>(it), Pattern(2, 719 + i));
+    for (; i < count + 300; ++i, it++) ASSERT_EQ(*static_cast<UInt32*>(it), 0u);
+    EXPECT_EQ(*static_cast<UInt32*>(it), 0xDEADBEEFu);
+}
+
+// The distortion transform's workers read and write rows side by side while the pool pages.
+TEST_F(Spans, WorkerThreadsPagingTogetherKeepEveryPixel) {
+    const int w = 240 * 4, h = 240 * 4;
+    IPictureDatabase* src = Make(short(w), short(h));
+    IPictureDatabase* dst = Make(short(w), short(h));
+    FillPattern(src, w, h, 5);
+    const UInt32 violationsBefore = TileLocks::OrderViolations();
+    auto work = [&](int first) {
+        std::vector<UInt32> line(static_cast<size_t>(w));
+        for (int y = first; y < h; y += 4) {
+            src->pb_get(short(y), 0, short(w), line.data());
+            for (UInt32& v : line) v ^= 0xFFFF;
+            dst->pb_put(short(y), 0, short(w), line.data());
+        }
+    };
+    std::vector<std::thread> team;
+    for (int t = 0; t < 4; ++t) team.emplace_back(work, t);
+    for (auto& t : team) t.join();
+    EXPECT_EQ(TileLocks::OrderViolations(), violationsBefore);
+    std::vector<UInt32> line(static_cast<size_t>(w));
+    int bad = 0;
+    for (int y = 0; y < h; ++y) {
+        dst->pb_get(short(y), 0, short(w), line.data());
+        for (int x = 0; x < w; ++x) bad += line[size_t(x)] != (Pattern(y, x, 5) ^ 0xFFFF);
+    }
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(CheckPattern(src, w, h, 5), 0);
+}
