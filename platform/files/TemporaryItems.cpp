@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/core/MacErrors.h"
+#include "platform/files/Folders.h"
 
 namespace {
 
@@ -46,11 +46,12 @@ bool randomBytes(unsigned char* buf, size_t n) {
 }  // namespace
 
 OSErr FindTemporaryItemsFolder(std::string& folder) {
-    const char* base = std::getenv("TMPDIR");
-    if (!base || base[0] != '/') base = "/tmp";
-    std::string path = base;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    path += "/lumivar-" + std::to_string(geteuid());
+    FSRef base;
+    OSErr err = FSFindFolder(kOnSystemDisk, kTemporaryFolderType, kCreateFolder, &base);
+    if (err != noErr) return err;
+    std::string path = base.path;
+    if (path != "/") path += "/";
+    path += "lumivar-" + std::to_string(geteuid());
 
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errnoToOSErr(errno);
     int dfd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

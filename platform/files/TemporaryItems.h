@@ -1,6 +1,6 @@
 // The temporary-items folder and private files in it. The folder is per user
-// (<$TMPDIR or /tmp>/lumivar-<uid>, mode 0700, owned by the user and not a link); files in it
-// are created exclusively under unpredictable names, so another user cannot plant, read or
+// ("lumivar-<uid>" in the temporary folder, mode 0700, owned by the user and not a link); files in
+// it are created exclusively under unpredictable names, so another user cannot plant, read or
 // redirect them and two running instances never touch each other's files.
 #pragma once
 
