@@ -95,6 +95,17 @@ private:
     // pinned so that no other thread's request takes it until the caller unpins it; null
     // when it cannot be had.
     ITile* pin_tile(int col, int row, bool write);
+    // Reads count elements from from along row fixed (alongRow) or column fixed; constant
+    // entries are not loaded. The extended form reads the constant outside the grid.
+    void read_run(int fixed, int from, int count, UInt32* out, bool alongRow, bool reserve);
+    void read_run_extended(int fixed, int from, int count, UInt32* out, bool alongRow);
+    // Writes a row span keeping the bits keep of each tile element.
+    void put_merged(short row, short x, short count, const UInt32* in, UInt32 keep);
+    // Before a multi-tile read: prepares free tiles for the run's tiles that are not resident.
+    // The run lies along tile row fixed (alongRow) or tile column fixed.
+    void reserve_for_run(int fixed, int from, int count, bool alongRow);
+    // Copies the part of r inside the grid between the database and the buffer.
+    void copy_rect(const Rect* r, UInt32* buffer, bool write);
     static bool GetTileOPMSafe(ITile** out, ITileControl* e, int type, UInt32 value);
     static void release_entry(ITileControl* e);
 

@@ -83,25 +83,75 @@ ITile* IPictureDatabase::pin_tile(int col, int row, bool write) {
     return nullptr;
 }
 
-void IPictureDatabase::pb_get(short row, short x, short count, UInt32* out) {
-    if (!valid_ || !out || count <= 0 || row < 0 || row >= kTileSize * yTiles_) return;
-    const int tr = row / kTileSize, rowOff = (row % kTileSize) * kTileSize;
-    const int first = std::max<int>(x, 0) / kTileSize, last = (x + count - 1) / kTileSize;
-    if (last > first) {
-        int missing = 0;
-        for (int c = first; c <= last && c < xTiles_; ++c)
-            missing += entry(c, tr)->GetTile() == nullptr;
-        if (missing > 0) ITileManager::instance()->virtual_reserve_pages(short(missing));
+void IPictureDatabase::reserve_for_run(int fixed, int from, int count, bool alongRow) {
+    const int first = std::max(from, 0) / kTileSize, last = (from + count - 1) / kTileSize;
+    if (last <= first) return;
+    const int limit = alongRow ? xTiles_ : yTiles_;
+    int missing = 0;
+    for (int i = first; i <= last && i < limit; ++i)
+        missing += (alongRow ? entry(i, fixed) : entry(fixed, i))->GetTile() == nullptr;
+    if (missing > 0) ITileManager::instance()->virtual_reserve_pages(short(missing));
+}
+
+void IPictureDatabase::read_run(int fixed, int from, int count, UInt32* out, bool alongRow,
+                                bool reserve) {
+    const int limit = alongRow ? kTileSize * yTiles_ : kTileSize * xTiles_;
+    if (!valid_ || !out || count <= 0 || fixed < 0 || fixed >= limit) return;
+    const int fixedTile = fixed / kTileSize, fixedOff = fixed % kTileSize;
+    if (reserve) reserve_for_run(fixedTile, from, count, alongRow);
+    eachPiece(from, count, kTileSize, alongRow ? xTiles_ : yTiles_,
+              [&](int tile, int start, int len, int pos) {
+                  const int tc = alongRow ? tile : fixedTile, tr = alongRow ? fixedTile : tile;
+                  ITileControl* e = entry(tc, tr);
+                  if (e->IsConstant()) {
+                      std::fill_n(out + pos, len, e->GetConstValue());
+                  } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
+                      const UInt32* d = pin.get()->RGetData();
+                      if (alongRow) {
+                          std::memcpy(out + pos, d + fixedOff * kTileSize + start, size_t(len) * 4);
+                      } else {
+                          d += start * kTileSize + fixedOff;
+                          for (int i = 0; i < len; ++i) out[pos + i] = d[i * kTileSize];
+                      }
+                  }
+              });
+}
+
+void IPictureDatabase::read_run_extended(int fixed, int from, int count, UInt32* out,
+                                         bool alongRow) {
+    if (!out || count <= 0) return;
+    int pos = 0;
+    if (from < 0) {
+        pos = std::min(-from, count);
+        std::fill_n(out, pos, constValue_);
+        if (pos == count) return;
     }
-    eachPiece(x, count, kTileSize, xTiles_, [&](int tc, int start, int len, int pos) {
-        ITileControl* e = entry(tc, tr);
-        if (e->IsConstant()) {
-            std::fill_n(out + pos, len, e->GetConstValue());
-        } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
-            ITile* t = pin.get();
-            std::memcpy(out + pos, t->RGetData() + rowOff + start, size_t(len) * 4);
-        }
-    });
+    const int start = from + pos;
+    const int fixedLimit = alongRow ? kTileSize * yTiles_ : kTileSize * xTiles_;
+    const int runLimit = alongRow ? kTileSize * xTiles_ : kTileSize * yTiles_;
+    if (!valid_ || fixed < 0 || fixed >= fixedLimit || start >= runLimit) {
+        std::fill_n(out + pos, count - pos, constValue_);
+        return;
+    }
+    const int inGrid = std::min(count - pos, runLimit - start);
+    read_run(fixed, start, inGrid, out + pos, alongRow, false);
+    std::fill(out + pos + inGrid, out + count, constValue_);
+}
+
+void IPictureDatabase::pb_get(short row, short x, short count, UInt32* out) {
+    read_run(row, x, count, out, true, true);
+}
+
+void IPictureDatabase::pb_get_extended(short row, short x, short count, UInt32* out) {
+    read_run_extended(row, x, count, out, true);
+}
+
+void IPictureDatabase::pb_get_column(short row, short x, short count, UInt32* out) {
+    read_run(x, row, count, out, false, true);
+}
+
+void IPictureDatabase::pb_get_column_extended(short row, short x, short count, UInt32* out) {
+    read_run_extended(x, row, count, out, false);
 }
 
 void IPictureDatabase::pb_put(short row, short x, short count, const UInt32* in) {
@@ -116,7 +166,7 @@ void IPictureDatabase::pb_put(short row, short x, short count, const UInt32* in)
     });
 }
 
-void IPictureDatabase::pb_put_nomask(short row, short x, short count, const UInt32* in) {
+void IPictureDatabase::put_merged(short row, short x, short count, const UInt32* in, UInt32 keep) {
     if (!valid_ || !in || count <= 0 || row < 0 || row >= kTileSize * yTiles_) return;
     const int tr = row / kTileSize, rowOff = (row % kTileSize) * kTileSize;
     eachPiece(x, count, kTileSize, xTiles_, [&](int tc, int start, int len, int pos) {
@@ -124,70 +174,16 @@ void IPictureDatabase::pb_put_nomask(short row, short x, short count, const UInt
         ITile* t = pin.get();
         if (!t) return;
         UInt32* d = t->RGetData() + rowOff + start;
-        for (int i = 0; i < len; ++i) d[i] = (d[i] & 0xFF000000u) | (in[pos + i] & 0x00FFFFFFu);
+        for (int i = 0; i < len; ++i) d[i] = (d[i] & keep) | (in[pos + i] & ~keep);
     });
+}
+
+void IPictureDatabase::pb_put_nomask(short row, short x, short count, const UInt32* in) {
+    put_merged(row, x, count, in, 0xFF000000u);
 }
 
 void IPictureDatabase::pb_put_alpha(short row, short x, short count, const UInt32* in) {
-    if (!valid_ || !in || count <= 0 || row < 0 || row >= kTileSize * yTiles_) return;
-    const int tr = row / kTileSize, rowOff = (row % kTileSize) * kTileSize;
-    eachPiece(x, count, kTileSize, xTiles_, [&](int tc, int start, int len, int pos) {
-        PinnedTile pin(pin_tile(tc, tr, true));
-        ITile* t = pin.get();
-        if (!t) return;
-        UInt32* d = t->RGetData() + rowOff + start;
-        for (int i = 0; i < len; ++i) d[i] = (d[i] & 0x00FFFFFFu) | (in[pos + i] & 0xFF000000u);
-    });
-}
-
-void IPictureDatabase::pb_get_extended(short row, short x, short count, UInt32* out) {
-    if (!out || count <= 0) return;
-    int pos = 0;
-    if (x < 0) {
-        pos = std::min(-int(x), int(count));
-        std::fill_n(out, pos, constValue_);
-        if (pos == count) return;
-    }
-    const int cx = x + pos;
-    if (!valid_ || row < 0 || row >= kTileSize * yTiles_ || cx / kTileSize >= xTiles_) {
-        std::fill_n(out + pos, count - pos, constValue_);
-        return;
-    }
-    const int tr = row / kTileSize, rowOff = (row % kTileSize) * kTileSize;
-    const int gridEnd = kTileSize * xTiles_;
-    const int inGrid = std::min(count - pos, gridEnd - cx);
-    eachPiece(cx, inGrid, kTileSize, xTiles_, [&](int tc, int start, int len, int p) {
-        ITileControl* e = entry(tc, tr);
-        if (e->IsConstant()) {
-            std::fill_n(out + pos + p, len, e->GetConstValue());
-        } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
-            ITile* t = pin.get();
-            std::memcpy(out + pos + p, t->RGetData() + rowOff + start, size_t(len) * 4);
-        }
-    });
-    std::fill(out + pos + inGrid, out + count, constValue_);
-}
-
-void IPictureDatabase::pb_get_column(short row, short x, short count, UInt32* out) {
-    if (!valid_ || !out || count <= 0 || x < 0 || x >= kTileSize * xTiles_) return;
-    const int tc = x / kTileSize, colOff = x % kTileSize;
-    const int first = std::max<int>(row, 0) / kTileSize, last = (row + count - 1) / kTileSize;
-    if (last > first) {
-        int missing = 0;
-        for (int r = first; r <= last && r < yTiles_; ++r)
-            missing += entry(tc, r)->GetTile() == nullptr;
-        if (missing > 0) ITileManager::instance()->virtual_reserve_pages(short(missing));
-    }
-    eachPiece(row, count, kTileSize, yTiles_, [&](int tr, int start, int len, int pos) {
-        ITileControl* e = entry(tc, tr);
-        if (e->IsConstant()) {
-            std::fill_n(out + pos, len, e->GetConstValue());
-        } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
-            ITile* t = pin.get();
-            const UInt32* d = t->RGetData() + start * kTileSize + colOff;
-            for (int i = 0; i < len; ++i) out[pos + i] = d[i * kTileSize];
-        }
-    });
+    put_merged(row, x, count, in, 0x00FFFFFFu);
 }
 
 void IPictureDatabase::pb_put_column(short row, short x, short count, const UInt32* in) {
@@ -202,70 +198,36 @@ void IPictureDatabase::pb_put_column(short row, short x, short count, const UInt
     });
 }
 
-void IPictureDatabase::pb_get_column_extended(short row, short x, short count, UInt32* out) {
-    if (!out || count <= 0) return;
-    int pos = 0;
-    if (row < 0) {
-        pos = std::min(-int(row), int(count));
-        std::fill_n(out, pos, constValue_);
-        if (pos == count) return;
-    }
-    const int cr = row + pos;
-    if (!valid_ || x < 0 || x >= kTileSize * xTiles_ || cr / kTileSize >= yTiles_) {
-        std::fill_n(out + pos, count - pos, constValue_);
-        return;
-    }
-    const int tc = x / kTileSize, colOff = x % kTileSize;
-    const int inGrid = std::min(count - pos, kTileSize * yTiles_ - cr);
-    eachPiece(cr, inGrid, kTileSize, yTiles_, [&](int tr, int start, int len, int p) {
-        ITileControl* e = entry(tc, tr);
-        if (e->IsConstant()) {
-            std::fill_n(out + pos + p, len, e->GetConstValue());
-        } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
-            ITile* t = pin.get();
-            const UInt32* d = t->RGetData() + start * kTileSize + colOff;
-            for (int i = 0; i < len; ++i) out[pos + p + i] = d[i * kTileSize];
-        }
-    });
-    std::fill(out + pos + inGrid, out + count, constValue_);
-}
-
 // Mask runs: one byte per pixel, 960 pixels across a tile. A constant entry reads as its
 // constant word repeated, byte by byte, exactly as the tile filled with it does, so a mask
 // tile reads the same before and after it is paged out as a constant.
 
+// The 32-bit mask runs go through the packed ones a chunk at a time.
+constexpr int kMaskChunk = 1024;
+
 void IPictureDatabase::pb_get_mask(short row, short x, short count, UInt32* out, short byteIndex,
                                    bool invert) {
-    if (!valid_ || !out || count <= 0 || row < 0 || row >= kTileSize * yTiles_) return;
-    const int tr = row / kTileSize, rowOff = (row % kTileSize) * kMaskTileWidth;
-    const UInt8 flip = invert ? 0xFF : 0;
-    eachPiece(x, count, kMaskTileWidth, xTiles_, [&](int tc, int start, int len, int pos) {
-        ITileControl* e = entry(tc, tr);
-        if (e->IsConstant()) {
-            const UInt32 v = e->GetConstValue();
-            for (int i = 0; i < len; ++i)
-                out[pos + i] = withByte(out[pos + i], byteIndex, maskByteOf(v, start + i) ^ flip);
-        } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
-            ITile* t = pin.get();
-            const UInt8* b = tileBytes(t) + rowOff + start;
-            for (int i = 0; i < len; ++i)
-                out[pos + i] = withByte(out[pos + i], byteIndex, b[i] ^ flip);
-        }
-    });
+    if (!out) return;
+    UInt8 chunk[kMaskChunk];
+    for (int done = 0, n; done < count; done += n) {
+        n = std::min(kMaskChunk, count - done);
+        // A piece that cannot be read leaves its bytes as they were.
+        for (int i = 0; i < n; ++i) chunk[i] = byteOf(out[done + i], byteIndex);
+        pb_get_mask_packed(row, short(x + done), short(n), chunk, invert);
+        for (int i = 0; i < n; ++i) out[done + i] = withByte(out[done + i], byteIndex, chunk[i]);
+    }
 }
 
 void IPictureDatabase::pb_put_mask(short row, short x, short count, const UInt32* in,
                                    short byteIndex, bool invert) {
-    if (!valid_ || !in || count <= 0 || row < 0 || row >= kTileSize * yTiles_) return;
-    const int tr = row / kTileSize, rowOff = (row % kTileSize) * kMaskTileWidth;
+    if (!in) return;
     const UInt8 flip = invert ? 0xFF : 0;
-    eachPiece(x, count, kMaskTileWidth, xTiles_, [&](int tc, int start, int len, int pos) {
-        PinnedTile pin(pin_tile(tc, tr, true));
-        ITile* t = pin.get();
-        if (!t) return;
-        UInt8* b = tileBytes(t) + rowOff + start;
-        for (int i = 0; i < len; ++i) b[i] = byteOf(in[pos + i], byteIndex) ^ flip;
-    });
+    UInt8 chunk[kMaskChunk];
+    for (int done = 0, n; done < count; done += n) {
+        n = std::min(kMaskChunk, count - done);
+        for (int i = 0; i < n; ++i) chunk[i] = byteOf(in[done + i], byteIndex) ^ flip;
+        pb_put_mask_packed(row, short(x + done), short(n), chunk);
+    }
 }
 
 void IPictureDatabase::pb_get_mask_packed(short row, short x, short count, UInt8* out,
@@ -345,49 +307,38 @@ Clip clipRect(const Rect& r, int w, int h) {
 
 }  // namespace
 
-void IPictureDatabase::pb_get_rect(const Rect* r, UInt32* out) {
-    if (!valid_ || !r || !out) return;
+void IPictureDatabase::copy_rect(const Rect* r, UInt32* buffer, bool write) {
+    if (!valid_ || !r || !buffer) return;
     const int width = int(r->right) - r->left;
     const Clip c = clipRect(*r, kTileSize * xTiles_, kTileSize * yTiles_);
     if (c.empty() || width <= 0) return;
     for (int tr = c.top / kTileSize; tr <= (c.bottom - 1) / kTileSize; ++tr) {
         for (int tc = c.left / kTileSize; tc <= (c.right - 1) / kTileSize; ++tc) {
-            PinnedTile pin(pin_tile(tc, tr, false));
+            PinnedTile pin(pin_tile(tc, tr, write));
             ITile* t = pin.get();
             if (!t) return;
-            const int y0 = std::max(c.top, tr * kTileSize),
-                      y1 = std::min(c.bottom, tr * kTileSize + kTileSize);
-            const int x0 = std::max(c.left, tc * kTileSize),
-                      x1 = std::min(c.right, tc * kTileSize + kTileSize);
-            for (int y = y0; y < y1; ++y)
-                std::memcpy(
-                    out + size_t(y - r->top) * width + (x0 - r->left),
-                    t->RGetData() + (y - tr * kTileSize) * kTileSize + (x0 - tc * kTileSize),
-                    size_t(x1 - x0) * 4);
+            const int y0 = std::max(c.top, tr * kTileSize);
+            const int y1 = std::min(c.bottom, tr * kTileSize + kTileSize);
+            const int x0 = std::max(c.left, tc * kTileSize);
+            const int x1 = std::min(c.right, tc * kTileSize + kTileSize);
+            for (int y = y0; y < y1; ++y) {
+                UInt32* inTile =
+                    t->RGetData() + (y - tr * kTileSize) * kTileSize + (x0 - tc * kTileSize);
+                UInt32* inBuffer = buffer + size_t(y - r->top) * width + (x0 - r->left);
+                if (write) {
+                    std::memcpy(inTile, inBuffer, size_t(x1 - x0) * 4);
+                } else {
+                    std::memcpy(inBuffer, inTile, size_t(x1 - x0) * 4);
+                }
+            }
         }
     }
 }
 
+void IPictureDatabase::pb_get_rect(const Rect* r, UInt32* out) { copy_rect(r, out, false); }
+
 void IPictureDatabase::pb_put_rect(const Rect* r, const UInt32* in) {
-    if (!valid_ || !r || !in) return;
-    const int width = int(r->right) - r->left;
-    const Clip c = clipRect(*r, kTileSize * xTiles_, kTileSize * yTiles_);
-    if (c.empty() || width <= 0) return;
-    for (int tr = c.top / kTileSize; tr <= (c.bottom - 1) / kTileSize; ++tr) {
-        for (int tc = c.left / kTileSize; tc <= (c.right - 1) / kTileSize; ++tc) {
-            PinnedTile pin(pin_tile(tc, tr, true));
-            ITile* t = pin.get();
-            if (!t) return;
-            const int y0 = std::max(c.top, tr * kTileSize),
-                      y1 = std::min(c.bottom, tr * kTileSize + kTileSize);
-            const int x0 = std::max(c.left, tc * kTileSize),
-                      x1 = std::min(c.right, tc * kTileSize + kTileSize);
-            for (int y = y0; y < y1; ++y)
-                std::memcpy(
-                    t->RGetData() + (y - tr * kTileSize) * kTileSize + (x0 - tc * kTileSize),
-                    in + size_t(y - r->top) * width + (x0 - r->left), size_t(x1 - x0) * 4);
-        }
-    }
+    copy_rect(r, const_cast<UInt32*>(in), true);  // only read from when writing
 }
 
 void IPictureDatabase::invert_mask_database(int rows, int width) {
