@@ -1,37 +1,31 @@
 #include <gtest/gtest.h>
 
 #include "core/KVCountedObject.h"
+#include "tests/core/CountedTestObject.h"
 
 namespace {
 
-int gAlive = 0;
-
-class Counted : public TKVCountedObject {
-public:
-    Counted() { ++gAlive; }
-    ~Counted() override { --gAlive; }
-    SInt32 Count() const { return mRefCount; }
-};
+using Counted = CountedTestObject;
 
 class SMPCounted : public TKVSMPCountedObject {
 public:
-    SMPCounted() { ++gAlive; }
-    ~SMPCounted() override { --gAlive; }
+    SMPCounted() { ++gCountedAlive; }
+    ~SMPCounted() override { --gCountedAlive; }
 };
 
 class CountedTest : public ::testing::Test {
 protected:
-    void SetUp() override { gAlive = 0; }
-    void TearDown() override { EXPECT_EQ(gAlive, 0); }
+    void SetUp() override { gCountedAlive = 0; }
+    void TearDown() override { EXPECT_EQ(gCountedAlive, 0); }
 };
 
 TEST_F(CountedTest, StartsAtOneAndDeletesItselfAtZero) {
     auto* c = new Counted;
     EXPECT_EQ(c->AddRef(), 2);
     EXPECT_EQ(c->Release(), 1);
-    EXPECT_EQ(gAlive, 1);
+    EXPECT_EQ(gCountedAlive, 1);
     EXPECT_EQ(c->Release(), 0);
-    EXPECT_EQ(gAlive, 0);
+    EXPECT_EQ(gCountedAlive, 0);
 
     auto* s = new SMPCounted;
     EXPECT_EQ(CallAddRef(static_cast<IKVUnknown*>(s)), 2);
@@ -58,7 +52,7 @@ TEST_F(CountedTest, PointerAssignmentCountsNewBeforeOld) {
         EXPECT_EQ(a->Count(), 2);
         a->Release();  // p now holds the only reference
         p = p.operator->();
-        EXPECT_EQ(gAlive, 1);
+        EXPECT_EQ(gCountedAlive, 1);
 
         TKVCountedPtr<Counted> q(p);
         EXPECT_EQ(q->Count(), 2);
@@ -67,7 +61,7 @@ TEST_F(CountedTest, PointerAssignmentCountsNewBeforeOld) {
         EXPECT_EQ(q.Release(), 0);
         EXPECT_TRUE(p == a);
         EXPECT_EQ(p.Release(), 0);  // the last reference
-        EXPECT_EQ(gAlive, 0);
+        EXPECT_EQ(gCountedAlive, 0);
         EXPECT_TRUE(!p);
     }
 }
@@ -78,12 +72,12 @@ TEST_F(CountedTest, AddressOfHandsOutTheSlotWithoutReleasing) {
     a->Release();
     Counted** slot = &p;
     EXPECT_EQ(*slot, a);
-    EXPECT_EQ(gAlive, 1);
+    EXPECT_EQ(gCountedAlive, 1);
     // A creation through the slot first releases what it holds.
     TKVCountedObject::Create(slot);
     EXPECT_NE(static_cast<Counted*>(p), nullptr);
     EXPECT_EQ(p->Count(), 1);
-    EXPECT_EQ(gAlive, 1);
+    EXPECT_EQ(gCountedAlive, 1);
 }
 
 TEST_F(CountedTest, CreateEmptiesTheOutParameterFirst) {
