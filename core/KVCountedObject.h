@@ -2,6 +2,8 @@
 // their creator and delete themselves when it reaches 0. Counts are not atomic: main thread.
 #pragma once
 
+#include <cstddef>
+
 #include "core/KVErrors.h"
 #include "platform/core/MacTypes.h"
 
@@ -106,6 +108,7 @@ public:
     bool operator!() const { return mPtr == nullptr; }
     bool operator==(const T* p) const { return mPtr == p; }
     bool operator==(T* p) const { return mPtr == p; }
+    bool operator==(std::nullptr_t) const { return mPtr == nullptr; }
 
     TKVCountedPtr& operator=(T* p) {
         Assign(&mPtr, p);

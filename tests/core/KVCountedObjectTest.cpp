@@ -58,6 +58,8 @@ TEST_F(CountedTest, PointerAssignmentCountsNewBeforeOld) {
         EXPECT_EQ(q->Count(), 2);
         q = nullptr;
         EXPECT_TRUE(!q);
+        EXPECT_TRUE(q == nullptr);
+        EXPECT_TRUE(p != nullptr);
         EXPECT_EQ(q.Release(), 0);
         EXPECT_TRUE(p == a);
         EXPECT_EQ(p.Release(), 0);  // the last reference
