@@ -111,6 +111,20 @@ TEST(TKVArray, InsertAndRemove) {
     EXPECT_EQ(c[0], 11u);
 }
 
+TEST(TKVArray, ElementsOfTheArrayItselfSurviveGrowth) {
+    TKVArray<UInt32> a;
+    a.AddElem(41);
+    ASSERT_EQ(a.GetElemCount(), a.GetElemSpace());  // full: the next add moves the buffer
+    ASSERT_TRUE(a.AddElem(a[0]));
+    ASSERT_TRUE(a.InsertElem(0, a[1]));
+    EXPECT_EQ(a[0], 41u);
+    EXPECT_EQ(a[2], 41u);
+    TKVClassArray<std::string> s;
+    s.AddElem("a long text that lives on the heap, not inside the string");
+    ASSERT_TRUE(s.AddElem(s[0]));
+    EXPECT_EQ(s[1], s[0]);
+}
+
 TEST(TKVArray, CopiesAndSpaceChanges) {
     TKVArray<UInt16> a;
     for (UInt16 v = 0; v < 50; ++v) a.AddElem(v);
