@@ -1,5 +1,6 @@
 #include "LumivarRIPLib/Source/ColorConversions.h"
 
+#include "LumivarRIPLib/Source/HsbWords.h"
 #include "LumivarRIPLib/Source/RIPNumeric.h"
 #include "core/FixedMath.h"
 #include "platform/frameworks/ZoziruvaPigments.h"
@@ -54,46 +55,10 @@ UInt32 rgb2gray(UInt32 color) {
     return Pack(0, g, g, g);
 }
 
-UInt32 rgb2hsb(UInt32 color) {
-    const Channels c = Split(color);
-    const int r = c.r, g = c.g, b = c.b, max = c.max, min = c.min;
-    const int delta = max - min;
-    int hue = 0, sat = 0;
-    if (delta != 0) {
-        sat = delta * 255 / max;
-        const int d6 = 6 * delta;
-        if (r == max)
-            hue = (256 * (g - b)) / d6 + 85;
-        else if (g == max)
-            hue = (256 * (b - r)) / d6 + 171;
-        else
-            hue = (256 * (r - g)) / d6;
-    }
-    return (UInt32(hue & 0xFF) << 24) | (UInt32(sat) << 16) | (UInt32(max) << 8) | (color >> 24);
-}
+UInt32 rgb2hsb(UInt32 color) { return rip_hsb::FromRGB(color); }
 UInt32 rgb2hsb(CPixel color) { return rgb2hsb(color.Get()); }
 
-UInt32 hsb2rgb(UInt32 hsb) {
-    const int h = int(hsb >> 24), s = int((hsb >> 16) & 0xFF), v = int((hsb >> 8) & 0xFF);
-    const int c = s * v / 255;
-    const int m = v - c;
-    const int k = 6 * c;
-    int r, g, b;
-    if (h < 43) {
-        r = m + ((k * h) >> 8), g = m, b = v;
-    } else if (h < 85) {
-        r = v, g = m, b = m + ((k * (85 - h)) >> 8);
-    } else if (h < 128) {
-        r = v, g = m + ((k * (h - 85)) >> 8), b = m;
-    } else if (h < 171) {
-        r = m + ((k * (170 - h)) >> 8), g = v, b = m;
-    } else if (h < 213) {
-        r = m, g = v, b = m + ((k * (h - 171)) >> 8);
-    } else {
-        r = m, g = m + ((k * (255 - h)) >> 8), b = v;
-    }
-    return Pack(hsb & 0xFF, r, g, b);
-}
+UInt32 hsb2rgb(UInt32 hsb) { return rip_hsb::ToRGB(hsb); }
 UInt32 hsb2rgb(CPixel hsb) { return hsb2rgb(hsb.Get()); }
 
 UInt32 rgb2hsv(UInt32 color) {

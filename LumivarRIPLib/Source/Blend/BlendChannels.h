@@ -6,6 +6,13 @@
 
 #define RIP_BLEND_INLINE [[gnu::always_inline]] inline
 
+// Pixel loops are built for the wider vector units too and chosen when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define RIP_BLEND_LOOP [[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]]
+#else
+#define RIP_BLEND_LOOP
+#endif
+
 namespace rip_blend {
 
 // floor(x / 255) for 0 <= x <= 255 * 511, exact: a multiply-shift estimate that is at most one

@@ -110,6 +110,6 @@ RIP_BLEND_INLINE void RunMax(UInt32* dst, UInt32* src, short count) {
 
 // Defines the nine integer procedures of a family from one template.
 #define RIP_FC_DEFINE_INT(family, variant)                                                    \
-    void RIP_fc_##family##_##variant(UInt32* dst, UInt32* src, short count) {                 \
+    RIP_BLEND_LOOP void RIP_fc_##family##_##variant(UInt32* dst, UInt32* src, short count) {  \
         rip_blend::Run<RIP_FC_FAMILY_##family, rip_blend::Variant::variant>(dst, src, count); \
     }

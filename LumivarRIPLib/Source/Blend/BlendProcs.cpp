@@ -60,9 +60,9 @@ RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_INT, rev)
 RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_INT, difference)
 RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_INT, zb)
 
-#define RIP_FC_DEFINE_MAX(family, variant)                               \
-    void RIP_fc_max_##variant(UInt32* dst, UInt32* src, short count) {   \
-        rip_blend::RunMax<rip_blend::Variant::variant>(dst, src, count); \
+#define RIP_FC_DEFINE_MAX(family, variant)                                            \
+    RIP_BLEND_LOOP void RIP_fc_max_##variant(UInt32* dst, UInt32* src, short count) { \
+        rip_blend::RunMax<rip_blend::Variant::variant>(dst, src, count);              \
     }
 RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_MAX, max)
 #undef RIP_FC_DEFINE_MAX

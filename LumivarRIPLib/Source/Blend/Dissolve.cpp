@@ -52,9 +52,9 @@ unsigned short GetDissolveValue() {
 
 unsigned short hash(short x, short y) { return (unsigned short)Hash(x, y); }
 
-#define RIP_FC_DEFINE_DISSOLVE(family, variant)                             \
-    void RIP_fc_dissolve_##variant(UInt32* dst, UInt32* src, short count) { \
-        RunDissolve<rip_blend::Variant::variant>(dst, src, count);          \
+#define RIP_FC_DEFINE_DISSOLVE(family, variant)                                            \
+    RIP_BLEND_LOOP void RIP_fc_dissolve_##variant(UInt32* dst, UInt32* src, short count) { \
+        RunDissolve<rip_blend::Variant::variant>(dst, src, count);                         \
     }
 RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_DISSOLVE, dissolve)
 #undef RIP_FC_DEFINE_DISSOLVE

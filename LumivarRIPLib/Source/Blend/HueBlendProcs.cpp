@@ -3,6 +3,7 @@
 #include "LumivarRIPLib/Source/Blend/AlphaKernel.h"
 #include "LumivarRIPLib/Source/Blend/BlendKernel.h"
 #include "LumivarRIPLib/Source/ColorConversions.h"
+#include "LumivarRIPLib/Source/HsbWords.h"
 
 namespace rip_blend {
 namespace {
@@ -10,25 +11,35 @@ namespace {
 // Takes the bytes of the source's packed form named by kFromSource and the rest (the low byte,
 // which carries the destination's mask byte, included) from the destination's.
 template <UInt32 (*To)(UInt32), UInt32 (*From)(UInt32), UInt32 kFromSource>
-UInt32 Take(UInt32 dw, UInt32 sw) {
+RIP_BLEND_INLINE UInt32 Take(UInt32 dw, UInt32 sw) {
     return From((To(sw) & kFromSource) | (To(dw) & ~kFromSource)) & 0x00FFFFFFu;
 }
 
-UInt32 HueColor(UInt32 dw, UInt32 sw) { return Take<rgb2hsb, hsb2rgb, 0xFF000000u>(dw, sw); }
-UInt32 SaturationColor(UInt32 dw, UInt32 sw) { return Take<rgb2hsb, hsb2rgb, 0x00FF0000u>(dw, sw); }
-UInt32 ColorColor(UInt32 dw, UInt32 sw) { return Take<rgb2hsb, hsb2rgb, 0xFFFF0000u>(dw, sw); }
-UInt32 LuminosityColor(UInt32 dw, UInt32 sw) { return Take<rgb2hsb, hsb2rgb, 0x0000FF00u>(dw, sw); }
-UInt32 ColorizeColor(UInt32 dw, UInt32 sw) { return Take<rgb2hsv, hsv2rgb, 0xFFFF0000u>(dw, sw); }
+RIP_BLEND_INLINE UInt32 HueColor(UInt32 dw, UInt32 sw) {
+    return Take<rip_hsb::FromRGB, rip_hsb::ToRGB, 0xFF000000u>(dw, sw);
+}
+RIP_BLEND_INLINE UInt32 SaturationColor(UInt32 dw, UInt32 sw) {
+    return Take<rip_hsb::FromRGB, rip_hsb::ToRGB, 0x00FF0000u>(dw, sw);
+}
+RIP_BLEND_INLINE UInt32 ColorColor(UInt32 dw, UInt32 sw) {
+    return Take<rip_hsb::FromRGB, rip_hsb::ToRGB, 0xFFFF0000u>(dw, sw);
+}
+RIP_BLEND_INLINE UInt32 LuminosityColor(UInt32 dw, UInt32 sw) {
+    return Take<rip_hsb::FromRGB, rip_hsb::ToRGB, 0x0000FF00u>(dw, sw);
+}
+RIP_BLEND_INLINE UInt32 ColorizeColor(UInt32 dw, UInt32 sw) {
+    return Take<rgb2hsv, hsv2rgb, 0xFFFF0000u>(dw, sw);
+}
 // The source's lightness taken as the hue.
-UInt32 PscColor(UInt32 dw, UInt32 sw) {
+RIP_BLEND_INLINE UInt32 PscColor(UInt32 dw, UInt32 sw) {
     return hsv2rgb(((rgb2hsv(sw) & 0x0000FF00u) << 16) | (rgb2hsv(dw) & 0x00FFFFFFu)) & 0x00FFFFFFu;
 }
 
-// A grey source (saturation 0) leaves the destination as it is.
+// A grey source (saturation 0) leaves the destination as it is: a zero weight mixes nothing.
 struct SaturationInt : WordBlend<SaturationColor> {
     RIP_BLEND_INLINE static UInt32 Apply(UInt32 dw, UInt32 sw, UInt32 w) {
-        const bool grey = Red(sw) == Green(sw) && Green(sw) == Blue(sw);
-        return grey ? dw & 0x00FFFFFFu : MixRGB(dw, SaturationColor(dw, sw), w);
+        const UInt32 grey = UInt32(Red(sw) == Green(sw)) & UInt32(Green(sw) == Blue(sw));
+        return MixRGB(dw, SaturationColor(dw, sw), w & (grey - 1u));
     }
 };
 
