@@ -69,6 +69,21 @@ public:
     bool FindDatabaseTileBounds(int& top, int& left, int& bottom, int& right, long mask);
     std::string GetDataAsText(int width, int height, bool checksum);
 
+    // Undo tile sharing (UndoTileSharing.cpp). Called on the layer: save the tiles of rows
+    // top..bottom and columns left..right (tile units) into undo, by handing over their slots
+    // (alias) or by copying; save one tile before its first change; write dirty tiles in slot
+    // order; exchange the saved tiles with undo's. Called on the undo database: end the
+    // sharing, read the picture as it was, the rectangle of the saved tiles.
+    bool alias_db(bool alias, IPictureDatabase* undo, int top, int left, int bottom, int right);
+    int cleanup_aliased_pdb();
+    void flush_database();
+    bool TouchTile(IPictureDatabase* undo, short col, short row);
+    void pb_get_combined(IPictureDatabase* current, short row, short x, short count, UInt32* out);
+    Rect GetUndoneRect();
+    void SwapTileArrays(IPictureDatabase* undo, bool isMask, Rect& changed);
+    void swap_tile_identities(short col, short row, IPictureDatabase* other, short otherCol,
+                              short otherRow);
+
     // Accessors.
     bool IsValid() const { return valid_ != 0; }
     void SetValid(bool v) { valid_ = v ? 1 : 0; }

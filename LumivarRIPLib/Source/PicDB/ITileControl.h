@@ -45,6 +45,10 @@ public:
     // Drops the entry's data unwritten: the resident tile goes back to the pool, the slot is
     // freed.
     void cleanse_undo_tile();
+    // Hands the layer entry's data (slot or constant) to the undo entry, and back (both in
+    // UndoTileSharing.cpp); both need the paging file.
+    static bool alias_tile_for_undo(ITileControl* layer, ITileControl* undo);
+    static bool unalias_tile_for_undo(ITileControl* layer, ITileControl* undo);
 
 private:
     ITile* tile_ = nullptr;
