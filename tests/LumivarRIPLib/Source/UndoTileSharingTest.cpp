@@ -28,6 +28,14 @@ protected:
     static void Put(IPictureDatabase* db, int row, int x, UInt32 v) {
         db->pb_put(short(row), short(x), 1, &v);
     }
+    // A layer of two tiles of the pattern, both shared with a new undo database.
+    void AliasTwo(UInt32 seed, IPictureDatabase*& layer, IPictureDatabase*& undo) {
+        OpenFile();
+        layer = Make(480, 240);
+        undo = Make(480, 240);
+        FillPattern(layer, 480, 240, seed);
+        ASSERT_TRUE(layer->alias_db(true, undo, 0, 0, 0, 1));
+    }
     // The picture as it was, read through the undo database.
     static int CheckCombined(IPictureDatabase* undo, IPictureDatabase* layer, int w, int h,
                              UInt32 seed) {
@@ -118,11 +126,9 @@ TEST_F(UndoSharing, AliasingNeedsThePagingFile) {
 }
 
 TEST_F(UndoSharing, AliasedTileReadsThroughTheUndoSlotUntilChanged) {
-    OpenFile();
-    IPictureDatabase* layer = Make(480, 240);
-    IPictureDatabase* undo = Make(480, 240);
-    FillPattern(layer, 480, 240, 4);
-    ASSERT_TRUE(layer->alias_db(true, undo, 0, 0, 0, 1));
+    IPictureDatabase *layer, *undo;
+    AliasTwo(4, layer, undo);
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(Entry(layer, 0, 0)->IsAliased());
     EXPECT_TRUE(Entry(undo, 0, 0)->IsUndone());
     EXPECT_TRUE(Entry(undo, 0, 0)->GetFlag(ITileControl::kSlot));  // the undo entry owns it
@@ -153,11 +159,9 @@ TEST_F(UndoSharing, AliasingAConstantTileCopiesTheConstant) {
 }
 
 TEST_F(UndoSharing, FinishingGivesTheSlotsBack) {
-    OpenFile();
-    IPictureDatabase* layer = Make(480, 240);
-    IPictureDatabase* undo = Make(480, 240);
-    FillPattern(layer, 480, 240, 5);
-    ASSERT_TRUE(layer->alias_db(true, undo, 0, 0, 0, 1));
+    IPictureDatabase *layer, *undo;
+    AliasTwo(5, layer, undo);
+    if (HasFatalFailure()) return;
     Put(layer, 0, 0, 0xCAFEF00D);  // tile (0, 0) now has data of its own
     EXPECT_EQ(undo->cleanup_aliased_pdb(), 0);
     EXPECT_EQ(layer->GetAliasSource(), nullptr);
