@@ -35,8 +35,10 @@ TEST_F(Processor, HostStartsAndConfiguresTheProcessor) {
 
     ASSERT_TRUE(RIP_init());
     EXPECT_NE(transfer_table_alpha, nullptr);
-    EXPECT_EQ(GetMemoryPrepProc() != nullptr, true);  // large allocations now ask the pool
-    EXPECT_NE(IRIP::GetRandomData(), nullptr);
+    EXPECT_EQ(GetMemoryPrepProc(), &RIP_memory_prep);  // large allocations now ask the pool
+    const SInt32 token = IRIP::GetRandomData()->get_airrand_token();
+    EXPECT_GE(token, 5461);
+    EXPECT_LE(token, 27306);
     EXPECT_EQ(IRIP::GetTileManager(), ITileManager::instance());
 
     IRIP* rip = RIP_instance();
