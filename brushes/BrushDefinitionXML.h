@@ -8,7 +8,7 @@ struct TBrushDefinitionParserState {
     SInt16 level;      // depth of the open elements
     SInt16 group;      // group element being read
     SInt16 attribute;  // attribute being read
-    Boolean valid;     // a group was read since the last reported error
+    Boolean valid;     // a recognised group element was read
     Boolean in_root;   // the outermost element is the brush definition
     char name[257];    // shown in error alerts
     BrushDefinition* definition;
