@@ -718,7 +718,7 @@ OSErr FSGetForkPosition(FSIORefNum refNum, SInt64* position) {
 OSErr FSSetForkPosition(FSIORefNum refNum, UInt16 positionMode, SInt64 positionOffset) {
     Fork* f = forkOf(refNum);
     if (!f) return rfNumErr;
-    SInt64 pos;
+    SInt64 pos = 0;
     OSErr err = absolutePosition(f->fd, positionMode, positionOffset, pos);
     if (err) return err;
     struct stat st;
