@@ -1,6 +1,6 @@
 #include "window/dispatch/MainDispatcher.h"
 
-#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
 
 namespace {
 MainDispatcher::StopAlertProc gStopAlert = nullptr;
@@ -22,16 +22,15 @@ void MainDispatcher::Dispatch(EventRecord event, IdleStateParams* idleState, boo
 }
 
 void MainDispatcher::idle(const EventRecord& event, const IdleStateParams* idleState) {
-    ITileManager* tiles = ITileManager::instance();
-    if (tiles->GetDiskError()) {
+    if (RIP_GetDiskError()) {
         stopAlert(kAlertDiskError);
-        tiles->SetDiskError(false);
+        RIP_SetDiskError(false);
     }
     if (idleState && UInt32(event.when - idleState->lastUserEventTicks) >= kWriteAheadTicks &&
         !(idleState->mainPrefsFlags & kPrefsNoWriteAhead))
-        tiles->write_dirty_buffer();
-    if (tiles->GetTempFileOverflow()) {
-        tiles->SetTempFileOverflow(false);
+        RIP_write_dirty_buffer();
+    if (RIP_GetTempFileOverflow()) {
+        RIP_SetTempFileOverflow(false);
         stopAlert(kAlertTempFileOverflow);
     }
 }
