@@ -241,3 +241,8 @@ void KVParameterText(TKVString& text, const TKVString& argument, UInt32 index) {
 void KVParameterText(TKVString& text, const TKVString& argument) {
     KVParameterText(text, argument, 0);
 }
+
+void KVParameterText(TKVString& text, const TKVPtrArray<TKVString>& arguments) {
+    for (UInt32 i = 0; i < arguments.GetElemCount(); ++i)
+        if (arguments[i]) KVParameterText(text, *arguments[i], i);
+}

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/KVArray.h"
 #include "platform/cf/CFString.h"
 #include "platform/core/MacTypes.h"
 
@@ -66,3 +67,5 @@ const char* FindEscapeChar(UInt8 b, bool direction);
 
 void KVParameterText(TKVString& text, const TKVString& argument, UInt32 index);
 void KVParameterText(TKVString& text, const TKVString& argument);
+// Each non-null argument replaces the tag of its position.
+void KVParameterText(TKVString& text, const TKVPtrArray<TKVString>& arguments);

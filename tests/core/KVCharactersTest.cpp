@@ -110,6 +110,14 @@ TEST(KVCharacters, ParameterTextReplacesEveryTag) {
         KVParameterText(t, TKVString255(c.argument), c.index);
         EXPECT_EQ(S(t), c.out) << c.text;
     }
+    TKVString255 many("^1, ^0 and ^2");
+    TKVString15 zero("first"), two("third");
+    TKVPtrArray<TKVString> arguments;
+    arguments.AddElem(&zero);
+    arguments.AddElem(nullptr);
+    arguments.AddElem(&two);
+    KVParameterText(many, arguments);
+    EXPECT_EQ(S(many), "^1, first and third");
     TKVString15 small("[^0]");
     KVParameterText(small, TKVString255("abcdefghijklmnopq"));
     EXPECT_EQ(S(small), "[abcdefghijklmn");
