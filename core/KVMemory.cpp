@@ -166,6 +166,8 @@ KVMemMgr* KVMemMgr::Instance() {
     return gMemMgr;
 }
 
+KVMemMgr* KVMemMgr::Existing() { return gMemMgr; }
+
 SInt16 KVMemMgr::GetPoolSize(SInt16 index) const {
     return index >= 0 && index < kKVMemPoolIndices ? mSizes[index] : 0;
 }

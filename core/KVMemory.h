@@ -32,6 +32,8 @@ static_assert(sizeof(KVMemMgrData) == 4);
 // One 16,384-byte block of equal items of one size class; items start at offset 32 at a stride
 // of item size + 4. The first item and the limit follow from the block's address, so they are
 // computed rather than stored, which keeps the header at 32 bytes with 64-bit pointers.
+class TKViostream;
+
 class KVMemMgrBlock {
 public:
     UInt32 GetBlockSize() const { return mBlockSize; }
@@ -70,6 +72,10 @@ class KVMemMgr {
 public:
     // Null when the manager itself cannot be allocated.
     static KVMemMgr* Instance();
+    // The manager when an allocation has made it, else null.
+    static KVMemMgr* Existing();
+    // The heap report: every pool's blocks item by item, per-pool and global usage.
+    void ReportMemoryAllocation(TKViostream& out) const;
 
     SInt16 GetPoolSize(SInt16 index) const;
     SInt16 GetPoolCount() const { return mPoolCount; }
