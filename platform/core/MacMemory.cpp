@@ -69,10 +69,14 @@ bool reserve(Size n) {
 
 void unreserve(Size n) { gAllocated.fetch_sub(n); }
 
+// A grow-zone procedure may report progress without changing the heap; bound the retries so a
+// real allocation failure cannot loop for ever.
+constexpr int kGrowZoneAttempts = 8;
+
 // Raw block allocation; asks the grow-zone procedure for room while it keeps freeing some.
 void* rawAlloc(Size n, bool clear) {
     if (n < 0 || n > Size(0x7FFFFFFFFFFF)) return nullptr;
-    for (;;) {
+    for (int attempt = 0;; ++attempt) {
         if (reserve(n)) {
             void* raw = clear ? std::calloc(1, sizeof(BlockHeader) + size_t(n))
                               : std::malloc(sizeof(BlockHeader) + size_t(n));
@@ -80,7 +84,7 @@ void* rawAlloc(Size n, bool clear) {
             unreserve(n);
         }
         GrowZoneUPP gz = gGrowZone.load();
-        if (!gz || gInGrowZone) return nullptr;
+        if (!gz || gInGrowZone || attempt >= kGrowZoneAttempts) return nullptr;
         gInGrowZone = true;
         long freed = gz(n);
         gInGrowZone = false;

@@ -183,3 +183,21 @@ TEST(MacMemory, NegativeSizesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+long gClaims = 0;
+long claimsProgressButFreesNothing(Size) { return ++gClaims; }
+
+TEST(MacMemory, GrowZoneThatFreesNothingCannotLoopForever) {
+    LimitGuard limit(1000);
+    SetGrowZone(claimsProgressButFreesNothing);
+    gClaims = 0;
+    EXPECT_EQ(NewPtr(5000), nullptr);
+    EXPECT_EQ(MemError(), memFullErr);
+    EXPECT_GT(gClaims, 0);
+    EXPECT_LE(gClaims, 16);
+    SetGrowZone(nullptr);
+}
+
+}  // namespace
