@@ -1,5 +1,5 @@
-# -Wno-restrict: g++ 12 reports std::string copies at -O3 as overlapping (a false positive).
-set(LUMIVAR_WARNINGS -Wall -Wextra -Wno-multichar -Wno-restrict -Werror=return-type -Werror=uninitialized
+# g++ 12 reports std::string copies at -O3 as overlapping (a false positive).
+set(LUMIVAR_WARNINGS -Wall -Wextra -Wno-multichar $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict> -Werror=return-type -Werror=uninitialized
     -Werror=format-security -Werror=array-bounds -Werror=shadow=local)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   list(TRANSFORM LUMIVAR_WARNINGS REPLACE "^-Werror=shadow=local$" "-Werror=shadow-uncaptured-local")
