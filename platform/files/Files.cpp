@@ -17,6 +17,7 @@
 
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacErrors.h"
+#include "platform/core/UTF8.h"
 #include "platform/files/Folders.h"
 #include "platform/files/Volumes.h"
 
@@ -329,29 +330,19 @@ struct Iterator {
 
 UInt32 FSUTF8ToUniChars(const char* utf8, UInt32 len, UniChar* out, UInt32 capacity) {
     UInt32 n = 0;
-    const UInt8* s = reinterpret_cast<const UInt8*>(utf8);
-    UInt32 i = 0;
-    while (i < len && n < capacity) {
-        UInt32 c = s[i];
-        UInt32 extra = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 4;
-        bool ok = extra < 4 && i + extra < len;
-        for (UInt32 k = 1; ok && k <= extra; ++k) ok = (s[i + k] & 0xC0) == 0x80;
-        if (!ok) {
-            out[n++] = 0xFFFD;  // a malformed byte stands for itself as the replacement
-            ++i;
-            continue;
-        }
-        if (extra) c &= 0x3Fu >> extra;
-        for (UInt32 k = 1; k <= extra; ++k) c = (c << 6) | (s[i + k] & 0x3F);
-        i += extra + 1;
+    const UInt8* p = reinterpret_cast<const UInt8*>(utf8);
+    const UInt8* end = p + len;
+    while (p < end && n < capacity) {
+        UInt32 c = 0xFFFD;  // a byte that begins no sequence stands for the replacement
+        int size = UTF8Decode(p, end, c);
         if (c >= 0x10000) {
             if (n + 2 > capacity) break;
-            c -= 0x10000;
-            out[n++] = UniChar(0xD800 + (c >> 10));
-            out[n++] = UniChar(0xDC00 + (c & 0x3FF));
+            out[n++] = UniChar(0xD800 + ((c - 0x10000) >> 10));
+            out[n++] = UniChar(0xDC00 + ((c - 0x10000) & 0x3FF));
         } else {
             out[n++] = UniChar(c);
         }
+        p += size ? size : 1;
     }
     return n;
 }
@@ -364,33 +355,13 @@ UInt32 FSUniCharsToUTF8(const UniChar* chars, UInt32 count, char* out, UInt32 ca
             chars[i + 1] < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (chars[i + 1] - 0xDC00);
             ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
         }
         UInt8 b[4];
-        UInt32 k;
-        if (c < 0x80) {
-            b[0] = UInt8(c);
-            k = 1;
-        } else if (c < 0x800) {
-            b[0] = UInt8(0xC0 | (c >> 6));
-            b[1] = UInt8(0x80 | (c & 0x3F));
-            k = 2;
-        } else if (c < 0x10000) {
-            b[0] = UInt8(0xE0 | (c >> 12));
-            b[1] = UInt8(0x80 | ((c >> 6) & 0x3F));
-            b[2] = UInt8(0x80 | (c & 0x3F));
-            k = 3;
-        } else {
-            b[0] = UInt8(0xF0 | (c >> 18));
-            b[1] = UInt8(0x80 | ((c >> 12) & 0x3F));
-            b[2] = UInt8(0x80 | ((c >> 6) & 0x3F));
-            b[3] = UInt8(0x80 | (c & 0x3F));
-            k = 4;
-        }
-        if (n + k > capacity) break;
-        std::memcpy(out + n, b, k);
-        n += k;
+        int k = UTF8Encode(c, b);
+        if (k == 0) k = UTF8Encode(0xFFFD, b);  // a lone surrogate
+        if (n + UInt32(k) > capacity) break;
+        std::memcpy(out + n, b, size_t(k));
+        n += UInt32(k);
     }
     return n;
 }
@@ -526,6 +497,20 @@ OSErr FSRenameUnicode(const FSRef* ref, UniCharCount nameLength, const UniChar* 
     }
     if (newRef) setRef(newRef, to);
     return noErr;
+}
+
+OSErr FSExchangeObjects(const FSRef* ref, const FSRef* destRef) {
+    if (!validRef(ref) || !validRef(destRef)) return errFSBadFSRef;
+    if (renameat2(AT_FDCWD, ref->path, AT_FDCWD, destRef->path, RENAME_EXCHANGE) == 0) return noErr;
+    if (errno != EINVAL && errno != ENOSYS) return lastErr();
+    std::string aside = std::string(ref->path) + ".exchange";
+    if (rename(destRef->path, aside.c_str()) != 0) return lastErr();
+    if (rename(ref->path, destRef->path) != 0) {
+        OSErr err = lastErr();
+        rename(aside.c_str(), destRef->path);
+        return err;
+    }
+    return rename(aside.c_str(), ref->path) == 0 ? OSErr(noErr) : lastErr();
 }
 
 static int removeEntry(const char* path, const struct stat*, int, struct FTW*) {

@@ -142,6 +142,9 @@ OSErr FSDeleteObject(const FSRef* ref);
 // Renames within the item's folder; an existing item of the new name gives dupFNErr.
 OSErr FSRenameUnicode(const FSRef* ref, UniCharCount nameLength, const UniChar* name,
                       TextEncoding textEncodingHint, FSRef* newRef);
+// Swaps two files' places: each path then names the other's contents (atomically where the file
+// system can; elsewhere through a third name in the first file's folder).
+OSErr FSExchangeObjects(const FSRef* ref, const FSRef* destRef);
 // Removes a folder with everything in it (a file on its own, too).
 OSErr FSDeleteContainer(const FSRef* container);
 // Moves the item into the user's trash (the desktop trash folder layout, with its info file).

@@ -138,6 +138,19 @@ TEST_F(FilesTest, CreatingRenamingAndDeletingFollowToolboxRules) {
     EXPECT_NE(access(sub.path, F_OK), 0);
 }
 
+TEST_F(FilesTest, ExchangeSwapsContentsBetweenTwoPaths) {
+    writeFile(tmp / "old", "old bytes");
+    writeFile(tmp / "new", "new");
+    FSRef a = refOf(tmp / "new"), b = refOf(tmp / "old");
+    ASSERT_EQ(FSExchangeObjects(&a, &b), noErr);
+    EXPECT_EQ(readFile(tmp / "old"), "new");
+    EXPECT_EQ(readFile(tmp / "new"), "old bytes");
+    FSRef gone;
+    std::memcpy(gone.path, "/nonexistent-lumivar", 21);
+    EXPECT_NE(FSExchangeObjects(&a, &gone), noErr);
+    EXPECT_EQ(readFile(tmp / "new"), "old bytes");
+}
+
 TEST_F(FilesTest, TypeAndCreatorLiveInAnAttributeElseComeFromTheExtension) {
     FSRef tif = create("picture.TIF");
     FSCatalogInfo info{};
