@@ -83,3 +83,12 @@ OSErr FSFindFolder(FSVolumeRefNum vRefNum, OSType folderType, Boolean createFold
     if (createFolder && !makeFolders(path)) return fnfErr;
     return FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), foundRef, nullptr);
 }
+
+OSErr FSGetExecutableRef(FSRef* ref) {
+    if (!ref) return paramErr;
+    char path[kFSRefPathCapacity];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0 || size_t(n) >= sizeof path - 1) return fnfErr;
+    path[n] = 0;
+    return FSPathMakeRef(reinterpret_cast<const UInt8*>(path), ref, nullptr);
+}

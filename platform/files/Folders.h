@@ -29,3 +29,6 @@ constexpr Boolean kDontCreateFolder = false;
 // exist and is not to be (or cannot be) created.
 OSErr FSFindFolder(FSVolumeRefNum vRefNum, OSType folderType, Boolean createFolder,
                    FSRef* foundRef);
+
+// The running program's own executable file.
+OSErr FSGetExecutableRef(FSRef* ref);
