@@ -52,6 +52,7 @@ OSErr FindTemporaryItemsFolder(std::string& folder) {
     std::string path = base.path;
     if (path != "/") path += "/";
     path += "lumivar-" + std::to_string(geteuid());
+    folder = path;  // also on failure, for the error report
 
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errnoToOSErr(errno);
     int dfd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -60,9 +61,7 @@ OSErr FindTemporaryItemsFolder(std::string& folder) {
     const bool ok = fstat(dfd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
                     (st.st_mode & 077) == 0;
     close(dfd);
-    if (!ok) return permErr;
-    folder = path;
-    return noErr;
+    return ok ? OSErr(noErr) : OSErr(permErr);
 }
 
 OSErr CreateUniqueTemporaryFile(const std::string& folder, const std::string& stem,

@@ -9,7 +9,8 @@
 #include "platform/core/MacTypes.h"
 
 // Finds, creating it when needed, the user's temporary-items folder. Refuses (permErr) a
-// folder that is a link, not a directory, owned by someone else or open to others.
+// folder that is a link, not a directory, owned by someone else or open to others; folder is
+// then the path that was refused.
 OSErr FindTemporaryItemsFolder(std::string& folder);
 
 // Creates a new file named stem, "-" and random characters in folder, opened for reading and

@@ -106,8 +106,8 @@ bool ITileManager::expand_temp_file_locked_open() {
     std::string path;
     if (err == noErr) err = CreateUniqueTemporaryFile(folder_, stem, path, fd);
     if (err != noErr) {
-        std::string shown =
-            (folder_.empty() ? std::string("(temporary items)") : folder_) + "/" + stem;
+        // Cut to what a Pascal string holds.
+        const std::string shown = folder_ + "/" + stem;
         CopyCStringToPascal(shown.c_str(), tReportText, sizeof(Str255));
         tReportPending = true;
         return false;

@@ -354,8 +354,14 @@ TEST_F(PagingFile, AFolderThatCannotBeUsedIsReportedWithItsPath) {
     HostInfoStorage::pfnAppFreeMemCallback = refuseToFree;
     const char* saved = getenv("TMPDIR");
     const std::string savedValue = saved ? saved : "";
-    char base[] = "/tmp/lumivar-paging-test-XXXXXX";
-    ASSERT_NE(mkdtemp(base), nullptr);
+    char top[] = "/tmp/lumivar-paging-test-XXXXXX";
+    ASSERT_NE(mkdtemp(top), nullptr);
+    // Deep enough that the reported path does not fit a Pascal string.
+    const std::string deep = std::string(top) + "/" + std::string(120, 'd');
+    const std::string deeper = deep + "/" + std::string(120, 'e');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(deeper.c_str(), 0700), 0);
+    const char* base = deeper.c_str();
     const std::string target = std::string(base) + "/elsewhere";
     mkdir(target.c_str(), 0700);
     const std::string link = std::string(base) + "/lumivar-" + std::to_string(geteuid());
@@ -364,7 +370,7 @@ TEST_F(PagingFile, AFolderThatCannotBeUsedIsReportedWithItsPath) {
     gReportedCode = 0;
     EXPECT_FALSE(pool->open_temp_file(false));
     EXPECT_EQ(gReportedCode, 603);
-    EXPECT_NE(gReportedText.find("Temp"), std::string::npos);
+    EXPECT_EQ(gReportedText, (link + "/Temp").substr(0, 255));
     // A tile that then has to be paged out is lost, not written through the link.
     IPictureDatabase* db = Make(240, 240);
     ITile* t = db->load_tile(0, 0, true, false);
@@ -377,5 +383,7 @@ TEST_F(PagingFile, AFolderThatCannotBeUsedIsReportedWithItsPath) {
         unsetenv("TMPDIR");
     unlink(link.c_str());
     rmdir(target.c_str());
-    rmdir(base);
+    rmdir(deeper.c_str());
+    rmdir(deep.c_str());
+    rmdir(top);
 }
