@@ -13,6 +13,8 @@
 
 #include "LumivarRIPLib/Source/Blend/CombineSelection.h"
 #include "LumivarRIPLib/Source/Blend/Dissolve.h"
+#include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
+#include "platform/frameworks/ZoziruvaPigments.h"
 
 #ifdef LUMIVAR_HAVE_PIXMAN
 #include <pixman.h>
@@ -83,6 +85,8 @@ void BM_Combine(benchmark::State& state, const Family* family, int size, int per
     std::vector<UInt32> dst = p.dst;
     const unsigned short op = percent == 100 ? 65535 : 32768;
     const FloatCombineProc proc = percent == 100 ? family->full : family->part;
+    HostInfoStorage::absorption_table = Zoziruva::getAbsorptionTable();
+    HostInfoStorage::density_table = Zoziruva::getDensityTable();
     for (auto _ : state) {
         CombineSelection::SetOpacity(op);
         for (int y = 0; y < size; ++y) {

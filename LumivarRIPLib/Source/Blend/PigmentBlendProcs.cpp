@@ -3,6 +3,7 @@
 #include "LumivarRIPLib/Source/Blend/AlphaBlend.h"
 #include "LumivarRIPLib/Source/Blend/BlendKernel.h"
 #include "LumivarRIPLib/Source/ColorConversions.h"
+#include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
 #include "platform/frameworks/ZoziruvaPigments.h"
 
 namespace rip_blend {
@@ -13,7 +14,13 @@ struct PigmentTables {
     const unsigned char* density;
 };
 
-PigmentTables Tables() { return {Zoziruva::getAbsorptionTable(), Zoziruva::getDensityTable()}; }
+// The tables the host handed to the processor.
+RIP_BLEND_INLINE PigmentTables Tables() {
+    return {HostInfoStorage::absorption_table, HostInfoStorage::density_table};
+}
+RIP_BLEND_INLINE bool TablesInstalled() {
+    return HostInfoStorage::absorption_table && HostInfoStorage::density_table;
+}
 
 // Indexes formed in floating point can fall anywhere; they are kept inside the tables.
 RIP_BLEND_INLINE UInt32 Density(const PigmentTables& t, float index) {
@@ -96,6 +103,7 @@ UInt32 GelcoverAlpha(UInt32 dw, UInt32 sw, float factor, const PigmentTables& ta
 
 template <UInt32 (*Mix)(UInt32, UInt32, float, const PigmentTables&)>
 void RunPigmentAlpha(UInt32* dst, UInt32* src, short count) {
+    if (!TablesInstalled()) return;
     const float factor = OpacityFactor(CombineSelection::opacity);
     const PigmentTables tables = Tables();
     for (int i = 0; i < count; ++i) dst[i] = Mix(dst[i], src[i], factor, tables);
@@ -107,8 +115,15 @@ void RunPigmentAlpha(UInt32* dst, UInt32* src, short count) {
 using RIP_FC_FAMILY_dye = rip_blend::Dye;
 using RIP_FC_FAMILY_gelcover = rip_blend::Gelcover;
 
-RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_INT, dye)
-RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_INT, gelcover)
+// Without the host's tables there is nothing to mix through: the destination stays as it is.
+#define RIP_FC_DEFINE_PIGMENT(family, variant)                                                \
+    void RIP_fc_##family##_##variant(UInt32* dst, UInt32* src, short count) {                 \
+        if (!rip_blend::TablesInstalled()) return;                                            \
+        rip_blend::Run<RIP_FC_FAMILY_##family, rip_blend::Variant::variant>(dst, src, count); \
+    }
+RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_PIGMENT, dye)
+RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_PIGMENT, gelcover)
+#undef RIP_FC_DEFINE_PIGMENT
 
 void RIP_fc_dye_mask_flat_alpha(UInt32* dst, UInt32* src, short count) {
     rip_blend::RunPigmentAlpha<rip_blend::DyeAlpha>(dst, src, count);

@@ -2,13 +2,28 @@
 // back to the same channel: abs[128] = 176, abs[223] = 34, abs[255] = 0, abs[0] = 1597;
 // den[0] = 255, den[77] = 189, den[88] = 181, den[175] = 128, den[176] = 128, den[>= 1597] = 0.
 // Destination (255, 255, 0) with mask byte 0x40, source (128, 255, 0).
+#include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
+#include "platform/frameworks/ZoziruvaPigments.h"
 #include "tests/LumivarRIPLib/Source/Blend/BlendTestSupport.h"
 
 namespace {
 
 constexpr UInt32 kDst = 0x40FFFF00;
 
-TEST(PigmentBlend, Dye) {
+// The host hands the processor the framework's tables at start-up.
+class PigmentBlend : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HostInfoStorage::absorption_table = Zoziruva::getAbsorptionTable();
+        HostInfoStorage::density_table = Zoziruva::getDensityTable();
+    }
+    void TearDown() override {
+        HostInfoStorage::absorption_table = nullptr;
+        HostInfoStorage::density_table = nullptr;
+    }
+};
+
+TEST_F(PigmentBlend, Dye) {
     const BlendCase cases[] = {
         {"transparent skipped", RIP_fc_dye_mask_flat, 65535, kDst, 0xFF80FF00, kDst},
         {"opaque", RIP_fc_dye_mask_flat, 65535, kDst, 0x0080FF00, 0x4080FF00},
@@ -19,7 +34,7 @@ TEST(PigmentBlend, Dye) {
     ExpectTable(cases);
 }
 
-TEST(PigmentBlend, Gelcover) {
+TEST_F(PigmentBlend, Gelcover) {
     const BlendCase cases[] = {
         {"transparent", RIP_fc_gelcover_mask_flat, 65535, kDst, 0xFF80FF00, kDst},
         {"opaque", RIP_fc_gelcover_mask_flat, 65535, kDst, 0x0080FF00, 0x4080FF00},
@@ -32,7 +47,7 @@ TEST(PigmentBlend, Gelcover) {
     ExpectTable(cases);
 }
 
-TEST(PigmentBlend, AlphaVariants) {
+TEST_F(PigmentBlend, AlphaVariants) {
     for (FloatCombineProc proc : {RIP_fc_dye_mask_flat_alpha, RIP_fc_gelcover_mask_flat_alpha}) {
         EXPECT_EQ(Hex(BlendOne(proc, 65535, 0xFF123456, 0xFF654321)), Hex(0xFFFFFFFF))
             << "both transparent: mask 255 and den[0] in every channel";
@@ -41,6 +56,17 @@ TEST(PigmentBlend, AlphaVariants) {
         EXPECT_NEAR(int((over >> 16) & 0xFF), 128, 1) << Hex(over);
         EXPECT_EQ((over >> 8) & 0xFF, 255u) << Hex(over);
         EXPECT_EQ(over & 0xFF, 0u) << Hex(over);
+    }
+}
+
+// Compositing before the host installed its tables leaves the pixels alone instead of reading
+// through null tables.
+TEST(PigmentBlendWithoutTables, LeaveTheDestinationAlone) {
+    HostInfoStorage::absorption_table = nullptr;
+    HostInfoStorage::density_table = nullptr;
+    for (FloatCombineProc proc : {RIP_fc_dye_unmask_flat, RIP_fc_gelcover_mask_flat,
+                                  RIP_fc_dye_mask_flat_alpha, RIP_fc_gelcover_mask_flat_alpha}) {
+        EXPECT_EQ(BlendOne(proc, 32768, kDst, 0x0080FF00), kDst);
     }
 }
 
