@@ -59,6 +59,23 @@ TEST_F(PigmentBlend, AlphaVariants) {
     }
 }
 
+// Tables whose sums fall below zero: the indexes formed in floating point are kept inside the
+// density table instead of reading before it.
+TEST(PigmentBlendOddTables, IndexesStayInsideTheTables) {
+    static short absorption[256];
+    static unsigned char density[Zoziruva::kDensityTableLength];
+    for (short& a : absorption) a = -1000;
+    for (int i = 0; i < Zoziruva::kDensityTableLength; ++i) density[i] = UInt8(i == 0 ? 0x5A : 0);
+    HostInfoStorage::absorption_table = absorption;
+    HostInfoStorage::density_table = density;
+    for (FloatCombineProc proc : {RIP_fc_dye_mask_flat_alpha, RIP_fc_gelcover_mask_flat_alpha,
+                                  RIP_fc_dye_unmask_flat, RIP_fc_gelcover_unmask_flat}) {
+        EXPECT_EQ(BlendOne(proc, 32768, 0x00102030, 0x00405060) & 0x00FFFFFF, 0x005A5A5Au);
+    }
+    HostInfoStorage::absorption_table = nullptr;
+    HostInfoStorage::density_table = nullptr;
+}
+
 // Compositing before the host installed its tables leaves the pixels alone instead of reading
 // through null tables.
 TEST(PigmentBlendWithoutTables, LeaveTheDestinationAlone) {

@@ -136,6 +136,12 @@ TEST(ScanComposite, WeightDecidesTheTopByte) {
     EXPECT_EQ(Scan(13, kFull, 0x40C83C00, 0x1264FF1E, 0), 0x40C83C00u);
 }
 
+TEST(ScanComposite, DifferenceStaysInsideEachChannel) {
+    // Coverage beyond full would scale the source past 255; the weight is held at full.
+    EXPECT_EQ(Scan(13, kFull, 0x40000000, 0x12FFFFFF, 4 * kFull), 0x40FFFFFFu);
+    EXPECT_EQ(Scan(13, kFull, 0x40FFFFFF, 0x12FFFFFF, -kFull), 0x40FFFFFFu);
+}
+
 TEST(ScanComposite, GreySaturationFlatColourDoesNothing) {
     CPixel d{0x40FF0000};
     const Fixed cov = kFull;
