@@ -50,11 +50,19 @@ RIP_BLEND_INLINE UInt32 FullWeight(UInt32 S, UInt32 D) {
     if constexpr (V == mask_inv) return (255u - S) * (255u - D);
 }
 
-// Families whose blend colour is computed channel by channel and mixed in by the weight.
-template <UInt32 (*Blend)(UInt32 d, UInt32 s)>
-struct Separable {
+// What a family may ask of the common loop; by default every pixel is blended by the variant's
+// weight at the stored opacity. kSkipTransparent: mask_flat leaves pixels under S = 255 alone;
+// kOpaqueTakesOpacity: mask_flat blends pixels with S = 0 at the opacity itself; kFullOpacity:
+// the weights drop the opacity factor.
+struct FamilyDefaults {
     static constexpr bool kSkipTransparent = false;
     static constexpr bool kOpaqueTakesOpacity = false;
+    static constexpr bool kFullOpacity = false;
+};
+
+// Families whose blend colour is computed channel by channel and mixed in by the weight.
+template <UInt32 (*Blend)(UInt32 d, UInt32 s)>
+struct Separable : FamilyDefaults {
     RIP_BLEND_INLINE static UInt32 Apply(UInt32 dw, UInt32 sw, UInt32 w) {
         const SInt32 half = SInt32(w >> 1);
         return RGB(MixChannel(Red(dw), Blend(Red(dw), Red(sw)), half),
@@ -65,9 +73,7 @@ struct Separable {
 
 // Families whose blend colour is computed from whole words (the hue models).
 template <UInt32 (*Blend)(UInt32 dw, UInt32 sw)>
-struct WordBlend {
-    static constexpr bool kSkipTransparent = false;
-    static constexpr bool kOpaqueTakesOpacity = false;
+struct WordBlend : FamilyDefaults {
     RIP_BLEND_INLINE static UInt32 Apply(UInt32 dw, UInt32 sw, UInt32 w) {
         return MixRGB(dw, Blend(dw, sw), w);
     }
@@ -94,8 +100,8 @@ RIP_BLEND_INLINE void Blocks(UInt32* dst, const UInt32* src, int count, Body bod
     }
 }
 
-// Runs family F with mask variant V over count pixels at the stored opacity. Every pixel keeps
-// its destination mask byte.
+// Runs family F with mask variant V over count pixels at the stored opacity (or, for the
+// full-opacity family, without it). Every pixel keeps its destination mask byte.
 template <class F, Variant V>
 RIP_BLEND_INLINE void Run(UInt32* dst, UInt32* src, short count) {
     const UInt32 op = CombineSelection::opacity;
@@ -106,7 +112,12 @@ RIP_BLEND_INLINE void Run(UInt32* dst, UInt32* src, short count) {
             const UInt32 dw = d[i];
             const UInt32 sw = s[i];
             const UInt32 S = Top(sw);
-            UInt32 w = Weight<V>(op, S, Top(dw));
+            UInt32 w;
+            if constexpr (F::kFullOpacity) {
+                w = FullWeight<V>(S, Top(dw));
+            } else {
+                w = Weight<V>(op, S, Top(dw));
+            }
             if constexpr (V == Variant::mask_flat) {
                 if constexpr (F::kSkipTransparent) {
                     if (S == 255u) continue;
@@ -116,21 +127,6 @@ RIP_BLEND_INLINE void Run(UInt32* dst, UInt32* src, short count) {
                 }
             }
             d[i] = (dw & 0xFF000000u) | F::Apply(dw, sw, w);
-        }
-    });
-}
-
-// Normal blending at full opacity.
-template <Variant V>
-RIP_BLEND_INLINE void RunMax(UInt32* dst, UInt32* src, short count) {
-    Blocks(dst, src, count, [=](int first, int n) {
-        UInt32* d = dst + first;
-        const UInt32* s = src + first;
-        for (int i = 0; i < n; ++i) {
-            const UInt32 dw = d[i];
-            const UInt32 sw = s[i];
-            const UInt32 w = FullWeight<V>(Top(sw), Top(dw));
-            d[i] = (dw & 0xFF000000u) | MixRGB(dw, sw, w);
         }
     });
 }

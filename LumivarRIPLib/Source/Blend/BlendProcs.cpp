@@ -14,6 +14,14 @@ struct Opacity : Separable<Source> {
     }
 };
 
+// Normal blending at full opacity: the weights drop the opacity factor.
+struct FullOpacity : Separable<Source> {
+    static constexpr bool kFullOpacity = true;
+    RIP_BLEND_INLINE static UInt32 Apply(UInt32 dw, UInt32 sw, UInt32 w) {
+        return MixRGB(dw, sw, w);
+    }
+};
+
 // No mixing step: the weight scales the source before the difference is taken.
 struct Difference : Separable<Source> {
     RIP_BLEND_INLINE static UInt32 Channel(UInt32 d, UInt32 s, UInt32 w) {
@@ -60,9 +68,9 @@ RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_INT, rev)
 RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_INT, difference)
 RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_INT, zb)
 
-#define RIP_FC_DEFINE_MAX(family, variant)                                            \
-    RIP_BLEND_LOOP void RIP_fc_max_##variant(UInt32* dst, UInt32* src, short count) { \
-        rip_blend::RunMax<rip_blend::Variant::variant>(dst, src, count);              \
+#define RIP_FC_DEFINE_MAX(family, variant)                                                    \
+    RIP_BLEND_LOOP void RIP_fc_max_##variant(UInt32* dst, UInt32* src, short count) {         \
+        rip_blend::Run<rip_blend::FullOpacity, rip_blend::Variant::variant>(dst, src, count); \
     }
 RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_MAX, max)
 #undef RIP_FC_DEFINE_MAX

@@ -33,9 +33,8 @@ RIP_BLEND_INLINE float Absorption(const PigmentTables& t, float channel_index) {
 }
 
 // The source's absorption added to the destination's by the weight.
-struct Dye {
+struct Dye : FamilyDefaults {
     static constexpr bool kSkipTransparent = true;
-    static constexpr bool kOpaqueTakesOpacity = false;
     RIP_BLEND_INLINE static UInt32 Apply(UInt32 dw, UInt32 sw, UInt32 w) {
         const PigmentTables t = Tables();
         return colormix_tables(t.absorption, t.density, dw, sw, (unsigned short)w, 16);
@@ -43,9 +42,7 @@ struct Dye {
 };
 
 // Toward the source by the square of the weight, plus the source's absorption by w (1 - w).
-struct Gelcover {
-    static constexpr bool kSkipTransparent = false;
-    static constexpr bool kOpaqueTakesOpacity = false;
+struct Gelcover : FamilyDefaults {
     RIP_BLEND_INLINE static UInt32 Apply(UInt32 dw, UInt32 sw, UInt32 w) {
         if (w == 0u) return dw & 0x00FFFFFFu;
         if (w >= 65535u) return sw & 0x00FFFFFFu;
