@@ -59,6 +59,13 @@ struct Rect {
 };
 typedef Rect* RectPtr;
 
+// A colour of three 16-bit channels (65,535 full).
+struct RGBColor {
+    unsigned short red;
+    unsigned short green;
+    unsigned short blue;
+};
+
 constexpr OSErr noErr = 0;
 
 // Builds a four-character code from its text, first character in the high byte.

@@ -1,0 +1,26 @@
+// Running processes (Process Manager). Other programs are not reached from here, so a walk
+// of the processes ends at once.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+#include "platform/files/Files.h"
+
+struct ProcessSerialNumber {
+    UInt32 highLongOfPSN;
+    UInt32 lowLongOfPSN;
+};
+
+constexpr UInt32 kNoProcess = 0;
+
+struct ProcessInfoRec {
+    UInt32 processInfoLength;
+    StringPtr processName;
+    ProcessSerialNumber processNumber;
+    OSType processType;
+    OSType processSignature;
+    FSSpec* processAppSpec;
+};
+
+// procNotFound at the end of the list (from kNoProcess: at once).
+OSErr GetNextProcess(ProcessSerialNumber* psn);
+OSErr GetProcessInformation(const ProcessSerialNumber* psn, ProcessInfoRec* info);
