@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "platform/cf/CFObject.h"
@@ -62,21 +63,28 @@ CFTypeRef CFLocaleGetValue(CFLocaleRef locale, CFLocaleKey key) {
     if (!locale || !key || std::strcmp(key, kCFLocaleDecimalSeparator) != 0) return nullptr;
     auto* l = const_cast<__CFLocale*>(locale);
     if (!l->decimalSeparator) {
-        UChar symbol[8] = {u'.'};
-        int32_t n = 1;
-        UErrorCode err = U_ZERO_ERROR;
-        UNumberFormat* f =
-            unum_open(UNUM_DECIMAL, nullptr, 0, l->identifier.c_str(), nullptr, &err);
-        if (U_SUCCESS(err)) {
-            int32_t got = unum_getSymbol(f, UNUM_DECIMAL_SEPARATOR_SYMBOL, symbol, 8, &err);
-            if (U_SUCCESS(err) && got > 0 && got <= 8)
-                n = got;
-            else
-                symbol[0] = u'.', n = 1;
+        // Opening a number format is costly; a locale's symbol never changes.
+        static std::map<std::string, std::u16string> known;
+        auto it = known.find(l->identifier);
+        if (it == known.end()) {
+            UChar symbol[8] = {u'.'};
+            int32_t n = 1;
+            UErrorCode err = U_ZERO_ERROR;
+            UNumberFormat* f =
+                unum_open(UNUM_DECIMAL, nullptr, 0, l->identifier.c_str(), nullptr, &err);
+            if (U_SUCCESS(err)) {
+                int32_t got = unum_getSymbol(f, UNUM_DECIMAL_SEPARATOR_SYMBOL, symbol, 8, &err);
+                if (U_SUCCESS(err) && got > 0 && got <= 8)
+                    n = got;
+                else
+                    symbol[0] = u'.', n = 1;
+            }
+            if (f) unum_close(f);
+            it = known.emplace(l->identifier, std::u16string(symbol, symbol + n)).first;
         }
-        if (f) unum_close(f);
-        l->decimalSeparator =
-            CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(symbol), n);
+        l->decimalSeparator = CFStringCreateWithCharacters(
+            nullptr, reinterpret_cast<const UniChar*>(it->second.data()),
+            CFIndex(it->second.size()));
     }
     return l->decimalSeparator;
 }

@@ -154,6 +154,9 @@ TEST(KVString, ComparisonsAndCase) {
     EXPECT_TRUE(TKVString15("Abc").IsEqualNotCaseSensitive(TKVString255("abc")));
     EXPECT_TRUE(TKVString15("abc") < TKVString15("abd"));
     EXPECT_EQ(TKVString15("b").CompareQuick(TKVString15("a")), 1);
+    // A byte difference of 199 kept in eight bits would read as negative.
+    EXPECT_EQ(TKVString15("\xC8").CompareQuick(TKVString15("\x01")), 1);
+    EXPECT_EQ(TKVString15("a").CompareQuick(TKVString15("a")), 0);
     TKVString255 s(
         "stra\xC3\x9F"
         "e " +
