@@ -17,7 +17,6 @@ namespace {
 
 const char kRootElement[] = "lumivar-brush-definition";
 const int kReadBlockSize = 1024;
-const float kRadiansToDegrees = 180.0f / 3.1415927f;
 
 // Cuts a UTF-8 text to at most capacity bytes without splitting a character.
 size_t utf8_cut(const char* text, size_t capacity) {
@@ -74,7 +73,8 @@ const char* format_attribute(BrushDefinition& def, const BrushAttribute& row, ch
         case BrushAttrKind::Float:
             return format_float(field_at<float>(def, row), row.format, buffer);
         case BrushAttrKind::Degrees:
-            return format_float(field_at<float>(def, row) * kRadiansToDegrees, row.format, buffer);
+            return format_float(field_at<float>(def, row) * 180.0f / 3.1415927f, row.format,
+                                buffer);
         case BrushAttrKind::Short:
         case BrushAttrKind::Count: {
             const SInt16 v = row.number == kAttrVersionNumber
