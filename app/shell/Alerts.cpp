@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
+
+#include "platform/files/Files.h"
+#include "platform/files/Folders.h"
 
 namespace {
 
@@ -16,10 +18,13 @@ bool no_alerts() { return gNoAlerts; }
 
 std::string alert_log_path() {
     if (!gAlertLogPath.empty()) return gAlertLogPath;
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    FSRef program;
+    UInt8 path[4096];
+    if (FSGetExecutableRef(&program) != noErr ||
+        FSRefMakePath(&program, path, sizeof path) != noErr)
+        return "alert_log.txt";
     const std::filesystem::path folder =
-        error ? std::filesystem::current_path(error) : program.parent_path();
+        std::filesystem::path(reinterpret_cast<const char*>(path)).parent_path();
     return (folder / "alert_log.txt").string();
 }
 
