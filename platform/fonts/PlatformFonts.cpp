@@ -45,6 +45,10 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) < 0;
 }
 
+int Plainness(const PlatformFontFace& f) {
+    return std::abs(f.weight - 400) + (f.italic ? 1000 : 0) + 10 * std::abs(f.width - 100);
+}
+
 PlatformOutlineKind OutlineOf(const std::string& format) {
     if (format == "TrueType") return kOutlineQuadratic;
     if (format == "CFF" || format == "Type 1" || format == "CID Type 1") return kOutlineCubic;
@@ -105,6 +109,9 @@ void Build(Catalog& c) {
                      [](const PlatformFontFace& a, const PlatformFontFace& b) {
                          if (strcasecmp(a.family.c_str(), b.family.c_str()) != 0)
                              return LessIgnoringCase(a.family, b.family);
+                         // The plain face leads its family.
+                         int pa = Plainness(a), pb = Plainness(b);
+                         if (pa != pb) return pa < pb;
                          if (a.style != b.style) return LessIgnoringCase(a.style, b.style);
                          return a.path < b.path;
                      });

@@ -32,7 +32,8 @@ struct PlatformFontFace {
     short familyNumber = 0;
 };
 
-// Every installed scalable face, in family and style order; built once and kept.
+// Every installed scalable face, by family, the plain face of each family first, then by
+// style; built once and kept.
 const std::vector<PlatformFontFace>& PlatformFontFaces();
 // Forgets the faces so that the next call reads them again.
 void PlatformFontsReset();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fonts/Fonts.h"
 #include "platform/fonts/PlatformFonts.h"
 
 namespace {
@@ -120,6 +121,37 @@ TEST(PlatformFonts, OutlinesCloseEveryContour) {
     EXPECT_EQ(font->Outline('L', 2048, Recorder::Sink(), &stop, m), 99);
     EXPECT_EQ(stop.calls.size(), 3u);
     EXPECT_EQ(font->Outline(0x10FFFD, 12, Recorder::Sink(), &stop, m), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ToolboxFonts, FamilyNumbersNamesAndMetrics) {
+    short n = 0;
+    GetFNum(reinterpret_cast<ConstStr255Param>("\x0B"
+                                               "DejaVu Sans"),
+            &n);
+    EXPECT_EQ(n, PlatformFamilyNumber("DejaVu Sans"));
+    EXPECT_NE(n, 0);
+    Str255 name;
+    GetFontName(n, name);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "DejaVu Sans");
+    GetFontName(-3, name);
+    EXPECT_EQ(name[0], 0);
+    short none = 7;
+    GetFNum(reinterpret_cast<ConstStr255Param>("\x04"
+                                               "Nope"),
+            &none);
+    EXPECT_EQ(none, 0);
+
+    FontInfo info;
+    ASSERT_EQ(FetchFontInfo(n, 2048, 0, &info), noErr);
+    EXPECT_EQ(info.ascent, 1901);
+    EXPECT_EQ(info.descent, 483);
+    ASSERT_EQ(FetchFontInfo(n, 2048, 1, &info), noErr);  // the bold face is wider
+    EXPECT_GT(info.widMax, 0);
+    EXPECT_EQ(FetchFontInfo(-3, 12, 0, &info), kFMInvalidFontFamilyErr);
 }
 
 }  // namespace
