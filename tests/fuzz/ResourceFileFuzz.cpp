@@ -1,0 +1,62 @@
+// Hostile resource files through the core library: open the file, load every resource, read
+// every string list and rewrite the file; nothing may touch memory it does not own or leak.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/files/KVFile.h"
+#include "core/resources/KVResourceFile.h"
+
+namespace {
+
+std::string& Folder() {
+    static std::string folder = [] {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/lumivar-fuzz-XXXXXX";
+        char* made = mkdtemp(pattern.data());
+        return std::string(made ? made : "/tmp");
+    }();
+    return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = Folder() + "/input.rsrc";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    TKVResourceFile::InitCurrentRessourceFile();
+    {
+        TKVCountedPtr<TKVFile> file;
+        TKVFile::Create(&file);
+        file->SetWithFullPathName(TKVStringUTF8(path), false);
+        TKVResourceFile rf(file, true, true);
+        if (rf.IsValid()) {
+            for (long t = 1; t <= rf.CountTypes(); ++t) {
+                unsigned long type = 0;
+                rf.GetIndType(type, t);
+                for (long i = 1; i <= rf.CountResources(type); ++i) {
+                    TKVResource* r = nullptr;
+                    if (rf.GetIndResource(type, i, &r, true) == kKVNoErr) {
+                        long id = r->GetID();
+                        TKVString255 s;
+                        for (short k = 1; k < 4; ++k) rf.GetIndString(s, short(id), k, true);
+                        r->Changed();
+                        r->ReleaseResource();
+                    }
+                }
+            }
+            rf.UpdateResFile(nullptr);
+        }
+    }
+    TKVResourceFile::ShutDown();
+    unlink(path.c_str());
+    return 0;
+}
