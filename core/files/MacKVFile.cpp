@@ -33,6 +33,11 @@ UInt32 Units(const std::string& name, UniChar* out) {
     return FSUTF8ToUniChars(name.data(), UInt32(name.size()), out, 255);
 }
 
+// What the file object keeps of an item (the volume costs a look at the mount table).
+constexpr FSCatalogInfoBitmap kFileInfoBits = kFSCatInfoNodeFlags | kFSCatInfoCreateDate |
+                                              kFSCatInfoContentMod | kFSCatInfoFinderInfo |
+                                              kFSCatInfoDataSizes | kFSCatInfoRsrcSizes;
+
 UInt32 ClampCount(unsigned long n) { return n > 0xFFFFFFFFul ? 0xFFFFFFFFu : UInt32(n); }
 
 }  // namespace
@@ -287,7 +292,7 @@ KVErr TMAC_KVFile::CreateOnDisk() {
 KVErr TMAC_KVFile::GetCatalogInfo(FSCatalogInfo* info) const {
     FSRef ref;
     OSErr err = RefOf(Path(), ref);
-    if (!err) err = FSGetCatalogInfo(&ref, kFSCatInfoGettableInfo, info, nullptr, nullptr, nullptr);
+    if (!err) err = FSGetCatalogInfo(&ref, kFileInfoBits, info, nullptr, nullptr, nullptr);
     return OSErrToKVErr(err);
 }
 
@@ -443,7 +448,7 @@ void TMAC_KVFileIterator::FetchNext(TKVFile* entry) {
         }
         FSRef ref = (*fItems)[fIndex++];
         FSCatalogInfo info{};
-        if (FSGetCatalogInfo(&ref, kFSCatInfoGettableInfo, &info, nullptr, nullptr, nullptr)) {
+        if (FSGetCatalogInfo(&ref, kFileInfoBits, &info, nullptr, nullptr, nullptr)) {
             fMore = false;
             return;
         }
@@ -452,7 +457,7 @@ void TMAC_KVFileIterator::FetchNext(TKVFile* entry) {
             FSRef target = ref;
             Boolean isFolder = false, aliased = false;
             if (FSResolveAliasFileWithMountFlags(&target, true, &isFolder, &aliased, 0) ||
-                FSGetCatalogInfo(&target, kFSCatInfoGettableInfo, &info, nullptr, nullptr,
+                FSGetCatalogInfo(&target, kFileInfoBits | kFSCatInfoVolume, &info, nullptr, nullptr,
                                  nullptr)) {
                 fMore = false;
                 return;
