@@ -1,0 +1,102 @@
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QWindow>
+#include <map>
+#include <memory>
+
+#include "platform/testing/TabletInjection.h"
+
+namespace {
+
+std::unique_ptr<QWindow> gWindow;
+std::map<SInt64, std::unique_ptr<QPointingDevice>> gDevices;
+
+QWindow* Target() {
+    if (!gWindow && QCoreApplication::instance()) gWindow = std::make_unique<QWindow>();
+    return gWindow.get();
+}
+
+const QPointingDevice* Device(const PenDevice& d) {
+    auto& slot = gDevices[d.systemId];
+    if (!slot) {
+        QInputDevice::Capabilities caps = QInputDevice::Capability::Position;
+        if (d.capabilities & kPenHasPressure) caps |= QInputDevice::Capability::Pressure;
+        if (d.capabilities & kPenHasTilt)
+            caps |= QInputDevice::Capability::XTilt | QInputDevice::Capability::YTilt;
+        if (d.capabilities & kPenHasRotation) caps |= QInputDevice::Capability::Rotation;
+        if (d.capabilities & kPenHasTangentialPressure)
+            caps |= QInputDevice::Capability::TangentialPressure;
+        if (d.capabilities & kPenHasZ) caps |= QInputDevice::Capability::ZPosition;
+        QPointingDevice::PointerType type =
+            d.pointerType == kTabletPointerEraser   ? QPointingDevice::PointerType::Eraser
+            : d.pointerType == kTabletPointerCursor ? QPointingDevice::PointerType::Cursor
+                                                    : QPointingDevice::PointerType::Pen;
+        slot = std::make_unique<QPointingDevice>(
+            QStringLiteral("test pen"), d.systemId, QInputDevice::DeviceType::Stylus, type, caps, 1,
+            3, QString(), QPointingDeviceUniqueId::fromNumericId(qint64(d.uniqueId)));
+    }
+    return slot.get();
+}
+
+Qt::MouseButtons Buttons(UInt32 b) {
+    Qt::MouseButtons r;
+    if (b & 1) r |= Qt::LeftButton;
+    if (b & 2) r |= Qt::RightButton;
+    if (b & 4) r |= Qt::MiddleButton;
+    return r;
+}
+
+}  // namespace
+
+void EndTabletInjection() {
+    gWindow.reset();
+    gDevices.clear();
+}
+
+bool InjectPenEvent(const PenSample& s) {
+    QWindow* w = Target();
+    if (!w) return false;
+    QEvent::Type type = s.phase == kPenPress     ? QEvent::TabletPress
+                        : s.phase == kPenRelease ? QEvent::TabletRelease
+                                                 : QEvent::TabletMove;
+    QPointF global(s.globalX, s.globalY);
+    QTabletEvent e(type, Device(s.device), global, global, s.pressure, float(s.xTilt),
+                   float(s.yTilt), float(s.tangentialPressure), s.rotation, float(s.z),
+                   Qt::NoModifier, s.phase == kPenMove ? Qt::NoButton : Qt::LeftButton,
+                   Buttons(s.buttons));
+    e.setTimestamp(ulong(s.timestampMs));
+    QCoreApplication::sendEvent(w, &e);
+    return true;
+}
+
+bool InjectPenProximity(const PenDevice& d, bool entering) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return false;
+    QTabletEvent e(entering ? QEvent::TabletEnterProximity : QEvent::TabletLeaveProximity,
+                   Device(d), QPointF(), QPointF(), 0, 0, 0, 0, 0, 0, Qt::NoModifier, Qt::NoButton,
+                   Qt::NoButton);
+    QCoreApplication::sendEvent(app, &e);
+    return true;
+}
+
+bool InjectMouseEvent(const MouseSample& s, bool fromPen) {
+    QWindow* w = Target();
+    if (!w) return false;
+    QEvent::Type type = s.phase == kMousePress     ? QEvent::MouseButtonPress
+                        : s.phase == kMouseRelease ? QEvent::MouseButtonRelease
+                                                   : QEvent::MouseMove;
+    PenDevice pen;
+    pen.systemId = 999;
+    const QPointingDevice* device =
+        fromPen ? Device(pen) : QPointingDevice::primaryPointingDevice();
+    QPointF global(s.globalX, s.globalY);
+    Qt::MouseButton button = s.phase == kMouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, global, global, global, button,
+                  s.primaryDown ? Qt::MouseButtons(Qt::LeftButton) : Qt::MouseButtons(),
+                  Qt::NoModifier, device);
+    e.setTimestamp(ulong(s.timestampMs));
+    QCoreApplication::sendEvent(w, &e);
+    return true;
+}
