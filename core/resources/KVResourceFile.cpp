@@ -546,7 +546,12 @@ KVErr TKVResourceFile::PurgeResources(long wanted, long& freed) {
 // Writing.
 
 KVErr TKVResourceFile::Read(unsigned long offset, unsigned long length, void* buffer) const {
-    KVErr err = fFile->Seek((long long)offset, IKVFile::kSeekFromStart);
+    // A seek past the end would grow the file: reading never does.
+    unsigned long size = 0;
+    KVErr err = fFile->GetSize(size);
+    if (err) return err;
+    if (offset > size || length > size - offset) return kKVErrEOF;
+    err = fFile->Seek((long long)offset, IKVFile::kSeekFromStart);
     if (err) return err;
     unsigned long done = 0;
     err = fFile->Read(buffer, length, &done);

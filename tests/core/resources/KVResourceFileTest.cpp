@@ -215,6 +215,7 @@ TEST_F(KVResourceFileTest, HostileFilesAreRefusedWithTheMapCode) {
 
 TEST_F(KVResourceFileTest, DataLengthsAreCheckedWhenLoading) {
     const std::string p = WithResources("lengths", {{1, "one"}, {2, "two"}});
+    const std::string good = ReadWholeFile(p);
     TKVResourceFile rf(FileAt(p), false, false);
     ASSERT_TRUE(rf.IsValid());
     // The file changes under the open map: the second entry's length now runs past the data.
@@ -227,6 +228,14 @@ TEST_F(KVResourceFileTest, DataLengthsAreCheckedWhenLoading) {
     ASSERT_EQ(rf.GetOneResource(kTest, 1, &r, true), kKVNoErr);
     EXPECT_EQ(DataOf(r), "one");
     r->ReleaseResource();
+
+    // Cut before the second entry: loading it fails and the file does not grow back.
+    WriteWholeFile(p, good);
+    TKVResourceFile writable(FileAt(p), true, false);
+    ASSERT_TRUE(writable.IsValid());
+    ASSERT_EQ(truncate(p.c_str(), 260), 0);
+    EXPECT_EQ(writable.GetOneResource(kTest, 2, &r, true), KVErr(0x80010027u));
+    EXPECT_EQ(ReadWholeFile(p).size(), 260u);
 }
 
 TEST_F(KVResourceFileTest, AFileTheLayoutCannotHoldIsRefusedAndLeftAsItWas) {
