@@ -79,56 +79,31 @@ struct WordBlend : FamilyDefaults {
     }
 };
 
-// Calls body(first, n) over blocks of a run. Long runs stream from memory: each block first asks
-// for the lines of both rows 4 KB ahead, which the hardware prefetcher alone fetches too late.
-template <class Body>
-RIP_BLEND_INLINE void Blocks(UInt32* dst, const UInt32* src, int count, Body body) {
-    constexpr int kBlock = 256, kAhead = 1024, kLine = 16;
-    for (int first = 0; first < count; first += kBlock) {
-        const int n = count - first < kBlock ? count - first : kBlock;
-        if (count > kBlock) {
-            const auto ahead = [&](const UInt32* row, int k) {
-                return reinterpret_cast<const char*>(row) +
-                       sizeof(UInt32) * size_t(first + k + kAhead);
-            };
-            for (int k = 0; k < n; k += kLine) {
-                __builtin_prefetch(ahead(src, k));
-                __builtin_prefetch(ahead(dst, k), 1);
-            }
-        }
-        body(first, n);
-    }
-}
-
 // Runs family F with mask variant V over count pixels at the stored opacity (or, for the
 // full-opacity family, without it). Every pixel keeps its destination mask byte.
 template <class F, Variant V>
 RIP_BLEND_INLINE void Run(UInt32* dst, UInt32* src, short count) {
     const UInt32 op = CombineSelection::opacity;
-    Blocks(dst, src, count, [=](int first, int n) {
-        UInt32* d = dst + first;
-        const UInt32* s = src + first;
-        for (int i = 0; i < n; ++i) {
-            const UInt32 dw = d[i];
-            const UInt32 sw = s[i];
-            const UInt32 S = Top(sw);
-            UInt32 w;
-            if constexpr (F::kFullOpacity) {
-                w = FullWeight<V>(S, Top(dw));
-            } else {
-                w = Weight<V>(op, S, Top(dw));
-            }
-            if constexpr (V == Variant::mask_flat) {
-                if constexpr (F::kSkipTransparent) {
-                    if (S == 255u) continue;
-                }
-                if constexpr (F::kOpaqueTakesOpacity) {
-                    if (S == 0u) w = op;
-                }
-            }
-            d[i] = (dw & 0xFF000000u) | F::Apply(dw, sw, w);
+    for (int i = 0; i < count; ++i) {
+        const UInt32 dw = dst[i];
+        const UInt32 sw = src[i];
+        const UInt32 S = Top(sw);
+        UInt32 w;
+        if constexpr (F::kFullOpacity) {
+            w = FullWeight<V>(S, Top(dw));
+        } else {
+            w = Weight<V>(op, S, Top(dw));
         }
-    });
+        if constexpr (V == Variant::mask_flat) {
+            if constexpr (F::kSkipTransparent) {
+                if (S == 255u) continue;
+            }
+            if constexpr (F::kOpaqueTakesOpacity) {
+                if (S == 0u) w = op;
+            }
+        }
+        dst[i] = (dw & 0xFF000000u) | F::Apply(dw, sw, w);
+    }
 }
 
 }  // namespace rip_blend

@@ -2,7 +2,7 @@
 // absorption and density tables.
 #include "LumivarRIPLib/Source/Blend/AlphaBlend.h"
 #include "LumivarRIPLib/Source/Blend/BlendKernel.h"
-#include "LumivarRIPLib/Source/ColorConversions.h"
+#include "LumivarRIPLib/Source/RIPColor.h"
 #include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
 #include "platform/frameworks/ZoziruvaPigments.h"
 
@@ -36,8 +36,7 @@ RIP_BLEND_INLINE float Absorption(const PigmentTables& t, float channel_index) {
 struct Dye : FamilyDefaults {
     static constexpr bool kSkipTransparent = true;
     RIP_BLEND_INLINE static UInt32 Apply(UInt32 dw, UInt32 sw, UInt32 w) {
-        const PigmentTables t = Tables();
-        return colormix_tables(t.absorption, t.density, dw, sw, (unsigned short)w, 16);
+        return RIP_colormix1(dw, sw, (unsigned short)w);
     }
 };
 
@@ -54,8 +53,7 @@ struct Gelcover : FamilyDefaults {
         };
         const UInt32 mixed =
             RGB(toward(Red(dw), Red(sw)), toward(Green(dw), Green(sw)), toward(Blue(dw), Blue(sw)));
-        const PigmentTables t = Tables();
-        return colormix_tables(t.absorption, t.density, mixed, sw, (unsigned short)q, 16);
+        return RIP_colormix1(mixed, sw, (unsigned short)q);
     }
 };
 
