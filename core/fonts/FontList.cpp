@@ -156,6 +156,10 @@ void TFontList::AddFontsInFile(const TKVFile&, TKVCountedPtrArray<TKVFont>&) {}
 
 void TFontList::LoadFonts() {
     SysDepBuildFontList(this, true, true);
+    ChooseDefaultFont();
+}
+
+void TFontList::ChooseDefaultFont() {
     if (!DefaultFont()) {
         TKVString255 name;
         for (short index = 1; PreferredDefaultFontName(index, name) && name.Length() > 0; ++index) {

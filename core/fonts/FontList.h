@@ -55,6 +55,9 @@ public:
     bool InsertFontOrdered(TKVFont* font);
     void AddFontsInFile(const TKVFile& file, TKVCountedPtrArray<TKVFont>& fonts);
     void LoadFonts();
+    // Unless the back end chose one: the first preferred font found, else the system font,
+    // else the first font.
+    void ChooseDefaultFont();
 
     short CountType1() const { return fType1Count; }
     short CountType0() const { return fType0Count; }

@@ -1,6 +1,9 @@
 #include "core/fonts/PreferredFonts.h"
 
-bool PreferredDefaultFontName(short, TKVString& name) {
+#include "core/resources/KVResourceFile.h"
+
+bool PreferredDefaultFontName(short index, TKVString& name) {
+    if (KVGetIndString(name, kPreferredFontsListID, index) == kKVNoErr) return true;
     name = TKVDynamicString();
     return false;
 }

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include "FontTestSupport.h"
+#include "core/files/FileTestSupport.h"
 #include "core/fonts/FontList.h"
 #include "core/fonts/GlyphOutline.h"
 #include "core/fonts/MacFonts.h"
 #include "core/fonts/OutlineAdapter.h"
+#include "core/fonts/PreferredFonts.h"
+#include "core/resources/KVResourceFile.h"
+#include "platform/core/ByteOrder.h"
+#include "platform/testing/TempFolder.h"
 
 namespace {
 
@@ -199,6 +207,62 @@ TEST(OutlineAdapter, CubicContoursCloseBackToTheirStart) {
     OutlineAdapter::Close(&a);  // does not: a line back first
     EXPECT_EQ(log.calls, (std::vector<std::string>{"M0,0 t", "C3,0", "L0,0", "Z", "M10,10 t",
                                                    "L20,10", "L10,10", "Z"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A resource file holding string list 12001, current while the test runs.
+class PreferredFontsTest : public FontListTest {
+protected:
+    void SetUp() override { TKVResourceFile::InitCurrentRessourceFile(); }
+    void TearDown() override {
+        file.reset();
+        TKVResourceFile::ShutDown();
+        FontListTest::TearDown();
+    }
+    void Prefer(const std::vector<std::string>& names) {
+        std::string bytes(2, '\0');
+        WriteBigEndian16(bytes.data(), UInt16(names.size()));
+        for (const std::string& n : names) bytes += char(n.size()) + n;
+        std::string path = tmp / "prefs.rsrc";
+        ASSERT_EQ(TKVResourceFile::Create(FileAt(path), FOUR_CHAR_CODE("KVRE"),
+                                          FOUR_CHAR_CODE("rsrc"), false),
+                  kKVNoErr);
+        file = std::make_unique<TKVResourceFile>(FileAt(path), true, false);
+        auto* r = new TKVResource(nullptr, bytes.size(), kPreferredFontsListID,
+                                  FOUR_CHAR_CODE("STR#"), TKVString255(""));
+        std::memcpy(r->GetData(), bytes.data(), bytes.size());
+        ASSERT_EQ(file->AddResource(r), kKVNoErr);
+        r->ReleaseResource();
+        ASSERT_EQ(file->UpdateResFile(nullptr), kKVNoErr);
+    }
+    TestTempFolder tmp;
+    std::unique_ptr<TKVResourceFile> file;
+};
+
+TEST_F(PreferredFontsTest, TheFirstPreferredFontFoundBecomesTheDefault) {
+    Insert(MakeFont("Alpha", "Alpha", "Regular", kKVFontQuadratic, 0));
+    Insert(MakeFont("Beta", "Beta", "Regular", kKVFontQuadratic, 0));
+    Prefer({"Missing", "Beta", "Alpha"});
+    TKVString255 name;
+    ASSERT_TRUE(PreferredDefaultFontName(1, name));
+    EXPECT_EQ(std::string(name), "Missing");
+    EXPECT_FALSE(PreferredDefaultFontName(4, name));
+    list->ChooseDefaultFont();
+    ASSERT_NE(list->DefaultFont(), nullptr);
+    EXPECT_EQ(Name(list->DefaultFont()), "Beta");
+}
+
+TEST_F(PreferredFontsTest, WithoutPreferencesTheFirstFontServes) {
+    Insert(MakeFont("Alpha", "Alpha", "Regular", kKVFontQuadratic, 0));
+    Insert(MakeFont("Beta", "Beta", "Regular", kKVFontQuadratic, 0));
+    TKVString255 name;
+    EXPECT_FALSE(PreferredDefaultFontName(1, name));
+    list->ChooseDefaultFont();
+    ASSERT_NE(list->DefaultFont(), nullptr);
+    EXPECT_EQ(Name(list->DefaultFont()), "Alpha");
 }
 
 }  // namespace
