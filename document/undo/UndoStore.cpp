@@ -27,3 +27,13 @@ bool dispose_oldest_undo() {
     dispose_undo_entry(oldest);
     return true;
 }
+
+void dispose_undo_queue(queue* head) {
+    while (!emptyqueue(head)) {
+        auto* e = reinterpret_cast<undo_entry*>(head->next);
+        remqueue(&e->link);
+        e->in_queue = false;
+        e->layer = nullptr;
+        dispose_undo_entry(e);
+    }
+}

@@ -6,6 +6,8 @@
 #include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
 #include "core/Queue.h"
 
+class cruiser;
+
 struct undo_entry {
     queue link;  // first: the queue's links are the entry's
     UInt32 time_stamp = 0;
@@ -14,6 +16,7 @@ struct undo_entry {
     bool in_queue = false;
     picture_database image;
     picture_database mask;
+    cruiser* layer = nullptr;  // the layer object the saved pixels belong to
 };
 
 struct undo_store {
@@ -29,3 +32,6 @@ extern undo_store* gUndoStore;
 // paging slots; false when there is none (also without a store). Installed as the processor's
 // free-memory request callback.
 bool dispose_oldest_undo();
+
+// Disposes every step of a document's undo or redo list, returning the entries to the pool.
+void dispose_undo_queue(queue* head);

@@ -1,0 +1,114 @@
+// What the document model asks of the subsystems above it: the interface, the tools, the
+// selection code, the wet media, the file formats and the shell. Each subsystem installs its
+// entries at start-up; an entry left null does nothing (or answers "none"), which is what a
+// document without a window or interface needs.
+#pragma once
+
+#include <iosfwd>
+
+#include "core/KVRect.h"
+#include "core/KVStringUTF8.h"
+#include "core/Queue.h"
+#include "platform/core/MacTypes.h"
+#include "platform/events/Events.h"
+
+class canvas;
+class cruiser;
+class cruiser_plugin;
+class picture;
+class CText;
+class CThumbnails;
+class CMDocument;
+class DigitalWet;
+struct mask_entry;
+struct pyramid;
+struct PixMap;
+typedef PixMap** PixMapHandle;
+
+struct DocumentServices {
+    // Shell: cursors (4 busy, -1 normal), numbered alerts with their parameter texts, string
+    // lists and the progress display.
+    void (*set_cursor)(int id);
+    short (*stop_alert)(short number);
+    void (*note_alert)(short number);
+    void (*param_text)(ConstStr255Param p0, ConstStr255Param p1, ConstStr255Param p2,
+                       ConstStr255Param p3);
+    void (*get_index_string)(unsigned char* out, short list, short index);
+    void (*wk_start)(const unsigned char* title);
+    bool (*wk_fraction)(float fraction);  // true when the user cancelled
+    void (*wk_done)();
+    PixMapHandle (*make_pixmap)(short height, short width);
+    PixMapHandle (*make_empty_pixmap)();
+    // Events: the first pending event of the mask (false when none), and removing it.
+    bool (*event_avail)(UInt16 mask, EventRecord* event);
+    void (*flush_event)(UInt16 mask);
+
+    // Classic palettes and the Layers panel.
+    void (*update_void_dispatcher)(short category, bool now);
+    void (*enable_disable_objects_in_updt_cat)(bool enable, short category, bool now);
+    void (*update_layer_thumb)(cruiser& c);
+    void (*init_flo_list)();
+    CThumbnails* (*create_thumbnail_container)();
+    void (*destroy_thumbnail_container)(CThumbnails*);
+
+    // Tools.
+    short (*current_tool)();
+    void (*destroy_wand_info)(canvas*);
+    void (*destroy_crop_info)(canvas*);
+    void (*destroy_ghost_info)(canvas*);
+
+    // Selections, masks and paths.
+    void (*dispose_layer_mask)(cruiser*);
+    void (*dispose_mask_params)(picture*);
+    void (*free_frisket_queue)(queue* paths);
+    void (*translate_frisket_queue)(queue* paths, long offset[2]);
+    mask_entry* (*new_mask)(canvas* c, picture* owner, short type, const unsigned char* name,
+                            void* data);
+    void (*select_mask)(canvas* c, mask_entry* m);
+    void (*init_edges)(canvas*);
+    void (*cleanup_edges)(canvas*);
+    void (*do_selection_none)(canvas*);
+    short (*layer_mask_cover_oversize)(cruiser* c, const Rect& bounds, bool flag);
+    bool (*marquee_display_on)();
+    void (*destroy_frisket_backup)(canvas*);
+    void (*update_layer_corner_info)(bool);
+    bool (*can_align_to_path)();
+
+    // Transforms, wet media, text, plug-ins, materials and aids.
+    void (*dispose_pyramid)(pyramid*);
+    void (*destroy_digital_wet)(DigitalWet*);
+    bool (*create_impasto_db)(picture*);
+    void (*destroy_impasto_map)(canvas*);
+    void (*destroy_text)(CText*);
+    void (*release_plugin)(cruiser_plugin*);
+    void (*inval_back)(canvas* c, cruiser* layer, Rect* area, bool a, bool b);
+    void (*picture_gone_as_clone_source)(picture*);
+    void (*free_annotation)(queue* record);
+    void (*translate_annotations)(picture*, short dh, short dv);
+    void (*free_mosaic_record)(queue* record);
+    void (*snap_point_to_grid)(long* fixed_point);
+    short (*preferred_document_unit)();
+    bool (*area_average_on)();
+    void (*destroy_cm_document)(CMDocument*);
+    CMDocument* (*create_cm_document)();
+
+    // The document window.
+    void (*invalidate_view)(canvas* c, const TKVRect* r);  // null r: the whole view
+    bool (*get_window_bounds)(canvas* c, Rect* r);         // false without a window
+    void (*set_window_bounds)(canvas* c, const Rect& r);
+    void (*ensure_visible)(Rect& r);
+    void (*zoom_window)(canvas* c, Fixed scale);
+
+    // The native format and frame stacks.
+    short (*write_native)(std::ostream& out, canvas* c);  // 0 on success
+    canvas* (*read_native)(std::istream& in, const TKVStringUTF8& file_name);
+    bool (*open_frame_stack)(canvas* c);  // the sheets and the window of c's frame stack
+};
+
+// Null removes them all.
+void install_document_services(const DocumentServices* services);
+// The installed services (every entry null when none are).
+const DocumentServices& document_services();
+
+// Stands for the title structure of a document window when the window code has not said.
+extern short window_top_structure_height;

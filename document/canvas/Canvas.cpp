@@ -1,0 +1,202 @@
+#include "document/canvas/Canvas.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "document/DocumentServices.h"
+#include "document/undo/UndoStore.h"
+#include "platform/core/MacMemory.h"
+
+canvas* canvas::main_buffer = nullptr;
+canvas* main_drawing_buffer = nullptr;
+
+namespace {
+
+const DocumentServices& svc() { return document_services(); }
+
+bool is_container(cruiser* c) {
+    return c->kind == kCruiserGroup ||
+           (c->kind == kCruiserPicture && static_cast<cruiser_group*>(c)->HasChildren());
+}
+
+// A selected object: a container gives its members (a nested group preceded by its own
+// members), anything else itself.
+void add_selected(TKVPtrArray<cruiser>& out, cruiser* c) {
+    if (!is_container(c)) {
+        out.AddElem(c);
+        return;
+    }
+    queue* head = &static_cast<cruiser_group*>(c)->children;
+    for (queue* q = head->next; q != head; q = q->next) {
+        cruiser* child = cruiser::FromLink(q);
+        if (child->kind == kCruiserGroup)
+            add_selected(out, child);
+        else
+            out.AddElem(child);
+    }
+}
+
+void collect_selected(TKVPtrArray<cruiser>& out, cruiser_group* g) {
+    for (queue* q = g->children.next; q != &g->children; q = q->next) {
+        cruiser* c = cruiser::FromLink(q);
+        if (c->selected)
+            add_selected(out, c);
+        else if (is_container(c))
+            collect_selected(out, static_cast<cruiser_group*>(c));
+    }
+}
+
+void free_records(queue* head) {
+    while (!emptyqueue(head)) {
+        queue* q = head->next;
+        remqueue(q);
+        if (svc().free_mosaic_record) svc().free_mosaic_record(q);
+    }
+}
+
+}  // namespace
+
+canvas::canvas() {
+    initqueue(&undo_queue);
+    initqueue(&redo_queue);
+    initqueue(&mosaic_tiles);
+    initqueue(&mosaic_attributes);
+    initqueue(&mask_list);
+    initqueue(&edges);
+    initqueue(&free_edges);
+    file_type = new LmvrFileType;
+    if (svc().create_cm_document) cm_document = svc().create_cm_document();
+}
+
+canvas::~canvas() {
+    if (main_drawing_buffer == this) main_drawing_buffer = nullptr;
+    if (main_buffer == this) main_buffer = nullptr;
+    if (is_document) {
+        dispose_picture(embedded_clone_source);
+        embedded_clone_source = nullptr;
+        if (impasto_map && svc().destroy_impasto_map) svc().destroy_impasto_map(this);
+        impasto_map = nullptr;
+        if (ghost_info && svc().destroy_ghost_info) svc().destroy_ghost_info(this);
+        if (wand_info && svc().destroy_wand_info) svc().destroy_wand_info(this);
+        if (crop_info && svc().destroy_crop_info) svc().destroy_crop_info(this);
+        dispose_undo_queue(&undo_queue);
+        dispose_undo_queue(&redo_queue);
+        free_records(&mosaic_tiles);
+        free_records(&mosaic_attributes);
+        if (svc().cleanup_edges) svc().cleanup_edges(this);
+        if (thumbnails && svc().destroy_thumbnail_container)
+            svc().destroy_thumbnail_container(thumbnails);
+        thumbnails = nullptr;
+        if (frisket_backup_record && svc().destroy_frisket_backup)
+            svc().destroy_frisket_backup(this);
+        frisket_backup_record = nullptr;
+        delete file_type;
+        file_type = nullptr;
+        if (paper_texture) DisposeHandle(paper_texture);
+        paper_texture = nullptr;
+    } else {
+        // Only a document owns these; a canvas made some other way still frees its own.
+        delete file_type;
+        file_type = nullptr;
+    }
+    delete ruler_info;
+    delete guide_info;
+    ruler_info = nullptr;
+    guide_info = nullptr;
+    if (cm_document && svc().destroy_cm_document) svc().destroy_cm_document(cm_document);
+    cm_document = nullptr;
+}
+
+TKVPtrArray<cruiser>& canvas::GetSelectedLayers() {
+    selected_layers.SetElemCount(0);
+    collect_selected(selected_layers, this);
+    return selected_layers;
+}
+
+void canvas::setFileName(const unsigned char* pascal_string) {
+    if (!pascal_string) {
+        file_name.Empty();
+        return;
+    }
+    file_name.FromPPtr(pascal_string);
+}
+
+void canvas::setPathPOSIX(const TKVStringUTF8& path) {
+    folder_path = path;
+    if (folder_path.Length() < 2) {
+        folder_path.Empty();
+        return;
+    }
+    if (!folder_path.IsCharAt(folder_path.Length() - 1, '/')) folder_path += '/';
+}
+
+void canvas::setFullPathPOSIX(const TKVStringUTF8& full) {
+    const std::string s(full);
+    const size_t slash = s.rfind('/');
+    if (slash == std::string::npos) {
+        setPathPOSIX(TKVStringUTF8());
+        setFileName(full);
+        return;
+    }
+    setPathPOSIX(TKVStringUTF8(s.substr(0, slash + 1)));
+    setFileName(TKVStringUTF8(s.substr(slash + 1)));
+}
+
+TKVStringUTF8 canvas::getFrame() {
+    Rect r;
+    if (!window || !svc().get_window_bounds || !svc().get_window_bounds(this, &r))
+        return TKVStringUTF8("0,0,0,0");
+    char text[64];
+    std::snprintf(text, sizeof text, "%d %d %d %d", r.left, r.top, r.right, r.bottom);
+    return TKVStringUTF8(text);
+}
+
+Rect canvas::setFrame(const TKVStringUTF8& text) {
+    Rect r{0, 0, 0, 0};
+    int left, top, right, bottom;
+    if (std::sscanf(text.StrGet(), "%d %d %d %d", &left, &top, &right, &bottom) != 4) return r;
+    r = {short(top), short(left), short(bottom), short(right)};
+    if (svc().ensure_visible) svc().ensure_visible(r);
+    if (window) {
+        if (r.right > r.left && r.bottom > r.top && svc().set_window_bounds)
+            svc().set_window_bounds(this, r);
+    } else {
+        r.top = short(r.top + window_top_structure_height);
+    }
+    return r;
+}
+
+void canvas::setPaperTexture(Handle texture) {
+    if (paper_texture && paper_texture != texture) DisposeHandle(paper_texture);
+    paper_texture = texture;
+}
+
+void canvas::Invalidate() {
+    if (edit_area && svc().invalidate_view) svc().invalidate_view(this, nullptr);
+}
+
+void canvas::Invalidate(const Rect& r) {
+    if (!edit_area || !svc().invalidate_view) return;
+    const TKVRect area(r.left, r.top, r.right, r.bottom);
+    svc().invalidate_view(this, &area);
+}
+
+canvas* canvas::duplicate() {
+    if (!svc().write_native || !svc().read_native) return nullptr;
+    std::stringstream stream;
+    if (svc().write_native(stream, this) != 0) return nullptr;
+    stream.seekg(0);
+    return svc().read_native(stream, TKVStringUTF8());
+}
+
+void qt_set_frame_stack(multiframe_file* file) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return;
+    doc->frame_stack = file;
+    doc->is_frame_stack = 1;
+    if (svc().open_frame_stack) svc().open_frame_stack(doc);
+}
+
+picture_database qt_get_main_pd() {
+    return canvas::main_buffer ? canvas::main_buffer->pd : picture_database();
+}

@@ -1,0 +1,194 @@
+// The open document: a picture whose own planes hold the background and whose children are
+// the layer stack, with everything else that belongs to one open document. One document is
+// current at a time (canvas::main_buffer).
+#pragma once
+
+#include "core/KVArray.h"
+#include "core/KVRect.h"
+#include "document/layers/Cruiser.h"
+#include "document/view/CanvasTransforms.h"
+#include "palettes/panels/ChangesBool.h"
+
+class CThumbnails;
+class CMDocument;
+class TKVString;
+struct multiframe_file;
+struct emap_impasto;
+struct frisket_backup;
+struct OpaqueWindowPtr;
+class LmvrEditArea;
+
+// The document's file type; the save code gives it its type code.
+class LmvrFileType {
+public:
+    virtual ~LmvrFileType() = default;
+    OSType type = 0;
+};
+
+struct ruler_info_record {
+    UInt8 shown = 0;
+    short unit = 2;
+    SInt32 values[2] = {0, 0};
+    UInt8 option = 0;
+};
+
+struct guide_info_record {
+    UInt8 shown = 0;
+    UInt8 option = 0;
+    queue horizontal;
+    queue vertical;
+};
+
+class canvas : public picture {
+public:
+    canvas();
+    ~canvas() override;
+
+    // The layer objects selected in the Layers panel, containers replaced by their members.
+    TKVPtrArray<cruiser>& GetSelectedLayers();
+
+    const TKVStringUTF8& getFileName() const { return file_name; }
+    void setFileName(const TKVStringUTF8& name) { file_name = name; }
+    void setFileName(const unsigned char* pascal_string);
+    void setOriginalFileName(const TKVStringUTF8& name) { original_file_name = name; }
+    TKVStringUTF8 getPathPOSIX() const { return folder_path; }
+    // Stores the folder, ending with "/"; "" or "/" leave it empty.
+    void setPathPOSIX(const TKVStringUTF8& path);
+    TKVStringUTF8 getFullPathPOSIX() const { return folder_path + file_name; }
+    void setFullPathPOSIX(const TKVStringUTF8& full);
+
+    // "left top right bottom" of the window's outer bounds; "0,0,0,0" without a window.
+    TKVStringUTF8 getFrame();
+    // Reads four numbers and moves the window there; a zero rectangle when the text does not
+    // hold four.
+    Rect setFrame(const TKVStringUTF8& text);
+
+    void setPaperTexture(Handle texture);
+    Handle getPaperTexture() const { return paper_texture; }
+    canvas* GetEmbeddedCloneSource() const { return embedded_clone_source; }
+    bool IsEmbeddedCloneSourceInvalid() const { return clone_source_invalid != 0; }
+    CMDocument* getCMDoc() const { return cm_document; }
+    long getMetaUndoGroup() const { return meta_undo_group; }
+    void setMetaUndoGroup(long g) { meta_undo_group = SInt32(g); }
+
+    void Invalidate();
+    void Invalidate(const Rect& r);
+
+    // A copy through the native format, or null.
+    canvas* duplicate();
+
+    // Window and picture coordinates (conversions of the view's transforms).
+    void _window_point_to_picture_fixed(const Point* in, CFixedPoint2* out) const;
+    void _window_point_to_picture_point(const Point* in, Point* out) const;
+    void _window_fixed_to_picture_point(const CFixedPoint2* in, Point* out) const;
+    void _window_fixed_to_picture_fixed(const CFixedPoint2* in, CFixedPoint2* out) const;
+    void _window_fixed_to_picture_fixed_vector(const CFixedVector2* in, CFixedVector2* out) const;
+    void _window_rect_to_picture_rect4(const Rect* in, Fixed out[8]) const;
+    void _window_rect_to_picture_rect(const Rect* in, Rect* out) const;
+    void _picture_point_to_window_point(const Point* in, Point* out) const;
+    void _picture_point_to_window_fixed(const Point* in, CFixedPoint2* out) const;
+    void _picture_fixed_to_window_point(const CFixedPoint2* in, Point* out) const;
+    void _picture_fixed_to_window_fixed(const CFixedPoint2* in, CFixedPoint2* out) const;
+    void _picture_rect_to_window_rect4(const Rect* in, Fixed out[8]) const;
+    void _picture_rect_to_window_rect(const Rect* in, Rect* out) const;
+    long _picture_scale(long length) const;
+    long _window_scale(long length) const;
+    Fixed _one_pixel() const;
+    Fixed _at_least_one_pixel() const;
+    void _picture_to_window_pair(short* a, short* b) const;
+    // Null picture_rect: the whole picture.
+    void _screen_bounding_rect(const Rect* picture_rect, Rect* out) const;
+    void _screen_bounding_rect_noclip(const Rect* picture_rect, Rect* out) const;
+    void _picture_fixed_to_raster_long(const CFixedPoint2* in, long_point* out) const;
+    void _picture_fixed_to_raster_fixed24(const CFixedPoint2* in, SInt32 out[2]) const;
+    void _raster_fixed24_to_picture_fixed(const SInt32 in[2], CFixedPoint2* out) const;
+    void _raster_long_to_picture_fixed(const long_point* in, CFixedPoint2* out) const;
+    void _picture_rect_to_raster_longrect4(const Rect* in, SInt32 out[8]) const;
+    void _raster_bounding_longrect(const Rect* picture_rect, long_rect* out) const;
+    void SnapToGrid(Point* window_point, CFixedPoint2* picture_out, CFixedPoint2* copy_out) const;
+
+    // Rebuilds the transforms from the view fields.
+    void BuildTransforms();
+
+    // The current document and the one being drawn into.
+    static canvas* main_buffer;
+
+    CChangesBool changed{this};
+    CThumbnails* thumbnails = nullptr;  // owned
+    UInt8 is_frame_stack = 0;
+    UInt8 undo_off = 0;
+    queue undo_queue;
+    queue redo_queue;
+    UInt8 selection_state = 0;
+    cruiser* floating_picture = nullptr;
+    void* drag_info = nullptr;
+    Fixed view_scale = 0;
+    Fixed zoom_log = 0;
+    short raster_scroll_divisor = 0;
+    long_rect raster_frame{0, 0, 0, 0};
+    long_rect raster_visible{0, 0, 0, 0};
+    Rect view_rect{0, 0, 0, 0};
+    Rect image_rect{0, 0, 0, 0};
+    SInt32 raster_margin_v = 0;
+    SInt32 raster_margin_h = 0;
+    CFixedPoint2 window_anchor{0, 0};
+    CFixedPoint2 picture_anchor{0, 0};
+    SInt32 view_angle = 0;
+    Fixed view_matrix[4] = {0, 0, 0, 0};
+    CanvasTransforms transforms;
+    Rect saved_window_rect{0, 0, 0, 0};
+    UInt8 impasto_on = 0;
+    emap_impasto* impasto_map = nullptr;  // owned
+    short format_option_1 = 0;
+    short format_option_2 = 0;
+    UInt8 save_option = 0;
+    UInt32 paper_color = 0;
+    float resolution = 0.0f;
+    short resolution_unit = 0;
+    short width_unit = 0;
+    short height_unit = 0;
+    short resolution_unit_2 = 0;
+    UInt8 mask_inverted = 0;
+    UInt8 mask_used = 0;
+    short doc_composite_method = 0;
+    short doc_composite_depth = 0;
+    UInt16 doc_opacity = 0;
+    multiframe_file* frame_stack = nullptr;
+    queue mosaic_tiles;
+    queue mosaic_attributes;
+    ruler_info_record* ruler_info = nullptr;  // owned
+    guide_info_record* guide_info = nullptr;  // owned
+    short tool_words[7] = {};
+    short next_mask_number = 0;
+    mask_entry* selected_mask = nullptr;
+    queue mask_list;
+    queue edges;
+    queue free_edges;
+    void* marquee_list[2] = {nullptr, nullptr};
+    void* crop_info = nullptr;
+    void* wand_info = nullptr;
+    void* ghost_info = nullptr;
+    UInt8 brush_lab_canvas = 0;
+    void* brush_lab_handler = nullptr;
+    frisket_backup* frisket_backup_record = nullptr;  // owned
+    OpaqueWindowPtr* window = nullptr;
+    LmvrEditArea* edit_area = nullptr;
+    LmvrFileType* file_type = nullptr;  // owned
+    canvas* embedded_clone_source = nullptr;
+    UInt8 clone_source_invalid = 1;
+    TKVStringUTF8 file_name;
+    TKVStringUTF8 original_file_name;
+    TKVStringUTF8 folder_path;
+    Handle paper_texture = nullptr;  // owned
+    SInt32 meta_undo_group = 0;
+    CMDocument* cm_document = nullptr;  // owned
+    TKVPtrArray<cruiser> selected_layers;
+};
+
+// The document drawn into; cleared when that document is destroyed.
+extern canvas* main_drawing_buffer;
+
+// Makes file the frame stack of the current document and opens its window.
+void qt_set_frame_stack(multiframe_file* file);
+// The colour plane of the current document (an empty handle without one).
+picture_database qt_get_main_pd();

@@ -1,0 +1,178 @@
+#include "document/layers/Cruiser.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "platform/core/MacMemory.h"
+
+cruiser* cruiser::active_cruiser = nullptr;
+picture* main_drawing_picture = nullptr;
+void (*picture::destroy_mip)(Mip*) = nullptr;
+
+namespace {
+
+const DocumentServices& svc() { return document_services(); }
+
+// Unlinks every element of the list and hands it to release.
+template <class F>
+void drain(queue* head, F release) {
+    while (!emptyqueue(head)) {
+        queue* q = head->next;
+        remqueue(q);
+        q->next = q->previous = nullptr;
+        release(q);
+    }
+}
+
+}  // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+size_t cruiser::offsetof_link() { return offsetof(cruiser, link); }
+shape_outline_ref* shape_outline_ref::FromLink(queue* l) {
+    return reinterpret_cast<shape_outline_ref*>(reinterpret_cast<char*>(l) -
+                                                offsetof(shape_outline_ref, link));
+}
+#pragma GCC diagnostic pop
+
+cruiser::cruiser() { unique_id.FromInt(static_cast<long long>(reinterpret_cast<uintptr_t>(this))); }
+
+cruiser::~cruiser() {
+    if (flags & kCruiserCloneSource) {
+        if (svc().update_void_dispatcher)
+            svc().update_void_dispatcher(kCloneSourceUpdateCategory, false);
+    }
+    if (mask && svc().dispose_layer_mask) svc().dispose_layer_mask(this);
+    // The cached rendering is the object's own; nothing else releases it.
+    dispose_picture_scrap(cached_picture);
+    cached_picture = nullptr;
+}
+
+void cruiser::Dispose() { delete this; }
+
+void cruiser::SetCacheDirty(bool dirty) {
+    cache_dirty = dirty ? 1 : 0;
+    if (svc().update_layer_thumb) svc().update_layer_thumb(*this);
+}
+
+bool cruiser::GetCacheDirty() {
+    if (!cached_picture) {
+        cache_dirty = 1;
+        return true;
+    }
+    return cache_dirty != 0;
+}
+
+cruiser_group::cruiser_group() { initqueue(&children); }
+
+cruiser_group::~cruiser_group() {
+    drain(&children, [](queue* q) { cruiser::FromLink(q)->Dispose(); });
+}
+
+picture::picture() {
+    initqueue(&friskets);
+    initqueue(&annotations);
+    initqueue(&masks);
+}
+
+picture::~picture() {
+    if (main_drawing_picture == this) main_drawing_picture = nullptr;
+    if (svc().picture_gone_as_clone_source) svc().picture_gone_as_clone_source(this);
+    if (mip && destroy_mip) destroy_mip(mip);
+    mip = nullptr;
+    drain(&annotations, [](queue* q) {
+        if (svc().free_annotation) svc().free_annotation(q);
+    });
+    wd.release();
+    fd.release();
+    td.release();
+    dd.release();
+    pd.release();
+    if (svc().dispose_mask_params) svc().dispose_mask_params(this);
+    if (!emptyqueue(&friskets) && svc().free_frisket_queue) svc().free_frisket_queue(&friskets);
+    if (digital_wet && svc().destroy_digital_wet) svc().destroy_digital_wet(digital_wet);
+    digital_wet = nullptr;
+}
+
+void picture::Dispose() {
+    if (use_count > 1) {
+        --use_count;
+        return;
+    }
+    delete this;
+}
+
+layer::layer() = default;
+
+layer::~layer() {
+    if (!is_floating) return;
+    if (ref_kind == 1 && ref_picture) {
+        if (ref_picture->is_document)
+            dispose_picture(ref_picture);
+        else
+            dispose_picture_scrap(ref_picture);
+        ref_picture = nullptr;
+    } else if (ref_kind == 2 && ref_pyramid) {
+        if (svc().dispose_pyramid) svc().dispose_pyramid(ref_pyramid);
+        ref_pyramid = nullptr;
+    }
+}
+
+cruiser_plugin::cruiser_plugin() { kind = kCruiserPlugin; }
+
+cruiser_plugin::~cruiser_plugin() {
+    if (plugin_instance && svc().release_plugin) svc().release_plugin(this);
+    dispose_picture_scrap(plugin_picture);
+    plugin_picture = nullptr;
+    if (plugin_data) DisposeHandle(plugin_data);
+    if (plugin_aux_data) DisposeHandle(plugin_aux_data);
+    plugin_data = plugin_aux_data = nullptr;
+    kind = kCruiserPicture;
+}
+
+shape::shape() {
+    kind = kCruiserShape;
+    initqueue(&outline_refs);
+}
+
+shape::~shape() {
+    if (curve_data) DisposeHandle(curve_data);
+    curve_data = nullptr;
+    drain(&outline_refs, [](queue* q) { delete shape_outline_ref::FromLink(q); });
+}
+
+text_cruiser::text_cruiser() { kind = kCruiserText; }
+
+text_cruiser::~text_cruiser() {
+    if (text && svc().destroy_text) svc().destroy_text(text);
+    text = nullptr;
+}
+
+void dispose_cruiser(cruiser* c) {
+    if (c) c->Dispose();
+}
+void dispose_picture(picture* p) {
+    if (p) p->Dispose();
+}
+void dispose_picture_scrap(picture* p) {
+    if (p) p->Dispose();
+}
+
+void set_active_cruiser(cruiser* c) {
+    cruiser::active_cruiser = c;
+    if (canvas* doc = canvas::main_buffer) doc->floating_picture = c == doc ? nullptr : c;
+}
+
+void reset_active_cruiser() {
+    if (canvas* doc = canvas::main_buffer)
+        cruiser::active_cruiser = doc->floating_picture ? doc->floating_picture : doc;
+}
+
+bool at_top_level(cruiser_group* group, cruiser* c) {
+    if (!group || !c) return false;
+    for (queue* q = group->children.next; q != &group->children; q = q->next)
+        if (cruiser::FromLink(q) == c) return true;
+    return false;
+}

@@ -1,0 +1,277 @@
+// The objects of a document's layer stack: the common base `cruiser`, groups, pictures with
+// their tiled planes, raster layers, plug-in layers, vector shapes and text layers. A group or
+// picture keeps its children in an intrusive list, bottom of the stack first; the document
+// itself (`canvas`) is a picture at the root. Objects go away through their virtual Dispose.
+#pragma once
+
+#include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
+#include "core/KVStringUTF8.h"
+#include "core/Queue.h"
+#include "platform/core/MacTypes.h"
+
+class canvas;
+class picture;
+class layer;
+class CText;
+class DigitalWet;
+class Mip;
+struct layer_mask;
+struct mask_entry;
+struct pyramid;
+struct plugin_instance_record;
+
+// Kinds of layer object.
+enum : short {
+    kCruiserPicture = 0,  // raster layer, also the document's own picture
+    kCruiserGroup = 1,
+    kCruiserShape = 2,
+    kCruiserPlugin = 3,
+    kCruiserWatercolor = 4,
+    kCruiserLiquidInk = 5,
+    kCruiserText = 6,
+};
+
+// Bits of cruiser::flags.
+enum : UInt32 {
+    kShapeClosed = 0x1,
+    kShapeFilled = 0x2,
+    kShapeStroked = 0x4,
+    kShapeEvenOdd = 0x8,
+    kShapeOutlineLocked = 0x20,
+    kCruiserHidden = 0x40,
+    kCruiserNeedsRaster = 0x100,
+    kCruiserImageMapA = 0x400,
+    kCruiserImageMapB = 0x800,
+    kCruiserCloneSource = 0x4000,
+    kCruiserLocked = 0x40000,
+    kShapeSelectionMark = 0x80000,
+};
+
+// Classic interface update category refreshed when the embedded clone source goes away.
+constexpr short kCloneSourceUpdateCategory = 471;
+
+class cruiser {
+public:
+    cruiser();
+    virtual ~cruiser();
+    cruiser(const cruiser&) = delete;
+    cruiser& operator=(const cruiser&) = delete;
+
+    // Destroys and frees the object (pictures count their holders first).
+    virtual void Dispose();
+
+    void AddNote(const TKVStringUTF8& text) { note = text; }
+    // Stores the flag and asks the Layers panel to redraw the object's thumbnail.
+    void SetCacheDirty(bool dirty);
+    // True (and marked) while there is no cached rendering.
+    bool GetCacheDirty();
+
+    bool IsHidden() const { return (flags & kCruiserHidden) != 0; }
+    // The object whose list link is l.
+    static cruiser* FromLink(queue* l) {
+        return reinterpret_cast<cruiser*>(reinterpret_cast<char*>(l) - offsetof_link());
+    }
+
+    // The layer object that editing operations act on.
+    static cruiser* active_cruiser;
+
+    queue link{nullptr, nullptr};
+    short kind = kCruiserPicture;
+    short nest_level = 0;
+    UInt8 selected = 0;
+    UInt8 group_open = 0;
+    UInt8 is_document = 0;
+    short origin_h = 0;
+    short origin_v = 0;
+    Rect bounds{0, 0, 0, 0};
+    UInt32 flags = 0;
+    TKVStringUTF8 name;
+    TKVStringUTF8 unique_id;
+    TKVStringUTF8 note;
+    layer_mask* mask = nullptr;  // the object's layer mask; owned
+    UInt8 mask_shown = 0;
+    UInt8 mask_view = 0;
+    UInt8 mask_view_aux = 0;
+    UInt8 cache_dirty = 0;
+    picture* cached_picture = nullptr;  // owned
+
+private:
+    static size_t offsetof_link();
+};
+
+class cruiser_group : public cruiser {
+public:
+    cruiser_group();
+    ~cruiser_group() override;
+
+    bool HasChildren() { return !emptyqueue(&children); }
+    // Links c at the top of the list (last element).
+    void AppendChild(cruiser* c) { insqueue(children.previous, &c->link); }
+
+    queue children;
+};
+
+class picture : public cruiser_group {
+public:
+    picture();
+    ~picture() override;
+    // Drops one holder while more remain, else destroys and frees the picture.
+    void Dispose() override;
+
+    // Writes the planes as text: title, then for each plane its label and its tiles. False when
+    // the file cannot be written.
+    bool dump_to_text_file(const std::string& path, const std::string& title, bool append,
+                           bool detail);
+
+    // Frees whatever a picture holds beyond its planes and paths when it is destroyed. Set by
+    // the subsystem that owns the record type.
+    static void (*destroy_mip)(Mip*);
+
+    Rect selection_rect{0, 0, 0, 0};
+    Rect selection_layer_rect{0, 0, 0, 0};
+    Rect selection_screen_rect{0, 0, 0, 0};
+    UInt8 is_floating = 0;
+    short use_count = 0;
+    short height = 0;
+    short width = 0;
+    short data_left = 0;
+    short data_top = 0;
+    picture_database pd;  // colour
+    picture_database wd;  // water
+    picture_database dd;  // depth
+    picture_database fd;  // wet
+    picture_database td;  // digital wet of marker brushes
+    Rect mask_rect{0, 0, 0, 0};
+    queue friskets;
+    UInt8 feather_set = 0;
+    SInt32 feather = 0;
+    UInt8 selection_flags[7] = {};
+    queue annotations;
+    // Pattern state: repeats as a pattern; 1 rectangular, 2 rows shifted, 3 columns shifted;
+    // the shift in pixels; two further attributes.
+    UInt8 pattern_flag = 0;
+    short pattern_type = 0;
+    short pattern_shift = 0;
+    short pattern_aux_1 = 0;
+    short pattern_aux_2 = 0;
+    queue masks;
+    Mip* mip = nullptr;                 // owned
+    DigitalWet* digital_wet = nullptr;  // owned
+};
+
+// Switches of layer::layer_flags.
+enum : int {
+    kLayerPrivate = 0,
+    kLayerFresh = 1,
+    kLayerBoundsPending = 2,
+    kLayerOwnMaskInverted = 3,
+    kLayerOwnMaskUsed = 4,
+    kLayerShowsTransparency = 5,
+};
+
+struct ref_trans {
+    SInt32 v[12];
+};
+
+class layer : public picture {
+public:
+    layer();
+    ~layer() override;
+    virtual void PoseAsFloatingPictureType(bool) {}
+
+    void setPrivate(bool on) { layer_flags[kLayerPrivate] = on ? 1 : 0; }
+    bool isPrivateLayer() const { return layer_flags[kLayerPrivate] != 0; }
+
+    UInt8 layer_flags[6] = {};
+    short composite_method = 0;
+    short composite_depth = 0;
+    UInt16 opacity = 0;
+    float resolution = 0.0f;
+    short resolution_unit = 0;
+    short width_unit = 0;
+    short height_unit = 0;
+    short resolution_unit_2 = 0;
+    UInt8 ref_kind = 0;  // 0 none, 1 ref_picture, 2 ref_pyramid
+    picture* ref_picture = nullptr;
+    pyramid* ref_pyramid = nullptr;
+    ref_trans ref_transform{};
+    short ref_extra_words[2] = {};
+    UInt8 ref_extra_bytes[2] = {};
+    UInt8 ref_extra_data[8] = {};
+};
+
+// Bits of cruiser_plugin::plugin_flags.
+enum : UInt32 {
+    kPluginLens = 0x4,
+    kPluginLoaded = 0x84,
+};
+
+class cruiser_plugin : public layer {
+public:
+    cruiser_plugin();
+    ~cruiser_plugin() override;
+
+    plugin_instance_record* plugin_instance = nullptr;
+    Handle plugin_data = nullptr;      // owned
+    Handle plugin_aux_data = nullptr;  // owned
+    UInt32 plugin_flags = 0;
+    picture* plugin_picture = nullptr;  // a scrap; owned
+    canvas* plugin_canvas = nullptr;
+    Rect plugin_rect_1{0, 0, 0, 0};
+    Rect plugin_rect_2{0, 0, 0, 0};
+};
+
+// A sub-object of a shape's outline, destroyed through its virtual destructor.
+struct shape_outline_ref {
+    queue link{nullptr, nullptr};
+    virtual ~shape_outline_ref() = default;
+    static shape_outline_ref* FromLink(queue* l);
+};
+
+class shape : public cruiser {
+public:
+    shape();
+    ~shape() override;
+
+    short opacity = 0;  // percent
+    void* outline = nullptr;
+    UInt8 join_cap = 0;
+    UInt8 shape_aux = 0;
+    UInt32 fill_color = 0;
+    UInt32 stroke_color = 0;
+    Fixed stroke_width = 0;
+    Fixed miter_limit = 0;
+    short shape_settings[2] = {};
+    Handle curve_data = nullptr;  // owned
+    queue outline_refs;           // shape_outline_ref, owned
+    UInt8 bounding_box[16] = {};
+    UInt16 fill_opacity = 0;
+    UInt16 stroke_opacity = 0;
+    layer* fill_raster = nullptr;
+    layer* stroke_raster = nullptr;
+};
+
+class text_cruiser : public cruiser {
+public:
+    text_cruiser();
+    ~text_cruiser() override;
+
+    CText* text = nullptr;  // owned
+};
+
+// Each does nothing for null, else calls the object's Dispose.
+void dispose_cruiser(cruiser* c);
+void dispose_picture(picture* p);
+void dispose_picture_scrap(picture* p);
+
+// Makes c the active layer object and, with a current document, its current layer (none when c
+// is the document itself).
+void set_active_cruiser(cruiser* c);
+// The current document's current layer, or the document itself, becomes active.
+void reset_active_cruiser();
+
+// True when c is a direct child of group.
+bool at_top_level(cruiser_group* group, cruiser* c);
+
+// The picture drawn into by the display; cleared when that picture goes away.
+extern picture* main_drawing_picture;

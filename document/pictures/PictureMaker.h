@@ -1,0 +1,49 @@
+// Making documents, scraps and floating pictures; keeping a floating layer's margins; finding
+// a layer's content; filling, copying, reverting and dumping pictures.
+#pragma once
+
+#include <string>
+
+#include "document/canvas/Canvas.h"
+
+// Largest document side: 16,382 pixels.
+constexpr short kMaxPictureSide = 16382;
+// A floating layer reaches at least this far beyond every canvas edge.
+constexpr short kFloatingMargin = 50;
+
+canvas* make_picture(short height, short width, const TKVStringUTF8& path, UInt32 fill,
+                     bool busy_cursor);
+// A new document, sharing db when it is valid; null for a side outside 1 to 16,382 or when
+// something cannot be had.
+canvas* make_picture_givendb(short height, short width, const TKVStringUTF8& path,
+                             picture_database db, UInt32 fill, bool busy_cursor);
+layer* make_picture_scrap(short height, short width, UInt32 fill);
+// Gives the freshly built l its colour plane; null (l released) for a side below 1.
+layer* make_picture_scrap(layer* l, short height, short width, UInt32 fill);
+// A scrap for the area r of c with margins; without c, a scrap of r's size.
+layer* make_floating_picture(canvas* c, const Rect* r, UInt32 fill);
+
+// Resets the current document; null after a stop alert.
+canvas* revert_picture(short height, short width, bool full);
+
+// Fills rows top..bottom-1 and columns left..right-1 of p's planes.
+void fill_picture_rect(picture* p, const Rect* r, UInt32 color, bool whole_pixel,
+                       bool show_progress);
+
+void normalize_layer_border(layer* l);
+void normalize_orphan_layer_border(layer* l, int canvas_height, int canvas_width);
+
+// Tile rows and columns (inclusive) that hold content; false when none do.
+bool find_layer_tile_bounds(picture* p, int& top, int& left, int& bottom, int& right);
+// Shrinks r to the pixels whose masked value differs from the plane's masked constant.
+bool find_database_bounds(picture_database db, Rect& r, long mask);
+// The layer's bounds from its content; the layer-mask step's answer.
+short recompute_mask_bounds(layer* l, bool keep_mask);
+
+void inval_picture_rect(canvas* c, Rect* r);
+
+// Copies colour pixels: (source AND mask) OR (destination AND NOT mask).
+void blit_pd(const Rect* src, int dst_left, int dst_top, UInt32 mask, picture* from, picture* to);
+
+// Stop alert when a reverted document cannot be made.
+constexpr short kRevertFailedAlert = 73;

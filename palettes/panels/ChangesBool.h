@@ -1,0 +1,25 @@
+// A document's changed flag. Assigning it tells the interface, which marks the document's
+// thumbnails dirty; the Layers panel installs that notification at start-up.
+#pragma once
+
+class canvas;
+
+class CChangesBool {
+public:
+    explicit CChangesBool(canvas* owner = nullptr) : owner_(owner) {}
+    CChangesBool(const CChangesBool&) = delete;
+    CChangesBool& operator=(const CChangesBool&) = delete;
+
+    CChangesBool& operator=(const bool& value) {
+        value_ = value;
+        if (notify) notify(owner_, value);
+        return *this;
+    }
+    operator bool() const { return value_; }
+
+    inline static void (*notify)(canvas* owner, bool value) = nullptr;
+
+private:
+    canvas* owner_;
+    bool value_ = false;
+};
