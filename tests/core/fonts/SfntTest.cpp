@@ -63,6 +63,7 @@ std::map<std::string, Bytes> SmallFont() {
     Put16(hmtx, 500), Put16(hmtx, 0);
     Put16(hmtx, 600), Put16(hmtx, 40);
     Put16(hmtx, 30);  // side bearing of glyph 2
+    Put16(hmtx, 0);   // and of glyph 3
     Bytes box;
     Put16(box, 1), Put16(box, 50), Put16(box, 0), Put16(box, 150), Put16(box, 200);
     Put16(box, 3);  // end point of the contour
@@ -86,14 +87,34 @@ std::map<std::string, Bytes> SmallFont() {
     while (glyf.size() % 4) glyf.push_back(0);
     UInt32 compositeAt = UInt32(glyf.size());
     glyf.insert(glyf.end(), composite.begin(), composite.end());
+    // Glyph 3: glyph 1 turned a quarter by a two-by-two transform.
+    Bytes turned;
+    Put16(turned, 0xFFFF), Put16(turned, 0), Put16(turned, 0), Put16(turned, 0), Put16(turned, 0);
+    Put16(turned, 0x0002 | 0x0080), Put16(turned, 1);
+    turned.push_back(0), turned.push_back(0);
+    Put16(turned, 0), Put16(turned, 0x4000), Put16(turned, 0xC000), Put16(turned, 0);
+    while (glyf.size() % 4) glyf.push_back(0);
+    UInt32 turnedAt = UInt32(glyf.size());
+    glyf.insert(glyf.end(), turned.begin(), turned.end());
     Bytes loca;
-    Put32(loca, 0), Put32(loca, 0), Put32(loca, compositeAt), Put32(loca, UInt32(glyf.size()));
-    // cmap: one Macintosh Roman subtable of format 6 mapping 'A' (65) to glyph 1, 'B' to 2.
+    Put32(loca, 0), Put32(loca, 0), Put32(loca, compositeAt), Put32(loca, turnedAt);
+    Put32(loca, UInt32(glyf.size()));
+    // cmap: a Macintosh Roman subtable of format 6 mapping 'A' (65) to glyph 1, 'B' to 2, 'C' to 3.
+    // A second, of format 2, for script 1: single bytes 'A' and 'B' through subheader 0
+    // (delta 3; 'B' has no glyph), and 0x8140, 0x8141 through subheader 1 (delta 1).
     Bytes cmap;
-    Put16(cmap, 0), Put16(cmap, 1);
-    Put16(cmap, 1), Put16(cmap, 0), Put32(cmap, 12);
-    Put16(cmap, 6), Put16(cmap, 14), Put16(cmap, 0), Put16(cmap, 65), Put16(cmap, 2);
-    Put16(cmap, 1), Put16(cmap, 2);
+    Put16(cmap, 0), Put16(cmap, 2);
+    Put16(cmap, 1), Put16(cmap, 0), Put32(cmap, 20);
+    Put16(cmap, 1), Put16(cmap, 1), Put32(cmap, 20 + 16);
+    Put16(cmap, 6), Put16(cmap, 16), Put16(cmap, 0), Put16(cmap, 65), Put16(cmap, 3);
+    Put16(cmap, 1), Put16(cmap, 2), Put16(cmap, 3);
+    Bytes two;
+    Put16(two, 2), Put16(two, 542), Put16(two, 0);
+    for (int high = 0; high < 256; ++high) Put16(two, high == 0x81 ? 8 : 0);
+    Put16(two, 0x41), Put16(two, 2), Put16(two, 3), Put16(two, 10);  // at 518
+    Put16(two, 0x40), Put16(two, 2), Put16(two, 1), Put16(two, 6);   // at 526
+    Put16(two, 1), Put16(two, 0), Put16(two, 1), Put16(two, 5);      // glyphs from 534
+    cmap.insert(cmap.end(), two.begin(), two.end());
     // name: two records, the family twice (Macintosh and Windows), "Small" in 5 bytes.
     Bytes name;
     Put16(name, 0), Put16(name, 2), Put16(name, 6 + 24);
@@ -120,7 +141,7 @@ TEST(Sfnt, TablesNamesAndCharacterMaps) {
     Handle h = ToHandle(Sfnt(SmallFont()));
     FontTableInfo info;
     EXPECT_EQ(GetSfntTableInfo(h, FOUR_CHAR_CODE("hmtx"), &info), 0);
-    EXPECT_EQ(info.length, 10u);
+    EXPECT_EQ(info.length, 12u);
     EXPECT_EQ(GetSfntTableInfo(h, FOUR_CHAR_CODE("post"), &info), -1);
     UInt32 len = 0;
     EXPECT_NE(GetSfntTablePtr(h, FOUR_CHAR_CODE("glyf"), &len), nullptr);
@@ -152,8 +173,26 @@ TEST(Sfnt, TablesNamesAndCharacterMaps) {
     EXPECT_EQ(GetGlyphIndex(h, 0, 'B', &glyph), kSfntNoErr);
     EXPECT_EQ(glyph, 2);
     EXPECT_EQ(GetGlyphIndex(h, 0, 'C', &glyph), kSfntNoErr);
+    EXPECT_EQ(glyph, 3);
+    EXPECT_EQ(GetGlyphIndex(h, 0, 'D', &glyph), kSfntNoErr);
     EXPECT_EQ(glyph, 0);
-    EXPECT_EQ(GetGlyphIndex(h, 1, 'A', &glyph), kSfntNoMacCmap);
+    EXPECT_EQ(GetGlyphIndex(h, 2, 'A', &glyph), kSfntNoMacCmap);
+    struct Case {
+        unsigned short character;
+        short result;
+        UInt16 glyph;
+    } two[] = {
+        {'A', kSfntNoErr, 4},    {'B', kSfntNoErr, 0},  // 0 means no glyph, whatever the delta
+        {'C', kSfntNoErr, 0},    {0x8140, kSfntNoErr, 2}, {0x8141, kSfntNoErr, 6},
+        {0x8142, kSfntNoErr, 0}, {0x81, kSfntNoGlyph, 0},  // a lead byte alone
+    };
+    for (const Case& c : two) {
+        glyph = 99;
+        EXPECT_EQ(GetGlyphIndex(h, 1, c.character, &glyph), c.result) << c.character;
+        if (c.result == kSfntNoErr) {
+            EXPECT_EQ(glyph, c.glyph) << c.character;
+        }
+    }
     DisposeHandle(h);
 }
 
@@ -190,6 +229,15 @@ TEST(Sfnt, SimpleAndCompositeGlyphs) {
     EXPECT_EQ(b.X(4), b.X(1));
     EXPECT_EQ(b.Y(4), b.Y(1));
     EXPECT_NEAR(b.X(5) - b.X(4), Em(100), 1);
+
+    // x' = -y, y' = x: the box's (50, 0) goes to (0, 50), drawn with y down.
+    Outline c;
+    ASSERT_EQ(GetOutline(h, true, 0, 'C', &c.o), kSfntNoErr);
+    ASSERT_EQ(c.o.pointCount, 4);
+    EXPECT_EQ(c.X(0), 0);
+    EXPECT_EQ(c.Y(0), Em(-50));
+    EXPECT_EQ(c.X(2), Em(-200));
+    EXPECT_EQ(c.Y(2), Em(-150));
 
     Outline simple;
     ASSERT_EQ(GetSimpleOutline(h, 2, &simple.o), kSfntNoErr);
