@@ -1,5 +1,7 @@
 #include "core/KVFileType.h"
 
+#include "core/files/KVFile.h"
+
 namespace {
 
 TKVFileTypeList* gAllTypes = nullptr;
@@ -70,6 +72,17 @@ TKVFileType* TKVFileTypeList::FindKVFileTypeThatContainsPlatformType(
     for (UInt32 i = 0; i < fTypes.GetElemCount(); ++i)
         if (fTypes[i].ContainsPlatformType(code)) return &fTypes[i];
     return nullptr;
+}
+
+TKVFileType* TKVFileTypeList::FindKVFileType(const TKVFile& file) const {
+    unsigned long code = 0;
+    if (file.GetPlatformFileType(code) != kKVNoErr) return nullptr;
+    return FindKVFileTypeThatContainsPlatformType(code);
+}
+
+unsigned long TKVFileTypeList::FindKVFileTypeID(const TKVFile& file) const {
+    TKVFileType* type = FindKVFileType(file);
+    return type ? type->GetID() : 0;
 }
 
 bool TKVFileTypeList::IsSingleFileFamily() const {

@@ -5,6 +5,7 @@
 #include "core/KVArray.h"
 #include "core/KVString.h"
 
+class TKVFile;
 class TKVFileTypeList;
 
 class TKVFileType {
@@ -62,6 +63,9 @@ public:
 
     TKVFileType* FindKVFileTypeByID(unsigned long id) const;
     TKVFileType* FindKVFileTypeThatContainsPlatformType(const unsigned long& code) const;
+    // By the file's platform type code; null when it has none or no type lists it.
+    TKVFileType* FindKVFileType(const TKVFile& file) const;
+    unsigned long FindKVFileTypeID(const TKVFile& file) const;
     // True when empty or when every type shares the first one's family.
     bool IsSingleFileFamily() const;
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/KVFileType.h"
+#include "core/files/FileTestSupport.h"
+#include "platform/testing/TempFolder.h"
 
 namespace {
 
@@ -40,6 +42,24 @@ TEST_F(FileTypes, ListsAnswerInTheOrderTypesWereAdded) {
     list.AddElem(MakeType(3, 4, {}));
     EXPECT_FALSE(list.IsSingleFileFamily());
     EXPECT_EQ(list.GetElemCount(), 3u);
+}
+
+TEST_F(FileTypes, AFileIsKnownByItsPlatformType) {
+    TestTempFolder tmp;
+    TKVFileTypeList list;
+    list.AddElem(MakeType('RIFF', 1, {'RIFF'}));
+    list.AddElem(MakeType('PNGf', 1, {'PNGf', 'RSRC'}));
+    // The type code rides in a user attribute, or else follows the extension: PNGf either way.
+    TKVCountedPtr<TKVFile> file = FileAt(tmp / "picture.png");
+    ASSERT_EQ(file->SetPlatformFileType('RSRC'), kKVNoErr);
+    ASSERT_EQ(file->CreateOnDisk(), kKVNoErr);
+    ASSERT_NE(list.FindKVFileType(*file), nullptr);
+    EXPECT_EQ(list.FindKVFileTypeID(*file), (unsigned long)'PNGf');
+    TKVCountedPtr<TKVFile> other = FileAt(tmp / "notes.txt");
+    ASSERT_EQ(other->SetPlatformFileType('JPEG'), kKVNoErr);
+    ASSERT_EQ(other->CreateOnDisk(), kKVNoErr);
+    EXPECT_EQ(list.FindKVFileType(*other), nullptr);
+    EXPECT_EQ(list.FindKVFileTypeID(*other), 0u);
 }
 
 TEST_F(FileTypes, FamiliesAreRegisteredProcessWide) {
