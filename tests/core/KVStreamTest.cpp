@@ -40,6 +40,9 @@ TEST(KVStream, WritesNumbersAsText) {
         s.writedouble(c.x);
         EXPECT_EQ(Written(s), c.text) << c.x;
     }
+    TKVstrstream nan;
+    nan.writedouble(std::nan(""));  // no undefined conversion of a NaN to an integer
+    EXPECT_EQ(Written(nan), "nan");
     TKVstrstream s;
     s << long(-42) << ' ' << (unsigned long)0 << ' ' << short(-7) << ' ' << 0.5f << endl << ends;
     EXPECT_EQ(Written(s), std::string("-42 0 -7 0.5\r") + '\0');

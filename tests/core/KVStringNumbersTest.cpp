@@ -59,6 +59,10 @@ TEST_F(Locale, FourCharacterCodes) {
     EXPECT_EQ(S(s), "BA");
     s.FromFourCharT(0x00414243, true);
     EXPECT_EQ(s.ByteLength(), 4u);
+    TKVString15 a, b;
+    a.FromFourCharT(0x41004243, true);
+    b.FromFourCharT(0x42004243, true);
+    EXPECT_FALSE(a == b);  // equality reads past the zero byte
     EXPECT_EQ(TKVString15("ABCD").ToFourCharT(), 0x44434241u);
     EXPECT_EQ(TKVString15("AB").ToFourCharT(), 0x4241u);
     // Codes with bytes of 0x80 and above come back byte for byte.

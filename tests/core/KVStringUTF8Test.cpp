@@ -135,6 +135,9 @@ TEST(KVStringUTF8, EditsAndReplacements) {
     TKVStringUTF8 s("banana");
     s.Replace(TKVStringUTF8("a"), TKVStringUTF8("aa"), 0);
     EXPECT_EQ(std::string(s), "baanaanaa");
+    TKVStringUTF8 same("banana");
+    same.Replace(TKVStringUTF8(""), TKVStringUTF8("x"), 0);  // nothing to find: no endless loop
+    EXPECT_EQ(std::string(same), "banana");
     TKVStringUTF8 t("banana");
     t.Replace(TKVStringUTF8("a"), TKVStringUTF8("o"), 2);
     EXPECT_EQ(std::string(t), "banono");
