@@ -12,6 +12,7 @@
 #include "brushes/BrushTextForms.h"
 #include "brushes/BrushTextRoutines.h"
 #include "core/FixedMath.h"
+#include "platform/core/UTF8.h"
 
 namespace {
 
@@ -20,11 +21,9 @@ const int kReadBlockSize = 1024;
 
 // Cuts a UTF-8 text to at most capacity bytes without splitting a character.
 size_t utf8_cut(const char* text, size_t capacity) {
-    size_t n = std::strlen(text);
+    const size_t n = std::strlen(text);
     if (n <= capacity) return n;
-    n = capacity;
-    while (n > 0 && (UInt8(text[n]) & 0xC0) == 0x80) --n;
-    return n;
+    return UTF8BoundaryAtOrBelow(reinterpret_cast<const UInt8*>(text), n, capacity);
 }
 
 void store_pascal(unsigned char* field, size_t capacity, const char* text) {
