@@ -1,36 +1,28 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <string>
 
 #include "app/shell/Alerts.h"
+#include "core/files/FileTestSupport.h"
+#include "core/resources/KVResourceFile.h"
+#include "platform/core/ByteOrder.h"
+#include "platform/testing/TempFolder.h"
 
 namespace {
 
 class AlertLog : public ::testing::Test {
 protected:
     void SetUp() override {
-        char path[] = "/tmp/alert-log-XXXXXX";
-        const int fd = mkstemp(path);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        path_ = path;
+        path_ = tmp_ / "alert_log.txt";
         set_alert_log_path(path_);
     }
     void TearDown() override {
         set_no_alerts(false);
         set_alert_log_path("");
-        std::remove(path_.c_str());
     }
-    std::string contents() const {
-        std::ifstream in(path_);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string contents() const { return ReadWholeFile(path_); }
+    TestTempFolder tmp_;
     std::string path_;
 };
 
@@ -53,4 +45,36 @@ TEST_F(AlertLog, AlertsOnAreNotLogged) {
 TEST(Alerts, LogLivesBesideTheProgram) {
     const std::string path = alert_log_path();
     EXPECT_EQ(path.substr(path.size() - 14), "/alert_log.txt");
+}
+
+TEST(Alerts, IndexStringsComeFromTheOpenResourceFiles) {
+    TKVResourceFile::InitCurrentRessourceFile();
+    TestTempFolder tmp;
+    const std::string path = tmp / "strings.rsrc";
+    ASSERT_EQ(TKVResourceFile::Create(FileAt(path), FOUR_CHAR_CODE("KVRE"), FOUR_CHAR_CODE("rsrc"),
+                                      false),
+              kKVNoErr);
+    {
+        std::string list(2, '\0');
+        WriteBigEndian16(list.data(), 2);
+        list += std::string("\x05") + "first" + "\x0B" + "second text";
+        TKVResourceFile rf(FileAt(path), true, false);
+        auto* r =
+            new TKVResource(nullptr, list.size(), 502, FOUR_CHAR_CODE("STR#"), TKVString255(""));
+        std::memcpy(r->GetData(), list.data(), list.size());
+        ASSERT_EQ(rf.AddResource(r), kKVNoErr);
+        r->ReleaseResource();
+        ASSERT_EQ(rf.UpdateResFile(nullptr), kKVNoErr);
+    }
+    {
+        TKVResourceFile rf(FileAt(path), false, false);
+        Str255 out;
+        GetIndexString(out, 502, 2);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out + 1), out[0]), "second text");
+        GetIndexString(out, 502, 3);
+        EXPECT_EQ(out[0], 0);
+        GetIndexString(out, 503, 1);
+        EXPECT_EQ(out[0], 0);
+    }
+    TKVResourceFile::ShutDown();
 }

@@ -1,0 +1,11 @@
+#include "app/shell/BrushServices.h"
+
+#include "app/shell/Alerts.h"
+#include "brushes/BrushFileServices.h"
+#include "framework/XMLFileReading.h"
+#include "platform/ui/Dialogs.h"
+
+void install_brush_services() {
+    static const BrushFileServices services{GetIndexString, ParamText, stop_alrt, get_XML_buffer};
+    install_brush_file_services(&services);
+}
