@@ -6,6 +6,7 @@
 
 #include "brushes/BrushFileServices.h"
 #include "brushes/BrushTextRoutines.h"
+#include "brushes/BrushXMLDepth.h"
 #include "core/files/KVFile.h"
 #include "platform/core/UTF8.h"
 
@@ -47,12 +48,7 @@ void set_up_file_read(TKVFile* file, unsigned long& position, unsigned long& siz
 void category_start(void* user_data, const char* element, const char** attributes) {
     auto* state = static_cast<TCategoryParserState*>(user_data);
     if (!state) return;
-    const SInt16 depth = state->depth;
-    if (state->depth < INT16_MAX) ++state->depth;
-    if (depth == 0) {
-        state->in_root = std::strcmp(element, kRootElement) == 0;
-        return;
-    }
+    const SInt16 depth = enter_brush_element(state->depth, state->in_root, element, kRootElement);
     if (depth != 1 || !state->in_root || std::strcmp(element, kStatusElement) != 0 ||
         !attributes[0] || std::strcmp(attributes[0], kCurrentVariant) != 0)
         return;
@@ -70,8 +66,7 @@ void category_start(void* user_data, const char* element, const char** attribute
 
 void category_end(void* user_data, const char*) {
     auto* state = static_cast<TCategoryParserState*>(user_data);
-    if (!state || state->depth == 0) return;
-    if (--state->depth == 0) state->in_root = false;
+    if (state) leave_brush_element(state->depth, state->in_root);
 }
 
 bool open_category_data_from_XML(TKVFile* file, StringPtr out, const char* name) {

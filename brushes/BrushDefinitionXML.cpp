@@ -11,6 +11,7 @@
 #include "brushes/BrushFileServices.h"
 #include "brushes/BrushTextForms.h"
 #include "brushes/BrushTextRoutines.h"
+#include "brushes/BrushXMLDepth.h"
 #include "core/FixedMath.h"
 #include "platform/core/UTF8.h"
 
@@ -226,12 +227,7 @@ bool BrushDefinition::initialize_XML(TBrushDefinitionParserState& state, const c
 void brush_definition_start(void* user_data, const char* element, const char** attributes) {
     auto* state = static_cast<TBrushDefinitionParserState*>(user_data);
     if (!state) return;
-    const SInt16 depth = state->level;
-    if (state->level < INT16_MAX) ++state->level;
-    if (depth == 0) {
-        state->in_root = std::strcmp(element, kRootElement) == 0;
-        return;
-    }
+    const SInt16 depth = enter_brush_element(state->level, state->in_root, element, kRootElement);
     short group;
     if (depth != 1 || !state->in_root ||
         !BrushDefinition::string_to_sub_element_number(element, group))
@@ -252,8 +248,7 @@ void brush_definition_start(void* user_data, const char* element, const char** a
 
 void brush_definition_end(void* user_data, const char*) {
     auto* state = static_cast<TBrushDefinitionParserState*>(user_data);
-    if (!state || state->level == 0) return;
-    if (--state->level == 0) state->in_root = false;
+    if (state) leave_brush_element(state->level, state->in_root);
 }
 
 bool BrushDefinition::string_to_sub_element_number(const char* element, short& group) {
