@@ -473,3 +473,23 @@ TEST(BrushDefinitionXML, EmbeddedDefinitionUsesTheEnclosingParser) {
     EXPECT_TRUE(outer.valid);
     EXPECT_FLOAT_EQ(outer.def.opacity, 0.875f);
 }
+
+TEST(BrushDefinitionXML, PlaceFormatsFromTheResourceFileAreNotPrintfFormats) {
+    struct Case {
+        const char* format;
+        const char* place;
+    } cases[] = {
+        {"%s, line %ld, column %ld", "Flat, line 12, column 7"},
+        {"%n%x %s %d %d %d 100%%", "%n%x Flat 12 7 %d 100%"},
+        {"%", "%"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        char out[64];
+        format_brush_error_place(c.format, "Flat", 12, 7, out, sizeof out);
+        EXPECT_STREQ(out, c.place) << c.format;
+    }
+    char small[8];
+    format_brush_error_place("%s", "A long variant name", 1, 1, small, sizeof small);
+    EXPECT_STREQ(small, "A long ");
+}
