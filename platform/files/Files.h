@@ -185,7 +185,7 @@ OSErr FSGetCatalogInfoBulk(FSIterator iterator, UInt32 maximumObjects, UInt32* a
                            HFSUniStr255* names);
 
 // The classic specification calls: a specification may name an item that does not exist yet
-// (fnfErr, with the specification filled in). fileName is a full POSIX path or, with dirID and
+// (fnfErr, with the FSSpec filled in). fileName is a full POSIX path or, with dirID and
 // vRefNum 0, an HFS path "Volume:folder:name".
 OSErr FSMakeFSSpec(FSVolumeRefNum vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec* spec);
 OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef);
