@@ -202,6 +202,12 @@ struct BrushDefinition {
     void zero_pcf_plugin_brush();
 
     bool is_computed_brush() const { return dab_type >= 5; }
+    bool is_eraser() const { return dab_type == 4; }
+    bool is_digital_wet_brush() const { return pen_type >= 35 && pen_type <= 39; }
+    bool is_marker_brush() const { return pen_type == 38 || pen_type == 39; }
+    bool is_bristle_spray_brush() const {
+        return dab_type == 8 || dab_type == 17 || dab_type == 22;
+    }
     bool is_flat_brush() const {
         return dab_type == 6 || dab_type == 15 || dab_type == 20 || dab_type == 25;
     }

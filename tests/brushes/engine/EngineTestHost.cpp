@@ -1,0 +1,152 @@
+#include "tests/brushes/engine/EngineTestHost.h"
+
+#include "brushes/computed/CBrush.h"
+#include "brushes/engine/MethodProcedures.h"
+#include "brushes/engine/MethodTable.h"
+#include "brushes/engine/StrokeEntries.h"
+#include "brushes/wet/DigitalWet.h"
+
+EngineTestHost* EngineTestHost::current = nullptr;
+
+namespace {
+
+EngineTestHost& H() { return *EngineTestHost::current; }
+
+SInt16 host_picture_size(picture*, SInt16* height, SInt16* width) {
+    *height = 0;
+    *width = 0;
+    return -1;
+}
+void host_output_point_update(Rect* changed, SInt16, bool) { H().dab_rects.push_back(*changed); }
+void host_start_undo_stroke_start() { ++H().undo_starts; }
+void host_finish_batch_draw() { ++H().batch_flushes; }
+void host_invalidate_mixer_wells() { ++H().mixer_invalidations; }
+bool host_directional_grain() { return H().directional_grain; }
+void host_inval_picture_rect(canvas*, Rect*) {}
+SInt16 host_drawing_mode(picture*) { return H().drawing_mode; }
+UInt32 host_paper_color(picture*) { return H().paper_color; }
+mask_entry* host_selected_mask(canvas*) { return H().selected_mask; }
+SInt16 host_mask_kind(mask_entry*) { return H().mask_kind; }
+bool host_depth_valid(picture*) { return H().depth_valid; }
+DigitalWet* host_get_digital_wet(picture*) { return H().digital_wet; }
+void host_set_digital_wet(picture*, DigitalWet* wet) { H().digital_wet = wet; }
+
+}  // namespace
+
+void EngineTestHost::bind() {
+    current = this;
+    LumivarGlobalContext c{};
+    c.color_set_handle = &color_set_handle;
+    c.n_colors_in_set = &shorts[3];
+    c.clone_src = clone_src;
+    c.clone_dest = clone_dest;
+    c.clone_awaiting = &shorts[6];
+    c.clone_delta_h = &shorts[7];
+    c.clone_delta_v = &shorts[8];
+    c.clone_org_h = clone_points[0];
+    c.clone_org_v = clone_points[1];
+    c.clone_dest_h = clone_points[2];
+    c.clone_dest_v = clone_points[3];
+    c.master_clone_delta_h = &shorts[13];
+    c.master_clone_delta_v = &shorts[14];
+    c.clone_cnt = &shorts[15];
+    c.clone_max = &shorts[16];
+    c.clone_following = &clone_following;
+    c.grain_x_offset = &shorts[18];
+    c.grain_y_offset = &shorts[19];
+    c.grain_ncols = &shorts[20];
+    c.grain_nrows = &shorts[21];
+    c.grain_x_ncols = &shorts[22];
+    c.grain_row_org = &shorts[23];
+    c.grain_col_org = &shorts[24];
+    c.gGrainMin = &shorts[25];
+    c.gGrainMax = &shorts[26];
+    c.gGrainMedian = &shorts[27];
+    c.penpic_nrows = &shorts[28];
+    c.penpic_ncols = &shorts[29];
+    c.n_rad_steps = &shorts[30];
+    c.n_ang_steps = &shorts[31];
+    c.n_squeeze_steps = &shorts[32];
+    c.clone_buf_height = &shorts[33];
+    c.clone_buf_width = &shorts[34];
+    c.wellbuf_rect = &wellbuf_rect;
+    c.fore_hsv_color = &fore_hsv_color;
+    c.fore_rgb_color = &fore_rgb_color;
+    c.back_rgb_color = &back_rgb_color;
+    c.nvector = &shorts[39];
+    c.draw_extents_timestamp = &draw_extents_timestamp;
+    c.main_rsrcid = &shorts[42];
+    c.application_rsrcid = &shorts[43];
+    c.preserve_transparency = &preserve_transparency;
+    c.pick_up_underlying_color = &pick_up_underlying;
+    c.cur_radius = &cur_radius;
+    c.last_dab_color = &last_dab_color;
+    c.stroke_direc = &stroke_direc;
+    c.sample_ramp = &sample_ramp;
+    c.standard_colormodifyproc = &standard_colormodifyproc;
+    c.colormodifyproc = &colormodifyproc;
+    c.storeproc = &storeproc;
+    c.fBrushGlobals = &fBrushGlobals;
+    c.pen_vector = &pen_vector;
+    c.grain_body = &grain_body;
+    c.fBrushes = &fBrushes;
+    c.clone_source = &clone_source;
+    c.main_drawing_picture = &main_drawing_picture;
+    c.main_drawing_buffer = &main_drawing_buffer;
+    c.main_buffer = &main_buffer;
+    c.main_drawing_mask = &main_drawing_mask;
+    c.main_drawing_undo = &main_drawing_undo;
+    c.BSR = &BSR;
+    c.bdef = &bdef;
+    c.built_bdef = &built_bdef;
+    c.gRowVal1 = &liquid_ink[0];
+    c.gScanBuf = &liquid_ink[1];
+    c.gSoftenBuf = &liquid_ink[2];
+    c.gSoftenBufSize = &soften_size;
+    c.replaying_stroke = &replaying_stroke;
+    c.vpower = &vpower;
+    c.vscale = &vscale;
+
+    LumivarGlobalFunctions f{};
+    f.zvtGetPictureSize = host_picture_size;
+    f.inval_picture_rect = host_inval_picture_rect;
+    f.start_undo_stroke_start = host_start_undo_stroke_start;
+    f.GetDirectionalGrain = host_directional_grain;
+    f.InvalidateMixerWells = host_invalidate_mixer_wells;
+    f.finish_batch_draw = host_finish_batch_draw;
+    f.output_point_update = host_output_point_update;
+    f.get_drawing_mode = host_drawing_mode;
+    f.get_paper_color = host_paper_color;
+    f.get_selected_mask = host_selected_mask;
+    f.get_mask_kind = host_mask_kind;
+    f.depth_database_valid = host_depth_valid;
+    f.get_digital_wet = host_get_digital_wet;
+    f.set_digital_wet = host_set_digital_wet;
+    BEInit(c, f);
+}
+
+EngineTestHost::~EngineTestHost() {
+    delete digital_wet;
+    delete fBrushGlobals;
+    if (current == this) current = nullptr;
+}
+
+void EngineTest::SetUp() {
+    host.n_rad_steps() = 1;
+    host.n_ang_steps() = 1;
+    host.shorts[32] = 1;
+    host.bind();
+    host.bdef.radius = 4.0f;
+    host.bdef.thinness = 1.0f;
+    host.bdef.dab_type = 0;
+    host.bdef.pen_type = 2;
+    host.bdef.stroke_type = 0;
+    host.bdef.advance = 0.25f;
+    host.bdef.min_advance = 0.0f;
+    host.bdef.boost = 1.0f;
+    set_general_procs(nullptr, nullptr, nullptr);
+    TerminateDeformableBitmapBrush();
+    set_pen_type();
+}
+
+void EngineTest::TearDown() { TerminateDeformableBitmapBrush(); }
