@@ -2,6 +2,8 @@
 // instantiated once per named procedure.
 #pragma once
 
+#include <cstdint>
+
 #include "LumivarRIPLib/Source/Blend/BlendChannels.h"
 #include "LumivarRIPLib/Source/Blend/CombineSelection.h"
 
@@ -79,12 +81,10 @@ struct WordBlend : FamilyDefaults {
     }
 };
 
-// Runs family F with mask variant V over count pixels at the stored opacity (or, for the
-// full-opacity family, without it). Every pixel keeps its destination mask byte.
+// Pixels first to end of family F with mask variant V at opacity op.
 template <class F, Variant V>
-RIP_BLEND_INLINE void Run(UInt32* dst, UInt32* src, short count) {
-    const UInt32 op = CombineSelection::opacity;
-    for (int i = 0; i < count; ++i) {
+RIP_BLEND_INLINE void Span(UInt32* dst, const UInt32* src, int first, int end, UInt32 op) {
+    for (int i = first; i < end; ++i) {
         const UInt32 dw = dst[i];
         const UInt32 sw = src[i];
         const UInt32 S = Top(sw);
@@ -104,6 +104,23 @@ RIP_BLEND_INLINE void Run(UInt32* dst, UInt32* src, short count) {
         }
         dst[i] = (dw & 0xFF000000u) | F::Apply(dw, sw, w);
     }
+}
+
+// Wide stores that straddle cache lines halve the rate at which long runs stream from memory, so
+// the pixels before the destination's first 64-byte boundary go on their own.
+RIP_BLEND_INLINE int AlignedStart(const UInt32* dst, int count) {
+    const int head = int(((64u - (reinterpret_cast<uintptr_t>(dst) & 63u)) & 63u) / 4u);
+    return head < count ? head : count;
+}
+
+// Runs family F with mask variant V over count pixels at the stored opacity (or, for the
+// full-opacity family, without it). Every pixel keeps its destination mask byte.
+template <class F, Variant V>
+RIP_BLEND_INLINE void Run(UInt32* dst, UInt32* src, short count) {
+    const UInt32 op = CombineSelection::opacity;
+    const int head = AlignedStart(dst, count);
+    Span<F, V>(dst, src, 0, head, op);
+    Span<F, V>(dst, src, head, count, op);
 }
 
 }  // namespace rip_blend

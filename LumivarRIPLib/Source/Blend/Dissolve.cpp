@@ -22,18 +22,28 @@ RIP_BLEND_INLINE UInt32 Hash(SInt32 x, SInt32 y) {
 // The dissolve values of a run depend only on each pixel's column, so the loop needs no
 // carried state: pixel i uses the column the counter holds plus i, and the counter moves on once.
 template <rip_blend::Variant V>
-RIP_BLEND_INLINE void RunDissolve(UInt32* dst, UInt32* src, short count) {
-    if (count <= 0) return;
-    const UInt32 op = CombineSelection::opacity;
-    const SInt32 x0 = DissolveSeedX;
-    const SInt32 y = DissolveSeedY;
-    for (int i = 0; i < count; ++i) {
+RIP_BLEND_INLINE void DissolveSpan(UInt32* dst, const UInt32* src, int first, int end, UInt32 op,
+                                   SInt32 x0, SInt32 y) {
+    for (int i = first; i < end; ++i) {
         const UInt32 dw = dst[i];
         const UInt32 sw = src[i];
         const UInt32 w = rip_blend::Weight<V>(op, rip_blend::Top(sw), rip_blend::Top(dw));
         const UInt32 v = Hash(SInt32(UInt32(x0) + UInt32(i)), y);
         dst[i] = v < w ? (dw & 0xFF000000u) | (sw & 0x00FFFFFFu) : dw;
     }
+}
+
+// The dissolve values of a run depend only on each pixel's column, so the loop needs no
+// carried state: pixel i uses the column the counter holds plus i, and the counter moves on once.
+template <rip_blend::Variant V>
+RIP_BLEND_INLINE void RunDissolve(UInt32* dst, UInt32* src, short count) {
+    if (count <= 0) return;
+    const UInt32 op = CombineSelection::opacity;
+    const SInt32 x0 = DissolveSeedX;
+    const SInt32 y = DissolveSeedY;
+    const int head = rip_blend::AlignedStart(dst, count);
+    DissolveSpan<V>(dst, src, 0, head, op, x0, y);
+    DissolveSpan<V>(dst, src, head, count, op, x0, y);
     DissolveSeedX = SInt32(UInt32(x0) + UInt32(count));
 }
 
