@@ -3,7 +3,10 @@
 // is mask_flat with S = 255, "opaque" mask_flat with S = 0 at full opacity (W = 65534 or op),
 // "half" unmask_flat at op = 32768.
 
+#include <algorithm>
+
 #include "LumivarRIPLib/Source/Blend/BlendChannels.h"
+#include "LumivarRIPLib/Source/Blend/Dissolve.h"
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "tests/LumivarRIPLib/Source/Blend/BlendTestSupport.h"
 
@@ -194,6 +197,39 @@ TEST(BlendChannels, MixingStepMatchesTheColourMixer) {
                 ASSERT_EQ(rip_blend::MixRGB(aw, bw, w), mix_colors(aw, bw, (unsigned short)w))
                     << a << " " << b << " " << w;
             }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Long runs are split where the destination reaches a cache-line boundary: whatever the start,
+// every pixel is blended once, exactly as it is on its own.
+TEST(BlendProcedures, LongRunsMatchPixelByPixel) {
+    alignas(64) UInt32 row[160], src[160];
+    UInt32 state = 7;
+    for (int i = 0; i < 160; ++i) {
+        state = state * 1664525u + 1013904223u;
+        src[i] = state;
+        state = state * 1664525u + 1013904223u;
+        row[i] = state;
+    }
+    for (FloatCombineProc proc : {RIP_fc_screen_mask_flat, RIP_fc_max_mask_norm,
+                                  RIP_fc_hue_invmask_inv, RIP_fc_dissolve_mask_flat}) {
+        for (int start = 0; start < 17; ++start) {
+            alignas(64) UInt32 run[160], one[160];
+            std::copy(row, row + 160, run);
+            std::copy(row, row + 160, one);
+            CombineSelection::SetOpacity(40000);
+            SetDissolvePosition(start, 3);
+            proc(run + start, src + start, short(160 - start));
+            for (int i = start; i < 160; ++i) {
+                SetDissolvePosition(i, 3);
+                proc(one + i, src + i, 1);
+            }
+            for (int i = 0; i < 160; ++i) ASSERT_EQ(run[i], one[i]) << start << " " << i;
         }
     }
 }
