@@ -59,7 +59,8 @@ void Mip::Create(picture* source, bool weighted, int columns, int rows) {
     fWeighted = weighted;
     fColumns = columns;
     fRows = rows;
-    if (!source || !access || columns < 1 || rows < 1) return;  // nothing to sample
+    // A grid of more cells than a store row can hold pixels has nothing to sample.
+    if (!source || !access || columns < 1 || rows < 1 || long(columns) * rows > 0x7FFF) return;
     fSource = source;
 
     long w = access->Width(source) / columns, h = access->Height(source) / rows;
@@ -138,7 +139,7 @@ void Mip::Update(Rect* area, int cell) {
 }
 
 void Mip::UpdateAll(Rect* area) {
-    for (int c = 0; c < fColumns * fRows; ++c) Update(area, c);
+    for (int c = 0; HasCell(c); ++c) Update(area, c);
 }
 
 // Level s of the cell reduced into level s + 1: every destination pixel averages the 2×2

@@ -59,7 +59,7 @@ private:
 
     // The origin worked out from the grid, as the cell table holds it.
     void GridOrigin(int cell, long& top, long& left) const;
-    bool HasCell(int cell) const { return cell >= 0 && cell < fColumns * fRows; }
+    bool HasCell(int cell) const { return cell >= 0 && cell < long(fColumns) * fRows; }
     void Reduce(int s, int cell);
 
     picture* fSource = nullptr;

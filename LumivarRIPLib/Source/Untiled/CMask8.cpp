@@ -15,13 +15,18 @@ unsigned char CMask8::GetMPixelDirect(short x, short y) const {
     return Row(y)[x];
 }
 
+// Outside unless inside, so that a position that is no number reads 0 too.
+bool CMask8::Inside(float x, float y) const {
+    return HasPixels() && x >= 0 && y >= 0 && x < float(Width()) && y < float(Height());
+}
+
 unsigned char CMask8::GetMPixel(float x, float y) const {
-    if (!HasPixels() || x < 0 || y < 0 || x >= float(Width()) || y >= float(Height())) return 0;
+    if (!Inside(x, y)) return 0;
     return Row(long(std::floor(y)))[long(std::floor(x))];
 }
 
 unsigned char CMask8::GetMPixelInterpolated(float x, float y) const {
-    if (!HasPixels() || x < 0 || y < 0 || x >= float(Width()) || y >= float(Height())) return 0;
+    if (!Inside(x, y)) return 0;
     const long xi = long(std::floor(x)), yi = long(std::floor(y));
     const long x2 = xi + 1 < Width() ? xi + 1 : xi;
     const long y2 = yi + 1 < Height() ? yi + 1 : yi;

@@ -51,4 +51,7 @@ public:
         MotionBlurSidebearingFor(length, angle, horizontal, vertical);
     }
     static short DefocusSidebearing(long radius) { return DefocusSidebearingFor(radius); }
+
+private:
+    bool Inside(float x, float y) const;
 };

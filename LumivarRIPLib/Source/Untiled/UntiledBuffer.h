@@ -54,7 +54,14 @@ public:
 protected:
     TUntiledBuffer() = default;
     explicit TUntiledBuffer(const CRect* r) { Allocate(r); }
-    explicit TUntiledBuffer(const TKVPixelBucket* b) : TKVPixelBucket(b) {}
+    // A view of b's memory; refused (invalid) when its size or row increment does not fit the
+    // 16 bits the operations address it with.
+    explicit TUntiledBuffer(const TKVPixelBucket* b) : TKVPixelBucket(b) {
+        const long inc = UnitIncrement();
+        if (Width() > kLargestUntiledSide || Height() > kLargestUntiledSide ||
+            inc > kLargestUntiledSide || inc < -kLargestUntiledSide)
+            Release();
+    }
 
     // Sizes beyond 16 bits are refused rather than cut: the buffer stays invalid.
     void Allocate(const CRect* r) {
@@ -120,6 +127,8 @@ protected:
     bool OverlapsWith(const TUntiledBuffer* other) const {
         if (!HasPixels() || !other || !other->HasPixels()) return false;
         if (RowInc() != other->RowInc()) return false;
+        if (Width() == 0 || Height() == 0 || other->Width() == 0 || other->Height() == 0)
+            return false;  // no bytes to share
         const auto start = [](const TUntiledBuffer* m) {
             return reinterpret_cast<uintptr_t>(m->Row(0));
         };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "LumivarRIPLib/Source/Untiled/CMask8.h"
@@ -77,8 +78,12 @@ TEST(CMask8Failure, InvalidMasksDoNothing) {
     CMask8 tooWide(&wide), tooTall(&tall), backwards(&negative);
     CMask8 overNothing;
     overNothing.Init(2, 2, nullptr);
+    std::vector<unsigned char> wideRow(40000);
+    TKVPixelBucket wideBucket;
+    wideBucket.BuildCore(wideRow.data(), 40000, 40000, 1, 8, 1, true, 0);
+    CMask8 wideView(&wideBucket);  // a view too wide to address
 
-    for (CMask8* bad : {&starved, &tooWide, &tooTall, &backwards, &overNothing}) {
+    for (CMask8* bad : {&starved, &tooWide, &tooTall, &backwards, &overNothing, &wideView}) {
         EXPECT_FALSE(bad->IsValid());
         EXPECT_FALSE(bad->OwnsPixels());
         EXPECT_EQ(bad->RowPointer(0), nullptr);
@@ -91,6 +96,7 @@ TEST(CMask8Failure, InvalidMasksDoNothing) {
         good.Copy(bad);
         EXPECT_FALSE(good.Overlap(bad));
         EXPECT_EQ(bad->GetMPixelInterpolated(0.5f, 0.5f), 0);
+        EXPECT_EQ(good.GetMPixel(std::nanf(""), 0.0f), 0);
         unsigned char out[3] = {1, 2, 3};
         bad->PatternFetch(0, 0, 3, out);
         EXPECT_EQ(out[0], 1);
