@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "brushes/computed/CBrush.h"
 #include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/MethodTable.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/wet/DigitalWet.h"
 #include "platform/core/FixMath.h"
@@ -87,6 +89,21 @@ TEST_F(StrokeEntries, TheMinimumAdvanceAndTheRadiusSetTheSpacing) {
     EXPECT_EQ(gDabs.back().h, 0);
     EXPECT_EQ(host.stroke_direc, FixATan2(0, 5 * kPixel));
     EXPECT_FLOAT_EQ(stroke_direction, FixATan2(0, 5 * kPixel) / 65536.0f);
+}
+
+TEST_F(StrokeEntries, ASqueezedTurnedPenIsSpacedByItsExtentAlongThePath) {
+    // Turned a quarter and half as thin: half as long across the page as down it.
+    host.bdef.base_angle = float(M_PI / 2);
+    host.bdef.thinness = 0.5f;
+    update_transform();
+    first(point(0, 0));
+    EXPECT_EQ(dab_spacing(kPixel, 0), kPixel / 2);
+    EXPECT_NEAR(dab_spacing(0, kPixel), kPixel, 8);  // the matrix rounds -1 to -0xFFFF
+    next(point(2, 0));
+    EXPECT_EQ(gDabs.size(), 1u + 4u);
+    host.bdef.base_angle = 0;
+    host.bdef.thinness = 1.0f;
+    update_transform();
 }
 
 TEST_F(StrokeEntries, AStrokeEndsWhateverTheAdvance) {
