@@ -145,7 +145,8 @@ TEST(CMask8Ownership, ViewsNeverFreeAndSubSliceGivesUpOwnedMemory) {
 }
 
 // A motion blur over memory the mask does not own works on that memory in place: the buffer
-// keeps its address and the result equals the owning mask's.
+// keeps its address and the result equals the owning mask's. Four pixels take three passes, so
+// an exchange of memory with the scratch mask would not undo itself.
 TEST(CMask8Ownership, MotionBlurOfViewsKeepsTheirMemory) {
     const std::vector<int> fixture = {0, 0, 0, 0,   0, 0, 0,  //
                                       0, 0, 0, 255, 0, 0, 0,  //
@@ -153,13 +154,13 @@ TEST(CMask8Ownership, MotionBlurOfViewsKeepsTheirMemory) {
     CRect r(0, 0, 3, 7);
     CMask8 owner(&r);
     Put(owner, fixture);
-    owner.MotionBlur(2 * kPixel, 0);
+    owner.MotionBlur(4 * kPixel, 0);
 
     std::vector<unsigned char> caller(fixture.begin(), fixture.end());
     const Size before = TestAllocatedBytes();
     CMask8 over;
     over.Init(3, 7, caller.data());
-    over.MotionBlur(2 * kPixel, 0);
+    over.MotionBlur(4 * kPixel, 0);
     EXPECT_EQ(over.BaseAddress(), caller.data());
     EXPECT_EQ(Values(over), Values(owner));
     EXPECT_EQ(TestAllocatedBytes(), before);
@@ -173,7 +174,7 @@ TEST(CMask8Ownership, MotionBlurOfViewsKeepsTheirMemory) {
     CMask8 part;
     larger.SubSlice(&frame, &sub, &part);
     unsigned char* const base = larger.BaseAddress();
-    part.MotionBlur(2 * kPixel, 0);
+    part.MotionBlur(4 * kPixel, 0);
     EXPECT_EQ(larger.BaseAddress(), base);
     EXPECT_EQ(Values(part), Values(owner));
     EXPECT_EQ(larger.GetMPixelDirect(0, 0), 77);

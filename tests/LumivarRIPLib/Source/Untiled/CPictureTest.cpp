@@ -203,6 +203,10 @@ TEST(CPictureBlur, MotionBlurAveragesAndMarksClampedSamples) {
     over.MotionBlur(2 * kPixel, 0);
     EXPECT_EQ(over.BaseAddress32(), caller.data()->GetP());
     EXPECT_EQ(Words(over), Words(owner));
+    owner.MotionBlur(4 * kPixel, 0);  // three passes: an odd number of exchanges
+    over.MotionBlur(4 * kPixel, 0);
+    EXPECT_EQ(over.BaseAddress32(), caller.data()->GetP());
+    EXPECT_EQ(Words(over), Words(owner));
     EXPECT_EQ(TestAllocatedBytes(), before);
 }
 
