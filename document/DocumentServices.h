@@ -60,6 +60,7 @@ struct DocumentServices {
     // Selections, masks and paths.
     void (*dispose_layer_mask)(cruiser*);
     void (*dispose_mask_params)(picture*);
+    void (*free_mask_list)(canvas*);  // the document's channels and layer-mask entries
     void (*free_frisket_queue)(queue* paths);
     void (*translate_frisket_queue)(queue* paths, long offset[2]);
     mask_entry* (*new_mask)(canvas* c, picture* owner, short type, const unsigned char* name,

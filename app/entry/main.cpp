@@ -1,10 +1,32 @@
 // Program entry. Initialises the layers that exist and ends; the main loop joins later.
 #include "app/shell/BrushServices.h"
+#include "app/shell/DocumentShellServices.h"
+#include "brushes/wet/WetLayers.h"
+#include "document/DocumentServices.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/text/CText.h"
+#include "palettes/panels/Thumbnails.h"
 #include "platform/system/PlatformApp.h"
+
+namespace {
+
+// Each subsystem answers its share of what the document model asks of the ones above it.
+void install_document_model_services() {
+    DocumentServices s{};
+    install_shell_document_services(s);
+    install_wet_media_document_services(s);
+    install_selection_document_services(s);
+    install_text_document_services(s);
+    install_thumbnail_document_services(s);
+    install_document_services(&s);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (!PlatformStartApplication(argc, argv)) return 1;
     install_brush_services();
+    install_document_model_services();
     PlatformEndApplication();
     return 0;
 }

@@ -84,6 +84,8 @@ canvas::~canvas() {
         free_records(&mosaic_tiles);
         free_records(&mosaic_attributes);
         if (svc().cleanup_edges) svc().cleanup_edges(this);
+        // The mask list's entries are the document's own; nothing else frees them.
+        if (svc().free_mask_list) svc().free_mask_list(this);
         if (thumbnails && svc().destroy_thumbnail_container)
             svc().destroy_thumbnail_container(thumbnails);
         thumbnails = nullptr;

@@ -5,10 +5,13 @@
 
 namespace {
 
-// A coefficient keeps only what a single-precision float holds of it.
+// A coefficient keeps only what a single-precision float holds of it. A view scale of 0 or
+// one far out of range saturates rather than overflowing the 32 bits.
 long coefficient(double v) {
-    const double whole = std::trunc(v);
-    return long(std::trunc(double(float(SInt32(whole)))));
+    constexpr double kMax = 2147483647.0, kMin = -2147483648.0;
+    const double whole = std::isnan(v) ? 0.0 : std::clamp(std::trunc(v), kMin, kMax);
+    const double single = std::clamp(std::trunc(double(float(whole))), kMin, kMax);
+    return long(single);
 }
 
 CFixedPoint2 point_to_fixed(const Point& p) {

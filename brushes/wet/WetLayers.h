@@ -1,0 +1,49 @@
+// The wet media a document carries: the digital wet-paint state of a picture, the impasto
+// depth plane, and the watercolour and liquid-ink layers with their extra planes.
+#pragma once
+
+#include "document/DocumentServices.h"
+#include "document/layers/Cruiser.h"
+
+class DigitalWet {
+public:
+    DigitalWet() = default;
+    DigitalWet(const DigitalWet&) = default;
+    virtual ~DigitalWet() = default;
+
+    // True while the picture holds no wet paint.
+    bool AllDry() const {
+        return wet_rect.bottom <= wet_rect.top || wet_rect.right <= wet_rect.left;
+    }
+    // The part of the picture that holds wet paint (top, left, bottom, right).
+    Rect GetWetRect() const { return wet_rect; }
+
+    Rect wet_rect{0, 0, 0, 0};
+};
+
+// Gives p an impasto depth plane when it lacks one; false when it cannot be had.
+bool create_impasto_db(picture* p);
+
+// A watercolour layer: colour, two dye planes (depth and wet) and a water plane.
+class water_color_layer : public layer {
+public:
+    water_color_layer() { kind = kCruiserWatercolor; }
+    // A new layer over r of the document, or null.
+    static water_color_layer* Create(canvas* c, const Rect* r);
+
+    UInt8 wc_flag = 0;
+    short wc_settings[4] = {};
+};
+
+// A liquid-ink layer: colour, an ink-depth plane of floats and a water plane.
+class liquid_ink_layer : public layer {
+public:
+    liquid_ink_layer() { kind = kCruiserLiquidInk; }
+    static liquid_ink_layer* Create(canvas* c, const Rect* r);
+
+    float li_values[2] = {};
+    SInt32 li_settings[11] = {};
+    UInt8 li_flag = 0;
+};
+
+void install_wet_media_document_services(DocumentServices& s);

@@ -1,0 +1,110 @@
+#include "editing/selection/SelectionRecords.h"
+
+#include <algorithm>
+#include <new>
+
+#include "document/canvas/Canvas.h"
+
+bool display_item_marquee = false;
+
+namespace {
+
+template <class T>
+void free_all(queue* head) {
+    while (!emptyqueue(head)) {
+        queue* q = head->next;
+        remqueue(q);
+        delete reinterpret_cast<T*>(q);
+    }
+}
+
+// Selection switches of a document's selection_flags: paint, mask.
+constexpr int kSelectionFlagsCleared[] = {2, 4, 5};
+
+}  // namespace
+
+void free_frisket_queue(queue* paths) {
+    if (paths) free_all<frisket>(paths);
+}
+
+void translate_frisket_queue(queue* paths, long offset[2]) {
+    if (!paths) return;
+    for (queue* q = paths->next; q != paths; q = q->next)
+        for (CFixedPoint2& p : reinterpret_cast<frisket*>(q)->points) {
+            p.x = Fixed(p.x + offset[0]);
+            p.y = Fixed(p.y + offset[1]);
+        }
+}
+
+mask_entry* new_mask(canvas* c, picture* owner, short type, const unsigned char* name, void*) {
+    if (!c) return nullptr;
+    auto* m = new (std::nothrow) mask_entry;
+    if (!m) return nullptr;
+    m->type = mask_type(type);
+    m->owner = owner;
+    if (name) m->name.FromPPtr(name);  // a length byte cannot say more than 255
+    insqueue(c->mask_list.previous, &m->link);
+    return m;
+}
+
+void select_mask(canvas* c, mask_entry* m) {
+    if (c) c->selected_mask = m;
+}
+
+void dispose_mask_params(picture* p) {
+    if (!p) return;
+    free_all<mask_entry>(&p->masks);
+}
+
+void free_mask_list(canvas* c) {
+    if (!c) return;
+    free_all<mask_entry>(&c->mask_list);
+    c->selected_mask = nullptr;
+}
+
+void dispose_layer_mask(cruiser* c) {
+    if (!c) return;
+    delete c->mask;
+    c->mask = nullptr;
+}
+
+short layer_mask_cover_oversize(cruiser* c, const Rect& bounds, bool) {
+    if (!c || !c->mask) return 0;
+    Rect& r = c->mask->full_rect;
+    r = {std::min(r.top, bounds.top), std::min(r.left, bounds.left),
+         std::max(r.bottom, bounds.bottom), std::max(r.right, bounds.right)};
+    return 0;
+}
+
+void init_edges(canvas* c) {
+    if (!c) return;
+    initqueue(&c->edges);
+    initqueue(&c->free_edges);
+}
+
+void cleanup_edges(canvas* c) {
+    if (!c) return;
+    free_all<selection_edge>(&c->edges);
+    free_all<selection_edge>(&c->free_edges);
+}
+
+void do_selection_none(canvas* c) {
+    if (!c) return;
+    for (int i : kSelectionFlagsCleared) c->selection_flags[i] = 0;
+    c->selection_rect = {0, 0, 0, 0};
+}
+
+void install_selection_document_services(DocumentServices& s) {
+    s.free_frisket_queue = free_frisket_queue;
+    s.translate_frisket_queue = translate_frisket_queue;
+    s.new_mask = new_mask;
+    s.select_mask = select_mask;
+    s.dispose_mask_params = dispose_mask_params;
+    s.free_mask_list = free_mask_list;
+    s.dispose_layer_mask = dispose_layer_mask;
+    s.layer_mask_cover_oversize = layer_mask_cover_oversize;
+    s.init_edges = init_edges;
+    s.cleanup_edges = cleanup_edges;
+    s.do_selection_none = do_selection_none;
+    s.marquee_display_on = [] { return display_item_marquee; };
+}

@@ -1,0 +1,5 @@
+#include "editing/text/CText.h"
+
+void install_text_document_services(DocumentServices& s) {
+    s.destroy_text = [](CText* t) { delete t; };
+}
