@@ -1,4 +1,4 @@
-// The shell's answers to the document model: its numbered alerts.
+// The shell's answers to the document model: numbered alerts and string-list texts.
 #pragma once
 
 #include "document/DocumentServices.h"
