@@ -1,8 +1,11 @@
 #include "document/canvas/Canvas.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
+#include "core/files/KVFile.h"
 #include "document/DocumentServices.h"
 #include "document/undo/UndoStore.h"
 #include "platform/core/MacMemory.h"
@@ -132,6 +135,12 @@ void canvas::setPathPOSIX(const TKVStringUTF8& path) {
     if (!folder_path.IsCharAt(folder_path.Length() - 1, '/')) folder_path += '/';
 }
 
+void canvas::setPathHFS(const TKVString& path) {
+    TKVStringUTF8 posix;
+    if (TKVFile::ConvertHFStoPOSIX(path, posix) != kKVNoErr) posix.Empty();
+    setPathPOSIX(posix);
+}
+
 void canvas::setFullPathPOSIX(const TKVStringUTF8& full) {
     const std::string s(full);
     const size_t slash = s.rfind('/');
@@ -155,8 +164,17 @@ TKVStringUTF8 canvas::getFrame() {
 
 Rect canvas::setFrame(const TKVStringUTF8& text) {
     Rect r{0, 0, 0, 0};
-    int left, top, right, bottom;
-    if (std::sscanf(text.StrGet(), "%d %d %d %d", &left, &top, &right, &bottom) != 4) return r;
+    // The text comes from workspace files: four numbers, each a window coordinate.
+    long v[4];
+    const char* p = text.StrGet();
+    for (long& n : v) {
+        char* end;
+        errno = 0;
+        n = std::strtol(p, &end, 10);
+        if (end == p || errno == ERANGE || n < -32768 || n > 32767) return r;
+        p = end;
+    }
+    const long left = v[0], top = v[1], right = v[2], bottom = v[3];
     r = {short(top), short(left), short(bottom), short(right)};
     if (svc().ensure_visible) svc().ensure_visible(r);
     if (window) {

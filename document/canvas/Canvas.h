@@ -54,13 +54,15 @@ public:
     TKVStringUTF8 getPathPOSIX() const { return folder_path; }
     // Stores the folder, ending with "/"; "" or "/" leave it empty.
     void setPathPOSIX(const TKVStringUTF8& path);
+    // A colon-separated folder path; one that cannot be converted leaves the folder empty.
+    void setPathHFS(const TKVString& path);
     TKVStringUTF8 getFullPathPOSIX() const { return folder_path + file_name; }
     void setFullPathPOSIX(const TKVStringUTF8& full);
 
     // "left top right bottom" of the window's outer bounds; "0,0,0,0" without a window.
     TKVStringUTF8 getFrame();
-    // Reads four numbers and moves the window there; a zero rectangle when the text does not
-    // hold four.
+    // Reads four numbers and moves the window there; a zero rectangle, and nothing changed,
+    // when the text does not hold four window coordinates.
     Rect setFrame(const TKVStringUTF8& text);
 
     void setPaperTexture(Handle texture);

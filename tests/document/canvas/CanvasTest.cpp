@@ -1,5 +1,6 @@
 #include <sstream>
 
+#include "core/files/KVFile.h"
 #include "document/DocumentFixture.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
@@ -30,6 +31,10 @@ TEST_F(Document, FolderPathEndsWithOneSeparator) {
     c->setFullPathPOSIX("/tmp/x/y.png");
     EXPECT_EQ(std::string(c->getPathPOSIX()), "/tmp/x/");
     EXPECT_EQ(std::string(c->getFileName()), "y.png");
+    TKVString1023 long_hfs;
+    long_hfs.FromCPtr(std::string(300, 'a').c_str());  // no such colon path can be converted
+    c->setPathHFS(long_hfs);
+    EXPECT_EQ(std::string(c->getPathPOSIX()), "");
     const unsigned char pascal[] = "\x05z.tif";
     c->setFileName(pascal);
     EXPECT_EQ(std::string(c->getFileName()), "z.tif");
@@ -42,6 +47,11 @@ TEST_F(Document, WindowlessFrameTextChangesNothing) {
     EXPECT_EQ(std::string(frame), "0,0,0,0");
     const Rect r = c->setFrame(frame);
     EXPECT_EQ(r.top | r.left | r.bottom | r.right, 0);
+    for (const char* bad :
+         {"1 2 3", "10 20 300 99999", "a b c d", "1 2 3 99999999999999999999", ""}) {
+        const Rect none = c->setFrame(bad);
+        EXPECT_EQ(none.top | none.left | none.bottom | none.right, 0) << bad;
+    }
     window_top_structure_height = 22;
     const Rect moved = c->setFrame("10 20 300 400");
     EXPECT_EQ(moved.left, 10);

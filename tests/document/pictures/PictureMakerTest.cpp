@@ -102,6 +102,8 @@ TEST_F(Pictures, FloatingPictureReachesBeyondTheCanvasByItsMargins) {
     layer* g = make_floating_picture(c, &off, 0);
     EXPECT_EQ(g->data_left, 50);
     EXPECT_EQ(g->data_top, 50);
+    const Rect huge{0, -20000, 10, 20000};  // more than a plane can address with margins
+    EXPECT_EQ(make_floating_picture(c, &huge, 0), nullptr);
     layer* plain = make_floating_picture(nullptr, &r, 0);
     EXPECT_EQ(plain->height, 50);
     EXPECT_EQ(plain->width, 60);
