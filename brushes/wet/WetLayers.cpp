@@ -1,5 +1,7 @@
 #include "brushes/wet/WetLayers.h"
 
+#include <new>
+
 #include "document/pictures/PictureMaker.h"
 
 namespace {
@@ -40,10 +42,10 @@ bool create_impasto_db(picture* p) {
 water_color_layer* water_color_layer::Create(canvas*, const Rect* r) {
     short h, w;
     if (!wet_size(r, h, w)) return nullptr;
-    auto* l = static_cast<water_color_layer*>(
-        make_picture_scrap(new water_color_layer, h, w, 0xFF000000));
+    auto* l = new (std::nothrow) water_color_layer;
     if (!l) return nullptr;
-    if (!give_planes(l, r, {{&l->dd, 0}, {&l->fd, 0}, {&l->wd, 0}})) {
+    if (!make_picture_scrap(l, h, w, 0xFF000000) ||
+        !give_planes(l, r, {{&l->dd, 0}, {&l->fd, 0}, {&l->wd, 0}})) {
         dispose_picture_scrap(l);
         return nullptr;
     }
@@ -53,11 +55,11 @@ water_color_layer* water_color_layer::Create(canvas*, const Rect* r) {
 liquid_ink_layer* liquid_ink_layer::Create(canvas*, const Rect* r) {
     short h, w;
     if (!wet_size(r, h, w)) return nullptr;
-    auto* l =
-        static_cast<liquid_ink_layer*>(make_picture_scrap(new liquid_ink_layer, h, w, 0xFF000000));
+    auto* l = new (std::nothrow) liquid_ink_layer;
     if (!l) return nullptr;
     // Ink depth starts at -0.5 (as a float), water at its empty value.
-    if (!give_planes(l, r, {{&l->dd, 0xBF000000u}, {&l->wd, 0xFF000000u}})) {
+    if (!make_picture_scrap(l, h, w, 0xFF000000) ||
+        !give_planes(l, r, {{&l->dd, 0xBF000000u}, {&l->wd, 0xFF000000u}})) {
         dispose_picture_scrap(l);
         return nullptr;
     }

@@ -130,14 +130,13 @@ canvas* make_picture_givendb(short height, short width, const TKVStringUTF8& pat
 layer* make_picture_scrap(short height, short width, UInt32 fill) {
     if (height < 1 || width < 1) return nullptr;
     layer* l = new (std::nothrow) layer;
-    return make_picture_scrap(l, height, width, fill);
+    if (make_picture_scrap(l, height, width, fill)) return l;
+    dispose_picture_scrap(l);
+    return nullptr;
 }
 
 layer* make_picture_scrap(layer* l, short height, short width, UInt32 fill) {
-    if (height < 1 || width < 1) {
-        dispose_picture_scrap(l);
-        return nullptr;
-    }
+    if (height < 1 || width < 1) return nullptr;
     if (!l) {
         set_cursor(4);
         set_cursor(-1);
@@ -150,7 +149,6 @@ layer* make_picture_scrap(layer* l, short height, short width, UInt32 fill) {
     picture_database::new_database(l->pd, l, width, height, fill, 0, false, 0, 0);
     if (!l->pd.valid()) {
         // A plane that cannot be had is no scrap.
-        dispose_picture_scrap(l);
         set_cursor(-1);
         return nullptr;
     }

@@ -18,7 +18,8 @@ canvas* make_picture(short height, short width, const TKVStringUTF8& path, UInt3
 canvas* make_picture_givendb(short height, short width, const TKVStringUTF8& path,
                              picture_database db, UInt32 fill, bool busy_cursor);
 layer* make_picture_scrap(short height, short width, UInt32 fill);
-// Gives the freshly built l its colour plane; null (l released) for a side below 1.
+// Gives the freshly built l its colour plane; null for a side below 1 or a plane that cannot
+// be had, l staying the caller's.
 layer* make_picture_scrap(layer* l, short height, short width, UInt32 fill);
 // A scrap for the area r of c with margins; without c, a scrap of r's size.
 layer* make_floating_picture(canvas* c, const Rect* r, UInt32 fill);

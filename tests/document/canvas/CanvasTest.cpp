@@ -116,10 +116,10 @@ TEST_F(Document, StackOfEveryKindFromMakingToDisposal) {
     auto* plugin = new cruiser_plugin;
     plugin->plugin_picture = make_picture_scrap(10, 10, 0);
     plugin->plugin_data = NewHandle(16);
-    layer* water = make_picture_scrap(new layer, 100, 100, 0xFF000000);
+    layer* water = make_picture_scrap(100, 100, 0xFF000000);
     water->kind = kCruiserWatercolor;
     picture_database::new_database(water->wd, water, 100, 100, 0, 0, false, 0, 0);
-    layer* ink = make_picture_scrap(new layer, 100, 100, 0xFF000000);
+    layer* ink = make_picture_scrap(100, 100, 0xFF000000);
     ink->kind = kCruiserLiquidInk;
     picture_database::new_database(ink->dd, ink, 100, 100, 0, 0, false, 0, 0);
     c->AppendChild(image);

@@ -37,6 +37,24 @@ TEST_F(LayerObjects, GroupTakesItsSubtreeButASharedChildOnlyLosesAHolder) {
     dispose_picture_scrap(shared);
 }
 
+TEST_F(LayerObjects, FloatingLayerReleasesItsReferenceSourceAndOnlyIt) {
+    layer* source = make_picture_scrap(8, 8, 0);
+    source->use_count = 3;  // held by two transformed layers and its owner
+    layer* floating = make_picture_scrap(8, 8, 0);
+    floating->is_floating = 1;
+    floating->ref_kind = 1;
+    floating->ref_picture = source;
+    layer* anchored = make_picture_scrap(8, 8, 0);
+    anchored->ref_kind = 1;  // not floating: the source is not its to release
+    anchored->ref_picture = source;
+    dispose_picture(floating);
+    EXPECT_EQ(source->use_count, 2);
+    dispose_picture(anchored);
+    EXPECT_EQ(source->use_count, 2);
+    source->use_count = 1;
+    dispose_picture(source);
+}
+
 TEST_F(LayerObjects, NullIsNothingToDispose) {
     dispose_cruiser(nullptr);
     dispose_picture(nullptr);

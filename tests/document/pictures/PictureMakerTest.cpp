@@ -84,7 +84,9 @@ TEST_F(Pictures, ScrapNeedsPositiveSides) {
     EXPECT_EQ(make_picture_scrap(0, 5, 0), nullptr);
     EXPECT_EQ(make_picture_scrap(5, -1, 0), nullptr);
     EXPECT_EQ(make_picture_scrap(nullptr, 5, 5, 0), nullptr);
-    EXPECT_EQ(make_picture_scrap(new layer, 0, 5, 0), nullptr);  // released, not leaked
+    layer mine;
+    EXPECT_EQ(make_picture_scrap(&mine, 0, 5, 0), nullptr);  // the layer stays the caller's
+    EXPECT_FALSE(mine.pd.valid());
 }
 
 TEST_F(Pictures, FloatingPictureReachesBeyondTheCanvasByItsMargins) {
