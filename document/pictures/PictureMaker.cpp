@@ -273,8 +273,13 @@ bool find_layer_tile_bounds(picture* p, int& top, int& left, int& bottom, int& r
     return other->FindDatabaseTileBounds(top, left, bottom, right, -1L);
 }
 
-bool find_database_bounds(picture_database db, Rect& r, long mask) {
-    if (!db.valid() || r.bottom <= r.top || r.right <= r.left) return false;
+bool find_database_bounds(picture_database db, Rect& rect, long mask) {
+    if (!db.valid()) return false;
+    // Only the plane's own pixels are searched; reads beyond it would give nothing to compare.
+    Rect r{std::max<short>(rect.top, 0), std::max<short>(rect.left, 0),
+           short(std::min<int>(rect.bottom, db->GetYTiles() * kTile)),
+           short(std::min<int>(rect.right, db->GetXTiles() * kTile))};
+    if (r.bottom <= r.top || r.right <= r.left) return false;
     const UInt32 m = UInt32(mask);
     const UInt32 constant = db->GetConstValue() & m;
     const int rows = r.bottom - r.top, cols = r.right - r.left;
@@ -301,7 +306,7 @@ bool find_database_bounds(picture_database db, Rect& r, long mask) {
     while (lcol < r.right && !column_has(lcol)) ++lcol;
     int rcol = r.right - 1;
     while (rcol > lcol && !column_has(rcol)) --rcol;
-    r = {short(first), short(lcol), short(last + 1), short(rcol + 1)};
+    rect = {short(first), short(lcol), short(last + 1), short(rcol + 1)};
     return true;
 }
 

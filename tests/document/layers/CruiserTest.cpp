@@ -55,6 +55,18 @@ TEST_F(LayerObjects, FloatingLayerReleasesItsReferenceSourceAndOnlyIt) {
     dispose_picture(source);
 }
 
+TEST_F(LayerObjects, ShapeOutlineReferencesGoThroughTheirOwnDestructor) {
+    static int destroyed = 0;
+    struct Counted : shape_outline_ref {
+        ~Counted() override { ++destroyed; }
+    };
+    auto* s = new shape;
+    for (int i = 0; i < 3; ++i) insqueue(s->outline_refs.previous, &(new Counted)->link);
+    destroyed = 0;
+    dispose_cruiser(s);
+    EXPECT_EQ(destroyed, 3);
+}
+
 TEST_F(LayerObjects, NullIsNothingToDispose) {
     dispose_cruiser(nullptr);
     dispose_picture(nullptr);

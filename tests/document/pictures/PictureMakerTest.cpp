@@ -237,6 +237,10 @@ TEST_F(Pictures, DatabaseBoundsShrinkToDifferingPixels) {
     EXPECT_EQ(r.left, 3);
     EXPECT_EQ(r.bottom, 251);
     EXPECT_EQ(r.right, 281);
+    Rect beyond{-100, -100, 5000, 5000};  // searched only where the plane is
+    EXPECT_TRUE(find_database_bounds(db, beyond, -1));
+    EXPECT_EQ(beyond.top, 17);
+    EXPECT_EQ(beyond.right, 281);
     Rect colour_only{0, 0, 300, 300};
     EXPECT_TRUE(find_database_bounds(db, colour_only, 0x00FFFFFF));
     EXPECT_EQ(colour_only.top, 250);
