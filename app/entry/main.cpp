@@ -3,6 +3,7 @@
 #include "app/shell/DocumentShellServices.h"
 #include "brushes/wet/WetLayers.h"
 #include "document/DocumentServices.h"
+#include "editing/resample/DocumentPictureAccess.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/text/CText.h"
 #include "palettes/panels/Thumbnails.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     if (!PlatformStartApplication(argc, argv)) return 1;
     install_brush_services();
     install_document_model_services();
+    InstallMipServices();
     PlatformEndApplication();
     return 0;
 }
