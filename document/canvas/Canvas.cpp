@@ -22,8 +22,8 @@ bool is_container(cruiser* c) {
            (c->kind == kCruiserPicture && static_cast<cruiser_group*>(c)->HasChildren());
 }
 
-// A selected object: a container gives its members (a nested group preceded by its own
-// members), anything else itself.
+// A selected object: a container gives its members instead of itself; a group among them
+// comes right after its own members.
 void add_selected(TKVPtrArray<cruiser>& out, cruiser* c) {
     if (!is_container(c)) {
         out.AddElem(c);
@@ -32,10 +32,8 @@ void add_selected(TKVPtrArray<cruiser>& out, cruiser* c) {
     queue* head = &static_cast<cruiser_group*>(c)->children;
     for (queue* q = head->next; q != head; q = q->next) {
         cruiser* child = cruiser::FromLink(q);
-        if (child->kind == kCruiserGroup)
-            add_selected(out, child);
-        else
-            out.AddElem(child);
+        if (child->kind == kCruiserGroup) add_selected(out, child);
+        out.AddElem(child);
     }
 }
 

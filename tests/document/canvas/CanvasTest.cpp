@@ -96,9 +96,9 @@ TEST_F(Document, SelectedContainersGiveTheirMembers) {
         for (UInt32 i = 0; i < l.GetElemCount(); ++i) s += std::string(l[i]->name);
         return s;
     };
-    EXPECT_EQ(names(), "BCDE");
+    EXPECT_EQ(names(), "BCDHE");  // the nested group right after its members
     A->selected = 1;
-    EXPECT_EQ(names(), "ABCDE");  // refilled, not appended
+    EXPECT_EQ(names(), "ABCDHE");  // refilled, not appended
     dispose_picture(c);
 }
 
