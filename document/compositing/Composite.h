@@ -1,0 +1,39 @@
+// Compositing the layer stack one span at a time: every consumer of a document's appearance
+// (display, export, printing, plug-ins, the brush engine) reads it through these entries. They
+// never write to the document. The buffers and the impasto row cache are process-wide: not
+// re-entrant, main thread only.
+#pragma once
+
+#include "document/canvas/Canvas.h"
+
+// The compositing buffers hold at most this many pixels of one span; with impasto lighting the
+// depth rows need one more column. Longer spans are composited in pieces.
+constexpr int kCompositeSpanMax = 16384;
+constexpr int kCompositeLitSpanMax = 16383;
+
+// Allocates the buffers once; false when that fails.
+bool composite_init();
+// Forgets the cached depth row; called before each pass of lit rows.
+void composite_start();
+
+// Sets the top byte of count pixels to 0xFF.
+void set_buffer_alpha(UInt32* pixels, UInt32 value, long count);
+
+// One row of a picture's colour plane with its wet paint applied.
+void get_wet_combined(canvas* c, short row, short column, short count, UInt32* dest);
+void get_wet_combined(picture* p, short row, short column, short count, UInt32* dest);
+
+void pb_get_composited(canvas* c, short row, short column, short count, UInt32* dest,
+                       bool vectors_marked_only, bool keep_transparency, bool opaque_base);
+// A span that may lie partly or wholly outside the document: outside is the window colour.
+void pb_get_composited_extended(canvas* c, short row, short column, short count, UInt32* dest);
+// The depth row of the stack up to (not including) stop_at.
+void pb_get_depth_composited(picture* p, cruiser* stop_at, short row, short column, short count,
+                             UInt32* depth_row);
+// One layer alone: its depth, and its colour with wet paint and impasto lighting.
+void pb_get_layer_depth(picture* p, short row, short column, short count, UInt32* depth_row);
+void pb_get_layer_rendered(canvas* c, picture* p, short row, short column, short count,
+                           UInt32* dest);
+
+// Depth value of a surface without depth.
+constexpr UInt32 kNoDepthPixel = 0xFF080000;

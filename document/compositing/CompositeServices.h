@@ -1,0 +1,78 @@
+// What compositing and drawing ask of the subsystems above the document: layer masks and
+// channels, wet paint, vector rendering, the clone and tracing state, the display transfer
+// tables, the window and its overlays. Each subsystem installs its entries at start-up; an entry
+// left null answers "none" (no mask, no wet paint, nothing drawn, identity transfer).
+#pragma once
+
+#include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
+#include "platform/core/MacTypes.h"
+#include "platform/qd/QDPorts.h"
+
+class canvas;
+class cruiser;
+class picture;
+class shape;
+class CText;
+class DigitalWet;
+class LmvrEditArea;
+
+struct CompositeServices {
+    // Layer masks: whether a layer's mask is enabled, its plane and full rectangle (document
+    // coordinates of the plane's first pixel at top-left), and the mask bytes covering the
+    // picture tile at tile column h, row v of the layer (960 bytes a row, null when none).
+    bool (*layer_mask_enabled)(cruiser* c);
+    IPictureDatabase* (*layer_mask_plane)(cruiser* c);
+    Rect (*layer_mask_full_rect)(cruiser* c);
+    const UInt8* (*layer_mask_apply_tile)(cruiser* c, short h, short v);
+    // Channels: the visible user mask (null when none), whether the layer-mask view is on, and
+    // each visible mask entry of the canvas with its display colour and opacity.
+    IPictureDatabase* (*visible_user_mask)(canvas* c);
+    bool (*is_layer_mask_visible)(canvas* c);
+    void (*for_each_visible_channel)(canvas* c,
+                                     void (*visit)(IPictureDatabase* plane, UInt32 colour,
+                                                   UInt16 opacity, void* context),
+                                     void* context);
+
+    // Wet paint: whether everything is dry, and applying a wet row onto a colour row (document
+    // form for the canvas, layer form otherwise) with the wet-fringe setting.
+    bool (*wet_all_dry)(DigitalWet* wet);
+    void (*apply_wet_paint)(DigitalWet* wet, UInt32* colour, const UInt32* wet_row, short count,
+                            short fringe, bool layer_form);
+    short (*wet_fringe)();
+
+    // Vectors: a shape's fill or stroke (or its depth) into rows × columns pixels whose first
+    // pixel is document point (top, left), inside clip (relative to that point); a text layer
+    // likewise.
+    void (*render_shape)(shape* s, UInt32* dest, short rows, short columns, short top, short left,
+                         const Rect& clip, bool stroke, bool depth);
+    void (*render_text)(CText* t, UInt32* dest, short rows, short columns, short top, short left,
+                        const Rect& clip, bool flag);
+
+    // Display transfer tables: true while they are the identity (null: always).
+    bool (*unity_transfer)();
+
+    // Clone and tracing state: the tracing-paper switch, the clone source, the current
+    // brush's clone type, the master clone offset, the pattern library's current pattern and
+    // the tracing-paper opacity (0 to 1).
+    bool (*clone_tracing)();
+    picture* (*clone_source)();
+    short (*brush_clone_type)();
+    void (*master_clone_delta)(short* h, short* v);
+    picture* (*current_pattern)();
+    float (*tracing_paper_opacity)();
+
+    // The window: the edit area's document and the document window's port (null without a
+    // window), clipping to the image area, and what is drawn over the picture.
+    canvas* (*edit_area_canvas)(const LmvrEditArea& area);
+    CGrafPtr (*window_port)(canvas* c);
+    void (*clip_image_area)(const LmvrEditArea& area);
+    bool (*smooth_display)();
+    void (*render_grid)(const LmvrEditArea& area, UInt32* band, const Rect& band_rect);
+    void (*apply_color_transform)(canvas* c, UInt32* pixels, SInt32 row_bytes, short rows);
+    void (*draw_tool_overlay)(const LmvrEditArea& area);
+    void (*draw_guides)(canvas* c);
+};
+
+// Null removes them all.
+void install_composite_services(const CompositeServices* services);
+const CompositeServices& composite_services();

@@ -1,0 +1,268 @@
+#include <vector>
+
+#include "document/DocumentFixture.h"
+#include "document/compositing/CombineSetup.h"
+#include "document/compositing/Composite.h"
+#include "document/compositing/CompositeServices.h"
+#include "document/pictures/DisplayBuffers.h"
+#include "platform/frameworks/ZoziruvaLighting.h"
+
+namespace {
+
+class Composite : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        ASSERT_TRUE(composite_init());
+        composite_start();
+    }
+    void TearDown() override {
+        install_composite_services(nullptr);
+        if (doc) dispose_picture(doc);
+        DocumentTest::TearDown();
+    }
+    // An opaque layer of one colour over the whole document, combined through its own mask.
+    layer* AddLayer(UInt32 colour, short method, UInt16 opacity, Rect bounds = {0, 0, 0, 0}) {
+        if (bounds.bottom == 0) bounds = Rect{0, 0, doc->height, doc->width};
+        layer* l = make_picture_scrap(short(bounds.bottom - bounds.top),
+                                      short(bounds.right - bounds.left), colour);
+        l->bounds = bounds;
+        l->origin_h = bounds.left;
+        l->origin_v = bounds.top;
+        l->composite_method = method;
+        l->opacity = opacity;
+        l->layer_flags[kLayerOwnMaskUsed] = 1;
+        doc->AppendChild(l);
+        return l;
+    }
+    std::vector<UInt32> Row(short row, short column, short count, bool keep = false,
+                            bool opaque = false) {
+        std::vector<UInt32> out(size_t(count), 0x12345678);
+        pb_get_composited(doc, row, column, count, out.data(), false, keep, opaque);
+        return out;
+    }
+    canvas* doc = nullptr;
+};
+
+TEST_F(Composite, EveryFamilyCombinesAsWorkedOutByHand) {
+    // Destination (255, 0, 128) under source (192, 64, 32), full opacity, opaque source.
+    struct Case {
+        short method;
+        UInt32 expected;
+    } cases[] = {
+        {0, 0xC04020},   // normal: the source
+        {4, 0xBF0010},   // multiply: d * s >> 8
+        {12, 0xFF4090},  // screen: 255 - (255 - d)(255 - s) / 255
+        {13, 0xFF0020},  // overlay
+        {15, 0xFF0020},  // hard light: overlay with the roles swapped
+        {14, 0xFF0068},  // soft light: 128 - (96 * 128) / 510 in blue
+        {17, 0xC00020},  // darken
+        {18, 0xFF4080},  // lighten
+        {19, 0x403F61},  // difference of the source scaled by 65535 / 65536
+        {3, 0x00FF7F},   // reverse-out: the destination inverted
+        {7, 0xFF0080},   // selects nothing new: the zero-opacity procedure stays
+    };
+    for (const Case& c : cases) {
+        doc = make_picture(2, 6, "/tmp/composite.lmv", 0x00FF0080, false);
+        RIP_float_combine_setup(0, false, 0, false, false, false, false, false);
+        AddLayer(0x00C04020, c.method, 0xFFFF);
+        const std::vector<UInt32> row = Row(1, 0, 6);
+        for (UInt32 p : row) EXPECT_EQ(p, c.expected) << "method " << c.method;
+        dispose_picture(doc);
+        doc = nullptr;
+    }
+}
+
+TEST_F(Composite, OpacityMixesAndZeroOpacityLeavesTheStackAlone) {
+    doc = make_picture(1, 4, "/tmp/composite.lmv", 0x00FF0080, false);
+    AddLayer(0x00C04020, 0, 0x8000);
+    // 255 + ((-63 * 16384 + 16383) >> 15) = 223, and so on.
+    EXPECT_EQ(Row(0, 0, 4)[2], 0x00DF2050u);
+    AddLayer(0x00000000, 12, 0);
+    EXPECT_EQ(Row(0, 0, 4)[2], 0x00DF2050u);
+}
+
+TEST_F(Composite, BaseOnlyAndHiddenCanvas) {
+    doc = make_picture(2, 3, "/tmp/composite.lmv", 0x00102030, false);
+    for (UInt32 p : Row(0, 0, 3)) EXPECT_EQ(p, 0xFF102030u);
+    doc->flags |= kCruiserHidden;
+    for (UInt32 p : Row(0, 0, 3)) EXPECT_EQ(p, 0xFFFFFFFFu);
+    // Hidden canvas keeping transparency: the first layer is copied in, then combined over
+    // itself with alpha, which only adds coverage.
+    AddLayer(0x40AABBCC, 0, 0xFFFF);
+    for (UInt32 p : Row(0, 0, 3, true)) {
+        EXPECT_EQ(p & 0xFFFFFF, 0xAABBCCu);
+        EXPECT_LT(p >> 24, 0x40u);
+    }
+}
+
+TEST_F(Composite, LayersAreClippedToTheirBoundsAndHiddenOnesSkipped) {
+    doc = make_picture(6, 10, "/tmp/composite.lmv", 0x00000000, false);
+    layer* l = AddLayer(0x00FFFFFF, 0, 0xFFFF, Rect{2, 3, 4, 7});
+    std::vector<UInt32> r = Row(2, 0, 10);
+    for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(r[x] & 0xFFFFFF, (x >= 3 && x < 7) ? 0xFFFFFFu : 0u) << x;
+    for (UInt32 p : Row(4, 0, 10)) EXPECT_EQ(p & 0xFFFFFF, 0u);  // row == bottom
+    r = Row(3, 5, 5);                                            // starts inside the layer
+    EXPECT_EQ(r[0] & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(r[2] & 0xFFFFFF, 0u);
+    l->flags |= kCruiserHidden;
+    for (UInt32 p : Row(2, 0, 10)) EXPECT_EQ(p & 0xFFFFFF, 0u);
+    // Transparent layer pixels leave the stack alone.
+    l->flags &= ~kCruiserHidden;
+    Put(l->pd, 0, 1, 0xFF00FF00);
+    EXPECT_EQ(Row(2, 0, 10)[4] & 0xFFFFFF, 0u);
+}
+
+struct MaskFake {
+    static inline IPictureDatabase* plane = nullptr;
+};
+
+TEST_F(Composite, LayerMaskBytesWeightTheLayer) {
+    doc = make_picture(1, 4, "/tmp/composite.lmv", 0x00000000, false);
+    layer* l = AddLayer(0x00FFFFFF, 0, 0xFFFF);
+    Put(l->pd, 0, 3, 0xFF123456);  // already clear
+    IPictureDatabase* m = Make(4, 1, 0, 1);
+    const UInt8 bytes[4] = {0, 128, 255, 0};
+    m->pb_put_mask_packed(0, 0, 4, bytes);
+    MaskFake::plane = m;
+    l->mask = reinterpret_cast<layer_mask*>(&MaskFake::plane);  // never dereferenced here
+    CompositeServices s{};
+    s.layer_mask_enabled = [](cruiser*) { return true; };
+    s.layer_mask_plane = [](cruiser*) { return MaskFake::plane; };
+    s.layer_mask_full_rect = [](cruiser*) { return Rect{0, 0, 1, 4}; };
+    install_composite_services(&s);
+    const std::vector<UInt32> r = Row(0, 0, 4);
+    l->mask = nullptr;
+    EXPECT_EQ(r[0] & 0xFFFFFF, 0u);  // mask 0: fully transparent
+    // t = 255 - (128 * 255 >> 8) = 128: weight 257 * 127, so about half.
+    EXPECT_EQ(r[1] & 0xFF, 127u);
+    EXPECT_EQ(r[2] & 0xFF, 254u);  // t = 255 - (255 * 255 >> 8) = 1
+    EXPECT_EQ(r[3] & 0xFFFFFF, 0u);
+}
+
+TEST_F(Composite, ExtendedSpansFillOutsideWithTheWindowColour) {
+    doc = make_picture(2, 5, "/tmp/composite.lmv", 0x00010203, false);
+    window_background_color = 0x00ABCDEF;
+    std::vector<UInt32> r(10);
+    pb_get_composited_extended(doc, 0, -3, 10, r.data());
+    for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(r[x], (x >= 3 && x < 8) ? 0xFF010203u : 0x00ABCDEFu) << x;
+    pb_get_composited_extended(doc, 2, 0, 10, r.data());
+    for (UInt32 p : r) EXPECT_EQ(p, 0x00ABCDEFu);
+}
+
+class LitComposite : public Composite {
+protected:
+    void Light(short h, short w) {
+        doc = make_picture(h, w, "/tmp/composite.lmv", 0x00808080, false);
+        picture_database::new_database(doc->dd, doc, w, h, Zoziruva::kNoDepth, 0, false, 0, 0);
+        doc->impasto_on = 1;
+        doc->impasto_map = new emap_impasto;
+    }
+    void TearDown() override {
+        if (doc) {
+            delete doc->impasto_map;
+            doc->impasto_map = nullptr;
+        }
+        Composite::TearDown();
+    }
+};
+
+TEST_F(LitComposite, ImpastoLightsSlopesAndRowZeroIsItsOwnRowAbove) {
+    Light(3, 6);
+    for (UInt32 p : Row(1, 0, 6)) EXPECT_EQ(p, 0xFF808080u);  // flat: unchanged
+    Put(doc->dd, 0, 2, Zoziruva::kNoDepth + 1024);
+    Put(doc->dd, 0, 3, Zoziruva::kNoDepth + 2048);
+    composite_start();
+    const std::vector<UInt32> r0 = Row(0, 0, 6);
+    EXPECT_LT(r0[2] & 0xFF, 0x80u);
+    // One pixel at a time gives the same as the whole span: the left neighbour is fetched.
+    for (short x = 0; x < 6; ++x) {
+        composite_start();
+        EXPECT_EQ(Row(0, x, 1)[0], r0[size_t(x)]) << x;
+    }
+}
+
+TEST_F(LitComposite, SpansLongerThanTheBuffersArePiecedNotOverrun) {
+    Light(2, kMaxPictureSide);
+    const short seam = kCompositeLitSpanMax;
+    Put(doc->dd, 1, short(seam - 1), Zoziruva::kNoDepth + 1024);
+    Put(doc->dd, 1, seam, Zoziruva::kNoDepth + 3072);
+    const short count = 32000;  // past the document and past every buffer
+    std::vector<UInt32> whole(static_cast<size_t>(count), 0);
+    composite_start();
+    pb_get_composited(doc, 1, 0, count, whole.data(), false, false, false);
+    for (short x : {short(0), short(seam - 2), short(seam - 1), seam, short(seam + 1)}) {
+        composite_start();
+        EXPECT_EQ(Row(1, x, 1)[0], whole[size_t(x)]) << x;
+    }
+    std::vector<UInt32> depth(static_cast<size_t>(count));
+    pb_get_depth_composited(doc, nullptr, 1, 0, count, depth.data());
+    EXPECT_EQ(depth[size_t(seam)] & 0xFFFFFF, Zoziruva::kFlatHeight + 3072);
+    std::vector<UInt32> lone(static_cast<size_t>(count));
+    pb_get_layer_rendered(doc, doc, 1, 0, count, lone.data());
+    EXPECT_EQ(lone[size_t(seam)] & 0xFFFFFF, whole[size_t(seam)] & 0xFFFFFF);
+}
+
+TEST_F(Composite, DepthOfTheStackFollowsEachLayersMethodAndCoverage) {
+    doc = make_picture(1, 3, "/tmp/composite.lmv", 0, false);
+    picture_database::new_database(doc->dd, doc, 3, 1, Zoziruva::kNoDepth + 10, 0, false, 0, 0);
+    layer* l = AddLayer(0x00FFFFFF, 0, 0xFFFF);
+    picture_database::new_database(l->dd, l, 3, 1, Zoziruva::kNoDepth + 5, 0, false, 0, 0);
+    l->composite_depth = Zoziruva::kDepthAdd;
+    Put(l->pd, 0, 2, 0xFF000000);  // clear
+    std::vector<UInt32> d(3);
+    pb_get_depth_composited(doc, nullptr, 0, 0, 3, d.data());
+    EXPECT_EQ(d[0], Zoziruva::kNoDepth + 15);
+    EXPECT_EQ(d[2], Zoziruva::kNoDepth + 15);  // raised to max(255, 255 - 255)
+    l->composite_depth = 0;  // no depth: coverage drops to the layer's transparency
+    pb_get_depth_composited(doc, nullptr, 0, 0, 3, d.data());
+    EXPECT_EQ(d[0], 0x00080000u + 10);
+    EXPECT_EQ(d[2] >> 24, 0xFFu);
+    pb_get_depth_composited(doc, l, 0, 0, 3, d.data());  // stops below l
+    EXPECT_EQ(d[0], Zoziruva::kNoDepth + 10);
+}
+
+TEST(CombineSetup, ShapeFlagsChooseFillAndStrokeMethods) {
+    shape s;
+    s.flags = (12u << 20) | (3u << 26);
+    s.fill_opacity = 0xFFFF;
+    s.stroke_opacity = 0xFFFF;
+    UInt32 d = 0x00FF0080, src = 0x00C04020;
+    float_combine_setup_shapes(&s, false);
+    IRIP::GetFloatCombineProc()(&d, &src, 1);
+    EXPECT_EQ(d, 0x00FF4090u);  // screen
+    d = 0x00FF0080;
+    float_combine_setup_shapes(&s, true);
+    IRIP::GetFloatCombineProc()(&d, &src, 1);
+    EXPECT_EQ(d, 0x0000FF7Fu);  // reverse-out
+}
+
+TEST(CombineSetup, FixedProceduresFollowTheirWeights) {
+    RIP_float_combine_setup(0xFFFF, false, 0, true, false, false, false, false);
+    UInt32 d = 0x11223344, s = 0x00AABBCC;
+    fc_max_mask_flat(&d, &s, 1);
+    EXPECT_EQ(d, 0x11AABBCCu);  // t = 0 copies the colour; the top byte stays
+    s = 0xFF000000;
+    fc_max_mask_flat(&d, &s, 1);
+    EXPECT_EQ(d, 0x11AABBCCu);  // t = 255 leaves it
+    // Canvas-mask weight: a destination top byte of 0 blocks the norm form entirely.
+    d = 0x00000000;
+    s = 0x00FFFFFF;
+    fc_max_mask_norm(&d, &s, 1);
+    EXPECT_EQ(d, 0u);
+    fc_max_mask_inv(&d, &s, 1);
+    EXPECT_EQ(d, 0x00FDFDFDu);  // weight 255 * 255: 0 + (255 * 32512 + 16383) >> 15
+    // View mask without alpha mode shows the grey of the layer's transparency byte.
+    layer l;
+    l.opacity = 0xFFFF;
+    l.mask_shown = 1;
+    float_combine_setup(&l, false);
+    d = 0;
+    s = 0x80123456;
+    IRIP::GetFloatCombineProc()(&d, &s, 1);
+    EXPECT_EQ(d & 0xFFFFFF, 0x808080u);
+}
+
+}  // namespace
