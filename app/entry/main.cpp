@@ -8,6 +8,7 @@
 #include "editing/text/CText.h"
 #include "palettes/panels/Thumbnails.h"
 #include "platform/system/PlatformApp.h"
+#include "tools/cursor/CCursor.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ void install_document_model_services() {
     install_wet_media_document_services(s);
     install_selection_document_services(s);
     install_text_document_services(s);
+    install_tool_document_services(s);
     install_thumbnail_document_services(s);
     install_document_services(&s);
 }
