@@ -1,4 +1,5 @@
 // Program entry. Initialises the layers that exist and ends; the main loop joins later.
+#include "app/contents/ContentsManager.h"
 #include "app/shell/BrushServices.h"
 #include "app/shell/DocumentShellServices.h"
 #include "brushes/wet/WetLayers.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     install_brush_services();
     install_document_model_services();
     InstallMipServices();
+    install_contents_services();
     PlatformEndApplication();
     return 0;
 }

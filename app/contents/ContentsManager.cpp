@@ -1,0 +1,74 @@
+#include "app/contents/ContentsManager.h"
+
+#include "brushes/library/BrushContent.h"
+#include "platform/files/Folders.h"
+
+namespace {
+
+std::string DefaultUserFolder() {
+    FSRef ref;
+    if (FSFindFolder(kUserDomain, kApplicationSupportFolderType, kCreateFolder, &ref) != noErr)
+        return std::string();
+    return std::string(ref.path) + "/Lumivar";
+}
+
+// "resources" beside the program, laid out as the source tree's.
+std::string DefaultInstallFolder() {
+    FSRef ref;
+    if (FSGetExecutableRef(&ref) != noErr) return std::string();
+    std::string path = ref.path;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash) + "/resources";
+}
+
+std::string TrimSeparator(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+ContentsManager& ContentsManager::GetInstance() {
+    static ContentsManager manager;
+    return manager;
+}
+
+ContentsManager::ContentsManager() : fUser(DefaultUserFolder()), fInstall(DefaultInstallFolder()) {}
+
+std::string ContentsManager::GetFolder(short domain) const {
+    return domain == kContentInstallDomain ? fInstall : fUser;
+}
+
+const std::string& ContentsManager::GetUserFolder() const { return fUser; }
+const std::string& ContentsManager::GetInstallFolder() const { return fInstall; }
+
+void ContentsManager::SetUserFolder(const std::string& path) {
+    fUser = path.empty() ? DefaultUserFolder() : TrimSeparator(path);
+}
+
+void ContentsManager::SetInstallFolder(const std::string& path) {
+    fInstall = path.empty() ? DefaultInstallFolder() : TrimSeparator(path);
+}
+
+std::string ContentsManager::GetLumivarSettingsPath() const { return fUser + "/Lumivar Settings"; }
+
+std::string ContentsManager::GetDefaultFileName(short kind) {
+    switch (kind) {
+        case kContentBrushesFolder:
+            return "brushes";
+        case kContentDefaultBrushLibrary:
+            return "Lumivar Brushes";
+        default:
+            return std::string();
+    }
+}
+
+void install_contents_services() {
+    static const BrushContentServices services{
+        [](short domain) { return ContentsManager::GetInstance().GetFolder(domain); },
+        [] { return ContentsManager::GetDefaultFileName(kContentBrushesFolder); },
+        [] { return ContentsManager::GetInstance().GetLumivarSettingsPath(); },
+        [] { return ContentsManager::GetDefaultFileName(kContentDefaultBrushLibrary); },
+    };
+    install_brush_content_services(&services);
+}

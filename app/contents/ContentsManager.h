@@ -1,0 +1,47 @@
+// Content folders: the installation folder beside the program ("resources") (the contents that ship
+// with it, never written) and the user's folder (everything the user keeps). Both can be pointed
+// elsewhere, which tests do.
+#pragma once
+
+#include <string>
+
+enum ContentDomain : short {
+    kContentInstallDomain = 0,
+    kContentBundleDomain = 1,
+    kContentApplicationDomain = 2,
+    kContentUserDomain = 3,
+};
+
+enum : short {
+    kContentBrushesFolder = 15,
+    kContentDefaultBrushLibrary = 16,
+};
+
+class ContentsManager {
+public:
+    static ContentsManager& GetInstance();
+
+    // Full path of a domain's folder, without a trailing separator: domain 0 is the
+    // installation folder, every other domain the user folder.
+    std::string GetFolder(short domain) const;
+    const std::string& GetUserFolder() const;
+    const std::string& GetInstallFolder() const;
+
+    // An empty path goes back to the default folder.
+    void SetUserFolder(const std::string& path);
+    void SetInstallFolder(const std::string& path);
+
+    // The settings resource file in the user folder.
+    std::string GetLumivarSettingsPath() const;
+
+    // The default file name of a kind of content; empty for a kind that has none.
+    static std::string GetDefaultFileName(short kind);
+
+private:
+    ContentsManager();
+    std::string fUser;
+    std::string fInstall;
+};
+
+// Start-up: hands the brush code the content folders.
+void install_contents_services();

@@ -1,0 +1,295 @@
+#include "brushes/library/VariantFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "brushes/BrushCategoryData.h"
+#include "brushes/library/BrushContent.h"
+#include "brushes/library/BrushPaths.h"
+#include "brushes/library/BrushSelectors.h"
+#include "brushes/library/CurrentBrush.h"
+#include "brushes/library/CurrentBrushSelection.h"
+#include "core/files/KVFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr UInt32 kSaveColors = 2;
+constexpr short kReplaceVariantAlert = 28;
+
+bool RemoveFile(const std::string& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    return !ec;
+}
+
+// A name beside path that no other writer picks.
+std::string TemporaryBeside(const std::string& path, int& fd) {
+    std::string pattern = path + ".tmp-XXXXXX";
+    fd = mkstemp(pattern.data());
+    return fd < 0 ? std::string() : pattern;
+}
+
+// Hands a picture to the codec under a temporary name and renames it over path.
+template <typename Write>
+short WritePicture(const std::string& path, Write write) {
+    int fd = -1;
+    const std::string temporary = TemporaryBeside(path, fd);
+    if (temporary.empty()) return 1;
+    close(fd);
+    const short result = write(temporary);
+    if (result != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        RemoveFile(temporary);
+        return result ? result : 1;
+    }
+    return 0;
+}
+
+bool ReadDefinition(const std::string& path, const char* name, BrushDefinition& definition) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    BrushDefinition read = definition;
+    if (!read.open_from_XML(in, name)) return false;
+    definition = read;
+    return true;
+}
+
+}  // namespace
+
+bool replace_file_contents(const std::string& path, const std::string& bytes) {
+    int fd = -1;
+    const std::string temporary = TemporaryBeside(path, fd);
+    if (temporary.empty()) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    const bool written = done == bytes.size() && fsync(fd) == 0;
+    const bool closed = close(fd) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        RemoveFile(temporary);
+        return false;
+    }
+    return true;
+}
+
+bool save_variant_file(BrushDefinition& definition, const TKVStringUTF8& path) {
+    if (definition.pen_control_flags & kSaveColors) {
+        if (auto colors = brush_content_services().current_colors)
+            colors(definition.foreground_color, definition.background_color);
+    }
+    std::ostringstream text;
+    definition.save_to_XML(text, false);
+    if (!replace_file_contents(std::string(path), text.str())) return false;
+    TKVCountedPtr<TKVFile> file;
+    TKVFile::Create(&file, FOUR_CHAR_CODE("DED1"), FOUR_CHAR_CODE("XML "));
+    if (file->SetWithFullPathName(path, false) == kKVNoErr)
+        file->SetPlatformFileType(FOUR_CHAR_CODE("XML "));
+    return true;
+}
+
+void save_variant(ConstStr255Param library, ConstStr255Param variant, bool saveColors, bool,
+                  bool clearSubstitution) {
+    if (!brush_name_is_safe(variant)) return;
+    ConstStringPtr category = CurrentBrushSelection::getCategoryKey();
+    TKVStringUTF8 cached, base;
+    compute_cached_variant_path(category, variant, cached);
+    compute_base_variant_path(category, variant, base, 3);
+    if (file_exists(base)) {
+        if (auto caution = brush_content_services().caution_alrt)
+            if (caution(kReplaceVariantAlert) == 2) return;
+    }
+    if (saveColors) bdef.pen_control_flags |= kSaveColors;
+    if (clearSubstitution) {
+        bdef.substitution_table = -1;
+        bdef.substitution_index = -1;
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(std::string(base)).parent_path(), ec);
+    // The new base file replaces the old one whole; only then is the working copy stale.
+    if (!save_variant_file(bdef, base)) return;
+    RemoveFile(std::string(cached));
+    if (bdef.dab_type == 3 && !penpic_body.empty()) {
+        TKVStringUTF8 picture;
+        compute_pen_picture_path(category, variant, picture, 3);
+        save_JPEG_pen_picture_from_memory(penpic_nrows, penpic_ncols, penpic_body.data(), picture);
+    }
+    TKVStringUTF8 data;
+    compute_category_data_path(category, data);
+    save_category_data_file(variant, data);
+    update_brush_cache();
+    save_variant_nib(library, variant);
+    save_variant_stroke(variant);
+    SelectorDataCache::finalize();
+    CVariantSelector::VariantSetChanged(category);
+}
+
+bool open_library_variant_file(ConstStr255Param library, ConstStr255Param category,
+                               ConstStr255Param variant, BrushDefinition& definition,
+                               bool baseOnly) {
+    if (!brush_name_is_safe(library) || !brush_name_is_safe(category) ||
+        !brush_name_is_safe(variant))
+        return false;
+    char name[256];
+    std::memcpy(name, variant + 1, variant[0]);
+    name[variant[0]] = 0;
+    TKVStringUTF8 paths[3];
+    compute_library_cached_variant_path(library, category, variant, paths[0]);
+    compute_library_base_variant_path(library, category, variant, paths[1], 3);
+    compute_library_base_variant_path(library, category, variant, paths[2], 0);
+    for (int i = baseOnly ? 1 : 0; i < 3; ++i) {
+        const std::string path = paths[i];
+        std::ifstream probe(path, std::ios::binary);
+        if (!probe) continue;
+        // The first file that opens decides, as a user's copy hides the one below it.
+        return ReadDefinition(path, name, definition);
+    }
+    return false;
+}
+
+bool open_variant_file(ConstStr255Param variant, BrushDefinition& definition) {
+    return open_library_variant_file(brush_library_name, CurrentBrushSelection::getCategoryKey(),
+                                     variant, definition, false);
+}
+
+bool open_base_variant_file(ConstStr255Param variant, BrushDefinition& definition) {
+    return open_library_variant_file(brush_library_name, CurrentBrushSelection::getCategoryKey(),
+                                     variant, definition, true);
+}
+
+void GetBrushVariantNames(VariantList& set, ConstStr255Param category, ConstStr255Param library,
+                          short domain) {
+    TKVStringUTF8 folder;
+    compute_library_category_path(library, category, folder, domain);
+    std::error_code ec;
+    for (fs::directory_iterator it(std::string(folder), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_directory(kind)) continue;
+        const std::string file = it->path().filename().string();
+        if (!is_variant_file_name(file)) continue;
+        VariantListItemData item;
+        item.name = file.substr(0, file.size() - 4);
+        if (item.name.size() > 255) continue;
+        if (auto index = brush_variant_substitution())
+            index(it->path().string(), item.substitution_table, item.substitution_index);
+        set.insert(item);
+    }
+}
+
+void get_variants(ConstStr255Param library, ConstStr255Param category, VariantList& set) {
+    set.clear();
+    GetBrushVariantNames(set, category, library, 3);
+    GetBrushVariantNames(set, category, library, 0);
+}
+
+bool test_variant_exists(ConstStr255Param library, ConstStr255Param category,
+                         ConstStr255Param variant) {
+    TKVStringUTF8 path;
+    compute_library_base_variant_path(library, category, variant, path, 3);
+    if (file_exists(path)) return true;
+    compute_library_base_variant_path(library, category, variant, path, 0);
+    return file_exists(path);
+}
+
+short save_JPEG_pen_picture_from_memory(short height, short width, const UInt8* grey,
+                                        const TKVStringUTF8& path) {
+    auto compress = brush_content_services().compress_byte_map;
+    if (!compress || !grey || height <= 0 || width <= 0) return 1;
+    return WritePicture(std::string(path),
+                        [&](const std::string& to) { return compress(to, width, height, grey); });
+}
+
+short save_JPEG_icon_from_memory(short height, short width, const UInt32* pixels,
+                                 const TKVStringUTF8& path) {
+    auto compress = brush_content_services().compress_pix_map;
+    if (!compress || !pixels || height <= 0 || width <= 0) return 1;
+    return WritePicture(std::string(path),
+                        [&](const std::string& to) { return compress(to, width, height, pixels); });
+}
+
+short open_JPEG_pen_picture_to_memory(short& height, short& width, std::vector<UInt8>& grey,
+                                      const TKVStringUTF8& path) {
+    auto decompress = brush_content_services().decompress_byte_map;
+    if (!decompress) return 1;
+    return decompress(std::string(path), height, width, grey);
+}
+
+short open_JPEG_icon_to_memory(short& height, short& width, std::vector<UInt32>& pixels,
+                               const TKVStringUTF8& path, bool flag) {
+    auto decompress = brush_content_services().decompress_pix_map;
+    if (!decompress) return 1;
+    return decompress(std::string(path), height, width, pixels, flag);
+}
+
+void encode_variant_key(ConstStr255Param key, StringPtr out) {
+    const UInt8 n = key[0] > 127 ? 127 : key[0];
+    out[0] = UInt8(2 * n);
+    for (UInt8 i = 0; i < n; ++i) {
+        out[1 + 2 * i] = UInt8('a' + key[1 + i] / 16);
+        out[2 + 2 * i] = UInt8('a' + key[1 + i] % 16);
+    }
+}
+
+void decode_variant_key(ConstStr255Param text, StringPtr out) {
+    const UInt8 n = text[0] / 2;
+    Str255 key;
+    key[0] = n;
+    for (UInt8 i = 0; i < n; ++i)
+        key[1 + i] = UInt8((text[1 + 2 * i] - 'a') * 16 + (text[2 + 2 * i] - 'a'));
+    std::memcpy(out, key, size_t(n) + 1);
+}
+
+bool save_category_data_file(ConstStr255Param variantKey, const TKVStringUTF8& path) {
+    Str255 encoded;
+    encode_variant_key(variantKey, encoded);
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&text, &size);
+    if (!memory) return false;
+    save_category_data_to_XML(memory, encoded);
+    std::fclose(memory);
+    const std::string bytes(text, size);
+    std::free(text);
+    std::error_code ec;
+    fs::create_directories(fs::path(std::string(path)).parent_path(), ec);
+    return replace_file_contents(std::string(path), bytes);
+}
+
+bool open_category_data_file(ConstStr255Param category, StringPtr variantKey) {
+    TKVStringUTF8 path;
+    compute_category_data_path(category, path);
+    if (!file_exists(path)) return false;
+    TKVCountedPtr<TKVFile> file;
+    TKVFile::Create(&file);
+    file->SetWithFullPathName(path, false);
+    file->SetPermissions(IKVFile::kFilePermRead);
+    if (file->Open() != kKVNoErr) return false;
+    char name[256];
+    std::memcpy(name, category + 1, category[0]);
+    name[category[0]] = 0;
+    Str255 text;
+    const bool ok = open_category_data_from_XML(file, text, name);
+    file->Close();
+    if (!ok) return false;
+    Str255 key;
+    decode_variant_key(text, key);
+    // The file may have been written by anyone: its key must stay inside the category.
+    if (!brush_name_is_safe(key)) return false;
+    std::memcpy(variantKey, key, size_t(key[0]) + 1);
+    return true;
+}
+
+bool open_category_data_file(StringPtr variantKey) {
+    return open_category_data_file(CurrentBrushSelection::getCategoryKey(), variantKey);
+}

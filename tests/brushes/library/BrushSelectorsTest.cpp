@@ -1,0 +1,104 @@
+#include "tests/brushes/library/BrushLibraryFixture.h"
+
+namespace {
+
+std::vector<std::string> Keys(const CBrushListControl& list) {
+    std::vector<std::string> keys;
+    for (short i = 0; i < list.GetCount(); ++i) keys.push_back(P2S(list.GetCell(i)->key));
+    return keys;
+}
+
+class BrushSelectors : public BrushLibraryTest {};
+
+TEST_F(BrushSelectors, CategoriesComeFromTheirIconsUserFirst) {
+    PutIcon("Pens", 0);
+    PutIcon("Pens", 3);
+    PutIcon("Big", 0, 32);
+    std::ofstream(install / "brushes/Lib/Upper.JPG") << "P 30 30\n";
+    CBrushCategorySelector selector(nullptr);
+    EXPECT_EQ(Keys(selector), (std::vector<std::string>{"Pens", "Pens"}));
+    EXPECT_EQ(alerts, std::vector<short>{630});
+    EXPECT_EQ(selector.GetSelectedIndex(), 0);
+    EXPECT_EQ(selector.GetCell(0)->icon.size(), 900u);
+    // Built once: the cached list answers until the cache is emptied.
+    PutIcon("Later", 0);
+    EXPECT_EQ(CBrushCategorySelector(nullptr).GetCount(), 2);
+    SelectorDataCache::finalize();
+    EXPECT_EQ(CBrushCategorySelector(nullptr).GetCount(), 3);
+}
+
+TEST_F(BrushSelectors, VariantsAreListedOnceWithTheirPicturesAndFiltered) {
+    PutVariant("Pens", "b", 0, 1);
+    PutVariant("Pens", "a", 3, 1);
+    PutVariant("Pens", "a", 0, 1);
+    WritePlain(CategoryFolder("Pens", 0) + "/b.nib", 30, 30, std::vector<UInt32>(900, 7));
+    WritePlain(CategoryFolder("Pens", 0) + "/b.stk", 24, 151, std::vector<UInt32>(24 * 151, 9));
+    WritePlain(CategoryFolder("Pens", 0) + "/a.nib", 30, 30, std::vector<UInt32>(900, 7));
+    install_brush_workspace_filter(
+        [](BrushCells& cells, const std::string& cls, const std::string& key) {
+            if (cls == "brushcategory" && key.find("hidden") != std::string::npos) cells.clear();
+        });
+    CVariantSelector selector(true);
+    selector.ResetData(PStr("Lib"), PStr("Pens"));
+    EXPECT_EQ(Keys(selector), (std::vector<std::string>{"a", "b"}));
+    // a is the user's: the installed nib is not borrowed for it.
+    EXPECT_TRUE(selector.GetCell(0)->icon.empty());
+    EXPECT_EQ(selector.GetCell(1)->icon.size(), 900u);
+    ASSERT_NE(selector.GetStroke(1), nullptr);
+    EXPECT_EQ(selector.GetStroke(1)->size(), size_t(24 * 151));
+    EXPECT_EQ(selector.GetStroke(0), nullptr);
+    EXPECT_EQ(selector.GetStroke(5), nullptr);
+    selector.ApplyFilter();
+    EXPECT_EQ(selector.GetCount(), 2);
+    CurrentBrushSelection::setCategory(PStr("hidden"));
+    selector.ApplyFilter();
+    EXPECT_EQ(selector.GetCount(), 0);
+    install_brush_workspace_filter(nullptr);
+    CVariantSelector empty(true);
+    empty.ResetData(PStr("Lib"), PStr("None"));
+    EXPECT_EQ(empty.GetSelectedIndex(), -1);
+    EXPECT_EQ(SelectorDataCache::getInstance().size(), 1u);
+}
+
+TEST_F(BrushSelectors, TheCacheKeepsSixListsDroppingTheSmallestKey) {
+    SelectorDataCache& cache = SelectorDataCache::getInstance();
+    BrushCells cells;
+    cells.push_back(std::make_unique<CBrushCellInfo>());
+    for (const char* key : {"", "b", "c", "d", "e", "f"}) cache.addToCache(key, cells);
+    EXPECT_EQ(cache.size(), 6u);
+    cache.addToCache("g", cells);
+    EXPECT_EQ(cache.size(), 6u);
+    BrushCells out;
+    EXPECT_FALSE(cache.checkCache("", out));
+    EXPECT_TRUE(cache.checkCache("g", out));
+    EXPECT_EQ(out.size(), 1u);
+    EXPECT_NE(out[0].get(), cells[0].get());
+    cache.addToCache("g", cells);
+    EXPECT_EQ(cache.size(), 6u);
+}
+
+TEST_F(BrushSelectors, WorkspacePathsSplitAtTheSeparator) {
+    std::string library, category;
+    const std::string path = CVariantWorkspacePath::Make("Lib", "Pens");
+    EXPECT_TRUE(CVariantWorkspacePath::Split(path, library, category));
+    EXPECT_EQ(library, "Lib");
+    EXPECT_EQ(category, "Pens");
+    EXPECT_FALSE(CVariantWorkspacePath::Split("Pens", library, category));
+    EXPECT_EQ(library, "");
+    EXPECT_EQ(category, "Pens");
+    PutVariant("Pens", "x", 0, 1);
+    EXPECT_EQ(CVariantSelector::getWorkspaceInstance("Pens")->GetCount(), 1);
+}
+
+TEST_F(BrushSelectors, SavingAVariantRefreshesTheListsOfItsCategory) {
+    PutIcon("Pens", 0);
+    PutVariant("Pens", "a", 0, 1);
+    ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), PStr("a")));
+    save_variant(PStr("Lib"), PStr("b"), false, false, false);
+    EXPECT_EQ(Keys(*CVariantSelector::getInstance()), (std::vector<std::string>{"a", "b"}));
+    Str255 key;
+    CVariantSelector::getInstance()->GetSelectedKey(key);
+    EXPECT_EQ(P2S(key), "a");
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include <cmath>
+
+#include "core/files/FileTestSupport.h"
+#include "core/resources/KVResource.h"
+#include "core/resources/KVResourceFile.h"
+#include "tests/brushes/library/BrushLibraryFixture.h"
+
+namespace {
+
+class CurrentBrush : public BrushLibraryTest {
+protected:
+    // A library of two categories in the installation folder, one of them also the user's.
+    void SetUp() override {
+        BrushLibraryTest::SetUp();
+        PutIcon("Pens", 0);
+        PutIcon("Oils", 0);
+        PutVariant("Pens", "Ink", 0, 3);
+        PutVariant("Pens", "Nib", 0, 5);
+        PutVariant("Oils", "Flat", 0, 7);
+    }
+    float Radius() const { return std::round(bdef.radius); }
+    std::string Variant() const { return P2S(CurrentBrushSelection::getVariantKey()); }
+    std::string Category() const { return P2S(CurrentBrushSelection::getCategoryKey()); }
+};
+
+TEST_F(CurrentBrush, GoingToABrushByKeyInstallsIt) {
+    ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), PStr("Nib")));
+    EXPECT_EQ(Category(), "Pens");
+    EXPECT_EQ(Variant(), "Nib");
+    EXPECT_EQ(Radius(), 5);
+    EXPECT_EQ(P2S(installed_variant), "Nib");
+    EXPECT_EQ(get_variant_count(), 2);
+    EXPECT_FALSE(goto_brush_by_key(PStr("Pens"), PStr("None")));
+    EXPECT_EQ(Variant(), "Ink");
+    EXPECT_FALSE(goto_brush_by_key(PStr(""), nullptr));
+    EXPECT_FALSE(goto_brush_by_key(PStr("../Pens"), nullptr));
+    EXPECT_FALSE(goto_brush_by_key(PStr("Pens"), PStr("../Oils/Flat")));
+    EXPECT_EQ(Category(), "Pens");
+}
+
+TEST_F(CurrentBrush, InstallingOutsideTheListDoesNothing) {
+    ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), nullptr));
+    EXPECT_FALSE(install_current_variant(0));
+    EXPECT_FALSE(install_current_variant(3));
+    EXPECT_EQ(Variant(), "Ink");
+    set_brush_variant(-1);
+    EXPECT_EQ(Variant(), "Ink");
+}
+
+TEST_F(CurrentBrush, ChangesComeBackFromTheCacheAndTheCategoryRemembersItsVariant) {
+    ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), PStr("Ink")));
+    bdef.radius = 20;
+    set_brush_variant(1);
+    EXPECT_EQ(Variant(), "Nib");
+    EXPECT_EQ(Radius(), 5);
+    EXPECT_TRUE(Exists(user / "brushes/Lib/Pens/c_Ink.xml"));
+    set_brush_variant(0);
+    EXPECT_EQ(Radius(), 20);
+    set_brush_variant(1);
+    goto_brush_by_key(PStr("Oils"), nullptr);
+    EXPECT_EQ(Variant(), "Flat");
+    goto_brush_by_key(PStr("Pens"), nullptr);
+    EXPECT_EQ(Variant(), "Nib");
+}
+
+TEST_F(CurrentBrush, AFailedCacheWriteKeepsTheOldWorkingCopy) {
+    ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), PStr("Ink")));
+    bdef.radius = 20;
+    update_brush_cache();
+    const std::string cached = user / "brushes/Lib/Pens/c_Ink.xml";
+    const std::string before = Slurp(cached);
+    BrushInstallHooks hooks{};
+    hooks.pdef_modified = [] { return true; };  // the dab is not up to date: nothing is written
+    install_brush_install_hooks(&hooks);
+    bdef.radius = 30;
+    update_brush_cache();
+    EXPECT_EQ(Slurp(cached), before);
+}
+
+TEST_F(CurrentBrush, KeepingTheCurrentVariantRefreshesTheListOnly) {
+    ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), PStr("Nib")));
+    forceKeepCurrentVariant = true;
+    goto_brush_by_key(PStr("Oils"), nullptr);
+    EXPECT_EQ(Category(), "Pens");
+    EXPECT_EQ(Variant(), "Nib");
+    EXPECT_EQ(Radius(), 5);
+    EXPECT_EQ(get_variant_count(), 1);
+    set_brush_variant(0);
+    EXPECT_EQ(Radius(), 5);
+}
+
+TEST_F(CurrentBrush, AVariantNeedingAMissingPlugInIsRefused) {
+    BrushDefinition d;
+    d.pen_type = 120;
+    std::ofstream out(CategoryFolder("Pens", 0) + "/Plug.xml");
+    d.save_to_XML(out, false);
+    out.close();
+    ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), PStr("Ink")));
+    alerts.clear();
+    EXPECT_FALSE(select_variant(PStr("Pens"), PStr("Gone"), true));
+    EXPECT_EQ(alerts, std::vector<short>{344});
+    set_brush_variant(1);  // Ink, Nib, Plug
+    alerts.clear();
+    EXPECT_FALSE(install_current_variant(3));
+    EXPECT_EQ(alerts, std::vector<short>{566});
+}
+
+TEST_F(CurrentBrush, TheKindFlagsFollowTheBrush) {
+    struct Case {
+        SInt16 stroke;
+        SInt32 dab;
+        SInt16 source;
+        SInt16 method;
+        bool nozzle, grain, pattern;
+    };
+    const Case cases[] = {
+        {3, 0, 0, 4, true, false, false},    // image hose that also uses grain
+        {0, 0, 0, 4, false, true, false},    // grainy method
+        {0, 13, 3, 2, false, false, true},   // rendered pattern
+        {0, 13, 2, 2, false, false, false},  // rendered gradient repeat
+        {0, 0, 0, 2, false, false, false},
+    };
+    ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), PStr("Ink")));
+    for (const Case& c : cases) {
+        bdef.stroke_type = c.stroke;
+        bdef.dab_type = c.dab;
+        bdef.brush_source = c.source;
+        bdef.pen_type = c.method;
+        const BrushDataSourceValues v = current_brush_datasource_values();
+        EXPECT_EQ(v.nozzle, c.nozzle);
+        EXPECT_EQ(v.grain, c.grain);
+        EXPECT_EQ(v.pattern, c.pattern);
+    }
+    install_brush_datasource_publisher(nullptr, L"Brush: ");
+    EXPECT_EQ(current_brush_datasource_values().variant_name, L"Brush: Ink");
+    install_brush_datasource_publisher(nullptr, L"");
+}
+
+TEST_F(CurrentBrush, TheLastCategoryIsRememberedAcrossRuns) {
+    const std::string key(255, 'k');
+    CurrentBrushSelection::setCategory(PStr(key));
+    save_MRUB();
+    Str255 read;
+    ASSERT_TRUE(read_MRUB(read));
+    EXPECT_EQ(P2S(read), key);
+    CurrentBrushSelection::setCategory(PStr("Oils"));
+    save_MRUB();
+    ASSERT_TRUE(read_MRUB(read));
+    EXPECT_EQ(P2S(read), "Oils");
+    ResetState();
+    ASSERT_TRUE(CBrushCategorySelector::valid());
+    Str255 selected;
+    CBrushCategorySelector::getInstance()->GetSelectedKey(selected);
+    EXPECT_EQ(P2S(selected), "Oils");
+}
+
+TEST_F(CurrentBrush, ARememberedCategoryLongerThanItsResourceIsNotRead) {
+    TKVResourceFile::InitCurrentRessourceFile();
+    const std::string path = user / "Settings";
+    ASSERT_EQ(TKVResourceFile::Create(FileAt(path), FOUR_CHAR_CODE("DED1"), FOUR_CHAR_CODE("rsrc"),
+                                      false),
+              kKVNoErr);
+    {
+        TKVResourceFile settings(FileAt(path), true, false);
+        auto* r = new TKVResource(nullptr, 3, 1, FOUR_CHAR_CODE("MRUB"), TKVString255("MRUB"));
+        const UInt8 bytes[3] = {200, 'a', 'b'};
+        std::memcpy(r->GetData(), bytes, 3);
+        settings.AddResource(r);
+        r->ReleaseResource();
+        settings.UpdateResFile(nullptr);
+    }
+    Str255 read;
+    CopyCStringToPascal("kept", read);
+    EXPECT_FALSE(read_MRUB(read));
+    EXPECT_EQ(P2S(read), "kept");
+    // Without a remembered category the library's first one stands in.
+    ASSERT_TRUE(CBrushCategorySelector::valid());
+    EXPECT_FALSE(Category().empty());
+    TKVResourceFile::ShutDown();
+}
+
+TEST_F(CurrentBrush, TheSettersOnlyStore) {
+    CurrentBrushSelection::setVariant(PStr("key"), 7, 9);
+    EXPECT_EQ(P2S(CurrentBrushSelection::getVariantDisplayName()), "key");
+    install_brush_display_names([](short list, short, ConstStr255Param, StringPtr out) {
+        if (list != 7) return false;
+        CopyCStringToPascal("Shown", out);
+        return true;
+    });
+    CurrentBrushSelection::setCategory(PStr("cat"), 7, 1);
+    EXPECT_EQ(P2S(CurrentBrushSelection::getCategoryDisplayName()), "Shown");
+    install_brush_display_names(nullptr);
+    ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), PStr("Nib")));
+    CurrentBrushSelection::setVariant(short(0));
+    EXPECT_EQ(Variant(), "");
+    EXPECT_EQ(P2S(CurrentBrushSelection::getVariantDisplayName()), "Nib");
+}
+
+}  // namespace
