@@ -22,6 +22,7 @@
 #include "brushes/library/CurrentBrushSelection.h"
 #include "brushes/library/VariantFiles.h"
 #include "core/files/KVFile.h"
+#include "core/resources/KVResourceFile.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/testing/TempFolder.h"
 
@@ -43,6 +44,7 @@ class BrushLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         current() = this;
+        TKVResourceFile::InitCurrentRessourceFile();
         BrushContentServices services{};
         services.base_folder = [](short domain) {
             return domain == 0 ? current()->install.path() : current()->user.path();
@@ -93,6 +95,7 @@ protected:
         install_brush_file_services(nullptr);
         install_brush_install_hooks(nullptr);
         brush_library_name[0] = 0;
+        TKVResourceFile::ShutDown();
         current() = nullptr;
     }
     static void ResetState() {

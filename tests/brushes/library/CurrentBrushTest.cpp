@@ -155,7 +155,6 @@ TEST_F(CurrentBrush, TheLastCategoryIsRememberedAcrossRuns) {
 }
 
 TEST_F(CurrentBrush, ARememberedCategoryLongerThanItsResourceIsNotRead) {
-    TKVResourceFile::InitCurrentRessourceFile();
     const std::string path = user / "Settings";
     ASSERT_EQ(TKVResourceFile::Create(FileAt(path), FOUR_CHAR_CODE("DED1"), FOUR_CHAR_CODE("rsrc"),
                                       false),
@@ -176,7 +175,6 @@ TEST_F(CurrentBrush, ARememberedCategoryLongerThanItsResourceIsNotRead) {
     // Without a remembered category the library's first one stands in.
     ASSERT_TRUE(CBrushCategorySelector::valid());
     EXPECT_FALSE(Category().empty());
-    TKVResourceFile::ShutDown();
 }
 
 TEST_F(CurrentBrush, TheSettersOnlyStore) {
