@@ -14,19 +14,6 @@
 
 namespace {
 
-// Reads the file sequentially, as the framework's routine does, so that the reader can be
-// tested without the layers above it.
-void read_next(XML_ParserStruct* parser, TKVFile* file, void* buffer, unsigned long length,
-               unsigned long& position, unsigned long& read_length, unsigned long size) {
-    read_length = 0;
-    if (position >= size) return;
-    if (size - position < length) length = size - position;
-    void* into = buffer ? buffer : XML_GetBuffer(parser, int(length));
-    file->Seek((long long)position, IKVFile::kSeekFromStart);
-    file->Read(into, length, &read_length);
-    position += read_length;
-}
-
 // A routine that never delivers anything.
 void read_nothing(XML_ParserStruct*, TKVFile*, void*, unsigned long, unsigned long&,
                   unsigned long& read_length, unsigned long) {
@@ -37,7 +24,7 @@ class CategoryData : public ::testing::Test {
 protected:
     void SetUp() override {
         path_ = tmp_ / "CategoryData.xml";
-        install(read_next);
+        install(read_xml_sequentially);
     }
     void TearDown() override {
         BrushFileServices none{};

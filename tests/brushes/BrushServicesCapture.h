@@ -3,12 +3,15 @@
 // code.
 #pragma once
 
+#include <expat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "brushes/BrushFileServices.h"
+#include "core/files/KVFile.h"
 #include "platform/core/PascalStrings.h"
 
 struct CapturedAlert {
@@ -78,3 +81,17 @@ private:
         return s;
     }
 };
+
+// Reads the file sequentially, as the framework's routine does, so that the readers can be
+// tested without the layers above them.
+inline void read_xml_sequentially(XML_ParserStruct* parser, TKVFile* file, void* buffer,
+                                  unsigned long length, unsigned long& position,
+                                  unsigned long& read_length, unsigned long size) {
+    read_length = 0;
+    if (position >= size) return;
+    if (size - position < length) length = size - position;
+    void* into = buffer ? buffer : XML_GetBuffer(parser, int(length));
+    file->Seek((long long)position, IKVFile::kSeekFromStart);
+    file->Read(into, length, &read_length);
+    position += read_length;
+}

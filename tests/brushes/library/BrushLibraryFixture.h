@@ -25,6 +25,7 @@
 #include "core/resources/KVResourceFile.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/testing/TempFolder.h"
+#include "tests/brushes/BrushServicesCapture.h"
 
 inline std::string P2S(ConstStringPtr p) {
     return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
@@ -84,7 +85,7 @@ protected:
             current()->alerts.push_back(alert);
             return short(1);
         };
-        files.get_XML_buffer = ReadNext;
+        files.get_XML_buffer = read_xml_sequentially;
         install_brush_file_services(&files);
         CopyCStringToPascal("Lib", brush_library_name);
         ResetState();
@@ -153,17 +154,6 @@ protected:
         px.resize(size_t(h) * w);
         in.read(reinterpret_cast<char*>(px.data()), std::streamsize(px.size() * 4));
         return in ? 0 : 1;
-    }
-    static void ReadNext(XML_ParserStruct* parser, TKVFile* file, void* buffer,
-                         unsigned long length, unsigned long& position, unsigned long& read_length,
-                         unsigned long size) {
-        read_length = 0;
-        if (position >= size) return;
-        if (size - position < length) length = size - position;
-        void* into = buffer ? buffer : XML_GetBuffer(parser, int(length));
-        file->Seek((long long)position, IKVFile::kSeekFromStart);
-        file->Read(into, length, &read_length);
-        position += read_length;
     }
     static BrushLibraryTest*& current() {
         static BrushLibraryTest* c = nullptr;
