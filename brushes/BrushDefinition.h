@@ -11,6 +11,9 @@ struct TBrushDefinitionParserState;
 
 enum : SInt16 { kBrushDefinitionFormatVersion = 10 };
 enum : int { kBrushPrivateDataSize = 44 };
+// The largest radius a brush keeps, in pixels: a dab of it still fits the 16-bit rows and
+// columns of a rendered dab.
+constexpr float kMaxBrushRadius = 16000.0f;
 
 // pen-control-flags bits that keep the plug-in blocks.
 enum : UInt32 {
@@ -211,6 +214,8 @@ struct BrushDefinition {
     bool is_flat_brush() const {
         return dab_type == 6 || dab_type == 15 || dab_type == 20 || dab_type == 25;
     }
+    bool is_palette_knife() const { return dab_type == 7 || dab_type == 16 || dab_type == 21; }
+    bool is_digital_oil_brush() const { return dab_type >= 24 && dab_type <= 26; }
 
     // The variant file (BrushDefinitionXML.cpp).
     std::ostream& save_to_XML(std::ostream& out, bool omit_declaration);

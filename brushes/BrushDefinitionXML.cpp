@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <istream>
@@ -286,6 +287,11 @@ bool BrushDefinition::set_attribute(short number, const char* text) {
                 pdw_max_radius_log =
                     radius > 0 ? SInt32(std::log(double(radius)) * 65536.0 + 0.5) : INT32_MIN;
                 radius = float(FixExp(pdw_max_radius_log)) / 65536.0f;
+                // Larger radii would overflow the rows and columns of the brush's dabs.
+                if (radius > kMaxBrushRadius) {
+                    radius = kMaxBrushRadius;
+                    pdw_max_radius_log = SInt32(std::log(double(radius)) * 65536.0 + 0.5);
+                }
             }
             return true;
         case BrushAttrKind::Degrees:

@@ -201,8 +201,12 @@ TEST(BrushDefinitionXML, RadiusSnapsToTheSizeScale) {
     r = read_text(with_value(sample_text(), "radius", "0"));
     EXPECT_EQ(pdw_max_radius_log, INT32_MIN);
     EXPECT_EQ(r.def.radius, 0.0f);
+    // Above the largest radius a dab can be rendered for, the radius stops there.
     r = read_text(with_value(sample_text(), "radius", "40000"));
-    EXPECT_EQ(r.def.radius, 2147483647.0f / 65536.0f);
+    EXPECT_EQ(r.def.radius, 16000.0f);
+    EXPECT_EQ(pdw_max_radius_log, 634411);  // ln 16000 x 65536
+    r = read_text(with_value(sample_text(), "radius", "16000"));
+    EXPECT_LE(r.def.radius, 16000.0f);
 }
 
 TEST(BrushDefinitionXML, OlderVersionsAreCompletedAndRepaired) {

@@ -120,6 +120,7 @@ TEST_F(BrushEngineBoundary, BrushInitResetsTheBrushAndInstallsAProcedureForEvery
     host.bdef.radius = 30.0f;
     host.bdef.opacity = 0.3f;
     host.bdef.variant_name[0] = 3;
+    host.use_application_resources();
     ASSERT_TRUE(BrushEngine_brush_init(*RIP_instance()));
     EXPECT_EQ(host.bdef.pen_type, 0);
     EXPECT_EQ(host.bdef.dab_type, 0);

@@ -5,6 +5,8 @@
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/wet/DigitalWet.h"
+#include "core/resources/KVResourceFile.h"
+#include "tests/core/files/FileTestSupport.h"
 
 EngineTestHost* EngineTestHost::current = nullptr;
 
@@ -30,6 +32,28 @@ SInt16 host_mask_kind(mask_entry*) { return H().mask_kind; }
 bool host_depth_valid(picture*) { return H().depth_valid; }
 DigitalWet* host_get_digital_wet(picture*) { return H().digital_wet; }
 void host_set_digital_wet(picture*, DigitalWet* wet) { H().digital_wet = wet; }
+void host_stop_alert(SInt16 number) { H().alerts.push_back(number); }
+void host_try_reuse_dab() { ++H().captured_dab_reloads; }
+void host_build_brush_notify_change() { ++H().brush_changes; }
+void host_set_wait_cursor() { ++H().wait_cursors; }
+void host_set_arrow_cursor() { ++H().arrow_cursors; }
+void host_wk_start(unsigned char*) { ++H().progress_starts; }
+void host_wk_done() { ++H().progress_dones; }
+bool host_wk_fraction(UInt16 fraction, bool) {
+    H().progress.push_back(fraction);
+    return int(H().progress.size()) - 1 == H().abort_at_report;
+}
+bool host_memory_prep(UInt64 bytes) {
+    H().memory_preps.push_back(bytes);
+    return H().memory_prep_answer;
+}
+SInt16 host_org_x(cruiser*) { return H().org_h; }
+SInt16 host_org_y(cruiser*) { return H().org_v; }
+void host_grain_get(SInt16 row, SInt16 column, SInt16 count, UInt8* out) {
+    H().grain_fetches.push_back({row, column, count});
+    for (SInt16 i = 0; i < count; ++i) out[i] = UInt8(i);
+}
+void host_add_clone_dest_cp(Point p) { H().clone_dest_points.push_back(p); }
 
 }  // namespace
 
@@ -122,7 +146,32 @@ void EngineTestHost::bind() {
     f.depth_database_valid = host_depth_valid;
     f.get_digital_wet = host_get_digital_wet;
     f.set_digital_wet = host_set_digital_wet;
+    f.stop_alert = host_stop_alert;
+    f.try_reuse_dab_from_current_variant = host_try_reuse_dab;
+    f.build_brush_notify_change = host_build_brush_notify_change;
+    f.set_wait_cursor = host_set_wait_cursor;
+    f.set_arrow_cursor = host_set_arrow_cursor;
+    f.wk_start = host_wk_start;
+    f.wk_done = host_wk_done;
+    f.wk_fraction = host_wk_fraction;
+    f.RIP_memory_prep = host_memory_prep;
+    f.GetOrgX = host_org_x;
+    f.GetOrgY = host_org_y;
+    f.grain_get = host_grain_get;
+    f.add_clone_dest_cp = host_add_clone_dest_cp;
     BEInit(c, f);
+}
+
+void EngineTestHost::use_application_resources() {
+    // Kept open for the process, as the program keeps its own.
+    static struct Resources {
+        TKVResourceFile file{
+            FileAt(std::string(LUMIVAR_SOURCE_DIR) + "/resources/brushes/Speckles.rsrc"), false,
+            false};
+        ~Resources() { TKVResourceFile::ShutDown(); }
+    } resources;
+    EXPECT_TRUE(resources.file.IsValid());
+    application_rsrcid() = SInt16(resources.file.GetRegistryIndex());
 }
 
 EngineTestHost::~EngineTestHost() {

@@ -58,6 +58,23 @@ struct EngineTestHost {
     int batch_flushes = 0;
     int mixer_invalidations = 0;
     std::vector<Rect> dab_rects;
+    std::vector<SInt16> alerts;
+    int captured_dab_reloads = 0;
+    int brush_changes = 0;
+    int wait_cursors = 0;
+    int arrow_cursors = 0;
+    int progress_starts = 0;
+    int progress_dones = 0;
+    std::vector<UInt16> progress;
+    int abort_at_report = -1;  // the progress report (from 0) at which the user aborts
+    bool memory_prep_answer = true;
+    std::vector<UInt64> memory_preps;
+    SInt16 org_h = 0, org_v = 0;  // the drawing picture's origin
+    struct GrainFetch {
+        SInt16 row, column, count;
+    };
+    std::vector<GrainFetch> grain_fetches;
+    std::vector<Point> clone_dest_points;
 
     SInt16& n_rad_steps() { return shorts[30]; }
     SInt16& n_ang_steps() { return shorts[31]; }
@@ -68,11 +85,17 @@ struct EngineTestHost {
     SInt16& grain_x_ncols() { return shorts[22]; }
     SInt16& penpic_nrows() { return shorts[28]; }
     SInt16& penpic_ncols() { return shorts[29]; }
+    SInt16& n_squeeze_steps() { return shorts[32]; }
+    SInt16& nvector() { return shorts[39]; }
+    SInt16& application_rsrcid() { return shorts[43]; }
 
     static EngineTestHost* current;
 
     // Builds both records in local storage, hands them over and lets them go.
     void bind();
+    // Opens the program's brush resources (the speckle point set) once for the process and
+    // makes them the application's resource file.
+    void use_application_resources();
     ~EngineTestHost();
 };
 

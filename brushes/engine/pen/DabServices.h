@@ -1,0 +1,35 @@
+// What every store, tile and clone procedure needs of the dab in hand: its rectangle, its rows
+// clipped to a rectangle, the paper grain under a run and the clone offsets of the moment.
+#pragma once
+
+#include "brushes/engine/pen/PenRecords.h"
+
+class picture;
+
+// Called once before the rows with the clipped rectangle in the picture (r) and relative to the
+// pen (pr, which it may shrink), the pen's top-left corner and hot spot.
+typedef void (*PenRectProc)(Rect* r, Rect* pr, Point corner, SInt16 org_h, SInt16 org_v,
+                            void* data);
+typedef void (*PenRowProc)(SInt16 row, void* data);
+// One run of a pen row: its coverage, count (0 or less: nothing), first column and row.
+typedef void (*PenSpanProc)(UInt8* coverage, SInt16 count, SInt16 column, SInt16 row, void* data);
+
+SInt32 get_pen_rect(const pen_header* pen, Point pt, Rect* out);
+SInt32 for_all_pen_spans(pen_header* pen, Point pt, const Rect* clip, void* data,
+                         PenRectProc rectproc, PenRowProc rowproc, PenSpanProc spanproc);
+
+// The grain offsets of this dab: random per dab for the RandomGrainLookup behaviour.
+void update_grain_offsets();
+// count grain bytes under a run starting at picture position (h, v). An empty paper is flat.
+const UInt8* brush_get_grain(SInt16 h, SInt16 v, SInt16 count);
+
+SInt32 update_clone_offsets(Point pt, bool moving);
+// The tick count of the last clone jitter; 0 until one happens.
+extern UInt32 last_clone_jitter_time;
+
+SInt32 get_clone_info(void** source, SInt16* dh, SInt16* dv, bool* wraps);
+SInt32 get_brush_buffers(UInt32** clone_buf, SInt16* height, SInt16* width, UInt32** composite_buf,
+                         SInt16* composite_width);
+SInt32 get_stroke_direction();
+SInt32 get_brush_radius();
+SInt32 set_wet_undo_context(void*);
