@@ -205,7 +205,10 @@ void forget_built_brush() {
 
 }  // namespace
 
-bool pen_table_fits(UInt64 total, UInt64 mem_for_app) { return total <= mem_for_app * 8 / 10; }
+bool pen_table_fits(UInt64 total, UInt64 mem_for_app) {
+    // mem x 8 / 10 without the product leaving 64 bits.
+    return total <= mem_for_app / 10 * 8 + mem_for_app % 10 * 8 / 10;
+}
 
 void fix_squeeze_for_small_radius(SInt32& X, SInt32& Y, SInt32 R) {
     if (R <= 0) return;
