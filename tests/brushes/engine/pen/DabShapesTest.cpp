@@ -222,6 +222,25 @@ TEST_F(DabShapes, ThinnessOneIsNeverRotated) {
     EXPECT_NE(circular(def, 8.0, nullptr, 51472).bytes, unturned.bytes);
 }
 
+TEST_F(DabShapes, SqueezedPenIsSampledThroughItsMatrix) {
+    // Radius 10 squeezed to half in both directions: a dab for 5 pixels, 2 x 5 + 4 square,
+    // whose rim lies 5 pixels out.
+    const BrushDefinition def = tip(kProfileLinear);
+    pdef_forwards[0] = pdef_forwards[3] = 0x20000;
+    const Dab d = DAB(compute_circular_pen_dab(def, nullptr, 10 << 16, 0, 0x8000, 0x8000, 0, 0,
+                                               nullptr, 0, ROWS_COLS, true));
+    ASSERT_EQ(d.rows, 14);
+    EXPECT_EQ(d.right_of_centre(0), 255);
+    EXPECT_NEAR(d.right_of_centre(2), 153, 1);  // 0.4 of the squeezed radius: 0.6 x 255
+    EXPECT_EQ(d.right_of_centre(5), 0);
+    // Squeezed in x only: half as wide as high.
+    pdef_forwards[3] = 0x10000;
+    const Dab x = DAB(compute_circular_pen_dab(def, nullptr, 10 << 16, 0, 0x8000, 0x10000, 0, 0,
+                                               nullptr, 0, ROWS_COLS, true));
+    EXPECT_EQ(x.right_of_centre(6), 0);
+    EXPECT_GT(x.at(-x.top + 6, -x.left), 0);
+}
+
 TEST_F(DabShapes, PencilTipByHand) {
     auto pencil = [](double u, double v, double E = 0.555556) {
         return GetPencilDabValueAtPosition(SInt32(u * 65536), SInt32(v * 65536), 0, 0, nullptr,
