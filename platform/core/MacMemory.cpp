@@ -78,8 +78,10 @@ void* rawAlloc(Size n, bool clear) {
     if (n < 0 || n > Size(0x7FFFFFFFFFFF)) return nullptr;
     for (int attempt = 0;; ++attempt) {
         if (reserve(n)) {
-            void* raw = clear ? std::calloc(1, sizeof(BlockHeader) + size_t(n))
-                              : std::malloc(sizeof(BlockHeader) + size_t(n));
+            // A zero-byte block still owns a byte, so its pointer lies inside the allocation and
+            // leak checkers see a block that is held as held.
+            const size_t bytes = sizeof(BlockHeader) + size_t(n > 0 ? n : 1);
+            void* raw = clear ? std::calloc(1, bytes) : std::malloc(bytes);
             if (raw) return raw;
             unreserve(n);
         }

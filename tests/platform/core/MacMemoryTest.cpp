@@ -201,3 +201,19 @@ TEST(MacMemory, GrowZoneThatFreesNothingCannotLoopForever) {
 }
 
 }  // namespace
+
+namespace {
+
+Ptr gHeldEmptyBlock = nullptr;
+
+TEST(MacMemory, ZeroByteBlocksAreRealBlocks) {
+    // Held in a global: the leak checker must find it reachable at exit.
+    gHeldEmptyBlock = NewPtr(0);
+    ASSERT_NE(gHeldEmptyBlock, nullptr);
+    EXPECT_EQ(GetPtrSize(gHeldEmptyBlock), 0);
+    Ptr other = NewPtr(0);
+    EXPECT_NE(other, gHeldEmptyBlock);
+    DisposePtr(other);
+}
+
+}  // namespace
