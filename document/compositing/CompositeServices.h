@@ -5,6 +5,7 @@
 #pragma once
 
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
+#include "editing/shapes/COffsetAffine2D.h"
 #include "platform/core/MacTypes.h"
 #include "platform/qd/QDPorts.h"
 
@@ -47,6 +48,11 @@ struct CompositeServices {
                          const Rect& clip, bool stroke, bool depth);
     void (*render_text)(CText* t, UInt32* dest, short rows, short columns, short top, short left,
                         const Rect& clip, bool flag);
+    // The same in the window: through picture_to_band into rows × columns band pixels.
+    void (*screen_render_shape)(shape* s, const COffsetAffine2D& picture_to_band, UInt32* band,
+                                short rows, short columns, const Rect& clip, bool stroke);
+    void (*screen_render_text)(CText* t, const COffsetAffine2D& picture_to_band, UInt32* band,
+                               short rows, short columns, const Rect& clip);
 
     // Display transfer tables: true while they are the identity (null: always).
     bool (*unity_transfer)();

@@ -35,7 +35,8 @@ UInt32 mix_by(UInt32 a, UInt32 b, unsigned w) {  // w 0..255, a's top byte kept
     UInt32 out = a & 0xFF000000u;
     for (int s = 0; s < 24; s += 8) {
         const int ca = int((a >> s) & 0xFF), cb = int((b >> s) & 0xFF);
-        out |= UInt32(ca + ((cb - ca) * int(w) + 127) / 255) << s;
+        const int step = (cb - ca) * int(w);
+        out |= UInt32(ca + (step >= 0 ? step + 127 : step - 127) / 255) << s;
     }
     return out;
 }
@@ -63,8 +64,10 @@ UInt32 CEmap::xrender_shade(const CEmap* map, const short normal[2], const Impas
                             const UInt16 rgb16[3]) {
     const float nx = float(normal[0]) / 2047.0f, ny = float(normal[1]) / 2047.0f;
     const float nz = std::sqrt(std::max(0.0f, 1.0f - nx * nx - ny * ny));
+    // The light's direction is stored relative to straight above the canvas.
+    const float towards[3] = {light->direction[0], light->direction[1], 1.0f + light->direction[2]};
     float l[3];
-    normalise(light->direction, l);
+    normalise(towards, l);
     // Lit relative to a flat surface, so flat paint keeps its colour.
     const float flat = std::max(l[2], 1e-3f);
     const float diffuse = std::max(0.0f, nx * l[0] + ny * l[1] + nz * l[2]) / flat;

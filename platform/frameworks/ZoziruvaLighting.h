@@ -6,8 +6,8 @@
 #include "platform/core/MacTypes.h"
 
 // The light of one shading call: the direction towards the light (x to the right, y down the
-// picture, z out of it; normalised when used), the light's colour, and the map's picture
-// (diffuse), shine (specular) and reflection strengths in 1/4096.
+// picture, and how far it rises above straight overhead, so 0, 0, 0 lights from above), the light's
+// colour, and the map's picture (diffuse), shine (specular) and reflection strengths in 1/4096.
 struct ImpastoLight {
     float direction[3];
     float color[3];
@@ -26,7 +26,7 @@ public:
     UInt16 shine = 2458;
     UInt16 refl = 0;
     float scale = 1.0f / 4096.0f;
-    float direction[3] = {0.4f, 0.6f, 1.0f};
+    float direction[3] = {0.4f, 0.6f, 0.0f};
     UInt32 environment = 0x808080;  // colour reflected by a surface facing the viewer
 
     // The colour of a surface of colour rgb16 (red, green, blue, each 0..4080) whose normal's

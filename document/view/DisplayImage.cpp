@@ -1,0 +1,409 @@
+// The view image of a window band, composed tile by tile in window space.
+#include <algorithm>
+
+#include "LumivarRIPLib/Source/PicDB/ITileControl.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/canvas/Canvas.h"
+#include "document/compositing/CombineSetup.h"
+#include "document/compositing/Composite.h"
+#include "document/compositing/CompositeServices.h"
+#include "document/layers/CruiserIterator.h"
+#include "document/pictures/DisplayBuffers.h"
+#include "document/pictures/ObeyFrisket.h"
+#include "document/view/DrawPicture.h"
+#include "document/view/Rasterize.h"
+#include "platform/frameworks/ZoziruvaLighting.h"
+#include "platform/qd/QDRects.h"
+
+namespace {
+
+constexpr int kTile = 240;
+constexpr int kMaskRowBytes = 960;
+
+const CompositeServices& svc() { return composite_services(); }
+
+bool transfer_tables_apply() { return svc().unity_transfer && !svc().unity_transfer(); }
+
+bool meets_visible(const Rect& j) { return !pVisRgn || RectInRgn(&j, pVisRgn); }
+
+void add_to_update(RgnHandle update, const Rect& j) {
+    RgnHandle part = NewRgn();
+    RectRgn(part, &j);
+    if (pVisRgn) SectRgn(part, pVisRgn, part);
+    UnionRgn(update, part, update);
+    DisposeRgn(part);
+}
+
+// True when the tile is to be skipped because drawing has been interrupted; the tile then goes
+// into the update region (when asked).
+bool interrupted_here(bool& interrupted, RgnHandle update, const Rect& j, bool record = true) {
+    if (!update) return false;
+    if (!interrupted && test_view_abort()) interrupted = true;
+    if (!interrupted) return false;
+    if (record) add_to_update(update, j);
+    return true;
+}
+
+Rect tile_rect(int r, int c) {
+    return Rect{short(r * kTile), short(c * kTile), short(r * kTile + kTile),
+                short(c * kTile + kTile)};
+}
+
+Rect offset(Rect r, int dh, int dv) {
+    r.left = short(r.left + dh);
+    r.right = short(r.right + dh);
+    r.top = short(r.top + dv);
+    r.bottom = short(r.bottom + dv);
+    return r;
+}
+
+Rect grow(Rect r) {
+    return Rect{short(r.top - 1), short(r.left - 1), short(r.bottom + 1), short(r.right + 1)};
+}
+
+void origin_of(const CanvasTransforms& t, const Rect& k, SInt32 out[2]) {
+    const Point p{k.top, k.left};
+    CFixedPoint2 f;
+    t.window_point_to_picture_fixed(&p, &f);
+    out[0] = f.x;
+    out[1] = f.y;
+}
+
+// Every tile (r, c) meeting area, row by row.
+template <typename Visit>
+void for_each_tile(const Rect& area, Visit visit) {
+    if (EmptyRect(&area)) return;
+    for (int r = area.top / kTile; r <= (area.bottom - 1) / kTile; ++r)
+        for (int c = area.left / kTile; c <= (area.right - 1) / kTile; ++c) {
+            const Rect tile = tile_rect(r, c);
+            Rect part;
+            if (SectRect(&area, &tile, &part)) visit(r, c, tile, part);
+        }
+}
+
+bool ensure_row_buffer(int pixels) {
+    return ppof_pixel_cnt >= pixels || reallocate_ppof_buffer(pixels);
+}
+
+bool grab_display_tile(ITile*& t) {
+    if (!t) t = RIP_grab_tile();
+    return t != nullptr;
+}
+
+layer* as_layer(cruiser* c) { return dynamic_cast<layer*>(c); }
+
+bool mask_enabled(cruiser* c) {
+    return c->mask && svc().layer_mask_enabled && svc().layer_mask_enabled(c);
+}
+
+bool wet_tile_for(canvas* self, picture* p, ITile* colour, short tile_row, short tile_column,
+                  const Rect* tile_rect_in, bool second, bool layer_form) {
+    picture_database& plane = second ? p->td : p->fd;
+    ITile*& display = second ? marker_tile : wet_tile;
+    if (!plane.valid() || !colour || !grab_display_tile(display)) return false;
+    IPictureDatabase* db = plane;
+    const int index = tile_row * db->GetXTiles() + tile_column;
+    if (tile_column >= db->GetXTiles() || tile_row >= db->GetYTiles() ||
+        db->GetTileControl(index)->IsConstant())
+        return false;
+    colour->Lock();
+    ITile* wet = RIP_load_tile(db, tile_column, tile_row, false, false);
+    colour->Unlock();
+    if (!wet) return false;
+    Rect area = *tile_rect_in;
+    if (layer_form) {
+        const int g = self->view_scale <= 0 ? 1 : 1 + int(65536 / self->view_scale);
+        area.top = short(std::max(0, area.top - g));
+        area.left = short(std::max(0, area.left - g));
+    }
+    adjust_rect_for_areaav(area, self->view_scale);
+    area.top = short(std::clamp<int>(area.top, 0, kTile));
+    area.left = short(std::clamp<int>(area.left, 0, kTile));
+    area.bottom = short(std::clamp<int>(area.bottom, 0, kTile));
+    area.right = short(std::clamp<int>(area.right, 0, kTile));
+    const short fringe = second ? 0 : (svc().wet_fringe ? svc().wet_fringe() : 0);
+    wet->Lock();
+    for (int y = area.top; y < area.bottom; ++y) {
+        UInt32* out = display->GetData() + y * kTile + area.left;
+        std::copy_n(colour->GetData() + y * kTile + area.left, area.right - area.left, out);
+        if (svc().apply_wet_paint && p->digital_wet)
+            svc().apply_wet_paint(p->digital_wet, out, wet->GetData() + y * kTile + area.left,
+                                  short(area.right - area.left), fringe, layer_form);
+    }
+    wet->Unlock();
+    return true;
+}
+
+}  // namespace
+
+bool canvas::DisplayWetData(picture* p, ITile* colour_tile, short tile_row, short tile_column,
+                            const Rect* tile_rect_in, bool second) {
+    return wet_tile_for(this, p, colour_tile, tile_row, tile_column, tile_rect_in, second, false);
+}
+
+bool canvas::DisplayWetDataLayer(picture* l, ITile* colour_tile, short tile_row, short tile_column,
+                                 const Rect* tile_rect_in, bool second) {
+    return wet_tile_for(this, l, colour_tile, tile_row, tile_column, tile_rect_in, second, true);
+}
+
+bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& t, bool interrupted,
+                   RgnHandle update_region, picture* source) {
+    const bool transfer = transfer_tables_apply() && source == this;
+    const bool hidden = source->IsHidden();
+    IPictureDatabase* user_mask = svc().visible_user_mask ? svc().visible_user_mask(this) : nullptr;
+    const bool channel_view = !hidden && mask_shown && mask_view && !mask_view_aux && user_mask;
+    const bool channel_overlay = !hidden && mask_shown && mask_view_aux && !mask_view;
+    const bool layer_mask_view = svc().is_layer_mask_visible && svc().is_layer_mask_visible(this);
+    const bool no_active = !cruiser::active_cruiser || cruiser::active_cruiser == this;
+    const int band_w = band_rect.right - band_rect.left;
+    const int band_h = band_rect.bottom - band_rect.top;
+
+    // Runs of a zoomed-in tile are as long as the band is wide.
+    if (!ensure_row_buffer(std::max(480, band_w))) return true;
+    if (!interrupted) std::fill(band, band + SInt64(band_w) * band_h, window_background_color);
+
+    Rect P;
+    t.window_rect_to_picture_rect(&band_rect, &P);
+    const Rect whole{0, 0, height, width};
+    if (!SectRect(&P, &whole, &P)) return interrupted;
+
+    for_each_tile(P, [&](int r, int c, const Rect& tile, const Rect& T) {
+        Rect J, K;
+        t.picture_rect_to_window_rect(&T, &J);
+        J = grow(J);
+        if (!SectRect(&J, &band_rect, &K) || !meets_visible(J)) return;
+        if (interrupted_here(interrupted, update_region, J)) return;
+        SInt32 origin[2];
+        origin_of(t, K, origin);
+        const Rect local = offset(T, -c * kTile, -r * kTile);
+        if (hidden) {
+            RasterizeTile(1, t.window_to_picture, K, origin, nullptr, tile, kTile, local, band,
+                          band_rect, nullptr, nullptr, nullptr, view_scale);
+            return;
+        }
+        if (channel_view) {
+            ITile* m = RIP_load_tile(user_mask, short(c >> 2), short(r), false, false);
+            if (!m) return;
+            const auto* bytes = reinterpret_cast<const UInt8*>(m->GetData()) + (c & 3) * kTile;
+            RasterizeMaskTile(transfer && no_active ? 6 : 5, t.window_to_picture, K, origin, bytes,
+                              tile, kMaskRowBytes, local, band, band_rect, nullptr, 0xFF0000,
+                              0x8000);
+            return;
+        }
+        if (!source->pd.valid()) return;
+        ITile* colour = RIP_load_tile(source->pd, short(c), short(r), false, false);
+        if (!colour) return;
+        UInt32* pixels = colour->GetData();
+        if (source->digital_wet) {
+            if (source->fd.valid() &&
+                DisplayWetData(source, colour, short(r), short(c), &local, false))
+                pixels = wet_tile->GetData();
+            if (source->td.valid() &&
+                DisplayWetData(source, colour, short(r), short(c), &local, true))
+                pixels = marker_tile->GetData();
+        }
+        RasterizeTile(transfer && no_active ? 2 : 0, t.window_to_picture, K, origin, pixels, tile,
+                      kTile, local, band, band_rect, nullptr, nullptr, nullptr, view_scale);
+    });
+
+    if (source->HasChildren()) {
+        CruiserIterator it(&source->children, false, true);
+        while (cruiser* item = it.next_item()) {
+            const bool drawn = layer_mask_view ? item == cruiser::active_cruiser : !mask_view;
+            layer* item_layer = as_layer(item);
+            if (!drawn) {
+                if (item->kind != kCruiserGroup && item->kind != kCruiserShape &&
+                    item->kind != kCruiserText && item->mask && item_layer &&
+                    !item_layer->layer_flags[kLayerBoundsPending] &&
+                    document_services().layer_mask_cover_oversize)
+                    document_services().layer_mask_cover_oversize(item, bounds, false);
+                continue;
+            }
+            if (item->IsHidden()) continue;
+            cruiser* d = item;
+            const bool uses_cache = (mask_enabled(item) && item->kind != kCruiserPicture &&
+                                     item->kind != kCruiserWatercolor) ||
+                                    (item->kind == kCruiserPicture && item_layer &&
+                                     item_layer->is_floating && item_layer->ref_kind > 0);
+            if (uses_cache && item->cached_picture && !item->cache_dirty) d = item->cached_picture;
+            Rect extent = (d->mask_shown && d->mask) ? whole : d->bounds;
+            Rect meet;
+            if (!SectRect(&extent, &P, &meet)) continue;
+            if (d->kind == kCruiserShape || d->kind == kCruiserText) {
+                COffsetAffine2D to_band = t.picture_to_window;
+                to_band.Translate(
+                    CFixedVector2{-(SInt32(band_rect.left) << 16), -(SInt32(band_rect.top) << 16)});
+                const Rect at0{0, 0, short(band_h), short(band_w)};
+                if (d->kind == kCruiserShape && svc().screen_render_shape) {
+                    auto* s = static_cast<shape*>(d);
+                    if (s->flags & kShapeFilled)
+                        svc().screen_render_shape(s, to_band, band, short(band_h), short(band_w),
+                                                  at0, false);
+                    if (s->flags & kShapeStroked)
+                        svc().screen_render_shape(s, to_band, band, short(band_h), short(band_w),
+                                                  at0, true);
+                } else if (d->kind == kCruiserText && svc().screen_render_text) {
+                    auto* tx = static_cast<text_cruiser*>(d);
+                    if (tx->text)
+                        svc().screen_render_text(tx->text, to_band, band, short(band_h),
+                                                 short(band_w), at0);
+                }
+                continue;
+            }
+            if (d->kind == kCruiserGroup) continue;
+            layer* l = as_layer(d) ? as_layer(d) : item_layer;
+            auto* pic = dynamic_cast<picture*>(d);
+            if (!l || !pic || !pic->pd.valid()) continue;
+            // The layer's own mask is shown only through the channel list's selection.
+            const UInt8 saved_shown = l->mask_shown;
+            l->mask_shown = 0;
+            if (d->mask && !l->layer_flags[kLayerBoundsPending] &&
+                document_services().layer_mask_cover_oversize)
+                document_services().layer_mask_cover_oversize(d, bounds, false);
+            float_combine_setup(l, false);
+            const bool active = d == cruiser::active_cruiser || item == cruiser::active_cruiser;
+            // The layer's part in its own coordinates, within its planes and the document.
+            Rect E = offset(extent, -pic->origin_h, -pic->origin_v);
+            const Rect planes{0, 0, pic->height, pic->width};
+            const Rect doc_in_layer = offset(whole, -pic->origin_h, -pic->origin_v);
+            const Rect p_in_layer = offset(P, -pic->origin_h, -pic->origin_v);
+            if (SectRect(&E, &planes, &E) && SectRect(&E, &doc_in_layer, &E) &&
+                SectRect(&E, &p_in_layer, &E)) {
+                for_each_tile(E, [&](int r, int c, const Rect& tile, const Rect& T) {
+                    const Rect Tc = offset(T, pic->origin_h, pic->origin_v);
+                    Rect J, K;
+                    t.picture_rect_to_window_rect(&Tc, &J);
+                    if (!SectRect(&J, &band_rect, &K) || !meets_visible(J)) return;
+                    if (interrupted_here(interrupted, update_region, J)) return;
+                    ITile* colour = RIP_load_tile(pic->pd, short(c), short(r), false, false);
+                    if (!colour) return;
+                    const Rect local = offset(T, -c * kTile, -r * kTile);
+                    UInt32* pixels = colour->GetData();
+                    if (pic->digital_wet) {
+                        if (pic->fd.valid() &&
+                            DisplayWetDataLayer(pic, colour, short(r), short(c), &local, false))
+                            pixels = wet_tile->GetData();
+                        if (pic->td.valid() &&
+                            DisplayWetDataLayer(pic, colour, short(r), short(c), &local, true))
+                            pixels = marker_tile->GetData();
+                    }
+                    UInt8* mask = nullptr;
+                    if (mask_enabled(d) && svc().layer_mask_apply_tile) {
+                        colour->Lock();
+                        mask =
+                            const_cast<UInt8*>(svc().layer_mask_apply_tile(d, short(c), short(r)));
+                        colour->Unlock();
+                    }
+                    SInt32 origin[2];
+                    origin_of(t, K, origin);
+                    origin[0] -= SInt32(pic->origin_h) << 16;
+                    origin[1] -= SInt32(pic->origin_v) << 16;
+                    RasterizeTile(transfer && active ? 4 : 3, t.window_to_picture, K, origin,
+                                  pixels, tile, kTile, local, band, band_rect, ppof_buf, nullptr,
+                                  mask, view_scale);
+                });
+            }
+            l->mask_shown = saved_shown;
+        }
+    }
+
+    if (channel_overlay && svc().for_each_visible_channel) {
+        for_each_tile(P, [&](int r, int c, const Rect& tile, const Rect& T) {
+            Rect J, K;
+            t.picture_rect_to_window_rect(&T, &J);
+            J = grow(J);
+            if (!SectRect(&J, &band_rect, &K) || !meets_visible(J)) return;
+            if (interrupted_here(interrupted, update_region, J)) return;
+            struct Ctx {
+                const CanvasTransforms& t;
+                Rect K, tile, local;
+                UInt32* band;
+                const Rect& band_rect;
+                int r, c;
+            } ctx{t, K, tile, offset(T, -c * kTile, -r * kTile), band, band_rect, r, c};
+            svc().for_each_visible_channel(
+                this,
+                [](IPictureDatabase* plane, UInt32 colour, UInt16 opacity, void* p) {
+                    auto& x = *static_cast<Ctx*>(p);
+                    ITile* m = RIP_load_tile(plane, short(x.c >> 2), short(x.r), false, false);
+                    if (!m) return;
+                    SInt32 origin[2];
+                    origin_of(x.t, x.K, origin);
+                    const auto* bytes =
+                        reinterpret_cast<const UInt8*>(m->GetData()) + (x.c & 3) * kTile;
+                    RasterizeMaskTile(9, x.t.window_to_picture, x.K, origin, bytes, x.tile,
+                                      kMaskRowBytes, x.local, x.band, x.band_rect, nullptr, colour,
+                                      opacity);
+                },
+                &ctx);
+        });
+    }
+    return interrupted;
+}
+
+bool canvas::ImageDepth(UInt32* buffer, const Rect& rect, const CanvasTransforms& t,
+                        bool interrupted, RgnHandle update_region, picture* source) {
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    // Mode 12 keeps two runs of the widest row.
+    if (!ensure_row_buffer(std::max(960, 2 * w))) return true;
+    if (!interrupted) std::fill(buffer, buffer + SInt64(w) * h, kNoDepthPixel);
+    const Rect whole{0, 0, height, width};
+    Rect P;
+    if (!SectRect(&rect, &whole, &P)) return interrupted;
+    const bool hidden = source->IsHidden();
+    if (source->dd.valid()) {
+        for_each_tile(P, [&](int r, int c, const Rect& tile, const Rect& T) {
+            Rect J, K;
+            t.picture_rect_to_window_rect(&T, &J);
+            J = grow(J);
+            if (!SectRect(&J, &rect, &K)) return;
+            if (interrupted_here(interrupted, update_region, J, false)) return;
+            ITile* d =
+                hidden ? nullptr : RIP_load_tile(source->dd, short(c), short(r), false, false);
+            SInt32 origin[2];
+            origin_of(t, K, origin);
+            RasterizeTile(11, t.window_to_picture, K, origin, d ? d->GetData() : nullptr, tile,
+                          kTile, offset(T, -c * kTile, -r * kTile), buffer, rect, ppof_buf, nullptr,
+                          nullptr, 0x10000);
+        });
+    }
+    if (!source->HasChildren()) return interrupted;
+    CruiserIterator it(&source->children, false, true);
+    while (cruiser* item = it.next_item()) {
+        if (item->IsHidden() || item->kind == kCruiserGroup || item->kind == kCruiserText ||
+            item->kind == kCruiserShape)
+            continue;
+        layer* l = as_layer(item);
+        if (!l || !l->dd.valid()) continue;
+        Rect meet;
+        if (!SectRect(&l->bounds, &P, &meet)) continue;
+        Zoziruva::depth_combine_setup(l->composite_depth);
+        Rect E = offset(P, -l->origin_h, -l->origin_v);
+        const Rect planes{0, 0, l->height, l->width};
+        if (!SectRect(&E, &planes, &E)) continue;
+        for_each_tile(E, [&](int r, int c, const Rect& tile, const Rect& T) {
+            const Rect Tc = offset(T, l->origin_h, l->origin_v);
+            Rect J, K;
+            t.picture_rect_to_window_rect(&Tc, &J);
+            if (!SectRect(&J, &rect, &K)) return;
+            if (interrupted_here(interrupted, update_region, J)) return;
+            ITile* d = RIP_load_tile(l->dd, short(c), short(r), false, false);
+            if (!d) return;
+            UInt32* second = nullptr;
+            if (l->composite_depth == Zoziruva::kDepthCovered && l->pd.valid()) {
+                d->Lock();
+                ITile* colour = RIP_load_tile(l->pd, short(c), short(r), false, false);
+                d->Unlock();
+                if (colour) second = colour->GetData();
+            }
+            SInt32 origin[2];
+            origin_of(t, K, origin);
+            origin[0] -= SInt32(l->origin_h) << 16;
+            origin[1] -= SInt32(l->origin_v) << 16;
+            RasterizeTile(12, t.window_to_picture, K, origin, d->GetData(), tile, kTile,
+                          offset(T, -c * kTile, -r * kTile), buffer, rect, ppof_buf, second,
+                          nullptr, 0x10000);
+        });
+    }
+    return interrupted;
+}

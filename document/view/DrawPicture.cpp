@@ -1,0 +1,220 @@
+#include "document/view/DrawPicture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/compositing/CompositeServices.h"
+#include "document/view/Rasterize.h"
+#include "platform/qd/QDRects.h"
+
+SInt32 span_buffer_size = 0;
+UInt32* span_buffer = nullptr;
+PixMapHandle span_pixmap = nullptr;
+RgnHandle pVisRgn = nullptr;
+bool full_playback = false;
+
+namespace {
+
+struct GhostInfo {
+    SInt32 first = 0;
+    SInt32 second = 0;
+    SInt32 enabled = 1;
+};
+
+const CompositeServices& svc() { return composite_services(); }
+
+bool allocate_span_buffer() {
+    if (span_buffer && span_pixmap) return true;
+    if (!RIP_memory_prep(0x100000)) return false;
+    if (!span_buffer) span_buffer = new (std::nothrow) UInt32[kSpanBufferPixels];
+    if (!span_buffer) return false;
+    if (!span_pixmap) span_pixmap = NewPixMap();
+    span_buffer_size = kSpanBufferPixels;
+    return true;
+}
+
+picture* tracing_source(canvas* c) {
+    picture* src = svc().clone_source ? svc().clone_source() : nullptr;
+    if (c->embedded_clone_source) src = c->embedded_clone_source;
+    short type = svc().brush_clone_type ? svc().brush_clone_type() : 0;
+    short dh = 0, dv = 0;
+    if (svc().master_clone_delta) svc().master_clone_delta(&dh, &dv);
+    const bool type_allows = type == 0 || (type == 1 && dh == 0 && dv == 0);
+    const bool tracing = svc().clone_tracing && svc().clone_tracing();
+    if (!type_allows || !tracing || !src || src == c) return nullptr;
+    if (!c->brush_lab_canvas && (src->width != c->width || src->height != c->height))
+        return nullptr;
+    if (svc().current_pattern && svc().current_pattern() == src) return nullptr;
+    return src;
+}
+
+void blend_tracing(UInt32* a, const UInt32* b, SInt64 n, float o) {
+    if (o == 0.5f) {
+        for (SInt64 i = 0; i < n; ++i)
+            a[i] = ((a[i] >> 1) & 0x7F7F7F7F) + ((b[i] >> 1) & 0x7F7F7F7F);
+        return;
+    }
+    for (SInt64 i = 0; i < n; ++i) {
+        UInt32 out = 0;
+        for (int s = 0; s < 32; s += 8) {
+            const float v =
+                (1.0f - o) * float((a[i] >> s) & 0xFF) + o * float((b[i] >> s) & 0xFF) + 0.5f;
+            out |= UInt32(std::clamp(int(v), 0, 255)) << s;
+        }
+        a[i] = out;
+    }
+}
+
+void impasto_band(canvas* c, const Rect& band, UInt32* work, SInt32 work_pixels,
+                  const CanvasTransforms& identity, bool& interrupted, RgnHandle update) {
+    Rect pb;
+    c->transforms.window_rect_to_picture_rect(&band, &pb);
+    const Rect whole{0, 0, c->height, c->width};
+    if (!SectRect(&pb, &whole, &pb)) return;
+    pb.top = short(pb.top - 1);
+    pb.left = short(pb.left - 1);
+    const int w1 = pb.right - pb.left;
+    const int chunk_rows = work_pixels / w1;
+    if (chunk_rows < 2) return;
+    for (int top = pb.top;;) {
+        const Rect chunk{short(top), pb.left, short(std::min<int>(top + chunk_rows, pb.bottom)),
+                         pb.right};
+        interrupted = c->ImageDepth(work, chunk, identity, interrupted, update, c);
+        const Rect inner{short(chunk.top + 1), short(chunk.left + 1), chunk.bottom, chunk.right};
+        Rect win, d;
+        if (!EmptyRect(&inner)) {
+            c->transforms.picture_rect_to_window_rect(&inner, &win);
+            if (SectRect(&win, &band, &d)) {
+                const Point p{d.top, d.left};
+                CFixedPoint2 f;
+                c->transforms.window_point_to_picture_fixed(&p, &f);
+                const SInt32 origin[2] = {f.x, f.y};
+                const Rect local{0, 0, short(inner.bottom - inner.top),
+                                 short(inner.right - inner.left)};
+                RasterizeTile(13, c->transforms.window_to_picture, d, origin, work + w1 + 1, inner,
+                              short(w1), local, span_buffer, band, nullptr, c->impasto_map, nullptr,
+                              0x10000);
+            }
+        }
+        if (chunk.bottom >= pb.bottom) break;
+        top = chunk.bottom - 1;
+    }
+}
+
+}  // namespace
+
+bool Lumivar_draw_picture(canvas* c, Rect* picture_rect, RgnHandle update_region) {
+    return draw_picture(c, picture_rect, update_region);
+}
+
+bool draw_picture(canvas* c, Rect* picture_rect, RgnHandle update_region) {
+    if (!c || !c->edit_area) return false;
+    return draw_picture(*c->edit_area, picture_rect, update_region);
+}
+
+bool draw_picture(const LmvrEditArea& area, Rect* picture_rect, RgnHandle update_region) {
+    canvas* c = svc().edit_area_canvas ? svc().edit_area_canvas(area) : nullptr;
+    if (!c) return false;
+    bool interrupted = false;
+    picture* tracing = tracing_source(c);
+    const bool impasto = c->dd.valid() && c->impasto_map && c->impasto_on && !tracing;
+    CGrafPtr port = svc().window_port ? svc().window_port(c) : nullptr;
+
+    Rect window = c->image_rect;
+    bool draw = true;
+    if (picture_rect) {
+        Fixed r4[8];
+        c->_picture_rect_to_window_rect4(picture_rect, r4);
+        Rect bounds;
+        Rect4Bounds(r4, &bounds);
+        draw = SectRect(&bounds, &c->image_rect, &window);
+    } else {
+        draw = !EmptyRect(&window);
+    }
+    if (draw && !allocate_span_buffer()) return false;
+
+    RgnHandle region = nullptr;
+    if (draw) {
+        const int W = window.right - window.left, H = window.bottom - window.top;
+        int rows = span_buffer_size >= SInt64(W) * H ? H : span_buffer_size / W;
+        if (tracing || impasto) {
+            if (!(rows == H && span_buffer_size / W > 2 * H)) rows >>= 1;
+        }
+        rows = std::max(rows, 1);
+        UInt32* second = span_buffer + SInt64(W) * rows;
+        const SInt32 second_pixels = span_buffer_size - W * rows;
+        CanvasTransforms identity;
+        const CFixedPoint2 zero{0, 0};
+        const Fixed unit[4] = {0x10000, 0, 0, 0x10000};
+        identity.Init(&zero, &zero, 0x10000, unit);
+        SetPixMapBounds(span_pixmap, reinterpret_cast<Ptr>(span_buffer), short(rows), short(W),
+                        W * 4);
+
+        region = NewRgn();
+        RectRgn(region, &window);
+        if (port) SetPort(port);
+        if (svc().clip_image_area) svc().clip_image_area(area);
+        if (!pVisRgn) pVisRgn = NewRgn();
+        if (port)
+            GetPortVisibleRegion(port, pVisRgn);
+        else
+            SetEmptyRgn(pVisRgn);
+
+        const float opacity = svc().tracing_paper_opacity ? svc().tracing_paper_opacity() : 0.5f;
+        for (int top = window.top; top < window.bottom; top += rows) {
+            const Rect band{short(top), window.left,
+                            short(std::min(top + rows, int(window.bottom))), window.right};
+            const int band_rows = band.bottom - band.top;
+            interrupted = c->Image(span_buffer, band, c->transforms, interrupted, update_region, c);
+            if (impasto)
+                impasto_band(c, band, second, second_pixels, identity, interrupted, update_region);
+            if (tracing) {
+                c->Image(second, band, c->transforms, interrupted, nullptr, tracing);
+                blend_tracing(span_buffer, second, SInt64(rows) * W, opacity);
+            }
+            if (svc().render_grid) svc().render_grid(area, span_buffer, band);
+            if (interrupted) continue;
+            if (svc().apply_color_transform)
+                svc().apply_color_transform(c, span_buffer,
+                                            (*span_pixmap)->rowBytes & kPixMapRowBytesMask,
+                                            short(band_rows));
+            if (port) {
+                const Rect from{0, 0, short(band_rows), short(W)};
+                CopyBits(*span_pixmap, GetPortBitMapForCopyBits(port), &from, &band, ditherCopy,
+                         nullptr);
+            }
+        }
+    }
+
+    if (region) {
+        if (!full_playback && QDIsPortBuffered(port)) QDFlushPortBuffer(port, region);
+        DisposeRgn(region);
+    }
+    draw_ghosts(c);
+    if (port) {
+        Rect plane{-32767, -32767, 32767, 32767};
+        ClipRect(&plane);
+    }
+    if (c->guide_info && c->guide_info->shown && svc().draw_guides) svc().draw_guides(c);
+    return interrupted;
+}
+
+void draw_ghosts(canvas* c) {
+    if (!c) return;
+    if (c->ghost_info && static_cast<GhostInfo*>(c->ghost_info)->enabled == 0) return;
+    if (c->edit_area && svc().draw_tool_overlay) svc().draw_tool_overlay(*c->edit_area);
+}
+
+void create_ghost_info(canvas* c) {
+    if (!c) return;
+    destroy_ghost_info(c);
+    c->ghost_info = new GhostInfo;
+}
+
+void destroy_ghost_info(canvas* c) {
+    if (!c) return;
+    delete static_cast<GhostInfo*>(c->ghost_info);
+    c->ghost_info = nullptr;
+}

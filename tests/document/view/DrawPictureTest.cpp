@@ -1,0 +1,301 @@
+#include <vector>
+
+#include "document/DocumentFixture.h"
+#include "document/compositing/Composite.h"
+#include "document/compositing/CompositeServices.h"
+#include "document/pictures/DisplayBuffers.h"
+#include "document/view/DrawPicture.h"
+#include "document/view/Rasterize.h"
+#include "platform/frameworks/ZoziruvaLighting.h"
+
+namespace {
+
+// A document shown in an off-screen window port, the window drawn and read back.
+class DrawPicture : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        ASSERT_TRUE(composite_init());
+        current_draw = this;
+        window_background_color = 0x00777777;
+    }
+    void TearDown() override {
+        install_composite_services(nullptr);
+        deinitializeDisplayCode();  // the borrowed tiles go back before the pool does
+        DisposeGWorld(world);
+        if (doc) {
+            delete doc->impasto_map;
+            doc->impasto_map = nullptr;
+            dispose_picture(doc);
+        }
+        if (other) dispose_picture(other);
+        current_draw = nullptr;
+        DocumentTest::TearDown();
+    }
+    void Make(short h, short w, UInt32 fill) {
+        doc = make_picture(h, w, "/tmp/draw.lmv", fill, false);
+        doc->edit_area = reinterpret_cast<LmvrEditArea*>(&area_token);
+    }
+    // The view: scale and matrix, picture point (0, 0) at the window's top-left, into a window
+    // of wh × ww.
+    void View(Fixed scale, const Fixed matrix[4], short wh, short ww,
+              CFixedPoint2 window_anchor = {0, 0}) {
+        const CFixedPoint2 p{0, 0};
+        doc->view_scale = scale;
+        doc->transforms.Init(&p, &window_anchor, scale, matrix);
+        doc->image_rect = Rect{0, 0, wh, ww};
+        doc->view_rect = doc->image_rect;
+        DisposeGWorld(world);
+        world = nullptr;
+        ASSERT_EQ(NewGWorld(&world, 32, &doc->image_rect), noErr);
+        Install();
+    }
+    void Install() {
+        services.edit_area_canvas = [](const LmvrEditArea&) { return current_draw->doc; };
+        services.window_port = [](canvas*) { return current_draw->world; };
+        install_composite_services(&services);
+    }
+    layer* AddLayer(UInt32 colour, short method, UInt16 opacity, Rect bounds) {
+        layer* l = make_picture_scrap(short(bounds.bottom - bounds.top),
+                                      short(bounds.right - bounds.left), colour);
+        l->bounds = bounds;
+        l->origin_h = bounds.left;
+        l->origin_v = bounds.top;
+        l->composite_method = method;
+        l->opacity = opacity;
+        l->layer_flags[kLayerOwnMaskUsed] = 1;
+        doc->AppendChild(l);
+        return l;
+    }
+    UInt32 Port(int h, int v) {
+        return GetPixel32(*GetGWorldPixMap(world), short(h), short(v)) & 0xFFFFFF;
+    }
+    // Every window pixel against the composited document at the pixel its view maps to.
+    int Mismatches() {
+        int bad = 0;
+        std::vector<UInt32> row(size_t(doc->width));
+        int cached = -1;
+        for (int v = doc->image_rect.top; v < doc->image_rect.bottom; ++v)
+            for (int h = doc->image_rect.left; h < doc->image_rect.right; ++h) {
+                const Point wp{short(v), short(h)};
+                CFixedPoint2 f;
+                doc->transforms.window_point_to_picture_fixed(&wp, &f);
+                const int px = f.x >> 16, py = f.y >> 16;
+                UInt32 expected = window_background_color & 0xFFFFFF;
+                if (px >= 0 && py >= 0 && px < doc->width && py < doc->height) {
+                    if (py != cached) {
+                        pb_get_composited(doc, short(py), 0, doc->width, row.data(), false, false,
+                                          false);
+                        cached = py;
+                    }
+                    expected = row[size_t(px)] & 0xFFFFFF;
+                }
+                if (Port(h, v) != expected && bad++ < 5)
+                    ADD_FAILURE() << "window (" << h << ", " << v << "): " << std::hex << Port(h, v)
+                                  << " not " << expected;
+            }
+        return bad;
+    }
+    void Stack() {
+        AddLayer(0x00C08040, 4, 0x8000, Rect{5, 10, 40, 260});
+        layer* top = AddLayer(0x00204060, 0, 0xFFFF, Rect{20, 200, 55, 290});
+        for (short x = 0; x < 90; x += 3) Put(top->pd, 4, x, 0xFF000000);  // clear pixels
+        Put(top->pd, 6, 7, 0x80FF0000);                                    // half clear
+    }
+
+public:
+    static constexpr Fixed kIdentity[4] = {0x10000, 0, 0, 0x10000};
+    canvas* doc = nullptr;
+    canvas* other = nullptr;
+    GWorldPtr world = nullptr;
+    CompositeServices services{};
+    char area_token = 0;
+    inline static DrawPicture* current_draw = nullptr;
+};
+
+TEST_F(DrawPicture, TheDrawnWindowShowsTheCompositedDocument) {
+    Make(60, 300, 0x00102030);
+    Stack();
+    View(0x10000, kIdentity, 70, 320);
+    EXPECT_FALSE(draw_picture(doc, nullptr, nullptr));
+    EXPECT_EQ(Mismatches(), 0);
+    EXPECT_EQ(Port(310, 10), 0x777777u);  // beyond the picture: the window colour
+}
+
+TEST_F(DrawPicture, ZoomedAndRotatedViewsSampleTheNearestPixel) {
+    Make(60, 300, 0x00102030);
+    Stack();
+    View(0x20000, kIdentity, 130, 200);
+    draw_picture(doc, nullptr, nullptr);
+    EXPECT_EQ(Mismatches(), 0);
+    // A quarter turn: picture x runs down the window, picture y to the left.
+    const Fixed quarter[4] = {0, -0x10000, 0x10000, 0};
+    View(0x10000, quarter, 310, 70, CFixedPoint2{60 << 16, 0});
+    draw_picture(doc, nullptr, nullptr);
+    EXPECT_EQ(Mismatches(), 0);
+}
+
+TEST_F(DrawPicture, WideWindowsAreDrawnInBandsWithoutGapOrOverlap) {
+    Make(200, 2000, 0x00102030);
+    AddLayer(0x00FF0000, 12, 0xC000, Rect{0, 0, 200, 2000});
+    layer* l = AddLayer(0x0000FF00, 17, 0xFFFF, Rect{128, 0, 135, 2000});  // across the seam
+    Put(l->pd, 3, 5, 0xFF000000);
+    View(0x10000, kIdentity, 200, 2000);
+    draw_picture(doc, nullptr, nullptr);
+    EXPECT_EQ(Mismatches(), 0);
+    EXPECT_EQ(RegionArea(world->flushed), 200L * 2000);
+}
+
+TEST_F(DrawPicture, ARefreshRectangleDrawsOnlyItsWindowArea) {
+    Make(60, 300, 0x00102030);
+    View(0x10000, kIdentity, 60, 300);
+    Rect r{10, 10, 20, 30};
+    draw_picture(doc, &r, nullptr);
+    EXPECT_EQ(Port(15, 15), 0x102030u);
+    EXPECT_EQ(Port(40, 15), 0u);
+    Rect outside{100, 400, 120, 420};
+    EXPECT_FALSE(draw_picture(doc, &outside, nullptr));
+}
+
+TEST_F(DrawPicture, HiddenCanvasShowsTheCheckerboardUnderItsLayers) {
+    Make(40, 40, 0x00102030);
+    doc->flags |= kCruiserHidden;
+    View(0x10000, kIdentity, 40, 40);
+    draw_picture(doc, nullptr, nullptr);
+    EXPECT_EQ(Port(0, 0), 0xCCCCCCu);
+    EXPECT_EQ(Port(8, 0), 0xFFFFFFu);
+    EXPECT_EQ(Port(8, 8), 0xCCCCCCu);
+}
+
+TEST_F(DrawPicture, ZoomingOutWithSmoothDisplayAveragesBlocks) {
+    Make(240, 240, 0);
+    std::vector<UInt32> row(240);
+    for (int x = 0; x < 240; ++x) row[size_t(x)] = (x & 1) ? 0x00FEFEFE : 0;
+    for (short y = 0; y < 240; ++y) RIP_pb_put(doc->pd, y, 0, 240, row.data());
+    View(0x8000, kIdentity, 120, 120);
+    draw_picture(doc, nullptr, nullptr);
+    EXPECT_EQ(Port(10, 10), 0u);  // nearest pixel: an even column
+    services.smooth_display = [] { return true; };
+    Install();
+    draw_picture(doc, nullptr, nullptr);
+    EXPECT_EQ(Port(10, 10), 0x7F7F7Fu);
+    EXPECT_EQ(Port(119, 119), 0x7F7F7Fu);
+}
+
+TEST_F(DrawPicture, InterruptedDrawingCopiesNothingAndRecordsTheMissedTiles) {
+    Make(60, 300, 0x00102030);
+    View(0x10000, kIdentity, 60, 300);
+    DocumentServices ds{};
+    ds.event_avail = [](UInt16, EventRecord* e) {
+        *e = EventRecord{};
+        e->what = mouseDown;
+        return true;
+    };
+    install_document_services(&ds);
+    RgnHandle update = NewRgn();
+    EXPECT_TRUE(draw_picture(doc, nullptr, update));
+    EXPECT_EQ(Port(5, 5), 0u);
+    Rect b;
+    GetRegionBounds(update, &b);
+    EXPECT_EQ(RegionArea(update), 60L * 300);
+    DisposeRgn(update);
+}
+
+TEST_F(DrawPicture, TracingPaperAtHalfOpacityHalvesEachByte) {
+    Make(30, 30, 0x00FF8001);
+    other = make_picture(30, 30, "/tmp/trace.lmv", 0x00FF4003, false);
+    View(0x10000, kIdentity, 30, 30);
+    services.clone_tracing = [] { return true; };
+    services.clone_source = []() -> picture* { return current_draw->other; };
+    Install();
+    draw_picture(doc, nullptr, nullptr);
+    EXPECT_EQ(Port(3, 3), 0xFE6001u);  // 127 + 127, 64 + 32, 0 + 1
+    services.tracing_paper_opacity = [] { return 0.25f; };
+    Install();
+    draw_picture(doc, nullptr, nullptr);
+    EXPECT_EQ(Port(3, 3), 0xFF7002u);  // 0.75 a + 0.25 b + 0.5, truncated: 255, 112, 2
+}
+
+TEST_F(DrawPicture, ImpastoShadesSlopesAndLeavesFlatPaint) {
+    Make(40, 40, 0x00808080);
+    picture_database::new_database(doc->dd, doc, 40, 40, Zoziruva::kNoDepth, 0, false, 0, 0);
+    doc->impasto_on = 1;
+    doc->impasto_map = new emap_impasto;
+    Put(doc->dd, 10, 11, Zoziruva::kNoDepth + 1024);
+    Put(doc->dd, 10, 12, Zoziruva::kNoDepth + 2048);
+    View(0x10000, kIdentity, 40, 40);
+    draw_picture(doc, nullptr, nullptr);
+    EXPECT_EQ(Port(30, 30), 0x808080u);
+    EXPECT_LT(Port(11, 11) & 0xFF, 0x80u);  // faces away from the light
+    composite_start();
+    EXPECT_EQ(Mismatches(), 0);  // the span compositor lights the same way
+}
+
+TEST_F(DrawPicture, GhostInformationSwitchesTheOverlay) {
+    Make(10, 10, 0);
+    View(0x10000, kIdentity, 10, 10);
+    static int overlays = 0;
+    overlays = 0;
+    services.draw_tool_overlay = [](const LmvrEditArea&) { ++overlays; };
+    Install();
+    draw_ghosts(doc);
+    create_ghost_info(doc);
+    draw_ghosts(doc);
+    static_cast<SInt32*>(doc->ghost_info)[2] = 0;
+    draw_ghosts(doc);
+    EXPECT_EQ(overlays, 2);
+    destroy_ghost_info(doc);
+    EXPECT_EQ(doc->ghost_info, nullptr);
+    destroy_ghost_info(nullptr);
+}
+
+TEST(Rasterize, ExtentsSkipWhatFallsOutsideTheBlock) {
+    UInt32 row[10];
+    UInt32* first;
+    short count, kind;
+    SInt32 x, y;
+    // Starts 2.5 pixels left of the block, one pixel per step, block 0..4.
+    DetermineRotatedPixelExtents(row, row + 10, -0x28000, 0, 0x10000, 0, 0, 0, 0x10000, 0x40000,
+                                 first, count, x, y, kind);
+    EXPECT_EQ(first, row + 3);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(x, 0x8000);
+    EXPECT_EQ(kind, 1);
+    DetermineRotatedPixelExtents(row, row + 10, 0x50000, 0, 0x10000, 0, 0, 0, 0x10000, 0x40000,
+                                 first, count, x, y, kind);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(first, row);
+}
+
+TEST_F(DrawPicture, ZoomOutFiltersReduceTilesAndTheirGeometry) {
+    const UInt32 clear[4] = {0xFF000000, 0xFF112233, 0xFF000000, 0xFF445566};
+    EXPECT_EQ(a2x2(clear, 2, false), 0xFFFFFFFFu);
+    const UInt32 mixed[4] = {0x00FF0000, 0xFF00FF00, 0x000000FF, 0xFF000000};
+    EXPECT_EQ(a2x2(mixed, 2, false), 0x7F7F007Fu);
+    EXPECT_EQ(a2x2(mixed, 2, true), 0x7F3F3F3Fu);
+    std::vector<UInt32> tile(240 * 240, 0x00102030);
+    UInt8* mask = nullptr;
+    SampleGeometry g{};
+    g.zoom = 0xCCCD;  // 80 %
+    g.stride = 240;
+    g.dx_dx = g.dy_dy = 0x14000;
+    g.max_x = g.max_y = 240 << 16;
+    UInt32* out = adjust_tb(tile.data(), mask, g, true);
+    if (out != tile.data()) {  // the filter buffers could be had
+        EXPECT_EQ(g.stride, 192);
+        EXPECT_EQ(g.dx_dx, 0x10000 - 1);
+        EXPECT_EQ(g.max_x, 192 << 16);
+        EXPECT_EQ(out[191 * 192 + 191], 0x00102030u);
+    }
+    for (auto [zoom, box] : {std::pair{0x4000, 4}, {0x2000, 8}, {0xCCC, 16}}) {
+        SampleGeometry z{};
+        z.zoom = zoom;
+        z.stride = 240;
+        z.max_x = 240 << 16;
+        if (adjust_tb(tile.data(), mask, z, true) != tile.data())
+            EXPECT_EQ(z.stride, 240 / box) << zoom;
+    }
+    CBufferGuard::aguard.DestroyBuffers();
+}
+
+}  // namespace
