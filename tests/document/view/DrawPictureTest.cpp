@@ -292,8 +292,9 @@ TEST_F(DrawPicture, ZoomOutFiltersReduceTilesAndTheirGeometry) {
         z.zoom = zoom;
         z.stride = 240;
         z.max_x = 240 << 16;
-        if (adjust_tb(tile.data(), mask, z, true) != tile.data())
+        if (adjust_tb(tile.data(), mask, z, true) != tile.data()) {
             EXPECT_EQ(z.stride, 240 / box) << zoom;
+        }
     }
     CBufferGuard::aguard.DestroyBuffers();
 }
