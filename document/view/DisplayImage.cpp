@@ -134,6 +134,19 @@ bool wet_tile_for(canvas* self, picture* p, ITile* colour, short tile_row, short
     return true;
 }
 
+// The pixels a colour tile shows: with the wet paint of either wet plane applied where there
+// is any.
+UInt32* shown_pixels(canvas* self, picture* p, ITile* colour, int r, int c, const Rect& local,
+                     bool layer_form) {
+    UInt32* pixels = colour->GetData();
+    if (!p->digital_wet) return pixels;
+    if (wet_tile_for(self, p, colour, short(r), short(c), &local, false, layer_form))
+        pixels = wet_tile->GetData();
+    if (wet_tile_for(self, p, colour, short(r), short(c), &local, true, layer_form))
+        pixels = marker_tile->GetData();
+    return pixels;
+}
+
 }  // namespace
 
 bool canvas::DisplayWetData(picture* p, ITile* colour_tile, short tile_row, short tile_column,
@@ -193,15 +206,7 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
         if (!source->pd.valid()) return;
         ITile* colour = RIP_load_tile(source->pd, short(c), short(r), false, false);
         if (!colour) return;
-        UInt32* pixels = colour->GetData();
-        if (source->digital_wet) {
-            if (source->fd.valid() &&
-                DisplayWetData(source, colour, short(r), short(c), &local, false))
-                pixels = wet_tile->GetData();
-            if (source->td.valid() &&
-                DisplayWetData(source, colour, short(r), short(c), &local, true))
-                pixels = marker_tile->GetData();
-        }
+        UInt32* pixels = shown_pixels(this, source, colour, r, c, local, false);
         RasterizeTile(transfer && no_active ? 2 : 0, t.window_to_picture, K, origin, pixels, tile,
                       kTile, local, band, band_rect, nullptr, nullptr, nullptr, view_scale);
     });
@@ -278,15 +283,7 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
                     ITile* colour = RIP_load_tile(pic->pd, short(c), short(r), false, false);
                     if (!colour) return;
                     const Rect local = offset(T, -c * kTile, -r * kTile);
-                    UInt32* pixels = colour->GetData();
-                    if (pic->digital_wet) {
-                        if (pic->fd.valid() &&
-                            DisplayWetDataLayer(pic, colour, short(r), short(c), &local, false))
-                            pixels = wet_tile->GetData();
-                        if (pic->td.valid() &&
-                            DisplayWetDataLayer(pic, colour, short(r), short(c), &local, true))
-                            pixels = marker_tile->GetData();
-                    }
+                    UInt32* pixels = shown_pixels(this, pic, colour, r, c, local, true);
                     UInt8* mask = nullptr;
                     if (mask_enabled(d) && svc().layer_mask_apply_tile) {
                         colour->Lock();

@@ -4,6 +4,7 @@
 #include "document/compositing/CombineSetup.h"
 #include "document/compositing/Composite.h"
 #include "document/compositing/CompositeServices.h"
+#include "document/compositing/TestLayers.h"
 #include "document/pictures/DisplayBuffers.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
 
@@ -24,16 +25,7 @@ protected:
     // An opaque layer of one colour over the whole document, combined through its own mask.
     layer* AddLayer(UInt32 colour, short method, UInt16 opacity, Rect bounds = {0, 0, 0, 0}) {
         if (bounds.bottom == 0) bounds = Rect{0, 0, doc->height, doc->width};
-        layer* l = make_picture_scrap(short(bounds.bottom - bounds.top),
-                                      short(bounds.right - bounds.left), colour);
-        l->bounds = bounds;
-        l->origin_h = bounds.left;
-        l->origin_v = bounds.top;
-        l->composite_method = method;
-        l->opacity = opacity;
-        l->layer_flags[kLayerOwnMaskUsed] = 1;
-        doc->AppendChild(l);
-        return l;
+        return add_test_layer(doc, colour, method, opacity, bounds);
     }
     std::vector<UInt32> Row(short row, short column, short count, bool keep = false,
                             bool opaque = false) {

@@ -3,6 +3,7 @@
 #include "document/DocumentFixture.h"
 #include "document/compositing/Composite.h"
 #include "document/compositing/CompositeServices.h"
+#include "document/compositing/TestLayers.h"
 #include "document/pictures/DisplayBuffers.h"
 #include "document/view/DrawPicture.h"
 #include "document/view/Rasterize.h"
@@ -56,16 +57,7 @@ protected:
         install_composite_services(&services);
     }
     layer* AddLayer(UInt32 colour, short method, UInt16 opacity, Rect bounds) {
-        layer* l = make_picture_scrap(short(bounds.bottom - bounds.top),
-                                      short(bounds.right - bounds.left), colour);
-        l->bounds = bounds;
-        l->origin_h = bounds.left;
-        l->origin_v = bounds.top;
-        l->composite_method = method;
-        l->opacity = opacity;
-        l->layer_flags[kLayerOwnMaskUsed] = 1;
-        doc->AppendChild(l);
-        return l;
+        return add_test_layer(doc, colour, method, opacity, bounds);
     }
     UInt32 Port(int h, int v) {
         return GetPixel32(*GetGWorldPixMap(world), short(h), short(v)) & 0xFFFFFF;
