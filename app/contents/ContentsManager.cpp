@@ -1,6 +1,7 @@
 #include "app/contents/ContentsManager.h"
 
 #include "brushes/library/BrushContent.h"
+#include "fileio/formats/JPEGMaps.h"
 #include "platform/files/Folders.h"
 
 namespace {
@@ -64,11 +65,25 @@ std::string ContentsManager::GetDefaultFileName(short kind) {
 }
 
 void install_contents_services() {
-    static const BrushContentServices services{
-        [](short domain) { return ContentsManager::GetInstance().GetFolder(domain); },
-        [] { return ContentsManager::GetDefaultFileName(kContentBrushesFolder); },
-        [] { return ContentsManager::GetInstance().GetLumivarSettingsPath(); },
-        [] { return ContentsManager::GetDefaultFileName(kContentDefaultBrushLibrary); },
-    };
+    static const BrushContentServices services = [] {
+        BrushContentServices s{};
+        s.base_folder = [](short domain) {
+            return ContentsManager::GetInstance().GetFolder(domain);
+        };
+        s.brushes_folder_name = [] {
+            return ContentsManager::GetDefaultFileName(kContentBrushesFolder);
+        };
+        s.settings_file_path = [] {
+            return ContentsManager::GetInstance().GetLumivarSettingsPath();
+        };
+        s.default_library_name = [] {
+            return ContentsManager::GetDefaultFileName(kContentDefaultBrushLibrary);
+        };
+        s.compress_byte_map = jCompressByteMap;
+        s.compress_pix_map = jCompressPixMap;
+        s.decompress_byte_map = jDecompressByteMap;
+        s.decompress_pix_map = jDecompressPixMap;
+        return s;
+    }();
     install_brush_content_services(&services);
 }

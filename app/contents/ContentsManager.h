@@ -43,5 +43,5 @@ private:
     std::string fInstall;
 };
 
-// Start-up: hands the brush code the content folders.
+// Start-up: hands the brush code the content folders and the JPEG pictures.
 void install_contents_services();

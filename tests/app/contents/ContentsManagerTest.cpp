@@ -43,3 +43,49 @@ TEST(ContentsManager, TheUserFolderIsUnderTheUsersDataFolder) {
 }
 
 }  // namespace
+
+#include "brushes/library/BrushSelectors.h"
+#include "brushes/library/CurrentBrush.h"
+#include "brushes/library/CurrentBrushSelection.h"
+#include "core/resources/KVResourceFile.h"
+#include "platform/core/PascalStrings.h"
+#include "platform/testing/TempFolder.h"
+
+namespace {
+
+// The shipped library, from the source tree as the installation folder, with the program's
+// own services.
+TEST(ContentsManager, TheShippedLibraryListsItsCategoriesAndPaintsWithItsVariants) {
+    TestTempFolder user;
+    TKVResourceFile::InitCurrentRessourceFile();
+    ContentsManager& m = ContentsManager::GetInstance();
+    m.SetInstallFolder(LUMIVAR_SOURCE_DIR "/resources");
+    m.SetUserFolder(user.path());
+    install_contents_services();
+    CopyCStringToPascal("Lumivar Brushes", brush_library_name);
+    {
+        CBrushCategorySelector categories(nullptr);
+        EXPECT_GE(categories.GetCount(), 8);
+        for (short i = 0; i < categories.GetCount(); ++i)
+            EXPECT_EQ(categories.GetCell(i)->icon.size(), 900u);
+    }
+    Str255 erasers;
+    CopyCStringToPascal("Erasers", erasers);
+    Str255 eraser;
+    CopyCStringToPascal("Eraser", eraser);
+    ASSERT_TRUE(goto_brush_by_key(erasers, eraser));
+    EXPECT_EQ(bdef.pen_type, 15);
+    save_MRUB();
+    Str255 remembered;
+    ASSERT_TRUE(read_MRUB(remembered));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(remembered + 1), remembered[0]), "Erasers");
+    CVariantSelector::finalize();
+    CBrushCategorySelector::finalize();
+    install_brush_content_services(nullptr);
+    brush_library_name[0] = 0;
+    m.SetUserFolder("");
+    m.SetInstallFolder("");
+    TKVResourceFile::ShutDown();
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "fileio/formats/JPEGMaps.h"
+
+#include <csetjmp>
+#include <cstdio>
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
+namespace {
+
+// libjpeg reports fatal errors by calling error_exit, which must not return.
+struct ErrorJump {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void JumpOut(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorJump*>(info->err)->jump, 1); }
+void Silent(j_common_ptr) {}
+
+// Larger pictures than the format's own limit are refused before any byte is written.
+constexpr long kMaxSide = 65500;
+
+template <typename Row>
+short Compress(const std::string& path, short width, short height, Row fill) {
+    if (width <= 0 || height <= 0) return kJPEGCodecErr;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return kJPEGFileErr;
+    jpeg_compress_struct info;
+    ErrorJump errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = JumpOut;
+    errors.manager.output_message = Silent;
+    std::vector<JSAMPLE> row(size_t(width) * 3);
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&info);
+        std::fclose(file);
+        return kJPEGCodecErr;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    for (short y = 0; y < height; ++y) {
+        fill(y, row.data());
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0 ? kJPEGNoErr : kJPEGFileErr;
+}
+
+// Hands every decoded row as RGB triples to take.
+template <typename Take>
+short Decompress(const std::string& path, short& height, short& width, Take take) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return kJPEGFileErr;
+    jpeg_decompress_struct info;
+    ErrorJump errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = JumpOut;
+    errors.manager.output_message = Silent;
+    std::vector<JSAMPLE> row;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        std::fclose(file);
+        return kJPEGCodecErr;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    if (info.output_width == 0 || info.output_height == 0 || info.output_width > 32767 ||
+        info.output_height > 32767 || info.output_components != 3) {
+        jpeg_destroy_decompress(&info);
+        std::fclose(file);
+        return kJPEGCodecErr;
+    }
+    height = short(info.output_height);
+    width = short(info.output_width);
+    row.resize(size_t(width) * 3);
+    while (info.output_scanline < info.output_height) {
+        const JDIMENSION y = info.output_scanline;
+        JSAMPROW rows[1] = {row.data()};
+        if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
+        take(short(y), row.data());
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return kJPEGNoErr;
+}
+
+}  // namespace
+
+short jCompressByteMap(const std::string& path, short width, short height, const UInt8* grey) {
+    if (!grey || width > kMaxSide || height > kMaxSide) return kJPEGCodecErr;
+    return Compress(path, width, height, [&](short y, JSAMPLE* out) {
+        const UInt8* in = grey + size_t(y) * size_t(width);
+        for (short x = 0; x < width; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = in[x];
+    });
+}
+
+short jCompressPixMap(const std::string& path, short width, short height, const UInt32* pixels) {
+    if (!pixels) return kJPEGCodecErr;
+    return Compress(path, width, height, [&](short y, JSAMPLE* out) {
+        const UInt32* in = pixels + size_t(y) * size_t(width);
+        for (short x = 0; x < width; ++x) {
+            out[3 * x] = JSAMPLE((in[x] >> 16) & 0xFF);
+            out[3 * x + 1] = JSAMPLE((in[x] >> 8) & 0xFF);
+            out[3 * x + 2] = JSAMPLE(in[x] & 0xFF);
+        }
+    });
+}
+
+short jDecompressByteMap(const std::string& path, short& height, short& width,
+                         std::vector<UInt8>& grey) {
+    std::vector<UInt8> out;
+    short h = 0, w = 0;
+    const short result = Decompress(path, h, w, [&](short y, const JSAMPLE* in) {
+        if (out.empty()) out.resize(size_t(h) * size_t(w));
+        UInt8* to = out.data() + size_t(y) * size_t(w);
+        for (short x = 0; x < w; ++x)
+            to[x] = UInt8((30 * in[3 * x] + 59 * in[3 * x + 1] + 11 * in[3 * x + 2]) / 100);
+    });
+    if (result != kJPEGNoErr) return result;
+    out.resize(size_t(h) * size_t(w));
+    height = h;
+    width = w;
+    grey = std::move(out);
+    return kJPEGNoErr;
+}
+
+short jDecompressPixMap(const std::string& path, short& height, short& width,
+                        std::vector<UInt32>& pixels, bool) {
+    std::vector<UInt32> out;
+    short h = 0, w = 0;
+    const short result = Decompress(path, h, w, [&](short y, const JSAMPLE* in) {
+        if (out.empty()) out.resize(size_t(h) * size_t(w));
+        UInt32* to = out.data() + size_t(y) * size_t(w);
+        for (short x = 0; x < w; ++x)
+            to[x] = (UInt32(in[3 * x]) << 16) | (UInt32(in[3 * x + 1]) << 8) | in[3 * x + 2];
+    });
+    if (result != kJPEGNoErr) return result;
+    out.resize(size_t(h) * size_t(w));
+    height = h;
+    width = w;
+    pixels = std::move(out);
+    return kJPEGNoErr;
+}

@@ -1,0 +1,20 @@
+// JPEG pictures of plain pixel maps: 8-bit grey byte maps (written as RGB with three equal
+// channels) and 32-bit pixel maps (colour in the low 24 bits, red in bits 16 to 23). Results:
+// 0 success, 2 the file cannot be opened, 3 the data cannot be encoded or decoded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/MacTypes.h"
+
+enum : short { kJPEGNoErr = 0, kJPEGFileErr = 2, kJPEGCodecErr = 3 };
+
+short jCompressByteMap(const std::string& path, short width, short height, const UInt8* grey);
+short jCompressPixMap(const std::string& path, short width, short height, const UInt32* pixels);
+// A colour picture is made grey as (30 R + 59 G + 11 B) / 100.
+short jDecompressByteMap(const std::string& path, short& height, short& width,
+                         std::vector<UInt8>& grey);
+// The top byte of every pixel is 0. The flag is kept for callers that pass it.
+short jDecompressPixMap(const std::string& path, short& height, short& width,
+                        std::vector<UInt32>& pixels, bool flag);
