@@ -17,8 +17,12 @@ struct ErrorJump {
 void JumpOut(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorJump*>(info->err)->jump, 1); }
 void Silent(j_common_ptr) {}
 
-// Larger pictures than the format's own limit are refused before any byte is written.
-constexpr long kMaxSide = 65500;
+jpeg_error_mgr* Errors(ErrorJump& errors) {
+    jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = JumpOut;
+    errors.manager.output_message = Silent;
+    return &errors.manager;
+}
 
 template <typename Row>
 short Compress(const std::string& path, short width, short height, Row fill) {
@@ -27,9 +31,7 @@ short Compress(const std::string& path, short width, short height, Row fill) {
     if (!file) return kJPEGFileErr;
     jpeg_compress_struct info;
     ErrorJump errors;
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = JumpOut;
-    errors.manager.output_message = Silent;
+    info.err = Errors(errors);
     std::vector<JSAMPLE> row(size_t(width) * 3);
     if (setjmp(errors.jump)) {
         jpeg_destroy_compress(&info);
@@ -62,9 +64,7 @@ short Decompress(const std::string& path, short& height, short& width, Take take
     if (!file) return kJPEGFileErr;
     jpeg_decompress_struct info;
     ErrorJump errors;
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = JumpOut;
-    errors.manager.output_message = Silent;
+    info.err = Errors(errors);
     std::vector<JSAMPLE> row;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
@@ -100,7 +100,7 @@ short Decompress(const std::string& path, short& height, short& width, Take take
 }  // namespace
 
 short jCompressByteMap(const std::string& path, short width, short height, const UInt8* grey) {
-    if (!grey || width > kMaxSide || height > kMaxSide) return kJPEGCodecErr;
+    if (!grey) return kJPEGCodecErr;
     return Compress(path, width, height, [&](short y, JSAMPLE* out) {
         const UInt8* in = grey + size_t(y) * size_t(width);
         for (short x = 0; x < width; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = in[x];
