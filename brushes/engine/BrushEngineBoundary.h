@@ -177,8 +177,21 @@ struct LumivarGlobalFunctions {
     bool (*depth_database_valid)(picture*);
     DigitalWet* (*get_digital_wet)(picture*);
     void (*set_digital_wet)(picture*, DigitalWet*);
+    // The picture's wrap-around pattern: false when it does not repeat; else its mode (1 grid,
+    // 2 rows shifted, 3 columns shifted) and shift in pixels.
+    bool (*get_pattern)(picture*, SInt16* mode, SInt16* shift);
+    // The view rotation of a document, 16.16 radians; 0 for a picture that is no document.
+    Fixed (*get_canvas_rotation)(picture*);
+    bool (*picture_is_canvas)(picture*);
+    // One plane's database (0 colour, 1 watercolour, 2 depth, 3 wet, 4 marker wet), or null.
+    IPictureDatabase* (*get_picture_database)(picture*, SInt16 plane);
+    // Whether the stroke's tiles are saved for undo in the document of the drawing buffer, and
+    // the colour database of its newest undo record (null when there is none).
+    bool (*get_undo_database)(picture* buffer, IPictureDatabase** undo);
+    // The channel of a mask entry, or null.
+    user_mask* (*get_mask_channel)(mask_entry*);
 };
-static_assert(sizeof(LumivarGlobalFunctions) == 82 * sizeof(void*));
+static_assert(sizeof(LumivarGlobalFunctions) == 88 * sizeof(void*));
 
 // The engine's copies, made once by BEInit.
 extern LumivarGlobalContext glbLumivar;

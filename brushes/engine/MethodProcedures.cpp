@@ -13,9 +13,9 @@ const char* volatile gLastPending;
 #define LUMIVAR_VECTOR_BODY(name) \
     void name(VectorBrushMessage*, BrushStateRec*) { gLastPending = #name; }
 
-LUMIVAR_STORE_PROCS(LUMIVAR_STORE_BODY)
-LUMIVAR_TILE_PROCS(LUMIVAR_TILE_BODY)
-LUMIVAR_VECTOR_PROCS(LUMIVAR_VECTOR_BODY)
+LUMIVAR_PENDING_STORE_PROCS(LUMIVAR_STORE_BODY)
+LUMIVAR_PENDING_TILE_PROCS(LUMIVAR_TILE_BODY)
+LUMIVAR_PENDING_VECTOR_PROCS(LUMIVAR_VECTOR_BODY)
 
 void store_nop(pen_header*, Point, SInt32*, picture*, BrushStateRec*) {}
 void tile_nop(pen_header*, Point, tileinfo*, picture*, BrushStateRec*) {}

@@ -14,10 +14,53 @@ namespace {
 
 EngineTestHost& H() { return *EngineTestHost::current; }
 
-SInt16 host_picture_size(picture*, SInt16* height, SInt16* width) {
-    *height = 0;
-    *width = 0;
-    return -1;
+SInt16 host_picture_size(picture* pic, SInt16* height, SInt16* width) {
+    *height = H().picture_height;
+    *width = H().picture_width;
+    return pic && (*height || *width) ? 0 : -1;
+}
+bool host_get_pattern(picture*, SInt16* mode, SInt16* shift) {
+    *mode = H().pattern_mode;
+    *shift = H().pattern_shift;
+    return H().pattern_on;
+}
+Fixed host_canvas_rotation(picture*) { return H().canvas_rotation; }
+bool host_is_canvas(picture*) { return H().source_is_canvas; }
+SInt16 host_org_x(cruiser*) { return H().org_h; }
+SInt16 host_org_y(cruiser*) { return H().org_v; }
+UInt32 host_load(SInt16 plane, SInt16 h, SInt16 v, SInt32 radius) {
+    H().loads.push_back({plane, h, v, radius});
+    return H().sampled_pixel;
+}
+UInt32 host_load_pixel_layer(picture*, PictureLayerType plane, SInt16 h, SInt16 v) {
+    return host_load(plane, h, v, 0);
+}
+UInt32 host_load_pixel(picture*, SInt16 h, SInt16 v) { return host_load(-1, h, v, 0); }
+UInt32 host_load_averaged(picture*, SInt16 h, SInt16 v, SInt32 r) { return host_load(-2, h, v, r); }
+UInt32 host_load_averaged_composited(canvas*, SInt16 h, SInt16 v, SInt32 r) {
+    return host_load(-3, h, v, r);
+}
+UInt32 host_load_composited(canvas*, SInt16 h, SInt16 v) { return host_load(-4, h, v, 0); }
+UInt32 host_load_median(picture*, PictureLayerType plane, SInt16 h, SInt16 v, SInt32 r) {
+    H().loads.push_back({plane, h, v, r});
+    return H().median_pixel;
+}
+UInt32 host_load_mask(picture*, user_mask*, SInt16 h, SInt16 v) { return host_load(-5, h, v, 0); }
+void host_printable_color_check(UInt32*) { ++H().printable_checks; }
+void host_touch_canvas() { ++H().canvas_touches; }
+IPictureDatabase* host_database(picture*, SInt16 plane) {
+    return plane >= 0 && plane < 5 ? H().databases[plane] : nullptr;
+}
+bool host_undo_database(picture*, IPictureDatabase** undo) {
+    *undo = H().undo_database;
+    return H().undo_saving;
+}
+bool host_touch_tile(IPictureDatabase* db, SInt16 col, SInt16 row, bool save,
+                     IPictureDatabase* undo) {
+    H().touches.push_back({db, col, row, save});
+    if (!save) return false;
+    if (!undo || !undo->IsValid()) return true;
+    return !db->TouchTile(undo, col, row);
 }
 void host_output_point_update(Rect* changed, SInt16, bool) { H().dab_rects.push_back(*changed); }
 void host_start_undo_stroke_start() { ++H().undo_starts; }
@@ -47,8 +90,6 @@ bool host_memory_prep(UInt64 bytes) {
     H().memory_preps.push_back(bytes);
     return H().memory_prep_answer;
 }
-SInt16 host_org_x(cruiser*) { return H().org_h; }
-SInt16 host_org_y(cruiser*) { return H().org_v; }
 void host_grain_get(SInt16 row, SInt16 column, SInt16 count, UInt8* out) {
     H().grain_fetches.push_back({row, column, count});
     for (SInt16 i = 0; i < count; ++i) out[i] = UInt8(i);
@@ -159,6 +200,21 @@ void EngineTestHost::bind() {
     f.GetOrgY = host_org_y;
     f.grain_get = host_grain_get;
     f.add_clone_dest_cp = host_add_clone_dest_cp;
+    f.get_pattern = host_get_pattern;
+    f.get_canvas_rotation = host_canvas_rotation;
+    f.picture_is_canvas = host_is_canvas;
+    f.load_pixel_layer = host_load_pixel_layer;
+    f.load_pixel = host_load_pixel;
+    f.load_averaged_pixel = host_load_averaged;
+    f.load_averaged_pixel_composited = host_load_averaged_composited;
+    f.load_pixel_composited = host_load_composited;
+    f.load_median_dye_pixel = host_load_median;
+    f.load_pixel_mask = host_load_mask;
+    f.printable_color_check = host_printable_color_check;
+    f.zvtTouchCanvas = host_touch_canvas;
+    f.get_picture_database = host_database;
+    f.get_undo_database = host_undo_database;
+    f.touch_tile = host_touch_tile;
     BEInit(c, f);
 }
 

@@ -52,6 +52,16 @@ struct EngineTestHost {
     bool depth_valid = false;
     bool directional_grain = false;
     DigitalWet* digital_wet = nullptr;
+    SInt16 picture_height = 0, picture_width = 0;  // 0 x 0: no picture
+    bool pattern_on = false;
+    SInt16 pattern_mode = 1, pattern_shift = 0;
+    Fixed canvas_rotation = 0;
+    bool source_is_canvas = false;
+    UInt32 sampled_pixel = 0;  // what every pixel load answers
+    UInt32 median_pixel = 0;
+    IPictureDatabase* databases[5] = {};
+    bool undo_saving = false;
+    IPictureDatabase* undo_database = nullptr;
 
     // What the engine asked.
     int undo_starts = 0;
@@ -75,6 +85,19 @@ struct EngineTestHost {
     };
     std::vector<GrainFetch> grain_fetches;
     std::vector<Point> clone_dest_points;
+    int printable_checks = 0;
+    int canvas_touches = 0;
+    struct Load {
+        SInt16 plane, h, v;
+        SInt32 radius;
+    };
+    std::vector<Load> loads;
+    struct Touch {
+        IPictureDatabase* db;
+        SInt16 col, row;
+        bool save;
+    };
+    std::vector<Touch> touches;
 
     SInt16& n_rad_steps() { return shorts[30]; }
     SInt16& n_ang_steps() { return shorts[31]; }

@@ -1,0 +1,171 @@
+#include <vector>
+
+#include "brushes/engine/BrushStateSetters.h"
+#include "brushes/engine/MethodProcedures.h"
+#include "brushes/engine/output/TransparencyCoding.h"
+#include "tests/brushes/engine/EngineTestHost.h"
+
+namespace {
+
+class OpacityProcedures : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        host.main_drawing_picture = reinterpret_cast<picture*>(&layer);
+        host.main_drawing_buffer = reinterpret_cast<picture*>(&document);
+        set_brush_state_opacity(0x10000);
+        host.BSR.grain = 0x10000;
+        host.BSR.grain_16 = 0xFFFF;
+        host.BSR.grain_257 = 257;
+        host.BSR.write_transparency = 0;
+        set_brush_state_cur_color(0x00FF00FF);
+    }
+    // One run of n pixels of the given value, coverage, grain and mask bytes.
+    void message(SInt16 mode, int n, UInt32 pixel, UInt8 coverage, UInt8 grain = 255,
+                 UInt8 mask = 255) {
+        dest.assign(n, pixel);
+        cov.assign(n, coverage);
+        grains.assign(n, grain);
+        masks.assign(n, UInt32(mask) << 24);
+        msg = VectorBrushMessage{};
+        msg.flags = UInt16(mode) | kVectorGrainPresent;
+        msg.count = SInt16(n);
+        msg.dest = dest.data();
+        msg.coverage = cov.data();
+        msg.grain = grains.data();
+        msg.mask = masks.data();
+    }
+    int layer = 0, document = 0;
+    std::vector<UInt32> dest, masks;
+    std::vector<UInt8> cov, grains;
+    VectorBrushMessage msg{};
+};
+
+typedef void (*Procedure)(VectorBrushMessage*, BrushStateRec*);
+const Procedure kAll[] = {flat_overwrite,         pen_opacity,
+                          grain_flat_opacity,     grain_pen_opacity,
+                          grain_bandpass_opacity, grain_threshold_overwrite};
+
+TEST_F(OpacityProcedures, FlatOverwriteReachesTheColourAtAnyCoverage) {
+    for (UInt8 c : {UInt8(1), UInt8(255)}) {
+        message(1, 3, 0xAA00FF00, c);
+        flat_overwrite(&msg, &host.BSR);
+        for (UInt32 p : dest) EXPECT_EQ(p, 0xAAFF00FFu) << int(c);  // mask byte kept
+    }
+    message(1, 2, 0x11223344, 0);  // coverage 0 is never touched
+    flat_overwrite(&msg, &host.BSR);
+    EXPECT_EQ(dest[0], 0x11223344u);
+}
+
+TEST_F(OpacityProcedures, PenOpacityConvergesWithDitheredRounding) {
+    message(1, 64, 0x00000000, 255);
+    for (int i = 0; i < 12; ++i) pen_opacity(&msg, &host.BSR);
+    for (UInt32 p : dest) {
+        EXPECT_GE((p >> 16) & 0xFF, 254u);
+        EXPECT_EQ((p >> 8) & 0xFF, 0u);
+        EXPECT_GE(p & 0xFF, 254u);
+    }
+    // Half opacity and half coverage: a quarter of the way, give or take the dither.
+    set_brush_state_opacity(0x8000);
+    message(1, 64, 0x00000000, 128);
+    pen_opacity(&msg, &host.BSR);
+    for (UInt32 p : dest) {
+        EXPECT_GE((p >> 16) & 0xFF, 62u);
+        EXPECT_LE((p >> 16) & 0xFF, 65u);
+    }
+}
+
+TEST_F(OpacityProcedures, GrainPenOpacityWithoutGrainIsAnOpacityBrush) {
+    host.BSR.grain = 0;
+    set_brush_state_opacity(0x8000);
+    message(1, 1, 0x00000000, 200, 0);
+    grain_pen_opacity(&msg, &host.BSR);
+    const SInt32 w = (200 * host.BSR.opacity_516 * 255 + 512) >> 10;
+    EXPECT_EQ((dest[0] >> 16) & 0xFF, UInt32((w * 255 + 16384) >> 15));
+}
+
+TEST_F(OpacityProcedures, BandpassLeavesGrainAboveThePaintLevel) {
+    host.BSR.grain_16 = 0x8000;  // level (coverage x G16) >> 16 = 100 at coverage 200
+    for (UInt8 g : {UInt8(255), UInt8(200), UInt8(100)}) {
+        message(1, 1, 0x00000000, 200, g);
+        grain_bandpass_opacity(&msg, &host.BSR);
+        const bool painted = dest[0] != 0;
+        EXPECT_EQ(painted, (g >> 3) < 100) << int(g);
+    }
+    message(1, 1, 0x00000000, 200, 0);  // band weight 8 x 100, capped at 255: full strength
+    grain_bandpass_opacity(&msg, &host.BSR);
+    EXPECT_EQ(dest[0], 0x00FF00FFu);
+}
+
+TEST_F(OpacityProcedures, ThresholdFillsGrainValleysButNeverOutsideTheMask) {
+    message(1, 1, 0x7F000000, 10, 79);  // T = 8 x 10 - 1
+    grain_threshold_overwrite(&msg, &host.BSR);
+    EXPECT_EQ(dest[0], 0x7FFF00FFu);
+    message(1, 1, 0x7F000000, 10, 80);
+    grain_threshold_overwrite(&msg, &host.BSR);
+    EXPECT_EQ(dest[0], 0x7F000000u);
+    message(2, 1, 0x7F000000, 255, 0, 0);
+    grain_threshold_overwrite(&msg, &host.BSR);
+    EXPECT_EQ(dest[0], 0x7F000000u);
+}
+
+TEST_F(OpacityProcedures, OutsideAFullMaskAndEmptyRunsNothingChanges) {
+    for (Procedure p : kAll) {
+        message(3, 4, 0x00123456, 255, 0, 255);
+        p(&msg, &host.BSR);
+        for (UInt32 q : dest) EXPECT_EQ(q, 0x00123456u);
+        message(1, 4, 0x00123456, 255, 0);
+        msg.count = 0;
+        p(&msg, &host.BSR);
+        msg.count = -3;
+        p(&msg, &host.BSR);
+        for (UInt32 q : dest) EXPECT_EQ(q, 0x00123456u);
+        message(5, 4, 0x00123456, 255, 0);  // no such mask mode
+        p(&msg, &host.BSR);
+        for (UInt32 q : dest) EXPECT_EQ(q, 0x00123456u);
+    }
+}
+
+TEST_F(OpacityProcedures, PaintingTheBufferItselfTakesTheMaskFromTheDestination) {
+    host.main_drawing_picture = host.main_drawing_buffer;
+    message(2, 2, 0x00000000, 255, 0, 255);  // the run's mask says paint ...
+    dest[1] = 0xFF000000;                    // ... but only pixel 1's own byte does
+    flat_overwrite(&msg, &host.BSR);
+    EXPECT_EQ(dest[0], 0x00000000u);
+    EXPECT_EQ(dest[1], 0xFFFF00FFu);
+}
+
+// A coding of the tests' own: amount becomes the new transparency, colours pass through.
+bool test_decode(UInt32 p, short& t, short& r, short& g, short& b) {
+    t = short(p >> 24);
+    r = short((p >> 16) & 0xFF);
+    g = short((p >> 8) & 0xFF);
+    b = short(p & 0xFF);
+    return t != 0;
+}
+bool test_load(UInt32 p, int amount, short& t, short& r, short& g, short& b) {
+    if (amount == 0) return false;
+    test_decode(p, t, r, g, b);
+    t = short(amount);
+    return true;
+}
+void test_store(UInt32* p, int t, int r, int g, int b) {
+    *p = UInt32(t) << 24 | UInt32(r) << 16 | UInt32(g) << 8 | UInt32(b);
+}
+const TransparencyCoding kTestCoding{test_decode, test_load, test_store};
+
+TEST_F(OpacityProcedures, TransparencyLayersPaintThroughTheirCoding) {
+    install_transparency_coding(&kTestCoding);
+    host.BSR.write_transparency = 1;
+    set_brush_state_opacity(0x8000);
+    message(1, 1, 0x00000000, 255);
+    flat_overwrite(&msg, &host.BSR);
+    EXPECT_EQ(dest[0] >> 24, UInt32(host.BSR.opacity_16 >> 8));
+    // Threshold replaces the whole word, opaque.
+    message(1, 1, 0x55000000, 255, 0);
+    grain_threshold_overwrite(&msg, &host.BSR);
+    EXPECT_EQ(dest[0], 0x00FF00FFu);
+    install_transparency_coding(nullptr);
+}
+
+}  // namespace
