@@ -363,6 +363,13 @@ void set_brush_variant(short index) {
     update_brush_datasources();
 }
 
+void set_brush_variant_notify(short index) {
+    if (index < 0) return;
+    goto_brush_by_key(lastSelectedCategoryKey, nullptr);
+    set_brush_variant(index);
+    if (gHooks.track_current_brush) gHooks.track_current_brush();
+}
+
 void install_brush_datasource_publisher(BrushDataSourcePublisher publisher,
                                         std::wstring tooltipPrefix) {
     gPublisher = publisher;

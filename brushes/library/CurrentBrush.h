@@ -44,6 +44,8 @@ struct BrushInstallHooks {
     void (*save_variant_stroke)(ConstStr255Param variant) = nullptr;
     // Labels and palette items showing the current category and variant.
     void (*selection_shown)() = nullptr;
+    // Adds the current brush to the brush tracker named "main", when there is one.
+    void (*track_current_brush)() = nullptr;
     // A variant file's display-name substitution table and index.
     void (*substitution_index)(const std::string& path, SInt16& table, SInt16& index) = nullptr;
 };
@@ -73,6 +75,8 @@ bool get_selected_variant_key(StringPtr out);
 
 // A pick in the variant list (0-based).
 void set_brush_variant(short index);
+// A pick in a brush list: the variant at index of the last category gone to, then tracked.
+void set_brush_variant_notify(short index);
 
 // The five values the palettes show of the current brush.
 struct BrushDataSourceValues {

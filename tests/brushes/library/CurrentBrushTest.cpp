@@ -47,6 +47,22 @@ TEST_F(CurrentBrush, InstallingOutsideTheListDoesNothing) {
     EXPECT_EQ(Variant(), "Ink");
 }
 
+TEST_F(CurrentBrush, ABrushListPickGoesToTheLastCategoryAndIsTracked) {
+    static int tracked;
+    tracked = 0;
+    BrushInstallHooks hooks{};
+    hooks.track_current_brush = [] { ++tracked; };
+    install_brush_install_hooks(&hooks);
+    ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), PStr("Ink")));
+    set_brush_variant_notify(-1);
+    EXPECT_EQ(tracked, 0);
+    EXPECT_EQ(Variant(), "Ink");
+    set_brush_variant_notify(1);
+    EXPECT_EQ(tracked, 1);
+    EXPECT_EQ(Variant(), "Nib");
+    EXPECT_EQ(Radius(), 5);
+}
+
 TEST_F(CurrentBrush, ChangesComeBackFromTheCacheAndTheCategoryRemembersItsVariant) {
     ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), PStr("Ink")));
     bdef.radius = 20;
