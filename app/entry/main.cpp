@@ -2,11 +2,15 @@
 #include "app/contents/ContentsManager.h"
 #include "app/shell/BrushServices.h"
 #include "app/shell/DocumentShellServices.h"
+#include "brushes/library/BrushCompositeServices.h"
 #include "brushes/wet/WetLayers.h"
 #include "document/DocumentServices.h"
+#include "document/compositing/Composite.h"
+#include "document/compositing/CompositeServices.h"
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/text/CText.h"
+#include "effects/tonal/TransferTables.h"
 #include "palettes/panels/Thumbnails.h"
 #include "platform/system/PlatformApp.h"
 #include "tools/cursor/CCursor.h"
@@ -25,12 +29,25 @@ void install_document_model_services() {
     install_document_services(&s);
 }
 
+// What compositing and drawing ask of the brushes and the effects.
+void install_composite_model_services() {
+    CompositeServices s{};
+    install_brush_composite_services(s);
+    install_effects_composite_services(s);
+    install_composite_services(&s);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!PlatformStartApplication(argc, argv)) return 1;
     install_brush_services();
     install_document_model_services();
+    install_composite_model_services();
+    if (!composite_init()) {
+        PlatformEndApplication();
+        return 1;
+    }
     InstallMipServices();
     install_contents_services();
     PlatformEndApplication();

@@ -1,0 +1,35 @@
+#include "effects/tonal/TransferTables.h"
+
+#include <algorithm>
+
+#include "LumivarRIPLib/Source/TileToView.h"
+#include "document/DocumentServices.h"
+
+bool unity_transfer = true;
+
+void set_unity_transfer() {
+    RIP_setup_transfer_tables();
+    bool identity = true;
+    for (int table = 0; table < 4 && identity; ++table)
+        for (int i = 0; i < 256 && identity; ++i)
+            identity = transfer_table_red[table * 256 + i] == i;
+    unity_transfer = identity;
+}
+
+void reset_transfer_tables() {
+    RIP_setup_transfer_tables();
+    for (int table = 0; table < 4; ++table)
+        for (int i = 0; i < 256; ++i)
+            transfer_table_red[table * 256 + i] = static_cast<unsigned char>(i);
+    unity_transfer = true;
+}
+
+bool wk_fraction(int fraction, bool) {
+    const int limited = std::clamp(fraction, 0, 65535);
+    return document_services().wk_fraction &&
+           document_services().wk_fraction(float(limited) / 65536.0f);
+}
+
+void install_effects_composite_services(CompositeServices& s) {
+    s.unity_transfer = [] { return unity_transfer; };
+}
