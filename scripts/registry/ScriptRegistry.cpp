@@ -1,0 +1,168 @@
+#include "scripts/registry/ScriptRegistry.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "scripts/ScriptServices.h"
+
+namespace {
+
+struct parameter_table_entry {
+    script_handler handler;
+    UInt16 flags;
+};
+
+struct keyword_table_entry {
+    script_handler handler;
+    SInt32 offset;
+    SInt16 alternate;
+};
+
+constexpr UInt16 kParameterLong = 0x0001;
+constexpr UInt16 kParameterReserved = 0x4000;
+
+std::vector<token_table_entry> to_table;
+std::vector<parameter_table_entry> pn_table;
+std::vector<keyword_table_entry> kw_table;
+short n_kw_table = 0;
+std::string script_keywords;
+std::vector<script_handler> installed_handlers;
+
+void alert(short n) {
+    if (script_services().stop_alert) script_services().stop_alert(n);
+}
+
+SInt32 alloc_kw(const char* text) {
+    const SInt32 offset = SInt32(script_keywords.size());
+    script_keywords.append(text);
+    script_keywords.push_back('\0');
+    return offset;
+}
+
+const char* keyword_text(const keyword_table_entry& e) {
+    return script_keywords.c_str() + e.offset;
+}
+
+void append_keyword(const char* text, script_handler handler, bool alternate) {
+    if (kw_table.empty() || !text) return;
+    kw_table[size_t(n_kw_table)] = {handler, alloc_kw(text), SInt16(alternate ? 1 : 0)};
+    ++n_kw_table;
+}
+
+// Tokens and parameter numbers that are reserved and have no handler.
+constexpr short kReservedTokens[] = {
+    5,   6,   64,  82,  83,  84,  85,  131, 137, 138, 147, 151, 152, 155, 180, 181, 182, 186,
+    190, 211, 212, 215, 216, 231, 232, 234, 235, 239, 240, 241, 242, 243, 244, 245, 246, 247,
+    248, 249, 250, 251, 252, 262, 264, 280, 281, 283, 300, 340, 341, 342, 343, 344, 345};
+constexpr short kReservedParameters[] = {5, 6, 40};
+
+}  // namespace
+
+void register_token(short token, script_handler handler, short requirements) {
+    if (token < 0 || token >= kTokenCount || to_table.empty()) {
+        alert(460);
+        return;
+    }
+    token_table_entry& e = to_table[size_t(token)];
+    if (e.handler || (e.requirements & kTokenReserved)) {
+        alert(461);
+        return;
+    }
+    e.handler = handler;
+    e.requirements = UInt16(requirements);
+}
+
+void register_token_flags(short token, short flags) {
+    if (token < 0 || token >= kTokenCount || to_table.empty()) {
+        alert(460);
+        return;
+    }
+    to_table[size_t(token)].kind_flags |= UInt16(flags);
+}
+
+void register_parameter_number(short number, script_handler handler, bool is_long) {
+    if (number < 0 || number >= kParameterCount || pn_table.empty()) {
+        alert(462);
+        return;
+    }
+    parameter_table_entry& e = pn_table[size_t(number)];
+    if (e.handler || e.flags) {
+        alert(463);
+        return;
+    }
+    e.handler = handler;
+    e.flags = UInt16((handler ? 0 : kParameterReserved) | (is_long ? kParameterLong : 0));
+}
+
+void register_keyword(const char* text, script_handler handler) {
+    if (n_kw_table >= kKeywordCapacity) {
+        alert(458);
+        return;
+    }
+    append_keyword(text, handler, false);
+}
+
+void register_keyword_alternate(const char* text, script_handler handler, bool alternate) {
+    if (n_kw_table >= kKeywordCapacity) {
+        alert(458);
+        return;
+    }
+    for (short i = 0; i < n_kw_table; ++i) {
+        if (std::strcmp(keyword_text(kw_table[size_t(i)]), text) == 0) {
+            alert(459);
+            return;
+        }
+    }
+    append_keyword(text, handler, alternate);
+}
+
+void add_script_handlers(const script_handler* handlers, int count) {
+    for (int i = 0; i < count; ++i) installed_handlers.push_back(handlers[i]);
+}
+
+void clear_script_handlers() { installed_handlers.clear(); }
+
+bool initialize_scripts() {
+    to_table.assign(size_t(kTokenCount), token_table_entry{});
+    pn_table.assign(size_t(kParameterCount), parameter_table_entry{});
+    kw_table.assign(size_t(kKeywordCapacity), keyword_table_entry{});
+    script_keywords.clear();
+    initqueue(&session_channels);
+    broadcasting_suspended = false;
+    n_kw_table = 0;
+    for (short t : kReservedTokens) to_table[size_t(t)].requirements = kTokenReserved;
+    for (short p : kReservedParameters) pn_table[size_t(p)].flags = kParameterReserved;
+    for (script_handler h : installed_handlers)
+        if (h) h(kScriptRegister, nullptr, nullptr, nullptr, false);
+    return true;
+}
+
+void terminate_script_tables() {
+    to_table.clear();
+    pn_table.clear();
+    kw_table.clear();
+    script_keywords.clear();
+    n_kw_table = 0;
+}
+
+const token_table_entry* script_token_entry(short token) {
+    if (token < 0 || token >= kTokenCount || to_table.empty()) return nullptr;
+    return &to_table[size_t(token)];
+}
+
+script_handler script_keyword_handler(const char* text, bool* alternate) {
+    for (short i = 0; i < n_kw_table; ++i) {
+        const keyword_table_entry& e = kw_table[size_t(i)];
+        if (std::strcmp(keyword_text(e), text) == 0) {
+            if (alternate) *alternate = e.alternate != 0;
+            return e.handler;
+        }
+    }
+    return nullptr;
+}
+
+short script_keyword_count() { return n_kw_table; }
+
+bool full_playback = false;
+bool aborted = false;
