@@ -119,17 +119,12 @@ bool restore_frisket_mask(picture* p, short row, short column, short count, UInt
 
 void pb_get_xundo(canvas* c, short row, short column, short count, UInt32* dest) {
     if (!c || count <= 0) return;
-    undo_entry* newest = emptyqueue(&c->undo_queue)
-                             ? nullptr
-                             : reinterpret_cast<undo_entry*>(c->undo_queue.previous);
-    picture* owner = c;
-    if (newest && newest->layer && newest->layer->kind != kCruiserGroup &&
-        newest->layer->kind != kCruiserShape && newest->layer->kind != kCruiserText)
-        owner = static_cast<picture*>(newest->layer);
+    undo_stack_entry* newest = c->undo_queue.next ? newest_entry(&c->undo_queue) : nullptr;
+    picture* owner = newest && newest->target_layer ? newest->target_layer : c;
     picture_database& plane = owner->kind == kCruiserWatercolor ? owner->wd : owner->pd;
     if (!plane.valid()) return;
-    if (newest && newest->image.valid())
-        newest->image->pb_get_combined(plane, row, column, count, dest);
+    if (newest && newest->ud.valid())
+        newest->ud->pb_get_combined(plane, row, column, count, dest);
     else
         RIP_pb_get(plane, row, column, count, dest);
 }

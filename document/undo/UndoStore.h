@@ -1,37 +1,161 @@
-// The undo store as far as memory pressure needs it: saved steps in the undo queue, each
-// holding the databases it saved, of which the oldest can be given up when the paging file is
-// full.
+// Undo records and the pool of 32 that every open document shares. A document keeps the records
+// of its changes in its undo list and the undone ones in its redo list, newest first; when a
+// record is wanted and none is free, the oldest one in use is reused, whichever document it
+// belongs to. The tile store asks for the oldest records back when memory or the paging file
+// runs short.
 #pragma once
 
 #include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
+#include "core/KVStringUTF8.h"
 #include "core/Queue.h"
+#include "framework/data/DataSource.h"
+#include "platform/core/MacTypes.h"
 
+class canvas;
 class cruiser;
+class picture;
+struct layer_mask;
+struct user_mask;
 
-struct undo_entry {
-    queue link;  // first: the queue's links are the entry's
-    UInt32 time_stamp = 0;
-    bool holds_data = false;
-    bool may_dispose = true;
-    bool in_queue = false;
-    picture_database image;
-    picture_database mask;
-    cruiser* layer = nullptr;  // the layer object the saved pixels belong to
+// A layer moved or removed by a layer-stack record, and where it goes back.
+struct move_note {
+    queue link;  // first: the list's links are the note's
+    cruiser* layer;
+    queue* anchor;  // the list element after which the layer is put back
 };
 
-struct undo_store {
-    static constexpr int kMaxEntries = 32;
-    queue head;
-    undo_entry entries[kMaxEntries];
+constexpr int kUndoPoolSize = 32;
+constexpr int kUndoNameLength = 512;
+
+struct undo_stack_entry {
+    undo_stack_entry();
+    ~undo_stack_entry();
+    undo_stack_entry(const undo_stack_entry&) = delete;
+    undo_stack_entry& operator=(const undo_stack_entry&) = delete;
+
+    // Back to the empty state; frees nothing that the lists hold.
+    void clean();
+
+    queue link;  // first: in the free list or in a document's undo or redo list
+    UInt32 tick;
+    UInt8 is_layer_record;
+    UInt8 in_place;
+    UInt8 saved_mask_used;
+    UInt8 saved_mask_inverted;
+    UInt8 selection_saved;
+    UInt8 in_pool;
+    UInt8 name_flag_a;
+    UInt8 name_flag_b;
+    UInt8 is_protected;  // its databases are being made: never reclaimed meanwhile
+    UInt8 has_uwd;
+    UInt8 has_udd;
+    UInt8 has_ufd;
+    UInt8 has_utd;
+    UInt8 tiles_aliased;  // saved tiles are shared with the document until the record closes
+    SInt16 kind;
+    SInt16 name_token;
+    Handle name_handle;  // a wide-character action name; owned
+    canvas* target_picture;
+    picture* target_layer;
+    SInt16 saved_height;
+    SInt16 saved_width;
+    SInt16 saved_data_left;
+    SInt16 saved_data_top;
+    SInt16 saved_origin_h;
+    SInt16 saved_origin_v;
+    picture_database ud;
+    picture_database uwd;
+    picture_database udd;
+    picture_database ufd;
+    picture_database utd;
+    user_mask* channel;
+    void* mask_anchor;
+    user_mask* removed_user_mask;  // owned
+    SInt32 saved_rubberlast[2];
+    queue saved_friskets;  // null links: no paths saved
+    cruiser* saved_layer;
+    cruiser* saved_neighbour;
+    Rect saved_bounds;
+    Rect saved_rect;
+    Rect saved_mask_rect;
+    queue removed_layers;
+    queue layer_moves;
+    queue picture_swaps;
+    queue swaps;
+    queue shape_data_swaps;
+    queue shape_attr_swaps;
+    TKVStringUTF8 saved_name;
+    TKVStringUTF8 saved_note;
+    SInt16 saved_short_a;
+    SInt16 saved_short_b;
+    SInt16 saved_short_c;
+    SInt32 saved_long;
+    double saved_resolution;
+    queue mosaic_tiles;
+    queue mosaic_attribute_swaps;
+    UInt8 saved_mask_mode;
+    SInt16 saved_mask_value;
+    UInt32 saved_mask_color;
+    unsigned char saved_mask_name[64];
+    void* mask_ref;
+    UInt8 saved_mask_enabled;
+    layer_mask* saved_layer_mask;  // owned
+    cruiser* mask_owner;
+    picture_database mask_layer_pixels;
+    UInt32 name_text[kUndoNameLength];  // the group's action name; empty when it starts with 0
+    SInt16 group;
 };
 
-// The application's undo store; null until one is made.
-extern undo_store* gUndoStore;
+// The record whose link is l.
+inline undo_stack_entry* undo_entry_of(queue* l) { return reinterpret_cast<undo_stack_entry*>(l); }
+// The newest record of a list, or null.
+inline undo_stack_entry* newest_entry(queue* list) {
+    return list->next == list ? nullptr : undo_entry_of(list->next);
+}
 
-// Gives up the oldest step that holds saved data and may be disposed, freeing its databases'
-// paging slots; false when there is none (also without a store). Installed as the processor's
-// free-memory request callback.
+extern undo_stack_entry* undo_vector;  // the pool; null until first used
+extern queue undo_free_list;
+extern short max_undo_vector;  // undo levels, 1 to 32
+extern undo_stack_entry* undo_plugin_limit;
+extern undo_stack_entry* redo_plugin_limit;
+extern long undo_errors_in_operation;
+extern Vexlo::Lumivar::Framework::DataSource<bool> g_UndoState;
+extern Vexlo::Lumivar::Framework::DataSource<bool> g_RedoState;
+
+void init_undo_vector();
+// Frees the pool and forgets it (tests and quitting); the documents must have let go of it.
+void dispose_undo_vector();
+// Ignored outside 1 to 32.
+void redo_max_undo_vector(short levels);
+// The levels of the settings file's one-byte record: 32 when it is missing or below 1, at most
+// 32.
+short undo_levels_from_setting(const void* data, long size);
+
+// Never null: the oldest pooled record is reused when none is free.
+undo_stack_entry* alloc_undo_stack_entry();
+// The caller has taken the record out of its list.
+void dispose_undo_redo_stack_entry(undo_stack_entry* entry);
+void dispose_undo_stack_entry(undo_stack_entry* entry);
+void dispose_redo_stack_entry(undo_stack_entry* entry);
+// Disposes every record of a document's undo or redo list, newest first.
+void dispose_undo_queue(queue* list);
+
+// The tile store's free-memory request: frees the oldest unprotected record that saved pixels;
+// false when there is none.
 bool dispose_oldest_undo();
 
-// Disposes every step of a document's undo or redo list, returning the entries to the pool.
-void dispose_undo_queue(queue* head);
+// Closes the open record of the current document: its shared tiles get their own copies.
+void done_with_undo();
+// done_with_undo, then whether the newest record has this kind and token.
+bool check_last_undo(short kind, short token);
+void update_undo_redo_state();
+// The newest undo record of the current document, or the document when it has none.
+void* get_undo_checkpoint();
+
+bool undo_frame_has_ud(const undo_stack_entry* entry);
+bool undo_frame_has_uwd(const undo_stack_entry* entry);
+bool undo_frame_has_udd(const undo_stack_entry* entry);
+bool undo_frame_has_ufd(const undo_stack_entry* entry);
+bool undo_frame_has_utd(const undo_stack_entry* entry);
+bool undo_frame_has_allocated_saved_picture(const undo_stack_entry* entry);
+bool undo_frame_has_allocated_saved_user_mask(const undo_stack_entry* entry);

@@ -2,7 +2,7 @@
 
 #include "document/DocumentFixture.h"
 #include "document/pictures/ObeyFrisket.h"
-#include "document/undo/UndoStore.h"
+#include "document/undo/UndoOpen.h"
 
 namespace {
 
@@ -100,12 +100,9 @@ TEST_F(ThroughSelection, MaskRowRestoredFromTheCanvasWhenTheSelectionLimitsMasks
 
 TEST_F(ThroughSelection, WrittenThroughTheSelectionAndReadBackFromTheUndoCopy) {
     c->selection_flags[kSelectionLimitsPaint] = 1;
-    undo_entry entry;
-    entry.layer = c;
-    picture_database::new_database(entry.image, nullptr, 300, 300, c->pd);
-    entry.in_queue = true;
-    insqueue(c->undo_queue.previous, &entry.link);
-    ASSERT_TRUE(c->pd->TouchTile(entry.image, 0, 0));  // saved before its first change
+    ASSERT_TRUE(init_undo(c, false, 1, nullptr));
+    undo_stack_entry* entry = newest_entry(&c->undo_queue);
+    ASSERT_TRUE(c->pd->TouchTile(entry->ud, 0, 0));  // saved before its first change
 
     std::vector<UInt32> v(300, 0x00FFFFFF), before(300), now(300);
     pic_put_obey_frisket(c, 7, 0, 300, v.data(), nullptr);
@@ -115,7 +112,8 @@ TEST_F(ThroughSelection, WrittenThroughTheSelectionAndReadBackFromTheUndoCopy) {
     EXPECT_EQ(before[0], 0x000000AAu);
     EXPECT_EQ(before[299], 0xFF0000AAu);
     dispose_undo_queue(&c->undo_queue);
-    EXPECT_FALSE(entry.in_queue);
+    EXPECT_TRUE(emptyqueue(&c->undo_queue));
+    dispose_undo_vector();
 }
 
 }  // namespace

@@ -1,64 +1,167 @@
-#include <gtest/gtest.h>
-
-#include <memory>
-
-#include "LumivarRIPLib/Source/RIPCalls.h"
-#include "LumivarRIPLib/Source/TileStoreFixture.h"
+#include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
+#include "UndoFixture.h"
 #include "document/undo/UndoStore.h"
+#include "platform/core/Ticks.h"
 
 namespace {
 
-class OldestUndo : public TileStoreTest {
-protected:
-    void SetUp() override {
-        TileStoreTest::SetUp();
-        store = std::make_unique<undo_store>();
-        initqueue(&store->head);
+using UndoPool = UndoTest;
+
+// Opens n kind-29 records in doc, each one tick older than the next.
+void Open(canvas* doc, int n, UInt32 first_tick) {
+    for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(init_other_undo(doc, kUndoNothing, short(i), false));
+        newest_entry(&doc->undo_queue)->tick = first_tick + UInt32(i);
     }
-    void TearDown() override {
-        gUndoStore = nullptr;
-        store.reset();
-        TileStoreTest::TearDown();
-    }
-    undo_entry& Add(int i, UInt32 time, bool data, bool mayDispose) {
-        undo_entry& e = store->entries[i];
-        e.time_stamp = time;
-        e.holds_data = data;
-        e.may_dispose = mayDispose;
-        e.in_queue = true;
-        insqueue(store->head.previous, &e.link);
-        if (data) picture_database::new_database(e.image, nullptr, 240, 240, 0, 0, false, 0, 0);
-        return e;
-    }
-    std::unique_ptr<undo_store> store;
-};
-
-TEST_F(OldestUndo, NothingWithoutAStore) { EXPECT_FALSE(dispose_oldest_undo()); }
-
-TEST_F(OldestUndo, GivesUpTheEarliestStepThatHoldsDataAndMayGo) {
-    gUndoStore = store.get();
-    undo_entry& later = Add(0, 50, true, true);
-    Add(1, 10, false, true);                     // nothing saved
-    undo_entry& kept = Add(2, 20, true, false);  // may not be disposed
-    undo_entry& oldest = Add(3, 30, true, true);
-    picture_database stillHeld = oldest.image;  // another sharer sees the database end
-
-    EXPECT_TRUE(dispose_oldest_undo());
-    EXPECT_FALSE(stillHeld.valid());
-    EXPECT_FALSE(oldest.image.valid());
-    EXPECT_EQ(countqueue(&store->head), 3);
-    EXPECT_TRUE(later.image.valid());
-
-    EXPECT_TRUE(dispose_oldest_undo());
-    EXPECT_FALSE(later.image.valid());
-    EXPECT_FALSE(dispose_oldest_undo());
-    EXPECT_TRUE(kept.image.valid());
-    EXPECT_EQ(countqueue(&store->head), 2);
 }
 
-TEST_F(OldestUndo, IsTheProcessorsFreeMemoryRequest) {
+TEST_F(UndoPool, OneLevelReusesTheOnlyRecordAcrossDocuments) {
+    redo_max_undo_vector(1);
+    canvas* a = Doc();
+    Open(a, 1, 1);
+    undo_stack_entry* only = Newest(a);
+    canvas* b = Doc();
+    Open(b, 1, 2);
+    EXPECT_EQ(Newest(b), only);
+    EXPECT_TRUE(emptyqueue(&a->undo_queue));
+    EXPECT_EQ(Count(&b->undo_queue), 1);
+}
+
+TEST_F(UndoPool, TheOldestRecordOfAnyListIsReusedFirst) {
+    canvas* a = Doc();
+    Open(a, 16, 100);
+    canvas* b = Doc();
+    Open(b, 16, 10);  // older ticks although opened later
+    undo_stack_entry* oldest = undo_entry_of(b->undo_queue.previous);
+    EXPECT_TRUE(emptyqueue(&undo_free_list));
+    undo_stack_entry* e = alloc_undo_stack_entry();
+    EXPECT_EQ(e, oldest);
+    EXPECT_EQ(Count(&b->undo_queue), 15);
+    EXPECT_EQ(Count(&a->undo_queue), 16);
+    dispose_undo_stack_entry(e);
+}
+
+TEST_F(UndoPool, ShrinkingFreesTheOldestAndGrowingAddsCleanRecords) {
+    canvas* a = Doc();
+    Open(a, 32, 1);
+    redo_max_undo_vector(1);
+    EXPECT_EQ(max_undo_vector, 1);
+    ASSERT_EQ(Count(&a->undo_queue), 1);
+    EXPECT_EQ(Newest(a)->name_token, 31);  // the newest stays
+    int outside = 0;
+    for (int i = 0; i < kUndoPoolSize; ++i) outside += !undo_vector[i].in_pool;
+    EXPECT_EQ(outside, 31);
+
+    redo_max_undo_vector(4);
+    EXPECT_EQ(max_undo_vector, 4);
+    EXPECT_EQ(Count(&undo_free_list), 3);
+    for (short bad : {short(0), short(33), short(-1)}) {
+        redo_max_undo_vector(bad);
+        EXPECT_EQ(max_undo_vector, 4);
+    }
+}
+
+TEST_F(UndoPool, SettingsLevelsAreClampedAndBelowOneCountsAsMissing) {
+    struct Case {
+        int stored;  // -1: no record
+        short levels;
+    };
+    for (Case c : {Case{-1, 32}, Case{0, 32}, Case{1, 1}, Case{7, 7}, Case{32, 32}, Case{33, 32},
+                   Case{255, 32}}) {
+        const UInt8 byte = UInt8(c.stored);
+        EXPECT_EQ(undo_levels_from_setting(c.stored < 0 ? nullptr : &byte, c.stored < 0 ? 0 : 1),
+                  c.levels)
+            << c.stored;
+    }
+}
+
+TEST_F(UndoPool, APoolWithoutLevelsNeverHandsOutItsListHead) {
+    dispose_undo_vector();
+    max_undo_vector = 0;  // as a settings value of 0 used to leave it
+    undo_stack_entry* e = alloc_undo_stack_entry();
+    EXPECT_NE(reinterpret_cast<queue*>(e), &undo_free_list);
+    EXPECT_GE(e, undo_vector);
+    EXPECT_LT(e, undo_vector + kUndoPoolSize);
+    EXPECT_GE(max_undo_vector, 1);
+    dispose_undo_stack_entry(e);
+}
+
+TEST_F(UndoPool, ReclaimTakesTheOldestUnprotectedRecordWithATarget) {
+    canvas* a = Doc();
+    Open(a, 3, 0);
+    undo_stack_entry* oldest = undo_entry_of(a->undo_queue.previous);
+    undo_stack_entry* middle = undo_entry_of(oldest->link.previous);
+    undo_stack_entry* newest = Newest(a);
+    oldest->is_protected = 1;
+    middle->target_layer = nullptr;
+    middle->tick = 0;            // tick counts start at 1: both are older than now
+    newest->tick = TickCount();  // opened in this tick
+    EXPECT_FALSE(dispose_oldest_undo());
+    oldest->is_protected = 0;
+    EXPECT_TRUE(dispose_oldest_undo());
+    EXPECT_EQ(Count(&a->undo_queue), 2);
+    EXPECT_EQ(undo_entry_of(a->undo_queue.previous), middle);
+}
+
+TEST_F(UndoPool, NothingIsReclaimedWithoutAPool) {
+    dispose_undo_vector();
+    EXPECT_FALSE(dispose_oldest_undo());
+}
+
+TEST_F(UndoPool, DisposingAPluginLimitClearsIt) {
+    canvas* a = Doc();
+    Open(a, 2, 1);
+    undo_plugin_limit = Newest(a);
+    redo_plugin_limit = undo_entry_of(a->undo_queue.previous);
+    undo_stack_entry* e = Newest(a);
+    remqueue(&e->link);
+    dispose_undo_stack_entry(e);
+    EXPECT_EQ(undo_plugin_limit, nullptr);
+    EXPECT_NE(redo_plugin_limit, nullptr);
+    redo_plugin_limit = nullptr;
+}
+
+TEST_F(UndoPool, EnableStateFollowsTheCurrentDocument) {
+    canvas* a = Doc();
+    EXPECT_FALSE(check_last_undo(kUndoNothing, 0));
+    Open(a, 1, 1);
+    EXPECT_TRUE(g_UndoState.getValue());
+    EXPECT_FALSE(g_RedoState.getValue());
+    EXPECT_TRUE(check_last_undo(kUndoNothing, 0));
+    EXPECT_FALSE(check_last_undo(kUndoNothing, 1));
+    EXPECT_EQ(get_undo_checkpoint(), Newest(a));
+    undo_stack_entry* e = Newest(a);
+    remqueue(&e->link);
+    insqueue(&a->redo_queue, &e->link);
+    update_undo_redo_state();
+    EXPECT_FALSE(g_UndoState.getValue());
+    EXPECT_TRUE(g_RedoState.getValue());
+    EXPECT_EQ(get_undo_checkpoint(), a);
+}
+
+// The tile store asks for undo records back when its paging file is full, and gets the slot of
+// the oldest record's saved tile.
+TEST_F(UndoPool, AFullPagingFileReclaimsTheOldestRecord) {
+    canvas* a = Doc();
+    ASSERT_TRUE(init_undo(a, false, 1, nullptr));
+    undo_stack_entry* e = Newest(a);
+    e->tick = 1;
+    ASSERT_TRUE(e->ud.valid());
+    ITile* t = RIP_load_tile(e->ud, 0, 0, true, false);
+    ASSERT_NE(t, nullptr);
+    t->RGetData()[1] = 1;
+    // The record's tile takes the only usable slot of the paging file.
+    TestSetPagingFileLimit(2 * kTileBytes);
+    ASSERT_TRUE(pool->write_tile(t, e->ud->GetTileControl(0)));
     RIP_SetFreeMemoryRequestCallback(dispose_oldest_undo);
-    EXPECT_EQ(HostInfoStorage::pfnAppFreeMemCallback, &dispose_oldest_undo);
+
+    IPictureDatabase* db = Make(240, 240);
+    ITile* u = db->load_tile(0, 0, true, false);
+    u->RGetData()[1] = 2;
+    EXPECT_TRUE(pool->write_tile(u, db->GetTileControl(0)));
+    EXPECT_FALSE(pool->GetTempFileOverflow());
+    EXPECT_TRUE(emptyqueue(&a->undo_queue));
+    EXPECT_FALSE(g_UndoState.getValue());
 }
 
 }  // namespace

@@ -1,0 +1,191 @@
+#include "document/undo/UndoChanges.h"
+
+#include <algorithm>
+#include <new>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/undo/UndoServices.h"
+
+namespace {
+
+undo_stack_entry* newest_of(canvas* doc) {
+    return doc && doc->undo_queue.next ? newest_entry(&doc->undo_queue) : nullptr;
+}
+
+short append_swap(canvas* doc, short type, cruiser* layer, undo_swap** out) {
+    undo_stack_entry* e = newest_of(doc ? doc : canvas::main_buffer);
+    if (!e || !e->swaps.next || !layer) return 0;
+    auto* s = new (std::nothrow) undo_swap;
+    if (!s) return 0;
+    s->type = type;
+    s->layer = layer;
+    insqueue(e->swaps.previous, &s->link);
+    *out = s;
+    return 1;
+}
+
+void translate(cruiser* layer, short dh, short dv) {
+    if (undo_services().translate_floater) {
+        undo_services().translate_floater(layer, dh, dv);
+        return;
+    }
+    layer->origin_h = short(layer->origin_h + dh);
+    layer->origin_v = short(layer->origin_v + dv);
+    Rect& b = layer->bounds;
+    b = {short(b.top + dv), short(b.left + dh), short(b.bottom + dv), short(b.right + dh)};
+}
+
+void perform_swap(undo_swap* s, bool redo) {
+    cruiser* l = s->layer;
+    switch (s->type) {
+        case kSwapInserted:
+            s->anchor = l->link.previous;
+            remqueue(&l->link);
+            s->type = kSwapDeleted;
+            break;
+        case kSwapDeleted:
+            insqueue(s->anchor, &l->link);
+            s->anchor = nullptr;
+            s->type = kSwapInserted;
+            break;
+        case kSwapMoved: {
+            queue* before = l->link.previous;
+            remqueue(&l->link);
+            insqueue(s->anchor, &l->link);
+            s->anchor = before;
+            break;
+        }
+        case kSwapTranslated:
+            translate(l, short(redo ? s->dh : -s->dh), short(redo ? s->dv : -s->dv));
+            break;
+        case kSwapReferenceTransform:
+            if (l->kind == kCruiserPicture || l->kind == kCruiserWatercolor ||
+                l->kind == kCruiserLiquidInk || l->kind == kCruiserPlugin) {
+                auto* ly = dynamic_cast<layer*>(l);
+                if (!ly) break;
+                std::swap_ranges(s->ref_transform, s->ref_transform + 12, ly->ref_transform.v);
+                const UInt8 drawing = ly->ref_extra_bytes[0] ? 1 : 0;
+                ly->ref_extra_bytes[0] = s->ref_drawing;
+                s->ref_drawing = drawing;
+                std::swap_ranges(s->ref_extra, s->ref_extra + 2, ly->ref_extra_words);
+            }
+            break;
+        case kSwapGroupBounds:
+            if (undo_services().compute_group_rect) undo_services().compute_group_rect(l);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+short add_undo_insert(cruiser* layer, picture* picture, canvas* doc) {
+    undo_swap* s = nullptr;
+    if (!append_swap(doc, kSwapInserted, layer, &s)) return 0;
+    s->picture = picture;
+    return 1;
+}
+
+short add_undo_delete(cruiser* layer, picture* picture) {
+    undo_swap* s = nullptr;
+    if (!layer || !layer->link.next || !append_swap(nullptr, kSwapDeleted, layer, &s)) return 0;
+    s->picture = picture;
+    s->anchor = layer->link.previous;
+    remqueue(&layer->link);
+    return 1;
+}
+
+short add_undo_move(cruiser* layer) {
+    undo_swap* s = nullptr;
+    if (!layer || !layer->link.next || !append_swap(nullptr, kSwapMoved, layer, &s)) return 0;
+    s->anchor = layer->link.previous;
+    return 1;
+}
+
+short add_undo_trans(cruiser* layer, short dh, short dv) {
+    undo_swap* s = nullptr;
+    if (!append_swap(nullptr, kSwapTranslated, layer, &s)) return 0;
+    s->dh = dh;
+    s->dv = dv;
+    return 1;
+}
+
+short add_ref_trans_swap(cruiser* c) {
+    auto* ly = dynamic_cast<layer*>(c);
+    undo_swap* s = nullptr;
+    if (!ly || !append_swap(nullptr, kSwapReferenceTransform, c, &s)) return 0;
+    std::copy(ly->ref_transform.v, ly->ref_transform.v + 12, s->ref_transform);
+    s->ref_drawing = ly->ref_extra_bytes[0] ? 1 : 0;
+    std::copy(ly->ref_extra_words, ly->ref_extra_words + 2, s->ref_extra);
+    return 1;
+}
+
+short add_undo_group_bounds(cruiser_group* group) {
+    undo_swap* s = nullptr;
+    return append_swap(nullptr, kSwapGroupBounds, group, &s);
+}
+
+picture_data_swap* new_picture_data_swap() {
+    auto* s = new (std::nothrow) picture_data_swap{};
+    if (!s) return nullptr;
+    for (queue* q : {&s->annotations, &s->friskets, &s->mosaic_tiles, &s->mosaic_attributes})
+        initqueue(q);
+    return s;
+}
+
+void dispose_picture_data_swaps(picture_data_swap* s) {
+    if (!s) return;
+    const DocumentServices& d = document_services();
+    RIP_dispose_database(s->color);
+    if (picture* p = s->picture) {
+        if (p->wd.valid()) RIP_dispose_database(s->water);
+        if (p->dd.valid()) RIP_dispose_database(s->depth);
+        if (p->fd.valid()) RIP_dispose_database(s->wet);
+        auto* plugin = p->kind == kCruiserPlugin ? dynamic_cast<cruiser_plugin*>(p) : nullptr;
+        if (plugin && (plugin->plugin_flags & 0x1)) RIP_dispose_database(s->plugin_color);
+    }
+    auto free_list = [](queue* list, void (*free_one)(queue*)) {
+        while (list->next && !emptyqueue(list)) {
+            queue* q = list->next;
+            remqueue(q);
+            if (free_one) free_one(q);
+        }
+    };
+    free_list(&s->annotations, d.free_annotation);
+    free_list(&s->mosaic_tiles, d.free_mosaic_record);
+    free_list(&s->mosaic_attributes, d.free_mosaic_record);
+    if (s->friskets.next && d.free_frisket_queue) d.free_frisket_queue(&s->friskets);
+    if (s->digital_wet && d.destroy_digital_wet) d.destroy_digital_wet(s->digital_wet);
+    delete s;
+}
+
+void dispose_undo_swap(undo_stack_entry*, undo_swap* s) {
+    if (!s) return;
+    if (s->type == kSwapDeleted && s->layer && s->layer != s->picture) {
+        // The deleted state holds the layer.
+        auto* plugin =
+            s->layer->kind == kCruiserPlugin ? dynamic_cast<cruiser_plugin*>(s->layer) : nullptr;
+        if (plugin && plugin->plugin_picture == s->picture) plugin->plugin_picture = nullptr;
+        dispose_cruiser(s->layer);
+    }
+    if (s->type == kSwapPluginPixels) {
+        if (s->has_color) RIP_dispose_database(s->color);
+        if (s->has_depth) RIP_dispose_database(s->depth);
+        if (s->has_wet) RIP_dispose_database(s->wet);
+    }
+    delete s;
+}
+
+void perform_swaps(undo_stack_entry* e, bool redo) {
+    if (!e->swaps.next || emptyqueue(&e->swaps)) return;
+    if (redo) {
+        for (queue* q = e->swaps.next; q != &e->swaps; q = q->next)
+            perform_swap(reinterpret_cast<undo_swap*>(q), true);
+    } else {
+        for (queue* q = e->swaps.previous; q != &e->swaps; q = q->previous)
+            perform_swap(reinterpret_cast<undo_swap*>(q), false);
+    }
+}

@@ -1,0 +1,80 @@
+// The small change records that layer, shape and text operations add to an open record, and the
+// whole-picture exchange records of flips, rotations, canvas-size changes and resampling.
+// Performing a record walks its change records backward for undo and forward for redo.
+#pragma once
+
+#include "document/undo/UndoStore.h"
+
+class cruiser_group;
+class DigitalWet;
+
+// Types of the swap records.
+enum : short {
+    kSwapInserted = 0,
+    kSwapDeleted = 1,
+    kSwapMoved = 2,
+    kSwapTranslated = 3,
+    kSwapTranslatedFixed = 4,
+    kSwapReferenceTransform = 5,
+    kSwapGroupBounds = 6,
+    kSwapPluginPixels = 7,
+    kSwapPluginState = 8,
+    kSwapTextInserted = 9,
+    kSwapTextDeleted = 10,
+    kSwapTextParameters = 11,
+    kSwapTextCurveParameters = 12,
+};
+
+struct undo_swap {
+    queue link{nullptr, nullptr};  // first
+    short type = 0;
+    cruiser* layer = nullptr;
+    queue* anchor = nullptr;       // types 0, 1, 2
+    ::picture* picture = nullptr;  // types 0, 1
+    SInt32 dh = 0, dv = 0;         // types 3, 4
+    SInt32 ref_transform[12] = {};
+    UInt8 ref_drawing = 0;
+    short ref_extra[2] = {};
+    // Type 7: copies of a plug-in layer's planes and, when whole, its geometry.
+    picture_database color, depth, wet;
+    UInt8 has_color = 0, has_wet = 0, has_depth = 0, whole = 0;
+    short height = 0, width = 0, data_left = 0, data_top = 0, origin_h = 0, origin_v = 0;
+    Rect bounds{0, 0, 0, 0};
+};
+
+// A whole-picture or channel exchange.
+struct picture_data_swap {
+    queue link;  // first
+    UInt8 whole;
+    ::picture* picture;
+    user_mask* channel;
+    short height, width;
+    picture_database color, plugin_color, depth, water, wet;
+    queue annotations, friskets, mosaic_tiles, mosaic_attributes;
+    Rect selection_rect;
+    SInt32 view_state[2];
+    short translate_h, translate_v;
+    short origin_h, origin_v;
+    Rect bounds, mask_bounds;
+    DigitalWet* digital_wet;  // owned
+};
+
+// Each records into the newest record of the current document (add_undo_insert: of doc, the
+// current one when null) and answers nonzero when it did.
+short add_undo_insert(cruiser* layer, picture* picture, canvas* doc = nullptr);
+// Records the layer and the element before it, then unlinks the layer; 0 leaves it linked.
+short add_undo_delete(cruiser* layer, picture* picture);
+// Records the element before the layer; the caller then moves it.
+short add_undo_move(cruiser* layer);
+// Records a translation that the caller makes.
+short add_undo_trans(cruiser* layer, short dh, short dv);
+short add_ref_trans_swap(cruiser* layer);
+short add_undo_group_bounds(cruiser_group* group);
+
+picture_data_swap* new_picture_data_swap();
+void dispose_picture_data_swaps(picture_data_swap* swap);
+// Frees what a swap record owns and the record; the caller has unlinked it.
+void dispose_undo_swap(undo_stack_entry* entry, undo_swap* swap);
+
+// Performs the swap records: undo from last to first, redo from first to last.
+void perform_swaps(undo_stack_entry* entry, bool redo);

@@ -1,0 +1,62 @@
+// Opening an undo record before an operation changes a document, and saving into it what the
+// change will destroy: pixels tile by tile (shared with the document until the record closes),
+// selections, channels, whole pictures for flips and transforms.
+#pragma once
+
+#include "document/undo/UndoStore.h"
+
+class layer;
+struct mask_entry;
+
+// Undo kinds that callers open by number.
+enum : short {
+    kUndoPixels = 1,
+    kUndoSelectionOnly = 2,
+    kUndoLayerAdded = 3,
+    kUndoLayerRemoved = 4,
+    kUndoLayerMoved = 5,
+    kUndoPixelsLayerAdded = 6,
+    kUndoPixelsLayerRemoved = 7,
+    kUndoLayerReplaced = 8,
+    kUndoLayerOffsetNameNote = 16,
+    kUndoLayerOwnMask = 17,
+    kUndoLayerOpacity = 18,
+    kUndoLayerFeather = 19,
+    kUndoLayerComposite = 20,
+    kUndoNothing = 29,
+    kUndoOperations = 30,
+    kUndoOperationsRedo = 31,
+    kUndoLayerMaskPixels = 40,
+    kUndoWholeCanvas = 42,
+};
+
+// Each answers whether a record was opened: false while the document's undo is off, and for
+// the null arguments noted.
+bool init_undo(canvas* doc, bool mask, short token, mask_entry* entry);
+bool init_floating_undo(canvas* doc, layer* target, bool mask, short token, mask_entry* entry);
+bool init_other_undo(canvas* doc, short kind, short token, bool wet);
+bool init_operations_undo(short token, canvas* doc = nullptr);
+// False, with no record left open, when either is null or the pixel copy cannot be made.
+bool init_layer_mask_undo(canvas* doc, picture* target, short token);
+
+void save_for_undo(canvas* doc, Rect* r, short token);
+void save_for_undo_inner(canvas* doc, Rect* r, bool mask, short token);
+void background_undo_save(canvas* doc, Rect* r, bool mask);
+void save_floating_for_undo(canvas* doc, Rect* r, short token);
+void save_floating_for_undo_inner(canvas* doc, Rect* r, bool mask, short token);
+void save_floating_for_undo(canvas* doc, cruiser* target, Rect* r, short token);
+// Saves the tiles of r (in the target's data coordinates) into the newest record.
+void save_pixels_for_undo(canvas* doc, picture* target, Rect* r, bool mask);
+bool undo_save_tile_loop(undo_stack_entry* entry, picture_database& source, picture_database& copy,
+                         short first_row, short first_column, short last_row, short last_column);
+// Prepares one tile for a change, saving it first with `save`; 1 when it could not be saved.
+short touch_tile(IPictureDatabase* db, short column, short row, bool save,
+                 IPictureDatabase* copy = nullptr);
+void touch_wet_undo(IPictureDatabase* db, short column, short row);
+
+void save_frisket_undo(canvas* doc);
+void save_frisket_only_undo(canvas* doc, short token);
+void save_selection_undo(canvas* doc, Rect* r, short token);
+void save_user_masks_for_undo(canvas* doc);
+void save_flip_undo(canvas* doc);
+void save_transform_undo(canvas* doc, Rect* r, short token);

@@ -1,0 +1,673 @@
+#include "document/undo/UndoPerform.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/ObeyFrisket.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoChanges.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoServices.h"
+#include "scripts/text/ScriptText.h"
+
+Rect undo_redraw = {0, 0, 0, 0};
+bool do_pf_rerender = false;
+
+namespace {
+
+const DocumentServices& svc() { return document_services(); }
+const UndoServices& usvc() { return undo_services(); }
+
+constexpr Rect kEmptyRedraw = {32767, 32767, -32767, -32767};
+constexpr short kCloneSourceCategory = 471;
+constexpr short kOpacityCategory = 193;
+constexpr short kMethodCategory = 186;
+constexpr short kDepthCategory = 185;
+constexpr short kResolutionCategory = 356;
+constexpr short kFlipVertical = 45;
+constexpr short kFlipHorizontal = 46;
+constexpr short kRotateCanvas = 339;
+constexpr short kScaleSelection = 78;
+constexpr int kMarqueeTraced = 1;
+constexpr int kRenderedSelection = 2;
+constexpr int kPathDisplay = 5;
+
+bool empty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
+void offset(Rect& r, short dh, short dv) {
+    r = {short(r.top + dv), short(r.left + dh), short(r.bottom + dv), short(r.right + dh)};
+}
+bool has_items(const queue& q) { return q.next && q.next != &q; }
+
+cruiser_group* as_group(cruiser* c) { return dynamic_cast<cruiser_group*>(c); }
+
+void compute_group_rect(cruiser* c) {
+    if (c && c->kind == kCruiserGroup && usvc().compute_group_rect) usvc().compute_group_rect(c);
+}
+
+void recompute_outer_group(canvas* doc, cruiser* c) {
+    if (!c) return;
+    compute_group_rect(undo_outermost_enclosing_group(doc, as_group(c)));
+}
+
+void layers_changed() {
+    if (usvc().layers_changed) usvc().layers_changed();
+}
+
+void make_current(canvas* doc, cruiser* c) {
+    doc->floating_picture = c;
+    if (doc == canvas::main_buffer) set_active_cruiser(c ? c : doc);
+}
+
+// Exchanges tiles of each saved plane, widening undo_redraw.
+void swap_planes(undo_stack_entry* e, picture* target, bool layer_path) {
+    picture_database* channel =
+        e->channel && usvc().user_mask_database ? usvc().user_mask_database(e->channel) : nullptr;
+    const bool use_channel = channel && (layer_path || e->selection_saved);
+    if (use_channel) {
+        if (channel->valid() && e->ud.valid())
+            (*channel)->SwapTileArrays(e->ud, !layer_path, undo_redraw);
+        return;
+    }
+    auto swap = [&](picture_database& plane, picture_database& copy, bool flag) {
+        if (flag && plane.valid() && copy.valid()) plane->SwapTileArrays(copy, false, undo_redraw);
+    };
+    swap(target->pd, e->ud, true);
+    swap(target->wd, e->uwd, e->has_uwd);
+    swap(target->dd, e->udd, e->has_udd);
+    swap(target->fd, e->ufd, e->has_ufd);
+    swap(target->td, e->utd, e->has_utd);
+}
+
+void exchange_handles(undo_stack_entry* e, picture* target, canvas* doc) {
+    auto exchange = [&](picture_database& plane, picture_database& copy) {
+        std::swap(plane, copy);
+        database_new_picture(plane, target);
+        database_new_picture(copy, doc);
+    };
+    picture_database* channel =
+        e->channel && usvc().user_mask_database ? usvc().user_mask_database(e->channel) : nullptr;
+    if (channel)
+        exchange(*channel, e->ud);
+    else
+        exchange(target->pd, e->ud);
+    if (e->has_uwd) exchange(target->wd, e->uwd);
+    if (e->has_udd) exchange(target->dd, e->udd);
+    if (e->has_ufd) exchange(target->fd, e->ufd);
+    if (e->has_utd) exchange(target->td, e->utd);
+    std::swap(target->width, e->saved_width);
+    std::swap(target->height, e->saved_height);
+    std::swap(target->data_left, e->saved_data_left);
+    std::swap(target->data_top, e->saved_data_top);
+}
+
+void perform_operations(undo_stack_entry* e, canvas* doc, bool change_kind);
+
+void perform_pixels(undo_stack_entry* e, canvas* doc) {
+    picture* target = e->target_layer;
+    if (!empty(e->saved_rect)) std::swap(e->saved_rect, doc->selection_rect);
+    if (!empty(e->saved_mask_rect)) std::swap(e->saved_mask_rect, doc->mask_rect);
+    if (e->is_layer_record && !e->in_place) {
+        if (target->width == e->saved_width && target->height == e->saved_height) {
+            undo_redraw = kEmptyRedraw;
+            swap_planes(e, target, true);
+            offset(undo_redraw, target->origin_h, target->origin_v);
+        } else {
+            exchange_handles(e, target, doc);
+        }
+        std::swap(target->origin_h, e->saved_origin_h);
+        std::swap(target->origin_v, e->saved_origin_v);
+        std::swap(target->bounds, e->saved_bounds);
+        recompute_outer_group(doc, target);
+    } else {
+        if (SInt32* r = usvc().rubberlast ? usvc().rubberlast() : nullptr) {
+            std::swap(r[0], e->saved_rubberlast[0]);
+            std::swap(r[1], e->saved_rubberlast[1]);
+        }
+        undo_redraw = kEmptyRedraw;
+        swap_planes(e, target, false);
+        if (e->selection_saved && !e->channel && !e->is_layer_record) {
+            if (e->saved_friskets.next) undo_friskets(e, true, false);
+            if (!has_items(doc->friskets)) {
+                doc->selection_flags[kMarqueeTraced] = 0;
+                doc->selection_flags[kRenderedSelection] = 1;
+            }
+            const UInt8 shown = doc->selection_flags[kPathDisplay];
+            doc->selection_flags[kPathDisplay] = e->saved_short_c ? 1 : 0;
+            e->saved_short_c = shown;
+            const UInt8 state = doc->selection_state;
+            doc->selection_state = UInt8(e->saved_short_b);
+            e->saved_short_b = state;
+        }
+        if (target != doc) offset(undo_redraw, target->origin_h, target->origin_v);
+    }
+    if (e->kind == 1 && (e->name_token == kFlipVertical || e->name_token == kFlipHorizontal) &&
+        has_items(e->swaps))
+        perform_operations(e, doc, false);
+}
+
+void layer_added_undo(undo_stack_entry* e, canvas* doc) {
+    cruiser* l = e->saved_neighbour;
+    if (!l || !l->link.next) return;
+    cruiser_group* outer = undo_outermost_enclosing_group(doc, as_group(l));
+    e->saved_neighbour = cruiser::FromLink(l->link.previous);
+    e->saved_mask_used = doc->mask_used;
+    e->saved_mask_inverted = doc->mask_inverted;
+    remqueue(&l->link);
+    l->link = {nullptr, nullptr};
+    e->saved_layer = l;
+    compute_group_rect(outer);
+    make_current(doc, outer);
+    layers_changed();
+}
+
+void layer_removed_undo(undo_stack_entry* e, canvas* doc) {
+    cruiser* l = e->saved_layer;
+    if (!l || !e->saved_neighbour) return;
+    make_current(doc, l);
+    doc->mask_used = e->saved_mask_used;
+    doc->mask_inverted = e->saved_mask_inverted;
+    insqueue(&e->saved_neighbour->link, &l->link);
+    e->saved_neighbour = l;
+    e->saved_layer = nullptr;
+    recompute_outer_group(doc, doc->floating_picture);
+    layers_changed();
+}
+
+void perform_operations(undo_stack_entry* e, canvas* doc, bool change_kind) {
+    const bool redo = e->kind == kUndoOperationsRedo;
+    perform_swaps(e, redo);
+    if (!redo && (e->name_token == kRotateCanvas || e->name_token == kFlipVertical ||
+                  e->name_token == kFlipHorizontal))
+        invertqueue(&e->swaps);
+    cruiser* previous = e->saved_neighbour;
+    e->saved_neighbour = doc->floating_picture;
+    if (previous && e->saved_neighbour && e->name_token != kScaleSelection)
+        std::swap(previous->mask, e->saved_neighbour->mask);
+    if (previous && !previous->link.next) previous = nullptr;  // no longer in the stack
+    make_current(doc, previous);
+    compute_group_rect(previous);
+    if (change_kind) e->kind = redo ? kUndoOperations : kUndoOperationsRedo;
+    layers_changed();
+    if (e->saved_friskets.next) undo_friskets(e, e->selection_saved, true);
+}
+
+void perform_whole_pictures(undo_stack_entry* e, canvas* doc) {
+    for (queue* q = e->picture_swaps.next; q && q != &e->picture_swaps; q = q->next) {
+        auto* s = reinterpret_cast<picture_data_swap*>(q);
+        s->translate_h = short(-s->translate_h);
+        s->translate_v = short(-s->translate_v);
+        if (s->channel) {
+            if (picture_database* db =
+                    usvc().user_mask_database ? usvc().user_mask_database(s->channel) : nullptr)
+                std::swap(*db, s->color);
+        } else if (picture* p = s->picture) {
+            std::swap(p->height, s->height);
+            std::swap(p->width, s->width);
+            std::swap(p->bounds, s->bounds);
+            std::swap(p->origin_h, s->origin_h);
+            std::swap(p->origin_v, s->origin_v);
+            std::swap(p->pd, s->color);
+            std::swap(p->dd, s->depth);
+            std::swap(p->digital_wet, s->digital_wet);
+            std::swap(p->fd, s->wet);
+            std::swap(p->wd, s->water);
+        }
+        if (s->whole && has_items(s->friskets)) {
+            std::swap(doc->friskets, s->friskets);
+            // The heads moved: their neighbours must point at the new places.
+            for (queue* list : {&doc->friskets, &s->friskets}) {
+                if (list->next == &s->friskets || list->next == &doc->friskets) {
+                    initqueue(list);
+                } else {
+                    list->next->previous = list;
+                    list->previous->next = list;
+                }
+            }
+        }
+    }
+    if (doc == canvas::main_buffer && usvc().render_friskets) usvc().render_friskets(doc);
+    if (svc().update_void_dispatcher) svc().update_void_dispatcher(kResolutionCategory, true);
+}
+
+void perform_settings(undo_stack_entry* e, canvas* doc) {
+    auto* l = dynamic_cast<layer*>(e->saved_neighbour);
+    switch (e->kind) {
+        case 16: {
+            cruiser* c = e->saved_neighbour;
+            if (!c) return;
+            if (usvc().translate_floater)
+                usvc().translate_floater(c, short(-e->saved_width), short(-e->saved_height));
+            e->saved_width = short(-e->saved_width);
+            e->saved_height = short(-e->saved_height);
+            std::swap(c->name, e->saved_name);
+            if (!(e->saved_note == TKVStringUTF8())) std::swap(c->note, e->saved_note);
+            if (l && l->is_floating) {
+                const UInt8 used = l->layer_flags[kLayerOwnMaskUsed] ? 1 : 0;
+                const UInt8 inverted = l->layer_flags[kLayerOwnMaskInverted] ? 1 : 0;
+                l->layer_flags[kLayerOwnMaskUsed] = e->saved_mask_used;
+                l->layer_flags[kLayerOwnMaskInverted] = e->saved_mask_inverted;
+                e->saved_mask_used = used;
+                e->saved_mask_inverted = inverted;
+            }
+            compute_group_rect(c);
+            recompute_outer_group(doc, c);
+            layers_changed();
+            return;
+        }
+        case 17:
+            if (!l) return;
+            std::swap(l->layer_flags[kLayerOwnMaskUsed],
+                      reinterpret_cast<UInt8&>(e->saved_short_a));
+            e->saved_short_a = e->saved_short_a ? 1 : 0;
+            std::swap(l->layer_flags[kLayerOwnMaskInverted],
+                      reinterpret_cast<UInt8&>(e->saved_short_b));
+            e->saved_short_b = e->saved_short_b ? 1 : 0;
+            if (svc().update_void_dispatcher) svc().update_void_dispatcher(kOpacityCategory, true);
+            return;
+        case 18:
+            if (!l) return;
+            {
+                const UInt16 o = l->opacity;
+                l->opacity = UInt16(e->saved_short_a);
+                e->saved_short_a = SInt16(o);
+            }
+            layers_changed();
+            return;
+        case 19:
+            if (!l) return;
+            std::swap(l->feather, e->saved_long);
+            layers_changed();
+            return;
+        case 20:
+            if (!l) return;
+            std::swap(l->composite_method, e->saved_short_a);
+            if (svc().update_void_dispatcher) svc().update_void_dispatcher(kMethodCategory, true);
+            std::swap(l->composite_depth, e->saved_short_b);
+            if (svc().update_void_dispatcher) svc().update_void_dispatcher(kDepthCategory, true);
+            return;
+        case 23: {
+            const double r = doc->resolution;
+            doc->resolution = float(e->saved_resolution);
+            e->saved_resolution = r;
+            if (svc().update_void_dispatcher)
+                svc().update_void_dispatcher(kResolutionCategory, true);
+            return;
+        }
+        case 28:
+            std::swap(doc->paper_color, reinterpret_cast<UInt32&>(e->saved_long));
+            return;
+        default:
+            return;
+    }
+}
+
+void perform_layer_mask(undo_stack_entry* e, canvas* doc) {
+    cruiser* c = e->saved_layer;
+    if (!c) return;
+    switch (e->kind) {
+        case 36:
+            e->saved_layer_mask = c->mask;
+            c->mask = nullptr;
+            e->kind = 37;
+            break;
+        case 37:
+            c->mask = e->saved_layer_mask;
+            e->saved_layer_mask = nullptr;
+            e->kind = 36;
+            break;
+        case kUndoLayerMaskPixels: {
+            std::swap(c->mask, e->saved_layer_mask);
+            auto* p = dynamic_cast<picture*>(c);
+            // A record without its own copy exchanges no pixels.
+            if (p && p->pd.valid() && e->mask_layer_pixels.valid()) {
+                const int w =
+                    std::min(p->pd->RGetXTiles(), e->mask_layer_pixels->RGetXTiles()) * 240;
+                const int h =
+                    std::min(p->pd->RGetYTiles(), e->mask_layer_pixels->RGetYTiles()) * 240;
+                std::vector<UInt32> a(static_cast<size_t>(w)), b(static_cast<size_t>(w));
+                for (int y = 0; y < h; ++y) {
+                    RIP_pb_get(p->pd, short(y), 0, short(w), a.data());
+                    RIP_pb_get(e->mask_layer_pixels, short(y), 0, short(w), b.data());
+                    RIP_pb_put(p->pd, short(y), 0, short(w), b.data());
+                    RIP_pb_put(e->mask_layer_pixels, short(y), 0, short(w), a.data());
+                }
+                Rect r = c->bounds;
+                inval_picture_rect(doc, &r);
+            }
+            doc->changed = true;
+            break;
+        }
+        default:
+            break;
+    }
+    layers_changed();
+}
+
+void perform_channel(undo_stack_entry* e, canvas*) {
+    if (e->kind == 33) {
+        auto* m = static_cast<queue*>(e->mask_anchor);
+        if (!m || !m->next) return;
+        e->mask_anchor = m->previous;
+        remqueue(m);
+        m->next = m->previous = nullptr;
+        e->removed_user_mask = reinterpret_cast<user_mask*>(m);
+        e->kind = 34;
+    } else {
+        auto* m = reinterpret_cast<queue*>(e->removed_user_mask);
+        if (!m || !e->mask_anchor) return;
+        insqueue(static_cast<queue*>(e->mask_anchor), m);
+        e->mask_anchor = m;
+        e->removed_user_mask = nullptr;
+        e->kind = 33;
+    }
+    layers_changed();
+}
+
+// Redraw and book-keeping after one record.
+void after_record(undo_stack_entry* e) {
+    canvas* doc = e->target_picture;
+    picture* l = e->target_layer;
+    if (!doc) return;
+    if (do_pf_rerender) {
+        // Plug-in layers render themselves once their host is there.
+    } else if (l == doc) {
+        if (!empty(undo_redraw)) doc->Invalidate(undo_redraw);
+    } else if (svc().inval_back) {
+        svc().inval_back(doc, l, &undo_redraw, true, true);
+    }
+    if (l && l != doc) {
+        if (auto* ly = dynamic_cast<layer*>(l)) recompute_mask_bounds(ly, false);
+    }
+    doc->changed = true;
+    if (usvc().menu_update) usvc().menu_update();
+}
+
+void after_each(canvas* doc) {
+    if (doc->edit_area) {
+        doc->clone_source_invalid = 1;
+        if (svc().update_void_dispatcher) svc().update_void_dispatcher(kCloneSourceCategory, true);
+    }
+}
+
+void finish(canvas*) {
+    update_undo_redo_state();
+    if (usvc().update_cut_copy_paste_state) usvc().update_cut_copy_paste_state();
+}
+
+void floater_traverse(cruiser_group* group, short depth, cruiser_group* target, bool& found,
+                      cruiser_group*& outermost) {
+    for (queue* q = group->children.previous; q != &group->children; q = q->previous) {
+        cruiser* c = cruiser::FromLink(q);
+        if (c == target) {
+            found = true;
+            return;
+        }
+        cruiser_group* g = as_group(c);
+        if (g && (c->kind == kCruiserGroup || (c->kind == kCruiserPicture && g->HasChildren()))) {
+            floater_traverse(g, short(depth + 1), target, found, outermost);
+            if (found) {
+                if (depth == 1) outermost = g;
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+cruiser_group* undo_outermost_enclosing_group(cruiser_group* doc, cruiser_group* l) {
+    if (!doc || !l) return nullptr;
+    bool found = false;
+    cruiser_group* outermost = nullptr;
+    floater_traverse(doc, 1, l, found, outermost);
+    return outermost;
+}
+
+void undo_friskets(undo_stack_entry* e, bool trace, bool take_flags) {
+    picture* p = e->target_layer;
+    canvas* doc = e->target_picture;
+    if (!p || !doc) return;
+    const SInt16 state = e->saved_short_b, shown = e->saved_short_c;
+    if (take_flags) {
+        e->saved_short_b = doc->selection_state;
+        e->saved_short_c = doc->selection_flags[kPathDisplay];
+    }
+    if (!e->saved_friskets.next) initqueue(&e->saved_friskets);
+    if (!p->friskets.next) initqueue(&p->friskets);
+    // Exchanging two list heads: every neighbour is re-pointed at its new head.
+    queue mine = e->saved_friskets, theirs = p->friskets;
+    auto adopt = [](queue& head, queue from, queue* old_head) {
+        if (from.next == old_head) {
+            initqueue(&head);
+            return;
+        }
+        head = from;
+        head.next->previous = &head;
+        head.previous->next = &head;
+    };
+    adopt(p->friskets, mine, &e->saved_friskets);
+    adopt(e->saved_friskets, theirs, &p->friskets);
+    (void)trace;
+    if (!has_items(p->friskets)) {
+        doc->selection_flags[kPathDisplay] = 0;
+        doc->selection_state = 0;
+        return;
+    }
+    if (usvc().render_friskets) usvc().render_friskets(doc);
+    p->selection_flags[kRenderedSelection] = 0;
+    doc->selection_flags[kPathDisplay] = shown ? 1 : 0;
+    doc->selection_state = UInt8(state);
+}
+
+void undo_redo_inner(undo_stack_entry* e) {
+    canvas* doc = e->target_picture;
+    if (!doc) return;
+    if (svc().set_cursor) svc().set_cursor(4);
+    switch (e->kind) {
+        case 1:
+        case 6:
+        case 7:
+        case 9:
+        case 10:
+        case 27:
+            perform_pixels(e, doc);
+            if (e->kind == 6) {
+                layer_added_undo(e, doc);
+                e->kind = 7;
+            } else if (e->kind == 7) {
+                layer_removed_undo(e, doc);
+                e->kind = 6;
+            }
+            break;
+        case 2:
+            undo_friskets(e, false, true);
+            if (!empty(e->saved_rect)) std::swap(e->saved_rect, doc->selection_rect);
+            break;
+        case 3:
+            layer_added_undo(e, doc);
+            e->kind = 4;
+            break;
+        case 4:
+            layer_removed_undo(e, doc);
+            e->kind = 3;
+            break;
+        case 5: {
+            cruiser* l = e->saved_layer;
+            if (!l || !l->link.next || !e->saved_neighbour) break;
+            cruiser* before = cruiser::FromLink(l->link.previous);
+            remqueue(&l->link);
+            insqueue(&e->saved_neighbour->link, &l->link);
+            e->saved_neighbour = before;
+            recompute_outer_group(doc, l);
+            layers_changed();
+            break;
+        }
+        case 8: {
+            cruiser* old = e->saved_neighbour;
+            cruiser* replacement = e->saved_layer;
+            if (!old || !replacement || !old->link.next) break;
+            queue* before = old->link.previous;
+            remqueue(&old->link);
+            old->link = {nullptr, nullptr};
+            insqueue(before, &replacement->link);
+            recompute_outer_group(doc, replacement);
+            if (doc->floating_picture == old) make_current(doc, replacement);
+            std::swap(e->saved_layer, e->saved_neighbour);
+            layers_changed();
+            break;
+        }
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 23:
+        case 28:
+            perform_settings(e, doc);
+            break;
+        case 21:
+        case 41:
+        case 42:
+            perform_whole_pictures(e, doc);
+            if (has_items(e->swaps)) perform_operations(e, doc, false);
+            break;
+        case 30:
+        case 31:
+            perform_operations(e, doc, true);
+            break;
+        case 33:
+        case 34:
+            perform_channel(e, doc);
+            break;
+        case 36:
+        case 37:
+        case kUndoLayerMaskPixels:
+            perform_layer_mask(e, doc);
+            break;
+        default:
+            break;  // 29 and the kinds whose subsystems are not there do nothing
+    }
+}
+
+void undo(bool discard) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return;
+    if (usvc().accept_state_change && !usvc().accept_state_change()) return;
+    if (usvc().reset_underpainting) usvc().reset_underpainting();
+    done_with_undo();
+    undo_stack_entry* e = newest_entry(&doc->undo_queue);
+    if (!e) return;
+    const SInt16 group = e->group;
+    do_pf_rerender = false;
+    while (e) {
+        if (usvc().text_undo_hook) usvc().text_undo_hook(e, false);
+        undo_redraw = {0, 0, doc->height, doc->width};
+        undo_redo_inner(e);
+        remqueue(&e->link);
+        if (discard) {
+            dispose_undo_stack_entry(e);
+        } else {
+            after_record(e);
+            rec_undo();
+            insqueue(&doc->redo_queue, &e->link);
+            if (usvc().undo_paste_enables) usvc().undo_paste_enables();
+        }
+        after_each(doc);
+        e = newest_entry(&doc->undo_queue);
+        if (!e || group == 0 || e->group != group) break;
+    }
+    finish(doc);
+}
+
+void redo() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return;
+    undo_stack_entry* e = newest_entry(&doc->redo_queue);
+    if (!e) return;
+    if (usvc().accept_state_change && !usvc().accept_state_change()) return;
+    const SInt16 group = e->group;
+    do_pf_rerender = false;
+    while (e) {
+        remqueue(&e->link);
+        insqueue(&doc->undo_queue, &e->link);
+        if (usvc().text_undo_hook) usvc().text_undo_hook(e, true);
+        undo_redraw = {0, 0, doc->height, doc->width};
+        undo_redo_inner(e);
+        after_record(e);
+        if (usvc().undo_paste_enables) usvc().undo_paste_enables();
+        rec_redo();
+        after_each(doc);
+        e = newest_entry(&doc->redo_queue);
+        if (!e || group == 0 || e->group != group) break;
+    }
+    finish(doc);
+}
+
+bool revert_to_undo_checkpoint(void* marker) {
+    canvas* doc = canvas::main_buffer;
+    if (!marker || !doc) return false;
+    bool undone = false;
+    auto undo_newest = [&]() {
+        undo_stack_entry* e = newest_entry(&doc->undo_queue);
+        undo_redo_inner(e);
+        remqueue(&e->link);
+        dispose_undo_stack_entry(e);
+        undone = true;
+    };
+    if (marker == doc) {
+        while (newest_entry(&doc->undo_queue)) undo_newest();
+    } else {
+        bool found = false;
+        for (queue* q = doc->undo_queue.next; q != &doc->undo_queue; q = q->next)
+            if (q == marker) found = true;
+        if (found)
+            while (newest_entry(&doc->undo_queue) != marker) undo_newest();
+    }
+    if (undone) {
+        if (svc().inval_back) svc().inval_back(doc, nullptr, nullptr, true, false);
+        doc->Invalidate();
+    }
+    return undone;
+}
+
+void rec_undo() { rec_token(kUndoToken); }
+void rec_redo() { rec_token(kRedoToken); }
+
+namespace {
+bool proc_undo_redo(bool is_undo, short mode, session_channel* channel, char** text) {
+    const short token = is_undo ? kUndoToken : kRedoToken;
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword(is_undo ? "undo" : "redo", is_undo ? proc_undo : proc_redo);
+            register_token(token, is_undo ? proc_undo : proc_redo, is_undo ? 66 : 2);
+            return true;
+        case kScriptTextToToken:
+            if (!assure_eol(text)) return false;
+            rec_token_direct(channel, token);
+            return true;
+        case kScriptTokenToText:
+            script_output(is_undo ? "undo\n" : "redo\n");
+            return true;
+        case kScriptPlay:
+            if (is_undo)
+                undo(false);
+            else if (canvas::main_buffer && newest_entry(&canvas::main_buffer->redo_queue))
+                redo();
+            return true;
+        default:
+            return true;
+    }
+}
+}  // namespace
+
+bool proc_undo(short mode, session_channel* channel, token_header*, char** text, bool) {
+    return proc_undo_redo(true, mode, channel, text);
+}
+
+bool proc_redo(short mode, session_channel* channel, token_header*, char** text, bool) {
+    return proc_undo_redo(false, mode, channel, text);
+}

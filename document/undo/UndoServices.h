@@ -1,0 +1,49 @@
+// What undo asks of the subsystems above the document model beyond the document services:
+// the menus, the selection code, the text layers, the tools and the painting aids. Each entry
+// is installed at start-up; one left null does nothing (or answers "none").
+#pragma once
+
+#include "platform/core/MacTypes.h"
+
+class canvas;
+class cruiser;
+class picture;
+struct layer_mask;
+struct mask_entry;
+struct queue;
+struct undo_stack_entry;
+struct user_mask;
+class picture_database;
+
+struct UndoServices {
+    // Menus: the Edit menu's undo and redo items, and the enabling of every menu.
+    void (*undo_paste_enables)();
+    void (*menu_update)();
+    void (*update_cut_copy_paste_state)();
+    // Tools: false when the current tool cannot be left now.
+    bool (*accept_state_change)();
+    // Painting aids: the underpainting effect applied when a record closes, reset on undo.
+    void (*apply_underpainting)();
+    void (*reset_underpainting)();
+    // Text layers: told before a record is performed (redo true) and when one is opened.
+    void (*text_undo_hook)(undo_stack_entry* entry, bool redo);
+
+    // Selections, masks and paths.
+    bool (*copy_frisket_queue)(queue* from, queue* to);  // deep copies appended to `to`
+    void (*render_friskets)(canvas* doc);                // the paths into the selection mask
+    void (*dispose_user_mask)(user_mask* m);
+    void (*destroy_layer_mask)(layer_mask* m);
+    // The channel of a mask entry (the selected one when entry is null), its entry type and the
+    // full rectangle of a layer mask; null when there is none.
+    user_mask* (*selected_channel)(canvas* doc, mask_entry* entry, short* type, Rect* full);
+    picture_database* (*user_mask_database)(user_mask* m);
+    SInt32* (*rubberlast)();  // the two process-wide values
+    void (*translate_floater)(cruiser* layer, short dh, short dv);
+
+    // Layer stack and palettes.
+    void (*compute_group_rect)(cruiser* group);
+    void (*layers_changed)();  // the layer palette and the mask list follow the stack
+};
+
+void install_undo_services(const UndoServices* services);  // null removes them all
+const UndoServices& undo_services();
