@@ -1,0 +1,357 @@
+#include <string>
+
+#include "UndoFixture.h"
+#include "document/undo/MetaUndo.h"
+#include "document/undo/UndoChanges.h"
+#include "document/undo/UndoPerform.h"
+#include "scripts/ScriptServices.h"
+#include "scripts/text/ScriptText.h"
+
+namespace {
+
+class Performing : public UndoTest {
+protected:
+    // A pixel change of doc's tile (0, 0) after saving it, as a brush stroke makes one.
+    void Paint(canvas* doc, picture* target, UInt32 v, short token = 1) {
+        Rect r{0, 0, 10, 10};
+        if (target == doc)
+            save_for_undo(doc, &r, token);
+        else
+            save_floating_for_undo(doc, target, &r, token);
+        touch_tile(target->pd, 0, 0, true);
+        Put(target->pd, 5, 5, v);
+        done_with_undo();
+    }
+};
+
+TEST_F(Performing, APixelChangeIsUndoneAndRedone) {
+    for (bool paged : {false, true}) {
+        canvas* doc = Doc(300, 300, 0x11);
+        if (paged) {
+            ASSERT_TRUE(pool->open_temp_file(false));
+        } else {
+            pool->close_temp_file();
+            ASSERT_FALSE(RIP_GetTempFileOpen());
+        }
+        Rect r{0, 0, 10, 10};
+        save_for_undo(doc, &r, 1);
+        EXPECT_EQ(Newest(doc)->tiles_aliased, paged ? 1 : 0);
+        touch_tile(doc->pd, 0, 0, true);
+        Put(doc->pd, 5, 5, 0x22);
+        done_with_undo();  // shared tiles get their own copies
+        EXPECT_EQ(undo_errors_in_operation, 0);
+        undo(false);
+        EXPECT_EQ(Get(doc->pd, 5, 5), 0x11u) << paged;
+        EXPECT_EQ(Get(doc->pd, 299, 299), 0x11u);
+        EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+        EXPECT_TRUE(g_RedoState.getValue());
+        redo();
+        EXPECT_EQ(Get(doc->pd, 5, 5), 0x22u) << paged;
+        EXPECT_TRUE(g_UndoState.getValue());
+        EXPECT_FALSE(g_RedoState.getValue());
+        EXPECT_TRUE(bool(doc->changed));
+    }
+}
+
+TEST_F(Performing, ATileSavedTwiceKeepsItsFirstState) {
+    canvas* doc = Doc(240, 240, 0x11);
+    Rect r{0, 0, 10, 10};
+    save_for_undo(doc, &r, 1);
+    touch_tile(doc->pd, 0, 0, true);
+    Put(doc->pd, 1, 1, 0x22);
+    touch_tile(doc->pd, 0, 0, true);
+    Put(doc->pd, 1, 1, 0x33);
+    undo(false);
+    EXPECT_EQ(Get(doc->pd, 1, 1), 0x11u);
+}
+
+TEST_F(Performing, TouchingWithoutARecordCountsAnError) {
+    canvas* doc = Doc();
+    undo_errors_in_operation = 0;
+    EXPECT_EQ(touch_tile(doc->pd, 0, 0, true), 1);
+    EXPECT_EQ(undo_errors_in_operation, 1);
+    EXPECT_EQ(touch_tile(doc->pd, 0, 0, false), 0);
+}
+
+TEST_F(Performing, AnEmptyRectangleSavesNoTile) {
+    canvas* doc = Doc(240, 240, 0x11);
+    Rect outside{300, 300, 400, 400};
+    save_for_undo(doc, &outside, 1);
+    ASSERT_NE(Newest(doc), nullptr);
+    EXPECT_FALSE(Newest(doc)->ud->GetTileControl(0)->IsUndone());
+}
+
+TEST_F(Performing, WithUndoOffNothingOpensAndRedoStays) {
+    canvas* doc = Doc();
+    Paint(doc, doc, 0x22);
+    undo(false);
+    doc->undo_off = 1;
+    EXPECT_FALSE(init_undo(doc, false, 1, nullptr));
+    EXPECT_FALSE(init_other_undo(doc, kUndoLayerOpacity, 98, false));
+    EXPECT_FALSE(init_operations_undo(1, doc));
+    EXPECT_EQ(Count(&doc->redo_queue), 1);
+    doc->undo_off = 0;
+    EXPECT_TRUE(init_other_undo(doc, kUndoNothing, 1, false));
+    EXPECT_TRUE(emptyqueue(&doc->redo_queue));  // a new record ends every redo
+}
+
+TEST_F(Performing, ALayerResizedMeanwhileGetsItsDatabasesAndSizeBack) {
+    canvas* doc = Doc(300, 300);
+    layer* l = Layer(doc, 100, 100, 0x11);
+    Paint(doc, l, 0x22);
+    picture_database before = l->pd;
+    // The layer grows after the record was made.
+    picture_database bigger;
+    picture_database::new_database(bigger, l, 200, 150, l->pd);
+    l->pd = bigger;
+    l->width = 200;
+    l->height = 150;
+    undo(false);
+    EXPECT_EQ(l->width, 100);
+    EXPECT_EQ(l->height, 100);
+    EXPECT_EQ(Get(l->pd, 5, 5), 0x11u);
+    redo();
+    EXPECT_EQ(l->width, 200);
+    EXPECT_EQ(l->pd.get(), bigger.get());
+}
+
+TEST_F(Performing, AGroupIsOneStepBothWays) {
+    canvas* doc = Doc(240, 240, 0x11);
+    layer* l = Layer(doc, 100, 100, 0x11);
+    {
+        CMetaUndo group(doc, std::wstring(L"Canvas"), std::wstring(L"Source Image"));
+        Paint(doc, doc, 0x22);
+        Paint(doc, l, 0x33);
+        Paint(doc, doc, 0x44);
+    }
+    Paint(doc, doc, 0x55);  // after the group: not grouped
+    EXPECT_EQ(Newest(doc)->group, 0);
+    undo(false);
+    EXPECT_EQ(Get(doc->pd, 5, 5), 0x44u);
+    EXPECT_EQ(Count(&doc->undo_queue), 3);
+    undo(false);
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+    EXPECT_EQ(Get(doc->pd, 5, 5), 0x11u);
+    EXPECT_EQ(Get(l->pd, 5, 5), 0x11u);
+    redo();
+    EXPECT_EQ(Count(&doc->undo_queue), 3);
+    EXPECT_EQ(Get(doc->pd, 5, 5), 0x44u);
+    EXPECT_EQ(Get(l->pd, 5, 5), 0x33u);
+}
+
+TEST_F(Performing, UngroupedRecordsGoOneAtATime) {
+    canvas* doc = Doc(240, 240, 0x11);
+    Paint(doc, doc, 0x22);
+    Paint(doc, doc, 0x33);
+    undo(false);
+    EXPECT_EQ(Get(doc->pd, 5, 5), 0x22u);
+    EXPECT_EQ(Count(&doc->undo_queue), 1);
+}
+
+TEST_F(Performing, NestedGroupsKeepTheOuterNumberAndName) {
+    MetaUndoNames names{};
+    names.table_string = [](const std::wstring&, const std::wstring& key) { return key; };
+    names.list_string = [](short, short) { return std::wstring(600, L'x'); };
+    install_meta_undo_names(&names);
+    canvas* doc = Doc();
+    {
+        CMetaUndo outer(doc, std::wstring(L"T"), std::wstring(L"Outer"));
+        const long number = doc->getMetaUndoGroup();
+        ASSERT_NE(number, 0);
+        ASSERT_TRUE(init_other_undo(doc, kUndoNothing, 1, false));
+        {
+            CMetaUndo inner(doc, std::wstring(L"T"), std::wstring(L"Inner"));
+            EXPECT_EQ(doc->getMetaUndoGroup(), number);
+            ASSERT_TRUE(init_other_undo(doc, kUndoNothing, 2, false));
+        }
+        EXPECT_EQ(doc->getMetaUndoGroup(), number);
+        {
+            CMetaUndo tooLong(doc, 5);  // a name of 600 characters is not written
+        }
+    }
+    EXPECT_EQ(doc->getMetaUndoGroup(), 0);
+    undo_stack_entry* e = Newest(doc);
+    const std::wstring name(e->name_text, e->name_text + 5);
+    EXPECT_EQ(name, L"Outer");
+    EXPECT_EQ(undo_entry_of(e->link.next)->name_text[0], UInt32('O'));
+    install_meta_undo_names(nullptr);
+}
+
+TEST_F(Performing, LayerInsertionUndoneAndRedoneKeepsTheSameObjectInPlace) {
+    canvas* doc = Doc();
+    layer* below = Layer(doc, 10, 10, 0);
+    layer* added = Layer(doc, 10, 10, 0);
+    layer* above = Layer(doc, 10, 10, 0);
+    ASSERT_TRUE(init_other_undo(doc, kUndoLayerAdded, 31, false));
+    Newest(doc)->saved_neighbour = added;
+    undo(false);
+    EXPECT_EQ(Count(&doc->children), 2);
+    EXPECT_EQ(undo_entry_of(doc->redo_queue.next)->kind, kUndoLayerRemoved);
+    redo();
+    EXPECT_EQ(Newest(doc)->kind, kUndoLayerAdded);
+    EXPECT_EQ(cruiser::FromLink(below->link.next), added);
+    EXPECT_EQ(cruiser::FromLink(added->link.next), above);
+    EXPECT_EQ(doc->floating_picture, added);
+}
+
+TEST_F(Performing, ChangeRecordsWalkBackwardAndForward) {
+    canvas* doc = Doc();
+    layer* a = Layer(doc, 10, 10, 0);
+    layer* b = Layer(doc, 10, 10, 0);
+    ASSERT_TRUE(init_operations_undo(94, doc));
+    // Within one operation: a new layer, a deletion, a move and two translations.
+    layer* n = make_picture_scrap(10, 10, 0);
+    doc->AppendChild(n);
+    ASSERT_TRUE(add_undo_insert(n, doc, doc));
+    ASSERT_TRUE(add_undo_delete(a, doc));
+    ASSERT_TRUE(add_undo_move(b));
+    remqueue(&b->link);
+    doc->AppendChild(b);
+    ASSERT_TRUE(add_undo_trans(b, 3, 4));
+    b->origin_h = short(b->origin_h + 3);
+    b->origin_v = short(b->origin_v + 4);
+    ASSERT_TRUE(add_undo_trans(b, 1, 1));
+    b->origin_h = short(b->origin_h + 1);
+    b->origin_v = short(b->origin_v + 1);
+    done_with_undo();
+    // Now: n, b.
+    undo(false);
+    ASSERT_EQ(Count(&doc->children), 2);
+    EXPECT_EQ(cruiser::FromLink(doc->children.next), a);
+    EXPECT_EQ(cruiser::FromLink(doc->children.previous), b);
+    EXPECT_EQ(b->origin_h, 0);
+    EXPECT_EQ(b->origin_v, 0);
+    redo();
+    ASSERT_EQ(Count(&doc->children), 2);
+    EXPECT_EQ(cruiser::FromLink(doc->children.next), n);
+    EXPECT_EQ(cruiser::FromLink(doc->children.previous), b);
+    EXPECT_EQ(b->origin_h, 4);
+    // The deleted layer is held by the record and freed with it.
+    dispose_undo_queue(&doc->undo_queue);
+}
+
+TEST_F(Performing, SettingsAreExchanged) {
+    canvas* doc = Doc();
+    layer* l = Layer(doc, 10, 10, 0);
+    l->opacity = 100;
+    ASSERT_TRUE(init_other_undo(doc, kUndoLayerOpacity, 98, false));
+    Newest(doc)->saved_neighbour = l;
+    Newest(doc)->saved_short_a = SInt16(l->opacity);
+    l->opacity = 40;
+    undo(false);
+    EXPECT_EQ(l->opacity, 100);
+    redo();
+    EXPECT_EQ(l->opacity, 40);
+}
+
+TEST_F(Performing, ALayerMaskCopyThatCannotBeMadeLeavesNoRecord) {
+    canvas* doc = Doc();
+    layer* l = Layer(doc, 10, 10, 0);
+    layer_mask* mask = reinterpret_cast<layer_mask*>(0x1000);  // never touched
+    l->mask = mask;
+    RIP_dispose_database(l->pd);  // nothing to copy
+    EXPECT_FALSE(init_layer_mask_undo(doc, l, 1));
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+    EXPECT_EQ(l->mask, mask);
+    EXPECT_EQ(Count(&undo_free_list), kUndoPoolSize);
+    l->mask = nullptr;
+}
+
+TEST_F(Performing, ALayerMaskRecordExchangesMaskAndPixels) {
+    canvas* doc = Doc();
+    layer* l = Layer(doc, 10, 10, 0x11);
+    ASSERT_TRUE(init_layer_mask_undo(doc, l, 1));
+    Put(l->pd, 2, 2, 0x22);  // the mask is applied
+    undo(false);
+    EXPECT_EQ(Get(l->pd, 2, 2), 0x11u);
+    redo();
+    EXPECT_EQ(Get(l->pd, 2, 2), 0x22u);
+    // A record whose copy is gone exchanges the mask only.
+    undo_stack_entry* e = Newest(doc);
+    RIP_dispose_database(e->mask_layer_pixels);
+    undo(false);
+    EXPECT_EQ(Get(l->pd, 2, 2), 0x22u);
+}
+
+TEST_F(Performing, CheckpointsUndoWhatCameAfter) {
+    canvas* doc = Doc(240, 240, 0x11);
+    EXPECT_FALSE(revert_to_undo_checkpoint(nullptr));
+    void* start = get_undo_checkpoint();
+    Paint(doc, doc, 0x22);
+    void* middle = get_undo_checkpoint();
+    Paint(doc, doc, 0x33);
+    EXPECT_FALSE(revert_to_undo_checkpoint(get_undo_checkpoint()));  // the newest: nothing
+    EXPECT_TRUE(revert_to_undo_checkpoint(middle));
+    EXPECT_EQ(Get(doc->pd, 5, 5), 0x22u);
+    EXPECT_TRUE(revert_to_undo_checkpoint(start));
+    EXPECT_EQ(Get(doc->pd, 5, 5), 0x11u);
+    EXPECT_TRUE(emptyqueue(&doc->redo_queue));
+}
+
+TEST_F(Performing, UndoWithNothingToUndoStillClosesTheOpenRecord) {
+    int underpaintings = 0;
+    static int* counter = nullptr;
+    counter = &underpaintings;
+    UndoServices s{};
+    s.reset_underpainting = [] { ++*counter; };
+    install_undo_services(&s);
+    Doc();
+    undo(false);
+    EXPECT_EQ(underpaintings, 1);
+}
+
+// The script commands: registered, converted both ways, recorded and played.
+TEST_F(Performing, UndoAndRedoTokens) {
+    const script_handler handlers[] = {proc_undo, proc_redo};
+    clear_script_handlers();
+    add_script_handlers(handlers, 2);
+    ASSERT_TRUE(initialize_scripts());
+    EXPECT_EQ(script_token_entry(kUndoToken)->handler, &proc_undo);
+    EXPECT_EQ(script_token_entry(kUndoToken)->requirements, 66);
+    EXPECT_EQ(script_token_entry(kRedoToken)->requirements, 2);
+    EXPECT_EQ(script_keyword_handler("redo", nullptr), &proc_redo);
+
+    session_channel* rec = token_start(0, 1);
+    ASSERT_NE(rec, nullptr);
+    rec->flags |= kChannelReceivesBroadcast;
+    canvas* doc = Doc(240, 240, 0x11);
+    Paint(doc, doc, 0x22);
+    undo(false);
+    redo();
+    const UInt8* bytes = reinterpret_cast<UInt8*>(*rec->buffer);
+    ASSERT_EQ(rec->capacity - rec->room, 16);
+    EXPECT_EQ(bytes[1], kUndoToken);
+    EXPECT_EQ(bytes[9], kRedoToken);
+
+    // Text to token and back.
+    char line[] = "  \r";
+    char* p = line;
+    session_channel* other = token_start(0, 1);
+    EXPECT_TRUE(proc_undo(kScriptTextToToken, other, nullptr, &p, false));
+    EXPECT_EQ(other->capacity - other->room, 8);
+    char bad[] = " 3\r";
+    p = bad;
+    EXPECT_FALSE(proc_redo(kScriptTextToToken, other, nullptr, &p, false));
+    clear_script_text_error();
+    char out[16] = {};
+    ochan = fmemopen(out, sizeof out, "w");
+    proc_undo(kScriptTokenToText, nullptr, nullptr, nullptr, false);
+    proc_redo(kScriptTokenToText, nullptr, nullptr, nullptr, false);
+    std::fclose(ochan);
+    ochan = nullptr;
+    EXPECT_STREQ(out, "undo\nredo\n");
+
+    // Playing: undo, then redo only while there is something to redo.
+    proc_undo(kScriptPlay, nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(Get(doc->pd, 5, 5), 0x11u);
+    proc_redo(kScriptPlay, nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(Get(doc->pd, 5, 5), 0x22u);
+    proc_redo(kScriptPlay, nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(Count(&doc->undo_queue), 1);
+
+    kill_all_sessions();
+    clear_script_handlers();
+    terminate_script_tables();
+}
+
+}  // namespace
