@@ -1,18 +1,23 @@
 // Program entry. Initialises the layers that exist and ends; the main loop joins later.
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
 #include "app/shell/BrushServices.h"
 #include "app/shell/DocumentShellServices.h"
 #include "brushes/library/BrushCompositeServices.h"
 #include "brushes/wet/WetLayers.h"
+#include "commands/handlers/EditCommands.h"
 #include "document/DocumentServices.h"
 #include "document/compositing/Composite.h"
 #include "document/compositing/CompositeServices.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoStore.h"
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/text/CText.h"
 #include "effects/tonal/TransferTables.h"
 #include "palettes/panels/Thumbnails.h"
 #include "platform/system/PlatformApp.h"
+#include "scripts/registry/ScriptRegistry.h"
 #include "tools/cursor/CCursor.h"
 
 namespace {
@@ -37,6 +42,15 @@ void install_composite_model_services() {
     install_composite_services(&s);
 }
 
+// Undo: the tile store asks it for memory back, the menus follow its records, and its script
+// commands are registered with the others.
+void install_undo() {
+    RIP_SetFreeMemoryRequestCallback(dispose_oldest_undo);
+    install_edit_menu_undo_services();
+    const script_handler handlers[] = {proc_undo, proc_redo};
+    add_script_handlers(handlers, 2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +64,11 @@ int main(int argc, char** argv) {
     }
     InstallMipServices();
     install_contents_services();
+    install_undo();
+    if (!initialize_scripts()) {
+        PlatformEndApplication();
+        return 1;
+    }
     PlatformEndApplication();
     return 0;
 }

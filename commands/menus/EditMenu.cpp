@@ -1,0 +1,102 @@
+#include "commands/menus/EditMenu.h"
+
+#include <map>
+
+#include "commands/handlers/EditCommands.h"
+#include "document/canvas/Canvas.h"
+#include "document/undo/UndoStore.h"
+#include "platform/core/MacMemory.h"
+
+menu_item_state gEditUndoItem;
+menu_item_state gEditRedoItem;
+
+namespace {
+
+std::map<std::string, std::wstring>& labels() {
+    static std::map<std::string, std::wstring> m;
+    return m;
+}
+
+std::wstring label(const std::string& key) {
+    std::wstring text;
+    GetUIItemString(key, text);
+    return text;
+}
+
+// Operations shown by another operation's name when the record asks for its alternate text.
+short alternate_token(short token) {
+    switch (token) {
+        case 64:
+            return 8;
+        case 93:
+            return 6;
+        case 94:
+            return 4;
+        case 95:
+            return 3;
+        case 99:
+            return 5;
+        case 31:
+            return 7;
+        default:
+            return token;
+    }
+}
+
+}  // namespace
+
+bool GetUIItemString(const std::string& key, std::wstring& out) {
+    auto it = labels().find(key);
+    if (it == labels().end()) return false;
+    out = it->second;
+    return true;
+}
+
+void SetUIItemString(const std::string& key, const std::wstring& text) { labels()[key] = text; }
+void ClearUIItemStrings() { labels().clear(); }
+
+std::wstring undo_entry_name(const undo_stack_entry* e) {
+    if (e->name_handle && *e->name_handle) {
+        // A zero-terminated wide text of at most the handle's size.
+        const auto* w = reinterpret_cast<const wchar_t*>(*e->name_handle);
+        const size_t n = size_t(GetHandleSize(e->name_handle)) / sizeof(wchar_t);
+        size_t len = 0;
+        while (len < n && w[len]) ++len;
+        return std::wstring(w, len);
+    }
+    if (e->name_text[0]) {
+        std::wstring name;
+        for (int i = 0; i < kUndoNameLength && e->name_text[i]; ++i)
+            name.push_back(wchar_t(e->name_text[i]));
+        return name;
+    }
+    short token = e->name_token;
+    if (e->name_flag_b && !e->name_flag_a) token = alternate_token(token);
+    return label("ScriptExtName|" + std::to_string(token));
+}
+
+void undo_paste_enables() {
+    canvas* doc = canvas::main_buffer;
+    undo_stack_entry* u = doc ? newest_entry(&doc->undo_queue) : nullptr;
+    if (!u || u == undo_plugin_limit) {
+        gEditUndoItem.text = label("UndoPaste|Cannot_Undo");  // its enabling stays
+    } else {
+        gEditUndoItem.enabled = true;
+        gEditUndoItem.text = label("UndoPaste|Undo_") + L" " + undo_entry_name(u);
+    }
+    undo_stack_entry* r = doc ? newest_entry(&doc->redo_queue) : nullptr;
+    if (!r || r == redo_plugin_limit) {
+        gEditRedoItem.enabled = false;
+        gEditRedoItem.text = label("UndoPaste|Cannot_Redo");
+    } else {
+        gEditRedoItem.enabled = true;
+        gEditRedoItem.text = label("UndoPaste|Redo_") + L" " + undo_entry_name(r);
+    }
+}
+
+void menu_update() {
+    CMDUpdateParams p{};
+    p.apply = true;
+    gEditUndoItem.enabled = CMDUndoUpdate(p);
+    gEditRedoItem.enabled = CMDRedoUpdate(p);
+}

@@ -1,0 +1,88 @@
+#include "commands/handlers/EditCommands.h"
+#include "commands/menus/EditMenu.h"
+#include "document/DocumentFixture.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoServices.h"
+#include "document/undo/UndoStore.h"
+#include "platform/core/MacMemory.h"
+
+namespace {
+
+class EditMenu : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        max_undo_vector = kUndoPoolSize;
+        install_edit_menu_undo_services();
+        SetUIItemString("UndoPaste|Undo_", L"Undo");
+        SetUIItemString("UndoPaste|Redo_", L"Redo");
+        SetUIItemString("UndoPaste|Cannot_Undo", L"Can't Undo");
+        SetUIItemString("UndoPaste|Cannot_Redo", L"Can't Redo");
+        SetUIItemString("ScriptExtName|93", L"Group");
+        SetUIItemString("ScriptExtName|6", L"Ungroup");
+        doc = Current(240, 240, 0);
+        gEditUndoItem = {};
+        gEditRedoItem = {};
+    }
+    void TearDown() override {
+        canvas::main_buffer = nullptr;
+        dispose_picture(doc);
+        install_undo_services(nullptr);
+        ClearUIItemStrings();
+        dispose_undo_vector();
+        max_undo_vector = 5;
+        DocumentTest::TearDown();
+    }
+    undo_stack_entry* Open(short token) {
+        init_other_undo(doc, kUndoNothing, token, false);
+        return newest_entry(&doc->undo_queue);
+    }
+    canvas* doc = nullptr;
+};
+
+TEST_F(EditMenu, RecordsAreNamedByTheirNameTheGroupOrTheirToken) {
+    undo_stack_entry* e = Open(93);
+    undo_paste_enables();
+    EXPECT_EQ(gEditUndoItem.text, L"Undo Group");
+    e->name_flag_b = 1;  // the alternate text of the operation
+    EXPECT_EQ(undo_entry_name(e), L"Ungroup");
+    e->name_flag_a = 1;
+    EXPECT_EQ(undo_entry_name(e), L"Group");
+    e->name_text[0] = 'T';
+    e->name_text[1] = 0;
+    EXPECT_EQ(undo_entry_name(e), L"T");
+    e->name_handle = NewHandle(4 * sizeof(wchar_t));
+    reinterpret_cast<wchar_t*>(*e->name_handle)[0] = L'H';
+    reinterpret_cast<wchar_t*>(*e->name_handle)[1] = 0;
+    EXPECT_EQ(undo_entry_name(e), L"H");
+}
+
+TEST_F(EditMenu, UndoAndRedoItemsFollowTheRecords) {
+    undo_paste_enables();
+    EXPECT_EQ(gEditUndoItem.text, L"Can't Undo");
+    EXPECT_EQ(gEditRedoItem.text, L"Can't Redo");
+    EXPECT_FALSE(gEditRedoItem.enabled);
+    Open(93);
+    menu_update();
+    EXPECT_TRUE(gEditUndoItem.enabled);
+    EXPECT_FALSE(gEditRedoItem.enabled);
+    CMDUndo(CMDParams{});  // undo updates the menu itself
+    EXPECT_EQ(gEditRedoItem.text, L"Redo Group");
+    EXPECT_TRUE(gEditRedoItem.enabled);
+    EXPECT_FALSE(CMDUndoUpdate(CMDUpdateParams{}));
+    EXPECT_TRUE(CMDRedoUpdate(CMDUpdateParams{}));
+    CMDRedo(CMDParams{});
+    EXPECT_TRUE(CMDUndoUpdate(CMDUpdateParams{}));
+    EXPECT_FALSE(CMDRedoUpdate(CMDUpdateParams{}));
+}
+
+TEST_F(EditMenu, APluginsLimitShowsNothingToUndo) {
+    undo_stack_entry* e = Open(93);
+    undo_plugin_limit = e;
+    undo_paste_enables();
+    EXPECT_EQ(gEditUndoItem.text, L"Can't Undo");
+    undo_plugin_limit = nullptr;
+}
+
+}  // namespace
