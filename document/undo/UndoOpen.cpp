@@ -86,6 +86,24 @@ void keep_selection_state(undo_stack_entry* e, canvas* doc) {
     e->saved_short_b = doc->selection_state;
 }
 
+// A whole-picture exchange of doc appended to the record; null after stop alert 11.
+picture_data_swap* append_picture_swap(undo_stack_entry* e, canvas* doc, bool whole) {
+    picture_data_swap* s = new_picture_data_swap();
+    if (!s) {
+        stop_alert(kOutOfMemoryAlert);
+        return nullptr;
+    }
+    insqueue(e->picture_swaps.previous, &s->link);
+    s->whole = whole;
+    s->picture = doc;
+    s->height = doc->height;
+    s->width = doc->width;
+    s->bounds = doc->bounds;
+    s->origin_h = doc->origin_h;
+    s->origin_v = doc->origin_v;
+    return s;
+}
+
 bool has_paths(picture* p) { return p->friskets.next && !emptyqueue(&p->friskets); }
 
 }  // namespace
@@ -422,20 +440,9 @@ void save_user_masks_for_undo(canvas* doc) {
         auto* m = reinterpret_cast<user_mask*>(q);  // the channel's list link comes first
         picture_database* db = usvc().user_mask_database(m);
         if (!db || !db->valid()) continue;
-        picture_data_swap* s = new_picture_data_swap();
-        if (!s) {
-            stop_alert(kOutOfMemoryAlert);
-            return;
-        }
-        insqueue(e->picture_swaps.previous, &s->link);
-        s->whole = 0;
-        s->picture = doc;
+        picture_data_swap* s = append_picture_swap(e, doc, false);
+        if (!s) return;
         s->channel = m;
-        s->bounds = doc->bounds;
-        s->origin_h = doc->origin_h;
-        s->origin_v = doc->origin_v;
-        s->height = doc->height;
-        s->width = doc->width;
         e->is_protected = 1;
         picture_database::new_database(s->color, doc, doc->width, doc->height,
                                        (*db)->GetConstValue(), 0, false, 0, 0);
@@ -460,16 +467,8 @@ void save_flip_undo(canvas* doc) {
         stop_alert(kOutOfMemoryAlert);
         return;
     }
-    picture_data_swap* s = new_picture_data_swap();
-    if (!s) {
-        stop_alert(kOutOfMemoryAlert);
-        return;
-    }
-    insqueue(e->picture_swaps.previous, &s->link);
-    s->whole = 1;
-    s->picture = doc;
-    s->height = doc->height;
-    s->width = doc->width;
+    picture_data_swap* s = append_picture_swap(e, doc, true);
+    if (!s) return;
     if (document_services().set_cursor) document_services().set_cursor(4);
     e->is_protected = 1;
     picture_database::new_database(s->color, doc, doc->width, doc->height,
@@ -478,9 +477,6 @@ void save_flip_undo(canvas* doc) {
     if (doc->dd.valid()) copy_like(s->depth, doc, doc->width, doc->height, doc->dd);
     if (doc->fd.valid()) copy_like(s->wet, doc, doc->width, doc->height, doc->fd);
     e->is_protected = 0;
-    s->bounds = doc->bounds;
-    s->origin_h = doc->origin_h;
-    s->origin_v = doc->origin_v;
     auto copy_swap = [&](picture_database& plane, picture_database& copy) {
         if (!plane.valid() || !copy.valid()) return;
         for (short y = 0; y < doc->height; ++y) {

@@ -355,3 +355,71 @@ TEST_F(Performing, UndoAndRedoTokens) {
 }
 
 }  // namespace
+
+namespace {
+
+// Selection paths as plain list nodes: the selection code's copy and free are installed.
+void FreePaths(queue* list) {
+    while (list->next && !emptyqueue(list)) {
+        queue* q = list->next;
+        remqueue(q);
+        delete q;
+    }
+}
+
+class Whole : public Performing {
+protected:
+    void SetUp() override {
+        Performing::SetUp();
+        InstallRecorder();
+        DocumentServices d = document_services();
+        d.free_frisket_queue = FreePaths;
+        install_document_services(&d);
+        UndoServices s{};
+        s.copy_frisket_queue = [](queue* from, queue* to) {
+            for (queue* q = from->next; q != from; q = q->next) insqueue(to->previous, new queue);
+            return true;
+        };
+        install_undo_services(&s);
+    }
+};
+
+TEST_F(Whole, AFlipOfTheCanvasIsExchangedWhole) {
+    canvas* doc = Doc(240, 300, 0x11);
+    Put(doc->pd, 0, 0, 0x22);
+    insqueue(&doc->friskets, new queue);
+    ASSERT_TRUE(init_other_undo(doc, kUndoWholeCanvas, 46, false));
+    save_flip_undo(doc);
+    // The flip itself.
+    Put(doc->pd, 0, 0, 0x11);
+    Put(doc->pd, 0, 299, 0x22);
+    undo(false);
+    EXPECT_EQ(Get(doc->pd, 0, 0), 0x22u);
+    EXPECT_EQ(Get(doc->pd, 0, 299), 0x11u);
+    redo();
+    EXPECT_EQ(Get(doc->pd, 0, 0), 0x11u);
+    EXPECT_EQ(Get(doc->pd, 0, 299), 0x22u);
+    FreePaths(&doc->friskets);
+}
+
+TEST_F(Whole, SelectionPathsAreSavedAndPutBack) {
+    canvas* doc = Doc();
+    insqueue(&doc->friskets, new queue);
+    doc->selection_state = 1;
+    doc->selection_rect = {1, 2, 3, 4};
+    save_frisket_only_undo(doc, 27);
+    ASSERT_EQ(Newest(doc)->kind, kUndoSelectionOnly);
+    FreePaths(&doc->friskets);  // the selection is cleared
+    doc->selection_rect = {0, 0, 0, 0};
+    doc->selection_state = 0;
+    undo(false);
+    EXPECT_EQ(Count(&doc->friskets), 1);
+    EXPECT_EQ(doc->selection_rect.right, 4);
+    EXPECT_EQ(doc->selection_state, 1);
+    redo();
+    EXPECT_EQ(Count(&doc->friskets), 0);
+    EXPECT_EQ(doc->selection_state, 0);
+    dispose_undo_queue(&doc->undo_queue);
+}
+
+}  // namespace

@@ -145,7 +145,7 @@ TEST_F(UndoPool, AFullPagingFileReclaimsTheOldestRecord) {
     canvas* a = Doc();
     ASSERT_TRUE(init_undo(a, false, 1, nullptr));
     undo_stack_entry* e = Newest(a);
-    e->tick = 1;
+    e->tick = 0;  // older than any tick count
     ASSERT_TRUE(e->ud.valid());
     ITile* t = RIP_load_tile(e->ud, 0, 0, true, false);
     ASSERT_NE(t, nullptr);
