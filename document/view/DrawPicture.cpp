@@ -8,12 +8,12 @@
 #include "document/compositing/CompositeServices.h"
 #include "document/view/Rasterize.h"
 #include "platform/qd/QDRects.h"
+#include "scripts/registry/ScriptRegistry.h"
 
 SInt32 span_buffer_size = 0;
 UInt32* span_buffer = nullptr;
 PixMapHandle span_pixmap = nullptr;
 RgnHandle pVisRgn = nullptr;
-bool full_playback = false;
 
 namespace {
 

@@ -11,8 +11,6 @@ extern UInt32* span_buffer;
 extern PixMapHandle span_pixmap;
 // The visible region of the window being drawn (null: no limit).
 extern RgnHandle pVisRgn;
-// While a script plays back at full speed the port is not flushed.
-extern bool full_playback;
 
 constexpr SInt32 kSpanBufferPixels = 0x40000;
 
