@@ -11,4 +11,5 @@ void fill_compositing_host_functions(LumivarGlobalFunctions& f) {
     f.fc_opacity_mask_norm = fc_opacity_mask_norm;
     f.fc_opacity_mask_inv = fc_opacity_mask_inv;
     f.pb_get_composited = pb_get_composited;
+    f.pb_get_composited_below_floater = pb_get_composited_below_floater;
 }

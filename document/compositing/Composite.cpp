@@ -106,38 +106,73 @@ bool clip_item(cruiser* item, short row, short column, short count, Clip& out) {
     return true;
 }
 
+// Which entry a pass serves: they differ in the base, the layers they consult and the
+// coordinates they give position-dependent methods.
+enum class Entry { kMain, kBelowFloater, kBitmap };
+
+struct Pass {
+    Entry entry = Entry::kMain;
+    cruiser* stop_at = nullptr;
+    bool vectors_marked_only = false;
+    bool keep_transparency = false;
+    bool opaque_base = false;
+};
+
+// A shape's raster. The main entry has set the coordinates already; the others set them
+// between setup and combine, in layer terms.
 void combine_raster(layer* raster, short row, short doc_column, short count, UInt32* dest,
-                    bool alpha_mode) {
+                    bool alpha_mode, bool coordinates_after) {
     if (!raster || !raster->pd.valid()) return;
-    RIP_pb_get(raster->pd, short(row - raster->origin_v), short(doc_column - raster->origin_h),
-               count, itembuf);
+    const short src_row = short(row - raster->origin_v);
+    const short src_col = short(doc_column - raster->origin_h);
+    RIP_pb_get(raster->pd, src_row, src_col, count, itembuf);
     float_combine_setup(raster, alpha_mode);
+    if (coordinates_after) IRIP::SetCombineCoordinates(src_col, src_row);
     IRIP::GetFloatCombineProc()(dest, itembuf, count);
 }
 
-void composite_piece(canvas* c, short row, short column, short count, UInt32* dest,
-                     bool vectors_marked_only, bool keep_transparency, bool opaque_base) {
+void read_base(canvas* c, const Pass& pass, short row, short column, short count, UInt32* dest) {
+    if (pass.entry == Entry::kBelowFloater) {
+        RIP_pb_get_extended(c->pd, row, column, count, dest);
+        if (c->digital_wet && c->fd.valid()) {
+            RIP_pb_get_extended(c->fd, row, column, count, itemdepth);
+            if (svc().apply_wet_paint)
+                svc().apply_wet_paint(c->digital_wet, dest, itemdepth, count,
+                                      svc().wet_fringe ? svc().wet_fringe() : 0, false);
+        }
+        return;
+    }
+    get_wet_combined(c, row, column, count, dest);
+}
+
+void composite_piece(canvas* c, const Pass& pass, short row, short column, short count,
+                     UInt32* dest) {
+    const bool main_entry = pass.entry == Entry::kMain;
     std::fill(dest, dest + count, 0xFFFFFFFFu);
     bool copy_first = false, first_pending = false, text_flag = true;
-    if (c->IsHidden()) {
-        if (keep_transparency) {
+    if (main_entry && c->IsHidden()) {
+        if (pass.keep_transparency) {
             copy_first = true;
             text_flag = false;
         } else {
             first_pending = true;
         }
     } else {
-        get_wet_combined(c, row, column, count, dest);
-        if (opaque_base) set_buffer_alpha(dest, 0xFF, count);
-        first_pending = true;
+        read_base(c, pass, row, column, count, dest);
+        if (main_entry && pass.opaque_base) set_buffer_alpha(dest, 0xFF, count);
+        first_pending = pass.entry != Entry::kBelowFloater;
     }
+    const bool vectors_marked_only = main_entry && pass.vectors_marked_only;
+    const bool masks_and_caches = pass.entry != Entry::kBelowFloater;
 
     if (c->HasChildren()) {
         CruiserIterator it(&c->children, false, true);
         while (cruiser* item = it.next_item()) {
+            if (item == pass.stop_at) break;
             if (item->IsHidden()) continue;
             cruiser* src = item;
-            if (mask_enabled(item) && item->cached_picture && !item->GetCacheDirty())
+            if (masks_and_caches && mask_enabled(item) && item->cached_picture &&
+                !item->GetCacheDirty())
                 src = item->cached_picture;
             Clip k;
             if (!clip_item(src, row, column, count, k)) continue;
@@ -145,15 +180,17 @@ void composite_piece(canvas* c, short row, short column, short count, UInt32* de
             UInt32* out = dest + k.dest_start;
             if (src->kind == kCruiserShape) {
                 auto* s = static_cast<shape*>(src);
-                IRIP::SetCombineCoordinates(doc_col, row);
+                if (main_entry) IRIP::SetCombineCoordinates(doc_col, row);
                 if (vectors_marked_only && !(s->flags & kCruiserNeedsRaster)) continue;
                 const Rect clip{0, short(k.dest_start), 1, short(k.dest_start + k.count)};
+                const bool alpha = main_entry && pass.keep_transparency;
                 if (s->fill_raster)
-                    combine_raster(s->fill_raster, row, doc_col, k.count, out, keep_transparency);
+                    combine_raster(s->fill_raster, row, doc_col, k.count, out, alpha, !main_entry);
                 else if ((s->flags & kShapeFilled) && svc().render_shape)
                     svc().render_shape(s, dest, 1, count, row, column, clip, false, false);
                 if (s->stroke_raster)
-                    combine_raster(s->stroke_raster, row, doc_col, k.count, out, keep_transparency);
+                    combine_raster(s->stroke_raster, row, doc_col, k.count, out, alpha,
+                                   !main_entry);
                 else if ((s->flags & kShapeStroked) && svc().render_shape)
                     svc().render_shape(s, dest, 1, count, row, column, clip, true, false);
                 continue;
@@ -175,7 +212,7 @@ void composite_piece(canvas* c, short row, short column, short count, UInt32* de
                 get_wet_combined(p, k.source_row, k.source_column, k.count, out);
                 copy_first = false;
             }
-            if (mask_enabled(src) && svc().layer_mask_plane) {
+            if (masks_and_caches && mask_enabled(src) && svc().layer_mask_plane) {
                 IPictureDatabase* plane = svc().layer_mask_plane(src);
                 if (plane) {
                     const Rect full = svc().layer_mask_full_rect ? svc().layer_mask_full_rect(src)
@@ -191,8 +228,18 @@ void composite_piece(canvas* c, short row, short column, short count, UInt32* de
                     }
                 }
             }
-            float_combine_setup(settings, keep_transparency && !first_pending);
-            IRIP::SetCombineCoordinates(doc_col, row);
+            if (main_entry) {
+                float_combine_setup(settings, pass.keep_transparency && !first_pending);
+                IRIP::SetCombineCoordinates(doc_col, row);
+            } else {
+                // Bitmaps composite as shown, never as a mask view.
+                const UInt8 view_mask = settings->mask_shown;
+                if (pass.entry == Entry::kBitmap) settings->mask_shown = 0;
+                float_combine_setup(settings, false);
+                settings->mask_shown = view_mask;
+                IRIP::SetCombineCoordinates(k.source_column,
+                                            pass.entry == Entry::kBitmap ? row : k.source_row);
+            }
             IRIP::GetFloatCombineProc()(out, itembuf, k.count);
             first_pending = false;
         }
@@ -202,7 +249,7 @@ void composite_piece(canvas* c, short row, short column, short count, UInt32* de
         light_rows(
             row, column, count,
             [&](short r, short c0, short n, UInt32* o) {
-                pb_get_depth_composited(c, nullptr, r, c0, n, o);
+                pb_get_depth_composited(c, pass.stop_at, r, c0, n, o);
             },
             [&](UInt32* cur, UInt32* prev) {
                 Zoziruva::apply_impasto(c->impasto_map, dest, cur, prev, count);
@@ -357,9 +404,31 @@ void pb_get_composited(canvas* c, short row, short column, short count, UInt32* 
                        bool vectors_marked_only, bool keep_transparency, bool opaque_base) {
     if (!c || count <= 0 || !composite_init()) return;
     const int limit = impasto_lit(c) ? kCompositeLitSpanMax : kCompositeSpanMax;
-    in_pieces(column, count, dest, limit, [&](short c0, short n, UInt32* out) {
-        composite_piece(c, row, c0, n, out, vectors_marked_only, keep_transparency, opaque_base);
-    });
+    const Pass pass{Entry::kMain, nullptr, vectors_marked_only, keep_transparency, opaque_base};
+    in_pieces(column, count, dest, limit,
+              [&](short c0, short n, UInt32* out) { composite_piece(c, pass, row, c0, n, out); });
+}
+
+void pb_get_composited_below_floater(canvas* c, cruiser* floater, short row, short column,
+                                     short count, UInt32* dest) {
+    if (!c || count <= 0 || !composite_init()) return;
+    const int limit = impasto_lit(c) ? kCompositeLitSpanMax : kCompositeSpanMax;
+    const Pass pass{Entry::kBelowFloater, floater};
+    in_pieces(column, count, dest, limit,
+              [&](short c0, short n, UInt32* out) { composite_piece(c, pass, row, c0, n, out); });
+}
+
+void pb_get_composited_bitmap(canvas* c, UInt32* dest, short rows, short width, const Rect& rect) {
+    if (!c || rows <= 0 || width <= 0 || !composite_init()) return;
+    const int count = std::min<int>(width, rect.right - rect.left);
+    if (count <= 0) return;
+    const int limit = impasto_lit(c) ? kCompositeLitSpanMax : kCompositeSpanMax;
+    const Pass pass{Entry::kBitmap};
+    for (int r = 0; r < rows && rect.top + r < rect.bottom; ++r)
+        in_pieces(rect.left, short(count), dest + SInt64(r) * width, limit,
+                  [&](short c0, short n, UInt32* out) {
+                      composite_piece(c, pass, short(rect.top + r), c0, n, out);
+                  });
 }
 
 void pb_get_composited_extended(canvas* c, short row, short column, short count, UInt32* dest) {

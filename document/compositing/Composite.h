@@ -25,6 +25,13 @@ void get_wet_combined(picture* p, short row, short column, short count, UInt32* 
 
 void pb_get_composited(canvas* c, short row, short column, short count, UInt32* dest,
                        bool vectors_marked_only, bool keep_transparency, bool opaque_base);
+// The span as it lies below floater (exclusive): no layer masks or cached renderings, every
+// vector drawn, position-dependent methods in layer coordinates.
+void pb_get_composited_below_floater(canvas* c, cruiser* floater, short row, short column,
+                                     short count, UInt32* dest);
+// The rectangle rect, rows × width pixels row after row: every layer as it is shown (vectors
+// drawn, never as a mask view), whether or not the canvas is hidden.
+void pb_get_composited_bitmap(canvas* c, UInt32* dest, short rows, short width, const Rect& rect);
 // A span that may lie partly or wholly outside the document: outside is the window colour.
 void pb_get_composited_extended(canvas* c, short row, short column, short count, UInt32* dest);
 // The depth row of the stack up to (not including) stop_at.

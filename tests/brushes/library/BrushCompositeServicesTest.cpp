@@ -23,6 +23,7 @@ TEST(BrushCompositeServices, TheEngineCompositesThroughTheDocument) {
     EXPECT_EQ(f.fc_max_mask_inv, &fc_max_mask_inv);
     EXPECT_EQ(f.fc_opacity_mask_norm, &fc_opacity_mask_norm);
     EXPECT_EQ(f.pb_get_composited, &pb_get_composited);
+    EXPECT_EQ(f.pb_get_composited_below_floater, &pb_get_composited_below_floater);
 }
 
 }  // namespace

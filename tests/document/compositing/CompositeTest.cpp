@@ -258,3 +258,37 @@ TEST(CombineSetup, FixedProceduresFollowTheirWeights) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Composite, BelowAFloaterStopsThereAndIgnoresLayerMasks) {
+    doc = make_picture(2, 4, "/tmp/composite.lmv", 0x00FF0080, false);
+    AddLayer(0x00C04020, 4, 0xFFFF);
+    layer* floater = AddLayer(0x00000000, 0, 0xFFFF);
+    AddLayer(0x00FFFFFF, 0, 0xFFFF);
+    std::vector<UInt32> r(4);
+    pb_get_composited_below_floater(doc, floater, 1, 0, 4, r.data());
+    EXPECT_EQ(r[1], 0x00BF0010u);  // the multiply layer alone; the canvas keeps its top byte
+    doc->flags |= kCruiserHidden;  // not consulted
+    pb_get_composited_below_floater(doc, floater, 1, 0, 4, r.data());
+    EXPECT_EQ(r[1], 0x00BF0010u);
+    pb_get_composited_below_floater(doc, nullptr, 1, 0, 4, r.data());
+    EXPECT_EQ(r[1] & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(Composite, BitmapsAreTheRowsOfTheVisibleStackWhateverTheCanvasSwitch) {
+    doc = make_picture(4, 6, "/tmp/composite.lmv", 0x00FF0080, false);
+    layer* l = AddLayer(0x00C04020, 12, 0xFFFF, Rect{1, 2, 3, 5});
+    l->mask_shown = 1;  // a mask view is not what a bitmap shows
+    std::vector<UInt32> bits(3 * 5, 0);
+    pb_get_composited_bitmap(doc, bits.data(), 3, 5, Rect{0, 1, 3, 6});
+    EXPECT_EQ(l->mask_shown, 1);
+    EXPECT_EQ(bits[0] & 0xFFFFFF, 0xFF0080u);       // row 0, column 1: canvas
+    EXPECT_EQ(bits[5 + 1] & 0xFFFFFF, 0xFF4090u);   // row 1, column 2: screened
+    EXPECT_EQ(bits[10 + 4] & 0xFFFFFF, 0xFF0080u);  // row 2, column 5: beyond the layer
+    doc->flags |= kCruiserHidden;
+    pb_get_composited_bitmap(doc, bits.data(), 3, 5, Rect{0, 1, 3, 6});
+    EXPECT_EQ(bits[0] & 0xFFFFFF, 0xFF0080u);
+}
+
+}  // namespace
