@@ -347,6 +347,142 @@ void perform_layer_mask(undo_stack_entry* e, canvas* doc) {
     layers_changed();
 }
 
+// The layers a record moved or removed, walked in either direction.
+template <typename Visit>
+void walk_moves(undo_stack_entry* e, bool forward, Visit visit) {
+    if (!e->layer_moves.next) return;
+    queue* head = &e->layer_moves;
+    for (queue* q = forward ? head->next : head->previous; q != head;) {
+        queue* next = forward ? q->next : q->previous;
+        visit(reinterpret_cast<move_note*>(q));
+        q = next;
+    }
+}
+
+void unlink_layer(cruiser* c) {
+    if (c->link.next) remqueue(&c->link);
+    c->link = {nullptr, nullptr};
+}
+
+void hold_removed(undo_stack_entry* e, cruiser* c) {
+    unlink_layer(c);
+    insqueue(e->removed_layers.previous, &c->link);
+}
+
+void copy_own_mask_settings(canvas* doc, cruiser* c) {
+    auto* l = dynamic_cast<layer*>(c);
+    if (!l || !l->is_floating) return;
+    doc->mask_used = l->layer_flags[kLayerOwnMaskUsed];
+    doc->mask_inverted = l->layer_flags[kLayerOwnMaskInverted];
+}
+
+// Kinds 9 and 10: layers that are in the stack, and the same layers dropped from it.
+void perform_dropped_layers(undo_stack_entry* e, canvas* doc) {
+    make_current(doc, nullptr);
+    if (e->kind == 9) {
+        walk_moves(e, false, [&](move_note* n) {
+            n->anchor = n->layer->link.previous;
+            hold_removed(e, n->layer);
+        });
+        e->kind = 10;
+    } else {
+        walk_moves(e, true, [&](move_note* n) {
+            unlink_layer(n->layer);
+            if (n->anchor) insqueue(n->anchor, &n->layer->link);
+            n->layer->selected = 0;
+            n->anchor = nullptr;
+        });
+        make_current(doc, e->saved_neighbour);
+        if (e->saved_neighbour) copy_own_mask_settings(doc, e->saved_neighbour);
+        e->kind = 9;
+    }
+    layers_changed();
+}
+
+// Kinds 11 to 15: layers that took each other's place, groups made and taken apart.
+void perform_regrouping(undo_stack_entry* e, canvas* doc) {
+    switch (e->kind) {
+        case 11:
+            walk_moves(e, true, [&](move_note* n) {
+                cruiser* b = n->anchor ? cruiser::FromLink(n->anchor) : nullptr;
+                if (!b || !b->link.next) return;
+                unlink_layer(n->layer);
+                insqueue(b->link.previous, &n->layer->link);
+                hold_removed(e, b);
+                if (doc->floating_picture == b) make_current(doc, n->layer);
+                n->anchor = &n->layer->link;
+                n->layer = b;
+            });
+            if (e->target_layer) {
+                compute_group_rect(e->target_layer);
+                make_current(doc, e->target_layer);
+                copy_own_mask_settings(doc, e->target_layer);
+            }
+            break;
+        case 12:  // members back into the group, and the group back into the stack
+            make_current(doc, nullptr);
+            walk_moves(e, false, [&](move_note* n) {
+                queue* before = n->layer->link.previous;
+                unlink_layer(n->layer);
+                insqueue(n->anchor, &n->layer->link);
+                n->layer->selected = 0;
+                n->anchor = before;
+            });
+            if (e->saved_layer && e->saved_neighbour) {
+                unlink_layer(e->saved_layer);
+                insqueue(&e->saved_neighbour->link, &e->saved_layer->link);
+                compute_group_rect(e->saved_layer);
+            }
+            e->kind = 13;
+            break;
+        case 13:  // the group out of the stack, its members back where they were
+            make_current(doc, nullptr);
+            if (e->saved_layer && e->saved_layer->link.next) {
+                e->saved_neighbour = cruiser::FromLink(e->saved_layer->link.previous);
+                unlink_layer(e->saved_layer);
+            }
+            walk_moves(e, true, [&](move_note* n) {
+                queue* before = n->layer->link.previous;
+                unlink_layer(n->layer);
+                insqueue(n->anchor, &n->layer->link);
+                n->layer->selected = 1;
+                n->anchor = before;
+            });
+            e->kind = 12;
+            break;
+        case 14:
+        case 15: {
+            const bool unwrap = e->kind == 14;
+            walk_moves(e, true, [&](move_note* n) {
+                cruiser* group = n->layer;
+                cruiser* a = n->anchor ? cruiser::FromLink(n->anchor) : nullptr;
+                auto* g = as_group(group);
+                if (!a || !g) return;
+                cruiser* place = unwrap ? group : a;
+                cruiser* leaving = unwrap ? group : a;
+                cruiser* coming = unwrap ? a : group;
+                if (!place->link.next) return;
+                queue* before = place->link.previous;
+                unlink_layer(coming);
+                unlink_layer(leaving);
+                insqueue(before, &coming->link);
+                if (unwrap)
+                    insqueue(e->removed_layers.previous, &group->link);
+                else
+                    g->AppendChild(a);
+            });
+            cruiser* previous = doc->floating_picture;
+            make_current(doc, e->target_layer);
+            e->target_layer = dynamic_cast<picture*>(previous);
+            e->kind = unwrap ? 15 : 14;
+            break;
+        }
+        default:
+            break;
+    }
+    layers_changed();
+}
+
 void perform_channel(undo_stack_entry* e, canvas*) {
     if (e->kind == 33) {
         auto* m = static_cast<queue*>(e->mask_anchor);
@@ -481,6 +617,8 @@ void undo_redo_inner(undo_stack_entry* e) {
             } else if (e->kind == 7) {
                 layer_removed_undo(e, doc);
                 e->kind = 6;
+            } else if (e->kind == 9 || e->kind == 10) {
+                perform_dropped_layers(e, doc);
             }
             break;
         case 2:
@@ -506,6 +644,13 @@ void undo_redo_inner(undo_stack_entry* e) {
             layers_changed();
             break;
         }
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            perform_regrouping(e, doc);
+            break;
         case 8: {
             cruiser* old = e->saved_neighbour;
             cruiser* replacement = e->saved_layer;

@@ -423,3 +423,66 @@ TEST_F(Whole, SelectionPathsAreSavedAndPutBack) {
 }
 
 }  // namespace
+
+namespace {
+
+move_note* Note(undo_stack_entry* e, cruiser* layer, queue* anchor) {
+    auto* n = new move_note{{nullptr, nullptr}, layer, anchor};
+    insqueue(e->layer_moves.previous, &n->link);
+    return n;
+}
+
+std::vector<cruiser*> Children(cruiser_group* g) {
+    std::vector<cruiser*> out;
+    for (queue* q = g->children.next; q != &g->children; q = q->next)
+        out.push_back(cruiser::FromLink(q));
+    return out;
+}
+
+TEST_F(Performing, AGroupMadeOfLayersIsTakenApartAndMadeAgain) {
+    canvas* doc = Doc();
+    layer* x = Layer(doc, 10, 10, 0);
+    layer* a = Layer(doc, 10, 10, 0);
+    layer* b = Layer(doc, 10, 10, 0);
+    ASSERT_TRUE(init_other_undo(doc, 13, 93, false));
+    undo_stack_entry* e = Newest(doc);
+    // The grouping: a and b into a new group after x.
+    Note(e, a, a->link.previous);
+    Note(e, b, b->link.previous);
+    auto* g = new cruiser_group;
+    g->kind = kCruiserGroup;
+    remqueue(&a->link);
+    remqueue(&b->link);
+    g->AppendChild(a);
+    g->AppendChild(b);
+    insqueue(&x->link, &g->link);
+    e->saved_layer = g;
+    undo(false);
+    EXPECT_EQ(Children(doc), (std::vector<cruiser*>{x, a, b}));
+    EXPECT_TRUE(a->selected && b->selected);
+    redo();
+    EXPECT_EQ(Children(doc), (std::vector<cruiser*>{x, g}));
+    EXPECT_EQ(Children(g), (std::vector<cruiser*>{a, b}));
+    EXPECT_FALSE(a->selected);
+}
+
+TEST_F(Performing, DroppedLayersComeBackAndGoAgain) {
+    canvas* doc = Doc();
+    layer* x = Layer(doc, 10, 10, 0);
+    layer* l = Layer(doc, 10, 10, 0);
+    ASSERT_TRUE(init_other_undo(doc, 10, 89, false));
+    undo_stack_entry* e = Newest(doc);
+    Note(e, l, l->link.previous);
+    remqueue(&l->link);
+    insqueue(e->removed_layers.previous, &l->link);  // held while dropped
+    e->saved_neighbour = l;
+    undo(false);
+    EXPECT_EQ(Children(doc), (std::vector<cruiser*>{x, l}));
+    EXPECT_EQ(doc->floating_picture, l);
+    redo();
+    EXPECT_EQ(Children(doc), (std::vector<cruiser*>{x}));
+    EXPECT_EQ(Count(&Newest(doc)->removed_layers), 1);
+    dispose_undo_queue(&doc->undo_queue);  // the dropped layer goes with its record
+}
+
+}  // namespace
