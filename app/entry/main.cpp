@@ -1,6 +1,7 @@
 // Program entry. Initialises the layers that exist and ends; the main loop joins later.
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
+#include "app/shell/BrushDataSources.h"
 #include "app/shell/BrushServices.h"
 #include "app/shell/DocumentShellServices.h"
 #include "brushes/library/BrushCompositeServices.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     }
     InstallMipServices();
     install_contents_services();
+    install_brush_datasources(L"");
     install_undo();
     if (!initialize_scripts()) {
         PlatformEndApplication();

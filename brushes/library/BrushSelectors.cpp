@@ -275,8 +275,9 @@ void CBrushCategorySelector::OnSelectionChanged() {
 
 // ---- Variants
 
-std::unique_ptr<CVariantSelector> CVariantSelector::s_variantSelector;
+// The list of instances outlives the main instance, whose destructor leaves it.
 std::vector<CVariantSelector*> CVariantSelector::s_allVariantSelectors;
+std::unique_ptr<CVariantSelector> CVariantSelector::s_variantSelector;
 std::map<std::string, std::unique_ptr<CVariantSelector>> CVariantSelector::s_workspaceInstances;
 
 CVariantSelector::CVariantSelector(bool workspaceInstance) : fWorkspaceInstance(workspaceInstance) {

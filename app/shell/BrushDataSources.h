@@ -1,0 +1,20 @@
+// The framework data sources that show the current brush to the palettes, none of them kept
+// as a preference. The brush library publishes into them whenever a variant is picked.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/data/DataSource.h"
+#include "platform/core/MacTypes.h"
+
+// A copy of the selected variant's preview picture (30 x 30 pixels), empty when none.
+extern Vexlo::Lumivar::Framework::DataSource<std::vector<UInt32>> g_CurrentVariantPicture;
+// The brush tool's tooltip: a prefix and the variant's display name.
+extern Vexlo::Lumivar::Framework::DataSource<std::wstring> g_CurrentBrushToolTooltip;
+extern Vexlo::Lumivar::Framework::DataSource<bool> g_GrainBrush;
+extern Vexlo::Lumivar::Framework::DataSource<bool> g_NozzleBrush;
+extern Vexlo::Lumivar::Framework::DataSource<bool> g_PatternBrush;
+
+// Start-up: the brush library publishes into the sources above.
+void install_brush_datasources(const std::wstring& tooltipPrefix);
