@@ -486,3 +486,93 @@ TEST_F(Performing, DroppedLayersComeBackAndGoAgain) {
 }
 
 }  // namespace
+
+// A channel as the selection code keeps one: its list link first, then its mask values.
+struct user_mask {
+    queue link{nullptr, nullptr};
+    picture_database db;
+};
+
+namespace {
+
+class Channels : public Performing {
+protected:
+    void SetUp() override {
+        Performing::SetUp();
+        UndoServices s{};
+        s.selected_channel = [](canvas*, mask_entry*, short* type, Rect*) -> user_mask* {
+            *type = 2;
+            return selected;
+        };
+        s.user_mask_database = [](user_mask* m) { return &m->db; };
+        install_undo_services(&s);
+    }
+    void TearDown() override {
+        selected = nullptr;
+        Performing::TearDown();
+    }
+    inline static user_mask* selected = nullptr;
+};
+
+TEST_F(Channels, AChannelsMaskIsSavedAndPutBack) {
+    canvas* doc = Doc(240, 400, 0);
+    user_mask channel;
+    picture_database::new_database(channel.db, doc, 100, 240, 0x11, 0, false, 0, 0);
+    selected = &channel;
+    Rect r{0, 0, 240, 400};
+    save_for_undo_inner(doc, &r, true, 1);
+    undo_stack_entry* e = Newest(doc);
+    ASSERT_EQ(e->channel, &channel);
+    EXPECT_FALSE(e->has_uwd || e->has_udd || e->has_ufd || e->has_utd);
+    touch_tile(channel.db, 0, 0, true);
+    Put(channel.db, 3, 3, 0x22);
+    undo(false);
+    EXPECT_EQ(Get(channel.db, 3, 3), 0x11u);
+    redo();
+    EXPECT_EQ(Get(channel.db, 3, 3), 0x22u);
+}
+
+TEST_F(Channels, EveryChannelKeepsItsPixelsWhileTheRecordHoldsTheOldDatabases) {
+    canvas* doc = Doc(10, 10, 0);
+    user_mask a, b;
+    for (user_mask* m : {&a, &b}) {
+        picture_database::new_database(m->db, doc, 10, 10, 0, 0, false, 0, 0);
+        insqueue(doc->masks.previous, &m->link);
+    }
+    Put(a.db, 1, 1, 0x7F000000);
+    picture_database before = a.db;
+    ASSERT_TRUE(init_other_undo(doc, kUndoWholeCanvas, 45, false));
+    save_user_masks_for_undo(doc);
+    EXPECT_EQ(Count(&Newest(doc)->picture_swaps), 2);
+    EXPECT_NE(a.db.get(), before.get());
+    EXPECT_EQ(Get(a.db, 1, 1) >> 24, 0x7Fu);
+    remqueue(&a.link);
+    remqueue(&b.link);
+    dispose_undo_queue(&doc->undo_queue);
+}
+
+TEST_F(Performing, ATransformSavesLayerAndDocumentAsOneNamedStep) {
+    MetaUndoNames names{};
+    names.list_string = [](short list, short index) {
+        return list == 17 && index == 44 ? std::wstring(L"Rotate") : std::wstring();
+    };
+    install_meta_undo_names(&names);
+    canvas* doc = Doc(240, 240, 0x11);
+    layer* l = Layer(doc, 100, 100, 0x11);
+    doc->floating_picture = l;
+    save_transform_undo(doc, nullptr, 44);
+    ASSERT_EQ(Count(&doc->undo_queue), 2);
+    touch_tile(doc->pd, 0, 0, true);
+    Put(doc->pd, 5, 5, 0x22);
+    undo_stack_entry* layerRecord = undo_entry_of(doc->undo_queue.previous);
+    EXPECT_EQ(layerRecord->target_layer, l);
+    EXPECT_EQ(layerRecord->group, Newest(doc)->group);
+    EXPECT_EQ(layerRecord->name_text[0], UInt32('R'));
+    EXPECT_EQ(Newest(doc)->selection_saved, 1);
+    undo(false);
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+    EXPECT_EQ(Get(doc->pd, 5, 5), 0x11u);
+    install_meta_undo_names(nullptr);
+}
+
+}  // namespace
