@@ -223,6 +223,29 @@ TEST_F(DrawPicture, ImpastoShadesSlopesAndLeavesFlatPaint) {
     EXPECT_EQ(Mismatches(), 0);  // the span compositor lights the same way
 }
 
+TEST_F(DrawPicture, RunsWiderThanTheDefaultRowBufferAreCombinedWhole) {
+    // At 16 times a tile's row covers 2,048 window pixels, past the four rows of 480 the row
+    // buffer was sized for.
+    Make(60, 240, 0x00102030);
+    AddLayer(0x00C08040, 12, 0xC000, Rect{0, 0, 60, 240});
+    View(0x100000, kIdentity, 32, 2048);
+    draw_picture(doc, nullptr, nullptr);
+    EXPECT_EQ(Mismatches(), 0);
+}
+
+TEST_F(DrawPicture, ZoomedOutImpastoShadesFromItsOwnWorkAreaUnfiltered) {
+    Make(240, 240, 0x00808080);
+    picture_database::new_database(doc->dd, doc, 240, 240, Zoziruva::kNoDepth, 0, false, 0, 0);
+    doc->impasto_on = 1;
+    doc->impasto_map = new emap_impasto;
+    for (short x = 0; x < 240; ++x) Put(doc->dd, 100, x, Zoziruva::kNoDepth + 2048);
+    services.smooth_display = [] { return true; };
+    View(0x8000, kIdentity, 120, 120);
+    draw_picture(doc, nullptr, nullptr);
+    EXPECT_EQ(Port(60, 10), 0x808080u);
+    EXPECT_NE(Port(60, 50), 0x808080u);  // the ridge, row 100 of the picture
+}
+
 TEST_F(DrawPicture, GhostInformationSwitchesTheOverlay) {
     Make(10, 10, 0);
     View(0x10000, kIdentity, 10, 10);
