@@ -208,6 +208,7 @@ struct BrushDefinition {
     bool is_eraser() const { return dab_type == 4; }
     bool is_digital_wet_brush() const { return pen_type >= 35 && pen_type <= 39; }
     bool is_marker_brush() const { return pen_type == 38 || pen_type == 39; }
+    bool is_liquid_ink_brush() const { return dab_type >= 14 && dab_type <= 18; }
     bool is_bristle_spray_brush() const {
         return dab_type == 8 || dab_type == 17 || dab_type == 22;
     }

@@ -190,8 +190,10 @@ struct LumivarGlobalFunctions {
     bool (*get_undo_database)(picture* buffer, IPictureDatabase** undo);
     // The channel of a mask entry, or null.
     user_mask* (*get_mask_channel)(mask_entry*);
+    // The 8-bit database of a mask entry's channel (tiles 960 bytes wide), or null.
+    IPictureDatabase* (*get_mask_database)(mask_entry*);
 };
-static_assert(sizeof(LumivarGlobalFunctions) == 88 * sizeof(void*));
+static_assert(sizeof(LumivarGlobalFunctions) == 89 * sizeof(void*));
 
 // The engine's copies, made once by BEInit.
 extern LumivarGlobalContext glbLumivar;

@@ -197,8 +197,15 @@ void free_table(aa_pen** table, SInt64 count) {
 }
 
 // A failed or cancelled build leaves no table and a built definition that matches no brush.
-void forget_built_brush() {
+// Without a table its dimensions go too, so that nothing indexes a table that is not there.
+void reset_table_dimensions() {
     *glbLumivar.pen_vector = nullptr;
+    *glbLumivar.nvector = 0;
+    *glbLumivar.n_rad_steps = *glbLumivar.n_ang_steps = *glbLumivar.n_squeeze_steps = 1;
+}
+
+void forget_built_brush() {
+    reset_table_dimensions();
     glbLumivar.built_bdef->radius = 0;
     glbLumivar.built_bdef->min_radius_fraction = 0;
 }
@@ -345,7 +352,7 @@ void dispose_aa_pen(aa_pen* pen) {
 void dispose_brush() {
     aa_pen** table = *glbLumivar.pen_vector;
     if (table) free_table(table, std::max<SInt16>(*glbLumivar.nvector, 0));
-    *glbLumivar.pen_vector = nullptr;
+    reset_table_dimensions();
 }
 
 int build_brush(UInt8** captured_dab, const TKVStringUTF8* title) {

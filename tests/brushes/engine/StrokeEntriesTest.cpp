@@ -3,10 +3,12 @@
 #include <cmath>
 #include <vector>
 
+#include "LumivarRIPLib/Source/IRIP.h"
 #include "brushes/computed/CBrush.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/StrokeEntries.h"
+#include "brushes/engine/pen/PenConstruction.h"
 #include "brushes/wet/DigitalWet.h"
 #include "platform/core/FixMath.h"
 #include "platform/core/Ticks.h"
@@ -39,7 +41,22 @@ protected:
         gEnds = 0;
         set_store_proc(recording_store);
         params.direc = &host.stroke_direc;
+        // Dabs are only placed with a pen table to take them from.
+        saved_rip = rip;
+        rip = RIP_instance();
+        host.bdef.min_radius_fraction = 1.0f;
+        host.bdef.radius_log = 1.1f;
+        ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+        host.picture_height = host.picture_width = 1000;
+        host.main_drawing_picture = host.main_drawing_buffer = reinterpret_cast<picture*>(&page);
     }
+    void TearDown() override {
+        dispose_brush();
+        rip = saved_rip;
+        EngineTest::TearDown();
+    }
+    IRIP* saved_rip = nullptr;
+    int page = 0;
 
     BrushSavePnt point(double h, double v) {
         BrushSavePnt p{};
@@ -310,6 +327,7 @@ TEST_F(StrokeEntries, TheFirstPointSetsTheBrushStateForTheStroke) {
 
 TEST_F(StrokeEntries, ADigitalWetBrushGivesThePictureItsWetObject) {
     host.main_drawing_picture = reinterpret_cast<picture*>(&host.shorts[60]);
+    host.picture_height = host.picture_width = 0;
     host.bdef.pen_type = 36;
     first(point(0, 0));
     ASSERT_NE(host.digital_wet, nullptr);

@@ -306,6 +306,9 @@ TEST_F(PenTable, CancelledBuildLeavesNoTable) {
     const TKVStringUTF8 title("Building brush");
     EXPECT_EQ(build_brush(nullptr, &title), kBuildBrushCancelled);
     EXPECT_EQ(host.pen_vector, nullptr);
+    // The dimensions of the table that was not made go with it.
+    EXPECT_EQ(host.nvector(), 0);
+    EXPECT_EQ(host.n_ang_steps(), 1);
     EXPECT_EQ(host.built_bdef.radius, 0.0f);
     EXPECT_EQ(host.progress_starts, 1);
     EXPECT_EQ(host.progress_dones, 1);

@@ -1,0 +1,98 @@
+// The tile procedures of the plain and grain methods: a dab cut into runs inside one tile, each
+// run handed to the method's vector procedure (or, for the depth pass, its depth procedure).
+#include "LumivarRIPLib/Source/Tiles/ITile.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/MethodProcedures.h"
+#include "brushes/engine/output/TileWalker.h"
+#include "brushes/engine/pen/DabServices.h"
+
+namespace {
+
+constexpr SInt16 kTileSide = 240;
+constexpr PictureLayerType kSelectionPlane = 5;
+
+struct SpanRecord {
+    UInt32* dest_tile;
+    UInt32* depth_tile;  // depth pass only
+    UInt32* dest_row;
+    UInt32* depth_row;
+    UInt32* mask_row;
+    Point origin;
+    SInt16 h_org, v_org;
+    SInt16 kind;
+    UInt16 flags;
+    bool grain;
+    BrushStateRec* state;
+};
+
+void row_proc(SInt16 i, void* data) {
+    SpanRecord& s = *static_cast<SpanRecord*>(data);
+    const SInt32 t = i + s.origin.v;
+    s.dest_row = s.dest_tile + t * kTileSide;
+    s.depth_row = s.depth_tile ? s.depth_tile + t * kTileSide : nullptr;
+    s.mask_row = s.dest_row;
+    if (s.state && s.state->masked_target && glbFunc.zvtGetPictureRow) {
+        glbFunc.zvtGetPictureRow(*glbLumivar.main_drawing_picture, kSelectionPlane,
+                                 SInt16(t + s.v_org), s.h_org, kTileSide, frisket_tile_row);
+        s.mask_row = frisket_tile_row;
+    }
+}
+
+void span_proc(UInt8* coverage, SInt16 count, SInt16 u, SInt16 i, void* data) {
+    if (count <= 0) return;
+    SpanRecord& s = *static_cast<SpanRecord*>(data);
+    const SInt32 c = u + s.origin.h;
+    VectorBrushMessage m{};
+    m.flags = s.flags;
+    m.count = count;
+    m.dest = s.dest_row + c;
+    m.coverage = coverage;
+    m.mask = s.mask_row + c;
+    m.x = SInt16(c + s.h_org);
+    m.y = SInt16(i + s.origin.v + s.v_org);
+    if (s.grain) m.grain = const_cast<UInt8*>(brush_get_grain(m.x, m.y, count));
+    if (s.kind == kTileKindDepth) {
+        m.depth = s.depth_row + c;
+        if (impastovectorproc) impastovectorproc(&m, s.state);
+    } else {
+        vectorproc(&m, s.state);
+    }
+}
+
+// The frame both members share; grain adds the paper under each run.
+void plain_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic, BrushStateRec* state,
+                bool grain) {
+    if (!pen || (t->kind != kTileKindColour && t->kind != kTileKindDepth)) return;
+    if (!t->tile[0] || (t->kind == kTileKindDepth && !t->tile[2])) return;
+    if (origin.h >= t->width || origin.h + pen->ncols <= 0 || origin.v >= t->height ||
+        origin.v + pen->nrows <= 0)
+        return;
+    SInt16 height = 0, width = 0;
+    if (glbFunc.zvtGetPictureSize(pic, &height, &width) != 0) return;
+    Rect clip{0, 0, kTileSide, kTileSide};
+    if (clip.bottom > height - t->v_org) clip.bottom = SInt16(height - t->v_org);
+    if (clip.right > width - t->h_org) clip.right = SInt16(width - t->h_org);
+    if (clip.bottom <= 0 || clip.right <= 0) return;
+    SpanRecord s{};
+    s.dest_tile = t->tile[0]->GetData();
+    s.depth_tile = t->kind == kTileKindDepth ? t->tile[2]->GetData() : nullptr;
+    s.origin = origin;
+    s.h_org = t->h_org;
+    s.v_org = t->v_org;
+    s.kind = t->kind;
+    s.flags = UInt16(UInt8(pBSR->mask_mode) | (grain ? kVectorGrainPresent : 0));
+    s.grain = grain;
+    s.state = state;
+    const Point hot{SInt16(origin.v + pen->org_v), SInt16(origin.h + pen->org_h)};
+    for_all_pen_spans(pen, hot, &clip, &s, nullptr, row_proc, span_proc);
+}
+
+}  // namespace
+
+void regular_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic, BrushStateRec* state) {
+    plain_tile(pen, origin, t, pic, state, false);
+}
+
+void grain_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic, BrushStateRec* state) {
+    plain_tile(pen, origin, t, pic, state, true);
+}

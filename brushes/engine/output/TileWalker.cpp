@@ -1,0 +1,209 @@
+#include "brushes/engine/output/TileWalker.h"
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "brushes/BrushDefinition.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/MethodProcedures.h"
+#include "brushes/engine/pen/DabServices.h"
+#include "brushes/wet/DigitalWet.h"
+
+UInt32 frisket_tile_row[960];
+
+namespace {
+
+enum : SInt16 { kColour = 0, kWatercolour = 1, kDepth = 2, kWet = 3, kMarkerWet = 4 };
+
+IPictureDatabase* database(picture* pic, SInt16 plane) {
+    return pic && glbFunc.get_picture_database ? glbFunc.get_picture_database(pic, plane) : nullptr;
+}
+
+bool usable(IPictureDatabase* db) { return db && db->IsValid(); }
+
+SInt16 selected_mask_kind() {
+    mask_entry* mask = *glbLumivar.main_drawing_mask;
+    return mask ? glbFunc.get_mask_kind(mask) : 0;
+}
+
+void set_step(BrushStateRec* state, UInt16 step, UInt16 offset) {
+    if (!state) return;
+    state->pixel_step = step;
+    state->byte_offset = offset;
+}
+
+// Gathers the databases of the walk; false when nothing is to be visited.
+bool gather(contextinfo* c, tileinfo* t) {
+    const BrushDefinition& b = engine_bdef();
+    picture* pic = c->pic;
+    t->width = 240;
+    t->height = 240;
+    switch (c->kind) {
+        case kTileKindColour: {
+            const bool digital = b.is_digital_wet_brush();
+            if (!digital && selected_mask_kind() != 0) return false;
+            t->db[0] = database(pic, kColour);
+            if (!usable(t->db[0])) return false;
+            if (digital) {
+                DigitalWet* wet = glbFunc.get_digital_wet ? glbFunc.get_digital_wet(pic) : nullptr;
+                if (wet) {
+                    const bool marker = b.is_marker_brush();
+                    t->db[3] = marker ? wet->marker_db() : wet->wet_db();
+                    *reinterpret_cast<UInt8*>(wet) = marker ? 0 : 1;
+                }
+            }
+            set_step(c->state, 4, 0);
+            return true;
+        }
+        case kTileKindWet:
+            if (selected_mask_kind() != 0) return false;
+            t->db[0] = database(pic, kColour);
+            t->db[1] = database(pic, b.pen_type == 23 ? kDepth : kWatercolour);
+            t->db[2] = database(pic, b.is_liquid_ink_brush() ? kWatercolour : kWet);
+            if (!usable(t->db[0]) || !usable(t->db[1]) || !usable(t->db[2])) return false;
+            set_step(c->state, 4, 0);
+            return true;
+        case kTileKindMask: {
+            const SInt16 type = selected_mask_kind();
+            if (type < 0 || type >= 5) return false;
+            if (type <= 1) {
+                t->db[0] = database(*glbLumivar.main_drawing_picture, kColour);
+                set_step(c->state, 4, 3);
+            } else {
+                mask_entry* mask = *glbLumivar.main_drawing_mask;
+                t->db[0] = glbFunc.get_mask_database ? glbFunc.get_mask_database(mask) : nullptr;
+                t->width = 960;
+                set_step(c->state, 1, 0);
+            }
+            return usable(t->db[0]);
+        }
+        case kTileKindWetPlane:
+            if (!usable(database(pic, kColour))) return false;
+            t->db[0] = database(pic, kWet);
+            return t->db[0] != nullptr;
+        case kTileKindDepth:
+            if (selected_mask_kind() != 0) return false;
+            t->db[0] = database(pic, kColour);
+            t->db[2] = database(pic, kDepth);
+            if (!usable(t->db[0]) || !usable(t->db[2])) return false;
+            set_step(c->state, 4, 0);
+            return true;
+        case kTileKindAllPlanes:
+            t->db[0] = database(pic, kColour);
+            if (!t->db[0]) return false;
+            t->db[1] = database(pic, kWatercolour);
+            t->db[2] = database(pic, kDepth);
+            t->db[3] = database(pic, kWet);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void for_all_tiles_touching_rect(contextinfo* context, TileWalkProc proc) {
+    tileinfo t{};
+    t.kind = context->kind;
+    if (!gather(context, &t)) return;
+    const Rect& r = *context->rect;
+    const SInt32 W = t.width, H = t.height;
+    SInt32 first_col = r.left / W, last_col = (r.right - 1) / W;
+    SInt32 first_row = r.top / H, last_row = (r.bottom - 1) / H;
+    const SInt32 cols = t.db[0]->GetXTiles(), rows = t.db[0]->GetYTiles();
+    if (first_col >= cols || last_col < 0 || first_row >= rows || last_row < 0) return;
+    if (first_col < 0) first_col = 0;
+    if (first_row < 0) first_row = 0;
+    if (last_col > cols - 1) last_col = cols - 1;
+    if (last_row > rows - 1) last_row = rows - 1;
+    for (SInt32 row = first_row; row <= last_row; ++row) {
+        for (SInt32 col = first_col; col <= last_col; ++col) {
+            for (int k = 0; k < 4; ++k) {
+                t.tile[k] = nullptr;
+                IPictureDatabase* db = t.db[k];
+                if (!db) continue;
+                const SInt32 index = row * db->GetXTiles() + col;
+                ITile* tile = nullptr;
+                if (col < db->GetXTiles() && row < db->GetYTiles())
+                    tile = db->GetTileControl(index)->GetTile();
+                if (!tile) tile = db->load_tile(SInt16(col), SInt16(row), false, false);
+                if (tile) tile->Lock();
+                t.tile[k] = tile;
+            }
+            t.h_org = SInt16(col * W);
+            t.v_org = SInt16(row * H);
+            t.col = SInt16(col);
+            t.row = SInt16(row);
+            proc(context, &t);
+            for (ITile* tile : t.tile)
+                if (tile) tile->Unlock();
+        }
+    }
+}
+
+void pen_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
+    if (!pen) return;
+    update_clone_offsets(p, false);
+    update_grain_offsets();
+    Rect rect;
+    get_pen_rect(pen, p, &rect);
+    SInt16 height = 0, width = 0;
+    if (glbFunc.zvtGetPictureSize(pic, &height, &width) != 0) return;
+    if (rect.top >= height || rect.bottom < 0 || rect.left >= width || rect.right < 0) return;
+    if (state && state->clone_sample && glbFunc.clone_screen_update) glbFunc.clone_screen_update(p);
+    glbFunc.zvtTouchCanvas();
+    contextinfo c{pic, kTileKindColour, &rect, state, pen};
+    for_all_tiles_touching_rect(&c, pen_store_tile_proc);
+}
+
+void pen_store_tile_proc(contextinfo* c, tileinfo* t) {
+    const Point origin{SInt16(c->rect->top - t->v_org), SInt16(c->rect->left - t->h_org)};
+    ITile* tile = RIP_load_tile(t->db[0], t->col, t->row, false, false);
+    if (!tile) return;
+    tile->Lock();
+    IPictureDatabase* undo = nullptr;
+    const bool saving = glbFunc.get_undo_database &&
+                        glbFunc.get_undo_database(*glbLumivar.main_drawing_buffer, &undo) &&
+                        *glbLumivar.main_drawing_undo;
+    const bool failed =
+        glbFunc.touch_tile(t->db[0], t->col, t->row, saving, saving ? undo : nullptr);
+    if (failed || !t->tile[0]) {
+        tile->Unlock();
+        return;
+    }
+    // Saving for undo may have let the tile go; it stays locked while it is painted and the
+    // walker unlocks it.
+    t->tile[0]->Lock();
+    tileproc(static_cast<pen_header*>(c->pen), origin, t, c->pic, c->state);
+}
+
+void clipped_pic_get(picture* pic, SInt16 row, SInt16 column, SInt16 count, UInt32* buffer) {
+    SInt16 height = 0, width = 0;
+    if (glbFunc.zvtGetPictureSize(pic, &height, &width) != 0) return;
+    if (row < 0 || row >= height) return;
+    SInt32 end = SInt32(column) + count, col = column;
+    if (col < 0) {
+        buffer -= col;
+        col = 0;
+    }
+    if (end > width) end = width;
+    IPictureDatabase* db = database(pic, kColour);
+    if (end <= col || !usable(db)) return;
+    RIP_pb_get(db, row, SInt16(col), SInt16(end - col), buffer);
+}
+
+namespace {
+
+bool inside_owner(picture* owner, const Rect* r) {
+    SInt16 height = 0, width = 0;
+    if (glbFunc.zvtGetPictureSize(owner, &height, &width) != 0) return false;
+    return r->top >= 0 && r->left >= 0 && r->bottom <= height && r->right <= width;
+}
+
+}  // namespace
+
+void pb_get_rect(picture_database& db, Rect* r, UInt32* buffer) {
+    if (db.valid() && inside_owner(db.owner, r)) db->pb_get_rect(r, buffer);
+}
+
+void pb_put_rect(picture_database& db, Rect* r, UInt32* buffer) {
+    if (db.valid() && inside_owner(db.owner, r)) db->pb_put_rect(r, buffer);
+}

@@ -1,0 +1,216 @@
+// Strokes through the three stroke entries into a layer of a real document: pixels, the tiles
+// touched and saved for undo, wrap-around copies, and a picture of the result.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "LumivarRIPLib/Source/IRIP.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "brushes/engine/BrushExpressions.h"
+#include "brushes/engine/BrushStateSetters.h"
+#include "brushes/engine/MethodTable.h"
+#include "brushes/engine/StrokeEntries.h"
+#include "brushes/engine/pen/DabShapes.h"
+#include "brushes/engine/pen/PenConstruction.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/pictures/PictureMaker.h"
+#include "tests/brushes/engine/EngineTestHost.h"
+#include "tests/brushes/engine/output/LayerPng.h"
+
+namespace {
+
+constexpr UInt32 kWhite = 0x00FFFFFF, kInk = 0x00204080;
+
+// What the document answers about its own pictures.
+SInt16 doc_size(picture* p, SInt16* height, SInt16* width) {
+    if (!p) return -1;
+    *height = p->height;
+    *width = p->width;
+    return 0;
+}
+IPictureDatabase* doc_database(picture* p, SInt16 plane) {
+    switch (plane) {
+        case 0:
+            return p->pd;
+        case 1:
+            return p->wd;
+        case 2:
+            return p->dd;
+        case 3:
+            return p->fd;
+        default:
+            return p->td;
+    }
+}
+bool doc_pattern(picture* p, SInt16* mode, SInt16* shift) {
+    *mode = p->pattern_type;
+    *shift = p->pattern_shift;
+    return p->pattern_flag != 0;
+}
+IPictureDatabase* gUndo = nullptr;
+bool doc_undo(picture* buffer, IPictureDatabase** undo) {
+    *undo = gUndo;
+    return !static_cast<canvas*>(buffer)->undo_off;
+}
+
+class DocumentStroke : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        IRIP::GetTileManager()->SetPhysicalMemoryUsage(50);
+        saved_rip = rip;
+        rip = RIP_instance();
+        doc = make_picture(300, 500, "", kWhite, false);
+        ASSERT_NE(doc, nullptr);
+        lay = make_picture_scrap(300, 500, kWhite);
+        ASSERT_NE(lay, nullptr);
+        undo = RIP_instance()->CreatePictureDatabase(500, 300, kWhite, 0, 0, 0);
+        gUndo = undo;
+        glbFunc.zvtGetPictureSize = doc_size;
+        glbFunc.get_picture_database = doc_database;
+        glbFunc.get_pattern = doc_pattern;
+        glbFunc.get_undo_database = doc_undo;
+        host.main_drawing_picture = lay;
+        host.main_drawing_buffer = doc;
+        host.main_drawing_undo = &undo_on;
+
+        BrushDefinition& b = host.bdef;
+        b.radius = 6.0f;
+        b.min_radius_fraction = 1.0f;
+        b.radius_log = 1.1f;
+        b.profile = kProfileRounded;
+        b.pen_type = 2;
+        b.opacity = 0.5f;
+        b.grain = 1.0f;
+        b.resat = 1.0f;
+        b.bleed = 0;
+        b.advance = 0.15f;
+        b.opacity_animator = kAnimatorPressure;
+        b.radius_animator = b.angle_animator = b.grain_animator = kAnimatorNone;
+        b.depth_animator = kAnimatorNone;
+        b.z_drawing_mask = 1;
+        set_pen_type();
+        ASSERT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone);
+        set_brush_state_cur_color(kInk);
+        host.fore_rgb_color = kInk;
+    }
+    void TearDown() override {
+        dispose_brush();
+        undo->dispose_database();
+        gUndo = nullptr;
+        dispose_picture_scrap(lay);
+        dispose_picture(doc);
+        rip = saved_rip;
+        EngineTest::TearDown();
+    }
+    void stroke(std::initializer_list<std::pair<double, double>> points, SInt32 pressure) {
+        bool first = true;
+        for (auto [h, v] : points) {
+            BrushSavePnt p{SInt32(h * 65536), SInt32(v * 65536), 0, pressure, 0, 0, 0, 0};
+            if (first)
+                BrushEngine_brush_first_point(&p, params, clone, false);
+            else
+                BrushEngine_brush_next_point(&p, params, clone, false);
+            first = false;
+        }
+        BrushEngine_brush_draw_end();
+    }
+    UInt32 pixel(IPictureDatabase* db, short row, short col) {
+        UInt32 p = 0;
+        RIP_pb_get(db, row, col, 1, &p);
+        return p & 0x00FFFFFF;
+    }
+
+    canvas* doc = nullptr;
+    layer* lay = nullptr;
+    IPictureDatabase* undo = nullptr;
+    int undo_on = 1;
+    IRIP* saved_rip = nullptr;
+    StrokeParams params{};
+    StructuredCloneParams clone{};
+};
+
+TEST_F(DocumentStroke, AStrokePaintsAcrossTilesAndCanBeUndone) {
+    stroke({{100.3, 150.2}, {200.1, 150.6}, {300.7, 149.8}, {400.2, 150.1}}, 0x10000);
+    IPictureDatabase* pd = lay->pd;
+    // Along the path the ink builds up; it crosses the tile edge at column 240.
+    for (short col : {short(120), short(239), short(240), short(380)}) {
+        const UInt32 p = pixel(pd, 150, col);
+        EXPECT_NEAR(double((p >> 16) & 0xFF), 0x20, 12) << col;
+        EXPECT_NEAR(double(p & 0xFF), 0x80, 12) << col;
+    }
+    EXPECT_EQ(pixel(pd, 150, 60), kWhite);   // before the stroke
+    EXPECT_EQ(pixel(pd, 100, 200), kWhite);  // beside it
+    EXPECT_EQ(pixel(pd, 150, 450), kWhite);  // after it
+    // Every touched tile was saved before its first change, and only those.
+    bool tile0 = false, tile1 = false;
+    for (const auto& t : host.touches) {
+        EXPECT_TRUE(t.save);
+        EXPECT_EQ(t.row, 0);
+        tile0 |= t.col == 0;
+        tile1 |= t.col == 1;
+        EXPECT_LT(t.col, 2);
+    }
+    EXPECT_TRUE(tile0 && tile1);
+    EXPECT_GT(host.dab_rects.size(), 200u);
+    EXPECT_EQ(host.undo_starts, 1);
+
+    if (const char* dir = std::getenv("LUMIVAR_STROKE_PNG_DIR")) {
+        const std::string path = std::string(dir) + "/stroke.png";
+        EXPECT_TRUE(write_plane_png(pd, 300, 500, path.c_str()));
+    } else {
+        char path[] = "/tmp/lumivar-stroke-XXXXXX.png";
+        const int fd = mkstemps(path, 4);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        EXPECT_TRUE(write_plane_png(pd, 300, 500, path));
+        EXPECT_EQ(access(path, R_OK), 0);
+        unlink(path);
+    }
+
+    // Undo: the saved tiles hold the picture as it was; putting them back restores it.
+    for (short col : {short(120), short(240)}) EXPECT_EQ(pixel(undo, 150, col), kWhite);
+    std::vector<UInt32> row(480);
+    for (short r = 0; r < 240; ++r) {
+        RIP_pb_get(undo, r, 0, 480, row.data());
+        RIP_pb_put(pd, r, 0, 480, row.data());
+    }
+    for (short col : {short(120), short(239), short(240), short(380)})
+        EXPECT_EQ(pixel(pd, 150, col), kWhite);
+}
+
+TEST_F(DocumentStroke, PressureDrivesTheOpacity) {
+    stroke({{50, 50}, {150, 50}}, 0x10000);
+    stroke({{50, 100}, {150, 100}}, 0x2000);
+    const UInt32 hard = pixel(lay->pd, 50, 100), soft = pixel(lay->pd, 100, 100);
+    EXPECT_LT((hard >> 16) & 0xFF, (soft >> 16) & 0xFF);
+    EXPECT_NE(soft, kWhite);
+}
+
+TEST_F(DocumentStroke, APatternRepeatsTheStrokeAcrossItsEdges) {
+    doc->pattern_flag = 1;  // the buffer's layout governs the layer painted in it
+    doc->pattern_type = 1;
+    stroke({{496, 100}, {496, 140}}, 0x10000);
+    EXPECT_NE(pixel(lay->pd, 120, 496), kWhite);
+    EXPECT_NE(pixel(lay->pd, 120, 1), kWhite);  // the copy over the left edge
+    EXPECT_EQ(pixel(lay->pd, 120, 250), kWhite);
+}
+
+TEST_F(DocumentStroke, AfterTheTableIsDisposedAStrokePaintsNothing) {
+    host.bdef.thinness = 0.5f;  // squeezed and turning: a table of several steps
+    host.bdef.delta_angle = 3.0f;
+    host.bdef.angle_animator = kAnimatorPressure;
+    ASSERT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone);
+    dispose_brush();
+    EXPECT_EQ(host.nvector(), 0);
+    EXPECT_EQ(host.n_rad_steps(), 1);
+    EXPECT_EQ(host.n_ang_steps(), 1);
+    EXPECT_EQ(host.n_squeeze_steps(), 1);
+    stroke({{100, 100}, {200, 100}}, 0x10000);
+    EXPECT_EQ(pixel(lay->pd, 100, 150), kWhite);
+    EXPECT_TRUE(host.dab_rects.empty());
+}
+
+}  // namespace
