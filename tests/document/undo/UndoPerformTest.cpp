@@ -576,3 +576,20 @@ TEST_F(Performing, ATransformSavesLayerAndDocumentAsOneNamedStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Performing, TheFirstLayerOfAListGoesBackInFront) {
+    canvas* doc = Doc();
+    layer* added = Layer(doc, 10, 10, 0);
+    layer* above = Layer(doc, 10, 10, 0);
+    ASSERT_TRUE(init_other_undo(doc, kUndoLayerAdded, 31, false));
+    Newest(doc)->saved_neighbour = added;
+    undo(false);
+    EXPECT_EQ(Count(&doc->children), 1);
+    redo();
+    EXPECT_EQ(cruiser::FromLink(doc->children.next), added);
+    EXPECT_EQ(cruiser::FromLink(added->link.next), above);
+}
+
+}  // namespace
