@@ -16,7 +16,6 @@ namespace {
 
 constexpr short kExtendedBytes = 12;
 constexpr short kBlockBytes = 400;
-constexpr short kBlockMemoryBytes = 4 + 33 * 8;
 
 // The 80-bit extended format as five big-endian words, the exponent word written twice.
 void double_to_extended(double value, UInt8 out[kExtendedBytes]) {

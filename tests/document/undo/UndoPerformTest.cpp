@@ -593,3 +593,24 @@ TEST_F(Performing, TheFirstLayerOfAListGoesBackInFront) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records keep the low 16 bits of a group number, and 0 there means ungrouped.
+TEST_F(Performing, GroupNumbersPastSixteenBitsStillGroup) {
+    canvas* doc = Doc(240, 240, 0x11);
+    const long saved = CMetaUndo::mGroupCount;
+    CMetaUndo::mGroupCount = 65535;
+    {
+        CMetaUndo group(doc, 3);
+        EXPECT_EQ(doc->getMetaUndoGroup(), 65537);
+        Paint(doc, doc, 0x22);
+        Paint(doc, doc, 0x33);
+    }
+    EXPECT_EQ(Newest(doc)->group, 1);
+    undo(false);
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+    CMetaUndo::mGroupCount = saved;
+}
+
+}  // namespace
