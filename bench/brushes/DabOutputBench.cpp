@@ -18,6 +18,7 @@
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/pen/DabShapes.h"
 #include "brushes/engine/pen/PenConstruction.h"
+#include "tests/brushes/engine/EngineHost.h"
 
 #ifdef LUMIVAR_HAVE_MYPAINT
 extern "C" {
@@ -63,186 +64,29 @@ double covered_pixels(const std::vector<Centre>& dabs, double r) {
 
 int dab_count(double radius) { return radius <= 16 ? 20000 : radius <= 64 ? 4000 : 1000; }
 
-// A host of the benchmark's own around one layer of the tile store.
-struct BenchHost {
-    BrushStateRec BSR;
-    BrushDefinition bdef{}, built_bdef{};
-    BrushStoreProc storeproc = nullptr;
-    BrushColorModifyProc cmp = nullptr, standard_cmp = nullptr;
-    CBrushGlobals* brush_globals = nullptr;
-    CBrush** brushes = nullptr;
-    aa_pen** pen_vector = nullptr;
-    Handle grain_body = nullptr, color_set = nullptr;
-    SInt16 shorts[64] = {};
-    double clone_src[8] = {}, clone_dest[8] = {};
-    SInt16 clone_points[4][8] = {};
-    Rect wellbuf_rect{0, 0, 0, 0};
-    UInt32 fore_hsv = 0, fore_rgb = kColour, back_rgb = 0x00FFFFFF, timestamp = 0;
-    UInt8 bytes[8] = {};
-    SInt32 cur_radius = 0x40000, direc = 0, vpower = 0x10000, vscale = 0x10000;
-    UInt32 last_dab_color = kColour;
-    void* ramp = nullptr;
-    picture* clone_source = nullptr;
-    picture* drawing = nullptr;
-    canvas* document = nullptr;
-    mask_entry* mask = nullptr;
-    void* undo = nullptr;
-    void* liquid[3] = {};
-    SInt32 soften = 0;
-    IPictureDatabase* layer = nullptr;
-    int marker = 0;
-
-    static BenchHost* current;
-    void bind();
-};
-BenchHost* BenchHost::current = nullptr;
-
-BenchHost& BH() { return *BenchHost::current; }
-
-SInt16 size_of(picture*, SInt16* h, SInt16* w) {
-    *h = kSide;
-    *w = kSide;
-    return 0;
-}
-void nothing() {}
-void nothing_rect(Rect*, SInt16, bool) {}
-void nothing_alert(SInt16) {}
-bool enough(UInt64) { return true; }
-bool no_pattern(picture*, SInt16*, SInt16*) { return false; }
-IPictureDatabase* database(picture*, SInt16 plane) { return plane == 0 ? BH().layer : nullptr; }
-bool no_undo(picture*, IPictureDatabase** u) {
-    *u = nullptr;
-    return false;
-}
-bool touch(IPictureDatabase* db, SInt16 col, SInt16 row, bool, IPictureDatabase*) {
-    return db->load_tile(col, row, true, false) == nullptr;
-}
-SInt16 org(cruiser*) { return 0; }
-SInt16 mode_anywhere(picture*) { return 1; }
-UInt32 white(picture*) { return 0x00FFFFFF; }
-mask_entry* no_mask(canvas*) { return nullptr; }
-SInt16 kind0(mask_entry*) { return 0; }
-bool no_depth(picture*) { return false; }
-bool flat(UInt16, bool) { return false; }
-void nothing_title(unsigned char*) {}
-void nothing_update(canvas*, Rect*, void*) {}
-
-void BenchHost::bind() {
-    current = this;
-    LumivarGlobalContext c{};
-    c.color_set_handle = &color_set;
-    c.n_colors_in_set = &shorts[3];
-    c.clone_src = clone_src;
-    c.clone_dest = clone_dest;
-    SInt16** shortptrs[] = {&c.clone_awaiting, &c.clone_delta_h, &c.clone_delta_v};
-    for (int i = 0; i < 3; ++i) *shortptrs[i] = &shorts[6 + i];
-    c.clone_org_h = clone_points[0];
-    c.clone_org_v = clone_points[1];
-    c.clone_dest_h = clone_points[2];
-    c.clone_dest_v = clone_points[3];
-    c.master_clone_delta_h = &shorts[13];
-    c.master_clone_delta_v = &shorts[14];
-    c.clone_cnt = &shorts[15];
-    c.clone_max = &shorts[16];
-    c.clone_following = &bytes[0];
-    c.grain_x_offset = &shorts[18];
-    c.grain_y_offset = &shorts[19];
-    c.grain_ncols = &shorts[20];
-    c.grain_nrows = &shorts[21];
-    c.grain_x_ncols = &shorts[22];
-    c.grain_row_org = &shorts[23];
-    c.grain_col_org = &shorts[24];
-    c.gGrainMin = &shorts[25];
-    c.gGrainMax = &shorts[26];
-    c.gGrainMedian = &shorts[27];
-    c.penpic_nrows = &shorts[28];
-    c.penpic_ncols = &shorts[29];
-    c.n_rad_steps = &shorts[30];
-    c.n_ang_steps = &shorts[31];
-    c.n_squeeze_steps = &shorts[32];
-    c.clone_buf_height = &shorts[33];
-    c.clone_buf_width = &shorts[34];
-    c.wellbuf_rect = &wellbuf_rect;
-    c.fore_hsv_color = &fore_hsv;
-    c.fore_rgb_color = &fore_rgb;
-    c.back_rgb_color = &back_rgb;
-    c.nvector = &shorts[39];
-    c.draw_extents_timestamp = &timestamp;
-    c.main_rsrcid = &shorts[42];
-    c.application_rsrcid = &shorts[43];
-    c.preserve_transparency = &bytes[1];
-    c.pick_up_underlying_color = &bytes[2];
-    c.cur_radius = &cur_radius;
-    c.last_dab_color = &last_dab_color;
-    c.stroke_direc = &direc;
-    c.sample_ramp = &ramp;
-    c.standard_colormodifyproc = &standard_cmp;
-    c.colormodifyproc = &cmp;
-    c.storeproc = &storeproc;
-    c.fBrushGlobals = &brush_globals;
-    c.pen_vector = &pen_vector;
-    c.grain_body = &grain_body;
-    c.fBrushes = &brushes;
-    c.clone_source = &clone_source;
-    c.main_drawing_picture = &drawing;
-    c.main_drawing_buffer = &drawing;
-    c.main_buffer = &document;
-    c.main_drawing_mask = &mask;
-    c.main_drawing_undo = &undo;
-    c.BSR = &BSR;
-    c.bdef = &bdef;
-    c.built_bdef = &built_bdef;
-    c.gRowVal1 = &liquid[0];
-    c.gScanBuf = &liquid[1];
-    c.gSoftenBuf = &liquid[2];
-    c.gSoftenBufSize = &soften;
-    c.replaying_stroke = &bytes[3];
-    c.vpower = &vpower;
-    c.vscale = &vscale;
-    LumivarGlobalFunctions f{};
-    f.zvtTouchCanvas = nothing;
-    f.zvtGetPictureSize = size_of;
-    f.output_point_update = nothing_rect;
-    f.stop_alert = nothing_alert;
-    f.build_brush_notify_change = nothing;
-    f.try_reuse_dab_from_current_variant = nothing;
-    f.set_wait_cursor = nothing;
-    f.set_arrow_cursor = nothing;
-    f.wk_start = nothing_title;
-    f.wk_done = nothing;
-    f.wk_fraction = flat;
-    f.RIP_memory_prep = enough;
-    f.get_pattern = no_pattern;
-    f.get_picture_database = database;
-    f.get_undo_database = no_undo;
-    f.touch_tile = touch;
-    f.GetOrgX = org;
-    f.GetOrgY = org;
-    f.get_drawing_mode = mode_anywhere;
-    f.get_paper_color = white;
-    f.get_selected_mask = no_mask;
-    f.get_mask_kind = kind0;
-    f.depth_database_valid = no_depth;
-    f.start_undo_stroke_start = nothing;
-    f.finish_batch_draw = nothing;
-    f.Lumivar_draw_picture = nothing_update;
-    BEInit(c, f);
-    drawing = reinterpret_cast<picture*>(&marker);
-}
-
 // The processor, the layer and the host, made once for the whole run.
-BenchHost& host() {
-    static BenchHost* h = [] {
+// The tests' application around one layer of the tile store, made once for the whole run.
+EngineTestHost& host() {
+    static EngineTestHost* h = [] {
         RIP_init();
-        auto* b = new BenchHost;
-        b->layer = RIP_instance()->CreatePictureDatabase(kSide, kSide, 0x00FFFFFF, 0, 0, 0);
-        b->shorts[30] = b->shorts[31] = b->shorts[32] = 1;
+        auto* b = new EngineTestHost;
+        b->databases[0] = RIP_instance()->CreatePictureDatabase(kSide, kSide, 0x00FFFFFF, 0, 0, 0);
+        b->picture_height = b->picture_width = kSide;
+        b->n_rad_steps() = b->n_ang_steps() = b->n_squeeze_steps() = 1;
         b->bind();
+        b->main_drawing_picture = b->main_drawing_buffer = reinterpret_cast<picture*>(b);
+        b->fore_rgb_color = kColour;
         rip = RIP_instance();
         return b;
     }();
-    BenchHost::current = h;
+    EngineTestHost::current = h;
     return *h;
+}
+
+// Forgets what the host recorded, so that a pass costs the same as the one before.
+void forget_records() {
+    host().dab_rects.clear();
+    host().touches.clear();
 }
 
 // The plain round brush of a radius: circular dab, Rounded tip, opacity method at 0.5.
@@ -279,7 +123,7 @@ void BM_PenTableBuild(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(build_brush(nullptr, nullptr));
     }
-    state.counters["pens"] = host().shorts[39];
+    state.counters["pens"] = host().nvector();
 }
 
 // Our engine: every dab through the dab output (pen choice, colour, opacity, wrap, store).
@@ -337,6 +181,7 @@ void BM_DabsVersusPeer(benchmark::State& state) {
     const double pixels = covered_pixels(dabs, radius);
     double ours = 0, peer = 0, passes = 0;
     for (auto _ : state) {
+        forget_records();
         ours += paint_ours(dabs);
 #ifdef LUMIVAR_HAVE_MYPAINT
         peer += paint_peer(dabs, radius);
@@ -354,6 +199,7 @@ void BM_StrokeVersusPeer(benchmark::State& state) {
     set_round_brush(radius);
     build_brush(nullptr, nullptr);
     const std::vector<Centre> path = lissajous(4000);
+    host().cur_radius = brush_fix(radius);
     const double spacing = dab_spacing(0x10000, 0) / 65536.0;
     std::vector<Centre> dabs{path[0]};
     double carried = 0;
@@ -368,8 +214,9 @@ void BM_StrokeVersusPeer(benchmark::State& state) {
     const double pixels = covered_pixels(dabs, radius);
     StrokeParams params{};
     StructuredCloneParams clone{};
-    double ours = 0, peer = 0, passes = 0;
+    double ours = 0, peer = 0, passes = 0, stored = 0;
     for (auto _ : state) {
+        forget_records();
         const auto t0 = std::chrono::steady_clock::now();
         for (size_t i = 0; i < path.size(); ++i) {
             BrushSavePnt p{
@@ -381,12 +228,14 @@ void BM_StrokeVersusPeer(benchmark::State& state) {
         }
         BrushEngine_brush_draw_end();
         ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        stored += double(host().dab_rects.size());
 #ifdef LUMIVAR_HAVE_MYPAINT
         peer += paint_peer(dabs, radius);
 #endif
         passes += 1;
     }
     state.counters["dabs"] = double(dabs.size());
+    state.counters["our_dabs"] = stored / passes;
     report(state, ours, peer, passes * double(dabs.size()), passes * pixels);
 }
 
