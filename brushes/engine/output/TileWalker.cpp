@@ -47,7 +47,7 @@ bool gather(contextinfo* c, tileinfo* t) {
                 if (wet) {
                     const bool marker = b.is_marker_brush();
                     t->db[3] = marker ? wet->marker_db() : wet->wet_db();
-                    *reinterpret_cast<UInt8*>(wet) = marker ? 0 : 1;
+                    wet->mode = marker ? 0 : 1;
                 }
             }
             set_step(c->state, 4, 0);
