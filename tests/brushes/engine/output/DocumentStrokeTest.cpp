@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "LumivarRIPLib/Source/IRIP.h"
@@ -11,8 +12,10 @@
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/StrokeEntries.h"
+#include "brushes/engine/output/Jitter.h"
 #include "brushes/engine/pen/DabShapes.h"
 #include "brushes/engine/pen/PenConstruction.h"
+#include "core/CRandom.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
@@ -196,6 +199,38 @@ TEST_F(DocumentStroke, APatternRepeatsTheStrokeAcrossItsEdges) {
     EXPECT_NE(pixel(lay->pd, 120, 496), kWhite);
     EXPECT_NE(pixel(lay->pd, 120, 1), kWhite);  // the copy over the left edge
     EXPECT_EQ(pixel(lay->pd, 120, 250), kWhite);
+}
+
+TEST_F(DocumentStroke, SizeFollowsPressureWhileJitterAndColourVariabilityVaryEachDab) {
+    BrushDefinition& b = host.bdef;
+    b.radius = 8.0f;
+    b.min_radius_fraction = 0.25f;
+    b.radius_animator = kAnimatorPressure;
+    ASSERT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone);
+    ASSERT_GT(host.n_rad_steps(), 1);
+    b.jitter = 1.0f;
+    b.jitter_animator = kAnimatorNone;
+    b.color_variability_type = 1;  // RGB: red by h-jitter
+    b.h_jitter = 0.5f;
+    b.s_jitter = b.v_jitter = 0;
+    b.graduation_animator = kAnimatorNone;
+    set_standard_store_level_procs();
+    set_rnd_seed(99);
+    // Thin where the pen is light, full where it presses.
+    stroke({{40, 60}, {240, 60}}, 0x2000);
+    stroke({{40, 200}, {240, 200}}, 0x10000);
+    auto painted_rows = [&](short col, short from, short to) {
+        int n = 0;
+        for (short r = from; r < to; ++r) n += pixel(lay->pd, r, col) != kWhite;
+        return n;
+    };
+    EXPECT_LT(painted_rows(140, 30, 90), painted_rows(140, 170, 230));
+    // Jitter spreads the dabs up to a radius off the path; the reds differ from dab to dab.
+    EXPECT_GT(painted_rows(140, 170, 230), 16);
+    std::set<UInt32> reds;
+    for (short c = 60; c < 220; c += 3) reds.insert(pixel(lay->pd, 200, c) >> 16);
+    EXPECT_GT(reds.size(), 3u);
+    EXPECT_EQ(host.fore_rgb_color, kInk);  // no variation carried into the next dab
 }
 
 TEST_F(DocumentStroke, AfterTheTableIsDisposedAStrokePaintsNothing) {
