@@ -19,6 +19,7 @@
 #include "platform/core/MacErrors.h"
 #include "platform/core/UTF8.h"
 #include "platform/files/Folders.h"
+#include "platform/files/PosixErrors.h"
 #include "platform/files/Volumes.h"
 
 namespace {
@@ -27,47 +28,7 @@ namespace {
 constexpr const char* kFinderInfoAttr = "user.lumivar.finderinfo";
 constexpr size_t kFinderInfoAttrSize = 10;
 
-OSErr errnoToOSErr(int e) {
-    switch (e) {
-        case 0:
-            return noErr;
-        case ENOENT:
-            return fnfErr;
-        case ENOTDIR:
-            return dirNFErr;
-        case EEXIST:
-            return dupFNErr;
-        case ENOTEMPTY:
-            return fBsyErr;
-        case EBUSY:
-            return fBsyErr;
-        case EACCES:
-        case EPERM:
-            return permErr;
-        case EROFS:
-            return wPrErr;
-        case ENOSPC:
-        case EDQUOT:
-            return dskFulErr;
-        case ENAMETOOLONG:
-            return errFSNameTooLong;
-        case EMFILE:
-        case ENFILE:
-            return tmfoErr;
-        case ENOMEM:
-            return memFullErr;
-        case EISDIR:
-            return errFSNotAFolder;
-        case EINVAL:
-            return paramErr;
-        case EBADF:
-            return rfNumErr;
-        default:
-            return ioErr;
-    }
-}
-
-OSErr lastErr() { return errnoToOSErr(errno); }
+OSErr lastErr() { return OSErrFromErrno(errno); }
 
 // Makes an absolute path without repeated or trailing separators.
 bool normalise(const char* in, std::string& out) {
@@ -523,7 +484,7 @@ OSErr FSDeleteContainer(const FSRef* container) {
     if (lstat(container->path, &st) != 0) return lastErr();
     int rc = nftw(container->path, removeEntry, 32, FTW_DEPTH | FTW_PHYS);
     if (rc == 0) return noErr;
-    return rc > 0 ? errnoToOSErr(rc) : lastErr();
+    return rc > 0 ? OSErrFromErrno(rc) : lastErr();
 }
 
 OSErr FSMoveObjectToTrashSync(const FSRef* source, FSRef* target, UInt32) {

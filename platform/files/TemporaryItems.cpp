@@ -9,26 +9,9 @@
 
 #include "platform/core/MacErrors.h"
 #include "platform/files/Folders.h"
+#include "platform/files/PosixErrors.h"
 
 namespace {
-
-OSErr errnoToOSErr(int e) {
-    switch (e) {
-        case ENOENT:
-            return fnfErr;
-        case EEXIST:
-            return dupFNErr;
-        case EACCES:
-        case EPERM:
-            return permErr;
-        case ENOSPC:
-            return dskFulErr;
-        case EROFS:
-            return wPrErr;
-        default:
-            return ioErr;
-    }
-}
 
 bool randomBytes(unsigned char* buf, size_t n) {
     while (n > 0) {
@@ -54,9 +37,9 @@ OSErr FindTemporaryItemsFolder(std::string& folder) {
     path += "lumivar-" + std::to_string(geteuid());
     folder = path;  // also on failure, for the error report
 
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errnoToOSErr(errno);
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return OSErrFromErrno(errno);
     int dfd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dfd < 0) return errno == ELOOP || errno == ENOTDIR ? OSErr(permErr) : errnoToOSErr(errno);
+    if (dfd < 0) return errno == ELOOP || errno == ENOTDIR ? OSErr(permErr) : OSErrFromErrno(errno);
     struct stat st;
     const bool ok = fstat(dfd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
                     (st.st_mode & 077) == 0;
@@ -80,7 +63,7 @@ OSErr CreateUniqueTemporaryFile(const std::string& folder, const std::string& st
         int f = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (f < 0) {
             if (errno == EEXIST) continue;
-            return errnoToOSErr(errno);
+            return OSErrFromErrno(errno);
         }
         // The new directory entry is made durable before the file is relied on.
         int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
