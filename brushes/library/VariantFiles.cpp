@@ -1,8 +1,5 @@
 #include "brushes/library/VariantFiles.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +14,8 @@
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/library/CurrentBrushSelection.h"
 #include "core/files/KVFile.h"
+#include "platform/core/MacErrors.h"
+#include "platform/files/FileReplacement.h"
 
 namespace fs = std::filesystem;
 
@@ -31,26 +30,14 @@ bool RemoveFile(const std::string& path) {
     return !ec;
 }
 
-// A name beside path that no other writer picks.
-std::string TemporaryBeside(const std::string& path, int& fd) {
-    std::string pattern = path + ".tmp-XXXXXX";
-    fd = mkstemp(pattern.data());
-    return fd < 0 ? std::string() : pattern;
-}
-
 // Hands a picture to the codec under a temporary name and renames it over path.
 template <typename Write>
 short WritePicture(const std::string& path, Write write) {
-    int fd = -1;
-    const std::string temporary = TemporaryBeside(path, fd);
-    if (temporary.empty()) return 1;
-    close(fd);
-    const short result = write(temporary);
-    if (result != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        RemoveFile(temporary);
-        return result ? result : 1;
-    }
-    return 0;
+    FSFileReplacement replacement(path);
+    if (replacement.Begin() != noErr) return 1;
+    const short result = write(replacement.TemporaryPath());
+    if (result != 0) return result;
+    return replacement.Commit() == noErr ? 0 : 1;
 }
 
 bool ReadDefinition(const std::string& path, const char* name, BrushDefinition& definition) {
@@ -64,25 +51,6 @@ bool ReadDefinition(const std::string& path, const char* name, BrushDefinition& 
 
 }  // namespace
 
-bool replace_file_contents(const std::string& path, const std::string& bytes) {
-    int fd = -1;
-    const std::string temporary = TemporaryBeside(path, fd);
-    if (temporary.empty()) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    const bool written = done == bytes.size() && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        RemoveFile(temporary);
-        return false;
-    }
-    return true;
-}
-
 bool save_variant_file(BrushDefinition& definition, const TKVStringUTF8& path) {
     if (definition.pen_control_flags & kSaveColors) {
         if (auto colors = brush_content_services().current_colors)
@@ -90,7 +58,8 @@ bool save_variant_file(BrushDefinition& definition, const TKVStringUTF8& path) {
     }
     std::ostringstream text;
     definition.save_to_XML(text, false);
-    if (!replace_file_contents(std::string(path), text.str())) return false;
+    const std::string bytes = text.str();
+    if (FSReplaceFileContents(std::string(path), bytes.data(), bytes.size()) != noErr) return false;
     TKVCountedPtr<TKVFile> file;
     TKVFile::Create(&file, FOUR_CHAR_CODE("DED1"), FOUR_CHAR_CODE("XML "));
     if (file->SetWithFullPathName(path, false) == kKVNoErr)
@@ -263,7 +232,7 @@ bool save_category_data_file(ConstStr255Param variantKey, const TKVStringUTF8& p
     std::free(text);
     std::error_code ec;
     fs::create_directories(fs::path(std::string(path)).parent_path(), ec);
-    return replace_file_contents(std::string(path), bytes);
+    return FSReplaceFileContents(std::string(path), bytes.data(), bytes.size()) == noErr;
 }
 
 bool open_category_data_file(ConstStr255Param category, StringPtr variantKey) {

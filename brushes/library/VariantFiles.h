@@ -20,10 +20,6 @@ struct VariantListItemData {
 };
 using VariantList = std::set<VariantListItemData>;
 
-// Writes bytes to a new file in the folder of path and renames it over path; the old file is
-// left as it was when anything fails.
-bool replace_file_contents(const std::string& path, const std::string& bytes);
-
 // One variant file; false when it cannot be written. With "SaveColors" the current colours are
 // stored in the definition first.
 bool save_variant_file(BrushDefinition& definition, const TKVStringUTF8& path);

@@ -1,0 +1,36 @@
+// Replacing a file's contents whole. The new contents go to a file created exclusively beside
+// the old one ("<path>.tmp-" and random characters, mode 0600), reach the disk and are renamed
+// over it, so a reader finds the old file or the new one, never a part of either. On any failure
+// the old file is left as it was and nothing is left beside it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "platform/core/MacTypes.h"
+
+class FSFileReplacement {
+public:
+    explicit FSFileReplacement(std::string path) : path_(std::move(path)) {}
+    ~FSFileReplacement();  // removes the temporary file unless committed
+    FSFileReplacement(const FSFileReplacement&) = delete;
+    FSFileReplacement& operator=(const FSFileReplacement&) = delete;
+
+    // Creates the temporary file, open for writing.
+    OSErr Begin();
+    // The temporary file, for writers that open it by name; it stays open here until Commit.
+    const std::string& TemporaryPath() const { return temporary_; }
+    int Descriptor() const { return fd_; }
+    OSErr Write(const void* bytes, size_t count);
+    // Flushes the temporary file to the disk and renames it over the path.
+    OSErr Commit();
+
+private:
+    std::string path_;
+    std::string temporary_;
+    int fd_ = -1;
+};
+
+// The whole replacement for contents already in memory.
+OSErr FSReplaceFileContents(const std::string& path, const void* bytes, size_t count);
