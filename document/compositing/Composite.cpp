@@ -37,13 +37,6 @@ bool wet_active(picture* p) {
            !(svc().wet_all_dry && svc().wet_all_dry(p->digital_wet));
 }
 
-void apply_wet(picture* p, short row, short column, short count, UInt32* dest, bool layer_form) {
-    RIP_pb_get(p->fd, row, column, count, itemdepth);
-    if (svc().apply_wet_paint)
-        svc().apply_wet_paint(p->digital_wet, dest, itemdepth, count,
-                              svc().wet_fringe ? svc().wet_fringe() : 0, layer_form);
-}
-
 bool mask_enabled(cruiser* c) {
     return c->mask && svc().layer_mask_enabled && svc().layer_mask_enabled(c);
 }
@@ -83,32 +76,64 @@ void light_rows(short row, short column, short count, Fetch fetch, Light light) 
     std::swap(itemdepth, lastitemdepth);
 }
 
+// A span: count pixels from (row, column), along the row or, vertical, down the column.
+struct Span {
+    short row;
+    short column;
+    short count;
+    bool vertical;
+    // The span's pixel at offset i, in document coordinates.
+    short row_at(int i) const { return vertical ? short(row + i) : row; }
+    short column_at(int i) const { return vertical ? column : short(column + i); }
+    Span from(int i, short n) const { return {row_at(i), column_at(i), n, vertical}; }
+    // The span's rectangle from offset start for n pixels, relative to the span's first pixel.
+    Rect local(int start, int n) const {
+        return vertical ? Rect{short(start), 0, short(start + n), 1}
+                        : Rect{0, short(start), 1, short(start + n)};
+    }
+    short rows() const { return vertical ? count : short(1); }
+    short columns() const { return vertical ? short(1) : count; }
+};
+
+void read_span(IPictureDatabase* db, const Span& s, UInt32* out, bool extended) {
+    if (s.vertical)
+        extended ? RIP_pb_get_column_extended(db, s.row, s.column, s.count, out)
+                 : RIP_pb_get_column(db, s.row, s.column, s.count, out);
+    else
+        extended ? RIP_pb_get_extended(db, s.row, s.column, s.count, out)
+                 : RIP_pb_get(db, s.row, s.column, s.count, out);
+}
+
 struct Clip {
     int dest_start;
     short source_row;
     short source_column;
     short count;
+    // The clipped part in the item's own coordinates.
+    Span source(bool vertical) const { return {source_row, source_column, count, vertical}; }
 };
 
-// The part of the span [column, column + count) of row that item covers.
-bool clip_item(cruiser* item, short row, short column, short count, Clip& out) {
-    if (!(item->bounds.top <= row && row < item->bounds.bottom)) return false;
-    int start = 0, src_col = column - item->origin_h, n = count;
-    if (item->bounds.left > column) {
-        const int d = item->bounds.left - column;
-        start = d;
-        src_col = item->bounds.left - item->origin_h;
-        n -= d;
-    }
-    if (item->bounds.right < column + count) n -= column + count - item->bounds.right;
+// The part of span that item covers.
+bool clip_item(cruiser* item, const Span& span, Clip& out) {
+    const Rect& b = item->bounds;
+    // Across the span the item must cover its line; along it the span is cut to the bounds.
+    const short across = span.vertical ? span.column : span.row;
+    const short lo_across = span.vertical ? b.left : b.top,
+                hi_across = span.vertical ? b.right : b.bottom;
+    if (!(lo_across <= across && across < hi_across)) return false;
+    const int first = span.vertical ? span.row : span.column;
+    const int lo = span.vertical ? b.top : b.left, hi = span.vertical ? b.bottom : b.right;
+    const int start = std::max(lo - first, 0);
+    const int n = std::min(hi, first + span.count) - (first + start);
     if (n <= 0) return false;
-    out = {start, short(row - item->origin_v), short(src_col), short(n)};
+    out = {start, short(span.row_at(start) - item->origin_v),
+           short(span.column_at(start) - item->origin_h), short(n)};
     return true;
 }
 
 // Which entry a pass serves: they differ in the base, the layers they consult and the
 // coordinates they give position-dependent methods.
-enum class Entry { kMain, kBelowFloater, kBitmap };
+enum class Entry { kMain, kBelowFloater, kBitmap, kColumn, kColumnBelowFloater };
 
 struct Pass {
     Entry entry = Entry::kMain;
@@ -116,38 +141,64 @@ struct Pass {
     bool vectors_marked_only = false;
     bool keep_transparency = false;
     bool opaque_base = false;
+
+    bool vertical() const { return entry == Entry::kColumn || entry == Entry::kColumnBelowFloater; }
+    bool below_floater() const {
+        return entry == Entry::kBelowFloater || entry == Entry::kColumnBelowFloater;
+    }
+    bool masks_and_caches() const { return entry == Entry::kMain || entry == Entry::kBitmap; }
+    bool tests_vectors() const { return entry == Entry::kMain || entry == Entry::kColumn; }
 };
 
-// A shape's raster. The main entry has set the coordinates already; the others set them
-// between setup and combine, in layer terms.
-void combine_raster(layer* raster, short row, short doc_column, short count, UInt32* dest,
-                    bool alpha_mode, bool coordinates_after) {
-    if (!raster || !raster->pd.valid()) return;
-    const short src_row = short(row - raster->origin_v);
-    const short src_col = short(doc_column - raster->origin_h);
-    RIP_pb_get(raster->pd, src_row, src_col, count, itembuf);
-    float_combine_setup(raster, alpha_mode);
-    if (coordinates_after) IRIP::SetCombineCoordinates(src_col, src_row);
-    IRIP::GetFloatCombineProc()(dest, itembuf, count);
+// Applies p's wet plane over the span onto colour.
+void apply_wet_span(picture* p, const Span& s, UInt32* colour, bool layer_form, bool extended) {
+    read_span(p->fd, s, itemdepth, extended);
+    if (svc().apply_wet_paint)
+        svc().apply_wet_paint(p->digital_wet, colour, itemdepth, s.count,
+                              svc().wet_fringe ? svc().wet_fringe() : 0, layer_form);
 }
 
-void read_base(canvas* c, const Pass& pass, short row, short column, short count, UInt32* dest) {
-    if (pass.entry == Entry::kBelowFloater) {
-        RIP_pb_get_extended(c->pd, row, column, count, dest);
-        if (c->digital_wet && c->fd.valid()) {
-            RIP_pb_get_extended(c->fd, row, column, count, itemdepth);
-            if (svc().apply_wet_paint)
-                svc().apply_wet_paint(c->digital_wet, dest, itemdepth, count,
-                                      svc().wet_fringe ? svc().wet_fringe() : 0, false);
-        }
+// A shape's raster over span (document coordinates). The main entry has set the coordinates
+// already; the others set them between setup and combine, in layer terms.
+void combine_raster(layer* raster, const Span& span, UInt32* dest, bool alpha_mode,
+                    bool coordinates_after) {
+    if (!raster || !raster->pd.valid()) return;
+    const Span src{short(span.row - raster->origin_v), short(span.column - raster->origin_h),
+                   span.count, span.vertical};
+    read_span(raster->pd, src, itembuf, false);
+    float_combine_setup(raster, alpha_mode);
+    if (coordinates_after) IRIP::SetCombineCoordinates(src.column, src.row);
+    IRIP::GetFloatCombineProc()(dest, itembuf, span.count);
+}
+
+void read_base(canvas* c, const Pass& pass, const Span& span, UInt32* dest) {
+    if (pass.below_floater()) {
+        read_span(c->pd, span, dest, true);
+        if (c->digital_wet && c->fd.valid()) apply_wet_span(c, span, dest, false, true);
+    } else if (pass.vertical()) {
+        read_span(c->pd, span, dest, false);
+        if (wet_active(c)) apply_wet_span(c, span, dest, false, false);
+    } else {
+        get_wet_combined(c, span.row, span.column, span.count, dest);
+    }
+}
+
+// A raster layer's colour over its clipped span into itembuf (or out).
+void read_layer(picture* p, const Pass& pass, const Clip& k, UInt32* out) {
+    if (!pass.vertical()) {
+        get_wet_combined(p, k.source_row, k.source_column, k.count, out);
         return;
     }
-    get_wet_combined(c, row, column, count, dest);
+    const Span src = k.source(true);
+    read_span(p->pd, src, out, false);
+    if (p->digital_wet && p->fd.valid()) apply_wet_span(p, src, out, true, false);
 }
 
-void composite_piece(canvas* c, const Pass& pass, short row, short column, short count,
-                     UInt32* dest) {
+void light_span(canvas* c, const Pass& pass, const Span& span, UInt32* dest);
+
+void composite_piece(canvas* c, const Pass& pass, const Span& span, UInt32* dest) {
     const bool main_entry = pass.entry == Entry::kMain;
+    const short count = span.count;
     std::fill(dest, dest + count, 0xFFFFFFFFu);
     bool copy_first = false, first_pending = false, text_flag = true;
     if (main_entry && c->IsHidden()) {
@@ -158,12 +209,12 @@ void composite_piece(canvas* c, const Pass& pass, short row, short column, short
             first_pending = true;
         }
     } else {
-        read_base(c, pass, row, column, count, dest);
+        read_base(c, pass, span, dest);
         if (main_entry && pass.opaque_base) set_buffer_alpha(dest, 0xFF, count);
-        first_pending = pass.entry != Entry::kBelowFloater;
+        first_pending = main_entry || pass.entry == Entry::kBitmap;
     }
-    const bool vectors_marked_only = main_entry && pass.vectors_marked_only;
-    const bool masks_and_caches = pass.entry != Entry::kBelowFloater;
+    const bool vectors_marked_only = pass.tests_vectors() && pass.vectors_marked_only;
+    const bool masks_and_caches = pass.masks_and_caches();
 
     if (c->HasChildren()) {
         CruiserIterator it(&c->children, false, true);
@@ -175,41 +226,43 @@ void composite_piece(canvas* c, const Pass& pass, short row, short column, short
                 !item->GetCacheDirty())
                 src = item->cached_picture;
             Clip k;
-            if (!clip_item(src, row, column, count, k)) continue;
-            const short doc_col = short(column + k.dest_start);
+            if (!clip_item(src, span, k)) continue;
+            const Span part = span.from(k.dest_start, k.count);
             UInt32* out = dest + k.dest_start;
+            const Rect clip = span.local(k.dest_start, k.count);
             if (src->kind == kCruiserShape) {
                 auto* s = static_cast<shape*>(src);
-                if (main_entry) IRIP::SetCombineCoordinates(doc_col, row);
+                if (main_entry) IRIP::SetCombineCoordinates(part.column, part.row);
                 if (vectors_marked_only && !(s->flags & kCruiserNeedsRaster)) continue;
-                const Rect clip{0, short(k.dest_start), 1, short(k.dest_start + k.count)};
                 const bool alpha = main_entry && pass.keep_transparency;
                 if (s->fill_raster)
-                    combine_raster(s->fill_raster, row, doc_col, k.count, out, alpha, !main_entry);
+                    combine_raster(s->fill_raster, part, out, alpha, !main_entry);
                 else if ((s->flags & kShapeFilled) && svc().render_shape)
-                    svc().render_shape(s, dest, 1, count, row, column, clip, false, false);
+                    svc().render_shape(s, dest, span.rows(), span.columns(), span.row, span.column,
+                                       clip, false, false);
                 if (s->stroke_raster)
-                    combine_raster(s->stroke_raster, row, doc_col, k.count, out, alpha,
-                                   !main_entry);
+                    combine_raster(s->stroke_raster, part, out, alpha, !main_entry);
                 else if ((s->flags & kShapeStroked) && svc().render_shape)
-                    svc().render_shape(s, dest, 1, count, row, column, clip, true, false);
+                    svc().render_shape(s, dest, span.rows(), span.columns(), span.row, span.column,
+                                       clip, true, false);
                 continue;
             }
             if (src->kind == kCruiserText) {
-                if (vectors_marked_only && !(src->flags & kCruiserNeedsRaster)) continue;
+                if (main_entry && vectors_marked_only && !(src->flags & kCruiserNeedsRaster))
+                    continue;
                 auto* t = static_cast<text_cruiser*>(src);
-                const Rect clip{0, short(k.dest_start), 1, short(k.dest_start + k.count)};
                 if (t->text && svc().render_text)
-                    svc().render_text(t->text, dest, 1, count, row, column, clip, text_flag);
+                    svc().render_text(t->text, dest, span.rows(), span.columns(), span.row,
+                                      span.column, clip, text_flag);
                 continue;
             }
             if (src->kind == kCruiserGroup) continue;
             auto* p = static_cast<picture*>(src);
             layer* settings = as_layer(src) ? as_layer(src) : as_layer(item);
             if (!p->pd.valid() || !settings) continue;
-            get_wet_combined(p, k.source_row, k.source_column, k.count, itembuf);
+            read_layer(p, pass, k, itembuf);
             if (copy_first) {
-                get_wet_combined(p, k.source_row, k.source_column, k.count, out);
+                read_layer(p, pass, k, out);
                 copy_first = false;
             }
             if (masks_and_caches && mask_enabled(src) && svc().layer_mask_plane) {
@@ -217,8 +270,8 @@ void composite_piece(canvas* c, const Pass& pass, short row, short column, short
                 if (plane) {
                     const Rect full = svc().layer_mask_full_rect ? svc().layer_mask_full_rect(src)
                                                                  : Rect{0, 0, 0, 0};
-                    RIP_pb_get_mask_packed(plane, short(row - full.top), short(doc_col - full.left),
-                                           k.count, pLMBuf, false);
+                    RIP_pb_get_mask_packed(plane, short(part.row - full.top),
+                                           short(part.column - full.left), k.count, pLMBuf, false);
                     for (int i = 0; i < k.count; ++i) {
                         const UInt32 t = itembuf[i] >> 24;
                         if (t < 255) {
@@ -230,7 +283,7 @@ void composite_piece(canvas* c, const Pass& pass, short row, short column, short
             }
             if (main_entry) {
                 float_combine_setup(settings, pass.keep_transparency && !first_pending);
-                IRIP::SetCombineCoordinates(doc_col, row);
+                IRIP::SetCombineCoordinates(part.column, part.row);
             } else {
                 // Bitmaps composite as shown, never as a mask view.
                 const UInt8 view_mask = settings->mask_shown;
@@ -238,31 +291,22 @@ void composite_piece(canvas* c, const Pass& pass, short row, short column, short
                 float_combine_setup(settings, false);
                 settings->mask_shown = view_mask;
                 IRIP::SetCombineCoordinates(k.source_column,
-                                            pass.entry == Entry::kBitmap ? row : k.source_row);
+                                            pass.entry == Entry::kBitmap ? part.row : k.source_row);
             }
             IRIP::GetFloatCombineProc()(out, itembuf, k.count);
             first_pending = false;
         }
     }
 
-    if (impasto_lit(c)) {
-        light_rows(
-            row, column, count,
-            [&](short r, short c0, short n, UInt32* o) {
-                pb_get_depth_composited(c, pass.stop_at, r, c0, n, o);
-            },
-            [&](UInt32* cur, UInt32* prev) {
-                Zoziruva::apply_impasto(c->impasto_map, dest, cur, prev, count);
-            });
-    }
+    if (impasto_lit(c)) light_span(c, pass, span, dest);
     if (first_pending) set_buffer_alpha(dest, 0xFF, count);
 }
 
-void depth_piece(picture* p, cruiser* stop_at, short row, short column, short count,
-                 UInt32* depth_row) {
+void depth_piece(picture* p, cruiser* stop_at, const Span& span, UInt32* depth_row) {
+    const short count = span.count;
     std::fill(depth_row, depth_row + count, kNoDepthPixel);
     if (p->dd.valid()) {
-        RIP_pb_get(p->dd, row, column, count, itembuf);
+        read_span(p->dd, span, itembuf, false);
         Zoziruva::depth_composite_add(depth_row, itembuf, nullptr, 0, count);
     }
     if (!p->HasChildren()) return;
@@ -274,42 +318,81 @@ void depth_piece(picture* p, cruiser* stop_at, short row, short column, short co
         const bool has_depth =
             l && (item->kind == kCruiserPicture || item->kind == kCruiserPlugin) && l->dd.valid();
         if (has_depth && l->pd.valid()) {
-            RIP_pb_get_extended(l->dd, short(row - l->origin_v), short(column - l->origin_h), count,
-                                itembuf);
-            RIP_pb_get_extended(l->pd, short(row - l->origin_v), short(column - l->origin_h), count,
-                                itembuf2);
+            const Span local{short(span.row - l->origin_v), short(span.column - l->origin_h), count,
+                             span.vertical};
+            read_span(l->dd, local, itembuf, true);
+            read_span(l->pd, local, itembuf2, true);
             Zoziruva::depth_combine_setup(l->composite_depth);
             Zoziruva::call_depth_combine_proc(depth_row, itembuf, itembuf2, 0x78000, count);
         }
         Clip k;
-        if (!clip_item(item, row, column, count, k)) continue;
+        if (!clip_item(item, span, k)) continue;
+        const Rect clip = span.local(k.dest_start, k.count);
         if (item->kind == kCruiserShape) {
             auto* s = static_cast<shape*>(item);
-            const Rect clip{0, short(k.dest_start), 1, short(k.dest_start + k.count)};
             if (svc().render_shape) {
                 if (s->flags & kShapeFilled)
-                    svc().render_shape(s, depth_row, 1, count, row, column, clip, false, true);
+                    svc().render_shape(s, depth_row, span.rows(), span.columns(), span.row,
+                                       span.column, clip, false, true);
                 if (s->flags & kShapeStroked)
-                    svc().render_shape(s, depth_row, 1, count, row, column, clip, true, true);
+                    svc().render_shape(s, depth_row, span.rows(), span.columns(), span.row,
+                                       span.column, clip, true, true);
             }
             continue;
         }
         if (item->kind == kCruiserText) {
             auto* t = static_cast<text_cruiser*>(item);
-            const Rect clip{0, short(k.dest_start), 1, short(k.dest_start + k.count)};
             if (t->text && svc().render_text)
-                svc().render_text(t->text, depth_row, 1, count, row, column, clip, false);
+                svc().render_text(t->text, depth_row, span.rows(), span.columns(), span.row,
+                                  span.column, clip, false);
             continue;
         }
         auto* pic = dynamic_cast<picture*>(item);
         if (!pic || !pic->pd.valid() || item->kind == kCruiserGroup) continue;
-        RIP_pb_get(pic->pd, k.source_row, k.source_column, k.count, itembuf);
+        read_span(pic->pd, k.source(span.vertical), itembuf, false);
         const bool raises = has_depth && l->composite_depth != 0;
         UInt32* d = depth_row + k.dest_start;
         for (int i = 0; i < k.count; ++i) {
             const UInt32 t = itembuf[i] >> 24, h = d[i] >> 24;
             const UInt32 nh = raises ? std::max(h, 255 - t) : std::min(h, t);
             d[i] = (d[i] & 0xFFFFFF) | (nh << 24);
+        }
+    }
+}
+
+// Rows light through the two-row cache and the framework's row call. A column takes its own
+// depth column and the one to its left (both with the pixel above the span in front) and
+// shades pixel by pixel; it leaves the row cache empty, since it has used its buffers.
+void light_span(canvas* c, const Pass& pass, const Span& span, UInt32* dest) {
+    const short count = span.count;
+    if (!span.vertical) {
+        light_rows(
+            span.row, span.column, count,
+            [&](short r, short c0, short n, UInt32* o) {
+                pb_get_depth_composited(c, pass.stop_at, r, c0, n, o);
+            },
+            [&](UInt32* cur, UInt32* prev) {
+                Zoziruva::apply_impasto(c->impasto_map, dest, cur, prev, count);
+            });
+        return;
+    }
+    auto column_of = [&](UInt32* slot, short x) {
+        return fetch_depth_row(slot, span.row, count, [&](short r0, short n, UInt32* o) {
+            depth_piece(c, pass.stop_at, Span{r0, x, n, true}, o);
+        });
+    };
+    UInt32* cur = column_of(itemdepth, span.column);
+    UInt32* left = span.column > 0 ? column_of(lastitemdepth, short(span.column - 1)) : cur;
+    composite_start();
+    const CEmap* map = c->impasto_map;
+    for (int i = 0; i < count; ++i) {
+        short n[2];
+        map->compute_normals(cur[i], left[i], cur[i - 1], n);
+        if (pass.entry == Entry::kColumn) {
+            dest[i] = map->render_shaded(n, dest[i]);
+        } else {
+            itembuf[i] = map->render_shaded(n, dest[i]);
+            dest[i] = Zoziruva::mix_by_coverage(dest[i], itembuf[i], cur[i] >> 24);
         }
     }
 }
@@ -388,7 +471,7 @@ void get_wet_combined(picture* p, short row, short column, short count, UInt32* 
     if (count <= 0 || !composite_init()) return;
     in_pieces(column, count, dest, kCompositeSpanMax, [&](short c0, short n, UInt32* out) {
         RIP_pb_get(p->pd, row, c0, n, out);
-        if (wet_active(p)) apply_wet(p, row, c0, n, out, !p->is_document);
+        if (wet_active(p)) apply_wet_span(p, Span{row, c0, n, false}, out, !p->is_document, false);
     });
 }
 
@@ -396,7 +479,7 @@ void get_wet_combined(canvas* c, short row, short column, short count, UInt32* d
     if (count <= 0 || !composite_init()) return;
     in_pieces(column, count, dest, kCompositeSpanMax, [&](short c0, short n, UInt32* out) {
         RIP_pb_get(c->pd, row, c0, n, out);
-        if (wet_active(c)) apply_wet(c, row, c0, n, out, false);
+        if (wet_active(c)) apply_wet_span(c, Span{row, c0, n, false}, out, false, false);
     });
 }
 
@@ -405,8 +488,9 @@ void pb_get_composited(canvas* c, short row, short column, short count, UInt32* 
     if (!c || count <= 0 || !composite_init()) return;
     const int limit = impasto_lit(c) ? kCompositeLitSpanMax : kCompositeSpanMax;
     const Pass pass{Entry::kMain, nullptr, vectors_marked_only, keep_transparency, opaque_base};
-    in_pieces(column, count, dest, limit,
-              [&](short c0, short n, UInt32* out) { composite_piece(c, pass, row, c0, n, out); });
+    in_pieces(column, count, dest, limit, [&](short c0, short n, UInt32* out) {
+        composite_piece(c, pass, Span{row, c0, n, false}, out);
+    });
 }
 
 void pb_get_composited_below_floater(canvas* c, cruiser* floater, short row, short column,
@@ -414,8 +498,9 @@ void pb_get_composited_below_floater(canvas* c, cruiser* floater, short row, sho
     if (!c || count <= 0 || !composite_init()) return;
     const int limit = impasto_lit(c) ? kCompositeLitSpanMax : kCompositeSpanMax;
     const Pass pass{Entry::kBelowFloater, floater};
-    in_pieces(column, count, dest, limit,
-              [&](short c0, short n, UInt32* out) { composite_piece(c, pass, row, c0, n, out); });
+    in_pieces(column, count, dest, limit, [&](short c0, short n, UInt32* out) {
+        composite_piece(c, pass, Span{row, c0, n, false}, out);
+    });
 }
 
 void pb_get_composited_bitmap(canvas* c, UInt32* dest, short rows, short width, const Rect& rect) {
@@ -427,7 +512,7 @@ void pb_get_composited_bitmap(canvas* c, UInt32* dest, short rows, short width, 
     for (int r = 0; r < rows && rect.top + r < rect.bottom; ++r)
         in_pieces(rect.left, short(count), dest + SInt64(r) * width, limit,
                   [&](short c0, short n, UInt32* out) {
-                      composite_piece(c, pass, short(rect.top + r), c0, n, out);
+                      composite_piece(c, pass, Span{short(rect.top + r), c0, n, false}, out);
                   });
 }
 
@@ -448,8 +533,9 @@ void pb_get_composited_extended(canvas* c, short row, short column, short count,
 void pb_get_depth_composited(picture* p, cruiser* stop_at, short row, short column, short count,
                              UInt32* depth_row) {
     if (!p || count <= 0 || !composite_init()) return;
-    in_pieces(column, count, depth_row, kCompositeSpanMax,
-              [&](short c0, short n, UInt32* out) { depth_piece(p, stop_at, row, c0, n, out); });
+    in_pieces(column, count, depth_row, kCompositeSpanMax, [&](short c0, short n, UInt32* out) {
+        depth_piece(p, stop_at, Span{row, c0, n, false}, out);
+    });
 }
 
 void pb_get_layer_depth(picture* p, short row, short column, short count, UInt32* depth_row) {
@@ -463,4 +549,32 @@ void pb_get_layer_rendered(canvas* c, picture* p, short row, short column, short
     if (!c || !p || count <= 0 || !composite_init()) return;
     in_pieces(column, count, dest, kCompositeLitSpanMax,
               [&](short c0, short n, UInt32* out) { layer_rendered_piece(c, p, row, c0, n, out); });
+}
+
+void pb_get_column_composited(canvas* c, short row, short column, short count, UInt32* dest,
+                              bool vectors_marked_only) {
+    if (!c || count <= 0 || !composite_init()) return;
+    const int limit = impasto_lit(c) ? kCompositeLitSpanMax : kCompositeSpanMax;
+    const Pass pass{Entry::kColumn, nullptr, vectors_marked_only};
+    in_pieces(row, count, dest, limit, [&](short r0, short n, UInt32* out) {
+        composite_piece(c, pass, Span{r0, column, n, true}, out);
+    });
+}
+
+void pb_get_column_composited_below_floater(canvas* c, cruiser* floater, short row, short column,
+                                            short count, UInt32* dest) {
+    if (!c || count <= 0 || !composite_init()) return;
+    const int limit = impasto_lit(c) ? kCompositeLitSpanMax : kCompositeSpanMax;
+    const Pass pass{Entry::kColumnBelowFloater, floater};
+    in_pieces(row, count, dest, limit, [&](short r0, short n, UInt32* out) {
+        composite_piece(c, pass, Span{r0, column, n, true}, out);
+    });
+}
+
+void pb_get_column_depth_composited(picture* p, cruiser* stop_at, short row, short column,
+                                    short count, UInt32* depth_column) {
+    if (!p || count <= 0 || !composite_init()) return;
+    in_pieces(row, count, depth_column, kCompositeSpanMax, [&](short r0, short n, UInt32* out) {
+        depth_piece(p, stop_at, Span{r0, column, n, true}, out);
+    });
 }

@@ -29,6 +29,15 @@ void pb_get_composited(canvas* c, short row, short column, short count, UInt32* 
 // vector drawn, position-dependent methods in layer coordinates.
 void pb_get_composited_below_floater(canvas* c, cruiser* floater, short row, short column,
                                      short count, UInt32* dest);
+// The column from (row, column) downwards for count pixels, as the rows would give it: no layer
+// masks or cached renderings, text always drawn, position-dependent methods in layer
+// coordinates; impasto shades every pixel whatever its depth coverage.
+void pb_get_column_composited(canvas* c, short row, short column, short count, UInt32* dest,
+                              bool vectors_marked_only);
+// The column as it lies below floater (exclusive), every vector drawn; impasto mixed in by the
+// depth coverage as in the rows.
+void pb_get_column_composited_below_floater(canvas* c, cruiser* floater, short row, short column,
+                                            short count, UInt32* dest);
 // The rectangle rect, rows × width pixels row after row: every layer as it is shown (vectors
 // drawn, never as a mask view), whether or not the canvas is hidden.
 void pb_get_composited_bitmap(canvas* c, UInt32* dest, short rows, short width, const Rect& rect);
@@ -37,6 +46,9 @@ void pb_get_composited_extended(canvas* c, short row, short column, short count,
 // The depth row of the stack up to (not including) stop_at.
 void pb_get_depth_composited(picture* p, cruiser* stop_at, short row, short column, short count,
                              UInt32* depth_row);
+// The depth column of the stack up to (not including) stop_at.
+void pb_get_column_depth_composited(picture* p, cruiser* stop_at, short row, short column,
+                                    short count, UInt32* depth_column);
 // One layer alone: its depth, and its colour with wet paint and impasto lighting.
 void pb_get_layer_depth(picture* p, short row, short column, short count, UInt32* depth_row);
 void pb_get_layer_rendered(canvas* c, picture* p, short row, short column, short count,

@@ -31,30 +31,16 @@ ImpastoLight light_of(const CEmap* map) {
     return l;
 }
 
-UInt32 mix_by(UInt32 a, UInt32 b, unsigned w) {  // w 0..255, a's top byte kept
-    UInt32 out = a & 0xFF000000u;
-    for (int s = 0; s < 24; s += 8) {
-        const int ca = int((a >> s) & 0xFF), cb = int((b >> s) & 0xFF);
-        const int step = (cb - ca) * int(w);
-        out |= UInt32(ca + (step >= 0 ? step + 127 : step - 127) / 255) << s;
-    }
-    return out;
-}
-
 void light_row(CEmap* map, UInt32* dest, const UInt32* depth, const UInt32* prev, short count,
                bool covered_only) {
-    const ImpastoLight light = light_of(map);
     for (int i = 0; i < count; ++i) {
         const UInt32 d = dest[i];
         if (covered_only && (d >> 24) == 0xFF) continue;
         const unsigned w = depth[i] >> 24;
         if (w == 0) continue;
         short n[2];
-        Zoziruva::depth_normal(map, depth[i], depth[i - 1], prev[i], n);
-        const UInt16 rgb[3] = {UInt16(((d >> 16) & 0xFF) * 16), UInt16(((d >> 8) & 0xFF) * 16),
-                               UInt16((d & 0xFF) * 16)};
-        const UInt32 shaded = CEmap::xrender_shade(map, n, &light, rgb);
-        dest[i] = mix_by(d, shaded, w);
+        map->compute_normals(depth[i], depth[i - 1], prev[i], n);
+        dest[i] = Zoziruva::mix_by_coverage(d, map->render_shaded(n, d), w);
     }
 }
 
@@ -93,15 +79,33 @@ UInt32 CEmap::xrender_shade(const CEmap* map, const short normal[2], const Impas
     return out;
 }
 
-namespace Zoziruva {
-
-void depth_normal(const CEmap* map, UInt32 p, UInt32 q, UInt32 u, short normal[2]) {
-    const float k = map->slope_factor();
-    const float fx = float(height(q) - height(p)) * k;
-    const float fy = float(height(p) - height(u)) * k;
+void CEmap::compute_normals(UInt32 depth, UInt32 left, UInt32 above, short normal[2]) const {
+    const float k = slope_factor();
+    const float fx = float(height(left) - height(depth)) * k;
+    const float fy = float(height(depth) - height(above)) * k;
     const float s = 1.0f / std::sqrt(fx * fx + 1.0f + fy * fy);
     normal[0] = short(std::clamp(int(fx * 127.0f * s) * 16, -2047, 2047));
     normal[1] = short(std::clamp(int(fy * 127.0f * s) * 16, -2047, 2047));
+}
+
+UInt32 CEmap::render_shaded(const short normal[2], UInt32 colour) const {
+    const ImpastoLight light = light_of(this);
+    const UInt16 rgb[3] = {UInt16(((colour >> 16) & 0xFF) * 16),
+                           UInt16(((colour >> 8) & 0xFF) * 16), UInt16((colour & 0xFF) * 16)};
+    return (colour & 0xFF000000u) | xrender_shade(this, normal, &light, rgb);
+}
+
+namespace Zoziruva {
+
+UInt32 mix_by_coverage(UInt32 colour, UInt32 shaded, unsigned coverage) {
+    if (coverage == 0) return colour;
+    const int half = int((coverage * 257) >> 1);
+    UInt32 out = colour & 0xFF000000u;
+    for (int s = 0; s < 24; s += 8) {
+        const int a = int((colour >> s) & 0xFF), b = int((shaded >> s) & 0xFF);
+        out |= UInt32(a + (((b - a) * half + 16383) >> 15)) << s;
+    }
+    return out;
 }
 
 void apply_impasto(CEmap* map, UInt32* dest, const UInt32* depth, const UInt32* prev_depth,

@@ -36,6 +36,11 @@ public:
                                 const UInt16 rgb16[3]);
     // Slope factor per depth unit: amount × scale / 100.
     float slope_factor() const { return float(amount) * scale / 100.0f; }
+    // The normal (x and y, -2047..2047) of the surface at a depth pixel from the depth pixels
+    // to its left and above it; a pixel on an edge passes itself for the missing neighbour.
+    void compute_normals(UInt32 depth, UInt32 left, UInt32 above, short normal[2]) const;
+    // colour lit through normal by this map's light; colour's top byte is kept.
+    UInt32 render_shaded(const short normal[2], UInt32 colour) const;
 };
 
 // The map a document lights its impasto with.
@@ -46,9 +51,9 @@ namespace Zoziruva {
 inline constexpr UInt32 kNoDepth = 0xFF080000;
 inline constexpr UInt32 kFlatHeight = 0x080000;
 
-// The normal of a depth pixel p from its left neighbour q and upper neighbour u, as the
-// shading calls take it.
-void depth_normal(const CEmap* map, UInt32 p, UInt32 q, UInt32 u, short normal[2]);
+// The mix of shaded into colour by a depth pixel's coverage (0 keeps colour, 255 takes
+// shaded), rounded as the picture's own colour mixes are; colour's top byte is kept.
+UInt32 mix_by_coverage(UInt32 colour, UInt32 shaded, unsigned coverage);
 
 // Lights count pixels of dest with the depth rows: depth[i - 1] is the left neighbour of
 // depth[i] (callers supply one pixel before the row), prev_depth the row above. The shaded

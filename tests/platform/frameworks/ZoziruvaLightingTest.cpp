@@ -78,4 +78,36 @@ TEST(ZoziruvaLighting, DepthMethodsAddReplaceAndWeightByCoverage) {
     EXPECT_EQ(none, depth(7));
 }
 
+TEST(CEmapShading, NormalsAndShadesWorkedOutByHand) {
+    CEmap map;  // amount 100, scale 1/4096: one slope unit per 4096 of height
+    auto d = [](SInt32 h) { return depth(h); };
+    struct Case {
+        UInt32 p, left, above;
+        short nx, ny;
+    } cases[] = {
+        {d(0), d(0), d(0), 0, 0},
+        // slope 1 to the right: 127 / sqrt(2) = 89.8, truncated, in steps of 16
+        {d(0), d(4096), d(0), 1424, 0},
+        {d(0), d(-4096), d(0), -1424, 0},
+        // slopes -1/2 and 1/2: 63.5 / sqrt(1.5) = 51.8
+        {d(2048), d(0), d(0), -816, 816},
+    };
+    for (const Case& c : cases) {
+        short n[2];
+        map.compute_normals(c.p, c.left, c.above, n);
+        EXPECT_EQ(n[0], c.nx);
+        EXPECT_EQ(n[1], c.ny);
+    }
+    const short flat[2] = {0, 0};
+    EXPECT_EQ(map.render_shaded(flat, 0x7F8040C8), 0x7F8040C8u);
+    // Facing away from the light (0.32, 0.49, 0.81): diffuse 0.357 / 0.811 = 0.440, so the
+    // shade is 1 + 0.4 × (0.440 − 1) = 0.776, no highlight: 128 → 99, 200 → 155.
+    const short away[2] = {-1424, 0};
+    EXPECT_EQ(map.render_shaded(away, 0x7F8080C8), 0x7F63639Bu);
+    // Mixing by coverage rounds as the picture's colour mixes: half of 255 is 128.
+    EXPECT_EQ(mix_by_coverage(0x11000010, 0x22FFFF90, 128), 0x11808050u);
+    EXPECT_EQ(mix_by_coverage(0x11000010, 0x22FFFF90, 255), 0x11FFFF90u);
+    EXPECT_EQ(mix_by_coverage(0x11000010, 0x22FFFF90, 0), 0x11000010u);
+}
+
 }  // namespace
