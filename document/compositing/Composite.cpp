@@ -441,6 +441,18 @@ void in_pieces(short column, short count, UInt32* dest, int limit, Piece piece) 
     }
 }
 
+// Composites span through pass in pieces the buffers can hold.
+void composite_span(canvas* c, const Pass& pass, const Span& span, UInt32* dest) {
+    const int limit = impasto_lit(c) ? kCompositeLitSpanMax : kCompositeSpanMax;
+    in_pieces(span.vertical ? span.row : span.column, span.count, dest, limit,
+              [&](short at, short n, UInt32* out) {
+                  composite_piece(
+                      c, pass,
+                      span.vertical ? Span{at, span.column, n, true} : Span{span.row, at, n, false},
+                      out);
+              });
+}
+
 }  // namespace
 
 bool composite_init() {
@@ -486,34 +498,24 @@ void get_wet_combined(canvas* c, short row, short column, short count, UInt32* d
 void pb_get_composited(canvas* c, short row, short column, short count, UInt32* dest,
                        bool vectors_marked_only, bool keep_transparency, bool opaque_base) {
     if (!c || count <= 0 || !composite_init()) return;
-    const int limit = impasto_lit(c) ? kCompositeLitSpanMax : kCompositeSpanMax;
     const Pass pass{Entry::kMain, nullptr, vectors_marked_only, keep_transparency, opaque_base};
-    in_pieces(column, count, dest, limit, [&](short c0, short n, UInt32* out) {
-        composite_piece(c, pass, Span{row, c0, n, false}, out);
-    });
+    composite_span(c, pass, Span{row, column, count, false}, dest);
 }
 
 void pb_get_composited_below_floater(canvas* c, cruiser* floater, short row, short column,
                                      short count, UInt32* dest) {
     if (!c || count <= 0 || !composite_init()) return;
-    const int limit = impasto_lit(c) ? kCompositeLitSpanMax : kCompositeSpanMax;
-    const Pass pass{Entry::kBelowFloater, floater};
-    in_pieces(column, count, dest, limit, [&](short c0, short n, UInt32* out) {
-        composite_piece(c, pass, Span{row, c0, n, false}, out);
-    });
+    composite_span(c, Pass{Entry::kBelowFloater, floater}, Span{row, column, count, false}, dest);
 }
 
 void pb_get_composited_bitmap(canvas* c, UInt32* dest, short rows, short width, const Rect& rect) {
     if (!c || rows <= 0 || width <= 0 || !composite_init()) return;
     const int count = std::min<int>(width, rect.right - rect.left);
     if (count <= 0) return;
-    const int limit = impasto_lit(c) ? kCompositeLitSpanMax : kCompositeSpanMax;
-    const Pass pass{Entry::kBitmap};
     for (int r = 0; r < rows && rect.top + r < rect.bottom; ++r)
-        in_pieces(rect.left, short(count), dest + SInt64(r) * width, limit,
-                  [&](short c0, short n, UInt32* out) {
-                      composite_piece(c, pass, Span{short(rect.top + r), c0, n, false}, out);
-                  });
+        composite_span(c, Pass{Entry::kBitmap},
+                       Span{short(rect.top + r), rect.left, short(count), false},
+                       dest + SInt64(r) * width);
 }
 
 void pb_get_composited_extended(canvas* c, short row, short column, short count, UInt32* dest) {
@@ -554,21 +556,15 @@ void pb_get_layer_rendered(canvas* c, picture* p, short row, short column, short
 void pb_get_column_composited(canvas* c, short row, short column, short count, UInt32* dest,
                               bool vectors_marked_only) {
     if (!c || count <= 0 || !composite_init()) return;
-    const int limit = impasto_lit(c) ? kCompositeLitSpanMax : kCompositeSpanMax;
-    const Pass pass{Entry::kColumn, nullptr, vectors_marked_only};
-    in_pieces(row, count, dest, limit, [&](short r0, short n, UInt32* out) {
-        composite_piece(c, pass, Span{r0, column, n, true}, out);
-    });
+    composite_span(c, Pass{Entry::kColumn, nullptr, vectors_marked_only},
+                   Span{row, column, count, true}, dest);
 }
 
 void pb_get_column_composited_below_floater(canvas* c, cruiser* floater, short row, short column,
                                             short count, UInt32* dest) {
     if (!c || count <= 0 || !composite_init()) return;
-    const int limit = impasto_lit(c) ? kCompositeLitSpanMax : kCompositeSpanMax;
-    const Pass pass{Entry::kColumnBelowFloater, floater};
-    in_pieces(row, count, dest, limit, [&](short r0, short n, UInt32* out) {
-        composite_piece(c, pass, Span{r0, column, n, true}, out);
-    });
+    composite_span(c, Pass{Entry::kColumnBelowFloater, floater}, Span{row, column, count, true},
+                   dest);
 }
 
 void pb_get_column_depth_composited(picture* p, cruiser* stop_at, short row, short column,

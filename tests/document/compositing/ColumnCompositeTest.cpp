@@ -10,22 +10,8 @@ namespace {
 
 using Grid = std::vector<std::vector<UInt32>>;
 
-class ColumnComposite : public DocumentTest {
+class ColumnComposite : public CompositeDocumentTest {
 protected:
-    void SetUp() override {
-        DocumentTest::SetUp();
-        ASSERT_TRUE(composite_init());
-        composite_start();
-    }
-    void TearDown() override {
-        install_composite_services(nullptr);
-        if (doc) {
-            delete doc->impasto_map;
-            doc->impasto_map = nullptr;
-            dispose_picture(doc);
-        }
-        DocumentTest::TearDown();
-    }
     void Make(short h, short w, UInt32 colour) {
         doc = make_picture(h, w, "/tmp/column_composite.lmv", colour, false);
     }
@@ -65,7 +51,6 @@ protected:
                         << "column " << x << " from row " << top << " pixel " << i;
             }
     }
-    canvas* doc = nullptr;
 };
 
 TEST_F(ColumnComposite, ColumnsAreTheRowsPixels) {

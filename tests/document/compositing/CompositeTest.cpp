@@ -10,18 +10,8 @@
 
 namespace {
 
-class Composite : public DocumentTest {
+class Composite : public CompositeDocumentTest {
 protected:
-    void SetUp() override {
-        DocumentTest::SetUp();
-        ASSERT_TRUE(composite_init());
-        composite_start();
-    }
-    void TearDown() override {
-        install_composite_services(nullptr);
-        if (doc) dispose_picture(doc);
-        DocumentTest::TearDown();
-    }
     // An opaque layer of one colour over the whole document, combined through its own mask.
     layer* AddLayer(UInt32 colour, short method, UInt16 opacity, Rect bounds = {0, 0, 0, 0}) {
         if (bounds.bottom == 0) bounds = Rect{0, 0, doc->height, doc->width};
@@ -33,7 +23,6 @@ protected:
         pb_get_composited(doc, row, column, count, out.data(), false, keep, opaque);
         return out;
     }
-    canvas* doc = nullptr;
 };
 
 TEST_F(Composite, EveryFamilyCombinesAsWorkedOutByHand) {
