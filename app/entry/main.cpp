@@ -13,6 +13,7 @@
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 #include "editing/resample/DocumentPictureAccess.h"
+#include "editing/resample/PictureSampling.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/text/CText.h"
 #include "effects/tonal/TransferTables.h"
@@ -40,6 +41,7 @@ void install_composite_model_services() {
     CompositeServices s{};
     install_brush_composite_services(s);
     install_effects_composite_services(s);
+    install_sampling_composite_services(s);
     install_composite_services(&s);
 }
 

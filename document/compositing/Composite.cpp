@@ -441,6 +441,59 @@ void in_pieces(short column, short count, UInt32* dest, int limit, Piece piece) 
     }
 }
 
+// A neighbourhood: the upper pair, then the lower pair.
+struct Neighbourhood {
+    UInt32 px[4] = {0, 0, 0, 0};
+};
+
+// p's neighbourhood at the 16.16 point (x, y) of its own planes, with its wet paint when wet.
+Neighbourhood picture_neighbourhood(picture* p, long x, long y, bool wet, bool layer_form,
+                                    unsigned short* fx, unsigned short* fy) {
+    Neighbourhood n;
+    auto fetch = svc().pb_get_tmap_neighborhood;
+    if (!fetch || !p->pd.valid()) return n;
+    fetch(p, 0, x, y, n.px, n.px + 2, fx, fy);
+    if (wet && wet_active(p) && svc().apply_wet_paint) {
+        Neighbourhood wet_px;
+        fetch(p, 3, x, y, wet_px.px, wet_px.px + 2, nullptr, nullptr);
+        const short fringe = svc().wet_fringe ? svc().wet_fringe() : 0;
+        for (int pair = 0; pair < 4; pair += 2)
+            svc().apply_wet_paint(p->digital_wet, n.px + pair, wet_px.px + pair, 2, fringe,
+                                  layer_form);
+    }
+    return n;
+}
+
+// Combines layer l at the document point (x, y) into acc, in l's own coordinates.
+void combine_neighbourhood(layer* l, long x, long y, bool clamp_left, Neighbourhood& acc) {
+    if (!l || !l->pd.valid()) return;
+    long lx = x - long(l->origin_h) * 65536, ly = y - long(l->origin_v) * 65536;
+    if (clamp_left && lx < 0) lx = 0;
+    Neighbourhood n = picture_neighbourhood(l, lx, ly, true, true, nullptr, nullptr);
+    float_combine_setup(l, false);
+    IRIP::SetCombineCoordinates(short((lx + 0x8000) >> 16), short((ly + 0x8000) >> 16));
+    IRIP::GetFloatCombineProc()(acc.px, n.px, 2);
+    IRIP::GetFloatCombineProc()(acc.px + 2, n.px + 2, 2);
+}
+
+// Makes a shape's missing rasters; the new pair replaces any old one. False when the shape
+// cannot be combined.
+bool ensure_shape_rasters(shape* s) {
+    const bool filled = s->flags & kShapeFilled;
+    const bool stroked = (s->flags & kShapeStroked) && s->stroke_width > 0;
+    if (!filled && !stroked) return false;
+    if ((!filled || s->fill_raster) && (!stroked || s->stroke_raster)) return true;
+    layer *fill = nullptr, *stroke = nullptr;
+    if (!svc().rasterize_shape_into_floaters ||
+        !svc().rasterize_shape_into_floaters(s, &fill, &stroke))
+        return false;
+    if (s->fill_raster) dispose_picture_scrap(s->fill_raster);
+    if (s->stroke_raster) dispose_picture_scrap(s->stroke_raster);
+    s->fill_raster = fill;
+    s->stroke_raster = stroke;
+    return true;
+}
+
 // Composites span through pass in pieces the buffers can hold.
 void composite_span(canvas* c, const Pass& pass, const Span& span, UInt32* dest) {
     const int limit = impasto_lit(c) ? kCompositeLitSpanMax : kCompositeSpanMax;
@@ -573,4 +626,41 @@ void pb_get_column_depth_composited(picture* p, cruiser* stop_at, short row, sho
     in_pieces(row, count, depth_column, kCompositeSpanMax, [&](short r0, short n, UInt32* out) {
         depth_piece(p, stop_at, Span{r0, column, n, true}, out);
     });
+}
+
+void pb_get_tmap_comp_neighborhood_below_floater(canvas* c, cruiser* floater, long x, long y,
+                                                 UInt32* top, UInt32* bottom, unsigned short* fx,
+                                                 unsigned short* fy) {
+    unsigned short hx = 0, hy = 0;
+    Neighbourhood acc;
+    if (c) {
+        // The mask view shows the canvas's transparency bytes as grey, without wet paint.
+        acc = picture_neighbourhood(c, x, y, !c->mask_shown, false, &hx, &hy);
+        if (c->mask_shown)
+            for (UInt32& p : acc.px) p = (p >> 24) * 0x010101u;
+    }
+    if (c && c->HasChildren()) {
+        CruiserIterator it(&c->children, false, true);
+        while (cruiser* item = it.next_item()) {
+            if (item == floater) break;
+            if (item->IsHidden()) continue;
+            const Rect& b = item->bounds;
+            if (!(long(b.left) * 65536 <= x && x < long(b.right) * 65536 &&
+                  long(b.top) * 65536 <= y && y < long(b.bottom) * 65536))
+                continue;
+            if (item->kind == kCruiserGroup || item->kind == kCruiserText) continue;
+            if (item->kind == kCruiserShape) {
+                auto* s = static_cast<shape*>(item);
+                if (!ensure_shape_rasters(s)) continue;
+                combine_neighbourhood(s->fill_raster, x, y, false, acc);
+                combine_neighbourhood(s->stroke_raster, x, y, false, acc);
+                continue;
+            }
+            combine_neighbourhood(as_layer(item), x, y, true, acc);
+        }
+    }
+    if (top) top[0] = acc.px[0], top[1] = acc.px[1];
+    if (bottom) bottom[0] = acc.px[2], bottom[1] = acc.px[3];
+    if (fx) *fx = hx;
+    if (fy) *fy = hy;
 }

@@ -10,6 +10,7 @@
 #include "platform/qd/QDPorts.h"
 
 class canvas;
+class layer;
 class cruiser;
 class picture;
 class shape;
@@ -48,11 +49,20 @@ struct CompositeServices {
                          const Rect& clip, bool stroke, bool depth);
     void (*render_text)(CText* t, UInt32* dest, short rows, short columns, short top, short left,
                         const Rect& clip, bool flag);
+    // Made on demand: new image layers of a shape's fill and stroke (either may come back
+    // null); false on failure.
+    bool (*rasterize_shape_into_floaters)(shape* s, layer** fill, layer** stroke);
     // The same in the window: through picture_to_band into rows × columns band pixels.
     void (*screen_render_shape)(shape* s, const COffsetAffine2D& picture_to_band, UInt32* band,
                                 short rows, short columns, const Rect& clip, bool stroke);
     void (*screen_render_text)(CText* t, const COffsetAffine2D& picture_to_band, UInt32* band,
                                short rows, short columns, const Rect& clip);
+
+    // Resampling: the 2 × 2 pixels of a picture's plane (0 colour, 3 wet) around the 16.16
+    // point (x, y), upper pair into top, lower pair into bottom, the point's halved fractions
+    // into fx and fy (either may be null). Unset, a neighbourhood reads as zeros.
+    void (*pb_get_tmap_neighborhood)(picture* p, short plane, long x, long y, UInt32* top,
+                                     UInt32* bottom, unsigned short* fx, unsigned short* fy);
 
     // Display transfer tables: true while they are the identity (null: always).
     bool (*unity_transfer)();

@@ -176,3 +176,10 @@ void InstallPictureSampling() {
     RIP_SetMipResampling(
         MipResampling{clip_pixel_coords, pb_get_tmap_neighborhood, pb_get_tmap_alpha});
 }
+
+void install_sampling_composite_services(CompositeServices& s) {
+    s.pb_get_tmap_neighborhood = [](picture* p, short plane, long x, long y, UInt32* top,
+                                    UInt32* bottom, unsigned short* fx, unsigned short* fy) {
+        pb_get_tmap_neighborhood(p, plane, x, y, top, bottom, fx, fy, nullptr, 0);
+    };
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "LumivarRIPLib/Source/Mip/MipResampling.h"
+#include "document/compositing/CompositeServices.h"
 
 // Brings (x, y) into r (null: the picture, with its brick offset as offset). A pattern picture
 // wraps: mode 2 shifts x back by offset for every height y wrapped, mode 3 y for every width x
@@ -21,3 +22,6 @@ UInt32 pb_get_tmap_alpha(picture* p, long x, long y);
 
 // Hands these fetches to the raster image processor's mip-map pyramid; called at start-up.
 void InstallPictureSampling();
+// The neighbourhood fetch the compositor's sampled entries read through (whole picture, no
+// brick offset).
+void install_sampling_composite_services(CompositeServices& s);
