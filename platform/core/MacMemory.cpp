@@ -73,6 +73,16 @@ void unreserve(Size n) { gAllocated.fetch_sub(n); }
 // real allocation failure cannot loop for ever.
 constexpr int kGrowZoneAttempts = 8;
 
+// Asks the grow-zone procedure for room before the given attempt; false when it cannot help.
+bool growZoneFreed(Size needed, int attempt) {
+    GrowZoneUPP gz = gGrowZone.load();
+    if (!gz || gInGrowZone || attempt >= kGrowZoneAttempts) return false;
+    gInGrowZone = true;
+    long freed = gz(needed);
+    gInGrowZone = false;
+    return freed > 0;
+}
+
 // Raw block allocation; asks the grow-zone procedure for room while it keeps freeing some.
 void* rawAlloc(Size n, bool clear) {
     if (n < 0 || n > Size(0x7FFFFFFFFFFF)) return nullptr;
@@ -85,12 +95,7 @@ void* rawAlloc(Size n, bool clear) {
             if (raw) return raw;
             unreserve(n);
         }
-        GrowZoneUPP gz = gGrowZone.load();
-        if (!gz || gInGrowZone || attempt >= kGrowZoneAttempts) return nullptr;
-        gInGrowZone = true;
-        long freed = gz(n);
-        gInGrowZone = false;
-        if (freed <= 0) return nullptr;
+        if (!growZoneFreed(n, attempt)) return nullptr;
     }
 }
 
@@ -119,6 +124,9 @@ void freeBlock(char* p) {
 
 bool validPtr(Ptr p) { return p && headerOf(p)->magic == kPtrMagic; }
 
+// The error for a handle that is not a live one of ours: null, or anything else.
+OSErr badHandleErr(Handle h) { return h ? memWZErr : nilHandleErr; }
+
 HandleRec* recOf(Handle h) {
     auto* r = reinterpret_cast<HandleRec*>(h);
     return (r && r->magic == kHandleMagic) ? r : nullptr;
@@ -133,18 +141,14 @@ char* resizeBlock(char* p, Size n, bool mayMove) {
     }
     if (!mayMove) return nullptr;
     const Size extra = n - h->capacity;
-    if (!reserve(extra)) {
-        GrowZoneUPP gz = gGrowZone.load();
-        if (!gz || gInGrowZone) return nullptr;
-        gInGrowZone = true;
-        long freed = gz(extra);
-        gInGrowZone = false;
-        if (freed <= 0 || !reserve(extra)) return nullptr;
-    }
-    void* raw = std::realloc(h, sizeof(BlockHeader) + size_t(n));
-    if (!raw) {
-        unreserve(extra);
-        return nullptr;
+    void* raw = nullptr;
+    for (int attempt = 0;; ++attempt) {
+        if (reserve(extra)) {
+            raw = std::realloc(h, sizeof(BlockHeader) + size_t(n));
+            if (raw) break;
+            unreserve(extra);
+        }
+        if (!growZoneFreed(extra, attempt)) return nullptr;
     }
     h = static_cast<BlockHeader*>(raw);
     h->size = n;
@@ -245,7 +249,7 @@ Handle TempNewHandle(Size n, OSErr* resultCode) {
 void DisposeHandle(Handle h) {
     HandleRec* r = recOf(h);
     if (!r) {
-        setErr(h ? memWZErr : nilHandleErr);
+        setErr(badHandleErr(h));
         return;
     }
     {
@@ -262,7 +266,7 @@ void DisposeHandle(Handle h) {
 Size GetHandleSize(Handle h) {
     HandleRec* r = recOf(h);
     if (!r) {
-        setErr(h ? memWZErr : nilHandleErr);
+        setErr(badHandleErr(h));
         return 0;
     }
     setErr(noErr);
@@ -272,7 +276,7 @@ Size GetHandleSize(Handle h) {
 void SetHandleSize(Handle h, Size n) {
     HandleRec* r = recOf(h);
     if (!r || n < 0) {
-        setErr(!r ? (h ? memWZErr : nilHandleErr) : paramErr);
+        setErr(!r ? badHandleErr(h) : paramErr);
         return;
     }
     if (!r->master) {
@@ -292,7 +296,7 @@ void SetHandleSize(Handle h, Size n) {
 void EmptyHandle(Handle h) {
     HandleRec* r = recOf(h);
     if (!r) {
-        setErr(h ? memWZErr : nilHandleErr);
+        setErr(badHandleErr(h));
         return;
     }
     if (r->state & kLocked) {
@@ -307,7 +311,7 @@ void EmptyHandle(Handle h) {
 void ReallocateHandle(Handle h, Size n) {
     HandleRec* r = recOf(h);
     if (!r || n < 0) {
-        setErr(!r ? (h ? memWZErr : nilHandleErr) : paramErr);
+        setErr(!r ? badHandleErr(h) : paramErr);
         return;
     }
     if (r->state & kLocked) {
@@ -330,7 +334,7 @@ Handle RecoverHandle(Ptr p) {
 static void setBits(Handle h, UInt8 set, UInt8 clear) {
     HandleRec* r = recOf(h);
     if (!r) {
-        setErr(h ? memWZErr : nilHandleErr);
+        setErr(badHandleErr(h));
         return;
     }
     r->state = UInt8((r->state & ~clear) | set);
@@ -348,7 +352,7 @@ void HClrRBit(Handle h) { setBits(h, 0, kResource); }
 SInt8 HGetState(Handle h) {
     HandleRec* r = recOf(h);
     if (!r) {
-        setErr(h ? memWZErr : nilHandleErr);
+        setErr(badHandleErr(h));
         return 0;
     }
     setErr(noErr);
@@ -359,7 +363,7 @@ void HSetState(Handle h, SInt8 flags) {
     setBits(h, UInt8(flags) & (kLocked | kPurgeable | kResource), kLocked | kPurgeable | kResource);
 }
 
-void MoveHHi(Handle h) { setErr(recOf(h) ? noErr : (h ? memWZErr : nilHandleErr)); }
+void MoveHHi(Handle h) { setErr(recOf(h) ? noErr : badHandleErr(h)); }
 
 OSErr HandToHand(Handle* theHndl) {
     if (!theHndl || !recOf(*theHndl)) return setErr(nilHandleErr);
