@@ -1,6 +1,7 @@
 # Shared by the dev scripts: configure and build one build tree.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 8)
+# LUMIVAR_JOBS caps parallel compiles where several builds share one machine.
+jobs=${LUMIVAR_JOBS:-$(nproc 2>/dev/null || echo 8)}
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 
