@@ -1,0 +1,125 @@
+#include "platform/testing/Answerer.h"
+
+#include <utility>
+
+namespace {
+DialogAnswerer* gCurrent = nullptr;
+}
+
+const char* AskKindName(AskKind kind) {
+    switch (kind) {
+        case AskKind::MenuPick:
+            return "menu pick";
+        case AskKind::PopUpMenu:
+            return "pop-up menu";
+        case AskKind::GetFile:
+            return "open dialog";
+        case AskKind::PutFile:
+            return "save dialog";
+        case AskKind::ChooseFolder:
+            return "choose-folder dialog";
+        case AskKind::Alert:
+            return "alert";
+        case AskKind::Dialog:
+            return "dialog";
+    }
+    return "question";
+}
+
+std::string DescribeAsked(const Asked& q) {
+    std::string s = std::string(AskKindName(q.kind)) + " \"" + q.title + "\"";
+    if (!q.detail.empty()) s += " (" + q.detail + ")";
+    for (const std::string& line : q.lines) s += "\n    " + line;
+    if (!q.outcome.empty()) s += "\n  -> " + q.outcome;
+    return s;
+}
+
+DialogAnswerer::DialogAnswerer() : previous_(gCurrent) { gCurrent = this; }
+
+DialogAnswerer::~DialogAnswerer() {
+    if (gCurrent == this) gCurrent = previous_;
+}
+
+DialogAnswerer* DialogAnswerer::Current() { return gCurrent; }
+
+DialogAnswerer& DialogAnswerer::Then(Answer answer) {
+    script_.push_back(std::move(answer));
+    return *this;
+}
+
+DialogAnswerer& DialogAnswerer::PickMenuItem(const std::string& menuTitle,
+                                             std::vector<std::string> itemPath) {
+    Answer a;
+    a.kind = AskKind::MenuPick;
+    a.menu = menuTitle;
+    a.item = std::move(itemPath);
+    return Then(std::move(a));
+}
+
+DialogAnswerer& DialogAnswerer::PickPopUpItem(std::vector<std::string> itemPath) {
+    Answer a;
+    a.kind = AskKind::PopUpMenu;
+    a.item = std::move(itemPath);
+    return Then(std::move(a));
+}
+
+DialogAnswerer& DialogAnswerer::OpenFiles(std::vector<std::string> paths) {
+    Answer a;
+    a.kind = AskKind::GetFile;
+    a.paths = std::move(paths);
+    return Then(std::move(a));
+}
+
+DialogAnswerer& DialogAnswerer::SaveAs(const std::string& path) {
+    Answer a;
+    a.kind = AskKind::PutFile;
+    a.paths = {path};
+    return Then(std::move(a));
+}
+
+DialogAnswerer& DialogAnswerer::ChooseFolder(const std::string& path) {
+    Answer a;
+    a.kind = AskKind::ChooseFolder;
+    a.paths = {path};
+    return Then(std::move(a));
+}
+
+DialogAnswerer& DialogAnswerer::Cancel(AskKind kind) {
+    Answer a;
+    a.kind = kind;
+    a.cancel = true;
+    return Then(std::move(a));
+}
+
+const Answer* DialogAnswerer::Peek() const {
+    return next_ < script_.size() ? &script_[next_] : nullptr;
+}
+
+bool DialogAnswerer::Take(const Asked& question, Answer* out) {
+    asked_.push_back(question);
+    const Answer* next = Peek();
+    if (!next) {
+        Fail("no answer was scripted");
+        return false;
+    }
+    if (next->kind != question.kind) {
+        Fail(std::string("the next answer is for a ") + AskKindName(next->kind));
+        return false;
+    }
+    if (out) *out = *next;
+    ++next_;
+    return true;
+}
+
+void DialogAnswerer::Fail(const std::string& why) {
+    if (asked_.empty()) {
+        failures_.push_back(why);
+        return;
+    }
+    asked_.back().outcome = "unanswered: " + why;
+    failures_.push_back(DescribeAsked(asked_.back()));
+}
+
+void DialogAnswerer::Note(const std::string& outcome) {
+    if (!asked_.empty()) asked_.back().outcome = outcome;
+}

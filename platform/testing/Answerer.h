@@ -1,0 +1,77 @@
+// The test answerer: what would wait for the user (a menu opened by a click, a pop-up menu, the
+// open and save dialogs; alerts and modal dialogs) is answered at once from a script the test
+// sets. Every question is recorded with what it showed. A question with no scripted answer of
+// its kind is answered as cancelled and recorded as a failure, so the test fails with what was
+// shown instead of waiting. While no answerer is installed, the real interface runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class AskKind { MenuPick, PopUpMenu, GetFile, PutFile, ChooseFolder, Alert, Dialog };
+const char* AskKindName(AskKind kind);
+
+// One question as the program put it.
+struct Asked {
+    AskKind kind = AskKind::MenuPick;
+    std::string title;               // the menu's title; the dialog's title or prompt
+    std::vector<std::string> lines;  // what it showed: menu items, file types, dialog items
+    std::string detail;              // the default name, the start folder
+    std::string outcome;             // how it was answered, or why it was not
+};
+
+// One scripted answer, used by the next question of its kind.
+struct Answer {
+    AskKind kind = AskKind::MenuPick;
+    std::string menu;                // menu picks: the title of the menu (empty: the one shown)
+    std::vector<std::string> item;   // menu picks: the item's text, then texts down the submenus
+    std::vector<std::string> paths;  // open: the files; save: the file; choose folder: the folder
+    short button = 0;                // alerts and dialogs: the item that ends them
+    bool cancel = false;
+};
+
+class DialogAnswerer {
+public:
+    // Installs itself for as long as it lives, in front of any answerer installed before.
+    DialogAnswerer();
+    ~DialogAnswerer();
+    DialogAnswerer(const DialogAnswerer&) = delete;
+    DialogAnswerer& operator=(const DialogAnswerer&) = delete;
+
+    // The script, answered in order.
+    DialogAnswerer& Then(Answer answer);
+    DialogAnswerer& PickMenuItem(const std::string& menuTitle, std::vector<std::string> itemPath);
+    DialogAnswerer& PickPopUpItem(std::vector<std::string> itemPath);
+    DialogAnswerer& OpenFiles(std::vector<std::string> paths);
+    DialogAnswerer& SaveAs(const std::string& path);
+    DialogAnswerer& ChooseFolder(const std::string& path);
+    DialogAnswerer& Cancel(AskKind kind);
+
+    const std::vector<Asked>& asked() const { return asked_; }
+    // Unanswered or wrongly answered questions, each with what was shown.
+    const std::vector<std::string>& failures() const { return failures_; }
+    size_t pending() const { return script_.size() - next_; }
+
+    // The innermost installed answerer; null while none is.
+    static DialogAnswerer* Current();
+
+    // For the platform. The next scripted answer, null when none is left.
+    const Answer* Peek() const;
+    // Records the question and takes the next answer when it is of the question's kind; false
+    // (a failure recorded) otherwise.
+    bool Take(const Asked& question, Answer* out);
+    // The last question was answered with something that did not fit it.
+    void Fail(const std::string& why);
+    // How the last question ended, for the record.
+    void Note(const std::string& outcome);
+
+private:
+    std::vector<Answer> script_;
+    size_t next_ = 0;
+    std::vector<Asked> asked_;
+    std::vector<std::string> failures_;
+    DialogAnswerer* previous_;
+};
+
+// One readable description of a question, as failures show it.
+std::string DescribeAsked(const Asked& question);
