@@ -292,6 +292,38 @@ long PlatformFont::Outline(UInt32 character, float size, const PlatformOutlineSi
     return 0;
 }
 
+bool PlatformFont::Render(UInt32 character, float size, PlatformGlyphBitmap& out) const {
+    FT_Face f = mImpl->face;
+    out = PlatformGlyphBitmap();
+    FT_UInt glyph = FT_Get_Char_Index(f, character);
+    if (glyph == 0 || size <= 0) return false;
+    if (FT_Set_Char_Size(f, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72) != 0) return false;
+    if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+    if (FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) != 0) return false;
+    const FT_Bitmap& bm = f->glyph->bitmap;
+    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
+    out.width = int(bm.width);
+    out.rows = int(bm.rows);
+    out.left = f->glyph->bitmap_left;
+    out.top = f->glyph->bitmap_top;
+    out.advance = float(f->glyph->linearHoriAdvance) / 65536.0f;
+    out.coverage.resize(size_t(out.width) * size_t(out.rows));
+    for (int y = 0; y < out.rows; ++y) {
+        const unsigned char* row = bm.buffer + SInt64(y) * bm.pitch;
+        std::copy(row, row + out.width, out.coverage.begin() + SInt64(y) * out.width);
+    }
+    return true;
+}
+
+float PlatformFont::Advance(UInt32 character, float size) const {
+    FT_Face f = mImpl->face;
+    FT_UInt glyph = FT_Get_Char_Index(f, character);
+    if (glyph == 0 || size <= 0) return 0;
+    if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+        return 0;
+    return float(double(f->glyph->metrics.horiAdvance) * size / f->units_per_EM);
+}
+
 bool PlatformFont::Table(UInt32 tag, std::vector<UInt8>& bytes) const {
     FT_ULong length = 0;
     bytes.clear();

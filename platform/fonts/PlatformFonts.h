@@ -67,6 +67,16 @@ struct PlatformGlyphMetrics {
     float advanceX, advanceY;
 };
 
+// A character drawn as 8-bit coverage (0 none, 255 full), rows of width bytes. left and top
+// place its top-left pixel relative to the pen on the baseline (top is up, so the first row
+// lies top pixels above the baseline).
+struct PlatformGlyphBitmap {
+    int width = 0, rows = 0;
+    int left = 0, top = 0;
+    float advance = 0;
+    std::vector<UInt8> coverage;
+};
+
 // One face opened for reading.
 class PlatformFont {
 public:
@@ -86,6 +96,11 @@ public:
     // loaded, else the value a callback returned.
     long Outline(UInt32 character, float size, const PlatformOutlineSink& sink, void* data,
                  PlatformGlyphMetrics& metrics) const;
+    // The character drawn anti-aliased at the size in pixels; false when the font has no glyph
+    // for it or it cannot be drawn.
+    bool Render(UInt32 character, float size, PlatformGlyphBitmap& out) const;
+    // The character's advance at the size, in pixels; 0 when the font has no glyph for it.
+    float Advance(UInt32 character, float size) const;
     // The bytes of an sfnt table; false when the font has no such table.
     bool Table(UInt32 tag, std::vector<UInt8>& bytes) const;
 

@@ -5,15 +5,13 @@
 
 #include "platform/core/MacErrors.h"
 #include "platform/qd/QDRects.h"
+#include "platform/qd/QDTransfer.h"
 
 namespace {
 
 GrafPtr current_port = nullptr;
 
-UInt32* row_of(const PixMap* pm, int v) {
-    return reinterpret_cast<UInt32*>(pm->baseAddr + SInt64(v - pm->bounds.top) *
-                                                        (pm->rowBytes & kPixMapRowBytesMask));
-}
+UInt32* row_of(const PixMap* pm, int v) { return QDPixelRow(pm, v); }
 
 }  // namespace
 
@@ -113,41 +111,126 @@ void QDFlushPortBuffer(CGrafPtr port, RgnHandle region) {
     }
 }
 
-void CopyBits(const BitMap* src, const BitMap* dst, const Rect* src_rect, const Rect* dst_rect,
-              short mode, RgnHandle mask) {
-    if (!src || !dst || !src->baseAddr || !dst->baseAddr || EmptyRect(src_rect) ||
+void InitBitMap(BitMap* bm, Ptr base, SInt32 rowBytes, const Rect* bounds) {
+    bm->baseAddr = base;
+    bm->rowBytes = rowBytes;
+    bm->bounds = *bounds;
+    bm->pixelSize = 1;
+}
+
+namespace {
+
+bool map_usable(const BitMap* m) {
+    return m && m->baseAddr &&
+           (m->pixelSize == 1 || m->pixelSize == 8 || m->pixelSize == 32) && !EmptyRect(&m->bounds);
+}
+
+const UInt8* byte_row(const BitMap* m, int v) {
+    return reinterpret_cast<const UInt8*>(m->baseAddr) +
+           SInt64(v - m->bounds.top) * (m->rowBytes & kPixMapRowBytesMask);
+}
+
+bool bit_at(const BitMap* m, int h, int v) {
+    const int x = h - m->bounds.left;
+    return (byte_row(m, v)[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+// A source sample: a bit of a 1-bit map, else a colour.
+struct Sample {
+    bool isBit;
+    bool bit;
+    UInt32 rgb;
+};
+
+Sample sample_at(const BitMap* m, int h, int v) {
+    switch (m->pixelSize) {
+        case 1:
+            return {true, bit_at(m, h, v), 0};
+        case 8: {
+            const UInt32 g = byte_row(m, v)[h - m->bounds.left];
+            return {false, false, g * 0x010101u};
+        }
+        default:
+            return {false, false, row_of(m, v)[h - m->bounds.left]};
+    }
+}
+
+// The mask's weight of the source, per colour channel (0xFFFFFF copies it whole).
+UInt32 mask_weight(const BitMap* m, int h, int v) {
+    const Sample s = sample_at(m, h, v);
+    if (s.isBit) return s.bit ? 0xFFFFFFu : 0u;
+    return ~s.rgb & 0xFFFFFFu;
+}
+
+bool ink_of(const Sample& s) {
+    if (s.isBit) return s.bit;
+    const UInt32 sum = ((s.rgb >> 16) & 0xFF) + ((s.rgb >> 8) & 0xFF) + (s.rgb & 0xFF);
+    return sum < 3 * 128;
+}
+
+int scaled(int x, int from0, int from_len, int to0, int to_len) {
+    return to0 + int(SInt64(x - from0) * to_len / from_len);
+}
+
+void transfer(const BitMap* src, const BitMap* mask, const BitMap* dst, const Rect* src_rect,
+              const Rect* mask_rect, const Rect* dst_rect, short mode, RgnHandle mask_rgn) {
+    if (!map_usable(src) || !map_usable(dst) || (dst->pixelSize == 8) || EmptyRect(src_rect) ||
         EmptyRect(dst_rect))
         return;
-    // Where the destination may be written.
+    if (mask && (!map_usable(mask) || !mask_rect || EmptyRect(mask_rect))) return;
     RgnHandle allowed = NewRgn();
     RectRgn(allowed, &dst->bounds);
     RgnHandle tmp = NewRgn();
     RectRgn(tmp, dst_rect);
     SectRgn(allowed, tmp, allowed);
-    if (mask) SectRgn(allowed, mask, allowed);
+    if (mask_rgn) SectRgn(allowed, mask_rgn, allowed);
     if (current_port && current_port->portPixMap && *current_port->portPixMap == dst) {
         SectRgn(allowed, current_port->clipRgn, allowed);
         SectRgn(allowed, current_port->visRgn, allowed);
     }
+    const QDColours colours = QDPortColours(current_port);
     const int sw = src_rect->right - src_rect->left, sh = src_rect->bottom - src_rect->top;
     const int dw = dst_rect->right - dst_rect->left, dh = dst_rect->bottom - dst_rect->top;
+    const int mw = mask ? mask_rect->right - mask_rect->left : 0;
+    const int mh = mask ? mask_rect->bottom - mask_rect->top : 0;
     for (const Rect& r : (*allowed)->rects) {
         for (int v = r.top; v < r.bottom; ++v) {
-            const int sv = src_rect->top + int(SInt64(v - dst_rect->top) * sh / dh);
+            const int sv = scaled(v, dst_rect->top, dh, src_rect->top, sh);
             if (sv < src->bounds.top || sv >= src->bounds.bottom) continue;
-            const UInt32* srow = row_of(src, sv);
-            UInt32* drow = row_of(dst, v);
+            const int mv = mask ? scaled(sv, src_rect->top, sh, mask_rect->top, mh) : 0;
+            if (mask && (mv < mask->bounds.top || mv >= mask->bounds.bottom)) continue;
             for (int h = r.left; h < r.right; ++h) {
-                const int s_h = src_rect->left + int(SInt64(h - dst_rect->left) * sw / dw);
+                const int s_h = scaled(h, dst_rect->left, dw, src_rect->left, sw);
                 if (s_h < src->bounds.left || s_h >= src->bounds.right) continue;
-                const UInt32 p = srow[s_h - src->bounds.left];
-                UInt32& d = drow[h - dst->bounds.left];
-                if (mode == srcXor)
-                    d ^= p & 0xFFFFFF;
-                else if (mode == srcOr)
-                    d |= p;
-                else
-                    d = p;
+                UInt32 weight = 0xFFFFFFu;
+                if (mask) {
+                    const int m_h = scaled(s_h, src_rect->left, sw, mask_rect->left, mw);
+                    if (m_h < mask->bounds.left || m_h >= mask->bounds.right) continue;
+                    weight = mask_weight(mask, m_h, mv);
+                    if (weight == 0) continue;
+                }
+                const Sample s = sample_at(src, s_h, sv);
+                if (dst->pixelSize == 1) {
+                    if ((weight & 0xFF00) < 0x8000) continue;
+                    UInt8* byte = const_cast<UInt8*>(byte_row(dst, v)) + ((h - dst->bounds.left) >> 3);
+                    const UInt8 bitmask = UInt8(0x80 >> ((h - dst->bounds.left) & 7));
+                    bool ink = ink_of(s);
+                    const bool old = *byte & bitmask;
+                    if (mode & 4) ink = !ink;
+                    bool out = ink;
+                    switch (mode & 3) {
+                        case srcOr: out = old || ink; break;
+                        case srcXor: out = old != ink; break;
+                        case srcBic: out = old && !ink; break;
+                        default: break;
+                    }
+                    *byte = out ? UInt8(*byte | bitmask) : UInt8(*byte & ~bitmask);
+                    continue;
+                }
+                UInt32& d = row_of(dst, v)[h - dst->bounds.left];
+                const UInt32 result = s.isBit ? QDTransferBit(mode, d, s.bit, colours)
+                                              : QDTransferPixel(mode, d, s.rgb, colours);
+                d = weight == 0xFFFFFFu ? result : QDBlendPixel(d, result, weight);
             }
         }
     }
@@ -155,9 +238,28 @@ void CopyBits(const BitMap* src, const BitMap* dst, const Rect* src_rect, const 
     DisposeRgn(allowed);
 }
 
+}  // namespace
+
+void CopyBits(const BitMap* src, const BitMap* dst, const Rect* src_rect, const Rect* dst_rect,
+              short mode, RgnHandle mask) {
+    transfer(src, nullptr, dst, src_rect, nullptr, dst_rect, mode, mask);
+}
+
+void CopyMask(const BitMap* src, const BitMap* mask, const BitMap* dst, const Rect* src_rect,
+              const Rect* mask_rect, const Rect* dst_rect) {
+    transfer(src, mask, dst, src_rect, mask_rect, dst_rect, srcCopy, nullptr);
+}
+
+void CopyDeepMask(const BitMap* src, const BitMap* mask, const BitMap* dst, const Rect* src_rect,
+                  const Rect* mask_rect, const Rect* dst_rect, short mode, RgnHandle mask_rgn) {
+    transfer(src, mask, dst, src_rect, mask_rect, dst_rect, mode, mask_rgn);
+}
+
 UInt32 GetPixel32(const PixMap* pm, short h, short v) {
-    if (!pm || !pm->baseAddr || h < pm->bounds.left || h >= pm->bounds.right ||
-        v < pm->bounds.top || v >= pm->bounds.bottom)
+    if (!map_usable(pm) || h < pm->bounds.left || h >= pm->bounds.right || v < pm->bounds.top ||
+        v >= pm->bounds.bottom)
         return 0;
-    return row_of(pm, v)[h - pm->bounds.left];
+    const Sample s = sample_at(pm, h, v);
+    if (s.isBit) return s.bit ? 0u : 0xFFFFFFu;
+    return s.rgb;
 }

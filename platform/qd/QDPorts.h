@@ -8,7 +8,9 @@
 #include "platform/core/MacTypes.h"
 #include "platform/qd/QDRegions.h"
 
-// Only 32-bit pixel maps exist. rowBytes may carry flag bits above 0x3FFF, as callers mask.
+// A map of 32-bit pixels (colour in the low 24 bits), of 8-bit grey levels (0 black, 255
+// white) or of 1-bit pixels (1 black, leftmost pixel in the high bit of each byte); pixelSize
+// tells which. rowBytes may carry flag bits above 0x3FFF, as callers mask.
 struct PixMap {
     Ptr baseAddr = nullptr;
     SInt32 rowBytes = 0;
@@ -21,6 +23,55 @@ typedef PixMap BitMap;
 
 constexpr SInt32 kPixMapRowBytesMask = 0x3FFF;
 
+// Eight rows of eight pixels, leftmost in the high bit; a 1 bit is drawn in the foreground
+// colour. Patterns line up with the pixel map's own origin.
+struct Pattern {
+    UInt8 pat[8];
+};
+typedef Pattern* PatPtr;
+typedef PatPtr* PatHandle;
+
+// Transfer modes. The source modes take the pixels of a map or the ink of text, the pattern
+// modes the bits of a pattern. On 32-bit pixels black is the ink: srcOr keeps the darker of
+// source and destination, srcXor inverts the destination under black and leaves it under
+// white (so that drawing twice restores it), srcBic whitens it under black. A 1 bit of a 1-bit
+// map or pattern is ink in the foreground colour, a 0 bit background (copy modes) or nothing.
+// transparent leaves the destination where the source is the background colour. The
+// arithmetic modes work channel by channel; every other mode copies.
+enum : short {
+    srcCopy = 0,
+    srcOr = 1,
+    srcXor = 2,
+    srcBic = 3,
+    notSrcCopy = 4,
+    notSrcOr = 5,
+    notSrcXor = 6,
+    notSrcBic = 7,
+    patCopy = 8,
+    patOr = 9,
+    patXor = 10,
+    patBic = 11,
+    notPatCopy = 12,
+    notPatOr = 13,
+    notPatXor = 14,
+    notPatBic = 15,
+    blend = 32,
+    addPin = 33,
+    addOver = 34,
+    subPin = 35,
+    transparent = 36,
+    addMax = 37,
+    subOver = 38,
+    adMin = 39,
+    hilite = 50,
+    ditherCopy = 64,
+};
+
+// Text styles (bits of txFace).
+typedef short Style;
+enum : Style { normal = 0, bold = 1, italic = 2, underline = 4, outline = 8, shadow = 16,
+               condense = 32, extend = 64 };
+
 struct GrafPort {
     PixMapHandle portPixMap = nullptr;
     Rect portRect{0, 0, 0, 0};
@@ -29,6 +80,20 @@ struct GrafPort {
     bool buffered = true;
     RgnHandle flushed = nullptr;  // what has been flushed to the screen since it was last shown
     bool owns_pixels = false;
+    // Drawing state (QDDrawing.h, QDText.h). The pen hangs below and right of pnLoc.
+    Point pnLoc{0, 0};
+    Point pnSize{1, 1};
+    short pnMode = patCopy;
+    Pattern pnPat{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    Pattern bkPat{{0, 0, 0, 0, 0, 0, 0, 0}};
+    Pattern fillPat{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    short pnVis = 0;  // below 0 the pen draws nothing
+    RGBColor rgbFgColor{0, 0, 0};
+    RGBColor rgbBkColor{0xFFFF, 0xFFFF, 0xFFFF};
+    short txFont = 0;  // 0 the system font, 1 the application font
+    Style txFace = normal;
+    short txMode = srcOr;
+    short txSize = 0;  // 0 the default size, 12
 };
 typedef GrafPort* GrafPtr;
 typedef GrafPort* CGrafPtr;
@@ -64,15 +129,25 @@ Boolean QDIsPortBuffered(CGrafPtr port);
 // Marks the region (or the whole port for null) as ready to be shown.
 void QDFlushPortBuffer(CGrafPtr port, RgnHandle region);
 
-// Transfer modes CopyBits honours; every other mode copies as srcCopy.
-enum : short { srcCopy = 0, srcOr = 1, srcXor = 2, ditherCopy = 64 };
+// A 1-bit map header over caller memory.
+void InitBitMap(BitMap* bm, Ptr base, SInt32 rowBytes, const Rect* bounds);
 
-// Copies src_rect of src into dst_rect of dst, scaling by nearest pixel when the sizes
-// differ. Rectangles are in each map's own bounds coordinates. Only pixels inside both maps'
-// bounds, inside mask (when given) and, when dst is the current port's map, inside that port's
-// clip and visible regions are written; srcXor exclusive-ors the colour.
+// Copies src_rect of src into dst_rect of dst with a transfer mode, scaling by nearest pixel
+// when the sizes differ. Rectangles are in each map's own bounds coordinates. Only pixels
+// inside both maps' bounds, inside mask (when given) and, when dst is the current port's map,
+// inside that port's clip and visible regions are written. 1-bit sources take the current
+// port's foreground and background colours (black and white without a port).
 void CopyBits(const BitMap* src, const BitMap* dst, const Rect* src_rect, const Rect* dst_rect,
               short mode, RgnHandle mask);
+// CopyBits in srcCopy through a mask map: where the mask is black the source is copied, where
+// it is white the destination stays, grey levels (and 32-bit colour masks, channel by channel)
+// blend. mask_rect is scaled onto the source rectangle the same way.
+void CopyMask(const BitMap* src, const BitMap* mask, const BitMap* dst, const Rect* src_rect,
+              const Rect* mask_rect, const Rect* dst_rect);
+// CopyMask with a transfer mode and a mask region.
+void CopyDeepMask(const BitMap* src, const BitMap* mask, const BitMap* dst, const Rect* src_rect,
+                  const Rect* mask_rect, const Rect* dst_rect, short mode, RgnHandle mask_rgn);
 
-// The 32-bit pixel at (h, v) of a map, in its bounds coordinates; 0 outside.
+// The 32-bit pixel at (h, v) of a map, in its bounds coordinates; 0 outside. A 1-bit map
+// answers 0 for a set bit (black) and 0xFFFFFF for a clear one, a grey map the grey colour.
 UInt32 GetPixel32(const PixMap* pm, short h, short v);
