@@ -8,3 +8,10 @@ UInt32 TickCount();
 // An event's time in seconds as ticks: seconds x 60 + 0.5, truncated towards zero. Event records
 // and the tablet's captured points both use it, so their times compare.
 SInt32 EventTimeToTicks(double seconds);
+
+// Seconds on the clock that TickCount counts, for event times and event-loop timers.
+double ClockSeconds();
+
+// Whether a test has stopped the clock (platform/testing/TickClock.h); waits then move the clock
+// by their length instead of sleeping.
+bool ClockIsManual();

@@ -1,0 +1,1116 @@
+#include "platform/ui/MacWindows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/cf/CFString.h"
+#include "platform/core/MacErrors.h"
+#include "platform/core/Ticks.h"
+#include "platform/events/EventsInternal.h"
+#include "platform/qd/QDRects.h"
+#include "platform/ui/WindowsInternal.h"
+
+struct OpaqueWindowGroupRef {
+    int layer = 0;
+    WindowGroupRef parent = nullptr;
+    bool builtIn = false;
+};
+
+struct OpaqueMouseTrackingRef {
+    WindowRef window;
+    RgnHandle region;
+    RgnHandle clip;
+    MouseTrackingRegionID id;
+    void* refCon;
+    EventTargetRef target;
+    bool inside = false;
+};
+
+struct OpaqueWindowPtr {
+    WindowClass windowClass = kDocumentWindowClass;
+    WindowAttributes attributes = 0;
+    Rect content{0, 0, 0, 0};  // global
+    bool visible = false;
+    bool hilited = false;
+    bool modified = false;
+    Str255 title = {0};
+    long refCon = 0;
+    SInt16 kind = kApplicationWindowKind;
+    GWorldPtr port = nullptr;
+    RgnHandle update = nullptr;     // local
+    RgnHandle savedVis = nullptr;   // while an update is drawn
+    RgnHandle updating = nullptr;   // what BeginUpdate took
+    EventTargetRef target = nullptr;
+    WindowGroupRef group = nullptr;
+    Rect userState{0, 0, 0, 0};
+    Rect standardState{0, 0, 0, 0};
+    bool zoomed = false;
+    WindowPartCode pressed = 0;  // a frame box held down, drawn pressed
+    std::vector<std::unique_ptr<OpaqueMouseTrackingRef>> regions;
+};
+
+namespace {
+
+constexpr int kLayers = 4;  // documents and dialogs that float not, floating, modal, overlays
+constexpr short kBoxSize = 15;
+
+struct State {
+    std::vector<WindowRef> windows;  // front to back, by layer
+    WindowRef active = nullptr;
+    OpaqueWindowGroupRef groups[kLayers];
+    short width = 1600, height = 1200, menuBar = 20;
+    RgnHandle gray = nullptr;
+    ScreenHooks hooks;
+    State() {
+        for (int i = 0; i < kLayers; ++i) {
+            groups[i].layer = i;
+            groups[i].builtIn = true;
+        }
+    }
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+int ClassLayer(WindowClass c) {
+    switch (c) {
+        case kFloatingWindowClass:
+        case kUtilityWindowClass:
+        case kToolbarWindowClass:
+            return 1;
+        case kModalWindowClass:
+        case kMovableModalWindowClass:
+        case kAlertWindowClass:
+        case kMovableAlertWindowClass:
+            return 2;
+        case kOverlayWindowClass:
+        case kHelpWindowClass:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+int GroupLayer(WindowGroupRef g) {
+    for (int depth = 0; g && depth < 64; ++depth, g = g->parent)
+        if (g->builtIn || !g->parent) return g->layer;
+    return 0;
+}
+
+int Layer(WindowRef w) { return w->group ? GroupLayer(w->group) : ClassLayer(w->windowClass); }
+
+bool Valid(WindowRef w) {
+    auto& ws = S().windows;
+    return w && std::find(ws.begin(), ws.end(), w) != ws.end();
+}
+
+// Windows the user works with: not overlays or help tags.
+bool Decoration(WindowRef w) { return Layer(w) == 3; }
+bool Floating(WindowRef w) { return Layer(w) == 1; }
+bool CanActivate(WindowRef w) {
+    return !Decoration(w) && !Floating(w) && !(w->attributes & kWindowNoActivatesAttribute);
+}
+
+Rect Offset(Rect r, short dh, short dv) {
+    return Rect{short(r.top + dv), short(r.left + dh), short(r.bottom + dv), short(r.right + dh)};
+}
+
+Rect Structure(WindowRef w) {
+    const WindowFrameMetrics m = GetWindowFrameMetrics(w->windowClass);
+    return Rect{short(w->content.top - m.titleBar), short(w->content.left - m.left),
+                short(w->content.bottom + m.bottom), short(w->content.right + m.right)};
+}
+
+bool In(Point p, const Rect& r) {
+    return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
+}
+
+void Reorder() {
+    std::stable_sort(S().windows.begin(), S().windows.end(),
+                     [](WindowRef a, WindowRef b) { return Layer(a) > Layer(b); });
+}
+
+void InvalStructure(WindowRef w) {
+    if (w->visible) ScreenInvalidate(Structure(w));
+}
+
+void QueueWindowEvent(WindowRef w, UInt32 kind) {
+    EventRef e;
+    CreateEvent(nullptr, kEventClassWindow, kind, 0, 0, &e);
+    SetEventParameter(e, kEventParamDirectObject, typeWindowRef, sizeof w, &w);
+    EventsQueueRaw(e, w->target);
+    ReleaseEvent(e);
+}
+
+OSStatus SendWindowEvent(WindowRef w, UInt32 kind, EventRef* keep = nullptr) {
+    EventRef e;
+    CreateEvent(nullptr, kEventClassWindow, kind, 0, 0, &e);
+    SetEventParameter(e, kEventParamDirectObject, typeWindowRef, sizeof w, &w);
+    OSStatus r = SendEventToEventTarget(e, w->target);
+    if (keep)
+        *keep = e;
+    else
+        ReleaseEvent(e);
+    return r;
+}
+
+// The front window that can be active is; the one before it is told it no longer is.
+void UpdateActivation() {
+    State& s = S();
+    WindowRef next = nullptr;
+    for (WindowRef w : s.windows)
+        if (w->visible && CanActivate(w)) {
+            next = w;
+            break;
+        }
+    if (next == s.active) return;
+    if (s.active && Valid(s.active)) {
+        s.active->hilited = false;
+        InvalStructure(s.active);
+        QueueWindowEvent(s.active, kEventWindowDeactivated);
+    }
+    s.active = next;
+    if (next) {
+        next->hilited = true;
+        InvalStructure(next);
+        QueueWindowEvent(next, kEventWindowActivated);
+    }
+}
+
+void FillWhite(GWorldPtr port, const Rect& r) {
+    PixMap* pm = *port->portPixMap;
+    Rect c;
+    if (!SectRect(&r, &pm->bounds, &c)) return;
+    for (int v = c.top; v < c.bottom; ++v) {
+        auto* row = reinterpret_cast<UInt32*>(pm->baseAddr + SInt64(v - pm->bounds.top) *
+                                                                 (pm->rowBytes & kPixMapRowBytesMask));
+        std::fill(row + (c.left - pm->bounds.left), row + (c.right - pm->bounds.left),
+                  0x00FFFFFFu);
+    }
+}
+
+// A port of the content's size: the old pixels are kept where they still fit, the rest white.
+bool ResizePort(WindowRef w, short width, short height) {
+    const Rect bounds{0, 0, std::max<short>(height, 1), std::max<short>(width, 1)};
+    GWorldPtr fresh = nullptr;
+    if (NewGWorld(&fresh, 32, &bounds) != noErr) return false;
+    FillWhite(fresh, bounds);
+    if (GWorldPtr old = w->port) {
+        PixMap* from = *old->portPixMap;
+        PixMap* to = *fresh->portPixMap;
+        const int rows = std::min(from->bounds.bottom, to->bounds.bottom);
+        const int bytes = std::min(from->bounds.right, to->bounds.right) * 4;
+        for (int v = 0; v < rows; ++v)
+            std::memcpy(to->baseAddr + v * (to->rowBytes & kPixMapRowBytesMask),
+                        from->baseAddr + v * (from->rowBytes & kPixMapRowBytesMask),
+                        size_t(bytes));
+        // Callers hold the port: it keeps its identity and takes the new pixels.
+        std::swap(*old->portPixMap, *fresh->portPixMap);
+        std::swap(old->owns_pixels, fresh->owns_pixels);
+        old->portRect = fresh->portRect;
+        CopyRgn(fresh->visRgn, old->visRgn);
+        SetEmptyRgn(old->flushed);
+        DisposeGWorld(fresh);
+    } else {
+        w->port = fresh;
+    }
+    return true;
+}
+
+void SendBoundsChanged(WindowRef w, const Rect& previous, UInt32 attributes) {
+    EventRef e;
+    CreateEvent(nullptr, kEventClassWindow, kEventWindowBoundsChanged, 0, 0, &e);
+    SetEventParameter(e, kEventParamDirectObject, typeWindowRef, sizeof w, &w);
+    SetEventParameter(e, kEventParamAttributes, typeUInt32, 4, &attributes);
+    SetEventParameter(e, kEventParamOriginalBounds, typeQDRectangle, sizeof(Rect), &previous);
+    SetEventParameter(e, kEventParamPreviousBounds, typeQDRectangle, sizeof(Rect), &previous);
+    SetEventParameter(e, kEventParamCurrentBounds, typeQDRectangle, sizeof(Rect), &w->content);
+    SendEventToEventTarget(e, w->target);
+    ReleaseEvent(e);
+}
+
+// Moves and sizes the content; the newly uncovered part of a larger window needs drawing.
+void ChangeBounds(WindowRef w, const Rect& to, UInt32 attributes, bool tell) {
+    const Rect from = w->content;
+    const short width = to.right - to.left, height = to.bottom - to.top;
+    const bool sized = width != from.right - from.left || height != from.bottom - from.top;
+    const bool moved = to.left != from.left || to.top != from.top;
+    if (!sized && !moved) return;
+    InvalStructure(w);
+    if (sized && !ResizePort(w, width, height)) return;
+    w->content = to;
+    if (sized) {
+        RgnHandle fresh = NewRgn(), kept = NewRgn();
+        const Rect all{0, 0, height, width};
+        const Rect old{0, 0, short(from.bottom - from.top), short(from.right - from.left)};
+        RectRgn(fresh, &all);
+        RectRgn(kept, &old);
+        DiffRgn(fresh, kept, fresh);
+        UnionRgn(w->update, fresh, w->update);
+        SectRgn(w->update, w->port->visRgn, w->update);
+        DisposeRgn(fresh);
+        DisposeRgn(kept);
+    }
+    InvalStructure(w);
+    if (tell)
+        SendBoundsChanged(w, from,
+                          attributes | (sized ? UInt32(kWindowBoundsChangeSizeChanged) : 0u) |
+                              (moved ? UInt32(kWindowBoundsChangeOriginChanged) : 0u));
+}
+
+Rect GrayBounds() {
+    const State& s = S();
+    return Rect{s.menuBar, 0, s.height, s.width};
+}
+
+RgnHandle Gray() {
+    State& s = S();
+    if (!s.gray) s.gray = NewRgn();
+    const Rect r = GrayBounds();
+    RectRgn(s.gray, &r);
+    return s.gray;
+}
+
+Point ClampPoint(Point p, const Rect& r) {
+    if (EmptyRect(&r)) return p;
+    p.h = std::clamp<short>(p.h, r.left, short(r.right - 1));
+    p.v = std::clamp<short>(p.v, r.top, short(r.bottom - 1));
+    return p;
+}
+
+// The press in a frame box: true when released inside it.
+bool TrackFrameBox(WindowRef w, Point start, WindowPartCode part) {
+    auto boxOf = [&]() {
+        WindowFrameParts f = WMFrameParts(w);
+        return part == inGoAway ? f.closeBox : part == inZoomIn || part == inZoomOut ? f.zoomBox
+                                                                                  : Rect{0, 0, 0, 0};
+    };
+    if (!In(start, boxOf())) return false;
+    w->pressed = part;
+    InvalStructure(w);
+    Point p = start;
+    for (;;) {
+        MouseTrackingResult r;
+        TrackMouseLocationWithOptions(nullptr, 0, kEventDurationForever, &p, nullptr, &r);
+        // The port is no window's while tracking the frame: points stay global.
+        const WindowPartCode now = In(p, boxOf()) ? part : WindowPartCode(0);
+        if (now != w->pressed) {
+            w->pressed = now;
+            InvalStructure(w);
+        }
+        if (r == kMouseTrackingMouseUp || r == kMouseTrackingUserCancelled) {
+            w->pressed = 0;
+            InvalStructure(w);
+            return r == kMouseTrackingMouseUp && now == part;
+        }
+    }
+}
+
+// Mouse tracking in global coordinates, whatever the current port.
+struct GlobalTracking {
+    GrafPtr saved = CurrentPort();
+    GlobalTracking() { SetPort(nullptr); }
+    ~GlobalTracking() { SetPort(saved); }
+};
+
+Point SizeLimitOf(WindowRef w, UInt32 kind, Point fallback) {
+    EventRef e = nullptr;
+    Point dims = fallback;
+    if (SendWindowEvent(w, kind, &e) == noErr)
+        GetEventParameter(e, kEventParamDimensions, typeQDPoint, nullptr, sizeof dims, nullptr,
+                          &dims);
+    ReleaseEvent(e);
+    return dims;
+}
+
+// Tracks the grow box: the size the content would take, live or at the release.
+bool TrackGrow(WindowRef w, Point start, const Rect* limits, bool resize, short* outW,
+               short* outH) {
+    short minW = 32, minH = 32, maxW = 32767, maxH = 32767;
+    if (limits) {
+        minH = limits->top;
+        minW = limits->left;
+        maxH = limits->bottom;
+        maxW = limits->right;
+    } else {
+        const Point lo = SizeLimitOf(w, kEventWindowGetMinimumSize, Point{32, 32});
+        const Point hi = SizeLimitOf(w, kEventWindowGetMaximumSize, Point{32767, 32767});
+        minW = lo.h;
+        minH = lo.v;
+        maxW = hi.h;
+        maxH = hi.v;
+    }
+    minW = std::max<short>(minW, 1);
+    minH = std::max<short>(minH, 1);
+    const short w0 = w->content.right - w->content.left, h0 = w->content.bottom - w->content.top;
+    short width = w0, height = h0;
+    GlobalTracking global;
+    for (;;) {
+        Point p;
+        MouseTrackingResult r;
+        TrackMouseLocationWithOptions(nullptr, 0, kEventDurationForever, &p, nullptr, &r);
+        if (r == kMouseTrackingUserCancelled) {
+            width = w0;
+            height = h0;
+        } else {
+            width = short(std::clamp(w0 + (p.h - start.h), int(minW), int(std::max(minW, maxW))));
+            height = short(std::clamp(h0 + (p.v - start.v), int(minH), int(std::max(minH, maxH))));
+        }
+        if (resize && (w->attributes & kWindowLiveResizeAttribute))
+            ChangeBounds(w,
+                         Rect{w->content.top, w->content.left, short(w->content.top + height),
+                              short(w->content.left + width)},
+                         kWindowBoundsChangeUserResize, true);
+        if (r == kMouseTrackingMouseUp || r == kMouseTrackingUserCancelled) break;
+    }
+    *outW = width;
+    *outH = height;
+    return width != w0 || height != h0;
+}
+
+}  // namespace
+
+// ---- creation
+
+WindowFrameMetrics GetWindowFrameMetrics(WindowClass c) {
+    switch (c) {
+        case kDocumentWindowClass:
+        case kMovableModalWindowClass:
+        case kMovableAlertWindowClass:
+            return {22, 1, 1, 1};
+        case kFloatingWindowClass:
+        case kUtilityWindowClass:
+        case kToolbarWindowClass:
+            return {16, 1, 1, 1};
+        case kModalWindowClass:
+        case kAlertWindowClass:
+            return {2, 2, 2, 2};
+        default:
+            return {0, 0, 0, 0};
+    }
+}
+
+OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
+                         const Rect* contentBounds, WindowRef* outWindow) {
+    if (!outWindow) return paramErr;
+    *outWindow = nullptr;
+    if (!contentBounds || contentBounds->right < contentBounds->left ||
+        contentBounds->bottom < contentBounds->top)
+        return paramErr;
+    auto w = std::make_unique<OpaqueWindowPtr>();
+    w->windowClass = windowClass;
+    w->attributes = attributes;
+    w->content = *contentBounds;
+    w->userState = w->content;
+    if (windowClass == kModalWindowClass || windowClass == kMovableModalWindowClass ||
+        windowClass == kAlertWindowClass || windowClass == kMovableAlertWindowClass)
+        w->kind = kDialogWindowKind;
+    if (!ResizePort(w.get(), contentBounds->right - contentBounds->left,
+                    contentBounds->bottom - contentBounds->top))
+        return memFullErr;
+    w->update = NewRgn();
+    CopyRgn(w->port->visRgn, w->update);
+    w->target = NewEventTarget(GetApplicationEventTarget(), w.get());
+    WindowRef ref = w.release();
+    // In front of the others of its layer.
+    auto& ws = S().windows;
+    ws.insert(ws.begin(), ref);
+    Reorder();
+    *outWindow = ref;
+    return noErr;
+}
+
+void DisposeWindow(WindowRef w) {
+    if (!Valid(w)) return;
+    State& s = S();
+    InvalStructure(w);
+    w->visible = false;
+    std::erase(s.windows, w);
+    if (s.active == w) s.active = nullptr;
+    UpdateActivation();
+    EventsForgetWindowRecords(UInt64(reinterpret_cast<uintptr_t>(w)));
+    for (auto& r : w->regions) {
+        DisposeRgn(r->region);
+        DisposeRgn(r->clip);
+    }
+    DisposeEventTarget(w->target);
+    DisposeRgn(w->update);
+    DisposeRgn(w->savedVis);
+    DisposeRgn(w->updating);
+    DisposeGWorld(w->port);
+    delete w;
+}
+
+Boolean IsValidWindowPtr(WindowRef w) { return Valid(w); }
+
+void ShowWindow(WindowRef w) { ShowHide(w, true); }
+void HideWindow(WindowRef w) { ShowHide(w, false); }
+
+void ShowHide(WindowRef w, Boolean show) {
+    if (!Valid(w) || bool(show) == w->visible) return;
+    if (!show) InvalStructure(w);
+    w->visible = show;
+    if (show) {
+        InvalStructure(w);
+        if (Floating(w)) w->hilited = true;
+    }
+    UpdateActivation();
+    SendWindowEvent(w, show ? kEventWindowShown : kEventWindowHidden);
+}
+
+Boolean IsWindowVisible(WindowRef w) { return Valid(w) && w->visible; }
+
+// ---- layering
+
+void BringToFront(WindowRef w) {
+    if (!Valid(w)) return;
+    auto& ws = S().windows;
+    std::erase(ws, w);
+    ws.insert(ws.begin(), w);
+    Reorder();
+    InvalStructure(w);
+    UpdateActivation();
+}
+
+void SelectWindow(WindowRef w) { BringToFront(w); }
+
+void SendBehind(WindowRef w, WindowRef behind) {
+    if (!Valid(w) || w == behind) return;
+    auto& ws = S().windows;
+    InvalStructure(w);
+    std::erase(ws, w);
+    auto at = ws.end();
+    if (Valid(behind)) at = std::find(ws.begin(), ws.end(), behind) + 1;
+    ws.insert(at, w);
+    Reorder();
+    UpdateActivation();
+}
+
+WindowRef FrontWindow() {
+    for (WindowRef w : S().windows)
+        if (w->visible && !Decoration(w)) return w;
+    return nullptr;
+}
+
+WindowRef FrontNonFloatingWindow() {
+    for (WindowRef w : S().windows)
+        if (w->visible && !Decoration(w) && !Floating(w)) return w;
+    return nullptr;
+}
+
+WindowRef ActiveNonFloatingWindow() { return S().active; }
+
+WindowRef GetWindowList() { return S().windows.empty() ? nullptr : S().windows.front(); }
+
+WindowRef GetNextWindow(WindowRef w) {
+    auto& ws = S().windows;
+    auto it = std::find(ws.begin(), ws.end(), w);
+    if (it == ws.end() || ++it == ws.end()) return nullptr;
+    return *it;
+}
+
+WindowRef GetNextWindowOfClass(WindowRef from, WindowClass c, Boolean mustBeVisible) {
+    for (WindowRef w = GetNextWindow(from); w; w = GetNextWindow(w))
+        if (w->windowClass == c && (!mustBeVisible || w->visible)) return w;
+    return nullptr;
+}
+
+WindowRef GetFrontWindowOfClass(WindowClass c, Boolean mustBeVisible) {
+    for (WindowRef w : S().windows)
+        if (w->windowClass == c && (!mustBeVisible || w->visible)) return w;
+    return nullptr;
+}
+
+void HiliteWindow(WindowRef w, Boolean hilite) {
+    if (!Valid(w) || w->hilited == bool(hilite)) return;
+    w->hilited = hilite;
+    InvalStructure(w);
+}
+
+Boolean IsWindowHilited(WindowRef w) { return Valid(w) && w->hilited; }
+Boolean IsWindowActive(WindowRef w) { return Valid(w) && (w == S().active || (Floating(w) && w->hilited)); }
+
+// ---- groups
+
+WindowGroupRef GetWindowGroupOfClass(WindowClass c) { return &S().groups[ClassLayer(c)]; }
+
+OSStatus CreateWindowGroup(UInt32, WindowGroupRef* outGroup) {
+    if (!outGroup) return paramErr;
+    *outGroup = new OpaqueWindowGroupRef;
+    return noErr;
+}
+
+OSStatus SetWindowGroupParent(WindowGroupRef group, WindowGroupRef parent) {
+    if (!group || group->builtIn || group == parent) return paramErr;
+    group->parent = parent;
+    Reorder();
+    UpdateActivation();
+    return noErr;
+}
+
+OSStatus ReleaseWindowGroup(WindowGroupRef group) {
+    if (!group || group->builtIn) return paramErr;
+    for (WindowRef w : S().windows)
+        if (w->group == group) w->group = group->parent;
+    delete group;
+    return noErr;
+}
+
+OSStatus SetWindowGroup(WindowRef w, WindowGroupRef group) {
+    if (!Valid(w) || !group) return paramErr;
+    w->group = group;
+    Reorder();
+    InvalStructure(w);
+    UpdateActivation();
+    return noErr;
+}
+
+WindowGroupRef GetWindowGroup(WindowRef w) {
+    if (!Valid(w)) return nullptr;
+    return w->group ? w->group : GetWindowGroupOfClass(w->windowClass);
+}
+
+// ---- hit testing and tracking
+
+WindowFrameParts WMFrameParts(WindowRef w) {
+    WindowFrameParts f{};
+    if (!Valid(w)) return f;
+    const WindowFrameMetrics m = GetWindowFrameMetrics(w->windowClass);
+    const Rect s = Structure(w);
+    if (m.titleBar > 4) {
+        f.titleBar = Rect{s.top, s.left, w->content.top, s.right};
+        const short box = m.titleBar >= 20 ? 12 : 10;
+        const short top = short(s.top + (m.titleBar - box) / 2);
+        const short inset = m.titleBar >= 20 ? 8 : 4;
+        if (w->attributes & kWindowCloseBoxAttribute)
+            f.closeBox = Rect{top, short(s.left + inset), short(top + box),
+                              short(s.left + inset + box)};
+        if (w->attributes & kWindowFullZoomAttribute)
+            f.zoomBox = Rect{top, short(s.right - inset - box), short(top + box),
+                             short(s.right - inset)};
+    }
+    if (w->attributes & kWindowResizableAttribute)
+        f.growBox = Rect{short(w->content.bottom - kBoxSize), short(w->content.right - kBoxSize),
+                         w->content.bottom, w->content.right};
+    return f;
+}
+
+WindowPartCode FindWindow(Point where, WindowRef* outWindow) {
+    if (outWindow) *outWindow = nullptr;
+    const State& s = S();
+    if (where.v >= 0 && where.v < s.menuBar && where.h >= 0 && where.h < s.width)
+        return inMenuBar;
+    for (WindowRef w : s.windows) {
+        if (!w->visible || Decoration(w) || (w->attributes & kWindowIgnoreClicksAttribute))
+            continue;
+        if (!In(where, Structure(w))) continue;
+        if (outWindow) *outWindow = w;
+        const WindowFrameParts f = WMFrameParts(w);
+        if (In(where, f.closeBox)) return inGoAway;
+        if (In(where, f.zoomBox)) return w->zoomed ? inZoomIn : inZoomOut;
+        if (In(where, f.growBox)) return inGrow;
+        if (In(where, w->content)) return inContent;
+        return EmptyRect(&f.titleBar) ? inContent : inDrag;
+    }
+    return inDesk;
+}
+
+void DragWindow(WindowRef w, Point start, const Rect* limit) {
+    if (!Valid(w)) return;
+    if (!(GetCurrentKeyModifiers() & cmdKey)) SelectWindow(w);
+    const Rect bounds = limit ? *limit : GrayBounds();
+    const Rect from = w->content;
+    const short dh = start.h - from.left, dv = start.v - from.top;
+    GlobalTracking global;
+    Point p = start;
+    for (;;) {
+        MouseTrackingResult r;
+        TrackMouseLocationWithOptions(nullptr, 0, kEventDurationForever, &p, nullptr, &r);
+        if (r == kMouseTrackingUserCancelled) p = start;
+        p = ClampPoint(p, bounds);
+        const short left = short(p.h - dh), top = short(p.v - dv);
+        ChangeBounds(w, Offset(w->content, left - w->content.left, top - w->content.top), 0,
+                     false);
+        if (r == kMouseTrackingMouseUp || r == kMouseTrackingUserCancelled) break;
+    }
+    if (w->content.left != from.left || w->content.top != from.top) {
+        SendBoundsChanged(w, from, kWindowBoundsChangeUserDrag | kWindowBoundsChangeOriginChanged);
+        if (!w->zoomed) w->userState = w->content;
+    }
+    SendWindowEvent(w, kEventWindowDragCompleted);
+}
+
+long GrowWindow(WindowRef w, Point start, const Rect* sizeConstraints) {
+    if (!Valid(w)) return 0;
+    short width, height;
+    if (!TrackGrow(w, start, sizeConstraints, false, &width, &height)) return 0;
+    return (long(UInt16(height)) << 16) | UInt16(width);
+}
+
+Boolean ResizeWindow(WindowRef w, Point start, const Rect* sizeConstraints, Rect* newContent) {
+    if (!Valid(w)) return false;
+    const Rect from = w->content;
+    short width, height;
+    TrackGrow(w, start, sizeConstraints, true, &width, &height);
+    const Rect to{from.top, from.left, short(from.top + height), short(from.left + width)};
+    if (!(w->attributes & kWindowLiveResizeAttribute))
+        ChangeBounds(w, to, kWindowBoundsChangeUserResize, true);
+    if (newContent) *newContent = w->content;
+    w->zoomed = false;
+    w->userState = w->content;
+    return w->content.right - w->content.left != from.right - from.left ||
+           w->content.bottom - w->content.top != from.bottom - from.top;
+}
+
+Boolean TrackGoAway(WindowRef w, Point start) {
+    if (!Valid(w)) return false;
+    GlobalTracking global;
+    return TrackFrameBox(w, start, inGoAway);
+}
+
+Boolean TrackBox(WindowRef w, Point start, WindowPartCode part) {
+    if (!Valid(w)) return false;
+    GlobalTracking global;
+    return TrackFrameBox(w, start, part);
+}
+
+void ZoomWindow(WindowRef w, WindowPartCode part, Boolean front) {
+    if (!Valid(w)) return;
+    if (part == inZoomOut) {
+        if (!w->zoomed) w->userState = w->content;
+        Rect standard = w->standardState;
+        if (EmptyRect(&standard)) {
+            const WindowFrameMetrics m = GetWindowFrameMetrics(w->windowClass);
+            const Rect g = GrayBounds();
+            standard = Rect{short(g.top + m.titleBar + 3), short(g.left + m.left + 3),
+                            short(g.bottom - m.bottom - 3), short(g.right - m.right - 3)};
+        }
+        ChangeBounds(w, standard, 0, true);
+        w->zoomed = true;
+    } else if (part == inZoomIn) {
+        ChangeBounds(w, w->userState, 0, true);
+        w->zoomed = false;
+    }
+    if (front) SelectWindow(w);
+}
+
+OSStatus SetWindowStandardState(WindowRef w, const Rect* r) {
+    if (!Valid(w) || !r) return paramErr;
+    w->standardState = *r;
+    return noErr;
+}
+
+OSStatus SetWindowUserState(WindowRef w, const Rect* r) {
+    if (!Valid(w) || !r) return paramErr;
+    w->userState = *r;
+    return noErr;
+}
+
+// ---- geometry
+
+OSStatus GetWindowBounds(WindowRef w, WindowRegionCode region, Rect* bounds) {
+    if (!Valid(w) || !bounds) return errInvalidWindowRef;
+    switch (region) {
+        case kWindowContentRgn:
+        case kWindowGlobalPortRgn:
+            *bounds = w->content;
+            return noErr;
+        case kWindowStructureRgn:
+            *bounds = Structure(w);
+            return noErr;
+        case kWindowTitleBarRgn:
+        case kWindowDragRgn:
+            *bounds = WMFrameParts(w).titleBar;
+            return noErr;
+        case kWindowCloseBoxRgn:
+            *bounds = WMFrameParts(w).closeBox;
+            return noErr;
+        case kWindowZoomBoxRgn:
+            *bounds = WMFrameParts(w).zoomBox;
+            return noErr;
+        case kWindowGrowRgn:
+            *bounds = WMFrameParts(w).growBox;
+            return noErr;
+        default:
+            return paramErr;
+    }
+}
+
+OSStatus SetWindowBounds(WindowRef w, WindowRegionCode region, const Rect* bounds) {
+    if (!Valid(w) || !bounds) return errInvalidWindowRef;
+    Rect content = *bounds;
+    if (region == kWindowStructureRgn) {
+        const WindowFrameMetrics m = GetWindowFrameMetrics(w->windowClass);
+        content = Rect{short(bounds->top + m.titleBar), short(bounds->left + m.left),
+                       short(bounds->bottom - m.bottom), short(bounds->right - m.right)};
+    } else if (region != kWindowContentRgn && region != kWindowGlobalPortRgn) {
+        return paramErr;
+    }
+    if (content.right < content.left || content.bottom < content.top) return paramErr;
+    ChangeBounds(w, content, 0, true);
+    return noErr;
+}
+
+OSStatus GetWindowRegion(WindowRef w, WindowRegionCode region, RgnHandle rgn) {
+    if (!Valid(w) || !rgn) return errInvalidWindowRef;
+    if (region == kWindowUpdateRgn) {
+        CopyRgn(w->update, rgn);
+        OffsetRgn(rgn, w->content.left, w->content.top);
+        return noErr;
+    }
+    Rect r;
+    OSStatus err = GetWindowBounds(w, region, &r);
+    if (err == noErr) RectRgn(rgn, &r);
+    return err;
+}
+
+void MoveWindow(WindowRef w, short h, short v, Boolean front) {
+    if (!Valid(w)) return;
+    ChangeBounds(w, Offset(w->content, h - w->content.left, v - w->content.top), 0, true);
+    if (!w->zoomed) w->userState = w->content;
+    if (front) SelectWindow(w);
+}
+
+void SizeWindow(WindowRef w, short width, short height, Boolean) {
+    if (!Valid(w) || width < 0 || height < 0) return;
+    ChangeBounds(w,
+                 Rect{w->content.top, w->content.left, short(w->content.top + height),
+                      short(w->content.left + width)},
+                 0, true);
+    if (!w->zoomed) w->userState = w->content;
+}
+
+Rect* GetWindowPortBounds(WindowRef w, Rect* bounds) {
+    if (!bounds) return bounds;
+    *bounds = Valid(w) ? w->port->portRect : Rect{0, 0, 0, 0};
+    return bounds;
+}
+
+// ---- titles and properties
+
+void SetWTitle(WindowRef w, ConstStr255Param title) {
+    if (!Valid(w)) return;
+    std::memset(w->title, 0, sizeof w->title);
+    if (title) std::memcpy(w->title, title, size_t(title[0]) + 1);
+    InvalStructure(w);
+}
+
+void GetWTitle(WindowRef w, Str255 title) {
+    if (!title) return;
+    if (!Valid(w)) {
+        title[0] = 0;
+        return;
+    }
+    std::memcpy(title, w->title, size_t(w->title[0]) + 1);
+}
+
+void SetWRefCon(WindowRef w, long refCon) {
+    if (Valid(w)) w->refCon = refCon;
+}
+long GetWRefCon(WindowRef w) { return Valid(w) ? w->refCon : 0; }
+void SetWindowKind(WindowRef w, SInt16 kind) {
+    if (Valid(w)) w->kind = kind;
+}
+SInt16 GetWindowKind(WindowRef w) { return Valid(w) ? w->kind : 0; }
+
+OSStatus GetWindowClass(WindowRef w, WindowClass* c) {
+    if (!Valid(w) || !c) return errInvalidWindowRef;
+    *c = w->windowClass;
+    return noErr;
+}
+
+OSStatus GetWindowAttributes(WindowRef w, WindowAttributes* a) {
+    if (!Valid(w) || !a) return errInvalidWindowRef;
+    *a = w->attributes;
+    return noErr;
+}
+
+OSStatus ChangeWindowAttributes(WindowRef w, WindowAttributes setThese,
+                                WindowAttributes clearThese) {
+    if (!Valid(w)) return errInvalidWindowRef;
+    w->attributes = (w->attributes | setThese) & ~clearThese;
+    InvalStructure(w);
+    return noErr;
+}
+
+OSStatus SetWindowModified(WindowRef w, Boolean modified) {
+    if (!Valid(w)) return errInvalidWindowRef;
+    w->modified = modified;
+    InvalStructure(w);
+    return noErr;
+}
+
+Boolean IsWindowModified(WindowRef w) { return Valid(w) && w->modified; }
+
+// ---- ports
+
+CGrafPtr GetWindowPort(WindowRef w) { return Valid(w) ? w->port : nullptr; }
+
+WindowRef GetWindowFromPort(CGrafPtr port) {
+    if (!port) return nullptr;
+    for (WindowRef w : S().windows)
+        if (w->port == port) return w;
+    return nullptr;
+}
+
+void SetPortWindowPort(WindowRef w) {
+    if (Valid(w)) SetPort(w->port);
+}
+
+void LocalToGlobal(Point* p) {
+    if (!p) return;
+    if (WindowRef w = GetWindowFromPort(CurrentPort())) {
+        p->h = short(p->h + w->content.left);
+        p->v = short(p->v + w->content.top);
+    }
+}
+
+void GlobalToLocal(Point* p) {
+    if (!p) return;
+    if (WindowRef w = GetWindowFromPort(CurrentPort())) {
+        p->h = short(p->h - w->content.left);
+        p->v = short(p->v - w->content.top);
+    }
+}
+
+// ---- updates
+
+void InvalWindowRect(WindowRef w, const Rect* r) {
+    if (!Valid(w) || !r) return;
+    RgnHandle rgn = NewRgn();
+    RectRgn(rgn, r);
+    InvalWindowRgn(w, rgn);
+    DisposeRgn(rgn);
+}
+
+void InvalWindowRgn(WindowRef w, RgnHandle region) {
+    if (!Valid(w) || !region) return;
+    RgnHandle r = NewRgn();
+    SectRgn(region, w->port->visRgn, r);
+    // While an update is drawn the port's visible region is the update's: the whole port counts.
+    if (w->savedVis) SectRgn(region, w->savedVis, r);
+    UnionRgn(w->update, r, w->update);
+    DisposeRgn(r);
+}
+
+void ValidWindowRect(WindowRef w, const Rect* r) {
+    if (!Valid(w) || !r) return;
+    RgnHandle rgn = NewRgn();
+    RectRgn(rgn, r);
+    DiffRgn(w->update, rgn, w->update);
+    DisposeRgn(rgn);
+}
+
+void ValidWindowRgn(WindowRef w, RgnHandle region) {
+    if (Valid(w) && region) DiffRgn(w->update, region, w->update);
+}
+
+void BeginUpdate(WindowRef w) {
+    if (!Valid(w) || w->savedVis) return;
+    w->savedVis = NewRgn();
+    CopyRgn(w->port->visRgn, w->savedVis);
+    w->updating = NewRgn();
+    CopyRgn(w->update, w->updating);
+    SectRgn(w->port->visRgn, w->update, w->port->visRgn);
+    SetEmptyRgn(w->update);
+}
+
+void EndUpdate(WindowRef w) {
+    if (!Valid(w) || !w->savedVis) return;
+    CopyRgn(w->savedVis, w->port->visRgn);
+    QDFlushPortBuffer(w->port, w->updating);
+    DisposeRgn(w->savedVis);
+    DisposeRgn(w->updating);
+    w->savedVis = nullptr;
+    w->updating = nullptr;
+}
+
+bool WMNextUpdate(EventMask mask, bool remove, EventRecord* e) {
+    if (!(mask & updateMask)) return false;
+    // A handler may dispose of windows: walk a copy.
+    const std::vector<WindowRef> order = S().windows;
+    for (WindowRef w : order) {
+        if (!Valid(w) || !w->visible || (w->attributes & kWindowNoUpdatesAttribute) ||
+            EmptyRgn(w->update))
+            continue;
+        if (remove && SendWindowEvent(w, kEventWindowUpdate) != eventNotHandledErr) {
+            // Its handler drew it; what it left undone would come back for ever.
+            if (Valid(w)) SetEmptyRgn(w->update);
+            continue;
+        }
+        *e = EventRecord{updateEvt, UInt64(reinterpret_cast<uintptr_t>(w)), TickCount(), {0, 0},
+                         0};
+        GetGlobalMouse(&e->where);
+        e->modifiers = EventModifiers(GetCurrentKeyModifiers() | (Button() ? 0 : btnState));
+        return true;
+    }
+    return false;
+}
+
+void WMShowFlushed() {
+    for (WindowRef w : S().windows) {
+        RgnHandle f = w->port->flushed;
+        if (EmptyRgn(f)) continue;
+        if (w->visible) {
+            Rect b;
+            GetRegionBounds(f, &b);
+            b = Offset(b, w->content.left, w->content.top);
+            Rect shown;
+            if (SectRect(&b, &w->content, &shown)) ScreenInvalidate(shown);
+        }
+        SetEmptyRgn(f);
+    }
+}
+
+// ---- targets
+
+EventTargetRef GetWindowEventTarget(WindowRef w) { return Valid(w) ? w->target : nullptr; }
+
+EventTargetRef GetUserFocusEventTarget() {
+    WindowRef w = FrontNonFloatingWindow();
+    return w ? w->target : GetApplicationEventTarget();
+}
+
+// ---- tracking regions
+
+OSStatus CreateMouseTrackingRegion(WindowRef w, RgnHandle region, RgnHandle clip, UInt32,
+                                   MouseTrackingRegionID id, void* refCon, EventTargetRef target,
+                                   MouseTrackingRef* outRef) {
+    if (!Valid(w) || !region || !outRef) return paramErr;
+    auto r = std::make_unique<OpaqueMouseTrackingRef>();
+    r->window = w;
+    r->region = NewRgn();
+    CopyRgn(region, r->region);
+    if (clip) {
+        r->clip = NewRgn();
+        CopyRgn(clip, r->clip);
+    } else {
+        r->clip = nullptr;
+    }
+    r->id = id;
+    r->refCon = refCon;
+    r->target = target ? target : w->target;
+    *outRef = r.get();
+    w->regions.push_back(std::move(r));
+    return noErr;
+}
+
+namespace {
+OpaqueMouseTrackingRef* FindRegion(MouseTrackingRef ref) {
+    for (WindowRef w : S().windows)
+        for (auto& r : w->regions)
+            if (r.get() == ref) return r.get();
+    return nullptr;
+}
+}  // namespace
+
+OSStatus ReleaseMouseTrackingRegion(MouseTrackingRef ref) {
+    OpaqueMouseTrackingRef* r = FindRegion(ref);
+    if (!r) return paramErr;
+    DisposeRgn(r->region);
+    DisposeRgn(r->clip);
+    std::erase_if(r->window->regions, [&](const auto& p) { return p.get() == ref; });
+    return noErr;
+}
+
+OSStatus ChangeMouseTrackingRegion(MouseTrackingRef ref, RgnHandle region, RgnHandle clip) {
+    OpaqueMouseTrackingRef* r = FindRegion(ref);
+    if (!r || !region) return paramErr;
+    CopyRgn(region, r->region);
+    if (clip) {
+        if (!r->clip) r->clip = NewRgn();
+        CopyRgn(clip, r->clip);
+    }
+    return noErr;
+}
+
+OSStatus GetMouseTrackingRegionID(MouseTrackingRef ref, MouseTrackingRegionID* id) {
+    OpaqueMouseTrackingRef* r = FindRegion(ref);
+    if (!r || !id) return paramErr;
+    *id = r->id;
+    return noErr;
+}
+
+void WMMouseAt(Point global, bool onScreen) {
+    WindowRef under = nullptr;
+    if (onScreen) FindWindow(global, &under);
+    for (WindowRef w : S().windows) {
+        for (auto& r : w->regions) {
+            const Point local{short(global.v - w->content.top), short(global.h - w->content.left)};
+            const bool inside = under == w && w->visible && PtInRgn(local, r->region) &&
+                                (!r->clip || PtInRgn(local, r->clip));
+            if (inside == r->inside) continue;
+            r->inside = inside;
+            EventRef e;
+            CreateEvent(nullptr, kEventClassMouse, inside ? kEventMouseEntered : kEventMouseExited,
+                        0, 0, &e);
+            MouseTrackingRef ref = r.get();
+            SetEventParameter(e, FOUR_CHAR_CODE("mtrf"), FOUR_CHAR_CODE("mtrf"), sizeof ref, &ref);
+            SetEventParameter(e, kEventParamMouseLocation, typeQDPoint, sizeof global, &global);
+            SetEventParameter(e, kEventParamWindowRef, typeWindowRef, sizeof w, &w);
+            UInt32 mods = GetCurrentKeyModifiers();
+            SetEventParameter(e, kEventParamKeyModifiers, typeUInt32, 4, &mods);
+            EventsQueueRaw(e, r->target);
+            ReleaseEvent(e);
+        }
+    }
+}
+
+// ---- the screen
+
+void GetScreenBounds(Rect* bounds) {
+    if (bounds) *bounds = Rect{0, 0, S().height, S().width};
+}
+
+short GetMBarHeight() { return S().menuBar; }
+RgnHandle GetGrayRgn() { return Gray(); }
+
+OSStatus GetAvailableWindowPositioningBounds(void*, Rect* bounds) {
+    if (!bounds) return paramErr;
+    *bounds = GrayBounds();
+    return noErr;
+}
+
+void SetScreenSize(short width, short height, short menuBarHeight) {
+    State& s = S();
+    s.width = std::max<short>(width, 1);
+    s.height = std::max<short>(height, 1);
+    s.menuBar = std::clamp<short>(menuBarHeight, 0, s.height);
+    ScreenInvalidate(Rect{0, 0, s.height, s.width});
+}
+
+void SetScreenHooks(const ScreenHooks& hooks) { S().hooks = hooks; }
+
+void ScreenInvalidate(const Rect& r) {
+    if (S().hooks.invalidate && !EmptyRect(&r)) S().hooks.invalidate(r);
+}
+
+std::vector<WindowPaintInfo> WMVisibleWindowsBackToFront() {
+    std::vector<WindowPaintInfo> out;
+    const auto& ws = S().windows;
+    for (auto it = ws.rbegin(); it != ws.rend(); ++it) {
+        WindowRef w = *it;
+        if (!w->visible) continue;
+        WindowPaintInfo p{w, w->windowClass, w->attributes, Structure(w), w->content,
+                          w->hilited, w->modified, {}, *w->port->portPixMap};
+        if (CFStringRef s = CFStringCreateWithPascalString(nullptr, w->title,
+                                                           kCFStringEncodingMacRoman)) {
+            char buf[1024];
+            if (CFStringGetCString(s, buf, sizeof buf, kCFStringEncodingUTF8)) p.title = buf;
+            CFRelease(s);
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+WindowPartCode WMPressedPart(WindowRef w) { return Valid(w) ? w->pressed : 0; }
+
+void WMResetForTests() {
+    while (!S().windows.empty()) DisposeWindow(S().windows.front());
+    S().active = nullptr;
+}

@@ -1,0 +1,206 @@
+// The toolbox's Window Manager over our own screen: windows are placed, layered and framed by
+// this layer inside the desktop of the screen window, and each owns a 32-bit port whose pixels
+// the screen shows where they have been flushed or updated. All of it runs without a display;
+// the screen window (Screen_qt.cpp) only shows what is here.
+//
+// Global coordinates: (0, 0) is the top-left of the screen, the menu bar is the strip at its top
+// and the desktop lies below it. Window bounds are global; a port's coordinates are local to its
+// window's content, (0, 0) at the content's top-left.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+#include "platform/events/CarbonEvents.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRegions.h"
+
+typedef struct OpaqueWindowPtr* WindowRef;
+typedef WindowRef WindowPtr;
+typedef struct OpaqueWindowGroupRef* WindowGroupRef;
+typedef UInt32 WindowClass;
+typedef UInt32 WindowAttributes;
+typedef SInt16 WindowPartCode;
+typedef UInt16 WindowRegionCode;
+
+enum : WindowClass {
+    kAlertWindowClass = 1,
+    kMovableAlertWindowClass = 2,
+    kModalWindowClass = 3,
+    kMovableModalWindowClass = 4,
+    kFloatingWindowClass = 5,
+    kDocumentWindowClass = 6,
+    kUtilityWindowClass = 8,
+    kHelpWindowClass = 10,
+    kToolbarWindowClass = 12,
+    kPlainWindowClass = 13,
+    kOverlayWindowClass = 14,
+};
+
+enum : WindowAttributes {
+    kWindowNoAttributes = 0,
+    kWindowCloseBoxAttribute = 1 << 0,
+    kWindowHorizontalZoomAttribute = 1 << 1,
+    kWindowVerticalZoomAttribute = 1 << 2,
+    kWindowFullZoomAttribute = kWindowHorizontalZoomAttribute | kWindowVerticalZoomAttribute,
+    kWindowCollapseBoxAttribute = 1 << 3,
+    kWindowResizableAttribute = 1 << 4,
+    kWindowNoUpdatesAttribute = 1 << 16,
+    kWindowNoActivatesAttribute = 1 << 17,
+    kWindowCompositingAttribute = 1 << 19,
+    kWindowStandardHandlerAttribute = 1 << 25,
+    kWindowLiveResizeAttribute = 1 << 28,
+    kWindowIgnoreClicksAttribute = 1u << 29,
+    kWindowStandardDocumentAttributes = kWindowCloseBoxAttribute | kWindowFullZoomAttribute |
+                                        kWindowCollapseBoxAttribute | kWindowResizableAttribute,
+    kWindowStandardFloatingAttributes = kWindowCloseBoxAttribute | kWindowCollapseBoxAttribute,
+};
+
+// FindWindow's answers.
+enum : WindowPartCode {
+    inDesk = 0,
+    inNoWindow = 0,
+    inMenuBar = 1,
+    inSysWindow = 2,
+    inContent = 3,
+    inDrag = 4,
+    inGrow = 5,
+    inGoAway = 6,
+    inZoomIn = 7,
+    inZoomOut = 8,
+    inCollapseBox = 11,
+};
+
+enum : WindowRegionCode {
+    kWindowTitleBarRgn = 0,
+    kWindowTitleTextRgn = 1,
+    kWindowCloseBoxRgn = 2,
+    kWindowZoomBoxRgn = 3,
+    kWindowDragRgn = 5,
+    kWindowGrowRgn = 6,
+    kWindowCollapseBoxRgn = 7,
+    kWindowStructureRgn = 32,
+    kWindowContentRgn = 33,
+    kWindowUpdateRgn = 34,
+    kWindowGlobalPortRgn = 40,
+};
+
+enum : SInt16 { kDialogWindowKind = 2, kApplicationWindowKind = 8 };
+
+constexpr OSStatus errInvalidWindowRef = -5600;
+constexpr OSStatus errWindowDoesNotHaveProxy = -5602;
+
+// Creation and disposal. The window starts hidden, with its content invalid.
+OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
+                         const Rect* contentBounds, WindowRef* outWindow);
+void DisposeWindow(WindowRef window);  // accepts null
+Boolean IsValidWindowPtr(WindowRef window);
+
+void ShowWindow(WindowRef window);
+void HideWindow(WindowRef window);
+void ShowHide(WindowRef window, Boolean show);
+Boolean IsWindowVisible(WindowRef window);
+
+// Layering: floating windows stay above document windows, modal dialogs above both, overlays
+// and help tags above all. A window moves only within its own layer.
+void SelectWindow(WindowRef window);  // brings to front and activates
+void BringToFront(WindowRef window);
+void SendBehind(WindowRef window, WindowRef behind);  // null behind: to the back of its layer
+WindowRef FrontWindow();             // the frontmost visible window, of any layer
+WindowRef FrontNonFloatingWindow();  // the frontmost visible document or dialog window
+WindowRef ActiveNonFloatingWindow();
+WindowRef GetWindowList();  // the front of the list of all windows, visible or not
+WindowRef GetNextWindow(WindowRef window);
+WindowRef GetFrontWindowOfClass(WindowClass windowClass, Boolean mustBeVisible);
+WindowRef GetNextWindowOfClass(WindowRef inWindow, WindowClass windowClass,
+                               Boolean mustBeVisible);
+void HiliteWindow(WindowRef window, Boolean hilite);
+Boolean IsWindowHilited(WindowRef window);
+Boolean IsWindowActive(WindowRef window);
+
+// Window groups, as far as layers: a group's windows share a layer; a child group takes its
+// parent's layer.
+WindowGroupRef GetWindowGroupOfClass(WindowClass windowClass);
+OSStatus CreateWindowGroup(UInt32 attributes, WindowGroupRef* outGroup);
+OSStatus SetWindowGroupParent(WindowGroupRef group, WindowGroupRef parent);
+OSStatus ReleaseWindowGroup(WindowGroupRef group);
+OSStatus SetWindowGroup(WindowRef window, WindowGroupRef group);
+WindowGroupRef GetWindowGroup(WindowRef window);
+
+// Hit testing, dragging, growing and the frame's boxes. The tracking calls run the Event
+// Manager's tracking until the button is released.
+WindowPartCode FindWindow(Point where, WindowRef* window);
+// Moves the window with the mouse; the pointer stays within limit (the desktop when null).
+// Selects the window first unless the command key is down.
+void DragWindow(WindowRef window, Point start, const Rect* limit);
+// Tracks the grow box; answers the new content size as (height << 16) | width, or 0 when
+// unchanged. sizeConstraints: top, left the minimum height and width; bottom, right the maximum.
+long GrowWindow(WindowRef window, Point start, const Rect* sizeConstraints);
+// Tracks the grow box and resizes the window; true when its size changed. The minimum comes
+// from sizeConstraints, else from the window's minimum-size event, else 32 x 32.
+Boolean ResizeWindow(WindowRef window, Point start, const Rect* sizeConstraints,
+                     Rect* newContentRect);
+// True when the button is released inside the box that the press started in.
+Boolean TrackGoAway(WindowRef window, Point start);
+Boolean TrackBox(WindowRef window, Point start, WindowPartCode part);
+// Toggles between the user state and the standard state (the desktop, inset).
+void ZoomWindow(WindowRef window, WindowPartCode part, Boolean front);
+OSStatus SetWindowStandardState(WindowRef window, const Rect* rect);
+OSStatus SetWindowUserState(WindowRef window, const Rect* rect);
+
+// Geometry. Bounds are global; content, structure or the title bar.
+OSStatus GetWindowBounds(WindowRef window, WindowRegionCode region, Rect* bounds);
+OSStatus SetWindowBounds(WindowRef window, WindowRegionCode region, const Rect* bounds);
+OSStatus GetWindowRegion(WindowRef window, WindowRegionCode region, RgnHandle rgn);
+void MoveWindow(WindowRef window, short h, short v, Boolean front);  // content's top-left
+void SizeWindow(WindowRef window, short width, short height, Boolean update);
+Rect* GetWindowPortBounds(WindowRef window, Rect* bounds);
+
+// Titles, kinds and the program's reference constant.
+void SetWTitle(WindowRef window, ConstStr255Param title);
+void GetWTitle(WindowRef window, Str255 title);
+void SetWRefCon(WindowRef window, long refCon);
+long GetWRefCon(WindowRef window);
+void SetWindowKind(WindowRef window, SInt16 kind);
+SInt16 GetWindowKind(WindowRef window);
+OSStatus GetWindowClass(WindowRef window, WindowClass* outClass);
+OSStatus GetWindowAttributes(WindowRef window, WindowAttributes* outAttributes);
+OSStatus ChangeWindowAttributes(WindowRef window, WindowAttributes setThese,
+                                WindowAttributes clearThese);
+OSStatus SetWindowModified(WindowRef window, Boolean modified);
+Boolean IsWindowModified(WindowRef window);
+
+// Ports.
+CGrafPtr GetWindowPort(WindowRef window);
+WindowRef GetWindowFromPort(CGrafPtr port);
+void SetPortWindowPort(WindowRef window);
+// Between the current port's local coordinates and global ones; a port that is no window's
+// counts as placed at (0, 0).
+void LocalToGlobal(Point* point);
+void GlobalToLocal(Point* point);
+
+// The update region, local to the window. BeginUpdate limits drawing to it and empties it;
+// EndUpdate gives the port back its whole visible region and shows what was drawn.
+void InvalWindowRect(WindowRef window, const Rect* bounds);
+void InvalWindowRgn(WindowRef window, RgnHandle region);
+void ValidWindowRect(WindowRef window, const Rect* bounds);
+void ValidWindowRgn(WindowRef window, RgnHandle region);
+void BeginUpdate(WindowRef window);
+void EndUpdate(WindowRef window);
+
+EventTargetRef GetWindowEventTarget(WindowRef window);
+EventTargetRef GetUserFocusEventTarget();
+
+// The screen: the whole screen window, the menu bar strip at its top and the desktop (the grey
+// region, where windows go) below it.
+void GetScreenBounds(Rect* bounds);
+short GetMBarHeight();
+RgnHandle GetGrayRgn();  // owned by the layer
+OSStatus GetAvailableWindowPositioningBounds(void* device, Rect* bounds);
+// The window system's screen is this size (the screen window calls it; tests may).
+void SetScreenSize(short width, short height, short menuBarHeight);
+
+// Frame metrics: how far the structure reaches beyond the content on each side.
+struct WindowFrameMetrics {
+    short titleBar;  // above the content
+    short left, right, bottom;
+};
+WindowFrameMetrics GetWindowFrameMetrics(WindowClass windowClass);

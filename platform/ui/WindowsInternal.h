@@ -1,0 +1,45 @@
+// What the Window Manager tells the Event Manager and the screen window; not for the program.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/events/Events.h"
+#include "platform/ui/MacWindows.h"
+
+// The Event Manager's side.
+// The next update event, front to back; with remove set, a window whose handlers draw it is
+// done with and the next is looked for.
+bool WMNextUpdate(EventMask mask, bool remove, EventRecord* event);
+// Shows every port's flushed pixels on the screen.
+void WMShowFlushed();
+// The mouse is at this global point: crossing a tracking region's edge queues its events.
+void WMMouseAt(Point global, bool onScreen);
+void WMResetForTests();
+
+// The screen window's side.
+struct ScreenHooks {
+    void (*invalidate)(const Rect& global) = nullptr;  // that part of the screen changed
+    void (*cursorChanged)() = nullptr;
+};
+void SetScreenHooks(const ScreenHooks& hooks);
+void ScreenInvalidate(const Rect& global);
+
+struct WindowPaintInfo {
+    WindowRef window;
+    WindowClass windowClass;
+    WindowAttributes attributes;
+    Rect structure, content;  // global
+    bool hilited, modified;
+    std::string title;  // UTF-8
+    const PixMap* pixels;
+};
+// The visible windows, back to front, as the screen draws them.
+std::vector<WindowPaintInfo> WMVisibleWindowsBackToFront();
+// The frame's parts of a window, global (empty rectangles where it has none).
+struct WindowFrameParts {
+    Rect titleBar, closeBox, zoomBox, growBox;
+};
+WindowFrameParts WMFrameParts(WindowRef window);
+// The frame box held down at the moment (inGoAway, inZoomIn, inZoomOut), else 0.
+WindowPartCode WMPressedPart(WindowRef window);

@@ -1,0 +1,60 @@
+// A clean Event and Window Manager on a stopped clock, and input fed as the screen would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Ticks.h"
+#include "platform/events/CarbonEvents.h"
+#include "platform/events/EventInput.h"
+#include "platform/events/Events.h"
+#include "platform/testing/EventTesting.h"
+#include "platform/testing/TickClock.h"
+#include "platform/ui/MacWindows.h"
+#include "platform/ui/WindowsInternal.h"
+
+class EventsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WMResetForTests();
+        TestResetEvents();
+        TestSetTickCount(1000);
+        SetScreenSize(1024, 768, 20);
+        SetPort(nullptr);
+    }
+    void TearDown() override {
+        WMResetForTests();
+        TestResetEvents();
+        TestUseRealClock();
+    }
+
+    static void Mouse(UInt32 kind, short h, short v, UInt32 mods = 0) {
+        MouseInput in;
+        in.kind = kind;
+        in.x = h;
+        in.y = v;
+        in.modifiers = mods;
+        InputMouse(in);
+    }
+    // A press, the moves to each point in turn and the release at the last.
+    static void Click(Point at, std::initializer_list<Point> moves = {}, UInt32 mods = 0) {
+        Mouse(kEventMouseDown, at.h, at.v, mods);
+        Point last = at;
+        for (Point p : moves) {
+            Mouse(kEventMouseDragged, p.h, p.v, mods);
+            last = p;
+        }
+        Mouse(kEventMouseUp, last.h, last.v, mods);
+    }
+    static WindowRef Window(WindowClass c, Rect content, WindowAttributes a) {
+        WindowRef w = nullptr;
+        EXPECT_EQ(CreateNewWindow(c, a, &content, &w), noErr);
+        ShowWindow(w);
+        return w;
+    }
+    // The next event other than updates and activation.
+    static EventRecord Next(EventMask mask = everyEvent & ~(updateMask | activMask)) {
+        EventRecord e;
+        WaitNextEvent(mask, &e, 0, nullptr);
+        return e;
+    }
+};
