@@ -18,7 +18,7 @@
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/pen/DabShapes.h"
 #include "brushes/engine/pen/PenConstruction.h"
-#include "tests/brushes/engine/EngineHost.h"
+#include "bench/brushes/LayerHost.h"
 
 #ifdef LUMIVAR_HAVE_MYPAINT
 extern "C" {
@@ -64,23 +64,10 @@ double covered_pixels(const std::vector<Centre>& dabs, double r) {
 
 int dab_count(double radius) { return radius <= 16 ? 20000 : radius <= 64 ? 4000 : 1000; }
 
-// The processor, the layer and the host, made once for the whole run.
-// The tests' application around one layer of the tile store, made once for the whole run.
 EngineTestHost& host() {
-    static EngineTestHost* h = [] {
-        RIP_init();
-        auto* b = new EngineTestHost;
-        b->databases[0] = RIP_instance()->CreatePictureDatabase(kSide, kSide, 0x00FFFFFF, 0, 0, 0);
-        b->picture_height = b->picture_width = kSide;
-        b->n_rad_steps() = b->n_ang_steps() = b->n_squeeze_steps() = 1;
-        b->bind();
-        b->main_drawing_picture = b->main_drawing_buffer = reinterpret_cast<picture*>(b);
-        b->fore_rgb_color = kColour;
-        rip = RIP_instance();
-        return b;
-    }();
-    EngineTestHost::current = h;
-    return *h;
+    EngineTestHost& h = layer_host(kSide);
+    h.fore_rgb_color = kColour;
+    return h;
 }
 
 // Forgets what the host recorded, so that a pass costs the same as the one before.

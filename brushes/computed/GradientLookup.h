@@ -3,6 +3,9 @@
 
 #include "platform/core/MacTypes.h"
 
-// The colour of the current gradient at a position 0..1, from its 256-entry colour ramp (the
-// engine's sample_ramp); black while no ramp is made.
+// The number of colours of the current gradient's ramp (the engine's sample_ramp).
+constexpr int kGradientRampEntries = 4097;
+
+// The colour of the current gradient at a position 0..1, after the application has brought its
+// ramp up to date; black while no ramp is made.
 UInt32 GradientLookup(float position);

@@ -192,8 +192,11 @@ struct LumivarGlobalFunctions {
     user_mask* (*get_mask_channel)(mask_entry*);
     // The 8-bit database of a mask entry's channel (tiles 960 bytes wide), or null.
     IPictureDatabase* (*get_mask_database)(mask_entry*);
+    // The newest undo record's copy of one plane (numbered as above) of the drawing buffer's
+    // document, or null.
+    IPictureDatabase* (*get_undo_plane)(picture* buffer, SInt16 plane);
 };
-static_assert(sizeof(LumivarGlobalFunctions) == 89 * sizeof(void*));
+static_assert(sizeof(LumivarGlobalFunctions) == 90 * sizeof(void*));
 
 // The engine's copies, made once by BEInit.
 extern LumivarGlobalContext glbLumivar;

@@ -63,7 +63,7 @@ void brush_color_change() {
     const BrushDefinition& b = engine_bdef();
     if (b.pen_type == 34 || b.pen_type == 16) build_mask_table();
     CBrushGlobals* globals = *glbLumivar.fBrushGlobals;
-    if (globals) globals->color = *glbLumivar.fore_rgb_color;
+    if (globals) globals->color.Put(*glbLumivar.fore_rgb_color);
     if (b.is_computed_brush() && globals && globals->current) globals->current->SetUp();
     glbFunc.InvalidateMixerWells();
 }

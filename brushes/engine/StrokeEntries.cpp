@@ -106,7 +106,8 @@ void computed_first_point(BrushSavePnt* pnt, StrokeParams& params, BrushTracking
     pBSR->depth_8_8 = SInt16(UInt32(pBSR->depth) >> 8);
     CBrush* brush = current_computed_brush();
     if (brush)
-        brush->SetUpStroke(target, *glbLumivar.main_drawing_buffer, *glbLumivar.main_drawing_mask);
+        brush->SetUpStroke(target, reinterpret_cast<canvas*>(*glbLumivar.main_drawing_buffer),
+                          *glbLumivar.main_drawing_mask);
     last_bsp = *pnt;
     last_bts = {&last_bsp, 0, 0, 0};
     if (params.playback) {

@@ -117,7 +117,7 @@ bool jitter_rgbcolor(SInt32 message, BrushTrackingState*, UInt32* color) {
 bool jitter_gradient(SInt32 message, BrushTrackingState*, UInt32* color) {
     if (message == kCMPChanges) return true;
     if (message != kCMPModify) return false;
-    *color = GradientLookup(FixRand() / 65536.0f);
+    *color = GradientLookup(FixRand() / 65536.0f) & 0x00FFFFFF;
     return true;
 }
 

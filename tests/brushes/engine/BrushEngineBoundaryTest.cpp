@@ -3,6 +3,7 @@
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/IRIP.h"
 #include "brushes/computed/CBrush.h"
+#include "tests/brushes/computed/TestBrush.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/MethodProcedures.h"
@@ -184,7 +185,7 @@ TEST_F(BrushStateSetters, ColoursAndAColourChange) {
     EXPECT_EQ(host.BSR.cur_color, 0x00123456u);
     EXPECT_EQ(host.BSR.bkg_color, 0x00ABCDEFu);
 
-    struct CountingBrush : CBrush {
+    struct CountingBrush : TestBrush {
         int setups = 0;
         void SetUp() override { ++setups; }
     } brush;
@@ -192,7 +193,7 @@ TEST_F(BrushStateSetters, ColoursAndAColourChange) {
     host.fBrushGlobals->current = &brush;
     host.fore_rgb_color = 0x00FF8000;
     brush_color_change();
-    EXPECT_EQ(host.fBrushGlobals->color, 0x00FF8000u);
+    EXPECT_EQ(host.fBrushGlobals->color.Get(), 0x00FF8000u);
     EXPECT_EQ(brush.setups, 0);  // a dab brush
     EXPECT_EQ(host.mixer_invalidations, 1);
     EXPECT_EQ(host.BSR.cur_color, 0x00123456u);  // the colour paths set it beside

@@ -218,6 +218,10 @@ void EngineTestHost::bind() {
 
 EngineTestHost::~EngineTestHost() {
     delete digital_wet;
+    if (fBrushes) {
+        for (int i = 0; i < kCBrushTypeCount; ++i) delete fBrushes[i];
+        delete[] fBrushes;
+    }
     delete fBrushGlobals;
     if (current == this) current = nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include "LumivarRIPLib/Source/IRIP.h"
 #include "brushes/computed/CBrush.h"
+#include "tests/brushes/computed/TestBrush.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/StrokeEntries.h"
@@ -235,7 +236,7 @@ TEST_F(StrokeEntries, APluginsGeneralProceduresTakeTheWholeStroke) {
     EXPECT_EQ(phase, -5 * kPixel);
 }
 
-struct RecordingBrush : CBrush {
+struct RecordingBrush : TestBrush {
     struct Call {
         bool first;
         bool from;
@@ -243,7 +244,7 @@ struct RecordingBrush : CBrush {
     };
     std::vector<Call> calls;
     int setups = 0, ends = 0;
-    void SetUpStroke(picture*, picture*, mask_entry*) override { ++setups; }
+    void SetUpStroke(picture*, canvas*, mask_entry*) override { ++setups; }
     void PaintVector(BrushTrackingState* from, BrushTrackingState* to, bool first, bool,
                      bool) override {
         calls.push_back({first, from != nullptr, to->pnt->h});

@@ -19,44 +19,13 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
+#include "tests/brushes/engine/DocumentHost.h"
 #include "tests/brushes/engine/EngineTestHost.h"
 #include "tests/brushes/engine/output/LayerPng.h"
 
 namespace {
 
 constexpr UInt32 kWhite = 0x00FFFFFF, kInk = 0x00204080;
-
-// What the document answers about its own pictures.
-SInt16 doc_size(picture* p, SInt16* height, SInt16* width) {
-    if (!p) return -1;
-    *height = p->height;
-    *width = p->width;
-    return 0;
-}
-IPictureDatabase* doc_database(picture* p, SInt16 plane) {
-    switch (plane) {
-        case 0:
-            return p->pd;
-        case 1:
-            return p->wd;
-        case 2:
-            return p->dd;
-        case 3:
-            return p->fd;
-        default:
-            return p->td;
-    }
-}
-bool doc_pattern(picture* p, SInt16* mode, SInt16* shift) {
-    *mode = p->pattern_type;
-    *shift = p->pattern_shift;
-    return p->pattern_flag != 0;
-}
-IPictureDatabase* gUndo = nullptr;
-bool doc_undo(picture* buffer, IPictureDatabase** undo) {
-    *undo = gUndo;
-    return !static_cast<canvas*>(buffer)->undo_off;
-}
 
 class DocumentStroke : public EngineTest {
 protected:
@@ -70,11 +39,8 @@ protected:
         lay = make_picture_scrap(300, 500, kWhite);
         ASSERT_NE(lay, nullptr);
         undo = RIP_instance()->CreatePictureDatabase(500, 300, kWhite, 0, 0, 0);
-        gUndo = undo;
-        glbFunc.zvtGetPictureSize = doc_size;
-        glbFunc.get_picture_database = doc_database;
-        glbFunc.get_pattern = doc_pattern;
-        glbFunc.get_undo_database = doc_undo;
+        copies.planes[0] = undo;
+        use_document_pictures(&copies);
         host.main_drawing_picture = lay;
         host.main_drawing_buffer = doc;
         host.main_drawing_undo = &undo_on;
@@ -102,23 +68,17 @@ protected:
     void TearDown() override {
         dispose_brush();
         undo->dispose_database();
-        gUndo = nullptr;
+        use_document_pictures(nullptr);
         dispose_picture_scrap(lay);
         dispose_picture(doc);
         rip = saved_rip;
         EngineTest::TearDown();
     }
     void stroke(std::initializer_list<std::pair<double, double>> points, SInt32 pressure) {
-        bool first = true;
-        for (auto [h, v] : points) {
-            BrushSavePnt p{SInt32(h * 65536), SInt32(v * 65536), 0, pressure, 0, 0, 0, 0};
-            if (first)
-                BrushEngine_brush_first_point(&p, params, clone, false);
-            else
-                BrushEngine_brush_next_point(&p, params, clone, false);
-            first = false;
-        }
-        BrushEngine_brush_draw_end();
+        std::vector<BrushSavePnt> path;
+        for (auto [h, v] : points)
+            path.push_back({SInt32(h * 65536), SInt32(v * 65536), 0, pressure, 0, 0, 0, 0});
+        run_stroke(path, params, clone);
     }
     UInt32 pixel(IPictureDatabase* db, short row, short col) {
         UInt32 p = 0;
@@ -129,6 +89,7 @@ protected:
     canvas* doc = nullptr;
     layer* lay = nullptr;
     IPictureDatabase* undo = nullptr;
+    DocumentUndoCopies copies;
     int undo_on = 1;
     IRIP* saved_rip = nullptr;
     StrokeParams params{};
@@ -160,18 +121,7 @@ TEST_F(DocumentStroke, AStrokePaintsAcrossTilesAndCanBeUndone) {
     EXPECT_GT(host.dab_rects.size(), 200u);
     EXPECT_EQ(host.undo_starts, 1);
 
-    if (const char* dir = std::getenv("LUMIVAR_STROKE_PNG_DIR")) {
-        const std::string path = std::string(dir) + "/stroke.png";
-        EXPECT_TRUE(write_plane_png(pd, 300, 500, path.c_str()));
-    } else {
-        char path[] = "/tmp/lumivar-stroke-XXXXXX.png";
-        const int fd = mkstemps(path, 4);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        EXPECT_TRUE(write_plane_png(pd, 300, 500, path));
-        EXPECT_EQ(access(path, R_OK), 0);
-        unlink(path);
-    }
+    keep_plane_png(pd, 300, 500, "stroke");
 
     // Undo: the saved tiles hold the picture as it was; putting them back restores it.
     for (short col : {short(120), short(240)}) EXPECT_EQ(pixel(undo, 150, col), kWhite);

@@ -1,6 +1,11 @@
 #include "tests/brushes/engine/output/LayerPng.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 #include <vector>
 
@@ -27,4 +32,19 @@ bool write_plane_png(IPictureDatabase* db, short height, short width, const char
     const bool ok = png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr) != 0;
     png_image_free(&image);
     return ok;
+}
+
+void keep_plane_png(IPictureDatabase* db, short height, short width, const char* name) {
+    if (const char* dir = std::getenv("LUMIVAR_STROKE_PNG_DIR")) {
+        const std::string path = std::string(dir) + "/" + name + ".png";
+        EXPECT_TRUE(write_plane_png(db, height, width, path.c_str()));
+        return;
+    }
+    char path[] = "/tmp/lumivar-stroke-XXXXXX.png";
+    const int fd = mkstemps(path, 4);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_TRUE(write_plane_png(db, height, width, path));
+    EXPECT_EQ(access(path, R_OK), 0);
+    unlink(path);
 }

@@ -1,0 +1,56 @@
+#include <new>
+
+#include "brushes/computed/CBrush.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+
+namespace {
+
+// Holds the place of a brush kind whose painting is not built yet: it carries the brush
+// colour and paints nothing.
+class CPlaceholderBrush : public CBrush {
+public:
+    using CBrush::CBrush;
+    void SetUp() override {}
+    void SetUpStroke(picture* target, canvas* doc, mask_entry* mask) override {
+        fPicture = target;
+        fCanvas = doc;
+        fMask = mask;
+    }
+    void PaintVector(BrushTrackingState*, BrushTrackingState*, bool, bool, bool) override {}
+    void EndStroke(CRect& changed) override { changed.Nullify(); }
+    UInt32 GetColor() override { return fGlobals->color.Get(); }
+    void SetColor(CPixel color) override { fGlobals->color = color; }
+};
+
+}  // namespace
+
+CBrush* CreateComputedBrush(CBrushType type, CBrushGlobals* globals) {
+    return new (std::nothrow) CPlaceholderBrush(type, globals);
+}
+
+void CBrushInit() {
+    CBrushGlobals*& globals = *glbLumivar.fBrushGlobals;
+    CBrush**& table = *glbLumivar.fBrushes;
+    if (globals && table) return;
+    if (!globals) {
+        globals = new CBrushGlobals;
+        globals->Init();
+    }
+    if (!table) {
+        table = new CBrush*[kCBrushTypeCount];
+        for (int i = 0; i < kCBrushTypeCount; ++i)
+            table[i] = CreateComputedBrush(CBrushType(i), globals);
+    }
+}
+
+void CBrushTerminate() {
+    CBrushGlobals*& globals = *glbLumivar.fBrushGlobals;
+    CBrush**& table = *glbLumivar.fBrushes;
+    if (table) {
+        for (int i = 0; i < kCBrushTypeCount; ++i) delete table[i];
+        delete[] table;
+        table = nullptr;
+    }
+    delete globals;
+    globals = nullptr;
+}
