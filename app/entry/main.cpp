@@ -4,6 +4,7 @@
 #include "app/shell/BrushDataSources.h"
 #include "app/shell/BrushServices.h"
 #include "app/shell/DocumentShellServices.h"
+#include "app/shell/ScriptShellServices.h"
 #include "brushes/library/BrushCompositeServices.h"
 #include "brushes/wet/WetLayers.h"
 #include "commands/handlers/EditCommands.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     install_contents_services();
     install_brush_datasources(L"");
     install_undo();
+    install_script_shell_services();
     if (!initialize_scripts()) {
         PlatformEndApplication();
         return 1;

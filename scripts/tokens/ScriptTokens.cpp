@@ -5,9 +5,13 @@
 #include <new>
 #include <vector>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/ScriptServices.h"
+#include "scripts/channels/ResourceChunks.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/files/ScriptFile.h"
 
 queue session_channels = {&session_channels, &session_channels};
 bool broadcasting_suspended = false;
@@ -56,8 +60,9 @@ double extended_to_double(const UInt8 in[kExtendedBytes]) {
     return negative ? -v : v;
 }
 
-// The stream form of one element.
-std::vector<UInt8> encode(const char* buffer, short count, short type) {
+}  // namespace
+
+std::vector<UInt8> token_stream_form(const char* buffer, short count, short type) {
     std::vector<UInt8> out;
     if (type == kElementExtended) {
         double v;
@@ -99,67 +104,21 @@ std::vector<UInt8> encode(const char* buffer, short count, short type) {
     return out;
 }
 
-char* buffer_start(session_channel* c) { return c->buffer ? *c->buffer : nullptr; }
+namespace {
 
-// Writes the full buffer as the next resource chunk; the buffer is empty again afterwards.
+// Writes the buffer's bytes as the next resource chunk; the buffer is empty again afterwards.
 // Write errors are ignored.
 void write_chunk(session_channel* c) {
     c->flags &= UInt16(~kChannelHoldsChunk);
     const bool first = c->flags & kChannelFirstChunkPending;
     if (first) c->first_id = c->next_id;
-    if (script_services().add_chunk)
-        script_services().add_chunk(c->res_file, first ? c->first_type : c->next_type, c->next_id,
-                                    c->buffer);
+    add_stream_chunk(c->res_file, first ? c->first_type : c->next_type, c->next_id, *c->buffer,
+                     c->capacity - c->room);
     ++c->next_id;
     c->flags &= UInt16(~kChannelFirstChunkPending);
-    c->cursor = buffer_start(c);
+    c->cursor = *c->buffer;
     c->room = c->capacity;
     c->flags |= kChannelHoldsChunk;
-}
-
-bool load_next_chunk(session_channel* c) {
-    c->flags &= UInt16(~kChannelHoldsChunk);
-    if (c->buffer) DisposeHandle(c->buffer);
-    c->buffer = nullptr;
-    c->cursor = nullptr;
-    c->readable = c->room = 0;
-    if (c->flags & kChannelLastChunk) return false;
-    const ScriptServices& s = script_services();
-    Handle h = s.load_chunk ? s.load_chunk(c->res_file, c->next_type, c->next_id) : nullptr;
-    if (!h) {
-        c->flags |= kChannelLastChunk;
-        return false;
-    }
-    ++c->next_id;
-    if (!s.chunk_exists || !s.chunk_exists(c->res_file, c->next_type, c->next_id))
-        c->flags |= kChannelLastChunk;
-    c->buffer = h;
-    c->readable = c->room = SInt32(GetHandleSize(h));
-    c->cursor = *h;
-    c->flags |= kChannelHoldsChunk;
-    return true;
-}
-
-// Copies count stream bytes (or skips them for a null destination); false at the end.
-bool read_raw(session_channel* c, UInt8* dest, SInt32 count) {
-    if (c->kind != 0) return false;
-    while (count > 0) {
-        if (c->readable <= 0 && !load_next_chunk(c)) return false;
-        const SInt32 n = count < c->readable ? count : c->readable;
-        if (dest) {
-            std::memcpy(dest, c->cursor, size_t(n));
-            dest += n;
-        }
-        c->cursor += n;
-        c->readable -= n;
-        c->room -= n;
-        count -= n;
-    }
-    return true;
-}
-
-void report(const char* message) {
-    if (script_services().error) script_services().error(message);
 }
 
 void put_header(session_channel* channel, short token, short flags, SInt32 length) {
@@ -181,8 +140,12 @@ void put_value(session_channel* channel, const void* v, short count, short type)
 
 void token_put_inner(session_channel* channel, const char* buffer, short count, short type) {
     if (!channel || !channel->buffer || !buffer) return;
-    const std::vector<UInt8> bytes = encode(buffer, count, type);
-    if (channel->kind != 0) return;  // script files keep their own pages
+    const std::vector<UInt8> bytes = token_stream_form(buffer, count, type);
+    if (bytes.empty()) return;
+    if (channel->kind == 1) {
+        script_session_put_bytes(channel, bytes.data(), short(bytes.size()));
+        return;
+    }
     const UInt8* p = bytes.data();
     SInt32 left = SInt32(bytes.size());
     while (left > channel->room) {
@@ -217,165 +180,76 @@ bool temp_suspend_broadcasting() {
 void temp_resume_broadcasting(bool previous) { broadcasting_suspended = previous; }
 
 session_channel* token_start(short kind, short use) {
-    // Script files are not kept yet: only resource streams can be recorded.
-    if (kind != 0) return nullptr;
     const bool script = use == 1;
     const short file = script ? GetSessionRsrcid() : GetBrushLooksRsrcid();
     const OSType first = script ? 'RECS' : 'BLKS';
     const OSType next = script ? 'RECC' : 'BLKC';
     short highest = script ? -1 : 0;
-    if (const auto scan = script_services().highest_chunk_id) {
+    if (kind == 0) {
         for (OSType t : {first, next}) {
-            const short id = scan(file, t);
+            const short id = highest_stream_chunk_id(file, t);
             if (id > highest) highest = id;
         }
     }
+    RIP_memory_prep(131072);
     auto* c = new (std::nothrow) session_channel{};
     if (!c) return nullptr;
-    c->buffer = NewHandleClear(kChannelChunkSize);
-    if (!c->buffer) {
-        delete c;
-        return nullptr;
-    }
     c->flags = kChannelMayWrite | kChannelFirstChunkPending | kChannelHoldsChunk;
     c->kind = kind;
-    c->res_file = file;
-    c->first_type = first;
-    c->next_type = next;
-    c->next_id = c->first_id = SInt16(highest + 1);
-    c->capacity = c->room = kChannelChunkSize;
-    c->cursor = *c->buffer;
+    if (kind == 1) {
+        scr_file* f = GetSessionScriptFile();
+        if (!f || !script_session_allocate(c, f)) {
+            delete c;
+            return nullptr;
+        }
+        if (!script_session_recordinit(f, c)) {
+            script_session_free_buffers(c);
+            delete c;
+            return nullptr;
+        }
+        c->capacity = kChannelChunkSize;
+    } else {
+        c->buffer = NewHandleClear(kChannelChunkSize);
+        if (!c->buffer) {
+            delete c;
+            return nullptr;
+        }
+        c->res_file = file;
+        c->first_type = first;
+        c->next_type = next;
+        c->next_id = c->first_id = SInt16(highest + 1);
+        c->capacity = c->room = kChannelChunkSize;
+        c->readable = 0;
+        c->cursor = *c->buffer;
+    }
     insqueue(session_channels.previous, &c->link);
     return c;
 }
 
 void token_end(session_channel* channel) {
     if (!channel || !channel->buffer) return;
-    const SInt32 used = channel->capacity - channel->room;
-    if (used > 0) {
-        SetHandleSize(channel->buffer, used);
-        write_chunk(channel);
+    if (channel->kind == 1) {
+        script_session_flush_modified(channel);
+        clear_script_flags(channel->file, channel->slot, kScriptBeingRecorded);
+        sync_script_file_header(channel->file, false);
+        if (channel->file) --channel->file->use_count;
+        script_session_free_buffers(channel);
+    } else {
+        if (channel->capacity - channel->room > 0) write_chunk(channel);
+        DisposeHandle(channel->buffer);
+        channel->buffer = nullptr;
+        channel->cursor = nullptr;
     }
-    DisposeHandle(channel->buffer);
-    channel->buffer = nullptr;
-    channel->cursor = nullptr;
-    remqueue(&channel->link);
+    if (channel->link.next) remqueue(&channel->link);
     channel->link = {nullptr, nullptr};
 }
 
-void session_term(session_channel* channel) {
-    if (!channel) return;
-    if (channel->buffer) DisposeHandle(channel->buffer);
-    channel->buffer = nullptr;
-    channel->cursor = nullptr;
-    channel->readable = channel->room = 0;
+void double_2_SANE(const double* value, SANE_double* out) {
+    if (value && out) double_to_extended(*value, out->bytes);
 }
 
-void session_free(session_channel* channel) { delete channel; }
-
-void kill_all_sessions() {
-    while (!emptyqueue(&session_channels)) {
-        auto* c = reinterpret_cast<session_channel*>(session_channels.next);
-        remqueue(&c->link);
-        session_term(c);
-        session_free(c);
-    }
-}
-
-short session_get_bytes(session_channel* channel, char* destination, short count, short type) {
-    if (!channel) return 1;
-    const bool oldHeader = type == kElementHeader && (channel->flags & kChannelOldHeaders);
-    SInt32 streamBytes = count;
-    if (type == kElementExtended) streamBytes = kExtendedBytes;
-    if (type == kElementBlock) streamBytes = kBlockBytes;
-    if (type == kElementHeader) streamBytes = oldHeader ? 4 : 8;
-    if (streamBytes < 0) return 1;
-    std::vector<UInt8> raw(size_t(streamBytes) + 4);
-    if (!read_raw(channel, raw.data(), streamBytes)) return 1;
-
-    token_header h{};
-    if (type == kElementHeader) {
-        if (oldHeader) {
-            h.token = raw[0];
-            h.flags = raw[1];
-            UInt32 length = ReadBigEndian16(raw.data() + 2);
-            if (length == 0xFFFF) {
-                if (!read_raw(channel, raw.data(), 4)) return 1;
-                length = ReadBigEndian32(raw.data());
-            }
-            h.length = SInt32(length + 4);
-        } else {
-            h.token = SInt16(ReadBigEndian16(raw.data()));
-            h.flags = SInt16(ReadBigEndian16(raw.data() + 2));
-            h.length = SInt32(ReadBigEndian32(raw.data() + 4));
-        }
-        if (UInt16(h.token) >= UInt16(kTokenCount)) {
-            report("session_get_bytes: bad token type");
-            return -1;
-        }
-        if ((h.length & 1) || UInt32(h.length) >= 16777216u) {
-            report("session_get_bytes: bad token length");
-            return -1;
-        }
-    }
-    if (!destination) return 0;
-    switch (type) {
-        case kElementHeader:
-            std::memcpy(destination, &h, sizeof h);
-            break;
-        case kElementExtended: {
-            const double v = extended_to_double(raw.data());
-            std::memcpy(destination, &v, sizeof v);
-            break;
-        }
-        case kElementBlock: {
-            std::memset(destination, 0, 4);
-            for (int i = 0; i < 33; ++i) {
-                const double v = extended_to_double(raw.data() + 4 + kExtendedBytes * i);
-                std::memcpy(destination + 4 + 8 * i, &v, sizeof v);
-            }
-            break;
-        }
-        case kElementShorts:
-            for (int i = 0; i + 2 <= count; i += 2) {
-                const UInt16 v = ReadBigEndian16(raw.data() + i);
-                std::memcpy(destination + i, &v, 2);
-            }
-            if (count & 1) destination[count - 1] = char(raw[size_t(count - 1)]);
-            break;
-        case kElementLongs:
-        case kElementFixed:
-        case kElementFraction: {
-            int i = 0;
-            for (; i + 4 <= count; i += 4) {
-                const UInt32 v = ReadBigEndian32(raw.data() + i);
-                std::memcpy(destination + i, &v, 4);
-            }
-            std::memcpy(destination + i, raw.data() + i, size_t(count - i));
-            break;
-        }
-        default:
-            std::memcpy(destination, raw.data(), size_t(count));
-            break;
-    }
-    return 0;
-}
-
-bool skip_token(session_channel* channel, token_header* header) {
-    const short n = short(header->length - 8);
-    if (n > 0) session_get_bytes(channel, nullptr, n, kElementBytes);
-    return true;
-}
-
-long get_session_offset(session_channel* channel) {
-    if (!channel || channel->kind != 0 || !channel->buffer) return 0;
-    SInt32 chunk = channel->next_id - 1;
-    SInt32 offset = SInt32(channel->cursor - *channel->buffer);
-    if (channel->readable == 0 && !(channel->flags & kChannelLastChunk)) {
-        chunk = channel->next_id;
-        offset = 0;
-    }
-    return long((UInt32(UInt16(chunk)) << 16) | UInt16(offset));
+void SANE_2_double(const SANE_double* in, double* value) {
+    if (in && value) *value = extended_to_double(in->bytes);
 }
 
 void rec_token(short token) { put_header(nullptr, token, 0, 8); }
@@ -406,4 +280,43 @@ void rec_long_parameter_change_direct(session_channel* channel, short number, lo
     const SInt32 v = SInt32(value);
     put_header(channel, 5, number, 12);
     put_value(channel, &v, 4, kElementFixed);
+}
+
+namespace {
+// The length byte and characters of a Pascal string, with the pad byte when they are odd.
+short padded_pascal_bytes(unsigned char* string) {
+    const short n = short(string[0] + 1);
+    if (n & 1) string[n] = 0;
+    return short((n + 1) & ~1);
+}
+
+void put_pascal_string(session_channel* channel, short token, unsigned char* string) {
+    if (!string) return;
+    const short n = padded_pascal_bytes(string);
+    put_header(channel, token, 0, 8 + n);
+    put_value(channel, string, n, kElementBytes);
+}
+
+void put_c_string(session_channel* channel, short token, const char* text) {
+    if (!text) text = "";
+    std::vector<char> copy(text, text + std::strlen(text) + 1);
+    if (copy.size() > 32766) {
+        copy.resize(32766);
+        copy.back() = 0;
+    }
+    if (copy.size() & 1) copy.push_back(0);
+    put_header(channel, token, 0, SInt32(8 + copy.size()));
+    put_value(channel, copy.data(), short(copy.size()), kElementBytes);
+}
+}  // namespace
+
+void rec_pascal_string(short token, unsigned char* string) {
+    put_pascal_string(nullptr, token, string);
+}
+void rec_pascal_string_direct(session_channel* channel, short token, unsigned char* string) {
+    if (channel) put_pascal_string(channel, token, string);
+}
+void rec_c_string(short token, const char* text) { put_c_string(nullptr, token, text); }
+void rec_c_string_direct(session_channel* channel, short token, const char* text) {
+    if (channel) put_c_string(channel, token, text);
 }

@@ -3,6 +3,8 @@
 // reader that takes them back in native form.
 #pragma once
 
+#include <vector>
+
 #include "core/Queue.h"
 #include "platform/core/MacTypes.h"
 
@@ -37,9 +39,23 @@ enum : UInt16 {
     kChannelModified = 0x0080,
     kChannelOldHeaders = 0x0100,
     kChannelBackground = 0x0400,
+    // Kind 1: the recording stopped early (a page write failed, or the file is full); the
+    // script keeps what reached the file and nothing more is written.
+    kChannelEnded = 0x0800,
 };
 
 constexpr SInt32 kChannelChunkSize = 65536;
+
+struct scr_file;
+struct session_channel;
+
+// A page write of a script-file channel: its result (0 done, 1 in progress, otherwise the
+// error of the write), its page buffer and the channel.
+struct ASyncDIOBuffer {
+    SInt32 result;
+    Handle buffer;
+    session_channel* channel;
+};
 
 // One token stream being recorded or read. Kind 0 keeps the stream in resource chunks of at
 // most 64 KB, kind 1 in a script of the paged script file.
@@ -59,12 +75,26 @@ struct session_channel {
     SInt32 position;
     OSType first_type;
     OSType next_type;
+    // Kind 1 only.
+    scr_file* file;
+    UInt16 page_index;  // ordinal of the page in the script's chain
+    UInt16 page;
+    SInt16 slot;
+    UInt16 map_entry;
+    UInt16 next_map_entry;
+    session_channel* follower;  // the channel that reads what this one writes
+    ASyncDIOBuffer* io_current;
+    ASyncDIOBuffer* io_other;
+    ASyncDIOBuffer requests[2];
 };
 
 // The recording channels, oldest first.
 extern queue session_channels;
 // While set, token_put writes nothing.
 extern bool broadcasting_suspended;
+
+// The stream form of one element of `type` (empty for a negative count of a counted type).
+std::vector<UInt8> token_stream_form(const char* buffer, short count, short type);
 
 // Appends one element of `type` to the channel (nothing without a buffer). The caller's values
 // are swapped to stream order in place and back again.
@@ -75,27 +105,21 @@ void token_put(const char* buffer, short count, short type);
 bool temp_suspend_broadcasting();
 void temp_resume_broadcasting(bool previous);
 
-// A new recording channel appended to session_channels, or null. `use` 1 a script, 2 a brush
+// A new recording channel appended to session_channels, or null. Kind 0 records into resource
+// chunks, kind 1 into a new script of the library's script file. `use` 1 a script, 2 a brush
 // look. The caller decides whether it receives broadcast tokens.
 session_channel* token_start(short kind, short use);
 // Finishes the recording and takes the channel out of session_channels; the owner frees the
-// record (session_free).
+// record (session_free, SessionChannels.h).
 void token_end(session_channel* channel);
 
-// Frees what a channel holds; the record itself stays.
-void session_term(session_channel* channel);
-// Frees a record made by token_start or session_init.
-void session_free(session_channel* channel);
-// Ends and frees every recording channel and empties the list.
-void kill_all_sessions();
-
-// Reads one element; 0 done, 1 the stream has ended, -1 a bad token header. A null
-// destination skips the bytes.
-short session_get_bytes(session_channel* channel, char* destination, short count, short type);
-// Skips the data of the token whose header was just read.
-bool skip_token(session_channel* channel, token_header* header);
-// The current position, for coming back to it.
-long get_session_offset(session_channel* channel);
+// The 80-bit extended form of a double in the stream: the sign-and-exponent word twice, then
+// the 64-bit significand, all big-endian.
+struct SANE_double {
+    UInt8 bytes[12];
+};
+void double_2_SANE(const double* value, SANE_double* out);
+void SANE_2_double(const SANE_double* in, double* value);
 
 // The common token shapes, to every recording channel and to one channel.
 void rec_token(short token);
@@ -106,3 +130,10 @@ void rec_short_parameter_change(short number, short value);
 void rec_short_parameter_change_direct(session_channel* channel, short number, short value);
 void rec_long_parameter_change(short number, long value);
 void rec_long_parameter_change_direct(session_channel* channel, short number, long value);
+// A token holding one Pascal string, padded to even with a zero byte written into the caller's
+// buffer after the last character (the buffer holds 256 bytes).
+void rec_pascal_string(short token, unsigned char* string);
+void rec_pascal_string_direct(session_channel* channel, short token, unsigned char* string);
+// A token holding a C string with its terminating zero, and one more zero when that is odd.
+void rec_c_string(short token, const char* text);
+void rec_c_string_direct(session_channel* channel, short token, const char* text);

@@ -8,25 +8,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzFolder.h"
 #include "core/files/KVFile.h"
 #include "core/resources/KVResourceFile.h"
 
-namespace {
-
-std::string& Folder() {
-    static std::string folder = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/lumivar-fuzz-XXXXXX";
-        char* made = mkdtemp(pattern.data());
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = Folder() + "/input.rsrc";
+    const std::string path = FuzzFolder() + "/input.rsrc";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);

@@ -5,6 +5,7 @@
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoPerform.h"
 #include "scripts/ScriptServices.h"
+#include "scripts/channels/SessionChannels.h"
 #include "scripts/text/ScriptText.h"
 
 namespace {

@@ -1,0 +1,42 @@
+#include "app/shell/ScriptShellServices.h"
+
+#include "app/shell/Alerts.h"
+#include "platform/core/PascalStrings.h"
+#include "platform/ui/Dialogs.h"
+#include "scripts/ScriptServices.h"
+
+namespace {
+constexpr short kScriptingErrorList = 32;
+constexpr short kMessageAlert = 6;
+
+void show_stop_alert(short n) { stop_alrt(n); }
+}  // namespace
+
+void error(const char* message) {
+    if (!message) return;
+    if (no_alerts()) {
+        log_alert(message);
+        return;
+    }
+    Str255 text;
+    c2pstrcpy(text, message);
+    ParamText(text, nullptr, nullptr, nullptr);
+    stop_alrt(kMessageAlert);
+}
+
+void error_scripting(short n) {
+    Str255 text;
+    GetIndexString(text, kScriptingErrorList, n);
+    if (text[0]) {
+        char message[256];
+        p2cstrcpy(message, text);
+        error(message);
+    } else if (const char* own = script_error_text(n)) {
+        error(own);
+    }
+}
+
+void install_script_shell_services() {
+    static const ScriptServices services{show_stop_alert, error, error_scripting};
+    install_script_services(&services);
+}

@@ -1,0 +1,16 @@
+// The chunks of a stream kept in a resource file (scripts in an older library, brush looks):
+// resources of one type and id each, in an open resource file of the core library named by its
+// registry number.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+
+// Adds a copy of the bytes as a resource with an empty name and writes the file; false when the
+// file is not open for writing or the write fails.
+bool add_stream_chunk(short file, OSType type, short id, const void* bytes, SInt32 size);
+// A new handle with the chunk's bytes (the caller owns it), or null; `name` (256 bytes), when
+// given, receives the resource's name.
+Handle load_stream_chunk(short file, OSType type, short id, unsigned char* name);
+bool stream_chunk_exists(short file, OSType type, short id);
+// The highest id of the type, -32768 when the file has none.
+short highest_stream_chunk_id(short file, OSType type);

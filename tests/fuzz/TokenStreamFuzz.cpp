@@ -1,0 +1,58 @@
+// Hostile token streams: the input is a stored script's first chunk, read token by token the
+// way playback and the text output read them, in the new or the old header form as its first
+// bytes say. Nothing may read outside the stream, loop or leak.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/core/MacMemory.h"
+#include "scripts/channels/SessionChannels.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) return 0;
+    session_channel c{};
+    c.buffer = NewHandle(Size(size));
+    if (!c.buffer) return 0;
+    if (size) std::memcpy(*c.buffer, data, size);
+    c.cursor = *c.buffer;
+    c.readable = c.room = c.capacity = SInt32(size);
+    c.flags = kChannelLastChunk | kChannelHoldsChunk;
+    c.first_id = 0;
+    c.next_id = 1;  // the chunk in the buffer is chunk 0
+    if (stream_uses_old_headers(data, SInt32(size))) c.flags |= kChannelOldHeaders;
+    for (;;) {
+        token_header h{};
+        if (session_get_bytes(&c, reinterpret_cast<char*>(&h), 8, kElementHeader) != 0) break;
+        const long start = get_session_offset(&c);
+        unsigned char text[256];
+        char block[4 + 33 * 8];
+        double value;
+        short result = 0;
+        switch (h.token % 5) {
+            case 0:
+                result = session_get_pstring(&c, &h, text);
+                break;
+            case 1:
+                if (token_has_data(&h, 12)) {
+                    result =
+                        session_get_bytes(&c, reinterpret_cast<char*>(&value), 8, kElementExtended);
+                    if (!result && h.length - 8 > 12) session_address(&c, start);
+                }
+                if (!result && !skip_token(&c, &h)) result = 1;
+                break;
+            case 2:
+                if (token_has_data(&h, 400))
+                    result = session_get_bytes(&c, block, 0, kElementBlock);
+                break;
+            case 3:
+                result = session_get_pstring2(&c, text);
+                break;
+            default:
+                if (!skip_token(&c, &h)) result = 1;
+                break;
+        }
+        if (result) break;
+    }
+    session_term(&c);
+    return 0;
+}
