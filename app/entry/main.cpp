@@ -1,13 +1,17 @@
 // Program entry. Initialises the layers that exist and ends; the main loop joins later.
+#include "BrushLab/commands/BrushLabCommands.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
 #include "app/shell/BrushDataSources.h"
 #include "app/shell/BrushServices.h"
 #include "app/shell/DocumentShellServices.h"
+#include "app/shell/LocalizedResources.h"
 #include "app/shell/ScriptShellServices.h"
+#include "app/workspace/WorkspaceCommands.h"
 #include "brushes/library/BrushCompositeServices.h"
 #include "brushes/wet/WetLayers.h"
 #include "commands/handlers/EditCommands.h"
+#include "commands/table/CommandTable.h"
 #include "document/DocumentServices.h"
 #include "document/compositing/Composite.h"
 #include "document/compositing/CompositeServices.h"
@@ -17,10 +21,13 @@
 #include "editing/resample/PictureSampling.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/text/CText.h"
+#include "painting-aids/commands/UnderpaintingCommands.h"
+#include "palettes/commands/PaletteCommands.h"
 #include "effects/tonal/TransferTables.h"
 #include "palettes/panels/Thumbnails.h"
 #include "platform/system/PlatformApp.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "tools/commands/CloneCommands.h"
 #include "tools/cursor/CCursor.h"
 
 namespace {
@@ -55,6 +62,15 @@ void install_undo() {
     add_script_handlers(handlers, 2);
 }
 
+// The command table's rows of the subsystems above it.
+void install_command_table_hooks() {
+    install_command_hooks(kToolCommandHooks, kToolCommandHookCount);
+    install_command_hooks(kPaletteCommandHooks, kPaletteCommandHookCount);
+    install_command_hooks(kBrushLabCommandHooks, kBrushLabCommandHookCount);
+    install_command_hooks(kPaintingAidsCommandHooks, kPaintingAidsCommandHookCount);
+    install_command_hooks(kWorkspaceCommandHooks, kWorkspaceCommandHookCount);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +84,8 @@ int main(int argc, char** argv) {
     }
     InstallMipServices();
     install_contents_services();
+    install_localized_resources();
+    install_command_table_hooks();
     install_brush_datasources(L"");
     install_undo();
     install_script_shell_services();

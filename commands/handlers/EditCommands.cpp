@@ -1,20 +1,31 @@
 #include "commands/handlers/EditCommands.h"
 
 #include "commands/menus/EditMenu.h"
+#include "commands/menus/MenuItems.h"
+#include "commands/table/CommandTable.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoServices.h"
 
+bool can_undo() { return g_UndoState.getValue(); }
+bool can_redo() { return g_RedoState.getValue(); }
+
 void CMDUndo(const CMDParams&) {
-    if (g_UndoState.getValue()) undo(false);
+    if (can_undo()) undo(false);
 }
 
-bool CMDUndoUpdate(const CMDUpdateParams&) { return g_UndoState.getValue(); }
+void CMDUndoUpdate(const CMDUpdateParams& p) {
+    CMDGenericUpdate(p);
+    update_item_enabled(p, can_undo());
+}
 
 void CMDRedo(const CMDParams&) {
-    if (g_RedoState.getValue()) redo();
+    if (can_redo()) redo();
 }
 
-bool CMDRedoUpdate(const CMDUpdateParams&) { return g_RedoState.getValue(); }
+void CMDRedoUpdate(const CMDUpdateParams& p) {
+    CMDGenericUpdate(p);
+    update_item_enabled(p, can_redo());
+}
 
 void install_edit_menu_undo_services() {
     UndoServices s = undo_services();

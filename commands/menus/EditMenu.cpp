@@ -1,8 +1,7 @@
 #include "commands/menus/EditMenu.h"
 
-#include <map>
-
 #include "commands/handlers/EditCommands.h"
+#include "commands/labels/CommandLabels.h"
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoStore.h"
 #include "platform/core/MacMemory.h"
@@ -11,11 +10,6 @@ menu_item_state gEditUndoItem;
 menu_item_state gEditRedoItem;
 
 namespace {
-
-std::map<std::string, std::wstring>& labels() {
-    static std::map<std::string, std::wstring> m;
-    return m;
-}
 
 std::wstring label(const std::string& key) {
     std::wstring text;
@@ -44,16 +38,6 @@ short alternate_token(short token) {
 }
 
 }  // namespace
-
-bool GetUIItemString(const std::string& key, std::wstring& out) {
-    auto it = labels().find(key);
-    if (it == labels().end()) return false;
-    out = it->second;
-    return true;
-}
-
-void SetUIItemString(const std::string& key, const std::wstring& text) { labels()[key] = text; }
-void ClearUIItemStrings() { labels().clear(); }
 
 std::wstring undo_entry_name(const undo_stack_entry* e) {
     if (e->name_handle && *e->name_handle) {
@@ -95,8 +79,6 @@ void undo_paste_enables() {
 }
 
 void menu_update() {
-    CMDUpdateParams p{};
-    p.apply = true;
-    gEditUndoItem.enabled = CMDUndoUpdate(p);
-    gEditRedoItem.enabled = CMDRedoUpdate(p);
+    gEditUndoItem.enabled = can_undo();
+    gEditRedoItem.enabled = can_redo();
 }

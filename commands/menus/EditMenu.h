@@ -14,12 +14,6 @@ struct menu_item_state {
 extern menu_item_state gEditUndoItem;  // item 1 of "MenuEdit|Edit"
 extern menu_item_state gEditRedoItem;  // item 2
 
-// The labels of command names ("UndoPaste|Undo_", "ScriptExtName|35", ...); false when the
-// label table has none for the key.
-bool GetUIItemString(const std::string& key, std::wstring& out);
-void SetUIItemString(const std::string& key, const std::wstring& text);
-void ClearUIItemStrings();
-
 // The name an undo record is shown by.
 std::wstring undo_entry_name(const undo_stack_entry* entry);
 // Sets the Undo and Redo items from the current document's records.

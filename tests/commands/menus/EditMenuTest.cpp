@@ -1,4 +1,5 @@
 #include "commands/handlers/EditCommands.h"
+#include "commands/labels/CommandLabels.h"
 #include "commands/menus/EditMenu.h"
 #include "document/DocumentFixture.h"
 #include "document/undo/UndoOpen.h"
@@ -70,11 +71,11 @@ TEST_F(EditMenu, UndoAndRedoItemsFollowTheRecords) {
     CMDUndo(CMDParams{});  // undo updates the menu itself
     EXPECT_EQ(gEditRedoItem.text, L"Redo Group");
     EXPECT_TRUE(gEditRedoItem.enabled);
-    EXPECT_FALSE(CMDUndoUpdate(CMDUpdateParams{}));
-    EXPECT_TRUE(CMDRedoUpdate(CMDUpdateParams{}));
+    EXPECT_FALSE(can_undo());
+    EXPECT_TRUE(can_redo());
     CMDRedo(CMDParams{});
-    EXPECT_TRUE(CMDUndoUpdate(CMDUpdateParams{}));
-    EXPECT_FALSE(CMDRedoUpdate(CMDUpdateParams{}));
+    EXPECT_TRUE(can_undo());
+    EXPECT_FALSE(can_redo());
 }
 
 TEST_F(EditMenu, APluginsLimitShowsNothingToUndo) {

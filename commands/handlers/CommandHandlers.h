@@ -1,0 +1,25 @@
+// Every handler and update function that the command table names. The handlers of
+// subsystems above the table are reached through the forwarders of namespace installed.
+#pragma once
+
+#include "commands/handlers/EditCommands.h"
+#include "commands/table/CommandParams.h"
+
+#define PENDING_HANDLER(name) void name(const CMDParams&);
+#define PENDING_UPDATE(name) void name(const CMDUpdateParams&);
+#include "commands/handlers/PendingHandlers.inc"
+#include "commands/handlers/PendingUpdates.inc"
+#undef PENDING_HANDLER
+#undef PENDING_UPDATE
+
+namespace installed {
+#define HOOKED_HANDLER(name, key) void name(const CMDParams&);
+#define HOOKED_UPDATE(name, key) void name(const CMDUpdateParams&);
+#include "commands/handlers/InstalledCommands.inc"
+#undef HOOKED_HANDLER
+#undef HOOKED_UPDATE
+}  // namespace installed
+
+void CMDGenericUpdate(const CMDUpdateParams& params);
+// Disabled while no document is open.
+void CMDNoDocumentUpdate(const CMDUpdateParams& params);

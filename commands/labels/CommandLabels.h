@@ -1,0 +1,34 @@
+// What the user sees of a command: its label from "MenuStrings.xml" and the shortcut shown
+// beside its menu item.
+#pragma once
+
+#include <string>
+
+#include "framework/strings/StringTable.h"
+#include "platform/ui/Menus.h"
+
+// The command labels, loaded on first use from the localised "MenuStrings.xml".
+class UIItemResourceMap {
+public:
+    static UIItemResourceMap* instance();
+    UIItemResourceMap& strings() { return *this; }
+    Vexlo::Lumivar::Framework::String::Table& table() { return table_; }
+
+private:
+    UIItemResourceMap();
+    Vexlo::Lumivar::Framework::String::Table table_;
+};
+
+// The label of a command name; a name whose entry is missing gives its item between tildes, a
+// name without a bar the name itself. False only for an empty name.
+bool GetUIItemString(const std::string& name, std::wstring& label);
+bool GetUIItemString_NoMnemonic(const std::string& name, std::wstring& label);
+// Sets or forgets labels, as the label file would (tests and built-in names).
+void SetUIItemString(const std::string& name, const std::wstring& label);
+void ClearUIItemStrings();
+
+// Shows the shortcut assigned to the command name on a menu item.
+void update_menu_sck(MenuRef menu, short item, const std::string& name);
+// Shows a packed key code on a menu item: a plain character as the command character, a
+// special key as its glyph.
+void SetMenuCmdGlyph(MenuRef menu, short item, long key);

@@ -1,0 +1,9 @@
+// Process-wide states of the menus.
+#pragma once
+
+// A menu is being torn off onto a custom palette.
+extern bool tearing_off_menu;
+// The menus are in the modal state (a modal dialog or a playback runs): items stay disabled.
+extern bool in_modal_menu_state;
+// The menu bar must be redrawn.
+extern bool need_DrawMenuBar;

@@ -1,0 +1,79 @@
+// The shortcut-key manager: the interface items (by command name), the command bars and the
+// named shortcut tables, one of them active. Items and bars are never freed: menu items keep
+// the address of their item, also after the manager is rebuilt.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands/table/CommandParams.h"
+
+struct ItemData {
+    std::string name;         // the command name; first, as update requests rely on it
+    std::string flyout_bar;   // the bar that the item's submenu shows; empty for none
+};
+
+struct BarData {
+    std::string name;
+    std::vector<std::string> items;  // in file order; "MenuFile|(-" is a separator
+    std::set<std::string> not_customizable;
+    std::set<std::string> indented;
+    std::set<std::string> read_only;
+};
+
+// Packed key codes: the character in bits 0-7, a virtual key in bits 8-15 when the character
+// is not printable ASCII, and the modifiers.
+constexpr uint32_t kSCKCommand = 0x01000000;
+constexpr uint32_t kSCKShift = 0x02000000;
+constexpr uint32_t kSCKOption = 0x08000000;
+constexpr uint32_t kSCKControl = 0x10000000;
+
+constexpr const char* kSeparatorName = "MenuFile|(-";
+
+class CSCKManager {
+public:
+    using Table = std::map<uint32_t, std::string>;
+
+    static CSCKManager& Instance();
+    static void ResetInstance();
+
+    // Records that live as long as the program, for the item and bar lists.
+    static ItemData* NewItem();
+    static BarData* NewBar();
+
+    static void NewMap(const std::string& name);
+    static void SwitchTable(const std::string& name);
+    static void AddBar(BarData* bar);
+    static void AddItem(ItemData* item);
+    static void AddHandler(uint32_t key, const char* name);
+    static void UpdateSCK(uint32_t key, const std::string& name);
+    static void DeleteKey(uint32_t key);
+
+    static std::string GetSCKGuid(uint32_t key);
+    static CMDHandler GetHandler(uint32_t key);
+    static unsigned int GetCommandID(const std::string& name);
+    static uint32_t GetSCKey(const std::string& name);
+    static ItemData* GetItem(const std::string& name);
+    static const std::list<BarData*>& GetBarList();
+    static BarData* GetBar(const std::string& name);
+    static void UpdateCtrlAltModifiers() {}
+
+    // The key part of a key name ("VK_F5"); 0 for a name the table does not know.
+    static uint32_t FindVKey(const std::string& name);
+    // The active table; none until the first table is made, and after a switch to a name no
+    // table has.
+    static const Table* ActiveTable();
+    static bool HasTable(const std::string& name);
+
+private:
+    CSCKManager() = default;
+
+    std::map<std::string, Table> tables_;
+    Table* active_ = nullptr;
+    std::list<BarData*> bars_;
+    std::list<ItemData*> items_;
+};

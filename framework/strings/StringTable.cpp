@@ -1,0 +1,108 @@
+#include "framework/strings/StringTable.h"
+
+#include <expat.h>
+
+#include <cstring>
+
+#include "core/KVCharacters.h"
+#include "core/KVStringUTF8.h"
+#include "framework/XMLFileReading.h"
+
+namespace Vexlo::Lumivar::Framework::String {
+
+namespace {
+
+struct ParserData {
+    Table* table;
+    std::wstring group;  // empty: no category yet in this file
+    unsigned long next_id;
+    bool substitute;
+    bool strip_ampersand;
+};
+
+std::wstring from_utf8(const char* text) {
+    TKVStringUTF8 s;
+    s.FromCPtr(text);
+    return std::wstring(s);
+}
+
+const char* attribute(const char** attributes, const char* name) {
+    for (int i = 0; attributes[i]; i += 2)
+        if (std::strcmp(attributes[i], name) == 0) return attributes[i + 1];
+    return nullptr;
+}
+
+void replace_first(std::wstring& text, const std::wstring& from, const std::wstring& to) {
+    const size_t at = text.find(from);
+    if (at != std::wstring::npos) text.replace(at, from.size(), to);
+}
+
+void start(void* user_data, const char* element, const char** attributes) {
+    auto* d = static_cast<ParserData*>(user_data);
+    if (std::strcmp(element, "category") == 0) {
+        const char* key = attribute(attributes, "key");
+        if (key && *key) {
+            d->group = from_utf8(key);
+            d->next_id = 0;
+        }
+        return;
+    }
+    if (std::strcmp(element, "string") != 0) return;
+    const char* key = attribute(attributes, "key");
+    const char* value = attribute(attributes, "value");
+    if (!key || !*key || !value) return;
+    const char* target = attribute(attributes, "target");
+    if (target && *target && std::strcmp(target, "Lumivar") != 0) return;
+    const char* os = attribute(attributes, "os");
+    if (os && *os && std::strcmp(os, "mac") != 0) return;
+    if (d->group.empty()) return;
+    std::wstring text = from_utf8(value);
+    if (d->strip_ampersand) {
+        const size_t amp = text.find(L'&');
+        if (amp != std::wstring::npos) text.erase(amp, 1);
+    }
+    if (d->substitute) {
+        replace_first(text, L"{ShortProductName}", L"Lumivar 11");
+        replace_first(text, L"{SimpleProductName}", L"Vexlo Lumivar 11");
+        replace_first(text, L"{FullProductName}", L"Vexlo(R) Lumivar(TM) 11");
+    }
+    d->table->setString(d->group, from_utf8(key), text, d->next_id++);
+}
+
+}  // namespace
+
+bool Table::load(const TKVStringUTF8& path, bool substitute, bool strip_ampersand) {
+    ParserData data{this, std::wstring(), 0, substitute, strip_ampersand};
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (!parser) return false;
+    XML_SetUserData(parser, &data);
+    XML_SetStartElementHandler(parser, start);
+    const bool ok = read_XML_file(parser, path);
+    XML_ParserFree(parser);
+    return ok;
+}
+
+std::wstring Table::getString(const std::wstring& group, const std::wstring& key) {
+    Group& g = groups_[group];
+    auto it = g.find(key);
+    return it == g.end() ? L"~" + key + L"~" : it->second.text;
+}
+
+std::wstring Table::getString(const std::wstring& path, wchar_t separator) {
+    const size_t bar = path.find(separator);
+    if (bar == std::wstring::npos) return path;
+    return getString(path.substr(0, bar), path.substr(bar + 1));
+}
+
+std::wstring Table::getString(const std::string& path) { return getString(mb_to_w(path), L'|'); }
+
+bool Table::stringExists(const std::wstring& group, const std::wstring& key) {
+    return groups_[group].count(key) != 0;
+}
+
+void Table::setString(const std::wstring& group, const std::wstring& key, const std::wstring& text,
+                      unsigned long id) {
+    groups_[group][key] = Entry{id, text};
+}
+
+}  // namespace Vexlo::Lumivar::Framework::String

@@ -1,0 +1,15 @@
+#include "painting-aids/commands/UnderpaintingCommands.h"
+
+namespace Vexlo::Lumivar::PaintingAids {
+
+void CMDUnderpaintingApply(const CMDParams&) {}
+void CMDUnderpaintingReset(const CMDParams&) {}
+
+}  // namespace Vexlo::Lumivar::PaintingAids
+
+const CommandHook kPaintingAidsCommandHooks[] = {
+    {"CMDUnderpaintingApply", Vexlo::Lumivar::PaintingAids::CMDUnderpaintingApply, nullptr},
+    {"CMDUnderpaintingReset", Vexlo::Lumivar::PaintingAids::CMDUnderpaintingReset, nullptr},
+};
+const size_t kPaintingAidsCommandHookCount =
+    sizeof kPaintingAidsCommandHooks / sizeof kPaintingAidsCommandHooks[0];

@@ -1,0 +1,32 @@
+// The colour palette's show and hide commands and the layer and mask thumbnail modes, as the
+// command table runs them.
+#pragma once
+
+#include <cstddef>
+
+#include "commands/table/CommandParams.h"
+
+namespace Vexlo::Lumivar::Palettes {
+
+// What the colour palette shows, and the thumbnail size of the layer and mask lists
+// (0 none, 1 small, 2 medium, 3 large).
+struct ColorPaletteShows {
+    bool wheel = true;
+    bool info = true;
+    bool tooltip = true;
+};
+ColorPaletteShows& color_palette_shows();
+short& layer_thumbnail_mode();
+short& mask_thumbnail_mode();
+
+void CMDShowHideColorWheel(const CMDParams& params);
+void CMDShowHideColorInfo(const CMDParams& params);
+void CMDShowHideColorTooltip(const CMDParams& params);
+void CMDShowHideColorWheelUpdate(const CMDUpdateParams& params);
+void CMDShowHideColorInfoUpdate(const CMDUpdateParams& params);
+void CMDShowHideColorTooltipUpdate(const CMDUpdateParams& params);
+
+}  // namespace Vexlo::Lumivar::Palettes
+
+extern const CommandHook kPaletteCommandHooks[];
+extern const size_t kPaletteCommandHookCount;

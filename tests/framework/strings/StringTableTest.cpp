@@ -1,0 +1,78 @@
+#include "framework/strings/StringTable.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/KVStringUTF8.h"
+#include "platform/testing/TempFolder.h"
+
+using Vexlo::Lumivar::Framework::String::Table;
+
+namespace {
+
+class StringTable : public ::testing::Test {
+protected:
+    TKVStringUTF8 Write(const std::string& name, const std::string& text) {
+        std::ofstream(folder / name) << text;
+        TKVStringUTF8 path;
+        path.FromCPtr((folder / name).c_str());
+        return path;
+    }
+    TestTempFolder folder;
+    Table table;
+};
+
+TEST_F(StringTable, LaterFilesOverrideSingleEntries) {
+    EXPECT_TRUE(table.load(Write("a.xml", R"(<strings>
+        <string key="early" value="before any category"/>
+        <category key="Tools"><string key="a" value="A"/><string key="b" value="B"/></category>
+        <category><string key="c" value="in Tools still"/></category>
+        <category key="Other"><string key="x" value="X" target="Lumivar" os="mac"/>
+          <string key="y" value="Y" target="Elsewhere"/><string key="z" value="Z" os="win"/>
+          <string key="w" value="W" os=""/><string key="" value="nameless"/><string key="v"/>
+        </category></strings>)"),
+                           false, false));
+    EXPECT_EQ(table.getString(L"Tools", L"b"), L"B");
+    EXPECT_EQ(table.getString(L"Tools", L"c"), L"in Tools still");
+    EXPECT_EQ(table.getString(L"Other", L"x"), L"X");
+    EXPECT_EQ(table.getString(L"Other", L"w"), L"W");
+    EXPECT_EQ(table.getString(L"Other", L"y"), L"~y~");
+    EXPECT_EQ(table.getString(L"Other", L"z"), L"~z~");
+    EXPECT_EQ(table.getString(L"Other", L"v"), L"~v~");
+    EXPECT_FALSE(table.stringExists(L"Other", L"early"));
+    EXPECT_TRUE(table.load(Write("b.xml", R"(<s><category key="Tools"><string key="a" value="X"/></category></s>)"),
+                           false, false));
+    EXPECT_EQ(table.getString(L"Tools", L"a"), L"X");
+    EXPECT_EQ(table.getString(L"Tools", L"b"), L"B");
+}
+
+TEST_F(StringTable, PathsSplitAtTheFirstBar) {
+    table.setString(L"Menu", L"Item|More", L"Deep");
+    EXPECT_EQ(table.getString(std::string("Menu|Item|More")), L"Deep");
+    EXPECT_EQ(table.getString(std::string("NoSeparator")), L"NoSeparator");
+    EXPECT_EQ(table.getString(std::string("Menu|Missing")), L"~Missing~");
+    EXPECT_EQ(table.getString(std::string("")), L"");
+}
+
+TEST_F(StringTable, AmpersandsAndProductNames) {
+    EXPECT_TRUE(table.load(Write("m.xml", R"(<s><category key="G">
+        <string key="a" value="&amp;Save &amp;&amp; close"/>
+        <string key="p" value="{ShortProductName} and {ShortProductName}, {FullProductName}"/>
+        </category></s>)"),
+                           true, true));
+    EXPECT_EQ(table.getString(L"G", L"a"), L"Save && close");
+    EXPECT_EQ(table.getString(L"G", L"p"), L"Lumivar 11 and {ShortProductName}, Vexlo(R) Lumivar(TM) 11");
+}
+
+TEST_F(StringTable, BrokenAndMissingFilesKeepWhatWasRead) {
+    EXPECT_FALSE(table.load(Write("bad.xml", R"(<s><category key="G"><string key="a" value="A"/><oops></s>)"),
+                            false, false));
+    EXPECT_EQ(table.getString(L"G", L"a"), L"A");
+    EXPECT_FALSE(table.load(Write("empty.xml", ""), false, false));
+    TKVStringUTF8 missing;
+    missing.FromCPtr((folder / "none.xml").c_str());
+    EXPECT_FALSE(table.load(missing, false, false));
+}
+
+}  // namespace
