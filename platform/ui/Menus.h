@@ -6,6 +6,7 @@
 
 #include "platform/cf/CFString.h"
 #include "platform/core/MacTypes.h"
+#include "platform/qd/QDPorts.h"  // Style
 
 struct EventRecord;
 
@@ -19,7 +20,6 @@ typedef UInt32 MenuItemAttributes;
 typedef OSType PropertyCreator;
 typedef OSType PropertyTag;
 typedef SInt16 CharParameter;
-typedef UInt8 Style;
 
 // Menu pick codes: the menu id in the high half, the item in the low half, 0 for none.
 inline long MenuPickCode(MenuID menu, MenuItemIndex item) {
