@@ -6,6 +6,7 @@
 #include "app/shell/BrushServices.h"
 #include "app/shell/DocumentShellServices.h"
 #include "app/shell/LocalizedResources.h"
+#include "app/shell/MenuLoading.h"
 #include "app/shell/ScriptShellServices.h"
 #include "app/workspace/WorkspaceCommands.h"
 #include "brushes/library/BrushCompositeServices.h"
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
     install_contents_services();
     install_localized_resources();
     install_command_table_hooks();
+    // A missing or broken interface file is reported; the program runs with what was read.
+    init_interface_tables();
     install_brush_datasources(L"");
     install_undo();
     install_script_shell_services();
@@ -93,6 +96,8 @@ int main(int argc, char** argv) {
         PlatformEndApplication();
         return 1;
     }
+    load_menus();
+    InstallApplicationEventHandlerOnAppTarget();
     PlatformEndApplication();
     return 0;
 }

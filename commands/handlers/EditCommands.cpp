@@ -1,6 +1,7 @@
 #include "commands/handlers/EditCommands.h"
 
 #include "commands/menus/EditMenu.h"
+#include "commands/menus/MenuUpdate.h"
 #include "commands/menus/MenuItems.h"
 #include "commands/table/CommandTable.h"
 #include "document/undo/UndoPerform.h"

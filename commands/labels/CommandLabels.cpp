@@ -63,7 +63,10 @@ void SetUIItemString(const std::string& name, const std::wstring& label) {
 void ClearUIItemStrings() { UIItemResourceMap::instance()->table().clear(); }
 
 void update_menu_sck(MenuRef menu, short item, const std::string& name) {
-    const uint32_t key = CSCKManager::GetSCKey(name);
+    update_menu_key(menu, item, CSCKManager::GetSCKey(name));
+}
+
+void update_menu_key(MenuRef menu, short item, uint32_t key) {
     if (!key) {
         SetMenuCmdGlyph(menu, item, 0);
         return;

@@ -2,6 +2,7 @@
 // beside its menu item.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "framework/strings/StringTable.h"
@@ -29,6 +30,8 @@ void ClearUIItemStrings();
 
 // Shows the shortcut assigned to the command name on a menu item.
 void update_menu_sck(MenuRef menu, short item, const std::string& name);
+// Shows a key code on a menu item: its modifiers and its key, or nothing for code 0.
+void update_menu_key(MenuRef menu, short item, uint32_t key);
 // Shows a packed key code on a menu item: a plain character as the command character, a
 // special key as its glyph.
 void SetMenuCmdGlyph(MenuRef menu, short item, long key);

@@ -78,7 +78,7 @@ void undo_paste_enables() {
     }
 }
 
-void menu_update() {
+void refresh_edit_menu_items() {
     gEditUndoItem.enabled = can_undo();
     gEditRedoItem.enabled = can_redo();
 }

@@ -18,5 +18,5 @@ extern menu_item_state gEditRedoItem;  // item 2
 std::wstring undo_entry_name(const undo_stack_entry* entry);
 // Sets the Undo and Redo items from the current document's records.
 void undo_paste_enables();
-// Re-evaluates the enabling of the menu items.
-void menu_update();
+// Enables the Undo and Redo items by whether there is something to undo or redo.
+void refresh_edit_menu_items();

@@ -1,8 +1,14 @@
 #include "commands/shortcuts/SCKManager.h"
 
+#include <expat.h>
+
+#include <cstring>
 #include <memory>
 
 #include "commands/table/CommandTable.h"
+#include "core/KVStringUTF8.h"
+#include "framework/XMLFileReading.h"
+#include "platform/system/Gestalt.h"
 
 namespace {
 
@@ -129,3 +135,200 @@ uint32_t CSCKManager::FindVKey(const std::string& name) {
 const CSCKManager::Table* CSCKManager::ActiveTable() { return Instance().active_; }
 
 bool CSCKManager::HasTable(const std::string& name) { return Instance().tables_.count(name) != 0; }
+
+// --- Reading the interface files ------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kMaxCommandName = 36;
+constexpr size_t kMaxKeyText = 21;
+
+CSCKManager::UserDefaultLookup g_user_default = nullptr;
+
+struct ParseState {
+    XML_Parser parser = nullptr;
+    std::string command;  // the current command name
+    bool control = false, shift = false, option = false, command_key = false;
+    bool platform_ok = true, default_ok = true, customizable = true, read_only = false,
+         indent = false;
+    std::string key_text;
+    bool collecting = false;
+    BarData* bar = nullptr;
+    ItemData* item = nullptr;
+    bool name_too_long = false;
+};
+
+const char* attribute(const char** attributes, const char* name) {
+    for (int i = 0; attributes[i]; i += 2)
+        if (std::strcmp(attributes[i], name) == 0) return attributes[i + 1];
+    return nullptr;
+}
+
+bool flag(const char** attributes, const char* name, bool absent) {
+    const char* v = attribute(attributes, name);
+    return v ? std::strcmp(v, "true") == 0 : absent;
+}
+
+// Names longer than the parse state holds are refused rather than cut, so that a cut name can
+// never reach another command.
+void set_command(ParseState& s, const char* name) {
+    s.command = name ? name : "";
+    s.name_too_long = s.command.size() > kMaxCommandName;
+    if (s.name_too_long) s.command.clear();
+}
+
+bool platform_accepts(const char* os) {
+    if (!os) return true;
+    if (std::strcmp(os, "mac") == 0) return true;
+    if (std::strcmp(os, "mac-leopard") == 0) {
+        long version = 0;
+        return Gestalt(gestaltSystemVersion, &version) == noErr && version >= 0x1050;
+    }
+    return false;
+}
+
+void start(void* user_data, const char* element, const char** attributes) {
+    auto& s = *static_cast<ParseState*>(user_data);
+    if (std::strcmp(element, "table") == 0) {
+        if (const char* id = attribute(attributes, "tableID")) CSCKManager::NewMap(id);
+    } else if (std::strcmp(element, "itemData") == 0) {
+        s.item = CSCKManager::NewItem();
+        s.command.clear();
+        const char* guid = attribute(attributes, "guid");
+        const char* flyout = attribute(attributes, "flyoutBarRef");
+        s.item->name = guid ? guid : "";
+        s.item->flyout_bar = flyout ? flyout : "";
+    } else if (std::strcmp(element, "commandBarData") == 0) {
+        s.bar = CSCKManager::NewBar();
+        s.command.clear();
+        const char* guid = attribute(attributes, "guid");
+        s.bar->name = guid ? guid : "";
+    } else if (std::strcmp(element, "item") == 0) {
+        set_command(s, attribute(attributes, "guidRef"));
+        s.platform_ok = platform_accepts(attribute(attributes, "os"));
+        const char* key = attribute(attributes, "enable-key");
+        s.default_ok = !key || (g_user_default && g_user_default(key));
+        s.customizable = flag(attributes, "customizable", true);
+        s.read_only = flag(attributes, "readonly", false);
+        s.indent = flag(attributes, "indent", false);
+    } else if (std::strcmp(element, "keySequence") == 0) {
+        set_command(s, attribute(attributes, "itemRef"));
+    } else if (std::strcmp(element, "key") == 0) {
+        s.command_key = flag(attributes, "cmd", false);
+        s.shift = flag(attributes, "shift", false);
+        s.option = flag(attributes, "alt", false);
+        s.control = flag(attributes, "ctrl", false);
+        // An empty key names no key, rather than the key of the element before it.
+        s.key_text.clear();
+        s.collecting = true;
+    }
+}
+
+void end(void* user_data, const char* element) {
+    auto& s = *static_cast<ParseState*>(user_data);
+    if (std::strcmp(element, "itemData") == 0) {
+        CSCKManager::AddItem(s.item);
+        s.item = nullptr;
+    } else if (std::strcmp(element, "commandBarData") == 0) {
+        CSCKManager::AddBar(s.bar);
+        s.bar = nullptr;
+    } else if (std::strcmp(element, "item") == 0) {
+        // An entry outside any bar, or with a refused name, has nowhere to go.
+        if (!s.bar || s.name_too_long || !s.platform_ok || !s.default_ok) return;
+        s.bar->items.push_back(s.command);
+        if (!s.customizable) s.bar->not_customizable.insert(s.command);
+        if (s.read_only) s.bar->read_only.insert(s.command);
+        if (s.indent) s.bar->indented.insert(s.command);
+    } else if (std::strcmp(element, "keySequence") == 0) {
+        if (s.name_too_long || !CSCKManager::ActiveTable()) return;
+        uint32_t key = s.key_text.size() <= 1 ? (s.key_text.empty() ? 0 : uint8_t(s.key_text[0]))
+                                              : CSCKManager::FindVKey(s.key_text);
+        if (s.shift) key |= kSCKShift;
+        if (s.option) key |= kSCKOption;
+        if (s.command_key) key |= kSCKCommand;
+        if (s.control) key |= kSCKControl;
+        CSCKManager::AddHandler(key, s.command.c_str());
+    } else if (std::strcmp(element, "key") == 0) {
+        s.collecting = false;
+    }
+}
+
+void character_data(void* user_data, const char* text, int length) {
+    auto& s = *static_cast<ParseState*>(user_data);
+    if (!s.collecting || length < 0) return;
+    // Each chunk replaces the text; a text longer than a key name can be names no key.
+    const size_t n = size_t(length);
+    s.key_text.assign(text, n > kMaxKeyText + 1 ? kMaxKeyText + 1 : n);
+}
+
+}  // namespace
+
+bool CSCKManager::ReadConfigFile(const std::string& name) {
+    CSCKManager& m = Instance();
+    TKVStringUTF8 path;
+    if (!getLocalizedResource(TKVStringUTF8(name), path)) {
+        m.error_ = "\"" + name + "\" was not found among the program's resources";
+        return false;
+    }
+    ParseState state;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (!parser) {
+        m.error_ = "no XML parser for \"" + name + "\"";
+        return false;
+    }
+    state.parser = parser;
+    XML_SetUserData(parser, &state);
+    XML_SetElementHandler(parser, start, end);
+    XML_SetCharacterDataHandler(parser, character_data);
+    const bool ok = read_XML_file(parser, path);
+    if (!ok) {
+        const XML_Error code = XML_GetErrorCode(parser);
+        if (code == XML_ERROR_NONE)
+            m.error_ = "\"" + name + "\" could not be read";
+        else
+            m.error_ = "\"" + name + "\", line " + std::to_string(XML_GetCurrentLineNumber(parser)) +
+                       ": " + XML_ErrorString(code);
+    }
+    // Records made before an error stay where they were added; one left half-built is kept
+    // alive by the record store and simply not listed.
+    XML_ParserFree(parser);
+    return ok;
+}
+
+bool CSCKManager::ReadSCKTable() {
+    Instance().error_.clear();
+    bool ok = true;
+    std::string first_error;
+    for (const char* name : {"ItemData.xml", "CommandBars.xml", "ShortcutKeyTable.xml"}) {
+        if (!ReadConfigFile(name)) {
+            if (ok) first_error = Instance().error_;
+            ok = false;
+        }
+    }
+    if (!ok) {
+        Instance().error_ = first_error;
+        return false;
+    }
+    SaveFactoryDefault();
+    ReadFromSettings();
+    return true;
+}
+
+bool CSCKManager::InitSCKHandlers() {
+    ResetInstance();
+    return ReadSCKTable();
+}
+
+const std::string& CSCKManager::LastError() { return Instance().error_; }
+
+void CSCKManager::SetUserDefaultLookup(UserDefaultLookup lookup) { g_user_default = lookup; }
+
+void CSCKManager::SaveFactoryDefault() {
+    CSCKManager& m = Instance();
+    m.factory_ = m.active_ ? *m.active_ : Table();
+}
+
+// The user's stored sets join with the settings file; until then the factory keys stay.
+void CSCKManager::ReadFromSettings() {}
+
+const CSCKManager::Table& CSCKManager::FactoryDefault() { return Instance().factory_; }

@@ -62,6 +62,24 @@ public:
     static BarData* GetBar(const std::string& name);
     static void UpdateCtrlAltModifiers() {}
 
+    // Reads "ItemData.xml", "CommandBars.xml" and "ShortcutKeyTable.xml" from the program's
+    // localised resources, always all three; true when all three parsed. What a file added
+    // before an error stays. LastError tells what failed.
+    static bool ReadSCKTable();
+    // Starts again from an empty manager and reads the three files.
+    static bool InitSCKHandlers();
+    // Reads one interface file into the manager.
+    static bool ReadConfigFile(const std::string& name);
+    static const std::string& LastError();
+    // The boolean user default an item's "enable-key" names; absent defaults are false.
+    using UserDefaultLookup = bool (*)(const std::string& name);
+    static void SetUserDefaultLookup(UserDefaultLookup lookup);
+
+    // The keys of the active table as read from the program's files, and the user's set.
+    static void SaveFactoryDefault();
+    static void ReadFromSettings();
+    static const Table& FactoryDefault();
+
     // The key part of a key name ("VK_F5"); 0 for a name the table does not know.
     static uint32_t FindVKey(const std::string& name);
     // The active table; none until the first table is made, and after a switch to a name no
@@ -76,4 +94,6 @@ private:
     Table* active_ = nullptr;
     std::list<BarData*> bars_;
     std::list<ItemData*> items_;
+    Table factory_;
+    std::string error_;
 };

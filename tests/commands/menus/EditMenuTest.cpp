@@ -1,6 +1,7 @@
 #include "commands/handlers/EditCommands.h"
 #include "commands/labels/CommandLabels.h"
 #include "commands/menus/EditMenu.h"
+#include "commands/menus/MenuUpdate.h"
 #include "document/DocumentFixture.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"

@@ -1,0 +1,174 @@
+#include "commands/menus/MenuBars.h"
+
+#include <set>
+#include <vector>
+
+#include "commands/labels/CommandLabels.h"
+#include "commands/shortcuts/SCKManager.h"
+#include "core/KVStringUTF8.h"
+#include "platform/cf/CFString.h"
+
+// The menus live as long as the program: the directory is never torn down.
+std::map<std::string, MENU_INFO>& g_menuMap = *new std::map<std::string, MENU_INFO>;
+int s_startingMenuID = kFirstBarMenuID;
+
+namespace {
+
+constexpr const char* kApplicationMenu = "MenuFile|Lumivar_Menu";
+
+// The bars on the path being built: a bar that opens itself again, directly or further
+// down, would otherwise build without end.
+std::vector<const BarData*>& bars_being_built() {
+    static std::vector<const BarData*> path;
+    return path;
+}
+
+std::wstring label(const std::string& name) {
+    std::wstring text;
+    GetUIItemString(name, text);
+    return text;
+}
+
+// Every menu built here, also those whose directory entry a later menu of the same name took.
+std::vector<MenuRef>& built_menus() {
+    static auto* menus = new std::vector<MenuRef>;
+    return *menus;
+}
+
+MenuRef create_menu(MenuID id, const std::wstring& title) {
+    MenuRef menu = nullptr;
+    if (CreateNewMenu(id, 0, &menu) != noErr || !menu) return nullptr;
+    built_menus().push_back(menu);
+    TKVStringUTF8 text(title);
+    SetMenuTitleWithCFString(menu, text.GetCFStringRef());
+    return menu;
+}
+
+void insert_item(MenuRef menu, const std::wstring& text, MenuItemIndex after) {
+    TKVStringUTF8 utf8(text);
+    InsertMenuItemTextWithCFString(menu, utf8.GetCFStringRef(), after, 0, 0);
+}
+
+MenuID take_menu_id() { return MenuID(s_startingMenuID++); }
+
+}  // namespace
+
+void InsertContainer(const std::string& bar_name, bool on_menu_bar, bool keep_off_list) {
+    const BarData* bar = CSCKManager::GetBar(bar_name);
+    if (!bar) return;
+    for (const std::string& name : bar->items) InsertTopMenu(name, on_menu_bar, keep_off_list);
+}
+
+void InsertTopMenu(const std::string& name, bool on_menu_bar, bool keep_off_list) {
+    const MenuID id = take_menu_id();
+    MenuRef menu = create_menu(id, label(name));
+    if (!menu) return;
+    ItemData* item = CSCKManager::GetItem(name);
+    const BarData* bar = item && !item->flyout_bar.empty() ? CSCKManager::GetBar(item->flyout_bar) : nullptr;
+    if (!bar) return;  // the menu stays unused
+    InsertSubMenu(menu, *bar);
+    if (!keep_off_list) InsertMenu(menu, on_menu_bar && name != kApplicationMenu ? 0 : hierMenu);
+    g_menuMap[item->name] = MENU_INFO{menu, id};
+}
+
+void InsertSubMenu(MenuRef menu, const BarData& bar) {
+    auto& path = bars_being_built();
+    path.push_back(&bar);
+    MenuItemIndex i = 0;
+    for (const std::string& name : bar.items) {
+        const std::wstring text = label(name);
+        if (name == kSeparatorName)
+            InsertMenuItem(menu, reinterpret_cast<ConstStr255Param>("\x02(-"), i);
+        else
+            insert_item(menu, text, i);
+        const MenuItemIndex at = ++i;
+        ItemData* item = name == kSeparatorName ? nullptr : CSCKManager::GetItem(name);
+        if (!item) continue;
+        SetMenuItemProperty(menu, at, kItemDataCreator, kItemDataTag, sizeof item, &item);
+        update_menu_key(menu, short(at), CSCKManager::GetSCKey(name));
+        if (item->flyout_bar.empty()) continue;
+        const MenuID sub_id = take_menu_id();
+        MenuRef sub = create_menu(sub_id, text);
+        SetMenuItemKeyGlyph(menu, at, kMenuNullGlyph);
+        SetItemCmd(menu, at, hMenuCmd);
+        SetItemMark(menu, at, CharParameter(sub_id));
+        const BarData* sub_bar = CSCKManager::GetBar(item->flyout_bar);
+        bool cycle = false;
+        for (const BarData* on_path : path) cycle |= on_path == sub_bar;
+        // A bar already on the path is refused: the item stays a submenu item with no menu.
+        if (!sub || !sub_bar || cycle) continue;
+        InsertSubMenu(sub, *sub_bar);
+        InsertMenu(sub, hierMenu);
+        g_menuMap[item->name] = MENU_INFO{sub, sub_id};
+    }
+    path.pop_back();
+}
+
+bool AddMenuBar(const std::string& bar_name) {
+    const BarData* bar = CSCKManager::GetBar(bar_name);
+    if (!bar) return false;
+    for (const std::string& name : bar->items) {
+        if (name == kApplicationMenu) continue;
+        MENU_INFO& info = GetMenuInfo(name);
+        if (info.menu) InsertMenu(info.menu, 0);
+    }
+    return false;
+}
+
+bool RemoveMenuBar(const std::string& bar_name) {
+    const BarData* bar = CSCKManager::GetBar(bar_name);
+    if (!bar) return false;
+    for (const std::string& name : bar->items) {
+        if (name == kApplicationMenu) continue;
+        MENU_INFO& info = GetMenuInfo(name);
+        if (info.menu && IsMenuInMenuBar(info.menu)) DeleteMenu(info.id);
+    }
+    return false;
+}
+
+bool UpdateContainer(const std::string& bar_name, bool enable) {
+    const BarData* bar = CSCKManager::GetBar(bar_name);
+    if (!bar) return false;
+    for (const std::string& name : bar->items) {
+        auto it = g_menuMap.find(name);
+        if (it == g_menuMap.end() || !it->second.menu) continue;
+        if (enable)
+            EnableMenuItem(it->second.menu, 0);
+        else
+            DisableMenuItem(it->second.menu, 0);
+    }
+    return false;
+}
+
+MENU_INFO& GetMenuInfo(const std::string& name) { return g_menuMap[name]; }
+
+MENU_INFO& SetMenuInfo(const std::string& name, const MENU_INFO& info) {
+    return g_menuMap[name] = info;
+}
+
+MenuRef GetPaletteMenuHandle(short palette) {
+    static const std::map<short, const char*> names = {
+        {17, "MenuPalettes|Colors"},          {18, "MenuPalettes|Papers"},
+        {19, "MenuPalettes|Gradients"},       {22, "MenuPalettes|Weaves"},
+        {28, "MenuPalettes|Layers"},          {31, "MenuPalettes|Scripts"},
+        {35, "MenuPalettes|Mixer"},           {37, "MenuPalettes|Color_Info"},
+        {38, "MenuPalettes|Color_Sets"},      {53, "MenuPalettes|Info"},
+        {176, "MenuPalettes|Channels"},       {181, "MenuPalettes|Patterns"},
+        {226, "MenuPalettes|Selection_Portfolio"}, {227, "MenuPalettes|Image_Portfolio"},
+        {228, "MenuPalettes|Tracker"},
+    };
+    auto n = names.find(palette);
+    if (n == names.end()) return nullptr;
+    auto it = g_menuMap.find(n->second);
+    return it == g_menuMap.end() ? nullptr : it->second.menu;
+}
+
+ItemData* GetMenuItemData(MenuRef menu, MenuItemIndex item) {
+    ItemData* data = nullptr;
+    UInt32 size = 0;
+    if (GetMenuItemProperty(menu, item, kItemDataCreator, kItemDataTag, sizeof data, &size, &data) !=
+            noErr ||
+        size != sizeof data)
+        return nullptr;
+    return data;
+}

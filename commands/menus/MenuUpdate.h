@@ -1,0 +1,13 @@
+// The one call every operation makes after changing what menus show, and the modal menu state
+// that greys the menus while a modal dialog runs.
+#pragma once
+
+void menu_update();
+void update_last_commands();
+// Greys the menu bar and the palette menus (true) or gives them back (false).
+void modal_menu_state(bool on);
+
+// The layer list is being reset, or the script list deselects its elements: both together
+// hold menu updates back.
+extern bool dont_flo_reset;
+extern bool dont_scr_reset;

@@ -1,0 +1,3 @@
+#include "painting-aids/underpainting/UnderpaintingControls.h"
+
+void UpdateUnderpaintingControls() {}

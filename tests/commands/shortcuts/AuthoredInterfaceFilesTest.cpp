@@ -1,0 +1,117 @@
+// The interface files that ship with the program, read as the program reads them.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "commands/labels/CommandLabels.h"
+#include "commands/shortcuts/InterfaceFiles.h"
+#include "commands/table/CommandTable.h"
+
+namespace {
+
+class AuthoredFiles : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(CSCKManager::ReadSCKTable()) << CSCKManager::LastError(); }
+    InterfaceFiles files{LUMIVAR_SOURCE_DIR "/resources"};
+};
+
+TEST_F(AuthoredFiles, EveryCommandHasAnItemAndEveryItemACommandOrABar) {
+    std::set<std::string> commands;
+    for (const UIITEM_DATA& row : g_command_table) {
+        commands.insert(row.name);
+        ItemData* item = CSCKManager::GetItem(row.name);
+        ASSERT_NE(item, nullptr) << row.name;
+        EXPECT_TRUE(item->flyout_bar.empty()) << row.name;
+    }
+    std::set<std::string> seen;
+    for (const UIITEM_DATA& row : g_command_table) seen.insert(row.name);
+    for (const BarData* bar : CSCKManager::GetBarList())
+        for (const std::string& name : bar->items) {
+            if (name == kSeparatorName) continue;
+            ItemData* item = CSCKManager::GetItem(name);
+            ASSERT_NE(item, nullptr) << bar->name << ": " << name;
+            if (item->flyout_bar.empty())
+                EXPECT_TRUE(commands.count(name)) << bar->name << ": " << name;
+            else
+                EXPECT_NE(CSCKManager::GetBar(item->flyout_bar), nullptr) << name;
+        }
+    for (const char* bar : {"MainLumivarMenuBar", "PaletteMenus", "BrushCreatorMenuBar"})
+        EXPECT_NE(CSCKManager::GetBar(bar), nullptr) << bar;
+}
+
+TEST_F(AuthoredFiles, ShortcutsResolveToCommandsAndBack) {
+    ASSERT_TRUE(CSCKManager::HasTable("BrushCreatorShortcutKeyTable"));
+    CSCKManager::SwitchTable("MainShortcutKeyTable");
+    ASSERT_NE(CSCKManager::ActiveTable(), nullptr);
+    for (const auto& [key, name] : *CSCKManager::ActiveTable())
+        EXPECT_NE(get_handler(name), nullptr) << name;
+    const struct {
+        uint32_t key;
+        const char* name;
+    } keys[] = {
+        {kSCKCommand | 'n', "MenuFile|New"},     {kSCKCommand | 'o', "MenuFile|Open"},
+        {kSCKCommand | 's', "MenuFile|Save"},    {kSCKCommand | kSCKShift | 's', "MenuFile|Save_As"},
+        {kSCKCommand | 'z', "MenuEdit|Undo"},    {kSCKCommand | kSCKShift | 'z', "MenuEdit|Redo"},
+        {kSCKCommand | 'x', "MenuEdit|Cut"},     {kSCKCommand | 'c', "MenuEdit|Copy"},
+        {kSCKCommand | 'v', "MenuEdit|Paste"},   {kSCKCommand | 'a', "MenuSelect|All"},
+        {kSCKCommand | 'q', "MenuFile|Quit"},    {'b', "Toolbox|Brush"},
+    };
+    for (const auto& k : keys) {
+        EXPECT_EQ(CSCKManager::GetSCKGuid(k.key), k.name);
+        EXPECT_EQ(CSCKManager::GetHandler(k.key), get_handler(k.name));
+    }
+    EXPECT_EQ(CSCKManager::GetSCKey("MenuFile|Save"), kSCKCommand | 's');
+    // Redo has two keys; the lower one is shown.
+    EXPECT_EQ(CSCKManager::GetSCKey("MenuEdit|Redo"), kSCKCommand | 'y');
+}
+
+TEST_F(AuthoredFiles, EveryItemHasALabel) {
+    ClearUIItemStrings();
+    ASSERT_TRUE(UIItemResourceMap::instance()->table().load(
+        TKVStringUTF8(LUMIVAR_SOURCE_DIR "/resources/MenuStrings.xml"), false, true));
+    for (const ItemData* item : {CSCKManager::GetItem("MenuFile|Save"), CSCKManager::GetItem("MenuFile|File")}) {
+        std::wstring label;
+        GetUIItemString(item->name, label);
+        EXPECT_FALSE(label.empty() || label[0] == L'~') << item->name;
+    }
+    for (const BarData* bar : CSCKManager::GetBarList())
+        for (const std::string& name : bar->items) {
+            if (name == kSeparatorName) continue;
+            std::wstring label;
+            GetUIItemString(name, label);
+            EXPECT_FALSE(label.empty() || label[0] == L'~') << name;
+        }
+    for (const UIITEM_DATA& row : g_command_table) {
+        std::wstring label;
+        GetUIItemString(row.name, label);
+        EXPECT_FALSE(label.empty() || label[0] == L'~') << row.name;
+    }
+    std::wstring label;
+    GetUIItemString("MenuEdit|Undo", label);
+    EXPECT_EQ(label, L"Undo");
+    ClearUIItemStrings();
+}
+
+TEST_F(AuthoredFiles, TheMenusOfTheProgramAreBuilt) {
+    InsertContainer("MainLumivarMenuBar", true, false);
+    InsertContainer("PaletteMenus", false, false);
+    CSCKManager::SwitchTable("BrushCreatorShortcutKeyTable");
+    InsertContainer("BrushCreatorMenuBar", true, true);
+    CSCKManager::SwitchTable("MainShortcutKeyTable");
+    EXPECT_EQ(GetMenuInfo("MenuFile|Lumivar_Menu").id, kFirstBarMenuID);
+    for (const char* name : {"MenuFile|File", "MenuEdit|Edit", "MenuCanvas|Canvas", "MenuLayers|Layers",
+                             "MenuSelect|Select", "MenuShapes|Shapes", "MenuEffects|Effects",
+                             "MenuMovie|Movie", "MenuWindow|Window", "MenuHelp|Help"})
+        EXPECT_TRUE(IsMenuInMenuBar(GetMenuInfo(name).menu)) << name;
+    for (const char* name : {"MenuFile|Recent", "MenuFile|Open_Template", "MenuFile|Acquire",
+                             "MenuFile|Export", "MenuFile|Clone_Source", "MenuLayers|Dynamic_Plugins",
+                             "MenuWindow|Custom_Palette", "MenuWindow|Arrange_Palettes",
+                             "MenuWorkspace|Workspace", "MenuBrushPalette|Strokes", "BrushLab|File"})
+        EXPECT_NE(GetMenuInfo(name).menu, nullptr) << name;
+    for (short palette : {17, 18, 19, 22, 28, 31, 35, 37, 38, 53, 176, 181, 226, 227, 228})
+        EXPECT_NE(GetPaletteMenuHandle(palette), nullptr) << palette;
+    EXPECT_FALSE(IsMenuInMenuBar(GetMenuInfo("BrushLab|File").menu));
+    EXPECT_EQ(CountMenuBarMenus(), 10);
+}
+
+}  // namespace
