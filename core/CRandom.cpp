@@ -62,6 +62,12 @@ float urand() {
     return float(eng_seed) * randfactor;
 }
 
+void set_eng_seed(SInt32 s) {
+    eng_seed = s;
+    randfactor = kScale;
+    eng_started = true;
+}
+
 SInt32 start_rnd() {
     if (!random_going) {
         seed = SInt32(TickCount());

@@ -39,6 +39,8 @@ private:
 
 SInt32 eng_rnd();
 float urand();
+// Sets the state behind eng_rnd and urand (taken as given); the sequence goes on from it.
+void set_eng_seed(SInt32 s);
 SInt32 start_rnd();
 SInt32 rnd();
 // Seeds the generator behind rnd and FixRand (taken as given).

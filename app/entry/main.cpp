@@ -10,6 +10,8 @@
 #include "app/shell/ScriptShellServices.h"
 #include "app/workspace/WorkspaceCommands.h"
 #include "brushes/library/BrushCompositeServices.h"
+#include "brushes/wet/RandomBuffer.h"
+#include "brushes/wet/WaterColorCommands.h"
 #include "brushes/wet/WetLayers.h"
 #include "commands/handlers/EditCommands.h"
 #include "commands/table/CommandTable.h"
@@ -76,6 +78,7 @@ void install_command_table_hooks() {
 
 int main(int argc, char** argv) {
     if (!PlatformStartApplication(argc, argv)) return 1;
+    RandomBuffer::Init(RandomBuffer::kDefaultCount);
     install_brush_services();
     install_document_model_services();
     install_composite_model_services();
@@ -92,6 +95,7 @@ int main(int argc, char** argv) {
     install_brush_datasources(L"");
     install_undo();
     install_script_shell_services();
+    install_water_color_scripts();
     if (!initialize_scripts()) {
         PlatformEndApplication();
         return 1;

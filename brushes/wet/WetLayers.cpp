@@ -39,19 +39,6 @@ bool create_impasto_db(picture* p) {
     return p->dd.valid();
 }
 
-water_color_layer* water_color_layer::Create(canvas*, const Rect* r) {
-    short h, w;
-    if (!wet_size(r, h, w)) return nullptr;
-    auto* l = new (std::nothrow) water_color_layer;
-    if (!l) return nullptr;
-    if (!make_picture_scrap(l, h, w, 0xFF000000) ||
-        !give_planes(l, r, {{&l->dd, 0}, {&l->fd, 0}, {&l->wd, 0}})) {
-        dispose_picture_scrap(l);
-        return nullptr;
-    }
-    return l;
-}
-
 liquid_ink_layer* liquid_ink_layer::Create(canvas*, const Rect* r) {
     short h, w;
     if (!wet_size(r, h, w)) return nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "document/DocumentServices.h"
+#include "brushes/wet/WaterColorLayer.h"
 #include "document/layers/Cruiser.h"
 
 class DigitalWet {
@@ -23,17 +24,6 @@ public:
 
 // Gives p an impasto depth plane when it lacks one; false when it cannot be had.
 bool create_impasto_db(picture* p);
-
-// A watercolour layer: colour, two dye planes (depth and wet) and a water plane.
-class water_color_layer : public layer {
-public:
-    water_color_layer() { kind = kCruiserWatercolor; }
-    // A new layer over r of the document, or null.
-    static water_color_layer* Create(canvas* c, const Rect* r);
-
-    UInt8 wc_flag = 0;
-    short wc_settings[4] = {};
-};
 
 // A liquid-ink layer: colour, an ink-depth plane of floats and a water plane.
 class liquid_ink_layer : public layer {

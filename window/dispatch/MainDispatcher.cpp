@@ -1,6 +1,7 @@
 #include "window/dispatch/MainDispatcher.h"
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "brushes/wet/WaterColorCommands.h"
 
 namespace {
 MainDispatcher::StopAlertProc gStopAlert = nullptr;
@@ -33,4 +34,5 @@ void MainDispatcher::idle(const EventRecord& event, const IdleStateParams* idleS
         RIP_SetTempFileOverflow(false);
         stopAlert(kAlertTempFileOverflow);
     }
+    water_color_idle_step();
 }

@@ -30,7 +30,7 @@ TEST_F(WetLayers, MadeOverTheirRectangleWithTheirPlanes) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->kind, kCruiserWatercolor);
     EXPECT_EQ(w->origin_h, 20);
-    EXPECT_EQ(w->height, 100);
+    EXPECT_EQ(w->height, 240);  // whole tiles
     EXPECT_TRUE(w->wd.valid() && w->fd.valid() && w->dd.valid());
     liquid_ink_layer* ink = liquid_ink_layer::Create(nullptr, &r);
     ASSERT_NE(ink, nullptr);

@@ -4,6 +4,8 @@
 
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "platform/core/Ticks.h"
+#include "tests/brushes/wet/WaterColorFixture.h"
 #include "window/dispatch/MainDispatcher.h"
 
 namespace {
@@ -77,4 +79,19 @@ TEST_F(IdleDispatch, ReportsDiskErrorsAndOverflowOnceEach) {
     tiles->SetDiskError(true);
     MainDispatcher::instance().Dispatch(EventRecord{mouseDown, 0, 30, {0, 0}, 0}, nullptr, false);
     EXPECT_TRUE(tiles->GetDiskError());
+}
+
+namespace {
+using IdleWaterColor = WaterColorTest;
+}  // namespace
+
+TEST_F(IdleWaterColor, ANullEventStepsTheCurrentWatercolourLayer) {
+    water_color_layer* l = DocWithLayer(100, 100);
+    SetWater(l, 60, 60, 1.0f);
+    l->wake(Rect{60, 60, 61, 61});
+    ASSERT_TRUE(init_floating_undo(canvas::main_buffer, l, false, 1, nullptr));
+    IdleStateParams idle;
+    MainDispatcher::instance().Dispatch(EventRecord{nullEvent, 0, TickCount(), {0, 0}, 0}, &idle,
+                                        false);
+    EXPECT_LT(Water(l, 60, 60), 1.0f);
 }
