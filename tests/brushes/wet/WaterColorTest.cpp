@@ -8,6 +8,7 @@
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoPerform.h"
 #include "platform/core/Ticks.h"
+#include "scripts/channels/SessionChannels.h"
 #include "scripts/text/ScriptText.h"
 #include "tests/brushes/engine/output/LayerPng.h"
 #include "tests/brushes/wet/WaterColorFixture.h"
