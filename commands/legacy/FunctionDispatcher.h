@@ -1,0 +1,32 @@
+// The one entry through which the older half of the interface acts by item name: classic
+// palette controls, legacy menu items and custom-palette menu commands.
+#pragma once
+
+#include <vector>
+
+struct palette_obj;
+class LmvrEditArea;
+
+// name: a Pascal string, or none; object: the control used, or none; menu_and_item: a menu id
+// in the upper 16 bits and an item in the lower, 0 when not from a menu; modifiers: the event's
+// modifier keys.
+void function_dispatcher(const unsigned char* name, palette_obj* object, long menu_and_item,
+                         short modifiers);
+
+// Whether the dispatcher acts on a legacy number itself (true also for the numbers on which it
+// deliberately does nothing); other numbers run their command-table row.
+bool dispatcher_handles(short number);
+
+// The menu id of the dynamic plug-ins submenu: picks from it invoke plug-in layers.
+extern short MenuIDPFloaters;
+// The open documents' edit areas in the order of the Window menu.
+extern std::vector<LmvrEditArea*> windows_on_menu;
+
+// The perspective grid's settings that the dispatcher changes.
+struct perspective_grid_definition {
+    unsigned char show_horizontal = 1;
+    unsigned char show_vertical = 1;
+    short spacing = 100;
+    unsigned char reset_position = 0;
+};
+extern perspective_grid_definition global_grid_definition;
