@@ -28,6 +28,7 @@
 #include "palettes/commands/PaletteCommands.h"
 #include "effects/tonal/TransferTables.h"
 #include "palettes/panels/Thumbnails.h"
+#include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/commands/CloneCommands.h"
@@ -74,18 +75,24 @@ void install_command_table_hooks() {
     install_command_hooks(kWorkspaceCommandHooks, kWorkspaceCommandHookCount);
 }
 
+// Everything the start-up opened is closed again, whichever way the program ends.
+int end_program(int status) {
+    CloseAllResFiles();
+    PlatformEndApplication();
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!PlatformStartApplication(argc, argv)) return 1;
     RandomBuffer::Init(RandomBuffer::kDefaultCount);
+    // The program's own resources are the current resource file when its code starts.
+    OpenProgramResFile();
     install_brush_services();
     install_document_model_services();
     install_composite_model_services();
-    if (!composite_init()) {
-        PlatformEndApplication();
-        return 1;
-    }
+    if (!composite_init()) return end_program(1);
     InstallMipServices();
     install_contents_services();
     install_localized_resources();
@@ -96,12 +103,8 @@ int main(int argc, char** argv) {
     install_undo();
     install_script_shell_services();
     install_water_color_scripts();
-    if (!initialize_scripts()) {
-        PlatformEndApplication();
-        return 1;
-    }
+    if (!initialize_scripts()) return end_program(1);
     load_menus();
     InstallApplicationEventHandlerOnAppTarget();
-    PlatformEndApplication();
-    return 0;
+    return end_program(0);
 }

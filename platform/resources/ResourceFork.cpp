@@ -228,14 +228,56 @@ void ResForkBuildMap(const ResForkMap& map, const ResForkHeader& header,
 std::vector<UInt8> ResForkEmptyFile() {
     ResForkMap map;
     ResForkHeader header;
+    std::vector<UInt8> bytes;
+    ResForkBuildFile(map, {}, header, bytes);
+    return bytes;
+}
+
+OSErr ResForkBuildFile(ResForkMap& map, const std::vector<std::vector<UInt8>>& data,
+                       ResForkHeader& header, std::vector<UInt8>& out) {
+    std::vector<UInt32> sizes;
+    for (const std::vector<UInt8>& d : data) {
+        if (d.size() > 0xFFFFFFFFull - 4) return dskFulErr;
+        sizes.push_back(UInt32(d.size()));
+    }
     std::vector<UInt32> offsets;
-    ResForkPlan(map, {}, header, offsets);
-    std::vector<UInt8> bytes(kResHeaderSize);
-    ResForkBuildHeader(header, bytes.data());
+    OSErr err = ResForkPlan(map, sizes, header, offsets);
+    if (err) return err;
+    out.assign(kResHeaderSize, 0);
+    ResForkBuildHeader(header, out.data());
+    for (const std::vector<UInt8>& d : data) {
+        UInt8 length[4];
+        WriteBigEndian32(length, UInt32(d.size()));
+        out.insert(out.end(), length, length + 4);
+        out.insert(out.end(), d.begin(), d.end());
+    }
     std::vector<UInt8> m;
     ResForkBuildMap(map, header, offsets, m);
-    bytes.insert(bytes.end(), m.begin(), m.end());
-    return bytes;
+    out.insert(out.end(), m.begin(), m.end());
+    size_t i = 0;
+    for (ResForkType& type : map.types)
+        for (ResForkReference& ref : type.refs) {
+            ref.dataOffset = offsets[i];
+            ref.dataLength = sizes[i++];
+            ref.attributes &= UInt8(~resChanged);
+        }
+    return noErr;
+}
+
+OSErr FSCreateResourceFile(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
+                           FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo,
+                           UniCharCount, const UniChar*, FSRef* newRef, FSSpec* newSpec) {
+    FSRef ref;
+    OSErr err =
+        FSCreateFileUnicode(parentRef, nameLength, name, whichInfo, catalogInfo, &ref, newSpec);
+    if (err) return err;
+    FSIORefNum fork;
+    if ((err = FSOpenFork(&ref, 0, nullptr, fsWrPerm, &fork))) return err;
+    std::vector<UInt8> bytes = ResForkEmptyFile();
+    err = FSWriteFork(fork, fsFromStart, 0, UInt32(bytes.size()), bytes.data(), nullptr);
+    OSErr closeErr = FSCloseFork(fork);
+    if (!err && !closeErr && newRef) *newRef = ref;
+    return err ? err : closeErr;
 }
 
 OSErr FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType, SInt16) {
@@ -249,13 +291,6 @@ OSErr FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType, SInt
     FSCatalogInfo info{};
     info.finderInfo.fileType = fileType;
     info.finderInfo.fileCreator = creator;
-    FSRef ref;
-    if ((err = FSCreateFileUnicode(&parent, n, name, kFSCatInfoFinderInfo, &info, &ref, nullptr)))
-        return err;
-    FSIORefNum fork;
-    if ((err = FSOpenFork(&ref, 0, nullptr, fsWrPerm, &fork))) return err;
-    std::vector<UInt8> bytes = ResForkEmptyFile();
-    err = FSWriteFork(fork, fsFromStart, 0, UInt32(bytes.size()), bytes.data(), nullptr);
-    OSErr closeErr = FSCloseFork(fork);
-    return err ? err : closeErr;
+    return FSCreateResourceFile(&parent, n, name, kFSCatInfoFinderInfo, &info, 0, nullptr, nullptr,
+                                nullptr);
 }

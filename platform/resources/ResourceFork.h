@@ -86,7 +86,17 @@ void ResForkBuildMap(const ResForkMap& map, const ResForkHeader& header,
                      const std::vector<UInt32>& offsets, std::vector<UInt8>& out);
 // The 286 bytes of an empty resource file.
 std::vector<UInt8> ResForkEmptyFile();
+// A whole file in memory: data[i] is the i-th resource's data in map order. The map's
+// references get their new offsets and lengths and lose their changed bit.
+OSErr ResForkBuildFile(ResForkMap& map, const std::vector<std::vector<UInt8>>& data,
+                       ResForkHeader& header, std::vector<UInt8>& out);
 
 // Resource files live in data files: this creates a file holding an empty resource map, with
 // the type and creator. dupFNErr, and nothing written, when the file exists.
 OSErr FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType, SInt16 scriptTag);
+// The same for a Unicode name in a folder; the fork name is ignored (resources live in the data
+// file). The catalog information is set as FSCreateFileUnicode sets it.
+OSErr FSCreateResourceFile(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
+                           FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo,
+                           UniCharCount forkNameLength, const UniChar* forkName, FSRef* newRef,
+                           FSSpec* newSpec);

@@ -7,9 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/ByteOrder.h"
 #include "platform/core/MacErrors.h"
+#include "platform/core/MacMemory.h"
 #include "platform/core/UTF8.h"
 #include "platform/events/Events.h"
+#include "platform/resources/Resources.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/Answerer.h"
 #include "platform/ui/MenuTracking.h"
@@ -318,6 +321,44 @@ OSStatus CreateNewMenu(MenuID menuID, MenuAttributes attributes, MenuRef* outMen
 }
 
 void DisposeMenu(MenuRef menu) { Release(menu); }
+
+MenuRef GetMenu(short resourceID) {
+    Handle h = GetResource(FOUR_CHAR_CODE("MENU"), resourceID);
+    if (!h || !*h) return nullptr;
+    // id, width, height, definition procedure, filler, enable flags, title; then per item its
+    // text, icon, key, mark and style, and a 0 byte. Every length is checked against the data.
+    const UInt8* p = reinterpret_cast<const UInt8*>(*h);
+    const size_t size = size_t(GetHandleSize(h));
+    size_t at = 14;
+    if (size < at + 1 || at + 1 + p[at] > size) return nullptr;
+    MenuRef menu = NewMenu(MenuID(ReadBigEndian16(p)), p + at);
+    const UInt32 enable = ReadBigEndian32(p + 10);
+    menu->enabled = enable & 1;
+    at += 1 + p[at];
+    while (at < size && p[at] != 0) {
+        if (at + 1 + p[at] + 4 > size) {
+            DisposeMenu(menu);
+            return nullptr;
+        }
+        MenuItemRec item;
+        item.text.assign(reinterpret_cast<const char*>(p + at + 1), p[at]);
+        at += 1 + p[at];
+        item.iconIndex = p[at];
+        item.cmdChar = p[at + 1];
+        item.mark = p[at + 2];
+        item.style = p[at + 3];
+        at += 4;
+        const size_t index = menu->items.size() + 1;
+        item.enabled = index > 31 || (enable & (1u << index));
+        if (IsSeparatorText(item.text)) item.attributes |= kMenuItemAttrSeparator;
+        menu->items.push_back(std::move(item));
+    }
+    if (at >= size) {  // no terminating byte
+        DisposeMenu(menu);
+        return nullptr;
+    }
+    return menu;
+}
 
 OSStatus RetainMenu(MenuRef menu) {
     if (!menu) return paramErr;

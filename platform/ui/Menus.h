@@ -97,6 +97,9 @@ OSStatus CreateNewMenu(MenuID menuID, MenuAttributes attributes, MenuRef* outMen
 // Menus are counted: DisposeMenu and ReleaseMenu drop one reference; the menu list holds one
 // while a menu is in it.
 void DisposeMenu(MenuRef menu);
+// A new menu from the 'MENU' resource of the id (the current resource chain); null when it is
+// missing or broken.
+MenuRef GetMenu(short resourceID);
 OSStatus RetainMenu(MenuRef menu);
 OSStatus ReleaseMenu(MenuRef menu);
 

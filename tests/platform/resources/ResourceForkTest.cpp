@@ -34,23 +34,12 @@ ResForkReference ref(SInt16 id, const char* name = nullptr) {
 }
 
 // Writes a whole file the way a rewrite lays it out.
-Bytes build(const ResForkMap& map, const std::vector<std::string>& data) {
-    std::vector<UInt32> sizes;
-    for (const std::string& d : data) sizes.push_back(UInt32(d.size()));
+Bytes build(ResForkMap map, const std::vector<std::string>& data) {
+    std::vector<Bytes> entries;
+    for (const std::string& d : data) entries.emplace_back(d.begin(), d.end());
     ResForkHeader h;
-    std::vector<UInt32> offsets;
-    EXPECT_EQ(ResForkPlan(map, sizes, h, offsets), noErr);
-    Bytes file(kResHeaderSize);
-    ResForkBuildHeader(h, file.data());
-    for (const std::string& d : data) {
-        UInt8 len[4];
-        WriteBigEndian32(len, UInt32(d.size()));
-        file.insert(file.end(), len, len + 4);
-        file.insert(file.end(), d.begin(), d.end());
-    }
-    Bytes m;
-    ResForkBuildMap(map, h, offsets, m);
-    file.insert(file.end(), m.begin(), m.end());
+    Bytes file;
+    EXPECT_EQ(ResForkBuildFile(map, entries, h, file), noErr);
     return file;
 }
 

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/core/MacErrors.h"
+#include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
+#include "platform/resources/Resources.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/Answerer.h"
+#include "platform/testing/ProgramResources.h"
+#include "platform/testing/TempFolder.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
 
@@ -448,6 +453,50 @@ TEST_F(Menus, PopUpMenusAreAnsweredForTheMenuShown) {
     EXPECT_EQ(DialogAnswerer::Current(), nullptr);
     EXPECT_EQ(PopUpMenuSelect(pop, 10, 10, 1), 0);  // no answerer, no screen: nothing
     DisposeMenu(pop);
+}
+
+TEST_F(Menus, MenusComeFromTheProgramsResources) {
+    ResFileRefNum program = OpenProgramResourcesForTest();
+    ASSERT_NE(program, kResFileNotOpened);
+    MenuRef zoom = GetMenu(7);
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(GetMenuID(zoom), 7);
+    EXPECT_EQ(MenuTitleText(zoom), "Zoom");
+    ASSERT_EQ(CountMenuItems(zoom), 8);
+    EXPECT_EQ(MenuItemTextOf(zoom, 4), "100%");
+    CharParameter mark = 0;
+    GetItemMark(zoom, 4, &mark);
+    EXPECT_EQ(mark, checkMark);
+    EXPECT_TRUE(MenuItemChoosable(zoom, 8));
+    DisposeMenu(zoom);
+    EXPECT_EQ(GetMenu(9999), nullptr);
+
+    // Broken resources make no menu.
+    TestTempFolder folder;
+    FSSpec spec{};
+    std::strcpy(spec.parentPath, folder.path().c_str());
+    std::memcpy(spec.name, "\x06m.rsrc", 7);
+    ASSERT_EQ(FSpCreateResFile(&spec, 'LMVR', 'rsrc', 0), noErr);
+    ResFileRefNum f = FSpOpenResFile(&spec, fsRdWrPerm);
+    std::string header("\x00\x09\x00\x00\x00\x00\x00\x00\x00\x00\xFF\xFF\xFF\xFF", 14);
+    struct Case {
+        short id;
+        std::string bytes;
+    } cases[] = {
+        {1, header.substr(0, 10)},                         // cut in the header
+        {2, header + "\x09Zo"},                            // title longer than the data
+        {3, header + "\x01Z" + "\x05It"},                  // item text past the end
+        {4, header + "\x01Z" + "\x02It\x00\x00"},          // item fields cut short
+        {5, header + "\x01Z" + "\x02It\x00\x00\x00\x00"},  // no end byte
+    };
+    for (const Case& c : cases) {
+        Handle h = NewHandle(Size(c.bytes.size()));
+        std::memcpy(*h, c.bytes.data(), c.bytes.size());
+        AddResource(h, FOUR_CHAR_CODE("MENU"), c.id, nullptr);
+    }
+    for (const Case& c : cases) EXPECT_EQ(GetMenu(c.id), nullptr) << c.id;
+    CloseResFile(f);
+    CloseResFile(program);
 }
 
 }  // namespace

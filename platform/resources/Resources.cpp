@@ -1,0 +1,712 @@
+#include "platform/resources/Resources.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/core/ByteOrder.h"
+#include "platform/core/MacErrors.h"
+#include "platform/core/MacMemory.h"
+#include "platform/files/FileReplacement.h"
+#include "platform/files/Folders.h"
+
+namespace {
+
+struct ResFile {
+    ResFileRefNum refNum = kResFileNotOpened;
+    std::string path;      // as opened
+    std::string realPath;  // for finding a file opened twice
+    bool writable = false;
+    FSIORefNum fork = -1;
+    ResForkHeader header{};
+    ResForkMap map;
+    bool mapChanged = false;
+};
+
+struct Where {
+    ResFile* file = nullptr;
+    ResForkType* type = nullptr;
+    ResForkReference* ref = nullptr;
+    explicit operator bool() const { return ref != nullptr; }
+};
+
+struct State {
+    std::vector<std::unique_ptr<ResFile>> chain;  // the newest first
+    ResFile* current = nullptr;
+    OSErr error = noErr;
+    bool load = true;
+    ResFileRefNum nextRefNum = 2;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+OSErr Set(OSErr err) { return S().error = err; }
+
+Handle AsHandle(void* object) { return static_cast<Handle>(object); }
+
+ResFile* FileOf(ResFileRefNum refNum) {
+    for (auto& f : S().chain)
+        if (f->refNum == refNum) return f.get();
+    return nullptr;
+}
+
+size_t ChainIndex(const ResFile* file) {
+    auto& chain = S().chain;
+    for (size_t i = 0; i < chain.size(); ++i)
+        if (chain[i].get() == file) return i;
+    return chain.size();
+}
+
+// The files a lookup goes through: the current one and those below it, or the current only.
+std::vector<ResFile*> SearchOrder(bool oneDeep) {
+    std::vector<ResFile*> files;
+    auto& chain = S().chain;
+    for (size_t i = ChainIndex(S().current); i < chain.size(); ++i) {
+        files.push_back(chain[i].get());
+        if (oneDeep) break;
+    }
+    return files;
+}
+
+Where Find(ResFile* file, ResType type, const std::function<bool(const ResForkReference&)>& match) {
+    for (ResForkType& t : file->map.types) {
+        if (t.type != type) continue;
+        for (ResForkReference& r : t.refs)
+            if (match(r)) return Where{file, &t, &r};
+    }
+    return Where{};
+}
+
+Where FindHandle(Handle h) {
+    if (!h) return Where{};
+    for (auto& f : S().chain)
+        for (ResForkType& t : f->map.types)
+            for (ResForkReference& r : t.refs)
+                if (r.object == h) return Where{f.get(), &t, &r};
+    return Where{};
+}
+
+bool Unwritten(const ResForkReference& r) {
+    return (r.attributes & resChanged) || r.dataOffset == kResNoData;
+}
+
+OSErr ReadAt(const ResFile& file, UInt64 offset, UInt32 count, void* buffer) {
+    UInt32 got = 0;
+    OSErr err = FSReadFork(file.fork, fsFromStart, SInt64(offset), count, buffer, &got);
+    if (err == noErr && got != count) err = eofErr;
+    return err;
+}
+
+// The stored bytes of a reference (not of its handle).
+OSErr ReadStored(const ResFile& file, const ResForkReference& r, std::vector<UInt8>& out) {
+    out.clear();
+    if (r.dataOffset == kResNoData) return noErr;
+    if (!ResForkEntryFits(file.header.dataLength, r.dataOffset, r.dataLength)) return mapReadErr;
+    out.resize(r.dataLength);
+    if (r.dataLength == 0) return noErr;
+    return ReadAt(file, UInt64(file.header.dataOffset) + r.dataOffset + 4, r.dataLength,
+                  out.data());
+}
+
+OSErr Load(const Where& w) {
+    Handle h = AsHandle(w.ref->object);
+    if (h && *h) return noErr;
+    if (h && Unwritten(*w.ref)) return noErr;  // its data lives in the handle
+    std::vector<UInt8> bytes;
+    OSErr err = ReadStored(*w.file, *w.ref, bytes);
+    if (err) return err;
+    if (!h) {
+        h = NewHandle(Size(bytes.size()));
+        if (!h) return memFullErr;
+        w.ref->object = h;
+    } else {
+        ReallocateHandle(h, Size(bytes.size()));
+        if (MemError()) return memFullErr;
+    }
+    if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
+    return noErr;
+}
+
+// The handle of a found reference, loaded unless loading is off.
+Handle Deliver(const Where& w) {
+    if (!w) {
+        Set(resNotFound);
+        return nullptr;
+    }
+    if (!S().load) {
+        if (!w.ref->object) w.ref->object = NewEmptyHandle();
+        Set(w.ref->object ? noErr : memFullErr);
+        return AsHandle(w.ref->object);
+    }
+    if (OSErr err = Load(w)) {
+        Set(err);
+        return nullptr;
+    }
+    Set(noErr);
+    return AsHandle(w.ref->object);
+}
+
+Handle Lookup(ResType type, bool oneDeep,
+              const std::function<bool(const ResForkReference&)>& match) {
+    for (ResFile* f : SearchOrder(oneDeep))
+        if (Where w = Find(f, type, match)) return Deliver(w);
+    Set(resNotFound);
+    return nullptr;
+}
+
+bool SameName(const ResForkReference& r, ConstStr255Param name) {
+    return name && r.hasName && r.name[0] == name[0] &&
+           std::memcmp(r.name + 1, name + 1, name[0]) == 0;
+}
+
+OSErr Rewrite(ResFile& file) {
+    if (!file.writable) return wrPermErr;
+    std::vector<std::vector<UInt8>> data;
+    for (ResForkType& t : file.map.types)
+        for (ResForkReference& r : t.refs) {
+            data.emplace_back();
+            Handle h = AsHandle(r.object);
+            if (h && Unwritten(r)) {
+                Size n = *h ? GetHandleSize(h) : 0;
+                data.back().assign(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + n);
+            } else if (OSErr err = ReadStored(file, r, data.back())) {
+                return err;
+            }
+        }
+    ResForkMap planned = file.map;
+    ResForkHeader header;
+    std::vector<UInt8> bytes;
+    if (OSErr err = ResForkBuildFile(planned, data, header, bytes)) return err;
+    if (OSErr err = FSReplaceFileContents(file.path, bytes.data(), bytes.size())) return err;
+    // The name now holds the new file: read from it from here on.
+    FSRef ref;
+    FSIORefNum fork = -1;
+    OSErr err = FSPathMakeRef(reinterpret_cast<const UInt8*>(file.path.c_str()), &ref, nullptr);
+    if (!err) err = FSOpenFork(&ref, 0, nullptr, fsRdPerm, &fork);
+    if (err) return err;
+    FSCloseFork(file.fork);
+    file.fork = fork;
+    file.header = header;
+    file.map = planned;
+    file.mapChanged = false;
+    return noErr;
+}
+
+bool NeedsWrite(const ResFile& file) {
+    if (file.mapChanged) return true;
+    for (const ResForkType& t : file.map.types)
+        for (const ResForkReference& r : t.refs)
+            if (Unwritten(r)) return true;
+    return false;
+}
+
+ResFileRefNum OpenPath(const std::string& path, SInt8 permission) {
+    char resolved[PATH_MAX];
+    std::string real = realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    for (auto& f : S().chain)
+        if (f->realPath == real) {
+            S().current = f.get();
+            Set(noErr);
+            return f->refNum;
+        }
+    FSRef ref;
+    OSErr err = FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
+    if (err) {
+        Set(err == fnfErr ? OSErr(fnfErr) : err);
+        return kResFileNotOpened;
+    }
+    auto file = std::make_unique<ResFile>();
+    file->path = path;
+    file->realPath = real;
+    // fsCurPerm takes writing where the file allows it; asking for it outright must get it.
+    const bool canWrite = access(path.c_str(), W_OK) == 0;
+    if ((permission == fsWrPerm || permission == fsRdWrPerm) && !canWrite) {
+        Set(permErr);
+        return kResFileNotOpened;
+    }
+    file->writable = permission != fsRdPerm && canWrite;
+    if ((err = FSOpenFork(&ref, 0, nullptr, fsRdPerm, &file->fork))) {
+        Set(err);
+        return kResFileNotOpened;
+    }
+    SInt64 size = 0;
+    FSGetForkSize(file->fork, &size);
+    const ResFile& f = *file;
+    err = ResForkReadMap(
+        [&](UInt64 offset, UInt32 count, void* buffer) { return ReadAt(f, offset, count, buffer); },
+        UInt64(size), file->header, file->map);
+    if (err) {
+        FSCloseFork(file->fork);
+        Set(err == eofErr ? OSErr(mapReadErr) : err);
+        return kResFileNotOpened;
+    }
+    if (file->map.attributes & mapReadOnly) file->writable = false;
+    if (S().nextRefNum == 0x7FFF) {
+        FSCloseFork(file->fork);
+        Set(tmfoErr);
+        return kResFileNotOpened;
+    }
+    file->refNum = S().nextRefNum++;
+    S().current = file.get();
+    S().chain.insert(S().chain.begin(), std::move(file));
+    Set(noErr);
+    return S().current->refNum;
+}
+
+std::string SpecPath(const FSSpec* spec) {
+    std::string parent = spec->parentPath;
+    if (parent.empty() || parent.back() != '/') parent += '/';
+    return parent + std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
+}
+
+ResourceCount Clamp(size_t n) { return ResourceCount(std::min<size_t>(n, 0x7FFF)); }
+
+}  // namespace
+
+std::string ProgramFolderPath() {
+    FSRef program;
+    if (FSGetExecutableRef(&program) != noErr) return ".";
+    std::string path = program.path;
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+ResFileRefNum OpenProgramResFile() {
+    return OpenPath(ProgramFolderPath() + "/" + kProgramResourceFileName, fsRdPerm);
+}
+
+OSErr ResError() { return S().error; }
+
+ResFileRefNum FSpOpenResFile(const FSSpec* spec, SInt8 permission) {
+    if (!spec) {
+        Set(paramErr);
+        return kResFileNotOpened;
+    }
+    return OpenPath(SpecPath(spec), permission);
+}
+
+ResFileRefNum FSOpenResFile(const FSRef* ref, SInt8 permission) {
+    if (!ref) {
+        Set(paramErr);
+        return kResFileNotOpened;
+    }
+    return OpenPath(ref->path, permission);
+}
+
+ResFileRefNum OpenResFile(ConstStr255Param fileName) {
+    if (!fileName || !fileName[0]) {
+        Set(bdNamErr);
+        return kResFileNotOpened;
+    }
+    return OpenPath(std::string(reinterpret_cast<const char*>(fileName + 1), fileName[0]),
+                    fsCurPerm);
+}
+
+ResFileRefNum HOpenResFile(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName,
+                           SInt8 permission) {
+    FSSpec spec;
+    OSErr err = FSMakeFSSpec(vRefNum, dirID, fileName, &spec);
+    if (err) {
+        Set(err);
+        return kResFileNotOpened;
+    }
+    return FSpOpenResFile(&spec, permission);
+}
+
+OSErr FSOpenResourceFile(const FSRef* ref, UniCharCount, const UniChar*, SInt8 permissions,
+                         ResFileRefNum* refNum) {
+    if (!refNum) return Set(paramErr);
+    *refNum = FSOpenResFile(ref, permissions);
+    return ResError();
+}
+
+void UpdateResFile(ResFileRefNum refNum) {
+    ResFile* f = FileOf(refNum);
+    if (!f) {
+        Set(resFNotFound);
+        return;
+    }
+    Set(NeedsWrite(*f) ? Rewrite(*f) : noErr);
+}
+
+void CloseResFile(ResFileRefNum refNum) {
+    ResFile* f = FileOf(refNum);
+    if (!f) {
+        Set(resFNotFound);
+        return;
+    }
+    OSErr err = f->writable && NeedsWrite(*f) ? Rewrite(*f) : noErr;
+    for (ResForkType& t : f->map.types)
+        for (ResForkReference& r : t.refs)
+            if (r.object) DisposeHandle(AsHandle(r.object));
+    FSCloseFork(f->fork);
+    auto& chain = S().chain;
+    size_t i = ChainIndex(f);
+    if (S().current == f) S().current = i + 1 < chain.size() ? chain[i + 1].get() : nullptr;
+    chain.erase(chain.begin() + long(i));
+    if (!S().current && !chain.empty()) S().current = chain.front().get();
+    Set(err);
+}
+
+void CloseAllResFiles() {
+    while (!S().chain.empty()) CloseResFile(S().chain.front()->refNum);
+}
+
+void UseResFile(ResFileRefNum refNum) {
+    ResFile* f = FileOf(refNum);
+    if (!f) {
+        Set(resFNotFound);
+        return;
+    }
+    S().current = f;
+    Set(noErr);
+}
+
+ResFileRefNum CurResFile() {
+    Set(noErr);
+    return S().current ? S().current->refNum : kResFileNotOpened;
+}
+
+ResFileRefNum HomeResFile(Handle theResource) {
+    Where w = FindHandle(theResource);
+    Set(w ? noErr : resNotFound);
+    return w ? w.file->refNum : kResFileNotOpened;
+}
+
+ResFileAttributes GetResFileAttrs(ResFileRefNum refNum) {
+    ResFile* f = FileOf(refNum);
+    Set(f ? noErr : resFNotFound);
+    if (!f) return 0;
+    return ResFileAttributes((f->map.attributes & ~(mapChanged | mapReadOnly)) |
+                             (f->mapChanged ? mapChanged : 0) | (f->writable ? 0 : mapReadOnly));
+}
+
+void SetResFileAttrs(ResFileRefNum refNum, ResFileAttributes attrs) {
+    ResFile* f = FileOf(refNum);
+    if (!f) {
+        Set(resFNotFound);
+        return;
+    }
+    f->map.attributes = UInt16(attrs & ~(mapChanged | mapReadOnly));
+    if (attrs & mapReadOnly) f->writable = false;
+    f->mapChanged = f->writable;
+    Set(noErr);
+}
+
+std::string GetResFilePath(ResFileRefNum refNum) {
+    ResFile* f = FileOf(refNum);
+    return f ? f->path : std::string();
+}
+
+ResFileRefNum GetNextResourceFile(ResFileRefNum refNum) {
+    auto& chain = S().chain;
+    size_t i = ChainIndex(FileOf(refNum));
+    Set(i < chain.size() ? noErr : resFNotFound);
+    return i + 1 < chain.size() ? chain[i + 1]->refNum : kResFileNotOpened;
+}
+
+ResFileRefNum GetTopResourceFile() {
+    return S().chain.empty() ? kResFileNotOpened : S().chain.front()->refNum;
+}
+
+void SetResLoad(Boolean load) { S().load = load; }
+Boolean LMGetResLoad() { return S().load; }
+
+Handle GetResource(ResType theType, ResID theID) {
+    return Lookup(theType, false, [&](const ResForkReference& r) { return r.id == theID; });
+}
+
+Handle Get1Resource(ResType theType, ResID theID) {
+    return Lookup(theType, true, [&](const ResForkReference& r) { return r.id == theID; });
+}
+
+Handle GetNamedResource(ResType theType, ConstStr255Param name) {
+    return Lookup(theType, false, [&](const ResForkReference& r) { return SameName(r, name); });
+}
+
+Handle Get1NamedResource(ResType theType, ConstStr255Param name) {
+    return Lookup(theType, true, [&](const ResForkReference& r) { return SameName(r, name); });
+}
+
+namespace {
+
+size_t CountIn(const ResFile* f, ResType type) {
+    for (const ResForkType& t : f->map.types)
+        if (t.type == type) return t.refs.size();
+    return 0;
+}
+
+Handle IndResource(ResType type, ResourceIndex index, bool oneDeep) {
+    if (index < 1) {
+        Set(resNotFound);
+        return nullptr;
+    }
+    size_t remaining = size_t(index);
+    for (ResFile* f : SearchOrder(oneDeep)) {
+        size_t n = CountIn(f, type);
+        if (remaining <= n) {
+            size_t k = 0;
+            return Deliver(
+                Find(f, type, [&](const ResForkReference&) { return ++k == remaining; }));
+        }
+        remaining -= n;
+    }
+    Set(resNotFound);
+    return nullptr;
+}
+
+std::vector<ResType> Types(bool oneDeep) {
+    std::vector<ResType> types;
+    for (ResFile* f : SearchOrder(oneDeep))
+        for (const ResForkType& t : f->map.types)
+            if (std::find(types.begin(), types.end(), t.type) == types.end())
+                types.push_back(t.type);
+    return types;
+}
+
+void IndType(ResType* theType, ResourceIndex index, bool oneDeep) {
+    if (!theType) return;
+    std::vector<ResType> types = Types(oneDeep);
+    bool found = index >= 1 && size_t(index) <= types.size();
+    *theType = found ? types[size_t(index) - 1] : 0;
+    Set(found ? noErr : resNotFound);
+}
+
+ResID Unique(ResType type, bool oneDeep) {
+    std::vector<ResFile*> files = SearchOrder(oneDeep);
+    for (int id = 128; id <= 0x7FFF; ++id) {
+        bool used = false;
+        for (ResFile* f : files)
+            if (Find(f, type, [&](const ResForkReference& r) { return r.id == id; })) used = true;
+        if (!used) {
+            Set(noErr);
+            return ResID(id);
+        }
+    }
+    Set(addResFailed);
+    return 0;
+}
+
+}  // namespace
+
+ResourceCount CountResources(ResType theType) {
+    size_t n = 0;
+    for (ResFile* f : SearchOrder(false)) n += CountIn(f, theType);
+    Set(noErr);
+    return Clamp(n);
+}
+
+ResourceCount Count1Resources(ResType theType) {
+    size_t n = 0;
+    for (ResFile* f : SearchOrder(true)) n += CountIn(f, theType);
+    Set(noErr);
+    return Clamp(n);
+}
+
+Handle GetIndResource(ResType theType, ResourceIndex index) {
+    return IndResource(theType, index, false);
+}
+Handle Get1IndResource(ResType theType, ResourceIndex index) {
+    return IndResource(theType, index, true);
+}
+
+ResourceCount CountTypes() {
+    Set(noErr);
+    return Clamp(Types(false).size());
+}
+
+ResourceCount Count1Types() {
+    Set(noErr);
+    return Clamp(Types(true).size());
+}
+
+void GetIndType(ResType* theType, ResourceIndex index) { IndType(theType, index, false); }
+void Get1IndType(ResType* theType, ResourceIndex index) { IndType(theType, index, true); }
+ResID UniqueID(ResType theType) { return Unique(theType, false); }
+ResID Unique1ID(ResType theType) { return Unique(theType, true); }
+
+namespace {
+
+// Runs f on the resource of the handle and sets its result; missing when the handle is none.
+template <class F>
+void OnResource(Handle h, OSErr missing, F&& f) {
+    Where w = FindHandle(h);
+    Set(w ? f(w) : missing);
+}
+
+// Changing refused for a resource that is protected or whose file is read-only.
+bool Locked(const Where& w) { return !w.file->writable || (w.ref->attributes & resProtected); }
+
+}  // namespace
+
+void LoadResource(Handle theResource) { OnResource(theResource, resNotFound, Load); }
+
+void ReleaseResource(Handle theResource) {
+    OnResource(theResource, resNotFound, [&](const Where& w) {
+        if (Unwritten(*w.ref)) return resAttrErr;
+        DisposeHandle(theResource);
+        w.ref->object = nullptr;
+        return noErr;
+    });
+}
+
+void DetachResource(Handle theResource) {
+    OnResource(theResource, resNotFound, [&](const Where& w) {
+        if (Unwritten(*w.ref)) return resAttrErr;
+        w.ref->object = nullptr;
+        return noErr;
+    });
+}
+
+void GetResInfo(Handle theResource, ResID* theID, ResType* theType, Str255 name) {
+    OnResource(theResource, resNotFound, [&](const Where& w) {
+        if (theID) *theID = w.ref->id;
+        if (theType) *theType = w.type->type;
+        if (name) {
+            name[0] = 0;
+            if (w.ref->hasName) std::memcpy(name, w.ref->name, size_t(w.ref->name[0]) + 1);
+        }
+        return noErr;
+    });
+}
+
+void SetResInfo(Handle theResource, ResID theID, ConstStr255Param name) {
+    OnResource(theResource, resNotFound, [&](const Where& w) {
+        if (Locked(w)) return resAttrErr;
+        w.ref->id = theID;
+        if (name) {
+            std::memcpy(w.ref->name, name, size_t(name[0]) + 1);
+            w.ref->hasName = true;
+        }
+        w.file->mapChanged = true;
+        return noErr;
+    });
+}
+
+ResAttributes GetResAttrs(Handle theResource) {
+    ResAttributes attrs = 0;
+    OnResource(theResource, resNotFound, [&](const Where& w) {
+        attrs = ResAttributes(w.ref->attributes);
+        return noErr;
+    });
+    return attrs;
+}
+
+void SetResAttrs(Handle theResource, ResAttributes attrs) {
+    OnResource(theResource, resNotFound, [&](const Where& w) {
+        if (!w.file->writable) return resAttrErr;
+        // The changed bit is the Resource Manager's own.
+        w.ref->attributes = UInt8((attrs & ~resChanged) | (w.ref->attributes & resChanged));
+        w.file->mapChanged = true;
+        return noErr;
+    });
+}
+
+long GetResourceSizeOnDisk(Handle theResource) {
+    long size = -1;
+    OnResource(theResource, resNotFound, [&](const Where& w) {
+        size = w.ref->dataOffset == kResNoData ? 0 : long(w.ref->dataLength);
+        return noErr;
+    });
+    return size;
+}
+
+long GetMaxResourceSize(Handle theResource) {
+    long disk = GetResourceSizeOnDisk(theResource);
+    if (disk < 0) return -1;
+    return std::max(disk, *theResource ? long(GetHandleSize(theResource)) : 0L);
+}
+
+void AddResource(Handle theData, ResType theType, ResID theID, ConstStr255Param name) {
+    ResFile* f = S().current;
+    if (!f || !theData || FindHandle(theData)) {
+        Set(addResFailed);
+        return;
+    }
+    if (!f->writable) {
+        Set(wrPermErr);
+        return;
+    }
+    ResForkType* type = nullptr;
+    for (ResForkType& t : f->map.types)
+        if (t.type == theType) type = &t;
+    if (!type) {
+        f->map.types.push_back(ResForkType{theType, {}});
+        type = &f->map.types.back();
+    }
+    ResForkReference ref;
+    ref.id = theID;
+    ref.attributes = resChanged;
+    ref.object = theData;
+    if (name) {
+        std::memcpy(ref.name, name, size_t(name[0]) + 1);
+        ref.hasName = true;
+    }
+    type->refs.push_back(ref);
+    f->mapChanged = true;
+    Set(noErr);
+}
+
+void ChangedResource(Handle theResource) {
+    OnResource(theResource, resNotFound, [](const Where& w) {
+        if (Locked(w)) return resAttrErr;
+        w.ref->attributes |= resChanged;
+        w.file->mapChanged = true;
+        return noErr;
+    });
+}
+
+void WriteResource(Handle theResource) {
+    OnResource(theResource, resNotFound,
+               [](const Where& w) { return Unwritten(*w.ref) ? Rewrite(*w.file) : noErr; });
+}
+
+void RemoveResource(Handle theResource) {
+    OnResource(theResource, rmvResFailed, [&](const Where& w) {
+        if (Locked(w)) return rmvResFailed;
+        // Loaded so that the caller keeps the data it holds.
+        if (!*theResource && !Unwritten(*w.ref)) Load(w);
+        w.type->refs.erase(w.type->refs.begin() + (w.ref - w.type->refs.data()));
+        if (w.type->refs.empty())
+            w.file->map.types.erase(w.file->map.types.begin() +
+                                    (w.type - w.file->map.types.data()));
+        w.file->mapChanged = true;
+        return noErr;
+    });
+}
+
+StringHandle GetString(SInt16 stringID) {
+    Handle h = GetResource(FOUR_CHAR_CODE("STR "), stringID);
+    if (h && (!*h || GetHandleSize(h) < 1 || GetHandleSize(h) < Size(UInt8(**h)) + 1)) {
+        Set(mapReadErr);
+        return nullptr;
+    }
+    return reinterpret_cast<StringHandle>(h);
+}
+
+void GetIndString(Str255 theString, SInt16 strListID, SInt16 index) {
+    if (!theString) return;
+    theString[0] = 0;
+    Handle h = GetResource(FOUR_CHAR_CODE("STR#"), strListID);
+    if (!h || !*h || index < 1) return;
+    // Every length is checked against the resource's own size.
+    const UInt8* p = reinterpret_cast<const UInt8*>(*h);
+    const size_t size = size_t(GetHandleSize(h));
+    if (size < 2 || index > ReadBigEndian16(p)) return;
+    size_t at = 2;
+    for (SInt16 i = 1; i < index; ++i) {
+        if (at >= size) return;
+        at += size_t(p[at]) + 1;
+    }
+    if (at >= size || at + p[at] + 1 > size) return;
+    std::memcpy(theString, p + at, size_t(p[at]) + 1);
+}

@@ -1,0 +1,128 @@
+// Resource Manager: the chain of open resource files and the resources found through it.
+//
+// Resource files are data files in the classic layout (platform/resources/ResourceFork.h); the
+// map is read whole when a file opens and resources load into handles on demand. Open files form
+// a chain, the newest first; the current file is where lookups start, and they fall back to the
+// files opened before it. Changes reach the disk when a resource is written, the file updated or
+// closed: the whole file is then rewritten beside the old one and renamed over it, so a failed
+// write leaves the old file as it was. Every call sets ResError.
+#pragma once
+
+#include <string>
+
+#include "platform/core/MacTypes.h"
+#include "platform/files/Files.h"
+#include "platform/resources/ResourceFork.h"
+
+typedef SInt16 ResFileRefNum;
+typedef SInt16 ResID;
+typedef SInt16 ResAttributes;
+typedef SInt16 ResFileAttributes;
+typedef SInt16 ResourceIndex;
+typedef SInt16 ResourceCount;
+
+constexpr ResFileRefNum kResFileNotOpened = -1;
+
+// Attributes of a whole file's map.
+enum : ResFileAttributes {
+    mapReadOnly = 128,
+    mapCompact = 64,
+    mapChanged = 32,
+};
+
+// The program's own resource file: "Lumivar.rsrc" beside the program.
+constexpr const char* kProgramResourceFileName = "Lumivar.rsrc";
+// The folder of the running program.
+std::string ProgramFolderPath();
+// Opens the program's own resource file read-only and makes it current: the file that is current
+// when the program's code starts. The reference, or kResFileNotOpened (ResError says why).
+ResFileRefNum OpenProgramResFile();
+
+OSErr ResError();
+
+// --- Files ----------------------------------------------------------------------------------
+
+// Opening a file that is open already returns its reference; either way the file becomes
+// current. kResFileNotOpened when it cannot be opened or is no resource file (mapReadErr).
+ResFileRefNum FSpOpenResFile(const FSSpec* spec, SInt8 permission);
+ResFileRefNum FSOpenResFile(const FSRef* ref, SInt8 permission);
+// A full path, or a name in the working folder.
+ResFileRefNum OpenResFile(ConstStr255Param fileName);
+ResFileRefNum HOpenResFile(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName,
+                           SInt8 permission);
+// Either fork's name opens the data file, where resources live.
+OSErr FSOpenResourceFile(const FSRef* ref, UniCharCount forkNameLength, const UniChar* forkName,
+                         SInt8 permissions, ResFileRefNum* refNum);
+// Writes what changed and closes; the file opened before it becomes current when it was.
+void CloseResFile(ResFileRefNum refNum);
+void UpdateResFile(ResFileRefNum refNum);
+void UseResFile(ResFileRefNum refNum);
+ResFileRefNum CurResFile();
+// The file the resource belongs to; kResFileNotOpened for a handle that is no resource.
+ResFileRefNum HomeResFile(Handle theResource);
+ResFileAttributes GetResFileAttrs(ResFileRefNum refNum);
+void SetResFileAttrs(ResFileRefNum refNum, ResFileAttributes attrs);
+// The path of an open resource file; empty when refNum is not one.
+std::string GetResFilePath(ResFileRefNum refNum);
+// The next file below refNum in the chain (opened before it); kResFileNotOpened at the end.
+ResFileRefNum GetNextResourceFile(ResFileRefNum refNum);
+ResFileRefNum GetTopResourceFile();
+
+// While loading is off, lookups give empty handles that LoadResource fills.
+void SetResLoad(Boolean load);
+Boolean LMGetResLoad();
+
+// --- Finding resources ----------------------------------------------------------------------
+
+// From the current file down the chain; the 1 calls look in the current file only. A resource
+// found twice gives the same handle.
+Handle GetResource(ResType theType, ResID theID);
+Handle Get1Resource(ResType theType, ResID theID);
+Handle GetNamedResource(ResType theType, ConstStr255Param name);
+Handle Get1NamedResource(ResType theType, ConstStr255Param name);
+ResourceCount CountResources(ResType theType);
+ResourceCount Count1Resources(ResType theType);
+// index from 1, in map order (the chain's files one after the other for GetIndResource).
+Handle GetIndResource(ResType theType, ResourceIndex index);
+Handle Get1IndResource(ResType theType, ResourceIndex index);
+ResourceCount CountTypes();
+ResourceCount Count1Types();
+void GetIndType(ResType* theType, ResourceIndex index);
+void Get1IndType(ResType* theType, ResourceIndex index);
+// An id of 128 or more that no resource of the type has (in the chain, or the current file).
+ResID UniqueID(ResType theType);
+ResID Unique1ID(ResType theType);
+
+void LoadResource(Handle theResource);
+// Frees the resource's memory; a changed resource that was not written is kept (resAttrErr).
+void ReleaseResource(Handle theResource);
+// The handle stops being a resource and stays the caller's; refused (resAttrErr) for a changed
+// resource that was not written.
+void DetachResource(Handle theResource);
+void GetResInfo(Handle theResource, ResID* theID, ResType* theType, Str255 name);
+// A null name keeps the name.
+void SetResInfo(Handle theResource, ResID theID, ConstStr255Param name);
+ResAttributes GetResAttrs(Handle theResource);
+void SetResAttrs(Handle theResource, ResAttributes attrs);
+long GetResourceSizeOnDisk(Handle theResource);
+long GetMaxResourceSize(Handle theResource);
+
+// --- Changing resources ---------------------------------------------------------------------
+
+// Adds a handle that is no resource yet to the current file, as changed.
+void AddResource(Handle theData, ResType theType, ResID theID, ConstStr255Param name);
+void ChangedResource(Handle theResource);
+// Writes the resource's file when the resource changed.
+void WriteResource(Handle theResource);
+// Takes the resource out of its file's map; the handle stays the caller's.
+void RemoveResource(Handle theResource);
+
+// --- Strings --------------------------------------------------------------------------------
+
+// 'STR ' resources.
+StringHandle GetString(SInt16 stringID);
+// Entry index (from 1) of 'STR#' list strListID; empty when either is missing.
+void GetIndString(Str255 theString, SInt16 strListID, SInt16 index);
+
+// Leaves every resource file: writes what changed and closes them all.
+void CloseAllResFiles();

@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/core/ByteOrder.h"
+#include "platform/core/MacErrors.h"
+#include "platform/core/MacMemory.h"
+#include "platform/resources/Resources.h"
+#include "platform/testing/ProgramResources.h"
+#include "platform/testing/TempFolder.h"
+
+namespace {
+
+constexpr ResType kTest = FOUR_CHAR_CODE("TEST");
+constexpr ResType kStrList = FOUR_CHAR_CODE("STR#");
+
+std::vector<UInt8> P(const std::string& s) {
+    std::vector<UInt8> p(1, UInt8(s.size()));
+    p.insert(p.end(), s.begin(), s.end());
+    return p;
+}
+
+Handle H(const std::string& bytes) {
+    Handle h = NewHandle(Size(bytes.size()));
+    if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
+    return h;
+}
+
+std::string Text(Handle h) {
+    return h && *h ? std::string(*h, size_t(GetHandleSize(h))) : std::string();
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Resource files in a temporary folder; every test leaves the chain empty.
+class Resources : public ::testing::Test {
+protected:
+    void TearDown() override { CloseAllResFiles(); }
+
+    std::string Create(const std::string& name) {
+        std::string path = folder_ / name;
+        FSSpec spec{};
+        std::strcpy(spec.parentPath, folder_.path().c_str());
+        spec.name[0] = UInt8(name.size());
+        std::memcpy(spec.name + 1, name.data(), name.size());
+        EXPECT_EQ(FSpCreateResFile(&spec, 'LMVR', 'rsrc', 0), noErr);
+        return path;
+    }
+    ResFileRefNum Open(const std::string& path, SInt8 permission = fsRdWrPerm) {
+        FSRef ref;
+        EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr),
+                  noErr);
+        return FSOpenResFile(&ref, permission);
+    }
+    // A file holding the resources, written and closed.
+    std::string Make(const std::string& name,
+                     const std::vector<std::pair<ResID, std::string>>& resources) {
+        std::string path = Create(name);
+        ResFileRefNum f = Open(path);
+        EXPECT_NE(f, kResFileNotOpened);
+        for (auto& [id, data] : resources) {
+            AddResource(H(data), kTest, id, P(name + std::to_string(id)).data());
+            EXPECT_EQ(ResError(), noErr);
+        }
+        CloseResFile(f);
+        EXPECT_EQ(ResError(), noErr);
+        return path;
+    }
+    TestTempFolder folder_;
+};
+
+TEST_F(Resources, AChainOfThreeFilesIsSearchedFromTheCurrentOneDown) {
+    ResFileRefNum a = Open(Make("a.rsrc", {{128, "a128"}, {200, "a200"}}), fsRdPerm);
+    ResFileRefNum b = Open(Make("b.rsrc", {{128, "b128"}, {300, "b300"}}), fsRdPerm);
+    ResFileRefNum c = Open(Make("c.rsrc", {{128, "c128"}}), fsRdPerm);
+    ASSERT_NE(a, kResFileNotOpened);
+    ASSERT_NE(b, a);
+    ASSERT_NE(c, b);
+    EXPECT_EQ(CurResFile(), c);
+    EXPECT_EQ(GetTopResourceFile(), c);
+    EXPECT_EQ(GetNextResourceFile(c), b);
+    EXPECT_EQ(GetNextResourceFile(b), a);
+    EXPECT_EQ(GetNextResourceFile(a), kResFileNotOpened);
+
+    EXPECT_EQ(Text(GetResource(kTest, 128)), "c128");
+    EXPECT_EQ(Text(GetResource(kTest, 300)), "b300");
+    Handle h200 = GetResource(kTest, 200);
+    EXPECT_EQ(Text(h200), "a200");
+    EXPECT_EQ(HomeResFile(h200), a);
+    EXPECT_EQ(GetResource(kTest, 200), h200);  // found again: the same handle
+    EXPECT_EQ(Get1Resource(kTest, 300), nullptr);
+    EXPECT_EQ(ResError(), resNotFound);
+    EXPECT_EQ(CountResources(kTest), 5);
+    EXPECT_EQ(Count1Resources(kTest), 1);
+    EXPECT_EQ(Text(GetNamedResource(kTest, P("b.rsrc300").data())), "b300");
+    EXPECT_EQ(Text(GetIndResource(kTest, 4)), "a128");
+
+    UseResFile(b);
+    EXPECT_EQ(Text(GetResource(kTest, 128)), "b128");
+    EXPECT_EQ(CountResources(kTest), 4);
+    EXPECT_EQ(UniqueID(kTest), 129);
+    UseResFile(999);
+    EXPECT_EQ(ResError(), resFNotFound);
+    EXPECT_EQ(CurResFile(), b);
+
+    // Closing the current file makes the one opened before it current.
+    CloseResFile(b);
+    EXPECT_EQ(CurResFile(), a);
+    EXPECT_EQ(GetResource(kTest, 300), nullptr);
+    EXPECT_EQ(GetNextResourceFile(c), a);
+}
+
+TEST_F(Resources, AFileOpenedTwiceKeepsItsReference) {
+    std::string path = Make("twice.rsrc", {{1, "x"}});
+    ResFileRefNum first = Open(path);
+    ResFileRefNum other = Open(Make("other.rsrc", {}));
+    EXPECT_EQ(Open(path), first);
+    EXPECT_EQ(CurResFile(), first);
+    CloseResFile(first);
+    EXPECT_EQ(CurResFile(), other);
+}
+
+TEST_F(Resources, ChangesReachTheFileWhenWrittenUpdatedOrClosed) {
+    std::string path = Make("edit.rsrc", {{128, "old"}, {129, "gone"}});
+    ResFileRefNum f = Open(path);
+    Handle h = Get1Resource(kTest, 128);
+    SetHandleSize(h, 3);
+    std::memcpy(*h, "new", 3);
+    ChangedResource(h);
+    EXPECT_EQ(ResError(), noErr);
+    // A changed resource that was not written is kept.
+    ReleaseResource(h);
+    EXPECT_EQ(ResError(), resAttrErr);
+    DetachResource(h);
+    EXPECT_EQ(ResError(), resAttrErr);
+    WriteResource(h);
+    EXPECT_EQ(ResError(), noErr);
+    EXPECT_EQ(GetResourceSizeOnDisk(h), 3);
+
+    Handle gone = Get1Resource(kTest, 129);
+    RemoveResource(gone);
+    EXPECT_EQ(ResError(), noErr);
+    EXPECT_EQ(Text(gone), "gone");  // the caller's now
+    DisposeHandle(gone);
+    SetResInfo(h, 140, P("renamed").data());
+    Handle added = H("added");
+    AddResource(added, FOUR_CHAR_CODE("NEW "), Unique1ID(FOUR_CHAR_CODE("NEW ")), nullptr);
+    AddResource(added, kTest, 1, nullptr);  // already a resource
+    EXPECT_EQ(ResError(), addResFailed);
+    UpdateResFile(f);
+    EXPECT_EQ(ResError(), noErr);
+    CloseResFile(f);
+
+    f = Open(path, fsRdPerm);
+    EXPECT_EQ(Count1Types(), 2);
+    EXPECT_EQ(Get1Resource(kTest, 129), nullptr);
+    Handle back = Get1NamedResource(kTest, P("renamed").data());
+    EXPECT_EQ(Text(back), "new");
+    ResID id = 0;
+    ResType type = 0;
+    Str255 name;
+    GetResInfo(back, &id, &type, name);
+    EXPECT_EQ(id, 140);
+    EXPECT_EQ(type, kTest);
+    EXPECT_EQ(Text(Get1Resource(FOUR_CHAR_CODE("NEW "), 128)), "added");
+    ReleaseResource(back);
+    EXPECT_EQ(ResError(), noErr);
+    EXPECT_EQ(Text(Get1Resource(kTest, 140)), "new");  // loaded again
+}
+
+TEST_F(Resources, AReadOnlyFileRefusesChangesAndStaysAsItWas) {
+    std::string path = Make("ro.rsrc", {{128, "keep"}});
+    std::string before = ReadFile(path);
+    ResFileRefNum f = Open(path, fsRdPerm);
+    Handle h = Get1Resource(kTest, 128);
+    ChangedResource(h);
+    EXPECT_EQ(ResError(), resAttrErr);
+    AddResource(H("x"), kTest, 5, nullptr);
+    EXPECT_EQ(ResError(), wrPermErr);
+    RemoveResource(h);
+    EXPECT_EQ(ResError(), rmvResFailed);
+    EXPECT_TRUE(GetResFileAttrs(f) & mapReadOnly);
+    CloseResFile(f);
+    EXPECT_EQ(ReadFile(path), before);
+
+    chmod(path.c_str(), 0444);
+    if (geteuid() != 0) {  // root writes anyway
+        EXPECT_EQ(Open(path, fsRdWrPerm), kResFileNotOpened);
+        EXPECT_EQ(ResError(), permErr);
+    }
+}
+
+TEST_F(Resources, WithLoadingOffHandlesAreEmptyUntilLoaded) {
+    Open(Make("lazy.rsrc", {{128, "data"}}));
+    SetResLoad(false);
+    Handle h = Get1Resource(kTest, 128);
+    SetResLoad(true);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(*h, nullptr);
+    EXPECT_EQ(GetMaxResourceSize(h), 4);
+    LoadResource(h);
+    EXPECT_EQ(Text(h), "data");
+}
+
+TEST_F(Resources, BrokenFilesAreRefused) {
+    std::string good = ReadFile(Make("good.rsrc", {{128, "data"}}));
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"header only", good.substr(0, 256)},
+        {"cut in the map", good.substr(0, good.size() - 3)},
+        {"not a resource file", std::string(400, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = folder_ / "bad.rsrc";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        EXPECT_EQ(Open(path, fsRdPerm), kResFileNotOpened);
+        EXPECT_EQ(ResError(), mapReadErr);
+    }
+    EXPECT_EQ(OpenResFile(P(folder_ / "missing.rsrc").data()), kResFileNotOpened);
+    EXPECT_EQ(ResError(), fnfErr);
+    EXPECT_EQ(CurResFile(), kResFileNotOpened);
+}
+
+TEST_F(Resources, IndexedStringsNeverReadPastTheirList) {
+    std::string path = Create("strings.rsrc");
+    ResFileRefNum f = Open(path);
+    std::string list = std::string("\x00\x02", 2) + "\x03one" + "\x03two";
+    AddResource(H(list), kStrList, 128, nullptr);
+    // Claims three strings; the second one's length runs past the end.
+    std::string bad = std::string("\x00\x03", 2) + "\x01x" + "\x09short";
+    AddResource(H(bad), kStrList, 129, nullptr);
+    std::string str = "\x05hello";
+    AddResource(H(str), FOUR_CHAR_CODE("STR "), 128, nullptr);
+    AddResource(H("\x09short"), FOUR_CHAR_CODE("STR "), 129, nullptr);
+    UpdateResFile(f);
+
+    struct Case {
+        SInt16 list, index;
+        const char* text;
+    } cases[] = {
+        {128, 1, "one"}, {128, 2, "two"}, {128, 3, ""}, {128, 0, ""},
+        {129, 1, "x"},   {129, 2, ""},    {129, 3, ""}, {130, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.list) + "/" + std::to_string(c.index));
+        Str255 s;
+        s[0] = 9;
+        GetIndString(s, c.list, c.index);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(s + 1), s[0]), c.text);
+    }
+    StringHandle hello = GetString(128);
+    ASSERT_NE(hello, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(*hello + 1), (*hello)[0]), "hello");
+    EXPECT_EQ(GetString(129), nullptr);
+    EXPECT_EQ(ResError(), mapReadErr);
+}
+
+TEST_F(Resources, TheProgramsCompiledResourcesJoinTheChain) {
+    ResFileRefNum program = OpenProgramResourcesForTest();
+    ASSERT_NE(program, kResFileNotOpened);
+    // A settings file over it with its own list 1, and a document file with nothing of it.
+    std::string settings = Create("settings.rsrc");
+    ResFileRefNum s = Open(settings);
+    AddResource(H(std::string("\x00\x01", 2) + "\x07mine #1"), kStrList, 1, nullptr);
+    ResFileRefNum d = Open(Make("doc.rsrc", {{128, "doc"}}));
+    ASSERT_EQ(CurResFile(), d);
+
+    Str255 text;
+    GetIndString(text, 1, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "mine #1");
+    GetIndString(text, 12001, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "DejaVu Sans");
+    UseResFile(program);
+    GetIndString(text, 1, 7);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]),
+              "Name the new resource file:");
+    EXPECT_EQ(Get1Resource(kTest, 128), nullptr);
+    UseResFile(s);
+    EXPECT_EQ(HomeResFile(GetResource(FOUR_CHAR_CODE("ALRT"), 6)), program);
+
+    // The compiled layouts.
+    Handle alert = GetResource(FOUR_CHAR_CODE("ALRT"), 6);
+    ASSERT_EQ(GetHandleSize(alert), 12);
+    const UInt8* a = reinterpret_cast<UInt8*>(*alert);
+    EXPECT_EQ(ReadBigEndian16(a), 40);       // top
+    EXPECT_EQ(ReadBigEndian16(a + 6), 440);  // right
+    EXPECT_EQ(ReadBigEndian16(a + 8), 6);    // item list
+    EXPECT_EQ(ReadBigEndian16(a + 10), 0x5555);
+    Handle items = GetResource(FOUR_CHAR_CODE("DITL"), 146);
+    const UInt8* di = reinterpret_cast<UInt8*>(*items);
+    EXPECT_EQ(ReadBigEndian16(di), 3);  // four items
+    EXPECT_EQ(di[2 + 12], 4);           // the first is a button
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(di + 2 + 14), di[2 + 13]), "OK");
+    EXPECT_EQ(GetHandleSize(GetResource(FOUR_CHAR_CODE("CURS"), 128)), 68);
+    Handle marquee = GetResource(FOUR_CHAR_CODE("PAT#"), 1);
+    ASSERT_EQ(GetHandleSize(marquee), 2 + 8 * 8);
+    EXPECT_EQ(ReadBigEndian16(*marquee), 8);
+    EXPECT_EQ(UInt8((*marquee)[2]), 0xF0);
+}
+
+// The compiler run on text written for the case; its exit status and what it says.
+struct Compile {
+    int status;
+    std::string message;
+    bool wrote;
+};
+
+Compile RunCompiler(const TestTempFolder& folder, const std::string& text) {
+    std::string input = folder / "in.txt", output = folder / "out.rsrc", log = folder / "log.txt";
+    std::remove(output.c_str());
+    std::ofstream(input, std::ios::binary | std::ios::trunc) << text;
+    std::string command = std::string(LUMIVAR_RESOURCE_COMPILER) + " '" + output + "' '" + input +
+                          "' 2>'" + log + "'";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(log),
+            access(output.c_str(), F_OK) == 0};
+}
+
+TEST(ResourceCompiler, BadTextIsRefusedWithItsLineAndNothingWritten) {
+    TestTempFolder folder;
+    struct Case {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"STR# 1 {\n \"a\"\n \"unterminated\n}", "in.txt:3: unterminated string"},
+        {"XYZ 1 { }", "in.txt:1: unknown resource type \"XYZ\""},
+        {"STR 1 { \"a\" }\n\nSTR 1 { \"b\" }", "in.txt:3: 'STR ' 1 is defined twice"},
+        {"ALRT 2 { bounds 1 2 3 }", "expected a number"},
+        {"ALRT 2 { items 3 }", "an alert needs bounds and items"},
+        {"DITL 5 { slider 1 2 3 4 }", "unknown dialog item \"slider\""},
+        {"'TRSL' 1 { int8 300 }", "number 300 out of range"},
+        {"'TRSL' 1 { hex \"0g\" }", "hex holds only hex digits"},
+        {"CURS 1 { hotspot 1 1 rows \"...\" }", "each row holds 16 characters"},
+        {"MENU 3 { item \"x\" key \"ab\" }", "string longer than 1 bytes"},
+        {"STR 1 { \"a\" ", "unexpected end of file"},
+        {"STR 40000 { \"a\" }", "out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Compile r = RunCompiler(folder, c.text);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
+        EXPECT_FALSE(r.wrote);
+    }
+    Compile ok = RunCompiler(
+        folder, "'TRSL' 7 \"t\" purgeable { int16 -1 fourcc 'abcd' pstring \"\\x41\" even }");
+    EXPECT_EQ(ok.status, 0) << ok.message;
+    EXPECT_TRUE(ok.wrote);
+}
+
+}  // namespace
