@@ -4,10 +4,19 @@
 //   BM_StackComposite     pb_get_composited, one call per row of the view
 //   BM_StackPeer          the peer: the base copied, then 20 composites of premultiplied copies
 //   BM_StackRatio         both, timed in turn: pixels per second of each and ours / peer
+//   BM_NormalStackRatio   the same with every layer normal, against the peer's OVER applied
+//                         in bands of rows as the display draws them
+//   BM_ReadOnceRatio      the mixed stack against a kernel that only reads every layer's rows
+//                         once, in place in the tiles: the memory bound of the stack
+//   BM_RedrawRatio/<n>    n x n rectangles, as a redraw asks for them, against the whole view:
+//                         time per pixel of the small ones over that of the large one
+// The peer's bands (kBand rows) keep its destination in cache as our rows keep ours.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -63,7 +72,7 @@ struct Stack {
     std::vector<UInt32> base;
     std::vector<LayerSpec> layers;
 
-    Stack() {
+    explicit Stack(bool all_normal) {
         ITileManager::finalize();
         ITileManager::instance()->init_tiles();
         HostInfoStorage::absorption_table = Zoziruva::getAbsorptionTable();
@@ -77,7 +86,7 @@ struct Stack {
             RIP_pb_put(doc->pd, short(kViewTop + y), kViewLeft, kView,
                        base.data() + size_t(y) * kView);
         for (int i = 0; i < kLayers; ++i) {
-            const Method& m = kMethods[i % std::size(kMethods)];
+            const Method& m = all_normal ? kMethods[0] : kMethods[i % std::size(kMethods)];
             LayerSpec spec{m.method, m.peer_op, kOpacities[i % 3],
                            OwnMask(i % 3 == 2 ? (i / 3) % 3 : kMask),
                            std::vector<UInt32>(size_t(kView) * kView)};
@@ -97,10 +106,23 @@ struct Stack {
     }
 };
 
-Stack& TheStack() {
-    static Stack s;
-    return s;
+// One stack at a time: each holds 20 layers of 4096 x 4096.
+Stack& TheStack(bool all_normal = false) {
+    static Stack* s = nullptr;
+    static bool normal = false;
+    if (!s || normal != all_normal) {
+        if (s) {
+            canvas::main_buffer = nullptr;
+            dispose_picture(s->doc);
+            delete s;
+        }
+        s = new Stack(all_normal);
+        normal = all_normal;
+    }
+    return *s;
 }
+
+constexpr short kBand = 32;
 
 void CompositeOurs(Stack& s, std::vector<UInt32>& out) {
     for (short y = 0; y < kView; ++y)
@@ -109,6 +131,29 @@ void CompositeOurs(Stack& s, std::vector<UInt32>& out) {
 }
 
 constexpr int64_t kPixels = int64_t(kView) * kView;
+
+// Ours and the other side timed in turn in every iteration: each one's pixels per second and
+// the other's time over ours.
+template <class Ours, class Other>
+void TimeInTurn(benchmark::State& state, Ours ours, Other other, const std::string& name) {
+    double t_ours = 0, t_other = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        ours();
+        benchmark::ClobberMemory();
+        const auto t1 = Clock::now();
+        other();
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        t_ours += std::chrono::duration<double>(t1 - t0).count();
+        t_other += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = double(state.iterations()) * double(kPixels);
+    state.counters["ours_px_per_s"] = n / t_ours;
+    state.counters[name + "_px_per_s"] = n / t_other;
+    state.counters["ours_over_" + name] = t_other / t_ours;
+}
 
 void BM_StackComposite(benchmark::State& state) {
     Stack& s = TheStack();
@@ -154,11 +199,12 @@ struct Peer {
             if (m) pixman_image_unref(m);
         pixman_image_unref(dst_image);
     }
-    void Run(const Stack& s) {
+    void Run(const Stack& s, short band = kView) {
         std::memcpy(dst.data(), s.base.data(), dst.size() * 4);
-        for (size_t i = 0; i < s.layers.size(); ++i)
-            pixman_image_composite32(pixman_op_t(s.layers[i].peer_op), src_images[i], masks[i],
-                                     dst_image, 0, 0, 0, 0, 0, 0, kView, kView);
+        for (short y = 0; y < kView; y = short(y + band))
+            for (size_t i = 0; i < s.layers.size(); ++i)
+                pixman_image_composite32(pixman_op_t(s.layers[i].peer_op), src_images[i], masks[i],
+                                         dst_image, 0, y, 0, y, 0, y, kView, band);
     }
 };
 
@@ -173,34 +219,83 @@ void BM_StackPeer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
 
-void BM_StackRatio(benchmark::State& state) {
-    Stack& s = TheStack();
+void PeerRatio(benchmark::State& state, bool all_normal, short band) {
+    Stack& s = TheStack(all_normal);
     Peer peer(s);
     std::vector<UInt32> out(static_cast<size_t>(kPixels));
-    double ours = 0, theirs = 0;
+    TimeInTurn(
+        state, [&] { CompositeOurs(s, out); }, [&] { peer.Run(s, band); }, "peer");
+}
+
+void BM_StackRatio(benchmark::State& state) { PeerRatio(state, false, kView); }
+void BM_NormalStackRatio(benchmark::State& state) { PeerRatio(state, true, kBand); }
+#endif
+
+// Reads every row of the base and of each layer once where it lies in the tiles.
+UInt32 ReadOnce(Stack& s) {
+    UInt32 acc = 0;
+    std::vector<IPictureDatabase*> planes{s.doc->pd};
+    for (queue* q = s.doc->children.next; q != &s.doc->children; q = q->next)
+        planes.push_back(static_cast<picture*>(cruiser::FromLink(q))->pd);
+    for (short y = kViewTop; y < kViewTop + kView; ++y) {
+        const short tile_row = short(y / 240), offset = short(y % 240);
+        for (IPictureDatabase* db : planes) {
+            for (int x = kViewLeft; x < kViewLeft + kView;) {
+                const int col = x / 240, start = x % 240;
+                const int n = std::min(240 - start, kViewLeft + kView - x);
+                ITile* t = db->load_tile(short(col), tile_row, false, false);
+                const UInt32* p = t->RGetData() + offset * 240 + start;
+                UInt32 a = 0;
+                for (int i = 0; i < n; ++i) a |= p[i];
+                acc ^= a;
+                x += n;
+            }
+        }
+    }
+    return acc;
+}
+
+void BM_ReadOnceRatio(benchmark::State& state) {
+    Stack& s = TheStack();
+    std::vector<UInt32> out(static_cast<size_t>(kPixels));
+    TimeInTurn(
+        state, [&] { CompositeOurs(s, out); }, [&] { benchmark::DoNotOptimize(ReadOnce(s)); },
+        "read_once");
+}
+
+// n x n rectangles tiling the view, each composited row by row, against the whole view.
+void BM_RedrawRatio(benchmark::State& state) {
+    Stack& s = TheStack();
+    const short n = short(state.range(0));
+    std::vector<UInt32> out(static_cast<size_t>(kPixels));
+    double small = 0, large = 0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        CompositeOurs(s, out);
+        for (short top = 0; top < kView; top = short(top + n))
+            for (short left = 0; left < kView; left = short(left + n))
+                for (short y = 0; y < n; ++y)
+                    pb_get_composited(s.doc, short(kViewTop + top + y), short(kViewLeft + left), n,
+                                      out.data() + size_t(top + y) * kView + left, false, false,
+                                      false);
         benchmark::DoNotOptimize(out.data());
         const auto t1 = Clock::now();
-        peer.Run(s);
-        benchmark::DoNotOptimize(peer.dst.data());
+        CompositeOurs(s, out);
+        benchmark::DoNotOptimize(out.data());
         const auto t2 = Clock::now();
-        ours += std::chrono::duration<double>(t1 - t0).count();
-        theirs += std::chrono::duration<double>(t2 - t1).count();
+        small += std::chrono::duration<double>(t1 - t0).count();
+        large += std::chrono::duration<double>(t2 - t1).count();
     }
-    const double n = double(state.iterations()) * double(kPixels);
-    state.counters["ours_px_per_s"] = n / ours;
-    state.counters["peer_px_per_s"] = n / theirs;
-    state.counters["ours_over_peer"] = theirs / ours;
+    state.counters["small_over_large_per_px"] = small / large;
 }
-#endif
 
 BENCHMARK(BM_StackComposite)->Unit(benchmark::kMillisecond);
 #ifdef LUMIVAR_HAVE_PIXMAN
 BENCHMARK(BM_StackPeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StackRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalStackRatio)->Unit(benchmark::kMillisecond);
 #endif
+BENCHMARK(BM_ReadOnceRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawRatio)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
 
 }  // namespace

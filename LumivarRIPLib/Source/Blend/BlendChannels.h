@@ -22,6 +22,12 @@ RIP_BLEND_INLINE UInt32 Div255(UInt32 x) {
     return q - (q * 255u > x);
 }
 RIP_BLEND_INLINE UInt32 Div510(UInt32 x) { return Div255(x) >> 1; }
+// The same quotients without a multiply, so that the wider vector loops stay cheap: exact for
+// 0 <= x < 65535, and with the one correction below for the whole range of Div255.
+RIP_BLEND_INLINE UInt32 Div255Short(UInt32 x) { return (x + 1u + (x >> 8)) >> 8; }
+RIP_BLEND_INLINE UInt32 Div255Shifts(UInt32 x) {
+    return ((x + (x >> 8) + (x >> 16) + 1u) >> 8) + (x == 65535u);
+}
 
 RIP_BLEND_INLINE UInt32 Red(UInt32 w) { return (w >> 16) & 0xFFu; }
 RIP_BLEND_INLINE UInt32 Green(UInt32 w) { return (w >> 8) & 0xFFu; }
@@ -36,14 +42,15 @@ RIP_BLEND_INLINE UInt32 Luminance(UInt32 w) {
 
 RIP_BLEND_INLINE UInt32 Multiply(UInt32 d, UInt32 s) { return (d * s) >> 8; }
 RIP_BLEND_INLINE UInt32 Screen(UInt32 d, UInt32 s) {
-    return 255u - Div255((255u - s) * (255u - d));
+    return 255u - Div255Short((255u - s) * (255u - d));
 }
 RIP_BLEND_INLINE UInt32 Overlay(UInt32 d, UInt32 s) {
-    return d >= 128u ? 255u - Div255((511u - 2u * d) * (255u - s)) : Div255(2u * d * s);
+    return d >= 128u ? 255u - Div255Shifts((511u - 2u * d) * (255u - s)) : Div255Shifts(2u * d * s);
 }
 RIP_BLEND_INLINE UInt32 HardLight(UInt32 d, UInt32 s) { return Overlay(s, d); }
 RIP_BLEND_INLINE UInt32 SoftLight(UInt32 d, UInt32 s) {
-    return s >= 128u ? d + Div510((s - 128u) * (255u - d)) : d - Div510((128u - s) * d);
+    return s >= 128u ? d + (Div255Short((s - 128u) * (255u - d)) >> 1)
+                     : d - (Div255Short((128u - s) * d) >> 1);
 }
 RIP_BLEND_INLINE UInt32 Darken(UInt32 d, UInt32 s) { return s < d ? s : d; }
 RIP_BLEND_INLINE UInt32 Lighten(UInt32 d, UInt32 s) { return s > d ? s : d; }

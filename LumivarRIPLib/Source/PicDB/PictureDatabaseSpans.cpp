@@ -108,7 +108,13 @@ void IPictureDatabase::read_run(int fixed, int from, int count, UInt32* out, boo
                   } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
                       const UInt32* d = pin.get()->RGetData();
                       if (alongRow) {
-                          std::memcpy(out + pos, d + fixedOff * kTileSize + start, size_t(len) * 4);
+                          const UInt32* run = d + fixedOff * kTileSize + start;
+                          std::memcpy(out + pos, run, size_t(len) * 4);
+                          // Rows are read one after another, across many tiles at once: more
+                          // runs than the hardware follows, so the next row is asked for now.
+                          if (fixedOff + 1 < kTileSize)
+                              for (int b = 0; b < len; b += 16)
+                                  __builtin_prefetch(run + kTileSize + b, 0, 3);
                       } else {
                           d += start * kTileSize + fixedOff;
                           for (int i = 0; i < len; ++i) out[pos + i] = d[i * kTileSize];
