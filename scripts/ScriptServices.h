@@ -10,6 +10,15 @@ struct ScriptServices {
     void (*error)(const char* message);
     // Item n of the scripting error list, shown to the user (script_error_text gives the texts).
     void (*error_scripting)(short n);
+    // Alert text parameter n (0 to 3) for the next alert; a C string.
+    void (*param_text)(short n, const char* text);
+    // Item `item` of string list `list` as a Pascal string (empty when there is none).
+    void (*get_index_string)(unsigned char* out, short list, short item);
+    // The progress display: a Pascal-string title; progress 0 to 65,535, true when the user
+    // asked to abort (with aborting allowed); the end.
+    void (*wk_start)(const unsigned char* title);
+    bool (*wk_fraction)(unsigned short fraction, bool allow_abort);
+    void (*wk_done)();
 };
 
 void install_script_services(const ScriptServices* services);  // null removes them all

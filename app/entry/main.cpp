@@ -31,6 +31,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "scripts/text/ScriptTextInput.h"
 #include "tools/commands/CloneCommands.h"
 #include "tools/cursor/CCursor.h"
 
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
     install_undo();
     install_script_shell_services();
     install_water_color_scripts();
-    if (!initialize_scripts()) return end_program(1);
+    if (!initialize_scripts() || !init_parsing()) return end_program(1);
     load_menus();
     InstallApplicationEventHandlerOnAppTarget();
     return end_program(0);

@@ -10,6 +10,15 @@ constexpr short kScriptingErrorList = 32;
 constexpr short kMessageAlert = 6;
 
 void show_stop_alert(short n) { stop_alrt(n); }
+
+void set_param_text(short n, const char* text) {
+    if (n < 0 || n > 3 || !text) return;
+    Str255 p;
+    c2pstrcpy(p, text);
+    ConstStr255Param texts[4] = {nullptr, nullptr, nullptr, nullptr};
+    texts[n] = p;
+    ParamText(texts[0], texts[1], texts[2], texts[3]);
+}
 }  // namespace
 
 void error(const char* message) {
@@ -37,6 +46,7 @@ void error_scripting(short n) {
 }
 
 void install_script_shell_services() {
-    static const ScriptServices services{show_stop_alert, error, error_scripting};
+    static const ScriptServices services{show_stop_alert, error,   error_scripting, set_param_text,
+                                         GetIndexString,  nullptr, nullptr,         nullptr};
     install_script_services(&services);
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "scripts/ScriptServices.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/registry/ScriptHandlerRows.h"
 
 namespace {
 
@@ -28,6 +30,15 @@ std::vector<keyword_table_entry> kw_table;
 short n_kw_table = 0;
 std::string script_keywords;
 std::vector<script_handler> installed_handlers;
+
+// While an installed handler is asked which operation it registers, its registrations are
+// noted here instead of being stored.
+bool probing = false;
+struct probe_result {
+    short token = -1;
+    short parameter = -1;
+};
+probe_result probe;
 
 void alert(short n) {
     if (script_services().stop_alert) script_services().stop_alert(n);
@@ -60,6 +71,10 @@ constexpr short kReservedParameters[] = {5, 6, 40};
 }  // namespace
 
 void register_token(short token, script_handler handler, short requirements) {
+    if (probing) {
+        if (probe.token < 0) probe.token = token;
+        return;
+    }
     if (token < 0 || token >= kTokenCount || to_table.empty()) {
         alert(460);
         return;
@@ -74,6 +89,7 @@ void register_token(short token, script_handler handler, short requirements) {
 }
 
 void register_token_flags(short token, short flags) {
+    if (probing) return;
     if (token < 0 || token >= kTokenCount || to_table.empty()) {
         alert(460);
         return;
@@ -82,6 +98,10 @@ void register_token_flags(short token, short flags) {
 }
 
 void register_parameter_number(short number, script_handler handler, bool is_long) {
+    if (probing) {
+        if (probe.parameter < 0) probe.parameter = number;
+        return;
+    }
     if (number < 0 || number >= kParameterCount || pn_table.empty()) {
         alert(462);
         return;
@@ -96,6 +116,7 @@ void register_parameter_number(short number, script_handler handler, bool is_lon
 }
 
 void register_keyword(const char* text, script_handler handler) {
+    if (probing) return;
     if (n_kw_table >= kKeywordCapacity) {
         alert(458);
         return;
@@ -104,6 +125,7 @@ void register_keyword(const char* text, script_handler handler) {
 }
 
 void register_keyword_alternate(const char* text, script_handler handler, bool alternate) {
+    if (probing) return;
     if (n_kw_table >= kKeywordCapacity) {
         alert(458);
         return;
@@ -133,8 +155,37 @@ bool initialize_scripts() {
     n_kw_table = 0;
     for (short t : kReservedTokens) to_table[size_t(t)].requirements = kTokenReserved;
     for (short p : kReservedParameters) pn_table[size_t(p)].flags = kParameterReserved;
-    for (script_handler h : installed_handlers)
-        if (h) h(kScriptRegister, nullptr, nullptr, nullptr, false);
+
+    // Which operation each installed handler registers.
+    std::vector<probe_result> owns(installed_handlers.size());
+    probing = true;
+    for (size_t i = 0; i < installed_handlers.size(); ++i) {
+        probe = {};
+        if (installed_handlers[i])
+            installed_handlers[i](kScriptRegister, nullptr, nullptr, nullptr, false);
+        owns[i] = probe;
+    }
+    probing = false;
+    std::vector<bool> called(installed_handlers.size(), false);
+    for (int row = 0; row < kScriptTableRowCount; ++row) {
+        const script_table_row& r = kScriptTableRows[row];
+        script_handler own = nullptr;
+        for (size_t i = 0; i < installed_handlers.size() && !own; ++i) {
+            const short n = r.parameter ? owns[i].parameter : owns[i].token;
+            if (installed_handlers[i] && !called[i] && n == r.number) {
+                own = installed_handlers[i];
+                called[i] = true;
+            }
+        }
+        if (own)
+            own(kScriptRegister, nullptr, nullptr, nullptr, false);
+        else
+            register_table_row(row, stand_in_handler(row));
+    }
+    // Handlers of operations the table does not hold register last.
+    for (size_t i = 0; i < installed_handlers.size(); ++i)
+        if (installed_handlers[i] && !called[i])
+            installed_handlers[i](kScriptRegister, nullptr, nullptr, nullptr, false);
     return true;
 }
 
@@ -163,6 +214,44 @@ script_handler script_keyword_handler(const char* text, bool* alternate) {
 }
 
 short script_keyword_count() { return n_kw_table; }
+
+const char* script_keyword_at(short index, script_handler* handler, bool* alternate) {
+    if (index < 0 || index >= n_kw_table) return nullptr;
+    const keyword_table_entry& e = kw_table[size_t(index)];
+    if (handler) *handler = e.handler;
+    if (alternate) *alternate = e.alternate != 0;
+    return keyword_text(e);
+}
+
+script_handler script_parameter_handler(short number, bool* is_long) {
+    if (number < 0 || number >= kParameterCount || pn_table.empty()) return nullptr;
+    const parameter_table_entry& e = pn_table[size_t(number)];
+    if (is_long) *is_long = e.flags & kParameterLong;
+    return e.handler;
+}
+
+script_handler script_handler_for(const token_header* header) {
+    if (!header) return nullptr;
+    if (header->token == 5 || header->token == 6) {
+        bool is_long = false;
+        script_handler h = script_parameter_handler(short(header->flags & 0xFF), &is_long);
+        return h && is_long == (header->token == 5) ? h : nullptr;
+    }
+    const token_table_entry* e = script_token_entry(header->token);
+    return e ? e->handler : nullptr;
+}
+
+namespace {
+const char* row_handler_name(short number, bool parameter) {
+    for (int row = 0; row < kScriptTableRowCount; ++row)
+        if (kScriptTableRows[row].number == number && kScriptTableRows[row].parameter == parameter)
+            return kScriptTableRows[row].handler;
+    return nullptr;
+}
+}  // namespace
+
+const char* script_token_handler_name(short token) { return row_handler_name(token, false); }
+const char* script_parameter_handler_name(short number) { return row_handler_name(number, true); }
 
 bool full_playback = false;
 bool aborted = false;

@@ -47,12 +47,25 @@ void register_keyword(const char* text, script_handler handler);
 void register_keyword_alternate(const char* text, script_handler handler, bool alternate);
 
 // The handlers that initialize_scripts calls in register mode, installed at start-up by the
-// subsystems that own them, in the order given.
+// subsystems that own them. Each is called at the place of the operation it registers in the
+// table of every operation (ScriptHandlerTable.def), so that keywords keep their order; an
+// operation whose subsystem installs no handler gets a stand-in handler (below).
 void add_script_handlers(const script_handler* handlers, int count);
 void clear_script_handlers();
 
-// Builds the tables; false when one cannot be allocated.
+// Builds the tables and registers every operation; false when a table cannot be allocated.
 bool initialize_scripts();
+
+// The stand-in handler of an operation whose own handler is not installed. It registers the
+// operation's keywords and number. A parameter reads and writes its value as text (check box,
+// pop-up or slider as a decimal number) and describes it as a list element; a token writes its
+// keyword and, when it holds data, "data" and the byte count followed by "hex_data" lines of
+// its bytes, reads that form back, and describes its data as one list element. Playing it
+// performs nothing.
+bool is_stand_in_script_handler(script_handler handler);
+// The handler name of the operation the table gives for a token or a parameter number, or null.
+const char* script_token_handler_name(short token);
+const char* script_parameter_handler_name(short number);
 // Frees the tables (tests and quitting).
 void terminate_script_tables();
 
@@ -61,6 +74,14 @@ const token_table_entry* script_token_entry(short token);
 // The handler and alternate flag of the first registration of a keyword; null when unknown.
 script_handler script_keyword_handler(const char* text, bool* alternate);
 short script_keyword_count();
+// Entry `index` of the keyword table: its text (null past the end), handler and alternate flag.
+const char* script_keyword_at(short index, script_handler* handler, bool* alternate);
+// A parameter number's handler and whether its value is 32-bit; null outside the table.
+script_handler script_parameter_handler(short number, bool* is_long);
+// The handler that reads or writes a token: for tokens 5 and 6 the handler of the parameter in
+// the low byte of the flags, which must be 32-bit for token 5 and 16-bit for token 6. Null when
+// there is none.
+script_handler script_handler_for(const token_header* header);
 
 // Playback: a script is playing back in full; the playback was aborted.
 extern bool full_playback;

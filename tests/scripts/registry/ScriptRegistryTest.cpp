@@ -1,35 +1,38 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+#include <string>
 #include <vector>
 
-#include "scripts/ScriptServices.h"
+#include "scripts/ScriptTestSupport.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptText.h"
 
 namespace {
 
-std::vector<short> gAlerts;
-
 bool handler_a(short, session_channel*, token_header*, char**, bool) { return true; }
 bool handler_b(short, session_channel*, token_header*, char**, bool) { return true; }
-bool registers(short mode, session_channel*, token_header*, char**, bool) {
+// An operation's own handler, installed by its subsystem: the stroke playback of token 69.
+bool own_stroke_playback(short mode, session_channel*, token_header*, char**, bool) {
     if (mode == kScriptRegister) {
-        register_keyword("first", registers);
-        register_token(200, registers, 0x42);
-        register_token_flags(200, 1);
+        register_keyword("stroke_playback", own_stroke_playback);
+        register_token(69, own_stroke_playback, 0x0002);
     }
+    return true;
+}
+// A handler of an operation the table does not hold.
+bool outside_the_table(short mode, session_channel*, token_header*, char**, bool) {
+    if (mode == kScriptRegister) register_keyword("outside", outside_the_table);
     return true;
 }
 
 class Registry : public ::testing::Test {
 protected:
     void SetUp() override {
-        gAlerts.clear();
-        ScriptServices s{};
-        s.stop_alert = [](short n) { gAlerts.push_back(n); };
-        install_script_services(&s);
-        const script_handler list[] = {registers};
-        add_script_handlers(list, 1);
+        install_collecting_script_services();
+        const script_handler list[] = {outside_the_table, own_stroke_playback};
+        add_script_handlers(list, 2);
         ASSERT_TRUE(initialize_scripts());
     }
     void TearDown() override {
@@ -39,54 +42,124 @@ protected:
     }
 };
 
-TEST_F(Registry, StartUpCallsTheInstalledHandlersInRegisterMode) {
-    const token_table_entry* e = script_token_entry(200);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->handler, &registers);
-    EXPECT_EQ(e->requirements, 0x42);
-    EXPECT_EQ(e->kind_flags, 1);
-    EXPECT_EQ(script_keyword_handler("first", nullptr), &registers);
-    EXPECT_EQ(script_keyword_count(), 1);
-    EXPECT_TRUE(gAlerts.empty());
+TEST_F(Registry, StartUpRegistersEveryOperation) {
+    int tokens = 0, reserved = 0;
+    for (short t = 0; t < kTokenCount; ++t) {
+        const token_table_entry* e = script_token_entry(t);
+        ASSERT_NE(e, nullptr);
+        if (e->handler) ++tokens;
+        if (e->requirements & kTokenReserved) {
+            ++reserved;
+            EXPECT_EQ(e->handler, nullptr) << t;
+        }
+    }
+    EXPECT_EQ(tokens, 293);
+    EXPECT_EQ(reserved, 53);
+    EXPECT_EQ(script_token_entry(0)->handler, nullptr);
+    EXPECT_EQ(script_token_entry(347)->handler, nullptr);
+    int parameters = 0;
+    for (short p = 0; p < kParameterCount; ++p)
+        if (script_parameter_handler(p, nullptr)) ++parameters;
+    EXPECT_EQ(parameters, 190);
+    EXPECT_EQ(script_parameter_handler(0, nullptr), nullptr);
+    EXPECT_EQ(script_parameter_handler(40, nullptr), nullptr);
+    EXPECT_EQ(script_keyword_count(), 494 + 1);  // and the one outside the table
+    EXPECT_TRUE(gScriptAlerts.empty());
+
+    struct Case {
+        short token;
+        UInt16 requirements, kind;
+    };
+    for (const Case& c : {Case{1, 0x0102, 0}, Case{19, 0, 0x0009}, Case{35, 0x0042, 0},
+                          Case{40, 0x0020, 0x0001}, Case{255, 0x0082, 0}, Case{346, 0, 0}}) {
+        EXPECT_EQ(script_token_entry(c.token)->requirements, c.requirements) << c.token;
+        EXPECT_EQ(script_token_entry(c.token)->kind_flags, c.kind) << c.token;
+    }
+    bool is_long = false;
+    ASSERT_NE(script_parameter_handler(1, &is_long), nullptr);
+    EXPECT_TRUE(is_long);
+    ASSERT_NE(script_parameter_handler(3, &is_long), nullptr);
+    EXPECT_FALSE(is_long);
+    EXPECT_STREQ(script_token_handler_name(7), "proc_color_change");
+    EXPECT_STREQ(script_parameter_handler_name(175), "proc_boost_slider");
+}
+
+TEST_F(Registry, KeywordsFindTheirHandlerAndAlternateFlag) {
+    struct Case {
+        const char* keyword;
+        short token;  // or the parameter number, negated
+        bool alternate;
+    };
+    const Case cases[] = {{"color", 7, true},
+                          {"background_color", 7, false},
+                          {"delete", 49, false},
+                          {"delete_btn", 49, true},
+                          {"hide_marquee", 29, true},
+                          {"lumivar5_open", 55, true},
+                          {"stroke_playback", 71, false},  // the first of two registrations
+                          {"n_multi_slider", -11, false},
+                          {"boost_slider", -175, false},
+                          {"transform", 346, false}};
+    for (const Case& c : cases) {
+        bool alternate = !c.alternate;
+        script_handler h = script_keyword_handler(c.keyword, &alternate);
+        script_handler expected = c.token >= 0 ? script_token_entry(c.token)->handler
+                                               : script_parameter_handler(short(-c.token), nullptr);
+        EXPECT_EQ(h, expected) << c.keyword;
+        EXPECT_EQ(alternate, c.alternate) << c.keyword;
+    }
+    // The installed handler took its own token; the table's keyword order still holds.
+    EXPECT_EQ(script_token_entry(69)->handler, &own_stroke_playback);
+    EXPECT_TRUE(is_stand_in_script_handler(script_token_entry(71)->handler));
+    EXPECT_EQ(script_keyword_handler("outside", nullptr), &outside_the_table);
+    // Every keyword of the table is found, each with a handler.
+    std::set<std::string> seen;
+    for (short i = 0; i < script_keyword_count(); ++i) {
+        script_handler h = nullptr;
+        const char* text = script_keyword_at(i, &h, nullptr);
+        ASSERT_NE(text, nullptr);
+        EXPECT_NE(h, nullptr) << text;
+        seen.insert(text);
+    }
+    EXPECT_EQ(seen.size(), size_t(494 + 1 - 2));  // two keywords are registered twice
+    EXPECT_EQ(script_keyword_at(script_keyword_count(), nullptr, nullptr), nullptr);
 }
 
 TEST_F(Registry, RefusedRegistrationsKeepTheFirstAndAlert) {
-    register_token(200, handler_a, 0);  // taken
+    script_handler undo = script_token_entry(35)->handler;
+    register_token(35, handler_a, 0);   // taken
     register_token(64, handler_a, 0);   // reserved
     register_token(348, handler_a, 0);  // out of range
     register_token(-1, handler_a, 0);
+    register_token_flags(348, 1);
     register_parameter_number(194, handler_a, true);
     register_parameter_number(40, handler_a, true);  // reserved
-    register_parameter_number(8, handler_a, true);
-    register_parameter_number(8, handler_b, false);
-    EXPECT_EQ(gAlerts, (std::vector<short>{461, 461, 460, 460, 462, 463, 463}));
-    EXPECT_EQ(script_token_entry(200)->handler, &registers);
+    register_parameter_number(8, handler_a, true);   // taken
+    EXPECT_EQ(gScriptAlerts, (std::vector<short>{461, 461, 460, 460, 460, 462, 463, 463}));
+    EXPECT_EQ(script_token_entry(35)->handler, undo);
     EXPECT_EQ(script_token_entry(64)->handler, nullptr);
 }
 
 TEST_F(Registry, KeywordsDuplicateOnlyWithoutTheAlternateForm) {
-    register_keyword("first", handler_a);  // a second entry; the first one is found
+    register_keyword("undo", handler_a);  // a second entry; the first one is found
     bool alternate = true;
-    EXPECT_EQ(script_keyword_handler("first", &alternate), &registers);
+    EXPECT_EQ(script_keyword_handler("undo", &alternate), script_token_entry(35)->handler);
     EXPECT_FALSE(alternate);
-    register_keyword_alternate("first", handler_b, true);
-    EXPECT_EQ(gAlerts, std::vector<short>{459});
+    register_keyword_alternate("undo", handler_b, true);
+    EXPECT_EQ(gScriptAlerts, std::vector<short>{459});
     register_keyword_alternate("other", handler_b, true);
     EXPECT_EQ(script_keyword_handler("other", &alternate), &handler_b);
     EXPECT_TRUE(alternate);
-    EXPECT_EQ(script_keyword_count(), 3);
-}
-
-TEST_F(Registry, TheKeywordTableHoldsFiveHundred) {
+    // The table holds 500: the 501st is refused.
     static char names[kKeywordCapacity][8];
     for (int i = script_keyword_count(); i < kKeywordCapacity; ++i) {
         std::snprintf(names[i], sizeof names[i], "k%d", i);
         register_keyword(names[i], handler_a);
     }
-    EXPECT_TRUE(gAlerts.empty());
+    gScriptAlerts.clear();
     register_keyword("one_more", handler_a);
     register_keyword_alternate("one_more", handler_a, false);
-    EXPECT_EQ(gAlerts, (std::vector<short>{458, 458}));
+    EXPECT_EQ(gScriptAlerts, (std::vector<short>{458, 458}));
     EXPECT_EQ(script_keyword_handler("one_more", nullptr), nullptr);
 }
 

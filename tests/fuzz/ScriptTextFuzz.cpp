@@ -1,0 +1,53 @@
+// Hostile script text: the input is read as a script text file into a recording, with every
+// operation registered, and what was recorded is written back as text. Nothing may read or
+// write outside its buffers, loop or leak.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "FuzzFolder.h"
+#include "platform/core/MacMemory.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "scripts/text/ScriptTextOutput.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = initialize_scripts() && init_parsing();
+    if (!ready) return 0;
+    const std::string path = FuzzFolder() + "/input.txt";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    session_channel* c = token_start(0, 1);
+    if (!c) return 0;
+    text_file_to_session(c, path.c_str());
+    // Back to text, token by token, from what the recording holds.
+    session_channel r{};
+    r.readable = c->capacity - c->room;
+    r.buffer = NewHandle(r.readable);
+    if (!r.buffer) return 0;
+    std::memcpy(*r.buffer, *c->buffer, size_t(r.readable));
+    r.cursor = *r.buffer;
+    r.flags = kChannelLastChunk;
+    r.next_id = 1;
+    ochan = std::fopen("/dev/null", "w");
+    for (;;) {
+        token_header h{};
+        if (session_get_bytes(&r, reinterpret_cast<char*>(&h), 8, kElementHeader) != 0) break;
+        script_handler handler = script_handler_for(&h);
+        if (!handler || !handler(kScriptTokenToText, &r, &h, nullptr, false)) break;
+    }
+    if (ochan) std::fclose(ochan);
+    ochan = nullptr;
+    session_term(&r);
+    kill_all_sessions();
+    unlink(path.c_str());
+    return 0;
+}
