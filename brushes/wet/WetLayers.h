@@ -2,25 +2,10 @@
 // depth plane, and the watercolour and liquid-ink layers with their extra planes.
 #pragma once
 
+#include "brushes/wet/DigitalWet.h"
 #include "document/DocumentServices.h"
 #include "brushes/wet/WaterColorLayer.h"
 #include "document/layers/Cruiser.h"
-
-class DigitalWet {
-public:
-    DigitalWet() = default;
-    DigitalWet(const DigitalWet&) = default;
-    virtual ~DigitalWet() = default;
-
-    // True while the picture holds no wet paint.
-    bool AllDry() const {
-        return wet_rect.bottom <= wet_rect.top || wet_rect.right <= wet_rect.left;
-    }
-    // The part of the picture that holds wet paint (top, left, bottom, right).
-    Rect GetWetRect() const { return wet_rect; }
-
-    Rect wet_rect{0, 0, 0, 0};
-};
 
 // Gives p an impasto depth plane when it lacks one; false when it cannot be had.
 bool create_impasto_db(picture* p);

@@ -71,6 +71,11 @@ public:
     static cruiser* FromLink(queue* l) {
         return reinterpret_cast<cruiser*>(reinterpret_cast<char*>(l) - offsetof_link());
     }
+    // Its inverse, for a place in a list kept as FromLink(l->link.previous): at the front of a
+    // list that is the list's head, no object, so the link is found without reading one.
+    static queue* LinkOf(cruiser* c) {
+        return reinterpret_cast<queue*>(reinterpret_cast<char*>(c) + offsetof_link());
+    }
 
     // The layer object that editing operations act on.
     static cruiser* active_cruiser;

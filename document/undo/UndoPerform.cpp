@@ -170,7 +170,7 @@ void layer_removed_undo(undo_stack_entry* e, canvas* doc) {
     make_current(doc, l);
     doc->mask_used = e->saved_mask_used;
     doc->mask_inverted = e->saved_mask_inverted;
-    insqueue(&e->saved_neighbour->link, &l->link);
+    insqueue(cruiser::LinkOf(e->saved_neighbour), &l->link);
     e->saved_neighbour = l;
     e->saved_layer = nullptr;
     recompute_outer_group(doc, doc->floating_picture);
@@ -430,7 +430,7 @@ void perform_regrouping(undo_stack_entry* e, canvas* doc) {
             });
             if (e->saved_layer && e->saved_neighbour) {
                 unlink_layer(e->saved_layer);
-                insqueue(&e->saved_neighbour->link, &e->saved_layer->link);
+                insqueue(cruiser::LinkOf(e->saved_neighbour), &e->saved_layer->link);
                 compute_group_rect(e->saved_layer);
             }
             e->kind = 13;
@@ -638,7 +638,7 @@ void undo_redo_inner(undo_stack_entry* e) {
             if (!l || !l->link.next || !e->saved_neighbour) break;
             cruiser* before = cruiser::FromLink(l->link.previous);
             remqueue(&l->link);
-            insqueue(&e->saved_neighbour->link, &l->link);
+            insqueue(cruiser::LinkOf(e->saved_neighbour), &l->link);
             e->saved_neighbour = before;
             recompute_outer_group(doc, l);
             layers_changed();

@@ -132,7 +132,8 @@ TEST(TKVArray, CopiesAndSpaceChanges) {
     EXPECT_EQ(b.GetElemCount(), 50u);
     EXPECT_EQ(b[49], 49);
     EXPECT_NE(b.BaseAddress(), a.BaseAddress());
-    b = b;
+    const TKVArray<UInt16>& same = b;
+    b = same;  // assignment to itself keeps the elements
     EXPECT_EQ(b[49], 49);
     ASSERT_TRUE(a.SetElemSpace(20));
     EXPECT_EQ(a.GetElemCount(), 20u);

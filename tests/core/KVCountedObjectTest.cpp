@@ -48,7 +48,8 @@ TEST_F(CountedTest, PointerAssignmentCountsNewBeforeOld) {
         EXPECT_EQ(a->Count(), 2);
         p = a;  // itself: unchanged
         EXPECT_EQ(a->Count(), 2);
-        p = p;
+        const TKVCountedPtr<Counted>& same = p;
+        p = same;
         EXPECT_EQ(a->Count(), 2);
         a->Release();  // p now holds the only reference
         p = p.operator->();
