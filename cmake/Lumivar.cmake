@@ -9,19 +9,14 @@ function(lumivar_warnings target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${LUMIVAR_WARNINGS}>)
 endfunction()
 
-if(LUMIVAR_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+# Sanitized builds (the tests); with LUMIVAR_FUZZ (clang) everything also carries coverage for
+# libFuzzer, so that one tree builds the tests and the fuzz targets.
+if(LUMIVAR_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "LUMIVAR_FUZZ needs clang (CC=clang CXX=clang++)")
 endif()
-
-# Fuzz builds (clang): everything carries coverage for libFuzzer and runs under the sanitizers.
-if(LUMIVAR_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "LUMIVAR_FUZZ needs clang (CC=clang CXX=clang++)")
-  endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined
-                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+if(LUMIVAR_SANITIZE OR LUMIVAR_FUZZ)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer $<$<BOOL:${LUMIVAR_FUZZ}>:-fsanitize=fuzzer-no-link>)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -37,7 +32,7 @@ function(lumivar_library name)
   if(NOT srcs)
     # A folder whose first sources have not landed yet still gives its target.
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-    file(WRITE ${stub} "// no sources yet\n")
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// no sources yet\n")
     set(srcs ${stub})
   endif()
   add_library(${name} STATIC ${srcs})

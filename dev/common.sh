@@ -2,14 +2,41 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # LUMIVAR_JOBS caps parallel compiles where several builds share one machine.
 jobs=${LUMIVAR_JOBS:-$(nproc 2>/dev/null || echo 8)}
-generator=()
-command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+# The compiler cache keys on paths relative to the checkout, so clones at other paths share it.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+
+# lumivar_phase <name> <command...>: runs the command and reports its wall and CPU time.
+lumivar_phase() {
+  local name=$1; shift
+  local t0=$SECONDS status=0 before after
+  before=$(lumivar_cpu_ticks)
+  "$@" || status=$?
+  after=$(lumivar_cpu_ticks)
+  printf 'time: %-9s %5d s wall, %6.0f s CPU\n' "$name" $((SECONDS - t0)) \
+    "$(awk -v a="$after" -v b="$before" -v hz="$(getconf CLK_TCK)" 'BEGIN { print (a - b) / hz }')" >&2
+  return $status
+}
+
+# User and system time of this shell's finished children, in clock ticks.
+lumivar_cpu_ticks() {
+  awk '{ print $16 + $17 }' /proc/$$/stat
+}
 
 # lumivar_build <build dir> <cmake args...>
+# A tree is configured once with the generator found then (ninja once the setup installed it),
+# and again only with the arguments given; a tree made by another compiler is made afresh.
 lumivar_build() {
   local dir=$1; shift
+  local cxx=${CXX:-}
+  if [ -n "$cxx" ] && [ -f "$dir/CMakeCache.txt" ] &&
+     ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=$(command -v "$cxx")\$" "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
   if [ ! -f "$dir/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$dir" "${generator[@]}" "$@"
+    local generator=()
+    command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+    cmake -S "$root" -B "$dir" "${generator[@]}" "$@" >/dev/null
   else
     cmake -S "$root" -B "$dir" "$@" >/dev/null
   fi

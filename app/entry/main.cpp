@@ -1,4 +1,7 @@
 // Program entry. Initialises the layers that exist and ends; the main loop joins later.
+#include <cstdio>
+#include <cstring>
+
 #include "BrushLab/commands/BrushLabCommands.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
@@ -83,9 +86,22 @@ int end_program(int status) {
     return status;
 }
 
+constexpr const char* kUsage =
+    "Usage: Lumivar [--quit-after-start] [--help]\n"
+    "Starts Lumivar: it initialises its libraries and ends (it has no window yet).\n"
+    "Without DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM it runs off screen.\n"
+    "  --quit-after-start  end once started (the program's start-up test)\n"
+    "  --help              print this and end\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     if (!PlatformStartApplication(argc, argv)) return 1;
     RandomBuffer::Init(RandomBuffer::kDefaultCount);
     // The program's own resources are the current resource file when its code starts.

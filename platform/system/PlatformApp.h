@@ -1,7 +1,9 @@
 // The process-wide application object under the toolbox layer (windows, events, fonts).
 #pragma once
 
-// Creates it once; false when no display connection can be made.
+// Creates it once. A display that is named but cannot be used ends the process with status 1
+// and one line saying why (the toolkit cannot go on without it); without any display named, the
+// application runs off screen.
 bool PlatformStartApplication(int& argc, char** argv);
 void PlatformEndApplication();
 bool PlatformApplicationRunning();

@@ -1,13 +1,47 @@
 #include <QApplication>
+#include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/system/PlatformApp.h"
 
 namespace {
 std::unique_ptr<QApplication> gApp;
+
+// What the toolkit says while it connects to the display, held back until the connection is
+// made: a display that cannot be used is then one line of ours, not its pages and an abort.
+struct HeldMessage {
+    QtMsgType type;
+    std::string category;
+    QString text;
+};
+std::vector<HeldMessage> gHeld;
+
+std::string display_name() {
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+        if (const char* value = std::getenv(name); value && *value)
+            return std::string(name) + "=" + value;
+    }
+    return "none";
 }
+
+void hold_start_up_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        gHeld.push_back({type, context.category ? context.category : "", text});
+        return;
+    }
+    // The toolkit aborts after a fatal message; end first, with the first reason it gave.
+    QString reason = gHeld.empty() ? text : gHeld.front().text;
+    reason = reason.section(QLatin1Char('\n'), 0, 0).trimmed();
+    std::fprintf(stderr, "Lumivar: cannot use the display (%s): %s\n", display_name().c_str(),
+                 reason.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+}  // namespace
 
 bool PlatformStartApplication(int& argc, char** argv) {
     if (gApp) return true;
@@ -17,7 +51,15 @@ bool PlatformStartApplication(int& argc, char** argv) {
         std::fprintf(stderr, "Lumivar: no display found; running off screen.\n");
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    QtMessageHandler previous = qInstallMessageHandler(hold_start_up_message);
     gApp = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    // Connected: what was held back is said after all.
+    for (const HeldMessage& m : gHeld) {
+        QMessageLogContext context(nullptr, 0, nullptr, m.category.c_str());
+        std::fprintf(stderr, "%s\n", qFormatLogMessage(m.type, context, m.text).toLocal8Bit().constData());
+    }
+    gHeld.clear();
     return gApp != nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "core/files/KVFile.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/testing/TempFolder.h"
+#include "tests/SourceTree.h"
 #include "tests/brushes/BrushServicesCapture.h"
 
 namespace {
@@ -56,7 +57,7 @@ protected:
 };
 
 std::string fixture(const char* name) {
-    return ReadWholeFile(std::string(LUMIVAR_TEST_DATA_DIR) + "/brushes/" + name);
+    return ReadWholeFile(TestDataPath(std::string("brushes/") + name));
 }
 
 std::string document(const std::string& value) {

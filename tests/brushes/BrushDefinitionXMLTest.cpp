@@ -14,6 +14,7 @@
 #include "brushes/BrushDefinitionXML.h"
 #include "tests/brushes/BrushServicesCapture.h"
 #include "tests/brushes/BrushVariantSample.h"
+#include "tests/SourceTree.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ ReadResult read_text(const std::string& text) {
 }
 
 std::string fixture(const char* name) {
-    return std::string(LUMIVAR_TEST_DATA_DIR) + "/brushes/" + name;
+    return TestDataPath(std::string("brushes/") + name);
 }
 
 ReadResult read_fixture(const char* name) {

@@ -50,6 +50,7 @@ TEST(ContentsManager, TheUserFolderIsUnderTheUsersDataFolder) {
 #include "core/resources/KVResourceFile.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/testing/TempFolder.h"
+#include "tests/SourceTree.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST(ContentsManager, TheShippedLibraryListsItsCategoriesAndPaintsWithItsVariant
     TestTempFolder user;
     TKVResourceFile::InitCurrentRessourceFile();
     ContentsManager& m = ContentsManager::GetInstance();
-    m.SetInstallFolder(LUMIVAR_SOURCE_DIR "/resources");
+    m.SetInstallFolder(SourceTreePath("resources"));
     m.SetUserFolder(user.path());
     install_contents_services();
     CopyCStringToPascal("Lumivar Brushes", brush_library_name);

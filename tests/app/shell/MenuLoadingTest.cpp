@@ -9,13 +9,14 @@
 #include "commands/shortcuts/SCKManager.h"
 #include "core/KVStringUTF8.h"
 #include "framework/XMLFileReading.h"
+#include "tests/SourceTree.h"
 
 namespace {
 
 class MenuLoading : public ::testing::Test {
 protected:
     void SetUp() override {
-        ContentsManager::GetInstance().SetInstallFolder(LUMIVAR_SOURCE_DIR "/resources");
+        ContentsManager::GetInstance().SetInstallFolder(SourceTreePath("resources"));
         install_localized_resources();
         CSCKManager::ResetInstance();
         ClearMenuBar();
@@ -32,7 +33,7 @@ protected:
 TEST_F(MenuLoading, TheProgramsResourcesAreFoundBesideIt) {
     TKVStringUTF8 path;
     ASSERT_TRUE(getLocalizedResource(TKVStringUTF8("ItemData.xml"), path));
-    EXPECT_EQ(std::string(path), LUMIVAR_SOURCE_DIR "/resources/ItemData.xml");
+    EXPECT_EQ(std::string(path), SourceTreePath("resources/ItemData.xml"));
     EXPECT_FALSE(getLocalizedResource(TKVStringUTF8("Missing.xml"), path));
     EXPECT_FALSE(getLocalizedResource(TKVStringUTF8("../CMakeLists.txt"), path));
     EXPECT_FALSE(getLocalizedResource(TKVStringUTF8("brushes"), path));  // a folder

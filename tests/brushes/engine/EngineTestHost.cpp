@@ -4,12 +4,13 @@
 #include "brushes/engine/StrokeEntries.h"
 #include "core/resources/KVResourceFile.h"
 #include "tests/core/files/FileTestSupport.h"
+#include "tests/SourceTree.h"
 
 void EngineTestHost::use_application_resources() {
     // Kept open for the process, as the program keeps its own.
     static struct Resources {
         TKVResourceFile file{
-            FileAt(std::string(LUMIVAR_SOURCE_DIR) + "/resources/brushes/Speckles.rsrc"), false,
+            FileAt(SourceTreePath("resources/brushes/Speckles.rsrc")), false,
             false};
         ~Resources() { TKVResourceFile::ShutDown(); }
     } resources;

@@ -2,6 +2,7 @@
 
 #include "tests/brushes/BrushServicesCapture.h"
 #include "tests/brushes/library/BrushLibraryFixture.h"
+#include "tests/SourceTree.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ protected:
         BrushLibraryTest::SetUp();
         BrushContentServices s = brush_content_services();
         s.base_folder = [](short domain) {
-            return domain == 0 ? std::string(LUMIVAR_SOURCE_DIR "/resources")
+            return domain == 0 ? SourceTreePath("resources")
                                : current()->user.path();
         };
         install_brush_content_services(&s);

@@ -6,13 +6,14 @@
 #include "commands/labels/CommandLabels.h"
 #include "commands/shortcuts/InterfaceFiles.h"
 #include "commands/table/CommandTable.h"
+#include "tests/SourceTree.h"
 
 namespace {
 
 class AuthoredFiles : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(CSCKManager::ReadSCKTable()) << CSCKManager::LastError(); }
-    InterfaceFiles files{LUMIVAR_SOURCE_DIR "/resources"};
+    InterfaceFiles files{SourceTreePath("resources")};
 };
 
 TEST_F(AuthoredFiles, EveryCommandHasAnItemAndEveryItemACommandOrABar) {
@@ -68,7 +69,7 @@ TEST_F(AuthoredFiles, ShortcutsResolveToCommandsAndBack) {
 TEST_F(AuthoredFiles, EveryItemHasALabel) {
     ClearUIItemStrings();
     ASSERT_TRUE(UIItemResourceMap::instance()->table().load(
-        TKVStringUTF8(LUMIVAR_SOURCE_DIR "/resources/MenuStrings.xml"), false, true));
+        TKVStringUTF8(SourceTreePath("resources/MenuStrings.xml")), false, true));
     for (const ItemData* item : {CSCKManager::GetItem("MenuFile|Save"), CSCKManager::GetItem("MenuFile|File")}) {
         std::wstring label;
         GetUIItemString(item->name, label);

@@ -15,6 +15,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/ProgramResources.h"
+#include "tests/SourceTree.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -271,7 +272,7 @@ TEST_F(Resources, IndexedStringsNeverReadPastTheirList) {
 }
 
 TEST_F(Resources, TheProgramsCompiledResourcesJoinTheChain) {
-    ResFileRefNum program = OpenProgramResourcesForTest();
+    ResFileRefNum program = OpenProgramResourcesForTest(ProgramResourcesPath());
     ASSERT_NE(program, kResFileNotOpened);
     // A settings file over it with its own list 1, and a document file with nothing of it.
     std::string settings = Create("settings.rsrc");
@@ -324,7 +325,7 @@ Compile RunCompiler(const TestTempFolder& folder, const std::string& text) {
     std::string input = folder / "in.txt", output = folder / "out.rsrc", log = folder / "log.txt";
     std::remove(output.c_str());
     std::ofstream(input, std::ios::binary | std::ios::trunc) << text;
-    std::string command = std::string(LUMIVAR_RESOURCE_COMPILER) + " '" + output + "' '" + input +
+    std::string command = ResourceCompilerPath() + " '" + output + "' '" + input +
                           "' 2>'" + log + "'";
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(log),

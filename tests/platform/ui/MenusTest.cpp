@@ -11,6 +11,7 @@
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
+#include "tests/SourceTree.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
@@ -456,7 +457,7 @@ TEST_F(Menus, PopUpMenusAreAnsweredForTheMenuShown) {
 }
 
 TEST_F(Menus, MenusComeFromTheProgramsResources) {
-    ResFileRefNum program = OpenProgramResourcesForTest();
+    ResFileRefNum program = OpenProgramResourcesForTest(ProgramResourcesPath());
     ASSERT_NE(program, kResFileNotOpened);
     MenuRef zoom = GetMenu(7);
     ASSERT_NE(zoom, nullptr);
