@@ -6,6 +6,7 @@
 #include "commands/menus/MenuState.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/table/CommandTable.h"
+#include "commands/update/LegacyMenuTable.h"
 #include "platform/tablet/TabletEvents.h"
 
 namespace {
@@ -24,6 +25,7 @@ bool init_interface_tables() {
 }
 
 void load_menus() {
+    init_menu_table();
     InsertContainer("MainLumivarMenuBar", true, false);
     InsertContainer("PaletteMenus", false, false);
     CSCKManager::SwitchTable("BrushCreatorShortcutKeyTable");
