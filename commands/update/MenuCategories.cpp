@@ -12,6 +12,7 @@
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "document/layers/CruiserIterator.h"
 #include "document/undo/UndoStore.h"
 #include "palettes/classic/PaletteObject.h"
 #include "tools/selector/ToolSelector.h"
@@ -93,7 +94,7 @@ short selection_category(short c, canvas* doc) {
         case 29:
             return value(s.floating && is_image(layer) && doc_flag("enclosed_by_image_group", doc));
         case 30: return value(s.floating && is_image(layer) && static_cast<picture*>(layer)->HasChildren());
-        case 31: return doc ? value(doc_flag("has_layers", doc)) : kNoChange;
+        case 31: return doc ? value(doc->HasChildren()) : kNoChange;
         case 32: return value(s.floating);
         case 33: return s.floating ? value(f.groups > 0) : kNoChange;
         case 34:
@@ -303,7 +304,7 @@ short get_update_cat_value(short c) {
         }
         case 180: {
             if (!doc) return kNoChange;
-            const short n = query_operation("count_selected_floaters", short(0), doc);
+            const short n = count_selected_floaters(doc);
             return value(n > 1 || (n == 1 && kind_of(layer) == kCruiserGroup));
         }
         case 181: return value(flag("cur_brush_look_name"));

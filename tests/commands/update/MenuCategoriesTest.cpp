@@ -84,6 +84,8 @@ TEST_F(Categories, ADocumentDecidesAndPushesAreUndoneByTheNextPass) {
     EXPECT_EQ(get_update_cat_value(101), 0);
     EXPECT_EQ(get_update_cat_value(176), 1);
     EXPECT_EQ(get_update_cat_value(177), 2);
+    EXPECT_EQ(get_update_cat_value(31), 0);   // no layers yet
+    EXPECT_EQ(get_update_cat_value(180), 0);  // nothing selected
     complete_menu_update();
     EXPECT_TRUE(Enabled(1));
     EXPECT_TRUE(Enabled(2));
