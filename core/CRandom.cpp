@@ -16,10 +16,10 @@ SInt32 eng_seed = 0;
 bool eng_started = false;
 float randfactor = 0;
 
+}  // namespace
+
 SInt32 seed = 0;
 bool random_going = false;
-
-}  // namespace
 
 SInt32 MinStdStep(SInt32 s) {
     // Schrage's form: no intermediate leaves 32 bits.

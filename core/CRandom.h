@@ -37,6 +37,10 @@ private:
     void FillJitter();
 };
 
+// The process-wide seeded generator behind rnd: its state and whether it was seeded.
+extern SInt32 seed;
+extern bool random_going;
+
 SInt32 eng_rnd();
 float urand();
 // Sets the state behind eng_rnd and urand (taken as given); the sequence goes on from it.

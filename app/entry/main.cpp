@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
     install_command_table_hooks();
     // A missing or broken interface file is reported; the program runs with what was read.
     init_interface_tables();
+    // The bristle brushes are made without their speckle table when it is missing.
+    open_brush_resources();
     install_brush_datasources(L"");
     install_undo();
     install_script_shell_services();

@@ -1,8 +1,13 @@
 #include "app/shell/BrushServices.h"
 
+#include <memory>
+
+#include "app/contents/ContentsManager.h"
 #include "app/shell/Alerts.h"
 #include "brushes/BrushFileServices.h"
 #include "brushes/engine/output/TransparencyCoding.h"
+#include "core/files/KVFile.h"
+#include "core/resources/KVResourceFile.h"
 #include "editing/fill/TransparencyMask.h"
 #include "framework/XMLFileReading.h"
 #include "platform/ui/Dialogs.h"
@@ -12,4 +17,39 @@ void install_brush_services() {
     install_brush_file_services(&services);
     static const TransparencyCoding coding{trans_mask_decode, trans_mask_load, trans_mask_store};
     install_transparency_coding(&coding);
+}
+
+namespace {
+
+// Made after the first resource file, so that it goes before the resource files' registry at
+// exit.
+std::unique_ptr<TKVResourceFile>* gBrushResources = nullptr;
+
+}  // namespace
+
+bool open_brush_resources() {
+    if (gBrushResources && *gBrushResources) return true;
+    TKVCountedPtr<TKVFile> file;
+    TKVFile::Create(&file);
+    const std::string path = ContentsManager::GetInstance().GetInstallFolder() +
+                             "/brushes/Speckles.rsrc";
+    file->SetWithFullPathName(TKVStringUTF8(path), false);
+    auto resources = std::make_unique<TKVResourceFile>(file, false, false);
+    if (!resources->IsValid()) return false;
+    // Closed at exit before the registry of resource files is let go.
+    static struct Kept {
+        std::unique_ptr<TKVResourceFile> file;
+        ~Kept() {
+            file.reset();
+            TKVResourceFile::ShutDown();
+        }
+    } kept;
+    kept.file = std::move(resources);
+    gBrushResources = &kept.file;
+    return true;
+}
+
+short brush_resource_file() {
+    return gBrushResources && *gBrushResources ? short((*gBrushResources)->GetRegistryIndex())
+                                               : short(-1);
 }

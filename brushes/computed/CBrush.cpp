@@ -27,15 +27,6 @@ bool is_canvas(picture* pic) {
 
 cruiser* as_cruiser(picture* pic) { return reinterpret_cast<cruiser*>(pic); }
 
-// The fraction of a parameter's expression at a state, 0..1.
-float fraction(BrushAnimators animator, UInt32 invert, float direction, BrushController control,
-               BrushTrackingState* state) {
-    const BrushDefinition& b = engine_bdef();
-    return get_animation_fraction(animator, (b.behavior_flags & invert) != 0, direction,
-                                  kTreatProjection, state, control) /
-           65536.0f;
-}
-
 // One channel step of the rasterisers' mixes, rounded down.
 inline SInt32 mix_channel(SInt32 s, SInt32 d, SInt64 t) {
     return d + SInt32((SInt64(s - d) * t + 32768) >> 16);
@@ -165,9 +156,7 @@ UInt32 CBrush::WellStrokeInitialize(BrushSavePnt* point, UInt32 color, bool from
 UInt32 CBrush::WellPreprocess(UInt32 brushColor, UInt32 wellColor, float resat,
                               BrushTrackingState* state) {
     if (resat == 1.0f) return brushColor;
-    const BrushDefinition& b = engine_bdef();
-    float t = resat * fraction(b.resat_animator, kInvertResaturation, b.direction_resaturation,
-                               kControlResaturation, state);
+    float t = resat * ExpressionFraction(CBrushParameter::kResaturation, state);
     if (!(t > 0)) t = 0;
     if (t > 1) t = 1;
     return mix_colors_float(wellColor, brushColor, t);
@@ -176,10 +165,32 @@ UInt32 CBrush::WellPreprocess(UInt32 brushColor, UInt32 wellColor, float resat,
 UInt32 CBrush::WellPostprocess(UInt32 color, UInt32 canvasColor, BrushTrackingState* state) {
     const BrushDefinition& b = engine_bdef();
     if (b.bleed == 0.0f) return color;
-    const float t =
-        fraction(b.bleed_animator, kInvertBleed, b.direction_bleed, kControlBleed, state) *
-        b.bleed;
+    const float t = ExpressionFraction(CBrushParameter::kBleed, state) * b.bleed;
     return t == 0.0f ? color : mix_colors_float(color, canvasColor, t);
+}
+
+float ExpressionFraction(CBrushParameter parameter, BrushTrackingState* state) {
+    const BrushDefinition& b = engine_bdef();
+    struct Row {
+        BrushAnimators animator;
+        UInt32 invert;
+        float direction;
+        BrushController control;
+    };
+    const Row rows[] = {
+        {b.radius_animator, kInvertSize, b.direction_size, kControlSize},
+        {b.angle_animator, kInvertAngle, b.direction_angle, kControlAngle},
+        {b.feature_size_animator, 0x4000, b.direction_feature, 4},
+        {b.jitter_animator, kInvertJitter, b.direction_jitter, kControlJitter},
+        {b.opacity_animator, kInvertOpacity, b.direction_opacity, kControlOpacity},
+        {b.bleed_animator, kInvertBleed, b.direction_bleed, kControlBleed},
+        {b.resat_animator, kInvertResaturation, b.direction_resaturation, kControlResaturation},
+        {b.depth_animator, kInvertDepth, b.direction_depth, kControlDepth},
+    };
+    const Row& r = rows[int(parameter)];
+    return get_animation_fraction(r.animator, (b.behavior_flags & r.invert) != 0, r.direction,
+                                  kTreatProjection, state, r.control) /
+           65536.0f;
 }
 
 UInt32 TransparencyMaskColor(UInt32 pixel) {
@@ -263,16 +274,3 @@ UInt8 NewBrushMaskMix(UInt8 src, UInt8 dst, SInt32 amount) {
 }
 
 void InitDeformableMediaWeights() {}
-
-void CDeformableBitmapBrush::InitializeDeformableMedia(SInt32, SInt32, float, float, float, float,
-                                                       float, float, float) {
-    initialized_ = true;
-    points_ = 0;
-}
-
-void CDeformableBitmapBrush::UpdateDeformableMedia(BrushTrackingState*, bool first) {
-    if (first) points_ = 0;
-    ++points_;
-}
-
-void CDeformableBitmapBrush::TerminateDeformableMedia() { initialized_ = false; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "LumivarRIPLib/Source/CPixel.h"
+#include "brushes/deformable/CDeformableBrush.h"
 #include "brushes/engine/BrushEngineTypes.h"
 #include "core/CRect.h"
 
@@ -88,6 +89,11 @@ protected:
     liquid_ink_layer* fLiquidInkLayer = nullptr;
 };
 
+// The variant parameters that follow an expression.
+enum class CBrushParameter { kSize, kAngle, kFeature, kJitter, kOpacity, kBleed, kResaturation, kDepth };
+// The expression fraction (0..1) of a parameter at a tracking state.
+float ExpressionFraction(CBrushParameter parameter, BrushTrackingState* state);
+
 // The red, green and blue of a transparency-mask pixel (the pixel itself while no coding is
 // installed).
 UInt32 TransparencyMaskColor(UInt32 pixel);
@@ -118,21 +124,3 @@ void CBrushTerminate();
 // The object of a table entry, as each class's factory makes it; null when it cannot be made.
 CBrush* CreateComputedBrush(CBrushType type, CBrushGlobals* globals);
 void InitDeformableMediaWeights();
-
-// Follows the raw points of a stroke for brushes that bend deformable bristles.
-class CDeformableBitmapBrush {
-public:
-    CDeformableBitmapBrush() = default;
-    void InitializeDeformableMedia(SInt32 dab_type, SInt32 oil_profile, float fanness,
-                                   float roundness, float profile, float length, float rigidity,
-                                   float friction, float height_min);
-    void UpdateDeformableMedia(BrushTrackingState* state, bool first);
-    void TerminateDeformableMedia();
-
-    bool initialized() const { return initialized_; }
-    SInt32 points() const { return points_; }
-
-private:
-    bool initialized_ = false;
-    SInt32 points_ = 0;
-};

@@ -1,5 +1,6 @@
 #include <new>
 
+#include "brushes/computed/CBristleBrush.h"
 #include "brushes/computed/CBrush.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 
@@ -25,7 +26,25 @@ public:
 }  // namespace
 
 CBrush* CreateComputedBrush(CBrushType type, CBrushGlobals* globals) {
-    return new (std::nothrow) CPlaceholderBrush(type, globals);
+    switch (type) {
+        case 0:
+        case 1:
+        case 9:
+        case 10:
+        case 14:
+        case 15:
+            return CBristleBrush::Create(type, globals);
+        case 6:
+        case 11:
+        case 16:
+            return CKnifeBrush::Create(type, globals);
+        case 7:
+        case 12:
+        case 17:
+            return CSprayBrush::Create(type, globals);
+        default:
+            return new (std::nothrow) CPlaceholderBrush(type, globals);
+    }
 }
 
 void CBrushInit() {

@@ -161,7 +161,7 @@ struct LumivarGlobalFunctions {
     void (*GetMixerBrushWells)(UInt32*, UInt32*, bool&);
     void (*CopyToMixerBrushWells)(UInt32*, bool);
     void (*CopyTo2DMixerBrushWells)(UInt32*);
-    void (*ChargeWellFromMixer)();
+    bool (*ChargeWellFromMixer)();
     UInt32 (*MixerWellColor)(float, float);
     bool (*RIP_memory_prep)(UInt64 bytes);
     void (*finish_batch_draw)();

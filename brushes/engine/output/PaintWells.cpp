@@ -83,6 +83,11 @@ UInt32 sample_under(const BrushDefinition& b, picture* pic, SInt16 h, SInt16 v) 
 
 Point map_clone_point(Point pt) { return pt; }
 
+void map_clone_fixed(SInt32* in, SInt32* out) {
+    out[0] = in[0];
+    out[1] = in[1];
+}
+
 UInt32 well_init(BrushSavePnt* pnt, UInt32 color, bool from_clone, bool map) {
     const BrushDefinition& b = engine_bdef();
     const SInt16 h = SInt16(pnt->h >> 16), v = SInt16(pnt->v >> 16);

@@ -406,27 +406,36 @@ Ptr compute_rectangular_pen_dab(const BrushDefinition& def, SInt32 D, SInt32, SI
     return buffer;
 }
 
-bool load_speckle_points(const void* data, unsigned long size) {
-    dispose_speckle_points();
-    if (!data || size < 2) return false;
-    const UInt8* bytes = static_cast<const UInt8*>(data);
+SInt16 speckle_record_count(const void* data, unsigned long size) {
+    if (!data || size < 2) return 0;
+    UInt16 raw;
+    std::memcpy(&raw, data, 2);
+    const SInt16 count = EndianS16_BtoN(SInt16(raw));
+    return count <= 0 || size < 2 + 12UL * UInt32(count) ? 0 : count;
+}
+
+SpeckleRecord speckle_record(const void* data, SInt32 i) {
+    const UInt8* rec = static_cast<const UInt8*>(data) + 2 + 12 * i;
     auto u32 = [](const UInt8* p) {
         UInt32 v;
         std::memcpy(&v, p, 4);
         return EndianU32_BtoN(v);
     };
-    UInt16 raw;
-    std::memcpy(&raw, bytes, 2);
-    const SInt16 count = EndianS16_BtoN(SInt16(raw));
-    if (count <= 0 || size < 2 + 12UL * UInt32(count)) return false;
+    return {u32(rec) / 4294967296.0, u32(rec + 4) / 4294967296.0, u32(rec + 8) / 4294967296.0};
+}
+
+bool load_speckle_points(const void* data, unsigned long size) {
+    dispose_speckle_points();
+    const SInt16 count = speckle_record_count(data, size);
+    if (count <= 0) return false;
     pointbuf = reinterpret_cast<SpecklePoint*>(NewPtrClear(long(count) * 64));
     if (!pointbuf) return false;
     double sum = 0;
     for (SInt32 i = 0; i < count; ++i) {
-        const UInt8* rec = bytes + 2 + 12 * i;
-        pointbuf[i].x = u32(rec) / 4294967296.0;
-        pointbuf[i].y = u32(rec + 4) / 4294967296.0;
-        sum += std::sqrt(u32(rec + 8) / 4294967296.0);
+        const SpeckleRecord r = speckle_record(data, i);
+        pointbuf[i].x = r.x;
+        pointbuf[i].y = r.y;
+        sum += std::sqrt(r.size);
     }
     npoints = count;
     avgmindist = sum / npoints;
@@ -449,17 +458,22 @@ UInt8 GetCapturedDabValueAtPosition(SInt32 u, SInt32 v, UInt8** captured_dab) {
     return penpic_get_tmap(captured_dab, SInt32(x), SInt32(y));
 }
 
-bool install_speckle_fpu() {
-    dispose_speckle_points();
+TKVResource* get_application_resource(UInt32 type, SInt16 id) {
     bool wasOpen = false;
     TKVResourceFile* app = nullptr;
     if (glbLumivar.application_rsrcid && *glbLumivar.application_rsrcid >= 0)
         app = TKVResourceFile::ResolveResFileRef(UInt32(*glbLumivar.application_rsrcid), wasOpen);
-    if (!app) return false;
+    if (!app) return nullptr;
     TKVResource* res = nullptr;
-    if (app->GetOneResource(kSpeckleResourceType, kSpeckleResourceID, &res, true) || !res)
-        return false;
+    if (app->GetOneResource(type, id, &res, true) || !res) return nullptr;
     res->Detach();
+    return res;
+}
+
+bool install_speckle_fpu() {
+    dispose_speckle_points();
+    TKVResource* res = get_application_resource(kSpeckleResourceType, kSpeckleResourceID);
+    if (!res) return false;
     const bool loaded = load_speckle_points(res->GetData(), res->GetSize());
     res->ReleaseResource();
     return loaded;

@@ -93,6 +93,17 @@ extern double s_scale;
 enum : UInt32 { kSpeckleResourceType = 'PST2' };
 enum : SInt16 { kSpeckleResourceID = 1 };
 
+// The records of a 'PST2' resource (big-endian): a count, then x, y and size of each point as
+// fractions of 2^32. The count is 0 when the bytes do not hold a whole set.
+struct SpeckleRecord {
+    double x, y, size;
+};
+SInt16 speckle_record_count(const void* data, unsigned long size);
+SpeckleRecord speckle_record(const void* data, SInt32 index);
+// A resource of the application's resource file, detached (the caller releases it), or null.
+class TKVResource;
+TKVResource* get_application_resource(UInt32 type, SInt16 id);
+
 // Takes the point set from the bytes of a 'PST2' resource (big-endian); false, with the set
 // left empty, when they do not hold a whole set.
 bool load_speckle_points(const void* data, unsigned long size);

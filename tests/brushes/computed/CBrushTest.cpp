@@ -19,6 +19,7 @@ class ComputedBrushes : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        host.use_application_resources();
         CBrushInit();
     }
     CBrush** table() { return host.fBrushes; }

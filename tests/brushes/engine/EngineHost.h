@@ -120,3 +120,7 @@ struct EngineTestHost {
     void use_application_resources();
     ~EngineTestHost();
 };
+
+// Runs the points as one stroke through the three stroke entries.
+void run_stroke(const std::vector<BrushSavePnt>& points, StrokeParams& params,
+                StructuredCloneParams& clone);

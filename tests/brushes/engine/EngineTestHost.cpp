@@ -37,15 +37,3 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::TearDown() { TerminateDeformableBitmapBrush(); }
-
-void run_stroke(const std::vector<BrushSavePnt>& points, StrokeParams& params,
-                StructuredCloneParams& clone) {
-    for (size_t i = 0; i < points.size(); ++i) {
-        BrushSavePnt p = points[i];
-        if (i == 0)
-            BrushEngine_brush_first_point(&p, params, clone, false);
-        else
-            BrushEngine_brush_next_point(&p, params, clone, false);
-    }
-    BrushEngine_brush_draw_end();
-}
