@@ -3,6 +3,7 @@
 #include "brushes/computed/CBristleBrush.h"
 #include "brushes/computed/CBrush.h"
 #include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/wet/CDigitalOilTool.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ CBrush* CreateComputedBrush(CBrushType type, CBrushGlobals* globals) {
         case 12:
         case 17:
             return CSprayBrush::Create(type, globals);
+        case CDigitalOilTool::kType:
+            return CDigitalOilTool::Create(type, globals);
         default:
             return new (std::nothrow) CPlaceholderBrush(type, globals);
     }

@@ -158,7 +158,7 @@ struct LumivarGlobalFunctions {
     void (*printable_color_check)(UInt32* colour);
     SInt16 (*get_draw_style_brush_value)();
     void (*InvalidateMixerWells)();
-    void (*GetMixerBrushWells)(UInt32*, UInt32*, bool&);
+    bool (*GetMixerBrushWells)(UInt32*, UInt32*, bool&);
     void (*CopyToMixerBrushWells)(UInt32*, bool);
     void (*CopyTo2DMixerBrushWells)(UInt32*);
     bool (*ChargeWellFromMixer)();

@@ -1,0 +1,115 @@
+// The digital oil tool: a row of bristles across the brush that carries wet paint, loaded at
+// the stroke start from the colour, the clone source, the mixer or the previous stroke's dirty
+// colours, and exchanged with the canvas along every new edge of the stroke.
+#pragma once
+
+#include "brushes/computed/CBitmapBrush.h"
+#include "brushes/wet/CColorMixTabletPoint.h"
+#include "brushes/wet/gCRandom.h"
+
+class CDigitalOilTool : public CBitmapBrush, public IRandomInitializer {
+public:
+    static constexpr int kMaxProfile = 1650;
+    static constexpr int kMixerWells = 100;
+    static constexpr CBrushType kType = 21;
+
+    // Null for every type but the oil tool's.
+    static CBrush* Create(CBrushType type, CBrushGlobals* globals);
+    CDigitalOilTool(CBrushType type, CBrushGlobals* globals);
+
+    void SetUpStroke(picture* target, canvas* doc, mask_entry* mask) override;
+    void EndStroke(CRect& changed) override;
+    UInt32 GetColor() override;
+    void SetColor(CPixel) override {}
+    void DoSetUp() override;
+    void ComputeBristles(BrushTrackingState* previous, BrushTrackingState* current,
+                         bool modifier) override;
+    void PaintFirstPoint(BrushTrackingState* previous, BrushTrackingState* current) override;
+    void PaintNextPoint(BrushTrackingState* previous, BrushTrackingState* current,
+                        bool sampleOnly, CRect& changed) override;
+    void Reset(int seed) override;
+    virtual void SetupOilParams();
+    virtual void SetupToolProfiles();
+    virtual float AddNoiseToProfile(int i);
+    virtual void LoadBrush(const CColorMixTabletPoint* point);
+    virtual void SetupGrain();
+    virtual void SetupImpasto();
+    virtual void UpsampleWellsFromMixer();
+    virtual void DownsampleWellsForMixer();
+
+    SInt32 ShiftNoise(SInt32 d) const;
+    static float GetTiltFactor(float tilt);
+    float GetProtectedRadius(float old, float wanted) const;
+
+    bool CloneSampleAroundPoint(const CColorMixTabletPoint& point, float radius);
+    void SampleCanvasPaint(const CColorMixTabletPoint& a, const CColorMixTabletPoint& b);
+    void FilterWells();
+
+    // The bristle tables; only the first fProfileSize entries are used.
+    UInt32 bristleColor[kMaxProfile];
+    UInt32 bristleColorBefore[kMaxProfile];
+    SInt32 bristleAmount[kMaxProfile];
+    SInt32 bristleAmountBefore[kMaxProfile];
+    SInt32 bristleDepth[kMaxProfile];
+    SInt32 bristleDepthBefore[kMaxProfile];
+    UInt32 dirtyColor[kMaxProfile];
+    UInt32 mixerWells[kMixerWells];
+    float profileHeight[kMaxProfile];
+    float edgeWeight[kMaxProfile];
+    float bristleNoise[kMaxProfile];
+    float edgeFalloff[kMaxProfile];
+
+    UInt32 fProfileSize = 100;
+    float fProfileSizeF = 100;
+    float fClumpiness = 0.25f;
+    SInt32 fDabPhase = 0;
+    bool fSideFlip = false;
+    gCRandom fNoise{0};
+    SInt32 fNoiseOffset = 0;
+    float fDiameter = 25, fRadius = 12.5f;
+    float fOldEdgeLength = 0, fProfilePerPixel = 0;
+    float fTrailOffAmount = 10000;
+    bool fQuadOverlapCheck = false;
+    CColorMixTabletPoint P1, P2, P3, P4, P5, P6, P7, S, C;
+    CColorMixTabletPoint H[4];
+    bool fHistoryFilled = false;
+    bool fFirstDabPending = true;
+    SInt32 fDabCount = 0;
+    SInt32 fMinFirstDistance = 6;
+    SInt32 fLoadAmount = 35000;
+    float fLoadAmountF = 35000;
+    SInt32 fWetnessAmount = 25000;
+    float fWetness = 0.25f;
+    float fGrainFactor = 0;
+    float fGrainOpenness = 0;
+    float fGrainValue = 0.5f;
+    float fViscosityAmount = 200;
+    float fTrailOff = 1.0f;
+    float fBlendAmount = 2.5f;
+    float fBristling = 1.0f;
+    float fPressureValue = 1.0f;
+    float fDepthValue = 1.0f;
+    float fDepthScale = 0, fDepthScaleRecip = 0;
+    float fOpacityValue = 1.0f;
+    float fAngle = 0;
+    bool fDirtyMode = false;
+    bool fDirtyHeld = false;
+
+private:
+    CColorMixTabletPoint TabletPoint(BrushTrackingState* state);
+    // The canvas colour under (x, y) of the target picture for the pickup, with its opacity
+    // already in the top byte's place as the canvas gives it.
+    UInt32 CanvasSample(int x, int y);
+    bool TargetHasTransparency() const;
+};
+
+// Straight colours with coverage in the top byte: top over under.
+UInt32 gPixelAlphaBlend(UInt32 top, UInt32 under);
+// Top over an opaque under; the result keeps under's alpha.
+UInt32 gPixelBlend(UInt32 top, UInt32 under);
+// Coverage and transparency are each other's inverse in the top byte.
+inline UInt32 ToggleAlpha(UInt32 pixel) { return pixel ^ 0xFF000000u; }
+struct RealPixel {
+    float alpha, red, green, blue;
+};
+RealPixel GetRealPixel(UInt32 pixel);
