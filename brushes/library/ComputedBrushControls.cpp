@@ -32,7 +32,7 @@ void rendered_brush_update() {
 
 void set_up_new_brushes() {
     CBrushGlobals* g = globals();
-    if (engine_bdef().is_computed_brush() && g && g->current) g->current->SetUp();
+    if (glbLumivar.bdef && engine_bdef().is_computed_brush() && g && g->current) g->current->SetUp();
 }
 
 void set_new_brush_seed(SInt32 seed) {

@@ -5,6 +5,7 @@
 
 #include "brushes/computed/CBitmapBrush.h"
 #include "brushes/wet/CColorMixTabletPoint.h"
+#include "brushes/wet/MixPixels.h"
 #include "brushes/wet/gCRandom.h"
 
 class CDigitalOilTool : public CBitmapBrush, public IRandomInitializer {
@@ -102,14 +103,3 @@ private:
     UInt32 CanvasSample(int x, int y);
     bool TargetHasTransparency() const;
 };
-
-// Straight colours with coverage in the top byte: top over under.
-UInt32 gPixelAlphaBlend(UInt32 top, UInt32 under);
-// Top over an opaque under; the result keeps under's alpha.
-UInt32 gPixelBlend(UInt32 top, UInt32 under);
-// Coverage and transparency are each other's inverse in the top byte.
-inline UInt32 ToggleAlpha(UInt32 pixel) { return pixel ^ 0xFF000000u; }
-struct RealPixel {
-    float alpha, red, green, blue;
-};
-RealPixel GetRealPixel(UInt32 pixel);

@@ -1,0 +1,307 @@
+#include "brushes/mixer/CColorMixCanvas.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <new>
+
+#include "LumivarRIPLib/Source/Untiled/CPicture.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/library/ComputedBrushControls.h"
+
+CColorMixCanvas g_ColorMixCanvas;
+CColorMixCanvas::SwatchColours CColorMixCanvas::m_SwatchColours;
+
+namespace {
+
+constexpr UInt32 kDefaultSwatches[CColorMixCanvas::SwatchColours::kCount] = {
+    0xE01D2D, 0xF1A710, 0xFAF003, 0x8ECB2E, 0x039940, 0x354F97, 0x3C0A4F, 0xF5F481, 0xF9E603,
+    0xEC8C36, 0xE45125, 0xD1043A, 0xAC1C39, 0xA6242E, 0x3C0A4F, 0x531A7E, 0x03A4DD, 0x2D4374,
+    0x354F97, 0x2F3A7F, 0x1C5761, 0x8ECB2E, 0x0E9C5B, 0x4D8641, 0x016F3E, 0x454F33, 0xF2C536,
+    0xCD8D42, 0xB94B30, 0x803629, 0x653D32, 0x433736, 0x25191D, 0x394045, 0x000000, 0x23201F,
+    0x494747, 0x757575, 0x9C9998, 0xBEBCBC, 0xDFDDDD, 0xFFFFFF};
+
+int clamp_index(long v, int high) { return int(Clamp(v, 0L, long(high))); }
+
+UInt32 pack(double a, double r, double g, double b) {
+    const auto byte = [](double v) { return UInt32(RoundReal(v)) & 0xFF; };
+    return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+}  // namespace
+
+void CColorMixCanvas::SwatchColours::Reset() {
+    std::copy(std::begin(kDefaultSwatches), std::end(kDefaultSwatches), fColours);
+    fChanged = true;
+}
+
+void CColorMixCanvas::SwatchColours::SetCurrent(long index) {
+    if (index >= 0 && index < kCount) fCurrent = index;
+}
+
+void CColorMixCanvas::SwatchColours::SetColour(unsigned short index, UInt32 colour) {
+    if (index >= kCount) return;
+    fColours[index] = colour;
+    fChanged = true;
+}
+
+UInt32 CColorMixCanvas::SwatchColours::GetColour(unsigned short index) const {
+    return index < kCount ? fColours[index] : 0xFF000000u;
+}
+
+CColorMixCanvas::CColorMixCanvas() : f2DWells(size_t(kWells) * kWells, 0u) {
+    fFirstRow = LONG_MAX;
+    fLastRow = -1;
+}
+
+CColorMixCanvas::~CColorMixCanvas() = default;
+
+SInt32 CColorMixCanvas::SetupColorMixCanvas() {
+    fInStroke = true;
+    const SInt32 err = CreateProject(kPadSize, kPadSize);
+    fInStroke = false;
+    if (err) return err;
+    fSetUp = true;
+    return SelectTool(UInt32(fTool));
+}
+
+SInt32 CColorMixCanvas::CreateProject(long width, long height) {
+    if (width < 1 || height < 1) return kMixerParamErr;
+    CRect r(0, 0, SInt32(height), SInt32(width));
+    std::unique_ptr<CPicture> picture(new (std::nothrow) CPicture(&r));
+    if (!picture || !picture->RowPointer(0)) return kMixerMemoryErr;
+    picture->Fill(CPixel{0});
+    fPicture = std::move(picture);
+    fWidth = width;
+    fHeight = height;
+    fFirstColumn.assign(size_t(height), LONG_MAX);
+    fLastColumn.assign(size_t(height), -1);
+    fFirstRow = LONG_MAX;
+    fLastRow = -1;
+    return kMixerNoErr;
+}
+
+SInt32 CColorMixCanvas::SelectTool(UInt32 tool) {
+    fTool = tool >= 6 ? -1 : SInt32(tool);
+    return kMixerNoErr;
+}
+
+void CColorMixCanvas::ResetScale() {
+    fScale = 1.0f;
+    fDirty = true;
+}
+
+void CColorMixCanvas::SetParams(float scale, gCRPoint pan, UInt32 padColour, bool) {
+    fScale = scale;
+    fPan = pan;
+    fPadColour = padColour;
+    fDirty = true;
+}
+
+void CColorMixCanvas::DoMixerPaletteZoomIn() {
+    if (fScale < 7) fScale *= 2;
+    fDirty = true;
+}
+
+void CColorMixCanvas::DoMixerPaletteZoomOut() {
+    if (fScale > 0.26f) fScale *= 0.5f;
+    fDirty = true;
+}
+
+void CColorMixCanvas::SetCanvasColor(UInt32 colour) {
+    fPadColour = colour;
+    fDirty = true;
+}
+
+SInt32 CColorMixCanvas::Clear() {
+    if (!fSetUp && SetupColorMixCanvas() != kMixerNoErr) return kMixerNoErr;
+    fPicture->Fill(CPixel{0});
+    return kMixerNoErr;
+}
+
+void CColorMixCanvas::DoMixerPaletteClear(bool) {
+    Clear();
+    fScale = 1.0f;
+    fDirty = true;
+}
+
+void CColorMixCanvas::SetStartEndRow(long first, long last) {
+    fFirstRow = std::min(fFirstRow, first);
+    fLastRow = std::max(fLastRow, last);
+}
+
+void CColorMixCanvas::SetStartEndColumn(long row, long first, long last) {
+    if (row < 0 || size_t(row) >= fFirstColumn.size()) return;
+    fFirstColumn[size_t(row)] = std::min(fFirstColumn[size_t(row)], first);
+    fLastColumn[size_t(row)] = std::max(fLastColumn[size_t(row)], last);
+}
+
+void CColorMixCanvas::ResetInvLut() {
+    const long rows = long(fFirstColumn.size());
+    for (long r = std::max(0L, fFirstRow); r <= std::min(fLastRow, rows - 1); ++r) {
+        fFirstColumn[size_t(r)] = LONG_MAX;
+        fLastColumn[size_t(r)] = -1;
+    }
+    fFirstRow = LONG_MAX;
+    fLastRow = -1;
+}
+
+UInt32 CColorMixCanvas::Pixel(int row, int column) const {
+    return reinterpret_cast<const UInt32*>(fPicture->RowPointer(short(row)))[column];
+}
+
+bool CColorMixCanvas::GetMixerBrushWells(UInt32* a, UInt32* b, bool& reversed) {
+    if (!fFlatLoaded || !a || !b) return false;
+    std::copy(fFlatWells, fFlatWells + kWells, a);
+    std::copy(fFlatWells, fFlatWells + kWells, b);
+    reversed = fReversed;
+    return true;
+}
+
+bool CColorMixCanvas::CopyToMixerBrushWells(UInt32* colours, bool reversed) {
+    if (!fUseLoading || !colours) return fUseLoading;
+    std::copy(colours, colours + kWells, fFlatWells);
+    fFlatLoaded = true;
+    fReversed = reversed;
+    return reversed;
+}
+
+void CColorMixCanvas::CopyTo2DMixerBrushWells(UInt32* colours) {
+    if (!colours) return;
+    for (size_t i = 0; i < f2DWells.size(); ++i) f2DWells[i] = colours[i] | 0xFF000000u;
+    Set2DWellsFromMixerBrush(true);
+    if (fUseLoading) FlattenWells();
+}
+
+void CColorMixCanvas::InvalidateMixerWells() {
+    SetFlatWellsFromMixerBrush(false);
+    Set2DWellsFromMixerBrush(false);
+}
+
+void CColorMixCanvas::SetFlatWellsFromMixerBrush(bool loaded) {
+    fFlatLoaded = loaded;
+    set_up_new_brushes();
+}
+
+void CColorMixCanvas::Set2DWellsFromMixerBrush(bool loaded) {
+    f2DLoaded = loaded;
+    set_up_new_brushes();
+}
+
+UInt32 CColorMixCanvas::MixerWellColor(float a, float b) const {
+    const float u = (a + 1) / 2, v = (b + 1) / 2;
+    const int x0 = clamp_index(long(std::floor(99 * u)), 99), x1 = clamp_index(x0 + 1, 99);
+    const int y0 = clamp_index(long(std::floor(99 * v)), 99), y1 = clamp_index(y0 + 1, 99);
+    return BilinearFilter(Well2D(x0, y0), Well2D(x0, y1), Well2D(x1, y0), Well2D(x1, y1),
+                          99 * u - x0, 99 * v - y0);
+}
+
+void CColorMixCanvas::SetCanvasWells(UInt32* colours, bool reversed, gCRPoint direction) {
+    if (!colours) return;
+    std::copy(colours, colours + kWells, fFlatWells);
+    SetFlatWellsFromMixerBrush(true);
+    fReversed = reversed;
+    Set2DWells(colours, false, direction);
+}
+
+void CColorMixCanvas::Set2DWells(UInt32* colours, bool reversed, gCRPoint direction) {
+    if (!colours) return;
+    const bool along_rows = std::fabs(direction.y) < std::fabs(direction.x);
+    const float dominant = along_rows ? direction.x : direction.y;
+    const bool forward = reversed == (dominant < 0);
+    for (int a = 0; a < kWells; ++a)
+        for (int j = 0; j < kWells; ++j) {
+            const int at = forward ? j : kWells - 1 - j;
+            const int index = along_rows ? a * kWells + at : at * kWells + a;
+            f2DWells[size_t(index)] = colours[j];
+        }
+    Set2DWellsFromMixerBrush(true);
+}
+
+const UInt32* CColorMixCanvas::GetCanvasWells(long& count, bool& reversed) const {
+    count = kWells;
+    reversed = fReversed;
+    return fFlatWells;
+}
+
+void CColorMixCanvas::MultiColourSampleAroundPoint(CColorMixTabletPoint& point, float half) {
+    MultiColourSampleAroundPoint2D(point, half);
+}
+
+void CColorMixCanvas::MultiColourSampleAroundPoint2D(CColorMixTabletPoint& p, float half) {
+    if (!fSetUp && SetupColorMixCanvas() != kMixerNoErr) return;
+    const int last = kPadSize - 1;
+    for (int i = 0; i < kWells; ++i)
+        for (int j = 0; j < kWells; ++j) {
+            const float x = p.x + half * (i - 50) / 50.0f, y = p.y + half * (j - 50) / 50.0f;
+            const int r0 = clamp_index(long(std::floor(y)), last), c0 = clamp_index(long(std::floor(x)), last);
+            const int r1 = clamp_index(r0 + 1, last), c1 = clamp_index(c0 + 1, last);
+            f2DWells[size_t(i * kWells + j)] =
+                BilinearFilter(Pixel(r0, c0), Pixel(r1, c0), Pixel(r0, c1), Pixel(r1, c1), x - c0,
+                               y - r0);
+        }
+    FlattenWells();
+    Set2DWellsFromMixerBrush(true);
+}
+
+void CColorMixCanvas::FlattenWells() {
+    for (int i = 0; i < kWells; ++i) {
+        const UInt32 n = fRandom.Noise(UInt32(i) * 65535u);
+        const int k = int(Clamp(RoundReal(n * 50.0f / 65535.0f) + 25, 25L, 75L));
+        const int m = std::abs(k - 50);
+        if (m < 6) {
+            fFlatWells[i] = Well2D(i, k);
+            continue;
+        }
+        double a = 0, r = 0, g = 0, b = 0;
+        for (int s = 0; s < m; ++s) {
+            const UInt32 w = Well2D(i, k <= 50 ? k + s : k - s);
+            a += (w >> 24) * (1.0 / m);
+            r += ((w >> 16) & 0xFF) * (1.0 / m);
+            g += ((w >> 8) & 0xFF) * (1.0 / m);
+            b += (w & 0xFF) * (1.0 / m);
+        }
+        fFlatWells[i] = pack(a, r, g, b);
+    }
+    SetFlatWellsFromMixerBrush(true);
+}
+
+UInt32 BilinearFilter(UInt32 c00, UInt32 c01, UInt32 c10, UInt32 c11, float fx, float fy) {
+    const UInt32 c[4] = {c00, c01, c10, c11};
+    const float w[4] = {(1 - fx) * (1 - fy), (1 - fx) * fy, fx * (1 - fy), fx * fy};
+    float aw = 0, r = 0, g = 0, b = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float wa = w[i] * float(c[i] >> 24) / 255.0f;
+        aw += wa;
+        r += wa * float((c[i] >> 16) & 0xFF) / 255.0f;
+        g += wa * float((c[i] >> 8) & 0xFF) / 255.0f;
+        b += wa * float(c[i] & 0xFF) / 255.0f;
+    }
+    if (aw <= 0.000001f) return 0;
+    const auto byte = [](float v) { return UInt32(std::clamp(int(v * 255), 0, 255)); };
+    return byte(aw) << 24 | byte(r / aw) << 16 | byte(g / aw) << 8 | byte(b / aw);
+}
+
+namespace {
+
+void invalidate_wells() { g_ColorMixCanvas.InvalidateMixerWells(); }
+bool get_wells(UInt32* a, UInt32* b, bool& reversed) {
+    return g_ColorMixCanvas.GetMixerBrushWells(a, b, reversed);
+}
+void copy_wells(UInt32* colours, bool reversed) {
+    g_ColorMixCanvas.CopyToMixerBrushWells(colours, reversed);
+}
+void copy_2d_wells(UInt32* colours) { g_ColorMixCanvas.CopyTo2DMixerBrushWells(colours); }
+bool charge_well() { return g_ColorMixCanvas.ChargeWellFromMixer(); }
+UInt32 well_colour(float a, float b) { return g_ColorMixCanvas.MixerWellColor(a, b); }
+
+}  // namespace
+
+void install_mixer_brush_wells(LumivarGlobalFunctions& f) {
+    f.InvalidateMixerWells = invalidate_wells;
+    f.GetMixerBrushWells = get_wells;
+    f.CopyToMixerBrushWells = copy_wells;
+    f.CopyTo2DMixerBrushWells = copy_2d_wells;
+    f.ChargeWellFromMixer = charge_well;
+    f.MixerWellColor = well_colour;
+}

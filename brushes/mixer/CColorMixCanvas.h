@@ -1,0 +1,128 @@
+// The colour mixer pad's model: a 1600 x 1600 paint surface with its view (scale and pan), the
+// 42 swatches, and the paint wells it exchanges with the painting brush: a flat strip of 100
+// colours across the brush and a 100 x 100 patch. One pad exists in the process.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "brushes/wet/CColorMixTabletPoint.h"
+#include "brushes/wet/gCRandom.h"
+
+class CPicture;
+struct LumivarGlobalFunctions;
+
+// A 2-D point of two floats.
+struct gCRPoint {
+    float x = 0, y = 0;
+    float X() const { return x; }
+    float Y() const { return y; }
+};
+
+enum : SInt32 { kMixerNoErr = 0, kMixerMemoryErr = 5, kMixerParamErr = 6 };
+
+class CColorMixCanvas {
+public:
+    static constexpr int kPadSize = 1600;
+    static constexpr int kWells = 100;
+
+    class SwatchColours {
+    public:
+        static constexpr int kCount = 42;
+        SwatchColours() { Reset(); }
+        void Reset();
+        void SetCurrent(long index);
+        long GetCurrent() const { return fCurrent; }
+        void SetColour(unsigned short index, UInt32 colour);
+        UInt32 GetColour(unsigned short index) const;
+        static int GetMaxNum() { return kCount; }
+        bool Changed() const { return fChanged; }
+
+    private:
+        UInt32 fColours[kCount] = {};
+        long fCurrent = -1;
+        bool fChanged = false;
+    };
+
+    CColorMixCanvas();
+    ~CColorMixCanvas();
+    CColorMixCanvas(const CColorMixCanvas&) = delete;
+    CColorMixCanvas& operator=(const CColorMixCanvas&) = delete;
+
+    SInt32 SetupColorMixCanvas();
+    SInt32 CreateProject(long width, long height);
+    SInt32 SelectTool(UInt32 tool);
+    SInt32 GetSelectedTool() const { return fTool; }
+    float Scale() const { return fScale; }
+    gCRPoint Pan() const { return fPan; }
+    CPicture* Canvas() const { return fPicture.get(); }
+    void ResetScale();
+    void SetParams(float scale, gCRPoint pan, UInt32 padColour, bool redraw);
+    void DoMixerPaletteZoomIn();
+    void DoMixerPaletteZoomOut();
+    void SetCanvasColor(UInt32 colour);
+    UInt32 CanvasColor() const { return fPadColour; }
+    SInt32 Clear();
+    void DoMixerPaletteClear(bool redraw);
+    void SetCanvasDirty() { fDirty = true; }
+    bool IsDirty() const { return fDirty; }
+    void SetStartEndRow(long first, long last);
+    void SetStartEndColumn(long row, long first, long last);
+    long InvStartRow() const { return fFirstRow; }
+    long InvEndRow() const { return fLastRow; }
+    void ResetInvLut();
+    long Width() const { return fWidth; }
+    long Height() const { return fHeight; }
+    static bool isValidX(float x) { return x >= 0 && x < kPadSize; }
+    static bool isValidY(float y) { return y >= 0 && y < kPadSize; }
+    static bool isValidPoint(const CColorMixTabletPoint& p) { return isValidX(p.x) && isValidY(p.y); }
+
+    // The wells shared with the painting brush.
+    bool GetMixerBrushWells(UInt32* a, UInt32* b, bool& reversed);
+    bool CopyToMixerBrushWells(UInt32* colours, bool reversed);
+    void CopyTo2DMixerBrushWells(UInt32* colours);
+    void InvalidateMixerWells();
+    bool ChargeWellFromMixer() const { return f2DLoaded; }
+    UInt32 MixerWellColor(float a, float b) const;
+    bool MixerBrushLoaded() const { return fFlatLoaded; }
+    void SetFlatWellsFromMixerBrush(bool loaded);
+    void Set2DWellsFromMixerBrush(bool loaded);
+    void SetCanvasWells(UInt32* colours, bool reversed, gCRPoint direction);
+    void Set2DWells(UInt32* colours, bool reversed, gCRPoint direction);
+    const UInt32* GetCanvasWells(long& count, bool& reversed) const;
+    bool ToggleUseMixerBrushLoading() { return fUseLoading = !fUseLoading; }
+    bool IsMixerBrushLoading() const { return fUseLoading; }
+    void MultiColourSampleAroundPoint(CColorMixTabletPoint& point, float half);
+    void MultiColourSampleAroundPoint2D(CColorMixTabletPoint& point, float half);
+    void FlattenWells();
+    UInt32 Well2D(int row, int column) const { return f2DWells[row * kWells + column]; }
+    UInt32 FlatWell(int i) const { return fFlatWells[i]; }
+
+    static SwatchColours& GetSwatchColours() { return m_SwatchColours; }
+    static SwatchColours m_SwatchColours;
+
+private:
+    UInt32 Pixel(int row, int column) const;
+
+    bool fSetUp = false;
+    SInt32 fTool = -1;
+    float fScale = 1.0f;
+    gCRPoint fPan{0.5f, 0.5f};
+    long fWidth = 0, fHeight = 0;
+    bool fInStroke = false, fDirty = true;
+    std::unique_ptr<CPicture> fPicture;
+    std::vector<long> fFirstColumn, fLastColumn;
+    long fFirstRow, fLastRow;
+    UInt32 fPadColour = 0xFFFFFFFB;
+    gCRandom fRandom{0};
+    UInt32 fFlatWells[kWells] = {};
+    std::vector<UInt32> f2DWells;
+    bool fFlatLoaded = false, f2DLoaded = false, fUseLoading = false, fReversed = false;
+};
+
+extern CColorMixCanvas g_ColorMixCanvas;
+
+// The four corner colours blended by the fractions (the first goes with fx).
+UInt32 BilinearFilter(UInt32 c00, UInt32 c01, UInt32 c10, UInt32 c11, float fx, float fy);
+// The six mixer entries of the engine's table of application callbacks.
+void install_mixer_brush_wells(LumivarGlobalFunctions& functions);

@@ -1,0 +1,127 @@
+// The mixer pad's model: its pad, view and swatches, and the wells it shares with the brush.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "LumivarRIPLib/Source/Untiled/CPicture.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/mixer/CColorMixCanvas.h"
+
+namespace {
+
+TEST(MixerPad, ViewAndClearing) {
+    CColorMixCanvas pad;
+    EXPECT_EQ(pad.GetSelectedTool(), -1);
+    EXPECT_FLOAT_EQ(pad.Scale(), 1.0f);
+    EXPECT_EQ(pad.CanvasColor(), 0xFFFFFFFBu);
+    ASSERT_EQ(pad.SetupColorMixCanvas(), kMixerNoErr);
+    EXPECT_EQ(pad.Width(), 1600);
+    EXPECT_EQ(pad.CreateProject(0, 10), kMixerParamErr);
+    for (float expected : {2.0f, 4.0f, 8.0f, 8.0f}) {
+        pad.DoMixerPaletteZoomIn();
+        EXPECT_FLOAT_EQ(pad.Scale(), expected);
+    }
+    pad.SetParams(1.0f, {0.2f, 0.7f}, 0xFFFFFFFB, false);
+    for (float expected : {0.5f, 0.25f, 0.25f}) {
+        pad.DoMixerPaletteZoomOut();
+        EXPECT_FLOAT_EQ(pad.Scale(), expected);
+    }
+    reinterpret_cast<UInt32*>(pad.Canvas()->RowPointer(5))[7] = 0xFF112233;
+    pad.DoMixerPaletteClear(false);
+    EXPECT_FLOAT_EQ(pad.Scale(), 1.0f);
+    EXPECT_FLOAT_EQ(pad.Pan().x, 0.2f);  // the pan stays
+    EXPECT_EQ(reinterpret_cast<UInt32*>(pad.Canvas()->RowPointer(5))[7], 0u);
+    EXPECT_EQ(pad.SelectTool(9), kMixerNoErr);
+    EXPECT_EQ(pad.GetSelectedTool(), -1);
+    pad.SelectTool(2);
+    EXPECT_EQ(pad.GetSelectedTool(), 2);
+    pad.SetStartEndRow(10, 12);
+    pad.SetStartEndRow(5, 8);
+    EXPECT_EQ(pad.InvStartRow(), 5);
+    EXPECT_EQ(pad.InvEndRow(), 12);
+    pad.ResetInvLut();
+    EXPECT_EQ(pad.InvEndRow(), -1);
+    EXPECT_TRUE(CColorMixCanvas::isValidPoint({0, 1599.5f, 0, 0, 0}));
+    EXPECT_FALSE(CColorMixCanvas::isValidPoint({1600, 5, 0, 0, 0}));
+}
+
+TEST(MixerPad, Swatches) {
+    CColorMixCanvas::SwatchColours s;
+    EXPECT_EQ(CColorMixCanvas::SwatchColours::GetMaxNum(), 42);
+    EXPECT_EQ(s.GetColour(0), 0xE01D2Du);
+    EXPECT_EQ(s.GetColour(41), 0xFFFFFFu);
+    EXPECT_EQ(s.GetColour(42), 0xFF000000u);
+    s.SetColour(42, 0x123456);  // out of range: nothing
+    s.SetColour(3, 0x00ABCDEF);
+    EXPECT_EQ(s.GetColour(3), 0x00ABCDEFu);
+    EXPECT_EQ(s.GetCurrent(), -1);
+    s.SetCurrent(50);
+    EXPECT_EQ(s.GetCurrent(), -1);
+    s.SetCurrent(7);
+    EXPECT_EQ(s.GetCurrent(), 7);
+    s.Reset();
+    EXPECT_EQ(s.GetColour(3), 0x8ECB2Eu);
+}
+
+TEST(MixerPad, TheWellsSharedWithTheBrush) {
+    CColorMixCanvas pad;
+    std::vector<UInt32> a(100), b(100), strip(100);
+    bool reversed = false;
+    EXPECT_FALSE(pad.GetMixerBrushWells(a.data(), b.data(), reversed));
+    for (int i = 0; i < 100; ++i) strip[i] = 0xFF000000u | UInt32(i);
+    // Handing paint back changes nothing while brush loading from the pad is off.
+    EXPECT_FALSE(pad.CopyToMixerBrushWells(strip.data(), true));
+    EXPECT_FALSE(pad.MixerBrushLoaded());
+    EXPECT_TRUE(pad.ToggleUseMixerBrushLoading());
+    EXPECT_TRUE(pad.CopyToMixerBrushWells(strip.data(), true));
+    ASSERT_TRUE(pad.GetMixerBrushWells(a.data(), b.data(), reversed));
+    EXPECT_TRUE(reversed);
+    EXPECT_EQ(a[9], 0xFF000009u);
+    EXPECT_EQ(b[9], 0xFF000009u);
+    pad.InvalidateMixerWells();
+    EXPECT_FALSE(pad.GetMixerBrushWells(a.data(), b.data(), reversed));
+    EXPECT_FALSE(pad.ChargeWellFromMixer());
+    // A strip spread over the patch: along the rows when the stroke runs mostly across.
+    pad.Set2DWells(strip.data(), false, {1, 0.2f});
+    EXPECT_TRUE(pad.ChargeWellFromMixer());
+    EXPECT_EQ(pad.Well2D(3, 10), 0xFF00000Au);
+    pad.Set2DWells(strip.data(), false, {-1, 0.2f});
+    EXPECT_EQ(pad.Well2D(3, 10), 0xFF000059u);  // backwards
+    pad.Set2DWells(strip.data(), false, {0.1f, 1});
+    EXPECT_EQ(pad.Well2D(10, 3), 0xFF00000Au);
+    // The patch read at a place of the unit disc; the centre of a uniform patch is its colour.
+    std::vector<UInt32> patch(100 * 100, 0x00406080);
+    pad.CopyTo2DMixerBrushWells(patch.data());
+    EXPECT_EQ(pad.Well2D(50, 50), 0xFF406080u);  // forced opaque
+    EXPECT_EQ(pad.MixerWellColor(0, 0) & 0x00FFFFFF, 0x00406080u);
+    EXPECT_EQ(pad.MixerWellColor(-1, 1) & 0x00FFFFFF, 0x00406080u);
+    // With loading from the pad on, the patch is flattened into the strip.
+    EXPECT_TRUE(pad.MixerBrushLoaded());
+    EXPECT_EQ(pad.FlatWell(20) & 0x00FFFFFF, 0x00406080u);
+}
+
+TEST(MixerPad, SamplingThePadIntoTheWells) {
+    CColorMixCanvas pad;
+    ASSERT_EQ(pad.SetupColorMixCanvas(), kMixerNoErr);
+    for (short r = 0; r < 1600; ++r) {
+        UInt32* row = reinterpret_cast<UInt32*>(pad.Canvas()->RowPointer(r));
+        for (int c = 0; c < 800; ++c) row[c] = 0xFFFF0000;  // red on the left half
+        for (int c = 800; c < 1600; ++c) row[c] = 0xFF0000FF;
+    }
+    CColorMixTabletPoint p{800, 800, 1, 0, 0};
+    pad.MultiColourSampleAroundPoint(p, 100);
+    // Well rows follow x: the first rows lie over the red, the last over the blue.
+    EXPECT_EQ(pad.Well2D(0, 50), 0xFFFF0000u);
+    EXPECT_EQ(pad.Well2D(99, 50), 0xFF0000FFu);
+    EXPECT_TRUE(pad.ChargeWellFromMixer());
+    EXPECT_TRUE(pad.MixerBrushLoaded());
+    EXPECT_EQ(BilinearFilter(0, 0, 0, 0, 0.5f, 0.5f), 0u);
+    EXPECT_EQ(BilinearFilter(0xFF000000, 0, 0, 0, 0, 0), 0xFF000000u);
+    // The brush engine reaches the wells through its table of application callbacks.
+    LumivarGlobalFunctions f{};
+    install_mixer_brush_wells(f);
+    EXPECT_TRUE(f.ChargeWellFromMixer != nullptr && f.MixerWellColor != nullptr);
+    EXPECT_FALSE(f.ChargeWellFromMixer());  // the process's own pad holds no load
+}
+
+}  // namespace
