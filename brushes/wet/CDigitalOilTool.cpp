@@ -189,33 +189,20 @@ void CDigitalOilTool::PaintNextPoint(BrushTrackingState*, BrushTrackingState* cu
                                      CRect& changed) {
     C = TabletPoint(current);
     changed.Nullify();
-    if (!fFirstDabPending) return;
-    // The first dab waits until the pen has left the stroke's start; the brush is loaded then.
-    if (std::hypot(C.x - S.x, C.y - S.y) < float(fMinFirstDistance)) return;
-    fFirstDabPending = false;
-    const BrushDefinition& b = engine_bdef();
-    const bool clone = b.clone_sample && *glbLumivar.clone_source;
-    LoadBrush(clone ? &S : nullptr);
-    SampleCanvasPaint(S, C);
+    if (!fFirstDabPending)
+        DoNextDabs(C, changed);
+    else if (glbFunc.get_draw_style_brush_value && glbFunc.get_draw_style_brush_value())
+        DoLinetoDab(S, C, changed);
+    else
+        fFirstDabPending = DoFirstDab(S, C, changed);
 }
 
 void CDigitalOilTool::EndStroke(CRect& changed) {
     changed.Nullify();
     fQuadOverlapCheck = false;
-    if (fDirtyMode) {
-        std::memcpy(dirtyColor, bristleColor, sizeof(UInt32) * fProfileSize);
-        fDirtyHeld = true;
-        if (glbFunc.CopyToMixerBrushWells) {
-            if (fProfileSize >= 101) {
-                DownsampleWellsForMixer();
-                glbFunc.CopyToMixerBrushWells(mixerWells, fSideFlip);
-            } else {
-                glbFunc.CopyToMixerBrushWells(bristleColor, fSideFlip);
-            }
-        }
-    }
+    DoLastDab(C, changed);
     fNoiseOffset = ShiftNoise(2500000);
-    fHistoryFilled = false;
+    fQuads.Reset();
     CBitmapBrush::EndStroke(changed);
 }
 

@@ -5,6 +5,7 @@
 
 #include "brushes/computed/CBitmapBrush.h"
 #include "brushes/wet/CColorMixTabletPoint.h"
+#include "brushes/wet/CRenderedQuad.h"
 #include "brushes/wet/MixPixels.h"
 #include "brushes/wet/gCRandom.h"
 
@@ -45,6 +46,38 @@ public:
     bool CloneSampleAroundPoint(const CColorMixTabletPoint& point, float radius);
     void SampleCanvasPaint(const CColorMixTabletPoint& a, const CColorMixTabletPoint& b);
     void FilterWells();
+
+    // The deposit of one pixel of a quad: uv carries (u, v) and the pen tilt; true when the
+    // pixel counts as rendered.
+    bool ApplyPaint(UInt32* pixel, UInt32* depth, UInt32 alpha, UInt32 grain,
+                    const CColorMixTabletPoint& uv, float coverage, long x, long y, bool fringe);
+    // The quad from the old edge P3-P4 to the new edge A-B; rect gets the changed pixels.
+    void DoQuad(CColorMixTabletPoint A, CColorMixTabletPoint B, CRect& rect);
+    bool DrawSquishedQuad(CColorMixTabletPoint& A, CColorMixTabletPoint& B);
+    static float GetSquishScale(const CColorMixTabletPoint& a, const CColorMixTabletPoint& b,
+                                const CColorMixTabletPoint& c, const CColorMixTabletPoint& d);
+    static void GetStartAndEndPoints(CColorMixTabletPoint& A, CColorMixTabletPoint& B,
+                                     const CColorMixTabletPoint& P3,
+                                     const CColorMixTabletPoint& P4, float scale);
+    static float GetMinDistance(const CColorMixTabletPoint& a, const CColorMixTabletPoint& b,
+                                const CColorMixTabletPoint& c, const CColorMixTabletPoint& d);
+    void DrawQuad(const CColorMixTabletPoint& p3, const CColorMixTabletPoint& p4,
+                  const CColorMixTabletPoint& a, const CColorMixTabletPoint& b);
+    void TouchTilesForUndo(SInt32 left, SInt32 right, SInt32 top, SInt32 bottom);
+
+    // Dab placement along the pen path.
+    void SimulateMouseMove(const CColorMixTabletPoint& p);
+    bool DoFirstDab(const CColorMixTabletPoint& start, const CColorMixTabletPoint& current,
+                    CRect& rect);
+    void DoNextDabs(const CColorMixTabletPoint& current, CRect& rect);
+    void DoDab(const CColorMixTabletPoint& p, CRect& rect);
+    void DoLinetoDab(const CColorMixTabletPoint& start, const CColorMixTabletPoint& current,
+                     CRect& rect);
+    void DoDabDown(const CColorMixTabletPoint& p, CRect& rect);
+    void DoLastDab(const CColorMixTabletPoint& current, CRect& rect);
+
+    CRenderedQuad fQuad;
+    CQuadArray fQuads;
 
     // The bristle tables; only the first fProfileSize entries are used.
     UInt32 bristleColor[kMaxProfile];
@@ -98,6 +131,12 @@ public:
 
 private:
     CColorMixTabletPoint TabletPoint(BrushTrackingState* state);
+    // The edge of a dab at p across the drawing direction.
+    void EdgeAt(const CColorMixTabletPoint& p, CColorMixTabletPoint& a, CColorMixTabletPoint& b) const;
+    void FilterWellsForDiameter();
+    void LoadForFirstDab();
+    void HandDirtyColours();
+    void DrawDirection();
     // The canvas colour under (x, y) of the target picture for the pickup, with its opacity
     // already in the top byte's place as the canvas gives it.
     UInt32 CanvasSample(int x, int y);

@@ -211,16 +211,15 @@ TEST_F(OilTool, DirtyModeKeepsTheColoursForTheNextStrokeAndHandsThemToTheMixer) 
     host.bdef.oil_dirty_mode = 1;
     glbFunc.CopyToMixerBrushWells = take_wells;
     tool->SetUpStroke(lay, doc, nullptr);
-    tool->LoadBrush(nullptr);
-    tool->bristleColor[3] = 0xFF010203;
     CRect changed;
-    tool->EndStroke(changed);
+    tool->EndStroke(changed);  // a click: the brush loaded with the colour, laid down, kept
     EXPECT_TRUE(tool->fDirtyHeld);
     EXPECT_EQ(gHanded, tool->bristleColor);  // 100 bristles go as they are
     host.fBrushGlobals->color.Put(0x00FFFFFF);
     tool->SetUpStroke(lay, doc, nullptr);
     tool->LoadBrush(nullptr);
-    EXPECT_EQ(tool->bristleColor[3], 0xFF010203u);
+    EXPECT_EQ(tool->bristleColor[3], tool->dirtyColor[3]);
+    EXPECT_EQ(tool->bristleColor[3] & 0x00FFFFFF, 0x00336699u);  // not the new white
     tool->DoSetUp();  // a new set-up forgets them
     EXPECT_FALSE(tool->fDirtyHeld);
     glbFunc.CopyToMixerBrushWells = nullptr;
