@@ -8,6 +8,7 @@
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/library/ComputedBrushControls.h"
+#include "brushes/wet/MixPixels.h"
 
 CColorMixCanvas g_ColorMixCanvas;
 CColorMixCanvas::SwatchColours CColorMixCanvas::m_SwatchColours;
@@ -148,6 +149,73 @@ void CColorMixCanvas::ResetInvLut() {
 
 UInt32 CColorMixCanvas::Pixel(int row, int column) const {
     return reinterpret_cast<const UInt32*>(fPicture->RowPointer(short(row)))[column];
+}
+
+gCRPoint CColorMixCanvas::Origin(long W, long H) const {
+    return {(kPadSize - W / fScale) * fPan.x, (kPadSize - H / fScale) * fPan.y};
+}
+
+UInt32 CColorMixCanvas::BlockAverage(int x, int y) const {
+    const int last = kPadSize - 1;
+    const int y1 = std::min(last, RoundReal(y - 1 + 1 / fScale));
+    const int x1 = std::min(last, int(x - 1 + 1 / fScale));
+    UInt64 n = 0, S = 0, r = 0, g = 0, b = 0;
+    for (int row = y; row <= y1; ++row)
+        for (int col = x; col <= x1; ++col) {
+            const UInt32 p = Pixel(row, col), a = p >> 24;
+            ++n;
+            S += a;
+            r += a * ((p >> 16) & 0xFF);
+            g += a * ((p >> 8) & 0xFF);
+            b += a * (p & 0xFF);
+        }
+    if (n == 0) return gPixelBlend(0, fPadColour) & 0x00FFFFFF;
+    const UInt32 alpha = UInt32(((0x1000000u / n) * S) & 0xFF000000u);
+    const auto channel = [S](UInt64 sum) { return S ? UInt32((((0x1000000u / S) * sum) >> 24) & 0xFF) : 0u; };
+    const UInt32 c = alpha | channel(r) << 16 | channel(g) << 8 | channel(b);
+    return gPixelBlend(c, fPadColour) & 0x00FFFFFF;
+}
+
+void CColorMixCanvas::Render(UInt32* out, const Rect& update, const Rect& area) {
+    fDirty = false;
+    if (!out || (!fSetUp && SetupColorMixCanvas() != kMixerNoErr)) return;
+    const long W = area.right - area.left, H = area.bottom - area.top;
+    if (W <= 0 || H <= 0) return;
+    const gCRPoint origin = Origin(W, H);
+    const long top = Clamp(update.top, 0L, H - 1), bottom = Clamp(update.bottom - 1, 0L, H - 1);
+    const long left = Clamp(update.left, 0L, W - 1), right = Clamp(update.right - 1, 0L, W - 1);
+    for (long row = top; row <= bottom; ++row)
+        for (long col = left; col <= right; ++col) {
+            if (row == 0 || row == H - 1 || col == 0 || col == W - 1) {
+                *out++ = 0x666666;
+                continue;
+            }
+            const int y = RoundReal((origin.y * fScale + row) / fScale);
+            const int x = RoundReal((origin.x * fScale + col) / fScale);
+            if (x < 0 || y < 0 || x >= kPadSize || y >= kPadSize) {
+                *out++ = 0x606060;
+                continue;
+            }
+            *out++ = fScale >= 1 ? gPixelBlend(Pixel(y, x), fPadColour) ^ 0xFF000000u
+                                 : BlockAverage(x, y);
+        }
+}
+
+void CColorMixCanvas::ScalePanMousePoint(Point origin, const Rect& area,
+                                         CColorMixTabletPoint& point) const {
+    const gCRPoint o = Origin(area.right - area.left, area.bottom - area.top);
+    const float px = point.x - origin.h, py = point.y - origin.v;
+    point.x = (o.x * fScale + px) / fScale;
+    point.y = (o.y * fScale + py) / fScale;
+}
+
+bool CColorMixCanvas::SampleColour(const CColorMixTabletPoint& point, UInt32& colour) {
+    if (!isValidPoint(point) || (!fSetUp && SetupColorMixCanvas() != kMixerNoErr)) return false;
+    const int last = kPadSize - 1;
+    const int y = clamp_index(RoundReal(point.y), last), x = clamp_index(RoundReal(point.x), last);
+    const UInt32 c = fScale >= 1 ? gPixelBlend(Pixel(y, x), fPadColour) : BlockAverage(x, y);
+    colour = c ^ 0xFF000000u;
+    return true;
 }
 
 bool CColorMixCanvas::GetMixerBrushWells(UInt32* a, UInt32* b, bool& reversed) {

@@ -77,6 +77,15 @@ public:
     static bool isValidY(float y) { return y >= 0 && y < kPadSize; }
     static bool isValidPoint(const CColorMixTabletPoint& p) { return isValidX(p.x) && isValidY(p.y); }
 
+    // Draws the pad as the palette area of area's size shows it: the pixels of the update
+    // rectangle (area coordinates), row by row from the start of out. Colours carry the rest of
+    // the system's alpha convention (0 opaque).
+    void Render(UInt32* out, const Rect& update, const Rect& area);
+    // A window point of the palette area (its top-left at origin) as a pad point.
+    void ScalePanMousePoint(Point origin, const Rect& area, CColorMixTabletPoint& point) const;
+    // The dropper's colour at a pad point, as the current colour takes it; false outside the pad.
+    bool SampleColour(const CColorMixTabletPoint& point, UInt32& colour);
+
     // The wells shared with the painting brush.
     bool GetMixerBrushWells(UInt32* a, UInt32* b, bool& reversed);
     bool CopyToMixerBrushWells(UInt32* colours, bool reversed);
@@ -103,6 +112,10 @@ public:
 
 private:
     UInt32 Pixel(int row, int column) const;
+    // The pad's visible origin for an area of W x H screen pixels.
+    gCRPoint Origin(long W, long H) const;
+    // The pad pixels from (x, y) over one screen pixel while zoomed out, over the pad colour.
+    UInt32 BlockAverage(int x, int y) const;
 
     bool fSetUp = false;
     SInt32 fTool = -1;

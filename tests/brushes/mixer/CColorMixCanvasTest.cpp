@@ -6,6 +6,7 @@
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/mixer/CColorMixCanvas.h"
+#include "brushes/wet/MixPixels.h"
 
 namespace {
 
@@ -43,6 +44,40 @@ TEST(MixerPad, ViewAndClearing) {
     EXPECT_EQ(pad.InvEndRow(), -1);
     EXPECT_TRUE(CColorMixCanvas::isValidPoint({0, 1599.5f, 0, 0, 0}));
     EXPECT_FALSE(CColorMixCanvas::isValidPoint({1600, 5, 0, 0, 0}));
+}
+
+TEST(MixerPad, RenderingAndTheDropper) {
+    CColorMixCanvas pad;
+    ASSERT_EQ(pad.SetupColorMixCanvas(), kMixerNoErr);
+    UInt32* row = reinterpret_cast<UInt32*>(pad.Canvas()->RowPointer(800));
+    row[800] = 0x80102030;  // half-covering paint in the middle of the pad
+    const Rect area{0, 0, 100, 100};
+    std::vector<UInt32> out(100 * 100);
+    pad.Render(out.data(), area, area);
+    EXPECT_FALSE(pad.IsDirty());
+    EXPECT_EQ(out[0], 0x666666u);  // the frame
+    // The window shows the middle of the pad: (50, 50) is pad pixel (800, 800).
+    const UInt32 pad_colour = pad.CanvasColor();
+    const auto mix = [](int a, int b) { return UInt32(b + (((a - b + 1) * 128) >> 8)); };
+    const UInt32 expected = (0xFFu ^ (pad_colour >> 24)) << 24 | mix(0x10, 0xFF) << 16 |
+                            mix(0x20, 0xFF) << 8 | mix(0x30, 0xFB);
+    EXPECT_EQ(out[50 * 100 + 50], expected);
+    CColorMixTabletPoint p{50, 50, 1, 0, 0};
+    pad.ScalePanMousePoint(Point{0, 0}, area, p);
+    EXPECT_FLOAT_EQ(p.x, 800);
+    UInt32 colour = 0;
+    ASSERT_TRUE(pad.SampleColour(p, colour));
+    EXPECT_EQ(colour & 0x00FFFFFF, expected & 0x00FFFFFF);
+    EXPECT_FALSE(pad.SampleColour({1700, 5, 0, 0, 0}, colour));
+    // Zoomed right out in a wide area the whole pad shows with a margin.
+    pad.DoMixerPaletteZoomOut();
+    pad.DoMixerPaletteZoomOut();
+    const Rect wide{0, 0, 450, 450};
+    std::vector<UInt32> all(450 * 450);
+    pad.Render(all.data(), wide, wide);
+    EXPECT_EQ(all[2 * 450 + 2], 0x606060u);
+    EXPECT_EQ(all[300 * 450 + 300] & 0x00FFFFFF, gPixelBlend(0, pad_colour) & 0x00FFFFFF);
+    EXPECT_NE(all[225 * 450 + 225], all[300 * 450 + 300]);  // the paint shows in its block
 }
 
 TEST(MixerPad, Swatches) {
