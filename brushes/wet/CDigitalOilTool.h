@@ -134,6 +134,8 @@ private:
     // The edge of a dab at p across the drawing direction.
     void EdgeAt(const CColorMixTabletPoint& p, CColorMixTabletPoint& a, CColorMixTabletPoint& b) const;
     void FilterWellsForDiameter();
+    // The 8-bit plane of the drawing mask being painted, or null.
+    IPictureDatabase* MaskPlane() const;
     void LoadForFirstDab();
     void HandDirtyColours();
     void DrawDirection();

@@ -380,20 +380,22 @@ void CDigitalOilTool::DoQuad(CColorMixTabletPoint A, CColorMixTabletPoint B, CRe
 
 void CDigitalOilTool::TouchTilesForUndo(SInt32 left, SInt32 right, SInt32 top, SInt32 bottom) {
     if (!fPicture || !glbFunc.touch_tile) return;
-    IPictureDatabase* plane = glbFunc.get_picture_database(fPicture, 0);
+    IPictureDatabase* plane = fMask ? MaskPlane() : glbFunc.get_picture_database(fPicture, 0);
+    // A mask tile spans 960 columns: four 8-bit values to a tile pixel.
+    const SInt32 tile_width = fMask ? 960 : 240;
     SInt16 height = 0, width = 0;
     glbFunc.zvtGetPictureSize(fPicture, &height, &width);
     if (!plane || right < 0 || bottom < 0 || left >= width || top >= height) return;
     IPictureDatabase* colour_copy = nullptr;
     picture* buffer = *glbLumivar.main_drawing_buffer;
-    if (glbFunc.get_undo_database) glbFunc.get_undo_database(buffer, &colour_copy);
+    if (glbFunc.get_undo_database && !fMask) glbFunc.get_undo_database(buffer, &colour_copy);
     IPictureDatabase* depth = cbrush_do_depth ? glbFunc.get_picture_database(fPicture, 2) : nullptr;
     IPictureDatabase* depth_copy =
         depth && glbFunc.get_undo_plane ? glbFunc.get_undo_plane(buffer, 2) : nullptr;
     const SInt32 last_row = std::min<SInt32>(bottom / 240, plane->GetYTiles() - 1);
-    const SInt32 last_col = std::min<SInt32>(right / 240, plane->GetXTiles() - 1);
+    const SInt32 last_col = std::min<SInt32>(right / tile_width, plane->GetXTiles() - 1);
     for (SInt32 row = std::max(0, top / 240); row <= last_row; ++row)
-        for (SInt32 col = std::max(0, left / 240); col <= last_col; ++col) {
+        for (SInt32 col = std::max(0, left / tile_width); col <= last_col; ++col) {
             glbFunc.touch_tile(plane, SInt16(col), SInt16(row), true, colour_copy);
             if (depth) glbFunc.touch_tile(depth, SInt16(col), SInt16(row), true, depth_copy);
         }
@@ -401,7 +403,7 @@ void CDigitalOilTool::TouchTilesForUndo(SInt32 left, SInt32 right, SInt32 top, S
 
 void CDigitalOilTool::DrawQuad(const CColorMixTabletPoint& p3, const CColorMixTabletPoint& p4,
                                const CColorMixTabletPoint& a, const CColorMixTabletPoint& b) {
-    if (!fPicture || fMask) return;  // masks take no oil paint yet
+    if (!fPicture) return;
     SInt16 height = 0, width = 0;
     glbFunc.zvtGetPictureSize(fPicture, &height, &width);
     float ys[4] = {p3.y, p4.y, a.y, b.y}, xs[4] = {p3.x, p4.x, a.x, b.x};
@@ -425,8 +427,9 @@ void CDigitalOilTool::DrawQuad(const CColorMixTabletPoint& p3, const CColorMixTa
     const SInt32 right = std::min<SInt32>(width, RoundReal(xs[3] + 0.5f));
     fQuad.SetExtents(left, right, first, end);
     if (right <= left || end <= first) return;
-    IPictureDatabase* colour = glbFunc.get_picture_database(fPicture, 0);
-    IPictureDatabase* depth_db = cbrush_do_depth ? glbFunc.get_picture_database(fPicture, 2) : nullptr;
+    IPictureDatabase* colour = fMask ? MaskPlane() : glbFunc.get_picture_database(fPicture, 0);
+    IPictureDatabase* depth_db =
+        cbrush_do_depth && !fMask ? glbFunc.get_picture_database(fPicture, 2) : nullptr;
     if (!colour) return;
     const size_t count = size_t(right - left);
     // Every buffer spans the quad's columns [left, right): spans and fringes end before right.
@@ -486,7 +489,13 @@ void CDigitalOilTool::DrawQuad(const CColorMixTabletPoint& p3, const CColorMixTa
         if (rf1 <= lf0) continue;
         const float span = xr - xl;
         const float du = span < 0.0005f ? 0 : (ur - ul) / span, dv = span < 0.0005f ? 0 : (vr - vl) / span;
-        RIP_pb_get(colour, SInt16(y), SInt16(left), SInt16(count), row.data());
+        if (fMask) {
+            // The mask value travels in the red byte of opaque words.
+            std::fill(row.begin(), row.end(), 0xFF000000u);
+            RIP_pb_get_mask(colour, SInt16(y), SInt16(left), SInt16(count), row.data(), 2, false);
+        } else {
+            RIP_pb_get(colour, SInt16(y), SInt16(left), SInt16(count), row.data());
+        }
         if (depth_db) RIP_pb_get(depth_db, SInt16(y), SInt16(left), SInt16(count), depth_row.data());
         if (grained) glbFunc.grain_get(SInt16(y), SInt16(left), SInt16(count), grain.data());
         SInt32 start = rf0, stop = lf1 - 1;
@@ -509,7 +518,7 @@ void CDigitalOilTool::DrawQuad(const CColorMixTabletPoint& p3, const CColorMixTa
             const CColorMixTabletPoint uv{std::clamp(ul + (x - xl) * du, 0.0f, 1.0f),
                                           std::clamp(vl + (x - xl) * dv, 0.0f, 1.0f), 0, a.tilt, 0};
             const size_t i = size_t(x - left);
-            const UInt32 alpha = row[i] >> 24;
+            const UInt32 alpha = fMask ? 0 : row[i] >> 24;
             const bool painted = ApplyPaint(&row[i], depth_db ? &depth_row[i] : nullptr, alpha,
                                             grain[i], uv, coverage, x, y, !interior);
             if (interior) {
@@ -521,9 +530,16 @@ void CDigitalOilTool::DrawQuad(const CColorMixTabletPoint& p3, const CColorMixTa
             }
         }
         fQuad.SetLineInfo(UInt32(j), y, seen ? start : rf0, seen ? stop : rf0 - 1);
-        if (cbrush_do_color) RIP_pb_put(colour, SInt16(y), SInt16(left), SInt16(count), row.data());
+        if (fMask)
+            RIP_pb_put_mask(colour, SInt16(y), SInt16(left), SInt16(count), row.data(), 2, false);
+        else if (cbrush_do_color)
+            RIP_pb_put(colour, SInt16(y), SInt16(left), SInt16(count), row.data());
         if (depth_db) RIP_pb_put(depth_db, SInt16(y), SInt16(left), SInt16(count), depth_row.data());
     }
+}
+
+IPictureDatabase* CDigitalOilTool::MaskPlane() const {
+    return fMask && glbFunc.get_mask_database ? glbFunc.get_mask_database(fMask) : nullptr;
 }
 
 void CDigitalOilTool::SimulateMouseMove(const CColorMixTabletPoint& p) {

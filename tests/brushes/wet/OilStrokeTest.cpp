@@ -194,6 +194,29 @@ TEST_F(OilStroke, QuadsAtAndBeyondThePicturesEdgesStayInside) {
     EXPECT_TRUE(host.touches.empty());
 }
 
+TEST_F(OilStroke, AChannelMaskTakesThePaintInsteadOfTheLayer) {
+    static IPictureDatabase* gMask;
+    gMask = RIP_instance()->CreatePictureDatabase(125, kHeight, 0, 0, 0, 0);
+    glbFunc.get_mask_database = [](mask_entry*) { return gMask; };
+    int entry = 0;
+    host.main_drawing_mask = reinterpret_cast<mask_entry*>(&entry);
+    host.mask_kind = 2;
+    host.fore_rgb_color = 0x00FFFFFF;  // a white brush raises the mask
+    rendered_brush_update();
+    stroke(line(100, 100, 300, 100));
+    const auto mask = [&](short r, short c) {
+        UInt32 w = 0;
+        RIP_pb_get_mask(gMask, r, c, 1, &w, 2, false);
+        return (w >> 16) & 0xFF;
+    };
+    EXPECT_GT(mask(100, 200), 100u);
+    EXPECT_EQ(mask(140, 200), 0u);
+    EXPECT_EQ(ink(100, 200), 0);  // the layer is not painted
+    host.main_drawing_mask = nullptr;
+    glbFunc.get_mask_database = nullptr;
+    gMask->dispose_database();
+}
+
 TEST(OilQuads, RowsHistoryAndIntersections) {
     CRenderedQuad q;
     q.SetExtents(10, 20, 5, 8);
