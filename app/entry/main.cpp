@@ -11,6 +11,7 @@
 #include "app/shell/LocalizedResources.h"
 #include "app/shell/MenuLoading.h"
 #include "app/shell/ScriptShellServices.h"
+#include "app/shell/ToolboxUtilities.h"
 #include "app/workspace/WorkspaceCommands.h"
 #include "brushes/library/BrushCompositeServices.h"
 #include "brushes/wet/RandomBuffer.h"
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!PlatformStartApplication(argc, argv)) return 1;
+    GetMacOSVersion();
     RandomBuffer::Init(RandomBuffer::kDefaultCount);
     // The program's own resources are the current resource file when its code starts.
     OpenProgramResFile();

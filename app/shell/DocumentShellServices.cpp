@@ -1,12 +1,15 @@
 #include "app/shell/DocumentShellServices.h"
 
 #include "app/shell/Alerts.h"
+#include "app/shell/PixelMaps.h"
 #include "platform/events/Events.h"
 
 void install_shell_document_services(DocumentServices& s) {
     s.stop_alert = stop_alrt;
     s.note_alert = [](short n) { stop_alrt(n); };
     s.get_index_string = GetIndexString;
+    s.make_pixmap = make_pixmap;
+    s.make_empty_pixmap = make_empty_pixmap;
     // An interrupted redraw only looks at the queue; it runs nobody's handlers.
     s.event_avail = [](UInt16 mask, EventRecord* e) -> bool { return EventAvail(mask, e); };
     s.flush_event = [](UInt16 mask) { FlushEvents(mask, 0); };

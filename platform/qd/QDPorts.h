@@ -11,11 +11,32 @@
 // A map of 32-bit pixels (colour in the low 24 bits), of 8-bit grey levels (0 black, 255
 // white) or of 1-bit pixels (1 black, leftmost pixel in the high bit of each byte); pixelSize
 // tells which. rowBytes may carry flag bits above 0x3FFF, as callers mask.
+// A colour table of up to 256 entries (ctSize is the last index).
+struct ColorSpec {
+    short value;
+    RGBColor rgb;
+};
+struct ColorTable {
+    SInt32 ctSeed = 0;
+    short ctFlags = 0;
+    short ctSize = -1;
+    ColorSpec ctTable[256]{};
+};
+typedef ColorTable* CTabPtr;
+typedef CTabPtr* CTabHandle;
+
+// The fields after pixelSize describe the map to code that makes maps itself; drawing reads
+// only pixelSize.
 struct PixMap {
     Ptr baseAddr = nullptr;
     SInt32 rowBytes = 0;
     Rect bounds{0, 0, 0, 0};
     short pixelSize = 32;
+    short pixelType = 16;  // 0 indexed, 16 direct
+    short cmpCount = 3;
+    short cmpSize = 8;
+    OSType pixelFormat = 0;
+    CTabHandle pmTable = nullptr;
 };
 typedef PixMap* PixMapPtr;
 typedef PixMapPtr* PixMapHandle;
