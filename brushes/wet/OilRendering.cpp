@@ -464,21 +464,50 @@ void CDigitalOilTool::DrawQuad(const CColorMixTabletPoint& p3, const CColorMixTa
         if (kl < 0 || kr < 0 || xr < xl) continue;
         // Left fringe [lf0, lf1), interior [lf1, rf0), right fringe [rf0, rf1).
         SInt32 lf0, lf1, rf0, rf1;
-        float ml = 1, mr = 1;
-        if (kl >= 2) {
+        float ml = 1, mr = 1, left_from = xl, right_from = xr;
+        // Near the corners an end on the old or new edge still fades along a side's line.
+        const bool corner = std::abs(y - RoundReal(ys[1])) <= 1 || std::abs(y - RoundReal(ys[2])) <= 1;
+        const struct Side {
+            const CColorMixTabletPoint &p, &q;
+            float t, m;
+        } sides[2] = {{p3, a, t1, m1}, {p4, b, t2, m2}};
+        bool left_faded = false, right_faded = false;
+        if (corner && kl < 2)
+            for (const Side& side : sides) {
+                const float x1 = RasterIntersectExtrapolate(side.p, side.q, float(y));
+                if (x1 == kNoIntersection || !(x1 < xl && xl <= x1 + side.t + 0.5f)) continue;
+                lf0 = RoundReal(xl);
+                lf1 = RoundReal(x1 + side.t + 1.5f);
+                ml = side.m;
+                left_from = x1;
+                left_faded = true;
+                break;
+            }
+        if (corner && kr < 2)
+            for (const Side& side : sides) {
+                const float x1 = RasterIntersectExtrapolate(side.p, side.q, float(y));
+                if (x1 == kNoIntersection || !(x1 - side.t - 0.5f <= xr && xr < x1)) continue;
+                rf0 = RoundReal(x1 - side.t - 1);
+                rf1 = RoundReal(xr) + 1;
+                mr = side.m;
+                right_from = x1;
+                right_faded = true;
+                break;
+            }
+        if (!left_faded && kl >= 2) {
             const float t = kl == 2 ? t1 : t2;
             ml = kl == 2 ? m1 : m2;
             lf0 = RoundReal(xl - 0.5f);
             lf1 = RoundReal(xl + t + 1.5f);
-        } else {
+        } else if (!left_faded) {
             lf0 = lf1 = RoundReal(xl);
         }
-        if (kr >= 2) {
+        if (!right_faded && kr >= 2) {
             const float t = kr == 2 ? t1 : t2;
             mr = kr == 2 ? m1 : m2;
             rf0 = RoundReal(xr - t - 1);
             rf1 = RoundReal(xr + 0.5f);
-        } else {
+        } else if (!right_faded) {
             rf0 = rf1 = RoundReal(xr) + 1;
         }
         const auto limit = [&](SInt32 v) { return std::clamp<SInt32>(v, left, right); };
@@ -503,8 +532,9 @@ void CDigitalOilTool::DrawQuad(const CColorMixTabletPoint& p3, const CColorMixTa
         for (SInt32 x = lf0; x < rf1; ++x) {
             const bool left_fringe = x < lf1, right_fringe = x >= rf0;
             float coverage = 1;
-            if (left_fringe) coverage = std::min(1.0f, std::max(0.0f, (x - xl) * ml));
-            if (right_fringe) coverage = std::min(coverage, std::min(1.0f, std::max(0.0f, (xr - x) * mr)));
+            if (left_fringe) coverage = std::min(1.0f, std::max(0.0f, (x - left_from) * ml));
+            if (right_fringe)
+                coverage = std::min(coverage, std::min(1.0f, std::max(0.0f, (right_from - x) * mr)));
             const bool interior = !left_fringe && !right_fringe;
             if (interior && fQuadOverlapCheck) {
                 bool done = false;
@@ -518,7 +548,8 @@ void CDigitalOilTool::DrawQuad(const CColorMixTabletPoint& p3, const CColorMixTa
             const CColorMixTabletPoint uv{std::clamp(ul + (x - xl) * du, 0.0f, 1.0f),
                                           std::clamp(vl + (x - xl) * dv, 0.0f, 1.0f), 0, a.tilt, 0};
             const size_t i = size_t(x - left);
-            const UInt32 alpha = fMask ? 0 : row[i] >> 24;
+            UInt32 alpha = fMask ? 0 : row[i] >> 24;
+            if (!fMask && pBSR->transparency_mode == 2) alpha = 255 - alpha;
             const bool painted = ApplyPaint(&row[i], depth_db ? &depth_row[i] : nullptr, alpha,
                                             grain[i], uv, coverage, x, y, !interior);
             if (interior) {
