@@ -233,6 +233,28 @@ TEST_F(BristleBrushes, AFlatBrushScalesOnlyAcrossWithTheSize) {
     EXPECT_NEAR(painted_in_row(100, 130, 170), painted_in_row(100, 330, 370), 2);
     EXPECT_GT(painted_in_row(100, 130, 170), 0);
     keep_png(lay->pd, "bristle-flat");
+    undo_and_check({{100, 150}, {100, 350}});
+}
+
+TEST_F(BristleBrushes, ImpastoBristlesRaiseTheDepthPlaneAlongTheirLines) {
+    ASSERT_TRUE(picture_database::new_database(lay->dd, lay, kWidth, kHeight, 0x8000, 0, false,
+                                               0, 0));
+    host.depth_valid = true;
+    host.bdef.z_drawing_mask = 3;  // colour and depth
+    host.bdef.depth = 0.5f;
+    glbFunc.pb_get_tmap_dd = [](picture*, SInt32, SInt32) { return 0x8000u; };
+    ASSERT_NE(choose(5), nullptr);
+    stroke({{100, 100}, {200, 100}, {300, 100}});
+    UInt32 d = 0;
+    RIP_pb_get(lay->dd, 100, 200, 1, &d);
+    EXPECT_GT(d, 0x8000u);
+    RIP_pb_get(lay->dd, 130, 200, 1, &d);
+    EXPECT_EQ(d, 0x8000u);
+    EXPECT_NE(rgb(100, 200), kWhite);
+    // The depth copy of the undo record holds the flat canvas the stroke raised.
+    RIP_pb_get(copies.planes[2], 100, 200, 1, &d);
+    EXPECT_EQ(d, 0x8000u);
+    glbFunc.pb_get_tmap_dd = nullptr;
 }
 
 TEST_F(BristleBrushes, ASprayStrokeAndAKnifeStroke) {
