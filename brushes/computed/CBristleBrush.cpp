@@ -254,7 +254,7 @@ void CBristleBrush::SetUpStroke(picture* target, canvas* doc, mask_entry* mask) 
     // liquid-ink bristle brush paints nothing.
     fLiquidInkLayer = nullptr;
     if (!fSpeckles.bristles || !fSpeckles.vectorization || !fLine)
-        glbFunc.stop_alert(kOutOfMemoryAlert);
+        if (glbFunc.stop_alert) glbFunc.stop_alert(kOutOfMemoryAlert);
     set_brush_state_opacity(SInt32(engine_bdef().opacity * 65536 + 0.5f));
 }
 

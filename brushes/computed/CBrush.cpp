@@ -127,14 +127,17 @@ UInt32 CBrush::WellStrokeInitialize(BrushSavePnt* point, UInt32 color, bool from
         }
         Point p{v, h};
         if (mapClone) p = map_clone_point(p);
+        if (!glbFunc.load_pixel_composited || !glbFunc.load_pixel) return color;
         return is_canvas(source)
                    ? glbFunc.load_pixel_composited(reinterpret_cast<canvas*>(source), p.h, p.v)
                    : glbFunc.load_pixel(source, p.h, p.v);
     }
-    if (b.resat == 1.0f) return color;
+    // Without the document's samplers there is no canvas to take paint from.
+    if (b.resat == 1.0f || !glbFunc.pb_get_cubic_tmap_alpha) return color;
     UInt32 sample = 0;
     const SInt16 kind = fMask && glbFunc.get_mask_kind ? glbFunc.get_mask_kind(fMask) : 0;
     if (kind >= 2 && kind <= 4) {
+        if (!glbFunc.load_pixel_mask) return color;
         user_mask* channel = glbFunc.get_mask_channel ? glbFunc.get_mask_channel(fMask) : nullptr;
         sample = (glbFunc.load_pixel_mask(fPicture, channel, h, v) >> 24) * 0x010101u;
     } else {
