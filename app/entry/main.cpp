@@ -11,6 +11,7 @@
 #include "app/shell/LocalizedResources.h"
 #include "app/shell/MenuLoading.h"
 #include "app/shell/ScriptShellServices.h"
+#include "app/shell/StringSubstitution.h"
 #include "app/shell/ToolboxUtilities.h"
 #include "app/workspace/WorkspaceCommands.h"
 #include "brushes/library/BrushCompositeServices.h"
@@ -82,6 +83,7 @@ void install_command_table_hooks() {
 
 // Everything the start-up opened is closed again, whichever way the program ends.
 int end_program(int status) {
+    CStringSubstitution::shutdown();
     CloseAllResFiles();
     PlatformEndApplication();
     return status;
@@ -115,6 +117,7 @@ int main(int argc, char** argv) {
     InstallMipServices();
     install_contents_services();
     install_localized_resources();
+    if (!CStringSubstitution::initInstance()) return end_program(1);
     install_command_table_hooks();
     // A missing or broken interface file is reported; the program runs with what was read.
     init_interface_tables();

@@ -49,12 +49,3 @@ short stop_alrt(short alert) {
     // No alert resources can be shown yet: answered as a missing one.
     return 2;
 }
-
-void GetIndexString(unsigned char* out, short list, short index) {
-    TKVString255 text;
-    if (KVGetIndString(text, list, index) != kKVNoErr) {
-        out[0] = 0;
-        return;
-    }
-    text.ToPPtr(out);
-}

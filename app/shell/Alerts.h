@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/shell/IndexStrings.h"
 #include "platform/core/MacTypes.h"
 
 void set_no_alerts(bool on);
@@ -20,5 +21,4 @@ short stop_alrt(short alert);
 // Appends one line "Alert: <text>" to the alert log.
 void log_alert(const char* text);
 
-// Entry index of string list `list` as a Pascal string; empty when there is none.
-void GetIndexString(unsigned char* out, short list, short index);
+

@@ -13,7 +13,7 @@
 #include "platform/ui/Dialogs.h"
 
 void install_brush_services() {
-    static const BrushFileServices services{GetIndexString, ParamText, stop_alrt, get_XML_buffer};
+    static const BrushFileServices services{get_index_pstring, ParamText, stop_alrt, get_XML_buffer};
     install_brush_file_services(&services);
     static const TransparencyCoding coding{trans_mask_decode, trans_mask_load, trans_mask_store};
     install_transparency_coding(&coding);

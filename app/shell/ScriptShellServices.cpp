@@ -47,6 +47,6 @@ void error_scripting(short n) {
 
 void install_script_shell_services() {
     static const ScriptServices services{show_stop_alert, error,   error_scripting, set_param_text,
-                                         GetIndexString,  nullptr, nullptr,         nullptr};
+                                         get_index_pstring,  nullptr, nullptr,         nullptr};
     install_script_services(&services);
 }

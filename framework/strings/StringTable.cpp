@@ -96,6 +96,28 @@ std::wstring Table::getString(const std::wstring& path, wchar_t separator) {
 
 std::wstring Table::getString(const std::string& path) { return getString(mb_to_w(path), L'|'); }
 
+namespace {
+Table*& shared_table() {
+    static Table* table = nullptr;
+    return table;
+}
+}  // namespace
+
+Table& Table::instance() {
+    Table*& t = shared_table();
+    if (!t) {
+        t = new Table;
+        TKVStringUTF8 path;
+        if (getLocalizedResource(TKVStringUTF8("Strings.xml"), path)) t->load(path, false, false);
+    }
+    return *t;
+}
+
+void Table::finalize() {
+    delete shared_table();
+    shared_table() = nullptr;
+}
+
 bool Table::stringExists(const std::wstring& group, const std::wstring& key) {
     return groups_[group].count(key) != 0;
 }

@@ -12,6 +12,12 @@ namespace Vexlo::Lumivar::Framework::String {
 
 class Table {
 public:
+    // The program's interface texts, read on first use from the localised "Strings.xml" (an
+    // empty table without it).
+    static Table& instance();
+    // Forgets the texts; the next instance() reads them again.
+    static void finalize();
+
     struct Entry {
         unsigned long id = 0;  // its position among the strings of its category in its file
         std::wstring text;

@@ -71,10 +71,10 @@ TEST(Alerts, IndexStringsComeFromTheOpenResourceFiles) {
         Str255 out;
         GetIndexString(out, 502, 2);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(out + 1), out[0]), "second text");
-        GetIndexString(out, 502, 3);
-        EXPECT_EQ(out[0], 0);
-        GetIndexString(out, 503, 1);
-        EXPECT_EQ(out[0], 0);
+        // An entry found nowhere reads as its key between tildes.
+        EXPECT_FALSE(GetIndexString(out, 502, 3));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out + 1), out[0]), "~502_3~");
+        EXPECT_FALSE(GetIndexString(out, 503, 1));
     }
     TKVResourceFile::ShutDown();
 }
