@@ -463,7 +463,7 @@ void CDigitalOilTool::DrawQuad(const CColorMixTabletPoint& p3, const CColorMixTa
         }
         if (kl < 0 || kr < 0 || xr < xl) continue;
         // Left fringe [lf0, lf1), interior [lf1, rf0), right fringe [rf0, rf1).
-        SInt32 lf0, lf1, rf0, rf1;
+        SInt32 lf0 = 0, lf1 = 0, rf0 = 0, rf1 = 0;
         float ml = 1, mr = 1, left_from = xl, right_from = xr;
         // Near the corners an end on the old or new edge still fades along a side's line.
         const bool corner = std::abs(y - RoundReal(ys[1])) <= 1 || std::abs(y - RoundReal(ys[2])) <= 1;
