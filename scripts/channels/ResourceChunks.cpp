@@ -2,68 +2,110 @@
 
 #include <cstring>
 
-#include "core/resources/KVResourceFile.h"
+#include "platform/core/MacErrors.h"
 #include "platform/core/MacMemory.h"
+#include "platform/resources/Resources.h"
 
 namespace {
 
-// Only a file that is open already: a closed one would be reopened read only.
-TKVResourceFile* open_file(short file) {
-    if (file < 0 || size_t(file) >= TKVResourceFile::sOpenedFiles.size()) return nullptr;
-    return TKVResourceFile::sOpenedFiles[size_t(file)]->CheckFile();
+// While it lives, an open resource file is the current one.
+class CurrentResFile {
+public:
+    explicit CurrentResFile(short file)
+        : saved_(CurResFile()), open_(file >= 0 && !GetResFilePath(file).empty()) {
+        if (open_) UseResFile(file);
+    }
+    ~CurrentResFile() {
+        if (open_) UseResFile(saved_);
+    }
+    CurrentResFile(const CurrentResFile&) = delete;
+    CurrentResFile& operator=(const CurrentResFile&) = delete;
+    bool open() const { return open_; }
+
+private:
+    ResFileRefNum saved_;
+    bool open_;
+};
+
+// The resource without its data, or null.
+Handle find_unloaded(OSType type, short id) {
+    const Boolean load = LMGetResLoad();
+    SetResLoad(false);
+    Handle h = Get1Resource(type, id);
+    SetResLoad(load);
+    return h;
 }
 
 }  // namespace
 
 bool add_stream_chunk(short file, OSType type, short id, const void* bytes, SInt32 size) {
-    TKVResourceFile* rf = open_file(file);
-    if (!rf || size < 0) return false;
-    TKVResource* existing = nullptr;
-    if (rf->GetOneResource(type, id, &existing, false) == kKVNoErr) {
-        existing->ReleaseResource();
+    CurrentResFile current(file);
+    if (!current.open() || size < 0) return false;
+    if (Handle taken = find_unloaded(type, id)) {
+        ReleaseResource(taken);
         return false;
     }
-    auto* r = new TKVResource(nullptr, UInt32(size), id, type, TKVString255(""));
-    if (size) std::memcpy(r->GetData(), bytes, size_t(size));
-    const KVErr err = rf->AddResource(r);
-    r->ReleaseResource();
-    return err == kKVNoErr && rf->UpdateResFile(nullptr) == kKVNoErr;
+    Handle h = NewHandle(size);
+    if (!h) return false;
+    if (size) std::memcpy(*h, bytes, size_t(size));
+    const unsigned char no_name[1] = {0};
+    AddResource(h, type, id, no_name);
+    if (ResError() != noErr) {
+        DisposeHandle(h);
+        return false;
+    }
+    WriteResource(h);
+    const bool written = ResError() == noErr;
+    // The chunk leaves the map's memory; the file keeps it.
+    if (written) {
+        DetachResource(h);
+        DisposeHandle(h);
+    }
+    return written;
 }
 
 Handle load_stream_chunk(short file, OSType type, short id, unsigned char* name) {
-    TKVResourceFile* rf = open_file(file);
-    TKVResource* r = nullptr;
-    if (!rf || rf->GetOneResource(type, id, &r, true) != kKVNoErr || !r) return nullptr;
-    Handle h = NewHandle(Size(r->GetSize()));
-    if (h && r->GetSize()) std::memcpy(*h, r->GetData(), r->GetSize());
-    if (h && name) {
-        const TKVString255& n = r->GetName();
-        const size_t length = n.ByteLength() > 255 ? 255 : n.ByteLength();
-        name[0] = UInt8(length);
-        std::memcpy(name + 1, n.StrGet(), length);
+    CurrentResFile current(file);
+    if (!current.open()) return nullptr;
+    Handle h = Get1Resource(type, id);
+    if (!h) return nullptr;
+    if (name) {
+        ResID got;
+        ResType kind;
+        GetResInfo(h, &got, &kind, name);
     }
-    r->ReleaseResource();
-    return h;
+    Handle copy = NewHandle(GetHandleSize(h));
+    if (copy && GetHandleSize(h)) std::memcpy(*copy, *h, size_t(GetHandleSize(h)));
+    ReleaseResource(h);
+    return copy;
 }
 
 bool stream_chunk_exists(short file, OSType type, short id) {
-    TKVResourceFile* rf = open_file(file);
-    TKVResource* r = nullptr;
-    if (!rf || rf->GetOneResource(type, id, &r, false) != kKVNoErr || !r) return false;
-    r->ReleaseResource();
+    CurrentResFile current(file);
+    if (!current.open()) return false;
+    Handle h = find_unloaded(type, id);
+    if (!h) return false;
+    ReleaseResource(h);
     return true;
 }
 
 short highest_stream_chunk_id(short file, OSType type) {
-    TKVResourceFile* rf = open_file(file);
+    CurrentResFile current(file);
     short highest = -32768;
-    if (!rf) return highest;
-    const long count = rf->CountResources(type);
-    for (long i = 1; i <= count; ++i) {
-        TKVResource* r = nullptr;
-        if (rf->GetIndResource(type, i, &r, false) != kKVNoErr || !r) continue;
-        if (r->GetID() > highest) highest = short(r->GetID());
-        r->ReleaseResource();
+    if (!current.open()) return highest;
+    const ResourceCount count = Count1Resources(type);
+    const Boolean load = LMGetResLoad();
+    SetResLoad(false);
+    for (ResourceIndex i = 1; i <= count; ++i) {
+        Handle h = Get1IndResource(type, i);
+        if (!h) continue;
+        ResID id;
+        ResType kind;
+        Str255 name;
+        GetResInfo(h, &id, &kind, name);
+        if (id > highest) highest = id;
+        ReleaseResource(h);
     }
+    SetResLoad(load);
     return highest;
 }

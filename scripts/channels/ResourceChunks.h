@@ -1,12 +1,12 @@
 // The chunks of a stream kept in a resource file (scripts in an older library, brush looks):
-// resources of one type and id each, in an open resource file of the core library named by its
-// registry number.
+// resources of one type and id each, in an open resource file named by its reference number.
+// Each call makes that file current and restores the current file afterwards.
 #pragma once
 
 #include "platform/core/MacTypes.h"
 
 // Adds a copy of the bytes as a resource with an empty name and writes the file; false when the
-// file is not open for writing or the write fails.
+// file is not open for writing, the id is taken or the write fails.
 bool add_stream_chunk(short file, OSType type, short id, const void* bytes, SInt32 size);
 // A new handle with the chunk's bytes (the caller owns it), or null; `name` (256 bytes), when
 // given, receives the resource's name.

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "core/resources/KVResourceFile.h"
+#include "platform/core/MacMemory.h"
+#include "platform/resources/Resources.h"
 #include "scripts/ScriptServices.h"
 
 script_list_element_proc sl_elt_proc = nullptr;
@@ -26,21 +27,20 @@ void list_name(unsigned char* out, short list, short item) {
 void menu_name(unsigned char* out, short menu, short* items) {
     out[0] = 0;
     *items = 0;
-    TKVResource* r = nullptr;
-    if (KVGetResource('MENU', menu, &r, true) != kKVNoErr || !r) return;
-    const TKVString255& name = r->GetName();
-    const size_t n = name.ByteLength() > 255 ? 255 : name.ByteLength();
-    out[0] = UInt8(n);
-    std::memcpy(out + 1, name.StrGet(), n);
-    const UInt8* p = static_cast<const UInt8*>(r->GetData());
-    const size_t size = r->GetSize();
+    Handle h = GetResource('MENU', menu);
+    if (!h) return;
+    ResID id;
+    ResType type;
+    GetResInfo(h, &id, &type, out);
+    const UInt8* p = reinterpret_cast<const UInt8*>(*h);
+    const size_t size = size_t(GetHandleSize(h));
     size_t at = 14;                  // id, width, height, definition, filler, enable flags
     if (at < size) at += 1 + p[at];  // the title
     while (at < size && p[at] != 0 && *items < 32767) {
         at += 1 + p[at] + 4;  // the item's text, icon, key, mark and style
         if (at <= size) ++*items;
     }
-    r->ReleaseResource();
+    ReleaseResource(h);
 }
 
 SInt32 fixed_of(double v) { return SInt32(v * 65536.0 + 0.5); }

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/files/FileTestSupport.h"
-#include "core/resources/KVResourceFile.h"
+#include "platform/core/MacMemory.h"
+#include "platform/resources/Resources.h"
 #include "platform/testing/TempFolder.h"
 #include "scripts/ScriptServices.h"
 #include "scripts/channels/SessionChannels.h"
@@ -36,42 +38,52 @@ inline std::vector<UInt8> written_bytes(const session_channel* c) {
             reinterpret_cast<UInt8*>(*c->buffer) + (c->capacity - c->room)};
 }
 
-// The script library as a resource file of the core library, open for writing.
+// The script library as a resource file, open for writing.
 class ScriptLibraryFile : public ::testing::Test {
 protected:
     void SetUp() override {
         install_collecting_script_services();
-        TKVResourceFile::InitCurrentRessourceFile();
         path = tmp / "Scripts.rsrc";
-        ASSERT_EQ(TKVResourceFile::Create(FileAt(path), 'DED1', 'RSRC', false), kKVNoErr);
+        FSSpec spec{};
+        std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", tmp.path().c_str());
+        spec.name[0] = UInt8(std::strlen("Scripts.rsrc"));
+        std::memcpy(spec.name + 1, "Scripts.rsrc", spec.name[0]);
+        ASSERT_EQ(FSpCreateResFile(&spec, 'DED1', 'RSRC', 0), noErr);
         Open();
         initqueue(&session_channels);
         broadcasting_suspended = false;
     }
     void TearDown() override {
         kill_all_sessions();
-        delete library;
-        TKVResourceFile::ShutDown();
+        CloseAllResFiles();
         SetSessionRsrcid(-1);
         install_script_services(nullptr);
     }
     void Open() {
-        library = new TKVResourceFile(FileAt(path), true, false);
-        ASSERT_TRUE(library->IsValid());
-        SetSessionRsrcid(short(library->GetRegistryIndex()));
+        FSRef ref;
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr),
+                  noErr);
+        library = FSOpenResFile(&ref, fsRdWrPerm);
+        ASSERT_NE(library, kResFileNotOpened);
+        SetSessionRsrcid(library);
     }
     // Closes and opens the file again, so that only what was written to disk is there.
     void Reopen() {
-        delete library;
+        CloseResFile(library);
         Open();
     }
     // Stores bytes as a script's first chunk, as an older library holds it.
     void StoreChunk(OSType type, short id, const std::vector<UInt8>& bytes) {
-        TKVResource* r = new TKVResource(nullptr, bytes.size(), id, type, TKVString255("old"));
-        if (!bytes.empty()) std::memcpy(r->GetData(), bytes.data(), bytes.size());
-        ASSERT_EQ(library->AddResource(r), kKVNoErr);
-        r->ReleaseResource();
-        ASSERT_EQ(library->UpdateResFile(nullptr), kKVNoErr);
+        const ResFileRefNum saved = CurResFile();
+        UseResFile(library);
+        Handle h = NewHandle(Size(bytes.size()));
+        if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
+        const unsigned char name[] = {3, 'o', 'l', 'd'};
+        AddResource(h, type, id, name);
+        ASSERT_EQ(ResError(), noErr);
+        WriteResource(h);
+        ASSERT_EQ(ResError(), noErr);
+        UseResFile(saved);
     }
     static session_channel* Recording(bool broadcast = true) {
         session_channel* c = token_start(0, 1);
@@ -81,5 +93,5 @@ protected:
 
     TestTempFolder tmp;
     std::string path;
-    TKVResourceFile* library = nullptr;
+    ResFileRefNum library = kResFileNotOpened;
 };

@@ -430,3 +430,40 @@ TEST_F(ScriptTextFiles, StandInHandlersDescribeTheirValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptTextFiles, APopupIsNamedAfterItsMenu) {
+    // A 'MENU' resource: header, title and two items, then the end of the items.
+    std::vector<UInt8> menu(14, 0);
+    for (const char* text : {"\x01T", "\x03one", "\x03two"}) {
+        menu.insert(menu.end(), text, text + 1 + text[0]);
+        if (text[0] == 3) menu.insert(menu.end(), 4, 0);
+    }
+    menu.push_back(0);
+    Handle h = NewHandle(Size(menu.size()));
+    std::memcpy(*h, menu.data(), menu.size());
+    const unsigned char name[] = {7, 'M', 'e', 't', 'h', 'o', 'd', 's'};
+    UseResFile(library);
+    AddResource(h, 'MENU', 300, name);
+    ASSERT_EQ(ResError(), noErr);
+    gElements.clear();
+    sl_elt_proc = [](script_list_element* e, short) { gElements.push_back(*e); };
+    display_element[0] = 1;
+    script_group_level = 0;
+    add_sl_popup(300, 10, 2);
+    add_sl_popup(301, 12, 1);  // no such menu: no name, no items
+    sl_elt_proc = nullptr;
+    ASSERT_EQ(gElements.size(), 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(gElements[0].name + 1), gElements[0].name[0]),
+              "Methods");
+    EXPECT_EQ(gElements[0].type, 4);
+    EXPECT_EQ(gElements[0].item, 300);
+    EXPECT_EQ(gElements[0].count, 2);
+    EXPECT_EQ(gElements[0].low, 2);
+    EXPECT_EQ(gElements[0].length, 2);
+    EXPECT_EQ(gElements[1].name[0], 0);
+    EXPECT_EQ(gElements[1].count, 0);
+}
+
+}  // namespace
