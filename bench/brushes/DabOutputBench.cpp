@@ -2,14 +2,20 @@
 // layer by our engine and, when it is found, by libmypaint 1.6 (hardness 0.5 gives the same
 // falloff), from the same deterministic list of sub-pixel centres on a Lissajous path, in the
 // same process and one thread each. The pen table's build is measured on its own.
+// Tiles are touched as the program touches them: made real and dirty, and with undo on (the
+// second argument) saved into a fresh undo copy for every pass, as every stroke opens a record.
+// Each benchmark starts on a fresh layer; its first pass is reported apart ("first_*") from the
+// repeated passes that follow, and "changed_px" counts the layer's painted pixels at the end.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/brushes/LayerHost.h"
 #include "brushes/BrushDefinition.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushStateSetters.h"
@@ -18,7 +24,6 @@
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/pen/DabShapes.h"
 #include "brushes/engine/pen/PenConstruction.h"
-#include "bench/brushes/LayerHost.h"
 
 #ifdef LUMIVAR_HAVE_MYPAINT
 extern "C" {
@@ -74,6 +79,42 @@ EngineTestHost& host() {
 void forget_records() {
     host().dab_rects.clear();
     host().touches.clear();
+}
+
+// A fresh layer, and with undo a fresh undo copy: every tile constant again.
+void fresh_layer(bool undo) {
+    EngineTestHost& h = host();
+    static UInt8 undo_switch = 1;
+    h.program_touch = true;
+    if (h.databases[0]) h.databases[0]->dispose_database();
+    h.databases[0] = RIP_instance()->CreatePictureDatabase(kSide, kSide, 0x00FFFFFF, 0, 0, 0);
+    h.undo_saving = undo;
+    h.main_drawing_undo = undo ? &undo_switch : nullptr;
+}
+void fresh_undo_copy(bool undo) {
+    EngineTestHost& h = host();
+    if (h.undo_database) h.undo_database->dispose_database();
+    h.undo_database =
+        undo ? RIP_instance()->CreatePictureDatabase(kSide, kSide, h.databases[0]) : nullptr;
+}
+
+// The host as the other brush benchmarks expect it.
+void plain_host() {
+    EngineTestHost& h = host();
+    fresh_undo_copy(false);
+    h.program_touch = h.undo_saving = false;
+    h.main_drawing_undo = nullptr;
+}
+
+// Painted pixels of the layer.
+double changed_pixels() {
+    std::vector<UInt32> row(kSide);
+    double n = 0;
+    for (SInt16 y = 0; y < kSide; ++y) {
+        RIP_pb_get(host().databases[0], y, 0, kSide, row.data());
+        for (UInt32 v : row) n += v != 0x00FFFFFF;
+    }
+    return n;
 }
 
 // The plain round brush of a radius: circular dab, Rounded tip, opacity method at 0.5.
@@ -149,33 +190,64 @@ double paint_peer(const std::vector<Centre>& dabs, double radius) {
 }
 #endif
 
-void report(benchmark::State& state, double ours, double peer, double dabs, double pixels) {
-    state.counters["ours_ns_per_dab"] = ours / dabs * 1e9;
-    state.counters["ours_Mpx_per_s"] = pixels / ours / 1e6;
-    if (peer > 0) {
-        state.counters["peer_ns_per_dab"] = peer / dabs * 1e9;
-        state.counters["peer_Mpx_per_s"] = pixels / peer / 1e6;
-        state.counters["time_ours_over_peer"] = ours / peer;
+// Times of the first pass (on the fresh layer) and of the repeated ones, ours and the peer's.
+struct Times {
+    double first_ours = 0, first_peer = 0, ours = 0, peer = 0, passes = 0;
+    void add(double o, double p) {
+        if (passes++ == 0) {
+            first_ours = o;
+            first_peer = p;
+        } else {
+            ours += o;
+            peer += p;
+        }
     }
+};
+
+void report(benchmark::State& state, const Times& t, double dabs, double pixels) {
+    const double repeated = std::max(t.passes - 1, 1.0);
+    const double ours = t.passes > 1 ? t.ours : t.first_ours;
+    const double peer = t.passes > 1 ? t.peer : t.first_peer;
+    state.counters["ours_ns_per_dab"] = ours / (repeated * dabs) * 1e9;
+    state.counters["ours_Mpx_per_s"] = repeated * pixels / ours / 1e6;
+    state.counters["first_ours_ns_per_dab"] = t.first_ours / dabs * 1e9;
+    state.counters["changed_px"] = changed_pixels();
+    if (peer > 0) {
+        state.counters["peer_ns_per_dab"] = peer / (repeated * dabs) * 1e9;
+        state.counters["peer_Mpx_per_s"] = repeated * pixels / peer / 1e6;
+        state.counters["time_ours_over_peer"] = ours / peer;
+        state.counters["first_time_ours_over_peer"] = t.first_ours / t.first_peer;
+    }
+}
+
+double elapsed_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void BM_DabsVersusPeer(benchmark::State& state) {
     omp_set_num_threads(1);
     const double radius = state.range(0) / 10.0;
+    const bool undo = state.range(1) != 0;
     set_round_brush(radius);
     build_brush(nullptr, nullptr);
+    fresh_layer(undo);
     const std::vector<Centre> dabs = lissajous(dab_count(radius));
     const double pixels = covered_pixels(dabs, radius);
-    double ours = 0, peer = 0, passes = 0;
+    Times times;
     for (auto _ : state) {
+        state.PauseTiming();
         forget_records();
-        ours += paint_ours(dabs);
+        fresh_undo_copy(undo);
+        state.ResumeTiming();
+        const double ours = paint_ours(dabs);
+        double peer = 0;
 #ifdef LUMIVAR_HAVE_MYPAINT
-        peer += paint_peer(dabs, radius);
+        peer = paint_peer(dabs, radius);
 #endif
-        passes += 1;
+        times.add(ours, peer);
     }
-    report(state, ours, peer, passes * double(dabs.size()), passes * pixels);
+    report(state, times, double(dabs.size()), pixels);
+    plain_host();
 }
 
 // One stroke through the three stroke entries; the peer draws its dabs at the same spacing
@@ -183,8 +255,10 @@ void BM_DabsVersusPeer(benchmark::State& state) {
 void BM_StrokeVersusPeer(benchmark::State& state) {
     omp_set_num_threads(1);
     const double radius = state.range(0) / 10.0;
+    const bool undo = state.range(1) != 0;
     set_round_brush(radius);
     build_brush(nullptr, nullptr);
+    fresh_layer(undo);
     const std::vector<Centre> path = lissajous(4000);
     host().cur_radius = brush_fix(radius);
     const double spacing = dab_spacing(0x10000, 0) / 65536.0;
@@ -201,9 +275,13 @@ void BM_StrokeVersusPeer(benchmark::State& state) {
     const double pixels = covered_pixels(dabs, radius);
     StrokeParams params{};
     StructuredCloneParams clone{};
-    double ours = 0, peer = 0, passes = 0, stored = 0;
+    Times times;
+    double stored = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         forget_records();
+        fresh_undo_copy(undo);
+        state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         for (size_t i = 0; i < path.size(); ++i) {
             BrushSavePnt p{
@@ -214,16 +292,18 @@ void BM_StrokeVersusPeer(benchmark::State& state) {
                 BrushEngine_brush_next_point(&p, params, clone, false);
         }
         BrushEngine_brush_draw_end();
-        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double ours = elapsed_since(t0);
         stored += double(host().dab_rects.size());
+        double peer = 0;
 #ifdef LUMIVAR_HAVE_MYPAINT
-        peer += paint_peer(dabs, radius);
+        peer = paint_peer(dabs, radius);
 #endif
-        passes += 1;
+        times.add(ours, peer);
     }
     state.counters["dabs"] = double(dabs.size());
-    state.counters["our_dabs"] = stored / passes;
-    report(state, ours, peer, passes * double(dabs.size()), passes * pixels);
+    state.counters["our_dabs"] = stored / std::max(times.passes, 1.0);
+    report(state, times, double(dabs.size()), pixels);
+    plain_host();
 }
 
 }  // namespace
@@ -236,12 +316,12 @@ BENCHMARK(BM_PenTableBuild)
     ->Arg(640)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond);
+// Second argument: undo off (0) or on (1).
 BENCHMARK(BM_DabsVersusPeer)
-    ->Arg(15)
-    ->Arg(40)
-    ->Arg(160)
-    ->Arg(640)
-    ->Arg(2000)
+    ->ArgsProduct({{15, 40, 160, 640, 2000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(BM_StrokeVersusPeer)->Arg(40)->Arg(160)->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Iterations(4);
+BENCHMARK(BM_StrokeVersusPeer)
+    ->ArgsProduct({{15, 40, 160, 640, 2000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);

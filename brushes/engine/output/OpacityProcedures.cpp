@@ -1,5 +1,7 @@
 // The overwrite and opacity methods: the brush colour laid over the pixels of a run with a
 // weight from coverage, grain, opacity and mask.
+#include <optional>
+
 #include "LumivarRIPLib/Source/IRIP.h"
 #include "LumivarRIPLib/Source/RandomData.h"
 #include "brushes/engine/BrushEngineBoundary.h"
@@ -34,6 +36,35 @@ inline bool mask_from_destination() {
     return *glbLumivar.main_drawing_picture == *glbLumivar.main_drawing_buffer;
 }
 
+// The dither tokens of one run, drawn in the table's order as get_airrand_token draws them but
+// without a call per pixel; the table's position is handed back at the end of the run.
+class DitherTokens {
+public:
+    DitherTokens() : table_(RIP::RRandomData::instance()) {
+        if (!table_ || !table_->table) return;
+        next_ = table_->next;
+        start_ = table_->table;
+        end_ = table_->end;
+    }
+    ~DitherTokens() {
+        if (next_) table_->next = next_;
+    }
+    DitherTokens(const DitherTokens&) = delete;
+    DitherTokens& operator=(const DitherTokens&) = delete;
+    SInt32 take() {
+        if (!next_) return table_ ? table_->get_airrand_token() : 16384;
+        const SInt32 token = *next_++;
+        if (next_ == end_) next_ = start_;
+        return token;
+    }
+
+private:
+    RIP::RRandomData* table_;
+    SInt32* next_ = nullptr;
+    SInt32* start_ = nullptr;
+    SInt32* end_ = nullptr;
+};
+
 // Runs the pixel loop of one procedure. F answers the weight of a pixel from its coverage,
 // grain byte and mask term; Dither draws a token per changed pixel in place of 16384.
 template <int Mode, bool Trans, bool Dither, class F>
@@ -43,7 +74,8 @@ void run_pixels(VectorBrushMessage* msg, BrushStateRec* st, bool own_mask, F wei
     const UInt8* grain = msg->grain;
     const UInt32* mask = msg->mask;
     const UInt32 color = st->cur_color;
-    IRandomData* random = Dither ? IRIP::GetRandomData() : nullptr;
+    std::optional<DitherTokens> tokens;
+    if constexpr (Dither) tokens.emplace();
     const int n = msg->count;
     for (int i = 0; i < n; ++i) {
         const SInt32 c = cov[i];
@@ -58,13 +90,13 @@ void run_pixels(VectorBrushMessage* msg, BrushStateRec* st, bool own_mask, F wei
         if constexpr (Trans) {
             short t, r, g, b;
             if (!gTransparencyCoding->load(dest[i], wt.amount, t, r, g, b)) continue;
-            const SInt32 token = Dither ? random->get_airrand_token() : 16384;
+            const SInt32 token = Dither ? tokens->take() : 16384;
             r = short(blend(r, (color >> 16) & 0xFF, wt.w, token));
             g = short(blend(g, (color >> 8) & 0xFF, wt.w, token));
             b = short(blend(b, color & 0xFF, wt.w, token));
             gTransparencyCoding->store(&dest[i], t, r, g, b);
         } else {
-            const SInt32 token = Dither ? random->get_airrand_token() : 16384;
+            const SInt32 token = Dither ? tokens->take() : 16384;
             dest[i] = blend_pixel(dest[i], color, wt.w, token);
         }
     }

@@ -5,6 +5,7 @@
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/wet/DigitalWet.h"
+#include "document/undo/UndoOpen.h"
 
 EngineTestHost* EngineTestHost::current = nullptr;
 
@@ -55,8 +56,10 @@ bool host_undo_database(picture*, IPictureDatabase** undo) {
 }
 bool host_touch_tile(IPictureDatabase* db, SInt16 col, SInt16 row, bool save,
                      IPictureDatabase* undo) {
-    H().touches.push_back({db, col, row, save});
-    if (!save) return false;
+    // The program makes a tile that is not saved real and dirty; a saved one, as here, goes
+    // into the open record's copy.
+    if (!H().program_touch) H().touches.push_back({db, col, row, save});
+    if (!save) return H().program_touch && touch_tile(db, col, row, false) != 0;
     if (!undo || !undo->IsValid()) return true;
     return !db->TouchTile(undo, col, row);
 }

@@ -61,6 +61,9 @@ struct EngineTestHost {
     IPictureDatabase* databases[5] = {};
     bool undo_saving = false;
     IPictureDatabase* undo_database = nullptr;
+    // Tiles are touched as the program touches them (made real and dirty before they are
+    // painted), without recording the touches.
+    bool program_touch = false;
 
     // What the engine asked.
     int undo_starts = 0;
