@@ -10,6 +10,7 @@
 #include "app/shell/DocumentShellServices.h"
 #include "app/shell/LocalizedResources.h"
 #include "app/shell/MenuLoading.h"
+#include "app/shell/ResourceFlippers.h"
 #include "app/shell/ScriptShellServices.h"
 #include "app/shell/StringSubstitution.h"
 #include "app/shell/ToolboxUtilities.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!PlatformStartApplication(argc, argv)) return 1;
+    InstallFlippers();
     GetMacOSVersion();
     RandomBuffer::Init(RandomBuffer::kDefaultCount);
     // The program's own resources are the current resource file when its code starts.

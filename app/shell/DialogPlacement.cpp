@@ -1,6 +1,7 @@
 #include "app/shell/DialogPlacement.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
@@ -62,13 +63,15 @@ void get_window_size(short id, short index, short* width, short* height) {
     Handle h = GetResource(FOUR_CHAR_CODE("nrct"), id);
     if (!h) return;
     const Size size = GetHandleSize(h);
-    const auto* b = reinterpret_cast<const UInt8*>(*h);
-    auto be16 = [b](Size at) { return short((b[at] << 8) | b[at + 1]); };
-    // The count is the file's word: the rectangle must lie within the resource as well.
-    if (size >= 2 && index >= 0 && index < be16(0) && 2 + Size(index + 1) * 8 <= size) {
-        const Size at = 2 + Size(index) * 8;
-        *height = short(be16(at + 4) - be16(at));
-        *width = short(be16(at + 6) - be16(at + 2));
+    // The list is in memory order (its flipper ran on loading). The count is the file's word:
+    // the rectangle must lie within the resource as well.
+    short count = 0;
+    if (size >= 2) std::memcpy(&count, *h, 2);
+    if (index >= 0 && index < count && 2 + Size(index + 1) * 8 <= size) {
+        short r[4];
+        std::memcpy(r, *h + 2 + Size(index) * 8, sizeof r);
+        *height = short(r[2] - r[0]);
+        *width = short(r[3] - r[1]);
     }
     ReleaseResource(h);
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/resources/EndianFlippers.h"
+
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacErrors.h"
 #include "platform/core/MacMemory.h"
@@ -132,7 +134,11 @@ OSErr Load(const Where& w) {
         ReallocateHandle(h, Size(bytes.size()));
         if (MemError()) return memFullErr;
     }
-    if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
+    if (!bytes.empty()) {
+        std::memcpy(*h, bytes.data(), bytes.size());
+        CoreEndianFlipData(kCoreEndianResourceManagerDomain, w.type->type, w.ref->id, *h,
+                           UInt32(bytes.size()), false);
+    }
     return noErr;
 }
 
@@ -178,6 +184,10 @@ OSErr Rewrite(ResFile& file) {
             if (h && Unwritten(r)) {
                 Size n = *h ? GetHandleSize(h) : 0;
                 data.back().assign(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + n);
+                // Stored big-endian: the handle keeps its memory order.
+                if (n)
+                    CoreEndianFlipData(kCoreEndianResourceManagerDomain, t.type, r.id,
+                                       data.back().data(), UInt32(n), true);
             } else if (OSErr err = ReadStored(file, r, data.back())) {
                 return err;
             }

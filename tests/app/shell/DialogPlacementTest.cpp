@@ -68,8 +68,10 @@ TEST_F(DialogPlacement, MissingSizeListGivesTheDefault) {
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/TempFolder.h"
+#include "app/shell/ResourceFlippers.h"
 
 TEST_F(DialogPlacement, SizeListsAreReadWithinTheirLength) {
+    InstallFlippers();
     TestTempFolder folder;
     FSSpec spec{};
     std::strcpy(spec.parentPath, folder.path().c_str());
@@ -78,11 +80,14 @@ TEST_F(DialogPlacement, SizeListsAreReadWithinTheirLength) {
     const short file = FSpOpenResFile(&spec, fsRdWrPerm);
     ASSERT_NE(file, kResFileNotOpened);
     // The count claims five rectangles; only one follows.
-    const UInt8 data[] = {0, 5, 0, 10, 0, 20, 0, 70, 0, 220};
+    const short data[] = {5, 10, 20, 70, 220};
     Handle h = NewHandle(sizeof data);
     std::memcpy(*h, data, sizeof data);
     AddResource(h, 'nrct', 700, reinterpret_cast<const unsigned char*>("\0"));
     ASSERT_EQ(ResError(), noErr);
+    // Written big-endian and read back in memory order.
+    WriteResource(h);
+    ReleaseResource(h);
     short w = 0, ht = 0;
     get_window_size(700, 0, &w, &ht);
     EXPECT_EQ(w, 200);

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "app/shell/ResourceFlippers.h"
+#include "core/KVRandom.h"
+
+namespace {
+std::vector<UInt8> Bytes(size_t n, unsigned seed) {
+    std::mt19937 g(seed);
+    std::vector<UInt8> v(n);
+    for (auto& b : v) b = UInt8(g());
+    return v;
+}
+void Put16(std::vector<UInt8>& v, size_t at, UInt16 x) {
+    v[at] = UInt8(x >> 8);
+    v[at + 1] = UInt8(x);
+}
+UInt16 Native16(const std::vector<UInt8>& v, size_t at) {
+    UInt16 x;
+    std::memcpy(&x, v.data() + at, 2);
+    return x;
+}
+}  // namespace
+
+TEST(ResourceFlippers, TheTypeListIsInItsOrder) {
+    EXPECT_EQ(app_res_type_count(), 107);
+    EXPECT_EQ(gl_AppResType[0], OSType('nrct'));
+    EXPECT_EQ(gl_AppResType[6], OSType('LMVP'));
+    EXPECT_EQ(gl_AppResType[42], OSType('SESP'));
+    EXPECT_EQ(gl_AppResType[50], OSType('SESP'));
+    EXPECT_EQ(gl_AppResType[106], OSType('TJPG'));
+    EXPECT_EQ(app_res_type_index('PLIB'), 104);
+    EXPECT_EQ(app_res_type_index('STR#'), -1);
+}
+
+TEST(ResourceFlippers, EveryTypeComesBackUnchangedAtEverySize) {
+    // Also short and odd sizes: no field is converted past the data's end (the sanitiser checks).
+    for (int i = 0; i < app_res_type_count(); ++i) {
+        for (size_t size : {1u, 2u, 3u, 7u, 14u, 33u, 34u, 100u, 527u, 2000u, 7000u}) {
+            const std::vector<UInt8> original = Bytes(size, unsigned(i * 1000 + size));
+            std::vector<UInt8> v = original;
+            ByteSwapper(true, short(i), UInt32(size), v.data());
+            ByteSwapper(false, short(i), UInt32(size), v.data());
+            if (gl_AppResType[i] == OSType('GUID')) continue;  // keeps its file's own order
+            EXPECT_EQ(v, original) << "type index " << i << " size " << size;
+        }
+    }
+}
+
+TEST(ResourceFlippers, FieldsAreConvertedWhereTheRecordsHaveThem) {
+    // A picture too short for 16-bit pixels: only its rectangle.
+    std::vector<UInt8> pic(8 + 4, 0);
+    Put16(pic, 0, 0);
+    Put16(pic, 2, 0);
+    Put16(pic, 4, 2);
+    Put16(pic, 6, 4);  // 8 pixels, 4 bytes follow
+    pic[8] = 1;
+    pic[9] = 2;
+    flip_resource(true, 'L3PC', UInt32(pic.size()), pic.data());
+    EXPECT_EQ(Native16(pic, 4), 2);
+    EXPECT_EQ(pic[8], 1);
+    EXPECT_EQ(pic[9], 2);
+
+    std::vector<UInt8> ploc = Bytes(33, 1), same = ploc;
+    flip_resource(true, 'PLOC', 33, ploc.data());
+    EXPECT_EQ(ploc, same);
+
+    // A stroke of five 28-byte points.
+    std::vector<UInt8> strk(2 + 28 * 5, 0);
+    Put16(strk, 0, 5);
+    strk[2 + 28 * 4 + 24 + 3] = 9;  // the last point's seventh value, big-endian 9
+    flip_resource(true, 'STRK', UInt32(strk.size()), strk.data());
+    UInt32 last;
+    std::memcpy(&last, strk.data() + 2 + 28 * 4 + 24, 4);
+    EXPECT_EQ(last, 9u);
+    EXPECT_EQ(Native16(strk, 0), 5);
+
+    // The grid record's single bytes stay in place both ways.
+    std::vector<UInt8> grid = Bytes(68, 7);
+    const std::vector<UInt8> before = grid;
+    flip_resource(true, 'GRST', 68, grid.data());
+    for (size_t at : {36u, 37u, 46u, 47u, 48u, 62u}) EXPECT_EQ(grid[at], before[at]) << at;
+    EXPECT_EQ(grid[0], before[3]);
+
+    // The main preference record's colour wheel mode is not converted.
+    std::vector<UInt8> prefs = Bytes(714, 3);
+    const std::vector<UInt8> p0 = prefs;
+    flip_resource(true, 'LMVP', 714, prefs.data());
+    EXPECT_EQ(prefs[710], p0[710]);
+    EXPECT_EQ(prefs[648], p0[649]);
+    EXPECT_EQ(prefs[656], p0[659]);
+}
