@@ -1,6 +1,7 @@
 #include "app/shell/ScriptShellServices.h"
 
 #include "app/shell/Alerts.h"
+#include "app/shell/IndexStrings.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/ui/Dialogs.h"
 #include "scripts/ScriptServices.h"
@@ -19,6 +20,11 @@ void set_param_text(short n, const char* text) {
     texts[n] = p;
     ParamText(texts[0], texts[1], texts[2], texts[3]);
 }
+
+// A list entry that no source holds is empty here: the scripts code has texts of its own.
+void script_index_string(unsigned char* out, short list, short item) {
+    if (!GetIndexString(out, list, item)) out[0] = 0;
+}
 }  // namespace
 
 void error(const char* message) {
@@ -35,7 +41,7 @@ void error(const char* message) {
 
 void error_scripting(short n) {
     Str255 text;
-    GetIndexString(text, kScriptingErrorList, n);
+    script_index_string(text, kScriptingErrorList, n);
     if (text[0]) {
         char message[256];
         p2cstrcpy(message, text);
@@ -46,7 +52,8 @@ void error_scripting(short n) {
 }
 
 void install_script_shell_services() {
-    static const ScriptServices services{show_stop_alert, error,   error_scripting, set_param_text,
-                                         get_index_pstring,  nullptr, nullptr,         nullptr};
+    static const ScriptServices services{
+        show_stop_alert,     error,   error_scripting, set_param_text,
+        script_index_string, nullptr, nullptr,         nullptr};
     install_script_services(&services);
 }
