@@ -89,7 +89,7 @@ enum : short {
 };
 
 // Text styles (bits of txFace).
-typedef short Style;
+typedef UInt8 Style;  // as the Menu Manager declares it too
 enum : Style { normal = 0, bold = 1, italic = 2, underline = 4, outline = 8, shadow = 16,
                condense = 32, extend = 64 };
 

@@ -1,0 +1,909 @@
+#include "platform/ui/Controls.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/events/Events.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDRects.h"
+#include "platform/qd/QDText.h"
+
+struct OpaqueControlRef {
+    WindowRef owner = nullptr;
+    Rect bounds{0, 0, 0, 0};
+    SInt16 kind = pushButProc;
+    std::string title;
+    SInt32 value = 0, min = 0, max = 1, viewSize = 0;
+    ControlPartCode hilite = 0;
+    bool active = true, enabled = true, visible = true;
+    SInt32 reference = 0;
+    ControlActionUPP action = nullptr;
+    bool autoToggle = false, live = false, dontTrack = false;
+    MenuRef menu = nullptr;
+    SInt16 menuID = 0;
+    short titleWidth = 0;
+    ControlButtonContentInfo content;
+    HIObjectClassRef objectClass = nullptr;
+    EventTargetRef target = nullptr;
+};
+
+namespace {
+
+std::map<WindowRef, std::vector<ControlRef>>& lists() {
+    static std::map<WindowRef, std::vector<ControlRef>> l;
+    return l;
+}
+
+bool valid(ControlRef c) {
+    if (!c) return false;
+    for (auto& [w, list] : lists())
+        if (std::find(list.begin(), list.end(), c) != list.end()) return true;
+    return false;
+}
+
+std::string utf8_of(CFStringRef s) {
+    if (!s) return std::string();
+    std::vector<char> buf(size_t(CFStringGetMaximumSizeForEncoding(CFStringGetLength(s),
+                                                                   kCFStringEncodingUTF8)) + 1);
+    if (!CFStringGetCString(s, buf.data(), CFIndex(buf.size()), kCFStringEncodingUTF8))
+        return std::string();
+    return buf.data();
+}
+
+bool is_scroll_bar(ControlRef c) { return c->kind == scrollBarProc; }
+bool is_slider(ControlRef c) { return c->kind == kControlSliderProc; }
+bool is_custom(ControlRef c) { return c->objectClass != nullptr; }
+bool vertical(ControlRef c) {
+    return c->bounds.bottom - c->bounds.top > c->bounds.right - c->bounds.left;
+}
+
+void clamp_value(ControlRef c) {
+    if (c->max < c->min) c->max = c->min;
+    c->value = std::clamp(c->value, c->min, c->max);
+}
+
+ControlRef make(WindowRef window, const Rect* bounds, SInt16 kind) {
+    if (!window || !bounds) return nullptr;
+    auto* c = new OpaqueControlRef;
+    c->owner = window;
+    c->bounds = *bounds;
+    c->kind = kind;
+    c->target = NewEventTarget(GetWindowEventTarget(window), c);
+    lists()[window].push_back(c);
+    return c;
+}
+
+// Along the bar's axis: where the track starts, its length and the thumb's length.
+struct Track {
+    int start, length, thumb;
+};
+
+Track track_of(ControlRef c) {
+    const bool v = vertical(c);
+    const int lo = v ? c->bounds.top : c->bounds.left, hi = v ? c->bounds.bottom : c->bounds.right;
+    const int across = v ? c->bounds.right - c->bounds.left : c->bounds.bottom - c->bounds.top;
+    if (is_slider(c)) return Track{lo, hi - lo, std::min(10, hi - lo)};
+    const int arrow = std::min(std::max(across, 1), (hi - lo) / 2);
+    const int length = std::max(0, hi - lo - 2 * arrow);
+    int thumb = std::min(16, length);
+    const SInt64 range = SInt64(c->max) - c->min;
+    if (c->viewSize > 0 && range + c->viewSize > 0)
+        thumb = std::clamp(int(SInt64(length) * c->viewSize / (range + c->viewSize)),
+                           std::min(16, length), length);
+    return Track{lo + arrow, length, thumb};
+}
+
+int thumb_start(ControlRef c, const Track& t) {
+    const SInt64 range = SInt64(c->max) - c->min;
+    if (range <= 0) return t.start;
+    return t.start + int(SInt64(t.length - t.thumb) * (c->value - c->min) / range);
+}
+
+SInt32 value_at(ControlRef c, const Track& t, int thumb_pos) {
+    const int room = t.length - t.thumb;
+    if (room <= 0) return c->min;
+    const SInt64 range = SInt64(c->max) - c->min;
+    const SInt64 off = std::clamp(thumb_pos - t.start, 0, room);
+    return SInt32(c->min + (off * range + room / 2) / room);
+}
+
+Rect thumb_rect(ControlRef c) {
+    const Track t = track_of(c);
+    const int s = thumb_start(c, t);
+    Rect r = c->bounds;
+    if (vertical(c))
+        r.top = short(s), r.bottom = short(s + t.thumb);
+    else
+        r.left = short(s), r.right = short(s + t.thumb);
+    return r;
+}
+
+void send_control_event(ControlRef c, UInt32 kind, Point local, EventModifiers mods,
+                        OSStatus* status) {
+    EventRef e = nullptr;
+    if (CreateEvent(nullptr, kEventClassControl, kind, GetCurrentEventTime(), 0, &e) != noErr) {
+        if (status) *status = eventNotHandledErr;
+        return;
+    }
+    SetEventParameter(e, kEventParamDirectObject, typeControlRef, sizeof(ControlRef), &c);
+    if (kind != kEventControlDraw) {
+        GrafPtr saved = CurrentPort();
+        SetPortWindowPort(c->owner);
+        Point global = local;
+        LocalToGlobal(&global);
+        SetPort(saved);
+        const UInt32 m = mods;
+        SetEventParameter(e, kEventParamMouseLocation, typeQDPoint, sizeof(Point), &global);
+        SetEventParameter(e, kEventParamWindowMouseLocation, typeQDPoint, sizeof(Point), &local);
+        SetEventParameter(e, kEventParamKeyModifiers, typeUInt32, sizeof(UInt32), &m);
+    }
+    const OSStatus s = SendEventToEventTarget(e, c->target);
+    if (status) *status = s;
+    ReleaseEvent(e);
+}
+
+// ---- drawing
+
+struct PortState {
+    explicit PortState(WindowRef w) {
+        GetPort(&saved);
+        SetPortWindowPort(w);
+        port = CurrentPort();
+        if (!port) return;
+        GetPenState(&pen);
+        GetForeColor(&fg);
+        GetBackColor(&bg);
+        clip = NewRgn();
+        GetClip(clip);
+        font = port->txFont, size = port->txSize, face = port->txFace, mode = port->txMode;
+    }
+    ~PortState() {
+        if (port) {
+            SetPenState(&pen);
+            RGBForeColor(&fg);
+            RGBBackColor(&bg);
+            SetClip(clip);
+            DisposeRgn(clip);
+            port->txFont = font, port->txSize = size, port->txFace = face, port->txMode = mode;
+        }
+        SetPort(saved);
+    }
+    GrafPtr saved = nullptr, port = nullptr;
+    PenState pen{};
+    RGBColor fg{}, bg{};
+    RgnHandle clip = nullptr;
+    short font = 0, size = 0, mode = 0;
+    Style face = 0;
+};
+
+const RGBColor kBlack{0, 0, 0}, kWhite{0xFFFF, 0xFFFF, 0xFFFF}, kGrey{0x8000, 0x8000, 0x8000};
+const RGBColor kFace{0xDDDD, 0xDDDD, 0xDDDD};
+
+void draw_title(const std::string& text, short left, short right, const Rect& box, bool centred,
+                const RGBColor& colour) {
+    TextFont(0);
+    TextSize(12);
+    TextFace(normal);
+    TextMode(srcOr);
+    FontInfo fi;
+    GetFontInfo(&fi);
+    const short w = TextWidth(text.data(), 0, short(text.size()));
+    const short x = centred ? short((left + right - w) / 2) : left;
+    const short base = short((box.top + box.bottom + fi.ascent - fi.descent) / 2);
+    RGBForeColor(&colour);
+    MoveTo(x, base);
+    DrawText(text.data(), 0, short(text.size()));
+}
+
+void draw_arrow(const Rect& r, bool vertical_bar, bool first, bool dim) {
+    EraseRect(&r);
+    FrameRect(&r);
+    const short cx = short((r.left + r.right) / 2), cy = short((r.top + r.bottom) / 2);
+    const short k = short(std::max(1, std::min(r.right - r.left, r.bottom - r.top) / 4));
+    if (dim) RGBForeColor(&kGrey);
+    PolyHandle tri = OpenPoly();
+    if (vertical_bar) {
+        const short tip = first ? short(cy - k) : short(cy + k), base = first ? short(cy + k) : short(cy - k);
+        MoveTo(cx, tip);
+        LineTo(short(cx + k + 1), base);
+        LineTo(short(cx - k), base);
+        LineTo(cx, tip);
+    } else {
+        const short tip = first ? short(cx - k) : short(cx + k), base = first ? short(cx + k) : short(cx - k);
+        MoveTo(tip, cy);
+        LineTo(base, short(cy + k + 1));
+        LineTo(base, short(cy - k));
+        LineTo(tip, cy);
+    }
+    ClosePoly();
+    PaintPoly(tri);
+    KillPoly(tri);
+    RGBForeColor(&kBlack);
+}
+
+void draw_bar(ControlRef c) {
+    const bool v = vertical(c);
+    const bool dim = !c->active || !c->enabled || c->max <= c->min;
+    EraseRect(&c->bounds);
+    if (is_slider(c)) {
+        Rect line = c->bounds;
+        const short mid = v ? short((line.left + line.right) / 2) : short((line.top + line.bottom) / 2);
+        if (v)
+            line.left = short(mid - 2), line.right = short(mid + 2);
+        else
+            line.top = short(mid - 2), line.bottom = short(mid + 2);
+        FrameRect(&line);
+        Rect thumb = thumb_rect(c);
+        RGBForeColor(c->hilite == kControlIndicatorPart ? &kGrey : &kFace);
+        PaintRect(&thumb);
+        RGBForeColor(&kBlack);
+        if (!dim) FrameRect(&thumb);
+        return;
+    }
+    FrameRect(&c->bounds);
+    const Track t = track_of(c);
+    Rect first = c->bounds, last = c->bounds;
+    if (v) {
+        first.bottom = short(t.start);
+        last.top = short(t.start + t.length);
+    } else {
+        first.right = short(t.start);
+        last.left = short(t.start + t.length);
+    }
+    draw_arrow(first, v, true, dim);
+    draw_arrow(last, v, false, dim);
+    if (dim) return;
+    Rect track = c->bounds;
+    if (v)
+        track.top = first.bottom, track.bottom = last.top;
+    else
+        track.left = first.right, track.right = last.left;
+    InsetRect(&track, 1, 1);
+    Pattern grey;
+    FillRect(&track, GetQDGlobalsLightGray(&grey));
+    Rect thumb = thumb_rect(c);
+    RGBForeColor(&kFace);
+    PaintRect(&thumb);
+    RGBForeColor(&kBlack);
+    FrameRect(&thumb);
+}
+
+void draw(ControlRef c) {
+    if (!c->visible || !c->owner) return;
+    if (is_custom(c)) {
+        send_control_event(c, kEventControlDraw, Point{0, 0}, 0, nullptr);
+        return;
+    }
+    PortState state(c->owner);
+    if (!state.port) return;
+    RgnHandle clip = NewRgn();
+    RectRgn(clip, &c->bounds);
+    SectRgn(clip, state.clip, clip);
+    SetClip(clip);
+    DisposeRgn(clip);
+    PenNormal();
+    RGBBackColor(&kWhite);
+    RGBForeColor(&kBlack);
+    const bool dim = !c->active || !c->enabled;
+    const Rect& b = c->bounds;
+    switch (c->kind) {
+        case checkBoxProc:
+        case radioButProc: {
+            EraseRect(&b);
+            const short side = short(std::min(12, b.bottom - b.top));
+            Rect box{short((b.top + b.bottom - side) / 2), b.left, 0, short(b.left + side)};
+            box.bottom = short(box.top + side);
+            if (c->hilite) PenSize(2, 2);
+            if (c->kind == checkBoxProc) {
+                FrameRect(&box);
+                PenNormal();
+                if (c->value == 1) {
+                    MoveTo(short(box.left + 2), short(box.top + 2));
+                    LineTo(short(box.right - 3), short(box.bottom - 3));
+                    MoveTo(short(box.right - 3), short(box.top + 2));
+                    LineTo(short(box.left + 2), short(box.bottom - 3));
+                } else if (c->value == 2) {  // mixed
+                    MoveTo(short(box.left + 3), short((box.top + box.bottom) / 2));
+                    LineTo(short(box.right - 4), short((box.top + box.bottom) / 2));
+                }
+            } else {
+                FrameOval(&box);
+                PenNormal();
+                if (c->value) {
+                    Rect dot = box;
+                    InsetRect(&dot, 3, 3);
+                    PaintOval(&dot);
+                }
+            }
+            draw_title(c->title, short(box.right + 6), b.right, b, false, dim ? kGrey : kBlack);
+            break;
+        }
+        case scrollBarProc:
+        case kControlSliderProc:
+            draw_bar(c);
+            break;
+        case popupMenuProc: {
+            EraseRect(&b);
+            Rect box = b;
+            box.left = short(std::min<int>(b.right, b.left + c->titleWidth));
+            if (c->titleWidth > 0)
+                draw_title(c->title, b.left, box.left, b, false, dim ? kGrey : kBlack);
+            FrameRect(&box);
+            Str255 item{};
+            if (c->menu && c->value > 0) GetMenuItemText(c->menu, MenuItemIndex(c->value), item);
+            draw_title(std::string(reinterpret_cast<const char*>(item + 1), item[0]),
+                       short(box.left + 6), box.right, box, false, dim ? kGrey : kBlack);
+            Rect arrow{short((box.top + box.bottom) / 2 - 2), short(box.right - 14), 0,
+                       short(box.right - 4)};
+            arrow.bottom = short(arrow.top + 5);
+            PolyHandle tri = OpenPoly();
+            MoveTo(arrow.left, arrow.top);
+            LineTo(arrow.right, arrow.top);
+            LineTo(short((arrow.left + arrow.right) / 2), arrow.bottom);
+            LineTo(arrow.left, arrow.top);
+            ClosePoly();
+            PaintPoly(tri);
+            KillPoly(tri);
+            if (c->hilite) InvertRect(&box);
+            break;
+        }
+        case kControlPictureProc:
+            EraseRect(&b);
+            FrameRect(&b);
+            if (c->hilite) InvertRect(&b);
+            break;
+        default: {  // push button
+            EraseRect(&b);
+            const short round = short(std::min(16, (b.bottom - b.top)));
+            if (c->hilite == kControlButtonPart) {
+                PaintRoundRect(&b, round, round);
+                draw_title(c->title, b.left, b.right, b, true, kWhite);
+            } else {
+                RGBForeColor(&kFace);
+                PaintRoundRect(&b, round, round);
+                RGBForeColor(dim ? &kGrey : &kBlack);
+                FrameRoundRect(&b, round, round);
+                draw_title(c->title, b.left, b.right, b, true, dim ? kGrey : kBlack);
+            }
+            break;
+        }
+    }
+    RgnHandle shown = NewRgn();
+    RectRgn(shown, &b);
+    QDFlushPortBuffer(state.port, shown);
+    DisposeRgn(shown);
+}
+
+void redraw(ControlRef c) {
+    if (c && c->visible) draw(c);
+}
+
+void call_action(ControlRef c, ControlActionUPP action, ControlPartCode part) {
+    if (action) action(c, part);
+}
+
+ControlPartCode track_popup(ControlRef c) {
+    if (!c->menu) c->menu = GetMenuHandle(c->menuID);
+    if (!c->menu) return kControlNoPart;
+    GrafPtr saved = CurrentPort();
+    SetPortWindowPort(c->owner);
+    Point corner{c->bounds.top, short(c->bounds.left + c->titleWidth)};
+    LocalToGlobal(&corner);
+    SetPort(saved);
+    c->hilite = kControlMenuPart;
+    redraw(c);
+    const long pick = PopUpMenuSelect(c->menu, corner.v, corner.h, short(c->value));
+    c->hilite = 0;
+    if (pick & 0xFFFF) c->value = SInt32(pick & 0xFFFF);
+    redraw(c);
+    return (pick & 0xFFFF) ? kControlMenuPart : kControlNoPart;
+}
+
+ControlPartCode track_thumb(ControlRef c, Point start, ControlActionUPP action) {
+    const Track t = track_of(c);
+    const bool v = vertical(c);
+    const int along = v ? start.v : start.h;
+    int grab = along - thumb_start(c, t);
+    if (grab < 0 || grab >= t.thumb) grab = t.thumb / 2;  // a slider jumps to the press
+    const SInt32 before = c->value;
+    c->hilite = kControlIndicatorPart;
+    auto follow = [&](Point p) {
+        const SInt32 nv = value_at(c, t, (v ? p.v : p.h) - grab);
+        if (nv != c->value) {
+            c->value = nv;
+            redraw(c);
+            if (c->live) call_action(c, action, kControlIndicatorPart);
+        }
+    };
+    if (is_slider(c)) follow(start);
+    GrafPtr port = GetWindowPort(c->owner);
+    for (;;) {
+        Point p;
+        MouseTrackingResult r;
+        TrackMouseLocation(port, &p, &r);
+        if (r == kMouseTrackingUserCancelled) {
+            c->value = before;
+            break;
+        }
+        follow(p);
+        if (r == kMouseTrackingMouseUp) break;
+    }
+    c->hilite = 0;
+    redraw(c);
+    return kControlIndicatorPart;
+}
+
+}  // namespace
+
+// ---- creation
+
+ControlRef NewControl(WindowRef window, const Rect* bounds, ConstStr255Param title,
+                      Boolean visible, SInt16 value, SInt16 min, SInt16 max, SInt16 procID,
+                      SInt32 refCon) {
+    // The low four bits of a definition number are variations of the same kind.
+    SInt16 kind = procID;
+    if (procID >= scrollBarProc && procID < scrollBarProc + 16) kind = scrollBarProc;
+    if (procID >= kControlSliderProc && procID < kControlSliderProc + 16) kind = kControlSliderProc;
+    if (procID >= popupMenuProc && procID < popupMenuProc + 16) kind = popupMenuProc;
+    if (procID >= 0 && procID < 16) kind = SInt16(procID & 3) == 3 ? pushButProc : SInt16(procID & 3);
+    ControlRef c = make(window, bounds, kind);
+    if (!c) return nullptr;
+    if (title) c->title.assign(reinterpret_cast<const char*>(title + 1), title[0]);
+    c->visible = visible;
+    c->reference = refCon;
+    if (kind == popupMenuProc) {
+        // The old pop-up took its menu id in the maximum and its title width in the minimum.
+        c->menuID = max;
+        c->titleWidth = min;
+        c->min = 1;
+        c->max = 0x7FFF;
+        c->value = value > 0 ? value : 1;
+    } else {
+        c->min = min;
+        c->max = max;
+        c->value = value;
+    }
+    clamp_value(c);
+    return c;
+}
+
+OSStatus CreatePushButtonControl(WindowRef window, const Rect* bounds, CFStringRef title,
+                                 ControlRef* out) {
+    if (!out) return paramErr;
+    *out = make(window, bounds, pushButProc);
+    if (!*out) return paramErr;
+    (*out)->title = utf8_of(title);
+    return noErr;
+}
+
+namespace {
+OSStatus make_toggle(WindowRef window, const Rect* bounds, CFStringRef title, SInt32 value,
+                     Boolean autoToggle, SInt16 kind, ControlRef* out) {
+    if (!out) return paramErr;
+    *out = make(window, bounds, kind);
+    if (!*out) return paramErr;
+    (*out)->title = utf8_of(title);
+    (*out)->max = kind == checkBoxProc ? 2 : 1;
+    (*out)->value = value;
+    (*out)->autoToggle = autoToggle;
+    clamp_value(*out);
+    return noErr;
+}
+}  // namespace
+
+OSStatus CreateCheckBoxControl(WindowRef window, const Rect* bounds, CFStringRef title,
+                               SInt32 value, Boolean autoToggle, ControlRef* out) {
+    return make_toggle(window, bounds, title, value, autoToggle, checkBoxProc, out);
+}
+
+OSStatus CreateRadioButtonControl(WindowRef window, const Rect* bounds, CFStringRef title,
+                                  SInt32 value, Boolean autoToggle, ControlRef* out) {
+    return make_toggle(window, bounds, title, value, autoToggle, radioButProc, out);
+}
+
+namespace {
+OSStatus make_bar(WindowRef window, const Rect* bounds, SInt32 value, SInt32 min, SInt32 max,
+                  SInt32 viewSize, Boolean live, ControlActionUPP action, SInt16 kind,
+                  ControlRef* out) {
+    if (!out) return paramErr;
+    *out = make(window, bounds, kind);
+    if (!*out) return paramErr;
+    ControlRef c = *out;
+    c->min = min;
+    c->max = max;
+    c->value = value;
+    c->viewSize = viewSize;
+    c->live = live;
+    c->action = action;
+    clamp_value(c);
+    return noErr;
+}
+}  // namespace
+
+OSStatus CreateScrollBarControl(WindowRef window, const Rect* bounds, SInt32 value, SInt32 min,
+                                SInt32 max, SInt32 viewSize, Boolean liveTracking,
+                                ControlActionUPP action, ControlRef* out) {
+    return make_bar(window, bounds, value, min, max, viewSize, liveTracking, action, scrollBarProc,
+                    out);
+}
+
+OSStatus CreateSliderControl(WindowRef window, const Rect* bounds, SInt32 value, SInt32 min,
+                             SInt32 max, UInt16, UInt16, Boolean liveTracking,
+                             ControlActionUPP action, ControlRef* out) {
+    return make_bar(window, bounds, value, min, max, 0, liveTracking, action, kControlSliderProc,
+                    out);
+}
+
+OSStatus CreatePopupButtonControl(WindowRef window, const Rect* bounds, CFStringRef title,
+                                  SInt16 menuID, Boolean, SInt16 titleWidth, SInt16, Style,
+                                  ControlRef* out) {
+    if (!out) return paramErr;
+    *out = make(window, bounds, popupMenuProc);
+    if (!*out) return paramErr;
+    ControlRef c = *out;
+    c->title = utf8_of(title);
+    c->menuID = menuID;
+    c->menu = GetMenuHandle(menuID);
+    c->titleWidth = titleWidth < 0 ? 0 : titleWidth;
+    c->min = 1;
+    c->max = 0x7FFF;
+    c->value = 1;
+    return noErr;
+}
+
+OSStatus CreatePictureControl(WindowRef window, const Rect* bounds,
+                              const ControlButtonContentInfo* content, Boolean dontTrack,
+                              ControlRef* out) {
+    if (!out) return paramErr;
+    *out = make(window, bounds, kControlPictureProc);
+    if (!*out) return paramErr;
+    if (content) (*out)->content = *content;
+    (*out)->dontTrack = dontTrack;
+    return noErr;
+}
+
+OSStatus CreateCustomControl(WindowRef window, const Rect* bounds, const ControlDefSpec* def,
+                             void*, ControlRef* out) {
+    if (!out) return paramErr;
+    *out = nullptr;
+    if (!def || def->defType != kControlDefObjectClass || !def->classRef) return paramErr;
+    ControlRef c = make(window, bounds, pushButProc);
+    if (!c) return paramErr;
+    c->objectClass = def->classRef;
+    HIObjectInstallClassHandler(def->classRef, c->target, c, nullptr);
+    *out = c;
+    return noErr;
+}
+
+void DisposeControl(ControlRef c) {
+    if (!valid(c)) return;
+    auto& list = lists()[c->owner];
+    list.erase(std::find(list.begin(), list.end(), c));
+    if (list.empty()) lists().erase(c->owner);
+    DisposeEventTarget(c->target);
+    delete c;
+}
+
+void KillControls(WindowRef window) {
+    auto it = lists().find(window);
+    if (it == lists().end()) return;
+    const std::vector<ControlRef> list = it->second;
+    for (ControlRef c : list) DisposeControl(c);
+}
+
+// ---- values
+
+SInt16 GetControlValue(ControlRef c) { return valid(c) ? SInt16(std::clamp(c->value, -32768, 32767)) : 0; }
+void SetControlValue(ControlRef c, SInt16 v) { SetControl32BitValue(c, v); }
+SInt16 GetControlMinimum(ControlRef c) { return valid(c) ? SInt16(std::clamp(c->min, -32768, 32767)) : 0; }
+void SetControlMinimum(ControlRef c, SInt16 v) { SetControl32BitMinimum(c, v); }
+SInt16 GetControlMaximum(ControlRef c) { return valid(c) ? SInt16(std::clamp(c->max, -32768, 32767)) : 0; }
+void SetControlMaximum(ControlRef c, SInt16 v) { SetControl32BitMaximum(c, v); }
+SInt32 GetControl32BitValue(ControlRef c) { return valid(c) ? c->value : 0; }
+void SetControl32BitValue(ControlRef c, SInt32 v) {
+    if (!valid(c)) return;
+    const SInt32 old = c->value;
+    c->value = v;
+    clamp_value(c);
+    if (c->value != old) redraw(c);
+}
+SInt32 GetControl32BitMinimum(ControlRef c) { return valid(c) ? c->min : 0; }
+void SetControl32BitMinimum(ControlRef c, SInt32 v) {
+    if (!valid(c)) return;
+    c->min = v;
+    if (c->max < v) c->max = v;
+    clamp_value(c);
+    redraw(c);
+}
+SInt32 GetControl32BitMaximum(ControlRef c) { return valid(c) ? c->max : 0; }
+void SetControl32BitMaximum(ControlRef c, SInt32 v) {
+    if (!valid(c)) return;
+    c->max = v;
+    if (c->min > v) c->min = v;
+    clamp_value(c);
+    redraw(c);
+}
+SInt32 GetControlViewSize(ControlRef c) { return valid(c) ? c->viewSize : 0; }
+void SetControlViewSize(ControlRef c, SInt32 size) {
+    if (!valid(c)) return;
+    c->viewSize = size;
+    redraw(c);
+}
+
+void SetControlTitle(ControlRef c, ConstStr255Param title) {
+    if (!valid(c)) return;
+    c->title = title ? std::string(reinterpret_cast<const char*>(title + 1), title[0]) : "";
+    redraw(c);
+}
+void GetControlTitle(ControlRef c, Str255 title) {
+    if (!title) return;
+    title[0] = 0;
+    if (!valid(c)) return;
+    const size_t n = std::min<size_t>(255, c->title.size());
+    title[0] = UInt8(n);
+    std::memcpy(title + 1, c->title.data(), n);
+}
+OSStatus SetControlTitleWithCFString(ControlRef c, CFStringRef title) {
+    if (!valid(c)) return errUnknownControl;
+    c->title = utf8_of(title);
+    redraw(c);
+    return noErr;
+}
+
+void HiliteControl(ControlRef c, ControlPartCode part) {
+    if (!valid(c)) return;
+    if (part == kControlInactivePart) {
+        c->active = false;
+        c->hilite = 0;
+    } else {
+        c->active = true;
+        c->hilite = part;
+    }
+    redraw(c);
+}
+ControlPartCode GetControlHilite(ControlRef c) {
+    if (!valid(c)) return 0;
+    return c->active ? c->hilite : kControlInactivePart;
+}
+OSStatus ActivateControl(ControlRef c) {
+    if (!valid(c)) return errUnknownControl;
+    c->active = true;
+    redraw(c);
+    return noErr;
+}
+OSStatus DeactivateControl(ControlRef c) {
+    if (!valid(c)) return errUnknownControl;
+    c->active = false;
+    redraw(c);
+    return noErr;
+}
+Boolean IsControlActive(ControlRef c) { return valid(c) && c->active; }
+OSStatus EnableControl(ControlRef c) {
+    if (!valid(c)) return errUnknownControl;
+    c->enabled = true;
+    redraw(c);
+    return noErr;
+}
+OSStatus DisableControl(ControlRef c) {
+    if (!valid(c)) return errUnknownControl;
+    c->enabled = false;
+    redraw(c);
+    return noErr;
+}
+Boolean IsControlEnabled(ControlRef c) { return valid(c) && c->enabled; }
+
+void ShowControl(ControlRef c) { SetControlVisibility(c, true, true); }
+void HideControl(ControlRef c) { SetControlVisibility(c, false, true); }
+Boolean IsControlVisible(ControlRef c) { return valid(c) && c->visible; }
+OSStatus SetControlVisibility(ControlRef c, Boolean visible, Boolean drawNow) {
+    if (!valid(c)) return errUnknownControl;
+    if (bool(visible) == c->visible) return noErr;
+    c->visible = visible;
+    if (visible) {
+        if (drawNow) draw(c);
+    } else {
+        InvalWindowRect(c->owner, &c->bounds);
+    }
+    return noErr;
+}
+
+void MoveControl(ControlRef c, short h, short v) {
+    if (!valid(c)) return;
+    Rect r = c->bounds;
+    OffsetRect(&r, short(h - r.left), short(v - r.top));
+    SetControlBounds(c, &r);
+}
+void SizeControl(ControlRef c, short width, short height) {
+    if (!valid(c)) return;
+    Rect r = c->bounds;
+    r.right = short(r.left + width);
+    r.bottom = short(r.top + height);
+    SetControlBounds(c, &r);
+}
+Rect* GetControlBounds(ControlRef c, Rect* bounds) {
+    if (bounds) *bounds = valid(c) ? c->bounds : Rect{0, 0, 0, 0};
+    return bounds;
+}
+void SetControlBounds(ControlRef c, const Rect* bounds) {
+    if (!valid(c) || !bounds) return;
+    if (c->visible) InvalWindowRect(c->owner, &c->bounds);
+    c->bounds = *bounds;
+    if (c->visible) InvalWindowRect(c->owner, &c->bounds);
+}
+
+void SetControlReference(ControlRef c, SInt32 data) {
+    if (valid(c)) c->reference = data;
+}
+SInt32 GetControlReference(ControlRef c) { return valid(c) ? c->reference : 0; }
+void SetControlAction(ControlRef c, ControlActionUPP action) {
+    if (valid(c)) c->action = action;
+}
+ControlActionUPP GetControlAction(ControlRef c) { return valid(c) ? c->action : nullptr; }
+WindowRef GetControlOwner(ControlRef c) { return valid(c) ? c->owner : nullptr; }
+EventTargetRef GetControlEventTarget(ControlRef c) { return valid(c) ? c->target : nullptr; }
+SInt16 GetControlKind(ControlRef c) { return valid(c) ? c->kind : 0; }
+
+void SetControlPopupMenuHandle(ControlRef c, MenuRef menu) {
+    if (valid(c)) c->menu = menu;
+}
+MenuRef GetControlPopupMenuHandle(ControlRef c) { return valid(c) ? c->menu : nullptr; }
+void SetControlPictureContent(ControlRef c, const ControlButtonContentInfo* content) {
+    if (!valid(c) || !content) return;
+    c->content = *content;
+    redraw(c);
+}
+
+void DrawControls(WindowRef window) {
+    auto it = lists().find(window);
+    if (it == lists().end()) return;
+    const std::vector<ControlRef> list = it->second;
+    for (ControlRef c : list) draw(c);
+}
+
+void Draw1Control(ControlRef c) {
+    if (valid(c)) draw(c);
+}
+
+void UpdateControls(WindowRef window, RgnHandle region) {
+    auto it = lists().find(window);
+    if (it == lists().end()) return;
+    const std::vector<ControlRef> list = it->second;
+    for (ControlRef c : list)
+        if (!region || RectInRgn(&c->bounds, region)) draw(c);
+}
+
+// ---- hit testing and tracking
+
+ControlPartCode TestControl(ControlRef c, Point where) {
+    if (!valid(c) || !c->visible || !PtInRect(where, &c->bounds)) return kControlNoPart;
+    if (!c->active || !c->enabled) return kControlInactivePart;
+    switch (c->kind) {
+        case checkBoxProc:
+        case radioButProc:
+            return kControlCheckBoxPart;
+        case popupMenuProc:
+            return kControlMenuPart;
+        case kControlPictureProc:
+            return kControlPicturePart;
+        case kControlSliderProc:
+            return c->max > c->min ? kControlIndicatorPart : kControlInactivePart;
+        case scrollBarProc: {
+            if (c->max <= c->min) return kControlInactivePart;
+            const Track t = track_of(c);
+            const int along = vertical(c) ? where.v : where.h;
+            const int thumb = thumb_start(c, t);
+            if (along < t.start) return kControlUpButtonPart;
+            if (along >= t.start + t.length) return kControlDownButtonPart;
+            if (along < thumb) return kControlPageUpPart;
+            if (along >= thumb + t.thumb) return kControlPageDownPart;
+            return kControlIndicatorPart;
+        }
+        default:
+            return kControlButtonPart;
+    }
+}
+
+ControlPartCode FindControl(Point where, WindowRef window, ControlRef* control) {
+    if (control) *control = nullptr;
+    auto it = lists().find(window);
+    if (it == lists().end()) return kControlNoPart;
+    for (auto c = it->second.rbegin(); c != it->second.rend(); ++c) {
+        const ControlPartCode part = TestControl(*c, where);
+        if (part == kControlNoPart) continue;
+        if (control) *control = *c;
+        return part == kControlInactivePart ? kControlNoPart : part;
+    }
+    return kControlNoPart;
+}
+
+ControlRef FindControlUnderMouse(Point where, WindowRef window, ControlPartCode* part) {
+    ControlRef c = nullptr;
+    const ControlPartCode p = FindControl(where, window, &c);
+    if (part) *part = p;
+    return c;
+}
+
+UInt16 CountControls(WindowRef window) {
+    auto it = lists().find(window);
+    return it == lists().end() ? 0 : UInt16(it->second.size());
+}
+
+ControlRef GetIndexedControl(WindowRef window, UInt16 index) {
+    auto it = lists().find(window);
+    if (it == lists().end() || index < 1 || index > it->second.size()) return nullptr;
+    return it->second[index - 1];
+}
+
+ControlPartCode TrackControl(ControlRef c, Point start, ControlActionUPP action) {
+    if (!valid(c)) return kControlNoPart;
+    if (action == reinterpret_cast<ControlActionUPP>(-1)) action = c->action;
+    const ControlPartCode part = TestControl(c, start);
+    if (part == kControlNoPart || part == kControlInactivePart) return kControlNoPart;
+    if (c->kind == popupMenuProc) return track_popup(c);
+    if (part == kControlIndicatorPart) return track_thumb(c, start, action);
+    if (c->kind == kControlPictureProc && c->dontTrack) {
+        call_action(c, action, part);
+        return part;
+    }
+    // Buttons, boxes and the arrow and page parts: pressed while the mouse is over the part.
+    const bool repeats = is_scroll_bar(c);
+    GrafPtr port = GetWindowPort(c->owner);
+    bool inside = true;
+    c->hilite = part;
+    redraw(c);
+    call_action(c, action, part);
+    for (;;) {
+        Point p;
+        MouseTrackingResult r;
+        TrackMouseLocation(port, &p, &r);
+        if (r == kMouseTrackingUserCancelled) {
+            inside = false;
+            break;
+        }
+        const bool now = TestControl(c, p) == part;
+        if (r == kMouseTrackingMouseUp) {
+            inside = now;
+            break;
+        }
+        if (now != inside) {
+            inside = now;
+            c->hilite = inside ? part : 0;
+            redraw(c);
+        }
+        if (inside && (repeats || !is_scroll_bar(c))) call_action(c, action, part);
+    }
+    c->hilite = 0;
+    if (inside && c->autoToggle) {
+        if (c->kind == checkBoxProc) c->value = c->value == 1 ? 0 : 1;
+        if (c->kind == radioButProc) c->value = 1;
+    }
+    redraw(c);
+    return inside ? part : kControlNoPart;
+}
+
+ControlPartCode HandleControlClick(ControlRef c, Point where, EventModifiers modifiers,
+                                   ControlActionUPP action) {
+    if (!valid(c)) return kControlNoPart;
+    if (is_custom(c)) {
+        const ControlPartCode part = TestControl(c, where);
+        if (part == kControlNoPart || part == kControlInactivePart) return kControlNoPart;
+        OSStatus status = eventNotHandledErr;
+        send_control_event(c, kEventControlClick, where, modifiers, &status);
+        return status == noErr ? part : TrackControl(c, where, action);
+    }
+    return TrackControl(c, where, action);
+}
+
+OSStatus HandleControlSetCursor(ControlRef c, Point where, EventModifiers modifiers,
+                                Boolean* cursorWasSet) {
+    if (cursorWasSet) *cursorWasSet = false;
+    if (!valid(c)) return errUnknownControl;
+    if (!is_custom(c)) return noErr;
+    OSStatus status = eventNotHandledErr;
+    send_control_event(c, kEventControlSetCursor, where, modifiers, &status);
+    if (cursorWasSet) *cursorWasSet = status == noErr;
+    return noErr;
+}

@@ -1,0 +1,180 @@
+// Control Manager: push buttons, check boxes, radio buttons, scroll bars, sliders, pop-up
+// menus, picture buttons and custom controls of a registered object class, in a window. Controls
+// draw into their window's port in its local coordinates; tracking follows the mouse through
+// the Event Manager until the button is released.
+#pragma once
+
+#include "platform/cf/CFString.h"
+#include "platform/core/MacTypes.h"
+#include "platform/events/CarbonEvents.h"
+#include "platform/ui/MacWindows.h"
+#include "platform/ui/Menus.h"
+
+typedef struct OpaqueControlRef* ControlRef;
+typedef ControlRef ControlHandle;
+typedef SInt16 ControlPartCode;
+typedef void (*ControlActionProcPtr)(ControlRef control, ControlPartCode part);
+typedef ControlActionProcPtr ControlActionUPP;
+inline ControlActionUPP NewControlActionUPP(ControlActionProcPtr p) { return p; }
+inline void DisposeControlActionUPP(ControlActionUPP) {}
+
+enum : ControlPartCode {
+    kControlNoPart = 0,
+    kControlLabelPart = 1,
+    kControlMenuPart = 2,
+    kControlPicturePart = 6,
+    kControlButtonPart = 10,
+    kControlCheckBoxPart = 11,
+    kControlRadioButtonPart = 11,
+    kControlUpButtonPart = 20,
+    kControlDownButtonPart = 21,
+    kControlPageUpPart = 22,
+    kControlPageDownPart = 23,
+    kControlIndicatorPart = 129,
+    kControlDisabledPart = 254,
+    kControlInactivePart = 255,
+};
+
+// The old definition numbers NewControl takes.
+enum : SInt16 {
+    pushButProc = 0,
+    checkBoxProc = 1,
+    radioButProc = 2,
+    scrollBarProc = 16,
+    kControlSliderProc = 48,
+    kControlPictureProc = 304,
+    popupMenuProc = 1008,
+};
+
+// Picture buttons' content.
+enum : SInt16 { kControlContentPictHandle = 131 };
+struct ControlButtonContentInfo {
+    SInt16 contentType = 0;
+    Handle picture = nullptr;
+};
+
+enum : UInt32 { kControlDefObjectClass = 2 };
+struct ControlDefSpec {
+    UInt32 defType = kControlDefObjectClass;
+    HIObjectClassRef classRef = nullptr;
+};
+
+enum : UInt16 { kControlSliderPointsDownOrRight = 0 };
+
+constexpr OSStatus errControlIsNotEmbedder = -30590;
+constexpr OSStatus errUnknownControl = -30584;
+
+// Creation. Controls start visible unless NewControl says otherwise; values are kept within
+// minimum and maximum.
+ControlRef NewControl(WindowRef window, const Rect* bounds, ConstStr255Param title,
+                      Boolean visible, SInt16 value, SInt16 min, SInt16 max, SInt16 procID,
+                      SInt32 refCon);
+OSStatus CreatePushButtonControl(WindowRef window, const Rect* bounds, CFStringRef title,
+                                 ControlRef* out);
+// An automatic check box or radio button changes its own value when clicked.
+OSStatus CreateCheckBoxControl(WindowRef window, const Rect* bounds, CFStringRef title,
+                               SInt32 value, Boolean autoToggle, ControlRef* out);
+OSStatus CreateRadioButtonControl(WindowRef window, const Rect* bounds, CFStringRef title,
+                                  SInt32 value, Boolean autoToggle, ControlRef* out);
+// Live tracking moves the value (and calls the action with the indicator part) while the thumb
+// is dragged; otherwise the value changes on release.
+OSStatus CreateScrollBarControl(WindowRef window, const Rect* bounds, SInt32 value, SInt32 min,
+                                SInt32 max, SInt32 viewSize, Boolean liveTracking,
+                                ControlActionUPP action, ControlRef* out);
+OSStatus CreateSliderControl(WindowRef window, const Rect* bounds, SInt32 value, SInt32 min,
+                             SInt32 max, UInt16 orientation, UInt16 numTickMarks,
+                             Boolean liveTracking, ControlActionUPP action, ControlRef* out);
+// The value is the chosen item of menu menuID (the menu's own handle once set).
+OSStatus CreatePopupButtonControl(WindowRef window, const Rect* bounds, CFStringRef title,
+                                  SInt16 menuID, Boolean variableWidth, SInt16 titleWidth,
+                                  SInt16 titleJustification, Style titleStyle, ControlRef* out);
+OSStatus CreatePictureControl(WindowRef window, const Rect* bounds,
+                              const ControlButtonContentInfo* content, Boolean dontTrack,
+                              ControlRef* out);
+// A control drawn and clicked by the handler of an object class (HIObjectRegisterSubclass): its
+// target gets kEventControlDraw, kEventControlClick and kEventControlSetCursor with the control
+// as the direct object.
+OSStatus CreateCustomControl(WindowRef window, const Rect* bounds, const ControlDefSpec* def,
+                             void* initData, ControlRef* out);
+void DisposeControl(ControlRef control);  // accepts null
+void KillControls(WindowRef window);
+
+// Values.
+SInt16 GetControlValue(ControlRef control);
+void SetControlValue(ControlRef control, SInt16 value);
+SInt16 GetControlMinimum(ControlRef control);
+void SetControlMinimum(ControlRef control, SInt16 value);
+SInt16 GetControlMaximum(ControlRef control);
+void SetControlMaximum(ControlRef control, SInt16 value);
+SInt32 GetControl32BitValue(ControlRef control);
+void SetControl32BitValue(ControlRef control, SInt32 value);
+SInt32 GetControl32BitMinimum(ControlRef control);
+void SetControl32BitMinimum(ControlRef control, SInt32 value);
+SInt32 GetControl32BitMaximum(ControlRef control);
+void SetControl32BitMaximum(ControlRef control, SInt32 value);
+SInt32 GetControlViewSize(ControlRef control);
+void SetControlViewSize(ControlRef control, SInt32 size);
+
+// Titles (UTF-8 Pascal strings).
+void SetControlTitle(ControlRef control, ConstStr255Param title);
+void GetControlTitle(ControlRef control, Str255 title);
+OSStatus SetControlTitleWithCFString(ControlRef control, CFStringRef title);
+
+// Hiliting: a part shown pressed, 0 for none, kControlInactivePart for inactive.
+void HiliteControl(ControlRef control, ControlPartCode part);
+ControlPartCode GetControlHilite(ControlRef control);
+OSStatus ActivateControl(ControlRef control);
+OSStatus DeactivateControl(ControlRef control);
+Boolean IsControlActive(ControlRef control);
+OSStatus EnableControl(ControlRef control);
+OSStatus DisableControl(ControlRef control);
+Boolean IsControlEnabled(ControlRef control);
+
+void ShowControl(ControlRef control);
+void HideControl(ControlRef control);
+Boolean IsControlVisible(ControlRef control);
+OSStatus SetControlVisibility(ControlRef control, Boolean visible, Boolean draw);
+
+// Geometry, local to the window.
+void MoveControl(ControlRef control, short h, short v);
+void SizeControl(ControlRef control, short width, short height);
+Rect* GetControlBounds(ControlRef control, Rect* bounds);
+void SetControlBounds(ControlRef control, const Rect* bounds);
+
+void SetControlReference(ControlRef control, SInt32 data);
+SInt32 GetControlReference(ControlRef control);
+void SetControlAction(ControlRef control, ControlActionUPP action);
+ControlActionUPP GetControlAction(ControlRef control);
+WindowRef GetControlOwner(ControlRef control);
+EventTargetRef GetControlEventTarget(ControlRef control);
+SInt16 GetControlKind(ControlRef control);  // the definition number
+
+void SetControlPopupMenuHandle(ControlRef control, MenuRef menu);
+MenuRef GetControlPopupMenuHandle(ControlRef control);
+void SetControlPictureContent(ControlRef control, const ControlButtonContentInfo* content);
+
+// Drawing into the window's port; the drawn part is flushed to the screen.
+void DrawControls(WindowRef window);
+void Draw1Control(ControlRef control);
+void UpdateControls(WindowRef window, RgnHandle region);
+
+// Hit testing; points local to the window. Hidden controls are never found; inactive ones
+// answer kControlInactivePart (FindControl gives their control, the part 0).
+ControlPartCode TestControl(ControlRef control, Point where);
+ControlPartCode FindControl(Point where, WindowRef window, ControlRef* control);
+ControlRef FindControlUnderMouse(Point where, WindowRef window, ControlPartCode* part);
+// The window's controls, front (last made) first.
+UInt16 CountControls(WindowRef window);
+ControlRef GetIndexedControl(WindowRef window, UInt16 index);  // from 1, in making order
+
+// Follows the mouse from a press at start until release. The part is shown pressed while the
+// mouse is over it; the action (the control's own when action is (ControlActionUPP)-1) is
+// called while the press lasts in an arrow or page part, and as the thumb moves with live
+// tracking. The result is the part released in, 0 when released outside it. An automatic
+// check box or radio button changes its value; a pop-up menu shows its menu and takes the pick.
+ControlPartCode TrackControl(ControlRef control, Point start, ControlActionUPP action);
+// TrackControl for standard controls; a custom control gets its click event instead.
+ControlPartCode HandleControlClick(ControlRef control, Point where, EventModifiers modifiers,
+                                   ControlActionUPP action);
+OSStatus HandleControlSetCursor(ControlRef control, Point where, EventModifiers modifiers,
+                                Boolean* cursorWasSet);

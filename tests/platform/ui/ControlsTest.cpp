@@ -1,0 +1,195 @@
+#include <string>
+#include <vector>
+
+#include "platform/events/EventTestSupport.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDRects.h"
+#include "platform/ui/Controls.h"
+
+namespace {
+
+// A window whose content starts at (100, 100) global, so local (h, v) is global (h+100, v+100).
+class Controls : public EventsFixture {
+protected:
+    void SetUp() override {
+        EventsFixture::SetUp();
+        w = Window(kDocumentWindowClass, Rect{100, 100, 300, 400}, kWindowStandardDocumentAttributes);
+        EventRecord e;
+        while (GetNextEvent(updateMask | activMask, &e))
+            if (e.what == updateEvt) {
+                BeginUpdate(reinterpret_cast<WindowRef>(e.message));
+                EndUpdate(reinterpret_cast<WindowRef>(e.message));
+            }
+        SetPortWindowPort(w);
+        Rect all{0, 0, 200, 300};
+        EraseRect(&all);
+    }
+    void TearDown() override {
+        KillControls(w);
+        DisposeWindow(w);
+        EventsFixture::TearDown();
+    }
+    static Point G(short h, short v) { return Point{short(v + 100), short(h + 100)}; }
+    // The program's side of a click: the press from the queue, then the control tracks it.
+    ControlPartCode Track(ControlRef* hit, ControlActionUPP action = nullptr) {
+        EventRecord e = Next(mDownMask);
+        EXPECT_EQ(e.what, mouseDown);
+        Point local = e.where;
+        SetPortWindowPort(w);
+        GlobalToLocal(&local);
+        ControlRef c = nullptr;
+        if (FindControl(local, w, &c) == kControlNoPart || !c) return -1;
+        if (hit) *hit = c;
+        return TrackControl(c, local, action);
+    }
+    bool Inked(const Rect& r) const {
+        const PixMap* pm = *GetPortPixMap(GetWindowPort(w));
+        for (short v = r.top; v < r.bottom; ++v)
+            for (short h = r.left; h < r.right; ++h)
+                if ((GetPixel32(pm, h, v) & 0xFFFFFF) != 0xFFFFFF) return true;
+        return false;
+    }
+    WindowRef w = nullptr;
+};
+
+std::vector<ControlPartCode> gActions;
+void Record(ControlRef, ControlPartCode part) { gActions.push_back(part); }
+
+TEST_F(Controls, ButtonsCountOnlyAReleaseInside) {
+    const Rect r{10, 10, 30, 90};
+    ControlRef b = NewControl(w, &r, reinterpret_cast<ConstStr255Param>("\x02OK"), true, 0, 0, 1, pushButProc, 7);
+    ASSERT_NE(b, nullptr);
+    Draw1Control(b);
+    EXPECT_TRUE(Inked(r));
+    EXPECT_FALSE(Inked(Rect{31, 0, 200, 300}));
+    Click(G(20, 20), {G(200, 150), G(25, 22)});
+    ControlRef hit = nullptr;
+    EXPECT_EQ(Track(&hit), kControlButtonPart);
+    EXPECT_EQ(hit, b);
+    Click(G(20, 20), {G(200, 150)});
+    EXPECT_EQ(Track(&hit), kControlNoPart);
+    // An inactive button is found but not pressed.
+    HiliteControl(b, kControlInactivePart);
+    EXPECT_EQ(GetControlHilite(b), kControlInactivePart);
+    EXPECT_EQ(FindControl(Point{20, 20}, w, &hit), kControlNoPart);
+    EXPECT_EQ(hit, b);
+    EXPECT_EQ(GetControlReference(b), 7);
+    Str255 title;
+    GetControlTitle(b, title);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(title + 1), title[0]), "OK");
+}
+
+TEST_F(Controls, AutomaticCheckBoxesAndRadiosChangeTheirValue) {
+    const Rect r{10, 10, 30, 120};
+    CFStringRef title = CFStringCreateWithCString(nullptr, "Snap", kCFStringEncodingUTF8);
+    ControlRef box = nullptr;
+    ASSERT_EQ(CreateCheckBoxControl(w, &r, title, 0, true, &box), noErr);
+    CFRelease(title);
+    Click(G(15, 20));
+    EXPECT_EQ(Track(nullptr), kControlCheckBoxPart);
+    EXPECT_EQ(GetControlValue(box), 1);
+    Click(G(15, 20));
+    Track(nullptr);
+    EXPECT_EQ(GetControlValue(box), 0);
+    // The old kind leaves the value to the program.
+    const Rect r2{40, 10, 60, 120};
+    ControlRef old = NewControl(w, &r2, reinterpret_cast<ConstStr255Param>("\x03Old"), true, 0, 0, 1, checkBoxProc, 0);
+    Click(G(15, 50));
+    EXPECT_EQ(Track(nullptr), kControlCheckBoxPart);
+    EXPECT_EQ(GetControlValue(old), 0);
+    SetControlValue(old, 5);  // kept within the range
+    EXPECT_EQ(GetControlValue(old), 1);
+    ControlRef radio = nullptr;
+    const Rect r3{70, 10, 90, 120};
+    ASSERT_EQ(CreateRadioButtonControl(w, &r3, nullptr, 0, true, &radio), noErr);
+    Click(G(15, 80));
+    Track(nullptr);
+    Click(G(15, 80));
+    Track(nullptr);
+    EXPECT_EQ(GetControlValue(radio), 1);
+}
+
+TEST_F(Controls, SlidersFollowTheThumbAndCallTheActionLive) {
+    // 100 wide, a 10-pixel thumb: 90 pixels of travel for 0..100.
+    const Rect r{50, 10, 66, 110};
+    ControlRef s = nullptr;
+    ASSERT_EQ(CreateSliderControl(w, &r, 0, 0, 100, kControlSliderPointsDownOrRight, 0, true,
+                                  Record, &s),
+              noErr);
+    gActions.clear();
+    Click(G(15, 58), {G(40, 58), G(60, 58)});  // grabbed 5 pixels into the thumb
+    EXPECT_EQ(Track(nullptr, reinterpret_cast<ControlActionUPP>(-1)), kControlIndicatorPart);
+    EXPECT_EQ(GetControl32BitValue(s), 50);  // thumb at 55: 45 of 90
+    ASSERT_FALSE(gActions.empty());
+    EXPECT_EQ(gActions.back(), kControlIndicatorPart);
+    // A press beside the thumb brings the thumb's middle there.
+    Click(G(105, 58));
+    Track(nullptr);
+    EXPECT_EQ(GetControl32BitValue(s), 100);
+}
+
+TEST_F(Controls, ScrollBarsTellTheirPartsAndTrackTheThumbOnRelease) {
+    // Vertical, 16 wide: arrows of 16 at both ends, a 168-pixel track.
+    const Rect r{0, 280, 200, 296};
+    ControlRef bar = nullptr;
+    ASSERT_EQ(CreateScrollBarControl(w, &r, 50, 0, 100, 100, false, Record, &bar), noErr);
+    EXPECT_EQ(TestControl(bar, Point{5, 288}), kControlUpButtonPart);
+    EXPECT_EQ(TestControl(bar, Point{195, 288}), kControlDownButtonPart);
+    // view 100 of 200 units: an 84-pixel thumb from 16 + 42 = 58 to 142.
+    EXPECT_EQ(TestControl(bar, Point{30, 288}), kControlPageUpPart);
+    EXPECT_EQ(TestControl(bar, Point{100, 288}), kControlIndicatorPart);
+    EXPECT_EQ(TestControl(bar, Point{150, 288}), kControlPageDownPart);
+    gActions.clear();
+    Click(Point{105, 388}, {Point{110, 388}, Point{300, 388}, Point{110, 388}});
+    EXPECT_EQ(Track(nullptr, reinterpret_cast<ControlActionUPP>(-1)), kControlUpButtonPart);
+    // Called on the press and again while the press lasts in the arrow.
+    EXPECT_GE(gActions.size(), 2u);
+    for (ControlPartCode p : gActions) EXPECT_EQ(p, kControlUpButtonPart);
+    gActions.clear();
+    Click(Point{200, 388}, {Point{284, 388}});  // the thumb 84 down: to the end
+    EXPECT_EQ(Track(nullptr, reinterpret_cast<ControlActionUPP>(-1)), kControlIndicatorPart);
+    EXPECT_EQ(GetControl32BitValue(bar), 100);
+    EXPECT_TRUE(gActions.empty());  // not live
+    SetControl32BitMaximum(bar, 0);  // nothing to scroll: inactive
+    EXPECT_EQ(TestControl(bar, Point{100, 288}), kControlInactivePart);
+}
+
+int gDraws = 0, gClicks = 0;
+OSStatus CustomHandler(EventHandlerCallRef, EventRef e, void*) {
+    ControlRef c = nullptr;
+    GetEventParameter(e, kEventParamDirectObject, typeControlRef, nullptr, sizeof c, nullptr, &c);
+    if (!c) return eventNotHandledErr;
+    if (GetEventKind(e) == kEventControlDraw) ++gDraws;
+    if (GetEventKind(e) == kEventControlClick) {
+        Point where;
+        GetEventParameter(e, kEventParamMouseLocation, typeQDPoint, nullptr, sizeof where, nullptr,
+                          &where);
+        gClicks += where.h;
+    }
+    return noErr;
+}
+
+TEST_F(Controls, CustomControlsHearTheirDrawAndClickEvents) {
+    const EventTypeSpec types[] = {{kEventClassControl, kEventControlDraw},
+                                   {kEventClassControl, kEventControlClick}};
+    HIObjectClassRef cls = nullptr;
+    ASSERT_EQ(HIObjectRegisterSubclass("com.vexlo.lumivar.test.custom", nullptr, 0, CustomHandler,
+                                       2, types, nullptr, &cls),
+              noErr);
+    ControlDefSpec def;
+    def.classRef = cls;
+    ControlRef c = nullptr;
+    const Rect r{100, 100, 120, 140};
+    ASSERT_EQ(CreateCustomControl(w, &r, &def, nullptr, &c), noErr);
+    gDraws = gClicks = 0;
+    DrawControls(w);
+    EXPECT_EQ(gDraws, 1);
+    EXPECT_EQ(HandleControlClick(c, Point{110, 110}, 0, nullptr), kControlButtonPart);
+    EXPECT_EQ(gClicks, 210);  // the click's location is global
+    EXPECT_EQ(HandleControlClick(c, Point{10, 10}, 0, nullptr), kControlNoPart);
+    EXPECT_EQ(CountControls(w), 1);
+    DisposeControl(c);
+    EXPECT_EQ(CountControls(w), 0);
+}
+
+}  // namespace
