@@ -5,3 +5,5 @@
 
 // Sounds the beep when the application object runs; the duration is not used.
 void SysBeep(short duration);
+// How many beeps were asked for since the program started (tests).
+long SysBeepCount();

@@ -91,6 +91,13 @@ DialogAnswerer& DialogAnswerer::Cancel(AskKind kind) {
     return Then(std::move(a));
 }
 
+DialogAnswerer& DialogAnswerer::PressButton(AskKind kind, short item) {
+    Answer a;
+    a.kind = kind;
+    a.button = item;
+    return Then(std::move(a));
+}
+
 const Answer* DialogAnswerer::Peek() const {
     return next_ < script_.size() ? &script_[next_] : nullptr;
 }

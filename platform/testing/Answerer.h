@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class AskKind { MenuPick, PopUpMenu, GetFile, PutFile, ChooseFolder, Alert, Dialog };
@@ -28,6 +29,10 @@ struct Answer {
     std::vector<std::string> paths;  // open: the files; save: the file; choose folder: the folder
     short button = 0;                // alerts and dialogs: the item that ends them
     bool cancel = false;
+    // Dialogs: edit-text items given these texts first, then these items chosen one by one
+    // (each ends one round of the modal loop, as the user's clicks would) before the button.
+    std::vector<std::pair<short, std::string>> itemTexts;
+    std::vector<short> clicks;
 };
 
 class DialogAnswerer {
@@ -46,6 +51,8 @@ public:
     DialogAnswerer& SaveAs(const std::string& path);
     DialogAnswerer& ChooseFolder(const std::string& path);
     DialogAnswerer& Cancel(AskKind kind);
+    // An alert or modal dialog ended by the item.
+    DialogAnswerer& PressButton(AskKind kind, short item);
 
     const std::vector<Asked>& asked() const { return asked_; }
     // Unanswered or wrongly answered questions, each with what was shown.

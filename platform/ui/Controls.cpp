@@ -448,7 +448,7 @@ ControlRef NewControl(WindowRef window, const Rect* bounds, ConstStr255Param tit
     if (procID >= scrollBarProc && procID < scrollBarProc + 16) kind = scrollBarProc;
     if (procID >= kControlSliderProc && procID < kControlSliderProc + 16) kind = kControlSliderProc;
     if (procID >= popupMenuProc && procID < popupMenuProc + 16) kind = popupMenuProc;
-    if (procID >= 0 && procID < 16) kind = SInt16(procID & 3) == 3 ? pushButProc : SInt16(procID & 3);
+    if (procID >= 0 && procID < 16) kind = SInt16(procID & 3) == 3 ? SInt16(pushButProc) : SInt16(procID & 3);
     ControlRef c = make(window, bounds, kind);
     if (!c) return nullptr;
     if (title) c->title.assign(reinterpret_cast<const char*>(title + 1), title[0]);
@@ -666,7 +666,7 @@ void HiliteControl(ControlRef c, ControlPartCode part) {
 }
 ControlPartCode GetControlHilite(ControlRef c) {
     if (!valid(c)) return 0;
-    return c->active ? c->hilite : kControlInactivePart;
+    return c->active ? c->hilite : ControlPartCode(kControlInactivePart);
 }
 OSStatus ActivateControl(ControlRef c) {
     if (!valid(c)) return errUnknownControl;
@@ -814,7 +814,7 @@ ControlPartCode FindControl(Point where, WindowRef window, ControlRef* control) 
         const ControlPartCode part = TestControl(*c, where);
         if (part == kControlNoPart) continue;
         if (control) *control = *c;
-        return part == kControlInactivePart ? kControlNoPart : part;
+        return part == kControlInactivePart ? ControlPartCode(kControlNoPart) : part;
     }
     return kControlNoPart;
 }
@@ -881,7 +881,7 @@ ControlPartCode TrackControl(ControlRef c, Point start, ControlActionUPP action)
         if (c->kind == radioButProc) c->value = 1;
     }
     redraw(c);
-    return inside ? part : kControlNoPart;
+    return inside ? part : ControlPartCode(kControlNoPart);
 }
 
 ControlPartCode HandleControlClick(ControlRef c, Point where, EventModifiers modifiers,

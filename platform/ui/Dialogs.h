@@ -1,10 +1,116 @@
-// Dialog Manager: the parameter texts that alerts and dialogs show in place of "^0" to "^3".
+// Dialog Manager: dialogs made from 'DLOG' and 'DITL' templates or from code, their items
+// (buttons, check boxes, radio buttons, static and editable text, user items, icons, pictures and
+// controls), the modal loop with its filter, modeless dialog events, the parameter texts "^0" to
+// "^3", and the alerts made from 'ALRT' templates with their stages. Dialogs are windows of the
+// screen and draw into their ports. Under a test answerer (platform/testing/Answerer.h) a modal
+// dialog or alert is answered from the test's script and recorded instead of waiting.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/core/MacTypes.h"
+#include "platform/events/Events.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DialogTemplates.h"
+#include "platform/ui/MacWindows.h"
+#include "platform/ui/TextEdit.h"
+
+typedef struct OpaqueDialogPtr* DialogRef;
+typedef DialogRef DialogPtr;
+typedef SInt16 DialogItemIndex;
+typedef SInt16 DialogItemType;
+typedef Boolean (*ModalFilterProcPtr)(DialogRef dialog, EventRecord* event,
+                                      DialogItemIndex* itemHit);
+typedef ModalFilterProcPtr ModalFilterUPP;
+inline ModalFilterUPP NewModalFilterUPP(ModalFilterProcPtr p) { return p; }
+inline void DisposeModalFilterUPP(ModalFilterUPP) {}
+typedef void (*UserItemProcPtr)(DialogRef dialog, DialogItemIndex item);
+typedef UserItemProcPtr UserItemUPP;
+inline UserItemUPP NewUserItemUPP(UserItemProcPtr p) { return p; }
+inline void DisposeUserItemUPP(UserItemUPP) {}
+
+enum : DialogItemIndex { kNoItem = 0 };
+// The old window definitions a template names.
+enum : SInt16 { documentProc = 0, dBoxProc = 1, plainDBox = 2, altDBoxProc = 3,
+                noGrowDocProc = 4, movableDBoxProc = 5 };
 
 // A null text leaves that parameter as it was.
 void ParamText(ConstStr255Param p0, ConstStr255Param p1, ConstStr255Param p2, ConstStr255Param p3);
-
 // Parameter text n (0 to 3) as last set; empty otherwise. For the code that shows or logs alerts.
 void GetParamText(short n, Str255 out);
+// text with "^0" to "^3" replaced by the parameter texts.
+std::string SubstituteParamText(const std::string& text);
+
+// Where the templates come from: the program installs the Resource Manager's lookup at start-up.
+typedef Handle (*DialogResourceProc)(ResType type, short id);
+void SetDialogResourceSource(DialogResourceProc get);
+
+// Creation. GetNewDialog reads 'DLOG' id and its 'DITL'; null when either is missing or bad.
+// NewDialog takes its items as 'DITL' bytes in a handle (which stays the caller's). Both show the
+// dialog when the template says it is visible; behind (WindowRef)-1 puts it in front.
+DialogRef GetNewDialog(SInt16 dialogID, void* storage, WindowRef behind);
+DialogRef NewDialog(void* storage, const Rect* bounds, ConstStr255Param title, Boolean visible,
+                    SInt16 procID, WindowRef behind, Boolean goAwayFlag, SInt32 refCon,
+                    Handle items);
+// A dialog from item templates in code.
+DialogRef NewDialogWithItems(const Rect* bounds, const std::string& title, SInt16 procID,
+                             const std::vector<DialogItemTemplate>& items, Boolean visible);
+void DisposeDialog(DialogRef dialog);  // accepts null
+
+WindowRef GetDialogWindow(DialogRef dialog);
+DialogRef GetDialogFromWindow(WindowRef window);  // null for a window that is no dialog
+CGrafPtr GetDialogPort(DialogRef dialog);
+void SetPortDialogPort(DialogRef dialog);
+
+// Items, numbered from 1. A control item's handle is its ControlRef; a text item's handle holds
+// its text (GetDialogItemText reads it). A user item's handle is its drawing procedure.
+DialogItemIndex CountDITL(DialogRef dialog);
+void GetDialogItem(DialogRef dialog, DialogItemIndex item, DialogItemType* type, Handle* handle,
+                   Rect* box);
+void SetDialogItem(DialogRef dialog, DialogItemIndex item, DialogItemType type, Handle handle,
+                   const Rect* box);
+OSErr GetDialogItemAsControl(DialogRef dialog, SInt16 item, ControlRef* control);
+void GetDialogItemText(Handle item, Str255 text);
+void SetDialogItemText(Handle item, ConstStr255Param text);
+// The text of item as UTF-8 (edit text as typed so far).
+std::string GetDialogItemString(DialogRef dialog, DialogItemIndex item);
+void SetDialogItemString(DialogRef dialog, DialogItemIndex item, const std::string& text);
+// Focuses an edit item and selects bytes start to end (32767 for the end).
+void SelectDialogItemText(DialogRef dialog, DialogItemIndex item, SInt16 start, SInt16 end);
+// Items hidden this way keep their number; their box is moved 16384 to the right, as callers
+// test.
+void HideDialogItem(DialogRef dialog, DialogItemIndex item);
+void ShowDialogItem(DialogRef dialog, DialogItemIndex item);
+OSErr SetDialogDefaultItem(DialogRef dialog, DialogItemIndex item);
+OSErr SetDialogCancelItem(DialogRef dialog, DialogItemIndex item);
+DialogItemIndex GetDialogDefaultItem(DialogRef dialog);
+DialogItemIndex GetDialogCancelItem(DialogRef dialog);
+DialogItemIndex GetDialogKeyboardFocusItem(DialogRef dialog);
+TEHandle GetDialogTextEditHandle(DialogRef dialog);
+// Items as a test sees them: "<n> <kind> \"<text>\"", a "(disabled)", "(hidden)", "[x]" or
+// "(default)" where so.
+std::vector<std::string> DescribeDialogItems(DialogRef dialog);
+
+void DrawDialog(DialogRef dialog);
+void UpdateDialog(DialogRef dialog, RgnHandle region);
+
+// The modal loop: waits for an event, offers it to the filter (when given) and else handles it:
+// Return and Enter choose the default item, Escape and command-period the cancel item (when
+// set), Tab moves between edit items, other keys type into the focused one, a click in an
+// enabled item chooses it (controls are tracked first). Returns each item chosen.
+void ModalDialog(ModalFilterUPP filter, DialogItemIndex* itemHit);
+// Modeless dialogs: whether the event concerns a dialog, and its handling; true with the item
+// when an enabled item was chosen.
+Boolean IsDialogEvent(const EventRecord* event);
+Boolean DialogSelect(const EventRecord* event, DialogRef* dialog, DialogItemIndex* itemHit);
+
+// Alerts from 'ALRT' id and its 'DITL'. The default item is 2 where the stage's bit 0x8 is set,
+// else 1; the stage's low two bits are the number of beeps. Successive alerts of the same id
+// climb the four stages. The result is the item chosen, -1 when the template is missing.
+DialogItemIndex Alert(SInt16 alertID, ModalFilterUPP filter);
+DialogItemIndex StopAlert(SInt16 alertID, ModalFilterUPP filter);
+DialogItemIndex NoteAlert(SInt16 alertID, ModalFilterUPP filter);
+DialogItemIndex CautionAlert(SInt16 alertID, ModalFilterUPP filter);
+SInt16 GetAlertStage();
+void ResetAlertStage();

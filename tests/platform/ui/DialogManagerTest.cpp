@@ -1,0 +1,305 @@
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/MacMemory.h"
+#include "platform/events/EventTestSupport.h"
+#include "platform/events/KeyCodes.h"
+#include "platform/qd/QDRects.h"
+#include "platform/system/Sound.h"
+#include "platform/testing/Answerer.h"
+#include "platform/ui/Dialogs.h"
+
+namespace {
+
+void Put16(std::vector<UInt8>& b, int v) {
+    b.push_back(UInt8(UInt16(v) >> 8));
+    b.push_back(UInt8(v));
+}
+void PutRect(std::vector<UInt8>& b, Rect r) {
+    Put16(b, r.top);
+    Put16(b, r.left);
+    Put16(b, r.bottom);
+    Put16(b, r.right);
+}
+
+std::vector<UInt8> Dlog(Rect bounds, short procID, bool visible, short items, const std::string& title) {
+    std::vector<UInt8> b;
+    PutRect(b, bounds);
+    Put16(b, procID);
+    b.push_back(visible);
+    b.push_back(0);
+    b.push_back(0);
+    b.push_back(0);
+    Put16(b, 0);
+    Put16(b, 77);  // refCon 77
+    Put16(b, items);
+    b.push_back(UInt8(title.size()));
+    b.insert(b.end(), title.begin(), title.end());
+    return b;
+}
+
+std::vector<UInt8> Alrt(Rect bounds, short items, UInt16 stages) {
+    std::vector<UInt8> b;
+    PutRect(b, bounds);
+    Put16(b, items);
+    Put16(b, stages);
+    return b;
+}
+
+DialogItemTemplate ItemOf(short type, Rect r, const std::string& text = "") {
+    DialogItemTemplate t;
+    t.type = type;
+    t.bounds = r;
+    t.text = text;
+    return t;
+}
+
+// The program's resources for these tests, served as the Resource Manager would.
+std::map<std::pair<ResType, short>, Handle>& Store() {
+    static std::map<std::pair<ResType, short>, Handle> s;
+    return s;
+}
+Handle Lookup(ResType type, short id) {
+    auto it = Store().find({type, id});
+    return it == Store().end() ? nullptr : it->second;
+}
+void Keep(ResType type, short id, const std::vector<UInt8>& bytes) {
+    Handle h = nullptr;
+    PtrToHand(bytes.data(), &h, long(bytes.size()));
+    Store()[{type, id}] = h;
+}
+
+class DialogManager : public EventsFixture {
+protected:
+    void SetUp() override {
+        EventsFixture::SetUp();
+        SetDialogResourceSource(Lookup);
+        ResetAlertStage();
+        const std::vector<DialogItemTemplate> items = {
+            ItemOf(kButtonDialogItem, Rect{80, 200, 100, 260}, "OK"),
+            ItemOf(kButtonDialogItem, Rect{80, 120, 100, 180}, "Cancel"),
+            ItemOf(statText | itemDisable, Rect{10, 10, 40, 260}, "Save ^0 before ^1?"),
+            ItemOf(editText, Rect{50, 10, 66, 120}, "12"),
+            ItemOf(kCheckBoxDialogItem, Rect{50, 140, 66, 260}, "Again"),
+        };
+        Keep(FOUR_CHAR_CODE("DITL"), 200, BuildItemList(items));
+        Keep(FOUR_CHAR_CODE("DLOG"), 200, Dlog(Rect{200, 300, 310, 580}, dBoxProc, true, 200, "Sizes"));
+        const std::vector<DialogItemTemplate> alert = {
+            ItemOf(kButtonDialogItem, Rect{60, 200, 80, 260}, "Save"),
+            ItemOf(kButtonDialogItem, Rect{60, 120, 80, 180}, "Cancel"),
+            ItemOf(kButtonDialogItem, Rect{60, 20, 80, 100}, "Don't Save"),
+            ItemOf(statText | itemDisable, Rect{10, 60, 50, 260}, "Save changes to \"^0\"?"),
+        };
+        Keep(FOUR_CHAR_CODE("DITL"), 10, BuildItemList(alert));
+        // Stage 1: default item 1, one beep; stage 2: default item 2, no beep.
+        Keep(FOUR_CHAR_CODE("ALRT"), 10, Alrt(Rect{100, 100, 190, 380}, 10, 0x0081 | 0x0004 | 0x0040));
+        ParamText(reinterpret_cast<ConstStr255Param>("\x07" "Picture"),
+                  reinterpret_cast<ConstStr255Param>("\x07" "closing"), nullptr, nullptr);
+    }
+    void TearDown() override {
+        for (auto& [key, h] : Store()) DisposeHandle(h);
+        Store().clear();
+        SetDialogResourceSource(nullptr);
+        EventsFixture::TearDown();
+    }
+    static void Key(UInt8 ch, UInt8 code = 0, UInt32 mods = 0) {
+        KeyInput k;
+        k.kind = kEventRawKeyDown;
+        k.charCode = ch;
+        k.keyCode = code;
+        k.unicode = ch;
+        k.modifiers = mods;
+        InputKey(k);
+        k.kind = kEventRawKeyUp;
+        InputKey(k);
+    }
+};
+
+TEST_F(DialogManager, TemplatesAreReadAndBadOnesRefused) {
+    const std::vector<UInt8> dlog = Dlog(Rect{1, 2, 3, 4}, movableDBoxProc, false, 9, "Hi");
+    DialogTemplate d;
+    ASSERT_TRUE(ParseDialogTemplate(dlog.data(), dlog.size(), d));
+    EXPECT_EQ(d.bounds.right, 4);
+    EXPECT_EQ(d.procID, movableDBoxProc);
+    EXPECT_FALSE(d.visible);
+    EXPECT_EQ(d.refCon, 77);
+    EXPECT_EQ(d.itemsID, 9);
+    EXPECT_EQ(d.title, "Hi");
+    EXPECT_FALSE(ParseDialogTemplate(dlog.data(), dlog.size() - 1, d));  // title cut short
+    const std::vector<UInt8> alrt = Alrt(Rect{0, 0, 10, 10}, 5, 0x7777);
+    AlertTemplate a;
+    ASSERT_TRUE(ParseAlertTemplate(alrt.data(), alrt.size(), a));
+    EXPECT_EQ(a.stages, 0x7777);
+    EXPECT_FALSE(ParseAlertTemplate(alrt.data(), 11, a));
+    std::vector<DialogItemTemplate> items = {ItemOf(kButtonDialogItem, Rect{1, 2, 3, 4}, "OK"),
+                                             ItemOf(iconItem, Rect{5, 6, 7, 8})};
+    items[1].resourceID = 128;
+    std::vector<UInt8> ditl = BuildItemList(items);
+    std::vector<DialogItemTemplate> back;
+    ASSERT_TRUE(ParseItemList(ditl.data(), ditl.size(), back));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].text, "OK");
+    EXPECT_EQ(back[1].resourceID, 128);
+    for (size_t n = 0; n < ditl.size(); ++n)
+        EXPECT_FALSE(ParseItemList(ditl.data(), n, back)) << n << " bytes";
+    ditl[0] = 0x7F;  // a count the bytes cannot hold
+    EXPECT_FALSE(ParseItemList(ditl.data(), ditl.size(), back));
+}
+
+TEST_F(DialogManager, ADialogFromItsTemplatesAnsweredAndRecorded) {
+    DialogRef d = GetNewDialog(200, nullptr, reinterpret_cast<WindowRef>(-1));
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(IsWindowVisible(GetDialogWindow(d)));
+    EXPECT_EQ(GetWRefCon(GetDialogWindow(d)), 77);
+    EXPECT_EQ(CountDITL(d), 5);
+    EXPECT_EQ(GetDialogKeyboardFocusItem(d), 4);
+    DialogAnswerer answerer;
+    Answer a;
+    a.kind = AskKind::Dialog;
+    a.itemTexts = {{4, "250"}};
+    a.clicks = {5};
+    a.button = 1;
+    answerer.Then(a);
+    std::vector<DialogItemIndex> hits;
+    DialogItemIndex hit = 0;
+    do {
+        ModalDialog(nullptr, &hit);
+        hits.push_back(hit);
+        if (hit == 5) {
+            ControlRef box;
+            GetDialogItemAsControl(d, 5, &box);
+            SetControlValue(box, !GetControlValue(box));
+        }
+    } while (hit != 1 && hit != 2);
+    EXPECT_EQ(hits, (std::vector<DialogItemIndex>{5, 1}));
+    EXPECT_EQ(GetDialogItemString(d, 4), "250");
+    DialogItemType type;
+    Handle h;
+    Rect box;
+    GetDialogItem(d, 4, &type, &h, &box);
+    Str255 text;
+    GetDialogItemText(h, text);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "250");
+    ASSERT_EQ(answerer.asked().size(), 1u);
+    const Asked& q = answerer.asked()[0];
+    EXPECT_EQ(q.title, "Sizes");
+    EXPECT_EQ(q.detail, "dialog 200");
+    EXPECT_EQ(q.lines, (std::vector<std::string>{
+                           "1 button \"OK\" (default)", "2 button \"Cancel\"",
+                           "3 text \"Save Picture before closing?\" (disabled)",
+                           "4 edit text \"12\"", "5 check box \"Again\""}));
+    EXPECT_TRUE(answerer.failures().empty());
+    DisposeDialog(d);
+}
+
+TEST_F(DialogManager, AnUnansweredDialogFailsWithWhatItShowed) {
+    DialogRef d = GetNewDialog(200, nullptr, nullptr);
+    SetDialogCancelItem(d, 2);
+    DialogAnswerer answerer;
+    DialogItemIndex hit = 0;
+    ModalDialog(nullptr, &hit);
+    EXPECT_EQ(hit, 2);
+    ASSERT_EQ(answerer.failures().size(), 1u);
+    EXPECT_NE(answerer.failures()[0].find("Save Picture before closing?"), std::string::npos);
+    EXPECT_NE(answerer.failures()[0].find("no answer was scripted"), std::string::npos);
+    DisposeDialog(d);
+    EXPECT_EQ(GetNewDialog(999, nullptr, nullptr), nullptr);
+}
+
+Boolean DToThree(DialogRef, EventRecord* e, DialogItemIndex* item) {
+    if (e->what == keyDown && (e->message & charCodeMask) == 'd') {
+        *item = 3;
+        return true;
+    }
+    return false;
+}
+
+TEST_F(DialogManager, TheModalLoopTypesChoosesByKeyAndAsksTheFilterFirst) {
+    DialogRef d = GetNewDialog(200, nullptr, nullptr);
+    SetDialogCancelItem(d, 2);
+    DialogItemIndex hit = 0;
+    // The edit item starts with all its text selected: typing replaces it.
+    Key('4');
+    ModalDialog(nullptr, &hit);
+    EXPECT_EQ(hit, 4);
+    Key('0');
+    ModalDialog(nullptr, &hit);
+    Key(0x08);  // backspace
+    ModalDialog(nullptr, &hit);
+    Key('5');
+    ModalDialog(nullptr, &hit);
+    EXPECT_EQ(GetDialogItemString(d, 4), "45");
+    Key(0x0D, kVK_Return);
+    ModalDialog(nullptr, &hit);
+    EXPECT_EQ(hit, 1);
+    Key(0x1B, kVK_Escape);
+    ModalDialog(nullptr, &hit);
+    EXPECT_EQ(hit, 2);
+    Key('d');
+    ModalDialog(DToThree, &hit);
+    EXPECT_EQ(hit, 3);
+    // A click on the check box is tracked and chosen.
+    Rect content;
+    GetWindowBounds(GetDialogWindow(d), kWindowContentRgn, &content);
+    Click(Point{short(content.top + 58), short(content.left + 150)});
+    ModalDialog(nullptr, &hit);
+    EXPECT_EQ(hit, 5);
+    DisposeDialog(d);
+}
+
+TEST_F(DialogManager, DialogsDrawIntoTheirPorts) {
+    DialogRef d = GetNewDialog(200, nullptr, nullptr);
+    const PixMap* pm = *GetPortPixMap(GetDialogPort(d));
+    auto inked = [pm](Rect r) {
+        for (short v = r.top; v < r.bottom; ++v)
+            for (short h = r.left; h < r.right; ++h)
+                if ((GetPixel32(pm, h, v) & 0xFFFFFF) != 0xFFFFFF) return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(Rect{10, 10, 40, 260}));   // the static text
+    EXPECT_TRUE(inked(Rect{76, 196, 78, 264}));  // the default button's ring
+    EXPECT_FALSE(inked(Rect{76, 116, 78, 184})); // none round the other button
+    EXPECT_FALSE(inked(Rect{105, 0, 110, 280}));  // below the ring
+    HideDialogItem(d, 3);
+    Rect box;
+    GetDialogItem(d, 3, nullptr, nullptr, &box);
+    EXPECT_GE(box.left, 8192);
+    DrawDialog(d);
+    EXPECT_FALSE(inked(Rect{10, 10, 40, 260}));
+    DisposeDialog(d);
+}
+
+TEST_F(DialogManager, AlertsClimbTheirStagesAndShowTheParameterTexts) {
+    DialogAnswerer answerer;
+    answerer.PressButton(AskKind::Alert, 3).PressButton(AskKind::Alert, 1).Cancel(AskKind::Alert);
+    const long beeps = SysBeepCount();
+    EXPECT_EQ(CautionAlert(10, nullptr), 3);
+    EXPECT_EQ(SysBeepCount(), beeps + 1);
+    EXPECT_EQ(GetAlertStage(), 0);
+    ASSERT_EQ(answerer.asked().size(), 1u);
+    EXPECT_EQ(answerer.asked()[0].title, "caution alert 10");
+    EXPECT_EQ(answerer.asked()[0].lines[0], "1 button \"Save\" (default)");
+    EXPECT_EQ(answerer.asked()[0].lines[3], "4 text \"Save changes to \"Picture\"?\" (disabled)");
+    EXPECT_EQ(StopAlert(10, nullptr), 1);
+    EXPECT_EQ(GetAlertStage(), 1);
+    EXPECT_EQ(answerer.asked()[1].lines[1], "2 button \"Cancel\" (default)");
+    EXPECT_EQ(SysBeepCount(), beeps + 1);
+    EXPECT_EQ(NoteAlert(10, nullptr), 2);  // cancelled
+    EXPECT_EQ(GetAlertStage(), 2);
+    EXPECT_EQ(NoteAlert(11, nullptr), -1);  // no such template
+    EXPECT_TRUE(answerer.failures().empty());
+    EXPECT_EQ(answerer.pending(), 0u);
+}
+
+// An alert's own key filter, as the program's alerts install: "d" chooses item 3.
+TEST_F(DialogManager, AlertsRunTheirFilterWithoutAnAnswerer) {
+    Key('d');
+    EXPECT_EQ(CautionAlert(10, DToThree), 3);
+    ResetAlertStage();
+    Key(0x0D, kVK_Return);
+    EXPECT_EQ(CautionAlert(10, nullptr), 1);
+}
+
+}  // namespace
