@@ -13,8 +13,6 @@
 #include "platform/cf/CFString.h"
 #include "platform/files/Files.h"
 
-constexpr DescType typeUnicodeText = FOUR_CHAR_CODE("utxt");
-
 class TKVStringUTF8 {
 public:
     TKVStringUTF8();

@@ -7,6 +7,11 @@
 #include "core/resources/KVResourceFile.h"
 #include "platform/files/Files.h"
 #include "platform/files/Folders.h"
+#include "platform/core/ByteOrder.h"
+#include "platform/core/MacMemory.h"
+#include "platform/resources/Resources.h"
+#include "platform/system/Sound.h"
+#include "platform/ui/Dialogs.h"
 
 namespace {
 
@@ -39,6 +44,56 @@ void log_alert(const char* text) {
     std::fclose(log);
 }
 
+namespace {
+
+short gDefaultItem = 1;
+
+// Return and Enter choose the default item and Escape item 2, when that item is a push button.
+Boolean alert_filter(DialogRef dialog, EventRecord* event, DialogItemIndex* item) {
+    if (event->what != keyDown) return false;
+    const UInt8 ch = UInt8(event->message & charCodeMask);
+    DialogItemIndex chosen = 0;
+    if (ch == 0x0D || ch == 0x03) chosen = gDefaultItem;
+    if (ch == 0x1B) chosen = 2;
+    if (!chosen) return false;
+    DialogItemType type = 0;
+    Handle handle = nullptr;
+    GetDialogItem(dialog, chosen, &type, &handle, nullptr);
+    if ((type & ~itemDisable) != kButtonDialogItem || !handle) return false;
+    ControlRef button = reinterpret_cast<ControlRef>(handle);
+    HiliteControl(button, kControlButtonPart);
+    UInt32 ticks;
+    Delay(8, &ticks);
+    HiliteControl(button, kControlNoPart);
+    *item = chosen;
+    return true;
+}
+
+// Template id centred on the screen, shown by the system call of its kind.
+short show_alert(short id, DialogItemIndex (*show)(SInt16, ModalFilterUPP), bool beep_when_missing) {
+    Handle tpl = GetResource(FOUR_CHAR_CODE("ALRT"), id);
+    if (!tpl || !*tpl || GetHandleSize(tpl) < 12) {
+        if (beep_when_missing) SysBeep(30);
+        return 2;
+    }
+    UInt8* b = reinterpret_cast<UInt8*>(*tpl);
+    const short top = short(ReadBigEndian16(b)), left = short(ReadBigEndian16(b + 2));
+    const short w = short(short(ReadBigEndian16(b + 6)) - left);
+    const short h = short(short(ReadBigEndian16(b + 4)) - top);
+    Rect monitor;
+    GetScreenBounds(&monitor);
+    const short new_left = short(monitor.left + ((monitor.right - monitor.left) - w) / 2);
+    const short new_top = short(monitor.top + ((monitor.bottom - monitor.top) - h) / 2);
+    WriteBigEndian16(b, UInt16(new_top));
+    WriteBigEndian16(b + 2, UInt16(new_left));
+    WriteBigEndian16(b + 4, UInt16(new_top + h));
+    WriteBigEndian16(b + 6, UInt16(new_left + w));
+    gDefaultItem = (ReadBigEndian16(b + 10) & 0x0008) ? 2 : 1;
+    return show(id, alert_filter);
+}
+
+}  // namespace
+
 short stop_alrt(short alert) {
     if (gNoAlerts) {
         char text[64];
@@ -46,6 +101,5 @@ short stop_alrt(short alert) {
         log_alert(text);
         return 1;
     }
-    // No alert resources can be shown yet: answered as a missing one.
-    return 2;
+    return show_alert(alert, StopAlert, true);
 }

@@ -9,6 +9,7 @@ typedef FourCharCode AEEventID;
 
 constexpr DescType typeNull = FOUR_CHAR_CODE("null");
 constexpr DescType typeApplSignature = FOUR_CHAR_CODE("sign");
+constexpr DescType typeUnicodeText = FOUR_CHAR_CODE("utxt");
 
 enum : OSErr {
     procNotFound = -600,  // no process answers to the target

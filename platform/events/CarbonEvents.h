@@ -4,6 +4,7 @@
 // application). Timers fire only inside the Event Manager's waits and tracking loops.
 #pragma once
 
+#include "platform/ae/AEDataModel.h"  // typeUnicodeText
 #include "platform/core/MacTypes.h"
 #include "platform/events/Events.h"
 #include "platform/tablet/TabletEvents.h"  // event classes, EventTypeSpec, the handler errors
@@ -119,7 +120,6 @@ constexpr EventParamType typeUInt16 = FOUR_CHAR_CODE("ushr");
 constexpr EventParamType typeUInt32 = FOUR_CHAR_CODE("magn");
 constexpr EventParamType typeSInt32 = FOUR_CHAR_CODE("long");
 constexpr EventParamType typeChar = FOUR_CHAR_CODE("TEXT");
-constexpr EventParamType typeUnicodeText = FOUR_CHAR_CODE("utxt");
 constexpr EventParamType typeBoolean = FOUR_CHAR_CODE("bool");
 constexpr EventParamType typeTabletPointRec = FOUR_CHAR_CODE("tbnt");
 constexpr EventParamType typeTabletProximityRec = FOUR_CHAR_CODE("tbpx");

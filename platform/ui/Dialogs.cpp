@@ -8,6 +8,7 @@
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRects.h"
 #include "platform/qd/QDText.h"
+#include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
 #include "platform/system/Sound.h"
 #include "platform/testing/Answerer.h"
@@ -15,7 +16,6 @@
 namespace {
 
 Str255 gParamTexts[4];
-DialogResourceProc gResources = nullptr;
 
 struct Item {
     DialogItemType type = userItem;  // with itemDisable
@@ -116,7 +116,7 @@ SInt16 control_proc(short kind) {
 
 // 'CNTL': bounds, value, visible, filler, maximum, minimum, definition, reference, title.
 ControlRef control_from_resource(WindowRef w, short id, const Rect& box) {
-    Handle h = gResources ? gResources(FOUR_CHAR_CODE("CNTL"), id) : nullptr;
+    Handle h = GetResource(FOUR_CHAR_CODE("CNTL"), id);
     if (!h || !*h || GetHandleSize(h) < 22) return nullptr;
     const UInt8* b = reinterpret_cast<const UInt8*>(*h);
     auto s16 = [b](int at) { return SInt16(UInt16((b[at] << 8) | b[at + 1])); };
@@ -412,11 +412,11 @@ short gLastAlert = 0;
 SInt16 gAlertStage = 0;
 
 DialogItemIndex run_alert(SInt16 id, ModalFilterUPP filter, AlertKind kind) {
-    Handle ah = gResources ? gResources(FOUR_CHAR_CODE("ALRT"), id) : nullptr;
+    Handle ah = GetResource(FOUR_CHAR_CODE("ALRT"), id);
     AlertTemplate tpl;
     if (!ah || !*ah || !ParseAlertTemplate(reinterpret_cast<const UInt8*>(*ah), size_t(GetHandleSize(ah)), tpl))
         return -1;
-    Handle ih = gResources(FOUR_CHAR_CODE("DITL"), tpl.itemsID);
+    Handle ih = GetResource(FOUR_CHAR_CODE("DITL"), tpl.itemsID);
     std::vector<DialogItemTemplate> items;
     if (!ih || !*ih || !ParseItemList(reinterpret_cast<const UInt8*>(*ih), size_t(GetHandleSize(ih)), items))
         return -1;
@@ -471,17 +471,15 @@ std::string SubstituteParamText(const std::string& text) {
     return out;
 }
 
-void SetDialogResourceSource(DialogResourceProc get) { gResources = get; }
-
 // ---- creation
 
 DialogRef GetNewDialog(SInt16 dialogID, void*, WindowRef) {
-    Handle dh = gResources ? gResources(FOUR_CHAR_CODE("DLOG"), dialogID) : nullptr;
+    Handle dh = GetResource(FOUR_CHAR_CODE("DLOG"), dialogID);
     DialogTemplate tpl;
     if (!dh || !*dh ||
         !ParseDialogTemplate(reinterpret_cast<const UInt8*>(*dh), size_t(GetHandleSize(dh)), tpl))
         return nullptr;
-    Handle ih = gResources(FOUR_CHAR_CODE("DITL"), tpl.itemsID);
+    Handle ih = GetResource(FOUR_CHAR_CODE("DITL"), tpl.itemsID);
     std::vector<DialogItemTemplate> items;
     if (!ih || !*ih ||
         !ParseItemList(reinterpret_cast<const UInt8*>(*ih), size_t(GetHandleSize(ih)), items))

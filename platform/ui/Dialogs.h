@@ -42,11 +42,8 @@ void GetParamText(short n, Str255 out);
 // text with "^0" to "^3" replaced by the parameter texts.
 std::string SubstituteParamText(const std::string& text);
 
-// Where the templates come from: the program installs the Resource Manager's lookup at start-up.
-typedef Handle (*DialogResourceProc)(ResType type, short id);
-void SetDialogResourceSource(DialogResourceProc get);
-
-// Creation. GetNewDialog reads 'DLOG' id and its 'DITL'; null when either is missing or bad.
+// Creation. GetNewDialog reads 'DLOG' id and its 'DITL' (and a control item's 'CNTL') through
+// the resource chain; null when either is missing or bad.
 // NewDialog takes its items as 'DITL' bytes in a handle (which stays the caller's). Both show the
 // dialog when the template says it is visible; behind (WindowRef)-1 puts it in front.
 DialogRef GetNewDialog(SInt16 dialogID, void* storage, WindowRef behind);

@@ -78,3 +78,28 @@ TEST(Alerts, IndexStringsComeFromTheOpenResourceFiles) {
     }
     TKVResourceFile::ShutDown();
 }
+
+#include "platform/core/MacMemory.h"
+#include "platform/resources/Resources.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ProgramResources.h"
+#include "SourceTree.h"
+#include "platform/ui/MacWindows.h"
+
+TEST(Alerts, StopAlertsShowTheProgramsTemplateCentredOnTheScreen) {
+    SetScreenSize(1024, 768, 22);
+    ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+    DialogAnswerer answerer;
+    answerer.PressButton(AskKind::Alert, 1);
+    EXPECT_EQ(stop_alrt(6), 1);
+    ASSERT_EQ(answerer.asked().size(), 1u);
+    EXPECT_EQ(answerer.asked()[0].title, "stop alert 6");
+    // The loaded template now holds the centred bounds: 400 × 110 on 1024 × 768.
+    Handle tpl = GetResource(FOUR_CHAR_CODE("ALRT"), 6);
+    ASSERT_NE(tpl, nullptr);
+    const UInt8* b = reinterpret_cast<const UInt8*>(*tpl);
+    EXPECT_EQ(short(ReadBigEndian16(b)), 329);
+    EXPECT_EQ(short(ReadBigEndian16(b + 2)), 312);
+    EXPECT_EQ(short(ReadBigEndian16(b + 6)), 712);
+    CloseAllResFiles();
+}

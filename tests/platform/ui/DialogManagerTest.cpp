@@ -1,3 +1,4 @@
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -7,6 +8,10 @@
 #include "platform/events/EventTestSupport.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/qd/QDRects.h"
+#include "platform/resources/Resources.h"
+#include "platform/testing/ProgramResources.h"
+#include "SourceTree.h"
+#include "platform/testing/TempFolder.h"
 #include "platform/system/Sound.h"
 #include "platform/testing/Answerer.h"
 #include "platform/ui/Dialogs.h"
@@ -56,26 +61,23 @@ DialogItemTemplate ItemOf(short type, Rect r, const std::string& text = "") {
     return t;
 }
 
-// The program's resources for these tests, served as the Resource Manager would.
-std::map<std::pair<ResType, short>, Handle>& Store() {
-    static std::map<std::pair<ResType, short>, Handle> s;
-    return s;
-}
-Handle Lookup(ResType type, short id) {
-    auto it = Store().find({type, id});
-    return it == Store().end() ? nullptr : it->second;
-}
+// The templates of these tests go into a resource file of their own.
 void Keep(ResType type, short id, const std::vector<UInt8>& bytes) {
     Handle h = nullptr;
     PtrToHand(bytes.data(), &h, long(bytes.size()));
-    Store()[{type, id}] = h;
+    AddResource(h, type, id, nullptr);
+    ASSERT_EQ(ResError(), noErr);
 }
 
 class DialogManager : public EventsFixture {
 protected:
     void SetUp() override {
         EventsFixture::SetUp();
-        SetDialogResourceSource(Lookup);
+        FSSpec spec{};
+        std::strcpy(spec.parentPath, folder.path().c_str());
+        std::memcpy(spec.name, "\x09" "test.rsrc", 10);
+        ASSERT_EQ(FSpCreateResFile(&spec, 'LMVR', 'rsrc', 0), noErr);
+        ASSERT_NE(FSpOpenResFile(&spec, fsRdWrPerm), kResFileNotOpened);
         ResetAlertStage();
         const std::vector<DialogItemTemplate> items = {
             ItemOf(kButtonDialogItem, Rect{80, 200, 100, 260}, "OK"),
@@ -99,11 +101,10 @@ protected:
                   reinterpret_cast<ConstStr255Param>("\x07" "closing"), nullptr, nullptr);
     }
     void TearDown() override {
-        for (auto& [key, h] : Store()) DisposeHandle(h);
-        Store().clear();
-        SetDialogResourceSource(nullptr);
+        CloseAllResFiles();
         EventsFixture::TearDown();
     }
+    TestTempFolder folder;
     static void Key(UInt8 ch, UInt8 code = 0, UInt32 mods = 0) {
         KeyInput k;
         k.kind = kEventRawKeyDown;
@@ -300,6 +301,53 @@ TEST_F(DialogManager, AlertsRunTheirFilterWithoutAnAnswerer) {
     ResetAlertStage();
     Key(0x0D, kVK_Return);
     EXPECT_EQ(CautionAlert(10, nullptr), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own compiled resources.
+class ProgramDialogs : public EventsFixture {
+protected:
+    void SetUp() override {
+        EventsFixture::SetUp();
+        ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+        ResetAlertStage();
+    }
+    void TearDown() override {
+        CloseAllResFiles();
+        EventsFixture::TearDown();
+    }
+};
+
+TEST_F(ProgramDialogs, TheProgramsDialogAndAlertsShowTheirParameterTexts) {
+    ParamText(reinterpret_cast<ConstStr255Param>("\x0B" "Sketch.lmvr"),
+              reinterpret_cast<ConstStr255Param>("\x01" "1"), reinterpret_cast<ConstStr255Param>("\x01" "2"),
+              reinterpret_cast<ConstStr255Param>("\x01" "3"));
+    DialogAnswerer answerer;
+    answerer.PressButton(AskKind::Alert, 3).PressButton(AskKind::Alert, 1);
+    Answer name;
+    name.kind = AskKind::Dialog;
+    name.itemTexts = {{4, "Blue ^0"}};
+    name.button = 1;
+    answerer.Then(name);
+    EXPECT_EQ(CautionAlert(10, nullptr), 3);
+    EXPECT_EQ(StopAlert(6, nullptr), 1);
+    DialogRef d = GetNewDialog(300, nullptr, reinterpret_cast<WindowRef>(-1));
+    ASSERT_NE(d, nullptr);
+    DialogItemIndex hit = 0;
+    ModalDialog(nullptr, &hit);
+    EXPECT_EQ(hit, 1);
+    EXPECT_EQ(GetDialogItemString(d, 4), "Blue ^0");  // typed text is never substituted
+    DisposeDialog(d);
+    ASSERT_EQ(answerer.asked().size(), 3u);
+    EXPECT_EQ(answerer.asked()[0].title, "caution alert 10");
+    EXPECT_EQ(answerer.asked()[0].lines[3],
+              "4 text \"Save changes to \"Sketch.lmvr\" before closing?\" (disabled)");
+    EXPECT_EQ(answerer.asked()[1].lines[1], "2 text \"Sketch.lmvr\"");
+    EXPECT_EQ(answerer.asked()[2].title, "Name");
+    EXPECT_TRUE(answerer.failures().empty());
 }
 
 }  // namespace
