@@ -12,6 +12,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/system/Sound.h"
 #include "platform/ui/Dialogs.h"
+#include "window/display/Monitors.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ Boolean alert_filter(DialogRef dialog, EventRecord* event, DialogItemIndex* item
     return true;
 }
 
-// Template id centred on the screen, shown by the system call of its kind.
+// Template id centred on the active monitor, shown by the system call of its kind.
 short show_alert(short id, DialogItemIndex (*show)(SInt16, ModalFilterUPP), bool beep_when_missing) {
     Handle tpl = GetResource(FOUR_CHAR_CODE("ALRT"), id);
     if (!tpl || !*tpl || GetHandleSize(tpl) < 12) {
@@ -80,8 +81,7 @@ short show_alert(short id, DialogItemIndex (*show)(SInt16, ModalFilterUPP), bool
     const short top = short(ReadBigEndian16(b)), left = short(ReadBigEndian16(b + 2));
     const short w = short(short(ReadBigEndian16(b + 6)) - left);
     const short h = short(short(ReadBigEndian16(b + 4)) - top);
-    Rect monitor;
-    GetScreenBounds(&monitor);
+    const Rect monitor = Monitors::instance().getActive();
     const short new_left = short(monitor.left + ((monitor.right - monitor.left) - w) / 2);
     const short new_top = short(monitor.top + ((monitor.bottom - monitor.top) - h) / 2);
     WriteBigEndian16(b, UInt16(new_top));

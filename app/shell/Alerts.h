@@ -14,7 +14,7 @@ bool no_alerts();
 std::string alert_log_path();
 void set_alert_log_path(const std::string& path);  // tests write elsewhere
 
-// Shows stop alert resource `alert`, centred on the screen, and answers the item hit; Return and
+// Shows stop alert resource `alert`, centred on the active monitor, and answers the item hit; Return and
 // Enter press its default button, Escape item 2. While alerts are off it logs
 // "Alert number '<alert>' was triggered." and answers 1; a missing alert resource beeps and
 // answers 2.
