@@ -30,10 +30,11 @@
 #include "editing/resample/PictureSampling.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/text/CText.h"
+#include "effects/tonal/TransferTables.h"
 #include "painting-aids/commands/UnderpaintingCommands.h"
 #include "palettes/commands/PaletteCommands.h"
-#include "effects/tonal/TransferTables.h"
 #include "palettes/panels/Thumbnails.h"
+#include "platform/ae/AppleEvents.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -85,6 +86,7 @@ void install_command_table_hooks() {
 // Everything the start-up opened is closed again, whichever way the program ends.
 int end_program(int status) {
     CStringSubstitution::shutdown();
+    AEFlushQueuedEvents();
     CloseAllResFiles();
     PlatformEndApplication();
     return status;
@@ -112,6 +114,8 @@ int main(int argc, char** argv) {
     RandomBuffer::Init(RandomBuffer::kDefaultCount);
     // The program's own resources are the current resource file when its code starts.
     OpenProgramResFile();
+    // The command line arrives as the launch event once the main loop runs.
+    AESendLaunchEvent(argc, argv);
     install_brush_services();
     install_document_model_services();
     install_composite_model_services();

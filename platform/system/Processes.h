@@ -11,6 +11,8 @@ struct ProcessSerialNumber {
 };
 
 constexpr UInt32 kNoProcess = 0;
+// The low half of the serial number that names the program itself.
+constexpr UInt32 kCurrentProcess = 2;
 
 struct ProcessInfoRec {
     UInt32 processInfoLength;
@@ -24,3 +26,8 @@ struct ProcessInfoRec {
 // procNotFound at the end of the list (from kNoProcess: at once).
 OSErr GetNextProcess(ProcessSerialNumber* psn);
 OSErr GetProcessInformation(const ProcessSerialNumber* psn, ProcessInfoRec* info);
+
+// The program's own serial number.
+OSErr GetCurrentProcess(ProcessSerialNumber* psn);
+OSErr SameProcess(const ProcessSerialNumber* psn1, const ProcessSerialNumber* psn2,
+                  Boolean* result);

@@ -12,8 +12,10 @@
 class MenuTracker {
 public:
     virtual ~MenuTracker() = default;
-    // The pick code for a click at the point (global) in the menu bar; 0 for none.
-    virtual long TrackMenuBar(Point where) = 0;
+    // Where the title of a menu of the menu bar is shown (global); false when it is not.
+    virtual bool TitleBounds(MenuRef menu, Rect* bounds) = 0;
+    // Shows the menu below its title and returns the pick code; 0 for none.
+    virtual long TrackMenu(MenuRef menu, const Rect& title) = 0;
     virtual long TrackPopUp(MenuRef menu, Point topLeft, MenuItemIndex popUpItem) = 0;
     // The menu list, a title or the highlight changed: show the menu bar again.
     virtual void MenuBarChanged() = 0;
@@ -21,6 +23,12 @@ public:
 
 // Installs the tracker (null: none); returns the previous one.
 MenuTracker* SetMenuTracker(MenuTracker* tracker);
+
+// The title of a menu of the menu bar (global), from the tracker, else laid out from the left
+// edge with a fixed width per character; false for a menu not in the menu bar.
+bool GetMenuTitleBounds(MenuRef menu, Rect* bounds);
+// The menu whose title is under the point (global); null when none.
+MenuRef MenuBarMenuAt(Point where);
 
 // The text of a title or an item as UTF-8.
 std::string MenuTitleText(MenuRef menu);

@@ -768,8 +768,17 @@ MenuID GetHilitedMenuID() { return List().hilited; }
 // --- Choosing -------------------------------------------------------------------------------
 
 long MenuSelect(Point startPt) {
-    if (MenuTracker* tracker = List().tracker) return tracker->TrackMenuBar(startPt);
-    return AnswerMenuPick(nullptr, AskKind::MenuPick);
+    MenuRef menu = MenuBarMenuAt(startPt);
+    if (!menu) return 0;
+    HiliteMenu(menu->id);
+    long pick = 0;
+    Rect title{};
+    if (DialogAnswerer::Current())
+        pick = AnswerMenuPick(menu, AskKind::MenuPick);
+    else if (MenuTracker* tracker = List().tracker; tracker && GetMenuTitleBounds(menu, &title))
+        pick = tracker->TrackMenu(menu, title);
+    if (!pick) HiliteMenu(0);
+    return pick;
 }
 
 long PopUpMenuSelect(MenuRef menu, short top, short left, short popUpItem) {
@@ -816,6 +825,36 @@ void SendMenuEvent(UInt32 kind, MenuRef menu) {
 }
 
 // --- Private to platform/ -------------------------------------------------------------------
+
+bool GetMenuTitleBounds(MenuRef menu, Rect* bounds) {
+    if (!menu || !bounds || !IsMenuInMenuBar(menu)) return false;
+    if (MenuTracker* tracker = List().tracker) return tracker->TitleBounds(menu, bounds);
+    // Without a screen: titles side by side from the left, each its text's length wide.
+    constexpr short kFirst = 10, kPadding = 10, kCharWidth = 7, kHeight = 20;
+    short left = kFirst;
+    for (MenuRef m : List().bar) {
+        const short width =
+            short(2 * kPadding +
+                  kCharWidth * UTF8CountChars(reinterpret_cast<const UInt8*>(m->title.data()),
+                                              m->title.size()));
+        if (m == menu) {
+            *bounds = Rect{0, left, kHeight, short(left + width)};
+            return true;
+        }
+        left = short(left + width);
+    }
+    return false;
+}
+
+MenuRef MenuBarMenuAt(Point where) {
+    for (MenuRef m : List().bar) {
+        Rect r;
+        if (GetMenuTitleBounds(m, &r) && where.v >= r.top && where.v < r.bottom &&
+            where.h >= r.left && where.h < r.right)
+            return m;
+    }
+    return nullptr;
+}
 
 MenuTracker* SetMenuTracker(MenuTracker* tracker) { return std::exchange(List().tracker, tracker); }
 

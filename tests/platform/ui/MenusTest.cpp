@@ -406,7 +406,7 @@ TEST_F(Menus, MenuSelectShowsTheUpdatedMenuToTheAnswererAndReturnsThePick) {
         .PickMenuItem("File", {"Recent", "b.lmv"})
         .PickMenuItem("File", {"New"})
         .Cancel(AskKind::MenuPick);
-    EXPECT_EQ(MenuSelect(Point{5, 40}), MenuPickCode(128, 2));
+    EXPECT_EQ(MenuSelect(Point{5, 20}), MenuPickCode(128, 2));
     EXPECT_EQ(GetHilitedMenuID(), 128);
     ASSERT_GE(seen.events.size(), 2u);
     EXPECT_EQ(seen.events[0], std::make_pair(UInt32(kEventMenuPopulate), MenuID(128)));
@@ -418,11 +418,11 @@ TEST_F(Menus, MenuSelectShowsTheUpdatedMenuToTheAnswererAndReturnsThePick) {
                                         "  Recent >", "  Quit  [Cmd-Q]"}));
 
     seen.events.clear();
-    EXPECT_EQ(MenuSelect(Point{5, 40}), MenuPickCode(129, 2));
+    EXPECT_EQ(MenuSelect(Point{5, 20}), MenuPickCode(129, 2));
     EXPECT_EQ(seen.events.back(), std::make_pair(UInt32(kEventMenuOpening), MenuID(129)));
-    EXPECT_EQ(MenuSelect(Point{5, 40}), 0);  // a greyed item chooses nothing
+    EXPECT_EQ(MenuSelect(Point{5, 20}), 0);  // a greyed item chooses nothing
     EXPECT_EQ(GetHilitedMenuID(), 0);
-    EXPECT_EQ(MenuSelect(Point{5, 40}), 0);  // cancelled
+    EXPECT_EQ(MenuSelect(Point{5, 20}), 0);  // cancelled
     EXPECT_TRUE(answers.failures().empty());
     EXPECT_EQ(answers.pending(), 0u);
 }
@@ -431,15 +431,34 @@ TEST_F(Menus, AQuestionWithoutAFittingAnswerFailsWithWhatWasShown) {
     OnBar(128, "File", "Open");
     DialogAnswerer answers;
     answers.PickMenuItem("File", {"Save"}).PickMenuItem("Edit", {"Undo"}).OpenFiles({"/x"});
-    EXPECT_EQ(MenuSelect(Point{5, 5}), 0);
-    EXPECT_EQ(MenuSelect(Point{5, 5}), 0);
-    EXPECT_EQ(MenuSelect(Point{5, 5}), 0);  // the next answer is for an open dialog
+    const Point onFile{5, 20};
+    EXPECT_EQ(MenuSelect(onFile), 0);
+    EXPECT_EQ(MenuSelect(onFile), 0);
+    EXPECT_EQ(MenuSelect(onFile), 0);  // the next answer is for an open dialog
     ASSERT_EQ(answers.failures().size(), 3u);
     EXPECT_NE(answers.failures()[0].find("no item \"Save\""), std::string::npos);
     EXPECT_NE(answers.failures()[0].find("Open"), std::string::npos);  // what the menu showed
-    EXPECT_NE(answers.failures()[1].find("no menu \"Edit\""), std::string::npos);
+    EXPECT_NE(answers.failures()[1].find("the answer is for the menu \"Edit\""), std::string::npos);
     EXPECT_NE(answers.failures()[2].find("open dialog"), std::string::npos);
     EXPECT_EQ(answers.pending(), 1u);
+}
+
+TEST_F(Menus, AClickOpensTheMenuWhoseTitleIsUnderIt) {
+    OnBar(128, "File", "Open");
+    OnBar(129, "Edit", "Undo");
+    Rect file{}, edit{};
+    ASSERT_TRUE(GetMenuTitleBounds(GetMenuHandle(128), &file));
+    ASSERT_TRUE(GetMenuTitleBounds(GetMenuHandle(129), &edit));
+    EXPECT_EQ(file.right, edit.left);
+    DialogAnswerer answers;
+    answers.PickMenuItem("", {"Undo"});
+    EXPECT_EQ(MenuSelect(Point{short(edit.top + 2), short(edit.left + 2)}), MenuPickCode(129, 1));
+    EXPECT_EQ(answers.asked().back().title, "Edit");
+    // Beside the titles nothing opens and nothing is asked.
+    EXPECT_EQ(MenuSelect(Point{2, short(edit.right + 5)}), 0);
+    EXPECT_EQ(MenuSelect(Point{2, 2}), 0);
+    EXPECT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(GetHilitedMenuID(), 129);  // until the dispatcher un-highlights it
 }
 
 TEST_F(Menus, PopUpMenusAreAnsweredForTheMenuShown) {
