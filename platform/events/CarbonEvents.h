@@ -4,7 +4,7 @@
 // application). Timers fire only inside the Event Manager's waits and tracking loops.
 #pragma once
 
-#include "platform/ae/AEDataModel.h"  // typeUnicodeText
+#include "platform/ae/AEDataModel.h"  // the descriptor types events share
 #include "platform/core/MacTypes.h"
 #include "platform/events/Events.h"
 #include "platform/tablet/TabletEvents.h"  // event classes, EventTypeSpec, the handler errors
@@ -117,14 +117,9 @@ constexpr EventParamType typeMenuRef = FOUR_CHAR_CODE("menu");
 constexpr EventParamType typeMouseButton = FOUR_CHAR_CODE("mbtn");
 constexpr EventParamType typeMouseWheelAxis = FOUR_CHAR_CODE("mwax");
 constexpr EventParamType typeUInt16 = FOUR_CHAR_CODE("ushr");
-constexpr EventParamType typeUInt32 = FOUR_CHAR_CODE("magn");
-constexpr EventParamType typeSInt32 = FOUR_CHAR_CODE("long");
-constexpr EventParamType typeChar = FOUR_CHAR_CODE("TEXT");
-constexpr EventParamType typeBoolean = FOUR_CHAR_CODE("bool");
 constexpr EventParamType typeTabletPointRec = FOUR_CHAR_CODE("tbnt");
 constexpr EventParamType typeTabletProximityRec = FOUR_CHAR_CODE("tbpx");
 constexpr EventParamType typeClickActivationResult = FOUR_CHAR_CODE("clac");
-constexpr EventParamType typeWildCard = FOUR_CHAR_CODE("****");
 
 // A point in floating-point pixels (typeHIPoint); typeQDPoint parameters also read as one.
 struct HIPoint {
