@@ -1,0 +1,407 @@
+#include "platform/nav/Navigation.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/MacErrors.h"
+#include "platform/files/Files.h"
+#include "platform/nav/NavRunning.h"
+
+struct OpaqueNavDialogRef {
+    AskKind kind = AskKind::GetFile;
+    NavDialogCreationOptions options{};
+    std::vector<OSType> types;
+    OSType fileType = 0;
+    OSType fileCreator = 0;
+    NavEventUPP eventProc = nullptr;
+    NavObjectFilterUPP filterProc = nullptr;
+    void* clientData = nullptr;
+    std::string location;
+    std::string saveName;
+    CFStringRef saveNameRef = nullptr;  // what NavDialogGetSaveFileName last gave
+    NavUserAction action = kNavUserActionNone;
+    bool endAsked = false;  // a callback ended it
+    bool running = false;
+    bool ran = false;
+    std::vector<std::string> chosen;
+    bool replacing = false;
+};
+
+namespace {
+
+std::string Text(CFStringRef s) {
+    if (!s) return std::string();
+    std::vector<char> buffer(
+        size_t(CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), kCFStringEncodingUTF8)) + 1);
+    if (!CFStringGetCString(s, buffer.data(), CFIndex(buffer.size()), kCFStringEncodingUTF8))
+        return std::string();
+    return buffer.data();
+}
+
+CFStringRef Retained(CFStringRef s) {
+    if (s) CFRetain(s);
+    return s;
+}
+
+void ReleaseIf(CFStringRef s) {
+    if (s) CFRelease(s);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string Leaf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Parent(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string TypeText(OSType t) {
+    return {'\'', char(t >> 24), char(t >> 16), char(t >> 8), char(t), '\''};
+}
+
+// The folder each kind of dialog (or preference key) ended in last.
+std::map<UInt32, std::string>& Remembered() {
+    static std::map<UInt32, std::string> folders;
+    return folders;
+}
+
+UInt32 RememberKey(const OpaqueNavDialogRef& d) {
+    return d.options.preferenceKey ? d.options.preferenceKey : 0x80000000u | UInt32(d.kind);
+}
+
+std::string StartFolder(const OpaqueNavDialogRef& d) {
+    if (!d.location.empty() && IsFolder(d.location)) return d.location;
+    auto found = Remembered().find(RememberKey(d));
+    if (found != Remembered().end() && IsFolder(found->second)) return found->second;
+    const char* home = std::getenv("HOME");
+    return home && *home ? home : "/";
+}
+
+// Whether the dialog lists the item: visible, of an accepted type, and passed by the filter.
+bool Shows(const OpaqueNavDialogRef& d, const std::string& path) {
+    const std::string leaf = Leaf(path);
+    if (!leaf.empty() && leaf[0] == '.' && !(d.options.optionFlags & kNavAllowInvisibleFiles))
+        return false;
+    FSRef ref;
+    Boolean folder = false;
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, &folder)) return false;
+    if (!folder && !d.types.empty()) {
+        FSCatalogInfo info{};
+        if (FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr))
+            return false;
+        if (std::find(d.types.begin(), d.types.end(), info.finderInfo.fileType) == d.types.end())
+            return false;
+    }
+    if (!d.filterProc) return true;
+    AEDesc item;
+    if (AECreateDesc(typeFSRef, &ref, sizeof ref, &item)) return false;
+    Boolean shown = d.filterProc(&item, nullptr, d.clientData, kNavFilteringBrowserList);
+    AEDisposeDesc(&item);
+    return shown;
+}
+
+void Call(OpaqueNavDialogRef& d, NavEventCallbackMessage message) {
+    if (!d.eventProc) return;
+    NavCBRec rec{};
+    rec.version = 0;
+    rec.context = &d;
+    rec.userAction = d.action;
+    d.eventProc(message, &rec, d.clientData);
+}
+
+Asked Question(const OpaqueNavDialogRef& d, const std::string& start) {
+    Asked q;
+    q.kind = d.kind;
+    q.title = Text(d.options.windowTitle);
+    if (q.title.empty()) q.title = Text(d.options.message);
+    q.detail = "in " + start;
+    if (d.kind == AskKind::PutFile) q.detail += ", named \"" + d.saveName + "\"";
+    std::string types;
+    for (OSType t : d.types) types += (types.empty() ? "" : " ") + TypeText(t);
+    if (d.kind == AskKind::PutFile && d.fileType) types = TypeText(d.fileType);
+    if (!types.empty()) q.lines.push_back("types " + types);
+    if (!Text(d.options.message).empty()) q.lines.push_back(Text(d.options.message));
+    return q;
+}
+
+// The scripted answer, checked as the dialog would check the user's choice.
+bool Answered(OpaqueNavDialogRef& d, DialogAnswerer& answerer, const std::string& start) {
+    Answer a;
+    if (!answerer.Take(Question(d, start), &a)) return false;
+    if (a.cancel) {
+        answerer.Note("cancelled");
+        return false;
+    }
+    if (a.paths.empty()) {
+        answerer.Fail("the answer names nothing");
+        return false;
+    }
+    switch (d.kind) {
+        case AskKind::GetFile:
+            if (a.paths.size() > 1 && !(d.options.optionFlags & kNavAllowMultipleFiles)) {
+                answerer.Fail("the dialog takes one file");
+                return false;
+            }
+            for (const std::string& p : a.paths)
+                if (!IsFile(p) || !Shows(d, p)) {
+                    answerer.Fail("\"" + p + "\" is not a file the dialog shows");
+                    return false;
+                }
+            break;
+        case AskKind::PutFile:
+            if (Leaf(a.paths[0]).empty() || !IsFolder(Parent(a.paths[0]))) {
+                answerer.Fail("\"" + a.paths[0] + "\" is not a name in an existing folder");
+                return false;
+            }
+            a.paths.resize(1);
+            break;
+        default:
+            if (!IsFolder(a.paths[0]) || !Shows(d, a.paths[0])) {
+                answerer.Fail("\"" + a.paths[0] + "\" is not a folder the dialog shows");
+                return false;
+            }
+            a.paths.resize(1);
+            break;
+    }
+    d.chosen = a.paths;
+    answerer.Note("chose " + a.paths[0]);
+    return true;
+}
+
+OSStatus Create(AskKind kind, const NavDialogCreationOptions* options, NavEventUPP eventProc,
+                NavObjectFilterUPP filterProc, void* clientData, NavDialogRef* outDialog) {
+    if (!outDialog) return paramErr;
+    *outDialog = nullptr;
+    auto* d = new OpaqueNavDialogRef;
+    d->kind = kind;
+    if (options) {
+        d->options = *options;
+    } else {
+        NavGetDefaultDialogCreationOptions(&d->options);
+    }
+    for (CFStringRef* s :
+         {&d->options.clientName, &d->options.windowTitle, &d->options.actionButtonLabel,
+          &d->options.cancelButtonLabel, &d->options.saveFileName, &d->options.message})
+        *s = Retained(*s);
+    d->saveName = Text(d->options.saveFileName);
+    d->eventProc = eventProc;
+    d->filterProc = filterProc;
+    d->clientData = clientData;
+    *outDialog = d;
+    return noErr;
+}
+
+}  // namespace
+
+OSStatus NavGetDefaultDialogCreationOptions(NavDialogCreationOptions* outOptions) {
+    if (!outOptions) return paramErr;
+    *outOptions = NavDialogCreationOptions{};
+    outOptions->optionFlags = kNavDefaultNavDlogOptions;
+    outOptions->location = Point{-1, -1};
+    outOptions->modality = kWindowModalityAppModal;
+    return noErr;
+}
+
+OSStatus NavCreateGetFileDialog(const NavDialogCreationOptions* inOptions,
+                                NavTypeListHandle inTypeList, NavEventUPP inEventProc,
+                                NavPreviewUPP, NavObjectFilterUPP inFilterProc, void* inClientData,
+                                NavDialogRef* outDialog) {
+    OSStatus err =
+        Create(AskKind::GetFile, inOptions, inEventProc, inFilterProc, inClientData, outDialog);
+    if (err || !inTypeList || !*inTypeList) return err;
+    const NavTypeList* list = *inTypeList;
+    for (short i = 0; i < list->osTypeCount; ++i) (*outDialog)->types.push_back(list->osType[i]);
+    return noErr;
+}
+
+OSStatus NavCreatePutFileDialog(const NavDialogCreationOptions* inOptions, OSType inFileType,
+                                OSType inFileCreator, NavEventUPP inEventProc, void* inClientData,
+                                NavDialogRef* outDialog) {
+    OSStatus err =
+        Create(AskKind::PutFile, inOptions, inEventProc, nullptr, inClientData, outDialog);
+    if (err) return err;
+    (*outDialog)->fileType = inFileType;
+    (*outDialog)->fileCreator = inFileCreator;
+    return noErr;
+}
+
+OSStatus NavCreateChooseFolderDialog(const NavDialogCreationOptions* inOptions,
+                                     NavEventUPP inEventProc, NavObjectFilterUPP inFilterProc,
+                                     void* inClientData, NavDialogRef* outDialog) {
+    return Create(AskKind::ChooseFolder, inOptions, inEventProc, inFilterProc, inClientData,
+                  outDialog);
+}
+
+OSStatus NavDialogRun(NavDialogRef d) {
+    if (!d) return paramErr;
+    if (d->running) return kNavWrongDialogStateErr;
+    d->running = true;
+    d->chosen.clear();
+    d->endAsked = false;
+    Call(*d, kNavCBStart);
+    const std::string start = StartFolder(*d);
+    bool accepted = false;
+    if (d->endAsked) {
+        // A callback ended it before it showed.
+    } else if (DialogAnswerer* answerer = DialogAnswerer::Current()) {
+        accepted = Answered(*d, *answerer, start);
+    } else {
+        NavRun run;
+        run.kind = d->kind;
+        run.title = Text(d->options.windowTitle);
+        run.message = Text(d->options.message);
+        run.location = start;
+        run.saveName = d->saveName;
+        run.multiple = d->options.optionFlags & kNavAllowMultipleFiles;
+        run.confirmReplace = !(d->options.optionFlags & kNavDontConfirmReplacement);
+        run.showInvisible = d->options.optionFlags & kNavAllowInvisibleFiles;
+        run.shows = [d](const std::string& path) { return Shows(*d, path); };
+        accepted = RunNavDialogOnScreen(run) && run.accepted && !run.paths.empty();
+        if (accepted) d->chosen = run.paths;
+    }
+    if (accepted) {
+        if (d->kind == AskKind::PutFile) {
+            d->saveName = Leaf(d->chosen[0]);
+            d->replacing = IsFile(d->chosen[0]);
+        }
+        Remembered()[RememberKey(*d)] =
+            d->kind == AskKind::ChooseFolder ? d->chosen[0] : Parent(d->chosen[0]);
+        d->action = d->kind == AskKind::GetFile   ? kNavUserActionOpen
+                    : d->kind == AskKind::PutFile ? kNavUserActionSaveAs
+                                                  : kNavUserActionChoose;
+    } else {
+        d->chosen.clear();
+        d->action = kNavUserActionCancel;
+    }
+    Call(*d, accepted ? kNavCBAccept : kNavCBCancel);
+    Call(*d, kNavCBUserAction);
+    Call(*d, kNavCBTerminate);
+    d->running = false;
+    d->ran = true;
+    return noErr;
+}
+
+NavUserAction NavDialogGetUserAction(NavDialogRef d) { return d ? d->action : kNavUserActionNone; }
+
+OSStatus NavDialogGetReply(NavDialogRef d, NavReplyRecord* outReply) {
+    if (!d || !outReply) return paramErr;
+    *outReply = NavReplyRecord{};
+    AEInitializeDesc(&outReply->selection);
+    if (!d->ran) return kNavWrongDialogStateErr;
+    OSErr err = AECreateList(nullptr, 0, false, &outReply->selection);
+    if (err) return err;
+    if (d->chosen.empty()) return noErr;
+    std::vector<std::string> items = d->chosen;
+    // A save's selection is the folder; the name comes apart.
+    if (d->kind == AskKind::PutFile) items = {Parent(d->chosen[0])};
+    for (const std::string& p : items) {
+        FSRef ref;
+        if ((err = FSPathMakeRef(reinterpret_cast<const UInt8*>(p.c_str()), &ref, nullptr)) ||
+            (err = AEPutPtr(&outReply->selection, 0, typeFSRef, &ref, sizeof ref))) {
+            NavDisposeReply(outReply);
+            return err;
+        }
+    }
+    outReply->validRecord = true;
+    if (d->kind == AskKind::PutFile) {
+        outReply->replacing = d->replacing;
+        outReply->saveFileName =
+            CFStringCreateWithCString(nullptr, d->saveName.c_str(), kCFStringEncodingUTF8);
+    }
+    return noErr;
+}
+
+OSStatus NavDisposeReply(NavReplyRecord* inReply) {
+    if (!inReply) return paramErr;
+    AEDisposeDesc(&inReply->selection);
+    ReleaseIf(inReply->saveFileName);
+    inReply->saveFileName = nullptr;
+    inReply->validRecord = false;
+    return noErr;
+}
+
+void NavDialogDispose(NavDialogRef d) {
+    if (!d) return;
+    for (CFStringRef s : {d->options.clientName, d->options.windowTitle,
+                          d->options.actionButtonLabel, d->options.cancelButtonLabel,
+                          d->options.saveFileName, d->options.message, d->saveNameRef})
+        ReleaseIf(s);
+    delete d;
+}
+
+CFStringRef NavDialogGetSaveFileName(NavDialogRef d) {
+    if (!d || d->kind != AskKind::PutFile) return nullptr;
+    ReleaseIf(d->saveNameRef);
+    d->saveNameRef = CFStringCreateWithCString(nullptr, d->saveName.c_str(), kCFStringEncodingUTF8);
+    return d->saveNameRef;
+}
+
+OSStatus NavDialogSetSaveFileName(NavDialogRef d, CFStringRef inFileName) {
+    if (!d || d->kind != AskKind::PutFile) return paramErr;
+    d->saveName = Text(inFileName);
+    return noErr;
+}
+
+OSErr NavCustomControl(NavDialogRef d, NavCustomControlMessage selector, void* parms) {
+    if (!d) return paramErr;
+    switch (selector) {
+        case kNavCtlSetLocation: {
+            const AEDesc* desc = static_cast<const AEDesc*>(parms);
+            FSRef ref;
+            if (!desc || AEGetDescData(desc, &ref, sizeof ref) || desc->descriptorType != typeFSRef)
+                return paramErr;
+            ref.path[sizeof ref.path - 1] = 0;
+            d->location = ref.path;
+            return noErr;
+        }
+        case kNavCtlGetLocation: {
+            AEDesc* desc = static_cast<AEDesc*>(parms);
+            if (!desc) return paramErr;
+            FSRef ref;
+            OSErr err = FSPathMakeRef(reinterpret_cast<const UInt8*>(StartFolder(*d).c_str()), &ref,
+                                      nullptr);
+            return err ? err : AECreateDesc(typeFSRef, &ref, sizeof ref, desc);
+        }
+        case kNavCtlSetEditFileName: {
+            const UInt8* name = static_cast<const UInt8*>(parms);
+            if (!name || d->kind != AskKind::PutFile) return paramErr;
+            d->saveName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+            return noErr;
+        }
+        case kNavCtlGetEditFileName: {
+            UInt8* name = static_cast<UInt8*>(parms);
+            if (!name || d->kind != AskKind::PutFile) return paramErr;
+            size_t n = std::min<size_t>(d->saveName.size(), 255);
+            name[0] = UInt8(n);
+            std::memcpy(name + 1, d->saveName.data(), n);
+            return noErr;
+        }
+        case kNavCtlCancel:
+        case kNavCtlAccept:
+        case kNavCtlTerminate:
+            // Before the dialog shows, ending it is a cancel: nothing was chosen yet.
+            d->endAsked = true;
+            return noErr;
+        default:
+            return paramErr;
+    }
+}

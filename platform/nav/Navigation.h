@@ -1,0 +1,179 @@
+// Navigation Services: the open (get-file), save (put-file) and choose-folder dialogs. A dialog
+// is created with its options and callbacks, run modally, and its reply read. The screen shows
+// it through the window system's file dialog; while a test answerer is installed
+// (platform/testing/Answerer.h) the answer comes from the test's script and nothing is shown.
+// The last folder of each dialog kind (or of the options' preference key) is remembered and
+// offered next time when the caller gives no location.
+#pragma once
+
+#include "platform/ae/AEDataModel.h"
+#include "platform/cf/CFString.h"
+#include "platform/core/MacTypes.h"
+#include "platform/ui/MacWindows.h"
+
+struct EventRecord;
+typedef struct OpaqueNavDialogRef* NavDialogRef;
+typedef UInt32 NavDialogOptionFlags;
+typedef SInt32 NavEventCallbackMessage;
+typedef UInt32 NavUserAction;
+typedef SInt32 NavCustomControlMessage;
+typedef SInt16 NavFilterModes;
+typedef UInt32 NavDialogModality;
+
+enum : NavDialogOptionFlags {
+    kNavNoTypePopup = 0x00000001,
+    kNavDontAutoTranslate = 0x00000002,
+    kNavDontAddTranslateItems = 0x00000004,
+    kNavAllFilesInPopup = 0x00000010,
+    kNavAllowStationery = 0x00000020,
+    kNavAllowPreviews = 0x00000040,
+    kNavAllowMultipleFiles = 0x00000080,
+    kNavAllowInvisibleFiles = 0x00000100,
+    kNavDontResolveAliases = 0x00000200,
+    kNavSelectDefaultLocation = 0x00000400,
+    kNavSelectAllReadableItem = 0x00000800,
+    kNavSupportPackages = 0x00001000,
+    kNavAllowOpenPackages = 0x00002000,
+    kNavDontAddRecents = 0x00004000,
+    kNavDontUseCustomFrame = 0x00008000,
+    kNavDontConfirmReplacement = 0x00010000,
+    kNavPreserveSaveFileExtension = 0x00020000,
+    kNavDefaultNavDlogOptions = kNavDontAddTranslateItems | kNavAllowStationery |
+                                kNavAllowPreviews | kNavAllowMultipleFiles,
+};
+
+enum : NavEventCallbackMessage {
+    kNavCBEvent = 0,
+    kNavCBCustomize = 1,
+    kNavCBStart = 2,
+    kNavCBTerminate = 3,
+    kNavCBAdjustRect = 4,
+    kNavCBNewLocation = 5,
+    kNavCBShowDesktop = 6,
+    kNavCBSelectEntry = 7,
+    kNavCBPopupMenuSelect = 8,
+    kNavCBAccept = 9,
+    kNavCBCancel = 10,
+    kNavCBAdjustPreview = 11,
+    kNavCBUserAction = 12,
+};
+
+enum : NavUserAction {
+    kNavUserActionNone = 0,
+    kNavUserActionCancel = 1,
+    kNavUserActionOpen = 2,
+    kNavUserActionSaveAs = 3,
+    kNavUserActionChoose = 4,
+};
+
+enum : NavCustomControlMessage {
+    kNavCtlGetLocation = 7,
+    kNavCtlSetLocation = 8,
+    kNavCtlCancel = 15,
+    kNavCtlAccept = 16,
+    kNavCtlGetEditFileName = 23,
+    kNavCtlSetEditFileName = 24,
+    kNavCtlTerminate = 30,
+};
+
+enum : NavDialogModality { kWindowModalityNone = 0, kWindowModalityAppModal = 2 };
+enum : NavFilterModes { kNavFilteringBrowserList = 0, kNavFilteringLocationPopup = 3 };
+enum : OSErr { kNavWrongDialogStateErr = -5694, kNavInvalidSystemConfigErr = -5696 };
+
+struct NavDialogCreationOptions {
+    UInt16 version;
+    NavDialogOptionFlags optionFlags;
+    Point location;  // of the window; (-1, -1) for the default
+    CFStringRef clientName;
+    CFStringRef windowTitle;
+    CFStringRef actionButtonLabel;
+    CFStringRef cancelButtonLabel;
+    CFStringRef saveFileName;
+    CFStringRef message;
+    UInt32 preferenceKey;
+    void* popupExtension;
+    NavDialogModality modality;
+    WindowRef parentWindow;
+};
+
+// The files chosen (typeFSRef items; the folder for a save), whether the save replaces a file,
+// and the name to save as.
+struct NavReplyRecord {
+    UInt16 version;
+    Boolean validRecord;
+    Boolean replacing;
+    Boolean isStationery;
+    Boolean translationNeeded;
+    AEDescList selection;
+    SInt16 keyScript;
+    Handle fileTranslation;
+    UInt32 reserved1;
+    CFStringRef saveFileName;
+    Boolean saveFileExtensionHidden;
+    UInt8 reserved2;
+};
+
+// File types the open dialog shows (osTypeCount 0 and a null list: every file).
+struct NavTypeList {
+    OSType componentSignature;
+    short reserved;
+    short osTypeCount;
+    OSType osType[1];
+};
+typedef NavTypeList* NavTypeListPtr;
+typedef NavTypeListPtr* NavTypeListHandle;
+
+struct NavCBRec {
+    UInt16 version;
+    NavDialogRef context;
+    WindowRef window;
+    Rect customRect;
+    Rect previewRect;
+    struct {
+        EventRecord* event;
+        void* param;
+    } eventData;
+    NavUserAction userAction;
+};
+typedef NavCBRec* NavCBRecPtr;
+
+typedef void (*NavEventProcPtr)(NavEventCallbackMessage callBackSelector, NavCBRecPtr callBackParms,
+                                void* callBackUD);
+typedef NavEventProcPtr NavEventUPP;
+inline NavEventUPP NewNavEventUPP(NavEventProcPtr p) { return p; }
+inline void DisposeNavEventUPP(NavEventUPP) {}
+// theItem is a typeFSRef descriptor; true shows the item.
+typedef Boolean (*NavObjectFilterProcPtr)(AEDesc* theItem, void* info, void* callBackUD,
+                                          NavFilterModes filterMode);
+typedef NavObjectFilterProcPtr NavObjectFilterUPP;
+inline NavObjectFilterUPP NewNavObjectFilterUPP(NavObjectFilterProcPtr p) { return p; }
+inline void DisposeNavObjectFilterUPP(NavObjectFilterUPP) {}
+typedef void* NavPreviewUPP;
+
+OSStatus NavGetDefaultDialogCreationOptions(NavDialogCreationOptions* outOptions);
+// The options' strings are copied; the type list is read now.
+OSStatus NavCreateGetFileDialog(const NavDialogCreationOptions* inOptions,
+                                NavTypeListHandle inTypeList, NavEventUPP inEventProc,
+                                NavPreviewUPP inPreviewProc, NavObjectFilterUPP inFilterProc,
+                                void* inClientData, NavDialogRef* outDialog);
+OSStatus NavCreatePutFileDialog(const NavDialogCreationOptions* inOptions, OSType inFileType,
+                                OSType inFileCreator, NavEventUPP inEventProc, void* inClientData,
+                                NavDialogRef* outDialog);
+OSStatus NavCreateChooseFolderDialog(const NavDialogCreationOptions* inOptions,
+                                     NavEventUPP inEventProc, NavObjectFilterUPP inFilterProc,
+                                     void* inClientData, NavDialogRef* outDialog);
+// Runs the dialog to its end: kNavCBStart, then the user's choice (kNavCBAccept or kNavCBCancel,
+// kNavCBUserAction), then kNavCBTerminate.
+OSStatus NavDialogRun(NavDialogRef inDialog);
+NavUserAction NavDialogGetUserAction(NavDialogRef inDialog);
+// validRecord is false after a cancel.
+OSStatus NavDialogGetReply(NavDialogRef inDialog, NavReplyRecord* outReply);
+OSStatus NavDisposeReply(NavReplyRecord* inReply);
+void NavDialogDispose(NavDialogRef inDialog);
+// The name in a save dialog's name field (not retained: valid while the dialog is).
+CFStringRef NavDialogGetSaveFileName(NavDialogRef inDialog);
+OSStatus NavDialogSetSaveFileName(NavDialogRef inDialog, CFStringRef inFileName);
+// From the callbacks: kNavCtlSetLocation and kNavCtlGetLocation take an AEDesc of typeFSRef,
+// kNavCtlSetEditFileName and kNavCtlGetEditFileName a Pascal string, kNavCtlCancel and
+// kNavCtlAccept end the dialog with that choice.
+OSErr NavCustomControl(NavDialogRef dialog, NavCustomControlMessage selector, void* parms);

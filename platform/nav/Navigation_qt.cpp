@@ -1,0 +1,65 @@
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
+
+#include "platform/nav/NavRunning.h"
+
+namespace {
+
+// Lists what the dialog's own rules show; folders are always listed so that they can be
+// entered.
+class NavFilter : public QSortFilterProxyModel {
+public:
+    explicit NavFilter(const NavRun& run) : run_(run) {}
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        auto* model = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!model) return true;
+        const QModelIndex index = model->index(row, 0, parent);
+        const std::string path = model->filePath(index).toStdString();
+        if (model->isDir(index))
+            return run_.kind != AskKind::ChooseFolder || !run_.shows || run_.shows(path);
+        if (run_.kind == AskKind::ChooseFolder) return false;
+        return !run_.shows || run_.shows(path);
+    }
+
+private:
+    const NavRun& run_;
+};
+
+}  // namespace
+
+bool RunNavDialogOnScreen(NavRun& run) {
+    run.accepted = false;
+    run.paths.clear();
+    if (!QApplication::instance()) return false;
+    QFileDialog dialog;
+    // Our own dialog, so that the program's filter decides what is listed.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !run.confirmReplace);
+    dialog.setWindowTitle(QString::fromStdString(run.title.empty() ? run.message : run.title));
+    dialog.setDirectory(QString::fromStdString(run.location));
+    switch (run.kind) {
+        case AskKind::PutFile:
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.selectFile(QString::fromStdString(run.saveName));
+            break;
+        case AskKind::ChooseFolder:
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly, true);
+            break;
+        default:
+            dialog.setFileMode(run.multiple ? QFileDialog::ExistingFiles
+                                            : QFileDialog::ExistingFile);
+            break;
+    }
+    if (run.showInvisible) dialog.setFilter(dialog.filter() | QDir::Hidden);
+    dialog.setProxyModel(new NavFilter(run));
+    if (dialog.exec() != QDialog::Accepted) return true;
+    for (const QString& file : dialog.selectedFiles()) run.paths.push_back(file.toStdString());
+    run.accepted = !run.paths.empty();
+    return true;
+}
