@@ -1,5 +1,8 @@
 #include "app/contents/ContentsManager.h"
 
+#include "app/shell/IndexStrings.h"
+#include "core/KVStringUTF8.h"
+
 #include "brushes/library/BrushContent.h"
 #include "fileio/formats/JPEGMaps.h"
 #include "platform/files/Folders.h"
@@ -60,8 +63,19 @@ std::string ContentsManager::GetDefaultFileName(short kind) {
         case kContentDefaultBrushLibrary:
             return "Lumivar Brushes";
         default:
-            return std::string();
+            break;
     }
+    // The names of the default libraries are the program's texts.
+    short index = 0;
+    switch (kind) {
+        case 3: index = 6; break;
+        case 7: index = 4; break;
+        case 9: index = 27; break;
+        case 14: index = 29; break;
+        default: return std::string();
+    }
+    TKVStringUTF8 name;
+    return GetIndexString(name, 3, index) ? std::string(name.StrGet()) : std::string();
 }
 
 void install_contents_services() {

@@ -10,6 +10,7 @@
 #include "app/shell/DocumentShellServices.h"
 #include "app/shell/LocalizedResources.h"
 #include "app/shell/MenuLoading.h"
+#include "app/shell/PreferenceRecords.h"
 #include "app/shell/ResourceFlippers.h"
 #include "app/shell/ScriptShellServices.h"
 #include "app/shell/StringSubstitution.h"
@@ -27,6 +28,7 @@
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 #include "editing/resample/DocumentPictureAccess.h"
+#include "editing/shapes/ShapeDefaults.h"
 #include "editing/resample/PictureSampling.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/text/CText.h"
@@ -87,6 +89,7 @@ void install_command_table_hooks() {
 int end_program(int status) {
     CStringSubstitution::shutdown();
     AEFlushQueuedEvents();
+    clean_up_shape_defaults();
     CloseAllResFiles();
     PlatformEndApplication();
     return status;
@@ -134,6 +137,12 @@ int main(int argc, char** argv) {
     install_script_shell_services();
     install_water_color_scripts();
     if (!initialize_scripts() || !init_parsing()) return end_program(1);
+    // The older preferences: the libraries with the workspace files, then the main and the
+    // shape records with the workspace preferences.
+    init_shape_defaults();
+    load_prefs_libs();
+    load_prefs();
+    load_shape_prefs();
     load_menus();
     InstallApplicationEventHandlerOnAppTarget();
     return end_program(0);

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/contents/ContentsManager.h"
+#include "app/shell/PreferenceRecords.h"
+#include "app/shell/ResourceFiles.h"
+#include "app/shell/ResourceFlippers.h"
+#include "core/KVStringUTF8.h"
+#include "editing/shapes/ShapeDefaults.h"
+#include "platform/core/MacMemory.h"
+#include "platform/resources/EndianFlippers.h"
+#include "platform/resources/Resources.h"
+#include "platform/testing/TempFolder.h"
+
+namespace {
+
+class PreferenceRecords : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallFlippers();
+        ContentsManager::GetInstance().SetUserFolder(user_ / "Lumivar");
+    }
+    void TearDown() override {
+        CloseAllResFiles();
+        ContentsManager::GetInstance().SetUserFolder("");
+        clean_up_shape_defaults();
+        prefs = default_prefs_record();
+        prefs_libraries = prefs_libs{};
+    }
+    std::string Settings() { return ContentsManager::GetInstance().GetLumivarSettingsPath(); }
+    // Stores raw bytes (as they would lie in memory) for a type, through the flippers.
+    void Store(OSType type, short id, const void* data, size_t size) {
+        write_generic_prefs_record(kPrefsType, &prefs);  // makes the file
+        const short f = open_resource_file(TKVStringUTF8(Settings()), fsRdWrPerm, true, false);
+        ASSERT_NE(f, -1);
+        if (Handle old = Get1Resource(type, id)) {
+            RemoveResource(old);
+            DisposeHandle(old);
+        }
+        Handle h = NewHandle(Size(size));
+        std::memcpy(*h, data, size);
+        AddResource(h, type, id, reinterpret_cast<const unsigned char*>("\0"));
+        CloseResFile(f);
+    }
+    // The bytes the file holds, without conversion.
+    std::vector<UInt8> Raw(OSType type, short id) {
+        CoreEndianRemoveAllFlippers();
+        const short f = open_resource_file(TKVStringUTF8(Settings()), fsRdPerm, true, false);
+        std::vector<UInt8> out;
+        if (Handle h = Get1Resource(type, id)) out.assign(*h, *h + GetHandleSize(h));
+        CloseResFile(f);
+        InstallFlippers();
+        return out;
+    }
+    TestTempFolder user_;
+};
+
+}  // namespace
+
+TEST_F(PreferenceRecords, AMissingRecordIsMadeFromTheDefaultsAndWrittenBigEndian) {
+    load_prefs();
+    EXPECT_EQ(+prefs.version, 9);
+    EXPECT_EQ(+prefs.general, 0x0D);
+    EXPECT_EQ(+prefs.memory_share, 80);
+    EXPECT_EQ(+prefs.current_color, 0x2A2A2Au);
+    EXPECT_FLOAT_EQ(+prefs.tracing_opacity, 0.5f);
+    EXPECT_STREQ(prefs.brush_library, "Lumivar Brushes");
+    const std::vector<UInt8> raw = Raw(kPrefsType, 2);
+    ASSERT_EQ(raw.size(), 714u);
+    EXPECT_EQ(raw[648], 0);  // units 1, big-endian
+    EXPECT_EQ(raw[649], 1);
+    EXPECT_EQ(raw[686 + 3], 80);
+    // The colour wheel mode stays in memory order.
+    EXPECT_EQ(raw[710], 1);
+    EXPECT_EQ(raw[711], 0);
+}
+
+TEST_F(PreferenceRecords, AStoredRecordIsReadAndWrittenBackUnchanged) {
+    prefs_record r = default_prefs_record();
+    r.units = 3;
+    r.memory_share = 55;
+    r.current_color = 0x123456;
+    r.carried_664 = 0x01020304;
+    std::strcpy(r.color_set, "My Colors");
+    Store(kPrefsType, 2, &r, sizeof r);
+    const std::vector<UInt8> before = Raw(kPrefsType, 2);
+    prefs = default_prefs_record();
+    load_prefs();
+    EXPECT_EQ(+prefs.units, 3);
+    EXPECT_EQ(+prefs.memory_share, 55);
+    EXPECT_EQ(+prefs.current_color, 0x123456u);
+    EXPECT_STREQ(prefs.color_set, "My Colors");
+    write_prefs_records();
+    EXPECT_EQ(Raw(kPrefsType, 2), before);
+}
+
+TEST_F(PreferenceRecords, OldShortOrOddRecordsAreMended) {
+    prefs_record old = default_prefs_record();
+    old.version = 8;
+    old.units = 5;
+    Store(kPrefsType, 2, &old, sizeof old);
+    load_prefs();
+    EXPECT_EQ(+prefs.units, 1);  // replaced by the defaults
+    EXPECT_EQ(Raw(kPrefsType, 2)[649], 1);  // and written back at once
+
+    prefs_record zero = default_prefs_record();
+    zero.session_days = 0;
+    zero.auto_build_brushes = 0;
+    Store(kPrefsType, 2, &zero, sizeof zero);
+    load_prefs();
+    EXPECT_EQ(+prefs.session_days, 1);
+    EXPECT_EQ(+prefs.auto_build_brushes, 1);
+
+    const std::vector<UInt8> short_record(700, 0x11);
+    Store(kPrefsType, 2, short_record.data(), short_record.size());
+    load_prefs();
+    EXPECT_EQ(+prefs.version, 9);
+    EXPECT_EQ(Raw(kPrefsType, 2).size(), 714u);
+    EXPECT_FALSE(get_prefs_preserve_transparency());
+}
+
+TEST_F(PreferenceRecords, LibraryPathsOfTheWrongSizeAreEmpty) {
+    prefs_libs libs{};
+    std::strcpy(libs.paths[2], "/looks/My Looks");
+    Store(kPrefsLibsType, 2, &libs, sizeof libs);
+    load_prefs_libs();
+    EXPECT_STREQ(prefs_libraries.paths[2], "/looks/My Looks");
+    std::vector<UInt8> short_libs(3597, 'a');
+    Store(kPrefsLibsType, 2, short_libs.data(), short_libs.size());
+    load_prefs_libs();
+    for (const auto& p : prefs_libraries.paths) EXPECT_EQ(p[0], 0);
+    // Paths that fill their entry are ended inside it.
+    std::memset(&libs, 'b', sizeof libs);
+    Store(kPrefsLibsType, 2, &libs, sizeof libs);
+    load_prefs_libs();
+    EXPECT_EQ(std::strlen(prefs_libraries.paths[6]), 513u);
+}
+
+TEST_F(PreferenceRecords, ShapePreferencesSetTheDefaultShape) {
+    load_shape_prefs();  // none yet: the defaults are stored
+    EXPECT_EQ(+shapes_preferences.hit_distance, 0x140000);
+    EXPECT_EQ(Raw(kShapePrefsType, 1).size(), 62u);
+    shapes_prefs s = default_shapes_prefs();
+    s.default_flags = 0x1A00000;
+    s.fill_color = 0xABCDEF;
+    s.value_a = 0x12345678;
+    s.packed_low = 3;
+    s.packed_high = 5;
+    Store(kShapePrefsType, 1, &s, sizeof s);
+    load_shape_prefs();
+    ASSERT_NE(shape_defaults, nullptr);
+    EXPECT_EQ(shape_defaults->flags, 0x2u);  // the bits lost, then filled
+    EXPECT_EQ(shape_defaults->fill_color, 0xABCDEFu);
+    EXPECT_EQ(shape_defaults->value_a, 0x5678);
+    EXPECT_EQ(shape_defaults->packed, 0x53);
+}
