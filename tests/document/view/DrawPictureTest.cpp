@@ -291,25 +291,24 @@ TEST_F(DrawPicture, ZoomOutFiltersReduceTilesAndTheirGeometry) {
     std::vector<UInt32> tile(240 * 240, 0x00102030);
     UInt8* mask = nullptr;
     SampleGeometry g{};
-    g.zoom = 0xCCCD;  // 80 %
+    g.zoom = 0xCCCC;  // 80 %: the largest zoom whose inverse reaches 1.25
     g.stride = 240;
     g.dx_dx = g.dy_dy = 0x14000;
     g.max_x = g.max_y = 240 << 16;
     UInt32* out = adjust_tb(tile.data(), mask, g, true);
-    if (out != tile.data()) {  // the filter buffers could be had
-        EXPECT_EQ(g.stride, 192);
-        EXPECT_EQ(g.dx_dx, 0x10000 - 1);
-        EXPECT_EQ(g.max_x, 192 << 16);
-        EXPECT_EQ(out[191 * 192 + 191], 0x00102030u);
-    }
+    ASSERT_NE(out, tile.data()) << "no reduction";
+    EXPECT_EQ(g.stride, 192);
+    EXPECT_EQ(g.dx_dx, 0x10000);
+    EXPECT_EQ(g.dy_dy, 0x10000);
+    EXPECT_EQ(g.max_x, 192 << 16);
+    EXPECT_EQ(out[191 * 192 + 191], 0x00102030u);
     for (auto [zoom, box] : {std::pair{0x4000, 4}, {0x2000, 8}, {0xCCC, 16}}) {
         SampleGeometry z{};
         z.zoom = zoom;
         z.stride = 240;
         z.max_x = 240 << 16;
-        if (adjust_tb(tile.data(), mask, z, true) != tile.data()) {
-            EXPECT_EQ(z.stride, 240 / box) << zoom;
-        }
+        EXPECT_NE(adjust_tb(tile.data(), mask, z, true), tile.data()) << zoom;
+        EXPECT_EQ(z.stride, 240 / box) << zoom;
     }
     CBufferGuard::aguard.DestroyBuffers();
 }
