@@ -14,10 +14,17 @@ endfunction()
 if(LUMIVAR_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "LUMIVAR_FUZZ needs clang (CC=clang CXX=clang++)")
 endif()
+# Besides "undefined": a float converted to an integer that cannot hold it (not in g++'s set),
+# and g++'s strict bounds of trailing arrays. A float divided by zero is left out: its infinity
+# is defined, and the transforms clamp it.
+set(LUMIVAR_SANITIZERS address,undefined,float-cast-overflow)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  string(APPEND LUMIVAR_SANITIZERS ",bounds-strict")
+endif()
 if(LUMIVAR_SANITIZE OR LUMIVAR_FUZZ)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+  add_compile_options(-fsanitize=${LUMIVAR_SANITIZERS} -fno-sanitize-recover=all
                       -fno-omit-frame-pointer $<$<BOOL:${LUMIVAR_FUZZ}>:-fsanitize=fuzzer-no-link>)
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=${LUMIVAR_SANITIZERS})
 endif()
 
 # lumivar_library(<name> [DEPS libs...] [PRIVATE_DEPS libs...] [EXCLUDE regex])

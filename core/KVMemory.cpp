@@ -1,5 +1,7 @@
 #include "core/KVMemory.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <new>
 
 #include "core/KVMemCopy.h"
@@ -7,9 +9,35 @@
 #include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMIVAR_POOL_POISONING 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMIVAR_POOL_POISONING 1
+#endif
+#endif
+#ifdef LUMIVAR_POOL_POISONING
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 constexpr UInt32 kItemHeader = sizeof(KVMemMgrData);
+
+// Under AddressSanitizer the pools tell it what is not handed out: free items and the tail of a
+// block are poisoned, so that a read after free of a pooled block, or an overflow into a free
+// neighbour, is reported as the system allocator's would be. Headers stay readable (poisoning
+// works on 8-byte granules and never takes an addressable granule's start), as the pools read them.
+inline void poisonPoolBytes([[maybe_unused]] const void* p, [[maybe_unused]] size_t n) {
+#ifdef LUMIVAR_POOL_POISONING
+    __asan_poison_memory_region(p, n);
+#endif
+}
+inline void unpoisonPoolBytes([[maybe_unused]] const void* p, [[maybe_unused]] size_t n) {
+#ifdef LUMIVAR_POOL_POISONING
+    __asan_unpoison_memory_region(p, n);
+#endif
+}
 
 KVMemMgr* gMemMgr = nullptr;
 KVErr gLastError = kKVNoErr;
@@ -127,6 +155,12 @@ KVMemMgrBlock* KVMemMgrBlock::Build(void* memory, UInt16 poolIndex, UInt16 itemS
             b->mFreeHead = UInt16(off);
         previous = item;
     }
+    for (SInt32 off = kKVMemBlockHeaderSize; off < limit; off += stride)
+        poisonPoolBytes(b->ItemAt(UInt32(off) + kItemHeader), size_t(itemSize));
+    const UInt32 tail = UInt32(kKVMemBlockHeaderSize) +
+                        UInt32((std::max<SInt32>(limit - SInt32(kKVMemBlockHeaderSize), 0) +
+                                stride - 1) / stride * stride);
+    if (tail < kKVMemBlockSize) poisonPoolBytes(b->ItemAt(tail), kKVMemBlockSize - tail);
     return b;
 }
 
@@ -220,6 +254,7 @@ KVMemMgrData* KVMemMgr::AllocMem(SInt16 index) {
         }
     }
     item->poolIndex = UInt8(index);
+    unpoisonPoolBytes(addressOf(item), size_t(mSizes[index]));
     return item;
 }
 
@@ -229,6 +264,7 @@ void KVMemMgr::ReleaseBlock(KVMemMgrBlock* b) {
     mCurrent[index] = nullptr;
     if (b->mPrev) b->mPrev->mNext = b->mNext;
     if (b->mNext) b->mNext->mPrev = b->mPrev;
+    unpoisonPoolBytes(b, kKVMemBlockSize);
     SysDepFree(reinterpret_cast<Ptr>(b));
 }
 
@@ -322,6 +358,7 @@ void KVfree(void* p) {
                 return;
             }
             const SInt16 offset = h->offset;
+            poisonPoolBytes(p, size_t(b->mItemSize));
             h->marker = kKVMemPoolItemFree;
             h->offset = SInt16(b->mFreeHead);
             b->mFreeHead = UInt16(offset);

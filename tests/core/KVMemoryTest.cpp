@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -7,6 +8,14 @@
 #include "core/KVMemory.h"
 #include "platform/core/MacMemory.h"
 #include "platform/testing/MemoryTesting.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMIVAR_TEST_POOL_POISONING 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMIVAR_TEST_POOL_POISONING 1
+#endif
+#endif
 
 namespace {
 
@@ -502,3 +511,44 @@ TEST(KVMemoryHelpers, HighBlocksPhysicalMemoryAndNoOps) {
 }
 
 }  // namespace
+
+#ifdef LUMIVAR_TEST_POOL_POISONING
+namespace {
+
+// The sanitizer sees inside the pools: what they have not handed out is poisoned, so faults in
+// pooled blocks are reported as they would be in the system allocator's.
+TEST(KVMemoryPoisoning, AReadAfterFreeOfAPooledBlockIsReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto* p = static_cast<volatile UInt8*>(KVmalloc(64));
+            p[16] = 1;
+            KVfree(const_cast<UInt8*>(p));
+            std::printf("%d\n", p[16]);
+        },
+        "AddressSanitizer: use-after-poison");
+}
+
+TEST(KVMemoryPoisoning, AnOverflowIntoTheNextPoolItemIsReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const SInt16 pool = freshPool(64);
+    auto* a = static_cast<UInt8*>(KVmallocUsingPool(pool, 0));
+    auto* b = static_cast<UInt8*>(KVmallocUsingPool(pool, 0));
+    ASSERT_EQ(b, a + 64 + 4);  // the next item, past its header
+    KVfree(b);
+    EXPECT_DEATH(
+        {
+            volatile UInt8* over = a;
+            for (int i = 0; i < 64 + 4 + 16; ++i) over[i] = 0xAB;
+        },
+        "AddressSanitizer: use-after-poison");
+    // What is handed out again is usable again, and the headers were never poisoned.
+    b = static_cast<UInt8*>(KVmallocUsingPool(pool, 0));
+    std::memset(b, 0, 64);
+    EXPECT_TRUE(KVMemMgr::Instance()->CheckMemory());
+    KVfree(a);
+    KVfree(b);
+}
+
+}  // namespace
+#endif
