@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "platform/core/MacErrors.h"
 #include "platform/files/Folders.h"
@@ -28,6 +31,39 @@ bool randomBytes(unsigned char* buf, size_t n) {
 
 }  // namespace
 
+bool RandomNameCharacters(size_t count, std::string& out) {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::vector<unsigned char> rnd(count);
+    if (!randomBytes(rnd.data(), count)) return false;
+    out.clear();
+    for (unsigned char b : rnd) out += kChars[b % (sizeof kChars - 1)];
+    return true;
+}
+
+namespace {
+
+// A directory that is ours alone: not a link, owned by us, closed to others.
+bool isPrivateFolder(const std::string& path) {
+    int dfd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dfd < 0) return false;
+    struct stat st;
+    const bool ok = fstat(dfd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+                    (st.st_mode & 077) == 0;
+    close(dfd);
+    return ok;
+}
+
+// The folder made when the usual one is not ours, for the rest of the process; removed at exit
+// when empty.
+std::mutex gFallbackLock;
+std::string* gFallback = nullptr;
+
+void removeFallback() {
+    if (gFallback) rmdir(gFallback->c_str());
+}
+
+}  // namespace
+
 OSErr FindTemporaryItemsFolder(std::string& folder) {
     FSRef base;
     OSErr err = FSFindFolder(kOnSystemDisk, kTemporaryFolderType, kCreateFolder, &base);
@@ -38,28 +74,38 @@ OSErr FindTemporaryItemsFolder(std::string& folder) {
     folder = path;  // also on failure, for the error report
 
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return OSErrFromErrno(errno);
-    int dfd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dfd < 0) return errno == ELOOP || errno == ENOTDIR ? OSErr(permErr) : OSErrFromErrno(errno);
-    struct stat st;
-    const bool ok = fstat(dfd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-                    (st.st_mode & 077) == 0;
-    close(dfd);
-    return ok ? OSErr(noErr) : OSErr(permErr);
+    if (isPrivateFolder(path)) return noErr;
+    // Someone else made it first (or made it a link, or opened it to others): its name is
+    // predictable, so a private folder of our own making under a name nobody can guess.
+    std::lock_guard<std::mutex> lock(gFallbackLock);
+    if (gFallback && gFallback->compare(0, path.size() + 1, path + "-") == 0 &&
+        isPrivateFolder(*gFallback)) {
+        folder = *gFallback;
+        return noErr;
+    }
+    std::string made = path + "-XXXXXX";
+    if (!mkdtemp(made.data())) return permErr;
+    if (!gFallback) {
+        gFallback = new std::string;
+        std::atexit(removeFallback);
+    } else {
+        rmdir(gFallback->c_str());
+    }
+    *gFallback = made;
+    folder = made;
+    return noErr;
 }
 
 OSErr CreateUniqueTemporaryFile(const std::string& folder, const std::string& stem,
                                 std::string& path, int& fd) {
-    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string safe = stem.empty() ? std::string("Temp") : stem;
     for (char& c : safe)
         if (c == '/' || (unsigned char)c < 0x20 || c == 0x7F) c = '_';
     fd = -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char rnd[12];
-        if (!randomBytes(rnd, sizeof rnd)) return ioErr;
-        std::string name = safe + "-";
-        for (unsigned char b : rnd) name += kChars[b % (sizeof kChars - 1)];
-        std::string candidate = folder + "/" + name;
+        std::string random;
+        if (!RandomNameCharacters(12, random)) return ioErr;
+        std::string candidate = folder + "/" + safe + "-" + random;
         int f = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (f < 0) {
             if (errno == EEXIST) continue;

@@ -4,14 +4,19 @@
 // redirect them and two running instances never touch each other's files.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/core/MacTypes.h"
 
-// Finds, creating it when needed, the user's temporary-items folder. Refuses (permErr) a
-// folder that is a link, not a directory, owned by someone else or open to others; folder is
-// then the path that was refused.
+// Finds, creating it when needed, the user's temporary-items folder. When that name is taken by
+// something that is not ours alone (a link, not a directory, owned by someone else or open to
+// others), a private folder beside it ("lumivar-<uid>-" and random characters, mode 0700) serves
+// instead for the rest of the process, and is removed at exit when empty.
 OSErr FindTemporaryItemsFolder(std::string& folder);
+
+// count random letters and digits for a name nobody can guess; false when the system has none.
+bool RandomNameCharacters(size_t count, std::string& out);
 
 // Creates a new file named stem, "-" and random characters in folder, opened for reading and
 // writing with exclusive creation, no link following and mode 0600. Characters of stem that

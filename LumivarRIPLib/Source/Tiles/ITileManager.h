@@ -67,8 +67,10 @@ public:
     bool GetDiskError() const { return diskError_; }
     void SetDiskError(bool v) { diskError_ = v; }
     static bool tile_is_constant(ITile* t, UInt32& value);
-    // Where the file lies while it is open; empty otherwise.
+    // The name the paging file was made under while it is open, empty otherwise. The name is
+    // unlinked as soon as the file is open, so that nothing is left behind, even by a crash.
     std::string GetTempFilePath() const;
+    int GetTempFileDescriptor() const { return tempFileOpen_ ? fd_ : -1; }
     SInt32 GetSlotsInFile() const { return slotsInFile_; }
     SInt32 GetSlotCapacity() const { return slotCapacity_; }
 

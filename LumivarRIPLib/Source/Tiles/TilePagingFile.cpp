@@ -112,6 +112,8 @@ bool ITileManager::expand_temp_file_locked_open() {
         tReportPending = true;
         return false;
     }
+    // Open is all it needs to be: without a name it goes when we do, however we end.
+    ::unlink(path.c_str());
     fd_ = fd;
     path_ = path;
     slotSize_ = kTileBytes;
@@ -156,16 +158,22 @@ bool ITileManager::expand_temp_file_locked(SInt32 n) {
         target = std::max<SInt64>(SInt64(old) * slotSize_, limit / slotSize_ * slotSize_);
         refused = true;
     }
-    const SInt64 from = SInt64(old) * slotSize_;
-    int rc = target > from ? posix_fallocate(fd_, off_t(from), off_t(target - from)) : 0;
-    if (rc != 0 || refused) {
-        struct stat st;
-        SInt64 have = fstat(fd_, &st) == 0 ? SInt64(st.st_size) / slotSize_ : old;
-        slotsInFile_ = SInt32(std::clamp<SInt64>(have, old, want));
-        return false;
+    // A disk without room for the whole step still takes smaller ones, down to one slot, so
+    // that the space there is gets used before tiles are lost.
+    SInt64 have = old;
+    for (SInt64 step = target / slotSize_ - have; step > 0 && have * slotSize_ < target;) {
+        const SInt64 from = have * slotSize_;
+        const SInt64 to = std::min(target, from + step * slotSize_);
+        if (posix_fallocate(fd_, off_t(from), off_t(to - from)) == 0) {
+            have = to / slotSize_;
+        } else {
+            step /= 2;
+        }
     }
-    slotsInFile_ = SInt32(want);
-    return true;
+    struct stat st;
+    if (fstat(fd_, &st) == 0) have = std::max(have, SInt64(st.st_size) / slotSize_);
+    slotsInFile_ = SInt32(std::clamp<SInt64>(have, old, want));
+    return !refused && slotsInFile_ == want;
 }
 
 bool ITileManager::allocate_tile_in_temp_file(ITileControl* e) {
@@ -286,11 +294,10 @@ bool ITileManager::read_tile(ITile* t, UInt64 address) {
 bool ITileManager::close_temp_file() {
     Guard g(TileLocks::gWorkingFile);
     if (!tempFileOpen_) return true;
-    close(fd_);
+    const bool closed = close(fd_) == 0;
     fd_ = -1;
-    const bool deleted = ::unlink(path_.c_str()) == 0;
     path_.clear();
     tempFileOpen_ = false;
     slotsInFile_ = 0;
-    return deleted;
+    return closed;
 }

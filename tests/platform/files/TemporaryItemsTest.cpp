@@ -7,33 +7,27 @@
 
 #include "platform/core/MacErrors.h"
 #include "platform/files/TemporaryItems.h"
+#include "platform/testing/EnvironmentSetting.h"
 
 namespace {
 
 // Points the temporary folder at a fresh directory for the test's life.
 class TempBase {
 public:
-    TempBase() {
-        const char* saved = std::getenv("TMPDIR");
-        had_ = saved != nullptr;
-        if (had_) saved_ = saved;
-        char dir[] = "/tmp/lumivar-temp-items-test-XXXXXX";
-        base_ = mkdtemp(dir) ? dir : "";
-        setenv("TMPDIR", base_.c_str(), 1);
-    }
+    TempBase() : base_(made()), tmpdir_("TMPDIR", base_) {}
     ~TempBase() {
-        if (had_)
-            setenv("TMPDIR", saved_.c_str(), 1);
-        else
-            unsetenv("TMPDIR");
         std::string cmd = "rm -rf '" + base_ + "'";
         if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
     }
     std::string userFolder() const { return base_ + "/lumivar-" + std::to_string(geteuid()); }
 
 private:
-    std::string base_, saved_;
-    bool had_ = false;
+    static std::string made() {
+        char dir[] = "/tmp/lumivar-temp-items-test-XXXXXX";
+        return mkdtemp(dir) ? dir : "";
+    }
+    std::string base_;
+    TestEnvironmentSetting tmpdir_;
 };
 
 }  // namespace
@@ -49,15 +43,42 @@ TEST(TemporaryItems, FolderIsMadePrivateToTheUser) {
     ASSERT_EQ(FindTemporaryItemsFolder(folder), noErr);  // found again as it is
 }
 
-TEST(TemporaryItems, FolderOpenToOthersOrALinkIsRefused) {
+// Another user who makes the predictable folder first (open to others, a link, or simply
+// theirs) does not stop private files: a folder of our own making serves instead.
+TEST(TemporaryItems, AFolderThatIsNotOursGivesWayToAPrivateOne) {
     TempBase base;
-    ASSERT_EQ(mkdir(base.userFolder().c_str(), 0755), 0);
-    chmod(base.userFolder().c_str(), 0755);
-    std::string folder;
-    EXPECT_EQ(FindTemporaryItemsFolder(folder), permErr);
-    rmdir(base.userFolder().c_str());
-    ASSERT_EQ(symlink("/tmp", base.userFolder().c_str()), 0);
-    EXPECT_EQ(FindTemporaryItemsFolder(folder), permErr);
+    const std::string taken = base.userFolder();
+    auto check = [&](const char* how) {
+        std::string folder;
+        ASSERT_EQ(FindTemporaryItemsFolder(folder), noErr) << how;
+        EXPECT_NE(folder, taken) << how;
+        EXPECT_EQ(folder.compare(0, taken.size() + 1, taken + "-"), 0) << folder;
+        struct stat st;
+        ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << how;
+        EXPECT_EQ(st.st_uid, geteuid());
+        std::string again;
+        ASSERT_EQ(FindTemporaryItemsFolder(again), noErr);
+        EXPECT_EQ(again, folder) << "one fallback for the process";
+        std::string path;
+        int fd = -1;
+        ASSERT_EQ(CreateUniqueTemporaryFile(folder, "Temp", path, fd), noErr) << how;
+        close(fd);
+        unlink(path.c_str());
+    };
+    ASSERT_EQ(mkdir(taken.c_str(), 0755), 0);
+    chmod(taken.c_str(), 0755);
+    check("open to others");
+    rmdir(taken.c_str());
+    ASSERT_EQ(symlink("/tmp", taken.c_str()), 0);
+    check("a link");
+    unlink(taken.c_str());
+    if (geteuid() == 0) {
+        ASSERT_EQ(mkdir(taken.c_str(), 0700), 0);
+        ASSERT_EQ(chown(taken.c_str(), 65534, 65534), 0);
+        check("another user's");
+    }
 }
 
 TEST(TemporaryItems, FilesAreNewPrivateAndUnpredictable) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <cstring>
 #include <fstream>
@@ -8,6 +12,7 @@
 
 #include "../TileStoreFixture.h"
 #include "platform/core/PascalStrings.h"
+#include "platform/testing/EnvironmentSetting.h"
 
 using PagingFile = TileStoreTest;
 
@@ -34,6 +39,38 @@ void recordReport(short code, unsigned char* text) {
     CopyPascalStringToC(text, buf, sizeof buf);
     gReportedText = buf;
 }
+
+// A tmpfs of its own, made in a new folder below parent: a file system with only so much room.
+// Mounting needs root; mounted() is false (and why() says so) where it cannot be made.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::string& parent, const std::string& options) {
+        path_ = parent + "/small-XXXXXX";
+        if (!mkdtemp(path_.data())) {
+            why_ = std::strerror(errno);
+            return;
+        }
+        if (geteuid() != 0) {
+            why_ = "mounting a file system needs root";
+        } else if (mount("lumivar-test", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                         options.c_str()) != 0) {
+            why_ = std::string("cannot mount a file system here: ") + std::strerror(errno);
+        } else {
+            mounted_ = true;
+        }
+    }
+    ~SmallFileSystem() {
+        if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+        rmdir(path_.c_str());
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_, why_;
+    bool mounted_ = false;
+};
 
 }  // namespace
 
@@ -85,7 +122,7 @@ TEST_F(PagingFile, SlotsAreTakenLowestFirstAndTheFileGrowsBy101) {
     EXPECT_EQ(e[1].GetDiskAddr(), UInt64(kTileBytes));
     EXPECT_EQ(pool->GetSlotsInFile(), 101);
     struct stat st;
-    ASSERT_EQ(stat(pool->GetTempFilePath().c_str(), &st), 0);
+    ASSERT_EQ(fstat(pool->GetTempFileDescriptor(), &st), 0);
     EXPECT_EQ(st.st_size, 101 * kTileBytes);
     for (int i = 2; i <= 100; ++i) ASSERT_TRUE(pool->allocate_tile_in_temp_file(&e[i]));
     EXPECT_EQ(pool->GetSlotsInFile(), 101);
@@ -295,14 +332,17 @@ TEST_F(PagingFile, IsAPrivateFileInAPerUserFolder) {
     const std::string folder = path.substr(0, path.rfind('/'));
     EXPECT_EQ(folder.substr(folder.rfind('/') + 1), "lumivar-" + std::to_string(geteuid()));
     struct stat st;
-    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    ASSERT_EQ(fstat(pool->GetTempFileDescriptor(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(lstat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(path.substr(path.rfind('/') + 1, 5), "Temp-");
-    EXPECT_TRUE(pool->cleanupTiles());
+    // Unlinked once open: a crash leaves nothing behind, and the file still pages.
     EXPECT_NE(access(path.c_str(), F_OK), 0);
+    ITileControl e;
+    ASSERT_TRUE(pool->allocate_tile_in_temp_file(&e));
+    EXPECT_TRUE(pool->cleanupTiles());
     EXPECT_FALSE(pool->GetTempFileOpen());
     EXPECT_EQ(pool->GetSlotsInFile(), 0);
 }
@@ -349,11 +389,12 @@ TEST_F(PagingFile, TempFileName) {
     EXPECT_EQ(p2.substr(p2.rfind('/') + 1, 63), ".._" + std::string(60, 'x'));
 }
 
+// Where neither the usual folder nor one of our own making can be had (here a link in its place
+// on a file system without a free inode), the report names it and tiles are lost, never written
+// through the link.
 TEST_F(PagingFile, AFolderThatCannotBeUsedIsReportedWithItsPath) {
     HostInfoStorage::pfnAppStopAlertCallback = recordReport;
     HostInfoStorage::pfnAppFreeMemCallback = refuseToFree;
-    const char* saved = getenv("TMPDIR");
-    const std::string savedValue = saved ? saved : "";
     char top[] = "/tmp/lumivar-paging-test-XXXXXX";
     ASSERT_NE(mkdtemp(top), nullptr);
     // Deep enough that the reported path does not fit a Pascal string.
@@ -361,29 +402,53 @@ TEST_F(PagingFile, AFolderThatCannotBeUsedIsReportedWithItsPath) {
     const std::string deeper = deep + "/" + std::string(120, 'e');
     ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(deeper.c_str(), 0700), 0);
-    const char* base = deeper.c_str();
-    const std::string target = std::string(base) + "/elsewhere";
+    const std::string target = std::string(top) + "/elsewhere";
     mkdir(target.c_str(), 0700);
-    const std::string link = std::string(base) + "/lumivar-" + std::to_string(geteuid());
-    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-    setenv("TMPDIR", base, 1);
-    gReportedCode = 0;
-    EXPECT_FALSE(pool->open_temp_file(false));
-    EXPECT_EQ(gReportedCode, 603);
-    EXPECT_EQ(gReportedText, (link + "/Temp").substr(0, 255));
-    // A tile that then has to be paged out is lost, not written through the link.
-    IPictureDatabase* db = Make(240, 240);
-    ITile* t = db->load_tile(0, 0, true, false);
-    t->RGetData()[2] = 2;
-    EXPECT_FALSE(pool->write_tile(t, db->GetTileControl(0)));
-    EXPECT_TRUE(db->GetTileControl(0)->GetFlag(ITileControl::kLost));
-    if (saved)
-        setenv("TMPDIR", savedValue.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
-    unlink(link.c_str());
+    {
+        SmallFileSystem full(deeper, "size=1m,nr_inodes=2,mode=0700");
+        if (!full.mounted()) {
+            rmdir(deeper.c_str());
+            rmdir(deep.c_str());
+            rmdir(target.c_str());
+            rmdir(top);
+            GTEST_SKIP() << full.why();
+        }
+        const std::string link = full.path() + "/lumivar-" + std::to_string(geteuid());
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        TestEnvironmentSetting tmpdir("TMPDIR", full.path());
+        gReportedCode = 0;
+        EXPECT_FALSE(pool->open_temp_file(false));
+        EXPECT_EQ(gReportedCode, 603);
+        EXPECT_EQ(gReportedText, (link + "/Temp").substr(0, 255));
+        // A tile that then has to be paged out is lost, not written through the link.
+        IPictureDatabase* db = Make(240, 240);
+        ITile* t = db->load_tile(0, 0, true, false);
+        t->RGetData()[2] = 2;
+        EXPECT_FALSE(pool->write_tile(t, db->GetTileControl(0)));
+        EXPECT_TRUE(db->GetTileControl(0)->GetFlag(ITileControl::kLost));
+        unlink(link.c_str());
+    }
     rmdir(target.c_str());
     rmdir(deeper.c_str());
     rmdir(deep.c_str());
     rmdir(top);
+}
+
+// A disk with less room than one growth step (about 23 MB) but room for some tiles: the store
+// takes the room there is, and only what does not fit is lost. A real file system, since only
+// the kernel says how much a file can grow.
+TEST_F(PagingFile, ASmallDiskIsFilledBeforeTilesAreLost) {
+    constexpr long kDisk = 8L << 20;
+    SmallFileSystem disk("/tmp", "size=" + std::to_string(kDisk) + ",mode=0700");
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    TestEnvironmentSetting tmpdir("TMPDIR", disk.path());
+    HostInfoStorage::pfnAppFreeMemCallback = refuseToFree;
+    const int fits = int(kDisk / kTileBytes);  // slot 0 is a hole, never written
+    std::vector<ITileControl> e(size_t(fits) + 1);
+    int stored = 0;
+    while (stored < int(e.size()) && pool->allocate_tile_in_temp_file(&e[size_t(stored)])) ++stored;
+    EXPECT_GE(stored, fits - 2);  // the file system's own blocks take a little
+    EXPECT_LE(stored, fits);
+    EXPECT_EQ(e[0].GetDiskAddr(), UInt64(kTileBytes));
+    pool->cleanupTiles();
 }
