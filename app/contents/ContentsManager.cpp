@@ -95,6 +95,7 @@ void install_contents_services() {
         };
         s.compress_byte_map = jCompressByteMap;
         s.compress_pix_map = jCompressPixMap;
+        static_assert(kJPEGTooLargeErr == kPictureTooLarge);
         s.decompress_byte_map = jDecompressByteMap;
         s.decompress_pix_map = jDecompressPixMap;
         return s;

@@ -9,6 +9,9 @@
 
 #include "platform/core/MacTypes.h"
 
+// What the picture readers return for a picture above the size they were given.
+constexpr short kPictureTooLarge = 4;
+
 struct BrushContentServices {
     // Full path of a content domain's folder without a trailing separator (0 the installation
     // folder, any other value the user's).
@@ -28,10 +31,13 @@ struct BrushContentServices {
                                const UInt8* pixels) = nullptr;
     short (*compress_pix_map)(const std::string& path, short width, short height,
                               const UInt32* pixels) = nullptr;
+    // Pictures larger than max_height × max_width are refused unread, with kPictureTooLarge.
     short (*decompress_byte_map)(const std::string& path, short& height, short& width,
-                                 std::vector<UInt8>& pixels) = nullptr;
+                                 std::vector<UInt8>& pixels, short max_height,
+                                 short max_width) = nullptr;
     short (*decompress_pix_map)(const std::string& path, short& height, short& width,
-                                std::vector<UInt32>& pixels, bool flag) = nullptr;
+                                std::vector<UInt32>& pixels, bool flag, short max_height,
+                                short max_width) = nullptr;
 };
 
 // Null removes them.

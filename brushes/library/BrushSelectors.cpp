@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "brushes/BrushFileServices.h"
+#include "brushes/library/BrushContent.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/library/CurrentBrushSelection.h"
@@ -55,7 +56,8 @@ bool ReadVariantPicture(ConstStr255Param library, ConstStr255Param category,
             compute_library_variant_nib_path(library, category, variant, path, domain);
         short height = 0, width = 0;
         std::vector<UInt32> pixels;
-        if (!file_exists(path) || open_JPEG_icon_to_memory(height, width, pixels, path, false))
+        if (!file_exists(path) ||
+            open_JPEG_icon_to_memory(height, width, pixels, path, false, rows, columns))
             continue;
         if (height == rows && width == columns && pixels.size() >= size_t(rows) * columns) {
             pixels.resize(size_t(rows) * columns);
@@ -239,9 +241,11 @@ void CBrushCategorySelector::Collect(const std::string& library, short domain) {
         if (key.size() > 255) continue;
         short height = 0, width = 0;
         std::vector<UInt32> pixels;
-        if (open_JPEG_icon_to_memory(height, width, pixels, TKVStringUTF8(it->path().string()),
-                                     false))
-            continue;
+        // A larger picture is no icon: refused unread, and reported as any other wrong size.
+        const short read = open_JPEG_icon_to_memory(height, width, pixels,
+                                                    TKVStringUTF8(it->path().string()), false,
+                                                    kIconSide, kIconSide);
+        if (read != 0 && read != kPictureTooLarge) continue;
         if (height != kIconSide || width != kIconSide ||
             pixels.size() < size_t(kIconSide) * kIconSide) {
             if (auto alert = brush_file_services().stop_alrt) alert(kBadCategoryIconAlert);

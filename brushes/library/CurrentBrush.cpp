@@ -28,6 +28,9 @@ SInt16 penpic_ncols = 0;
 
 namespace {
 
+// Pen pictures are dabs captured from the canvas; nothing larger is read.
+constexpr short kLargestPenPicture = 2048;
+
 constexpr UInt32 kSaveColors = 2;
 constexpr UInt32 kMethodMayHaveChanged = 0x80;
 constexpr short kPluginBrushMissingAlert = 566;
@@ -91,7 +94,9 @@ void ReadCurrentPenPicture() {
     if (!file_exists(path)) return;
     short rows = 0, columns = 0;
     std::vector<UInt8> grey;
-    if (open_JPEG_pen_picture_to_memory(rows, columns, grey, path) != 0) return;
+    if (open_JPEG_pen_picture_to_memory(rows, columns, grey, path, kLargestPenPicture,
+                                        kLargestPenPicture) != 0)
+        return;
     if (rows <= 0 || columns <= 0 || grey.size() < size_t(rows) * size_t(columns)) return;
     grey.resize(size_t(rows) * size_t(columns));
     penpic_body = std::move(grey);

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -16,6 +15,7 @@
 #include "core/files/KVFile.h"
 #include "platform/core/MacErrors.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/files/Files.h"
 
 namespace fs = std::filesystem;
 
@@ -40,9 +40,8 @@ short WritePicture(const std::string& path, Write write) {
     return replacement.Commit() == noErr ? 0 : 1;
 }
 
-bool ReadDefinition(const std::string& path, const char* name, BrushDefinition& definition) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+bool ReadDefinition(const std::string& text, const char* name, BrushDefinition& definition) {
+    std::istringstream in(text);
     BrushDefinition read = definition;
     if (!read.open_from_XML(in, name)) return false;
     definition = read;
@@ -117,11 +116,11 @@ bool open_library_variant_file(ConstStr255Param library, ConstStr255Param catego
     compute_library_base_variant_path(library, category, variant, paths[1], 3);
     compute_library_base_variant_path(library, category, variant, paths[2], 0);
     for (int i = baseOnly ? 1 : 0; i < 3; ++i) {
-        const std::string path = paths[i];
-        std::ifstream probe(path, std::ios::binary);
-        if (!probe) continue;
-        // The first file that opens decides, as a user's copy hides the one below it.
-        return ReadDefinition(path, name, definition);
+        // The first file that opens decides, as a user's copy hides the one below it; only a
+        // regular file opens, so a FIFO there cannot hold the reader.
+        std::string text;
+        if (FSReadRegularFile(std::string(paths[i]).c_str(), text) != noErr) continue;
+        return ReadDefinition(text, name, definition);
     }
     return false;
 }
@@ -188,17 +187,19 @@ short save_JPEG_icon_from_memory(short height, short width, const UInt32* pixels
 }
 
 short open_JPEG_pen_picture_to_memory(short& height, short& width, std::vector<UInt8>& grey,
-                                      const TKVStringUTF8& path) {
+                                      const TKVStringUTF8& path, short max_height,
+                                      short max_width) {
     auto decompress = brush_content_services().decompress_byte_map;
     if (!decompress) return 1;
-    return decompress(std::string(path), height, width, grey);
+    return decompress(std::string(path), height, width, grey, max_height, max_width);
 }
 
 short open_JPEG_icon_to_memory(short& height, short& width, std::vector<UInt32>& pixels,
-                               const TKVStringUTF8& path, bool flag) {
+                               const TKVStringUTF8& path, bool flag, short max_height,
+                               short max_width) {
     auto decompress = brush_content_services().decompress_pix_map;
     if (!decompress) return 1;
-    return decompress(std::string(path), height, width, pixels, flag);
+    return decompress(std::string(path), height, width, pixels, flag, max_height, max_width);
 }
 
 void encode_variant_key(ConstStr255Param key, StringPtr out) {

@@ -50,10 +50,13 @@ short save_JPEG_pen_picture_from_memory(short height, short width, const UInt8* 
                                         const TKVStringUTF8& path);
 short save_JPEG_icon_from_memory(short height, short width, const UInt32* pixels,
                                  const TKVStringUTF8& path);
+// A picture larger than max_height × max_width is refused before it is decoded.
 short open_JPEG_pen_picture_to_memory(short& height, short& width, std::vector<UInt8>& grey,
-                                      const TKVStringUTF8& path);
+                                      const TKVStringUTF8& path, short max_height,
+                                      short max_width);
 short open_JPEG_icon_to_memory(short& height, short& width, std::vector<UInt32>& pixels,
-                               const TKVStringUTF8& path, bool flag);
+                               const TKVStringUTF8& path, bool flag, short max_height,
+                               short max_width);
 
 // The category data file: the remembered variant of a category, its key stored two letters a
 // byte. Reading refuses a key that is not a safe name.

@@ -296,6 +296,7 @@ short DecodeSimple(const Bytes& g, RawGlyph& out) {
     for (int i = 0; i < contours; ++i, at += 2) {
         UInt16 end;
         if (!g.U16(at, end)) return kSfntReadFailed;
+        if (end > 0x7FFF) return kSfntReadFailed;           // kept as signed 16-bit numbers
         if (int(end) + 1 < points) return kSfntReadFailed;  // contours run forwards
         points = int(end) + 1;
         out.ends.push_back(SInt16(end));

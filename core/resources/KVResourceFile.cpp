@@ -10,7 +10,8 @@
 #include "core/files/MacKVFile.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacErrors.h"
-#include "platform/core/Ticks.h"
+#include "platform/files/FileReplacement.h"
+#include "platform/files/TemporaryItems.h"
 
 TKVResourceFile* TKVResourceFile::sCurResFile = nullptr;
 TKVLostResourceHandler* TKVResourceFile::sLostResourceHandler = nullptr;
@@ -675,14 +676,26 @@ KVErr TKVResourceFile::WriteFile(TKVProgress* progress) {
     if (!temp) return kKVErrMemory;
     TKVStringUTF8 folder;
     fFile->GetPathName(folder);
+    // Under a name nobody can guess, made exclusively (never through a link planted there).
     KVErr err = kKVErrGeneric;
-    for (UInt32 tick = TickCount(), tries = 0; err && tries < 100; ++tick, ++tries) {
-        temp->SetWithPathName(TKVStringUTF8(std::string(folder) + "Tmp" + std::to_string(tick)),
-                              false);
+    for (UInt32 tries = 0; err && tries < 100; ++tries) {
+        std::string random;
+        if (!RandomNameCharacters(12, random)) break;
+        temp->SetWithPathName(TKVStringUTF8(std::string(folder) + "Tmp-" + random), false);
         if (temp->Exists()) continue;
         err = temp->CreateOnDisk();
     }
     if (err) return err;
+    // The new file takes the old one's permissions: a private file stays private.
+    {
+        TKVStringUTF8 from, to;
+        fFile->GetFileFullPathName(from);
+        temp->GetFileFullPathName(to);
+        if (FSCopyPermissions(std::string(from), std::string(to)) != noErr) {
+            temp->Remove(false);
+            return kKVErrGeneric;
+        }
+    }
     temp->SetPermissions(IKVFile::kFilePermWrite);
     if ((err = temp->Open())) {
         temp->Remove(false);

@@ -1,10 +1,15 @@
 #include "fileio/formats/JPEGMaps.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csetjmp>
 #include <cstdio>
 // clang-format off
 #include <jpeglib.h>
 // clang-format on
+
+#include "platform/files/Files.h"
 
 namespace {
 
@@ -57,11 +62,29 @@ short Compress(const std::string& path, short width, short height, Row fill) {
     return std::fclose(file) == 0 ? kJPEGNoErr : kJPEGFileErr;
 }
 
+// What decoding may take, whatever the file claims: a picture of the largest size callers accept
+// (a few megapixels) needs far less.
+constexpr long kDecoderMemory = 64L << 20;
+// Progressive files may hold any number of scans, each a pass over the whole picture.
+constexpr int kMostScans = 256;
+
+void LimitScans(j_common_ptr common) {
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    if (info->is_decompressor && info->input_scan_number > kMostScans)
+        std::longjmp(reinterpret_cast<ErrorJump*>(info->err)->jump, 1);
+}
+
 // Hands every decoded row as RGB triples to take.
 template <typename Take>
-short Decompress(const std::string& path, short& height, short& width, Take take) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return kJPEGFileErr;
+short Decompress(const std::string& path, short& height, short& width, short maxHeight,
+                 short maxWidth, Take take) {
+    // Pictures are regular files: a FIFO named like one must not hold the reader.
+    const int fd = FSOpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC);
+    FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        if (fd >= 0) close(fd);
+        return kJPEGFileErr;
+    }
     jpeg_decompress_struct info;
     ErrorJump errors;
     info.err = Errors(errors);
@@ -72,8 +95,20 @@ short Decompress(const std::string& path, short& height, short& width, Take take
         return kJPEGCodecErr;
     }
     jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = kDecoderMemory;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = LimitScans;
+    info.progress = &progress;
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
+    // The size the file claims decides what decoding would take: refused before any of it.
+    if (info.image_width == 0 || info.image_height == 0 || maxHeight <= 0 || maxWidth <= 0 ||
+        info.image_width > JDIMENSION(maxWidth) || info.image_height > JDIMENSION(maxHeight)) {
+        const bool empty = info.image_width == 0 || info.image_height == 0;
+        jpeg_destroy_decompress(&info);
+        std::fclose(file);
+        return empty ? kJPEGCodecErr : kJPEGTooLargeErr;
+    }
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
     if (info.output_width == 0 || info.output_height == 0 || info.output_width > 32767 ||
@@ -120,10 +155,10 @@ short jCompressPixMap(const std::string& path, short width, short height, const 
 }
 
 short jDecompressByteMap(const std::string& path, short& height, short& width,
-                         std::vector<UInt8>& grey) {
+                         std::vector<UInt8>& grey, short maxHeight, short maxWidth) {
     std::vector<UInt8> out;
     short h = 0, w = 0;
-    const short result = Decompress(path, h, w, [&](short y, const JSAMPLE* in) {
+    const short result = Decompress(path, h, w, maxHeight, maxWidth, [&](short y, const JSAMPLE* in) {
         if (out.empty()) out.resize(size_t(h) * size_t(w));
         UInt8* to = out.data() + size_t(y) * size_t(w);
         for (short x = 0; x < w; ++x)
@@ -138,10 +173,10 @@ short jDecompressByteMap(const std::string& path, short& height, short& width,
 }
 
 short jDecompressPixMap(const std::string& path, short& height, short& width,
-                        std::vector<UInt32>& pixels, bool) {
+                        std::vector<UInt32>& pixels, bool, short maxHeight, short maxWidth) {
     std::vector<UInt32> out;
     short h = 0, w = 0;
-    const short result = Decompress(path, h, w, [&](short y, const JSAMPLE* in) {
+    const short result = Decompress(path, h, w, maxHeight, maxWidth, [&](short y, const JSAMPLE* in) {
         if (out.empty()) out.resize(size_t(h) * size_t(w));
         UInt32* to = out.data() + size_t(y) * size_t(w);
         for (short x = 0; x < w; ++x)

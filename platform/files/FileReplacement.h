@@ -1,8 +1,11 @@
 // Replacing a file's contents whole. The new contents go to a file created exclusively beside
-// the old one ("<path>.tmp-" and random characters, mode 0600), reach the disk and are renamed
-// over it, so a reader finds the old file or the new one, never a part of either. On any failure
+// the old one ("<path>.tmp-" and random characters, never through a link), reach the disk and are
+// renamed over it, so a reader finds the old file or the new one, never a part of either. The
+// new file keeps the old one's permissions (a new path gets 0666 less the umask). On any failure
 // the old file is left as it was and nothing is left beside it.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
@@ -31,6 +34,13 @@ private:
     std::string temporary_;
     int fd_ = -1;
 };
+
+// Gives to the permissions of from (followed if a link); to is changed without following
+// a link.
+OSErr FSCopyPermissions(const std::string& from, const std::string& to);
+
+// The process's file-creation mask, read without changing it.
+mode_t CurrentUmask();
 
 // The whole replacement for contents already in memory.
 OSErr FSReplaceFileContents(const std::string& path, const void* bytes, size_t count);

@@ -575,6 +575,44 @@ OSErr FSGetResourceForkName(HFSUniStr255* name) {
     return noErr;
 }
 
+int FSOpenRegularFile(const char* path, int flags) {
+    // Non-blocking, so that a FIFO's open does not wait for a writer; checked on what was
+    // opened, so that nothing can be swapped in between.
+    const int fd = open(path, flags | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st;
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int why = !known ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = why;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+OSErr FSReadRegularFile(const char* path, std::string& contents) {
+    const int fd = FSOpenRegularFile(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == EISDIR || errno == EINVAL ? OSErr(notAFileErr) : lastErr();
+    std::string read;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const OSErr err = lastErr();
+            close(fd);
+            return err;
+        }
+        if (n == 0) break;
+        read.append(buffer, size_t(n));
+    }
+    close(fd);
+    contents = std::move(read);
+    return noErr;
+}
+
 OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* forkName,
                  SInt8 permissions, FSIORefNum* forkRefNum) {
     if (!validRef(ref) || !forkRefNum) return paramErr;
@@ -592,11 +630,8 @@ OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* f
             permissions = fsRdPerm;
             break;
     }
-    struct stat st;
-    if (stat(ref->path, &st) != 0) return lastErr();
-    if (S_ISDIR(st.st_mode)) return notAFileErr;
-    int fd = open(ref->path, flags);
-    if (fd < 0) return lastErr();
+    int fd = FSOpenRegularFile(ref->path, flags);
+    if (fd < 0) return errno == EISDIR || errno == EINVAL ? OSErr(notAFileErr) : lastErr();
     size_t slot = 0;
     while (slot < gForks.size() && gForks[slot].fd >= 0) ++slot;
     if (slot >= 0x7FFF) {

@@ -7,6 +7,8 @@
 // name's extension and nothing is stored.
 #pragma once
 
+#include <string>
+
 #include "platform/core/MacTypes.h"
 
 typedef UInt16 UniChar;
@@ -158,8 +160,17 @@ OSErr FSResolveAliasFileWithMountFlags(FSRef* theRef, Boolean resolveAliasChains
 OSErr FSGetDataForkName(HFSUniStr255* dataForkName);
 OSErr FSGetResourceForkName(HFSUniStr255* resourceForkName);
 
+// Forks are those of regular files: a FIFO, device or socket is refused (notAFileErr) without
+// waiting for a writer.
 OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* forkName,
                  SInt8 permissions, FSIORefNum* forkRefNum);
+
+// Opens path (POSIX flags O_RDONLY, O_WRONLY or O_RDWR, plus O_CLOEXEC) when it is a regular
+// file, without blocking on one that is not; the descriptor, or -1 with errno (EISDIR for a
+// folder, EINVAL for any other kind of file).
+int FSOpenRegularFile(const char* path, int flags);
+// The whole of a regular file, read as FSOpenRegularFile opens it.
+OSErr FSReadRegularFile(const char* path, std::string& contents);
 OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset,
                  UInt32 requestCount, void* buffer, UInt32* actualCount);
 OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset,

@@ -67,15 +67,17 @@ protected:
             return WritePlain(path, h, w, std::vector<UInt32>(px, px + size_t(w) * h));
         };
         services.decompress_byte_map = [](const std::string& path, short& h, short& w,
-                                          std::vector<UInt8>& out) {
+                                          std::vector<UInt8>& out, short max_h, short max_w) {
             std::vector<UInt32> wide;
-            const short r = ReadPlain(path, h, w, wide);
+            const short r = ReadPlain(path, h, w, wide, max_h, max_w);
             out.assign(wide.begin(), wide.end());
             return r;
         };
         services.decompress_pix_map = [](const std::string& path, short& h, short& w,
-                                         std::vector<UInt32>& out,
-                                         bool) { return ReadPlain(path, h, w, out); };
+                                         std::vector<UInt32>& out, bool, short max_h,
+                                         short max_w) {
+            return ReadPlain(path, h, w, out, max_h, max_w);
+        };
         install_brush_content_services(&services);
         BrushFileServices files{};
         files.get_index_string = [](unsigned char* out, short, short) { out[0] = 0; };
@@ -146,10 +148,12 @@ protected:
         out.write(reinterpret_cast<const char*>(px.data()), std::streamsize(px.size() * 4));
         return out ? 0 : 1;
     }
-    static short ReadPlain(const std::string& path, short& h, short& w, std::vector<UInt32>& px) {
+    static short ReadPlain(const std::string& path, short& h, short& w, std::vector<UInt32>& px,
+                           short max_h, short max_w) {
         std::ifstream in(path, std::ios::binary);
         char tag = 0;
         if (!(in >> tag >> h >> w) || tag != 'P') return 1;
+        if (h > max_h || w > max_w) return kPictureTooLarge;
         in.get();
         px.resize(size_t(h) * w);
         in.read(reinterpret_cast<char*>(px.data()), std::streamsize(px.size() * 4));

@@ -145,8 +145,14 @@ TEST_F(VariantFiles, APenPictureIsSavedOnlyWithACapturedDab) {
     short rows = 0, columns = 0;
     std::vector<UInt8> grey;
     ASSERT_EQ(open_JPEG_pen_picture_to_memory(rows, columns, grey,
-                                              TKVStringUTF8(user / "brushes/Lib/Pens/Dab2.jpg")),
+                                              TKVStringUTF8(user / "brushes/Lib/Pens/Dab2.jpg"),
+                                              2, 3),
               0);
+    std::vector<UInt8> refused;
+    EXPECT_EQ(open_JPEG_pen_picture_to_memory(rows, columns, refused,
+                                              TKVStringUTF8(user / "brushes/Lib/Pens/Dab2.jpg"),
+                                              2, 2),
+              kPictureTooLarge);
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(columns, 3);
     EXPECT_EQ(grey, penpic_body);

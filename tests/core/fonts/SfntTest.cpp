@@ -288,6 +288,43 @@ TEST(Sfnt, DamagedDataIsRefusedWithoutReadingPastIt) {
     DisposeHandle(h);
 }
 
+// End points are signed 16-bit numbers where they are kept: one above 32,767 is refused, not
+// wrapped into a negative one.
+TEST(Sfnt, EndPointsPastTheSignedRangeAreRefused) {
+    auto tables = SmallFont();
+    Bytes& glyf = tables["glyf"];
+    Bytes& loca = tables["loca"];
+    const UInt32 turnedAt = UInt32(loca[12]) << 24 | UInt32(loca[13]) << 16 | loca[14] << 8 | loca[15];
+    auto glyph = [&](unsigned end) {
+        Bytes big;
+        Put16(big, 1), Put16(big, 0), Put16(big, 0), Put16(big, 0), Put16(big, 0);
+        Put16(big, end);
+        Put16(big, 0);  // no instructions
+        // Every point on curve at the origin: no coordinate bytes, flags repeated 255 times.
+        unsigned points = end + 1;
+        for (; points >= 256; points -= 256) big.push_back(0x01 | 0x08 | 0x10 | 0x20), big.push_back(255);
+        for (; points > 0; --points) big.push_back(0x01 | 0x10 | 0x20);
+        glyf.resize(turnedAt);
+        glyf.insert(glyf.end(), big.begin(), big.end());
+        loca.resize(16);
+        Put32(loca, UInt32(glyf.size()));
+    };
+    for (unsigned end : {0x7FFFu, 0x8000u, 0xFFFFu}) {
+        glyph(end);
+        Handle h = ToHandle(Sfnt(tables));
+        Outline o;
+        const short result = GetOutline(h, true, 0, 'C', &o.o);
+        if (end <= 0x7FFF) {
+            ASSERT_EQ(result, kSfntNoErr) << end;
+            EXPECT_EQ(o.o.pointCount, SInt32(end) + 1);
+            EXPECT_EQ(o.End(0), SInt16(end));
+        } else {
+            EXPECT_EQ(result, kSfntReadFailed) << end;
+        }
+        DisposeHandle(h);
+    }
+}
+
 TEST(Sfnt, AnInstalledFontReadsWhole) {
     bool loaded = false;
     Handle h = GetNumberedSfntHandle(PlatformFamilyNumber("DejaVu Sans"), 0, loaded);

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "core/resources/KVByteSwapStream.h"
 #include "core/resources/KVResourceFile.h"
 #include "platform/core/ByteOrder.h"
+#include "platform/core/Ticks.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -276,6 +278,33 @@ TEST_F(KVResourceFileTest, AFailedRewriteLeavesTheOldFileAndMap) {
     EXPECT_EQ(ref->dataOffset, 12u);
     two->SetAttributes(0);
     two->ReleaseResource();
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+// The rewrite keeps the file's permissions, and goes through a temporary file under a name that
+// cannot be guessed: links planted under the names it once used neither stop nor redirect it.
+TEST_F(KVResourceFileTest, ARewriteKeepsThePermissionsAndFollowsNoPlantedLink) {
+    const std::string p = WithResources("private", {{1, "secret"}});
+    const std::string victim = tmp / "victim";
+    for (UInt32 tick = TickCount(), i = 0; i < 600; ++i)
+        ASSERT_EQ(symlink(victim.c_str(), (tmp / ("Tmp" + std::to_string(tick + i))).c_str()), 0);
+    for (mode_t mode : {0600, 0640, 0644}) {
+        ASSERT_EQ(chmod(p.c_str(), mode), 0);
+        TKVResourceFile rf(FileAt(p), true, false);
+        ASSERT_EQ(Add(rf, Make("more", short(mode))), kKVNoErr);
+        ASSERT_EQ(rf.UpdateResFile(nullptr), kKVNoErr) << std::oct << mode;
+        EXPECT_EQ(ModeOf(p), mode) << std::oct << mode;
+    }
+    EXPECT_NE(access(victim.c_str(), F_OK), 0) << "written through a planted link";
+    TKVResourceFile rf(FileAt(p), true, false);
+    TKVResource* r = nullptr;
+    ASSERT_EQ(rf.GetOneResource(kTest, 1, &r, false), kKVNoErr);
+    EXPECT_EQ(DataOf(r), "secret");
+    r->ReleaseResource();
 }
 
 TEST_F(KVResourceFileTest, WritingOneResourceInPlaceOrAtTheEnd) {

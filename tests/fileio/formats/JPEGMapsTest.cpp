@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -23,7 +24,7 @@ TEST_F(JPEGMaps, AGreyMapReadsBackWithItsSizeAndNearlyItsValues) {
     ASSERT_EQ(jCompressByteMap(path, columns, rows, grey.data()), kJPEGNoErr);
     short h = 0, w = 0;
     std::vector<UInt8> back;
-    ASSERT_EQ(jDecompressByteMap(path, h, w, back), kJPEGNoErr);
+    ASSERT_EQ(jDecompressByteMap(path, h, w, back, 32, 32), kJPEGNoErr);
     EXPECT_EQ(h, rows);
     EXPECT_EQ(w, columns);
     ASSERT_EQ(back.size(), grey.size());
@@ -37,34 +38,95 @@ TEST_F(JPEGMaps, APixelMapKeepsItsChannelsAndAColourOneTurnsGrey) {
     ASSERT_EQ(jCompressPixMap(path, 30, 30, pixels.data()), kJPEGNoErr);
     short h = 0, w = 0;
     std::vector<UInt32> back;
-    ASSERT_EQ(jDecompressPixMap(path, h, w, back, false), kJPEGNoErr);
+    ASSERT_EQ(jDecompressPixMap(path, h, w, back, false, 32, 32), kJPEGNoErr);
     ASSERT_EQ(back.size(), 900u);
     EXPECT_GT((back[450] >> 16) & 0xFF, 230u);
     EXPECT_LT(back[450] & 0xFFFF, 0x2020u);
     EXPECT_EQ(back[450] >> 24, 0u);
     std::vector<UInt8> grey;
-    ASSERT_EQ(jDecompressByteMap(path, h, w, grey), kJPEGNoErr);
+    ASSERT_EQ(jDecompressByteMap(path, h, w, grey, 32, 32), kJPEGNoErr);
     EXPECT_NEAR(grey[450], 255 * 30 / 100, 8);
 }
 
 TEST_F(JPEGMaps, MissingTruncatedAndForeignFilesAreErrorsAndChangeNothing) {
     short h = 5, w = 6;
     std::vector<UInt32> pixels(3, 7);
-    EXPECT_EQ(jDecompressPixMap(tmp / "none.jpg", h, w, pixels, false), kJPEGFileErr);
+    EXPECT_EQ(jDecompressPixMap(tmp / "none.jpg", h, w, pixels, false, 100, 100), kJPEGFileErr);
     std::ofstream(tmp / "text.jpg") << "not a picture";
-    EXPECT_EQ(jDecompressPixMap(tmp / "text.jpg", h, w, pixels, false), kJPEGCodecErr);
+    EXPECT_EQ(jDecompressPixMap(tmp / "text.jpg", h, w, pixels, false, 100, 100), kJPEGCodecErr);
     const std::string path = tmp / "cut.jpg";
     std::vector<UInt32> big(64 * 64, 0x336699u);
     ASSERT_EQ(jCompressPixMap(path, 64, 64, big.data()), kJPEGNoErr);
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     std::ofstream(tmp / "head.jpg", std::ios::binary) << bytes.substr(0, 20);
-    EXPECT_EQ(jDecompressPixMap(tmp / "head.jpg", h, w, pixels, false), kJPEGCodecErr);
+    EXPECT_EQ(jDecompressPixMap(tmp / "head.jpg", h, w, pixels, false, 100, 100), kJPEGCodecErr);
     EXPECT_EQ(h, 5);
     EXPECT_EQ(w, 6);
     EXPECT_EQ(pixels.size(), 3u);
     EXPECT_EQ(jCompressPixMap(tmp / "x.jpg", 0, 3, big.data()), kJPEGCodecErr);
     EXPECT_EQ(jCompressPixMap(tmp / "no/such/x.jpg", 2, 2, big.data()), kJPEGFileErr);
+}
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A picture whose header claims another size: the frame header's height and width.
+std::string Claiming(std::string jpeg, unsigned height, unsigned width) {
+    for (size_t i = 0; i + 9 < jpeg.size(); ++i) {
+        const auto marker = UInt8(jpeg[i + 1]);
+        if (UInt8(jpeg[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            jpeg[i + 5] = char(height >> 8), jpeg[i + 6] = char(height);
+            jpeg[i + 7] = char(width >> 8), jpeg[i + 8] = char(width);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+// What a file claims is checked against what the caller can use before anything is decoded: a
+// few hundred bytes must not make the reader take gigabytes.
+TEST_F(JPEGMaps, ASizeAboveTheCallersLimitIsRefusedUnread) {
+    const std::string path = tmp / "small.jpg";
+    std::vector<UInt32> pixels(16 * 16, 0x336699u);
+    ASSERT_EQ(jCompressPixMap(path, 16, 16, pixels.data()), kJPEGNoErr);
+    const std::string small = Bytes(path);
+    struct Case {
+        unsigned height, width;
+        short limit;
+        short result;
+    };
+    for (Case c : {Case{16, 16, 16, kJPEGNoErr}, Case{16, 16, 15, kJPEGTooLargeErr},
+                   Case{32767, 32767, 32, kJPEGTooLargeErr}, Case{65000, 1, 32, kJPEGTooLargeErr},
+                   Case{30, 33, 32, kJPEGTooLargeErr}, Case{0, 16, 32, kJPEGCodecErr}}) {
+        const std::string claimed = tmp / "claimed.jpg";
+        std::ofstream(claimed, std::ios::binary) << Claiming(small, c.height, c.width);
+        short h = 5, w = 6;
+        std::vector<UInt32> out(3, 7);
+        EXPECT_EQ(jDecompressPixMap(claimed, h, w, out, false, c.limit, c.limit), c.result)
+            << c.height << " x " << c.width;
+        std::vector<UInt8> grey;
+        EXPECT_EQ(jDecompressByteMap(claimed, h, w, grey, c.limit, c.limit), c.result);
+        if (c.result != kJPEGNoErr) {
+            EXPECT_EQ(h, 5);
+            EXPECT_EQ(out.size(), 3u);
+        }
+    }
+}
+
+// A FIFO (or any file that is not a regular one) named like a picture is refused at once,
+// instead of waiting for a writer that never comes.
+TEST_F(JPEGMaps, APictureThatIsNotARegularFileIsRefusedWithoutWaiting) {
+    const std::string fifo = tmp / "fifo.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    short h = 0, w = 0;
+    std::vector<UInt32> pixels;
+    EXPECT_EQ(jDecompressPixMap(fifo, h, w, pixels, false, 32, 32), kJPEGFileErr);
+    std::vector<UInt8> grey;
+    EXPECT_EQ(jDecompressByteMap(tmp.path(), h, w, grey, 32, 32), kJPEGFileErr);
 }
 
 }  // namespace

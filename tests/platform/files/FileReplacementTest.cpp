@@ -42,6 +42,26 @@ TEST_F(FileReplacement, TheNewContentsTakeThePlaceOfTheOld) {
     EXPECT_EQ(Entries(), 1u);
 }
 
+mode_t ModeOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+// A private file stays private and a shared one shared; a new one is made as any other file.
+TEST_F(FileReplacement, TheNewFileKeepsTheOldOnesPermissions) {
+    for (mode_t mode : {0644, 0600, 0640, 0444}) {
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        ASSERT_EQ(FSReplaceFileContents(path, "new", 3), noErr) << std::oct << mode;
+        EXPECT_EQ(ModeOf(path), mode) << std::oct << mode;
+    }
+    const std::string fresh = folder + "/Fresh";
+    ASSERT_EQ(FSReplaceFileContents(fresh, "new", 3), noErr);
+    EXPECT_EQ(ModeOf(fresh), 0666 & ~CurrentUmask());
+    const mode_t saved = umask(027);
+    EXPECT_EQ(CurrentUmask(), 027);
+    umask(saved);
+}
+
 TEST_F(FileReplacement, AWriterThatFailsOrGivesUpLeavesTheOldFileAndNothingBeside) {
     {
         FSFileReplacement replacement(path);
