@@ -302,7 +302,7 @@ TEST_F(KVResourceFileTest, ARewriteKeepsThePermissionsAndFollowsNoPlantedLink) {
     EXPECT_NE(access(victim.c_str(), F_OK), 0) << "written through a planted link";
     TKVResourceFile rf(FileAt(p), true, false);
     TKVResource* r = nullptr;
-    ASSERT_EQ(rf.GetOneResource(kTest, 1, &r, false), kKVNoErr);
+    ASSERT_EQ(rf.GetOneResource(kTest, 1, &r, true), kKVNoErr);
     EXPECT_EQ(DataOf(r), "secret");
     r->ReleaseResource();
 }
