@@ -4,11 +4,14 @@
 
 #include "app/contents/ContentsManager.h"
 #include "app/shell/LocalizedResources.h"
+#include "commands/legacy/FunctionDispatcher.h"
 #include "commands/menus/MenuBars.h"
 #include "commands/menus/MenuState.h"
+#include "commands/picks/MenuPicks.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "core/KVStringUTF8.h"
 #include "framework/XMLFileReading.h"
+#include "platform/testing/ProgramResources.h"
 #include "tests/SourceTree.h"
 
 namespace {
@@ -68,6 +71,78 @@ TEST_F(MenuLoading, OpeningAMenuRunsTheUpdateFunctionsOfItsCommands) {
     // The Brush Creator's menus are built with its own keys and kept off the menu bar.
     EXPECT_FALSE(IsMenuInMenuBar(GetMenuInfo("BrushLab|File").menu));
     EXPECT_EQ(CSCKManager::GetSCKGuid(kSCKCommand | 's'), "MenuFile|Save");
+}
+
+TEST_F(MenuLoading, TheApplicationMenuAndTheWindowMenuPlacesAreSetUp) {
+    const ResFileRefNum program = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(program, kResFileNotOpened);
+    ASSERT_TRUE(init_interface_tables());
+    load_menus();
+    ASSERT_NE(apple_menu, nullptr);
+    EXPECT_EQ(GetIndMenuBarMenu(1), apple_menu);
+    ASSERT_EQ(CountMenuItems(apple_menu), 4);
+    Str255 t;
+    GetMenuItemText(apple_menu, 1, t);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(t + 1), t[0]), "About Lumivar");
+    MenuRef preferences = nullptr;
+    GetMenuItemHierarchicalMenu(apple_menu, 3, &preferences);
+    EXPECT_EQ(preferences, GetMenuInfo("MenuPreferences|Preferences").menu);
+    MenuCommand ids[5] = {};
+    for (MenuItemIndex i = 1; i <= 4; ++i) GetMenuItemCommandID(apple_menu, i, &ids[i]);
+    EXPECT_EQ(ids[1], 1u);
+    EXPECT_EQ(ids[3], 3u);
+    EXPECT_EQ(ids[4], 0u);
+    EXPECT_NE(loaded_menu(7), nullptr);  // the zoom factors, a submenu
+    EXPECT_EQ(loaded_menu(24), nullptr);  // no such resource: nothing, and no failure
+    EXPECT_EQ(file_menu, GetMenuInfo("MenuFile|File").menu);
+    EXPECT_EQ(first_window_on_menu, CountMenuItems(GetMenuInfo("MenuWindow|Window").menu) + 2);
+    EXPECT_EQ(MenuIDPFloaters, GetMenuInfo("MenuLayers|Dynamic_Plugins").id);
+    EXPECT_EQ(display_annotations, 1);
+    EXPECT_EQ(help_menu, GetMenuInfo("MenuHelp|Help").menu);
+    help_menu = nullptr;
+    CloseResFile(program);
+}
+
+std::vector<std::string> g_events;
+
+TEST_F(MenuLoading, WheelAndDisplayEventsAreAnswered) {
+    InstallApplicationEventHandlerOnAppTarget();
+    g_app_event_services.mouse_wheel = [](Point where, UInt32 modifiers, SInt32 delta) {
+        g_events.push_back("wheel " + std::to_string(where.h) + "," + std::to_string(where.v) + " " +
+                           std::to_string(modifiers) + " " + std::to_string(delta));
+    };
+    g_app_event_services.shutdown_interface = [] { g_events.push_back("down"); };
+    g_app_event_services.init_interface = [] { g_events.push_back("up"); };
+    auto send = [](UInt32 cls, UInt32 kind, auto fill) {
+        EventRef e = nullptr;
+        CreateEvent(nullptr, cls, kind, 0, 0, &e);
+        fill(e);
+        const OSStatus status = SendEventToEventTarget(e, GetApplicationEventTarget());
+        ReleaseEvent(e);
+        return status;
+    };
+    const UInt32 mods = shiftKey;
+    const Point at = {20, 10};
+    const SInt32 delta = -3;
+    EXPECT_EQ(send(kEventClassMouse, kEventMouseWheelMoved, [&](EventRef e) {
+                  SetEventParameter(e, kEventParamKeyModifiers, typeUInt32, 4, &mods);
+                  SetEventParameter(e, kEventParamMouseLocation, typeQDPoint, sizeof at, &at);
+                  SetEventParameter(e, kEventParamMouseWheelDelta, typeSInt32, 4, &delta);
+              }),
+              noErr);
+    // Without modifiers the wheel is not answered.
+    EXPECT_NE(send(kEventClassMouse, kEventMouseWheelMoved, [&](EventRef e) {
+                  SetEventParameter(e, kEventParamMouseWheelDelta, typeSInt32, 4, &delta);
+              }),
+              noErr);
+    for (UInt32 reason : {1u, 2u})
+        EXPECT_EQ(send(kEventClassApplication, kEventAppAvailableWindowBoundsChanged, [&](EventRef e) {
+                      SetEventParameter(e, kEventParamReason, typeUInt32, 4, &reason);
+                  }),
+                  eventNotHandledErr);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"wheel 10,20 " + std::to_string(shiftKey) + " -3",
+                                                  "down", "up"}));
+    g_app_event_services = app_event_services();
 }
 
 }  // namespace

@@ -11,29 +11,13 @@
 #include "commands/menus/MenuState.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/update/MenuUpdateTable.h"
+#include "tests/commands/MenuTexts.h"
 
 namespace {
 
 std::vector<std::string> g_picks;
 void record_fkey(short menu, short item) { g_picks.push_back("fkey " + std::to_string(menu) + "/" + std::to_string(item)); }
 void plain_marquee() { g_picks.push_back("marquee"); }
-
-std::string Text(MenuRef menu, MenuItemIndex item) {
-    Str255 t;
-    GetMenuItemText(menu, item, t);
-    return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
-}
-
-MenuRef Menu(short id, std::initializer_list<const char*> items) {
-    MenuRef m = NewMenu(id, reinterpret_cast<ConstStr255Param>("\x01M"));
-    for (const char* text : items) {
-        Str255 p;
-        p[0] = static_cast<unsigned char>(std::strlen(text));
-        std::memcpy(p + 1, text, p[0]);
-        AppendMenuItemText(m, p);
-    }
-    return m;
-}
 
 class LegacyMenus : public ::testing::Test {
 protected:
