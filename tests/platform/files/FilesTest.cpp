@@ -295,3 +295,35 @@ TEST(FilesText, UnicodeNamesConvertBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files are regular files: a FIFO named like one (a variant file, category data, a resource
+// file) is refused at once instead of blocking its reader until a writer comes, and so is a
+// folder; a regular file reads whole.
+TEST_F(FilesTest, OnlyRegularFilesOpenAndNothingWaitsForAWriter) {
+    const std::string fifo = tmp / "Category Data.xml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    FSRef ref = refOf(fifo);
+    FSIORefNum fork = 0;
+    EXPECT_EQ(FSOpenFork(&ref, 0, nullptr, fsRdPerm, &fork), notAFileErr);
+    EXPECT_EQ(FSOpenFork(&ref, 0, nullptr, fsRdWrPerm, &fork), notAFileErr);
+    std::string contents = "kept";
+    EXPECT_EQ(FSReadRegularFile(fifo.c_str(), contents), notAFileErr);
+    EXPECT_EQ(FSReadRegularFile(tmp.path().c_str(), contents), notAFileErr);
+    EXPECT_EQ(contents, "kept");
+    EXPECT_EQ(FSReadRegularFile((tmp / "missing").c_str(), contents), fnfErr);
+    const std::string plain = tmp / "Variant.xml";
+    writeFile(plain, std::string(70000, 'v'));
+    ASSERT_EQ(FSReadRegularFile(plain.c_str(), contents), noErr);
+    EXPECT_EQ(contents, std::string(70000, 'v'));
+    ref = refOf(plain);
+    ASSERT_EQ(FSOpenFork(&ref, 0, nullptr, fsRdPerm, &fork), noErr);
+    char first = 0;
+    UInt32 got = 0;
+    EXPECT_EQ(FSReadFork(fork, fsFromStart, 0, 1, &first, &got), noErr);
+    EXPECT_EQ(first, 'v');
+    EXPECT_EQ(FSCloseFork(fork), noErr);
+}
+
+}  // namespace
