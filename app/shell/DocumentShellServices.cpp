@@ -6,7 +6,7 @@
 
 void install_shell_document_services(DocumentServices& s) {
     s.stop_alert = stop_alrt;
-    s.note_alert = [](short n) { stop_alrt(n); };
+    s.note_alert = [](short n) { note_alrt(n); };
     s.get_index_string = get_index_pstring;
     s.make_pixmap = make_pixmap;
     s.make_empty_pixmap = make_empty_pixmap;

@@ -8,9 +8,9 @@
 
 namespace {
 constexpr short kScriptingErrorList = 32;
-constexpr short kMessageAlert = 6;
 
 void show_stop_alert(short n) { stop_alrt(n); }
+void report_error(const char* text) { error(text); }
 
 void set_param_text(short n, const char* text) {
     if (n < 0 || n > 3 || !text) return;
@@ -27,18 +27,6 @@ void script_index_string(unsigned char* out, short list, short item) {
 }
 }  // namespace
 
-void error(const char* message) {
-    if (!message) return;
-    if (no_alerts()) {
-        log_alert(message);
-        return;
-    }
-    Str255 text;
-    c2pstrcpy(text, message);
-    ParamText(text, nullptr, nullptr, nullptr);
-    stop_alrt(kMessageAlert);
-}
-
 void error_scripting(short n) {
     Str255 text;
     script_index_string(text, kScriptingErrorList, n);
@@ -53,7 +41,7 @@ void error_scripting(short n) {
 
 void install_script_shell_services() {
     static const ScriptServices services{
-        show_stop_alert,     error,   error_scripting, set_param_text,
+        show_stop_alert,     report_error, error_scripting, set_param_text,
         script_index_string, nullptr, nullptr,         nullptr};
     install_script_services(&services);
 }

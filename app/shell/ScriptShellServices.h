@@ -4,8 +4,5 @@
 
 void install_script_shell_services();
 
-// The shell's error report: a line of the alert log while alerts are off, otherwise stop alert
-// 6 with the message as its first text.
-void error(const char* message);
-// Item n of the scripting error list, reported the same way.
+// Item n of the scripting error list, shown with the shell's error report (error, Alerts.h).
 void error_scripting(short n);

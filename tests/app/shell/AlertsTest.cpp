@@ -9,44 +9,6 @@
 #include "platform/core/ByteOrder.h"
 #include "platform/testing/TempFolder.h"
 
-namespace {
-
-class AlertLog : public ::testing::Test {
-protected:
-    void SetUp() override {
-        path_ = tmp_ / "alert_log.txt";
-        set_alert_log_path(path_);
-    }
-    void TearDown() override {
-        set_no_alerts(false);
-        set_alert_log_path("");
-    }
-    std::string contents() const { return ReadWholeFile(path_); }
-    TestTempFolder tmp_;
-    std::string path_;
-};
-
-}  // namespace
-
-TEST_F(AlertLog, AlertsOffAreLoggedOneLineEach) {
-    set_no_alerts(true);
-    EXPECT_EQ(stop_alrt(540), 1);
-    EXPECT_EQ(stop_alrt(6), 1);
-    EXPECT_EQ(contents(),
-              "Alert: Alert number '540' was triggered.\nAlert: Alert number '6' was triggered.\n");
-}
-
-TEST_F(AlertLog, AlertsOnAreNotLogged) {
-    set_no_alerts(false);
-    EXPECT_EQ(stop_alrt(540), 2);  // no alert resource to show
-    EXPECT_EQ(contents(), "");
-}
-
-TEST(Alerts, LogLivesBesideTheProgram) {
-    const std::string path = alert_log_path();
-    EXPECT_EQ(path.substr(path.size() - 14), "/alert_log.txt");
-}
-
 TEST(Alerts, IndexStringsComeFromTheOpenResourceFiles) {
     TKVResourceFile::InitCurrentRessourceFile();
     TestTempFolder tmp;
@@ -102,4 +64,104 @@ TEST(Alerts, StopAlertsShowTheProgramsTemplateCentredOnTheScreen) {
     EXPECT_EQ(short(ReadBigEndian16(b + 2)), 312);
     EXPECT_EQ(short(ReadBigEndian16(b + 6)), 712);
     CloseAllResFiles();
+}
+
+#include <algorithm>
+
+#include "platform/core/PascalStrings.h"
+#include "platform/system/Sound.h"
+#include "platform/ui/Dialogs.h"
+
+namespace {
+class AlertEntries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetScreenSize(1280, 1024, 22);
+        ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+    }
+    void TearDown() override { CloseAllResFiles(); }
+    static bool Shows(const Asked& a, const std::string& text) {
+        return std::any_of(a.lines.begin(), a.lines.end(),
+                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    }
+};
+}  // namespace
+
+TEST_F(AlertEntries, MessageAlertsShowTheirIndexedStringInTheirKind) {
+    struct Case {
+        short (*show)(short);
+        const char* kind;
+    } cases[] = {{stop_alert, "stop alert 6"}, {caution_alert, "caution alert 6"},
+                 {note_alert, "note alert 6"}, {stop_cancel_alert, "stop alert 146"}};
+    for (const Case& c : cases) {
+        DialogAnswerer answerer;
+        answerer.PressButton(AskKind::Alert, 1);
+        EXPECT_EQ(c.show(12), 1);
+        ASSERT_EQ(answerer.asked().size(), 1u);
+        EXPECT_EQ(answerer.asked()[0].title, c.kind);
+        EXPECT_TRUE(Shows(answerer.asked()[0], "Please enter a number.")) << c.kind;
+    }
+    DialogAnswerer answerer;
+    answerer.PressButton(AskKind::Alert, 1);
+    Str255 own;
+    c2pstrcpy(own, "A text of its own");
+    stop_alert(1, 1, own);
+    EXPECT_TRUE(Shows(answerer.asked()[0], "A text of its own"));
+    // An entry found nowhere shows its key.
+    answerer.PressButton(AskKind::Alert, 1);
+    note_alert(999);
+    EXPECT_TRUE(Shows(answerer.asked()[1], "~1_999~"));
+}
+
+TEST_F(AlertEntries, MissingTemplatesBeepOrReportAndAnswerTwo) {
+    const long beeps = SysBeepCount();
+    {
+        DialogAnswerer answerer;
+        EXPECT_EQ(stop_alrt(31000), 2);
+        EXPECT_TRUE(answerer.asked().empty());
+    }
+    EXPECT_EQ(SysBeepCount(), beeps + 1);
+    DialogAnswerer answerer;
+    answerer.PressButton(AskKind::Alert, 1);
+    EXPECT_EQ(note_alrt(31000), 2);
+    ASSERT_EQ(answerer.asked().size(), 1u);
+    EXPECT_EQ(answerer.asked()[0].title, "stop alert 6");
+    EXPECT_TRUE(Shows(answerer.asked()[0], "ALRT not found - 31000"));
+}
+
+TEST_F(AlertEntries, TemplatesAreCentredOnTheActiveMonitorAndSetTheDefaultItem) {
+    DialogAnswerer answerer;
+    answerer.PressButton(AskKind::Alert, 1);
+    stop_alrt(6);
+    Handle tpl = GetResource(FOUR_CHAR_CODE("ALRT"), 6);
+    ASSERT_NE(tpl, nullptr);
+    const UInt8* b = reinterpret_cast<const UInt8*>(*tpl);
+    const short top = short(ReadBigEndian16(b)), left = short(ReadBigEndian16(b + 2));
+    EXPECT_EQ(left, (1280 - 400) / 2);
+    EXPECT_EQ(top, (1024 - 110) / 2);
+    EXPECT_EQ(def_item, 1);
+}
+
+TEST_F(AlertEntries, PluginReportsAnswerNotImplemented) {
+    EXPECT_EQ(zvtUnimplementedSilent(), kUnimplementedResult);
+    DialogAnswerer answerer;
+    answerer.PressButton(AskKind::Alert, 1);
+    char name[] = "FilterProc";
+    EXPECT_EQ(unimplemented_msg(1, kUnimplementedResult, name), kUnimplementedResult);
+    ASSERT_EQ(answerer.asked().size(), 1u);
+    EXPECT_EQ(answerer.asked()[0].title, "note alert 6");
+    EXPECT_TRUE(Shows(answerer.asked()[0], "FilterProc is not available in this version."));
+    answerer.PressButton(AskKind::Alert, 1);
+    EXPECT_EQ(error("plain words"), 1);
+    EXPECT_TRUE(Shows(answerer.asked()[1], "plain words"));
+}
+
+TEST(AlertFilter, ReturnEnterAndEscapeChooseButtonsOnly) {
+    // Without a dialog nothing is a push button: the keys are left to the system.
+    EventRecord e{keyDown, 0x0D, 0, {0, 0}, 0};
+    DialogItemIndex item = 0;
+    EXPECT_FALSE(alert_filter(nullptr, &e, &item));
+    e.what = mouseDown;
+    EXPECT_FALSE(alert_filter(nullptr, &e, &item));
+    EXPECT_EQ(item, 0);
 }

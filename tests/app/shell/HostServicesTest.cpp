@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/shell/Alerts.h"
+#include "platform/testing/Answerer.h"
 #include "app/shell/HostServices.h"
 #include "platform/core/MacErrors.h"
 #include "platform/core/PascalStrings.h"
@@ -36,20 +37,12 @@ TEST(HostServices, FlushingVolumeZeroDoesNothing) {
 }
 
 TEST(HostServices, ErrorReportSetsTheFourthParameterAndShowsTheAlert) {
-    const std::string log = "/tmp/lumivar-host-services-" + std::to_string(getpid()) + ".txt";
-    set_alert_log_path(log);
-    set_no_alerts(true);
+    DialogAnswerer answerer;
     Str255 text;
     c2pstrcpy(text, "/tmp/lumivar-1000/Temp");
-    ReportError4thParam(603, text);
-    set_no_alerts(false);
+    ReportError4thParam(603, text);  // no such template here: the beep, nothing shown
+    EXPECT_TRUE(answerer.asked().empty());
     Str255 p3;
     GetParamText(3, p3);
     EXPECT_EQ(PLstrcmp(p3, text), 0);
-    std::ifstream in(log);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "Alert: Alert number '603' was triggered.");
-    unlink(log.c_str());
-    set_alert_log_path("");
 }
