@@ -21,6 +21,8 @@
 #include "brushes/wet/WaterColorCommands.h"
 #include "brushes/wet/WetLayers.h"
 #include "commands/handlers/EditCommands.h"
+#include "commands/labels/LabelToggles.h"
+#include "commands/picks/MenuPicks.h"
 #include "commands/table/CommandTable.h"
 #include "document/DocumentServices.h"
 #include "document/compositing/Composite.h"
@@ -65,6 +67,21 @@ void install_composite_model_services() {
     install_effects_composite_services(s);
     install_sampling_composite_services(s);
     install_composite_services(&s);
+}
+
+// Menu picks: the zoom items step the current document's view through the view's zoom; the
+// item labels that flip follow the documents.
+void install_menu_picks() {
+    g_menu_pick_services.current_zoom = [](Fixed* zoom) {
+        if (!canvas::main_buffer) return false;
+        *zoom = canvas::main_buffer->view_scale;
+        return true;
+    };
+    g_menu_pick_services.zoom_window = [](Fixed zoom) {
+        if (document_services().zoom_window && canvas::main_buffer)
+            document_services().zoom_window(canvas::main_buffer, zoom);
+    };
+    install_label_toggles();
 }
 
 // Undo: the tile store asks it for memory back, the menus follow its records, and its script
@@ -143,6 +160,7 @@ int main(int argc, char** argv) {
     load_prefs_libs();
     load_prefs();
     load_shape_prefs();
+    install_menu_picks();
     load_menus();
     InstallApplicationEventHandlerOnAppTarget();
     return end_program(0);
