@@ -8,6 +8,7 @@
 #include "app/shell/BrushDataSources.h"
 #include "app/shell/BrushServices.h"
 #include "app/shell/DocumentShellServices.h"
+#include "app/shell/FileCommands.h"
 #include "app/shell/LocalizedResources.h"
 #include "app/shell/MenuLoading.h"
 #include "app/shell/PreferenceRecords.h"
@@ -153,6 +154,7 @@ int main(int argc, char** argv) {
     install_undo();
     install_script_shell_services();
     install_water_color_scripts();
+    install_file_commands();
     if (!initialize_scripts() || !init_parsing()) return end_program(1);
     // The older preferences: the libraries with the workspace files, then the main and the
     // shape records with the workspace preferences.

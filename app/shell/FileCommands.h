@@ -1,0 +1,80 @@
+// The File menu's document commands: New, Save, Save As, the numbered save and Revert, with the
+// new-picture settings that New and the new-document script commands share. Making documents,
+// their windows and reading and writing files belong to the layers below, which start-up
+// installs (FileCommandServices).
+#pragma once
+
+#include <string>
+
+#include "platform/core/MacTypes.h"
+
+class canvas;
+class TKVStringUTF8;
+
+// Kept until the program quits, so that the next New starts from them.
+extern SInt16 new_picture_width;
+extern SInt16 new_picture_height;
+extern double new_picture_dpu;
+extern SInt16 new_picture_width_unit;
+extern SInt16 new_picture_height_unit;
+extern SInt16 new_picture_resol_unit;
+extern UInt32 new_picture_paper_color;
+extern bool new_is_movie;
+extern SInt16 new_movie_frames;
+
+struct new_picture_request {
+    SInt16 width, height;
+    double dpu;
+    SInt16 width_unit, height_unit, resol_unit;
+    UInt32 paper_color;
+    SInt16 kind;  // 0 the New command or a script, 1 the Brush Creator
+};
+
+struct FileCommandServices {
+    // Makes the document with its window, current; null (after its own alert) when it cannot.
+    canvas* (*new_file)(const new_picture_request& request, const TKVStringUTF8* name) = nullptr;
+    canvas* (*new_frame_output)(SInt16 frames, const new_picture_request& request) = nullptr;
+    // The new-picture dialog over the settings; false when cancelled. `name` receives the next
+    // untitled name.
+    bool (*new_picture_size)(TKVStringUTF8& name) = nullptr;
+    // Writes the document; `ask` runs the Save As dialog first. True when it was written.
+    bool (*write_file)(canvas* doc, bool ask, bool option, bool warn) = nullptr;
+    bool (*file_exists)(const std::string& path) = nullptr;
+    void (*update_window_title)(canvas* doc) = nullptr;
+    void (*rebuild_window_menu)() = nullptr;
+    void (*menu_update)() = nullptr;
+    // Caution alert `alert` with the parameter texts set; answers the item hit.
+    short (*caution_alert)(short alert) = nullptr;
+    void (*add_to_recent_documents)(const TKVStringUTF8& path, const TKVStringUTF8& name,
+                                    const TKVStringUTF8& frame) = nullptr;
+    // Gives the document the file type (a native, TIFF, … number) and the uncompressed switch
+    // that its next write uses.
+    void (*set_save_format)(canvas* doc, SInt16 type, bool uncompressed) = nullptr;
+    // Drops the entries whose full path starts with the folder and base name of a series.
+    void (*remove_iterations_from_recent_documents)(const TKVStringUTF8& prefix) = nullptr;
+};
+void install_file_command_services(const FileCommandServices* services);  // null clears
+// Start-up: the services that exist below the shell, and the file script commands.
+void install_file_commands();
+const FileCommandServices& file_command_services();
+
+// Makes a picture or a frame stack from the settings: kind 0 or less from the New command,
+// through its dialog, 1 the Brush Creator's default document.
+void do_file_new(int kind);
+
+void do_file_save(bool add_to_recent, bool ask_when_gone, bool warn);
+void do_canvas_file_save(bool add_to_recent, bool ask_when_gone, bool warn);
+void do_file_save_as();
+void do_iterative_save();
+
+// Caution alert 146: a file of that name is there already. Item 2 keeps it.
+short confirm_replace(const std::string& file_name);
+
+bool isDigitAt(const TKVStringUTF8& text, unsigned position);
+
+// The next name of a numbered series for a file name: the base name, "_" and three digits,
+// then the extension. Empty when the series cannot go on (a base name longer than 100
+// characters, or number 999 reached). `numbered` tells whether the name had a number;
+// `base_name` receives the base name without it.
+std::string next_iteration_name(const std::string& file_name, bool* numbered,
+                                std::string* base_name = nullptr);
