@@ -14,6 +14,7 @@
 #include "app/shell/PreferenceRecords.h"
 #include "app/shell/ResourceFlippers.h"
 #include "app/shell/ScriptShellServices.h"
+#include "app/shell/SmallServices.h"
 #include "app/shell/StringSubstitution.h"
 #include "app/shell/ToolboxUtilities.h"
 #include "app/workspace/WorkspaceCommands.h"
@@ -108,6 +109,7 @@ int end_program(int status) {
     CStringSubstitution::shutdown();
     AEFlushQueuedEvents();
     clean_up_shape_defaults();
+    close_wacom();
     CloseAllResFiles();
     PlatformEndApplication();
     return status;
@@ -164,6 +166,8 @@ int main(int argc, char** argv) {
     load_shape_prefs();
     install_menu_picks();
     load_menus();
+    // A tablet that cannot be reached leaves the mouse.
+    test_wacom();
     InstallApplicationEventHandlerOnAppTarget();
     return end_program(0);
 }

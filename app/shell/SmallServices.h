@@ -1,0 +1,23 @@
+// Small services of the shell: the tablet and a resource getter that makes room first (event
+// times in ticks are the platform's EventTimeToTicks).
+#pragma once
+
+#include "platform/core/MacTypes.h"
+
+class TKVTablet;
+
+extern TKVTablet* tablet;
+extern bool wacom_available;
+
+// Creates the tablet object and answers whether a tablet is present. When the object cannot be
+// made the program goes on without a tablet: the mouse still paints.
+bool test_wacom();
+void close_wacom();
+// Tests make the tablet object fail to be created (null: the core library's own maker).
+void set_tablet_maker(TKVTablet* (*maker)(long, long));
+
+// The resource of the current file, loaded once the tile store has made room for it; none when
+// it cannot (the resource then stays unloaded).
+Handle BetterGet1Resource(ResType type, short id);
+// The brush engine asks whether the application takes a special key: it takes none.
+bool AppHandleSpecialKey(short key, bool command, bool shift, bool option, bool control);
