@@ -2,6 +2,8 @@
 
 #include "commands/handlers/EditCommands.h"
 #include "commands/labels/CommandLabels.h"
+#include "commands/menus/MenuBars.h"
+#include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoStore.h"
 #include "platform/core/MacMemory.h"
@@ -37,6 +39,29 @@ short alternate_token(short token) {
     }
 }
 
+// The Edit menu's item, once the menu bar has the Edit menu.
+MenuRef edit_menu_with(MenuItemIndex item) {
+    MenuRef edit = GetMenuInfo("MenuEdit|Edit").menu;
+    return edit && CountMenuItems(edit) >= item ? edit : nullptr;
+}
+
+void show_enabling(MenuItemIndex item, bool enabled) {
+    MenuRef edit = edit_menu_with(item);
+    if (!edit) return;
+    if (enabled)
+        EnableMenuItem(edit, item);
+    else
+        DisableMenuItem(edit, item);
+}
+
+void show_item(MenuItemIndex item, const menu_item_state& state, bool enabling) {
+    MenuRef edit = edit_menu_with(item);
+    if (!edit) return;
+    TKVStringUTF8 text(state.text);
+    SetMenuItemTextWithCFString(edit, item, text.GetCFStringRef());
+    if (enabling) show_enabling(item, state.enabled);
+}
+
 }  // namespace
 
 std::wstring undo_entry_name(const undo_stack_entry* e) {
@@ -62,12 +87,14 @@ std::wstring undo_entry_name(const undo_stack_entry* e) {
 void undo_paste_enables() {
     canvas* doc = canvas::main_buffer;
     undo_stack_entry* u = doc ? newest_entry(&doc->undo_queue) : nullptr;
-    if (!u || u == undo_plugin_limit) {
+    const bool undoable = u && u != undo_plugin_limit;
+    if (!undoable) {
         gEditUndoItem.text = label("UndoPaste|Cannot_Undo");  // its enabling stays
     } else {
         gEditUndoItem.enabled = true;
         gEditUndoItem.text = label("UndoPaste|Undo_") + L" " + undo_entry_name(u);
     }
+    show_item(1, gEditUndoItem, undoable);
     undo_stack_entry* r = doc ? newest_entry(&doc->redo_queue) : nullptr;
     if (!r || r == redo_plugin_limit) {
         gEditRedoItem.enabled = false;
@@ -76,9 +103,12 @@ void undo_paste_enables() {
         gEditRedoItem.enabled = true;
         gEditRedoItem.text = label("UndoPaste|Redo_") + L" " + undo_entry_name(r);
     }
+    show_item(2, gEditRedoItem, true);
 }
 
 void refresh_edit_menu_items() {
     gEditUndoItem.enabled = can_undo();
     gEditRedoItem.enabled = can_redo();
+    show_enabling(1, gEditUndoItem.enabled);
+    show_enabling(2, gEditRedoItem.enabled);
 }

@@ -1,6 +1,7 @@
 #include "commands/handlers/EditCommands.h"
 #include "commands/labels/CommandLabels.h"
 #include "commands/menus/EditMenu.h"
+#include "commands/menus/MenuBars.h"
 #include "commands/menus/MenuUpdate.h"
 #include "document/DocumentFixture.h"
 #include "document/undo/UndoOpen.h"
@@ -8,6 +9,7 @@
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "platform/core/MacMemory.h"
+#include "tests/commands/MenuTexts.h"
 
 namespace {
 
@@ -77,6 +79,29 @@ TEST_F(EditMenu, UndoAndRedoItemsFollowTheRecords) {
     CMDRedo(CMDParams{});
     EXPECT_TRUE(can_undo());
     EXPECT_FALSE(can_redo());
+}
+
+TEST_F(EditMenu, TheEditMenuShowsTheItems) {
+    MenuRef edit = Menu(150, {"Undo", "Redo", "Cut"});
+    SetMenuInfo("MenuEdit|Edit", MENU_INFO{edit, 150});
+    DisableMenuItem(edit, 1);
+    EnableMenuItem(edit, 2);
+    undo_paste_enables();
+    EXPECT_EQ(Text(edit, 1), "Can't Undo");
+    EXPECT_FALSE(IsMenuItemEnabled(edit, 1));  // nothing to undo leaves its enabling
+    EXPECT_EQ(Text(edit, 2), "Can't Redo");
+    EXPECT_FALSE(IsMenuItemEnabled(edit, 2));
+    Open(93);
+    undo_paste_enables();
+    EXPECT_EQ(Text(edit, 1), "Undo Group");
+    EXPECT_TRUE(IsMenuItemEnabled(edit, 1));
+    CMDUndo(CMDParams{});
+    EXPECT_EQ(Text(edit, 2), "Redo Group");
+    EXPECT_TRUE(IsMenuItemEnabled(edit, 2));
+    EXPECT_EQ(Text(edit, 1), "Can't Undo");
+    EXPECT_EQ(Text(edit, 3), "Cut");
+    SetMenuInfo("MenuEdit|Edit", MENU_INFO{});
+    DisposeMenu(edit);
 }
 
 TEST_F(EditMenu, APluginsLimitShowsNothingToUndo) {
