@@ -75,3 +75,110 @@ void get_window_size(short id, short index, short* width, short* height) {
     }
     ReleaseResource(h);
 }
+
+#include "app/shell/ToolboxUtilities.h"
+#include "platform/core/PascalStrings.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DialogTemplates.h"
+
+DialogRef GetCarbonDialog(short id, void* storage, WindowRef behind) {
+    DialogRef d = GetNewDialog(id, storage, behind);
+    if (d) SetDialogDefaultItem(d, 1);
+    return d;
+}
+
+DialogRef GetPositionDialogNoShow(short id, void* storage, WindowRef behind, short percent) {
+    DialogRef d = GetCarbonDialog(id, storage, behind);
+    if (!d) return nullptr;
+    WindowRef w = GetDialogWindow(d);
+    short width, height;
+    window_size(w, &width, &height);
+    const Point p = position_on_monitor(Monitors::instance().getActive(), width, height, percent);
+    MoveWindow(w, p.h, p.v, true);
+    return d;
+}
+
+DialogRef GetCenterDialogNoShow(short id, void* storage, WindowRef behind) {
+    return GetPositionDialogNoShow(id, storage, behind, 50);
+}
+
+DialogRef GetCenterDialog(short id, void* storage, WindowRef behind) {
+    DialogRef d = GetCenterDialogNoShow(id, storage, behind);
+    if (!d) return nullptr;
+    ShowWindow(GetDialogWindow(d));
+    HiliteDefault(d);
+    return d;
+}
+
+void GetDialogPosition(DialogRef dialog, short* h, short* v) {
+    Rect r{0, 0, 0, 0};
+    if (dialog) GetWindowBounds(GetDialogWindow(dialog), kWindowContentRgn, &r);
+    *h = r.left;
+    *v = r.top;
+}
+
+void SetDialogPosition(DialogRef dialog, short h, short v) {
+    if (dialog) SetWindowPositionClamped(GetDialogWindow(dialog), h, v);
+}
+
+Boolean modal_event_filter(EventRecord* event, DialogRef dialog, short* item) {
+    if (!event || event->what != keyDown) return false;
+    const UInt8 ch = UInt8(event->message & charCodeMask);
+    short chosen = 0;
+    if (ch == 0x0D) chosen = 1;
+    if (ch == 0x03 && !(event->modifiers & controlKey)) chosen = 1;
+    if ((event->message & 0xFFFF) == 0x351B) chosen = 2;
+    if (!chosen) return false;
+    DialogItemType type = 0;
+    Handle handle = nullptr;
+    GetDialogItem(dialog, chosen, &type, &handle, nullptr);
+    if (type != kButtonDialogItem || !handle) return false;
+    if (GetControlHilite(reinterpret_cast<ControlRef>(handle)) == kControlInactivePart) return false;
+    *item = chosen;
+    return true;
+}
+
+void EmbeddedGetDialogItem(DialogRef dialog, short item, short* kind, Handle* handle, Rect* box) {
+    DialogItemType type = 0;
+    Handle h = nullptr;
+    GetDialogItem(dialog, item, &type, &h, box);
+    if (kind) *kind = type;
+    if (handle) *handle = h;
+}
+
+namespace {
+void put_text(DialogRef dialog, short item, const char* text) {
+    Str255 p;
+    c2pstrcpy(p, text);
+    DialogItemType type = 0;
+    Handle h = nullptr;
+    GetDialogItem(dialog, item, &type, &h, nullptr);
+    if (h) SetDialogItemText(h, p);
+}
+}  // namespace
+
+void PutLongIText(DialogRef dialog, short item, long value) {
+    char t[256];
+    long_itext(t, value);
+    put_text(dialog, item, t);
+}
+void PutShortIText(DialogRef dialog, short item, short value) {
+    char t[256];
+    short_itext(t, value);
+    put_text(dialog, item, t);
+}
+void PutFloatIText(DialogRef dialog, short item, float value, short decimals) {
+    char t[256];
+    float_itext(t, value, decimals);
+    put_text(dialog, item, t);
+}
+void PutDoubleITextPrec(DialogRef dialog, short item, double value, short decimals) {
+    char t[256];
+    double_itext_prec(t, value, decimals);
+    put_text(dialog, item, t);
+}
+void PutDoubleIText(DialogRef dialog, short item, double value) {
+    char t[256];
+    double_itext(t, value);
+    put_text(dialog, item, t);
+}

@@ -17,3 +17,30 @@ extern Rect dragLimitRect;
 void GetMouseScreenCoordinates(long& h, long& v);
 // Width and height of rectangle `index` (from 0) of 'nrct' resource `id`; 100 by 100 without it.
 void get_window_size(short id, short index, short* width, short* height);
+
+#include "platform/ui/Dialogs.h"
+
+// A dialog from its template with item 1 as its default button; null when it cannot be loaded.
+DialogRef GetCarbonDialog(short id, void* storage, WindowRef behind);
+// The default button is drawn by the system: nothing to do.
+inline void HiliteDefault(DialogRef) {}
+// Loads dialog `id` and places it on the active monitor, `percent` of the free height down, not
+// shown; null when it cannot be loaded.
+DialogRef GetPositionDialogNoShow(short id, void* storage, WindowRef behind, short percent);
+DialogRef GetCenterDialogNoShow(short id, void* storage, WindowRef behind);
+// The same, then shown.
+DialogRef GetCenterDialog(short id, void* storage, WindowRef behind);
+void GetDialogPosition(DialogRef dialog, short* h, short* v);
+// Kept inside the drag limits and below the menu bar.
+void SetDialogPosition(DialogRef dialog, short h, short v);
+// Return and Enter (without Control) choose item 1, Escape item 2, when it is an active push
+// button; everything else is left to the dialog.
+Boolean modal_event_filter(EventRecord* event, DialogRef dialog, short* item);
+// A dialog item's kind, handle and box; a control item's handle is the control.
+void EmbeddedGetDialogItem(DialogRef dialog, short item, short* kind, Handle* handle, Rect* box);
+// Number texts into dialog text items (leading blanks removed, the decimal separator used).
+void PutLongIText(DialogRef dialog, short item, long value);
+void PutShortIText(DialogRef dialog, short item, short value);
+void PutFloatIText(DialogRef dialog, short item, float value, short decimals);
+void PutDoubleITextPrec(DialogRef dialog, short item, double value, short decimals);
+void PutDoubleIText(DialogRef dialog, short item, double value);

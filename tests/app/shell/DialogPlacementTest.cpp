@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/DialogPlacement.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
 #include "window/display/Monitors.h"
@@ -96,4 +97,56 @@ TEST_F(DialogPlacement, SizeListsAreReadWithinTheirLength) {
     EXPECT_EQ(w, 100);
     EXPECT_EQ(ht, 100);
     CloseResFile(file);
+}
+
+#include "SourceTree.h"
+#include "app/shell/ToolboxUtilities.h"
+#include "platform/testing/ProgramResources.h"
+
+TEST_F(DialogPlacement, DialogsArePlacedOnTheMonitorAndAnswerTheirKeys) {
+    ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+    DialogRef d = GetPositionDialogNoShow(300, nullptr, nullptr, 25);
+    ASSERT_NE(d, nullptr);
+    const Rect c = Content(GetDialogWindow(d));
+    const short w = c.right - c.left, h = c.bottom - c.top;
+    EXPECT_EQ(c.left, (1024 - w) / 2);
+    EXPECT_EQ(c.top, 25 * (768 - h) / 100);
+    EXPECT_EQ(GetDialogDefaultItem(d), 1);
+    SetDialogPosition(d, -40, 3);
+    short ph, pv;
+    GetDialogPosition(d, &ph, &pv);
+    EXPECT_EQ(ph, 0);
+    EXPECT_EQ(pv, 20);
+
+    struct Case {
+        UInt64 message;
+        UInt16 modifiers;
+        bool taken;
+        short item;
+    } cases[] = {{0x0D, 0, true, 1},         {0x03, 0, true, 1}, {0x03, controlKey, false, 0},
+                 {0x351B, 0, true, 2},       {0x1B, 0, false, 0}, {'a', 0, false, 0}};
+    for (const Case& k : cases) {
+        EventRecord e{keyDown, k.message, 0, {0, 0}, k.modifiers};
+        short item = 0;
+        EXPECT_EQ(bool(modal_event_filter(&e, d, &item)), k.taken) << std::hex << k.message;
+        EXPECT_EQ(item, k.item);
+    }
+    // Escape does nothing while item 2 is an inactive button.
+    DialogItemType type;
+    Handle button;
+    GetDialogItem(d, 2, &type, &button, nullptr);
+    HiliteControl(reinterpret_cast<ControlRef>(button), kControlInactivePart);
+    EventRecord esc{keyDown, 0x351B, 0, {0, 0}, 0};
+    short item = 0;
+    EXPECT_FALSE(modal_event_filter(&esc, d, &item));
+
+    decimal_point = ',';
+    PutFloatIText(d, 4, 2.5f, 2);
+    EXPECT_EQ(GetDialogItemString(d, 4), "2,50");
+    PutLongIText(d, 4, -7);
+    EXPECT_EQ(GetDialogItemString(d, 4), "-7");
+    decimal_point = 0;
+    DisposeDialog(d);
+    EXPECT_EQ(GetCenterDialog(31000, nullptr, nullptr), nullptr);
+    CloseAllResFiles();
 }
