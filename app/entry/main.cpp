@@ -17,6 +17,7 @@
 #include "app/shell/SmallServices.h"
 #include "app/shell/StringSubstitution.h"
 #include "app/shell/ToolboxUtilities.h"
+#include "app/workspace/RecentDocuments.h"
 #include "app/workspace/WorkspaceCommands.h"
 #include "brushes/library/BrushCompositeServices.h"
 #include "brushes/wet/RandomBuffer.h"
@@ -169,5 +170,8 @@ int main(int argc, char** argv) {
     // A tablet that cannot be reached leaves the mouse.
     test_wacom();
     InstallApplicationEventHandlerOnAppTarget();
+    load_recent_documents();
+    add_recent_documents_list_to_menu();
+    reopen_recent_documents();
     return end_program(0);
 }

@@ -6,6 +6,7 @@
 
 #include "app/shell/FileScriptCommands.h"
 #include "app/shell/IndexStrings.h"
+#include "app/workspace/RecentDocuments.h"
 #include "commands/menus/MenuUpdate.h"
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
@@ -88,6 +89,11 @@ void install_file_commands() {
     };
     s.menu_update = menu_update;
     s.caution_alert = [](short alert) { return short(CautionAlert(alert, nullptr)); };
+    s.add_to_recent_documents = [](const TKVStringUTF8& path, const TKVStringUTF8& name,
+                                   const TKVStringUTF8& frame) {
+        add_file_to_recent_documents_list(path, name, frame, false);
+    };
+    s.remove_iterations_from_recent_documents = remove_iterations_from_recent_documents_list;
     install_file_command_services(&s);
     install_file_scripts();
 }
@@ -114,6 +120,30 @@ void do_file_new(int kind) {
         doc = gServices.new_file(request, &name);
     }
     if (doc && kind <= 0) rec_new_file_lumivar3();
+}
+
+void do_file_open() {
+    if (gServices.open_document) gServices.open_document(nullptr, true, nullptr, nullptr, true);
+}
+
+void open_recent_document(short item, bool report_errors) {
+    const int index = item - current_recent_document_menu_index - 1;
+    if (index < 0 || index >= global_recent_documents.count()) return;
+    const recent_document entry = global_recent_documents.entries[size_t(index)];
+    current_recent_document = SInt16(index);
+    const TKVStringUTF8 path(entry.path), frame(entry.frame);
+    const size_t slash = entry.path.rfind(L'/');
+    const TKVStringUTF8 name(slash == std::wstring::npos ? entry.path : entry.path.substr(slash + 1));
+    if (gServices.open_document) gServices.open_document(&path, true, &frame, &name, report_errors);
+    current_recent_document = -1;
+}
+
+void reopen_recent_documents() {
+    if (!gReopenDocuments) return;
+    for (int index = 0; index < global_recent_documents.count(); ++index)
+        if (global_recent_documents.entries[size_t(index)].reopen)
+            open_recent_document(short(current_recent_document_menu_index + index + 1), false);
+    gReopenDocuments = false;
 }
 
 void do_canvas_file_save(bool add_to_recent, bool ask_when_gone, bool warn) {

@@ -50,6 +50,10 @@ struct FileCommandServices {
     // Gives the document the file type (a native, TIFF, … number) and the uncompressed switch
     // that its next write uses.
     void (*set_save_format)(canvas* doc, SInt16 type, bool uncompressed) = nullptr;
+    // Opens a file into a new document window with the given window frame; with no path the
+    // Open dialog runs. A file that is open already has its window brought forward.
+    void (*open_document)(const TKVStringUTF8* path, bool add_to_recent, const TKVStringUTF8* frame,
+                          const TKVStringUTF8* name, bool report_errors) = nullptr;
     // Drops the entries whose full path starts with the folder and base name of a series.
     void (*remove_iterations_from_recent_documents)(const TKVStringUTF8& prefix) = nullptr;
 };
@@ -61,6 +65,11 @@ const FileCommandServices& file_command_services();
 // Makes a picture or a frame stack from the settings: kind 0 or less from the New command,
 // through its dialog, 1 the Brush Creator's default document.
 void do_file_new(int kind);
+
+void do_file_open();
+// Opens the recent document of a File menu item; reopening at start-up opens the flagged ones.
+void open_recent_document(short item, bool report_errors);
+void reopen_recent_documents();
 
 void do_file_save(bool add_to_recent, bool ask_when_gone, bool warn);
 void do_canvas_file_save(bool add_to_recent, bool ask_when_gone, bool warn);

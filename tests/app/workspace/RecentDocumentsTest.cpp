@@ -1,0 +1,167 @@
+#include "app/workspace/RecentDocuments.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/contents/ContentsManager.h"
+#include "app/shell/FileCommands.h"
+#include "commands/menus/MenuBars.h"
+#include "core/KVStringUTF8.h"
+#include "platform/resources/Resources.h"
+#include "platform/testing/TempFolder.h"
+
+namespace {
+
+// The list kept in a settings file of a temporary user folder.
+class RecentDocuments : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ContentsManager::GetInstance().SetUserFolder(tmp.path() + "/user");
+        global_recent_documents = {};
+        current_recent_document = -1;
+        current_recent_document_menu_index = -1;
+    }
+    void TearDown() override {
+        global_recent_documents = {};
+        install_file_command_services(nullptr);
+        CloseAllResFiles();
+        ContentsManager::GetInstance().SetUserFolder("");
+    }
+    static void Add(const std::string& path, const char* frame = "1 2 3 4") {
+        add_file_to_recent_documents_list(TKVStringUTF8(path), TKVStringUTF8(""),
+                                          TKVStringUTF8(frame), false);
+    }
+    static std::vector<std::string> Paths() {
+        std::vector<std::string> out;
+        for (const recent_document& e : global_recent_documents.entries)
+            out.push_back(std::string(TKVStringUTF8(e.path)));
+        return out;
+    }
+    TestTempFolder tmp;
+};
+
+TEST_F(RecentDocuments, NewestFirstOnceAtMostFifteenAndKeptInTheSettings) {
+    Add("/p/a.png");
+    Add("/p/b.png");
+    Add("/p/a.png", "5 6 7 8");
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"/p/a.png", "/p/b.png"}));
+    EXPECT_EQ(std::string(TKVStringUTF8(global_recent_documents.entries[0].name)), "a.png");
+    for (int i = 0; i < 20; ++i) Add("/p/f" + std::to_string(i) + ".png");
+    EXPECT_EQ(global_recent_documents.count(), 15);
+    EXPECT_EQ(Paths().front(), "/p/f19.png");
+
+    global_recent_documents = {};
+    load_recent_documents();
+    ASSERT_EQ(global_recent_documents.count(), 15);
+    EXPECT_EQ(Paths().front(), "/p/f19.png");
+    EXPECT_EQ(Paths().back(), "/p/f5.png");
+    EXPECT_EQ(global_recent_documents.entries[0].frame, "1 2 3 4");
+}
+
+TEST_F(RecentDocuments, OnlyTheNumberedFilesOfASeriesAreRemoved) {
+    for (const char* p : {"/p/Sketch.jpg", "/p/Sketch_001.jpg", "/p/Sketch_002.png",
+                          "/p/Sketchy_001.jpg", "/p/Sketch_01.jpg", "/q/Sketch_003.jpg",
+                          "/p/Sketch_004"})
+        Add(p);
+    remove_iterations_from_recent_documents_list(TKVStringUTF8("/p/Sketch"));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"/q/Sketch_003.jpg", "/p/Sketch_01.jpg",
+                                                 "/p/Sketchy_001.jpg", "/p/Sketch.jpg"}));
+}
+
+TEST_F(RecentDocuments, StoredListsAreReadWithinTheirLength) {
+    const std::string text =
+        "1\t0 0 9 9\t/a b/x.png\ngarbage\n2\tf\t/bad.png\n0\t\t/c.rif\n0\tno path\t\n0\t\t/d";
+    const recent_documents_list l = parse_recent_documents(text.data(), text.size() - 1);
+    ASSERT_EQ(l.count(), 3);
+    EXPECT_TRUE(l.entries[0].reopen);
+    EXPECT_EQ(l.entries[0].frame, "0 0 9 9");
+    EXPECT_EQ(std::string(TKVStringUTF8(l.entries[0].name)), "x.png");
+    EXPECT_EQ(std::string(TKVStringUTF8(l.entries[2].path)), "/");  // the last byte left out
+    EXPECT_EQ(parse_recent_documents(text.data(), 0).count(), 0);
+    EXPECT_EQ(parse_recent_documents(recent_documents_text(l).data(),
+                                     recent_documents_text(l).size())
+                  .count(),
+              3);
+}
+
+struct Opened {
+    std::string path, frame;
+    bool report;
+    SInt16 current;
+};
+std::vector<Opened> gOpened;
+
+TEST_F(RecentDocuments, MenuItemsOpenTheirEntriesAndStartUpReopensTheFlaggedOnes) {
+    Add("/p/c.png", "c");
+    Add("/p/b.png", "b");
+    Add("/p/a.png", "a");
+    global_recent_documents.entries[0].reopen = true;
+    global_recent_documents.entries[2].reopen = true;
+    current_recent_document_menu_index = 3;
+    FileCommandServices s{};
+    s.open_document = [](const TKVStringUTF8* path, bool, const TKVStringUTF8* frame,
+                         const TKVStringUTF8*, bool report) {
+        gOpened.push_back({path->StrGet(), frame->StrGet(), report, current_recent_document});
+        // Opening saves the window's frame into the entry being opened.
+        add_file_to_recent_documents_list(*path, TKVStringUTF8(""), TKVStringUTF8("moved"),
+                                          false);
+    };
+    install_file_command_services(&s);
+    gOpened.clear();
+    open_recent_document(5, true);
+    ASSERT_EQ(gOpened.size(), 1u);
+    EXPECT_EQ(gOpened[0].path, "/p/b.png");
+    EXPECT_EQ(gOpened[0].frame, "b");
+    EXPECT_TRUE(gOpened[0].report);
+    EXPECT_EQ(gOpened[0].current, 1);
+    EXPECT_EQ(current_recent_document, -1);
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"/p/a.png", "/p/b.png", "/p/c.png"}));
+    EXPECT_EQ(global_recent_documents.entries[1].frame, "moved");
+    open_recent_document(3, true);  // the item before the list
+    open_recent_document(7, true);  // past it
+    EXPECT_EQ(gOpened.size(), 1u);
+
+    gOpened.clear();
+    reopen_recent_documents();
+    EXPECT_TRUE(gOpened.empty());  // not asked for
+    gReopenDocuments = true;
+    reopen_recent_documents();
+    ASSERT_EQ(gOpened.size(), 2u);
+    EXPECT_EQ(gOpened[0].path, "/p/a.png");
+    EXPECT_EQ(gOpened[1].path, "/p/c.png");
+    EXPECT_FALSE(gOpened[0].report);
+    EXPECT_FALSE(gReopenDocuments);
+}
+
+TEST_F(RecentDocuments, TheSubmenuShowsTheListWithTheOpenRecentCommand) {
+    MenuRef menu = NewMenu(240, reinterpret_cast<const unsigned char*>("\x06Recent"));
+    AppendMenuItemText(menu, reinterpret_cast<const unsigned char*>("\x0bOpen Recent"));
+    AppendMenuItemText(menu, reinterpret_cast<const unsigned char*>("\x05" "Clear"));
+    static int marker;
+    ItemData* command = reinterpret_cast<ItemData*>(&marker);
+    SetMenuItemProperty(menu, 1, kItemDataCreator, kItemDataTag, sizeof command, &command);
+    SetMenuInfo("MenuFile|Recent", MENU_INFO{menu, 240});
+    Add("/p/b.png");
+    Add("/p/a (1).png");
+    ASSERT_EQ(CountMenuItems(menu), 3);
+    Str255 text;
+    GetMenuItemText(menu, 1, text);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "a (1).png");
+    GetMenuItemText(menu, 3, text);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "Clear");
+    EXPECT_EQ(GetMenuItemData(menu, 2), command);
+    EXPECT_EQ(current_recent_document_menu_index, 0);
+    remove_iterations_from_recent_documents_list(TKVStringUTF8("/q"));
+    Add("/p/b.png");
+    EXPECT_EQ(CountMenuItems(menu), 3);
+    GetMenuItemText(menu, 1, text);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "b.png");
+    SetMenuInfo("MenuFile|Recent", MENU_INFO{});
+    add_recent_documents_list_to_menu();
+    DisposeMenu(menu);
+}
+
+}  // namespace
