@@ -1,33 +1,42 @@
-// The tool selector's answer for the current tool when the rest of the program is about to
-// change document state, and the tool interface that answer needs. The tools themselves and
-// their switching join later; until then the current tool is whatever was made current.
+// The one current tool of the program: tools made from their ids, switched, entered on top of
+// the current one for a while and left again, and the guard that asks the current tool before
+// the rest of the program changes document state.
 #pragma once
+
+#include <memory>
+#include <vector>
+
+#include "tools/selector/Tool.h"
 
 namespace Vexlo::Lumivar::Tools {
 
-class CTool {
-public:
-    virtual ~CTool() = default;
-    // Whether the tool must finish before a state change of this kind (a legacy command
-    // number, 7777 for commands without one, 859 for changes that are no commands).
-    virtual bool RequiresReset(unsigned int) const { return false; }
-    // Whether the tool may be ended now.
-    virtual bool QueryEndTool() { return true; }
-    virtual void ResetTool() {}
-    // Told to finish before a state change, and to start again after it.
-    virtual void Finalize() {}
-    virtual void Restart() {}
-};
+// Tool ids run from 1 (brush) to 34 (shape selection in object mode).
+constexpr short kFirstToolId = 1;
+constexpr short kLastToolId = 34;
 
 class CToolSelector {
 public:
-    static CTool* GetCurrentTool() { return current_; }
-    static short CurrentTool() { return current_id_; }
-    // Makes a tool current (the selector does not own it yet).
-    static void SetCurrentTool(CTool* tool, short id) {
-        current_ = tool;
-        current_id_ = tool ? id : 0;
-    }
+    typedef CTool* (*ToolMaker)();
+
+    static CToolSelector& Instance() { return g_Tool; }
+    CTool* operator->() const { return currentTool.get(); }
+    static CTool* GetCurrentTool() { return g_Tool.currentTool.get(); }
+    static short CurrentTool() { return g_Tool.currentTool ? g_Tool.currentTool->toolId : 0; }
+
+    // A new tool of the id's class, or null for an id that names no tool.
+    static CTool* CreateTool(short id);
+    // The class made for an id; tool classes register themselves at start-up (null: the
+    // id's plain default).
+    static void RegisterToolClass(short id, ToolMaker maker);
+
+    // Replaces the current tool and answers the id now current. An id that names no tool
+    // leaves the current tool as it is.
+    short SetNewTool(short id);
+    bool EnterTool(short id);
+    void LeaveTool();
+    bool QueryEndTool() { return currentTool && currentTool->QueryEndTool(); }
+    void DrawOverlay(LmvrEditArea* area);
+    size_t EnteredCount() const { return enteredTools.size(); }
 
     // Held around a state change: the outermost guard asks the current tool once whether it
     // must finish, finishes it when it may, and restarts it when the guard ends.
@@ -50,9 +59,23 @@ public:
         inline static int sInstanceCount = 0;
     };
 
+    struct EnteredTool {
+        std::unique_ptr<CTool> tool;
+        bool suspended;
+    };
+
+    CToolSelector();
+    ~CToolSelector();
+    CToolSelector(const CToolSelector&) = delete;
+    CToolSelector& operator=(const CToolSelector&) = delete;
+
 private:
-    inline static CTool* current_ = nullptr;
-    inline static short current_id_ = 0;
+    void began();
+
+    std::unique_ptr<CTool> currentTool;
+    std::vector<EnteredTool> enteredTools;
+
+    static CToolSelector g_Tool;
 };
 
 }  // namespace Vexlo::Lumivar::Tools

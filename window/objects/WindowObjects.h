@@ -5,6 +5,8 @@
 #include "platform/events/Events.h"
 #include "platform/ui/MacWindows.h"
 
+class canvas;
+
 // Kind bits of window objects.
 enum : long {
     kWindowObjectListHead = 1,
@@ -19,6 +21,8 @@ public:
     long kind() const { return kind_; }
     // Draws the window's content; the port is the window's, inside its update.
     virtual void draw(EventRecord* event) { (void)event; }
+    // The document of an edit window's object; null for other kinds.
+    virtual canvas* document() const { return nullptr; }
 
 private:
     long kind_;

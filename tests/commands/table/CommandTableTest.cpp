@@ -59,11 +59,16 @@ protected:
         const CommandHook hooks[] = {{"CMDQuickClone", record_clone, nullptr},
                                      {"CMDCloneOpen", record_clone_open, nullptr}};
         install_command_hooks(hooks, 2);
-        CToolSelector::SetCurrentTool(&tool, 3);
+        CToolSelector::RegisterToolClass(3, []() -> Vexlo::Lumivar::Tools::CTool* {
+            return new ProbeTool;
+        });
+        CToolSelector::Instance().SetNewTool(3);
+        tool = static_cast<ProbeTool*>(CToolSelector::GetCurrentTool());
     }
     void TearDown() override {
         remove_command_hooks();
-        CToolSelector::SetCurrentTool(nullptr, 0);
+        CToolSelector::Instance().SetNewTool(1);
+        CToolSelector::RegisterToolClass(3, nullptr);
         in_modal_menu_state = false;
         tearing_off_menu = false;
         CSCKManager::ResetInstance();
@@ -75,7 +80,7 @@ protected:
         CSCKManager::AddItem(item);
         return item;
     }
-    ProbeTool tool;
+    ProbeTool* tool = nullptr;
 };
 
 const UIITEM_DATA* Row(const std::string& name) {
@@ -192,24 +197,24 @@ TEST(CommandTableShape, LookupsByNumberAndName) {
 
 TEST_F(CommandTable, RunningByNumberAsksTheToolAndRunsTheFirstRow) {
     execute_command(98, CMDParams());  // Delete_Layer
-    EXPECT_EQ(tool.asked, std::vector<unsigned int>{98});
-    EXPECT_EQ(tool.finalized, 1);
-    EXPECT_EQ(tool.restarted, 1);  // after the handler, when the guard ends
+    EXPECT_EQ(tool->asked, std::vector<unsigned int>{98});
+    EXPECT_EQ(tool->finalized, 1);
+    EXPECT_EQ(tool->restarted, 1);  // after the handler, when the guard ends
 
-    tool.asked.clear();
+    tool->asked.clear();
     execute_command(1000, CMDParams());
-    EXPECT_TRUE(tool.asked.empty());
+    EXPECT_TRUE(tool->asked.empty());
 
     execute_command(749, CMDParams(0, 7, false));
     EXPECT_EQ(g_ran, std::vector<std::string>{"clone 7"});
 
     // A refusing tool keeps the command from running.
-    tool.may_end = false;
+    tool->may_end = false;
     execute_command(749, CMDParams());
     EXPECT_EQ(g_ran.size(), 1u);
     // A tool that needs no reset is not asked to end.
-    tool.may_end = false;
-    tool.requires_reset = false;
+    tool->may_end = false;
+    tool->requires_reset = false;
     execute_command(749, CMDParams());
     EXPECT_EQ(g_ran.size(), 2u);
 }
@@ -278,9 +283,9 @@ TEST_F(CommandTable, AnInnerCommandRidesOnTheOuterGuard) {
     install_command_hooks(hooks, 1);
     execute_command(kQuickClone, CMDParams());
     EXPECT_EQ(g_ran, (std::vector<std::string>{"outer", "clone open"}));
-    EXPECT_EQ(tool.asked.size(), 1u);  // only the outer guard asked
-    EXPECT_EQ(tool.finalized, 1);
-    EXPECT_EQ(tool.restarted, 1);
+    EXPECT_EQ(tool->asked.size(), 1u);  // only the outer guard asked
+    EXPECT_EQ(tool->finalized, 1);
+    EXPECT_EQ(tool->restarted, 1);
     EXPECT_EQ(CToolSelector::StateManager::LiveCount(), 0);
 }
 

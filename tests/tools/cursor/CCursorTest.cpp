@@ -1,6 +1,7 @@
 #include "LumivarRIPLib/Source/TileStoreFixture.h"
 #include "document/pictures/PictureMaker.h"
 #include "tools/cursor/CCursor.h"
+#include "tools/selector/ToolSelector.h"
 
 namespace {
 
@@ -31,6 +32,56 @@ TEST_F(Cursor, BusyWhileADocumentIsMadeAndForItsCallerToReset) {
     EXPECT_EQ(CCursor::current(), CCursor::kArrow);  // a scrap resets it itself
     dispose_picture_scrap(s);
     dispose_picture(c);
+}
+
+}  // namespace
+
+namespace {
+
+using Vexlo::Lumivar::CCursor;
+using namespace Vexlo::Lumivar::Tools;
+
+struct GhostTool : CTool {
+    inline static int erased = 0;
+    void EraseGhost(LmvrEditArea*, bool) override { ++erased; }
+};
+
+class CursorManager : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CToolSelector::RegisterToolClass(29, []() -> CTool* { return new GhostTool; });
+        CToolSelector::Instance().SetNewTool(29);
+        GhostTool::erased = 0;
+    }
+    void TearDown() override {
+        CCursor::set_supress_cursor_change(false);
+        CToolSelector::Instance().SetNewTool(1);
+        CToolSelector::RegisterToolClass(29, nullptr);
+        CCursor::set_cursor(CCursor::kArrow);
+    }
+};
+
+TEST_F(CursorManager, EveryCursorButTheGhostsErasesTheGhostUnlessSuppressed) {
+    CCursor::set_cursor(CCursor::kGhost);
+    EXPECT_EQ(GhostTool::erased, 0);
+    CCursor::set_cursor(204);
+    EXPECT_EQ(GhostTool::erased, 1);
+    EXPECT_EQ(CCursor::current(), 204);
+    CCursor::set_supress_cursor_change(true);
+    CCursor::set_cursor(CCursor::kBusy);
+    EXPECT_EQ(GhostTool::erased, 1);
+    EXPECT_EQ(CCursor::current(), 204);
+}
+
+TEST_F(CursorManager, AnIdWithoutAnImageShowsTheArrow) {
+    static int shown_id = 0;
+    CCursor::SetShowProc([](int id, bool, unsigned long) { shown_id = id; });
+    CCursor::set_cursor(31999, true);  // neither a colour nor a plain image
+    EXPECT_EQ(CCursor::current(), 31999);
+    EXPECT_EQ(CCursor::current_image(), CCursor::kArrow);
+    EXPECT_FALSE(CCursor::current_is_color());
+    EXPECT_EQ(shown_id, CCursor::kArrow);
+    CCursor::SetShowProc(nullptr);
 }
 
 }  // namespace

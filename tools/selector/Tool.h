@@ -1,0 +1,119 @@
+// A tool of the toolbox: every press, drag, release, hover, key and redraw in a document
+// reaches the current tool as one of these operations, each doing nothing unless a tool says
+// otherwise.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+
+class DocEvent;
+class LmvrEditArea;
+
+namespace Vexlo::Lumivar::Tools {
+
+// Modifier bits that tools compare exactly; Caps Lock is ignored.
+constexpr UInt32 kToolModifierMask = 0x1B00;
+constexpr UInt32 kCommandKey = 0x0100, kShiftKey = 0x0200, kOptionKey = 0x0800,
+                 kControlKey = 0x1000;
+
+class CTool {
+public:
+    CTool() = default;
+    virtual ~CTool() = default;
+    CTool(const CTool&) = delete;
+    CTool& operator=(const CTool&) = delete;
+
+    virtual void OnMouseDown(const DocEvent&);
+    virtual void OnMouseMove(const DocEvent&) {}
+    virtual void OnMouseUp(const DocEvent&);
+    virtual void OnTrackCursor(const DocEvent&) {}
+    virtual bool ChangePaletteState() { return true; }
+    virtual void BeginTool(short previousId) { (void)previousId; }
+    // Whether the tool must finish before a state change of this kind (a command number, 7777
+    // for commands without one, 859 for changes that are no commands).
+    virtual bool RequiresReset(unsigned int) const { return false; }
+    virtual bool QueryEndTool() { return true; }
+    virtual bool QuerySuspendTool(short enteredId) { (void)enteredId; return false; }
+    virtual void EndTool(short nextId) { (void)nextId; }
+    virtual void UseTool(const DocEvent&) {}
+    virtual void EraseGhost(LmvrEditArea*, bool alsoInvalidate) { (void)alsoInvalidate; }
+    virtual void DrawOverlay(LmvrEditArea*) {}
+    virtual void RemoveOverlay(LmvrEditArea*) {}
+    virtual void AbortAction() { actionActive = false; }
+    virtual void StopAction() { actionActive = false; }
+    virtual void ResetAction() {}
+    virtual void Finalize() {}
+    virtual void Restart() {}
+    virtual void ResetTool() {}
+    virtual bool OnEnterKey() { return false; }
+    virtual bool OnEscapeKey() { return false; }
+    virtual bool IsDrawAbortable() { return true; }
+    virtual void OnKeyDown(const DocEvent&) {}
+    virtual void OnKeyUp(const DocEvent&) {}
+    virtual bool IsBrushingTool() { return false; }
+    virtual bool IsSubstitutedBrushTool() { return false; }
+    virtual void OnApply() {}
+    virtual void OnCancel() {}
+
+    bool IsActive() const { return actionActive; }
+    // The layer adjuster's press and hover, the selection adjuster's hover.
+    void AdjustLayer(const DocEvent& event);
+    void TrackFloaterAdjuster(const DocEvent& event);
+    void TrackPathAdjuster(const DocEvent& event);
+    // Option alone starts the dropper and answers true.
+    bool DropperDownIfOptionKey(const DocEvent& event);
+    // Option 1, Command 2, Shift 3, Command + Option 4, Command + Shift 5, else 0.
+    static int GetKeyModifier(const DocEvent& event);
+
+    bool layerAdjust = false;
+    short toolId = 0;
+    bool actionActive = false;
+};
+
+// The layer adjuster (2): the press completes inside the call.
+class CFloaterAdjusterTool : public CTool {
+public:
+    void OnMouseDown(const DocEvent& event) override;
+    void OnTrackCursor(const DocEvent& event) override { TrackFloaterAdjuster(event); }
+};
+
+// The selection adjuster (10).
+class CPathAdjusterTool : public CTool {
+public:
+    void OnMouseDown(const DocEvent& event) override;
+    void OnTrackCursor(const DocEvent& event) override;
+    void BeginTool(short previousId) override;
+};
+
+// Shape selection, 16 and in object mode 34.
+class CDirectSelectionTool : public CTool {
+public:
+    void OnMouseDown(const DocEvent& event) override;
+    void OnTrackCursor(const DocEvent& event) override;
+};
+
+// What the tools call in the subsystems that own layers, selections, shapes, colours and the
+// mouse-over tracker; installed at start-up, unset entries act as "nothing there".
+struct ToolServices {
+    // Mouse-over tracker mode (0 hide while dragging, 1 activate) and restoring hidden objects.
+    void (*set_mouse_over_mode)(int mode) = nullptr;
+    void (*restore_hidden_objects)() = nullptr;
+    // A press on a selected layer's handle: true when one was hit (result set).
+    bool (*floater_handles_proc)(DocEvent& event, long* result) = nullptr;
+    // The handle under the pointer, or -1: layer handles by window point, paths by picture point.
+    int (*rt_floater_hotspots)(const DocEvent& event) = nullptr;
+    int (*rt_frisket_hotspots)(const DocEvent& event) = nullptr;
+    void (*dropper_down)(const DocEvent& event, bool multiColour) = nullptr;
+    long (*ptr_down)(const DocEvent& event, bool option, bool, bool) = nullptr;
+    long (*frisket_pointer_down)(const DocEvent& event, bool) = nullptr;
+    void (*do_selection_to_path)(LmvrEditArea* area) = nullptr;
+    void (*shapes_object_down)(const DocEvent& event) = nullptr;
+    void (*shapes_pointer_down)(const DocEvent& event) = nullptr;
+    void (*set_floater_cursor_and_palettes)(const DocEvent& event) = nullptr;
+    // Switches the current tool as the user would (tool and sub-tool selection).
+    void (*new_mode)(short id) = nullptr;
+    void (*update_underpainting_controls)() = nullptr;
+};
+void install_tool_services(const ToolServices* services);
+const ToolServices& tool_services();
+
+}  // namespace Vexlo::Lumivar::Tools

@@ -1,0 +1,120 @@
+// The view of one document in its document window: the view transform (zoom, rotation,
+// scroll position) kept in the document's view fields, every conversion between window,
+// picture and raster space, the zoom steps, scrolling, the grey surround, the window title and
+// the registry of edit areas by window with the current one.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "core/KVRect.h"
+#include "document/canvas/Canvas.h"
+#include "platform/ui/MacWindows.h"
+
+class LmvrDocWindow;
+class DocEvent;
+
+// Document-window margins: top, left, bottom, right.
+struct PadMargins {
+    SInt16 top, left, bottom, right;
+};
+extern const PadMargins PadArray[2];
+
+// Width of the scroll-bar bands at the right and bottom of a document window.
+constexpr short kScrollBarBand = 15;
+
+class LmvrEditArea {
+public:
+    LmvrEditArea(const TKVRect& bounds, canvas& doc, WindowRef window, bool brushCreator);
+    virtual ~LmvrEditArea();
+    LmvrEditArea(const LmvrEditArea&) = delete;
+    LmvrEditArea& operator=(const LmvrEditArea&) = delete;
+
+    static LmvrEditArea* GetFromWindow(WindowRef window);
+    static LmvrEditArea* GetFromPoint(Point global);
+    static LmvrEditArea* GetCurrent() { return current_; }
+    static void SetCurrent(LmvrEditArea* area) { current_ = area; }
+    bool IsCurrent() const { return current_ == this; }
+
+    canvas* GetCanvas() const { return doc_; }
+    WindowRef GetWindow() const { return window_; }
+    const TKVRect& GetBounds() const { return bounds_; }
+    // The document window holding the area; installed by the window that makes it.
+    LmvrDocWindow* GetDocWindow() const { return doc_window_; }
+    void SetDocWindow(LmvrDocWindow* w) { doc_window_ = w; }
+    const PadMargins& GetPad() const { return PadArray[doc_->brush_lab_canvas ? 1 : 0]; }
+
+    virtual void UpdateCursor() {}
+    virtual void draw_gray_area();
+    virtual void move_window_real(Rect area, long dx, long dy);
+
+    // View transform.
+    void set_view_transform();
+    void set_view_transform_inval(bool invalidate);
+    void set_view_transform_canvas();
+    void compute_raster_rect();
+    void compute_edit_rect();
+
+    // Conversions through the document's view.
+    void window_point_to_picture_point(const Point* in, Point* out) const;
+    void window_point_to_picture_fixed(const Point* in, long* out) const;
+    void window_fixed_to_picture_fixed(const long* in, long* out) const;
+    void window_fixed_to_picture_fixed_vector(const long* in, long* out) const;
+    void window_rect_to_picture_rect(const Rect* in, Rect* out) const;
+    void picture_point_to_window_point(const Point* in, Point* out) const;
+    void picture_point_to_window_fixed(const Point* in, long* out) const;
+    void picture_fixed_to_window_fixed(const long* in, long* out) const;
+    void picture_fixed_to_window_point(const long* in, Point* out) const;
+    void picture_rect_to_window_rect(const Rect* in, Rect* out) const;
+    void picture_rect_to_window_rect4(const Rect* in, long* out) const;
+    void picture_fixed_to_raster_long(const long* in, long_point* out) const;
+    void raster_bounding_longrect(const Rect* picture_rect, long_rect* out) const;
+    void screen_bounding_rect(const Rect* picture_rect, Rect* out) const;
+    void picture_to_window_pair(short* a, short* b) const;
+    Fixed one_pixel() const;
+    Fixed at_least_one_pixel() const;
+
+    // Zoom steps.
+    const std::vector<Fixed>& GetSnapToScaleFactors();
+    Fixed GetNewScaleFactor(bool zoomIn);
+
+    // Scrolling (raster pixels; scroll-bar units for MoveViewport).
+    void move_window(long dx, long dy);
+    void MoveViewport(int dx, int dy);
+
+    void Invalidate();
+    // A picture rectangle, invalidated through the document.
+    void Invalidate(const TKVRect& r);
+    // A window-local rectangle, clipped to the area's bounds.
+    void InvalidateWindow(const Rect& r);
+
+    void UpdateWindowTitle();
+    // The window box of the whole picture, clipped to the edit rectangle.
+    const Rect& ScreenRect() const { return screen_rect_; }
+
+private:
+    void bind_view();
+
+    TKVRect bounds_;
+    canvas* doc_;
+    WindowRef window_;
+    LmvrDocWindow* doc_window_ = nullptr;
+    std::vector<Fixed> snap_factors_;
+    Rect screen_rect_{0, 0, 0, 0};
+
+    inline static LmvrEditArea* current_ = nullptr;
+};
+
+// What the area calls in subsystems above it, installed at start-up; unset entries do nothing.
+struct EditAreaServices {
+    // The document has a floating layer, or grid tracing is shown: scrolling moves the whole
+    // edit rectangle.
+    bool (*scroll_whole_edit_rect)(canvas* c) = nullptr;
+    void (*inval_marquee_bits)(canvas* c) = nullptr;
+    // Everything drawn over the picture after a scroll (rulers, overlays, guides).
+    void (*draw_view_extras)(LmvrEditArea& area) = nullptr;
+    // Window-title templates: item 369 holds "{percent}" and "{name}".
+    TKVStringUTF8 (*title_template)(short item) = nullptr;
+};
+void install_edit_area_services(const EditAreaServices* services);
+
