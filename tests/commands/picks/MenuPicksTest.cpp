@@ -93,7 +93,8 @@ protected:
         init_menu_table();
         legacy_operations::clear();
         ClearUIItemStrings();
-        CToolSelector::SetCurrentTool(nullptr, 0);
+        CToolSelector::Instance().SetNewTool(1);
+        CToolSelector::RegisterToolClass(3, nullptr);
         need_DrawMenuBar = false;
         CSCKManager::ResetInstance();
     }
@@ -142,8 +143,8 @@ TEST_F(MenuPicks, LegacyMenusGoToTheirDispatcherFirst) {
 TEST_F(MenuPicks, ApplicationItemsAskTheToolFirst) {
     for (short item : {1, 2, 3, 4, 5}) do_menu(MenuPickCode(kApplicationMenuID, item), 0, nullptr);
     EXPECT_EQ(g_ran, (std::vector<std::string>{"welcome 1", "prefs 1", "updates"}));
-    StubbornTool tool;
-    CToolSelector::SetCurrentTool(&tool, 3);
+    CToolSelector::RegisterToolClass(3, []() -> CTool* { return new StubbornTool; });
+    CToolSelector::Instance().SetNewTool(3);
     g_ran.clear();
     for (short item : {1, 3, 4}) do_menu(MenuPickCode(kApplicationMenuID, item), 0, nullptr);
     do_menu(MenuPickCode(kRecordZoomMenuID, 1), 0, nullptr);
