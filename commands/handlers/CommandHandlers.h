@@ -3,6 +3,7 @@
 #pragma once
 
 #include "commands/handlers/EditCommands.h"
+#include "commands/handlers/WaterColorCommands.h"
 #include "commands/table/CommandParams.h"
 
 #define PENDING_HANDLER(name) void name(const CMDParams&);
