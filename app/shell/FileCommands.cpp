@@ -11,6 +11,7 @@
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
 #include "platform/ui/Dialogs.h"
+#include "scripts/tokens/ScriptTokens.h"
 
 SInt16 new_picture_width = 810;
 SInt16 new_picture_height = 500;
@@ -21,6 +22,7 @@ SInt16 new_picture_resol_unit = 1;
 UInt32 new_picture_paper_color = 0xFFFFFFFF;
 bool new_is_movie = false;
 SInt16 new_movie_frames = 1;
+bool has_selection = false;
 
 namespace {
 
@@ -33,6 +35,11 @@ constexpr SInt16 kBrushCreatorWidth = 369;
 constexpr SInt16 kBrushCreatorHeight = 513;
 constexpr short kBrushCreatorNameList = 800;
 
+constexpr short kRevertAlert = 34;
+constexpr short kRevertToken = 230;
+// The selection-state bits that show a selection read from a file.
+constexpr UInt8 kSelectionShown = 0x03;
+constexpr UInt8 kSelectionStates = 0x07;
 constexpr short kIterationExistsAlert = 146;
 constexpr short kIterationExistsList = 400;
 constexpr short kIterationExistsIndex = 228;
@@ -239,4 +246,25 @@ void do_iterative_save() {
             TKVStringUTF8(folder + base));
     do_file_save(true, false, true);
     if (!numbered) add_recent(doc);
+}
+
+void do_file_revert(bool do_not_ask) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return;
+    if (!do_not_ask && (!gServices.caution_alert || gServices.caution_alert(kRevertAlert) != 1))
+        return;
+    // The document is emptied before its file is read again: a file that is gone would leave
+    // nothing of either.
+    const std::string path(doc->getFullPathPOSIX().StrGet());
+    if (doc->getPathPOSIX().Length() == 0 || !gServices.file_exists ||
+        !gServices.file_exists(path) || !gServices.read_file_again)
+        return;
+    if (gServices.reset_tool) gServices.reset_tool();
+    if (gServices.empty_document) gServices.empty_document(doc);
+    doc->selection_state = UInt8(doc->selection_state & ~kSelectionStates);
+    has_selection = false;
+    if (!gServices.read_file_again(doc)) return;
+    if (has_selection) doc->selection_state = UInt8(doc->selection_state | kSelectionShown);
+    rec_token(kRevertToken);
+    update_menus();
 }

@@ -54,6 +54,12 @@ struct FileCommandServices {
     // Open dialog runs. A file that is open already has its window brought forward.
     void (*open_document)(const TKVStringUTF8* path, bool add_to_recent, const TKVStringUTF8* frame,
                           const TKVStringUTF8* name, bool report_errors) = nullptr;
+    // Revert: puts the current tool's pending action aside; empties the document in place
+    // (selection, paths, annotations, layers, masks and extra planes); reads its file again
+    // into it, clearing its changes and undo. True when the file was read.
+    void (*reset_tool)() = nullptr;
+    void (*empty_document)(canvas* doc) = nullptr;
+    bool (*read_file_again)(canvas* doc) = nullptr;
     // Drops the entries whose full path starts with the folder and base name of a series.
     void (*remove_iterations_from_recent_documents)(const TKVStringUTF8& prefix) = nullptr;
 };
@@ -75,6 +81,11 @@ void do_file_save(bool add_to_recent, bool ask_when_gone, bool warn);
 void do_canvas_file_save(bool add_to_recent, bool ask_when_gone, bool warn);
 void do_file_save_as();
 void do_iterative_save();
+// Reverts the current document to its file, after caution alert 34 unless told not to ask.
+void do_file_revert(bool do_not_ask);
+
+// Set by the file readers when the file read carries a selection.
+extern bool has_selection;
 
 // Caution alert 146: a file of that name is there already. Item 2 keeps it.
 short confirm_replace(const std::string& file_name);

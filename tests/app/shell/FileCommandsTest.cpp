@@ -450,3 +450,44 @@ TEST_F(FileCommands, IterativeSaveWritesTheNextNameOrAsksWhenItIsTaken) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileCommands, RevertAsksFirstAndReadsTheFileAgainOnlyWhenItIsThere) {
+    static std::vector<std::string> steps;
+    steps.clear();
+    FileCommandServices s = file_command_services();
+    s.reset_tool = [] { steps.push_back("tool"); };
+    s.empty_document = [](canvas*) { steps.push_back("empty"); };
+    s.read_file_again = [](canvas* doc) {
+        steps.push_back("read");
+        has_selection = true;
+        doc->changed = false;
+        return true;
+    };
+    install_file_command_services(&s);
+    canvas* doc = SavedDocument("/tmp/f/", "Pic.png");
+    doc->selection_state = 0x04;
+    calls.alert_answer = 2;
+    do_file_revert(false);
+    EXPECT_EQ(calls.alerts, std::vector<short>{34});
+    EXPECT_TRUE(steps.empty());
+    // Confirmed, but the file is gone: the document is left as it is.
+    calls.alert_answer = 1;
+    do_file_revert(false);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_TRUE(doc->changed);
+
+    calls.existing = {"/tmp/f/Pic.png"};
+    do_file_revert(true);
+    EXPECT_EQ(calls.alerts.size(), 2u);
+    EXPECT_EQ(steps, (std::vector<std::string>{"tool", "empty", "read"}));
+    EXPECT_FALSE(doc->changed);
+    EXPECT_EQ(doc->selection_state, 0x03);
+    const std::vector<UInt8> b = Recorded();
+    ASSERT_EQ(b.size(), 8u);
+    EXPECT_EQ(be16(b, 0), 230);
+    has_selection = false;
+}
+
+}  // namespace
