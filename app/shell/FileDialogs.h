@@ -1,0 +1,21 @@
+// The older code's open and save dialogs: classic file specifications, the file types they
+// show and the folder they start in and remember.
+#pragma once
+
+#include "app/shell/FileTypes.h"
+#include "platform/core/MacTypes.h"
+#include "platform/events/Events.h"
+#include "platform/files/Files.h"
+
+// Called with the update events of other windows while a dialog runs.
+typedef bool (*FileDialogUpdateProc)(EventRecord* event);
+
+// True when a file was chosen; its type (Finder type, else from its extension) in *type and its
+// folder remembered in `dir`. numTypes 0 shows every file.
+bool POpenFileDialog(FSSpec* spec, OSType* type, const unsigned char* prompt, short numTypes,
+                     const OSType* types, FileDialogUpdateProc update, void* eventProc,
+                     SFDirectory* dir);
+// True when a name was chosen; names longer than the limit lose characters before their
+// extension as they are typed.
+bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned char* defaultName,
+                     FileDialogUpdateProc update, void* eventProc, OSType type, SFDirectory* dir);
