@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
     AESendLaunchEvent(argc, argv);
     install_brush_services();
     install_document_model_services();
+    install_tool_edit_window_services();
     install_composite_model_services();
     if (!composite_init()) return end_program(1);
     InstallMipServices();

@@ -3,6 +3,7 @@
 #include "platform/resources/Resources.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/EditArea.h"
+#include "window/document/EditWindow.h"
 
 namespace Vexlo::Lumivar {
 
@@ -64,4 +65,18 @@ void CCursor::set_cursor(int id, bool color, unsigned long* tint) {
 
 void install_tool_document_services(DocumentServices& s) {
     s.set_cursor = [](int id) { Vexlo::Lumivar::CCursor::set_cursor(id); };
+    s.current_tool = [] { return Vexlo::Lumivar::Tools::CToolSelector::CurrentTool(); };
+}
+
+void install_tool_edit_window_services() {
+    using Vexlo::Lumivar::Tools::CToolSelector;
+    EditWindowServices s;
+    s.erase_ghost = [](LmvrEditArea* area) {
+        if (auto* tool = CToolSelector::GetCurrentTool()) tool->EraseGhost(area, false);
+    };
+    s.draw_abortable = [] {
+        auto* tool = CToolSelector::GetCurrentTool();
+        return tool && tool->IsDrawAbortable();
+    };
+    install_edit_window_services(&s);
 }

@@ -53,3 +53,5 @@ inline void set_arrow_cursor() { CCursor::set_cursor(CCursor::kArrow, false, nul
 
 // Fills the document services that the tools answer.
 void install_tool_document_services(DocumentServices& s);
+// Installs what the edit area's redraw asks of the current tool.
+void install_tool_edit_window_services();

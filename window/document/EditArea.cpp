@@ -331,6 +331,10 @@ void LmvrEditArea::MoveViewport(int dx, int dy) {
     PortSaver port(window_);
     draw_gray_area();
     draw_picture(doc_, nullptr, nullptr);
+    DrawExtras();
+}
+
+void LmvrEditArea::DrawExtras() {
     if (g_services.draw_view_extras) g_services.draw_view_extras(*this);
 }
 

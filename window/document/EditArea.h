@@ -89,6 +89,8 @@ public:
     void InvalidateWindow(const Rect& r);
 
     void UpdateWindowTitle();
+    // Everything drawn over the picture (rulers, overlays, guides).
+    void DrawExtras();
     // The window box of the whole picture, clipped to the edit rectangle.
     const Rect& ScreenRect() const { return screen_rect_; }
 

@@ -35,11 +35,6 @@ protected:
         }
         return b;
     }
-    static void Validate(WindowRef w) {
-        Rect all;
-        GetWindowPortBounds(w, &all);
-        ValidWindowRect(w, &all);
-    }
 };
 
 TEST_F(EditArea, StartsCentredAtFullSizeInsideTheScrollBars) {

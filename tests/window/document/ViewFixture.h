@@ -65,5 +65,12 @@ protected:
         dispose_picture(s.doc);
     }
 
+    // Nothing of the window left to draw.
+    static void Validate(WindowRef w) {
+        Rect all;
+        GetWindowPortBounds(w, &all);
+        ValidWindowRect(w, &all);
+    }
+
     std::deque<Shown> shown;
 };
