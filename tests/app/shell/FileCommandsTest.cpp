@@ -491,3 +491,30 @@ TEST_F(FileCommands, RevertAsksFirstAndReadsTheFileAgainOnlyWhenItIsThere) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<script_list_element> gFileElements;
+
+TEST_F(FileCommands, ListElementsFollowTheFieldsOfEachToken) {
+    gFileElements.clear();
+    sl_elt_proc = [](script_list_element* e, short) { gFileElements.push_back(*e); };
+    sl_index = 0;
+    display_element[0] = 1;
+    ASSERT_TRUE(Run(ToToken("new_3 \"abcde\" width 64 height 48 resolution 150 width_unit 1 "
+                            "height_unit 1 resolution_unit 1 paper_color red 1 green 2 blue 3 "
+                            "movie 0 frames 1"),
+                    kScriptListElements));
+    ASSERT_TRUE(Run(ToToken("save_as_eps \"/a.eps\" type 10 flags 3 flags2 5 spot_type 2"),
+                    kScriptListElements));
+    sl_elt_proc = nullptr;
+    // new_3: width, height, resolution, three units, colour, movie, frames, name; then the
+    // path, type, flags, EPS flags and spot type of save_as_eps.
+    ASSERT_EQ(gFileElements.size(), 10u + 5u);
+    const long offsets[] = {8, 10, 12, 24, 26, 28, 30, 34, 36, 38, 8, 16, 18, 20, 22};
+    // Positions within the stored chunk; the high half numbers the chunk.
+    for (size_t i = 0; i < 15; ++i) EXPECT_EQ(gFileElements[i].offset & 0xFFFF, offsets[i]) << i;
+    EXPECT_EQ(gFileElements[9].length, 6);
+}
+
+}  // namespace
