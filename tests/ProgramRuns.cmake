@@ -1,7 +1,8 @@
 # Runs the program (PROGRAM) with ARGS and checks how it ends: its status (STATUS), and that
 # its output matches OUTPUT and, when LINES is given, has that many lines.
+# With FRESH_HOME it runs with that folder emptied as its home and data and settings folders.
 # cmake -DPROGRAM=p [-DARGS=a,b] -DSTATUS=n -DOUTPUT=regex [-DLINES=n] [-DUNSET=v,w] [-DSET=v=x,w=y]
-#       -P ProgramRuns.cmake
+#       [-DFRESH_HOME=dir] -P ProgramRuns.cmake
 foreach(list ARGS UNSET SET)
   string(REPLACE "," ";" ${list} "${${list}}")
 endforeach()
@@ -12,6 +13,13 @@ foreach(pair IN LISTS SET)
   string(REGEX MATCH "^([^=]+)=(.*)$" _ "${pair}")
   set(ENV{${CMAKE_MATCH_1}} "${CMAKE_MATCH_2}")
 endforeach()
+if(DEFINED FRESH_HOME)
+  file(REMOVE_RECURSE "${FRESH_HOME}")
+  file(MAKE_DIRECTORY "${FRESH_HOME}")
+  set(ENV{HOME} "${FRESH_HOME}")
+  set(ENV{XDG_DATA_HOME} "${FRESH_HOME}/data")
+  set(ENV{XDG_CONFIG_HOME} "${FRESH_HOME}/config")
+endif()
 execute_process(COMMAND ${PROGRAM} ${ARGS} RESULT_VARIABLE status OUTPUT_VARIABLE out
                 ERROR_VARIABLE out TIMEOUT 120)
 if(NOT "${status}" STREQUAL "${STATUS}")

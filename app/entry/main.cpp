@@ -1,4 +1,4 @@
-// Program entry. Initialises the layers that exist and ends; the main loop joins later.
+// Program entry: start-up, the main loop until quit, shut-down.
 #include <cstdio>
 #include <cstring>
 
@@ -10,8 +10,10 @@
 #include "app/shell/DocumentShellServices.h"
 #include "app/shell/FileCommands.h"
 #include "app/shell/LocalizedResources.h"
+#include "app/shell/MainLoop.h"
 #include "app/shell/MenuLoading.h"
 #include "app/shell/PreferenceRecords.h"
+#include "app/shell/QuitCheck.h"
 #include "app/shell/ResourceFlippers.h"
 #include "app/shell/ScriptShellServices.h"
 #include "app/shell/SmallServices.h"
@@ -107,30 +109,38 @@ void install_command_table_hooks() {
 
 // Everything the start-up opened is closed again, whichever way the program ends.
 int end_program(int status) {
-    CStringSubstitution::shutdown();
-    AEFlushQueuedEvents();
-    clean_up_shape_defaults();
+    finalize_application(false);
     close_wacom();
-    CloseAllResFiles();
     PlatformEndApplication();
     return status;
 }
 
+// The start-up check: the program quits at its first wait, through the quit check.
+void quit_at_first_wait(const EventRecord&) {
+    SetMainLoopWaitObserver(nullptr);
+    std::fputs("Lumivar: started; quitting at the main loop's first wait.\n", stdout);
+    std::fflush(stdout);
+    can_quit = 1;
+    quit_check();
+}
+
 constexpr const char* kUsage =
     "Usage: Lumivar [--quit-after-start] [--help]\n"
-    "Starts Lumivar: it initialises its libraries and ends (it has no window yet).\n"
+    "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM it runs off screen.\n"
-    "  --quit-after-start  end once started (the program's start-up test)\n"
+    "  --quit-after-start  quit at the main loop's first wait (the start-up test)\n"
     "  --help              print this and end\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool quit_after_start = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+        if (std::strcmp(argv[i], "--quit-after-start") == 0) quit_after_start = true;
     }
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -174,5 +184,7 @@ int main(int argc, char** argv) {
     load_recent_documents();
     add_recent_documents_list_to_menu();
     reopen_recent_documents();
+    if (quit_after_start) SetMainLoopWaitObserver(quit_at_first_wait);
+    main_loop(true);
     return end_program(0);
 }

@@ -90,7 +90,8 @@ bool read_record(OSType type, short id, void* out, size_t size) {
     return false;
 }
 
-bool write_record(SettingsFile& settings, OSType type, short id, const void* record, size_t size) {
+bool write_record(SettingsFile& settings, OSType type, short id, const void* record, size_t size,
+                  const unsigned char* name = reinterpret_cast<const unsigned char*>("\0")) {
     Handle h = Get1Resource(type, id);
     if (h && GetHandleSize(h) != Size(size)) {
         RemoveResource(h);
@@ -102,7 +103,7 @@ bool write_record(SettingsFile& settings, OSType type, short id, const void* rec
     } else {
         h = NewHandle(Size(size));
         if (!h) return false;
-        AddResource(h, type, id, reinterpret_cast<const unsigned char*>("\0"));
+        AddResource(h, type, id, name);
         if (ResError() != noErr) {
             DisposeHandle(h);
             return false;
@@ -265,3 +266,10 @@ void write_prefs_records() {
 }
 
 bool get_prefs_preserve_transparency() { return prefs.preserve_transparency != 0; }
+
+bool write_undo_max_level(UInt8 levels) {
+    SettingsFile settings(true);
+    return settings.ok() &&
+           write_record(settings, kUndoMaxLevelType, 0, &levels, 1,
+                        reinterpret_cast<const unsigned char*>("\016Undo Max Level"));
+}

@@ -111,3 +111,6 @@ void write_prefs_records();
 // Writes one record as id 2 of its type; false when nothing could be written.
 bool write_generic_prefs_record(OSType type, const void* record);
 bool get_prefs_preserve_transparency();
+// The undo levels as one byte, 'UNPR' 0 "Undo Max Level"; false when it could not be written.
+constexpr OSType kUndoMaxLevelType = FOUR_CHAR_CODE("UNPR");
+bool write_undo_max_level(UInt8 levels);

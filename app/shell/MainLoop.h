@@ -1,0 +1,30 @@
+// The program's event loop and the flags that end it.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+#include "commands/menus/MenuState.h"
+#include "platform/events/Events.h"
+#include "window/dispatch/MainDispatcher.h"
+
+// The quit flag: the loop ends once it is set.
+extern UInt8 gDoneLumivar;
+// The gate of every quit: set before each wait, cleared for each event, and set again by a quit
+// entry point just before it asks the quit check.
+extern UInt8 can_quit;
+// Set once the shut-down work has run.
+extern UInt8 were_done;
+// The idle state that the loop shares with the dispatcher.
+extern IdleStateParams idleParams;
+
+// Sleep time of a wait when the dispatcher asks for none: half a second.
+constexpr UInt32 kIdleSleepTicks = 30;
+
+// Runs until the quit flag is set, then clean_up when asked.
+void main_loop(bool clean_up_at_end);
+
+// Called after every wait of the loop with the event it brought, before the event is handed on;
+// for the program's own start-up check and tests. Null removes it.
+typedef void (*MainLoopWaitObserver)(const EventRecord& event);
+void SetMainLoopWaitObserver(MainLoopWaitObserver observer);
+// How many waits the loop has made since the program started.
+UInt32 MainLoopWaitCount();

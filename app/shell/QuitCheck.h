@@ -1,0 +1,31 @@
+// Whether the program may quit, what it saves when it does, and the order of shut-down.
+#pragma once
+
+// What the quit check asks of the subsystems above the shell; each may be null (nothing to
+// close, never refuses, nothing to save). Installed at start-up.
+struct QuitServices {
+    void (*close_welcome_screen)();
+    bool (*movie_playing)();
+    // Closes every document, offering to save them; false when the user refused.
+    bool (*close_all_documents)(bool offer_to_save);
+    // Asks about unsaved colour-set changes; false when the user refused.
+    bool (*confirm_colour_sets)();
+    // What is saved at quit before the quit data, in order.
+    void (*save_before_quit_data)();
+    // The auto-painting styles.
+    void (*save_auto_painting)();
+    // The services shut down once the program is quitting, in order.
+    void (*shut_down)();
+};
+void install_quit_services(const QuitServices& services);
+
+// True when the program is quitting (the quit flag is set), false when quitting is refused.
+// Callers set can_quit just before calling it.
+bool quit_check();
+// False when the user cancels the saving of unsaved colour-set changes.
+bool serialize_quit();
+void write_quit_data();
+// Disposes of what the start-up made for the main loop.
+void clean_up();
+// The last shut-down step, after the main loop or instead of it.
+void finalize_application(bool run_clean_up);

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/contents/ContentsManager.h"
+#include "app/shell/MainLoop.h"
+#include "app/shell/PreferenceRecords.h"
+#include "app/shell/QuitCheck.h"
+#include "app/shell/ResourceFiles.h"
+#include "app/shell/ResourceFlippers.h"
+#include "core/KVStringUTF8.h"
+#include "document/undo/UndoStore.h"
+#include "effects/generative/Mosaic.h"
+#include "platform/core/MacMemory.h"
+#include "platform/resources/Resources.h"
+#include "platform/testing/TempFolder.h"
+
+namespace {
+
+std::vector<std::string> gSteps;
+bool gRefuseDocuments = false;
+bool gRefuseColourSets = false;
+bool gMoviePlays = false;
+int gQuitAtWait = 0;  // the wait at which the observer asks to quit; 0 never
+
+QuitServices Recording() {
+    QuitServices s{};
+    s.close_welcome_screen = [] { gSteps.push_back("welcome closed"); };
+    s.movie_playing = [] { return gMoviePlays; };
+    s.close_all_documents = [](bool save) {
+        gSteps.push_back(save ? "documents closed, offered to save" : "documents closed");
+        return !gRefuseDocuments;
+    };
+    s.confirm_colour_sets = [] {
+        gSteps.push_back("colour sets");
+        return !gRefuseColourSets;
+    };
+    s.save_before_quit_data = [] { gSteps.push_back("saved"); };
+    s.save_auto_painting = [] { gSteps.push_back("auto-painting saved"); };
+    s.shut_down = [] { gSteps.push_back("shut down"); };
+    return s;
+}
+
+class QuitAndLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallFlippers();
+        ContentsManager::GetInstance().SetUserFolder(user_ / "Lumivar");
+        gSteps.clear();
+        gRefuseDocuments = gRefuseColourSets = gMoviePlays = false;
+        gQuitAtWait = 0;
+        gDoneLumivar = can_quit = were_done = 0;
+        doing_mosaic = false;
+        install_quit_services(Recording());
+    }
+    void TearDown() override {
+        install_quit_services(QuitServices{});
+        SetMainLoopWaitObserver(nullptr);
+        gDoneLumivar = can_quit = were_done = 0;
+        doing_mosaic = false;
+        CloseAllResFiles();
+        ContentsManager::GetInstance().SetUserFolder("");
+    }
+    // The undo levels byte the settings file holds; -1 without one.
+    int StoredUndoLevels() {
+        const std::string path = ContentsManager::GetInstance().GetLumivarSettingsPath();
+        const short f = open_resource_file(TKVStringUTF8(path), fsRdPerm, true, false);
+        if (f == -1) return -1;
+        int out = -1;
+        if (Handle h = Get1Resource(kUndoMaxLevelType, 0); h && GetHandleSize(h) == 1)
+            out = **reinterpret_cast<UInt8**>(h);
+        CloseResFile(f);
+        return out;
+    }
+    TestTempFolder user_;
+};
+
+}  // namespace
+
+TEST_F(QuitAndLoop, AQuitOutsideTheGateIsRefusedWithoutAnything) {
+    EXPECT_FALSE(quit_check());
+    EXPECT_TRUE(gSteps.empty());
+    EXPECT_FALSE(gDoneLumivar);
+}
+
+TEST_F(QuitAndLoop, AQuitRunsTheCheckAndTheShutDownInOrderOnce) {
+    max_undo_vector = 7;
+    can_quit = 1;
+    ASSERT_TRUE(quit_check());
+    EXPECT_EQ(gSteps, (std::vector<std::string>{"welcome closed",
+                                                "documents closed, offered to save", "colour sets",
+                                                "saved", "auto-painting saved", "shut down"}));
+    EXPECT_TRUE(gDoneLumivar);
+    EXPECT_TRUE(were_done);
+    EXPECT_EQ(StoredUndoLevels(), 7);
+    // A second request only sets the quit flag again.
+    gSteps.clear();
+    gDoneLumivar = 0;
+    EXPECT_TRUE(quit_check());
+    EXPECT_EQ(gSteps, std::vector<std::string>{"welcome closed"});
+    EXPECT_TRUE(gDoneLumivar);
+}
+
+TEST_F(QuitAndLoop, RefusalsStopTheCheckWhereTheyComeAndLeaveTheProgramRunning) {
+    struct Case {
+        const char* name;
+        void (*arrange)();
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {"movie", [] { gMoviePlays = true; }, {"welcome closed"}},
+        {"mosaic", [] { doing_mosaic = true; }, {"welcome closed"}},
+        {"documents", [] { gRefuseDocuments = true; },
+         {"welcome closed", "documents closed, offered to save"}},
+        {"colour sets", [] { gRefuseColourSets = true; },
+         {"welcome closed", "documents closed, offered to save", "colour sets"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.arrange();
+        can_quit = 1;
+        EXPECT_FALSE(quit_check());
+        EXPECT_EQ(gSteps, c.steps);
+        EXPECT_FALSE(gDoneLumivar);
+        EXPECT_FALSE(were_done);
+        EXPECT_EQ(StoredUndoLevels(), -1);  // nothing saved
+    }
+}
+
+TEST_F(QuitAndLoop, TheLoopWaitsUntilAQuitAtItsWaitAndOpensTheGateForIt) {
+    const UInt32 before = MainLoopWaitCount();
+    gQuitAtWait = 3;
+    SetMainLoopWaitObserver([](const EventRecord&) {
+        // Past the wait the gate is closed again: an event must open it itself.
+        EXPECT_FALSE(can_quit);
+        EXPECT_FALSE(quit_check());
+        if (--gQuitAtWait == 0) {
+            can_quit = 1;
+            EXPECT_TRUE(quit_check());
+        }
+    });
+    main_loop(false);
+    EXPECT_EQ(MainLoopWaitCount() - before, 3u);
+    EXPECT_TRUE(gDoneLumivar);
+}
+
+TEST_F(QuitAndLoop, WithTheQuitFlagSetTheLoopWaitsForNothing) {
+    const UInt32 before = MainLoopWaitCount();
+    gDoneLumivar = 1;
+    main_loop(true);
+    EXPECT_EQ(MainLoopWaitCount(), before);
+}
