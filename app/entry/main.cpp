@@ -44,8 +44,10 @@
 #include "palettes/commands/PaletteCommands.h"
 #include "palettes/panels/Thumbnails.h"
 #include "platform/ae/AppleEvents.h"
+#include "platform/qd/Cursors.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
+#include "platform/ui/MacWindows.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "tools/commands/CloneCommands.h"
@@ -148,6 +150,9 @@ int main(int argc, char** argv) {
     RandomBuffer::Init(RandomBuffer::kDefaultCount);
     // The program's own resources are the current resource file when its code starts.
     OpenProgramResFile();
+    // The screen window: the menu bar strip and the desktop the program's windows go on.
+    InitWindows();
+    InitCursor();
     // The command line arrives as the launch event once the main loop runs.
     AESendLaunchEvent(argc, argv);
     install_brush_services();

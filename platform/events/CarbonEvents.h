@@ -4,7 +4,7 @@
 // application). Timers fire only inside the Event Manager's waits and tracking loops.
 #pragma once
 
-#include "platform/ae/AEDataModel.h"  // the descriptor types events share
+#include "platform/ae/AEDataModel.h"  // the data types parameters share with descriptors
 #include "platform/core/MacTypes.h"
 #include "platform/events/Events.h"
 #include "platform/tablet/TabletEvents.h"  // event classes, EventTypeSpec, the handler errors
@@ -108,15 +108,12 @@ constexpr EventParamName kEventParamReason = FOUR_CHAR_CODE("why?");
 constexpr EventParamName kEventParamAEEventClass = FOUR_CHAR_CODE("evcl");
 constexpr EventParamName kEventParamAEEventID = FOUR_CHAR_CODE("evti");
 
-constexpr EventParamType typeQDPoint = FOUR_CHAR_CODE("QDpt");
 constexpr EventParamType typeHIPoint = FOUR_CHAR_CODE("hipt");
-constexpr EventParamType typeQDRectangle = FOUR_CHAR_CODE("qdrt");
 constexpr EventParamType typeWindowRef = FOUR_CHAR_CODE("wind");
 constexpr EventParamType typeControlRef = FOUR_CHAR_CODE("ctrl");
 constexpr EventParamType typeMenuRef = FOUR_CHAR_CODE("menu");
 constexpr EventParamType typeMouseButton = FOUR_CHAR_CODE("mbtn");
 constexpr EventParamType typeMouseWheelAxis = FOUR_CHAR_CODE("mwax");
-constexpr EventParamType typeUInt16 = FOUR_CHAR_CODE("ushr");
 constexpr EventParamType typeTabletPointRec = FOUR_CHAR_CODE("tbnt");
 constexpr EventParamType typeTabletProximityRec = FOUR_CHAR_CODE("tbpx");
 constexpr EventParamType typeClickActivationResult = FOUR_CHAR_CODE("clac");

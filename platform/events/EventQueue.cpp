@@ -16,6 +16,7 @@
 #include "platform/events/Events.h"
 #include "platform/events/EventsInternal.h"
 #include "platform/events/KeyCodes.h"
+#include "platform/qd/Cursors.h"
 #include "platform/testing/EventTesting.h"
 #include "platform/testing/TickClock.h"
 #include "platform/ui/WindowsInternal.h"
@@ -201,9 +202,9 @@ void MoveStoppedClockTo(double seconds) {
 template <typename Done>
 bool RunUntil(double deadline, Done done) {
     for (;;) {
+        WMShowFlushed();
         RunPump(0);
         EventsFireTimers();
-        WMShowFlushed();
         if (done()) return true;
         const double now = ClockSeconds();
         if (deadline >= 0 && now >= deadline) return false;
@@ -311,6 +312,7 @@ void InputMouse(const MouseInput& in) {
         s.button = false;
     }
     NoteTabletInputButton(s.button);
+    if (in.kind == kEventMouseMoved || in.kind == kEventMouseDragged) CursorNoteMouseMoved();
     WMMouseAt(where, true);
     EventRef e;
     CreateEvent(nullptr, kEventClassMouse, in.kind, ClockSeconds(), 0, &e);
@@ -378,7 +380,10 @@ void InputApplicationActive(bool active) {
 }
 
 void SetWindowSystemPump(void (*pump)(double)) { S().pump = pump; }
-void PumpWindowSystem() { RunPump(0); }
+void PumpWindowSystem() {
+    WMShowFlushed();
+    RunPump(0);
+}
 
 // ---- the program's side
 

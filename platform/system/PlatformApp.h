@@ -7,3 +7,6 @@
 bool PlatformStartApplication(int& argc, char** argv);
 void PlatformEndApplication();
 bool PlatformApplicationRunning();
+// Runs fn when the application object ends, before it goes (the last registered first), so
+// that windows and other window-system objects go while it still exists.
+void PlatformAtApplicationEnd(void (*fn)());

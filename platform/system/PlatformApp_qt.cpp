@@ -10,6 +10,7 @@
 
 namespace {
 std::unique_ptr<QApplication> gApp;
+std::vector<void (*)()> gAtEnd;
 
 // What the toolkit says while it connects to the display, held back until the connection is
 // made: a display that cannot be used is then one line of ours, not its pages and an abort.
@@ -63,6 +64,17 @@ bool PlatformStartApplication(int& argc, char** argv) {
     return gApp != nullptr;
 }
 
-void PlatformEndApplication() { gApp.reset(); }
+void PlatformEndApplication() {
+    while (!gAtEnd.empty()) {
+        void (*fn)() = gAtEnd.back();
+        gAtEnd.pop_back();
+        fn();
+    }
+    gApp.reset();
+}
+
+void PlatformAtApplicationEnd(void (*fn)()) {
+    if (fn) gAtEnd.push_back(fn);
+}
 
 bool PlatformApplicationRunning() { return gApp != nullptr; }

@@ -5,9 +5,12 @@
 #include <QTabletEvent>
 
 #include "platform/tablet/PenInput.h"
+#include "platform/tablet/TabletInput_qt.h"
 #include "platform/tablet/TabletSource.h"
 
 namespace {
+
+double gOriginX = 0, gOriginY = 0;  // the screen's top-left in the window system's coordinates
 
 PenDevice DeviceOf(const QTabletEvent& e) {
     PenDevice d;
@@ -49,7 +52,7 @@ UInt32 ButtonsOf(Qt::MouseButtons b) {
     return r;
 }
 
-bool MadeFromPen(const QMouseEvent& e) {
+bool MadeFromPenEvent(const QMouseEvent& e) {
     const QInputDevice* dev = e.device();
     if (!dev) return false;
     switch (dev->type()) {
@@ -92,23 +95,7 @@ public:
             case QEvent::TabletRelease: {
                 // Each event reaches its window first and then the widgets; take it once.
                 if (!watched->isWindowType()) break;
-                auto* te = static_cast<QTabletEvent*>(event);
-                PenSample s;
-                s.phase = event->type() == QEvent::TabletPress     ? kPenPress
-                          : event->type() == QEvent::TabletRelease ? kPenRelease
-                                                                   : kPenMove;
-                s.device = DeviceOf(*te);
-                s.globalX = te->globalPosition().x();
-                s.globalY = te->globalPosition().y();
-                s.timestampMs = double(te->timestamp());
-                s.pressure = te->pressure();
-                s.xTilt = te->xTilt();
-                s.yTilt = te->yTilt();
-                s.rotation = te->rotation();
-                s.tangentialPressure = te->tangentialPressure();
-                s.z = te->z();
-                s.buttons = ButtonsOf(te->buttons());
-                DeliverPenSample(s);
+                DeliverPenSample(PenSampleFromTabletEvent(*static_cast<QTabletEvent*>(event)));
                 break;
             }
             case QEvent::MouseButtonPress:
@@ -117,13 +104,13 @@ public:
                 if (!watched->isWindowType()) break;
                 auto* me = static_cast<QMouseEvent*>(event);
                 // The pen sample it was made from has been taken already.
-                if (MadeFromPen(*me)) break;
+                if (MadeFromPenEvent(*me)) break;
                 MouseSample s;
                 s.phase = event->type() == QEvent::MouseButtonPress     ? kMousePress
                           : event->type() == QEvent::MouseButtonRelease ? kMouseRelease
                                                                         : kMouseMove;
-                s.globalX = me->globalPosition().x();
-                s.globalY = me->globalPosition().y();
+                s.globalX = me->globalPosition().x() - gOriginX;
+                s.globalY = me->globalPosition().y() - gOriginY;
                 s.timestampMs = double(me->timestamp());
                 s.primaryDown = me->buttons() & Qt::LeftButton;
                 DeliverMouseSample(s);
@@ -146,6 +133,32 @@ void ApplyCoalescing(bool enabled) {
 }
 
 }  // namespace
+
+PenSample PenSampleFromTabletEvent(const QTabletEvent& te) {
+    PenSample s;
+    s.phase = te.type() == QEvent::TabletPress     ? kPenPress
+              : te.type() == QEvent::TabletRelease ? kPenRelease
+                                                   : kPenMove;
+    s.device = DeviceOf(te);
+    s.globalX = te.globalPosition().x() - gOriginX;
+    s.globalY = te.globalPosition().y() - gOriginY;
+    s.timestampMs = double(te.timestamp());
+    s.pressure = te.pressure();
+    s.xTilt = te.xTilt();
+    s.yTilt = te.yTilt();
+    s.rotation = te.rotation();
+    s.tangentialPressure = te.tangentialPressure();
+    s.z = te.z();
+    s.buttons = ButtonsOf(te.buttons());
+    return s;
+}
+
+bool MouseEventMadeFromPen(const QMouseEvent& e) { return MadeFromPenEvent(e); }
+
+void SetTabletScreenOrigin(double x, double y) {
+    gOriginX = x;
+    gOriginY = y;
+}
 
 bool StartWindowSystemTabletInput() {
     if (gFilter) return true;

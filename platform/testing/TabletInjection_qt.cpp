@@ -7,15 +7,24 @@
 #include <memory>
 
 #include "platform/testing/TabletInjection.h"
+#include "platform/ui/Screen_qt.h"
 
 namespace {
 
 std::unique_ptr<QWindow> gWindow;
 std::map<SInt64, std::unique_ptr<QPointingDevice>> gDevices;
 
+// The screen window when there is one (positions are then its own), else a hidden window.
 QWindow* Target() {
+    if (QWindow* screen = ScreenWindowHandle()) return screen;
     if (!gWindow && QCoreApplication::instance()) gWindow = std::make_unique<QWindow>();
     return gWindow.get();
+}
+
+// A position on the target window and in the window system's global coordinates.
+QPointF GlobalOf(QWindow* w, QPointF at) {
+    if (w != ScreenWindowHandle()) return at;
+    return at + QPointF(w->mapToGlobal(QPoint(0, 0)));
 }
 
 const QPointingDevice* Device(const PenDevice& d) {
@@ -61,8 +70,8 @@ bool InjectPenEvent(const PenSample& s) {
     QEvent::Type type = s.phase == kPenPress     ? QEvent::TabletPress
                         : s.phase == kPenRelease ? QEvent::TabletRelease
                                                  : QEvent::TabletMove;
-    QPointF global(s.globalX, s.globalY);
-    QTabletEvent e(type, Device(s.device), global, global, s.pressure, float(s.xTilt),
+    const QPointF local(s.globalX, s.globalY);
+    QTabletEvent e(type, Device(s.device), local, GlobalOf(w, local), s.pressure, float(s.xTilt),
                    float(s.yTilt), float(s.tangentialPressure), s.rotation, float(s.z),
                    Qt::NoModifier, s.phase == kPenMove ? Qt::NoButton : Qt::LeftButton,
                    Buttons(s.buttons));
@@ -91,9 +100,9 @@ bool InjectMouseEvent(const MouseSample& s, bool fromPen) {
     pen.systemId = 999;
     const QPointingDevice* device =
         fromPen ? Device(pen) : QPointingDevice::primaryPointingDevice();
-    QPointF global(s.globalX, s.globalY);
+    const QPointF local(s.globalX, s.globalY);
     Qt::MouseButton button = s.phase == kMouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, global, global, global, button,
+    QMouseEvent e(type, local, local, GlobalOf(w, local), button,
                   s.primaryDown ? Qt::MouseButtons(Qt::LeftButton) : Qt::MouseButtons(),
                   Qt::NoModifier, device);
     e.setTimestamp(ulong(s.timestampMs));

@@ -39,6 +39,7 @@ struct OpaqueWindowPtr {
     long refCon = 0;
     SInt16 kind = kApplicationWindowKind;
     GWorldPtr port = nullptr;
+    GWorldPtr shown = nullptr;      // what the screen shows of the port: its flushed pixels
     RgnHandle update = nullptr;     // local
     RgnHandle savedVis = nullptr;   // while an update is drawn
     RgnHandle updating = nullptr;   // what BeginUpdate took
@@ -219,6 +220,37 @@ bool ResizePort(WindowRef w, short width, short height) {
         w->port = fresh;
     }
     return true;
+}
+
+void CopyRows(const PixMap* from, PixMap* to, const Rect& r) {
+    Rect c;
+    if (!SectRect(&r, &from->bounds, &c) || !SectRect(&c, &to->bounds, &c)) return;
+    const size_t bytes = size_t(c.right - c.left) * 4;
+    for (int v = c.top; v < c.bottom; ++v)
+        std::memcpy(to->baseAddr + SInt64(v - to->bounds.top) * (to->rowBytes & kPixMapRowBytesMask) +
+                        (c.left - to->bounds.left) * 4,
+                    from->baseAddr +
+                        SInt64(v - from->bounds.top) * (from->rowBytes & kPixMapRowBytesMask) +
+                        (c.left - from->bounds.left) * 4,
+                    bytes);
+}
+
+// The screen's copy of the port, of the port's size; new parts are white until flushed.
+PixMap* Shown(WindowRef w) {
+    const Rect want = (*w->port->portPixMap)->bounds;
+    if (w->shown) {
+        const Rect have = (*w->shown->portPixMap)->bounds;
+        if (have.right == want.right && have.bottom == want.bottom) return *w->shown->portPixMap;
+    }
+    GWorldPtr fresh = nullptr;
+    if (NewGWorld(&fresh, 32, &want) != noErr) return w->shown ? *w->shown->portPixMap : nullptr;
+    FillWhite(fresh, want);
+    if (w->shown) {
+        CopyRows(*w->shown->portPixMap, *fresh->portPixMap, (*w->shown->portPixMap)->bounds);
+        DisposeGWorld(w->shown);
+    }
+    w->shown = fresh;
+    return *fresh->portPixMap;
 }
 
 void SendBoundsChanged(WindowRef w, const Rect& previous, UInt32 attributes) {
@@ -442,6 +474,7 @@ void DisposeWindow(WindowRef w) {
     DisposeRgn(w->savedVis);
     DisposeRgn(w->updating);
     DisposeGWorld(w->port);
+    DisposeGWorld(w->shown);
     delete w;
 }
 
@@ -455,6 +488,8 @@ void ShowHide(WindowRef w, Boolean show) {
     if (!show) InvalStructure(w);
     w->visible = show;
     if (show) {
+        // What the port holds is what a window shown again shows.
+        QDFlushPortBuffer(w->port, nullptr);
         InvalStructure(w);
         if (Floating(w)) w->hilited = true;
     }
@@ -952,10 +987,13 @@ bool WMNextUpdate(EventMask mask, bool remove, EventRecord* e) {
 }
 
 void WMShowFlushed() {
+    const bool screen = S().hooks.invalidate != nullptr;
     for (WindowRef w : S().windows) {
         RgnHandle f = w->port->flushed;
         if (EmptyRgn(f)) continue;
-        if (w->visible) {
+        if (w->visible && screen) {
+            if (PixMap* shown = Shown(w))
+                for (const Rect& r : (*f)->rects) CopyRows(*w->port->portPixMap, shown, r);
             Rect b;
             GetRegionBounds(f, &b);
             b = Offset(b, w->content.left, w->content.top);
@@ -1096,7 +1134,7 @@ std::vector<WindowPaintInfo> WMVisibleWindowsBackToFront() {
         WindowRef w = *it;
         if (!w->visible) continue;
         WindowPaintInfo p{w, w->windowClass, w->attributes, Structure(w), w->content,
-                          w->hilited, w->modified, {}, *w->port->portPixMap};
+                          w->hilited, w->modified, {}, Shown(w)};
         if (CFStringRef s = CFStringCreateWithPascalString(nullptr, w->title,
                                                            kCFStringEncodingMacRoman)) {
             char buf[1024];

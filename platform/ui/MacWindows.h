@@ -88,6 +88,10 @@ enum : SInt16 { kDialogWindowKind = 2, kApplicationWindowKind = 8 };
 constexpr OSStatus errInvalidWindowRef = -5600;
 constexpr OSStatus errWindowDoesNotHaveProxy = -5602;
 
+// Opens the screen window once the application object exists (and closes it when that ends);
+// without one, windows live in memory only and waits sleep.
+void InitWindows();
+
 // Creation and disposal. The window starts hidden, with its content invalid.
 OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
                          const Rect* contentBounds, WindowRef* outWindow);

@@ -32,7 +32,7 @@ struct WindowPaintInfo {
     Rect structure, content;  // global
     bool hilited, modified;
     std::string title;  // UTF-8
-    const PixMap* pixels;
+    const PixMap* pixels;  // what has been flushed of the port
 };
 // The visible windows, back to front, as the screen draws them.
 std::vector<WindowPaintInfo> WMVisibleWindowsBackToFront();

@@ -12,6 +12,25 @@
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
 
+// A press, the moves to each point in turn and the release at the last, through send (the
+// Event Manager's input, or the screen window's injection).
+template <typename Send>
+void ClickWith(Send send, Point at, std::initializer_list<Point> moves, UInt32 mods) {
+    send(kEventMouseDown, at.h, at.v, mods);
+    Point last = at;
+    for (Point p : moves) {
+        send(kEventMouseDragged, p.h, p.v, mods);
+        last = p;
+    }
+    send(kEventMouseUp, last.h, last.v, mods);
+}
+
+inline Rect ContentOf(WindowRef w) {
+    Rect r;
+    GetWindowBounds(w, kWindowContentRgn, &r);
+    return r;
+}
+
 class EventsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -35,15 +54,8 @@ protected:
         in.modifiers = mods;
         InputMouse(in);
     }
-    // A press, the moves to each point in turn and the release at the last.
     static void Click(Point at, std::initializer_list<Point> moves = {}, UInt32 mods = 0) {
-        Mouse(kEventMouseDown, at.h, at.v, mods);
-        Point last = at;
-        for (Point p : moves) {
-            Mouse(kEventMouseDragged, p.h, p.v, mods);
-            last = p;
-        }
-        Mouse(kEventMouseUp, last.h, last.v, mods);
+        ClickWith(Mouse, at, moves, mods);
     }
     static WindowRef Window(WindowClass c, Rect content, WindowAttributes a) {
         WindowRef w = nullptr;

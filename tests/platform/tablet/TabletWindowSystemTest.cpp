@@ -5,6 +5,7 @@
 #include "platform/system/PlatformApp.h"
 #include "platform/tablet/PenInput.h"
 #include "platform/testing/TabletInjection.h"
+#include "platform/testing/TestApplication.h"
 
 namespace {
 
@@ -12,10 +13,7 @@ namespace {
 class TabletWindowSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        ASSERT_TRUE(PlatformStartApplication(argc, argv));
+        ASSERT_TRUE(StartTestApplication());
         ResetPenInput();
         static const EventTypeSpec types[] = {
             {kEventClassMouse, kEventMouseDown},        {kEventClassMouse, kEventMouseUp},

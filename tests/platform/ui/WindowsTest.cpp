@@ -25,11 +25,7 @@ protected:
                 EndUpdate(reinterpret_cast<WindowRef>(e.message));
             }
     }
-    static Rect Content(WindowRef w) {
-        Rect r;
-        GetWindowBounds(w, kWindowContentRgn, &r);
-        return r;
-    }
+    static Rect Content(WindowRef w) { return ContentOf(w); }
     WindowRef a = nullptr, b = nullptr, f = nullptr;
 };
 

@@ -1,0 +1,113 @@
+// The Event Manager's pump and the screen window, under the offscreen platform: the cost of one
+// WaitNextEvent with nothing queued and with 10,000 queued mouse moves (dispatched to the
+// window's handlers, which take none of them), and of showing a dirty 1024 x 1024 rectangle of
+// a window's port against a plain QPainter drawImage of the same rectangle, in the same run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/events/CarbonEvents.h"
+#include "platform/events/EventInput.h"
+#include "platform/events/Events.h"
+#include "platform/system/PlatformApp.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MacWindows.h"
+
+namespace {
+
+constexpr short kSide = 1024;
+
+// The screen with one 1024 x 1024 document window, for one benchmark's run: the application
+// ends with it, before the process's own static objects go.
+class ScreenSession {
+public:
+    ScreenSession() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "lumivar_bench";
+        static char* argv[] = {name, nullptr};
+        PlatformStartApplication(argc, argv);
+        InitWindows();
+        const Rect r{100, 40, short(100 + kSide), short(40 + kSide)};
+        CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &r, &window);
+        ShowWindow(window);
+        EventRecord e;
+        while (GetNextEvent(everyEvent, &e))
+            if (e.what == updateEvt) {
+                BeginUpdate(window);
+                EndUpdate(window);
+            }
+    }
+    ~ScreenSession() {
+        DisposeWindow(window);
+        PlatformEndApplication();
+    }
+    WindowRef window = nullptr;
+};
+
+void BM_WaitNextEventEmptyQueue(benchmark::State& state) {
+    ScreenSession screen;
+    EventRecord e;
+    for (auto _ : state) benchmark::DoNotOptimize(WaitNextEvent(everyEvent, &e, 0, nullptr));
+}
+BENCHMARK(BM_WaitNextEventEmptyQueue);
+
+void BM_WaitNextEvent10000QueuedMoves(benchmark::State& state) {
+    ScreenSession screen;
+    WindowRef w = screen.window;
+    SetMouseCoalescingEnabled(false);
+    Rect c;
+    GetWindowBounds(w, kWindowContentRgn, &c);
+    EventRecord e;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 10000; ++i) {
+            MouseInput in;
+            in.kind = kEventMouseMoved;
+            in.x = c.left + (i % 1000);
+            in.y = c.top + (i / 1000);
+            InputMouse(in);
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(WaitNextEvent(everyEvent, &e, 0, nullptr));
+    }
+    SetMouseCoalescingEnabled(true);
+    state.counters["moves/s"] =
+        benchmark::Counter(10000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WaitNextEvent10000QueuedMoves)->Unit(benchmark::kMillisecond);
+
+void BM_FlushPortToScreen1024(benchmark::State& state) {
+    ScreenSession screen;
+    WindowRef w = screen.window;
+    RgnHandle dirty = NewRgn();
+    SetRectRgn(dirty, 0, 0, kSide, kSide);
+    long paints0 = 0, paints1 = 0;
+    long long area0 = 0, area1 = 0;
+    GetScreenPaints(&paints0, &area0);
+    for (auto _ : state) {
+        QDFlushPortBuffer(GetWindowPort(w), dirty);
+        // The port's pixels to the screen's copy, and the screen window repaints them.
+        PumpWindowSystem();
+    }
+    DisposeRgn(dirty);
+    GetScreenPaints(&paints1, &area1);
+    // Each flush must have repainted its whole rectangle on the screen window.
+    state.counters["painted px/iter"] =
+        double(area1 - area0) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["Mpx/s"] = benchmark::Counter(double(kSide) * kSide * double(state.iterations()) / 1e6,
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FlushPortToScreen1024)->Unit(benchmark::kMillisecond);
+
+void BM_PeerQPainterDrawImage1024(benchmark::State& state) {
+    ScreenSession screen;
+    DrawImagePeer peer(1600, 1200, kSide, kSide);
+    for (auto _ : state) peer.Draw(40, 122);
+    state.counters["Mpx/s"] = benchmark::Counter(double(kSide) * kSide * double(state.iterations()) / 1e6,
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PeerQPainterDrawImage1024)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,60 @@
+// Test hooks of the screen window: input injected at screen (global) coordinates as the window
+// system's own events, into the screen window's real input path; and a grab of what the screen
+// shows, to pixels or to a PNG file that a person can look at. Needs InitWindows to have run.
+// Pens go through TabletInjection.h, whose positions are then screen coordinates too.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/MacTypes.h"
+
+// kind: kEventMouseDown, Up, Moved or Dragged; button 1 the primary, 2 the secondary.
+bool InjectMouse(UInt32 kind, short h, short v, UInt32 modifiers = 0, UInt16 button = 1);
+bool InjectWheel(short h, short v, int steps, UInt32 modifiers = 0);
+// A key as the window system types it: the virtual key code's key, the character it types
+// (what the window system's text would be; with the command key held it sends the control
+// character, as keyboards do), and the modifiers held.
+bool InjectKey(UInt8 keyCode, UInt32 character, UInt32 modifiers, bool down,
+               bool autoRepeat = false);
+// The modifier keys going from one set to the other, one key event each.
+bool InjectModifierKeys(UInt32 before, UInt32 after);
+
+// How often the screen window has painted itself, and how many pixels in all.
+bool GetScreenPaints(long* paints, long long* area);
+
+struct ScreenPixels {
+    int width = 0, height = 0;
+    std::vector<UInt32> pixels;  // 0x00RRGGBB, row by row
+    UInt32 at(int h, int v) const { return pixels[size_t(v) * size_t(width) + size_t(h)]; }
+};
+// Renders the screen window as it is shown now.
+bool GrabScreen(ScreenPixels* out);
+bool GrabScreenToPNG(const std::string& path);
+
+// PNG files of 8-bit RGB pixels, through libpng.
+bool WritePixelsPNG(const ScreenPixels& pixels, const std::string& path);
+bool ReadPixelsPNG(const std::string& path, ScreenPixels* out);
+
+// The screen window's cursor: blank, one of the window system's shapes, or pixels of ours.
+struct ScreenCursorState {
+    bool blank = false;
+    bool pixels = false;
+    int hotH = 0, hotV = 0;
+};
+bool GetScreenCursor(ScreenCursorState* out);
+
+// The peer that showing a port's flushed pixels is measured against: a plain QPainter drawImage
+// of a 32-bit image of the rectangle's size into a 32-bit image of the screen's size.
+class DrawImagePeer {
+public:
+    DrawImagePeer(int width, int height, int sourceWidth, int sourceHeight);
+    ~DrawImagePeer();
+    DrawImagePeer(const DrawImagePeer&) = delete;
+    DrawImagePeer& operator=(const DrawImagePeer&) = delete;
+    void Draw(short left, short top);
+
+private:
+    struct Images;
+    Images* images_;
+};

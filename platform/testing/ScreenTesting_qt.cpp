@@ -1,0 +1,147 @@
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/events/CarbonEvents.h"
+#include "platform/events/KeyMapping_qt.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/Screen_qt.h"
+
+namespace {
+
+Qt::MouseButton QtButton(UInt16 b) {
+    return b == 2 ? Qt::RightButton : b == 3 ? Qt::MiddleButton : Qt::LeftButton;
+}
+
+Qt::MouseButtons gHeld;
+
+bool Send(QEvent* e) {
+    QWindow* w = ScreenWindowHandle();
+    if (!w) return false;
+    QCoreApplication::sendEvent(w, e);
+    return true;
+}
+
+QPointF Global(QPointF local) {
+    QWidget* s = ScreenWidget();
+    return s ? QPointF(s->mapToGlobal(local.toPoint())) + (local - local.toPoint()) : local;
+}
+
+}  // namespace
+
+bool InjectMouse(UInt32 kind, short h, short v, UInt32 modifiers, UInt16 button) {
+    if (!ScreenWindowHandle()) return false;
+    const QPointF at(h, v);
+    QEvent::Type type = QEvent::MouseMove;
+    Qt::MouseButton b = Qt::NoButton;
+    if (kind == kEventMouseDown) {
+        type = QEvent::MouseButtonPress;
+        b = QtButton(button);
+        gHeld |= b;
+    } else if (kind == kEventMouseUp) {
+        type = QEvent::MouseButtonRelease;
+        b = QtButton(button);
+        gHeld &= ~b;
+    }
+    QMouseEvent e(type, at, at, Global(at), b, gHeld, QtModifiersFromMac(modifiers),
+                  QPointingDevice::primaryPointingDevice());
+    return Send(&e);
+}
+
+bool InjectWheel(short h, short v, int steps, UInt32 modifiers) {
+    const QPointF at(h, v);
+    QWheelEvent e(at, Global(at), QPoint(), QPoint(0, steps * 120), gHeld,
+                  QtModifiersFromMac(modifiers), Qt::NoScrollPhase, false);
+    return Send(&e);
+}
+
+bool InjectKey(UInt8 keyCode, UInt32 character, UInt32 modifiers, bool down, bool autoRepeat) {
+    bool keypad = false;
+    const int key = QtKeyForMacKey(keyCode, &keypad);
+    if (!key) return false;
+    QString text;
+    if (character) {
+        const bool letter = (character | 0x20) >= 'a' && (character | 0x20) <= 'z';
+        text = (modifiers & cmdKey) && letter ? QString(QChar(char16_t(character & 0x1F)))
+                                              : QString(QChar(char16_t(character)));
+    }
+    Qt::KeyboardModifiers mods = QtModifiersFromMac(modifiers);
+    if (keypad) mods |= Qt::KeypadModifier;
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, key, mods, text, autoRepeat);
+    return Send(&e);
+}
+
+bool InjectModifierKeys(UInt32 before, UInt32 after) {
+    static const struct {
+        UInt32 bit;
+        int key;
+    } keys[] = {{cmdKey, Qt::Key_Control},
+                {shiftKey, Qt::Key_Shift},
+                {optionKey, Qt::Key_Alt},
+                {controlKey, Qt::Key_Meta}};
+    UInt32 now = before;
+    for (const auto& k : keys) {
+        if ((before & k.bit) == (after & k.bit)) continue;
+        const bool down = after & k.bit;
+        now = down ? (now | k.bit) : (now & ~k.bit);
+        // Qt reports a modifier key's own press with its modifier already set.
+        QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, k.key, QtModifiersFromMac(now));
+        if (!Send(&e)) return false;
+    }
+    return true;
+}
+
+bool GrabScreen(ScreenPixels* out) {
+    QWidget* s = ScreenWidget();
+    if (!s || !out) return false;
+    const QImage img = s->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    out->width = img.width();
+    out->height = img.height();
+    out->pixels.resize(size_t(img.width()) * size_t(img.height()));
+    for (int v = 0; v < img.height(); ++v) {
+        const auto* row = reinterpret_cast<const UInt32*>(img.constScanLine(v));
+        for (int h = 0; h < img.width(); ++h) out->pixels[size_t(v) * img.width() + h] = row[h] & 0xFFFFFF;
+    }
+    return true;
+}
+
+bool GrabScreenToPNG(const std::string& path) {
+    ScreenPixels p;
+    return GrabScreen(&p) && WritePixelsPNG(p, path);
+}
+
+bool GetScreenCursor(ScreenCursorState* out) {
+    QWidget* s = ScreenWidget();
+    if (!s || !out) return false;
+    const QCursor c = s->cursor();
+    out->blank = c.shape() == Qt::BlankCursor;
+    out->pixels = c.shape() == Qt::BitmapCursor;
+    out->hotH = c.hotSpot().x();
+    out->hotV = c.hotSpot().y();
+    return true;
+}
+
+struct DrawImagePeer::Images {
+    QImage source, target;
+};
+
+DrawImagePeer::DrawImagePeer(int width, int height, int sourceWidth, int sourceHeight)
+    : images_(new Images) {
+    images_->source = QImage(sourceWidth, sourceHeight, QImage::Format_RGB32);
+    images_->source.fill(0xFF336699);
+    images_->target = QImage(width, height, QImage::Format_RGB32);
+    images_->target.fill(0);
+}
+
+DrawImagePeer::~DrawImagePeer() { delete images_; }
+
+void DrawImagePeer::Draw(short left, short top) {
+    QPainter p(&images_->target);
+    p.drawImage(QPoint(left, top), images_->source);
+}

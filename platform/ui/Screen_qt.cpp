@@ -1,0 +1,404 @@
+// The toolbox's screen: one top-level window whose top strip is the menu bar and whose rest is
+// the desktop, where the Window Manager's windows are drawn from their ports. Input on it goes
+// to the Event Manager in global coordinates (the window's own pixels).
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QRegion>
+#include <QScreen>
+#include <QTabletEvent>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/events/CarbonEvents.h"
+#include "platform/events/EventInput.h"
+#include "platform/events/KeyMapping_qt.h"
+#include "platform/qd/Cursors.h"
+#include "platform/qd/QDRects.h"
+#include "platform/system/PlatformApp.h"
+#include "platform/tablet/TabletInput_qt.h"
+#include "platform/tablet/TabletSource.h"
+#include "platform/ui/MacWindows.h"
+#include "platform/ui/Screen_qt.h"
+#include "platform/ui/WindowsInternal.h"
+
+namespace {
+
+void PaintDirty();
+constexpr int kMenuBarHeight = 22;
+const QColor kDesktop(0x6E, 0x7C, 0x8C);
+
+QRect ToQ(const Rect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+UInt16 ButtonOf(Qt::MouseButton b) {
+    switch (b) {
+        case Qt::RightButton:
+            return kEventMouseButtonSecondary;
+        case Qt::MiddleButton:
+            return 3;
+        default:
+            return kEventMouseButtonPrimary;
+    }
+}
+
+void DrawBox(QPainter& p, const Rect& r, bool pressed, bool zoom) {
+    if (EmptyRect(&r)) return;
+    const QRect q = ToQ(r).adjusted(0, 0, -1, -1);
+    p.setPen(QColor(0x50, 0x50, 0x50));
+    p.setBrush(pressed ? QColor(0x70, 0x70, 0x70) : QColor(0xF4, 0xF4, 0xF4));
+    p.drawRect(q);
+    if (zoom) p.drawRect(q.adjusted(0, 0, -q.width() / 2, -q.height() / 2));
+}
+
+void DrawFrame(QPainter& p, const WindowPaintInfo& w) {
+    const QRect s = ToQ(w.structure), c = ToQ(w.content);
+    const WindowFrameParts parts = WMFrameParts(w.window);
+    const bool modal = w.windowClass == kModalWindowClass || w.windowClass == kAlertWindowClass;
+    if (s != c) {
+        // The border only: the content is drawn over its own rectangle.
+        const QColor edge = w.hilited ? QColor(0x40, 0x40, 0x40) : QColor(0x90, 0x90, 0x90);
+        const QRegion border = QRegion(s) - QRegion(c);
+        for (const QRect& r : border) p.fillRect(r, edge);
+        if (modal)
+            for (const QRect& r : QRegion(s.adjusted(1, 1, -1, -1)) - QRegion(c))
+                p.fillRect(r, QColor(0xDD, 0xDD, 0xDD));
+    }
+    if (!EmptyRect(&parts.titleBar)) {
+        const QRect t = ToQ(parts.titleBar).adjusted(1, 1, -1, 0);
+        if (w.hilited) {
+            QLinearGradient g(t.topLeft(), t.bottomLeft());
+            g.setColorAt(0, QColor(0xEC, 0xEC, 0xEC));
+            g.setColorAt(1, QColor(0xC4, 0xC4, 0xC4));
+            p.fillRect(t, g);
+        } else {
+            p.fillRect(t, QColor(0xF2, 0xF2, 0xF2));
+        }
+        const WindowPartCode pressed = WMPressedPart(w.window);
+        if (w.hilited) {
+            DrawBox(p, parts.closeBox, pressed == inGoAway, false);
+            DrawBox(p, parts.zoomBox, pressed == inZoomIn || pressed == inZoomOut, true);
+        }
+        QFont f = p.font();
+        f.setPixelSize(std::max(9, t.height() - 9));
+        p.setFont(f);
+        p.setPen(w.hilited ? Qt::black : QColor(0x80, 0x80, 0x80));
+        QString title = QString::fromUtf8(w.title.c_str());
+        if (w.modified) title.prepend(QChar(0x2022)).insert(1, QLatin1Char(' '));
+        p.drawText(t, Qt::AlignCenter, title);
+    }
+    const PixMap* pm = w.pixels;
+    if (pm && pm->baseAddr) {
+        const bool overlay = w.windowClass == kOverlayWindowClass;
+        QImage img(reinterpret_cast<const uchar*>(pm->baseAddr), pm->bounds.right - pm->bounds.left,
+                   pm->bounds.bottom - pm->bounds.top, pm->rowBytes & kPixMapRowBytesMask,
+                   overlay ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        p.drawImage(c.topLeft(), img);
+    }
+    if (!EmptyRect(&parts.growBox)) {
+        const QRect g = ToQ(parts.growBox);
+        p.setPen(QColor(0x80, 0x80, 0x80));
+        for (int i = 4; i <= 12; i += 4)
+            p.drawLine(g.right() - i, g.bottom() - 1, g.right() - 1, g.bottom() - i);
+    }
+}
+
+class MenuBarStrip : public QWidget {
+public:
+    explicit MenuBarStrip(QWidget* parent) : QWidget(parent) { setAutoFillBackground(false); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QLinearGradient g(0, 0, 0, height());
+        g.setColorAt(0, QColor(0xFA, 0xFA, 0xFA));
+        g.setColorAt(1, QColor(0xE2, 0xE2, 0xE2));
+        p.fillRect(rect(), g);
+        p.setPen(QColor(0x90, 0x90, 0x90));
+        p.drawLine(0, height() - 1, width(), height() - 1);
+    }
+    // Presses no menu bar took go to the program as presses in the menu bar.
+    void mousePressEvent(QMouseEvent* e) override { event(e, kEventMouseDown); }
+    void mouseReleaseEvent(QMouseEvent* e) override { event(e, kEventMouseUp); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        event(e, (e->buttons() & Qt::LeftButton) ? kEventMouseDragged : kEventMouseMoved);
+    }
+
+private:
+    void event(QMouseEvent* e, UInt32 kind);
+};
+
+class Screen : public QWidget {
+public:
+    Screen() {
+        setWindowTitle(QStringLiteral("Lumivar"));
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TabletTracking);
+        strip = new MenuBarStrip(this);
+        strip->setMouseTracking(true);
+        flushTimer.setInterval(16);
+        QObject::connect(&flushTimer, &QTimer::timeout, [] {
+            WMShowFlushed();
+            PaintDirty();
+        });
+        flushTimer.start();
+    }
+
+    void Input(QMouseEvent* e, UInt32 kind, QPointF at) {
+        // The pen's own events carry it; the copies Qt makes of them are dropped.
+        if (MouseEventMadeFromPen(*e)) return;
+        MouseInput in;
+        in.kind = kind;
+        in.x = at.x();
+        in.y = at.y();
+        in.modifiers = MacModifiersFromQt(e->modifiers());
+        in.button = ButtonOf(e->button());
+        InputMouse(in);
+    }
+
+    MenuBarStrip* strip = nullptr;
+    QTimer flushTimer;
+    UInt32 modifierKeys = 0;
+    long paints = 0;
+    qint64 paintedArea = 0;
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        strip->setGeometry(0, 0, width(), kMenuBarHeight);
+        SetScreenSize(short(std::min(width(), 32767)), short(std::min(height(), 32767)),
+                      kMenuBarHeight);
+    }
+    void moveEvent(QMoveEvent*) override { NoteOrigin(); }
+    void showEvent(QShowEvent*) override { NoteOrigin(); }
+
+    void paintEvent(QPaintEvent* e) override {
+        ++paints;
+        paintedArea += qint64(e->rect().width()) * e->rect().height();
+        QPainter p(this);
+        p.setClipRegion(e->region());
+        const QRect dirty = e->rect();
+        const std::vector<WindowPaintInfo> windows = WMVisibleWindowsBackToFront();
+        // The desktop shows where no window covers it; overlays let it through.
+        QRegion desktop = e->region();
+        for (const WindowPaintInfo& w : windows)
+            if (w.windowClass != kOverlayWindowClass) desktop -= ToQ(w.structure);
+        for (const QRect& r : desktop) p.fillRect(r, kDesktop);
+        for (const WindowPaintInfo& w : windows)
+            if (ToQ(w.structure).intersects(dirty)) DrawFrame(p, w);
+    }
+
+    void mousePressEvent(QMouseEvent* e) override { Input(e, kEventMouseDown, e->position()); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Input(e, kEventMouseUp, e->position()); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        Input(e, (e->buttons() & Qt::LeftButton) ? kEventMouseDragged : kEventMouseMoved,
+              e->position());
+    }
+    void leaveEvent(QEvent*) override { InputMouseLeftScreen(); }
+
+    void wheelEvent(QWheelEvent* e) override {
+        const QPoint d = e->angleDelta();
+        MouseInput in;
+        in.kind = kEventMouseWheelMoved;
+        in.x = e->position().x();
+        in.y = e->position().y();
+        in.modifiers = MacModifiersFromQt(e->modifiers());
+        const bool vertical = std::abs(d.y()) >= std::abs(d.x());
+        in.wheelAxis = vertical ? kEventMouseWheelAxisY : kEventMouseWheelAxisX;
+        in.wheelDelta = (vertical ? d.y() : d.x()) / 120;
+        if (in.wheelDelta == 0) in.wheelDelta = (vertical ? d.y() : d.x()) > 0 ? 1 : -1;
+        InputMouse(in);
+        e->accept();
+    }
+
+    void tabletEvent(QTabletEvent* e) override {
+        // Taken here, the pen makes no mouse events of Qt's; the tablet layer has its sample.
+        e->accept();
+        const PenSample s = PenSampleFromTabletEvent(*e);
+        const TabletPointRec rec = TabletPointFromPenSample(s);
+        MouseInput in;
+        in.kind = e->type() == QEvent::TabletPress     ? kEventMouseDown
+                  : e->type() == QEvent::TabletRelease ? kEventMouseUp
+                  : (s.buttons & 1)                    ? kEventMouseDragged
+                                                       : kEventMouseMoved;
+        in.x = e->position().x();
+        in.y = e->position().y();
+        in.modifiers = MacModifiersFromQt(e->modifiers());
+        in.pen = &rec;
+        InputMouse(in);
+    }
+
+    bool event(QEvent* e) override {
+        // The program's own shortcut tables decide what keys do.
+        if (e->type() == QEvent::ShortcutOverride) {
+            e->accept();
+            return true;
+        }
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+            Key(static_cast<QKeyEvent*>(e), e->type() == QEvent::KeyPress);
+            return true;
+        }
+        return QWidget::event(e);
+    }
+
+private:
+    void NoteOrigin() {
+        const QPoint o = mapToGlobal(QPoint(0, 0));
+        SetTabletScreenOrigin(o.x(), o.y());
+    }
+
+    void Key(QKeyEvent* e, bool down) {
+        UInt32 mods = MacModifiersFromQt(e->modifiers());
+        if (const UInt32 bit = ModifierOfQtKey(e->key())) {
+            modifierKeys = down ? (modifierKeys | bit) : (modifierKeys & ~bit);
+            mods = down ? (mods | bit) : (mods & ~bit);
+            if (bit == alphaLock) mods = (mods & ~alphaLock) | (modifierKeys & alphaLock);
+            InputKey(KeyInput{kEventRawKeyModifiersChanged, 0, 0, 0, mods});
+            return;
+        }
+        mods |= modifierKeys & alphaLock;
+        MacKey k;
+        if (!MacKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier, e->text(), mods, &k))
+            return;
+        const UInt32 kind = !down                ? kEventRawKeyUp
+                            : e->isAutoRepeat()  ? kEventRawKeyRepeat
+                                                 : kEventRawKeyDown;
+        InputKey(KeyInput{kind, k.keyCode, k.charCode, k.unicode, mods});
+    }
+};
+
+QPointer<Screen> gScreen;
+QTimer* gWake = nullptr;
+
+void MenuBarStrip::event(QMouseEvent* e, UInt32 kind) {
+    if (gScreen) gScreen->Input(e, kind, mapTo(gScreen.data(), e->position().toPoint()));
+}
+
+// What changed on the screen, painted at the next pump at once, in one go: Qt's own deferred
+// update would wait for a frame timer that a wait of no time never reaches.
+QRegion gDirty;
+
+void Invalidate(const Rect& r) {
+    if (gScreen) gDirty += ToQ(r);
+}
+
+void PaintDirty() {
+    if (!gScreen || gDirty.isEmpty()) return;
+    const QRegion dirty = gDirty;
+    gDirty = QRegion();
+    gScreen->repaint(dirty);
+}
+
+// The Event Manager's wait: Qt's input for up to maxWait seconds, in a loop of our own.
+void Pump(double maxWait) {
+    if (!QCoreApplication::instance()) return;
+    PaintDirty();
+    if (maxWait <= 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    if (!gWake) {
+        gWake = new QTimer(QCoreApplication::instance());
+        gWake->setSingleShot(true);
+        QObject::connect(gWake, &QObject::destroyed, [] { gWake = nullptr; });
+    }
+    gWake->start(int(std::ceil(std::min(maxWait, 3600.0) * 1000.0)));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (gWake) gWake->stop();
+}
+
+// The toolbox's cursor as the screen window's.
+void ApplyCursor() {
+    if (!gScreen) return;
+    const CursorImage& c = CurrentCursorImage();
+    if (c.hidden) {
+        gScreen->setCursor(Qt::BlankCursor);
+        return;
+    }
+    switch (c.standard) {
+        case 0:
+            gScreen->setCursor(Qt::ArrowCursor);
+            return;
+        case iBeamCursor:
+            gScreen->setCursor(Qt::IBeamCursor);
+            return;
+        case crossCursor:
+        case plusCursor:
+            gScreen->setCursor(Qt::CrossCursor);
+            return;
+        case watchCursor:
+            gScreen->setCursor(Qt::WaitCursor);
+            return;
+        default:
+            break;
+    }
+    if (c.width <= 0 || c.height <= 0 || c.argb.size() < size_t(c.width) * size_t(c.height)) return;
+    const QImage img(reinterpret_cast<const uchar*>(c.argb.data()), c.width, c.height,
+                     c.width * 4, QImage::Format_ARGB32);
+    gScreen->setCursor(QCursor(QPixmap::fromImage(img.copy()), c.hotSpot.h, c.hotSpot.v));
+}
+
+void EndScreen() {
+    SetScreenHooks(ScreenHooks{});
+    SetWindowSystemPump(nullptr);
+    SetCursorChangedHook(nullptr);
+    SetTabletScreenOrigin(0, 0);
+    delete gScreen.data();
+    gScreen = nullptr;
+    gDirty = QRegion();
+}
+
+}  // namespace
+
+void InitWindows() {
+    if (gScreen || !QCoreApplication::instance()) return;
+    auto* s = new Screen;
+    gScreen = s;
+    const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (offscreen || !QGuiApplication::primaryScreen()) {
+        s->setGeometry(0, 0, 1600, 1200);
+        s->show();
+    } else {
+        s->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        s->showMaximized();
+    }
+    s->setFocus();
+    SetScreenSize(short(s->width()), short(s->height()), kMenuBarHeight);
+    ScreenHooks hooks;
+    hooks.invalidate = Invalidate;
+    SetScreenHooks(hooks);
+    SetWindowSystemPump(Pump);
+    SetCursorChangedHook(ApplyCursor);
+    ApplyCursor();
+    StartWindowSystemTabletInput();
+    PlatformAtApplicationEnd(EndScreen);
+    // A program that ends without ending the application still closes the screen first.
+    static const bool atExit = std::atexit(EndScreen) == 0;
+    (void)atExit;
+    QObject::connect(qobject_cast<QGuiApplication*>(QCoreApplication::instance()),
+                     &QGuiApplication::applicationStateChanged, s, [](Qt::ApplicationState st) {
+                         if (st == Qt::ApplicationActive || st == Qt::ApplicationInactive)
+                             InputApplicationActive(st == Qt::ApplicationActive);
+                     });
+}
+
+QWidget* ScreenWidget() { return gScreen.data(); }
+QWindow* ScreenWindowHandle() { return gScreen ? gScreen->windowHandle() : nullptr; }
+QWidget* ScreenMenuBarStrip() { return gScreen ? gScreen->strip : nullptr; }
+
+bool GetScreenPaints(long* paints, long long* area) {
+    if (!gScreen) return false;
+    *paints = gScreen->paints;
+    *area = gScreen->paintedArea;
+    return true;
+}
