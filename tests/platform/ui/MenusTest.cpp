@@ -11,10 +11,10 @@
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
-#include "tests/SourceTree.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
+#include "tests/SourceTree.h"
 
 namespace {
 
@@ -517,6 +517,60 @@ TEST_F(Menus, MenusComeFromTheProgramsResources) {
     for (const Case& c : cases) EXPECT_EQ(GetMenu(c.id), nullptr) << c.id;
     CloseResFile(f);
     CloseResFile(program);
+}
+
+}  // namespace
+
+#include "platform/events/EventTestSupport.h"
+
+namespace {
+
+// The dispatcher's way: events from the screen's input, a press in the menu bar given to
+// MenuSelect, a key-down to MenuEvent.
+class MenusFromInput : public EventsFixture {
+protected:
+    void TearDown() override {
+        ClearMenuBar();
+        EventsFixture::TearDown();
+    }
+};
+
+TEST_F(MenusFromInput, ClicksInTheMenuBarAndCommandKeysPickItems) {
+    MenuRef file = NewMenu(128, reinterpret_cast<ConstStr255Param>("\x04"
+                                                                   "File"));
+    AppendMenu(file, reinterpret_cast<ConstStr255Param>("\x0b"
+                                                        "New/N;Quit/Q"));
+    InsertMenu(file, 0);
+    MenuRef edit = NewMenu(129, reinterpret_cast<ConstStr255Param>("\x04"
+                                                                   "Edit"));
+    AppendMenu(edit, reinterpret_cast<ConstStr255Param>("\x0b"
+                                                        "Undo/Z;Cut/X"));
+    InsertMenu(edit, 0);
+    DisposeMenu(file);
+    DisposeMenu(edit);
+    Rect title;
+    ASSERT_TRUE(GetMenuTitleBounds(edit, &title));
+
+    DialogAnswerer answers;
+    answers.PickMenuItem("Edit", {"Cut"});
+    Click(Point{short(title.top + 5), short(title.left + 3)});
+    EventRecord e = Next();
+    ASSERT_EQ(e.what, mouseDown);
+    WindowRef w = nullptr;
+    ASSERT_EQ(FindWindow(e.where, &w), inMenuBar);
+    EXPECT_EQ(MenuSelect(e.where), MenuPickCode(129, 2));
+    EXPECT_TRUE(answers.failures().empty());
+
+    KeyInput key;
+    key.kind = kEventRawKeyDown;
+    key.keyCode = 6;  // Z
+    key.charCode = 'z';
+    key.unicode = 'z';
+    key.modifiers = cmdKey;
+    InputKey(key);
+    e = Next(keyDownMask);
+    ASSERT_EQ(e.what, keyDown);
+    EXPECT_EQ(long(MenuEvent(&e)), MenuPickCode(129, 1));
 }
 
 }  // namespace
