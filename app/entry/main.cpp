@@ -5,6 +5,7 @@
 #include "BrushLab/commands/BrushLabCommands.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
+#include "app/shell/AppleEventHandlers.h"
 #include "app/shell/BrushDataSources.h"
 #include "app/shell/BrushServices.h"
 #include "app/shell/DocumentShellServices.h"
@@ -117,13 +118,15 @@ int end_program(int status) {
     return status;
 }
 
-// The start-up check: the program quits at its first wait, through the quit check.
+// The start-up check: at its first wait the program sends itself the quit event, which the
+// loop then dispatches to the quit check like any other.
 void quit_at_first_wait(const EventRecord&) {
     SetMainLoopWaitObserver(nullptr);
     std::fputs("Lumivar: started; quitting at the main loop's first wait.\n", stdout);
     std::fflush(stdout);
-    can_quit = 1;
-    quit_check();
+    ProcessSerialNumber self;
+    GetCurrentProcess(&self);
+    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
 }
 
 constexpr const char* kUsage =
@@ -153,6 +156,8 @@ int main(int argc, char** argv) {
     // The screen window: the menu bar strip and the desktop the program's windows go on.
     InitWindows();
     InitCursor();
+    if (InstallAppleEventHandlers() != noErr) return end_program(1);
+    PlatformSetQuitRequestProc(application_should_terminate);
     // The command line arrives as the launch event once the main loop runs.
     AESendLaunchEvent(argc, argv);
     install_brush_services();

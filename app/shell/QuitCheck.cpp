@@ -1,5 +1,6 @@
 #include "app/shell/QuitCheck.h"
 
+#include "app/shell/AppleEventHandlers.h"
 #include "app/shell/MainLoop.h"
 #include "app/shell/PreferenceRecords.h"
 #include "app/shell/StringSubstitution.h"
@@ -34,6 +35,13 @@ bool quit_check() {
     return true;
 }
 
+bool application_should_terminate() {
+    can_quit = 1;
+    if (quit_check()) return true;
+    can_quit = 0;
+    return false;
+}
+
 bool serialize_quit() {
     if (gServices.confirm_colour_sets && !gServices.confirm_colour_sets()) return false;
     if (gServices.save_before_quit_data) gServices.save_before_quit_data();
@@ -52,6 +60,7 @@ void clean_up() { clean_up_shape_defaults(); }
 
 void finalize_application(bool run_clean_up) {
     if (run_clean_up) clean_up();
+    RemoveAppleEventHandlers();
     CStringSubstitution::shutdown();
     AEFlushQueuedEvents();
     // The default shape goes here too when the main loop never ran.

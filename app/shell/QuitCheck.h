@@ -22,6 +22,9 @@ void install_quit_services(const QuitServices& services);
 // True when the program is quitting (the quit flag is set), false when quitting is refused.
 // Callers set can_quit just before calling it.
 bool quit_check();
+// The window system's request to end the program (a main window closed, the session ending):
+// through the quit check; refused, the gate is closed again.
+bool application_should_terminate();
 // False when the user cancels the saving of unsaved colour-set changes.
 bool serialize_quit();
 void write_quit_data();

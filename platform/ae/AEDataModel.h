@@ -47,6 +47,8 @@ constexpr AEKeyword keyAddressAttr = FOUR_CHAR_CODE("addr");
 constexpr AEKeyword keyReturnIDAttr = FOUR_CHAR_CODE("rtid");
 constexpr AEKeyword keyTransactionIDAttr = FOUR_CHAR_CODE("tran");
 constexpr AEKeyword keyMissedKeywordAttr = FOUR_CHAR_CODE("miss");
+// The sender's address (typeKernelProcessID), stamped by AESend when the event has none.
+constexpr AEKeyword keyOriginalAddressAttr = FOUR_CHAR_CODE("from");
 
 enum : OSErr {
     procNotFound = -600,  // no process answers to the target

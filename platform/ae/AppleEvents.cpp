@@ -152,6 +152,14 @@ OSErr AESend(const AppleEvent* theAppleEvent, AppleEvent* reply, AESendMode send
     AEReturnID returnID = 0;
     AEGetAttributePtr(&sent, keyReturnIDAttr, typeSInt16, nullptr, &returnID, sizeof returnID,
                       nullptr);
+    // Who sent it, as the receiving handler may ask: the program itself unless the event says.
+    AEDesc from;
+    if (AEGetAttributeDesc(&sent, keyOriginalAddressAttr, typeWildCard, &from) == noErr) {
+        AEDisposeDesc(&from);
+    } else {
+        const SInt32 self = SInt32(getpid());
+        AEPutAttributePtr(&sent, keyOriginalAddressAttr, typeKernelProcessID, &self, sizeof self);
+    }
     if (returnID == kAutoGenerateReturnID) {
         returnID = S().nextReturnID;
         S().nextReturnID = AEReturnID(S().nextReturnID == 0x7FFF ? 1 : S().nextReturnID + 1);
@@ -240,6 +248,11 @@ OSErr AESendLaunchEvent(int argc, const char* const* argv) {
         err = AECreateAppleEvent(kCoreEventClass, count ? kAEOpenDocuments : kAEOpenApplication,
                                  &target, kAutoGenerateReturnID, kAnyTransactionID, &event);
         AEDisposeDesc(&target);
+        // The launch comes from the process that started the program, not from the program.
+        const SInt32 launcher = SInt32(getppid());
+        if (!err)
+            err = AEPutAttributePtr(&event, keyOriginalAddressAttr, typeKernelProcessID, &launcher,
+                                    sizeof launcher);
     }
     if (!err && count) err = AEPutParamDesc(&event, keyDirectObject, &files);
     if (!err)

@@ -10,3 +10,13 @@ bool PlatformApplicationRunning();
 // Runs fn when the application object ends, before it goes (the last registered first), so
 // that windows and other window-system objects go while it still exists.
 void PlatformAtApplicationEnd(void (*fn)());
+
+// Asked when the window system or the user wants the program to end: a main window's close
+// button, the application's quit, the desktop session ending. True when the program is ending;
+// false keeps it running (the window stays, the session end is cancelled). Without a procedure
+// such requests are refused.
+typedef bool (*PlatformQuitRequestProc)();
+void PlatformSetQuitRequestProc(PlatformQuitRequestProc proc);
+// Offers a request as the window system would, for tests: kind 0 a main window's close button,
+// 1 the application's quit. True when it was granted.
+bool PlatformTestQuitRequest(int kind);

@@ -1,4 +1,8 @@
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QSessionManager>
+#include <QWidget>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +24,29 @@ struct HeldMessage {
     QString text;
 };
 std::vector<HeldMessage> gHeld;
+PlatformQuitRequestProc gQuitRequest = nullptr;
+
+bool gLastAnswer = false;
+
+bool ask_to_quit() { return gLastAnswer = gQuitRequest && gQuitRequest(); }
+
+// Closing a main window or quitting the application is a request to the program, which answers
+// through its quit check; dialogs close as they always do.
+class QuitRequests : public QObject {
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() == QEvent::Quit && target == QCoreApplication::instance()) {
+            ask_to_quit();
+            return true;
+        }
+        if (event->type() != QEvent::Close) return false;
+        auto* widget = qobject_cast<QWidget*>(target);
+        if (!widget || widget->windowType() != Qt::Window || qobject_cast<QDialog*>(widget))
+            return false;
+        if (!ask_to_quit()) event->ignore();
+        return !event->isAccepted();
+    }
+};
 
 std::string display_name() {
     for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
@@ -61,6 +88,14 @@ bool PlatformStartApplication(int& argc, char** argv) {
         std::fprintf(stderr, "%s\n", qFormatLogMessage(m.type, context, m.text).toLocal8Bit().constData());
     }
     gHeld.clear();
+    // The program decides when it ends, not its last window.
+    gApp->setQuitOnLastWindowClosed(false);
+    auto* requests = new QuitRequests;  // goes with the application object
+    requests->setParent(gApp.get());
+    gApp->installEventFilter(requests);
+    QObject::connect(gApp.get(), &QGuiApplication::commitDataRequest, [](QSessionManager& session) {
+        if (!ask_to_quit()) session.cancel();
+    });
     return gApp != nullptr;
 }
 
@@ -75,6 +110,21 @@ void PlatformEndApplication() {
 
 void PlatformAtApplicationEnd(void (*fn)()) {
     if (fn) gAtEnd.push_back(fn);
+}
+
+void PlatformSetQuitRequestProc(PlatformQuitRequestProc proc) { gQuitRequest = proc; }
+
+bool PlatformTestQuitRequest(int kind) {
+    if (!gApp) return false;
+    if (kind == 1) {
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(gApp.get(), &quit);
+        return gLastAnswer;
+    }
+    QWidget window;
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&window, &close);
+    return close.isAccepted();
 }
 
 bool PlatformApplicationRunning() { return gApp != nullptr; }

@@ -2,6 +2,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "brushes/wet/WaterColorCommands.h"
+#include "platform/ae/AppleEvents.h"
 
 namespace {
 MainDispatcher::StopAlertProc gStopAlert = nullptr;
@@ -19,6 +20,7 @@ MainDispatcher& MainDispatcher::instance() {
 void MainDispatcher::SetStopAlertProc(StopAlertProc proc) { gStopAlert = proc; }
 
 void MainDispatcher::Dispatch(EventRecord event, IdleStateParams* idleState, bool) {
+    if (event.what == kHighLevelEvent) AEProcessAppleEvent(&event);
     if (event.what == nullEvent) idle(event, idleState);
 }
 
