@@ -108,6 +108,7 @@ void install_command_table_hooks() {
     install_command_hooks(kBrushLabCommandHooks, kBrushLabCommandHookCount);
     install_command_hooks(kPaintingAidsCommandHooks, kPaintingAidsCommandHookCount);
     install_command_hooks(kWorkspaceCommandHooks, kWorkspaceCommandHookCount);
+    install_command_hooks(kQuitCommandHooks, kQuitCommandHookCount);
 }
 
 // Everything the start-up opened is closed again, whichever way the program ends.

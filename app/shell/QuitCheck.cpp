@@ -42,6 +42,16 @@ bool application_should_terminate() {
     return false;
 }
 
+namespace {
+void CMDQuit(const CMDParams&) {
+    can_quit = 1;
+    quit_check();
+}
+}  // namespace
+
+const CommandHook kQuitCommandHooks[] = {{"CMDQuit", CMDQuit, nullptr}};
+const size_t kQuitCommandHookCount = 1;
+
 bool serialize_quit() {
     if (gServices.confirm_colour_sets && !gServices.confirm_colour_sets()) return false;
     if (gServices.save_before_quit_data) gServices.save_before_quit_data();

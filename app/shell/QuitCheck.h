@@ -1,6 +1,10 @@
 // Whether the program may quit, what it saves when it does, and the order of shut-down.
 #pragma once
 
+#include <cstddef>
+
+#include "commands/table/CommandParams.h"
+
 // What the quit check asks of the subsystems above the shell; each may be null (nothing to
 // close, never refuses, nothing to save). Installed at start-up.
 struct QuitServices {
@@ -25,6 +29,9 @@ bool quit_check();
 // The window system's request to end the program (a main window closed, the session ending):
 // through the quit check; refused, the gate is closed again.
 bool application_should_terminate();
+// The Quit command's handler row, installed with the other command hooks.
+extern const CommandHook kQuitCommandHooks[];
+extern const size_t kQuitCommandHookCount;
 // False when the user cancels the saving of unsaved colour-set changes.
 bool serialize_quit();
 void write_quit_data();

@@ -9,6 +9,7 @@
 #include "app/shell/QuitCheck.h"
 #include "app/shell/ResourceFiles.h"
 #include "app/shell/ResourceFlippers.h"
+#include "commands/table/CommandTable.h"
 #include "core/KVStringUTF8.h"
 #include "document/undo/UndoStore.h"
 #include "effects/generative/Mosaic.h"
@@ -151,4 +152,15 @@ TEST_F(QuitAndLoop, WithTheQuitFlagSetTheLoopWaitsForNothing) {
     gDoneLumivar = 1;
     main_loop(true);
     EXPECT_EQ(MainLoopWaitCount(), before);
+}
+
+TEST_F(QuitAndLoop, TheQuitCommandAsksTheQuitCheck) {
+    install_command_hooks(kQuitCommandHooks, kQuitCommandHookCount);
+    gRefuseDocuments = true;
+    execute_command(get_command_id("MenuFile|Quit"), CMDParams{});
+    EXPECT_FALSE(gDoneLumivar);
+    gRefuseDocuments = false;
+    execute_command(get_command_id("MenuFile|Quit"), CMDParams{});
+    EXPECT_TRUE(gDoneLumivar);
+    remove_command_hooks();
 }

@@ -191,8 +191,8 @@ TEST(CommandTableShape, LookupsByNumberAndName) {
     EXPECT_EQ(get_command_id("MenuFile|NoSuchCommand"), 0u);
     EXPECT_EQ(get_command_id("menufile|quit"), 0u);
     EXPECT_EQ(get_handler("menufile|quit"), nullptr);
-    EXPECT_EQ(get_handler("MenuFile|Quit"), CMDQuit);
-    EXPECT_EQ(get_handler("MenuFile|Exit"), CMDQuit);
+    EXPECT_EQ(get_handler("MenuFile|Quit"), installed::CMDQuit);
+    EXPECT_EQ(get_handler("MenuFile|Exit"), installed::CMDQuit);
 }
 
 TEST_F(CommandTable, RunningByNumberAsksTheToolAndRunsTheFirstRow) {
