@@ -48,6 +48,7 @@
 #include "platform/qd/Cursors.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/MacWindows.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
     // The screen window: the menu bar strip and the desktop the program's windows go on.
     InitWindows();
     InitCursor();
+    InitMenus();
     if (InstallAppleEventHandlers() != noErr) return end_program(1);
     PlatformSetQuitRequestProc(application_should_terminate);
     // The command line arrives as the launch event once the main loop runs.

@@ -783,9 +783,10 @@ long MenuSelect(Point startPt) {
 
 long PopUpMenuSelect(MenuRef menu, short top, short left, short popUpItem) {
     if (!menu) return 0;
+    if (DialogAnswerer::Current()) return AnswerMenuPick(menu, AskKind::PopUpMenu);
     if (MenuTracker* tracker = List().tracker)
         return tracker->TrackPopUp(menu, Point{top, left}, MenuItemIndex(popUpItem));
-    return AnswerMenuPick(menu, AskKind::PopUpMenu);
+    return 0;
 }
 
 long MenuKey(CharParameter ch) { return FindKey(UInt8(ch), 0, cmdKey); }
@@ -828,7 +829,8 @@ void SendMenuEvent(UInt32 kind, MenuRef menu) {
 
 bool GetMenuTitleBounds(MenuRef menu, Rect* bounds) {
     if (!menu || !bounds || !IsMenuInMenuBar(menu)) return false;
-    if (MenuTracker* tracker = List().tracker) return tracker->TitleBounds(menu, bounds);
+    if (MenuTracker* tracker = List().tracker; tracker && tracker->TitleBounds(menu, bounds))
+        return true;
     // Without a screen: titles side by side from the left, each its text's length wide.
     constexpr short kFirst = 10, kPadding = 10, kCharWidth = 7, kHeight = 20;
     short left = kFirst;

@@ -89,6 +89,10 @@ enum : UInt32 {
     kEventMenuPopulate = 9,
 };
 
+// Puts the menu bar on the screen window once the screen exists (InitWindows); without a screen,
+// menus work unseen and MenuSelect answers only a test's script.
+void InitMenus();
+
 // --- Menus ----------------------------------------------------------------------------------
 
 // A menu with the id and title; text of Pascal strings is UTF-8, the system encoding.

@@ -1,0 +1,186 @@
+// The menu bar on the screen: a QMenuBar in the screen's menu-bar strip shows the titles, and a
+// QMenu built from the menu, just after its update notification, shows a menu that MenuSelect
+// or PopUpMenuSelect opens. The bar takes no clicks itself: a press on a title reaches the
+// program as a press in the menu bar, whose dispatcher then calls MenuSelect. Key equivalents
+// are only shown: the program's own shortcut tables handle the keys.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QWidget>
+#include <map>
+#include <string>
+
+#include "platform/ui/MenuTracking.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Screen_qt.h"
+
+namespace {
+
+QString KeyText(MenuRef menu, MenuItemIndex item) {
+    CharParameter cmd = 0;
+    GetItemCmd(menu, item, &cmd);
+    SInt16 glyph = 0;
+    GetMenuItemKeyGlyph(menu, item, &glyph);
+    UInt16 virtualKey = 0;
+    GetMenuItemCommandKey(menu, item, true, &virtualKey);
+    QString key;
+    if (glyph >= kMenuF1Glyph && glyph <= kMenuF12Glyph)
+        key = QString("F%1").arg(glyph - kMenuF1Glyph + 1);
+    else if (glyph == kMenuF13Glyph)
+        key = "F13";
+    else if (glyph) {
+        static const std::map<SInt16, const char*> names = {
+            {kMenuTabRightGlyph, "Tab"},         {kMenuDeleteLeftGlyph, "Backspace"},
+            {kMenuDeleteRightGlyph, "Del"},      {kMenuLeftArrowDashedGlyph, "Home"},
+            {kMenuRightArrowDashedGlyph, "End"}, {kMenuPageUpGlyph, "PgUp"},
+            {kMenuPageDownGlyph, "PgDown"},      {kMenuUpArrowGlyph, "Up"},
+            {kMenuDownArrowGlyph, "Down"},       {kMenuLeftArrowGlyph, "Left"},
+            {kMenuRightArrowGlyph, "Right"},     {kMenuHelpGlyph, "Help"},
+            {kMenuClearGlyph, "Clear"},          {kMenuBlankGlyph, "Space"}};
+        auto found = names.find(glyph);
+        if (found == names.end()) return QString();
+        key = found->second;
+    } else if (cmd > 0x20 && cmd != hMenuCmd && cmd < 0x7F) {
+        key = QChar(char16_t(cmd)).toUpper();
+    } else {
+        return QString();
+    }
+    UInt8 mods = 0;
+    GetMenuItemModifiers(menu, item, &mods);
+    QString text;
+    if (mods & kMenuControlModifier) text += "Ctrl+";
+    if (mods & kMenuOptionModifier) text += "Alt+";
+    if (mods & kMenuShiftModifier) text += "Shift+";
+    if (!(mods & kMenuNoCommandModifier)) text += "Cmd+";
+    return text + key;
+}
+
+// Fills a QMenu with the menu's items as they are now; a submenu is filled when it opens.
+void Fill(QMenu* q, MenuRef menu, std::map<QAction*, long>& picks) {
+    SendMenuEvent(kEventMenuPopulate, menu);
+    SendMenuEvent(kEventMenuOpening, menu);
+    q->clear();
+    for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
+        MenuItemAttributes attrs = 0;
+        GetMenuItemAttributes(menu, i, &attrs);
+        if (attrs & kMenuItemAttrHidden) continue;
+        if (attrs & kMenuItemAttrSeparator) {
+            q->addSeparator();
+            continue;
+        }
+        const QString text = QString::fromStdString(MenuItemTextOf(menu, i));
+        MenuRef sub = nullptr;
+        GetMenuItemHierarchicalMenu(menu, i, &sub);
+        if (sub) {
+            QMenu* s = q->addMenu(text);
+            s->setEnabled(MenuItemChoosable(menu, i));
+            QObject::connect(s, &QMenu::aboutToShow, s, [s, sub, &picks] { Fill(s, sub, picks); });
+            continue;
+        }
+        const QString key = KeyText(menu, i);
+        QAction* a = q->addAction(key.isEmpty() ? text : text + '\t' + key);
+        a->setEnabled(MenuItemChoosable(menu, i));
+        CharParameter mark = noMark;
+        GetItemMark(menu, i, &mark);
+        if (mark != noMark) {
+            a->setCheckable(true);
+            a->setChecked(true);
+        }
+        picks[a] = MenuPickCode(GetMenuID(menu), i);
+    }
+}
+
+class ScreenMenuBar : public MenuTracker {
+public:
+    bool TitleBounds(MenuRef menu, Rect* bounds) override {
+        QMenuBar* bar = Bar();
+        if (!bar) return false;
+        Sync();
+        for (auto& [m, action] : titles_) {
+            if (m != menu) continue;
+            const QRect g = bar->actionGeometry(action);
+            if (g.isEmpty()) return false;
+            const QPoint at = bar->mapTo(ScreenWidget(), g.topLeft());
+            *bounds = Rect{short(at.y()), short(at.x()), short(at.y() + g.height()),
+                           short(at.x() + g.width())};
+            return true;
+        }
+        return false;
+    }
+
+    long TrackMenu(MenuRef menu, const Rect& title) override {
+        return Run(menu, QPoint(title.left, title.bottom), 0);
+    }
+
+    long TrackPopUp(MenuRef menu, Point topLeft, MenuItemIndex popUpItem) override {
+        return Run(menu, QPoint(topLeft.h, topLeft.v), popUpItem);
+    }
+
+    void MenuBarChanged() override { Sync(); }
+
+private:
+    QMenuBar* Bar() {
+        QWidget* strip = ScreenMenuBarStrip();
+        if (!strip) return nullptr;
+        if (!bar_) {
+            bar_ = new QMenuBar(strip);
+            bar_->setNativeMenuBar(false);
+            // Clicks go through to the strip: the program decides what a click in the bar does.
+            bar_->setAttribute(Qt::WA_TransparentForMouseEvents);
+            bar_->setAutoFillBackground(false);
+            bar_->show();
+        }
+        bar_->setGeometry(strip->rect());
+        return bar_;
+    }
+
+    // The titles as the menu list has them.
+    void Sync() {
+        QMenuBar* bar = Bar();
+        if (!bar) return;
+        bool same = titles_.size() == CountMenuBarMenus();
+        for (UInt16 i = 1; same && i <= CountMenuBarMenus(); ++i)
+            same =
+                titles_[i - 1].first == GetIndMenuBarMenu(i) &&
+                titles_[i - 1].second->text().toStdString() == MenuTitleText(GetIndMenuBarMenu(i));
+        if (!same) {
+            bar->clear();
+            titles_.clear();
+            for (UInt16 i = 1; i <= CountMenuBarMenus(); ++i) {
+                MenuRef m = GetIndMenuBarMenu(i);
+                titles_.push_back({m, bar->addAction(QString::fromStdString(MenuTitleText(m)))});
+            }
+        }
+        for (auto& [m, action] : titles_) action->setEnabled(IsMenuItemEnabled(m, 0));
+        bar->adjustSize();
+        bar->setGeometry(bar->parentWidget()->rect());
+    }
+
+    long Run(MenuRef menu, QPoint screenPoint, MenuItemIndex under) {
+        QWidget* screen = ScreenWidget();
+        if (!screen) return 0;
+        std::map<QAction*, long> picks;
+        QMenu q(screen);
+        RetainMenu(menu);
+        Fill(&q, menu, picks);
+        QAction* at = under >= 1 && under <= q.actions().size() ? q.actions()[under - 1] : nullptr;
+        QAction* chosen = q.exec(screen->mapToGlobal(screenPoint), at);
+        ReleaseMenu(menu);
+        auto found = picks.find(chosen);
+        return found == picks.end() ? 0 : found->second;
+    }
+
+    QPointer<QMenuBar> bar_;
+    std::vector<std::pair<MenuRef, QAction*>> titles_;
+};
+
+}  // namespace
+
+void InitMenus() {
+    static ScreenMenuBar bar;
+    if (ScreenMenuBarStrip()) {
+        SetMenuTracker(&bar);
+        bar.MenuBarChanged();
+    }
+}

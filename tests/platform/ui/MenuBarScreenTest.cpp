@@ -1,0 +1,58 @@
+// The menu bar on the screen window under the offscreen platform.
+#include "platform/events/EventTestSupport.h"
+#include "platform/system/PlatformApp.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TestApplication.h"
+#include "platform/ui/MenuTracking.h"
+#include "platform/ui/Menus.h"
+
+namespace {
+
+TEST(MenuBarOnScreen, AClickOnATitleShownInTheStripPicksFromItsMenu) {
+    ASSERT_TRUE(StartTestApplication());
+    WMResetForTests();
+    TestResetEvents();
+    InitWindows();
+    MenuRef file = NewMenu(128, reinterpret_cast<ConstStr255Param>("\x04"
+                                                                   "File"));
+    AppendMenu(file, reinterpret_cast<ConstStr255Param>("\x0b"
+                                                        "New/N;Quit/Q"));
+    InsertMenu(file, 0);
+    MenuRef edit = NewMenu(129, reinterpret_cast<ConstStr255Param>("\x0a"
+                                                                   "Edit Texts"));
+    AppendMenu(edit, reinterpret_cast<ConstStr255Param>("\x0b"
+                                                        "Undo/Z;Cut/X"));
+    InsertMenu(edit, 0);
+    DisposeMenu(file);
+    DisposeMenu(edit);
+    InitMenus();
+    DrawMenuBar();
+
+    Rect f{}, e{};
+    ASSERT_TRUE(GetMenuTitleBounds(file, &f));
+    ASSERT_TRUE(GetMenuTitleBounds(edit, &e));
+    EXPECT_LE(f.right, e.left);
+    EXPECT_GE(e.top, 0);
+    EXPECT_LE(e.bottom, GetMBarHeight());
+
+    DialogAnswerer answers;
+    answers.PickMenuItem("Edit Texts", {"Cut"});
+    ASSERT_TRUE(InjectMouse(kEventMouseDown, short(e.left + 4), short((e.top + e.bottom) / 2)));
+    ASSERT_TRUE(InjectMouse(kEventMouseUp, short(e.left + 4), short((e.top + e.bottom) / 2)));
+    EventRecord r{};
+    ASSERT_TRUE(WaitNextEvent(mDownMask, &r, 0, nullptr));
+    WindowRef w = nullptr;
+    ASSERT_EQ(FindWindow(r.where, &w), inMenuBar);
+    EXPECT_EQ(MenuSelect(r.where), MenuPickCode(129, 2));
+    EXPECT_TRUE(answers.failures().empty());
+
+    ClearMenuBar();
+    WMResetForTests();
+    PlatformEndApplication();
+    TestResetEvents();
+    Rect after{};
+    EXPECT_FALSE(GetMenuTitleBounds(file, &after));  // gone with the list
+}
+
+}  // namespace
