@@ -6,6 +6,7 @@
 #include "platform/testing/TestApplication.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
+#include "tests/platform/ui/MenuBarSample.h"
 
 namespace {
 
@@ -14,18 +15,7 @@ TEST(MenuBarOnScreen, AClickOnATitleShownInTheStripPicksFromItsMenu) {
     WMResetForTests();
     TestResetEvents();
     InitWindows();
-    MenuRef file = NewMenu(128, reinterpret_cast<ConstStr255Param>("\x04"
-                                                                   "File"));
-    AppendMenu(file, reinterpret_cast<ConstStr255Param>("\x0b"
-                                                        "New/N;Quit/Q"));
-    InsertMenu(file, 0);
-    MenuRef edit = NewMenu(129, reinterpret_cast<ConstStr255Param>("\x0a"
-                                                                   "Edit Texts"));
-    AppendMenu(edit, reinterpret_cast<ConstStr255Param>("\x0b"
-                                                        "Undo/Z;Cut/X"));
-    InsertMenu(edit, 0);
-    DisposeMenu(file);
-    DisposeMenu(edit);
+    const auto [file, edit] = InsertFileAndEditMenus("Edit Texts");
     InitMenus();
     DrawMenuBar();
 

@@ -14,6 +14,7 @@
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
+#include "tests/platform/ui/MenuBarSample.h"
 #include "tests/SourceTree.h"
 
 namespace {
@@ -536,18 +537,7 @@ protected:
 };
 
 TEST_F(MenusFromInput, ClicksInTheMenuBarAndCommandKeysPickItems) {
-    MenuRef file = NewMenu(128, reinterpret_cast<ConstStr255Param>("\x04"
-                                                                   "File"));
-    AppendMenu(file, reinterpret_cast<ConstStr255Param>("\x0b"
-                                                        "New/N;Quit/Q"));
-    InsertMenu(file, 0);
-    MenuRef edit = NewMenu(129, reinterpret_cast<ConstStr255Param>("\x04"
-                                                                   "Edit"));
-    AppendMenu(edit, reinterpret_cast<ConstStr255Param>("\x0b"
-                                                        "Undo/Z;Cut/X"));
-    InsertMenu(edit, 0);
-    DisposeMenu(file);
-    DisposeMenu(edit);
+    const auto [file, edit] = InsertFileAndEditMenus();
     Rect title;
     ASSERT_TRUE(GetMenuTitleBounds(edit, &title));
 
