@@ -1,8 +1,9 @@
 # Runs the program (PROGRAM) with ARGS and checks how it ends: its status (STATUS), and that
 # its output matches OUTPUT and, when LINES is given, has that many lines.
-# With FRESH_HOME it runs with that folder emptied as its home and data and settings folders.
+# With FRESH_HOME it runs with that folder emptied as its home and data and settings folders;
+# with ALONE_IN it runs a copy of the program in that folder emptied, without the files beside it.
 # cmake -DPROGRAM=p [-DARGS=a,b] -DSTATUS=n -DOUTPUT=regex [-DLINES=n] [-DUNSET=v,w] [-DSET=v=x,w=y]
-#       [-DFRESH_HOME=dir] -P ProgramRuns.cmake
+#       [-DFRESH_HOME=dir] [-DALONE_IN=dir] -P ProgramRuns.cmake
 foreach(list ARGS UNSET SET)
   string(REPLACE "," ";" ${list} "${${list}}")
 endforeach()
@@ -19,6 +20,13 @@ if(DEFINED FRESH_HOME)
   set(ENV{HOME} "${FRESH_HOME}")
   set(ENV{XDG_DATA_HOME} "${FRESH_HOME}/data")
   set(ENV{XDG_CONFIG_HOME} "${FRESH_HOME}/config")
+endif()
+if(DEFINED ALONE_IN)
+  file(REMOVE_RECURSE "${ALONE_IN}")
+  file(MAKE_DIRECTORY "${ALONE_IN}")
+  file(COPY "${PROGRAM}" DESTINATION "${ALONE_IN}")
+  get_filename_component(name "${PROGRAM}" NAME)
+  set(PROGRAM "${ALONE_IN}/${name}")
 endif()
 execute_process(COMMAND ${PROGRAM} ${ARGS} RESULT_VARIABLE status OUTPUT_VARIABLE out
                 ERROR_VARIABLE out TIMEOUT 120)

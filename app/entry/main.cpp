@@ -138,6 +138,9 @@ constexpr const char* kUsage =
     "  --quit-after-start  quit at the main loop's first wait (the start-up test)\n"
     "  --help              print this and end\n";
 
+// The options above take no value.
+constexpr const char* kFlagOptions[] = {"--quit-after-start", "--help", "-h", nullptr};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,8 +156,14 @@ int main(int argc, char** argv) {
     InstallFlippers();
     GetMacOSVersion();
     RandomBuffer::Init(RandomBuffer::kDefaultCount);
-    // The program's own resources are the current resource file when its code starts.
-    OpenProgramResFile();
+    // The program's own resources are the current resource file when its code starts; without
+    // them it has no alert to say so with.
+    if (OpenProgramResFile() == kResFileNotOpened) {
+        std::fprintf(stderr, "Lumivar: the program's resource file \"%s/%s\" cannot be opened (%d).\n",
+                     ProgramFolderPath().c_str(), kProgramResourceFileName, int(ResError()));
+        PlatformEndApplication();
+        return 1;
+    }
     // The screen window: the menu bar strip and the desktop the program's windows go on.
     InitWindows();
     InitCursor();
@@ -162,7 +171,7 @@ int main(int argc, char** argv) {
     if (InstallAppleEventHandlers() != noErr) return end_program(1);
     PlatformSetQuitRequestProc(application_should_terminate);
     // The command line arrives as the launch event once the main loop runs.
-    AESendLaunchEvent(argc, argv);
+    AESendLaunchEvent(argc, argv, kFlagOptions);
     install_brush_services();
     install_document_model_services();
     install_tool_edit_window_services();

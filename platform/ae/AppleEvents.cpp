@@ -20,9 +20,16 @@ struct Handler {
     long refcon = 0;
 };
 
+// A sent event waiting for the main loop, and whether its sender asked for the reply as an
+// event of its own.
+struct Queued {
+    AppleEvent event;
+    bool replyWanted = false;
+};
+
 struct State {
     std::map<std::pair<AEEventClass, AEEventID>, Handler> handlers;
-    std::deque<AppleEvent> queue;
+    std::deque<Queued> queue;
     AEReturnID nextReturnID = 1;
     // The events being handled, innermost last.
     std::vector<const AppleEvent*> current;
@@ -113,6 +120,20 @@ OSErr Dispatch(const AppleEvent& event, AppleEvent* replyOut) {
     return err;
 }
 
+// Queued, and announced in the event queue: the message holds the class, the point the id.
+void Enqueue(const AppleEvent& event, bool replyWanted) {
+    const AEEventClass c = Attribute32(event, keyEventClassAttr);
+    const AEEventID id = Attribute32(event, keyEventIDAttr);
+    S().queue.push_back(Queued{event, replyWanted});
+    EventRecord announce{};
+    announce.what = kHighLevelEvent;
+    announce.message = c;
+    announce.where.v = SInt16(id >> 16);
+    announce.where.h = SInt16(id & 0xFFFF);
+    announce.when = TickCount();
+    PostEventRecord(announce);
+}
+
 }  // namespace
 
 OSErr AEInstallEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID,
@@ -173,17 +194,7 @@ OSErr AESend(const AppleEvent* theAppleEvent, AppleEvent* reply, AESendMode send
         }
         case kAENoReply:
         case kAEQueueReply: {
-            const AEEventClass c = Attribute32(sent, keyEventClassAttr);
-            const AEEventID id = Attribute32(sent, keyEventIDAttr);
-            S().queue.push_back(sent);
-            // Announced in the event queue: the message holds the class, the point the id.
-            EventRecord announce{};
-            announce.what = kHighLevelEvent;
-            announce.message = c;
-            announce.where.v = SInt16(id >> 16);
-            announce.where.h = SInt16(id & 0xFFFF);
-            announce.when = TickCount();
-            PostEventRecord(announce);
+            Enqueue(sent, (sendMode & 3) == kAEQueueReply);
             return noErr;
         }
         default:
@@ -199,12 +210,30 @@ OSErr AEProcessAppleEvent(const EventRecord* theEventRecord) {
                          AEEventID(UInt16(theEventRecord->where.h));
     auto& queue = S().queue;
     for (auto e = queue.begin(); e != queue.end(); ++e) {
-        if (Attribute32(*e, keyEventClassAttr) != c || Attribute32(*e, keyEventIDAttr) != id)
+        if (Attribute32(e->event, keyEventClassAttr) != c ||
+            Attribute32(e->event, keyEventIDAttr) != id)
             continue;
-        AppleEvent event = *e;
+        Queued taken = *e;
         queue.erase(e);
-        OSErr err = Dispatch(event, nullptr);
-        AEDisposeDesc(&event);
+        AEReturnID returnID = 0;
+        AEGetAttributePtr(&taken.event, keyReturnIDAttr, typeSInt16, nullptr, &returnID,
+                          sizeof returnID, nullptr);
+        AppleEvent reply;
+        AEInitializeDesc(&reply);
+        OSErr err = Dispatch(taken.event, taken.replyWanted ? &reply : nullptr);
+        AEDisposeDesc(&taken.event);
+        // The reply comes back to the sender, the program itself, as an answer event of its
+        // own with the return id of the event it answers; an event nobody handled is answered
+        // with that error.
+        if (taken.replyWanted) {
+            if (err == errAEEventNotHandled) {
+                AEDisposeDesc(&reply);
+                AECreateAppleEvent(kCoreEventClass, kAEAnswer, nullptr, returnID, 0, &reply);
+                SInt32 number = err;
+                AEPutParamPtr(&reply, keyErrorNumber, typeSInt32, &number, sizeof number);
+            }
+            if (reply.descriptorType == typeAppleEvent) Enqueue(reply, false);
+        }
         return err;
     }
     return errAENotAppleEvent;
@@ -220,16 +249,34 @@ OSErr AEGetTheCurrentEvent(AppleEvent* theAppleEvent) {
 long AECountQueuedEvents() { return long(S().queue.size()); }
 
 void AEFlushQueuedEvents() {
-    for (AppleEvent& e : S().queue) AEDisposeDesc(&e);
+    for (Queued& e : S().queue) AEDisposeDesc(&e.event);
     S().queue.clear();
 }
 
-OSErr AESendLaunchEvent(int argc, const char* const* argv) {
+namespace {
+bool IsFlag(const char* option, const char* const* flags) {
+    if (std::strchr(option, '=')) return true;  // the value is inside it
+    for (; flags && *flags; ++flags)
+        if (std::strcmp(option, *flags) == 0) return true;
+    return false;
+}
+}  // namespace
+
+OSErr AESendLaunchEvent(int argc, const char* const* argv, const char* const* flags) {
     AEDescList files;
     OSErr err = AECreateList(nullptr, 0, false, &files);
     if (err) return err;
+    bool options = true;
     for (int i = 1; i < argc; ++i) {
-        if (!argv[i] || argv[i][0] == '-') continue;
+        if (!argv[i]) continue;
+        if (options && argv[i][0] == '-' && argv[i][1] != 0) {
+            if (std::strcmp(argv[i], "--") == 0) {
+                options = false;
+            } else if (!IsFlag(argv[i], flags)) {
+                ++i;  // its value
+            }
+            continue;
+        }
         FSRef ref;
         Boolean folder = false;
         if (FSPathMakeRef(reinterpret_cast<const UInt8*>(argv[i]), &ref, &folder) || folder)

@@ -72,6 +72,9 @@ void AEFlushQueuedEvents();
 constexpr OSType kProgramSignature = FOUR_CHAR_CODE("LMVR");
 
 // Turns the command line into the event the program gets at launch: the open-documents event
-// with the files named (file references, in order; options beginning with "-" and names that
-// are no existing file are left out), or the open-application event when there are none.
-OSErr AESendLaunchEvent(int argc, const char* const* argv);
+// with the files named (file references, in order; names that are no existing file are left
+// out), or the open-application event when there are none. Options are never documents: an
+// argument beginning with "-" is an option, and so is the argument after it (its value) unless
+// it is one of `flags` (the options that take none, a null-ended list) or holds its value after
+// "="; everything after "--" is a document.
+OSErr AESendLaunchEvent(int argc, const char* const* argv, const char* const* flags = nullptr);

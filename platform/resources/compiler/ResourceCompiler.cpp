@@ -32,6 +32,8 @@
 //   hex "00ff..."   rect T L B R   point V H   even (pads to an even length)
 //
 // Errors name the file and line; nothing is written when there is one.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -647,7 +649,9 @@ int main(int argc, char** argv) {
         Bytes file;
         if (ResForkBuildFile(compiled.map, data, header, file) != noErr)
             throw CompileError("the resources do not fit one resource file");
-        if (FSReplaceFileContents(argv[1], file.data(), file.size()) != noErr)
+        // A build product, readable as any file made here, whatever an older one allowed.
+        if (FSReplaceFileContents(argv[1], file.data(), file.size()) != noErr ||
+            chmod(argv[1], 0666 & ~CurrentUmask()) != 0)
             throw CompileError(std::string(argv[1]) + ": cannot be written");
     } catch (const CompileError& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -118,7 +118,8 @@ TEST_F(AppleEventHandlers, TheLaunchEventOpensTheCommandLineFilesThroughTheQueue
     std::fclose(std::fopen(a.c_str(), "w"));
     std::fclose(std::fopen(b.c_str(), "w"));
     const char* argv[] = {"Lumivar", a.c_str(), "--quit-after-start", b.c_str()};
-    ASSERT_EQ(AESendLaunchEvent(4, argv), noErr);
+    const char* flags[] = {"--quit-after-start", nullptr};
+    ASSERT_EQ(AESendLaunchEvent(4, argv, flags), noErr);
     EXPECT_TRUE(gSeen.empty());  // not before the loop dispatches it
     RunLoop(3);
     EXPECT_EQ(gSeen, (std::vector<std::string>{"open launch " + a, "open launch " + b}));

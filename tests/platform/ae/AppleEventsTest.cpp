@@ -254,6 +254,59 @@ TEST_F(AppleEvents, QueuedEventsArriveAsHighLevelEventsAndReachTheirHandlers) {
     EXPECT_EQ(AEProcessAppleEvent(&key), errAENotAppleEvent);
 }
 
+// Asked for a queued reply, the sender gets the handler's reply later as an answer event with
+// the return id of its event; an event without a handler is answered with that error.
+TEST_F(AppleEvents, AQueuedReplyArrivesAsAnAnswerEvent) {
+    Log log;
+    AEInstallEventHandler(kTestClass, FOUR_CHAR_CODE("ping"), Record, long(&log), false);
+    struct Answers {
+        std::vector<AEReturnID> ids;
+        std::vector<SInt32> values, errors;
+    } answers;
+    auto answered = [](const AppleEvent* e, AppleEvent*, long refcon) -> OSErr {
+        Answers* a = reinterpret_cast<Answers*>(refcon);
+        AEReturnID id = 0;
+        AEGetAttributePtr(e, keyReturnIDAttr, typeSInt16, nullptr, &id, sizeof id, nullptr);
+        a->ids.push_back(id);
+        SInt32 v = 0;
+        if (AEGetParamPtr(e, keyDirectObject, typeSInt32, nullptr, &v, sizeof v, nullptr) == noErr)
+            a->values.push_back(v);
+        if (AEGetParamPtr(e, keyErrorNumber, typeSInt32, nullptr, &v, sizeof v, nullptr) == noErr)
+            a->errors.push_back(v);
+        return noErr;
+    };
+    AEInstallEventHandler(kCoreEventClass, kAEAnswer, answered, long(&answers), false);
+
+    AppleEvent ping = MakeEvent(kTestClass, FOUR_CHAR_CODE("ping"));
+    AEPutParamPtr(&ping, keyDirectObject, typeChar, "abc", 3);
+    AppleEvent none = MakeEvent(kTestClass, FOUR_CHAR_CODE("none"));
+    AppleEvent reply;
+    ASSERT_EQ(AESend(&ping, &reply, kAEQueueReply, 0, kAEDefaultTimeout, nullptr, nullptr), noErr);
+    EXPECT_EQ(reply.descriptorType, typeNull);  // nothing at once
+    ASSERT_EQ(AESend(&none, nullptr, kAEQueueReply, 0, kAEDefaultTimeout, nullptr, nullptr), noErr);
+    EventRecord r;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(GetNextEvent(highLevelEventMask, &r)) << i;
+        AEProcessAppleEvent(&r);
+    }
+    EXPECT_FALSE(GetNextEvent(highLevelEventMask, &r));
+    EXPECT_EQ(log.calls, std::vector<std::string>({"ping:abc"}));
+    ASSERT_EQ(answers.ids.size(), 2u);
+    EXPECT_NE(answers.ids[0], answers.ids[1]);
+    EXPECT_EQ(answers.values, std::vector<SInt32>({6}));
+    EXPECT_EQ(answers.errors, std::vector<SInt32>({errAEEventNotHandled}));
+
+    // Without a queued reply nothing comes back.
+    ASSERT_EQ(AESend(&ping, nullptr, kAENoReply, 0, kAEDefaultTimeout, nullptr, nullptr), noErr);
+    ASSERT_TRUE(GetNextEvent(highLevelEventMask, &r));
+    AEProcessAppleEvent(&r);
+    EXPECT_FALSE(GetNextEvent(highLevelEventMask, &r));
+    EXPECT_EQ(answers.ids.size(), 2u);
+    AERemoveEventHandler(kCoreEventClass, kAEAnswer, nullptr, false);
+    AEDisposeDesc(&ping);
+    AEDisposeDesc(&none);
+}
+
 TEST_F(AppleEvents, TheCommandLineBecomesTheLaunchEvent) {
     TestTempFolder folder;
     std::string a = folder / "a.lmv", b = folder / "b.png";
@@ -282,18 +335,31 @@ TEST_F(AppleEvents, TheCommandLineBecomesTheLaunchEvent) {
     AEInstallEventHandler(kCoreEventClass, kAEOpenApplication, handler, long(&opened), false);
 
     std::string missing = folder / "missing.lmv";
+    const char* flags[] = {"--quit-after-start", nullptr};
     const char* argv[] = {
         "Lumivar", a.c_str(), "--quit-after-start", missing.c_str(), folder.path().c_str(),
         b.c_str()};
-    ASSERT_EQ(AESendLaunchEvent(6, argv), noErr);
+    ASSERT_EQ(AESendLaunchEvent(6, argv, flags), noErr);
     EventRecord r;
     ASSERT_TRUE(GetNextEvent(highLevelEventMask, &r));
     EXPECT_EQ(AEProcessAppleEvent(&r), noErr);
     EXPECT_EQ(opened.id, kAEOpenDocuments);
     EXPECT_EQ(opened.paths, std::vector<std::string>({a, b}));
 
+    // An option's value is never a document, even when a file has its name; a value after "="
+    // takes nothing more, and after "--" even a name with a dash in front is a document.
+    std::string dashed = folder / "-c.lmv";
+    std::ofstream(dashed) << "c";
+    const char* values[] = {"Lumivar", "--log", a.c_str(),  "--size=2", b.c_str(),
+                            "-x",      b.c_str(), "--", dashed.c_str()};
+    ASSERT_EQ(AESendLaunchEvent(9, values, flags), noErr);
+    ASSERT_TRUE(GetNextEvent(highLevelEventMask, &r));
+    opened.paths.clear();
+    EXPECT_EQ(AEProcessAppleEvent(&r), noErr);
+    EXPECT_EQ(opened.paths, std::vector<std::string>({b, dashed}));
+
     const char* bare[] = {"Lumivar", "--quit-after-start"};
-    ASSERT_EQ(AESendLaunchEvent(2, bare), noErr);
+    ASSERT_EQ(AESendLaunchEvent(2, bare, flags), noErr);
     ASSERT_TRUE(GetNextEvent(highLevelEventMask, &r));
     EXPECT_EQ(AEProcessAppleEvent(&r), noErr);
     EXPECT_EQ(opened.id, kAEOpenApplication);

@@ -13,6 +13,7 @@
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacErrors.h"
 #include "platform/core/MacMemory.h"
+#include "platform/files/FileReplacement.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/ProgramResources.h"
 #include "tests/SourceTree.h"
@@ -362,6 +363,21 @@ TEST(ResourceCompiler, BadTextIsRefusedWithItsLineAndNothingWritten) {
         folder, "'TRSL' 7 \"t\" purgeable { int16 -1 fourcc 'abcd' pstring \"\\x41\" even }");
     EXPECT_EQ(ok.status, 0) << ok.message;
     EXPECT_TRUE(ok.wrote);
+}
+
+// The compiled file is a build product: readable as any file made here, also when it replaces
+// one that was private.
+TEST(ResourceCompiler, TheFileItWritesHasTheUsualPermissions) {
+    TestTempFolder folder;
+    const std::string input = folder / "in.txt", output = folder / "out.rsrc";
+    std::ofstream(input) << "STR 1 { \"a\" }";
+    std::ofstream(output) << "old";
+    ASSERT_EQ(chmod(output.c_str(), 0600), 0);
+    const std::string command = ResourceCompilerPath() + " '" + output + "' '" + input + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    struct stat st;
+    ASSERT_EQ(stat(output.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~CurrentUmask());
 }
 
 }  // namespace
