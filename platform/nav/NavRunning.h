@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/Answerer.h"
@@ -18,6 +19,12 @@ struct NavRun {
     bool showInvisible = false;
     // Whether a file or folder is listed (folders are always entered).
     std::function<bool(const std::string& path)> shows;
+    // Selected in the list when it shows.
+    std::vector<std::string> selection;
+    // The custom area's buttons (item number, title), in a row below the browser; pressing one
+    // tells the caller, which answers whether that ended the dialog (as cancelled).
+    std::vector<std::pair<short, std::string>> buttons;
+    std::function<bool(short item)> press;
     // The outcome: the chosen paths (a save dialog's one file), or nothing when cancelled.
     bool accepted = false;
     std::vector<std::string> paths;

@@ -10,8 +10,13 @@
 #include <vector>
 
 #include "platform/core/MacErrors.h"
+#include "platform/core/MacMemory.h"
+#include "platform/core/Ticks.h"
+#include "platform/events/Events.h"
 #include "platform/files/Files.h"
 #include "platform/nav/NavRunning.h"
+#include "platform/qd/QDRects.h"
+#include "platform/ui/DialogTemplates.h"
 
 struct OpaqueNavDialogRef {
     AskKind kind = AskKind::GetFile;
@@ -31,6 +36,10 @@ struct OpaqueNavDialogRef {
     bool ran = false;
     std::vector<std::string> chosen;
     bool replacing = false;
+    std::vector<std::string> selection;
+    // The custom area, as the event procedure and the dialog agreed, and its items.
+    Rect customRect{0, 0, 0, 0};
+    std::vector<DialogItemTemplate> customItems;
 };
 
 namespace {
@@ -119,13 +128,61 @@ bool Shows(const OpaqueNavDialogRef& d, const std::string& path) {
     return shown;
 }
 
-void Call(OpaqueNavDialogRef& d, NavEventCallbackMessage message) {
+void Call(OpaqueNavDialogRef& d, NavEventCallbackMessage message, EventRecord* event = nullptr) {
     if (!d.eventProc) return;
     NavCBRec rec{};
     rec.version = 0;
     rec.context = &d;
     rec.userAction = d.action;
+    rec.customRect = d.customRect;
+    rec.eventData.event = event;
     d.eventProc(message, &rec, d.clientData);
+}
+
+// The widest and highest custom area the dialog gives.
+constexpr short kCustomAreaMaxWidth = 800, kCustomAreaMaxHeight = 300;
+
+// The size negotiation: the event procedure is offered an area and answers with the one it
+// wants, until it accepts the offer; a procedure that never does gets the last offer.
+void NegotiateCustomArea(OpaqueNavDialogRef& d) {
+    if (!d.eventProc) return;
+    Rect offer{0, 0, 0, 0};
+    for (int round = 0; round < 8; ++round) {
+        NavCBRec rec{};
+        rec.context = &d;
+        rec.customRect = offer;
+        d.eventProc(kNavCBCustomize, &rec, d.clientData);
+        const Rect& asked = rec.customRect;
+        if (EqualRect(&asked, &offer)) break;
+        const short width = short(std::clamp<int>(asked.right - asked.left, 0, kCustomAreaMaxWidth));
+        const short height =
+            short(std::clamp<int>(asked.bottom - asked.top, 0, kCustomAreaMaxHeight));
+        offer = Rect{0, 0, height, width};
+    }
+    d.customRect = offer;
+}
+
+// A click on a custom item, as the user's would come: a mouse-down at its middle.
+void PressCustomItem(OpaqueNavDialogRef& d, short item) {
+    const DialogItemTemplate& it = d.customItems[size_t(item - 1)];
+    EventRecord e{};
+    e.what = mouseDown;
+    e.when = TickCount();
+    e.where.h = short((it.bounds.left + it.bounds.right) / 2);
+    e.where.v = short((it.bounds.top + it.bounds.bottom) / 2);
+    Call(d, kNavCBEvent, &e);
+}
+
+std::vector<std::string> DescribeCustomItems(const OpaqueNavDialogRef& d) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < d.customItems.size(); ++i) {
+        const DialogItemTemplate& it = d.customItems[i];
+        std::string line = "custom " + std::to_string(i + 1) + " " + DialogItemKindName(it.type);
+        if (!it.text.empty()) line += " \"" + it.text + "\"";
+        if (it.type & itemDisable) line += " (disabled)";
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 Asked Question(const OpaqueNavDialogRef& d, const std::string& start) {
@@ -140,6 +197,12 @@ Asked Question(const OpaqueNavDialogRef& d, const std::string& start) {
     if (d.kind == AskKind::PutFile && d.fileType) types = TypeText(d.fileType);
     if (!types.empty()) q.lines.push_back("types " + types);
     if (!Text(d.options.message).empty()) q.lines.push_back(Text(d.options.message));
+    if (!d.selection.empty()) {
+        std::string selected = "selected";
+        for (const std::string& p : d.selection) selected += " " + p;
+        q.lines.push_back(selected);
+    }
+    for (const std::string& line : DescribeCustomItems(d)) q.lines.push_back(line);
     return q;
 }
 
@@ -147,6 +210,19 @@ Asked Question(const OpaqueNavDialogRef& d, const std::string& start) {
 bool Answered(OpaqueNavDialogRef& d, DialogAnswerer& answerer, const std::string& start) {
     Answer a;
     if (!answerer.Take(Question(d, start), &a)) return false;
+    // Custom items are pressed first, as the user would before choosing.
+    for (short item : a.clicks) {
+        if (item < 1 || size_t(item) > d.customItems.size() ||
+            (d.customItems[size_t(item - 1)].type & itemDisable)) {
+            answerer.Fail("custom item " + std::to_string(item) + " cannot be pressed");
+            return false;
+        }
+        PressCustomItem(d, item);
+        if (d.endAsked) {
+            answerer.Note("ended by custom item " + std::to_string(item));
+            return false;
+        }
+    }
     if (a.cancel) {
         answerer.Note("cancelled");
         return false;
@@ -257,6 +333,8 @@ OSStatus NavDialogRun(NavDialogRef d) {
     d->running = true;
     d->chosen.clear();
     d->endAsked = false;
+    d->customItems.clear();
+    NegotiateCustomArea(*d);
     Call(*d, kNavCBStart);
     const std::string start = StartFolder(*d);
     bool accepted = false;
@@ -275,6 +353,15 @@ OSStatus NavDialogRun(NavDialogRef d) {
         run.confirmReplace = !(d->options.optionFlags & kNavDontConfirmReplacement);
         run.showInvisible = d->options.optionFlags & kNavAllowInvisibleFiles;
         run.shows = [d](const std::string& path) { return Shows(*d, path); };
+        run.selection = d->selection;
+        for (size_t i = 0; i < d->customItems.size(); ++i)
+            if ((d->customItems[i].type & 0x7F) == kButtonDialogItem &&
+                !(d->customItems[i].type & itemDisable))
+                run.buttons.emplace_back(short(i + 1), d->customItems[i].text);
+        run.press = [d](short item) {
+            PressCustomItem(*d, item);
+            return d->endAsked;
+        };
         accepted = RunNavDialogOnScreen(run) && run.accepted && !run.paths.empty();
         if (accepted) d->chosen = run.paths;
     }
@@ -395,13 +482,75 @@ OSErr NavCustomControl(NavDialogRef d, NavCustomControlMessage selector, void* p
             std::memcpy(name + 1, d->saveName.data(), n);
             return noErr;
         }
+        case kNavCtlSetSelection: {
+            const AEDescList* list = static_cast<const AEDescList*>(parms);
+            long count = 0;
+            if (!list || AECountItems(list, &count)) return paramErr;
+            std::vector<std::string> paths;
+            for (long i = 1; i <= count; ++i) {
+                FSRef ref;
+                if (AEGetNthPtr(list, i, typeFSRef, nullptr, nullptr, &ref, sizeof ref, nullptr))
+                    return paramErr;
+                ref.path[sizeof ref.path - 1] = 0;
+                paths.push_back(ref.path);
+            }
+            d->selection = paths;
+            return noErr;
+        }
+        case kNavCtlGetSelection: {
+            AEDescList* list = static_cast<AEDescList*>(parms);
+            if (!list) return paramErr;
+            if (OSErr err = AECreateList(nullptr, 0, false, list)) return err;
+            for (const std::string& p : d->selection) {
+                FSRef ref;
+                if (FSPathMakeRef(reinterpret_cast<const UInt8*>(p.c_str()), &ref, nullptr)) continue;
+                if (OSErr err = AEPutPtr(list, 0, typeFSRef, &ref, sizeof ref)) return err;
+            }
+            return noErr;
+        }
+        case kNavCtlAddControlList: {
+            Handle items = static_cast<Handle>(parms);
+            std::vector<DialogItemTemplate> added;
+            if (!items || !*items ||
+                !ParseItemList(reinterpret_cast<const UInt8*>(*items), size_t(GetHandleSize(items)),
+                               added))
+                return paramErr;
+            for (DialogItemTemplate& it : added) {
+                OffsetRect(&it.bounds, d->customRect.left, d->customRect.top);
+                d->customItems.push_back(it);
+            }
+            return noErr;
+        }
+        case kNavCtlGetFirstControlID: {
+            SInt16* first = static_cast<SInt16*>(parms);
+            if (!first) return paramErr;
+            *first = 1;
+            return noErr;
+        }
         case kNavCtlCancel:
         case kNavCtlAccept:
         case kNavCtlTerminate:
-            // Before the dialog shows, ending it is a cancel: nothing was chosen yet.
+            // Before a choice, ending it is a cancel: nothing was chosen yet.
             d->endAsked = true;
             return noErr;
         default:
             return paramErr;
     }
+}
+
+OSErr NavGetCustomItemBounds(NavDialogRef d, SInt16 item, Rect* bounds) {
+    if (!d || !bounds || item < 1 || size_t(item) > d->customItems.size()) return paramErr;
+    *bounds = d->customItems[size_t(item - 1)].bounds;
+    return noErr;
+}
+
+OSErr NavSetCustomItemBounds(NavDialogRef d, SInt16 item, const Rect* bounds) {
+    if (!d || !bounds || item < 1 || size_t(item) > d->customItems.size()) return paramErr;
+    d->customItems[size_t(item - 1)].bounds = *bounds;
+    return noErr;
+}
+
+SInt16 NavGetCustomItemType(NavDialogRef d, SInt16 item) {
+    if (!d || item < 1 || size_t(item) > d->customItems.size()) return 0;
+    return d->customItems[size_t(item - 1)].type;
 }

@@ -69,8 +69,12 @@ enum : NavUserAction {
 enum : NavCustomControlMessage {
     kNavCtlGetLocation = 7,
     kNavCtlSetLocation = 8,
+    kNavCtlGetSelection = 9,
+    kNavCtlSetSelection = 10,
     kNavCtlCancel = 15,
     kNavCtlAccept = 16,
+    kNavCtlAddControlList = 19,
+    kNavCtlGetFirstControlID = 20,
     kNavCtlGetEditFileName = 23,
     kNavCtlSetEditFileName = 24,
     kNavCtlTerminate = 30,
@@ -174,6 +178,21 @@ void NavDialogDispose(NavDialogRef inDialog);
 CFStringRef NavDialogGetSaveFileName(NavDialogRef inDialog);
 OSStatus NavDialogSetSaveFileName(NavDialogRef inDialog, CFStringRef inFileName);
 // From the callbacks: kNavCtlSetLocation and kNavCtlGetLocation take an AEDesc of typeFSRef,
-// kNavCtlSetEditFileName and kNavCtlGetEditFileName a Pascal string, kNavCtlCancel and
-// kNavCtlAccept end the dialog with that choice.
+// kNavCtlSetSelection and kNavCtlGetSelection an AEDescList of them (the items selected in the
+// list when it shows), kNavCtlSetEditFileName and kNavCtlGetEditFileName a Pascal string,
+// kNavCtlCancel and kNavCtlAccept end the dialog with that choice. kNavCtlAddControlList adds
+// the items of a 'DITL' handle (which stays the caller's) to the custom area, their boxes
+// relative to its top left; kNavCtlGetFirstControlID gives (through an SInt16) the number of the
+// first custom item, the others following it.
 OSErr NavCustomControl(NavDialogRef dialog, NavCustomControlMessage selector, void* parms);
+
+// The custom area below the browser. Before kNavCBStart the event procedure is called with
+// kNavCBCustomize and the proposed area in customRect (empty the first time): it writes the area
+// it wants there, and is asked again with what the dialog offers until it leaves the proposal
+// as it is. Its items are drawn in the area; a click on one reaches the event procedure as a
+// kNavCBEvent mouse-down at that point, in the coordinates of customRect.
+// The box of custom item `item` (in customRect's coordinates), and moving it.
+OSErr NavGetCustomItemBounds(NavDialogRef dialog, SInt16 item, Rect* bounds);
+OSErr NavSetCustomItemBounds(NavDialogRef dialog, SInt16 item, const Rect* bounds);
+// The kind of custom item `item` (as in its 'DITL', with its disabled flag); 0 when none.
+SInt16 NavGetCustomItemType(NavDialogRef dialog, SInt16 item);

@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 
 #include "platform/nav/NavRunning.h"
@@ -58,6 +61,22 @@ bool RunNavDialogOnScreen(NavRun& run) {
     }
     if (run.showInvisible) dialog.setFilter(dialog.filter() | QDir::Hidden);
     dialog.setProxyModel(new NavFilter(run));
+    for (const std::string& path : run.selection) dialog.selectFile(QString::fromStdString(path));
+    // The custom area: its buttons in a row of their own below the browser.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()); grid && !run.buttons.empty()) {
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        for (const auto& [item, title] : run.buttons) {
+            auto* button = new QPushButton(QString::fromStdString(title), &dialog);
+            button->setAutoDefault(false);
+            const short pressed = item;
+            QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &run, pressed] {
+                if (run.press && run.press(pressed)) dialog.reject();
+            });
+            row->addWidget(button);
+        }
+        grid->addLayout(row, grid->rowCount(), 0, 1, grid->columnCount());
+    }
     if (dialog.exec() != QDialog::Accepted) return true;
     for (const QString& file : dialog.selectedFiles()) run.paths.push_back(file.toStdString());
     run.accepted = !run.paths.empty();

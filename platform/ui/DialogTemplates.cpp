@@ -2,6 +2,20 @@
 
 #include "platform/core/ByteOrder.h"
 
+const char* DialogItemKindName(short type) {
+    switch (type & 0x7F) {
+        case kButtonDialogItem: return "button";
+        case kCheckBoxDialogItem: return "check box";
+        case kRadioButtonDialogItem: return "radio button";
+        case kResourceControlDialogItem: return "control";
+        case statText: return "text";
+        case editText: return "edit text";
+        case iconItem: return "icon";
+        case picItem: return "picture";
+        default: return "user item";
+    }
+}
+
 namespace {
 
 class Reader {

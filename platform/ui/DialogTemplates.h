@@ -52,6 +52,10 @@ struct AlertTemplate {
     UInt16 position = 0;
 };
 
+// "button", "check box", "radio button", "control", "text", "edit text", "icon", "picture" or
+// "user item", for an item's kind (the disabled flag ignored): how tests see it.
+const char* DialogItemKindName(short type);
+
 bool ParseDialogTemplate(const UInt8* bytes, size_t size, DialogTemplate& out);
 bool ParseAlertTemplate(const UInt8* bytes, size_t size, AlertTemplate& out);
 bool ParseItemList(const UInt8* bytes, size_t size, std::vector<DialogItemTemplate>& out);

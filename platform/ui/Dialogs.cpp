@@ -667,18 +667,7 @@ std::vector<std::string> DescribeDialogItems(DialogRef d) {
     for (size_t i = 0; i < d->items.size(); ++i) {
         const Item& it = d->items[i];
         const DialogItemIndex index = DialogItemIndex(i + 1);
-        std::string kind;
-        switch (it.kind()) {
-            case kButtonDialogItem: kind = "button"; break;
-            case kCheckBoxDialogItem: kind = "check box"; break;
-            case kRadioButtonDialogItem: kind = "radio button"; break;
-            case kResourceControlDialogItem: kind = "control"; break;
-            case statText: kind = "text"; break;
-            case editText: kind = "edit text"; break;
-            case iconItem: kind = "icon"; break;
-            case picItem: kind = "picture"; break;
-            default: kind = "user item"; break;
-        }
+        const std::string kind = DialogItemKindName(it.kind());
         std::string text = GetDialogItemString(d, index);
         if (it.kind() == statText) text = SubstituteParamText(text);
         std::string line = std::to_string(index) + " " + kind;

@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "platform/core/MacErrors.h"
+#include "platform/core/MacMemory.h"
+#include "platform/events/Events.h"
 #include "platform/files/Files.h"
 #include "platform/nav/Navigation.h"
+#include "platform/qd/QDRects.h"
+#include "platform/ui/DialogTemplates.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/TempFolder.h"
 
@@ -119,7 +123,8 @@ TEST_F(Navigation, GetFileRunsThroughTheAnswererWithItsCallbacksAndTypes) {
     ASSERT_EQ(NavDialogRun(dialog), noErr);
     EXPECT_EQ(NavDialogGetUserAction(dialog), kNavUserActionOpen);
     EXPECT_EQ(calls.messages, std::vector<NavEventCallbackMessage>(
-                                  {kNavCBStart, kNavCBAccept, kNavCBUserAction, kNavCBTerminate}));
+                                  {kNavCBCustomize, kNavCBStart, kNavCBAccept, kNavCBUserAction,
+                                   kNavCBTerminate}));
     EXPECT_EQ(calls.action, kNavUserActionOpen);
     NavReplyRecord reply;
     ASSERT_EQ(NavDialogGetReply(dialog, &reply), noErr);
@@ -137,7 +142,7 @@ TEST_F(Navigation, GetFileRunsThroughTheAnswererWithItsCallbacksAndTypes) {
         calls.messages.clear();
         ASSERT_EQ(NavDialogRun(dialog), noErr);
         EXPECT_EQ(NavDialogGetUserAction(dialog), kNavUserActionCancel);
-        EXPECT_EQ(calls.messages[1], kNavCBCancel);
+        EXPECT_EQ(calls.messages[2], kNavCBCancel);
         ASSERT_EQ(NavDialogGetReply(dialog, &reply), noErr);
         EXPECT_FALSE(reply.validRecord);
         NavDisposeReply(&reply);
@@ -158,6 +163,136 @@ TEST_F(Navigation, GetFileRunsThroughTheAnswererWithItsCallbacksAndTypes) {
     EXPECT_EQ(NavDialogGetUserAction(again), kNavUserActionCancel);
     EXPECT_EQ(answers.failures().size(), 4u);
     NavDialogDispose(again);
+}
+
+// An event procedure with a custom area: it asks for 400 by 30 when offered none, accepts the
+// next offer, adds a text and a button at the start and cancels the dialog when the button is
+// pressed.
+struct Custom {
+    std::vector<Rect> offered;
+    Rect area{0, 0, 0, 0};
+    int presses = 0;
+    bool pressOutside = false;
+    std::vector<std::string> selection;
+};
+
+void CustomEvents(NavEventCallbackMessage message, NavCBRecPtr rec, void* data) {
+    Custom* c = static_cast<Custom*>(data);
+    switch (message) {
+        case kNavCBCustomize:
+            c->offered.push_back(rec->customRect);
+            if (rec->customRect.right == rec->customRect.left) {
+                rec->customRect.right = short(rec->customRect.left + 400);
+                rec->customRect.bottom = short(rec->customRect.top + 30);
+            }
+            break;
+        case kNavCBStart: {
+            c->area = rec->customRect;
+            const std::vector<UInt8> items = BuildItemList(
+                {{{8, 10, 24, 200}, statText, "Or make a new file:", 0},
+                 {{5, 220, 25, 300}, kButtonDialogItem, "New...", 0}});
+            Handle h = NewHandle(Size(items.size()));
+            std::memcpy(*h, items.data(), items.size());
+            EXPECT_EQ(NavCustomControl(rec->context, kNavCtlAddControlList, h), noErr);
+            DisposeHandle(h);
+            SInt16 first = 0;
+            NavCustomControl(rec->context, kNavCtlGetFirstControlID, &first);
+            Rect box;
+            ASSERT_EQ(NavGetCustomItemBounds(rec->context, SInt16(first + 1), &box), noErr);
+            OffsetRect(&box, short(rec->customRect.right - box.right), 0);  // to the right edge
+            NavSetCustomItemBounds(rec->context, SInt16(first + 1), &box);
+            break;
+        }
+        case kNavCBEvent: {
+            if (!rec->eventData.event || rec->eventData.event->what != mouseDown) break;
+            Rect box;
+            NavGetCustomItemBounds(rec->context, 2, &box);
+            if (!PtInRect(rec->eventData.event->where, &box) ||
+                (NavGetCustomItemType(rec->context, 2) & 0x7F) != kButtonDialogItem) {
+                c->pressOutside = true;
+                break;
+            }
+            ++c->presses;
+            NavCustomControl(rec->context, kNavCtlCancel, nullptr);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+TEST_F(Navigation, TheCustomAreaIsNegotiatedShowsItsItemsAndPassesTheirClicks) {
+    const std::string picture = File("picture.tif");
+    Custom custom;
+    NavDialogRef dialog = nullptr;
+    ASSERT_EQ(NavCreateGetFileDialog(nullptr, nullptr, CustomEvents, nullptr, nullptr, &custom,
+                                     &dialog),
+              noErr);
+    DialogAnswerer answers;
+    answers.Then(Answer{AskKind::GetFile, {}, {}, {}, 0, false, {}, {2}}).OpenFiles({picture});
+    ASSERT_EQ(NavDialogRun(dialog), noErr);
+    // Offered nothing, it asked for its size, which the dialog then offered and it took.
+    ASSERT_EQ(custom.offered.size(), 2u);
+    EXPECT_TRUE(EmptyRect(&custom.offered[0]));
+    EXPECT_EQ(custom.offered[1].right - custom.offered[1].left, 400);
+    EXPECT_EQ(custom.offered[1].bottom - custom.offered[1].top, 30);
+    EXPECT_EQ(custom.area.right - custom.area.left, 400);
+    // The button pressed ended the dialog as cancelled.
+    EXPECT_EQ(custom.presses, 1);
+    EXPECT_FALSE(custom.pressOutside);
+    EXPECT_EQ(NavDialogGetUserAction(dialog), kNavUserActionCancel);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].lines,
+              std::vector<std::string>({"custom 1 text \"Or make a new file:\"",
+                                        "custom 2 button \"New...\""}));
+    EXPECT_EQ(answers.asked()[0].outcome, "ended by custom item 2");
+    Rect moved;
+    ASSERT_EQ(NavGetCustomItemBounds(dialog, 2, &moved), noErr);
+    EXPECT_EQ(moved.right, custom.area.right);
+
+    // Next time no item is pressed: the file is chosen; the items are added afresh.
+    ASSERT_EQ(NavDialogRun(dialog), noErr);
+    EXPECT_EQ(NavDialogGetUserAction(dialog), kNavUserActionOpen);
+    EXPECT_EQ(answers.asked()[1].lines.size(), 2u);
+    EXPECT_TRUE(answers.failures().empty());
+
+    // A press of an item that is not there fails the test and cancels.
+    answers.Then(Answer{AskKind::GetFile, {}, {}, {}, 0, false, {}, {3}});
+    ASSERT_EQ(NavDialogRun(dialog), noErr);
+    EXPECT_EQ(NavDialogGetUserAction(dialog), kNavUserActionCancel);
+    ASSERT_EQ(answers.failures().size(), 1u);
+    EXPECT_NE(answers.failures()[0].find("custom item 3 cannot be pressed"), std::string::npos);
+    NavDialogDispose(dialog);
+}
+
+TEST_F(Navigation, TheSelectionSetFromACallbackIsShownAndReadBack) {
+    const std::string a = File("a.tif"), b = File("b.tif");
+    NavDialogRef dialog = nullptr;
+    ASSERT_EQ(NavCreateGetFileDialog(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dialog),
+              noErr);
+    AEDescList list;
+    ASSERT_EQ(AECreateList(nullptr, 0, false, &list), noErr);
+    for (const std::string& p : {a, b}) {
+        FSRef ref;
+        FSPathMakeRef(reinterpret_cast<const UInt8*>(p.c_str()), &ref, nullptr);
+        AEPutPtr(&list, 0, typeFSRef, &ref, sizeof ref);
+    }
+    EXPECT_EQ(NavCustomControl(dialog, kNavCtlSetSelection, &list), noErr);
+    AEDisposeDesc(&list);
+    AEDescList back;
+    ASSERT_EQ(NavCustomControl(dialog, kNavCtlGetSelection, &back), noErr);
+    long count = 0;
+    AECountItems(&back, &count);
+    EXPECT_EQ(count, 2);
+    AEDisposeDesc(&back);
+    EXPECT_NE(NavCustomControl(dialog, kNavCtlSetSelection, nullptr), noErr);
+
+    DialogAnswerer answers;
+    answers.OpenFiles({b});
+    ASSERT_EQ(NavDialogRun(dialog), noErr);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].lines, std::vector<std::string>({"selected " + a + " " + b}));
+    NavDialogDispose(dialog);
 }
 
 TEST_F(Navigation, PutFileGivesTheFolderAndTheNameAndTellsOfAReplacement) {
