@@ -10,6 +10,7 @@
 #include "app/shell/BrushServices.h"
 #include "app/shell/DocumentShellServices.h"
 #include "app/shell/FileCommands.h"
+#include "app/shell/ShellCommandOperations.h"
 #include "app/shell/LocalizedResources.h"
 #include "app/shell/MainLoop.h"
 #include "app/shell/MenuLoading.h"
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
     install_script_shell_services();
     install_water_color_scripts();
     install_file_commands();
+    install_shell_command_operations();
     if (!initialize_scripts() || !init_parsing()) return end_program(1);
     // The older preferences: the libraries with the workspace files, then the main and the
     // shape records with the workspace preferences.

@@ -6,11 +6,11 @@
 #include "commands/handlers/WaterColorCommands.h"
 #include "commands/table/CommandParams.h"
 
-#define PENDING_HANDLER(name) void name(const CMDParams&);
+#define HANDLER(name) void name(const CMDParams&);
 #define PENDING_UPDATE(name) void name(const CMDUpdateParams&);
-#include "commands/handlers/PendingHandlers.inc"
+#include "commands/handlers/HandlerNames.inc"
 #include "commands/handlers/PendingUpdates.inc"
-#undef PENDING_HANDLER
+#undef HANDLER
 #undef PENDING_UPDATE
 
 namespace installed {

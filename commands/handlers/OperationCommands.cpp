@@ -1,0 +1,84 @@
+// The handlers of OperationCommands.inc: each checks what it needs and calls its operation.
+#include "commands/handlers/CommandHandlers.h"
+#include "commands/handlers/HandlerSupport.h"
+#include "commands/handlers/IrregularCommands.h"
+#include "commands/handlers/LastEffect.h"
+#include "tools/selector/ToolSelector.h"
+
+using namespace handlers;
+using Vexlo::Lumivar::Tools::CToolSelector;
+
+namespace {
+
+enum class AfterTool { Nothing, FontMenuFirst, FreehandBrush, StraightBrush, DrawStyleReset };
+
+void set_tool_and_style(const CMDParams& p, short tool, unsigned needs, AfterTool then) {
+    if (!has_needs(p, needs)) return;
+    if (then == AfterTool::FontMenuFirst) call_operation("stuff_font_menu");
+    select_tool(tool);
+    switch (then) {
+        case AfterTool::FreehandBrush:
+            call_operation("external_set_draw_style_brush", false);
+            break;
+        case AfterTool::StraightBrush:
+            call_operation("external_set_draw_style_brush", true);
+            if (LmvrEditArea* area = edit_area()) call_operation("remove_segment_origin", area);
+            break;
+        case AfterTool::DrawStyleReset:
+            // The property bar's draw-style control shows the freehand style again.
+            call_operation("external_set_draw_style_brush", false);
+            update_short_dispatcher(42, query_operation("get_draw_style_brush_value", short(0)), false);
+            break;
+        default:
+            break;
+    }
+}
+
+// One screen pixel in document units at the current zoom; a layer moves by at least one.
+void arrow_keys(const CMDParams& p, int dx, int dy, bool move) {
+    LmvrEditArea* area = edit_area();
+    if (!area) return;
+    const long step = current_layer() ? area->at_least_one_pixel() : area->one_pixel();
+    call_operation("ProcessArrowKeys", &p.key_event, dx * step, dy * step, move);
+}
+
+void default_library(const char* operation, bool ask) {
+    if (ask && query_operation("caution_alert", short(0), short(322)) != 1) return;
+    call_operation(operation);
+}
+
+}  // namespace
+
+#define TOOL(handler, tool, needs, then) \
+    void handler(const CMDParams& p) { set_tool_and_style(p, tool, needs, AfterTool::then); }
+#define TRANSFORM_MODE(handler, mode) \
+    void handler(const CMDParams&) { SetTransformMode(mode); }
+#define SCORE_CARD(handler, index) \
+    void handler(const CMDParams&) { call_operation("ToggleScoreCard", short(index)); }
+#define LAUNCH_PALETTE(handler, index) \
+    void handler(const CMDParams&) { call_operation("ShowHideScoreCardByIndex", short(index), true, true); }
+#define PREFERENCE_PAGE(handler, page, needs) \
+    void handler(const CMDParams& p) { \
+        if (has_needs(p, needs)) call_operation("activate_prefs_dialog", short(page)); \
+    }
+#define MOVIE_MENU(handler, item) \
+    void handler(const CMDParams&) { call_operation("process_movie_menu", short(item)); }
+#define ARROW_KEYS(handler, dx, dy, move) \
+    void handler(const CMDParams& p) { arrow_keys(p, dx, dy, move); }
+#define OPACITY(handler, percent) \
+    void handler(const CMDParams&) { SetOpacityTo(percent); }
+#define DEFAULT_LIBRARY(handler, operation, ask) \
+    void handler(const CMDParams&) { default_library(operation, ask); }
+#define EMPTY(handler) \
+    void handler(const CMDParams&) {}
+#define OPERATION(handler, needs, operation, ...) \
+    void handler([[maybe_unused]] const CMDParams& p) { \
+        if (has_needs(p, needs)) call_operation(operation __VA_OPT__(, ) __VA_ARGS__); \
+    }
+#define EFFECT(handler, command, needs, operation, ...) \
+    void handler([[maybe_unused]] const CMDParams& p) { \
+        if (!has_needs(p, needs)) return; \
+        call_operation(operation __VA_OPT__(, ) __VA_ARGS__); \
+        set_last_effect(command); \
+    }
+#include "commands/handlers/OperationCommands.inc"
