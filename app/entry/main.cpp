@@ -1,5 +1,6 @@
 // Program entry: start-up, the main loop until quit, shut-down.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "BrushLab/commands/BrushLabCommands.h"
@@ -9,6 +10,7 @@
 #include "app/shell/BrushDataSources.h"
 #include "app/shell/BrushServices.h"
 #include "app/shell/DocumentShellServices.h"
+#include "app/shell/EventDispatch.h"
 #include "app/shell/FileCommands.h"
 #include "app/shell/ShellCommandOperations.h"
 #include "app/shell/LocalizedResources.h"
@@ -49,6 +51,9 @@
 #include "platform/qd/Cursors.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/MacWindows.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -132,11 +137,50 @@ void quit_at_first_wait(const EventRecord&) {
     SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
 }
 
+// The menu-pick check: at its first wait the program clicks the title of a menu in its menu
+// bar, and the menu that opens is answered with the item.
+const char* g_pick_menu = nullptr;
+const char* g_pick_item = nullptr;
+DialogAnswerer* g_pick_answers = nullptr;
+
+void pick_at_first_wait(const EventRecord&) {
+    SetMainLoopWaitObserver(nullptr);
+    Rect title{};
+    MenuRef menu = FindMenuBarMenuByTitle(g_pick_menu);
+    if (!menu || !GetMenuTitleBounds(menu, &title)) {
+        std::fprintf(stdout, "Lumivar: no menu \"%s\" in the menu bar.\n", g_pick_menu);
+        std::fflush(stdout);
+        std::exit(end_program(1));
+    }
+    g_pick_answers = new DialogAnswerer;
+    g_pick_answers->PickMenuItem(g_pick_menu, {g_pick_item});
+    const short h = short(title.left + 2), v = short((title.top + title.bottom) / 2);
+    InjectMouse(kEventMouseDown, h, v);
+    InjectMouse(kEventMouseUp, h, v);
+}
+
+// How the pick went; false when the menu was not opened or not answered as asked.
+bool report_pick() {
+    if (!g_pick_answers) return true;
+    bool ok = g_pick_answers->pending() == 0 && g_pick_answers->failures().empty();
+    for (const std::string& f : g_pick_answers->failures())
+        std::fprintf(stdout, "Lumivar: %s\n", f.c_str());
+    if (ok)
+        std::fprintf(stdout, "Lumivar: picked %s > %s from the menu bar.\n", g_pick_menu,
+                     g_pick_item);
+    std::fflush(stdout);
+    delete g_pick_answers;
+    g_pick_answers = nullptr;
+    return ok;
+}
+
 constexpr const char* kUsage =
-    "Usage: Lumivar [--quit-after-start] [--help]\n"
+    "Usage: Lumivar [--quit-after-start] [--pick-at-start MENU ITEM] [--help]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM it runs off screen.\n"
     "  --quit-after-start  quit at the main loop's first wait (the start-up test)\n"
+    "  --pick-at-start MENU ITEM\n"
+    "                      at the first wait, click MENU in the menu bar and pick ITEM\n"
     "  --help              print this and end\n";
 
 // The options above take no value.
@@ -152,6 +196,10 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--quit-after-start") == 0) quit_after_start = true;
+        if (std::strcmp(argv[i], "--pick-at-start") == 0 && i + 2 < argc) {
+            g_pick_menu = argv[++i];
+            g_pick_item = argv[++i];
+        }
     }
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -201,6 +249,7 @@ int main(int argc, char** argv) {
     load_prefs();
     load_shape_prefs();
     install_menu_picks();
+    install_main_dispatcher_services();
     load_menus();
     // A tablet that cannot be reached leaves the mouse.
     test_wacom();
@@ -209,6 +258,7 @@ int main(int argc, char** argv) {
     add_recent_documents_list_to_menu();
     reopen_recent_documents();
     if (quit_after_start) SetMainLoopWaitObserver(quit_at_first_wait);
+    if (g_pick_menu) SetMainLoopWaitObserver(pick_at_first_wait);
     main_loop(true);
-    return end_program(0);
+    return end_program(report_pick() ? 0 : 1);
 }

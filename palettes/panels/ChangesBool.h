@@ -12,12 +12,17 @@ public:
 
     CChangesBool& operator=(const bool& value) {
         value_ = value;
+        if (value) m_MainLoopChange = true;
         if (notify) notify(owner_, value);
         return *this;
     }
     operator bool() const { return value_; }
 
     inline static void (*notify)(canvas* owner, bool value) = nullptr;
+    // A change waits for the main loop to refresh the thumbnail lists; it came from mouse
+    // tracking.
+    inline static bool m_MainLoopChange = false;
+    inline static bool m_WasTracking = false;
 
 private:
     canvas* owner_;

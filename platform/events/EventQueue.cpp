@@ -43,6 +43,10 @@ struct State {
     Point taken = {0, 0};  // where the last mouse event that the program took was
     void (*pump)(double) = nullptr;
     int pumping = 0;
+    // Input still waiting when the program ends goes with it.
+    ~State() {
+        for (Raw& r : raw) ReleaseEvent(r.event);
+    }
 };
 
 State& S() {

@@ -4,6 +4,7 @@
 #include "tools/selector/ToolSelector.h"
 #include "window/document/EditArea.h"
 #include "window/document/EditWindow.h"
+#include "window/objects/WindowObjects.h"
 
 namespace Vexlo::Lumivar {
 
@@ -79,4 +80,8 @@ void install_tool_edit_window_services() {
         return tool && tool->IsDrawAbortable();
     };
     install_edit_window_services(&s);
+    set_tool_active_query([] {
+        auto* tool = CToolSelector::GetCurrentTool();
+        return tool && tool->IsActive();
+    });
 }

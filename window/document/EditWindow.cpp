@@ -12,6 +12,8 @@ void install_edit_window_services(const EditWindowServices* services) {
     g_services = services ? *services : EditWindowServices{};
 }
 
+const EditWindowServices& edit_window_services() { return g_services; }
+
 bool update_canvas(LmvrEditArea& area) {
     if (area.IsCurrent() && g_services.erase_ghost) g_services.erase_ghost(&area);
     area.draw_gray_area();

@@ -15,3 +15,4 @@ struct EditWindowServices {
     bool (*draw_abortable)() = nullptr;
 };
 void install_edit_window_services(const EditWindowServices* services);
+const EditWindowServices& edit_window_services();

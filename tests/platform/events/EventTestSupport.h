@@ -25,6 +25,16 @@ void ClickWith(Send send, Point at, std::initializer_list<Point> moves, UInt32 m
     send(kEventMouseUp, last.h, last.v, mods);
 }
 
+// Mouse input at a global point, as the screen window feeds it.
+inline void FeedMouse(UInt32 kind, short h, short v, UInt32 mods = 0) {
+    MouseInput in;
+    in.kind = kind;
+    in.x = h;
+    in.y = v;
+    in.modifiers = mods;
+    InputMouse(in);
+}
+
 inline Rect ContentOf(WindowRef w) {
     Rect r;
     GetWindowBounds(w, kWindowContentRgn, &r);
@@ -47,12 +57,7 @@ protected:
     }
 
     static void Mouse(UInt32 kind, short h, short v, UInt32 mods = 0) {
-        MouseInput in;
-        in.kind = kind;
-        in.x = h;
-        in.y = v;
-        in.modifiers = mods;
-        InputMouse(in);
+        FeedMouse(kind, h, v, mods);
     }
     static void Click(Point at, std::initializer_list<Point> moves = {}, UInt32 mods = 0) {
         ClickWith(Mouse, at, moves, mods);

@@ -5,22 +5,40 @@
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "platform/core/Ticks.h"
+#include "platform/events/EventInput.h"
+#include "platform/system/Sound.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/EventTesting.h"
+#include "scripts/playback/Playback.h"
+#include "scripts/registry/ScriptRegistry.h"
 #include "tests/brushes/wet/WaterColorFixture.h"
+#include "platform/ui/MenuTracking.h"
+#include "tests/platform/events/EventTestSupport.h"
+#include "tests/platform/ui/MenuBarSample.h"
 #include "window/dispatch/MainDispatcher.h"
+#include "window/document/ViewFixture.h"
 
 namespace {
 
 std::vector<short> gAlerts;
-short recordAlert(short id) {
-    gAlerts.push_back(id);
-    return 1;
+
+void InstallAlerts() {
+    DocumentServices d{};
+    d.stop_alert = [](short id) -> short {
+        gAlerts.push_back(id);
+        return 1;
+    };
+    install_document_services(&d);
 }
+
+EventRecord Null() { return EventRecord{nullEvent, 0, TickCount(), {0, 0}, 0}; }
 
 class IdleDispatch : public ::testing::Test {
 protected:
     void SetUp() override {
         gAlerts.clear();
-        MainDispatcher::SetStopAlertProc(recordAlert);
+        InstallAlerts();
+        TestSetTickCount(1000);
         tiles = ITileManager::instance();
         ASSERT_TRUE(tiles->init_tiles());
         db = new IPictureDatabase();
@@ -33,14 +51,14 @@ protected:
         tiles->SetDiskError(false);
         tiles->SetTempFileOverflow(false);
         ITileManager::finalize();
-        MainDispatcher::SetStopAlertProc(nullptr);
+        install_dispatcher_services(nullptr);
+        install_document_services(nullptr);
+        TestUseRealClock();
     }
-    void Idle(UInt32 when, UInt32 lastUser, UInt32 flags = 0) {
-        IdleStateParams idle;
-        idle.lastUserEventTicks = lastUser;
-        idle.mainPrefsFlags = flags;
-        MainDispatcher::instance().Dispatch(EventRecord{nullEvent, 0, when, {0, 0}, 0}, &idle,
-                                            false);
+    // A null event at the tick count now, lastBusy ticks after the last busy event.
+    short Idle(IdleStateParams& idle, UInt32 sinceBusy) {
+        idle.lastEventTime = TickCount() - sinceBusy;
+        return MainDispatcher::instance().Dispatch(Null(), &idle, false);
     }
     int DirtyTiles() {
         int n = 0;
@@ -52,33 +70,72 @@ protected:
     IPictureDatabase* db = nullptr;
 };
 
+UInt8 gPrefsFlags = 0;
+
 }  // namespace
 
-TEST_F(IdleDispatch, WritesOneTileAheadOnlyAfterTheUserPaused) {
-    Idle(1000, 900);  // 100 ticks: too soon
+TEST_F(IdleDispatch, WritesOneTileAheadPerNullEventOnlyAfterTheUserPaused) {
+    IdleStateParams idle;
+    Idle(idle, 150);  // not more than 150 ticks: too soon
     EXPECT_EQ(DirtyTiles(), 2);
-    Idle(1000, 850, kPrefsNoWriteAhead);
+    EXPECT_FALSE(idle.idle);
+    EXPECT_EQ(idle.sleep, 30u);
+
+    DispatcherServices s;
+    s.prefs_flags = [] { return gPrefsFlags; };
+    install_dispatcher_services(&s);
+    gPrefsFlags = kPrefsNoWriteAhead;
+    tiles->SetTempFileOverflow(true);
+    Idle(idle, 151);
+    EXPECT_TRUE(idle.idle);
     EXPECT_EQ(DirtyTiles(), 2);
-    Idle(1000, 850);
+    // Housekeeping still reports the full paging file.
+    EXPECT_EQ(gAlerts, std::vector<short>{kAlertTempFileOverflow});
+
+    gPrefsFlags = 0;
+    Idle(idle, 151);
     EXPECT_EQ(DirtyTiles(), 1);
-    Idle(1001, 850);
+    EXPECT_EQ(idle.sleep, 0u);  // more may follow at once
+    Idle(idle, 152);
     EXPECT_EQ(DirtyTiles(), 0);
-    EXPECT_TRUE(gAlerts.empty());
+    Idle(idle, 153);
+    EXPECT_EQ(idle.sleep, 30u);
 }
 
-TEST_F(IdleDispatch, ReportsDiskErrorsAndOverflowOnceEach) {
+TEST_F(IdleDispatch, DiskErrorsOnAnyIdlePassOverflowOnlyInHousekeeping) {
+    IdleStateParams idle;
     tiles->SetDiskError(true);
     tiles->SetTempFileOverflow(true);
-    Idle(10, 0);
-    EXPECT_EQ(gAlerts, (std::vector<short>{75, 74}));
+    Idle(idle, 10);
+    EXPECT_EQ(gAlerts, std::vector<short>{kAlertDiskError});
     EXPECT_FALSE(tiles->GetDiskError());
-    EXPECT_FALSE(tiles->GetTempFileOverflow());
-    Idle(20, 0);
-    EXPECT_EQ(gAlerts.size(), 2u);
-    // Other events leave the flags for the next idle event.
+    EXPECT_TRUE(tiles->GetTempFileOverflow());
+    Idle(idle, 10);
+    EXPECT_EQ(gAlerts.size(), 1u);
+    // Busy events leave the flags for the next idle pass, and clear the idle state.
     tiles->SetDiskError(true);
-    MainDispatcher::instance().Dispatch(EventRecord{mouseDown, 0, 30, {0, 0}, 0}, nullptr, false);
+    MainDispatcher::instance().Dispatch(EventRecord{mouseUp, 0, TickCount(), {0, 0}, 0}, &idle,
+                                        false);
     EXPECT_TRUE(tiles->GetDiskError());
+    EXPECT_EQ(idle.sleep, 0u);
+    EXPECT_EQ(idle.lastEventTime, TickCount());
+    // Without idle parameters there is no housekeeping, but the disk error is still reported.
+    MainDispatcher::instance().Dispatch(Null(), nullptr, false);
+    EXPECT_EQ(gAlerts, (std::vector<short>{kAlertDiskError, kAlertDiskError}));
+}
+
+TEST_F(IdleDispatch, ANullEventBeforeTheAskedSleepRanOutWaitsForTheRest) {
+    IdleStateParams idle;
+    idle.waitStart = TickCount() - 10;
+    idle.waitLength = 30;
+    tiles->SetDiskError(true);
+    EXPECT_EQ(Idle(idle, 500), 1);
+    EXPECT_EQ(idle.sleep, 20u);
+    EXPECT_TRUE(tiles->GetDiskError());  // nothing else was done
+    EXPECT_EQ(DirtyTiles(), 2);
+    idle.waitStart = TickCount() - 30;
+    EXPECT_EQ(Idle(idle, 500), 0);
+    EXPECT_FALSE(tiles->GetDiskError());
 }
 
 namespace {
@@ -91,7 +148,253 @@ TEST_F(IdleWaterColor, ANullEventStepsTheCurrentWatercolourLayer) {
     l->wake(Rect{60, 60, 61, 61});
     ASSERT_TRUE(init_floating_undo(canvas::main_buffer, l, false, 1, nullptr));
     IdleStateParams idle;
-    MainDispatcher::instance().Dispatch(EventRecord{nullEvent, 0, TickCount(), {0, 0}, 0}, &idle,
-                                        false);
+    MainDispatcher::instance().Dispatch(Null(), &idle, false);
     EXPECT_LT(Water(l, 60, 60), 1.0f);
+}
+
+namespace {
+
+// What reached the window objects and the services.
+struct Seen {
+    std::vector<std::string> calls;
+    std::vector<long> picks;
+    std::vector<EventRecord> keys;
+};
+Seen gSeen;
+
+class Recorder : public EditObject {
+public:
+    explicit Recorder(canvas* c) : EditObject(c) {}
+    void update_event(EventRecord*) override { Note("update"); }
+    void activate_event(EventRecord* e) override {
+        Note(e->modifiers & activeFlag ? "activate" : "deactivate");
+    }
+    void mouse_down_event(EventRecord* e) override {
+        Note("down " + std::to_string(e->where.h) + "," + std::to_string(e->where.v));
+    }
+    void mouse_up_event(EventRecord*) override { Note("up"); }
+    void track_cursor(EventRecord*) override { Note("cursor"); }
+    void Note(const std::string& what) {
+        gSeen.calls.push_back(what + " " + std::to_string(reinterpret_cast<uintptr_t>(this) & 0xFFFF));
+    }
+};
+
+class Dispatching : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        TestResetEvents();
+        gSeen = Seen{};
+        DispatcherServices s;
+        s.do_menu = [](long pick, short) -> long {
+            gSeen.picks.push_back(pick);
+            return 0;
+        };
+        s.edit_key = [](const EventRecord& e) { gSeen.keys.push_back(e); };
+        install_dispatcher_services(&s);
+        idle.sleep = 30;
+    }
+    void TearDown() override {
+        install_dispatcher_services(nullptr);
+        set_edit_null_active(false);
+        session_finished();
+        ClearMenuBar();
+        TestResetEvents();
+        ViewTest::TearDown();
+    }
+    // Shows a document in a window whose object records what reaches it.
+    Shown& ShowRecorded(short left, short top) {
+        Shown& s = Show(200, 100, left, top);
+        attach_object(s.window, nullptr);
+        delete s.object;
+        s.object = new Recorder(s.doc);
+        attach_object(s.window, s.object);
+        Settle();
+        return s;
+    }
+    std::string Of(const Shown& s) {
+        return std::to_string(reinterpret_cast<uintptr_t>(s.object) & 0xFFFF);
+    }
+    // Hands on what is pending (activation, updates) and forgets what it did.
+    void Settle() {
+        EventRecord e;
+        while (WaitNextEvent(everyEvent, &e, 0, nullptr))
+            MainDispatcher::instance().Dispatch(e, nullptr, false);
+        gSeen.calls.clear();
+    }
+    // Waits for the next event as the main loop does and hands it on.
+    short Next() {
+        EventRecord e;
+        idle.waitStart = TickCount();
+        idle.waitLength = idle.sleep;
+        WaitNextEvent(everyEvent, &e, idle.sleep, nullptr);
+        last = e;
+        return MainDispatcher::instance().Dispatch(e, &idle, false);
+    }
+    static void Mouse(UInt32 kind, short h, short v, UInt32 mods = 0) {
+        FeedMouse(kind, h, v, mods);
+    }
+    static void Key(UInt8 code, UInt8 ch, UInt32 mods) {
+        KeyInput k;
+        k.kind = kEventRawKeyDown;
+        k.keyCode = code;
+        k.charCode = ch;
+        k.modifiers = mods;
+        InputKey(k);
+    }
+
+    IdleStateParams idle;
+    EventRecord last{};
+};
+
+}  // namespace
+
+TEST_F(Dispatching, AClickInTheMenuBarRunsThePickedItem) {
+    const SampleMenus menus = InsertFileAndEditMenus();
+    Rect title;
+    ASSERT_TRUE(GetMenuTitleBounds(menus.edit, &title));
+    DialogAnswerer answers;
+    answers.PickMenuItem("Edit", {"Cut"});
+    Mouse(kEventMouseDown, short(title.left + 2), short(title.top + 2), cmdKey);
+    Mouse(kEventMouseUp, short(title.left + 2), short(title.top + 2), cmdKey);
+    Next();
+    EXPECT_EQ(last.what, mouseDown);
+    EXPECT_EQ(gSeen.picks, std::vector<long>{MenuPickCode(129, 2)});
+    EXPECT_TRUE(answers.failures().empty());
+    EXPECT_EQ(idle.sleep, 0u);  // a busy event: the idle pass follows at once
+}
+
+TEST_F(Dispatching, PressesAndReleasesReachTheObjectOfTheWindow) {
+    Shown& a = ShowRecorded(100, 50);
+    Mouse(kEventMouseDown, 130, 80);
+    Mouse(kEventMouseUp, 131, 81);
+    Next();
+    Next();
+    EXPECT_EQ(gSeen.calls, (std::vector<std::string>{"down 30,30 " + Of(a), "up " + Of(a)}));
+    // A press on the desktop clears the object of the last press: its release goes nowhere.
+    gSeen.calls.clear();
+    Mouse(kEventMouseDown, 1000, 900);
+    Mouse(kEventMouseUp, 1000, 900);
+    Next();
+    Next();
+    EXPECT_TRUE(gSeen.calls.empty());
+    // An object that goes away is not sent the release of its press.
+    Mouse(kEventMouseDown, 130, 80);
+    Next();
+    attach_object(a.window, nullptr);
+    Mouse(kEventMouseUp, 130, 80);
+    Next();
+    EXPECT_EQ(gSeen.calls, std::vector<std::string>{"down 30,30 " + Of(a)});
+    attach_object(a.window, a.object);
+}
+
+TEST_F(Dispatching, UpdatesAreDrawnBetweenBeginAndEndOrWaitWhileTheEditWindowIsBusy) {
+    Shown& a = ShowRecorded(100, 50);
+    Validate(a.window);
+    Rect r{10, 10, 20, 20};
+    InvalWindowRect(a.window, &r);
+    set_edit_null_active(true);
+    Next();
+    EXPECT_EQ(last.what, updateEvt);
+    EXPECT_TRUE(gSeen.calls.empty());
+    EXPECT_EQ(idle.sleep, 30u);  // handled as an idle pass
+    set_edit_null_active(false);
+    Next();
+    EXPECT_EQ(last.what, updateEvt);
+    EXPECT_EQ(gSeen.calls, std::vector<std::string>{"update " + Of(a)});
+    RgnHandle left = NewRgn();
+    GetWindowRegion(a.window, kWindowUpdateRgn, left);
+    EXPECT_TRUE(EmptyRgn(left));
+    DisposeRgn(left);
+}
+
+TEST_F(Dispatching, ActivationMakesTheWindowsDocumentTheCurrentOne) {
+    Shown& a = ShowRecorded(100, 50);
+    Shown& b = ShowRecorded(300, 100);
+    EventRecord e{activateEvt, UInt64(reinterpret_cast<uintptr_t>(b.window)), TickCount(),
+                  {0, 0}, activeFlag};
+    MainDispatcher::instance().Dispatch(e, &idle, false);
+    EXPECT_EQ(LmvrEditArea::GetCurrent(), b.area);
+    EXPECT_EQ(canvas::main_buffer, b.doc);
+    e.message = UInt64(reinterpret_cast<uintptr_t>(a.window));
+    MainDispatcher::instance().Dispatch(e, &idle, false);
+    EXPECT_EQ(LmvrEditArea::GetCurrent(), a.area);
+    EXPECT_EQ(canvas::main_buffer, a.doc);
+    EXPECT_EQ(gSeen.calls,
+              (std::vector<std::string>{"activate " + Of(b), "activate " + Of(a)}));
+    canvas::main_buffer = nullptr;
+}
+
+TEST_F(Dispatching, KeysGoToTheDocumentsUnlessTheEditWindowOrAPlaybackHasThem) {
+    Key(0x2D, 'n', cmdKey);
+    Next();
+    ASSERT_EQ(gSeen.keys.size(), 1u);
+    EXPECT_EQ(gSeen.keys[0].message, 0x2Du << 8 | 'n');
+    EXPECT_TRUE(gSeen.keys[0].modifiers & cmdKey);
+    set_edit_null_active(true);
+    Key(0x2D, 'n', 0);
+    Next();
+    EXPECT_EQ(gSeen.keys.size(), 1u);
+    set_edit_null_active(false);
+
+    playback_state state;
+    state.step = [](playback_state*) { return true; };
+    playback_start(&state);
+    const long beeps = SysBeepCount();
+    Key(0x00, 'a', 0);
+    Next();
+    EXPECT_EQ(SysBeepCount(), beeps + 1);
+    EXPECT_TRUE(full_playback);
+    Key(0x2F, '.', cmdKey);
+    Next();
+    EXPECT_TRUE(aborted);
+    EXPECT_FALSE(full_playback);
+    EXPECT_EQ(global_pbs, nullptr);
+    EXPECT_EQ(gSeen.keys.size(), 1u);
+}
+
+TEST_F(Dispatching, PlaybackPlaysOneStepPerIdlePassUntilAStepFails) {
+    static int steps;
+    steps = 0;
+    playback_state state;
+    state.step = [](playback_state*) { return ++steps < 3; };
+    playback_start(&state);
+    idle.sleep = 0;
+    for (int i = 0; i < 5; ++i) MainDispatcher::instance().Dispatch(Null(), &idle, false);
+    EXPECT_EQ(steps, 3);
+    EXPECT_FALSE(full_playback);
+}
+
+TEST_F(Dispatching, TheCursorTrackingShortensTheIdleSleep) {
+    Shown& a = ShowRecorded(100, 50);
+    LmvrEditArea::SetCurrent(a.area);
+    Mouse(kEventMouseMoved, 150, 90);
+    EventRecord e = Null();
+    GetGlobalMouse(&e.where);
+    EXPECT_EQ(MainDispatcher::instance().Dispatch(e, &idle, false), 0);
+    EXPECT_EQ(idle.sleep, UInt32(kSleepOverDocument));
+    EXPECT_EQ(gSeen.calls, std::vector<std::string>{"cursor " + Of(a)});
+    EXPECT_EQ(cursor_point.h, 150);
+    e.where = Point{900, 1000};
+    MainDispatcher::instance().Dispatch(e, &idle, false);
+    EXPECT_EQ(idle.sleep, 30u);  // at rest: the idle pass's own sleep
+    // In the background no cursor is tracked.
+    active_layer = 0;
+    gSeen.calls.clear();
+    e.where = Point{90, 150};
+    MainDispatcher::instance().Dispatch(e, &idle, false);
+    EXPECT_TRUE(gSeen.calls.empty());
+    active_layer = 1;
+}
+
+TEST_F(Dispatching, PendingUpdatesDuringTrackingDrawEachWindowOnce) {
+    Shown& a = ShowRecorded(100, 50);
+    Shown& b = ShowRecorded(400, 300);
+    Rect r{0, 0, 10, 10};
+    InvalWindowRect(a.window, &r);
+    InvalWindowRect(b.window, &r);
+    EXPECT_FALSE(MainDispatcher::HandleOldUpdateEvents());
+    EXPECT_EQ(gSeen.calls.size(), 2u);
+    EXPECT_FALSE(MainDispatcher::HandleOldUpdateEvents());
+    EXPECT_EQ(gSeen.calls.size(), 2u);
 }

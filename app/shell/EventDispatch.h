@@ -1,0 +1,16 @@
+// What the main dispatcher reaches above it: menu picks, the Undo and Paste items, the menu
+// update, the preference flags and the keys typed in the program.
+#pragma once
+
+#include "platform/events/Events.h"
+
+void install_main_dispatcher_services();
+
+// A key typed in the program: one bound in the active shortcut table runs its command (when it
+// is enabled and the current tool accepts the change); Return and Enter go to the current tool
+// while a document is open, Escape always.
+void run_key_command(const EventRecord& key);
+
+// The packed key code of the shortcut tables: a printable character alone (letters as typed
+// without shift), else the virtual key code times 256 plus the character, with the modifiers.
+UInt32 pack_key_code(const EventRecord& key);
