@@ -7,11 +7,11 @@
 #include "commands/table/CommandParams.h"
 
 #define HANDLER(name) void name(const CMDParams&);
-#define PENDING_UPDATE(name) void name(const CMDUpdateParams&);
+#define UPDATE(name) void name(const CMDUpdateParams&);
 #include "commands/handlers/HandlerNames.inc"
-#include "commands/handlers/PendingUpdates.inc"
+#include "commands/handlers/UpdateNames.inc"
 #undef HANDLER
-#undef PENDING_UPDATE
+#undef UPDATE
 
 namespace installed {
 #define HOOKED_HANDLER(name, key) void name(const CMDParams&);
