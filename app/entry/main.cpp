@@ -8,6 +8,7 @@
 #include "app/contents/ContentsManager.h"
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/BrushDataSources.h"
+#include "app/shell/BrushEngineHost.h"
 #include "app/shell/BrushServices.h"
 #include "app/shell/DocumentShellServices.h"
 #include "app/shell/EventDispatch.h"
@@ -60,6 +61,7 @@
 #include "scripts/text/ScriptTextInput.h"
 #include "tools/commands/CloneCommands.h"
 #include "tools/cursor/CCursor.h"
+#include "tools/stroke/PointSpooler.h"
 
 namespace {
 
@@ -121,6 +123,7 @@ void install_command_table_hooks() {
 // Everything the start-up opened is closed again, whichever way the program ends.
 int end_program(int status) {
     finalize_application(false);
+    CSpooler::dispose();
     close_wacom();
     PlatformEndApplication();
     return status;
@@ -235,6 +238,8 @@ int main(int argc, char** argv) {
     init_interface_tables();
     // The bristle brushes are made without their speckle table when it is missing.
     open_brush_resources();
+    // The brush engine bound to the program, with the generated paper as its grain.
+    if (!init_brush_engine()) return end_program(1);
     install_brush_datasources(L"");
     install_undo();
     install_script_shell_services();
@@ -248,11 +253,13 @@ int main(int argc, char** argv) {
     load_prefs_libs();
     load_prefs();
     load_shape_prefs();
+    get_BTST_resource();
     install_menu_picks();
     install_main_dispatcher_services();
     load_menus();
     // A tablet that cannot be reached leaves the mouse.
     test_wacom();
+    CSpooler::init();
     InstallApplicationEventHandlerOnAppTarget();
     load_recent_documents();
     add_recent_documents_list_to_menu();

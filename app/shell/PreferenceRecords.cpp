@@ -17,6 +17,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/files/Volumes.h"
 #include "platform/resources/Resources.h"
+#include "tools/stroke/BrushTracking.h"
 
 prefs_record prefs = default_prefs_record();
 prefs_libs prefs_libraries = {};
@@ -272,4 +273,15 @@ bool write_undo_max_level(UInt8 levels) {
     return settings.ok() &&
            write_record(settings, kUndoMaxLevelType, 0, &levels, 1,
                         reinterpret_cast<const unsigned char*>("\016Undo Max Level"));
+}
+
+void get_BTST_resource() {
+    SettingsFile settings(false);
+    Handle h = settings.ok() ? Get1Resource(kBrushTrackingType, 0) : nullptr;
+    if (h && *h) {
+        use_brushtracking_record(*h, long(GetHandleSize(h)));
+        ReleaseResource(h);
+    } else {
+        use_brushtracking_record(nullptr, 0);
+    }
 }

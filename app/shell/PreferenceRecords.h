@@ -114,3 +114,6 @@ bool get_prefs_preserve_transparency();
 // The undo levels as one byte, 'UNPR' 0 "Undo Max Level"; false when it could not be written.
 constexpr OSType kUndoMaxLevelType = FOUR_CHAR_CODE("UNPR");
 bool write_undo_max_level(UInt8 levels);
+// The brush tracking settings from 'BTST' 0 of the settings file; the defaults when the file
+// holds none that can be used.
+void get_BTST_resource();

@@ -4,9 +4,6 @@
 #include "core/tablet/KVTablet.h"
 #include "platform/resources/Resources.h"
 
-TKVTablet* tablet = nullptr;
-bool wacom_available = false;
-
 namespace {
 TKVTablet* (*tablet_maker)(long, long) = nullptr;
 }  // namespace

@@ -2,12 +2,8 @@
 // times in ticks are the platform's EventTimeToTicks).
 #pragma once
 
+#include "core/tablet/KVTablet.h"
 #include "platform/core/MacTypes.h"
-
-class TKVTablet;
-
-extern TKVTablet* tablet;
-extern bool wacom_available;
 
 // Creates the tablet object and answers whether a tablet is present. When the object cannot be
 // made the program goes on without a tablet: the mouse still paints.

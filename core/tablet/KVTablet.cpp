@@ -16,6 +16,9 @@ UInt16 ByteRange(long v) {
 
 }  // namespace
 
+TKVTablet* tablet = nullptr;
+bool wacom_available = false;
+
 TKVTablet::TKVTablet() : mHasTablet(false), mPressureLevels(0) {
     // Cells are 5 degrees apart; tilt magnitude runs to 255 at 75 degrees.
     for (int i = -15; i <= 15; ++i) {

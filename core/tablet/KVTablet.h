@@ -73,3 +73,7 @@ protected:
     UInt16 mTiltRowOffset[kTiltComponents];
     UInt16 mTiltFraction[kTiltComponents];
 };
+
+// The program's tablet object (null without one) and whether it reports a tablet.
+extern TKVTablet* tablet;
+extern bool wacom_available;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "tools/brush/BrushTool.h"
 #include "window/document/EditArea.h"
 
 namespace Vexlo::Lumivar::Tools {
@@ -12,6 +13,7 @@ CToolSelector::ToolMaker g_makers[kLastToolId + 1] = {};
 
 CTool* make_default(short id) {
     switch (id) {
+        case 1: return new (std::nothrow) CBrushTool;
         case 2: return new (std::nothrow) CFloaterAdjusterTool;
         case 10: return new (std::nothrow) CPathAdjusterTool;
         case 16:

@@ -1,0 +1,433 @@
+#include "app/shell/BrushEngineHost.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/shell/Alerts.h"
+#include "app/shell/BrushServices.h"
+#include "app/shell/PreferenceRecords.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/BrushStateSetters.h"
+#include "brushes/engine/CompositingHostFunctions.h"
+#include "brushes/engine/pen/PenConstruction.h"
+#include "brushes/library/BrushControlValues.h"
+#include "brushes/library/CurrentBrush.h"
+#include "commands/menus/MenuUpdate.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoOpen.h"
+#include "document/view/DrawPicture.h"
+#include "editing/selection/SelectionRecords.h"
+#include "materials/GeneratedGrain.h"
+#include "platform/core/MacMemory.h"
+#include "tools/brush/BrushTool.h"
+#include "tools/stroke/BrushTracking.h"
+#include "tools/stroke/PointSpooler.h"
+#include "tools/stroke/StrokeDrawing.h"
+
+namespace {
+
+// Globals of the program that only the engine reads and writes.
+BrushStateRec gBSR;
+BrushDefinition gBuiltBdef;
+BrushStoreProc gStoreProc = nullptr;
+BrushColorModifyProc gColorModifyProc = nullptr, gStandardColorModifyProc = nullptr;
+CBrushGlobals* gBrushGlobals = nullptr;
+CBrush** gBrushes = nullptr;
+aa_pen** gPenVector = nullptr;
+Handle gGrainBody = nullptr;
+Handle gColorSetHandle = nullptr;
+SInt16 gColorsInSet = 0;
+double gCloneSrc[8] = {}, gCloneDest[8] = {};
+SInt16 gCloneAwaiting = 0, gCloneDeltaH = 0, gCloneDeltaV = 0;
+SInt16 gCloneOrgH[8] = {}, gCloneOrgV[8] = {}, gCloneDestH[8] = {}, gCloneDestV[8] = {};
+SInt16 gMasterCloneDeltaH = 0, gMasterCloneDeltaV = 0, gCloneCnt = 0, gCloneMax = 0;
+UInt8 gCloneFollowing = 0;
+SInt16 gGrainXOffset = 0, gGrainYOffset = 0, gGrainCols = 0, gGrainRows = 0, gGrainStride = 0;
+SInt16 gGrainRowOrg = 0, gGrainColOrg = 0, gGrainMin = 0, gGrainMax = 255, gGrainMedian = 128;
+SInt16 gRadSteps = 1, gAngSteps = 1, gSqueezeSteps = 1, gCloneBufHeight = 0, gCloneBufWidth = 0;
+Rect gWellbufRect{0, 0, 0, 0};
+UInt32 gForeHsv = 0, gForeRgb = 0x00000000, gBackRgb = 0x00FFFFFF;
+SInt16 gNVector = 0;
+SInt16 gMainRsrcId = -1, gApplicationRsrcId = -1;
+UInt8 gPreserveTransparency = 0, gPickUpUnderlying = 0;
+SInt32 gCurRadius = 0x40000;
+void* gSampleRamp = nullptr;
+picture* gCloneSource = nullptr;
+void* gRowVal1 = nullptr;
+void* gScanBuf = nullptr;
+void* gSoftenBuf = nullptr;
+SInt32 gSoftenBufSize = 0;
+
+// ---- document pictures
+
+picture* drawing_picture_or(cruiser* c) {
+    return c ? dynamic_cast<picture*>(c) : main_drawing_picture;
+}
+SInt16 picture_size(picture* p, SInt16* height, SInt16* width) {
+    if (!p) return -1;
+    *height = p->height;
+    *width = p->width;
+    return 0;
+}
+IPictureDatabase* picture_plane(picture* p, SInt16 plane) {
+    if (!p) return nullptr;
+    switch (plane) {
+        case 0: return p->pd;
+        case 1: return p->wd;
+        case 2: return p->dd;
+        case 3: return p->fd;
+        case 4: return p->td;
+        default: return nullptr;
+    }
+}
+bool picture_pattern(picture* p, SInt16* mode, SInt16* shift) {
+    if (!p) return false;
+    *mode = p->pattern_type;
+    *shift = p->pattern_shift;
+    return p->pattern_flag != 0;
+}
+bool picture_is_canvas(picture* p) { return p && p->is_document; }
+SInt16 org_x(cruiser* c) {
+    picture* p = drawing_picture_or(c);
+    return p && p != main_drawing_buffer ? p->origin_h : 0;
+}
+SInt16 org_y(cruiser* c) {
+    picture* p = drawing_picture_or(c);
+    return p && p != main_drawing_buffer ? p->origin_v : 0;
+}
+UInt32 pixel_of(picture* p, PictureLayerType plane, SInt32 h, SInt32 v) {
+    UInt32 out = 0x00FFFFFF;
+    IPictureDatabase* db = picture_plane(p, plane);
+    if (db && h >= 0 && v >= 0 && h < p->width && v < p->height)
+        RIP_pb_get(db, SInt16(v), SInt16(h), 1, &out);
+    return out;
+}
+UInt32 load_pixel_layer(picture* p, PictureLayerType plane, SInt16 h, SInt16 v) {
+    return pixel_of(p, plane, h, v);
+}
+UInt32 load_pixel(picture* p, SInt16 h, SInt16 v) { return pixel_of(p, 0, h, v); }
+// The mean of each byte over the square of the radius (16.16) around the point.
+UInt32 averaged(picture* p, PictureLayerType plane, SInt16 h, SInt16 v, SInt32 radius) {
+    const SInt32 r = std::clamp(radius >> 16, SInt32(0), SInt32(64));
+    UInt64 sum[4] = {};
+    UInt32 n = 0;
+    for (SInt32 y = v - r; y <= v + r; ++y)
+        for (SInt32 x = h - r; x <= h + r; ++x) {
+            if (!p || x < 0 || y < 0 || x >= p->width || y >= p->height) continue;
+            const UInt32 px = pixel_of(p, plane, x, y);
+            for (int b = 0; b < 4; ++b) sum[b] += (px >> (8 * b)) & 0xFF;
+            ++n;
+        }
+    if (!n) return pixel_of(p, plane, h, v);
+    UInt32 out = 0;
+    for (int b = 0; b < 4; ++b) out |= UInt32(sum[b] / n) << (8 * b);
+    return out;
+}
+UInt32 load_averaged_pixel(picture* p, SInt16 h, SInt16 v, SInt32 radius) {
+    return averaged(p, 0, h, v, radius);
+}
+UInt32 load_averaged_pixel_depth(picture* p, SInt16 h, SInt16 v, SInt32 radius) {
+    return averaged(p, 2, h, v, radius);
+}
+UInt32 load_averaged_pixel_composited(canvas* c, SInt16 h, SInt16 v, SInt32 radius) {
+    return averaged(c, 0, h, v, radius);
+}
+UInt32 load_pixel_composited(canvas* c, SInt16 h, SInt16 v) { return pixel_of(c, 0, h, v); }
+UInt32 load_pixel_composited_below_floater(canvas* c, cruiser*, SInt16 h, SInt16 v) {
+    return pixel_of(c, 0, h, v);
+}
+UInt32 load_median_dye_pixel(picture* p, PictureLayerType plane, SInt16 h, SInt16 v, SInt32 r) {
+    return averaged(p, plane, h, v, r);
+}
+UInt32 load_pixel_mask(picture* p, user_mask*, SInt16 h, SInt16 v) { return pixel_of(p, 0, h, v); }
+// The layer's own pixel stands for what it shows over the pixel below.
+void pixel_combine(layer*, UInt32* dst, UInt32* src) { *dst = *src; }
+UInt32 tmap(picture* p, SInt32 x, SInt32 y) { return pixel_of(p, 0, x >> 16, y >> 16); }
+UInt32 tmap_composited(canvas* c, SInt32 x, SInt32 y) { return tmap(c, x, y); }
+UInt32 tmap_composited_below(canvas* c, cruiser*, SInt32 x, SInt32 y) { return tmap(c, x, y); }
+UInt32 tmap_depth(picture* p, SInt32 x, SInt32 y) { return pixel_of(p, 2, x >> 16, y >> 16); }
+
+// ---- undo and the document's own answers
+
+bool undo_database(picture* buffer, IPictureDatabase** undo) {
+    canvas* doc = dynamic_cast<canvas*>(buffer);
+    *undo = nullptr;
+    if (!doc || doc->undo_off) return false;
+    if (undo_stack_entry* e = newest_entry(&doc->undo_queue)) *undo = e->ud;
+    return main_drawing_undo != nullptr;
+}
+IPictureDatabase* undo_plane(picture* buffer, SInt16 plane) {
+    canvas* doc = dynamic_cast<canvas*>(buffer);
+    undo_stack_entry* e = doc ? newest_entry(&doc->undo_queue) : nullptr;
+    if (!e || !main_drawing_undo) return nullptr;
+    switch (plane) {
+        case 0: return e->ud;
+        case 1: return e->uwd;
+        case 2: return e->udd;
+        case 3: return e->ufd;
+        case 4: return e->utd;
+        default: return nullptr;
+    }
+}
+bool engine_touch_tile(IPictureDatabase* db, SInt16 col, SInt16 row, bool save,
+                       IPictureDatabase* copy) {
+    return touch_tile(db, col, row, save, copy) != 0;
+}
+SInt16 drawing_mode(picture*) { return 1; }
+UInt32 paper_color(picture* p) {
+    canvas* c = dynamic_cast<canvas*>(p);
+    return c ? c->paper_color : 0x00FFFFFF;
+}
+mask_entry* selected_mask(canvas* c) { return c ? c->selected_mask : nullptr; }
+SInt16 mask_kind(mask_entry* m) { return m && m->type == kMaskChannel ? 2 : 0; }
+bool depth_valid(picture* p) { return p && p->dd.get() && p->dd->IsValid(); }
+DigitalWet* get_digital_wet(picture* p) { return p ? p->digital_wet : nullptr; }
+void set_digital_wet(picture* p, DigitalWet* w) {
+    if (p) p->digital_wet = w;
+}
+void draw_picture_cb(canvas* c, Rect* r, void* region) {
+    Lumivar_draw_picture(c, r, static_cast<RgnHandle>(region));
+}
+void inval_rect(canvas* c, Rect* r) { inval_picture_rect(c, r); }
+void save_doc_undo(canvas* c, Rect* r, SInt16 token) { save_for_undo(c, r, token); }
+void save_layer_undo(canvas* c, Rect* r, SInt16 token) { save_floating_for_undo(c, r, token); }
+void engine_stop_alert(SInt16 n) { stop_alert(n); }
+void nothing() {}
+void nothing_title(unsigned char*) {}
+bool no_abort(UInt16, bool) { return false; }
+bool no_grain_direction() { return false; }
+void no_clone_point(Point) {}
+SInt16 methods_category() { return 0; }
+void set_drawing_buffer_cb() { set_drawing_buffer(); }
+bool memory_prep(UInt64 bytes) { return RIP_memory_prep(bytes); }
+
+// ---- brushes
+
+short build_brush_now(const std::vector<UInt8>& penpic, bool) {
+    UInt8* dab = penpic.empty() ? nullptr : const_cast<UInt8*>(penpic.data());
+    return short(build_brush(dab ? &dab : nullptr, nullptr));
+}
+bool brush_modified() { return bdef != gBuiltBdef; }
+void follow_brush(bool) { brush_control_values_from(bdef); }
+void fg_bg(UInt32 fore, UInt32 back) { set_brush_colors(fore, back); }
+
+short standard_build_test(bool) {
+    if (brush_modified()) build_current_variant(false);
+    return test_brush_buffers_allocated() ? 0 : 1;
+}
+
+// ---- stroke drawing's and the tool's services from the shell
+
+short mask_type_of(canvas* doc) {
+    return doc && doc->selected_mask && doc->selected_mask->type == kMaskChannel
+               ? kStrokeMaskChannel
+               : kStrokeMaskNone;
+}
+void stroke_stop_alert(short n) { stop_alert(n); }
+void tool_stop_alrt(short id) { stop_alrt(id); }
+bool preserve_transparency() { return get_prefs_preserve_transparency(); }
+
+}  // namespace
+
+void set_brush_colors(UInt32 current, UInt32 background) {
+    gForeRgb = current & 0x00FFFFFF;
+    gBackRgb = background & 0x00FFFFFF;
+    set_brush_state_cur_color(gForeRgb);
+}
+
+void install_generated_paper_grain() {
+    if (!gGrainBody) gGrainBody = NewHandle(Size(kGeneratedGrainSize) * kGeneratedGrainSize);
+    if (!gGrainBody) return;
+    auto* body = reinterpret_cast<UInt8*>(*gGrainBody);
+    for (int row = 0; row < kGeneratedGrainSize; ++row)
+        grain_get(SInt16(row), 0, kGeneratedGrainSize, body + size_t(row) * kGeneratedGrainSize);
+    gGrainRows = gGrainCols = gGrainStride = kGeneratedGrainSize;
+    gGrainRowOrg = gGrainColOrg = gGrainXOffset = gGrainYOffset = 0;
+    UInt8 low = 255, high = 0;
+    std::vector<int> counts(256, 0);
+    const size_t n = size_t(kGeneratedGrainSize) * kGeneratedGrainSize;
+    for (size_t i = 0; i < n; ++i) {
+        low = std::min(low, body[i]);
+        high = std::max(high, body[i]);
+        ++counts[body[i]];
+    }
+    size_t seen = 0;
+    int median = 0;
+    while (median < 255 && (seen += size_t(counts[size_t(median)])) < n / 2) ++median;
+    gGrainMin = low;
+    gGrainMax = high;
+    gGrainMedian = SInt16(median);
+}
+
+bool init_brush_engine() {
+    LumivarGlobalContext c{};
+    c.color_set_handle = &gColorSetHandle;
+    c.n_colors_in_set = &gColorsInSet;
+    c.clone_src = gCloneSrc;
+    c.clone_dest = gCloneDest;
+    c.clone_awaiting = &gCloneAwaiting;
+    c.clone_delta_h = &gCloneDeltaH;
+    c.clone_delta_v = &gCloneDeltaV;
+    c.clone_org_h = gCloneOrgH;
+    c.clone_org_v = gCloneOrgV;
+    c.clone_dest_h = gCloneDestH;
+    c.clone_dest_v = gCloneDestV;
+    c.master_clone_delta_h = &gMasterCloneDeltaH;
+    c.master_clone_delta_v = &gMasterCloneDeltaV;
+    c.clone_cnt = &gCloneCnt;
+    c.clone_max = &gCloneMax;
+    c.clone_following = &gCloneFollowing;
+    c.grain_x_offset = &gGrainXOffset;
+    c.grain_y_offset = &gGrainYOffset;
+    c.grain_ncols = &gGrainCols;
+    c.grain_nrows = &gGrainRows;
+    c.grain_x_ncols = &gGrainStride;
+    c.grain_row_org = &gGrainRowOrg;
+    c.grain_col_org = &gGrainColOrg;
+    c.gGrainMin = &gGrainMin;
+    c.gGrainMax = &gGrainMax;
+    c.gGrainMedian = &gGrainMedian;
+    c.penpic_nrows = &penpic_nrows;
+    c.penpic_ncols = &penpic_ncols;
+    c.n_rad_steps = &gRadSteps;
+    c.n_ang_steps = &gAngSteps;
+    c.n_squeeze_steps = &gSqueezeSteps;
+    c.clone_buf_height = &gCloneBufHeight;
+    c.clone_buf_width = &gCloneBufWidth;
+    c.wellbuf_rect = &gWellbufRect;
+    c.fore_hsv_color = &gForeHsv;
+    c.fore_rgb_color = &gForeRgb;
+    c.back_rgb_color = &gBackRgb;
+    c.nvector = &gNVector;
+    c.draw_extents_timestamp = &draw_extents_timestamp;
+    c.main_rsrcid = &gMainRsrcId;
+    c.application_rsrcid = &gApplicationRsrcId;
+    c.preserve_transparency = &gPreserveTransparency;
+    c.pick_up_underlying_color = &gPickUpUnderlying;
+    c.cur_radius = &gCurRadius;
+    c.last_dab_color = &last_dab_color;
+    c.stroke_direc = &stroke_direc;
+    c.sample_ramp = &gSampleRamp;
+    c.standard_colormodifyproc = &gStandardColorModifyProc;
+    c.colormodifyproc = &gColorModifyProc;
+    c.storeproc = &gStoreProc;
+    c.fBrushGlobals = &gBrushGlobals;
+    c.pen_vector = &gPenVector;
+    c.grain_body = &gGrainBody;
+    c.fBrushes = &gBrushes;
+    c.clone_source = &gCloneSource;
+    c.main_drawing_picture = &main_drawing_picture;
+    c.main_drawing_buffer = &main_drawing_buffer_picture;
+    c.main_buffer = &canvas::main_buffer;
+    c.main_drawing_mask = &main_drawing_mask;
+    c.main_drawing_undo = &main_drawing_undo;
+    c.BSR = &gBSR;
+    c.bdef = &bdef;
+    c.built_bdef = &gBuiltBdef;
+    c.gRowVal1 = &gRowVal1;
+    c.gScanBuf = &gScanBuf;
+    c.gSoftenBuf = &gSoftenBuf;
+    c.gSoftenBufSize = &gSoftenBufSize;
+    c.replaying_stroke = &replaying_stroke;
+    c.vpower = &vpower;
+    c.vscale = &vscale;
+
+    LumivarGlobalFunctions f{};
+    fill_compositing_host_functions(f);
+    f.zvtGetPictureSize = picture_size;
+    f.load_pixel_layer = load_pixel_layer;
+    f.load_pixel = load_pixel;
+    f.load_averaged_pixel = load_averaged_pixel;
+    f.load_averaged_pixel_depth = load_averaged_pixel_depth;
+    f.load_averaged_pixel_composited = load_averaged_pixel_composited;
+    f.load_pixel_mask = load_pixel_mask;
+    f.load_pixel_composited = load_pixel_composited;
+    f.load_pixel_composited_below_floater = load_pixel_composited_below_floater;
+    f.load_median_dye_pixel = load_median_dye_pixel;
+    f.pixel_combine = pixel_combine;
+    f.pb_get_tmap = tmap;
+    f.pb_get_tmap_alpha = tmap;
+    f.pb_get_tmap_composited = tmap_composited;
+    f.pb_get_tmap_composited_below_floater = tmap_composited_below;
+    f.pb_get_tmap_dd = tmap_depth;
+    f.pb_get_cubic_tmap_alpha = tmap;
+    f.GetOrgX = org_x;
+    f.GetOrgY = org_y;
+    f.set_arrow_cursor = nothing;
+    f.set_wait_cursor = nothing;
+    f.inval_picture_rect = inval_rect;
+    f.save_for_undo = save_doc_undo;
+    f.save_floating_for_undo = save_layer_undo;
+    f.done_with_undo = done_with_undo;
+    f.add_clone_dest_cp = no_clone_point;
+    f.set_drawing_buffer = set_drawing_buffer_cb;
+    f.get_methods_category = methods_category;
+    f.wk_fraction = no_abort;
+    f.build_brush_notify_change = nothing;
+    f.wk_start = nothing_title;
+    f.wk_done = nothing;
+    f.try_reuse_dab_from_current_variant = try_reuse_dab_from_current_variant;
+    f.start_undo_stroke_start = start_undo_stroke_start;
+    f.stop_alert = engine_stop_alert;
+    f.grain_get = grain_get;
+    f.GetDirectionalGrain = no_grain_direction;
+    f.touch_tile = engine_touch_tile;
+    f.Lumivar_draw_picture = draw_picture_cb;
+    f.InvalidateMixerWells = nothing;
+    f.RIP_memory_prep = memory_prep;
+    f.finish_batch_draw = finish_batch_draw;
+    f.output_point_update = output_point_update;
+    f.get_drawing_mode = drawing_mode;
+    f.get_paper_color = paper_color;
+    f.get_selected_mask = selected_mask;
+    f.get_mask_kind = mask_kind;
+    f.depth_database_valid = depth_valid;
+    f.get_digital_wet = get_digital_wet;
+    f.set_digital_wet = set_digital_wet;
+    f.get_canvas_rotation = [](picture* p) -> Fixed {
+        canvas* doc = dynamic_cast<canvas*>(p);
+        return doc ? doc->view_angle : 0;
+    };
+    f.picture_is_canvas = picture_is_canvas;
+    f.get_picture_database = picture_plane;
+    f.get_pattern = picture_pattern;
+    f.get_undo_database = undo_database;
+    f.get_undo_plane = undo_plane;
+    BEInit(c, f);
+
+    static BrushInstallHooks hooks;
+    hooks = brush_install_hooks();
+    hooks.build_brush = build_brush_now;
+    hooks.pdef_modified = brush_modified;
+    if (!hooks.set_fg_bg_colors) hooks.set_fg_bg_colors = fg_bg;
+    auto previous_changed = brush_install_hooks().brush_changed;
+    static void (*chained)(bool) = nullptr;
+    chained = previous_changed;
+    hooks.brush_changed = [](bool reset) {
+        follow_brush(reset);
+        if (chained) chained(reset);
+    };
+    install_brush_install_hooks(&hooks);
+
+    static StrokeServices strokes;
+    strokes.selected_mask_type = mask_type_of;
+    strokes.menu_update = menu_update;
+    strokes.stop_alert = stroke_stop_alert;
+    strokes.preserve_transparency = preserve_transparency;
+    install_stroke_services(&strokes);
+    static Vexlo::Lumivar::Tools::BrushToolServices tool;
+    tool.standard_build_test = standard_build_test;
+    tool.stop_alrt = tool_stop_alrt;
+    tool.stop_alert = stroke_stop_alert;
+    Vexlo::Lumivar::Tools::install_brush_tool_services(&tool);
+
+    install_generated_paper_grain();
+    gApplicationRsrcId = brush_resource_file();
+    if (!BrushEngine_brush_init(*RIP_instance())) return false;
+    set_brush_colors(gForeRgb, gBackRgb);
+    build_current_variant(false);
+    return true;
+}

@@ -1,0 +1,14 @@
+// The brush engine bound to the program: the context record of the program's globals and the
+// table of its callbacks (document pictures, undo, stroke drawing, the paper grain), handed to
+// the engine once at start-up, and the engine's own start-up.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+
+// Binds the engine to the program and starts it; false when the engine cannot start (its
+// speckle table missing). Needs the brush resources open.
+bool init_brush_engine();
+// The generated paper as the current paper grain.
+void install_generated_paper_grain();
+// The current colour and the background colour the brushes paint with (packed 0x00RRGGBB).
+void set_brush_colors(UInt32 current, UInt32 background);

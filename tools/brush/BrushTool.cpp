@@ -1,0 +1,439 @@
+#include "tools/brush/BrushTool.h"
+
+#include <cmath>
+
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/BrushStateSetters.h"
+#include "brushes/engine/MethodTable.h"
+#include "brushes/library/BrushControlValues.h"
+#include "brushes/library/CurrentBrush.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "platform/tablet/TabletEvents.h"
+#include "platform/ui/MacWindows.h"
+#include "tools/stroke/DrawPointProcessor.h"
+#include "tools/stroke/PointSpooler.h"
+#include "tools/stroke/StrokeDrawing.h"
+#include "window/document/DocEvent.h"
+#include "window/document/EditArea.h"
+
+namespace Vexlo::Lumivar::Tools {
+
+bool brush_tracking = false;
+BrushSavePnt fifo[4] = {};
+BrushSavePnt* fifoptr = fifo;
+SInt16 npoints = 0;
+SInt32 last_fx = 0, last_fy = 0;
+bool stroke_any = false;
+bool plugin_floater_locked = false;
+bool brush_is_constrained = false;
+long constrain_org[2] = {0, 0};
+bool bJitterDone = false;
+bool constraint_angle_set = false;
+double constraint_angle = 0;
+
+namespace {
+
+BrushToolServices gServices;
+// A release is ending the stroke (the cancel check may abort from inside it).
+bool gInTrackUp = false;
+
+// Alerts of the checks before a stroke.
+constexpr short kNoCloneSourceAlert = 30;   // template
+constexpr short kGroupLayerAlert = 219;     // template
+constexpr short kLockedLayerAlert = 606;    // message list
+constexpr short kNoBrushBuffersAlert = 11;  // message list
+constexpr short kLiquidInkEraserDab = 14, kEraserDab = 4;
+
+constexpr double kPi = 3.14159265358979323846;
+
+void stop_alrt(short id) {
+    if (gServices.stop_alrt) gServices.stop_alrt(id);
+}
+void stop_alert(short index) {
+    if (gServices.stop_alert) gServices.stop_alert(index);
+}
+
+BrushSavePnt* next_slot(BrushSavePnt* p) { return p == fifo + 3 ? fifo : p + 1; }
+BrushSavePnt* previous_slot(BrushSavePnt* p) { return p == fifo ? fifo + 3 : p - 1; }
+
+// The window-local position of the global origin, 16.16.
+void global_origin_in_window(WindowRef window, SInt32* dx, SInt32* dy) {
+    SetPortWindowPort(window);
+    Point origin{0, 0};
+    GlobalToLocal(&origin);
+    *dx = SInt32(origin.h) * 65536;
+    *dy = SInt32(origin.v) * 65536;
+}
+
+// The spooler's values in the order of a stroke point.
+struct Sample {
+    SInt32 x, y, pressure, time, tilt, bearing, wheel, rotation;
+    BrushSavePnt point() const { return {x, y, time, pressure, tilt, bearing, wheel, rotation}; }
+};
+
+bool read_sample(Sample& s) {
+    return CSpooler::getInstance()->dragEvent(&s.x, &s.y, &s.pressure, &s.time, &s.tilt,
+                                              &s.bearing, &s.wheel, &s.rotation);
+}
+
+BrushSavePnt to_picture(const LmvrEditArea& area, BrushSavePnt p) {
+    const long in[2] = {p.h, p.v};
+    long out[2];
+    area.window_fixed_to_picture_fixed(in, out);
+    p.h = SInt32(out[0]);
+    p.v = SInt32(out[1]);
+    return p;
+}
+
+void queue_point(const BrushSavePnt& p) { DrawPointProcessor::Instance().QueueNext(p); }
+
+bool distance_greater_than_jitter(const long* origin, const BrushSavePnt& p) {
+    const double dx = (p.h - double(origin[0])) / 65536.0, dy = (p.v - double(origin[1])) / 65536.0;
+    return dx * dx + dy * dy > 100.0;
+}
+
+SInt32 clamp_unit(double v) {
+    const double r = std::trunc(v * 65536.0 + 0.5);
+    return SInt32(r < 0 ? 0 : r > 65536 ? 65536 : r);
+}
+
+SInt32 wrap_turn(double v) {
+    SInt64 r = SInt64(std::trunc(v * 65536.0 + 0.5));
+    while (r < 0) r += 65536;
+    while (r > 65535) r -= 65536;
+    return SInt32(r);
+}
+
+// A uniform Catmull-Rom cubic through four values, from the second (t 0) to the third (t 1).
+float catmull_rom(float p0, float p1, float p2, float p3, float t) {
+    const float t2 = t * t, t3 = t2 * t;
+    return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 +
+                   (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
+}
+
+// n + 1 points on the curve through the ring's four points, P1 included and P2 not.
+void queue_inbetweens(const LmvrEditArea& area, SInt32 n) {
+    const BrushSavePnt* P[4];
+    const BrushSavePnt* s = fifoptr;  // the oldest slot
+    for (auto& q : P) {
+        q = s;
+        s = next_slot(const_cast<BrushSavePnt*>(s));
+    }
+    const float dt = 1.0f / float(n + 1);
+    const float k = 1.0f / 65536.0f;
+    auto curve = [&](SInt32 BrushSavePnt::*field, float t) {
+        return catmull_rom(float(P[0]->*field) * k, float(P[1]->*field) * k,
+                           float(P[2]->*field) * k, float(P[3]->*field) * k, t);
+    };
+    auto turns = [&](SInt32 BrushSavePnt::*field, double t) {
+        const double b1 = P[1]->*field / 65536.0;
+        double b2 = P[2]->*field / 65536.0;
+        if (b2 - b1 > 0.5) b2 -= 1.0;
+        if (b2 - b1 < -0.5) b2 += 1.0;
+        return b1 + (b2 - b1) * t;
+    };
+    const double time_step = double(P[2]->time - P[1]->time) / double(n + 1);
+    for (SInt32 i = 0; i <= n; ++i) {
+        const float t = float(i) * dt;
+        BrushSavePnt p;
+        p.h = SInt32(std::trunc(double(curve(&BrushSavePnt::h, t)) * 65536.0 + 0.5));
+        p.v = SInt32(std::trunc(double(curve(&BrushSavePnt::v, t)) * 65536.0 + 0.5));
+        p.pressure = clamp_unit(curve(&BrushSavePnt::pressure, t));
+        p.tilt = clamp_unit(curve(&BrushSavePnt::tilt, t));
+        p.wheel = clamp_unit(curve(&BrushSavePnt::wheel, t));
+        p.time = SInt32(std::trunc(P[1]->time + i * time_step + 0.5));
+        p.bearing = wrap_turn(turns(&BrushSavePnt::bearing, t));
+        p.rotation = wrap_turn(turns(&BrushSavePnt::rotation, t));
+        p = to_picture(area, p);
+        if (brush_is_constrained) {
+            long pt[2] = {p.h, p.v};
+            snap_fixed_to_nearest_octant(constrain_org, pt);
+            p.h = SInt32(pt[0]);
+            p.v = SInt32(pt[1]);
+        }
+        queue_point(p);
+    }
+}
+
+void end_spooling(bool started) {
+    if (started) CSpooler::getInstance()->mouseUp();
+}
+
+}  // namespace
+
+void install_brush_tool_services(const BrushToolServices* services) {
+    gServices = services ? *services : BrushToolServices{};
+}
+
+int brush_press_class(const DocEvent& event, short toolId) {
+    const UInt32 m = event.modifiers & kToolModifierMask;
+    const bool cloning = bdef.clone_sample != 0;
+    const bool pad = event.canvas_ && event.canvas_->brush_lab_canvas;
+    if (m == (kCommandKey | kOptionKey)) return 3;
+    if (m == kCommandKey || m == (kCommandKey | kShiftKey) ||
+        m == (kCommandKey | kShiftKey | kOptionKey))
+        return pad ? 0 : 1;
+    if (m == kOptionKey) return cloning || toolId == 27 ? 4 : 2;
+    if (m == (kShiftKey | kOptionKey)) return cloning ? 5 : 0;
+    return 0;
+}
+
+CBrushTool::~CBrushTool() {
+    if (liquidInkEraser) {
+        bdef.dab_type = kEraserDab;
+        build_current_variant(false);
+    }
+}
+
+void CBrushTool::OnMouseDown(const DocEvent& event) {
+    if (gServices.suspend_layer_updates) gServices.suspend_layer_updates();
+    const int klass = brush_press_class(event, toolId);
+    switch (klass) {
+        case 1: {
+            layerAdjust = true;
+            DocEvent copy = event;
+            if ((event.modifiers & kToolModifierMask) == (kCommandKey | kShiftKey | kOptionKey))
+                copy.modifiers &= ~kShiftKey;
+            AdjustLayer(copy);
+            return;
+        }
+        case 2:
+            if (tool_services().dropper_down) tool_services().dropper_down(event, false);
+            break;
+        case 3:
+            if (gServices.brush_size_change) gServices.brush_size_change(event);
+            return;
+        case 4:
+        case 5:
+            // Clone points are placed by the cloning tools; the press is taken and ends there.
+            break;
+        default: {
+            if (gServices.standard_build_test && gServices.standard_build_test(true) != 0) return;
+            if (bdef.clone_sample && !(glbLumivar.clone_source && *glbLumivar.clone_source)) {
+                stop_alrt(kNoCloneSourceAlert);
+                return;
+            }
+            canvas* doc = event.canvas_;
+            cruiser* current = doc ? doc->floating_picture : nullptr;
+            if (current && current->kind == kCruiserGroup) {
+                stop_alrt(kGroupLayerAlert);
+                return;
+            }
+            if (IsLayerLocked()) {
+                stop_alert(kLockedLayerAlert);
+                return;
+            }
+            if (!track_down(event)) return;
+            break;
+        }
+    }
+    actionActive = true;
+    CTool::OnMouseDown(event);
+}
+
+bool CBrushTool::track_down(const DocEvent& event) {
+    canvas* doc = event.canvas_;
+    if (!doc || !event.area || doc->kind == kCruiserGroup) return false;
+    brush_is_constrained = constraint_angle_set = bJitterDone = false;
+    SetPortWindowPort(event.window);
+    picture* target = get_drawing_buffer();
+    cruiser* current = doc->floating_picture;
+    if (current && (current->kind == kCruiserShape || current->kind == kCruiserText) && !target) {
+        if (gServices.commit_to_floater_dialog) gServices.commit_to_floater_dialog(current);
+        return false;
+    }
+    SetMouseCoalescingEnabled(false);
+    if (current && current->kind == kCruiserLiquidInk && bdef.is_eraser()) {
+        liquidInkEraser = true;
+        bdef.dab_type = kLiquidInkEraserDab;
+        build_current_variant(false);
+    }
+    if (gServices.switch_to_substitution) gServices.switch_to_substitution();
+    set_drawing_buffer();
+    SetPortWindowPort(event.window);
+    const bool spooling = true;  // strokes played back or drawn as straight lines do not spool
+    CSpooler::getInstance()->mouseDown(Point(event.winPoint), event.when);
+    set_pen_type();
+    if (current && current->kind == kCruiserPlugin && !plugin_floater_locked) {
+        end_spooling(spooling);
+        if (gServices.commit_to_floater_dialog) gServices.commit_to_floater_dialog(current);
+        return false;
+    }
+    if (!test_brush_buffers_allocated()) {
+        stop_alert(kNoBrushBuffersAlert);
+        end_spooling(spooling);
+        return false;
+    }
+    if (gServices.set_painting_cursor) gServices.set_painting_cursor();
+
+    Sample s{};
+    if (!read_sample(s))
+        s = {SInt32(event.globalPoint.x) * 65536, SInt32(event.globalPoint.y) * 65536, 0, -1,
+             0, 0, 0, 0};
+    SInt32 dx, dy;
+    global_origin_in_window(event.window, &dx, &dy);
+    s.x += dx;
+    s.y += dy;
+    last_fx = s.x;
+    last_fy = s.y;
+    brush_tracking = true;
+    fifoptr = fifo;
+    npoints = 1;
+    actionActive = true;
+    *fifoptr = s.point();
+    fifoptr = next_slot(fifoptr);
+    stroke_modifiers = SInt16(event.modifiers);
+    BrushSavePnt p = to_picture(*event.area, fifo[0]);
+    if ((event.modifiers & 0x0B00) == kShiftKey) {
+        constrain_org[0] = p.h;
+        constrain_org[1] = p.v;
+        brush_is_constrained = true;
+    }
+    DrawPointProcessor::Instance().QueueFirst(p);
+    stroke_any = true;
+    return true;
+}
+
+void CBrushTool::OnMouseMove(const DocEvent& event) {
+    if (brush_tracking) track_move(event);
+}
+
+void CBrushTool::track_move(const DocEvent& event) {
+    if (!event.area) return;
+    SetMouseCoalescingEnabled(false);
+    Sample s{};
+    while (read_sample(s)) {
+        SInt32 dx, dy;
+        global_origin_in_window(event.window, &dx, &dy);
+        s.x += dx;
+        s.y += dy;
+        if (s.x == last_fx && s.y == last_fy) {
+            DrawPointProcessor::Instance().DrawRemaining();
+            if (!bdef.continuous_time_deposition) continue;
+        }
+        last_fx = s.x;
+        last_fy = s.y;
+        BrushSavePnt* slot = fifoptr;
+        *slot = s.point();
+        ++npoints;
+        fifoptr = next_slot(fifoptr);
+        stroke_any = true;
+        const BrushSavePnt* prev = previous_slot(slot);
+        const double d = global_damping < 0x10000 ? double(global_damping) : double(0xF800);
+        slot->h += SInt32(std::trunc((double(prev->h) - slot->h) * d / 65536.0));
+        slot->v += SInt32(std::trunc((double(prev->v) - slot->v) * d / 65536.0));
+        BrushSavePnt p = to_picture(*event.area, *slot);
+        if (brush_is_constrained) {
+            if (!bJitterDone) bJitterDone = distance_greater_than_jitter(constrain_org, p);
+            if (!bJitterDone) continue;
+            long pt[2] = {p.h, p.v};
+            snap_fixed_to_nearest_octant(constrain_org, pt);
+            p.h = SInt32(pt[0]);
+            p.v = SInt32(pt[1]);
+        }
+        if (!g_use_brush_inbetweens || g_brush_inbetweens < 1) {
+            queue_point(p);
+        } else if (npoints >= 4) {
+            queue_inbetweens(*event.area, g_brush_inbetweens);
+        }
+    }
+}
+
+void CBrushTool::OnMouseUp(const DocEvent& event) {
+    if (gServices.resume_layer_updates) gServices.resume_layer_updates();
+    if (brush_tracking) track_up(event);
+    actionActive = false;
+    CTool::OnMouseUp(event);
+}
+
+void CBrushTool::track_up(const DocEvent& event) {
+    SetMouseCoalescingEnabled(true);
+    actionActive = false;
+    brush_tracking = false;
+    CSpooler& spooler = *CSpooler::getInstance();
+    gInTrackUp = true;
+    // The body of the stroke: the samples until the spooler reads the release.
+    while (spooler.notDoneStroke() && event.area) track_move(event);
+    DrawPointProcessor::Instance().DrawRemaining();
+    if (event.area) {
+        SetPortWindowPort(event.window);
+        BrushSavePnt last = to_picture(*event.area, *previous_slot(fifoptr));
+        if (!brush_is_constrained) DrawPointProcessor::Instance().QueueNext(last);
+        DrawPointProcessor::Instance().DrawRemaining();
+    }
+    draw_end();
+    spooler.mouseUp();
+    if (gServices.switch_to_main) gServices.switch_to_main();
+    if (liquidInkEraser) {
+        bdef.dab_type = kEraserDab;
+        build_current_variant(false);
+        liquidInkEraser = false;
+    }
+    plugin_floater_locked = false;
+    gInTrackUp = false;
+}
+
+void CBrushTool::AbortAction() {
+    if (gServices.resume_layer_updates) gServices.resume_layer_updates();
+    actionActive = false;
+    const bool tracking = brush_tracking;
+    brush_tracking = false;
+    if (!main_drawing_buffer || !(tracking || gInTrackUp)) return;
+    DrawPointProcessor::Instance().Clear();
+    // A release already under way ends the stroke itself, once.
+    if (gInTrackUp) return;
+    DocEvent event(nullptr);
+    if (event.IsValid()) track_up(event);
+}
+
+void CBrushTool::OnTrackCursor(const DocEvent& event) {
+    const int klass = brush_press_class(event, toolId);
+    if (klass == 1) {
+        DocEvent copy = event;
+        if ((event.modifiers & kToolModifierMask) == (kCommandKey | kShiftKey | kOptionKey))
+            copy.modifiers &= ~kShiftKey;
+        layerAdjust = true;
+        TrackFloaterAdjuster(copy);
+        return;
+    }
+    if (klass == 0 && gServices.set_painting_cursor) gServices.set_painting_cursor();
+}
+
+void CBrushTool::BeginTool(short) {}
+
+void CBrushTool::EndTool(short) {}
+
+void snap_fixed_to_nearest_octant(long* origin, long* point) {
+    if (!constraint_angle_set) {
+        const double dx = (point[0] - double(origin[0])) / 65536.0;
+        const double dy = (point[1] - double(origin[1])) / 65536.0;
+        if (dx == 0 && dy == 0) return;
+        const double a = std::atan2(-dy, dx) * 180.0 / kPi;
+        double chosen;
+        if (a > -30 && a < 30)
+            chosen = 0;
+        else if (a > 60 && a < 120)
+            chosen = 90;
+        else if ((a > 150 && a < 210) || (a > -210 && a < -150))
+            chosen = 180;
+        else if (a > -120 && a < -60)
+            chosen = -90;
+        else
+            chosen = std::floor((a + 22.5) / 45.0) * 45.0;
+        constraint_angle = chosen * kPi / 180.0;
+        constraint_angle_set = true;
+    }
+    snap_fixed_to_angle(origin, point, constraint_angle);
+}
+
+void snap_fixed_to_angle(long* origin, long* point, double angle) {
+    const double ox = origin[0] / 65536.0, oy = -(origin[1] / 65536.0);
+    const double dx = point[0] / 65536.0 - ox, dy = -(point[1] / 65536.0) - oy;
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double proj = dx * c + dy * s;
+    point[0] = long(std::trunc((ox + c * proj) * 65536.0 + 0.5));
+    point[1] = -long(std::trunc((oy + s * proj) * 65536.0 + 0.5));
+}
+
+}  // namespace Vexlo::Lumivar::Tools

@@ -1,0 +1,77 @@
+// The brush tool (tool 1): a press, drag and release in a document window become a brush stroke.
+// It checks that the brush may paint on the current layer, reads the pen samples through the
+// point spooler, turns them into picture points, smooths them, keeps a Shift-press stroke on an
+// octant, adds in-between points along a cubic through the last four, and queues every point
+// in the draw point processor, which hands it on to stroke drawing.
+#pragma once
+
+#include "brushes/engine/BrushEngineTypes.h"
+#include "tools/selector/Tool.h"
+
+class cruiser;
+
+namespace Vexlo::Lumivar::Tools {
+
+class CBrushTool : public CTool {
+public:
+    ~CBrushTool() override;
+    void OnMouseDown(const DocEvent& event) override;
+    void OnMouseMove(const DocEvent& event) override;
+    void OnMouseUp(const DocEvent& event) override;
+    void OnTrackCursor(const DocEvent& event) override;
+    void BeginTool(short previousId) override;
+    void EndTool(short nextId) override;
+    void AbortAction() override;
+    bool IsBrushingTool() override { return true; }
+
+    // Starts a stroke; false when none is tracked.
+    bool track_down(const DocEvent& event);
+    // Consumes the samples the spooler holds.
+    void track_move(const DocEvent& event);
+    void track_up(const DocEvent& event);
+
+    bool liquidInkEraser = false;
+};
+
+// The class of a press or hover: 0 paint, 1 adjust the layer, 2 dropper, 3 resize the brush,
+// 4 clone source, 5 clone destination.
+int brush_press_class(const DocEvent& event, short toolId);
+
+// Process-wide stroke state.
+extern bool brush_tracking;
+extern BrushSavePnt fifo[4];
+extern BrushSavePnt* fifoptr;
+extern SInt16 npoints;
+extern SInt32 last_fx, last_fy;
+extern bool stroke_any;
+extern bool plugin_floater_locked;
+extern bool brush_is_constrained;
+extern long constrain_org[2];
+extern bool bJitterDone;
+extern bool constraint_angle_set;
+extern double constraint_angle;
+
+void snap_fixed_to_nearest_octant(long* origin, long* point);
+void snap_fixed_to_angle(long* origin, long* point, double angle);
+
+// What the brush tool asks of subsystems above it, installed at start-up. Null entries: the
+// brush counts as built, alerts are not shown, no dialog is offered (the press is refused), the
+// cursor and the layers panel stay as they are, no substitute brush is switched.
+struct BrushToolServices {
+    // Builds the current brush when it must; non-zero refuses the press.
+    short (*standard_build_test)(bool alerts) = nullptr;
+    // A stop alert from its template (ALRT) or of the message list 1 by index.
+    void (*stop_alrt)(short id) = nullptr;
+    void (*stop_alert)(short index) = nullptr;
+    // The layer must become an image layer first; the stroke does not start either way.
+    void (*commit_to_floater_dialog)(cruiser* layer) = nullptr;
+    void (*brush_size_change)(const DocEvent& event) = nullptr;
+    void (*set_painting_cursor)() = nullptr;
+    void (*suspend_layer_updates)() = nullptr;
+    void (*resume_layer_updates)() = nullptr;
+    void (*switch_to_substitution)() = nullptr;
+    void (*switch_to_main)() = nullptr;
+};
+void install_brush_tool_services(const BrushToolServices* services);
+
+}  // namespace Vexlo::Lumivar::Tools

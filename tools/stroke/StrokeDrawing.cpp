@@ -1,0 +1,287 @@
+#include "tools/stroke/StrokeDrawing.h"
+
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/StrokeEntries.h"
+#include "brushes/engine/output/PaintWells.h"
+#include "brushes/library/CurrentBrush.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/undo/UndoOpen.h"
+#include "document/view/DrawPicture.h"
+#include "platform/core/Ticks.h"
+#include "platform/events/Events.h"
+#include "platform/qd/QDRects.h"
+#include "tools/selector/ToolSelector.h"
+
+mask_entry* main_drawing_mask = nullptr;
+void* main_drawing_undo = nullptr;
+picture* main_drawing_buffer_picture = nullptr;
+bool draw_in_output_point = true;
+bool draw_extents_virgin = true, global_extents_virgin = true, stroke_extents_virgin = true;
+Rect draw_extents{0, 0, 0, 0}, global_extents{0, 0, 0, 0}, stroke_extents{0, 0, 0, 0};
+UInt32 draw_extents_timestamp = 0;
+SInt16 draw_extents_counter = 0;
+bool recording_stroke = false, recording_for_multi = false, stroke_record = false;
+bool stroke_aborted = false;
+bool stroking_selections = false;
+UInt8 replaying_stroke = 0;
+UInt32 last_dab_color = 0;
+SInt32 stroke_direc = 0;
+SInt16 stroke_modifiers = 0;
+
+namespace {
+
+StrokeServices gServices;
+
+const StrokeEngine kBrushEngine{BrushEngine_brush_first_point, BrushEngine_brush_next_point,
+                                BrushEngine_brush_draw_end};
+const StrokeEngine* gEngine = &kBrushEngine;
+
+// A stroke begun by draw_first_point that draw_end has not closed yet.
+bool gStrokeOpen = false;
+
+// The cached answer of the cancel check and when it was asked.
+bool gCancelAsked = false;
+bool gCancelAnswer = false;
+UInt32 gCancelTime = 0;
+
+short mask_type(canvas* doc) {
+    return gServices.selected_mask_type && doc ? gServices.selected_mask_type(doc) : kStrokeMaskNone;
+}
+bool mask_painting(short type) {
+    return type == kStrokeMaskChannel || type == kStrokeMaskTransparency || type == kStrokeMaskLayerMask;
+}
+
+// The picture of a layer object, or its cached picture for kinds that are no raster.
+picture* layer_picture(cruiser* c, bool cached) {
+    if (!c) return nullptr;
+    if (cached && (c->kind == kCruiserGroup || c->kind == kCruiserShape || c->kind == kCruiserText))
+        return c->cached_picture;
+    return dynamic_cast<picture*>(c);
+}
+
+picture* choose_target(canvas* doc, short type, bool* locked) {
+    cruiser* current = doc->floating_picture;
+    *locked = false;
+    switch (type) {
+        case kStrokeMaskChannel:
+            return doc;
+        case kStrokeMaskTransparency:
+            return current ? layer_picture(current, false) : doc;
+        case kStrokeMaskLayerMask:
+            return current ? layer_picture(current, true) : doc;
+        default:
+            break;
+    }
+    if (!current) return doc;
+    *locked = (current->flags & kCruiserLocked) != 0;
+    return layer_picture(current, false);
+}
+
+void add_rect(Rect& to, bool& virgin, const Rect& r) {
+    if (virgin) {
+        to = r;
+        virgin = false;
+    } else {
+        UnionRect(&to, &r, &to);
+    }
+}
+
+// The painted area since the last update, drawn into the window now.
+void update_screen() {
+    canvas* doc = main_drawing_buffer;
+    picture* target = main_drawing_picture;
+    if (!doc || !target) return;
+    Rect r2 = draw_extents;
+    if (target != doc) {
+        target->SetCacheDirty(true);
+        OffsetRect(&r2, target->origin_h, target->origin_v);
+    }
+    if (document_services().inval_back)
+        document_services().inval_back(doc, target == doc ? nullptr : target, &r2, false, true);
+    Lumivar_draw_picture(doc, &r2, nullptr);
+    draw_extents_virgin = true;
+    add_rect(global_extents, global_extents_virgin, draw_extents);
+    draw_extents_timestamp = TickCount();
+}
+
+void to_picture_coordinates(BrushSavePnt* p) {
+    picture* target = main_drawing_picture;
+    if (!target || target == main_drawing_buffer) return;
+    p->h -= SInt32(target->origin_h) * 65536;
+    p->v -= SInt32(target->origin_v) * 65536;
+}
+
+void call_engine(BrushSavePnt* p, bool first) {
+    StrokeParams params{};
+    params.direc = &stroke_direc;
+    params.replaying = replaying_stroke != 0;
+    params.stroking_selections = stroking_selections;
+    StructuredCloneParams clone{};
+    const bool option = (stroke_modifiers & 0x0800) != 0;
+    if (first)
+        gEngine->first(p, params, clone, option);
+    else
+        gEngine->next(p, params, clone, option);
+}
+
+}  // namespace
+
+void install_stroke_services(const StrokeServices* services) {
+    gServices = services ? *services : StrokeServices{};
+}
+const StrokeServices& stroke_services() { return gServices; }
+void set_stroke_engine(const StrokeEngine* engine) { gEngine = engine ? engine : &kBrushEngine; }
+
+bool set_drawing_buffer() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return false;
+    const short type = mask_type(doc);
+    main_drawing_mask = doc->selected_mask;
+    bool locked = false;
+    picture* target = choose_target(doc, type, &locked);
+    main_drawing_picture = target;
+    if (locked || !target) return false;
+    main_drawing_buffer = doc;
+    main_drawing_buffer_picture = doc;
+    if (pBSR) {
+        const bool on_layer = target != doc;
+        pBSR->write_transparency = on_layer && !(gServices.preserve_transparency &&
+                                                 gServices.preserve_transparency());
+        pBSR->pick_up_underlying =
+            on_layer && gServices.pick_up_underlying && gServices.pick_up_underlying();
+    }
+    return true;
+}
+
+picture* get_drawing_buffer() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return nullptr;
+    bool locked = false;
+    return choose_target(doc, mask_type(doc), &locked);
+}
+
+void clear_drawing_buffer() {
+    main_drawing_buffer = nullptr;
+    main_drawing_buffer_picture = nullptr;
+    main_drawing_picture = nullptr;
+    main_drawing_mask = nullptr;
+    main_drawing_undo = nullptr;
+    gStrokeOpen = false;
+}
+
+bool start_undo_for_painting(short kind) {
+    canvas* doc = main_drawing_buffer;
+    main_drawing_undo = nullptr;
+    if (!doc) return false;
+    const bool mask = mask_painting(mask_type(doc));
+    bool opened;
+    if (main_drawing_picture == doc || !main_drawing_picture)
+        opened = init_undo(doc, mask, kind, main_drawing_mask);
+    else
+        opened = init_floating_undo(doc, dynamic_cast<layer*>(main_drawing_picture), mask, kind,
+                                    main_drawing_mask);
+    if (!opened) return false;
+    main_drawing_undo = newest_entry(&doc->undo_queue);
+    return true;
+}
+
+void start_undo_stroke_start() { start_undo_for_painting(kUndoPixels); }
+
+bool stroke_is_open() { return gStrokeOpen && main_drawing_buffer; }
+
+void draw_first_point(BrushSavePnt* p) {
+    if (!set_drawing_buffer()) return;
+    to_picture_coordinates(p);
+    if (gServices.rec_stroke_start) gServices.rec_stroke_start();
+    if (gServices.rec_point) gServices.rec_point(*p);
+    gStrokeOpen = true;
+    draw_in_output_point = true;
+    recording_stroke = stroke_record;
+    recording_for_multi = false;
+    // A cloning brush without a source paints nothing; the stroke is still ended as begun.
+    if (bdef.clone_sample && !(glbLumivar.clone_source && *glbLumivar.clone_source)) return;
+    const UInt32 colour = glbLumivar.fore_rgb_color ? *glbLumivar.fore_rgb_color : 0;
+    last_dab_color = well_init(p, colour, bdef.clone_sample != 0, false);
+    replaying_stroke = 0;
+    brush_first_point(p);
+}
+
+void draw_next_point(BrushSavePnt* p) {
+    if (!stroke_is_open()) return;
+    to_picture_coordinates(p);
+    if (gServices.rec_point) gServices.rec_point(*p);
+    brush_next_point(p, true);
+}
+
+void brush_first_point(BrushSavePnt* p) {
+    draw_extents_counter = 0;
+    draw_extents_virgin = global_extents_virgin = stroke_extents_virgin = true;
+    draw_extents_timestamp = TickCount();
+    if (auto* l = dynamic_cast<layer*>(main_drawing_picture)) l->layer_flags[kLayerFresh] = 0;
+    stroke_aborted = false;
+    call_engine(p, true);
+}
+
+void brush_next_point(BrushSavePnt* p, bool check) {
+    if (stroke_aborted) return;
+    if (check && test_stroke_abort()) {
+        stroke_aborted = true;
+        if (auto* tool = Vexlo::Lumivar::Tools::CToolSelector::GetCurrentTool()) tool->AbortAction();
+        return;
+    }
+    call_engine(p, false);
+}
+
+void output_point_update(Rect* r, SInt16, bool force) {
+    if (!r) return;
+    add_rect(stroke_extents, stroke_extents_virgin, *r);
+    add_rect(draw_extents, draw_extents_virgin, *r);
+    if (!draw_in_output_point) return;
+    ++draw_extents_counter;
+    // At most one screen update every two ticks, for everything painted since the last one.
+    if (!force && TickCount() <= draw_extents_timestamp + 1) return;
+    update_screen();
+    draw_extents_counter = 0;
+}
+
+void finish_batch_draw() {
+    if (!draw_extents_virgin) update_screen();
+}
+
+void draw_end() {
+    if (!stroke_is_open()) return;
+    gStrokeOpen = false;
+    if (gServices.rec_stroke_end) gServices.rec_stroke_end();
+    recording_stroke = recording_for_multi = false;
+    gEngine->end();
+    finish_batch_draw();
+    global_extents_virgin = true;
+    if (gServices.menu_update) gServices.menu_update();
+    if (undo_errors_in_operation > 0 && gServices.stop_alert) gServices.stop_alert(249);
+    done_with_undo();
+    main_drawing_undo = nullptr;
+    if (gServices.menu_update) gServices.menu_update();
+}
+
+bool CheckForUserCancelEx(SInt32 interval) {
+    const UInt32 now = TickCount();
+    const SInt32 since = SInt32(now - gCancelTime);
+    if (gCancelAsked && since >= 0 && since < interval) return gCancelAnswer;
+    gCancelAnswer = gServices.user_cancelled ? gServices.user_cancelled()
+                                             : CheckEventQueueForUserCancel() != 0;
+    gCancelAsked = true;
+    gCancelTime = now;
+    return gCancelAnswer;
+}
+
+bool test_stroke_abort() { return CheckForUserCancelEx(15); }
+
+bool IsLayerLocked() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return true;
+    const short type = mask_type(doc);
+    if (mask_painting(type)) return false;
+    return doc->floating_picture && (doc->floating_picture->flags & kCruiserLocked) != 0;
+}

@@ -1,0 +1,91 @@
+// Stroke drawing: the hinge between pen input and the brush engine. It chooses the picture a
+// stroke paints into, opens its undo record, records its points for scripts, hands each point
+// to the engine, redraws the painted area on screen in throttled batches and, at the end,
+// closes the engine, the recording and the undo record.
+#pragma once
+
+#include "brushes/engine/BrushEngineTypes.h"
+#include "document/layers/Cruiser.h"
+#include "platform/core/MacTypes.h"
+
+class canvas;
+class picture;
+struct mask_entry;
+
+// Module state (the document of the stroke is canvas.h's main_drawing_buffer, the picture
+// painted into cruiser.h's main_drawing_picture).
+extern mask_entry* main_drawing_mask;
+// The undo record opened for the stroke, null when none could be opened.
+extern void* main_drawing_undo;
+// The document of the stroke as the engine sees it.
+extern picture* main_drawing_buffer_picture;
+extern bool draw_in_output_point;
+extern bool draw_extents_virgin, global_extents_virgin, stroke_extents_virgin;
+extern Rect draw_extents, global_extents, stroke_extents;
+extern UInt32 draw_extents_timestamp;
+extern SInt16 draw_extents_counter;
+extern bool recording_stroke, recording_for_multi, stroke_record, stroke_aborted;
+extern bool stroking_selections;
+extern UInt8 replaying_stroke;
+extern UInt32 last_dab_color;
+extern SInt32 stroke_direc;
+// The modifier keys of the press that began the stroke (set by the brush tool).
+extern SInt16 stroke_modifiers;
+
+// Mask entry types as the selection code numbers them: 2 channel, 3 transparency of the current
+// layer, 4 layer mask (the ones that are painted into).
+enum : short { kStrokeMaskNone = 0, kStrokeMaskChannel = 2, kStrokeMaskTransparency = 3, kStrokeMaskLayerMask = 4 };
+
+bool set_drawing_buffer();
+picture* get_drawing_buffer();
+void clear_drawing_buffer();
+bool start_undo_for_painting(short kind);
+void start_undo_stroke_start();
+
+// Points in document 16.16 coordinates; each is left in drawing-picture coordinates.
+void draw_first_point(BrushSavePnt* p);
+void draw_next_point(BrushSavePnt* p);
+// Ends the open stroke once; later calls until the next first point do nothing.
+void draw_end();
+// Whether a stroke begun by draw_first_point has not been ended yet.
+bool stroke_is_open();
+
+void brush_first_point(BrushSavePnt* p);
+void brush_next_point(BrushSavePnt* p, bool check);
+
+// The engine's report of each painted piece, in drawing-picture pixels.
+void output_point_update(Rect* r, SInt16 ignored, bool force);
+void finish_batch_draw();
+
+bool test_stroke_abort();
+bool CheckForUserCancelEx(SInt32 interval);
+bool IsLayerLocked();
+
+// What stroke drawing calls beyond the document and the engine, installed at start-up. Null
+// entries: no mask is selected, nothing is recorded or shown, the toolbox answers the cancel
+// question.
+struct StrokeServices {
+    // The type of the document's selected mask entry (0 none or the canvas itself).
+    short (*selected_mask_type)(canvas* doc) = nullptr;
+    void (*rec_stroke_start)() = nullptr;
+    void (*rec_point)(const BrushSavePnt& p) = nullptr;
+    void (*rec_stroke_end)() = nullptr;
+    void (*menu_update)() = nullptr;
+    // A stop alert of the message list 1, by index.
+    void (*stop_alert)(short index) = nullptr;
+    bool (*user_cancelled)() = nullptr;
+    // The preferences that decide how a layer's transparency is painted.
+    bool (*preserve_transparency)() = nullptr;
+    bool (*pick_up_underlying)() = nullptr;
+};
+void install_stroke_services(const StrokeServices* services);
+const StrokeServices& stroke_services();
+
+// The engine's three stroke entries (the brush engine's own unless a test or a benchmark
+// counts them).
+struct StrokeEngine {
+    void (*first)(BrushSavePnt* p, StrokeParams& params, StructuredCloneParams& clone, bool option);
+    void (*next)(BrushSavePnt* p, StrokeParams& params, StructuredCloneParams& clone, bool option);
+    void (*end)();
+};
+void set_stroke_engine(const StrokeEngine* engine);
