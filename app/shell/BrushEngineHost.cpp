@@ -8,8 +8,10 @@
 #include "app/shell/BrushServices.h"
 #include "app/shell/PreferenceRecords.h"
 #include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/CompositingHostFunctions.h"
+#include "brushes/engine/pen/DabShapes.h"
 #include "brushes/engine/pen/PenConstruction.h"
 #include "brushes/library/BrushControlValues.h"
 #include "brushes/library/CurrentBrush.h"
@@ -75,12 +77,18 @@ SInt16 picture_size(picture* p, SInt16* height, SInt16* width) {
 IPictureDatabase* picture_plane(picture* p, SInt16 plane) {
     if (!p) return nullptr;
     switch (plane) {
-        case 0: return p->pd;
-        case 1: return p->wd;
-        case 2: return p->dd;
-        case 3: return p->fd;
-        case 4: return p->td;
-        default: return nullptr;
+        case 0:
+            return p->pd;
+        case 1:
+            return p->wd;
+        case 2:
+            return p->dd;
+        case 3:
+            return p->fd;
+        case 4:
+            return p->td;
+        default:
+            return nullptr;
     }
 }
 bool picture_pattern(picture* p, SInt16* mode, SInt16* shift) {
@@ -164,12 +172,18 @@ IPictureDatabase* undo_plane(picture* buffer, SInt16 plane) {
     undo_stack_entry* e = doc ? newest_entry(&doc->undo_queue) : nullptr;
     if (!e || !main_drawing_undo) return nullptr;
     switch (plane) {
-        case 0: return e->ud;
-        case 1: return e->uwd;
-        case 2: return e->udd;
-        case 3: return e->ufd;
-        case 4: return e->utd;
-        default: return nullptr;
+        case 0:
+            return e->ud;
+        case 1:
+            return e->uwd;
+        case 2:
+            return e->udd;
+        case 3:
+            return e->ufd;
+        case 4:
+            return e->utd;
+        default:
+            return nullptr;
     }
 }
 bool engine_touch_tile(IPictureDatabase* db, SInt16 col, SInt16 row, bool save,
@@ -196,6 +210,10 @@ void save_doc_undo(canvas* c, Rect* r, SInt16 token) { save_for_undo(c, r, token
 void save_layer_undo(canvas* c, Rect* r, SInt16 token) { save_floating_for_undo(c, r, token); }
 void engine_stop_alert(SInt16 n) { stop_alert(n); }
 void nothing() {}
+// A stroke changes the document it paints.
+void touch_canvas() {
+    if (main_drawing_buffer) main_drawing_buffer->changed = true;
+}
 void nothing_title(unsigned char*) {}
 bool no_abort(UInt16, bool) { return false; }
 bool no_grain_direction() { return false; }
@@ -213,6 +231,31 @@ short build_brush_now(const std::vector<UInt8>& penpic, bool) {
 bool brush_modified() { return bdef != gBuiltBdef; }
 void follow_brush(bool) { brush_control_values_from(bdef); }
 void fg_bg(UInt32 fore, UInt32 back) { set_brush_colors(fore, back); }
+
+}  // namespace
+
+void starting_brush(BrushDefinition& b) {
+    b.dab_type = 0;
+    b.stroke_type = 0;
+    b.pen_type = 2;
+    b.profile = kProfileRounded;
+    b.z_drawing_mask = 1;
+    b.radius = 10.0f;
+    b.min_radius_fraction = 0.2f;
+    b.radius_log = 1.1f;
+    b.thinness = 1.0f;
+    b.opacity = 1.0f;
+    b.grain = 1.0f;
+    b.resat = 1.0f;
+    b.bleed = 0;
+    b.advance = 0.15f;
+    b.min_advance = 0;
+    b.boost = 1.0f;
+    b.radius_animator = kAnimatorPressure;
+    b.opacity_animator = b.angle_animator = b.grain_animator = kAnimatorNone;
+}
+
+namespace {
 
 short standard_build_test(bool) {
     if (brush_modified()) build_current_variant(false);
@@ -337,6 +380,7 @@ bool init_brush_engine() {
 
     LumivarGlobalFunctions f{};
     fill_compositing_host_functions(f);
+    f.zvtTouchCanvas = touch_canvas;
     f.zvtGetPictureSize = picture_size;
     f.load_pixel_layer = load_pixel_layer;
     f.load_pixel = load_pixel;
@@ -427,6 +471,7 @@ bool init_brush_engine() {
     install_generated_paper_grain();
     gApplicationRsrcId = brush_resource_file();
     if (!BrushEngine_brush_init(*RIP_instance())) return false;
+    if (variant_index <= 0) starting_brush(bdef);
     set_brush_colors(gForeRgb, gBackRgb);
     build_current_variant(false);
     return true;

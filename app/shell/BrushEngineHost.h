@@ -3,6 +3,7 @@
 // the engine once at start-up, and the engine's own start-up.
 #pragma once
 
+#include "brushes/BrushDefinition.h"
 #include "platform/core/MacTypes.h"
 
 // Binds the engine to the program and starts it; false when the engine cannot start (its
@@ -12,3 +13,5 @@ bool init_brush_engine();
 void install_generated_paper_grain();
 // The current colour and the background colour the brushes paint with (packed 0x00RRGGBB).
 void set_brush_colors(UInt32 current, UInt32 background);
+// The brush until a variant is chosen: a plain round one whose size follows the pressure.
+void starting_brush(BrushDefinition& brush);

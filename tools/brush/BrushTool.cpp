@@ -73,8 +73,8 @@ struct Sample {
 };
 
 bool read_sample(Sample& s) {
-    return CSpooler::getInstance()->dragEvent(&s.x, &s.y, &s.pressure, &s.time, &s.tilt,
-                                              &s.bearing, &s.wheel, &s.rotation);
+    return CSpooler::getInstance()->dragEvent(&s.x, &s.y, &s.pressure, &s.time, &s.tilt, &s.bearing,
+                                              &s.wheel, &s.rotation);
 }
 
 BrushSavePnt to_picture(const LmvrEditArea& area, BrushSavePnt p) {
@@ -269,8 +269,14 @@ bool CBrushTool::track_down(const DocEvent& event) {
 
     Sample s{};
     if (!read_sample(s))
-        s = {SInt32(event.globalPoint.x) * 65536, SInt32(event.globalPoint.y) * 65536, 0, -1,
-             0, 0, 0, 0};
+        s = {SInt32(event.globalPoint.x) * 65536,
+             SInt32(event.globalPoint.y) * 65536,
+             0,
+             -1,
+             0,
+             0,
+             0,
+             0};
     SInt32 dx, dy;
     global_origin_in_window(event.window, &dx, &dy);
     s.x += dx;

@@ -56,8 +56,7 @@ void CSpooler::tableCalc(bool rebuild) {
     const double scale = pscale > 0 ? double(pscale) : 65536.0;
     for (SInt32 i = 0; i <= n; ++i) {
         // FixRatio takes 16-bit arguments; the ratio of larger counts is the same 16.16 value.
-        const SInt32 r = n <= 0x7FFF ? FixRatio(short(i), short(n))
-                                     : SInt32((SInt64(i) << 16) / n);
+        const SInt32 r = n <= 0x7FFF ? FixRatio(short(i), short(n)) : SInt32((SInt64(i) << 16) / n);
         SInt32 s = SInt32(std::trunc(double(r) / scale * 65536.0));
         s = std::min(s, SInt32(0x10000));
         mPressureTable[size_t(i)] = FixedPower(s, ppower);
@@ -74,9 +73,9 @@ SInt32 CSpooler::pressureOfLevel(SInt32 level) const {
     return SInt32((SInt64(std::clamp(level, SInt32(0), n)) << 16) / n);
 }
 
-void CSpooler::convertPacket(const TKVScaledTabletPacket& p, SInt32* x, SInt32* y,
-                             SInt32* pressure, SInt32* time, SInt32* tilt, SInt32* bearing,
-                             SInt32* wheel, SInt32* rotation) {
+void CSpooler::convertPacket(const TKVScaledTabletPacket& p, SInt32* x, SInt32* y, SInt32* pressure,
+                             SInt32* time, SInt32* tilt, SInt32* bearing, SInt32* wheel,
+                             SInt32* rotation) {
     const TKVTabletPacket& r = p.raw;
     // Nearest 16.16 value, ties to even (the default rounding of the floating-point unit).
     *x = SInt32(std::nearbyint(p.x * 65536.0));

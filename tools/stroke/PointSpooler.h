@@ -29,9 +29,9 @@ public:
     // The newest packet of a pen near the tablet without touching it.
     bool moveEvent(SInt32* x, SInt32* y, SInt32* pressure, SInt32* time, SInt32* tilt,
                    SInt32* bearing, SInt32* wheel, SInt32* rotation);
-    void convertPacket(const TKVScaledTabletPacket& packet, SInt32* x, SInt32* y,
-                       SInt32* pressure, SInt32* time, SInt32* tilt, SInt32* bearing,
-                       SInt32* wheel, SInt32* rotation);
+    void convertPacket(const TKVScaledTabletPacket& packet, SInt32* x, SInt32* y, SInt32* pressure,
+                       SInt32* time, SInt32* tilt, SInt32* bearing, SInt32* wheel,
+                       SInt32* rotation);
     bool notDoneStroke() const { return !mDone; }
     void mouseUp();
     void activate() {}

@@ -47,10 +47,12 @@ bool gCancelAnswer = false;
 UInt32 gCancelTime = 0;
 
 short mask_type(canvas* doc) {
-    return gServices.selected_mask_type && doc ? gServices.selected_mask_type(doc) : kStrokeMaskNone;
+    return gServices.selected_mask_type && doc ? gServices.selected_mask_type(doc)
+                                               : kStrokeMaskNone;
 }
 bool mask_painting(short type) {
-    return type == kStrokeMaskChannel || type == kStrokeMaskTransparency || type == kStrokeMaskLayerMask;
+    return type == kStrokeMaskChannel || type == kStrokeMaskTransparency ||
+           type == kStrokeMaskLayerMask;
 }
 
 // The picture of a layer object, or its cached picture for kinds that are no raster.
@@ -147,8 +149,8 @@ bool set_drawing_buffer() {
     main_drawing_buffer_picture = doc;
     if (pBSR) {
         const bool on_layer = target != doc;
-        pBSR->write_transparency = on_layer && !(gServices.preserve_transparency &&
-                                                 gServices.preserve_transparency());
+        pBSR->write_transparency =
+            on_layer && !(gServices.preserve_transparency && gServices.preserve_transparency());
         pBSR->pick_up_underlying =
             on_layer && gServices.pick_up_underlying && gServices.pick_up_underlying();
     }
@@ -228,7 +230,8 @@ void brush_next_point(BrushSavePnt* p, bool check) {
     if (stroke_aborted) return;
     if (check && test_stroke_abort()) {
         stroke_aborted = true;
-        if (auto* tool = Vexlo::Lumivar::Tools::CToolSelector::GetCurrentTool()) tool->AbortAction();
+        if (auto* tool = Vexlo::Lumivar::Tools::CToolSelector::GetCurrentTool())
+            tool->AbortAction();
         return;
     }
     call_engine(p, false);
@@ -269,8 +272,8 @@ bool CheckForUserCancelEx(SInt32 interval) {
     const UInt32 now = TickCount();
     const SInt32 since = SInt32(now - gCancelTime);
     if (gCancelAsked && since >= 0 && since < interval) return gCancelAnswer;
-    gCancelAnswer = gServices.user_cancelled ? gServices.user_cancelled()
-                                             : CheckEventQueueForUserCancel() != 0;
+    gCancelAnswer =
+        gServices.user_cancelled ? gServices.user_cancelled() : CheckEventQueueForUserCancel() != 0;
     gCancelAsked = true;
     gCancelTime = now;
     return gCancelAnswer;

@@ -34,7 +34,12 @@ extern SInt16 stroke_modifiers;
 
 // Mask entry types as the selection code numbers them: 2 channel, 3 transparency of the current
 // layer, 4 layer mask (the ones that are painted into).
-enum : short { kStrokeMaskNone = 0, kStrokeMaskChannel = 2, kStrokeMaskTransparency = 3, kStrokeMaskLayerMask = 4 };
+enum : short {
+    kStrokeMaskNone = 0,
+    kStrokeMaskChannel = 2,
+    kStrokeMaskTransparency = 3,
+    kStrokeMaskLayerMask = 4
+};
 
 bool set_drawing_buffer();
 picture* get_drawing_buffer();
