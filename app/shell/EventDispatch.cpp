@@ -9,6 +9,7 @@
 #include "document/canvas/Canvas.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/dispatch/MainDispatcher.h"
+#include "window/document/EditWindow.h"
 
 using Vexlo::Lumivar::Tools::CToolSelector;
 
@@ -53,4 +54,11 @@ void install_main_dispatcher_services() {
     s.edit_key = run_key_command;
     s.prefs_flags = [] { return prefs.general; };
     install_dispatcher_services(&s);
+    // The painting cursor follows the preference record.
+    EditWindowServices w = edit_window_services();
+    w.painting_cursor_index = [] { return &prefs.painting_cursor; };
+    w.brush_ghost_preferred = [] { return prefs.brush_ghost != 0; };
+    w.cursor_color = [] { return static_cast<unsigned long>(prefs.cursor_color); };
+    w.menu_update = menu_update;
+    install_edit_window_services(&w);
 }

@@ -1,5 +1,6 @@
-// What the main dispatcher reaches above it: menu picks, the Undo and Paste items, the menu
-// update, the preference flags and the keys typed in the program.
+// What the main dispatcher and the edit-window handlers reach above them: menu picks, the Undo
+// and Paste items, the menu update, the preferences and the keys typed in the program. Runs
+// after the tools installed their part of the edit-window handlers.
 #pragma once
 
 #include "platform/events/Events.h"

@@ -2,6 +2,7 @@
 
 #include "platform/resources/Resources.h"
 #include "tools/selector/ToolSelector.h"
+#include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
 #include "window/document/EditWindow.h"
 #include "window/objects/WindowObjects.h"
@@ -70,18 +71,39 @@ void install_tool_document_services(DocumentServices& s) {
 }
 
 void install_tool_edit_window_services() {
+    using Vexlo::Lumivar::CCursor;
+    using Vexlo::Lumivar::Tools::CTool;
     using Vexlo::Lumivar::Tools::CToolSelector;
+    static auto tool = [] { return CToolSelector::GetCurrentTool(); };
     EditWindowServices s;
     s.erase_ghost = [](LmvrEditArea* area) {
-        if (auto* tool = CToolSelector::GetCurrentTool()) tool->EraseGhost(area, false);
+        if (CTool* t = tool()) t->EraseGhost(area, false);
     };
-    s.draw_abortable = [] {
-        auto* tool = CToolSelector::GetCurrentTool();
-        return tool && tool->IsDrawAbortable();
+    s.erase_ghost_inval = [](LmvrEditArea* area) {
+        if (CTool* t = tool()) t->EraseGhost(area, true);
     };
+    s.draw_abortable = [] { return tool() && tool()->IsDrawAbortable(); };
+    s.current_tool = [] { return CToolSelector::CurrentTool(); };
+    s.tool_active = [] { return tool() && tool()->IsActive(); };
+    s.tool_mouse_down = [](const DocEvent& e) {
+        if (CTool* t = tool()) t->OnMouseDown(e);
+    };
+    s.tool_mouse_up = [](const DocEvent& e) {
+        if (CTool* t = tool()) t->OnMouseUp(e);
+    };
+    s.tool_mouse_move = [](const DocEvent& e) {
+        if (CTool* t = tool()) t->OnMouseMove(e);
+    };
+    s.tool_track_cursor = [](const DocEvent& e) {
+        if (CTool* t = tool()) t->OnTrackCursor(e);
+    };
+    s.tool_stop_action = [] {
+        if (CTool* t = tool()) t->StopAction();
+    };
+    s.enter_tool = [](short id) { return CToolSelector::Instance().EnterTool(id); };
+    s.leave_tool = [] { CToolSelector::Instance().LeaveTool(); };
+    s.set_cursor = [](int id) { CCursor::set_cursor(id); };
+    s.set_color_cursor = [](int id, unsigned long tint) { CCursor::set_cursor(id, true, &tint); };
     install_edit_window_services(&s);
-    set_tool_active_query([] {
-        auto* tool = CToolSelector::GetCurrentTool();
-        return tool && tool->IsActive();
-    });
+    set_tool_active_query(s.tool_active);
 }

@@ -1,12 +1,66 @@
 #include "window/document/EditWindow.h"
 
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
 #include "document/view/DrawPicture.h"
+#include "platform/events/Events.h"
 #include "platform/qd/QDRegions.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
 
+long last_mouse_pt[2] = {0, 0};
+const short paint_cursors[9] = {128, 213, 132, 130, 135, 129, 134, 131, 133};
+
 namespace {
+
 EditWindowServices g_services;
+
+constexpr UInt8 kSpaceKey = 49;
+constexpr short kCursorArrow = -1;
+constexpr short kCursorGhost = 155;
+constexpr short kCursorDropper = 204;
+constexpr short kCursorZoomIn = 208, kCursorZoomOut = 209, kCursorRotate = 140;
+constexpr UInt32 kModifierMask = cmdKey | shiftKey | optionKey | controlKey;
+
+void call(void (*f)()) {
+    if (f) f();
 }
+bool ask(bool (*f)()) { return f && f(); }
+void with(void (*f)(const DocEvent&), const DocEvent& e) {
+    if (f) f(e);
+}
+
+short current_tool() { return g_services.current_tool ? g_services.current_tool() : 0; }
+
+void cursor(int id) {
+    if (g_services.set_cursor) g_services.set_cursor(id);
+}
+
+bool space_down() {
+    KeyMap keys;
+    GetKeys(keys);
+    const auto* bytes = reinterpret_cast<const UInt8*>(keys);
+    return (bytes[kSpaceKey >> 3] >> (kSpaceKey & 7)) & 1;
+}
+
+bool brush_creator(const LmvrEditArea& area) {
+    return area.GetCanvas() && area.GetCanvas()->brush_lab_canvas;
+}
+
+bool rulers_shown(const canvas* c) { return c && c->ruler_info && c->ruler_info->shown; }
+
+bool inside(const Rect& r, const WinPoint& p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// The window's modified mark follows the document's changed flag.
+void mark_modified(const DocEvent& e) {
+    if (e.area && !brush_creator(*e.area) && e.canvas_)
+        SetWindowModified(e.window, bool(e.canvas_->changed));
+}
+
+}  // namespace
 
 void install_edit_window_services(const EditWindowServices* services) {
     g_services = services ? *services : EditWindowServices{};
@@ -14,11 +68,140 @@ void install_edit_window_services(const EditWindowServices* services) {
 
 const EditWindowServices& edit_window_services() { return g_services; }
 
+Rect edit_rectangle(const LmvrEditArea& area, bool forClicks) {
+    Rect r{0, 0, 0, 0};
+    GetWindowPortBounds(area.GetWindow(), &r);
+    // Full-screen windows have neither scroll bars nor pads; no window is full-screen here yet.
+    const bool fullScreen = false;
+    if (!fullScreen) {
+        const PadMargins& pad = area.GetPad();
+        r.bottom = short(r.bottom - pad.bottom - kScrollBarBand);
+        r.right = short(r.right - pad.right - kScrollBarBand);
+    }
+    if (rulers_shown(area.GetCanvas()) && (forClicks || !fullScreen)) {
+        r.top = short(r.top + kScrollBarBand);
+        r.left = short(r.left + kScrollBarBand);
+    }
+    return r;
+}
+
+bool HandleSpaceKey(const DocEvent& e) {
+    if (!space_down()) return false;
+    if (e.modifiers & cmdKey) {
+        if (g_services.mag_tool_hit) g_services.mag_tool_hit(e, e.modifiers & optionKey);
+    } else if (e.modifiers & optionKey) {
+        with(g_services.rotate_page_hit, e);
+    } else if ((e.modifiers & shiftKey) && e.canvas_ && e.canvas_->pattern_flag) {
+        with(g_services.pattern_shift_down, e);
+        call(g_services.tool_stop_action);
+    } else {
+        // The hand tool is current: cursor tracking entered it while the space bar was held.
+        with(g_services.tool_mouse_down, e);
+    }
+    return true;
+}
+
+void EDI__mouse_down_event(const DocEvent& e) {
+    call(g_services.hide_selector_popup);
+    if (ask(g_services.tool_active)) return;
+    if (ask(g_services.navigator_open)) {
+        call(g_services.close_navigator);
+        return;
+    }
+    if (ask(g_services.palette_has_focus)) call(g_services.deactivate_obj_with_focus);
+    call(g_services.commit_edit_window_scale);
+    if (!e.area) return;
+    const Rect r = edit_rectangle(*e.area, true);
+    if (inside(r, e.winPoint)) {
+        if (current_tool() != kEditTextTool && HandleSpaceKey(e)) return;
+        with(g_services.tool_mouse_down, e);
+    } else if (rulers_shown(e.canvas_) && e.winPoint.x < r.right && e.winPoint.y < r.bottom) {
+        with(g_services.ruler_hit, e);
+        call(g_services.menu_update);
+    }
+    mark_modified(e);
+}
+
+void EDI__mouse_up_event(const DocEvent& e) {
+    const bool wasActive = ask(g_services.tool_active);
+    with(g_services.tool_mouse_up, e);
+    if (wasActive) call(g_services.track_current_brush);
+    if (ask(g_services.droppering)) {
+        with(g_services.dropper_up, e);
+    } else if (ask(g_services.frisket_adjusting) && e.area) {
+        if (g_services.end_frisket_adjust) g_services.end_frisket_adjust(*e.area);
+    }
+    call(g_services.tool_stop_action);
+    mark_modified(e);
+}
+
+void EDI__null_event(const DocEvent& e) {
+    with(g_services.tool_mouse_move, e);
+    if (ask(g_services.droppering))
+        with(g_services.dropper_move, e);
+    else if (ask(g_services.frisket_adjusting))
+        with(g_services.frisket_adjust_move, e);
+}
+
+bool TrackSpaceKey(const DocEvent& e) {
+    if (!space_down()) {
+        call(g_services.leave_tool);
+        return false;
+    }
+    if (e.modifiers & cmdKey) {
+        cursor(e.modifiers & optionKey ? kCursorZoomOut : kCursorZoomIn);
+    } else if (e.modifiers & optionKey) {
+        cursor(kCursorRotate);
+    } else if (g_services.enter_tool && g_services.enter_tool(kEditHandTool)) {
+        with(g_services.tool_track_cursor, e);
+    }
+    return true;
+}
+
+void EDI__track_cursor(const DocEvent& e) {
+    if (!e.area) return;
+    if (!e.area->IsCurrent()) {
+        // A background document window offers its colours to the dropper.
+        Rect r{0, 0, 0, 0};
+        GetWindowPortBounds(e.window, &r);
+        r.right = short(r.right - kScrollBarBand);
+        r.bottom = short(r.bottom - kScrollBarBand);
+        const short tool = current_tool();
+        const bool optionAlone = (e.modifiers & kModifierMask) == optionKey;
+        const bool dropper = tool == kEditDropper ||
+                             ((tool == kEditBrushTool || tool == kEditPaintBucket) && optionAlone);
+        cursor(inside(r, e.winPoint) && dropper ? kCursorDropper : kCursorArrow);
+        return;
+    }
+    if (!IsWindowHilited(e.window)) return;
+    const Rect r = edit_rectangle(*e.area, false);
+    if (!inside(r, e.winPoint)) {
+        cursor(kCursorArrow);
+        if (g_services.erase_ghost_inval) g_services.erase_ghost_inval(e.area);
+        return;
+    }
+    if (current_tool() != kEditTextTool && TrackSpaceKey(e)) return;
+    const Point w = e.winPoint;
+    long fixed[2];
+    e.area->window_point_to_picture_fixed(&w, fixed);
+    if (fixed[0] != last_mouse_pt[0] || fixed[1] != last_mouse_pt[1]) {
+        last_mouse_pt[0] = fixed[0];
+        last_mouse_pt[1] = fixed[1];
+        if (g_services.info_mouse_point)
+            g_services.info_mouse_point(Point{SInt16((fixed[1] + 0x8000) >> 16),
+                                              SInt16((fixed[0] + 0x8000) >> 16)});
+        if (document_services().update_void_dispatcher)
+            document_services().update_void_dispatcher(357, false);
+    }
+    with(g_services.tool_track_cursor, e);
+    call(g_services.remove_tool_tip);
+}
+
 bool update_canvas(LmvrEditArea& area) {
     if (area.IsCurrent() && g_services.erase_ghost) g_services.erase_ghost(&area);
     area.draw_gray_area();
     canvas* c = area.GetCanvas();
-    if (g_services.draw_abortable && g_services.draw_abortable()) {
+    if (ask(g_services.draw_abortable) && !full_playback) {
         RgnHandle missed = NewRgn();
         const bool interrupted = draw_picture(c, nullptr, missed);
         if (interrupted) InvalWindowRgn(area.GetWindow(), missed);
@@ -28,5 +211,37 @@ bool update_canvas(LmvrEditArea& area) {
         draw_picture(c, nullptr, nullptr);
     }
     area.DrawExtras();
+    if (!brush_creator(area) && c) SetWindowModified(area.GetWindow(), bool(c->changed));
     return true;
+}
+
+short point_near_rect(LmvrEditArea& area, Point windowPoint, const Rect& pr, short tolerance) {
+    if (pr.left == pr.right || pr.top == pr.bottom) return 0;
+    long p[2];
+    area.window_point_to_picture_fixed(&windowPoint, p);
+    const SInt64 e = SInt64(tolerance) * area.one_pixel();
+    const SInt64 x = p[0], y = p[1];
+    const SInt64 left = SInt64(pr.left) << 16, right = SInt64(pr.right) << 16;
+    const SInt64 top = SInt64(pr.top) << 16, bottom = SInt64(pr.bottom) << 16;
+    if (x < left - e || x >= right + e || y < top - e || y >= bottom + e) return 0;
+    const bool nearLeft = x < left + e, nearRight = x >= right - e;
+    const bool nearTop = y < top + e, nearBottom = y >= bottom - e;
+    if (nearLeft) return nearTop ? 1 : nearBottom ? 7 : 8;
+    if (nearRight) return nearTop ? 3 : nearBottom ? 5 : 4;
+    return nearTop ? 2 : nearBottom ? 6 : 9;
+}
+
+void set_painting_cursor() {
+    SInt16* index = g_services.painting_cursor_index ? g_services.painting_cursor_index() : nullptr;
+    if (index && (*index < 0 || *index > 8)) *index = 0;
+    if (ask(g_services.brush_ghost_preferred)) {
+        cursor(kCursorGhost);
+        return;
+    }
+    const int id = paint_cursors[index ? *index : 0];
+    const unsigned long tint = g_services.cursor_color ? g_services.cursor_color() : 0;
+    if (g_services.set_color_cursor)
+        g_services.set_color_cursor(id, tint);
+    else
+        cursor(id);
 }

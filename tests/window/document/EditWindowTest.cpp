@@ -65,3 +65,214 @@ TEST_F(EditWindowRedraw, InputCutsTheRedrawShortAndLeavesTheRestInvalid) {
 }
 
 }  // namespace
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/events/EventInput.h"
+#include "platform/testing/EventTesting.h"
+#include "window/document/DocEvent.h"
+
+namespace {
+
+std::vector<std::string> gCalls;
+bool gActive = false, gNavigator = false;
+short gTool = 1;
+int gCursor = 0;
+
+void Note(const std::string& s) { gCalls.push_back(s); }
+
+class EditWindowEvents : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        TestResetEvents();
+        gCalls.clear();
+        gActive = gNavigator = false;
+        gTool = 1;
+        gCursor = 0;
+        EditWindowServices w;
+        w.current_tool = [] { return gTool; };
+        w.tool_active = [] { return gActive; };
+        w.tool_mouse_down = [](const DocEvent& e) {
+            Note("tool down " + std::to_string(e.winPoint.x) + "," + std::to_string(e.winPoint.y));
+        };
+        w.tool_mouse_up = [](const DocEvent&) { Note("tool up"); };
+        w.tool_mouse_move = [](const DocEvent&) { Note("tool move"); };
+        w.tool_track_cursor = [](const DocEvent&) { Note("tool cursor"); };
+        w.tool_stop_action = [] { Note("stop"); };
+        w.navigator_open = [] { return gNavigator; };
+        w.close_navigator = [] { Note("navigator closed"); };
+        w.ruler_hit = [](const DocEvent&) { Note("ruler"); };
+        w.mag_tool_hit = [](const DocEvent&, bool out) { Note(out ? "zoom out" : "zoom in"); };
+        w.rotate_page_hit = [](const DocEvent&) { Note("rotate"); };
+        w.pattern_shift_down = [](const DocEvent&) { Note("pattern shift"); };
+        w.track_current_brush = [] { Note("tracked"); };
+        w.enter_tool = [](short id) {
+            Note("enter " + std::to_string(id));
+            return true;
+        };
+        w.leave_tool = [] { Note("leave"); };
+        w.set_cursor = [](int id) { gCursor = id; };
+        w.info_mouse_point = [](Point p) {
+            Note("info " + std::to_string(p.h) + "," + std::to_string(p.v));
+        };
+        install_edit_window_services(&w);
+    }
+    void TearDown() override {
+        install_edit_window_services(nullptr);
+        TestResetEvents();
+        ViewTest::TearDown();
+    }
+    static void Space(bool down) {
+        KeyInput k;
+        k.kind = down ? kEventRawKeyDown : kEventRawKeyUp;
+        k.keyCode = 49;
+        k.charCode = ' ';
+        InputKey(k);
+    }
+    static DocEvent At(const Shown& s, short h, short v, UInt32 mods = 0) {
+        return DocEvent(s.window, WinPoint(h, v), true, mods);
+    }
+};
+
+}  // namespace
+
+TEST_F(EditWindowEvents, ClicksGoToTheToolTheRulersOrNothingByWhereTheyFall) {
+    Shown& s = Show(300, 200);
+    EDI__mouse_down_event(At(s, 100, 100));
+    EXPECT_EQ(gCalls, std::vector<std::string>{"tool down 100,100"});
+    gCalls.clear();
+    EDI__mouse_down_event(At(s, 605, 100));  // the scroll-bar band
+    EXPECT_TRUE(gCalls.empty());
+    ASSERT_NE(s.doc->ruler_info, nullptr);
+    s.doc->ruler_info->shown = 1;
+    EDI__mouse_down_event(At(s, 100, 10));  // the top ruler band
+    EDI__mouse_down_event(At(s, 20, 20));
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"ruler", "tool down 20,20"}));
+    gCalls.clear();
+    gActive = true;  // a stroke not yet ended
+    EDI__mouse_down_event(At(s, 100, 100));
+    gActive = false;
+    gNavigator = true;
+    EDI__mouse_down_event(At(s, 100, 100));
+    EXPECT_EQ(gCalls, std::vector<std::string>{"navigator closed"});
+}
+
+TEST_F(EditWindowEvents, TheSpaceBarHandsClicksToTheTemporaryToolsButNotWithTheTextTool) {
+    Shown& s = Show(300, 200);
+    s.doc->pattern_flag = 1;
+    Space(true);
+    EventRecord e;
+    WaitNextEvent(everyEvent, &e, 0, nullptr);  // the key reaches the key map
+    const struct {
+        UInt32 mods;
+        const char* first;
+    } cases[] = {{cmdKey, "zoom in"},
+                 {cmdKey | optionKey, "zoom out"},
+                 {optionKey, "rotate"},
+                 {shiftKey, "pattern shift"},
+                 {0, "tool down 50,50"}};
+    for (const auto& c : cases) {
+        gCalls.clear();
+        EDI__mouse_down_event(At(s, 50, 50, c.mods));
+        ASSERT_FALSE(gCalls.empty());
+        EXPECT_EQ(gCalls[0], c.first);
+    }
+    gTool = kEditTextTool;
+    gCalls.clear();
+    EDI__mouse_down_event(At(s, 50, 50, cmdKey));
+    EXPECT_EQ(gCalls, std::vector<std::string>{"tool down 50,50"});
+}
+
+TEST_F(EditWindowEvents, TheReleaseEndsTheActionAndTracksTheBrushOfAnActiveTool) {
+    Shown& s = Show(300, 200);
+    EDI__mouse_up_event(At(s, 10, 10));
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"tool up", "stop"}));
+    gCalls.clear();
+    gActive = true;
+    EDI__mouse_up_event(At(s, 10, 10));
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"tool up", "tracked", "stop"}));
+    gCalls.clear();
+    EDI__null_event(At(s, 10, 10));
+    EXPECT_EQ(gCalls, std::vector<std::string>{"tool move"});
+}
+
+TEST_F(EditWindowEvents, TheCursorFollowsThePointerAndTheInfoPaletteOnlyNewPositions) {
+    Shown& s = Show(300, 200);
+    Shown& back = Show(300, 200, 700, 500);
+    LmvrEditArea::SetCurrent(s.area);
+    HiliteWindow(s.window, true);
+    last_mouse_pt[0] = last_mouse_pt[1] = -1;
+    EDI__track_cursor(At(s, 40, 30));
+    EDI__track_cursor(At(s, 40, 30));
+    auto count = [](const std::string& prefix) {
+        return std::count_if(gCalls.begin(), gCalls.end(),
+                             [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_EQ(count("info "), 1);
+    EXPECT_EQ(count("tool cursor"), 2);
+    EDI__track_cursor(At(s, 608, 30));  // over the scroll bar
+    EXPECT_EQ(gCursor, -1);
+    // A background window offers the dropper to the brush with option alone.
+    EDI__track_cursor(At(back, 40, 30, optionKey));
+    EXPECT_EQ(gCursor, 204);
+    EDI__track_cursor(At(back, 40, 30, optionKey | shiftKey));
+    EXPECT_EQ(gCursor, -1);
+    // The space bar enters the hand tool while it is held and leaves it after.
+    gCalls.clear();
+    Space(true);
+    EventRecord e;
+    WaitNextEvent(everyEvent, &e, 0, nullptr);
+    EDI__track_cursor(At(s, 41, 30));
+    Space(false);
+    EDI__track_cursor(At(s, 41, 30));
+    // The hand tool took the first move, so the second is a new position for the info palette.
+    ASSERT_EQ(gCalls.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(gCalls.begin(), gCalls.begin() + 3),
+              (std::vector<std::string>{"enter 32", "tool cursor", "leave"}));
+    EXPECT_EQ(gCalls[3].substr(0, 5), "info ");
+    EXPECT_EQ(gCalls[4], "tool cursor");
+}
+
+TEST_F(EditWindowEvents, ZonesOfAPictureRectangle) {
+    Shown& s = Show(300, 200);
+    s.doc->view_scale = 0x10000;
+    s.area->set_view_transform();
+    Point o{0, 0}, p;
+    s.area->picture_point_to_window_point(&o, &p);  // where picture (0, 0) is shown
+    const Rect r{10, 10, 50, 50};
+    const struct {
+        short h, v, zone;
+    } cases[] = {{10, 10, 1}, {30, 10, 2}, {49, 10, 3}, {49, 30, 4}, {49, 49, 5},
+                 {30, 49, 6}, {10, 49, 7}, {10, 30, 8}, {30, 30, 9}, {2, 30, 0},
+                 {7, 30, 8},  {53, 30, 0}, {52, 30, 4}};
+    for (const auto& c : cases) {
+        const Point w{SInt16(p.v + c.v), SInt16(p.h + c.h)};
+        EXPECT_EQ(point_near_rect(*s.area, w, r, 3), c.zone) << c.h << "," << c.v;
+    }
+    EXPECT_EQ(point_near_rect(*s.area, p, Rect{10, 10, 50, 10}, 3), 0);
+}
+
+TEST_F(EditWindowEvents, APaintingCursorIndexOutsideTheNineIsResetToTheFirst) {
+    static SInt16 index;
+    static bool ghost;
+    EditWindowServices w = edit_window_services();
+    w.painting_cursor_index = [] { return &index; };
+    w.brush_ghost_preferred = [] { return ghost; };
+    install_edit_window_services(&w);
+    for (SInt16 bad : {SInt16(9), SInt16(-1)}) {
+        index = bad;
+        ghost = false;
+        set_painting_cursor();
+        EXPECT_EQ(index, 0);
+        EXPECT_EQ(gCursor, 128);
+    }
+    index = 3;
+    set_painting_cursor();
+    EXPECT_EQ(gCursor, 130);
+    ghost = true;
+    set_painting_cursor();
+    EXPECT_EQ(gCursor, 155);
+}
