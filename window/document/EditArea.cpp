@@ -1,4 +1,5 @@
 #include "window/document/EditArea.h"
+#include "window/document/SavePortHelper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,18 +34,6 @@ void store(const CFixedPoint2& p, long* out) {
     out[1] = p.y;
 }
 
-// The window's port current for the life of the helper, the previous port restored after.
-class PortSaver {
-public:
-    explicit PortSaver(WindowRef window) {
-        GetPort(&saved_);
-        SetPortWindowPort(window);
-    }
-    ~PortSaver() { SetPort(saved_); }
-
-private:
-    GrafPtr saved_ = nullptr;
-};
 
 }  // namespace
 
@@ -306,7 +295,7 @@ void LmvrEditArea::move_window(long dx, long dy) {
 }
 
 void LmvrEditArea::move_window_real(Rect u, long dx, long dy) {
-    PortSaver port(window_);
+    SavePortHelper port(window_);
     ClipRect(&doc_->image_rect);
     // Parts still waiting to be drawn move with the pixels.
     RgnHandle pending = NewRgn();
@@ -328,7 +317,7 @@ void LmvrEditArea::move_window_real(Rect u, long dx, long dy) {
 void LmvrEditArea::MoveViewport(int dx, int dy) {
     const long step = doc_->raster_scroll_divisor;
     move_window(-dx * step, -dy * step);
-    PortSaver port(window_);
+    SavePortHelper port(window_);
     draw_gray_area();
     draw_picture(doc_, nullptr, nullptr);
     DrawExtras();
@@ -339,7 +328,7 @@ void LmvrEditArea::DrawExtras() {
 }
 
 void LmvrEditArea::draw_gray_area() {
-    PortSaver port(window_);
+    SavePortHelper port(window_);
     PenNormal();
     const RGBColor grey{0xC000, 0xC000, 0xC000};
     RGBForeColor(&grey);
