@@ -24,6 +24,7 @@
 #include "app/shell/SmallServices.h"
 #include "app/shell/StringSubstitution.h"
 #include "app/shell/ToolboxUtilities.h"
+#include "app/shell/ViewToolServices.h"
 #include "app/workspace/RecentDocuments.h"
 #include "app/workspace/WorkspaceCommands.h"
 #include "brushes/library/BrushCompositeServices.h"
@@ -74,6 +75,7 @@ void install_document_model_services() {
     install_text_document_services(s);
     install_tool_document_services(s);
     install_thumbnail_document_services(s);
+    fill_view_document_services(s);
     install_document_services(&s);
 }
 
@@ -242,6 +244,8 @@ int main(int argc, char** argv) {
     if (!init_brush_engine()) return end_program(1);
     install_brush_datasources(L"");
     install_undo();
+    // The view zoom, the tool palettes and the tool changes with their script commands.
+    install_view_tool_services();
     install_script_shell_services();
     install_water_color_scripts();
     install_file_commands();

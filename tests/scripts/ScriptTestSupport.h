@@ -15,6 +15,9 @@
 #include "platform/testing/TempFolder.h"
 #include "scripts/ScriptServices.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
 
 inline std::vector<std::string> gScriptMessages;
 inline std::vector<short> gScriptErrors;
@@ -84,6 +87,54 @@ protected:
         WriteResource(h);
         ASSERT_EQ(ResError(), noErr);
         UseResFile(saved);
+    }
+    // One line of script text made into a token by its keyword's handler; none when the line
+    // is refused.
+    static std::vector<UInt8> ToToken(const std::string& line) {
+        session_channel* c = token_start(0, 1);
+        std::string text = line + "\r";
+        char* p = text.data();
+        char word[64];
+        std::vector<UInt8> out;
+        if (getid(&p, word, false)) {
+            script_handler h = script_keyword_handler(word, nullptr);
+            EXPECT_NE(h, nullptr) << word;
+            if (h && h(kScriptTextToToken, c, nullptr, &p, false)) out = written_bytes(c);
+        }
+        clear_script_text_error();
+        token_end(c);
+        session_free(c);
+        return out;
+    }
+    // Stores a token as a script, reads it back and hands it to its handler in `mode`.
+    static bool Run(const std::vector<UInt8>& token, short mode) {
+        session_channel* w = token_start(0, 1);
+        token_put_inner(w, reinterpret_cast<const char*>(token.data()), short(token.size()),
+                        kElementBytes);
+        token_end(w);
+        const short id = w->first_id;
+        session_free(w);
+        session_channel* r = session_init(0, id, 1, nullptr);
+        EXPECT_NE(r, nullptr);
+        if (!r) return false;
+        token_header h{};
+        bool ok = false;
+        if (!session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader)) {
+            script_handler handler = script_handler_for(&h);
+            ok = handler && handler(mode, r, &h, nullptr, false);
+        }
+        session_term(r);
+        session_free(r);
+        return ok;
+    }
+    // The text a token prints.
+    static std::string ToText(const std::vector<UInt8>& token) {
+        char out[512] = {};
+        ochan = fmemopen(out, sizeof out, "w");
+        const bool ok = Run(token, kScriptTokenToText);
+        std::fclose(ochan);
+        ochan = nullptr;
+        return ok ? out : "(failed)";
     }
     static session_channel* Recording(bool broadcast = true) {
         session_channel* c = token_start(0, 1);

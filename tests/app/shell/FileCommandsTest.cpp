@@ -140,51 +140,6 @@ protected:
         ScriptLibraryFile::TearDown();
     }
     std::vector<UInt8> Recorded() { return written_bytes(recording); }
-    // Converts one line of script text into a token; the bytes, or none when it failed.
-    std::vector<UInt8> ToToken(const std::string& line) {
-        session_channel* c = token_start(0, 1);
-        std::string text = line + "\r";
-        char* p = text.data();
-        char word[64];
-        EXPECT_TRUE(getid(&p, word, false));
-        script_handler h = script_keyword_handler(word, nullptr);
-        EXPECT_NE(h, nullptr) << word;
-        std::vector<UInt8> out;
-        if (h && h(kScriptTextToToken, c, nullptr, &p, false)) out = written_bytes(c);
-        clear_script_text_error();
-        token_end(c);
-        session_free(c);
-        return out;
-    }
-    // Stores a token as a script, reads it back and hands it to its handler in `mode`.
-    bool Run(const std::vector<UInt8>& token, short mode) {
-        session_channel* w = token_start(0, 1);
-        token_put_inner(w, reinterpret_cast<const char*>(token.data()), short(token.size()),
-                        kElementBytes);
-        token_end(w);
-        const short id = w->first_id;
-        session_free(w);
-        session_channel* r = session_init(0, id, 1, nullptr);
-        EXPECT_NE(r, nullptr);
-        if (!r) return false;
-        token_header h{};
-        bool ok = false;
-        if (!session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader)) {
-            script_handler handler = script_handler_for(&h);
-            ok = handler && handler(mode, r, &h, nullptr, false);
-        }
-        session_term(r);
-        session_free(r);
-        return ok;
-    }
-    std::string ToText(const std::vector<UInt8>& token) {
-        char out[512] = {};
-        ochan = fmemopen(out, sizeof out, "w");
-        const bool ok = Run(token, kScriptTokenToText);
-        std::fclose(ochan);
-        ochan = nullptr;
-        return ok ? out : "(failed)";
-    }
     canvas* SavedDocument(const char* folder, const char* name) {
         calls.docs.push_back(std::make_unique<canvas>());
         canvas* doc = calls.docs.back().get();

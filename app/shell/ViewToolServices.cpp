@@ -1,0 +1,81 @@
+#include "app/shell/ViewToolServices.h"
+
+#include <algorithm>
+
+#include "brushes/library/CurrentBrush.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuUpdate.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "palettes/classic/ClassicPalettes.h"
+#include "platform/system/Sound.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "tools/selector/ToolSelection.h"
+#include "window/document/EditArea.h"
+#include "window/document/Zoom.h"
+
+namespace {
+
+// The largest brush a wheel resize sets, as the brush controls allow.
+constexpr float kLargestBrush = 749.9f;
+
+void install_zoom() {
+    ZoomServices s;
+    fill_palette_zoom_services(s);
+    fill_tool_zoom_services(s);
+    s.brush_size = [] { return double(bdef.radius); };
+    s.set_brush_size = [](Fixed size) {
+        bdef.radius = std::clamp(float(size / 65536.0), 1.0f, kLargestBrush);
+    };
+    s.brush_opacity = [] { return double(bdef.opacity); };
+    s.set_brush_opacity = [](Fixed opacity) {
+        bdef.opacity = float(opacity / 65536.0);
+        call_operation("opacity_respond_proc");
+    };
+    s.rebuild_dab = [] { call_operation("standard_build_test", true); };
+    s.menu_update = menu_update;
+    install_zoom_services(&s);
+}
+
+void install_tool_selection() {
+    init_tool_palettes();
+    ToolSelectionServices s;
+    fill_palette_tool_selection_services(s);
+    s.menu_update = menu_update;
+    s.beep = [] { SysBeep(3); };
+    s.is_brush_creator_pad = [](LmvrEditArea* area) {
+        return area && area->GetCanvas() && area->GetCanvas()->brush_lab_canvas != 0;
+    };
+    install_tool_selection_services(&s);
+}
+
+void install_legacy_operations() {
+    install_operation("set_tool", set_tool);
+    install_operation("set_tool_toolbox", set_tool_toolbox);
+    install_operation("set_subtool", set_subtool);
+    install_operation("zoom_window", +[](long scale, LmvrEditArea* area, bool notify) {
+        zoom_window(scale, area, notify, nullptr);
+    });
+    install_operation("center_window", center_window);
+    install_operation("rotate_canvas", rotate_canvas);
+    install_operation("set_zoom_factor", set_zoom_factor);
+    install_operation("zoom_respond_proc", zoom_respond_proc);
+    install_operation("update_short_dispatcher", update_short_dispatcher);
+    install_operation("update_bool_dispatcher", update_bool_dispatcher);
+}
+
+}  // namespace
+
+void install_view_tool_services() {
+    install_zoom();
+    install_tool_selection();
+    install_legacy_operations();
+    const script_handler handlers[] = {proc_new_mode, proc_subtool};
+    add_script_handlers(handlers, 2);
+}
+
+void fill_view_document_services(DocumentServices& s) {
+    s.zoom_window = [](canvas* c, Fixed scale) {
+        if (c && c->edit_area) zoom_window(scale, c->edit_area, false, nullptr);
+    };
+}
