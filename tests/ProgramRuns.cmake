@@ -2,9 +2,12 @@
 # its output matches OUTPUT and, when LINES is given, has that many lines.
 # With FRESH_HOME it runs with that folder emptied as its home and data and settings folders;
 # with ALONE_IN it runs a copy of the program in that folder emptied, without the files beside it.
+# With STEPS (the step counts of the start-up trace's stages, "n1,n2,...") it checks that every
+# step of every stage was told done, in order, and that the main loop's first wait came after
+# the stages before the last one (shut-down) and before it.
 # cmake -DPROGRAM=p [-DARGS=a,b] -DSTATUS=n -DOUTPUT=regex [-DLINES=n] [-DUNSET=v,w] [-DSET=v=x,w=y]
-#       [-DFRESH_HOME=dir] [-DALONE_IN=dir] -P ProgramRuns.cmake
-foreach(list ARGS UNSET SET)
+#       [-DFRESH_HOME=dir] [-DALONE_IN=dir] [-DSTEPS=n1,n2] -P ProgramRuns.cmake
+foreach(list ARGS UNSET SET STEPS)
   string(REPLACE "," ";" ${list} "${${list}}")
 endforeach()
 foreach(var IN LISTS UNSET)
@@ -41,5 +44,32 @@ if(DEFINED LINES)
   list(LENGTH newlines count)
   if(NOT count EQUAL LINES)
     message(FATAL_ERROR "said ${count} lines, expected ${LINES}:\n${out}")
+  endif()
+endif()
+if(DEFINED STEPS)
+  set(rest "${out}")
+  list(LENGTH STEPS stages)
+  set(stage 0)
+  foreach(count IN LISTS STEPS)
+    math(EXPR stage "${stage} + 1")
+    if(stage EQUAL stages)
+      string(FIND "${rest}" "main loop's first wait" at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "the main loop's first wait did not come before shut-down:\n${out}")
+      endif()
+    endif()
+    foreach(k RANGE 1 ${count})
+      string(REGEX MATCH "step ${stage}\\.${k} [^\n]*: done" told "${rest}")
+      if(NOT told)
+        message(FATAL_ERROR "step ${stage}.${k} not told done in its order:\n${out}")
+      endif()
+      string(FIND "${rest}" "${told}" at)
+      string(LENGTH "${told}" len)
+      math(EXPR at "${at} + ${len}")
+      string(SUBSTRING "${rest}" ${at} -1 rest)
+    endforeach()
+  endforeach()
+  if(out MATCHES "step [0-9]+\\.[0-9]+ [^\n]*: failed")
+    message(FATAL_ERROR "a step failed:\n${out}")
   endif()
 endif()

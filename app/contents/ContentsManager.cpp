@@ -1,10 +1,16 @@
 #include "app/contents/ContentsManager.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "app/shell/Alerts.h"
 #include "app/shell/IndexStrings.h"
 #include "core/KVStringUTF8.h"
 
 #include "brushes/library/BrushContent.h"
 #include "fileio/formats/JPEGMaps.h"
+#include "platform/events/Events.h"
 #include "platform/files/Folders.h"
 
 namespace {
@@ -38,6 +44,25 @@ ContentsManager& ContentsManager::GetInstance() {
 }
 
 ContentsManager::ContentsManager() : fUser(DefaultUserFolder()), fInstall(DefaultInstallFolder()) {}
+
+int ContentsManager::Initialize(short, short) {
+    if (fUser.empty() || fUser[0] != '/') return ENOENT;
+    // Each missing folder on the way down is made, private to the user.
+    for (size_t slash = fUser.find('/', 1);; slash = fUser.find('/', slash + 1)) {
+        const std::string folder = slash == std::string::npos ? fUser : fUser.substr(0, slash);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+        if (slash == std::string::npos) break;
+    }
+    struct stat st;
+    if (::stat(fUser.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    return 0;
+}
+
+short ContentsManager::shouldResetUserWorkspace() {
+    if (!(GetCurrentKeyModifiers() & shiftKey)) return 2;
+    return caution_alrt(320);
+}
 
 std::string ContentsManager::GetFolder(short domain) const {
     return domain == kContentInstallDomain ? fInstall : fUser;

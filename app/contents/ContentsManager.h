@@ -21,6 +21,14 @@ class ContentsManager {
 public:
     static ContentsManager& GetInstance();
 
+    // Start-up: makes the user folder (and the folders above it) when it is missing; 0 when it
+    // is there to be written, else an error code. The localised resource file and the answer to
+    // resetting the user workspace are taken for the content folders still to come.
+    int Initialize(short localizedResourceFile, short resetWorkspace);
+    // Whether the user workspace is to be reset: 2 (no question asked) unless the Shift key is
+    // held, which asks with caution alert 320 and gives its answer.
+    static short shouldResetUserWorkspace();
+
     // Full path of a domain's folder, without a trailing separator: domain 0 is the
     // installation folder, every other domain the user folder.
     std::string GetFolder(short domain) const;

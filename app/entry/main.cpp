@@ -22,6 +22,7 @@
 #include "app/shell/ResourceFlippers.h"
 #include "app/shell/ScriptShellServices.h"
 #include "app/shell/SmallServices.h"
+#include "app/shell/StartUp.h"
 #include "app/shell/StringSubstitution.h"
 #include "app/shell/ToolboxUtilities.h"
 #include "app/shell/ViewToolServices.h"
@@ -103,10 +104,8 @@ void install_menu_picks() {
     install_label_toggles();
 }
 
-// Undo: the tile store asks it for memory back, the menus follow its records, and its script
-// commands are registered with the others.
+// Undo: the menus follow its records, and its script commands are registered with the others.
 void install_undo() {
-    RIP_SetFreeMemoryRequestCallback(dispose_oldest_undo);
     install_edit_menu_undo_services();
     const script_handler handlers[] = {proc_undo, proc_redo};
     add_script_handlers(handlers, 2);
@@ -129,6 +128,13 @@ int end_program(int status) {
     close_wacom();
     PlatformEndApplication();
     return status;
+}
+
+// The start-up trace: every step as it ends, with its time, and the main loop's first wait.
+void trace_step(int stage, int number, const StartUpStep& step, bool ok, double seconds) {
+    std::printf("Lumivar: step %d.%d %s: %s in %.3f ms\n", stage, number, step.name,
+                ok ? "done" : "failed", seconds * 1000.0);
+    std::fflush(stdout);
 }
 
 // The start-up check: at its first wait the program sends itself the quit event, which the
@@ -180,16 +186,20 @@ bool report_pick() {
 }
 
 constexpr const char* kUsage =
-    "Usage: Lumivar [--quit-after-start] [--pick-at-start MENU ITEM] [--help]\n"
+    "Usage: Lumivar [--quit-after-start] [--trace-start-up] [--pick-at-start MENU ITEM] [--help]\n"
+    "              [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM it runs off screen.\n"
     "  --quit-after-start  quit at the main loop's first wait (the start-up test)\n"
+    "  --trace-start-up    print every start-up and shut-down step as it ends, with its time\n"
     "  --pick-at-start MENU ITEM\n"
     "                      at the first wait, click MENU in the menu bar and pick ITEM\n"
+    "  FILE...             open these files once the program runs\n"
     "  --help              print this and end\n";
 
 // The options above take no value.
-constexpr const char* kFlagOptions[] = {"--quit-after-start", "--help", "-h", nullptr};
+constexpr const char* kFlagOptions[] = {"--quit-after-start", "--trace-start-up", "--help", "-h",
+                                         nullptr};
 
 }  // namespace
 
@@ -201,6 +211,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--quit-after-start") == 0) quit_after_start = true;
+        if (std::strcmp(argv[i], "--trace-start-up") == 0) SetStartUpStepObserver(trace_step);
         if (std::strcmp(argv[i], "--pick-at-start") == 0 && i + 2 < argc) {
             g_pick_menu = argv[++i];
             g_pick_item = argv[++i];
@@ -208,8 +219,6 @@ int main(int argc, char** argv) {
     }
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
-    GetMacOSVersion();
-    RandomBuffer::Init(RandomBuffer::kDefaultCount);
     // The program's own resources are the current resource file when its code starts; without
     // them it has no alert to say so with.
     if (OpenProgramResFile() == kResFileNotOpened) {
@@ -220,29 +229,19 @@ int main(int argc, char** argv) {
     }
     // The screen window: the menu bar strip and the desktop the program's windows go on.
     InitWindows();
-    InitCursor();
     InitMenus();
-    if (InstallAppleEventHandlers() != noErr) return end_program(1);
     PlatformSetQuitRequestProc(application_should_terminate);
     // The command line arrives as the launch event once the main loop runs.
     AESendLaunchEvent(argc, argv, kFlagOptions);
+    // What each subsystem asks of those above it, before any of them starts.
     install_brush_services();
     install_document_model_services();
     install_tool_edit_window_services();
     install_composite_model_services();
-    if (!composite_init()) return end_program(1);
     InstallMipServices();
     install_contents_services();
     install_localized_resources();
-    if (!CStringSubstitution::initInstance()) return end_program(1);
     install_command_table_hooks();
-    // A missing or broken interface file is reported; the program runs with what was read.
-    init_interface_tables();
-    // The bristle brushes are made without their speckle table when it is missing.
-    open_brush_resources();
-    // The brush engine bound to the program, with the generated paper as its grain.
-    if (!init_brush_engine()) return end_program(1);
-    install_brush_datasources(L"");
     install_undo();
     // The view zoom, the tool palettes and the tool changes with their script commands.
     install_view_tool_services();
@@ -250,24 +249,16 @@ int main(int argc, char** argv) {
     install_water_color_scripts();
     install_file_commands();
     install_shell_command_operations();
-    if (!initialize_scripts() || !init_parsing()) return end_program(1);
-    // The older preferences: the libraries with the workspace files, then the main and the
-    // shape records with the workspace preferences.
-    init_shape_defaults();
-    load_prefs_libs();
-    load_prefs();
-    load_shape_prefs();
-    get_BTST_resource();
     install_menu_picks();
     install_main_dispatcher_services();
-    load_menus();
-    // A tablet that cannot be reached leaves the mouse.
-    test_wacom();
-    CSpooler::init();
-    InstallApplicationEventHandlerOnAppTarget();
-    load_recent_documents();
-    add_recent_documents_list_to_menu();
-    reopen_recent_documents();
+    wk_suppress_progress = 1;
+    if (!main_init1()) {
+        PlatformEndApplication();
+        return 1;
+    }
+    // A start-up that stopped at a failing step ends with failure, once its alert was shown.
+    if (!main_init2()) return end_program(1);
+    wk_suppress_progress = 0;
     if (quit_after_start) SetMainLoopWaitObserver(quit_at_first_wait);
     if (g_pick_menu) SetMainLoopWaitObserver(pick_at_first_wait);
     main_loop(true);

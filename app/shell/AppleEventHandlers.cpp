@@ -16,8 +16,11 @@ UInt8 can_show_welcome_screen = 1;
 namespace {
 AppleEventServices gServices{};
 
-// The program's one screen window is its front already.
-void bring_to_front() {}
+void bring_to_front() {
+    ProcessSerialNumber self;
+    GetCurrentProcess(&self);
+    SetFrontProcess(&self);
+}
 
 OSErr do_open_and_print(const AppleEvent* event, bool print) {
     can_show_welcome_screen = 0;

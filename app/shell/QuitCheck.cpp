@@ -3,7 +3,17 @@
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/MainLoop.h"
 #include "app/shell/PreferenceRecords.h"
+#include "app/shell/Alerts.h"
+#include "app/shell/SmallServices.h"
+#include "app/shell/StartUp.h"
 #include "app/shell/StringSubstitution.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "brushes/wet/RandomBuffer.h"
+#include "commands/shortcuts/SCKManager.h"
+#include "document/pictures/DisplayBuffers.h"
+#include "framework/strings/StringTable.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "tools/stroke/PointSpooler.h"
 #include "brushes/library/CurrentBrush.h"
 #include "core/resources/KVResourceFile.h"
 #include "document/undo/UndoStore.h"
@@ -27,8 +37,13 @@ bool quit_check() {
         if (gServices.close_all_documents && !gServices.close_all_documents(true)) return false;
         if (!serialize_quit()) return false;
         if (gServices.save_auto_painting) gServices.save_auto_painting();
+        term_utility();
+        terminate_scripts();
         if (gServices.shut_down) gServices.shut_down();
         TKVResourceFile::ShutDown();
+        deinitializeDisplayCode();
+        RIP_cleanupTiles();
+        close_wacom();
         were_done = 1;
     }
     gDoneLumivar = 1;
@@ -66,12 +81,68 @@ void write_quit_data() {
     save_MRUB();
 }
 
-void clean_up() { clean_up_shape_defaults(); }
+void clean_up() {
+    for (RgnHandle* rgn : {&save_GrayRgn, &outRgn, &outRectRgn, &tracking_rgn, &pVisRgn}) {
+        DisposeRgn(*rgn);
+        *rgn = nullptr;
+    }
+    clean_up_shape_defaults();
+}
+
+namespace {
+bool random_buffer() {
+    RandomBuffer::Free();
+    return true;
+}
+bool shortcut_keys() {
+    CSCKManager::ResetInstance();
+    return true;
+}
+bool display_names() {
+    CStringSubstitution::shutdown();
+    return true;
+}
+bool string_table() {
+    Vexlo::Lumivar::Framework::String::Table::finalize();
+    return true;
+}
+bool point_spooler() {
+    CSpooler::dispose();
+    return true;
+}
+bool nothing() { return true; }
+
+// The singletons, in the order they go: those that write settings first, the content folders
+// they write into last.
+const StartUpStep kTeardown[] = {
+    {"selectors", nothing, 0, 0},
+    {"thumbnail list settings", nothing, 0, 0},
+    {"selector data cache", nothing, 0, 0},
+    {"shared random buffer", random_buffer, 0, 0},
+    {"grain state archiver", nothing, 0, 0},
+    {"web-window bundle", nothing, 0, 0},
+    {"remembered folders", nothing, 0, 0},
+    {"shortcut keys", shortcut_keys, 0, 0},
+    {"workspace manager", nothing, 0, 0},
+    {"display names", display_names, 0, 0},
+    {"point spooler", point_spooler, 0, 0},
+    {"palette visibility list", nothing, 0, 0},
+    {"item factory", nothing, 0, 0},
+    {"string table", string_table, 0, 0},
+    {"data sources", nothing, 0, 0},
+    {"layers model", nothing, 0, 0},
+    {"content folders", nothing, 0, 0},
+};
+}  // namespace
+
+std::span<const StartUpStep> finalize_statics_steps() { return kTeardown; }
+
+void finalize_statics() { run_start_up_stage(3, kTeardown); }
 
 void finalize_application(bool run_clean_up) {
     if (run_clean_up) clean_up();
+    finalize_statics();
     RemoveAppleEventHandlers();
-    CStringSubstitution::shutdown();
     AEFlushQueuedEvents();
     // The default shape goes here too when the main loop never ran.
     clean_up_shape_defaults();

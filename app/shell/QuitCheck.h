@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 #include "commands/table/CommandParams.h"
 
@@ -37,5 +38,10 @@ bool serialize_quit();
 void write_quit_data();
 // Disposes of what the start-up made for the main loop.
 void clean_up();
+// Tears the process-wide singletons down in their order; the steps are reported to the start-up
+// observer as stage 3.
+struct StartUpStep;
+std::span<const StartUpStep> finalize_statics_steps();
+void finalize_statics();
 // The last shut-down step, after the main loop or instead of it.
 void finalize_application(bool run_clean_up);

@@ -7,6 +7,8 @@
 
 bool unity_transfer = true;
 
+bool setup_transfer_tables() { return RIP_setup_transfer_tables(); }
+
 void set_unity_transfer() {
     RIP_setup_transfer_tables();
     bool identity = true;

@@ -4,6 +4,8 @@
 
 #include "document/compositing/CompositeServices.h"
 
+// Readies the red, green, blue and alpha tables of 256 entries each; false when it cannot.
+bool setup_transfer_tables();
 // True while the four tables are the identity.
 extern bool unity_transfer;
 // Tests the tables and sets unity_transfer.

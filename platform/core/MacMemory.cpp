@@ -442,6 +442,8 @@ Size CompactMem(Size) { return FreeMem(); }
 long TempFreeMem() { return FreeMem(); }
 Size TempMaxMem(Size* grow) { return MaxMem(grow); }
 
+void MoreMasters() {}
+
 void PurgeMem(Size) {
     std::lock_guard<std::mutex> lock(gHandlesLock);
     for (HandleRec* r = gHandles.next; r != &gHandles; r = r->next) {

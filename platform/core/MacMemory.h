@@ -61,6 +61,8 @@ Size MaxMem(Size* grow);
 long MaxBlock();
 Size CompactMem(Size cbNeeded);
 void PurgeMem(Size cbNeeded);
+// Master pointers are made as handles need them; this only keeps the call.
+void MoreMasters();
 long TempFreeMem();
 Size TempMaxMem(Size* grow);
 

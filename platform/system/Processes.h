@@ -29,5 +29,8 @@ OSErr GetProcessInformation(const ProcessSerialNumber* psn, ProcessInfoRec* info
 
 // The program's own serial number.
 OSErr GetCurrentProcess(ProcessSerialNumber* psn);
+// Brings the process's windows in front of every other program's and makes it the active one;
+// procNotFound for any process but the program itself.
+OSErr SetFrontProcess(const ProcessSerialNumber* psn);
 OSErr SameProcess(const ProcessSerialNumber* psn1, const ProcessSerialNumber* psn2,
                   Boolean* result);

@@ -145,6 +145,11 @@ void add_script_handlers(const script_handler* handlers, int count) {
 
 void clear_script_handlers() { installed_handlers.clear(); }
 
+void terminate_scripts() {
+    kill_all_sessions();
+    full_playback = false;
+}
+
 bool initialize_scripts() {
     to_table.assign(size_t(kTokenCount), token_table_entry{});
     pn_table.assign(size_t(kParameterCount), parameter_table_entry{});

@@ -55,6 +55,8 @@ void clear_script_handlers();
 
 // Builds the tables and registers every operation; false when a table cannot be allocated.
 bool initialize_scripts();
+// At quit: recording and playback end, every session closed.
+void terminate_scripts();
 
 // The stand-in handler of an operation whose own handler is not installed. It registers the
 // operation's keywords and number. A parameter reads and writes its value as text (check box,

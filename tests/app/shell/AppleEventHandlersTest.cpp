@@ -6,7 +6,9 @@
 #include "app/contents/ContentsManager.h"
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/MainLoop.h"
+#include "app/shell/PreferenceRecords.h"
 #include "app/shell/QuitCheck.h"
+#include "app/shell/StartUp.h"
 #include "app/shell/ResourceFlippers.h"
 #include "fileio/open/FileOpener.h"
 #include "platform/core/MacErrors.h"
@@ -196,5 +198,24 @@ TEST_F(AppleEventHandlers, AWindowCloseOrTheApplicationsQuitGoesThroughTheQuitCh
         gRefuseDocuments = false;
         EXPECT_TRUE(PlatformTestQuitRequest(kind));
         EXPECT_TRUE(gDoneLumivar);
+    }
+}
+
+TEST_F(AppleEventHandlers, TheWelcomeEventOfStartUpOpensTheScreenOnlyOnceTheLoopRuns) {
+    const StartUpStep* welcome = nullptr;
+    for (const StartUpStep& step : main_init2_steps())
+        if (std::string(step.name) == "welcome event") welcome = &step;
+    ASSERT_NE(welcome, nullptr);
+    GetCurrentProcess(&gOurSN);
+    for (UInt8 show : {UInt8(0), UInt8(1)}) {
+        SCOPED_TRACE(int(show));
+        gSeen.clear();
+        gDoneLumivar = were_done = 0;
+        prefs.show_welcome = show;
+        EXPECT_TRUE(welcome->run());
+        EXPECT_TRUE(gSeen.empty());
+        RunLoop(2);
+        EXPECT_EQ(gSeen.size(), show ? 1u : 0u);
+        if (show) EXPECT_EQ(gSeen[0], "welcome shown");
     }
 }

@@ -11,10 +11,12 @@
 #include "app/shell/ResourceFlippers.h"
 #include "commands/table/CommandTable.h"
 #include "core/KVStringUTF8.h"
+#include "core/resources/KVResourceFile.h"
 #include "document/undo/UndoStore.h"
 #include "effects/generative/Mosaic.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
+#include "platform/testing/MemoryTesting.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -62,6 +64,15 @@ protected:
         doing_mosaic = false;
         CloseAllResFiles();
         ContentsManager::GetInstance().SetUserFolder("");
+    }
+    // Whether the settings file holds the resource.
+    bool Stored(ResType type, short id) {
+        const std::string path = ContentsManager::GetInstance().GetLumivarSettingsPath();
+        const short f = open_resource_file(TKVStringUTF8(path), fsRdPerm, true, false);
+        if (f == -1) return false;
+        const bool found = Get1Resource(type, id) != nullptr;
+        CloseResFile(f);
+        return found;
     }
     // The undo levels byte the settings file holds; -1 without one.
     int StoredUndoLevels() {
@@ -163,4 +174,23 @@ TEST_F(QuitAndLoop, TheQuitCommandAsksTheQuitCheck) {
     execute_command(get_command_id("MenuFile|Quit"), CMDParams{});
     EXPECT_TRUE(gDoneLumivar);
     remove_command_hooks();
+}
+
+TEST_F(QuitAndLoop, AnUndoLevelsRecordThatCannotBeWrittenLeavesTheOtherRecordsWritten) {
+    install_contents_services();
+    // The first allocation of the quit data fails, the undo levels' own; memory is there again
+    // for everything after it.
+    SetGrowZone([](Size) -> long {
+        TestSetMemoryLimit(-1);
+        return 0;
+    });
+    TestSetMemoryLimit(TestAllocatedBytes());
+    write_quit_data();
+    SetGrowZone(nullptr);
+    TestSetMemoryLimit(-1);
+    EXPECT_EQ(StoredUndoLevels(), -1);
+    EXPECT_TRUE(Stored(kPrefsType, 2));
+    EXPECT_TRUE(Stored(kPrefsLibsType, 2));
+    EXPECT_TRUE(Stored(FOUR_CHAR_CODE("MRUB"), 1));
+    TKVResourceFile::ShutDown();
 }
