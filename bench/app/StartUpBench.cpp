@@ -1,0 +1,161 @@
+// The program's start-up and quit, measured on the program itself run again and again (the file
+// cache warm after the first run): the time from starting it to its main loop's first wait, and
+// from the quit it asks for there to its exit, with the slowest start-up steps its trace tells.
+// The peer, in the same run: the same program started only to print its usage and end, which
+// costs the process, its libraries and nothing of the start-up.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Run {
+    double to_first_wait = 0;  // seconds
+    double quit_to_exit = 0;
+    bool ok = false;
+    std::string output;
+};
+
+// A home of its own for the runs, so that they never touch the user's settings.
+const std::string& bench_home() {
+    static std::string home = [] {
+        char pattern[] = "/tmp/lumivar-bench-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made ? made : "/tmp");
+    }();
+    return home;
+}
+
+// Starts the program with the arguments and reads what it says; `marker` is the line after
+// which the remaining time counts as quitting.
+Run run_program(const std::vector<const char*>& args, const char* marker) {
+    Run run;
+    int out[2];
+    if (pipe(out) != 0) return run;
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 2);
+        close(out[0]);
+        close(out[1]);
+        const std::string home = bench_home();
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(LUMIVAR_PROGRAM));
+        for (const char* a : args) argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        execv(LUMIVAR_PROGRAM, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    if (pid < 0) {
+        close(out[0]);
+        return run;
+    }
+    Clock::time_point waited{};
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        run.output.append(buffer, size_t(n));
+        if (marker && waited == Clock::time_point{} && run.output.find(marker) != std::string::npos)
+            waited = Clock::now();
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const auto end = Clock::now();
+    if (waited == Clock::time_point{}) waited = end;
+    run.to_first_wait = std::chrono::duration<double>(waited - start).count();
+    run.quit_to_exit = std::chrono::duration<double>(end - waited).count();
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+// Adds each step's time, in milliseconds, from the trace lines "step S.N name: done in T ms".
+void add_step_times(const std::string& output, std::map<std::string, double>& totals) {
+    size_t at = 0;
+    while ((at = output.find("step ", at)) != std::string::npos) {
+        const size_t eol = output.find('\n', at);
+        const std::string line = output.substr(at, eol == std::string::npos ? eol : eol - at);
+        at = eol == std::string::npos ? output.size() : eol;
+        const size_t colon = line.rfind(": done in ");
+        if (colon == std::string::npos) continue;
+        const double ms = std::atof(line.c_str() + colon + std::strlen(": done in "));
+        totals[line.substr(5, colon - 5)] += ms;
+    }
+}
+
+constexpr const char* kFirstWait = "quitting at the main loop's first wait";
+
+void BM_ProgramStartUpAndQuit(benchmark::State& state) {
+    std::map<std::string, double> steps;
+    double quit_total = 0, start_total = 0, usage_total = 0;
+    int runs = 0;
+    run_program({"--quit-after-start"}, kFirstWait);  // warms the file cache
+    for (auto _ : state) {
+        const Run run = run_program({"--quit-after-start", "--trace-start-up"}, kFirstWait);
+        if (!run.ok) {
+            state.SkipWithError("the program did not start and quit cleanly");
+            return;
+        }
+        state.SetIterationTime(run.to_first_wait);
+        start_total += run.to_first_wait;
+        quit_total += run.quit_to_exit;
+        state.PauseTiming();
+        usage_total += run_program({"--help"}, nullptr).to_first_wait;
+        state.ResumeTiming();
+        add_step_times(run.output, steps);
+        ++runs;
+    }
+    if (!runs) return;
+    state.counters["quit_to_exit_ms"] = quit_total * 1000.0 / runs;
+    // Start-up to the first wait against the bare process of the peer run beside it.
+    state.counters["times_usage"] = usage_total > 0 ? start_total / usage_total : 0;
+    std::vector<std::pair<double, std::string>> slowest;
+    for (const auto& [name, ms] : steps) slowest.push_back({ms / runs, name});
+    std::sort(slowest.rbegin(), slowest.rend());
+    std::string label;
+    for (size_t i = 0; i < slowest.size() && i < 5; ++i) {
+        char part[160];
+        std::snprintf(part, sizeof part, "%s%s %.2f ms", i ? ", " : "slowest: ",
+                      slowest[i].second.c_str(), slowest[i].first);
+        label += part;
+    }
+    state.SetLabel(label);
+}
+BENCHMARK(BM_ProgramStartUpAndQuit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The peer: the process and its libraries alone.
+void BM_ProgramPrintsItsUsage(benchmark::State& state) {
+    run_program({"--help"}, nullptr);
+    for (auto _ : state) {
+        const Run run = run_program({"--help"}, nullptr);
+        if (!run.ok) {
+            state.SkipWithError("the program did not print its usage");
+            return;
+        }
+        state.SetIterationTime(run.to_first_wait);
+    }
+}
+BENCHMARK(BM_ProgramPrintsItsUsage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
