@@ -124,7 +124,6 @@ void install_command_table_hooks() {
 // Everything the start-up opened is closed again, whichever way the program ends.
 int end_program(int status) {
     finalize_application(false);
-    CSpooler::dispose();
     close_wacom();
     PlatformEndApplication();
     return status;

@@ -124,7 +124,7 @@ TEST_F(StartUp, AUserFolderThatCannotBeMadeStopsStartUpAtTheContentFolders) {
     find_step(main_init2_steps(), "content folders", &content);
     DialogAnswerer answerer;
     answerer.PressButton(AskKind::Alert, 1);
-    EXPECT_FALSE(run_start_up_stage(2, main_init2_steps().first(size_t(content))));
+    EXPECT_FALSE(run_start_up_stage(2, main_init2_steps().subspan(size_t(content - 1), 1)));
     ASSERT_EQ(answerer.asked().size(), 1u);
     EXPECT_NE(shown(answerer.asked()[0]).find("could not be made or written"), std::string::npos);
     // A usable one is made, with the folders above it.
