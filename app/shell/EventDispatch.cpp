@@ -8,6 +8,7 @@
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "tools/selector/ToolSelector.h"
+#include "tools/tablet/PenEndStates.h"
 #include "window/dispatch/MainDispatcher.h"
 #include "window/document/EditWindow.h"
 
@@ -53,6 +54,10 @@ void install_main_dispatcher_services() {
     s.menu_update = menu_update;
     s.edit_key = run_key_command;
     s.prefs_flags = [] { return prefs.general; };
+    s.process_tablet_event = [](const TKVTabletEventData& data) {
+        TKVTabletEventData event = data;
+        process_KVTablet_event(event);
+    };
     install_dispatcher_services(&s);
     // The painting cursor follows the preference record.
     EditWindowServices w = edit_window_services();

@@ -11,6 +11,7 @@
 #include "platform/system/Sound.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/selector/ToolSelection.h"
+#include "tools/tablet/PenEndStates.h"
 #include "window/document/EditArea.h"
 #include "window/document/Zoom.h"
 
@@ -49,6 +50,16 @@ void install_tool_selection() {
     install_tool_selection_services(&s);
 }
 
+// A pen end's colours are set as a brush's are.
+void install_pen_ends() {
+    PenEndServices s;
+    s.set_fg_bg_colors = [](UInt32 current, UInt32 background) {
+        if (brush_install_hooks().set_fg_bg_colors)
+            brush_install_hooks().set_fg_bg_colors(current, background);
+    };
+    install_pen_end_services(&s);
+}
+
 void install_legacy_operations() {
     install_operation("set_tool", set_tool);
     install_operation("set_tool_toolbox", set_tool_toolbox);
@@ -69,6 +80,7 @@ void install_legacy_operations() {
 void install_view_tool_services() {
     install_zoom();
     install_tool_selection();
+    install_pen_ends();
     install_legacy_operations();
     const script_handler handlers[] = {proc_new_mode, proc_subtool};
     add_script_handlers(handlers, 2);

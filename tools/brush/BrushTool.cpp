@@ -16,6 +16,7 @@
 #include "tools/stroke/StrokeDrawing.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
+#include "window/document/Zoom.h"
 
 namespace Vexlo::Lumivar::Tools {
 
@@ -187,6 +188,8 @@ CBrushTool::~CBrushTool() {
 }
 
 void CBrushTool::OnMouseDown(const DocEvent& event) {
+    // A wheel resize of the brush ends with the next press or move.
+    if (gInBrushResizeScroll) CompleteBrushResizeWheel();
     if (gServices.suspend_layer_updates) gServices.suspend_layer_updates();
     const int klass = brush_press_class(event, toolId);
     switch (klass) {
@@ -394,6 +397,7 @@ void CBrushTool::AbortAction() {
 }
 
 void CBrushTool::OnTrackCursor(const DocEvent& event) {
+    if (gInBrushResizeScroll) CompleteBrushResizeWheel();
     const int klass = brush_press_class(event, toolId);
     if (klass == 1) {
         DocEvent copy = event;
