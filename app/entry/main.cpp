@@ -1,4 +1,5 @@
 // Program entry: start-up, the main loop until quit, shut-down.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,7 @@
 #include "brushes/wet/WaterColorCommands.h"
 #include "brushes/wet/WetLayers.h"
 #include "commands/handlers/EditCommands.h"
+#include "commands/handlers/IrregularCommands.h"
 #include "commands/labels/LabelToggles.h"
 #include "commands/picks/MenuPicks.h"
 #include "commands/table/CommandTable.h"
@@ -51,6 +53,7 @@
 #include "palettes/commands/PaletteCommands.h"
 #include "palettes/panels/Thumbnails.h"
 #include "platform/ae/AppleEvents.h"
+#include "platform/core/Ticks.h"
 #include "platform/qd/Cursors.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
@@ -121,6 +124,13 @@ void install_command_table_hooks() {
     install_command_hooks(kQuitCommandHooks, kQuitCommandHookCount);
 }
 
+// What the quit check asks of the subsystems above the shell that are there to answer.
+void install_quit_hooks() {
+    QuitServices q{};
+    q.movie_playing = [] { return ::movie_playing; };
+    install_quit_services(q);
+}
+
 // Everything the start-up opened is closed again, whichever way the program ends.
 int end_program(int status) {
     finalize_application(false);
@@ -141,6 +151,43 @@ void trace_step(int stage, int number, const StartUpStep& step, bool ok, double 
 void quit_at_first_wait(const EventRecord&) {
     SetMainLoopWaitObserver(nullptr);
     std::fputs("Lumivar: started; quitting at the main loop's first wait.\n", stdout);
+    std::fflush(stdout);
+    ProcessSerialNumber self;
+    GetCurrentProcess(&self);
+    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+}
+
+// The display check: once the window system shows the screen window (within ten seconds), what
+// the display shows is written to a PNG file and described in one line, then the program quits.
+const char* g_show_file = nullptr;
+bool g_shown = false;
+
+void show_at_wait(const EventRecord&) {
+    static UInt32 first = TickCount(), shown_at = 0;
+    std::string system;
+    const bool shown = ScreenShownOnDisplay(&system);
+    if (shown && !shown_at) shown_at = TickCount();
+    // A few waits after it is shown, so that it has drawn itself.
+    if (shown ? TickCount() - shown_at < 30 : TickCount() - first < 600) return;
+    SetMainLoopWaitObserver(nullptr);
+    ScreenPixels pixels;
+    if (shown && GrabDisplay(&pixels) && WritePixelsPNG(pixels, g_show_file)) {
+        std::string titles;
+        for (const std::string& t : ScreenMenuBarTitles()) titles += (titles.empty() ? "" : ", ") + t;
+        // The colours of the menu bar strip: its background and the titles drawn over it.
+        std::vector<UInt32> colours;
+        for (int v = 0; v < std::min<int>(GetMBarHeight(), pixels.height); ++v)
+            for (int h = 0; h < pixels.width; ++h)
+                if (std::find(colours.begin(), colours.end(), pixels.at(h, v)) == colours.end())
+                    colours.push_back(pixels.at(h, v));
+        std::printf("Lumivar: shown on the display (%s): window %d x %d; menu bar: %s; its strip "
+                    "shows %zu colours; written to %s.\n",
+                    system.c_str(), pixels.width, pixels.height, titles.c_str(), colours.size(),
+                    g_show_file);
+        g_shown = true;
+    } else {
+        std::printf("Lumivar: not shown on the display (%s).\n", system.c_str());
+    }
     std::fflush(stdout);
     ProcessSerialNumber self;
     GetCurrentProcess(&self);
@@ -185,12 +232,14 @@ bool report_pick() {
 }
 
 constexpr const char* kUsage =
-    "Usage: Lumivar [--quit-after-start] [--trace-start-up] [--pick-at-start MENU ITEM] [--help]\n"
-    "              [FILE...]\n"
+    "Usage: Lumivar [--quit-after-start] [--trace-start-up] [--pick-at-start MENU ITEM]\n"
+    "              [--show-at-start PNG] [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM it runs off screen.\n"
     "  --quit-after-start  quit at the main loop's first wait (the start-up test)\n"
     "  --trace-start-up    print every start-up and shut-down step as it ends, with its time\n"
+    "  --show-at-start PNG once the display shows the window, write what it shows to PNG, say\n"
+    "                      what it showed and quit\n"
     "  --pick-at-start MENU ITEM\n"
     "                      at the first wait, click MENU in the menu bar and pick ITEM\n"
     "  FILE...             open these files once the program runs\n"
@@ -211,6 +260,7 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--quit-after-start") == 0) quit_after_start = true;
         if (std::strcmp(argv[i], "--trace-start-up") == 0) SetStartUpStepObserver(trace_step);
+        if (std::strcmp(argv[i], "--show-at-start") == 0 && i + 1 < argc) g_show_file = argv[++i];
         if (std::strcmp(argv[i], "--pick-at-start") == 0 && i + 2 < argc) {
             g_pick_menu = argv[++i];
             g_pick_item = argv[++i];
@@ -250,6 +300,7 @@ int main(int argc, char** argv) {
     install_shell_command_operations();
     install_menu_picks();
     install_main_dispatcher_services();
+    install_quit_hooks();
     wk_suppress_progress = 1;
     if (!main_init1()) {
         PlatformEndApplication();
@@ -260,6 +311,8 @@ int main(int argc, char** argv) {
     wk_suppress_progress = 0;
     if (quit_after_start) SetMainLoopWaitObserver(quit_at_first_wait);
     if (g_pick_menu) SetMainLoopWaitObserver(pick_at_first_wait);
+    if (g_show_file) SetMainLoopWaitObserver(show_at_wait);
     main_loop(true);
-    return end_program(report_pick() ? 0 : 1);
+    const bool picked = report_pick();
+    return end_program(picked && (!g_show_file || g_shown) ? 0 : 1);
 }

@@ -32,6 +32,15 @@ struct ScreenPixels {
 bool GrabScreen(ScreenPixels* out);
 bool GrabScreenToPNG(const std::string& path);
 
+// What the display itself shows of the screen window, read back from the window system (the
+// pixels a person sees, not a rendering of ours); false off screen or before it is shown.
+bool GrabDisplay(ScreenPixels* out);
+// Whether the window system shows the screen window now (mapped and exposed), and the name of
+// the window system it runs on.
+bool ScreenShownOnDisplay(std::string* windowSystem);
+// The titles the menu bar strip shows, left to right.
+std::vector<std::string> ScreenMenuBarTitles();
+
 // PNG files of 8-bit RGB pixels, through libpng.
 bool WritePixelsPNG(const ScreenPixels& pixels, const std::string& path);
 bool ReadPixelsPNG(const std::string& path, ScreenPixels* out);

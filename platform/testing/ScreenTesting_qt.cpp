@@ -1,9 +1,14 @@
+#include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPointingDevice>
+#include <QScreen>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -97,10 +102,9 @@ bool InjectModifierKeys(UInt32 before, UInt32 after) {
     return true;
 }
 
-bool GrabScreen(ScreenPixels* out) {
-    QWidget* s = ScreenWidget();
-    if (!s || !out) return false;
-    const QImage img = s->grab().toImage().convertToFormat(QImage::Format_RGB32);
+namespace {
+void CopyPixels(const QImage& from, ScreenPixels* out) {
+    const QImage img = from.convertToFormat(QImage::Format_RGB32);
     out->width = img.width();
     out->height = img.height();
     out->pixels.resize(size_t(img.width()) * size_t(img.height()));
@@ -108,7 +112,44 @@ bool GrabScreen(ScreenPixels* out) {
         const auto* row = reinterpret_cast<const UInt32*>(img.constScanLine(v));
         for (int h = 0; h < img.width(); ++h) out->pixels[size_t(v) * img.width() + h] = row[h] & 0xFFFFFF;
     }
+}
+}  // namespace
+
+bool GrabScreen(ScreenPixels* out) {
+    QWidget* s = ScreenWidget();
+    if (!s || !out) return false;
+    CopyPixels(s->grab().toImage(), out);
     return true;
+}
+
+
+bool GrabDisplay(ScreenPixels* out) {
+    std::string system;
+    if (!out || !ScreenShownOnDisplay(&system) || system == "offscreen") return false;
+    QWindow* w = ScreenWindowHandle();
+    QScreen* screen = w ? w->screen() : nullptr;
+    if (!screen) return false;
+    const QPixmap shown = screen->grabWindow(w->winId());
+    if (shown.isNull()) return false;
+    CopyPixels(shown.toImage(), out);
+    return out->width > 0 && out->height > 0;
+}
+
+bool ScreenShownOnDisplay(std::string* windowSystem) {
+    if (windowSystem) *windowSystem = QGuiApplication::platformName().toStdString();
+    QWidget* s = ScreenWidget();
+    QWindow* w = ScreenWindowHandle();
+    return s && w && s->isVisible() && w->isExposed();
+}
+
+std::vector<std::string> ScreenMenuBarTitles() {
+    std::vector<std::string> titles;
+    QWidget* strip = ScreenMenuBarStrip();
+    QMenuBar* bar = strip ? strip->findChild<QMenuBar*>() : nullptr;
+    if (!bar || !bar->isVisible()) return titles;
+    for (QAction* a : bar->actions())
+        if (a->isVisible() && !a->isSeparator()) titles.push_back(a->text().toStdString());
+    return titles;
 }
 
 bool GrabScreenToPNG(const std::string& path) {

@@ -1,0 +1,55 @@
+#!/bin/sh
+# Starts the program as the README's run command does (no QT_QPA_PLATFORM) on a display of its
+# own, a virtual X server, and checks that the display shows its window with the menu bar: the
+# program writes what the display shows to a PNG file in HOME (for a person to look at) and says
+# what it saw. Skipped (status 77) where no virtual X server is installed.
+# ProgramOnDisplay.sh PROGRAM HOME
+set -u
+program=$1
+home=$2
+if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "Xvfb is not installed (dev/setup installs it): skipped"
+    exit 77
+fi
+rm -rf "$home"
+mkdir -p "$home"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$home/display" >"$home/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null' EXIT
+i=0
+while [ ! -s "$home/display" ] && [ $i -lt 200 ]; do
+    sleep 0.05
+    i=$((i + 1))
+done
+display=$(head -n 1 "$home/display")
+if [ -z "$display" ]; then
+    echo "the virtual X server did not start:"
+    cat "$home/xvfb.log"
+    exit 1
+fi
+# The X keyboard library reads a name it got from the server with strndup past the name's end, as
+# its length allows; strict string checks would stop it there, inside a library we do not own.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
+export ASAN_OPTIONS
+out=$(env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE DISPLAY=":$display" \
+    HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+    timeout 120 "$program" --show-at-start "$home/shown.png" 2>&1)
+status=$?
+echo "$out"
+if [ $status -ne 0 ]; then
+    echo "ended with $status"
+    exit 1
+fi
+line=$(echo "$out" | grep "shown on the display (xcb): window 1024 x 768; menu bar: Lumivar, File, Edit,")
+if [ -z "$line" ]; then
+    echo "the display did not show the window with its menu bar"
+    exit 1
+fi
+# The strip holds more than its background: the titles are drawn on it.
+colours=$(echo "$line" | sed -n 's/.*its strip shows \([0-9]*\) colours.*/\1/p')
+if [ -z "$colours" ] || [ "$colours" -lt 3 ]; then
+    echo "the menu bar strip shows no titles"
+    exit 1
+fi
+[ -s "$home/shown.png" ] || { echo "no picture of the display"; exit 1; }
+exit 0
