@@ -266,6 +266,9 @@ void CMDSetCurrentImage(const CMDParams& p) {
     if (area && area != edit_area()) make_current(area->GetCanvas());
 }
 
+// Closing answers whether the document was closed (the user may refuse).
+void CMDClose(const CMDParams&) { query_operation("close_file", false, true); }
+
 void CMDCloseAllWindows(const CMDParams& p) {
     if (!p.flag) return;
     while (edit_area() && query_operation("close_file", false, true)) {

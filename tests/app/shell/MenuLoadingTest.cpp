@@ -13,23 +13,18 @@
 #include "framework/XMLFileReading.h"
 #include "platform/testing/ProgramResources.h"
 #include "tests/SourceTree.h"
+#include "tests/app/shell/ProgramInterface.h"
 
 namespace {
 
 class MenuLoading : public ::testing::Test {
 protected:
     void SetUp() override {
-        ContentsManager::GetInstance().SetInstallFolder(SourceTreePath("resources"));
-        install_localized_resources();
-        CSCKManager::ResetInstance();
-        ClearMenuBar();
-        g_menuMap.clear();
-        s_startingMenuID = kFirstBarMenuID;
+        use_program_interface_files();
     }
     void TearDown() override {
         tearing_off_menu = false;
-        ContentsManager::GetInstance().SetInstallFolder("");
-        install_localized_resource_lookup(nullptr);
+        forget_program_interface_files();
     }
 };
 

@@ -21,7 +21,7 @@
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
-#include "tests/SourceTree.h"
+#include "tests/app/shell/ProgramInterface.h"
 
 namespace {
 
@@ -33,12 +33,7 @@ protected:
         WMResetForTests();
         TestResetEvents();
         InitWindows();
-        ContentsManager::GetInstance().SetInstallFolder(SourceTreePath("resources"));
-        install_localized_resources();
-        CSCKManager::ResetInstance();
-        ClearMenuBar();
-        g_menuMap.clear();
-        s_startingMenuID = kFirstBarMenuID;
+        use_program_interface_files();
         ASSERT_TRUE(init_interface_tables());
         load_menus();
         InstallApplicationEventHandlerOnAppTarget();
@@ -54,8 +49,7 @@ protected:
         ClearMenuBar();
         g_menuMap.clear();
         CSCKManager::ResetInstance();
-        ContentsManager::GetInstance().SetInstallFolder("");
-        install_localized_resource_lookup(nullptr);
+        forget_program_interface_files();
         WMResetForTests();
         PlatformEndApplication();
         TestResetEvents();

@@ -443,3 +443,26 @@ TEST_F(Handlers, ZoomCommandsChangeTheView) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_closes = 0;
+
+TEST_F(Handlers, ClosingAllWindowsStopsAtTheFirstRefusal) {
+    install_operation("close_file", +[](bool) {
+        log("close");
+        return ++g_closes < 2;  // the second document is not closed
+    });
+    run("MenuOther|Close_All_Windows");  // no window
+    EXPECT_TRUE(g_log.empty());
+    doc = Current(8, 8);
+    LmvrEditArea area(TKVRect(0, 0, 8, 8), *doc, nullptr, false);
+    LmvrEditArea::SetCurrent(&area);
+    run("MenuOther|Close_All_Windows", false);  // guarded
+    run("MenuOther|Close_All_Windows");
+    run("MenuFile|Close");
+    LmvrEditArea::SetCurrent(nullptr);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"close", "close", "close"}));
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// The program's authored interface files found beside it, as start-up finds them, with the
+// menu bar and the shortcut manager empty; and everything put back afterwards.
+#pragma once
+
+#include "app/contents/ContentsManager.h"
+#include "app/shell/LocalizedResources.h"
+#include "commands/menus/MenuBars.h"
+#include "commands/shortcuts/SCKManager.h"
+#include "framework/XMLFileReading.h"
+#include "platform/ui/Menus.h"
+#include "tests/SourceTree.h"
+
+inline void use_program_interface_files() {
+    ContentsManager::GetInstance().SetInstallFolder(SourceTreePath("resources"));
+    install_localized_resources();
+    CSCKManager::ResetInstance();
+    ClearMenuBar();
+    g_menuMap.clear();
+    s_startingMenuID = kFirstBarMenuID;
+}
+
+inline void forget_program_interface_files() {
+    ContentsManager::GetInstance().SetInstallFolder("");
+    install_localized_resource_lookup(nullptr);
+}
