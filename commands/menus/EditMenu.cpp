@@ -1,7 +1,14 @@
 #include "commands/menus/EditMenu.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "commands/handlers/EditCommands.h"
 #include "commands/labels/CommandLabels.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/update/MenuCategories.h"
+#include "document/layers/Cruiser.h"
+#include "tools/selector/ToolSelector.h"
 #include "commands/menus/MenuBars.h"
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
@@ -62,6 +69,44 @@ void show_item(MenuItemIndex item, const menu_item_state& state, bool enabling) 
     if (enabling) show_enabling(item, state.enabled);
 }
 
+void enable_smart(const char* name, bool enable) {
+    unsigned char pascal[64];
+    const size_t n = std::min<size_t>(std::strlen(name), 63);
+    pascal[0] = static_cast<unsigned char>(n);
+    std::memcpy(pascal + 1, name, n);
+    disable_enable_menu_item_smart(pascal, enable);
+}
+
+// The legacy paste items follow the clipboards: the text tool pastes text, otherwise an
+// image-like layer can become a new image.
+void paste_enables(canvas* doc) {
+    const long text = query_operation("read_text_scrap_size", 0l);
+    cruiser* layer = doc ? doc->floating_picture : nullptr;
+    if (layer && layer->kind == kCruiserText && Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 15) {
+        enable_smart("Paste In New Image", false);
+        enable_smart("Paste Normal", text > 0);
+        return;
+    }
+    cruiser* scrap = query_operation<cruiser*>("scrap_cruiser", nullptr);
+    if (!scrap && text <= 0) {
+        enable_smart("Paste In New Image", false);
+        enable_smart("Paste Normal", false);
+        return;
+    }
+    const bool image_like = scrap && (scrap->kind == kCruiserPicture || scrap->kind == kCruiserWatercolor ||
+                                      scrap->kind == kCruiserLiquidInk);
+    enable_smart("Paste In New Image", text <= 0 && image_like);
+    if (doc) enable_smart("Paste Normal", true);
+}
+
+// Whether the newest undo step can be faded.
+bool can_fade(canvas* doc, const undo_stack_entry* u) {
+    const cruiser* layer = doc->floating_picture;
+    const bool layer_ok = !layer || (layer->kind != kCruiserPlugin && layer->kind != kCruiserWatercolor &&
+                                     layer->kind != kCruiserLiquidInk);
+    return u->kind == 1 && layer_ok;
+}
+
 }  // namespace
 
 std::wstring undo_entry_name(const undo_stack_entry* e) {
@@ -86,6 +131,7 @@ std::wstring undo_entry_name(const undo_stack_entry* e) {
 
 void undo_paste_enables() {
     canvas* doc = canvas::main_buffer;
+    paste_enables(doc);
     undo_stack_entry* u = doc ? newest_entry(&doc->undo_queue) : nullptr;
     const bool undoable = u && u != undo_plugin_limit;
     if (!undoable) {
@@ -93,6 +139,7 @@ void undo_paste_enables() {
     } else {
         gEditUndoItem.enabled = true;
         gEditUndoItem.text = label("UndoPaste|Undo_") + L" " + undo_entry_name(u);
+        update_menu_category(102, can_fade(doc, u) ? 1 : 0);
     }
     show_item(1, gEditUndoItem, undoable);
     undo_stack_entry* r = doc ? newest_entry(&doc->redo_queue) : nullptr;
