@@ -15,6 +15,7 @@
 #include "app/shell/EventDispatch.h"
 #include "app/shell/FileCommands.h"
 #include "app/shell/ShellCommandOperations.h"
+#include "commands/picks/HelpPages.h"
 #include "app/shell/LocalizedResources.h"
 #include "app/shell/MainLoop.h"
 #include "app/shell/MenuLoading.h"
@@ -104,6 +105,7 @@ void install_menu_picks() {
         if (document_services().zoom_window && canvas::main_buffer)
             document_services().zoom_window(canvas::main_buffer, zoom);
     };
+    g_menu_pick_services.html_help = static_cast<void (*)(short, short, bool)>(do_html_help);
     install_label_toggles();
 }
 

@@ -20,9 +20,6 @@ MenuRef apple_menu = nullptr;
 MenuRef file_menu = nullptr;
 MenuRef interface_palettes_menu = nullptr;
 MenuRef palette_layout_menu = nullptr;
-short first_window_on_menu = 0;
-short first_cust_pal_menu_id = 0;
-short first_pal_layout_menu_id = 0;
 short display_annotations = 0;
 
 namespace {

@@ -3,6 +3,8 @@
 // and changed displays.
 #pragma once
 
+#include "commands/menus/WindowMenu.h"
+
 #include "platform/events/CarbonEvents.h"
 #include "platform/ui/Menus.h"
 
@@ -34,8 +36,5 @@ extern MenuRef apple_menu;
 extern MenuRef file_menu;
 extern MenuRef interface_palettes_menu;
 extern MenuRef palette_layout_menu;
-extern short first_window_on_menu;
-extern short first_cust_pal_menu_id;
-extern short first_pal_layout_menu_id;
 extern short display_annotations;
 MenuRef loaded_menu(short resource_id);

@@ -2,9 +2,9 @@
 
 #include "app/shell/Alerts.h"
 #include "app/shell/FileCommands.h"
-#include "app/shell/MenuLoading.h"
 #include "app/shell/PreferenceRecords.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/WindowMenu.h"
 
 void install_shell_command_operations() {
     install_operation("do_file_new", +[](short kind) { do_file_new(kind); });
@@ -16,8 +16,10 @@ void install_shell_command_operations() {
     install_operation("do_file_revert", do_file_revert);
     install_operation("caution_alert", +[](short n) { return caution_alert(n); });
     install_operation("stop_alert", +[](short n) { return stop_alert(n); });
-    install_operation("first_window_on_menu", +[] { return first_window_on_menu; });
-    install_operation("first_cust_pal_menu_id", +[] { return first_cust_pal_menu_id; });
-    install_operation("first_pal_layout_menu_id", +[] { return first_pal_layout_menu_id; });
     install_operation("brush_size_step", +[] { return prefs.brush_size_step; });
+    // The file commands rebuild the Window menu's documents after opening, making and saving.
+    FileCommandServices files = file_command_services();
+    if (!files.rebuild_window_menu) files.rebuild_window_menu = redo_windows_menu;
+    install_file_command_services(&files);
+    install_clone_source_command();
 }

@@ -12,6 +12,8 @@
 #include "commands/handlers/LastEffect.h"
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/menus/MenuUpdate.h"
+#include "commands/menus/WindowMenu.h"
+#include "commands/picks/HelpPages.h"
 #include "commands/update/MenuCategories.h"
 #include "document/DocumentServices.h"
 #include "document/layers/Cruiser.h"
@@ -260,7 +262,7 @@ void CMDPrevDocument(const CMDParams& p) {
 
 void CMDSetCurrentImage(const CMDParams& p) {
     if (p.menu == 0) return;
-    const long position = long(p.item) - query_operation("first_window_on_menu", short(0));
+    const long position = long(p.item) - first_window_on_menu;
     if (position < 0 || size_t(position) >= windows_on_menu.size()) return;
     LmvrEditArea* area = windows_on_menu[size_t(position)];
     if (area && area != edit_area()) make_current(area->GetCanvas());
@@ -301,7 +303,7 @@ void CMDConvertMemInfo(const CMDParams& p) {
     if (p.flag) memory_info();
 }
 
-void CMDFineArtPrints(const CMDParams&) { call_operation("open_string_table_url", "URL", "Print"); }
+void CMDFineArtPrints(const CMDParams&) { do_html_help(L"URL", L"Print", true); }
 
 void CMDEscapeMode(const CMDParams&) { escape_mode = !escape_mode; }
 
@@ -321,7 +323,7 @@ void CMDToggleControlsPalette(const CMDParams&) { toggle_main_palette(3, -1); }
 
 void CMDToggleCustomPalette(const CMDParams& p) {
     const short count = query_operation("score_card_count", short(0));
-    short position = query_operation("first_cust_pal_menu_id", short(0));
+    short position = first_cust_pal_menu_id;
     for (short index = 47; index <= count; ++index) {
         if (!query_operation("score_card_exists", false, index)) continue;
         if (position++ == p.item) {
@@ -332,7 +334,7 @@ void CMDToggleCustomPalette(const CMDParams& p) {
 }
 
 void CMDCleanUpPalettes(const CMDParams& p) {
-    const short position = short(p.item - query_operation("first_pal_layout_menu_id", short(0)) + 1);
+    const short position = short(p.item - first_pal_layout_menu_id + 1);
     call_operation("cleanup_palettes", position, static_cast<void*>(nullptr));
 }
 

@@ -4,7 +4,6 @@
 
 #include <typeindex>
 
-#include "app/shell/MenuLoading.h"
 #include "app/shell/PreferenceRecords.h"
 #include "commands/legacy/LegacyOperations.h"
 
@@ -29,8 +28,6 @@ TEST(ShellCommandOperations, AreInstalledWithTheTypesTheHandlersCall) {
     EXPECT_TRUE(installed_as<void(bool)>("do_file_revert"));
     EXPECT_TRUE(installed_as<short(short)>("caution_alert"));
     EXPECT_TRUE(installed_as<short(short)>("stop_alert"));
-    first_window_on_menu = 9;
-    EXPECT_EQ(query_operation("first_window_on_menu", short(0)), 9);
     prefs.brush_size_step = 2.5f;
     EXPECT_EQ(query_operation("brush_size_step", 1.0f), 2.5f);
     legacy_operations::clear();

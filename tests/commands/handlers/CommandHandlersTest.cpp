@@ -10,6 +10,7 @@
 #include "commands/handlers/LastEffect.h"
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/WindowMenu.h"
 #include "commands/table/CommandTable.h"
 #include "document/DocumentFixture.h"
 #include "document/layers/Cruiser.h"
@@ -312,7 +313,7 @@ TEST_F(Handlers, ListModesAndFileCommandsReachTheirOperations) {
 }
 
 TEST_F(Handlers, WindowListPicksOnlyExistingEntries) {
-    install_operation("first_window_on_menu", +[] { return short(5); });
+    first_window_on_menu = 5;
     install_operation("make_buffer_active", +[](canvas* c) { log("active " + S(c->width)); });
     canvas* a = Current(8, 10);
     canvas* b = make_picture(8, 20, "/tmp/b.lmv", 0, false);
@@ -415,7 +416,7 @@ TEST_F(Handlers, DeletingAtAPenToolWithoutALastPointDeletesControlPoints) {
 }
 
 TEST_F(Handlers, CustomPalettesCountOnlyExistingSlots) {
-    install_operation("first_cust_pal_menu_id", +[] { return short(20); });
+    first_cust_pal_menu_id = 20;
     install_operation("score_card_count", +[] { return short(52); });
     install_operation("score_card_exists", +[](short i) { return i == 47 || i == 50 || i == 52; });
     run("MenuWindow|ToggleCustomPalette", true, 131, 21);
