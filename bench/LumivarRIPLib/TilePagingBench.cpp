@@ -1,11 +1,17 @@
 // Paging throughput of the tile pool under pressure (a database four times the pool, every
 // tile dirty, swept in order so that each load pages one tile out and one in), against plain
-// sequential pwrite/pread of the same bytes in the same folder, in the same run.
+// sequential pwrite/pread of the same bytes in the same folder, in the same run. The argument
+// 1 reads cold: before the reads the written bytes are flushed and dropped from the page cache
+// (untimed, the same for both), so that they come from the disk.
+// BM_TilesMadeReal/<n>: tiles of a fresh layer made real with n tiles already in the pool,
+// against allocating and filling the same bytes: the pool's cost per tile must not grow with n.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,13 +28,20 @@ constexpr int kCols = 16, kRows = 8;  // 128 tiles, four times the pool
 constexpr int kTiles = kCols * kRows;
 constexpr double kBytesPerSweep = 2.0 * kTiles * kTileBytes;  // one tile out, one in, per load
 
-double gPlainBytesPerSecond = 0;
+double gPlainBytesPerSecond[2] = {0, 0};
+
+// The file's written bytes on the disk and out of the page cache.
+void DropCache(int fd) {
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+}
 
 double secondsSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void BM_PlainPwritePread(benchmark::State& state) {
+    const bool cold = state.range(0) != 0;
     std::string folder, path;
     int fd = -1;
     if (FindTemporaryItemsFolder(folder) != noErr ||
@@ -46,6 +59,13 @@ void BM_PlainPwritePread(benchmark::State& state) {
             if (pwrite(fd, buf.data(), kTileBytes, off_t(s + 1) * kTileBytes) != kTileBytes)
                 state.SkipWithError("pwrite");
         }
+        if (cold) {
+            state.PauseTiming();
+            const double before = secondsSince(t0);
+            DropCache(fd);
+            seconds -= secondsSince(t0) - before;
+            state.ResumeTiming();
+        }
         for (int s = 0; s < kTiles; ++s)
             if (pread(fd, buf.data(), kTileBytes, off_t(s + 1) * kTileBytes) != kTileBytes)
                 state.SkipWithError("pread");
@@ -55,12 +75,13 @@ void BM_PlainPwritePread(benchmark::State& state) {
     }
     close(fd);
     unlink(path.c_str());
-    gPlainBytesPerSecond = seconds > 0 ? bytes / seconds : 0;
+    gPlainBytesPerSecond[cold] = seconds > 0 ? bytes / seconds : 0;
     state.SetBytesProcessed(int64_t(bytes));
 }
-BENCHMARK(BM_PlainPwritePread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainPwritePread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TilePoolPaging(benchmark::State& state) {
+    const bool cold = state.range(0) != 0;
     TestSetPhysicalMemorySize(256L << 20);
     ITileManager::finalize();
     ITileManager* pool = ITileManager::instance();
@@ -76,6 +97,12 @@ void BM_TilePoolPaging(benchmark::State& state) {
     double seconds = 0, bytes = 0;
     UInt32 stamp = 0;
     for (auto _ : state) {
+        // The tiles this sweep pages in were written by the one before.
+        if (cold && pool->GetTempFileDescriptor() >= 0) {
+            state.PauseTiming();
+            DropCache(pool->GetTempFileDescriptor());
+            state.ResumeTiming();
+        }
         const auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < kTiles; ++i) {
             ITile* t = db->load_tile(short(i % kCols), short(i / kCols), true, false);
@@ -92,13 +119,63 @@ void BM_TilePoolPaging(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(bytes));
     state.counters["pool_tiles"] = pool->get_n_tiles();
     state.counters["database_tiles"] = kTiles;
-    if (gPlainBytesPerSecond > 0) state.counters["ratio_to_plain"] = bps / gPlainBytesPerSecond;
+    if (gPlainBytesPerSecond[cold] > 0)
+        state.counters["ratio_to_plain"] = bps / gPlainBytesPerSecond[cold];
     if (pool->GetDiskError()) state.SkipWithError("paging file error");
     db->dispose_database();
     pool->cleanupTiles();
     ITileManager::finalize();
     TestSetPhysicalMemorySize(-1);
 }
-BENCHMARK(BM_TilePoolPaging)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TilePoolPaging)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every tile of a fresh 10 x 10 layer made real and dirty, with n tiles of another layer in
+// use; the plain side allocates and fills the same bytes. Both timed in turn.
+void BM_TilesMadeReal(benchmark::State& state) {
+    constexpr int kSide = 10;
+    const int background = int(state.range(0));
+    ITileManager::finalize();
+    ITileManager* pool = ITileManager::instance();
+    pool->init_tiles();
+    auto* held = new IPictureDatabase();
+    constexpr int kHeldColumns = 100;
+    held->new_database(short(kHeldColumns * kTileSize),
+                       short((background / kHeldColumns + 1) * kTileSize), 0, 0, 0, 0);
+    for (int i = 0; i < background; ++i)
+        held->load_tile(short(i % kHeldColumns), short(i / kHeldColumns), true, true);
+    double ours = 0, plain = 0;
+    using Clock = std::chrono::steady_clock;
+    std::vector<void*> blocks(kSide * kSide);
+    for (auto _ : state) {
+        auto* db = new IPictureDatabase();
+        db->new_database(kSide * kTileSize, kSide * kTileSize, 0x00FFFFFF, 0, 0, 0);
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kSide * kSide; ++i)
+            benchmark::DoNotOptimize(db->load_tile(short(i % kSide), short(i / kSide), true, false));
+        const auto t1 = Clock::now();
+        for (void*& b : blocks) {
+            b = std::malloc(kTileBytes);
+            std::memset(b, 0xFF, kTileBytes);
+            benchmark::DoNotOptimize(b);
+        }
+        const auto t2 = Clock::now();
+        state.PauseTiming();
+        // Both give their memory back, so that every pass grows the pool afresh.
+        for (void* b : blocks) std::free(b);
+        db->dispose_database();
+        pool->free_mem(long(kSide * kSide) * kTileMemoryUnit);
+        state.ResumeTiming();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        plain += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = double(state.iterations()) * kSide * kSide;
+    state.counters["pool_tiles"] = pool->get_n_tiles();
+    state.counters["ours_ns_per_tile"] = ours / n * 1e9;
+    state.counters["plain_ns_per_tile"] = plain / n * 1e9;
+    state.counters["ours_over_plain"] = plain / ours;
+    held->dispose_database();
+    ITileManager::finalize();
+}
+BENCHMARK(BM_TilesMadeReal)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

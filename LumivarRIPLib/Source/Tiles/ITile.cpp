@@ -6,6 +6,7 @@
 #include "platform/core/MacMemory.h"
 
 std::atomic<UInt64> ITile::LRU{1};
+std::atomic<SInt64> ITile::resetInPool{0};
 
 ITile::ITile() {
     init_tile();
@@ -17,7 +18,8 @@ ITile::~ITile() { DisposePtr(reinterpret_cast<Ptr>(data_)); }
 void ITile::init_tile() {
     SetFlags(kFree);
     entry_ = nullptr;
-    lru_.store(0, std::memory_order_relaxed);
+    if (lru_.exchange(0, std::memory_order_relaxed) != 0 && counted_)
+        resetInPool.fetch_add(1, std::memory_order_relaxed);
     pdb_ = nullptr;
     rect_ = Rect{0, 0, 0, 0};
 }

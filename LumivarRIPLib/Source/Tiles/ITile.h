@@ -53,7 +53,8 @@ public:
     UInt64 GetLRU() const { return lru_.load(std::memory_order_relaxed); }
     // Stamps the tile as the most recently used one.
     void UpdateLRUTime() {
-        lru_.store(LRU.fetch_add(1, std::memory_order_relaxed), std::memory_order_relaxed);
+        const UInt64 stamp = LRU.fetch_add(1, std::memory_order_relaxed);
+        if (lru_.exchange(stamp, std::memory_order_relaxed) == 0 && stamp != 0) Unreset();
     }
     bool IsDiskFull() const { return GetFlag(kLost); }
 
@@ -74,6 +75,13 @@ public:
 private:
     friend class ITileManager;
 
+    // Pool tiles with stamp 0 outside the grabbed set: while there are none, the pool knows
+    // without looking that it has no reset tile to hand out.
+    static std::atomic<SInt64> resetInPool;
+    void Unreset() {
+        if (counted_) resetInPool.fetch_sub(1, std::memory_order_relaxed);
+    }
+
     ITileControl* entry_ = nullptr;
     std::atomic<UInt32> flags_{0};
     std::atomic<UInt64> lru_{0};
@@ -82,6 +90,8 @@ private:
     UInt32 constValue_ = 0;
     UInt32* data_ = nullptr;
     std::atomic<int> pins_{0};
+    // In the pool's count of reset tiles: set while the tile is in the pool and not grabbed.
+    bool counted_ = false;
     // The pool's list, in reuse order.
     ITile* prev_ = nullptr;
     ITile* next_ = nullptr;

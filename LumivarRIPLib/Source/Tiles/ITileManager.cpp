@@ -43,6 +43,7 @@ ITileManager::~ITileManager() {
     while (head_.next_ != &head_) {
         ITile* t = head_.next_;
         unlink(t);
+        release(t);
         FreeTile(t);
     }
     DisposePtr(reinterpret_cast<Ptr>(slotMap_));
@@ -102,6 +103,7 @@ long ITileManager::free_mem(long bytes) {
         {
             Guard g(TileLocks::tilesPool);
             unlink(t);
+            release(t);
             --tileCount_;
         }
         FreeTile(t);
@@ -115,6 +117,28 @@ void ITileManager::unlink(ITile* t) {
     t->prev_->next_ = t->next_;
     t->next_->prev_ = t->prev_;
     t->prev_ = t->next_ = nullptr;
+}
+
+void ITileManager::adopt(ITile* t) {
+    t->counted_ = true;
+    if (t->GetLRU() == 0) ITile::resetInPool.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ITileManager::uncount(ITile* t) {
+    if (t->counted_ && t->GetLRU() == 0) ITile::resetInPool.fetch_sub(1, std::memory_order_relaxed);
+    t->counted_ = false;
+}
+
+void ITileManager::release(ITile* t) {
+    uncount(t);
+    std::erase(grabbed_, t);
+}
+
+bool ITileManager::no_reset_tile() const {
+    if (ITile::resetInPool.load(std::memory_order_relaxed) != 0) return false;
+    for (const ITile* t : grabbed_)
+        if (t->GetLRU() == 0 && !t->GetFlag(ITile::kLocked) && !t->IsPinned()) return false;
+    return true;
 }
 
 void ITileManager::link_back(ITile* t) {
@@ -154,8 +178,24 @@ ITile* ITileManager::AllocTile() {
 
 void ITileManager::FreeTile(ITile* t) { delete t; }
 
+ITile* ITileManager::grow() {
+    ITile* fresh = AllocTile();
+    if (!fresh) return nullptr;
+    link_back(fresh);
+    adopt(fresh);
+    ++tileCount_;
+    return fresh;
+}
+
 ITile* ITileManager::get_free_tile(gft_types type, UInt32 value) {
     Guard g(TileLocks::tilesPool);
+    const bool any = type == kGetAnyTile || type == kGetAnyTile2;
+    // Without a reset tile the search below could only end in a new tile: skip it.
+    bool may_grow = any && tileCount_ < maxTiles_;
+    if (may_grow && no_reset_tile()) {
+        if (ITile* fresh = grow()) return fresh;
+        may_grow = false;
+    }
     ITile* best = nullptr;
     UInt64 bestStamp = ~UInt64(0);
     for (ITile* t = head_.next_; t != &head_; t = t->next_) {
@@ -168,13 +208,8 @@ ITile* ITileManager::get_free_tile(gft_types type, UInt32 value) {
         bestStamp = stamp;
         if (stamp == 0) break;
     }
-    if ((type == kGetAnyTile || type == kGetAnyTile2) && !(best && bestStamp == 0) &&
-        tileCount_ < maxTiles_) {
-        if (ITile* fresh = AllocTile()) {
-            link_back(fresh);
-            ++tileCount_;
-            return fresh;
-        }
+    if (may_grow && !(best && bestStamp == 0)) {
+        if (ITile* fresh = grow()) return fresh;
     }
     if (!best) return nullptr;
     if (best->GetFlag(ITile::kFree)) {
@@ -235,12 +270,20 @@ bool ITileManager::write_dirty_buffer() {
 
 ITile* ITileManager::grab_tile() {
     ITile* t = get_free_tile(kGetAnyTile, 0);
-    if (t) t->SetFlag(ITile::kLocked | ITile::kGrabbed);
+    if (!t) return t;
+    t->SetFlag(ITile::kLocked | ITile::kGrabbed);
+    Guard g(TileLocks::tilesPool);
+    uncount(t);
+    grabbed_.push_back(t);
     return t;
 }
 
 void ITileManager::ungrab_tile(ITile* t) {
     if (!t) return;
+    {
+        Guard g(TileLocks::tilesPool);
+        if (std::erase(grabbed_, t) != 0) adopt(t);
+    }
     t->init_tile();
     MoveToListFront(t);
 }

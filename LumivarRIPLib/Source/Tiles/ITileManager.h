@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "LumivarRIPLib/Source/Tiles/ITile.h"
 #include "platform/core/MacTypes.h"
@@ -81,6 +82,15 @@ private:
     ITileManager& operator=(const ITileManager&) = delete;
 
     void unlink(ITile* t);
+    // A new tile into the pool, and one out of it before it is freed.
+    void adopt(ITile* t);
+    void release(ITile* t);
+    void uncount(ITile* t);
+    // A new tile at the back of the pool; null when none can be had.
+    ITile* grow();
+    // True when no tile would be handed out as reset: none is counted and no grabbed one is
+    // free to take.
+    bool no_reset_tile() const;
     void link_back(ITile* t);
     void link_front(ITile* t);
     // A slot for e, asking the host for room when the file cannot grow; false when there is
@@ -97,6 +107,7 @@ private:
     bool overflow_ = false;
     long desiredFreeMem_ = 5000000;
     ITile head_;  // list sentinel; its data is never used
+    std::vector<ITile*> grabbed_;  // tiles lent by grab_tile, kept out of the reset count
 
     int fd_ = -1;
     std::string folder_;

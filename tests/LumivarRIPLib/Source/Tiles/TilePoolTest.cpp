@@ -94,6 +94,30 @@ TEST_F(TilePool, LockedTilesAreNeverTaken) {
     EXPECT_EQ(pool->get_free_tile(kGetAnyTile, 0), grabbed);
 }
 
+// A reset tile is handed out before the pool grows, wherever it lies in the list; grabbed
+// tiles never count as reset ones.
+TEST_F(TilePool, ResetTilesAreTakenBeforeThePoolGrows) {
+    IPictureDatabase* db = Make(240 * 4, 240);
+    ITile* spare = pool->get_free_tile(kGetAnyTile, 0);
+    ASSERT_NE(spare, nullptr);
+    EXPECT_EQ(pool->get_free_tile(kGetAnyTile, 0), spare);
+    EXPECT_EQ(db->load_tile(0, 0, true, false), spare);
+    EXPECT_EQ(pool->get_n_tiles(), 1);
+    ITile* grabbed = pool->grab_tile();
+    ASSERT_NE(grabbed, nullptr);
+    ITile* second = db->load_tile(1, 0, true, false);
+    EXPECT_NE(second, grabbed);
+    EXPECT_EQ(pool->get_n_tiles(), 3);
+    pool->ungrab_tile(grabbed);
+    EXPECT_EQ(db->load_tile(2, 0, true, false), grabbed);
+    db->free_database();
+    const short n = pool->get_n_tiles();
+    for (short c = 0; c < 3; ++c) ASSERT_NE(db->load_tile(c, 0, true, false), nullptr);
+    EXPECT_EQ(pool->get_n_tiles(), n);
+    ASSERT_NE(db->load_tile(3, 0, true, false), nullptr);
+    EXPECT_EQ(pool->get_n_tiles(), n + 1);
+}
+
 TEST_F(TilePool, ConstantRequestsTakeOnlyATileOfThatValueAndNeverGrow) {
     EXPECT_EQ(pool->get_free_tile(kGetConstantTile, 3), nullptr);
     EXPECT_EQ(pool->get_n_tiles(), 0);
