@@ -151,7 +151,8 @@ void BM_TilesMadeReal(benchmark::State& state) {
         db->new_database(kSide * kTileSize, kSide * kTileSize, 0x00FFFFFF, 0, 0, 0);
         const auto t0 = Clock::now();
         for (int i = 0; i < kSide * kSide; ++i)
-            benchmark::DoNotOptimize(db->load_tile(short(i % kSide), short(i / kSide), true, false));
+            benchmark::DoNotOptimize(
+                db->load_tile(short(i % kSide), short(i / kSide), true, false));
         const auto t1 = Clock::now();
         for (void*& b : blocks) {
             b = std::malloc(kTileBytes);

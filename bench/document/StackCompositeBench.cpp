@@ -10,6 +10,11 @@
 //                         once, in place in the tiles: the memory bound of the stack
 //   BM_RedrawRatio/<n>    n x n rectangles, as a redraw asks for them, against the whole view:
 //                         time per pixel of the small ones over that of the large one
+//   BM_DisplayNormalStackRatio  the display's own drawing of the all-normal stack at 100 %
+//                         (canvas::Image, band by band as the window's span buffer holds them)
+//                         against the peer's OVER in the same bands
+//   BM_DisplayStackRatio  the same for the mixed stack against the peer's operators
+//   BM_DisplayRedrawRatio/<n>  n x n rectangles drawn by the display against the whole view
 // The peer's bands (kBand rows) keep its destination in cache as our rows keep ours.
 #include <benchmark/benchmark.h>
 
@@ -21,8 +26,10 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
+#include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "document/pictures/PictureMaker.h"
+#include "document/view/DrawPicture.h"
 #include "platform/frameworks/ZoziruvaPigments.h"
 
 #ifdef LUMIVAR_HAVE_PIXMAN
@@ -263,30 +270,95 @@ void BM_ReadOnceRatio(benchmark::State& state) {
         "read_once");
 }
 
-// n x n rectangles tiling the view, each composited row by row, against the whole view.
-void BM_RedrawRatio(benchmark::State& state) {
-    Stack& s = TheStack();
-    const short n = short(state.range(0));
-    std::vector<UInt32> out(static_cast<size_t>(kPixels));
+// n x n rectangles tiling the view, each drawn by rect(top, left), against the whole view drawn
+// by whole(): time per pixel of the small ones over that of the large one.
+template <class Rectangle, class Whole>
+void SmallOverLarge(benchmark::State& state, short n, std::vector<UInt32>& out, Rectangle rect,
+                    Whole whole) {
     double small = 0, large = 0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (short top = 0; top < kView; top = short(top + n))
-            for (short left = 0; left < kView; left = short(left + n))
-                for (short y = 0; y < n; ++y)
-                    pb_get_composited(s.doc, short(kViewTop + top + y), short(kViewLeft + left), n,
-                                      out.data() + size_t(top + y) * kView + left, false, false,
-                                      false);
+            for (short left = 0; left < kView; left = short(left + n)) rect(top, left);
         benchmark::DoNotOptimize(out.data());
         const auto t1 = Clock::now();
-        CompositeOurs(s, out);
+        whole();
         benchmark::DoNotOptimize(out.data());
         const auto t2 = Clock::now();
         small += std::chrono::duration<double>(t1 - t0).count();
         large += std::chrono::duration<double>(t2 - t1).count();
     }
     state.counters["small_over_large_per_px"] = small / large;
+}
+
+// The rectangles composited row by row.
+void BM_RedrawRatio(benchmark::State& state) {
+    Stack& s = TheStack();
+    const short n = short(state.range(0));
+    std::vector<UInt32> out(static_cast<size_t>(kPixels));
+    SmallOverLarge(
+        state, n, out,
+        [&](short top, short left) {
+            for (short y = 0; y < n; ++y)
+                pb_get_composited(s.doc, short(kViewTop + top + y), short(kViewLeft + left), n,
+                                  out.data() + size_t(top + y) * kView + left, false, false, false);
+        },
+        [&] { CompositeOurs(s, out); });
+}
+
+// The display's bands over the view: as many rows as the span buffer holds at the view's width.
+constexpr short kDisplayBand = short(kSpanBufferPixels / kView);
+
+// The view shown at 100 %, window coordinates the picture's own.
+void ShowAtFullSize(canvas* c) {
+    const CFixedPoint2 zero{0, 0};
+    const Fixed unit[4] = {0x10000, 0, 0, 0x10000};
+    c->transforms.Init(&zero, &zero, 0x10000, unit);
+    c->view_scale = 0x10000;
+}
+
+// The display's drawing of the rectangle's rows into out (kView pixels a row).
+void DisplayRect(Stack& s, short top, short left, short rows, short columns,
+                 std::vector<UInt32>& band, UInt32* out) {
+    const Rect r{short(kViewTop + top), short(kViewLeft + left), short(kViewTop + top + rows),
+                 short(kViewLeft + left + columns)};
+    s.doc->Image(band.data(), r, s.doc->transforms, false, nullptr, s.doc);
+    for (short y = 0; y < rows; ++y)
+        std::memcpy(out + size_t(top + y) * kView + left, band.data() + size_t(y) * columns,
+                    size_t(columns) * 4);
+}
+
+void DisplayView(Stack& s, std::vector<UInt32>& band, std::vector<UInt32>& out) {
+    for (short top = 0; top < kView; top = short(top + kDisplayBand))
+        DisplayRect(s, top, 0, std::min<short>(kDisplayBand, short(kView - top)), kView, band,
+                    out.data());
+}
+
+#ifdef LUMIVAR_HAVE_PIXMAN
+void DisplayPeerRatio(benchmark::State& state, bool all_normal) {
+    Stack& s = TheStack(all_normal);
+    ShowAtFullSize(s.doc);
+    Peer peer(s);
+    std::vector<UInt32> band(kSpanBufferPixels), out(static_cast<size_t>(kPixels));
+    TimeInTurn(
+        state, [&] { DisplayView(s, band, out); }, [&] { peer.Run(s, kDisplayBand); }, "peer");
+    state.counters["band_rows"] = kDisplayBand;
+}
+void BM_DisplayNormalStackRatio(benchmark::State& state) { DisplayPeerRatio(state, true); }
+void BM_DisplayStackRatio(benchmark::State& state) { DisplayPeerRatio(state, false); }
+#endif
+
+// The rectangles drawn by the display.
+void BM_DisplayRedrawRatio(benchmark::State& state) {
+    Stack& s = TheStack();
+    ShowAtFullSize(s.doc);
+    const short n = short(state.range(0));
+    std::vector<UInt32> band(kSpanBufferPixels), out(static_cast<size_t>(kPixels));
+    SmallOverLarge(
+        state, n, out,
+        [&](short top, short left) { DisplayRect(s, top, left, n, n, band, out.data()); },
+        [&] { DisplayView(s, band, out); });
 }
 
 BENCHMARK(BM_StackComposite)->Unit(benchmark::kMillisecond);
@@ -297,5 +369,15 @@ BENCHMARK(BM_NormalStackRatio)->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(BM_ReadOnceRatio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedrawRatio)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
+#ifdef LUMIVAR_HAVE_PIXMAN
+BENCHMARK(BM_DisplayNormalStackRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayStackRatio)->Unit(benchmark::kMillisecond);
+#endif
+BENCHMARK(BM_DisplayRedrawRatio)
+    ->Arg(32)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "LumivarRIPLib/Source/IRIP.h"
 #include "LumivarRIPLib/Source/RIPColor.h"
@@ -284,14 +285,21 @@ void RasterizeTile(short mode, const COffsetAffine2D& window_to_source, const Re
         impasto_light.refl = map->refl;
     }
     const int stride = g.stride;
-    auto sample = [&](UInt32* from, SInt32 x, SInt32 y) {
-        return from[SInt64(y >> 16) * stride + (x >> 16)];
+    auto row_of = [&](UInt32* from, SInt32 x, SInt32 y) {
+        return from + SInt64(y >> 16) * stride + (x >> 16);
     };
+    auto sample = [&](UInt32* from, SInt32 x, SInt32 y) { return *row_of(from, x, y); };
+    // At 100 % without a turn a run's samples lie side by side in one source row.
+    const bool straight = g.dx_dx == 0x10000 && g.dy_dx == 0;
     for_each_run(g, dest_rect, band, band_rect, [&](const Run& r, int row) {
         SInt32 x = r.x, y = r.y;
         switch (mode) {
             case 0:
             case 2:
+                if (mode == 0 && straight) {
+                    std::memcpy(r.first, row_of(source, x, y), size_t(r.count) * 4);
+                    break;
+                }
                 for (int i = 0; i < r.count; ++i, x += g.dx_dx, y += g.dy_dx) {
                     const UInt32 p = sample(source, x, y);
                     r.first[i] = mode == 2 ? through_transfer(p) : p;
@@ -305,15 +313,26 @@ void RasterizeTile(short mode, const COffsetAffine2D& window_to_source, const Re
                 break;
             case 3:
             case 4:
-                for (int i = 0; i < r.count; ++i, x += g.dx_dx, y += g.dy_dx) {
-                    UInt32 p = sample(source, x, y);
-                    if (mode == 4) p = through_transfer(p);
-                    const UInt32 t = p >> 24;
-                    if (mask && t != 255) {
-                        const UInt32 m = mask[SInt64(x >> 16) + 4 * SInt64(y >> 16) * stride];
-                        p = (p & 0xFFFFFF) | ((255 - ((m * (255 - t)) >> 8)) << 24);
+                // The mask is asked once a run: a test per pixel on the transparency byte
+                // mispredicts on every other pixel of real paint.
+                if (mask) {
+                    for (int i = 0; i < r.count; ++i, x += g.dx_dx, y += g.dy_dx) {
+                        UInt32 p = sample(source, x, y);
+                        if (mode == 4) p = through_transfer(p);
+                        const UInt32 t = p >> 24;
+                        if (t != 255) {
+                            const UInt32 m = mask[SInt64(x >> 16) + 4 * SInt64(y >> 16) * stride];
+                            p = (p & 0xFFFFFF) | ((255 - ((m * (255 - t)) >> 8)) << 24);
+                        }
+                        scratch[i] = p;
                     }
-                    scratch[i] = p;
+                } else if (mode == 3 && straight) {
+                    std::memcpy(scratch, row_of(source, x, y), size_t(r.count) * 4);
+                } else {
+                    for (int i = 0; i < r.count; ++i, x += g.dx_dx, y += g.dy_dx) {
+                        const UInt32 p = sample(source, x, y);
+                        scratch[i] = mode == 4 ? through_transfer(p) : p;
+                    }
                 }
                 IRIP::SetCombineCoordinates(dest_rect.left, row);
                 IRIP::GetFloatCombineProc()(r.first, scratch, r.count);
