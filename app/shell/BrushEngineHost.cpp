@@ -442,19 +442,23 @@ bool init_brush_engine() {
     f.get_undo_plane = undo_plane;
     BEInit(c, f);
 
-    static BrushInstallHooks hooks;
-    hooks = brush_install_hooks();
-    hooks.build_brush = build_brush_now;
-    hooks.pdef_modified = brush_modified;
-    if (!hooks.set_fg_bg_colors) hooks.set_fg_bg_colors = fg_bg;
-    auto previous_changed = brush_install_hooks().brush_changed;
-    static void (*chained)(bool) = nullptr;
-    chained = previous_changed;
-    hooks.brush_changed = [](bool reset) {
-        follow_brush(reset);
-        if (chained) chained(reset);
-    };
-    install_brush_install_hooks(&hooks);
+    // Once: the brush's own build and change hooks, ahead of what was installed before.
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        static BrushInstallHooks hooks;
+        hooks = brush_install_hooks();
+        hooks.build_brush = build_brush_now;
+        hooks.pdef_modified = brush_modified;
+        if (!hooks.set_fg_bg_colors) hooks.set_fg_bg_colors = fg_bg;
+        static void (*chained)(bool) = nullptr;
+        chained = hooks.brush_changed;
+        hooks.brush_changed = [](bool reset) {
+            follow_brush(reset);
+            if (chained) chained(reset);
+        };
+        install_brush_install_hooks(&hooks);
+    }
 
     static StrokeServices strokes;
     strokes.selected_mask_type = mask_type_of;

@@ -48,7 +48,7 @@ UInt32 gCancelTime = 0;
 
 short mask_type(canvas* doc) {
     return gServices.selected_mask_type && doc ? gServices.selected_mask_type(doc)
-                                               : kStrokeMaskNone;
+                                               : short(kStrokeMaskNone);
 }
 bool mask_painting(short type) {
     return type == kStrokeMaskChannel || type == kStrokeMaskTransparency ||
