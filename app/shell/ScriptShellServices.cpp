@@ -2,6 +2,8 @@
 
 #include "app/shell/Alerts.h"
 #include "app/shell/IndexStrings.h"
+#include "app/shell/MessageBox.h"
+#include "core/KVStringUTF8.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/ui/Dialogs.h"
 #include "scripts/ScriptServices.h"
@@ -28,15 +30,13 @@ void script_index_string(unsigned char* out, short list, short item) {
 }  // namespace
 
 void error_scripting(short n) {
-    Str255 text;
-    script_index_string(text, kScriptingErrorList, n);
-    if (text[0]) {
-        char message[256];
-        p2cstrcpy(message, text);
-        error(message);
-    } else if (const char* own = script_error_text(n)) {
-        error(own);
+    std::wstring text;
+    if (!GetIndexString(text, kScriptingErrorList, n)) {
+        const char* own = script_error_text(n);
+        if (!own) return;
+        text = std::wstring(TKVStringUTF8(own));
     }
+    MessageBox::Show(text, TKVStringUTF8("\x01"));
 }
 
 void install_script_shell_services() {

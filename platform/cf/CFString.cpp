@@ -496,3 +496,16 @@ CFComparisonResult CFStringCompare(CFStringRef a, CFStringRef b, CFOptionFlags o
     return CFStringCompareWithOptionsAndLocale(a, b, CFRangeMake(0, CFStringGetLength(a)), options,
                                                nullptr);
 }
+
+std::string CFStringGetUTF8(CFStringRef s) {
+    if (!s) return std::string();
+    const CFIndex length = CFStringGetLength(s);
+    CFIndex used = 0;
+    CFStringGetBytes(s, CFRangeMake(0, length), kCFStringEncodingUTF8, '?', false, nullptr, 0,
+                     &used);
+    std::string out(size_t(used), '\0');
+    CFStringGetBytes(s, CFRangeMake(0, length), kCFStringEncodingUTF8, '?', false,
+                     reinterpret_cast<UInt8*>(out.data()), used, &used);
+    out.resize(size_t(used));
+    return out;
+}

@@ -2,6 +2,8 @@
 // search, comparison and case mapping.
 #pragma once
 
+#include <string>
+
 #include "platform/cf/CFBase.h"
 #include "platform/cf/CFLocale.h"
 
@@ -53,6 +55,8 @@ CFIndex CFStringGetBytes(CFStringRef str, CFRange range, CFStringEncoding enc, U
                          CFIndex* usedBufLen);
 // False when the text does not convert or does not fit with its NUL.
 Boolean CFStringGetCString(CFStringRef str, char* buffer, CFIndex bufferSize, CFStringEncoding enc);
+// The whole text as UTF-8, for the platform's own use; empty for null.
+std::string CFStringGetUTF8(CFStringRef str);
 Boolean CFStringGetPascalString(CFStringRef str, StringPtr buffer, CFIndex bufferSize,
                                 CFStringEncoding enc);
 CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding enc);

@@ -44,14 +44,7 @@ struct OpaqueNavDialogRef {
 
 namespace {
 
-std::string Text(CFStringRef s) {
-    if (!s) return std::string();
-    std::vector<char> buffer(
-        size_t(CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), kCFStringEncodingUTF8)) + 1);
-    if (!CFStringGetCString(s, buffer.data(), CFIndex(buffer.size()), kCFStringEncodingUTF8))
-        return std::string();
-    return buffer.data();
-}
+std::string Text(CFStringRef s) { return CFStringGetUTF8(s); }
 
 CFStringRef Retained(CFStringRef s) {
     if (s) CFRetain(s);

@@ -211,9 +211,10 @@ DialogItemIndex answered_round(DialogRef d, DialogAnswerer* answerer) {
     if (!d->asked) {
         Asked q;
         q.kind = d->alert != kNotAlert ? AskKind::Alert : AskKind::Dialog;
-        q.title = d->alert != kNotAlert
+        q.title = d->alert == kNotAlert ? d->title
+                  : d->templateID
                       ? std::string(alert_name(d->alert)) + " " + std::to_string(d->templateID)
-                      : d->title;
+                      : std::string("standard ") + alert_name(d->alert);
         if (d->templateID && d->alert == kNotAlert) q.detail = "dialog " + std::to_string(d->templateID);
         q.lines = DescribeDialogItems(d);
         d->answer = Answer();
@@ -826,4 +827,110 @@ SInt16 GetAlertStage() { return gAlertStage; }
 void ResetAlertStage() {
     gLastAlert = 0;
     gAlertStage = 0;
+}
+
+// ---- standard alerts
+
+namespace {
+
+// Lines of 16 pixels that the text takes in a box `width` wide, at least one.
+short text_height(const std::string& text, short width) {
+    int lines = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const short w = QDTextWidthFor(
+            0, 12, normal, reinterpret_cast<const UInt8*>(text.data()) + start, long(end - start));
+        lines += 1 + w / std::max<short>(width, 1);
+        start = end + 1;
+    }
+    return short(16 * std::min(lines, 30));
+}
+
+std::string button_text(CFStringRef given, const char* usual) {
+    return given == reinterpret_cast<CFStringRef>(-1) ? std::string(usual) : CFStringGetUTF8(given);
+}
+
+}  // namespace
+
+OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamRec* param, UInt32 version) {
+    if (!param || version != kStdCFStringAlertVersionOne) return paramErr;
+    *param = AlertStdCFStringAlertParamRec{};
+    param->version = version;
+    param->movable = true;
+    param->defaultText = kAlertDefaultOKText;
+    param->defaultButton = kAlertStdAlertOKButton;
+    return noErr;
+}
+
+OSStatus CreateStandardAlert(AlertType type, CFStringRef error, CFStringRef explanation,
+                             const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert) {
+    if (!outAlert) return paramErr;
+    *outAlert = nullptr;
+    AlertStdCFStringAlertParamRec p;
+    if (param) {
+        p = *param;
+    } else {
+        GetStandardAlertDefaultParams(&p, kStdCFStringAlertVersionOne);
+    }
+    const std::string message = CFStringGetUTF8(error), detail = CFStringGetUTF8(explanation);
+    constexpr short kWidth = 420, kTextLeft = 74, kTextRight = kWidth - 16;
+    const short messageBottom = short(12 + text_height(message, kTextRight - kTextLeft));
+    const short detailBottom =
+        detail.empty() ? messageBottom
+                       : short(messageBottom + 8 + text_height(detail, kTextRight - kTextLeft));
+    const short buttonTop = short(std::max<int>(detailBottom, 60) + 16);
+    const short height = short(buttonTop + 20 + 16);
+    std::vector<DialogItemTemplate> items(6);
+    const std::string texts[3] = {p.defaultText ? button_text(p.defaultText, "OK") : "",
+                                  p.cancelText ? button_text(p.cancelText, "Cancel") : "",
+                                  p.otherText ? button_text(p.otherText, "Don't Save") : ""};
+    const Rect buttonBoxes[3] = {{buttonTop, kWidth - 96, short(buttonTop + 20), kWidth - 16},
+                                 {buttonTop, kWidth - 186, short(buttonTop + 20), kWidth - 106},
+                                 {buttonTop, 16, short(buttonTop + 20), 116}};
+    for (int i = 0; i < 3; ++i) items[size_t(i)] = {buttonBoxes[i], kButtonDialogItem, texts[i], 0};
+    items[3] = {{12, kTextLeft, messageBottom, kTextRight}, short(statText | itemDisable), message,
+                0};
+    items[4] = {{short(messageBottom + 8), kTextLeft, detailBottom, kTextRight},
+                short(statText | itemDisable), detail, 0};
+    // The icon of the alert's kind: 0 stop, 1 note, 2 caution.
+    items[5] = {{12, 20, 44, 52}, short(iconItem | itemDisable), "",
+                short(type == kAlertPlainAlert ? 0 : type)};
+    Rect screen;
+    GetAvailableWindowPositioningBounds(nullptr, &screen);
+    const short left = short(screen.left + (screen.right - screen.left - kWidth) / 2);
+    const short top = short(screen.top + std::max(0, (screen.bottom - screen.top - height) / 3));
+    const Rect bounds{top, left, short(top + height), short(left + kWidth)};
+    DialogRef d = make_dialog(bounds, std::string(), p.movable ? movableDBoxProc : dBoxProc,
+                              p.movable ? kMovableAlertWindowClass : kAlertWindowClass, false, 0,
+                              items, false);
+    if (!d) return memFullErr;
+    d->alert = type == kAlertStopAlert      ? kStopAlert
+               : type == kAlertCautionAlert ? kCautionAlert
+               : type == kAlertNoteAlert    ? kNoteAlert
+                                            : kPlainAlert;
+    for (int i = 0; i < 3; ++i)
+        if (texts[i].empty()) HideDialogItem(d, DialogItemIndex(i + 1));
+    d->defaultItem =
+        p.defaultText ? (p.defaultButton ? p.defaultButton : kAlertStdAlertOKButton) : 0;
+    d->cancelItem =
+        p.cancelText ? (p.cancelButton ? p.cancelButton : kAlertStdAlertCancelButton) : 0;
+    *outAlert = d;
+    return noErr;
+}
+
+OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP filter, DialogItemIndex* outItemHit) {
+    if (!valid(alert)) return paramErr;
+    ShowWindow(alert->window);
+    SelectWindow(alert->window);
+    DrawDialog(alert);
+    DialogItemIndex hit = kNoItem;
+    for (;;) {
+        ModalDialog(filter, &hit);
+        if (hit >= kAlertStdAlertOKButton && hit <= kAlertStdAlertOtherButton) break;
+    }
+    DisposeDialog(alert);
+    if (outItemHit) *outItemHit = hit;
+    return noErr;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cf/CFString.h"
 #include "platform/core/MacTypes.h"
 #include "platform/events/Events.h"
 #include "platform/ui/Controls.h"
@@ -111,3 +112,36 @@ DialogItemIndex NoteAlert(SInt16 alertID, ModalFilterUPP filter);
 DialogItemIndex CautionAlert(SInt16 alertID, ModalFilterUPP filter);
 SInt16 GetAlertStage();
 void ResetAlertStage();
+
+// Standard alerts: a message and its explanation with up to three buttons made from code. Items:
+// 1 the default button, 2 the cancel button, 3 the other button (an absent one is hidden), then
+// the message, the explanation and the icon. Return and Enter choose the default button, Escape
+// the cancel button.
+typedef SInt16 AlertType;
+enum : AlertType { kAlertStopAlert = 0, kAlertNoteAlert = 1, kAlertCautionAlert = 2,
+                   kAlertPlainAlert = 3 };
+enum : DialogItemIndex { kAlertStdAlertOKButton = 1, kAlertStdAlertCancelButton = 2,
+                         kAlertStdAlertOtherButton = 3, kAlertStdAlertHelpButton = 4 };
+// A button text of -1 asks for the usual one ("OK", "Cancel", "Don't Save").
+#define kAlertDefaultOKText (reinterpret_cast<CFStringRef>(-1))
+#define kAlertDefaultCancelText (reinterpret_cast<CFStringRef>(-1))
+#define kAlertDefaultOtherText (reinterpret_cast<CFStringRef>(-1))
+constexpr UInt32 kStdCFStringAlertVersionOne = 1;
+struct AlertStdCFStringAlertParamRec {
+    UInt32 version;
+    Boolean movable;
+    Boolean helpButton;
+    CFStringRef defaultText;  // null: no default button
+    CFStringRef cancelText;   // null: no cancel button
+    CFStringRef otherText;    // null: no other button
+    SInt16 defaultButton;
+    SInt16 cancelButton;
+    UInt16 position;
+    UInt32 flags;
+};
+OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamRec* param, UInt32 version);
+// The texts are copied. Not shown until it runs.
+OSStatus CreateStandardAlert(AlertType type, CFStringRef error, CFStringRef explanation,
+                             const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert);
+// Shows the alert, runs it until a button is chosen and disposes of it.
+OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP filter, DialogItemIndex* outItemHit);

@@ -79,18 +79,7 @@ void CopyToPascal(const std::string& s, Str255 out) {
     std::memcpy(out + 1, s.data(), n);
 }
 
-std::string CFText(CFStringRef s) {
-    if (!s) return std::string();
-    CFIndex length = CFStringGetLength(s);
-    CFIndex used = 0;
-    CFStringGetBytes(s, CFRangeMake(0, length), kCFStringEncodingUTF8, '?', false, nullptr, 0,
-                     &used);
-    std::string out(size_t(used), '\0');
-    CFStringGetBytes(s, CFRangeMake(0, length), kCFStringEncodingUTF8, '?', false,
-                     reinterpret_cast<UInt8*>(out.data()), used, &used);
-    out.resize(size_t(used));
-    return out;
-}
+std::string CFText(CFStringRef s) { return CFStringGetUTF8(s); }
 
 CFStringRef NewCFText(const std::string& s) {
     return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(s.data()),

@@ -303,6 +303,69 @@ TEST_F(DialogManager, AlertsRunTheirFilterWithoutAnAnswerer) {
     EXPECT_EQ(CautionAlert(10, nullptr), 1);
 }
 
+// A standard alert made from code: its buttons by number whatever is shown, the absent ones
+// hidden, Return for the default button and Escape for the cancel button.
+TEST_F(DialogManager, StandardAlertsNumberTheirButtonsAndHideTheAbsentOnes) {
+    CFStringRef message = CFStringCreateWithCString(nullptr, "Lumivar", kCFStringEncodingUTF8);
+    CFStringRef detail =
+        CFStringCreateWithCString(nullptr, "Commit the changes?", kCFStringEncodingUTF8);
+    CFStringRef later = CFStringCreateWithCString(nullptr, "Later", kCFStringEncodingUTF8);
+    AlertStdCFStringAlertParamRec p;
+    ASSERT_EQ(GetStandardAlertDefaultParams(&p, kStdCFStringAlertVersionOne), noErr);
+    p.cancelText = kAlertDefaultCancelText;
+    p.otherText = later;
+    p.cancelButton = kAlertStdAlertCancelButton;
+    DialogRef alert = nullptr;
+    ASSERT_EQ(CreateStandardAlert(kAlertNoteAlert, message, detail, &p, &alert), noErr);
+    CFRelease(later);
+    DialogAnswerer answerer;
+    answerer.PressButton(AskKind::Alert, 3).PressButton(AskKind::Alert, 2);
+    DialogItemIndex hit = 0;
+    ASSERT_EQ(RunStandardAlert(alert, nullptr, &hit), noErr);
+    EXPECT_EQ(hit, 3);
+    ASSERT_EQ(answerer.asked().size(), 1u);
+    EXPECT_EQ(answerer.asked()[0].title, "standard note alert");
+    const std::vector<std::string>& lines = answerer.asked()[0].lines;
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "1 button \"OK\" (default)");
+    EXPECT_EQ(lines[1], "2 button \"Cancel\"");
+    EXPECT_EQ(lines[2], "3 button \"Later\"");
+    EXPECT_EQ(lines[3], "4 text \"Lumivar\" (disabled)");
+    EXPECT_EQ(lines[4], "5 text \"Commit the changes?\" (disabled)");
+
+    // One button only: the others are hidden and cannot be pressed.
+    AlertStdCFStringAlertParamRec one;
+    GetStandardAlertDefaultParams(&one, kStdCFStringAlertVersionOne);
+    ASSERT_EQ(CreateStandardAlert(kAlertStopAlert, message, nullptr, &one, &alert), noErr);
+    ASSERT_EQ(RunStandardAlert(alert, nullptr, &hit), noErr);
+    EXPECT_EQ(answerer.asked()[1].title, "standard stop alert");
+    EXPECT_NE(answerer.asked()[1].lines[1].find("(hidden)"), std::string::npos);
+    ASSERT_EQ(answerer.failures().size(), 1u);
+    EXPECT_NE(answerer.failures()[0].find("item 2 cannot be chosen"), std::string::npos);
+
+    CFRelease(message);
+    CFRelease(detail);
+}
+
+TEST_F(DialogManager, StandardAlertsAnswerReturnAndEscape) {
+    AlertStdCFStringAlertParamRec p;
+    GetStandardAlertDefaultParams(&p, kStdCFStringAlertVersionOne);
+    p.cancelText = kAlertDefaultCancelText;
+    p.cancelButton = kAlertStdAlertCancelButton;
+    DialogRef alert = nullptr;
+    DialogItemIndex hit = 0;
+    ASSERT_EQ(CreateStandardAlert(kAlertCautionAlert, nullptr, nullptr, &p, &alert), noErr);
+    Key(0x1B, kVK_Escape);
+    ASSERT_EQ(RunStandardAlert(alert, nullptr, &hit), noErr);
+    EXPECT_EQ(hit, kAlertStdAlertCancelButton);
+    ASSERT_EQ(CreateStandardAlert(kAlertCautionAlert, nullptr, nullptr, &p, &alert), noErr);
+    Key('x');
+    Key(0x0D, kVK_Return);
+    ASSERT_EQ(RunStandardAlert(alert, nullptr, &hit), noErr);
+    EXPECT_EQ(hit, kAlertStdAlertOKButton);
+    EXPECT_EQ(CreateStandardAlert(kAlertCautionAlert, nullptr, nullptr, &p, nullptr), paramErr);
+}
+
 }  // namespace
 
 namespace {
