@@ -146,8 +146,7 @@ void EmbeddedGetDialogItem(DialogRef dialog, short item, short* kind, Handle* ha
     if (handle) *handle = h;
 }
 
-namespace {
-void put_text(DialogRef dialog, short item, const char* text) {
+void PutItemText(DialogRef dialog, short item, const char* text) {
     Str255 p;
     c2pstrcpy(p, text);
     DialogItemType type = 0;
@@ -155,30 +154,29 @@ void put_text(DialogRef dialog, short item, const char* text) {
     GetDialogItem(dialog, item, &type, &h, nullptr);
     if (h) SetDialogItemText(h, p);
 }
-}  // namespace
 
 void PutLongIText(DialogRef dialog, short item, long value) {
     char t[256];
     long_itext(t, value);
-    put_text(dialog, item, t);
+    PutItemText(dialog, item, t);
 }
 void PutShortIText(DialogRef dialog, short item, short value) {
     char t[256];
     short_itext(t, value);
-    put_text(dialog, item, t);
+    PutItemText(dialog, item, t);
 }
 void PutFloatIText(DialogRef dialog, short item, float value, short decimals) {
     char t[256];
     float_itext(t, value, decimals);
-    put_text(dialog, item, t);
+    PutItemText(dialog, item, t);
 }
 void PutDoubleITextPrec(DialogRef dialog, short item, double value, short decimals) {
     char t[256];
     double_itext_prec(t, value, decimals);
-    put_text(dialog, item, t);
+    PutItemText(dialog, item, t);
 }
 void PutDoubleIText(DialogRef dialog, short item, double value) {
     char t[256];
     double_itext(t, value);
-    put_text(dialog, item, t);
+    PutItemText(dialog, item, t);
 }

@@ -38,6 +38,8 @@ void SetDialogPosition(DialogRef dialog, short h, short v);
 Boolean modal_event_filter(EventRecord* event, DialogRef dialog, short* item);
 // A dialog item's kind, handle and box; a control item's handle is the control.
 void EmbeddedGetDialogItem(DialogRef dialog, short item, short* kind, Handle* handle, Rect* box);
+// A C text into a dialog text item.
+void PutItemText(DialogRef dialog, short item, const char* text);
 // Number texts into dialog text items (leading blanks removed, the decimal separator used).
 void PutLongIText(DialogRef dialog, short item, long value);
 void PutShortIText(DialogRef dialog, short item, short value);
