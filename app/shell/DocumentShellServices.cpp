@@ -2,6 +2,7 @@
 
 #include "app/shell/Alerts.h"
 #include "app/shell/PixelMaps.h"
+#include "app/shell/Progress.h"
 #include "platform/events/Events.h"
 
 void install_shell_document_services(DocumentServices& s) {
@@ -13,4 +14,7 @@ void install_shell_document_services(DocumentServices& s) {
     // An interrupted redraw only looks at the queue; it runs nobody's handlers.
     s.event_avail = [](UInt16 mask, EventRecord* e) -> bool { return EventAvail(mask, e); };
     s.flush_event = [](UInt16 mask) { FlushEvents(mask, 0); };
+    s.wk_start = wk_start;
+    s.wk_fraction = [](float fraction) { return wk_fraction(fraction, true); };
+    s.wk_done = wk_done;
 }

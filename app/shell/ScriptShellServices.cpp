@@ -3,6 +3,7 @@
 #include "app/shell/Alerts.h"
 #include "app/shell/IndexStrings.h"
 #include "app/shell/MessageBox.h"
+#include "app/shell/Progress.h"
 #include "core/KVStringUTF8.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/ui/Dialogs.h"
@@ -41,7 +42,9 @@ void error_scripting(short n) {
 
 void install_script_shell_services() {
     static const ScriptServices services{
-        show_stop_alert,     report_error, error_scripting, set_param_text,
-        script_index_string, nullptr, nullptr,         nullptr};
+        show_stop_alert,     report_error,
+        error_scripting,     set_param_text,
+        script_index_string, wk_start,
+        static_cast<bool (*)(UInt16, bool)>(wk_fraction), wk_done};
     install_script_services(&services);
 }
