@@ -7,6 +7,7 @@
 #include "app/shell/Alerts.h"
 #include "app/shell/BrushServices.h"
 #include "app/shell/PreferenceRecords.h"
+#include "app/shell/Progress.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/BrushStateSetters.h"
@@ -214,8 +215,6 @@ void nothing() {}
 void touch_canvas() {
     if (main_drawing_buffer) main_drawing_buffer->changed = true;
 }
-void nothing_title(unsigned char*) {}
-bool no_abort(UInt16, bool) { return false; }
 bool no_grain_direction() { return false; }
 void no_clone_point(Point) {}
 SInt16 methods_category() { return 0; }
@@ -409,10 +408,10 @@ bool init_brush_engine() {
     f.add_clone_dest_cp = no_clone_point;
     f.set_drawing_buffer = set_drawing_buffer_cb;
     f.get_methods_category = methods_category;
-    f.wk_fraction = no_abort;
+    f.wk_fraction = [](UInt16 fraction, bool cancel) { return wk_fraction(fraction, cancel); };
     f.build_brush_notify_change = nothing;
-    f.wk_start = nothing_title;
-    f.wk_done = nothing;
+    f.wk_start = [](unsigned char* title) { wk_start(title); };
+    f.wk_done = wk_done;
     f.try_reuse_dab_from_current_variant = try_reuse_dab_from_current_variant;
     f.start_undo_stroke_start = start_undo_stroke_start;
     f.stop_alert = engine_stop_alert;
