@@ -59,7 +59,6 @@ short main_rsrcid = -1;
 Rect qd_plane = {0, 0, 0, 0};
 RgnHandle save_GrayRgn = nullptr, outRgn = nullptr, outRectRgn = nullptr, tracking_rgn = nullptr;
 const UInt8* marquee_patterns = nullptr;
-UInt8 wk_suppress_progress = 0;
 
 short window_scroll_bar_width = 0, window_scroll_bar_height = 0;
 short palette_top_structure_height = 0, palette_left_structure_width = 0,

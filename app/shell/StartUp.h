@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 
+#include "app/shell/Progress.h"
 #include "platform/core/MacTypes.h"
 #include "platform/files/Files.h"
 #include "platform/qd/QDRegions.h"
@@ -27,8 +28,8 @@ extern Rect qd_plane;
 extern RgnHandle save_GrayRgn, outRgn, outRectRgn, tracking_rgn;
 // The first 8-byte pattern of the marquee pattern list.
 extern const UInt8* marquee_patterns;
-// Progress windows stay hidden while this is set: during start-up.
-extern UInt8 wk_suppress_progress;
+// Progress windows stay hidden while wk_suppress_progress (app/shell/Progress.h) is set: during
+// start-up.
 
 extern short window_scroll_bar_width, window_scroll_bar_height;
 extern short palette_top_structure_height, palette_left_structure_width,
