@@ -8,6 +8,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
+#include "painting-aids/grids/GridDefinition.h"
 #include "app/shell/FilesPaths.h"
 #include "app/shell/IndexStrings.h"
 #include "app/shell/ResourceFiles.h"
@@ -214,6 +215,7 @@ void load_prefs() {
         write_generic_prefs_record(kPrefsType, &prefs);
     }
     hand_to_raster_processor();
+    restore_grid_settings();
 }
 
 void load_prefs_libs() {
@@ -264,6 +266,26 @@ bool write_generic_prefs_record(OSType type, const void* record) {
 void write_prefs_records() {
     write_generic_prefs_record(kPrefsType, &prefs);
     write_generic_prefs_record(kPrefsLibsType, &prefs_libraries);
+    save_grid_settings();
+}
+
+bool save_grid_settings() {
+    grid_def record;
+    grid_def_packer(&record);
+    SettingsFile settings(true);
+    return settings.ok() &&
+           write_record(settings, kGridSettingsType, kGridSettingsId, &record, sizeof record,
+                        reinterpret_cast<const unsigned char*>("\013CurrentGrid"));
+}
+
+bool restore_grid_settings() {
+    SettingsFile settings(false);
+    grid_def record;
+    if (!settings.ok() ||
+        !read_record(kGridSettingsType, kGridSettingsId, &record, sizeof record))
+        return false;
+    grid_def_unpacker(&record);
+    return true;
 }
 
 bool get_prefs_preserve_transparency() { return prefs.preserve_transparency != 0; }

@@ -107,7 +107,14 @@ shapes_prefs default_shapes_prefs();
 void load_prefs();
 void load_prefs_libs();
 void load_shape_prefs();
+// The main and libraries records, then the grid settings.
 void write_prefs_records();
+// The grid definition as 'GRST' 1 "CurrentGrid" of the settings file; restoring leaves it as it
+// is when the file holds none of the right size.
+constexpr OSType kGridSettingsType = FOUR_CHAR_CODE("GRST");
+constexpr short kGridSettingsId = 1;
+bool save_grid_settings();
+bool restore_grid_settings();
 // Writes one record as id 2 of its type; false when nothing could be written.
 bool write_generic_prefs_record(OSType type, const void* record);
 bool get_prefs_preserve_transparency();

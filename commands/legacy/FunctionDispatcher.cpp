@@ -18,7 +18,6 @@
 
 short MenuIDPFloaters = 0;
 std::vector<LmvrEditArea*> windows_on_menu;
-perspective_grid_definition global_grid_definition;
 
 using Vexlo::Lumivar::Tools::CToolSelector;
 

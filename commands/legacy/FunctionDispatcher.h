@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "painting-aids/grids/GridDefinition.h"
+
 struct palette_obj;
 class LmvrEditArea;
 
@@ -22,11 +24,5 @@ extern short MenuIDPFloaters;
 // The open documents' edit areas in the order of the Window menu.
 extern std::vector<LmvrEditArea*> windows_on_menu;
 
-// The perspective grid's settings that the dispatcher changes.
-struct perspective_grid_definition {
-    unsigned char show_horizontal = 1;
-    unsigned char show_vertical = 1;
-    short spacing = 100;
-    unsigned char reset_position = 0;
-};
-extern perspective_grid_definition global_grid_definition;
+// The grid definition whose perspective settings the dispatcher changes.
+using perspective_grid_definition = grid_def;

@@ -9,6 +9,7 @@
 #include "app/shell/ResourceFlippers.h"
 #include "core/KVStringUTF8.h"
 #include "editing/shapes/ShapeDefaults.h"
+#include "painting-aids/grids/GridDefinition.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/EndianFlippers.h"
 #include "platform/resources/Resources.h"
@@ -155,4 +156,34 @@ TEST_F(PreferenceRecords, ShapePreferencesSetTheDefaultShape) {
     EXPECT_EQ(shape_defaults->fill_color, 0xABCDEFu);
     EXPECT_EQ(shape_defaults->value_a, 0x5678);
     EXPECT_EQ(shape_defaults->packed, 0x53);
+}
+
+TEST_F(PreferenceRecords, TheGridSettingsGoWithTheRecordsAndComeBackWithTheMainOne) {
+    global_grid_definition = grid_def{};
+    global_grid_definition.spacing_x = 20.5f;
+    global_grid_definition.kind = 4;
+    global_grid_definition.show_vertical = 0;
+    global_grid_definition.horizontal_color = 0x00102030;
+    write_prefs_records();
+    const std::vector<UInt8> raw = Raw(kGridSettingsType, kGridSettingsId);
+    ASSERT_EQ(raw.size(), 68u);
+    // Big-endian in the file, single bytes as they are.
+    EXPECT_EQ((std::vector<UInt8>(raw.begin() + 28, raw.begin() + 30)), (std::vector<UInt8>{0, 4}));
+    EXPECT_EQ(raw[47], 0);
+    EXPECT_EQ((std::vector<UInt8>(raw.begin() + 52, raw.begin() + 56)),
+              (std::vector<UInt8>{0x00, 0x10, 0x20, 0x30}));
+    global_grid_definition = grid_def{};
+    load_prefs();
+    EXPECT_FLOAT_EQ(global_grid_definition.spacing_x, 20.5f);
+    EXPECT_EQ(global_grid_definition.kind, 4);
+    EXPECT_EQ(global_grid_definition.show_vertical, 0);
+    EXPECT_EQ(global_grid_definition.horizontal_color, 0x00102030u);
+    // A record of another size is not believed: the grid stays as it is.
+    const UInt8 shorter[40] = {};
+    Store(kGridSettingsType, kGridSettingsId, shorter, sizeof shorter);
+    global_grid_definition = grid_def{};
+    EXPECT_FALSE(restore_grid_settings());
+    EXPECT_EQ(global_grid_definition.kind, 1);
+    EXPECT_EQ(global_grid_definition.spacing, 100);
+    global_grid_definition = grid_def{};
 }
