@@ -151,9 +151,13 @@ bool TakeQueued(EventMask mask, bool remove, EventRecord* out) {
     return false;
 }
 
-// Dispatches raw events until one leaves a record of the mask (or none is left).
+// Dispatches raw events until one leaves a record of the mask (or none is left). A look for
+// kinds that no raw input becomes (updates drawn during mouse tracking) leaves the input alone.
 void DispatchUntil(EventMask mask) {
     State& s = S();
+    constexpr EventMask kFromInput =
+        mDownMask | mUpMask | keyDownMask | keyUpMask | autoKeyMask | activMask;
+    if (mask && !(mask & kFromInput)) return;
     while (!s.raw.empty() && !TakeQueued(mask, false, nullptr)) {
         Raw raw = s.raw.front();
         s.raw.pop_front();

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/core/ByteOrder.h"
+#include "platform/core/MacMemory.h"
+#include "platform/resources/Resources.h"
 
 namespace {
 
@@ -39,6 +41,18 @@ UInt16 Be16(const UInt8* p) { return UInt16((p[0] << 8) | p[1]); }
 UInt32 Be32(const UInt8* p) {
     return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | p[3];
 }
+
+// Without a source of its own the layer reads the resource files that are open, as the
+// Resource Manager finds them. The resource stays loaded: its handle may be someone else's too.
+bool ResourceManagerSource(ResType type, short id, std::vector<UInt8>* data) {
+    Handle h = GetResource(type, ResID(id));
+    if (!h || !*h) return false;
+    const auto* bytes = reinterpret_cast<const UInt8*>(*h);
+    data->assign(bytes, bytes + GetHandleSize(h));
+    return true;
+}
+
+CursorResourceSource Source() { return S().source ? S().source : ResourceManagerSource; }
 
 bool Bit(const UInt16* rows, int h, int v) { return (rows[v] >> (15 - h)) & 1; }
 
@@ -171,7 +185,7 @@ CursHandle GetCursor(short id) {
     for (auto& [known, handle] : s.loaded)
         if (known == id) return handle;
     std::vector<UInt8> bytes;
-    if (!s.source || !s.source(FOUR_CHAR_CODE("CURS"), id, &bytes)) return nullptr;
+    if (!Source()(FOUR_CHAR_CODE("CURS"), id, &bytes)) return nullptr;
     CursHandle c = NewCursorFromData(bytes.data(), bytes.size());
     if (c) s.loaded.push_back({id, c});
     return c;
@@ -245,7 +259,7 @@ CCrsrHandle NewCCursorFromData(const void* data, size_t size) {
 
 CCrsrHandle GetCCursor(short id) {
     std::vector<UInt8> bytes;
-    if (!S().source || !S().source(FOUR_CHAR_CODE("crsr"), id, &bytes)) return nullptr;
+    if (!Source()(FOUR_CHAR_CODE("crsr"), id, &bytes)) return nullptr;
     return NewCCursorFromData(bytes.data(), bytes.size());
 }
 

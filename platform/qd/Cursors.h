@@ -44,8 +44,8 @@ void ShowCursor();
 void ObscureCursor();
 
 // The standard cursors 1 to 4 are built in; other numbers are read as 'CURS' resources through
-// the installed resource source. Null when there is none. The handle stays the layer's, valid
-// until the resource source changes.
+// the installed resource source, else from the open resource files. Null when there is none.
+// The handle stays the layer's, valid until the resource source changes.
 CursHandle GetCursor(short id);
 // A 'crsr' resource through the installed source, or null; the caller disposes of it.
 CCrsrHandle GetCCursor(short id);
@@ -57,8 +57,8 @@ CursHandle NewCursorFromData(const void* data, size_t size);
 CCrsrHandle NewCCursorFromData(const void* data, size_t size);
 void DisposeCursorHandle(CursHandle cursor);  // for NewCursorFromData; accepts null
 
-// Where GetCursor and GetCCursor find the program's resources (the Resource Manager or the
-// program's start-up installs it): true with the resource's bytes.
+// Where GetCursor and GetCCursor find the program's resources instead of the open resource
+// files (tests install one): true with the resource's bytes. Null goes back to the files.
 typedef bool (*CursorResourceSource)(ResType type, short id, std::vector<UInt8>* data);
 void SetCursorResourceSource(CursorResourceSource source);
 

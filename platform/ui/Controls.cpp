@@ -10,6 +10,7 @@
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRects.h"
 #include "platform/qd/QDText.h"
+#include "platform/ui/WindowsInternal.h"
 
 struct OpaqueControlRef {
     WindowRef owner = nullptr;
@@ -886,15 +887,61 @@ ControlPartCode TrackControl(ControlRef c, Point start, ControlActionUPP action)
 
 ControlPartCode HandleControlClick(ControlRef c, Point where, EventModifiers modifiers,
                                    ControlActionUPP action) {
+    (void)modifiers;
     if (!valid(c)) return kControlNoPart;
-    if (is_custom(c)) {
-        const ControlPartCode part = TestControl(c, where);
-        if (part == kControlNoPart || part == kControlInactivePart) return kControlNoPart;
-        OSStatus status = eventNotHandledErr;
-        send_control_event(c, kEventControlClick, where, modifiers, &status);
-        return status == noErr ? part : TrackControl(c, where, action);
+    if (!is_custom(c)) return TrackControl(c, where, action);
+    // A custom control had its click event already; the press is followed to the release, the
+    // action called at the start and at every move.
+    if (action == reinterpret_cast<ControlActionUPP>(-1)) action = c->action;
+    const ControlPartCode part = TestControl(c, where);
+    if (part == kControlNoPart || part == kControlInactivePart) return kControlNoPart;
+    GrafPtr port = GetWindowPort(c->owner);
+    call_action(c, action, part);
+    for (;;) {
+        Point p;
+        MouseTrackingResult r;
+        TrackMouseLocation(port, &p, &r);
+        if (r == kMouseTrackingMouseUp || r == kMouseTrackingUserCancelled) break;
+        if (!valid(c)) return kControlNoPart;
+        call_action(c, action, part);
     }
-    return TrackControl(c, where, action);
+    return part;
+}
+
+namespace {
+// The control under a global point, with the point made local to its window.
+ControlRef control_at(WindowRef window, Point global, Point* local, ControlPartCode* part) {
+    GrafPtr saved = CurrentPort();
+    SetPortWindowPort(window);
+    *local = global;
+    GlobalToLocal(local);
+    SetPort(saved);
+    return FindControlUnderMouse(*local, window, part);
+}
+}  // namespace
+
+OSStatus ControlContentClick(WindowRef window, Point global, UInt32 modifiers) {
+    Point local;
+    ControlPartCode part = kControlNoPart;
+    ControlRef c = control_at(window, global, &local, &part);
+    if (!c || part == kControlNoPart || part == kControlInactivePart || !c->enabled)
+        return eventNotHandledErr;
+    if (is_custom(c)) {
+        OSStatus status = eventNotHandledErr;
+        send_control_event(c, kEventControlClick, local, EventModifiers(modifiers), &status);
+        return status;
+    }
+    TrackControl(c, local, reinterpret_cast<ControlActionUPP>(-1));
+    return noErr;
+}
+
+bool ControlSetCursorAt(WindowRef window, Point global, UInt32 modifiers) {
+    Point local;
+    ControlRef c = control_at(window, global, &local, nullptr);
+    Boolean set = false;
+    if (c && HandleControlSetCursor(c, local, EventModifiers(modifiers), &set) != noErr)
+        return false;
+    return set;
 }
 
 OSStatus HandleControlSetCursor(ControlRef c, Point where, EventModifiers modifiers,

@@ -10,6 +10,7 @@
 #include "platform/core/Ticks.h"
 #include "platform/events/EventsInternal.h"
 #include "platform/qd/QDRects.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/WindowsInternal.h"
 
 struct OpaqueWindowGroupRef {
@@ -64,6 +65,7 @@ struct State {
     short width = 1600, height = 1200, menuBar = 20;
     RgnHandle gray = nullptr;
     ScreenHooks hooks;
+    Rect outline{0, 0, 0, 0};  // a resize shown as an outline; empty when none
     State() {
         for (int i = 0; i < kLayers; ++i) {
             groups[i].layer = i;
@@ -359,6 +361,16 @@ Point SizeLimitOf(WindowRef w, UInt32 kind, Point fallback) {
     return dims;
 }
 
+void ShowOutline(const Rect& r) {
+    Rect& outline = S().outline;
+    if (outline.top == r.top && outline.left == r.left && outline.bottom == r.bottom &&
+        outline.right == r.right)
+        return;
+    if (!EmptyRect(&outline)) ScreenInvalidate(outline);
+    outline = r;
+    if (!EmptyRect(&outline)) ScreenInvalidate(outline);
+}
+
 // Tracks the grow box: the size the content would take, live or at the release.
 bool TrackGrow(WindowRef w, Point start, const Rect* limits, bool resize, short* outW,
                short* outH) {
@@ -392,16 +404,149 @@ bool TrackGrow(WindowRef w, Point start, const Rect* limits, bool resize, short*
             width = short(std::clamp(w0 + (p.h - start.h), int(minW), int(std::max(minW, maxW))));
             height = short(std::clamp(h0 + (p.v - start.v), int(minH), int(std::max(minH, maxH))));
         }
-        if (resize && (w->attributes & kWindowLiveResizeAttribute))
-            ChangeBounds(w,
-                         Rect{w->content.top, w->content.left, short(w->content.top + height),
-                              short(w->content.left + width)},
-                         kWindowBoundsChangeUserResize, true);
+        const Rect to{w->content.top, w->content.left, short(w->content.top + height),
+                      short(w->content.left + width)};
+        if (resize && (w->attributes & kWindowLiveResizeAttribute)) {
+            ChangeBounds(w, to, kWindowBoundsChangeUserResize, true);
+        } else {
+            // The frame the window would take, shown until the release.
+            const WindowFrameMetrics m = GetWindowFrameMetrics(w->windowClass);
+            ShowOutline(Rect{short(to.top - m.titleBar), short(to.left - m.left),
+                             short(to.bottom + m.bottom), short(to.right + m.right)});
+        }
         if (r == kMouseTrackingMouseUp || r == kMouseTrackingUserCancelled) break;
     }
+    ShowOutline(Rect{0, 0, 0, 0});
     *outW = width;
     *outH = height;
     return width != w0 || height != h0;
+}
+
+// A window event carrying the mouse of a raw mouse event; the answer, and the event when asked.
+OSStatus SendMouseWindowEvent(WindowRef w, UInt32 kind, Point where, UInt32 mods,
+                              EventRef* keep = nullptr) {
+    EventRef e;
+    CreateEvent(nullptr, kEventClassWindow, kind, 0, 0, &e);
+    SetEventParameter(e, kEventParamDirectObject, typeWindowRef, sizeof w, &w);
+    SetEventParameter(e, kEventParamMouseLocation, typeQDPoint, sizeof where, &where);
+    SetEventParameter(e, kEventParamKeyModifiers, typeUInt32, sizeof mods, &mods);
+    const OSStatus r = SendEventToEventTarget(e, w->target);
+    if (keep)
+        *keep = e;
+    else
+        ReleaseEvent(e);
+    return r;
+}
+
+// A press in a window that has the standard handler: an inactive window asks whether the click
+// activates it and whether it counts; the frame's parts are tracked here; a press in the
+// content goes on as a content click, which the Control Manager gives to the control under it.
+OSStatus StandardClick(WindowRef w, Point where, UInt32 mods) {
+    WindowRef hit = nullptr;
+    const WindowPartCode part = FindWindow(where, &hit);
+    if (hit != w) return eventNotHandledErr;
+    if (!IsWindowActive(w) && CanActivate(w)) {
+        if (part == inContent) {
+            EventRef e = nullptr;
+            ClickActivationResult how = kActivateAndIgnoreClick;
+            SendMouseWindowEvent(w, kEventWindowGetClickActivation, where, mods, &e);
+            GetEventParameter(e, kEventParamClickActivation, typeClickActivationResult, nullptr,
+                              sizeof how, nullptr, &how);
+            ReleaseEvent(e);
+            if (!Valid(w)) return noErr;
+            if (how & 2) SelectWindow(w);
+            if (!(how & 1)) return noErr;
+        } else if (part != inDrag || !(mods & cmdKey)) {
+            SelectWindow(w);
+        }
+    }
+    switch (part) {
+        case inContent:
+            return SendMouseWindowEvent(w, kEventWindowClickContentRgn, where, mods);
+        case inDrag:
+            DragWindow(w, where, nullptr);
+            return noErr;
+        case inGrow:
+            ResizeWindow(w, where, nullptr, nullptr);
+            return noErr;
+        case inGoAway:
+            if (TrackGoAway(w, where)) SendMouseWindowEvent(w, kEventWindowClose, where, mods);
+            return noErr;
+        case inZoomIn:
+        case inZoomOut:
+            if (TrackBox(w, where, part)) ZoomWindow(w, part, false);
+            return noErr;
+        default:
+            return eventNotHandledErr;
+    }
+}
+
+// The standard handler: the last one asked on a window's target, so the program's own
+// handlers come first and what they leave gets the standard behaviour.
+OSStatus StandardWindowHandler(EventHandlerCallRef, EventRef e, void* data) {
+    auto* w = static_cast<WindowRef>(data);
+    if (!Valid(w)) return eventNotHandledErr;
+    Point where{0, 0};
+    UInt32 mods = 0;
+    GetEventParameter(e, kEventParamMouseLocation, typeQDPoint, nullptr, sizeof where, nullptr,
+                      &where);
+    GetEventParameter(e, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof mods, nullptr,
+                      &mods);
+    const UInt32 kind = GetEventKind(e);
+    if (GetEventClass(e) == kEventClassMouse) {
+        if (kind == kEventMouseDown) return StandardClick(w, where, mods);
+        // A move over the window lets it choose the cursor, and goes on.
+        SendMouseWindowEvent(w, kEventWindowCursorChange, where, mods);
+        return eventNotHandledErr;
+    }
+    switch (kind) {
+        case kEventWindowClickContentRgn:
+            return ControlContentClick(w, where, mods);
+        case kEventWindowGetClickActivation: {
+            const ClickActivationResult how = kActivateAndIgnoreClick;
+            SetEventParameter(e, kEventParamClickActivation, typeClickActivationResult,
+                              sizeof how, &how);
+            return noErr;
+        }
+        case kEventWindowCursorChange:
+            ControlSetCursorAt(w, where, mods);
+            return noErr;
+        case kEventWindowClose:
+            SendWindowEvent(w, kEventWindowClosed);
+            DisposeWindow(w);
+            return noErr;
+        case kEventWindowUpdate: {
+            BeginUpdate(w);
+            GrafPtr saved = CurrentPort();
+            SetPortWindowPort(w);
+            SendWindowEvent(w, kEventWindowDrawContent);
+            if (Valid(w)) {
+                SetPort(saved);
+                EndUpdate(w);
+            }
+            return noErr;
+        }
+        case kEventWindowDrawContent:
+            DrawControls(w);
+            return noErr;
+        default:
+            return eventNotHandledErr;
+    }
+}
+
+void InstallStandardHandler(WindowRef w) {
+    static const EventTypeSpec types[] = {
+        {kEventClassMouse, kEventMouseDown},
+        {kEventClassMouse, kEventMouseMoved},
+        {kEventClassWindow, kEventWindowClickContentRgn},
+        {kEventClassWindow, kEventWindowGetClickActivation},
+        {kEventClassWindow, kEventWindowCursorChange},
+        {kEventClassWindow, kEventWindowClose},
+        {kEventClassWindow, kEventWindowUpdate},
+        {kEventClassWindow, kEventWindowDrawContent},
+    };
+    InstallEventHandler(w->target, StandardWindowHandler, UInt32(std::size(types)), types, w,
+                        nullptr);
 }
 
 }  // namespace
@@ -448,6 +593,7 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
     CopyRgn(w->port->visRgn, w->update);
     w->target = NewEventTarget(GetApplicationEventTarget(), w.get());
     WindowRef ref = w.release();
+    if (attributes & kWindowStandardHandlerAttribute) InstallStandardHandler(ref);
     // In front of the others of its layer.
     auto& ws = S().windows;
     ws.insert(ws.begin(), ref);
@@ -460,6 +606,8 @@ void DisposeWindow(WindowRef w) {
     if (!Valid(w)) return;
     State& s = S();
     InvalStructure(w);
+    // The window's controls go with it.
+    KillControls(w);
     w->visible = false;
     std::erase(s.windows, w);
     if (s.active == w) s.active = nullptr;
@@ -867,7 +1015,10 @@ OSStatus GetWindowAttributes(WindowRef w, WindowAttributes* a) {
 OSStatus ChangeWindowAttributes(WindowRef w, WindowAttributes setThese,
                                 WindowAttributes clearThese) {
     if (!Valid(w)) return errInvalidWindowRef;
+    const bool standard = w->attributes & kWindowStandardHandlerAttribute;
     w->attributes = (w->attributes | setThese) & ~clearThese;
+    // The standard handler stays once installed, as it does when made with the window.
+    if (!standard && (w->attributes & kWindowStandardHandlerAttribute)) InstallStandardHandler(w);
     InvalStructure(w);
     return noErr;
 }
@@ -1144,6 +1295,12 @@ std::vector<WindowPaintInfo> WMVisibleWindowsBackToFront() {
         out.push_back(std::move(p));
     }
     return out;
+}
+
+bool WMResizeOutline(Rect* outline) {
+    if (EmptyRect(&S().outline)) return false;
+    if (outline) *outline = S().outline;
+    return true;
 }
 
 WindowPartCode WMPressedPart(WindowRef w) { return Valid(w) ? w->pressed : 0; }

@@ -196,6 +196,13 @@ protected:
         for (const QRect& r : desktop) p.fillRect(r, kDesktop);
         for (const WindowPaintInfo& w : windows)
             if (ToQ(w.structure).intersects(dirty)) DrawFrame(p, w);
+        // The outline of a window being resized, over everything.
+        Rect outline;
+        if (WMResizeOutline(&outline)) {
+            p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(ToQ(outline).adjusted(0, 0, -1, -1));
+        }
     }
 
     void mousePressEvent(QMouseEvent* e) override { Input(e, kEventMouseDown, e->position()); }

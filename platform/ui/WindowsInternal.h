@@ -17,6 +17,13 @@ void WMShowFlushed();
 void WMMouseAt(Point global, bool onScreen);
 void WMResetForTests();
 
+// The Control Manager's side of a window's standard handler. A press in the content goes to
+// the control under it: a custom control gets its click event, a standard one is tracked;
+// eventNotHandledErr when no enabled control is there. A control under the pointer sets the
+// cursor: true when it did.
+OSStatus ControlContentClick(WindowRef window, Point global, UInt32 modifiers);
+bool ControlSetCursorAt(WindowRef window, Point global, UInt32 modifiers);
+
 // The screen window's side.
 struct ScreenHooks {
     void (*invalidate)(const Rect& global) = nullptr;  // that part of the screen changed
@@ -41,5 +48,8 @@ struct WindowFrameParts {
     Rect titleBar, closeBox, zoomBox, growBox;
 };
 WindowFrameParts WMFrameParts(WindowRef window);
+// While the grow box of a window without live resize is dragged: the outline of the structure
+// the window would take (global); false at other times.
+bool WMResizeOutline(Rect* outline);
 // The frame box held down at the moment (inGoAway, inZoomIn, inZoomOut), else 0.
 WindowPartCode WMPressedPart(WindowRef window);

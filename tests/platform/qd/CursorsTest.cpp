@@ -152,3 +152,20 @@ TEST_F(Cursors, HidingCountsAndObscuringLastsUntilTheMouseMoves) {
 }
 
 }  // namespace
+
+#include "platform/testing/ProgramResources.h"
+#include "tests/SourceTree.h"
+
+TEST(CursorsFromTheResourceFiles, WithoutASourceTheOpenResourceFilesAreRead) {
+    SetCursorResourceSource(nullptr);
+    EXPECT_EQ(GetCursor(128), nullptr);  // no file is open
+    const ResFileRefNum program = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(program, kResFileNotOpened);
+    CursHandle c = GetCursor(128);  // the program's crosshair
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ((*c)->hotSpot.v, 7);
+    EXPECT_EQ((*c)->hotSpot.h, 7);
+    EXPECT_EQ((*c)->data[7] & 0x0100, 0x0100);
+    SetCursorResourceSource(nullptr);  // the loaded cursors go with the source
+    CloseResFile(program);
+}

@@ -169,27 +169,53 @@ OSStatus CustomHandler(EventHandlerCallRef, EventRef e, void*) {
     return noErr;
 }
 
-TEST_F(Controls, CustomControlsHearTheirDrawAndClickEvents) {
+int gTracks = 0;
+
+TEST_F(Controls, CustomControlsHearTheirDrawAndClickEventsAndAreTrackedToTheRelease) {
     const EventTypeSpec types[] = {{kEventClassControl, kEventControlDraw},
                                    {kEventClassControl, kEventControlClick}};
     HIObjectClassRef cls = nullptr;
     ASSERT_EQ(HIObjectRegisterSubclass("com.vexlo.lumivar.test.custom", nullptr, 0, CustomHandler,
                                        2, types, nullptr, &cls),
               noErr);
+    // A window with the standard handler, its content at (500, 100) global.
+    WindowRef sw = Window(kDocumentWindowClass, Rect{100, 500, 300, 800},
+                          kWindowStandardDocumentAttributes | kWindowStandardHandlerAttribute);
     ControlDefSpec def;
     def.classRef = cls;
     ControlRef c = nullptr;
     const Rect r{100, 100, 120, 140};
-    ASSERT_EQ(CreateCustomControl(w, &r, &def, nullptr, &c), noErr);
+    ASSERT_EQ(CreateCustomControl(sw, &r, &def, nullptr, &c), noErr);
     gDraws = gClicks = 0;
-    DrawControls(w);
+    // Its update is drawn by the standard handler: the controls draw themselves.
+    EventRecord e;
+    while (GetNextEvent(everyEvent, &e)) {
+    }
     EXPECT_EQ(gDraws, 1);
-    EXPECT_EQ(HandleControlClick(c, Point{110, 110}, 0, nullptr), kControlButtonPart);
-    EXPECT_EQ(gClicks, 210);  // the click's location is global
+    // A press on the control is its click: no press is left for the program.
+    FeedMouse(kEventMouseDown, 610, 210);
+    FeedMouse(kEventMouseUp, 610, 210);
+    EXPECT_EQ(Next(mDownMask).what, nullEvent);
+    EXPECT_EQ(gClicks, 610);  // the click's location is global
+    // A press beside it is the program's.
+    FeedMouse(kEventMouseDown, 520, 120);
+    FeedMouse(kEventMouseUp, 520, 120);
+    EXPECT_EQ(Next(mDownMask).what, mouseDown);
+    // Tracking calls the action at the press and at every move until the release.
+    FlushEvents(everyEvent, 0);
+    gTracks = 0;
+    FeedMouse(kEventMouseDragged, 612, 211);
+    FeedMouse(kEventMouseDragged, 614, 212);
+    FeedMouse(kEventMouseUp, 614, 212);
+    EXPECT_EQ(HandleControlClick(c, Point{110, 110}, 0,
+                                 [](ControlRef, ControlPartCode) { ++gTracks; }),
+              kControlButtonPart);
+    EXPECT_EQ(gTracks, 2);  // the two moves, not yet seen, arrive as one
     EXPECT_EQ(HandleControlClick(c, Point{10, 10}, 0, nullptr), kControlNoPart);
-    EXPECT_EQ(CountControls(w), 1);
+    EXPECT_EQ(CountControls(sw), 1);
     DisposeControl(c);
-    EXPECT_EQ(CountControls(w), 0);
+    EXPECT_EQ(CountControls(sw), 0);
+    DisposeWindow(sw);
 }
 
 }  // namespace
