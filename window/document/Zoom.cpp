@@ -466,9 +466,9 @@ void rotate_page_hit(const DocEvent& event) {
     Point last = click;
     for (;;) {
         Point where;
-        const bool down = next_report(windowPort, &where);
+        const bool held = next_report(windowPort, &where);
         last = where;
-        if (!down) break;
+        if (!held) break;
         long p[2];
         area->window_point_to_picture_fixed(&where, p);
         const double a = std::atan2(double(p[1] - c.picture_anchor.y) / 65536.0,
