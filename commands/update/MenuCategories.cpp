@@ -16,6 +16,7 @@
 #include "document/undo/UndoStore.h"
 #include "palettes/classic/PaletteObject.h"
 #include "tools/selector/ToolSelector.h"
+#include "tools/stroke/StrokeDrawing.h"
 
 bool customizing_keys = false;
 
@@ -210,7 +211,7 @@ short get_update_cat_value(short c) {
         case 0: case 12: case 98: return 1;
         case 1: case 13: case 14: case 15: return 0;
         case 2: return value(doc != nullptr);
-        case 3: return value(!query_operation("IsLayerLocked", doc == nullptr));
+        case 3: return value(!IsLayerLocked());
         case 6: return doc ? value(bool(doc->changed)) : 0;
         case 7: return doc ? value(doc->frame_stack != nullptr || doc->is_frame_stack) : kNoChange;
         case 8: return doc ? value(doc_flag("document_is_pattern", doc)) : 0;

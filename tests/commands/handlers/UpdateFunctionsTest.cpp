@@ -142,8 +142,11 @@ TEST_F(UpdateFunctions, ChecksAndLabels) {
     Shown lock = Update("MenuLayers|Lock");
     EXPECT_TRUE(lock.enabled);
     EXPECT_EQ(lock.text, "<Lock>");
+    EXPECT_TRUE(Update("MenuEffects|Fill").enabled);
     execute_command("MenuLayers|Lock", CMDParams(kMenu, 1, true));
     EXPECT_EQ(Update("MenuLayers|Lock").text, "<Unlock>");
+    // A locked layer cannot be filled or painted on.
+    EXPECT_FALSE(Update("MenuEffects|Fill").enabled);
 
     // Outside frame-stack processing the Clear New Frames check mark stays as it was.
     doc->is_frame_stack = 1;
