@@ -3,6 +3,9 @@
 #include "commands/menus/EditMenu.h"
 #include "commands/menus/MenuBars.h"
 #include "commands/menus/MenuUpdate.h"
+#include "commands/table/CommandTable.h"
+#include "commands/update/LegacyMenuTable.h"
+#include "commands/update/MenuUpdateTable.h"
 #include "document/DocumentFixture.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
@@ -110,6 +113,35 @@ TEST_F(EditMenu, APluginsLimitShowsNothingToUndo) {
     undo_paste_enables();
     EXPECT_EQ(gEditUndoItem.text, L"Can't Undo");
     undo_plugin_limit = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditMenu, TheUndoAndRedoCommandsRunByName) {
+    Open(93);
+    execute_command("MenuEdit|Undo", CMDParams(0, 0, true));
+    EXPECT_FALSE(can_undo());
+    EXPECT_TRUE(can_redo());
+    execute_command("MenuEdit|Redo", CMDParams(0, 0, true));
+    EXPECT_TRUE(can_undo());
+}
+
+// Category 102 (Fade) follows whether the newest step changed pixels that can be faded.
+TEST_F(EditMenu, APixelStepCanBeFaded) {
+    MenuRef fade = Menu(151, {"Edit|Fade"});
+    parse_a_menu(fade);
+    Open(93);
+    undo_paste_enables();
+    EXPECT_FALSE(IsMenuItemEnabled(fade, 1));
+    newest_entry(&doc->undo_queue)->kind = kUndoPixels;
+    EnableMenuItem(fade, 1);  // as a menu update starts: the categories only take away
+    undo_paste_enables();
+    EXPECT_TRUE(IsMenuItemEnabled(fade, 1));
+    init_menu_table();
+    clear_menu_update_table();
+    DisposeMenu(fade);
 }
 
 }  // namespace

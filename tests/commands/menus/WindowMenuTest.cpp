@@ -15,6 +15,7 @@
 #include "core/KVStringUTF8.h"
 #include "framework/XMLFileReading.h"
 #include "scripts/ScriptTestSupport.h"
+#include "tests/commands/MenuTexts.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -25,11 +26,6 @@ namespace {
 
 constexpr MenuID kWindowID = 140, kCloneID = 141;
 
-std::string Text(MenuRef m, MenuItemIndex i) {
-    Str255 t;
-    GetMenuItemText(m, i, t);
-    return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
-}
 bool Checked(MenuRef m, MenuItemIndex i) {
     CharParameter mark = noMark;
     GetItemMark(m, i, &mark);
