@@ -5,6 +5,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/shell/Alerts.h"
+#include "commands/menus/WindowMenu.h"
 #include "app/shell/BrushServices.h"
 #include "app/shell/PreferenceRecords.h"
 #include "app/shell/Progress.h"
@@ -58,7 +59,6 @@ SInt16 gMainRsrcId = -1, gApplicationRsrcId = -1;
 UInt8 gPreserveTransparency = 0, gPickUpUnderlying = 0;
 SInt32 gCurRadius = 0x40000;
 void* gSampleRamp = nullptr;
-picture* gCloneSource = nullptr;
 void* gRowVal1 = nullptr;
 void* gScanBuf = nullptr;
 void* gSoftenBuf = nullptr;
@@ -360,7 +360,7 @@ bool init_brush_engine() {
     c.pen_vector = &gPenVector;
     c.grain_body = &gGrainBody;
     c.fBrushes = &gBrushes;
-    c.clone_source = &gCloneSource;
+    c.clone_source = &clone_source;  // what the clone-source command sets
     c.main_drawing_picture = &main_drawing_picture;
     c.main_drawing_buffer = &main_drawing_buffer_picture;
     c.main_buffer = &canvas::main_buffer;

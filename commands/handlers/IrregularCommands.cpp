@@ -352,7 +352,7 @@ void CMD2ndLastEffect(const CMDParams& p) { do_second_last_effect(p); }
 
 void CMDBrightnessContrast(const CMDParams& p) {
     if (!p.flag) return;
-    if (query_operation("clone_source_exists", false) && query_operation("clone_tracing", false)) {
+    if (clone_source && query_operation("clone_tracing", false)) {
         if (query_operation("stop_alert", short(0), short(81)) != 1) return;
         call_operation("set_clone_tracing", false);
         update_menu_category(86, 0);
@@ -560,7 +560,8 @@ void CMDSourceImageUseOpenImage(const CMDParams&) {
 short source_image_hit(palette_obj*, EventRecord*) {
     canvas* doc = document();
     if (!doc) return 0;
-    if (query_operation("clone_source_exists", false) && !doc->GetEmbeddedCloneSource()) return 0;
+    // A clone source of its own, not one embedded in the document, is not replaced from here.
+    if (clone_source && !(clone_source->flags & kCruiserCloneSource)) return 0;
     CMDSourceImageSelectImage(CMDParams(0, 0, true));
     return 1;
 }

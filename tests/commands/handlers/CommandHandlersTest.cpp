@@ -467,3 +467,37 @@ TEST_F(Handlers, ClosingAllWindowsStopsAtTheFirstRefusal) {
 }
 
 }  // namespace
+
+namespace {
+
+short g_stop_answer = 1;
+bool g_tracing = true;
+
+TEST_F(Handlers, BrightnessAndContrastAskBeforeLeavingTracingPaper) {
+    install_operation("clone_tracing", +[] { return g_tracing; });
+    install_operation("set_clone_tracing", +[](bool on) {
+        g_tracing = on;
+        log(on ? "tracing on" : "tracing off");
+    });
+    install_operation("stop_alert", +[](short n) {
+        log("stop " + S(n));
+        return g_stop_answer;
+    });
+    install_operation("bc_selection", +[](bool, void*, void*) { log("brightness"); });
+    doc = Current(8, 8);
+    clone_source = doc;
+    g_stop_answer = 2;
+    run("MenuTonalControl|BrightnessContrast");
+    EXPECT_TRUE(g_tracing);
+    EXPECT_EQ(last_effect(), "");
+    g_stop_answer = 1;
+    run("MenuTonalControl|BrightnessContrast", false);  // guarded
+    run("MenuTonalControl|BrightnessContrast");
+    EXPECT_FALSE(g_tracing);
+    EXPECT_EQ(last_effect(), "MenuTonalControl|BrightnessContrast");
+    clone_source = nullptr;
+    run("MenuTonalControl|BrightnessContrast");  // no clone source: no question
+    EXPECT_EQ(g_log, (std::vector<std::string>{"stop 81", "stop 81", "tracing off", "brightness", "brightness"}));
+}
+
+}  // namespace
