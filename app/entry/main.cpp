@@ -13,6 +13,7 @@
 #include "app/shell/BrushServices.h"
 #include "app/shell/DocumentShellServices.h"
 #include "app/shell/EventDispatch.h"
+#include "app/shell/DocumentWindowServices.h"
 #include "app/shell/FileCommands.h"
 #include "app/shell/ShellCommandOperations.h"
 #include "commands/picks/HelpPages.h"
@@ -68,6 +69,7 @@
 #include "tools/commands/CloneCommands.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/stroke/PointSpooler.h"
+#include "window/document/DocumentCreation.h"
 
 namespace {
 
@@ -81,6 +83,7 @@ void install_document_model_services() {
     install_tool_document_services(s);
     install_thumbnail_document_services(s);
     fill_view_document_services(s);
+    install_window_document_services(s);
     install_document_services(&s);
 }
 
@@ -300,6 +303,7 @@ int main(int argc, char** argv) {
     install_water_color_scripts();
     install_file_commands();
     install_shell_command_operations();
+    install_document_window_services();
     install_menu_picks();
     install_main_dispatcher_services();
     install_quit_hooks();

@@ -8,8 +8,6 @@
 #include "platform/resources/Resources.h"
 #include "window/display/Monitors.h"
 
-Rect dragLimitRect = {0, 0, 0, 0};
-
 namespace {
 Rect drag_limits() {
     if (dragLimitRect.bottom > dragLimitRect.top) return dragLimitRect;

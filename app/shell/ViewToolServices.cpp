@@ -12,6 +12,7 @@
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/tablet/PenEndStates.h"
+#include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 #include "window/document/Zoom.h"
 
@@ -24,6 +25,7 @@ void install_zoom() {
     ZoomServices s;
     fill_palette_zoom_services(s);
     fill_tool_zoom_services(s);
+    fill_frame_zoom_services(s);
     s.brush_size = [] { return double(bdef.radius); };
     s.set_brush_size = [](Fixed size) {
         bdef.radius = std::clamp(float(size / 65536.0), 1.0f, kLargestBrush);

@@ -232,3 +232,8 @@ OSStatus CreateMouseTrackingRegion(struct OpaqueWindowPtr* window, RgnHandle reg
 OSStatus ReleaseMouseTrackingRegion(MouseTrackingRef ref);
 OSStatus ChangeMouseTrackingRegion(MouseTrackingRef ref, RgnHandle region, RgnHandle clip);
 OSStatus GetMouseTrackingRegionID(MouseTrackingRef ref, MouseTrackingRegionID* id);
+
+// The classic record of a mouse, key or activation event (the record the queue would get);
+// false for other events.
+struct EventRecord;
+Boolean ConvertEventRefToEventRecord(EventRef event, EventRecord* record);

@@ -264,6 +264,10 @@ void QueueRaw(EventRef e, EventTargetRef target) {
 
 }  // namespace
 
+Boolean ConvertEventRefToEventRecord(EventRef event, EventRecord* record) {
+    return event && record && ClassicOf(event, record);
+}
+
 // ---- the window system's side
 
 void EventsQueueRaw(EventRef event, EventTargetRef target) {

@@ -20,7 +20,7 @@ struct OpaqueControlRef {
     SInt32 value = 0, min = 0, max = 1, viewSize = 0;
     ControlPartCode hilite = 0;
     bool active = true, enabled = true, visible = true;
-    SInt32 reference = 0;
+    long reference = 0;
     ControlActionUPP action = nullptr;
     bool autoToggle = false, live = false, dontTrack = false;
     MenuRef menu = nullptr;
@@ -735,10 +735,10 @@ void SetControlBounds(ControlRef c, const Rect* bounds) {
     if (c->visible) InvalWindowRect(c->owner, &c->bounds);
 }
 
-void SetControlReference(ControlRef c, SInt32 data) {
+void SetControlReference(ControlRef c, long data) {
     if (valid(c)) c->reference = data;
 }
-SInt32 GetControlReference(ControlRef c) { return valid(c) ? c->reference : 0; }
+long GetControlReference(ControlRef c) { return valid(c) ? c->reference : 0; }
 void SetControlAction(ControlRef c, ControlActionUPP action) {
     if (valid(c)) c->action = action;
 }

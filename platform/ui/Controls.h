@@ -141,8 +141,9 @@ void SizeControl(ControlRef control, short width, short height);
 Rect* GetControlBounds(ControlRef control, Rect* bounds);
 void SetControlBounds(ControlRef control, const Rect* bounds);
 
-void SetControlReference(ControlRef control, SInt32 data);
-SInt32 GetControlReference(ControlRef control);
+// Pointer-sized, so that a control can name the object that owns it.
+void SetControlReference(ControlRef control, long data);
+long GetControlReference(ControlRef control);
 void SetControlAction(ControlRef control, ControlActionUPP action);
 ControlActionUPP GetControlAction(ControlRef control);
 WindowRef GetControlOwner(ControlRef control);

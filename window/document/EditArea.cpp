@@ -43,7 +43,7 @@ void install_edit_area_services(const EditAreaServices* services) {
 
 LmvrEditArea::LmvrEditArea(const TKVRect& bounds, canvas& doc, WindowRef window,
                            bool brushCreator)
-    : bounds_(bounds), doc_(&doc), window_(window) {
+    : LmvrView(bounds), doc_(&doc), window_(window) {
     registry()[window] = this;
     doc.edit_area = this;
     doc.window = window;

@@ -9,6 +9,7 @@
 
 #include "core/KVRect.h"
 #include "document/canvas/Canvas.h"
+#include "document/view/View.h"
 #include "platform/ui/MacWindows.h"
 
 class LmvrDocWindow;
@@ -23,10 +24,10 @@ extern const PadMargins PadArray[2];
 // Width of the scroll-bar bands at the right and bottom of a document window.
 constexpr short kScrollBarBand = 15;
 
-class LmvrEditArea {
+class LmvrEditArea : public LmvrView {
 public:
     LmvrEditArea(const TKVRect& bounds, canvas& doc, WindowRef window, bool brushCreator);
-    virtual ~LmvrEditArea();
+    ~LmvrEditArea() override;
     LmvrEditArea(const LmvrEditArea&) = delete;
     LmvrEditArea& operator=(const LmvrEditArea&) = delete;
 
@@ -38,7 +39,6 @@ public:
 
     canvas* GetCanvas() const { return doc_; }
     WindowRef GetWindow() const { return window_; }
-    const TKVRect& GetBounds() const { return bounds_; }
     // The document window holding the area; installed by the window that makes it.
     LmvrDocWindow* GetDocWindow() const { return doc_window_; }
     void SetDocWindow(LmvrDocWindow* w) { doc_window_ = w; }
@@ -82,9 +82,9 @@ public:
     void move_window(long dx, long dy);
     void MoveViewport(int dx, int dy);
 
-    void Invalidate();
+    void Invalidate() override;
     // A picture rectangle, invalidated through the document.
-    void Invalidate(const TKVRect& r);
+    void Invalidate(const TKVRect& r) override;
     // A window-local rectangle, clipped to the area's bounds.
     void InvalidateWindow(const Rect& r);
 
@@ -97,7 +97,6 @@ public:
 private:
     void bind_view();
 
-    TKVRect bounds_;
     canvas* doc_;
     WindowRef window_;
     LmvrDocWindow* doc_window_ = nullptr;

@@ -56,11 +56,12 @@ TEST(Alerts, StopAlertsShowTheProgramsTemplateCentredOnTheScreen) {
     EXPECT_EQ(stop_alrt(6), 1);
     ASSERT_EQ(answerer.asked().size(), 1u);
     EXPECT_EQ(answerer.asked()[0].title, "stop alert 6");
-    // The loaded template now holds the centred bounds: 400 × 110 on 1024 × 768.
+    // The loaded template now holds the centred bounds: 400 × 110 on the desktop of 1024 × 768
+    // below the 22-pixel menu bar.
     Handle tpl = GetResource(FOUR_CHAR_CODE("ALRT"), 6);
     ASSERT_NE(tpl, nullptr);
     const UInt8* b = reinterpret_cast<const UInt8*>(*tpl);
-    EXPECT_EQ(short(ReadBigEndian16(b)), 329);
+    EXPECT_EQ(short(ReadBigEndian16(b)), 22 + (746 - 110) / 2);
     EXPECT_EQ(short(ReadBigEndian16(b + 2)), 312);
     EXPECT_EQ(short(ReadBigEndian16(b + 6)), 712);
     CloseAllResFiles();
@@ -138,7 +139,7 @@ TEST_F(AlertEntries, TemplatesAreCentredOnTheActiveMonitorAndSetTheDefaultItem) 
     const UInt8* b = reinterpret_cast<const UInt8*>(*tpl);
     const short top = short(ReadBigEndian16(b)), left = short(ReadBigEndian16(b + 2));
     EXPECT_EQ(left, (1280 - 400) / 2);
-    EXPECT_EQ(top, (1024 - 110) / 2);
+    EXPECT_EQ(top, 22 + (1002 - 110) / 2);  // the desktop below the menu bar
     EXPECT_EQ(def_item, 1);
 }
 

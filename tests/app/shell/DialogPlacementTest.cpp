@@ -34,12 +34,13 @@ TEST_F(DialogPlacement, WindowsGoOnTheActiveMonitor) {
     const Rect active = Monitors::instance().getActive();
     EXPECT_EQ(active.right, 1024);
     EXPECT_EQ(active.bottom, 768);
+    EXPECT_EQ(active.top, 20);  // the desktop, below the menu bar
     WindowRef w = nullptr;
     const Rect start{100, 100, 300, 500};
     ASSERT_EQ(CreateNewWindow(kMovableModalWindowClass, 0, &start, &w), noErr);
     CenterWindow(w);
     EXPECT_EQ(Content(w).left, (1024 - 400) / 2);
-    EXPECT_EQ(Content(w).top, (768 - 200) / 2);
+    EXPECT_EQ(Content(w).top, 20 + (748 - 200) / 2);
 
     SetWindowPositionClamped(w, -50, 5);
     EXPECT_EQ(Content(w).left, 0);
@@ -50,11 +51,11 @@ TEST_F(DialogPlacement, WindowsGoOnTheActiveMonitor) {
     DisposeWindow(w);
 
     Rect off{700, 900, 800, 1100};
-    EXPECT_TRUE(Monitors::instance().ensureVisible(off, false));
+    EXPECT_TRUE(Monitors::instance().ensureVisible(off, true));
     EXPECT_EQ(off.right, 1024);
     EXPECT_EQ(off.bottom, 768);
     EXPECT_EQ(off.right - off.left, 200);
-    EXPECT_FALSE(Monitors::instance().ensureVisible(off, false));
+    EXPECT_FALSE(Monitors::instance().ensureVisible(off, true));
 }
 
 TEST_F(DialogPlacement, MissingSizeListGivesTheDefault) {
@@ -110,7 +111,7 @@ TEST_F(DialogPlacement, DialogsArePlacedOnTheMonitorAndAnswerTheirKeys) {
     const Rect c = Content(GetDialogWindow(d));
     const short w = c.right - c.left, h = c.bottom - c.top;
     EXPECT_EQ(c.left, (1024 - w) / 2);
-    EXPECT_EQ(c.top, 25 * (768 - h) / 100);
+    EXPECT_EQ(c.top, 20 + 25 * (748 - h) / 100);  // on the desktop below the menu bar
     EXPECT_EQ(GetDialogDefaultItem(d), 1);
     SetDialogPosition(d, -40, 3);
     short ph, pv;

@@ -3,6 +3,7 @@
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
 #include "window/display/Monitors.h"
+#include "window/objects/WindowObjects.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST_F(MonitorsTest, RectanglesFitOntoTheirMonitor) {
     EXPECT_TRUE(m.fitRectToScreen(big));
     EXPECT_EQ(big.bottom, 1024);
     EXPECT_EQ(big.left, 0);
-    Rect inside{10, 10, 20, 20};
+    Rect inside{30, 10, 40, 20};
     EXPECT_FALSE(m.fitRectToScreen(inside));
     EXPECT_FLOAT_EQ(m.getDPI(0), 96.0f);
     EXPECT_NEAR(m.getBaseUnit(), 17.6f, 1e-4);
@@ -38,6 +39,56 @@ TEST_F(MonitorsTest, RectanglesFitOntoTheirMonitor) {
     m.recalculate();
     EXPECT_FLOAT_EQ(m.getDPI(0), 120.0f);
     EXPECT_NEAR(m.getBaseUnit(), 17.6f, 1e-4);  // computed once
+}
+
+TEST_F(MonitorsTest, TheMonitorIsTheDesktopBelowTheMenuBar) {
+    SetScreenSize(1280, 1024, 22);
+    Monitors& m = Monitors::instance();
+    m.recalculate();
+    const Rect r = m.getRect(0);
+    EXPECT_EQ(r.top, 22);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.bottom, 1024);
+    EXPECT_EQ(r.right, 1280);
+    const Rect whole = m.getMain(true), main = m.getMain(false);
+    EXPECT_EQ(whole.top, 22);
+    EXPECT_EQ(main.bottom, 1024);
+    EXPECT_EQ(dragLimitRect.top, 22);
+    EXPECT_EQ(dragLimitRect.right, 1280);
+    float h = 0, v = 0;
+    EXPECT_FALSE(Monitors::queryDPI(&h, &v));
+    EXPECT_FLOAT_EQ(m.estimateDPI(0), 96.0f);
+}
+
+TEST_F(MonitorsTest, RectanglesAreMovedBackOntoTheDesktop) {
+    SetScreenSize(1024, 768, 20);
+    Monitors& m = Monitors::instance();
+    m.recalculate();
+    struct Case {
+        Rect in;
+        bool whole, moved;
+        Rect out;
+    } cases[] = {
+        // Half off the right edge: moved left by the hidden width only when all must show.
+        {{100, 900, 200, 1100}, true, true, {100, 824, 200, 1024}},
+        {{100, 900, 200, 1100}, false, false, {100, 900, 200, 1100}},
+        // Wholly below the desktop: up until its bottom meets the desktop's.
+        {{900, 100, 1000, 300}, true, true, {668, 100, 768, 300}},
+        {{900, 100, 1000, 300}, false, true, {668, 100, 768, 300}},
+        // Under the menu bar: down by the hidden height.
+        {{10, 100, 110, 300}, true, true, {20, 100, 120, 300}},
+        // Off the bottom-right corner: both ways to the desktop's edges.
+        {{700, 900, 800, 1100}, true, true, {668, 824, 768, 1024}},
+        {{200, 200, 300, 300}, true, false, {200, 200, 300, 300}},
+    };
+    for (const Case& c : cases) {
+        Rect r = c.in;
+        EXPECT_EQ(m.ensureVisible(r, c.whole), c.moved) << c.in.left << "," << c.in.top;
+        EXPECT_EQ(r.top, c.out.top) << c.in.left << "," << c.in.top;
+        EXPECT_EQ(r.left, c.out.left) << c.in.left << "," << c.in.top;
+        EXPECT_EQ(r.bottom, c.out.bottom) << c.in.left << "," << c.in.top;
+        EXPECT_EQ(r.right, c.out.right) << c.in.left << "," << c.in.top;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,5 @@
+// What the document windows and document creation ask of the shell, the menus and the files,
+// with the tools' share: start-up installs them all at once.
+#pragma once
+
+void install_document_window_services();

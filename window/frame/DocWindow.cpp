@@ -1,0 +1,481 @@
+#include "window/frame/DocWindow.h"
+
+#include <algorithm>
+
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "platform/core/Ticks.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRegions.h"
+#include "platform/tablet/TabletEvents.h"
+#include "window/document/DocEvent.h"
+#include "window/document/DocumentCreation.h"
+#include "window/document/EditArea.h"
+#include "window/frame/DocControls.h"
+#include "window/objects/WindowObjects.h"
+
+namespace {
+
+DocWindowServices g_services;
+
+const DocWindowServices& svc() { return g_services; }
+
+void reset_action() {
+    if (svc().reset_action) svc().reset_action();
+}
+
+void erase_ghost(LmvrEditArea* area, bool invalidate) {
+    if (svc().erase_ghost && area) svc().erase_ghost(area, invalidate);
+}
+
+void remove_overlay(LmvrEditArea* area) {
+    if (svc().remove_overlay && area) svc().remove_overlay(area);
+}
+
+void arrow_cursor() {
+    if (svc().set_arrow_cursor) svc().set_arrow_cursor();
+}
+
+bool in_modal() { return svc().in_modal_menu_state && svc().in_modal_menu_state(); }
+
+// The current tool's say over a state change, held for the length of the change.
+class StateChange {
+public:
+    StateChange() : change_(svc().state_change_begin ? svc().state_change_begin() : nullptr) {}
+    ~StateChange() {
+        if (svc().state_change_end) svc().state_change_end(change_);
+    }
+    StateChange(const StateChange&) = delete;
+    StateChange& operator=(const StateChange&) = delete;
+    bool Accept() { return !svc().state_change_accept || svc().state_change_accept(change_); }
+
+private:
+    void* change_;
+};
+
+template <typename T>
+OSStatus param(EventRef e, EventParamName name, EventParamType type, T* out) {
+    return GetEventParameter(e, name, type, nullptr, sizeof(T), nullptr, out);
+}
+
+constexpr UInt32 kWatchedModifiers = optionKey | cmdKey | shiftKey | controlKey;
+
+}  // namespace
+
+void install_doc_window_services(const DocWindowServices* services) {
+    g_services = services ? *services : DocWindowServices{};
+}
+
+const DocWindowServices& doc_window_services() { return g_services; }
+
+// ---- LmvrWindow
+
+namespace {
+TKVRect port_bounds(WindowRef window) {
+    Rect r{0, 0, 0, 0};
+    GetWindowPortBounds(window, &r);
+    return TKVRect(r.left, r.top, r.right, r.bottom);
+}
+}  // namespace
+
+LmvrWindow::LmvrWindow(WindowRef window) : LmvrView(port_bounds(window)), window_(window) {}
+
+void LmvrWindow::GlobalToLocal(Point& p) const {
+    GrafPtr saved;
+    GetPort(&saved);
+    SetPortWindowPort(window_);
+    ::GlobalToLocal(&p);
+    SetPort(saved);
+}
+
+void LmvrWindow::LocalToGlobal(Point& p) const {
+    GrafPtr saved;
+    GetPort(&saved);
+    SetPortWindowPort(window_);
+    ::LocalToGlobal(&p);
+    SetPort(saved);
+}
+
+// ---- LmvrDocWindow
+
+void LmvrDocWindow::CreateControls(canvas& doc, bool brushCreator) {
+    const TKVRect b = bounds_;
+    const PadMargins& p = PadArray[brushCreator ? 1 : 0];
+    const SInt32 band = kScrollBarBand;
+    area_ = new LmvrEditArea(TKVRect(b.left + p.left, b.top + p.top, b.right - p.right - band,
+                                     b.bottom - p.bottom - band),
+                             doc, window_, brushCreator);
+    area_->SetDocWindow(this);
+    area_->BindAll();
+    AddChild(*area_);
+    // The vertical bar stretches down and follows the right edge, the horizontal one stretches
+    // across and follows the bottom.
+    vertical_ = new LmvrDocScrollBar(TKVRect(b.right - p.right - band, b.top + p.top,
+                                             b.right - p.right + 1, b.bottom - p.bottom - band + 1));
+    vertical_->BindRightStretch();
+    AddChild(*vertical_);
+    horizontal_ = new LmvrDocScrollBar(TKVRect(b.left + p.left, b.bottom - p.bottom - band,
+                                               b.right - p.right - band + 1,
+                                               b.bottom - p.bottom + 1));
+    horizontal_->BindBottomStretch();
+    AddChild(*horizontal_);
+    if (brushCreator) return;
+    auto* grow = new LmvrDocSizeBox(TKVRect(b.right - band, b.bottom - band, b.right, b.bottom));
+    grow->SetBindings({false, true, false, true});
+    AddChild(*grow);
+}
+
+void LmvrDocWindow::resize_window() {
+    if (!area_) return;
+    canvas& c = *area_->GetCanvas();
+    Rect port{0, 0, 0, 0};
+    GetWindowPortBounds(window_, &port);
+    short w = short(port.right - port.left), h = short(port.bottom - port.top);
+    const PadMargins& p = area_->GetPad();
+    if (!full_screen_) {
+        w = short(w - (p.left + p.right + kScrollBarBand));
+        h = short(h - (p.top + p.bottom + kScrollBarBand));
+    }
+    c.view_rect = Rect{p.top, p.left, short(p.top + h), short(p.left + w)};
+    c.window_anchor =
+        CFixedPoint2(Fixed((2 * p.left + w) * 32768), Fixed((2 * p.top + h) * 32768));
+    c.BuildTransforms();
+    area_->compute_edit_rect();
+}
+
+void LmvrDocWindow::BoundsChanged() {
+    if (!area_) return;
+    resize_window();
+    area_->set_view_transform();
+    Rect port;
+    GetWindowPortBounds(window_, &port);
+    InvalWindowRect(window_, &port);
+    UpdateScrollBarPositions();
+}
+
+void LmvrDocWindow::UpdateScrollBarPositions() {
+    if (vertical_) vertical_->UpdateBarPosition();
+    if (horizontal_) horizontal_->UpdateBarPosition();
+}
+
+void LmvrDocWindow::BringWindowToFront() {
+    WindowObject* object = find_object(window_);
+    if (!object) return;
+    unlink_object(object);
+    link_before_first_edit_object(object);
+}
+
+void LmvrDocWindow::Dispose() {
+    disposing_ = true;
+    reset_action();
+    canvas* doc = area_ ? area_->GetCanvas() : nullptr;
+    WindowObject* object = find_object(window_);
+    DisposeWindow(window_);
+    if (svc().remove_from_window_menu && area_) svc().remove_from_window_menu(area_);
+    if (object) {
+        attach_object(window_, nullptr);
+        delete object;
+    }
+    std::erase(buffers, doc);
+    // The edit area reads its document as it goes: it goes first.
+    if (area_) {
+        RemoveChild(area_);
+        area_ = nullptr;
+    }
+    if (doc) {
+        if (canvas::main_buffer == doc) canvas::main_buffer = nullptr;
+        dispose_picture(doc);
+    }
+    if (svc().clear_drawing_buffer) svc().clear_drawing_buffer();
+    delete this;
+}
+
+bool LmvrDocWindow::CloseFile(bool ask) {
+    if (!area_) return false;
+    canvas* doc = area_->GetCanvas();
+    StateChange change;
+    if (!change.Accept()) return false;
+    if (ask && svc().test_changes && !svc().test_changes(doc)) return false;
+    // Everything the closing reports of the document is taken while it is there.
+    const TKVStringUTF8 name = doc->getFileName();
+    const bool hidden = (doc->flags & kCruiserCloneSource) != 0;
+    const bool wasCloneSource = svc().is_clone_source && svc().is_clone_source(doc);
+    const bool notCurrent = !area_->IsCurrent();
+    if (svc().document_closing) svc().document_closing(doc->getFullPathPOSIX(), doc->getFrame());
+    if (IsWindowHilited(window_) || area_->IsCurrent()) {
+        canvas* next = nullptr;
+        for (WindowRef w = GetNextWindow(window_); w && !next; w = GetNextWindow(w)) {
+            LmvrEditArea* a = LmvrEditArea::GetFromWindow(w);
+            if (a && a != area_ && !(a->GetCanvas()->flags & kCruiserCloneSource))
+                next = a->GetCanvas();
+        }
+        if (next) {
+            SelectWindow(next->window);
+            make_buffer_active(next);
+        } else {
+            goto_buffer(nullptr);
+        }
+    }
+    Dispose();  // this object is gone from here on
+    if (!hidden && svc().rebuild_window_menu) svc().rebuild_window_menu();
+    if (wasCloneSource && svc().clone_source_closed) svc().clone_source_closed();
+    if (svc().record_close) svc().record_close(notCurrent, name);
+    return true;
+}
+
+void LmvrDocWindow::OnActivate(bool active) {
+    if (!area_) return;
+    if (active) {
+        area_->UpdateCursor();
+        if (!area_->IsCurrent()) make_buffer_active(area_->GetCanvas());
+    } else {
+        erase_ghost(area_, false);
+    }
+    if (svc().menu_update) svc().menu_update();
+}
+
+Point LmvrDocWindow::GetIdealSize() const {
+    if (!area_) return Point{0, 0};
+    const canvas& c = *area_->GetCanvas();
+    const PadMargins& p = area_->GetPad();
+    const SInt64 w = (SInt64(c.width) * c.view_scale) >> 16;
+    const SInt64 h = (SInt64(c.height) * c.view_scale) >> 16;
+    return Point{short(std::min<SInt64>(32767, h + kScrollBarBand + p.top + p.bottom)),
+                 short(std::min<SInt64>(32767, w + kScrollBarBand + p.left + p.right))};
+}
+
+LmvrDocWindow* LmvrDocWindow::GetCurrent() {
+    LmvrEditArea* area = LmvrEditArea::GetCurrent();
+    return area ? area->GetDocWindow() : nullptr;
+}
+
+// ---- LmvrMacDocWindow
+
+namespace {
+const EventTypeSpec kWindowEvents[] = {
+    {kEventClassWindow, kEventWindowBoundsChanged},
+    {kEventClassWindow, kEventWindowCollapse},
+    {kEventClassWindow, kEventWindowDragCompleted},
+    {kEventClassWindow, kEventWindowGetMinimumSize},
+    {kEventClassWindow, kEventWindowClose},
+    {kEventClassWindow, kEventWindowGetClickActivation},
+    {kEventClassWindow, kEventWindowActivated},
+    {kEventClassWindow, kEventWindowDeactivated},
+    {kEventClassWindow, kEventWindowCursorChange},
+    {kEventClassWindow, kEventWindowGetIdealSize},
+    {kEventClassWindow, kEventWindowUpdate},
+    {kEventClassWindow, kEventWindowClickContentRgn},
+    {kEventClassWindow, kEventWindowContextualMenuSelect},
+    {kEventClassKeyboard, kEventRawKeyUp},
+    {kEventClassKeyboard, kEventRawKeyDown},
+    {kEventClassKeyboard, kEventRawKeyModifiersChanged},
+    {kEventClassMouse, kEventMouseExited},
+    {kEventClassMouse, kEventMouseMoved},
+    {kEventClassMouse, kEventMouseDragged},
+    {kEventClassMouse, kEventMouseDown},
+    {kEventClassMouse, kEventMouseUp},
+    {kEventClassTablet, kEventTabletPoint},
+    {kEventClassTablet, kEventTabletProximity},
+};
+}  // namespace
+
+LmvrMacDocWindow::LmvrMacDocWindow(WindowRef window, canvas& doc, bool brushCreator)
+    : LmvrDocWindow(window) {
+    InstallEventHandler(GetWindowEventTarget(window), WindowEventHandler,
+                        UInt32(std::size(kWindowEvents)), kWindowEvents, this, &handler_);
+    InstallEventLoopTimer(GetMainEventLoop(), ToolTipDelay(), 0, ToolTipTimer, this,
+                          &tooltip_timer_);
+    CreateControls(doc, brushCreator);
+    SetTrackingArea();
+}
+
+LmvrMacDocWindow::~LmvrMacDocWindow() {
+    if (tooltip_timer_) RemoveEventLoopTimer(tooltip_timer_);
+    if (tracking_) ReleaseMouseTrackingRegion(tracking_);
+}
+
+void LmvrMacDocWindow::BringWindowToFront() {
+    BringToFront(window_);
+    LmvrDocWindow::BringWindowToFront();
+}
+
+void LmvrMacDocWindow::Dispose() {
+    // The window's handlers and regions go with the window itself.
+    if (handler_) RemoveEventHandler(handler_);
+    handler_ = nullptr;
+    if (tracking_) ReleaseMouseTrackingRegion(tracking_);
+    tracking_ = nullptr;
+    LmvrDocWindow::Dispose();
+}
+
+void LmvrMacDocWindow::ToolTipTimer(EventLoopTimerRef, void* data) {
+    auto* w = static_cast<LmvrMacDocWindow*>(data);
+    if (!w || w->disposing_) return;
+    Point p;
+    GetGlobalMouse(&p);
+    w->GlobalToLocal(p);
+    if (svc().show_tooltip) svc().show_tooltip(w, p);
+}
+
+void LmvrMacDocWindow::SetTrackingArea() {
+    if (tracking_) ReleaseMouseTrackingRegion(tracking_);
+    tracking_ = nullptr;
+    if (!area_) return;
+    const TKVRect& b = area_->GetBounds();
+    RgnHandle rgn = NewRgn();
+    SetRectRgn(rgn, short(b.left), short(b.top), short(b.right), short(b.bottom));
+    CreateMouseTrackingRegion(window_, rgn, nullptr, 0,
+                              MouseTrackingRegionID{kLumivarTrackingSignature, kEditAreaTrackingId},
+                              nullptr, nullptr, &tracking_);
+    DisposeRgn(rgn);
+}
+
+OSStatus LmvrMacDocWindow::onBoundsChanged(EventRef event) {
+    Rect r;
+    if (const OSStatus e = param(event, kEventParamCurrentBounds, typeQDRectangle, &r)) return e;
+    const int dw = (r.right - r.left) - (bounds_.right - bounds_.left);
+    const int dh = (r.bottom - r.top) - (bounds_.bottom - bounds_.top);
+    Resize(dw, dh, true, true);
+    SetTrackingArea();
+    return noErr;
+}
+
+OSStatus LmvrMacDocWindow::WindowEventHandler(EventHandlerCallRef, EventRef event, void* data) {
+    auto* w = static_cast<LmvrMacDocWindow*>(data);
+    return w ? w->handle(event) : eventNotHandledErr;
+}
+
+OSStatus LmvrMacDocWindow::modifiers_changed(EventRef event) {
+    // A modifier change has no classic record of its own: the pointer where it is now.
+    EventRecord record{nullEvent, 0, TickCount(), {0, 0}, 0};
+    GetGlobalMouse(&record.where);
+    UInt32 now = 0;
+    const OSStatus read = param(event, kEventParamKeyModifiers, typeUInt32, &now);
+    record.modifiers = EventModifiers(now);
+    DocEvent doc(record, false, false);
+    if (!doc.IsValid()) return eventNotHandledErr;
+    if (read != noErr) return read;
+    const UInt32 was = saved_modifiers_ & kWatchedModifiers, is = now & kWatchedModifiers;
+    if (was & ~is && svc().key) svc().key(doc, false);
+    if (is & ~was && svc().key) svc().key(doc, true);
+    saved_modifiers_ = now;
+    return noErr;
+}
+
+OSStatus LmvrMacDocWindow::click_activation(EventRef event) {
+    if (!enabled_) return noErr;
+    Point where;
+    unsigned long modifiers = 0;
+    if (const OSStatus e = DocEvent::GetMouseFromEvent(event, where, modifiers)) return e;
+    EventRecord record{mouseDown, 0, TickCount(), where, EventModifiers(modifiers)};
+    DocEvent doc(record, false, false);
+    ClickActivationResult result = kDoNotActivateAndHandleClick;
+    if (!in_modal())
+        result = !svc().click_activate || svc().click_activate(doc) ? kActivateAndIgnoreClick
+                                                                     : kDoNotActivateAndHandleClick;
+    SetEventParameter(event, kEventParamClickActivation, typeClickActivationResult,
+                      sizeof result, &result);
+    return noErr;
+}
+
+OSStatus LmvrMacDocWindow::cursor_change(EventRef event) {
+    Point where;
+    unsigned long modifiers = 0;
+    if (const OSStatus e = DocEvent::GetMouseFromEvent(event, where, modifiers)) return e;
+    if (where.h != last_mouse_.h || where.v != last_mouse_.v) {
+        if (svc().remove_global_tooltip) svc().remove_global_tooltip();
+        last_mouse_ = where;
+        if (tooltip_timer_) SetEventLoopTimerNextFireTime(tooltip_timer_, ToolTipDelay());
+    }
+    Point local = where;
+    GlobalToLocal(local);
+    ControlPartCode part = 0;
+    if (ControlRef control = FindControlUnderMouse(local, window_, &part)) {
+        Boolean set = false;
+        if (HandleControlSetCursor(control, local, EventModifiers(modifiers), &set) == noErr &&
+            set)
+            return noErr;
+    }
+    erase_ghost(LmvrEditArea::GetCurrent(), false);
+    arrow_cursor();
+    return noErr;
+}
+
+OSStatus LmvrMacDocWindow::handle(EventRef event) {
+    const UInt32 cls = GetEventClass(event), kind = GetEventKind(event);
+    if (cls == kEventClassKeyboard) {
+        if (kind == kEventRawKeyModifiersChanged) return modifiers_changed(event);
+        EventRecord record;
+        if (ConvertEventRefToEventRecord(event, &record)) {
+            DocEvent doc(record, false, false);
+            if (doc.IsValid() && svc().key) svc().key(doc, kind == kEventRawKeyDown);
+        }
+        return eventNotHandledErr;
+    }
+    if (cls == kEventClassMouse) {
+        if (kind == kEventMouseExited) {
+            erase_ghost(area_, true);
+            arrow_cursor();
+            return noErr;
+        }
+        // The tablet layer and the edit area's control listen further along.
+        return eventNotHandledErr;
+    }
+    if (cls != kEventClassWindow) return eventNotHandledErr;
+    switch (kind) {
+        case kEventWindowActivated:
+            if (enabled_) {
+                OnActivate(true);
+            } else if (LmvrEditArea* current = LmvrEditArea::GetCurrent();
+                       current && current->GetWindow() != window_) {
+                HiliteWindow(window_, false);
+                SelectWindow(current->GetWindow());
+            }
+            return noErr;
+        case kEventWindowDeactivated:
+            OnActivate(false);
+            erase_ghost(area_, true);
+            remove_overlay(area_);
+            return noErr;
+        case kEventWindowGetClickActivation:
+            return click_activation(event);
+        case kEventWindowBoundsChanged: {
+            const OSStatus r = onBoundsChanged(event);
+            remove_overlay(area_);
+            return r;
+        }
+        case kEventWindowDragCompleted:
+            if (svc().draw_overlay && area_) svc().draw_overlay(area_);
+            return eventNotHandledErr;
+        case kEventWindowCursorChange:
+            return cursor_change(event);
+        case kEventWindowCollapse:
+            remove_overlay(area_);
+            return eventNotHandledErr;
+        case kEventWindowClose:
+            if (!in_modal()) CloseFile(true);  // may dispose of this object
+            return noErr;
+        case kEventWindowContextualMenuSelect: {
+            EventRecord record;
+            if (ConvertEventRefToEventRecord(event, &record) && svc().context_click) {
+                DocEvent doc(record, false, false);
+                svc().context_click(doc);
+            }
+            return eventNotHandledErr;
+        }
+        case kEventWindowGetIdealSize: {
+            const Point ideal = GetIdealSize();
+            SetEventParameter(event, kEventParamDimensions, typeQDPoint, sizeof ideal, &ideal);
+            return noErr;
+        }
+        case kEventWindowGetMinimumSize: {
+            const bool bc = area_ && area_->GetCanvas()->brush_lab_canvas;
+            const Point least = bc ? Point{557, 737} : Point{32, 32};
+            SetEventParameter(event, kEventParamDimensions, typeQDPoint, sizeof least, &least);
+            return noErr;
+        }
+        default:
+            // The Brush Creator's own drawing and clicks are not made here.
+            return eventNotHandledErr;
+    }
+}
