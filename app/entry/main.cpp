@@ -133,7 +133,11 @@ void install_command_table_hooks() {
 void install_quit_hooks() {
     QuitServices q{};
     q.movie_playing = [] { return ::movie_playing; };
+    q.close_all_documents = close_all_documents;
     install_quit_services(q);
+    AppleEventServices a{};
+    a.close_all_documents = close_all_documents;
+    install_apple_event_services(a);
 }
 
 // Everything the start-up opened is closed again, whichever way the program ends.

@@ -8,6 +8,8 @@
 #include "app/shell/FileCommands.h"
 #include "app/workspace/RecentDocuments.h"
 #include "commands/legacy/FunctionDispatcher.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/WindowMenu.h"
 #include "commands/menus/MenuState.h"
 #include "commands/menus/MenuUpdate.h"
 #include "document/canvas/Canvas.h"
@@ -65,8 +67,10 @@ void install_document_window_services() {
     w.add_to_window_menu = [](LmvrEditArea* area) { windows_on_menu.push_back(area); };
     w.remove_from_window_menu = [](LmvrEditArea* area) { std::erase(windows_on_menu, area); };
     w.menu_update = menu_update;
+    w.rebuild_window_menu = redo_windows_menu;
     w.test_changes = test_changes;
     install_doc_window_services(&w);
+    install_operation("close_file", +[](bool ask) { return close_file(ask); });
 
     install_tool_window_object_services();
 
