@@ -1,51 +1,87 @@
 #include "app/shell/EventDispatch.h"
 
 #include "app/shell/PreferenceRecords.h"
+#include "app/shell/TextEncoding.h"
 #include "commands/menus/EditMenu.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/picks/MenuPicks.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
+#include "editing/text/CText.h"
+#include "platform/events/KeyTranslate.h"
+#include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/tablet/PenEndStates.h"
 #include "window/dispatch/MainDispatcher.h"
+#include "window/document/DocumentKeys.h"
 #include "window/document/EditWindow.h"
 
 using Vexlo::Lumivar::Tools::CToolSelector;
 
 UInt32 pack_key_code(const EventRecord& key) {
-    UInt32 c = UInt8(key.message & charCodeMask);
-    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-    UInt32 packed = c >= 33 && c <= 126 ? c : ((key.message & keyCodeMask) | c);
-    if (key.modifiers & cmdKey) packed |= kSCKCommand;
-    if (key.modifiers & shiftKey) packed |= kSCKShift;
-    if (key.modifiers & optionKey) packed |= kSCKOption;
-    if (key.modifiers & controlKey) packed |= kSCKControl;
-    return packed;
+    const UInt8 keyCode = UInt8((key.message & keyCodeMask) >> 8);
+    UInt32 deadKeys = 0;
+    return pack_key_code(UInt8(KeyTranslate(GetCurrentKeyboardLayout(), keyCode, &deadKeys)),
+                         keyCode, key.modifiers);
 }
 
 void run_key_command(const EventRecord& key) {
-    const UInt32 packed = pack_key_code(key);
-    if (CMDHandler handler = CSCKManager::GetHandler(packed)) {
-        const std::string name = CSCKManager::GetSCKGuid(packed);
-        if (!is_command_enabled(name)) return;
-        CToolSelector::StateManager guard;
-        if (!guard.AcceptStateChange(get_command_id(name))) return;
-        CMDParams params(0, 0, true);
-        params.key_event.message = UInt32(key.message);
-        params.key_event.auto_repeat = key.what == autoKey;
-        handler(params);
-        return;
-    }
-    const UInt8 c = UInt8(key.message & charCodeMask);
-    auto* tool = CToolSelector::GetCurrentTool();
-    if (!tool) return;
-    if ((c == 13 || c == 3) && canvas::main_buffer)
-        tool->OnEnterKey();
-    else if (c == 27)
-        tool->OnEscapeKey();
+    KeyEvent k;
+    k.modifiers = key.modifiers;
+    k.message = UInt32(key.message);
+    k.auto_repeat = key.what == autoKey;
+    edit_key(k);
 }
+
+namespace {
+
+// The command bound to a packed key, when it is enabled and the current tool lets it run.
+void run_bound_command(UInt32 packed, const KeyEvent& key, bool flag) {
+    CMDHandler handler = CSCKManager::GetHandler(packed);
+    if (!handler) return;
+    const std::string name = CSCKManager::GetSCKGuid(packed);
+    if (!is_command_enabled(name)) return;
+    CToolSelector::StateManager guard;
+    if (!guard.AcceptStateChange(get_command_id(name))) return;
+    CMDParams params(0, 0, flag);
+    params.key_event = key;
+    handler(params);
+}
+
+// In UTF-8, the system's multi-byte text: lead bytes from 0xC0, continuation bytes below.
+short utf8_byte_type(const unsigned char* text, long offset) {
+    const unsigned char b = text[offset];
+    return b >= 0xC0 ? 1 : b >= 0x80 ? 2 : 0;
+}
+
+void install_document_keys() {
+    DocumentKeyServices s;
+    s.has_shortcut = [](UInt32 packed) { return CSCKManager::GetHandler(packed) != nullptr; };
+    s.run_shortcut = run_bound_command;
+    s.current_tool = [] { return CToolSelector::CurrentTool(); };
+    s.tool_enter_key = [] {
+        if (auto* tool = CToolSelector::GetCurrentTool()) tool->OnEnterKey();
+    };
+    s.tool_escape_key = [] {
+        if (auto* tool = CToolSelector::GetCurrentTool()) tool->OnEscapeKey();
+    };
+    s.is_single_byte = [](unsigned char b) { return CKeyMonitor::instance().isSingle(b); };
+    s.byte_type = utf8_byte_type;
+    s.text_target = [](canvas* doc) { return text_tool_target(doc) != nullptr; };
+    s.text_tool_return = [] { text_tool_return(canvas::main_buffer); };
+    s.delete_text_character = [] { delete_text_character(canvas::main_buffer); };
+    s.text_arrow_key = [](unsigned char a) { text_arrow_key(canvas::main_buffer, char(a)); };
+    s.text_arrow_key_select = [](unsigned char a) { text_arrow_key_select(canvas::main_buffer, char(a)); };
+    s.insert_text_character = [](unsigned char c, unsigned char lead) {
+        insert_text_character(canvas::main_buffer, char(c), char(lead));
+    };
+    s.tool_shows_control_points = [] { return bool(shows_control_points(CToolSelector::CurrentTool())); };
+    s.has_current_layer = [](canvas* doc) { return doc->floating_picture != nullptr; };
+    install_document_key_services(&s);
+}
+
+}  // namespace
 
 void install_main_dispatcher_services() {
     DispatcherServices s;
@@ -59,6 +95,7 @@ void install_main_dispatcher_services() {
         process_KVTablet_event(event);
     };
     install_dispatcher_services(&s);
+    install_document_keys();
     // The painting cursor follows the preference record.
     EditWindowServices w = edit_window_services();
     w.painting_cursor_index = [] { return &prefs.painting_cursor; };

@@ -7,11 +7,13 @@
 
 void install_main_dispatcher_services();
 
-// A key typed in the program: one bound in the active shortcut table runs its command (when it
-// is enabled and the current tool accepts the change); Return and Enter go to the current tool
-// while a document is open, Escape always.
+// A key typed in the program goes to the documents' keyboard handling: what is typed into
+// first, then the command bound in the active shortcut table (when it is enabled and the current
+// tool accepts the change); Return and Enter go to the current tool while a document is open,
+// Escape always.
 void run_key_command(const EventRecord& key);
 
-// The packed key code of the shortcut tables: a printable character alone (letters as typed
-// without shift), else the virtual key code times 256 plus the character, with the modifiers.
+// The packed key code of the shortcut tables: the key's character on the keyboard layout
+// without modifiers alone when printable, else the virtual key code times 256 plus it, with the
+// modifiers.
 UInt32 pack_key_code(const EventRecord& key);

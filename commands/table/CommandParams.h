@@ -3,15 +3,9 @@
 
 #include <cstdint>
 
-struct ItemData;
+#include "window/document/KeyEvent.h"
 
-// A keystroke as the shortcut handling saw it: modifier bits, the event message (character
-// code in bits 0-7, virtual key code in bits 8-15) and whether the key repeats.
-struct KeyEvent {
-    uint32_t modifiers = 0;
-    uint32_t message = 0;
-    bool auto_repeat = false;
-};
+struct ItemData;
 
 struct CMDParams {
     CMDParams() = default;

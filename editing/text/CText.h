@@ -1,12 +1,35 @@
-// The text object of a text layer, as far as the layer that owns it needs: it is destroyed
-// with the layer.
 #pragma once
+
+#include <string>
 
 #include "document/DocumentServices.h"
 
+// The text of a text layer. As yet it keeps the typed characters and the caret only (no
+// glyphs are placed or drawn): each character is its code, the lead byte of a two-byte
+// character in the upper 8 bits.
 class CText {
 public:
     virtual ~CText() = default;
+
+    void InsertCharacter(UInt16 code);
+    // Deletes the selection, or the character before the caret.
+    void DeleteCharacter();
+    // The caret one character to the left (28) or right (29); up (30) and down (31) go to the
+    // start and the end of the text. With extend the selection grows from its anchor.
+    void MoveCaret(unsigned char arrow, bool extend);
+
+    std::u16string characters;
+    size_t caret = 0;
+    size_t anchor = 0;  // the other end of the selection; the caret when none
 };
 
 void install_text_document_services(DocumentServices& s);
+
+// The document's text layer being typed into: its current layer when that is a selected text
+// layer with its text, else null.
+CText* text_tool_target(canvas* doc);
+void text_tool_return(canvas* doc);
+void delete_text_character(canvas* doc);
+void text_arrow_key(canvas* doc, char arrow);
+void text_arrow_key_select(canvas* doc, char arrow);
+void insert_text_character(canvas* doc, char c, char leadByte);
