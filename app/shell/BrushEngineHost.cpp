@@ -17,6 +17,7 @@
 #include "brushes/engine/pen/PenConstruction.h"
 #include "brushes/library/BrushControlValues.h"
 #include "brushes/library/CurrentBrush.h"
+#include "brushes/mixer/CColorMixCanvas.h"
 #include "commands/menus/MenuUpdate.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -25,7 +26,9 @@
 #include "document/view/DrawPicture.h"
 #include "editing/selection/SelectionRecords.h"
 #include "materials/GeneratedGrain.h"
+#include "palettes/classic/ClassicPalettes.h"
 #include "platform/core/MacMemory.h"
+#include "platform/events/Events.h"
 #include "tools/brush/BrushTool.h"
 #include "tools/stroke/BrushTracking.h"
 #include "tools/stroke/PointSpooler.h"
@@ -419,7 +422,7 @@ bool init_brush_engine() {
     f.GetDirectionalGrain = no_grain_direction;
     f.touch_tile = engine_touch_tile;
     f.Lumivar_draw_picture = draw_picture_cb;
-    f.InvalidateMixerWells = nothing;
+    install_mixer_brush_wells(f);
     f.RIP_memory_prep = memory_prep;
     f.finish_batch_draw = finish_batch_draw;
     f.output_point_update = output_point_update;
@@ -440,6 +443,15 @@ bool init_brush_engine() {
     f.get_undo_database = undo_database;
     f.get_undo_plane = undo_plane;
     BEInit(c, f);
+
+    // The mixer pad's palette area, tool buttons and dropper.
+    static const MixerPaletteHooks mixer{
+        [] { update_void_dispatcher(kMixerAreaUpdateCategory, true); },
+        [](UInt16 tool) { update_short_dispatcher(kMixerToolsUpdateCategory, short(tool), true); },
+        [] { FlushEvents(keyDownMask | autoKeyMask, 0); },
+        [](UInt32 rgb) { set_brush_colors(rgb, gBackRgb); },
+    };
+    install_mixer_palette_hooks(&mixer);
 
     // Once: the brush's own build and change hooks, ahead of what was installed before.
     static bool hooked = false;

@@ -9,6 +9,7 @@
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/library/ComputedBrushControls.h"
 #include "brushes/wet/MixPixels.h"
+#include "platform/events/Events.h"
 
 CColorMixCanvas g_ColorMixCanvas;
 CColorMixCanvas::SwatchColours CColorMixCanvas::m_SwatchColours;
@@ -23,6 +24,11 @@ constexpr UInt32 kDefaultSwatches[CColorMixCanvas::SwatchColours::kCount] = {
     0x494747, 0x757575, 0x9C9998, 0xBEBCBC, 0xDFDDDD, 0xFFFFFF};
 
 int clamp_index(long v, int high) { return int(Clamp(v, 0L, long(high))); }
+
+MixerPaletteHooks gHooks;
+
+// The pen is read every 0.08 s while a mixer tool is held.
+constexpr UInt32 kPollTicks = 5;
 
 UInt32 pack(double a, double r, double g, double b) {
     const auto byte = [](double v) { return UInt32(RoundReal(v)) & 0xFF; };
@@ -82,36 +88,58 @@ SInt32 CColorMixCanvas::CreateProject(long width, long height) {
     return kMixerNoErr;
 }
 
+void install_mixer_palette_hooks(const MixerPaletteHooks* hooks) {
+    gHooks = hooks ? *hooks : MixerPaletteHooks{};
+}
+
+bool mixer_mouse_poll(Point& where) {
+    UInt32 ticks = 0;
+    Delay(kPollTicks, &ticks);
+    if (!StillDown()) return false;
+    GetMouse(&where);
+    return true;
+}
+
+void CColorMixCanvas::Redraw() const {
+    if (gHooks.redraw) gHooks.redraw();
+}
+
 SInt32 CColorMixCanvas::SelectTool(UInt32 tool) {
     fTool = tool >= 6 ? -1 : SInt32(tool);
+    if (gHooks.tool_buttons) gHooks.tool_buttons(fTool < 0 ? 0xFFFF : UInt16(fTool));
     return kMixerNoErr;
 }
 
 void CColorMixCanvas::ResetScale() {
     fScale = 1.0f;
     fDirty = true;
+    Redraw();
 }
 
-void CColorMixCanvas::SetParams(float scale, gCRPoint pan, UInt32 padColour, bool) {
+void CColorMixCanvas::SetParams(float scale, gCRPoint pan, UInt32 padColour, bool redraw) {
     fScale = scale;
     fPan = pan;
     fPadColour = padColour;
     fDirty = true;
+    if (redraw) Redraw();
 }
 
 void CColorMixCanvas::DoMixerPaletteZoomIn() {
     if (fScale < 7) fScale *= 2;
     fDirty = true;
+    Redraw();
 }
 
 void CColorMixCanvas::DoMixerPaletteZoomOut() {
     if (fScale > 0.26f) fScale *= 0.5f;
     fDirty = true;
+    Redraw();
 }
 
 void CColorMixCanvas::SetCanvasColor(UInt32 colour) {
     fPadColour = colour;
     fDirty = true;
+    Redraw();
 }
 
 SInt32 CColorMixCanvas::Clear() {
@@ -120,10 +148,11 @@ SInt32 CColorMixCanvas::Clear() {
     return kMixerNoErr;
 }
 
-void CColorMixCanvas::DoMixerPaletteClear(bool) {
+void CColorMixCanvas::DoMixerPaletteClear(bool redraw) {
     Clear();
     fScale = 1.0f;
     fDirty = true;
+    if (redraw) Redraw();
 }
 
 void CColorMixCanvas::SetStartEndRow(long first, long last) {
@@ -171,7 +200,9 @@ UInt32 CColorMixCanvas::BlockAverage(int x, int y) const {
         }
     if (n == 0) return gPixelBlend(0, fPadColour) & 0x00FFFFFF;
     const UInt32 alpha = UInt32(((0x1000000u / n) * S) & 0xFF000000u);
-    const auto channel = [S](UInt64 sum) { return S ? UInt32((((0x1000000u / S) * sum) >> 24) & 0xFF) : 0u; };
+    const auto channel = [S](UInt64 sum) {
+        return S ? UInt32((((0x1000000u / S) * sum) >> 24) & 0xFF) : 0u;
+    };
     const UInt32 c = alpha | channel(r) << 16 | channel(g) << 8 | channel(b);
     return gPixelBlend(c, fPadColour) & 0x00FFFFFF;
 }
@@ -196,8 +227,8 @@ void CColorMixCanvas::Render(UInt32* out, const Rect& update, const Rect& area) 
                 *out++ = 0x606060;
                 continue;
             }
-            *out++ = fScale >= 1 ? gPixelBlend(Pixel(y, x), fPadColour) ^ 0xFF000000u
-                                 : BlockAverage(x, y);
+            *out++ = fScale >= 1 || fPanning ? gPixelBlend(Pixel(y, x), fPadColour) ^ 0xFF000000u
+                                             : BlockAverage(x, y);
         }
 }
 
@@ -207,6 +238,73 @@ void CColorMixCanvas::ScalePanMousePoint(Point origin, const Rect& area,
     const float px = point.x - origin.h, py = point.y - origin.v;
     point.x = (o.x * fScale + px) / fScale;
     point.y = (o.y * fScale + py) / fScale;
+}
+
+Rect CColorMixCanvas::MapRect(Point origin, const Rect& area, const gCRect& r) const {
+    const long W = area.right - area.left, H = area.bottom - area.top;
+    const gCRPoint o = Origin(W, H);
+    const auto side = [&](float v, float shift, long high) {
+        return SInt16(std::clamp(long(v * fScale - shift * fScale), 0L, high));
+    };
+    return Rect{SInt16(side(r.top, o.y, H) + origin.v), SInt16(side(r.left, o.x, W) + origin.h),
+                SInt16(side(r.bottom, o.y, H) + origin.v),
+                SInt16(side(r.right, o.x, W) + origin.h)};
+}
+
+SInt32 CColorMixCanvas::ColorMixCanvasPan(Point, const Rect* area, const MixerPointerPoll& poll) {
+    if (!area || !poll) return kMixerParamErr;
+    if (!fSetUp && SetupColorMixCanvas() != kMixerNoErr) return kMixerMemoryErr;
+    fPanning = true;
+    const long W = area->right - area->left, H = area->bottom - area->top;
+    const float range_x = kPadSize - W / fScale, range_y = kPadSize - H / fScale;
+    Point previous;
+    if (poll(previous)) {
+        Point current;
+        while (poll(current)) {
+            if (gHooks.flush_keys) gHooks.flush_keys();
+            const float dx = (previous.h - current.h) / fScale,
+                        dy = (previous.v - current.v) / fScale;
+            if (range_x != 0) fPan.x = std::clamp(fPan.x + dx / range_x, 0.0f, 1.0f);
+            if (range_y != 0) fPan.y = std::clamp(fPan.y + dy / range_y, 0.0f, 1.0f);
+            previous = current;
+            fDirty = true;
+            Redraw();
+        }
+    }
+    fPanning = false;
+    fDirty = true;
+    Redraw();
+    return kMixerNoErr;
+}
+
+template <class Visit>
+void CColorMixCanvas::Track(Point origin, const Rect& area, const MixerPointerPoll& poll,
+                            Visit visit) {
+    if (!poll) return;
+    bool first = true;
+    CColorMixTabletPoint previous{};
+    for (Point where; poll(where);) {
+        CColorMixTabletPoint p{};
+        p.x = where.h;
+        p.y = where.v;
+        ScalePanMousePoint(origin, area, p);
+        const bool repeated = !first && p.x == previous.x && p.y == previous.y;
+        first = false;
+        previous = p;
+        if (!repeated && isValidPoint(p)) visit(p);
+    }
+}
+
+void CColorMixCanvas::Sample(Point origin, const Rect& area, const MixerPointerPoll& poll) {
+    Track(origin, area, poll, [this](const CColorMixTabletPoint& p) {
+        UInt32 colour = 0;
+        if (SampleColour(p, colour) && gHooks.set_colour) gHooks.set_colour(colour);
+    });
+}
+
+void CColorMixCanvas::MultiSample(Point origin, const Rect& area, const MixerPointerPoll& poll) {
+    Track(origin, area, poll,
+          [this](CColorMixTabletPoint p) { MultiColourSampleAroundPoint2D(p, fToolSize * 0.5f); });
 }
 
 bool CColorMixCanvas::SampleColour(const CColorMixTabletPoint& point, UInt32& colour) {
@@ -302,11 +400,11 @@ void CColorMixCanvas::MultiColourSampleAroundPoint2D(CColorMixTabletPoint& p, fl
     for (int i = 0; i < kWells; ++i)
         for (int j = 0; j < kWells; ++j) {
             const float x = p.x + half * (i - 50) / 50.0f, y = p.y + half * (j - 50) / 50.0f;
-            const int r0 = clamp_index(long(std::floor(y)), last), c0 = clamp_index(long(std::floor(x)), last);
+            const int r0 = clamp_index(long(std::floor(y)), last),
+                      c0 = clamp_index(long(std::floor(x)), last);
             const int r1 = clamp_index(r0 + 1, last), c1 = clamp_index(c0 + 1, last);
-            f2DWells[size_t(i * kWells + j)] =
-                BilinearFilter(Pixel(r0, c0), Pixel(r1, c0), Pixel(r0, c1), Pixel(r1, c1), x - c0,
-                               y - r0);
+            f2DWells[size_t(i * kWells + j)] = BilinearFilter(
+                Pixel(r0, c0), Pixel(r1, c0), Pixel(r0, c1), Pixel(r1, c1), x - c0, y - r0);
         }
     FlattenWells();
     Set2DWellsFromMixerBrush(true);

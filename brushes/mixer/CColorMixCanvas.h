@@ -3,6 +3,7 @@
 // colours across the brush and a 100 x 100 patch. One pad exists in the process.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,7 +20,33 @@ struct gCRPoint {
     float Y() const { return y; }
 };
 
+// A pad rectangle of floats.
+struct gCRect {
+    float top = 0, left = 0, bottom = 0, right = 0;
+};
+
 enum : SInt32 { kMixerNoErr = 0, kMixerMemoryErr = 5, kMixerParamErr = 6 };
+
+// The update categories of the mixer palette's drawing area and of its tool buttons.
+constexpr short kMixerAreaUpdateCategory = 225;
+constexpr short kMixerToolsUpdateCategory = 227;
+
+// What the pad asks of the mixer palette and the colour pickers, installed at start-up: the
+// palette's drawing area redrawn, its tool buttons told the tool (0xFFFF for none), pending key
+// events flushed while a drag runs, and the current colour set and recorded.
+struct MixerPaletteHooks {
+    void (*redraw)() = nullptr;
+    void (*tool_buttons)(UInt16 tool) = nullptr;
+    void (*flush_keys)() = nullptr;
+    void (*set_colour)(UInt32 rgb) = nullptr;
+};
+void install_mixer_palette_hooks(const MixerPaletteHooks* hooks);
+
+// The pen while a mixer tool is held: waits for the next report (every 0.08 s) and gives its
+// window point; false once the button is up.
+using MixerPointerPoll = std::function<bool(Point& where)>;
+// The poll of the mouse: its local point every five ticks while the button stays down.
+bool mixer_mouse_poll(Point& where);
 
 class CColorMixCanvas {
 public:
@@ -53,6 +80,8 @@ public:
     SInt32 CreateProject(long width, long height);
     SInt32 SelectTool(UInt32 tool);
     SInt32 GetSelectedTool() const { return fTool; }
+    UInt16 GetMixerPaletteTool() const { return UInt16(fTool); }
+    SInt32 DoMixerPaletteSetTool(unsigned short tool) { return SelectTool(tool); }
     float Scale() const { return fScale; }
     gCRPoint Pan() const { return fPan; }
     CPicture* Canvas() const { return fPicture.get(); }
@@ -75,7 +104,9 @@ public:
     long Height() const { return fHeight; }
     static bool isValidX(float x) { return x >= 0 && x < kPadSize; }
     static bool isValidY(float y) { return y >= 0 && y < kPadSize; }
-    static bool isValidPoint(const CColorMixTabletPoint& p) { return isValidX(p.x) && isValidY(p.y); }
+    static bool isValidPoint(const CColorMixTabletPoint& p) {
+        return isValidX(p.x) && isValidY(p.y);
+    }
 
     // Draws the pad as the palette area of area's size shows it: the pixels of the update
     // rectangle (area coordinates), row by row from the start of out. Colours carry the rest of
@@ -83,6 +114,17 @@ public:
     void Render(UInt32* out, const Rect& update, const Rect& area);
     // A window point of the palette area (its top-left at origin) as a pad point.
     void ScalePanMousePoint(Point origin, const Rect& area, CColorMixTabletPoint& point) const;
+    // A pad rectangle as the window rectangle it covers in the palette area.
+    Rect MapRect(Point origin, const Rect& area, const gCRect& r) const;
+    // The drags of the held tools in the palette area (top-left at origin), each reading the pen
+    // through poll until the button is up. Panning without an area is refused (kMixerParamErr).
+    SInt32 ColorMixCanvasPan(Point origin, const Rect* area, const MixerPointerPoll& poll);
+    void Sample(Point origin, const Rect& area, const MixerPointerPoll& poll);
+    void MultiSample(Point origin, const Rect& area, const MixerPointerPoll& poll);
+    bool IsPanning() const { return fPanning; }
+    // The mixer brush's size, which the sampler's patch follows.
+    void SetMixerBrushSize(float size) { fToolSize = size; }
+    float MixerBrushSize() const { return fToolSize; }
     // The dropper's colour at a pad point, as the current colour takes it; false outside the pad.
     bool SampleColour(const CColorMixTabletPoint& point, UInt32& colour);
 
@@ -116,13 +158,18 @@ private:
     gCRPoint Origin(long W, long H) const;
     // The pad pixels from (x, y) over one screen pixel while zoomed out, over the pad colour.
     UInt32 BlockAverage(int x, int y) const;
+    void Redraw() const;
+    // Each new valid pad point of a held tool's drag.
+    template <class Visit>
+    void Track(Point origin, const Rect& area, const MixerPointerPoll& poll, Visit visit);
 
     bool fSetUp = false;
     SInt32 fTool = -1;
     float fScale = 1.0f;
     gCRPoint fPan{0.5f, 0.5f};
     long fWidth = 0, fHeight = 0;
-    bool fInStroke = false, fDirty = true;
+    bool fInStroke = false, fPanning = false, fDirty = true;
+    float fToolSize = 24.0f;
     std::unique_ptr<CPicture> fPicture;
     std::vector<long> fFirstColumn, fLastColumn;
     long fFirstRow, fLastRow;

@@ -1,6 +1,7 @@
 // The mixer pad's model: its pad, view and swatches, and the wells it shares with the brush.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
@@ -157,6 +158,102 @@ TEST(MixerPad, SamplingThePadIntoTheWells) {
     install_mixer_brush_wells(f);
     EXPECT_TRUE(f.ChargeWellFromMixer != nullptr && f.MixerWellColor != nullptr);
     EXPECT_FALSE(f.ChargeWellFromMixer());  // the process's own pad holds no load
+}
+
+// What the pad told the palette and the colour pickers.
+struct PaletteRecord {
+    int redraws = 0, flushes = 0;
+    std::vector<UInt16> buttons;
+    std::vector<UInt32> colours;
+};
+PaletteRecord* gRecord = nullptr;
+
+class MixerPalette : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gRecord = &record;
+        static const MixerPaletteHooks hooks{
+            [] { ++gRecord->redraws; }, [](UInt16 t) { gRecord->buttons.push_back(t); },
+            [] { ++gRecord->flushes; }, [](UInt32 c) { gRecord->colours.push_back(c); }};
+        install_mixer_palette_hooks(&hooks);
+        ASSERT_EQ(pad.SetupColorMixCanvas(), kMixerNoErr);
+        record = PaletteRecord{};
+    }
+    void TearDown() override {
+        install_mixer_palette_hooks(nullptr);
+        gRecord = nullptr;
+    }
+    // A pen that reports the points in turn, then the button's release.
+    static MixerPointerPoll Pen(std::vector<Point> points) {
+        auto at = std::make_shared<size_t>(0);
+        return [points, at](Point& where) {
+            if (*at >= points.size()) return false;
+            where = points[(*at)++];
+            return true;
+        };
+    }
+    PaletteRecord record;
+    CColorMixCanvas pad;
+    const Rect area{0, 0, 100, 200};  // 200 wide, 100 high
+};
+
+TEST_F(MixerPalette, ToolButtonsAndRedrawsFollowTheView) {
+    pad.SelectTool(2);
+    pad.DoMixerPaletteSetTool(9);
+    EXPECT_EQ(record.buttons, (std::vector<UInt16>{2, 0xFFFF}));
+    EXPECT_EQ(pad.GetMixerPaletteTool(), 0xFFFF);
+    pad.DoMixerPaletteZoomIn();
+    pad.DoMixerPaletteZoomOut();
+    pad.ResetScale();
+    pad.SetCanvasColor(0xFFFFFFFB);
+    EXPECT_EQ(record.redraws, 4);
+    pad.SetParams(1.0f, {0.5f, 0.5f}, 0xFFFFFFFB, false);
+    pad.DoMixerPaletteClear(false);
+    EXPECT_EQ(record.redraws, 4);
+    pad.SetParams(1.0f, {0.5f, 0.5f}, 0xFFFFFFFB, true);
+    pad.DoMixerPaletteClear(true);
+    EXPECT_EQ(record.redraws, 6);
+}
+
+TEST_F(MixerPalette, PadRectanglesMapIntoTheArea) {
+    pad.SetParams(2.0f, {0.0f, 0.0f}, 0xFFFFFFFB, false);
+    const Point origin{20, 10};  // v, h
+    const Rect r = pad.MapRect(origin, area, gCRect{5, 6, 30, 400});
+    EXPECT_EQ(r.top, 20 + 10);
+    EXPECT_EQ(r.left, 10 + 12);
+    EXPECT_EQ(r.bottom, 20 + 60);
+    EXPECT_EQ(r.right, 10 + 200);  // clamped to the area's width
+    // Panned to the far corner the rectangle lies left of and above the area.
+    pad.SetParams(2.0f, {1.0f, 1.0f}, 0xFFFFFFFB, false);
+    const Rect gone = pad.MapRect(origin, area, gCRect{5, 6, 30, 400});
+    EXPECT_EQ(gone.top, 20);
+    EXPECT_EQ(gone.right, 10);
+}
+
+TEST_F(MixerPalette, PanningDragsTheViewWithinItsRange) {
+    EXPECT_EQ(pad.ColorMixCanvasPan(Point{0, 0}, nullptr, Pen({})), kMixerParamErr);
+    // A drag 14 pixels to the left and 9 up at 100 %: the range is 1400 by 1500 pad pixels.
+    ASSERT_EQ(pad.ColorMixCanvasPan(Point{0, 0}, &area, Pen({{50, 100}, {45, 93}, {41, 86}})),
+              kMixerNoErr);
+    EXPECT_FLOAT_EQ(pad.Pan().x, 0.5f + 14.0f / 1400.0f);
+    EXPECT_FLOAT_EQ(pad.Pan().y, 0.5f + 9.0f / 1500.0f);
+    EXPECT_EQ(record.redraws, 3);  // one a move, one after the release
+    EXPECT_EQ(record.flushes, 2);
+    EXPECT_FALSE(pad.IsPanning());
+    pad.ColorMixCanvasPan(Point{0, 0}, &area, Pen({{50, 100}, {50, -30000}}));
+    EXPECT_FLOAT_EQ(pad.Pan().x, 1.0f);  // held at the edge
+}
+
+TEST_F(MixerPalette, TheDropperAndTheSamplerTakeEachNewPadPoint) {
+    reinterpret_cast<UInt32*>(pad.Canvas()->RowPointer(800))[800] = 0xFFFF00FF;
+    // At 100 % in a 200 x 100 area window point (100, 50) is pad pixel (800, 800).
+    pad.Sample(Point{0, 0}, area, Pen({{50, 100}, {50, 100}, {51, 101}, {-5000, 100}}));
+    ASSERT_EQ(record.colours.size(), 2u);  // the repeat and the point off the pad are skipped
+    EXPECT_EQ(record.colours[0] & 0x00FFFFFF, 0xFF00FFu);
+    EXPECT_FALSE(pad.ChargeWellFromMixer());
+    pad.MultiSample(Point{0, 0}, area, Pen({{50, 100}}));
+    EXPECT_TRUE(pad.ChargeWellFromMixer());
+    EXPECT_EQ(pad.Well2D(50, 50) & 0x00FFFFFF, 0xFF00FFu);
 }
 
 }  // namespace
