@@ -16,6 +16,7 @@
 #include "app/shell/DocumentWindowServices.h"
 #include "app/shell/FileCommands.h"
 #include "app/shell/ShellCommandOperations.h"
+#include "app/workspace/Templates.h"
 #include "commands/picks/HelpPages.h"
 #include "app/shell/LocalizedResources.h"
 #include "app/shell/MainLoop.h"
@@ -109,6 +110,8 @@ void install_menu_picks() {
             document_services().zoom_window(canvas::main_buffer, zoom);
     };
     g_menu_pick_services.html_help = static_cast<void (*)(short, short, bool)>(do_html_help);
+    g_menu_pick_services.open_template = open_template_file_from_menu;
+    install_workspace_templates();
     install_label_toggles();
 }
 

@@ -25,6 +25,7 @@
 #include "app/shell/StringSubstitution.h"
 #include "app/shell/ToolboxUtilities.h"
 #include "app/workspace/RecentDocuments.h"
+#include "commands/menus/TemplatesMenu.h"
 #include "brushes/wet/RandomBuffer.h"
 #include "commands/menus/MenuUpdate.h"
 #include "core/KVCharacters.h"
@@ -316,6 +317,12 @@ bool mixing_and_transfer_tables() {
     return true;
 }
 
+// The workspace's parts of the menus.
+bool workspace_interface() {
+    build_templates_menu();
+    return true;
+}
+
 bool recent_documents() {
     load_recent_documents();
     add_recent_documents_list_to_menu();
@@ -427,7 +434,7 @@ const StartUpStep kStage2[] = {
     {"mixing and transfer tables", mixing_and_transfer_tables, 0, 0},
     {"item factory", nothing, 0, 0},
     {"plug-ins", nothing, 0, 0},
-    {"workspace interface", nothing, 0, 0},
+    {"workspace interface", workspace_interface, 0, 0},
     {"recent documents", recent_documents, 0, 0},
     {"welcome pages", nothing, 0, 0},
     {"splash screen closed", nothing, 0, 0},
