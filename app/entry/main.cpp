@@ -69,6 +69,7 @@
 #include "scripts/text/ScriptTextInput.h"
 #include "tools/commands/CloneCommands.h"
 #include "tools/cursor/CCursor.h"
+#include "window/display/MacEditArea.h"
 #include "tools/stroke/PointSpooler.h"
 #include "window/document/DocumentCreation.h"
 
@@ -94,6 +95,7 @@ void install_composite_model_services() {
     install_brush_composite_services(s);
     install_effects_composite_services(s);
     install_sampling_composite_services(s);
+    install_edit_area_composite_services(s);
     install_composite_services(&s);
 }
 

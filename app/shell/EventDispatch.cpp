@@ -3,6 +3,7 @@
 #include "app/shell/PreferenceRecords.h"
 #include "app/shell/TextEncoding.h"
 #include "commands/menus/EditMenu.h"
+#include "commands/menus/MenuState.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/picks/MenuPicks.h"
 #include "commands/shortcuts/SCKManager.h"
@@ -102,5 +103,6 @@ void install_main_dispatcher_services() {
     w.brush_ghost_preferred = [] { return prefs.brush_ghost != 0; };
     w.cursor_color = [] { return static_cast<unsigned long>(prefs.cursor_color); };
     w.menu_update = menu_update;
+    w.modal_dialog_up = [] { return in_modal_menu_state; };
     install_edit_window_services(&w);
 }

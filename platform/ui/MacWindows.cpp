@@ -50,6 +50,7 @@ struct OpaqueWindowPtr {
     Rect standardState{0, 0, 0, 0};
     bool zoomed = false;
     WindowPartCode pressed = 0;  // a frame box held down, drawn pressed
+    bool begun = false;          // an update was begun since the update event was sent
     std::vector<std::unique_ptr<OpaqueMouseTrackingRef>> regions;
 };
 
@@ -1097,6 +1098,7 @@ void ValidWindowRgn(WindowRef w, RgnHandle region) {
 
 void BeginUpdate(WindowRef w) {
     if (!Valid(w) || w->savedVis) return;
+    w->begun = true;
     w->savedVis = NewRgn();
     CopyRgn(w->port->visRgn, w->savedVis);
     w->updating = NewRgn();
@@ -1123,10 +1125,15 @@ bool WMNextUpdate(EventMask mask, bool remove, EventRecord* e) {
         if (!Valid(w) || !w->visible || (w->attributes & kWindowNoUpdatesAttribute) ||
             EmptyRgn(w->update))
             continue;
-        if (remove && SendWindowEvent(w, kEventWindowUpdate) != eventNotHandledErr) {
-            // Its handler drew it; what it left undone would come back for ever.
-            if (Valid(w)) SetEmptyRgn(w->update);
-            continue;
+        if (remove) {
+            w->begun = false;
+            if (SendWindowEvent(w, kEventWindowUpdate) != eventNotHandledErr) {
+                // Its handler drew it. One that began an update took what was invalid, and what
+                // was invalidated while it drew is new; without one, what it left undone would
+                // come back for ever.
+                if (Valid(w) && !w->begun) SetEmptyRgn(w->update);
+                continue;
+            }
         }
         *e = EventRecord{updateEvt, UInt64(reinterpret_cast<uintptr_t>(w)), TickCount(), {0, 0},
                          0};

@@ -94,6 +94,12 @@ struct EditWindowServices {
     bool (*frisket_adjusting)() = nullptr;
     void (*end_frisket_adjust)(LmvrEditArea& area) = nullptr;
     void (*frisket_adjust_move)(const DocEvent& event) = nullptr;
+    // The edit area's control: a modal dialog is up (clicks then go to the dialog's filter),
+    // brush strokes are drawn freehand (the brush tool then tracks the pen itself), the area's
+    // brush ghost is shown.
+    bool (*modal_dialog_up)() = nullptr;
+    bool (*freehand_strokes)() = nullptr;
+    bool (*ghost_visible)(LmvrEditArea& area) = nullptr;
     // The info palette's pointer position and the tool tip.
     void (*info_mouse_point)(Point picturePoint) = nullptr;
     void (*remove_tool_tip)() = nullptr;

@@ -1,0 +1,100 @@
+// A click in a document window reaches the current tool through the edit area's control: the
+// press, the moves while the button is held and the release.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/cursor/CCursor.h"
+#include "tools/selector/ToolSelector.h"
+#include "window/display/LiveEditAreaFixture.h"
+#include "window/document/DocEvent.h"
+#include "window/document/EditWindow.h"
+
+namespace {
+
+using Vexlo::Lumivar::Tools::CTool;
+using Vexlo::Lumivar::Tools::CToolSelector;
+
+std::vector<std::string> gSeen;
+
+std::string At(const char* what, const DocEvent& e) {
+    return std::string(what) + " " + std::to_string(e.winPoint.x) + "," +
+           std::to_string(e.winPoint.y);
+}
+
+class Recording : public CTool {
+public:
+    void OnMouseDown(const DocEvent& e) override {
+        gSeen.push_back(At("down", e));
+        actionActive = true;
+    }
+    void OnMouseMove(const DocEvent& e) override { gSeen.push_back(At("move", e)); }
+    void OnMouseUp(const DocEvent& e) override { gSeen.push_back(At("up", e)); }
+};
+
+class ClickInTheEditArea : public LiveEditArea {
+protected:
+    void SetUp() override {
+        LiveEditArea::SetUp();
+        gSeen.clear();
+        install_tool_edit_window_services();
+    }
+    void TearDown() override {
+        for (short id : {short(1), short(5)}) CToolSelector::RegisterToolClass(id, nullptr);
+        CToolSelector::Instance().SetNewTool(5);
+        CToolSelector::Instance().SetNewTool(1);
+        install_edit_window_services(nullptr);
+        set_tool_active_query(nullptr);
+        LiveEditArea::TearDown();
+    }
+    static void UseRecordingTool(short id) {
+        CToolSelector::RegisterToolClass(id, [] { return static_cast<CTool*>(new Recording); });
+        CToolSelector::Instance().SetNewTool(id == 1 ? 5 : 1);
+        ASSERT_EQ(CToolSelector::Instance().SetNewTool(id), id);
+    }
+    // A press at window point (h, v), a drag and the release, taken by the program's wait.
+    void Stroke(short h, short v, bool tracked = true) {
+        Mouse(kEventMouseDown, short(kLeft + h), short(kTop + v));
+        Mouse(kEventMouseDragged, short(kLeft + h + 20), short(kTop + v + 10));
+        Mouse(kEventMouseUp, short(kLeft + h + 30), short(kTop + v + 15));
+        EventRecord e;
+        // The control took the press: the program's classic road sees none of it, nor of the
+        // moves and the release when the control tracked them.
+        EXPECT_NE(WaitNextEvent(mDownMask | mUpMask, &e, 0, nullptr), tracked);
+        EXPECT_NE(e.what, mouseDown);
+    }
+};
+
+}  // namespace
+
+TEST_F(ClickInTheEditArea, TheToolGetsThePressTheMovesAndTheRelease) {
+    Open(300, 200);
+    UseRecordingTool(5);
+    Stroke(100, 100);
+    ASSERT_GE(gSeen.size(), 3u);
+    EXPECT_EQ(gSeen.front(), "down 100,100");
+    EXPECT_EQ(gSeen[1].substr(0, 5), "move ");
+    EXPECT_EQ(gSeen.back(), "up 130,115");
+    EXPECT_FALSE(CToolSelector::GetCurrentTool()->IsActive());  // the release stopped it
+}
+
+TEST_F(ClickInTheEditArea, TheBrushToolIsTrackedOnceAndFollowsThePenItself) {
+    Open(300, 200);
+    UseRecordingTool(1);
+    Stroke(100, 100, false);  // a brush tool reads the rest of the stroke itself
+    ASSERT_EQ(gSeen.size(), 3u);
+    EXPECT_EQ(gSeen[0], "down 100,100");
+    EXPECT_EQ(gSeen[1].substr(0, 5), "move ");
+    EXPECT_EQ(gSeen[2].substr(0, 3), "up ");
+}
+
+TEST_F(ClickInTheEditArea, APressInTheScrollBarBandIsNotTheTools) {
+    Open(300, 200);
+    UseRecordingTool(5);
+    Mouse(kEventMouseDown, short(kLeft + 605), short(kTop + 100));
+    Mouse(kEventMouseUp, short(kLeft + 605), short(kTop + 100));
+    EventRecord e;
+    EXPECT_TRUE(WaitNextEvent(mDownMask, &e, 0, nullptr));  // no control there: the program's
+    EXPECT_TRUE(gSeen.empty());
+}
