@@ -11,6 +11,7 @@
 #include "app/contents/ContentsManager.h"
 #include "app/shell/Alerts.h"
 #include "app/shell/AppleEventHandlers.h"
+#include "app/shell/BrandedWindow.h"
 #include "app/shell/BrushDataSources.h"
 #include "app/shell/BrushEngineHost.h"
 #include "app/shell/BrushServices.h"
@@ -84,6 +85,8 @@ constexpr long kOldestSystem = 0x1040;
 // The content names list and its entry for the localised resource file.
 constexpr short kContentNames = 3;
 constexpr short kLocalizedResourceFileName = 67;
+constexpr short kSplashStrings = 400;
+constexpr short kSplashFirstLine = 222;
 
 // A step whose subsystem has nothing to do here yet.
 bool nothing() { return true; }
@@ -217,6 +220,20 @@ bool current_resource_file() {
 }
 
 bool display_names() { return CStringSubstitution::initInstance(); }
+
+bool splash_screen() {
+    // Start-up goes on without it when its picture is missing.
+    ShowSplash();
+    std::wstring first;
+    GetIndexString(first, kSplashStrings, kSplashFirstLine);
+    set_splash_screen_info(first, L"");
+    return true;
+}
+
+bool splash_screen_closed() {
+    DisposeSplash();
+    return true;
+}
 
 bool translation_table() {
     if (Handle h = GetResource(FOUR_CHAR_CODE("TRSL"), 10000)) {
@@ -401,7 +418,7 @@ const StartUpStep kStage2[] = {
     {"localised resources", localized_resources, 0, 0},
     {"current resource file", current_resource_file, 0, 0},
     {"display names", display_names, 0, 0},
-    {"splash screen", nothing, 0, 0},
+    {"splash screen", splash_screen, 0, 0},
     {"remembered folders", nothing, 0, 0},
     {"translation table", translation_table, 0, 0},
     {"alert utilities", alert_utilities, 0, 0},
@@ -437,7 +454,7 @@ const StartUpStep kStage2[] = {
     {"workspace interface", workspace_interface, 0, 0},
     {"recent documents", recent_documents, 0, 0},
     {"welcome pages", nothing, 0, 0},
-    {"splash screen closed", nothing, 0, 0},
+    {"splash screen closed", splash_screen_closed, 0, 0},
     {"purge memory", purge_memory, 0, 0},
     {"mosaic table", mosaic_table, 0, 0},
     {"curve buffers", nothing, kStartUpAlerts, 10},
@@ -459,6 +476,8 @@ const StartUpStep kStage2[] = {
 };
 
 void show_failure(const StartUpStep& step) {
+    // The alert comes in front of nothing of start-up's.
+    DisposeSplash();
     if (step.alert_list)
         stop_alert(step.alert_list, step.alert_index, nullptr);
     else if (step.alert_index)

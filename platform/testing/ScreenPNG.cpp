@@ -1,5 +1,6 @@
 #include <png.h>
 
+#include "platform/qd/PNGImages.h"
 #include "platform/testing/ScreenTesting.h"
 
 bool WritePixelsPNG(const ScreenPixels& p, const std::string& path) {
@@ -22,26 +23,11 @@ bool WritePixelsPNG(const ScreenPixels& p, const std::string& path) {
 }
 
 bool ReadPixelsPNG(const std::string& path, ScreenPixels* out) {
-    if (!out) return false;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    // A picture too large for one allocation is refused rather than trusted.
-    if (image.width == 0 || image.height == 0 || image.width > 32767 || image.height > 32767) {
-        png_image_free(&image);
-        return false;
-    }
-    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    out->width = int(image.width);
-    out->height = int(image.height);
-    out->pixels.resize(size_t(out->width) * size_t(out->height));
-    for (size_t i = 0; i < out->pixels.size(); ++i)
-        out->pixels[i] = (UInt32(rgb[3 * i]) << 16) | (UInt32(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2];
-    png_image_free(&image);
+    PNGImage image;
+    if (!out || !ReadPNGImage(path, &image, 32767)) return false;
+    out->width = image.width;
+    out->height = image.height;
+    out->pixels.resize(image.pixels.size());
+    for (size_t i = 0; i < image.pixels.size(); ++i) out->pixels[i] = image.pixels[i] & 0xFFFFFF;
     return true;
 }
