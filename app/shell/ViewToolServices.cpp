@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/shell/MenuLoading.h"
 #include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
@@ -10,9 +11,12 @@
 #include "palettes/classic/ClassicPalettes.h"
 #include "platform/system/Sound.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "tools/selector/Tool.h"
 #include "tools/selector/ToolSelection.h"
+#include "tools/selector/ToolSelector.h"
 #include "tools/tablet/PenEndStates.h"
 #include "window/document/DocumentCreation.h"
+#include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
 #include "window/document/Zoom.h"
 
@@ -62,6 +66,25 @@ void install_pen_ends() {
     install_pen_end_services(&s);
 }
 
+bool cloning_method() { return query_operation("get_methods_category", short(0)) == 5; }
+
+// What an activating click and a context click in a document ask of the tools and brushes.
+void install_edit_area() {
+    using Vexlo::Lumivar::Tools::CToolSelector;
+    EditAreaServices s;
+    s.current_tool = [] { return CToolSelector::CurrentTool(); };
+    s.brush_picks_colour = [] { return !bdef.clone_sample && !cloning_method(); };
+    s.multi_color_loading = cloning_method;
+    s.dropper_down = [](const DocEvent& e, bool multiColour) {
+        if (Vexlo::Lumivar::Tools::tool_services().dropper_down)
+            Vexlo::Lumivar::Tools::tool_services().dropper_down(e, multiColour);
+    };
+    s.erase_ghost = [](LmvrEditArea& area) {
+        if (auto* tool = CToolSelector::GetCurrentTool()) tool->EraseGhost(&area, false);
+    };
+    install_edit_area_services(&s);
+}
+
 void install_legacy_operations() {
     install_operation("set_tool", set_tool);
     install_operation("set_tool_toolbox", set_tool_toolbox);
@@ -83,7 +106,11 @@ void install_view_tool_services() {
     install_zoom();
     install_tool_selection();
     install_pen_ends();
+    install_edit_area();
     install_legacy_operations();
+    g_app_event_services.mouse_wheel = [](Point where, UInt32 modifiers, SInt32 delta) {
+        HandleMouseWheel(where, modifiers, delta);
+    };
     const script_handler handlers[] = {proc_new_mode, proc_subtool};
     add_script_handlers(handlers, 2);
 }

@@ -5,6 +5,7 @@
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
 #include "window/document/EditWindow.h"
+#include "window/document/Zoom.h"
 #include "window/objects/WindowObjects.h"
 
 namespace Vexlo::Lumivar {
@@ -104,6 +105,9 @@ void install_tool_edit_window_services() {
     s.leave_tool = [] { CToolSelector::Instance().LeaveTool(); };
     s.set_cursor = [](int id) { CCursor::set_cursor(id); };
     s.set_color_cursor = [](int id, unsigned long tint) { CCursor::set_cursor(id, true, &tint); };
+    // The space bar's magnifier (Option zooms out) and page rotation.
+    s.mag_tool_hit = [](const DocEvent& e, bool zoomOut) { mag_tool_hit(e, !zoomOut); };
+    s.rotate_page_hit = rotate_page_hit;
     install_edit_window_services(&s);
     set_tool_active_query(s.tool_active);
 }

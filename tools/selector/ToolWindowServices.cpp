@@ -3,6 +3,7 @@
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/DocEvent.h"
+#include "window/document/EditArea.h"
 #include "window/frame/DocWindow.h"
 #include "window/objects/WindowObjects.h"
 
@@ -33,6 +34,10 @@ void install_tool_doc_window_services(DocWindowServices& s) {
         return !change || static_cast<CToolSelector::StateManager*>(change)->AcceptStateChange();
     };
     s.state_change_end = [](void* change) { delete static_cast<CToolSelector::StateManager*>(change); };
+    s.click_activate = [](const DocEvent& e) { return !e.area || e.area->ClickActivate(e); };
+    s.context_click = [](const DocEvent& e) {
+        if (e.area) e.area->ContextClick(e);
+    };
 }
 
 void install_tool_window_object_services() {

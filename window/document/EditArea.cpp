@@ -1,5 +1,4 @@
 #include "window/document/EditArea.h"
-#include "window/document/SavePortHelper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,8 @@
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRegions.h"
+#include "window/document/DocEvent.h"
+#include "window/document/SavePortHelper.h"
 
 const PadMargins PadArray[2] = {{0, 0, 0, 0}, {34, 380, 34, 9}};
 
@@ -400,4 +401,49 @@ void LmvrEditArea::UpdateWindowTitle() {
     title[0] = UInt8(n);
     std::copy(text.begin(), text.begin() + long(n), title + 1);
     SetWTitle(window_, title);
+}
+
+bool LmvrEditArea::ClickActivate(const DocEvent& e) {
+    Rect r{0, 0, 0, 0};
+    GetWindowPortBounds(window_, &r);
+    r.right = short(r.right - kScrollBarBand);
+    r.bottom = short(r.bottom - kScrollBarBand);
+    const Point p = e.winPoint;
+    if (p.h < r.left || p.h >= r.right || p.v < r.top || p.v >= r.bottom) return true;
+    const UInt32 k = e.modifiers & (cmdKey | shiftKey | optionKey | controlKey);
+    const short tool = g_services.current_tool ? g_services.current_tool() : 0;
+    bool pick = false, multi = false;
+    switch (tool) {
+        case 1:
+            pick = k == optionKey && g_services.brush_picks_colour && g_services.brush_picks_colour();
+            multi = pick && g_services.multi_color_loading && g_services.multi_color_loading();
+            break;
+        case 2: pick = k == (optionKey | shiftKey); break;
+        case 9: pick = k == optionKey; break;
+        case 13: case 14: case 15: case 30: pick = k == optionKey || k == cmdKey; break;
+        case 29: pick = true; break;
+        default: break;
+    }
+    if (!pick) return true;
+    if (g_services.dropper_down) g_services.dropper_down(e, multi);
+    return false;
+}
+
+void LmvrEditArea::ContextClick(const DocEvent& e) {
+    if (doc_->brush_lab_canvas) return;
+    EventRecord record{};
+    e.Export(record, true);
+    if (g_services.erase_ghost) g_services.erase_ghost(*this);
+    if (g_services.tool_context_menu)
+        g_services.tool_context_menu(record, g_services.current_tool ? g_services.current_tool() : 0);
+}
+
+void LmvrEditArea::OnActivate(bool active) {
+    if (g_services.activate_settings) g_services.activate_settings(doc_, active);
+    if (g_services.switch_clone_source) g_services.switch_clone_source(doc_, active);
+}
+
+void LmvrEditArea::EditAreasShowScrollBars(bool show) {
+    if (!g_services.show_scroll_bars) return;
+    for (auto& [window, area] : registry()) g_services.show_scroll_bars(*area, show);
 }

@@ -94,6 +94,15 @@ public:
     void InvalidateWindow(const Rect& r);
 
     void UpdateWindowTitle();
+    // A click that activates the inactive window: false when it picked a colour, true when it
+    // only activates.
+    bool ClickActivate(const DocEvent& e);
+    // The current tool's context menu at the click.
+    void ContextClick(const DocEvent& e);
+    // The document's stored settings taken up or put back, and its clone source switched.
+    void OnActivate(bool active);
+    // Every document window shows or hides its scroll bars.
+    static void EditAreasShowScrollBars(bool show);
     // Everything drawn over the picture (rulers, overlays, guides).
     void DrawExtras();
     // The window box of the whole picture, clipped to the edit rectangle.
@@ -121,6 +130,22 @@ struct EditAreaServices {
     void (*draw_view_extras)(LmvrEditArea& area) = nullptr;
     // Window-title templates: item 369 holds "{percent}" and "{name}".
     TKVStringUTF8 (*title_template)(short item) = nullptr;
+    // The current tool; whether the brush picks a colour with Option (it neither samples the
+    // clone source nor is a cloning brush); the dropper's press, loading several colours when
+    // asked.
+    short (*current_tool)() = nullptr;
+    bool (*brush_picks_colour)() = nullptr;
+    bool (*multi_color_loading)() = nullptr;
+    void (*dropper_down)(const DocEvent& e, bool multiColour) = nullptr;
+    // The brush ghost erased; the current tool's context menu shown and handled at the click.
+    void (*erase_ghost)(LmvrEditArea& area) = nullptr;
+    void (*tool_context_menu)(const EventRecord& click, short tool) = nullptr;
+    // The auto-painting settings: the document's taken up (true) or the present ones stored
+    // with it (false); the document's clone source switched.
+    void (*activate_settings)(canvas* c, bool active) = nullptr;
+    void (*switch_clone_source)(canvas* c, bool active) = nullptr;
+    // The area's document window shows or hides its scroll bars.
+    void (*show_scroll_bars)(LmvrEditArea& area, bool show) = nullptr;
 };
 void install_edit_area_services(const EditAreaServices* services);
 

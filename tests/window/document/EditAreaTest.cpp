@@ -1,6 +1,9 @@
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/qd/QDRegions.h"
+#include "window/document/DocEvent.h"
 #include "window/document/ViewFixture.h"
 
 namespace {
@@ -188,6 +191,102 @@ TEST_F(EditArea, RegistryFindsAreasByWindowAndPoint) {
     shown.pop_back();
     EXPECT_EQ(LmvrEditArea::GetFromWindow(w), nullptr);
     EXPECT_EQ(LmvrEditArea::GetCurrent(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What the area asked of the tools and the document window.
+struct AreaCalls {
+    short tool = 1;
+    bool picks = true, multi = false;
+    std::vector<std::string> log;
+};
+AreaCalls* gArea = nullptr;
+
+class EditAreaActivation : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        gArea = &calls;
+        EditAreaServices s;
+        s.current_tool = [] { return gArea->tool; };
+        s.brush_picks_colour = [] { return gArea->picks; };
+        s.multi_color_loading = [] { return gArea->multi; };
+        s.dropper_down = [](const DocEvent&, bool multi) {
+            gArea->log.push_back(multi ? "dropper several" : "dropper");
+        };
+        s.erase_ghost = [](LmvrEditArea&) { gArea->log.push_back("erase"); };
+        s.tool_context_menu = [](const EventRecord& r, short tool) {
+            gArea->log.push_back("menu " + std::to_string(tool) + " at " + std::to_string(r.where.h) +
+                                 "," + std::to_string(r.where.v));
+        };
+        s.activate_settings = [](canvas*, bool a) { gArea->log.push_back(a ? "settings in" : "settings out"); };
+        s.switch_clone_source = [](canvas*, bool a) { gArea->log.push_back(a ? "clone on" : "clone off"); };
+        s.show_scroll_bars = [](LmvrEditArea&, bool show) { gArea->log.push_back(show ? "bars" : "no bars"); };
+        install_edit_area_services(&s);
+    }
+    void TearDown() override {
+        install_edit_area_services(nullptr);
+        gArea = nullptr;
+        ViewTest::TearDown();
+    }
+    AreaCalls calls;
+};
+
+TEST_F(EditAreaActivation, AnActivatingClickPicksAColourOnlyWithTheTool) {
+    Shown& s = Show(300, 200);
+    struct Case {
+        short tool;
+        UInt32 mods;
+        bool picks;  // the brush neither samples the clone source nor clones
+        bool activatesOnly;
+    };
+    const Case cases[] = {
+        {1, optionKey, true, false},          {1, optionKey | shiftKey, true, true},
+        {1, optionKey, false, true},          {1, optionKey | alphaLock, true, false},
+        {2, optionKey | shiftKey, true, false}, {2, optionKey, true, true},
+        {9, optionKey, true, false},          {13, cmdKey, true, false},
+        {30, optionKey, true, false},         {15, shiftKey, true, true},
+        {29, 0, true, false},                 {4, optionKey, true, true},
+    };
+    for (const Case& c : cases) {
+        calls.tool = c.tool;
+        calls.picks = c.picks;
+        calls.log.clear();
+        DocEvent e(s.window, WinPoint(100, 100), true, c.mods);
+        EXPECT_EQ(s.area->ClickActivate(e), c.activatesOnly) << c.tool << " " << c.mods;
+        EXPECT_EQ(calls.log.size(), c.activatesOnly ? 0u : 1u);
+    }
+    // The brush loads several colours when its method asks.
+    calls.tool = 1;
+    calls.multi = true;
+    calls.log.clear();
+    EXPECT_FALSE(s.area->ClickActivate(DocEvent(s.window, WinPoint(10, 10), true, optionKey)));
+    EXPECT_EQ(calls.log, std::vector<std::string>{"dropper several"});
+    // On the scroll bars a click only activates.
+    calls.tool = 29;
+    EXPECT_TRUE(s.area->ClickActivate(DocEvent(s.window, WinPoint(605, 10), true, 0)));
+    EXPECT_TRUE(s.area->ClickActivate(DocEvent(s.window, WinPoint(10, 402), true, 0)));
+}
+
+TEST_F(EditAreaActivation, ContextClicksActivationAndScrollBars) {
+    Shown& s = Show(300, 200);
+    Shown& t = Show(100, 100, 700, 500);
+    calls.tool = 26;
+    s.area->ContextClick(DocEvent(s.window, WinPoint(40, 30), true, 0));
+    s.area->OnActivate(true);
+    s.area->OnActivate(false);
+    LmvrEditArea::EditAreasShowScrollBars(false);
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"erase", "menu 26 at 40,30", "settings in",
+                                                   "clone on", "settings out", "clone off",
+                                                   "no bars", "no bars"}));
+    // The Brush Creator's window has no context menu.
+    calls.log.clear();
+    t.doc->brush_lab_canvas = 1;
+    t.area->ContextClick(DocEvent(t.window, WinPoint(40, 30), true, 0));
+    EXPECT_TRUE(calls.log.empty());
 }
 
 }  // namespace
