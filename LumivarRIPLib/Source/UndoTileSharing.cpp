@@ -8,6 +8,7 @@
 #include "LumivarRIPLib/Source/PicDB/ITileControl.h"
 #include "LumivarRIPLib/Source/Tiles/ITile.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "LumivarRIPLib/Source/Tiles/TileCopy.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 
 namespace {
@@ -87,7 +88,7 @@ bool IPictureDatabase::alias_db(bool alias, IPictureDatabase* undo, int top, int
                 ITile* u = undo->load_tile(short(col), short(row), true, true);
                 if (t) t->Unlock();
                 if (!t || !u || Lost(saved)) return false;
-                std::memcpy(u->RGetData(), t->RGetData(), kTileBytes);
+                copy_tile_to_keep(u->RGetData(), t->RGetData());
             }
             saved->SetUndone();
         }
@@ -144,7 +145,7 @@ bool IPictureDatabase::TouchTile(IPictureDatabase* undo, short col, short row) {
     t->Unlock();
     if (!u || Lost(undo->RGetTileControl(i))) return true;
     undo->RGetTileControl(i)->SetUndone();
-    std::memcpy(u->RGetData(), t->RGetData(), kTileBytes);
+    copy_tile_to_keep(u->RGetData(), t->RGetData());
     return true;
 }
 
