@@ -3,6 +3,13 @@
 #include <cstring>
 #include <string>
 
+#include "app/contents/ContentsManager.h"
+#include "app/shell/FileCommands.h"
+#include "core/KVStringUTF8.h"
+#include "document/canvas/Canvas.h"
+#include "window/document/DocumentCreation.h"
+#include "window/document/EditArea.h"
+
 std::vector<template_record> template_vector;
 
 namespace {
@@ -35,5 +42,22 @@ void install_workspace_templates() {
     TemplateServices s;
     s.templates = [] { return &template_vector; };
     s.truncate_file_name = truncate_file_name;
+    s.file_open = [](const char* path) {
+        const FileCommandServices& files = file_command_services();
+        if (!files.open_document || !path) return short(0);
+        const TKVStringUTF8 file(path);
+        files.open_document(&file, false, nullptr, nullptr, true);
+        return short(1);
+    };
+    // Saving the new document must never write over the template: it gets a name and place of
+    // its own, in the user's content folder.
+    s.untitle = [](canvas* doc) {
+        const TKVStringUTF8 name = get_untitled_name();
+        doc->name = name;
+        doc->setFileName(name);
+        doc->setPathPOSIX(TKVStringUTF8(ContentsManager::GetInstance().GetUserFolder().c_str()));
+        doc->changed = false;
+        if (doc->edit_area) doc->edit_area->UpdateWindowTitle();
+    };
     install_template_services(&s);
 }

@@ -16,6 +16,8 @@
 #include "commands/picks/HelpPages.h"
 #include "commands/update/MenuCategories.h"
 #include "document/DocumentServices.h"
+#include "window/document/DocumentCreation.h"
+#include "window/document/Zoom.h"
 #include "document/layers/Cruiser.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/ObeyFrisket.h"
@@ -53,22 +55,14 @@ double brush_grain() { return query_operation("get_brush_grain", double(bdef.gra
 
 bool is_movie(const canvas* doc) { return doc && (doc->frame_stack || doc->is_frame_stack); }
 
-// The documents in their queue order, the current one first.
-std::vector<canvas*> open_documents() {
-    std::vector<canvas*> docs;
-    call_operation("open_documents", &docs);
-    if (docs.empty() && document()) docs.push_back(document());
-    return docs;
-}
-
 void make_current(canvas* doc) {
-    if (doc && doc != document()) call_operation("make_buffer_active", doc);
+    if (doc && doc != document()) make_buffer_active(doc);
 }
 
 void step_document(int direction) {
     canvas* doc = document();
     if (!doc) return;
-    const std::vector<canvas*> docs = open_documents();
+    const std::vector<canvas*> docs = buffers;
     auto it = std::find(docs.begin(), docs.end(), doc);
     if (it == docs.end()) return;
     const long n = long(docs.size());
@@ -126,9 +120,7 @@ void cloner_variant(short variant_item) {
 }
 
 void zoom_by_step(bool zoom_in) {
-    LmvrEditArea* area = edit_area();
-    if (!area || !document_services().zoom_window) return;
-    document_services().zoom_window(area->GetCanvas(), area->GetNewScaleFactor(zoom_in));
+    if (LmvrEditArea* area = edit_area()) zoom_window(area->GetNewScaleFactor(zoom_in), area, true, nullptr);
 }
 
 void restore_variants(UInt32 modifiers) { call_operation("remove_user_variant", modifiers); }
@@ -269,11 +261,11 @@ void CMDSetCurrentImage(const CMDParams& p) {
 }
 
 // Closing answers whether the document was closed (the user may refuse).
-void CMDClose(const CMDParams&) { query_operation("close_file", false, true); }
+void CMDClose(const CMDParams&) { close_file(true); }
 
 void CMDCloseAllWindows(const CMDParams& p) {
     if (!p.flag) return;
-    while (edit_area() && query_operation("close_file", false, true)) {
+    while (edit_area() && close_file(true)) {
     }
 }
 
@@ -281,15 +273,14 @@ void CMDZoomIn(const CMDParams&) { zoom_by_step(true); }
 void CMDZoomOut(const CMDParams&) { zoom_by_step(false); }
 
 void CMDZoomToActual(const CMDParams&) {
-    canvas* doc = document();
-    if (doc && document_services().zoom_window) document_services().zoom_window(doc, kFixedOne);
+    if (document()) zoom_window(kFixedOne, edit_area(), false, nullptr);
 }
 
 void CMDZoomToFit(const CMDParams&) {
     LmvrEditArea* area = edit_area();
     if (!area) return;
-    call_operation("zoom_to_fit", true);
-    call_operation("center_window", area);
+    zoom_to_fit(true);
+    center_window(area);
 }
 
 void CMDOpenRecent(const CMDParams& p) { call_operation("open_recent_document", p.item, true); }

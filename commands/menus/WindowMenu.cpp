@@ -22,6 +22,7 @@
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/ScriptTokens.h"
+#include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 
 short first_window_on_menu = 0;
@@ -116,15 +117,6 @@ bool read_name(session_channel* channel, token_header* header, unsigned char* na
     return true;
 }
 
-std::vector<canvas*> open_documents() {
-    std::vector<canvas*> docs;
-    call_operation("open_documents", &docs);
-    if (docs.empty())
-        for (LmvrEditArea* area : windows_on_menu)
-            if (area && area->GetCanvas()) docs.push_back(area->GetCanvas());
-    return docs;
-}
-
 // The clone source becomes the document: the state that cloning reads, nothing else.
 void take_as_clone_source(picture* source) {
     clone_source = source;
@@ -172,7 +164,7 @@ short set_clone_source(canvas* document) {
     rec_set_clone_source(std::string(document->getFileName()));
     call_operation("update_void_dispatcher", short(138), false);
     check_clone_sources(GetMenuInfo("MenuFile|Clone_Source").menu);
-    if (query_operation("clone_tracing", false)) call_operation("inval_all_buffers");
+    if (query_operation("clone_tracing", false)) inval_all_buffers();
     return 1;
 }
 
@@ -201,7 +193,7 @@ bool proc_set_clone_source(short mode, session_channel* channel, token_header* t
         }
         case kScriptPlay:
             if (!read_name(channel, token, name)) return false;
-            for (canvas* doc : open_documents()) {
+            for (canvas* doc : buffers) {
                 unsigned char candidate[256];
                 pascal_of(std::string(doc->getFileName()), candidate);
                 if (std::memcmp(candidate, name, size_t(name[0]) + 1) == 0) {

@@ -4,6 +4,12 @@
 
 #include <string>
 
+#include "app/contents/ContentsManager.h"
+#include "app/shell/FileCommands.h"
+#include "core/KVStringUTF8.h"
+#include "document/canvas/Canvas.h"
+#include "window/document/DocumentCreation.h"
+
 namespace {
 
 std::string Truncated(std::string name, unsigned length) {
@@ -20,6 +26,38 @@ TEST(Templates, LongNamesLoseTheirMiddle) {
     // Characters, not bytes: a letter of two bytes is never cut.
     EXPECT_EQ(Truncated("\xC3\xA9t\xC3\xA9 \xC3\xA0 la campagne, le matin t\xC3\xB4t", 25),
               "\xC3\xA9t\xC3\xA9 \xC3\xA0 la ca...e matin t\xC3\xB4t");
+}
+
+}  // namespace
+
+namespace {
+
+canvas* g_template_doc = nullptr;
+
+// A template opened from the menu is a new document that saving never writes over the template.
+TEST(Templates, AnOpenedTemplateIsAnUntitledDocumentOfTheUser) {
+    FileCommandServices files;
+    files.open_document = [](const TKVStringUTF8* path, bool, const TKVStringUTF8*, const TKVStringUTF8*, bool) {
+        g_template_doc->setFullPathPOSIX(*path);
+        g_template_doc->changed = true;
+        canvas::main_buffer = g_template_doc;
+    };
+    install_file_command_services(&files);
+    ContentsManager::GetInstance().SetUserFolder("/home/someone/Lumivar/");
+    install_workspace_templates();
+    canvas doc;
+    g_template_doc = &doc;
+    untitled_index = 4;
+    EXPECT_EQ(open_template_with_path("/templates/Portrait.lmv"), 1);
+    EXPECT_EQ(std::string(doc.getFileName()), "Untitled-4");
+    EXPECT_EQ(std::string(doc.name), "Untitled-4");
+    EXPECT_EQ(std::string(doc.getPathPOSIX()), "/home/someone/Lumivar/");
+    EXPECT_FALSE(bool(doc.changed));
+    canvas::main_buffer = nullptr;
+    install_template_services(nullptr);
+    install_file_command_services(nullptr);
+    ContentsManager::GetInstance().SetUserFolder("");
+    untitled_index = 1;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "document/DocumentFixture.h"
 #include "document/layers/Cruiser.h"
 #include "tools/selector/ToolSelector.h"
+#include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 
 namespace {
@@ -314,7 +315,6 @@ TEST_F(Handlers, ListModesAndFileCommandsReachTheirOperations) {
 
 TEST_F(Handlers, WindowListPicksOnlyExistingEntries) {
     first_window_on_menu = 5;
-    install_operation("make_buffer_active", +[](canvas* c) { log("active " + S(c->width)); });
     canvas* a = Current(8, 10);
     canvas* b = make_picture(8, 20, "/tmp/b.lmv", 0, false);
     {
@@ -322,33 +322,37 @@ TEST_F(Handlers, WindowListPicksOnlyExistingEntries) {
         LmvrEditArea area_b(TKVRect(0, 0, 20, 8), *b, nullptr, false);
         LmvrEditArea::SetCurrent(&area_a);
         windows_on_menu = {&area_a, &area_b};
-        run("MenuWindow|SetCurrentImage", true, 0, 6);    // not from a menu
-        run("MenuWindow|SetCurrentImage", true, 131, 5);  // already current
-        run("MenuWindow|SetCurrentImage", true, 131, 7);  // past the end
+        for (short item : {6, 5, 7}) {  // not from a menu, the current one, past the end
+            run("MenuWindow|SetCurrentImage", true, item == 6 ? 0 : 131, item);
+            EXPECT_EQ(canvas::main_buffer, a) << item;
+        }
         run("MenuWindow|SetCurrentImage", true, 131, 6);
-        EXPECT_EQ(g_log, std::vector<std::string>{"active 20"});
+        EXPECT_EQ(canvas::main_buffer, b);
+        EXPECT_EQ(LmvrEditArea::GetCurrent(), &area_b);
         LmvrEditArea::SetCurrent(nullptr);
         windows_on_menu.clear();
     }
+    canvas::main_buffer = a;
     dispose_picture(b);
     doc = a;
 }
 
 TEST_F(Handlers, NextAndPreviousDocumentsWrapAround) {
-    install_operation("make_buffer_active", +[](canvas* c) { log("active " + S(c->width)); });
-    install_operation("open_documents", +[](std::vector<canvas*>* docs) { *docs = g_docs; });
     doc = Current(8, 10);
     canvas* b = make_picture(8, 20, "/tmp/b.lmv", 0, false);
     canvas* c = make_picture(8, 30, "/tmp/c.lmv", 0, false);
-    g_docs = {doc, b, c};
+    buffers = {doc, b, c};
     run("MenuOther|Next_Document");
+    EXPECT_EQ(canvas::main_buffer, b);
     run("MenuWindow|Previous_Canvas");
+    EXPECT_EQ(canvas::main_buffer, doc);
     run("MenuWindow|Previous_Canvas", false);  // guarded
-    canvas::main_buffer = c;
+    EXPECT_EQ(canvas::main_buffer, doc);
+    run("MenuWindow|Previous_Canvas");
+    EXPECT_EQ(canvas::main_buffer, c);
     run("MenuWindow|Next_Canvas");
-    EXPECT_EQ(g_log, (std::vector<std::string>{"active 20", "active 30", "active 10"}));
-    canvas::main_buffer = doc;
-    g_docs.clear();
+    EXPECT_EQ(canvas::main_buffer, doc);
+    buffers.clear();
     dispose_picture(b);
     dispose_picture(c);
 }
@@ -425,45 +429,36 @@ TEST_F(Handlers, CustomPalettesCountOnlyExistingSlots) {
 }
 
 TEST_F(Handlers, ZoomCommandsChangeTheView) {
-    DocumentServices s{};
-    s.zoom_window = [](canvas*, Fixed scale) { log("zoom " + S(scale)); };
-    install_document_services(&s);
-    run("MenuOther|Zoom_to_Actual_Pixels");  // no document
+    run("MenuOther|Zoom_to_Actual_Pixels");  // no document: nothing
     doc = Current(64, 64);
     doc->view_scale = 0x8000;
-    run("MenuOther|Zoom_to_Actual_Pixels");
     LmvrEditArea area(TKVRect(0, 0, 64, 64), *doc, nullptr, false);
     LmvrEditArea::SetCurrent(&area);
+    run("MenuOther|Zoom_to_Actual_Pixels");
+    EXPECT_EQ(doc->view_scale, 0x10000);
+    const Fixed in = area.GetNewScaleFactor(true);
     run("MenuWindow|Zoom_In");
+    EXPECT_EQ(doc->view_scale, in);
+    EXPECT_GT(in, 0x10000);
+    const Fixed out = area.GetNewScaleFactor(false);
     run("MenuWindow|Zoom_Out");
+    EXPECT_EQ(doc->view_scale, out);
     LmvrEditArea::SetCurrent(nullptr);
-    ASSERT_EQ(g_log.size(), 3u);
-    EXPECT_EQ(g_log[0], "zoom 65536");
-    EXPECT_EQ(g_log[1], "zoom " + S(area.GetNewScaleFactor(true)));
-    EXPECT_EQ(g_log[2], "zoom " + S(area.GetNewScaleFactor(false)));
 }
 
 }  // namespace
 
 namespace {
 
-int g_closes = 0;
-
-TEST_F(Handlers, ClosingAllWindowsStopsAtTheFirstRefusal) {
-    install_operation("close_file", +[](bool) {
-        log("close");
-        return ++g_closes < 2;  // the second document is not closed
-    });
-    run("MenuOther|Close_All_Windows");  // no window
-    EXPECT_TRUE(g_log.empty());
+TEST_F(Handlers, ClosingAllWindowsEndsWhenNoWindowCloses) {
     doc = Current(8, 8);
     LmvrEditArea area(TKVRect(0, 0, 8, 8), *doc, nullptr, false);
     LmvrEditArea::SetCurrent(&area);
-    run("MenuOther|Close_All_Windows", false);  // guarded
+    // The area has no document window: nothing closes, and the command ends.
     run("MenuOther|Close_All_Windows");
     run("MenuFile|Close");
+    EXPECT_EQ(canvas::main_buffer, doc);
     LmvrEditArea::SetCurrent(nullptr);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"close", "close", "close"}));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/text/ScriptTextOutput.h"
+#include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 
 namespace {
@@ -49,6 +50,7 @@ protected:
             docs.back()->setFileName(TKVStringUTF8(name));
             areas.push_back(std::make_unique<LmvrEditArea>(TKVRect(0, 0, 8, 8), *docs.back(), nullptr, false));
             windows_on_menu.push_back(areas.back().get());
+            buffers.push_back(docs.back().get());
         }
         LmvrEditArea::SetCurrent(areas[1].get());
         clone_source = nullptr;
@@ -60,6 +62,7 @@ protected:
     void TearDown() override {
         LmvrEditArea::SetCurrent(nullptr);
         windows_on_menu.clear();
+        buffers.clear();
         areas.clear();
         docs.clear();
         clone_source = nullptr;
