@@ -9,7 +9,9 @@
 #include <new>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/shell/FileDialogs.h"
 #include "app/shell/FileTypes.h"
+#include "app/shell/PixelMaps.h"
 #include "app/shell/TextEncoding.h"
 #include "core/files/MacKVFile.h"
 #include "core/KVStringUTF8.h"
@@ -17,6 +19,7 @@
 #include "platform/core/MacErrors.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/files/Volumes.h"
+#include "platform/nav/Navigation.h"
 
 bool safe_file_name(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
@@ -271,14 +274,55 @@ short load_text(const FSRef& ref) {
 }
 
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+
+// The get-file dialog for a text file (any file with anyType); the first file chosen.
+bool choose_text_file(FSRef& ref, const unsigned char* prompt, bool anyType) {
+    NavDialogCreationOptions options;
+    NavGetDefaultDialogCreationOptions(&options);
+    options.optionFlags &= ~kNavAllowMultipleFiles;
+    options.windowTitle = CFStringCreateWithPascalString(nullptr, prompt, kCFStringEncodingUTF8);
+    NavTypeList text{FOUR_CHAR_CODE("****"), 0, 1, {FOUR_CHAR_CODE("TEXT")}};
+    NavTypeListPtr list = &text;
+    NavDialogRef dialog = nullptr;
+    const OSStatus made = NavCreateGetFileDialog(&options, anyType ? nullptr : &list, nullptr,
+                                                 nullptr, nullptr, nullptr, &dialog);
+    if (options.windowTitle) CFRelease(options.windowTitle);
+    if (made != noErr || !dialog) return false;
+    NavDialogRun(dialog);
+    NavReplyRecord reply;
+    bool chosen = false;
+    if (NavDialogGetReply(dialog, &reply) == noErr && reply.validRecord) {
+        chosen = AEGetNthPtr(&reply.selection, 1, typeFSRef, nullptr, nullptr, &ref, sizeof ref,
+                             nullptr) == noErr;
+        NavDisposeReply(&reply);
+    }
+    NavDialogDispose(dialog);
+    return chosen;
+}
 }  // namespace
 
 short text_file_start(unsigned char* name, short* volume, long* directory, unsigned char* prompt,
                       unsigned long type, SFDirectory* start, bool anyType) {
-    (void)type;
-    (void)start;
-    (void)anyType;
-    if (prompt) return 1;  // choosing the file waits for the open dialog
+    if (prompt) {
+        OSType types[2] = {OSType(type), 0};
+        short count = 1;
+        if (!anyType) {
+            types[0] = FOUR_CHAR_CODE("TEXT");
+            if (type != types[0]) types[count++] = OSType(type);
+        }
+        FSSpec chosen{};
+        OSType chosenType = 0;
+        if (!POpenFileDialog(&chosen, &chosenType, prompt, count, types, DoUpdateEvent, nullptr,
+                             start))
+            return 1;
+        const long folder = remember_folder(chosen.parentPath);
+        if (name) std::memcpy(name, chosen.name, size_t(chosen.name[0]) + 1);
+        if (volume) *volume = chosen.vRefNum;
+        if (directory) *directory = folder;
+        FSRef ref;
+        if (FSpMakeFSRef(&chosen, &ref) != noErr) return 3;
+        return load_text(ref);
+    }
     if (!name || !volume || !directory) return 3;
     FSSpec spec{};
     FSRef ref;
@@ -287,8 +331,10 @@ short text_file_start(unsigned char* name, short* volume, long* directory, unsig
     return load_text(ref);
 }
 
-short text_file_start(FSRef& ref, unsigned char* prompt, bool) {
-    if (prompt) return 1;  // choosing the file waits for the open dialog
+short text_file_start(FSRef& ref, unsigned char* prompt, bool anyType) {
+    if (prompt && !choose_text_file(ref, prompt, anyType)) return 1;
+    FSSpec spec;
+    if (FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr) != noErr) return -1;
     return load_text(ref);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/core/MacErrors.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/files/Volumes.h"
+#include "platform/testing/Answerer.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -93,6 +94,43 @@ TEST_F(TextReader, MissingFilesAndUnknownFolders) {
     EXPECT_EQ(filesize(name, v, dir), 0u);
     char line[8];
     EXPECT_TRUE(get_next_line(line, sizeof line));
+}
+
+// With a prompt the file is asked for first: text files, and the caller's type beside them
+// unless only that type is wanted; the chosen file's name and folder come back.
+TEST_F(TextReader, APromptAsksForTheFileFirst) {
+    const std::string path = folder_ / "colors.txt";
+    std::ofstream(path) << "red\ngreen";
+    DialogAnswerer answers;
+    answers.OpenFiles({path}).OpenFiles({path}).OpenFiles({path});
+    Str255 prompt, name = {0};
+    c2pstrcpy(prompt, "Open a color set:");
+    short volume = 0;
+    long directory = 0;
+    ASSERT_EQ(text_file_start(name, &volume, &directory, prompt, FOUR_CHAR_CODE("PCST"), nullptr,
+                              false),
+              0);
+    EXPECT_EQ(Lines(), std::vector<std::string>({"red", "green"}));
+    EXPECT_EQ(p2cstring(name), "colors.txt");
+    EXPECT_EQ(folder_path(volume, directory), folder_.path());
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].title, "Open a color set:");
+    // Only the caller's type: a text file is not offered, and choosing it fails.
+    EXPECT_EQ(text_file_start(name, &volume, &directory, prompt, FOUR_CHAR_CODE("PCST"), nullptr,
+                              true),
+              1);
+    ASSERT_EQ(answers.failures().size(), 1u);
+    EXPECT_NE(answers.failures()[0].find("is not a file the dialog shows"), std::string::npos);
+
+    // The file-reference form: text files only, or any file.
+    FSRef ref{};
+    ASSERT_EQ(text_file_start(ref, prompt, false), 0);
+    EXPECT_EQ(std::string(ref.path), path);
+    EXPECT_EQ(answers.asked()[2].lines, std::vector<std::string>({"types 'TEXT'"}));
+    answers.Cancel(AskKind::GetFile);
+    EXPECT_EQ(text_file_start(ref, prompt, true), 1);
+    EXPECT_TRUE(answers.asked()[3].lines.empty());
+    EXPECT_EQ(answers.failures().size(), 1u);
 }
 
 TEST(FilesPaths, FoldersSizesAndVolumes) {
