@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
 #include "platform/resources/Resources.h"
 #include "window/display/Monitors.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRects.h"
+#include "platform/qd/QDText.h"
+#include "platform/ui/TextEdit.h"
 
 namespace {
 Rect drag_limits() {
@@ -177,4 +183,121 @@ void PutDoubleIText(DialogRef dialog, short item, double value) {
     char t[256];
     double_itext(t, value);
     PutItemText(dialog, item, t);
+}
+
+// ---- dialogs in the program's own windows ----
+
+namespace {
+
+bool is_control_item(short kind) { return kind >= ctrlItem && kind <= ctrlItem + resCtrl; }
+
+// The next enabled, visible edit item after `from`, wrapping once to item 1; 0 when none.
+short next_edit_item(DialogRef dialog, short from) {
+    const short count = CountDITL(dialog);
+    for (short step = 1; step <= count; ++step) {
+        const short i = short((from - 1 + step) % count + 1);
+        DialogItemType type = 0;
+        Rect box;
+        GetDialogItem(dialog, i, &type, nullptr, &box);
+        if (type == editText && box.left < 8192) return i;
+    }
+    return 0;
+}
+
+Boolean dialog_click(const EventRecord& event, DialogRef dialog, short* item) {
+    Boolean hit = false;
+    const short count = CountDITL(dialog);
+    for (short i = 1; i <= count; ++i) {
+        DialogItemType type = 0;
+        Handle handle = nullptr;
+        Rect box;
+        GetDialogItem(dialog, i, &type, &handle, &box);
+        if (!PtInRect(event.where, &box)) continue;
+        if (type & itemDisable) break;
+        *item = i;
+        const short kind = type & 0x7F;
+        if (is_control_item(kind)) {
+            ControlRef control = reinterpret_cast<ControlRef>(handle);
+            if (!control || GetControlHilite(control) == kControlInactivePart) return hit;
+            return TrackControl(control, event.where, nullptr) != kControlNoPart;
+        }
+        if (kind == editText) {
+            if (GetDialogKeyboardFocusItem(dialog) != i) SelectDialogItemText(dialog, i, 0, 0);
+            if (TEHandle te = GetDialogTextEditHandle(dialog))
+                TEClick(event.where, (event.modifiers & shiftKey) != 0, te);
+        }
+        hit = true;
+    }
+    return hit;
+}
+
+}  // namespace
+
+Boolean myDialogSelect(EventRecord* event, DialogRef dialog, short* item) {
+    if (!event || !dialog || !item) return false;
+    GrafPtr saved = CurrentPort();
+    SetPortDialogPort(dialog);
+    const short focus = GetDialogKeyboardFocusItem(dialog);
+    TEHandle te = GetDialogTextEditHandle(dialog);
+    Boolean result = false;
+    switch (event->what) {
+        case mouseDown:
+            result = dialog_click(*event, dialog, item);
+            break;
+        case keyDown:
+        case autoKey: {
+            if (!focus || !te) break;
+            const char ch = char(event->message & charCodeMask);
+            if (ch == '\t') {
+                const short next = next_edit_item(dialog, focus);
+                if (next) SelectDialogItemText(dialog, next, 0, 32767);
+            } else {
+                TEKeyWithModifiers(UInt8(ch), event->modifiers, te);
+            }
+            *item = GetDialogKeyboardFocusItem(dialog);
+            result = true;
+            break;
+        }
+        case updateEvt: {
+            WindowRef w = GetDialogWindow(dialog);
+            BeginUpdate(w);
+            DrawDialog(dialog);
+            EndUpdate(w);
+            break;
+        }
+        case activateEvt:
+            if (focus && te) {
+                if (event->modifiers & activeFlag)
+                    TEActivate(te);
+                else
+                    TEDeactivate(te);
+            }
+            break;
+        default:
+            if (focus && te) TEIdle(te);
+            break;
+    }
+    SetPort(saved);
+    return result;
+}
+
+void frame_the_titled_box(DialogRef dialog, Rect box, short item, bool titled) {
+    GrafPtr saved = CurrentPort();
+    SetPortDialogPort(dialog);
+    Rect cleared = box;
+    cleared.top = short(cleared.top - 12);
+    EraseRect(&cleared);
+    set_draw_color(0);
+    FrameRect(&box);
+    if (titled) {
+        const std::string title = GetDialogItemString(dialog, short(item + 1));
+        const short width = TextWidth(title.data(), 0, short(title.size()));
+        Rect under{short(box.top - 12), box.left, box.bottom, short(box.left + width + 4)};
+        EraseRect(&under);
+        set_draw_color(0);
+        MoveTo(box.left, box.bottom);
+        DrawText(title.data(), 0, short(title.size()));
+    }
+    QDFlushPortBuffer(GetDialogPort(dialog), nullptr);
+    SetPort(saved);
 }

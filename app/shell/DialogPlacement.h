@@ -36,6 +36,15 @@ void SetDialogPosition(DialogRef dialog, short h, short v);
 // Return and Enter (without Control) choose item 1, Escape item 2, when it is an active push
 // button; everything else is left to the dialog.
 Boolean modal_event_filter(EventRecord* event, DialogRef dialog, short* item);
+// Dialog events for dialogs shown in the program's own windows, where the system's modal loop
+// does not run; the event's point is taken in the dialog's coordinates. Clicks try the items in
+// order (a disabled one ends the search, a control is tracked, an edit item takes the focus and
+// the click); keys go to the focused edit item, Tab moving to the next one. True when an item
+// was hit or a key taken, with the item.
+Boolean myDialogSelect(EventRecord* event, DialogRef dialog, short* item);
+// A frame round `box` (a line, for a box one or two pixels high), with the text of item
+// `item` + 1 sitting on its top left corner's baseline when `titled`.
+void frame_the_titled_box(DialogRef dialog, Rect box, short item, bool titled);
 // A dialog item's kind, handle and box; a control item's handle is the control.
 void EmbeddedGetDialogItem(DialogRef dialog, short item, short* kind, Handle* handle, Rect* box);
 // A C text into a dialog text item.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/DialogPlacement.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/TextEdit.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
@@ -150,4 +153,102 @@ TEST_F(DialogPlacement, DialogsArePlacedOnTheMonitorAndAnswerTheirKeys) {
     DisposeDialog(d);
     EXPECT_EQ(GetCenterDialog(31000, nullptr, nullptr), nullptr);
     CloseAllResFiles();
+}
+
+namespace {
+
+// Items: 1 a button, 2 and 3 edit texts, 4 an edit text moved away, 5 a disabled text lying
+// over 6, an edit text.
+DialogRef ProgramWindowDialog() {
+    const Rect bounds{100, 100, 260, 400};
+    return NewDialogWithItems(&bounds, "Settings", documentProc,
+                              {{{120, 200, 140, 280}, kButtonDialogItem, "OK", 0},
+                               {{10, 10, 26, 100}, editText, "one", 0},
+                               {{40, 10, 56, 100}, editText, "two", 0},
+                               {{70, 8200, 86, 8300}, editText, "away", 0},
+                               {{90, 10, 106, 100}, short(statText | itemDisable), "", 0},
+                               {{90, 10, 106, 100}, editText, "under", 0}},
+                              true);
+}
+
+EventRecord Event(EventKind what, UInt32 message = 0, Point where = {0, 0}) {
+    EventRecord e{};
+    e.what = what;
+    e.message = message;
+    e.where = where;
+    return e;
+}
+
+}  // namespace
+
+TEST_F(DialogPlacement, DialogsInTheProgramsWindowsTakeClicksAndKeys) {
+    DialogRef d = ProgramWindowDialog();
+    ASSERT_NE(d, nullptr);
+    short item = 0;
+    // A click in the second edit item gives it the focus and counts as a hit.
+    EventRecord click = Event(mouseDown, 0, Point{48, 20});
+    EXPECT_TRUE(myDialogSelect(&click, d, &item));
+    EXPECT_EQ(item, 3);
+    EXPECT_EQ(GetDialogKeyboardFocusItem(d), 3);
+    // Tab from the last edit item that can take it wraps to the first, skipping the one moved
+    // away and the one under the disabled text; its whole text is selected.
+    EventRecord tab = Event(keyDown, '\t');
+    SelectDialogItemText(d, 6, 0, 0);
+    EXPECT_TRUE(myDialogSelect(&tab, d, &item));
+    EXPECT_EQ(GetDialogKeyboardFocusItem(d), 2);
+    TEHandle te = GetDialogTextEditHandle(d);
+    EXPECT_EQ((*te)->selStart, 0);
+    EXPECT_EQ((*te)->selEnd, 3);
+    // A typed key goes to the focused item.
+    EventRecord x = Event(keyDown, 'x');
+    EXPECT_TRUE(myDialogSelect(&x, d, &item));
+    EXPECT_EQ(GetDialogItemString(d, 2), "x");
+    // A click on the disabled text ends the search: the edit item under it is not tried.
+    EventRecord onDisabled = Event(mouseDown, 0, Point{98, 20});
+    item = 0;
+    EXPECT_FALSE(myDialogSelect(&onDisabled, d, &item));
+    EXPECT_EQ(item, 0);
+    EXPECT_EQ(GetDialogKeyboardFocusItem(d), 2);
+    // Nothing hit; a null event only blinks the caret.
+    EventRecord nowhere = Event(mouseDown, 0, Point{150, 20});
+    EXPECT_FALSE(myDialogSelect(&nowhere, d, &item));
+    EventRecord idle = Event(nullEvent);
+    EXPECT_FALSE(myDialogSelect(&idle, d, &item));
+    DisposeDialog(d);
+
+    // The only edit item: Tab selects its whole text again.
+    const Rect bounds{100, 100, 200, 300};
+    DialogRef one = NewDialogWithItems(&bounds, "One", documentProc,
+                                       {{{10, 10, 26, 100}, editText, "only", 0}}, true);
+    SelectDialogItemText(one, 1, 2, 2);
+    EXPECT_TRUE(myDialogSelect(&tab, one, &item));
+    te = GetDialogTextEditHandle(one);
+    EXPECT_EQ((*te)->selStart, 0);
+    EXPECT_EQ((*te)->selEnd, 4);
+    // Without a focus keys are not taken.
+    DialogRef none = NewDialogWithItems(&bounds, "None", documentProc,
+                                        {{{10, 10, 30, 80}, kButtonDialogItem, "OK", 0}}, true);
+    EXPECT_FALSE(myDialogSelect(&x, none, &item));
+    DisposeDialog(one);
+    DisposeDialog(none);
+}
+
+TEST_F(DialogPlacement, ATitledBoxIsALineWithItsTitleOnIt) {
+    const Rect bounds{100, 100, 200, 400};
+    DialogRef d = NewDialogWithItems(&bounds, "Box", documentProc,
+                                     {{{30, 10, 31, 280}, userItem, "", 0},
+                                      {{0, 0, 0, 0}, short(statText | itemDisable), "Size", 0}},
+                                     true);
+    frame_the_titled_box(d, Rect{40, 10, 41, 280}, 1, true);
+    const PixMap* pm = *GetPortPixMap(GetDialogPort(d));
+    auto black = [pm](short h, short v) { return (GetPixel32(pm, h, v) & 0xFFFFFF) == 0; };
+    EXPECT_TRUE(black(200, 40));  // the line beyond the title
+    EXPECT_FALSE(black(200, 35));
+    bool inked = false;  // the title's letters stand on the line
+    for (short v = 30; v < 40; ++v)
+        for (short h = 10; h < 30; ++h) inked = inked || black(h, v);
+    EXPECT_TRUE(inked);
+    frame_the_titled_box(d, Rect{60, 10, 61, 280}, 1, false);
+    EXPECT_TRUE(black(12, 60));
+    DisposeDialog(d);
 }
