@@ -16,6 +16,7 @@ namespace {
 struct DialogState {
     std::vector<OSType> types;
     FileDialogUpdateProc update = nullptr;
+    NavEventUPP custom = nullptr;
     const SFDirectory* start = nullptr;
     bool save = false;
 };
@@ -29,6 +30,11 @@ std::string prompt_text(const unsigned char* prompt) {
 
 void event_proc(NavEventCallbackMessage selector, NavCBRecPtr parms, void*) {
     if (!parms) return;
+    if (selector == kNavCBCustomize) {
+        // The area is the caller's to negotiate.
+        if (state.custom) state.custom(selector, parms, nullptr);
+        return;
+    }
     if (selector == kNavCBStart && state.start && state.start->negVRefNum && state.start->path[0]) {
         FSRef ref;
         if (FSPathMakeRef(reinterpret_cast<const UInt8*>(state.start->path), &ref, nullptr) == noErr) {
@@ -53,6 +59,7 @@ void event_proc(NavEventCallbackMessage selector, NavCBRecPtr parms, void*) {
     if (selector == kNavCBEvent && state.update && parms->eventData.event &&
         parms->eventData.event->what == updateEvt)
         state.update(parms->eventData.event);
+    if (state.custom) state.custom(selector, parms, nullptr);
 }
 
 Boolean filter_proc(AEDesc* item, void*, void*, NavFilterModes) {
@@ -127,10 +134,12 @@ void release(NavDialogCreationOptions& o) {
 }  // namespace
 
 bool POpenFileDialog(FSSpec* spec, OSType* type, const unsigned char* prompt, short numTypes,
-                     const OSType* types, FileDialogUpdateProc update, void*, SFDirectory* dir) {
+                     const OSType* types, FileDialogUpdateProc update, NavEventUPP eventProc,
+                     SFDirectory* dir) {
     state = DialogState{};
     if (types && numTypes > 0) state.types.assign(types, types + numTypes);
     state.update = update;
+    state.custom = eventProc;
     state.start = dir;
     NavDialogCreationOptions o = options(prompt, false);
     NavDialogRef dialog = nullptr;
@@ -150,9 +159,11 @@ bool POpenFileDialog(FSSpec* spec, OSType* type, const unsigned char* prompt, sh
 }
 
 bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned char* defaultName,
-                     FileDialogUpdateProc update, void*, OSType type, SFDirectory* dir) {
+                     FileDialogUpdateProc update, NavEventUPP eventProc, OSType type,
+                     SFDirectory* dir) {
     state = DialogState{};
     state.update = update;
+    state.custom = eventProc;
     state.start = dir;
     state.save = true;
     NavDialogCreationOptions o = options(prompt, true);

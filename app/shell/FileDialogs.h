@@ -6,16 +6,19 @@
 #include "platform/core/MacTypes.h"
 #include "platform/events/Events.h"
 #include "platform/files/Files.h"
+#include "platform/nav/Navigation.h"
 
 // Called with the update events of other windows while a dialog runs.
 typedef bool (*FileDialogUpdateProc)(EventRecord* event);
 
 // True when a file was chosen; its type (Finder type, else from its extension) in *type and its
-// folder remembered in `dir`. numTypes 0 shows every file.
+// folder remembered in `dir`. numTypes 0 shows every file. The caller's event procedure (when
+// given) is called with every event of the dialog after the dialog's own handling.
 bool POpenFileDialog(FSSpec* spec, OSType* type, const unsigned char* prompt, short numTypes,
-                     const OSType* types, FileDialogUpdateProc update, void* eventProc,
+                     const OSType* types, FileDialogUpdateProc update, NavEventUPP eventProc,
                      SFDirectory* dir);
 // True when a name was chosen; names longer than the limit lose characters before their
 // extension as they are typed.
 bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned char* defaultName,
-                     FileDialogUpdateProc update, void* eventProc, OSType type, SFDirectory* dir);
+                     FileDialogUpdateProc update, NavEventUPP eventProc, OSType type,
+                     SFDirectory* dir);

@@ -1,18 +1,28 @@
 #include "app/shell/ResourceFiles.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "app/shell/FileDialogs.h"
 #include "app/shell/FilesPaths.h"
+#include "app/shell/IndexStrings.h"
+#include "app/shell/PixelMaps.h"
 #include "app/shell/ToolboxUtilities.h"
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
 #include "core/files/MacKVFile.h"
 #include "framework/XMLFileReading.h"
 #include "platform/core/MacErrors.h"
+#include "platform/core/ByteOrder.h"
 #include "platform/core/MacMemory.h"
+#include "platform/core/PascalStrings.h"
+#include "platform/files/Volumes.h"
+#include "platform/nav/Navigation.h"
+#include "platform/qd/QDRects.h"
+#include "platform/ui/DialogTemplates.h"
 #include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
 
@@ -108,7 +118,8 @@ OSErr create_resource_file(unsigned char* name, short volume, long directory, un
                            unsigned long creator, bool, FSSpec* spec) {
     if (!name || !safe_file_name(p2cstring(name))) return bdNamErr;
     FSSpec made{};
-    OSErr err = FSMakeFSSpec(volume, SInt32(directory), name, &made);
+    // The folder as the program numbers it (or a full path).
+    OSErr err = make_spec(volume, directory, name, &made);
     if (err != noErr && err != fnfErr) return err;
     err = FSpCreateResFile(&made, OSType(creator), OSType(type), 0);
     if (err == noErr && spec) *spec = made;
@@ -138,7 +149,7 @@ short open_resource_file(const FSSpec* spec, short permission, bool, bool) {
 short open_resource_file(short volume, long directory, const unsigned char* name,
                          short permission, bool dataFork, bool fallBack) {
     FSSpec spec{};
-    if (!name || FSMakeFSSpec(volume, SInt32(directory), name, &spec) != noErr) return -1;
+    if (!name || make_spec(volume, directory, name, &spec) != noErr) return -1;
     return open_resource_file(&spec, permission, dataFork, fallBack);
 }
 
@@ -183,3 +194,143 @@ std::wstring getLocalizedPath(const std::wstring& path) {
     if (getParentPath(path, parent)) return getLocalizedPath(parent) + L"/" + display;
     return display;
 }
+
+// ---- asking for a resource file ----
+
+namespace {
+
+constexpr short kNewFileItems = 907;
+constexpr short kGeneralMessages = 1, kNewFileName = 6, kNewFilePrompt = 7;
+
+// One call's state: whether the new-file button ended the open dialog, the custom items and
+// how often the area was negotiated.
+struct NewFileArea {
+    bool is_new = false;
+    Handle items = nullptr;
+    short count = 0;
+    int negotiations = 0;
+};
+NewFileArea area;
+
+// The item moved to the area's right edge and centred in its height, when it fits there.
+void NSRightAlignControl(NavDialogRef dialog, short item, const Rect& custom) {
+    Rect box;
+    if (NavGetCustomItemBounds(dialog, item, &box) != noErr) return;
+    const short width = short(box.right - box.left), height = short(box.bottom - box.top);
+    if (width > custom.right - custom.left || height > custom.bottom - custom.top) return;
+    const short top = short(custom.top + (custom.bottom - custom.top - height) / 2);
+    const Rect moved{top, short(custom.right - width), short(top + height), custom.right};
+    NavSetCustomItemBounds(dialog, item, &moved);
+}
+
+short last_item(NavDialogRef dialog) {
+    SInt16 first = 1;
+    NavCustomControl(dialog, kNavCtlGetFirstControlID, &first);
+    return short(first + area.count - 1);
+}
+
+void new_file_area_events(NavEventCallbackMessage selector, NavCBRecPtr parms, void*) {
+    switch (selector) {
+        case kNavCBCustomize:
+            ++area.negotiations;
+            if (parms->customRect.right == parms->customRect.left &&
+                parms->customRect.bottom == parms->customRect.top) {
+                parms->customRect.right = short(parms->customRect.left + 400);
+                parms->customRect.bottom = short(parms->customRect.top + 30);
+            }
+            break;
+        case kNavCBStart:
+            area.items = GetResource(FOUR_CHAR_CODE("DITL"), kNewFileItems);
+            if (!area.items || !*area.items || GetHandleSize(area.items) < 2 ||
+                NavCustomControl(parms->context, kNavCtlAddControlList, area.items) != noErr) {
+                area.count = 0;
+                break;
+            }
+            area.count = short(ReadBigEndian16(*area.items) + 1);
+            NSRightAlignControl(parms->context, last_item(parms->context), parms->customRect);
+            break;
+        case kNavCBAdjustRect:
+            if (area.count)
+                NSRightAlignControl(parms->context, last_item(parms->context), parms->customRect);
+            break;
+        case kNavCBEvent: {
+            const EventRecord* e = parms->eventData.event;
+            if (!area.count || !e || e->what != mouseDown) break;
+            const short last = last_item(parms->context);
+            Rect box;
+            if (NavGetCustomItemBounds(parms->context, last, &box) == noErr &&
+                PtInRect(e->where, &box) &&
+                (NavGetCustomItemType(parms->context, last) & 0x7F) == kButtonDialogItem) {
+                area.is_new = true;
+                NavCustomControl(parms->context, kNavCtlCancel, nullptr);
+            }
+            break;
+        }
+        case kNavCBTerminate:
+            if (area.items) ReleaseResource(area.items);
+            area.items = nullptr;
+            break;
+        default:
+            break;
+    }
+}
+
+// The folder of a specification as the program numbers it: its volume and folder number.
+void folder_of(const FSSpec& spec, short* volume, long* directory) {
+    FSVolumeRefNum vol = spec.vRefNum;
+    FSVolumeOfPath(spec.parentPath, &vol);
+    *volume = vol;
+    *directory = remember_folder(spec.parentPath);
+}
+
+void give_back(const FSSpec& spec, unsigned char* name, short* volume, long* directory) {
+    short v = 0;
+    long d = 0;
+    folder_of(spec, &v, &d);
+    if (name) std::memcpy(name, spec.name, size_t(spec.name[0]) + 1);
+    if (volume) *volume = v;
+    if (directory) *directory = d;
+}
+
+}  // namespace
+
+bool get_resource_filename(unsigned char* prompt, unsigned char* name, short* volume,
+                           long* directory, unsigned long type1, unsigned long type2,
+                           unsigned long creator, SFDirectory* start) {
+    area = NewFileArea{};
+    OSType types[2];
+    short count = 0;
+    for (unsigned long t : {type1, type2})
+        if (t) types[count++] = OSType(t);
+    FSSpec chosen{};
+    OSType chosenType = 0;
+    const bool got = POpenFileDialog(&chosen, &chosenType, prompt, count, types, DoUpdateEvent,
+                                     new_file_area_events, start);
+    if (!area.is_new) {
+        if (got) give_back(chosen, name, volume, directory);
+        return got;
+    }
+    Str255 savePrompt, defaultName;
+    GetIndexString(savePrompt, kGeneralMessages, kNewFilePrompt);
+    GetIndexString(defaultName, kGeneralMessages, kNewFileName);
+    FSSpec spec{};
+    if (!PSaveFileDialog(&spec, savePrompt, defaultName, DoUpdateEvent, nullptr, OSType(type1),
+                         start))
+        return false;
+    // A file of that name is replaced (the dialog asked); a folder of that name is not.
+    const std::string path = std::string(spec.parentPath) + "/" + p2cstring(spec.name);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || ::unlink(path.c_str()) != 0) return false;
+    }
+    short folderVolume = 0;
+    long folder = 0;
+    folder_of(spec, &folderVolume, &folder);
+    FSSpec made{};
+    if (create_resource_file(spec.name, folderVolume, folder, type1, creator, true, &made) != noErr)
+        return false;
+    give_back(made, name, volume, directory);
+    return true;
+}
+
+int get_resource_filename_negotiations() { return area.negotiations; }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/shell/FileTypes.h"
 #include "platform/core/MacTypes.h"
 #include "platform/files/Files.h"
 
@@ -44,6 +45,16 @@ OSErr create_resource_file(unsigned char* name, short volume, long directory, un
                            unsigned long creator, bool dataFork, FSSpec* spec);
 OSErr create_resource_file(const FSRef& parent, const TKVStringUTF8& name, unsigned long type,
                            unsigned long creator, bool dataFork);
+
+// Asks for a resource file of type1 or type2 (those not 0) in the open dialog, whose custom
+// area (items 'DITL' 907) ends in a button asking for a new file instead: a name is then asked
+// for in the save dialog and a new resource file of type1 and `creator` made there (replacing
+// a file of that name). True with the file's name, volume and folder.
+bool get_resource_filename(unsigned char* prompt, unsigned char* name, short* volume,
+                           long* directory, unsigned long type1, unsigned long type2,
+                           unsigned long creator, SFDirectory* start);
+// How often the last call's custom area was negotiated, for tests.
+int get_resource_filename_negotiations();
 
 // The file's reference (the existing one when it is open already), or -1.
 short open_resource_file(const FSSpec* spec, short permission, bool dataFork, bool fallBack);

@@ -5,11 +5,16 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "app/shell/FilesPaths.h"
 #include "app/shell/ResourceFiles.h"
+#include "SourceTree.h"
 #include "core/KVStringUTF8.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/resources/Resources.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -134,4 +139,88 @@ TEST(ResourcePaths, FolderAndFileNamesFindTheFolderAndKeepTheRest) {
     EXPECT_FALSE(getLocalizedResource(TKVStringUTF8("nothing/here"), &ref));
     ContentsManager::GetInstance().SetInstallFolder("");
     install_localized_resource_lookup(nullptr);
+}
+
+namespace {
+
+class AskingForAResourceFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+        FSRef parent;
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(folder_.path().c_str()), &parent,
+                                nullptr),
+                  noErr);
+        ASSERT_EQ(create_resource_file(parent, TKVStringUTF8("Old.rsrc"), 'rsrc', 'LMVR', true),
+                  noErr);
+        c2pstrcpy(prompt_, "Choose a library:");
+    }
+    void TearDown() override { CloseAllResFiles(); }
+    bool Ask() {
+        name_[0] = 0;
+        volume_ = 0;
+        directory_ = 0;
+        return get_resource_filename(prompt_, name_, &volume_, &directory_, 'rsrc', 0, 'LMVR',
+                                     nullptr);
+    }
+    // The open dialog answered by pressing its new-file button.
+    static Answer PressNew() { return Answer{AskKind::GetFile, {}, {}, {}, 0, false, {}, {2}}; }
+    TestTempFolder folder_;
+    DialogAnswerer answers_;
+    Str255 prompt_, name_;
+    short volume_ = 0;
+    long directory_ = 0;
+};
+
+}  // namespace
+
+TEST_F(AskingForAResourceFile, AChosenFileComesBackWithItsFolder) {
+    answers_.OpenFiles({folder_ / "Old.rsrc"}).Cancel(AskKind::GetFile);
+    ASSERT_TRUE(Ask());
+    EXPECT_EQ(p2cstring(name_), "Old.rsrc");
+    EXPECT_EQ(folder_path(volume_, directory_), folder_.path());
+    // The custom area was asked for once and the dialog's offer then taken.
+    EXPECT_EQ(get_resource_filename_negotiations(), 2);
+    ASSERT_EQ(answers_.asked().size(), 1u);
+    EXPECT_EQ(answers_.asked()[0].title, "Choose a library:");
+    EXPECT_EQ(answers_.asked()[0].lines,
+              std::vector<std::string>({"custom 1 text \"Or make a new resource file:\" (disabled)",
+                                        "custom 2 button \"New...\""}));
+    EXPECT_FALSE(Ask());  // cancelled
+    EXPECT_TRUE(answers_.failures().empty());
+}
+
+TEST_F(AskingForAResourceFile, TheNewFileButtonMakesAResourceFileWhereTheUserSays) {
+    std::ofstream(folder_ / "Mine.rsrc") << "not a resource file";
+    answers_.Then(PressNew()).SaveAs(folder_ / "Mine.rsrc");
+    ASSERT_TRUE(Ask());
+    EXPECT_EQ(p2cstring(name_), "Mine.rsrc");
+    EXPECT_EQ(folder_path(volume_, directory_), folder_.path());
+    ASSERT_EQ(answers_.asked().size(), 2u);
+    EXPECT_EQ(answers_.asked()[0].outcome, "ended by custom item 2");
+    EXPECT_EQ(answers_.asked()[1].kind, AskKind::PutFile);
+    EXPECT_EQ(answers_.asked()[1].title, "Name the new resource file:");
+    EXPECT_NE(answers_.asked()[1].detail.find("named \"Untitled Resources\""), std::string::npos);
+    // What was there is replaced by an empty resource file of the type asked for.
+    const short file = open_resource_file(volume_, directory_, name_, fsRdPerm, true, false);
+    ASSERT_NE(file, -1);
+    EXPECT_EQ(Count1Types(), 0);
+    FSRef ref;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>((folder_ / "Mine.rsrc").c_str()), &ref,
+                            nullptr),
+              noErr);
+    FSCatalogInfo info{};
+    ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr), noErr);
+    EXPECT_EQ(info.finderInfo.fileType, OSType('rsrc'));
+    EXPECT_EQ(info.finderInfo.fileCreator, OSType('LMVR'));
+
+    // A folder of the name is never removed; a cancelled save makes nothing.
+    ASSERT_EQ(mkdir((folder_ / "Folder.rsrc").c_str(), 0700), 0);
+    answers_.Then(PressNew()).SaveAs(folder_ / "Folder.rsrc");
+    EXPECT_FALSE(Ask());
+    struct stat st;
+    EXPECT_EQ(stat((folder_ / "Folder.rsrc").c_str(), &st), 0);
+    answers_.Then(PressNew()).Cancel(AskKind::PutFile);
+    EXPECT_FALSE(Ask());
+    EXPECT_TRUE(answers_.failures().empty());
 }
