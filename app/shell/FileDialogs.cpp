@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "app/workspace/FileDialogLocations.h"
 #include "core/KVCharacters.h"
 #include "core/files/MacKVFile.h"
 #include "core/KVStringUTF8.h"
+#include "framework/mac/FileDialog.h"
 #include "platform/ae/AEDataModel.h"
 #include "platform/cf/CFString.h"
 #include "platform/nav/Navigation.h"
@@ -184,5 +186,50 @@ bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned c
         return false;
     if (spec) *spec = made;
     if (dir) remember_directory(dir, made);
+    return true;
+}
+
+namespace {
+// The folder ends with the separator; the name follows it.
+TKVStringUTF8 joined(const std::wstring& folder, const std::wstring& name) {
+    std::wstring path = folder;
+    if (path.empty() || path.back() != L'/') path += L'/';
+    return TKVStringUTF8(path + name);
+}
+}  // namespace
+
+bool POpenFileDialogEx(TKVStringUTF8& path, UInt32& type, const TKVStringUTF8& title,
+                       int numTypes, const UInt32* types, IFileDialogLocations& locations) {
+    using Vexlo::Lumivar::Framework::FileOpenDialog;
+    FileOpenDialog dialog;
+    for (int i = 0; types && i < numTypes; ++i) {
+        dialog.addType(types[i]);
+        if (i == 0) dialog.setDefault(types[i]);
+    }
+    dialog.setTitle(std::wstring(title));
+    dialog.setFileName(std::wstring());
+    dialog.setLocation(locations.get());
+    if (!dialog.doModal(nullptr)) return false;
+    locations.set(dialog.getLocation());
+    path = joined(dialog.getLocation(), dialog.getFileName());
+    type = dialog.getDefault();
+    return true;
+}
+
+bool PSaveFileDialogEx(TKVStringUTF8& path, const TKVStringUTF8& title,
+                       const TKVStringUTF8& defaultName, UInt32 type,
+                       IFileDialogLocations& locations) {
+    using Vexlo::Lumivar::Framework::FileSaveDialog;
+    FileSaveDialog dialog;
+    if (type != FOUR_CHAR_CODE("????")) {
+        dialog.addType(type);
+        dialog.setDefault(type);
+    }
+    dialog.setTitle(std::wstring(title));
+    dialog.setFileName(std::wstring(defaultName));
+    dialog.setLocation(locations.get());
+    if (!dialog.doModal(nullptr)) return false;
+    locations.set(dialog.getLocation());
+    path = joined(dialog.getLocation(), dialog.getFileName());
     return true;
 }

@@ -22,3 +22,16 @@ bool POpenFileDialog(FSSpec* spec, OSType* type, const unsigned char* prompt, sh
 bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned char* defaultName,
                      FileDialogUpdateProc update, NavEventUPP eventProc, OSType type,
                      SFDirectory* dir);
+
+class IFileDialogLocations;
+class TKVStringUTF8;
+
+// The framework's dialogs with paths: they start where `locations` says and tell it the folder
+// chosen. The open dialog shows the types (the first the default) and gives the chosen file's
+// path and the dialog's default type; the save dialog offers the default name and saves as
+// `type` (any with '????').
+bool POpenFileDialogEx(TKVStringUTF8& path, UInt32& type, const TKVStringUTF8& title,
+                       int numTypes, const UInt32* types, IFileDialogLocations& locations);
+bool PSaveFileDialogEx(TKVStringUTF8& path, const TKVStringUTF8& title,
+                       const TKVStringUTF8& defaultName, UInt32 type,
+                       IFileDialogLocations& locations);
