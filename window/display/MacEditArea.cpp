@@ -77,11 +77,13 @@ void LmvrMacEditArea::Create() {
 }
 
 void LmvrMacEditArea::Show(bool show) {
-    if (!control_) return;
-    if (show)
-        ShowControl(control_);
-    else
-        HideControl(control_);
+    if (control_) {
+        if (show)
+            ShowControl(control_);
+        else
+            HideControl(control_);
+    }
+    LmvrEditArea::Show(show);
 }
 
 void LmvrMacEditArea::BoundsChanged() {

@@ -44,11 +44,6 @@ public:
     void SetDocWindow(LmvrDocWindow* w) { doc_window_ = w; }
     const PadMargins& GetPad() const { return PadArray[doc_->brush_lab_canvas ? 1 : 0]; }
 
-    // The area's form on the screen: made once it is in its window, shown or hidden, moved and
-    // sized with the view; the cursor brought up to date soon.
-    virtual void Create() {}
-    virtual void Show(bool show) { (void)show; }
-    virtual void BoundsChanged() {}
     virtual void UpdateCursor() {}
     virtual void draw_gray_area();
     virtual void move_window_real(Rect area, long dx, long dy);

@@ -11,6 +11,7 @@
 #include "window/document/DocEvent.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
+#include "window/display/MacEditArea.h"
 #include "window/frame/DocControls.h"
 #include "window/objects/WindowObjects.h"
 
@@ -102,9 +103,9 @@ void LmvrDocWindow::CreateControls(canvas& doc, bool brushCreator) {
     const TKVRect b = bounds_;
     const PadMargins& p = PadArray[brushCreator ? 1 : 0];
     const SInt32 band = kScrollBarBand;
-    area_ = new LmvrEditArea(TKVRect(b.left + p.left, b.top + p.top, b.right - p.right - band,
-                                     b.bottom - p.bottom - band),
-                             doc, window_, brushCreator);
+    area_ = new LmvrMacEditArea(TKVRect(b.left + p.left, b.top + p.top,
+                                        b.right - p.right - band, b.bottom - p.bottom - band),
+                                doc, window_, brushCreator);
     area_->SetDocWindow(this);
     area_->BindAll();
     AddChild(*area_);
@@ -418,7 +419,15 @@ OSStatus LmvrMacDocWindow::handle(EventRef event) {
             arrow_cursor();
             return noErr;
         }
-        // The tablet layer and the edit area's control listen further along.
+        // Moves with the button up go to the edit area's control; the tablet layer listens
+        // further along.
+        if (kind == kEventMouseMoved)
+            if (auto* live = dynamic_cast<LmvrMacEditArea*>(area_); live && live->GetControlRef()) {
+                ControlRef control = live->GetControlRef();
+                SetEventParameter(event, kEventParamDirectObject, typeControlRef, sizeof control,
+                                  &control);
+                SendEventToEventTarget(event, GetControlEventTarget(control));
+            }
         return eventNotHandledErr;
     }
     if (cls != kEventClassWindow) return eventNotHandledErr;
