@@ -183,7 +183,7 @@ void label_routine(short category, std::wstring& label) {
         }
     if ((category >= 126 && category <= 129) || (category >= 147 && category <= 162) ||
         (category >= 164 && category <= 167))
-        call_operation("reset_show_hide_score_card", category, &label);
+        query_operation("reset_show_hide_score_card", false, category, &label);  // answers the visibility too
     else if (category == 177)
         call_operation("reset_enable_disable_layer_mask", &label, static_cast<cruiser*>(nullptr));
 }
