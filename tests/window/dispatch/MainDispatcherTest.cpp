@@ -398,3 +398,58 @@ TEST_F(Dispatching, PendingUpdatesDuringTrackingDrawEachWindowOnce) {
     EXPECT_FALSE(MainDispatcher::HandleOldUpdateEvents());
     EXPECT_EQ(gSeen.calls.size(), 2u);
 }
+
+namespace {
+std::vector<std::string> gPalettes;
+bool gScrapWrites = false;
+}  // namespace
+
+TEST_F(Dispatching, SuspendHidesThePalettesAndDeactivatesTheDocumentsUnlessTheClipboardIsWritten) {
+    Shown& a = ShowRecorded(100, 50);
+    LmvrEditArea::SetCurrent(a.area);
+    DispatcherServices s = dispatcher_services();
+    s.show_palettes = [](bool) { gPalettes.push_back("shown"); };
+    s.hide_palettes = [](bool) { gPalettes.push_back("hidden"); };
+    s.activate_document_window = [](LmvrEditArea*, bool on) {
+        gPalettes.push_back(on ? "active" : "inactive");
+    };
+    s.private_scrap_write = [] { return true; };
+    s.write_mac_scrap = [] { return gScrapWrites; };
+    install_dispatcher_services(&s);
+    gPalettes.clear();
+    auto os = [&](UInt64 message) {
+        EventRecord e{osEvt, (UInt64(suspendResumeMessage) << 24) | message, TickCount(), {0, 0},
+                      0};
+        MainDispatcher::instance().Dispatch(e, &idle, false);
+    };
+    os(0);  // suspend
+    EXPECT_FALSE(active_layer);
+    os(resumeFlag);
+    EXPECT_TRUE(active_layer);
+    EXPECT_EQ(gPalettes,
+              (std::vector<std::string>{"hidden", "inactive", "shown", "active"}));
+    // A private clipboard written on the way out keeps everything as it was.
+    gPalettes.clear();
+    gScrapWrites = true;
+    os(0);
+    EXPECT_TRUE(active_layer);
+    EXPECT_TRUE(gPalettes.empty());
+    gScrapWrites = false;
+}
+
+TEST_F(Dispatching, AChangedDocumentRefreshesTheThumbnailListsOnceAtTheNextUpdate) {
+    static std::vector<short> categories;
+    categories.clear();
+    DocumentServices d{};
+    d.update_void_dispatcher = [](short c, bool) { categories.push_back(c); };
+    install_document_services(&d);
+    Shown& a = ShowRecorded(100, 50);
+    a.doc->changed = true;
+    Rect r{0, 0, 5, 5};
+    InvalWindowRect(a.window, &r);
+    Next();
+    InvalWindowRect(a.window, &r);
+    Next();
+    EXPECT_EQ(categories, (std::vector<short>{192, 222, 355}));
+    EXPECT_FALSE(CChangesBool::m_MainLoopChange);
+}
