@@ -236,6 +236,10 @@ bool report_pick() {
     bool ok = g_pick_answers->pending() == 0 && g_pick_answers->failures().empty();
     for (const std::string& f : g_pick_answers->failures())
         std::fprintf(stdout, "Lumivar: %s\n", f.c_str());
+    // What the menu showed as it opened: its items' enabling, marks and labels of the moment.
+    for (const Asked& q : g_pick_answers->asked())
+        for (const std::string& line : q.lines)
+            std::fprintf(stdout, "Lumivar: %s shows: %s\n", q.title.c_str(), line.c_str());
     if (ok)
         std::fprintf(stdout, "Lumivar: picked %s > %s from the menu bar.\n", g_pick_menu,
                      g_pick_item);
