@@ -453,3 +453,46 @@ TEST_F(Dispatching, AChangedDocumentRefreshesTheThumbnailListsOnceAtTheNextUpdat
     EXPECT_EQ(categories, (std::vector<short>{192, 222, 355}));
     EXPECT_FALSE(CChangesBool::m_MainLoopChange);
 }
+
+TEST_F(Dispatching, DuringAModalDialogOnlyTheLaterItemsOfTheFirstMenuRun) {
+    const SampleMenus sample = InsertFileAndEditMenus();
+    MenuRef first = InsertSampleMenu(1, "App", "About;Preferences");
+    ShowRecorded(100, 50);
+    auto press_menu = [&](MenuRef menu, const char* title, const char* item) {
+        Rect t;
+        ASSERT_TRUE(GetMenuTitleBounds(menu, &t));
+        DialogAnswerer answers;
+        answers.PickMenuItem(title, {item});
+        EventRecord e{mouseDown, 0, TickCount(), {short(t.top + 2), short(t.left + 2)}, 0};
+        EXPECT_TRUE(process_modal_event(&e, nullptr, false, nullptr));
+    };
+    const long beeps = SysBeepCount();
+    press_menu(first, "App", "About");  // the first item of the first menu: refused
+    EXPECT_EQ(SysBeepCount(), beeps + 1);
+    EXPECT_TRUE(gSeen.picks.empty());
+    press_menu(first, "App", "Preferences");
+    EXPECT_EQ(gSeen.picks, std::vector<long>{MenuPickCode(1, 2)});
+    press_menu(sample.edit, "Edit", "Cut");  // any other menu: refused
+    EXPECT_EQ(SysBeepCount(), beeps + 2);
+    EXPECT_EQ(gSeen.picks.size(), 1u);
+    // A press in a document window is ignored without a sound.
+    EventRecord e{mouseDown, 0, TickCount(), {80, 130}, 0};
+    EXPECT_TRUE(process_modal_event(&e, nullptr, false, nullptr));
+    EXPECT_EQ(SysBeepCount(), beeps + 2);
+    EXPECT_TRUE(gSeen.calls.empty());
+}
+
+TEST_F(Dispatching, AMouseMovedEventWithoutIdleParametersTracksTheCursorOnly) {
+    Shown& a = ShowRecorded(100, 50);
+    EventRecord e{osEvt, UInt64(mouseMovedMessage) << 24, TickCount(), {80, 130}, 0};
+    EXPECT_EQ(MainDispatcher::instance().Dispatch(e, nullptr, false), 0);
+    EXPECT_EQ(gSeen.calls, std::vector<std::string>{"cursor " + Of(a)});
+    // With idle parameters and a wait that was asked, the idle pass sleeps its own time: the
+    // pointer is over no current document.
+    gSeen.calls.clear();
+    LmvrEditArea::SetCurrent(nullptr);
+    idle.waitLength = 30;
+    MainDispatcher::instance().Dispatch(e, &idle, false);
+    EXPECT_EQ(idle.sleep, 30u);
+    EXPECT_EQ(gSeen.calls.size(), 1u);
+}
