@@ -20,6 +20,7 @@
 #include "commands/picks/HelpPages.h"
 #include "app/shell/LocalizedResources.h"
 #include "app/shell/MainLoop.h"
+#include "app/shell/PaintCheck.h"
 #include "app/shell/MenuLoading.h"
 #include "app/shell/PreferenceRecords.h"
 #include "app/shell/QuitCheck.h"
@@ -211,6 +212,7 @@ void show_at_wait(const EventRecord&) {
 // The menu-pick check: at its first wait the program clicks the title of a menu in its menu
 // bar, and the menu that opens is answered with the item.
 const char* g_pick_menu = nullptr;
+const char* g_paint_folder = nullptr;
 const char* g_pick_item = nullptr;
 DialogAnswerer* g_pick_answers = nullptr;
 
@@ -251,7 +253,7 @@ bool report_pick() {
 
 constexpr const char* kUsage =
     "Usage: Lumivar [--quit-after-start] [--trace-start-up] [--pick-at-start MENU ITEM]\n"
-    "              [--show-at-start PNG] [--help] [FILE...]\n"
+    "              [--show-at-start PNG] [--paint-at-start DIR] [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM it runs off screen.\n"
     "  --quit-after-start  quit at the main loop's first wait (the start-up test)\n"
@@ -260,6 +262,9 @@ constexpr const char* kUsage =
     "                      what it showed and quit\n"
     "  --pick-at-start MENU ITEM\n"
     "                      at the first wait, click MENU in the menu bar and pick ITEM\n"
+    "  --paint-at-start DIR\n"
+    "                      make a document, paint a pen and a mouse stroke in it, undo and\n"
+    "                      redo, write its pixels and the screen to DIR, say what was seen, quit\n"
     "  FILE...             open these files once the program runs\n"
     "  --help              print this and end\n";
 
@@ -279,6 +284,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--quit-after-start") == 0) quit_after_start = true;
         if (std::strcmp(argv[i], "--trace-start-up") == 0) SetStartUpStepObserver(trace_step);
         if (std::strcmp(argv[i], "--show-at-start") == 0 && i + 1 < argc) g_show_file = argv[++i];
+        if (std::strcmp(argv[i], "--paint-at-start") == 0 && i + 1 < argc) g_paint_folder = argv[++i];
         if (std::strcmp(argv[i], "--pick-at-start") == 0 && i + 2 < argc) {
             g_pick_menu = argv[++i];
             g_pick_item = argv[++i];
@@ -331,7 +337,9 @@ int main(int argc, char** argv) {
     if (quit_after_start) SetMainLoopWaitObserver(quit_at_first_wait);
     if (g_pick_menu) SetMainLoopWaitObserver(pick_at_first_wait);
     if (g_show_file) SetMainLoopWaitObserver(show_at_wait);
+    if (g_paint_folder) start_paint_check(g_paint_folder);
     main_loop(true);
     const bool picked = report_pick();
-    return end_program(picked && (!g_show_file || g_shown) ? 0 : 1);
+    const bool painted = !paint_check_started() || paint_check_passed();
+    return end_program(picked && painted && (!g_show_file || g_shown) ? 0 : 1);
 }

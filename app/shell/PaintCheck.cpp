@@ -1,0 +1,350 @@
+#include "app/shell/PaintCheck.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/shell/AppleEventHandlers.h"
+#include "app/shell/MainLoop.h"
+#include "core/Queue.h"
+#include "document/canvas/Canvas.h"
+#include "platform/ae/AppleEvents.h"
+#include "platform/core/Ticks.h"
+#include "platform/system/Processes.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TabletInjection.h"
+#include "platform/ui/MacWindows.h"
+#include "platform/ui/MenuTracking.h"
+#include "platform/ui/Menus.h"
+#include "window/document/EditArea.h"
+
+namespace {
+
+constexpr UInt32 kWhite = 0x00FFFFFF;
+// How long a step may wait for what it asked for: five seconds.
+constexpr UInt32 kStepTicks = 300;
+
+enum class Step {
+    NewDocument,
+    WaitDocument,
+    Pen,
+    WaitPen,
+    Mouse,
+    WaitMouse,
+    Undo,
+    WaitUndo,
+    Redo,
+    WaitRedo,
+    Screen,
+    Done
+};
+
+struct Check {
+    std::string folder;
+    Step step = Step::NewDocument;
+    UInt32 since = 0;
+    int waits = 0;
+    bool passed = true;
+    std::unique_ptr<DialogAnswerer> answers;
+    std::vector<std::string> report;
+};
+Check* gCheck = nullptr;
+
+void say(const std::string& line) {
+    std::printf("Lumivar: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+void fail(const std::string& why) {
+    gCheck->passed = false;
+    say("paint check: " + why);
+    // What the menus and dialogs asked meanwhile, and how they were answered.
+    if (gCheck->answers) {
+        for (const Asked& a : gCheck->answers->asked())
+            say(std::string("  asked: ") + AskKindName(a.kind) + " \"" + a.title + "\": " +
+                a.outcome);
+        for (const std::string& f : gCheck->answers->failures()) say("  " + f);
+    }
+}
+
+canvas* document() {
+    canvas* doc = canvas::main_buffer;
+    return doc && doc->edit_area ? doc : nullptr;
+}
+int undo_records(canvas* doc) { return doc ? int(countqueue(&doc->undo_queue)) : 0; }
+
+// The global point of a picture point of the document's window.
+Point global_of(canvas* doc, double x, double y) {
+    Point p{SInt16(std::lround(y)), SInt16(std::lround(x))}, w{0, 0};
+    doc->edit_area->picture_point_to_window_point(&p, &w);
+    SetPortWindowPort(doc->edit_area->GetWindow());
+    LocalToGlobal(&w);
+    return w;
+}
+
+// Strokes across the picture: the pen's at a third of its height, the mouse's at two thirds.
+struct Path {
+    double x0, x1, y;
+};
+Path pen_path(canvas* doc) { return {doc->width * 0.2, doc->width * 0.8, doc->height / 3.0}; }
+Path mouse_path(canvas* doc) {
+    return {doc->width * 0.2, doc->width * 0.8, doc->height * 2.0 / 3.0};
+}
+constexpr int kSamples = 40;
+
+void click_menu(const std::string& title, const std::string& item) {
+    gCheck->answers = std::make_unique<DialogAnswerer>();
+    gCheck->answers->PickMenuItem(title, {item});
+    // The new-picture dialog, when New shows one, is confirmed as it stands.
+    if (item == "New...") gCheck->answers->PressButton(AskKind::Dialog, 1);
+    Rect bounds{};
+    MenuRef menu = FindMenuBarMenuByTitle(title);
+    if (!menu || !GetMenuTitleBounds(menu, &bounds)) {
+        fail("no menu \"" + title + "\" in the menu bar");
+        return;
+    }
+    const short h = short(bounds.left + 2), v = short((bounds.top + bounds.bottom) / 2);
+    InjectMouse(kEventMouseDown, h, v);
+    InjectMouse(kEventMouseUp, h, v);
+}
+
+// The text of the Edit menu's item that starts with the word (its label names the step).
+std::string edit_item(const char* word) {
+    MenuRef menu = FindMenuBarMenuByTitle("Edit");
+    const UInt16 n = menu ? CountMenuItems(menu) : 0;
+    for (UInt16 i = 1; i <= n; ++i) {
+        Str255 text;
+        GetMenuItemText(menu, i, text);
+        const std::string s(reinterpret_cast<const char*>(text + 1), text[0]);
+        if (s.rfind(word, 0) == 0) return s;
+    }
+    return word;
+}
+
+void pen_stroke(canvas* doc) {
+    const Path p = pen_path(doc);
+    PenDevice device;
+    device.systemId = 31;
+    device.capabilities = kPenHasPressure | kPenHasTilt;
+    InjectPenProximity(device, true);
+    for (int i = 0; i <= kSamples; ++i) {
+        const Point g = global_of(doc, p.x0 + (p.x1 - p.x0) * i / kSamples, p.y);
+        PenSample s;
+        s.device = device;
+        s.phase = i == 0 ? kPenPress : i == kSamples ? kPenRelease : kPenMove;
+        s.globalX = g.h;
+        s.globalY = g.v;
+        s.pressure = i == kSamples ? 0 : std::sin(M_PI * (i + 0.5) / kSamples);
+        s.buttons = i == kSamples ? 0 : 1;
+        InjectPenEvent(s);
+        // The mouse events the window system makes of the press and the release.
+        if (i == 0 || i == kSamples)
+            InjectMouseEvent(MouseSample{i == 0 ? kMousePress : kMouseRelease, double(g.h),
+                                         double(g.v), 0, i == 0},
+                             true);
+    }
+    InjectPenProximity(device, false);
+}
+
+void mouse_stroke(canvas* doc) {
+    const Path p = mouse_path(doc);
+    for (int i = 0; i <= kSamples; ++i) {
+        const Point g = global_of(doc, p.x0 + (p.x1 - p.x0) * i / kSamples, p.y);
+        InjectMouse(i == 0          ? kEventMouseDown
+                    : i == kSamples ? kEventMouseUp
+                                    : kEventMouseDragged,
+                    g.h, g.v);
+    }
+}
+
+UInt32 pixel(canvas* doc, double x, double y) {
+    UInt32 v = kWhite;
+    RIP_pb_get(doc->pd, short(std::lround(y)), short(std::lround(x)), 1, &v);
+    return v & 0x00FFFFFF;
+}
+
+// Painted pixels along a path's middle stretch, and in the column across it at x.
+int painted_along(canvas* doc, const Path& p) {
+    int n = 0;
+    for (int i = 1; i < 10; ++i) n += pixel(doc, p.x0 + (p.x1 - p.x0) * i / 10, p.y) != kWhite;
+    return n;
+}
+int painted_across(canvas* doc, double x, double y) {
+    int n = 0;
+    for (int d = -25; d <= 25; ++d) n += pixel(doc, x, y + d) != kWhite;
+    return n;
+}
+
+bool write_document_png(canvas* doc, const std::string& path) {
+    ScreenPixels pixels;
+    pixels.width = doc->width;
+    pixels.height = doc->height;
+    pixels.pixels.resize(size_t(doc->width) * size_t(doc->height));
+    for (short r = 0; r < doc->height; ++r)
+        RIP_pb_get(doc->pd, r, 0, doc->width, &pixels.pixels[size_t(r) * size_t(doc->width)]);
+    for (UInt32& v : pixels.pixels) v &= 0x00FFFFFF;
+    return WritePixelsPNG(pixels, path);
+}
+
+void check_strokes(canvas* doc) {
+    const Path pen = pen_path(doc), mouse = mouse_path(doc);
+    const int pen_along = painted_along(doc, pen), mouse_along = painted_along(doc, mouse);
+    const double mid = (pen.x0 + pen.x1) / 2;
+    const int pen_mid = painted_across(doc, mid, pen.y);
+    const int pen_end = painted_across(doc, pen.x0 + (pen.x1 - pen.x0) * 0.05, pen.y);
+    const bool between_clean = pixel(doc, mid, (pen.y + mouse.y) / 2) == kWhite;
+    char line[256];
+    std::snprintf(
+        line, sizeof line,
+        "painted: the pen stroke at %d of 9 places along it, %d px wide in the middle and "
+        "%d near its start; the mouse stroke at %d of 9; between them %s",
+        pen_along, pen_mid, pen_end, mouse_along, between_clean ? "clean" : "painted");
+    say(line);
+    if (pen_along < 9 || mouse_along < 9) fail("a stroke was not painted all along its path");
+    if (pen_mid <= pen_end) fail("the pen stroke does not follow its pressure");
+    if (!between_clean) fail("paint outside the strokes");
+    const std::string png = gCheck->folder + "/layer.png";
+    if (write_document_png(doc, png))
+        say("the document's pixels written to " + png);
+    else
+        fail("cannot write " + png);
+}
+
+bool timed_out() { return TickCount() - gCheck->since > kStepTicks; }
+void next(Step s) {
+    gCheck->step = s;
+    gCheck->since = TickCount();
+    gCheck->waits = 0;
+}
+
+void finish() {
+    SetMainLoopWaitObserver(nullptr);
+    gCheck->answers.reset();
+    say(gCheck->passed ? "paint check passed." : "paint check failed.");
+    ProcessSerialNumber self;
+    GetCurrentProcess(&self);
+    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+}
+
+void at_wait(const EventRecord&) {
+    Check& c = *gCheck;
+    canvas* doc = document();
+    ++c.waits;
+    switch (c.step) {
+        case Step::NewDocument:
+            click_menu("File", "New...");
+            next(Step::WaitDocument);
+            break;
+        case Step::WaitDocument:
+            if (doc && c.waits > 5) {
+                say("File > New made a document of " + std::to_string(doc->width) + " x " +
+                    std::to_string(doc->height));
+                c.answers.reset();
+                next(Step::Pen);
+            } else if (timed_out()) {
+                fail("File > New made no document window");
+                finish();
+            }
+            break;
+        case Step::Pen:
+            pen_stroke(doc);
+            next(Step::WaitPen);
+            break;
+        case Step::WaitPen:
+            if (undo_records(doc) >= 1 && c.waits > 5) {
+                next(Step::Mouse);
+            } else if (timed_out()) {
+                fail("the pen stroke was not painted");
+                finish();
+            }
+            break;
+        case Step::Mouse:
+            mouse_stroke(doc);
+            next(Step::WaitMouse);
+            break;
+        case Step::WaitMouse:
+            if (undo_records(doc) >= 2 && c.waits > 5) {
+                check_strokes(doc);
+                next(Step::Undo);
+            } else if (timed_out()) {
+                fail("the mouse stroke was not painted");
+                finish();
+            }
+            break;
+        case Step::Undo:
+            click_menu("Edit", edit_item("Undo"));
+            next(Step::WaitUndo);
+            break;
+        case Step::WaitUndo:
+            if (undo_records(doc) == 1 && c.waits > 5) {
+                const bool gone = painted_along(doc, mouse_path(doc)) == 0;
+                const bool kept = painted_along(doc, pen_path(doc)) == 9;
+                say(std::string("Edit > Undo: the mouse stroke ") + (gone ? "is gone" : "stays") +
+                    ", the pen stroke " + (kept ? "stays" : "is gone"));
+                if (!gone || !kept) fail("undo did not take back the last stroke alone");
+                c.answers.reset();
+                next(Step::Redo);
+            } else if (timed_out()) {
+                fail("Edit > Undo undid nothing");
+                finish();
+            }
+            break;
+        case Step::Redo:
+            click_menu("Edit", edit_item("Redo"));
+            next(Step::WaitRedo);
+            break;
+        case Step::WaitRedo:
+            if (undo_records(doc) == 2 && c.waits > 5) {
+                const bool back = painted_along(doc, mouse_path(doc)) == 9;
+                say(std::string("Edit > Redo: the mouse stroke ") +
+                    (back ? "is back" : "stays away"));
+                if (!back) fail("redo did not bring the stroke back");
+                c.answers.reset();
+                next(Step::Screen);
+            } else if (timed_out()) {
+                fail("Edit > Redo redid nothing");
+                finish();
+            }
+            break;
+        case Step::Screen:
+            // A few waits, so that the screen window has drawn what the document window shows.
+            if (c.waits < 30) break;
+            {
+                ScreenPixels screen;
+                const std::string png = c.folder + "/screen.png";
+                int shown = 0;
+                if (GrabScreen(&screen)) {
+                    const Path p = pen_path(doc);
+                    for (int i = 1; i < 10; ++i) {
+                        const Point g = global_of(doc, p.x0 + (p.x1 - p.x0) * i / 10, p.y);
+                        if (g.h >= 0 && g.v >= 0 && g.h < screen.width && g.v < screen.height)
+                            shown += (screen.at(g.h, g.v) & 0x00FFFFFF) != kWhite;
+                    }
+                    WritePixelsPNG(screen, png);
+                }
+                say("the screen shows the pen stroke at " + std::to_string(shown) +
+                    " of 9 places; written to " + png);
+                if (shown < 9) fail("the screen does not show the stroke");
+            }
+            next(Step::Done);
+            finish();
+            break;
+        case Step::Done:
+            break;
+    }
+}
+
+}  // namespace
+
+void start_paint_check(const std::string& folder) {
+    static Check check;
+    check.folder = folder;
+    gCheck = &check;
+    next(Step::NewDocument);
+    SetMainLoopWaitObserver(at_wait);
+}
+
+bool paint_check_started() { return gCheck != nullptr; }
+bool paint_check_passed() { return gCheck && gCheck->passed && gCheck->step == Step::Done; }
