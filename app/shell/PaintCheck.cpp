@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -34,8 +35,10 @@ enum class Step {
     WaitPen,
     Mouse,
     WaitMouse,
+    OpenEdit,
     Undo,
     WaitUndo,
+    OpenEditAgain,
     Redo,
     WaitRedo,
     Screen,
@@ -63,8 +66,8 @@ void fail(const std::string& why) {
     // What the menus and dialogs asked meanwhile, and how they were answered.
     if (gCheck->answers) {
         for (const Asked& a : gCheck->answers->asked())
-            say(std::string("  asked: ") + AskKindName(a.kind) + " \"" + a.title + "\": " +
-                a.outcome);
+            say(std::string("  asked: ") + AskKindName(a.kind) + " \"" + a.title +
+                "\": " + a.outcome);
         for (const std::string& f : gCheck->answers->failures()) say("  " + f);
     }
 }
@@ -94,9 +97,14 @@ Path mouse_path(canvas* doc) {
 }
 constexpr int kSamples = 40;
 
+// A click on the menu's title answered with the item; with no item the menu is only opened
+// (its items take their labels) and closed again.
 void click_menu(const std::string& title, const std::string& item) {
     gCheck->answers = std::make_unique<DialogAnswerer>();
-    gCheck->answers->PickMenuItem(title, {item});
+    if (item.empty())
+        gCheck->answers->Cancel(AskKind::MenuPick);
+    else
+        gCheck->answers->PickMenuItem(title, {item});
     // The new-picture dialog, when New shows one, is confirmed as it stands.
     if (item == "New...") gCheck->answers->PressButton(AskKind::Dialog, 1);
     Rect bounds{};
@@ -267,13 +275,19 @@ void at_wait(const EventRecord&) {
         case Step::WaitMouse:
             if (undo_records(doc) >= 2 && c.waits > 5) {
                 check_strokes(doc);
-                next(Step::Undo);
+                next(Step::OpenEdit);
             } else if (timed_out()) {
                 fail("the mouse stroke was not painted");
                 finish();
             }
             break;
+        case Step::OpenEdit:
+        case Step::OpenEditAgain:
+            click_menu("Edit", "");
+            next(c.step == Step::OpenEdit ? Step::Undo : Step::Redo);
+            break;
         case Step::Undo:
+            if (c.waits < 5) break;
             click_menu("Edit", edit_item("Undo"));
             next(Step::WaitUndo);
             break;
@@ -285,13 +299,14 @@ void at_wait(const EventRecord&) {
                     ", the pen stroke " + (kept ? "stays" : "is gone"));
                 if (!gone || !kept) fail("undo did not take back the last stroke alone");
                 c.answers.reset();
-                next(Step::Redo);
+                next(Step::OpenEditAgain);
             } else if (timed_out()) {
                 fail("Edit > Undo undid nothing");
                 finish();
             }
             break;
         case Step::Redo:
+            if (c.waits < 5) break;
             click_menu("Edit", edit_item("Redo"));
             next(Step::WaitRedo);
             break;
@@ -341,6 +356,8 @@ void at_wait(const EventRecord&) {
 void start_paint_check(const std::string& folder) {
     static Check check;
     check.folder = folder;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
     gCheck = &check;
     next(Step::NewDocument);
     SetMainLoopWaitObserver(at_wait);
