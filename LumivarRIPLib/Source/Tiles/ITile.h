@@ -54,7 +54,12 @@ public:
     // Stamps the tile as the most recently used one.
     void UpdateLRUTime() {
         const UInt64 stamp = LRU.fetch_add(1, std::memory_order_relaxed);
-        if (lru_.exchange(stamp, std::memory_order_relaxed) == 0 && stamp != 0) Unreset();
+        // Only a reset tile needs the exchange; a reset racing the plain store leaves the count
+        // of reset tiles too high, which costs the pool no more than one search.
+        if (lru_.load(std::memory_order_relaxed) != 0)
+            lru_.store(stamp, std::memory_order_relaxed);
+        else if (lru_.exchange(stamp, std::memory_order_relaxed) == 0 && stamp != 0)
+            Unreset();
     }
     bool IsDiskFull() const { return GetFlag(kLost); }
 
