@@ -40,6 +40,8 @@ struct OpaqueDialogPtr {
     std::string title;
     AlertKind alert = kNotAlert;
     short templateID = 0;
+    // A standard alert's texts are shown as given: "^0" to "^3" stay.
+    bool literalTexts = false;
     // Answered from a test's script: the answer being played out over rounds of the loop.
     bool asked = false;
     Answer answer;
@@ -384,7 +386,8 @@ void draw_item(DialogRef d, Item& it, DialogItemIndex index) {
     if (it.hidden) return;
     switch (it.kind()) {
         case statText: {
-            const std::string text = SubstituteParamText(handle_text(it.text));
+            const std::string text = d->literalTexts ? handle_text(it.text)
+                                                     : SubstituteParamText(handle_text(it.text));
             TETextBox(text.data(), long(text.size()), &it.box, 0);
             break;
         }
@@ -670,7 +673,7 @@ std::vector<std::string> DescribeDialogItems(DialogRef d) {
         const DialogItemIndex index = DialogItemIndex(i + 1);
         const std::string kind = DialogItemKindName(it.kind());
         std::string text = GetDialogItemString(d, index);
-        if (it.kind() == statText) text = SubstituteParamText(text);
+        if (it.kind() == statText && !d->literalTexts) text = SubstituteParamText(text);
         std::string line = std::to_string(index) + " " + kind;
         if (!text.empty() || is_text(it.kind()) || it.control) line += " \"" + text + "\"";
         if (it.control && (it.kind() == kCheckBoxDialogItem || it.kind() == kRadioButtonDialogItem) &&
@@ -910,6 +913,7 @@ OSStatus CreateStandardAlert(AlertType type, CFStringRef error, CFStringRef expl
                : type == kAlertCautionAlert ? kCautionAlert
                : type == kAlertNoteAlert    ? kNoteAlert
                                             : kPlainAlert;
+    d->literalTexts = true;
     for (int i = 0; i < 3; ++i)
         if (texts[i].empty()) HideDialogItem(d, DialogItemIndex(i + 1));
     d->defaultItem =

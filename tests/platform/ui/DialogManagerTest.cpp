@@ -308,7 +308,7 @@ TEST_F(DialogManager, AlertsRunTheirFilterWithoutAnAnswerer) {
 TEST_F(DialogManager, StandardAlertsNumberTheirButtonsAndHideTheAbsentOnes) {
     CFStringRef message = CFStringCreateWithCString(nullptr, "Lumivar", kCFStringEncodingUTF8);
     CFStringRef detail =
-        CFStringCreateWithCString(nullptr, "Commit the changes?", kCFStringEncodingUTF8);
+        CFStringCreateWithCString(nullptr, "Commit the changes to ^0?", kCFStringEncodingUTF8);
     CFStringRef later = CFStringCreateWithCString(nullptr, "Later", kCFStringEncodingUTF8);
     AlertStdCFStringAlertParamRec p;
     ASSERT_EQ(GetStandardAlertDefaultParams(&p, kStdCFStringAlertVersionOne), noErr);
@@ -331,7 +331,7 @@ TEST_F(DialogManager, StandardAlertsNumberTheirButtonsAndHideTheAbsentOnes) {
     EXPECT_EQ(lines[1], "2 button \"Cancel\"");
     EXPECT_EQ(lines[2], "3 button \"Later\"");
     EXPECT_EQ(lines[3], "4 text \"Lumivar\" (disabled)");
-    EXPECT_EQ(lines[4], "5 text \"Commit the changes?\" (disabled)");
+    EXPECT_EQ(lines[4], "5 text \"Commit the changes to ^0?\" (disabled)");  // as given
 
     // One button only: the others are hidden and cannot be pressed.
     AlertStdCFStringAlertParamRec one;
