@@ -4,6 +4,7 @@
 #include <QSessionManager>
 #include <QWidget>
 #include <QString>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -82,6 +83,9 @@ bool PlatformStartApplication(int& argc, char** argv) {
     QtMessageHandler previous = qInstallMessageHandler(hold_start_up_message);
     gApp = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previous);
+    // Qt takes the user's locale for everything; numbers keep the C form, so that the files,
+    // scripts and dialog texts the program writes with a decimal point read back everywhere.
+    std::setlocale(LC_NUMERIC, "C");
     // Connected: what was held back is said after all.
     for (const HeldMessage& m : gHeld) {
         QMessageLogContext context(nullptr, 0, nullptr, m.category.c_str());
