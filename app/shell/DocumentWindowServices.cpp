@@ -6,6 +6,7 @@
 #include "app/contents/ContentsManager.h"
 #include "app/shell/Alerts.h"
 #include "app/shell/FileCommands.h"
+#include "app/workspace/NewPictureDialog.h"
 #include "app/workspace/RecentDocuments.h"
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -86,5 +87,6 @@ void install_document_window_services() {
 
     FileCommandServices f = file_command_services();
     f.new_file = make_new_document;
+    f.new_picture_size = new_picture_size;
     install_file_command_services(&f);
 }

@@ -96,7 +96,8 @@ public:
     virtual void process_item(short item, EventRecord* event) { (void)item, (void)event; }
 };
 
-// A document window's object: the window's own handlers take its events.
+// A document window's object: the window's own handlers and its edit area's control take its
+// events.
 class EditWindowObject : public WindowObject {
 public:
     explicit EditWindowObject(canvas* doc) : WindowObject(kEditWindowKindBits), doc_(doc) {}

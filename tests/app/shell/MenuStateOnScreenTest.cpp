@@ -45,14 +45,7 @@ protected:
             doc->floating_picture = nullptr;
             dispose_picture(doc);
         }
-        legacy_operations::clear();
-        ClearMenuBar();
-        g_menuMap.clear();
-        CSCKManager::ResetInstance();
-        forget_program_interface_files();
-        WMResetForTests();
-        PlatformEndApplication();
-        TestResetEvents();
+        end_program_interface_on_screen();
         DocumentTest::TearDown();
     }
     // The lines the menu showed when a click on its title in the menu bar opened it.

@@ -4,10 +4,14 @@
 
 #include "app/contents/ContentsManager.h"
 #include "app/shell/LocalizedResources.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuBars.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "framework/XMLFileReading.h"
+#include "platform/system/PlatformApp.h"
+#include "platform/testing/EventTesting.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/WindowsInternal.h"
 #include "tests/SourceTree.h"
 
 inline void use_program_interface_files() {
@@ -22,4 +26,17 @@ inline void use_program_interface_files() {
 inline void forget_program_interface_files() {
     ContentsManager::GetInstance().SetInstallFolder("");
     install_localized_resource_lookup(nullptr);
+}
+
+// The menus, the operations, the windows and the application of a test on the screen window
+// all gone again.
+inline void end_program_interface_on_screen() {
+    legacy_operations::clear();
+    ClearMenuBar();
+    g_menuMap.clear();
+    CSCKManager::ResetInstance();
+    forget_program_interface_files();
+    WMResetForTests();
+    PlatformEndApplication();
+    TestResetEvents();
 }
