@@ -15,6 +15,7 @@
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/tablet/PenEndStates.h"
+#include "tools/view/ViewTools.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
@@ -105,6 +106,7 @@ void install_legacy_operations() {
 void install_view_tool_services() {
     install_zoom();
     install_tool_selection();
+    Vexlo::Lumivar::Tools::register_view_tools();
     install_pen_ends();
     install_edit_area();
     install_legacy_operations();

@@ -240,7 +240,7 @@ void HandleMouseWheel(Point globalPoint, unsigned long modifiers, long delta) {
     canvas* doc = area->GetCanvas();
     const bool brushing = g_zoom.tool_is_brushing && g_zoom.tool_is_brushing();
     // Compared exactly: Caps Lock or any further key gives the zoom.
-    switch (modifiers & 0xFFFF) {
+    switch (modifiers & (cmdKey | shiftKey | alphaLock | optionKey | controlKey)) {
         case cmdKey | optionKey:
             if (!brushing) break;
             {

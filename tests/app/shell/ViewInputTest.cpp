@@ -1,0 +1,271 @@
+// The view, the tools and the document keys through the program's own road: input as the
+// screen gives it, waited for and dispatched as the main loop does, into a document window whose
+// edit area is a live control, with the services installed as start-up installs them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "SourceTree.h"
+#include "app/shell/EventDispatch.h"
+#include "app/shell/MenuLoading.h"
+#include "app/shell/ProgramInterface.h"
+#include "app/shell/ViewToolServices.h"
+#include "brushes/library/CurrentBrush.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "document/layers/Cruiser.h"
+#include "editing/text/CText.h"
+#include "palettes/classic/ClassicPalettes.h"
+#include "platform/core/Ticks.h"
+#include "platform/events/CarbonEvents.h"
+#include "platform/events/KeyCodes.h"
+#include "platform/tablet/TabletEvents.h"
+#include "platform/testing/ProgramResources.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "tools/cursor/CCursor.h"
+#include "tools/selector/ToolSelection.h"
+#include "tools/selector/ToolSelector.h"
+#include "tools/view/ViewTools.h"
+#include "window/dispatch/MainDispatcher.h"
+#include "window/display/LiveEditAreaFixture.h"
+#include "window/display/Monitors.h"
+#include "window/document/EditArea.h"
+#include "window/document/EditWindow.h"
+#include "window/document/Zoom.h"
+
+using Vexlo::Lumivar::Tools::CToolSelector;
+
+namespace {
+
+constexpr UInt32 kRed = 0x00FF0000;
+float gRadiusChanges = 0;
+
+class ViewInput : public LiveEditArea {
+protected:
+    void SetUp() override {
+        LiveEditArea::SetUp();
+        SetMouseCoalescingEnabled(false);
+        Monitors::instance().recalculate();
+        ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+        use_program_interface_files();
+        ASSERT_TRUE(init_interface_tables());
+        install_tool_edit_window_services();
+        install_view_tool_services();
+        install_main_dispatcher_services();
+        InstallApplicationEventHandlerOnAppTarget();
+        CToolSelector::Instance().SetNewTool(1);
+        gRadiusChanges = 0;
+        install_operation("CBrushSizeCMDHelper::ChangeRadiusBy", +[](float d) { gRadiusChanges += d; });
+        Open(400, 300);
+        // A red square in the picture's corner.
+        std::vector<UInt32> row(20, kRed);
+        for (short y = 0; y < 20; ++y) RIP_pb_put(doc->pd, y, 0, 20, row.data());
+        area->Invalidate();
+        Pump();
+    }
+    void TearDown() override {
+        CToolSelector::Instance().SetNewTool(1);
+        install_dispatcher_services(nullptr);
+        install_zoom_services(nullptr);
+        install_tool_selection_services(nullptr);
+        install_edit_area_services(nullptr);
+        install_edit_window_services(nullptr);
+        g_app_event_services.mouse_wheel = nullptr;
+        for (short id : {31, 32, 33}) CToolSelector::RegisterToolClass(id, nullptr);
+        CPaletteMgr::DisposeAll();
+        clear_script_handlers();
+        forget_program_interface_files();
+        CloseAllResFiles();
+        LiveEditArea::TearDown();
+    }
+
+    // Everything pending is waited for and dispatched, then one idle pass for the cursor.
+    void Pump(UInt32 sleep = 0) {
+        EventRecord e;
+        for (int i = 0; i < 2000 && WaitNextEvent(everyEvent, &e, sleep, nullptr); ++i)
+            MainDispatcher::instance().Dispatch(e, nullptr, false);
+        MainDispatcher::instance().Dispatch(EventRecord{nullEvent, 0, TickCount(), Global(Point{200, 300}), 0},
+                                            nullptr, false);
+    }
+    Point Global(Point local) const {
+        GrafPtr saved;
+        GetPort(&saved);
+        SetPortWindowPort(window);
+        LocalToGlobal(&local);
+        SetPort(saved);
+        return local;
+    }
+    // Where a picture point is shown in the window.
+    Point WindowOf(short h, short v) const {
+        const Point p{v, h};
+        Point w;
+        area->picture_point_to_window_point(&p, &w);
+        return w;
+    }
+    void Mouse(UInt32 kind, Point local, UInt32 mods = 0, SInt32 wheel = 0) {
+        const Point g = Global(local);
+        MouseInput in;
+        in.kind = kind;
+        in.x = g.h;
+        in.y = g.v;
+        in.modifiers = mods;
+        in.wheelDelta = wheel;
+        InputMouse(in);
+    }
+    static void Key(UInt8 keyCode, UInt8 character, UInt32 mods = 0, UInt32 kind = kEventRawKeyDown) {
+        KeyInput k;
+        k.kind = kind;
+        k.keyCode = keyCode;
+        k.charCode = character;
+        k.unicode = character;
+        k.modifiers = mods;
+        InputKey(k);
+    }
+    // The colour drawn in the window at a window point, 0x00RRGGBB.
+    UInt32 Drawn(Point w) const {
+        const PixMap& pm = **GetPortPixMap(GetWindowPort(window));
+        const auto* row = reinterpret_cast<const UInt32*>(
+            pm.baseAddr + SInt64(w.v) * (pm.rowBytes & kPixMapRowBytesMask));
+        return row[w.h] & 0x00FFFFFF;
+    }
+    std::string Title() const {
+        Str255 t;
+        GetWTitle(window, t);
+        return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+    }
+
+};
+
+// One test: the application's handler is installed once in a process.
+TEST_F(ViewInput, TheWheelZoomsAndTheViewIsDrawnAgainOrResizesTheBrush) {
+    ASSERT_EQ(doc->view_scale, 0x10000);
+    EXPECT_EQ(Drawn(WindowOf(5, 5)), kRed);
+    Mouse(kEventMouseWheelMoved, WindowOf(200, 150), 0, 3);
+    Pump();
+    const Fixed expected = Fixed((SInt64(Fixed((SInt64(72817) * 10) / 9)) * 10) / 9);
+    EXPECT_EQ(doc->view_scale, expected);
+    EXPECT_NE(Title().find("137%"), std::string::npos) << Title();
+    // The red square drawn at its new place and size, the paper beside it.
+    EXPECT_EQ(Drawn(WindowOf(18, 18)), kRed);
+    EXPECT_EQ(Drawn(WindowOf(22, 5)), 0x00FFFFFFu);
+
+    // With Command and Option the wheel resizes the brush, until the pointer moves.
+    bdef.radius = 10;
+    Mouse(kEventMouseWheelMoved, WindowOf(200, 150), cmdKey | optionKey, 4);
+    Pump();
+    EXPECT_TRUE(gInBrushResizeScroll);
+    EXPECT_EQ(bdef.radius, 10);
+    Mouse(kEventMouseMoved, WindowOf(210, 150));
+    Pump();
+    EXPECT_FALSE(gInBrushResizeScroll);
+    // Four notches of one screen pixel each, in picture pixels at this zoom.
+    EXPECT_NEAR(bdef.radius, 10 + 4 * area->one_pixel() / 65536.0, 1e-3);
+}
+
+TEST_F(ViewInput, TheMagnifierAndTheRotateToolThroughTheirClicks) {
+    set_tool(31);
+    ASSERT_EQ(CToolSelector::CurrentTool(), 31);
+    const Point at = WindowOf(100, 100);
+    Mouse(kEventMouseDown, at);
+    Mouse(kEventMouseUp, at);
+    Pump();
+    EXPECT_EQ(doc->view_scale, 0x18000);
+    // The clicked picture point stays under the pointer.
+    Point under;
+    area->window_point_to_picture_point(&at, &under);
+    EXPECT_EQ(under.h, 100);
+    EXPECT_EQ(under.v, 100);
+    EXPECT_EQ(Drawn(WindowOf(10, 10)), kRed);
+    // Option zooms out again.
+    Mouse(kEventMouseDown, at, optionKey);
+    Mouse(kEventMouseUp, at, optionKey);
+    Pump();
+    EXPECT_EQ(doc->view_scale, 0x10000);
+
+    set_tool(33);
+    const Point centre = WindowOf(200, 150);
+    const Point from{centre.v, short(centre.h + 100)};
+    Mouse(kEventMouseDown, from);
+    TestAdvanceTicks(40);
+    Mouse(kEventMouseDragged, Point{short(centre.v - 100), centre.h});
+    Mouse(kEventMouseUp, Point{short(centre.v - 100), centre.h});
+    Pump();
+    EXPECT_NEAR(doc->view_angle / 65536.0, M_PI / 2, 1e-3);
+    EXPECT_NEAR(fRotationAngle / 65536.0, M_PI / 2, 1e-3);
+    // The red corner turned with the page, drawn where the view puts it now.
+    EXPECT_EQ(Drawn(WindowOf(10, 10)), kRed);
+    // A quick click straightens it.
+    Mouse(kEventMouseDown, from);
+    Mouse(kEventMouseUp, from);
+    Pump();
+    EXPECT_EQ(doc->view_angle, 0);
+    EXPECT_EQ(Drawn(WindowOf(10, 10)), kRed);
+    EXPECT_EQ(Drawn(WindowOf(30, 10)), 0x00FFFFFFu);
+}
+
+TEST_F(ViewInput, TheSpaceBarScrollsWithTheHand) {
+    set_tool(4);
+    zoom_window(0x40000, area, false, nullptr);
+    Pump();
+    const CFixedPoint2 before = doc->picture_anchor;
+    Key(kVK_Space, ' ');
+    // The pointer rests over the document while the space bar is held: the hand comes.
+    Mouse(kEventMouseMoved, Point{200, 300});
+    Pump(10);
+    ASSERT_EQ(CToolSelector::CurrentTool(), 32);
+    const Point at{200, 300};
+    Mouse(kEventMouseDown, at);
+    Mouse(kEventMouseDragged, Point{220, 340});
+    Mouse(kEventMouseDragged, Point{230, 360});
+    Mouse(kEventMouseUp, Point{230, 360});
+    Pump();
+    Key(kVK_Space, ' ', 0, kEventRawKeyUp);
+    Mouse(kEventMouseMoved, Point{210, 300});
+    Pump(10);
+    // 60 window pixels right and 30 down at 4× move the view 15 and 7.5 picture pixels back.
+    EXPECT_NEAR((doc->picture_anchor.x - before.x) / 65536.0, -15.0, 0.5);
+    EXPECT_NEAR((doc->picture_anchor.y - before.y) / 65536.0, -7.5, 0.5);
+    EXPECT_EQ(CToolSelector::CurrentTool(), 4);
+}
+
+TEST_F(ViewInput, BrushSizeKeysRunTheirCommands) {
+    Key(kVK_ANSI_RightBracket, ']');
+    Key(kVK_ANSI_RightBracket, ']');
+    Key(kVK_ANSI_LeftBracket, '[');
+    Key(kVK_ANSI_RightBracket, '}', shiftKey);
+    Pump();
+    EXPECT_FLOAT_EQ(gRadiusChanges, 11.0f);
+}
+
+TEST_F(ViewInput, TypedTextReachesTheTextLayer) {
+    auto* layer = new text_cruiser;
+    layer->text = new CText;
+    layer->selected = 1;
+    doc->floating_picture = layer;
+    set_tool(15);
+    for (char c : std::string("Hi!")) Key(0, UInt8(c), c == '!' ? shiftKey : 0);
+    Key(kVK_Delete, 8);
+    Key(kVK_Delete, 8);
+    Key(0, 'o');
+    Pump();
+    EXPECT_EQ(layer->text->characters, u"Ho");
+    doc->floating_picture = nullptr;
+    delete layer->text;
+    layer->text = nullptr;
+    dispose_cruiser(layer);
+}
+
+TEST_F(ViewInput, ToolsChosenByTheToolboxAndByScript) {
+    set_tool_toolbox(30);
+    EXPECT_EQ(CToolSelector::CurrentTool(), 31);
+    EXPECT_EQ(CPaletteMgr::GetAt(1)->states[0].groups[0].selected, 30);
+    EXPECT_EQ(CPaletteMgr::GetAt(3)->state, 1);
+    // The script commands are the program's.
+    ASSERT_TRUE(initialize_scripts());
+    EXPECT_EQ(script_keyword_handler("new_tool", nullptr), proc_new_mode);
+    EXPECT_EQ(script_keyword_handler("sub_tool", nullptr), proc_subtool);
+    terminate_script_tables();
+}
+
+}  // namespace

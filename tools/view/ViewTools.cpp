@@ -1,0 +1,119 @@
+#include "tools/view/ViewTools.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "document/canvas/Canvas.h"
+#include "platform/core/Ticks.h"
+#include "tools/cursor/CCursor.h"
+#include "tools/selector/ToolSelector.h"
+#include "window/document/EditArea.h"
+#include "window/document/EditWindow.h"
+#include "window/document/Zoom.h"
+#include "window/frame/DocWindow.h"
+
+namespace Vexlo::Lumivar::Tools {
+
+Point hand_last{0, 0}, hand_start{0, 0};
+UInt32 hand_down_ticks = 0;
+
+namespace {
+
+constexpr int kZoomInCursor = 208, kZoomOutCursor = 209, kHandCursor = 205, kRotateCursor = 140;
+
+UInt32 masked(const DocEvent& e) { return e.modifiers & kToolModifierMask; }
+
+bool is_pad(const DocEvent& e) { return e.canvas_ && e.canvas_->brush_lab_canvas; }
+
+void follow_scroll_bars(LmvrEditArea& area) {
+    if (LmvrDocWindow* frame = area.GetDocWindow()) frame->UpdateScrollBarPositions();
+}
+
+template <typename T>
+CTool* make() {
+    return new (std::nothrow) T;
+}
+
+}  // namespace
+
+void CMagnifierTool::OnMouseDown(const DocEvent& event) {
+    const UInt32 k = masked(event);
+    if (k == kCommandKey || k == (kCommandKey | kOptionKey) ||
+        (k == (kCommandKey | kShiftKey) && !is_pad(event))) {
+        AdjustLayer(event);
+        return;
+    }
+    CTool::OnMouseDown(event);
+    mag_tool_hit(event, !(event.modifiers & kOptionKey));
+}
+
+void CMagnifierTool::OnTrackCursor(const DocEvent& event) {
+    const UInt32 k = masked(event);
+    if (k == kOptionKey) {
+        CCursor::set_cursor(kZoomOutCursor);
+    } else if ((k & kCommandKey) && !is_pad(event)) {
+        TrackFloaterAdjuster(event);
+    } else {
+        CCursor::set_cursor(kZoomInCursor);
+    }
+}
+
+void CHandTool::OnMouseDown(const DocEvent& event) {
+    CTool::OnMouseDown(event);
+    const UInt32 k = masked(event);
+    if (k == kCommandKey) mag_tool_hit(event, true);
+    if (k == (kCommandKey | kOptionKey)) mag_tool_hit(event, false);
+    hand_last = hand_start = event.winPoint;
+    CCursor::set_cursor(kHandCursor);
+    dragging = true;
+    hand_down_ticks = TickCount();
+    actionActive = true;
+}
+
+void CHandTool::OnMouseMove(const DocEvent& event) {
+    if (!dragging || !event.area) return;
+    Point p = event.globalPoint;
+    SetPortWindowPort(event.window);
+    GlobalToLocal(&p);
+    if (p.h == hand_last.h && p.v == hand_last.v) return;
+    event.area->move_window(hand_last.h - p.h, hand_last.v - p.v);
+    hand_last = p;
+    follow_scroll_bars(*event.area);
+    if (is_pad(event)) update_canvas(*event.area);
+}
+
+void CHandTool::OnMouseUp(const DocEvent& event) {
+    if (dragging && event.area) {
+        dragging = false;
+        // A short click without movement centres the picture.
+        if (std::abs(hand_start.h - hand_last.h) < 3 && std::abs(hand_start.v - hand_last.v) < 3 &&
+            TickCount() - hand_down_ticks < 30)
+            center_window(event.area);
+        follow_scroll_bars(*event.area);
+        event.area->Invalidate();
+    }
+    actionActive = false;
+    CTool::OnMouseUp(event);
+}
+
+void CHandTool::OnTrackCursor(const DocEvent& event) {
+    const UInt32 k = masked(event);
+    CCursor::set_cursor(k == kCommandKey ? kZoomInCursor
+                        : k == (kCommandKey | kOptionKey) ? kZoomOutCursor
+                                                          : kHandCursor);
+}
+
+void CRotateTool::OnMouseDown(const DocEvent& event) {
+    CTool::OnMouseDown(event);
+    rotate_page_hit(event);
+}
+
+void CRotateTool::OnTrackCursor(const DocEvent&) { CCursor::set_cursor(kRotateCursor); }
+
+void register_view_tools() {
+    CToolSelector::RegisterToolClass(31, make<CMagnifierTool>);
+    CToolSelector::RegisterToolClass(32, make<CHandTool>);
+    CToolSelector::RegisterToolClass(33, make<CRotateTool>);
+}
+
+}  // namespace Vexlo::Lumivar::Tools
