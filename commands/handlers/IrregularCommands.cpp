@@ -22,6 +22,7 @@
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/ObeyFrisket.h"
 #include "brushes/engine/BrushStateRec.h"
+#include "color/management/CMDocument.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/selector/ToolSelector.h"
 
@@ -398,7 +399,7 @@ void CMDToggleFloaterLock(const CMDParams&) {
     update_bool_dispatcher(389, locked, false);
     if (layer->kind == kCruiserGroup)
         for_all_floaters_including_group(static_cast<cruiser_group*>(layer), locked ? lock_layer : unlock_layer);
-    call_operation("redo_flo_list");
+    redo_flo_list();
 }
 
 void CMDTightestEnclosingGroup(const CMDParams& p) {
@@ -508,9 +509,20 @@ void CMDImpastoLighting(const CMDParams&) {
 
 void CMDColorManagementColorProofingToggle(const CMDParams&) {
     canvas* doc = document();
-    if (!doc) return;
-    call_operation("toggle_cm_proofing", doc);
+    CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
+    if (!cm) return;
+    cm->proofing(!cm->proofing());
     call_operation("canvas::OnColorManagementChanged", doc);
+}
+
+void CMDColorManagementSettings(const CMDParams&) { showColorManagementSettingsDialog(); }
+
+void CMDColorManagementAssignProfile(const CMDParams&) {
+    if (CMDocument* cm = document() ? document()->getCMDoc() : nullptr) showAssignProfileDialog(*cm);
+}
+
+void CMDColorManagementConvertToProfile(const CMDParams&) {
+    if (CMDocument* cm = document() ? document()->getCMDoc() : nullptr) showConvertToProfileDialog(*cm);
 }
 
 void CMDSwapTarselColors(const CMDParams& p) {

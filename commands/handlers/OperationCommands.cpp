@@ -4,6 +4,7 @@
 #include "commands/handlers/IrregularCommands.h"
 #include "commands/handlers/LastEffect.h"
 #include "tools/selector/ToolSelector.h"
+#include "window/document/DocumentKeys.h"
 
 using namespace handlers;
 using Vexlo::Lumivar::Tools::CToolSelector;
@@ -34,14 +35,6 @@ void set_tool_and_style(const CMDParams& p, short tool, unsigned needs, AfterToo
     }
 }
 
-// One screen pixel in document units at the current zoom; a layer moves by at least one.
-void arrow_keys(const CMDParams& p, int dx, int dy, bool move) {
-    LmvrEditArea* area = edit_area();
-    if (!area) return;
-    const long step = current_layer() ? area->at_least_one_pixel() : area->one_pixel();
-    call_operation("ProcessArrowKeys", &p.key_event, dx * step, dy * step, move);
-}
-
 void default_library(const char* operation, bool ask) {
     if (ask && query_operation("caution_alert", short(0), short(322)) != 1) return;
     call_operation(operation);
@@ -64,7 +57,7 @@ void default_library(const char* operation, bool ask) {
 #define MOVIE_MENU(handler, item) \
     void handler(const CMDParams&) { call_operation("process_movie_menu", short(item)); }
 #define ARROW_KEYS(handler, dx, dy, move) \
-    void handler(const CMDParams& p) { arrow_keys(p, dx, dy, move); }
+    void handler(const CMDParams& p) { nudge_selection(p.key_event, dx, dy, move); }
 #define OPACITY(handler, percent) \
     void handler(const CMDParams&) { SetOpacityTo(percent); }
 #define DEFAULT_LIBRARY(handler, operation, ask) \

@@ -11,6 +11,7 @@
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/table/CommandTable.h"
 #include "commands/update/MenuCategories.h"
+#include "color/management/CMDocument.h"
 #include "core/KVStringUTF8.h"
 #include "document/layers/Cruiser.h"
 #include "platform/ui/Menus.h"
@@ -40,6 +41,7 @@ bool state(const std::string& name) {
         return query_operation("grid_tracing", false) && query_operation("grid_is_perspective", false);
     if (name == "plain_grid_shown")
         return query_operation("grid_tracing", false) && !query_operation("grid_is_perspective", false);
+    if (name == "document_proofing_on") return doc && doc->getCMDoc() && doc->getCMDoc()->proofing();
     if (name == "layer_mask_enabled")
         return layer && (!layer->mask || query_operation("layer_mask_is_enabled", true, layer));
     return query_operation(name, false);

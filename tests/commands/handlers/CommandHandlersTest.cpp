@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brushes/library/CurrentBrush.h"
+#include "color/management/CMDocument.h"
 #include "commands/handlers/IrregularCommands.h"
 #include "commands/handlers/LastEffect.h"
 #include "commands/legacy/FunctionDispatcher.h"
@@ -102,14 +103,14 @@ protected:
     }
     void TearDown() override {
         legacy_operations::clear();
-        install_document_services(nullptr);
         CToolSelector::Instance().SetNewTool(1);
         CToolSelector::RegisterToolClass(1, nullptr);
         windows_on_menu.clear();
         if (doc) {
             doc->floating_picture = nullptr;
-            dispose_picture(doc);
+            dispose_picture(doc);  // with the services that made it
         }
+        install_document_services(nullptr);
         DocumentTest::TearDown();
     }
     canvas* doc = nullptr;
@@ -271,11 +272,14 @@ TEST_F(Handlers, LockingAGroupLocksEveryLayerInIt) {
     group->AppendChild(nested);
     doc->AppendChild(group);
     doc->floating_picture = group;
+    DocumentServices services{};
+    services.init_flo_list = [] { log("layer list"); };
+    install_document_services(&services);
     run("MenuLayers|Lock");
     EXPECT_TRUE(group->flags & kCruiserLocked);
     EXPECT_TRUE(inner->flags & kCruiserLocked);
     EXPECT_TRUE(deep->flags & kCruiserLocked);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"bool 389=1", "redo_flo_list"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"bool 389=1", "layer list"}));
     run("MenuLayers|Lock");
     EXPECT_FALSE(group->flags & kCruiserLocked);
     EXPECT_FALSE(inner->flags & kCruiserLocked);
@@ -493,6 +497,27 @@ TEST_F(Handlers, BrightnessAndContrastAskBeforeLeavingTracingPaper) {
     clone_source = nullptr;
     run("MenuTonalControl|BrightnessContrast");  // no clone source: no question
     EXPECT_EQ(g_log, (std::vector<std::string>{"stop 81", "stop 81", "tracing off", "brightness", "brightness"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Handlers, ProofingTogglesTheDocumentsColourManagementRecord) {
+    DocumentServices services{};
+    services.create_cm_document = [] { return new CMDocument; };
+    services.destroy_cm_document = [](CMDocument* cm) { delete cm; };
+    install_document_services(&services);
+    run("MenuCanvas|CM_ColorProofingToggle");  // no document: nothing
+    doc = Current(8, 8);
+    ASSERT_NE(doc->getCMDoc(), nullptr);
+    EXPECT_FALSE(doc->getCMDoc()->proofing());
+    run("MenuCanvas|CM_ColorProofingToggle");
+    EXPECT_TRUE(doc->getCMDoc()->proofing());
+    run("MenuCanvas|CM_ColorProofingToggle");
+    EXPECT_FALSE(doc->getCMDoc()->proofing());
+    run("MenuCanvas|Color_Management");  // the settings dialog, with nothing to choose yet
+    run("MenuCanvas|CM_AssignProfile");
 }
 
 }  // namespace
