@@ -19,6 +19,11 @@ extern IdleStateParams idleParams;
 // Sleep time of a wait when the dispatcher asks for none: half a second.
 constexpr UInt32 kIdleSleepTicks = 30;
 
+// The region the pointer may move in without waking the loop: the desktop less what each
+// window object asks to be told of, or one object's own region when it answers that it is the
+// whole (global coordinates). Nothing before the start-up made the loop's regions.
+void set_tracking_region(Point where);
+
 // Runs until the quit flag is set, then clean_up when asked.
 void main_loop(bool clean_up_at_end);
 

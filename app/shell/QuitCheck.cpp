@@ -14,6 +14,7 @@
 #include "framework/strings/StringTable.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/stroke/PointSpooler.h"
+#include "window/objects/WindowObjects.h"
 #include "brushes/library/CurrentBrush.h"
 #include "core/resources/KVResourceFile.h"
 #include "document/undo/UndoStore.h"
@@ -90,6 +91,15 @@ void clean_up() {
 }
 
 namespace {
+bool selectors() {
+    // The shared selector pop-up goes with the selectors that showed it.
+    if (glSelectorWindow) attach_object(glSelectorWindow, nullptr);
+    delete glpSelectorObject;
+    glpSelectorObject = nullptr;
+    DisposeWindow(glSelectorWindow);
+    glSelectorWindow = nullptr;
+    return true;
+}
 bool random_buffer() {
     RandomBuffer::Free();
     return true;
@@ -115,7 +125,7 @@ bool nothing() { return true; }
 // The singletons, in the order they go: those that write settings first, the content folders
 // they write into last.
 const StartUpStep kTeardown[] = {
-    {"selectors", nothing, 0, 0},
+    {"selectors", selectors, 0, 0},
     {"thumbnail list settings", nothing, 0, 0},
     {"selector data cache", nothing, 0, 0},
     {"shared random buffer", random_buffer, 0, 0},

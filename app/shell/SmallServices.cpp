@@ -3,6 +3,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "core/tablet/KVTablet.h"
 #include "platform/resources/Resources.h"
+#include "window/objects/WindowObjects.h"
 
 namespace {
 TKVTablet* (*tablet_maker)(long, long) = nullptr;
@@ -37,3 +38,6 @@ Handle BetterGet1Resource(ResType type, short id) {
 }
 
 bool AppHandleSpecialKey(short, bool, bool, bool, bool) { return false; }
+
+WindowRef* GetSelectorWindow() { return &glSelectorWindow; }
+SelectorWindowObject* GetSelectorWindowObject() { return glpSelectorObject; }

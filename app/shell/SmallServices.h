@@ -4,6 +4,7 @@
 
 #include "core/tablet/KVTablet.h"
 #include "platform/core/MacTypes.h"
+#include "platform/ui/MacWindows.h"
 
 // Creates the tablet object and answers whether a tablet is present. When the object cannot be
 // made the program goes on without a tablet: the mouse still paints.
@@ -17,3 +18,8 @@ void set_tablet_maker(TKVTablet* (*maker)(long, long));
 Handle BetterGet1Resource(ResType type, short id);
 // The brush engine asks whether the application takes a special key: it takes none.
 bool AppHandleSpecialKey(short key, bool command, bool shift, bool option, bool control);
+
+// The shared selector pop-up window made at start-up, and its window object.
+WindowRef* GetSelectorWindow();
+class SelectorWindowObject;
+SelectorWindowObject* GetSelectorWindowObject();

@@ -54,6 +54,7 @@
 #include "tools/cursor/CCursor.h"
 #include "tools/stroke/PointSpooler.h"
 #include "window/display/Monitors.h"
+#include "window/objects/WindowObjects.h"
 
 ProcessSerialNumber gOurSN = {0, 0};
 short application_rsrcid = -1;
@@ -378,6 +379,22 @@ bool first_menu_update() {
     return true;
 }
 
+bool selector_window() {
+    // The shared drop-down pop-up: hidden, in front of all, of the modal class, with its object.
+    const Rect bounds = {0, 0, 1, 1};
+    WindowRef window = nullptr;
+    if (CreateNewWindow(kModalWindowClass, kWindowNoAttributes, &bounds, &window) != noErr ||
+        !window)
+        return true;
+    SetWRefCon(window, 0);
+    BringToFront(window);
+    auto* object = new SelectorWindowObject;
+    attach_object(window, object);
+    glSelectorWindow = window;
+    glpSelectorObject = object;
+    return true;
+}
+
 bool welcome_event() {
     if (prefs.show_welcome)
         SendAppleEvent(kLumivarEventClass, kAEShowWelcome, gOurSN, typeNull, nullptr, 0);
@@ -463,7 +480,7 @@ const StartUpStep kStage2[] = {
     {"pressure tables", pressure_tables, 0, 0},
     {"tile store memory", tile_store_memory, 0, 0},
     {"first menu update", first_menu_update, 0, 0},
-    {"selector window", nothing, 0, 0},
+    {"selector window", selector_window, 0, 0},
     {"welcome palettes", nothing, 0, 0},
     {"workspace presets", nothing, 0, 0},
     {"auto-painting loaded", nothing, 0, 0},

@@ -84,7 +84,7 @@ WindowObject::~WindowObject() {
 
 void WindowObject::track_cursor(EventRecord*) { arrow(); }
 
-bool WindowObject::cursor_region(Point, bool, RgnHandle) { return false; }
+short WindowObject::cursor_region(Point, bool, RgnHandle) { return 0; }
 
 void WindowObject::drag(EventRecord* event) {
     arrow();

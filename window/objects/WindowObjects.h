@@ -31,6 +31,8 @@ constexpr long kWindoidKindBits = kWindowObjectWindoid | kMenuWindowKindBits;
 constexpr long kEditWindowKindBits = kWindowObjectEditWindow | kWindowObjectListHead;
 constexpr long kSelectorKindBits = kWindowObjectSelector | kWindowKindBits;
 
+constexpr short kCursorRegionWhole = 2;
+
 // The operations do what a plain window needs: nothing, the update begun and ended by the
 // caller, the arrow over it, the system's drag within the drag limits.
 class WindowObject {
@@ -51,7 +53,11 @@ public:
     virtual void mouse_down_event(EventRecord* event) { (void)event; }
     virtual void mouse_up_event(EventRecord* event) { (void)event; }
     virtual void track_cursor(EventRecord* event);
-    virtual bool cursor_region(Point where, bool flag, RgnHandle region);
+    // Fills `region` (local to the window) with where the pointer may move without the object
+    // being told, for a local point, flag set when the window is the one under it: 0 or less
+    // asks nothing, 1 adds the region to those the loop watches, kCursorRegionWhole makes it
+    // the whole tracking region.
+    virtual short cursor_region(Point where, bool flag, RgnHandle region);
     virtual void go_away() {}
     virtual void drag(EventRecord* event);
     virtual void grow(EventRecord* event) { (void)event; }

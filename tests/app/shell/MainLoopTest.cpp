@@ -9,6 +9,7 @@
 #include "app/shell/QuitCheck.h"
 #include "app/shell/ResourceFiles.h"
 #include "app/shell/ResourceFlippers.h"
+#include "app/shell/StartUp.h"
 #include "commands/table/CommandTable.h"
 #include "core/KVStringUTF8.h"
 #include "core/resources/KVResourceFile.h"
@@ -18,6 +19,10 @@
 #include "platform/resources/Resources.h"
 #include "platform/testing/MemoryTesting.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/qd/QDRegions.h"
+#include "platform/ui/MacWindows.h"
+#include "platform/ui/WindowsInternal.h"
+#include "window/objects/WindowObjects.h"
 
 namespace {
 
@@ -193,4 +198,74 @@ TEST_F(QuitAndLoop, AnUndoLevelsRecordThatCannotBeWrittenLeavesTheOtherRecordsWr
     EXPECT_TRUE(Stored(kPrefsLibsType, 2));
     EXPECT_TRUE(Stored(FOUR_CHAR_CODE("MRUB"), 1));
     TKVResourceFile::ShutDown();
+}
+
+namespace {
+// A window object that asks for a rectangle of its window.
+class RegionObject : public WindowObject {
+public:
+    RegionObject(short answer, Rect r) : WindowObject(kWindowKindBits), answer(answer), rect(r) {}
+    short cursor_region(Point, bool flag, RgnHandle region) override {
+        ++asked;
+        under = flag;
+        RectRgn(region, &rect);
+        return answer;
+    }
+    short answer;
+    Rect rect;
+    int asked = 0;
+    bool under = false;
+};
+}  // namespace
+
+TEST_F(QuitAndLoop, TheTrackingRegionIsTheScreenLessWhatTheWindowsWatch) {
+    WMResetForTests();
+    SetScreenSize(1024, 768, 22);
+    tracking_rgn = NewRgn();
+    outRgn = NewRgn();
+    const Rect boundsA{100, 100, 300, 400}, boundsB{400, 500, 600, 900};
+    WindowRef wa = nullptr, wb = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &boundsA, &wa), noErr);
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &boundsB, &wb), noErr);
+    ShowWindow(wa);
+    ShowWindow(wb);
+    RegionObject a(1, Rect{0, 0, 50, 60}), b(0, Rect{0, 0, 10, 10});
+    attach_object(wb, &b);
+    attach_object(wa, &a);
+    const Point inA{150, 150};  // v, h: in A's content
+    set_tracking_region(inA);
+    EXPECT_TRUE(a.under);
+    EXPECT_FALSE(b.under);
+    // A's rectangle, in global coordinates, is cut out of the screen.
+    EXPECT_FALSE(PtInRgn(Point{short(boundsA.top + 10), short(boundsA.left + 10)}, tracking_rgn));
+    EXPECT_TRUE(PtInRgn(Point{short(boundsA.top + 10), short(boundsA.left + 70)}, tracking_rgn));
+    EXPECT_TRUE(PtInRgn(Point{5, 5}, tracking_rgn));  // the menu bar too
+    // Nobody asking: the whole screen.
+    a.answer = 0;
+    set_tracking_region(inA);
+    RgnHandle screen = NewRgn();
+    Rect bounds;
+    GetScreenBounds(&bounds);
+    RectRgn(screen, &bounds);
+    EXPECT_TRUE(EqualRgn(tracking_rgn, screen));
+    // The first object that claims the whole region ends the walk.
+    WindowObject* first = first_window_object();
+    RegionObject& front = first == &a ? a : b;
+    RegionObject& back = first == &a ? b : a;
+    front.answer = kCursorRegionWhole;
+    back.asked = 0;
+    set_tracking_region(inA);
+    EXPECT_EQ(back.asked, 0);
+    Rect claimed;
+    GetRegionBounds(tracking_rgn, &claimed);
+    EXPECT_EQ(claimed.bottom - claimed.top, front.rect.bottom - front.rect.top);
+    attach_object(wa, nullptr);
+    attach_object(wb, nullptr);
+    DisposeWindow(wa);
+    DisposeWindow(wb);
+    for (RgnHandle* r : {&tracking_rgn, &outRgn, &screen}) {
+        DisposeRgn(*r);
+        *r = nullptr;
+    }
+    WMResetForTests();
 }

@@ -8,11 +8,14 @@
 #include "app/contents/ContentsManager.h"
 #include "app/shell/LocalizedResources.h"
 #include "app/shell/QuitCheck.h"
+#include "app/shell/SmallServices.h"
 #include "app/shell/StartUp.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/ui/MacWindows.h"
+#include "window/objects/WindowObjects.h"
 
 namespace {
 
@@ -186,4 +189,22 @@ TEST_F(StartUp, TheSingletonsGoInTheirOrder) {
     ASSERT_EQ(gSeen.size(), order.size());
     for (size_t i = 0; i < order.size(); ++i)
         EXPECT_EQ(gSeen[i], "3." + std::to_string(i + 1) + " " + order[i]);
+}
+
+TEST_F(StartUp, TheSelectorWindowIsMadeHiddenWithItsObjectAndGoesWithTheSelectors) {
+    const StartUpStep* step = find_step(main_init2_steps(), "selector window");
+    ASSERT_NE(step, nullptr);
+    EXPECT_TRUE(step->run());
+    ASSERT_NE(glSelectorWindow, nullptr);
+    EXPECT_EQ(*GetSelectorWindow(), glSelectorWindow);
+    EXPECT_FALSE(IsWindowVisible(glSelectorWindow));
+    WindowClass windowClass = 0;
+    GetWindowClass(glSelectorWindow, &windowClass);
+    EXPECT_EQ(windowClass, kModalWindowClass);
+    ASSERT_NE(GetSelectorWindowObject(), nullptr);
+    EXPECT_EQ(find_object(glSelectorWindow), GetSelectorWindowObject());
+    EXPECT_TRUE(member(GetSelectorWindowObject(), kWindowObjectSelector));
+    finalize_statics();
+    EXPECT_EQ(glSelectorWindow, nullptr);
+    EXPECT_EQ(GetSelectorWindowObject(), nullptr);
 }
