@@ -38,6 +38,11 @@ bool GrabDisplay(ScreenPixels* out);
 // Whether the window system shows the screen window now (mapped and exposed), and the name of
 // the window system it runs on.
 bool ScreenShownOnDisplay(std::string* windowSystem);
+// Once a file dialog shows on the screen, presses its button titled `title` and sets *pressed;
+// when none shows with that button within five seconds the dialog (if any) is cancelled, so a
+// test never waits. Needs the application object only.
+void PressFileDialogButtonWhenShown(const std::string& title, bool* pressed);
+
 // The titles the menu bar strip shows, left to right.
 std::vector<std::string> ScreenMenuBarTitles();
 

@@ -1,4 +1,8 @@
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -12,6 +16,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+
+#include <memory>
 
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyMapping_qt.h"
@@ -185,4 +191,31 @@ DrawImagePeer::~DrawImagePeer() { delete images_; }
 void DrawImagePeer::Draw(short left, short top) {
     QPainter p(&images_->target);
     p.drawImage(QPoint(left, top), images_->source);
+}
+
+void PressFileDialogButtonWhenShown(const std::string& title, bool* pressed) {
+    if (pressed) *pressed = false;
+    if (!QApplication::instance()) return;
+    auto* timer = new QTimer(QApplication::instance());
+    auto tries = std::make_shared<int>(0);
+    const QString text = QString::fromStdString(title);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, text, pressed] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog) {
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->text() == text && button->isVisible()) {
+                    timer->stop();
+                    timer->deleteLater();
+                    if (pressed) *pressed = true;
+                    button->click();
+                    return;
+                }
+        }
+        if (++*tries < 100) return;
+        timer->stop();
+        timer->deleteLater();
+        if (QWidget* modal = QApplication::activeModalWidget())
+            if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+    });
+    timer->start(50);
 }

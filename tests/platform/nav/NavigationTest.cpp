@@ -14,7 +14,9 @@
 #include "platform/qd/QDRects.h"
 #include "platform/ui/DialogTemplates.h"
 #include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/testing/TestApplication.h"
 
 namespace {
 
@@ -263,6 +265,26 @@ TEST_F(Navigation, TheCustomAreaIsNegotiatedShowsItsItemsAndPassesTheirClicks) {
     ASSERT_EQ(answers.failures().size(), 1u);
     EXPECT_NE(answers.failures()[0].find("custom item 3 cannot be pressed"), std::string::npos);
     NavDialogDispose(dialog);
+}
+
+// On the screen the custom area's button sits below the browser; pressing it reaches the event
+// procedure, which ends the dialog.
+TEST_F(Navigation, TheCustomAreasButtonIsPressedOnTheScreen) {
+    ASSERT_TRUE(StartTestApplication());
+    Custom custom;
+    NavDialogRef dialog = nullptr;
+    ASSERT_EQ(NavCreateGetFileDialog(nullptr, nullptr, CustomEvents, nullptr, nullptr, &custom,
+                                     &dialog),
+              noErr);
+    bool pressed = false;
+    PressFileDialogButtonWhenShown("New...", &pressed);
+    ASSERT_EQ(NavDialogRun(dialog), noErr);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(custom.presses, 1);
+    EXPECT_FALSE(custom.pressOutside);
+    EXPECT_EQ(NavDialogGetUserAction(dialog), kNavUserActionCancel);
+    NavDialogDispose(dialog);
+    PlatformEndApplication();
 }
 
 TEST_F(Navigation, TheSelectionSetFromACallbackIsShownAndReadBack) {
