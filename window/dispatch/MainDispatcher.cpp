@@ -19,8 +19,10 @@
 #include "platform/ui/Menus.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 #include "window/document/EditWindow.h"
+#include "window/frame/DocWindow.h"
 #include "window/objects/WindowObjects.h"
 
 UInt8 active_layer = 1;
@@ -65,16 +67,16 @@ void call(void (*f)()) {
     if (f) f();
 }
 
-// Without the document window's own activation, the activated window's document becomes the
-// current one.
+// The document window follows its activation; an area without one makes its document the
+// current one when activated.
 void activate_document_window(LmvrEditArea* area, bool active) {
     if (!area) return;
-    if (g_services.activate_document_window) {
+    if (g_services.activate_document_window)
         g_services.activate_document_window(area, active);
-    } else if (active) {
-        LmvrEditArea::SetCurrent(area);
-        canvas::main_buffer = area->GetCanvas();
-    }
+    else if (LmvrDocWindow* frame = area->GetDocWindow())
+        frame->OnActivate(active);
+    else if (active)
+        make_buffer_active(area->GetCanvas());
 }
 
 void drain_tablet_proximity(EventRecord& event) {

@@ -106,8 +106,8 @@ struct DispatcherServices {
     void (*refresh_flo_list)() = nullptr;
     // The preference record's flag byte (0x02 stops writing tiles ahead when idle).
     UInt8 (*prefs_flags)() = nullptr;
-    // A document window activated or deactivated; without it, activation makes the window's
-    // document the current one.
+    // A document window activated or deactivated; without it, the document window's own
+    // activation runs, and an area without a document window makes its document current.
     void (*activate_document_window)(LmvrEditArea* area, bool active) = nullptr;
     // Modal dialogs: the application's resource file, made current for the dialog's events; the
     // default button redrawn, the dialog's preview.
