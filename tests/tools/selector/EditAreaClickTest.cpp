@@ -98,3 +98,64 @@ TEST_F(ClickInTheEditArea, APressInTheScrollBarBandIsNotTheTools) {
     EXPECT_TRUE(WaitNextEvent(mDownMask, &e, 0, nullptr));  // no control there: the program's
     EXPECT_TRUE(gSeen.empty());
 }
+
+namespace {
+
+// A tool whose press completes inside the call.
+class OneShot : public CTool {
+public:
+    void OnMouseDown(const DocEvent& e) override { gSeen.push_back(At("down", e)); }
+    void OnMouseMove(const DocEvent& e) override { gSeen.push_back(At("move", e)); }
+    void OnMouseUp(const DocEvent& e) override { gSeen.push_back(At("up", e)); }
+    void OnTrackCursor(const DocEvent& e) override { gSeen.push_back(At("cursor", e)); }
+};
+
+bool gModal = false;
+
+}  // namespace
+
+TEST_F(ClickInTheEditArea, AOneShotToolGetsItsReleaseAtThePressWithoutTracking) {
+    Open(300, 200);
+    CToolSelector::RegisterToolClass(5, [] { return static_cast<CTool*>(new OneShot); });
+    CToolSelector::Instance().SetNewTool(1);
+    CToolSelector::Instance().SetNewTool(5);
+    Mouse(kEventMouseDown, short(kLeft + 100), short(kTop + 100));
+    Mouse(kEventMouseUp, short(kLeft + 140), short(kTop + 120));
+    EventRecord e;
+    WaitNextEvent(mDownMask, &e, 0, nullptr);
+    EXPECT_EQ(gSeen, (std::vector<std::string>{"down 100,100", "up 100,100"}));
+}
+
+TEST_F(ClickInTheEditArea, WhileAModalDialogIsUpAClickIsPostedForTheDialogAndNeverReachesTheTool) {
+    Open(300, 200);
+    UseRecordingTool(5);
+    EditWindowServices w = edit_window_services();
+    w.modal_dialog_up = [] { return gModal; };
+    install_edit_window_services(&w);
+    gModal = true;
+    Mouse(kEventMouseDown, short(kLeft + 100), short(kTop + 100));
+    Mouse(kEventMouseUp, short(kLeft + 100), short(kTop + 100));
+    EventRecord e;
+    EXPECT_TRUE(WaitNextEvent(mDownMask, &e, 0, nullptr));  // the posted press
+    EXPECT_TRUE(gSeen.empty());
+    gModal = false;
+}
+
+TEST_F(ClickInTheEditArea, TheCursorTimerLetsTheBrushToolTrackTheRestingPointer) {
+    Open(300, 200);
+    CToolSelector::RegisterToolClass(1, [] { return static_cast<CTool*>(new OneShot); });
+    CToolSelector::Instance().SetNewTool(5);
+    CToolSelector::Instance().SetNewTool(1);
+    HiliteWindow(window, true);
+    Mouse(kEventMouseMoved, short(kLeft + 60), short(kTop + 70));
+    EventRecord e;
+    WaitNextEvent(everyEvent, &e, 0, nullptr);
+    gSeen.clear();
+    area->UpdateCursor();
+    UInt32 end;
+    Delay(7, &end);  // past the timer's tenth of a second
+    EXPECT_EQ(gSeen, std::vector<std::string>{"cursor 60,70"});
+    gSeen.clear();
+    Delay(7, &end);  // it fires once for each time it is armed
+    EXPECT_TRUE(gSeen.empty());
+}
