@@ -5,6 +5,7 @@
 #include "app/shell/PreferenceRecords.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/WindowMenu.h"
+#include "palettes/classic/ClassicPalettes.h"
 
 void install_shell_command_operations() {
     install_operation("do_file_new", +[](short kind) { do_file_new(kind); });
@@ -17,6 +18,9 @@ void install_shell_command_operations() {
     install_operation("caution_alert", +[](short n) { return caution_alert(n); });
     install_operation("stop_alert", +[](short n) { return stop_alert(n); });
     install_operation("brush_size_step", +[] { return prefs.brush_size_step; });
+    // The property bar's fixed-point and plain controls (the others come with the tools).
+    install_operation("update_fixed_dispatcher", update_fixed_dispatcher);
+    install_operation("update_void_dispatcher", update_void_dispatcher);
     // The file commands rebuild the Window menu's documents after opening, making and saving.
     FileCommandServices files = file_command_services();
     if (!files.rebuild_window_menu) files.rebuild_window_menu = redo_windows_menu;

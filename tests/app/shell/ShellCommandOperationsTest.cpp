@@ -5,7 +5,9 @@
 #include <typeindex>
 
 #include "app/shell/PreferenceRecords.h"
+#include "app/shell/FileCommands.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "scripts/registry/ScriptRegistry.h"
 
 namespace {
 
@@ -28,9 +30,13 @@ TEST(ShellCommandOperations, AreInstalledWithTheTypesTheHandlersCall) {
     EXPECT_TRUE(installed_as<void(bool)>("do_file_revert"));
     EXPECT_TRUE(installed_as<short(short)>("caution_alert"));
     EXPECT_TRUE(installed_as<short(short)>("stop_alert"));
+    EXPECT_TRUE(installed_as<void(short, long, bool)>("update_fixed_dispatcher"));
+    EXPECT_TRUE(installed_as<void(short, bool)>("update_void_dispatcher"));
     prefs.brush_size_step = 2.5f;
     EXPECT_EQ(query_operation("brush_size_step", 1.0f), 2.5f);
     legacy_operations::clear();
+    install_file_command_services(nullptr);
+    clear_script_handlers();
 }
 
 }  // namespace
