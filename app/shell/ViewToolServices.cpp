@@ -6,6 +6,7 @@
 #include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
+#include "commands/menus/WindowMenu.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "palettes/classic/ClassicPalettes.h"
@@ -42,6 +43,7 @@ void install_zoom() {
     };
     s.rebuild_dab = [] { call_operation("standard_build_test", true); };
     s.menu_update = menu_update;
+    s.redo_windows_menu = redo_windows_menu;
     install_zoom_services(&s);
 }
 
@@ -51,6 +53,7 @@ void install_tool_selection() {
     fill_palette_tool_selection_services(s);
     s.menu_update = menu_update;
     s.beep = [] { SysBeep(3); };
+    s.zoom_to_fit = [] { zoom_to_fit(true); };
     s.is_brush_creator_pad = [](LmvrEditArea* area) {
         return area && area->GetCanvas() && area->GetCanvas()->brush_lab_canvas != 0;
     };

@@ -124,6 +124,8 @@ protected:
     }
     // The colour drawn in the window at a window point, 0x00RRGGBB.
     UInt32 Drawn(Point w) const {
+        EXPECT_TRUE(w.h >= 0 && w.v >= 0 && w.h < 600 && w.v < 400) << w.h << "," << w.v;
+        if (w.h < 0 || w.v < 0 || w.h >= 600 || w.v >= 400) return 0xFFFFFFFF;
         const PixMap& pm = **GetPortPixMap(GetWindowPort(window));
         const auto* row = reinterpret_cast<const UInt32*>(
             pm.baseAddr + SInt64(w.v) * (pm.rowBytes & kPixMapRowBytesMask));
@@ -227,6 +229,22 @@ TEST_F(ViewInput, TheSpaceBarScrollsWithTheHand) {
     EXPECT_NEAR((doc->picture_anchor.x - before.x) / 65536.0, -15.0, 0.5);
     EXPECT_NEAR((doc->picture_anchor.y - before.y) / 65536.0, -7.5, 0.5);
     EXPECT_EQ(CToolSelector::CurrentTool(), 4);
+}
+
+TEST_F(ViewInput, ZoomKeysStepThroughTheZoomSteps) {
+    Key(kVK_ANSI_Equal, '=', cmdKey);
+    Pump();
+    EXPECT_EQ(doc->view_scale, 0x18000);
+    Key(kVK_ANSI_Equal, '=', cmdKey);
+    Pump();
+    EXPECT_EQ(doc->view_scale, 0x20000);
+    EXPECT_EQ(zoom_index, 9);
+    EXPECT_NE(Title().find("200%"), std::string::npos) << Title();
+    Key(kVK_ANSI_Minus, '-', cmdKey);
+    Pump();
+    EXPECT_EQ(doc->view_scale, 0x18000);
+    EXPECT_EQ(Drawn(WindowOf(19, 19)), kRed);
+    EXPECT_EQ(Drawn(WindowOf(22, 19)), 0x00FFFFFFu);
 }
 
 TEST_F(ViewInput, BrushSizeKeysRunTheirCommands) {
