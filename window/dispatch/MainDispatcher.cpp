@@ -136,6 +136,9 @@ void key_down(EventRecord& event) {
     }
     if ((event.modifiers & cmdKey) || (ch == kFunctionKeyChar && code == kF4KeyCode))
         call(g_services.update_private_scrap);
+    // The selector pop-up, while it is up, is offered the key first.
+    if (WindowRef w = visible_selector_window())
+        if (SRW__key_down_event(find_object(w), &event)) return;
     if (g_services.edit_key) g_services.edit_key(event);
 }
 

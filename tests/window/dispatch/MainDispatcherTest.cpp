@@ -496,3 +496,45 @@ TEST_F(Dispatching, AMouseMovedEventWithoutIdleParametersTracksTheCursorOnly) {
     EXPECT_EQ(idle.sleep, 30u);
     EXPECT_EQ(gSeen.calls.size(), 1u);
 }
+
+namespace {
+struct KeyTaker : SelectorDelegate {
+    short take = 1;
+    int keys = 0;
+    void update_event(EventRecord*) override {}
+    void mouse_down_event(EventRecord*) override {}
+    short key_down_event(EventRecord*) override {
+        ++keys;
+        return take;
+    }
+    void update_tooltip(EventRecord*) override {}
+    void activate_event(EventRecord*) override {}
+};
+}  // namespace
+
+TEST_F(Dispatching, TheSelectorPopUpIsOfferedKeysFirstWhileItIsUp) {
+    const Rect r{300, 300, 400, 500};
+    WindowRef w = nullptr;
+    ASSERT_EQ(CreateNewWindow(kFloatingWindowClass, 0, &r, &w), noErr);
+    SelectorWindowObject selector;
+    KeyTaker taker;
+    selector.delegate = &taker;
+    attach_object(w, &selector);
+    ShowWindow(w);
+    Settle();
+    Key(0x00, 'a', 0);
+    Next();
+    EXPECT_EQ(taker.keys, 1);
+    EXPECT_TRUE(gSeen.keys.empty());
+    taker.take = 0;  // declined: the documents get it
+    Key(0x00, 'a', 0);
+    Next();
+    EXPECT_EQ(gSeen.keys.size(), 1u);
+    HideWindow(w);  // hidden: it is not asked
+    Key(0x00, 'a', 0);
+    Next();
+    EXPECT_EQ(taker.keys, 2);
+    EXPECT_EQ(gSeen.keys.size(), 2u);
+    attach_object(w, nullptr);
+    DisposeWindow(w);
+}
