@@ -173,6 +173,9 @@ std::vector<std::string> DescribeCustomItems(const OpaqueNavDialogRef& d) {
         std::string line = "custom " + std::to_string(i + 1) + " " + DialogItemKindName(it.type);
         if (!it.text.empty()) line += " \"" + it.text + "\"";
         if (it.type & itemDisable) line += " (disabled)";
+        const Rect& b = it.bounds;
+        line += " at " + std::to_string(b.top) + " " + std::to_string(b.left) + " " +
+                std::to_string(b.bottom) + " " + std::to_string(b.right);
         lines.push_back(line);
     }
     return lines;

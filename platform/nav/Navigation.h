@@ -190,7 +190,8 @@ OSErr NavCustomControl(NavDialogRef dialog, NavCustomControlMessage selector, vo
 // kNavCBCustomize and the proposed area in customRect (empty the first time): it writes the area
 // it wants there, and is asked again with what the dialog offers until it leaves the proposal
 // as it is. Its items are drawn in the area; a click on one reaches the event procedure as a
-// kNavCBEvent mouse-down at that point, in the coordinates of customRect.
+// kNavCBEvent mouse-down at that point, in the coordinates of customRect. A test answerer sees
+// them as "custom <n> <kind> "<text>" at <top> <left> <bottom> <right>".
 // The box of custom item `item` (in customRect's coordinates), and moving it.
 OSErr NavGetCustomItemBounds(NavDialogRef dialog, SInt16 item, Rect* bounds);
 OSErr NavSetCustomItemBounds(NavDialogRef dialog, SInt16 item, const Rect* bounds);

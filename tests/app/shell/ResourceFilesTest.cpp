@@ -184,8 +184,10 @@ TEST_F(AskingForAResourceFile, AChosenFileComesBackWithItsFolder) {
     ASSERT_EQ(answers_.asked().size(), 1u);
     EXPECT_EQ(answers_.asked()[0].title, "Choose a library:");
     EXPECT_EQ(answers_.asked()[0].lines,
-              std::vector<std::string>({"custom 1 text \"Or make a new resource file:\" (disabled)",
-                                        "custom 2 button \"New...\""}));
+              std::vector<std::string>(
+                  {"custom 1 text \"Or make a new resource file:\" (disabled) at 7 0 23 260",
+                   // Moved to the right edge of the area, in the middle of its height.
+                   "custom 2 button \"New...\" at 5 300 25 400"}));
     EXPECT_FALSE(Ask());  // cancelled
     EXPECT_TRUE(answers_.failures().empty());
 }

@@ -245,8 +245,8 @@ TEST_F(Navigation, TheCustomAreaIsNegotiatedShowsItsItemsAndPassesTheirClicks) {
     EXPECT_EQ(NavDialogGetUserAction(dialog), kNavUserActionCancel);
     ASSERT_EQ(answers.asked().size(), 1u);
     EXPECT_EQ(answers.asked()[0].lines,
-              std::vector<std::string>({"custom 1 text \"Or make a new file:\"",
-                                        "custom 2 button \"New...\""}));
+              std::vector<std::string>({"custom 1 text \"Or make a new file:\" at 8 10 24 200",
+                                        "custom 2 button \"New...\" at 5 320 25 400"}));
     EXPECT_EQ(answers.asked()[0].outcome, "ended by custom item 2");
     Rect moved;
     ASSERT_EQ(NavGetCustomItemBounds(dialog, 2, &moved), noErr);
