@@ -176,8 +176,14 @@ void ResolutionChanged(bool displays_changed) {
     if (displays_changed && g_app_event_services.init_interface) g_app_event_services.init_interface();
 }
 
+namespace {
+bool app_handler_installed = false;
+}  // namespace
+
+void ForgetApplicationEventHandlerForTests() { app_handler_installed = false; }
+
 void InstallApplicationEventHandlerOnAppTarget() {
-    static bool installed = false;
+    bool& installed = app_handler_installed;
     if (installed) return;
     // Menus tell their opening through the menu notification, the rest through the target.
     static const EventTypeSpec types[] = {{kEventClassMouse, kEventMouseWheelMoved},

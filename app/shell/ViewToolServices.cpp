@@ -9,6 +9,7 @@
 #include "commands/menus/WindowMenu.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "platform/system/Sound.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -27,10 +28,32 @@ namespace {
 // The largest brush a wheel resize sets, as the brush controls allow.
 constexpr float kLargestBrush = 749.9f;
 
+// The document's layers from the front: the top-level list ends with the front layer.
+cruiser* layer_at(canvas* doc, queue* link) {
+    return link == &doc->children ? nullptr : cruiser::FromLink(link);
+}
+
+void fill_layer_zoom_services(ZoomServices& s) {
+    s.selected_layer = [](canvas* doc) -> cruiser* {
+        cruiser* l = doc->floating_picture;
+        return l && l->selected ? l : nullptr;
+    };
+    s.first_layer = [](canvas* doc) { return layer_at(doc, doc->children.previous); };
+    s.next_layer = [](canvas* doc, cruiser* l) { return layer_at(doc, l->link.previous); };
+    s.previous_layer = [](canvas* doc, cruiser* l) { return layer_at(doc, l->link.next); };
+    s.make_layer_current = [](canvas* doc, cruiser* l) {
+        if (doc->floating_picture) doc->floating_picture->selected = 0;
+        set_active_cruiser(l ? l : doc);
+        if (l) l->selected = 1;
+        doc->Invalidate();
+    };
+}
+
 void install_zoom() {
     ZoomServices s;
     fill_palette_zoom_services(s);
     fill_tool_zoom_services(s);
+    fill_layer_zoom_services(s);
     fill_frame_zoom_services(s);
     s.brush_size = [] { return double(bdef.radius); };
     s.set_brush_size = [](Fixed size) {

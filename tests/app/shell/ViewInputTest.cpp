@@ -53,6 +53,8 @@ protected:
         install_tool_edit_window_services();
         install_view_tool_services();
         install_main_dispatcher_services();
+        // The Event Manager was reset for this test: the handler goes on again.
+        ForgetApplicationEventHandlerForTests();
         InstallApplicationEventHandlerOnAppTarget();
         CToolSelector::Instance().SetNewTool(1);
         gRadiusChanges = 0;
@@ -139,7 +141,6 @@ protected:
 
 };
 
-// One test: the application's handler is installed once in a process.
 TEST_F(ViewInput, TheWheelZoomsAndTheViewIsDrawnAgainOrResizesTheBrush) {
     ASSERT_EQ(doc->view_scale, 0x10000);
     EXPECT_EQ(Drawn(WindowOf(5, 5)), kRed);
@@ -163,6 +164,29 @@ TEST_F(ViewInput, TheWheelZoomsAndTheViewIsDrawnAgainOrResizesTheBrush) {
     EXPECT_FALSE(gInBrushResizeScroll);
     // Four notches of one screen pixel each, in picture pixels at this zoom.
     EXPECT_NEAR(bdef.radius, 10 + 4 * area->one_pixel() / 65536.0, 1e-3);
+}
+
+TEST_F(ViewInput, ShiftWheelStepsThroughTheLayers) {
+    // Two layers, hidden so that they draw nothing: the back one first in the list.
+    layer back, front;
+    for (cruiser* l : {&back, &front}) {
+        l->flags |= kCruiserHidden;
+        doc->AppendChild(l);
+    }
+    const Point at = WindowOf(200, 150);
+    Mouse(kEventMouseWheelMoved, at, shiftKey, 1);
+    Pump();
+    EXPECT_EQ(doc->floating_picture, &front);
+    Mouse(kEventMouseWheelMoved, at, shiftKey, -1);
+    Pump();
+    EXPECT_EQ(doc->floating_picture, &back);
+    EXPECT_FALSE(front.selected);
+    // Below the back layer is the canvas itself.
+    Mouse(kEventMouseWheelMoved, at, shiftKey, -1);
+    Pump();
+    EXPECT_EQ(doc->floating_picture, nullptr);
+    EXPECT_EQ(doc->view_scale, 0x10000);
+    for (cruiser* l : {&back, &front}) remqueue(&l->link);
 }
 
 TEST_F(ViewInput, TheMagnifierAndTheRotateToolThroughTheirClicks) {
