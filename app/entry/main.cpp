@@ -321,6 +321,7 @@ int main(int argc, char** argv) {
     install_script_shell_services();
     install_water_color_scripts();
     install_file_commands();
+    install_change_file_script();
     install_shell_command_operations();
     install_document_window_services();
     install_menu_picks();

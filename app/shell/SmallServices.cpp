@@ -1,8 +1,14 @@
 #include "app/shell/SmallServices.h"
 
+#include <cstring>
+
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "core/tablet/KVTablet.h"
 #include "platform/resources/Resources.h"
+#include "commands/menus/WindowMenu.h"
+#include "document/canvas/Canvas.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/tokens/ScriptTokens.h"
 #include "window/objects/WindowObjects.h"
 
 namespace {
@@ -41,3 +47,29 @@ bool AppHandleSpecialKey(short, bool, bool, bool, bool) { return false; }
 
 WindowRef* GetSelectorWindow() { return &glSelectorWindow; }
 SelectorWindowObject* GetSelectorWindowObject() { return glpSelectorObject; }
+
+namespace {
+constexpr short kChangeFileElement = 93;
+
+void change_to(canvas* match, const unsigned char* name) {
+    if (match) {
+        if (match->window) SelectWindow(match->window);
+        canvas::main_buffer = match;
+    }
+    // A recording in progress takes the command too.
+    Str255 copy;
+    std::memcpy(copy, name, size_t(name[0]) + 1);
+    rec_pascal_string(kChangeFileToken, copy);
+}
+}  // namespace
+
+bool proc_change_file(short mode, session_channel* channel, token_header* token, char** text, bool) {
+    static const DocumentNameCommand command = {"change_file", kChangeFileToken, 1,
+                                                kChangeFileElement, proc_change_file, change_to};
+    return proc_document_name_command(command, mode, channel, token, text);
+}
+
+void install_change_file_script() {
+    static const script_handler handlers[] = {proc_change_file};
+    add_script_handlers(handlers, 1);
+}

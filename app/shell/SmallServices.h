@@ -23,3 +23,13 @@ bool AppHandleSpecialKey(short key, bool command, bool shift, bool option, bool 
 WindowRef* GetSelectorWindow();
 class SelectorWindowObject;
 SelectorWindowObject* GetSelectorWindowObject();
+
+// The script command "change_file" (token 59): the open document of that exact file name
+// becomes the current one, and the command is recorded again whether or not one had it.
+struct session_channel;
+struct token_header;
+constexpr short kChangeFileToken = 59;
+bool proc_change_file(short mode, session_channel* channel, token_header* token, char** text,
+                      bool flag);
+// Start-up, before the script tables are made: its handler among the others.
+void install_change_file_script();

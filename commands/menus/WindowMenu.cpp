@@ -174,43 +174,57 @@ void rec_set_clone_source(const std::string& file_name) {
     rec_pascal_string(kSetCloneSourceToken, name);
 }
 
-bool proc_set_clone_source(short mode, session_channel* channel, token_header* token, char** text, bool) {
+bool proc_document_name_command(const DocumentNameCommand& command, short mode,
+                                session_channel* channel, token_header* token, char** text) {
     unsigned char name[256];
     switch (mode) {
         case kScriptRegister:
-            register_keyword("set_clone_source", proc_set_clone_source);
-            register_token(kSetCloneSourceToken, proc_set_clone_source, 2);
+            register_keyword(command.keyword, command.handler);
+            register_token(command.token, command.handler, command.token_flags);
             return true;
         case kScriptTextToToken:
             if (!text || !input_qstring(text, name) || !assure_eol(text)) return false;
-            rec_pascal_string_direct(channel, kSetCloneSourceToken, name);
+            rec_pascal_string_direct(channel, command.token, name);
             return true;
         case kScriptTokenToText: {
             if (!read_name(channel, token, name)) return false;
             const std::string s(reinterpret_cast<const char*>(name + 1), name[0]);
-            script_output(("set_clone_source \"" + s + "\"\n").c_str());
+            script_output((std::string(command.keyword) + " \"" + s + "\"\n").c_str());
             return true;
         }
-        case kScriptPlay:
+        case kScriptPlay: {
             if (!read_name(channel, token, name)) return false;
+            // The first open document whose file name is exactly the one recorded.
+            canvas* match = nullptr;
             for (canvas* doc : buffers) {
                 unsigned char candidate[256];
                 pascal_of(std::string(doc->getFileName()), candidate);
                 if (std::memcmp(candidate, name, size_t(name[0]) + 1) == 0) {
-                    take_as_clone_source(doc);
+                    match = doc;
                     break;
                 }
             }
+            command.play(match, name);
             return true;
+        }
         case kScriptListElements: {
             const long offset = get_session_offset(channel);
             if (!read_name(channel, token, name)) return false;
-            add_sl_pascal_string(kCloneSourceNameElement, offset, short(name[0] + 1));
+            add_sl_pascal_string(command.list_element, offset, short(name[0] + 1));
             return true;
         }
         default:
             return true;
     }
+}
+
+bool proc_set_clone_source(short mode, session_channel* channel, token_header* token, char** text, bool) {
+    static const DocumentNameCommand command = {
+        "set_clone_source", kSetCloneSourceToken, 2, kCloneSourceNameElement, proc_set_clone_source,
+        [](canvas* match, const unsigned char*) {
+            if (match) take_as_clone_source(match);
+        }};
+    return proc_document_name_command(command, mode, channel, token, text);
 }
 
 void install_clone_source_command() {

@@ -29,5 +29,19 @@ void redo_windows_menu();
 short set_clone_source(canvas* document);
 void rec_set_clone_source(const std::string& file_name);
 bool proc_set_clone_source(short mode, session_channel* channel, token_header* token, char** text, bool flag);
+// A script command that names an open document by its file name, recorded as a Pascal string
+// token: registered under its keyword, read from and written as `keyword "name"`, listed as
+// one element, and played by handing `play` the first open document of exactly that name (null
+// when none has it) and the name.
+struct DocumentNameCommand {
+    const char* keyword;
+    short token;
+    short token_flags;
+    short list_element;
+    bool (*handler)(short, session_channel*, token_header*, char**, bool);
+    void (*play)(canvas* match, const unsigned char* name);
+};
+bool proc_document_name_command(const DocumentNameCommand& command, short mode,
+                                session_channel* channel, token_header* token, char** text);
 // Start-up: the script handler and the operations the legacy dispatcher runs by name.
 void install_clone_source_command();

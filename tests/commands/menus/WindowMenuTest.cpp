@@ -15,6 +15,7 @@
 #include "core/KVStringUTF8.h"
 #include "framework/XMLFileReading.h"
 #include "scripts/ScriptTestSupport.h"
+#include "scripts/ScriptTokenTesting.h"
 #include "tests/commands/MenuTexts.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptText.h"
@@ -77,37 +78,11 @@ protected:
         terminate_script_tables();
         ScriptLibraryFile::TearDown();
     }
-    // A line of script text through the token's handler and back to text.
     std::string RoundTrip(const std::string& line) {
-        session_channel* w = token_start(0, 1);
-        std::string text = line + "\r";
-        char* p = text.data();
-        char word[64];
-        if (!getid(&p, word, false) || !proc_set_clone_source(kScriptTextToToken, w, nullptr, &p, false)) {
-            clear_script_text_error();
-            token_end(w);
-            session_free(w);
-            return "(refused)";
-        }
-        token_end(w);
-        const short id = w->first_id;
-        session_free(w);
-        return Replay(id, kScriptTokenToText);
+        return round_trip_script_line(proc_set_clone_source, kSetCloneSourceToken, line);
     }
     std::string Replay(short id, short mode) {
-        session_channel* r = session_init(0, id, 1, nullptr);
-        token_header h{};
-        char out[512] = {};
-        ochan = fmemopen(out, sizeof out, "w");
-        bool ok = r && !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader) &&
-                  h.token == kSetCloneSourceToken && proc_set_clone_source(mode, r, &h, nullptr, false);
-        std::fclose(ochan);
-        ochan = nullptr;
-        if (r) {
-            session_term(r);
-            session_free(r);
-        }
-        return ok ? out : "(failed)";
+        return replay_script_token(proc_set_clone_source, kSetCloneSourceToken, id, mode);
     }
     MenuRef window = nullptr, clone = nullptr;
     std::vector<std::unique_ptr<canvas>> docs;
@@ -156,15 +131,7 @@ TEST_F(WindowMenu, TheCloneSourceTokenReadsWritesAndPlaysByExactName) {
     EXPECT_EQ(RoundTrip("set_clone_source"), "(refused)");
     // Playing finds the first document of exactly that name: case counts.
     for (const char* name : {"sky", "Sky", "Nowhere"}) {
-        session_channel* w = token_start(0, 1);
-        unsigned char p[256];
-        p[0] = static_cast<unsigned char>(std::strlen(name));
-        std::memcpy(p + 1, name, p[0]);
-        rec_pascal_string_direct(w, kSetCloneSourceToken, p);
-        token_end(w);
-        const short id = w->first_id;
-        session_free(w);
-        EXPECT_EQ(Replay(id, kScriptPlay), "") << name;
+        EXPECT_EQ(Replay(record_pascal_token(kSetCloneSourceToken, name), kScriptPlay), "") << name;
         const std::string expected = std::string(name) == "Nowhere" ? "Sky" : name;
         ASSERT_NE(clone_source, nullptr);
         EXPECT_EQ(std::string(static_cast<canvas*>(clone_source)->getFileName()), expected) << name;

@@ -1,0 +1,65 @@
+// A script command's handler driven as the script code drives it: a line of script text made
+// into its token and the token written back as text, or played.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "scripts/text/ScriptTextOutput.h"
+#include "scripts/tokens/ScriptTokens.h"
+
+// The token `id` starts with read by the handler in `mode`; what it wrote as text, "(failed)"
+// when it is not `token` or the handler refused it.
+inline std::string replay_script_token(script_handler handler, short token, short id, short mode) {
+    session_channel* r = session_init(0, id, 1, nullptr);
+    token_header h{};
+    char out[512] = {};
+    ochan = fmemopen(out, sizeof out, "w");
+    bool ok = r && !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader) &&
+              h.token == token && handler(mode, r, &h, nullptr, false);
+    std::fclose(ochan);
+    ochan = nullptr;
+    if (r) {
+        session_term(r);
+        session_free(r);
+    }
+    return ok ? out : "(failed)";
+}
+
+// A line of script text through the handler into a token and back to text; "(refused)" when
+// the handler does not take the line.
+inline std::string round_trip_script_line(script_handler handler, short token,
+                                          const std::string& line) {
+    session_channel* w = token_start(0, 1);
+    std::string text = line + "\r";
+    char* p = text.data();
+    char word[64];
+    if (!getid(&p, word, false) || !handler(kScriptTextToToken, w, nullptr, &p, false)) {
+        clear_script_text_error();
+        token_end(w);
+        session_free(w);
+        return "(refused)";
+    }
+    token_end(w);
+    const short id = w->first_id;
+    session_free(w);
+    return replay_script_token(handler, token, id, kScriptTokenToText);
+}
+
+// A token of a Pascal string recorded on a channel of its own; the id it starts with.
+inline short record_pascal_token(short token, const char* text) {
+    session_channel* w = token_start(0, 1);
+    unsigned char p[256];
+    p[0] = static_cast<unsigned char>(std::strlen(text));
+    std::memcpy(p + 1, text, p[0]);
+    rec_pascal_string_direct(w, token, p);
+    token_end(w);
+    const short id = w->first_id;
+    session_free(w);
+    return id;
+}
