@@ -100,6 +100,8 @@ constexpr int kSamples = 40;
 // A click on the menu's title answered with the item; with no item the menu is only opened
 // (its items take their labels) and closed again.
 void click_menu(const std::string& title, const std::string& item) {
+    // Answerers are stacked: the last one goes before the next is made.
+    gCheck->answers.reset();
     gCheck->answers = std::make_unique<DialogAnswerer>();
     if (item.empty())
         gCheck->answers->Cancel(AskKind::MenuPick);
@@ -230,6 +232,10 @@ void next(Step s) {
 void finish() {
     SetMainLoopWaitObserver(nullptr);
     gCheck->answers.reset();
+    // The check's document is not kept: quitting does not ask to save it.
+    if (canvas* doc = document()) doc->changed = false;
+    // The injected pen's devices go before the application object does.
+    EndTabletInjection();
     say(gCheck->passed ? "paint check passed." : "paint check failed.");
     ProcessSerialNumber self;
     GetCurrentProcess(&self);
