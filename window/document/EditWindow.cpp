@@ -4,6 +4,8 @@
 #include "document/canvas/Canvas.h"
 #include "document/view/DrawPicture.h"
 #include "platform/events/Events.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRegions.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "window/document/DocEvent.h"
@@ -197,6 +199,10 @@ void EDI__track_cursor(const DocEvent& e) {
     call(g_services.remove_tool_tip);
 }
 
+namespace {
+int count_selected(cruiser_group* g);
+}  // namespace
+
 bool update_canvas(LmvrEditArea& area) {
     if (area.IsCurrent() && g_services.erase_ghost) g_services.erase_ghost(&area);
     area.draw_gray_area();
@@ -210,9 +216,117 @@ bool update_canvas(LmvrEditArea& area) {
     } else {
         draw_picture(c, nullptr, nullptr);
     }
+    if (c && c == canvas::main_buffer && current_tool() == kEditLayerAdjuster &&
+        count_selected(c) > 0)
+        display_floater_selection_indicators(area, c);
     area.DrawExtras();
     if (!brush_creator(area) && c) SetWindowModified(area.GetWindow(), bool(c->changed));
     return true;
+}
+
+namespace {
+
+int count_selected(cruiser_group* g) {
+    int n = 0;
+    for (queue* q = g->children.next; q && q != &g->children; q = q->next) {
+        cruiser* l = cruiser::FromLink(q);
+        n += l->selected ? 1 : 0;
+        if (auto* sub = dynamic_cast<cruiser_group*>(l)) n += count_selected(sub);
+    }
+    return n;
+}
+
+bool only_shapes(cruiser_group* g) {
+    bool any = false;
+    for (queue* q = g->children.next; q && q != &g->children; q = q->next) {
+        if (cruiser::FromLink(q)->kind != kCruiserShape) return false;
+        any = true;
+    }
+    return any;
+}
+
+// The window points of a picture rectangle's corners: top left, top right, bottom left, bottom
+// right.
+void corners(LmvrEditArea& area, const Rect& r, Point out[4]) {
+    const Point in[4] = {{r.top, r.left}, {r.top, r.right}, {r.bottom, r.left}, {r.bottom, r.right}};
+    for (int i = 0; i < 4; ++i) area.picture_point_to_window_point(&in[i], &out[i]);
+}
+
+void handles(Point tl, Point tr, Point bl, Point br) {
+    tl.h = short(tl.h - 1);
+    tl.v = short(tl.v - 1);
+    tr.v = short(tr.v - 1);
+    bl.h = short(bl.h - 1);
+    const Point at[8] = {tl,
+                         tr,
+                         bl,
+                         br,
+                         {tl.v, short((tl.h + tr.h) / 2)},
+                         {bl.v, short((bl.h + br.h) / 2)},
+                         {short((tl.v + bl.v) / 2), tl.h},
+                         {short((tr.v + br.v) / 2), tr.h}};
+    for (const Point& p : at) display_handle(p.h, p.v);
+}
+
+void indicators(LmvrEditArea& area, cruiser_group* group) {
+    for (queue* q = group->children.next; q && q != &group->children; q = q->next) {
+        cruiser* l = cruiser::FromLink(q);
+        auto* sub = dynamic_cast<cruiser_group*>(l);
+        if (l->kind == kCruiserGroup && l->group_open) {
+            if (sub) indicators(area, sub);
+            continue;
+        }
+        if (sub && l->kind == kCruiserPicture && sub->HasChildren())
+            indicators(area, sub);
+        if (!l->selected || l->IsHidden()) continue;
+        const bool shapes = l->kind == kCruiserShape ||
+                            (l->kind == kCruiserGroup && sub && only_shapes(sub));
+        if (shapes ? !ask(g_services.shape_marquee_shown)
+                   : !ask(g_services.item_marquee_shown))
+            continue;
+        Point c[4];
+        corners(area, l->bounds, c);
+        // The style is chosen anew for each layer.
+        if (shapes || l->kind == kCruiserText)
+            handles(c[0], c[1], c[2], c[3]);
+        else
+            display_boundingbox(c[0], c[1], c[2], c[3]);
+    }
+}
+
+}  // namespace
+
+void display_floater_selection_indicators(LmvrEditArea& area, cruiser_group* group) {
+    if (!group || ask(g_services.layer_moving)) return;
+    GrafPtr saved;
+    GetPort(&saved);
+    SetPortWindowPort(area.GetWindow());
+    PenNormal();
+    PenMode(patXor);
+    indicators(area, group);
+    PenNormal();
+    SetPort(saved);
+}
+
+void display_handle(short h, short v) {
+    const Rect r{short(v - 3), short(h - 3), short(v + 4), short(h + 4)};
+    FrameRect(&r);
+}
+
+void display_boundingbox(Point tl, Point tr, Point bl, Point br) {
+    auto stroke = [](short h0, short v0, short h1, short v1) {
+        MoveTo(h0, v0);
+        LineTo(h1, v1);
+    };
+    // Each corner: a horizontal and a vertical stroke, 2 pixels outside the bounds.
+    stroke(short(tl.h + 5), short(tl.v - 2), short(tl.h - 2), short(tl.v - 2));
+    stroke(short(tl.h - 2), short(tl.v - 1), short(tl.h - 2), short(tl.v + 5));
+    stroke(short(tr.h - 6), short(tr.v - 2), short(tr.h + 1), short(tr.v - 2));
+    stroke(short(tr.h + 1), short(tr.v - 1), short(tr.h + 1), short(tr.v + 5));
+    stroke(short(bl.h + 5), short(bl.v + 1), short(bl.h - 2), short(bl.v + 1));
+    stroke(short(bl.h - 2), short(bl.v), short(bl.h - 2), short(bl.v - 6));
+    stroke(short(br.h - 6), short(br.v + 1), short(br.h + 1), short(br.v + 1));
+    stroke(short(br.h + 1), short(br.v), short(br.h + 1), short(br.v - 6));
 }
 
 short point_near_rect(LmvrEditArea& area, Point windowPoint, const Rect& pr, short tolerance) {

@@ -9,6 +9,7 @@
 #include "platform/qd/QDRects.h"
 
 class canvas;
+class cruiser_group;
 class DocEvent;
 class LmvrEditArea;
 
@@ -26,6 +27,14 @@ bool TrackSpaceKey(const DocEvent& event);
 // Redraws the area with its overlays; false when the picture was interrupted (its undrawn
 // part stays invalid and the overlays wait for the next update).
 bool update_canvas(LmvrEditArea& area);
+
+// The selection indicators of the selected layers of a group, in exclusive-or so that a second
+// call erases them: handles for shapes and text, corner brackets for other layers.
+void display_floater_selection_indicators(LmvrEditArea& area, cruiser_group* group);
+// A handle: the outline of the 7 x 7 square about (h, v). Brackets: two 7-pixel strokes at each
+// corner, 2 pixels outside the bounds (right and bottom exclusive).
+void display_handle(short h, short v);
+void display_boundingbox(Point topLeft, Point topRight, Point bottomLeft, Point bottomRight);
 
 // Where clicks (forClicks) or cursor tracking go to the tools, in window coordinates: the
 // window's bounds less the scroll-bar bands and the pads, less the ruler bands when shown.
@@ -100,6 +109,10 @@ struct EditWindowServices {
     bool (*modal_dialog_up)() = nullptr;
     bool (*freehand_strokes)() = nullptr;
     bool (*ghost_visible)(LmvrEditArea& area) = nullptr;
+    // The layer indicators: a layer is being moved; the layer and the shape marquees shown.
+    bool (*layer_moving)() = nullptr;
+    bool (*item_marquee_shown)() = nullptr;
+    bool (*shape_marquee_shown)() = nullptr;
     // The info palette's pointer position and the tool tip.
     void (*info_mouse_point)(Point picturePoint) = nullptr;
     void (*remove_tool_tip)() = nullptr;

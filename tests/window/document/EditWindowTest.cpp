@@ -1,5 +1,6 @@
 #include "document/compositing/CompositeServices.h"
 #include "document/pictures/DisplayBuffers.h"
+#include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRegions.h"
 #include "window/document/EditWindow.h"
 #include "window/document/ViewFixture.h"
@@ -275,4 +276,63 @@ TEST_F(EditWindowEvents, APaintingCursorIndexOutsideTheNineIsResetToTheFirst) {
     ghost = true;
     set_painting_cursor();
     EXPECT_EQ(gCursor, 155);
+}
+
+namespace {
+bool gItemMarquee = true, gShapeMarquee = false;
+
+UInt32 PixelAt(WindowRef w, short h, short v) {
+    const PixMap& pm = **GetPortPixMap(GetWindowPort(w));
+    return reinterpret_cast<const UInt32*>(pm.baseAddr +
+                                           SInt64(v) * (pm.rowBytes & kPixMapRowBytesMask))[h] &
+           0x00FFFFFF;
+}
+}  // namespace
+
+TEST_F(EditWindowEvents, SelectedLayersShowBracketsOrHandlesInExclusiveOr) {
+    Shown& s = Show(300, 200);
+    EditWindowServices w = edit_window_services();
+    w.item_marquee_shown = [] { return gItemMarquee; };
+    w.shape_marquee_shown = [] { return gShapeMarquee; };
+    install_edit_window_services(&w);
+    SetPortWindowPort(s.window);
+    Rect all{0, 0, 415, 615};
+    EraseRect(&all);
+    auto* image = new cruiser;
+    image->bounds = Rect{20, 30, 60, 90};
+    image->selected = 1;
+    auto* shape = new cruiser;
+    shape->kind = kCruiserShape;
+    shape->bounds = Rect{100, 100, 140, 160};
+    shape->selected = 1;
+    s.doc->AppendChild(image);
+    s.doc->AppendChild(shape);
+    Point tl, shapeTl;
+    const Point a{20, 30}, b{100, 100};
+    s.area->picture_point_to_window_point(&a, &tl);
+    s.area->picture_point_to_window_point(&b, &shapeTl);
+    const UInt32 white = PixelAt(s.window, tl.h, tl.v);
+
+    display_floater_selection_indicators(*s.area, s.doc);
+    // The image layer's top-left bracket lies 2 pixels outside; the shape waits for its marquee.
+    EXPECT_NE(PixelAt(s.window, short(tl.h - 2), short(tl.v - 2)), white);
+    EXPECT_NE(PixelAt(s.window, short(tl.h + 5), short(tl.v - 2)), white);
+    EXPECT_EQ(PixelAt(s.window, short(tl.h + 6), short(tl.v - 2)), white);
+    EXPECT_EQ(PixelAt(s.window, short(shapeTl.h - 4), short(shapeTl.v - 4)), white);
+    display_floater_selection_indicators(*s.area, s.doc);  // erased again
+    EXPECT_EQ(PixelAt(s.window, short(tl.h - 2), short(tl.v - 2)), white);
+
+    gShapeMarquee = true;
+    image->flags |= kCruiserHidden;  // hidden layers get none
+    display_floater_selection_indicators(*s.area, s.doc);
+    EXPECT_EQ(PixelAt(s.window, short(tl.h - 2), short(tl.v - 2)), white);
+    // The handle of the moved top-left corner: the 7 x 7 outline about (h - 1, v - 1).
+    EXPECT_NE(PixelAt(s.window, short(shapeTl.h - 4), short(shapeTl.v - 4)), white);
+    EXPECT_NE(PixelAt(s.window, short(shapeTl.h + 2), short(shapeTl.v + 2)), white);
+    EXPECT_EQ(PixelAt(s.window, short(shapeTl.h - 1), short(shapeTl.v - 1)), white);
+    gShapeMarquee = false;
+    remqueue(&image->link);
+    remqueue(&shape->link);
+    delete image;
+    delete shape;
 }
