@@ -6,6 +6,7 @@
 #include "app/contents/ContentsManager.h"
 #include "app/shell/Alerts.h"
 #include "app/shell/FileCommands.h"
+#include "app/shell/FileDialogs.h"
 #include "app/workspace/NewPictureDialog.h"
 #include "app/workspace/RecentDocuments.h"
 #include "commands/legacy/FunctionDispatcher.h"
@@ -14,6 +15,10 @@
 #include "commands/menus/MenuState.h"
 #include "commands/menus/MenuUpdate.h"
 #include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "fileio/formats/ImageFiles.h"
+#include "fileio/open/FileOpener.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "platform/ui/Dialogs.h"
 #include "tools/selector/ToolWindowServices.h"
 #include "window/document/DocumentCreation.h"
@@ -48,6 +53,78 @@ bool test_changes(canvas* doc) {
         default:
             return true;
     }
+}
+
+// Messages of the one-message alert.
+constexpr short kMessageCannotOpen = 2, kMessageUnreadable = 4;
+// The types the Open dialog offers: what can be read.
+const OSType kReadableTypes[] = {FOUR_CHAR_CODE("JPEG"), FOUR_CHAR_CODE("PNGf")};
+constexpr SInt16 kFileTypeJPEG = 9, kFileTypePNG = 3;
+
+std::string path_of(const FSSpec& spec) {
+    FSRef ref;
+    UInt8 path[kFSRefPathCapacity];
+    if (FSpMakeFSRef(&spec, &ref) != noErr || FSRefMakePath(&ref, path, sizeof path) != noErr)
+        return {};
+    return reinterpret_cast<const char*>(path);
+}
+
+canvas* open_document_of(const std::string& path) {
+    for (canvas* c : buffers)
+        if (std::string(c->getFullPathPOSIX().StrGet()) == path) return c;
+    return nullptr;
+}
+
+// A picture file into a new document in its window: JPEG and PNG pictures. A file that is
+// open already has its window brought forward instead.
+void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStringUTF8* frame,
+                   const TKVStringUTF8* name, bool report_errors) {
+    std::string path = file ? std::string(file->StrGet()) : std::string();
+    if (path.empty()) {
+        FSSpec spec{};
+        OSType type = 0;
+        if (!POpenFileDialog(&spec, &type, nullptr, 2, kReadableTypes, nullptr, nullptr, nullptr))
+            return;
+        path = path_of(spec);
+        if (path.empty()) return;
+    }
+    if (canvas* open = open_document_of(path)) {
+        if (open->window) SelectWindow(open->window);
+        make_buffer_active(open);
+        return;
+    }
+    short width = 0, height = 0;
+    std::vector<UInt32> pixels;
+    const ImageFileFormat format = image_file_format(path);
+    const short err = read_image_file(path, kMaxPictureSide, width, height, pixels);
+    if (err != kImageReadNoErr) {
+        if (report_errors) stop_alert(err == kImageCannotOpen ? kMessageCannotOpen : kMessageUnreadable);
+        return;
+    }
+    canvas* doc = new_canvas(width, height, 72.0, 1, 1, 1, 0xFFFFFF, TKVStringUTF8(path.c_str()), true);
+    if (!doc) {
+        stop_alert(kMessageUnreadable);
+        return;
+    }
+    for (short row = 0; row < height; ++row)
+        RIP_pb_put(doc->pd, row, 0, width, pixels.data() + size_t(row) * size_t(width));
+    const FileCommandServices& files = file_command_services();
+    if (files.set_save_format)
+        files.set_save_format(doc, format == ImageFileFormat::PNG ? kFileTypePNG : kFileTypeJPEG, false);
+    if (name && name->Length() > 0) doc->setFileName(*name);
+    if (!make_edit_window(doc, false, frame)) return;
+    doc->changed = false;
+    if (add_to_recent)
+        add_file_to_recent_documents_list(doc->getFullPathPOSIX(), doc->getFileName(), doc->getFrame(), false);
+}
+
+OSErr open_document_file_ref(const FSRef& ref, bool print, bool, bool*) {
+    if (print) return noErr;
+    UInt8 path[kFSRefPathCapacity];
+    if (const OSErr e = FSRefMakePath(&ref, path, sizeof path)) return e;
+    const TKVStringUTF8 file(reinterpret_cast<const char*>(path));
+    open_document(&file, true, nullptr, nullptr, true);
+    return noErr;
 }
 
 canvas* make_new_document(const new_picture_request& r, const TKVStringUTF8* name) {
@@ -88,5 +165,7 @@ void install_document_window_services() {
     FileCommandServices f = file_command_services();
     f.new_file = make_new_document;
     f.new_picture_size = new_picture_size;
+    f.open_document = open_document;
     install_file_command_services(&f);
+    install_document_file_opener(open_document_file_ref);
 }

@@ -1,7 +1,14 @@
 // The document windows as the program installs them: New, Close and the save caution.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "SourceTree.h"
+#include "app/contents/ContentsManager.h"
+#include "fileio/formats/JPEGMaps.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TempFolder.h"
 #include "app/shell/DocumentWindowServices.h"
 #include "app/shell/FileCommands.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -25,6 +32,7 @@ protected:
         SetScreenSize(1280, 1024, 22);
         Monitors::instance().recalculate();
         ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+        ContentsManager::GetInstance().SetUserFolder(tmp.path() + "/user");
         saved_ = file_command_services();
         install_document_window_services();
     }
@@ -36,14 +44,99 @@ protected:
         LmvrEditArea::SetCurrent(nullptr);
         CloseAllResFiles();
         WMResetForTests();
+        ContentsManager::GetInstance().SetUserFolder("");
         DocumentTest::TearDown();
     }
     static canvas* New() {
         const new_picture_request r{320, 200, 72.0, 1, 1, 1, 0xFFFFFF, 0};
         return file_command_services().new_file(r, nullptr);
     }
+    static UInt32 Pixel(canvas* c, short row, short x) {
+        UInt32 v = 0;
+        RIP_pb_get(c->pd, row, x, 1, &v);
+        return v;
+    }
+    static void Open(const std::string& path, bool report = true) {
+        const TKVStringUTF8 file(path.c_str());
+        file_command_services().open_document(&file, false, nullptr, nullptr, report);
+    }
     FileCommandServices saved_;
+    TestTempFolder tmp;
 };
+
+TEST_F(DocumentWindowServicesTest, PNGAndJPEGPicturesOpenIntoTheirWindows) {
+    ScreenPixels picture;
+    picture.width = 40;
+    picture.height = 30;
+    picture.pixels.assign(40 * 30, 0x336699);
+    picture.pixels[1 * 40 + 2] = 0xFF0000;
+    const std::string png = tmp / "picture.png";
+    ASSERT_TRUE(WritePixelsPNG(picture, png));
+    Open(png);
+    ASSERT_EQ(buffers.size(), 1u);
+    canvas* c = buffers.back();
+    EXPECT_EQ(c->width, 40);
+    EXPECT_EQ(c->height, 30);
+    EXPECT_EQ(Pixel(c, 1, 2), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(c, 20, 20), 0xFF336699u);
+    EXPECT_EQ(c->getFileName().StrGet(), std::string("picture.png"));
+    EXPECT_FALSE(bool(c->changed));
+    ASSERT_TRUE(IsValidWindowPtr(c->window));
+    // Open again: its window comes forward, nothing new is made.
+    Open(png);
+    EXPECT_EQ(buffers.size(), 1u);
+
+    // A JPEG chosen in the Open dialog.
+    std::vector<UInt32> grey(64 * 48, 0x808080);
+    const std::string jpeg = tmp / "photo.jpg";
+    ASSERT_EQ(jCompressPixMap(jpeg, 64, 48, grey.data()), kJPEGNoErr);
+    {
+        DialogAnswerer answers;
+        answers.OpenFiles({jpeg});
+        do_file_open();
+        EXPECT_TRUE(answers.failures().empty()) << (answers.failures().empty() ? "" : answers.failures()[0]);
+    }
+    ASSERT_EQ(buffers.size(), 2u);
+    EXPECT_EQ(buffers.back()->width, 64);
+    EXPECT_EQ(buffers.back()->height, 48);
+    EXPECT_NEAR(double(Pixel(buffers.back(), 10, 10) & 0xFF), 128.0, 3.0);
+    EXPECT_EQ(canvas::main_buffer, buffers.back());
+    // The format is what the file holds, whatever its name says.
+    const std::string renamed = tmp / "photo.dat";
+    ASSERT_EQ(jCompressPixMap(renamed, 16, 8, grey.data()), kJPEGNoErr);
+    Open(renamed);
+    ASSERT_EQ(buffers.size(), 3u);
+    EXPECT_EQ(buffers.back()->width, 16);
+}
+
+TEST_F(DocumentWindowServicesTest, WhatCannotBeReadIsReportedAndOpensNothing) {
+    const std::string text = tmp / "notes.png";
+    std::ofstream(text) << "not a picture";
+    ScreenPixels picture;
+    picture.width = picture.height = 20;
+    picture.pixels.assign(400, 0xFFFFFF);
+    const std::string full = tmp / "cut.png";
+    ASSERT_TRUE(WritePixelsPNG(picture, full));
+    std::string bytes;
+    {
+        std::ifstream in(full, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string cut = tmp / "cut-short.png";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    for (const std::string& path : {text, cut, tmp / "missing.jpg"}) {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1);
+        Open(path);
+        EXPECT_EQ(answers.asked().size(), 1u) << path;
+        EXPECT_TRUE(buffers.empty()) << path;
+    }
+    // Without reports nothing is asked either.
+    DialogAnswerer silent;
+    Open(text, false);
+    EXPECT_TRUE(silent.asked().empty());
+    EXPECT_TRUE(buffers.empty());
+}
 
 TEST_F(DocumentWindowServicesTest, CloseAsksBeforeChangesAreLost) {
     canvas* c = New();

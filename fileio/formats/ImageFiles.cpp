@@ -1,0 +1,62 @@
+#include "fileio/formats/ImageFiles.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "fileio/formats/JPEGMaps.h"
+#include "platform/qd/PNGImages.h"
+
+ImageFileFormat image_file_format(const std::string& path) {
+    unsigned char head[8] = {};
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return ImageFileFormat::Unknown;
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    static const unsigned char kPNG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (n == 8 && std::memcmp(head, kPNG, 8) == 0) return ImageFileFormat::PNG;
+    if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return ImageFileFormat::JPEG;
+    return ImageFileFormat::Unknown;
+}
+
+namespace {
+
+UInt32 over_white(UInt32 argb) {
+    const UInt32 a = argb >> 24;
+    if (a == 0xFF) return argb;
+    auto mix = [a](UInt32 c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+    return 0xFF000000u | mix((argb >> 16) & 0xFF) << 16 | mix((argb >> 8) & 0xFF) << 8 |
+           mix(argb & 0xFF);
+}
+
+}  // namespace
+
+short read_image_file(const std::string& path, short maxSide, short& width, short& height,
+                      std::vector<UInt32>& pixels) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return kImageCannotOpen;
+    std::fclose(f);
+    switch (image_file_format(path)) {
+        case ImageFileFormat::JPEG: {
+            const short r = jDecompressPixMap(path, height, width, pixels, false, maxSide, maxSide);
+            if (r == kJPEGTooLargeErr) return kImageTooLarge;
+            if (r == kJPEGFileErr) return kImageCannotOpen;
+            if (r != kJPEGNoErr || width < 1 || height < 1) return kImageDamaged;
+            for (UInt32& p : pixels) p |= 0xFF000000u;
+            return kImageReadNoErr;
+        }
+        case ImageFileFormat::PNG: {
+            PNGImage image;
+            // Read with room for one more pixel, so that too large and damaged are told apart.
+            if (!ReadPNGImage(path, &image, maxSide + 1)) return kImageDamaged;
+            if (image.width > maxSide || image.height > maxSide) return kImageTooLarge;
+            if (image.width < 1 || image.height < 1) return kImageDamaged;
+            width = short(image.width);
+            height = short(image.height);
+            pixels = std::move(image.pixels);
+            for (UInt32& p : pixels) p = over_white(p);
+            return kImageReadNoErr;
+        }
+        default:
+            return kImageUnknownFormat;
+    }
+}
