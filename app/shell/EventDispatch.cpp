@@ -9,6 +9,7 @@
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
+#include "editing/selection/SelectionRecords.h"
 #include "editing/text/CText.h"
 #include "platform/events/KeyTranslate.h"
 #include "tools/selector/ToolSelection.h"
@@ -104,5 +105,6 @@ void install_main_dispatcher_services() {
     w.cursor_color = [] { return static_cast<unsigned long>(prefs.cursor_color); };
     w.menu_update = menu_update;
     w.modal_dialog_up = [] { return in_modal_menu_state; };
+    w.item_marquee_shown = [] { return display_item_marquee; };
     install_edit_window_services(&w);
 }
