@@ -20,6 +20,8 @@ bool smooth_display_on() {
 namespace {
 
 constexpr int kTile = 240;
+// How many rows ahead a straight run asks memory for its source.
+constexpr int kRowsAhead = 4;
 
 SInt32 ceil_fixed(double q) { return SInt32((SInt64(std::trunc(q * 65536.0)) + 0xFFFF) >> 16); }
 
@@ -327,7 +329,13 @@ void RasterizeTile(short mode, const COffsetAffine2D& window_to_source, const Re
                         scratch[i] = p;
                     }
                 } else if (mode == 3 && straight) {
-                    std::memcpy(scratch, row_of(source, x, y), size_t(r.count) * 4);
+                    const UInt32* run = row_of(source, x, y);
+                    std::memcpy(scratch, run, size_t(r.count) * 4);
+                    // Short runs down a tile step over most of each row: the hardware does not
+                    // follow them, so the rows ahead are asked for now.
+                    if (row + kRowsAhead < dest_rect.bottom)
+                        for (int i = 0; i < r.count; i += 16)
+                            __builtin_prefetch(run + kRowsAhead * stride + i, 0, 3);
                 } else {
                     for (int i = 0; i < r.count; ++i, x += g.dx_dx, y += g.dy_dx) {
                         const UInt32 p = sample(source, x, y);
