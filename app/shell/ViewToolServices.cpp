@@ -22,6 +22,8 @@
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
 #include "window/document/Zoom.h"
+#include "window/frame/DocControls.h"
+#include "window/frame/DocWindow.h"
 
 namespace {
 
@@ -108,6 +110,12 @@ void install_edit_area() {
     };
     s.erase_ghost = [](LmvrEditArea& area) {
         if (auto* tool = CToolSelector::GetCurrentTool()) tool->EraseGhost(&area, false);
+    };
+    s.show_scroll_bars = [](LmvrEditArea& area, bool show) {
+        LmvrDocWindow* frame = area.GetDocWindow();
+        if (!frame) return;
+        if (LmvrDocScrollBar* bar = frame->GetVerticalScrollBar()) bar->Show(show);
+        if (LmvrDocScrollBar* bar = frame->GetHorizontalScrollBar()) bar->Show(show);
     };
     install_edit_area_services(&s);
 }

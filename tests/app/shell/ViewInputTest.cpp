@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "SourceTree.h"
+#include "app/shell/DocumentWindowServices.h"
 #include "app/shell/EventDispatch.h"
+#include "app/shell/FileCommands.h"
 #include "app/shell/MenuLoading.h"
 #include "app/shell/ProgramInterface.h"
 #include "app/shell/ViewToolServices.h"
 #include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "document/DocumentFixture.h"
 #include "document/layers/Cruiser.h"
 #include "editing/text/CText.h"
 #include "palettes/classic/ClassicPalettes.h"
@@ -22,6 +25,8 @@
 #include "platform/events/KeyCodes.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/ProgramResources.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/WindowsInternal.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelection.h"
@@ -32,7 +37,10 @@
 #include "window/display/Monitors.h"
 #include "window/document/EditArea.h"
 #include "window/document/EditWindow.h"
+#include "window/document/DocumentCreation.h"
 #include "window/document/Zoom.h"
+#include "window/frame/DocControls.h"
+#include "window/frame/DocWindow.h"
 
 using Vexlo::Lumivar::Tools::CToolSelector;
 
@@ -308,6 +316,71 @@ TEST_F(ViewInput, ToolsChosenByTheToolboxAndByScript) {
     EXPECT_EQ(script_keyword_handler("new_tool", nullptr), proc_new_mode);
     EXPECT_EQ(script_keyword_handler("sub_tool", nullptr), proc_subtool);
     terminate_script_tables();
+}
+
+}  // namespace
+
+namespace {
+
+// Document windows as New makes them, with their scroll bars, and the view's services.
+class ViewDocumentWindow : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        WMResetForTests();
+        SetScreenSize(1280, 1024, 22);
+        Monitors::instance().recalculate();
+        ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+        files_ = file_command_services();
+        install_view_tool_services();
+        install_document_window_services();
+    }
+    void TearDown() override {
+        close_all_documents(false);
+        for (short id : {31, 32, 33}) CToolSelector::RegisterToolClass(id, nullptr);
+        install_zoom_services(nullptr);
+        install_tool_selection_services(nullptr);
+        install_edit_area_services(nullptr);
+        install_doc_window_services(nullptr);
+        install_document_creation_services(nullptr);
+        install_file_command_services(&files_);
+        CPaletteMgr::DisposeAll();
+        clear_script_handlers();
+        LmvrEditArea::SetCurrent(nullptr);
+        CloseAllResFiles();
+        WMResetForTests();
+        DocumentTest::TearDown();
+    }
+    static canvas* New() {
+        return file_command_services().new_file(new_picture_request{320, 200, 72.0, 1, 1, 1, 0xFFFFFF, 0},
+                                                nullptr);
+    }
+    FileCommandServices files_;
+};
+
+TEST_F(ViewDocumentWindow, ScrollBarsAreShownAndHiddenForEveryDocument) {
+    canvas* a = New();
+    canvas* b = New();
+    ASSERT_TRUE(a && b);
+    auto bars = [](canvas* c) {
+        LmvrDocWindow* frame = c->edit_area->GetDocWindow();
+        return std::pair{frame->GetVerticalScrollBar()->GetControl(),
+                         frame->GetHorizontalScrollBar()->GetControl()};
+    };
+    for (canvas* c : {a, b}) {
+        EXPECT_TRUE(IsControlVisible(bars(c).first));
+        EXPECT_TRUE(IsControlVisible(bars(c).second));
+    }
+    LmvrEditArea::EditAreasShowScrollBars(false);
+    for (canvas* c : {a, b}) {
+        EXPECT_FALSE(IsControlVisible(bars(c).first));
+        EXPECT_FALSE(IsControlVisible(bars(c).second));
+    }
+    LmvrEditArea::EditAreasShowScrollBars(true);
+    EXPECT_TRUE(IsControlVisible(bars(a).first));
+    // The document window's zoom follows the view's.
+    zoom_window(0x20000, a->edit_area, false, nullptr);
+    EXPECT_EQ(a->view_scale, 0x20000);
 }
 
 }  // namespace
