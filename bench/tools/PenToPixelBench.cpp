@@ -193,7 +193,8 @@ void latency_next(BrushSavePnt* p, StrokeParams& s, StructuredCloneParams& c, bo
     BrushEngine_brush_next_point(p, s, c, o);
     note_handed(p);
 }
-const StrokeEngine kLatencyEngine{latency_first, latency_next, BrushEngine_brush_draw_end};
+const StrokeEngine kLatencyEngine{latency_first, latency_next, BrushEngine_brush_draw_end,
+                                  well_init};
 
 SInt32 gNewestShown = -1;
 void (*gProgramUpdate)(Rect*, SInt16, bool) = nullptr;
@@ -273,7 +274,8 @@ void record_next(BrushSavePnt* p, StrokeParams& s, StructuredCloneParams& c, boo
     gHanded.back().push_back(*p);
     BrushEngine_brush_next_point(p, s, c, o);
 }
-const StrokeEngine kRecordingEngine{record_first, record_next, BrushEngine_brush_draw_end};
+const StrokeEngine kRecordingEngine{record_first, record_next, BrushEngine_brush_draw_end,
+                                    well_init};
 void counting_update(Rect* r, SInt16 flag, bool force) {
     ++gDabs;
     gProgramUpdate(r, flag, force);

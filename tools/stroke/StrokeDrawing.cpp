@@ -35,7 +35,7 @@ namespace {
 StrokeServices gServices;
 
 const StrokeEngine kBrushEngine{BrushEngine_brush_first_point, BrushEngine_brush_next_point,
-                                BrushEngine_brush_draw_end};
+                                BrushEngine_brush_draw_end, well_init};
 const StrokeEngine* gEngine = &kBrushEngine;
 
 // A stroke begun by draw_first_point that draw_end has not closed yet.
@@ -205,7 +205,7 @@ void draw_first_point(BrushSavePnt* p) {
     // A cloning brush without a source paints nothing; the stroke is still ended as begun.
     if (bdef.clone_sample && !(glbLumivar.clone_source && *glbLumivar.clone_source)) return;
     const UInt32 colour = glbLumivar.fore_rgb_color ? *glbLumivar.fore_rgb_color : 0;
-    last_dab_color = well_init(p, colour, bdef.clone_sample != 0, false);
+    last_dab_color = gEngine->well_init(p, colour, bdef.clone_sample != 0, false);
     replaying_stroke = 0;
     brush_first_point(p);
 }

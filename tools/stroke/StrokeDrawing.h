@@ -86,11 +86,12 @@ struct StrokeServices {
 void install_stroke_services(const StrokeServices* services);
 const StrokeServices& stroke_services();
 
-// The engine's three stroke entries (the brush engine's own unless a test or a benchmark
-// counts them).
+// The engine's entries that stroke drawing calls: the three stroke entries and the paint
+// well's charge at the start (the brush engine's own unless a test or a benchmark counts them).
 struct StrokeEngine {
     void (*first)(BrushSavePnt* p, StrokeParams& params, StructuredCloneParams& clone, bool option);
     void (*next)(BrushSavePnt* p, StrokeParams& params, StructuredCloneParams& clone, bool option);
     void (*end)();
+    UInt32 (*well_init)(BrushSavePnt* p, UInt32 colour, bool from_clone, bool map);
 };
 void set_stroke_engine(const StrokeEngine* engine);

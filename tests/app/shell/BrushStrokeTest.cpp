@@ -9,6 +9,7 @@
 #include "app/shell/BrushServices.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/StrokeEntries.h"
+#include "brushes/engine/output/PaintWells.h"
 #include "brushes/engine/pen/DabShapes.h"
 #include "brushes/library/CurrentBrush.h"
 #include "document/undo/UndoPerform.h"
@@ -49,7 +50,7 @@ void count_end() {
     ++gCounts.ends;
     BrushEngine_brush_draw_end();
 }
-const StrokeEngine kCountingEngine{count_first, count_next, count_end};
+const StrokeEngine kCountingEngine{count_first, count_next, count_end, well_init};
 
 class BrushStroke : public ViewTest {
 protected:

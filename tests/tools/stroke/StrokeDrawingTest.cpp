@@ -1,0 +1,97 @@
+// Stroke drawing: the picture a stroke paints into, the points the engine is given and the
+// throttled screen updates while it paints.
+#include <vector>
+
+#include "document/DocumentFixture.h"
+#include "document/compositing/TestLayers.h"
+#include "document/layers/Cruiser.h"
+#include "platform/testing/TickClock.h"
+#include "tools/stroke/StrokeDrawing.h"
+
+namespace {
+
+std::vector<BrushSavePnt> gEngine;
+int gEnds = 0;
+const StrokeEngine kRecording{
+    [](BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) { gEngine.push_back(*p); },
+    [](BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) { gEngine.push_back(*p); },
+    [] { ++gEnds; }, [](BrushSavePnt*, UInt32 colour, bool, bool) { return colour; }};
+
+class StrokeDrawing : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        InstallRecorder();
+        TestSetTickCount(1000);
+        doc = Current(100, 200, 0x00FFFFFF);
+        doc->undo_off = 1;
+        set_stroke_engine(&kRecording);
+        gEngine.clear();
+        gEnds = 0;
+    }
+    void TearDown() override {
+        set_stroke_engine(nullptr);
+        clear_drawing_buffer();
+        dispose_picture(doc);
+        TestUseRealClock();
+        DocumentTest::TearDown();
+    }
+    static BrushSavePnt at(int x, int y) { return {x << 16, y << 16, 0, 0x10000, 0, 0, 0, 0}; }
+
+    canvas* doc = nullptr;
+};
+
+TEST_F(StrokeDrawing, ALayerStrokeReachesTheEngineInTheLayersOwnCoordinates) {
+    layer* l = add_test_layer(doc, 0x00FFFFFF, 0, 0xFFFF, Rect{20, 10, 80, 110});
+    doc->floating_picture = l;
+    ASSERT_EQ(get_drawing_buffer(), l);
+    BrushSavePnt first = at(50, 40), next = at(60, 45);
+    draw_first_point(&first);
+    draw_next_point(&next);
+    ASSERT_EQ(gEngine.size(), 2u);
+    EXPECT_EQ(gEngine[0].h, 40 << 16);
+    EXPECT_EQ(gEngine[0].v, 20 << 16);
+    EXPECT_EQ(gEngine[1].h, 50 << 16);
+    EXPECT_EQ(next.v, 25 << 16);  // the caller's point is left moved
+    draw_end();
+    draw_end();
+    EXPECT_EQ(gEnds, 1);
+    // A locked layer takes no stroke.
+    l->flags |= kCruiserLocked;
+    EXPECT_TRUE(IsLayerLocked());
+    BrushSavePnt again = at(50, 40);
+    draw_first_point(&again);
+    EXPECT_EQ(gEngine.size(), 2u);
+    EXPECT_FALSE(stroke_is_open());
+    doc->floating_picture = nullptr;
+}
+
+TEST_F(StrokeDrawing, TheScreenIsUpdatedAtMostEveryTwoTicksForAllThatWasPainted) {
+    BrushSavePnt first = at(10, 10);
+    draw_first_point(&first);
+    ASSERT_EQ(gEngine.size(), 1u);
+    Rect a{5, 5, 15, 15}, b{40, 60, 50, 70};
+    calls.invalidated.clear();
+    output_point_update(&a, 0, false);
+    TestAdvanceTicks(1);
+    output_point_update(&b, 0, false);
+    EXPECT_TRUE(calls.invalidated.empty());
+    EXPECT_EQ(draw_extents_counter, 2);
+    TestAdvanceTicks(1);
+    output_point_update(&a, 0, false);
+    ASSERT_EQ(calls.invalidated.size(), 1u);
+    const Rect u = calls.invalidated[0];
+    EXPECT_EQ(u.top, 5);
+    EXPECT_EQ(u.left, 5);
+    EXPECT_EQ(u.bottom, 50);
+    EXPECT_EQ(u.right, 70);
+    // Forced, at once; the rest of the stroke is drawn at its end.
+    output_point_update(&b, 0, true);
+    EXPECT_EQ(calls.invalidated.size(), 2u);
+    output_point_update(&a, 0, false);
+    draw_end();
+    EXPECT_EQ(calls.invalidated.size(), 3u);
+    EXPECT_EQ(stroke_extents.bottom, 50);
+}
+
+}  // namespace
