@@ -1,6 +1,7 @@
 #include "app/shell/DocumentWindowServices.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "app/contents/ContentsManager.h"
@@ -15,6 +16,7 @@
 #include "commands/menus/MenuState.h"
 #include "commands/menus/MenuUpdate.h"
 #include "document/canvas/Canvas.h"
+#include "document/compositing/Composite.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/open/FileOpener.h"
@@ -127,6 +129,58 @@ OSErr open_document_file_ref(const FSRef& ref, bool print, bool, bool*) {
     return noErr;
 }
 
+constexpr short kMessageCannotSave = 3;
+constexpr OSType kTypeJPEG = FOUR_CHAR_CODE("JPEG"), kTypePNG = FOUR_CHAR_CODE("PNGf");
+
+ImageFileFormat format_of_name(const std::string& name, OSType type) {
+    std::string ext;
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos) ext = name.substr(dot + 1);
+    for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    if (ext == "png") return ImageFileFormat::PNG;
+    if (ext == "jpg" || ext == "jpeg") return ImageFileFormat::JPEG;
+    if (type == kTypeJPEG) return ImageFileFormat::JPEG;
+    return ImageFileFormat::PNG;
+}
+
+// Writes the document as the picture it shows (its layers composited) in PNG or JPEG, by the
+// name's extension or the document's save type; asks for a name first when told to or when the
+// document has no file yet.
+bool write_document(canvas* doc, bool ask, bool, bool) {
+    if (!doc) return false;
+    std::string path = doc->getFullPathPOSIX().StrGet();
+    const OSType type = doc->file_type ? doc->file_type->type : 0;
+    if (ask || doc->getPathPOSIX().Length() == 0) {
+        FSSpec spec{};
+        Str255 name;
+        const std::string current = doc->getFileName().StrGet();
+        name[0] = UInt8(std::min<size_t>(current.size(), 255));
+        std::copy(current.begin(), current.begin() + name[0], name + 1);
+        if (!PSaveFileDialog(&spec, nullptr, name, nullptr, nullptr, type ? type : kTypePNG, nullptr))
+            return false;
+        std::string folder = spec.parentPath;
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        path = folder + std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+    }
+    const ImageFileFormat format = format_of_name(path, type);
+    const short width = doc->width, height = doc->height;
+    std::vector<UInt32> pixels(size_t(width) * size_t(height));
+    for (short row = 0; row < height; ++row)
+        pb_get_composited(doc, row, 0, width, pixels.data() + size_t(row) * size_t(width), false,
+                          false, true);
+    if (write_image_file(path, format, width, height, pixels) != kImageReadNoErr) {
+        stop_alert(kMessageCannotSave);
+        return false;
+    }
+    doc->setFullPathPOSIX(TKVStringUTF8(path.c_str()));
+    if (doc->file_type) doc->file_type->type = format == ImageFileFormat::JPEG ? kTypeJPEG : kTypePNG;
+    return true;
+}
+
+void set_save_format(canvas* doc, SInt16 type, bool) {
+    if (doc && doc->file_type)
+        doc->file_type->type = type == kFileTypeJPEG ? kTypeJPEG : type == kFileTypePNG ? kTypePNG : 0;
+}
+
 canvas* make_new_document(const new_picture_request& r, const TKVStringUTF8* name) {
     const size_t before = buffers.size();
     if (!new_file(r.width, r.height, r.dpu, r.width_unit, r.height_unit, r.resol_unit,
@@ -166,6 +220,8 @@ void install_document_window_services() {
     f.new_file = make_new_document;
     f.new_picture_size = new_picture_size;
     f.open_document = open_document;
+    f.write_file = write_document;
+    f.set_save_format = set_save_format;
     install_file_command_services(&f);
     install_document_file_opener(open_document_file_ref);
 }

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "fileio/formats/JPEGMaps.h"
+#include "platform/files/FileReplacement.h"
 #include "platform/qd/PNGImages.h"
+
+#include <png.h>
 
 ImageFileFormat image_file_format(const std::string& path) {
     unsigned char head[8] = {};
@@ -59,4 +62,39 @@ short read_image_file(const std::string& path, short maxSide, short& width, shor
         default:
             return kImageUnknownFormat;
     }
+}
+
+namespace {
+
+bool write_png(const std::string& path, short width, short height, const std::vector<UInt32>& pixels) {
+    std::vector<png_byte> rgb(size_t(width) * size_t(height) * 3);
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+        rgb[3 * i] = png_byte(pixels[i] >> 16);
+        rgb[3 * i + 1] = png_byte(pixels[i] >> 8);
+        rgb[3 * i + 2] = png_byte(pixels[i]);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = PNG_FORMAT_RGB;
+    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+}  // namespace
+
+short write_image_file(const std::string& path, ImageFileFormat format, short width, short height,
+                       const std::vector<UInt32>& pixels) {
+    if (width < 1 || height < 1 || pixels.size() < size_t(width) * size_t(height))
+        return kImageCannotWrite;
+    if (format != ImageFileFormat::JPEG && format != ImageFileFormat::PNG) return kImageUnknownFormat;
+    FSFileReplacement file(path);
+    if (file.Begin() != noErr) return kImageCannotWrite;
+    const bool written = format == ImageFileFormat::JPEG
+                             ? jCompressPixMap(file.TemporaryPath(), width, height, pixels.data()) == kJPEGNoErr
+                             : write_png(file.TemporaryPath(), width, height, pixels);
+    if (!written || file.Commit() != noErr) return kImageCannotWrite;
+    return kImageReadNoErr;
 }

@@ -6,6 +6,8 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "SourceTree.h"
 #include "app/contents/ContentsManager.h"
+#include "document/compositing/Composite.h"
+#include "fileio/formats/ImageFiles.h"
 #include "fileio/formats/JPEGMaps.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TempFolder.h"
@@ -33,7 +35,9 @@ protected:
         Monitors::instance().recalculate();
         ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
         ContentsManager::GetInstance().SetUserFolder(tmp.path() + "/user");
+        ASSERT_TRUE(composite_init());
         saved_ = file_command_services();
+        install_file_commands();
         install_document_window_services();
     }
     void TearDown() override {
@@ -160,10 +164,13 @@ TEST_F(DocumentWindowServicesTest, CloseAsksBeforeChangesAreLost) {
     }
     EXPECT_EQ(buffers.size(), 1u);
     {
-        // Save, with nothing that can write the document yet: the document stays.
+        // Save into a folder that is not there: the write fails, is reported, and the
+        // document stays.
         DialogAnswerer answerer;
-        answerer.PressButton(AskKind::Alert, 1);
+        answerer.PressButton(AskKind::Alert, 1).PressButton(AskKind::Alert, 1);
         EXPECT_FALSE(query_operation("close_file", false, true));
+        EXPECT_TRUE(answerer.failures().empty());
+        EXPECT_EQ(answerer.asked().size(), 2u);
     }
     EXPECT_EQ(buffers.size(), 1u);
     {
@@ -172,6 +179,47 @@ TEST_F(DocumentWindowServicesTest, CloseAsksBeforeChangesAreLost) {
         EXPECT_TRUE(query_operation("close_file", false, true));
     }
     EXPECT_TRUE(buffers.empty());
+}
+
+TEST_F(DocumentWindowServicesTest, SaveAsWritesThePictureAndSaveWritesItAgain) {
+    const new_picture_request r{30, 20, 72.0, 1, 1, 1, 0x336699, 0};
+    canvas* c = file_command_services().new_file(r, nullptr);
+    ASSERT_NE(c, nullptr);
+    c->changed = true;
+    const std::string png = tmp / "saved.png";
+    {
+        DialogAnswerer answers;
+        answers.SaveAs(png);
+        do_file_save_as();
+        EXPECT_TRUE(answers.failures().empty()) << (answers.failures().empty() ? "" : answers.failures()[0]);
+    }
+    ScreenPixels read;
+    ASSERT_TRUE(ReadPixelsPNG(png, &read));
+    EXPECT_EQ(read.width, 30);
+    EXPECT_EQ(read.height, 20);
+    EXPECT_EQ(read.at(5, 5), 0x336699u);
+    EXPECT_EQ(c->getFileName().StrGet(), std::string("saved.png"));
+    EXPECT_FALSE(bool(c->changed));
+    // Save writes the same file again without asking.
+    RIP_pb_put(c->pd, 5, 5, 1, std::vector<UInt32>{0xFFFF0000}.data());
+    c->changed = true;
+    {
+        DialogAnswerer answers;
+        do_file_save(false, true, true);
+        EXPECT_TRUE(answers.asked().empty());
+    }
+    ASSERT_TRUE(ReadPixelsPNG(png, &read));
+    EXPECT_EQ(read.at(5, 5), 0xFF0000u);
+    // A JPEG by its name; a cancelled Save As writes nothing.
+    const std::string jpeg = tmp / "saved.jpg";
+    {
+        DialogAnswerer answers;
+        answers.SaveAs(jpeg).Cancel(AskKind::PutFile);
+        do_file_save_as();
+        do_file_save_as();
+    }
+    EXPECT_EQ(image_file_format(jpeg), ImageFileFormat::JPEG);
+    EXPECT_EQ(c->getFileName().StrGet(), std::string("saved.jpg"));
 }
 
 }  // namespace
