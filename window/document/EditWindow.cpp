@@ -216,9 +216,16 @@ bool update_canvas(LmvrEditArea& area) {
     } else {
         draw_picture(c, nullptr, nullptr);
     }
-    if (c && c == canvas::main_buffer && current_tool() == kEditLayerAdjuster &&
-        count_selected(c) > 0)
+    const bool current = c && c == canvas::main_buffer;
+    if (current && current_tool() == kEditLayerAdjuster && count_selected(c) > 0)
         display_floater_selection_indicators(area, c);
+    if (g_services.draw_picture_aids) g_services.draw_picture_aids(area);
+    if (current) {
+        if (ask(g_services.tool_shows_control_points) && g_services.redraw_control_points)
+            g_services.redraw_control_points(area);
+        if (current_tool() == kEditSelectionAdjuster && g_services.show_selection_handles)
+            g_services.show_selection_handles(area);
+    }
     area.DrawExtras();
     if (!brush_creator(area) && c) SetWindowModified(area.GetWindow(), bool(c->changed));
     return true;

@@ -109,6 +109,14 @@ struct EditWindowServices {
     bool (*modal_dialog_up)() = nullptr;
     bool (*freehand_strokes)() = nullptr;
     bool (*ghost_visible)(LmvrEditArea& area) = nullptr;
+    // Drawn over the picture after a redraw, in this order: the mosaic's selected tiles, the
+    // tessellation and the annotations; for the current document the shapes' control points
+    // while the current tool shows them, and the selection's handles (which needs an active
+    // selection) while the selection adjuster is current.
+    void (*draw_picture_aids)(LmvrEditArea& area) = nullptr;
+    bool (*tool_shows_control_points)() = nullptr;
+    void (*redraw_control_points)(LmvrEditArea& area) = nullptr;
+    void (*show_selection_handles)(LmvrEditArea& area) = nullptr;
     // The layer indicators: a layer is being moved; the layer and the shape marquees shown.
     bool (*layer_moving)() = nullptr;
     bool (*item_marquee_shown)() = nullptr;
@@ -124,6 +132,7 @@ const EditWindowServices& edit_window_services();
 enum : short {
     kEditBrushTool = 1,
     kEditLayerAdjuster = 2,
+    kEditSelectionAdjuster = 10,
     kEditTextTool = 15,
     kEditDropper = 29,
     kEditPaintBucket = 30,

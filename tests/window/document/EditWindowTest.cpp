@@ -336,3 +336,23 @@ TEST_F(EditWindowEvents, SelectedLayersShowBracketsOrHandlesInExclusiveOr) {
     delete image;
     delete shape;
 }
+
+TEST_F(EditWindowEvents, TheRedrawDrawsWhatLiesOverThePictureInItsOrder) {
+    Shown& s = Show(300, 200);
+    static std::vector<std::string> drawn;
+    drawn.clear();
+    EditWindowServices w = edit_window_services();
+    w.draw_picture_aids = [](LmvrEditArea&) { drawn.push_back("aids"); };
+    w.tool_shows_control_points = [] { return true; };
+    w.redraw_control_points = [](LmvrEditArea&) { drawn.push_back("points"); };
+    w.show_selection_handles = [](LmvrEditArea&) { drawn.push_back("handles"); };
+    install_edit_window_services(&w);
+    gTool = kEditSelectionAdjuster;
+    update_canvas(*s.area);  // not the current document: only the aids
+    EXPECT_EQ(drawn, std::vector<std::string>{"aids"});
+    drawn.clear();
+    canvas::main_buffer = s.doc;
+    update_canvas(*s.area);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"aids", "points", "handles"}));
+    canvas::main_buffer = nullptr;
+}
