@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,13 @@
 #include "app/shell/ProgramInterface.h"
 #include "app/shell/ViewToolServices.h"
 #include "brushes/library/CurrentBrush.h"
+#include "commands/legacy/FunctionDispatcher.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "document/DocumentFixture.h"
 #include "document/layers/Cruiser.h"
 #include "editing/text/CText.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/PaletteObject.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
@@ -381,6 +384,40 @@ TEST_F(ViewDocumentWindow, ScrollBarsAreShownAndHiddenForEveryDocument) {
     // The document window's zoom follows the view's.
     zoom_window(0x20000, a->edit_area, false, nullptr);
     EXPECT_EQ(a->view_scale, 0x20000);
+}
+
+// A palette control holding one value, as the older interface hands it to the dispatcher.
+struct ValueControl : palette_obj {
+    short value = -1;
+    long fixed = 0;
+    bool HasShort() const override { return value >= 0; }
+    short GetShort() const override { return value; }
+    bool HasFixed() const override { return value < 0; }
+    long GetFixed() const override { return fixed; }
+};
+
+TEST_F(ViewDocumentWindow, TheZoomPopUpAndTheRotationSliderRunThroughTheDispatcher) {
+    canvas* c = New();
+    ASSERT_NE(c, nullptr);
+    LmvrEditArea::SetCurrent(c->edit_area);
+    auto run = [](const char* name, palette_obj* object) {
+        unsigned char p[64];
+        p[0] = UInt8(std::strlen(name));
+        std::memcpy(p + 1, name, p[0]);
+        function_dispatcher(p, object, 0, 0);
+    };
+    ValueControl item;
+    item.value = 10;  // the item of the step 3: 4.0
+    run("Set Zoom Factor", &item);
+    EXPECT_EQ(c->view_scale, 0x40000);
+    EXPECT_EQ(zoom_index, 10);
+    ValueControl angle;
+    angle.fixed = Fixed(M_PI / 2 * 65536);
+    run("Set Rotation Angle", &angle);
+    EXPECT_EQ(c->view_matrix[1], 0x10000);
+    run("Reset Rotate", nullptr);
+    EXPECT_EQ(c->view_angle, 0);
+    EXPECT_EQ(c->view_matrix[0], 0x10000);
 }
 
 }  // namespace
