@@ -40,6 +40,7 @@
 #include "commands/handlers/EditCommands.h"
 #include "commands/handlers/IrregularCommands.h"
 #include "commands/labels/LabelToggles.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "commands/picks/MenuPicks.h"
 #include "commands/table/CommandTable.h"
 #include "document/DocumentServices.h"
@@ -322,6 +323,7 @@ int main(int argc, char** argv) {
     install_water_color_scripts();
     install_file_commands();
     install_change_file_script();
+    install_operation("can_reselect", can_reselect);
     install_shell_command_operations();
     install_document_window_services();
     install_menu_picks();

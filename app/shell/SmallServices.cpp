@@ -7,6 +7,7 @@
 #include "platform/resources/Resources.h"
 #include "commands/menus/WindowMenu.h"
 #include "document/canvas/Canvas.h"
+#include "editing/selection/SelectionRecords.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "window/objects/WindowObjects.h"
@@ -72,4 +73,11 @@ bool proc_change_file(short mode, session_channel* channel, token_header* token,
 void install_change_file_script() {
     static const script_handler handlers[] = {proc_change_file};
     add_script_handlers(handlers, 1);
+}
+
+bool can_reselect() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || doc->no_reselect) return false;
+    if (doc->frisket_backup_record) return doc->frisket_backup_record->can_reselect();
+    return !emptyqueue(&doc->friskets) || doc->path_flag;
 }

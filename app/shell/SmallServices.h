@@ -33,3 +33,7 @@ bool proc_change_file(short mode, session_channel* channel, token_header* token,
                       bool flag);
 // Start-up, before the script tables are made: its handler among the others.
 void install_change_file_script();
+
+// Whether the current document can select its last selection again; false without one. Also
+// the command table's "can_reselect" query.
+bool can_reselect();

@@ -188,7 +188,9 @@ public:
     void* ghost_info = nullptr;
     UInt8 brush_lab_canvas = 0;
     void* brush_lab_handler = nullptr;
-    frisket_backup* frisket_backup_record = nullptr;  // owned
+    frisket_backup* frisket_backup_record = nullptr;  // owned: the selection Reselect brings back
+    UInt8 no_reselect = 0;  // Reselect is blocked while set
+    UInt8 path_flag = 0;    // the selection is made of paths not yet in the path list
     OpaqueWindowPtr* window = nullptr;
     LmvrEditArea* edit_area = nullptr;
     LmvrFileType* file_type = nullptr;  // owned

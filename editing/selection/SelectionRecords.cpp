@@ -27,6 +27,8 @@ void free_frisket_queue(queue* paths) {
     if (paths) free_all<frisket>(paths);
 }
 
+bool frisket_backup::can_reselect() const { return !emptyqueue(const_cast<queue*>(&paths)); }
+
 void translate_frisket_queue(queue* paths, long offset[2]) {
     if (!paths) return;
     for (queue* q = paths->next; q != paths; q = q->next)
@@ -107,4 +109,8 @@ void install_selection_document_services(DocumentServices& s) {
     s.cleanup_edges = cleanup_edges;
     s.do_selection_none = do_selection_none;
     s.marquee_display_on = [] { return display_item_marquee; };
+    s.destroy_frisket_backup = [](canvas* doc) {
+        delete doc->frisket_backup_record;
+        doc->frisket_backup_record = nullptr;
+    };
 }

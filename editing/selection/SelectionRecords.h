@@ -21,6 +21,20 @@ struct frisket {
     std::vector<CFixedPoint2> points;
 };
 
+// Frees every path of the list and leaves it empty.
+void free_frisket_queue(queue* paths);
+
+// The selection saved when it was dropped, for Reselect: its paths.
+struct frisket_backup {
+    queue paths;
+    frisket_backup() { initqueue(&paths); }
+    ~frisket_backup() { free_frisket_queue(&paths); }
+    frisket_backup(const frisket_backup&) = delete;
+    frisket_backup& operator=(const frisket_backup&) = delete;
+    // Whether the saved selection can be selected again: it holds a path.
+    bool can_reselect() const;
+};
+
 // Kinds of mask entry.
 enum mask_type : short {
     kMaskTransparency = 0,
@@ -45,8 +59,6 @@ struct selection_edge {
     queue link{nullptr, nullptr};  // first
 };
 
-// Frees every path of the list and leaves it empty.
-void free_frisket_queue(queue* paths);
 // Moves every path by (horizontal, vertical) in 16.16.
 void translate_frisket_queue(queue* paths, long offset[2]);
 

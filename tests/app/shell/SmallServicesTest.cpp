@@ -4,6 +4,7 @@
 
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
+#include "editing/selection/SelectionRecords.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
 #include "window/document/DocumentCreation.h"
@@ -84,4 +85,30 @@ TEST_F(ChangeFile, TheCommandReadsWritesAndPlaysByExactNameRecordingItselfAgain)
     EXPECT_EQ(replay_script_token(proc_change_file, kChangeFileToken,
                                   record_pascal_token(kChangeFileToken, "Sea"), kScriptPlay), "");
     EXPECT_EQ(canvas::main_buffer, docs[2].get());
+}
+
+TEST(SmallServices, ReselectNeedsALastSelectionThatIsNotBlocked) {
+    EXPECT_FALSE(can_reselect());  // no document
+    canvas doc;
+    canvas::main_buffer = &doc;
+    EXPECT_FALSE(can_reselect());  // nothing to select again
+    doc.path_flag = 1;
+    EXPECT_TRUE(can_reselect());
+    doc.path_flag = 0;
+    auto* path = new frisket;
+    insqueue(&doc.friskets, &path->link);
+    EXPECT_TRUE(can_reselect());
+    doc.no_reselect = 1;
+    EXPECT_FALSE(can_reselect());
+    doc.no_reselect = 0;
+    // A saved selection answers for itself: an empty one cannot be selected again.
+    doc.frisket_backup_record = new frisket_backup;
+    EXPECT_FALSE(can_reselect());
+    auto* saved = new frisket;
+    insqueue(&doc.frisket_backup_record->paths, &saved->link);
+    EXPECT_TRUE(can_reselect());
+    free_frisket_queue(&doc.friskets);
+    delete doc.frisket_backup_record;
+    doc.frisket_backup_record = nullptr;
+    canvas::main_buffer = nullptr;
 }
