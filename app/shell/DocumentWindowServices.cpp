@@ -15,8 +15,11 @@
 #include "commands/menus/WindowMenu.h"
 #include "commands/menus/MenuState.h"
 #include "commands/menus/MenuUpdate.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
+#include "document/undo/UndoStore.h"
+#include "core/Queue.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/open/FileOpener.h"
@@ -181,6 +184,47 @@ void set_save_format(canvas* doc, SInt16 type, bool) {
         doc->file_type->type = type == kFileTypeJPEG ? kTypeJPEG : type == kFileTypePNG ? kTypePNG : 0;
 }
 
+// Revert reads the file before the document is emptied: a file that cannot be read at the
+// document's size leaves the document as it is.
+struct RevertRead {
+    canvas* doc = nullptr;
+    std::vector<UInt32> pixels;
+} g_revert;
+
+void empty_document(canvas* doc) {
+    g_revert = {};
+    short width = 0, height = 0;
+    std::vector<UInt32> pixels;
+    const std::string path = doc->getFullPathPOSIX().StrGet();
+    if (read_image_file(path, kMaxPictureSide, width, height, pixels) != kImageReadNoErr ||
+        width != doc->width || height != doc->height)
+        return;
+    while (doc->children.next && doc->children.next != &doc->children) {
+        cruiser* c = cruiser::FromLink(doc->children.next);
+        remqueue(&c->link);
+        dispose_cruiser(c);
+    }
+    if (doc == canvas::main_buffer) reset_active_cruiser();
+    if (document_services().do_selection_none) document_services().do_selection_none(doc);
+    g_revert = {doc, std::move(pixels)};
+}
+
+bool read_file_again(canvas* doc) {
+    if (g_revert.doc != doc) {
+        g_revert = {};
+        stop_alert(kMessageUnreadable);
+        return false;
+    }
+    for (short row = 0; row < doc->height; ++row)
+        RIP_pb_put(doc->pd, row, 0, doc->width, g_revert.pixels.data() + size_t(row) * size_t(doc->width));
+    g_revert = {};
+    dispose_undo_queue(&doc->undo_queue);
+    dispose_undo_queue(&doc->redo_queue);
+    doc->changed = false;
+    doc->Invalidate();
+    return true;
+}
+
 canvas* make_new_document(const new_picture_request& r, const TKVStringUTF8* name) {
     const size_t before = buffers.size();
     if (!new_file(r.width, r.height, r.dpu, r.width_unit, r.height_unit, r.resol_unit,
@@ -222,6 +266,8 @@ void install_document_window_services() {
     f.open_document = open_document;
     f.write_file = write_document;
     f.set_save_format = set_save_format;
+    f.empty_document = empty_document;
+    f.read_file_again = read_file_again;
     install_file_command_services(&f);
     install_document_file_opener(open_document_file_ref);
 }

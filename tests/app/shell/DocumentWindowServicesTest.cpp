@@ -222,4 +222,39 @@ TEST_F(DocumentWindowServicesTest, SaveAsWritesThePictureAndSaveWritesItAgain) {
     EXPECT_EQ(c->getFileName().StrGet(), std::string("saved.jpg"));
 }
 
+TEST_F(DocumentWindowServicesTest, RevertReadsThePictureAgainOnlyWhenItStillFits) {
+    ScreenPixels picture;
+    picture.width = 12;
+    picture.height = 10;
+    picture.pixels.assign(120, 0x336699);
+    const std::string png = tmp / "revert.png";
+    ASSERT_TRUE(WritePixelsPNG(picture, png));
+    Open(png);
+    ASSERT_EQ(buffers.size(), 1u);
+    canvas* c = buffers.back();
+    RIP_pb_put(c->pd, 3, 4, 1, std::vector<UInt32>{0xFFFF0000}.data());
+    c->changed = true;
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1);
+        do_file_revert(false);
+        EXPECT_TRUE(answers.failures().empty());
+        EXPECT_EQ(answers.asked().size(), 1u);
+    }
+    EXPECT_EQ(Pixel(c, 3, 4), 0xFF336699u);
+    EXPECT_FALSE(bool(c->changed));
+    // The file now holds a picture of another size: reported, and the document keeps its paint.
+    RIP_pb_put(c->pd, 3, 4, 1, std::vector<UInt32>{0xFFFF0000}.data());
+    picture.width = 5;
+    picture.pixels.assign(50, 0x000000);
+    ASSERT_TRUE(WritePixelsPNG(picture, png));
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1).PressButton(AskKind::Alert, 1);
+        do_file_revert(false);
+        EXPECT_EQ(answers.asked().size(), 2u);
+    }
+    EXPECT_EQ(Pixel(c, 3, 4), 0xFFFF0000u);
+}
+
 }  // namespace
