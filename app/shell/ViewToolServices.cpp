@@ -43,6 +43,19 @@ void fill_layer_zoom_services(ZoomServices& s) {
     s.first_layer = [](canvas* doc) { return layer_at(doc, doc->children.previous); };
     s.next_layer = [](canvas* doc, cruiser* l) { return layer_at(doc, l->link.previous); };
     s.previous_layer = [](canvas* doc, cruiser* l) { return layer_at(doc, l->link.next); };
+    // A layer's opacity is 0 to 0xFFFF, the view's 16.16 fraction 0 to 1.0.
+    s.layer_opacity = [](canvas* doc, Fixed* opacity) {
+        auto* l = dynamic_cast<layer*>(doc->floating_picture);
+        if (!l) return false;
+        *opacity = l->opacity >= 0xFFFF ? 0x10000 : Fixed(l->opacity);
+        return true;
+    };
+    s.set_layer_opacity = [](canvas* doc, Fixed opacity) {
+        auto* l = dynamic_cast<layer*>(doc->floating_picture);
+        if (!l) return;
+        l->opacity = UInt16(std::clamp<Fixed>(opacity, 0, 0xFFFF));
+        doc->Invalidate();
+    };
     s.make_layer_current = [](canvas* doc, cruiser* l) {
         if (doc->floating_picture) doc->floating_picture->selected = 0;
         set_active_cruiser(l ? l : doc);

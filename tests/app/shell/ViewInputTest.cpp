@@ -197,6 +197,17 @@ TEST_F(ViewInput, ShiftWheelStepsThroughTheLayers) {
     Pump();
     EXPECT_EQ(doc->floating_picture, nullptr);
     EXPECT_EQ(doc->view_scale, 0x10000);
+    // Command and the wheel change the current layer's opacity by a hundredth a notch, at most
+    // to full.
+    Mouse(kEventMouseWheelMoved, at, shiftKey, 1);
+    Pump();
+    front.opacity = UInt16(0.99 * 65536);
+    Mouse(kEventMouseWheelMoved, at, cmdKey, 2);
+    Pump();
+    EXPECT_EQ(front.opacity, 0xFFFF);
+    Mouse(kEventMouseWheelMoved, at, cmdKey, -50);
+    Pump();
+    EXPECT_NEAR(front.opacity / 65536.0, 0.5, 1e-4);
     for (cruiser* l : {&back, &front}) remqueue(&l->link);
 }
 
