@@ -153,9 +153,31 @@ void reopen_recent_documents() {
     gReopenDocuments = false;
 }
 
+SInt16 save_movie_type = 1;
+
+namespace {
+
+bool doing_frame_stack() { return gServices.doing_frame_stack && gServices.doing_frame_stack(); }
+
+void add_movie_to_recent() {
+    if (!gServices.add_to_recent_documents || !gServices.movie_full_path || !gServices.movie_file_name)
+        return;
+    gServices.add_to_recent_documents(gServices.movie_full_path(), gServices.movie_file_name(),
+                                      TKVStringUTF8());
+}
+
+}  // namespace
+
 void do_canvas_file_save(bool add_to_recent, bool ask_when_gone, bool warn) {
     canvas* doc = canvas::main_buffer;
     if (!doc) return;
+    // A movie frame is stored into its frame stack, which then is what was saved.
+    if (doing_frame_stack()) {
+        if (gServices.save_current_frame && gServices.save_current_frame() && add_to_recent)
+            add_movie_to_recent();
+        update_menus();
+        return;
+    }
     bool ask = false;
     if (ask_when_gone)
         ask = !gServices.file_exists ||
@@ -172,7 +194,33 @@ void do_file_save(bool add_to_recent, bool ask_when_gone, bool warn) {
 
 void do_file_save_as() {
     canvas* doc = canvas::main_buffer;
-    if (!doc || !gServices.write_file) return;
+    if (!doc) return;
+    if (doing_frame_stack()) {
+        SInt16 choice = save_movie_type;
+        if (!gServices.save_movie_dialog || !gServices.save_movie_dialog(&choice)) return;
+        save_movie_type = choice;
+        if (gServices.save_current_frame) gServices.save_current_frame();
+        switch (choice) {
+            case 0:
+                if (gServices.write_file) gServices.write_file(doc, true, false, true);
+                add_movie_to_recent();
+                update_menus();
+                break;
+            case 1:
+                if (gServices.frame_stack_to_movie) gServices.frame_stack_to_movie(kMovieSaveRate);
+                break;
+            case 2:
+                if (gServices.save_numbered_files) gServices.save_numbered_files();
+                break;
+            case 3:
+                if (gServices.create_animation) gServices.create_animation();
+                break;
+            default:
+                break;
+        }
+        return;
+    }
+    if (!gServices.write_file) return;
     if (!gServices.write_file(doc, true, false, true)) return;
     after_written(doc);
     add_recent(doc);

@@ -62,6 +62,18 @@ struct FileCommandServices {
     bool (*read_file_again)(canvas* doc) = nullptr;
     // Drops the entries whose full path starts with the folder and base name of a series.
     void (*remove_iterations_from_recent_documents)(const TKVStringUTF8& prefix) = nullptr;
+    // Movies: the current document is a frame of an open frame stack; the frame stored back
+    // into its file (false without one); the movie-save dialog (0 frame stack, 1 movie,
+    // 2 numbered files, 3 animated picture) starting at *choice, false when cancelled; the
+    // exports; the frame stack's file.
+    bool (*doing_frame_stack)() = nullptr;
+    bool (*save_current_frame)() = nullptr;
+    bool (*save_movie_dialog)(SInt16* choice) = nullptr;
+    void (*frame_stack_to_movie)(SInt16 rate) = nullptr;
+    void (*save_numbered_files)() = nullptr;
+    void (*create_animation)() = nullptr;
+    TKVStringUTF8 (*movie_full_path)() = nullptr;
+    TKVStringUTF8 (*movie_file_name)() = nullptr;
 };
 void install_file_command_services(const FileCommandServices* services);  // null clears
 // Start-up: the services that exist below the shell, and the file script commands.
@@ -80,6 +92,9 @@ void reopen_recent_documents();
 void do_file_save(bool add_to_recent, bool ask_when_gone, bool warn);
 void do_canvas_file_save(bool add_to_recent, bool ask_when_gone, bool warn);
 void do_file_save_as();
+// The movie-save choice Save As starts from (1 at first), and the rate movies are made at.
+extern SInt16 save_movie_type;
+constexpr SInt16 kMovieSaveRate = 30;
 void do_iterative_save();
 // Reverts the current document to its file, after caution alert 34 unless told not to ask.
 void do_file_revert(bool do_not_ask);

@@ -473,3 +473,60 @@ TEST_F(FileCommands, ListElementsFollowTheFieldsOfEachToken) {
 }
 
 }  // namespace
+
+namespace {
+
+// A movie frame's Save stores the frame; Save As asks how to save the movie and runs that way.
+struct MovieCalls {
+    std::vector<std::string> done;
+    SInt16 answer = 0;
+    bool ok = true;
+} gMovie;
+
+TEST_F(FileCommands, MovieFramesSaveIntoTheirFrameStackAndSaveAsAsksHow) {
+    SavedDocument("/tmp/", "frame.rif");
+    FileCommandServices s = file_command_services();
+    s.doing_frame_stack = [] { return true; };
+    s.save_current_frame = [] {
+        gMovie.done.push_back("frame");
+        return true;
+    };
+    s.save_movie_dialog = [](SInt16* choice) {
+        gMovie.done.push_back("dialog " + std::to_string(*choice));
+        *choice = gMovie.answer;
+        return gMovie.ok;
+    };
+    s.frame_stack_to_movie = [](SInt16 rate) { gMovie.done.push_back("movie " + std::to_string(rate)); };
+    s.save_numbered_files = [] { gMovie.done.push_back("numbered"); };
+    s.create_animation = [] { gMovie.done.push_back("animation"); };
+    s.movie_full_path = [] { return TKVStringUTF8("/tmp/movie.frm"); };
+    s.movie_file_name = [] { return TKVStringUTF8("movie.frm"); };
+    install_file_command_services(&s);
+    gMovie = {};
+    do_file_save(true, true, true);
+    EXPECT_EQ(gMovie.done, (std::vector<std::string>{"frame"}));
+    EXPECT_EQ(calls.recent, (std::vector<std::string>{"/tmp/movie.frm"}));
+    EXPECT_TRUE(calls.written.empty());
+    // Save As starts from the remembered choice (a movie at first) and remembers the new one.
+    gMovie = {};
+    gMovie.answer = 2;
+    do_file_save_as();
+    gMovie.answer = 1;
+    do_file_save_as();
+    EXPECT_EQ(gMovie.done, (std::vector<std::string>{"dialog 1", "frame", "numbered", "dialog 2",
+                                                    "frame", "movie 30"}));
+    // Cancelled, nothing is stored; the frame stack itself is written through the Save As
+    // dialog and enters the recent documents.
+    gMovie = {};
+    gMovie.ok = false;
+    do_file_save_as();
+    EXPECT_EQ(gMovie.done, (std::vector<std::string>{"dialog 1"}));
+    gMovie = {};
+    calls.recent.clear();
+    do_file_save_as();
+    EXPECT_EQ(calls.written.size(), 1u);
+    EXPECT_EQ(calls.recent, (std::vector<std::string>{"/tmp/movie.frm"}));
+    save_movie_type = 1;
+}
+
+}  // namespace
