@@ -59,17 +59,30 @@ UInt32 CColorMixCanvas::SwatchColours::GetColour(unsigned short index) const {
 CColorMixCanvas::CColorMixCanvas() : f2DWells(size_t(kWells) * kWells, 0u) {
     fFirstRow = LONG_MAX;
     fLastRow = -1;
+    SetMixerBrushSize(24.0f);
 }
 
 CColorMixCanvas::~CColorMixCanvas() = default;
 
 SInt32 CColorMixCanvas::SetupColorMixCanvas() {
     fInStroke = true;
-    const SInt32 err = CreateProject(kPadSize, kPadSize);
+    SInt32 err = CreateProject(kPadSize, kPadSize);
+    if (!err) err = fOilTool.SetupTool();
+    if (!err) err = fKnifeTool.SetupTool();
     fInStroke = false;
     if (err) return err;
     fSetUp = true;
     return SelectTool(UInt32(fTool));
+}
+
+void CColorMixCanvas::SetMixerBrushSize(float size) {
+    fOilTool.SetToolSize(size);
+    fKnifeTool.SetToolSize(size);
+}
+
+void CColorMixCanvas::ToggleMixingMode() {
+    fOilTool.ToggleMixingMode();
+    fKnifeTool.ToggleMixingMode();
 }
 
 SInt32 CColorMixCanvas::CreateProject(long width, long height) {
@@ -106,6 +119,10 @@ void CColorMixCanvas::Redraw() const {
 
 SInt32 CColorMixCanvas::SelectTool(UInt32 tool) {
     fTool = tool >= 6 ? -1 : SInt32(tool);
+    SInt32 err = kMixerNoErr;
+    if (fTool == 0) err = fOilTool.SetupTool();
+    if (fTool == 1) err = fKnifeTool.SetupTool();
+    if (err) return err;
     if (gHooks.tool_buttons) gHooks.tool_buttons(fTool < 0 ? 0xFFFF : UInt16(fTool));
     return kMixerNoErr;
 }
@@ -304,7 +321,7 @@ void CColorMixCanvas::Sample(Point origin, const Rect& area, const MixerPointerP
 
 void CColorMixCanvas::MultiSample(Point origin, const Rect& area, const MixerPointerPoll& poll) {
     Track(origin, area, poll,
-          [this](CColorMixTabletPoint p) { MultiColourSampleAroundPoint2D(p, fToolSize * 0.5f); });
+          [this](CColorMixTabletPoint p) { MultiColourSampleAroundPoint2D(p, fOilTool.ToolSize() * 0.5f); });
 }
 
 bool CColorMixCanvas::SampleColour(const CColorMixTabletPoint& point, UInt32& colour) {

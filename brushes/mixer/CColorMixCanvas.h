@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "brushes/mixer/CColorMixTools.h"
 #include "brushes/wet/CColorMixTabletPoint.h"
 #include "brushes/wet/gCRandom.h"
 
@@ -122,9 +123,14 @@ public:
     void Sample(Point origin, const Rect& area, const MixerPointerPoll& poll);
     void MultiSample(Point origin, const Rect& area, const MixerPointerPoll& poll);
     bool IsPanning() const { return fPanning; }
-    // The mixer brush's size, which the sampler's patch follows.
-    void SetMixerBrushSize(float size) { fToolSize = size; }
-    float MixerBrushSize() const { return fToolSize; }
+    // The size of both mixer tools; the sampler's patch follows the oil brush's.
+    void SetMixerBrushSize(float size);
+    float MixerBrushSize() const { return fOilTool.ToolSize(); }
+    void ToggleMixingMode();
+    bool IsSubtractiveMode() const { return fOilTool.IsSubtractiveMode(); }
+    void SetDabReversal(bool reversed) { fOilTool.SetDabReversal(reversed); }
+    const CColorMixOilPaint& OilTool() const { return fOilTool; }
+    const CColorMixSmearTool& KnifeTool() const { return fKnifeTool; }
     // The dropper's colour at a pad point, as the current colour takes it; false outside the pad.
     bool SampleColour(const CColorMixTabletPoint& point, UInt32& colour);
 
@@ -167,9 +173,10 @@ private:
     SInt32 fTool = -1;
     float fScale = 1.0f;
     gCRPoint fPan{0.5f, 0.5f};
+    CColorMixOilPaint fOilTool;
+    CColorMixSmearTool fKnifeTool;
     long fWidth = 0, fHeight = 0;
     bool fInStroke = false, fPanning = false, fDirty = true;
-    float fToolSize = 24.0f;
     std::unique_ptr<CPicture> fPicture;
     std::vector<long> fFirstColumn, fLastColumn;
     long fFirstRow, fLastRow;
