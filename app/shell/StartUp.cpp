@@ -54,6 +54,7 @@
 #include "tools/cursor/CCursor.h"
 #include "tools/stroke/PointSpooler.h"
 #include "window/display/Monitors.h"
+#include "window/document/DocumentCreation.h"
 #include "window/objects/WindowObjects.h"
 
 ProcessSerialNumber gOurSN = {0, 0};
@@ -269,6 +270,11 @@ bool raster_processor_callbacks() {
     return true;
 }
 
+bool open_documents_list() {
+    buffers.clear();
+    return true;
+}
+
 bool picture_module() { return picture_init(); }
 
 bool brush_module() {
@@ -446,7 +452,7 @@ const StartUpStep kStage2[] = {
     {"workspace files", workspace_files, 0, 0},
     {"bring to front", bring_program_to_front, 0, 0},
     {"raster processor callbacks", raster_processor_callbacks, 0, 0},
-    {"open documents list", nothing, 0, 0},
+    {"open documents list", open_documents_list, 0, 0},
     {"native format buffers", nothing, kStartUpAlerts, 5},
     {"picture module", picture_module, kStartUpAlerts, 6},
     {"selection paths", nothing, kStartUpAlerts, 7},
