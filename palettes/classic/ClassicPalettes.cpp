@@ -1,6 +1,8 @@
 #include "palettes/classic/ClassicPalettes.h"
 
+#include "platform/qd/QDDrawing.h"
 #include "tools/selector/ToolSelection.h"
+#include "window/document/SavePortHelper.h"
 #include "window/document/Zoom.h"
 
 namespace {
@@ -75,9 +77,11 @@ void change_palette_state(palette* p, short page, bool toFront) {
 }
 
 void update_rb_group(rb_group* group, short n, bool) {
-    if (!group || group->selected == n || n < 0 || n >= group->count) return;
+    if (!group || group->selected == n || n < group->first_index ||
+        n >= group->first_index + group->count)
+        return;
     group->selected = n;
-    group->picture = short(group->first_index + n);
+    group->picture = n;
 }
 
 void register_update_listener(short category, UpdateListener listener) {
@@ -101,6 +105,32 @@ void fill_palette_tool_selection_services(ToolSelectionServices& s) {
         if (p && !p->current().groups.empty()) update_rb_group(&p->current().groups[0], n, true);
     };
     s.update_short_dispatcher = update_short_dispatcher;
+    s.rb_group_count = [](rb_group* g) { return g->count; };
+    s.rb_group_first = [](rb_group* g) { return g->first_index; };
+    s.update_rb_group = update_rb_group;
+    s.create_popup_window = create_popup_window;
+    s.popup_draw_button = [](WindowRef window, rb_group* group, short i, bool highlighted) {
+        if (!window || !group || i < 0 || i >= group->count) return;
+        Rect r;
+        const Rect& b = group->button_rect;
+        popup_get_button_rect(i, short(b.right - b.left), short(b.bottom - b.top), r);
+        SavePortHelper port(window);
+        PenNormal();
+        if (highlighted) {
+            PaintRect(&r);
+        } else {
+            EraseRect(&r);
+            FrameRect(&r);
+        }
+    };
+}
+
+WindowRef create_popup_window(Rect* globalBounds) {
+    WindowRef w = nullptr;
+    if (!globalBounds || CreateNewWindow(kPlainWindowClass, kWindowNoAttributes, globalBounds, &w) != noErr)
+        return nullptr;
+    ShowWindow(w);
+    return w;
 }
 
 void fill_palette_zoom_services(ZoomServices& s) {

@@ -10,18 +10,21 @@
 #include <vector>
 
 #include "platform/core/MacTypes.h"
+#include "platform/ui/MacWindows.h"
 
 struct palette;
 
 // A radio group of palette buttons: the objects first_index .. first_index + count - 1, one
-// of them selected.
+// of them (by its object number) selected.
 struct rb_group {
     palette* owner = nullptr;
     short first_index = 0;
     short count = 0;
-    short selected = 0;
+    short selected = 0;  // an object number of the group
     // The picture the page shows for the group (its selected member's).
     short picture = 0;
+    // One button's rectangle (all are the same size).
+    Rect button_rect{0, 0, 0, 0};
 };
 
 // One page of a palette.
@@ -51,6 +54,8 @@ public:
 void init_tool_palettes();
 
 void change_palette_state(palette* p, short page, bool toFront);
+// A borderless window shown on the rectangle (global), or null.
+WindowRef create_popup_window(Rect* globalBounds);
 // Button n becomes the selected one of the group (nothing when it is, or for a null group).
 void update_rb_group(rb_group* group, short n, bool flag);
 

@@ -13,7 +13,11 @@
 #include "scripts/tokens/TokenWriter.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
+#include "platform/events/Events.h"
+#include "platform/qd/QDRects.h"
+#include "window/display/Monitors.h"
 #include "window/document/EditArea.h"
+#include "window/document/SavePortHelper.h"
 #include "window/document/Zoom.h"
 
 using Vexlo::Lumivar::Tools::CTool;
@@ -426,6 +430,60 @@ void tool_double_click(short index) {
         default:
             return;
     }
+}
+
+void popup_tool_change(rect_rb_icon_object* icon, rb_group* group) {
+    if (!icon || !group || !g_sel.get_palette || !g_sel.get_palette(1)) return;
+    const short count = g_sel.rb_group_count ? g_sel.rb_group_count(group) : 0;
+    const short first = g_sel.rb_group_first ? g_sel.rb_group_first(group) : 0;
+    if (count <= 0 || !g_sel.create_popup_window) return;
+    const short w = short(icon->rect.right - icon->rect.left);
+    const short h = short(icon->rect.bottom - icon->rect.top);
+    // Neighbouring buttons share one pixel.
+    Rect row = icon->rect;
+    row.right = short(row.right + (count - 1) * (w - 1));
+    InsetRect(&row, -2, -2);
+    if (icon->window) {
+        Point tl{row.top, row.left}, br{row.bottom, row.right};
+        SavePortHelper port(icon->window);
+        LocalToGlobal(&tl);
+        LocalToGlobal(&br);
+        row = {tl.v, tl.h, br.v, br.h};
+    }
+    Monitors::instance().fitRectToScreen(row);
+    WindowRef popup = g_sel.create_popup_window(&row);
+    if (!popup) return;
+    auto draw = [&](short i, bool on) {
+        if (i >= 0 && g_sel.popup_draw_button) g_sel.popup_draw_button(popup, group, i, on);
+    };
+    for (short i = 0; i < count; ++i) draw(i, i == 0);
+    short lit = 0, chosen = 0;
+    bool moved = false;
+    for (;;) {
+        Point where;
+        MouseTrackingResult result = 0;
+        if (TrackMouseLocation(GetWindowPort(popup), &where, &result) != noErr) break;
+        short under = -1;
+        for (short i = 0; i < count; ++i) {
+            Rect r;
+            popup_get_button_rect(i, w, h, r);
+            if (PtInRect(where, &r)) under = i;
+        }
+        const bool released = result == kMouseTrackingMouseUp || result == kMouseTrackingUserCancelled;
+        // A release before any movement takes the first button.
+        chosen = released && !moved ? short(0) : under;
+        if (released) break;
+        moved = true;
+        if (under != lit) {
+            draw(lit, false);
+            draw(under, true);
+            lit = under;
+        }
+    }
+    DisposeWindow(popup);
+    if (chosen < 0) return;
+    if (g_sel.update_rb_group) g_sel.update_rb_group(group, short(first + chosen), false);
+    set_tool_toolbox(short(icon->slot - icon->index + first + chosen));
 }
 
 void popup_get_button_rect(short i, short width, short height, Rect& out) {

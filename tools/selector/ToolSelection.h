@@ -9,6 +9,7 @@
 
 #include "core/KVString.h"
 #include "platform/core/MacTypes.h"
+#include "platform/ui/MacWindows.h"
 #include "scripts/registry/ScriptRegistry.h"
 
 struct palette;
@@ -65,7 +66,19 @@ bool proc_subtool(short mode, session_channel* channel, token_header* header, ch
 void tool_double_click(const unsigned char* pascalName);
 void tool_double_click(short index);
 
-// The pop-up row of a toolbox slot: button i's rectangle in the pop-up window.
+// A toolbox button that heads a group of tools: its rectangle in its palette window, the
+// toolbox slot it stands for and its own index in the group.
+struct rb_group;
+struct rect_rb_icon_object {
+    Rect rect{0, 0, 0, 0};
+    WindowRef window = nullptr;
+    short slot = 0;
+    short index = 0;
+};
+// The pop-up row of a toolbox slot: the group's buttons side by side from the icon, tracked
+// until the release, the one released on chosen (the first when the pointer never moved).
+void popup_tool_change(rect_rb_icon_object* icon, rb_group* group);
+// Button i's rectangle in the pop-up window.
 void popup_get_button_rect(short i, short width, short height, Rect& out);
 
 // Tool names and tool indexes.
@@ -120,6 +133,13 @@ struct ToolSelectionServices {
     void (*paint_bucket_options)() = nullptr;
     void (*zoom_to_fit)() = nullptr;
     void (*beep)() = nullptr;
+    // The toolbox's radio groups: the number of buttons, the first index, selecting one; the
+    // pop-up window of a row (null when it cannot be made), drawing button i of it.
+    short (*rb_group_count)(rb_group* group) = nullptr;
+    short (*rb_group_first)(rb_group* group) = nullptr;
+    void (*update_rb_group)(rb_group* group, short n, bool flag) = nullptr;
+    WindowRef (*create_popup_window)(Rect* globalBounds) = nullptr;
+    void (*popup_draw_button)(WindowRef window, rb_group* group, short i, bool highlighted) = nullptr;
     // The script version of the channel being played (0: the current version).
     short (*played_script_version)(session_channel* channel) = nullptr;
 };

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/events/CarbonEvents.h"
+#include "platform/events/EventInput.h"
+#include "platform/events/Events.h"
+#include "platform/tablet/TabletEvents.h"
+#include "platform/testing/EventTesting.h"
+#include "platform/ui/WindowsInternal.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
+#include "window/display/Monitors.h"
 
 using Vexlo::Lumivar::Tools::CToolSelector;
 
@@ -52,6 +59,64 @@ TEST_F(ToolPalettes, WithoutTheToolOptionsPaletteNoToolChanges) {
     set_tool(5);
     EXPECT_EQ(CToolSelector::CurrentTool(), 1);
     EXPECT_EQ(CPaletteMgr::GetCount(), 0u);
+}
+
+class ToolboxPopUp : public ToolPalettes {
+protected:
+    void SetUp() override {
+        ToolPalettes::SetUp();
+        WMResetForTests();
+        TestResetEvents();
+        SetMouseCoalescingEnabled(false);
+        SetScreenSize(1280, 1024, 20);
+        Monitors::instance().recalculate();
+    }
+    void TearDown() override {
+        TestResetEvents();
+        WMResetForTests();
+        ToolPalettes::TearDown();
+    }
+    static void Mouse(UInt32 kind, short h, short v) {
+        MouseInput in;
+        in.kind = kind;
+        in.x = h;
+        in.y = v;
+        InputMouse(in);
+    }
+};
+
+TEST_F(ToolboxPopUp, TheRowOfASlotChoosesOneOfItsTools) {
+    // The selection slot's icon at (100, 200) on the screen heads the group of tools 4 to 6.
+    rb_group group{CPaletteMgr::GetAt(1), 3, 3, 3, 0, Rect{0, 0, 24, 24}};
+    rect_rb_icon_object icon;
+    icon.rect = Rect{200, 100, 224, 124};
+    icon.slot = 3;
+    icon.index = 3;  // the icon is the group's first object
+    // Released without moving: the first button.
+    Mouse(kEventMouseDown, 110, 210);
+    EventRecord down;
+    GetNextEvent(mDownMask, &down);
+    Mouse(kEventMouseUp, 110, 210);
+    popup_tool_change(&icon, &group);
+    EXPECT_EQ(CToolSelector::CurrentTool(), 4);
+    // Dragged along the row to the third button (the row starts 2 pixels before the icon and
+    // neighbours share a pixel).
+    Mouse(kEventMouseDown, 110, 210);
+    GetNextEvent(mDownMask, &down);
+    const short third = short(98 + 2 * 24 + 2 - 2 + 10);
+    Mouse(kEventMouseDragged, 130, 210);
+    Mouse(kEventMouseDragged, third, 210);
+    Mouse(kEventMouseUp, third, 210);
+    popup_tool_change(&icon, &group);
+    EXPECT_EQ(CToolSelector::CurrentTool(), 6);
+    EXPECT_EQ(group.selected, 5);
+    // Released off the row: nothing.
+    Mouse(kEventMouseDown, 110, 210);
+    GetNextEvent(mDownMask, &down);
+    Mouse(kEventMouseDragged, 600, 600);
+    Mouse(kEventMouseUp, 600, 600);
+    popup_tool_change(&icon, &group);
+    EXPECT_EQ(CToolSelector::CurrentTool(), 6);
 }
 
 }  // namespace
