@@ -27,6 +27,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "materials/GeneratedGrain.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/panels/ColorSets.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
 #include "tools/brush/BrushTool.h"
@@ -45,8 +46,6 @@ CBrushGlobals* gBrushGlobals = nullptr;
 CBrush** gBrushes = nullptr;
 aa_pen** gPenVector = nullptr;
 Handle gGrainBody = nullptr;
-Handle gColorSetHandle = nullptr;
-SInt16 gColorsInSet = 0;
 double gCloneSrc[8] = {}, gCloneDest[8] = {};
 SInt16 gCloneAwaiting = 0, gCloneDeltaH = 0, gCloneDeltaV = 0;
 SInt16 gCloneOrgH[8] = {}, gCloneOrgV[8] = {}, gCloneDestH[8] = {}, gCloneDestV[8] = {};
@@ -309,8 +308,8 @@ void install_generated_paper_grain() {
 
 bool init_brush_engine() {
     LumivarGlobalContext c{};
-    c.color_set_handle = &gColorSetHandle;
-    c.n_colors_in_set = &gColorsInSet;
+    c.color_set_handle = &current_color_set();
+    c.n_colors_in_set = &colors_in_current_set();
     c.clone_src = gCloneSrc;
     c.clone_dest = gCloneDest;
     c.clone_awaiting = &gCloneAwaiting;
@@ -450,6 +449,7 @@ bool init_brush_engine() {
         [](UInt16 tool) { update_short_dispatcher(kMixerToolsUpdateCategory, short(tool), true); },
         [] { FlushEvents(keyDownMask | autoKeyMask, 0); },
         [](UInt32 rgb) { set_brush_colors(rgb, gBackRgb); },
+        add_colors_to_set,
     };
     install_mixer_palette_hooks(&mixer);
 

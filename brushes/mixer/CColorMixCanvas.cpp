@@ -9,6 +9,7 @@
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/library/ComputedBrushControls.h"
 #include "brushes/wet/MixPixels.h"
+#include "editing/resample/Quantize.h"
 #include "platform/events/Events.h"
 
 CColorMixCanvas g_ColorMixCanvas;
@@ -191,6 +192,30 @@ void CColorMixCanvas::ResetInvLut() {
     }
     fFirstRow = LONG_MAX;
     fLastRow = -1;
+}
+
+bool CColorMixCanvas::DoMixerColorSet() {
+    constexpr short kBits = 5, kColours = 256;
+    if (!fPicture || !fPicture->RowPointer(0) || init_quantize(kBits) != noErr) return false;
+    if (glbFunc.RIP_memory_prep) glbFunc.RIP_memory_prep(UInt64(fWidth) * sizeof(UInt32));
+    std::vector<UInt32> row(static_cast<size_t>(fWidth));
+    for (long y = 0; y < fHeight; ++y) {
+        for (long x = 0; x < fWidth; ++x)
+            row[size_t(x)] = ToggleAlpha(gPixelBlend(Pixel(int(y), int(x)), fPadColour));
+        add_popularity(row.data(), fWidth, kBits);
+    }
+    ColorTable table;
+    for (int i = 0; i < kColours; ++i) table.ctTable[i].value = short(i);
+    ColorTable* tablePtr = &table;
+    const short n = do_median_cut(&tablePtr, kColours, kBits, 0);
+    term_quantize();
+    UInt32 colours[kColours];
+    for (short i = 0; i < n; ++i) {
+        const RGBColor& c = table.ctTable[i].rgb;
+        colours[i] = UInt32(c.red >> 8) << 16 | UInt32(c.green >> 8) << 8 | UInt32(c.blue >> 8);
+    }
+    if (gHooks.add_colours) gHooks.add_colours(colours, n);
+    return true;
 }
 
 UInt32 CColorMixCanvas::Pixel(int row, int column) const {

@@ -34,12 +34,14 @@ constexpr short kMixerToolsUpdateCategory = 227;
 
 // What the pad asks of the mixer palette and the colour pickers, installed at start-up: the
 // palette's drawing area redrawn, its tool buttons told the tool (0xFFFF for none), pending key
-// events flushed while a drag runs, and the current colour set and recorded.
+// events flushed while a drag runs, the current colour set and recorded, and colours
+// (0x00RRGGBB) added to the current colour set.
 struct MixerPaletteHooks {
     void (*redraw)() = nullptr;
     void (*tool_buttons)(UInt16 tool) = nullptr;
     void (*flush_keys)() = nullptr;
     void (*set_colour)(UInt32 rgb) = nullptr;
+    void (*add_colours)(const UInt32* colours, long count) = nullptr;
 };
 void install_mixer_palette_hooks(const MixerPaletteHooks* hooks);
 
@@ -133,6 +135,10 @@ public:
     const CColorMixSmearTool& KnifeTool() const { return fKnifeTool; }
     // The dropper's colour at a pad point, as the current colour takes it; false outside the pad.
     bool SampleColour(const CColorMixTabletPoint& point, UInt32& colour);
+
+    // The pad's colours over the pad colour, cut down to at most 256, added to the current
+    // colour set; false before the pad exists or when the histogram cannot be had.
+    bool DoMixerColorSet();
 
     // The wells shared with the painting brush.
     bool GetMixerBrushWells(UInt32* a, UInt32* b, bool& reversed);

@@ -1,6 +1,7 @@
 // The mixer pad's model: its pad, view and swatches, and the wells it shares with the brush.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -254,6 +255,38 @@ TEST_F(MixerPalette, TheDropperAndTheSamplerTakeEachNewPadPoint) {
     pad.MultiSample(Point{0, 0}, area, Pen({{50, 100}}));
     EXPECT_TRUE(pad.ChargeWellFromMixer());
     EXPECT_EQ(pad.Well2D(50, 50) & 0x00FFFFFF, 0xFF00FFu);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<UInt32>* gSetColours = nullptr;
+
+TEST(MixerPad, ItsColoursMakeAColourSet) {
+    std::vector<UInt32> added;
+    gSetColours = &added;
+    static const MixerPaletteHooks hooks{nullptr, nullptr, nullptr, nullptr,
+                                         [](const UInt32* c, long n) {
+                                             gSetColours->insert(gSetColours->end(), c, c + n);
+                                         }};
+    install_mixer_palette_hooks(&hooks);
+    CColorMixCanvas pad;
+    EXPECT_FALSE(pad.DoMixerColorSet());  // no pad yet, and it makes none
+    EXPECT_TRUE(added.empty());
+    ASSERT_EQ(pad.SetupColorMixCanvas(), kMixerNoErr);
+    pad.SetCanvasColor(0xFFFFFFFF);
+    // A red square and a half-covered blue one on the white pad.
+    for (int y = 100; y < 200; ++y)
+        for (int x = 100; x < 300; ++x)
+            reinterpret_cast<UInt32*>(pad.Canvas()->RowPointer(short(y)))[x] =
+                x < 200 ? 0xFFFF0000 : 0x800000FF;
+    ASSERT_TRUE(pad.DoMixerColorSet());
+    std::sort(added.begin(), added.end());
+    // Blue at half cover over white is 0x8080FF, 16 of 31 on the 5-bit lattice.
+    EXPECT_EQ(added, (std::vector<UInt32>{0x8484FF, 0xFF0000, 0xFFFFFF}));
+    install_mixer_palette_hooks(nullptr);
+    gSetColours = nullptr;
 }
 
 }  // namespace
