@@ -133,6 +133,14 @@ std::string edit_item(const char* word) {
     return word;
 }
 
+// Picks the Edit menu's Undo or Redo item, which names the last step: a brush stroke.
+void pick_step_item(const char* word) {
+    const std::string item = edit_item(word);
+    say("the Edit menu reads \"" + item + "\"");
+    if (item != std::string(word) + " Brush Stroke") fail("the step is not named a brush stroke");
+    click_menu("Edit", item);
+}
+
 void pen_stroke(canvas* doc) {
     const Path p = pen_path(doc);
     PenDevice device;
@@ -294,7 +302,7 @@ void at_wait(const EventRecord&) {
             break;
         case Step::Undo:
             if (c.waits < 5) break;
-            click_menu("Edit", edit_item("Undo"));
+            pick_step_item("Undo");
             next(Step::WaitUndo);
             break;
         case Step::WaitUndo:
@@ -313,7 +321,7 @@ void at_wait(const EventRecord&) {
             break;
         case Step::Redo:
             if (c.waits < 5) break;
-            click_menu("Edit", edit_item("Redo"));
+            pick_step_item("Redo");
             next(Step::WaitRedo);
             break;
         case Step::WaitRedo:

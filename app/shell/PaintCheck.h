@@ -1,8 +1,9 @@
 // The painting check of the running program: from the main loop's waits it makes a document
 // through File > New, paints a pen stroke (pressure rising and falling) and a mouse stroke into
 // its window with input injected as the window system's own, checks the document's pixels,
-// writes them to "layer.png" in a folder, undoes and redoes the stroke through the Edit menu and
-// grabs the screen to "screen.png", then says what it found and quits.
+// writes them to "layer.png" in a folder, undoes and redoes the stroke through the Edit menu (its
+// items naming the brush stroke) and grabs the screen to "screen.png", then says what it found
+// and quits.
 #pragma once
 
 #include <string>

@@ -12,7 +12,10 @@
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "platform/core/MacMemory.h"
+#include "scripts/registry/ScriptHandlerRows.h"
+#include "tests/SourceTree.h"
 #include "tests/commands/MenuTexts.h"
+#include "tools/stroke/StrokeDrawing.h"
 
 namespace {
 
@@ -142,6 +145,64 @@ TEST_F(EditMenu, APixelStepCanBeFaded) {
     init_menu_table();
     clear_menu_update_table();
     DisposeMenu(fade);
+}
+
+}  // namespace
+
+namespace {
+
+// The step names as the program ships them, read by the label loader from the real file.
+class ShippedStepNames : public EditMenu {
+protected:
+    void SetUp() override {
+        EditMenu::SetUp();
+        ClearUIItemStrings();
+        ASSERT_TRUE(UIItemResourceMap::instance()->table().load(
+            TKVStringUTF8(SourceTreePath("resources/MenuStrings.xml")), false, true));
+    }
+    static std::wstring Name(short token) {
+        std::wstring name;
+        GetUIItemString("ScriptExtName|" + std::to_string(token), name);
+        return name;
+    }
+};
+
+TEST_F(ShippedStepNames, EveryOperationAndEveryAlternateHasAName) {
+    for (int i = 0; i < kScriptTableRowCount; ++i) {
+        const script_table_row& row = kScriptTableRows[i];
+        if (row.parameter) continue;
+        const std::wstring name = Name(row.number);
+        EXPECT_FALSE(name.empty() || name[0] == L'~') << row.number << " " << row.handler;
+    }
+    undo_stack_entry* e = Open(93);
+    for (short token : {64, 93, 94, 95, 99, 31}) {
+        e->name_token = token;
+        e->name_flag_b = 1;
+        const std::wstring alternate = undo_entry_name(e);
+        EXPECT_FALSE(alternate.empty() || alternate[0] == L'~') << token;
+        e->name_flag_b = 0;
+        if (token != 64) EXPECT_NE(undo_entry_name(e), alternate) << token;
+    }
+    const struct {
+        short token;
+        const wchar_t* name;
+    } names[] = {{1, L"Brush Stroke"}, {9, L"Motion Blur"}, {24, L"Negative"},
+                 {19, L"New"},         {93, L"Group"},      {6, L"Ungroup"}};
+    for (const auto& n : names) EXPECT_EQ(Name(n.token), n.name) << n.token;
+}
+
+TEST_F(ShippedStepNames, AStrokeIsUndoneAndRedoneAsABrushStroke) {
+    ASSERT_TRUE(set_drawing_buffer());
+    start_undo_stroke_start();
+    done_with_undo();
+    clear_drawing_buffer();
+    undo_paste_enables();
+    EXPECT_EQ(gEditUndoItem.text, L"Undo Brush Stroke");
+    CMDUndo(CMDParams{});
+    EXPECT_EQ(gEditRedoItem.text, L"Redo Brush Stroke");
+    EXPECT_EQ(gEditUndoItem.text, L"Can't Undo");
+    CMDRedo(CMDParams{});
+    EXPECT_EQ(gEditUndoItem.text, L"Undo Brush Stroke");
 }
 
 }  // namespace
