@@ -513,3 +513,69 @@ void install_mixer_brush_wells(LumivarGlobalFunctions& f) {
     f.ChargeWellFromMixer = charge_well;
     f.MixerWellColor = well_colour;
 }
+
+void CColorMixCanvas::ToolChanged(const gCRect&) {
+    fDirty = true;
+    Redraw();
+}
+
+SInt32 CColorMixCanvas::ColorMixCanvasLDown(Point origin, const Rect* area, Point click,
+                                            UInt32 modifiers, const MixerPointerPoll& poll) {
+    if (!area) return kMixerParamErr;
+    if (!fSetUp) {
+        if (const SInt32 err = SetupColorMixCanvas()) return err;
+    }
+    switch (fTool) {
+        case 0:
+        case 1: break;
+        case 2: Sample(origin, *area, poll); return kMixerNoErr;
+        case 3: MultiSample(origin, *area, poll); return kMixerNoErr;
+        case 4:
+            if (modifiers & (cmdKey | controlKey))
+                DoMixerPaletteZoomOut();
+            else
+                DoMixerPaletteZoomIn();
+            return kMixerNoErr;
+        case 5: return ColorMixCanvasPan(origin, area, poll);
+        default: return kMixerNoErr;
+    }
+    CColorMixToolBase& tool = fTool == 0 ? static_cast<CColorMixToolBase&>(fOilTool) : fKnifeTool;
+    const auto padPoint = [&](Point where) {
+        CColorMixTabletPoint p{};
+        p.x = where.h;
+        p.y = where.v;
+        ScalePanMousePoint(origin, *area, p);
+        return p;
+    };
+    fInStroke = true;
+    SInt32 err = kMixerNoErr;
+    const CColorMixTabletPoint p = padPoint(click);
+    if (isValidPoint(p)) {
+        // A short lead-in from where the tool last was sets the stroke's direction.
+        CColorMixTabletPoint v = p - tool.LastDabPoint();
+        const float length = std::sqrt(v.x * v.x + v.y * v.y);
+        int L = int(length);
+        if (L >= 6) {
+            v = v * (5 / length);
+            L = 5;
+        }
+        for (int k = 0; k <= L && !err; ++k) {
+            CColorMixTabletPoint q = L ? p - v * (float(L - k) / float(L)) : p;
+            q.pressure = p.pressure;
+            q.tilt = p.tilt;
+            q.bearing = p.bearing;
+            err = tool.MouseMove(this, q);
+        }
+        if (!err) err = tool.ToolDown(this, p);
+        CColorMixTabletPoint last = p;
+        for (Point where; !err && poll && poll(where);) {
+            const CColorMixTabletPoint q = padPoint(where);
+            if (!isValidPoint(q)) continue;
+            last = q;
+            err = tool.ToolMove(this, q);
+        }
+        if (!err) err = tool.ToolUp(this, last);
+    }
+    fInStroke = false;
+    return kMixerNoErr;
+}

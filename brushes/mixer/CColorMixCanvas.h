@@ -14,18 +14,6 @@
 class CPicture;
 struct LumivarGlobalFunctions;
 
-// A 2-D point of two floats.
-struct gCRPoint {
-    float x = 0, y = 0;
-    float X() const { return x; }
-    float Y() const { return y; }
-};
-
-// A pad rectangle of floats.
-struct gCRect {
-    float top = 0, left = 0, bottom = 0, right = 0;
-};
-
 enum : SInt32 { kMixerNoErr = 0, kMixerMemoryErr = 5, kMixerParamErr = 6 };
 
 // The update categories of the mixer palette's drawing area and of its tool buttons.
@@ -125,6 +113,14 @@ public:
     void Sample(Point origin, const Rect& area, const MixerPointerPoll& poll);
     void MultiSample(Point origin, const Rect& area, const MixerPointerPoll& poll);
     bool IsPanning() const { return fPanning; }
+    // A click of the selected tool in the palette area: the oil brush and the knife paint a
+    // stroke until the button is up, the others run their drags; zoom goes out with command
+    // or control in modifiers.
+    SInt32 ColorMixCanvasLDown(Point origin, const Rect* area, Point click, UInt32 modifiers,
+                               const MixerPointerPoll& poll);
+    // A mixer tool changed the pad within r.
+    void ToolChanged(const gCRect& r);
+    bool InStroke() const { return fInStroke; }
     // The size of both mixer tools; the sampler's patch follows the oil brush's.
     void SetMixerBrushSize(float size);
     float MixerBrushSize() const { return fOilTool.ToolSize(); }
@@ -133,6 +129,8 @@ public:
     void SetDabReversal(bool reversed) { fOilTool.SetDabReversal(reversed); }
     const CColorMixOilPaint& OilTool() const { return fOilTool; }
     const CColorMixSmearTool& KnifeTool() const { return fKnifeTool; }
+    CColorMixToolBase& OilBrush() { return fOilTool; }
+    CColorMixToolBase& Knife() { return fKnifeTool; }
     // The dropper's colour at a pad point, as the current colour takes it; false outside the pad.
     bool SampleColour(const CColorMixTabletPoint& point, UInt32& colour);
 

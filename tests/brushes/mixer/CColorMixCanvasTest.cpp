@@ -8,6 +8,7 @@
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/mixer/CColorMixCanvas.h"
+#include "tests/brushes/mixer/ScriptedPen.h"
 #include "brushes/wet/MixPixels.h"
 
 namespace {
@@ -184,15 +185,7 @@ protected:
         install_mixer_palette_hooks(nullptr);
         gRecord = nullptr;
     }
-    // A pen that reports the points in turn, then the button's release.
-    static MixerPointerPoll Pen(std::vector<Point> points) {
-        auto at = std::make_shared<size_t>(0);
-        return [points, at](Point& where) {
-            if (*at >= points.size()) return false;
-            where = points[(*at)++];
-            return true;
-        };
-    }
+    static MixerPointerPoll Pen(std::vector<Point> points) { return ScriptedPen(points); }
     PaletteRecord record;
     CColorMixCanvas pad;
     const Rect area{0, 0, 100, 200};  // 200 wide, 100 high

@@ -2,9 +2,14 @@
 // brush that their set-up builds.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <memory>
+#include <vector>
 
+#include "LumivarRIPLib/Source/Untiled/CPicture.h"
 #include "brushes/mixer/CColorMixCanvas.h"
+#include "tests/brushes/mixer/ScriptedPen.h"
 #include "brushes/mixer/CColorMixTools.h"
 
 namespace {
@@ -61,6 +66,85 @@ TEST(MixerTools, ThePadDrivesBothTools) {
     EXPECT_EQ(pad.KnifeTool().EdgeProfile(49), 1.0f);
     EXPECT_EQ(pad.SelectTool(1), kMixerNoErr);
     EXPECT_EQ(pad.GetSelectedTool(), 1);
+}
+
+// A pad in a 200 x 100 palette area at 100 %: window point (h, v) is pad pixel
+// (700 + h, 750 + v).
+class MixerStroke : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(pad.SetupColorMixCanvas(), kMixerNoErr); }
+    static MixerPointerPoll Pen(std::vector<Point> points) { return ScriptedPen(points); }
+    // A drag along the row v from h0 to h1 in steps of 3 pixels.
+    SInt32 Drag(short v, short h0, short h1) {
+        std::vector<Point> points;
+        for (short h = h0 + 3; h <= h1; h += 3) points.push_back(Point{v, h});
+        return pad.ColorMixCanvasLDown(Point{0, 0}, &area, Point{v, h0}, 0, Pen(points));
+    }
+    UInt32 At(int x, int y) const {
+        return reinterpret_cast<const UInt32*>(pad.Canvas()->RowPointer(short(y)))[x];
+    }
+    int Painted(int top, int bottom, int left, int right) const {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) n += (At(x, y) >> 24) != 0;
+        return n;
+    }
+    CColorMixCanvas pad;
+    const Rect area{0, 0, 100, 200};
+};
+
+TEST_F(MixerStroke, TheOilBrushPaintsItsStrokeOnThePad) {
+    pad.SelectTool(0);
+    ASSERT_EQ(Drag(50, 40, 160), kMixerNoErr);
+    EXPECT_FALSE(pad.InStroke());
+    // Black paint (the current colour) along the stroke, 24 pixels wide, nothing far from it.
+    EXPECT_GT(Painted(795, 806, 780, 840), 500);
+    EXPECT_EQ(At(810, 800) & 0x00FFFFFF, 0u);
+    EXPECT_GT(At(810, 800) >> 24, 0u);
+    EXPECT_EQ(Painted(830, 900, 700, 900), 0);
+    EXPECT_EQ(Painted(700, 770, 700, 900), 0);
+    EXPECT_EQ(pad.OilTool().StrokeCount(), 1);
+    EXPECT_EQ(pad.InvStartRow(), LONG_MAX);  // the changed spans were handed on and reset
+    // A click that does not move lays the round first dab only.
+    ASSERT_EQ(pad.ColorMixCanvasLDown(Point{0, 0}, &area, Point{20, 100}, 0, Pen({})), kMixerNoErr);
+    EXPECT_GT(At(800, 770) >> 24, 0u);
+    EXPECT_EQ(Painted(740, 752, 700, 900), 0);  // outside the dab's square
+}
+
+TEST_F(MixerStroke, TheKnifePushesPaintAndStartsClean) {
+    pad.SelectTool(1);
+    ASSERT_EQ(Drag(50, 40, 160), kMixerNoErr);
+    EXPECT_EQ(Painted(700, 900, 700, 900), 0);  // bare pad: nothing to push
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(pad.KnifeTool().Well(i), 0u) << i;
+    // Across a band of red paint the knife's middle wells take it up and lay it beyond.
+    for (int y = 700; y < 900; ++y)
+        for (int x = 780; x < 800; ++x)
+            reinterpret_cast<UInt32*>(pad.Canvas()->RowPointer(short(y)))[x] = 0xFFFF0000;
+    ASSERT_EQ(Drag(50, 60, 160), kMixerNoErr);
+    EXPECT_GT(pad.KnifeTool().Well(50) >> 24, 0u);
+    EXPECT_EQ(pad.KnifeTool().Amount(50) > 0, true);
+    EXPECT_GT(Painted(795, 806, 805, 830), 0);
+}
+
+TEST_F(MixerStroke, WithBrushLoadingTheBrushTakesTheMixerBrushsWells) {
+    pad.SelectTool(0);
+    pad.ToggleUseMixerBrushLoading();
+    ASSERT_EQ(Drag(50, 40, 120), kMixerNoErr);
+    EXPECT_TRUE(pad.MixerBrushLoaded());
+    EXPECT_TRUE(pad.ChargeWellFromMixer());
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(pad.FlatWell(i), pad.OilTool().Well(i)) << i;
+    pad.ToggleUseMixerBrushLoading();
+    pad.InvalidateMixerWells();
+}
+
+TEST(MixerTools, MovesNeedTheFirstDabsBuffer) {
+    CColorMixCanvas pad;
+    ASSERT_EQ(pad.SetupColorMixCanvas(), kMixerNoErr);
+    CColorMixOilPaint oil;
+    EXPECT_EQ(oil.ToolMove(&pad, CColorMixTabletPoint{10, 10, 0, 0, 0}), kMixerParamErr);
+    // Without an area the click is refused.
+    EXPECT_EQ(pad.ColorMixCanvasLDown(Point{0, 0}, nullptr, Point{0, 0}, 0, nullptr),
+              kMixerParamErr);
 }
 
 }  // namespace
