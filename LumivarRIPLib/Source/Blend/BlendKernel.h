@@ -65,11 +65,42 @@ struct FamilyDefaults {
 // Families whose blend colour is computed channel by channel and mixed in by the weight.
 template <UInt32 (*Blend)(UInt32 d, UInt32 s)>
 struct Separable : FamilyDefaults {
+    static constexpr UInt32 (*kBlend)(UInt32, UInt32) = Blend;
     RIP_BLEND_INLINE static UInt32 Apply(UInt32 dw, UInt32 sw, UInt32 w) {
         const SInt32 half = SInt32(w >> 1);
         return RGB(MixChannel(Red(dw), Blend(Red(dw), Red(sw)), half),
                    MixChannel(Green(dw), Blend(Green(dw), Green(sw)), half),
                    MixChannel(Blue(dw), Blend(Blue(dw), Blue(sw)), half));
+    }
+};
+
+RIP_BLEND_INLINE UInt32 Source(UInt32, UInt32 s) { return s; }
+
+struct Opacity : Separable<Source> {
+    // A fully covering pixel blends at the opacity itself, not one below it.
+    static constexpr bool kOpaqueTakesOpacity = true;
+    RIP_BLEND_INLINE static UInt32 Apply(UInt32 dw, UInt32 sw, UInt32 w) {
+        return MixRGB(dw, sw, w);
+    }
+};
+
+// Normal blending at full opacity: the weights drop the opacity factor.
+struct FullOpacity : Separable<Source> {
+    static constexpr bool kFullOpacity = true;
+    RIP_BLEND_INLINE static UInt32 Apply(UInt32 dw, UInt32 sw, UInt32 w) {
+        return MixRGB(dw, sw, w);
+    }
+};
+
+// No mixing step: the weight scales the source before the difference is taken.
+struct Difference : Separable<Source> {
+    RIP_BLEND_INLINE static UInt32 Channel(UInt32 d, UInt32 s, UInt32 w) {
+        const SInt32 x = SInt32(d) - SInt32((s * w) >> 16);
+        return UInt32(x < 0 ? -x : x);
+    }
+    RIP_BLEND_INLINE static UInt32 Apply(UInt32 dw, UInt32 sw, UInt32 w) {
+        return RGB(Channel(Red(dw), Red(sw), w), Channel(Green(dw), Green(sw), w),
+                   Channel(Blue(dw), Blue(sw), w));
     }
 };
 

@@ -1,0 +1,200 @@
+// The channel-wise integer families in 16-bit lanes, for processors with 256-bit integer units:
+// every channel, weight and product of the common loop fits 16 bits, and the compiler's own
+// vectorisation of that loop keeps 32-bit lanes. Results are those of the common loop, bit for
+// bit; the procedures choose this path once, when the program loads.
+#pragma once
+
+#include <type_traits>
+
+#include "LumivarRIPLib/Source/Blend/BlendKernel.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define RIP_BLEND_WIDE 1
+#include <immintrin.h>
+#else
+#define RIP_BLEND_WIDE 0
+#endif
+
+namespace rip_blend::wide {
+
+// Set at start-up where the processor has the 256-bit integer instructions; until then (and
+// elsewhere) the common loop runs.
+extern bool gAvailable;
+
+#if RIP_BLEND_WIDE
+// Only these functions use the wider instructions; the program as a whole keeps the baseline.
+#define RIP_WIDE [[gnu::always_inline, gnu::target("avx2")]] inline
+
+using Lanes = __m256i;
+
+RIP_WIDE Lanes Splat(int v) { return _mm256_set1_epi16(short(v)); }
+
+// Div255Short on lanes below 65280.
+RIP_WIDE Lanes Div255(Lanes x) {
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(x, Splat(1)), _mm256_srli_epi16(x, 8)), 8);
+}
+
+// MixChannel: d + ((b - d) * half + 16383) >> 15. The rounding multiply adds 16384, one more, so
+// a product whose low 15 bits are exactly 16384 comes out one too high and is taken back.
+RIP_WIDE Lanes Mix(Lanes d, Lanes b, Lanes half) {
+    const Lanes x = _mm256_sub_epi16(b, d);
+    const Lanes rounded = _mm256_mulhrs_epi16(x, half);
+    const Lanes low = _mm256_and_si256(_mm256_mullo_epi16(x, half), Splat(0x7FFF));
+    const Lanes tie = _mm256_cmpeq_epi16(low, Splat(0x4000));
+    return _mm256_add_epi16(d, _mm256_add_epi16(rounded, tie));
+}
+
+// Overlay with the roles of the two channels given: the doubled one decides the branch. Both
+// branches are one product: 2d * s below 128, (511 - 2d) * (255 - s) above, then 255 minus.
+RIP_WIDE Lanes OverlayOf(Lanes d, Lanes s) {
+    const Lanes high = _mm256_cmpgt_epi16(d, Splat(127));
+    const Lanes a = _mm256_xor_si256(_mm256_add_epi16(d, d), _mm256_and_si256(high, Splat(511)));
+    const Lanes flip = _mm256_and_si256(high, Splat(255));
+    const Lanes p = Div255(_mm256_mullo_epi16(a, _mm256_xor_si256(s, flip)));
+    return _mm256_xor_si256(p, flip);
+}
+
+// The blend channel of each separable family, on channels 0-255.
+template <UInt32 (*Blend)(UInt32, UInt32)>
+RIP_WIDE Lanes Channel(Lanes d, Lanes s) {
+    if constexpr (Blend == Source) {
+        return s;
+    } else if constexpr (Blend == Multiply) {
+        return _mm256_srli_epi16(_mm256_mullo_epi16(d, s), 8);
+    } else if constexpr (Blend == Screen) {
+        const Lanes full = Splat(255);
+        return _mm256_sub_epi16(
+            full, Div255(_mm256_mullo_epi16(_mm256_sub_epi16(full, s), _mm256_sub_epi16(full, d))));
+    } else if constexpr (Blend == Overlay) {
+        return OverlayOf(d, s);
+    } else if constexpr (Blend == HardLight) {
+        return OverlayOf(s, d);
+    } else if constexpr (Blend == SoftLight) {
+        // d plus or minus half of |s - 128| times (255 - d) or d.
+        const Lanes high = _mm256_cmpgt_epi16(s, Splat(127));
+        const Lanes a = _mm256_abs_epi16(_mm256_sub_epi16(s, Splat(128)));
+        const Lanes b = _mm256_xor_si256(d, _mm256_and_si256(high, Splat(255)));
+        const Lanes p = _mm256_srli_epi16(Div255(_mm256_mullo_epi16(a, b)), 1);
+        const Lanes low = _mm256_xor_si256(high, Splat(-1));
+        return _mm256_add_epi16(d, _mm256_sub_epi16(_mm256_xor_si256(p, low), low));
+    } else if constexpr (Blend == Darken) {
+        return _mm256_min_epu16(d, s);
+    } else if constexpr (Blend == Lighten) {
+        return _mm256_max_epu16(d, s);
+    } else {
+        static_assert(Blend == Invert);
+        return _mm256_sub_epi16(Splat(255), d);
+    }
+}
+
+template <class F>
+RIP_WIDE Lanes Apply(Lanes d, Lanes s, Lanes w) {
+    if constexpr (std::is_same_v<F, Difference>) {
+        return _mm256_abs_epi16(_mm256_sub_epi16(d, _mm256_mulhi_epu16(s, w)));
+    } else {
+        return Mix(d, Channel<F::kBlend>(d, s), _mm256_srli_epi16(w, 1));
+    }
+}
+
+// Each pixel's mask byte in all four of its lanes.
+RIP_WIDE Lanes TopOfEach(Lanes p) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p, 0xFF), 0xFF);
+}
+
+// The mask factor of Weight<V> on lanes, below 65536; S and D hold each pixel's mask bytes.
+template <Variant V>
+RIP_WIDE Lanes MaskFactor(Lanes S, Lanes D) {
+    using enum Variant;
+    const Lanes full = Splat(255);
+    const Lanes wide = Splat(257);
+    if constexpr (V == unmask_norm) return _mm256_mullo_epi16(wide, D);
+    if constexpr (V == unmask_inv) return _mm256_mullo_epi16(wide, _mm256_sub_epi16(full, D));
+    if constexpr (V == invmask_flat) return _mm256_mullo_epi16(wide, S);
+    if constexpr (V == invmask_norm) return _mm256_mullo_epi16(S, D);
+    if constexpr (V == invmask_inv) return _mm256_mullo_epi16(S, _mm256_sub_epi16(full, D));
+    if constexpr (V == mask_flat) return _mm256_mullo_epi16(wide, _mm256_sub_epi16(full, S));
+    if constexpr (V == mask_norm) return _mm256_mullo_epi16(_mm256_sub_epi16(full, S), D);
+    if constexpr (V == mask_inv)
+        return _mm256_mullo_epi16(_mm256_sub_epi16(full, S), _mm256_sub_epi16(full, D));
+}
+
+// Weight<V> or FullWeight<V> on lanes.
+template <class F, Variant V>
+RIP_WIDE Lanes WeightOf(Lanes op, Lanes S, Lanes D) {
+    if constexpr (V == Variant::unmask_flat) {
+        return F::kFullOpacity ? Splat(-1) : op;
+    } else {
+        const Lanes factor = MaskFactor<V>(S, D);
+        Lanes w = F::kFullOpacity ? factor : _mm256_mulhi_epu16(op, factor);
+        if constexpr (V == Variant::mask_flat && F::kOpaqueTakesOpacity) {
+            w = _mm256_blendv_epi8(w, op, _mm256_cmpeq_epi16(S, _mm256_setzero_si256()));
+        }
+        return w;
+    }
+}
+
+// Four pixels widened to 16-bit lanes.
+template <class F, Variant V>
+RIP_WIDE Lanes Quad(Lanes d, Lanes s, Lanes op) {
+    return Apply<F>(d, s, WeightOf<F, V>(op, TopOfEach(s), TopOfEach(d)));
+}
+
+template <class F, Variant V>
+[[gnu::target("avx2")]] void Run(UInt32* dst, const UInt32* src, int count) {
+    static_assert(!F::kSkipTransparent);
+    const UInt32 op = CombineSelection::opacity;
+    const int head = AlignedStart(dst, count);
+    Span<F, V>(dst, src, 0, head, op);
+    const Lanes opLanes = Splat(int(op));
+    const Lanes zero = _mm256_setzero_si256();
+    const Lanes keep = _mm256_set1_epi32(int(0xFF000000u));
+    int i = head;
+    for (; i + 8 <= count; i += 8) {
+        const Lanes d = _mm256_load_si256(reinterpret_cast<const Lanes*>(dst + i));
+        const Lanes s = _mm256_loadu_si256(reinterpret_cast<const Lanes*>(src + i));
+        const Lanes low =
+            Quad<F, V>(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero), opLanes);
+        const Lanes high =
+            Quad<F, V>(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero), opLanes);
+        const Lanes out = _mm256_blendv_epi8(_mm256_packus_epi16(low, high), d, keep);
+        _mm256_store_si256(reinterpret_cast<Lanes*>(dst + i), out);
+    }
+    Span<F, V>(dst, src, i, count, op);
+}
+
+#undef RIP_WIDE
+#endif
+
+}  // namespace rip_blend::wide
+
+// The families with the 16-bit-lane path; max is normal blending at full opacity.
+using RIP_FC_FAMILY_opacity = rip_blend::Opacity;
+using RIP_FC_FAMILY_max = rip_blend::FullOpacity;
+using RIP_FC_FAMILY_mul = rip_blend::Separable<rip_blend::Multiply>;
+using RIP_FC_FAMILY_screen = rip_blend::Separable<rip_blend::Screen>;
+using RIP_FC_FAMILY_overlay = rip_blend::Separable<rip_blend::Overlay>;
+using RIP_FC_FAMILY_soft_light = rip_blend::Separable<rip_blend::SoftLight>;
+using RIP_FC_FAMILY_hard_light = rip_blend::Separable<rip_blend::HardLight>;
+using RIP_FC_FAMILY_darken = rip_blend::Separable<rip_blend::Darken>;
+using RIP_FC_FAMILY_lighten = rip_blend::Separable<rip_blend::Lighten>;
+using RIP_FC_FAMILY_rev = rip_blend::Separable<rip_blend::Invert>;
+using RIP_FC_FAMILY_difference = rip_blend::Difference;
+#define RIP_FC_WIDE_FAMILIES(X)                                                                \
+    X(opacity)                                                                                 \
+    X(max) X(mul) X(screen) X(overlay) X(soft_light) X(hard_light) X(darken) X(lighten) X(rev) \
+        X(difference)
+
+// Defines the nine procedures of a channel-wise family with the 16-bit-lane path.
+#if RIP_BLEND_WIDE
+#define RIP_FC_DEFINE_WIDE(family, variant)                                        \
+    void RIP_fc_##family##_##variant(UInt32* dst, UInt32* src, short count) {      \
+        using F = RIP_FC_FAMILY_##family;                                          \
+        if (rip_blend::wide::gAvailable)                                           \
+            rip_blend::wide::Run<F, rip_blend::Variant::variant>(dst, src, count); \
+        else                                                                       \
+            rip_blend::Run<F, rip_blend::Variant::variant>(dst, src, count);       \
+    }
+#else
+#define RIP_FC_DEFINE_WIDE RIP_FC_DEFINE_INT
+#endif
