@@ -35,14 +35,10 @@ RIP_WIDE Lanes Div255(Lanes x) {
         _mm256_add_epi16(_mm256_add_epi16(x, Splat(1)), _mm256_srli_epi16(x, 8)), 8);
 }
 
-// MixChannel: d + ((b - d) * half + 16383) >> 15. The rounding multiply adds 16384, one more, so
-// a product whose low 15 bits are exactly 16384 comes out one too high and is taken back.
+// MixChannel: d + ((b - d) * half + 16383) >> 15, which is d - ((d - b) * half + 16384) >> 15,
+// the rounding multiply's own rounding.
 RIP_WIDE Lanes Mix(Lanes d, Lanes b, Lanes half) {
-    const Lanes x = _mm256_sub_epi16(b, d);
-    const Lanes rounded = _mm256_mulhrs_epi16(x, half);
-    const Lanes low = _mm256_and_si256(_mm256_mullo_epi16(x, half), Splat(0x7FFF));
-    const Lanes tie = _mm256_cmpeq_epi16(low, Splat(0x4000));
-    return _mm256_add_epi16(d, _mm256_add_epi16(rounded, tie));
+    return _mm256_sub_epi16(d, _mm256_mulhrs_epi16(_mm256_sub_epi16(d, b), half));
 }
 
 // Overlay with the roles of the two channels given: the doubled one decides the branch. Both
@@ -88,21 +84,21 @@ RIP_WIDE Lanes Channel(Lanes d, Lanes s) {
     }
 }
 
+// Difference scales the source by the weight itself; the others mix by half of it.
 template <class F>
-RIP_WIDE Lanes Apply(Lanes d, Lanes s, Lanes w) {
-    if constexpr (std::is_same_v<F, Difference>) {
-        return _mm256_abs_epi16(_mm256_sub_epi16(d, _mm256_mulhi_epu16(s, w)));
+inline constexpr bool kMixes = !std::is_same_v<F, Difference>;
+
+// k: the weight, or half of it for the families that mix.
+template <class F>
+RIP_WIDE Lanes Apply(Lanes d, Lanes s, Lanes k) {
+    if constexpr (kMixes<F>) {
+        return Mix(d, Channel<F::kBlend>(d, s), k);
     } else {
-        return Mix(d, Channel<F::kBlend>(d, s), _mm256_srli_epi16(w, 1));
+        return _mm256_abs_epi16(_mm256_sub_epi16(d, _mm256_mulhi_epu16(s, k)));
     }
 }
 
-// Each pixel's mask byte in all four of its lanes.
-RIP_WIDE Lanes TopOfEach(Lanes p) {
-    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p, 0xFF), 0xFF);
-}
-
-// The mask factor of Weight<V> on lanes, below 65536; S and D hold each pixel's mask bytes.
+// The mask factor of Weight<V> on lanes, below 65536; S and D hold the mask bytes.
 template <Variant V>
 RIP_WIDE Lanes MaskFactor(Lanes S, Lanes D) {
     using enum Variant;
@@ -134,10 +130,23 @@ RIP_WIDE Lanes WeightOf(Lanes op, Lanes S, Lanes D) {
     }
 }
 
-// Four pixels widened to 16-bit lanes.
+// Eight pixels: the weights are worked out once in the low half of each pixel's 32 bits, then
+// spread over the four 16-bit lanes of each pixel as the bytes are widened.
 template <class F, Variant V>
-RIP_WIDE Lanes Quad(Lanes d, Lanes s, Lanes op) {
-    return Apply<F>(d, s, WeightOf<F, V>(op, TopOfEach(s), TopOfEach(d)));
+RIP_WIDE Lanes Eight(Lanes d, Lanes s, Lanes op) {
+    Lanes k = WeightOf<F, V>(op, _mm256_srli_epi32(s, 24), _mm256_srli_epi32(d, 24));
+    if constexpr (kMixes<F>) k = _mm256_srli_epi16(k, 1);
+    const Lanes first = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,  //
+                                         0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+    const Lanes second = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8,
+                                          9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+    const Lanes zero = _mm256_setzero_si256();
+    const Lanes low = Apply<F>(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero),
+                               _mm256_shuffle_epi8(k, first));
+    const Lanes high = Apply<F>(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero),
+                                _mm256_shuffle_epi8(k, second));
+    const Lanes keep = _mm256_set1_epi32(int(0xFF000000u));
+    return _mm256_blendv_epi8(_mm256_packus_epi16(low, high), d, keep);
 }
 
 template <class F, Variant V>
@@ -147,18 +156,11 @@ template <class F, Variant V>
     const int head = AlignedStart(dst, count);
     Span<F, V>(dst, src, 0, head, op);
     const Lanes opLanes = Splat(int(op));
-    const Lanes zero = _mm256_setzero_si256();
-    const Lanes keep = _mm256_set1_epi32(int(0xFF000000u));
     int i = head;
     for (; i + 8 <= count; i += 8) {
         const Lanes d = _mm256_load_si256(reinterpret_cast<const Lanes*>(dst + i));
         const Lanes s = _mm256_loadu_si256(reinterpret_cast<const Lanes*>(src + i));
-        const Lanes low =
-            Quad<F, V>(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero), opLanes);
-        const Lanes high =
-            Quad<F, V>(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero), opLanes);
-        const Lanes out = _mm256_blendv_epi8(_mm256_packus_epi16(low, high), d, keep);
-        _mm256_store_si256(reinterpret_cast<Lanes*>(dst + i), out);
+        _mm256_store_si256(reinterpret_cast<Lanes*>(dst + i), Eight<F, V>(d, s, opLanes));
     }
     Span<F, V>(dst, src, i, count, op);
 }
@@ -180,9 +182,10 @@ using RIP_FC_FAMILY_darken = rip_blend::Separable<rip_blend::Darken>;
 using RIP_FC_FAMILY_lighten = rip_blend::Separable<rip_blend::Lighten>;
 using RIP_FC_FAMILY_rev = rip_blend::Separable<rip_blend::Invert>;
 using RIP_FC_FAMILY_difference = rip_blend::Difference;
-#define RIP_FC_WIDE_FAMILIES(X)                                                                \
-    X(opacity)                                                                                 \
-    X(max) X(mul) X(screen) X(overlay) X(soft_light) X(hard_light) X(darken) X(lighten) X(rev) \
+#define RIP_FC_WIDE_FAMILIES(X)                                                         \
+    X(opacity)                                                                          \
+    X(max)                                                                              \
+    X(mul) X(screen) X(overlay) X(soft_light) X(hard_light) X(darken) X(lighten) X(rev) \
         X(difference)
 
 // Defines the nine procedures of a channel-wise family with the 16-bit-lane path.
