@@ -29,10 +29,9 @@ using Lanes = __m256i;
 
 RIP_WIDE Lanes Splat(int v) { return _mm256_set1_epi16(short(v)); }
 
-// Div255Short on lanes below 65280.
+// Div255Short on lanes below 65280, by the multiply-shift that is exact for every 16-bit x.
 RIP_WIDE Lanes Div255(Lanes x) {
-    return _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(x, Splat(1)), _mm256_srli_epi16(x, 8)), 8);
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, Splat(0x8081)), 7);
 }
 
 // MixChannel: d + ((b - d) * half + 16383) >> 15, which is d - ((d - b) * half + 16384) >> 15,
@@ -67,13 +66,12 @@ RIP_WIDE Lanes Channel(Lanes d, Lanes s) {
     } else if constexpr (Blend == HardLight) {
         return OverlayOf(s, d);
     } else if constexpr (Blend == SoftLight) {
-        // d plus or minus half of |s - 128| times (255 - d) or d.
-        const Lanes high = _mm256_cmpgt_epi16(s, Splat(127));
-        const Lanes a = _mm256_abs_epi16(_mm256_sub_epi16(s, Splat(128)));
+        // d plus or minus half of |s - 128| times (255 - d) or d, by the sign of s - 128.
+        const Lanes t = _mm256_sub_epi16(s, Splat(128));
+        const Lanes high = _mm256_cmpgt_epi16(t, Splat(-1));
         const Lanes b = _mm256_xor_si256(d, _mm256_and_si256(high, Splat(255)));
-        const Lanes p = _mm256_srli_epi16(Div255(_mm256_mullo_epi16(a, b)), 1);
-        const Lanes low = _mm256_xor_si256(high, Splat(-1));
-        return _mm256_add_epi16(d, _mm256_sub_epi16(_mm256_xor_si256(p, low), low));
+        const Lanes p = _mm256_srli_epi16(Div255(_mm256_mullo_epi16(_mm256_abs_epi16(t), b)), 1);
+        return _mm256_add_epi16(d, _mm256_sign_epi16(p, t));
     } else if constexpr (Blend == Darken) {
         return _mm256_min_epu16(d, s);
     } else if constexpr (Blend == Lighten) {
@@ -182,11 +180,11 @@ using RIP_FC_FAMILY_darken = rip_blend::Separable<rip_blend::Darken>;
 using RIP_FC_FAMILY_lighten = rip_blend::Separable<rip_blend::Lighten>;
 using RIP_FC_FAMILY_rev = rip_blend::Separable<rip_blend::Invert>;
 using RIP_FC_FAMILY_difference = rip_blend::Difference;
-#define RIP_FC_WIDE_FAMILIES(X)                                                         \
-    X(opacity)                                                                          \
-    X(max)                                                                              \
-    X(mul) X(screen) X(overlay) X(soft_light) X(hard_light) X(darken) X(lighten) X(rev) \
-        X(difference)
+#define RIP_FC_WIDE_FAMILIES(X) \
+    X(opacity)                  \
+    X(max)                      \
+    X(mul)                      \
+    X(screen) X(overlay) X(soft_light) X(hard_light) X(darken) X(lighten) X(rev) X(difference)
 
 // Defines the nine procedures of a channel-wise family with the 16-bit-lane path.
 #if RIP_BLEND_WIDE
