@@ -223,7 +223,9 @@ void CColorMixToolBase::DrawQuad(CColorMixCanvas* pad, gCRPoint p1, gCRPoint p2,
     const long W = pad->Width(), H = pad->Height();
     if (!picture || W < 1 || H < 1) return;
     const float ys[] = {p1.y, p2.y, p3.y, p4.y}, xs[] = {p1.x, p2.x, p3.x, p4.x};
-    const float ymin = *std::min_element(ys, ys + 4), ymax = *std::max_element(ys, ys + 4);
+    float sorted[4] = {ys[0], ys[1], ys[2], ys[3]};
+    std::sort(sorted, sorted + 4);
+    const float ymin = sorted[0], ymax = sorted[3], ymid[2] = {sorted[1], sorted[2]};
     if (ymin >= H || ymax < 0) return;
     if (std::all_of(xs, xs + 4, [](float x) { return x < 0; }) ||
         std::all_of(xs, xs + 4, [W](float x) { return x >= W; }))
@@ -281,6 +283,26 @@ void CColorMixToolBase::DrawQuad(CColorMixCanvas* pad, gCRPoint p1, gCRPoint p2,
         long stop = rightSide ? RoundReal(xr + 0.5f) : RoundReal(xr);
         long leftRampEnd = leftSide ? RoundReal(xl + run[left] + 1.5f) : start;
         long rightRampStart = rightSide ? RoundReal(xr - run[right] - 1) : stop;
+        // Ramps measured from here: the span's ends, or a side's extension near a middle corner.
+        float leftFrom = xl, rightFrom = xr, leftSlope = slope[left], rightSlope = slope[right];
+        if (std::fabs(float(row) - float(RoundReal(ymid[0]))) <= 1 ||
+            std::fabs(float(row) - float(RoundReal(ymid[1]))) <= 1) {
+            for (int e = 2; e < 4; ++e) {
+                const Edge& g = edges[e];
+                if (g.a.y == g.b.y) continue;
+                const float xe = g.a.x + (y - g.a.y) * (g.b.x - g.a.x) / (g.b.y - g.a.y);
+                if (!leftSide && xe <= xl && xl < xe + run[e] + 2) {
+                    leftRampEnd = RoundReal(xe + run[e] + 1.5f);
+                    leftFrom = xe;
+                    leftSlope = slope[e];
+                }
+                if (!rightSide && xe >= xr && xr > xe - run[e] - 1.5f) {
+                    rightRampStart = RoundReal(xe - run[e] - 1);
+                    rightFrom = xe;
+                    rightSlope = slope[e];
+                }
+            }
+        }
         start = Clamp(start, 0, W);
         stop = Clamp(stop, 0, W);
         rightRampStart = Clamp(rightRampStart, start, stop);
@@ -290,9 +312,10 @@ void CColorMixToolBase::DrawQuad(CColorMixCanvas* pad, gCRPoint p1, gCRPoint p2,
         const float span = xr - xl;
         for (long x = start; x < stop; ++x) {
             float coverage = 1;
-            if (x < leftRampEnd) coverage = std::clamp((float(x) - xl) * slope[left], 0.0f, 1.0f);
+            if (x < leftRampEnd)
+                coverage = std::clamp((float(x) - leftFrom) * leftSlope, 0.0f, 1.0f);
             if (x >= rightRampStart)
-                coverage = std::clamp((xr - float(x)) * slope[right], 0.0f, 1.0f);
+                coverage = std::clamp((rightFrom - float(x)) * rightSlope, 0.0f, 1.0f);
             if (coverage <= 0) continue;
             const float f = span < 0.0005f ? 0 : (float(x) - xl) / span;
             const gCRPoint st{std::clamp(stl.x + (str.x - stl.x) * f, 0.0f, 1.0f),

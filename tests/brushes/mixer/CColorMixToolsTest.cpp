@@ -9,8 +9,8 @@
 
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
 #include "brushes/mixer/CColorMixCanvas.h"
-#include "tests/brushes/mixer/ScriptedPen.h"
 #include "brushes/mixer/CColorMixTools.h"
+#include "tests/brushes/mixer/ScriptedPen.h"
 
 namespace {
 
@@ -135,6 +135,21 @@ TEST_F(MixerStroke, WithBrushLoadingTheBrushTakesTheMixerBrushsWells) {
     for (int i = 0; i < 100; ++i) EXPECT_EQ(pad.FlatWell(i), pad.OilTool().Well(i)) << i;
     pad.ToggleUseMixerBrushLoading();
     pad.InvalidateMixerWells();
+}
+
+TEST_F(MixerStroke, AHairpinTurnStaysInItsBand) {
+    pad.SelectTool(0);
+    std::vector<Point> points;
+    for (short h = 43; h <= 120; h += 3) points.push_back(Point{50, h});
+    for (short h = 117; h >= 60; h -= 3) points.push_back(Point{50, h});
+    const bool before = pad.OilTool().DabReversal();
+    ASSERT_EQ(pad.ColorMixCanvasLDown(Point{0, 0}, &area, Point{50, 40}, 0, Pen(points)),
+              kMixerNoErr);
+    EXPECT_NE(pad.OilTool().DabReversal(), before);  // the wells run the other way after it
+    EXPECT_GT(Painted(795, 806, 750, 820), 500);
+    EXPECT_EQ(Painted(830, 900, 700, 900), 0);
+    EXPECT_EQ(Painted(700, 770, 700, 900), 0);
+    EXPECT_EQ(Painted(700, 900, 850, 900), 0);  // the turn at 820 plus the end cap
 }
 
 TEST(MixerTools, MovesNeedTheFirstDabsBuffer) {
