@@ -8,6 +8,8 @@
 #include "app/shell/Alerts.h"
 #include "app/shell/FileCommands.h"
 #include "app/shell/FileDialogs.h"
+#include "app/shell/NumericFields.h"
+#include "app/shell/ToolboxUtilities.h"
 #include "app/workspace/NewPictureDialog.h"
 #include "app/workspace/RecentDocuments.h"
 #include "commands/legacy/FunctionDispatcher.h"
@@ -27,7 +29,10 @@
 #include "platform/ui/Dialogs.h"
 #include "tools/selector/ToolWindowServices.h"
 #include "window/document/DocumentCreation.h"
+#include "window/frame/DocSlider.h"
 #include "window/frame/DocWindow.h"
+#include "palettes/classic/ClassicSlider.h"
+#include "tools/cursor/CCursor.h"
 #include "window/objects/WindowObjects.h"
 
 namespace {
@@ -236,6 +241,19 @@ canvas* make_new_document(const new_picture_request& r, const TKVStringUTF8* nam
 
 }  // namespace
 
+void install_zoom_slider_services() {
+    DocSliderServices z{};
+    fill_doc_slider_services(z);
+    z.percent_text = float_percent_to_cstring_trimmed;
+    // Any number reads; other characters are refused, without an alert.
+    z.read_number = [](unsigned char* text, double* value) {
+        return GetDoubleFromString(text, value, -1e300, 1e300, false);
+    };
+    z.remove_blanks = remove_blanks;
+    z.set_cursor = [](int id) { Vexlo::Lumivar::CCursor::set_cursor(id); };
+    install_doc_slider_services(&z);
+}
+
 void install_document_window_services() {
     DocWindowServices w{};
     install_tool_doc_window_services(w);
@@ -249,6 +267,7 @@ void install_document_window_services() {
     install_operation("close_file", +[](bool ask) { return close_file(ask); });
 
     install_tool_window_object_services();
+    install_zoom_slider_services();
 
     DocumentCreationServices c{};
     c.stop_alert = [](short n) { return stop_alert(n); };

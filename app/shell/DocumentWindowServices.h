@@ -3,3 +3,5 @@
 #pragma once
 
 void install_document_window_services();
+// The document windows' zoom slider: the classic slider with the shell's number texts.
+void install_zoom_slider_services();

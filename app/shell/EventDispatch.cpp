@@ -18,6 +18,7 @@
 #include "window/dispatch/MainDispatcher.h"
 #include "window/document/DocumentKeys.h"
 #include "window/document/EditWindow.h"
+#include "window/frame/DocSlider.h"
 
 using Vexlo::Lumivar::Tools::CToolSelector;
 
@@ -80,6 +81,7 @@ void install_document_keys() {
     };
     s.tool_shows_control_points = [] { return bool(shows_control_points(CToolSelector::CurrentTool())); };
     s.has_current_layer = [](canvas* doc) { return doc->floating_picture != nullptr; };
+    s.scale_edit = process_scale_edit;
     install_document_key_services(&s);
 }
 

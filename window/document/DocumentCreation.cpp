@@ -15,6 +15,7 @@
 #include "window/document/Zoom.h"
 #include "window/frame/DocControls.h"
 #include "window/frame/DocWindow.h"
+#include "window/frame/DocSlider.h"
 #include "window/objects/WindowObjects.h"
 
 std::vector<canvas*> buffers;
@@ -375,6 +376,14 @@ void fill_frame_zoom_services(ZoomServices& s) {
         if (LmvrDocWindow* frame = area.GetDocWindow()) frame->UpdateScrollBarPositions();
     };
     s.reset_standard_state = reset_standard_state;
+    s.set_scale_slider = [](LmvrEditArea& area, Fixed value, bool, Fixed* held) {
+        LmvrDocScaleSlider* zoom = scale_slider_of(area);
+        slider* sl = zoom ? zoom->GetEmbeddedSlider() : nullptr;
+        if (!sl || !doc_slider_services().set_slider_value) return false;
+        doc_slider_services().set_slider_value(sl, value);
+        *held = area.GetCanvas()->zoom_log;
+        return true;
+    };
 }
 
 void install_window_document_services(DocumentServices& s) {

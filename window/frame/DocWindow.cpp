@@ -13,11 +13,14 @@
 #include "window/document/EditArea.h"
 #include "window/display/MacEditArea.h"
 #include "window/frame/DocControls.h"
+#include "window/frame/DocSlider.h"
 #include "window/objects/WindowObjects.h"
 
 namespace {
 
 DocWindowServices g_services;
+// The two buttons and the zoom slider at the left of the horizontal scroll bar.
+constexpr SInt32 kZoomRowWidth = 222;
 
 const DocWindowServices& svc() { return g_services; }
 
@@ -115,12 +118,20 @@ void LmvrDocWindow::CreateControls(canvas& doc, bool brushCreator) {
                                              b.right - p.right + 1, b.bottom - p.bottom - band + 1));
     vertical_->BindRightStretch();
     AddChild(*vertical_);
-    horizontal_ = new LmvrDocScrollBar(TKVRect(b.left + p.left, b.bottom - p.bottom - band,
+    // Without the Brush Creator the zoom slider takes the bar's left end.
+    const SInt32 zoomRow = brushCreator ? 0 : kZoomRowWidth;
+    horizontal_ = new LmvrDocScrollBar(TKVRect(b.left + p.left + zoomRow, b.bottom - p.bottom - band,
                                                b.right - p.right - band + 1,
                                                b.bottom - p.bottom + 1));
     horizontal_->BindBottomStretch();
     AddChild(*horizontal_);
     if (brushCreator) return;
+    scale_slider_ = new LmvrDocScaleSlider(TKVRect(b.left + 34, b.bottom - 14, b.left + kZoomRowWidth, b.bottom));
+    scale_slider_->BindBottomLeft();
+    AddChild(*scale_slider_);
+    auto* rule = new LmvrDocSeparator(TKVRect(b.left, b.bottom - 15, b.left + kZoomRowWidth, b.bottom - 14), 0x7E7E7E);
+    rule->BindBottomLeft();
+    AddChild(*rule);
     auto* grow = new LmvrDocSizeBox(TKVRect(b.right - band, b.bottom - band, b.right, b.bottom));
     grow->SetBindings({false, true, false, true});
     AddChild(*grow);

@@ -13,6 +13,7 @@ class canvas;
 class DocEvent;
 class LmvrEditArea;
 class LmvrDocScrollBar;
+class LmvrDocScaleSlider;
 
 class LmvrWindow : public LmvrView {
 public:
@@ -45,6 +46,7 @@ public:
     LmvrEditArea* GetEditArea() const { return area_; }
     LmvrDocScrollBar* GetVerticalScrollBar() const { return vertical_; }
     LmvrDocScrollBar* GetHorizontalScrollBar() const { return horizontal_; }
+    LmvrDocScaleSlider* GetDocScaleSlider() const { return scale_slider_; }
     bool IsDisposing() const { return disposing_; }
     bool IsFullScreen() const { return full_screen_; }
 
@@ -64,6 +66,7 @@ protected:
     LmvrEditArea* area_ = nullptr;
     LmvrDocScrollBar* vertical_ = nullptr;
     LmvrDocScrollBar* horizontal_ = nullptr;
+    LmvrDocScaleSlider* scale_slider_ = nullptr;
 };
 
 class LmvrMacDocWindow : public LmvrDocWindow {

@@ -392,9 +392,11 @@ TEST_F(ViewDocumentWindow, ScrollBarsAreShownAndHiddenForEveryDocument) {
     }
     LmvrEditArea::EditAreasShowScrollBars(true);
     EXPECT_TRUE(IsControlVisible(bars(a).first));
-    // The document window's zoom follows the view's.
+    // The document window's zoom follows the view's; its zoom slider's logarithm decides the
+    // scale, within the rounding of the round trip.
     zoom_window(0x20000, a->edit_area, false, nullptr);
-    EXPECT_EQ(a->view_scale, 0x20000);
+    EXPECT_NEAR(a->view_scale, 0x20000, 8);
+    EXPECT_EQ(a->zoom_log, 19728);
 }
 
 // A palette control holding one value, as the older interface hands it to the dispatcher.
@@ -420,7 +422,7 @@ TEST_F(ViewDocumentWindow, TheZoomPopUpAndTheRotationSliderRunThroughTheDispatch
     ValueControl item;
     item.value = 10;  // the item of the step 3: 4.0
     run("Set Zoom Factor", &item);
-    EXPECT_EQ(c->view_scale, 0x40000);
+    EXPECT_NEAR(c->view_scale, 0x40000, 8);
     EXPECT_EQ(zoom_index, 10);
     ValueControl angle;
     angle.fixed = Fixed(M_PI / 2 * 65536);

@@ -25,7 +25,7 @@ TEST_F(DocWindow, TheEditAreaFillsTheWindowLessThePadsAndTheScrollBars) {
     EXPECT_EQ(v.right, 641);
     EXPECT_EQ(v.top, 0);
     EXPECT_EQ(v.bottom, 466);
-    EXPECT_EQ(h.left, 0);
+    EXPECT_EQ(h.left, 222);  // the buttons and the zoom slider take its left end
     EXPECT_EQ(h.right, 626);
     EXPECT_EQ(h.top, 465);
     EXPECT_EQ(h.bottom, 481);
