@@ -27,6 +27,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "materials/GeneratedGrain.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/panels/ColorRecording.h"
 #include "palettes/panels/ColorSets.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
@@ -448,7 +449,10 @@ bool init_brush_engine() {
         [] { update_void_dispatcher(kMixerAreaUpdateCategory, true); },
         [](UInt16 tool) { update_short_dispatcher(kMixerToolsUpdateCategory, short(tool), true); },
         [] { FlushEvents(keyDownMask | autoKeyMask, 0); },
-        [](UInt32 rgb) { set_brush_colors(rgb, gBackRgb); },
+        [](UInt32 rgb) {
+            set_brush_colors(rgb, gBackRgb);
+            rec_color_change(1, rgb);
+        },
         add_colors_to_set,
     };
     install_mixer_palette_hooks(&mixer);

@@ -18,6 +18,7 @@
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TempFolder.h"
 #include "tests/SourceTree.h"
+#include "tests/app/shell/EngineStartup.h"
 #include "tools/brush/BrushTool.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/stroke/PointSpooler.h"
@@ -56,10 +57,7 @@ class BrushStroke : public ViewTest {
 protected:
     void SetUp() override {
         ViewTest::SetUp();
-        ContentsManager::GetInstance().SetInstallFolder(SourceTreePath("resources"));
-        ASSERT_TRUE(open_brush_resources());
-        static const bool engine = init_brush_engine();
-        ASSERT_TRUE(engine);
+        ASSERT_TRUE(start_brush_engine_for_tests());
         bdef = BrushDefinition();
         starting_brush(bdef);
         bdef.radius = 6.0f;
