@@ -152,6 +152,30 @@ TEST_F(MixerStroke, AHairpinTurnStaysInItsBand) {
     EXPECT_EQ(Painted(700, 900, 850, 900), 0);  // the turn at 820 plus the end cap
 }
 
+TEST_F(MixerStroke, AKnifeStrokeLeavesPaintAwayFromItAlone) {
+    // The knife lays no round first dab, so its first quad has nothing to put back.
+    reinterpret_cast<UInt32*>(pad.Canvas()->RowPointer(5))[5] = 0xFF00FF00;
+    pad.SelectTool(1);
+    ASSERT_EQ(Drag(50, 40, 160), kMixerNoErr);
+    EXPECT_EQ(At(5, 5), 0xFF00FF00u);
+}
+
+TEST(MixerTools, AStrokeThatLeadsInStraightCanMoveOn) {
+    CColorMixCanvas pad;
+    ASSERT_EQ(pad.SetupColorMixCanvas(), kMixerNoErr);
+    CColorMixOilPaint oil;
+    oil.SetToolSize(24.0f);
+    ASSERT_EQ(oil.SetupTool(), 0);
+    // Pen-down well ahead of the last dab, in the same direction: a lead-in quad, no round dab.
+    EXPECT_EQ(oil.MouseMove(&pad, CColorMixTabletPoint{600, 600, 0, 0, 0}), 0);
+    EXPECT_EQ(oil.MouseMove(&pad, CColorMixTabletPoint{620, 600, 0, 0, 0}), 0);
+    ASSERT_EQ(oil.ToolDown(&pad, CColorMixTabletPoint{640, 600, 0, 0, 0}), 0);
+    EXPECT_GT(reinterpret_cast<const UInt32*>(pad.Canvas()->RowPointer(600))[630] >> 24, 0u);
+    EXPECT_EQ(oil.ToolMove(&pad, CColorMixTabletPoint{650, 600, 0, 0, 0}), 0);
+    EXPECT_EQ(oil.ToolMove(&pad, CColorMixTabletPoint{660, 600, 0, 0, 0}), 0);
+    EXPECT_EQ(oil.ToolUp(&pad, CColorMixTabletPoint{660, 600, 0, 0, 0}), 0);
+}
+
 TEST(MixerTools, MovesNeedTheFirstDabsBuffer) {
     CColorMixCanvas pad;
     ASSERT_EQ(pad.SetupColorMixCanvas(), kMixerNoErr);
