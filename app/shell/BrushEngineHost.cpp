@@ -259,8 +259,9 @@ void starting_brush(BrushDefinition& b) {
 
 namespace {
 
-short standard_build_test(bool) {
-    if (brush_modified()) build_current_variant(false);
+// The tool paints only with a built dab whose buffers are there.
+short tool_build_test(bool showFeedback) {
+    if (standard_build_test(showFeedback) != 0) return 1;
     return test_brush_buffers_allocated() ? 0 : 1;
 }
 
@@ -482,7 +483,7 @@ bool init_brush_engine() {
     strokes.preserve_transparency = preserve_transparency;
     install_stroke_services(&strokes);
     static Vexlo::Lumivar::Tools::BrushToolServices tool;
-    tool.standard_build_test = standard_build_test;
+    tool.standard_build_test = tool_build_test;
     tool.stop_alrt = tool_stop_alrt;
     tool.stop_alert = stroke_stop_alert;
     Vexlo::Lumivar::Tools::install_brush_tool_services(&tool);

@@ -3,6 +3,7 @@
 #include "app/shell/Alerts.h"
 #include "app/shell/FileCommands.h"
 #include "app/shell/PreferenceRecords.h"
+#include "commands/handlers/BrushSizeCommands.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/WindowMenu.h"
 #include "palettes/classic/ClassicPalettes.h"
@@ -18,6 +19,8 @@ void install_shell_command_operations() {
     install_operation("caution_alert", +[](short n) { return caution_alert(n); });
     install_operation("stop_alert", +[](short n) { return stop_alert(n); });
     install_operation("brush_size_step", +[] { return prefs.brush_size_step; });
+    install_operation("CBrushSizeCMDHelper::ChangeRadiusBy",
+                      +[](float delta) { g_theBrushSizeCMDHelper.ChangeBrushRadiusDelayed(delta); });
     // The property bar's fixed-point and plain controls (the others come with the tools).
     install_operation("update_fixed_dispatcher", update_fixed_dispatcher);
     install_operation("update_void_dispatcher", update_void_dispatcher);

@@ -22,6 +22,7 @@ Str255 lastSelectedCategoryKey = {0};
 bool forceKeepCurrentVariant = false;
 UInt32 changed_mask = 0;
 bool stop_update = false;
+bool g_BuildBrushEnabled = true;
 std::vector<UInt8> penpic_body;
 SInt16 penpic_nrows = 0;
 SInt16 penpic_ncols = 0;
@@ -202,6 +203,15 @@ void build_current_variant(bool resetInterface) {
     if (bdef.dab_type == 3) ReadCurrentPenPicture();
     BrushChanged(resetInterface);
     if (PdefModified() && gHooks.build_brush) gHooks.build_brush(penpic_body, resetInterface);
+}
+
+bool get_build_brush_enabled() { return g_BuildBrushEnabled; }
+void set_build_brush_enabled(bool enabled) { g_BuildBrushEnabled = enabled; }
+
+short standard_build_test(bool) {
+    if (!g_BuildBrushEnabled) return 1;
+    if (PdefModified()) build_current_variant(false);
+    return 0;
 }
 
 void restore_current_variant() {

@@ -58,6 +58,13 @@ void save_variant_stroke(ConstStr255Param variant);
 bool install_current_variant(short index);
 void restore_current_variant();
 void build_current_variant(bool resetInterface);
+// Automatic dab building: held off while brush-size keys repeat, so that only the last size
+// is built.
+bool get_build_brush_enabled();
+void set_build_brush_enabled(bool enabled);
+// Rebuilds the dab when the settings differ from the built ones; 1 without looking when
+// building is held off, else 0.
+short standard_build_test(bool showFeedback);
 void set_colors_from_variant();
 void update_brush_cache();
 void try_reuse_dab_from_current_variant();

@@ -11,6 +11,9 @@ SInt32 EventTimeToTicks(double seconds);
 
 // Seconds on the clock that TickCount counts, for event times and event-loop timers.
 double ClockSeconds();
+// Clock times this close count as reached: a time summed from tick fractions may lie a rounding
+// error past the tick it names, and a stopped clock only moves by whole ticks.
+constexpr double kClockSlack = 1e-9;
 
 // Whether a test has stopped the clock (platform/testing/TickClock.h); waits then move the clock
 // by their length instead of sleeping.

@@ -460,7 +460,7 @@ bool EventsFireTimers() {
     const EventTime now = GetCurrentEventTime();
     std::vector<EventLoopTimerRef> due;
     for (auto& t : S().timers)
-        if (t->due >= 0 && t->due <= now) due.push_back(t.get());
+        if (t->due >= 0 && t->due <= now + kClockSlack) due.push_back(t.get());
     for (EventLoopTimerRef t : due) {
         if (!FindTimer(t)) continue;  // removed by an earlier one
         // Re-arm before the call, so that the procedure may set its own next firing.

@@ -202,7 +202,7 @@ bool Take(EventMask mask, bool remove, RgnHandle mouseRgn, EventRecord* e) {
 
 // The time base of waits: ticks as seconds, so a stopped clock moves waits and timers alike.
 void MoveStoppedClockTo(double seconds) {
-    UInt32 ticks = UInt32(std::ceil(seconds * 60.0 - 1e-9)) + 1;
+    UInt32 ticks = UInt32(std::ceil(seconds * 60.0 - kClockSlack)) + 1;
     if (ticks > TickCount()) TestSetTickCount(ticks);
 }
 
@@ -215,7 +215,7 @@ bool RunUntil(double deadline, Done done) {
         EventsFireTimers();
         if (done()) return true;
         const double now = ClockSeconds();
-        if (deadline >= 0 && now >= deadline) return false;
+        if (deadline >= 0 && now >= deadline - kClockSlack) return false;
         double until = deadline;
         const double timer = EventsNextTimerDue();
         if (timer >= 0 && (until < 0 || timer < until)) until = timer;

@@ -32,6 +32,7 @@ TEST(ShellCommandOperations, AreInstalledWithTheTypesTheHandlersCall) {
     EXPECT_TRUE(installed_as<short(short)>("stop_alert"));
     EXPECT_TRUE(installed_as<void(short, long, bool)>("update_fixed_dispatcher"));
     EXPECT_TRUE(installed_as<void(short, bool)>("update_void_dispatcher"));
+    EXPECT_TRUE(installed_as<void(float)>("CBrushSizeCMDHelper::ChangeRadiusBy"));
     prefs.brush_size_step = 2.5f;
     EXPECT_EQ(query_operation("brush_size_step", 1.0f), 2.5f);
     legacy_operations::clear();

@@ -14,6 +14,7 @@
 #include "app/shell/FileCommands.h"
 #include "app/shell/MenuLoading.h"
 #include "app/shell/ProgramInterface.h"
+#include "app/shell/ShellCommandOperations.h"
 #include "app/shell/ViewToolServices.h"
 #include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/FunctionDispatcher.h"
@@ -50,7 +51,6 @@ using Vexlo::Lumivar::Tools::CToolSelector;
 namespace {
 
 constexpr UInt32 kRed = 0x00FF0000;
-float gRadiusChanges = 0;
 
 class ViewInput : public LiveEditArea {
 protected:
@@ -68,8 +68,7 @@ protected:
         ForgetApplicationEventHandlerForTests();
         InstallApplicationEventHandlerOnAppTarget();
         CToolSelector::Instance().SetNewTool(1);
-        gRadiusChanges = 0;
-        install_operation("CBrushSizeCMDHelper::ChangeRadiusBy", +[](float d) { gRadiusChanges += d; });
+        install_shell_command_operations();
         Open(400, 300);
         // A red square in the picture's corner.
         std::vector<UInt32> row(20, kRed);
@@ -293,13 +292,18 @@ TEST_F(ViewInput, ZoomKeysStepThroughTheZoomSteps) {
     EXPECT_EQ(Drawn(WindowOf(22, 19)), 0x00FFFFFFu);
 }
 
-TEST_F(ViewInput, BrushSizeKeysRunTheirCommands) {
+TEST_F(ViewInput, BrushSizeKeysResizeTheBrushAndBuildItWhenTheyStop) {
+    const float radius = bdef.radius = 20.0f;
     Key(kVK_ANSI_RightBracket, ']');
     Key(kVK_ANSI_RightBracket, ']');
     Key(kVK_ANSI_LeftBracket, '[');
     Key(kVK_ANSI_RightBracket, '}', shiftKey);
     Pump();
-    EXPECT_FLOAT_EQ(gRadiusChanges, 11.0f);
+    EXPECT_FLOAT_EQ(bdef.radius, radius + 11.0f);
+    EXPECT_FALSE(get_build_brush_enabled());
+    Pump(20);
+    EXPECT_TRUE(get_build_brush_enabled());
+    EXPECT_FLOAT_EQ(bdef.radius, radius + 11.0f);
 }
 
 TEST_F(ViewInput, TypedTextReachesTheTextLayer) {

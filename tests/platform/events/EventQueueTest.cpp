@@ -44,6 +44,28 @@ TEST_F(EventQueue, TimersFireInsideTheWaitAndRepeat) {
     EXPECT_EQ(seen.ticks.size(), 3u);
 }
 
+// Deadlines and firing times summed from tick fractions may round past the tick they name: the
+// stopped clock still reaches them instead of waiting for ever.
+TEST_F(EventQueue, WaitsAndTimersReachTimesThatRoundPastTheirTick) {
+    for (UInt32 start : {1020u, 1053u, 4099u}) {
+        TestSetTickCount(start);
+        int fired = 0;
+        EventLoopTimerRef t;
+        ASSERT_EQ(InstallEventLoopTimer(GetMainEventLoop(), 0.25, 0,
+                                        [](EventLoopTimerRef, void* u) { ++*static_cast<int*>(u); },
+                                        &fired, &t),
+                  noErr);
+        EventRecord e;
+        EXPECT_FALSE(WaitNextEvent(everyEvent, &e, 14, nullptr));
+        EXPECT_EQ(TickCount(), start + 14);
+        EXPECT_EQ(fired, 0);
+        EXPECT_FALSE(WaitNextEvent(everyEvent, &e, 1, nullptr));
+        EXPECT_EQ(TickCount(), start + 15);
+        EXPECT_EQ(fired, 1) << start;
+        RemoveEventLoopTimer(t);
+    }
+}
+
 TEST_F(EventQueue, KeysCarryTheirCodesAndModifiersAndTheKeyMapFollows) {
     KeyInput k;
     k.kind = kEventRawKeyDown;

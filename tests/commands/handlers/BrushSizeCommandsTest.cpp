@@ -1,0 +1,95 @@
+#include "commands/handlers/BrushSizeCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "brushes/library/CurrentBrush.h"
+#include "platform/core/Ticks.h"
+#include "platform/events/Events.h"
+#include "platform/testing/EventTesting.h"
+#include "platform/testing/TickClock.h"
+
+namespace {
+
+int gBuilds = 0;
+std::vector<float> gBuiltRadii;
+
+// The dab is always out of date, so every build test that is allowed to build does.
+class BrushSizeKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestResetEvents();
+        TestSetTickCount(1000);
+        gBuilds = 0;
+        gBuiltRadii.clear();
+        saved_ = bdef;
+        bdef.radius = 10.0f;
+        hooks_.pdef_modified = [] { return true; };
+        hooks_.build_brush = [](const std::vector<UInt8>&, bool) -> short {
+            ++gBuilds;
+            gBuiltRadii.push_back(bdef.radius);
+            return 0;
+        };
+        install_brush_install_hooks(&hooks_);
+    }
+    void TearDown() override {
+        Wait(60);
+        install_brush_install_hooks(nullptr);
+        bdef = saved_;
+        TestResetEvents();
+        TestUseRealClock();
+    }
+    // The main loop's wait: timers fire while the stopped clock moves on.
+    static void Wait(UInt32 ticks) {
+        EventRecord e;
+        WaitNextEvent(everyEvent, &e, ticks, nullptr);
+    }
+    static void Press(float delta) { g_theBrushSizeCMDHelper.ChangeBrushRadiusDelayed(delta); }
+
+    BrushDefinition saved_;
+    BrushInstallHooks hooks_;
+};
+
+TEST_F(BrushSizeKeys, EachPressResizesAtOnceAndTheDabIsBuiltOnceAQuarterSecondAfterTheLast) {
+    Press(1);
+    EXPECT_FLOAT_EQ(bdef.radius, 11.0f);
+    EXPECT_FALSE(get_build_brush_enabled());
+    Wait(10);
+    Press(1);
+    EXPECT_FLOAT_EQ(bdef.radius, 12.0f);
+    Wait(10);
+    Press(-10);
+    EXPECT_FLOAT_EQ(bdef.radius, 2.0f);
+    // Each press restarts the wait: 14 ticks after the last, nothing is built yet.
+    Wait(14);
+    EXPECT_EQ(gBuilds, 0);
+    EXPECT_TRUE(g_theBrushSizeCMDHelper.TimerPending());
+    EXPECT_EQ(standard_build_test(false), 1);
+    Wait(1);
+    EXPECT_EQ(gBuiltRadii, std::vector<float>{2.0f});
+    EXPECT_TRUE(get_build_brush_enabled());
+    EXPECT_FALSE(g_theBrushSizeCMDHelper.TimerPending());
+    Wait(60);
+    EXPECT_EQ(gBuilds, 1);
+    // A later press starts a new wait and a new build.
+    Press(10);
+    Wait(15);
+    EXPECT_EQ(gBuiltRadii, (std::vector<float>{2.0f, 12.0f}));
+}
+
+TEST_F(BrushSizeKeys, TheRadiusStaysWithinOneAnd750Pixels) {
+    struct Case {
+        float from, delta, to;
+    };
+    for (const Case& c : {Case{749.5f, 10, 750}, Case{750, 1, 750}, Case{3, -10, 1},
+                          Case{1, -1, 1}, Case{0.5f, 0, 1}, Case{4.25f, 0.5f, 4.75f}}) {
+        bdef.radius = c.from;
+        g_theBrushSizeCMDHelper.ChangeBrushRadiusBy(c.delta);
+        EXPECT_FLOAT_EQ(bdef.radius, c.to) << c.from << " + " << c.delta;
+    }
+    // Without a pending press the change is built at once.
+    EXPECT_EQ(gBuilds, 6);
+}
+
+}  // namespace
