@@ -33,6 +33,10 @@ RIP_WIDE Lanes Splat(int v) { return _mm256_set1_epi16(short(v)); }
 RIP_WIDE Lanes Div255(Lanes x) {
     return _mm256_srli_epi16(_mm256_mulhi_epu16(x, Splat(0x8081)), 7);
 }
+// Div255(x) >> 1.
+RIP_WIDE Lanes HalfDiv255(Lanes x) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, Splat(0x8081)), 8);
+}
 
 // MixChannel: d + ((b - d) * half + 16383) >> 15, which is d - ((d - b) * half + 16384) >> 15,
 // the rounding multiply's own rounding.
@@ -70,7 +74,7 @@ RIP_WIDE Lanes Channel(Lanes d, Lanes s) {
         const Lanes t = _mm256_sub_epi16(s, Splat(128));
         const Lanes high = _mm256_cmpgt_epi16(t, Splat(-1));
         const Lanes b = _mm256_xor_si256(d, _mm256_and_si256(high, Splat(255)));
-        const Lanes p = _mm256_srli_epi16(Div255(_mm256_mullo_epi16(_mm256_abs_epi16(t), b)), 1);
+        const Lanes p = HalfDiv255(_mm256_mullo_epi16(_mm256_abs_epi16(t), b));
         return _mm256_add_epi16(d, _mm256_sign_epi16(p, t));
     } else if constexpr (Blend == Darken) {
         return _mm256_min_epu16(d, s);
@@ -96,18 +100,28 @@ RIP_WIDE Lanes Apply(Lanes d, Lanes s, Lanes k) {
     }
 }
 
-// The mask factor of Weight<V> on lanes, below 65536; S and D hold the mask bytes.
+// Each word's top byte T as T * 257 in the low half of its 32 bits, the high half 0.
+RIP_WIDE Lanes Top257(Lanes w) {
+    const char z = char(0x80);
+    return _mm256_shuffle_epi8(
+        w, _mm256_setr_epi8(3, 3, z, z, 7, 7, z, z, 11, 11, z, z, 15, 15, z, z, 3, 3, z, z, 7, 7, z,
+                            z, 11, 11, z, z, 15, 15, z, z));
+}
+
+// The mask factor of Weight<V> from the source and destination words, in the low half of each
+// pixel's 32 bits; 257 * (255 - T) is the complement of 257 * T.
 template <Variant V>
-RIP_WIDE Lanes MaskFactor(Lanes S, Lanes D) {
+RIP_WIDE Lanes MaskFactor(Lanes s, Lanes d) {
     using enum Variant;
+    const Lanes ones = Splat(-1);
     const Lanes full = Splat(255);
-    const Lanes wide = Splat(257);
-    if constexpr (V == unmask_norm) return _mm256_mullo_epi16(wide, D);
-    if constexpr (V == unmask_inv) return _mm256_mullo_epi16(wide, _mm256_sub_epi16(full, D));
-    if constexpr (V == invmask_flat) return _mm256_mullo_epi16(wide, S);
+    const Lanes S = _mm256_srli_epi32(s, 24), D = _mm256_srli_epi32(d, 24);
+    if constexpr (V == unmask_norm) return Top257(d);
+    if constexpr (V == unmask_inv) return _mm256_xor_si256(Top257(d), ones);
+    if constexpr (V == invmask_flat) return Top257(s);
     if constexpr (V == invmask_norm) return _mm256_mullo_epi16(S, D);
     if constexpr (V == invmask_inv) return _mm256_mullo_epi16(S, _mm256_sub_epi16(full, D));
-    if constexpr (V == mask_flat) return _mm256_mullo_epi16(wide, _mm256_sub_epi16(full, S));
+    if constexpr (V == mask_flat) return _mm256_xor_si256(Top257(s), ones);
     if constexpr (V == mask_norm) return _mm256_mullo_epi16(_mm256_sub_epi16(full, S), D);
     if constexpr (V == mask_inv)
         return _mm256_mullo_epi16(_mm256_sub_epi16(full, S), _mm256_sub_epi16(full, D));
@@ -115,36 +129,37 @@ RIP_WIDE Lanes MaskFactor(Lanes S, Lanes D) {
 
 // Weight<V> or FullWeight<V> on lanes.
 template <class F, Variant V>
-RIP_WIDE Lanes WeightOf(Lanes op, Lanes S, Lanes D) {
+RIP_WIDE Lanes WeightOf(Lanes op, Lanes s, Lanes d) {
     if constexpr (V == Variant::unmask_flat) {
         return F::kFullOpacity ? Splat(-1) : op;
     } else {
-        const Lanes factor = MaskFactor<V>(S, D);
+        const Lanes factor = MaskFactor<V>(s, d);
         Lanes w = F::kFullOpacity ? factor : _mm256_mulhi_epu16(op, factor);
         if constexpr (V == Variant::mask_flat && F::kOpaqueTakesOpacity) {
-            w = _mm256_blendv_epi8(w, op, _mm256_cmpeq_epi16(S, _mm256_setzero_si256()));
+            w = _mm256_blendv_epi8(w, op, _mm256_cmpeq_epi16(Top257(s), _mm256_setzero_si256()));
         }
         return w;
     }
 }
 
 // Eight pixels: the weights are worked out once in the low half of each pixel's 32 bits, then
-// spread over the four 16-bit lanes of each pixel as the bytes are widened.
+// spread over the colour lanes of each pixel as the bytes are widened. The mask lane gets weight
+// 0, which leaves the destination's mask byte as it is.
 template <class F, Variant V>
 RIP_WIDE Lanes Eight(Lanes d, Lanes s, Lanes op) {
-    Lanes k = WeightOf<F, V>(op, _mm256_srli_epi32(s, 24), _mm256_srli_epi32(d, 24));
+    Lanes k = WeightOf<F, V>(op, s, d);
     if constexpr (kMixes<F>) k = _mm256_srli_epi16(k, 1);
-    const Lanes first = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,  //
-                                         0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
-    const Lanes second = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8,
-                                          9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+    const char z = char(0x80);
+    const Lanes first = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, z, z, 4, 5, 4, 5, 4, 5, z, z,  //
+                                         0, 1, 0, 1, 0, 1, z, z, 4, 5, 4, 5, 4, 5, z, z);
+    const Lanes second = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, z, z, 12, 13, 12, 13, 12, 13, z, z,  //
+                                          8, 9, 8, 9, 8, 9, z, z, 12, 13, 12, 13, 12, 13, z, z);
     const Lanes zero = _mm256_setzero_si256();
     const Lanes low = Apply<F>(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero),
                                _mm256_shuffle_epi8(k, first));
     const Lanes high = Apply<F>(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero),
                                 _mm256_shuffle_epi8(k, second));
-    const Lanes keep = _mm256_set1_epi32(int(0xFF000000u));
-    return _mm256_blendv_epi8(_mm256_packus_epi16(low, high), d, keep);
+    return _mm256_packus_epi16(low, high);
 }
 
 template <class F, Variant V>
