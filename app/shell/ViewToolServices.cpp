@@ -79,7 +79,7 @@ void install_zoom() {
         bdef.opacity = float(opacity / 65536.0);
         call_operation("opacity_respond_proc");
     };
-    s.rebuild_dab = [] { call_operation("standard_build_test", true); };
+    s.rebuild_dab = [] { standard_build_test(true); };
     s.menu_update = menu_update;
     s.redo_windows_menu = redo_windows_menu;
     install_zoom_services(&s);

@@ -163,7 +163,16 @@ TEST_F(ViewInput, TheWheelZoomsAndTheViewIsDrawnAgainOrResizesTheBrush) {
     EXPECT_EQ(Drawn(WindowOf(18, 18)), kRed);
     EXPECT_EQ(Drawn(WindowOf(22, 5)), 0x00FFFFFFu);
 
-    // With Command and Option the wheel resizes the brush, until the pointer moves.
+    // With Command and Option the wheel resizes the brush, until the pointer moves; then the
+    // dab is built again for the new size.
+    static int builds = 0;
+    BrushInstallHooks hooks{};
+    hooks.pdef_modified = [] { return true; };
+    hooks.build_brush = [](const std::vector<UInt8>&, bool) -> short {
+        ++builds;
+        return 0;
+    };
+    install_brush_install_hooks(&hooks);
     bdef.radius = 10;
     Mouse(kEventMouseWheelMoved, WindowOf(200, 150), cmdKey | optionKey, 4);
     Pump();
@@ -174,6 +183,8 @@ TEST_F(ViewInput, TheWheelZoomsAndTheViewIsDrawnAgainOrResizesTheBrush) {
     EXPECT_FALSE(gInBrushResizeScroll);
     // Four notches of one screen pixel each, in picture pixels at this zoom.
     EXPECT_NEAR(bdef.radius, 10 + 4 * area->one_pixel() / 65536.0, 1e-3);
+    EXPECT_EQ(builds, 1);
+    install_brush_install_hooks(nullptr);
 }
 
 TEST_F(ViewInput, ShiftWheelStepsThroughTheLayers) {
