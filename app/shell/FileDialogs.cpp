@@ -120,7 +120,7 @@ NavDialogCreationOptions options(const unsigned char* prompt, bool save) {
     NavGetDefaultDialogCreationOptions(&o);
     o.optionFlags &= ~(kNavSelectDefaultLocation | kNavAllowMultipleFiles |
                        (save ? kNavAllowStationery : kNavAllowPreviews));
-    o.optionFlags |= kNavNoTypePopup | (save ? 0 : kNavDontAutoTranslate);
+    o.optionFlags |= kNavNoTypePopup | (save ? 0u : UInt32(kNavDontAutoTranslate));
     if (state.start && state.start->negVRefNum) o.optionFlags |= kNavSelectDefaultLocation;
     o.windowTitle = CFStringCreateWithWideString(utf8_to_w(prompt_text(prompt)));
     o.clientName = CFStringCreateWithWideString(L"Lumivar");

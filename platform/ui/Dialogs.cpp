@@ -917,9 +917,9 @@ OSStatus CreateStandardAlert(AlertType type, CFStringRef error, CFStringRef expl
     for (int i = 0; i < 3; ++i)
         if (texts[i].empty()) HideDialogItem(d, DialogItemIndex(i + 1));
     d->defaultItem =
-        p.defaultText ? (p.defaultButton ? p.defaultButton : kAlertStdAlertOKButton) : 0;
+        p.defaultText ? (p.defaultButton ? p.defaultButton : DialogItemIndex(kAlertStdAlertOKButton)) : 0;
     d->cancelItem =
-        p.cancelText ? (p.cancelButton ? p.cancelButton : kAlertStdAlertCancelButton) : 0;
+        p.cancelText ? (p.cancelButton ? p.cancelButton : DialogItemIndex(kAlertStdAlertCancelButton)) : 0;
     *outAlert = d;
     return noErr;
 }

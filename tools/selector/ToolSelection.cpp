@@ -87,8 +87,6 @@ bool is_tool_id(short id) { return id >= kFirstToolId && id <= kLastToolId; }
 
 bool is_text_editing_tool(short id) { return id == 15 || id == 16 || id == 18 || id == 19; }
 
-bool shows_points(short id) { return shows_control_points(id) || id == 15; }
-
 void dispatch_short(short category, short value) {
     if (g_sel.update_short_dispatcher) g_sel.update_short_dispatcher(category, value, false);
 }

@@ -29,8 +29,6 @@ constexpr long kSliderStep = 1024;  // 1/64
 constexpr int kIBeamCursor = 98, kArrowCursor = -1;
 constexpr UInt8 kFunctionKey = 16, kReturn = 13, kEnter = 3;
 
-Fixed fixed_round(double v) { return Fixed(std::trunc(v * 65536.0 + 0.5)); }
-
 void paint_white(const Rect& r) {
     const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
     RGBForeColor(&white);
