@@ -70,27 +70,6 @@ void pascal_from(const std::string& text, unsigned char* out) {
     std::memcpy(out + 1, text.data(), n);
 }
 
-// A keyword and a value within its range; a value outside fails the line.
-bool kw_short_in(char** text, const char* keyword, SInt16* value, long low, long high) {
-    long v = 0;
-    if (!kw_long(text, keyword, &v, 1, 0)) return false;
-    if (v < low || v > high) {
-        set_script_text_error(kTextBadValue);
-        return false;
-    }
-    *value = SInt16(v);
-    return true;
-}
-
-bool kw_real_in(char** text, const char* keyword, double* value, double low, double high) {
-    if (!kw_double(text, keyword, value, 1, 0)) return false;
-    if (!(*value >= low && *value <= high)) {
-        set_script_text_error(kTextBadValue);
-        return false;
-    }
-    return true;
-}
-
 // "width … paper_color red … green … blue …", with the ranges of both new commands.
 bool read_new_text(char** text, new_fields& f, long unit_high) {
     SInt16 red = 0, green = 0, blue = 0;

@@ -412,6 +412,26 @@ bool kw_double(char** cursor, const char* keyword, double* value, double low, do
     return true;
 }
 
+bool kw_short_in(char** cursor, const char* keyword, SInt16* value, long low, long high) {
+    long v = 0;
+    if (!kw_long(cursor, keyword, &v, 1, 0)) return false;
+    if (v < low || v > high) {
+        set_script_text_error(kTextBadValue);
+        return false;
+    }
+    *value = SInt16(v);
+    return true;
+}
+
+bool kw_real_in(char** cursor, const char* keyword, double* value, double low, double high) {
+    if (!kw_double(cursor, keyword, value, 1, 0)) return false;
+    if (!(*value >= low && *value <= high)) {
+        set_script_text_error(kTextBadValue);
+        return false;
+    }
+    return true;
+}
+
 bool input_qstring(char** cursor, unsigned char* text) {
     skwhit(cursor);
     if (at_eol(*cursor)) return fail(kTextStringMissing);

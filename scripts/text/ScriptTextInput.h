@@ -74,6 +74,10 @@ bool kw_long(char** cursor, const char* keyword, long* value, long low, long hig
 bool kw_fixed(char** cursor, const char* keyword, long* value, double low, double high);
 bool kw_float(char** cursor, const char* keyword, float* value, float low, float high);
 bool kw_double(char** cursor, const char* keyword, double* value, double low, double high);
+// Value readers for values that must lie in [low, high]: a value outside fails the line with
+// kTextBadValue instead of being clamped.
+bool kw_short_in(char** cursor, const char* keyword, SInt16* value, long low, long high);
+bool kw_real_in(char** cursor, const char* keyword, double* value, double low, double high);
 bool input_qstring(char** cursor, unsigned char* text);
 bool input_checkbox(session_channel* channel, char* text, short parameter);
 bool input_short_parameter(session_channel* channel, char* text, short parameter);

@@ -267,17 +267,6 @@ short subtool_list_count(short tool) {
     }
 }
 
-bool short_in(char** text, const char* keyword, SInt16* value, short low, short high) {
-    long v = 0;
-    if (!kw_long(text, keyword, &v, 1, 0)) return false;
-    if (v < low || v > high) {
-        set_script_text_error(kTextBadValue);
-        return false;
-    }
-    *value = SInt16(v);
-    return true;
-}
-
 bool register_command(const char* keyword, short token, script_handler self) {
     register_keyword(keyword, self);
     register_token(token, self, 1);
@@ -301,7 +290,7 @@ bool proc_new_mode(short mode, session_channel* channel, token_header* header, c
         case kScriptRegister:
             return register_command("new_tool", kNewToolToken, proc_new_mode);
         case kScriptTextToToken:
-            if (!text || !short_in(text, nullptr, &id, 0, kLastToolId) || !assure_eol(text))
+            if (!text || !kw_short_in(text, nullptr, &id, 0, kLastToolId) || !assure_eol(text))
                 return false;
             rec_new_mode_direct(channel, id);
             return true;
@@ -335,8 +324,8 @@ bool proc_subtool(short mode, session_channel* channel, token_header* header, ch
         case kScriptRegister:
             return register_command("sub_tool", kSubToolToken, proc_subtool);
         case kScriptTextToToken: {
-            if (!text || !short_in(text, "tool", &tool, 0, kLastToolId) ||
-                !short_in(text, "subindex", &sub, 0, short(subtool_count(tool) - 1)) ||
+            if (!text || !kw_short_in(text, "tool", &tool, 0, kLastToolId) ||
+                !kw_short_in(text, "subindex", &sub, 0, short(subtool_count(tool) - 1)) ||
                 !assure_eol(text))
                 return false;
             const token_writer w{channel};
