@@ -9,6 +9,7 @@
 #include "app/shell/FileCommands.h"
 #include "app/shell/FileDialogs.h"
 #include "app/shell/NumericFields.h"
+#include "app/shell/DialogPlacement.h"
 #include "app/shell/ToolboxUtilities.h"
 #include "app/workspace/NewPictureDialog.h"
 #include "app/workspace/RecentDocuments.h"
@@ -20,13 +21,16 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
+#include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
+#include "editing/transform/PlaceImage.h"
 #include "core/Queue.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/open/FileOpener.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "platform/ui/Dialogs.h"
+#include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolWindowServices.h"
 #include "window/document/DocumentCreation.h"
 #include "window/frame/DocSlider.h"
@@ -85,6 +89,32 @@ canvas* open_document_of(const std::string& path) {
     return nullptr;
 }
 
+// The Open dialog over the picture types it can read.
+bool choose_picture_file(FSSpec* spec) {
+    OSType type = 0;
+    return POpenFileDialog(spec, &type, nullptr, 2, kReadableTypes, nullptr, nullptr, nullptr);
+}
+
+// A JPEG or PNG picture file into a document without a window, or none (after the alert when
+// told to report).
+canvas* read_picture(const std::string& path, bool report_errors) {
+    short width = 0, height = 0;
+    std::vector<UInt32> pixels;
+    const short err = read_image_file(path, kMaxPictureSide, width, height, pixels);
+    if (err != kImageReadNoErr) {
+        if (report_errors) stop_alert(err == kImageCannotOpen ? kMessageCannotOpen : kMessageUnreadable);
+        return nullptr;
+    }
+    canvas* doc = new_canvas(width, height, 72.0, 1, 1, 1, 0xFFFFFF, TKVStringUTF8(path.c_str()), true);
+    if (!doc) {
+        if (report_errors) stop_alert(kMessageUnreadable);
+        return nullptr;
+    }
+    for (short row = 0; row < height; ++row)
+        RIP_pb_put(doc->pd, row, 0, width, pixels.data() + size_t(row) * size_t(width));
+    return doc;
+}
+
 // A picture file into a new document in its window: JPEG and PNG pictures. A file that is
 // open already has its window brought forward instead.
 void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStringUTF8* frame,
@@ -92,9 +122,7 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
     std::string path = file ? std::string(file->StrGet()) : std::string();
     if (path.empty()) {
         FSSpec spec{};
-        OSType type = 0;
-        if (!POpenFileDialog(&spec, &type, nullptr, 2, kReadableTypes, nullptr, nullptr, nullptr))
-            return;
+        if (!choose_picture_file(&spec)) return;
         path = path_of(spec);
         if (path.empty()) return;
     }
@@ -103,21 +131,9 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
         make_buffer_active(open);
         return;
     }
-    short width = 0, height = 0;
-    std::vector<UInt32> pixels;
     const ImageFileFormat format = image_file_format(path);
-    const short err = read_image_file(path, kMaxPictureSide, width, height, pixels);
-    if (err != kImageReadNoErr) {
-        if (report_errors) stop_alert(err == kImageCannotOpen ? kMessageCannotOpen : kMessageUnreadable);
-        return;
-    }
-    canvas* doc = new_canvas(width, height, 72.0, 1, 1, 1, 0xFFFFFF, TKVStringUTF8(path.c_str()), true);
-    if (!doc) {
-        stop_alert(kMessageUnreadable);
-        return;
-    }
-    for (short row = 0; row < height; ++row)
-        RIP_pb_put(doc->pd, row, 0, width, pixels.data() + size_t(row) * size_t(width));
+    canvas* doc = read_picture(path, report_errors);
+    if (!doc) return;
     const FileCommandServices& files = file_command_services();
     if (files.set_save_format)
         files.set_save_format(doc, format == ImageFileFormat::PNG ? kFileTypePNG : kFileTypeJPEG, false);
@@ -241,6 +257,30 @@ canvas* make_new_document(const new_picture_request& r, const TKVStringUTF8* nam
 
 }  // namespace
 
+void install_place_image_services() {
+    PlaceServices p{};
+    p.centered_dialog = [](short id) {
+        return GetCenterDialogNoShow(id, nullptr, reinterpret_cast<WindowRef>(-1));
+    };
+    p.get_dialog_position = GetDialogPosition;
+    p.set_dialog_position = SetDialogPosition;
+    p.read_number = [](DialogRef d, short item, double* value, double low, double high) {
+        return GetDoubleIText(d, item, value, low, high, true);
+    };
+    p.put_number = PutDoubleIText;
+    p.frame_titled_box = [](DialogRef d, Rect box, short item) {
+        frame_the_titled_box(d, box, item, true);
+    };
+    p.short_file_name = shortened_file_name;
+    p.modal_menus = modal_menu_state;
+    p.set_tool = set_tool;
+    p.layers_changed = [] {
+        if (undo_services().layers_changed) undo_services().layers_changed();
+        menu_update();
+    };
+    install_place_services(&p);
+}
+
 void install_zoom_slider_services() {
     DocSliderServices z{};
     fill_doc_slider_services(z);
@@ -287,6 +327,10 @@ void install_document_window_services() {
     f.set_save_format = set_save_format;
     f.empty_document = empty_document;
     f.read_file_again = read_file_again;
+    f.choose_picture_file = choose_picture_file;
+    f.read_picture = read_picture;
+    f.place_image_reference = place_image_reference;
     install_file_command_services(&f);
+    install_place_image_services();
     install_document_file_opener(open_document_file_ref);
 }

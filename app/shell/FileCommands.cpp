@@ -5,10 +5,13 @@
 #include <filesystem>
 
 #include "app/shell/FileScriptCommands.h"
+#include "app/shell/FilesPaths.h"
 #include "app/shell/IndexStrings.h"
 #include "app/workspace/RecentDocuments.h"
 #include "commands/menus/MenuUpdate.h"
 #include "core/KVStringUTF8.h"
+#include "core/KVString.h"
+#include "core/files/KVFile.h"
 #include "document/canvas/Canvas.h"
 #include "platform/ui/Dialogs.h"
 #include "scripts/tokens/ScriptTokens.h"
@@ -52,13 +55,6 @@ new_picture_request settings_request(SInt16 kind) {
             new_picture_paper_color, kind};
 }
 
-// A file name as an alert shows it: at most 25 characters, the middle left out.
-std::string shortened_name(const std::string& name) {
-    if (name.size() <= size_t(kShortNameLength)) return name;
-    const size_t head = (kShortNameLength - 1) / 2, tail = kShortNameLength - 1 - head;
-    return name.substr(0, head) + "\xE2\x80\xA6" + name.substr(name.size() - tail);
-}
-
 void pascal_from(const std::string& text, Str255 out) {
     const size_t n = text.size() > 255 ? 255 : text.size();
     out[0] = UInt8(n);
@@ -82,6 +78,12 @@ void update_menus() {
 }
 
 }  // namespace
+
+std::string shortened_file_name(const std::string& name) {
+    if (name.size() <= size_t(kShortNameLength)) return name;
+    const size_t head = (kShortNameLength - 1) / 2, tail = kShortNameLength - 1 - head;
+    return name.substr(0, head) + "\xE2\x80\xA6" + name.substr(name.size() - tail);
+}
 
 void install_file_command_services(const FileCommandServices* services) {
     gServices = services ? *services : FileCommandServices{};
@@ -231,7 +233,7 @@ short confirm_replace(const std::string& file_name) {
     GetIndexString(what, kIterationExistsList, kIterationExistsIndex);
     Str255 p0, p1;
     pascal_from(std::string(what.StrGet()), p0);
-    pascal_from(shortened_name(file_name), p1);
+    pascal_from(shortened_file_name(file_name), p1);
     ParamText(p0, p1, nullptr, nullptr);
     return gServices.caution_alert ? gServices.caution_alert(kIterationExistsAlert) : short(2);
 }
@@ -315,4 +317,53 @@ void do_file_revert(bool do_not_ask) {
     if (has_selection) doc->selection_state = UInt8(doc->selection_state | kSelectionShown);
     rec_token(kRevertToken);
     update_menus();
+}
+
+// A colon path holds at most this many characters, so that it fits a Pascal string.
+constexpr size_t kColonPathBudget = 254;
+
+void pathname(char* buffer, short volume, long folder) {
+    buffer[0] = 0;
+    const std::string posix = folder_path(volume, folder);
+    TKVString1023 hfs;
+    if (posix.empty() || TKVFile::ConvertPOSIXtoHFS(TKVStringUTF8(posix.c_str()), hfs) != kKVNoErr)
+        return;
+    std::string path(hfs);
+    while (path.size() > 1 && path.back() == ':') path.pop_back();
+    // A path cut to fit would name another folder.
+    if (path.size() > kColonPathBudget) return;
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+}
+
+void filepath(const char* name, short volume, long folder, char* buffer) {
+    pathname(buffer, volume, folder);
+    if (!buffer[0]) return;
+    // The file is named in the same colon form as its folders, so that the path leads back
+    // to it.
+    std::string path(buffer);
+    if (path.back() != ':') path += ':';
+    path += name;
+    if (path.size() > kColonPathBudget) {
+        buffer[0] = 0;
+        return;
+    }
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+}
+
+void do_file_place() {
+    FSSpec spec{};
+    if (!gServices.choose_picture_file || !gServices.read_picture ||
+        !gServices.place_image_reference || !gServices.choose_picture_file(&spec))
+        return;
+    const std::string name(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+    std::string folder(spec.parentPath);
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    const std::string full = folder + name;
+    char colon[kColonPathBudget + 2] = {0};
+    if (remember_folder(spec.parentPath) != 0) filepath(name.c_str(), spec.vRefNum, spec.parID, colon);
+    canvas* image = gServices.read_picture(full, true);
+    if (!image) return;
+    Str255 path;
+    pascal_from(colon, path);
+    if (gServices.place_image_reference(image, nullptr, path)) update_menus();
 }

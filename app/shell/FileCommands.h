@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/MacTypes.h"
+#include "platform/files/Files.h"
 
 class canvas;
 class TKVStringUTF8;
@@ -74,6 +75,14 @@ struct FileCommandServices {
     void (*create_animation)() = nullptr;
     TKVStringUTF8 (*movie_full_path)() = nullptr;
     TKVStringUTF8 (*movie_file_name)() = nullptr;
+    // Place: the Open dialog over the picture types without reading the file (false when
+    // cancelled); the file read as a document without a window (none, after the alert when
+    // told to report, when it cannot be read); the picture placed into the current document
+    // through its dialog, with the file's path as recorded (false when not placed).
+    bool (*choose_picture_file)(FSSpec* spec) = nullptr;
+    canvas* (*read_picture)(const std::string& path, bool report_errors) = nullptr;
+    bool (*place_image_reference)(canvas* image, const FSSpec* spec,
+                                  const unsigned char* path) = nullptr;
 };
 void install_file_command_services(const FileCommandServices* services);  // null clears
 // Start-up: the services that exist below the shell, and the file script commands.
@@ -98,6 +107,18 @@ constexpr SInt16 kMovieSaveRate = 30;
 void do_iterative_save();
 // Reverts the current document to its file, after caution alert 34 unless told not to ask.
 void do_file_revert(bool do_not_ask);
+
+// Places an image file chosen in the Open dialog into the current document as a reference
+// layer, through the Place dialog.
+void do_file_place();
+// The colon path of a folder (volume and folders joined by ":") and of a file in it, as Pascal
+// strings recorded in scripts hold them (at most 254 characters); empty when the folder is not
+// known or its path does not fit.
+void pathname(char* buffer, short volume, long folder);
+void filepath(const char* name, short volume, long folder, char* buffer);
+
+// A file name as alerts and dialogs show it: at most 25 characters, the middle left out.
+std::string shortened_file_name(const std::string& name);
 
 // Set by the file readers when the file read carries a selection.
 extern bool has_selection;

@@ -16,6 +16,7 @@ void install_shell_command_operations() {
     install_operation("do_file_save_as", do_file_save_as);
     install_operation("do_iterative_save", do_iterative_save);
     install_operation("do_file_revert", do_file_revert);
+    install_operation("do_file_place", do_file_place);
     install_operation("caution_alert", +[](short n) { return caution_alert(n); });
     install_operation("stop_alert", +[](short n) { return stop_alert(n); });
     install_operation("brush_size_step", +[] { return prefs.brush_size_step; });

@@ -178,6 +178,26 @@ layer* make_floating_picture(canvas* c, const Rect* r, UInt32 fill) {
     return l;
 }
 
+layer* create_layer_from_canvas(canvas* c) {
+    if (!c || !c->pd.valid()) return nullptr;
+    std::vector<UInt32> row;
+    try {
+        row.resize(size_t(c->width));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    layer* l = make_picture_scrap(c->height, c->width, c->pd->GetConstValue());
+    if (!l) return nullptr;
+    for (short y = 0; y < c->height; ++y) {
+        RIP_pb_get(c->pd, y, 0, c->width, row.data());
+        RIP_pb_put(l->pd, y, 0, c->width, row.data());
+    }
+    l->bounds = Rect{0, 0, c->height, c->width};
+    l->resolution = c->resolution;
+    l->layer_flags[kLayerOwnMaskUsed] = 0;
+    return l;
+}
+
 void normalize_layer_border(layer* l) {
     if (canvas* c = canvas::main_buffer) normalize_orphan_layer_border(l, c->height, c->width);
 }

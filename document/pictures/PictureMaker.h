@@ -24,6 +24,10 @@ layer* make_picture_scrap(layer* l, short height, short width, UInt32 fill);
 // A scrap for the area r of c with margins; without c, a scrap of r's size.
 layer* make_floating_picture(canvas* c, const Rect* r, UInt32 fill);
 
+// A new image layer holding a copy of the document's colour pixels, its bounds the document's;
+// null when its plane cannot be had.
+layer* create_layer_from_canvas(canvas* c);
+
 // Resets the current document; null after a stop alert.
 canvas* revert_picture(short height, short width, bool full);
 

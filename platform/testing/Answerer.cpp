@@ -91,6 +91,16 @@ DialogAnswerer& DialogAnswerer::Cancel(AskKind kind) {
     return Then(std::move(a));
 }
 
+Answer TypedAnswer(std::vector<std::pair<short, std::string>> texts, short button,
+                   std::vector<short> clicks) {
+    Answer a;
+    a.kind = AskKind::Dialog;
+    a.itemTexts = std::move(texts);
+    a.clicks = std::move(clicks);
+    a.button = button;
+    return a;
+}
+
 DialogAnswerer& DialogAnswerer::PressButton(AskKind kind, short item) {
     Answer a;
     a.kind = kind;

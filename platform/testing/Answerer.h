@@ -35,6 +35,11 @@ struct Answer {
     std::vector<short> clicks;
 };
 
+// A modal dialog's answer: the texts typed into its edit items, the items chosen one by one,
+// then the item that ends it.
+Answer TypedAnswer(std::vector<std::pair<short, std::string>> texts, short button,
+                   std::vector<short> clicks = {});
+
 class DialogAnswerer {
 public:
     // Installs itself for as long as it lives, in front of any answerer installed before.

@@ -3,93 +3,22 @@
 // resolution and paper colour opens in its window.
 #include <gtest/gtest.h>
 
-#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
-#include "LumivarRIPLib/Source/Tiles/TileTesting.h"
-#include "app/shell/DocumentWindowServices.h"
-#include "app/shell/EventDispatch.h"
-#include "app/shell/FileCommands.h"
-#include "app/shell/FileScriptCommands.h"
-#include "app/shell/MenuLoading.h"
-#include "app/shell/ShellCommandOperations.h"
 #include "app/workspace/NewPictureDialog.h"
-#include "commands/legacy/LegacyOperations.h"
-#include "document/canvas/Canvas.h"
-#include "document/compositing/Composite.h"
-#include "document/compositing/CompositeServices.h"
-#include "document/pictures/DisplayBuffers.h"
-#include "platform/events/EventTestSupport.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/MemoryTesting.h"
-#include "platform/testing/ProgramResources.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TestApplication.h"
-#include "platform/ui/MenuTracking.h"
-#include "tests/app/shell/ProgramInterface.h"
-#include "tests/scripts/ScriptTestSupport.h"
-#include "window/dispatch/MainDispatcher.h"
-#include "window/display/MacEditArea.h"
-#include "window/display/Monitors.h"
-#include "window/document/DocumentCreation.h"
-#include "window/document/EditArea.h"
-#include "window/frame/DocWindow.h"
+#include "tests/app/shell/ProgramWindowFixture.h"
 
 namespace {
 
-class FileNew : public ScriptLibraryFile {
+class FileNew : public ProgramWindowTest {
 protected:
     void SetUp() override {
-        ScriptLibraryFile::SetUp();
-        TestSetPhysicalMemorySize(256L << 20);
-        ITileManager::finalize();
-        ASSERT_TRUE(ITileManager::instance()->init_tiles());
-        ITileManager::instance()->SetPhysicalMemoryUsage(20);
-        ASSERT_TRUE(StartTestApplication());
-        WMResetForTests();
-        TestResetEvents();
-        InitWindows();
-        Monitors::instance().recalculate();
-        ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
-        use_program_interface_files();
-        ASSERT_TRUE(init_interface_tables());
-        load_menus();
-        InstallApplicationEventHandlerOnAppTarget();
-        InitMenus();
-        DrawMenuBar();
-        saved_ = file_command_services();
-        install_file_commands();
-        install_shell_command_operations();
-        install_document_window_services();
-        install_main_dispatcher_services();
-        clear_script_handlers();
-        install_file_scripts();
-        ASSERT_TRUE(initialize_scripts());
-        ASSERT_TRUE(init_parsing());
-        ASSERT_TRUE(composite_init());
-        CompositeServices drawing{};
-        install_edit_area_composite_services(drawing);
-        install_composite_services(&drawing);
+        ProgramWindowTest::SetUp();
         new_picture_width_unit = new_picture_height_unit = new_picture_resol_unit = 1;
         new_picture_paper_color = 0xFF336699;
     }
     void TearDown() override {
-        close_all_documents(false);
-        install_composite_services(nullptr);
-        deinitializeDisplayCode();
-        install_file_command_services(&saved_);
-        install_doc_window_services(nullptr);
-        install_document_creation_services(nullptr);
-        install_dispatcher_services(nullptr);
-        LmvrEditArea::SetCurrent(nullptr);
-        canvas::main_buffer = nullptr;
-        clear_script_handlers();
-        terminate_script_tables();
-        end_program_interface_on_screen();
-        ITileManager::instance()->cleanupTiles();
-        ITileManager::finalize();
-        TestSetPhysicalMemorySize(-1);
         new_picture_width_unit = new_picture_height_unit = 2;
         new_picture_paper_color = 0xFFFFFFFF;
-        ScriptLibraryFile::TearDown();
+        ProgramWindowTest::TearDown();
     }
     // Draws what is pending through the dispatcher, as the main loop would.
     static void Settle() {
@@ -109,13 +38,9 @@ protected:
         EXPECT_TRUE(IsWindowVisible(c->window));
         EXPECT_EQ(canvas::main_buffer, c);
     }
-    FileCommandServices saved_;
 };
 
 TEST_F(FileNew, APickInTheMenuBarAndTheDialogMakeTheDocumentInItsWindow) {
-    MenuRef file = FindMenuBarMenuByTitle("File");
-    Rect title{};
-    ASSERT_TRUE(file && GetMenuTitleBounds(file, &title));
     DialogAnswerer answers;
     answers.PickMenuItem("File", {"New..."});
     Answer dialog;
@@ -123,13 +48,7 @@ TEST_F(FileNew, APickInTheMenuBarAndTheDialogMakeTheDocumentInItsWindow) {
     dialog.itemTexts = {{4, "300"}, {7, "200"}, {10, "150"}};
     dialog.button = 1;
     answers.Then(dialog);
-    const short h = short(title.left + 2), v = short((title.top + title.bottom) / 2);
-    InjectMouse(kEventMouseDown, h, v);
-    InjectMouse(kEventMouseUp, h, v);
-    EventRecord e{};
-    ASSERT_TRUE(WaitNextEvent(mDownMask, &e, 0, nullptr));
-    IdleStateParams idle;
-    MainDispatcher::instance().Dispatch(e, &idle, false);
+    ClickFileMenu();
     EXPECT_TRUE(answers.failures().empty()) << (answers.failures().empty() ? "" : answers.failures()[0]);
     ASSERT_EQ(buffers.size(), 1u);
     ExpectDocument(buffers.back(), 300, 200, 150.0f);

@@ -42,12 +42,7 @@ protected:
     }
     static Answer Typed(std::vector<std::pair<short, std::string>> texts, short button,
                         std::vector<short> clicks = {}) {
-        Answer a;
-        a.kind = AskKind::Dialog;
-        a.itemTexts = std::move(texts);
-        a.clicks = std::move(clicks);
-        a.button = button;
-        return a;
+        return TypedAnswer(std::move(texts), button, std::move(clicks));
     }
     std::unique_ptr<canvas> doc;
     WindowRef window = nullptr;

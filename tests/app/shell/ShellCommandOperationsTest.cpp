@@ -28,6 +28,7 @@ TEST(ShellCommandOperations, AreInstalledWithTheTypesTheHandlersCall) {
     EXPECT_TRUE(installed_as<void()>("do_file_save_as"));
     EXPECT_TRUE(installed_as<void()>("do_iterative_save"));
     EXPECT_TRUE(installed_as<void(bool)>("do_file_revert"));
+    EXPECT_TRUE(installed_as<void()>("do_file_place"));
     EXPECT_TRUE(installed_as<short(short)>("caution_alert"));
     EXPECT_TRUE(installed_as<short(short)>("stop_alert"));
     EXPECT_TRUE(installed_as<void(short, long, bool)>("update_fixed_dispatcher"));

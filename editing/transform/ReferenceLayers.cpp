@@ -1,0 +1,194 @@
+#include "editing/transform/ReferenceLayers.h"
+
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "editing/resample/PictureSampling.h"
+#include "platform/system/Sound.h"
+
+namespace {
+
+constexpr double kOne = 65536.0;
+constexpr UInt32 kClear = 0xFF000000;
+
+// A product of 16.16 values in double precision, scaled back and truncated toward zero.
+SInt32 mul(SInt32 a, SInt32 b) { return SInt32(double(a) * double(b) / kOne); }
+
+void map(const SInt32* m, SInt32 from_x, SInt32 from_y, SInt32 to_x, SInt32 to_y, long* p) {
+    const SInt32 dx = SInt32(p[0] - from_x), dy = SInt32(p[1] - from_y);
+    p[0] = long(mul(m[0], dx)) + long(mul(m[1], dy)) + to_x;
+    p[1] = long(mul(m[2], dx)) + long(mul(m[3], dy)) + to_y;
+}
+
+void set_cursor(int id) {
+    if (document_services().set_cursor) document_services().set_cursor(id);
+}
+
+Rect source_rect(const layer& l) {
+    if (l.ref_kind == kRefPicture && l.ref_picture) return l.ref_picture->bounds;
+    return Rect{0, 0, 0, 0};
+}
+
+// The extents may reach past what a 16-bit rectangle holds.
+bool fits(const long e[4]) {
+    const long low = long(SHRT_MIN) << 16, high = long(SHRT_MAX) << 16;
+    for (int i = 0; i < 4; ++i)
+        if (e[i] < low || e[i] > high - 0xFFFF) return false;
+    return true;
+}
+
+}  // namespace
+
+void reference_to_instance(const ref_trans& t, long* p) {
+    map(&t.v[kRefForwardsXX], t.v[kRefSourceX], t.v[kRefSourceY], t.v[kRefDestX], t.v[kRefDestY],
+        p);
+}
+
+void instance_to_reference(const ref_trans& t, long* p) {
+    map(&t.v[kRefBackwardsXX], t.v[kRefDestX], t.v[kRefDestY], t.v[kRefSourceX], t.v[kRefSourceY],
+        p);
+}
+
+void ref_extents(const Rect& r, const ref_trans& t, long out[4]) {
+    const long corners[4][2] = {{r.left, r.top}, {r.right, r.top}, {r.left, r.bottom},
+                                {r.right, r.bottom}};
+    for (int i = 0; i < 4; ++i) {
+        long p[2] = {corners[i][0] * 65536L, corners[i][1] * 65536L};
+        reference_to_instance(t, p);
+        if (i == 0 || p[0] < out[0]) out[0] = p[0];
+        if (i == 0 || p[1] < out[1]) out[1] = p[1];
+        if (i == 0 || p[0] > out[2]) out[2] = p[0];
+        if (i == 0 || p[1] > out[3]) out[3] = p[1];
+    }
+}
+
+Rect bounds_from_extents(const long e[4]) {
+    return Rect{short(e[1] >> 16), short(e[0] >> 16), short((e[3] + 0xFFFF) >> 16),
+                short((e[2] + 0xFFFF) >> 16)};
+}
+
+void compute_backwards(ref_trans& t) {
+    SInt32* v = t.v;
+    const double det = double(SInt32(double(v[kRefForwardsXX]) * v[kRefForwardsYY] / kOne)) -
+                       double(SInt32(double(v[kRefForwardsXY]) * v[kRefForwardsYX] / kOne));
+    if (det == 0) return;
+    v[kRefBackwardsXX] = SInt32(v[kRefForwardsYY] / det * kOne);
+    v[kRefBackwardsXY] = -SInt32(v[kRefForwardsXY] / det * kOne);
+    v[kRefBackwardsYX] = -SInt32(v[kRefForwardsYX] / det * kOne);
+    v[kRefBackwardsYY] = SInt32(v[kRefForwardsXX] / det * kOne);
+}
+
+layer* create_reference(picture* source, pyramid* pyr, const ref_trans& t, bool retain_mask,
+                        bool /*build_pyramid*/) {
+    if (!source) return nullptr;
+    long e[4];
+    ref_extents(source->bounds, t, e);
+    if (!fits(e)) return nullptr;
+    const Rect bounds = bounds_from_extents(e);
+    layer* l = make_floating_picture(canvas::main_buffer, &bounds, kClear);
+    if (!l) return nullptr;
+    // The layer mask moves to the layer, so that one owner frees it.
+    l->mask = source->mask;
+    source->mask = nullptr;
+    l->origin_h = short(bounds.left - l->data_left);
+    l->origin_v = short(bounds.top - l->data_top);
+    l->bounds = bounds;
+    l->ref_transform = t;
+    l->ref_picture = source;
+    l->ref_pyramid = pyr;
+    l->ref_kind = pyr ? kRefPyramid : kRefPicture;
+    ++source->use_count;
+    ref_retain_mask(*l) = retain_mask ? 1 : 0;
+    ref_render_quality(*l) = kRenderNearest;
+    l->layer_flags[kLayerOwnMaskUsed] = 1;
+    render_reference(l);
+    return l;
+}
+
+bool render_reference(layer* l) {
+    if (!l || l->ref_kind == kRefNone) return false;
+    set_cursor(4);
+    struct Arrow {
+        ~Arrow() { set_cursor(-1); }
+    } arrow;
+    // Only picture sources are made here.
+    picture* src = l->ref_kind == kRefPicture ? l->ref_picture : nullptr;
+    const short quality = ref_render_quality(*l);
+    if (!src || !src->pd.valid() || !l->pd.valid()) return false;
+    if (quality != kRenderNearest && quality != kRenderInterpolated) return false;
+    const Rect& b = l->bounds;
+    const int count = b.right - b.left;
+    if (count <= 0 || b.bottom <= b.top) return true;
+    std::vector<UInt32> row;
+    try {
+        row.resize(size_t(count));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const ref_trans& t = l->ref_transform;
+    long start[2] = {long(b.left) << 16, long(b.top) << 16};
+    instance_to_reference(t, start);
+    start[0] -= long(src->origin_h) << 16;
+    start[1] -= long(src->origin_v) << 16;
+    if (quality == kRenderInterpolated) {
+        start[0] += 0x8000;
+        start[1] += 0x8000;
+    }
+    const UInt32 outside = src->pd->GetConstValue();
+    const long w = src->width, h = src->height;
+    const long wf = w << 16, hf = h << 16;
+    for (short y = b.top; y < b.bottom; ++y) {
+        long x0 = start[0], y0 = start[1];
+        for (int i = 0; i < count; ++i) {
+            UInt32 pixel = outside;
+            if (quality == kRenderNearest) {
+                const long px = (x0 + 0x8000) >> 16, py = (y0 + 0x8000) >> 16;
+                if (x0 >= 0 && y0 >= 0 && px < w && py < h)
+                    RIP_pb_get(src->pd, short(py), short(px), 1, &pixel);
+            } else if (x0 >= 0 && y0 >= 0 && x0 < wf && y0 < hf) {
+                pixel = pb_get_tmap_alpha(src, x0, y0);
+            }
+            row[size_t(i)] = pixel;
+            x0 += t.v[kRefBackwardsXX];
+            y0 += t.v[kRefBackwardsYX];
+        }
+        RIP_pb_put(l->pd, short(y - l->origin_v), short(b.left - l->origin_h), short(count),
+                   row.data());
+        start[0] += t.v[kRefBackwardsXY];
+        start[1] += t.v[kRefBackwardsYY];
+    }
+    return true;
+}
+
+void redo_reference(layer* l) {
+    if (!l || l->ref_kind == kRefNone) return;
+    long e[4];
+    ref_extents(source_rect(*l), l->ref_transform, e);
+    layer* fresh = fits(e) ? [&] {
+        const Rect b = bounds_from_extents(e);
+        return make_floating_picture(canvas::main_buffer, &b, kClear);
+    }() : nullptr;
+    if (!fresh) {
+        SysBeep(1);
+        return;
+    }
+    const Rect bounds = bounds_from_extents(e);
+    std::swap(l->pd, fresh->pd);
+    l->pd.owner = l;
+    fresh->pd.owner = fresh;
+    l->height = fresh->height;
+    l->width = fresh->width;
+    l->data_left = fresh->data_left;
+    l->data_top = fresh->data_top;
+    dispose_picture_scrap(fresh);
+    l->origin_h = short(bounds.left - l->data_left);
+    l->origin_v = short(bounds.top - l->data_top);
+    l->bounds = bounds;
+    render_reference(l);
+}

@@ -1,0 +1,247 @@
+// File > Place as the program runs it: picked from the menu bar on the screen window, the
+// picture chosen in the Open dialog, the Place dialog answered; the picture lands as a
+// reference layer on top of the document's stack, recorded, and Edit > Undo takes it away.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/shell/FilesPaths.h"
+#include "commands/handlers/EditCommands.h"
+#include "commands/table/CommandTable.h"
+#include "core/files/KVFile.h"
+#include "editing/resample/DocumentPictureAccess.h"
+#include "editing/transform/PlaceImage.h"
+#include "fileio/formats/ImageFiles.h"
+#include "platform/files/Volumes.h"
+#include "tests/app/shell/ProgramWindowFixture.h"
+
+namespace {
+
+constexpr UInt32 kRed = 0xFF0000, kBlue = 0x0000FF, kPaper = 0xFFFFFF;
+
+class FilePlace : public ProgramWindowTest {
+protected:
+    void SetUp() override {
+        ProgramWindowTest::SetUp();
+        install_edit_menu_undo_services();
+        InstallMipServices();
+        place_first_use = 1;
+        const new_picture_request r{300, 200, 72.0, 1, 1, 1, 0xFFFFFFFF, 0};
+        const TKVStringUTF8 name("Study");
+        doc = file_command_services().new_file(r, &name);
+        ASSERT_NE(doc, nullptr);
+        recording = Recording();
+    }
+    void TearDown() override {
+        install_place_services(nullptr);
+        RIP_SetPictureAccess(nullptr);
+        ProgramWindowTest::TearDown();
+    }
+
+    // A 40 × 20 picture, red on its left half and blue on its right.
+    std::string Picture(const std::string& name) {
+        std::vector<UInt32> pixels(40 * 20);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x) pixels[size_t(y * 40 + x)] = x < 20 ? kRed : kBlue;
+        const std::string file = tmp / name;
+        EXPECT_EQ(write_image_file(file, ImageFileFormat::PNG, 40, 20, pixels), kImageReadNoErr);
+        return file;
+    }
+    // File > Place picked from the menu bar, every answer used.
+    void PickPlace(DialogAnswerer& answers) {
+        ClickFileMenu();
+        EXPECT_TRUE(answers.failures().empty())
+            << (answers.failures().empty() ? "" : answers.failures()[0]);
+        EXPECT_EQ(answers.pending(), 0u);
+    }
+    void Place(const std::string& file, Answer dialog) {
+        DialogAnswerer answers;
+        answers.PickMenuItem("File", {"Place"}).OpenFiles({file}).Then(std::move(dialog));
+        PickPlace(answers);
+    }
+    layer* Placed() {
+        if (emptyqueue(&doc->children)) return nullptr;
+        return dynamic_cast<layer*>(cruiser::FromLink(doc->children.previous));
+    }
+    UInt32 Shown(int x, int y) {
+        UInt32 p = 0;
+        pb_get_composited(doc, short(y), short(x), 1, &p, false, false, false);
+        return p & 0xFFFFFF;
+    }
+    // Where a w × h picture placed at the middle of the visible part has its top-left.
+    Point ExpectedCorner(short w, short h) {
+        const Point centre{short((doc->view_rect.top + doc->view_rect.bottom) / 2),
+                           short((doc->view_rect.left + doc->view_rect.right) / 2)};
+        short ww = w, wh = h;
+        doc->_picture_to_window_pair(&ww, &wh);
+        const Point corner{short(centre.v - wh / 2), short(centre.h - ww / 2)};
+        Point p;
+        doc->_window_point_to_picture_point(&corner, &p);
+        return p;
+    }
+    // The last recorded `place` token's two flags; false when none was recorded.
+    bool RecordedPlace(SInt16* retain, SInt16* pyramid) {
+        const std::vector<UInt8> b = written_bytes(recording);
+        bool found = false;
+        for (size_t at = 0; at + 8 <= b.size();) {
+            const int token = b[at] << 8 | b[at + 1];
+            const size_t length = size_t(b[at + 4]) << 24 | size_t(b[at + 5]) << 16 |
+                                  size_t(b[at + 6]) << 8 | b[at + 7];
+            if (length < 8) break;
+            if (token == kPlaceToken && at + 12 <= b.size()) {
+                *retain = SInt16(b[at + 8] << 8 | b[at + 9]);
+                *pyramid = SInt16(b[at + 10] << 8 | b[at + 11]);
+                found = true;
+            }
+            at += length;
+        }
+        return found;
+    }
+
+    canvas* doc = nullptr;
+    session_channel* recording = nullptr;
+};
+
+TEST_F(FilePlace, OKPlacesThePictureInTheMiddleOnTopAndUndoTakesItAway) {
+    Place(Picture("place.png"), TypedAnswer({}, kPlaceOK));
+    layer* l = Placed();
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(std::string(l->name.StrGet()), "place.png");
+    EXPECT_EQ(l->ref_kind, kRefPicture);
+    EXPECT_EQ(doc->floating_picture, l);
+    EXPECT_EQ(l->opacity, 0xFFFF);
+    const Point corner = ExpectedCorner(40, 20);
+    EXPECT_EQ(l->bounds.left, corner.h);
+    EXPECT_EQ(l->bounds.top, corner.v);
+    EXPECT_EQ(l->bounds.right - l->bounds.left, 40);
+    EXPECT_EQ(l->bounds.bottom - l->bounds.top, 20);
+    EXPECT_EQ(Shown(corner.h, corner.v), kRed);
+    EXPECT_EQ(Shown(corner.h + 19, corner.v + 19), kRed);
+    EXPECT_EQ(Shown(corner.h + 20, corner.v), kBlue);
+    EXPECT_EQ(Shown(corner.h + 39, corner.v + 19), kBlue);
+    EXPECT_EQ(Shown(corner.h - 1, corner.v), kPaper);
+    EXPECT_EQ(Shown(corner.h + 40, corner.v + 20), kPaper);
+    SInt16 retain = -1, pyramid = -1;
+    ASSERT_TRUE(RecordedPlace(&retain, &pyramid));
+    EXPECT_EQ(retain, 0);
+    EXPECT_EQ(pyramid, 0);
+    // The dialog is remembered where OK left it.
+    EXPECT_EQ(place_first_use, 0);
+
+    execute_command("MenuEdit|Undo", CMDParams(0, 0, true));
+    EXPECT_EQ(Placed(), nullptr);
+    EXPECT_EQ(doc->floating_picture, nullptr);
+    EXPECT_EQ(Shown(corner.h, corner.v), kPaper);
+}
+
+TEST_F(FilePlace, TheDialogsScaleAndOptionsShapeThePlacing) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<short, std::string>> texts;
+        std::vector<short> clicks;
+        bool alert;  // the kit refuses the text with an alert
+        short width, height, pyramid;
+    } cases[] = {
+        {"50 % constrained scales both sides", {{kPlaceHScale, "50"}}, {kPlaceHScale}, false, 20, 10, 0},
+        {"unconstrained, the height alone", {{kPlaceVScale, "50"}}, {kPlaceConstrain, kPlaceVScale}, false, 40, 10, 0},
+        {"above 1000 % refused", {{kPlaceHScale, "5000"}}, {kPlaceHScale}, true, 40, 20, 0},
+        {"below 0.1 % refused", {{kPlaceHScale, "0.05"}}, {kPlaceHScale}, true, 40, 20, 0},
+        {"not a number refused", {{kPlaceHScale, "big"}}, {kPlaceHScale}, true, 40, 20, 0},
+        // No mask in the picture: placed as if unchecked, and recorded so.
+        {"retain mask without a mask", {}, {kPlaceRetainMask}, false, 40, 20, 0},
+        {"pyramid kept as the choice", {}, {kPlacePyramid}, false, 40, 20, 1},
+    };
+    const std::string file = Picture("place.png");
+    for (const Case& c : cases) {
+        DialogAnswerer answers;
+        answers.PickMenuItem("File", {"Place"}).OpenFiles({file}).Then(
+            TypedAnswer(c.texts, kPlaceOK, c.clicks));
+        // A refused text is the kit's alert, and the scale stays as it was.
+        if (c.alert) answers.PressButton(AskKind::Alert, 1);
+        PickPlace(answers);
+        layer* l = Placed();
+        ASSERT_NE(l, nullptr) << c.what;
+        EXPECT_EQ(l->bounds.right - l->bounds.left, c.width) << c.what;
+        EXPECT_EQ(l->bounds.bottom - l->bounds.top, c.height) << c.what;
+        EXPECT_EQ(ref_retain_mask(*l), 0) << c.what;
+        SInt16 retain = -1, pyramid = -1;
+        ASSERT_TRUE(RecordedPlace(&retain, &pyramid)) << c.what;
+        EXPECT_EQ(retain, 0) << c.what;
+        EXPECT_EQ(pyramid, c.pyramid) << c.what;
+        execute_command("MenuEdit|Undo", CMDParams(0, 0, true));
+        EXPECT_EQ(Placed(), nullptr) << c.what;
+    }
+}
+
+TEST_F(FilePlace, CancelPlacesNothingAndALongNameIsCutTo32Characters) {
+    const std::string file = Picture("abcdefghijklmnopqrstuvwxyz0123456789.png");
+    Place(file, TypedAnswer({}, kPlaceCancel));
+    EXPECT_EQ(Placed(), nullptr);
+    SInt16 retain = -1, pyramid = -1;
+    EXPECT_FALSE(RecordedPlace(&retain, &pyramid));
+    EXPECT_EQ(place_first_use, 1);
+
+    Place(file, TypedAnswer({}, kPlaceOK));
+    layer* l = Placed();
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(std::string(l->name.StrGet()), "abcdefghijklmnopqrstuvwxyz012345");
+}
+
+TEST_F(FilePlace, AClickInTheDocumentPlacesThePictureCentredOnTheClick) {
+    // The dialog away from the document, where it was last accepted.
+    place_first_use = 0;
+    place_dialog_left = 700;
+    place_dialog_top = 500;
+    canvas* image = file_command_services().read_picture(Picture("place.png"), true);
+    ASSERT_NE(image, nullptr);
+    Rect content{};
+    ASSERT_EQ(GetWindowBounds(doc->window, kWindowContentRgn, &content), noErr);
+    const Point local{short(doc->view_rect.top + 30), short(doc->view_rect.left + 50)};
+    InjectMouse(kEventMouseDown, short(content.left + local.h), short(content.top + local.v));
+    InjectMouse(kEventMouseUp, short(content.left + local.h), short(content.top + local.v));
+    const unsigned char path[] = {0};
+    ASSERT_TRUE(place_image_reference(image, nullptr, path));
+    layer* l = Placed();
+    ASSERT_NE(l, nullptr);
+    short w = 40, h = 20;
+    doc->_picture_to_window_pair(&w, &h);
+    const Point corner{short(local.v - h / 2), short(local.h - w / 2)};
+    Point expected;
+    doc->_window_point_to_picture_point(&corner, &expected);
+    EXPECT_EQ(l->bounds.left, expected.h);
+    EXPECT_EQ(l->bounds.top, expected.v);
+    EXPECT_EQ(Shown(expected.h, expected.v), kRed);
+    // A click does not move the remembered place of the dialog.
+    EXPECT_EQ(place_dialog_left, 700);
+    EXPECT_EQ(place_dialog_top, 500);
+}
+
+TEST(FilePlacePaths, AFileInAKnownFolderHasTheColonFormOfItsFullPath) {
+    TestTempFolder tmp;
+    const std::string folder = tmp / "pictures";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const long id = remember_folder(folder);
+    ASSERT_NE(id, 0);
+    FSVolumeRefNum volume = 0;
+    ASSERT_EQ(FSVolumeOfPath(folder.c_str(), &volume), noErr);
+    char path[256] = {0};
+    filepath("photo.png", volume, id, path);
+    const std::string colon(path);
+    ASSERT_FALSE(colon.empty());
+    // The file is named in the colon form of its folders: the core library's colon form of
+    // the file's full path.
+    TKVString1023 hfs;
+    ASSERT_EQ(TKVFile::ConvertPOSIXtoHFS(TKVStringUTF8((folder + "/photo.png").c_str()), hfs),
+              kKVNoErr);
+    EXPECT_EQ(colon, std::string(hfs));
+    EXPECT_NE(colon.find(":pictures:photo.png"), std::string::npos) << colon;
+
+    // An unknown folder, and a path that would not fit, give no path.
+    filepath("photo.png", volume, id + 1000000, path);
+    EXPECT_EQ(path[0], 0);
+    filepath(std::string(250, 'n').c_str(), volume, id, path);
+    EXPECT_EQ(path[0], 0);
+}
+
+}  // namespace
