@@ -242,7 +242,7 @@ bool do_place(const ref_trans& t, canvas* image, pyramid* pyr, bool retain_mask,
         dispose_picture(image);
         return false;
     }
-    if (doc->floating_picture && gServices.deselect_floater) gServices.deselect_floater(doc);
+    if (gServices.deselect_floater) gServices.deselect_floater(doc);
     layer* source = create_layer_from_canvas(image);
     layer* l = source ? create_reference(source, pyr, t, retain_mask, build_pyramid) : nullptr;
     if (!l) {
@@ -260,6 +260,8 @@ bool do_place(const ref_trans& t, canvas* image, pyramid* pyr, bool retain_mask,
     l->composite_method = 0;
     l->composite_depth = 0;
     l->opacity = 0xFFFF;
+    if (doc->floating_picture) doc->floating_picture->selected = 0;
+    l->selected = 1;
     set_active_cruiser(l);
     doc->mask_used = 1;
     doc->mask_inverted = 0;

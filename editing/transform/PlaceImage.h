@@ -29,7 +29,7 @@ struct PlaceServices {
     // Greys the menus while the dialog runs (true) and gives them back (false).
     void (*modal_menus)(bool on) = nullptr;
     void (*set_tool)(short tool) = nullptr;
-    // Drops the document's floating selection.
+    // Drops the document's floating selection, when it has one.
     void (*deselect_floater)(canvas* doc) = nullptr;
     // The mask list, the Layers panel and the menus, after the stack changed.
     void (*layers_changed)() = nullptr;

@@ -110,6 +110,7 @@ TEST_F(FilePlace, OKPlacesThePictureInTheMiddleOnTopAndUndoTakesItAway) {
     EXPECT_EQ(std::string(l->name.StrGet()), "place.png");
     EXPECT_EQ(l->ref_kind, kRefPicture);
     EXPECT_EQ(doc->floating_picture, l);
+    EXPECT_TRUE(l->selected);
     EXPECT_EQ(l->opacity, 0xFFFF);
     const Point corner = ExpectedCorner(40, 20);
     EXPECT_EQ(l->bounds.left, corner.h);
