@@ -20,14 +20,6 @@ protected:
         new_picture_paper_color = 0xFFFFFFFF;
         ProgramWindowTest::TearDown();
     }
-    // Draws what is pending through the dispatcher, as the main loop would.
-    static void Settle() {
-        EventRecord e;
-        IdleStateParams idle;
-        for (int i = 0; i < 20; ++i)
-            if (WaitNextEvent(everyEvent, &e, 0, nullptr))
-                MainDispatcher::instance().Dispatch(e, &idle, false);
-    }
     static void ExpectDocument(canvas* c, short width, short height, float resolution) {
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->width, width);

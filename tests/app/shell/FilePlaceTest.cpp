@@ -13,6 +13,8 @@
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/transform/PlaceImage.h"
 #include "fileio/formats/ImageFiles.h"
+#include "platform/events/CarbonEvents.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/files/Volumes.h"
 #include "tests/app/shell/ProgramWindowFixture.h"
 
@@ -69,16 +71,31 @@ protected:
         pb_get_composited(doc, short(y), short(x), 1, &p, false, false, false);
         return p & 0xFFFFFF;
     }
-    // Where a w × h picture placed at the middle of the visible part has its top-left.
-    Point ExpectedCorner(short w, short h) {
-        const Point centre{short((doc->view_rect.top + doc->view_rect.bottom) / 2),
-                           short((doc->view_rect.left + doc->view_rect.right) / 2)};
-        short ww = w, wh = h;
-        doc->_picture_to_window_pair(&ww, &wh);
-        const Point corner{short(centre.v - wh / 2), short(centre.h - ww / 2)};
+    // The screen's pixel showing a document pixel, once the window has drawn what is pending.
+    UInt32 OnScreen(short x, short y) {
+        Settle();
+        ScreenPixels shot;
+        if (!GrabScreen(&shot)) return 0xFFFFFFFF;
+        Rect content{};
+        GetWindowBounds(doc->window, kWindowContentRgn, &content);
+        const Point p{y, x};
+        Point w;
+        doc->_picture_point_to_window_point(&p, &w);
+        return shot.at(content.left + w.h, content.top + w.v);
+    }
+    // Where a w × h picture centred on a window point has its top-left, in the picture.
+    Point CornerAt(Point window, short w, short h) {
+        doc->_picture_to_window_pair(&w, &h);
+        const Point corner{short(window.v - h / 2), short(window.h - w / 2)};
         Point p;
         doc->_window_point_to_picture_point(&corner, &p);
         return p;
+    }
+    // The same for the middle of the visible part.
+    Point ExpectedCorner(short w, short h) {
+        return CornerAt(Point{short((doc->view_rect.top + doc->view_rect.bottom) / 2),
+                              short((doc->view_rect.left + doc->view_rect.right) / 2)},
+                        w, h);
     }
     // The last recorded `place` token's two flags; false when none was recorded.
     bool RecordedPlace(SInt16* retain, SInt16* pyramid) {
@@ -129,6 +146,9 @@ TEST_F(FilePlace, OKPlacesThePictureInTheMiddleOnTopAndUndoTakesItAway) {
     EXPECT_EQ(pyramid, 0);
     // The dialog is remembered where OK left it.
     EXPECT_EQ(place_first_use, 0);
+    // The window shows it.
+    EXPECT_EQ(OnScreen(corner.h + 5, corner.v + 5), kRed);
+    EXPECT_EQ(OnScreen(corner.h + 35, corner.v + 15), kBlue);
 
     execute_command("MenuEdit|Undo", CMDParams(0, 0, true));
     EXPECT_EQ(Placed(), nullptr);
@@ -205,17 +225,52 @@ TEST_F(FilePlace, AClickInTheDocumentPlacesThePictureCentredOnTheClick) {
     ASSERT_TRUE(place_image_reference(image, nullptr, path));
     layer* l = Placed();
     ASSERT_NE(l, nullptr);
-    short w = 40, h = 20;
-    doc->_picture_to_window_pair(&w, &h);
-    const Point corner{short(local.v - h / 2), short(local.h - w / 2)};
-    Point expected;
-    doc->_window_point_to_picture_point(&corner, &expected);
+    const Point expected = CornerAt(local, 40, 20);
     EXPECT_EQ(l->bounds.left, expected.h);
     EXPECT_EQ(l->bounds.top, expected.v);
     EXPECT_EQ(Shown(expected.h, expected.v), kRed);
     // A click does not move the remembered place of the dialog.
     EXPECT_EQ(place_dialog_left, 700);
     EXPECT_EQ(place_dialog_top, 500);
+}
+
+TEST_F(FilePlace, ReturnPlacesUnderTheOutlineWhileThePointerRestsOverTheDocument) {
+    place_first_use = 0;
+    place_dialog_left = 700;
+    place_dialog_top = 500;
+    Rect content{};
+    ASSERT_EQ(GetWindowBounds(doc->window, kWindowContentRgn, &content), noErr);
+    const Point local{short(doc->view_rect.top + 30), short(doc->view_rect.left + 50)};
+    struct Case {
+        const char* what;
+        bool moves_away;  // the pointer leaves the document before Return
+    } cases[] = {{"resting over the document", false}, {"moved off the document", true}};
+    for (const Case& c : cases) {
+        canvas* image = file_command_services().read_picture(Picture("place.png"), true);
+        ASSERT_NE(image, nullptr);
+        InjectMouse(kEventMouseMoved, short(content.left + local.h), short(content.top + local.v));
+        // The pointer (maybe) moves off, then Return is typed, while the dialog waits.
+        EventLoopTimerRef away = nullptr, typed = nullptr;
+        if (c.moves_away)
+            InstallEventLoopTimer(GetMainEventLoop(), 0.2, 0, [](EventLoopTimerRef, void*) {
+                InjectMouse(kEventMouseMoved, 2, 2);
+            }, nullptr, &away);
+        InstallEventLoopTimer(GetMainEventLoop(), 0.4, 0, [](EventLoopTimerRef, void*) {
+            InjectKey(kVK_Return, '\r', 0, true);
+            InjectKey(kVK_Return, '\r', 0, false);
+        }, nullptr, &typed);
+        const unsigned char path[] = {0};
+        const bool placed = place_image_reference(image, nullptr, path);
+        if (away) RemoveEventLoopTimer(away);
+        RemoveEventLoopTimer(typed);
+        ASSERT_TRUE(placed) << c.what;
+        layer* l = Placed();
+        ASSERT_NE(l, nullptr) << c.what;
+        const Point corner = c.moves_away ? ExpectedCorner(40, 20) : CornerAt(local, 40, 20);
+        EXPECT_EQ(l->bounds.left, corner.h) << c.what;
+        EXPECT_EQ(l->bounds.top, corner.v) << c.what;
+        execute_command("MenuEdit|Undo", CMDParams(0, 0, true));
+    }
 }
 
 TEST(FilePlacePaths, AFileInAKnownFolderHasTheColonFormOfItsFullPath) {

@@ -101,5 +101,14 @@ protected:
         MainDispatcher::instance().Dispatch(e, &idle, false);
     }
 
+    // Draws what is pending through the dispatcher, as the main loop would.
+    static void Settle() {
+        EventRecord e;
+        IdleStateParams idle;
+        for (int i = 0; i < 20; ++i)
+            if (WaitNextEvent(everyEvent, &e, 0, nullptr))
+                MainDispatcher::instance().Dispatch(e, &idle, false);
+    }
+
     FileCommandServices saved_;
 };
