@@ -1,0 +1,126 @@
+// Placing: the scale an image starts at, its outline, the placement transform, and the image
+// flattened into the reference layer's source with or without its mask as transparency.
+#include <gtest/gtest.h>
+
+#include "document/DocumentFixture.h"
+#include "editing/resample/DocumentPictureAccess.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/transform/PlaceImage.h"
+
+namespace {
+
+class PlaceImage : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        InstallRecorder();
+        // A picture's mask entries go with it.
+        DocumentServices s = document_services();
+        s.dispose_mask_params = dispose_mask_params;
+        install_document_services(&s);
+        InstallMipServices();
+        // Shown at 100 %: the visible part is 200 × 200 window pixels, 180 of them 90 %.
+        doc = Current(100, 100, 0x00FFFFFF);
+        ASSERT_NE(doc, nullptr);
+    }
+    void TearDown() override {
+        dispose_picture(doc);
+        RIP_SetPictureAccess(nullptr);
+        DocumentTest::TearDown();
+    }
+    layer* Top() {
+        return emptyqueue(&doc->children)
+                   ? nullptr
+                   : dynamic_cast<layer*>(cruiser::FromLink(doc->children.previous));
+    }
+    canvas* doc = nullptr;
+};
+
+TEST_F(PlaceImage, AnImageStartsShrunkToFitNinetyPercentOfTheVisiblePartNeverEnlarged) {
+    struct Case {
+        short width, height;
+        Fixed scale;
+    } cases[] = {
+        {100, 50, 0x10000},
+        {180, 180, 0x10000},   // exactly 90 %
+        {360, 90, 0x8000},     // 180 / 360
+        {200, 400, 29491},     // the height is the smaller ratio: 180 / 400
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(initial_place_scale(*doc, c.width, c.height), c.scale)
+            << c.width << " x " << c.height;
+}
+
+TEST_F(PlaceImage, TheOutlineAndTheTransformFollowTheScale) {
+    // 101 × 51 at 50 %: 50.5 and 25.5 pixels round to 51 and 26; the halves truncate.
+    const Rect t = place_template(*doc, 101, 51, 0x8000, 0x8000);
+    EXPECT_EQ(t.top, -13);
+    EXPECT_EQ(t.left, -25);
+    EXPECT_EQ(t.bottom, 13);
+    EXPECT_EQ(t.right, 26);
+
+    ref_trans r;
+    const Rect outline{-10, -20, 10, 20};
+    build_place_transform(*doc, r, Point{200, 200}, 30000, 0x8000, outline);
+    const Point corner{190, 180};
+    CFixedPoint2 dest;
+    doc->_window_point_to_picture_fixed(&corner, &dest);
+    EXPECT_EQ(r.v[kRefDestX], dest.x);
+    EXPECT_EQ(r.v[kRefDestY], dest.y);
+    EXPECT_EQ(r.v[kRefSourceX], 0);
+    EXPECT_EQ(r.v[kRefForwardsXX], 30000);
+    EXPECT_EQ(r.v[kRefForwardsXY], 0);
+    // The backward scale is 65536 / scale itself, not through the truncated determinant.
+    EXPECT_EQ(r.v[kRefBackwardsXX], 143165);
+    EXPECT_EQ(r.v[kRefBackwardsYY], 0x20000);
+}
+
+TEST_F(PlaceImage, TheImagesFirstMaskBecomesTheTransparencyOnlyWhenAskedFor) {
+    struct Case {
+        const char* what;
+        bool has_mask, retain;
+        UInt8 expected_top;  // the transparency byte of the placed pixel
+    } cases[] = {
+        {"mask retained", true, true, 0x80},
+        {"mask not asked for", true, false, 0x00},
+        {"asked for without a mask", false, true, 0x00},
+    };
+    for (const Case& c : cases) {
+        canvas* image = make_picture(2, 4, "/tmp/a-picture-with-a-rather-long-file-name.png",
+                                     0x00FFFFFF, false);
+        ASSERT_NE(image, nullptr);
+        for (int x = 0; x < 4; ++x) Put(image->pd, 0, x, 0x00112233);
+        if (c.has_mask) {
+            auto* m = new mask_entry;
+            picture_database::new_database(m->plane, image, 4, 2, 0x80808080, 1, false, 0, 0);
+            insqueue(image->masks.previous, &m->link);
+        }
+        const ref_trans t = [] {
+            ref_trans r{};
+            r.v[kRefForwardsXX] = r.v[kRefForwardsYY] = 0x10000;
+            r.v[kRefBackwardsXX] = r.v[kRefBackwardsYY] = 0x10000;
+            r.v[kRefDestX] = 5 << 16;
+            r.v[kRefDestY] = 6 << 16;
+            return r;
+        }();
+        const unsigned char path[] = {1, 'p'};
+        ASSERT_TRUE(do_place(t, image, nullptr, c.retain, false, path)) << c.what;
+        layer* l = Top();
+        ASSERT_NE(l, nullptr) << c.what;
+        EXPECT_EQ(ref_retain_mask(*l), c.has_mask && c.retain ? 1 : 0) << c.what;
+        EXPECT_EQ(doc->floating_picture, l) << c.what;
+        EXPECT_EQ(std::string(l->name.StrGet()), "a-picture-with-a-rather-long-fil") << c.what;
+        const UInt32 p = Get(l->pd, 6 - l->origin_v, 5 - l->origin_h);
+        EXPECT_EQ(p & 0xFFFFFF, 0x112233u) << c.what;
+        EXPECT_EQ(UInt8(p >> 24), c.expected_top) << c.what;
+        // Beside the picture the layer is clear.
+        EXPECT_EQ(Get(l->pd, 6 - l->origin_v, 4 - l->origin_h), 0xFF000000u) << c.what;
+    }
+    // Without a document nothing is placed, and the image goes.
+    canvas* image = make_picture(2, 2, "/tmp/b.png", 0, false);
+    canvas::main_buffer = nullptr;
+    EXPECT_FALSE(do_place(ref_trans{}, image, nullptr, false, false, nullptr));
+    canvas::main_buffer = doc;
+}
+
+}  // namespace
