@@ -2,6 +2,7 @@
 // layer by our engine and, when it is found, by libmypaint 1.6 (hardness 0.5 gives the same
 // falloff), from the same deterministic list of sub-pixel centres on a Lissajous path, in the
 // same process and one thread each. The pen table's build is measured on its own.
+// "layer_hash" sums up the layer's pixels at the end: the same run paints the same hash.
 // Tiles are touched as the program touches them: made real and dirty, and with undo on (the
 // second argument) saved into a fresh undo copy for every pass, as every stroke opens a record.
 // Each benchmark starts on a fresh layer; its first pass is reported apart ("first_*") from the
@@ -106,15 +107,23 @@ void plain_host() {
     h.main_drawing_undo = nullptr;
 }
 
-// Painted pixels of the layer.
-double changed_pixels() {
+// Painted pixels of the layer, and a 32-bit hash of all its pixels, so that a faster engine
+// can be seen to paint the same pixels.
+struct LayerSummary {
+    double changed = 0, hash = 0;
+};
+LayerSummary summarise_layer() {
     std::vector<UInt32> row(kSide);
     double n = 0;
+    UInt32 h = 2166136261u;
     for (SInt16 y = 0; y < kSide; ++y) {
         RIP_pb_get(host().databases[0], y, 0, kSide, row.data());
-        for (UInt32 v : row) n += v != 0x00FFFFFF;
+        for (UInt32 v : row) {
+            n += v != 0x00FFFFFF;
+            h = (h ^ v) * 16777619u;
+        }
     }
-    return n;
+    return {n, double(h)};
 }
 
 // The plain round brush of a radius: circular dab, Rounded tip, opacity method at 0.5.
@@ -211,7 +220,9 @@ void report(benchmark::State& state, const Times& t, double dabs, double pixels)
     state.counters["ours_ns_per_dab"] = ours / (repeated * dabs) * 1e9;
     state.counters["ours_Mpx_per_s"] = repeated * pixels / ours / 1e6;
     state.counters["first_ours_ns_per_dab"] = t.first_ours / dabs * 1e9;
-    state.counters["changed_px"] = changed_pixels();
+    const LayerSummary layer = summarise_layer();
+    state.counters["changed_px"] = layer.changed;
+    state.counters["layer_hash"] = layer.hash;
     if (peer > 0) {
         state.counters["peer_ns_per_dab"] = peer / (repeated * dabs) * 1e9;
         state.counters["peer_Mpx_per_s"] = repeated * pixels / peer / 1e6;
