@@ -123,7 +123,8 @@ ITile* IPictureDatabase::load_tile(short col, short row, bool dirty, bool noFill
     for (;;) {
         ITileControl* e = entry(col, row);
         if (ITile* t = e->GetTile()) {
-            Guard g(TileLocks::tilesLoading);
+            // Every holder of tilesLoading holds the top section too, which this thread holds:
+            // a resident tile needs no second section.
             t->UpdateLRUTime();
             if (dirty) e->DirtyTile(t);
             return t;

@@ -1,5 +1,8 @@
 // The tile procedures of the plain and grain methods: a dab cut into runs inside one tile, each
 // run handed to the method's vector procedure (or, for the depth pass, its depth procedure).
+#include <algorithm>
+#include <cstring>
+
 #include "LumivarRIPLib/Source/Tiles/ITile.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodProcedures.h"
@@ -59,6 +62,39 @@ void span_proc(UInt8* coverage, SInt16 count, SInt16 u, SInt16 i, void* data) {
     }
 }
 
+// A dab of at most this many pixels in a tile, painted by a procedure that sees nothing but its
+// run, is painted as one run: its rows side by side in the pixels' order, then put back.
+constexpr int kBlockPixels = 1024;
+
+bool paints_only_its_run(BrushVectorProc p) { return p == pen_opacity || p == flat_overwrite; }
+
+// The dab's rows r (in the tile) and coverage columns from pr.left, as one run; false when the
+// dab is too large.
+bool block_tile(pen_header* pen, const Rect& r, const Rect& pr, const SpanRecord& s) {
+    const int rows = r.bottom - r.top, cols = r.right - r.left;
+    if (rows * cols > kBlockPixels) return false;
+    UInt32 pixels[kBlockPixels];
+    UInt8 coverage[kBlockPixels];
+    const UInt8* pen_rows = pen_coverage(pen) + SInt32(pr.top) * pen->ncols + pr.left;
+    for (int i = 0; i < rows; ++i) {
+        std::memcpy(pixels + i * cols, s.dest_tile + (r.top + i) * kTileSide + r.left,
+                    size_t(cols) * sizeof(UInt32));
+        std::memcpy(coverage + i * cols, pen_rows + i * pen->ncols, size_t(cols));
+    }
+    VectorBrushMessage m{};
+    m.flags = s.flags;
+    m.count = SInt16(rows * cols);
+    m.dest = m.mask = pixels;
+    m.coverage = coverage;
+    m.x = SInt16(r.left + s.h_org);
+    m.y = SInt16(r.top + s.v_org);
+    vectorproc(&m, s.state);
+    for (int i = 0; i < rows; ++i)
+        std::memcpy(s.dest_tile + (r.top + i) * kTileSide + r.left, pixels + i * cols,
+                    size_t(cols) * sizeof(UInt32));
+    return true;
+}
+
 // The frame both members share; grain adds the paper under each run.
 void plain_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic, BrushStateRec* state,
                 bool grain) {
@@ -83,6 +119,16 @@ void plain_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic, BrushS
     s.flags = UInt16(UInt8(pBSR->mask_mode) | (grain ? kVectorGrainPresent : 0));
     s.grain = grain;
     s.state = state;
+    if (!grain && t->kind == kTileKindColour && !(state && state->masked_target) &&
+        paints_only_its_run(vectorproc)) {
+        const Rect r{std::max(origin.v, clip.top), std::max(origin.h, clip.left),
+                     std::min(SInt16(origin.v + pen->nrows), clip.bottom),
+                     std::min(SInt16(origin.h + pen->ncols), clip.right)};
+        if (r.top >= r.bottom || r.left >= r.right) return;
+        const Rect pr{SInt16(r.top - origin.v), SInt16(r.left - origin.h),
+                      SInt16(r.bottom - origin.v), SInt16(r.right - origin.h)};
+        if (block_tile(pen, r, pr, s)) return;
+    }
     const Point hot{SInt16(origin.v + pen->org_v), SInt16(origin.h + pen->org_h)};
     for_all_pen_spans(pen, hot, &clip, &s, nullptr, row_proc, span_proc);
 }

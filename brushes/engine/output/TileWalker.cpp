@@ -156,7 +156,9 @@ void pen_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* s
 
 void pen_store_tile_proc(contextinfo* c, tileinfo* t) {
     const Point origin{SInt16(c->rect->top - t->v_org), SInt16(c->rect->left - t->h_org)};
-    ITile* tile = RIP_load_tile(t->db[0], t->col, t->row, false, false);
+    // The walker's tile is the entry's own and locked already; only a tile it could not load
+    // is asked for again.
+    ITile* tile = t->tile[0] ? t->tile[0] : RIP_load_tile(t->db[0], t->col, t->row, false, false);
     if (!tile) return;
     tile->Lock();
     IPictureDatabase* undo = nullptr;

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "LumivarRIPLib/Source/RandomData.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/output/TransparencyCoding.h"
@@ -73,6 +74,45 @@ TEST_F(OpacityProcedures, PenOpacityConvergesWithDitheredRounding) {
         EXPECT_GE((p >> 16) & 0xFF, 62u);
         EXPECT_LE((p >> 16) & 0xFF, 65u);
     }
+}
+
+TEST_F(OpacityProcedures, PenOpacityRunsFollowThePixelFormulaAndTheTokenOrder) {
+    // Runs of every length around the eight-pixel blocks, coverage with gaps, many times over
+    // the dither table's end: each covered pixel takes the next token, and the table's
+    // position is handed on.
+    RIP::RRandomData* table = RIP::RRandomData::instance();
+    ASSERT_TRUE(table->table);
+    set_brush_state_opacity(0xB000);
+    const SInt32 o = host.BSR.opacity_16447;
+    UInt32 seed = 12345;
+    auto random = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 3; ++round)
+        for (int n = 1; n <= 41; ++n) {
+            message(1, n, 0, 0);
+            for (int i = 0; i < n; ++i) {
+                dest[i] = random() ^ (random() << 16);
+                cov[i] = random() % 3 == 0 ? 0 : UInt8(random());
+            }
+            std::vector<UInt32> want = dest;
+            SInt32* at = table->next;
+            for (int i = 0; i < n; ++i) {
+                if (cov[i] == 0) continue;
+                const SInt32 w = (cov[i] * o + 64) >> 7, token = *at++;
+                if (at == table->end) at = table->table;
+                UInt32 p = want[i] & 0xFF000000u;
+                for (int shift : {16, 8, 0}) {
+                    const SInt32 c = (want[i] >> shift) & 0xFF, t = (0x00FF00FF >> shift) & 0xFF;
+                    p |= UInt32(c + ((w * (t - c) + token) >> 15)) << shift;
+                }
+                want[i] = p;
+            }
+            pen_opacity(&msg, &host.BSR);
+            EXPECT_EQ(dest, want) << n;
+            EXPECT_EQ(table->next, at) << n;
+        }
 }
 
 TEST_F(OpacityProcedures, GrainPenOpacityWithoutGrainIsAnOpacityBrush) {
