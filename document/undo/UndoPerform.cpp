@@ -32,6 +32,7 @@ constexpr short kFlipVertical = 45;
 constexpr short kFlipHorizontal = 46;
 constexpr short kRotateCanvas = 339;
 constexpr short kScaleSelection = 78;
+constexpr short kPlace = 179;
 constexpr int kMarqueeTraced = 1;
 constexpr int kRenderedSelection = 2;
 constexpr int kPathDisplay = 5;
@@ -185,7 +186,10 @@ void perform_operations(undo_stack_entry* e, canvas* doc, bool change_kind) {
         invertqueue(&e->swaps);
     cruiser* previous = e->saved_neighbour;
     e->saved_neighbour = doc->floating_picture;
-    if (previous && e->saved_neighbour && e->name_token != kScaleSelection)
+    // The layer made by an operation takes the mask of the one it stands for; a placed layer
+    // stands for none, and the layer current before it keeps its own.
+    if (previous && e->saved_neighbour && e->name_token != kScaleSelection &&
+        e->name_token != kPlace)
         std::swap(previous->mask, e->saved_neighbour->mask);
     if (previous && !previous->link.next) previous = nullptr;  // no longer in the stack
     make_current(doc, previous);

@@ -6,6 +6,8 @@
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/transform/PlaceImage.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoStore.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ protected:
         // A picture's mask entries go with it.
         DocumentServices s = document_services();
         s.dispose_mask_params = dispose_mask_params;
+        s.dispose_layer_mask = dispose_layer_mask;
         install_document_services(&s);
         InstallMipServices();
         // Shown at 100 %: the visible part is 200 × 200 window pixels, 180 of them 90 %.
@@ -121,6 +124,31 @@ TEST_F(PlaceImage, TheImagesFirstMaskBecomesTheTransparencyOnlyWhenAskedFor) {
     canvas::main_buffer = nullptr;
     EXPECT_FALSE(do_place(ref_trans{}, image, nullptr, false, false, nullptr));
     canvas::main_buffer = doc;
+}
+
+TEST_F(PlaceImage, UndoTakesThePlacedLayerAwayAndLeavesTheCurrentLayerItsMask) {
+    // A layer with its own layer mask is current when the picture is placed.
+    layer* before = make_floating_picture(doc, &doc->bounds, 0xFF000000);
+    ASSERT_NE(before, nullptr);
+    layer_mask* mask = new layer_mask;
+    before->mask = mask;
+    doc->AppendChild(before);
+    set_active_cruiser(before);
+    canvas* image = make_picture(2, 4, "/tmp/p.png", 0x00FFFFFF, false);
+    ref_trans t{};
+    t.v[kRefForwardsXX] = t.v[kRefForwardsYY] = t.v[kRefBackwardsXX] = t.v[kRefBackwardsYY] = 0x10000;
+    ASSERT_TRUE(do_place(t, image, nullptr, false, false, nullptr));
+    layer* placed = Top();
+    ASSERT_NE(placed, before);
+    EXPECT_EQ(placed->mask, nullptr);
+    ASSERT_FALSE(emptyqueue(&doc->undo_queue));
+    undo(false);
+    EXPECT_EQ(Top(), before);
+    EXPECT_EQ(doc->floating_picture, before);
+    EXPECT_EQ(before->mask, mask);
+    redo();
+    EXPECT_EQ(Top(), placed);
+    EXPECT_EQ(before->mask, mask);
 }
 
 }  // namespace
