@@ -1,5 +1,7 @@
 // The view image of a window band, composed tile by tile in window space.
 #include <algorithm>
+#include <climits>
+#include <vector>
 
 #include "LumivarRIPLib/Source/PicDB/ITileControl.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -19,6 +21,9 @@ namespace {
 
 constexpr int kTile = 240;
 constexpr int kMaskRowBytes = 960;
+// Rows of a block that take every layer of a pass before the next rows do: the band's rows stay
+// in the first-level cache, each layer's rows are read as one stretch.
+constexpr int kPassRows = 8;
 
 const CompositeServices& svc() { return composite_services(); }
 
@@ -26,21 +31,13 @@ bool transfer_tables_apply() { return svc().unity_transfer && !svc().unity_trans
 
 bool meets_visible(const Rect& j) { return !pVisRgn || RectInRgn(&j, pVisRgn); }
 
-void add_to_update(RgnHandle update, const Rect& j) {
-    RgnHandle part = NewRgn();
-    RectRgn(part, &j);
-    if (pVisRgn) SectRgn(part, pVisRgn, part);
-    UnionRgn(update, part, update);
-    DisposeRgn(part);
-}
-
 // True when the tile is to be skipped because drawing has been interrupted; the tile then goes
 // into the update region (when asked).
 bool interrupted_here(bool& interrupted, RgnHandle update, const Rect& j, bool record = true) {
     if (!update) return false;
     if (!interrupted && test_view_abort()) interrupted = true;
     if (!interrupted) return false;
-    if (record) add_to_update(update, j);
+    if (record) add_missed_rect(update, j);
     return true;
 }
 
@@ -147,6 +144,183 @@ UInt32* shown_pixels(canvas* self, picture* p, ITile* colour, int r, int c, cons
     return pixels;
 }
 
+// A raster layer drawn together with its neighbours in one pass over each tile block.
+struct PassLayer {
+    picture* pic;
+    Rect extent;  // what it draws, in document coordinates
+    FloatCombineProc proc;
+    unsigned short opacity;
+};
+
+// One layer's part of the block being drawn.
+struct PassPart {
+    const PassLayer* layer;
+    Rect K;        // the band pixels it combines into
+    short column;  // its tile in the layer's grid
+    short row;
+    int first;                // the tile pixel under K's first pixel
+    const UInt32* constant;   // the row of a constant tile, else null
+    ITile* tile = nullptr;    // locked here while the block is drawn row by row
+    bool was_locked = false;
+    UInt32* out = nullptr;    // the next row's band pixels and source pixels
+    const UInt32* in = nullptr;
+};
+
+// The layer's part of P in its own coordinates, within its planes and the document.
+bool layer_part(picture* pic, const Rect& extent, const Rect& P, const Rect& whole, Rect& E) {
+    E = offset(extent, -pic->origin_h, -pic->origin_v);
+    const Rect planes{0, 0, pic->height, pic->width};
+    const Rect doc_in_layer = offset(whole, -pic->origin_h, -pic->origin_v);
+    const Rect p_in_layer = offset(P, -pic->origin_h, -pic->origin_v);
+    return SectRect(&E, &planes, &E) && SectRect(&E, &doc_in_layer, &E) &&
+           SectRect(&E, &p_in_layer, &E);
+}
+
+// A layer drawn with the others of its pass: plain raster colour without wet paint, mask, cache,
+// transfer tables or a position-dependent method, its tiles on the document's grid.
+bool joins_pass(cruiser* d, bool transfer) {
+    constexpr short kDissolve = 9;
+    layer* l = as_layer(d);
+    auto* pic = static_cast<picture*>(l);
+    return l && d->kind == kCruiserPicture && pic->pd.valid() && !d->mask && !pic->digital_wet &&
+           l->composite_method != kDissolve && !(transfer && d == cruiser::active_cruiser) &&
+           pic->origin_h % kTile == 0 && pic->origin_v % kTile == 0;
+}
+
+// Views at 100 % without a turn, picture pixels on window pixels: a run of a tile's row in the
+// band is that row of the tile itself.
+bool whole_pixel_view(const CanvasTransforms& t, Fixed view_scale) {
+    auto plain = [](const COffsetAffine2D& m) {
+        long a00, a10, a01, a11, dx, dy, sx, sy;
+        m.Fetch(&a00, &a10, &a01, &a11, &dx, &dy, &sx, &sy);
+        return a00 == 0x10000 && a10 == 0 && a01 == 0 && a11 == 0x10000 &&
+               ((dx - sx) & 0xFFFF) == 0 && ((dy - sy) & 0xFFFF) == 0;
+    };
+    return view_scale == 0x10000 && plain(t.window_to_picture) && plain(t.picture_to_window);
+}
+
+// Normal blending leaves every destination word as it is under a fully clear source (each of
+// these weighs it 0), so the clear constant tiles of such layers are not combined at all.
+bool clear_leaves_alone(FloatCombineProc p) {
+    return p == RIP_fc_max_mask_flat || p == RIP_fc_max_mask_norm || p == RIP_fc_max_mask_inv ||
+           p == RIP_fc_opacity_mask_flat || p == RIP_fc_opacity_mask_norm ||
+           p == RIP_fc_opacity_mask_inv;
+}
+
+// Points the part's row pointers at its first row, its source pixels starting at source.
+void start_part(PassPart& p, const UInt32* source, UInt32* band, const Rect& band_rect) {
+    const int band_w = band_rect.right - band_rect.left;
+    p.out = band + SInt64(p.K.top - band_rect.top) * band_w + (p.K.left - band_rect.left);
+    p.in = source;
+}
+
+// Combines the part's row y and moves on to the one below.
+void combine_row(PassPart& p, int y, int band_w) {
+    const int n = p.K.right - p.K.left;
+    IRIP::SetFloatCombineOpacity(p.layer->opacity);
+    p.layer->proc(p.out, const_cast<UInt32*>(p.in), short(n));
+    p.out += band_w;
+    if (p.constant) return;
+    // The layers' rows are read a few at a time from many tiles at once, more streams than the
+    // hardware follows: the same row of the next few is asked for now.
+    if (y + kPassRows < p.K.bottom)
+        for (int i = 0; i < n; i += 16) __builtin_prefetch(p.in + kPassRows * kTile + i, 0, 2);
+    p.in += kTile;
+}
+
+// The layers over each document tile of P, a row at a time: each row of the band takes every
+// layer while it is in the first-level cache. Every band pixel still takes the layers in stack
+// order, so the result is that of drawing them one by one.
+void draw_in_one_pass(const std::vector<PassLayer>& layers, const Rect& P, UInt32* band,
+                      const Rect& band_rect, const CanvasTransforms& t, bool& interrupted,
+                      RgnHandle update_region) {
+    if (layers.empty()) return;
+    static std::vector<PassPart> parts;
+    static std::vector<UInt32> constants;
+    if (constants.size() < layers.size() * kTile) constants.resize(layers.size() * kTile);
+    for_each_tile(P, [&](int r, int c, const Rect& tile, const Rect&) {
+        parts.clear();
+        for (const PassLayer& l : layers) {
+            Rect Tc, J, K;
+            if (!SectRect(&tile, &l.extent, &Tc)) continue;
+            t.picture_rect_to_window_rect(&Tc, &J);
+            // J reaches one pixel past the part's bottom and right; those pixels are the next
+            // tiles' to draw.
+            const Rect exact{J.top, J.left, short(J.bottom - 1), short(J.right - 1)};
+            if (!SectRect(&J, &band_rect, &K) || !meets_visible(J)) continue;
+            if (interrupted_here(interrupted, update_region, J)) continue;
+            if (!SectRect(&exact, &band_rect, &K)) continue;
+            IPictureDatabase* db = l.pic->pd;
+            const int lc = c - l.pic->origin_h / kTile, lr = r - l.pic->origin_v / kTile;
+            SInt32 origin[2];
+            origin_of(t, K, origin);
+            const int x = (origin[0] >> 16) - l.pic->origin_h - lc * kTile;
+            const int y = (origin[1] >> 16) - l.pic->origin_v - lr * kTile;
+            PassPart part{&l, K, short(lc), short(lr), y * kTile + x, nullptr};
+            const ITileControl* e = db->GetTileControl(lr * db->GetXTiles() + lc);
+            if (e->IsConstant()) {
+                const UInt32 v = e->GetConstValue();
+                if (v >> 24 == 0xFF && clear_leaves_alone(l.proc)) continue;
+                UInt32* row = constants.data() + parts.size() * kTile;
+                std::fill(row, row + kTile, v);
+                part.constant = row;
+            }
+            parts.push_back(part);
+        }
+        // Every tile of the block held at once; where the pool cannot hold them all, the block
+        // is drawn layer by layer as each tile comes.
+        bool all = true;
+        for (PassPart& p : parts) {
+            if (p.constant) continue;
+            p.tile = RIP_load_tile(p.layer->pic->pd, p.column, p.row, false, false);
+            if (!p.tile) {
+                all = false;
+                break;
+            }
+            p.was_locked = p.tile->GetFlag(ITile::kLocked);
+            p.tile->Lock();
+        }
+        auto release = [&] {
+            for (PassPart& p : parts)
+                if (p.tile && !p.was_locked) p.tile->Unlock();
+        };
+        const int band_w = band_rect.right - band_rect.left;
+        if (all) {
+            int top = SHRT_MAX, bottom = SHRT_MIN;
+            for (PassPart& p : parts) {
+                start_part(p, p.constant ? p.constant : p.tile->GetData() + p.first, band,
+                           band_rect);
+                if (!p.constant)
+                    for (int row = 0; row < std::min<int>(kPassRows, p.K.bottom - p.K.top); ++row)
+                        for (int i = 0; i < p.K.right - p.K.left; i += 16)
+                            __builtin_prefetch(p.in + row * kTile + i, 0, 2);
+                top = std::min<int>(top, p.K.top);
+                bottom = std::max<int>(bottom, p.K.bottom);
+            }
+            for (int y = top; y < bottom; y += kPassRows) {
+                const int end = std::min(y + kPassRows, bottom);
+                for (PassPart& p : parts)
+                    for (int row = std::max<int>(y, p.K.top); row < std::min<int>(end, p.K.bottom);
+                         ++row)
+                        combine_row(p, row, band_w);
+            }
+            release();
+            return;
+        }
+        release();
+        for (PassPart& p : parts) {
+            const UInt32* source = p.constant;
+            if (!source) {
+                ITile* colour = RIP_load_tile(p.layer->pic->pd, p.column, p.row, false, false);
+                if (!colour) continue;
+                source = colour->GetData() + p.first;
+            }
+            start_part(p, source, band, band_rect);
+            for (int y = p.K.top; y < p.K.bottom; ++y) combine_row(p, y, band_w);
+        }
+    });
+}
+
 }  // namespace
 
 bool canvas::DisplayWetData(picture* p, ITile* colour_tile, short tile_row, short tile_column,
@@ -212,6 +386,19 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
     });
 
     if (source->HasChildren()) {
+        // Plain raster layers in a row are drawn in one pass, held back until something else
+        // is to be drawn.
+        const bool one_pass = whole_pixel_view(t, view_scale);
+        std::vector<PassLayer> pass;
+        auto draw_pass = [&] {
+            if (pass.empty()) return;
+            // The pass calls the procedures itself and sets only their opacity: the selection
+            // stays as the last layer's setup left it.
+            const unsigned short opacity = IRIP::GetFloatCombineOpacity();
+            draw_in_one_pass(pass, P, band, band_rect, t, interrupted, update_region);
+            IRIP::SetFloatCombineOpacity(opacity);
+            pass.clear();
+        };
         CruiserIterator it(&source->children, false, true);
         while (cruiser* item = it.next_item()) {
             const bool drawn = layer_mask_view ? item == cruiser::active_cruiser : !mask_view;
@@ -234,6 +421,8 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
             Rect extent = (d->mask_shown && d->mask) ? whole : d->bounds;
             Rect meet;
             if (!SectRect(&extent, &P, &meet)) continue;
+            const bool joins = one_pass && d == item && joins_pass(d, transfer);
+            if (!joins) draw_pass();
             if (d->kind == kCruiserShape || d->kind == kCruiserText) {
                 COffsetAffine2D to_band = t.picture_to_window;
                 to_band.Translate(
@@ -259,6 +448,18 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
             layer* l = as_layer(d) ? as_layer(d) : item_layer;
             auto* pic = dynamic_cast<picture*>(d);
             if (!l || !pic || !pic->pd.valid()) continue;
+            if (joins) {
+                const UInt8 saved_shown = l->mask_shown;
+                l->mask_shown = 0;
+                float_combine_setup(l, false);
+                l->mask_shown = saved_shown;
+                Rect E;
+                if (layer_part(pic, extent, P, whole, E))
+                    pass.push_back(PassLayer{pic, offset(E, pic->origin_h, pic->origin_v),
+                                             IRIP::GetFloatCombineProc(),
+                                             IRIP::GetFloatCombineOpacity()});
+                continue;
+            }
             // The layer's own mask is shown only through the channel list's selection.
             const UInt8 saved_shown = l->mask_shown;
             l->mask_shown = 0;
@@ -267,13 +468,8 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
                 document_services().layer_mask_cover_oversize(d, bounds, false);
             float_combine_setup(l, false);
             const bool active = d == cruiser::active_cruiser || item == cruiser::active_cruiser;
-            // The layer's part in its own coordinates, within its planes and the document.
-            Rect E = offset(extent, -pic->origin_h, -pic->origin_v);
-            const Rect planes{0, 0, pic->height, pic->width};
-            const Rect doc_in_layer = offset(whole, -pic->origin_h, -pic->origin_v);
-            const Rect p_in_layer = offset(P, -pic->origin_h, -pic->origin_v);
-            if (SectRect(&E, &planes, &E) && SectRect(&E, &doc_in_layer, &E) &&
-                SectRect(&E, &p_in_layer, &E)) {
+            Rect E;
+            if (layer_part(pic, extent, P, whole, E)) {
                 for_each_tile(E, [&](int r, int c, const Rect& tile, const Rect& T) {
                     const Rect Tc = offset(T, pic->origin_h, pic->origin_v);
                     Rect J, K;
@@ -302,6 +498,7 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
             }
             l->mask_shown = saved_shown;
         }
+        draw_pass();
     }
 
     if (channel_overlay && svc().for_each_visible_channel) {

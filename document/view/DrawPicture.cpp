@@ -175,6 +175,9 @@ bool draw_picture(const LmvrEditArea& area, Rect* picture_rect, RgnHandle update
                 blend_tracing(span_buffer, second, SInt64(rows) * W, opacity);
             }
             if (svc().render_grid) svc().render_grid(area, span_buffer, band);
+            // An interrupted band is not shown, so what it drew before the interruption is
+            // missed as well.
+            if (interrupted && update_region) add_missed_rect(update_region, band);
             if (interrupted) continue;
             if (svc().apply_color_transform)
                 svc().apply_color_transform(c, span_buffer,
@@ -199,6 +202,14 @@ bool draw_picture(const LmvrEditArea& area, Rect* picture_rect, RgnHandle update
     }
     if (c->guide_info && c->guide_info->shown && svc().draw_guides) svc().draw_guides(c);
     return interrupted;
+}
+
+void add_missed_rect(RgnHandle update, const Rect& r) {
+    RgnHandle part = NewRgn();
+    RectRgn(part, &r);
+    if (pVisRgn) SectRgn(part, pVisRgn, part);
+    UnionRgn(update, part, update);
+    DisposeRgn(part);
 }
 
 void draw_ghosts(canvas* c) {

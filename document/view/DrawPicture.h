@@ -22,6 +22,9 @@ bool draw_picture(canvas* c, Rect* picture_rect, RgnHandle update_region);
 // not drawn is then in update_region.
 bool draw_picture(const LmvrEditArea& area, Rect* picture_rect, RgnHandle update_region);
 
+// Adds the visible part of the window rectangle r to update (what an interrupted drawing missed).
+void add_missed_rect(RgnHandle update, const Rect& r);
+
 // The tool's overlay, unless the document's ghost information disables it.
 void draw_ghosts(canvas* c);
 void create_ghost_info(canvas* c);

@@ -193,6 +193,90 @@ TEST_F(DrawPicture, InterruptedDrawingCopiesNothingAndRecordsTheMissedTiles) {
     DisposeRgn(update);
 }
 
+// Random pixels, transparency bytes included, over the rectangle of a plane.
+void Scatter(picture_database& db, Rect r, UInt32& seed) {
+    std::vector<UInt32> row(size_t(r.right - r.left));
+    for (short y = r.top; y < r.bottom; ++y) {
+        for (UInt32& p : row) p = seed = seed * 1664525u + 1013904223u;
+        RIP_pb_put(db, y, r.left, short(row.size()), row.data());
+    }
+}
+
+// Runs of plain layers are combined tile block by tile block; between them a dissolve layer,
+// layers off the tile grid, a hidden one and constant tiles, clear or coloured. Several bands,
+// scrolled by whole pixels, by half a pixel and zoomed: each window pixel is the composite.
+TEST_F(DrawPicture, LayerStacksShowTheirCompositeInEveryView) {
+    Make(500, 700, 0x00102030);
+    UInt32 seed = 7;
+    Scatter(doc->pd, Rect{0, 0, 500, 700}, seed);
+    layer* normal = AddLayer(0xFF000000, 0, 0xFFFF, Rect{0, 0, 500, 700});
+    Scatter(normal->pd, Rect{0, 0, 240, 700}, seed);  // the lower tiles stay clear constants
+    Scatter(normal->pd, Rect{240, 0, 500, 230}, seed);
+    layer* inverted = AddLayer(0xFF000000, 0, 0x8000, Rect{240, 240, 500, 700});
+    inverted->layer_flags[kLayerOwnMaskInverted] = 1;
+    Scatter(inverted->pd, Rect{0, 0, 260, 460}, seed);
+    layer* unmasked = AddLayer(0x00C08040, 4, 0xC000, Rect{0, 0, 500, 700});
+    unmasked->layer_flags[kLayerOwnMaskUsed] = 0;
+    Scatter(unmasked->pd, Rect{100, 300, 140, 650}, seed);
+    layer* off_grid = AddLayer(0xFF000000, 12, 0xFFFF, Rect{5, 13, 300, 400});
+    Scatter(off_grid->pd, Rect{0, 0, 295, 387}, seed);
+    AddLayer(0x00FF00FF, 0, 0xFFFF, Rect{0, 0, 500, 700})->flags |= kCruiserHidden;
+    for (short method : {13, 0}) {
+        layer* l = AddLayer(0xFF000000, method, method ? 0xFFFF : 0x4000, Rect{0, 0, 500, 700});
+        Scatter(l->pd, Rect{0, 0, 500, 700}, seed);
+    }
+    struct Case {
+        Fixed scale;
+        const Fixed* matrix;
+        CFixedPoint2 anchor;
+    } cases[] = {{0x10000, kIdentity, {0, 0}},
+                 {0x10000, kIdentity, {-(37 << 16), 11 << 16}},
+                 {0x10000, kIdentity, {-(37 << 16) + 0x8000, 11 << 16}},
+                 {0x20000, kIdentity, {-(100 << 16), 0}}};
+    for (const Case& c : cases) {
+        View(c.scale, c.matrix, 480, 720, c.anchor);
+        draw_picture(doc, nullptr, nullptr);
+        EXPECT_EQ(Mismatches(), 0) << c.scale << " " << c.anchor.x;
+    }
+    // A redraw of a small rectangle crossing tile corners draws just its window rectangle,
+    // which takes in the pixels past its bottom and right.
+    View(0x10000, kIdentity, 480, 720);
+    Rect r{230, 225, 262, 257};
+    draw_picture(doc, &r, nullptr);
+    std::vector<UInt32> row(700);
+    for (int y = 0; y < 480; ++y) {
+        pb_get_composited(doc, short(y), 0, 700, row.data(), false, false, false);
+        for (int x = 0; x < 700; ++x) {
+            const bool inside = y >= r.top && y <= r.bottom && x >= r.left && x <= r.right;
+            if (Port(x, y) != (inside ? row[size_t(x)] & 0xFFFFFF : 0u)) {
+                ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << Port(x, y) << " "
+                              << row[size_t(x)];
+                return;
+            }
+        }
+    }
+}
+
+// An interruption after the first tiles: the band they were drawn in is never shown, so the
+// missed region holds them too.
+TEST_F(DrawPicture, AnInterruptedBandIsMissedWhole) {
+    Make(500, 700, 0x00102030);
+    View(0x10000, kIdentity, 500, 700);
+    static int asked = 0;
+    asked = 0;
+    DocumentServices ds{};
+    ds.event_avail = [](UInt16, EventRecord* e) {
+        *e = EventRecord{};
+        e->what = mouseDown;
+        return ++asked > 2;
+    };
+    install_document_services(&ds);
+    RgnHandle update = NewRgn();
+    EXPECT_TRUE(draw_picture(doc, nullptr, update));
+    EXPECT_EQ(RegionArea(update), 500L * 700);
+    DisposeRgn(update);
+}
+
 TEST_F(DrawPicture, TracingPaperAtHalfOpacityHalvesEachByte) {
     Make(30, 30, 0x00FF8001);
     other = make_picture(30, 30, "/tmp/trace.lmv", 0x00FF4003, false);
