@@ -1,6 +1,5 @@
 #include "core/tablet/MacKVTablet.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -57,18 +56,6 @@ bool TMAC_KVTablet::CRingBuffer::SetReadPtr(long when, long h, long v) {
     return false;
 }
 
-bool TMAC_KVTablet::CRingBuffer::SetReadPtrNear(long h, long v, long slack) {
-    if (!mStorage) return false;
-    TSpoolerPoint* found = nullptr;
-    for (TSpoolerPoint* p = mRead; p != mWrite; p = Advance(p))
-        if (p->buttonTransition == TSpoolerPoint::kMouseDownTransition &&
-            std::labs(p->h - h) <= slack && std::labs(p->v - v) <= slack)
-            found = p;
-    if (!found) return false;
-    mRead = found;
-    return true;
-}
-
 void TMAC_KVTablet::CRingBuffer::Flush() { mRead = mWrite = mFirst; }
 
 // ---- the tablet
@@ -109,12 +96,9 @@ bool TMAC_KVTablet::Push(TSpoolerPoint& point) {
 }
 
 bool TMAC_KVTablet::SyncOSMouseDown(long when, long h, long v) {
-    // The press's event and the captured points are stamped by different clocks (the event
-    // queue's and the window system's), and the two may round the place apart; the newest
-    // unread press at the place is the one being handled.
-    if (!mRingBuffer) return false;
-    if (!mRingBuffer->SetReadPtr(when, h, v) && !mRingBuffer->SetReadPtrNear(h, v, kSyncSlack))
-        return false;
+    // The press's record and its captured point carry the one stamp the input took as it
+    // arrived, and the same place: the press is found by both, never by a neighbour.
+    if (!mRingBuffer || !mRingBuffer->SetReadPtr(when, h, v)) return false;
     SetMouseCoalescingEnabled(false);
     return true;
 }

@@ -66,9 +66,6 @@ public:
         TSpoolerPoint* GetNextPoint();
         // Moves the read slot to the mouse-down point of that time and place.
         bool SetReadPtr(long when, long h, long v);
-        // Moves the read slot to the newest unread mouse-down point within slack pixels of the
-        // place, whatever its time.
-        bool SetReadPtrNear(long h, long v, long slack);
         void Flush();
         bool Empty() const { return mRead == mWrite; }
 
@@ -83,8 +80,6 @@ public:
     };
 
     static constexpr long kRingBufferSlots = 10000;
-    // How far, in pixels, a captured press may lie from the press being handled.
-    static constexpr long kSyncSlack = 2;
     static constexpr UInt16 kWacomVendorID = 0x056A;
 
     TMAC_KVTablet();

@@ -245,6 +245,11 @@ UInt32 EventTimeToTicksUnsigned(EventTime t) { return UInt32(SInt64(t * 60.0 + 0
 
 EventRef GetCurrentEvent() { return S().current.empty() ? nullptr : S().current.back(); }
 
+EventTime GetCauseEventTime() {
+    EventRef cause = GetCurrentEvent();
+    return cause ? GetEventTime(cause) : GetCurrentEventTime();
+}
+
 // ---- targets and handlers
 
 EventTargetRef GetApplicationEventTarget() { return &S().application; }

@@ -169,6 +169,9 @@ EventTime TicksToEventTime(UInt32 ticks);
 UInt32 EventTimeToTicksUnsigned(EventTime t);
 // The raw event being handled (null outside a handler).
 EventRef GetCurrentEvent();
+// The time for an event made while another is handled: that one's, so that a click made of a
+// press has the press's time; now outside a handler.
+EventTime GetCauseEventTime();
 
 // Targets and handlers.
 EventTargetRef GetApplicationEventTarget();

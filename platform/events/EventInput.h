@@ -14,6 +14,7 @@ struct MouseInput {
     SInt32 wheelDelta = 0;
     UInt16 wheelAxis = 1;  // kEventMouseWheelAxisY
     const TabletPointRec* pen = nullptr;  // set for pen input: the point record it carries
+    double time = -1;  // the input's stamp in seconds on the Event Manager's clock; < 0: now
 };
 
 struct KeyInput {
@@ -22,6 +23,7 @@ struct KeyInput {
     UInt8 charCode = 0;  // the character in the system's 8-bit encoding
     UInt32 unicode = 0;
     UInt32 modifiers = 0;  // after the key (for ModifiersChanged, the new ones)
+    double time = -1;  // as MouseInput's
 };
 
 void InputMouse(const MouseInput& input);

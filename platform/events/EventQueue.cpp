@@ -257,6 +257,9 @@ EventTargetRef MouseTarget(Point where) {
     return w ? GetWindowEventTarget(w) : GetApplicationEventTarget();
 }
 
+// The time of input: the stamp the window system's side took as it took the event, else now.
+double StampOf(double stamp) { return stamp >= 0 ? stamp : ClockSeconds(); }
+
 void QueueRaw(EventRef e, EventTargetRef target) {
     EventsQueueRaw(e, target);
     ReleaseEvent(e);
@@ -327,7 +330,7 @@ void InputMouse(const MouseInput& in) {
     if (in.kind == kEventMouseMoved || in.kind == kEventMouseDragged) CursorNoteMouseMoved();
     WMMouseAt(where, true);
     EventRef e;
-    CreateEvent(nullptr, kEventClassMouse, in.kind, ClockSeconds(), 0, &e);
+    CreateEvent(nullptr, kEventClassMouse, in.kind, StampOf(in.time), 0, &e);
     SetEventParameter(e, kEventParamMouseLocation, typeQDPoint, sizeof where, &where);
     HIPoint hi{in.x, in.y};
     SetEventParameter(e, kEventParamWindowMouseLocation, typeHIPoint, sizeof hi, &hi);
@@ -367,7 +370,7 @@ void InputKey(const KeyInput& in) {
     else if (in.kind == kEventRawKeyUp)
         SetKeyBit(in.keyCode, false);
     EventRef e;
-    CreateEvent(nullptr, kEventClassKeyboard, in.kind, ClockSeconds(), 0, &e);
+    CreateEvent(nullptr, kEventClassKeyboard, in.kind, StampOf(in.time), 0, &e);
     UInt32 mods = s.modifiers;
     SetEventParameter(e, kEventParamKeyModifiers, typeUInt32, 4, &mods);
     if (in.kind != kEventRawKeyModifiersChanged) {

@@ -36,7 +36,7 @@ TabletInputEvent MouseEventAt(bool press, bool release, bool down, double x, dou
                   : release ? kEventMouseUp
                   : down    ? kEventMouseDragged
                             : kEventMouseMoved;
-    e.time = ms / 1000.0;
+    e.time = SampleSeconds(ms);
     e.where = WholePixels(x, y);
     e.hasHiResWhere = true;
     e.hiResX = float(x);
@@ -105,7 +105,7 @@ TabletInputEvent TabletInputFromProximity(const PenDevice& d, bool entering, dou
     TabletInputEvent e;
     e.eventClass = kEventClassTablet;
     e.eventKind = kEventTabletProximity;
-    e.time = timeMs / 1000.0;
+    e.time = SampleSeconds(timeMs);
     e.hasTabletEventType = true;
     e.tabletEventType = kEventTabletProximity;
     e.proximity = TabletProximityFromPenDevice(d, entering);

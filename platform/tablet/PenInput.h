@@ -28,7 +28,7 @@ struct PenSample {
     PenPhase phase = kPenMove;
     PenDevice device;
     double globalX = 0, globalY = 0;  // pixels
-    double timestampMs = 0;
+    double timestampMs = 0;         // on the Event Manager's clock (ClockSeconds x 1000)
     double pressure = 0;            // 0 to 1
     double xTilt = 0, yTilt = 0;    // degrees, positive to the right and towards the user
     double rotation = 0;            // degrees, -180 to 180, clockwise
@@ -45,6 +45,10 @@ struct MouseSample {
     double timestampMs = 0;
     bool primaryDown = false;  // after the event
 };
+
+// A sample's time as its events carry it, in seconds. The screen window's input of the same
+// event takes it from here too, so that the two times are the same number, not only close.
+inline double SampleSeconds(double timestampMs) { return timestampMs / 1000.0; }
 
 // The 16-bit device ID the records use for a device; assigned from 1 in order of first sight.
 UInt16 TabletDeviceID(SInt64 systemId);

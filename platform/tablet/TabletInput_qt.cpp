@@ -3,14 +3,15 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTabletEvent>
+#include <QWidget>
 
+#include "platform/events/InputStamp_qt.h"
 #include "platform/tablet/PenInput.h"
 #include "platform/tablet/TabletInput_qt.h"
 #include "platform/tablet/TabletSource.h"
+#include "platform/ui/Screen_qt.h"
 
 namespace {
-
-double gOriginX = 0, gOriginY = 0;  // the screen's top-left in the window system's coordinates
 
 PenDevice DeviceOf(const QTabletEvent& e) {
     PenDevice d;
@@ -81,19 +82,22 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Each event reaches its window first and then the widgets (proximity: the application
+        // only); it is stamped, and taken, once.
+        const bool first = watched->isWindowType() || watched == QCoreApplication::instance();
+        if (first && IsStampedInput(*event)) StampInputEvent(*event);
         switch (event->type()) {
             case QEvent::TabletEnterProximity:
             case QEvent::TabletLeaveProximity: {
                 if (watched != QCoreApplication::instance()) break;
                 auto* te = static_cast<QTabletEvent*>(event);
                 DeliverPenProximity(DeviceOf(*te), event->type() == QEvent::TabletEnterProximity,
-                                    double(te->timestamp()));
+                                    InputStampMs(*te));
                 break;
             }
             case QEvent::TabletPress:
             case QEvent::TabletMove:
             case QEvent::TabletRelease: {
-                // Each event reaches its window first and then the widgets; take it once.
                 if (!watched->isWindowType()) break;
                 DeliverPenSample(PenSampleFromTabletEvent(*static_cast<QTabletEvent*>(event)));
                 break;
@@ -105,15 +109,7 @@ public:
                 auto* me = static_cast<QMouseEvent*>(event);
                 // The pen sample it was made from has been taken already.
                 if (MadeFromPenEvent(*me)) break;
-                MouseSample s;
-                s.phase = event->type() == QEvent::MouseButtonPress     ? kMousePress
-                          : event->type() == QEvent::MouseButtonRelease ? kMouseRelease
-                                                                        : kMouseMove;
-                s.globalX = me->globalPosition().x() - gOriginX;
-                s.globalY = me->globalPosition().y() - gOriginY;
-                s.timestampMs = double(me->timestamp());
-                s.primaryDown = me->buttons() & Qt::LeftButton;
-                DeliverMouseSample(s);
+                DeliverMouseSample(MouseSampleFromMouseEvent(*me));
                 break;
             }
             default:
@@ -140,9 +136,8 @@ PenSample PenSampleFromTabletEvent(const QTabletEvent& te) {
               : te.type() == QEvent::TabletRelease ? kPenRelease
                                                    : kPenMove;
     s.device = DeviceOf(te);
-    s.globalX = te.globalPosition().x() - gOriginX;
-    s.globalY = te.globalPosition().y() - gOriginY;
-    s.timestampMs = double(te.timestamp());
+    ScreenPointOf(te, &s.globalX, &s.globalY);
+    s.timestampMs = InputStampMs(te);
     s.pressure = te.pressure();
     s.xTilt = te.xTilt();
     s.yTilt = te.yTilt();
@@ -153,12 +148,27 @@ PenSample PenSampleFromTabletEvent(const QTabletEvent& te) {
     return s;
 }
 
-bool MouseEventMadeFromPen(const QMouseEvent& e) { return MadeFromPenEvent(e); }
-
-void SetTabletScreenOrigin(double x, double y) {
-    gOriginX = x;
-    gOriginY = y;
+MouseSample MouseSampleFromMouseEvent(const QMouseEvent& me) {
+    MouseSample s;
+    s.phase = me.type() == QEvent::MouseButtonPress     ? kMousePress
+              : me.type() == QEvent::MouseButtonRelease ? kMouseRelease
+                                                        : kMouseMove;
+    ScreenPointOf(me, &s.globalX, &s.globalY);
+    s.timestampMs = InputStampMs(me);
+    s.primaryDown = me.buttons() & Qt::LeftButton;
+    return s;
 }
+
+void ScreenPointOf(const QSinglePointEvent& e, double* x, double* y) {
+    // The screen's origin as it is now: one kept from its last move may be stale, and a press
+    // and its points must land on the same pixel.
+    QPointF origin;
+    if (QWidget* screen = ScreenWidget()) origin = screen->mapToGlobal(QPointF(0, 0));
+    *x = e.globalPosition().x() - origin.x();
+    *y = e.globalPosition().y() - origin.y();
+}
+
+bool MouseEventMadeFromPen(const QMouseEvent& e) { return MadeFromPenEvent(e); }
 
 bool StartWindowSystemTabletInput() {
     if (gFilter) return true;

@@ -2,7 +2,5 @@
 #pragma once
 
 // Starts watching the application's input once an application object exists; false until then.
+// The watch also stamps every input event as it first arrives (InputStamp_qt.h).
 bool StartWindowSystemTabletInput();
-// Where the screen window's top-left lies in the window system's coordinates: pen and mouse
-// positions are made relative to it, so that they are the toolbox's global coordinates.
-void SetTabletScreenOrigin(double x, double y);

@@ -125,7 +125,8 @@ Rect thumb_rect(ControlRef c) {
 void send_control_event(ControlRef c, UInt32 kind, Point local, EventModifiers mods,
                         OSStatus* status) {
     EventRef e = nullptr;
-    if (CreateEvent(nullptr, kEventClassControl, kind, GetCurrentEventTime(), 0, &e) != noErr) {
+    // A click has its press's time: a stroke finds the points captured with the press by it.
+    if (CreateEvent(nullptr, kEventClassControl, kind, GetCauseEventTime(), 0, &e) != noErr) {
         if (status) *status = eventNotHandledErr;
         return;
     }

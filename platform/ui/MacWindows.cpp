@@ -423,11 +423,12 @@ bool TrackGrow(WindowRef w, Point start, const Rect* limits, bool resize, short*
     return width != w0 || height != h0;
 }
 
-// A window event carrying the mouse of a raw mouse event; the answer, and the event when asked.
+// A window event carrying the mouse and the time of a raw mouse event; the answer, and the event
+// when asked.
 OSStatus SendMouseWindowEvent(WindowRef w, UInt32 kind, Point where, UInt32 mods,
                               EventRef* keep = nullptr) {
     EventRef e;
-    CreateEvent(nullptr, kEventClassWindow, kind, 0, 0, &e);
+    CreateEvent(nullptr, kEventClassWindow, kind, GetCauseEventTime(), 0, &e);
     SetEventParameter(e, kEventParamDirectObject, typeWindowRef, sizeof w, &w);
     SetEventParameter(e, kEventParamMouseLocation, typeQDPoint, sizeof where, &where);
     SetEventParameter(e, kEventParamKeyModifiers, typeUInt32, sizeof mods, &mods);

@@ -22,6 +22,7 @@
 
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
+#include "platform/events/InputStamp_qt.h"
 #include "platform/events/KeyMapping_qt.h"
 #include "platform/qd/Cursors.h"
 #include "platform/qd/QDRects.h"
@@ -155,13 +156,16 @@ public:
         flushTimer.start();
     }
 
-    void Input(QMouseEvent* e, UInt32 kind, QPointF at) {
+    void Input(QMouseEvent* e, UInt32 kind) {
         // The pen's own events carry it; the copies Qt makes of them are dropped.
         if (MouseEventMadeFromPen(*e)) return;
+        // The sample the tablet captured of the same event gives place and time.
+        const MouseSample s = MouseSampleFromMouseEvent(*e);
         MouseInput in;
         in.kind = kind;
-        in.x = at.x();
-        in.y = at.y();
+        in.x = s.globalX;
+        in.y = s.globalY;
+        in.time = SampleSeconds(s.timestampMs);
         in.modifiers = MacModifiersFromQt(e->modifiers());
         in.button = ButtonOf(e->button());
         InputMouse(in);
@@ -179,8 +183,6 @@ protected:
         SetScreenSize(short(std::min(width(), 32767)), short(std::min(height(), 32767)),
                       kMenuBarHeight);
     }
-    void moveEvent(QMoveEvent*) override { NoteOrigin(); }
-    void showEvent(QShowEvent*) override { NoteOrigin(); }
 
     void paintEvent(QPaintEvent* e) override {
         ++paints;
@@ -205,11 +207,10 @@ protected:
         }
     }
 
-    void mousePressEvent(QMouseEvent* e) override { Input(e, kEventMouseDown, e->position()); }
-    void mouseReleaseEvent(QMouseEvent* e) override { Input(e, kEventMouseUp, e->position()); }
+    void mousePressEvent(QMouseEvent* e) override { Input(e, kEventMouseDown); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Input(e, kEventMouseUp); }
     void mouseMoveEvent(QMouseEvent* e) override {
-        Input(e, (e->buttons() & Qt::LeftButton) ? kEventMouseDragged : kEventMouseMoved,
-              e->position());
+        Input(e, (e->buttons() & Qt::LeftButton) ? kEventMouseDragged : kEventMouseMoved);
     }
     void leaveEvent(QEvent*) override { InputMouseLeftScreen(); }
 
@@ -217,8 +218,8 @@ protected:
         const QPoint d = e->angleDelta();
         MouseInput in;
         in.kind = kEventMouseWheelMoved;
-        in.x = e->position().x();
-        in.y = e->position().y();
+        ScreenPointOf(*e, &in.x, &in.y);
+        in.time = SampleSeconds(InputStampMs(*e));
         in.modifiers = MacModifiersFromQt(e->modifiers());
         const bool vertical = std::abs(d.y()) >= std::abs(d.x());
         in.wheelAxis = vertical ? kEventMouseWheelAxisY : kEventMouseWheelAxisX;
@@ -238,8 +239,9 @@ protected:
                   : e->type() == QEvent::TabletRelease ? kEventMouseUp
                   : (s.buttons & 1)                    ? kEventMouseDragged
                                                        : kEventMouseMoved;
-        in.x = e->position().x();
-        in.y = e->position().y();
+        in.x = s.globalX;
+        in.y = s.globalY;
+        in.time = SampleSeconds(s.timestampMs);
         in.modifiers = MacModifiersFromQt(e->modifiers());
         in.pen = &rec;
         InputMouse(in);
@@ -259,18 +261,14 @@ protected:
     }
 
 private:
-    void NoteOrigin() {
-        const QPoint o = mapToGlobal(QPoint(0, 0));
-        SetTabletScreenOrigin(o.x(), o.y());
-    }
-
     void Key(QKeyEvent* e, bool down) {
+        const double time = SampleSeconds(InputStampMs(*e));
         UInt32 mods = MacModifiersFromQt(e->modifiers());
         if (const UInt32 bit = ModifierOfQtKey(e->key())) {
             modifierKeys = down ? (modifierKeys | bit) : (modifierKeys & ~bit);
             mods = down ? (mods | bit) : (mods & ~bit);
             if (bit == alphaLock) mods = (mods & ~alphaLock) | (modifierKeys & alphaLock);
-            InputKey(KeyInput{kEventRawKeyModifiersChanged, 0, 0, 0, mods});
+            InputKey(KeyInput{kEventRawKeyModifiersChanged, 0, 0, 0, mods, time});
             return;
         }
         mods |= modifierKeys & alphaLock;
@@ -280,7 +278,7 @@ private:
         const UInt32 kind = !down                ? kEventRawKeyUp
                             : e->isAutoRepeat()  ? kEventRawKeyRepeat
                                                  : kEventRawKeyDown;
-        InputKey(KeyInput{kind, k.keyCode, k.charCode, k.unicode, mods});
+        InputKey(KeyInput{kind, k.keyCode, k.charCode, k.unicode, mods, time});
     }
 };
 
@@ -288,7 +286,7 @@ QPointer<Screen> gScreen;
 QTimer* gWake = nullptr;
 
 void MenuBarStrip::event(QMouseEvent* e, UInt32 kind) {
-    if (gScreen) gScreen->Input(e, kind, mapTo(gScreen.data(), e->position().toPoint()));
+    if (gScreen) gScreen->Input(e, kind);
 }
 
 // What changed on the screen, painted at the next pump at once, in one go: Qt's own deferred
@@ -359,7 +357,6 @@ void EndScreen() {
     SetScreenHooks(ScreenHooks{});
     SetWindowSystemPump(nullptr);
     SetCursorChangedHook(nullptr);
-    SetTabletScreenOrigin(0, 0);
     delete gScreen.data();
     gScreen = nullptr;
     gDirty = QRegion();

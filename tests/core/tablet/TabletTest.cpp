@@ -239,22 +239,21 @@ TEST_F(TabletTest, SyncFindsTheMouseDownOnlyInUnreadPoints) {
     EXPECT_EQ(k.h, 3);
 }
 
-TEST_F(TabletTest, APressStampedByAnotherClockFindsTheNewestUnreadPressAtItsPlace) {
-    // The event of the press carries the event queue's time, the captured points the window
-    // system's: at the place (within two pixels) the newest unread press is the one.
+TEST_F(TabletTest, APressIsFoundOnlyByItsOwnTimeAndPlaceNotByANeighbour) {
     Mouse(kMousePress, 50, 60, 500);
     Mouse(kMouseRelease, 50, 60, 520);
     Mouse(kMousePress, 51, 61, 900);
     Mouse(kMouseMove, 70, 61, 910);
-    EXPECT_FALSE(tablet->SyncOSMouseDown(12345, 50, 65));  // too far from either
-    ASSERT_TRUE(tablet->SyncOSMouseDown(12345, 49, 59));
+    // Neither another time nor the other press's time finds a press here.
+    EXPECT_FALSE(tablet->SyncOSMouseDown(12345, 50, 60));
+    EXPECT_FALSE(tablet->SyncOSMouseDown(EventTimeToTicks(0.9), 50, 60));
+    // The older press, though a newer one lies within a pixel of it.
+    ASSERT_TRUE(tablet->SyncOSMouseDown(EventTimeToTicks(0.5), 50, 60));
     TKVTabletPacket k;
     tablet->ReadPacket(k);
-    EXPECT_EQ(k.eventTime, EventTimeToTicks(0.9));
-    EXPECT_EQ(k.h, 51);
-    // A press already read is not found again by its place.
+    EXPECT_EQ(k.h, 50);
     tablet->ReadPacket(k);
-    EXPECT_FALSE(tablet->SyncOSMouseDown(12345, 51, 61));
+    EXPECT_FALSE(k.buttonDown);
 }
 
 TEST_F(TabletTest, AFullRingBufferDropsOnlyTheOldestPoint) {

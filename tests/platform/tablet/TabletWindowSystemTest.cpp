@@ -6,6 +6,7 @@
 #include "platform/tablet/PenInput.h"
 #include "platform/testing/TabletInjection.h"
 #include "platform/testing/TestApplication.h"
+#include "platform/testing/TickClock.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ protected:
                   noErr);
     }
     void TearDown() override {
+        TestUseRealClock();
         RemoveTabletInputHandler(ref);
         EndTabletInjection();
         PlatformEndApplication();
@@ -47,7 +49,8 @@ TEST_F(TabletWindowSystemTest, PenEventsArriveInToolboxUnits) {
         kPenHasPressure | kPenHasTilt | kPenHasRotation | kPenHasTangentialPressure;
     s.globalX = 40.5;
     s.globalY = 30.25;
-    s.timestampMs = 2500;
+    s.timestampMs = 987654;  // the window system's time is not ours
+    TestSetTickCount(151);
     s.pressure = 0.5;
     s.xTilt = -20;
     s.yTilt = 35;
@@ -72,7 +75,8 @@ TEST_F(TabletWindowSystemTest, PenEventsArriveInToolboxUnits) {
     EXPECT_EQ(e.where.h, 40);
     EXPECT_EQ(e.where.v, 30);
     EXPECT_FLOAT_EQ(e.hiResX, 40.5f);
-    EXPECT_DOUBLE_EQ(e.time, 2.5);
+    EXPECT_DOUBLE_EQ(e.time, 2.5);  // stamped as it came, from the tick clock
+    EXPECT_DOUBLE_EQ(seen[0].time, 2.5);
     EXPECT_EQ(e.point.pressure, 32768);
     EXPECT_EQ(e.point.tiltX, -20 * 512);
     EXPECT_EQ(e.point.tiltY, 35 * 512);

@@ -155,6 +155,7 @@ TEST_F(Controls, ScrollBarsTellTheirPartsAndTrackTheThumbOnRelease) {
 }
 
 int gDraws = 0, gClicks = 0;
+EventTime gClickTime = 0;
 OSStatus CustomHandler(EventHandlerCallRef, EventRef e, void*) {
     ControlRef c = nullptr;
     GetEventParameter(e, kEventParamDirectObject, typeControlRef, nullptr, sizeof c, nullptr, &c);
@@ -165,6 +166,7 @@ OSStatus CustomHandler(EventHandlerCallRef, EventRef e, void*) {
         GetEventParameter(e, kEventParamMouseLocation, typeQDPoint, nullptr, sizeof where, nullptr,
                           &where);
         gClicks += where.h;
+        gClickTime = GetEventTime(e);
     }
     return noErr;
 }
@@ -195,8 +197,11 @@ TEST_F(Controls, CustomControlsHearTheirDrawAndClickEventsAndAreTrackedToTheRele
     // A press on the control is its click: no press is left for the program.
     FeedMouse(kEventMouseDown, 610, 210);
     FeedMouse(kEventMouseUp, 610, 210);
+    const EventTime pressed = ClockSeconds();
+    TestAdvanceTicks(30);
     EXPECT_EQ(Next(mDownMask).what, nullEvent);
     EXPECT_EQ(gClicks, 610);  // the click's location is global
+    EXPECT_DOUBLE_EQ(gClickTime, pressed);  // and its time the press's, not when it was taken
     // A press beside it is the program's.
     FeedMouse(kEventMouseDown, 520, 120);
     FeedMouse(kEventMouseUp, 520, 120);

@@ -3,43 +3,25 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/events/EventTestSupport.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/qd/Cursors.h"
-#include "platform/system/PlatformApp.h"
-#include "platform/tablet/PenInput.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TabletInjection.h"
 #include "platform/testing/TempFolder.h"
-#include "platform/testing/TestApplication.h"
+#include "tests/platform/ui/ScreenFixture.h"
 
 namespace {
 
 constexpr UInt32 kRed = 0xD02020, kGreen = 0x20A040, kBlue = 0x2040D0;
 
-class Screen : public ::testing::Test {
+class Screen : public ScreenFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(StartTestApplication());
-        WMResetForTests();
-        TestResetEvents();
-        ResetPenInput();
-        InitWindows();
+        ScreenFixture::SetUp();
         InitCursor();
-        TestSetTickCount(1000);
         a = Make(kDocumentWindowClass, Rect{80, 60, 380, 460}, kRed);
         b = Make(kDocumentWindowClass, Rect{140, 400, 440, 900}, kGreen);
         f = Make(kFloatingWindowClass, Rect{60, 1000, 360, 1200}, kBlue);
         Settle();
     }
-    void TearDown() override {
-        WMResetForTests();
-        EndTabletInjection();
-        PlatformEndApplication();
-        TestResetEvents();
-        TestUseRealClock();
-    }
-
     static WindowRef Make(WindowClass c, Rect r, UInt32 colour) {
         WindowRef w = nullptr;
         EXPECT_EQ(CreateNewWindow(c, kWindowStandardDocumentAttributes, &r, &w), noErr);
