@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -17,13 +18,21 @@ namespace {
 constexpr double kOne = 65536.0;
 constexpr UInt32 kClear = 0xFF000000;
 
-// A product of 16.16 values in double precision, scaled back and truncated toward zero.
-SInt32 mul(SInt32 a, SInt32 b) { return SInt32(double(a) * double(b) / kOne); }
+// A product of 16.16 values in double precision, scaled back and truncated toward zero. It is
+// kept wide: a large source far out maps past what 16.16 holds, which the bounds then refuse.
+long mul(double a, double b) { return long(a * b / kOne); }
 
 void map(const SInt32* m, SInt32 from_x, SInt32 from_y, SInt32 to_x, SInt32 to_y, long* p) {
-    const SInt32 dx = SInt32(p[0] - from_x), dy = SInt32(p[1] - from_y);
-    p[0] = long(mul(m[0], dx)) + long(mul(m[1], dy)) + to_x;
-    p[1] = long(mul(m[2], dx)) + long(mul(m[3], dy)) + to_y;
+    const double dx = double(p[0] - from_x), dy = double(p[1] - from_y);
+    p[0] = mul(m[0], dx) + mul(m[1], dy) + to_x;
+    p[1] = mul(m[2], dx) + mul(m[3], dy) + to_y;
+}
+
+// A 16.16 value, when the number is one.
+bool fixed_of(double v, SInt32& out) {
+    if (!(v > double(INT32_MIN) - 1.0 && v < double(INT32_MAX) + 1.0)) return false;
+    out = SInt32(v);
+    return true;
 }
 
 void set_cursor(int id) {
@@ -75,13 +84,17 @@ Rect bounds_from_extents(const long e[4]) {
 
 void compute_backwards(ref_trans& t) {
     SInt32* v = t.v;
-    const double det = double(SInt32(double(v[kRefForwardsXX]) * v[kRefForwardsYY] / kOne)) -
-                       double(SInt32(double(v[kRefForwardsXY]) * v[kRefForwardsYX] / kOne));
+    const double det = double(mul(v[kRefForwardsXX], v[kRefForwardsYY])) -
+                       double(mul(v[kRefForwardsXY], v[kRefForwardsYX]));
     if (det == 0) return;
-    v[kRefBackwardsXX] = SInt32(v[kRefForwardsYY] / det * kOne);
-    v[kRefBackwardsXY] = -SInt32(v[kRefForwardsXY] / det * kOne);
-    v[kRefBackwardsYX] = -SInt32(v[kRefForwardsYX] / det * kOne);
-    v[kRefBackwardsYY] = SInt32(v[kRefForwardsXX] / det * kOne);
+    // An inverse too large for 16.16 is kept out like a singular one.
+    SInt32 b[4];
+    if (!fixed_of(v[kRefForwardsYY] / det * kOne, b[0]) ||
+        !fixed_of(-(v[kRefForwardsXY] / det * kOne), b[1]) ||
+        !fixed_of(-(v[kRefForwardsYX] / det * kOne), b[2]) ||
+        !fixed_of(v[kRefForwardsXX] / det * kOne, b[3]))
+        return;
+    std::copy(b, b + 4, &v[kRefBackwardsXX]);
 }
 
 layer* create_reference(picture* source, pyramid* pyr, const ref_trans& t, bool retain_mask,

@@ -119,6 +119,25 @@ TEST_F(PlaceImage, TheImagesFirstMaskBecomesTheTransparencyOnlyWhenAskedFor) {
         // Beside the picture the layer is clear.
         EXPECT_EQ(Get(l->pd, 6 - l->origin_v, 4 - l->origin_h), 0xFF000000u) << c.what;
     }
+    // A layer too large to be made is the memory alert, with no layer and no undo step.
+    const size_t steps = [this] {
+        size_t n = 0;
+        for (queue* q = doc->undo_queue.next; q && q != &doc->undo_queue; q = q->next) ++n;
+        return n;
+    }();
+    layer* top = Top();
+    canvas* wide = make_picture(1, 4000, "/tmp/wide.png", 0x00FFFFFF, false);
+    ref_trans big{};
+    big.v[kRefForwardsXX] = big.v[kRefForwardsYY] = 10 << 16;
+    big.v[kRefBackwardsXX] = big.v[kRefBackwardsYY] = 0x10000 / 10;
+    calls.alerts.clear();
+    EXPECT_FALSE(do_place(big, wide, nullptr, false, false, nullptr));
+    EXPECT_EQ(calls.alerts, std::vector<short>{11});
+    EXPECT_EQ(Top(), top);
+    size_t after = 0;
+    for (queue* q = doc->undo_queue.next; q && q != &doc->undo_queue; q = q->next) ++after;
+    EXPECT_EQ(after, steps);
+
     // Without a document nothing is placed, and the image goes.
     canvas* image = make_picture(2, 2, "/tmp/b.png", 0, false);
     canvas::main_buffer = nullptr;

@@ -2,6 +2,8 @@
 // source, and the layer's pixels rendered from its source in both qualities.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "document/DocumentFixture.h"
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/transform/ReferenceLayers.h"
@@ -39,16 +41,19 @@ TEST(ReferenceTransform, PointsMapForwardTruncatingEachProductAndBackAgain) {
          8 * kOne, 7 * kOne},
         // 1.5 times one unit is 1, and times minus one unit is −1: toward zero, not down.
         {"truncated toward zero", Transform(0, 0, 3 * kOne / 2, 0, 0, 3 * kOne / 2, 0, 0), 1, -1, 1, -1},
+        // Beyond what 16.16 holds, for the bounds to refuse.
+        {"far out", Transform(0, 0, 10 * kOne, 0, 0, 10 * kOne, 0, 0), 4000 * kOne, 0, 40000 * kOne, 0},
     };
     for (const Case& c : cases) {
         long p[2] = {c.x, c.y};
         reference_to_instance(c.t, p);
         EXPECT_EQ(p[0], c.X) << c.what;
         EXPECT_EQ(p[1], c.Y) << c.what;
-        // The backward matrix is truncated too: back within a few 1/65536 of a pixel.
+        // The backward matrix is truncated too: back within a few 1/65536 of a pixel, and a
+        // 1/4096 part of the distance.
         instance_to_reference(c.t, p);
-        EXPECT_NEAR(double(p[0]), double(c.x), 8.0) << c.what;
-        EXPECT_NEAR(double(p[1]), double(c.y), 8.0) << c.what;
+        EXPECT_NEAR(double(p[0]), double(c.x), 8.0 + std::abs(double(c.x)) / 4096) << c.what;
+        EXPECT_NEAR(double(p[1]), double(c.y), 8.0 + std::abs(double(c.y)) / 4096) << c.what;
     }
 }
 
@@ -57,6 +62,12 @@ TEST(ReferenceTransform, TheInverseIsKeptForASingularMatrixAndBoundsRoundOutward
     EXPECT_EQ(t.v[kRefBackwardsXX], kOne / 2);
     EXPECT_EQ(t.v[kRefBackwardsYY], 2 * kOne);
     t.v[kRefForwardsXX] = 0;
+    compute_backwards(t);
+    EXPECT_EQ(t.v[kRefBackwardsXX], kOne / 2);
+    EXPECT_EQ(t.v[kRefBackwardsYY], 2 * kOne);
+    // So is it for an inverse that 16.16 cannot hold (1 / (1/65536) of 30,000 pixels).
+    t.v[kRefForwardsXX] = 1;
+    t.v[kRefForwardsYY] = 30000 * kOne;
     compute_backwards(t);
     EXPECT_EQ(t.v[kRefBackwardsXX], kOne / 2);
     EXPECT_EQ(t.v[kRefBackwardsYY], 2 * kOne);
