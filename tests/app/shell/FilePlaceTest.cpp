@@ -14,6 +14,7 @@
 #include "editing/transform/PlaceImage.h"
 #include "fileio/formats/ImageFiles.h"
 #include "platform/events/CarbonEvents.h"
+#include "platform/core/PascalStrings.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/files/Volumes.h"
 #include "tests/app/shell/ProgramWindowFixture.h"
@@ -97,23 +98,29 @@ protected:
                               short((doc->view_rect.left + doc->view_rect.right) / 2)},
                         w, h);
     }
-    // The last recorded `place` token's two flags; false when none was recorded.
-    bool RecordedPlace(SInt16* retain, SInt16* pyramid) {
+    // The last recorded `place` token's bytes; empty when none was recorded.
+    std::vector<UInt8> RecordedToken() {
         const std::vector<UInt8> b = written_bytes(recording);
-        bool found = false;
+        std::vector<UInt8> found;
         for (size_t at = 0; at + 8 <= b.size();) {
-            const int token = b[at] << 8 | b[at + 1];
-            const size_t length = size_t(b[at + 4]) << 24 | size_t(b[at + 5]) << 16 |
-                                  size_t(b[at + 6]) << 8 | b[at + 7];
-            if (length < 8) break;
-            if (token == kPlaceToken && at + 12 <= b.size()) {
-                *retain = SInt16(b[at + 8] << 8 | b[at + 9]);
-                *pyramid = SInt16(b[at + 10] << 8 | b[at + 11]);
-                found = true;
-            }
+            const size_t length = size_t(be32(b, at + 4));
+            if (length < 8 || at + length > b.size()) break;
+            if (be16(b, at) == kPlaceToken) found.assign(b.begin() + long(at), b.begin() + long(at + length));
             at += length;
         }
         return found;
+    }
+    // Its two flags; false when none was recorded.
+    bool RecordedPlace(SInt16* retain, SInt16* pyramid) {
+        const std::vector<UInt8> t = RecordedToken();
+        if (t.size() < 12) return false;
+        *retain = SInt16(be16(t, 8));
+        *pyramid = SInt16(be16(t, 10));
+        return true;
+    }
+    static UInt16 be16(const std::vector<UInt8>& b, size_t at) { return UInt16(b[at] << 8 | b[at + 1]); }
+    static UInt32 be32(const std::vector<UInt8>& b, size_t at) {
+        return UInt32(b[at]) << 24 | UInt32(b[at + 1]) << 16 | UInt32(b[at + 2]) << 8 | b[at + 3];
     }
 
     canvas* doc = nullptr;
@@ -144,6 +151,23 @@ TEST_F(FilePlace, OKPlacesThePictureInTheMiddleOnTopAndUndoTakesItAway) {
     ASSERT_TRUE(RecordedPlace(&retain, &pyramid));
     EXPECT_EQ(retain, 0);
     EXPECT_EQ(pyramid, 0);
+    // The token: header, the flags, the layer's twelve transform values in their order, then
+    // the file's colon path padded to even.
+    const std::vector<UInt8> token = RecordedToken();
+    char colon[256] = {0};
+    FSSpec spec{};
+    const std::string file = tmp / "place.png";
+    Str255 name;
+    c2pstrcpy(name, file.c_str());
+    ASSERT_EQ(FSMakeFSSpec(0, 0, name, &spec), noErr);
+    filepath("place.png", spec.vRefNum, spec.parID, colon);
+    ASSERT_NE(colon[0], 0);
+    const size_t n = std::strlen(colon);
+    ASSERT_EQ(token.size(), 60 + ((n + 2) & ~size_t(1)));
+    EXPECT_EQ(be32(token, 4), token.size());
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(SInt32(be32(token, 12 + 4 * size_t(i))), l->ref_transform.v[i]) << i;
+    EXPECT_EQ(token[60], n);
+    EXPECT_EQ(std::string(token.begin() + 61, token.begin() + 61 + long(n)), colon);
     // The dialog is remembered where OK left it.
     EXPECT_EQ(place_first_use, 0);
     // The window shows it.
