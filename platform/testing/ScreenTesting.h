@@ -11,6 +11,8 @@
 
 // kind: kEventMouseDown, Up, Moved or Dragged; button 1 the primary, 2 the secondary.
 bool InjectMouse(UInt32 kind, short h, short v, UInt32 modifiers = 0, UInt16 button = 1);
+// The double click the window system sends after a second quick press of the primary button.
+bool InjectDoubleClick(short h, short v);
 bool InjectWheel(short h, short v, int steps, UInt32 modifiers = 0);
 // A key as the window system types it: the virtual key code's key, the character it types
 // (what the window system's text would be; with the command key held it sends the control

@@ -65,6 +65,13 @@ bool InjectMouse(UInt32 kind, short h, short v, UInt32 modifiers, UInt16 button)
     return Send(&e);
 }
 
+bool InjectDoubleClick(short h, short v) {
+    const QPointF at(h, v);
+    QMouseEvent e(QEvent::MouseButtonDblClick, at, at, Global(at), Qt::LeftButton, gHeld,
+                  Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+    return Send(&e);
+}
+
 bool InjectWheel(short h, short v, int steps, UInt32 modifiers) {
     const QPointF at(h, v);
     QWheelEvent e(at, Global(at), QPoint(), QPoint(0, steps * 120), gHeld,

@@ -128,14 +128,15 @@ protected:
         p.drawLine(0, height() - 1, width(), height() - 1);
     }
     // Presses no menu bar took go to the program as presses in the menu bar.
-    void mousePressEvent(QMouseEvent* e) override { event(e, kEventMouseDown); }
-    void mouseReleaseEvent(QMouseEvent* e) override { event(e, kEventMouseUp); }
+    void mousePressEvent(QMouseEvent* e) override { Forward(e, kEventMouseDown); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Forward(e, kEventMouseUp); }
     void mouseMoveEvent(QMouseEvent* e) override {
-        event(e, (e->buttons() & Qt::LeftButton) ? kEventMouseDragged : kEventMouseMoved);
+        Forward(e, (e->buttons() & Qt::LeftButton) ? kEventMouseDragged : kEventMouseMoved);
     }
+    void mouseDoubleClickEvent(QMouseEvent*) override {}
 
 private:
-    void event(QMouseEvent* e, UInt32 kind);
+    void Forward(QMouseEvent* e, UInt32 kind);
 };
 
 class Screen : public QWidget {
@@ -212,6 +213,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override {
         Input(e, (e->buttons() & Qt::LeftButton) ? kEventMouseDragged : kEventMouseMoved);
     }
+    // Qt follows a second quick press with a double click of its own, which would be a press
+    // again; the Event Manager counts the clicks itself.
+    void mouseDoubleClickEvent(QMouseEvent*) override {}
     void leaveEvent(QEvent*) override { InputMouseLeftScreen(); }
 
     void wheelEvent(QWheelEvent* e) override {
@@ -285,7 +289,7 @@ private:
 QPointer<Screen> gScreen;
 QTimer* gWake = nullptr;
 
-void MenuBarStrip::event(QMouseEvent* e, UInt32 kind) {
+void MenuBarStrip::Forward(QMouseEvent* e, UInt32 kind) {
     if (gScreen) gScreen->Input(e, kind);
 }
 

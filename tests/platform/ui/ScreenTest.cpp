@@ -134,6 +134,19 @@ TEST_F(Screen, ClicksSelectAndBringToFrontWithFloatingWindowsAbove) {
     EXPECT_EQ(FindWindow(e.where, &hit), inMenuBar);
 }
 
+TEST_F(Screen, ADoubleClickIsTwoPressesEachWithItsRelease) {
+    // Qt's own double-click event after the second press is not a third press.
+    for (bool second : {false, true}) {
+        ASSERT_TRUE(InjectMouse(kEventMouseDown, 700, 1000));
+        if (second) {
+            ASSERT_TRUE(InjectDoubleClick(700, 1000));
+        }
+        ASSERT_TRUE(InjectMouse(kEventMouseUp, 700, 1000));
+    }
+    for (EventKind want : {mouseDown, mouseUp, mouseDown, mouseUp}) EXPECT_EQ(Next().what, want);
+    EXPECT_EQ(Next().what, nullEvent);
+}
+
 TEST_F(Screen, TitleBarDragsGrowBoxResizesAndTheCloseBoxIsTracked) {
     const Rect c = Content(b);
     const Point grab{short(c.top - 10), short(c.left + 200)};
