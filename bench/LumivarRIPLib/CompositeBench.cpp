@@ -5,13 +5,26 @@
 //   BM_Memcpy/<size>                          the destination's bytes copied once
 //   BM_ThreeStream/<size>                     read source, read destination, write destination:
 //                                             the bound of every channel-wise family
+//   BM_InTurn/<family>/<size>/<opacity %>     ours, the three-stream kernel, the fastest such
+//                                             kernel here and (for normal) the peer timed in
+//                                             turn in every iteration, so that a shared machine's
+//                                             load falls on all of them alike: ratios of
+//                                             throughput ours_over_three_stream,
+//                                             ours_over_fast_three_stream, ours_over_peer (planes
+//                                             only: a tile's sides would evict each other)
 // A peer operator named "<family>~other" is not the same operator as ours (its results differ):
 // its time is a neighbour's, not a like-for-like pairing.
 // Sizes: 240 (one tile) and 4096 (a plane). Every pixel's coverage is drawn at random, so
 // neither side profits from runs of opaque or transparent pixels.
 #include <benchmark/benchmark.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -108,35 +121,84 @@ void SetCounters(benchmark::State& state, int size) {
     state.SetBytesProcessed(state.iterations() * pixels * 4);
 }
 
+unsigned short OpacityOf(int percent) { return percent == 100 ? 65535 : 32768; }
+
+void UseTables() {
+    HostInfoStorage::absorption_table = Zoziruva::getAbsorptionTable();
+    HostInfoStorage::density_table = Zoziruva::getDensityTable();
+}
+
+// Our procedure over the plane, one call per row, as the compositing code calls it.
+void CombineRows(const Family& family, int percent, PixelRow& dst, const PixelRow& src, int size) {
+    const FloatCombineProc proc = percent == 100 ? family.full : family.part;
+    CombineSelection::SetOpacity(OpacityOf(percent));
+    for (int y = 0; y < size; ++y) {
+        SetDissolvePosition(0, y);
+        proc(dst.data() + size_t(y) * size, const_cast<UInt32*>(src.data()) + size_t(y) * size,
+             short(size));
+    }
+}
+
+// Each destination word from itself and the source word, the cheapest channel-wise step.
+void ThreeStreamPass(PixelRow& dst, const PixelRow& src) {
+    UInt32* __restrict d = dst.data();
+    const UInt32* __restrict s = src.data();
+    const size_t n = dst.size();
+    for (size_t i = 0; i < n; ++i) d[i] = ((d[i] >> 1) & 0x7F7F7F7Fu) + ((s[i] >> 1) & 0x7F7F7F7Fu);
+}
+
+// The same step as fast as this processor streams: in 256-bit registers where it has them, one
+// cache line of each row a step, both rows fetched a kilobyte ahead as our wide procedures do.
+// On this kind of machine it beats the plain loop, so the bound is taken both ways.
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i HalfBytes(__m256i x) {
+    return _mm256_and_si256(_mm256_srli_epi32(x, 1), _mm256_set1_epi32(0x7F7F7F7F));
+}
+
+[[gnu::target("avx2")]] void WideThreeStream(UInt32* d, const UInt32* s, size_t n) {
+    for (size_t i = 0; i + 16 <= n; i += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(d + i + 256), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(s + i + 256), _MM_HINT_T0);
+        auto* dv = reinterpret_cast<__m256i*>(d + i);
+        auto* sv = reinterpret_cast<const __m256i*>(s + i);
+        const __m256i first =
+            _mm256_add_epi32(HalfBytes(_mm256_load_si256(dv)), HalfBytes(_mm256_load_si256(sv)));
+        const __m256i second = _mm256_add_epi32(HalfBytes(_mm256_load_si256(dv + 1)),
+                                                HalfBytes(_mm256_load_si256(sv + 1)));
+        _mm256_store_si256(dv, first);
+        _mm256_store_si256(dv + 1, second);
+    }
+}
+const bool kHaveWide = __builtin_cpu_supports("avx2");
+#else
+void WideThreeStream(UInt32*, const UInt32*, size_t) {}
+const bool kHaveWide = false;
+#endif
+
+void FastThreeStreamPass(PixelRow& dst, const PixelRow& src) {
+    if (kHaveWide)
+        WideThreeStream(dst.data(), src.data(), dst.size());
+    else
+        ThreeStreamPass(dst, src);
+}
+
 void BM_Combine(benchmark::State& state, const Family* family, int size, int percent) {
     Planes& p = PlanesOf(size);
     PixelRow dst = p.dst;
-    const unsigned short op = percent == 100 ? 65535 : 32768;
-    const FloatCombineProc proc = percent == 100 ? family->full : family->part;
-    HostInfoStorage::absorption_table = Zoziruva::getAbsorptionTable();
-    HostInfoStorage::density_table = Zoziruva::getDensityTable();
+    UseTables();
     for (auto _ : state) {
-        CombineSelection::SetOpacity(op);
-        for (int y = 0; y < size; ++y) {
-            SetDissolvePosition(0, y);
-            proc(dst.data() + size_t(y) * size, p.src.data() + size_t(y) * size, short(size));
-        }
+        CombineRows(*family, percent, dst, p.src, size);
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
     SetCounters(state, size);
 }
 
-// Each destination word from itself and the source word, the cheapest channel-wise step.
 void BM_ThreeStream(benchmark::State& state, int size) {
     Planes& p = PlanesOf(size);
     PixelRow dst = p.dst;
-    const size_t n = dst.size();
     for (auto _ : state) {
-        UInt32* __restrict d = dst.data();
-        const UInt32* __restrict s = p.src.data();
-        for (size_t i = 0; i < n; ++i)
-            d[i] = ((d[i] >> 1) & 0x7F7F7F7Fu) + ((s[i] >> 1) & 0x7F7F7F7Fu);
+        ThreeStreamPass(dst, p.src);
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
@@ -167,30 +229,96 @@ PixelRow Premultiplied(const PixelRow& src) {
     return out;
 }
 
-void BM_Peer(benchmark::State& state, const Family* family, int size, int percent) {
-    Planes& p = PlanesOf(size);
-    PixelRow src = Premultiplied(p.src);
-    PixelRow dst(p.dst.size());
-    for (size_t i = 0; i < dst.size(); ++i) dst[i] = 0xFF000000u | p.dst[i];
-    pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, size, size, src.data(), size * 4);
-    pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, size, size, dst.data(), size * 4);
-    pixman_image_t* mask = nullptr;
-    if (percent != 100) {
-        const pixman_color_t half = {0, 0, 0, 0x8000};
-        mask = pixman_image_create_solid_fill(&half);
+// The peer's planes and images for one family and opacity.
+struct PeerPass {
+    PixelRow src, dst;
+    pixman_image_t *s = nullptr, *d = nullptr, *mask = nullptr;
+    int op, size;
+    PeerPass(const Family& family, int n, int percent) : op(family.peer_op), size(n) {
+        Planes& p = PlanesOf(size);
+        src = Premultiplied(p.src);
+        dst.resize(p.dst.size());
+        for (size_t i = 0; i < dst.size(); ++i) dst[i] = 0xFF000000u | p.dst[i];
+        s = pixman_image_create_bits(PIXMAN_a8r8g8b8, size, size, src.data(), size * 4);
+        d = pixman_image_create_bits(PIXMAN_x8r8g8b8, size, size, dst.data(), size * 4);
+        if (percent != 100) {
+            const pixman_color_t half = {0, 0, 0, 0x8000};
+            mask = pixman_image_create_solid_fill(&half);
+        }
     }
+    PeerPass(const PeerPass&) = delete;
+    PeerPass& operator=(const PeerPass&) = delete;
+    ~PeerPass() {
+        if (mask) pixman_image_unref(mask);
+        pixman_image_unref(s);
+        pixman_image_unref(d);
+    }
+    void operator()() {
+        pixman_image_composite32(pixman_op_t(op), s, mask, d, 0, 0, 0, 0, 0, 0, size, size);
+    }
+};
+
+void BM_Peer(benchmark::State& state, const Family* family, int size, int percent) {
+    PeerPass peer(*family, size, percent);
     for (auto _ : state) {
-        pixman_image_composite32(pixman_op_t(family->peer_op), s, mask, d, 0, 0, 0, 0, 0, 0, size,
-                                 size);
-        benchmark::DoNotOptimize(dst.data());
+        peer();
+        benchmark::DoNotOptimize(peer.dst.data());
         benchmark::ClobberMemory();
     }
-    if (mask) pixman_image_unref(mask);
-    pixman_image_unref(s);
-    pixman_image_unref(d);
     SetCounters(state, size);
 }
 #endif
+
+void BM_InTurn(benchmark::State& state, const Family* family, int size, int percent) {
+    Planes& p = PlanesOf(size);
+    PixelRow ours = p.dst, bound = p.dst;
+    UseTables();
+#ifdef LUMIVAR_HAVE_PIXMAN
+    std::unique_ptr<PeerPass> peer;
+    // Only OVER has the peer's vectorised path; its other operators are paired in BM_Peer.
+    if (family->full == RIP_fc_max_mask_flat)
+        peer = std::make_unique<PeerPass>(*family, size, percent);
+#endif
+    using Clock = std::chrono::steady_clock;
+    double t_ours = 0, t_bound = 0, t_fast = 0, t_peer = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        CombineRows(*family, percent, ours, p.src, size);
+        benchmark::DoNotOptimize(ours.data());
+        benchmark::ClobberMemory();
+        const auto t1 = Clock::now();
+        ThreeStreamPass(bound, p.src);
+        benchmark::DoNotOptimize(bound.data());
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        FastThreeStreamPass(bound, p.src);
+        benchmark::DoNotOptimize(bound.data());
+        benchmark::ClobberMemory();
+        const auto t3 = Clock::now();
+#ifdef LUMIVAR_HAVE_PIXMAN
+        if (peer) {
+            (*peer)();
+            benchmark::DoNotOptimize(peer->dst.data());
+            benchmark::ClobberMemory();
+        }
+#endif
+        const auto t4 = Clock::now();
+        t_ours += std::chrono::duration<double>(t1 - t0).count();
+        t_bound += std::chrono::duration<double>(t2 - t1).count();
+        t_fast += std::chrono::duration<double>(t3 - t2).count();
+        t_peer += std::chrono::duration<double>(t4 - t3).count();
+    }
+    state.counters["ours_over_three_stream"] = t_bound / t_ours;
+    state.counters["ours_over_fast_three_stream"] = t_fast / t_ours;
+#ifdef LUMIVAR_HAVE_PIXMAN
+    if (peer) {
+        state.counters["ours_over_peer"] = t_peer / t_ours;
+        // The most any kernel that streams the three rows could reach over the peer here.
+        state.counters["fast_three_stream_over_peer"] = t_peer / t_fast;
+    }
+#endif
+    SetCounters(state, size);
+}
 
 int Register() {
     for (int size : {240, 4096}) {
@@ -204,6 +332,9 @@ int Register() {
                                          std::to_string(percent);
                 benchmark::RegisterBenchmark(("BM_Combine/" + tail).c_str(), BM_Combine, &f, size,
                                              percent);
+                if (size > 240)
+                    benchmark::RegisterBenchmark(("BM_InTurn/" + tail).c_str(), BM_InTurn, &f, size,
+                                                 percent);
 #ifdef LUMIVAR_HAVE_PIXMAN
                 if (f.peer_op >= 0) {
                     const std::string peer = std::string(f.name) +

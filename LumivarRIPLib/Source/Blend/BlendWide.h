@@ -38,67 +38,110 @@ RIP_WIDE Lanes HalfDiv255(Lanes x) {
     return _mm256_srli_epi16(_mm256_mulhi_epu16(x, Splat(0x8081)), 8);
 }
 
-// MixChannel: d + ((b - d) * half + 16383) >> 15, which is d - ((d - b) * half + 16384) >> 15,
-// the rounding multiply's own rounding.
-RIP_WIDE Lanes Mix(Lanes d, Lanes b, Lanes half) {
-    return _mm256_sub_epi16(d, _mm256_mulhrs_epi16(_mm256_sub_epi16(d, b), half));
+// The bytes of one half of a register widened to 16-bit lanes; kDoubled repeats each byte in the
+// top half, so that the lane is negative exactly where the byte is 128 or more, and zero only
+// where it is 0.
+template <bool kHigh, bool kDoubled = false>
+RIP_WIDE Lanes Widen(Lanes bytes) {
+    const Lanes top = kDoubled ? bytes : _mm256_setzero_si256();
+    return kHigh ? _mm256_unpackhi_epi8(bytes, top) : _mm256_unpacklo_epi8(bytes, top);
 }
 
-// Overlay with the roles of the two channels given: the doubled one decides the branch. Both
-// branches are one product: 2d * s below 128, (511 - 2d) * (255 - s) above, then 255 minus.
-RIP_WIDE Lanes OverlayOf(Lanes d, Lanes s) {
-    const Lanes high = _mm256_cmpgt_epi16(d, Splat(127));
-    const Lanes a = _mm256_xor_si256(_mm256_add_epi16(d, d), _mm256_and_si256(high, Splat(511)));
-    const Lanes flip = _mm256_and_si256(high, Splat(255));
-    const Lanes p = Div255(_mm256_mullo_epi16(a, _mm256_xor_si256(s, flip)));
-    return _mm256_xor_si256(p, flip);
-}
-
-// The blend channel of each separable family, on channels 0-255.
+// The separable families as the step they share: d - b for the blend channel b, which MixChannel
+// mixes in as d - ((d - b) * half + 16384) >> 15, the rounding multiply's own rounding
+// (d + ((b - d) * half + 16383) >> 15 in the common loop). Each family first works out what it
+// can on all 32 bytes at once (Prepare), then the gap on each half's 16-bit lanes.
 template <UInt32 (*Blend)(UInt32, UInt32)>
-RIP_WIDE Lanes Channel(Lanes d, Lanes s) {
-    if constexpr (Blend == Source) {
-        return s;
-    } else if constexpr (Blend == Multiply) {
-        return _mm256_srli_epi16(_mm256_mullo_epi16(d, s), 8);
-    } else if constexpr (Blend == Screen) {
-        const Lanes full = Splat(255);
-        return _mm256_sub_epi16(
-            full, Div255(_mm256_mullo_epi16(_mm256_sub_epi16(full, s), _mm256_sub_epi16(full, d))));
-    } else if constexpr (Blend == Overlay) {
-        return OverlayOf(d, s);
-    } else if constexpr (Blend == HardLight) {
-        return OverlayOf(s, d);
-    } else if constexpr (Blend == SoftLight) {
-        // d plus or minus half of |s - 128| times (255 - d) or d, by the sign of s - 128.
-        const Lanes t = _mm256_sub_epi16(s, Splat(128));
-        const Lanes high = _mm256_cmpgt_epi16(t, Splat(-1));
-        const Lanes b = _mm256_xor_si256(d, _mm256_and_si256(high, Splat(255)));
-        const Lanes p = HalfDiv255(_mm256_mullo_epi16(_mm256_abs_epi16(t), b));
-        return _mm256_add_epi16(d, _mm256_sign_epi16(p, t));
-    } else if constexpr (Blend == Darken) {
-        return _mm256_min_epu16(d, s);
-    } else if constexpr (Blend == Lighten) {
-        return _mm256_max_epu16(d, s);
-    } else {
-        static_assert(Blend == Invert);
-        return _mm256_sub_epi16(Splat(255), d);
+struct Lanewise {
+    struct Bytes {
+        Lanes s;
+    };
+    RIP_WIDE static Bytes Prepare(Lanes, Lanes s) { return {s}; }
+    template <bool kHigh>
+    RIP_WIDE static Lanes Gap(Lanes d, const Bytes& b) {
+        const Lanes s = Widen<kHigh>(b.s);
+        if constexpr (Blend == Source) {
+            return _mm256_sub_epi16(d, s);
+        } else if constexpr (Blend == Multiply) {
+            return _mm256_sub_epi16(d, _mm256_srli_epi16(_mm256_mullo_epi16(d, s), 8));
+        } else if constexpr (Blend == Darken) {
+            return _mm256_sub_epi16(d, _mm256_min_epu16(d, s));
+        } else if constexpr (Blend == Lighten) {
+            return _mm256_sub_epi16(d, _mm256_max_epu16(d, s));
+        } else {
+            static_assert(Blend == Invert);
+            return _mm256_sub_epi16(_mm256_add_epi16(d, d), Splat(255));
+        }
     }
-}
+};
+
+// Screen: b = 255 - (255 - s)(255 - d) / 255, so d - b = (255 - s)(255 - d) / 255 - (255 - d).
+template <>
+struct Lanewise<Screen> {
+    struct Bytes {
+        Lanes inverse;
+    };
+    RIP_WIDE static Bytes Prepare(Lanes, Lanes s) {
+        return {_mm256_xor_si256(s, _mm256_set1_epi8(-1))};
+    }
+    template <bool kHigh>
+    RIP_WIDE static Lanes Gap(Lanes d, const Bytes& b) {
+        const Lanes dInverse = _mm256_sub_epi16(Splat(255), d);
+        return _mm256_sub_epi16(Div255(_mm256_mullo_epi16(Widen<kHigh>(b.inverse), dInverse)),
+                                dInverse);
+    }
+};
+
+// Overlay with the deciding channel x (the destination; the source for hard light) and the
+// other y. Both branches are one product: 2x * y below 128, and (511 - 2x) * (255 - y) above,
+// then 255 minus; on bytes, x at 128 or more is flipped to 255 - x, which makes 511 - 2x twice
+// that plus one, and 255 - y is y flipped alike.
+template <bool kSourceDecides>
+struct Light {
+    struct Bytes {
+        Lanes factor, other, flip;
+    };
+    RIP_WIDE static Bytes Prepare(Lanes d, Lanes s) {
+        const Lanes x = kSourceDecides ? s : d, y = kSourceDecides ? d : s;
+        const Lanes flip = _mm256_cmpgt_epi8(_mm256_setzero_si256(), x);
+        const Lanes e = _mm256_xor_si256(x, flip);
+        return {_mm256_sub_epi8(_mm256_add_epi8(e, e), flip), _mm256_xor_si256(y, flip), flip};
+    }
+    template <bool kHigh>
+    RIP_WIDE static Lanes Gap(Lanes d, const Bytes& b) {
+        const Lanes p = Div255(_mm256_mullo_epi16(Widen<kHigh>(b.factor), Widen<kHigh>(b.other)));
+        return _mm256_sub_epi16(d, _mm256_xor_si256(p, Widen<kHigh>(b.flip)));
+    }
+};
+template <>
+struct Lanewise<Overlay> : Light<false> {};
+template <>
+struct Lanewise<HardLight> : Light<true> {};
+
+// Soft light: b = d plus or minus p, half of |s - 128| times (255 - d) or d over 255, by the
+// sign of s - 128; so d - b is p with the opposite sign. s ^ 127 is negative as a byte exactly
+// where s is 128 or more; it is 0 only at s = 127, where p is 0.
+template <>
+struct Lanewise<SoftLight> {
+    struct Bytes {
+        Lanes base, distance, sign;
+    };
+    RIP_WIDE static Bytes Prepare(Lanes d, Lanes s) {
+        const Lanes high = _mm256_cmpgt_epi8(_mm256_setzero_si256(), s);
+        const Lanes distance = _mm256_abs_epi8(_mm256_xor_si256(s, _mm256_set1_epi8(-128)));
+        return {_mm256_xor_si256(d, high), distance, _mm256_xor_si256(s, _mm256_set1_epi8(127))};
+    }
+    template <bool kHigh>
+    RIP_WIDE static Lanes Gap(Lanes, const Bytes& b) {
+        const Lanes p =
+            HalfDiv255(_mm256_mullo_epi16(Widen<kHigh>(b.base), Widen<kHigh>(b.distance)));
+        return _mm256_sign_epi16(p, Widen<kHigh, true>(b.sign));
+    }
+};
 
 // Difference scales the source by the weight itself; the others mix by half of it.
 template <class F>
 inline constexpr bool kMixes = !std::is_same_v<F, Difference>;
-
-// k: the weight, or half of it for the families that mix.
-template <class F>
-RIP_WIDE Lanes Apply(Lanes d, Lanes s, Lanes k) {
-    if constexpr (kMixes<F>) {
-        return Mix(d, Channel<F::kBlend>(d, s), k);
-    } else {
-        return _mm256_abs_epi16(_mm256_sub_epi16(d, _mm256_mulhi_epu16(s, k)));
-    }
-}
 
 // Each word's top byte T as T * 257 in the low half of its 32 bits, the high half 0.
 RIP_WIDE Lanes Top257(Lanes w) {
@@ -154,12 +197,27 @@ RIP_WIDE Lanes Eight(Lanes d, Lanes s, Lanes op) {
                                          0, 1, 0, 1, 0, 1, z, z, 4, 5, 4, 5, 4, 5, z, z);
     const Lanes second = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, z, z, 12, 13, 12, 13, 12, 13, z, z,  //
                                           8, 9, 8, 9, 8, 9, z, z, 12, 13, 12, 13, 12, 13, z, z);
-    const Lanes zero = _mm256_setzero_si256();
-    const Lanes low = Apply<F>(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero),
-                               _mm256_shuffle_epi8(k, first));
-    const Lanes high = Apply<F>(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero),
-                                _mm256_shuffle_epi8(k, second));
+    const Lanes wLow = _mm256_shuffle_epi8(k, first), wHigh = _mm256_shuffle_epi8(k, second);
+    const Lanes dLow = Widen<false>(d), dHigh = Widen<true>(d);
+    Lanes low, high;
+    if constexpr (kMixes<F>) {
+        using L = Lanewise<F::kBlend>;
+        const typename L::Bytes b = L::Prepare(d, s);
+        low = _mm256_sub_epi16(dLow, _mm256_mulhrs_epi16(L::template Gap<false>(dLow, b), wLow));
+        high = _mm256_sub_epi16(dHigh, _mm256_mulhrs_epi16(L::template Gap<true>(dHigh, b), wHigh));
+    } else {
+        low = _mm256_abs_epi16(_mm256_sub_epi16(dLow, _mm256_mulhi_epu16(Widen<false>(s), wLow)));
+        high = _mm256_abs_epi16(_mm256_sub_epi16(dHigh, _mm256_mulhi_epu16(Widen<true>(s), wHigh)));
+    }
     return _mm256_packus_epi16(low, high);
+}
+
+// How far ahead of the pixels being blended both rows are fetched. The processor's own prefetching
+// keeps up with the light families but leaves the heavier ones waiting on memory along long rows.
+inline constexpr int kFetchAheadBytes = 1024;
+
+RIP_WIDE Lanes Load(const UInt32* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const Lanes*>(p));
 }
 
 template <class F, Variant V>
@@ -170,10 +228,19 @@ template <class F, Variant V>
     Span<F, V>(dst, src, 0, head, op);
     const Lanes opLanes = Splat(int(op));
     int i = head;
-    for (; i + 8 <= count; i += 8) {
-        const Lanes d = _mm256_load_si256(reinterpret_cast<const Lanes*>(dst + i));
-        const Lanes s = _mm256_loadu_si256(reinterpret_cast<const Lanes*>(src + i));
-        _mm256_store_si256(reinterpret_cast<Lanes*>(dst + i), Eight<F, V>(d, s, opLanes));
+    // One destination cache line a step.
+    for (; i + 16 <= count; i += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(dst + i) + kFetchAheadBytes, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(src + i) + kFetchAheadBytes, _MM_HINT_T0);
+        const Lanes first = Eight<F, V>(Load(dst + i), Load(src + i), opLanes);
+        const Lanes second = Eight<F, V>(Load(dst + i + 8), Load(src + i + 8), opLanes);
+        _mm256_store_si256(reinterpret_cast<Lanes*>(dst + i), first);
+        _mm256_store_si256(reinterpret_cast<Lanes*>(dst + i + 8), second);
+    }
+    if (i + 8 <= count) {
+        _mm256_store_si256(reinterpret_cast<Lanes*>(dst + i),
+                           Eight<F, V>(Load(dst + i), Load(src + i), opLanes));
+        i += 8;
     }
     Span<F, V>(dst, src, i, count, op);
 }
