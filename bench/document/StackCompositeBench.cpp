@@ -15,6 +15,9 @@
 //                         against the peer's OVER in the same bands
 //   BM_DisplayStackRatio  the same for the mixed stack against the peer's operators
 //   BM_DisplayRedrawRatio/<n>  n x n rectangles drawn by the display against the whole view
+//   BM_ReadOnceRedrawRatio/<n>  their memory bound: the rectangles' rows of every plane only
+//                         read, tile by tile, against the whole view read so in the display's
+//                         bands
 // The peer's bands (kBand rows) keep its destination in cache as our rows keep ours.
 #include <benchmark/benchmark.h>
 
@@ -238,12 +241,40 @@ void BM_StackRatio(benchmark::State& state) { PeerRatio(state, false, kView); }
 void BM_NormalStackRatio(benchmark::State& state) { PeerRatio(state, true, kBand); }
 #endif
 
-// Reads every row of the base and of each layer once where it lies in the tiles.
-UInt32 ReadOnce(Stack& s) {
-    UInt32 acc = 0;
+// The base's plane, then each layer's.
+std::vector<IPictureDatabase*> Planes(Stack& s) {
     std::vector<IPictureDatabase*> planes{s.doc->pd};
     for (queue* q = s.doc->children.next; q != &s.doc->children; q = q->next)
         planes.push_back(static_cast<picture*>(cruiser::FromLink(q))->pd);
+    return planes;
+}
+
+// Reads the rectangle's rows of each plane once where they lie in the tiles, plane by plane and
+// tile by tile, as the display reads them (view coordinates).
+UInt32 ReadRectOnce(const std::vector<IPictureDatabase*>& planes, short top, short left,
+                    short rows, short columns) {
+    UInt32 acc = 0;
+    const int y0 = kViewTop + top, x0 = kViewLeft + left;
+    for (IPictureDatabase* db : planes)
+        for (int ty = y0; ty < y0 + rows; ty = (ty / 240 + 1) * 240)
+            for (int tx = x0; tx < x0 + columns; tx = (tx / 240 + 1) * 240) {
+                ITile* t = db->load_tile(short(tx / 240), short(ty / 240), false, false);
+                const int n = std::min((tx / 240 + 1) * 240, x0 + columns) - tx;
+                const int end = std::min((ty / 240 + 1) * 240, y0 + rows);
+                for (int y = ty; y < end; ++y) {
+                    const UInt32* p = t->RGetData() + (y % 240) * 240 + tx % 240;
+                    UInt32 a = 0;
+                    for (int i = 0; i < n; ++i) a |= p[i];
+                    acc ^= a;
+                }
+            }
+    return acc;
+}
+
+// Reads every row of the base and of each layer once where it lies in the tiles.
+UInt32 ReadOnce(Stack& s) {
+    UInt32 acc = 0;
+    const std::vector<IPictureDatabase*> planes = Planes(s);
     for (short y = kViewTop; y < kViewTop + kView; ++y) {
         const short tile_row = short(y / 240), offset = short(y % 240);
         for (IPictureDatabase* db : planes) {
@@ -310,6 +341,22 @@ void BM_RedrawRatio(benchmark::State& state) {
 // The display's bands over the view: as many rows as the span buffer holds at the view's width.
 constexpr short kDisplayBand = short(kSpanBufferPixels / kView);
 
+// The memory bound of the redraw rectangles: reading them once, tile by tile, against reading
+// the whole view once in the display's bands.
+void BM_ReadOnceRedrawRatio(benchmark::State& state) {
+    Stack& s = TheStack();
+    const std::vector<IPictureDatabase*> planes = Planes(s);
+    const short n = short(state.range(0));
+    std::vector<UInt32> out(1);
+    SmallOverLarge(
+        state, n, out,
+        [&](short top, short left) { out[0] ^= ReadRectOnce(planes, top, left, n, n); },
+        [&] {
+            for (short top = 0; top < kView; top = short(top + kDisplayBand))
+                out[0] ^= ReadRectOnce(planes, top, 0, kDisplayBand, kView);
+        });
+}
+
 // The view shown at 100 %, window coordinates the picture's own.
 void ShowAtFullSize(canvas* c) {
     const CFixedPoint2 zero{0, 0};
@@ -373,6 +420,12 @@ BENCHMARK(BM_RedrawRatio)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark:
 BENCHMARK(BM_DisplayNormalStackRatio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayStackRatio)->Unit(benchmark::kMillisecond);
 #endif
+BENCHMARK(BM_ReadOnceRedrawRatio)
+    ->Arg(32)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayRedrawRatio)
     ->Arg(32)
     ->Arg(64)

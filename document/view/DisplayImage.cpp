@@ -21,9 +21,12 @@ namespace {
 
 constexpr int kTile = 240;
 constexpr int kMaskRowBytes = 960;
-// Rows of a block that take every layer of a pass before the next rows do: the band's rows stay
-// in the first-level cache, each layer's rows are read as one stretch.
-constexpr int kPassRows = 8;
+// A block's rows take every layer of a pass in groups of about this many band pixels (and at
+// least kAheadRows rows), which stay in the first-level cache while each layer's rows of the
+// group are read as one stretch.
+constexpr int kPassPixels = 2048;
+// How many rows ahead a layer's rows are asked for.
+constexpr int kAheadRows = 8;
 
 const CompositeServices& svc() { return composite_services(); }
 
@@ -223,8 +226,8 @@ void combine_row(PassPart& p, int y, int band_w) {
     if (p.constant) return;
     // The layers' rows are read a few at a time from many tiles at once, more streams than the
     // hardware follows: the same row of the next few is asked for now.
-    if (y + kPassRows < p.K.bottom)
-        for (int i = 0; i < n; i += 16) __builtin_prefetch(p.in + kPassRows * kTile + i, 0, 2);
+    if (y + kAheadRows < p.K.bottom)
+        for (int i = 0; i < n; i += 16) __builtin_prefetch(p.in + kAheadRows * kTile + i, 0, 2);
     p.in += kTile;
 }
 
@@ -286,19 +289,21 @@ void draw_in_one_pass(const std::vector<PassLayer>& layers, const Rect& P, UInt3
         };
         const int band_w = band_rect.right - band_rect.left;
         if (all) {
-            int top = SHRT_MAX, bottom = SHRT_MIN;
+            int top = SHRT_MAX, bottom = SHRT_MIN, width = 1;
             for (PassPart& p : parts) {
+                width = std::max<int>(width, p.K.right - p.K.left);
                 start_part(p, p.constant ? p.constant : p.tile->GetData() + p.first, band,
                            band_rect);
                 if (!p.constant)
-                    for (int row = 0; row < std::min<int>(kPassRows, p.K.bottom - p.K.top); ++row)
+                    for (int row = 0; row < std::min<int>(kAheadRows, p.K.bottom - p.K.top); ++row)
                         for (int i = 0; i < p.K.right - p.K.left; i += 16)
                             __builtin_prefetch(p.in + row * kTile + i, 0, 2);
                 top = std::min<int>(top, p.K.top);
                 bottom = std::max<int>(bottom, p.K.bottom);
             }
-            for (int y = top; y < bottom; y += kPassRows) {
-                const int end = std::min(y + kPassRows, bottom);
+            const int group = std::max(kAheadRows, kPassPixels / width);
+            for (int y = top; y < bottom; y += group) {
+                const int end = std::min(y + group, bottom);
                 for (PassPart& p : parts)
                     for (int row = std::max<int>(y, p.K.top); row < std::min<int>(end, p.K.bottom);
                          ++row)
