@@ -78,23 +78,6 @@ SInt16 picture_size(picture* p, SInt16* height, SInt16* width) {
     *width = p->width;
     return 0;
 }
-IPictureDatabase* picture_plane(picture* p, SInt16 plane) {
-    if (!p) return nullptr;
-    switch (plane) {
-        case 0:
-            return p->pd;
-        case 1:
-            return p->wd;
-        case 2:
-            return p->dd;
-        case 3:
-            return p->fd;
-        case 4:
-            return p->td;
-        default:
-            return nullptr;
-    }
-}
 bool picture_pattern(picture* p, SInt16* mode, SInt16* shift) {
     if (!p) return false;
     *mode = p->pattern_type;

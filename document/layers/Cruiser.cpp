@@ -104,6 +104,24 @@ void picture::Dispose() {
     delete this;
 }
 
+IPictureDatabase* picture_plane(picture* p, SInt16 plane) {
+    if (!p) return nullptr;
+    switch (plane) {
+        case 0:
+            return p->pd;
+        case 1:
+            return p->wd;
+        case 2:
+            return p->dd;
+        case 3:
+            return p->fd;
+        case 4:
+            return p->td;
+        default:
+            return nullptr;
+    }
+}
+
 layer::layer() = default;
 
 layer::~layer() {

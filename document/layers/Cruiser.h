@@ -164,6 +164,10 @@ public:
     DigitalWet* digital_wet = nullptr;  // owned
 };
 
+// A picture's plane by the number the brush engine gives it: 0 colour, 1 water, 2 depth, 3 wet,
+// 4 marker wet; null for no picture or another number.
+IPictureDatabase* picture_plane(picture* p, SInt16 plane);
+
 // Switches of layer::layer_flags.
 enum : int {
     kLayerPrivate = 0,

@@ -14,20 +14,6 @@ SInt16 doc_size(picture* p, SInt16* height, SInt16* width) {
     *width = p->width;
     return 0;
 }
-IPictureDatabase* doc_database(picture* p, SInt16 plane) {
-    switch (plane) {
-        case 0:
-            return p->pd;
-        case 1:
-            return p->wd;
-        case 2:
-            return p->dd;
-        case 3:
-            return p->fd;
-        default:
-            return p->td;
-    }
-}
 bool doc_pattern(picture* p, SInt16* mode, SInt16* shift) {
     *mode = p->pattern_type;
     *shift = p->pattern_shift;
@@ -49,7 +35,7 @@ SInt16 doc_org_y(cruiser* c) { return c ? c->origin_v : 0; }
 void use_document_pictures(DocumentUndoCopies* undo) {
     gUndo = undo;
     glbFunc.zvtGetPictureSize = doc_size;
-    glbFunc.get_picture_database = doc_database;
+    glbFunc.get_picture_database = picture_plane;
     glbFunc.get_pattern = doc_pattern;
     glbFunc.get_undo_database = doc_undo;
     glbFunc.get_undo_plane = doc_undo_plane;
