@@ -40,9 +40,7 @@ constexpr size_t kLayerNameLength = 32;
 // Header, the two flags and the twelve transform values.
 constexpr SInt32 kPlaceFixedLength = 60;
 
-short stop_alert(short n) {
-    return document_services().stop_alert ? document_services().stop_alert(n) : short(1);
-}
+short stop_alert(short n) { return gServices.stop_alert ? gServices.stop_alert(n) : short(1); }
 
 void set_cursor(int id) {
     if (document_services().set_cursor) document_services().set_cursor(id);
@@ -59,9 +57,21 @@ void set_check_box(DialogRef d, short item, bool on) {
 }
 
 // Pixel-exact scale of a side: t(side · 65536 · factor · 2^-16), rounded to whole pixels.
-short scaled_side(short side, Fixed factor) {
-    const SInt32 v = SInt32(double(side) * 65536.0 * double(factor) / 65536.0);
-    return short((v + 0x8000) >> 16);
+long scaled_side(short side, Fixed factor) {
+    const long v = long(double(side) * 65536.0 * double(factor) / 65536.0);
+    return (v + 0x8000) >> 16;
+}
+
+// A side in window pixels at the document's zoom; an outline wider than a window can be is
+// drawn as wide as one can.
+short window_side(const canvas& doc, long side) {
+    constexpr long kWidest = 32767;
+    if (side < 0) side = 0;
+    if (double(side) * double(doc.view_scale) / 65536.0 >= double(kWidest) || side > kWidest)
+        return short(kWidest);
+    short a = short(side), b = 0;
+    doc._picture_to_window_pair(&a, &b);
+    return a;
 }
 
 // The row buffer of the image's width: its colour plane made opaque, or its mask's values as
@@ -194,9 +204,8 @@ Fixed initial_place_scale(const canvas& doc, short image_width, short image_heig
 
 Rect place_template(const canvas& doc, short image_width, short image_height, Fixed h_scale,
                     Fixed v_scale) {
-    short width = scaled_side(image_width, h_scale);
-    short height = scaled_side(image_height, v_scale);
-    doc._picture_to_window_pair(&width, &height);
+    const short width = window_side(doc, scaled_side(image_width, h_scale));
+    const short height = window_side(doc, scaled_side(image_height, v_scale));
     return Rect{short(-(height / 2)), short(-(width / 2)), short(height - height / 2),
                 short(width - width / 2)};
 }

@@ -219,6 +219,25 @@ TEST_F(FilePlace, TheDialogsScaleAndOptionsShapeThePlacing) {
     }
 }
 
+TEST_F(FilePlace, APictureTooLargeToBeALayerIsTheMemoryAlertAndPlacesNothing) {
+    const std::string file = tmp / "wide.png";
+    ASSERT_EQ(write_image_file(file, ImageFileFormat::PNG, 4000, 1, std::vector<UInt32>(4000, kRed)),
+              kImageReadNoErr);
+    DialogAnswerer answers;
+    answers.PickMenuItem("File", {"Place"}).OpenFiles({file}).Then(
+        TypedAnswer({{kPlaceHScale, "1000"}}, kPlaceOK, {kPlaceHScale}));
+    answers.PressButton(AskKind::Alert, 1);
+    PickPlace(answers);
+    EXPECT_EQ(Placed(), nullptr);
+    SInt16 retain = -1, pyramid = -1;
+    EXPECT_FALSE(RecordedPlace(&retain, &pyramid));
+    const Asked& alert = answers.asked().back();
+    ASSERT_EQ(alert.kind, AskKind::Alert);
+    bool says_memory = false;
+    for (const std::string& line : alert.lines) says_memory |= line.find("memory") != std::string::npos;
+    EXPECT_TRUE(says_memory) << DescribeAsked(alert);
+}
+
 TEST_F(FilePlace, CancelPlacesNothingAndALongNameIsCutTo32Characters) {
     const std::string file = Picture("abcdefghijklmnopqrstuvwxyz0123456789.png");
     Place(file, TypedAnswer({}, kPlaceCancel));

@@ -21,6 +21,9 @@ protected:
         s.dispose_mask_params = dispose_mask_params;
         s.dispose_layer_mask = dispose_layer_mask;
         install_document_services(&s);
+        PlaceServices place{};
+        place.stop_alert = s.stop_alert;  // recorded
+        install_place_services(&place);
         InstallMipServices();
         // Shown at 100 %: the visible part is 200 × 200 window pixels, 180 of them 90 %.
         doc = Current(100, 100, 0x00FFFFFF);
@@ -28,6 +31,7 @@ protected:
     }
     void TearDown() override {
         dispose_picture(doc);
+        install_place_services(nullptr);
         RIP_SetPictureAccess(nullptr);
         DocumentTest::TearDown();
     }
