@@ -14,6 +14,8 @@
 //                         (canvas::Image, band by band as the window's span buffer holds them)
 //                         against the peer's OVER in the same bands
 //   BM_DisplayStackRatio  the same for the mixed stack against the peer's operators
+//   BM_DisplayReadOnceRatio  the display's mixed stack against reading its planes once, tile by
+//                         tile in the same bands: the memory bound of the display
 //   BM_DisplayRedrawRatio/<n>  n x n rectangles drawn by the display against the whole view
 //   BM_ReadOnceRedrawRatio/<n>  their memory bound: the rectangles' rows of every plane only
 //                         read, tile by tile, against the whole view read so in the display's
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -341,6 +344,14 @@ void BM_RedrawRatio(benchmark::State& state) {
 // The display's bands over the view: as many rows as the span buffer holds at the view's width.
 constexpr short kDisplayBand = short(kSpanBufferPixels / kView);
 
+// The whole view read once, tile by tile in the display's bands.
+UInt32 ReadViewOnce(const std::vector<IPictureDatabase*>& planes) {
+    UInt32 acc = 0;
+    for (short top = 0; top < kView; top = short(top + kDisplayBand))
+        acc ^= ReadRectOnce(planes, top, 0, kDisplayBand, kView);
+    return acc;
+}
+
 // The memory bound of the redraw rectangles: reading them once, tile by tile, against reading
 // the whole view once in the display's bands.
 void BM_ReadOnceRedrawRatio(benchmark::State& state) {
@@ -351,11 +362,15 @@ void BM_ReadOnceRedrawRatio(benchmark::State& state) {
     SmallOverLarge(
         state, n, out,
         [&](short top, short left) { out[0] ^= ReadRectOnce(planes, top, left, n, n); },
-        [&] {
-            for (short top = 0; top < kView; top = short(top + kDisplayBand))
-                out[0] ^= ReadRectOnce(planes, top, 0, kDisplayBand, kView);
-        });
+        [&] { out[0] ^= ReadViewOnce(planes); });
 }
+
+// The display's span buffer, aligned as the program's is.
+struct SpanBuffer {
+    UInt32* p = new (std::align_val_t(64)) UInt32[kSpanBufferPixels];
+    ~SpanBuffer() { operator delete[](p, std::align_val_t(64)); }
+    UInt32* data() { return p; }
+};
 
 // The view shown at 100 %, window coordinates the picture's own.
 void ShowAtFullSize(canvas* c) {
@@ -367,7 +382,7 @@ void ShowAtFullSize(canvas* c) {
 
 // The display's drawing of the rectangle's rows into out (kView pixels a row).
 void DisplayRect(Stack& s, short top, short left, short rows, short columns,
-                 std::vector<UInt32>& band, UInt32* out) {
+                 SpanBuffer& band, UInt32* out) {
     const Rect r{short(kViewTop + top), short(kViewLeft + left), short(kViewTop + top + rows),
                  short(kViewLeft + left + columns)};
     s.doc->Image(band.data(), r, s.doc->transforms, false, nullptr, s.doc);
@@ -376,7 +391,7 @@ void DisplayRect(Stack& s, short top, short left, short rows, short columns,
                     size_t(columns) * 4);
 }
 
-void DisplayView(Stack& s, std::vector<UInt32>& band, std::vector<UInt32>& out) {
+void DisplayView(Stack& s, SpanBuffer& band, std::vector<UInt32>& out) {
     for (short top = 0; top < kView; top = short(top + kDisplayBand))
         DisplayRect(s, top, 0, std::min<short>(kDisplayBand, short(kView - top)), kView, band,
                     out.data());
@@ -387,12 +402,27 @@ void DisplayPeerRatio(benchmark::State& state, bool all_normal) {
     Stack& s = TheStack(all_normal);
     ShowAtFullSize(s.doc);
     Peer peer(s);
-    std::vector<UInt32> band(kSpanBufferPixels), out(static_cast<size_t>(kPixels));
+    SpanBuffer band;
+    std::vector<UInt32> out(static_cast<size_t>(kPixels));
     TimeInTurn(
         state, [&] { DisplayView(s, band, out); }, [&] { peer.Run(s, kDisplayBand); }, "peer");
     state.counters["band_rows"] = kDisplayBand;
 }
 void BM_DisplayNormalStackRatio(benchmark::State& state) { DisplayPeerRatio(state, true); }
+#endif
+
+// The display's drawing of the mixed stack against reading its planes once in the same order.
+void BM_DisplayReadOnceRatio(benchmark::State& state) {
+    Stack& s = TheStack();
+    ShowAtFullSize(s.doc);
+    const std::vector<IPictureDatabase*> planes = Planes(s);
+    SpanBuffer band;
+    std::vector<UInt32> out(static_cast<size_t>(kPixels));
+    TimeInTurn(
+        state, [&] { DisplayView(s, band, out); },
+        [&] { benchmark::DoNotOptimize(ReadViewOnce(planes)); }, "read_once");
+}
+#ifdef LUMIVAR_HAVE_PIXMAN
 void BM_DisplayStackRatio(benchmark::State& state) { DisplayPeerRatio(state, false); }
 #endif
 
@@ -401,7 +431,8 @@ void BM_DisplayRedrawRatio(benchmark::State& state) {
     Stack& s = TheStack();
     ShowAtFullSize(s.doc);
     const short n = short(state.range(0));
-    std::vector<UInt32> band(kSpanBufferPixels), out(static_cast<size_t>(kPixels));
+    SpanBuffer band;
+    std::vector<UInt32> out(static_cast<size_t>(kPixels));
     SmallOverLarge(
         state, n, out,
         [&](short top, short left) { DisplayRect(s, top, left, n, n, band, out.data()); },
@@ -420,6 +451,7 @@ BENCHMARK(BM_RedrawRatio)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark:
 BENCHMARK(BM_DisplayNormalStackRatio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayStackRatio)->Unit(benchmark::kMillisecond);
 #endif
+BENCHMARK(BM_DisplayReadOnceRatio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOnceRedrawRatio)
     ->Arg(32)
     ->Arg(64)

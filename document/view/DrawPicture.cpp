@@ -28,7 +28,10 @@ const CompositeServices& svc() { return composite_services(); }
 bool allocate_span_buffer() {
     if (span_buffer && span_pixmap) return true;
     if (!RIP_memory_prep(0x100000)) return false;
-    if (!span_buffer) span_buffer = new (std::nothrow) UInt32[kSpanBufferPixels];
+    // On a cache line, so that rows as wide as a multiple of 16 pixels start on one: the
+    // combine procedures take the pixels before a line's start one at a time.
+    if (!span_buffer)
+        span_buffer = new (std::align_val_t(64), std::nothrow) UInt32[kSpanBufferPixels];
     if (!span_buffer) return false;
     if (!span_pixmap) span_pixmap = NewPixMap();
     span_buffer_size = kSpanBufferPixels;
