@@ -254,8 +254,8 @@ std::vector<IPictureDatabase*> Planes(Stack& s) {
 
 // Reads the rectangle's rows of each plane once where they lie in the tiles, plane by plane and
 // tile by tile, as the display reads them (view coordinates).
-UInt32 ReadRectOnce(const std::vector<IPictureDatabase*>& planes, short top, short left,
-                    short rows, short columns) {
+UInt32 ReadRectOnce(const std::vector<IPictureDatabase*>& planes, short top, short left, short rows,
+                    short columns) {
     UInt32 acc = 0;
     const int y0 = kViewTop + top, x0 = kViewLeft + left;
     for (IPictureDatabase* db : planes)
@@ -381,8 +381,8 @@ void ShowAtFullSize(canvas* c) {
 }
 
 // The display's drawing of the rectangle's rows into out (kView pixels a row).
-void DisplayRect(Stack& s, short top, short left, short rows, short columns,
-                 SpanBuffer& band, UInt32* out) {
+void DisplayRect(Stack& s, short top, short left, short rows, short columns, SpanBuffer& band,
+                 UInt32* out) {
     const Rect r{short(kViewTop + top), short(kViewLeft + left), short(kViewTop + top + rows),
                  short(kViewLeft + left + columns)};
     s.doc->Image(band.data(), r, s.doc->transforms, false, nullptr, s.doc);

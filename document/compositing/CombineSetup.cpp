@@ -27,6 +27,12 @@ void float_combine_setup_shapes(shape* s, bool stroke) {
         RIP_float_combine_setup_shapes(s->fill_opacity, short((s->flags >> 20) & 0x3F));
 }
 
+bool leaves_alone_under_clear(FloatCombineProc p) {
+    return p == RIP_fc_max_mask_flat || p == RIP_fc_max_mask_norm || p == RIP_fc_max_mask_inv ||
+           p == RIP_fc_opacity_mask_flat || p == RIP_fc_opacity_mask_norm ||
+           p == RIP_fc_opacity_mask_inv;
+}
+
 void fc_opacity_mask_inv(UInt32* dst, UInt32* src, short count) {
     RIP_fc_opacity_mask_inv(dst, src, count);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "LumivarRIPLib/Source/PicDB/ITileControl.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/compositing/CombineSetup.h"
 #include "document/compositing/CompositeServices.h"
@@ -171,6 +172,22 @@ void combine_raster(layer* raster, const Span& span, UInt32* dest, bool alpha_mo
     IRIP::GetFloatCombineProc()(dest, itembuf, span.count);
 }
 
+// True when the span lies wholly in tiles of the plane that are constant and fully clear.
+bool clear_run(IPictureDatabase* db, const Span& s) {
+    const int tiles_across = db->GetXTiles(), tiles_down = db->GetYTiles();
+    const int fixed = s.vertical ? s.column : s.row, first = s.vertical ? s.row : s.column;
+    const int fixed_limit = (s.vertical ? tiles_across : tiles_down) * kTileSize;
+    const int run_limit = (s.vertical ? tiles_down : tiles_across) * kTileSize;
+    if (fixed < 0 || fixed >= fixed_limit || first < 0 || first + s.count > run_limit) return false;
+    for (int t = first / kTileSize; t <= (first + s.count - 1) / kTileSize; ++t) {
+        const int col = s.vertical ? fixed / kTileSize : t,
+                  row = s.vertical ? t : fixed / kTileSize;
+        const ITileControl* e = db->GetTileControl(row * tiles_across + col);
+        if (!e->IsConstant() || e->GetConstValue() >> 24 != 0xFF) return false;
+    }
+    return true;
+}
+
 void read_base(canvas* c, const Pass& pass, const Span& span, UInt32* dest) {
     if (pass.below_floater()) {
         read_span(c->pd, span, dest, true);
@@ -260,12 +277,16 @@ void composite_piece(canvas* c, const Pass& pass, const Span& span, UInt32* dest
             auto* p = static_cast<picture*>(src);
             layer* settings = as_layer(src) ? as_layer(src) : as_layer(item);
             if (!p->pd.valid() || !settings) continue;
-            read_layer(p, pass, k, itembuf);
+            // Clear pixels stay clear through the layer mask; with normal blending they leave
+            // the span as it is, and then are not even read.
+            const bool clear =
+                !copy_first && !p->digital_wet && clear_run(p->pd, k.source(pass.vertical()));
+            if (!clear) read_layer(p, pass, k, itembuf);
             if (copy_first) {
                 read_layer(p, pass, k, out);
                 copy_first = false;
             }
-            if (masks_and_caches && mask_enabled(src) && svc().layer_mask_plane) {
+            if (!clear && masks_and_caches && mask_enabled(src) && svc().layer_mask_plane) {
                 IPictureDatabase* plane = svc().layer_mask_plane(src);
                 if (plane) {
                     const Rect full = svc().layer_mask_full_rect ? svc().layer_mask_full_rect(src)
@@ -293,7 +314,10 @@ void composite_piece(canvas* c, const Pass& pass, const Span& span, UInt32* dest
                 IRIP::SetCombineCoordinates(k.source_column,
                                             pass.entry == Entry::kBitmap ? part.row : k.source_row);
             }
-            IRIP::GetFloatCombineProc()(out, itembuf, k.count);
+            if (!clear || !leaves_alone_under_clear(IRIP::GetFloatCombineProc())) {
+                if (clear) read_layer(p, pass, k, itembuf);
+                IRIP::GetFloatCombineProc()(out, itembuf, k.count);
+            }
             first_pending = false;
         }
     }

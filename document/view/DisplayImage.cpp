@@ -161,11 +161,11 @@ struct PassPart {
     Rect K;        // the band pixels it combines into
     short column;  // its tile in the layer's grid
     short row;
-    int first;                // the tile pixel under K's first pixel
-    const UInt32* constant;   // the row of a constant tile, else null
-    ITile* tile = nullptr;    // locked here while the block is drawn row by row
+    int first;               // the tile pixel under K's first pixel
+    const UInt32* constant;  // the row of a constant tile, else null
+    ITile* tile = nullptr;   // locked here while the block is drawn row by row
     bool was_locked = false;
-    UInt32* out = nullptr;    // the next row's band pixels and source pixels
+    UInt32* out = nullptr;  // the next row's band pixels and source pixels
     const UInt32* in = nullptr;
 };
 
@@ -200,14 +200,6 @@ bool whole_pixel_view(const CanvasTransforms& t, Fixed view_scale) {
                ((dx - sx) & 0xFFFF) == 0 && ((dy - sy) & 0xFFFF) == 0;
     };
     return view_scale == 0x10000 && plain(t.window_to_picture) && plain(t.picture_to_window);
-}
-
-// Normal blending leaves every destination word as it is under a fully clear source (each of
-// these weighs it 0), so the clear constant tiles of such layers are not combined at all.
-bool clear_leaves_alone(FloatCombineProc p) {
-    return p == RIP_fc_max_mask_flat || p == RIP_fc_max_mask_norm || p == RIP_fc_max_mask_inv ||
-           p == RIP_fc_opacity_mask_flat || p == RIP_fc_opacity_mask_norm ||
-           p == RIP_fc_opacity_mask_inv;
 }
 
 // Points the part's row pointers at its first row, its source pixels starting at source.
@@ -263,7 +255,7 @@ void draw_in_one_pass(const std::vector<PassLayer>& layers, const Rect& P, UInt3
             const ITileControl* e = db->GetTileControl(lr * db->GetXTiles() + lc);
             if (e->IsConstant()) {
                 const UInt32 v = e->GetConstValue();
-                if (v >> 24 == 0xFF && clear_leaves_alone(l.proc)) continue;
+                if (v >> 24 == 0xFF && leaves_alone_under_clear(l.proc)) continue;
                 UInt32* row = constants.data() + parts.size() * kTile;
                 std::fill(row, row + kTile, v);
                 part.constant = row;

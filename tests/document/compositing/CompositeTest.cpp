@@ -280,4 +280,62 @@ TEST_F(Composite, BitmapsAreTheRowsOfTheVisibleStackWhateverTheCanvasSwitch) {
     EXPECT_EQ(bits[0] & 0xFFFFFF, 0xFF0080u);
 }
 
+// A layer left clear in constant tiles composites as the same layer whose clear pixels are in
+// real tiles, rows and columns, for the normal variants that skip it and the others alike.
+TEST_F(Composite, ClearConstantTilesCompositeAsClearPixels) {
+    // own: the layer's own mask used (1), used inverted (2) or not used (0), under which a
+    // clear pixel does change what lies below.
+    struct Case {
+        short method;
+        UInt16 opacity;
+        UInt8 canvas_mask, inverted, own;
+        bool keep;
+    } cases[] = {{0, 0xFFFF, 0, 0, 1, false}, {0, 0x8000, 0, 0, 1, false},
+                 {0, 0xFFFF, 1, 0, 1, false}, {0, 0x6000, 1, 1, 1, false},
+                 {0, 0x8000, 0, 0, 1, true},  {4, 0xC000, 0, 0, 1, false},
+                 {0, 0x8000, 0, 0, 2, false}, {0, 0xFFFF, 0, 0, 0, false}};
+    auto make = [](const Case& c, bool real) {
+        canvas* d = make_picture(300, 500, "/tmp/composite.lmv", 0, false);
+        UInt32 seed = 5;
+        std::vector<UInt32> row(500);
+        for (short y = 0; y < 300; ++y) {
+            for (UInt32& p : row) p = seed = seed * 1664525u + 1013904223u;
+            RIP_pb_put(d->pd, y, 0, 500, row.data());
+        }
+        layer* l = add_test_layer(d, 0xFF000000, c.method, c.opacity, Rect{0, 0, 300, 500});
+        l->selection_flags[4] = c.canvas_mask;
+        l->selection_flags[3] = c.inverted;
+        l->layer_flags[kLayerOwnMaskUsed] = c.own != 0;
+        l->layer_flags[kLayerOwnMaskInverted] = c.own == 2;
+        for (short y = 0; y < 300; ++y) {
+            std::fill(row.begin(), row.end(), 0xFF000000u);
+            if (y >= 250) std::fill(row.begin() + 400, row.end(), 0x40C08040u);  // painted
+            // Written whole, every tile is real and holds the clear pixels the constants stand for.
+            if (real)
+                RIP_pb_put(l->pd, y, 0, 500, row.data());
+            else if (y >= 250)
+                RIP_pb_put(l->pd, y, 400, 100, row.data() + 400);
+        }
+        add_test_layer(d, 0x80204060, 12, 0xFFFF, Rect{0, 0, 300, 500});
+        return d;
+    };
+    for (const Case& c : cases) {
+        canvas* a = make(c, false);
+        canvas* b = make(c, true);
+        std::vector<UInt32> ra(500), rb(500);
+        for (short y = 0; y < 300; y = short(y + 37)) {
+            pb_get_composited(a, y, 0, 500, ra.data(), false, c.keep, false);
+            pb_get_composited(b, y, 0, 500, rb.data(), false, c.keep, false);
+            EXPECT_EQ(ra, rb) << c.method << " " << c.opacity << " " << int(c.own) << " row " << y;
+        }
+        for (short x = 0; x < 500; x = short(x + 53)) {
+            pb_get_column_composited(a, 0, x, 300, ra.data(), false);
+            pb_get_column_composited(b, 0, x, 300, rb.data(), false);
+            EXPECT_EQ(ra, rb) << c.method << " " << c.opacity << " column " << x;
+        }
+        dispose_picture(a);
+        dispose_picture(b);
+    }
+}
+
 }  // namespace
