@@ -68,6 +68,17 @@ constexpr int kBlockPixels = 1024;
 
 bool paints_only_its_run(BrushVectorProc p) { return p == pen_opacity || p == flat_overwrite; }
 
+// A few pixels, without a call for each row.
+inline void copy_pixels(UInt32* to, const UInt32* from, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(to + i, from + i, 4 * sizeof(UInt32));
+    if (i + 2 <= n) {
+        std::memcpy(to + i, from + i, 2 * sizeof(UInt32));
+        i += 2;
+    }
+    if (i < n) to[i] = from[i];
+}
+
 // The dab's rows r (in the tile) and coverage columns from pr.left, as one run; false when the
 // dab is too large.
 bool block_tile(pen_header* pen, const Rect& r, const Rect& pr, const SpanRecord& s) {
@@ -75,23 +86,23 @@ bool block_tile(pen_header* pen, const Rect& r, const Rect& pr, const SpanRecord
     if (rows * cols > kBlockPixels) return false;
     UInt32 pixels[kBlockPixels];
     UInt8 coverage[kBlockPixels];
-    const UInt8* pen_rows = pen_coverage(pen) + SInt32(pr.top) * pen->ncols + pr.left;
+    UInt8* pen_rows = pen_coverage(pen) + SInt32(pr.top) * pen->ncols + pr.left;
+    UInt32* tile_rows = s.dest_tile + r.top * kTileSide + r.left;
+    // A dab whole across the tile has its coverage rows side by side already.
+    const bool whole_rows = cols == pen->ncols;
     for (int i = 0; i < rows; ++i) {
-        std::memcpy(pixels + i * cols, s.dest_tile + (r.top + i) * kTileSide + r.left,
-                    size_t(cols) * sizeof(UInt32));
-        std::memcpy(coverage + i * cols, pen_rows + i * pen->ncols, size_t(cols));
+        copy_pixels(pixels + i * cols, tile_rows + i * kTileSide, cols);
+        if (!whole_rows) std::memcpy(coverage + i * cols, pen_rows + i * pen->ncols, size_t(cols));
     }
     VectorBrushMessage m{};
     m.flags = s.flags;
     m.count = SInt16(rows * cols);
     m.dest = m.mask = pixels;
-    m.coverage = coverage;
+    m.coverage = whole_rows ? pen_rows : coverage;
     m.x = SInt16(r.left + s.h_org);
     m.y = SInt16(r.top + s.v_org);
     vectorproc(&m, s.state);
-    for (int i = 0; i < rows; ++i)
-        std::memcpy(s.dest_tile + (r.top + i) * kTileSide + r.left, pixels + i * cols,
-                    size_t(cols) * sizeof(UInt32));
+    for (int i = 0; i < rows; ++i) copy_pixels(tile_rows + i * kTileSide, pixels + i * cols, cols);
     return true;
 }
 
