@@ -7,7 +7,9 @@
 
 void ITileControl::DirtyTile(ITile* t) {
     // Worker threads mark tiles of one database side by side.
-    std::atomic_ref<UInt32>(flags_).fetch_and(~(kConstant | kAliased), std::memory_order_relaxed);
+    std::atomic_ref<UInt32> flags(flags_);
+    if (flags.load(std::memory_order_relaxed) & (kConstant | kAliased))
+        flags.fetch_and(~(kConstant | kAliased), std::memory_order_relaxed);
     if (t) {
         t->ClearFlag(ITile::kConstant);
         t->SetFlag(ITile::kDirty);

@@ -34,8 +34,14 @@ public:
     void RLock() { SetFlag(kLocked); }
     void Unlock() { RUnlock(); }
     void RUnlock() { ClearFlag(kLocked); }
-    void SetFlag(UInt32 mask) { flags_.fetch_or(mask, std::memory_order_relaxed); }
-    void ClearFlag(UInt32 mask) { flags_.fetch_and(~mask, std::memory_order_relaxed); }
+    // A flag already as asked is left alone: a locked change costs every dab its lock and
+    // unlock of the same tile.
+    void SetFlag(UInt32 mask) {
+        if ((GetFlags() & mask) != mask) flags_.fetch_or(mask, std::memory_order_relaxed);
+    }
+    void ClearFlag(UInt32 mask) {
+        if ((GetFlags() & mask) != 0) flags_.fetch_and(~mask, std::memory_order_relaxed);
+    }
     bool GetFlag(UInt32 mask) const { return (GetFlags() & mask) != 0; }
     UInt32 GetFlags() const { return flags_.load(std::memory_order_relaxed); }
     void SetFlags(UInt32 f) { flags_.store(f, std::memory_order_relaxed); }
@@ -53,6 +59,9 @@ public:
     UInt64 GetLRU() const { return lru_.load(std::memory_order_relaxed); }
     // Stamps the tile as the most recently used one.
     void UpdateLRUTime() {
+        // The newest tile stays the newest without a new stamp.
+        const UInt64 own = lru_.load(std::memory_order_relaxed);
+        if (own != 0 && own + 1 == LRU.load(std::memory_order_relaxed)) return;
         const UInt64 stamp = LRU.fetch_add(1, std::memory_order_relaxed);
         // Only a reset tile needs the exchange; a reset racing the plain store leaves the count
         // of reset tiles too high, which costs the pool no more than one search.
