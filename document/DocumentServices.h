@@ -30,6 +30,8 @@ struct DocumentServices {
     // lists and the progress display.
     void (*set_cursor)(int id);
     short (*stop_alert)(short number);
+    // The stop alert whose message is item `index` of the general messages.
+    short (*stop_message_alert)(short index);
     void (*note_alert)(short number);
     void (*param_text)(ConstStr255Param p0, ConstStr255Param p1, ConstStr255Param p2,
                        ConstStr255Param p3);
@@ -105,6 +107,9 @@ struct DocumentServices {
     canvas* (*read_native)(std::istream& in, const TKVStringUTF8& file_name);
     bool (*open_frame_stack)(canvas* c);  // the sheets and the window of c's frame stack
 };
+
+// The stop alert that says there is not enough memory for the operation.
+void out_of_memory_alert();
 
 // Null removes them all.
 void install_document_services(const DocumentServices* services);

@@ -7,6 +7,7 @@
 
 void install_shell_document_services(DocumentServices& s) {
     s.stop_alert = stop_alrt;
+    s.stop_message_alert = [](short n) { return stop_alert(n); };
     s.note_alert = [](short n) { note_alrt(n); };
     s.get_index_string = get_index_pstring;
     s.make_pixmap = make_pixmap;

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr short kOutOfMemoryAlert = 11;
 constexpr short kFloatingUndoLabel = 1;
 constexpr short kLiftUndoLabel = 41;
 // Labels of the painting records that idle-time steps join.
@@ -93,7 +92,7 @@ void wet_entire_water_color_layer() {
     if (!water_color_layer::use_scans(l->width)) return;
     float* water = new (std::nothrow) float[size_t(l->width)];
     if (!water) {
-        if (document_services().stop_alert) document_services().stop_alert(kOutOfMemoryAlert);
+        out_of_memory_alert();
         return;
     }
     const Rect area = from_canvas_origin(l);

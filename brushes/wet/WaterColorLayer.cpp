@@ -28,7 +28,6 @@ float* sus_water_scan = nullptr;
 
 namespace {
 
-constexpr short kOutOfMemoryAlert = 11;
 constexpr short kCreateUndoToken = 307;
 constexpr short kMargin = 50;
 constexpr short kWaterColorNameList = 1;
@@ -36,10 +35,6 @@ constexpr short kWaterColorNameIndex = 631;
 
 const SInt16* atab = nullptr;
 const UInt8* dtab = nullptr;
-
-void out_of_memory() {
-    if (document_services().stop_alert) document_services().stop_alert(kOutOfMemoryAlert);
-}
 
 float unit(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }  // NaN gives 0
 
@@ -157,7 +152,7 @@ water_color_layer* water_color_layer::Create(canvas* c, const Rect* r) {
     if (rows < 1 || cols < 1 || rows > kLargest || cols > kLargest) return nullptr;
     auto* l = new (std::nothrow) water_color_layer;
     if (!l) {
-        out_of_memory();
+        out_of_memory_alert();
         return nullptr;
     }
     l->opacity = 0xFFFF;
@@ -167,7 +162,7 @@ water_color_layer* water_color_layer::Create(canvas* c, const Rect* r) {
     l->resolution_unit_2 = 1;
     l->resolution = 72.0f;
     if (!l->give_planes()) {
-        out_of_memory();
+        out_of_memory_alert();
         dispose_picture_scrap(l);
         return nullptr;
     }
@@ -244,7 +239,7 @@ bool water_color_layer::use_scans(short n) {
         delete[] sus_water_scan;
         paper_dye_scan = sus_dye_scan = nullptr;
         sus_water_scan = nullptr;
-        out_of_memory();
+        out_of_memory_alert();
         return false;
     }
     n_static_samples = n;

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr short kOutOfMemoryAlert = 11;
 constexpr short kDiffuseToken = 324;
 
 // The ring of a 5 x 5 square, counter-clockwise from the right, y upwards.
@@ -162,7 +161,7 @@ bool water_color_layer::use_diffusion_buffers(short n) {
     }
     if (!ok) {
         free_diffusion_buffers();
-        if (document_services().stop_alert) document_services().stop_alert(kOutOfMemoryAlert);
+        out_of_memory_alert();
         return false;
     }
     rwbuffersize = n;

@@ -19,16 +19,11 @@ const UndoServices& usvc() { return undo_services(); }
 constexpr short kLayerMaskEntry = 4;
 constexpr short kChannelEntry = 2;
 constexpr short kLayerEntry = 3;
-constexpr short kOutOfMemoryAlert = 11;
 constexpr int kPathDisplayFlag = 5;
 constexpr int kRenderedSelectionFlag = 2;
 
 undo_stack_entry* newest(canvas* doc) {
     return doc && doc->undo_queue.next ? newest_entry(&doc->undo_queue) : nullptr;
-}
-
-void stop_alert(short n) {
-    if (document_services().stop_alert) document_services().stop_alert(n);
 }
 
 // The steps every opener shares; null while the document's undo is off.
@@ -86,11 +81,11 @@ void keep_selection_state(undo_stack_entry* e, canvas* doc) {
     e->saved_short_b = doc->selection_state;
 }
 
-// A whole-picture exchange of doc appended to the record; null after stop alert 11.
+// A whole-picture exchange of doc appended to the record; null after the memory alert.
 picture_data_swap* append_picture_swap(undo_stack_entry* e, canvas* doc, bool whole) {
     picture_data_swap* s = new_picture_data_swap();
     if (!s) {
-        stop_alert(kOutOfMemoryAlert);
+        out_of_memory_alert();
         return nullptr;
     }
     insqueue(e->picture_swaps.previous, &s->link);
@@ -464,7 +459,7 @@ void save_flip_undo(canvas* doc) {
     try {
         row.resize(size_t(doc->width));
     } catch (const std::bad_alloc&) {
-        stop_alert(kOutOfMemoryAlert);
+        out_of_memory_alert();
         return;
     }
     picture_data_swap* s = append_picture_swap(e, doc, true);
