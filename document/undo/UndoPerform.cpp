@@ -33,6 +33,7 @@ constexpr short kFlipHorizontal = 46;
 constexpr short kRotateCanvas = 339;
 constexpr short kScaleSelection = 78;
 constexpr short kPlace = 179;
+constexpr short kNewWaterColorLayer = 307;
 constexpr int kMarqueeTraced = 1;
 constexpr int kRenderedSelection = 2;
 constexpr int kPathDisplay = 5;
@@ -42,6 +43,12 @@ void offset(Rect& r, short dh, short dv) {
     r = {short(r.top + dv), short(r.left + dh), short(r.bottom + dv), short(r.right + dh)};
 }
 bool has_items(const queue& q) { return q.next && q.next != &q; }
+
+// The layer made by an operation takes the mask of the one it stands for. A placed picture
+// and a new watercolour layer stand for none: the layer current before keeps its own.
+bool hands_mask_over(short token) {
+    return token != kScaleSelection && token != kPlace && token != kNewWaterColorLayer;
+}
 
 cruiser_group* as_group(cruiser* c) { return dynamic_cast<cruiser_group*>(c); }
 
@@ -186,10 +193,7 @@ void perform_operations(undo_stack_entry* e, canvas* doc, bool change_kind) {
         invertqueue(&e->swaps);
     cruiser* previous = e->saved_neighbour;
     e->saved_neighbour = doc->floating_picture;
-    // The layer made by an operation takes the mask of the one it stands for; a placed layer
-    // stands for none, and the layer current before it keeps its own.
-    if (previous && e->saved_neighbour && e->name_token != kScaleSelection &&
-        e->name_token != kPlace)
+    if (previous && e->saved_neighbour && hands_mask_over(e->name_token))
         std::swap(previous->mask, e->saved_neighbour->mask);
     if (previous && !previous->link.next) previous = nullptr;  // no longer in the stack
     make_current(doc, previous);

@@ -371,6 +371,26 @@ TEST_F(WaterColorCommandsTest, NewLayerIsCurrentSelectedAndRecorded) {
     EXPECT_FALSE(do_new_water_color_layer(true, false));
 }
 
+TEST_F(WaterColorCommandsTest, UndoingANewLayerLeavesTheLayerThatWasCurrentItsMask) {
+    canvas* c = Doc(100, 100);
+    layer* before = Layer(c, 100, 100, 0xFF000000);
+    layer_mask* mask = reinterpret_cast<layer_mask*>(0x1000);  // never touched
+    before->mask = mask;
+    set_active_cruiser(before);
+    ASSERT_TRUE(do_new_water_color_layer(true, false));
+    water_color_layer* l = usable_water_color_layer();
+    ASSERT_NE(l, nullptr);
+    undo(false);
+    EXPECT_EQ(c->floating_picture, before);
+    EXPECT_EQ(before->mask, mask);
+    EXPECT_EQ(l->mask, nullptr);
+    redo();
+    EXPECT_EQ(c->floating_picture, l);
+    EXPECT_EQ(before->mask, mask);
+    EXPECT_EQ(l->mask, nullptr);
+    before->mask = l->mask = nullptr;
+}
+
 TEST_F(WaterColorCommandsTest, WetEntireJoinsPaperDyeToTheSuspendedAndWetsWhereThePaperLets) {
     Paper(1, 240, [](int, int c) { return c == 10 ? 0 : 255; });
     water_color_layer* l = DocWithLayer(100, 100);
