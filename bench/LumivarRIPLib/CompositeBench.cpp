@@ -10,7 +10,8 @@
 //                                             turn in every iteration, so that a shared machine's
 //                                             load falls on all of them alike: ratios of
 //                                             throughput ours_over_three_stream,
-//                                             ours_over_fast_three_stream, ours_over_peer (planes
+//                                             ours_over_fast_three_stream, ours_over_peer, and
+//                                             each side's own nanoseconds per pixel (planes
 //                                             only: a tile's sides would evict each other)
 // A peer operator named "<family>~other" is not the same operator as ours (its results differ):
 // its time is a neighbour's, not a like-for-like pairing.
@@ -310,6 +311,10 @@ void BM_InTurn(benchmark::State& state, const Family* family, int size, int perc
     }
     state.counters["ours_over_three_stream"] = t_bound / t_ours;
     state.counters["ours_over_fast_three_stream"] = t_fast / t_ours;
+    const double per_px = 1e9 / (double(state.iterations()) * double(size) * size);
+    state.counters["ours_ns_per_px"] = t_ours * per_px;
+    state.counters["three_stream_ns_per_px"] = t_bound * per_px;
+    state.counters["fast_three_stream_ns_per_px"] = t_fast * per_px;
 #ifdef LUMIVAR_HAVE_PIXMAN
     if (peer) {
         state.counters["ours_over_peer"] = t_peer / t_ours;
@@ -317,7 +322,6 @@ void BM_InTurn(benchmark::State& state, const Family* family, int size, int perc
         state.counters["fast_three_stream_over_peer"] = t_peer / t_fast;
     }
 #endif
-    SetCounters(state, size);
 }
 
 int Register() {
