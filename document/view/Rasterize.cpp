@@ -103,6 +103,37 @@ void shrink(SampleGeometry& g, double factor, int out_stride) {
         d(*v);
 }
 
+// Combines a run of scratch into the band. A position-dependent procedure is keyed on source
+// pixels, the picture's own: each call takes window pixels that show consecutive pixels of one
+// source row and starts at the source position of the first, whatever the scroll, zoom or turn.
+// g is the geometry before any zoom-out filter.
+void combine_run(const SampleGeometry& g, const Rect& source_rect, const Rect& dest_rect,
+                 const Run& r, int row, UInt32* scratch) {
+    const FloatCombineProc proc = IRIP::GetFloatCombineProc();
+    if (!CombineSelection::GetCoordsHook()) {
+        proc(r.first, scratch, r.count);
+        return;
+    }
+    const SInt64 down = row - dest_rect.top;
+    auto at = [&](int i, SInt64& sx, SInt64& sy) {
+        const SInt64 across = r.window_x - dest_rect.left + i;
+        sx = ((g.x0 + across * g.dx_dx + down * g.dx_dy) >> 16) + source_rect.left;
+        sy = ((g.y0 + across * g.dy_dx + down * g.dy_dy) >> 16) + source_rect.top;
+    };
+    for (int i = 0; i < r.count;) {
+        SInt64 x, y;
+        at(i, x, y);
+        int n = 1;
+        for (SInt64 nx, ny; i + n < r.count; ++n) {
+            at(i + n, nx, ny);
+            if (nx != x + n || ny != y) break;
+        }
+        IRIP::SetCombineCoordinates(int(x), int(y));
+        proc(r.first + i, scratch + i, short(n));
+        i += n;
+    }
+}
+
 UInt32 shade(CEmap* map, float k, UInt32 p, UInt32 q, UInt32 u, UInt32 colour) {
     const SInt32 gx = SInt32(q & 0xFFFFFF) - SInt32(p & 0xFFFFFF);
     const SInt32 gy = SInt32(p & 0xFFFFFF) - SInt32(u & 0xFFFFFF);
@@ -273,6 +304,7 @@ void RasterizeTile(short mode, const COffsetAffine2D& window_to_source, const Re
                    UInt32* scratch, void* aux, UInt8* mask, SInt32 zoom) {
     SampleGeometry g =
         setup(window_to_source, source_origin, source_rect, source_row_pixels, source_local, zoom);
+    const SampleGeometry unfiltered = g;
     // Only whole tile blocks are reduced: the filters read stride × stride pixels.
     const bool tile_block =
         source_row_pixels == kTile && source_rect.bottom - source_rect.top == kTile;
@@ -342,8 +374,7 @@ void RasterizeTile(short mode, const COffsetAffine2D& window_to_source, const Re
                         scratch[i] = mode == 4 ? through_transfer(p) : p;
                     }
                 }
-                IRIP::SetCombineCoordinates(dest_rect.left, row);
-                IRIP::GetFloatCombineProc()(r.first, scratch, r.count);
+                combine_run(unfiltered, source_rect, dest_rect, r, row, scratch);
                 break;
             case 11:
                 if (!source) break;
@@ -427,9 +458,6 @@ void RasterizeMaskTile(short mode, const COffsetAffine2D& window_to_source, cons
                     break;
             }
         }
-        if (mode == 7 || mode == 8) {
-            IRIP::SetCombineCoordinates(dest_rect.left, row);
-            IRIP::GetFloatCombineProc()(r.first, scratch, r.count);
-        }
+        if (mode == 7 || mode == 8) combine_run(g, source_rect, dest_rect, r, row, scratch);
     });
 }

@@ -16,7 +16,9 @@ bool smooth_display_on();
 // combine depth, 13 impasto shading). source_origin is the 16.16 source position (x, y) of
 // dest_rect's top-left; scratch must hold two runs of dest_rect's width for mode 12 and one for
 // modes 3 and 4. aux: the second depth source (mode 12) or the lighting map (mode 13). mask:
-// optional bytes aligned with the block, 4 × source_row_pixels bytes a row.
+// optional bytes aligned with the block, 4 × source_row_pixels bytes a row. The combining modes
+// give a position-dependent procedure the source position of each pixel they combine, in
+// source_rect's coordinates.
 void RasterizeTile(short mode, const COffsetAffine2D& window_to_source, const Rect& dest_rect,
                    const SInt32* source_origin, UInt32* source, Rect source_rect,
                    short source_row_pixels, Rect source_local, UInt32* band, const Rect& band_rect,

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "LumivarRIPLib/Source/IRIP.h"
 #include "document/DocumentFixture.h"
 #include "document/compositing/Composite.h"
 #include "document/compositing/CompositeServices.h"
@@ -257,6 +258,35 @@ TEST_F(DrawPicture, LayerStacksShowTheirCompositeInEveryView) {
     }
 }
 
+// Which pixels a dissolve layer takes belongs to the picture: the window shows the pixels the
+// composite gives whatever the scroll, the band a row falls in, the zoom or a turn.
+TEST_F(DrawPicture, DissolveLayersShowTheCompositesPatternInEveryView) {
+    Make(500, 700, 0x00102030);
+    UInt32 seed = 11;
+    Scatter(doc->pd, Rect{0, 0, 500, 700}, seed);
+    layer* whole = AddLayer(0xFF000000, 9, 0x8000, Rect{0, 0, 500, 700});
+    Scatter(whole->pd, Rect{0, 0, 500, 700}, seed);
+    layer* off_grid = AddLayer(0xFF000000, 9, 0xC000, Rect{5, 13, 480, 690});
+    Scatter(off_grid->pd, Rect{0, 0, 475, 677}, seed);
+    const Fixed quarter[4] = {0, -0x10000, 0x10000, 0};
+    struct Case {
+        Fixed scale;
+        const Fixed* matrix;
+        CFixedPoint2 anchor;
+        short wh, ww;  // 480 × 720 takes two bands, the second from window row 364
+    } cases[] = {{0x10000, kIdentity, {0, 0}, 360, 600},
+                 {0x10000, kIdentity, {-(37 << 16), 11 << 16}, 360, 600},
+                 {0x10000, kIdentity, {-(37 << 16) + 0x8000, -(9 << 16)}, 360, 600},
+                 {0x10000, kIdentity, {-(20 << 16), -(30 << 16)}, 480, 720},
+                 {0x20000, kIdentity, {-(100 << 16), -(3 << 16)}, 480, 720},
+                 {0x10000, quarter, {500 << 16, -(40 << 16)}, 100, 140}};
+    for (const Case& c : cases) {
+        View(c.scale, c.matrix, c.wh, c.ww, c.anchor);
+        draw_picture(doc, nullptr, nullptr);
+        EXPECT_EQ(Mismatches(), 0) << c.scale << " " << c.anchor.x << " " << c.anchor.y;
+    }
+}
+
 // An interruption after the first tiles: the band they were drawn in is never shown, so the
 // missed region holds them too.
 TEST_F(DrawPicture, AnInterruptedBandIsMissedWhole) {
@@ -364,6 +394,34 @@ TEST(Rasterize, ExtentsSkipWhatFallsOutsideTheBlock) {
                                  first, count, x, y, kind);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(first, row);
+}
+
+// A mask block combined through a dissolve selection takes the pattern at the block's own
+// positions, not at the window's.
+TEST(Rasterize, MaskBlocksCombineAtTheirSourcePositions) {
+    UInt32 seed = 5;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<UInt8> mask(40 * 40);
+    for (UInt8& m : mask) m = UInt8(next() >> 24);
+    const Rect band_rect{45, 0, 70, 100}, dest{50, 60, 60, 80};
+    std::vector<UInt32> band(25 * 100);
+    for (UInt32& p : band) p = next();
+    std::vector<UInt32> expected = band, scratch(100);
+    COffsetAffine2D w2s;
+    w2s.Init(0x10000, 0, 0, 0x10000, 0, 0, 0, 0);
+    const SInt32 origin[2] = {203 << 16, 102 << 16};
+    const Rect block{100, 200, 140, 240};  // document rows 100-139, columns 200-239
+    IRIP::float_combine_setup(0x8000, false, 9, false, false, false, false, false);
+    RasterizeMaskTile(7, w2s, dest, origin, mask.data(), block, 40, Rect{0, 0, 40, 40}, band.data(),
+                      band_rect, scratch.data(), 0, 0);
+    for (int j = 0; j < 10; ++j) {
+        for (int i = 0; i < 20; ++i)
+            scratch[size_t(i)] = mask[size_t((2 + j) * 40 + 3 + i)] * 0x01010101u;
+        IRIP::SetCombineCoordinates(203, 102 + j);
+        IRIP::GetFloatCombineProc()(expected.data() + (5 + j) * 100 + 60, scratch.data(), 20);
+    }
+    IRIP::float_combine_setup(0xFFFF, false, 0, false, false, false, false, false);
+    EXPECT_EQ(band, expected);
 }
 
 TEST_F(DrawPicture, ZoomOutFiltersReduceTilesAndTheirGeometry) {
