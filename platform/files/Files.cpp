@@ -795,13 +795,33 @@ OSErr FSGetCatalogInfoBulk(FSIterator iterator, UInt32 maximumObjects, UInt32* a
     return noErr;
 }
 
+namespace {
+// A volume's name is its mount point, so colon paths begin with a slash as well: the root
+// volume's "/:tmp:name" is one. A name is read in the colon form when the text before its first
+// colon names a volume, unless it names an existing item as it stands.
+bool colon_path(const std::string& name) {
+    const size_t colon = name.find(':');
+    if (colon == std::string::npos) return false;
+    struct stat st;
+    if (lstat(name.c_str(), &st) == 0) return false;
+    Str255 volume;
+    volume[0] = UInt8(colon);
+    std::memcpy(volume + 1, name.data(), colon);
+    HVolumeParam pb{};
+    pb.ioNamePtr = volume;
+    pb.ioVolIndex = -1;
+    return PBHGetVInfoSync(&pb) == noErr;
+}
+}  // namespace
+
 OSErr FSMakeFSSpec(FSVolumeRefNum vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec* spec) {
     if (!fileName || !spec) return paramErr;
     std::string name(reinterpret_cast<const char*>(fileName + 1), fileName[0]);
+    const bool colon_form_allowed = vRefNum == 0 && dirID == 0;
     std::string posix;
-    if (!name.empty() && name[0] == '/') {
+    if (!name.empty() && name[0] == '/' && !(colon_form_allowed && colon_path(name))) {
         posix = name;
-    } else if (vRefNum == 0 && dirID == 0) {
+    } else if (colon_form_allowed) {
         // "Volume:folder:name", the volume named by its mount point.
         size_t colon = name.find(':');
         if (colon == std::string::npos || colon == 0) return bdNamErr;

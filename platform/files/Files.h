@@ -197,7 +197,8 @@ OSErr FSGetCatalogInfoBulk(FSIterator iterator, UInt32 maximumObjects, UInt32* a
 
 // The classic specification calls: a specification may name an item that does not exist yet
 // (fnfErr, with the FSSpec filled in). fileName is a full POSIX path or, with dirID and
-// vRefNum 0, an HFS path "Volume:folder:name".
+// vRefNum 0, an HFS path "Volume:folder:name", the volume named by its mount point ("/:tmp:a"
+// on the root volume); a name that is both is the existing item it names as a POSIX path.
 OSErr FSMakeFSSpec(FSVolumeRefNum vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec* spec);
 OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef);
 

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -97,6 +99,40 @@ class KVFileDisk : public ::testing::Test {
 protected:
     TestTempFolder tmp;
 };
+
+TEST_F(KVFileDisk, ColonPathsLeadBackToTheirFilesOnEveryVolume) {
+    ASSERT_EQ(mkdir((tmp / "sub").c_str(), 0700), 0);
+    for (const char* name : {"photo.png", "a:b.png"}) std::fclose(std::fopen((tmp / name).c_str(), "w"));
+    const std::string top = tmp.path().substr(0, tmp.path().find('/', 1));  // on the root volume
+    struct Case {
+        std::string posix;
+        const char* colon_end;  // how the colon path ends
+    } cases[] = {
+        {tmp / "photo.png", ":photo.png"},
+        {tmp / "new.png", ":new.png"},  // not there yet
+        {tmp / "a:b.png", ":a/b.png"},   // a colon in a name stands as a slash
+        {tmp / "sub", ":sub"},
+        {tmp / "sub/later.png", ":sub:later.png"},
+        {top, nullptr},
+    };
+    for (const Case& c : cases) {
+        TKVString1023 hfs;
+        ASSERT_EQ(TKVFile::ConvertPOSIXtoHFS(TKVStringUTF8(c.posix.c_str()), hfs), kKVNoErr) << c.posix;
+        const std::string colon(hfs);
+        const std::string end = c.colon_end ? c.colon_end : "/:" + top.substr(1);
+        ASSERT_GE(colon.size(), end.size()) << colon;
+        EXPECT_EQ(colon.substr(colon.size() - end.size()), end) << colon;
+        TKVStringUTF8 back;
+        ASSERT_EQ(TKVFile::ConvertHFStoPOSIX(hfs, back), kKVNoErr) << colon;
+        EXPECT_EQ(std::string(back), c.posix) << colon;
+        // The full path itself still names the same item, there or not yet.
+        FSSpec spec{};
+        FSSpecFromFullPathname(TKVStringUTF8(c.posix.c_str()), spec);
+        EXPECT_EQ(std::string(spec.parentPath) + (std::strcmp(spec.parentPath, "/") ? "/" : "") +
+                      std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]),
+                  c.posix);
+    }
+}
 
 TEST_F(KVFileDisk, AFileThatDoesNotExistYetTakesItsTypeWhenCreated) {
     TKVCountedPtr<TKVFile> f = FileAt(tmp / "new.dat");
