@@ -74,8 +74,10 @@ Fixed canvas::_at_least_one_pixel() const {
     return view_scale < 0x10000 ? _one_pixel() : Fixed(0x10000);
 }
 void canvas::_picture_to_window_pair(short* a, short* b) const {
+    // A length longer than a window coordinate can be is the longest there is.
     auto scale = [this](short v) {
-        return short(std::floor((double(v) * double(view_scale) + 32768.0) / 65536.0));
+        const double w = std::floor((double(v) * double(view_scale) + 32768.0) / 65536.0);
+        return short(std::clamp(w, -32768.0, 32767.0));
     };
     *a = scale(*a);
     *b = scale(*b);

@@ -84,6 +84,32 @@ TEST_F(Coordinates, LengthsAtTheZoom) {
     EXPECT_EQ(c->_at_least_one_pixel(), 0x10000);
 }
 
+TEST_F(Coordinates, WindowLengthsOfTheLargestPicturesAtTheLargestZoomsAreTheLongestThereAre) {
+    struct Case {
+        Fixed zoom;
+        short in, out;
+    } cases[] = {
+        {16 * 0x10000, 2047, 32752},  // the last that fits at 1600 %
+        {16 * 0x10000, 2048, 32767},
+        {16 * 0x10000, 32767, 32767},
+        {16 * 0x10000, -2048, -32768},
+        {16 * 0x10000, -32768, -32768},
+        {0x7FFFFFFF, 1, 32767},  // the largest scale a view can hold
+        {0x7FFFFFFF, 32767, 32767},
+        {0x7FFFFFFF, -32768, -32768},
+        {0x7FFFFFFF, 0, 0},
+        {1, 32767, 0},  // the smallest scale
+        {1, -32768, 0},
+    };
+    for (const Case& k : cases) {
+        c->view_scale = k.zoom;
+        short a = k.in, b = k.in;
+        c->_picture_to_window_pair(&a, &b);
+        EXPECT_EQ(a, k.out) << k.zoom << " " << k.in;
+        EXPECT_EQ(b, k.out) << k.zoom << " " << k.in;
+    }
+}
+
 TEST_F(Coordinates, RoundTripsAtAnyZoomAndRotation) {
     for (double zoom : {0.01, 0.1, 0.33, 1.0, 2.5, 16.0})
         for (double deg = 0; deg < 360; deg += 22.5) {
