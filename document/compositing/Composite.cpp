@@ -159,17 +159,31 @@ void apply_wet_span(picture* p, const Span& s, UInt32* colour, bool layer_form, 
                               svc().wet_fringe ? svc().wet_fringe() : 0, layer_form);
 }
 
-// A shape's raster over span (document coordinates). The main entry has set the coordinates
-// already; the others set them between setup and combine, in layer terms.
-void combine_raster(layer* raster, const Span& span, UInt32* dest, bool alpha_mode,
-                    bool coordinates_after) {
+// Lays source over dest with the current combine procedure. at is where source starts in
+// its own layer's pixels: a position-dependent procedure keys on them, so a layer's pattern is
+// the same in every entry and moves with the layer. Such a procedure steps along a row, so
+// down a column each pixel is a run of its own.
+void combine_span(UInt32* dest, UInt32* source, const Span& at) {
+    const FloatCombineProc proc = IRIP::GetFloatCombineProc();
+    if (!at.vertical || !CombineSelection::GetCoordsHook()) {
+        IRIP::SetCombineCoordinates(at.column, at.row);
+        proc(dest, source, at.count);
+        return;
+    }
+    for (int i = 0; i < at.count; ++i) {
+        IRIP::SetCombineCoordinates(at.column, at.row + i);
+        proc(dest + i, source + i, 1);
+    }
+}
+
+// A shape's raster over span (document coordinates).
+void combine_raster(layer* raster, const Span& span, UInt32* dest, bool alpha_mode) {
     if (!raster || !raster->pd.valid()) return;
     const Span src{short(span.row - raster->origin_v), short(span.column - raster->origin_h),
                    span.count, span.vertical};
     read_span(raster->pd, src, itembuf, false);
     float_combine_setup(raster, alpha_mode);
-    if (coordinates_after) IRIP::SetCombineCoordinates(src.column, src.row);
-    IRIP::GetFloatCombineProc()(dest, itembuf, span.count);
+    combine_span(dest, itembuf, src);
 }
 
 // True when the span lies wholly in tiles of the plane that are constant and fully clear.
@@ -253,12 +267,12 @@ void composite_piece(canvas* c, const Pass& pass, const Span& span, UInt32* dest
                 if (vectors_marked_only && !(s->flags & kCruiserNeedsRaster)) continue;
                 const bool alpha = main_entry && pass.keep_transparency;
                 if (s->fill_raster)
-                    combine_raster(s->fill_raster, part, out, alpha, !main_entry);
+                    combine_raster(s->fill_raster, part, out, alpha);
                 else if ((s->flags & kShapeFilled) && svc().render_shape)
                     svc().render_shape(s, dest, span.rows(), span.columns(), span.row, span.column,
                                        clip, false, false);
                 if (s->stroke_raster)
-                    combine_raster(s->stroke_raster, part, out, alpha, !main_entry);
+                    combine_raster(s->stroke_raster, part, out, alpha);
                 else if ((s->flags & kShapeStroked) && svc().render_shape)
                     svc().render_shape(s, dest, span.rows(), span.columns(), span.row, span.column,
                                        clip, true, false);
@@ -304,19 +318,16 @@ void composite_piece(canvas* c, const Pass& pass, const Span& span, UInt32* dest
             }
             if (main_entry) {
                 float_combine_setup(settings, pass.keep_transparency && !first_pending);
-                IRIP::SetCombineCoordinates(part.column, part.row);
             } else {
                 // Bitmaps composite as shown, never as a mask view.
                 const UInt8 view_mask = settings->mask_shown;
                 if (pass.entry == Entry::kBitmap) settings->mask_shown = 0;
                 float_combine_setup(settings, false);
                 settings->mask_shown = view_mask;
-                IRIP::SetCombineCoordinates(k.source_column,
-                                            pass.entry == Entry::kBitmap ? part.row : k.source_row);
             }
             if (!clear || !leaves_alone_under_clear(IRIP::GetFloatCombineProc())) {
                 if (clear) read_layer(p, pass, k, itembuf);
-                IRIP::GetFloatCombineProc()(out, itembuf, k.count);
+                combine_span(out, itembuf, k.source(pass.vertical()));
             }
             first_pending = false;
         }

@@ -484,13 +484,14 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
                             const_cast<UInt8*>(svc().layer_mask_apply_tile(d, short(c), short(r)));
                         colour->Unlock();
                     }
-                    // The tile's block in document coordinates: the combine is told the
-                    // document position of each run, as the composite's row call does.
+                    // In the layer's own pixels, which the combine keys a position-dependent
+                    // method on, as every compositing entry does.
                     SInt32 origin[2];
                     origin_of(t, K, origin);
-                    const Rect block = offset(tile, pic->origin_h, pic->origin_v);
+                    origin[0] -= SInt32(pic->origin_h) << 16;
+                    origin[1] -= SInt32(pic->origin_v) << 16;
                     RasterizeTile(transfer && active ? 4 : 3, t.window_to_picture, K, origin,
-                                  pixels, block, kTile, local, band, band_rect, ppof_buf, nullptr,
+                                  pixels, tile, kTile, local, band, band_rect, ppof_buf, nullptr,
                                   mask, view_scale);
                 });
             }

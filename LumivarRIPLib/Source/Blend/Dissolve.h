@@ -8,7 +8,8 @@
 extern SInt32 DissolveSeedX;
 extern SInt32 DissolveSeedY;
 
-// The position hook: the column and row of the next run's first pixel.
+// The position hook: the column and row of the next run's first pixel in the source layer's
+// own pixels.
 void SetDissolvePosition(int x, int y);
 // The hash of the current position; advances the column by one.
 unsigned short GetDissolveValue();

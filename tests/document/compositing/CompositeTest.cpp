@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "document/DocumentFixture.h"
@@ -336,6 +337,72 @@ TEST_F(Composite, ClearConstantTilesCompositeAsClearPixels) {
         dispose_picture(a);
         dispose_picture(b);
     }
+}
+
+// A dissolve layer's pattern is keyed on its own pixels: with the layer and a shape's raster
+// both off the document's origin, every entry shows the rows' pattern, and moving the layer
+// moves its pattern with it.
+TEST_F(Composite, DissolvePatternsAreTheLayersOwnInEveryEntryAndMoveWithIt) {
+    constexpr short kH = 60, kW = 90;
+    constexpr UInt32 kBase = 0x102030;
+    doc = make_picture(kH, kW, "/tmp/composite.lmv", kBase, false);
+    UInt32 seed = 3;
+    layer* l = AddLayer(0xFF000000, 9, 0x8000, Rect{7, 11, 47, 81});
+    scatter(l->pd, Rect{0, 0, 40, 70}, seed);
+    auto* s = new shape;
+    s->bounds = Rect{30, 3, 58, 40};
+    s->flags |= kShapeFilled;
+    s->fill_raster = make_test_layer(0xFF000000, 9, 0xC000, s->bounds);
+    scatter(s->fill_raster->pd, Rect{0, 0, 28, 37}, seed);
+    doc->AppendChild(s);
+    using Grid = std::vector<std::vector<UInt32>>;
+    auto rows = [&] {
+        Grid g(kH, std::vector<UInt32>(kW));
+        for (short r = 0; r < kH; ++r)
+            pb_get_composited(doc, r, 0, kW, g[size_t(r)].data(), false, false, false);
+        return g;
+    };
+    // Colours of the window of `got` at (top, left) that differ from `want` at (0, 0).
+    auto differences = [](const Grid& want, const Grid& got, int top, int left, Rect r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                n += ((want[size_t(y)][size_t(x)] ^ got[size_t(y + top)][size_t(x + left)]) &
+                      0xFFFFFF) != 0;
+        return n;
+    };
+    const Rect whole{0, 0, kH, kW};
+    const Grid main_rows = rows();
+    int kept = 0;
+    for (int y = 7; y < 47; ++y)
+        for (int x = 11; x < 81; ++x) kept += (main_rows[size_t(y)][size_t(x)] & 0xFFFFFF) == kBase;
+    EXPECT_GT(kept, 300);
+    EXPECT_LT(kept, 2500);
+
+    Grid columns(kH, std::vector<UInt32>(kW)), below(columns), bitmap(columns);
+    std::vector<UInt32> line(kH);
+    for (short x = 0; x < kW; ++x) {
+        pb_get_column_composited(doc, 0, x, kH, line.data(), false);
+        for (int y = 0; y < kH; ++y) columns[size_t(y)][size_t(x)] = line[size_t(y)];
+    }
+    std::vector<UInt32> bits(size_t(kH) * kW);
+    pb_get_composited_bitmap(doc, bits.data(), kH, kW, whole);
+    for (short y = 0; y < kH; ++y) {
+        pb_get_composited_below_floater(doc, nullptr, y, 0, kW, below[size_t(y)].data());
+        std::copy_n(bits.begin() + y * kW, kW, bitmap[size_t(y)].begin());
+    }
+    EXPECT_EQ(differences(main_rows, columns, 0, 0, whole), 0);
+    EXPECT_EQ(differences(main_rows, below, 0, 0, whole), 0);
+    EXPECT_EQ(differences(main_rows, bitmap, 0, 0, whole), 0);
+
+    s->flags |= kCruiserHidden;
+    const Grid alone = rows();
+    l->bounds = Rect{16, 5, 56, 75};
+    l->origin_v = 16;
+    l->origin_h = 5;
+    EXPECT_EQ(differences(alone, rows(), 9, -6, Rect{7, 11, 47, 81}), 0);
+    dispose_picture_scrap(s->fill_raster);
+    s->fill_raster = nullptr;
 }
 
 }  // namespace

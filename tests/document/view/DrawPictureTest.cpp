@@ -194,37 +194,28 @@ TEST_F(DrawPicture, InterruptedDrawingCopiesNothingAndRecordsTheMissedTiles) {
     DisposeRgn(update);
 }
 
-// Random pixels, transparency bytes included, over the rectangle of a plane.
-void Scatter(picture_database& db, Rect r, UInt32& seed) {
-    std::vector<UInt32> row(size_t(r.right - r.left));
-    for (short y = r.top; y < r.bottom; ++y) {
-        for (UInt32& p : row) p = seed = seed * 1664525u + 1013904223u;
-        RIP_pb_put(db, y, r.left, short(row.size()), row.data());
-    }
-}
-
 // Runs of plain layers are combined tile block by tile block; between them a dissolve layer,
 // layers off the tile grid, a hidden one and constant tiles, clear or coloured. Several bands,
 // scrolled by whole pixels, by half a pixel and zoomed: each window pixel is the composite.
 TEST_F(DrawPicture, LayerStacksShowTheirCompositeInEveryView) {
     Make(500, 700, 0x00102030);
     UInt32 seed = 7;
-    Scatter(doc->pd, Rect{0, 0, 500, 700}, seed);
+    scatter(doc->pd, Rect{0, 0, 500, 700}, seed);
     layer* normal = AddLayer(0xFF000000, 0, 0xFFFF, Rect{0, 0, 500, 700});
-    Scatter(normal->pd, Rect{0, 0, 240, 700}, seed);  // the lower tiles stay clear constants
-    Scatter(normal->pd, Rect{240, 0, 500, 230}, seed);
+    scatter(normal->pd, Rect{0, 0, 240, 700}, seed);  // the lower tiles stay clear constants
+    scatter(normal->pd, Rect{240, 0, 500, 230}, seed);
     layer* inverted = AddLayer(0xFF000000, 0, 0x8000, Rect{240, 240, 500, 700});
     inverted->layer_flags[kLayerOwnMaskInverted] = 1;
-    Scatter(inverted->pd, Rect{0, 0, 260, 460}, seed);
+    scatter(inverted->pd, Rect{0, 0, 260, 460}, seed);
     layer* unmasked = AddLayer(0x00C08040, 4, 0xC000, Rect{0, 0, 500, 700});
     unmasked->layer_flags[kLayerOwnMaskUsed] = 0;
-    Scatter(unmasked->pd, Rect{100, 300, 140, 650}, seed);
+    scatter(unmasked->pd, Rect{100, 300, 140, 650}, seed);
     layer* off_grid = AddLayer(0xFF000000, 12, 0xFFFF, Rect{5, 13, 300, 400});
-    Scatter(off_grid->pd, Rect{0, 0, 295, 387}, seed);
+    scatter(off_grid->pd, Rect{0, 0, 295, 387}, seed);
     AddLayer(0x00FF00FF, 0, 0xFFFF, Rect{0, 0, 500, 700})->flags |= kCruiserHidden;
     for (short method : {13, 0}) {
         layer* l = AddLayer(0xFF000000, method, method ? 0xFFFF : 0x4000, Rect{0, 0, 500, 700});
-        Scatter(l->pd, Rect{0, 0, 500, 700}, seed);
+        scatter(l->pd, Rect{0, 0, 500, 700}, seed);
     }
     struct Case {
         Fixed scale;
@@ -263,11 +254,11 @@ TEST_F(DrawPicture, LayerStacksShowTheirCompositeInEveryView) {
 TEST_F(DrawPicture, DissolveLayersShowTheCompositesPatternInEveryView) {
     Make(500, 700, 0x00102030);
     UInt32 seed = 11;
-    Scatter(doc->pd, Rect{0, 0, 500, 700}, seed);
+    scatter(doc->pd, Rect{0, 0, 500, 700}, seed);
     layer* whole = AddLayer(0xFF000000, 9, 0x8000, Rect{0, 0, 500, 700});
-    Scatter(whole->pd, Rect{0, 0, 500, 700}, seed);
+    scatter(whole->pd, Rect{0, 0, 500, 700}, seed);
     layer* off_grid = AddLayer(0xFF000000, 9, 0xC000, Rect{5, 13, 480, 690});
-    Scatter(off_grid->pd, Rect{0, 0, 475, 677}, seed);
+    scatter(off_grid->pd, Rect{0, 0, 475, 677}, seed);
     const Fixed quarter[4] = {0, -0x10000, 0x10000, 0};
     struct Case {
         Fixed scale;
