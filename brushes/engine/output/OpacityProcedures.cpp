@@ -203,16 +203,18 @@ template <int Shift>
 
 // Eight pixels of the opacity method's plain run, with the same integers as the pixel loop:
 // the weight from coverage, the changing pixels' tokens gathered from the table in their
-// order (the table at least eight long), the colour blended in.
+// order (the table at least eight long), the colour blended in. Eight uncovered pixels are
+// left as they are.
 [[gnu::target("avx2"), gnu::always_inline]] inline void opacity_eight(
     UInt32* dest, const UInt8* cov, __m256i o, __m256i rgb, const SInt32* table, int size,
     int& position) {
     const __m256i zero = _mm256_setzero_si256();
     const __m128i c8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov));
+    const int changes = ~_mm_movemask_epi8(_mm_cmpeq_epi8(c8, _mm_setzero_si128())) & 0xFF;
+    if (changes == 0) return;
     const __m256i c = _mm256_cvtepu8_epi32(c8);
     const __m256i w = _mm256_srai_epi32(
         _mm256_add_epi32(_mm256_mullo_epi32(c, o), _mm256_set1_epi32(64)), 7);
-    const int changes = ~_mm_movemask_epi8(_mm_cmpeq_epi8(c8, _mm_setzero_si128())) & 0xFF;
     __m256i at = _mm256_add_epi32(
         _mm256_cvtepu8_epi32(
             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kChangesBefore.n[changes]))),
