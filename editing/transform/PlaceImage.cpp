@@ -171,6 +171,11 @@ Boolean place_filter(DialogRef, EventRecord* e, DialogItemIndex* item) {
             }
             set_cursor(-1);
             return false;
+        case updateEvt:
+            if (reinterpret_cast<WindowRef>(e->message) != p->doc->window) return false;
+            p->delegate.doUpdate();
+            p->last = Point{-32768, -32768};
+            return false;
         case mouseDown:
             if (!in_document(*p, e->where, &local)) return false;
             p->delegate.doMouseDown(local);
@@ -310,6 +315,12 @@ void PlaceImageReferenceEventDelegate::doMouseDown(Point where) {
     if (where_) *where_ = where;
     clicked_ = true;
     *done_ = true;
+}
+
+void PlaceImageReferenceEventDelegate::doUpdate() {
+    if (!shown_ || !*shown_ || clicked_) return;
+    if (outline_) frame_outline(doc_, *outline_);
+    *shown_ = false;
 }
 
 bool place_image_reference(canvas* image, const FSSpec*, const unsigned char* path) {

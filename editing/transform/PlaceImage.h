@@ -98,6 +98,9 @@ public:
     void Init(canvas* doc, DialogRef dialog, bool* shown, Rect* outline, Point* where, bool* done);
     // `where` is the click in the document window's local coordinates.
     void doMouseDown(Point where);
+    // Before the document window is redrawn: a redraw puts back what lies under the outline
+    // only where it draws, so the outline is taken off and drawn again at the next null event.
+    void doUpdate();
     bool clicked() const { return clicked_; }
 
 private:

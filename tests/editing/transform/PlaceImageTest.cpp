@@ -149,6 +149,22 @@ TEST_F(PlaceImage, TheImagesFirstMaskBecomesTheTransparencyOnlyWhenAskedFor) {
     canvas::main_buffer = doc;
 }
 
+TEST_F(PlaceImage, ARedrawOfTheDocumentWindowLeavesTheOutlineToBeDrawnAgain) {
+    bool shown = true, done = false;
+    Rect outline{10, 10, 30, 50};
+    Point where{20, 30};
+    PlaceImageReferenceEventDelegate delegate;
+    delegate.Init(doc, nullptr, &shown, &outline, &where, &done);
+    delegate.doUpdate();
+    EXPECT_FALSE(shown);  // taken off before the redraw: the next null event draws it afresh
+    // After a click the outline is off already and the flag says where the click placed.
+    shown = true;
+    delegate.doMouseDown(Point{25, 35});
+    delegate.doUpdate();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(done);
+}
+
 TEST_F(PlaceImage, UndoTakesThePlacedLayerAwayAndLeavesTheCurrentLayerItsMask) {
     // A layer with its own layer mask is current when the picture is placed.
     layer* before = make_floating_picture(doc, &doc->bounds, 0xFF000000);
