@@ -220,8 +220,16 @@ RIP_WIDE Lanes Load(const UInt32* p) {
     return _mm256_loadu_si256(reinterpret_cast<const Lanes*>(p));
 }
 
+// The pixel loop starts on a cache line: where it happened to start elsewhere in a line, the
+// light modes ran up to a tenth slower on long rows.
+#if defined(__clang__)
+#define RIP_WIDE_RUN [[gnu::target("avx2")]]
+#else
+#define RIP_WIDE_RUN [[gnu::target("avx2"), gnu::optimize("align-loops=64")]]
+#endif
+
 template <class F, Variant V>
-[[gnu::target("avx2")]] void Run(UInt32* dst, const UInt32* src, int count) {
+RIP_WIDE_RUN void Run(UInt32* dst, const UInt32* src, int count) {
     static_assert(!F::kSkipTransparent);
     const UInt32 op = CombineSelection::opacity;
     const int head = AlignedStart(dst, count);
@@ -245,6 +253,7 @@ template <class F, Variant V>
     Span<F, V>(dst, src, i, count, op);
 }
 
+#undef RIP_WIDE_RUN
 #undef RIP_WIDE
 #endif
 
