@@ -129,7 +129,8 @@ bool new_file(short width, short height, double resolution, short widthUnit, sho
     canvas* doc = new_canvas(width, height, resolution, widthUnit, heightUnit, resolutionUnit,
                              paperColour, folder + title, true);
     if (!doc) {
-        stop_alert(kAlertCannotMakeDocument);
+        if (document_services().stop_alert)
+            document_services().stop_alert(kAlertCannotMakeDocument);
         return false;
     }
     // A window that cannot be made is a New that failed: the document went with it.

@@ -79,7 +79,7 @@ void fill_frame_zoom_services(ZoomServices& s);
 // The window code's answers to the document model (window bounds, colour-management records).
 void install_window_document_services(DocumentServices& s);
 
-// Alerts of creation.
+// Alerts of creation: a message of the general list, and an alert template of its own.
 constexpr short kAlertNoMemoryForWindow = 11;
 constexpr short kAlertCannotMakeDocument = 73;
 // String list of the Brush Creator's document name.

@@ -131,11 +131,15 @@ TEST_F(DocumentCreation, FailuresFreeWhatWasMade) {
     }
     g_fail_edit_window_step = 0;
     EXPECT_FALSE(make_edit_window(nullptr, false, nullptr));
-    // A side out of range makes no document: the alert and no window.
+    // A side out of range makes no document: the alert and no window. The alert is a template
+    // of its own, not an entry of the general message list.
     alerts.clear();
+    InstallRecorder();
     EXPECT_FALSE(new_file(0, 100, 72.0, 1, 1, 1, 0xFFFFFF, 0, nullptr));
     EXPECT_FALSE(new_file(100, 16383, 72.0, 1, 1, 1, 0xFFFFFF, 0, nullptr));
-    EXPECT_EQ(alerts, (std::vector<short>{kAlertCannotMakeDocument, kAlertCannotMakeDocument}));
+    EXPECT_EQ(calls.alerts,
+              (std::vector<short>{kAlertCannotMakeDocument, kAlertCannotMakeDocument}));
+    EXPECT_TRUE(alerts.empty());
     canvas* widest = new_canvas(16382, 1, 72.0, 1, 1, 1, 0, TKVStringUTF8("/tmp/y"), false);
     EXPECT_NE(widest, nullptr);
     dispose_picture(widest);
