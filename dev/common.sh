@@ -24,6 +24,7 @@ lumivar_cpu_ticks() {
 }
 
 # lumivar_build <build dir> <cmake args...>
+# LUMIVAR_TARGETS, when set, names the only targets built.
 # A tree is configured once with the generator found then (ninja once the setup installed it),
 # and again only with the arguments given; a tree made by another compiler is made afresh.
 lumivar_build() {
@@ -40,5 +41,5 @@ lumivar_build() {
   else
     cmake -S "$root" -B "$dir" "$@" >/dev/null
   fi
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" ${LUMIVAR_TARGETS:+--target $LUMIVAR_TARGETS}
 }

@@ -60,10 +60,12 @@ TEST_F(PictureDatabaseHandle, DisposeEndsTheDatabaseForEverySharer) {
 TEST_F(PictureDatabaseHandle, NewDatabaseReplacesTheOnlyReference) {
     picture_database h;
     Make(h, 2000, 2000);
-    IPictureDatabase* first = h.get();
     const Size held = TestAllocatedBytes();
-    Make(h, 10, 10);
-    EXPECT_NE(h.get(), first);
+    // The new database may well live where the old one did, so it is told by its pixels.
+    Make(h, 10, 10, 0x00ABCDEF);
+    UInt32 pixel = 0;
+    h.get()->pb_get(9, 9, 1, &pixel);
+    EXPECT_EQ(pixel, 0x00ABCDEFu);
     EXPECT_LT(TestAllocatedBytes(), held);  // the big database's entries went with it
     EXPECT_EQ(h.holder->count, 1);
 }
