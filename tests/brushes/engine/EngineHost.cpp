@@ -227,6 +227,13 @@ EngineTestHost::~EngineTestHost() {
     }
     delete fBrushGlobals;
     if (current == this) current = nullptr;
+    // The engine keeps the records' pointers into this host for the whole process; a later
+    // test that binds no host of its own must find them empty, not pointing at freed storage.
+    if (glbLumivar.BSR == &BSR) {
+        glbLumivar = {};
+        glbFunc = {};
+        pBSR = nullptr;
+    }
 }
 
 void run_stroke(const std::vector<BrushSavePnt>& points, StrokeParams& params,

@@ -45,6 +45,9 @@ class BrushLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         current() = this;
+        // Resource files other tests keep open for the process stay open and registered.
+        saved_current_file = TKVResourceFile::sCurResFile;
+        saved_registered_files = TKVResourceFile::sOpenedFiles.size();
         TKVResourceFile::InitCurrentRessourceFile();
         BrushContentServices services{};
         services.base_folder = [](short domain) {
@@ -98,9 +101,16 @@ protected:
         install_brush_file_services(nullptr);
         install_brush_install_hooks(nullptr);
         brush_library_name[0] = 0;
-        TKVResourceFile::ShutDown();
+        auto& registry = TKVResourceFile::sOpenedFiles;
+        while (registry.size() > saved_registered_files) {
+            delete registry.back();
+            registry.pop_back();
+        }
+        TKVResourceFile::sCurResFile = saved_current_file;
         current() = nullptr;
     }
+    TKVResourceFile* saved_current_file = nullptr;
+    size_t saved_registered_files = 0;
     static void ResetState() {
         CVariantSelector::finalize();
         CBrushCategorySelector::finalize();
