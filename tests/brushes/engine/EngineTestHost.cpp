@@ -1,5 +1,6 @@
 #include "tests/brushes/engine/EngineTestHost.h"
 
+#include "brushes/computed/CBrush.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "core/resources/KVResourceFile.h"
@@ -34,6 +35,9 @@ void EngineTest::SetUp() {
     set_general_procs(nullptr, nullptr, nullptr);
     TerminateDeformableBitmapBrush();
     set_pen_type();
+    // What an earlier test's stroke left behind in the engine, as before any stroke.
+    for (int i = 0; i < 4; ++i) backwards[i] = i == 0 || i == 3 ? 0x10000 : 0;
+    cbrush_do_depth = 0;
 }
 
 void EngineTest::TearDown() { TerminateDeformableBitmapBrush(); }

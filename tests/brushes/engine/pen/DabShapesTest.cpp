@@ -310,6 +310,11 @@ std::vector<UInt8> speckle_resource(const std::vector<std::pair<double, double>>
 
 class Speckles : public DabShapes {
 protected:
+    // Another test may have left the program's own set installed.
+    void SetUp() override {
+        DabShapes::SetUp();
+        dispose_speckle_points();
+    }
     void TearDown() override { dispose_speckle_points(); }
 };
 
