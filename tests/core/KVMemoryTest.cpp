@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -337,7 +338,9 @@ TEST(KVMemory, AlignedBlocks) {
     KVfreeAligned(nullptr);
 }
 
-TEST(KVMemory, PoolRegistrationFillsTheTable) {
+// The table cannot be emptied again, so it is filled in a child process: the tests that follow
+// in this one still register pools of their own.
+void fillThePoolTable() {
     KVMemMgr* mgr = KVMemMgr::Instance();
     SInt16 index = 0;
     while (mgr->GetPoolCount() < kKVMemPoolIndices) {
@@ -357,6 +360,15 @@ TEST(KVMemory, PoolRegistrationFillsTheTable) {
     const Size before = allocatedNow();
     EXPECT_EQ(KVmallocUsingPool(tooBig, 0), nullptr);
     EXPECT_EQ(TestAllocatedBytes(), before);
+}
+
+TEST(KVMemory, PoolRegistrationFillsTheTable) {
+    EXPECT_EXIT(
+        {
+            fillThePoolTable();
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // ---------------------------------------------------------------------------------------------

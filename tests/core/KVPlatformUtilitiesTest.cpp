@@ -98,6 +98,9 @@ TEST(PlatformUtilities, ClipboardGoesThroughTheSystemClipboardWhileTheApplicatio
     EXPECT_EQ(std::string(out), "x \xE2\x82\xAC");
     TKVPlatformUtilities::Beep(1);
     PlatformEndApplication();
+    // The text outlives the application; the next test of the process starts with none.
+    EXPECT_TRUE(TKVPlatformUtilities::CopyStringToClipboard(TKVString15("")));
+    EXPECT_FALSE(TKVPlatformUtilities::IsClipboardTextAvailable());
 }
 
 TEST(PlatformUtilities, WithoutADisplayNothingIsShownOrOpened) {
