@@ -473,6 +473,7 @@ short g_stop_answer = 1;
 bool g_tracing = true;
 
 TEST_F(Handlers, BrightnessAndContrastAskBeforeLeavingTracingPaper) {
+    g_tracing = true;  // a repeated run of the process finds it off
     install_operation("clone_tracing", +[] { return g_tracing; });
     install_operation("set_clone_tracing", +[](bool on) {
         g_tracing = on;

@@ -69,6 +69,10 @@ bool g_grid = false, g_perspective = false, g_recording = false;
 short g_report = 0, g_toolbox = 2;
 
 TEST_F(LabelToggles, EachToggleNamesWhatItsItemWouldDo) {
+    // As the process started them, for a repeated run.
+    g_grid = g_perspective = g_recording = false;
+    g_report = 0;
+    g_toolbox = 2;
     install_operation("grid_tracing", +[] { return g_grid; });
     install_operation("grid_is_perspective", +[] { return g_perspective; });
     install_operation("get_report_rgb", +[] { return g_report; });

@@ -141,6 +141,7 @@ TEST_F(WindowMenu, TheCloneSourceTokenReadsWritesAndPlaysByExactName) {
 std::vector<std::string> g_opened;
 
 TEST(HelpPages, AddressesAreOpenedWithTheirSpacesEscaped) {
+    g_opened.clear();  // a repeated run of the process
     set_browser_opener([](const TKVStringUTF8& a) { g_opened.push_back(std::string(a)); });
     goto_zvt_online(TKVStringUTF8("http://example.com/a b c"));
     do_html_help(TKVStringUTF8("http://example.com/x y"), true);

@@ -111,6 +111,9 @@ struct GuardedTool : CTool {
 };
 
 TEST_F(ToolSelector, OnlyTheOutermostGuardAsksAndRestarts) {
+    // The counts are the process's: a repeated run starts them afresh.
+    GuardedTool::finalized = GuardedTool::restarted = GuardedTool::asked = 0;
+    GuardedTool::needs_reset = GuardedTool::may_end = true;
     CToolSelector::RegisterToolClass(3, []() -> CTool* { return new GuardedTool; });
     CToolSelector::Instance().SetNewTool(3);
     {
