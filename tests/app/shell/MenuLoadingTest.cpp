@@ -24,7 +24,8 @@ protected:
     }
     void TearDown() override {
         tearing_off_menu = false;
-        forget_program_interface_files();
+        // The menus and the event handler a test installed go; the next test installs its own.
+        end_program_interface_on_screen();
     }
 };
 

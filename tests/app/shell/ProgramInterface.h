@@ -4,8 +4,10 @@
 
 #include "app/contents/ContentsManager.h"
 #include "app/shell/LocalizedResources.h"
+#include "app/shell/MenuLoading.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuBars.h"
+#include "commands/picks/MenuPicks.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "framework/XMLFileReading.h"
 #include "platform/system/PlatformApp.h"
@@ -34,6 +36,8 @@ inline void end_program_interface_on_screen() {
     legacy_operations::clear();
     ClearMenuBar();
     g_menuMap.clear();
+    help_menu = nullptr;  // one of the menus just cleared
+    ForgetApplicationEventHandlerForTests();  // its target goes with the events below
     CSCKManager::ResetInstance();
     forget_program_interface_files();
     WMResetForTests();
