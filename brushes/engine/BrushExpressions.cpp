@@ -101,9 +101,9 @@ SInt32 clone_value(const BrushTrackingState* state) {
 
 }  // namespace
 
-SInt32 get_animation_fraction(BrushAnimators source, bool invert, float direction,
-                              BrushAngleTreatment treatment, BrushTrackingState* state,
-                              BrushController controller) {
+SInt32 animation_fraction_of_source(BrushAnimators source, bool invert, float direction,
+                                    BrushAngleTreatment treatment, BrushTrackingState* state,
+                                    BrushController controller) {
     SInt32 x;
     switch (source) {
         case kAnimatorVelocity:

@@ -62,10 +62,18 @@ enum : UInt32 {
 // The smoothed velocity value, 16.16; 1.0 at every stroke's first point.
 extern SInt32 last_velocity;
 
-// The control's fraction 0..0x10000 for the point.
-SInt32 get_animation_fraction(BrushAnimators source, bool invert, float direction,
-                              BrushAngleTreatment treatment, BrushTrackingState* state,
-                              BrushController controller);
+// The control's fraction 0..0x10000 for the point, read from a source that follows the pen.
+SInt32 animation_fraction_of_source(BrushAnimators source, bool invert, float direction,
+                                    BrushAngleTreatment treatment, BrushTrackingState* state,
+                                    BrushController controller);
+// The control's fraction 0..0x10000 for the point. A control that follows nothing is whole on
+// every dab, which is answered here without a call.
+inline SInt32 get_animation_fraction(BrushAnimators source, bool invert, float direction,
+                                     BrushAngleTreatment treatment, BrushTrackingState* state,
+                                     BrushController controller) {
+    if (source == kAnimatorNone) return invert ? 0 : 0x10000;
+    return animation_fraction_of_source(source, invert, direction, treatment, state, controller);
+}
 // Restarts the smoothed velocity at a stroke's first point.
 void animation_start();
 // The depth expression's factor at a point, 16.16 (1.0 = full depth).

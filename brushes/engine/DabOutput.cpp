@@ -1,6 +1,7 @@
 #include "brushes/engine/DabOutput.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "brushes/BrushDefinition.h"
@@ -77,19 +78,78 @@ bool set_dab_color(BrushTrackingState* state, StrokeParams& params, SInt32* loc)
     return true;
 }
 
+// What a dab's grain, opacity and depth follow from: the three animation fractions and the
+// brush's values, compared as bits so that equal keys are the same inputs.
+struct LevelInputs {
+    SInt32 grain_a, opacity_a, depth_a;
+    float grain, min_grain, max_grain, opacity, depth;
+};
+
+// The brush state those inputs gave the last time.
+struct Levels {
+    SInt32 grain, opacity, depth;
+    UInt16 grain_forms[5], opacity_forms[5];
+    SInt16 depth_8_8;
+};
+
+Levels take_levels(const BrushStateRec& r) {
+    return {r.grain,
+            r.opacity,
+            r.depth,
+            {r.grain_16447, r.grain_516, r.grain_258, r.grain_16, r.grain_257},
+            {r.opacity_16447, r.opacity_516, r.opacity_258, r.opacity_16, r.opacity_257},
+            r.depth_8_8};
+}
+
+void give_levels(const Levels& l, BrushStateRec& r) {
+    r.grain = l.grain;
+    r.opacity = l.opacity;
+    r.depth = l.depth;
+    r.grain_16447 = l.grain_forms[0];
+    r.grain_516 = l.grain_forms[1];
+    r.grain_258 = l.grain_forms[2];
+    r.grain_16 = l.grain_forms[3];
+    r.grain_257 = l.grain_forms[4];
+    r.opacity_16447 = l.opacity_forms[0];
+    r.opacity_516 = l.opacity_forms[1];
+    r.opacity_258 = l.opacity_forms[2];
+    r.opacity_16 = l.opacity_forms[3];
+    r.opacity_257 = l.opacity_forms[4];
+    r.depth_8_8 = l.depth_8_8;
+}
+
 void set_grain_opacity_depth(BrushTrackingState* state) {
     const BrushDefinition& b = engine_bdef();
     const UInt32 flags = b.behavior_flags;
-    SInt32 a = get_animation_fraction(b.grain_animator, flags & kInvertGrain, b.direction_grain,
-                                      kTreatProjection, state, kControlGrain);
-    set_brush_state_grain(mul16(a, brush_fix(b.grain)));
-    a = get_animation_fraction(b.opacity_animator, flags & kInvertOpacity, b.direction_opacity,
-                               kTreatProjection, state, kControlOpacity);
-    set_brush_state_opacity(mul16(a, brush_fix(b.opacity)));
-    a = get_animation_fraction(b.depth_animator, flags & kInvertDepth, b.direction_depth,
-                               kTreatProjection, state, kControlDepth);
-    pBSR->depth = mul16(a, brush_fix(b.depth));
+    const LevelInputs in{
+        get_animation_fraction(b.grain_animator, flags & kInvertGrain, b.direction_grain,
+                               kTreatProjection, state, kControlGrain),
+        get_animation_fraction(b.opacity_animator, flags & kInvertOpacity, b.direction_opacity,
+                               kTreatProjection, state, kControlOpacity),
+        get_animation_fraction(b.depth_animator, flags & kInvertDepth, b.direction_depth,
+                               kTreatProjection, state, kControlDepth),
+        b.grain,
+        b.min_grain,
+        b.max_grain,
+        b.opacity,
+        b.depth};
+    // A stroke whose values are not animated asks the same of every dab: the fixed-point
+    // conversions and pre-scaled forms of the last dab are given again.
+    static LevelInputs last_in;
+    static Levels last;
+    static bool known = false;
+    static_assert(sizeof(LevelInputs) == 3 * sizeof(SInt32) + 5 * sizeof(float));
+    if (known && std::memcmp(&in, &last_in, sizeof in) == 0) {
+        give_levels(last, *pBSR);
+        return;
+    }
+    set_brush_state_grain(mul16(in.grain_a, brush_fix(in.grain)));
+    set_brush_state_opacity(mul16(in.opacity_a, brush_fix(in.opacity)));
+    pBSR->depth = mul16(in.depth_a, brush_fix(in.depth));
     pBSR->depth_8_8 = SInt16(UInt32(pBSR->depth) >> 8);
+    last_in = in;
+    last = take_levels(*pBSR);
+    known = true;
 }
 
 }  // namespace
