@@ -203,6 +203,50 @@ TEST_F(DabOutput, EachDabIsEvaluatedAndItsColourVariationForgotten) {
     EXPECT_EQ(host.dab_rects[0].left, 9);
 }
 
+// Dabs in a row that share their inputs share their levels; a change of any input between two
+// dabs gives the second dab its own.
+TEST_F(DabOutput, EachDabsGrainOpacityAndDepthFollowItsOwnInputs) {
+    make_table(1, 1);
+    host.bdef.min_grain = 0.0f;
+    host.bdef.max_grain = 1.0f;
+    host.bdef.depth = 1.0f;
+    host.bdef.opacity_animator = kAnimatorPressure;
+    pnt.pressure = 0x10000;
+    struct Step {
+        const char* what;
+        void (*change)(EngineTestHost&, BrushSavePnt&);
+        SInt32 grain, opacity, depth;
+    };
+    const Step steps[] = {
+        {"first dab", [](EngineTestHost&, BrushSavePnt&) {}, 0x10000, 0x10000, 0x10000},
+        {"same inputs", [](EngineTestHost&, BrushSavePnt&) {}, 0x10000, 0x10000, 0x10000},
+        {"pressure", [](EngineTestHost&, BrushSavePnt& p) { p.pressure = 0x8000; }, 0x10000,
+         0x8000, 0x10000},
+        {"opacity", [](EngineTestHost& h, BrushSavePnt&) { h.bdef.opacity = 0.5f; }, 0x10000,
+         0x4000, 0x10000},
+        {"grain range", [](EngineTestHost& h, BrushSavePnt&) { h.bdef.max_grain = 0.5f; },
+         0x8000, 0x4000, 0x10000},
+        {"depth", [](EngineTestHost& h, BrushSavePnt&) { h.bdef.depth = 0.25f; }, 0x8000, 0x4000,
+         0x4000},
+        {"inverted depth",
+         [](EngineTestHost& h, BrushSavePnt&) { h.bdef.behavior_flags |= kInvertDepth; }, 0x8000,
+         0x4000, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change(host, pnt);
+        host.BSR.grain = host.BSR.opacity = host.BSR.depth = -1;
+        host.BSR.opacity_257 = host.BSR.grain_257 = 0;
+        place(10.2, 20.7);
+        EXPECT_EQ(host.BSR.grain, s.grain);
+        EXPECT_EQ(host.BSR.opacity, s.opacity);
+        EXPECT_EQ(host.BSR.depth, s.depth);
+        EXPECT_EQ(host.BSR.depth_8_8, SInt16(UInt32(s.depth) >> 8));
+        EXPECT_EQ(host.BSR.opacity_257, UInt16((SInt64(s.opacity) * 257 + 0x8000) >> 16));
+        EXPECT_EQ(host.BSR.grain_257, UInt16((SInt64(s.grain) * 257 + 0x8000) >> 16));
+    }
+}
+
 TEST_F(DabOutput, WrapAroundCopiesAreStoredAndReported) {
     make_table(1, 1);
     host.pattern_on = true;
