@@ -34,8 +34,10 @@ TEST(ShellCommandOperations, AreInstalledWithTheTypesTheHandlersCall) {
     EXPECT_TRUE(installed_as<void(short, long, bool)>("update_fixed_dispatcher"));
     EXPECT_TRUE(installed_as<void(short, bool)>("update_void_dispatcher"));
     EXPECT_TRUE(installed_as<void(float)>("CBrushSizeCMDHelper::ChangeRadiusBy"));
+    const float step = prefs.brush_size_step;
     prefs.brush_size_step = 2.5f;
     EXPECT_EQ(query_operation("brush_size_step", 1.0f), 2.5f);
+    prefs.brush_size_step = step;  // the brush size keys of later tests step by the default
     legacy_operations::clear();
     install_file_command_services(nullptr);
     clear_script_handlers();
