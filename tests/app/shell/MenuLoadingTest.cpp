@@ -102,6 +102,7 @@ TEST_F(MenuLoading, TheApplicationMenuAndTheWindowMenuPlacesAreSetUp) {
 std::vector<std::string> g_events;
 
 TEST_F(MenuLoading, WheelAndDisplayEventsAreAnswered) {
+    g_events.clear();  // a repeated run of the process
     InstallApplicationEventHandlerOnAppTarget();
     g_app_event_services.mouse_wheel = [](Point where, UInt32 modifiers, SInt32 delta) {
         g_events.push_back("wheel " + std::to_string(where.h) + "," + std::to_string(where.v) + " " +
