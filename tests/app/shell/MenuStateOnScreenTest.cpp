@@ -29,16 +29,7 @@ class MenusOnScreen : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
-        ASSERT_TRUE(StartTestApplication());
-        WMResetForTests();
-        TestResetEvents();
-        InitWindows();
-        use_program_interface_files();
-        ASSERT_TRUE(init_interface_tables());
-        load_menus();
-        InstallApplicationEventHandlerOnAppTarget();
-        InitMenus();
-        DrawMenuBar();
+        ASSERT_TRUE(start_program_interface_on_screen());
     }
     void TearDown() override {
         if (doc) {

@@ -11,7 +11,9 @@
 #include "commands/shortcuts/SCKManager.h"
 #include "framework/XMLFileReading.h"
 #include "platform/system/PlatformApp.h"
+#include "platform/events/EventTestSupport.h"
 #include "platform/testing/EventTesting.h"
+#include "platform/testing/TestApplication.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/WindowsInternal.h"
 #include "tests/SourceTree.h"
@@ -28,6 +30,22 @@ inline void use_program_interface_files() {
 inline void forget_program_interface_files() {
     ContentsManager::GetInstance().SetInstallFolder("");
     install_localized_resource_lookup(nullptr);
+}
+
+// The application on the screen window with the program's menu bar loaded and drawn and its
+// event handler installed; false when the application or the interface tables cannot be made.
+inline bool start_program_interface_on_screen() {
+    if (!StartTestApplication()) return false;
+    WMResetForTests();
+    TestResetEvents();
+    InitWindows();
+    use_program_interface_files();
+    if (!init_interface_tables()) return false;
+    load_menus();
+    InstallApplicationEventHandlerOnAppTarget();
+    InitMenus();
+    DrawMenuBar();
+    return true;
 }
 
 // The menus, the operations, the windows and the application of a test on the screen window
