@@ -272,7 +272,6 @@ void install_place_image_services() {
         frame_the_titled_box(d, box, item, true);
     };
     p.short_file_name = shortened_file_name;
-    p.stop_alert = [](short n) { return stop_alert(n); };
     p.modal_menus = modal_menu_state;
     p.set_tool = set_tool;
     p.layers_changed = [] {

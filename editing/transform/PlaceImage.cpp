@@ -31,7 +31,6 @@ namespace {
 
 PlaceServices gServices;
 
-constexpr short kOutOfMemoryAlert = 11;
 constexpr short kLayerAdjuster = 2;
 constexpr UInt32 kClear = 0xFF000000;
 constexpr UInt32 kColour = 0x00FFFFFF;
@@ -40,7 +39,6 @@ constexpr size_t kLayerNameLength = 32;
 // Header, the two flags and the twelve transform values.
 constexpr SInt32 kPlaceFixedLength = 60;
 
-short stop_alert(short n) { return gServices.stop_alert ? gServices.stop_alert(n) : short(1); }
 
 void set_cursor(int id) {
     if (document_services().set_cursor) document_services().set_cursor(id);
@@ -252,7 +250,7 @@ bool do_place(const ref_trans& t, canvas* image, pyramid* pyr, bool retain_mask,
         mask = reinterpret_cast<mask_entry*>(image->masks.next);
     retain_mask = mask != nullptr;
     if (!flatten(image, mask)) {
-        stop_alert(kOutOfMemoryAlert);
+        out_of_memory_alert();
         dispose_picture(image);
         return false;
     }
@@ -261,7 +259,7 @@ bool do_place(const ref_trans& t, canvas* image, pyramid* pyr, bool retain_mask,
     layer* l = source ? create_reference(source, pyr, t, retain_mask, build_pyramid) : nullptr;
     if (!l) {
         dispose_picture_scrap(source);
-        stop_alert(kOutOfMemoryAlert);
+        out_of_memory_alert();
         dispose_picture(image);
         return false;
     }

@@ -27,7 +27,6 @@ struct PlaceServices {
     // A file name as dialogs show it, at most 25 characters.
     std::string (*short_file_name)(const std::string& name) = nullptr;
     // The stop alert whose message is item `n` of the general messages.
-    short (*stop_alert)(short n) = nullptr;
     // Greys the menus while the dialog runs (true) and gives them back (false).
     void (*modal_menus)(bool on) = nullptr;
     void (*set_tool)(short tool) = nullptr;

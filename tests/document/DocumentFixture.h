@@ -39,6 +39,7 @@ protected:
             current->calls.alerts.push_back(n);
             return short(1);
         };
+        s.stop_message_alert = s.stop_alert;
         s.inval_back = [](canvas*, cruiser*, Rect* r, bool, bool) {
             current->calls.invalidated.push_back(r ? *r : Rect{0, 0, 0, 0});
         };

@@ -7,6 +7,7 @@
 
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "LumivarRIPLib/Source/Tiles/TileTesting.h"
+#include "app/shell/DocumentShellServices.h"
 #include "app/shell/DocumentWindowServices.h"
 #include "app/shell/EventDispatch.h"
 #include "app/shell/FileCommands.h"
@@ -49,6 +50,9 @@ protected:
         install_file_commands();
         install_shell_command_operations();
         install_document_window_services();
+        DocumentServices shell = document_services();
+        install_shell_document_services(shell);
+        install_document_services(&shell);
         install_main_dispatcher_services();
         clear_script_handlers();
         install_file_scripts();
@@ -67,6 +71,7 @@ protected:
         install_doc_window_services(nullptr);
         install_document_creation_services(nullptr);
         install_dispatcher_services(nullptr);
+        install_document_services(nullptr);
         LmvrEditArea::SetCurrent(nullptr);
         canvas::main_buffer = nullptr;
         clear_script_handlers();

@@ -22,7 +22,6 @@ protected:
         s.dispose_layer_mask = dispose_layer_mask;
         install_document_services(&s);
         PlaceServices place{};
-        place.stop_alert = s.stop_alert;  // recorded
         install_place_services(&place);
         InstallMipServices();
         // Shown at 100 %: the visible part is 200 × 200 window pixels, 180 of them 90 %.
