@@ -12,7 +12,9 @@
 //
 // The bodies of the known types:
 //   STR    "text"
-//   STR#   "text" "text" ...                     (one entry each)
+//   STR#   "text" "text" ...                     (one entry each, counted from 1)
+//          N "text"                              (entry N; N above the entry before it, the
+//                                                 entries between empty)
 //   ALRT   bounds T L B R  items ID  stages N  [position N]
 //   DLOG   bounds T L B R  proc N  [visible] [goaway]  refcon N  items ID  title "text"
 //          [position N]
@@ -262,9 +264,21 @@ void PutRect(Body& in, Bytes& b) {
 
 void StringBody(Body& in, Bytes& b) { PutPString(b, in.String(255)); }
 
+// A number before a string is that entry's index: it must come after the entries before it,
+// and the ones skipped are empty, so a sparse list needs no placeholders.
 void StringListBody(Body& in, Bytes& b) {
     std::vector<std::string> entries;
-    while (!in.AtClose()) entries.push_back(in.String(255));
+    while (!in.AtClose()) {
+        if (in.Peek().kind == Token::Number) {
+            const long long next = static_cast<long long>(entries.size()) + 1;
+            if (next > 1 && in.Peek().number < next)
+                in.Fail("entry " + in.Peek().text + " must come after entry " +
+                        std::to_string(next - 1));
+            const long long index = in.Number(next, 0x7FFF);
+            entries.resize(size_t(index - 1));
+        }
+        entries.push_back(in.String(255));
+    }
     if (entries.size() > 0x7FFF) in.Fail("too many strings");
     Put16(b, long(entries.size()));
     for (const std::string& s : entries) PutPString(b, s);

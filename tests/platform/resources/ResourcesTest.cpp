@@ -351,6 +351,12 @@ TEST(ResourceCompiler, BadTextIsRefusedWithItsLineAndNothingWritten) {
         {"MENU 3 { item \"x\" key \"ab\" }", "string longer than 1 bytes"},
         {"STR 1 { \"a\" ", "unexpected end of file"},
         {"STR 40000 { \"a\" }", "out of range"},
+        {"STR# 1 {\n \"a\"\n 5 \"e\"\n 5 \"f\"\n}", "in.txt:4: entry 5 must come after entry 5"},
+        {"STR# 1 {\n 3 \"c\"\n 2 \"b\"\n}", "in.txt:3: entry 2 must come after entry 3"},
+        {"STR# 1 {\n \"a\" \"b\"\n 1 \"c\"\n}", "in.txt:3: entry 1 must come after entry 2"},
+        {"STR# 1 {\n 0 \"z\"\n}", "in.txt:2: number 0 out of range 1 to 32767"},
+        {"STR# 1 {\n \"a\"\n 40000 \"z\"\n}", "in.txt:3: number 40000 out of range 2 to 32767"},
+        {"STR# 1 {\n 4\n}", "in.txt:3: expected a string"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -363,6 +369,37 @@ TEST(ResourceCompiler, BadTextIsRefusedWithItsLineAndNothingWritten) {
         folder, "'TRSL' 7 \"t\" purgeable { int16 -1 fourcc 'abcd' pstring \"\\x41\" even }");
     EXPECT_EQ(ok.status, 0) << ok.message;
     EXPECT_TRUE(ok.wrote);
+}
+
+// A number before a string gives that entry's index; the entries it skips are empty.
+TEST(ResourceCompiler, NumberedStringListEntriesLeaveEmptyEntriesBetween) {
+    TestTempFolder folder;
+    Compile r = RunCompiler(folder,
+                            "STR# 7 {\n \"one\"\n 4 \"four\" \"five\"\n 0x10 \"sixteen\"\n}\n"
+                            "STR# 8 { 3 \"three\" }");
+    ASSERT_EQ(r.status, 0) << r.message;
+    FSRef ref;
+    const std::string path = folder / "out.rsrc";
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
+    ASSERT_NE(FSOpenResFile(&ref, fsRdPerm), kResFileNotOpened);
+    struct Case {
+        SInt16 list, index;
+        const char* text;
+    } cases[] = {
+        {7, 1, "one"}, {7, 2, ""},  {7, 3, ""},        {7, 4, "four"}, {7, 5, "five"},
+        {7, 6, ""},    {7, 15, ""}, {7, 16, "sixteen"}, {7, 17, ""},   {8, 1, ""},
+        {8, 2, ""},    {8, 3, "three"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.list) + "/" + std::to_string(c.index));
+        Str255 s;
+        GetIndString(s, c.list, c.index);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(s + 1), s[0]), c.text);
+    }
+    Handle seven = GetResource(kStrList, 7);
+    ASSERT_NE(seven, nullptr);
+    EXPECT_EQ(ReadBigEndian16(reinterpret_cast<UInt8*>(*seven)), 16);
+    CloseAllResFiles();
 }
 
 // The compiled file is a build product: readable as any file made here, also when it replaces
