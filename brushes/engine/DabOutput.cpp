@@ -1,6 +1,7 @@
 #include "brushes/engine/DabOutput.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
@@ -31,6 +32,11 @@ SInt16 step_of(SInt32 a, SInt16 n) {
     if (x < 0) return 0;
     return x > n - 1 ? SInt16(n - 1) : SInt16(x);
 }
+
+// longtrueround(loc / 65536.0 * n) in integers: with a 16-bit n the product, the half added
+// and the floor are all exact in a double (under 2^47), so both give the same for every loc.
+static_assert(sizeof(aa_pen::phases) == 2);
+SInt32 phase_round(SInt32 loc, SInt32 n) { return SInt32((SInt64(loc) * n + 0x8000) >> 16); }
 
 struct WrapRecord {
     SInt16 flag;
@@ -85,36 +91,26 @@ struct LevelInputs {
     float grain, min_grain, max_grain, opacity, depth;
 };
 
-// The brush state those inputs gave the last time.
+// The brush state those inputs gave the last time: grain, opacity, their pre-scaled forms and
+// depth lie side by side in the record and are kept as one block, beside depth_8_8.
+constexpr size_t kLevelsFirst = offsetof(BrushStateRec, grain);
+constexpr size_t kLevelsEnd = offsetof(BrushStateRec, depth) + sizeof(SInt32);
+static_assert(kLevelsEnd - kLevelsFirst == 3 * sizeof(SInt32) + 10 * sizeof(UInt16),
+              "only the levels lie in the block");
 struct Levels {
-    SInt32 grain, opacity, depth;
-    UInt16 grain_forms[5], opacity_forms[5];
+    unsigned char block[kLevelsEnd - kLevelsFirst];
     SInt16 depth_8_8;
 };
 
 Levels take_levels(const BrushStateRec& r) {
-    return {r.grain,
-            r.opacity,
-            r.depth,
-            {r.grain_16447, r.grain_516, r.grain_258, r.grain_16, r.grain_257},
-            {r.opacity_16447, r.opacity_516, r.opacity_258, r.opacity_16, r.opacity_257},
-            r.depth_8_8};
+    Levels l;
+    std::memcpy(l.block, reinterpret_cast<const unsigned char*>(&r) + kLevelsFirst, sizeof l.block);
+    l.depth_8_8 = r.depth_8_8;
+    return l;
 }
 
 void give_levels(const Levels& l, BrushStateRec& r) {
-    r.grain = l.grain;
-    r.opacity = l.opacity;
-    r.depth = l.depth;
-    r.grain_16447 = l.grain_forms[0];
-    r.grain_516 = l.grain_forms[1];
-    r.grain_258 = l.grain_forms[2];
-    r.grain_16 = l.grain_forms[3];
-    r.grain_257 = l.grain_forms[4];
-    r.opacity_16447 = l.opacity_forms[0];
-    r.opacity_516 = l.opacity_forms[1];
-    r.opacity_258 = l.opacity_forms[2];
-    r.opacity_16 = l.opacity_forms[3];
-    r.opacity_257 = l.opacity_forms[4];
+    std::memcpy(reinterpret_cast<unsigned char*>(&r) + kLevelsFirst, l.block, sizeof l.block);
     r.depth_8_8 = l.depth_8_8;
 }
 
@@ -227,7 +223,7 @@ aa_pen* evaluate_pen(BrushTrackingState* state) {
 void aa_brush_coerce(SInt32* loc, aa_pen* pen, Point* pt, pen_header*** out) {
     const SInt32 n = pen->phases;
     const SInt32 shift = n >= 8 ? 3 : n >= 4 ? 2 : n >= 2 ? 1 : 0;
-    const SInt32 H = longtrueround(loc[0] / 65536.0 * n), V = longtrueround(loc[1] / 65536.0 * n);
+    const SInt32 H = phase_round(loc[0], n), V = phase_round(loc[1], n);
     pt->v = SInt16(V >> shift);
     pt->h = SInt16(H >> shift);
     const SInt32 phase = n <= 1 ? 0 : (H & (n - 1)) + n * (V & (n - 1));

@@ -130,6 +130,36 @@ TEST_F(DabOutput, ASubPixelPositionPicksItsPhase) {
     EXPECT_EQ(longtrueround(2.5), 3);
 }
 
+TEST_F(DabOutput, PhasesRoundHalfwayPositionsUpEverywhere) {
+    // Halfway positions, both sides of zero and the ends of the 16.16 range, at every phase
+    // count: the rounding of loc / 65536 x n taken in doubles.
+    const SInt32 locs[] = {0,       1,           -1,          0x1000,      -0x1000,
+                           0x2000,  -0x2000,     0x8000,      -0x8000,     0x7FFF,
+                           -0x7FFF, 0x18000,     -0x18000,    0x1FFF,      -0x1FFF,
+                           0x35C28, -0x35C28,    0x7FFFFFFF,  -0x7FFFFFFF, SInt32(0x80000000u),
+                           0x7FFF8000, SInt32(0x80008000u)};
+    TestPen dab{1, 1, 0, 0};
+    aa_pen pen{};
+    for (SInt16 n = 1; n <= kMaxPenPhases; ++n) {
+        pen.phases = n;
+        const SInt32 shift = n >= 8 ? 3 : n >= 4 ? 2 : n >= 2 ? 1 : 0;
+        for (SInt32 h : locs)
+            for (SInt32 v : {SInt32(0), h, SInt32(-0x4000)}) {
+                SInt32 loc[2] = {h, v};
+                const SInt32 H = longtrueround(h / 65536.0 * n), V = longtrueround(v / 65536.0 * n);
+                for (int k = 0; k < 64; ++k) pen.pens[k] = n > 1 ? nullptr : dab.handle();
+                const SInt32 phase = n <= 1 ? 0 : (H & (n - 1)) + n * (V & (n - 1));
+                pen.pens[phase] = dab.handle();
+                Point pt{};
+                pen_header** out = nullptr;
+                aa_brush_coerce(loc, &pen, &pt, &out);
+                EXPECT_EQ(pt.h, SInt16(H >> shift)) << n << " " << h;
+                EXPECT_EQ(pt.v, SInt16(V >> shift)) << n << " " << v;
+                EXPECT_EQ(out, dab.handle()) << n << " " << h << " " << v;
+            }
+    }
+}
+
 TEST_F(DabOutput, TiltIsAveragedFromTheTwentySixthSample) {
     PointSmoother s;
     for (int i = 0; i < 25; ++i)
