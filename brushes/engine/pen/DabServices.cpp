@@ -34,14 +34,6 @@ SInt32 wrap(SInt32 v, SInt32 n) {
 
 }  // namespace
 
-SInt32 get_pen_rect(const pen_header* pen, Point pt, Rect* out) {
-    out->top = SInt16(pt.v - pen->org_v);
-    out->left = SInt16(pt.h - pen->org_h);
-    out->bottom = SInt16(out->top + pen->nrows);
-    out->right = SInt16(out->left + pen->ncols);
-    return 0;
-}
-
 SInt32 for_all_pen_spans(pen_header* pen, Point pt, const Rect* clip, void* data,
                          PenRectProc rectproc, PenRowProc rowproc, PenSpanProc spanproc) {
     Rect whole;

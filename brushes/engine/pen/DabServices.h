@@ -14,7 +14,14 @@ typedef void (*PenRowProc)(SInt16 row, void* data);
 // One run of a pen row: its coverage, count (0 or less: nothing), first column and row.
 typedef void (*PenSpanProc)(UInt8* coverage, SInt16 count, SInt16 column, SInt16 row, void* data);
 
-SInt32 get_pen_rect(const pen_header* pen, Point pt, Rect* out);
+// Every store asks it for every dab, so it is answered without a call.
+inline SInt32 get_pen_rect(const pen_header* pen, Point pt, Rect* out) {
+    out->top = SInt16(pt.v - pen->org_v);
+    out->left = SInt16(pt.h - pen->org_h);
+    out->bottom = SInt16(out->top + pen->nrows);
+    out->right = SInt16(out->left + pen->ncols);
+    return 0;
+}
 SInt32 for_all_pen_spans(pen_header* pen, Point pt, const Rect* clip, void* data,
                          PenRectProc rectproc, PenRowProc rowproc, PenSpanProc spanproc);
 
