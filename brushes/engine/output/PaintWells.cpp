@@ -1,5 +1,6 @@
 #include "brushes/engine/output/PaintWells.h"
 
+#include <cstring>
 #include <new>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
@@ -79,6 +80,24 @@ UInt32 sample_under(const BrushDefinition& b, picture* pic, SInt16 h, SInt16 v) 
     return s;
 }
 
+// The resaturation mix of a dab: a function of its three inputs alone, and a stroke mostly asks
+// the same of every dab (a settled well, an unanimated fraction), so the last answer is given
+// again for inputs equal bit for bit.
+UInt32 resaturated(UInt32 well, UInt32 color, float t) {
+    struct Mix {
+        UInt32 well, color, t, result;
+    };
+    static Mix last{};
+    static bool known = false;
+    UInt32 t_bits;
+    std::memcpy(&t_bits, &t, sizeof t_bits);
+    if (!known || last.well != well || last.color != color || last.t != t_bits) {
+        last = {well, color, t_bits, mix_colors_float(well, color, t)};
+        known = true;
+    }
+    return last.result;
+}
+
 }  // namespace
 
 Point map_clone_point(Point pt) { return pt; }
@@ -118,7 +137,7 @@ SInt32 well_preproc(Point pt, SInt32 radius, UInt32 well_color, float resat,
         float t = float(a / 65536.0 * resat);
         if (!(t > 0)) t = 0;
         if (t > 1) t = 1;
-        set_brush_state_cur_color(mix_colors_float(well_color, pBSR->cur_color, t));
+        set_brush_state_cur_color(resaturated(well_color, pBSR->cur_color, t));
     }
     return 0;
 }

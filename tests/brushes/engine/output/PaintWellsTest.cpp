@@ -1,3 +1,4 @@
+#include "LumivarRIPLib/Source/ColorConversions.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/output/PaintWells.h"
 #include "tests/brushes/engine/EngineTestHost.h"
@@ -55,6 +56,28 @@ TEST_F(Wells, ResaturationMixesTheWellTowardTheBrush) {
     host.BSR.cur_color = 0x00FF0000;
     well_preproc(Point{0, 0}, 0x40000, 0x000000FF, 0.5f, &state);
     EXPECT_EQ(host.BSR.cur_color, 0x000000FFu);
+}
+
+TEST_F(Wells, EachDabsMixFollowsItsOwnWellColourAndFraction) {
+    // Dabs in turn, each changing one input of the one before (or none): every dab is mixed
+    // from its own inputs, even where the colours differ only in the alpha byte.
+    struct Dab {
+        UInt32 well, color;
+        float resat;
+    };
+    const Dab dabs[] = {{0x000000FF, 0x00FF0000, 0.5f}, {0x000000FF, 0x00FF0000, 0.5f},
+                        {0x000000FE, 0x00FF0000, 0.5f}, {0x000000FE, 0x00FF0001, 0.5f},
+                        {0x000000FE, 0x00FF0001, 0.25f}, {0x000000FE, 0x00FF0001, -0.0f},
+                        {0x000000FE, 0x00FF0001, 0.0f}, {0xFF0000FE, 0x00FF0001, 0.0f},
+                        {0x000000FE, 0x00FF0001, 0.0f}, {0x00808080, 0x00808080, 0.75f},
+                        {0x00808080, 0x11808080, 0.75f}, {0x00808080, 0x00808080, 0.75f}};
+    for (const Dab& d : dabs) {
+        host.BSR.cur_color = d.color;
+        well_preproc(Point{0, 0}, 0x40000, d.well, d.resat, &state);
+        const float t = d.resat > 0 ? d.resat : 0.0f;
+        EXPECT_EQ(host.BSR.cur_color, mix_colors_float(d.well, d.color, t))
+            << std::hex << d.well << " " << d.color << " " << d.resat;
+    }
 }
 
 TEST_F(Wells, FullBleedLeavesThePickUpInTheWell) {
