@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/shell/IndexStrings.h"
 #include "app/shell/MenuLoading.h"
 #include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -110,10 +111,15 @@ void install_pen_ends() {
 
 bool cloning_method() { return query_operation("get_methods_category", short(0)) == 5; }
 
-// What an activating click and a context click in a document ask of the tools and brushes.
+// The window title's template, and what an activating click and a context click in a document
+// ask of the tools and brushes.
 void install_edit_area() {
     using Vexlo::Lumivar::Tools::CToolSelector;
     EditAreaServices s;
+    s.title_template = [](short item) {
+        TKVStringUTF8 text;
+        return GetIndexString(text, 1, item) ? text : TKVStringUTF8();
+    };
     s.current_tool = [] { return CToolSelector::CurrentTool(); };
     s.brush_picks_colour = [] { return !bdef.clone_sample && !cloning_method(); };
     s.multi_color_loading = cloning_method;
