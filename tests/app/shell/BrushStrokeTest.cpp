@@ -1,6 +1,7 @@
 // Strokes through the program's own road below the window: the brush tool driven with pen and
 // mouse input captured by the tablet layer, the spooler, the point processor and stroke drawing
 // into the brush engine bound as the program binds it, undo and redo of the stroke.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -13,7 +14,12 @@
 #include "brushes/engine/pen/DabShapes.h"
 #include "brushes/library/CurrentBrush.h"
 #include "document/undo/UndoPerform.h"
+#include "document/compositing/TestLayers.h"
+#include "document/layers/Cruiser.h"
+#include "framework/strings/StringTable.h"
 #include "platform/core/Ticks.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ProgramResources.h"
 #include "platform/tablet/PenInput.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TempFolder.h"
@@ -226,6 +232,55 @@ TEST_F(BrushStroke, ACancelledStrokeIsEndedOnce) {
     stroke(line(160), true);
     EXPECT_EQ(gCounts.ends, 1);
     EXPECT_NE(pixel(200, 160), kWhite);
+}
+
+// The checks before a stroke answer with the program's own alerts, each with its text.
+TEST_F(BrushStroke, APressThatCannotPaintShowsItsAlertAndPaintsNothing) {
+    using Vexlo::Lumivar::Framework::String::Table;
+    const ResFileRefNum program = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(program, kResFileNotOpened);
+    Table::instance().load(TKVStringUTF8(SourceTreePath("resources/Strings.xml").c_str()), false,
+                           false);
+    layer* l = add_test_layer(shown_->doc, kWhite, 0, 0xFFFF, Rect{20, 20, 180, 280});
+    struct Case {
+        UInt32 flags;
+        short kind;
+        bool clone_sample;
+        const char* alert;
+        const char* says;
+    } cases[] = {
+        {kCruiserLocked, l->kind, false, "stop alert 6", "The layer is locked."},
+        {0, kCruiserGroup, false, "stop alert 219", "A layer group cannot be painted on."},
+        {0, l->kind, true, "stop alert 30", "Choose a clone source first."},
+    };
+    const short kind = l->kind;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alert);
+        l->flags = (l->flags & ~UInt32(kCruiserLocked)) | c.flags;
+        l->kind = c.kind;
+        bdef.clone_sample = c.clone_sample;
+        shown_->doc->floating_picture = l;
+        DialogAnswerer answerer;
+        answerer.PressButton(AskKind::Alert, 1);
+        const Point g = global_of(100, 100);
+        DocEvent press(shown_->window, WinPoint(g), false, 0);
+        CTool* tool = CToolSelector::GetCurrentTool();
+        ASSERT_TRUE(tool && tool->IsBrushingTool());
+        tool->OnMouseDown(press);
+        EXPECT_FALSE(tool->IsActive());
+        ASSERT_EQ(answerer.asked().size(), 1u);
+        EXPECT_EQ(answerer.asked()[0].title, c.alert);
+        const std::vector<std::string>& lines = answerer.asked()[0].lines;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(c.says) != std::string::npos;
+        })) << ::testing::PrintToString(lines);
+        EXPECT_EQ(gCounts.firsts, 0);
+    }
+    l->kind = kind;
+    bdef.clone_sample = false;
+    shown_->doc->floating_picture = nullptr;
+    CloseResFile(program);
+    Table::finalize();
 }
 
 }  // namespace
