@@ -7,37 +7,12 @@
 #include "core/KVMemCopy.h"
 #include "core/KVRandom.h"
 #include "platform/core/MacMemory.h"
+#include "platform/core/PoolPoisoning.h"
 #include "platform/core/Ticks.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMIVAR_POOL_POISONING 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMIVAR_POOL_POISONING 1
-#endif
-#endif
-#ifdef LUMIVAR_POOL_POISONING
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace {
 
 constexpr UInt32 kItemHeader = sizeof(KVMemMgrData);
-
-// Under AddressSanitizer the pools tell it what is not handed out: free items and the tail of a
-// block are poisoned, so that a read after free of a pooled block, or an overflow into a free
-// neighbour, is reported as the system allocator's would be. Headers stay readable (poisoning
-// works on 8-byte granules and never takes an addressable granule's start), as the pools read them.
-inline void poisonPoolBytes([[maybe_unused]] const void* p, [[maybe_unused]] size_t n) {
-#ifdef LUMIVAR_POOL_POISONING
-    __asan_poison_memory_region(p, n);
-#endif
-}
-inline void unpoisonPoolBytes([[maybe_unused]] const void* p, [[maybe_unused]] size_t n) {
-#ifdef LUMIVAR_POOL_POISONING
-    __asan_unpoison_memory_region(p, n);
-#endif
-}
 
 KVMemMgr* gMemMgr = nullptr;
 KVErr gLastError = kKVNoErr;
@@ -155,6 +130,8 @@ KVMemMgrBlock* KVMemMgrBlock::Build(void* memory, UInt16 poolIndex, UInt16 itemS
             b->mFreeHead = UInt16(off);
         previous = item;
     }
+    // Free items and the tail of the block are poisoned. Headers stay readable (poisoning works
+    // on 8-byte granules and never takes an addressable granule's start), as the pools read them.
     for (SInt32 off = kKVMemBlockHeaderSize; off < limit; off += stride)
         poisonPoolBytes(b->ItemAt(UInt32(off) + kItemHeader), size_t(itemSize));
     const UInt32 tail = UInt32(kKVMemBlockHeaderSize) +

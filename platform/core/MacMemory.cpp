@@ -83,20 +83,26 @@ bool growZoneFreed(Size needed, int attempt) {
     return freed > 0;
 }
 
-// Raw block allocation; asks the grow-zone procedure for room while it keeps freeing some.
-void* rawAlloc(Size n, bool clear) {
-    if (n < 0 || n > Size(0x7FFFFFFFFFFF)) return nullptr;
+// Counts n more bytes and takes them with take(), asking the grow-zone procedure for room while
+// it keeps freeing some; null when there is none.
+template <class Take>
+void* withRoom(Size n, Take take) {
     for (int attempt = 0;; ++attempt) {
         if (reserve(n)) {
-            // A zero-byte block still owns a byte, so its pointer lies inside the allocation and
-            // leak checkers see a block that is held as held.
-            const size_t bytes = sizeof(BlockHeader) + size_t(n > 0 ? n : 1);
-            void* raw = clear ? std::calloc(1, bytes) : std::malloc(bytes);
-            if (raw) return raw;
+            if (void* p = take()) return p;
             unreserve(n);
         }
         if (!growZoneFreed(n, attempt)) return nullptr;
     }
+}
+
+// Raw block allocation.
+void* rawAlloc(Size n, bool clear) {
+    if (n < 0 || n > Size(0x7FFFFFFFFFFF)) return nullptr;
+    // A zero-byte block still owns a byte, so its pointer lies inside the allocation and leak
+    // checkers see a block that is held as held.
+    const size_t bytes = sizeof(BlockHeader) + size_t(n > 0 ? n : 1);
+    return withRoom(n, [&] { return clear ? std::calloc(1, bytes) : std::malloc(bytes); });
 }
 
 char* newBlock(Size n, bool clear, UInt32 magic, HandleRec* owner) {
@@ -141,15 +147,8 @@ char* resizeBlock(char* p, Size n, bool mayMove) {
     }
     if (!mayMove) return nullptr;
     const Size extra = n - h->capacity;
-    void* raw = nullptr;
-    for (int attempt = 0;; ++attempt) {
-        if (reserve(extra)) {
-            raw = std::realloc(h, sizeof(BlockHeader) + size_t(n));
-            if (raw) break;
-            unreserve(extra);
-        }
-        if (!growZoneFreed(extra, attempt)) return nullptr;
-    }
+    void* raw = withRoom(extra, [&] { return std::realloc(h, sizeof(BlockHeader) + size_t(n)); });
+    if (!raw) return nullptr;
     h = static_cast<BlockHeader*>(raw);
     h->size = n;
     h->capacity = n;
@@ -168,6 +167,15 @@ long physicalFree() {
 OSErr MemError() { return gMemErr; }
 
 Ptr NewPtr(Size n) { return newBlock(n, false, kPtrMagic, nullptr); }
+
+bool CountMemory(Size n) {
+    static char taken;
+    const bool room = n >= 0 && withRoom(n, [] { return &taken; });
+    setErr(room ? noErr : memFullErr);
+    return room;
+}
+
+void UncountMemory(Size n) { unreserve(n); }
 Ptr NewPtrClear(Size n) { return newBlock(n, true, kPtrMagic, nullptr); }
 Ptr NewPtrSys(Size n) { return NewPtr(n); }
 Ptr NewPtrSysClear(Size n) { return NewPtrClear(n); }

@@ -16,6 +16,11 @@ Ptr NewPtrClear(Size byteCount);
 Ptr NewPtrSys(Size byteCount);
 Ptr NewPtrSysClear(Size byteCount);
 void DisposePtr(Ptr p);
+// Memory a caller maps for itself (a pool's own pages), counted and limited with the blocks made
+// here: false (memFullErr) when n more bytes do not fit, once the grow-zone procedure, asked as
+// for a block, frees no more. UncountMemory gives them back.
+bool CountMemory(Size n);
+void UncountMemory(Size n);
 Size GetPtrSize(Ptr p);
 // Pointers never move: growing succeeds only within the block as allocated.
 void SetPtrSize(Ptr p, Size newSize);

@@ -3,17 +3,17 @@
 #include <cstdio>
 
 #include "LumivarRIPLib/Source/PicDB/ITileControl.h"
-#include "platform/core/MacMemory.h"
+#include "LumivarRIPLib/Source/Tiles/TileMemory.h"
 
 std::atomic<UInt64> ITile::LRU{1};
 std::atomic<SInt64> ITile::resetInPool{0};
 
 ITile::ITile() {
     init_tile();
-    data_ = reinterpret_cast<UInt32*>(NewPtr(kTileBytes));
+    data_ = TileMemory::Take();
 }
 
-ITile::~ITile() { DisposePtr(reinterpret_cast<Ptr>(data_)); }
+ITile::~ITile() { TileMemory::Give(data_); }
 
 void ITile::init_tile() {
     SetFlags(kFree);

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "LumivarRIPLib/Source/Tiles/ITile.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
+#include "LumivarRIPLib/Source/Tiles/TileMemory.h"
+#include "platform/core/MacErrors.h"
+#include "platform/core/MacMemory.h"
+#include "platform/core/PoolPoisoning.h"
+#include "platform/testing/MemoryTesting.h"
+
+namespace {
+
+constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+
+struct TileMemoryTest : ::testing::TestWithParam<bool> {
+    void SetUp() override { TileMemory::TestMapUnaligned(GetParam()); }
+    void TearDown() override {
+        TileMemory::TestMapUnaligned(false);
+        TestSetMemoryLimit(-1);
+    }
+};
+
+// Tiles from aligned large-page blocks and from the ordinary pages taken when there are none
+// must be the same: whole, apart, on cache lines, kept as written, and all memory given back.
+TEST_P(TileMemoryTest, TilesAreWholeApartAndGivenBack) {
+    const int blocks = TileMemory::MappedBlocks();
+    const Size counted = TestAllocatedBytes();
+    std::vector<UInt32*> tiles;
+    for (int i = 0; i < 30; ++i) {
+        UInt32* p = TileMemory::Take();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 64, 0u);
+        if (!GetParam()) {
+            // Within one large page, so that a tile's rows never cross into another.
+            const auto offset = reinterpret_cast<std::uintptr_t>(p) % kLargePage;
+            EXPECT_LE(offset + kTileBytes, kLargePage);
+        }
+        std::fill(p, p + kTileElements, 0x01010101u * UInt32(i + 1));
+        tiles.push_back(p);
+    }
+    EXPECT_EQ(TestAllocatedBytes() - counted, Size(30) * kTileBytes);
+    EXPECT_GT(TileMemory::MappedBlocks(), blocks);
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const UInt32 v = 0x01010101u * UInt32(i + 1);
+        EXPECT_TRUE(
+            std::all_of(tiles[i], tiles[i] + kTileElements, [v](UInt32 x) { return x == v; }))
+            << "tile " << i;
+    }
+    // Given back out of order, a block's first tile last.
+    for (size_t i = 1; i < tiles.size(); i += 2) TileMemory::Give(tiles[i]);
+    for (size_t i = 0; i < tiles.size(); i += 2) TileMemory::Give(tiles[i]);
+    EXPECT_EQ(TileMemory::MappedBlocks(), blocks);
+    EXPECT_EQ(TestAllocatedBytes(), counted);
+}
+
+TEST_P(TileMemoryTest, TheMemoryLimitHoldsForTiles) {
+    const int blocks = TileMemory::MappedBlocks();
+    TestSetMemoryLimit(TestAllocatedBytes() + kTileBytes);
+    UInt32* first = TileMemory::Take();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(TileMemory::Take(), nullptr);
+    EXPECT_EQ(MemError(), memFullErr);
+    TileMemory::Give(first);
+    UInt32* again = TileMemory::Take();
+    EXPECT_NE(again, nullptr);
+    TileMemory::Give(again);
+    EXPECT_EQ(TileMemory::MappedBlocks(), blocks);
+}
+
+#ifdef LUMIVAR_POOL_POISONING
+// Past a tile's end and in a tile given back the sanitizer reports a touch, as it would for a
+// heap block.
+TEST_P(TileMemoryTest, OutsideATileIsPoisoned) {
+    UInt32* a = TileMemory::Take();
+    UInt32* b = TileMemory::Take();
+    ASSERT_TRUE(a && b);
+    EXPECT_FALSE(__asan_address_is_poisoned(a + kTileElements - 1));
+    EXPECT_TRUE(__asan_address_is_poisoned(a + kTileElements));
+    TileMemory::Give(a);
+    EXPECT_TRUE(__asan_address_is_poisoned(a));
+    TileMemory::Give(b);
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Blocks, TileMemoryTest, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "Unaligned" : "LargePage"; });
+
+// A tile the pool makes has its pixels from there; without memory it has none.
+TEST(TileMemoryPool, ATileHasPixelsOnlyWhenThereIsMemory) {
+    {
+        ITile t;
+        EXPECT_NE(t.RGetData(), nullptr);
+    }
+    TestSetMemoryLimit(TestAllocatedBytes());
+    {
+        ITile t;
+        EXPECT_EQ(t.RGetData(), nullptr);
+    }
+    TestSetMemoryLimit(-1);
+}
+
+}  // namespace
