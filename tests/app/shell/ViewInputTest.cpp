@@ -22,6 +22,7 @@
 #include "document/DocumentFixture.h"
 #include "document/layers/Cruiser.h"
 #include "editing/text/CText.h"
+#include "framework/strings/StringTable.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/PaletteObject.h"
 #include "platform/core/Ticks.h"
@@ -150,6 +151,18 @@ protected:
     }
 
 };
+
+// The title is made from the window-title template of the general messages.
+TEST_F(ViewInput, TheWindowTitleIsMadeFromTheProgramsTemplate) {
+    using Vexlo::Lumivar::Framework::String::Table;
+    const std::string name = doc->getFileName().StrGet();
+    area->UpdateWindowTitle();
+    EXPECT_EQ(Title(), name + " @ 100%");
+    Table::instance().setString(L"Str#", L"1_369", L"{percent} of {name}");
+    area->UpdateWindowTitle();
+    EXPECT_EQ(Title(), "100% of " + name);
+    Table::instance().setString(L"Str#", L"1_369", L"{name} @ {percent}");
+}
 
 TEST_F(ViewInput, TheWheelZoomsAndTheViewIsDrawnAgainOrResizesTheBrush) {
     ASSERT_EQ(doc->view_scale, 0x10000);
