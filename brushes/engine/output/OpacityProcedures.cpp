@@ -14,6 +14,7 @@
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/MethodTable.h"
+#include "brushes/engine/output/PixelBlocks.h"
 #include "brushes/engine/output/TransparencyCoding.h"
 
 namespace {
@@ -189,86 +190,261 @@ struct ChangesBefore {
 };
 constexpr ChangesBefore kChangesBefore{};
 
+// What every eight pixels of one block share: the opacity, the colour's channels, the dither
+// table and the lane numbers.
+struct WideOpacity {
+    __m256i o, red, green, blue, lane;
+    const SInt32* table;
+    int size;
+};
+
 // blend() of one channel (at Shift) of eight pixels, in place.
 template <int Shift>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i blend_eight(__m256i p, __m256i rgb,
-                                                                     __m256i w, __m256i token) {
-    const __m256i bytes = _mm256_set1_epi32(0xFF);
-    const __m256i v = _mm256_and_si256(_mm256_srli_epi32(p, Shift), bytes);
-    const __m256i t = _mm256_and_si256(_mm256_srli_epi32(rgb, Shift), bytes);
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i blend_eight(__m256i p, __m256i t,
+                                                                       __m256i w, __m256i token) {
+    const __m256i v = _mm256_and_si256(_mm256_srli_epi32(p, Shift), _mm256_set1_epi32(0xFF));
     const __m256i d = _mm256_mullo_epi32(w, _mm256_sub_epi32(t, v));
-    return _mm256_slli_epi32(
-        _mm256_add_epi32(v, _mm256_srai_epi32(_mm256_add_epi32(d, token), 15)), Shift);
+    return _mm256_slli_epi32(_mm256_add_epi32(v, _mm256_srai_epi32(_mm256_add_epi32(d, token), 15)),
+                             Shift);
 }
 
-// Eight pixels of the opacity method's plain run, with the same integers as the pixel loop:
-// the weight from coverage, the changing pixels' tokens gathered from the table in their
-// order (the table at least eight long), the colour blended in. Eight uncovered pixels are
-// left as they are.
-[[gnu::target("avx2"), gnu::always_inline]] inline void opacity_eight(
-    UInt32* dest, const UInt8* cov, __m256i o, __m256i rgb, const SInt32* table, int size,
-    int& position) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m128i c8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov));
-    const int changes = ~_mm_movemask_epi8(_mm_cmpeq_epi8(c8, _mm_setzero_si128())) & 0xFF;
-    if (changes == 0) return;
+// Which of eight coverage bytes (the low eight of c8) are not 0, one bit each.
+[[gnu::target("avx2"), gnu::always_inline]] inline int covered_of(__m128i c8) {
+    return ~_mm_movemask_epi8(_mm_cmpeq_epi8(c8, _mm_setzero_si128())) & 0xFF;
+}
+
+// Eight pixels p of the opacity method's plain run, with the same integers as the pixel loop:
+// the weight from coverage (the low eight bytes of c8, `changes` those not 0), the changing
+// pixels' tokens taken from the table in their order (the table at least eight long), the
+// colour blended in. A pixel of coverage 0 comes out as it went in.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i opacity_eight(__m256i p, __m128i c8,
+                                                                         int changes,
+                                                                         const WideOpacity& k,
+                                                                         int& position) {
     const __m256i c = _mm256_cvtepu8_epi32(c8);
-    const __m256i w = _mm256_srai_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(c, o), _mm256_set1_epi32(64)), 7);
-    __m256i at = _mm256_add_epi32(
-        _mm256_cvtepu8_epi32(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kChangesBefore.n[changes]))),
-        _mm256_set1_epi32(position));
-    at = _mm256_sub_epi32(
-        at, _mm256_and_si256(_mm256_cmpgt_epi32(at, _mm256_set1_epi32(size - 1)),
-                             _mm256_set1_epi32(size)));
-    const __m256i token =
-        _mm256_mask_i32gather_epi32(zero, table, at, _mm256_cmpgt_epi32(c, zero), 4);
+    const __m256i covered = _mm256_cmpgt_epi32(c, _mm256_setzero_si256());
+    const __m256i w =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(c, k.o), _mm256_set1_epi32(64)), 7);
+    // Lane j takes the token as many places on as there are changing pixels before it.
+    const __m256i before = _mm256_cvtepu8_epi32(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kChangesBefore.n[changes])));
+    __m256i token;
+    if (position + 8 <= k.size) {
+        token = _mm256_and_si256(
+            _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k.table + position)), before),
+            covered);
+    } else {
+        __m256i at = _mm256_add_epi32(before, _mm256_set1_epi32(position));
+        at = _mm256_sub_epi32(
+            at, _mm256_and_si256(_mm256_cmpgt_epi32(at, _mm256_set1_epi32(k.size - 1)),
+                                 _mm256_set1_epi32(k.size)));
+        token = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), k.table, at, covered, 4);
+    }
     position += __builtin_popcount(unsigned(changes));
-    if (position >= size) position -= size;
-    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest));
-    const __m256i out = _mm256_or_si256(
-        _mm256_and_si256(p, _mm256_set1_epi32(SInt32(0xFF000000u))),
-        _mm256_or_si256(blend_eight<16>(p, rgb, w, token),
-                        _mm256_or_si256(blend_eight<8>(p, rgb, w, token),
-                                        blend_eight<0>(p, rgb, w, token))));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), out);
+    if (position >= k.size) position -= k.size;
+    return _mm256_or_si256(_mm256_and_si256(p, _mm256_set1_epi32(SInt32(0xFF000000u))),
+                           _mm256_or_si256(blend_eight<16>(p, k.red, w, token),
+                                           _mm256_or_si256(blend_eight<8>(p, k.green, w, token),
+                                                           blend_eight<0>(p, k.blue, w, token))));
 }
 
-[[gnu::target("avx2")]] void opacity_run_avx2(UInt32* dest, const UInt8* cov, int n, SInt32 o,
-                                              UInt32 color, DitherTokens& tokens) {
-    const __m256i vo = _mm256_set1_epi32(o), rgb = _mm256_set1_epi32(SInt32(color));
-    const SInt32* table = tokens.table();
-    const int size = tokens.size();
+// The lanes below n.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i lanes_below(int n,
+                                                                       const WideOpacity& k) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), k.lane);
+}
+
+// Eight pixels in a row at dest under c8: read and written whole where the memory runs on far
+// enough (an uncovered pixel goes back as it was), otherwise only the first n.
+[[gnu::target("avx2"), gnu::always_inline]] inline void opacity_row_eight(
+    UInt32* dest, __m128i c8, int n, const UInt32* dest_end, const WideOpacity& k, int& position) {
+    const int changes = covered_of(c8);
+    if (changes == 0) return;
+    if (dest + 8 <= dest_end) {
+        __m256i* d = reinterpret_cast<__m256i*>(dest);
+        _mm256_storeu_si256(d, opacity_eight(_mm256_loadu_si256(d), c8, changes, k, position));
+        return;
+    }
+    int* d = reinterpret_cast<int*>(dest);
+    const __m256i lanes = lanes_below(n, k);
+    _mm256_maskstore_epi32(
+        d, lanes, opacity_eight(_mm256_maskload_epi32(d, lanes), c8, changes, k, position));
+}
+
+// Four pixels at each of two rows, the first row's in the low lanes; c8 holds their coverage
+// in the same order. `second` may be `first` with no coverage in the high lanes: it is
+// written first, so the first row's pixels win.
+[[gnu::target("avx2"), gnu::always_inline]] inline void opacity_two_fours(
+    UInt32* first, UInt32* second, __m128i c8, int n, const UInt32* dest_end, const WideOpacity& k,
+    int& position) {
+    const int changes = covered_of(c8);
+    if (changes == 0) return;
+    if (second + 4 <= dest_end) {
+        __m128i* a = reinterpret_cast<__m128i*>(first);
+        __m128i* b = reinterpret_cast<__m128i*>(second);
+        const __m256i p = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(a)),
+                                                  _mm_loadu_si128(b), 1);
+        const __m256i out = opacity_eight(p, c8, changes, k, position);
+        _mm_storeu_si128(b, _mm256_extracti128_si256(out, 1));
+        _mm_storeu_si128(a, _mm256_castsi256_si128(out));
+        return;
+    }
+    int* a = reinterpret_cast<int*>(first);
+    int* b = reinterpret_cast<int*>(second);
+    const __m128i lanes = _mm256_castsi256_si128(lanes_below(n, k));
+    const __m256i p = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_maskload_epi32(a, lanes)),
+                                              _mm_maskload_epi32(b, lanes), 1);
+    const __m256i out = opacity_eight(p, c8, changes, k, position);
+    _mm_maskstore_epi32(b, lanes, _mm256_extracti128_si256(out, 1));
+    _mm_maskstore_epi32(a, lanes, _mm256_castsi256_si128(out));
+}
+
+// Eight coverage bytes from memory that holds them.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i eight_bytes(const UInt8* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i byte_numbers() {
+    return _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
+[[gnu::target("avx2"), gnu::noinline]] __m128i few_bytes(const UInt8* p, int n) {
+    alignas(16) UInt8 bytes[16] = {};
+    for (int j = 0; j < n; ++j) bytes[j] = p[j];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+// The n (at most 16) coverage bytes at p as the low bytes of a vector, the rest undefined,
+// without reading outside [begin, end): sixteen from p, or sixteen ending at p + n moved down,
+// or, in a block of fewer than sixteen bytes, byte by byte.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i up_to_sixteen(const UInt8* p, int n,
+                                                                         const UInt8* begin,
+                                                                         const UInt8* end) {
+    if (end - p >= 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (p + n - begin >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+        return _mm_shuffle_epi8(v, _mm_add_epi8(byte_numbers(), _mm_set1_epi8(char(16 - n))));
+    }
+    return few_bytes(p, n);
+}
+
+// Bytes from..from + n - 1 of v as its low bytes, the others 0.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i bytes_from(__m128i v, int from, int n) {
+    const __m128i numbers = byte_numbers();
+    const __m128i at = _mm_or_si128(_mm_add_epi8(numbers, _mm_set1_epi8(char(from))),
+                                    _mm_cmpgt_epi8(numbers, _mm_set1_epi8(char(n - 1))));
+    return _mm_shuffle_epi8(v, at);
+}
+
+constexpr int kSmallSide = 16;
+
+// A block of at most 16 x 16 pixels: its coverage rows read once, the rows and columns at its
+// edges without coverage left out (they neither change nor take a token), and when what is
+// left is at most four wide, two rows to each eight pixels.
+[[gnu::target("avx2"), gnu::always_inline]] inline void opacity_small_block(const PixelBlock& b,
+                                                                            const WideOpacity& k,
+                                                                            int& position) {
+    __m128i rows[kSmallSide];
+    const unsigned in_block = (1u << b.cols) - 1;
+    unsigned any = 0;
+    int top = -1, bottom = -1;
+    const UInt8* cov = b.coverage;
+    for (int r = 0; r < b.rows; ++r, cov += b.coverage_stride) {
+        rows[r] = up_to_sixteen(cov, b.cols, b.readable_begin, b.readable_end);
+        const unsigned m =
+            ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(rows[r], _mm_setzero_si128()))) & in_block;
+        if (m == 0) continue;
+        if (top < 0) top = r;
+        bottom = r;
+        any |= m;
+    }
+    if (any == 0) return;
+    const int left = __builtin_ctz(any), width = 32 - __builtin_clz(any) - left;
+    const SInt32 stride = b.dest_stride;
+    UInt32* dest = b.dest + top * stride + left;
+    if (width <= 4) {
+        for (int r = top; r <= bottom; r += 2, dest += 2 * stride) {
+            const __m128i upper = bytes_from(rows[r], left, width);
+            if (r < bottom)
+                opacity_two_fours(dest, dest + stride,
+                                  _mm_unpacklo_epi32(upper, bytes_from(rows[r + 1], left, width)),
+                                  width, b.dest_end, k, position);
+            else
+                opacity_two_fours(dest, dest, upper, width, b.dest_end, k, position);
+        }
+        return;
+    }
+    for (int r = top; r <= bottom; ++r, dest += stride)
+        for (int j = 0; j < width; j += 8)
+            opacity_row_eight(dest + j, bytes_from(rows[r], left + j, std::min(8, width - j)),
+                              width - j, b.dest_end, k, position);
+}
+
+// The block's rows one after the other; in each row the pixels from left to right.
+[[gnu::target("avx2")]] void opacity_block_avx2(const PixelBlock& b, SInt32 o, UInt32 color,
+                                                DitherTokens& tokens) {
+    const WideOpacity k{_mm256_set1_epi32(o),
+                        _mm256_set1_epi32(SInt32((color >> 16) & 0xFF)),
+                        _mm256_set1_epi32(SInt32((color >> 8) & 0xFF)),
+                        _mm256_set1_epi32(SInt32(color & 0xFF)),
+                        _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                        tokens.table(),
+                        tokens.size()};
     int position = tokens.position();
-    int i = 0;
-    for (; i + 8 <= n; i += 8) opacity_eight(dest + i, cov + i, vo, rgb, table, size, position);
-    if (i < n) {
-        // The last few pixels padded with pixels of no coverage, which neither change nor
-        // take a token.
-        const int k = n - i;
-        UInt8 c[8] = {};
-        UInt32 d[8] = {};
-        std::memcpy(c, cov + i, size_t(k));
-        std::memcpy(d, dest + i, size_t(k) * sizeof(UInt32));
-        opacity_eight(d, c, vo, rgb, table, size, position);
-        std::memcpy(dest + i, d, size_t(k) * sizeof(UInt32));
+    if (b.cols <= kSmallSide && b.rows <= kSmallSide) {
+        opacity_small_block(b, k, position);
+        tokens.set_position(position);
+        return;
+    }
+    const int whole = b.cols & ~7, rest = b.cols - whole;
+    UInt32* dest = b.dest;
+    const UInt8* cov = b.coverage;
+    for (int r = 0; r < b.rows; ++r, dest += b.dest_stride, cov += b.coverage_stride) {
+        for (int i = 0; i < whole; i += 8)
+            opacity_row_eight(dest + i, eight_bytes(cov + i), 8, b.dest_end, k, position);
+        // The last few: the eight bytes ending at the row's end, moved down.
+        if (rest)
+            opacity_row_eight(dest + whole,
+                              bytes_from(eight_bytes(cov + b.cols - 8), 8 - rest, rest), rest,
+                              b.dest_end, k, position);
     }
     tokens.set_position(position);
 }
 
-// The plain run of the opacity method on the wider vector unit; false where it does not apply.
-bool opacity_run_wide(VectorBrushMessage* msg, BrushStateRec* st, SInt32 o16447) {
+// Whether the opacity method's plain pixels go to the wider vector unit: mode 1, no
+// transparency layer, a dither table of at least eight tokens.
+bool opacity_goes_wide(UInt16 flags) {
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (!avx2 || msg->count <= 0 || (msg->flags & kVectorMaskModeBits) != 1) return false;
-    if (pBSR->write_transparency && gTransparencyCoding) return false;
+    return avx2 && (flags & kVectorMaskModeBits) == 1 &&
+           !(pBSR->write_transparency && gTransparencyCoding);
+}
+
+bool opacity_block_wide(const PixelBlock& b, UInt16 flags, BrushStateRec* st) {
+    if (!opacity_goes_wide(flags)) return false;
     DitherTokens tokens;
     if (tokens.size() < 8) return false;
-    opacity_run_avx2(msg->dest, msg->coverage, msg->count, o16447, st->cur_color, tokens);
+    if (b.rows > 0 && b.cols > 0) opacity_block_avx2(b, st->opacity_16447, st->cur_color, tokens);
     return true;
 }
+
+// The plain run of the opacity method on the wider vector unit; false where it does not apply.
+bool opacity_run_wide(VectorBrushMessage* msg, BrushStateRec* st) {
+    if (msg->count <= 0) return false;
+    const PixelBlock b{msg->dest,
+                       0,
+                       msg->dest + msg->count,
+                       msg->coverage,
+                       0,
+                       1,
+                       msg->count,
+                       msg->coverage,
+                       msg->coverage + msg->count};
+    return opacity_block_wide(b, msg->flags, st);
+}
 #else
-bool opacity_run_wide(VectorBrushMessage*, BrushStateRec*, SInt32) { return false; }
+bool opacity_block_wide(const PixelBlock&, UInt16, BrushStateRec*) { return false; }
+bool opacity_run_wide(VectorBrushMessage*, BrushStateRec*) { return false; }
 #endif
 
 }  // namespace
@@ -285,7 +461,7 @@ void flat_overwrite(VectorBrushMessage* msg, BrushStateRec* st) {
 
 void pen_opacity(VectorBrushMessage* msg, BrushStateRec* st) {
     const SInt32 o16447 = st->opacity_16447, o516 = st->opacity_516;
-    if (opacity_run_wide(msg, st, o16447)) return;
+    if (opacity_run_wide(msg, st)) return;
     run_procedure<true>(
         msg, st, [=](SInt32 c, SInt32, SInt32) { return by_weight((c * o16447 + 64) >> 7); },
         [=](SInt32 c, SInt32, SInt32 m) { return by_weight((m * o516 * c + 512) >> 10); });
@@ -350,4 +526,9 @@ void grain_threshold_overwrite(VectorBrushMessage* msg, BrushStateRec* st) {
         if (msg->grain[i] > t) continue;
         dest[i] = trans ? color : (dest[i] & 0xFF000000u) | color;
     }
+}
+
+bool paint_block_in_place(BrushVectorProc proc, const PixelBlock& block, UInt16 flags,
+                          BrushStateRec* state) {
+    return proc == pen_opacity && opacity_block_wide(block, flags, state);
 }

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "LumivarRIPLib/Source/Tiles/ITile.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodProcedures.h"
+#include "brushes/engine/output/PixelBlocks.h"
 #include "brushes/engine/output/TileWalker.h"
 #include "brushes/engine/pen/DabServices.h"
 
@@ -138,6 +140,17 @@ void plain_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic, BrushS
         if (r.top >= r.bottom || r.left >= r.right) return;
         const Rect pr{SInt16(r.top - origin.v), SInt16(r.left - origin.h),
                       SInt16(r.bottom - origin.v), SInt16(r.right - origin.h)};
+        UInt8* coverage = pen_coverage(pen);
+        const PixelBlock block{s.dest_tile + r.top * kTileSide + r.left,
+                               kTileSide,
+                               s.dest_tile + kTileElements,
+                               coverage + SInt32(pr.top) * pen->ncols + pr.left,
+                               pen->ncols,
+                               r.bottom - r.top,
+                               r.right - r.left,
+                               coverage,
+                               coverage + SInt32(pen->nrows) * pen->ncols};
+        if (paint_block_in_place(vectorproc, block, s.flags, state)) return;
         if (block_tile(pen, r, pr, s)) return;
     }
     const Point hot{SInt16(origin.v + pen->org_v), SInt16(origin.h + pen->org_h)};

@@ -5,6 +5,7 @@
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/output/TransparencyCoding.h"
 #include "tests/brushes/engine/EngineTestHost.h"
+#include "tests/brushes/engine/output/OpacityFormula.h"
 
 namespace {
 
@@ -84,11 +85,7 @@ TEST_F(OpacityProcedures, PenOpacityRunsFollowThePixelFormulaAndTheTokenOrder) {
     ASSERT_TRUE(table->table);
     set_brush_state_opacity(0xB000);
     const SInt32 o = host.BSR.opacity_16447;
-    UInt32 seed = 12345;
-    auto random = [&] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    };
+    TestRandom random{12345};
     for (int round = 0; round < 3; ++round)
         for (int n = 1; n <= 41; ++n) {
             message(1, n, 0, 0);
@@ -98,17 +95,7 @@ TEST_F(OpacityProcedures, PenOpacityRunsFollowThePixelFormulaAndTheTokenOrder) {
             }
             std::vector<UInt32> want = dest;
             SInt32* at = table->next;
-            for (int i = 0; i < n; ++i) {
-                if (cov[i] == 0) continue;
-                const SInt32 w = (cov[i] * o + 64) >> 7, token = *at++;
-                if (at == table->end) at = table->table;
-                UInt32 p = want[i] & 0xFF000000u;
-                for (int shift : {16, 8, 0}) {
-                    const SInt32 c = (want[i] >> shift) & 0xFF, t = (0x00FF00FF >> shift) & 0xFF;
-                    p |= UInt32(c + ((w * (t - c) + token) >> 15)) << shift;
-                }
-                want[i] = p;
-            }
+            for (int i = 0; i < n; ++i) opacity_formula(want[i], cov[i], o, 0x00FF00FF, at, *table);
             pen_opacity(&msg, &host.BSR);
             EXPECT_EQ(dest, want) << n;
             EXPECT_EQ(table->next, at) << n;

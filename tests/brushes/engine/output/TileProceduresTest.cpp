@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/output/TileWalker.h"
 #include "tests/brushes/engine/EngineTestHost.h"
+#include "tests/brushes/engine/output/OpacityFormula.h"
 #include "tests/brushes/engine/output/TestPens.h"
 
 namespace {
@@ -129,6 +132,59 @@ TEST_F(TileProcedures, GrainAndSelectionRowsComeWithEachRun) {
     glbFunc.zvtGetPictureRow = nullptr;
     host.BSR.masked_target = 0;
     host.BSR.mask_mode = 1;
+}
+
+TEST_F(TileProcedures, OpacityDabsFollowThePixelFormulaInEveryShapeAndPlace) {
+    // Dabs of every width around the eight-pixel blocks, with uncovered edge rows and columns
+    // and gaps, cut by the tile's and the picture's edges and ending on the tile's last pixels:
+    // each covered pixel of the dab's part in the tile takes the next dither token in row
+    // order, and no other pixel of the tile changes.
+    struct Case {
+        SInt16 rows, cols, v, h;  // the dab and its top-left corner in the tile
+        SInt16 col, row;          // the tile
+        int pad;                  // uncovered rows and columns around the covered part
+    };
+    const Case cases[] = {
+        {1, 1, 5, 5, 0, 0, 0},      {2, 3, 0, 0, 0, 0, 0},       {3, 5, 9, 9, 0, 0, 1},
+        {6, 6, 10, 20, 0, 0, 2},    {6, 6, 234, 234, 0, 0, 2},   {5, 4, 235, 236, 0, 0, 0},
+        {7, 9, 100, 3, 0, 0, 1},    {12, 12, 50, 50, 0, 0, 3},   {12, 12, 228, 228, 0, 0, 0},
+        {16, 16, 8, 224, 0, 0, 0},  {16, 17, 224, 223, 0, 0, 1}, {20, 20, -6, -7, 1, 1, 2},
+        {9, 30, 231, 210, 0, 0, 1}, {3, 41, 1, 199, 0, 0, 0},    {40, 40, 220, 220, 0, 0, 3},
+        {33, 33, 100, 5, 2, 0, 2},  {6, 6, 2, 18, 2, 0, 2},      {17, 16, 3, 3, 0, 0, 4},
+    };
+    RIP::RRandomData* table = RIP::RRandomData::instance();
+    ASSERT_TRUE(table->table);
+    host.main_drawing_picture = reinterpret_cast<picture*>(&page);
+    host.main_drawing_buffer = reinterpret_cast<picture*>(&page + 1);
+    host.BSR.write_transparency = 0;
+    set_brush_state_opacity(0xB000);
+    set_brush_state_cur_color(0x00FF2080);
+    vectorproc = pen_opacity;
+    const SInt32 o = host.BSR.opacity_16447;
+    TestRandom random{777};
+    for (int round = 0; round < 12; ++round)
+        for (const Case& c : cases) {
+            TestPen pen(c.rows, c.cols, 0, 0, 0);
+            for (int i = c.pad; i < c.rows - c.pad; ++i)
+                for (int j = c.pad; j < c.cols - c.pad; ++j)
+                    pen.bytes[8 + i * c.cols + j] = random() % 4 == 0 ? 0 : UInt8(random());
+            tileinfo t = tile(c.col, c.row);
+            UInt32* data = t.tile[0]->GetData();
+            for (int i = 0; i < 240 * 240; ++i) data[i] = random() ^ (random() << 16);
+            std::vector<UInt32> want(data, data + 240 * 240);
+            const int right = std::min(240, 500 - c.col * 240),
+                      bottom = std::min(240, 500 - c.row * 240);
+            SInt32* at = table->next;
+            for (int y = std::max(0, int(c.v)); y < std::min(bottom, c.v + c.rows); ++y)
+                for (int x = std::max(0, int(c.h)); x < std::min(right, c.h + c.cols); ++x)
+                    opacity_formula(want[y * 240 + x],
+                                    pen.bytes[8 + (y - c.v) * c.cols + (x - c.h)], o, 0x00FF2080,
+                                    at, *table);
+            regular_tile(pen.header(), Point{c.v, c.h}, &t, pic, &host.BSR);
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), data))
+                << c.rows << "x" << c.cols << " at " << c.v << "," << c.h;
+            EXPECT_EQ(table->next, at) << c.rows << "x" << c.cols << " at " << c.v << "," << c.h;
+        }
 }
 
 }  // namespace
