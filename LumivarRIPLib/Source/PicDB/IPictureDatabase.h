@@ -106,6 +106,8 @@ public:
 
 private:
     ITileControl* entry(int col, int row) { return &controls_[row * int(xTiles_) + col]; }
+    // load_tile's work inside the load section, apart so that the resident case stays short.
+    [[gnu::noinline]] ITile* load_tile_in_section(short col, short row, bool dirty, bool noFill);
     // The tile of (col, row), resident or loaded, stamped, marked modified when writing and
     // pinned so that no other thread's request takes it until the caller unpins it; null
     // when it cannot be had.

@@ -119,6 +119,19 @@ bool IPictureDatabase::GetTileOPMSafe(ITile** out, ITileControl* e, int type, UI
 
 ITile* IPictureDatabase::load_tile(short col, short row, bool dirty, bool noFill) {
     if (!valid_ || col < 0 || col >= xTiles_ || row < 0 || row >= yTiles_) return nullptr;
+    // The pool never takes a locked tile, so a resident one its holder keeps locked (a tile
+    // being painted, touched again every dab) is stamped and marked as below without the
+    // section: both are atomic.
+    ITileControl* e = entry(col, row);
+    if (ITile* t = e->GetTile(); t && t->GetFlag(ITile::kLocked)) {
+        t->UpdateLRUTime();
+        if (dirty) e->DirtyTile(t);
+        return t;
+    }
+    return load_tile_in_section(col, row, dirty, noFill);
+}
+
+ITile* IPictureDatabase::load_tile_in_section(short col, short row, bool dirty, bool noFill) {
     Guard top(TileLocks::topLevelLockForTileLoad);
     for (;;) {
         ITileControl* e = entry(col, row);

@@ -160,3 +160,32 @@ TEST_F(PictureDatabase, FreeAndClearReturnEntriesToTheConstant) {
     EXPECT_EQ(e.GetDiskAddr(), UInt64(kTileBytes));
     pool->free_tile_in_temp_file(&e);
 }
+
+// A resident tile asked for again, held locked by its painter or not, comes back stamped as
+// the newest (paging takes the oldest first) and, when written, marked modified: a constant
+// entry stops being constant, so its painted pixels are written out rather than dropped.
+TEST_F(PictureDatabase, ResidentTilesAskedForAgainAreStampedAndMarkedLockedOrNot) {
+    struct Case {
+        bool locked, dirty, painted_before;
+    };
+    const Case cases[] = {{false, false, false}, {false, true, false}, {true, false, false},
+                          {true, true, false},   {true, true, true},   {false, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.locked << c.dirty << c.painted_before);
+        IPictureDatabase* db = Make(480, 240, 7);
+        ITile* t = db->load_tile(0, 0, c.painted_before, false);
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(db->load_tile(1, 0, true, false), nullptr);  // now the newest
+        ASSERT_NE(t->GetLRU() + 1, ITile::LRU.load());
+        if (c.locked) t->Lock();
+        EXPECT_EQ(db->load_tile(0, 0, c.dirty, false), t);
+        EXPECT_EQ(t->GetLRU() + 1, ITile::LRU.load());
+        const bool written = c.dirty || c.painted_before;
+        EXPECT_EQ(db->GetTileControl(0)->IsConstant(), !written);
+        EXPECT_EQ(t->GetFlag(ITile::kDirty), written);
+        EXPECT_EQ(t->GetFlag(ITile::kConstant), !written);
+        EXPECT_EQ(t->GetFlag(ITile::kLocked), c.locked);
+        if (c.locked) t->Unlock();
+        Dispose(db);
+    }
+}
