@@ -175,6 +175,13 @@ SInt32 longtrueround(double x) { return SInt32(std::floor(x + 0.5)); }
 
 aa_pen* evaluate_pen(BrushTrackingState* state) {
     const BrushDefinition& b = engine_bdef();
+    const SInt16 n_rad = *glbLumivar.n_rad_steps, n_ang = *glbLumivar.n_ang_steps,
+                 n_sq = *glbLumivar.n_squeeze_steps;
+    // A table of one pen, not stepped by radius, angle or tilt: nothing to evaluate.
+    if (n_rad == 1 && n_ang == 1 && n_sq <= 1 && b.stroke_type != kImageHose) {
+        aa_pen** table = *glbLumivar.pen_vector;
+        return table && *glbLumivar.nvector > 0 ? table[0] : nullptr;
+    }
     const UInt32 flags = b.behavior_flags;
     if (b.stroke_type == kImageHose) {
         const SInt32 a =
@@ -183,8 +190,6 @@ aa_pen* evaluate_pen(BrushTrackingState* state) {
         const double mrf = b.min_radius_fraction;
         *glbLumivar.cur_radius = brush_fix(b.radius * (mrf + (1 - mrf) * a / 65536.0));
     }
-    const SInt16 n_rad = *glbLumivar.n_rad_steps, n_ang = *glbLumivar.n_ang_steps,
-                 n_sq = *glbLumivar.n_squeeze_steps;
     SInt16 r = 0, a_step = 0, s = 0;
     if (b.stroke_type != kImageHose && n_rad > 1)
         r = step_of(get_animation_fraction(b.radius_animator, flags & kInvertSize, b.direction_size,

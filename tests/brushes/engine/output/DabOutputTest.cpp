@@ -80,6 +80,9 @@ TEST_F(DabOutput, WithoutAPenTableNoDabIsStored) {
     place(50, 50);
     EXPECT_TRUE(gStores.empty());
     EXPECT_TRUE(host.dab_rects.empty());
+    make_table(1, 1);
+    host.nvector() = 0;  // a table of no pens, one step each way
+    EXPECT_EQ(evaluate_pen(&state), nullptr);
     make_table(2, 1);
     host.n_rad_steps() = 5;  // steps left larger than the table: never read past it
     pnt.pressure = 0x10000;
