@@ -42,7 +42,6 @@ void reallocate(Ptr& buffer, SInt64 bytes) {
 
 }  // namespace
 
-void set_brush_state_cur_color(UInt32 color) { pBSR->cur_color = color; }
 void set_brush_state_bkg_color(UInt32 color) { pBSR->bkg_color = color; }
 
 void set_brush_state_opacity(SInt32 op) {

@@ -2,9 +2,11 @@
 // and the test that a stroke may start with them.
 #pragma once
 
+#include "brushes/engine/BrushStateRec.h"
 #include "platform/core/MacTypes.h"
 
-void set_brush_state_cur_color(UInt32 color);
+// Every dab sets and restores it: written without a call.
+inline void set_brush_state_cur_color(UInt32 color) { pBSR->cur_color = color; }
 void set_brush_state_bkg_color(UInt32 color);
 // op is 16.16 (0..1.0); writes it with its five derived forms.
 void set_brush_state_opacity(SInt32 op);
