@@ -154,11 +154,15 @@ struct Slopes {
 void advance_lastpoint(const Slopes& slopes, SInt32 dir_h, SInt32 dir_v, SInt32 step) {
     lastpoint.h += mul16(dir_h, step);
     lastpoint.v += mul16(dir_v, step);
-    lastpoint.pressure += mul16(slopes.pressure, step);
-    lastpoint.tilt += mul16(slopes.tilt, step);
-    lastpoint.bearing += mul16(slopes.bearing, step);
-    lastpoint.rotation += mul16(slopes.rotation, step);
-    lastpoint.wheel += mul16(slopes.wheel, step);
+    // Along a segment of steady pressure, tilt, bearing, rotation and wheel only the position
+    // moves (each step of theirs is 0).
+    if (slopes.pressure | slopes.tilt | slopes.bearing | slopes.rotation | slopes.wheel) {
+        lastpoint.pressure += mul16(slopes.pressure, step);
+        lastpoint.tilt += mul16(slopes.tilt, step);
+        lastpoint.bearing += mul16(slopes.bearing, step);
+        lastpoint.rotation += mul16(slopes.rotation, step);
+        lastpoint.wheel += mul16(slopes.wheel, step);
+    }
     last_v += slopes.velocity;
 }
 

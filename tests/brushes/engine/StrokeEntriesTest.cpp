@@ -200,6 +200,28 @@ TEST_F(StrokeEntries, PenValuesAreInterpolatedAndTurnsTakeTheShortWayRound) {
     EXPECT_EQ(last_v, 2 * kPixel);
 }
 
+TEST_F(StrokeEntries, EachPenValueIsInterpolatedWhenItAloneChanges) {
+    struct Probe {
+        static void store(pen_header*, Point, SInt32*, picture*, BrushStateRec*) {
+            gPlaced.push_back(lastpoint);
+        }
+    };
+    set_store_proc(Probe::store);
+    SInt32 BrushSavePnt::*const values[] = {&BrushSavePnt::pressure, &BrushSavePnt::tilt,
+                                            &BrushSavePnt::bearing, &BrushSavePnt::rotation,
+                                            &BrushSavePnt::wheel};
+    for (SInt32 BrushSavePnt::*value : values) {
+        BrushSavePnt a = point(0, 0), b = point(2, 0);
+        a.*value = 0x2000;
+        b.*value = 0x6000;
+        gPlaced.clear();
+        first(a);
+        next(b);
+        ASSERT_EQ(gPlaced.size(), 3u);
+        EXPECT_NEAR(gPlaced[1].*value, 0x4000, 2);
+    }
+}
+
 TEST_F(StrokeEntries, MultiStrokesAndSelectionStrokesOwnTheirUndo) {
     host.bdef.stroke_type = 1;
     first(point(0, 0));
