@@ -63,7 +63,11 @@ short show_template(short id, Kind kind) {
     return hit;
 }
 
-void set_message(const unsigned char* text) { ParamText(text, nullptr, nullptr, nullptr); }
+// A message alert shows its message alone: what an earlier question put in ^1 to ^3 is cleared.
+void set_message(const unsigned char* text) {
+    static const unsigned char none[1] = {0};
+    ParamText(text, none, none, none);
+}
 
 short message_alert(short list, short index, short id, Kind kind) {
     Str255 text;

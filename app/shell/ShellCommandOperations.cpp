@@ -17,8 +17,9 @@ void install_shell_command_operations() {
     install_operation("do_iterative_save", do_iterative_save);
     install_operation("do_file_revert", do_file_revert);
     install_operation("do_file_place", do_file_place);
-    install_operation("caution_alert", +[](short n) { return caution_alert(n); });
-    install_operation("stop_alert", +[](short n) { return stop_alert(n); });
+    // The handlers' questions are alerts of their own, with a button that declines.
+    install_operation("caution_alert", +[](short id) { return caution_alrt(id); });
+    install_operation("stop_alert", +[](short id) { return stop_alrt(id); });
     install_operation("brush_size_step", +[] { return prefs.brush_size_step; });
     install_operation("CBrushSizeCMDHelper::ChangeRadiusBy",
                       +[](float delta) { g_theBrushSizeCMDHelper.ChangeBrushRadiusDelayed(delta); });

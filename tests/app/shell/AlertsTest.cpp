@@ -114,6 +114,23 @@ TEST_F(AlertEntries, MessageAlertsShowTheirIndexedStringInTheirKind) {
     EXPECT_TRUE(Shows(answerer.asked()[1], "~1_999~"));
 }
 
+// The replace question names the file below its text; a message shown after it names nothing.
+TEST_F(AlertEntries, TheCancelAlertShowsItsSecondTextAndMessagesLeaveNoneBehind) {
+    Str255 question, name;
+    c2pstrcpy(question, "Replace it?");
+    c2pstrcpy(name, "Sketch_043.jpg");
+    ParamText(question, name, nullptr, nullptr);
+    DialogAnswerer answerer;
+    answerer.PressButton(AskKind::Alert, 2);
+    EXPECT_EQ(caution_alrt(kMessageCancelAlert), 2);
+    answerer.PressButton(AskKind::Alert, 1);
+    stop_cancel_alert(12);
+    ASSERT_EQ(answerer.asked().size(), 2u);
+    EXPECT_TRUE(Shows(answerer.asked()[0], "Replace it?\rSketch_043.jpg"));
+    EXPECT_TRUE(Shows(answerer.asked()[1], "Please enter a number."));
+    EXPECT_FALSE(Shows(answerer.asked()[1], "Sketch_043.jpg"));
+}
+
 TEST_F(AlertEntries, MissingTemplatesBeepOrReportAndAnswerTwo) {
     const long beeps = SysBeepCount();
     {

@@ -45,8 +45,6 @@ const Entries kMessages[] = {
     {"numeric fields", 1, 87, 87},
     {"brush tool: locked layer", 1, 606, 606},
     {"stroke drawing: undo errors", 1, 249, 249},
-    {"brightness and contrast over tracing paper", 1, 81, 81},
-    {"default library", 1, 322, 322},
     // Titles and labels.
     {"progress: filling a picture", 1, 47, 47},
     {"progress: writing a script as text", 1, 241, 241},
@@ -102,6 +100,8 @@ const Template kTemplates[] = {
     {"message alerts", kAlert, kMessageCancelAlert},
     {"closing a changed document", kAlert, 10},
     {"revert", kAlert, 34},
+    {"brightness and contrast over tracing paper", kAlert, 81},
+    {"default library", kAlert, 322},
     {"picture not made", kAlert, kRevertFailedAlert},
     {"picture not made", kAlert, kAlertCannotMakeDocument},
     {"paging file", kAlert, kAlertTempFileOverflow},
