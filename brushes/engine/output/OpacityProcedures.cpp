@@ -309,6 +309,7 @@ template <int Shift>
     return _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
 
+// The bytes of a block too small for one load of sixteen.
 [[gnu::target("avx2"), gnu::noinline]] __m128i few_bytes(const UInt8* p, int n) {
     alignas(16) UInt8 bytes[16] = {};
     for (int j = 0; j < n; ++j) bytes[j] = p[j];
@@ -339,28 +340,38 @@ template <int Shift>
 
 constexpr int kSmallSide = 16;
 
+[[gnu::target("avx2"), gnu::always_inline]] inline WideOpacity wide_opacity(
+    SInt32 o, UInt32 color, const DitherTokens& tokens) {
+    return {_mm256_set1_epi32(o),
+            _mm256_set1_epi32(SInt32((color >> 16) & 0xFF)),
+            _mm256_set1_epi32(SInt32((color >> 8) & 0xFF)),
+            _mm256_set1_epi32(SInt32(color & 0xFF)),
+            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+            tokens.table(),
+            tokens.size()};
+}
+
 // A block of at most 16 x 16 pixels: its coverage rows read once, the rows and columns at its
 // edges without coverage left out (they neither change nor take a token), and when what is
 // left is at most four wide, two rows to each eight pixels.
-[[gnu::target("avx2"), gnu::always_inline]] inline void opacity_small_block(const PixelBlock& b,
-                                                                            const WideOpacity& k,
-                                                                            int& position) {
+[[gnu::target("avx2")]] void opacity_small_block(const PixelBlock& b, SInt32 o, UInt32 color,
+                                                 DitherTokens& tokens) {
     __m128i rows[kSmallSide];
     const unsigned in_block = (1u << b.cols) - 1;
-    unsigned any = 0;
-    int top = -1, bottom = -1;
+    unsigned any = 0, filled = 0;
     const UInt8* cov = b.coverage;
     for (int r = 0; r < b.rows; ++r, cov += b.coverage_stride) {
         rows[r] = up_to_sixteen(cov, b.cols, b.readable_begin, b.readable_end);
         const unsigned m =
             ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(rows[r], _mm_setzero_si128()))) & in_block;
-        if (m == 0) continue;
-        if (top < 0) top = r;
-        bottom = r;
         any |= m;
+        filled |= unsigned(m != 0) << r;
     }
     if (any == 0) return;
     const int left = __builtin_ctz(any), width = 32 - __builtin_clz(any) - left;
+    const int top = __builtin_ctz(filled), bottom = 31 - __builtin_clz(filled);
+    const WideOpacity k = wide_opacity(o, color, tokens);
+    int position = tokens.position();
     const SInt32 stride = b.dest_stride;
     UInt32* dest = b.dest + top * stride + left;
     if (width <= 4) {
@@ -373,41 +384,32 @@ constexpr int kSmallSide = 16;
             else
                 opacity_two_fours(dest, dest, upper, width, b.dest_end, k, position);
         }
-        return;
+    } else {
+        for (int r = top; r <= bottom; ++r, dest += stride)
+            for (int j = 0; j < width; j += 8)
+                opacity_row_eight(dest + j, bytes_from(rows[r], left + j, std::min(8, width - j)),
+                                  width - j, b.dest_end, k, position);
     }
-    for (int r = top; r <= bottom; ++r, dest += stride)
-        for (int j = 0; j < width; j += 8)
-            opacity_row_eight(dest + j, bytes_from(rows[r], left + j, std::min(8, width - j)),
-                              width - j, b.dest_end, k, position);
+    tokens.set_position(position);
 }
 
-// The block's rows one after the other; in each row the pixels from left to right.
+// A larger block's rows one after the other; in each row the pixels from left to right.
 [[gnu::target("avx2")]] void opacity_block_avx2(const PixelBlock& b, SInt32 o, UInt32 color,
                                                 DitherTokens& tokens) {
-    const WideOpacity k{_mm256_set1_epi32(o),
-                        _mm256_set1_epi32(SInt32((color >> 16) & 0xFF)),
-                        _mm256_set1_epi32(SInt32((color >> 8) & 0xFF)),
-                        _mm256_set1_epi32(SInt32(color & 0xFF)),
-                        _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                        tokens.table(),
-                        tokens.size()};
+    const WideOpacity k = wide_opacity(o, color, tokens);
     int position = tokens.position();
-    if (b.cols <= kSmallSide && b.rows <= kSmallSide) {
-        opacity_small_block(b, k, position);
-        tokens.set_position(position);
-        return;
-    }
     const int whole = b.cols & ~7, rest = b.cols - whole;
     UInt32* dest = b.dest;
     const UInt8* cov = b.coverage;
     for (int r = 0; r < b.rows; ++r, dest += b.dest_stride, cov += b.coverage_stride) {
         for (int i = 0; i < whole; i += 8)
             opacity_row_eight(dest + i, eight_bytes(cov + i), 8, b.dest_end, k, position);
-        // The last few: the eight bytes ending at the row's end, moved down.
         if (rest)
-            opacity_row_eight(dest + whole,
-                              bytes_from(eight_bytes(cov + b.cols - 8), 8 - rest, rest), rest,
-                              b.dest_end, k, position);
+            opacity_row_eight(
+                dest + whole,
+                bytes_from(up_to_sixteen(cov + whole, rest, b.readable_begin, b.readable_end), 0,
+                           rest),
+                rest, b.dest_end, k, position);
     }
     tokens.set_position(position);
 }
@@ -424,7 +426,11 @@ bool opacity_block_wide(const PixelBlock& b, UInt16 flags, BrushStateRec* st) {
     if (!opacity_goes_wide(flags)) return false;
     DitherTokens tokens;
     if (tokens.size() < 8) return false;
-    if (b.rows > 0 && b.cols > 0) opacity_block_avx2(b, st->opacity_16447, st->cur_color, tokens);
+    if (b.rows <= 0 || b.cols <= 0) return true;
+    if (b.cols <= kSmallSide && b.rows <= kSmallSide)
+        opacity_small_block(b, st->opacity_16447, st->cur_color, tokens);
+    else
+        opacity_block_avx2(b, st->opacity_16447, st->cur_color, tokens);
     return true;
 }
 

@@ -108,6 +108,29 @@ bool block_tile(pen_header* pen, const Rect& r, const Rect& pr, const SpanRecord
     return true;
 }
 
+// The dab's part inside clip painted in place in the tile's pixels by the vector procedure,
+// where it knows how; true when done (also when nothing of the dab is inside).
+bool in_place(const pen_header* pen, Point origin, const Rect& clip, UInt32* tile,
+              BrushStateRec* state) {
+    const int top = std::max(int(origin.v), int(clip.top)),
+              left = std::max(int(origin.h), int(clip.left));
+    const int bottom = std::min(origin.v + pen->nrows, int(clip.bottom)),
+              right = std::min(origin.h + pen->ncols, int(clip.right));
+    if (top >= bottom || left >= right) return true;
+    const int cols = pen->ncols;
+    const UInt8* coverage = pen_coverage(pen);
+    const PixelBlock block{tile + top * kTileSide + left,
+                           kTileSide,
+                           tile + kTileElements,
+                           coverage + (top - origin.v) * cols + (left - origin.h),
+                           cols,
+                           bottom - top,
+                           right - left,
+                           coverage,
+                           coverage + pen->nrows * cols};
+    return paint_block_in_place(vectorproc, block, UInt8(pBSR->mask_mode), state);
+}
+
 // The frame both members share; grain adds the paper under each run.
 void plain_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic, BrushStateRec* state,
                 bool grain) {
@@ -122,6 +145,9 @@ void plain_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic, BrushS
     if (clip.bottom > height - t->v_org) clip.bottom = SInt16(height - t->v_org);
     if (clip.right > width - t->h_org) clip.right = SInt16(width - t->h_org);
     if (clip.bottom <= 0 || clip.right <= 0) return;
+    const bool own_run = !grain && t->kind == kTileKindColour && !(state && state->masked_target) &&
+                         paints_only_its_run(vectorproc);
+    if (own_run && in_place(pen, origin, clip, t->tile[0]->GetData(), state)) return;
     SpanRecord s{};
     s.dest_tile = t->tile[0]->GetData();
     s.depth_tile = t->kind == kTileKindDepth ? t->tile[2]->GetData() : nullptr;
@@ -132,25 +158,13 @@ void plain_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic, BrushS
     s.flags = UInt16(UInt8(pBSR->mask_mode) | (grain ? kVectorGrainPresent : 0));
     s.grain = grain;
     s.state = state;
-    if (!grain && t->kind == kTileKindColour && !(state && state->masked_target) &&
-        paints_only_its_run(vectorproc)) {
+    if (own_run) {
         const Rect r{std::max(origin.v, clip.top), std::max(origin.h, clip.left),
                      std::min(SInt16(origin.v + pen->nrows), clip.bottom),
                      std::min(SInt16(origin.h + pen->ncols), clip.right)};
         if (r.top >= r.bottom || r.left >= r.right) return;
         const Rect pr{SInt16(r.top - origin.v), SInt16(r.left - origin.h),
                       SInt16(r.bottom - origin.v), SInt16(r.right - origin.h)};
-        UInt8* coverage = pen_coverage(pen);
-        const PixelBlock block{s.dest_tile + r.top * kTileSide + r.left,
-                               kTileSide,
-                               s.dest_tile + kTileElements,
-                               coverage + SInt32(pr.top) * pen->ncols + pr.left,
-                               pen->ncols,
-                               r.bottom - r.top,
-                               r.right - r.left,
-                               coverage,
-                               coverage + SInt32(pen->nrows) * pen->ncols};
-        if (paint_block_in_place(vectorproc, block, s.flags, state)) return;
         if (block_tile(pen, r, pr, s)) return;
     }
     const Point hot{SInt16(origin.v + pen->org_v), SInt16(origin.h + pen->org_h)};

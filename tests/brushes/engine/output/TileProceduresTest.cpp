@@ -151,6 +151,7 @@ TEST_F(TileProcedures, OpacityDabsFollowThePixelFormulaInEveryShapeAndPlace) {
         {16, 16, 8, 224, 0, 0, 0},  {16, 17, 224, 223, 0, 0, 1}, {20, 20, -6, -7, 1, 1, 2},
         {9, 30, 231, 210, 0, 0, 1}, {3, 41, 1, 199, 0, 0, 0},    {40, 40, 220, 220, 0, 0, 3},
         {33, 33, 100, 5, 2, 0, 2},  {6, 6, 2, 18, 2, 0, 2},      {17, 16, 3, 3, 0, 0, 4},
+        {30, 40, 50, 235, 0, 0, 2}, {30, 40, 50, -36, 0, 0, 2},
     };
     RIP::RRandomData* table = RIP::RRandomData::instance();
     ASSERT_TRUE(table->table);
