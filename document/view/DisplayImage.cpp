@@ -1,6 +1,7 @@
 // The view image of a window band, composed tile by tile in window space.
 #include <algorithm>
-#include <climits>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "LumivarRIPLib/Source/PicDB/ITileControl.h"
@@ -21,12 +22,10 @@ namespace {
 
 constexpr int kTile = 240;
 constexpr int kMaskRowBytes = 960;
-// A block's rows take every layer of a pass in groups of about this many band pixels (and at
-// least kAheadRows rows), which stay in the first-level cache while each layer's rows of the
-// group are read as one stretch.
-constexpr int kPassPixels = 2048;
-// How many rows ahead a layer's rows are asked for.
-constexpr int kAheadRows = 8;
+// How far ahead of the rows being combined, in bytes of source, a pass asks for the rows to come
+// (of the same layer or those above): enough that memory works on many rows at once, where one
+// layer's part of a small block is only a few short rows.
+constexpr SInt64 kFetchAheadBytes = 8192;
 
 const CompositeServices& svc() { return composite_services(); }
 
@@ -163,10 +162,8 @@ struct PassPart {
     short row;
     int first;               // the tile pixel under K's first pixel
     const UInt32* constant;  // the row of a constant tile, else null
-    ITile* tile = nullptr;   // locked here while the block is drawn row by row
+    ITile* tile = nullptr;   // held while the block is drawn
     bool was_locked = false;
-    UInt32* out = nullptr;  // the next row's band pixels and source pixels
-    const UInt32* in = nullptr;
 };
 
 // The layer's part of P in its own coordinates, within its planes and the document.
@@ -202,46 +199,70 @@ bool whole_pixel_view(const CanvasTransforms& t, Fixed view_scale) {
     return view_scale == 0x10000 && plain(t.window_to_picture) && plain(t.picture_to_window);
 }
 
-// Points the part's row pointers at its first row, its source pixels starting at source.
-void start_part(PassPart& p, const UInt32* source, UInt32* band, const Rect& band_rect) {
-    const int band_w = band_rect.right - band_rect.left;
-    p.out = band + SInt64(p.K.top - band_rect.top) * band_w + (p.K.left - band_rect.left);
-    p.in = source;
+// The window rectangle that the picture rectangle T shows, without the pixel past its bottom
+// and right that the transform's rectangle takes in (the next tiles' to draw).
+Rect exact_window_rect(const CanvasTransforms& t, const Rect& T, Rect& J) {
+    t.picture_rect_to_window_rect(&T, &J);
+    return Rect{J.top, J.left, short(J.bottom - 1), short(J.right - 1)};
 }
 
-// Combines the part's row y and moves on to the one below.
-void combine_row(PassPart& p, int y, int band_w) {
-    const int n = p.K.right - p.K.left;
-    IRIP::SetFloatCombineOpacity(p.layer->opacity);
-    p.layer->proc(p.out, const_cast<UInt32*>(p.in), short(n));
-    p.out += band_w;
-    if (p.constant) return;
-    // The layers' rows are read a few at a time from many tiles at once, more streams than the
-    // hardware follows: the same row of the next few is asked for now.
-    if (y + kAheadRows < p.K.bottom)
-        for (int i = 0; i < n; i += 16) __builtin_prefetch(p.in + kAheadRows * kTile + i, 0, 2);
-    p.in += kTile;
+// The window rectangle J of picture rectangle T grown by a pixel all round, as the picture's
+// own pixels and overlays draw it, and its part K in the band: true when it is to be drawn
+// (visible, drawing not interrupted).
+bool grown_part_drawn(const CanvasTransforms& t, const Rect& T, const Rect& band_rect,
+                      bool& interrupted, RgnHandle update_region, Rect& J, Rect& K) {
+    t.picture_rect_to_window_rect(&T, &J);
+    J = grow(J);
+    return SectRect(&J, &band_rect, &K) && meets_visible(J) &&
+           !interrupted_here(interrupted, update_region, J);
 }
 
-// The layers over each document tile of P, a row at a time: each row of the band takes every
-// layer while it is in the first-level cache. Every band pixel still takes the layers in stack
-// order, so the result is that of drawing them one by one.
+// Copies rows rows of n pixels between buffers of the given row lengths.
+void copy_rows(UInt32* to, int to_row, const UInt32* from, int from_row, int rows, int n) {
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(to + SInt64(y) * to_row, from + SInt64(y) * from_row, size_t(n) * 4);
+}
+
+// The layers over each document tile of P, tile block by tile block: the block's pixels are
+// gathered in a buffer of their own that stays in the second-level cache, and each layer's tile
+// is read as one stretch into it. Every band pixel still takes the layers in stack order, so the
+// result is that of drawing them one by one. With base, the block starts from the picture's own
+// pixels there, which are then not drawn before (the base pass's conditions checked per tile);
+// otherwise from what the band holds.
 void draw_in_one_pass(const std::vector<PassLayer>& layers, const Rect& P, UInt32* band,
                       const Rect& band_rect, const CanvasTransforms& t, bool& interrupted,
-                      RgnHandle update_region) {
+                      RgnHandle update_region, IPictureDatabase* base) {
     if (layers.empty()) return;
     static std::vector<PassPart> parts;
     static std::vector<UInt32> constants;
+    // Aligned, so that every block row starts on a cache line where the tiles' rows do.
+    static UInt32* const block = new (std::align_val_t(64)) UInt32[kTile * kTile];
     if (constants.size() < layers.size() * kTile) constants.resize(layers.size() * kTile);
-    for_each_tile(P, [&](int r, int c, const Rect& tile, const Rect&) {
+    const int band_w = band_rect.right - band_rect.left;
+    for_each_tile(P, [&](int r, int c, const Rect& tile, const Rect& T) {
+        // The picture's own pixels, as the base pass would draw them.
+        Rect B{0, 0, 0, 0};
+        const UInt32* base_pixels = nullptr;
+        if (base) {
+            Rect J, grown, K;
+            const Rect exact = exact_window_rect(t, T, J);
+            if (grown_part_drawn(t, T, band_rect, interrupted, update_region, grown, K) &&
+                SectRect(&exact, &band_rect, &B)) {
+                ITile* colour = RIP_load_tile(base, short(c), short(r), false, false);
+                SInt32 origin[2];
+                origin_of(t, B, origin);
+                if (colour)
+                    base_pixels = colour->GetData() + ((origin[1] >> 16) - r * kTile) * kTile +
+                                  (origin[0] >> 16) - c * kTile;
+            }
+            if (!base_pixels) B = Rect{0, 0, 0, 0};
+        }
         parts.clear();
+        Rect U = B;
         for (const PassLayer& l : layers) {
             Rect Tc, J, K;
             if (!SectRect(&tile, &l.extent, &Tc)) continue;
-            t.picture_rect_to_window_rect(&Tc, &J);
-            // J reaches one pixel past the part's bottom and right; those pixels are the next
-            // tiles' to draw.
-            const Rect exact{J.top, J.left, short(J.bottom - 1), short(J.right - 1)};
+            const Rect exact = exact_window_rect(t, Tc, J);
             if (!SectRect(&J, &band_rect, &K) || !meets_visible(J)) continue;
             if (interrupted_here(interrupted, update_region, J)) continue;
             if (!SectRect(&exact, &band_rect, &K)) continue;
@@ -261,9 +282,24 @@ void draw_in_one_pass(const std::vector<PassLayer>& layers, const Rect& P, UInt3
                 part.constant = row;
             }
             parts.push_back(part);
+            if (EmptyRect(&U))
+                U = K;
+            else
+                UnionRect(&U, &K, &U);
         }
-        // Every tile of the block held at once; where the pool cannot hold them all, the block
-        // is drawn layer by layer as each tile comes.
+        if (EmptyRect(&U)) return;
+        const int w = U.right - U.left, h = U.bottom - U.top;
+        UInt32* const at_band =
+            band + SInt64(U.top - band_rect.top) * band_w + (U.left - band_rect.left);
+        auto in_block = [&](const Rect& K) {
+            return block + (K.top - U.top) * w + (K.left - U.left);
+        };
+        if (!EqualRect(&U, &B)) copy_rows(block, w, at_band, band_w, h, w);
+        if (base_pixels)
+            copy_rows(in_block(B), w, base_pixels, kTile, B.bottom - B.top, B.right - B.left);
+        // Every layer's tile held at once, so that rows ahead, also of the layers above, can be
+        // fetched while these are combined; where the pool cannot hold them all, each tile is
+        // asked for as its layer comes.
         bool all = true;
         for (PassPart& p : parts) {
             if (p.constant) continue;
@@ -275,46 +311,55 @@ void draw_in_one_pass(const std::vector<PassLayer>& layers, const Rect& P, UInt3
             p.was_locked = p.tile->GetFlag(ITile::kLocked);
             p.tile->Lock();
         }
-        auto release = [&] {
+        if (!all)
+            for (PassPart& p : parts) {
+                if (p.tile && !p.was_locked) p.tile->Unlock();
+                p.tile = nullptr;
+            }
+        // The fetch point: a part and a row in it, kept kFetchAheadBytes of source ahead.
+        size_t fetch_part = 0;
+        int fetch_row = 0;
+        SInt64 ahead = 0;
+        auto fetch_on = [&] {
+            while (all && ahead < kFetchAheadBytes && fetch_part < parts.size()) {
+                const PassPart& f = parts[fetch_part];
+                const int n = f.K.right - f.K.left;
+                if (f.constant || fetch_row >= f.K.bottom - f.K.top) {
+                    ++fetch_part;
+                    fetch_row = 0;
+                    continue;
+                }
+                const UInt32* row = f.tile->GetData() + f.first + fetch_row * kTile;
+                for (int i = 0; i < n; i += 16) __builtin_prefetch(row + i, 0, 3);
+                ahead += SInt64(n) * 4;
+                ++fetch_row;
+            }
+        };
+        fetch_on();
+        for (PassPart& p : parts) {
+            const UInt32* in = p.constant;
+            if (!in) {
+                ITile* colour =
+                    all ? p.tile : RIP_load_tile(p.layer->pic->pd, p.column, p.row, false, false);
+                if (!colour) continue;
+                in = colour->GetData() + p.first;
+            }
+            const int step = p.constant ? 0 : kTile;
+            const short n = short(p.K.right - p.K.left);
+            IRIP::SetFloatCombineOpacity(p.layer->opacity);
+            UInt32* out = in_block(p.K);
+            for (int y = p.K.top; y < p.K.bottom; ++y, out += w, in += step) {
+                p.layer->proc(out, const_cast<UInt32*>(in), n);
+                if (!p.constant) {
+                    ahead -= SInt64(n) * 4;
+                    fetch_on();
+                }
+            }
+        }
+        if (all)
             for (PassPart& p : parts)
                 if (p.tile && !p.was_locked) p.tile->Unlock();
-        };
-        const int band_w = band_rect.right - band_rect.left;
-        if (all) {
-            int top = SHRT_MAX, bottom = SHRT_MIN, width = 1;
-            for (PassPart& p : parts) {
-                width = std::max<int>(width, p.K.right - p.K.left);
-                start_part(p, p.constant ? p.constant : p.tile->GetData() + p.first, band,
-                           band_rect);
-                if (!p.constant)
-                    for (int row = 0; row < std::min<int>(kAheadRows, p.K.bottom - p.K.top); ++row)
-                        for (int i = 0; i < p.K.right - p.K.left; i += 16)
-                            __builtin_prefetch(p.in + row * kTile + i, 0, 2);
-                top = std::min<int>(top, p.K.top);
-                bottom = std::max<int>(bottom, p.K.bottom);
-            }
-            const int group = std::max(kAheadRows, kPassPixels / width);
-            for (int y = top; y < bottom; y += group) {
-                const int end = std::min(y + group, bottom);
-                for (PassPart& p : parts)
-                    for (int row = std::max<int>(y, p.K.top); row < std::min<int>(end, p.K.bottom);
-                         ++row)
-                        combine_row(p, row, band_w);
-            }
-            release();
-            return;
-        }
-        release();
-        for (PassPart& p : parts) {
-            const UInt32* source = p.constant;
-            if (!source) {
-                ITile* colour = RIP_load_tile(p.layer->pic->pd, p.column, p.row, false, false);
-                if (!colour) continue;
-                source = colour->GetData() + p.first;
-            }
-            start_part(p, source, band, band_rect);
-            for (int y = p.K.top; y < p.K.bottom; ++y) combine_row(p, y, band_w);
-        }
+        copy_rows(at_band, band_w, block, w, h, w);
     });
 }
 
@@ -351,48 +396,58 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
     const Rect whole{0, 0, height, width};
     if (!SectRect(&P, &whole, &P)) return interrupted;
 
-    for_each_tile(P, [&](int r, int c, const Rect& tile, const Rect& T) {
-        Rect J, K;
-        t.picture_rect_to_window_rect(&T, &J);
-        J = grow(J);
-        if (!SectRect(&J, &band_rect, &K) || !meets_visible(J)) return;
-        if (interrupted_here(interrupted, update_region, J)) return;
-        SInt32 origin[2];
-        origin_of(t, K, origin);
-        const Rect local = offset(T, -c * kTile, -r * kTile);
-        if (hidden) {
-            RasterizeTile(1, t.window_to_picture, K, origin, nullptr, tile, kTile, local, band,
-                          band_rect, nullptr, nullptr, nullptr, view_scale);
-            return;
-        }
-        if (channel_view) {
-            ITile* m = RIP_load_tile(user_mask, short(c >> 2), short(r), false, false);
-            if (!m) return;
-            const auto* bytes = reinterpret_cast<const UInt8*>(m->GetData()) + (c & 3) * kTile;
-            RasterizeMaskTile(transfer && no_active ? 6 : 5, t.window_to_picture, K, origin, bytes,
-                              tile, kMaskRowBytes, local, band, band_rect, nullptr, 0xFF0000,
-                              0x8000);
-            return;
-        }
-        if (!source->pd.valid()) return;
-        ITile* colour = RIP_load_tile(source->pd, short(c), short(r), false, false);
-        if (!colour) return;
-        UInt32* pixels = shown_pixels(this, source, colour, r, c, local, false);
-        RasterizeTile(transfer && no_active ? 2 : 0, t.window_to_picture, K, origin, pixels, tile,
-                      kTile, local, band, band_rect, nullptr, nullptr, nullptr, view_scale);
-    });
+    // Plain raster layers in a row are drawn in one pass, held back until something else is to
+    // be drawn; the picture's own pixels, when a plain copy, are drawn with the first such pass.
+    const bool one_pass = whole_pixel_view(t, view_scale);
+    bool base_pending = one_pass && source->HasChildren() && !hidden && !channel_view &&
+                        source->pd.valid() && !source->digital_wet && !(transfer && no_active);
+    auto draw_base = [&] {
+        base_pending = false;
+        for_each_tile(P, [&](int r, int c, const Rect& tile, const Rect& T) {
+            Rect J, K;
+            if (!grown_part_drawn(t, T, band_rect, interrupted, update_region, J, K)) return;
+            SInt32 origin[2];
+            origin_of(t, K, origin);
+            const Rect local = offset(T, -c * kTile, -r * kTile);
+            if (hidden) {
+                RasterizeTile(1, t.window_to_picture, K, origin, nullptr, tile, kTile, local, band,
+                              band_rect, nullptr, nullptr, nullptr, view_scale);
+                return;
+            }
+            if (channel_view) {
+                ITile* m = RIP_load_tile(user_mask, short(c >> 2), short(r), false, false);
+                if (!m) return;
+                const auto* bytes = reinterpret_cast<const UInt8*>(m->GetData()) + (c & 3) * kTile;
+                RasterizeMaskTile(transfer && no_active ? 6 : 5, t.window_to_picture, K, origin,
+                                  bytes, tile, kMaskRowBytes, local, band, band_rect, nullptr,
+                                  0xFF0000, 0x8000);
+                return;
+            }
+            if (!source->pd.valid()) return;
+            ITile* colour = RIP_load_tile(source->pd, short(c), short(r), false, false);
+            if (!colour) return;
+            UInt32* pixels = shown_pixels(this, source, colour, r, c, local, false);
+            RasterizeTile(transfer && no_active ? 2 : 0, t.window_to_picture, K, origin, pixels,
+                          tile, kTile, local, band, band_rect, nullptr, nullptr, nullptr,
+                          view_scale);
+        });
+    };
+    if (!base_pending) draw_base();
 
     if (source->HasChildren()) {
-        // Plain raster layers in a row are drawn in one pass, held back until something else
-        // is to be drawn.
-        const bool one_pass = whole_pixel_view(t, view_scale);
         std::vector<PassLayer> pass;
         auto draw_pass = [&] {
-            if (pass.empty()) return;
+            if (pass.empty()) {
+                if (base_pending) draw_base();
+                return;
+            }
             // The pass calls the procedures itself and sets only their opacity: the selection
             // stays as the last layer's setup left it.
             const unsigned short opacity = IRIP::GetFloatCombineOpacity();
-            draw_in_one_pass(pass, P, band, band_rect, t, interrupted, update_region);
+            IPictureDatabase* base =
+                base_pending ? static_cast<IPictureDatabase*>(source->pd) : nullptr;
+            base_pending = false;
+            draw_in_one_pass(pass, P, band, band_rect, t, interrupted, update_region, base);
             IRIP::SetFloatCombineOpacity(opacity);
             pass.clear();
         };
@@ -503,10 +558,7 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
     if (channel_overlay && svc().for_each_visible_channel) {
         for_each_tile(P, [&](int r, int c, const Rect& tile, const Rect& T) {
             Rect J, K;
-            t.picture_rect_to_window_rect(&T, &J);
-            J = grow(J);
-            if (!SectRect(&J, &band_rect, &K) || !meets_visible(J)) return;
-            if (interrupted_here(interrupted, update_region, J)) return;
+            if (!grown_part_drawn(t, T, band_rect, interrupted, update_region, J, K)) return;
             struct Ctx {
                 const CanvasTransforms& t;
                 Rect K, tile, local;

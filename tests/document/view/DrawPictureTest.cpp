@@ -249,6 +249,47 @@ TEST_F(DrawPicture, LayerStacksShowTheirCompositeInEveryView) {
     }
 }
 
+// The picture's own pixels are drawn with the first run of plain layers, or on their own before
+// a layer of another kind comes first; a pool too small to hold a block's tiles at once draws
+// the layers as their tiles come. Each window pixel is the composite, also past the picture.
+TEST_F(DrawPicture, ThePicturesOwnPixelsStartTheFirstRunOfPlainLayers) {
+    struct Case {
+        const char* name;
+        short first_method;  // -1: no layer before the plain ones
+        int plain_layers;
+        int pool_percent;
+    } cases[] = {{"plain layers first", -1, 4, 20},
+                 {"a dissolve layer first", 9, 4, 20},
+                 {"no layers", -1, 0, 20},
+                 {"more tiles than the pool holds", -1, 10, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (doc) dispose_picture(doc);
+        doc = nullptr;
+        UsePool(c.pool_percent);
+        Make(300, 500, 0x00102030);
+        UInt32 seed = 3;
+        scatter(doc->pd, Rect{0, 0, 300, 500}, seed);
+        if (c.first_method >= 0)
+            scatter(AddLayer(0xFF000000, c.first_method, 0x8000, Rect{0, 0, 300, 500})->pd,
+                    Rect{0, 0, 300, 500}, seed);
+        for (int i = 0; i < c.plain_layers; ++i) {
+            layer* l = AddLayer(0xFF000000, 0, i % 2 ? 0xFFFF : 0x9000, Rect{0, 0, 300, 500});
+            l->layer_flags[kLayerOwnMaskInverted] = i % 3 == 1;
+            scatter(l->pd, Rect{0, short(i * 20), 300, 500}, seed);
+        }
+        for (CFixedPoint2 anchor : {CFixedPoint2{0, 0}, CFixedPoint2{-(37 << 16), 11 << 16}}) {
+            View(0x10000, kIdentity, 320, 480, anchor);
+            draw_picture(doc, nullptr, nullptr);
+            EXPECT_EQ(Mismatches(), 0) << anchor.x;
+        }
+        Rect r{230, 225, 262, 257};
+        draw_picture(doc, &r, nullptr);
+        EXPECT_EQ(Mismatches(), 0) << "redrawn rectangle";
+        deinitializeDisplayCode();
+    }
+}
+
 // Which pixels a dissolve layer takes belongs to the picture: the window shows the pixels the
 // composite gives whatever the scroll, the band a row falls in, the zoom or a turn.
 TEST_F(DrawPicture, DissolveLayersShowTheCompositesPatternInEveryView) {
