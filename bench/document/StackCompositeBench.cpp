@@ -12,7 +12,8 @@
 //                         time per pixel of the small ones over that of the large one
 //   BM_DisplayNormalStackRatio  the display's own drawing of the all-normal stack at 100 %
 //                         (canvas::Image, band by band as the window's span buffer holds them)
-//                         against the peer's OVER in the same bands
+//                         against the peer's OVER in the same bands, and the planes only read
+//                         once in those bands (read_once_over_peer: the most a ratio can be)
 //   BM_DisplayStackRatio  the same for the mixed stack against the peer's operators
 //   BM_DisplayReadOnceRatio  the display's mixed stack against reading its planes once, tile by
 //                         tile in the same bands: the memory bound of the display
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -145,27 +147,30 @@ void CompositeOurs(Stack& s, std::vector<UInt32>& out) {
 
 constexpr int64_t kPixels = int64_t(kView) * kView;
 
+// The sides timed in turn in every iteration: each one's seconds in all.
+std::vector<double> TimesInTurn(benchmark::State& state,
+                                const std::vector<std::function<void()>>& sides) {
+    std::vector<double> t(sides.size(), 0.0);
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state)
+        for (size_t i = 0; i < sides.size(); ++i) {
+            const auto t0 = Clock::now();
+            sides[i]();
+            benchmark::ClobberMemory();
+            t[i] += std::chrono::duration<double>(Clock::now() - t0).count();
+        }
+    return t;
+}
+
 // Ours and the other side timed in turn in every iteration: each one's pixels per second and
 // the other's time over ours.
 template <class Ours, class Other>
 void TimeInTurn(benchmark::State& state, Ours ours, Other other, const std::string& name) {
-    double t_ours = 0, t_other = 0;
-    using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        ours();
-        benchmark::ClobberMemory();
-        const auto t1 = Clock::now();
-        other();
-        benchmark::ClobberMemory();
-        const auto t2 = Clock::now();
-        t_ours += std::chrono::duration<double>(t1 - t0).count();
-        t_other += std::chrono::duration<double>(t2 - t1).count();
-    }
+    const std::vector<double> t = TimesInTurn(state, {ours, other});
     const double n = double(state.iterations()) * double(kPixels);
-    state.counters["ours_px_per_s"] = n / t_ours;
-    state.counters[name + "_px_per_s"] = n / t_other;
-    state.counters["ours_over_" + name] = t_other / t_ours;
+    state.counters["ours_px_per_s"] = n / t[0];
+    state.counters[name + "_px_per_s"] = n / t[1];
+    state.counters["ours_over_" + name] = t[1] / t[0];
 }
 
 void BM_StackComposite(benchmark::State& state) {
@@ -398,14 +403,23 @@ void DisplayView(Stack& s, SpanBuffer& band, std::vector<UInt32>& out) {
 }
 
 #ifdef LUMIVAR_HAVE_PIXMAN
+// With the memory bound timed in the same turns: the planes read once in the same bands.
 void DisplayPeerRatio(benchmark::State& state, bool all_normal) {
     Stack& s = TheStack(all_normal);
     ShowAtFullSize(s.doc);
     Peer peer(s);
+    const std::vector<IPictureDatabase*> planes = Planes(s);
     SpanBuffer band;
     std::vector<UInt32> out(static_cast<size_t>(kPixels));
-    TimeInTurn(
-        state, [&] { DisplayView(s, band, out); }, [&] { peer.Run(s, kDisplayBand); }, "peer");
+    const std::vector<double> t =
+        TimesInTurn(state, {[&] { DisplayView(s, band, out); }, [&] { peer.Run(s, kDisplayBand); },
+                            [&] { benchmark::DoNotOptimize(ReadViewOnce(planes)); }});
+    const double n = double(state.iterations()) * double(kPixels);
+    state.counters["ours_px_per_s"] = n / t[0];
+    state.counters["peer_px_per_s"] = n / t[1];
+    state.counters["read_once_px_per_s"] = n / t[2];
+    state.counters["ours_over_peer"] = t[1] / t[0];
+    state.counters["read_once_over_peer"] = t[1] / t[2];
     state.counters["band_rows"] = kDisplayBand;
 }
 void BM_DisplayNormalStackRatio(benchmark::State& state) { DisplayPeerRatio(state, true); }
