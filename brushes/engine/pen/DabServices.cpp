@@ -15,7 +15,6 @@ UInt32 last_clone_jitter_time = 0;
 
 namespace {
 
-constexpr UInt32 kRandomGrainLookup = 0x4;
 constexpr SInt16 kDirectGrainRun = 150;
 
 // Paper of no texture: full grain everywhere.
@@ -54,14 +53,9 @@ SInt32 for_all_pen_spans(pen_header* pen, Point pt, const Rect* clip, void* data
     return 0;
 }
 
-void update_grain_offsets() {
-    if (engine_bdef().behavior_flags & kRandomGrainLookup) {
-        *glbLumivar.grain_x_offset = SInt16((SInt32(FixRand()) * *glbLumivar.grain_ncols) >> 16);
-        *glbLumivar.grain_y_offset = SInt16((SInt32(FixRand()) * *glbLumivar.grain_nrows) >> 16);
-    } else {
-        *glbLumivar.grain_x_offset = *glbLumivar.grain_col_org;
-        *glbLumivar.grain_y_offset = *glbLumivar.grain_row_org;
-    }
+void update_random_grain_offsets() {
+    *glbLumivar.grain_x_offset = SInt16((SInt32(FixRand()) * *glbLumivar.grain_ncols) >> 16);
+    *glbLumivar.grain_y_offset = SInt16((SInt32(FixRand()) * *glbLumivar.grain_nrows) >> 16);
 }
 
 const UInt8* brush_get_grain(SInt16 h, SInt16 v, SInt16 count) {
@@ -81,7 +75,7 @@ const UInt8* brush_get_grain(SInt16 h, SInt16 v, SInt16 count) {
     return out;
 }
 
-SInt32 update_clone_offsets(Point pt, bool moving) {
+SInt32 update_clone_offsets_for_dab(Point pt, bool moving) {
     if (*glbLumivar.clone_awaiting) {
         if (engine_bdef().clone_type == 0) {
             *glbLumivar.clone_delta_h = *glbLumivar.master_clone_delta_h = 0;

@@ -2,6 +2,8 @@
 // clipped to a rectangle, the paper grain under a run and the clone offsets of the moment.
 #pragma once
 
+#include "brushes/BrushDefinition.h"
+#include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/pen/PenRecords.h"
 
 class picture;
@@ -25,12 +27,27 @@ inline SInt32 get_pen_rect(const pen_header* pen, Point pt, Rect* out) {
 SInt32 for_all_pen_spans(pen_header* pen, Point pt, const Rect* clip, void* data,
                          PenRectProc rectproc, PenRowProc rowproc, PenSpanProc spanproc);
 
-// The grain offsets of this dab: random per dab for the RandomGrainLookup behaviour.
-void update_grain_offsets();
+// The grain offsets of this dab: random per dab for the RandomGrainLookup behaviour, else the
+// paper's origin, which every dab takes inline.
+void update_random_grain_offsets();
+inline void update_grain_offsets() {
+    constexpr UInt32 kRandomGrainLookup = 0x4;
+    if (engine_bdef().behavior_flags & kRandomGrainLookup) {
+        update_random_grain_offsets();
+        return;
+    }
+    *glbLumivar.grain_x_offset = *glbLumivar.grain_col_org;
+    *glbLumivar.grain_y_offset = *glbLumivar.grain_row_org;
+}
 // count grain bytes under a run starting at picture position (h, v). An empty paper is flat.
 const UInt8* brush_get_grain(SInt16 h, SInt16 v, SInt16 count);
 
-SInt32 update_clone_offsets(Point pt, bool moving);
+// Only a clone awaiting its first destination point or a moving dab changes the clone offsets;
+// every other dab is answered inline.
+SInt32 update_clone_offsets_for_dab(Point pt, bool moving);
+inline SInt32 update_clone_offsets(Point pt, bool moving) {
+    return *glbLumivar.clone_awaiting || moving ? update_clone_offsets_for_dab(pt, moving) : 0;
+}
 // The tick count of the last clone jitter; 0 until one happens.
 extern UInt32 last_clone_jitter_time;
 
