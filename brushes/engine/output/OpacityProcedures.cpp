@@ -190,9 +190,9 @@ struct ChangesBefore {
 };
 constexpr ChangesBefore kChangesBefore{};
 
-// What every eight pixels of one block share: the opacity, the colour's channels, the dither
-// table and the lane numbers.
-struct WideOpacity {
+// What every eight pixels of one block share: the method's opacity form, the colour's channels,
+// the dither table and the lane numbers.
+struct WideRun {
     __m256i o, red, green, blue, lane;
     const SInt32* table;
     int size;
@@ -213,36 +213,80 @@ template <int Shift>
     return ~_mm_movemask_epi8(_mm_cmpeq_epi8(c8, _mm_setzero_si128())) & 0xFF;
 }
 
-// Eight pixels p of the opacity method's plain run, with the same integers as the pixel loop:
-// the weight from coverage (the low eight bytes of c8, `changes` those not 0), the changing
-// pixels' tokens taken from the table in their order (the table at least eight long), the
-// colour blended in. A pixel of coverage 0 comes out as it went in.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i opacity_eight(__m256i p, __m128i c8,
-                                                                         int changes,
-                                                                         const WideOpacity& k,
-                                                                         int& position) {
+// The mask term of modes 2 and 3 for eight pixels whose mask is their own alpha byte.
+template <int Mode>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i mask_term(__m256i p) {
+    const __m256i m = _mm256_srli_epi32(p, 24);
+    return Mode == 3 ? _mm256_sub_epi32(_mm256_set1_epi32(255), m) : m;
+}
+
+// The weights of the opacity method's pixel loop in a mask mode, o its opacity form (16447 in
+// mode 1, 516 in the others); every changed pixel takes a dither token.
+template <int Mode>
+struct OpacityWeights {
+    static constexpr bool kDither = true;
+    [[gnu::target("avx2"), gnu::always_inline]] static __m256i weight(__m256i c, __m256i, __m256i p,
+                                                                      __m256i o) {
+        if constexpr (Mode == 1)
+            return _mm256_srai_epi32(
+                _mm256_add_epi32(_mm256_mullo_epi32(c, o), _mm256_set1_epi32(64)), 7);
+        return _mm256_srai_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(mask_term<Mode>(p), o), c),
+                             _mm256_set1_epi32(512)),
+            10);
+    }
+};
+
+// The overwrite method's: one weight for every covered pixel (o its 16-bit opacity halved in
+// mode 1, its 257 form in the others), and the middle token.
+template <int Mode>
+struct OverwriteWeights {
+    static constexpr bool kDither = false;
+    [[gnu::target("avx2"), gnu::always_inline]] static __m256i weight(__m256i, __m256i covered,
+                                                                      __m256i p, __m256i o) {
+        if constexpr (Mode == 1) return _mm256_and_si256(covered, o);
+        return _mm256_and_si256(covered,
+                                _mm256_srai_epi32(_mm256_mullo_epi32(mask_term<Mode>(p), o), 1));
+    }
+};
+
+// Eight pixels p of a method's plain run, with the same integers as its pixel loop: the weight
+// from coverage (the low eight bytes of c8, `changes` those not 0) and the mask term, the
+// changing pixels' tokens taken from the table in their order (the table at least eight long)
+// where the method dithers, the colour blended in. A pixel of coverage 0 comes out as it went
+// in.
+template <class Way>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i paint_eight(__m256i p, __m128i c8,
+                                                                       int changes,
+                                                                       const WideRun& k,
+                                                                       int& position) {
     const __m256i c = _mm256_cvtepu8_epi32(c8);
     const __m256i covered = _mm256_cmpgt_epi32(c, _mm256_setzero_si256());
-    const __m256i w =
-        _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(c, k.o), _mm256_set1_epi32(64)), 7);
-    // Lane j takes the token as many places on as there are changing pixels before it.
-    const __m256i before = _mm256_cvtepu8_epi32(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kChangesBefore.n[changes])));
+    const __m256i w = Way::weight(c, covered, p, k.o);
     __m256i token;
-    if (position + 8 <= k.size) {
+    if constexpr (!Way::kDither) {
+        token = _mm256_and_si256(covered, _mm256_set1_epi32(16384));
+    } else if (position + 8 <= k.size) {
+        // Lane j takes the token as many places on as there are changing pixels before it.
+        const __m256i before = _mm256_cvtepu8_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kChangesBefore.n[changes])));
         token = _mm256_and_si256(
             _mm256_permutevar8x32_epi32(
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k.table + position)), before),
             covered);
     } else {
+        const __m256i before = _mm256_cvtepu8_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kChangesBefore.n[changes])));
         __m256i at = _mm256_add_epi32(before, _mm256_set1_epi32(position));
         at = _mm256_sub_epi32(
             at, _mm256_and_si256(_mm256_cmpgt_epi32(at, _mm256_set1_epi32(k.size - 1)),
                                  _mm256_set1_epi32(k.size)));
         token = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), k.table, at, covered, 4);
     }
-    position += __builtin_popcount(unsigned(changes));
-    if (position >= k.size) position -= k.size;
+    if constexpr (Way::kDither) {
+        position += __builtin_popcount(unsigned(changes));
+        if (position >= k.size) position -= k.size;
+    }
     return _mm256_or_si256(_mm256_and_si256(p, _mm256_set1_epi32(SInt32(0xFF000000u))),
                            _mm256_or_si256(blend_eight<16>(p, k.red, w, token),
                                            _mm256_or_si256(blend_eight<8>(p, k.green, w, token),
@@ -250,33 +294,34 @@ template <int Shift>
 }
 
 // The lanes below n.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i lanes_below(int n,
-                                                                       const WideOpacity& k) {
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i lanes_below(int n, const WideRun& k) {
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), k.lane);
 }
 
 // Eight pixels in a row at dest under c8: read and written whole where the memory runs on far
 // enough (an uncovered pixel goes back as it was), otherwise only the first n.
-[[gnu::target("avx2"), gnu::always_inline]] inline void opacity_row_eight(
-    UInt32* dest, __m128i c8, int n, const UInt32* dest_end, const WideOpacity& k, int& position) {
+template <class Way>
+[[gnu::target("avx2"), gnu::always_inline]] inline void paint_row_eight(
+    UInt32* dest, __m128i c8, int n, const UInt32* dest_end, const WideRun& k, int& position) {
     const int changes = covered_of(c8);
     if (changes == 0) return;
     if (dest + 8 <= dest_end) {
         __m256i* d = reinterpret_cast<__m256i*>(dest);
-        _mm256_storeu_si256(d, opacity_eight(_mm256_loadu_si256(d), c8, changes, k, position));
+        _mm256_storeu_si256(d, paint_eight<Way>(_mm256_loadu_si256(d), c8, changes, k, position));
         return;
     }
     int* d = reinterpret_cast<int*>(dest);
     const __m256i lanes = lanes_below(n, k);
     _mm256_maskstore_epi32(
-        d, lanes, opacity_eight(_mm256_maskload_epi32(d, lanes), c8, changes, k, position));
+        d, lanes, paint_eight<Way>(_mm256_maskload_epi32(d, lanes), c8, changes, k, position));
 }
 
 // Four pixels at each of two rows, the first row's in the low lanes; c8 holds their coverage
 // in the same order. `second` may be `first` with no coverage in the high lanes: it is
 // written first, so the first row's pixels win.
-[[gnu::target("avx2"), gnu::always_inline]] inline void opacity_two_fours(
-    UInt32* first, UInt32* second, __m128i c8, int n, const UInt32* dest_end, const WideOpacity& k,
+template <class Way>
+[[gnu::target("avx2"), gnu::always_inline]] inline void paint_two_fours(
+    UInt32* first, UInt32* second, __m128i c8, int n, const UInt32* dest_end, const WideRun& k,
     int& position) {
     const int changes = covered_of(c8);
     if (changes == 0) return;
@@ -285,7 +330,7 @@ template <int Shift>
         __m128i* b = reinterpret_cast<__m128i*>(second);
         const __m256i p = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(a)),
                                                   _mm_loadu_si128(b), 1);
-        const __m256i out = opacity_eight(p, c8, changes, k, position);
+        const __m256i out = paint_eight<Way>(p, c8, changes, k, position);
         _mm_storeu_si128(b, _mm256_extracti128_si256(out, 1));
         _mm_storeu_si128(a, _mm256_castsi256_si128(out));
         return;
@@ -295,7 +340,7 @@ template <int Shift>
     const __m128i lanes = _mm256_castsi256_si128(lanes_below(n, k));
     const __m256i p = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_maskload_epi32(a, lanes)),
                                               _mm_maskload_epi32(b, lanes), 1);
-    const __m256i out = opacity_eight(p, c8, changes, k, position);
+    const __m256i out = paint_eight<Way>(p, c8, changes, k, position);
     _mm_maskstore_epi32(b, lanes, _mm256_extracti128_si256(out, 1));
     _mm_maskstore_epi32(a, lanes, _mm256_castsi256_si128(out));
 }
@@ -340,22 +385,23 @@ template <int Shift>
 
 constexpr int kSmallSide = 16;
 
-[[gnu::target("avx2"), gnu::always_inline]] inline WideOpacity wide_opacity(
-    SInt32 o, UInt32 color, const DitherTokens& tokens) {
+[[gnu::target("avx2"), gnu::always_inline]] inline WideRun wide_run(SInt32 o, UInt32 color,
+                                                                    const SInt32* table, int size) {
     return {_mm256_set1_epi32(o),
             _mm256_set1_epi32(SInt32((color >> 16) & 0xFF)),
             _mm256_set1_epi32(SInt32((color >> 8) & 0xFF)),
             _mm256_set1_epi32(SInt32(color & 0xFF)),
             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-            tokens.table(),
-            tokens.size()};
+            table,
+            size};
 }
 
 // A block of at most 16 x 16 pixels: its coverage rows read once, the rows and columns at its
 // edges without coverage left out (they neither change nor take a token), and when what is
 // left is at most four wide, two rows to each eight pixels.
-[[gnu::target("avx2")]] void opacity_small_block(const PixelBlock& b, SInt32 o, UInt32 color,
-                                                 DitherTokens& tokens) {
+template <class Way>
+[[gnu::target("avx2")]] void paint_small_block(const PixelBlock& b, SInt32 o, UInt32 color,
+                                               const SInt32* table, int size, int& position) {
     __m128i rows[kSmallSide];
     const unsigned in_block = (1u << b.cols) - 1;
     unsigned any = 0, filled = 0;
@@ -370,72 +416,97 @@ constexpr int kSmallSide = 16;
     if (any == 0) return;
     const int left = __builtin_ctz(any), width = 32 - __builtin_clz(any) - left;
     const int top = __builtin_ctz(filled), bottom = 31 - __builtin_clz(filled);
-    const WideOpacity k = wide_opacity(o, color, tokens);
-    int position = tokens.position();
+    const WideRun k = wide_run(o, color, table, size);
     const SInt32 stride = b.dest_stride;
     UInt32* dest = b.dest + top * stride + left;
     if (width <= 4) {
         for (int r = top; r <= bottom; r += 2, dest += 2 * stride) {
             const __m128i upper = bytes_from(rows[r], left, width);
             if (r < bottom)
-                opacity_two_fours(dest, dest + stride,
-                                  _mm_unpacklo_epi32(upper, bytes_from(rows[r + 1], left, width)),
-                                  width, b.dest_end, k, position);
+                paint_two_fours<Way>(
+                    dest, dest + stride,
+                    _mm_unpacklo_epi32(upper, bytes_from(rows[r + 1], left, width)), width,
+                    b.dest_end, k, position);
             else
-                opacity_two_fours(dest, dest, upper, width, b.dest_end, k, position);
+                paint_two_fours<Way>(dest, dest, upper, width, b.dest_end, k, position);
         }
     } else {
         for (int r = top; r <= bottom; ++r, dest += stride)
             for (int j = 0; j < width; j += 8)
-                opacity_row_eight(dest + j, bytes_from(rows[r], left + j, std::min(8, width - j)),
-                                  width - j, b.dest_end, k, position);
+                paint_row_eight<Way>(dest + j,
+                                     bytes_from(rows[r], left + j, std::min(8, width - j)),
+                                     width - j, b.dest_end, k, position);
     }
-    tokens.set_position(position);
 }
 
 // A larger block's rows one after the other; in each row the pixels from left to right.
-[[gnu::target("avx2")]] void opacity_block_avx2(const PixelBlock& b, SInt32 o, UInt32 color,
-                                                DitherTokens& tokens) {
-    const WideOpacity k = wide_opacity(o, color, tokens);
-    int position = tokens.position();
+template <class Way>
+[[gnu::target("avx2")]] void paint_large_block(const PixelBlock& b, SInt32 o, UInt32 color,
+                                               const SInt32* table, int size, int& position) {
+    const WideRun k = wide_run(o, color, table, size);
     const int whole = b.cols & ~7, rest = b.cols - whole;
     UInt32* dest = b.dest;
     const UInt8* cov = b.coverage;
     for (int r = 0; r < b.rows; ++r, dest += b.dest_stride, cov += b.coverage_stride) {
         for (int i = 0; i < whole; i += 8)
-            opacity_row_eight(dest + i, eight_bytes(cov + i), 8, b.dest_end, k, position);
+            paint_row_eight<Way>(dest + i, eight_bytes(cov + i), 8, b.dest_end, k, position);
         if (rest)
-            opacity_row_eight(
+            paint_row_eight<Way>(
                 dest + whole,
                 bytes_from(up_to_sixteen(cov + whole, rest, b.readable_begin, b.readable_end), 0,
                            rest),
                 rest, b.dest_end, k, position);
     }
-    tokens.set_position(position);
 }
 
-// Whether the opacity method's plain pixels go to the wider vector unit: mode 1, no
-// transparency layer, a dither table of at least eight tokens.
-bool opacity_goes_wide(UInt16 flags) {
+// A block of one method's way, small or large.
+template <class Way>
+void wide_block(const PixelBlock& b, SInt32 o, UInt32 color, const SInt32* table, int size,
+                int& position) {
+    if (b.cols <= kSmallSide && b.rows <= kSmallSide)
+        paint_small_block<Way>(b, o, color, table, size, position);
+    else
+        paint_large_block<Way>(b, o, color, table, size, position);
+}
+
+// The overwrite and opacity methods' pixels on the wider vector unit, where their pixel loop
+// would take its plain path (no transparency layer) and the mask term of modes 2 and 3 is the
+// pixels' own alpha byte (the destination's, or a mask that is the destination); false, with
+// nothing painted, otherwise.
+bool block_wide(BrushVectorProc proc, const PixelBlock& b, UInt16 flags, bool mask_is_dest,
+                BrushStateRec* st) {
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 && (flags & kVectorMaskModeBits) == 1 &&
-           !(pBSR->write_transparency && gTransparencyCoding);
-}
-
-bool opacity_block_wide(const PixelBlock& b, UInt16 flags, BrushStateRec* st) {
-    if (!opacity_goes_wide(flags)) return false;
+    const int mode = flags & kVectorMaskModeBits;
+    if (!avx2 || mode < 1 || mode > 3) return false;
+    if (proc != pen_opacity && proc != flat_overwrite) return false;
+    const bool own = mask_from_destination();
+    if (pBSR->write_transparency && gTransparencyCoding && (mode == 1 || !own)) return false;
+    if (mode != 1 && !own && !mask_is_dest) return false;
+    if (proc == flat_overwrite) {
+        int unused = 0;
+        const SInt32 o = mode == 1 ? st->opacity_16 >> 1 : st->opacity_257;
+        if (b.rows <= 0 || b.cols <= 0) return true;
+        if (mode == 1) wide_block<OverwriteWeights<1>>(b, o, st->cur_color, nullptr, 0, unused);
+        if (mode == 2) wide_block<OverwriteWeights<2>>(b, o, st->cur_color, nullptr, 0, unused);
+        if (mode == 3) wide_block<OverwriteWeights<3>>(b, o, st->cur_color, nullptr, 0, unused);
+        return true;
+    }
     DitherTokens tokens;
     if (tokens.size() < 8) return false;
     if (b.rows <= 0 || b.cols <= 0) return true;
-    if (b.cols <= kSmallSide && b.rows <= kSmallSide)
-        opacity_small_block(b, st->opacity_16447, st->cur_color, tokens);
-    else
-        opacity_block_avx2(b, st->opacity_16447, st->cur_color, tokens);
+    const SInt32* table = tokens.table();
+    const int size = tokens.size();
+    int position = tokens.position();
+    const SInt32 o = mode == 1 ? st->opacity_16447 : st->opacity_516;
+    if (mode == 1) wide_block<OpacityWeights<1>>(b, o, st->cur_color, table, size, position);
+    if (mode == 2) wide_block<OpacityWeights<2>>(b, o, st->cur_color, table, size, position);
+    if (mode == 3) wide_block<OpacityWeights<3>>(b, o, st->cur_color, table, size, position);
+    tokens.set_position(position);
     return true;
 }
 
-// The plain run of the opacity method on the wider vector unit; false where it does not apply.
-bool opacity_run_wide(VectorBrushMessage* msg, BrushStateRec* st) {
+// A method's run on the wider vector unit; false where it does not apply.
+bool run_wide(BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* st) {
     if (msg->count <= 0) return false;
     const PixelBlock b{msg->dest,
                        0,
@@ -446,16 +517,17 @@ bool opacity_run_wide(VectorBrushMessage* msg, BrushStateRec* st) {
                        msg->count,
                        msg->coverage,
                        msg->coverage + msg->count};
-    return opacity_block_wide(b, msg->flags, st);
+    return block_wide(proc, b, msg->flags, msg->mask == msg->dest, st);
 }
 #else
-bool opacity_block_wide(const PixelBlock&, UInt16, BrushStateRec*) { return false; }
-bool opacity_run_wide(VectorBrushMessage*, BrushStateRec*) { return false; }
+bool block_wide(BrushVectorProc, const PixelBlock&, UInt16, bool, BrushStateRec*) { return false; }
+bool run_wide(BrushVectorProc, VectorBrushMessage*, BrushStateRec*) { return false; }
 #endif
 
 }  // namespace
 
 void flat_overwrite(VectorBrushMessage* msg, BrushStateRec* st) {
+    if (run_wide(flat_overwrite, msg, st)) return;
     const SInt32 o16 = st->opacity_16, o257 = st->opacity_257;
     run_procedure<false>(
         msg, st,
@@ -467,7 +539,7 @@ void flat_overwrite(VectorBrushMessage* msg, BrushStateRec* st) {
 
 void pen_opacity(VectorBrushMessage* msg, BrushStateRec* st) {
     const SInt32 o16447 = st->opacity_16447, o516 = st->opacity_516;
-    if (opacity_run_wide(msg, st)) return;
+    if (run_wide(pen_opacity, msg, st)) return;
     run_procedure<true>(
         msg, st, [=](SInt32 c, SInt32, SInt32) { return by_weight((c * o16447 + 64) >> 7); },
         [=](SInt32 c, SInt32, SInt32 m) { return by_weight((m * o516 * c + 512) >> 10); });
@@ -536,5 +608,5 @@ void grain_threshold_overwrite(VectorBrushMessage* msg, BrushStateRec* st) {
 
 bool paint_block_in_place(BrushVectorProc proc, const PixelBlock& block, UInt16 flags,
                           BrushStateRec* state) {
-    return proc == pen_opacity && opacity_block_wide(block, flags, state);
+    return block_wide(proc, block, flags, true, state);
 }

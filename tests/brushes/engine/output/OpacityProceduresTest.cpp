@@ -102,6 +102,49 @@ TEST_F(OpacityProcedures, PenOpacityRunsFollowThePixelFormulaAndTheTokenOrder) {
         }
 }
 
+TEST_F(OpacityProcedures, RunsOfEveryMaskModeFollowTheirFormulaWhereverTheMaskComesFrom) {
+    // The overwrite and opacity methods in each mask mode, the mask byte read from a mask of
+    // its own, from a mask that is the run's pixels, or from the pixels when the buffer itself
+    // is painted: each covered pixel changes by its method's formula, the opacity method's
+    // taking the next dither token.
+    RIP::RRandomData* table = RIP::RRandomData::instance();
+    ASSERT_TRUE(table->table);
+    set_brush_state_opacity(0x9000);
+    TestRandom random{4242};
+    enum Source { kOwnMask, kMaskIsRun, kBufferItself };
+    for (bool opacity : {true, false})
+        for (SInt16 mode : {1, 2, 3})
+            for (Source source : {kOwnMask, kMaskIsRun, kBufferItself})
+                for (int n = 1; n <= 41; n += 3) {
+                    host.main_drawing_buffer = source == kBufferItself
+                                                   ? host.main_drawing_picture
+                                                   : reinterpret_cast<picture*>(&document);
+                    message(mode, n, 0, 0);
+                    for (int i = 0; i < n; ++i) {
+                        dest[i] = random() ^ (random() << 16);
+                        cov[i] = random() % 3 == 0 ? 0 : UInt8(random());
+                        masks[i] = random() << 8;
+                    }
+                    if (source == kMaskIsRun) msg.mask = msg.dest;
+                    std::vector<UInt32> want = dest;
+                    SInt32* at = table->next;
+                    for (int i = 0; i < n; ++i) {
+                        if (cov[i] == 0) continue;
+                        const UInt32 mask = source == kOwnMask ? masks[i] : want[i];
+                        const SInt32 w =
+                            formula_weight(opacity, mode, cov[i], UInt8(mask >> 24), host.BSR);
+                        blend_formula(want[i], w, opacity ? next_token(at, *table) : 16384,
+                                      0x00FF00FF);
+                    }
+                    (opacity ? pen_opacity : flat_overwrite)(&msg, &host.BSR);
+                    const auto where = ::testing::Message()
+                                       << (opacity ? "opacity" : "overwrite") << " mode " << mode
+                                       << ", mask " << source << ", " << n << " pixels";
+                    EXPECT_EQ(dest, want) << where;
+                    EXPECT_EQ(table->next, at) << where;
+                }
+}
+
 TEST_F(OpacityProcedures, GrainPenOpacityWithoutGrainIsAnOpacityBrush) {
     host.BSR.grain = 0;
     set_brush_state_opacity(0x8000);

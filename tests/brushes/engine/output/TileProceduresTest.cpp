@@ -136,9 +136,11 @@ TEST_F(TileProcedures, GrainAndSelectionRowsComeWithEachRun) {
 
 TEST_F(TileProcedures, OpacityDabsFollowThePixelFormulaInEveryShapeAndPlace) {
     // Dabs of every width around the eight-pixel blocks, with uncovered edge rows and columns
-    // and gaps, cut by the tile's and the picture's edges and ending on the tile's last pixels:
-    // each covered pixel of the dab's part in the tile takes the next dither token in row
-    // order, and no other pixel of the tile changes.
+    // and gaps, cut by the tile's and the picture's edges and ending on the tile's last pixels,
+    // by the overwrite and opacity methods in each mask mode (the pixel's own alpha as the
+    // mask): each covered pixel of the dab's part in the tile changes by its method's formula,
+    // the opacity method's taking the next dither token in row order, and no other pixel of
+    // the tile changes.
     struct Case {
         SInt16 rows, cols, v, h;  // the dab and its top-left corner in the tile
         SInt16 col, row;          // the tile
@@ -155,37 +157,51 @@ TEST_F(TileProcedures, OpacityDabsFollowThePixelFormulaInEveryShapeAndPlace) {
     };
     RIP::RRandomData* table = RIP::RRandomData::instance();
     ASSERT_TRUE(table->table);
-    host.main_drawing_picture = reinterpret_cast<picture*>(&page);
-    host.main_drawing_buffer = reinterpret_cast<picture*>(&page + 1);
     host.BSR.write_transparency = 0;
     set_brush_state_opacity(0xB000);
     set_brush_state_cur_color(0x00FF2080);
-    vectorproc = pen_opacity;
-    const SInt32 o = host.BSR.opacity_16447;
     TestRandom random{777};
-    for (int round = 0; round < 12; ++round)
-        for (const Case& c : cases) {
-            TestPen pen(c.rows, c.cols, 0, 0, 0);
-            for (int i = c.pad; i < c.rows - c.pad; ++i)
-                for (int j = c.pad; j < c.cols - c.pad; ++j)
-                    pen.bytes[8 + i * c.cols + j] = random() % 4 == 0 ? 0 : UInt8(random());
-            tileinfo t = tile(c.col, c.row);
-            UInt32* data = t.tile[0]->GetData();
-            for (int i = 0; i < 240 * 240; ++i) data[i] = random() ^ (random() << 16);
-            std::vector<UInt32> want(data, data + 240 * 240);
-            const int right = std::min(240, 500 - c.col * 240),
-                      bottom = std::min(240, 500 - c.row * 240);
-            SInt32* at = table->next;
-            for (int y = std::max(0, int(c.v)); y < std::min(bottom, c.v + c.rows); ++y)
-                for (int x = std::max(0, int(c.h)); x < std::min(right, c.h + c.cols); ++x)
-                    opacity_formula(want[y * 240 + x],
-                                    pen.bytes[8 + (y - c.v) * c.cols + (x - c.h)], o, 0x00FF2080,
-                                    at, *table);
-            regular_tile(pen.header(), Point{c.v, c.h}, &t, pic, &host.BSR);
-            EXPECT_TRUE(std::equal(want.begin(), want.end(), data))
-                << c.rows << "x" << c.cols << " at " << c.v << "," << c.h;
-            EXPECT_EQ(table->next, at) << c.rows << "x" << c.cols << " at " << c.v << "," << c.h;
-        }
+    for (bool opacity : {true, false})
+        for (SInt16 mode : {1, 2, 3})
+            for (int round = 0; round < 4; ++round) {
+                // The mask byte read from the document buffer itself, or from the layer.
+                host.main_drawing_picture = reinterpret_cast<picture*>(&page);
+                host.main_drawing_buffer = reinterpret_cast<picture*>(&page + round % 2);
+                host.BSR.mask_mode = UInt8(mode);
+                vectorproc = opacity ? pen_opacity : flat_overwrite;
+                for (const Case& c : cases) {
+                    TestPen pen(c.rows, c.cols, 0, 0, 0);
+                    for (int i = c.pad; i < c.rows - c.pad; ++i)
+                        for (int j = c.pad; j < c.cols - c.pad; ++j)
+                            pen.bytes[8 + i * c.cols + j] = random() % 4 == 0 ? 0 : UInt8(random());
+                    tileinfo t = tile(c.col, c.row);
+                    UInt32* data = t.tile[0]->GetData();
+                    for (int i = 0; i < 240 * 240; ++i) data[i] = random() ^ (random() << 16);
+                    std::vector<UInt32> want(data, data + 240 * 240);
+                    const int right = std::min(240, 500 - c.col * 240),
+                              bottom = std::min(240, 500 - c.row * 240);
+                    SInt32* at = table->next;
+                    for (int y = std::max(0, int(c.v)); y < std::min(bottom, c.v + c.rows); ++y)
+                        for (int x = std::max(0, int(c.h)); x < std::min(right, c.h + c.cols);
+                             ++x) {
+                            const UInt8 cov = pen.bytes[8 + (y - c.v) * c.cols + (x - c.h)];
+                            UInt32& q = want[y * 240 + x];
+                            if (cov == 0) continue;
+                            const SInt32 w =
+                                formula_weight(opacity, mode, cov, UInt8(q >> 24), host.BSR);
+                            blend_formula(q, w, opacity ? next_token(at, *table) : 16384,
+                                          0x00FF2080);
+                        }
+                    regular_tile(pen.header(), Point{c.v, c.h}, &t, pic, &host.BSR);
+                    const auto where = ::testing::Message()
+                                       << (opacity ? "opacity" : "overwrite") << " mode " << mode
+                                       << ", " << c.rows << "x" << c.cols << " at " << c.v << ","
+                                       << c.h;
+                    EXPECT_TRUE(std::equal(want.begin(), want.end(), data)) << where;
+                    EXPECT_EQ(table->next, at) << where;
+                }
+            }
+    host.BSR.mask_mode = 1;
 }
 
 }  // namespace
