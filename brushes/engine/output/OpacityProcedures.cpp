@@ -475,13 +475,16 @@ void wide_block(const PixelBlock& b, SInt32 o, UInt32 color, const SInt32* table
 // nothing painted, otherwise.
 bool block_wide(BrushVectorProc proc, const PixelBlock& b, UInt16 flags, bool mask_is_dest,
                 BrushStateRec* st) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     const int mode = flags & kVectorMaskModeBits;
-    if (!avx2 || mode < 1 || mode > 3) return false;
+    if (mode < 1 || mode > 3 || !avx2) return false;
     if (proc != pen_opacity && proc != flat_overwrite) return false;
-    const bool own = mask_from_destination();
-    if (pBSR->write_transparency && gTransparencyCoding && (mode == 1 || !own)) return false;
-    if (mode != 1 && !own && !mask_is_dest) return false;
+    const bool trans = pBSR->write_transparency && gTransparencyCoding;
+    if (trans || mode != 1) {
+        const bool own = mask_from_destination();
+        if (trans && (mode == 1 || !own)) return false;
+        if (mode != 1 && !own && !mask_is_dest) return false;
+    }
     if (proc == flat_overwrite) {
         int unused = 0;
         const SInt32 o = mode == 1 ? st->opacity_16 >> 1 : st->opacity_257;

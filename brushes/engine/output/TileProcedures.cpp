@@ -108,26 +108,25 @@ bool block_tile(pen_header* pen, const Rect& r, const Rect& pr, const SpanRecord
     return true;
 }
 
-// The dab's part inside clip painted in place in the tile's pixels by the vector procedure,
-// where it knows how; true when done (also when nothing of the dab is inside).
-bool in_place(const pen_header* pen, Point origin, const Rect& clip, UInt32* tile,
+// The dab's part inside the tile's first bottom x right pixels painted in place by the vector
+// procedure, where it knows how; true when done (also when nothing of the dab is inside).
+bool in_place(const pen_header* pen, Point origin, int bottom, int right, UInt32* tile,
               BrushStateRec* state) {
-    const int top = std::max(int(origin.v), int(clip.top)),
-              left = std::max(int(origin.h), int(clip.left));
-    const int bottom = std::min(origin.v + pen->nrows, int(clip.bottom)),
-              right = std::min(origin.h + pen->ncols, int(clip.right));
+    const int rows = pen->nrows, cols = pen->ncols, v = origin.v, h = origin.h;
+    const int top = std::max(v, 0), left = std::max(h, 0);
+    bottom = std::min(v + rows, bottom);
+    right = std::min(h + cols, right);
     if (top >= bottom || left >= right) return true;
-    const int cols = pen->ncols;
     const UInt8* coverage = pen_coverage(pen);
     const PixelBlock block{tile + top * kTileSide + left,
                            kTileSide,
                            tile + kTileElements,
-                           coverage + (top - origin.v) * cols + (left - origin.h),
+                           coverage + (top - v) * cols + (left - h),
                            cols,
                            bottom - top,
                            right - left,
                            coverage,
-                           coverage + pen->nrows * cols};
+                           coverage + rows * cols};
     return paint_block_in_place(vectorproc, block, UInt8(pBSR->mask_mode), state);
 }
 
@@ -141,13 +140,13 @@ void plain_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic, BrushS
         return;
     SInt16 height = 0, width = 0;
     if (glbFunc.zvtGetPictureSize(pic, &height, &width) != 0) return;
-    Rect clip{0, 0, kTileSide, kTileSide};
-    if (clip.bottom > height - t->v_org) clip.bottom = SInt16(height - t->v_org);
-    if (clip.right > width - t->h_org) clip.right = SInt16(width - t->h_org);
-    if (clip.bottom <= 0 || clip.right <= 0) return;
+    const int bottom = std::min(int(kTileSide), height - t->v_org),
+              right = std::min(int(kTileSide), width - t->h_org);
+    if (bottom <= 0 || right <= 0) return;
     const bool own_run = !grain && t->kind == kTileKindColour && !(state && state->masked_target) &&
                          paints_only_its_run(vectorproc);
-    if (own_run && in_place(pen, origin, clip, t->tile[0]->GetData(), state)) return;
+    if (own_run && in_place(pen, origin, bottom, right, t->tile[0]->GetData(), state)) return;
+    const Rect clip{0, 0, SInt16(bottom), SInt16(right)};
     SpanRecord s{};
     s.dest_tile = t->tile[0]->GetData();
     s.depth_tile = t->kind == kTileKindDepth ? t->tile[2]->GetData() : nullptr;
