@@ -223,6 +223,25 @@ void copy_rows(UInt32* to, int to_row, const UInt32* from, int from_row, int row
         std::memcpy(to + SInt64(y) * to_row, from + SInt64(y) * from_row, size_t(n) * 4);
 }
 
+// The window colour over the rectangle R of the band.
+void fill_rect(UInt32* band, const Rect& band_rect, const Rect& R) {
+    const int band_w = band_rect.right - band_rect.left;
+    for (int y = R.top; y < R.bottom; ++y) {
+        UInt32* row = band + SInt64(y - band_rect.top) * band_w - band_rect.left;
+        std::fill(row + R.left, row + R.right, window_background_color);
+    }
+}
+
+// The window colour over the band but for the rectangle Q in it.
+void fill_around(UInt32* band, const Rect& band_rect, const Rect& Q) {
+    if (EmptyRect(&Q)) return fill_rect(band, band_rect, band_rect);
+    const Rect b = band_rect;
+    for (const Rect& R :
+         {Rect{b.top, b.left, Q.top, b.right}, Rect{Q.top, b.left, Q.bottom, Q.left},
+          Rect{Q.top, Q.right, Q.bottom, b.right}, Rect{Q.bottom, b.left, b.bottom, b.right}})
+        fill_rect(band, band_rect, R);
+}
+
 // The layers over each document tile of P, tile block by tile block: the block's pixels are
 // gathered in a buffer of their own that stays in the second-level cache, and each layer's tile
 // is read as one stretch into it. Every band pixel still takes the layers in stack order, so the
@@ -255,7 +274,11 @@ void draw_in_one_pass(const std::vector<PassLayer>& layers, const Rect& P, UInt3
                     base_pixels = colour->GetData() + ((origin[1] >> 16) - r * kTile) * kTile +
                                   (origin[0] >> 16) - c * kTile;
             }
-            if (!base_pixels) B = Rect{0, 0, 0, 0};
+            // Where they are not drawn the band shows the window colour.
+            if (!base_pixels) {
+                if (SectRect(&exact, &band_rect, &B)) fill_rect(band, band_rect, B);
+                B = Rect{0, 0, 0, 0};
+            }
         }
         parts.clear();
         Rect U = B;
@@ -389,20 +412,30 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
 
     // Runs of a zoomed-in tile are as long as the band is wide.
     if (!ensure_row_buffer(std::max(480, band_w))) return true;
-    if (!interrupted) std::fill(band, band + SInt64(band_w) * band_h, window_background_color);
-
     Rect P;
     t.window_rect_to_picture_rect(&band_rect, &P);
     const Rect whole{0, 0, height, width};
-    if (!SectRect(&P, &whole, &P)) return interrupted;
+    const bool shows_picture = SectRect(&P, &whole, &P);
 
     // Plain raster layers in a row are drawn in one pass, held back until something else is to
-    // be drawn; the picture's own pixels, when a plain copy, are drawn with the first such pass.
+    // be drawn; the picture's own pixels, when a plain copy, are drawn with the first such pass,
+    // which then also gives the window colour where it does not draw them.
     const bool one_pass = whole_pixel_view(t, view_scale);
-    bool base_pending = one_pass && source->HasChildren() && !hidden && !channel_view &&
-                        source->pd.valid() && !source->digital_wet && !(transfer && no_active);
+    bool base_pending = shows_picture && one_pass && source->HasChildren() && !hidden &&
+                        !channel_view && source->pd.valid() && !source->digital_wet &&
+                        !(transfer && no_active);
+    // The part of the band left to that pass.
+    Rect unfilled{0, 0, 0, 0};
+    if (!interrupted) {
+        Rect J;
+        const Rect shown = exact_window_rect(t, P, J);
+        if (base_pending) SectRect(&band_rect, &shown, &unfilled);
+        fill_around(band, band_rect, unfilled);
+    }
+    if (!shows_picture) return interrupted;
     auto draw_base = [&] {
         base_pending = false;
+        fill_rect(band, band_rect, unfilled);
         for_each_tile(P, [&](int r, int c, const Rect& tile, const Rect& T) {
             Rect J, K;
             if (!grown_part_drawn(t, T, band_rect, interrupted, update_region, J, K)) return;
