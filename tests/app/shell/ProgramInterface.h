@@ -10,6 +10,7 @@
 #include "commands/picks/MenuPicks.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "framework/XMLFileReading.h"
+#include "framework/strings/StringTable.h"
 #include "platform/system/PlatformApp.h"
 #include "platform/events/EventTestSupport.h"
 #include "platform/testing/EventTesting.h"
@@ -21,6 +22,9 @@
 inline void use_program_interface_files() {
     ContentsManager::GetInstance().SetInstallFolder(SourceTreePath("resources"));
     install_localized_resources();
+    // The shared string table is read once, from wherever the lookup pointed when it was first
+    // asked: an earlier test's table would label the menus with its own strings.
+    Vexlo::Lumivar::Framework::String::Table::finalize();
     CSCKManager::ResetInstance();
     ClearMenuBar();
     g_menuMap.clear();
@@ -30,6 +34,7 @@ inline void use_program_interface_files() {
 inline void forget_program_interface_files() {
     ContentsManager::GetInstance().SetInstallFolder("");
     install_localized_resource_lookup(nullptr);
+    Vexlo::Lumivar::Framework::String::Table::finalize();
 }
 
 // The application on the screen window with the program's menu bar loaded and drawn and its
