@@ -14,6 +14,7 @@
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
+#include "tests/app/shell/NewPictureSettings.h"
 #include "tests/scripts/ScriptTestSupport.h"
 
 namespace {
@@ -125,14 +126,10 @@ protected:
         install_file_scripts();
         ASSERT_TRUE(initialize_scripts());
         ASSERT_TRUE(init_parsing());
-        saved_width = new_picture_width;
-        saved_height = new_picture_height;
         recording = Recording();
     }
     void TearDown() override {
         canvas::main_buffer = nullptr;
-        new_picture_width = saved_width;
-        new_picture_height = saved_height;
         install_file_command_services(nullptr);
         clear_script_handlers();
         terminate_script_tables();
@@ -150,9 +147,9 @@ protected:
         return doc;
     }
 
+    KeepNewPictureSettings settings;
     Calls calls;
     session_channel* recording = nullptr;
-    SInt16 saved_width = 0, saved_height = 0;
 };
 
 UInt16 be16(const std::vector<UInt8>& b, size_t at) { return UInt16(b[at] << 8 | b[at + 1]); }
@@ -181,7 +178,6 @@ TEST_F(FileCommands, NewTakesTheDialogsSettingsAndRecordsNew3) {
               "new_3 \"Untitled-1\" width 640 height 480 resolution   72.00000 width_unit 2 "
               "height_unit 2 resolution_unit 1 paper_color red 51 green 102 blue 153 movie 0 "
               "frames 1\n");
-    new_picture_paper_color = 0xFFFFFFFF;
 }
 
 TEST_F(FileCommands, ACancelledNewMakesNothingAndTheBrushCreatorsDocumentIsNotRecorded) {

@@ -15,11 +15,6 @@ protected:
         new_picture_width_unit = new_picture_height_unit = new_picture_resol_unit = 1;
         new_picture_paper_color = 0xFF336699;
     }
-    void TearDown() override {
-        new_picture_width_unit = new_picture_height_unit = 2;
-        new_picture_paper_color = 0xFFFFFFFF;
-        ProgramWindowTest::TearDown();
-    }
     static void ExpectDocument(canvas* c, short width, short height, float resolution) {
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->width, width);

@@ -26,6 +26,7 @@
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TestApplication.h"
 #include "platform/ui/MenuTracking.h"
+#include "tests/app/shell/NewPictureSettings.h"
 #include "tests/app/shell/ProgramInterface.h"
 #include "tests/scripts/ScriptTestSupport.h"
 #include "window/dispatch/MainDispatcher.h"
@@ -107,4 +108,5 @@ protected:
     }
 
     FileCommandServices saved_;
+    KeepNewPictureSettings settings_;
 };
