@@ -49,6 +49,10 @@ bool open_brush_resources() {
     return true;
 }
 
+void close_brush_resources_for_tests() {
+    if (gBrushResources) gBrushResources->reset();
+}
+
 short brush_resource_file() {
     return gBrushResources && *gBrushResources ? short((*gBrushResources)->GetRegistryIndex())
                                                : short(-1);

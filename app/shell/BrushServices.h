@@ -9,3 +9,6 @@ bool open_brush_resources();
 // The registry number of that resource file, which the engine reads as the application's
 // resource file; -1 while it is not open.
 short brush_resource_file();
+// Closes them again, so that the next open reads them afresh; for tests that open them from
+// another installation folder.
+void close_brush_resources_for_tests();

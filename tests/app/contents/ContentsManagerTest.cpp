@@ -51,6 +51,7 @@ TEST(ContentsManager, TheUserFolderIsUnderTheUsersDataFolder) {
 #include "platform/core/PascalStrings.h"
 #include "platform/testing/TempFolder.h"
 #include "tests/SourceTree.h"
+#include "tests/core/resources/KeepResourceFileRegistry.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ namespace {
 // own services.
 TEST(ContentsManager, TheShippedLibraryListsItsCategoriesAndPaintsWithItsVariants) {
     TestTempFolder user;
+    KeepResourceFileRegistry resource_files;
     TKVResourceFile::InitCurrentRessourceFile();
     ContentsManager& m = ContentsManager::GetInstance();
     m.SetInstallFolder(SourceTreePath("resources"));
@@ -86,7 +88,6 @@ TEST(ContentsManager, TheShippedLibraryListsItsCategoriesAndPaintsWithItsVariant
     brush_library_name[0] = 0;
     m.SetUserFolder("");
     m.SetInstallFolder("");
-    TKVResourceFile::ShutDown();
 }
 
 }  // namespace

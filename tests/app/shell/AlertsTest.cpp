@@ -8,8 +8,10 @@
 #include "core/resources/KVResourceFile.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/testing/TempFolder.h"
+#include "tests/core/resources/KeepResourceFileRegistry.h"
 
 TEST(Alerts, IndexStringsComeFromTheOpenResourceFiles) {
+    KeepResourceFileRegistry resource_files;
     TKVResourceFile::InitCurrentRessourceFile();
     TestTempFolder tmp;
     const std::string path = tmp / "strings.rsrc";
@@ -38,7 +40,6 @@ TEST(Alerts, IndexStringsComeFromTheOpenResourceFiles) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(out + 1), out[0]), "~502_3~");
         EXPECT_FALSE(GetIndexString(out, 503, 1));
     }
-    TKVResourceFile::ShutDown();
 }
 
 #include "platform/core/MacMemory.h"

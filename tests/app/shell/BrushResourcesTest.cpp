@@ -11,6 +11,7 @@ namespace {
 
 TEST(BrushResources, TheProgramsSpeckleTableIsOpenedFromTheInstallationFolder) {
     TestTempFolder empty;
+    close_brush_resources_for_tests();  // what an earlier test of the process opened
     ContentsManager::GetInstance().SetInstallFolder(empty.path());
     EXPECT_FALSE(open_brush_resources());
     EXPECT_EQ(brush_resource_file(), -1);

@@ -22,6 +22,7 @@
 #include "platform/qd/QDRegions.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
+#include "tests/core/resources/KeepResourceFileRegistry.h"
 #include "window/objects/WindowObjects.h"
 
 namespace {
@@ -91,6 +92,8 @@ protected:
         return out;
     }
     TestTempFolder user_;
+    // The quit lets go of the whole registry; the files of the test are let go with it.
+    KeepResourceFileRegistry resource_files_;
 };
 
 }  // namespace
@@ -197,7 +200,6 @@ TEST_F(QuitAndLoop, AnUndoLevelsRecordThatCannotBeWrittenLeavesTheOtherRecordsWr
     EXPECT_TRUE(Stored(kPrefsType, 2));
     EXPECT_TRUE(Stored(kPrefsLibsType, 2));
     EXPECT_TRUE(Stored(FOUR_CHAR_CODE("MRUB"), 1));
-    TKVResourceFile::ShutDown();
 }
 
 namespace {

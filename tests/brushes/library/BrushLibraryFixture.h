@@ -26,6 +26,7 @@
 #include "platform/core/PascalStrings.h"
 #include "platform/testing/TempFolder.h"
 #include "tests/brushes/BrushServicesCapture.h"
+#include "tests/core/resources/KeepResourceFileRegistry.h"
 
 inline std::string P2S(ConstStringPtr p) {
     return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
@@ -45,9 +46,6 @@ class BrushLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         current() = this;
-        // Resource files other tests keep open for the process stay open and registered.
-        saved_current_file = TKVResourceFile::sCurResFile;
-        saved_registered_files = TKVResourceFile::sOpenedFiles.size();
         TKVResourceFile::InitCurrentRessourceFile();
         BrushContentServices services{};
         services.base_folder = [](short domain) {
@@ -101,16 +99,10 @@ protected:
         install_brush_file_services(nullptr);
         install_brush_install_hooks(nullptr);
         brush_library_name[0] = 0;
-        auto& registry = TKVResourceFile::sOpenedFiles;
-        while (registry.size() > saved_registered_files) {
-            delete registry.back();
-            registry.pop_back();
-        }
-        TKVResourceFile::sCurResFile = saved_current_file;
         current() = nullptr;
     }
-    TKVResourceFile* saved_current_file = nullptr;
-    size_t saved_registered_files = 0;
+    // Resource files other tests keep open for the process stay open and registered.
+    KeepResourceFileRegistry resource_files_;
     static void ResetState() {
         CVariantSelector::finalize();
         CBrushCategorySelector::finalize();
