@@ -57,6 +57,7 @@ class ViewInput : public LiveEditArea {
 protected:
     void SetUp() override {
         LiveEditArea::SetUp();
+        saved_brush_hooks_ = brush_install_hooks();
         SetMouseCoalescingEnabled(false);
         Monitors::instance().recalculate();
         ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
@@ -90,8 +91,12 @@ protected:
         clear_script_handlers();
         forget_program_interface_files();
         CloseAllResFiles();
+        // The brush engine's build and change hooks, when an earlier test of the process
+        // installed them.
+        install_brush_install_hooks(&saved_brush_hooks_);
         LiveEditArea::TearDown();
     }
+    BrushInstallHooks saved_brush_hooks_;
 
     // Everything pending is waited for and dispatched, then one idle pass for the cursor.
     void Pump(UInt32 sleep = 0) {
@@ -178,7 +183,8 @@ TEST_F(ViewInput, TheWheelZoomsAndTheViewIsDrawnAgainOrResizesTheBrush) {
 
     // With Command and Option the wheel resizes the brush, until the pointer moves; then the
     // dab is built again for the new size.
-    static int builds = 0;
+    static int builds;
+    builds = 0;  // afresh when the test runs again in the same process
     BrushInstallHooks hooks{};
     hooks.pdef_modified = [] { return true; };
     hooks.build_brush = [](const std::vector<UInt8>&, bool) -> short {
@@ -197,7 +203,6 @@ TEST_F(ViewInput, TheWheelZoomsAndTheViewIsDrawnAgainOrResizesTheBrush) {
     // Four notches of one screen pixel each, in picture pixels at this zoom.
     EXPECT_NEAR(bdef.radius, 10 + 4 * area->one_pixel() / 65536.0, 1e-3);
     EXPECT_EQ(builds, 1);
-    install_brush_install_hooks(nullptr);
 }
 
 TEST_F(ViewInput, ShiftWheelStepsThroughTheLayers) {
