@@ -21,10 +21,8 @@ Captions& captions() {
     return c;
 }
 
-const std::wstring& caption() {
-    static const std::wstring text = Table::instance().getString(L"Branding", L"AppName");
-    return text;
-}
+// Read for each box from the table its texts come from, which start-up may load after a first box.
+std::wstring caption() { return Table::instance().getString(L"Branding", L"AppName"); }
 
 std::wstring dialog_text(const wchar_t* key) { return Table::instance().getString(L"Dialogs", key); }
 

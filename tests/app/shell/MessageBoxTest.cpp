@@ -62,6 +62,16 @@ TEST_F(MessageBoxes, AKeyOfItsOwnIsAMessageBoxTextAndTheButtonsFollowTheType) {
     EXPECT_TRUE(answerer.failures().empty());
 }
 
+TEST_F(MessageBoxes, TheApplicationsNameComesFromTheTableOfEachBox) {
+    answerer.PressButton(AskKind::Alert, 1).PressButton(AskKind::Alert, 1);
+    MessageBox::Show("Keep_Changes", MessageBox::kOK);
+    EXPECT_TRUE(Has("4 text \"Lumivar\" (disabled)"));
+    Table::finalize();
+    Table::instance().setString(L"Branding", L"AppName", L"Studio");
+    MessageBox::Show("Keep_Changes", MessageBox::kOK);
+    EXPECT_TRUE(Has("4 text \"Studio\" (disabled)", 1));
+}
+
 TEST_F(MessageBoxes, AnyOtherTypeAsksOKOrCancelAndAMissingTextShowsItsKey) {
     answerer.Cancel(AskKind::Alert).PressButton(AskKind::Alert, 1);
     EXPECT_EQ(MessageBox::Show("No_Such_Text", MessageBox::MessageType(0)), MessageBox::kCancel);
