@@ -51,6 +51,7 @@ TEST(ContentsManager, TheUserFolderIsUnderTheUsersDataFolder) {
 #include "platform/core/PascalStrings.h"
 #include "platform/testing/TempFolder.h"
 #include "tests/SourceTree.h"
+#include "tests/brushes/library/ForgetCurrentBrush.h"
 #include "tests/core/resources/KeepResourceFileRegistry.h"
 
 namespace {
@@ -60,6 +61,7 @@ namespace {
 TEST(ContentsManager, TheShippedLibraryListsItsCategoriesAndPaintsWithItsVariants) {
     TestTempFolder user;
     KeepResourceFileRegistry resource_files;
+    forget_current_brush();
     TKVResourceFile::InitCurrentRessourceFile();
     ContentsManager& m = ContentsManager::GetInstance();
     m.SetInstallFolder(SourceTreePath("resources"));
@@ -82,8 +84,7 @@ TEST(ContentsManager, TheShippedLibraryListsItsCategoriesAndPaintsWithItsVariant
     Str255 remembered;
     ASSERT_TRUE(read_MRUB(remembered));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(remembered + 1), remembered[0]), "Erasers");
-    CVariantSelector::finalize();
-    CBrushCategorySelector::finalize();
+    forget_current_brush();
     install_brush_content_services(nullptr);
     brush_library_name[0] = 0;
     m.SetUserFolder("");

@@ -102,7 +102,7 @@ protected:
         ResetPenInput();
         canvas::main_buffer = nullptr;
         ViewTest::TearDown();
-        ContentsManager::GetInstance().SetInstallFolder("");
+        end_brush_engine_for_tests();
     }
 
     // The global point of a picture point.

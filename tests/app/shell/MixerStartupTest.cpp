@@ -27,6 +27,7 @@ protected:
         clear_color_set();
         kill_all_sessions();
         ViewTest::TearDown();
+        end_brush_engine_for_tests();
     }
 };
 

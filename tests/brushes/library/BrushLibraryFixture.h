@@ -26,6 +26,7 @@
 #include "platform/core/PascalStrings.h"
 #include "platform/testing/TempFolder.h"
 #include "tests/brushes/BrushServicesCapture.h"
+#include "tests/brushes/library/ForgetCurrentBrush.h"
 #include "tests/core/resources/KeepResourceFileRegistry.h"
 
 inline std::string P2S(ConstStringPtr p) {
@@ -103,17 +104,7 @@ protected:
     }
     // Resource files other tests keep open for the process stay open and registered.
     KeepResourceFileRegistry resource_files_;
-    static void ResetState() {
-        CVariantSelector::finalize();
-        CBrushCategorySelector::finalize();
-        variant_index = 0;
-        installed_category[0] = installed_variant[0] = lastSelectedCategoryKey[0] = 0;
-        forceKeepCurrentVariant = false;
-        bdef = BrushDefinition();
-        zap_penpic();
-        CurrentBrushSelection::setCategory(PStr(""));
-        CurrentBrushSelection::setVariant(PStr(""));
-    }
+    static void ResetState() { forget_current_brush(); }
 
     // Folder of a category in a domain, made.
     std::string CategoryFolder(const std::string& category, short domain) {
