@@ -15,6 +15,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
 #include "platform/testing/TempFolder.h"
+#include "tests/core/resources/KeepResourceFileRegistry.h"
 
 namespace {
 
@@ -111,6 +112,8 @@ protected:
     }
     TestTempFolder user_;
     ProcessSerialNumber self_{};
+    // A quit lets go of the whole registry.
+    KeepResourceFileRegistry resource_files_;
 };
 
 }  // namespace
