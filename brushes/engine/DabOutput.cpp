@@ -173,15 +173,13 @@ void clear_tilt_smoother() { thePointSmoother.Clear(); }
 
 SInt32 longtrueround(double x) { return SInt32(std::floor(x + 0.5)); }
 
-aa_pen* evaluate_pen(BrushTrackingState* state) {
+namespace {
+
+// The pen of a table stepped by radius, angle or tilt, and the image hose's radius. Kept out of
+// line so that the one-pen table is answered inline.
+[[gnu::noinline]] aa_pen* stepped_pen(BrushTrackingState* state, SInt16 n_rad, SInt16 n_ang,
+                                      SInt16 n_sq) {
     const BrushDefinition& b = engine_bdef();
-    const SInt16 n_rad = *glbLumivar.n_rad_steps, n_ang = *glbLumivar.n_ang_steps,
-                 n_sq = *glbLumivar.n_squeeze_steps;
-    // A table of one pen, not stepped by radius, angle or tilt: nothing to evaluate.
-    if (n_rad == 1 && n_ang == 1 && n_sq <= 1 && b.stroke_type != kImageHose) {
-        aa_pen** table = *glbLumivar.pen_vector;
-        return table && *glbLumivar.nvector > 0 ? table[0] : nullptr;
-    }
     const UInt32 flags = b.behavior_flags;
     if (b.stroke_type == kImageHose) {
         const SInt32 a =
@@ -223,6 +221,19 @@ aa_pen* evaluate_pen(BrushTrackingState* state) {
     if (pen && n_ang > 1)
         for (int i = 0; i < 4; ++i) backwards[i] = pen->backwards[i];
     return pen;
+}
+
+}  // namespace
+
+aa_pen* evaluate_pen(BrushTrackingState* state) {
+    const SInt16 n_rad = *glbLumivar.n_rad_steps, n_ang = *glbLumivar.n_ang_steps,
+                 n_sq = *glbLumivar.n_squeeze_steps;
+    // A table of one pen, not stepped by radius, angle or tilt: nothing to evaluate.
+    if (n_rad == 1 && n_ang == 1 && n_sq <= 1 && engine_bdef().stroke_type != kImageHose) {
+        aa_pen** table = *glbLumivar.pen_vector;
+        return table && *glbLumivar.nvector > 0 ? table[0] : nullptr;
+    }
+    return stepped_pen(state, n_rad, n_ang, n_sq);
 }
 
 void aa_brush_coerce(SInt32* loc, aa_pen* pen, Point* pt, pen_header*** out) {
