@@ -178,9 +178,9 @@ bool layer_part(picture* pic, const Rect& extent, const Rect& P, const Rect& who
 
 // A layer drawn with the others of its pass: plain raster colour without wet paint, mask, cache,
 // transfer tables or a position-dependent method, its tiles on the document's grid.
-bool joins_pass(cruiser* d, bool transfer) {
+// l is d as a layer (null when it is none).
+bool joins_pass(cruiser* d, layer* l, bool transfer) {
     constexpr short kDissolve = 9;
-    layer* l = as_layer(d);
     auto* pic = static_cast<picture*>(l);
     return l && d->kind == kCruiserPicture && pic->pd.valid() && !d->mask && !pic->digital_wet &&
            l->composite_method != kDissolve && !(transfer && d == cruiser::active_cruiser) &&
@@ -206,15 +206,14 @@ Rect exact_window_rect(const CanvasTransforms& t, const Rect& T, Rect& J) {
     return Rect{J.top, J.left, short(J.bottom - 1), short(J.right - 1)};
 }
 
-// The window rectangle J of picture rectangle T grown by a pixel all round, as the picture's
+// The window rectangle J of a picture rectangle grown by a pixel all round, as the picture's
 // own pixels and overlays draw it, and its part K in the band: true when it is to be drawn
 // (visible, drawing not interrupted).
-bool grown_part_drawn(const CanvasTransforms& t, const Rect& T, const Rect& band_rect,
-                      bool& interrupted, RgnHandle update_region, Rect& J, Rect& K) {
-    t.picture_rect_to_window_rect(&T, &J);
-    J = grow(J);
-    return SectRect(&J, &band_rect, &K) && meets_visible(J) &&
-           !interrupted_here(interrupted, update_region, J);
+bool grown_part_drawn(const Rect& J, const Rect& band_rect, bool& interrupted,
+                      RgnHandle update_region, Rect& K) {
+    const Rect G = grow(J);
+    return SectRect(&G, &band_rect, &K) && meets_visible(G) &&
+           !interrupted_here(interrupted, update_region, G);
 }
 
 // Copies rows rows of n pixels between buffers of the given row lengths.
@@ -258,21 +257,29 @@ void draw_in_one_pass(const std::vector<PassLayer>& layers, const Rect& P, UInt3
     static UInt32* const block = new (std::align_val_t(64)) UInt32[kTile * kTile];
     if (constants.size() < layers.size() * kTile) constants.resize(layers.size() * kTile);
     const int band_w = band_rect.right - band_rect.left;
+    // Window pixels are the picture's moved by whole pixels in the views drawn so; a picture
+    // rectangle's window rectangle takes in the pixel past its bottom and right.
+    Rect unit{0, 0, 1, 1}, moved;
+    t.picture_rect_to_window_rect(&unit, &moved);
+    const int dh = moved.left, dv = moved.top;
+    auto window_rect = [&](const Rect& T, Rect& J) {
+        const Rect exact = offset(T, dh, dv);
+        J = Rect{exact.top, exact.left, short(exact.bottom + 1), short(exact.right + 1)};
+        return exact;
+    };
     for_each_tile(P, [&](int r, int c, const Rect& tile, const Rect& T) {
         // The picture's own pixels, as the base pass would draw them.
         Rect B{0, 0, 0, 0};
         const UInt32* base_pixels = nullptr;
         if (base) {
-            Rect J, grown, K;
-            const Rect exact = exact_window_rect(t, T, J);
-            if (grown_part_drawn(t, T, band_rect, interrupted, update_region, grown, K) &&
+            Rect J, K;
+            const Rect exact = window_rect(T, J);
+            if (grown_part_drawn(J, band_rect, interrupted, update_region, K) &&
                 SectRect(&exact, &band_rect, &B)) {
                 ITile* colour = RIP_load_tile(base, short(c), short(r), false, false);
-                SInt32 origin[2];
-                origin_of(t, B, origin);
                 if (colour)
-                    base_pixels = colour->GetData() + ((origin[1] >> 16) - r * kTile) * kTile +
-                                  (origin[0] >> 16) - c * kTile;
+                    base_pixels = colour->GetData() + (B.top - dv - r * kTile) * kTile +
+                                  (B.left - dh - c * kTile);
             }
             // Where they are not drawn the band shows the window colour.
             if (!base_pixels) {
@@ -285,16 +292,14 @@ void draw_in_one_pass(const std::vector<PassLayer>& layers, const Rect& P, UInt3
         for (const PassLayer& l : layers) {
             Rect Tc, J, K;
             if (!SectRect(&tile, &l.extent, &Tc)) continue;
-            const Rect exact = exact_window_rect(t, Tc, J);
+            const Rect exact = window_rect(Tc, J);
             if (!SectRect(&J, &band_rect, &K) || !meets_visible(J)) continue;
             if (interrupted_here(interrupted, update_region, J)) continue;
             if (!SectRect(&exact, &band_rect, &K)) continue;
             IPictureDatabase* db = l.pic->pd;
             const int lc = c - l.pic->origin_h / kTile, lr = r - l.pic->origin_v / kTile;
-            SInt32 origin[2];
-            origin_of(t, K, origin);
-            const int x = (origin[0] >> 16) - l.pic->origin_h - lc * kTile;
-            const int y = (origin[1] >> 16) - l.pic->origin_v - lr * kTile;
+            const int x = K.left - dh - l.pic->origin_h - lc * kTile;
+            const int y = K.top - dv - l.pic->origin_v - lr * kTile;
             PassPart part{&l, K, short(lc), short(lr), y * kTile + x, nullptr};
             const ITileControl* e = db->GetTileControl(lr * db->GetXTiles() + lc);
             if (e->IsConstant()) {
@@ -438,7 +443,8 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
         fill_rect(band, band_rect, unfilled);
         for_each_tile(P, [&](int r, int c, const Rect& tile, const Rect& T) {
             Rect J, K;
-            if (!grown_part_drawn(t, T, band_rect, interrupted, update_region, J, K)) return;
+            t.picture_rect_to_window_rect(&T, &J);
+            if (!grown_part_drawn(J, band_rect, interrupted, update_region, K)) return;
             SInt32 origin[2];
             origin_of(t, K, origin);
             const Rect local = offset(T, -c * kTile, -r * kTile);
@@ -506,7 +512,7 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
             Rect extent = (d->mask_shown && d->mask) ? whole : d->bounds;
             Rect meet;
             if (!SectRect(&extent, &P, &meet)) continue;
-            const bool joins = one_pass && d == item && joins_pass(d, transfer);
+            const bool joins = one_pass && d == item && joins_pass(d, item_layer, transfer);
             if (!joins) draw_pass();
             if (d->kind == kCruiserShape || d->kind == kCruiserText) {
                 COffsetAffine2D to_band = t.picture_to_window;
@@ -530,8 +536,9 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
                 continue;
             }
             if (d->kind == kCruiserGroup) continue;
-            layer* l = as_layer(d) ? as_layer(d) : item_layer;
-            auto* pic = dynamic_cast<picture*>(d);
+            layer* const d_layer = d == item ? item_layer : as_layer(d);
+            layer* l = d_layer ? d_layer : item_layer;
+            auto* pic = d_layer ? static_cast<picture*>(d_layer) : dynamic_cast<picture*>(d);
             if (!l || !pic || !pic->pd.valid()) continue;
             if (joins) {
                 const UInt8 saved_shown = l->mask_shown;
@@ -591,7 +598,8 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
     if (channel_overlay && svc().for_each_visible_channel) {
         for_each_tile(P, [&](int r, int c, const Rect& tile, const Rect& T) {
             Rect J, K;
-            if (!grown_part_drawn(t, T, band_rect, interrupted, update_region, J, K)) return;
+            t.picture_rect_to_window_rect(&T, &J);
+            if (!grown_part_drawn(J, band_rect, interrupted, update_region, K)) return;
             struct Ctx {
                 const CanvasTransforms& t;
                 Rect K, tile, local;
