@@ -105,8 +105,12 @@ void for_all_tiles_touching_rect(contextinfo* context, TileWalkProc proc) {
     t.kind = context->kind;
     if (!gather(context, &t)) return;
     const Rect& r = *context->rect;
-    const SInt32 W = t.width, H = t.height;
-    SInt32 first_col = r.left / W, last_col = (r.right - 1) / W;
+    // gather makes tiles 240 rows high and 240 elements wide, or 960 for a mask's bytes:
+    // dividing by the constants themselves takes no hardware division.
+    const bool wide = t.width == 960;
+    const SInt32 W = wide ? 960 : 240, H = 240;
+    const auto column_of = [wide](SInt32 x) { return wide ? x / 960 : x / 240; };
+    SInt32 first_col = column_of(r.left), last_col = column_of(r.right - 1);
     SInt32 first_row = r.top / H, last_row = (r.bottom - 1) / H;
     const SInt32 cols = t.db[0]->GetXTiles(), rows = t.db[0]->GetYTiles();
     if (first_col >= cols || last_col < 0 || first_row >= rows || last_row < 0) return;
@@ -114,27 +118,29 @@ void for_all_tiles_touching_rect(contextinfo* context, TileWalkProc proc) {
     if (first_row < 0) first_row = 0;
     if (last_col > cols - 1) last_col = cols - 1;
     if (last_row > rows - 1) last_row = rows - 1;
+    // Most walks take one database: only those taking part are visited for each tile.
+    SInt16 taking_part[4];
+    int n = 0;
+    for (SInt16 k = 0; k < 4; ++k)
+        if (t.db[k]) taking_part[n++] = k;
     for (SInt32 row = first_row; row <= last_row; ++row) {
         for (SInt32 col = first_col; col <= last_col; ++col) {
-            for (int k = 0; k < 4; ++k) {
-                t.tile[k] = nullptr;
-                IPictureDatabase* db = t.db[k];
-                if (!db) continue;
-                const SInt32 index = row * db->GetXTiles() + col;
+            for (int i = 0; i < n; ++i) {
+                IPictureDatabase* db = t.db[taking_part[i]];
                 ITile* tile = nullptr;
                 if (col < db->GetXTiles() && row < db->GetYTiles())
-                    tile = db->GetTileControl(index)->GetTile();
+                    tile = db->GetTileControl(row * db->GetXTiles() + col)->GetTile();
                 if (!tile) tile = db->load_tile(SInt16(col), SInt16(row), false, false);
                 if (tile) tile->Lock();
-                t.tile[k] = tile;
+                t.tile[taking_part[i]] = tile;
             }
             t.h_org = SInt16(col * W);
             t.v_org = SInt16(row * H);
             t.col = SInt16(col);
             t.row = SInt16(row);
             proc(context, &t);
-            for (ITile* tile : t.tile)
-                if (tile) tile->Unlock();
+            for (int i = 0; i < n; ++i)
+                if (ITile* tile = t.tile[taking_part[i]]) tile->Unlock();
         }
     }
 }
