@@ -7,13 +7,17 @@
 
 std::atomic<UInt64> ITile::LRU{1};
 std::atomic<SInt64> ITile::resetInPool{0};
+std::atomic<SInt64> ITile::constantTiles{0};
 
 ITile::ITile() {
     init_tile();
     data_ = TileMemory::Take();
 }
 
-ITile::~ITile() { TileMemory::Give(data_); }
+ITile::~ITile() {
+    SetFlags(0);
+    TileMemory::Give(data_);
+}
 
 void ITile::init_tile() {
     SetFlags(kFree);

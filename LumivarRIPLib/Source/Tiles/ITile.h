@@ -37,14 +37,21 @@ public:
     // A flag already as asked is left alone: a locked change costs every dab its lock and
     // unlock of the same tile.
     void SetFlag(UInt32 mask) {
-        if ((GetFlags() & mask) != mask) flags_.fetch_or(mask, std::memory_order_relaxed);
+        if ((GetFlags() & mask) == mask) return;
+        const UInt32 was = flags_.fetch_or(mask, std::memory_order_relaxed);
+        if (mask & kConstant) count_constant(was, was | mask);
     }
     void ClearFlag(UInt32 mask) {
-        if ((GetFlags() & mask) != 0) flags_.fetch_and(~mask, std::memory_order_relaxed);
+        if ((GetFlags() & mask) == 0) return;
+        const UInt32 was = flags_.fetch_and(~mask, std::memory_order_relaxed);
+        if (mask & kConstant) count_constant(was, was & ~mask);
     }
     bool GetFlag(UInt32 mask) const { return (GetFlags() & mask) != 0; }
     UInt32 GetFlags() const { return flags_.load(std::memory_order_relaxed); }
-    void SetFlags(UInt32 f) { flags_.store(f, std::memory_order_relaxed); }
+    void SetFlags(UInt32 f) { count_constant(flags_.exchange(f, std::memory_order_relaxed), f); }
+    // Whether any tile of the process may be flagged constant: while none is, the pool knows
+    // without looking that it holds no tile of a constant value.
+    static bool AnyConstant() { return constantTiles.load(std::memory_order_relaxed) > 0; }
 
     UInt32* GetData() { return RGetData(); }
     UInt32* RGetData() { return data_; }
@@ -92,6 +99,12 @@ private:
     // Pool tiles with stamp 0 outside the grabbed set: while there are none, the pool knows
     // without looking that it has no reset tile to hand out.
     static std::atomic<SInt64> resetInPool;
+    // Tiles whose flags hold kConstant, kept by every change of the flags.
+    static std::atomic<SInt64> constantTiles;
+    static void count_constant(UInt32 was, UInt32 now) {
+        if ((was ^ now) & kConstant)
+            constantTiles.fetch_add(now & kConstant ? 1 : -1, std::memory_order_relaxed);
+    }
     void Unreset() {
         if (counted_) resetInPool.fetch_sub(1, std::memory_order_relaxed);
     }

@@ -196,6 +196,7 @@ ITile* ITileManager::get_free_tile(gft_types type, UInt32 value) {
         if (ITile* fresh = grow()) return fresh;
         may_grow = false;
     }
+    if (type == kGetConstantTile && !ITile::AnyConstant()) return nullptr;
     ITile* best = nullptr;
     UInt64 bestStamp = ~UInt64(0);
     for (ITile* t = head_.next_; t != &head_; t = t->next_) {

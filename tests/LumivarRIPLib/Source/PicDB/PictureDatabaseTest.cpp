@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "../TileStoreFixture.h"
 
 using PictureDatabase = TileStoreTest;
@@ -187,5 +190,39 @@ TEST_F(PictureDatabase, ResidentTilesAskedForAgainAreStampedAndMarkedLockedOrNot
         EXPECT_EQ(t->GetFlag(ITile::kLocked), c.locked);
         if (c.locked) t->Unlock();
         Dispose(db);
+    }
+}
+
+// A read of a constant entry takes over a resident tile that already holds the value, however
+// that tile came to hold it and whatever happened to other tiles meanwhile, and never a tile
+// painted since.
+TEST_F(PictureDatabase, ConstantReadsTakeOverAnUnpaintedTileOfTheirValueHoweverItGotIt) {
+    enum How { kReadConstant, kWrittenOutUniform };
+    enum Then { kNothing, kAnotherPainted, kAnotherDisposed, kItselfPainted };
+    for (How how : {kReadConstant, kWrittenOutUniform}) {
+        for (Then then : {kNothing, kAnotherPainted, kAnotherDisposed, kItselfPainted}) {
+            SCOPED_TRACE(testing::Message() << how << then);
+            IPictureDatabase* a = Make(240, 240, how == kReadConstant ? 5 : 0);
+            ITile* held = a->load_tile(0, 0, how == kWrittenOutUniform, false);
+            ASSERT_NE(held, nullptr);
+            if (how == kWrittenOutUniform) {
+                std::fill(held->RGetData(), held->RGetData() + kTileElements, 5u);
+                ASSERT_TRUE(pool->flush_tile(held, false));
+            }
+            ASSERT_TRUE(held->GetFlag(ITile::kConstant));
+            IPictureDatabase* other = Make(240, 240, 6);
+            ASSERT_NE(other->load_tile(0, 0, false, false), nullptr);
+            if (then == kAnotherPainted) other->load_tile(0, 0, true, false);
+            if (then == kAnotherDisposed) Dispose(other);
+            if (then == kItselfPainted) a->load_tile(0, 0, true, false);
+
+            IPictureDatabase* c = Make(240, 240, 5);
+            ITile* got = c->load_tile(0, 0, false, false);
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(got == held, then != kItselfPainted);
+            EXPECT_EQ(a->GetTileControl(0)->GetTile() == held, then == kItselfPainted);
+            for (int i = 0; i < kTileElements; ++i) ASSERT_EQ(got->RGetData()[i], 5u) << i;
+            for (IPictureDatabase* db : std::vector<IPictureDatabase*>(dbs)) Dispose(db);
+        }
     }
 }
