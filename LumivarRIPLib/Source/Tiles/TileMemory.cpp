@@ -14,6 +14,7 @@
 namespace {
 
 constexpr size_t kLargePage = size_t(2) << 20;
+constexpr std::uintptr_t kPage = 4096;
 // Tiles lie 2,560 bytes apart (a cache line multiple), which the sanitizer keeps poisoned as a
 // heap block's guard: nine of them fill the page.
 constexpr size_t kStride = kTileBytes + 2560;
@@ -103,6 +104,13 @@ void Give(UInt32* pixels) {
             munmap(it->first, kLargePage);
             blocks().erase(it);
             gFreeSlots -= kSlots;
+        } else {
+            // The pool gives tiles back to shrink: the system takes the tile's own pages back
+            // at once, though the large page becomes small ones until it is put together again.
+            const auto at = reinterpret_cast<std::uintptr_t>(p);
+            const std::uintptr_t first = (at + kPage - 1) / kPage * kPage;
+            const std::uintptr_t end = (at + kTileBytes) / kPage * kPage;
+            madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
         }
     }
     UncountMemory(kTileBytes);

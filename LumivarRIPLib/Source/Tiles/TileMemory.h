@@ -12,7 +12,8 @@ namespace TileMemory {
 // One tile's pixels (kTileBytes, on a cache line), counted against the Memory Manager's limit
 // like a block from NewPtr; null when there is no memory.
 UInt32* Take();
-// Gives back pixels from Take (null is ignored); a block with none taken is unmapped.
+// Gives back pixels from Take (null is ignored): their pages go back to the system, and a block
+// with none taken is unmapped.
 void Give(UInt32* pixels);
 
 // Blocks now mapped.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +16,15 @@
 namespace {
 
 constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+
+// The whole 4 KB pages inside a tile that are in memory.
+int ResidentPages(const UInt32* tile) {
+    const auto at = reinterpret_cast<std::uintptr_t>(tile);
+    const std::uintptr_t first = (at + 4095) / 4096 * 4096, end = (at + kTileBytes) / 4096 * 4096;
+    std::vector<unsigned char> in((end - first) / 4096);
+    if (mincore(reinterpret_cast<void*>(first), end - first, in.data()) != 0) return -1;
+    return int(std::count_if(in.begin(), in.end(), [](unsigned char b) { return b & 1; }));
+}
 
 struct TileMemoryTest : ::testing::TestWithParam<bool> {
     void SetUp() override { TileMemory::TestMapUnaligned(GetParam()); }
@@ -50,8 +60,11 @@ TEST_P(TileMemoryTest, TilesAreWholeApartAndGivenBack) {
             std::all_of(tiles[i], tiles[i] + kTileElements, [v](UInt32 x) { return x == v; }))
             << "tile " << i;
     }
-    // Given back out of order, a block's first tile last.
+    // Given back out of order, a block's first tile last. A tile given back from a block still
+    // in use has its pages back with the system.
     for (size_t i = 1; i < tiles.size(); i += 2) TileMemory::Give(tiles[i]);
+    EXPECT_EQ(ResidentPages(tiles[1]), 0);
+    EXPECT_GT(ResidentPages(tiles[0]), 50);
     for (size_t i = 0; i < tiles.size(); i += 2) TileMemory::Give(tiles[i]);
     EXPECT_EQ(TileMemory::MappedBlocks(), blocks);
     EXPECT_EQ(TestAllocatedBytes(), counted);
