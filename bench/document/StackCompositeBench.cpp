@@ -18,9 +18,9 @@
 //   BM_DisplayReadOnceRatio  the display's mixed stack against reading its planes once, tile by
 //                         tile in the same bands: the memory bound of the display
 //   BM_DisplayRedrawRatio/<n>  n x n rectangles drawn by the display against the whole view
-//   BM_ReadOnceRedrawRatio/<n>  their memory bound: the rectangles' rows of every plane only
-//                         read, tile by tile, against the whole view read so in the display's
-//                         bands
+//   BM_ReadOnceRedrawRatio/<n>/<ahead>  their memory bound: the rectangles' rows of every plane
+//                         only read, tile by tile, against the whole view read so in the
+//                         display's bands; with ahead, rows that many ahead asked for meanwhile
 // The peer's bands (kBand rows) keep its destination in cache as our rows keep ours.
 #include <benchmark/benchmark.h>
 
@@ -258,9 +258,10 @@ std::vector<IPictureDatabase*> Planes(Stack& s) {
 }
 
 // Reads the rectangle's rows of each plane once where they lie in the tiles, plane by plane and
-// tile by tile, as the display reads them (view coordinates).
+// tile by tile, as the display reads them (view coordinates); with ahead, each tile's rows that
+// many ahead are asked for meanwhile.
 UInt32 ReadRectOnce(const std::vector<IPictureDatabase*>& planes, short top, short left, short rows,
-                    short columns) {
+                    short columns, int ahead = 0) {
     UInt32 acc = 0;
     const int y0 = kViewTop + top, x0 = kViewLeft + left;
     for (IPictureDatabase* db : planes)
@@ -271,6 +272,8 @@ UInt32 ReadRectOnce(const std::vector<IPictureDatabase*>& planes, short top, sho
                 const int end = std::min((ty / 240 + 1) * 240, y0 + rows);
                 for (int y = ty; y < end; ++y) {
                     const UInt32* p = t->RGetData() + (y % 240) * 240 + tx % 240;
+                    if (ahead && y + ahead < end)
+                        for (int i = 0; i < n; i += 16) __builtin_prefetch(p + ahead * 240 + i);
                     UInt32 a = 0;
                     for (int i = 0; i < n; ++i) a |= p[i];
                     acc ^= a;
@@ -350,24 +353,26 @@ void BM_RedrawRatio(benchmark::State& state) {
 constexpr short kDisplayBand = short(kSpanBufferPixels / kView);
 
 // The whole view read once, tile by tile in the display's bands.
-UInt32 ReadViewOnce(const std::vector<IPictureDatabase*>& planes) {
+UInt32 ReadViewOnce(const std::vector<IPictureDatabase*>& planes, int ahead = 0) {
     UInt32 acc = 0;
     for (short top = 0; top < kView; top = short(top + kDisplayBand))
-        acc ^= ReadRectOnce(planes, top, 0, kDisplayBand, kView);
+        acc ^= ReadRectOnce(planes, top, 0, kDisplayBand, kView, ahead);
     return acc;
 }
 
 // The memory bound of the redraw rectangles: reading them once, tile by tile, against reading
-// the whole view once in the display's bands.
+// the whole view once in the display's bands; the second argument is how many rows ahead both
+// ask for (the display asks for its rows ahead too).
 void BM_ReadOnceRedrawRatio(benchmark::State& state) {
     Stack& s = TheStack();
     const std::vector<IPictureDatabase*> planes = Planes(s);
     const short n = short(state.range(0));
+    const int ahead = int(state.range(1));
     std::vector<UInt32> out(1);
     SmallOverLarge(
         state, n, out,
-        [&](short top, short left) { out[0] ^= ReadRectOnce(planes, top, left, n, n); },
-        [&] { out[0] ^= ReadViewOnce(planes); });
+        [&](short top, short left) { out[0] ^= ReadRectOnce(planes, top, left, n, n, ahead); },
+        [&] { out[0] ^= ReadViewOnce(planes, ahead); });
 }
 
 // The display's span buffer, aligned as the program's is.
@@ -467,10 +472,7 @@ BENCHMARK(BM_DisplayStackRatio)->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(BM_DisplayReadOnceRatio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOnceRedrawRatio)
-    ->Arg(32)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
+    ->ArgsProduct({{32, 64, 128, 256}, {0, 8}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayRedrawRatio)
     ->Arg(32)
