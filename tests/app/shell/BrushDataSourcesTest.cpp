@@ -19,6 +19,10 @@ TEST(BrushDataSources, TheCurrentBrushIsPublishedByNameAndOnlyChangesNotify) {
          {"current-variant-picture", "current-variant-name", "current-grain-brush",
           "current-nozzle-brush", "current-pattern-brush"})
         EXPECT_NE(DataSourceRegistry::instance()->find(name), nullptr) << name;
+    // The values a fresh process starts from, whatever an earlier run of the test published.
+    g_CurrentVariantPicture = std::vector<UInt32>{};
+    g_CurrentBrushToolTooltip = std::wstring();
+    g_GrainBrush = g_NozzleBrush = g_PatternBrush = false;
     install_brush_datasources(L"Brush: ");
     Counter grain, tooltip;
     g_GrainBrush.registerForChangeNotifications(&grain, false);
