@@ -207,7 +207,9 @@ namespace {
 Ptr gHeldEmptyBlock = nullptr;
 
 TEST(MacMemory, ZeroByteBlocksAreRealBlocks) {
-    // Held in a global: the leak checker must find it reachable at exit.
+    // Held in a global: the leak checker must find it reachable at exit. A repeated run lets
+    // go of the one it held before.
+    if (gHeldEmptyBlock) DisposePtr(gHeldEmptyBlock);
     gHeldEmptyBlock = NewPtr(0);
     ASSERT_NE(gHeldEmptyBlock, nullptr);
     EXPECT_EQ(GetPtrSize(gHeldEmptyBlock), 0);
