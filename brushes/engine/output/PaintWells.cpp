@@ -124,8 +124,8 @@ UInt32 well_init(BrushSavePnt* pnt, UInt32 color, bool from_clone, bool map) {
     return b.resat == 0.0f ? s : mix_colors_float(s, color, b.resat);
 }
 
-SInt32 well_preproc(Point pt, SInt32 radius, UInt32 well_color, float resat,
-                    BrushTrackingState* state) {
+SInt32 well_preproc_with_paint(Point pt, SInt32 radius, UInt32 well_color, float resat,
+                               BrushTrackingState* state) {
     const BrushDefinition& b = engine_bdef();
     picture* pic = *glbLumivar.main_drawing_picture;
     if (b.bleed != 0)
@@ -142,16 +142,13 @@ SInt32 well_preproc(Point pt, SInt32 radius, UInt32 well_color, float resat,
     return 0;
 }
 
-UInt32 well_postproc(BrushTrackingState* state) {
+void well_postproc_with_bleed(BrushTrackingState* state) {
     const BrushDefinition& b = engine_bdef();
-    if (b.bleed != 0) {
-        const SInt32 a =
-            get_animation_fraction(b.bleed_animator, b.behavior_flags & kInvertBleed,
-                                   b.direction_bleed, kTreatProjection, state, kControlBleed);
-        set_brush_state_cur_color(
-            mix_colors_float(pBSR->cur_color, pickup_color, float(a / 65536.0 * b.bleed)));
-    }
-    return pBSR->cur_color;
+    const SInt32 a = get_animation_fraction(b.bleed_animator, b.behavior_flags & kInvertBleed,
+                                            b.direction_bleed, kTreatProjection, state,
+                                            kControlBleed);
+    set_brush_state_cur_color(
+        mix_colors_float(pBSR->cur_color, pickup_color, float(a / 65536.0 * b.bleed)));
 }
 
 SInt32 clone_sample_color(SInt32* loc) {
