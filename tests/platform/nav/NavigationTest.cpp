@@ -16,6 +16,7 @@
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/testing/ToolkitSettings.h"
 #include "platform/testing/TestApplication.h"
 
 namespace {
@@ -80,6 +81,8 @@ Boolean Filter(AEDesc* item, void*, void*, NavFilterModes) {
 
 class Navigation : public ::testing::Test {
 protected:
+    // The dialogs remember their folders in the toolkit's settings, never the user's.
+    void SetUp() override { KeepToolkitSettingsInTestFolder(); }
     std::string File(const std::string& name, OSType type = 0) {
         std::string path = folder_ / name;
         std::ofstream(path) << "x";

@@ -1,0 +1,13 @@
+#include "platform/testing/ToolkitSettings.h"
+
+#include <QSettings>
+#include <QString>
+
+#include "platform/testing/TempFolder.h"
+
+void KeepToolkitSettingsInTestFolder() {
+    static TestTempFolder folder;
+    const QString path = QString::fromStdString(folder.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
+}
