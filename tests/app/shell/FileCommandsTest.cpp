@@ -16,6 +16,9 @@
 #include "scripts/text/ScriptTextInput.h"
 #include "tests/app/shell/NewPictureSettings.h"
 #include "tests/scripts/ScriptTestSupport.h"
+#include "SourceTree.h"
+#include "platform/resources/Resources.h"
+#include "platform/testing/ProgramResources.h"
 
 namespace {
 
@@ -250,6 +253,7 @@ TEST_F(FileCommands, New3NamesArePaddedAndItsRangesAreThoseOfNew) {
 }
 
 TEST_F(FileCommands, PlayedNewCommandsMakeTheirDocumentsAndRecordNew3) {
+    ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
     const std::vector<UInt8> t = ToToken(
         "new width 300 height 200 resolution 150 width_unit 1 height_unit 1 resolution_unit 1 "
         "paper_color red 0 green 128 blue 255");
@@ -260,6 +264,8 @@ TEST_F(FileCommands, PlayedNewCommandsMakeTheirDocumentsAndRecordNew3) {
     EXPECT_EQ(calls.made[0].paper_color, 0x000080FFu);
     EXPECT_EQ(new_picture_width, 300);
     EXPECT_EQ(be16(Recorded(), 0), kNewFile3Token);
+    // A played new names nothing: its document has the program's untitled name.
+    EXPECT_EQ(std::string(canvas::main_buffer->getFileName().StrGet()), "Untitled");
 
     const std::vector<UInt8> named = ToToken(
         "new_3 \"Study\" width 90 height 80 resolution 72 width_unit 1 height_unit 1 "
@@ -273,6 +279,7 @@ TEST_F(FileCommands, PlayedNewCommandsMakeTheirDocumentsAndRecordNew3) {
     ASSERT_GT(b.size(), second + 40);
     EXPECT_EQ(be16(b, second), kNewFile3Token);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[second + 39]), b[second + 38]), "Study");
+    CloseAllResFiles();
 }
 
 TEST_F(FileCommands, APlayedNewThatMakesNothingLeavesTheOpenDocumentsNamesAlone) {

@@ -202,7 +202,7 @@ TEST_F(AskingForAResourceFile, TheNewFileButtonMakesAResourceFileWhereTheUserSay
     EXPECT_EQ(answers_.asked()[0].outcome, "ended by custom item 2");
     EXPECT_EQ(answers_.asked()[1].kind, AskKind::PutFile);
     EXPECT_EQ(answers_.asked()[1].title, "Name the new resource file:");
-    EXPECT_NE(answers_.asked()[1].detail.find("named \"Untitled Resources\""), std::string::npos);
+    EXPECT_NE(answers_.asked()[1].detail.find("named \"Untitled\""), std::string::npos);
     // What was there is replaced by an empty resource file of the type asked for.
     const short file = open_resource_file(volume_, directory_, name_, fsRdPerm, true, false);
     ASSERT_NE(file, -1);
