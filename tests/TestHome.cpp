@@ -1,13 +1,14 @@
 // Every test process works in a home of its own, made before anything else runs and removed when
 // it ends: nothing a test does reaches the user's own settings, documents or caches, and nothing an
 // earlier run left there reaches a test.
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/testing/TempFolder.h"
 
 namespace {
 
@@ -18,10 +19,7 @@ pid_t g_owner = 0;
 void remove_home() {
     // A child that ends through exit() (a death test) leaves the folder to the process it shares.
     if (!g_home[0] || getpid() != g_owner) return;
-    nftw(
-        g_home,
-        [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+    RemoveFolderTree(g_home);
 }
 
 __attribute__((constructor(101))) void make_home() {

@@ -7,6 +7,13 @@
 #include <cstdio>
 #include <string>
 
+// Removes a folder and everything in it, links not followed.
+inline void RemoveFolderTree(const char* path) {
+    nftw(
+        path, [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
 class TestTempFolder {
 public:
     TestTempFolder() {
@@ -16,11 +23,7 @@ public:
         path_ = made ? made : "";
     }
     ~TestTempFolder() {
-        if (!path_.empty())
-            nftw(
-                path_.c_str(),
-                [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); },
-                16, FTW_DEPTH | FTW_PHYS);
+        if (!path_.empty()) RemoveFolderTree(path_.c_str());
     }
     TestTempFolder(const TestTempFolder&) = delete;
     TestTempFolder& operator=(const TestTempFolder&) = delete;
