@@ -1,15 +1,27 @@
 // Named, observable values: the owner of a piece of state holds a DataSource and assigns to it;
 // every listener that registered with it is called back synchronously when the value changes.
-// A named source is entered in the data-source registry so that others can find it by name.
+// A named source is entered in the data-source registry so that others can find it by name;
+// a persistent one reads its value from the preferences when the registry initialises it and
+// writes it back when it is finalised.
 #pragma once
 
 #include <set>
 #include <string>
+#include <vector>
+
+#include "core/KVCharacters.h"
+#include "framework/data/DataSourceNames.h"
+#include "framework/data/DataSourceRegistry.h"
+#include "framework/data/DataSourceSerializer.h"
+#include "framework/data/PreferenceConversions.h"
+
+class NativePicture;
 
 namespace Vexlo::Lumivar::Framework {
 
 class IDataListener;
 class IDataSourceCollection;
+class IDataFormatter;
 
 class IDataSource {
 public:
@@ -22,6 +34,21 @@ public:
     virtual void notify() const = 0;
 };
 
+// A source whose value has a text form: what checkpoints and presets keep.
+class IDataSourceSerializable : public IDataSource {
+public:
+    virtual void toString(std::wstring& text) = 0;
+    // Throws VxlPref::Detail::BadConversion for text the value type cannot be read from.
+    virtual void fromString(const std::wstring& text) = 0;
+};
+
+// Hands its data sources to a collection (the checkpoints of a dialog).
+class IDataSourceCollection {
+public:
+    virtual ~IDataSourceCollection() = default;
+    virtual void processDataSource(IDataSource* source) = 0;
+};
+
 class IDataListener {
 public:
     IDataListener() = default;
@@ -30,7 +57,9 @@ public:
     virtual ~IDataListener() {
         if (IDataSource* source = getDataSource()) source->unregisterForChangeNotifications(this);
     }
-    virtual void enumDataSources(IDataSourceCollection*) {}
+    virtual void enumDataSources(IDataSourceCollection* collection) {
+        if (collection) collection->processDataSource(getDataSource());
+    }
     virtual IDataSource* getDataSource() { return mpDataSource; }
     virtual void setDataSource(IDataSource* source) { mpDataSource = source; }
     virtual void onSourceChanged(const IDataSource* source) = 0;
@@ -39,19 +68,8 @@ private:
     IDataSource* mpDataSource = nullptr;
 };
 
-// The directory of named sources; sources enter it when they are made and leave it when they
-// are finalised.
-class DataSourceRegistry {
-public:
-    static DataSourceRegistry* instance();
-    void add(IDataSource* source);
-    void remove(IDataSource* source);
-    // The source registered under the name, or null.
-    IDataSource* find(const std::string& name) const;
-};
-
 template <typename T>
-class DataSource : public IDataSource {
+class DataSource : public IDataSourceSerializable {
 public:
     DataSource(const std::string& name, const T& initial, bool persistent)
         : mPersistent(persistent) {
@@ -64,6 +82,7 @@ public:
     }
 
     const T& getValue() const { return mValue; }
+    // Only a real change is stored and announced.
     void setValue(const T& value) {
         if (!(value != mValue)) return;
         mValue = value;
@@ -79,13 +98,26 @@ public:
     }
     operator T() const { return mValue; }
     bool operator==(const T& value) const { return mValue == value; }
+    bool operator!=(const T& value) const { return !(mValue == value); }
+    // For editing in place, which announces nothing: the editor calls notify() when done.
+    T* operator->() { return &mValue; }
+    T* address() { return &mValue; }
+
+    bool isPersistent() const { return mPersistent; }
+    bool isFinalized() const { return mFinalized; }
 
     const std::string& getName() const override { return mName; }
-    // Stored values are not kept yet: a persistent source keeps its initial value.
-    void initialize() override {}
+    void initialize() override {
+        if (!mPersistent || mName.empty()) return;
+        T stored{};
+        if (DataSourceSerializer::Instance(std::wstring())->Read<T>(utf8_to_w(mName), stored))
+            setValue(stored);
+    }
     void finalize() override {
         if (!mName.empty()) DataSourceRegistry::instance()->remove(this);
         removeNotify();
+        if (mPersistent && !mName.empty())
+            DataSourceSerializer::Instance(std::wstring())->Write<T>(utf8_to_w(mName), mValue);
         mFinalized = true;
     }
     void registerForChangeNotifications(IDataListener* listener, bool notifyNow) override {
@@ -100,18 +132,23 @@ public:
         mListeners.erase(listener);
     }
     void notify() const override {
+        // The live set: listeners other than the one called may come and go meanwhile.
         for (auto it = mListeners.begin(); it != mListeners.end();) {
             IDataListener* l = *it;
             l->onSourceChanged(this);
-            it = mListeners.upper_bound(l);  // listeners may come and go meanwhile
+            it = mListeners.upper_bound(l);
         }
     }
+    void toString(std::wstring& text) override { text = VxlPref::ToString<T>(mValue); }
+    void fromString(const std::wstring& text) override { setValue(VxlPref::FromString<T>(text)); }
+    // Detaches every listener without calling it.
     virtual void removeNotify() {
         for (IDataListener* l : mListeners) l->setDataSource(nullptr);
         mListeners.clear();
     }
 
 protected:
+    // Registration comes last, once the source is whole: the registry may call back into it.
     void construct(const std::string& name, const T& initial) {
         mValue = initial;
         if (!name.empty()) {
@@ -127,11 +164,5 @@ private:
     bool mPersistent = false;
     bool mFinalized = false;
 };
-
-// Names of the shared sources, usable while static sources are being constructed.
-namespace DataSourceNames {
-inline constexpr const char kEnableUndoSource[] = "enable-undo";
-inline constexpr const char kEnableRedoSource[] = "enable-redo";
-}  // namespace DataSourceNames
 
 }  // namespace Vexlo::Lumivar::Framework

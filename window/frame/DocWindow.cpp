@@ -12,9 +12,15 @@
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 #include "window/display/MacEditArea.h"
+#include "window/frame/BackgroundWindowState.h"
 #include "window/frame/DocControls.h"
 #include "window/frame/DocSlider.h"
 #include "window/objects/WindowObjects.h"
+
+// Made with the document windows it follows, at program start.
+Vexlo::Lumivar::Framework::DataSource<short> backgroundWindowStateDS(
+    Vexlo::Lumivar::Framework::DataSourceNames::kBackgroundWindowSource,
+    kBackgroundWindowMaximized, false);
 
 namespace {
 
