@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "app/shell/Alerts.h"
 #include "app/shell/IndexStrings.h"
+#include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
 
 #include "brushes/library/BrushContent.h"
@@ -14,6 +16,10 @@
 #include "platform/files/Folders.h"
 
 namespace {
+
+// String list 1003: the folders of the installation folder.
+constexpr short kInstallFolderNames = 1003;
+constexpr short kLayoutFolderName = 6;
 
 std::string DefaultUserFolder() {
     FSRef ref;
@@ -65,7 +71,21 @@ short ContentsManager::shouldResetUserWorkspace() {
 }
 
 std::string ContentsManager::GetFolder(short domain) const {
+    if (domain == kContentLayoutDomain) {
+        std::wstring name;
+        if (fInstall.empty() || !GetIndexString(name, kInstallFolderNames, kLayoutFolderName) ||
+            name.empty())
+            return std::string();
+        return fInstall + "/" + w_to_utf8(name);
+    }
     return domain == kContentInstallDomain ? fInstall : fUser;
+}
+
+bool ContentsManager::GetFSRef(short domain, FSRef* ref) const {
+    const std::string folder = GetFolder(domain);
+    if (!ref || folder.empty() || folder.size() >= sizeof ref->path) return false;
+    std::snprintf(ref->path, sizeof ref->path, "%s", folder.c_str());
+    return true;
 }
 
 const std::string& ContentsManager::GetUserFolder() const { return fUser; }

@@ -5,11 +5,15 @@
 
 #include <string>
 
+#include "platform/files/Files.h"
+
 enum ContentDomain : short {
     kContentInstallDomain = 0,
     kContentBundleDomain = 1,
     kContentApplicationDomain = 2,
     kContentUserDomain = 3,
+    // The interface layout files, a folder of the installation folder.
+    kContentLayoutDomain = 5,
 };
 
 enum : short {
@@ -30,8 +34,11 @@ public:
     static short shouldResetUserWorkspace();
 
     // Full path of a domain's folder, without a trailing separator: domain 0 is the
-    // installation folder, every other domain the user folder.
+    // installation folder, domain 5 the layout folder in it (named by entry 6 of string list
+    // 1003), every other domain the user folder.
     std::string GetFolder(short domain) const;
+    // The domain's folder as a reference; false when it cannot be named.
+    bool GetFSRef(short domain, FSRef* ref) const;
     const std::string& GetUserFolder() const;
     const std::string& GetInstallFolder() const;
 

@@ -15,6 +15,7 @@
 #include "app/shell/EventDispatch.h"
 #include "app/shell/DocumentWindowServices.h"
 #include "app/shell/FileCommands.h"
+#include "app/shell/FrameworkHost.h"
 #include "app/shell/ShellCommandOperations.h"
 #include "app/workspace/Templates.h"
 #include "commands/picks/HelpPages.h"
@@ -314,6 +315,7 @@ int main(int argc, char** argv) {
     install_composite_model_services();
     InstallMipServices();
     install_contents_services();
+    install_framework_host_services();
     install_localized_resources();
     install_command_table_hooks();
     install_undo();

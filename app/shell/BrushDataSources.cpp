@@ -4,11 +4,13 @@
 
 using Vexlo::Lumivar::Framework::DataSource;
 
-DataSource<std::vector<UInt32>> g_CurrentVariantPicture("current-variant-picture", {}, false);
-DataSource<std::wstring> g_CurrentBrushToolTooltip("current-variant-name", L"", false);
-DataSource<bool> g_GrainBrush("current-grain-brush", false, false);
-DataSource<bool> g_NozzleBrush("current-nozzle-brush", false, false);
-DataSource<bool> g_PatternBrush("current-pattern-brush", false, false);
+namespace Names = Vexlo::Lumivar::Framework::DataSourceNames;
+
+DataSource<std::vector<UInt32>> g_CurrentVariantPicture(Names::kCurrentVariantPicture, {}, false);
+DataSource<std::wstring> g_CurrentBrushToolTooltip(Names::kCurrentVariantName, L"", false);
+DataSource<bool> g_GrainBrush(Names::kCurrentGrainBrush, false, false);
+DataSource<bool> g_NozzleBrush(Names::kCurrentNozzleBrush, false, false);
+DataSource<bool> g_PatternBrush(Names::kCurrentPatternBrush, false, false);
 
 namespace {
 

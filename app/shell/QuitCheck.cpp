@@ -11,6 +11,7 @@
 #include "brushes/wet/RandomBuffer.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "document/pictures/DisplayBuffers.h"
+#include "framework/data/DataSourceRegistry.h"
 #include "framework/strings/StringTable.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/stroke/PointSpooler.h"
@@ -116,6 +117,11 @@ bool string_table() {
     Vexlo::Lumivar::Framework::String::Table::finalize();
     return true;
 }
+// The persistent sources store their values; nothing makes a named source after this.
+bool data_sources() {
+    Vexlo::Lumivar::Framework::DataSourceRegistry::instance()->finalize();
+    return true;
+}
 bool point_spooler() {
     CSpooler::dispose();
     return true;
@@ -139,7 +145,7 @@ const StartUpStep kTeardown[] = {
     {"palette visibility list", nothing, 0, 0},
     {"item factory", nothing, 0, 0},
     {"string table", string_table, 0, 0},
-    {"data sources", nothing, 0, 0},
+    {"data sources", data_sources, 0, 0},
     {"layers model", nothing, 0, 0},
     {"content folders", nothing, 0, 0},
 };

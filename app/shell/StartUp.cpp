@@ -39,6 +39,7 @@
 #include "effects/filters/Lights.h"
 #include "effects/generative/Mosaic.h"
 #include "effects/tonal/TransferTables.h"
+#include "framework/data/DataSourceRegistry.h"
 #include "framework/items/ItemFactory.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
@@ -298,6 +299,12 @@ bool workspace_preferences() {
     return true;
 }
 
+// Every data source registered so far takes its stored value; later ones do as they register.
+bool data_sources() {
+    Vexlo::Lumivar::Framework::DataSourceRegistry::instance()->initialize();
+    return true;
+}
+
 bool work_regions() {
     for (RgnHandle* rgn : {&save_GrayRgn, &outRgn, &outRectRgn, &tracking_rgn, &pVisRgn})
         if (!*rgn) *rgn = NewRgn();
@@ -462,6 +469,7 @@ const StartUpStep kStage2[] = {
     {"raster image processor", raster_image_processor, 0, 0},
     {"default shape", default_shape, 0, 0},
     {"workspace preferences", workspace_preferences, 0, 0},
+    {"data sources", data_sources, 0, 0},
     {"work regions", work_regions, 0, 0},
     {"marquee patterns", marquee_pattern_list, 0, 0},
     {"drag limits", drag_limits, 0, 0},

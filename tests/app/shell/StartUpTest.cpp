@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SourceTree.h"
+#include "tests/framework/data/RegistryKeeper.h"
 #include "app/contents/ContentsManager.h"
 #include "app/shell/LocalizedResources.h"
 #include "app/shell/QuitCheck.h"
@@ -64,6 +65,7 @@ protected:
         main_rsrcid = -1;
     }
     TestTempFolder tmp_;
+    DataSourceRegistryKeeper sources_;
 };
 
 }  // namespace

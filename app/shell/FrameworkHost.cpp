@@ -1,0 +1,18 @@
+#include "app/shell/FrameworkHost.h"
+
+#include "app/contents/ContentsManager.h"
+#include "commands/legacy/NameTables.h"
+#include "framework/FrameworkServices.h"
+#include "window/display/Monitors.h"
+
+void install_framework_host_services() {
+    Vexlo::Lumivar::Framework::FrameworkServices s{};
+    s.main_screen = [](bool whole) { return Monitors::instance().getMain(whole); };
+    s.dpi = [](int monitor) { return Monitors::instance().getDPI(size_t(monitor < 0 ? 0 : monitor)); };
+    s.base_unit = [] { return Monitors::instance().getBaseUnit(); };
+    s.name_to_category = NameToCategory;
+    s.layout_folder = [](FSRef* folder) {
+        return ContentsManager::GetInstance().GetFSRef(kContentLayoutDomain, folder);
+    };
+    Vexlo::Lumivar::Framework::install_framework_services(&s);
+}
