@@ -8,7 +8,9 @@
 void install_framework_host_services() {
     Vexlo::Lumivar::Framework::FrameworkServices s{};
     s.main_screen = [](bool whole) { return Monitors::instance().getMain(whole); };
-    s.dpi = [](int monitor) { return Monitors::instance().getDPI(size_t(monitor < 0 ? 0 : monitor)); };
+    s.dpi = [](int monitor) {
+        return Monitors::instance().getDPI(size_t(monitor < 0 ? 0 : monitor));
+    };
     s.base_unit = [] { return Monitors::instance().getBaseUnit(); };
     s.name_to_category = NameToCategory;
     s.layout_folder = [](FSRef* folder) {

@@ -33,7 +33,8 @@ inline constexpr const char kDockedPalettesWidth[] = "docked-palettes-width";
 inline constexpr const char kDockedPalettesHeight[] = "docked-palettes-height";
 inline constexpr const char kBackgroundWindowSource[] = "background-window-source";
 inline constexpr const char kDrawerOpenCloseButtonTooltip[] = "drawer-open-close-button-tooltip";
-inline constexpr const char kPalettesOpenCloseButtonTooltip[] = "palettes-open-close-button-tooltip";
+inline constexpr const char kPalettesOpenCloseButtonTooltip[] =
+    "palettes-open-close-button-tooltip";
 inline constexpr const char kEnableUndoSource[] = "enable-undo";
 inline constexpr const char kEnableRedoSource[] = "enable-redo";
 inline constexpr const char kDrawerOpenButtonVisible[] = "drawer-open-button-visible";
@@ -47,7 +48,8 @@ inline constexpr const char kEnableCutSource[] = "enable-cut";
 inline constexpr const char kEnableCopySource[] = "enable-copy";
 inline constexpr const char kEnablePasteSource[] = "enable-paste";
 inline constexpr const char kDropperToolActive[] = "dropper-tool-active";
-inline constexpr const char kSketchbookPagesThumbnailSource[] = "sketchbook-thumbnails-image-source";
+inline constexpr const char kSketchbookPagesThumbnailSource[] =
+    "sketchbook-thumbnails-image-source";
 inline constexpr const char kCurrentSketchbookPage[] = "current-sketchbook-page";
 inline constexpr const char kMoreThanOneSketchbookPage[] = "more-than-one-sketchbook-page";
 inline constexpr const char kLayersThumbnailSource[] = "layers-thumbnail-source";

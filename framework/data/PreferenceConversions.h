@@ -69,8 +69,8 @@ struct Policy<std::wstring> {
 };
 
 template <typename T>
-struct Policy<T, std::enable_if_t<std::is_same_v<T, TKVStringUTF8> ||
-                                  std::is_same_v<T, TKVDynamicString>>> {
+struct Policy<
+    T, std::enable_if_t<std::is_same_v<T, TKVStringUTF8> || std::is_same_v<T, TKVDynamicString>>> {
     static std::wstring ToString(const T& v) { return std::wstring(v); }
     static T FromString(const std::wstring& t) { return T(t); }
 };

@@ -41,13 +41,20 @@ float Units<long>::pixelsPerUnit(unsigned long unit) {
     const float dpi = monitor_dpi(0);
     const ::Rect screen = main_screen_rect(false);
     switch (unit) {
-        case kCentimetres: return dpi * 0.393700787f;
-        case kMillimetres: return dpi * 0.0393700787f;
-        case kInches: return dpi;
-        case kBaseUnits: return layout_base_unit();
-        case kPercentWidth: return 0.01f * float(screen.right - screen.left);
-        case kPercentHeight: return 0.01f * float(screen.bottom - screen.top);
-        default: return 1.0f;
+        case kCentimetres:
+            return dpi * 0.393700787f;
+        case kMillimetres:
+            return dpi * 0.0393700787f;
+        case kInches:
+            return dpi;
+        case kBaseUnits:
+            return layout_base_unit();
+        case kPercentWidth:
+            return 0.01f * float(screen.right - screen.left);
+        case kPercentHeight:
+            return 0.01f * float(screen.bottom - screen.top);
+        default:
+            return 1.0f;
     }
 }
 

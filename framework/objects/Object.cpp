@@ -76,21 +76,29 @@ void Object::removeChild(IFrameworkObject* child) {
 
 long Object::getDefaultWidth() const {
     switch (mControlSize) {
-        case kSizeNormal: return getDefaultNormalWidth();
+        case kSizeNormal:
+            return getDefaultNormalWidth();
         case kSizeMini:
-        case kSizeSmall: return getDefaultSmallWidth();
-        case kSizeToolbox: return getDefaultToolboxWidth();
-        default: return kNotSet;
+        case kSizeSmall:
+            return getDefaultSmallWidth();
+        case kSizeToolbox:
+            return getDefaultToolboxWidth();
+        default:
+            return kNotSet;
     }
 }
 
 long Object::getDefaultHeight() const {
     switch (mControlSize) {
-        case kSizeNormal: return getDefaultNormalHeight();
+        case kSizeNormal:
+            return getDefaultNormalHeight();
         case kSizeMini:
-        case kSizeSmall: return getDefaultSmallHeight();
-        case kSizeToolbox: return getDefaultToolboxHeight();
-        default: return kNotSet;
+        case kSizeSmall:
+            return getDefaultSmallHeight();
+        case kSizeToolbox:
+            return getDefaultToolboxHeight();
+        default:
+            return kNotSet;
     }
 }
 
@@ -132,10 +140,14 @@ void Object::initializeAttributes(Attributes& a) {
     read_number(a["weight"], mFlowWeight);
 
     static const std::pair<const char*, FlowDirection> kFlows[] = {
-        {"left-to-right", kFlowLeftToRight},     {"top-to-bottom", kFlowTopToBottom},
-        {"counter-clockwise", kFlowCounterClockwise}, {"clockwise", kFlowClockwise},
-        {"auto", kFlowAuto},                     {"equal-horizontal", kFlowEqualHorizontal},
-        {"equal-vertical", kFlowEqualVertical},  {"fill", kFlowFill},
+        {"left-to-right", kFlowLeftToRight},
+        {"top-to-bottom", kFlowTopToBottom},
+        {"counter-clockwise", kFlowCounterClockwise},
+        {"clockwise", kFlowClockwise},
+        {"auto", kFlowAuto},
+        {"equal-horizontal", kFlowEqualHorizontal},
+        {"equal-vertical", kFlowEqualVertical},
+        {"fill", kFlowFill},
         {"right-to-left", kFlowRightToLeft},
     };
     const std::string& flow = a["flow"];
@@ -186,8 +198,7 @@ void Object::initializeAttributes(Attributes& a) {
     mPresetID = a["presetID"];
 
     const std::string& textStyle = a["text-style"];
-    if (!textStyle.empty())
-        mTextAlignment = VxlPref::FromString<TextAlignment>(mb_to_w(textStyle));
+    if (!textStyle.empty()) mTextAlignment = VxlPref::FromString<TextAlignment>(mb_to_w(textStyle));
 
     mDefaultKeyboardFocus = a["keyboard-focus"] == "true";
 }
@@ -213,12 +224,11 @@ void Object::create() {
             source->registerForChangeNotifications(this, true);
     }
 
-    AttributeBinding<long, Object>* pads[] = {&mPadLeftBinding, &mPadRightBinding,
-                                              &mPadTopBinding, &mPadBottomBinding};
+    AttributeBinding<long, Object>* pads[] = {&mPadLeftBinding, &mPadRightBinding, &mPadTopBinding,
+                                              &mPadBottomBinding};
     long* padFields[] = {&mPadLeft, &mPadRight, &mPadTop, &mPadBottom};
     for (int i = 0; i < 4; ++i)
-        if (pads[i]->hasDataSource())
-            pads[i]->bind(padFields[i], this, &Object::onPositionChanged);
+        if (pads[i]->hasDataSource()) pads[i]->bind(padFields[i], this, &Object::onPositionChanged);
     if (mVisibleBinding.hasDataSource())
         mVisibleBinding.bind(&mVisible, this, &Object::onVisibilityChanged);
     if (mEnabledBinding.hasDataSource())
@@ -376,7 +386,8 @@ std::wstring Object::getImagePath(const std::string& name) { return getImagePath
 
 void PaletteBackground::initializeAttributes(Attributes& a) {
     const std::string& colour = a["color"];
-    if (!colour.empty()) gBackgroundColor = std::strtoul(colour.c_str(), nullptr, 16) & 0xFFFFFFFFul;
+    if (!colour.empty())
+        gBackgroundColor = std::strtoul(colour.c_str(), nullptr, 16) & 0xFFFFFFFFul;
 }
 
 unsigned long GetBackgroundColor() { return gBackgroundColor; }

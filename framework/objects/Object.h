@@ -113,7 +113,9 @@ public:
     virtual bool needsRectValidation() const { return !mCaption.empty(); }
     virtual Size measureCaption() { return Size{}; }
     virtual TextAlignment getTextAlignment() const { return mTextAlignment; }
-    virtual void setTextAlignment(short alignment) { mTextAlignment = uint32_t(uint16_t(alignment)); }
+    virtual void setTextAlignment(short alignment) {
+        mTextAlignment = uint32_t(uint16_t(alignment));
+    }
     virtual Point getLocationRelativeToObject(const IFrameworkObject* other) const;
     virtual std::string getDataSourceName() { return mDataSourceName; }
     IDataSource* getDataSource() override { return IDataListener::getDataSource(); }

@@ -11,11 +11,12 @@ TEST(Units, LengthsBecomePixelsByTheFirstSuffixFound) {
         const char* text;
         long pixels;
     } const cases[] = {
-        {"12px", 12},  {"12", 12},     {"12pt", 12},  {"2in", 144},  {"50%w", 720},
-        {"50%h", 450}, {"3u", 30},     {"10mm", 28},  {"1cm", 28},   {"", -1},
-        {"px", -1},    {"abcu", -10},  {"1.5in", 108}, {"-4px", -4},
+        {"12px", 12},  {"12", 12},    {"12pt", 12},   {"2in", 144}, {"50%w", 720},
+        {"50%h", 450}, {"3u", 30},    {"10mm", 28},   {"1cm", 28},  {"", -1},
+        {"px", -1},    {"abcu", -10}, {"1.5in", 108}, {"-4px", -4},
     };
-    for (const Case& c : cases) EXPECT_EQ(Units<long>::toPixels(std::string(c.text)), c.pixels) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(Units<long>::toPixels(std::string(c.text)), c.pixels) << c.text;
     EXPECT_EQ(Units<long>::getUnit(L"5cm"), Units<long>::kCentimetres);
     EXPECT_EQ(Units<long>::getUnit(L"5"), Units<long>::kPixels);
     // "u" anywhere reads as base units unless an earlier suffix matched.

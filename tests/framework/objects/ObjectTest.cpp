@@ -122,13 +122,14 @@ protected:
 }  // namespace
 
 TEST_F(ObjectTree, CreationRunsParentsFirstAndPostCreationChildrenFirst) {
-    const Element tree{"root", {{"visible", "true"}},
+    const Element tree{"root",
+                       {{"visible", "true"}},
                        {{"a", {{"visible", "true"}}, {{"a1", {}, {}}}}, {"b", {}, {}}}};
     std::unique_ptr<Logged> root(build(tree, nullptr));
-    EXPECT_EQ(gLog, (std::vector<std::string>{
-                        "create root", "create a", "create a1", "postCreate a1", "flow a1",
-                        "postCreate a", "flow a", "show a", "create b", "postCreate b",
-                        "flow b", "postCreate root", "flow root", "show root"}));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"create root", "create a", "create a1",
+                                              "postCreate a1", "flow a1", "postCreate a", "flow a",
+                                              "show a", "create b", "postCreate b", "flow b",
+                                              "postCreate root", "flow root", "show root"}));
     ASSERT_EQ(root->getChildren().size(), 2u);
     EXPECT_EQ(root->getChildren().front()->getParentPtr(), root.get());
 
@@ -163,7 +164,8 @@ TEST_F(ObjectTree, EachCommonAttributeReadsItsForm) {
         std::function<void(Object&)> check;
     };
     const Case cases[] = {
-        {{}, [](Object& o) {
+        {{},
+         [](Object& o) {
              EXPECT_EQ(o.getObjectRect(), FRect(0, 0, kNotSet, kNotSet));
              EXPECT_EQ(o.getTextAlignment().flags, 17u);
              EXPECT_EQ(o.getControlSize(), Object::kSizeNormal);
@@ -177,33 +179,48 @@ TEST_F(ObjectTree, EachCommonAttributeReadsItsForm) {
              EXPECT_EQ(o.getControlSpacingX(), 25);
              EXPECT_EQ(o.getControlSpacingY(), 4);
          }},
-        {{{"caption", "Palette|Colors"}, {"tool-tip", "plain text"}}, [](Object& o) {
+        {{{"caption", "Palette|Colors"}, {"tool-tip", "plain text"}},
+         [](Object& o) {
              EXPECT_EQ(o.getCaption(), L"Colours");
              EXPECT_EQ(o.getTooltip(), L"plain text");
              EXPECT_TRUE(o.needsRectValidation());
          }},
-        {{{"x", "1in"}, {"y", "3u"}, {"width", "50%w"}, {"height", "12px"},
-          {"offset-x", "5"}, {"offset-y", "6"}},
+        {{{"x", "1in"},
+          {"y", "3u"},
+          {"width", "50%w"},
+          {"height", "12px"},
+          {"offset-x", "5"},
+          {"offset-y", "6"}},
          [](Object& o) {
              EXPECT_EQ(o.getObjectRect(), FRect(72, 30, 720, 12));
              EXPECT_EQ(o.getInitialOffsetX(), 5);
              EXPECT_EQ(o.getInitialOffsetY(), 6);
          }},
-        {{{"anchor", "left right"}, {"pad-left", "10"}, {"pad-right", "20"}, {"width", "5"},
+        {{{"anchor", "left right"},
+          {"pad-left", "10"},
+          {"pad-right", "20"},
+          {"width", "5"},
           {"height", "5"}},
          [](Object& o) {
              // Stretched between the pads across the main screen.
              EXPECT_EQ(o.getObjectRect(), FRect(10, 0, 1410, 5));
          }},
-        {{{"dock", "fill"}, {"pad-left", "5"}, {"pad-right", "5"}, {"pad-top", "5"},
-          {"pad-bottom", "5"}, {"height", "1"}},
+        {{{"dock", "fill"},
+          {"pad-left", "5"},
+          {"pad-right", "5"},
+          {"pad-top", "5"},
+          {"pad-bottom", "5"},
+          {"height", "1"}},
          [](Object& o) {
              EXPECT_EQ(o.getDockStyle(), 15u);
              EXPECT_EQ(o.getObjectRect(), FRect(5, 5, 1430, 890));
          }},
         {{{"dock", "top"}}, [](Object& o) { EXPECT_TRUE(o.isDockedHorizontal()); }},
-        {{{"weight", "2.5"}, {"flow", "equal-horizontal"}, {"flow-retry", "3"},
-          {"auto-size-children", "true"}, {"style", "small"}},
+        {{{"weight", "2.5"},
+          {"flow", "equal-horizontal"},
+          {"flow-retry", "3"},
+          {"auto-size-children", "true"},
+          {"style", "small"}},
          [](Object& o) {
              EXPECT_EQ(o.getFlowWeight(), 2.5f);
              EXPECT_EQ(o.getFlowDirection(), Object::kFlowEqualHorizontal);
@@ -211,13 +228,17 @@ TEST_F(ObjectTree, EachCommonAttributeReadsItsForm) {
              EXPECT_TRUE(o.doChildrenSizeToContainer());
              EXPECT_EQ(o.getControlSize(), Object::kSizeSmall);
          }},
-        {{{"weight", "heavy"}, {"flow", "sideways"}, {"flow-retry", "x"}}, [](Object& o) {
+        {{{"weight", "heavy"}, {"flow", "sideways"}, {"flow-retry", "x"}},
+         [](Object& o) {
              EXPECT_EQ(o.getFlowWeight(), 1.0f);
              EXPECT_EQ(o.getFlowDirection(), Object::kFlowNone);
              EXPECT_EQ(o.getFlowRetry(), 20);
          }},
-        {{{"flow", "clockwise"}, {"start-angle", "450"}, {"divisions", "6"},
-          {"radius-factor", "0.5"}, {"auto-size-children", "false"}},
+        {{{"flow", "clockwise"},
+          {"start-angle", "450"},
+          {"divisions", "6"},
+          {"radius-factor", "0.5"},
+          {"auto-size-children", "false"}},
          [](Object& o) {
              EXPECT_TRUE(o.isCircularFlow());
              EXPECT_EQ(o.getCircularFlow().startAngle, 90);
@@ -229,7 +250,8 @@ TEST_F(ObjectTree, EachCommonAttributeReadsItsForm) {
          [](Object& o) { EXPECT_EQ(o.getCircularFlow().startAngle, -90); }},
         {{{"flow", "auto"}, {"start-angle", "45"}},
          [](Object& o) { EXPECT_EQ(o.getCircularFlow().startAngle, 0); }},
-        {{{"style", "size-to-fit"}}, [](Object& o) {
+        {{{"style", "size-to-fit"}},
+         [](Object& o) {
              EXPECT_EQ(o.getControlSize(), Object::kSizeToFit);
              EXPECT_EQ(o.getObjectRect().width, kNotSet);
          }},
@@ -240,8 +262,11 @@ TEST_F(ObjectTree, EachCommonAttributeReadsItsForm) {
              EXPECT_TRUE(o.getDefaultKeyboardFocus());
          }},
         {{{"enabled", "false"}}, [](Object& o) { EXPECT_FALSE(o.isEnabled()); }},
-        {{{"update-category", "Colors"}, {"function", "MenuColor|Set"},
-          {"data-source", "some-source"}, {"content-source", "list"}, {"presetID", "p1"}},
+        {{{"update-category", "Colors"},
+          {"function", "MenuColor|Set"},
+          {"data-source", "some-source"},
+          {"content-source", "list"},
+          {"presetID", "p1"}},
          [](Object& o) {
              EXPECT_EQ(o.getUpdateCategoryName(), "Colors");
              EXPECT_EQ(o.getFunctionName(), "MenuColor|Set");
@@ -249,12 +274,15 @@ TEST_F(ObjectTree, EachCommonAttributeReadsItsForm) {
              EXPECT_EQ(o.getContentSourceName(), "list");
              EXPECT_EQ(o.getPresetID(), "p1");
          }},
-        {{{"text-style", "ellipsis;top;"}}, [](Object& o) {
+        {{{"text-style", "ellipsis;top;"}},
+         [](Object& o) {
              EXPECT_EQ(o.getTextAlignment().flags, TextAlignment::kEllipsis | TextAlignment::kTop);
          }},
         // Names no source has: nothing is bound and every default stays.
-        {{{"caption", "data-source:no-such-source"}, {"visible", "data-source:no-such-source"},
-          {"enabled", "data-source:no-such-source"}, {"pad-left", "data-source:no-such-source"}},
+        {{{"caption", "data-source:no-such-source"},
+          {"visible", "data-source:no-such-source"},
+          {"enabled", "data-source:no-such-source"},
+          {"pad-left", "data-source:no-such-source"}},
          [](Object& o) {
              EXPECT_EQ(o.getCaption(), L"");
              EXPECT_FALSE(o.getInitialVisibility());
@@ -284,12 +312,10 @@ TEST_F(ObjectTree, BoundAttributesFollowTheirSources) {
 
     Logged parent(nullptr, "parent");
     auto* child = new Logged(&parent, "child");
-    IFrameworkObject::Attributes a = {{"visible", "data-source:test-visible"},
-                                      {"enabled", "data-source:test-enabled"},
-                                      {"pad-top", "data-source:test-pad"},
-                                      {"pad-left", "data-source:test-wrong-type"},
-                                      {"caption", "data-source:test-caption"},
-                                      {"data-source", "test-own"}};
+    IFrameworkObject::Attributes a = {
+        {"visible", "data-source:test-visible"}, {"enabled", "data-source:test-enabled"},
+        {"pad-top", "data-source:test-pad"},     {"pad-left", "data-source:test-wrong-type"},
+        {"caption", "data-source:test-caption"}, {"data-source", "test-own"}};
     child->initializeAttributes(a);
     EXPECT_EQ(child->getCaption(), L"First");  // the caption binds at once
     EXPECT_EQ(child->getPadTop(), 0);          // the others when created
@@ -347,8 +373,11 @@ TEST_F(ObjectTree, AChildAnchorsInItsParentAndMovesKeepTheSize) {
     Object parent(nullptr);
     parent.moveAndSize(0, 0, 300, 200);
     auto* child = new Object(&parent);
-    IFrameworkObject::Attributes a = {{"anchor", "right bottom"}, {"pad-right", "10"},
-                                      {"pad-bottom", "20"}, {"width", "50"}, {"height", "30"}};
+    IFrameworkObject::Attributes a = {{"anchor", "right bottom"},
+                                      {"pad-right", "10"},
+                                      {"pad-bottom", "20"},
+                                      {"width", "50"},
+                                      {"height", "30"}};
     child->initializeAttributes(a);
     child->preCreate();
     EXPECT_EQ(child->getObjectRect(), FRect(240, 150, 50, 30));
