@@ -1,0 +1,880 @@
+#include "fileio/native/RiffCodec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <istream>
+#include <limits>
+#include <new>
+#include <ostream>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/canvas/Canvas.h"
+#include "platform/core/ByteOrder.h"
+#include "platform/core/MacMemory.h"
+#include "platform/resources/EndianFlippers.h"
+#include "platform/resources/Resources.h"
+
+canvas* riff_main_buffer = nullptr;
+dictent* dictionary = nullptr;
+short dictionary_count = 0;
+h_node* h_tree = nullptr;
+
+namespace {
+
+constexpr int kTreeNodes = 512;
+constexpr size_t kResourceHeaderSize = 18;
+constexpr SInt64 kMaxOffset = std::numeric_limits<SInt32>::max();
+constexpr UInt32 kMaxCodedLine = 65534;  // the 16-bit line length, kept even
+
+// The buffers of one block, kept together so that one allocation failure frees them all.
+struct Buffers {
+    std::vector<UInt8> coded, rle, prev, work;
+    std::vector<RIFF_Extended_Chunk> table;
+};
+
+struct OwnedBlock : RIFF_IO_Block {
+    Buffers buffers;
+};
+
+UInt32 limit_of(UInt32 length) { return (length + 4) & ~1u; }
+
+// A width every format can code: a line of one byte is below the reader's least coded line,
+// and a four-byte line must fit the 16-bit coded length.
+bool codable_width(short width) {
+    return width >= 2 && limit_of(riff_line_length(5, width)) <= kMaxCodedLine;
+}
+
+void set_format(RIFF_IO_Block* b, short format) {
+    b->format = format;
+    b->line_length = riff_line_length(format, b->width);
+    b->max_line = limit_of(b->line_length);
+}
+
+bool four_byte(short format) { return format == 5 || format == 7 || format == 9; }
+
+void pad_to_even(RIFF_IO_Block* b) {
+    const SInt64 at = SInt64(b->out->tellp());
+    if (at >= 0 && ((at - b->base) & 1)) b->out->put(0);
+}
+
+SInt64 offset_here(RIFF_IO_Block* b) {
+    const SInt64 at = SInt64(b->out->tellp());
+    if (at < 0 || at - b->base > kMaxOffset) {
+        b->out->setstate(std::ios::failbit);
+        return -1;
+    }
+    return at - b->base;
+}
+
+bool read_exact(std::istream& in, void* buffer, size_t count) {
+    in.read(static_cast<char*>(buffer), std::streamsize(count));
+    return size_t(in.gcount()) == count;
+}
+
+// Seeks the reading block to base + offset when that lies inside the stream.
+bool seek_in(RIFF_IO_Block* b, SInt64 offset, SInt64 need = 0) {
+    if (offset < 0 || b->base + offset + need > b->stream_end) return false;
+    b->in->clear();
+    b->in->seekg(std::streamoff(b->base + offset));
+    return bool(*b->in);
+}
+
+// The plane split and the two deltas, leaving the transformed line in work (and prev).
+void transform(RIFF_IO_Block* b, const void* line) {
+    const UInt32 n = b->line_length;
+    UInt8* w = b->work;
+    if (four_byte(b->format)) {
+        const UInt32* px = static_cast<const UInt32*>(line);
+        const UInt32 width = UInt32(b->width);
+        for (UInt32 i = 0; i < width; ++i) {
+            const UInt32 v = px[i];
+            w[i] = UInt8(v >> 24);
+            w[width + i] = UInt8(v >> 16);
+            w[2 * width + i] = UInt8(v >> 8);
+            w[3 * width + i] = UInt8(v);
+        }
+    } else {
+        std::memcpy(w, line, n);
+    }
+    for (UInt32 i = n - 1; i >= 1; --i) w[i] = UInt8(w[i] - w[i - 1]);
+    UInt8* p = b->prev;
+    if (b->lines_done == 0) {
+        std::memcpy(p, w, n);
+    } else {
+        for (UInt32 i = 0; i < n; ++i) {
+            const UInt8 v = w[i];
+            w[i] = UInt8(v - p[i]);
+            p[i] = v;
+        }
+    }
+}
+
+void write_raw(RIFF_IO_Block* b, const void* line) {
+    if (four_byte(b->format)) {
+        const UInt32* px = static_cast<const UInt32*>(line);
+        UInt8* w = b->work;
+        for (short i = 0; i < b->width; ++i) WriteBigEndian32(w + 4 * i, px[i]);
+        b->out->write(reinterpret_cast<const char*>(w), b->line_length);
+    } else {
+        b->out->write(static_cast<const char*>(line), b->line_length);
+    }
+}
+
+void put_line_header(UInt8* out, UInt8 form, UInt8 first, UInt32 total) {
+    out[0] = form;
+    out[1] = first;
+    WriteBigEndian16(out + 2, UInt16(std::min<UInt32>(total, 0xFFFF)));
+}
+
+// Assigns codes depth first, bit 0 first. Codes longer than 31 bits cannot be kept: their
+// length reads 0, which keeps the symbol out of every Huffman line.
+void assign(short node, SInt32 code, int depth, SInt64& total) {
+    h_node& n = h_tree[node];
+    n.code = depth <= 31 ? code : 0;
+    n.flags = UInt8((n.flags & ~kNodeLengthMask) | (depth <= 31 ? depth : 0));
+    if (n.flags & kNodeLeaf) {
+        total += SInt64(depth) * n.weight;
+        return;
+    }
+    if (n.zero >= 0) assign(n.zero, SInt32(UInt32(code) << 1), depth + 1, total);
+    if (n.one >= 0) assign(n.one, SInt32((UInt32(code) << 1) | 1), depth + 1, total);
+}
+
+void number_internal(short node, UInt16& next) {
+    h_node& n = h_tree[node];
+    if (n.flags & kNodeLeaf) return;
+    n.number = next++;
+    if (n.zero >= 0) number_internal(n.zero, next);
+    if (n.one >= 0) number_internal(n.one, next);
+}
+
+SInt16 branch_field(short child) {
+    const h_node& c = h_tree[child];
+    return (c.flags & kNodeLeaf) ? SInt16(0x8000 | c.symbol) : SInt16(4 * c.number);
+}
+
+void fill_dictionary(short node) {
+    const h_node& n = h_tree[node];
+    if (n.flags & kNodeLeaf) return;
+    dictionary[n.number].zero = branch_field(n.zero);
+    dictionary[n.number].one = branch_field(n.one);
+    fill_dictionary(n.zero);
+    fill_dictionary(n.one);
+}
+
+void flip_own_type(OSType type, short id, void* data, long length, bool currently_native) {
+    if (length > 0)
+        CoreEndianFlipData(kCoreEndianResourceManagerDomain, type, id, data, UInt32(length),
+                           currently_native);
+}
+
+// The program's built-in dictionary, already in memory form.
+bool load_default_dictionary() {
+    Handle h = GetResource(kRiffDefaultDictionaryType, 0);
+    if (!h || !*h) return false;
+    const Size size = GetHandleSize(h);
+    const short count = short(std::min<Size>(size / 4, kRiffMaxDictionary));
+    if (count <= 0) return false;
+    const UInt8* p = reinterpret_cast<const UInt8*>(*h);
+    for (short i = 0; i < count; ++i) {
+        std::memcpy(&dictionary[i].zero, p + 4 * i, 2);
+        std::memcpy(&dictionary[i].one, p + 4 * i + 2, 2);
+    }
+    dictionary_count = count;
+    for (short i = 0; i < count; ++i)
+        for (SInt16 f : {dictionary[i].zero, dictionary[i].one})
+            if (f >= count) return false;
+    return true;
+}
+
+}  // namespace
+
+bool riff_init() {
+    if (!dictionary) dictionary = new (std::nothrow) dictent[kRiffMaxDictionary + 1];
+    if (!h_tree) h_tree = new (std::nothrow) h_node[kTreeNodes];
+    return dictionary && h_tree;
+}
+
+UInt32 riff_line_length(short format, short width) {
+    if (width <= 0) return 0;
+    return four_byte(format) ? 4 * UInt32(width) : UInt32(width);
+}
+
+// ---- writing --------------------------------------------------------------------------------
+
+RIFF_IO_Block* ro_open(std::ostream& out, short rows, short width, short format,
+                       short chunk_entries, bool raw, long base) {
+    if (rows < 0 || width < 0 || chunk_entries < 0) return nullptr;
+    OwnedBlock* b = new (std::nothrow) OwnedBlock;
+    if (!b) return nullptr;
+    b->out = &out;
+    b->base = base == -1 ? SInt64(out.tellp()) : SInt64(base);
+    b->rows = rows;
+    b->width = width;
+    b->levels = kRiffLevels;
+    if (rows == 0 && width == 0) return b;
+    b->raw = raw || !codable_width(width);
+    set_format(b, format);
+
+    // Every offset of the block must fit its 32-bit field: the worst it could reach is
+    // computed before anything is written.
+    const SInt64 line = b->raw ? SInt64(riff_line_length(5, width))
+                               : SInt64(limit_of(riff_line_length(5, width)));
+    const SInt64 chunks = std::max<SInt64>(3, chunk_entries);
+    const SInt64 worst = SInt64(kRiffHeaderSize) + 4 * 256 + 4 * (kRiffMaxDictionary + 1) +
+                         8 * SInt64(chunk_entries) + chunks * (SInt64(rows) * line + 1);
+    if (worst > kMaxOffset) {
+        delete b;
+        return nullptr;
+    }
+    try {
+        const size_t l = riff_line_length(5, width);
+        Buffers& f = b->buffers;
+        f.coded.assign(4 * l + 2, 0);
+        f.rle.assign(2 * limit_of(UInt32(l)) + 16, 0);
+        f.prev.assign(l + 16, 0);
+        f.work.assign(l + 16, 0);
+        f.table.assign(std::max<size_t>(1, size_t(chunk_entries)), RIFF_Extended_Chunk{});
+    } catch (const std::bad_alloc&) {
+        delete b;
+        return nullptr;
+    }
+    b->coded = b->buffers.coded.data();
+    b->rle = b->buffers.rle.data();
+    b->prev = b->buffers.prev.data();
+    b->work = b->buffers.work.data();
+    b->table = b->buffers.table.data();
+    b->table_entries = chunk_entries;
+    if (b->raw) b->header.flags |= kRiffRaw;
+    return b;
+}
+
+void ro_write_header(RIFF_IO_Block* b) {
+    UInt8 bytes[kRiffHeaderSize];
+    if (b->raw) b->header.flags |= kRiffRaw;
+    riffByteSwapHeader(b->header, bytes);
+    b->out->write(reinterpret_cast<const char*>(bytes), kRiffHeaderSize);
+}
+
+void ro_write_value_table(RIFF_IO_Block* b) {
+    char values[256];
+    for (int i = 0; i < 256; ++i) values[i] = char(i);
+    b->header.levels = kRiffLevels;
+    b->out->write(values, 256);
+}
+
+bool ro_write_dictionary(RIFF_IO_Block* b, long counts[256]) {
+    if (!h_tree || !dictionary) return false;
+    const short root = h_build(counts);
+    h_bitassign(root);
+    const short n = huff_dict(root);
+    b->header.dictionary_entries = n;
+    write_dictionary(b->out, dictionary, n);
+    return true;
+}
+
+void ro_write_extended_table(RIFF_IO_Block* b) {
+    if (b->table_entries <= 0) return;
+    pad_to_even(b);
+    const SInt64 at = offset_here(b);
+    if (at < 0) return;
+    b->header.extended_table = SInt32(at);
+    const std::vector<char> zeros(8 * size_t(b->table_entries), 0);
+    b->out->write(zeros.data(), std::streamsize(zeros.size()));
+}
+
+void ro_compute(RIFF_IO_Block* b, const void* line, long counts[256]) {
+    if (!b || !b->work || b->raw) return;
+    transform(b, line);
+    for (UInt32 i = 0; i < b->line_length; ++i) ++counts[b->work[i]];
+    ++b->lines_done;
+}
+
+long ro_chunk(RIFF_IO_Block* b, short format, short index) {
+    pad_to_even(b);
+    const SInt64 at = offset_here(b);
+    if (at < 0) return -1;
+    if (index >= 0 && index < 3) b->header.chunk[index] = SInt32(at);
+    if (index >= 0 && index < b->table_entries) b->table[index] = {format, 0, SInt32(at)};
+    set_format(b, format);
+    b->lines_done = 0;
+    return long(at);
+}
+
+short ro_scan(RIFF_IO_Block* b, const void* line) {
+    if (!b->work || b->lines_done >= b->rows) {
+        // More lines than the header promises would be misread: the writer sees a failed
+        // stream.
+        b->out->setstate(std::ios::failbit);
+        return 0;
+    }
+    if (b->raw) {
+        write_raw(b, line);
+        ++b->lines_done;
+        return 0;
+    }
+    transform(b, line);
+    const UInt32 m = b->max_line;
+    const UInt32 h = UInt32(huffscan(b->work, long(b->line_length), b->coded));
+    const UInt32 r = UInt32(rlescan(b->work, long(b->line_length), b->rle));
+    const UInt8* form;
+    UInt32 length;
+    if (h <= m) {
+        form = h <= r ? b->coded : b->rle;
+        length = h <= r ? h : r;
+    } else if (r <= m) {
+        form = b->rle;
+        length = r;
+    } else {
+        UInt8* s = b->coded;
+        put_line_header(s, kRiffLineStored, b->work[0], m);
+        std::memcpy(s + 4, b->work + 1, b->line_length - 1);
+        std::memset(s + 3 + b->line_length, 0, m - (b->line_length + 3));
+        form = s;
+        length = m;
+    }
+    b->out->write(reinterpret_cast<const char*>(form), length);
+    ++b->lines_done;
+    return 0;
+}
+
+void ro_AddResource(RIFF_IO_Block* b, Handle data, OSType type, short id,
+                    const unsigned char* name) {
+    ro_AddResource(b, data ? *data : nullptr, data ? long(GetHandleSize(data)) : 0, type, id,
+                   name);
+}
+
+void ro_AddResource(RIFF_IO_Block* b, const void* data, long length, OSType type, short id,
+                    const unsigned char* name) {
+    if (length < 0 || (length > 0 && !data)) {
+        b->out->setstate(std::ios::failbit);
+        return;
+    }
+    if (b->header.resources == 0) {
+        pad_to_even(b);
+        const SInt64 at = offset_here(b);
+        if (at < 0) return;
+        b->header.resources = SInt32(at);
+    }
+    const UInt32 name_length = name ? (UInt32(name[0]) + 2) & ~1u : 0;
+    const SInt64 total = SInt64(kResourceHeaderSize) + name_length + ((SInt64(length) + 1) & ~1);
+    const SInt64 at = offset_here(b);
+    if (at < 0) return;
+    if (at + total > kMaxOffset) {
+        b->out->setstate(std::ios::failbit);
+        return;
+    }
+    UInt8 h[kResourceHeaderSize];
+    WriteBigEndian32(h, UInt32(total));
+    WriteBigEndian32(h + 4, type);
+    WriteBigEndian16(h + 8, UInt16(id));
+    WriteBigEndian16(h + 10, UInt16(kResourceHeaderSize + name_length));
+    WriteBigEndian32(h + 12, UInt32(length));
+    WriteBigEndian16(h + 16, UInt16(name_length));
+    b->out->write(reinterpret_cast<const char*>(h), kResourceHeaderSize);
+    if (name_length) {
+        UInt8 padded[256] = {};
+        std::memcpy(padded, name, size_t(name[0]) + 1);
+        b->out->write(reinterpret_cast<const char*>(padded), name_length);
+    }
+    if (length > 0) {
+        // The program's own types are big-endian in the file; the caller's data stays as it is.
+        std::vector<UInt8> copy(static_cast<const UInt8*>(data),
+                                static_cast<const UInt8*>(data) + length);
+        flip_own_type(type, id, copy.data(), length, true);
+        b->out->write(reinterpret_cast<const char*>(copy.data()), length);
+        if (length & 1) b->out->put(0);
+    }
+}
+
+void ro_EndResources(RIFF_IO_Block* b) {
+    if (b->header.resources == 0) return;
+    const char zeros[4] = {0, 0, 0, 0};
+    b->out->write(zeros, 4);
+}
+
+void ro_close(RIFF_IO_Block* b, bool record_length) {
+    if (!b) return;
+    std::ostream& out = *b->out;
+    if (record_length) {
+        pad_to_even(b);
+        const SInt64 at = offset_here(b);
+        if (at >= 0) b->header.length = SInt32(at);
+    }
+    out.flush();
+    const std::streampos end = out.tellp();
+    out.seekp(std::streamoff(b->base));
+    ro_write_header(b);
+    if (b->table_entries > 3 && b->header.extended_table >= SInt32(kRiffHeaderSize)) {
+        out.seekp(std::streamoff(b->base + b->header.extended_table));
+        std::vector<UInt8> t(8 * size_t(b->table_entries));
+        for (short i = 0; i < b->table_entries; ++i) swap_extended_chunk(b->table[i], &t[8 * size_t(i)]);
+        out.write(reinterpret_cast<const char*>(t.data()), std::streamsize(t.size()));
+    }
+    out.seekp(end);
+    out.flush();
+    delete static_cast<OwnedBlock*>(b);
+}
+
+// ---- tree and dictionary --------------------------------------------------------------------
+
+short h_build(long counts[256]) {
+    if (counts[0] == 0) counts[0] = 1;
+    if (counts[1] == 0) counts[1] = 1;
+    SInt64 total = 0;
+    for (int i = 0; i < 256; ++i) {
+        h_node& n = h_tree[i];
+        n = h_node{};
+        n.symbol = UInt8(i);
+        n.weight = counts[i] < 0 ? 0 : counts[i];
+        n.flags = kNodeLeaf;
+        if (n.weight == 0) n.flags |= kNodeMerged | kNodeAbsent;
+        total += n.weight;
+    }
+    short last = 255;
+    auto smallest = [&]() -> short {
+        short best = -1;
+        SInt64 least = total + 1;
+        for (short i = 0; i <= last; ++i) {
+            if (h_tree[i].flags & kNodeMerged) continue;
+            if (h_tree[i].weight < least) {
+                least = h_tree[i].weight;
+                best = i;
+            }
+        }
+        return best;
+    };
+    for (;;) {
+        const short first = smallest();
+        h_tree[first].flags |= kNodeMerged;
+        const short second = smallest();
+        if (second < 0) return first;
+        h_tree[second].flags |= kNodeMerged;
+        h_node& n = h_tree[++last];
+        n = h_node{};
+        n.weight = h_tree[first].weight + h_tree[second].weight;
+        n.zero = first;
+        n.one = second;
+        n.flags = 0;
+    }
+}
+
+SInt64 h_bitassign(short root) {
+    SInt64 total = 0;
+    assign(root, 0, 0, total);
+    return total;
+}
+
+short huff_dict(short root) {
+    UInt16 next = 0;
+    number_internal(root, next);
+    fill_dictionary(root);
+    dictionary_count = short(next);
+    return short(next);
+}
+
+void write_dictionary(std::ostream* out, const dictent* entries, short count) {
+    std::vector<UInt8> bytes(4 * size_t(std::max<short>(count, 0)));
+    for (short i = 0; i < count; ++i) {
+        WriteBigEndian16(&bytes[4 * size_t(i)], UInt16(entries[i].zero));
+        WriteBigEndian16(&bytes[4 * size_t(i) + 2], UInt16(entries[i].one));
+    }
+    out->write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+bool read_dictionary(std::istream* in, dictent* entries, short count) {
+    if (!in || count <= 0) {
+        if (!load_default_dictionary()) return false;
+        if (entries != dictionary) std::copy(dictionary, dictionary + dictionary_count, entries);
+        return true;
+    }
+    if (count > kRiffMaxDictionary) return false;
+    std::vector<UInt8> bytes(4 * size_t(count));
+    if (!read_exact(*in, bytes.data(), bytes.size())) return false;
+    for (short i = 0; i < count; ++i) {
+        entries[i].zero = SInt16(ReadBigEndian16(&bytes[4 * size_t(i)]));
+        entries[i].one = SInt16(ReadBigEndian16(&bytes[4 * size_t(i) + 2]));
+    }
+    // An older form kept leaves as entries {-1, symbol}: a branch to one becomes the leaf.
+    for (short i = 0; i < count; ++i) {
+        if (entries[i].zero < 0) continue;
+        for (SInt16* f : {&entries[i].zero, &entries[i].one}) {
+            if (*f < 0) continue;
+            const int target = *f / 4;
+            if (target >= count) return false;
+            if (entries[target].zero == -1) *f = SInt16(entries[target].one | 0x8000);
+        }
+    }
+    for (short i = 0; i < count; ++i) {
+        for (SInt16* f : {&entries[i].zero, &entries[i].one}) {
+            if (*f > 0) *f = SInt16(*f / 4);
+            if (*f >= count) return false;
+        }
+    }
+    if (entries == dictionary) dictionary_count = count;
+    return true;
+}
+
+// ---- line coders ----------------------------------------------------------------------------
+
+bool run_at(const UInt8* p, long remaining) {
+    return remaining >= 4 && p[0] == p[1] && p[0] == p[2] && p[0] == p[3];
+}
+
+long huffscan(const UInt8* line, long length, UInt8* out) {
+    if (length <= 0) return -1;
+    UInt8* p = out + 4;
+    UInt64 acc = 0;
+    int bits = 0;
+    long total = 4;
+    for (long i = 1; i < length; ++i) {
+        const h_node& n = h_tree[line[i]];
+        const int len = n.flags & kNodeLengthMask;
+        if ((n.flags & kNodeAbsent) || len == 0) return -1;
+        acc = (acc << len) | UInt32(n.code);
+        bits += len;
+        while (bits >= 8) {
+            bits -= 8;
+            *p++ = UInt8(acc >> bits);
+        }
+        if (p - out > 65535) return -1;
+    }
+    if (bits > 0) *p++ = UInt8(acc << (8 - bits));
+    total = long(p - out);
+    if (total & 1) {
+        *p = 0;
+        ++total;
+    }
+    if (total > 65535) return -1;
+    put_line_header(out, kRiffLineHuffman, line[0], UInt32(total));
+    return total;
+}
+
+long rlescan(const UInt8* line, long length, UInt8* out) {
+    UInt8* p = out + 4;
+    const UInt8* s = line + 1;
+    const long n = length - 1;
+    auto literal = [&](long from, long count) {
+        while (count > 0) {
+            const long k = std::min<long>(count, 256);
+            *p++ = 0;
+            *p++ = UInt8(k - 1);
+            std::memcpy(p, s + from, size_t(k));
+            p += k;
+            from += k;
+            count -= k;
+        }
+    };
+    long i = 0;
+    while (i < n) {
+        if (run_at(s + i, n - i)) {
+            const UInt8 v = s[i];
+            long j = i + 4;
+            while (j < n && s[j] == v) ++j;
+            for (long count = j - i; count > 0;) {
+                const long k = std::min<long>(count, 256);
+                *p++ = 1;
+                *p++ = UInt8(k - 1);
+                *p++ = v;
+                count -= k;
+            }
+            i = j;
+        } else if (n - i < 4) {
+            literal(i, n - i);
+            i = n;
+        } else {
+            long j = i + 4;
+            while (j < n && !run_at(s + j, n - j)) ++j;
+            literal(i, j - i);
+            i = j;
+        }
+    }
+    long total = long(p - out);
+    if (total & 1) {
+        *p = 0;
+        ++total;
+    }
+    put_line_header(out, kRiffLineRunLength, length > 0 ? line[0] : 0, UInt32(total));
+    return total;
+}
+
+bool unhuffscan(const UInt8* in, UInt8* out, long length, long coded_length) {
+    if (length <= 0 || coded_length < 4) return false;
+    out[0] = in[1];
+    const long want = length - 1;
+    const UInt8* data = in + 4;
+    const long available = coded_length - 4;
+    switch (in[0]) {
+    case kRiffLineStored:
+        if (available < want) return false;
+        std::memcpy(out + 1, data, size_t(want));
+        return true;
+    case kRiffLineHuffman: {
+        const UInt64 bits = UInt64(available) * 8;
+        UInt64 bit = 0;
+        const short count = dictionary_count;
+        if (count <= 0) return false;
+        for (long o = 1; o <= want; ++o) {
+            SInt16 e = 0;
+            for (;;) {
+                if (bit >= bits) return false;
+                const int b = (data[bit >> 3] >> (7 - (bit & 7))) & 1;
+                ++bit;
+                const SInt16 f = b ? dictionary[e].one : dictionary[e].zero;
+                if (f < 0) {
+                    out[o] = UInt8(f);
+                    break;
+                }
+                if (f >= count) return false;
+                e = f;
+            }
+        }
+        return true;
+    }
+    case kRiffLineRunLength:
+        return unrlescan(in, out, length, coded_length);
+    default:
+        return false;
+    }
+}
+
+bool unrlescan(const UInt8* in, UInt8* out, long length, long coded_length) {
+    const UInt8* p = in + 4;
+    long remaining = coded_length - 4;
+    long o = 1;
+    while (remaining > 1) {
+        const long n = long(p[1]) + 1;
+        if (p[0] == 1) {
+            if (remaining < 3 || o + n > length) return false;
+            std::memset(out + o, p[2], size_t(n));
+            p += 3;
+            remaining -= 3;
+        } else if (p[0] == 0) {
+            if (remaining < 2 + n || o + n > length) return false;
+            std::memcpy(out + o, p + 2, size_t(n));
+            p += 2 + n;
+            remaining -= 2 + n;
+        } else {
+            return false;
+        }
+        o += n;
+    }
+    return o == length;
+}
+
+// ---- reading --------------------------------------------------------------------------------
+
+RIFF_IO_Block* ri_open(std::istream& in, short levels, long base) {
+    in.clear();
+    const SInt64 start = base == -1 ? SInt64(in.tellg()) : SInt64(base);
+    in.seekg(0, std::ios::end);
+    const SInt64 end = SInt64(in.tellg());
+    if (start < 0 || end < 0) return nullptr;
+    in.seekg(std::streamoff(start));
+    UInt8 bytes[kRiffHeaderSize];
+    if (!in || !read_exact(in, bytes, sizeof bytes)) return nullptr;
+    OwnedBlock* b = new (std::nothrow) OwnedBlock;
+    if (!b) return nullptr;
+    auto refuse = [b]() -> RIFF_IO_Block* {
+        delete b;
+        return nullptr;
+    };
+    riffByteSwapHeader(bytes, b->header);
+    const RIFF_Header& h = b->header;
+    b->in = &in;
+    b->base = start;
+    b->stream_end = end;
+    b->rows = h.rows;
+    b->width = h.width;
+    b->levels = h.levels;
+    // A length that does not lead past the header would read the same block again.
+    if (h.length < 0 || (h.length > 0 && h.length < SInt32(kRiffHeaderSize))) return refuse();
+    if ((h.rows == 0 && h.width == 0) || (h.flags & kRiffShape)) return b;
+    if (h.rows < 0 || h.width < 0) return refuse();
+
+    for (int i = 0; i < 256; ++i) b->map[i] = UInt8(i);
+    b->resolution = float(getPictureResolution(h));
+    b->raw = (h.flags & kRiffRaw) != 0;
+    if (!(h.flags & kRiffNoValueTable)) {
+        if (h.levels < 0) return refuse();
+        const SInt64 table = SInt64(h.levels) * (h.format == 1 ? 4 : 1);
+        if (!seek_in(b, SInt64(kRiffHeaderSize) + table)) return refuse();
+    }
+    if (levels != h.levels) {
+        // The file's values are rescaled to the caller's; fewer than two levels cannot be.
+        if (h.levels < 2 || levels < 1) return refuse();
+        for (int i = 0; i < 256; ++i)
+            b->map[i] = UInt8(std::min<long>(255, long(i) * (levels - 1) / (h.levels - 1)));
+        b->remap = true;
+    }
+    if (!dictionary && !riff_init()) return refuse();
+    if (h.dictionary_entries > 0) {
+        if (h.dictionary_entries > kRiffMaxDictionary ||
+            SInt64(in.tellg()) + 4 * SInt64(h.dictionary_entries) > end ||
+            !read_dictionary(&in, dictionary, h.dictionary_entries))
+            return refuse();
+    } else if (!read_dictionary(nullptr, dictionary, 0)) {
+        return refuse();
+    }
+    set_format(b, h.format);
+    try {
+        const size_t l = riff_line_length(5, h.width);
+        b->buffers.coded.assign(limit_of(UInt32(l)) + 32, 0);
+        b->buffers.prev.assign(l + 16, 0);
+        b->buffers.work.assign(l + 16, 0);
+    } catch (const std::bad_alloc&) {
+        return refuse();
+    }
+    b->coded = b->buffers.coded.data();
+    b->prev = b->buffers.prev.data();
+    b->work = b->buffers.work.data();
+    return b;
+}
+
+bool ri_chunk(RIFF_IO_Block* b, short index) {
+    if (!b || !b->work || index < 0) return false;
+    SInt64 offset = 0;
+    if (index < 3) {
+        offset = b->header.chunk[index];
+    } else {
+        if (b->header.extended_table == 0 || b->header.version < kRiffVersionExtendedChunks)
+            return false;
+        UInt8 bytes[8];
+        if (!seek_in(b, SInt64(b->header.extended_table) + 8 * SInt64(index), 8) ||
+            !read_exact(*b->in, bytes, 8))
+            return false;
+        RIFF_Extended_Chunk e;
+        swap_extended_chunk(bytes, e);
+        if (e.offset == 0) return false;
+        const short f = e.format;
+        if (f < 0 || f > 9) return false;
+        offset = e.offset;
+        set_format(b, f);
+    }
+    if (offset < SInt64(kRiffHeaderSize) || !seek_in(b, offset)) return false;
+    b->lines_done = 0;
+    return true;
+}
+
+short ri_scan(RIFF_IO_Block* b, void* out) {
+    if (!b || !b->work) return kRiffScanStreamFailed;
+    if (b->lines_done >= b->rows) return kRiffScanAllRowsRead;
+    const UInt32 n = b->line_length;
+    UInt8* w = b->work;
+    std::istream& in = *b->in;
+    if (n == 0) return kRiffScanUndecodable;
+    if (b->raw) {
+        if (!read_exact(in, w, n)) return kRiffScanStreamFailed;
+    } else {
+        UInt8* c = b->coded;
+        if (!read_exact(in, c, 4)) return kRiffScanStreamFailed;
+        const UInt32 length = ReadBigEndian16(c + 2);
+        if (length < 6 || length > b->max_line) return kRiffScanBadLength;
+        if (!read_exact(in, c + 4, length - 4)) return kRiffScanStreamFailed;
+        if (!unhuffscan(c, w, long(n), long(length))) return kRiffScanUndecodable;
+        UInt8* p = b->prev;
+        if (b->lines_done > 0)
+            for (UInt32 i = 0; i < n; ++i) w[i] = UInt8(w[i] + p[i]);
+        std::memcpy(p, w, n);
+        for (UInt32 i = 1; i < n; ++i) w[i] = UInt8(w[i] + w[i - 1]);
+    }
+    ++b->lines_done;
+    if (!out) return kRiffScanDone;
+
+    if (b->format == 0)
+        for (UInt32 i = 0; i < n; ++i) w[i] = UInt8((b->levels - 1) - w[i]);
+    if (b->remap)
+        for (UInt32 i = 0; i < n; ++i) w[i] = b->map[w[i]];
+    const UInt32 width = UInt32(b->width);
+    switch (b->format) {
+    case 0: {
+        UInt32* px = static_cast<UInt32*>(out);
+        for (UInt32 i = 0; i < width; ++i) px[i] = 0xFF000000u | (UInt32(w[i]) * 0x010101u);
+        break;
+    }
+    case 5: case 7: case 9: {
+        UInt32* px = static_cast<UInt32*>(out);
+        if (b->raw) {
+            for (UInt32 i = 0; i < width; ++i) px[i] = ReadBigEndian32(w + 4 * i);
+        } else {
+            for (UInt32 i = 0; i < width; ++i)
+                px[i] = (UInt32(w[i]) << 24) | (UInt32(w[width + i]) << 16) |
+                        (UInt32(w[2 * width + i]) << 8) | w[3 * width + i];
+        }
+        break;
+    }
+    case 8:
+        std::memcpy(out, w, width);
+        break;
+    default:
+        break;
+    }
+    return kRiffScanDone;
+}
+
+Handle ri_GetResource(RIFF_IO_Block* b, OSType type, short id, unsigned char* name,
+                      long* data_position) {
+    if (!b || !b->in || b->header.resources <= 0) return nullptr;
+    std::istream& in = *b->in;
+    Handle result = nullptr;
+    SInt64 at = b->header.resources;
+    while (!result && seek_in(b, at, SInt64(kResourceHeaderSize))) {
+        UInt8 h[kResourceHeaderSize];
+        if (!read_exact(in, h, sizeof h)) break;
+        const SInt64 total = SInt32(ReadBigEndian32(h));
+        const OSType t = ReadBigEndian32(h + 4);
+        const short rid = SInt16(ReadBigEndian16(h + 8));
+        const SInt64 data_offset = SInt16(ReadBigEndian16(h + 10));
+        const SInt64 length = SInt32(ReadBigEndian32(h + 12));
+        const SInt64 name_length = SInt16(ReadBigEndian16(h + 16));
+        // A total that does not cover its own parts would lead backwards or loop.
+        if (total <= 0 || name_length < 0 || name_length > 256 || length < 0 ||
+            data_offset != SInt64(kResourceHeaderSize) + name_length ||
+            total < data_offset + length)
+            break;
+        if (t != type || rid != id) {
+            at += total;
+            continue;
+        }
+        if (b->base + at + data_offset + length > b->stream_end) break;
+        if (name) {
+            name[0] = 0;
+            if (name_length > 0 && !read_exact(in, name, size_t(name_length))) break;
+        }
+        canvas* const current = canvas::main_buffer;
+        if (riff_main_buffer) canvas::main_buffer = riff_main_buffer;
+        RIP_memory_prep(UInt64(length));
+        canvas::main_buffer = current;
+        Handle data = NewHandle(Size(length));
+        if (!data) break;
+        if (data_position) *data_position = long(b->base + at + data_offset);
+        in.clear();
+        in.seekg(std::streamoff(b->base + at + data_offset));
+        if (length > 0 && !read_exact(in, *data, size_t(length))) {
+            DisposeHandle(data);
+            break;
+        }
+        flip_own_type(type, id, *data, long(length), false);
+        result = data;
+    }
+    in.clear();
+    return result;
+}
+
+short ri_close(RIFF_IO_Block* b) {
+    delete static_cast<OwnedBlock*>(b);
+    return 0;
+}
+
+void swap_extended_chunk(const UInt8* f, RIFF_Extended_Chunk& h) {
+    h.format = SInt16(ReadBigEndian16(f));
+    h.zero = SInt16(ReadBigEndian16(f + 2));
+    h.offset = SInt32(ReadBigEndian32(f + 4));
+}
+
+void swap_extended_chunk(const RIFF_Extended_Chunk& h, UInt8* f) {
+    WriteBigEndian16(f, UInt16(h.format));
+    WriteBigEndian16(f + 2, UInt16(h.zero));
+    WriteBigEndian32(f + 4, UInt32(h.offset));
+}
