@@ -39,6 +39,7 @@
 #include "effects/filters/Lights.h"
 #include "effects/generative/Mosaic.h"
 #include "effects/tonal/TransferTables.h"
+#include "fileio/native/RiffCodec.h"
 #include "framework/data/DataSourceRegistry.h"
 #include "framework/items/ItemFactory.h"
 #include "platform/core/MacMemory.h"
@@ -460,7 +461,7 @@ const StartUpStep kStage2[] = {
     {"bring to front", bring_program_to_front, 0, 0},
     {"raster processor callbacks", raster_processor_callbacks, 0, 0},
     {"open documents list", open_documents_list, 0, 0},
-    {"native format buffers", nothing, kStartUpAlerts, 5},
+    {"native format buffers", riff_init, kStartUpAlerts, 5},
     {"picture module", picture_module, kStartUpAlerts, 6},
     {"selection paths", nothing, kStartUpAlerts, 7},
     {"brushes", brush_module, kStartUpAlerts, 8},
