@@ -172,7 +172,10 @@ ImageFileFormat format_of_name(const std::string& name, OSType type) {
 bool write_document(canvas* doc, bool ask, bool, bool) {
     if (!doc) return false;
     std::string path = doc->getFullPathPOSIX().StrGet();
-    const OSType type = doc->file_type ? doc->file_type->type : 0;
+    const short save_type = doc->file_type ? doc->file_type->GetFileType() : -1;
+    const OSType type = save_type == kFileTypeJPEG || save_type == kFileTypePNG
+                            ? LmvrFileType::sot2type(save_type)
+                            : 0;
     if (ask || doc->getPathPOSIX().Length() == 0) {
         FSSpec spec{};
         Str255 name;
@@ -196,13 +199,14 @@ bool write_document(canvas* doc, bool ask, bool, bool) {
         return false;
     }
     doc->setFullPathPOSIX(TKVStringUTF8(path.c_str()));
-    if (doc->file_type) doc->file_type->type = format == ImageFileFormat::JPEG ? kTypeJPEG : kTypePNG;
+    if (doc->file_type)
+        doc->file_type->SetFileType(format == ImageFileFormat::JPEG ? kFileTypeJPEG : kFileTypePNG);
     return true;
 }
 
 void set_save_format(canvas* doc, SInt16 type, bool) {
     if (doc && doc->file_type)
-        doc->file_type->type = type == kFileTypeJPEG ? kTypeJPEG : type == kFileTypePNG ? kTypePNG : 0;
+        doc->file_type->SetFileType(type == kFileTypeJPEG || type == kFileTypePNG ? type : -1);
 }
 
 // Revert reads the file before the document is emptied: a file that cannot be read at the

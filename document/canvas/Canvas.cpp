@@ -57,6 +57,39 @@ void free_records(queue* head) {
 
 }  // namespace
 
+namespace {
+
+struct SaveType {
+    OSType type;
+    const char* extension;
+};
+constexpr SaveType kSaveTypes[] = {
+    {FOUR_CHAR_CODE("RIFF"), ".rif"}, {FOUR_CHAR_CODE("TIFF"), ".tif"},
+    {FOUR_CHAR_CODE("PNGf"), ".png"}, {FOUR_CHAR_CODE("8BPS"), ".psd"},
+    {FOUR_CHAR_CODE("BMP "), ".bmp"}, {FOUR_CHAR_CODE("PCX "), ".pcx"},
+    {FOUR_CHAR_CODE("TPIC"), ".tga"}, {FOUR_CHAR_CODE("GIFf"), ".gif"},
+    {FOUR_CHAR_CODE("JPEG"), ".jpg"}, {FOUR_CHAR_CODE("EPSF"), ".eps"},
+    {FOUR_CHAR_CODE("PICT"), ".pct"},
+};
+constexpr short kSaveTypeCount = short(sizeof kSaveTypes / sizeof kSaveTypes[0]);
+
+}  // namespace
+
+OSType LmvrFileType::sot2type(short save_type) {
+    return save_type >= 1 && save_type <= kSaveTypeCount ? kSaveTypes[save_type - 1].type
+                                                         : FOUR_CHAR_CODE("????");
+}
+
+short LmvrFileType::type2sot(unsigned long type) {
+    for (short i = 0; i < kSaveTypeCount; ++i)
+        if (kSaveTypes[i].type == type) return short(i + 1);
+    return -1;
+}
+
+const char* LmvrFileType::sot2ext(short save_type) {
+    return save_type >= 1 && save_type <= kSaveTypeCount ? kSaveTypes[save_type - 1].extension : "";
+}
+
 canvas::canvas() {
     initqueue(&undo_queue);
     initqueue(&redo_queue);

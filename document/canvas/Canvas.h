@@ -20,11 +20,23 @@ struct OpaqueWindowPtr;
 class LmvrEditArea;
 class ITile;
 
-// The document's file type; the save code gives it its type code.
+// The document's save type: 1 native, 2 TIFF, 3 PNG, 4 PSD, 5 BMP, 6 PCX, 7 Targa, 8 GIF,
+// 9 JPEG, 10 EPS, 11 PICT, -1 any other; with the file type and extension of each.
 class LmvrFileType {
 public:
     virtual ~LmvrFileType() = default;
-    OSType type = 0;
+    short GetFileType() const { return save_type; }
+    void SetFileType(short type) { save_type = type; }
+
+    // '????' for a number outside 1 to 11.
+    static OSType sot2type(short save_type);
+    // -1 for every other code.
+    static short type2sot(unsigned long type);
+    // "" for a number outside 1 to 11.
+    static const char* sot2ext(short save_type);
+
+private:
+    short save_type = -1;
 };
 
 struct ruler_info_record {

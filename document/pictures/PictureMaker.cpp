@@ -9,7 +9,6 @@
 #include "document/DocumentServices.h"
 #include "document/undo/UndoStore.h"
 #include "editing/selection/ClipBoxes.h"
-#include "fileio/native/PathNames.h"
 
 namespace {
 
@@ -95,9 +94,8 @@ canvas* make_picture_givendb(short height, short width, const TKVStringUTF8& pat
     c->view_matrix[3] = 0x10000;
     c->BuildTransforms();
 
-    c->name = GetFileNameFromPathName(path);
-    c->setFileName(c->name);
-    c->setPathPOSIX(GetPathFromPathName(path));
+    c->setFullPathPOSIX(path);
+    c->name = c->getFileName();
 
     c->selected = 1;
     c->floating_picture = nullptr;

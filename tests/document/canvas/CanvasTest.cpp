@@ -41,6 +41,33 @@ TEST_F(Document, FolderPathEndsWithOneSeparator) {
     dispose_picture(c);
 }
 
+TEST(LmvrFileType, SaveTypesMapToTheirFileTypesAndExtensionsBothWays) {
+    struct Case {
+        short save_type;
+        OSType type;
+        const char* extension;
+    };
+    const Case cases[] = {{1, 'RIFF', ".rif"}, {2, 'TIFF', ".tif"}, {3, 'PNGf', ".png"},
+                          {4, '8BPS', ".psd"}, {5, 'BMP ', ".bmp"}, {6, 'PCX ', ".pcx"},
+                          {7, 'TPIC', ".tga"}, {8, 'GIFf', ".gif"}, {9, 'JPEG', ".jpg"},
+                          {10, 'EPSF', ".eps"}, {11, 'PICT', ".pct"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(LmvrFileType::sot2type(c.save_type), c.type) << c.save_type;
+        EXPECT_EQ(LmvrFileType::type2sot(c.type), c.save_type) << c.save_type;
+        EXPECT_STREQ(LmvrFileType::sot2ext(c.save_type), c.extension);
+    }
+    for (short other : {short(-1), short(0), short(12)}) {
+        EXPECT_EQ(LmvrFileType::sot2type(other), OSType('????'));
+        EXPECT_STREQ(LmvrFileType::sot2ext(other), "");
+    }
+    EXPECT_EQ(LmvrFileType::type2sot('RUD '), -1);
+    EXPECT_EQ(LmvrFileType::type2sot('????'), -1);
+    LmvrFileType t;
+    EXPECT_EQ(t.GetFileType(), -1);
+    t.SetFileType(9);
+    EXPECT_EQ(t.GetFileType(), 9);
+}
+
 TEST_F(Document, WindowlessFrameTextChangesNothing) {
     canvas* c = make_picture(10, 10, "", 0, false);
     const TKVStringUTF8 frame = c->getFrame();
