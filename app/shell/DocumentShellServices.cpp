@@ -1,6 +1,7 @@
 #include "app/shell/DocumentShellServices.h"
 
 #include "app/shell/Alerts.h"
+#include "app/shell/MessageBox.h"
 #include "app/shell/PixelMaps.h"
 #include "app/shell/Progress.h"
 #include "platform/events/Events.h"
@@ -9,6 +10,9 @@ void install_shell_document_services(DocumentServices& s) {
     s.stop_alert = stop_alrt;
     s.stop_message_alert = [](short n) { return stop_alert(n); };
     s.note_alert = [](short n) { note_alrt(n); };
+    s.show_message = [](const std::wstring& text, const TKVStringUTF8& parameter) {
+        return MessageBox::Show(text, parameter);
+    };
     s.get_index_string = get_index_pstring;
     s.make_pixmap = make_pixmap;
     s.make_empty_pixmap = make_empty_pixmap;

@@ -1,0 +1,53 @@
+// Opening a document's output file. A writer's bytes go to a file created exclusively beside
+// the document's path (platform/files/FileReplacement) with the file type and creator asked
+// for, after a check that its volume has room for them; the writer commits the stream when it
+// has written everything, which renames the new file over the old one. An existing file is
+// never removed first: a failed or abandoned write leaves it as it was and nothing beside it.
+#pragma once
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/core/MacTypes.h"
+
+class canvas;
+class FSFileReplacement;
+
+// Set while opening when a file already at the path had the type and creator asked for: its
+// Finder information is carried over to the new file.
+extern bool save_finder_info;
+
+constexpr OSType kLumivarCreator = FOUR_CHAR_CODE("DED1");
+// The stop alert of a write that cannot be done (here: the volume lacks the room).
+constexpr short kWriteFailureAlert = 20;
+
+// The free bytes of the volume that holds a folder; false when they cannot be learnt.
+typedef bool (*FreeSpaceProbe)(const std::string& folder, UInt64& free_bytes);
+// Null puts back the file system's own answer (statvfs).
+void set_free_space_probe(FreeSpaceProbe probe);
+
+// The output of a writer. Destroyed without a commit, it removes what it wrote.
+class OutputFileStream : public std::ofstream {
+public:
+    explicit OutputFileStream(std::unique_ptr<FSFileReplacement> replacement);
+    ~OutputFileStream() override;
+    // Writes everything out and puts the new file in the document's place; false when the
+    // stream failed or the file could not be replaced (the old one then stays).
+    bool commit();
+
+private:
+    std::unique_ptr<FSFileReplacement> replacement_;
+};
+
+// Checks the room for |expected_size| bytes (stop alert 20 when there is too little), creates
+// the new file beside the document's path with the type and creator (a message with the file's
+// name when it cannot be made) and hands it out.
+bool validate_file(canvas* doc, long expected_size, unsigned long file_type, unsigned long creator,
+                   std::unique_ptr<FSFileReplacement>& output);
+// validate_file, then the stream over the new file; null when either fails. The caller owns
+// the stream.
+OutputFileStream* hsave_open(canvas* doc, long expected_size, unsigned long file_type,
+                             unsigned long creator);
+// Files have no resource forks here: always -1, and the caller goes on without one.
+short create_resfile(canvas* doc);

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+#include <dirent.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/files/KVFile.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "fileio/native/OutputFiles.h"
+#include "platform/files/FileReplacement.h"
+#include "platform/testing/TempFolder.h"
+
+namespace {
+
+UInt64 g_free = 0;
+std::vector<short> g_alerts;
+std::vector<std::string> g_messages;
+
+class OutputFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_alerts.clear();
+        g_messages.clear();
+        DocumentServices s{};
+        s.stop_message_alert = [](short n) -> short {
+            g_alerts.push_back(n);
+            return 1;
+        };
+        s.show_message = [](const std::wstring&, const TKVStringUTF8& parameter) -> short {
+            g_messages.push_back(std::string(parameter));
+            return 1;
+        };
+        install_document_services(&s);
+        set_free_space_probe([](const std::string&, UInt64& free_bytes) {
+            free_bytes = g_free;
+            return true;
+        });
+        g_free = UInt64(1) << 40;
+        doc_.setFullPathPOSIX(TKVStringUTF8(path_));
+    }
+    void TearDown() override {
+        set_free_space_probe(nullptr);
+        install_document_services(nullptr);
+    }
+    std::string contents(const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    APIFileInfo info_of(const std::string& path) {
+        TKVFile* f = nullptr;
+        TKVFile::Create(&f);
+        f->SetWithFullPathName(TKVStringUTF8(path), false);
+        APIFileInfo info;
+        EXPECT_EQ(f->GetFileInfo(info), 0);
+        f->Release();
+        return info;
+    }
+    void set_info(const std::string& path, OSType type, OSType creator, bool invisible) {
+        TKVFile* f = nullptr;
+        TKVFile::Create(&f);
+        f->SetWithFullPathName(TKVStringUTF8(path), false);
+        APIFileInfo info;
+        f->GetFileInfo(info);
+        info.fType = type;
+        info.fCreator = creator;
+        info.fInvisible = invisible;
+        info.fModificationTime = TKVSystemTime{};
+        EXPECT_EQ(f->SetFileInfo(info), 0);
+        f->Release();
+    }
+    size_t entries() {
+        size_t n = 0;
+        if (DIR* d = opendir(tmp.path().c_str())) {
+            while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+            closedir(d);
+        }
+        return n;
+    }
+    TestTempFolder tmp;
+    std::string path_ = tmp / "picture.rif";
+    canvas doc_;
+};
+
+TEST_F(OutputFiles, TheNewFileNeedsAllItsRoomBecauseTheOldOneStaysUntilItIsReplaced) {
+    std::ofstream(path_) << std::string(1000, 'o');
+    struct Case {
+        long expected;
+        UInt64 free;
+        bool accepted;
+    };
+    for (const Case c : {Case{1200, 1200, true}, Case{1200, 1199, false}, Case{-1200, 1199, false},
+                         Case{-1200, 1200, true}, Case{0, 0, true}}) {
+        g_free = c.free;
+        g_alerts.clear();
+        std::unique_ptr<OutputFileStream> out(hsave_open(&doc_, c.expected, 'RIFF', 'DED1'));
+        EXPECT_EQ(out != nullptr, c.accepted) << c.expected << " in " << c.free;
+        EXPECT_EQ(g_alerts, c.accepted ? std::vector<short>{} : std::vector<short>{20});
+    }
+    EXPECT_EQ(contents(path_), std::string(1000, 'o'));
+    EXPECT_EQ(entries(), 1u);  // nothing left beside the old file
+}
+
+TEST_F(OutputFiles, ACommittedStreamReplacesTheFileAndAnAbandonedOneLeavesItAlone) {
+    std::ofstream(path_) << "old";
+    {
+        std::unique_ptr<OutputFileStream> out(hsave_open(&doc_, 3, 'RIFF', 'DED1'));
+        ASSERT_NE(out, nullptr);
+        *out << "half";
+    }
+    EXPECT_EQ(contents(path_), "old");
+    EXPECT_EQ(entries(), 1u);
+    std::unique_ptr<OutputFileStream> out(hsave_open(&doc_, 3, 'RIFF', 'DED1'));
+    ASSERT_NE(out, nullptr);
+    *out << "new";
+    ASSERT_TRUE(out->commit());
+    EXPECT_EQ(contents(path_), "new");
+    EXPECT_EQ(entries(), 1u);
+    EXPECT_FALSE(out->commit());
+}
+
+TEST_F(OutputFiles, TypeAndCreatorAreSetAndTheOldFinderInformationKeptForTheSameKind) {
+    struct Case {
+        OSType old_type;
+        bool kept;
+    };
+    for (const Case c : {Case{'RIFF', true}, Case{'TIFF', false}}) {
+        std::ofstream(path_) << "old";
+        set_info(path_, c.old_type, 'DED1', true);
+        std::unique_ptr<OutputFileStream> out(hsave_open(&doc_, 3, 'RIFF', 'DED1'));
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(save_finder_info, c.kept);
+        *out << "new";
+        ASSERT_TRUE(out->commit());
+        const APIFileInfo info = info_of(path_);
+        EXPECT_EQ(info.fType, OSType('RIFF'));
+        EXPECT_EQ(info.fCreator, OSType('DED1'));
+        EXPECT_EQ(info.fInvisible, c.kept);
+    }
+    // A new path gets the type and creator as well.
+    doc_.setFullPathPOSIX(TKVStringUTF8(tmp / "fresh.tif"));
+    std::unique_ptr<OutputFileStream> out(hsave_open(&doc_, 3, 'TIFF', 'DED1'));
+    ASSERT_NE(out, nullptr);
+    EXPECT_FALSE(save_finder_info);
+    ASSERT_TRUE(out->commit());
+    EXPECT_EQ(info_of(tmp / "fresh.tif").fType, OSType('TIFF'));
+}
+
+TEST_F(OutputFiles, AFileThatCannotBeMadeIsReportedWithItsName) {
+    doc_.setFullPathPOSIX(TKVStringUTF8(tmp / "missing/picture.rif"));
+    EXPECT_EQ(hsave_open(&doc_, 10, 'RIFF', 'DED1'), nullptr);
+    EXPECT_EQ(g_messages, std::vector<std::string>{"picture.rif"});
+    EXPECT_EQ(hsave_open(nullptr, 10, 'RIFF', 'DED1'), nullptr);
+    EXPECT_EQ(create_resfile(&doc_), -1);
+}
+
+}  // namespace
