@@ -169,6 +169,42 @@ void flip_own_type(OSType type, short id, void* data, long length, bool currentl
                            currently_native);
 }
 
+// Decoding walks the dictionary bit by bit; a table of every path of kLookupBits bits from the
+// root takes most symbols in one step. It is made again whenever the dictionary changes.
+constexpr int kLookupBits = 10;
+struct Lookup {
+    enum : UInt8 { kLeaf, kInner, kBroken };
+    SInt16 value = 0;  // the symbol of a leaf, the entry reached by an inner path
+    UInt8 bits = 0;    // a leaf's code length
+    UInt8 kind = kBroken;
+};
+Lookup g_lookup[1 << kLookupBits];
+bool g_lookup_dirty = true;
+
+void build_lookup() {
+    for (UInt32 p = 0; p < (1u << kLookupBits); ++p) {
+        Lookup l;
+        l.kind = Lookup::kInner;
+        SInt16 e = 0;
+        for (int i = 0; i < kLookupBits; ++i) {
+            const int b = (p >> (kLookupBits - 1 - i)) & 1;
+            const SInt16 f = b ? dictionary[e].one : dictionary[e].zero;
+            if (f < 0) {
+                l = {SInt16(UInt8(f)), UInt8(i + 1), Lookup::kLeaf};
+                break;
+            }
+            if (f >= dictionary_count) {
+                l.kind = Lookup::kBroken;
+                break;
+            }
+            e = f;
+        }
+        if (l.kind == Lookup::kInner) l.value = e;
+        g_lookup[p] = l;
+    }
+    g_lookup_dirty = false;
+}
+
 // The program's built-in dictionary, already in memory form.
 bool load_default_dictionary() {
     Handle h = GetResource(kRiffDefaultDictionaryType, 0);
@@ -182,6 +218,7 @@ bool load_default_dictionary() {
         std::memcpy(&dictionary[i].one, p + 4 * i + 2, 2);
     }
     dictionary_count = count;
+    g_lookup_dirty = true;
     for (short i = 0; i < count; ++i)
         for (SInt16 f : {dictionary[i].zero, dictionary[i].one})
             if (f >= count) return false;
@@ -471,6 +508,7 @@ short huff_dict(short root) {
     number_internal(root, next);
     fill_dictionary(root);
     dictionary_count = short(next);
+    g_lookup_dirty = true;
     return short(next);
 }
 
@@ -490,6 +528,7 @@ bool read_dictionary(std::istream* in, dictent* entries, short count) {
         return true;
     }
     if (count > kRiffMaxDictionary) return false;
+    if (entries == dictionary) g_lookup_dirty = true;
     std::vector<UInt8> bytes(4 * size_t(count));
     if (!read_exact(*in, bytes.data(), bytes.size())) return false;
     for (short i = 0; i < count; ++i) {
@@ -512,7 +551,10 @@ bool read_dictionary(std::istream* in, dictent* entries, short count) {
             if (*f >= count) return false;
         }
     }
-    if (entries == dictionary) dictionary_count = count;
+    if (entries == dictionary) {
+        dictionary_count = count;
+        g_lookup_dirty = true;
+    }
     return true;
 }
 
@@ -611,12 +653,30 @@ bool unhuffscan(const UInt8* in, UInt8* out, long length, long coded_length) {
         std::memcpy(out + 1, data, size_t(want));
         return true;
     case kRiffLineHuffman: {
-        const UInt64 bits = UInt64(available) * 8;
-        UInt64 bit = 0;
         const short count = dictionary_count;
         if (count <= 0) return false;
+        if (g_lookup_dirty) build_lookup();
+        const UInt64 bits = UInt64(available) * 8;
+        UInt64 bit = 0;
         for (long o = 1; o <= want; ++o) {
             SInt16 e = 0;
+            if (bits - bit >= kLookupBits) {
+                // The next bits through the table of every path from the root that long.
+                const UInt64 at = bit >> 3;
+                UInt32 w = UInt32(data[at]) << 16;
+                if (at + 1 < UInt64(available)) w |= UInt32(data[at + 1]) << 8;
+                if (at + 2 < UInt64(available)) w |= data[at + 2];
+                const UInt32 peek = (w >> (24 - (bit & 7) - kLookupBits)) & ((1u << kLookupBits) - 1);
+                const Lookup& l = g_lookup[peek];
+                if (l.kind == Lookup::kLeaf) {
+                    out[o] = UInt8(l.value);
+                    bit += l.bits;
+                    continue;
+                }
+                if (l.kind == Lookup::kBroken) return false;
+                e = l.value;
+                bit += kLookupBits;
+            }
             for (;;) {
                 if (bit >= bits) return false;
                 const int b = (data[bit >> 3] >> (7 - (bit & 7))) & 1;
@@ -688,13 +748,13 @@ RIFF_IO_Block* ri_open(std::istream& in, short levels, long base) {
     b->rows = h.rows;
     b->width = h.width;
     b->levels = h.levels;
+    b->resolution = float(getPictureResolution(h));
     // A length that does not lead past the header would read the same block again.
     if (h.length < 0 || (h.length > 0 && h.length < SInt32(kRiffHeaderSize))) return refuse();
     if ((h.rows == 0 && h.width == 0) || (h.flags & kRiffShape)) return b;
     if (h.rows < 0 || h.width < 0) return refuse();
 
     for (int i = 0; i < 256; ++i) b->map[i] = UInt8(i);
-    b->resolution = float(getPictureResolution(h));
     b->raw = (h.flags & kRiffRaw) != 0;
     if (!(h.flags & kRiffNoValueTable)) {
         if (h.levels < 0) return refuse();

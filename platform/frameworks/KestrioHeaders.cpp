@@ -7,53 +7,53 @@
 
 namespace {
 
-SInt16 get16(const UInt8* b, size_t at) { return SInt16(ReadBigEndian16(b + at)); }
-SInt32 get32(const UInt8* b, size_t at) { return SInt32(ReadBigEndian32(b + at)); }
-void put16(UInt8* b, size_t at, SInt32 v) { WriteBigEndian16(b + at, UInt16(v)); }
-void put32(UInt8* b, size_t at, SInt32 v) { WriteBigEndian32(b + at, UInt32(v)); }
+// Every field with its offset, for a visitor that reads or writes it.
+template <class Header, class Visit>
+void each_field(Header& h, Visit&& visit) {
+    visit(0, h.version);
+    visit(4, h.rows);
+    visit(6, h.width);
+    visit(8, h.flags);
+    visit(10, h.format);
+    visit(12, h.levels);
+    for (size_t i = 0; i < 3; ++i) visit(14 + 4 * i, h.chunk[i]);
+    visit(26, h.extended_table);
+    visit(30, h.resolution_int);
+    visit(32, h.resolution_frac);
+    visit(34, h.dictionary_entries);
+    visit(36, h.top);
+    visit(38, h.left);
+    visit(40, h.mask_settings);
+    for (size_t i = 0; i < 4; ++i) visit(44 + 2 * i, h.wet_rect[i]);
+    visit(52, h.resources);
+    visit(56, h.length);
+    visit(60, h.feather);
+}
+
+template <class T>
+void get(const UInt8* b, size_t at, T& v) {
+    if constexpr (sizeof(T) == 2)
+        v = std::bit_cast<T>(ReadBigEndian16(b + at));
+    else
+        v = std::bit_cast<T>(ReadBigEndian32(b + at));
+}
+
+template <class T>
+void put(UInt8* b, size_t at, T v) {
+    if constexpr (sizeof(T) == 2)
+        WriteBigEndian16(b + at, std::bit_cast<UInt16>(v));
+    else
+        WriteBigEndian32(b + at, std::bit_cast<UInt32>(v));
+}
 
 }  // namespace
 
 void riffByteSwapHeader(const UInt8* b, RIFF_Header& h) {
-    h.version = get32(b, 0);
-    h.rows = get16(b, 4);
-    h.width = get16(b, 6);
-    h.flags = UInt16(get16(b, 8));
-    h.format = get16(b, 10);
-    h.levels = get16(b, 12);
-    for (int i = 0; i < 3; ++i) h.chunk[i] = get32(b, 14 + 4 * size_t(i));
-    h.extended_table = get32(b, 26);
-    h.resolution_int = get16(b, 30);
-    h.resolution_frac = get16(b, 32);
-    h.dictionary_entries = get16(b, 34);
-    h.top = get16(b, 36);
-    h.left = get16(b, 38);
-    h.mask_settings = std::bit_cast<float>(ReadBigEndian32(b + 40));
-    for (int i = 0; i < 4; ++i) h.wet_rect[i] = get16(b, 44 + 2 * size_t(i));
-    h.resources = get32(b, 52);
-    h.length = get32(b, 56);
-    h.feather = get32(b, 60);
+    each_field(h, [b](size_t at, auto& v) { get(b, at, v); });
 }
 
 void riffByteSwapHeader(const RIFF_Header& h, UInt8* b) {
-    put32(b, 0, h.version);
-    put16(b, 4, h.rows);
-    put16(b, 6, h.width);
-    put16(b, 8, h.flags);
-    put16(b, 10, h.format);
-    put16(b, 12, h.levels);
-    for (int i = 0; i < 3; ++i) put32(b, 14 + 4 * size_t(i), h.chunk[i]);
-    put32(b, 26, h.extended_table);
-    put16(b, 30, h.resolution_int);
-    put16(b, 32, h.resolution_frac);
-    put16(b, 34, h.dictionary_entries);
-    put16(b, 36, h.top);
-    put16(b, 38, h.left);
-    WriteBigEndian32(b + 40, std::bit_cast<UInt32>(h.mask_settings));
-    for (int i = 0; i < 4; ++i) put16(b, 44 + 2 * size_t(i), h.wet_rect[i]);
-    put32(b, 52, h.resources);
-    put32(b, 56, h.length);
-    put32(b, 60, h.feather);
+    each_field(h, [b](size_t at, const auto& v) { put(b, at, v); });
 }
 
 double getPictureResolution(const RIFF_Header& h) {

@@ -101,6 +101,20 @@ Bytes write_block(short rows, short width, short format, const std::vector<Chunk
     return bytes_of(out);
 }
 
+// The first line of chunk 0 as `width` pixels (four bytes each), and that it was the last.
+std::vector<UInt32> only_line(const Bytes& file, size_t width) {
+    auto in = stream_of(file);
+    RIFF_IO_Block* b = ri_open(in, 256, 0);
+    EXPECT_NE(b, nullptr);
+    std::vector<UInt32> px(width);
+    if (!b) return px;
+    EXPECT_TRUE(ri_chunk(b, 0));
+    EXPECT_EQ(ri_scan(b, px.data()), kRiffScanDone);
+    EXPECT_EQ(ri_scan(b, px.data()), kRiffScanAllRowsRead);
+    ri_close(b);
+    return px;
+}
+
 TEST_F(RiffCodec, AOneLineBlockIsTheFormatByteForByte) {
     // Two pixels: planes 01 05 | 02 06 | 03 07 | 04 08, then the horizontal delta
     // 01 04 FD 04 FD 04 FD 04. Its statistics give the tree 04 "0", FD "11", 00 "100",
@@ -120,17 +134,7 @@ TEST_F(RiffCodec, AOneLineBlockIsTheFormatByteForByte) {
         want.push_back(v);
     for (UInt8 v : {0x00, 0x01, 0x00, 0x06, 0x6D, 0x80}) want.push_back(v);
     EXPECT_EQ(file, want);
-
-    auto in = stream_of(file);
-    RIFF_IO_Block* b = ri_open(in, 256, 0);
-    ASSERT_NE(b, nullptr);
-    ASSERT_TRUE(ri_chunk(b, 0));
-    UInt32 px[2] = {};
-    EXPECT_EQ(ri_scan(b, px), kRiffScanDone);
-    EXPECT_EQ(px[0], 0x01020304u);
-    EXPECT_EQ(px[1], 0x05060708u);
-    EXPECT_EQ(ri_scan(b, px), kRiffScanAllRowsRead);
-    ri_close(b);
+    EXPECT_EQ(only_line(file, 2), (std::vector<UInt32>{0x01020304u, 0x05060708u}));
 }
 
 TEST_F(RiffCodec, TheTreeTakesTheFirstOfEqualWeightsAndTheDictionaryFollowsIt) {
@@ -413,16 +417,7 @@ TEST_F(RiffCodec, OtherLevelsAreRescaledAndACountOfZeroTakesTheBuiltInDictionary
 
 TEST_F(RiffCodec, GreyIsInvertedAndDeliveredAsFourBytes) {
     const Bytes file = write_block(1, 3, 0, {{0, 0, {}, {Bytes{0, 10, 255}}}}, 0);
-    auto in = stream_of(file);
-    RIFF_IO_Block* b = ri_open(in, 256, 0);
-    ASSERT_NE(b, nullptr);
-    ASSERT_TRUE(ri_chunk(b, 0));
-    UInt32 px[3] = {};
-    ASSERT_EQ(ri_scan(b, px), kRiffScanDone);
-    EXPECT_EQ(px[0], 0xFFFFFFFFu);
-    EXPECT_EQ(px[1], 0xFFF5F5F5u);
-    EXPECT_EQ(px[2], 0xFF000000u);
-    ri_close(b);
+    EXPECT_EQ(only_line(file, 3), (std::vector<UInt32>{0xFFFFFFFFu, 0xFFF5F5F5u, 0xFF000000u}));
 }
 
 // A good block of two lines, damaged one way at a time.
