@@ -11,6 +11,7 @@
 #include "core/KVStringUTF8.h"
 
 #include "brushes/library/BrushContent.h"
+#include "fileio/documents/PathNames.h"
 #include "fileio/formats/JPEGMaps.h"
 #include "platform/events/Events.h"
 #include "platform/files/Folders.h"
@@ -146,4 +147,5 @@ void install_contents_services() {
         return s;
     }();
     install_brush_content_services(&services);
+    install_user_folder_source([] { return ContentsManager::GetInstance().GetUserFolder(); });
 }

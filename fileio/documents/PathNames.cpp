@@ -37,6 +37,7 @@ std::string name_of(ConstStr255Param p) {
 }
 
 FSRef g_install_folder_ref{};
+UserFolderSource g_user_folder = nullptr;
 
 }  // namespace
 
@@ -118,6 +119,14 @@ TKVStringUTF8 GetFileNameFromPathName(const TKVStringUTF8& path) {
     const std::string s(path);
     const size_t slash = s.rfind(TKVFile::GetSeparator()[0]);
     return slash == std::string::npos ? path : TKVStringUTF8(s.substr(slash + 1));
+}
+
+void install_user_folder_source(UserFolderSource source) { g_user_folder = source; }
+
+TKVStringUTF8 GetUserFolderFile(const TKVStringUTF8& name) {
+    std::string folder = g_user_folder ? g_user_folder() : std::string();
+    if (!folder.empty() && folder.back() != '/') folder += TKVFile::GetSeparator();
+    return TKVStringUTF8(folder + std::string(name));
 }
 
 bool GetInstallFolderFSRef(FSRef* out, bool) {

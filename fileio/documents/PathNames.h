@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "core/KVStringUTF8.h"
 #include "platform/files/Files.h"
@@ -29,6 +30,12 @@ bool GetPathAndFileNameFromParams(TKVStringUTF8& folder_path, TKVStringUTF8& fil
 TKVStringUTF8 GetPathFromPathName(const TKVStringUTF8& path);
 // Everything after the last "/"; the path itself when it has none.
 TKVStringUTF8 GetFileNameFromPathName(const TKVStringUTF8& path);
+
+// The user's content folder, "/" and the name. The content manager gives the folder at start-up;
+// without it the folder is empty and the name comes back alone.
+TKVStringUTF8 GetUserFolderFile(const TKVStringUTF8& name);
+typedef std::string (*UserFolderSource)();
+void install_user_folder_source(UserFolderSource source);
 
 // The folder that holds the program (in_bundle false) or its executable (true); the program is
 // one executable file here, so both are its folder. Remembered after the first success.

@@ -171,7 +171,7 @@ void flip_own_type(OSType type, short id, void* data, long length, bool currentl
 
 // Decoding walks the dictionary bit by bit; a table of every path of kLookupBits bits from the
 // root takes most symbols in one step. It is made again whenever the dictionary changes.
-constexpr int kLookupBits = 10;
+constexpr int kLookupBits = 11;
 struct Lookup {
     enum : UInt8 { kLeaf, kInner, kBroken };
     SInt16 value = 0;  // the symbol of a leaf, the entry reached by an inner path
@@ -656,32 +656,39 @@ bool unhuffscan(const UInt8* in, UInt8* out, long length, long coded_length) {
         const short count = dictionary_count;
         if (count <= 0) return false;
         if (g_lookup_dirty) build_lookup();
-        const UInt64 bits = UInt64(available) * 8;
-        UInt64 bit = 0;
+        // The coming bits, most significant first, refilled a byte at a time from the line.
+        UInt64 acc = 0;
+        int held = 0;
+        long next = 0;
+        auto refill = [&] {
+            while (held <= 56 && next < available) {
+                acc |= UInt64(data[next++]) << (56 - held);
+                held += 8;
+            }
+        };
         for (long o = 1; o <= want; ++o) {
+            refill();
             SInt16 e = 0;
-            if (bits - bit >= kLookupBits) {
-                // The next bits through the table of every path from the root that long.
-                const UInt64 at = bit >> 3;
-                UInt32 w = UInt32(data[at]) << 16;
-                if (at + 1 < UInt64(available)) w |= UInt32(data[at + 1]) << 8;
-                if (at + 2 < UInt64(available)) w |= data[at + 2];
-                const UInt32 peek = (w >> (24 - (bit & 7) - kLookupBits)) & ((1u << kLookupBits) - 1);
-                const Lookup& l = g_lookup[peek];
+            if (held >= kLookupBits) {
+                const Lookup& l = g_lookup[acc >> (64 - kLookupBits)];
                 if (l.kind == Lookup::kLeaf) {
                     out[o] = UInt8(l.value);
-                    bit += l.bits;
+                    acc <<= l.bits;
+                    held -= l.bits;
                     continue;
                 }
                 if (l.kind == Lookup::kBroken) return false;
                 e = l.value;
-                bit += kLookupBits;
+                acc <<= kLookupBits;
+                held -= kLookupBits;
             }
             for (;;) {
-                if (bit >= bits) return false;
-                const int b = (data[bit >> 3] >> (7 - (bit & 7))) & 1;
-                ++bit;
-                const SInt16 f = b ? dictionary[e].one : dictionary[e].zero;
+                if (held == 0) refill();
+                if (held == 0) return false;
+                const int bit = int(acc >> 63);
+                acc <<= 1;
+                --held;
+                const SInt16 f = bit ? dictionary[e].one : dictionary[e].zero;
                 if (f < 0) {
                     out[o] = UInt8(f);
                     break;

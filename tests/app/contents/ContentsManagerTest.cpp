@@ -6,6 +6,7 @@
 #include "app/contents/ContentsManager.h"
 #include "brushes/library/BrushContent.h"
 #include "brushes/library/BrushPaths.h"
+#include "fileio/documents/PathNames.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ TEST(ContentsManager, DomainsAreTheInstallationAndTheUsersFoldersAndCanBeMoved) 
     compute_library_path(reinterpret_cast<const unsigned char*>("\003Lib"), path, 0);
     EXPECT_EQ(std::string(path), "/tmp/i/brushes/Lib/");
     EXPECT_EQ(brush_content_services().default_library_name(), "Lumivar Brushes");
+    EXPECT_EQ(std::string(GetUserFolderFile(TKVStringUTF8("Paper Textures"))), "/tmp/u/Paper Textures");
     install_brush_content_services(nullptr);
+    install_user_folder_source(nullptr);
     m.SetUserFolder("");
     m.SetInstallFolder("");
     EXPECT_EQ(m.GetUserFolder(), user);

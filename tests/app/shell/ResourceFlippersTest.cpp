@@ -2,10 +2,15 @@
 
 #include <cstring>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "app/shell/ResourceFlippers.h"
 #include "core/KVRandom.h"
+#include "fileio/native/RiffCodec.h"
+#include "platform/core/MacMemory.h"
+#include "platform/resources/EndianFlippers.h"
 
 namespace {
 std::vector<UInt8> Bytes(size_t n, unsigned seed) {
@@ -92,4 +97,32 @@ TEST(ResourceFlippers, FieldsAreConvertedWhereTheRecordsHaveThem) {
     EXPECT_EQ(prefs[710], p0[710]);
     EXPECT_EQ(prefs[648], p0[649]);
     EXPECT_EQ(prefs[656], p0[659]);
+}
+
+// The native file's resources go through the flippers the start-up installs: the program's own
+// types are big-endian in the file and native again when read, other types as they were given.
+TEST(ResourceFlippers, NativeFileResourcesOfOwnTypesAreBigEndianInTheFile) {
+    InstallFlippers();
+    std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
+    RIFF_IO_Block* b = ro_open(s, 0, 0, 0, 0, false, -1);
+    ASSERT_NE(b, nullptr);
+    ro_write_header(b);
+    const UInt32 value = 0x01020304;
+    ro_AddResource(b, &value, 4, 'LONG', 0, nullptr);
+    ro_AddResource(b, &value, 4, 'WRAP', 0, nullptr);
+    ro_EndResources(b);
+    ro_close(b, true);
+    const std::string file = s.str();
+    EXPECT_EQ(file.substr(64 + 18, 4), std::string("\x01\x02\x03\x04", 4));
+    UInt32 wrap;
+    std::memcpy(&wrap, file.data() + 64 + 22 + 18, 4);
+    EXPECT_EQ(wrap, value);
+    RIFF_IO_Block* r = ri_open(s, 256, 0);
+    ASSERT_NE(r, nullptr);
+    Handle h = ri_GetResource(r, 'LONG', 0, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(*reinterpret_cast<UInt32*>(*h), value);
+    DisposeHandle(h);
+    ri_close(r);
+    CoreEndianRemoveAllFlippers();
 }
