@@ -243,6 +243,7 @@ UInt32 riff_line_length(short format, short width) {
 RIFF_IO_Block* ro_open(std::ostream& out, short rows, short width, short format,
                        short chunk_entries, bool raw, long base) {
     if (rows < 0 || width < 0 || chunk_entries < 0) return nullptr;
+    if (base == -1 && SInt64(out.tellp()) < 0) return nullptr;
     OwnedBlock* b = new (std::nothrow) OwnedBlock;
     if (!b) return nullptr;
     b->out = &out;
