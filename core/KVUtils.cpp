@@ -236,3 +236,45 @@ UInt32 TransMix(UInt32 colour, UInt32 pixel, SInt32 weight) {
 }
 
 UInt32 GetDoubleTime() { return 32; }
+
+void null_bounds(Bounds* b) {
+    b->min_x = b->min_y = 0x7FFFFFFF;
+    b->max_x = b->max_y = -0x7FFFFFFF;
+}
+
+void add_point_to_bounds(const BPoint* p, Bounds* b) {
+    b->min_x = std::min(b->min_x, p->x);
+    b->min_y = std::min(b->min_y, p->y);
+    b->max_x = std::max(b->max_x, p->x);
+    b->max_y = std::max(b->max_y, p->y);
+}
+
+void add_bounds_to_bounds(const Bounds* a, Bounds* b) {
+    b->min_x = std::min(b->min_x, a->min_x);
+    b->min_y = std::min(b->min_y, a->min_y);
+    b->max_x = std::max(b->max_x, a->max_x);
+    b->max_y = std::max(b->max_y, a->max_y);
+}
+
+bool point_within_bounds(const BPoint* p, const Bounds* b) {
+    return p->x >= b->min_x && p->x <= b->max_x && p->y >= b->min_y && p->y <= b->max_y;
+}
+
+bool bounds_outside_bounds(const Bounds* a, const Bounds* b) {
+    return a->max_x < b->min_x || a->max_y < b->min_y || b->max_x < a->min_x ||
+           b->max_y < a->min_y;
+}
+
+bool bounds_within_bounds(const Bounds* a, const Bounds* b) {
+    return a->min_x >= b->min_x && a->max_x <= b->max_x && a->min_y >= b->min_y &&
+           a->max_y <= b->max_y;
+}
+
+void Swap(int n, void* p) {
+    auto* b = static_cast<unsigned char*>(p);
+    std::reverse(b, b + n);
+}
+void short_swap(short* p) { Swap(2, p); }
+void short_swap(unsigned short* p) { Swap(2, p); }
+void long_swap(void* p) { Swap(4, p); }
+void double_swap(void* p) { Swap(8, p); }

@@ -1,5 +1,5 @@
 // Small utilities of the older code: word fills, in-place record sorts, ASCII and Pascal text,
-// and the transparency-aware colour mix.
+// the transparency-aware colour mix, inclusive integer bounds and byte order.
 #pragma once
 
 #include "platform/core/MacTypes.h"
@@ -41,3 +41,25 @@ inline UInt32 KV_Min(UInt32 a, UInt32 b) { return a < b ? a : b; }
 inline SInt32 KV_Min(SInt32 a, SInt32 b) { return a < b ? a : b; }
 inline SInt16 KV_Min(SInt16 a, SInt16 b) { return a < b ? a : b; }
 inline SInt16 KV_Max(SInt16 a, SInt16 b) { return a > b ? a : b; }
+
+// Bounds: minimum x, minimum y, maximum x, maximum y, edges included. Empty is
+// (2147483647, 2147483647, -2147483647, -2147483647).
+struct Bounds {
+    SInt32 min_x, min_y, max_x, max_y;
+};
+struct BPoint {
+    SInt32 x, y;
+};
+void null_bounds(Bounds* b);
+void add_point_to_bounds(const BPoint* p, Bounds* b);
+void add_bounds_to_bounds(const Bounds* a, Bounds* b);
+bool point_within_bounds(const BPoint* p, const Bounds* b);
+bool bounds_outside_bounds(const Bounds* a, const Bounds* b);
+bool bounds_within_bounds(const Bounds* a, const Bounds* b);
+
+// Byte order reversed in place.
+void short_swap(short* p);
+void short_swap(unsigned short* p);
+void long_swap(void* p);
+void double_swap(void* p);
+void Swap(int n, void* p);

@@ -1,11 +1,11 @@
 // Small routines of the older code shared by the classic dialogs, file routines and resource
-// readers: Pascal and C strings, number texts for dialog items, inclusive integer bounds, byte
-// order, packed colours, rounding, a shaped random number, the modal event wait and the
-// user-cancel test.
+// readers: Pascal and C strings, number texts for dialog items, packed colours, rounding, a
+// shaped random number, the modal event wait and the user-cancel test.
 #pragma once
 
 #include <cstddef>
 
+#include "core/KVUtils.h"
 #include "platform/core/MacTypes.h"
 #include "platform/events/Events.h"
 
@@ -52,28 +52,8 @@ void float_percent_to_cstring_trimmed(float value, char* out, bool percent);
 void percent_to_pstring_trimmed(short value, unsigned char* out, bool percent);
 void percent_to_pstring(short value, unsigned char* out, bool percent);
 
-// --- Bounds: minimum x, minimum y, maximum x, maximum y, edges included ---------------------
+// --- Colours, rounding, random -----------------------------------------------------
 
-struct Bounds {
-    SInt32 min_x, min_y, max_x, max_y;
-};
-struct BPoint {
-    SInt32 x, y;
-};
-void null_bounds(Bounds* b);
-void add_point_to_bounds(const BPoint* p, Bounds* b);
-void add_bounds_to_bounds(const Bounds* a, Bounds* b);
-bool point_within_bounds(const BPoint* p, const Bounds* b);
-bool bounds_outside_bounds(const Bounds* a, const Bounds* b);
-bool bounds_within_bounds(const Bounds* a, const Bounds* b);
-
-// --- Byte order, colours, rounding, random --------------------------------------------------
-
-void short_swap(short* p);
-void short_swap(unsigned short* p);
-void long_swap(void* p);
-void double_swap(void* p);
-void Swap(int n, void* p);
 // Packed colours are 0x00RRGGBB.
 void make_RGBColor(RGBColor* out, UInt32 packed);
 short set_draw_color(UInt32 packed);

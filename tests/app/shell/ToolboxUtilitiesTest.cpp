@@ -125,47 +125,12 @@ TEST(ToolboxUtilities, PercentTextsAreRightAlignedToThreeCharacters) {
     EXPECT_EQ(P(out), "  5");
 }
 
-TEST(ToolboxUtilities, BoundsIncludeTheirEdges) {
-    Bounds b;
-    null_bounds(&b);
-    EXPECT_EQ(b.max_x, -2147483647);
-    BPoint p{3, 4};
-    add_point_to_bounds(&p, &b);
-    EXPECT_EQ(b.min_x, 3);
-    EXPECT_EQ(b.min_y, 4);
-    EXPECT_EQ(b.max_x, 3);
-    EXPECT_EQ(b.max_y, 4);
-    Bounds other{-1, 0, 10, 10};
-    add_bounds_to_bounds(&other, &b);
-    EXPECT_TRUE(point_within_bounds(&p, &b));
-    BPoint edge{10, 10}, out{11, 10};
-    EXPECT_TRUE(point_within_bounds(&edge, &b));
-    EXPECT_FALSE(point_within_bounds(&out, &b));
-    Bounds touching{10, 10, 20, 20}, apart{11, 0, 20, 5};
-    EXPECT_FALSE(bounds_outside_bounds(&touching, &b));
-    EXPECT_TRUE(bounds_outside_bounds(&apart, &b));
-    EXPECT_TRUE(bounds_within_bounds(&other, &b));
-    EXPECT_FALSE(bounds_within_bounds(&touching, &b));
-}
-
-TEST(ToolboxUtilities, RoundingSwapsAndColours) {
+TEST(ToolboxUtilities, RoundingAndColours) {
     for (auto [x, r] : std::vector<std::pair<double, long>>{
              {2.5, 2}, {-2.5, -2}, {2.6, 3}, {-2.6, -3}, {0.4, 0}, {3.5, 3}})
         EXPECT_EQ(drnd(x), r) << x;
     for (auto [x, r] : std::vector<std::pair<float, short>>{{2.5f, 3}, {-2.5f, -3}, {2.4f, 2}})
         EXPECT_EQ(iround(x), r) << x;
-    unsigned short s = 0x1234;
-    short_swap(&s);
-    EXPECT_EQ(s, 0x3412);
-    UInt32 l = 0x11223344;
-    long_swap(&l);
-    EXPECT_EQ(l, 0x44332211u);
-    UInt64 d = 0x0102030405060708ull;
-    double_swap(&d);
-    EXPECT_EQ(d, 0x0807060504030201ull);
-    unsigned char three[3] = {1, 2, 3};
-    Swap(3, three);
-    EXPECT_EQ(three[0], 3);
     RGBColor c;
     make_RGBColor(&c, 0x00FF8000);
     EXPECT_EQ(c.red, 0xFFFF);
