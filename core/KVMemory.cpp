@@ -505,6 +505,8 @@ Ptr KVCheckAlloc(UInt32 n) {
 // ---------------------------------------------------------------------------------------------
 // Diagnostics
 
+void KVSetTemporaryFallback(bool on) { gUseTempMemory = on; }
+
 void SetMemChecker(KVMemCheckerProc proc, void* priv) {
     gChecker = proc;
     gCheckerPrivate = priv;

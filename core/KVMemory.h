@@ -143,6 +143,9 @@ typedef SInt32 MemStatus;  // 0 accept, 1 reject and try again, other values rej
 enum : MemStatus { kMemAccept = 0, kMemRetry = 1, kMemReject = 2 };
 typedef MemStatus (*KVMemCheckerProc)(void* block, UInt32 size, void* priv);
 void SetMemChecker(KVMemCheckerProc proc, void* priv);
+// Whether a block the checker refuses falls back to temporary memory (on at start); off, a
+// refusal is a failed allocation.
+void KVSetTemporaryFallback(bool on);
 void GetMemChecker(KVMemCheckerProc& proc, void*& priv);
 
 class CWhileInMemCheckerDisable {
