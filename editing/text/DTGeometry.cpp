@@ -50,6 +50,8 @@ void DTBounds::Nullify() {
 }
 
 void DTBounds::AddPoint(const Vector2D& p) {
+    // A point that is no number, or infinite, would leave the box no box at all.
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     left = std::min(left, p.x);
     top = std::min(top, p.y);
     right = std::max(right, p.x);

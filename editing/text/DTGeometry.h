@@ -35,6 +35,7 @@ public:
 
     void Nullify();
     bool Null() const { return left > right || top > bottom; }
+    // Non-finite points are left out.
     void AddPoint(const Vector2D& p);
     void AddPoint(const CFixedPoint2& p);
     void Add(const DTBounds& b);

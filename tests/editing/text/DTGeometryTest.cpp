@@ -30,6 +30,10 @@ TEST(DTBounds, NullBoundsGrowFromAPointAndStayNullOtherwise) {
     b.AddPoint(CFixedPoint2(-65536, 6 * 65536));
     EXPECT_EQ(b.left, -1);
     EXPECT_EQ(b.bottom, 6);
+    b.AddPoint(Vector2D(std::numeric_limits<float>::quiet_NaN(), 100));
+    b.AddPoint(Vector2D(0, std::numeric_limits<float>::infinity()));
+    EXPECT_EQ(b.bottom, 6);
+    EXPECT_EQ(b.left, -1);
     DTBounds apart = Box(10, 10, 12, 12);
     apart.Intersect(&other);
     EXPECT_TRUE(apart.Null());
