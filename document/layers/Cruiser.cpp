@@ -31,10 +31,6 @@ void drain(queue* head, F release) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 size_t cruiser::offsetof_link() { return offsetof(cruiser, link); }
-shape_outline_ref* shape_outline_ref::FromLink(queue* l) {
-    return reinterpret_cast<shape_outline_ref*>(reinterpret_cast<char*>(l) -
-                                                offsetof(shape_outline_ref, link));
-}
 #pragma GCC diagnostic pop
 
 cruiser::cruiser() { unique_id.FromInt(static_cast<long long>(reinterpret_cast<uintptr_t>(this))); }
@@ -152,13 +148,13 @@ cruiser_plugin::~cruiser_plugin() {
 
 shape::shape() {
     kind = kCruiserShape;
-    initqueue(&outline_refs);
+    initqueue(&members);
 }
 
 shape::~shape() {
-    if (curve_data) DisposeHandle(curve_data);
-    curve_data = nullptr;
-    drain(&outline_refs, [](queue* q) { delete shape_outline_ref::FromLink(q); });
+    if (points) DisposeHandle(points);
+    points = nullptr;
+    drain(&members, [](queue* q) { cruiser::FromLink(q)->Dispose(); });
 }
 
 text_cruiser::text_cruiser() { kind = kCruiserText; }

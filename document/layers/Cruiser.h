@@ -6,6 +6,7 @@
 
 #include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
 #include "core/KVStringUTF8.h"
+#include "core/KVUtils.h"
 #include "core/Queue.h"
 #include "platform/core/MacTypes.h"
 
@@ -33,7 +34,7 @@ enum : short {
 
 // Bits of cruiser::flags.
 enum : UInt32 {
-    kShapeClosed = 0x1,
+    kShapeOpen = 0x1,
     kShapeFilled = 0x2,
     kShapeStroked = 0x4,
     kShapeEvenOdd = 0x8,
@@ -230,30 +231,34 @@ public:
     Rect plugin_rect_2{0, 0, 0, 0};
 };
 
-// A sub-object of a shape's outline, destroyed through its virtual destructor.
-struct shape_outline_ref {
-    queue link{nullptr, nullptr};
-    virtual ~shape_outline_ref() = default;
-    static shape_outline_ref* FromLink(queue* l);
+// Kinds of shape.
+enum : short {
+    kShapeDrawn = 100,
+    kShapeRectangle = 101,
+    kShapeOval = 102,
+    kShapeFromText = 104,
 };
 
+// A vector shape: its outline of control points (the records are laid out by the shape code in
+// editing/shapes), its stroke and fill attributes, its 16.16 bounds and the shapes of its
+// compound path, which it owns.
 class shape : public cruiser {
 public:
     shape();
     ~shape() override;
 
-    short opacity = 0;  // percent
-    void* outline = nullptr;
-    UInt8 join_cap = 0;
-    UInt8 shape_aux = 0;
+    short shape_kind = 0;
+    UInt8 join_cap = 0;   // cap kind in the low four bits, join kind in the high four
+    UInt8 shape_aux = 0;  // reserved attribute, kept as it is
     UInt32 fill_color = 0;
     UInt32 stroke_color = 0;
     Fixed stroke_width = 0;
     Fixed miter_limit = 0;
-    short shape_settings[2] = {};
-    Handle curve_data = nullptr;  // owned
-    queue outline_refs;           // shape_outline_ref, owned
-    UInt8 bounding_box[16] = {};
+    UInt16 flatness = 0;  // whole pixels
+    short count = 0;      // control points; the block holds count + 1 records
+    Handle points = nullptr;  // owned
+    queue members;            // compound path members, linked through their link; owned
+    Bounds fixed_bounds{0, 0, 0, 0};  // 16.16, stroke included
     UInt16 fill_opacity = 0;
     UInt16 stroke_opacity = 0;
     layer* fill_raster = nullptr;

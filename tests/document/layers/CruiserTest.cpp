@@ -55,13 +55,16 @@ TEST_F(LayerObjects, FloatingLayerReleasesItsReferenceSourceAndOnlyIt) {
     dispose_picture(source);
 }
 
-TEST_F(LayerObjects, ShapeOutlineReferencesGoThroughTheirOwnDestructor) {
+TEST_F(LayerObjects, CompoundMembersGoWithTheirShape) {
     static int destroyed = 0;
-    struct Counted : shape_outline_ref {
+    struct Counted : shape {
         ~Counted() override { ++destroyed; }
     };
     auto* s = new shape;
-    for (int i = 0; i < 3; ++i) insqueue(s->outline_refs.previous, &(new Counted)->link);
+    auto* inner = new Counted;
+    insqueue(s->members.previous, &inner->link);
+    insqueue(inner->members.previous, &(new Counted)->link);
+    insqueue(s->members.previous, &(new Counted)->link);
     destroyed = 0;
     dispose_cruiser(s);
     EXPECT_EQ(destroyed, 3);
