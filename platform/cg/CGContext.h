@@ -94,6 +94,12 @@ void CGContextSetFillColorWithColor(CGContextRef c, CGColorRef color);
 void CGContextSetStrokeColorWithColor(CGContextRef c, CGColorRef color);
 // Multiplies everything drawn.
 void CGContextSetAlpha(CGContextRef c, CGFloat a);
+// A shadow under everything filled, stroked or drawn from now on (saved with the state): the
+// drawing's coverage blurred by a Gaussian of standard deviation blur / 2, moved by offset in
+// device pixels with y up, whatever the transform, in the colour (none for null). Without a
+// colour the shadow is black at a third.
+void CGContextSetShadowWithColor(CGContextRef c, CGSize offset, CGFloat blur, CGColorRef color);
+void CGContextSetShadow(CGContextRef c, CGSize offset, CGFloat blur);
 
 enum CGLineCap { kCGLineCapButt, kCGLineCapRound, kCGLineCapSquare };
 enum CGLineJoin { kCGLineJoinMiter, kCGLineJoinRound, kCGLineJoinBevel };

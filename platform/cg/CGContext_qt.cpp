@@ -79,6 +79,11 @@ struct GState {
     bool allowsAntialias = true;
     CGInterpolationQuality interpolation = kCGInterpolationDefault;
     QPainter::CompositionMode composition = QPainter::CompositionMode_SourceOver;
+    // A shadow under what is drawn, when its colour shows: offset in device pixels (y up, as
+    // the base space has it), blurred.
+    QColor shadow{0, 0, 0, 0};
+    CGSize shadowOffset{0, 0};
+    CGFloat shadowBlur = 0;
 };
 
 QTransform qt(const CGAffineTransform& t) { return QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty); }
@@ -115,6 +120,13 @@ QImage::Format format_of(size_t bpc, size_t components, CGBitmapInfo info) {
     return QImage::Format_Invalid;
 }
 
+// A picture of its own: converting to the format an image has already hands back the same
+// pixels, which may be the caller's memory or a context's, still changing.
+QImage own_premultiplied(const QImage& from) {
+    if (from.format() == QImage::Format_ARGB32_Premultiplied) return from.copy();
+    return from.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 int bytes_per_pixel(QImage::Format f) {
     return (f == QImage::Format_Alpha8 || f == QImage::Format_Grayscale8) ? 1 : 4;
 }
@@ -138,12 +150,12 @@ struct CGContext : __CFObject {
         const CGPoint p = CGPointApplyAffineTransform(CGPoint{x, y}, ctm());
         return QPointF(p.x, p.y);
     }
-    void hints() {
-        painter.setRenderHint(QPainter::Antialiasing, g().antialias && g().allowsAntialias);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform,
-                              g().interpolation != kCGInterpolationNone);
-        painter.setOpacity(g().alpha);
-        painter.setCompositionMode(g().composition);
+    void hints() { hints_on(painter); }
+    void hints_on(QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, g().antialias && g().allowsAntialias);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, g().interpolation != kCGInterpolationNone);
+        p.setOpacity(g().alpha);
+        p.setCompositionMode(g().composition);
     }
     void endPath() {
         path = QPainterPath();
@@ -152,6 +164,90 @@ struct CGContext : __CFObject {
 };
 
 namespace {
+
+// A Gaussian blur of an alpha channel, standard deviation radius / 2, in place.
+void blur_alpha(std::vector<float>& a, int w, int h, CGFloat radius) {
+    const double sigma = radius / 2;
+    if (sigma <= 0 || w <= 0 || h <= 0) return;
+    const int reach = int(std::ceil(3 * sigma));
+    std::vector<float> k(size_t(2 * reach + 1));
+    float sum = 0;
+    for (int i = -reach; i <= reach; ++i) sum += k[size_t(i + reach)] = float(std::exp(-0.5 * i * i / (sigma * sigma)));
+    for (float& v : k) v /= sum;
+    std::vector<float> tmp(a.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float acc = 0;
+            for (int i = -reach; i <= reach; ++i) {
+                const int xx = x + i;
+                if (xx >= 0 && xx < w) acc += k[size_t(i + reach)] * a[size_t(y) * size_t(w) + size_t(xx)];
+            }
+            tmp[size_t(y) * size_t(w) + size_t(x)] = acc;
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float acc = 0;
+            for (int i = -reach; i <= reach; ++i) {
+                const int yy = y + i;
+                if (yy >= 0 && yy < h) acc += k[size_t(i + reach)] * tmp[size_t(yy) * size_t(w) + size_t(x)];
+            }
+            a[size_t(y) * size_t(w) + size_t(x)] = acc;
+        }
+}
+
+// Draws with the state's shadow first, when it has one: the drawing's coverage, blurred,
+// offset and in the shadow's colour, under the drawing itself.
+template <class Draw>
+void shadowed(CGContext* c, Draw&& draw) {
+    const GState& g = c->g();
+    if (g.shadow.alpha() > 0) {
+        const int w = c->image.width(), h = c->image.height();
+        QImage layer(w, h, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+            QPainter lp(&layer);
+            draw(lp);
+        }
+        const int reach = int(std::ceil(1.5 * g.shadowBlur)) + 1;
+        const int dx = int(std::lround(g.shadowOffset.width));
+        const int dy = int(std::lround(-g.shadowOffset.height));
+        // The shadow's area: the layer's drawn pixels grown by the blur's reach.
+        QRect used;
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+            for (int x = 0; x < w; ++x)
+                if (qAlpha(row[x])) used |= QRect(x, y, 1, 1);
+        }
+        if (!used.isEmpty()) {
+            const QRect area = used.adjusted(-reach, -reach, reach, reach);
+            std::vector<float> a(size_t(area.width()) * size_t(area.height()), 0);
+            for (int y = 0; y < area.height(); ++y)
+                for (int x = 0; x < area.width(); ++x) {
+                    const QPoint p(area.x() + x, area.y() + y);
+                    if (layer.rect().contains(p))
+                        a[size_t(y) * size_t(area.width()) + size_t(x)] =
+                            qAlpha(layer.pixel(p)) / 255.0f;
+                }
+            blur_alpha(a, area.width(), area.height(), g.shadowBlur);
+            QImage shade(area.size(), QImage::Format_ARGB32_Premultiplied);
+            const float sa = float(g.shadow.alphaF());
+            for (int y = 0; y < area.height(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(shade.scanLine(y));
+                for (int x = 0; x < area.width(); ++x) {
+                    const float k = std::clamp(a[size_t(y) * size_t(area.width()) + size_t(x)] * sa, 0.0f, 1.0f);
+                    const int al = int(std::lround(k * 255));
+                    row[x] = qRgba(int(std::lround(g.shadow.red() * al / 255.0)),
+                                   int(std::lround(g.shadow.green() * al / 255.0)),
+                                   int(std::lround(g.shadow.blue() * al / 255.0)), al);
+                }
+            }
+            c->painter.setTransform(QTransform());
+            c->hints();
+            c->painter.drawImage(area.topLeft() + QPoint(dx, dy), shade);
+        }
+    }
+    draw(c->painter);
+}
 
 bool begin(CGContext* c) {
     if (c->image.isNull() || !c->painter.begin(&c->image)) return false;
@@ -169,9 +265,11 @@ void ensure_point(CGContext* c, QPointF at) {
 
 void fill_device_path(CGContext* c, QPainterPath path, Qt::FillRule rule, const QColor& colour) {
     path.setFillRule(rule);
-    c->painter.setTransform(QTransform());
-    c->hints();
-    c->painter.fillPath(path, colour);
+    shadowed(c, [&](QPainter& p) {
+        p.setTransform(QTransform());
+        c->hints_on(p);
+        p.fillPath(path, colour);
+    });
 }
 
 void stroke_device_path(CGContext* c, const QPainterPath& path) {
@@ -188,10 +286,12 @@ void stroke_device_path(CGContext* c, const QPainterPath& path) {
         pen.setDashPattern(pattern);
         pen.setDashOffset(c->g().dashPhase / c->g().lineWidth);
     }
-    c->painter.setTransform(t);
-    c->hints();
-    c->painter.strokePath(user, pen);
-    c->painter.setTransform(QTransform());
+    shadowed(c, [&](QPainter& p) {
+        p.setTransform(t);
+        c->hints_on(p);
+        p.strokePath(user, pen);
+        p.setTransform(QTransform());
+    });
 }
 
 // Cubic pieces of an arc in user space, appended through the context's transform.
@@ -419,7 +519,7 @@ size_t CGBitmapContextGetBytesPerRow(CGContextRef c) {
 CGImageRef CGBitmapContextCreateImage(CGContextRef c) {
     if (!c || c->image.isNull()) return nullptr;
     auto* img = new CGImage;
-    img->image = c->image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    img->image = own_premultiplied(c->image);
     return img;
 }
 
@@ -485,6 +585,18 @@ void CGContextSetFillColorWithColor(CGContextRef c, CGColorRef color) {
 }
 void CGContextSetStrokeColorWithColor(CGContextRef c, CGColorRef color) {
     if (c && color) c->g().stroke = color->colour;
+}
+void CGContextSetShadowWithColor(CGContextRef c, CGSize offset, CGFloat blur, CGColorRef color) {
+    if (!c) return;
+    c->g().shadowOffset = offset;
+    c->g().shadowBlur = std::isfinite(blur) ? std::clamp(blur, 0.0, 256.0) : 0.0;
+    c->g().shadow = color ? color->colour : QColor(0, 0, 0, 0);
+}
+void CGContextSetShadow(CGContextRef c, CGSize offset, CGFloat blur) {
+    if (!c) return;
+    c->g().shadowOffset = offset;
+    c->g().shadowBlur = std::isfinite(blur) ? std::clamp(blur, 0.0, 256.0) : 0.0;
+    c->g().shadow = QColor(0, 0, 0, 85);  // black at a third
 }
 void CGContextSetAlpha(CGContextRef c, CGFloat a) {
     if (c) c->g().alpha = std::clamp(a, 0.0, 1.0);
@@ -823,7 +935,7 @@ CGImageRef CGImageCreate(size_t width, size_t height, size_t bitsPerComponent,
     const QImage view(static_cast<const uchar*>(provider->data), int(width), int(height),
                       qsizetype(bytesPerRow), f);
     auto* img = new CGImage;
-    img->image = view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    img->image = own_premultiplied(view);
     return img;
 }
 
@@ -875,10 +987,12 @@ void CGContextDrawImage(CGContextRef c, CGRect r, CGImageRef image) {
     const QTransform place = QTransform(r.size.width / image->image.width(), 0, 0,
                                         -r.size.height / image->image.height(), r.origin.x,
                                         r.origin.y + r.size.height);
-    c->painter.setTransform(place * qt(m));
-    c->hints();
-    c->painter.drawImage(QPointF(0, 0), image->image);
-    c->painter.setTransform(QTransform());
+    shadowed(c, [&](QPainter& p) {
+        p.setTransform(place * qt(m));
+        c->hints_on(p);
+        p.drawImage(QPointF(0, 0), image->image);
+        p.setTransform(QTransform());
+    });
 }
 
 // ---- gradients and shadings

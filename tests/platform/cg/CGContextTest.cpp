@@ -298,4 +298,77 @@ TEST(CGGeometry, TransformsAndRectangles) {
     EXPECT_EQ(CGRectGetMaxX(CGRectUnion(in, CGRectMake(20, 0, 1, 1))), 21);
 }
 
+
+// Shadows: a hard shadow lands where the offset puts it (y up in device pixels, whatever the
+// transform), at the colour's alpha over white, under the shape; a blurred one spreads a
+// Gaussian of half the blur, so that its edge holds half the shadow.
+TEST(CGContext, ShadowsFallBelowWhatIsDrawnWhereTheOffsetAndBlurPutThem) {
+    Bitmap b(20, 20);
+    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+    const CGFloat black_half[] = {0, 0, 0, 0.5};
+    CGColorRef shade = CGColorCreate(space, black_half);
+    CGContextSaveGState(b.c);
+    CGContextScaleCTM(b.c, 2, 2);  // the offset is not scaled
+    CGContextSetShadowWithColor(b.c, CGSizeMake(3, -2), 0, shade);
+    CGContextSetRGBFillColor(b.c, 1, 0, 0, 1);
+    CGContextFillRect(b.c, CGRectMake(2, 2, 3, 3));  // device columns 4-9, rows 10-15
+    CGContextRestoreGState(b.c);
+    EXPECT_EQ(b.at(4, 10), 0xFF0000u);
+    EXPECT_EQ(b.at(9, 15), 0xFF0000u);
+    // The shadow: columns 7-12, rows 12-17, white half covered by black.
+    EXPECT_TRUE(Near(b.at(12, 17), 0x7F7F7F, 1)) << std::hex << b.at(12, 17);
+    EXPECT_TRUE(Near(b.at(10, 12), 0x7F7F7F, 1));
+    EXPECT_EQ(b.at(13, 17), 0xFFFFFFu);
+    EXPECT_EQ(b.at(12, 18), 0xFFFFFFu);
+    EXPECT_EQ(b.at(6, 16), 0xFFFFFFu);
+    // The state restored draws without one.
+    CGContextFillRect(b.c, CGRectMake(15, 15, 2, 2));
+    EXPECT_EQ(b.at(17, 2), 0xFFFFFFu);
+    EXPECT_EQ(b.at(16, 6), 0xFFFFFFu);
+
+    Bitmap wide(60, 20);
+    CGContextSetShadowWithColor(wide.c, CGSizeMake(0, 0), 4, shade);
+    CGContextSetRGBFillColor(wide.c, 0, 0, 1, 1);
+    CGContextFillRect(wide.c, CGRectMake(20, 0, 20, 20));
+    EXPECT_EQ(wide.at(30, 10), 0x0000FFu);
+    // Beside the edge the shadow holds its integral from there outwards: for a Gaussian of
+    // deviation 2, 0.5 × (1 - Φ((x + 0.5) / 2)) at x whole pixels away.
+    auto expected = [](int away) {
+        const double phi = 0.5 * std::erfc(-(away + 0.5) / (2 * std::sqrt(2.0)));
+        const double a = 0.5 * (1 - phi);
+        return UInt32(std::lround(255 * (1 - a))) * 0x010101u;
+    };
+    for (int away : {0, 1, 3})
+        EXPECT_TRUE(Near(wide.at(19 - away, 10), expected(away), 3))
+            << away << ": " << std::hex << wide.at(19 - away, 10) << " vs " << expected(away);
+    EXPECT_EQ(wide.at(5, 10), 0xFFFFFFu);
+    CGColorRelease(shade);
+    CGColorSpaceRelease(space);
+}
+
+// A picture keeps the pixels it was made of, even when its memory or its context changes after.
+TEST(CGContext, ImagesOwnTheirPixels) {
+    std::vector<UInt32> px(4, 0xFF00FF00u);
+    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+    CGDataProviderRef data = CGDataProviderCreateWithData(nullptr, px.data(), 16, nullptr);
+    CGImageRef image = CGImageCreate(2, 2, 8, 32, 8, space,
+                                     kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little,
+                                     data, nullptr, false, kCGRenderingIntentDefault);
+    CGDataProviderRelease(data);
+    std::fill(px.begin(), px.end(), 0xFFFF0000u);
+    EXPECT_EQ(CGImageGetPixelARGB(image, 0, 0), 0xFF00FF00u);
+    CGImageRelease(image);
+    CGContextRef c = CGBitmapContextCreate(nullptr, 2, 2, 8, 8, space,
+                                           kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+    CGContextSetRGBFillColor(c, 0, 0, 1, 1);
+    CGContextFillRect(c, CGRectMake(0, 0, 2, 2));
+    CGImageRef shot = CGBitmapContextCreateImage(c);
+    CGContextSetRGBFillColor(c, 1, 0, 0, 1);
+    CGContextFillRect(c, CGRectMake(0, 0, 2, 2));
+    EXPECT_EQ(CGImageGetPixelARGB(shot, 1, 1), 0xFF0000FFu);
+    CGImageRelease(shot);
+    CGContextRelease(c);
+    CGColorSpaceRelease(space);
+}
+
 }  // namespace
