@@ -71,13 +71,30 @@ enum : UInt32 {
     kEventWindowGetIdealSize = 80,
     kEventWindowGetMinimumSize = 81,
     kEventWindowGetMaximumSize = 82,
+    // Paint the whole invalid part of the window: sent before its update, with the port's
+    // drawing limited to what is invalid.
+    kEventWindowPaint = 1013,
+};
+constexpr UInt32 kEventClassHIObject = FOUR_CHAR_CODE("hiob");
+enum : UInt32 {
+    kEventHIObjectConstruct = 1,
+    kEventHIObjectInitialize = 2,
+    kEventHIObjectDestruct = 3,
 };
 enum : UInt32 {
+    kEventControlHitTest = 3,
     kEventControlDraw = 4,
     kEventControlSetCursor = 11,
     kEventControlClick = 13,
+    // An automatic check box asks before it toggles itself: a handler that answers noErr has
+    // dealt with the value.
+    kEventControlGetAutoToggleValue = 15,
 };
-enum : UInt32 { kEventAppActiveWindowChanged = 5, kEventAppAvailableWindowBoundsChanged = 110 };
+enum : UInt32 {
+    kEventAppDeactivated = 2,
+    kEventAppActiveWindowChanged = 5,
+    kEventAppAvailableWindowBoundsChanged = 110,
+};
 enum : UInt32 { kEventAppleEvent = 1 };
 
 // Parameter names and types.
@@ -107,6 +124,9 @@ constexpr EventParamName kEventParamClickActivation = FOUR_CHAR_CODE("clac");
 constexpr EventParamName kEventParamReason = FOUR_CHAR_CODE("why?");
 constexpr EventParamName kEventParamAEEventClass = FOUR_CHAR_CODE("evcl");
 constexpr EventParamName kEventParamAEEventID = FOUR_CHAR_CODE("evti");
+constexpr EventParamName kEventParamCGContextRef = FOUR_CHAR_CODE("cntx");
+constexpr EventParamName kEventParamMouseTrackingRef = FOUR_CHAR_CODE("mtrf");
+constexpr EventParamName kEventParamControlPart = FOUR_CHAR_CODE("cprt");
 
 constexpr EventParamType typeHIPoint = FOUR_CHAR_CODE("hipt");
 constexpr EventParamType typeWindowRef = FOUR_CHAR_CODE("wind");
@@ -117,6 +137,9 @@ constexpr EventParamType typeMouseWheelAxis = FOUR_CHAR_CODE("mwax");
 constexpr EventParamType typeTabletPointRec = FOUR_CHAR_CODE("tbnt");
 constexpr EventParamType typeTabletProximityRec = FOUR_CHAR_CODE("tbpx");
 constexpr EventParamType typeClickActivationResult = FOUR_CHAR_CODE("clac");
+constexpr EventParamType typeCGContextRef = FOUR_CHAR_CODE("cntx");
+constexpr EventParamType typeMouseTrackingRef = FOUR_CHAR_CODE("mtrf");
+constexpr EventParamType typeControlPartCode = FOUR_CHAR_CODE("cprt");
 
 // A point in floating-point pixels (typeHIPoint); typeQDPoint parameters also read as one.
 struct HIPoint {

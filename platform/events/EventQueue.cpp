@@ -332,8 +332,7 @@ void InputMouse(const MouseInput& in) {
     EventRef e;
     CreateEvent(nullptr, kEventClassMouse, in.kind, StampOf(in.time), 0, &e);
     SetEventParameter(e, kEventParamMouseLocation, typeQDPoint, sizeof where, &where);
-    HIPoint hi{in.x, in.y};
-    SetEventParameter(e, kEventParamWindowMouseLocation, typeHIPoint, sizeof hi, &hi);
+
     UInt32 mods = s.modifiers;
     SetEventParameter(e, kEventParamKeyModifiers, typeUInt32, sizeof mods, &mods);
     if (in.kind == kEventMouseWheelMoved) {
@@ -352,6 +351,9 @@ void InputMouse(const MouseInput& in) {
     }
     WindowRef w = nullptr;
     FindWindow(where, &w);
+    // Where the mouse is in the window under it; over no window, on the screen.
+    const HIPoint hi = w ? WMWindowMouseLocation(w, in.x, in.y) : HIPoint{in.x, in.y};
+    SetEventParameter(e, kEventParamWindowMouseLocation, typeHIPoint, sizeof hi, &hi);
     if (w) SetEventParameter(e, kEventParamWindowRef, typeWindowRef, sizeof w, &w);
     QueueRaw(e, MouseTarget(where));
 }
@@ -387,6 +389,12 @@ void InputKey(const KeyInput& in) {
 }
 
 void InputApplicationActive(bool active) {
+    WMApplicationActive(active);
+    EventRef e;
+    CreateEvent(nullptr, kEventClassApplication,
+                active ? UInt32(kEventAppActivated) : UInt32(kEventAppDeactivated),
+                ClockSeconds(), 0, &e);
+    QueueRaw(e, GetApplicationEventTarget());
     EventRecord r;
     NullRecord(&r);
     r.what = osEvt;

@@ -83,6 +83,15 @@ void InitCursor() {
     Changed();
 }
 
+void SetArrowCursor() {
+    State& s = S();
+    s.image.standard = 0;
+    s.image.argb.clear();
+    s.image.width = s.image.height = 0;
+    s.image.hotSpot = {0, 0};
+    Changed();
+}
+
 void SetCursor(const Cursor* c) {
     if (!c) return;
     State& s = S();

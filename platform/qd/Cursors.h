@@ -36,6 +36,8 @@ enum : short { iBeamCursor = 1, crossCursor = 2, plusCursor = 3, watchCursor = 4
 // The arrow, shown, with the hide count back at zero.
 void InitCursor();
 void SetCursor(const Cursor* cursor);
+// The arrow, leaving hiding as it is.
+void SetArrowCursor();
 void SetCCursor(CCrsrHandle cursor);
 // Hides for every HideCursor until as many ShowCursor calls.
 void HideCursor();

@@ -55,27 +55,27 @@ float width_of(const PlatformFont* font, short size, const std::vector<UInt32>& 
     return w;
 }
 
-void draw_text(const UInt8* text, long length) {
-    GrafPtr port = CurrentPort();
-    if (!port || length <= 0) return;
-    const short size = size_of(port->txSize);
-    const PlatformFont* font = font_for(port->txFont, port->txFace);
-    const std::vector<UInt32> chars = characters(text, length);
+// Coverage of the whole run of text, from ascent above the baseline to descent below, with
+// room of a size's width on either side.
+bool coverage_of(const PlatformFont* font, short size, Style face,
+                 const std::vector<UInt32>& chars, QDTextCoverage* out) {
     const float width = width_of(font, size, chars);
-    const Point origin = port->pnLoc;
-    port->pnLoc.h = short(std::clamp<long>(origin.h + std::lround(width), -32767, 32767));
-    if (!font) return;
+    out->advance = width;
+    if (!font) return false;
     const PlatformFontInfo m = font->Metrics(size);
-    // Coverage of the whole run of text, from ascent above the baseline to descent below.
     const int box_w = int(std::ceil(width)) + 2 * size, box_h = m.ascent + m.descent + 2;
-    const int box_left = origin.h - size, box_top = origin.v - m.ascent - 1;
-    std::vector<UInt8> cover(size_t(box_w) * size_t(box_h), 0);
+    out->width = box_w;
+    out->height = box_h;
+    out->left = size;
+    out->ascent = m.ascent + 1;
+    out->cover.assign(size_t(box_w) * size_t(box_h), 0);
+    std::vector<UInt8>& cover = out->cover;
     float pen = 0;
     PlatformGlyphBitmap g;
     for (UInt32 c : chars) {
         if (font->Render(c, size, g)) {
-            const int gx = origin.h + int(std::lround(pen)) + g.left - box_left;
-            const int gy = origin.v - g.top - box_top;
+            const int gx = int(std::lround(pen)) + g.left + out->left;
+            const int gy = out->ascent - g.top;
             for (int y = 0; y < g.rows; ++y) {
                 if (gy + y < 0 || gy + y >= box_h) continue;
                 for (int x = 0; x < g.width; ++x) {
@@ -87,12 +87,30 @@ void draw_text(const UInt8* text, long length) {
         }
         pen += font->Advance(c, size);
     }
-    if (port->txFace & underline) {
-        const int uy = origin.v + 1 - box_top;
+    if (face & underline) {
+        const int uy = out->ascent + 1;
         if (uy >= 0 && uy < box_h)
             for (int x = size; x < size + int(std::lround(width)) && x < box_w; ++x)
                 cover[size_t(uy) * size_t(box_w) + size_t(x)] = 255;
     }
+    return true;
+}
+
+void draw_text(const UInt8* text, long length) {
+    GrafPtr port = CurrentPort();
+    if (!port || length <= 0) return;
+    const short size = size_of(port->txSize);
+    const PlatformFont* font = font_for(port->txFont, port->txFace);
+    const std::vector<UInt32> chars = characters(text, length);
+    const Point origin = port->pnLoc;
+    QDTextCoverage run;
+    const bool drawn = coverage_of(font, size, port->txFace, chars, &run);
+    const float width = run.advance;
+    port->pnLoc.h = short(std::clamp<long>(origin.h + std::lround(width), -32767, 32767));
+    if (!drawn) return;
+    const int box_w = run.width, box_h = run.height;
+    const int box_left = origin.h - run.left, box_top = origin.v - run.ascent;
+    const std::vector<UInt8>& cover = run.cover;
     RgnHandle box = NewRgn();
     SetRectRgn(box, short(box_left), short(box_top), short(box_left + box_w),
                short(box_top + box_h));
@@ -151,6 +169,21 @@ void DrawString(ConstStr255Param s) {
 void DrawText(const void* textBuf, short firstByte, short byteCount) {
     if (textBuf && firstByte >= 0)
         draw_text(static_cast<const UInt8*>(textBuf) + firstByte, byteCount);
+}
+
+bool QDTextCoverageFor(short font, short size, Style face, const UInt8* text, long length,
+                       QDTextCoverage* out) {
+    if (!out || !text || length <= 0) return false;
+    return coverage_of(font_for(font, face), size_of(size), face, characters(text, length), out);
+}
+
+void QDFontInfoFor(short font, short size, Style face, FontInfo* info) {
+    if (!info) return;
+    *info = FontInfo{0, 0, 0, 0};
+    const PlatformFont* f = font_for(font, face);
+    if (!f) return;
+    const PlatformFontInfo m = f->Metrics(size_of(size));
+    *info = FontInfo{m.ascent, m.descent, m.widMax, m.leading};
 }
 
 short QDTextWidthFor(short font, short size, Style face, const UInt8* text, long length) {

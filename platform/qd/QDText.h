@@ -6,6 +6,8 @@
 // colour, srcXor inverts the pixels at least half covered (so that drawing twice restores).
 #pragma once
 
+#include <vector>
+
 #include "platform/fonts/Fonts.h"
 #include "platform/qd/QDPorts.h"
 
@@ -26,3 +28,14 @@ void GetFontInfo(FontInfo* info);
 
 // Measuring and drawing with an explicit font, size and style, for callers without a port.
 short QDTextWidthFor(short font, short size, Style face, const UInt8* text, long length);
+void QDFontInfoFor(short font, short size, Style face, FontInfo* info);
+// A run of text as 8-bit coverage (0 none, 255 full), rows of width bytes: the pen starts at
+// column left on the baseline, ascent rows below the top, and moves on by advance. False when
+// there is no text or no font to draw it.
+struct QDTextCoverage {
+    int width = 0, height = 0, left = 0, ascent = 0;
+    float advance = 0;
+    std::vector<UInt8> cover;
+};
+bool QDTextCoverageFor(short font, short size, Style face, const UInt8* text, long length,
+                       QDTextCoverage* out);

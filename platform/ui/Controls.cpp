@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,18 @@
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRects.h"
 #include "platform/qd/QDText.h"
+#include "platform/ui/Appearance.h"
+#include "platform/ui/HIView.h"
 #include "platform/ui/WindowsInternal.h"
+
+namespace {
+enum : SInt16 {
+    kUserPaneKind = 256,  // definition numbers of the kinds made only by their own calls
+    kBevelKind = 32,
+    kViewKind = -1,
+    kRootKind = -2,
+};
+}  // namespace
 
 struct OpaqueControlRef {
     WindowRef owner = nullptr;
@@ -29,20 +42,66 @@ struct OpaqueControlRef {
     ControlButtonContentInfo content;
     HIObjectClassRef objectClass = nullptr;
     EventTargetRef target = nullptr;
+    // Embedding: bounds are always kept local to the window; a control of no window yet keeps
+    // them as given until it is embedded.
+    ControlRef parent = nullptr;
+    std::vector<ControlRef> children;
+    UInt32 features = 0;
+    ControlUserPaneDrawProcPtr drawProc = nullptr;
+    ControlUserPaneHitTestProcPtr hitProc = nullptr;
+    ControlUserPaneTrackingProcPtr trackProc = nullptr;
+    ControlBevelButtonBehavior behavior = kControlBehaviorPushbutton;
+    ControlButtonGraphicAlignment alignment = kControlBevelButtonAlignSysDirection;
+    Point graphicOffset{0, 0};
+    ControlSize size = kControlSizeNormal;
+    ControlFontStyleRec fontStyle{};
 };
 
 namespace {
 
+// The controls of each window in making order (roots are kept apart), and every control there
+// is, in a window or not yet.
 std::map<WindowRef, std::vector<ControlRef>>& lists() {
     static std::map<WindowRef, std::vector<ControlRef>> l;
     return l;
 }
+std::set<ControlRef>& all() {
+    static std::set<ControlRef> a;
+    return a;
+}
+std::map<WindowRef, ControlRef>& roots() {
+    static std::map<WindowRef, ControlRef> r;
+    return r;
+}
 
-bool valid(ControlRef c) {
-    if (!c) return false;
-    for (auto& [w, list] : lists())
-        if (std::find(list.begin(), list.end(), c) != list.end()) return true;
-    return false;
+bool valid(ControlRef c) { return c && all().count(c); }
+
+bool compositing(WindowRef w) {
+    WindowAttributes a = 0;
+    return w && GetWindowAttributes(w, &a) == noErr && (a & kWindowCompositingAttribute);
+}
+
+bool is_root(ControlRef c) { return c->kind == kRootKind; }
+bool is_view(ControlRef c) { return c->kind == kViewKind; }
+bool is_user_pane(ControlRef c) { return c->kind == kUserPaneKind; }
+bool is_bevel(ControlRef c) { return c->kind == kBevelKind; }
+bool embeds(ControlRef c) {
+    return is_root(c) || is_view(c) || (is_user_pane(c) && (c->features & kControlSupportsEmbedding));
+}
+
+ControlRef root_of(WindowRef w);
+
+// A control's rectangle in the coordinates its calls use: its container's in a compositing
+// window, else the window's.
+Point public_origin(ControlRef c) {
+    if (c->owner && c->parent && compositing(c->owner))
+        return Point{c->parent->bounds.top, c->parent->bounds.left};
+    return Point{0, 0};
+}
+
+void shift_tree(ControlRef c, short dh, short dv) {
+    OffsetRect(&c->bounds, dh, dv);
+    for (ControlRef k : c->children) shift_tree(k, dh, dv);
 }
 
 std::string utf8_of(CFStringRef s) {
@@ -67,14 +126,47 @@ void clamp_value(ControlRef c) {
 }
 
 ControlRef make(WindowRef window, const Rect* bounds, SInt16 kind) {
-    if (!window || !bounds) return nullptr;
+    if (!bounds || (window && !IsValidWindowPtr(window))) return nullptr;
     auto* c = new OpaqueControlRef;
     c->owner = window;
     c->bounds = *bounds;
     c->kind = kind;
-    c->target = NewEventTarget(GetWindowEventTarget(window), c);
-    lists()[window].push_back(c);
+    c->target = NewEventTarget(window ? GetWindowEventTarget(window) : GetApplicationEventTarget(), c);
+    all().insert(c);
+    if (window) {
+        lists()[window].push_back(c);
+        ControlRef root = root_of(window);
+        c->parent = root;
+        root->children.push_back(c);
+    }
     return c;
+}
+
+ControlRef root_of(WindowRef w) {
+    auto it = roots().find(w);
+    if (it != roots().end()) {
+        GetWindowPortBounds(w, &it->second->bounds);  // the root follows the window's size
+        return it->second;
+    }
+    auto* r = new OpaqueControlRef;
+    r->owner = w;
+    r->kind = kRootKind;
+    GetWindowPortBounds(w, &r->bounds);
+    r->target = NewEventTarget(GetWindowEventTarget(w), r);
+    all().insert(r);
+    roots()[w] = r;
+    return r;
+}
+
+// The visible part of a control, local to the window: within its containers; empty when it or
+// one of them is hidden.
+Rect shown_rect(ControlRef c) {
+    Rect r = c->bounds;
+    for (ControlRef p = c; p; p = p->parent) {
+        if (!p->visible) return Rect{0, 0, 0, 0};
+        if (p != c && !is_root(p) && !SectRect(&r, &p->bounds, &r)) return Rect{0, 0, 0, 0};
+    }
+    return r;
 }
 
 // Along the bar's axis: where the track starts, its length and the thumb's length.
@@ -273,12 +365,9 @@ void draw_bar(ControlRef c) {
     FrameRect(&thumb);
 }
 
-void draw(ControlRef c) {
-    if (!c->visible || !c->owner) return;
-    if (is_custom(c)) {
-        send_control_event(c, kEventControlDraw, Point{0, 0}, 0, nullptr);
-        return;
-    }
+void draw_bevel(ControlRef c, GrafPtr port, bool dim);
+
+void draw_classic(ControlRef c) {
     PortState state(c->owner);
     if (!state.port) return;
     RgnHandle clip = NewRgn();
@@ -357,6 +446,13 @@ void draw(ControlRef c) {
             FrameRect(&b);
             if (c->hilite) InvertRect(&b);
             break;
+        case kUserPaneKind:
+            // A pane shows what its procedure draws, nothing of its own.
+            if (c->drawProc) c->drawProc(c, kControlEntireControl);
+            break;
+        case kBevelKind:
+            draw_bevel(c, state.port, dim);
+            break;
         default: {  // push button
             EraseRect(&b);
             const short round = short(std::min(16, (b.bottom - b.top)));
@@ -377,6 +473,145 @@ void draw(ControlRef c) {
     RectRgn(shown, &b);
     QDFlushPortBuffer(state.port, shown);
     DisposeRgn(shown);
+}
+
+// The image drawn into the port upright in r (local to the port).
+void draw_image(GrafPtr port, CGImageRef image, const Rect& r) {
+    CGContextRef cg = nullptr;
+    if (!image || QDBeginCGContext(port, &cg) != noErr) return;
+    // User space has y up from the port's bottom edge.
+    CGContextDrawImage(cg,
+                       CGRectMake(r.left - port->portRect.left, port->portRect.bottom - r.bottom,
+                                  r.right - r.left, r.bottom - r.top),
+                       image);
+    QDEndCGContext(port, &cg);
+}
+
+// Where a graphic of the size goes in the button by its alignment and offset.
+Rect graphic_rect(ControlRef c, short width, short height) {
+    const Rect& b = c->bounds;
+    const short dh = c->graphicOffset.h, dv = c->graphicOffset.v;
+    short left = short((b.left + b.right - width) / 2), top = short((b.top + b.bottom - height) / 2);
+    switch (c->alignment) {
+        case kControlBevelButtonAlignLeft:
+        case kControlBevelButtonAlignTopLeft:
+        case kControlBevelButtonAlignBottomLeft:
+            left = short(b.left + dh);
+            break;
+        case kControlBevelButtonAlignRight:
+        case kControlBevelButtonAlignTopRight:
+        case kControlBevelButtonAlignBottomRight:
+            left = short(b.right - width - dh);
+            break;
+        default:
+            left = short(left + dh);
+            break;
+    }
+    switch (c->alignment) {
+        case kControlBevelButtonAlignTop:
+        case kControlBevelButtonAlignTopLeft:
+        case kControlBevelButtonAlignTopRight:
+            top = short(b.top + dv);
+            break;
+        case kControlBevelButtonAlignBottom:
+        case kControlBevelButtonAlignBottomLeft:
+        case kControlBevelButtonAlignBottomRight:
+            top = short(b.bottom - height - dv);
+            break;
+        default:
+            top = short(top + dv);
+            break;
+    }
+    return Rect{top, left, short(top + height), short(left + width)};
+}
+
+// A raised face, pressed in while held down or set; its graphic, else its title.
+void draw_bevel(ControlRef c, GrafPtr port, bool dim) {
+    const Rect& b = c->bounds;
+    const bool in = c->hilite == kControlButtonPart || c->value != 0;
+    const RGBColor face = in ? RGBColor{0xAAAA, 0xAAAA, 0xAAAA} : kFace;
+    RGBForeColor(&face);
+    PaintRect(&b);
+    RGBForeColor(dim ? &kGrey : &kBlack);
+    FrameRect(&b);
+    CGImageRef image = c->content.contentType == kControlContentCGImageRef ? c->content.imageRef
+                                                                            : nullptr;
+    if (image) {
+        draw_image(port, image,
+                   graphic_rect(c, short(CGImageGetWidth(image)), short(CGImageGetHeight(image))));
+    } else if (!c->title.empty()) {
+        draw_title(c->title, b.left, b.right, b, true, dim ? kGrey : kBlack);
+    }
+}
+
+// A view's draw event with its context; its answer.
+OSStatus send_draw(ControlRef c, CGContextRef cg) {
+    EventRef e = nullptr;
+    if (CreateEvent(nullptr, kEventClassControl, kEventControlDraw, GetCurrentEventTime(), 0, &e) !=
+        noErr)
+        return eventNotHandledErr;
+    SetEventParameter(e, kEventParamDirectObject, typeControlRef, sizeof(ControlRef), &c);
+    if (cg) SetEventParameter(e, kEventParamCGContextRef, typeCGContextRef, sizeof cg, &cg);
+    const OSStatus s = SendEventToEventTarget(e, c->target);
+    ReleaseEvent(e);
+    return s;
+}
+
+// In a compositing window a view is drawn at the window's update: drawing now marks it.
+void draw(ControlRef c) {
+    if (!c->owner || is_root(c)) return;
+    if (compositing(c->owner)) {
+        const Rect r = shown_rect(c);
+        if (!EmptyRect(&r)) InvalWindowRect(c->owner, &r);
+        return;
+    }
+    if (!c->visible) return;
+    if (is_custom(c) || is_view(c)) {
+        send_draw(c, nullptr);
+        return;
+    }
+    draw_classic(c);
+}
+
+// One view of a compositing window: its draw event with a flipped context at its top-left,
+// clipped to what shows of it; a standard control that takes no draw event draws itself.
+void draw_in_context(ControlRef v, const Rect& vis) {
+    CGrafPtr port = GetWindowPort(v->owner);
+    if (!port) return;
+    GrafPtr saved = CurrentPort();
+    SetPort(port);
+    RgnHandle savedClip = NewRgn(), clip = NewRgn();
+    GetClip(savedClip);
+    RectRgn(clip, &vis);
+    SectRgn(clip, savedClip, clip);
+    SetClip(clip);
+    OSStatus status = eventNotHandledErr;
+    CGContextRef cg = nullptr;
+    if (QDBeginFlippedCGContext(port, &cg) == noErr) {
+        CGContextTranslateCTM(cg, v->bounds.left - port->portRect.left,
+                              v->bounds.top - port->portRect.top);
+        status = send_draw(v, cg);
+        QDEndCGContext(port, &cg);
+    }
+    if (status == eventNotHandledErr && valid(v) && !is_view(v) && !is_custom(v)) draw_classic(v);
+    SetPort(port);
+    SetClip(savedClip);
+    DisposeRgn(savedClip);
+    QDFlushPortBuffer(port, clip);
+    DisposeRgn(clip);
+    SetPort(saved);
+}
+
+void draw_composited(ControlRef v, const Rect& within) {
+    if (!v->visible) return;
+    Rect vis = within;
+    if (!is_root(v)) {
+        if (!SectRect(&v->bounds, &within, &vis)) return;
+        draw_in_context(v, vis);
+    }
+    const std::vector<ControlRef> kids = v->children;
+    for (ControlRef k : kids)
+        if (valid(k)) draw_composited(k, vis);
 }
 
 void redraw(ControlRef c) {
@@ -580,16 +815,86 @@ OSStatus CreateCustomControl(WindowRef window, const Rect* bounds, const Control
     return noErr;
 }
 
+OSStatus CreateUserPaneControl(WindowRef window, const Rect* bounds, UInt32 features,
+                               ControlRef* out) {
+    if (!out) return paramErr;
+    *out = make(window, bounds, kUserPaneKind);
+    if (!*out) return paramErr;
+    (*out)->features = features;
+    return noErr;
+}
+
+OSStatus CreateBevelButtonControl(WindowRef window, const Rect* bounds, CFStringRef title,
+                                  ControlBevelThickness, ControlBevelButtonBehavior behavior,
+                                  const ControlButtonContentInfo* content, SInt16 menuID,
+                                  ControlBevelButtonMenuBehavior, ControlBevelButtonMenuPlacement,
+                                  ControlRef* out) {
+    if (!out) return paramErr;
+    *out = make(window, bounds, kBevelKind);
+    if (!*out) return paramErr;
+    ControlRef c = *out;
+    c->title = utf8_of(title);
+    c->behavior = behavior;
+    c->menuID = menuID;
+    if (content) c->content = *content;
+    return noErr;
+}
+
+namespace {
+// Takes a control out of its window's list and tree, keeping what is embedded in it.
+void unlink(ControlRef c) {
+    if (c->parent) std::erase(c->parent->children, c);
+    c->parent = nullptr;
+    if (!c->owner) return;
+    if (is_root(c)) {
+        roots().erase(c->owner);
+        return;
+    }
+    auto it = lists().find(c->owner);
+    if (it == lists().end()) return;
+    std::erase(it->second, c);
+    if (it->second.empty()) lists().erase(it);
+}
+
+// A tree taken out of its window keeps its frames relative to where it was embedded.
+void leave_window(ControlRef c) {
+    if (c->owner) {
+        auto it = lists().find(c->owner);
+        if (it != lists().end()) {
+            std::erase(it->second, c);
+            if (it->second.empty()) lists().erase(it);
+        }
+    }
+    c->owner = nullptr;
+    SetEventTargetParent(c->target, GetApplicationEventTarget());
+    for (ControlRef k : c->children) leave_window(k);
+}
+
+void join_window(ControlRef c, WindowRef w) {
+    c->owner = w;
+    lists()[w].push_back(c);
+    SetEventTargetParent(c->target, GetWindowEventTarget(w));
+    for (ControlRef k : c->children) join_window(k, w);
+}
+}  // namespace
+
 void DisposeControl(ControlRef c) {
     if (!valid(c)) return;
-    auto& list = lists()[c->owner];
-    list.erase(std::find(list.begin(), list.end(), c));
-    if (list.empty()) lists().erase(c->owner);
+    const std::vector<ControlRef> kids = c->children;
+    for (ControlRef k : kids) DisposeControl(k);
+    if (c->owner && c->visible && !is_root(c)) {
+        const Rect r = shown_rect(c);
+        InvalWindowRect(c->owner, &r);
+    }
+    unlink(c);
+    all().erase(c);
     DisposeEventTarget(c->target);
     delete c;
 }
 
 void KillControls(WindowRef window) {
+    auto r = roots().find(window);
+    if (r != roots().end()) DisposeControl(r->second);
     auto it = lists().find(window);
     if (it == lists().end()) return;
     const std::vector<ControlRef> list = it->second;
@@ -714,26 +1019,41 @@ OSStatus SetControlVisibility(ControlRef c, Boolean visible, Boolean drawNow) {
 
 void MoveControl(ControlRef c, short h, short v) {
     if (!valid(c)) return;
-    Rect r = c->bounds;
+    Rect r;
+    GetControlBounds(c, &r);
     OffsetRect(&r, short(h - r.left), short(v - r.top));
     SetControlBounds(c, &r);
 }
 void SizeControl(ControlRef c, short width, short height) {
     if (!valid(c)) return;
-    Rect r = c->bounds;
+    Rect r;
+    GetControlBounds(c, &r);
     r.right = short(r.left + width);
     r.bottom = short(r.top + height);
     SetControlBounds(c, &r);
 }
 Rect* GetControlBounds(ControlRef c, Rect* bounds) {
-    if (bounds) *bounds = valid(c) ? c->bounds : Rect{0, 0, 0, 0};
+    if (!bounds) return bounds;
+    *bounds = Rect{0, 0, 0, 0};
+    if (!valid(c)) return bounds;
+    const Point o = public_origin(c);
+    *bounds = c->bounds;
+    OffsetRect(bounds, short(-o.h), short(-o.v));
     return bounds;
 }
 void SetControlBounds(ControlRef c, const Rect* bounds) {
-    if (!valid(c) || !bounds) return;
-    if (c->visible) InvalWindowRect(c->owner, &c->bounds);
-    c->bounds = *bounds;
-    if (c->visible) InvalWindowRect(c->owner, &c->bounds);
+    if (!valid(c) || !bounds || is_root(c)) return;
+    const Point o = public_origin(c);
+    Rect to = *bounds;
+    OffsetRect(&to, o.h, o.v);
+    Rect was = shown_rect(c);
+    if (!EmptyRect(&was)) InvalWindowRect(c->owner, &was);
+    // What is embedded moves with it.
+    const short dh = short(to.left - c->bounds.left), dv = short(to.top - c->bounds.top);
+    for (ControlRef k : c->children) shift_tree(k, dh, dv);
+    c->bounds = to;
+    was = shown_rect(c);
+    if (!EmptyRect(&was)) InvalWindowRect(c->owner, &was);
 }
 
 void SetControlReference(ControlRef c, long data) {
@@ -759,6 +1079,12 @@ void SetControlPictureContent(ControlRef c, const ControlButtonContentInfo* cont
 }
 
 void DrawControls(WindowRef window) {
+    if (compositing(window)) {
+        Rect all_of;
+        GetWindowPortBounds(window, &all_of);
+        draw_composited(root_of(window), all_of);
+        return;
+    }
     auto it = lists().find(window);
     if (it == lists().end()) return;
     const std::vector<ControlRef> list = it->second;
@@ -770,6 +1096,10 @@ void Draw1Control(ControlRef c) {
 }
 
 void UpdateControls(WindowRef window, RgnHandle region) {
+    if (compositing(window)) {
+        DrawControls(window);
+        return;
+    }
     auto it = lists().find(window);
     if (it == lists().end()) return;
     const std::vector<ControlRef> list = it->second;
@@ -780,8 +1110,33 @@ void UpdateControls(WindowRef window, RgnHandle region) {
 // ---- hit testing and tracking
 
 ControlPartCode TestControl(ControlRef c, Point where) {
-    if (!valid(c) || !c->visible || !PtInRect(where, &c->bounds)) return kControlNoPart;
+    if (!valid(c) || is_root(c)) return kControlNoPart;
+    const Rect shown = shown_rect(c);
+    if (!PtInRect(where, &shown)) return kControlNoPart;
     if (!c->active || !c->enabled) return kControlInactivePart;
+    if (is_user_pane(c)) {
+        if (!c->hitProc) return kControlNoPart;
+        // The pane's own coordinates.
+        const Point o = compositing(c->owner) ? Point{c->bounds.top, c->bounds.left} : Point{0, 0};
+        return c->hitProc(c, Point{short(where.v - o.v), short(where.h - o.h)});
+    }
+    if (is_view(c)) return kControlNoPart;
+    if (is_custom(c)) {
+        // The class may answer which part is hit; a click anywhere else is a button's.
+        EventRef e = nullptr;
+        ControlPartCode part = kControlButtonPart;
+        if (CreateEvent(nullptr, kEventClassControl, kEventControlHitTest, GetCurrentEventTime(), 0,
+                        &e) == noErr) {
+            SetEventParameter(e, kEventParamDirectObject, typeControlRef, sizeof(ControlRef), &c);
+            const HIPoint at{double(where.h - c->bounds.left), double(where.v - c->bounds.top)};
+            SetEventParameter(e, kEventParamMouseLocation, typeHIPoint, sizeof at, &at);
+            if (SendEventToEventTarget(e, c->target) == noErr)
+                GetEventParameter(e, kEventParamControlPart, typeControlPartCode, nullptr,
+                                  sizeof part, nullptr, &part);
+            ReleaseEvent(e);
+        }
+        return part;
+    }
     switch (c->kind) {
         case checkBoxProc:
         case radioButProc:
@@ -808,8 +1163,30 @@ ControlPartCode TestControl(ControlRef c, Point where) {
     }
 }
 
+namespace {
+// The frontmost, innermost view at the point in a compositing window.
+bool find_in(ControlRef v, Point where, ControlRef* out, ControlPartCode* part) {
+    if (!v->visible || (!is_root(v) && !PtInRect(where, &v->bounds))) return false;
+    for (auto k = v->children.rbegin(); k != v->children.rend(); ++k)
+        if (find_in(*k, where, out, part)) return true;
+    if (is_root(v)) return false;
+    const ControlPartCode p = TestControl(v, where);
+    if (p == kControlNoPart) return false;
+    *out = v;
+    *part = p;
+    return true;
+}
+}  // namespace
+
 ControlPartCode FindControl(Point where, WindowRef window, ControlRef* control) {
     if (control) *control = nullptr;
+    if (compositing(window) && IsValidWindowPtr(window)) {
+        ControlRef found = nullptr;
+        ControlPartCode part = kControlNoPart;
+        if (!find_in(root_of(window), where, &found, &part)) return kControlNoPart;
+        if (control) *control = found;
+        return part == kControlInactivePart ? ControlPartCode(kControlNoPart) : part;
+    }
     auto it = lists().find(window);
     if (it == lists().end()) return kControlNoPart;
     for (auto c = it->second.rbegin(); c != it->second.rend(); ++c) {
@@ -845,6 +1222,7 @@ ControlPartCode TrackControl(ControlRef c, Point start, ControlActionUPP action)
     const ControlPartCode part = TestControl(c, start);
     if (part == kControlNoPart || part == kControlInactivePart) return kControlNoPart;
     if (c->kind == popupMenuProc) return track_popup(c);
+    if (is_user_pane(c) && c->trackProc) return c->trackProc(c, start, action);
     if (part == kControlIndicatorPart) return track_thumb(c, start, action);
     if (c->kind == kControlPictureProc && c->dontTrack) {
         call_action(c, action, part);
@@ -879,8 +1257,19 @@ ControlPartCode TrackControl(ControlRef c, Point start, ControlActionUPP action)
     }
     c->hilite = 0;
     if (inside && c->autoToggle) {
-        if (c->kind == checkBoxProc) c->value = c->value == 1 ? 0 : 1;
+        // The check box's handler may keep the value itself (a data source behind it does).
+        OSStatus kept = eventNotHandledErr;
+        if (c->kind == checkBoxProc)
+            send_control_event(c, kEventControlGetAutoToggleValue, start, 0, &kept);
+        if (!valid(c)) return kControlNoPart;
+        if (c->kind == checkBoxProc && kept != noErr) c->value = c->value == 1 ? 0 : 1;
         if (c->kind == radioButProc) c->value = 1;
+    }
+    if (inside && is_bevel(c)) {
+        if (c->behavior & kControlBehaviorSticky)
+            c->value = 1;
+        else if (c->behavior & kControlBehaviorToggles)
+            c->value = c->value ? 0 : 1;
     }
     redraw(c);
     return inside ? part : ControlPartCode(kControlNoPart);
@@ -953,5 +1342,292 @@ OSStatus HandleControlSetCursor(ControlRef c, Point where, EventModifiers modifi
     OSStatus status = eventNotHandledErr;
     send_control_event(c, kEventControlSetCursor, where, modifiers, &status);
     if (cursorWasSet) *cursorWasSet = status == noErr;
+    return noErr;
+}
+
+// ---- control data
+
+namespace {
+// Where a tag's data lives in the control, and its size; null for a tag it has not.
+void* data_of(ControlRef c, ResType tag, Size* size) {
+    auto at = [&](auto* field) -> void* {
+        *size = Size(sizeof(*field));
+        return field;
+    };
+    switch (tag) {
+        case kControlSizeTag:
+            return at(&c->size);
+        case kControlFontStyleTag:
+            return at(&c->fontStyle);
+        case kControlUserPaneDrawProcTag:
+            return is_user_pane(c) ? at(&c->drawProc) : nullptr;
+        case kControlUserPaneHitTestProcTag:
+            return is_user_pane(c) ? at(&c->hitProc) : nullptr;
+        case kControlUserPaneTrackingProcTag:
+            return is_user_pane(c) ? at(&c->trackProc) : nullptr;
+        case kControlBevelButtonContentTag:
+            return is_bevel(c) ? at(&c->content) : nullptr;
+        case kControlBevelButtonGraphicAlignTag:
+            return is_bevel(c) ? at(&c->alignment) : nullptr;
+        case kControlBevelButtonGraphicOffsetTag:
+            return is_bevel(c) ? at(&c->graphicOffset) : nullptr;
+        default:
+            return nullptr;
+    }
+}
+}  // namespace
+
+OSErr SetControlData(ControlRef c, ControlPartCode, ResType tag, Size size, const void* data) {
+    if (!valid(c)) return errUnknownControl;
+    Size need = 0;
+    void* field = data_of(c, tag, &need);
+    if (!field) return errDataNotSupported;
+    if (!data || size != need) return paramErr;
+    std::memcpy(field, data, size_t(need));
+    redraw(c);
+    return noErr;
+}
+
+OSErr GetControlData(ControlRef c, ControlPartCode, ResType tag, Size bufferSize, void* buffer,
+                     Size* actualSize) {
+    if (!valid(c)) return errUnknownControl;
+    Size need = 0;
+    const void* field = data_of(c, tag, &need);
+    if (!field) return errDataNotSupported;
+    if (actualSize) *actualSize = need;
+    if (!buffer || bufferSize < need) return paramErr;
+    std::memcpy(buffer, field, size_t(need));
+    return noErr;
+}
+
+OSErr GetControlDataSize(ControlRef c, ControlPartCode, ResType tag, Size* size) {
+    if (!valid(c)) return errUnknownControl;
+    Size need = 0;
+    if (!data_of(c, tag, &need)) return errDataNotSupported;
+    if (size) *size = need;
+    return noErr;
+}
+
+OSErr SetControlFontStyle(ControlRef c, const ControlFontStyleRec* style) {
+    if (!valid(c) || !style) return valid(c) ? paramErr : errUnknownControl;
+    return SetControlData(c, kControlEntireControl, kControlFontStyleTag, sizeof *style, style);
+}
+
+OSErr GetBestControlRect(ControlRef c, Rect* best, SInt16* baseline) {
+    if (!valid(c) || !best) return valid(c) ? paramErr : errUnknownControl;
+    GetControlBounds(c, best);
+    if (baseline) *baseline = 0;
+    // The title's font: the control's own, else the system font of the control's size.
+    ThemeFontID font = c->size == kControlSizeSmall  ? kThemeSmallSystemFont
+                       : c->size == kControlSizeMini ? kThemeMiniSystemFont
+                                                     : kThemeSystemFont;
+    if ((c->fontStyle.flags & kControlUseFontMask) && c->fontStyle.font == kControlFontSmallSystemFont)
+        font = kThemeSmallSystemFont;
+    if ((c->fontStyle.flags & kControlUseFontMask) && c->fontStyle.font == kControlFontMiniSystemFont)
+        font = kThemeMiniSystemFont;
+    const short text = ThemeFontTextWidth(font, c->title);
+    const short height = c->size == kControlSizeSmall ? 17 : c->size == kControlSizeMini ? 15 : 20;
+    switch (c->kind) {
+        case pushButProc:
+        case kBevelKind:
+            if (is_custom(c)) return noErr;
+            best->right = short(best->left + std::max<int>(text + 28, 2 * height));
+            best->bottom = short(best->top + height);
+            break;
+        case checkBoxProc:
+        case radioButProc:
+            best->right = short(best->left + text + 22);
+            best->bottom = short(best->top + height - 2);
+            break;
+        case popupMenuProc:
+            best->bottom = short(best->top + height);
+            break;
+        default:
+            return noErr;
+    }
+    if (baseline) *baseline = SInt16(-(height / 4 + 1));
+    return noErr;
+}
+
+// ---- embedding and views
+
+OSErr GetRootControl(WindowRef window, ControlRef* root) {
+    if (!root) return paramErr;
+    *root = IsValidWindowPtr(window) ? root_of(window) : nullptr;
+    return *root ? noErr : errInvalidWindowRef;
+}
+
+OSErr CreateRootControl(WindowRef window, ControlRef* root) { return GetRootControl(window, root); }
+
+OSErr EmbedControl(ControlRef child, ControlRef container) {
+    if (!valid(child) || !valid(container)) return errUnknownControl;
+    if (is_root(child)) return errCantEmbedRoot;
+    for (ControlRef p = container; p; p = p->parent)
+        if (p == child) return errCantEmbedIntoSelf;
+    if (!embeds(container)) return errControlIsNotEmbedder;
+    if (child->owner && container->owner && child->owner != container->owner) return paramErr;
+    const Rect was = child->owner ? shown_rect(child) : Rect{0, 0, 0, 0};
+    if (!EmptyRect(&was)) InvalWindowRect(child->owner, &was);
+    if (child->parent) std::erase(child->parent->children, child);
+    child->parent = container;
+    container->children.push_back(child);
+    if (!child->owner && container->owner) {
+        join_window(child, container->owner);
+        // Frames given before it had a window were its container's.
+        if (compositing(container->owner))
+            shift_tree(child, container->bounds.left, container->bounds.top);
+    }
+    draw(child);
+    return noErr;
+}
+
+OSErr GetSuperControl(ControlRef c, ControlRef* parent) {
+    if (!parent) return paramErr;
+    *parent = valid(c) ? c->parent : nullptr;
+    return valid(c) ? (c->parent ? noErr : OSErr(errControlIsNotEmbedder)) : errUnknownControl;
+}
+
+OSErr CountSubControls(ControlRef c, UInt16* count) {
+    if (!valid(c) || !count) return valid(c) ? paramErr : errUnknownControl;
+    *count = UInt16(c->children.size());
+    return noErr;
+}
+
+OSErr GetIndexedSubControl(ControlRef c, UInt16 index, ControlRef* sub) {
+    if (!valid(c) || !sub) return valid(c) ? paramErr : errUnknownControl;
+    if (index < 1 || index > c->children.size()) return paramErr;
+    *sub = c->children[index - 1];
+    return noErr;
+}
+
+OSStatus HIObjectCreate(const char* classID, EventRef initEvent, HIObjectRef* out) {
+    if (!out) return paramErr;
+    *out = nullptr;
+    if (!classID) return paramErr;
+    HIObjectClassRef cls = nullptr;
+    if (std::strcmp(classID, kHIViewClassID) != 0 && !(cls = HIObjectFindClass(classID)))
+        return paramErr;
+    if (initEvent && (GetEventClass(initEvent) != kEventClassHIObject ||
+                      GetEventKind(initEvent) != kEventHIObjectInitialize))
+        return paramErr;
+    const Rect none{0, 0, 0, 0};
+    ControlRef v = make(nullptr, &none, kViewKind);
+    if (cls) {
+        v->objectClass = cls;
+        HIObjectInstallClassHandler(cls, v->target, v, nullptr);
+    }
+    if (initEvent) {
+        const OSStatus s = SendEventToEventTarget(initEvent, v->target);
+        if (s != noErr && s != eventNotHandledErr) {
+            DisposeControl(v);
+            return s;
+        }
+    }
+    *out = v;
+    return noErr;
+}
+
+HIViewRef HIViewGetRoot(WindowRef window) {
+    return IsValidWindowPtr(window) ? root_of(window) : nullptr;
+}
+
+OSStatus HIViewAddSubview(HIViewRef parent, HIViewRef child) { return EmbedControl(child, parent); }
+
+OSStatus HIViewRemoveFromSuperview(HIViewRef v) {
+    if (!valid(v)) return errUnknownControl;
+    if (!v->parent) return paramErr;
+    if (v->owner) {
+        const Rect was = shown_rect(v);
+        if (!EmptyRect(&was)) InvalWindowRect(v->owner, &was);
+        const Point o = public_origin(v);
+        shift_tree(v, short(-o.h), short(-o.v));
+    }
+    std::erase(v->parent->children, v);
+    v->parent = nullptr;
+    leave_window(v);
+    return noErr;
+}
+
+HIViewRef HIViewGetSuperview(HIViewRef v) { return valid(v) ? v->parent : nullptr; }
+
+HIViewRef HIViewGetFirstSubview(HIViewRef v) {
+    return valid(v) && !v->children.empty() ? v->children.front() : nullptr;
+}
+
+HIViewRef HIViewGetNextView(HIViewRef v) {
+    if (!valid(v) || !v->parent) return nullptr;
+    const auto& kids = v->parent->children;
+    auto it = std::find(kids.begin(), kids.end(), v);
+    return it == kids.end() || it + 1 == kids.end() ? nullptr : *(it + 1);
+}
+
+OSStatus HIViewSetFrame(HIViewRef v, const HIRect* frame) {
+    if (!valid(v)) return errUnknownControl;
+    if (!frame) return paramErr;
+    const CGRect f = CGRectStandardize(*frame);
+    auto whole = [](CGFloat x) { return short(std::clamp<long>(std::lround(x), -32767, 32767)); };
+    const Rect r{whole(f.origin.y), whole(f.origin.x), whole(f.origin.y + f.size.height),
+                 whole(f.origin.x + f.size.width)};
+    SetControlBounds(v, &r);
+    return noErr;
+}
+
+OSStatus HIViewGetFrame(HIViewRef v, HIRect* frame) {
+    if (!valid(v)) return errUnknownControl;
+    if (!frame) return paramErr;
+    Rect r;
+    GetControlBounds(v, &r);
+    *frame = CGRectMake(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    return noErr;
+}
+
+OSStatus HIViewGetBounds(HIViewRef v, HIRect* bounds) {
+    const OSStatus s = HIViewGetFrame(v, bounds);
+    if (s == noErr) bounds->origin = CGPointZero;
+    return s;
+}
+
+OSStatus HIViewSetVisible(HIViewRef v, Boolean visible) {
+    return SetControlVisibility(v, visible, true);
+}
+
+Boolean HIViewIsVisible(HIViewRef v) {
+    if (!valid(v)) return false;
+    for (ControlRef p = v; p; p = p->parent)
+        if (!p->visible) return false;
+    return true;
+}
+
+OSStatus HIViewSetNeedsDisplay(HIViewRef v, Boolean needs) {
+    if (!valid(v)) return errUnknownControl;
+    if (!v->owner) return noErr;
+    const Rect r = is_root(v) ? v->bounds : shown_rect(v);
+    if (EmptyRect(&r)) return noErr;
+    if (needs)
+        InvalWindowRect(v->owner, &r);
+    else
+        ValidWindowRect(v->owner, &r);
+    return noErr;
+}
+
+Boolean HIViewGetNeedsDisplay(HIViewRef v) {
+    if (!valid(v) || !v->owner) return false;
+    const Rect r = is_root(v) ? v->bounds : shown_rect(v);
+    RgnHandle update = NewRgn();
+    GetWindowRegion(v->owner, kWindowUpdateRgn, update);
+    Rect content;
+    GetWindowBounds(v->owner, kWindowContentRgn, &content);
+    OffsetRgn(update, short(-content.left), short(-content.top));
+    const bool needs = !EmptyRect(&r) && RectInRgn(&r, update);
+    DisposeRgn(update);
+    return needs;
+}
+
+OSStatus HIViewConvertPoint(HIPoint* point, HIViewRef from, HIViewRef to) {
+    if (!point) return paramErr;
+    if ((from && !valid(from)) || (to && !valid(to))) return errUnknownControl;
+    // Through the window's coordinates, where bounds are kept.
+    if (from) point->x += from->bounds.left, point->y += from->bounds.top;
+    if (to) point->x -= to->bounds.left, point->y -= to->bounds.top;
     return noErr;
 }

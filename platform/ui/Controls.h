@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/cf/CFString.h"
+#include "platform/cg/CGContext.h"
 #include "platform/core/MacTypes.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/ui/MacWindows.h"
@@ -46,11 +47,18 @@ enum : SInt16 {
     popupMenuProc = 1008,
 };
 
-// Picture buttons' content.
-enum : SInt16 { kControlContentPictHandle = 131 };
+// Picture and bevel buttons' content: a picture handle or a 2D image (kept, not copied: the
+// caller keeps it alive while the control shows it).
+enum : SInt16 {
+    kControlContentTextOnly = 0,
+    kControlNoContent = 0,
+    kControlContentPictHandle = 131,
+    kControlContentCGImageRef = 134,
+};
 struct ControlButtonContentInfo {
     SInt16 contentType = 0;
     Handle picture = nullptr;
+    CGImageRef imageRef = nullptr;
 };
 
 enum : UInt32 { kControlDefObjectClass = 2 };
@@ -63,6 +71,108 @@ enum : UInt16 { kControlSliderPointsDownOrRight = 0 };
 
 constexpr OSStatus errControlIsNotEmbedder = -30590;
 constexpr OSStatus errUnknownControl = -30584;
+constexpr OSStatus errDataNotSupported = -30583;
+constexpr OSStatus errCantEmbedIntoSelf = -30594;
+constexpr OSStatus errCantEmbedRoot = -30595;
+
+// What a user pane does.
+enum : UInt32 {
+    kControlSupportsEmbedding = 1 << 1,
+    kControlSupportsFocus = 1 << 2,
+    kControlWantsIdle = 1 << 3,
+    kControlHandlesTracking = 1 << 5,
+};
+// A user pane's procedures: drawing (with the port set to the window's and clipped to the
+// pane), hit testing (the point in the pane's coordinates: the window's, or in a compositing
+// window the pane's own) and tracking from a press.
+typedef void (*ControlUserPaneDrawProcPtr)(ControlRef control, ControlPartCode part);
+typedef ControlPartCode (*ControlUserPaneHitTestProcPtr)(ControlRef control, Point where);
+typedef ControlPartCode (*ControlUserPaneTrackingProcPtr)(ControlRef control, Point start,
+                                                           ControlActionUPP action);
+typedef ControlUserPaneDrawProcPtr ControlUserPaneDrawUPP;
+typedef ControlUserPaneHitTestProcPtr ControlUserPaneHitTestUPP;
+typedef ControlUserPaneTrackingProcPtr ControlUserPaneTrackingUPP;
+inline ControlUserPaneDrawUPP NewControlUserPaneDrawUPP(ControlUserPaneDrawProcPtr p) { return p; }
+inline ControlUserPaneHitTestUPP NewControlUserPaneHitTestUPP(ControlUserPaneHitTestProcPtr p) {
+    return p;
+}
+inline ControlUserPaneTrackingUPP NewControlUserPaneTrackingUPP(ControlUserPaneTrackingProcPtr p) {
+    return p;
+}
+
+// Bevel buttons: a push button keeps no value; a toggle flips its value at every click; a
+// sticky one is set by a click and stays set until the program clears it.
+typedef UInt16 ControlBevelThickness;
+enum : ControlBevelThickness {
+    kControlBevelButtonSmallBevel = 0,
+    kControlBevelButtonNormalBevel = 1,
+    kControlBevelButtonLargeBevel = 2,
+};
+typedef UInt16 ControlBevelButtonBehavior;
+enum : ControlBevelButtonBehavior {
+    kControlBehaviorPushbutton = 0,
+    kControlBehaviorToggles = 0x0100,
+    kControlBehaviorSticky = 0x0200,
+};
+typedef UInt16 ControlBevelButtonMenuBehavior;
+typedef UInt16 ControlBevelButtonMenuPlacement;
+typedef SInt16 ControlButtonGraphicAlignment;
+enum : ControlButtonGraphicAlignment {
+    kControlBevelButtonAlignSysDirection = -1,
+    kControlBevelButtonAlignCenter = 0,
+    kControlBevelButtonAlignLeft = 1,
+    kControlBevelButtonAlignRight = 2,
+    kControlBevelButtonAlignTop = 3,
+    kControlBevelButtonAlignBottom = 4,
+    kControlBevelButtonAlignTopLeft = 5,
+    kControlBevelButtonAlignBottomLeft = 6,
+    kControlBevelButtonAlignTopRight = 7,
+    kControlBevelButtonAlignBottomRight = 8,
+};
+
+// Control data: what SetControlData and GetControlData carry, by tag.
+typedef UInt16 ControlSize;
+enum : ControlSize {
+    kControlSizeNormal = 0,
+    kControlSizeSmall = 1,
+    kControlSizeLarge = 2,
+    kControlSizeMini = 3,
+};
+enum : SInt16 {
+    kControlFontBigSystemFont = -1,
+    kControlFontSmallSystemFont = -2,
+    kControlFontSmallBoldSystemFont = -3,
+    kControlFontViewSystemFont = -4,
+    kControlFontMiniSystemFont = -5,
+};
+enum : SInt16 {
+    kControlUseFontMask = 0x0001,
+    kControlUseFaceMask = 0x0002,
+    kControlUseSizeMask = 0x0004,
+    kControlUseForeColorMask = 0x0008,
+    kControlUseBackColorMask = 0x0010,
+    kControlUseModeMask = 0x0020,
+    kControlUseJustMask = 0x0040,
+};
+struct ControlFontStyleRec {
+    SInt16 flags;
+    SInt16 font;
+    SInt16 size;
+    SInt16 style;
+    SInt16 mode;
+    SInt16 just;
+    RGBColor foreColor;
+    RGBColor backColor;
+};
+constexpr ControlPartCode kControlEntireControl = 0;
+constexpr ResType kControlSizeTag = FOUR_CHAR_CODE("size");                  // ControlSize
+constexpr ResType kControlFontStyleTag = FOUR_CHAR_CODE("font");             // ControlFontStyleRec
+constexpr ResType kControlUserPaneDrawProcTag = FOUR_CHAR_CODE("draw");      // the procedure
+constexpr ResType kControlUserPaneHitTestProcTag = FOUR_CHAR_CODE("hitt");
+constexpr ResType kControlUserPaneTrackingProcTag = FOUR_CHAR_CODE("trak");
+constexpr ResType kControlBevelButtonContentTag = FOUR_CHAR_CODE("cont");    // content info
+constexpr ResType kControlBevelButtonGraphicAlignTag = FOUR_CHAR_CODE("gali");  // alignment
+constexpr ResType kControlBevelButtonGraphicOffsetTag = FOUR_CHAR_CODE("goff");  // Point
 
 // Creation. Controls start visible unless NewControl says otherwise; values are kept within
 // minimum and maximum.
@@ -96,7 +206,19 @@ OSStatus CreatePictureControl(WindowRef window, const Rect* bounds,
 // as the direct object.
 OSStatus CreateCustomControl(WindowRef window, const Rect* bounds, const ControlDefSpec* def,
                              void* initData, ControlRef* out);
-void DisposeControl(ControlRef control);  // accepts null
+// A pane drawn, hit and tracked by the procedures set as its data; with
+// kControlSupportsEmbedding other controls can be embedded in it. A null window makes a control
+// of no window yet, which embedding gives one.
+OSStatus CreateUserPaneControl(WindowRef window, const Rect* bounds, UInt32 features,
+                               ControlRef* out);
+// The graphic is drawn aligned in the button (centred unless told), the title beside or below.
+OSStatus CreateBevelButtonControl(WindowRef window, const Rect* bounds, CFStringRef title,
+                                  ControlBevelThickness thickness,
+                                  ControlBevelButtonBehavior behavior,
+                                  const ControlButtonContentInfo* content, SInt16 menuID,
+                                  ControlBevelButtonMenuBehavior menuBehavior,
+                                  ControlBevelButtonMenuPlacement menuPlacement, ControlRef* out);
+void DisposeControl(ControlRef control);  // accepts null; disposes of what is embedded in it
 void KillControls(WindowRef window);
 
 // Values.
@@ -135,7 +257,27 @@ void HideControl(ControlRef control);
 Boolean IsControlVisible(ControlRef control);
 OSStatus SetControlVisibility(ControlRef control, Boolean visible, Boolean draw);
 
-// Geometry, local to the window.
+// Control data by tag (see the tags above); errDataNotSupported for a tag the control has not.
+OSErr SetControlData(ControlRef control, ControlPartCode part, ResType tag, Size size,
+                     const void* data);
+OSErr GetControlData(ControlRef control, ControlPartCode part, ResType tag, Size bufferSize,
+                     void* buffer, Size* actualSize);
+OSErr GetControlDataSize(ControlRef control, ControlPartCode part, ResType tag, Size* size);
+OSErr SetControlFontStyle(ControlRef control, const ControlFontStyleRec* style);
+// The size the control would like for its title, kind and control size, at its top-left; the
+// baseline of its title from the bottom (negative).
+OSErr GetBestControlRect(ControlRef control, Rect* bestRect, SInt16* baselineOffset);
+
+// Embedding. Every window has a root control holding the others; a control embedded in another
+// moves, shows and hides with it and goes with it.
+OSErr GetRootControl(WindowRef window, ControlRef* root);
+OSErr CreateRootControl(WindowRef window, ControlRef* root);
+OSErr EmbedControl(ControlRef control, ControlRef container);
+OSErr GetSuperControl(ControlRef control, ControlRef* parent);
+OSErr CountSubControls(ControlRef control, UInt16* count);
+OSErr GetIndexedSubControl(ControlRef control, UInt16 index, ControlRef* sub);  // from 1
+
+// Geometry, local to the window; in a compositing window, local to the control's container.
 void MoveControl(ControlRef control, short h, short v);
 void SizeControl(ControlRef control, short width, short height);
 Rect* GetControlBounds(ControlRef control, Rect* bounds);

@@ -1,6 +1,7 @@
 #include "platform/ui/MacWindows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -17,6 +18,9 @@ struct OpaqueWindowGroupRef {
     int layer = 0;
     WindowGroupRef parent = nullptr;
     bool builtIn = false;
+    UInt32 attributes = 0;
+    bool hasLevel = false;  // a level of its own, else its parent's
+    CGWindowLevel level = 0;
 };
 
 struct OpaqueMouseTrackingRef {
@@ -51,6 +55,10 @@ struct OpaqueWindowPtr {
     bool zoomed = false;
     WindowPartCode pressed = 0;  // a frame box held down, drawn pressed
     bool begun = false;          // an update was begun since the update event was sent
+    CGFloat alpha = 1;
+    bool hasBackground = false;  // a theme brush erases its updates
+    UInt32 background = 0xFFFFFF;
+    bool suspended = false;      // hidden while the application is in the background
     std::vector<std::unique_ptr<OpaqueMouseTrackingRef>> regions;
 };
 
@@ -67,6 +75,7 @@ struct State {
     RgnHandle gray = nullptr;
     ScreenHooks hooks;
     Rect outline{0, 0, 0, 0};  // a resize shown as an outline; empty when none
+    std::vector<WindowGroupRef> groupsMade;  // the program's own groups
     State() {
         for (int i = 0; i < kLayers; ++i) {
             groups[i].layer = i;
@@ -107,14 +116,53 @@ int GroupLayer(WindowGroupRef g) {
 
 int Layer(WindowRef w) { return w->group ? GroupLayer(w->group) : ClassLayer(w->windowClass); }
 
+constexpr CGWindowLevel kLayerLevels[kLayers] = {kCGNormalWindowLevel, kCGFloatingWindowLevel,
+                                                kCGModalPanelWindowLevel, kCGOverlayWindowLevel};
+
+CGWindowLevel GroupLevel(WindowGroupRef g) {
+    for (int depth = 0; g && depth < 64; ++depth, g = g->parent) {
+        if (g->hasLevel) return g->level;
+        if (g->builtIn || !g->parent) return kLayerLevels[g->layer];
+    }
+    return kCGNormalWindowLevel;
+}
+
+CGWindowLevel Level(WindowRef w) {
+    return w->group ? GroupLevel(w->group) : kLayerLevels[ClassLayer(w->windowClass)];
+}
+
+bool InGroup(WindowRef w, WindowGroupRef g) {
+    WindowGroupRef in = w->group;
+    for (int depth = 0; in && depth < 64; ++depth, in = in->parent)
+        if (in == g) return true;
+    return false;
+}
+
 bool Valid(WindowRef w) {
     auto& ws = S().windows;
     return w && std::find(ws.begin(), ws.end(), w) != ws.end();
 }
 
-// Windows the user works with: not overlays or help tags.
-bool Decoration(WindowRef w) { return Layer(w) == 3; }
-bool Floating(WindowRef w) { return Layer(w) == 1; }
+// Windows the user works with: not overlays or help tags, whichever group they are in.
+bool Decoration(WindowRef w) {
+    return w->windowClass == kOverlayWindowClass || w->windowClass == kHelpWindowClass;
+}
+bool Floating(WindowRef w) { return !Decoration(w) && Layer(w) == 1; }
+
+// An overlay is clicked where it has drawn something, when it is one that takes clicks at all.
+bool TakesClickAt(WindowRef w, Point global) {
+    if (w->windowClass == kHelpWindowClass) return false;
+    if (w->windowClass != kOverlayWindowClass) return true;
+    if (!(w->attributes & (kWindowCompositingAttribute | kWindowStandardHandlerAttribute)))
+        return false;
+    const PixMap* pm = *w->port->portPixMap;
+    const int h = global.h - w->content.left, v = global.v - w->content.top;
+    if (h < pm->bounds.left || h >= pm->bounds.right || v < pm->bounds.top || v >= pm->bounds.bottom)
+        return false;
+    const auto* row = reinterpret_cast<const UInt32*>(
+        pm->baseAddr + SInt64(v - pm->bounds.top) * (pm->rowBytes & kPixMapRowBytesMask));
+    return (row[h - pm->bounds.left] >> 24) != 0;
+}
 bool CanActivate(WindowRef w) {
     return !Decoration(w) && !Floating(w) && !(w->attributes & kWindowNoActivatesAttribute);
 }
@@ -124,7 +172,7 @@ Rect Offset(Rect r, short dh, short dv) {
 }
 
 Rect Structure(WindowRef w) {
-    const WindowFrameMetrics m = GetWindowFrameMetrics(w->windowClass);
+    const WindowFrameMetrics m = GetWindowFrameMetrics(w->windowClass, w->attributes);
     return Rect{short(w->content.top - m.titleBar), short(w->content.left - m.left),
                 short(w->content.bottom + m.bottom), short(w->content.right + m.right)};
 }
@@ -135,7 +183,7 @@ bool In(Point p, const Rect& r) {
 
 void Reorder() {
     std::stable_sort(S().windows.begin(), S().windows.end(),
-                     [](WindowRef a, WindowRef b) { return Layer(a) > Layer(b); });
+                     [](WindowRef a, WindowRef b) { return Level(a) > Level(b); });
 }
 
 void InvalStructure(WindowRef w) {
@@ -268,6 +316,27 @@ void SendBoundsChanged(WindowRef w, const Rect& previous, UInt32 attributes) {
     ReleaseEvent(e);
 }
 
+void ChangeBounds(WindowRef w, const Rect& to, UInt32 attributes, bool tell);
+
+// The group whose members move with w: the nearest of its groups that moves together.
+WindowGroupRef MovingGroup(WindowRef w) {
+    WindowGroupRef g = w->group;
+    for (int depth = 0; g && !g->builtIn && depth < 64; ++depth, g = g->parent)
+        if (g->attributes & kWindowGroupAttrMoveTogether) return g;
+    return nullptr;
+}
+
+void MoveGroupWith(WindowRef w, short dh, short dv, bool tell) {
+    static bool moving = false;  // the members' own moves move no one else
+    WindowGroupRef g = moving ? nullptr : MovingGroup(w);
+    if (!g || (dh == 0 && dv == 0)) return;
+    moving = true;
+    const std::vector<WindowRef> order = S().windows;
+    for (WindowRef other : order)
+        if (other != w && InGroup(other, g)) ChangeBounds(other, Offset(other->content, dh, dv), 0, tell);
+    moving = false;
+}
+
 // Moves and sizes the content; the newly uncovered part of a larger window needs drawing.
 void ChangeBounds(WindowRef w, const Rect& to, UInt32 attributes, bool tell) {
     const Rect from = w->content;
@@ -291,6 +360,7 @@ void ChangeBounds(WindowRef w, const Rect& to, UInt32 attributes, bool tell) {
         DisposeRgn(kept);
     }
     InvalStructure(w);
+    if (moved) MoveGroupWith(w, short(to.left - from.left), short(to.top - from.top), tell);
     if (tell)
         SendBoundsChanged(w, from,
                           attributes | (sized ? UInt32(kWindowBoundsChangeSizeChanged) : 0u) |
@@ -411,7 +481,7 @@ bool TrackGrow(WindowRef w, Point start, const Rect* limits, bool resize, short*
             ChangeBounds(w, to, kWindowBoundsChangeUserResize, true);
         } else {
             // The frame the window would take, shown until the release.
-            const WindowFrameMetrics m = GetWindowFrameMetrics(w->windowClass);
+            const WindowFrameMetrics m = GetWindowFrameMetrics(w->windowClass, w->attributes);
             ShowOutline(Rect{short(to.top - m.titleBar), short(to.left - m.left),
                              short(to.bottom + m.bottom), short(to.right + m.right)});
         }
@@ -555,6 +625,11 @@ void InstallStandardHandler(WindowRef w) {
 
 // ---- creation
 
+WindowFrameMetrics GetWindowFrameMetrics(WindowClass c, WindowAttributes attributes) {
+    if (attributes & kWindowNoTitleBarAttribute) return {0, 0, 0, 0};
+    return GetWindowFrameMetrics(c);
+}
+
 WindowFrameMetrics GetWindowFrameMetrics(WindowClass c) {
     switch (c) {
         case kDocumentWindowClass:
@@ -654,6 +729,20 @@ Boolean IsWindowVisible(WindowRef w) { return Valid(w) && w->visible; }
 void BringToFront(WindowRef w) {
     if (!Valid(w)) return;
     auto& ws = S().windows;
+    // A group layered together comes forward whole, in its own order, w first.
+    WindowGroupRef together = nullptr;
+    for (WindowGroupRef g = w->group; g && !g->builtIn; g = g->parent)
+        if (g->attributes & kWindowGroupAttrLayerTogether) together = g;
+    if (together) {
+        std::vector<WindowRef> members;
+        for (WindowRef o : ws)
+            if (o != w && InGroup(o, together)) members.push_back(o);
+        for (auto it = members.rbegin(); it != members.rend(); ++it) {
+            std::erase(ws, *it);
+            ws.insert(ws.begin(), *it);
+            InvalStructure(*it);
+        }
+    }
     std::erase(ws, w);
     ws.insert(ws.begin(), w);
     Reorder();
@@ -723,14 +812,52 @@ Boolean IsWindowActive(WindowRef w) { return Valid(w) && (w == S().active || (Fl
 
 WindowGroupRef GetWindowGroupOfClass(WindowClass c) { return &S().groups[ClassLayer(c)]; }
 
-OSStatus CreateWindowGroup(UInt32, WindowGroupRef* outGroup) {
+namespace {
+bool GroupValid(WindowGroupRef g) {
+    if (!g) return false;
+    for (const auto& b : S().groups)
+        if (&b == g) return true;
+    auto& made = S().groupsMade;
+    return std::find(made.begin(), made.end(), g) != made.end();
+}
+}  // namespace
+
+OSStatus CreateWindowGroup(UInt32 attributes, WindowGroupRef* outGroup) {
     if (!outGroup) return paramErr;
     *outGroup = new OpaqueWindowGroupRef;
+    (*outGroup)->attributes = attributes;
+    S().groupsMade.push_back(*outGroup);
+    return noErr;
+}
+
+WindowGroupRef GetWindowGroupParent(WindowGroupRef group) { return group ? group->parent : nullptr; }
+
+OSStatus GetWindowGroupAttributes(WindowGroupRef group, UInt32* outAttributes) {
+    if (!group || !outAttributes) return paramErr;
+    *outAttributes = group->attributes;
+    return noErr;
+}
+
+OSStatus SetWindowGroupLevel(WindowGroupRef group, CGWindowLevel level) {
+    if (!GroupValid(group) || group->builtIn) return paramErr;
+    group->hasLevel = true;
+    group->level = level;
+    Reorder();
+    for (WindowRef w : S().windows) InvalStructure(w);
+    return noErr;
+}
+
+OSStatus GetWindowGroupLevel(WindowGroupRef group, CGWindowLevel* outLevel) {
+    if (!group || !outLevel) return paramErr;
+    *outLevel = GroupLevel(group);
     return noErr;
 }
 
 OSStatus SetWindowGroupParent(WindowGroupRef group, WindowGroupRef parent) {
-    if (!group || group->builtIn || group == parent) return paramErr;
+    if (!GroupValid(group) || group->builtIn || group == parent || !GroupValid(parent))
+        return paramErr;
+    for (WindowGroupRef p = parent; p; p = p->parent)
+        if (p == group) return paramErr;  // a group cannot hold its own ancestor
     group->parent = parent;
     Reorder();
     UpdateActivation();
@@ -738,15 +865,18 @@ OSStatus SetWindowGroupParent(WindowGroupRef group, WindowGroupRef parent) {
 }
 
 OSStatus ReleaseWindowGroup(WindowGroupRef group) {
-    if (!group || group->builtIn) return paramErr;
+    if (!GroupValid(group) || group->builtIn) return paramErr;
     for (WindowRef w : S().windows)
         if (w->group == group) w->group = group->parent;
+    for (WindowGroupRef g : S().groupsMade)
+        if (g->parent == group) g->parent = group->parent;
+    std::erase(S().groupsMade, group);
     delete group;
     return noErr;
 }
 
 OSStatus SetWindowGroup(WindowRef w, WindowGroupRef group) {
-    if (!Valid(w) || !group) return paramErr;
+    if (!Valid(w) || !GroupValid(group)) return paramErr;
     w->group = group;
     Reorder();
     InvalStructure(w);
@@ -764,7 +894,7 @@ WindowGroupRef GetWindowGroup(WindowRef w) {
 WindowFrameParts WMFrameParts(WindowRef w) {
     WindowFrameParts f{};
     if (!Valid(w)) return f;
-    const WindowFrameMetrics m = GetWindowFrameMetrics(w->windowClass);
+    const WindowFrameMetrics m = GetWindowFrameMetrics(w->windowClass, w->attributes);
     const Rect s = Structure(w);
     if (m.titleBar > 4) {
         f.titleBar = Rect{s.top, s.left, w->content.top, s.right};
@@ -790,9 +920,8 @@ WindowPartCode FindWindow(Point where, WindowRef* outWindow) {
     if (where.v >= 0 && where.v < s.menuBar && where.h >= 0 && where.h < s.width)
         return inMenuBar;
     for (WindowRef w : s.windows) {
-        if (!w->visible || Decoration(w) || (w->attributes & kWindowIgnoreClicksAttribute))
-            continue;
-        if (!In(where, Structure(w))) continue;
+        if (!w->visible || (w->attributes & kWindowIgnoreClicksAttribute)) continue;
+        if (!In(where, Structure(w)) || !TakesClickAt(w, where)) continue;
         if (outWindow) *outWindow = w;
         const WindowFrameParts f = WMFrameParts(w);
         if (In(where, f.closeBox)) return inGoAway;
@@ -869,7 +998,7 @@ void ZoomWindow(WindowRef w, WindowPartCode part, Boolean front) {
         if (!w->zoomed) w->userState = w->content;
         Rect standard = w->standardState;
         if (EmptyRect(&standard)) {
-            const WindowFrameMetrics m = GetWindowFrameMetrics(w->windowClass);
+            const WindowFrameMetrics m = GetWindowFrameMetrics(w->windowClass, w->attributes);
             const Rect g = GrayBounds();
             standard = Rect{short(g.top + m.titleBar + 3), short(g.left + m.left + 3),
                             short(g.bottom - m.bottom - 3), short(g.right - m.right - 3)};
@@ -929,7 +1058,7 @@ OSStatus SetWindowBounds(WindowRef w, WindowRegionCode region, const Rect* bound
     if (!Valid(w) || !bounds) return errInvalidWindowRef;
     Rect content = *bounds;
     if (region == kWindowStructureRgn) {
-        const WindowFrameMetrics m = GetWindowFrameMetrics(w->windowClass);
+        const WindowFrameMetrics m = GetWindowFrameMetrics(w->windowClass, w->attributes);
         content = Rect{short(bounds->top + m.titleBar), short(bounds->left + m.left),
                        short(bounds->bottom - m.bottom), short(bounds->right - m.right)};
     } else if (region != kWindowContentRgn && region != kWindowGlobalPortRgn) {
@@ -1127,6 +1256,8 @@ bool WMNextUpdate(EventMask mask, bool remove, EventRecord* e) {
             EmptyRgn(w->update))
             continue;
         if (remove) {
+            // Compositing windows and bare overlays are painted by the layer itself.
+            if (WMPaintWindow(w)) continue;
             w->begun = false;
             if (SendWindowEvent(w, kEventWindowUpdate) != eventNotHandledErr) {
                 // Its handler drew it. One that began an update took what was invalid, and what
@@ -1246,7 +1377,10 @@ void WMMouseAt(Point global, bool onScreen) {
             CreateEvent(nullptr, kEventClassMouse, inside ? kEventMouseEntered : kEventMouseExited,
                         0, 0, &e);
             MouseTrackingRef ref = r.get();
-            SetEventParameter(e, FOUR_CHAR_CODE("mtrf"), FOUR_CHAR_CODE("mtrf"), sizeof ref, &ref);
+            SetEventParameter(e, kEventParamMouseTrackingRef, typeMouseTrackingRef, sizeof ref, &ref);
+            const HIPoint inWindow = WMWindowMouseLocation(w, global.h, global.v);
+            SetEventParameter(e, kEventParamWindowMouseLocation, typeHIPoint, sizeof inWindow,
+                              &inWindow);
             SetEventParameter(e, kEventParamMouseLocation, typeQDPoint, sizeof global, &global);
             SetEventParameter(e, kEventParamWindowRef, typeWindowRef, sizeof w, &w);
             UInt32 mods = GetCurrentKeyModifiers();
@@ -1293,7 +1427,7 @@ std::vector<WindowPaintInfo> WMVisibleWindowsBackToFront() {
         WindowRef w = *it;
         if (!w->visible) continue;
         WindowPaintInfo p{w, w->windowClass, w->attributes, Structure(w), w->content,
-                          w->hilited, w->modified, {}, Shown(w)};
+                          w->hilited, w->modified, {}, Shown(w), w->alpha};
         if (CFStringRef s = CFStringCreateWithPascalString(nullptr, w->title,
                                                            kCFStringEncodingMacRoman)) {
             char buf[1024];
@@ -1316,4 +1450,167 @@ WindowPartCode WMPressedPart(WindowRef w) { return Valid(w) ? w->pressed : 0; }
 void WMResetForTests() {
     while (!S().windows.empty()) DisposeWindow(S().windows.front());
     S().active = nullptr;
+    for (WindowGroupRef g : S().groupsMade) delete g;
+    S().groupsMade.clear();
+}
+
+// ---- activation, opacity, backgrounds and pictures of windows
+
+OSStatus ActivateWindow(WindowRef w, Boolean activate) {
+    if (!Valid(w)) return errInvalidWindowRef;
+    if (bool(activate) == w->hilited) return noErr;
+    w->hilited = activate;
+    State& s = S();
+    if (activate && CanActivate(w)) {
+        if (s.active && s.active != w && Valid(s.active)) {
+            s.active->hilited = false;
+            InvalStructure(s.active);
+            QueueWindowEvent(s.active, kEventWindowDeactivated);
+        }
+        s.active = w;
+    } else if (!activate && s.active == w) {
+        s.active = nullptr;
+    }
+    InvalStructure(w);
+    QueueWindowEvent(w, activate ? kEventWindowActivated : kEventWindowDeactivated);
+    return noErr;
+}
+
+OSStatus SetWindowAlpha(WindowRef w, CGFloat alpha) {
+    if (!Valid(w)) return errInvalidWindowRef;
+    alpha = std::isnan(alpha) ? 1.0 : std::clamp(alpha, 0.0, 1.0);
+    if (alpha == w->alpha) return noErr;
+    w->alpha = alpha;
+    InvalStructure(w);
+    return noErr;
+}
+
+OSStatus GetWindowAlpha(WindowRef w, CGFloat* alpha) {
+    if (!Valid(w) || !alpha) return errInvalidWindowRef;
+    *alpha = w->alpha;
+    return noErr;
+}
+
+bool ThemeBrushColour(ThemeBrush brush, UInt32* rgb) {
+    UInt32 c;
+    switch (brush) {
+        case kThemeBrushDialogBackgroundActive:
+        case kThemeBrushAlertBackgroundActive:
+        case kThemeBrushUtilityWindowBackgroundActive:
+            c = 0xE8E8E8;
+            break;
+        case kThemeBrushDialogBackgroundInactive:
+            c = 0xF0F0F0;
+            break;
+        case kThemeBrushDocumentWindowBackground:
+        case kThemeBrushWhite:
+            c = 0xFFFFFF;
+            break;
+        case kThemeBrushBlack:
+            c = 0x000000;
+            break;
+        default:
+            return false;
+    }
+    if (rgb) *rgb = c;
+    return true;
+}
+
+OSStatus SetThemeWindowBackground(WindowRef w, ThemeBrush brush, Boolean update) {
+    if (!Valid(w)) return errInvalidWindowRef;
+    UInt32 rgb;
+    if (!ThemeBrushColour(brush, &rgb)) return paramErr;
+    w->hasBackground = true;
+    w->background = rgb;
+    if (update) InvalWindowRgn(w, w->port->visRgn);
+    return noErr;
+}
+
+CGImageRef CreateWindowContentImage(WindowRef w) {
+    if (!Valid(w)) return nullptr;
+    const PixMap* pm = *w->port->portPixMap;
+    const size_t width = size_t(pm->bounds.right - pm->bounds.left);
+    const size_t height = size_t(pm->bounds.bottom - pm->bounds.top);
+    const size_t rowBytes = size_t(pm->rowBytes & kPixMapRowBytesMask);
+    // Ports of windows that are not overlays are opaque whatever their top bytes hold.
+    const CGBitmapInfo info = w->windowClass == kOverlayWindowClass
+                                  ? kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little
+                                  : kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder32Little;
+    CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
+    CGDataProviderRef data = CGDataProviderCreateWithData(nullptr, pm->baseAddr, rowBytes * height,
+                                                          nullptr);
+    CGImageRef image = CGImageCreate(width, height, 8, 32, rowBytes, rgb, info, data, nullptr,
+                                     false, kCGRenderingIntentDefault);
+    CGDataProviderRelease(data);
+    CGColorSpaceRelease(rgb);
+    return image;
+}
+
+OSStatus GetAvailableWindowPositioningRegion(void*, RgnHandle region) {
+    if (!region) return paramErr;
+    CopyRgn(Gray(), region);
+    return noErr;
+}
+
+HIPoint WMWindowMouseLocation(WindowRef w, double h, double v) {
+    if (!Valid(w)) return HIPoint{h, v};
+    const Rect s = Structure(w);
+    return HIPoint{h - s.left, v - s.top};
+}
+
+void WMApplicationActive(bool active) {
+    for (WindowRef w : std::vector<WindowRef>(S().windows)) {
+        if (!Valid(w) || !(w->attributes & kWindowHideOnSuspendAttribute)) continue;
+        if (!active && w->visible) {
+            HideWindow(w);
+            w->suspended = true;
+        } else if (active && w->suspended) {
+            w->suspended = false;
+            ShowWindow(w);
+        }
+    }
+}
+
+bool WMPaintWindow(WindowRef w) {
+    if (!Valid(w) || !w->visible || EmptyRgn(w->update)) return false;
+    const bool compositing = w->attributes & kWindowCompositingAttribute;
+    const bool overlayOnly = w->windowClass == kOverlayWindowClass &&
+                             !(w->attributes & kWindowStandardHandlerAttribute);
+    GrafPtr saved = CurrentPort();
+    BeginUpdate(w);
+    SetPortWindowPort(w);
+    // What the update shows first: the theme background, or clear in a compositing overlay,
+    // whose views draw what it shows.
+    if (w->hasBackground || (compositing && w->windowClass == kOverlayWindowClass)) {
+        const UInt32 fill = w->hasBackground ? (0xFF000000u | w->background) : 0;
+        PixMap* pm = *w->port->portPixMap;
+        for (const Rect& r : (*w->port->visRgn)->rects) {
+            Rect c;
+            if (!SectRect(&r, &pm->bounds, &c)) continue;
+            for (int v = c.top; v < c.bottom; ++v) {
+                auto* row = reinterpret_cast<UInt32*>(
+                    pm->baseAddr + SInt64(v - pm->bounds.top) * (pm->rowBytes & kPixMapRowBytesMask));
+                std::fill(row + (c.left - pm->bounds.left), row + (c.right - pm->bounds.left), fill);
+            }
+        }
+    }
+    SendWindowEvent(w, kEventWindowPaint);
+    if (Valid(w) && compositing) DrawControls(w);
+    if (Valid(w)) {
+        SetPort(saved);
+        if (!compositing && !overlayOnly) {
+            // The program's update draws the rest: what it painted stays shown, the update stays
+            // invalid for it.
+            RgnHandle again = NewRgn();
+            CopyRgn(w->updating, again);
+            EndUpdate(w);
+            UnionRgn(w->update, again, w->update);
+            DisposeRgn(again);
+            return false;
+        }
+        EndUpdate(w);
+    } else {
+        SetPort(saved);
+    }
+    return true;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/core/MacTypes.h"
+#include "platform/cg/CGContext.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRegions.h"
@@ -33,6 +34,7 @@ enum : WindowClass {
     kToolbarWindowClass = 12,
     kPlainWindowClass = 13,
     kOverlayWindowClass = 14,
+    kSimpleWindowClass = 18,
 };
 
 enum : WindowAttributes {
@@ -43,12 +45,19 @@ enum : WindowAttributes {
     kWindowFullZoomAttribute = kWindowHorizontalZoomAttribute | kWindowVerticalZoomAttribute,
     kWindowCollapseBoxAttribute = 1 << 3,
     kWindowResizableAttribute = 1 << 4,
+    kWindowNoTitleBarAttribute = 1 << 9,  // the frame has no title bar (nor its boxes)
+    kWindowDoesNotCycleAttribute = 1 << 15,  // left out when the program cycles its windows
     kWindowNoUpdatesAttribute = 1 << 16,
     kWindowNoActivatesAttribute = 1 << 17,
-    kWindowCompositingAttribute = 1 << 19,
+    kWindowCompositingAttribute = 1 << 19,  // drawn as a tree of views (HIView.h)
+    kWindowNoShadowAttribute = 1 << 21,
+    kWindowHideOnSuspendAttribute = 1 << 24,  // hidden while the application is in the background
     kWindowStandardHandlerAttribute = 1 << 25,
     kWindowLiveResizeAttribute = 1 << 28,
     kWindowIgnoreClicksAttribute = 1u << 29,
+    // The layer never moves a window to keep it on the screen, so every window is unconstrained;
+    // the bit is kept as given.
+    kWindowNoConstrainAttribute = 1u << 31,
     kWindowStandardDocumentAttributes = kWindowCloseBoxAttribute | kWindowFullZoomAttribute |
                                         kWindowCollapseBoxAttribute | kWindowResizableAttribute,
     kWindowStandardFloatingAttributes = kWindowCloseBoxAttribute | kWindowCollapseBoxAttribute,
@@ -120,14 +129,61 @@ void HiliteWindow(WindowRef window, Boolean hilite);
 Boolean IsWindowHilited(WindowRef window);
 Boolean IsWindowActive(WindowRef window);
 
-// Window groups, as far as layers: a group's windows share a layer; a child group takes its
-// parent's layer.
+// Activates or deactivates the window's look and tells it so, without reordering.
+OSStatus ActivateWindow(WindowRef window, Boolean activate);
+
+// Window groups. Every window is in a group: its class's until it is put in another. A group's
+// level (the window levels below) orders its windows against those of other groups: a group
+// without a level of its own takes its parent's. Overlays and help tags never become active,
+// whatever their group; an overlay takes clicks only where its pixels are not clear, and only
+// when it is a compositing window or has the standard handler.
+enum : UInt32 {
+    kWindowGroupAttrSelectAsLayer = 1 << 0,
+    kWindowGroupAttrMoveTogether = 1 << 1,   // moving one member moves the others alike
+    kWindowGroupAttrLayerTogether = 1 << 2,  // bringing one member forward brings them all
+    kWindowGroupAttrSharedActivation = 1 << 3,
+    kWindowGroupAttrHideOnCollapse = 1 << 4,
+};
+typedef SInt32 CGWindowLevel;
+enum : CGWindowLevel {
+    kCGNormalWindowLevel = 0,  // documents, dialogs that do not float, simple windows
+    kCGFloatingWindowLevel = 3,
+    kCGModalPanelWindowLevel = 8,
+    kCGOverlayWindowLevel = 102,
+};
 WindowGroupRef GetWindowGroupOfClass(WindowClass windowClass);
 OSStatus CreateWindowGroup(UInt32 attributes, WindowGroupRef* outGroup);
 OSStatus SetWindowGroupParent(WindowGroupRef group, WindowGroupRef parent);
+WindowGroupRef GetWindowGroupParent(WindowGroupRef group);
+OSStatus GetWindowGroupAttributes(WindowGroupRef group, UInt32* outAttributes);
+OSStatus SetWindowGroupLevel(WindowGroupRef group, CGWindowLevel level);
+OSStatus GetWindowGroupLevel(WindowGroupRef group, CGWindowLevel* outLevel);
 OSStatus ReleaseWindowGroup(WindowGroupRef group);
 OSStatus SetWindowGroup(WindowRef window, WindowGroupRef group);
 WindowGroupRef GetWindowGroup(WindowRef window);
+
+// Opacity: the screen shows the window (frame and content) at this alpha, 0 to 1.
+OSStatus SetWindowAlpha(WindowRef window, CGFloat alpha);
+OSStatus GetWindowAlpha(WindowRef window, CGFloat* outAlpha);
+
+// The colour a window's update is erased with before it is painted.
+typedef SInt16 ThemeBrush;
+enum : ThemeBrush {
+    kThemeBrushDialogBackgroundActive = 1,
+    kThemeBrushDialogBackgroundInactive = 2,
+    kThemeBrushAlertBackgroundActive = 3,
+    kThemeBrushUtilityWindowBackgroundActive = 22,
+    kThemeBrushDocumentWindowBackground = 15,
+    kThemeBrushWhite = -3,
+    kThemeBrushBlack = -2,
+};
+OSStatus SetThemeWindowBackground(WindowRef window, ThemeBrush brush, Boolean update);
+// The brush's colour, 0xRRGGBB; false for a brush the layer does not know.
+bool ThemeBrushColour(ThemeBrush brush, UInt32* rgb);
+
+// The window's content as it is in its port now, a picture of the content's size (the caller
+// releases it); null for no window. Shown windows are flushed first.
+CGImageRef CreateWindowContentImage(WindowRef window);
 
 // Hit testing, dragging, growing and the frame's boxes. The tracking calls run the Event
 // Manager's tracking until the button is released.
@@ -199,12 +255,16 @@ void GetScreenBounds(Rect* bounds);
 short GetMBarHeight();
 RgnHandle GetGrayRgn();  // owned by the layer
 OSStatus GetAvailableWindowPositioningBounds(void* device, Rect* bounds);
+// The desktop as a region (the screen less the menu bar); copied into region.
+OSStatus GetAvailableWindowPositioningRegion(void* device, RgnHandle region);
 // The window system's screen is this size (the screen window calls it; tests may).
 void SetScreenSize(short width, short height, short menuBarHeight);
 
-// Frame metrics: how far the structure reaches beyond the content on each side.
+// Frame metrics: how far the structure reaches beyond the content on each side. A window without
+// a title bar has no frame at all.
 struct WindowFrameMetrics {
     short titleBar;  // above the content
     short left, right, bottom;
 };
 WindowFrameMetrics GetWindowFrameMetrics(WindowClass windowClass);
+WindowFrameMetrics GetWindowFrameMetrics(WindowClass windowClass, WindowAttributes attributes);

@@ -195,10 +195,15 @@ protected:
         // The desktop shows where no window covers it; overlays let it through.
         QRegion desktop = e->region();
         for (const WindowPaintInfo& w : windows)
-            if (w.windowClass != kOverlayWindowClass) desktop -= ToQ(w.structure);
+            if (w.windowClass != kOverlayWindowClass && w.alpha >= 1) desktop -= ToQ(w.structure);
         for (const QRect& r : desktop) p.fillRect(r, kDesktop);
-        for (const WindowPaintInfo& w : windows)
-            if (ToQ(w.structure).intersects(dirty)) DrawFrame(p, w);
+        for (const WindowPaintInfo& w : windows) {
+            if (w.alpha <= 0 || !ToQ(w.structure).intersects(dirty)) continue;
+            // A see-through window is composited over what lies below it, frame and all.
+            p.setOpacity(w.alpha);
+            DrawFrame(p, w);
+            p.setOpacity(1);
+        }
         // The outline of a window being resized, over everything.
         Rect outline;
         if (WMResizeOutline(&outline)) {

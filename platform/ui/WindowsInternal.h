@@ -16,6 +16,16 @@ void WMShowFlushed();
 // The mouse is at this global point: crossing a tracking region's edge queues its events.
 void WMMouseAt(Point global, bool onScreen);
 void WMResetForTests();
+// The application went into the background or came back: windows that hide while it is away
+// hide and show again.
+void WMApplicationActive(bool active);
+// A global point in a window's own coordinates: from the top-left of its structure (of its
+// content, in a window without a frame).
+HIPoint WMWindowMouseLocation(WindowRef window, double h, double v);
+// Paints a window's invalid part through its paint event: a compositing window then draws its
+// views, and it and an overlay without the standard handler are done; true when the window is
+// done with. Any other window keeps its update for its update event.
+bool WMPaintWindow(WindowRef window);
 
 // The Control Manager's side of a window's standard handler. A press in the content goes to
 // the control under it: a custom control gets its click event, a standard one is tracked;
@@ -40,6 +50,7 @@ struct WindowPaintInfo {
     bool hilited, modified;
     std::string title;  // UTF-8
     const PixMap* pixels;  // what has been flushed of the port
+    CGFloat alpha;  // the whole window's opacity
 };
 // The visible windows, back to front, as the screen draws them.
 std::vector<WindowPaintInfo> WMVisibleWindowsBackToFront();
