@@ -172,7 +172,8 @@ void blur_alpha(std::vector<float>& a, int w, int h, CGFloat radius) {
     const int reach = int(std::ceil(3 * sigma));
     std::vector<float> k(size_t(2 * reach + 1));
     float sum = 0;
-    for (int i = -reach; i <= reach; ++i) sum += k[size_t(i + reach)] = float(std::exp(-0.5 * i * i / (sigma * sigma)));
+    for (int i = -reach; i <= reach; ++i)
+        sum += k[size_t(i + reach)] = float(std::exp(-0.5 * i * i / (sigma * sigma)));
     for (float& v : k) v /= sum;
     std::vector<float> tmp(a.size());
     for (int y = 0; y < h; ++y)
@@ -180,7 +181,8 @@ void blur_alpha(std::vector<float>& a, int w, int h, CGFloat radius) {
             float acc = 0;
             for (int i = -reach; i <= reach; ++i) {
                 const int xx = x + i;
-                if (xx >= 0 && xx < w) acc += k[size_t(i + reach)] * a[size_t(y) * size_t(w) + size_t(xx)];
+                if (xx >= 0 && xx < w)
+                    acc += k[size_t(i + reach)] * a[size_t(y) * size_t(w) + size_t(xx)];
             }
             tmp[size_t(y) * size_t(w) + size_t(x)] = acc;
         }
@@ -189,7 +191,8 @@ void blur_alpha(std::vector<float>& a, int w, int h, CGFloat radius) {
             float acc = 0;
             for (int i = -reach; i <= reach; ++i) {
                 const int yy = y + i;
-                if (yy >= 0 && yy < h) acc += k[size_t(i + reach)] * tmp[size_t(yy) * size_t(w) + size_t(x)];
+                if (yy >= 0 && yy < h)
+                    acc += k[size_t(i + reach)] * tmp[size_t(yy) * size_t(w) + size_t(x)];
             }
             a[size_t(y) * size_t(w) + size_t(x)] = acc;
         }
@@ -234,7 +237,8 @@ void shadowed(CGContext* c, Draw&& draw) {
             for (int y = 0; y < area.height(); ++y) {
                 auto* row = reinterpret_cast<QRgb*>(shade.scanLine(y));
                 for (int x = 0; x < area.width(); ++x) {
-                    const float k = std::clamp(a[size_t(y) * size_t(area.width()) + size_t(x)] * sa, 0.0f, 1.0f);
+                    const float k = std::clamp(a[size_t(y) * size_t(area.width()) + size_t(x)] * sa,
+                                               0.0f, 1.0f);
                     const int al = int(std::lround(k * 255));
                     row[x] = qRgba(int(std::lround(g.shadow.red() * al / 255.0)),
                                    int(std::lround(g.shadow.green() * al / 255.0)),

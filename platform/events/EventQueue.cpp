@@ -392,8 +392,8 @@ void InputApplicationActive(bool active) {
     WMApplicationActive(active);
     EventRef e;
     CreateEvent(nullptr, kEventClassApplication,
-                active ? UInt32(kEventAppActivated) : UInt32(kEventAppDeactivated),
-                ClockSeconds(), 0, &e);
+                active ? UInt32(kEventAppActivated) : UInt32(kEventAppDeactivated), ClockSeconds(),
+                0, &e);
     QueueRaw(e, GetApplicationEventTarget());
     EventRecord r;
     NullRecord(&r);

@@ -57,8 +57,8 @@ float width_of(const PlatformFont* font, short size, const std::vector<UInt32>& 
 
 // Coverage of the whole run of text, from ascent above the baseline to descent below, with
 // room of a size's width on either side.
-bool coverage_of(const PlatformFont* font, short size, Style face,
-                 const std::vector<UInt32>& chars, QDTextCoverage* out) {
+bool coverage_of(const PlatformFont* font, short size, Style face, const std::vector<UInt32>& chars,
+                 QDTextCoverage* out) {
     const float width = width_of(font, size, chars);
     out->advance = width;
     if (!font) return false;

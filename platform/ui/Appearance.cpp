@@ -18,10 +18,10 @@ struct MetricRow {
     SInt32 value;
 };
 constexpr MetricRow kMetrics[] = {
-    {kThemeMetricScrollBarWidth, 15},     {kThemeMetricSmallScrollBarWidth, 11},
-    {kThemeMetricCheckBoxHeight, 18},     {kThemeMetricRadioButtonHeight, 18},
-    {kThemeMetricPushButtonHeight, 20},   {kThemeMetricCheckBoxWidth, 14},
-    {kThemeMetricRadioButtonWidth, 14},   {kThemeMetricSmallPushButtonHeight, 17},
+    {kThemeMetricScrollBarWidth, 15},      {kThemeMetricSmallScrollBarWidth, 11},
+    {kThemeMetricCheckBoxHeight, 18},      {kThemeMetricRadioButtonHeight, 18},
+    {kThemeMetricPushButtonHeight, 20},    {kThemeMetricCheckBoxWidth, 14},
+    {kThemeMetricRadioButtonWidth, 14},    {kThemeMetricSmallPushButtonHeight, 17},
     {kThemeMetricSmallCheckBoxHeight, 16}, {kThemeMetricSmallCheckBoxWidth, 12},
 };
 
@@ -32,22 +32,39 @@ struct ThemeFont {
 
 bool theme_font(ThemeFontID id, ThemeFont* out) {
     switch (id) {
-        case kThemeSystemFont: *out = {GetSysFont(), 13, normal}; return true;
-        case kThemeEmphasizedSystemFont: *out = {GetSysFont(), 13, bold}; return true;
-        case kThemeSmallSystemFont: *out = {GetSysFont(), 11, normal}; return true;
-        case kThemeSmallEmphasizedSystemFont: *out = {GetSysFont(), 11, bold}; return true;
-        case kThemeViewsFont: *out = {GetSysFont(), 12, normal}; return true;
-        case kThemeApplicationFont: *out = {GetAppFont(), 12, normal}; return true;
-        case kThemeLabelFont: *out = {GetSysFont(), 10, normal}; return true;
-        case kThemeMiniSystemFont: *out = {GetSysFont(), 9, normal}; return true;
-        default: return false;
+        case kThemeSystemFont:
+            *out = {GetSysFont(), 13, normal};
+            return true;
+        case kThemeEmphasizedSystemFont:
+            *out = {GetSysFont(), 13, bold};
+            return true;
+        case kThemeSmallSystemFont:
+            *out = {GetSysFont(), 11, normal};
+            return true;
+        case kThemeSmallEmphasizedSystemFont:
+            *out = {GetSysFont(), 11, bold};
+            return true;
+        case kThemeViewsFont:
+            *out = {GetSysFont(), 12, normal};
+            return true;
+        case kThemeApplicationFont:
+            *out = {GetAppFont(), 12, normal};
+            return true;
+        case kThemeLabelFont:
+            *out = {GetSysFont(), 10, normal};
+            return true;
+        case kThemeMiniSystemFont:
+            *out = {GetSysFont(), 9, normal};
+            return true;
+        default:
+            return false;
     }
 }
 
 std::string utf8_of(CFStringRef s) {
     if (!s) return std::string();
-    std::vector<char> buf(size_t(CFStringGetMaximumSizeForEncoding(CFStringGetLength(s),
-                                                                   kCFStringEncodingUTF8)) + 1);
+    std::vector<char> buf(
+        size_t(CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), kCFStringEncodingUTF8)) + 1);
     if (!CFStringGetCString(s, buf.data(), CFIndex(buf.size()), kCFStringEncodingUTF8))
         return std::string();
     return buf.data();
@@ -157,12 +174,12 @@ void draw_line(CGContextRef cg, const ThemeFont& f, const std::string& text, CGF
         pixels[i] = (a << 24) | (pre(16) << 16) | (pre(8) << 8) | pre(0);
     }
     CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
-    CGDataProviderRef data = CGDataProviderCreateWithData(nullptr, pixels.data(), pixels.size() * 4,
-                                                          nullptr);
-    CGImageRef image = CGImageCreate(size_t(run.width), size_t(run.height), 8, 32,
-                                     size_t(run.width) * 4, space,
-                                     kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little,
-                                     data, nullptr, false, kCGRenderingIntentDefault);
+    CGDataProviderRef data =
+        CGDataProviderCreateWithData(nullptr, pixels.data(), pixels.size() * 4, nullptr);
+    CGImageRef image =
+        CGImageCreate(size_t(run.width), size_t(run.height), 8, 32, size_t(run.width) * 4, space,
+                      kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little, data, nullptr,
+                      false, kCGRenderingIntentDefault);
     CGDataProviderRelease(data);
     CGColorSpaceRelease(space);
     if (!image) return;
@@ -246,7 +263,7 @@ OSStatus DrawThemeTextBox(CFStringRef text, ThemeFontID id, ThemeDrawState state
     const UInt32 colour = state == kThemeStateInactive ? 0x7F7F7F : 0x000000;
     for (size_t i = 0; i < lines.size(); ++i) {
         const int w = width_of(f, lines[i]);
-        const int x = just == teCenter        ? box->left + (width - w) / 2
+        const int x = just == teCenter       ? box->left + (width - w) / 2
                       : just == teFlushRight ? box->right - w
                                              : box->left;
         draw_line(cg, f, lines[i], x, box->top + fi.ascent + int(i) * step, colour, 1);
@@ -266,7 +283,8 @@ OSStatus TruncateThemeText(CFMutableStringRef text, ThemeFontID id, ThemeDrawSta
     ThemeFont f;
     if (!text || !theme_font(id, &f)) return paramErr;
     const std::string before = utf8_of(text);
-    const std::string after = truncated(f, before, std::max<int>(0, pixelWidth), where == truncMiddle);
+    const std::string after =
+        truncated(f, before, std::max<int>(0, pixelWidth), where == truncMiddle);
     if (wasTruncated) *wasTruncated = after != before;
     if (after != before) {
         CFStringDelete(text, CFRangeMake(0, CFStringGetLength(text)));
@@ -314,7 +332,7 @@ OSStatus SetThemeCursor(ThemeCursor cursor) {
         case kThemeCrossCursor:
         case kThemePlusCursor:
         case kThemeWatchCursor: {
-            const short id = cursor == kThemeIBeamCursor  ? iBeamCursor
+            const short id = cursor == kThemeIBeamCursor   ? iBeamCursor
                              : cursor == kThemeCrossCursor ? crossCursor
                              : cursor == kThemePlusCursor  ? plusCursor
                                                            : watchCursor;

@@ -1,8 +1,8 @@
 #include "platform/ui/Controls.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -86,7 +86,8 @@ bool is_view(ControlRef c) { return c->kind == kViewKind; }
 bool is_user_pane(ControlRef c) { return c->kind == kUserPaneKind; }
 bool is_bevel(ControlRef c) { return c->kind == kBevelKind; }
 bool embeds(ControlRef c) {
-    return is_root(c) || is_view(c) || (is_user_pane(c) && (c->features & kControlSupportsEmbedding));
+    return is_root(c) || is_view(c) ||
+           (is_user_pane(c) && (c->features & kControlSupportsEmbedding));
 }
 
 ControlRef root_of(WindowRef w);
@@ -131,7 +132,8 @@ ControlRef make(WindowRef window, const Rect* bounds, SInt16 kind) {
     c->owner = window;
     c->bounds = *bounds;
     c->kind = kind;
-    c->target = NewEventTarget(window ? GetWindowEventTarget(window) : GetApplicationEventTarget(), c);
+    c->target =
+        NewEventTarget(window ? GetWindowEventTarget(window) : GetApplicationEventTarget(), c);
     all().insert(c);
     if (window) {
         lists()[window].push_back(c);
@@ -491,7 +493,8 @@ void draw_image(GrafPtr port, CGImageRef image, const Rect& r) {
 Rect graphic_rect(ControlRef c, short width, short height) {
     const Rect& b = c->bounds;
     const short dh = c->graphicOffset.h, dv = c->graphicOffset.v;
-    short left = short((b.left + b.right - width) / 2), top = short((b.top + b.bottom - height) / 2);
+    short left = short((b.left + b.right - width) / 2),
+          top = short((b.top + b.bottom - height) / 2);
     switch (c->alignment) {
         case kControlBevelButtonAlignLeft:
         case kControlBevelButtonAlignTopLeft:
@@ -534,8 +537,8 @@ void draw_bevel(ControlRef c, GrafPtr port, bool dim) {
     PaintRect(&b);
     RGBForeColor(dim ? &kGrey : &kBlack);
     FrameRect(&b);
-    CGImageRef image = c->content.contentType == kControlContentCGImageRef ? c->content.imageRef
-                                                                            : nullptr;
+    CGImageRef image =
+        c->content.contentType == kControlContentCGImageRef ? c->content.imageRef : nullptr;
     if (image) {
         draw_image(port, image,
                    graphic_rect(c, short(CGImageGetWidth(image)), short(CGImageGetHeight(image))));
@@ -1421,9 +1424,11 @@ OSErr GetBestControlRect(ControlRef c, Rect* best, SInt16* baseline) {
     ThemeFontID font = c->size == kControlSizeSmall  ? kThemeSmallSystemFont
                        : c->size == kControlSizeMini ? kThemeMiniSystemFont
                                                      : kThemeSystemFont;
-    if ((c->fontStyle.flags & kControlUseFontMask) && c->fontStyle.font == kControlFontSmallSystemFont)
+    if ((c->fontStyle.flags & kControlUseFontMask) &&
+        c->fontStyle.font == kControlFontSmallSystemFont)
         font = kThemeSmallSystemFont;
-    if ((c->fontStyle.flags & kControlUseFontMask) && c->fontStyle.font == kControlFontMiniSystemFont)
+    if ((c->fontStyle.flags & kControlUseFontMask) &&
+        c->fontStyle.font == kControlFontMiniSystemFont)
         font = kThemeMiniSystemFont;
     const short text = ThemeFontTextWidth(font, c->title);
     const short height = c->size == kControlSizeSmall ? 17 : c->size == kControlSizeMini ? 15 : 20;

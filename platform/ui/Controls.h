@@ -88,7 +88,7 @@ enum : UInt32 {
 typedef void (*ControlUserPaneDrawProcPtr)(ControlRef control, ControlPartCode part);
 typedef ControlPartCode (*ControlUserPaneHitTestProcPtr)(ControlRef control, Point where);
 typedef ControlPartCode (*ControlUserPaneTrackingProcPtr)(ControlRef control, Point start,
-                                                           ControlActionUPP action);
+                                                          ControlActionUPP action);
 typedef ControlUserPaneDrawProcPtr ControlUserPaneDrawUPP;
 typedef ControlUserPaneHitTestProcPtr ControlUserPaneHitTestUPP;
 typedef ControlUserPaneTrackingProcPtr ControlUserPaneTrackingUPP;
@@ -165,13 +165,13 @@ struct ControlFontStyleRec {
     RGBColor backColor;
 };
 constexpr ControlPartCode kControlEntireControl = 0;
-constexpr ResType kControlSizeTag = FOUR_CHAR_CODE("size");                  // ControlSize
-constexpr ResType kControlFontStyleTag = FOUR_CHAR_CODE("font");             // ControlFontStyleRec
-constexpr ResType kControlUserPaneDrawProcTag = FOUR_CHAR_CODE("draw");      // the procedure
+constexpr ResType kControlSizeTag = FOUR_CHAR_CODE("size");              // ControlSize
+constexpr ResType kControlFontStyleTag = FOUR_CHAR_CODE("font");         // ControlFontStyleRec
+constexpr ResType kControlUserPaneDrawProcTag = FOUR_CHAR_CODE("draw");  // the procedure
 constexpr ResType kControlUserPaneHitTestProcTag = FOUR_CHAR_CODE("hitt");
 constexpr ResType kControlUserPaneTrackingProcTag = FOUR_CHAR_CODE("trak");
-constexpr ResType kControlBevelButtonContentTag = FOUR_CHAR_CODE("cont");    // content info
-constexpr ResType kControlBevelButtonGraphicAlignTag = FOUR_CHAR_CODE("gali");  // alignment
+constexpr ResType kControlBevelButtonContentTag = FOUR_CHAR_CODE("cont");        // content info
+constexpr ResType kControlBevelButtonGraphicAlignTag = FOUR_CHAR_CODE("gali");   // alignment
 constexpr ResType kControlBevelButtonGraphicOffsetTag = FOUR_CHAR_CODE("goff");  // Point
 
 // Creation. Controls start visible unless NewControl says otherwise; values are kept within

@@ -58,7 +58,7 @@ struct OpaqueWindowPtr {
     CGFloat alpha = 1;
     bool hasBackground = false;  // a theme brush erases its updates
     UInt32 background = 0xFFFFFF;
-    bool suspended = false;      // hidden while the application is in the background
+    bool suspended = false;  // hidden while the application is in the background
     std::vector<std::unique_ptr<OpaqueMouseTrackingRef>> regions;
 };
 
@@ -117,7 +117,7 @@ int GroupLayer(WindowGroupRef g) {
 int Layer(WindowRef w) { return w->group ? GroupLayer(w->group) : ClassLayer(w->windowClass); }
 
 constexpr CGWindowLevel kLayerLevels[kLayers] = {kCGNormalWindowLevel, kCGFloatingWindowLevel,
-                                                kCGModalPanelWindowLevel, kCGOverlayWindowLevel};
+                                                 kCGModalPanelWindowLevel, kCGOverlayWindowLevel};
 
 CGWindowLevel GroupLevel(WindowGroupRef g) {
     for (int depth = 0; g && depth < 64; ++depth, g = g->parent) {
@@ -157,7 +157,8 @@ bool TakesClickAt(WindowRef w, Point global) {
         return false;
     const PixMap* pm = *w->port->portPixMap;
     const int h = global.h - w->content.left, v = global.v - w->content.top;
-    if (h < pm->bounds.left || h >= pm->bounds.right || v < pm->bounds.top || v >= pm->bounds.bottom)
+    if (h < pm->bounds.left || h >= pm->bounds.right || v < pm->bounds.top ||
+        v >= pm->bounds.bottom)
         return false;
     const auto* row = reinterpret_cast<const UInt32*>(
         pm->baseAddr + SInt64(v - pm->bounds.top) * (pm->rowBytes & kPixMapRowBytesMask));
@@ -333,7 +334,8 @@ void MoveGroupWith(WindowRef w, short dh, short dv, bool tell) {
     moving = true;
     const std::vector<WindowRef> order = S().windows;
     for (WindowRef other : order)
-        if (other != w && InGroup(other, g)) ChangeBounds(other, Offset(other->content, dh, dv), 0, tell);
+        if (other != w && InGroup(other, g))
+            ChangeBounds(other, Offset(other->content, dh, dv), 0, tell);
     moving = false;
 }
 
@@ -830,7 +832,9 @@ OSStatus CreateWindowGroup(UInt32 attributes, WindowGroupRef* outGroup) {
     return noErr;
 }
 
-WindowGroupRef GetWindowGroupParent(WindowGroupRef group) { return group ? group->parent : nullptr; }
+WindowGroupRef GetWindowGroupParent(WindowGroupRef group) {
+    return group ? group->parent : nullptr;
+}
 
 OSStatus GetWindowGroupAttributes(WindowGroupRef group, UInt32* outAttributes) {
     if (!group || !outAttributes) return paramErr;
@@ -1377,7 +1381,8 @@ void WMMouseAt(Point global, bool onScreen) {
             CreateEvent(nullptr, kEventClassMouse, inside ? kEventMouseEntered : kEventMouseExited,
                         0, 0, &e);
             MouseTrackingRef ref = r.get();
-            SetEventParameter(e, kEventParamMouseTrackingRef, typeMouseTrackingRef, sizeof ref, &ref);
+            SetEventParameter(e, kEventParamMouseTrackingRef, typeMouseTrackingRef, sizeof ref,
+                              &ref);
             const HIPoint inWindow = WMWindowMouseLocation(w, global.h, global.v);
             SetEventParameter(e, kEventParamWindowMouseLocation, typeHIPoint, sizeof inWindow,
                               &inWindow);
@@ -1426,8 +1431,9 @@ std::vector<WindowPaintInfo> WMVisibleWindowsBackToFront() {
     for (auto it = ws.rbegin(); it != ws.rend(); ++it) {
         WindowRef w = *it;
         if (!w->visible) continue;
-        WindowPaintInfo p{w, w->windowClass, w->attributes, Structure(w), w->content,
-                          w->hilited, w->modified, {}, Shown(w), w->alpha};
+        WindowPaintInfo p{w,          w->windowClass, w->attributes, Structure(w),
+                          w->content, w->hilited,     w->modified,   {},
+                          Shown(w),   w->alpha};
         if (CFStringRef s = CFStringCreateWithPascalString(nullptr, w->title,
                                                            kCFStringEncodingMacRoman)) {
             char buf[1024];
@@ -1537,8 +1543,8 @@ CGImageRef CreateWindowContentImage(WindowRef w) {
                                   ? kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little
                                   : kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder32Little;
     CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
-    CGDataProviderRef data = CGDataProviderCreateWithData(nullptr, pm->baseAddr, rowBytes * height,
-                                                          nullptr);
+    CGDataProviderRef data =
+        CGDataProviderCreateWithData(nullptr, pm->baseAddr, rowBytes * height, nullptr);
     CGImageRef image = CGImageCreate(width, height, 8, 32, rowBytes, rgb, info, data, nullptr,
                                      false, kCGRenderingIntentDefault);
     CGDataProviderRelease(data);
@@ -1574,8 +1580,8 @@ void WMApplicationActive(bool active) {
 bool WMPaintWindow(WindowRef w) {
     if (!Valid(w) || !w->visible || EmptyRgn(w->update)) return false;
     const bool compositing = w->attributes & kWindowCompositingAttribute;
-    const bool overlayOnly = w->windowClass == kOverlayWindowClass &&
-                             !(w->attributes & kWindowStandardHandlerAttribute);
+    const bool overlayOnly =
+        w->windowClass == kOverlayWindowClass && !(w->attributes & kWindowStandardHandlerAttribute);
     GrafPtr saved = CurrentPort();
     BeginUpdate(w);
     SetPortWindowPort(w);
@@ -1588,9 +1594,11 @@ bool WMPaintWindow(WindowRef w) {
             Rect c;
             if (!SectRect(&r, &pm->bounds, &c)) continue;
             for (int v = c.top; v < c.bottom; ++v) {
-                auto* row = reinterpret_cast<UInt32*>(
-                    pm->baseAddr + SInt64(v - pm->bounds.top) * (pm->rowBytes & kPixMapRowBytesMask));
-                std::fill(row + (c.left - pm->bounds.left), row + (c.right - pm->bounds.left), fill);
+                auto* row = reinterpret_cast<UInt32*>(pm->baseAddr +
+                                                      SInt64(v - pm->bounds.top) *
+                                                          (pm->rowBytes & kPixMapRowBytesMask));
+                std::fill(row + (c.left - pm->bounds.left), row + (c.right - pm->bounds.left),
+                          fill);
             }
         }
     }

@@ -8,8 +8,8 @@
 // window's content, (0, 0) at the content's top-left.
 #pragma once
 
-#include "platform/core/MacTypes.h"
 #include "platform/cg/CGContext.h"
+#include "platform/core/MacTypes.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRegions.h"
@@ -45,7 +45,7 @@ enum : WindowAttributes {
     kWindowFullZoomAttribute = kWindowHorizontalZoomAttribute | kWindowVerticalZoomAttribute,
     kWindowCollapseBoxAttribute = 1 << 3,
     kWindowResizableAttribute = 1 << 4,
-    kWindowNoTitleBarAttribute = 1 << 9,  // the frame has no title bar (nor its boxes)
+    kWindowNoTitleBarAttribute = 1 << 9,     // the frame has no title bar (nor its boxes)
     kWindowDoesNotCycleAttribute = 1 << 15,  // left out when the program cycles its windows
     kWindowNoUpdatesAttribute = 1 << 16,
     kWindowNoActivatesAttribute = 1 << 17,

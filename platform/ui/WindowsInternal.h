@@ -50,7 +50,7 @@ struct WindowPaintInfo {
     bool hilited, modified;
     std::string title;  // UTF-8
     const PixMap* pixels;  // what has been flushed of the port
-    CGFloat alpha;  // the whole window's opacity
+    CGFloat alpha;         // the whole window's opacity
 };
 // The visible windows, back to front, as the screen draws them.
 std::vector<WindowPaintInfo> WMVisibleWindowsBackToFront();

@@ -298,7 +298,6 @@ TEST(CGGeometry, TransformsAndRectangles) {
     EXPECT_EQ(CGRectGetMaxX(CGRectUnion(in, CGRectMake(20, 0, 1, 1))), 21);
 }
 
-
 // Shadows: a hard shadow lands where the offset puts it (y up in device pixels, whatever the
 // transform), at the colour's alpha over white, under the shape; a blurred one spreads a
 // Gaussian of half the blur, so that its edge holds half the shadow.
@@ -358,8 +357,8 @@ TEST(CGContext, ImagesOwnTheirPixels) {
     std::fill(px.begin(), px.end(), 0xFFFF0000u);
     EXPECT_EQ(CGImageGetPixelARGB(image, 0, 0), 0xFF00FF00u);
     CGImageRelease(image);
-    CGContextRef c = CGBitmapContextCreate(nullptr, 2, 2, 8, 8, space,
-                                           kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+    CGContextRef c = CGBitmapContextCreate(
+        nullptr, 2, 2, 8, 8, space, kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
     CGContextSetRGBFillColor(c, 0, 0, 1, 1);
     CGContextFillRect(c, CGRectMake(0, 0, 2, 2));
     CGImageRef shot = CGBitmapContextCreateImage(c);

@@ -47,10 +47,12 @@ protected:
     CGImageRef Solid(int width, int height, UInt32 argb) {
         std::vector<UInt32> px(size_t(width * height), argb);
         CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
-        CGDataProviderRef data = CGDataProviderCreateWithData(nullptr, px.data(), px.size() * 4, nullptr);
-        CGImageRef image = CGImageCreate(size_t(width), size_t(height), 8, 32, size_t(width) * 4, space,
-                                         kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little,
-                                         data, nullptr, false, kCGRenderingIntentDefault);
+        CGDataProviderRef data =
+            CGDataProviderCreateWithData(nullptr, px.data(), px.size() * 4, nullptr);
+        CGImageRef image =
+            CGImageCreate(size_t(width), size_t(height), 8, 32, size_t(width) * 4, space,
+                          kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little, data,
+                          nullptr, false, kCGRenderingIntentDefault);
         CGDataProviderRelease(data);
         CGColorSpaceRelease(space);
         images.push_back(image);
@@ -154,7 +156,8 @@ ControlPartCode EvenColumns(ControlRef c, Point where) {
 }
 
 TEST_F(Views, AUserPaneAnswersItsHitTestPartAndCarriesWhatIsEmbeddedInIt) {
-    for (WindowAttributes a : {WindowAttributes(0), WindowAttributes(kWindowCompositingAttribute)}) {
+    for (WindowAttributes a :
+         {WindowAttributes(0), WindowAttributes(kWindowCompositingAttribute)}) {
         SCOPED_TRACE(a);
         WindowRef w = Make(a | kWindowStandardHandlerAttribute);
         const Rect r{20, 40, 60, 140};

@@ -34,8 +34,9 @@ TEST_F(WindowLooks, AGroupedWindowMovesWithItsGroupAndKeepsItsLevel) {
     WindowRef a = Make(kOverlayWindowClass, Rect{50, 50, 150, 150});
     WindowRef b = Make(kOverlayWindowClass, Rect{50, 200, 150, 300});
     WindowGroupRef group = nullptr;
-    ASSERT_EQ(CreateWindowGroup(kWindowGroupAttrMoveTogether | kWindowGroupAttrLayerTogether, &group),
-              noErr);
+    ASSERT_EQ(
+        CreateWindowGroup(kWindowGroupAttrMoveTogether | kWindowGroupAttrLayerTogether, &group),
+        noErr);
     ASSERT_EQ(SetWindowGroupParent(group, GetWindowGroupOfClass(kFloatingWindowClass)), noErr);
     SetWindowGroup(a, group);
     SetWindowGroup(b, group);
@@ -71,10 +72,11 @@ TEST_F(WindowLooks, AGroupedWindowMovesWithItsGroupAndKeepsItsLevel) {
 }
 
 TEST_F(WindowLooks, AttributesShapeTheFrameAndTheWindowsThatHideInTheBackground) {
-    WindowRef bare = Make(kFloatingWindowClass, Rect{100, 100, 200, 200},
-                          kWindowNoTitleBarAttribute | kWindowNoShadowAttribute |
-                              kWindowHideOnSuspendAttribute);
-    WindowRef framed = Make(kFloatingWindowClass, Rect{100, 300, 200, 400}, kWindowCloseBoxAttribute);
+    WindowRef bare =
+        Make(kFloatingWindowClass, Rect{100, 100, 200, 200},
+             kWindowNoTitleBarAttribute | kWindowNoShadowAttribute | kWindowHideOnSuspendAttribute);
+    WindowRef framed =
+        Make(kFloatingWindowClass, Rect{100, 300, 200, 400}, kWindowCloseBoxAttribute);
     Rect s;
     GetWindowBounds(bare, kWindowStructureRgn, &s);
     const Rect content = ContentOf(bare);
@@ -198,8 +200,10 @@ TEST_F(WindowLooks, EnteredAndExitedEventsNameTheirTrackingRegion) {
     SetRectRgn(left, 0, 0, 50, 100);
     SetRectRgn(right, 100, 0, 150, 100);
     MouseTrackingRef l = nullptr, r = nullptr;
-    CreateMouseTrackingRegion(w, left, nullptr, 0, {FOUR_CHAR_CODE("DUDO"), 1}, nullptr, nullptr, &l);
-    CreateMouseTrackingRegion(w, right, nullptr, 0, {FOUR_CHAR_CODE("DUDO"), 2}, nullptr, nullptr, &r);
+    CreateMouseTrackingRegion(w, left, nullptr, 0, {FOUR_CHAR_CODE("DUDO"), 1}, nullptr, nullptr,
+                              &l);
+    CreateMouseTrackingRegion(w, right, nullptr, 0, {FOUR_CHAR_CODE("DUDO"), 2}, nullptr, nullptr,
+                              &r);
     struct Seen {
         UInt32 kind;
         MouseTrackingRef region;

@@ -1,0 +1,57 @@
+// The screen composites a see-through window over what lies below it.
+#include "tests/platform/ui/ScreenFixture.h"
+
+namespace {
+
+class ScreenOpacity : public ScreenFixture {};
+
+WindowRef Filled(WindowClass c, Rect r, UInt32 colour) {
+    WindowRef w = nullptr;
+    EXPECT_EQ(CreateNewWindow(c, kWindowNoTitleBarAttribute, &r, &w), noErr);
+    PixMap* pm = *GetPortPixMap(GetWindowPort(w));
+    for (int v = 0; v < r.bottom - r.top; ++v) {
+        auto* row = reinterpret_cast<UInt32*>(pm->baseAddr + v * (pm->rowBytes & 0x3FFF));
+        std::fill(row, row + (r.right - r.left), colour);
+    }
+    ShowWindow(w);
+    return w;
+}
+
+TEST_F(ScreenOpacity, AScreenGrabShowsAWindowAtHalfOpacityOverADocumentWindow) {
+    WindowRef doc = Filled(kDocumentWindowClass, Rect{100, 100, 300, 400}, 0xD02020);
+    WindowRef glass = Filled(kFloatingWindowClass, Rect{150, 200, 250, 500}, 0x2040D0);
+    ASSERT_EQ(SetWindowAlpha(glass, 0.5), noErr);
+    CGFloat alpha = 0;
+    GetWindowAlpha(glass, &alpha);
+    EXPECT_EQ(alpha, 0.5);
+    EventRecord e;
+    while (GetNextEvent(everyEvent, &e))
+        if (e.what == updateEvt) {
+            BeginUpdate(reinterpret_cast<WindowRef>(e.message));
+            EndUpdate(reinterpret_cast<WindowRef>(e.message));
+        }
+    ScreenPixels p;
+    ASSERT_TRUE(GrabScreen(&p));
+    auto near = [](UInt32 got, UInt32 want) {
+        for (int shift = 0; shift <= 16; shift += 8)
+            if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 2)
+                return false;
+        return true;
+    };
+    EXPECT_EQ(p.at(150, 120), 0xD02020u);  // the document alone
+    // Over the document: half of each.
+    EXPECT_TRUE(near(p.at(300, 200), 0x783078)) << std::hex << p.at(300, 200);
+    // Over the desktop: half of it shows through.
+    const UInt32 desk = p.at(5, 700);
+    const UInt32 mixed = ((((desk >> 16) & 0xFF) + 0x20 + 1) / 2) << 16 |
+                         ((((desk >> 8) & 0xFF) + 0x40 + 1) / 2) << 8 |
+                         (((desk & 0xFF) + 0xD0 + 1) / 2);
+    EXPECT_TRUE(near(p.at(450, 200), mixed)) << std::hex << p.at(450, 200);
+    SetWindowAlpha(glass, 1);
+    ASSERT_TRUE(GrabScreen(&p));
+    EXPECT_EQ(p.at(300, 200), 0x2040D0u);
+    DisposeWindow(glass);
+    DisposeWindow(doc);
+}
+
+}  // namespace
