@@ -387,8 +387,8 @@ OSStatus begin_port_context(CGrafPtr port, CGContextRef* out, bool flipped) {
     const PixMap* pm = *port->portPixMap;
     const int w = pm->bounds.right - pm->bounds.left, h = pm->bounds.bottom - pm->bounds.top;
     if (w <= 0 || h <= 0) return paramErr;
-    QImage image(reinterpret_cast<uchar*>(pm->baseAddr), w, h,
-                 pm->rowBytes & kPixMapRowBytesMask, QImage::Format_RGB32);
+    QImage image(reinterpret_cast<uchar*>(pm->baseAddr), w, h, pm->rowBytes & kPixMapRowBytesMask,
+                 port->alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     CGContext* c = new_context(std::move(image), {});
     const CGFloat dx = port->portRect.left - pm->bounds.left;
     if (flipped)

@@ -101,6 +101,9 @@ struct GrafPort {
     bool buffered = true;
     RgnHandle flushed = nullptr;  // what has been flushed to the screen since it was last shown
     bool owns_pixels = false;
+    // The top byte of each pixel is alpha and the colour premultiplied by it (an overlay
+    // window's port); other ports are opaque whatever their top bytes hold.
+    bool alpha = false;
     // Drawing state (QDDrawing.h, QDText.h). The pen hangs below and right of pnLoc.
     Point pnLoc{0, 0};
     Point pnSize{1, 1};

@@ -61,10 +61,11 @@ struct ScreenCursorState {
 bool GetScreenCursor(ScreenCursorState* out);
 
 // The peer that showing a port's flushed pixels is measured against: a plain QPainter drawImage
-// of a 32-bit image of the rectangle's size into a 32-bit image of the screen's size.
+// of a 32-bit image of the rectangle's size into a 32-bit image of the screen's size; with an
+// opacity below 1, of an image with alpha at that opacity.
 class DrawImagePeer {
 public:
-    DrawImagePeer(int width, int height, int sourceWidth, int sourceHeight);
+    DrawImagePeer(int width, int height, int sourceWidth, int sourceHeight, double opacity = 1);
     ~DrawImagePeer();
     DrawImagePeer(const DrawImagePeer&) = delete;
     DrawImagePeer& operator=(const DrawImagePeer&) = delete;

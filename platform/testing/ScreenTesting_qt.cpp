@@ -183,11 +183,16 @@ bool GetScreenCursor(ScreenCursorState* out) {
 
 struct DrawImagePeer::Images {
     QImage source, target;
+    double opacity = 1;
 };
 
-DrawImagePeer::DrawImagePeer(int width, int height, int sourceWidth, int sourceHeight)
+DrawImagePeer::DrawImagePeer(int width, int height, int sourceWidth, int sourceHeight,
+                             double opacity)
     : images_(new Images) {
-    images_->source = QImage(sourceWidth, sourceHeight, QImage::Format_RGB32);
+    images_->opacity = opacity;
+    images_->source =
+        QImage(sourceWidth, sourceHeight,
+               opacity < 1 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     images_->source.fill(0xFF336699);
     images_->target = QImage(width, height, QImage::Format_RGB32);
     images_->target.fill(0);
@@ -197,6 +202,7 @@ DrawImagePeer::~DrawImagePeer() { delete images_; }
 
 void DrawImagePeer::Draw(short left, short top) {
     QPainter p(&images_->target);
+    p.setOpacity(images_->opacity);
     p.drawImage(QPoint(left, top), images_->source);
 }
 

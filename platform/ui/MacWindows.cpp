@@ -234,15 +234,28 @@ void UpdateActivation() {
     }
 }
 
-void FillWhite(GWorldPtr port, const Rect& r) {
+void FillWhite(GWorldPtr port, const Rect& r, UInt32 white = 0x00FFFFFFu) {
     PixMap* pm = *port->portPixMap;
     Rect c;
     if (!SectRect(&r, &pm->bounds, &c)) return;
     for (int v = c.top; v < c.bottom; ++v) {
         auto* row = reinterpret_cast<UInt32*>(pm->baseAddr + SInt64(v - pm->bounds.top) *
                                                                  (pm->rowBytes & kPixMapRowBytesMask));
-        std::fill(row + (c.left - pm->bounds.left), row + (c.right - pm->bounds.left),
-                  0x00FFFFFFu);
+        std::fill(row + (c.left - pm->bounds.left), row + (c.right - pm->bounds.left), white);
+    }
+}
+
+// Fills what the port may draw in now with a colour (the port's own layout: 0xAARRGGBB).
+void FillVisible(WindowRef w, UInt32 fill) {
+    PixMap* pm = *w->port->portPixMap;
+    for (const Rect& r : (*w->port->visRgn)->rects) {
+        Rect c;
+        if (!SectRect(&r, &pm->bounds, &c)) continue;
+        for (int v = c.top; v < c.bottom; ++v) {
+            auto* row = reinterpret_cast<UInt32*>(
+                pm->baseAddr + SInt64(v - pm->bounds.top) * (pm->rowBytes & kPixMapRowBytesMask));
+            std::fill(row + (c.left - pm->bounds.left), row + (c.right - pm->bounds.left), fill);
+        }
     }
 }
 
@@ -251,7 +264,8 @@ bool ResizePort(WindowRef w, short width, short height) {
     const Rect bounds{0, 0, std::max<short>(height, 1), std::max<short>(width, 1)};
     GWorldPtr fresh = nullptr;
     if (NewGWorld(&fresh, 32, &bounds) != noErr) return false;
-    FillWhite(fresh, bounds);
+    // What an overlay has not drawn is clear.
+    FillWhite(fresh, bounds, w->port && w->port->alpha ? 0 : 0x00FFFFFFu);
     if (GWorldPtr old = w->port) {
         PixMap* from = *old->portPixMap;
         PixMap* to = *fresh->portPixMap;
@@ -296,7 +310,7 @@ PixMap* Shown(WindowRef w) {
     }
     GWorldPtr fresh = nullptr;
     if (NewGWorld(&fresh, 32, &want) != noErr) return w->shown ? *w->shown->portPixMap : nullptr;
-    FillWhite(fresh, want);
+    FillWhite(fresh, want, w->port->alpha ? 0 : 0x00FFFFFFu);
     if (w->shown) {
         CopyRows(*w->shown->portPixMap, *fresh->portPixMap, (*w->shown->portPixMap)->bounds);
         DisposeGWorld(w->shown);
@@ -668,6 +682,11 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
     if (!ResizePort(w.get(), contentBounds->right - contentBounds->left,
                     contentBounds->bottom - contentBounds->top))
         return memFullErr;
+    // An overlay shows what lies below wherever it has not drawn: it starts clear.
+    if (windowClass == kOverlayWindowClass) {
+        w->port->alpha = true;
+        FillVisible(w.get(), 0);
+    }
     w->update = NewRgn();
     CopyRgn(w->port->visRgn, w->update);
     w->target = NewEventTarget(GetApplicationEventTarget(), w.get());
@@ -1539,7 +1558,7 @@ CGImageRef CreateWindowContentImage(WindowRef w) {
     const size_t height = size_t(pm->bounds.bottom - pm->bounds.top);
     const size_t rowBytes = size_t(pm->rowBytes & kPixMapRowBytesMask);
     // Ports of windows that are not overlays are opaque whatever their top bytes hold.
-    const CGBitmapInfo info = w->windowClass == kOverlayWindowClass
+    const CGBitmapInfo info = w->port->alpha
                                   ? kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little
                                   : kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder32Little;
     CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
@@ -1582,43 +1601,27 @@ bool WMPaintWindow(WindowRef w) {
     const bool compositing = w->attributes & kWindowCompositingAttribute;
     const bool overlayOnly =
         w->windowClass == kOverlayWindowClass && !(w->attributes & kWindowStandardHandlerAttribute);
+    if (!compositing && !overlayOnly) {
+        // The program's update draws the rest, and shows what the paint drew with it.
+        RgnHandle vis = NewRgn();
+        CopyRgn(w->port->visRgn, vis);
+        SectRgn(w->port->visRgn, w->update, w->port->visRgn);
+        if (w->hasBackground) FillVisible(w, 0xFF000000u | w->background);
+        SendWindowEvent(w, kEventWindowPaint);
+        if (Valid(w)) CopyRgn(vis, w->port->visRgn);
+        DisposeRgn(vis);
+        return false;
+    }
     GrafPtr saved = CurrentPort();
     BeginUpdate(w);
     SetPortWindowPort(w);
     // What the update shows first: the theme background, or clear in a compositing overlay,
     // whose views draw what it shows.
-    if (w->hasBackground || (compositing && w->windowClass == kOverlayWindowClass)) {
-        const UInt32 fill = w->hasBackground ? (0xFF000000u | w->background) : 0;
-        PixMap* pm = *w->port->portPixMap;
-        for (const Rect& r : (*w->port->visRgn)->rects) {
-            Rect c;
-            if (!SectRect(&r, &pm->bounds, &c)) continue;
-            for (int v = c.top; v < c.bottom; ++v) {
-                auto* row = reinterpret_cast<UInt32*>(pm->baseAddr +
-                                                      SInt64(v - pm->bounds.top) *
-                                                          (pm->rowBytes & kPixMapRowBytesMask));
-                std::fill(row + (c.left - pm->bounds.left), row + (c.right - pm->bounds.left),
-                          fill);
-            }
-        }
-    }
+    if (w->hasBackground || (compositing && w->windowClass == kOverlayWindowClass))
+        FillVisible(w, w->hasBackground ? (0xFF000000u | w->background) : 0);
     SendWindowEvent(w, kEventWindowPaint);
     if (Valid(w) && compositing) DrawControls(w);
-    if (Valid(w)) {
-        SetPort(saved);
-        if (!compositing && !overlayOnly) {
-            // The program's update draws the rest: what it painted stays shown, the update stays
-            // invalid for it.
-            RgnHandle again = NewRgn();
-            CopyRgn(w->updating, again);
-            EndUpdate(w);
-            UnionRgn(w->update, again, w->update);
-            DisposeRgn(again);
-            return false;
-        }
-        EndUpdate(w);
-    } else {
-        SetPort(saved);
-    }
+    SetPort(saved);
+    if (Valid(w)) EndUpdate(w);
     return true;
 }

@@ -22,9 +22,9 @@ void WMApplicationActive(bool active);
 // A global point in a window's own coordinates: from the top-left of its structure (of its
 // content, in a window without a frame).
 HIPoint WMWindowMouseLocation(WindowRef window, double h, double v);
-// Paints a window's invalid part through its paint event: a compositing window then draws its
-// views, and it and an overlay without the standard handler are done; true when the window is
-// done with. Any other window keeps its update for its update event.
+// Paints a window's invalid part, over its theme background, through its paint event: a
+// compositing window then draws its views, and it and an overlay without the standard handler
+// are done with (true). Any other window keeps its update for its update event.
 bool WMPaintWindow(WindowRef window);
 
 // The Control Manager's side of a window's standard handler. A press in the content goes to

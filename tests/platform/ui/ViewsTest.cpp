@@ -139,6 +139,47 @@ TEST_F(Views, ACompositingWindowDrawsEachViewIntoItsFrameAtItsUpdate) {
     EXPECT_EQ(hit, nullptr);  // plain views take no clicks
 }
 
+// A compositing overlay starts clear; what its views draw shows and takes clicks, the rest lets
+// them through to the window below.
+TEST_F(Views, ACompositingOverlayIsClearAndClickedOnlyWhereItsViewsDrew) {
+    WindowRef below = Make(kWindowStandardHandlerAttribute);
+    WindowRef overlay = nullptr;
+    const Rect r{100, 100, 300, 400};
+    ASSERT_EQ(CreateNewWindow(kOverlayWindowClass,
+                              kWindowCompositingAttribute | kWindowStandardHandlerAttribute, &r,
+                              &overlay),
+              noErr);
+    ShowWindow(overlay);
+    HIViewRef v = NewView(HIViewGetRoot(overlay), CGRectMake(0, 0, 300, 200));
+    const EventTypeSpec draw{kEventClassControl, kEventControlDraw};
+    InstallEventHandler(
+        GetControlEventTarget(v),
+        [](EventHandlerCallRef, EventRef e, void*) -> OSStatus {
+            CGContextRef cg = nullptr;
+            GetEventParameter(e, kEventParamCGContextRef, typeCGContextRef, nullptr, sizeof cg,
+                              nullptr, &cg);
+            CGContextSetRGBFillColor(cg, 0, 0, 1, 1);
+            CGContextFillRect(cg, CGRectMake(0, 0, 300, 200));
+            CGContextClearRect(cg, CGRectMake(150, 0, 150, 200));  // the right half clear again
+            return noErr;
+        },
+        1, &draw, nullptr, nullptr);
+    Settle();
+    const PixMap* pm = *GetPortPixMap(GetWindowPort(overlay));
+    EXPECT_EQ(GetPixel32(pm, 10, 10), 0xFF0000FFu);
+    EXPECT_EQ(GetPixel32(pm, 200, 10), 0u);
+    WindowRef hit = nullptr;
+    FindWindow(Point{150, 120}, &hit);
+    EXPECT_EQ(hit, overlay);
+    FindWindow(Point{150, 320}, &hit);
+    EXPECT_EQ(hit, below);
+    // Its picture keeps the alpha.
+    CGImageRef shot = CreateWindowContentImage(overlay);
+    EXPECT_EQ(CGImageGetPixelARGB(shot, 200, 10) >> 24, 0u);
+    EXPECT_EQ(CGImageGetPixelARGB(shot, 10, 10), 0xFF0000FFu);
+    CGImageRelease(shot);
+}
+
 TEST_F(Views, OtherWindowsSendTheDrawEventWithoutAContext) {
     WindowRef w = Make(kWindowStandardHandlerAttribute);
     HIViewRef v = NewView(HIViewGetRoot(w), CGRectMake(10, 10, 20, 20));
