@@ -1270,6 +1270,28 @@ void EndUpdate(WindowRef w) {
     w->updating = nullptr;
 }
 
+namespace {
+// A window's update drawn by the layer or the window's handlers; false when only the program's
+// own update event can draw it.
+bool DrawUpdate(WindowRef w) {
+    // Compositing windows and bare overlays are painted by the layer itself.
+    if (WMPaintWindow(w)) return true;
+    w->begun = false;
+    if (SendWindowEvent(w, kEventWindowUpdate) == eventNotHandledErr) return false;
+    // Its handler drew it. One that began an update took what was invalid, and what was
+    // invalidated while it drew is new; without one, what it left undone would come back for
+    // ever.
+    if (Valid(w) && !w->begun) SetEmptyRgn(w->update);
+    return true;
+}
+}  // namespace
+
+Boolean DrawWindowNow(WindowRef w) {
+    if (!Valid(w) || !w->visible) return false;
+    InvalWindowRgn(w, w->port->visRgn);
+    return DrawUpdate(w);
+}
+
 bool WMNextUpdate(EventMask mask, bool remove, EventRecord* e) {
     if (!(mask & updateMask)) return false;
     // A handler may dispose of windows: walk a copy.
@@ -1278,18 +1300,7 @@ bool WMNextUpdate(EventMask mask, bool remove, EventRecord* e) {
         if (!Valid(w) || !w->visible || (w->attributes & kWindowNoUpdatesAttribute) ||
             EmptyRgn(w->update))
             continue;
-        if (remove) {
-            // Compositing windows and bare overlays are painted by the layer itself.
-            if (WMPaintWindow(w)) continue;
-            w->begun = false;
-            if (SendWindowEvent(w, kEventWindowUpdate) != eventNotHandledErr) {
-                // Its handler drew it. One that began an update took what was invalid, and what
-                // was invalidated while it drew is new; without one, what it left undone would
-                // come back for ever.
-                if (Valid(w) && !w->begun) SetEmptyRgn(w->update);
-                continue;
-            }
-        }
+        if (remove && DrawUpdate(w)) continue;
         *e = EventRecord{updateEvt, UInt64(reinterpret_cast<uintptr_t>(w)), TickCount(), {0, 0},
                          0};
         GetGlobalMouse(&e->where);

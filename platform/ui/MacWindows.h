@@ -181,6 +181,11 @@ OSStatus SetThemeWindowBackground(WindowRef window, ThemeBrush brush, Boolean up
 // The brush's colour, 0xRRGGBB; false for a brush the layer does not know.
 bool ThemeBrushColour(ThemeBrush brush, UInt32* rgb);
 
+// The whole of a shown window drawn now, as an update of all of it would be: its paint event,
+// then its views (a compositing window) or its update handler. False when no handler draws it,
+// which leaves it invalid for the program's own update.
+Boolean DrawWindowNow(WindowRef window);
+
 // The window's content as it is in its port now, a picture of the content's size (the caller
 // releases it); null for no window. Shown windows are flushed first.
 CGImageRef CreateWindowContentImage(WindowRef window);

@@ -192,6 +192,15 @@ TEST_F(WindowLooks, ASnapshotEqualsTheWindowsPixels) {
                 << h << "," << v;
     CGImageRelease(shot);
     EXPECT_EQ(CreateWindowContentImage(nullptr), nullptr);
+    // Drawn now, then pictured: what its handlers draw is in the picture at once.
+    WindowRef drawn = Make(kFloatingWindowClass, Rect{300, 100, 340, 150},
+                           kWindowStandardHandlerAttribute | kWindowCompositingAttribute);
+    SetThemeWindowBackground(drawn, kThemeBrushBlack, false);
+    EXPECT_TRUE(DrawWindowNow(drawn));
+    shot = CreateWindowContentImage(drawn);
+    EXPECT_EQ(CGImageGetPixelARGB(shot, 25, 20), 0xFF000000u);
+    CGImageRelease(shot);
+    EXPECT_FALSE(DrawWindowNow(w));  // only the program's update draws a plain window
 }
 
 TEST_F(WindowLooks, EnteredAndExitedEventsNameTheirTrackingRegion) {
