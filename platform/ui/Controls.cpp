@@ -1319,11 +1319,11 @@ OSStatus ControlContentClick(WindowRef window, Point global, UInt32 modifiers) {
     ControlRef c = control_at(window, global, &local, &part);
     if (!c || part == kControlNoPart || part == kControlInactivePart || !c->enabled)
         return eventNotHandledErr;
-    if (is_custom(c)) {
-        OSStatus status = eventNotHandledErr;
-        send_control_event(c, kEventControlClick, local, EventModifiers(modifiers), &status);
-        return status;
-    }
+    OSStatus status = eventNotHandledErr;
+    send_control_event(c, kEventControlClick, local, EventModifiers(modifiers), &status);
+    if (is_custom(c)) return status;
+    // A standard control's own handlers hear the click first; what they leave is tracked.
+    if (status == noErr || !valid(c)) return noErr;
     TrackControl(c, local, reinterpret_cast<ControlActionUPP>(-1));
     return noErr;
 }

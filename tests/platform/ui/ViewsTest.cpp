@@ -276,6 +276,26 @@ TEST_F(Views, BevelButtonsLatchToggleOrPushUnderClicks) {
             Next();
             EXPECT_EQ(GetControlValue(b), expected);
         }
+        // The button's own click handler hears the press first; left unhandled, it is tracked.
+        int clicks = 0;
+        const EventTypeSpec click{kEventClassControl, kEventControlClick};
+        EventHandlerRef heard = nullptr;
+        InstallEventHandler(
+            GetControlEventTarget(b),
+            [](EventHandlerCallRef, EventRef e, void* n) -> OSStatus {
+                HIPoint at{0, 0};
+                GetEventParameter(e, kEventParamWindowMouseLocation, typeHIPoint, nullptr,
+                                  sizeof at, nullptr, &at);
+                if (at.x == 16 + 20 && at.y == 16 + 20) ++*static_cast<int*>(n);
+                return eventNotHandledErr;
+            },
+            1, &click, &clicks, &heard);
+        SetControlValue(b, 0);
+        Click(Point{136, 136});
+        Next();
+        EXPECT_EQ(clicks, 1);
+        EXPECT_EQ(GetControlValue(b), c.afterEachClick.front());
+        RemoveEventHandler(heard);
         // A release outside changes nothing.
         SetControlValue(b, 0);
         Click(Point{136, 136}, {Point{300, 300}});
