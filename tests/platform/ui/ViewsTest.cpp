@@ -137,6 +137,19 @@ TEST_F(Views, ACompositingWindowDrawsEachViewIntoItsFrameAtItsUpdate) {
     ControlRef hit = nullptr;
     FindControl(Point{110, 85}, w, &hit);
     EXPECT_EQ(hit, nullptr);  // plain views take no clicks
+    // A standard control embedded in a view draws itself there when its draw event is left.
+    const Rect inOuter{5, 5, 15, 25};
+    ControlRef bevel = nullptr;
+    ASSERT_EQ(CreateBevelButtonControl(nullptr, &inOuter, nullptr, kControlBevelButtonSmallBevel,
+                                       kControlBehaviorSticky, nullptr, 0, 0, 0, &bevel),
+              noErr);
+    ASSERT_EQ(EmbedControl(bevel, outer), noErr);
+    SetControlValue(bevel, 1);
+    Settle();
+    EXPECT_EQ(Pixel(w, 50 + 5, 100 + 5), 0x000000u);  // its frame, in outer's coordinates
+    EXPECT_EQ(Pixel(w, 50 + 10, 100 + 10), 0xAAAAAAu);  // its face, set
+    EXPECT_EQ(FindControl(Point{110, 60}, w, &hit), kControlButtonPart);
+    EXPECT_EQ(hit, bevel);
 }
 
 // A compositing overlay starts clear; what its views draw shows and takes clicks, the rest lets
@@ -190,7 +203,7 @@ TEST_F(Views, OtherWindowsSendTheDrawEventWithoutAContext) {
     EXPECT_FALSE(p.hadContext);
 }
 
-// Part 7 at even columns, and where it was asked.
+// Hits control part 7 at even columns, and notes where it was asked.
 ControlPartCode EvenColumns(ControlRef c, Point where) {
     SetControlReference(c, long(where.h) << 16 | UInt16(where.v));
     return where.h % 2 ? ControlPartCode(kControlNoPart) : ControlPartCode(7);
