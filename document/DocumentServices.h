@@ -42,6 +42,8 @@ struct DocumentServices {
     void (*wk_start)(const unsigned char* title);
     bool (*wk_fraction)(float fraction);  // true when the user cancelled
     void (*wk_done)();
+    // True when the user has asked to stop a long operation.
+    bool (*test_abort)();
     PixMapHandle (*make_pixmap)(short height, short width);
     PixMapHandle (*make_empty_pixmap)();
     // Events: the first pending event of the mask (false when none), and removing it.

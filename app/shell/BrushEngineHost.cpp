@@ -24,6 +24,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoOpen.h"
 #include "document/view/DrawPicture.h"
+#include "editing/resample/PictureSampling.h"
 #include "editing/selection/SelectionRecords.h"
 #include "materials/GeneratedGrain.h"
 #include "palettes/classic/ClassicPalettes.h"
@@ -100,10 +101,6 @@ UInt32 pixel_of(picture* p, PictureLayerType plane, SInt32 h, SInt32 v) {
         RIP_pb_get(db, SInt16(v), SInt16(h), 1, &out);
     return out;
 }
-UInt32 load_pixel_layer(picture* p, PictureLayerType plane, SInt16 h, SInt16 v) {
-    return pixel_of(p, plane, h, v);
-}
-UInt32 load_pixel(picture* p, SInt16 h, SInt16 v) { return pixel_of(p, 0, h, v); }
 // The mean of each byte over the square of the radius (16.16) around the point.
 UInt32 averaged(picture* p, PictureLayerType plane, SInt16 h, SInt16 v, SInt32 radius) {
     const SInt32 r = std::clamp(radius >> 16, SInt32(0), SInt32(64));
@@ -140,10 +137,21 @@ UInt32 load_median_dye_pixel(picture* p, PictureLayerType plane, SInt16 h, SInt1
 UInt32 load_pixel_mask(picture* p, user_mask*, SInt16 h, SInt16 v) { return pixel_of(p, 0, h, v); }
 // The layer's own pixel stands for what it shows over the pixel below.
 void pixel_combine(layer*, UInt32* dst, UInt32* src) { *dst = *src; }
-UInt32 tmap(picture* p, SInt32 x, SInt32 y) { return pixel_of(p, 0, x >> 16, y >> 16); }
-UInt32 tmap_composited(canvas* c, SInt32 x, SInt32 y) { return tmap(c, x, y); }
-UInt32 tmap_composited_below(canvas* c, cruiser*, SInt32 x, SInt32 y) { return tmap(c, x, y); }
-UInt32 tmap_depth(picture* p, SInt32 x, SInt32 y) { return pixel_of(p, 2, x >> 16, y >> 16); }
+UInt32 tmap(picture* p, SInt32 x, SInt32 y) { return pb_get_tmap(p, x, y); }
+UInt32 tmap_alpha(picture* p, SInt32 x, SInt32 y) { return pb_get_tmap_alpha(p, x, y); }
+UInt32 tmap_cubic(picture* p, SInt32 x, SInt32 y) { return pb_get_cubic_tmap_alpha(p, x, y); }
+UInt32 tmap_composited(canvas* c, SInt32 x, SInt32 y) { return pb_get_tmap_composited(c, x, y); }
+UInt32 tmap_composited_below(canvas* c, cruiser* floater, SInt32 x, SInt32 y) {
+    return pb_get_tmap_composited_below_floater(c, floater, x, y);
+}
+UInt32 tmap_depth(picture* p, SInt32 x, SInt32 y) { return pb_get_tmap_dd(p, x, y); }
+void tmap_neighborhood(picture* p, PictureLayerType plane, SInt32 x, SInt32 y, UInt32* upper,
+                       UInt32* lower, UInt16* fx, UInt16* fy, FixRect* r, SInt32 shift) {
+    pb_get_tmap_neighborhood(p, plane, x, y, upper, lower, fx, fy, r, shift);
+}
+UInt32 neighborhood_blend(UInt32* upper, UInt32* lower, UInt16 fx, UInt16 fy) {
+    return interpolate_neighborhood(upper, lower, fx, fy);
+}
 
 // ---- undo and the document's own answers
 
@@ -379,11 +387,13 @@ bool init_brush_engine() {
     f.load_median_dye_pixel = load_median_dye_pixel;
     f.pixel_combine = pixel_combine;
     f.pb_get_tmap = tmap;
-    f.pb_get_tmap_alpha = tmap;
+    f.pb_get_tmap_alpha = tmap_alpha;
     f.pb_get_tmap_composited = tmap_composited;
     f.pb_get_tmap_composited_below_floater = tmap_composited_below;
     f.pb_get_tmap_dd = tmap_depth;
-    f.pb_get_cubic_tmap_alpha = tmap;
+    f.pb_get_cubic_tmap_alpha = tmap_cubic;
+    f.pb_get_tmap_neighborhood = tmap_neighborhood;
+    f.interpolate_neighborhood = neighborhood_blend;
     f.GetOrgX = org_x;
     f.GetOrgY = org_y;
     f.set_arrow_cursor = nothing;

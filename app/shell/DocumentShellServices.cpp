@@ -4,6 +4,7 @@
 #include "app/shell/MessageBox.h"
 #include "app/shell/PixelMaps.h"
 #include "app/shell/Progress.h"
+#include "app/shell/ToolboxUtilities.h"
 #include "platform/events/Events.h"
 
 void install_shell_document_services(DocumentServices& s) {
@@ -22,4 +23,5 @@ void install_shell_document_services(DocumentServices& s) {
     s.wk_start = wk_start;
     s.wk_fraction = [](float fraction) { return wk_fraction(fraction, true); };
     s.wk_done = wk_done;
+    s.test_abort = test_abort;
 }

@@ -35,6 +35,7 @@
 #include "document/compositing/Composite.h"
 #include "document/pictures/DisplayBuffers.h"
 #include "document/undo/UndoStore.h"
+#include "editing/resample/ResampleKernels.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "effects/filters/Lights.h"
 #include "effects/generative/Mosaic.h"
@@ -475,7 +476,7 @@ const StartUpStep kStage2[] = {
     {"marquee patterns", marquee_pattern_list, 0, 0},
     {"drag limits", drag_limits, 0, 0},
     {"menus", menus, 0, 0},
-    {"cubic interpolation tables", nothing, 0, 0},
+    {"cubic interpolation tables", init_cubic_tables, 0, 0},
     {"lights and models", lights_and_models, 0, 0},
     {"workspace palettes", nothing, 0, 0},
     {"classic interface data", nothing, 0, kClassicInterfaceAlert},

@@ -12,6 +12,23 @@ IPictureDatabase* DocumentPictureAccess::MainRaster(picture* p) {
     return p && p->pd.valid() ? p->pd.get() : nullptr;
 }
 
+IPictureDatabase* DocumentPictureAccess::Plane(picture* p, SInt16 plane) {
+    IPictureDatabase* db = picture_plane(p, plane);
+    return db && db->IsValid() ? db : nullptr;
+}
+
+bool DocumentPictureAccess::Floating(picture* p) { return p && p->is_floating; }
+
+bool DocumentPictureAccess::ItemMaskProtected(picture* p) {
+    const layer* l = dynamic_cast<layer*>(p);
+    return l && l->layer_flags[kLayerOwnMaskUsed];
+}
+
+bool DocumentPictureAccess::ItemMaskInverted(picture* p) {
+    const layer* l = dynamic_cast<layer*>(p);
+    return l && l->layer_flags[kLayerOwnMaskInverted];
+}
+
 PicturePattern DocumentPictureAccess::Pattern(picture* p) {
     PicturePattern out;
     if (!p) return out;

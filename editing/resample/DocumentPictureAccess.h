@@ -9,6 +9,10 @@ public:
     SInt16 Width(picture* p) override;
     SInt16 Height(picture* p) override;
     IPictureDatabase* MainRaster(picture* p) override;
+    IPictureDatabase* Plane(picture* p, SInt16 plane) override;
+    bool Floating(picture* p) override;
+    bool ItemMaskProtected(picture* p) override;
+    bool ItemMaskInverted(picture* p) override;
     PicturePattern Pattern(picture* p) override;
     void SetPattern(picture* p, const PicturePattern& pattern) override;
     // The document's pictures keep transparency in their mask bytes.

@@ -1,175 +1,665 @@
 #include "editing/resample/PictureSampling.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "LumivarRIPLib/Source/Mip/PictureAccess.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/canvas/Canvas.h"
+#include "document/compositing/Composite.h"
+#include "document/undo/UndoStore.h"
+#include "editing/resample/ResampleKernels.h"
 
 namespace {
 
 constexpr long kOne = 65536;
+constexpr long kTile = kTileSize;
+constexpr long kFit2x2 = 0x10001, kFit4x4 = 3 * kOne + 1;
+constexpr PictureLayerType kWetPlane = 3, kWaterPlane = 1, kDepthPlane = 2;
 
 long FloorDiv(long a, long b) {
     const long q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-struct Frame {
-    long left, top, right, bottom, offset;
+// What one sample needs of a picture and one of its planes.
+struct Source {
+    IPictureDatabase* db = nullptr;
+    long w = 0, h = 0;
     PicturePattern pattern;
+    bool wraps() const { return pattern.wrap && pattern.wrapMode >= 1 && pattern.wrapMode <= 3; }
 };
 
-bool FrameOf(picture* p, const FixRect* r, long offset, Frame& f) {
+bool SourceOf(picture* p, PictureLayerType plane, Source& s) {
     IPictureAccess* access = RIP_GetPictureAccess();
     if (!p || !access) return false;
-    f.pattern = access->Pattern(p);
-    if (r) {
-        f = Frame{r->left, r->top, r->right, r->bottom, offset, f.pattern};
-    } else {
-        f = Frame{0,
-                  0,
-                  long(access->Width(p)) * kOne,
-                  long(access->Height(p)) * kOne,
-                  long(f.pattern.brickOffset) * kOne,
-                  f.pattern};
+    s.db = access->Plane(p, plane);
+    if (!s.db || !s.db->IsValid()) return false;
+    s.w = access->Width(p);
+    s.h = access->Height(p);
+    s.pattern = access->Pattern(p);
+    return s.w > 0 && s.h > 0;
+}
+
+// The bounds positions are fitted to, in 16.16.
+struct Bounds {
+    long left, top, right, bottom, shift;
+};
+
+Bounds BoundsOf(const Source& s, const FixRect* r, long shift) {
+    if (r) return {r->left, r->top, r->right, r->bottom, shift};
+    return {0, 0, s.w * kOne, s.h * kOne, long(s.pattern.brickOffset) * kOne};
+}
+
+long WrapInto(long v, long low, long size, long& periods) {
+    periods = FloorDiv(v - low, size);
+    return v - periods * size;
+}
+
+// Brings (x, y) into b: clamped so that a neighbourhood reaching extent − 1/65536 beyond it
+// stays inside, or wrapped by the pattern mode. Shifted rows and columns move back by the
+// shift for every period, as the seams between tiles do, so that a pattern reads the same
+// across its band edges.
+void Fit(const Source& s, const Bounds& b, long extent, long& x, long& y) {
+    const long W = b.right - b.left, H = b.bottom - b.top;
+    if (!s.wraps() || W <= 0 || H <= 0) {
+        // Pictures narrower or lower than the neighbourhood start it at their first pixel.
+        x = std::max(std::min(std::max(x, b.left), b.right - extent), b.left);
+        y = std::max(std::min(std::max(y, b.top), b.bottom - extent), b.top);
+        return;
     }
+    long k = 0, unused = 0;
+    switch (s.pattern.wrapMode) {
+        case 1:
+            y = WrapInto(y, b.top, H, unused);
+            x = WrapInto(x, b.left, W, unused);
+            break;
+        case 2:
+            y = WrapInto(y, b.top, H, k);
+            x = WrapInto(x - long(SInt16(k)) * b.shift, b.left, W, unused);
+            break;
+        case 3:
+            x = WrapInto(x, b.left, W, k);
+            y = WrapInto(y - long(SInt16(k)) * b.shift, b.top, H, unused);
+            break;
+    }
+}
+
+long Mod(long v, long n) {
+    const long m = v % n;
+    return m < 0 ? m + n : m;
+}
+
+// One pixel; false when its tile cannot be read.
+bool Pixel(IPictureDatabase* db, long x, long y, UInt32& out) {
+    return db->GetTileBlock(short(y), short(x), 1, 1, &out);
+}
+
+// The 2 × 2 block whose upper-left pixel is (xi, yi): top-left, top-right, bottom-left,
+// bottom-right. Inside one tile it is read straight from the tile; a pair crossing tiles is
+// read as two row spans; seams of a pattern and pictures narrower than the block pixel by
+// pixel.
+bool Fetch2x2(const Source& s, long xi, long yi, UInt32* px) {
+    IPictureDatabase* db = s.db;
+    const bool wraps = s.wraps();
+    const bool seam = wraps && (xi >= s.w - 1 || yi >= s.h - 1);
+    const bool narrow = !wraps && (xi + 1 >= s.w || yi + 1 >= s.h);
+    if (!seam && !narrow) {
+        if (xi % kTile < kTile - 1) {
+            if (yi % kTile < kTile - 1) {
+                UInt32 block[4];
+                if (!db->GetTileBlock(short(yi), short(xi), 2, 2, block)) return false;
+                std::copy(block, block + 4, px);
+                return true;
+            }
+            return db->GetTileBlock(short(yi), short(xi), 1, 2, px) &&
+                   db->GetTileBlock(short(yi + 1), short(xi), 1, 2, px + 2);
+        }
+        RIP_pb_get(db, short(yi), short(xi), 2, px);
+        RIP_pb_get(db, short(yi + 1), short(xi), 2, px + 2);
+        return true;
+    }
+    long cx[4], cy[4];  // in the order of px
+    if (narrow) {
+        const long x1 = std::min(xi + 1, s.w - 1), y1 = std::min(yi + 1, s.h - 1);
+        const long xs[4] = {xi, x1, xi, x1}, ys[4] = {yi, yi, y1, y1};
+        std::copy(xs, xs + 4, cx);
+        std::copy(ys, ys + 4, cy);
+    } else {
+        const long lastX = s.w - 1, lastY = s.h - 1, o = s.pattern.brickOffset;
+        const long nextX = xi >= lastX ? 0 : xi + 1, nextY = yi >= lastY ? 0 : yi + 1;
+        long xs[4] = {xi, nextX, xi, nextX}, ys[4] = {yi, yi, nextY, nextY};
+        if (s.pattern.wrapMode == 2 && yi >= lastY) {
+            const long x2 = Mod(xi - o, s.w);
+            xs[2] = x2;
+            xs[3] = x2 >= lastX ? 0 : x2 + 1;
+        } else if (s.pattern.wrapMode == 3 && xi >= lastX) {
+            const long y2 = Mod(yi - o, s.h);
+            ys[1] = y2;
+            ys[3] = y2 >= lastY ? 0 : y2 + 1;
+        }
+        std::copy(xs, xs + 4, cx);
+        std::copy(ys, ys + 4, cy);
+    }
+    for (int i = 0; i < 4; ++i)
+        if (!Pixel(db, cx[i], cy[i], px[i])) return false;
     return true;
 }
 
-long Wrap(long v, long low, long size) { return v - FloorDiv(v - low, size) * size; }
-
-void WrapOrClamp(const Frame& f, long& x, long& y) {
-    const long w = f.right - f.left, h = f.bottom - f.top;
-    if (f.pattern.wrap && w > 0 && h > 0) {
-        if (f.pattern.wrapMode == 2) {
-            const long n = FloorDiv(y - f.top, h);
-            y -= n * h;
-            x = Wrap(x - n * f.offset, f.left, w);
-        } else if (f.pattern.wrapMode == 3) {
-            const long n = FloorDiv(x - f.left, w);
-            x -= n * w;
-            y = Wrap(y - n * f.offset, f.top, h);
-        } else {
-            x = Wrap(x, f.left, w);
-            y = Wrap(y, f.top, h);
-        }
-        return;
-    }
-    x = x < f.left ? f.left : x > f.right - 1 ? f.right - 1 : x;
-    y = y < f.top ? f.top : y > f.bottom - 1 ? f.bottom - 1 : y;
-    if (x < f.left) x = f.left;  // an empty frame
-    if (y < f.top) y = f.top;
-}
-
-// One main-raster pixel; false when its tile could not be read. A read that fails leaves the
-// word as it was, so a second read into a different word tells a real 0 from a failure.
-bool ReadPixel(IPictureDatabase* db, long x, long y, UInt32& out) {
-    UInt32 a = 0, b = 0xFFFFFFFF;
-    RIP_pb_get(db, short(y), short(x), 1, &a);
-    if (a != 0) {
-        out = a;
-        return true;
-    }
-    RIP_pb_get(db, short(y), short(x), 1, &b);
-    out = b;
-    return b != 0xFFFFFFFF;
-}
-
-// Pixel positions of a 2×2 block: columns x0, x1 and rows y0, y1 for each of the four taps,
-// in the order top-left, top-right, bottom-left, bottom-right.
-struct Block {
-    long x[4], y[4];
-    long fx, fy;  // 16-bit fractions
+// A fitted 2 × 2 sample: the block and the full 16-bit fractions.
+struct Sample2x2 {
+    UInt32 px[4];
+    long fx16, fy16;
 };
 
-Block WrappedBlock(const Frame& f, long x, long y) {
-    Block b;
-    WrapOrClamp(f, x, y);
-    b.fx = x & 0xFFFF;
-    b.fy = y & 0xFFFF;
-    for (int t = 0; t < 4; ++t) {
-        long tx = x + (t & 1) * kOne, ty = y + (t >> 1) * kOne;
-        WrapOrClamp(f, tx, ty);
-        b.x[t] = tx >> 16;
-        b.y[t] = ty >> 16;
-    }
-    return b;
+bool Take2x2(const Source& s, const FixRect* r, long shift, long x, long y, Sample2x2& out) {
+    x -= kOne / 2;
+    y -= kOne / 2;
+    Fit(s, BoundsOf(s, r, shift), kFit2x2, x, y);
+    out.fx16 = x & 0xFFFF;
+    out.fy16 = y & 0xFFFF;
+    return Fetch2x2(s, x >> 16, y >> 16, out.px);
 }
 
-// The block's columns (or rows) from low to high, one pixel apart unless there is one only.
-void ClampedPair(long v, long low, long high, long& first, long& second, long& fraction,
-                 bool wholeBlock) {
-    const long firstPixel = low >> 16;
-    const long lastPixel = FloorDiv(high + kOne - 1, kOne) - 1;  // the last pixel inside
-    const long lastStart =
-        wholeBlock ? (lastPixel - 1 > firstPixel ? lastPixel - 1 : firstPixel) : lastPixel;
-    const long maxV = wholeBlock ? lastStart * kOne + kOne - 1 : lastStart * kOne;
-    v = v < low ? low : v > maxV ? maxV : v;
-    first = v >> 16;
-    second = first + 1 <= lastPixel ? first + 1 : first;
-    fraction = v & 0xFFFF;
+bool Take2x2(picture* p, PictureLayerType plane, long x, long y, Sample2x2& out) {
+    Source s;
+    return SourceOf(p, plane, s) && Take2x2(s, nullptr, 0, x, y, out);
 }
 
-Block ClampedBlock(const Frame& f, long x, long y, bool wholeBlock) {
-    Block b;
-    long x0, x1, y0, y1;
-    ClampedPair(x, f.left, f.right, x0, x1, b.fx, wholeBlock);
-    ClampedPair(y, f.top, f.bottom, y0, y1, b.fy, wholeBlock);
-    const long xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
-    for (int t = 0; t < 4; ++t) {
-        b.x[t] = xs[t];
-        b.y[t] = ys[t];
+// a + ⌊(b − a)·f / 2^bits⌋ with ⌊ ⌋ toward minus infinity, exact for every field width.
+inline SInt64 Lerp(SInt64 a, SInt64 b, SInt64 f, int bits) { return a + (((b - a) * f) >> bits); }
+
+// The integer bilinear rule over the bit fields at shifts of the given width, columns first.
+UInt32 BlendFields(const UInt32* px, long fx15, long fy15, const int* shifts, int count,
+                   UInt32 mask) {
+    UInt32 out = 0;
+    for (int i = 0; i < count; ++i) {
+        const int sh = shifts[i];
+        auto f = [&](int t) { return SInt64((px[t] >> sh) & mask); };
+        const SInt64 left = Lerp(f(0), f(2), fy15, 15), right = Lerp(f(1), f(3), fy15, 15);
+        out |= UInt32(Lerp(left, right, fx15, 15) & mask) << sh;
     }
-    return b;
+    return out;
+}
+
+constexpr int kBytes[4] = {0, 8, 16, 24}, kHalves[2] = {0, 16}, kDyes[3] = {20, 10, 0};
+
+UInt32 Byte(UInt32 v, int shift) { return (v >> shift) & 0xFF; }
+
+// One channel in 1/16 units: truncated, or rounded at both steps.
+SInt64 Sixteenths(const UInt32* px, int shift, long fx15, long fy15, bool rounded) {
+    auto c = [&](int t) { return SInt64(Byte(px[t], shift)); };
+    const SInt64 fyRound = rounded ? 1024 : 0, fxRound = rounded ? 16384 : 0;
+    const SInt64 left = 16 * c(0) + (((c(2) - c(0)) * fy15 + fyRound) >> 11);
+    const SInt64 right = 16 * c(1) + (((c(3) - c(1)) * fy15 + fyRound) >> 11);
+    return left + (((right - left) * fx15 + fxRound) >> 15);
+}
+
+// Transparency-aware blending of the colour channels: colour comes only from corners whose
+// transparency byte is not the fully transparent one; the transparency byte blends plainly.
+// sixteenths: results in rounded 1/16 units, else packed bytes.
+struct ColourOut {
+    SInt64 c[4];  // blue, green, red, transparency
+};
+
+ColourOut BlendTransparent(const UInt32* px, long fx15, long fy15, UInt32 transparent,
+                           bool sixteenths) {
+    const int unit = sixteenths ? 16 : 1;
+    auto clear = [&](int t) { return (px[t] >> 24) == transparent; };
+    auto blend = [&](SInt64 a, SInt64 b, long f) {
+        return sixteenths ? a + (((b - a) * f + 16384) >> 15) : Lerp(a, b, f, 15);
+    };
+    ColourOut out{};
+    for (int ch = 0; ch < 3; ++ch) {
+        const int sh = kBytes[ch];
+        // Each column, upper over lower, then across.
+        SInt64 column[2];
+        bool empty[2];
+        for (int side = 0; side < 2; ++side) {
+            const int up = side, down = side + 2;
+            const SInt64 a = SInt64(Byte(px[up], sh)), b = SInt64(Byte(px[down], sh));
+            empty[side] = clear(up) && clear(down);
+            if (empty[side])
+                column[side] = 0;
+            else if (clear(up))
+                column[side] = b * unit;
+            else if (clear(down))
+                column[side] = a * unit;
+            else
+                column[side] = sixteenths ? 16 * a + (((b - a) * fy15 + 1024) >> 11)
+                                          : Lerp(a, b, fy15, 15);
+        }
+        if (empty[0] && empty[1])
+            out.c[ch] = 0;
+        else if (empty[0])
+            out.c[ch] = column[1];
+        else if (empty[1])
+            out.c[ch] = column[0];
+        else
+            out.c[ch] = blend(column[0], column[1], fx15);
+    }
+    if (sixteenths) {
+        out.c[3] = Sixteenths(px, 24, fx15, fy15, true);
+    } else {
+        const int sh[1] = {24};
+        out.c[3] = BlendFields(px, fx15, fy15, sh, 1, 0xFF) >> 24;
+    }
+    return out;
+}
+
+UInt32 TransparentByte(picture* p) {
+    IPictureAccess* access = RIP_GetPictureAccess();
+    return access && access->Floating(p) && access->ItemMaskInverted(p) ? 0 : 255;
+}
+
+// ---- 4 × 4
+
+bool Fetch4x4(picture* p, PictureLayerType plane, const Source& s, long xi, long yi,
+              UInt32 (*rows)[4]) {
+    IPictureDatabase* db = s.db;
+    if (s.wraps() && (xi >= s.w - 3 || yi >= s.h - 3)) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                rows[r][c] = load_pixel_layer(p, plane, SInt16(xi + c), SInt16(yi + r));
+        return true;
+    }
+    if (!s.wraps() && (xi + 3 >= s.w || yi + 3 >= s.h)) {
+        // Narrower or lower than the block: the edge pixels repeat.
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                if (!Pixel(db, std::min(xi + c, s.w - 1), std::min(yi + r, s.h - 1), rows[r][c]))
+                    return false;
+        return true;
+    }
+    if (xi % kTile <= kTile - 4 && yi % kTile <= kTile - 4)
+        return db->GetTileBlock(short(yi), short(xi), 4, 4, &rows[0][0]);
+    for (int r = 0; r < 4; ++r) RIP_pb_get(db, short(yi + r), short(xi), 4, rows[r]);
+    return true;
+}
+
+bool Take4x4(picture* p, PictureLayerType plane, const Source& s, const FixRect* r, long shift,
+             long x, long y, UInt32 (*rows)[4], long& fx16, long& fy16) {
+    x -= 3 * kOne / 2;
+    y -= 3 * kOne / 2;
+    Fit(s, BoundsOf(s, r, shift), kFit4x4, x, y);
+    fx16 = x & 0xFFFF;
+    fy16 = y & 0xFFFF;
+    return Fetch4x4(p, plane, s, x >> 16, y >> 16, rows);
+}
+
+// The separable bicubic sum of one channel read by value.
+template <class T, class Value>
+T Bicubic(const UInt32* const* rows, UInt16 fx, UInt16 fy, Value value) {
+    const float* u = cubic_4x4_table[fy >> 4];
+    const float* h = cubic_4x4_table[fx >> 4];
+    T sum = 0;
+    for (int j = 0; j < 4; ++j) {
+        T column = 0;
+        for (int i = 0; i < 4; ++i) column += T(u[i]) * T(value(rows[i][j]));
+        sum += column * T(h[j]);
+    }
+    return sum;
+}
+
+template <class T>
+T ClampRange(T v, T low, T high) {
+    return v > high ? high : v < low ? low : v;
+}
+
+UInt32 FloatBits(float f) {
+    UInt32 bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+float AsFloat(UInt32 bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+UInt32 Cubic4x4ByType(IPictureDatabase* db, const UInt32* const* rows, UInt16 fx, UInt16 fy) {
+    switch (db->GetType()) {
+        case 0:
+            return interpolate_4x4_neighborhood(rows[0], rows[1], rows[2], rows[3], fx, fy);
+        case 2:
+            return interpolate_4x4_neighborhood_long(db, rows[0], rows[1], rows[2], rows[3], fx,
+                                                     fy);
+        case 3:
+            return interpolate_4x4_neighborhood_float(db, rows[0], rows[1], rows[2], rows[3], fx,
+                                                      fy);
+        case 5:
+            return interpolate_4x4_neighborhood_dyes(rows[0], rows[1], rows[2], rows[3], fx, fy);
+        default:
+            return 0;
+    }
+}
+
+UInt32 CubicPlane(picture* p, PictureLayerType plane, long x, long y, bool bytesOnly) {
+    Source s;
+    if (!SourceOf(p, plane, s) || !cubic_4x4_table) return 0;
+    UInt32 block[4][4];
+    long fx = 0, fy = 0;
+    if (!Take4x4(p, plane, s, nullptr, 0, x, y, block, fx, fy)) return 0;
+    const UInt32* rows[4] = {block[0], block[1], block[2], block[3]};
+    if (bytesOnly)
+        return interpolate_4x4_neighborhood(rows[0], rows[1], rows[2], rows[3], UInt16(fx),
+                                            UInt16(fy));
+    return Cubic4x4ByType(s.db, rows, UInt16(fx), UInt16(fy));
+}
+
+void Split(const UInt32* src, UInt32* top, UInt32* bottom) {
+    if (top) top[0] = src[0], top[1] = src[1];
+    if (bottom) bottom[0] = src[2], bottom[1] = src[3];
 }
 
 }  // namespace
 
-void clip_pixel_coords(picture* p, long& x, long& y, FixRect* r, long offset) {
-    Frame f;
-    if (FrameOf(p, r, offset, f)) WrapOrClamp(f, x, y);
+// ---- positions
+
+void clip_pixel_coords(picture* p, long& x, long& y, FixRect* r, long shift) {
+    IPictureAccess* access = RIP_GetPictureAccess();
+    if (!p || !access) return;
+    Source s;
+    s.w = access->Width(p);
+    s.h = access->Height(p);
+    s.pattern = access->Pattern(p);
+    Fit(s, BoundsOf(s, r, shift), 1, x, y);
 }
 
-void pb_get_tmap_neighborhood(picture* p, PictureLayerType layer, long x, long y, UInt32* top,
-                              UInt32* bottom, unsigned short* fx, unsigned short* fy, FixRect* r,
-                              long offset) {
-    UInt32 taps[4] = {0, 0, 0, 0};
-    unsigned short hx = 0, hy = 0;
-    Frame f;
+void wrap_coord_fixed(picture* p, long& x, long& y) {
     IPictureAccess* access = RIP_GetPictureAccess();
-    IPictureDatabase* db = access && p ? access->MainRaster(p) : nullptr;
-    if (layer == kMainRasterLayer && db && FrameOf(p, r, offset, f)) {
-        x -= kOne / 2;
-        y -= kOne / 2;
-        const Block b = f.pattern.wrap ? WrappedBlock(f, x, y) : ClampedBlock(f, x, y, true);
-        for (int t = 0; t < 4; ++t) ReadPixel(db, b.x[t], b.y[t], taps[t]);
-        hx = (unsigned short)(b.fx >> 1);
-        hy = (unsigned short)(b.fy >> 1);
+    if (!p || !access) return;
+    Source s;
+    s.w = access->Width(p);
+    s.h = access->Height(p);
+    s.pattern = access->Pattern(p);
+    if (s.wraps()) Fit(s, BoundsOf(s, nullptr, 0), 1, x, y);
+}
+
+void wrap_coord(picture* p, SInt16& x, SInt16& y) {
+    IPictureAccess* access = RIP_GetPictureAccess();
+    if (!p || !access) return;
+    const long w = access->Width(p), h = access->Height(p);
+    if (w <= 0 || h <= 0) return;
+    const PicturePattern pattern = access->Pattern(p);
+    long px = x, py = y;
+    if (!pattern.wrap) {
+        px = std::clamp(px, 0L, w - 1);
+        py = std::clamp(py, 0L, h - 1);
+    } else if (pattern.wrapMode == 1) {
+        px = Mod(px, w);
+        py = Mod(py, h);
+    } else if (pattern.wrapMode == 2) {
+        const long k = FloorDiv(py, h);
+        py -= k * h;
+        px = Mod(px - k * pattern.brickOffset, w);
+    } else if (pattern.wrapMode == 3) {
+        const long k = FloorDiv(px, w);
+        px -= k * w;
+        py = Mod(py - k * pattern.brickOffset, h);
     }
-    if (top) top[0] = taps[0], top[1] = taps[1];
-    if (bottom) bottom[0] = taps[2], bottom[1] = taps[3];
-    if (fx) *fx = hx;
-    if (fy) *fy = hy;
+    x = SInt16(px);
+    y = SInt16(py);
+}
+
+// ---- single pixels
+
+UInt32 load_pixel_layer(picture* p, PictureLayerType plane, SInt16 x, SInt16 y) {
+    Source s;
+    if (!SourceOf(p, plane, s)) return 0;
+    wrap_coord(p, x, y);
+    if (x < 0 || y < 0 || x >= s.w || y >= s.h) return 0;
+    const UInt32 v = s.db->GetPixel(y, x);
+    return plane == kWetPlane && v == 0 ? 0xFFFFFFFFu : v;
+}
+
+UInt32 load_pixel(picture* p, SInt16 x, SInt16 y) { return load_pixel_layer(p, 0, x, y); }
+
+// ---- neighbourhoods
+
+void pb_get_tmap_neighborhood(picture* p, PictureLayerType plane, long x, long y, UInt32* top,
+                              UInt32* bottom, unsigned short* fx, unsigned short* fy, FixRect* r,
+                              long shift) {
+    if (plane < 0 || plane > 4) return;
+    Source s;
+    if (!SourceOf(p, plane, s)) {
+        const UInt32 none[4] = {0, 0, 0, 0};
+        Split(none, top, bottom);
+        if (fx) *fx = 0;
+        if (fy) *fy = 0;
+        return;
+    }
+    Sample2x2 a;
+    if (!Take2x2(s, r, shift, x, y, a)) return;
+    Split(a.px, top, bottom);
+    if (fx) *fx = (unsigned short)(a.fx16 >> 1);
+    if (fy) *fy = (unsigned short)(a.fy16 >> 1);
+}
+
+void pb_get_tmap_4x4_neighborhood(picture* p, PictureLayerType plane, long x, long y,
+                                  UInt32* row0, UInt32* row1, UInt32* row2, UInt32* row3,
+                                  UInt16* fx, UInt16* fy, FixRect* r, long shift) {
+    if (plane < 0 || plane > 4) return;
+    Source s;
+    if (!SourceOf(p, plane, s)) return;
+    UInt32 block[4][4];
+    long fx16 = 0, fy16 = 0;
+    if (!Take4x4(p, plane, s, r, shift, x, y, block, fx16, fy16)) return;
+    UInt32* rows[4] = {row0, row1, row2, row3};
+    for (int i = 0; i < 4; ++i)
+        if (rows[i]) std::copy(block[i], block[i] + 4, rows[i]);
+    if (fx) *fx = UInt16(fx16);
+    if (fy) *fy = UInt16(fy16);
+}
+
+void pb_get_tmap_composited_neighborhood(canvas* c, long x, long y, UInt32* top, UInt32* bottom,
+                                         unsigned short* fx, unsigned short* fy) {
+    pb_get_tmap_comp_neighborhood_below_floater(c, nullptr, x, y, top, bottom, fx, fy);
+}
+
+void pb_get_tmap_composited_neighborhood_below_floater(canvas* c, cruiser* floater, long x,
+                                                       long y, UInt32* top, UInt32* bottom,
+                                                       unsigned short* fx, unsigned short* fy) {
+    pb_get_tmap_comp_neighborhood_below_floater(c, floater, x, y, top, bottom, fx, fy);
+}
+
+UInt32 interpolate_neighborhood(const UInt32* top, const UInt32* bottom, UInt16 fx, UInt16 fy) {
+    const UInt32 px[4] = {top[0], top[1], bottom[0], bottom[1]};
+    return BlendFields(px, fx, fy, kBytes, 4, 0xFF);
+}
+
+void interpolate_neighborhood_frac(const UInt32* top, const UInt32* bottom, UInt16 fx,
+                                   UInt16 fy, UInt32* red, UInt32* green, UInt32* blue) {
+    const UInt32 px[4] = {top[0], top[1], bottom[0], bottom[1]};
+    UInt32* out[3] = {blue, green, red};
+    for (int ch = 0; ch < 3; ++ch) {
+        auto c = [&](int t) { return SInt64(Byte(px[t], kBytes[ch])); };
+        const SInt64 left = 128 * c(0) + (((c(2) - c(0)) * fy) >> 8);
+        const SInt64 right = 128 * c(1) + (((c(3) - c(1)) * fy) >> 8);
+        if (out[ch]) *out[ch] = UInt32(left + (((right - left) * fx) >> 15));
+    }
+}
+
+UInt32 interpolate_4x4_neighborhood(const UInt32* row0, const UInt32* row1, const UInt32* row2,
+                                    const UInt32* row3, UInt16 fx, UInt16 fy) {
+    const UInt32* rows[4] = {row0, row1, row2, row3};
+    UInt32 out = 0;
+    for (int sh : kBytes) {
+        const float v = Bicubic<float>(rows, fx, fy, [sh](UInt32 e) { return Byte(e, sh); });
+        out |= UInt32(ClampRange(v + 0.5f, 0.0f, 255.0f)) << sh;
+    }
+    return out;
+}
+
+UInt32 interpolate_4x4_neighborhood_dyes(const UInt32* row0, const UInt32* row1,
+                                         const UInt32* row2, const UInt32* row3, UInt16 fx,
+                                         UInt16 fy) {
+    const UInt32* rows[4] = {row0, row1, row2, row3};
+    UInt32 out = 0;
+    for (int sh : kDyes) {
+        const float v =
+            Bicubic<float>(rows, fx, fy, [sh](UInt32 e) { return (e >> sh) & 0x3FF; });
+        out |= UInt32(ClampRange(v + 0.5f, 0.0f, 1023.0f)) << sh;
+    }
+    return out;
+}
+
+UInt32 interpolate_4x4_neighborhood_long(IPictureDatabase* db, const UInt32* row0,
+                                         const UInt32* row1, const UInt32* row2,
+                                         const UInt32* row3, UInt16 fx, UInt16 fy) {
+    const UInt32* rows[4] = {row0, row1, row2, row3};
+    // Elements read as signed, as the bilinear rule reads them.
+    const double v = Bicubic<double>(rows, fx, fy, [](UInt32 e) { return SInt32(e); }) + 0.5;
+    const double low = db ? db->GetMinVal() : -2147483648.0;
+    const double high = db ? db->GetMaxVal() : 2147483647.0;
+    const double c = ClampRange(v, low, high);
+    return UInt32(SInt32(ClampRange(c, -2147483648.0, 2147483647.0)));
+}
+
+UInt32 interpolate_4x4_neighborhood_float(IPictureDatabase* db, const UInt32* row0,
+                                          const UInt32* row1, const UInt32* row2,
+                                          const UInt32* row3, UInt16 fx, UInt16 fy) {
+    const UInt32* rows[4] = {row0, row1, row2, row3};
+    const float v = Bicubic<float>(rows, fx, fy, [](UInt32 e) { return AsFloat(e); });
+    if (!db) return FloatBits(v);
+    return FloatBits(ClampRange(v, float(db->GetMinVal()), float(db->GetMaxVal())));
+}
+
+// ---- samplers of the colour plane
+
+UInt32 pb_get_tmap(picture* p, long x, long y) {
+    Source s;
+    Sample2x2 a;
+    if (!SourceOf(p, 0, s) || !Take2x2(s, nullptr, 0, x, y, a)) return 0;
+    const long fx15 = a.fx16 >> 1, fy15 = a.fy16 >> 1;
+    switch (s.db->GetType()) {
+        case 1:
+            return BlendFields(a.px, fx15, fy15, kHalves, 2, 0xFFFF);
+        case 2:
+        case 3: {
+            const bool integer = s.db->GetType() == 2;
+            auto v = [&](int t) {
+                return integer ? double(SInt32(a.px[t])) : double(AsFloat(a.px[t]));
+            };
+            const double fx = a.fx16 / 65536.0, fy = a.fy16 / 65536.0;
+            const double left = v(0) + (v(2) - v(0)) * fy, right = v(1) + (v(3) - v(1)) * fy;
+            if (integer)
+                return UInt32(SInt32(
+                    ClampRange(std::trunc(left + 0.5 + (right - left) * fx), -2147483648.0,
+                               2147483647.0)));
+            return FloatBits(float(left + (right - left) * fx));
+        }
+        case 5:
+            return BlendFields(a.px, fx15, fy15, kDyes, 3, 0x3FF);
+        default:
+            return BlendFields(a.px, fx15, fy15, kBytes, 3, 0xFF);
+    }
 }
 
 UInt32 pb_get_tmap_alpha(picture* p, long x, long y) {
+    Sample2x2 a;
+    if (!Take2x2(p, 0, x, y, a)) return 0;
+    return BlendFields(a.px, a.fx16 >> 1, a.fy16 >> 1, kBytes, 4, 0xFF);
+}
+
+UInt32 pb_get_tmap_alpha_transparent(picture* p, long x, long y) {
+    Sample2x2 a;
+    if (!Take2x2(p, 0, x, y, a)) return 0;
+    const ColourOut c = BlendTransparent(a.px, a.fx16 >> 1, a.fy16 >> 1, TransparentByte(p), false);
+    return UInt32(c.c[0]) | UInt32(c.c[1]) << 8 | UInt32(c.c[2]) << 16 | UInt32(c.c[3]) << 24;
+}
+
+void pb_get_tmap_color(picture* p, long x, long y, UInt16* red, UInt16* green, UInt16* blue) {
+    Sample2x2 a;
+    if (!Take2x2(p, 0, x, y, a)) return;
+    const long fx15 = a.fx16 >> 1, fy15 = a.fy16 >> 1;
+    if (red) *red = UInt16(Sixteenths(a.px, 16, fx15, fy15, false));
+    if (green) *green = UInt16(Sixteenths(a.px, 8, fx15, fy15, false));
+    if (blue) *blue = UInt16(Sixteenths(a.px, 0, fx15, fy15, false));
+}
+
+void pb_get_tmap_color_alpha(picture* p, long x, long y, UInt16* red, UInt16* green,
+                             UInt16* blue, UInt16* alpha) {
+    Sample2x2 a;
+    if (!Take2x2(p, 0, x, y, a)) return;
+    const long fx15 = a.fx16 >> 1, fy15 = a.fy16 >> 1;
+    if (red) *red = UInt16(Sixteenths(a.px, 16, fx15, fy15, true));
+    if (green) *green = UInt16(Sixteenths(a.px, 8, fx15, fy15, true));
+    if (blue) *blue = UInt16(Sixteenths(a.px, 0, fx15, fy15, true));
+    if (alpha) *alpha = UInt16(Sixteenths(a.px, 24, fx15, fy15, true));
+}
+
+void pb_get_tmap_color_alpha_transparent(picture* p, long x, long y, UInt16* red,
+                                         UInt16* green, UInt16* blue, UInt16* alpha) {
     IPictureAccess* access = RIP_GetPictureAccess();
-    IPictureDatabase* db = access && p ? access->MainRaster(p) : nullptr;
-    Frame f;
-    if (!db || !FrameOf(p, nullptr, 0, f)) return 0;
+    if (!access || !p || !access->Floating(p) || !access->ItemMaskProtected(p)) {
+        pb_get_tmap_color_alpha(p, x, y, red, green, blue, alpha);
+        return;
+    }
+    Sample2x2 a;
+    if (!Take2x2(p, 0, x, y, a)) return;
+    const ColourOut c = BlendTransparent(a.px, a.fx16 >> 1, a.fy16 >> 1, TransparentByte(p), true);
+    if (blue) *blue = UInt16(c.c[0]);
+    if (green) *green = UInt16(c.c[1]);
+    if (red) *red = UInt16(c.c[2]);
+    if (alpha) *alpha = UInt16(c.c[3]);
+}
+
+UInt32 pb_get_tmap_undo(canvas* c, long x, long y) {
+    undo_stack_entry* e = c ? newest_entry(&c->undo_queue) : nullptr;
+    if (!e || !e->ud.valid() || c->width < 1 || c->height < 1) return 0;
+    // The saved picture is never wrapped.
+    Source s;
+    s.db = e->ud;
+    s.w = c->width;
+    s.h = c->height;
     x -= kOne / 2;
     y -= kOne / 2;
-    const Block b = f.pattern.wrap ? WrappedBlock(f, x, y) : ClampedBlock(f, x, y, false);
-    UInt32 taps[4];
-    for (int t = 0; t < 4; ++t)
-        if (!ReadPixel(db, b.x[t], b.y[t], taps[t])) return 0;
-    UInt32 out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const long a = (taps[0] >> shift) & 0xFF, c1 = (taps[1] >> shift) & 0xFF;
-        const long c = (taps[2] >> shift) & 0xFF, d = (taps[3] >> shift) & 0xFF;
-        const long upper = a + (((c1 - a) * b.fx) >> 16);
-        const long lower = c + (((d - c) * b.fx) >> 16);
-        out |= UInt32((upper + (((lower - upper) * b.fy) >> 16)) & 0xFF) << shift;
-    }
-    return out;
+    Fit(s, BoundsOf(s, nullptr, 0), kFit2x2, x, y);
+    const long xi = x >> 16, yi = y >> 16;
+    const long x1 = std::min(xi + 1, s.w - 1), y1 = std::min(yi + 1, s.h - 1);
+    UInt32 px[4] = {0, 0, 0, 0};
+    UInt32 row[2];
+    RIP_pb_get(s.db, short(yi), short(xi), 2, row);
+    px[0] = row[0];
+    px[1] = x1 > xi ? row[1] : row[0];
+    RIP_pb_get(s.db, short(y1), short(xi), 2, row);
+    px[2] = row[0];
+    px[3] = x1 > xi ? row[1] : row[0];
+    return BlendFields(px, (x & 0xFFFF) >> 1, (y & 0xFFFF) >> 1, kBytes, 4, 0xFF);
+}
+
+// ---- bicubic samplers
+
+UInt32 pb_get_cubic_tmap_alpha(picture* p, long x, long y) { return CubicPlane(p, 0, x, y, true); }
+UInt32 pb_get_tmap_wd(picture* p, long x, long y) { return CubicPlane(p, kWaterPlane, x, y, false); }
+UInt32 pb_get_tmap_fd(picture* p, long x, long y) { return CubicPlane(p, kWetPlane, x, y, false); }
+UInt32 pb_get_tmap_dd(picture* p, long x, long y) { return CubicPlane(p, kDepthPlane, x, y, false); }
+
+// ---- the composited document
+
+UInt32 pb_get_tmap_composited(canvas* c, long x, long y) {
+    return pb_get_tmap_composited_below_floater(c, nullptr, x, y);
+}
+
+UInt32 pb_get_tmap_composited_below_floater(canvas* c, cruiser* floater, long x, long y) {
+    UInt32 top[2] = {0, 0}, bottom[2] = {0, 0};
+    unsigned short fx = 0, fy = 0;
+    pb_get_tmap_comp_neighborhood_below_floater(c, floater, x, y, top, bottom, &fx, &fy);
+    return interpolate_neighborhood(top, bottom, fx, fy) & 0x00FFFFFFu;
+}
+
+void pb_get_tmap_color_composited(canvas* c, long x, long y, UInt16* red, UInt16* green,
+                                  UInt16* blue) {
+    UInt32 top[2] = {0, 0}, bottom[2] = {0, 0};
+    unsigned short fx = 0, fy = 0;
+    pb_get_tmap_comp_neighborhood_below_floater(c, nullptr, x, y, top, bottom, &fx, &fy);
+    UInt32 r = 0, g = 0, b = 0;
+    interpolate_neighborhood_frac(top, bottom, fx, fy, &r, &g, &b);
+    if (red) *red = UInt16(r >> 3);
+    if (green) *green = UInt16(g >> 3);
+    if (blue) *blue = UInt16(b >> 3);
 }
 
 void InstallPictureSampling() {

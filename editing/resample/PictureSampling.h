@@ -1,27 +1,119 @@
-// Reading a picture's main raster at 16.16 positions, wrapping pattern pictures and clamping
-// the others: what the mip-map pyramid and pattern lookups fetch through.
+// Reading a picture's planes at 16.16 positions in its own pixels (pixel i covers [i, i + 1)):
+// bilinear from the 2 × 2 pixels around the point or bicubic from the 4 × 4 around it, per
+// plane and element format, in packed bytes or finer 16-bit channels, with or without regard
+// for fully transparent pixels, and through the document's layer stack. Pictures that repeat
+// as patterns are sampled across their seams; the others keep the whole neighbourhood inside.
+// Pictures are reached through the installed picture access, so that the processor's mip-map
+// pyramid reads its own pictures through the same fetches.
 #pragma once
 
 #include "LumivarRIPLib/Source/Mip/MipResampling.h"
 #include "document/compositing/CompositeServices.h"
 
-// Brings (x, y) into r (null: the picture, with its brick offset as offset). A pattern picture
-// wraps: mode 2 shifts x back by offset for every height y wrapped, mode 3 y for every width x
-// wrapped, any other mode wraps both; other pictures clamp to the last 1/65536 inside.
-void clip_pixel_coords(picture* p, long& x, long& y, FixRect* r, long offset);
-// The 2×2 block of the main raster around (x, y) − half a pixel: upper pair into top, lower
-// pair into bottom, the position's fractions halved into fx and fy. Pattern pictures wrap each
-// tap inside r; others keep the whole block inside it. Layers other than the main raster read
-// zeros.
-void pb_get_tmap_neighborhood(picture* p, PictureLayerType layer, long x, long y, UInt32* top,
+class canvas;
+class cruiser;
+
+// ---- positions
+
+// Fits (x, y) to r without a half-pixel shift: clamped to the last 1/65536 inside, or wrapped
+// by the picture's pattern mode, shifting by shift (16.16) for every period wrapped. Null r:
+// the whole picture and its own pattern shift.
+void clip_pixel_coords(picture* p, long& x, long& y, FixRect* r, long shift);
+// Wraps a 16.16 position by the picture's pattern mode over the whole picture.
+void wrap_coord_fixed(picture* p, long& x, long& y);
+// The same for whole pixels; a picture that does not repeat clamps to its pixels.
+void wrap_coord(picture* p, SInt16& x, SInt16& y);
+
+// ---- single pixels
+
+// The plane's pixel at (x, y) after wrap_coord; 0 without the picture or the plane. A wet
+// plane's (3) stored 0 reads as 0xFFFFFFFF.
+UInt32 load_pixel_layer(picture* p, PictureLayerType plane, SInt16 x, SInt16 y);
+UInt32 load_pixel(picture* p, SInt16 x, SInt16 y);
+
+// ---- neighbourhoods and their interpolation
+
+// The 2 × 2 block around (x, y) less half a pixel: upper pair into top, lower pair into
+// bottom, the position's fractions halved (0 to 32,767) into fx and fy. r and shift replace the
+// whole picture and its pattern shift in fitting the position. A plane the picture lacks
+// reads zeros.
+void pb_get_tmap_neighborhood(picture* p, PictureLayerType plane, long x, long y, UInt32* top,
                               UInt32* bottom, unsigned short* fx, unsigned short* fy, FixRect* r,
-                              long offset);
-// The main raster at (x, y) − half a pixel, bilinear in all four bytes; 0 when a tile cannot be
-// loaded.
+                              long shift);
+// The 4 × 4 block around (x, y) less a pixel and a half, a row into each of row0 to row3, with
+// the full 16-bit fractions.
+void pb_get_tmap_4x4_neighborhood(picture* p, PictureLayerType plane, long x, long y,
+                                  UInt32* row0, UInt32* row1, UInt32* row2, UInt32* row3,
+                                  UInt16* fx, UInt16* fy, FixRect* r, long shift);
+// The composited 2 × 2 block of the canvas and its layers (all of them, or those below
+// floater).
+void pb_get_tmap_composited_neighborhood(canvas* c, long x, long y, UInt32* top, UInt32* bottom,
+                                         unsigned short* fx, unsigned short* fy);
+void pb_get_tmap_composited_neighborhood_below_floater(canvas* c, cruiser* floater, long x,
+                                                       long y, UInt32* top, UInt32* bottom,
+                                                       unsigned short* fx, unsigned short* fy);
+
+// All four bytes of a 2 × 2 block blended by 15-bit fractions, columns first.
+UInt32 interpolate_neighborhood(const UInt32* top, const UInt32* bottom, UInt16 fx, UInt16 fy);
+// Red, green and blue of a 2 × 2 block in 1/128 units.
+void interpolate_neighborhood_frac(const UInt32* top, const UInt32* bottom, UInt16 fx,
+                                   UInt16 fy, UInt32* red, UInt32* green, UInt32* blue);
+// Bicubic blends of a 4 × 4 block by 16-bit fractions: all four bytes; the three dye fields;
+// integer and float elements within the plane database's value range.
+UInt32 interpolate_4x4_neighborhood(const UInt32* row0, const UInt32* row1, const UInt32* row2,
+                                    const UInt32* row3, UInt16 fx, UInt16 fy);
+UInt32 interpolate_4x4_neighborhood_dyes(const UInt32* row0, const UInt32* row1,
+                                         const UInt32* row2, const UInt32* row3, UInt16 fx,
+                                         UInt16 fy);
+UInt32 interpolate_4x4_neighborhood_long(IPictureDatabase* db, const UInt32* row0,
+                                         const UInt32* row1, const UInt32* row2,
+                                         const UInt32* row3, UInt16 fx, UInt16 fy);
+UInt32 interpolate_4x4_neighborhood_float(IPictureDatabase* db, const UInt32* row0,
+                                          const UInt32* row1, const UInt32* row2,
+                                          const UInt32* row3, UInt16 fx, UInt16 fy);
+
+// ---- samplers of the colour plane (bilinear)
+
+// By the plane's element format: colour and mask planes give the three colour bytes (top byte
+// 0), paired 16-bit planes both fields, integer planes a rounded value, float planes the
+// float's bits, dye planes the three dye fields. 0 when a tile cannot be read.
+UInt32 pb_get_tmap(picture* p, long x, long y);
+// All four bytes, transparency included.
 UInt32 pb_get_tmap_alpha(picture* p, long x, long y);
+// All four bytes, the colour taken only from pixels that are not fully transparent.
+UInt32 pb_get_tmap_alpha_transparent(picture* p, long x, long y);
+// Red, green and blue in 1/16 units, truncated.
+void pb_get_tmap_color(picture* p, long x, long y, UInt16* red, UInt16* green, UInt16* blue);
+// Red, green, blue and transparency in 1/16 units, rounded.
+void pb_get_tmap_color_alpha(picture* p, long x, long y, UInt16* red, UInt16* green,
+                             UInt16* blue, UInt16* alpha);
+// As pb_get_tmap_color_alpha, the colour from pixels that are not fully transparent, for a
+// floating layer whose item mask protects; other pictures as pb_get_tmap_color_alpha.
+void pb_get_tmap_color_alpha_transparent(picture* p, long x, long y, UInt16* red,
+                                         UInt16* green, UInt16* blue, UInt16* alpha);
+// The canvas as its current undo record saved it, clamped to the canvas, all four bytes.
+UInt32 pb_get_tmap_undo(canvas* c, long x, long y);
+
+// ---- bicubic samplers
+
+// The colour plane, all four bytes.
+UInt32 pb_get_cubic_tmap_alpha(picture* p, long x, long y);
+// The water, wet and depth planes by their element format; 0 for a format without a rule.
+UInt32 pb_get_tmap_wd(picture* p, long x, long y);
+UInt32 pb_get_tmap_fd(picture* p, long x, long y);
+UInt32 pb_get_tmap_dd(picture* p, long x, long y);
+
+// ---- the composited document
+
+// The three colour bytes of the canvas composited with its layers (top byte 0), or with those
+// below floater; in 1/16 units.
+UInt32 pb_get_tmap_composited(canvas* c, long x, long y);
+UInt32 pb_get_tmap_composited_below_floater(canvas* c, cruiser* floater, long x, long y);
+void pb_get_tmap_color_composited(canvas* c, long x, long y, UInt16* red, UInt16* green,
+                                  UInt16* blue);
 
 // Hands these fetches to the raster image processor's mip-map pyramid; called at start-up.
 void InstallPictureSampling();
 // The neighbourhood fetch the compositor's sampled entries read through (whole picture, no
-// brick offset).
+// shift).
 void install_sampling_composite_services(CompositeServices& s);

@@ -23,6 +23,15 @@ public:
     virtual SInt16 Height(picture* p) = 0;
     // The 32-bit main raster; null when the picture has none.
     virtual IPictureDatabase* MainRaster(picture* p) = 0;
+    // The plane of that number (0 the main raster); null when the picture has none.
+    virtual IPictureDatabase* Plane(picture* p, SInt16 plane) {
+        return plane == 0 ? MainRaster(p) : nullptr;
+    }
+    // A floating layer, and its item mask's protect and inverted switches: they decide which
+    // transparency byte marks a pixel as holding no colour.
+    virtual bool Floating(picture*) { return false; }
+    virtual bool ItemMaskProtected(picture*) { return false; }
+    virtual bool ItemMaskInverted(picture*) { return false; }
     virtual PicturePattern Pattern(picture* p) = 0;
     virtual void SetPattern(picture* p, const PicturePattern& pattern) = 0;
     // The mask-polarity flag that the picture's kind selects: true when its pixels' mask bytes

@@ -38,6 +38,10 @@ public:
     ITile* GetLoadTile(short col, short row, bool dirty, ITile* keep);
     UInt32 GetPixel(short row, short col);
     UInt32 GetMaskPixel(short row, short x);
+    // Copies the block of rows x cols elements at (row, col), which lies inside one tile, into
+    // out (cols a row): the tile pinned while it is read, a constant tile's value without
+    // loading it. False, with out untouched, when the tile cannot be had.
+    bool GetTileBlock(short row, short col, short rows, short cols, UInt32* out);
     void preload_tile(short col, short row);
     void preload_tile(short left, short top, short right, short bottom);
 

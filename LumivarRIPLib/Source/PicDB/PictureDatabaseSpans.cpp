@@ -83,6 +83,25 @@ ITile* IPictureDatabase::pin_tile(int col, int row, bool write) {
     return nullptr;
 }
 
+bool IPictureDatabase::GetTileBlock(short row, short col, short rows, short cols, UInt32* out) {
+    if (!valid_ || row < 0 || col < 0 || rows <= 0 || cols <= 0) return false;
+    const int tc = col / kTileSize, tr = row / kTileSize;
+    const int r0 = row % kTileSize, c0 = col % kTileSize;
+    if (tc >= xTiles_ || tr >= yTiles_ || r0 + rows > kTileSize || c0 + cols > kTileSize)
+        return false;
+    ITileControl* e = entry(tc, tr);
+    if (e->IsConstant()) {
+        std::fill_n(out, rows * cols, e->GetConstValue());
+        return true;
+    }
+    PinnedTile pin(pin_tile(tc, tr, false));
+    if (!pin) return false;
+    const UInt32* d = pin.get()->RGetData() + r0 * kTileSize + c0;
+    for (int r = 0; r < rows; ++r, d += kTileSize, out += cols)
+        for (int c = 0; c < cols; ++c) out[c] = d[c];
+    return true;
+}
+
 void IPictureDatabase::reserve_for_run(int fixed, int from, int count, bool alongRow) {
     const int first = std::max(from, 0) / kTileSize, last = (from + count - 1) / kTileSize;
     if (last <= first) return;

@@ -1,0 +1,770 @@
+#include "editing/resample/ResampleKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/DocumentServices.h"
+#include "platform/core/FixMath.h"
+#include "platform/core/MacMemory.h"
+
+namespace {
+
+constexpr long kMaxExtent = 32767;
+
+SInt16 (*gCubicTable)[4] = nullptr;
+float (*gCubic4x4Table)[4] = nullptr;
+
+template <class T>
+std::unique_ptr<T[]> Buffer(long n) {
+    return std::unique_ptr<T[]>(new (std::nothrow) T[size_t(n)]());
+}
+
+// Truncation toward zero that saturates instead of overflowing.
+SInt32 TruncInt(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return SInt32(-2147483647 - 1);
+    return SInt32(v);
+}
+
+double ClampTo(double v, double low, double high) { return v > high ? high : v < low ? low : v; }
+
+bool AbortRequested() {
+    auto test = document_services().test_abort;
+    return test && test();
+}
+
+struct Job {
+    long sh, sw, dh, dw;
+    resize_row_proc source;
+    void* source_context;
+    resize_row_proc sink;
+    void* sink_context;
+    bool abortable;
+    double minimum, maximum;
+
+    void Read(UInt32* row) const { source(source_context, row); }
+    // After every row the sink's answer comes first, then the user's stop request.
+    short Put(UInt32* row) const {
+        if (sink(sink_context, row) == 1) return kResizeStopped;
+        if (abortable && AbortRequested()) return kResizeAborted;
+        return kResizeDone;
+    }
+};
+
+// The bit fields of the packed kinds, each resampled by itself.
+struct Channels {
+    int count;
+    int shift[4];
+    SInt32 max;
+};
+
+Channels ChannelsOf(tile_data_type kind) {
+    if (kind == kResizeMask) return {1, {24, 0, 0, 0}, 255};
+    if (kind == kResizeDyes) return {3, {20, 10, 0, 0}, 1023};
+    return {4, {0, 8, 16, 24}, 255};
+}
+
+SInt32 Field(UInt32 e, const Channels& c, int i) {
+    return SInt32((e >> c.shift[i]) & UInt32(c.max));
+}
+
+UInt32 Pack(const SInt32* v, const Channels& c) {
+    UInt32 out = 0;
+    for (int i = 0; i < c.count; ++i)
+        out |= UInt32(std::clamp(v[i], SInt32(0), c.max)) << c.shift[i];
+    return out;
+}
+
+float AsFloat(UInt32 bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+UInt32 FloatBits(float f) {
+    UInt32 bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+// The 16.16 step between samples that puts the last destination sample on the last source one.
+Fixed Step(long from, long to) { return to <= 1 ? 0 : FixRatio(short(from - 1), short(to - 1)); }
+float StepFloat(long from, long to) { return to <= 1 ? 0.0f : float(from - 1) / float(to - 1); }
+
+short CopyRows(const Job& j) {
+    auto row = Buffer<UInt32>(j.sw);
+    if (!row) return kResizeFailed;
+    for (long r = 0; r < j.sh; ++r) {
+        j.Read(row.get());
+        if (short s = j.Put(row.get())) return s;
+    }
+    return kResizeDone;
+}
+
+// ---- bilinear
+
+// Keeps the pair of consecutive source rows that destination row position iy needs and hands
+// them to blend (upper, lower, whether iy is the last source row, destination).
+template <class Position, class Blend>
+short BilinearRows(const Job& j, Position rowPosition, Blend blend) {
+    auto a = Buffer<UInt32>(j.sw), b = Buffer<UInt32>(j.sw), d = Buffer<UInt32>(j.dw);
+    if (!a || !b || !d) return kResizeFailed;
+    UInt32* upper = a.get();
+    UInt32* lower = b.get();
+    j.Read(upper);
+    if (j.sh > 1)
+        j.Read(lower);
+    else
+        lower = upper;
+    long i = 0;
+    for (long row = 0; row < j.dh; ++row) {
+        const long iy = rowPosition(row);
+        while (i < iy && i < j.sh - 2) {
+            UInt32* spare = upper;
+            j.Read(spare);
+            upper = lower;
+            lower = spare;
+            ++i;
+        }
+        blend(upper, lower, iy >= j.sh - 1, d.get());
+        if (short s = j.Put(d.get())) return s;
+    }
+    return kResizeDone;
+}
+
+short BilinearPacked(const Job& j, const Channels& ch) {
+    const Fixed xstep = Step(j.sw, j.dw), ystep = Step(j.sh, j.dh);
+    Fixed y = 0;
+    long fy = 0;
+    return BilinearRows(
+        j,
+        [&](long row) {
+            if (row > 0) y += ystep;
+            fy = y & 0xFFFF;
+            return long(y >> 16);
+        },
+        [&](const UInt32* upper, const UInt32* lower, bool last, UInt32* out) {
+            Fixed x = 0;
+            for (long k = 0; k < j.dw; ++k, x += xstep) {
+                const long ix = std::min(long(x >> 16), j.sw - 1), ix1 = std::min(ix + 1, j.sw - 1);
+                const SInt64 fx = x & 0xFFFF;
+                SInt32 v[4];
+                for (int c = 0; c < ch.count; ++c) {
+                    const SInt64 p = Field(upper[ix], ch, c), q = Field(upper[ix1], ch, c);
+                    const SInt64 r = Field(lower[ix], ch, c), s = Field(lower[ix1], ch, c);
+                    const SInt64 top = p + (((q - p) * fx) >> 16);
+                    const SInt64 bottom = r + (((s - r) * fx) >> 16);
+                    v[c] = SInt32(last ? bottom : top + (((bottom - top) * fy) >> 16));
+                }
+                out[k] = Pack(v, ch);
+            }
+        });
+}
+
+// Integer elements: the differences are 32-bit, the blends double precision over 65535.
+SInt32 LongLerp(SInt32 a, SInt32 b, long f) {
+    const SInt32 diff = SInt32(UInt32(b) - UInt32(a));
+    return TruncInt(double(a) + double(diff) * double(f) / 65535.0);
+}
+
+short BilinearInteger(const Job& j) {
+    const Fixed xstep = Step(j.sw, j.dw), ystep = Step(j.sh, j.dh);
+    Fixed y = 0;
+    long fy = 0;
+    return BilinearRows(
+        j,
+        [&](long row) {
+            if (row > 0) y += ystep;
+            fy = y & 0xFFFF;
+            return long(y >> 16);
+        },
+        [&](const UInt32* upper, const UInt32* lower, bool last, UInt32* out) {
+            Fixed x = 0;
+            for (long k = 0; k < j.dw; ++k, x += xstep) {
+                const long ix = std::min(long(x >> 16), j.sw - 1), ix1 = std::min(ix + 1, j.sw - 1);
+                const long fx = x & 0xFFFF;
+                const SInt32 top = LongLerp(SInt32(upper[ix]), SInt32(upper[ix1]), fx);
+                const SInt32 bottom = LongLerp(SInt32(lower[ix]), SInt32(lower[ix1]), fx);
+                out[k] = UInt32(last ? bottom : LongLerp(top, bottom, fy));
+            }
+        });
+}
+
+short BilinearFloat(const Job& j) {
+    const float xstep = StepFloat(j.sw, j.dw), ystep = StepFloat(j.sh, j.dh);
+    const float lastRow = float(j.sh - 1), lastColumn = float(j.sw - 1);
+    float y = 0, fy = 0;
+    return BilinearRows(
+        j,
+        [&](long row) {
+            if (row > 0) y += ystep;
+            const float at = std::min(y, lastRow);
+            fy = at - std::floor(at);
+            return long(std::floor(at));
+        },
+        [&](const UInt32* upper, const UInt32* lower, bool last, UInt32* out) {
+            float x = 0;
+            for (long k = 0; k < j.dw; ++k, x += xstep) {
+                const float at = std::min(x, lastColumn);
+                const long ix = std::min(long(std::floor(at)), j.sw - 1);
+                const long ix1 = std::min(ix + 1, j.sw - 1);
+                const float fx = at - std::floor(at);
+                const float a = AsFloat(upper[ix]), b = AsFloat(upper[ix1]);
+                const float c = AsFloat(lower[ix]), d = AsFloat(lower[ix1]);
+                const float top = a + (b - a) * fx, bottom = c + (d - c) * fx;
+                out[k] = FloatBits(last ? bottom : top + (bottom - top) * fy);
+            }
+        });
+}
+
+// ---- bicubic
+
+// Takes in source rows so that the four intermediate rows hold the horizontal passes of rows
+// iy - 1 to iy + 2, the top and bottom edge rows repeated, and hands them to vertical.
+// horizontal (padded source row, one intermediate row of n values per destination column and
+// channel); vertical (the four rows oldest first, destination row).
+template <class T, class Position, class Horizontal, class Vertical>
+short BicubicRows(const Job& j, int channels, Position rowPosition, Horizontal horizontal,
+                  Vertical vertical) {
+    const long n = j.dw * channels;
+    auto padded = Buffer<UInt32>(j.sw + 2), d = Buffer<UInt32>(j.dw);
+    std::unique_ptr<T[]> store[4] = {Buffer<T>(n), Buffer<T>(n), Buffer<T>(n), Buffer<T>(n)};
+    if (!padded || !d || !store[0] || !store[1] || !store[2] || !store[3]) return kResizeFailed;
+    T* rows[4] = {store[0].get(), store[1].get(), store[2].get(), store[3].get()};
+    long r = 0;
+    for (long row = 0; row < j.dh; ++row) {
+        const long iy = rowPosition(row);
+        while (r <= iy + 2) {
+            if (r < j.sh) {
+                j.Read(padded.get() + 1);
+                padded[0] = padded[1];
+                padded[size_t(j.sw) + 1] = padded[size_t(j.sw)];
+            }
+            std::rotate(rows, rows + 1, rows + 4);
+            horizontal(padded.get(), rows[3]);
+            if (r == 0) std::copy(rows[3], rows[3] + n, rows[2]);
+            ++r;
+        }
+        vertical(rows, d.get());
+        if (short s = j.Put(d.get())) return s;
+    }
+    return kResizeDone;
+}
+
+// The padded row's sample at source column c, the nearest edge pixel beyond the padding.
+inline UInt32 Padded(const UInt32* padded, long c, long sw) {
+    return padded[std::clamp(c, -1L, sw) + 1];
+}
+
+short BicubicPacked(const Job& j, const Channels& ch) {
+    const Fixed xstep = Step(j.sw, j.dw), ystep = Step(j.sh, j.dh);
+    Fixed y = 0;
+    return BicubicRows<SInt32>(
+        j, ch.count,
+        [&](long row) {
+            if (row > 0) y += ystep;
+            return long(y >> 16);
+        },
+        [&](const UInt32* padded, SInt32* out) {
+            Fixed x = 0;
+            for (long k = 0; k < j.dw; ++k, x += xstep) {
+                const long ix = x >> 16;
+                const SInt16* w = cubic_table[(x >> 8) & 255];
+                for (int c = 0; c < ch.count; ++c) {
+                    SInt32 sum = 0;
+                    for (int t = 0; t < 4; ++t)
+                        sum += w[t] * Field(Padded(padded, ix - 1 + t, j.sw), ch, c);
+                    out[k * ch.count + c] = sum >> 8;  // the sample times 32
+                }
+            }
+        },
+        [&](SInt32* const* rows, UInt32* out) {
+            const SInt16* w = cubic_table[(y >> 8) & 255];
+            for (long k = 0; k < j.dw; ++k) {
+                SInt32 v[4];
+                for (int c = 0; c < ch.count; ++c) {
+                    const long at = k * ch.count + c;
+                    SInt64 sum = 0;
+                    for (int t = 0; t < 4; ++t) sum += SInt64(w[t]) * rows[t][at];
+                    v[c] = SInt32((sum + 131072) >> 18);
+                }
+                out[k] = Pack(v, ch);
+            }
+        });
+}
+
+short BicubicInteger(const Job& j) {
+    const Fixed xstep = Step(j.sw, j.dw), ystep = Step(j.sh, j.dh);
+    const double low = TruncInt(j.minimum), high = TruncInt(j.maximum);
+    Fixed y = 0;
+    return BicubicRows<SInt32>(
+        j, 1,
+        [&](long row) {
+            if (row > 0) y += ystep;
+            return long(y >> 16);
+        },
+        [&](const UInt32* padded, SInt32* out) {
+            Fixed x = 0;
+            for (long k = 0; k < j.dw; ++k, x += xstep) {
+                const long ix = x >> 16;
+                const SInt16* w = cubic_table[(x >> 8) & 255];
+                double sum = 0;
+                for (int t = 0; t < 4; ++t)
+                    sum += double(w[t]) * double(SInt32(Padded(padded, ix - 1 + t, j.sw)));
+                out[k] = TruncInt(sum / 8192.0);
+            }
+        },
+        [&](SInt32* const* rows, UInt32* out) {
+            const SInt16* w = cubic_table[(y >> 8) & 255];
+            for (long k = 0; k < j.dw; ++k) {
+                double sum = 0;
+                for (int t = 0; t < 4; ++t) sum += double(w[t]) * double(rows[t][k]);
+                out[k] = UInt32(TruncInt(ClampTo(sum / 8192.0, low, high)));
+            }
+        });
+}
+
+const float* FloatWeights(float fraction) {
+    const long row = std::clamp(long(fraction * 4096.0f), 0L, 4095L);
+    return cubic_4x4_table[row];
+}
+
+short BicubicFloat(const Job& j) {
+    const float xstep = StepFloat(j.sw, j.dw), ystep = StepFloat(j.sh, j.dh);
+    const float low = float(j.minimum), high = float(j.maximum);
+    float y = 0;
+    return BicubicRows<float>(
+        j, 1,
+        [&](long row) {
+            if (row > 0) y += ystep;
+            return long(std::floor(y));
+        },
+        [&](const UInt32* padded, float* out) {
+            float x = 0;
+            for (long k = 0; k < j.dw; ++k, x += xstep) {
+                const long ix = long(std::floor(x));
+                const float* w = FloatWeights(x - std::floor(x));
+                float sum = 0;
+                for (int t = 0; t < 4; ++t)
+                    sum += w[t] * AsFloat(Padded(padded, ix - 1 + t, j.sw));
+                out[k] = sum;
+            }
+        },
+        [&](float* const* rows, UInt32* out) {
+            const float* w = FloatWeights(y - std::floor(y));
+            for (long k = 0; k < j.dw; ++k) {
+                float sum = 0;
+                for (int t = 0; t < 4; ++t) sum += w[t] * rows[t][k];
+                out[k] = FloatBits(sum > high ? high : sum < low ? low : sum);
+            }
+        });
+}
+
+// ---- box reduction
+
+// The vertical pass shared by every kind: each destination row is the sum of the source rows it
+// covers, the first and last in part, scaled. T is the type of the reduced rows; reduce (padded
+// source row, reduced row of n values); moveFraction (current row, sums, fraction) moves the
+// fraction of the current row into the sums; scale (sums, destination row). Position gives
+// the source row index of a position and its fraction.
+template <class T, class P, class Reduce, class Move, class Scale>
+short BoxRows(const Job& j, int channels, P vstep, Reduce reduce, Move moveFraction,
+              Scale scale) {
+    const long n = j.dw * channels;
+    auto padded = Buffer<UInt32>(j.sw + 1), d = Buffer<UInt32>(j.dw);
+    auto a = Buffer<T>(n), b = Buffer<T>(n);
+    if (!padded || !d || !a || !b) return kResizeFailed;
+    T* current = a.get();
+    T* sums = b.get();
+    auto readRow = [&] {
+        j.Read(padded.get());
+        padded[size_t(j.sw)] = padded[size_t(j.sw) - 1];
+    };
+    readRow();
+    reduce(padded.get(), current);
+    P pos = 0;
+    for (long row = 0; row < j.dh; ++row) {
+        const P next = pos + vstep;
+        std::swap(current, sums);
+        const long cur = long(std::floor(double(pos))), end = long(std::floor(double(next)));
+        for (long r = cur + 1; r <= end; ++r) {
+            if (r < j.sh) readRow();
+            reduce(padded.get(), current);
+            if (r < end)
+                for (long i = 0; i < n; ++i) sums[i] += current[i];
+        }
+        moveFraction(current, sums, next);
+        scale(sums, d.get());
+        if (short s = j.Put(d.get())) return s;
+        pos = next;
+    }
+    return kResizeDone;
+}
+
+// A 16.16 position as the box rows see it: in source rows, fraction kept exact.
+struct FixedPosition {
+    SInt64 v = 0;
+    FixedPosition() = default;
+    FixedPosition(int) {}
+    FixedPosition(SInt64 raw, bool) : v(raw) {}
+    FixedPosition operator+(FixedPosition o) const { return {v + o.v, true}; }
+    explicit operator double() const { return double(v >> 16); }
+};
+
+// Horizontal box reduction of the packed kinds: weights in 1/65536 (bits 16) or, for dyes,
+// in 1/4096 (bits 12); the first pixel's partial weight is 65535 less the fraction.
+void ReducePacked(const Job& j, const Channels& ch, Fixed hstep, UInt32 hscale, int bits,
+                  const UInt32* padded, SInt64* out) {
+    if (j.sw == j.dw) {
+        for (long k = 0; k < j.dw; ++k)
+            for (int c = 0; c < ch.count; ++c) out[k * ch.count + c] = Field(padded[k], ch, c);
+        return;
+    }
+    const int drop = 16 - bits;
+    const SInt64 half = SInt64(1) << (bits - 1);
+    const SInt64 scale = SInt64(hscale >> drop);
+    SInt64 pos = 0;
+    for (long k = 0; k < j.dw; ++k) {
+        const SInt64 next = pos + hstep;
+        const long first = long(pos >> 16), last = std::min(long(next >> 16), j.sw);
+        for (int c = 0; c < ch.count; ++c) {
+            SInt64 value;
+            if (first >= last) {
+                value = Field(padded[std::min(first, j.sw)], ch, c);
+            } else {
+                SInt64 sum = ((65535 - (pos & 0xFFFF)) >> drop) * Field(padded[first], ch, c);
+                for (long i = first + 1; i < last; ++i)
+                    sum += Field(padded[i], ch, c) * (SInt64(1) << bits);
+                sum += ((next & 0xFFFF) >> drop) * Field(padded[last], ch, c);
+                const SInt64 t = (sum + half) >> bits;
+                value = (t * scale + half) >> bits;
+            }
+            out[k * ch.count + c] = value;
+        }
+        pos = next;
+    }
+}
+
+// Horizontal box reduction of the integer and float kinds: each piece is the blend of the
+// current and the next sample by the part of the current one still unused.
+template <class Out, class Read>
+void ReduceBlended(const Job& j, const UInt32* padded, Read read, Out* out, bool truncate) {
+    const double width = double(j.sw) / double(j.dw), back = double(j.dw) / double(j.sw);
+    long c = 0;
+    double q = 1;
+    for (long k = 0; k < j.dw; ++k) {
+        double w = width, acc = 0;
+        for (;;) {
+            const long at = std::min(c, j.sw - 1);
+            const double v = q * read(padded[at]) + (1 - q) * read(padded[at + 1]);
+            if (w > q) {
+                acc += v * q;
+                w -= q;
+                q = 1;
+                ++c;
+            } else {
+                acc += v * w;
+                q -= w;
+                break;
+            }
+        }
+        const double mean = acc * back;
+        out[k] = truncate ? Out(TruncInt(mean)) : Out(mean);
+    }
+}
+
+short BoxPacked(const Job& j, const Channels& ch, tile_data_type kind) {
+    const Fixed hstep = FixRatio(short(j.sw), short(j.dw));
+    const UInt32 hscale = UInt32(FixRatio(short(j.dw), short(j.sw))) & 0xFFFF;
+    const SInt64 vscale = FixRatio(short(j.dh), short(j.sh)) & 0xFFFF;
+    const bool dyes = kind == kResizeDyes;
+    return BoxRows<SInt64>(
+        j, ch.count, FixedPosition(SInt64(FixRatio(short(j.sh), short(j.dh))), true),
+        [&](const UInt32* padded, SInt64* out) {
+            ReducePacked(j, ch, hstep, hscale, dyes ? 12 : 16, padded, out);
+        },
+        [&](SInt64* current, SInt64* sums, FixedPosition next) {
+            const SInt64 f = next.v & 0xFFFF;
+            for (long i = 0; i < j.dw * ch.count; ++i) {
+                const SInt64 part = dyes ? SInt64(TruncInt(double(current[i]) * f / 65535.0))
+                                         : (current[i] * f) >> 16;
+                sums[i] += part;
+                current[i] -= part;
+            }
+        },
+        [&](const SInt64* sums, UInt32* out) {
+            for (long k = 0; k < j.dw; ++k) {
+                SInt32 v[4];
+                for (int c = 0; c < ch.count; ++c)
+                    v[c] = SInt32(std::min<SInt64>(ch.max, (sums[k * ch.count + c] * vscale + 32768) >> 16));
+                out[k] = Pack(v, ch);
+            }
+        });
+}
+
+short BoxInteger(const Job& j) {
+    const double vscale = double(FixRatio(short(j.dh), short(j.sh)) & 0xFFFF);
+    const double low = TruncInt(j.minimum), high = TruncInt(j.maximum);
+    return BoxRows<SInt64>(
+        j, 1, FixedPosition(SInt64(FixRatio(short(j.sh), short(j.dh))), true),
+        [&](const UInt32* padded, SInt64* out) {
+            ReduceBlended(
+                j, padded, [](UInt32 e) { return double(SInt32(e)); }, out, true);
+        },
+        [&](SInt64* current, SInt64* sums, FixedPosition next) {
+            const double f = double(next.v & 0xFFFF);
+            for (long i = 0; i < j.dw; ++i) {
+                const SInt64 part = TruncInt(double(current[i]) * f / 65535.0);
+                sums[i] += part;
+                current[i] -= part;
+            }
+        },
+        [&](const SInt64* sums, UInt32* out) {
+            for (long k = 0; k < j.dw; ++k)
+                out[k] = UInt32(SInt32(ClampTo(TruncInt(double(sums[k]) * vscale / 65535.0), low, high)));
+        });
+}
+
+short BoxFloat(const Job& j) {
+    const float vscale = float(j.dh) / float(j.sh);
+    const float low = float(j.minimum), high = float(j.maximum);
+    return BoxRows<float>(
+        j, 1, float(j.sh) / float(j.dh),
+        [&](const UInt32* padded, float* out) {
+            ReduceBlended(
+                j, padded, [](UInt32 e) { return double(AsFloat(e)); }, out, false);
+        },
+        [&](float* current, float* sums, float next) {
+            const float f = next - std::floor(next);
+            for (long i = 0; i < j.dw; ++i) {
+                const float part = current[i] * f;
+                sums[i] += part;
+                current[i] -= part;
+            }
+        },
+        [&](const float* sums, UInt32* out) {
+            for (long k = 0; k < j.dw; ++k) {
+                const float v = sums[k] * vscale;
+                out[k] = FloatBits(v > high ? high : v < low ? low : v);
+            }
+        });
+}
+
+// ---- tables
+
+double LagrangeWeight(int i, double x) {
+    switch (i) {
+        case 0:
+            return -x * (x - 1) * (x - 2) / 6;
+        case 1:
+            return (x + 1) * (x - 1) * (x - 2) / 2;
+        case 2:
+            return -(x + 1) * x * (x - 2) / 2;
+        default:
+            return (x + 1) * x * (x - 1) / 6;
+    }
+}
+
+bool init_cubic_4x4_table() {
+    if (gCubic4x4Table) return true;
+    auto* t = new (std::nothrow) float[4096][4];
+    if (!t) return false;
+    for (int k = 0; k < 4096; ++k)
+        for (int i = 0; i < 4; ++i) t[k][i] = float(LagrangeWeight(i, k / 4096.0));
+    gCubic4x4Table = t;
+    return true;
+}
+
+bool init_cubic_1x1_table() {
+    if (gCubicTable) return true;
+    auto* t = new (std::nothrow) SInt16[256][4];
+    if (!t) return false;
+    for (int k = 0; k < 256; ++k) {
+        int sum = 0;
+        for (int i = 0; i < 3; ++i) {
+            t[k][i] = SInt16(LagrangeWeight(i, k / 256.0) * 8192.0);
+            sum += t[k][i];
+        }
+        t[k][3] = SInt16(8192 - sum);
+    }
+    gCubicTable = t;
+    return true;
+}
+
+}  // namespace
+
+const SInt16 (*cubic_table)[4] = nullptr;
+const float (*cubic_4x4_table)[4] = nullptr;
+
+bool init_cubic_tables() {
+    if (!init_cubic_4x4_table()) return false;
+    cubic_4x4_table = gCubic4x4Table;
+    if (!init_cubic_1x1_table()) return false;
+    cubic_table = gCubicTable;
+    return true;
+}
+
+short resizepic(bool bicubic, long sh, long sw, long dh, long dw, resize_row_proc source,
+                void* source_context, resize_row_proc sink, void* sink_context, bool abortable,
+                tile_data_type kind, double minimum, double maximum) {
+    // Sizes come from documents and files: outside what the 16-bit quotients take, nothing runs.
+    if (!source || !sink || sh < 1 || sw < 1 || dh < 1 || dw < 1 || sh > kMaxExtent ||
+        sw > kMaxExtent || dh > kMaxExtent || dw > kMaxExtent)
+        return kResizeFailed;
+    const Job j{sh, sw, dh, dw, source, source_context, sink, sink_context, abortable,
+                minimum, maximum};
+    if (sh == dh && sw == dw) return CopyRows(j);
+    if (kind != kResizeColour && (kind < kResizeInteger || kind > kResizeDyes))
+        return kResizeFailed;
+    if (bicubic && !init_cubic_tables()) return kResizeFailed;
+    const Channels ch = ChannelsOf(kind);
+    if (sh > dh && sw >= dw) {
+        if (kind == kResizeInteger) return BoxInteger(j);
+        if (kind == kResizeFloat) return BoxFloat(j);
+        return BoxPacked(j, ch, kind);
+    }
+    if (bicubic) {
+        if (kind == kResizeInteger) return BicubicInteger(j);
+        if (kind == kResizeFloat) return BicubicFloat(j);
+        return BicubicPacked(j, ch);
+    }
+    if (kind == kResizeInteger) return BilinearInteger(j);
+    if (kind == kResizeFloat) return BilinearFloat(j);
+    return BilinearPacked(j, ch);
+}
+
+// ---- picture database rows
+
+short getscan(void* context, UInt32* row) {
+    auto* v = static_cast<resize_vars*>(context);
+    if (v->database.valid()) {
+        const short at = short(std::min(v->top + v->height - 1, v->top + v->row_counter));
+        RIP_pb_get(v->database, at, v->left, v->width, row);
+    }
+    ++v->row_counter;
+    return 0;
+}
+
+short putscan(void* context, UInt32* row) {
+    auto* v = static_cast<resize_vars*>(context);
+    if (v->database.valid())
+        RIP_pb_put(v->database, short(v->top + v->row_counter), v->left, v->width, row);
+    ++v->row_counter;
+    if (auto progress = document_services().wk_fraction)
+        progress(v->progress_base + float(v->row_counter) * v->progress_step);
+    return 0;
+}
+
+short getmaskscan(void* context, UInt32* row) {
+    auto* v = static_cast<resize_vars*>(context);
+    if (v->database.valid())
+        RIP_pb_get_mask(v->database, short(v->top + v->row_counter), v->left, v->width, row, 3,
+                        false);
+    ++v->row_counter;
+    return 0;
+}
+
+short putmaskscan(void* context, UInt32* row) {
+    auto* v = static_cast<resize_vars*>(context);
+    if (v->database.valid())
+        RIP_pb_put_mask(v->database, short(v->top + v->row_counter), v->left, v->width, row, 3,
+                        false);
+    ++v->row_counter;
+    return 0;
+}
+
+// ---- paper textures
+
+namespace {
+
+constexpr long kPaperHeader = 22;
+
+SInt16 HeaderShort(const UInt8* p, int at) {
+    SInt16 v;
+    std::memcpy(&v, p + at, 2);
+    return v;
+}
+
+}  // namespace
+
+Handle resize_paper_texture(Handle paper, long scale) {
+    if (!paper || !*paper || scale <= 0) return nullptr;
+    const Size size = GetHandleSize(paper);
+    if (size < kPaperHeader) return nullptr;
+    const auto* head = reinterpret_cast<const UInt8*>(*paper);
+    const long w = HeaderShort(head, 2), h = HeaderShort(head, 4);
+    SInt32 offset;
+    std::memcpy(&offset, head + 18, 4);
+    // A record whose sizes or offset do not fit the handle is not read.
+    if (w < 1 || h < 1 || offset < 0 || SInt64(offset) + SInt64(w) * h > SInt64(size))
+        return nullptr;
+    const long nw = long((SInt64(scale) * w + 32768) >> 16);
+    const long nh = long((SInt64(scale) * h + 32768) >> 16);
+    if (nw == w && nh == h) return nullptr;
+    if (nw < 1 || nh < 1 || nw > kMaxExtent || nh > kMaxExtent) return nullptr;
+    const UInt64 reserve = UInt64(nh) * UInt64(nw) + UInt64(nh) * UInt64(std::max(nw + 100, 300L)) +
+                           32022;
+    if (!RIP_memory_prep(reserve)) {
+        if (auto alert = document_services().stop_alert) alert(11);
+        return nullptr;
+    }
+    if (!init_cubic_tables()) return nullptr;
+    auto padded = Buffer<UInt8>(w + 3);
+    std::unique_ptr<SInt32[]> store[4] = {Buffer<SInt32>(nw + 1), Buffer<SInt32>(nw + 1),
+                                           Buffer<SInt32>(nw + 1), Buffer<SInt32>(nw + 1)};
+    if (!padded || !store[0] || !store[1] || !store[2] || !store[3]) return nullptr;
+    Handle out = NewHandleClear(Size(nh) * nw + kPaperHeader);
+    if (!out) return nullptr;
+    auto* o = reinterpret_cast<UInt8*>(*out);
+    const SInt16 ow = SInt16(nw), oh = SInt16(nh);
+    const SInt32 dataAt = SInt32(kPaperHeader);
+    std::memcpy(o + 2, &ow, 2);
+    std::memcpy(o + 4, &oh, 2);
+    std::memcpy(o + 18, &dataAt, 4);
+    const UInt8* grain = head + offset;
+    const Fixed hstep = FixRatio(short(w), short(nw)), vstep = FixRatio(short(h), short(nh));
+
+    // The grain repeats: each padded row carries its last pixel in front and its first two
+    // behind, and the rows above the first and below the last are the last and the first.
+    auto horizontal = [&](long sourceRow, SInt32* into) {
+        const UInt8* src = grain + ((sourceRow % h + h) % h) * w;
+        padded[0] = src[w - 1];
+        std::memcpy(padded.get() + 1, src, size_t(w));
+        padded[size_t(w) + 1] = src[0];
+        padded[size_t(w) + 2] = src[1 % w];
+        Fixed x = 0;
+        for (long k = 0; k < nw; ++k, x += hstep) {
+            const long ix = std::min(long(x >> 16), w - 1);
+            const SInt16* wt = cubic_table[(x >> 8) & 255];
+            SInt32 sum = 0;
+            for (int t = 0; t < 4; ++t) sum += wt[t] * padded[size_t(ix + t)];
+            into[k] = sum >> 8;
+        }
+    };
+    SInt32* rows[4] = {store[0].get(), store[1].get(), store[2].get(), store[3].get()};
+    long label[4] = {-2, -2, -2, -2};  // the source row each intermediate row holds
+    Fixed y = 0;
+    for (long j = 0; j < nh; ++j, y += vstep) {
+        const long iy = y >> 16;
+        while (label[3] < iy + 2) {
+            const long next = label[3] < iy - 2 ? iy - 1 : label[3] + 1;
+            std::rotate(rows, rows + 1, rows + 4);
+            std::rotate(label, label + 1, label + 4);
+            horizontal(next, rows[3]);
+            label[3] = next;
+        }
+        const SInt16* wt = cubic_table[(y >> 8) & 255];
+        UInt8* dst = o + kPaperHeader + j * nw;
+        for (long k = 0; k < nw; ++k) {
+            SInt32 sum = 0;
+            for (int t = 0; t < 4; ++t) sum += wt[t] * rows[t][k];
+            dst[k] = UInt8(std::clamp((sum + 131072) >> 18, 0, 255));
+        }
+    }
+    return out;
+}
