@@ -13,6 +13,7 @@
 #include "brushes/engine/output/PaintWells.h"
 #include "brushes/engine/pen/DabShapes.h"
 #include "brushes/library/CurrentBrush.h"
+#include "commands/menus/WindowMenu.h"
 #include "document/undo/UndoPerform.h"
 #include "document/compositing/TestLayers.h"
 #include "document/layers/Cruiser.h"
@@ -232,6 +233,28 @@ TEST_F(BrushStroke, ACancelledStrokeIsEndedOnce) {
     stroke(line(160), true);
     EXPECT_EQ(gCounts.ends, 1);
     EXPECT_NE(pixel(200, 160), kWhite);
+}
+
+// A cloning stroke paints the clone source's pixels, read through the program's samplers.
+TEST_F(BrushStroke, ACloneStrokePaintsTheSourcesPixels) {
+    layer* source = make_picture_scrap(200, 300, 0x0000C040);
+    ASSERT_NE(source, nullptr);
+    clone_source = source;
+    bdef.clone_sample = true;
+    build_current_variant(false);
+    stroke(line(100), true);
+    clone_source = nullptr;
+    bdef.clone_sample = false;
+    build_current_variant(false);
+    dispose_picture_scrap(source);
+    EXPECT_EQ(gCounts.ends, 1);
+    for (short x : {short(100), short(140), short(180)}) {
+        const UInt32 p = pixel(x, 100);
+        EXPECT_NE(p, kWhite) << x;
+        // Green from the source, none of the brush's own blue.
+        EXPECT_GT((p >> 8) & 0xFF, (p >> 16) & 0xFF) << std::hex << p;
+        EXPECT_GT((p >> 8) & 0xFF, p & 0xFF) << std::hex << p;
+    }
 }
 
 // The checks before a stroke answer with the program's own alerts, each with its text.

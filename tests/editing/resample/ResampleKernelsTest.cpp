@@ -8,6 +8,8 @@
 #include "document/DocumentServices.h"
 #include "editing/resample/ResampleKernels.h"
 #include "platform/core/MacMemory.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TempFolder.h"
 
 namespace {
 
@@ -293,6 +295,46 @@ TEST_F(PictureRows, TheCallbacksReadAndWriteARegion) {
     RIP_pb_get_mask(mask, 5, 0, 3, mrow, 3, false);
     EXPECT_EQ(std::vector<UInt32>(mrow, mrow + 3),
               (std::vector<UInt32>{0x40000000, 0x80000000, 0xC0000000}));
+}
+
+// A picture enlarged bicubically from one database region into another and written as a PNG
+// file reads back with the source's corners and a smooth ramp between them.
+TEST_F(PictureRows, AResizedPictureIsWrittenToPng) {
+    picture_database from, to;
+    picture_database::new_database(from, nullptr, 40, 30, 0, 0, false, 0, 0);
+    picture_database::new_database(to, nullptr, 117, 88, 0, 0, false, 0, 0);
+    for (short y = 0; y < 30; ++y) {
+        UInt32 row[40];
+        for (int x = 0; x < 40; ++x) row[x] = x < 20 ? 0x00FF2000u : 0x000020FFu;
+        RIP_pb_put(from, y, 0, 40, row);
+    }
+    resize_vars in, out;
+    in.database = from;
+    in.width = 40;
+    in.height = 30;
+    out.database = to;
+    out.width = 117;
+    out.height = 88;
+    ASSERT_EQ(resizepic(true, 30, 40, 88, 117, getscan, &in, putscan, &out, false, 0, 0, 0),
+              kResizeDone);
+    ScreenPixels shot;
+    shot.width = 117;
+    shot.height = 88;
+    shot.pixels.resize(117 * 88);
+    for (short y = 0; y < 88; ++y) RIP_pb_get(to, y, 0, 117, shot.pixels.data() + y * 117);
+    TestTempFolder folder;
+    ASSERT_TRUE(WritePixelsPNG(shot, folder / "resized.png"));
+    ScreenPixels back;
+    ASSERT_TRUE(ReadPixelsPNG(folder / "resized.png", &back));
+    ASSERT_EQ(back.width, 117);
+    ASSERT_EQ(back.height, 88);
+    EXPECT_EQ(back.at(0, 0), 0xFF2000u);
+    EXPECT_EQ(back.at(116, 87), 0x0020FFu);
+    // Red falls and blue rises across the edge, column by column.
+    for (int x = 50; x < 66; ++x) {
+        EXPECT_GE((back.at(x, 40) >> 16) & 0xFF, (back.at(x + 1, 40) >> 16) & 0xFF) << x;
+        EXPECT_LE(back.at(x, 40) & 0xFF, back.at(x + 1, 40) & 0xFF) << x;
+    }
 }
 
 Handle Paper(short w, short h, UInt8 (*at)(int x, int y)) {
