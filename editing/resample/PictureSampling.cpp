@@ -91,35 +91,58 @@ long Mod(long v, long n) {
     return m < 0 ? m + n : m;
 }
 
-// One pixel; false when its tile cannot be read.
-bool Pixel(IPictureDatabase* db, long x, long y, UInt32& out) {
-    return db->GetTileBlock(short(y), short(x), 1, 1, &out);
+// A block inside one tile. Pinned, the tile is held against another thread's taking it back
+// while it is read (the bicubic samplers serve worker threads); otherwise a resident tile is
+// read as it is, since only a load on the calling thread could take it back. A constant tile
+// gives its value without being loaded. False when the tile cannot be had.
+bool ReadBlock(IPictureDatabase* db, long row, long col, int rows, int cols, UInt32* out,
+               bool pinned) {
+    if (pinned) return db->GetTileBlock(short(row), short(col), short(rows), short(cols), out);
+    if (row < 0 || col < 0) return false;
+    const long tc = col / kTile, tr = row / kTile;
+    if (tc >= db->GetXTiles() || tr >= db->GetYTiles()) return false;
+    ITileControl* e = db->GetTileControl(int(tr * db->GetXTiles() + tc));
+    if (e->IsConstant()) {
+        std::fill_n(out, rows * cols, e->GetConstValue());
+        return true;
+    }
+    ITile* t = db->GetLoadTile(short(tc), short(tr), false, nullptr);
+    if (!t) return false;
+    const UInt32* d = t->GetData() + (row % kTile) * kTile + col % kTile;
+    for (int r = 0; r < rows; ++r, d += kTile, out += cols) std::copy(d, d + cols, out);
+    return true;
+}
+
+// An n × n block at (col, row) inside the picture, read straight from its tile, or tile by
+// tile where it crosses tile edges.
+bool ReadSquare(IPictureDatabase* db, long row, long col, int n, UInt32* out, bool pinned) {
+    const int rowsHere = int(std::min<long>(n, kTile - row % kTile));
+    const int colsHere = int(std::min<long>(n, kTile - col % kTile));
+    if (rowsHere == n && colsHere == n) return ReadBlock(db, row, col, n, n, out, pinned);
+    const int rowSplit[2] = {rowsHere, n - rowsHere}, colSplit[2] = {colsHere, n - colsHere};
+    UInt32 piece[16];
+    for (int a = 0, r0 = 0; a < 2; r0 += rowSplit[a], ++a) {
+        if (rowSplit[a] == 0) continue;
+        for (int b = 0, c0 = 0; b < 2; c0 += colSplit[b], ++b) {
+            if (colSplit[b] == 0) continue;
+            if (!ReadBlock(db, row + r0, col + c0, rowSplit[a], colSplit[b], piece, pinned))
+                return false;
+            for (int r = 0; r < rowSplit[a]; ++r)
+                std::copy(piece + r * colSplit[b], piece + (r + 1) * colSplit[b],
+                          out + (r0 + r) * n + c0);
+        }
+    }
+    return true;
 }
 
 // The 2 × 2 block whose upper-left pixel is (xi, yi): top-left, top-right, bottom-left,
-// bottom-right. Inside one tile it is read straight from the tile; a pair crossing tiles is
-// read as two row spans; seams of a pattern and pictures narrower than the block pixel by
-// pixel.
+// bottom-right; seams of a pattern and pictures narrower than the block pixel by pixel.
 bool Fetch2x2(const Source& s, long xi, long yi, UInt32* px) {
     IPictureDatabase* db = s.db;
     const bool wraps = s.wraps();
     const bool seam = wraps && (xi >= s.w - 1 || yi >= s.h - 1);
     const bool narrow = !wraps && (xi + 1 >= s.w || yi + 1 >= s.h);
-    if (!seam && !narrow) {
-        if (xi % kTile < kTile - 1) {
-            if (yi % kTile < kTile - 1) {
-                UInt32 block[4];
-                if (!db->GetTileBlock(short(yi), short(xi), 2, 2, block)) return false;
-                std::copy(block, block + 4, px);
-                return true;
-            }
-            return db->GetTileBlock(short(yi), short(xi), 1, 2, px) &&
-                   db->GetTileBlock(short(yi + 1), short(xi), 1, 2, px + 2);
-        }
-        RIP_pb_get(db, short(yi), short(xi), 2, px);
-        RIP_pb_get(db, short(yi + 1), short(xi), 2, px + 2);
-        return true;
-    }
+    if (!seam && !narrow) return ReadSquare(db, yi, xi, 2, px, false);
     long cx[4], cy[4];  // in the order of px
     if (narrow) {
         const long x1 = std::min(xi + 1, s.w - 1), y1 = std::min(yi + 1, s.h - 1);
@@ -143,7 +166,7 @@ bool Fetch2x2(const Source& s, long xi, long yi, UInt32* px) {
         std::copy(ys, ys + 4, cy);
     }
     for (int i = 0; i < 4; ++i)
-        if (!Pixel(db, cx[i], cy[i], px[i])) return false;
+        if (!ReadBlock(db, cy[i], cx[i], 1, 1, px + i, false)) return false;
     return true;
 }
 
@@ -268,14 +291,12 @@ bool Fetch4x4(picture* p, PictureLayerType plane, const Source& s, long xi, long
         // Narrower or lower than the block: the edge pixels repeat.
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
-                if (!Pixel(db, std::min(xi + c, s.w - 1), std::min(yi + r, s.h - 1), rows[r][c]))
+                if (!ReadBlock(db, std::min(yi + r, s.h - 1), std::min(xi + c, s.w - 1), 1, 1,
+                               &rows[r][c], true))
                     return false;
         return true;
     }
-    if (xi % kTile <= kTile - 4 && yi % kTile <= kTile - 4)
-        return db->GetTileBlock(short(yi), short(xi), 4, 4, &rows[0][0]);
-    for (int r = 0; r < 4; ++r) RIP_pb_get(db, short(yi + r), short(xi), 4, rows[r]);
-    return true;
+    return ReadSquare(db, yi, xi, 4, &rows[0][0], true);
 }
 
 bool Take4x4(picture* p, PictureLayerType plane, const Source& s, const FixRect* r, long shift,

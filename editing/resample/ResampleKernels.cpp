@@ -263,37 +263,54 @@ inline UInt32 Padded(const UInt32* padded, long c, long sw) {
 
 short BicubicPacked(const Job& j, const Channels& ch) {
     const Fixed xstep = Step(j.sw, j.dw), ystep = Step(j.sh, j.dh);
+    // Every row samples the same columns: their first padded index and weights, worked out once.
+    auto first = Buffer<long>(j.dw);
+    auto weights = Buffer<const SInt16*>(j.dw);
+    if (!first || !weights) return kResizeFailed;
+    Fixed x = 0;
+    for (long k = 0; k < j.dw; ++k, x += xstep) {
+        first[size_t(k)] = x >> 16;
+        weights[size_t(k)] = cubic_table[(x >> 8) & 255];
+    }
+    const int n = ch.count;
     Fixed y = 0;
     return BicubicRows<SInt32>(
-        j, ch.count,
+        j, n,
         [&](long row) {
             if (row > 0) y += ystep;
             return long(y >> 16);
         },
         [&](const UInt32* padded, SInt32* out) {
-            Fixed x = 0;
-            for (long k = 0; k < j.dw; ++k, x += xstep) {
-                const long ix = x >> 16;
-                const SInt16* w = cubic_table[(x >> 8) & 255];
-                for (int c = 0; c < ch.count; ++c) {
-                    SInt32 sum = 0;
-                    for (int t = 0; t < 4; ++t)
-                        sum += w[t] * Field(Padded(padded, ix - 1 + t, j.sw), ch, c);
-                    out[k * ch.count + c] = sum >> 8;  // the sample times 32
+            for (long k = 0; k < j.dw; ++k, out += n) {
+                const long ix = first[size_t(k)];
+                const SInt16* w = weights[size_t(k)];
+                UInt32 e[4];
+                for (int t = 0; t < 4; ++t) e[t] = Padded(padded, ix - 1 + t, j.sw);
+                for (int c = 0; c < n; ++c) {
+                    const int sh = ch.shift[c];
+                    const UInt32 m = UInt32(ch.max);
+                    const SInt32 sum = w[0] * SInt32((e[0] >> sh) & m) +
+                                       w[1] * SInt32((e[1] >> sh) & m) +
+                                       w[2] * SInt32((e[2] >> sh) & m) +
+                                       w[3] * SInt32((e[3] >> sh) & m);
+                    out[c] = sum >> 8;  // the sample times 32
                 }
             }
         },
         [&](SInt32* const* rows, UInt32* out) {
             const SInt16* w = cubic_table[(y >> 8) & 255];
+            const SInt32 w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
+            const SInt32 *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3];
             for (long k = 0; k < j.dw; ++k) {
-                SInt32 v[4];
-                for (int c = 0; c < ch.count; ++c) {
-                    const long at = k * ch.count + c;
-                    SInt64 sum = 0;
-                    for (int t = 0; t < 4; ++t) sum += SInt64(w[t]) * rows[t][at];
-                    v[c] = SInt32((sum + 131072) >> 18);
+                UInt32 packed = 0;
+                for (int c = 0; c < n; ++c) {
+                    const long at = k * n + c;
+                    // The 32-bit sum holds every intermediate of these 8- and 10-bit channels.
+                    const SInt32 sum = w0 * r0[at] + w1 * r1[at] + w2 * r2[at] + w3 * r3[at];
+                    const SInt32 v = std::clamp((sum + 131072) >> 18, SInt32(0), ch.max);
+                    packed |= UInt32(v) << ch.shift[c];
                 }
-                out[k] = Pack(v, ch);
+                out[k] = packed;
             }
         });
 }
@@ -416,37 +433,43 @@ struct FixedPosition {
     explicit operator double() const { return double(v >> 16); }
 };
 
+// The source pixels each destination column of a box reduction covers: the first and the last,
+// partly, with their weights.
+struct BoxColumn {
+    long first, last;
+    SInt64 firstWeight, lastWeight;
+};
+
 // Horizontal box reduction of the packed kinds: weights in 1/65536 (bits 16) or, for dyes,
 // in 1/4096 (bits 12); the first pixel's partial weight is 65535 less the fraction.
-void ReducePacked(const Job& j, const Channels& ch, Fixed hstep, UInt32 hscale, int bits,
-                  const UInt32* padded, SInt64* out) {
+void ReducePacked(const Job& j, const Channels& ch, const BoxColumn* columns, UInt32 hscale,
+                  int bits, const UInt32* padded, SInt64* out) {
+    const int n = ch.count;
+    const UInt32 m = UInt32(ch.max);
     if (j.sw == j.dw) {
         for (long k = 0; k < j.dw; ++k)
-            for (int c = 0; c < ch.count; ++c) out[k * ch.count + c] = Field(padded[k], ch, c);
+            for (int c = 0; c < n; ++c) out[k * n + c] = (padded[k] >> ch.shift[c]) & m;
         return;
     }
-    const int drop = 16 - bits;
-    const SInt64 half = SInt64(1) << (bits - 1);
-    const SInt64 scale = SInt64(hscale >> drop);
-    SInt64 pos = 0;
-    for (long k = 0; k < j.dw; ++k) {
-        const SInt64 next = pos + hstep;
-        const long first = long(pos >> 16), last = std::min(long(next >> 16), j.sw);
-        for (int c = 0; c < ch.count; ++c) {
-            SInt64 value;
-            if (first >= last) {
-                value = Field(padded[std::min(first, j.sw)], ch, c);
-            } else {
-                SInt64 sum = ((65535 - (pos & 0xFFFF)) >> drop) * Field(padded[first], ch, c);
-                for (long i = first + 1; i < last; ++i)
-                    sum += Field(padded[i], ch, c) * (SInt64(1) << bits);
-                sum += ((next & 0xFFFF) >> drop) * Field(padded[last], ch, c);
-                const SInt64 t = (sum + half) >> bits;
-                value = (t * scale + half) >> bits;
-            }
-            out[k * ch.count + c] = value;
+    const SInt64 half = SInt64(1) << (bits - 1), scale = SInt64(hscale >> (16 - bits));
+    for (long k = 0; k < j.dw; ++k, out += n) {
+        const BoxColumn& col = columns[k];
+        if (col.first >= col.last) {
+            for (int c = 0; c < n; ++c) out[c] = (padded[col.first] >> ch.shift[c]) & m;
+            continue;
         }
-        pos = next;
+        SInt64 sum[4] = {0, 0, 0, 0};
+        for (long i = col.first + 1; i < col.last; ++i) {
+            const UInt32 e = padded[i];
+            for (int c = 0; c < n; ++c) sum[c] += (e >> ch.shift[c]) & m;
+        }
+        const UInt32 a = padded[col.first], b = padded[col.last];
+        for (int c = 0; c < n; ++c) {
+            const SInt64 total = (sum[c] << bits) + col.firstWeight * ((a >> ch.shift[c]) & m) +
+                                 col.lastWeight * ((b >> ch.shift[c]) & m);
+            const SInt64 t = (total + half) >> bits;
+            out[c] = (t * scale + half) >> bits;
+        }
     }
 }
 
@@ -483,10 +506,23 @@ short BoxPacked(const Job& j, const Channels& ch, tile_data_type kind) {
     const UInt32 hscale = UInt32(FixRatio(short(j.dw), short(j.sw))) & 0xFFFF;
     const SInt64 vscale = FixRatio(short(j.dh), short(j.sh)) & 0xFFFF;
     const bool dyes = kind == kResizeDyes;
+    const int bits = dyes ? 12 : 16, drop = 16 - bits;
+    auto columns = Buffer<BoxColumn>(j.dw);
+    if (!columns) return kResizeFailed;
+    SInt64 pos = 0;
+    for (long k = 0; k < j.dw; ++k) {
+        const SInt64 next = pos + hstep;
+        BoxColumn& c = columns[size_t(k)];
+        c.first = std::min(long(pos >> 16), j.sw);
+        c.last = std::min(long(next >> 16), j.sw);
+        c.firstWeight = (65535 - (pos & 0xFFFF)) >> drop;
+        c.lastWeight = (next & 0xFFFF) >> drop;
+        pos = next;
+    }
     return BoxRows<SInt64>(
         j, ch.count, FixedPosition(SInt64(FixRatio(short(j.sh), short(j.dh))), true),
         [&](const UInt32* padded, SInt64* out) {
-            ReducePacked(j, ch, hstep, hscale, dyes ? 12 : 16, padded, out);
+            ReducePacked(j, ch, columns.get(), hscale, bits, padded, out);
         },
         [&](SInt64* current, SInt64* sums, FixedPosition next) {
             const SInt64 f = next.v & 0xFFFF;
