@@ -483,14 +483,15 @@ struct Neighbourhood {
 
 // p's neighbourhood at the 16.16 point (x, y) of its own planes, with its wet paint when wet.
 Neighbourhood picture_neighbourhood(picture* p, long x, long y, bool wet, bool layer_form,
-                                    unsigned short* fx, unsigned short* fy) {
+                                    unsigned short* fx, unsigned short* fy,
+                                    FixRect* r = nullptr, long shift = 0) {
     Neighbourhood n;
     auto fetch = svc().pb_get_tmap_neighborhood;
     if (!fetch || !p->pd.valid()) return n;
-    fetch(p, 0, x, y, n.px, n.px + 2, fx, fy);
+    fetch(p, 0, x, y, n.px, n.px + 2, fx, fy, r, shift);
     if (wet && wet_active(p) && svc().apply_wet_paint) {
         Neighbourhood wet_px;
-        fetch(p, 3, x, y, wet_px.px, wet_px.px + 2, nullptr, nullptr);
+        fetch(p, 3, x, y, wet_px.px, wet_px.px + 2, nullptr, nullptr, r, shift);
         const short fringe = svc().wet_fringe ? svc().wet_fringe() : 0;
         for (int pair = 0; pair < 4; pair += 2)
             svc().apply_wet_paint(p->digital_wet, n.px + pair, wet_px.px + pair, 2, fringe,
@@ -665,12 +666,12 @@ void pb_get_column_depth_composited(picture* p, cruiser* stop_at, short row, sho
 
 void pb_get_tmap_comp_neighborhood_below_floater(canvas* c, cruiser* floater, long x, long y,
                                                  UInt32* top, UInt32* bottom, unsigned short* fx,
-                                                 unsigned short* fy) {
+                                                 unsigned short* fy, FixRect* r, long shift) {
     unsigned short hx = 0, hy = 0;
     Neighbourhood acc;
     if (c) {
         // The mask view shows the canvas's transparency bytes as grey, without wet paint.
-        acc = picture_neighbourhood(c, x, y, !c->mask_shown, false, &hx, &hy);
+        acc = picture_neighbourhood(c, x, y, !c->mask_shown, false, &hx, &hy, r, shift);
         if (c->mask_shown)
             for (UInt32& p : acc.px) p = (p >> 24) * 0x010101u;
     }

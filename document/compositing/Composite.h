@@ -6,6 +6,8 @@
 
 #include "document/canvas/Canvas.h"
 
+struct FixRect;
+
 // The compositing buffers hold at most this many pixels of one span; with impasto lighting the
 // depth rows need one more column. Longer spans are composited in pieces.
 constexpr int kCompositeSpanMax = 16384;
@@ -40,11 +42,13 @@ void pb_get_column_composited_below_floater(canvas* c, cruiser* floater, short r
                                             short count, UInt32* dest);
 // The document below floater (exclusive) as the 2 × 2 neighbourhood around the 16.16 point
 // (x, y): upper pair into top, lower pair into bottom, the point's fractions into fx and fy.
-// Shapes are combined through their fill and stroke rasters, made when missing and kept;
-// text is left out; no impasto.
+// The canvas's own position is fitted to r with shift when r is given. Shapes are combined
+// through their fill and stroke rasters, made when missing and kept; text is left out; no
+// impasto.
 void pb_get_tmap_comp_neighborhood_below_floater(canvas* c, cruiser* floater, long x, long y,
                                                  UInt32* top, UInt32* bottom, unsigned short* fx,
-                                                 unsigned short* fy);
+                                                 unsigned short* fy, FixRect* r = nullptr,
+                                                 long shift = 0);
 // The rectangle rect, rows × width pixels row after row: every layer as it is shown (vectors
 // drawn, never as a mask view), whether or not the canvas is hidden.
 void pb_get_composited_bitmap(canvas* c, UInt32* dest, short rows, short width, const Rect& rect);

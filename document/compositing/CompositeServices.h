@@ -13,6 +13,7 @@ class canvas;
 class layer;
 class cruiser;
 class picture;
+struct FixRect;
 class shape;
 class CText;
 class DigitalWet;
@@ -60,9 +61,11 @@ struct CompositeServices {
 
     // Resampling: the 2 × 2 pixels of a picture's plane (0 colour, 3 wet) around the 16.16
     // point (x, y), upper pair into top, lower pair into bottom, the point's halved fractions
-    // into fx and fy (either may be null). Unset, a neighbourhood reads as zeros.
+    // into fx and fy (either may be null); the position fitted to r with shift (16.16) in place
+    // of the picture and its own shift when r is given. Unset, a neighbourhood reads as zeros.
     void (*pb_get_tmap_neighborhood)(picture* p, short plane, long x, long y, UInt32* top,
-                                     UInt32* bottom, unsigned short* fx, unsigned short* fy);
+                                     UInt32* bottom, unsigned short* fx, unsigned short* fy,
+                                     FixRect* r, long shift);
 
     // Display transfer tables: true while they are the identity (null: always).
     bool (*unity_transfer)();

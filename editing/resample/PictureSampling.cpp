@@ -475,14 +475,16 @@ void pb_get_tmap_4x4_neighborhood(picture* p, PictureLayerType plane, long x, lo
 }
 
 void pb_get_tmap_composited_neighborhood(canvas* c, long x, long y, UInt32* top, UInt32* bottom,
-                                         unsigned short* fx, unsigned short* fy) {
-    pb_get_tmap_comp_neighborhood_below_floater(c, nullptr, x, y, top, bottom, fx, fy);
+                                         unsigned short* fx, unsigned short* fy, FixRect* r,
+                                         long shift) {
+    pb_get_tmap_comp_neighborhood_below_floater(c, nullptr, x, y, top, bottom, fx, fy, r, shift);
 }
 
 void pb_get_tmap_composited_neighborhood_below_floater(canvas* c, cruiser* floater, long x,
                                                        long y, UInt32* top, UInt32* bottom,
-                                                       unsigned short* fx, unsigned short* fy) {
-    pb_get_tmap_comp_neighborhood_below_floater(c, floater, x, y, top, bottom, fx, fy);
+                                                       unsigned short* fx, unsigned short* fy,
+                                                       FixRect* r, long shift) {
+    pb_get_tmap_comp_neighborhood_below_floater(c, floater, x, y, top, bottom, fx, fy, r, shift);
 }
 
 UInt32 interpolate_neighborhood(const UInt32* top, const UInt32* bottom, UInt16 fx, UInt16 fy) {
@@ -689,8 +691,5 @@ void InstallPictureSampling() {
 }
 
 void install_sampling_composite_services(CompositeServices& s) {
-    s.pb_get_tmap_neighborhood = [](picture* p, short plane, long x, long y, UInt32* top,
-                                    UInt32* bottom, unsigned short* fx, unsigned short* fy) {
-        pb_get_tmap_neighborhood(p, plane, x, y, top, bottom, fx, fy, nullptr, 0);
-    };
+    s.pb_get_tmap_neighborhood = pb_get_tmap_neighborhood;
 }

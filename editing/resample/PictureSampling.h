@@ -46,12 +46,14 @@ void pb_get_tmap_4x4_neighborhood(picture* p, PictureLayerType plane, long x, lo
                                   UInt32* row0, UInt32* row1, UInt32* row2, UInt32* row3,
                                   UInt16* fx, UInt16* fy, FixRect* r, long shift);
 // The composited 2 × 2 block of the canvas and its layers (all of them, or those below
-// floater).
+// floater); r and shift fit the canvas's own position as they do a picture's.
 void pb_get_tmap_composited_neighborhood(canvas* c, long x, long y, UInt32* top, UInt32* bottom,
-                                         unsigned short* fx, unsigned short* fy);
+                                         unsigned short* fx, unsigned short* fy, FixRect* r,
+                                         long shift);
 void pb_get_tmap_composited_neighborhood_below_floater(canvas* c, cruiser* floater, long x,
                                                        long y, UInt32* top, UInt32* bottom,
-                                                       unsigned short* fx, unsigned short* fy);
+                                                       unsigned short* fx, unsigned short* fy,
+                                                       FixRect* r, long shift);
 
 // All four bytes of a 2 × 2 block blended by 15-bit fractions, columns first.
 UInt32 interpolate_neighborhood(const UInt32* top, const UInt32* bottom, UInt16 fx, UInt16 fy);

@@ -8,7 +8,7 @@ namespace {
 
 // The 2 × 2 block from the pixel holding (x, y), clamped to the picture; zeros without a plane.
 void fake_neighbourhood(picture* p, short plane, long x, long y, UInt32* top, UInt32* bottom,
-                        unsigned short* fx, unsigned short* fy) {
+                        unsigned short* fx, unsigned short* fy, FixRect*, long) {
     picture_database& db = plane == 0 ? p->pd : p->fd;
     const long w = p->width, h = p->height;
     const long x0 = std::clamp(x >> 16, 0L, w - 1), y0 = std::clamp(y >> 16, 0L, h - 1);

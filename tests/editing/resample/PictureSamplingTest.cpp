@@ -292,6 +292,15 @@ TEST_F(PictureSampling, TheCompositedDocumentIsSampledThroughItsLayers) {
     EXPECT_EQ(pb_get_tmap_composited(doc, Centre(8), Centre(8)), 0x00204080u);
     EXPECT_EQ(pb_get_tmap_composited_below_floater(doc, top, Centre(8), Centre(8)), 0x00FFFFFFu);
     EXPECT_EQ(pb_get_tmap_composited(doc, Centre(2), Centre(2)), 0x00FFFFFFu);
+    // A rectangle fits the canvas's own position: the block is kept inside it.
+    Put(doc->pd, 2, 3, 0x00010203);
+    FixRect left{0, 0, 4 * kOne, 4 * kOne};
+    UInt32 upper[2], lower[2];
+    unsigned short fx, fy;
+    pb_get_tmap_composited_neighborhood(doc, Centre(12), Centre(1), upper, lower, &fx, &fy, &left,
+                                        0);
+    EXPECT_EQ(lower[1], 0x00010203u);
+    EXPECT_EQ(fx, 32767);
     UInt16 r, g, b;
     pb_get_tmap_color_composited(doc, Centre(8), Centre(8), &r, &g, &b);
     EXPECT_EQ(r, 16 * 0x20);
