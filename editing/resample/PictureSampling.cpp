@@ -312,6 +312,7 @@ bool Take4x4(picture* p, PictureLayerType plane, const Source& s, const FixRect*
 // The separable bicubic sum of one channel read by value.
 template <class T, class Value>
 T Bicubic(const UInt32* const* rows, UInt16 fx, UInt16 fy, Value value) {
+    if (!cubic_4x4_table) return 0;  // before start-up has built the weights
     const float* u = cubic_4x4_table[fy >> 4];
     const float* h = cubic_4x4_table[fx >> 4];
     T sum = 0;
