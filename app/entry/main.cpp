@@ -21,6 +21,7 @@
 #include "commands/picks/HelpPages.h"
 #include "app/shell/LocalizedResources.h"
 #include "app/shell/MainLoop.h"
+#include "app/shell/MaterialsHost.h"
 #include "app/shell/PaintCheck.h"
 #include "app/shell/MenuLoading.h"
 #include "app/shell/PreferenceRecords.h"
@@ -310,6 +311,7 @@ int main(int argc, char** argv) {
     AESendLaunchEvent(argc, argv, kFlagOptions);
     // What each subsystem asks of those above it, before any of them starts.
     install_brush_services();
+    install_material_services();
     install_document_model_services();
     install_tool_edit_window_services();
     install_composite_model_services();

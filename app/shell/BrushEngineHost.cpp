@@ -26,7 +26,8 @@
 #include "document/view/DrawPicture.h"
 #include "editing/resample/PictureSampling.h"
 #include "editing/selection/SelectionRecords.h"
-#include "materials/GeneratedGrain.h"
+#include "materials/Gradient.h"
+#include "materials/PaperTexture.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/panels/ColorRecording.h"
 #include "palettes/panels/ColorSets.h"
@@ -47,14 +48,13 @@ BrushColorModifyProc gColorModifyProc = nullptr, gStandardColorModifyProc = null
 CBrushGlobals* gBrushGlobals = nullptr;
 CBrush** gBrushes = nullptr;
 aa_pen** gPenVector = nullptr;
-Handle gGrainBody = nullptr;
 double gCloneSrc[8] = {}, gCloneDest[8] = {};
 SInt16 gCloneAwaiting = 0, gCloneDeltaH = 0, gCloneDeltaV = 0;
 SInt16 gCloneOrgH[8] = {}, gCloneOrgV[8] = {}, gCloneDestH[8] = {}, gCloneDestV[8] = {};
 SInt16 gMasterCloneDeltaH = 0, gMasterCloneDeltaV = 0, gCloneCnt = 0, gCloneMax = 0;
 UInt8 gCloneFollowing = 0;
-SInt16 gGrainXOffset = 0, gGrainYOffset = 0, gGrainCols = 0, gGrainRows = 0, gGrainStride = 0;
-SInt16 gGrainRowOrg = 0, gGrainColOrg = 0, gGrainMin = 0, gGrainMax = 255, gGrainMedian = 128;
+// The watercolour layer's grain offsets; the paper itself is the materials' grain state.
+SInt16 gGrainXOffset = 0, gGrainYOffset = 0;
 SInt16 gRadSteps = 1, gAngSteps = 1, gSqueezeSteps = 1, gCloneBufHeight = 0, gCloneBufWidth = 0;
 Rect gWellbufRect{0, 0, 0, 0};
 UInt32 gForeHsv = 0, gForeRgb = 0x00000000, gBackRgb = 0x00FFFFFF;
@@ -62,7 +62,6 @@ SInt16 gNVector = 0;
 SInt16 gMainRsrcId = -1, gApplicationRsrcId = -1;
 UInt8 gPreserveTransparency = 0, gPickUpUnderlying = 0;
 SInt32 gCurRadius = 0x40000;
-void* gSampleRamp = nullptr;
 void* gRowVal1 = nullptr;
 void* gScanBuf = nullptr;
 void* gSoftenBuf = nullptr;
@@ -209,7 +208,6 @@ void nothing() {}
 void touch_canvas() {
     if (main_drawing_buffer) main_drawing_buffer->changed = true;
 }
-bool no_grain_direction() { return false; }
 void no_clone_point(Point) {}
 SInt16 methods_category() { return 0; }
 void set_drawing_buffer_cb() { set_drawing_buffer(); }
@@ -273,31 +271,12 @@ void set_brush_colors(UInt32 current, UInt32 background) {
     gForeRgb = current & 0x00FFFFFF;
     gBackRgb = background & 0x00FFFFFF;
     set_brush_state_cur_color(gForeRgb);
+    // The two-colour gradient follows the brush's colours.
+    update_global_ramp();
 }
 
-void install_generated_paper_grain() {
-    if (!gGrainBody) gGrainBody = NewHandle(Size(kGeneratedGrainSize) * kGeneratedGrainSize);
-    if (!gGrainBody) return;
-    auto* body = reinterpret_cast<UInt8*>(*gGrainBody);
-    for (int row = 0; row < kGeneratedGrainSize; ++row)
-        grain_get(SInt16(row), 0, kGeneratedGrainSize, body + size_t(row) * kGeneratedGrainSize);
-    gGrainRows = gGrainCols = gGrainStride = kGeneratedGrainSize;
-    gGrainRowOrg = gGrainColOrg = gGrainXOffset = gGrainYOffset = 0;
-    UInt8 low = 255, high = 0;
-    std::vector<int> counts(256, 0);
-    const size_t n = size_t(kGeneratedGrainSize) * kGeneratedGrainSize;
-    for (size_t i = 0; i < n; ++i) {
-        low = std::min(low, body[i]);
-        high = std::max(high, body[i]);
-        ++counts[body[i]];
-    }
-    size_t seen = 0;
-    int median = 0;
-    while (median < 255 && (seen += size_t(counts[size_t(median)])) < n / 2) ++median;
-    gGrainMin = low;
-    gGrainMax = high;
-    gGrainMedian = SInt16(median);
-}
+UInt32 brush_fore_color() { return gForeRgb; }
+UInt32 brush_back_color() { return gBackRgb; }
 
 bool init_brush_engine() {
     LumivarGlobalContext c{};
@@ -319,14 +298,14 @@ bool init_brush_engine() {
     c.clone_following = &gCloneFollowing;
     c.grain_x_offset = &gGrainXOffset;
     c.grain_y_offset = &gGrainYOffset;
-    c.grain_ncols = &gGrainCols;
-    c.grain_nrows = &gGrainRows;
-    c.grain_x_ncols = &gGrainStride;
-    c.grain_row_org = &gGrainRowOrg;
-    c.grain_col_org = &gGrainColOrg;
-    c.gGrainMin = &gGrainMin;
-    c.gGrainMax = &gGrainMax;
-    c.gGrainMedian = &gGrainMedian;
+    c.grain_ncols = &grain_ncols;
+    c.grain_nrows = &grain_nrows;
+    c.grain_x_ncols = &grain_x_ncols;
+    c.grain_row_org = &grain_row_org;
+    c.grain_col_org = &grain_col_org;
+    c.gGrainMin = &::gGrainMin;
+    c.gGrainMax = &::gGrainMax;
+    c.gGrainMedian = &::gGrainMedian;
     c.penpic_nrows = &penpic_nrows;
     c.penpic_ncols = &penpic_ncols;
     c.n_rad_steps = &gRadSteps;
@@ -347,13 +326,13 @@ bool init_brush_engine() {
     c.cur_radius = &gCurRadius;
     c.last_dab_color = &last_dab_color;
     c.stroke_direc = &stroke_direc;
-    c.sample_ramp = &gSampleRamp;
+    c.sample_ramp = &sample_ramp;
     c.standard_colormodifyproc = &gStandardColorModifyProc;
     c.colormodifyproc = &gColorModifyProc;
     c.storeproc = &gStoreProc;
     c.fBrushGlobals = &gBrushGlobals;
     c.pen_vector = &gPenVector;
-    c.grain_body = &gGrainBody;
+    c.grain_body = &grain_body;
     c.fBrushes = &gBrushes;
     c.clone_source = &clone_source;  // what the clone-source command sets
     c.main_drawing_picture = &main_drawing_picture;
@@ -413,7 +392,8 @@ bool init_brush_engine() {
     f.start_undo_stroke_start = start_undo_stroke_start;
     f.stop_alert = engine_stop_alert;
     f.grain_get = grain_get;
-    f.GetDirectionalGrain = no_grain_direction;
+    f.GetDirectionalGrain = GetDirectionalGrain;
+    f.test_update_ramp = test_update_ramp;
     f.touch_tile = engine_touch_tile;
     f.Lumivar_draw_picture = draw_picture_cb;
     install_mixer_brush_wells(f);
@@ -481,7 +461,6 @@ bool init_brush_engine() {
     tool.stop_alert = stroke_stop_alert;
     Vexlo::Lumivar::Tools::install_brush_tool_services(&tool);
 
-    install_generated_paper_grain();
     gApplicationRsrcId = brush_resource_file();
     if (!BrushEngine_brush_init(*RIP_instance())) return false;
     if (variant_index <= 0) starting_brush(bdef);

@@ -9,9 +9,9 @@
 // Binds the engine to the program and starts it; false when the engine cannot start (its
 // speckle table missing). Needs the brush resources open.
 bool init_brush_engine();
-// The generated paper as the current paper grain.
-void install_generated_paper_grain();
 // The current colour and the background colour the brushes paint with (packed 0x00RRGGBB).
 void set_brush_colors(UInt32 current, UInt32 background);
+UInt32 brush_fore_color();
+UInt32 brush_back_color();
 // The brush until a variant is chosen: a plain round one whose size follows the pressure.
 void starting_brush(BrushDefinition& brush);

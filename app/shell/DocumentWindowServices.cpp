@@ -8,6 +8,7 @@
 #include "app/shell/Alerts.h"
 #include "app/shell/FileCommands.h"
 #include "app/shell/FileDialogs.h"
+#include "app/shell/MaterialsHost.h"
 #include "app/shell/NumericFields.h"
 #include "app/shell/DialogPlacement.h"
 #include "app/shell/ToolboxUtilities.h"
@@ -320,7 +321,11 @@ void install_document_window_services() {
         if (!folder.empty() && folder.back() != '/') folder += '/';
         return TKVStringUTF8(folder.c_str());
     };
-    c.current_document_changed = [](canvas*) { menu_update(); };
+    c.current_paper = current_paper_copy;
+    c.current_document_changed = [](canvas* doc) {
+        follow_document_paper(doc);
+        menu_update();
+    };
     install_document_creation_services(&c);
 
     FileCommandServices f = file_command_services();

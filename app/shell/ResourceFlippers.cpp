@@ -298,7 +298,9 @@ void convert(OSType type, const Flip& F) {
     case FOUR_CHAR_CODE("RETP"):
         picture(F); break;
     case FOUR_CHAR_CODE("ENVM"): envm(F); break;
-    case FOUR_CHAR_CODE("FSPG"): F.ws({0, 2, 4, 6, 8}); F.ls({10, 14, 18}); break;
+    // Old-style papers share the header; their pixels stay big-endian, as the loader reads them.
+    case FOUR_CHAR_CODE("FSPG"): case FOUR_CHAR_CODE("FSFP"):
+        F.ws({0, 2, 4, 6, 8}); F.ls({10, 14, 18}); break;
     case FOUR_CHAR_CODE("FSVG"): case FOUR_CHAR_CODE("BCVG"): fsvg(F); break;
     case FOUR_CHAR_CODE("PLOC"): ploc(F); break;
     case FOUR_CHAR_CODE("LMVP"):
@@ -462,4 +464,7 @@ void InstallFlippers() {
     for (int i = 0; gl_AppResType[i]; ++i)
         CoreEndianInstallFlipper(kCoreEndianResourceManagerDomain, gl_AppResType[i],
                                  MyCoreEndianFlipProc, nullptr);
+    // Old-style papers are read through the new ones' header conversion.
+    CoreEndianInstallFlipper(kCoreEndianResourceManagerDomain, FOUR_CHAR_CODE("FSFP"),
+                             MyCoreEndianFlipProc, nullptr);
 }

@@ -19,6 +19,7 @@
 #include "app/shell/FileCommands.h"
 #include "app/shell/HostServices.h"
 #include "app/shell/IndexStrings.h"
+#include "app/shell/MaterialsHost.h"
 #include "app/shell/MenuLoading.h"
 #include "app/shell/PreferenceRecords.h"
 #include "app/shell/ResourceFiles.h"
@@ -258,6 +259,8 @@ bool compositing_buffers() { return composite_init(); }
 
 bool workspace_files() {
     load_prefs_libs();
+    // A missing paper library leaves the paper flat; the program runs on.
+    open_default_materials();
     return true;
 }
 

@@ -24,6 +24,8 @@
 #include "tests/SourceTree.h"
 #include "window/dispatch/MainDispatcher.h"
 #include "window/document/DocumentCreation.h"
+#include "materials/Gradient.h"
+#include "materials/PaperTexture.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ const Entries kMessages[] = {
     // The one-message alert's texts, list 1 by message number.
     {"document files", 1, 2, 4},
     {"out of memory", 1, kAlertNoMemoryForWindow, kAlertNoMemoryForWindow},
+    {"paper texture", 1, kAlertBadPaper, kAlertBadPaper},
+    {"two-colour gradient", 1, kTwoColorNameIndex, kTwoColorNameIndex},
     {"brush building", 1, kBuildBrushNoMemory, kBuildBrushNoMemory},
     {"brush building", 1, kBuildBrushNoCapturedDab, kBuildBrushNoCapturedDab},
     {"numeric fields", 1, 12, 13},

@@ -1,0 +1,52 @@
+#include "app/shell/MaterialsHost.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/contents/ContentsManager.h"
+#include "app/shell/Alerts.h"
+#include "app/shell/BrushEngineHost.h"
+#include "document/canvas/Canvas.h"
+#include "materials/Gradient.h"
+#include "materials/PaperLibrary.h"
+#include "materials/PaperTexture.h"
+#include "platform/core/MacMemory.h"
+
+namespace {
+
+short material_stop_alert(short n) { return stop_alert(n); }
+
+}  // namespace
+
+void install_material_services() {
+    static const PaperServices paper{material_stop_alert};
+    install_paper_services(&paper);
+    static const GradientServices gradient{brush_fore_color, brush_back_color, material_stop_alert};
+    install_gradient_services(&gradient);
+}
+
+bool open_default_materials() {
+    init_global_ramp();
+    const std::string path =
+        ContentsManager::GetInstance().GetInstallFolder() + "/" + kDefaultPaperLibrary;
+    if (!open_paper_library(path)) return false;
+    Str255 name;
+    if (!first_paper_name(name)) return false;
+    // Names are kept in 64-byte buffers.
+    cur_grain_name[0] = std::min<UInt8>(name[0], 63);
+    std::memcpy(cur_grain_name + 1, name + 1, cur_grain_name[0]);
+    Handle record = get_paper_handle_by_name(cur_grain_name);
+    if (!record) return false;
+    const bool loaded = load_paper_from_handle(record);
+    DisposeHandle(record);
+    return loaded;
+}
+
+Handle current_paper_copy() { return cur_grain_name[0] ? get_paper_handle_by_name(cur_grain_name) : nullptr; }
+
+void follow_document_paper(canvas* doc) {
+    if (!doc) return;
+    if (!doc->getPaperTexture())
+        if (Handle copy = current_paper_copy()) doc->setPaperTexture(copy);
+    if (Handle own = doc->getPaperTexture()) load_paper_from_handle(own);
+}

@@ -1,0 +1,23 @@
+// The paper texture and the gradient bound to the program: their alerts, the colours of the
+// two-colour gradient, the default paper library the workspace start-up opens, and the paper
+// each document keeps.
+#pragma once
+
+#include <string>
+
+#include "platform/core/MacTypes.h"
+
+class canvas;
+
+// The default paper library's file in the installation folder.
+constexpr const char* kDefaultPaperLibrary = "papers/Lumivar Papers.rsrc";
+
+void install_material_services();
+// Opens the default paper library and makes its first paper current, and makes the two-colour
+// gradient current; false when the library or its first paper cannot be had.
+bool open_default_materials();
+// A copy of the current paper's record for a new document (null when there is none).
+Handle current_paper_copy();
+// A document that becomes current brings its own paper: one without a paper first takes a
+// copy of the current one.
+void follow_document_paper(canvas* doc);

@@ -1,0 +1,3 @@
+#include "editing/resample/TextureResize.h"
+
+Handle resize_paper_texture(Handle, Fixed) { return nullptr; }
