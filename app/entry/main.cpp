@@ -267,7 +267,8 @@ constexpr const char* kUsage =
     "                      at the first wait, click MENU in the menu bar and pick ITEM\n"
     "  --paint-at-start DIR\n"
     "                      make a document, paint a pen and a mouse stroke in it, undo and\n"
-    "                      redo, write its pixels and the screen to DIR, say what was seen, quit\n"
+    "                      redo, write its pixels and the screen to DIR, paint a grain variant\n"
+    "                      on it and on a layer, say what was seen, quit\n"
     "  FILE...             open these files once the program runs\n"
     "  --help              print this and end\n";
 

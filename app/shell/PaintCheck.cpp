@@ -8,10 +8,16 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/shell/AppleEventHandlers.h"
+#include "app/shell/BrushEngineHost.h"
 #include "app/shell/MainLoop.h"
+#include "brushes/library/BrushPaths.h"
+#include "brushes/library/CurrentBrush.h"
+#include "document/pictures/PictureMaker.h"
+#include "materials/PaperTexture.h"
 #include "core/Queue.h"
 #include "document/canvas/Canvas.h"
 #include "platform/ae/AppleEvents.h"
+#include "platform/core/PascalStrings.h"
 #include "platform/core/Ticks.h"
 #include "platform/system/Processes.h"
 #include "platform/testing/Answerer.h"
@@ -42,6 +48,10 @@ enum class Step {
     Redo,
     WaitRedo,
     Screen,
+    GrainStroke,
+    WaitGrain,
+    LayerStroke,
+    WaitLayer,
     Done
 };
 
@@ -166,8 +176,7 @@ void pen_stroke(canvas* doc) {
     InjectPenProximity(device, false);
 }
 
-void mouse_stroke(canvas* doc) {
-    const Path p = mouse_path(doc);
+void mouse_stroke(canvas* doc, const Path& p) {
     for (int i = 0; i <= kSamples; ++i) {
         const Point g = global_of(doc, p.x0 + (p.x1 - p.x0) * i / kSamples, p.y);
         InjectMouse(i == 0          ? kEventMouseDown
@@ -230,6 +239,60 @@ void check_strokes(canvas* doc) {
         fail("cannot write " + png);
 }
 
+// The grain strokes: one on the canvas near its top, one on a layer whose origin lies off the
+// paper's tile near its bottom.
+Path grain_path(canvas* doc) { return {doc->width * 0.2, doc->width * 0.8, doc->height * 0.1}; }
+Path layer_path(canvas* doc) { return {doc->width * 0.2, doc->width * 0.8, doc->height * 0.88}; }
+Rect grain_layer_bounds(canvas* doc) {
+    return Rect{SInt16(doc->height * 0.76), 37, SInt16(doc->height), SInt16(doc->width - 3)};
+}
+layer* gGrainLayer = nullptr;
+
+// The paper's texel under canvas point (x, y), shifted by (dx, dy) texels.
+int paper_at(int x, int y, int dx, int dy) {
+    const int r = ((y + dy) % grain_nrows + grain_nrows) % grain_nrows;
+    const int c = ((x + dx) % grain_ncols + grain_ncols) % grain_ncols;
+    return reinterpret_cast<const UInt8*>(*grain_body)[r * grain_x_ncols + c];
+}
+
+// How closely the paint along the stroke's middle follows the paper laid at the canvas origin
+// (shifted by dx, dy): the correlation of the paint's darkness with the texels under it.
+double paper_correlation(canvas* doc, picture* painted, const Path& p, int dx, int dy) {
+    double n = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    const int x0 = int(p.x0) + 30, x1 = int(p.x1) - 30, yc = int(std::lround(p.y));
+    for (int y = yc - 1; y <= yc + 1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            UInt32 v = kWhite;
+            const short py = short(y - painted->origin_v), px = short(x - painted->origin_h);
+            RIP_pb_get(painted == doc ? doc->pd : painted->pd, py, px, 1, &v);
+            const double a = 255 - double(v & 0xFF), b = paper_at(x, y, dx, dy);
+            n += 1;
+            sa += a;
+            sb += b;
+            saa += a * a;
+            sbb += b * b;
+            sab += a * b;
+        }
+    const double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+    return va > 0 && vb > 0 ? (sab - sa * sb / n) / std::sqrt(va * vb) : 0;
+}
+
+void check_grain(canvas* doc, picture* painted, const Path& p, const char* where) {
+    if (!grain_body || grain_ncols <= 0) {
+        fail("no paper texture is current");
+        return;
+    }
+    const double aligned = paper_correlation(doc, painted, p, 0, 0);
+    const double shifted = paper_correlation(doc, painted, p, grain_ncols / 2 + 5, grain_nrows / 2 + 3);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "the grain stroke %s follows the paper at the canvas origin: correlation %.2f "
+                  "with the grain body there, %.2f with it shifted",
+                  where, aligned, shifted);
+    say(line);
+    if (aligned < 0.9 || std::fabs(shifted) > 0.5) fail(std::string("the stroke ") + where + " does not follow the paper");
+}
+
 bool timed_out() { return TickCount() - gCheck->since > kStepTicks; }
 void next(Step s) {
     gCheck->step = s;
@@ -283,7 +346,7 @@ void at_wait(const EventRecord&) {
             }
             break;
         case Step::Mouse:
-            mouse_stroke(doc);
+            mouse_stroke(doc, mouse_path(doc));
             next(Step::WaitMouse);
             break;
         case Step::WaitMouse:
@@ -357,8 +420,87 @@ void at_wait(const EventRecord&) {
                     " of 9 places; written to " + png);
                 if (shown < 9) fail("the screen does not show the stroke");
             }
-            next(Step::Done);
-            finish();
+            next(Step::GrainStroke);
+            break;
+        case Step::GrainStroke: {
+            // A shipped grain variant, painted with the paper the start-up made current; the
+            // shipped brush library is chosen first, as the user chooses it.
+            if (!brush_library_name[0]) CopyCStringToPascal("Lumivar Brushes", brush_library_name);
+            c.answers.reset();
+            c.answers = std::make_unique<DialogAnswerer>();
+            for (int i = 0; i < 4; ++i) c.answers->PressButton(AskKind::Alert, 1);
+            goto_brush_by_key(reinterpret_cast<ConstStr255Param>("\x05Grain"),
+                                                  reinterpret_cast<ConstStr255Param>("\x0bGrainy Flat"));
+            Str255 key;
+            const bool chosen = get_selected_variant_key(key) &&
+                                std::string(reinterpret_cast<const char*>(key + 1), key[0]) == "Grainy Flat";
+            say(std::string("the variant Grain > Grainy Flat is ") + (chosen ? "chosen" : "missing") +
+                "; the paper \"" +
+                std::string(reinterpret_cast<const char*>(GetCurrentGrainName() + 1), GetCurrentGrainName()[0]) +
+                "\" is " + std::to_string(grain_ncols) + " x " + std::to_string(grain_nrows));
+            if (!chosen) {
+                fail("no grain variant");
+                finish();
+                break;
+            }
+            // The shipped variants leave their size steps, thinness, spacing and planes at 0,
+            // which makes no dab table (each choice tells so): the variant's method and size are
+            // painted on the starting brush's shape.
+            say("choosing them told " + std::to_string(c.answers->asked().size()) +
+                " alert(s); its method and size are painted on the starting brush");
+            {
+                const BrushDefinition variant = bdef;
+                starting_brush(bdef);
+                bdef.pen_type = variant.pen_type;
+                bdef.radius = variant.radius;
+                // A tenth of it, so that the dabs over one another do not fill up to black.
+                bdef.opacity = variant.opacity / 10;
+                bdef.min_radius_fraction = 1.0f;
+            }
+            build_current_variant(false);
+            c.answers.reset();
+            mouse_stroke(doc, grain_path(doc));
+            next(Step::WaitGrain);
+            break;
+        }
+        case Step::WaitGrain:
+            if (undo_records(doc) >= 3 && c.waits > 5) {
+                check_grain(doc, doc, grain_path(doc), "on the canvas");
+                write_document_png(doc, gCheck->folder + "/grain.png");
+                next(Step::LayerStroke);
+            } else if (timed_out()) {
+                fail("the grain stroke was not painted");
+                finish();
+            }
+            break;
+        case Step::LayerStroke: {
+            const Rect b = grain_layer_bounds(doc);
+            gGrainLayer = make_picture_scrap(short(b.bottom - b.top), short(b.right - b.left), 0x00FFFFFF);
+            if (!gGrainLayer) {
+                fail("no layer for the grain stroke");
+                finish();
+                break;
+            }
+            gGrainLayer->bounds = b;
+            gGrainLayer->origin_h = b.left;
+            gGrainLayer->origin_v = b.top;
+            gGrainLayer->opacity = 0xFFFF;
+            gGrainLayer->layer_flags[kLayerOwnMaskUsed] = 1;
+            doc->AppendChild(gGrainLayer);
+            doc->floating_picture = gGrainLayer;
+            mouse_stroke(doc, layer_path(doc));
+            next(Step::WaitLayer);
+            break;
+        }
+        case Step::WaitLayer:
+            if (undo_records(doc) >= 4 && c.waits > 5) {
+                check_grain(doc, gGrainLayer, layer_path(doc), "on an offset layer");
+                next(Step::Done);
+                finish();
+            } else if (timed_out()) {
+                fail("the grain stroke on the layer was not painted");
+                finish();
+            }
             break;
         case Step::Done:
             break;
