@@ -97,6 +97,16 @@ TEST(ResourceFlippers, FieldsAreConvertedWhereTheRecordsHaveThem) {
     EXPECT_EQ(prefs[710], p0[710]);
     EXPECT_EQ(prefs[648], p0[649]);
     EXPECT_EQ(prefs[656], p0[659]);
+
+    // An old-style paper takes the paper header's conversion; its pixels stay as stored.
+    const std::vector<UInt8> stored = Bytes(30, 5);
+    std::vector<UInt8> paper = stored, old_paper = stored;
+    flip_resource(true, 'FSPG', 30, paper.data());
+    flip_resource(true, 'FSFP', 30, old_paper.data());
+    EXPECT_EQ(old_paper, paper);
+    EXPECT_EQ(paper[2], stored[3]);
+    EXPECT_EQ(std::vector<UInt8>(paper.begin() + 22, paper.end()),
+              std::vector<UInt8>(stored.begin() + 22, stored.end()));
 }
 
 // The native file's resources go through the flippers the start-up installs: the program's own
