@@ -256,6 +256,24 @@ void grain_get_expanded(SInt16 row, SInt16 column, SInt16 count, UInt32* out) {
     });
 }
 
+void image_grain(PixMapHandle pixmap, const Rect* rect, CGrafPtr port) {
+    if (!pixmap || !*pixmap || !rect || !port) return;
+    const PixMap& tile = **pixmap;
+    const SInt32 th = SInt32(tile.bounds.bottom) - tile.bounds.top;
+    const SInt32 tw = SInt32(tile.bounds.right) - tile.bounds.left;
+    if (th <= 0 || tw <= 0 || rect->bottom <= rect->top) return;
+    const BitMap* dst = GetPortBitMapForCopyBits(port);
+    for (SInt32 top = rect->top; top < rect->bottom; top += th)
+        for (SInt32 left = rect->left; left < rect->right; left += tw) {
+            const SInt32 h = std::min(th, SInt32(rect->bottom) - top);
+            const SInt32 w = std::min(tw, SInt32(rect->right) - left);
+            const Rect from{tile.bounds.top, tile.bounds.left, SInt16(tile.bounds.top + h),
+                            SInt16(tile.bounds.left + w)};
+            const Rect to{SInt16(top), SInt16(left), SInt16(top + h), SInt16(left + w)};
+            CopyBits(*pixmap, dst, &from, &to, ditherCopy, nullptr);
+        }
+}
+
 void reset_paper_texture() {
     if (grain_body) DisposeHandle(grain_body);
     grain_body = nullptr;

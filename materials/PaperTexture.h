@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/core/MacTypes.h"
+#include "platform/qd/QDPorts.h"
 
 // Offsets of the header's fields; the texels start at the data offset.
 constexpr Size kPaperKindOffset = 0, kPaperWidthOffset = 2, kPaperHeightOffset = 4;
@@ -80,6 +81,11 @@ const unsigned char* GetCurrentGrainName();
 void grain_get(SInt16 row, SInt16 column, SInt16 count, UInt8* out);
 // As grain_get without the picture's offset, each texel g as g x 0x01010101.
 void grain_get_expanded(SInt16 row, SInt16 column, SInt16 count, UInt32* out);
+
+// Covers rect of the port with copies of the 8-bit pixmap's tile from its top-left corner, rows
+// and columns of whole tiles clipped at the rectangle's bottom and right (the paper previews of
+// the library lists).
+void image_grain(PixMapHandle pixmap, const Rect* rect, CGrafPtr port);
 
 // Forgets the texture and puts every setting back as at start (tests).
 void reset_paper_texture();

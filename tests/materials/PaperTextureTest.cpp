@@ -264,4 +264,32 @@ TEST_F(Paper, SettingsAndFlagsAreKeptAndShown) {
     EXPECT_EQ(body_row(0)[0], 128);
 }
 
+TEST_F(Paper, ATileIsRepeatedOverARectangleAndCutAtItsEdges) {
+    // A 3 x 2 grey tile, each texel its own level.
+    std::vector<UInt8> texels = {0, 40, 80, 120, 160, 200};
+    PixMap tile;
+    tile.baseAddr = reinterpret_cast<Ptr>(texels.data());
+    tile.rowBytes = 3;
+    tile.bounds = {0, 0, 2, 3};
+    tile.pixelSize = 8;
+    PixMapPtr tile_ptr = &tile;
+    GWorldPtr world = nullptr;
+    const Rect all{0, 0, 10, 10};
+    ASSERT_EQ(NewGWorld(&world, 32, &all), noErr);
+    const PixMap& out = **GetGWorldPixMap(world);
+    auto at = [&](int x, int y) {
+        return reinterpret_cast<const UInt32*>(out.baseAddr + y * (out.rowBytes & kPixMapRowBytesMask))[x] & 0xFF;
+    };
+    const UInt32 before = at(9, 9);
+    const Rect r{1, 2, 6, 9};  // 5 rows, 7 columns: tiles cut at the bottom and right
+    image_grain(&tile_ptr, &r, world);
+    for (int y = 1; y < 6; ++y)
+        for (int x = 2; x < 9; ++x) EXPECT_EQ(at(x, y), texels[size_t(((y - 1) % 2) * 3 + (x - 2) % 3)]) << x << " " << y;
+    EXPECT_EQ(at(9, 9), before);
+    EXPECT_EQ(at(1, 1), before);
+    const Rect empty{3, 3, 3, 8};
+    image_grain(&tile_ptr, &empty, world);
+    DisposeGWorld(world);
+}
+
 }  // namespace
