@@ -6,7 +6,7 @@
 #include "brushes/library/CurrentBrush.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/ObeyFrisket.h"
-#include "editing/resample/TextureResize.h"
+#include "editing/resample/ResampleKernels.h"
 #include "fileio/formats/FrameGrain.h"
 #include "materials/PaperLibrary.h"
 #include "palettes/classic/ClassicPalettes.h"

@@ -1,3 +1,0 @@
-#include "editing/resample/TextureResize.h"
-
-Handle resize_paper_texture(Handle, Fixed) { return nullptr; }
