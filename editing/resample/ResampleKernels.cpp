@@ -736,8 +736,9 @@ Handle resize_paper_texture(Handle paper, long scale) {
     const long w = HeaderShort(head, 2), h = HeaderShort(head, 4);
     SInt32 offset;
     std::memcpy(&offset, head + 18, 4);
-    // A record whose sizes or offset do not fit the handle is not read.
-    if (w < 1 || h < 1 || offset < 0 || SInt64(offset) + SInt64(w) * h > SInt64(size))
+    // A record whose sizes or offset do not fit the handle, or whose grain would start inside
+    // its header, is not read, as the paper loader would not read it.
+    if (w < 1 || h < 1 || offset < kPaperHeader || SInt64(offset) + SInt64(w) * h > SInt64(size))
         return nullptr;
     const long nw = long((SInt64(scale) * w + 32768) >> 16);
     const long nh = long((SInt64(scale) * h + 32768) >> 16);

@@ -10,9 +10,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5) return 0;
-    // The first four bytes are the scale, the fifth the style; the rest is the record.
-    Fixed scale;
-    std::memcpy(&scale, data, 4);
+    // The first four bytes are the scale, the fifth the style (bit 0) and whether the scale is
+    // ignored for 1:1 (bit 1); the rest is the record.
+    // A scale is held to 1/16 to 4 times: beyond that a tiny record asks for a texture of a
+    // gigabyte, which says nothing about the reader and only runs the fuzzer out of time.
+    UInt32 bits;
+    std::memcpy(&bits, data, 4);
+    const Fixed scale = (data[4] & 2) ? 0x10000 : Fixed(0x1000 + bits % (0x40000 - 0x1000 + 1));
     grain_old_style = data[4] & 1;
     set_paper_scale(scale);
     Handle record = NewHandle(Size(size - 5));

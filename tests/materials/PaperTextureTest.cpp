@@ -202,12 +202,12 @@ TEST_F(Paper, OldStyleRecordsTakeTheMeanOfTheirColours) {
     EXPECT_FALSE(load(make_record(4, 1, pixels)));
 }
 
-TEST_F(Paper, AScaleOtherThanOneLoadsTheTextureAtItsOwnSize) {
+TEST_F(Paper, AScaleOtherThanOneLoadsTheTextureResampledToTheRoundedSize) {
     set_paper_scale(0x18000);
     EXPECT_EQ(last_update_value(kPaperScaleCategory), 0x18000);
     ASSERT_TRUE(load(make_record(5, 4, pattern(5, 4))));
-    EXPECT_EQ(grain_ncols, 5);
-    EXPECT_EQ(grain_nrows, 4);
+    EXPECT_EQ(grain_ncols, 8);  // 7.5 rounds up
+    EXPECT_EQ(grain_nrows, 6);
 }
 
 TEST_F(Paper, RunsWrapAtTheTextureAndFollowTheDrawingPicture) {
