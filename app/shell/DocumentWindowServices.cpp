@@ -4,7 +4,6 @@
 #include <cctype>
 #include <string>
 
-#include "app/contents/ContentsManager.h"
 #include "app/shell/Alerts.h"
 #include "app/shell/FileCommands.h"
 #include "app/shell/FileDialogs.h"
@@ -31,9 +30,11 @@
 #include "fileio/open/FileOpener.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/MacWindows.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolWindowServices.h"
 #include "window/document/DocumentCreation.h"
+#include "window/document/EditArea.h"
 #include "window/frame/DocSlider.h"
 #include "window/frame/DocWindow.h"
 #include "palettes/classic/ClassicSlider.h"
@@ -316,11 +317,6 @@ void install_document_window_services() {
 
     DocumentCreationServices c{};
     c.stop_alert = [](short n) { return stop_alert(n); };
-    c.user_folder = [] {
-        std::string folder = ContentsManager::GetInstance().GetUserFolder();
-        if (!folder.empty() && folder.back() != '/') folder += '/';
-        return TKVStringUTF8(folder.c_str());
-    };
     c.current_paper = current_paper_copy;
     c.current_document_changed = [](canvas* doc) {
         follow_document_paper(doc);
@@ -333,6 +329,11 @@ void install_document_window_services() {
     f.new_picture_size = new_picture_size;
     f.open_document = open_document;
     f.write_file = write_document;
+    f.update_window_title = [](canvas* doc) {
+        if (!doc->window) return;
+        if (LmvrEditArea* area = LmvrEditArea::GetFromWindow(doc->window)) area->UpdateWindowTitle();
+        if (!doc->brush_lab_canvas) SetWindowModified(doc->window, bool(doc->changed));
+    };
     f.set_save_format = set_save_format;
     f.empty_document = empty_document;
     f.read_file_again = read_file_again;

@@ -61,10 +61,11 @@ void pascal_from(const std::string& text, Str255 out) {
     std::memcpy(out + 1, text.data(), n);
 }
 
+// The title, the changed mark and the Window menu follow the file just written.
 void after_written(canvas* doc) {
+    doc->changed = false;
     if (gServices.update_window_title) gServices.update_window_title(doc);
     if (gServices.rebuild_window_menu) gServices.rebuild_window_menu();
-    doc->changed = false;
 }
 
 void add_recent(canvas* doc) {

@@ -125,9 +125,9 @@ bool new_file(short width, short height, double resolution, short widthUnit, sho
     } else {
         title = get_untitled_name();
     }
-    const TKVStringUTF8 folder = svc().user_folder ? svc().user_folder() : TKVStringUTF8();
+    // A new document has no file yet: its first save asks where it goes.
     canvas* doc = new_canvas(width, height, resolution, widthUnit, heightUnit, resolutionUnit,
-                             paperColour, folder + title, true);
+                             paperColour, title, true);
     if (!doc) {
         if (document_services().stop_alert)
             document_services().stop_alert(kAlertCannotMakeDocument);

@@ -56,8 +56,6 @@ struct DocumentCreationServices {
     short (*stop_alert)(short id) = nullptr;
     // The interface text of a key ("File New Dialog|Default Document Name").
     TKVStringUTF8 (*interface_string)(const char* key) = nullptr;
-    // The user folder's full path, ending with "/".
-    TKVStringUTF8 (*user_folder)() = nullptr;
     Handle (*current_paper)() = nullptr;
     void (*set_wait_cursor)() = nullptr;
     // Palettes: the visible structure bounds of palette number n (false when hidden or

@@ -1,6 +1,8 @@
 // The document windows as the program installs them: New, Close and the save caution.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -164,13 +166,16 @@ TEST_F(DocumentWindowServicesTest, CloseAsksBeforeChangesAreLost) {
     }
     EXPECT_EQ(buffers.size(), 1u);
     {
-        // Save into a folder that is not there: the write fails, is reported, and the
-        // document stays.
+        // Save over a folder: the write fails, is reported, and the document stays.
+        const std::string folder = tmp / "taken.png";
+        std::filesystem::create_directory(folder);
         DialogAnswerer answerer;
-        answerer.PressButton(AskKind::Alert, 1).PressButton(AskKind::Alert, 1);
+        answerer.PressButton(AskKind::Alert, 1)
+            .SaveAs(folder)
+            .PressButton(AskKind::Alert, 1);
         EXPECT_FALSE(query_operation("close_file", false, true));
         EXPECT_TRUE(answerer.failures().empty());
-        EXPECT_EQ(answerer.asked().size(), 2u);
+        EXPECT_EQ(answerer.asked().size(), 3u);
     }
     EXPECT_EQ(buffers.size(), 1u);
     {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "LumivarRIPLib/Source/Tiles/TileTesting.h"
 #include "app/shell/DocumentShellServices.h"
@@ -105,6 +108,14 @@ protected:
         for (int i = 0; i < 20; ++i)
             if (WaitNextEvent(everyEvent, &e, 0, nullptr))
                 MainDispatcher::instance().Dispatch(e, &idle, false);
+    }
+
+    // What the screen shows once the pending drawing is done, kept as a PNG file for a person to
+    // look at in LUMIVAR_SCREEN_PNG_DIR when that is set.
+    static void KeepScreen(const std::string& name) {
+        Settle();
+        if (const char* dir = std::getenv("LUMIVAR_SCREEN_PNG_DIR"))
+            EXPECT_TRUE(GrabScreenToPNG(std::string(dir) + "/" + name + ".png"));
     }
 
     FileCommandServices saved_;

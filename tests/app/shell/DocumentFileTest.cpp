@@ -1,0 +1,122 @@
+// A document and its file as the running program handles them: picked from the menu bar on the
+// screen window, the save question and the save dialog answered. An untitled document is saved
+// only where the user says; the window's title, its changed mark and the Window menu follow the
+// file at once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/contents/ContentsManager.h"
+#include "app/shell/QuitCheck.h"
+#include "commands/menus/MenuState.h"
+#include "commands/menus/WindowMenu.h"
+#include "fileio/formats/ImageFiles.h"
+#include "platform/ui/MacWindows.h"
+#include "tests/app/shell/ProgramWindowFixture.h"
+
+namespace {
+
+class DocumentFile : public ProgramWindowTest {
+protected:
+    void SetUp() override {
+        ProgramWindowTest::SetUp();
+        const new_picture_request r{120, 80, 72.0, 1, 1, 1, 0xFFFFFFFF, 0};
+        doc = file_command_services().new_file(r, nullptr);
+        ASSERT_NE(doc, nullptr);
+        doc->changed = true;
+        SetWindowModified(doc->window, true);
+    }
+    // The File menu's item picked, with the answers after it; every answer used.
+    void Pick(const char* item, std::vector<Answer> then) {
+        DialogAnswerer answers;
+        answers.PickMenuItem("File", {item});
+        for (Answer& a : then) answers.Then(std::move(a));
+        ClickFileMenu();
+        for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+        EXPECT_EQ(answers.pending(), 0u);
+    }
+    static Answer Button(short item) {
+        Answer a;
+        a.kind = AskKind::Alert;
+        a.button = item;
+        return a;
+    }
+    static Answer SaveTo(const std::string& path) {
+        Answer a;
+        a.kind = AskKind::PutFile;
+        a.paths = {path};
+        return a;
+    }
+    static Answer CancelSave() {
+        Answer a;
+        a.kind = AskKind::PutFile;
+        a.cancel = true;
+        return a;
+    }
+    std::string Title() const {
+        Str255 t;
+        GetWTitle(doc->window, t);
+        return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+    }
+    static std::vector<std::string> WindowMenuTexts() {
+        std::vector<std::string> texts;
+        MenuRef menu = GetMenuInfo("MenuWindow|Window").menu;
+        for (MenuItemIndex i = 1; menu && i <= CountMenuItems(menu); ++i) {
+            Str255 t;
+            GetMenuItemText(menu, i, t);
+            texts.emplace_back(reinterpret_cast<const char*>(t + 1), t[0]);
+        }
+        return texts;
+    }
+    static bool Has(const std::vector<std::string>& v, const std::string& s) {
+        return std::find(v.begin(), v.end(), s) != v.end();
+    }
+    canvas* doc = nullptr;
+};
+
+// Save in the close question of an untitled document asks where; cancelling that keeps the
+// document open (and a quit going through it stops); a place given writes there and closes.
+TEST_F(DocumentFile, SavingAnUntitledDocumentAsksWhereAndCancellingKeepsIt) {
+    const std::string user = ContentsManager::GetInstance().GetUserFolder();
+    const std::string name = doc->getFileName().StrGet();
+    Pick("Close", {Button(1), CancelSave()});
+    ASSERT_EQ(buffers.size(), 1u);
+    EXPECT_TRUE(IsValidWindowPtr(doc->window));
+    EXPECT_FALSE(std::filesystem::exists(user + "/" + name));
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1).Cancel(AskKind::PutFile);
+        EXPECT_FALSE(close_all_documents(true));
+        EXPECT_EQ(answers.pending(), 0u);
+    }
+    EXPECT_EQ(buffers.size(), 1u);
+    const std::string file = tmp / "study.png";
+    Pick("Close", {Button(1), SaveTo(file)});
+    EXPECT_TRUE(buffers.empty());
+    short w = 0, h = 0;
+    std::vector<UInt32> pixels;
+    EXPECT_EQ(read_image_file(file, 4000, w, h, pixels), kImageReadNoErr);
+    EXPECT_EQ(w, 120);
+    EXPECT_FALSE(std::filesystem::exists(user + "/" + name));
+}
+
+// Save As renames the window and its Window menu entry, Save clears the changed mark.
+TEST_F(DocumentFile, TheTitleAndTheWindowMenuFollowTheFile) {
+    const std::string png = tmp / "first.png", jpeg = tmp / "second.jpg";
+    Pick("Save As...", {SaveTo(png)});
+    EXPECT_EQ(Title().rfind("first.png", 0), 0u) << Title();
+    EXPECT_FALSE(IsWindowModified(doc->window));
+    EXPECT_TRUE(Has(WindowMenuTexts(), "first.png"));
+    Pick("Save As...", {SaveTo(jpeg)});
+    EXPECT_EQ(Title().rfind("second.jpg", 0), 0u) << Title();
+    EXPECT_TRUE(Has(WindowMenuTexts(), "second.jpg"));
+    EXPECT_FALSE(Has(WindowMenuTexts(), "first.png"));
+    doc->changed = true;
+    SetWindowModified(doc->window, true);
+    Pick("Save", {});
+    EXPECT_FALSE(doc->changed);
+    EXPECT_FALSE(IsWindowModified(doc->window));
+    KeepScreen("saved-as-jpeg");
+}
+
+}  // namespace
