@@ -2,12 +2,14 @@
 # its output matches OUTPUT and, when LINES is given, has that many lines.
 # With FRESH_HOME it runs with that folder emptied as its home and data and settings folders;
 # with ALONE_IN it runs a copy of the program in that folder emptied, without the files beside it.
+# With PICTURE and COPIES (names) it first copies that picture into FRESH_HOME under each name.
 # With STEPS (the step counts of the start-up trace's stages, "n1,n2,...") it checks that every
 # step of every stage was told done, in order, and that the main loop's first wait came after
 # the stages before the last one (shut-down) and before it.
 # cmake -DPROGRAM=p [-DARGS=a,b] -DSTATUS=n -DOUTPUT=regex [-DLINES=n] [-DUNSET=v,w] [-DSET=v=x,w=y]
-#       [-DFRESH_HOME=dir] [-DALONE_IN=dir] [-DSTEPS=n1,n2] -P ProgramRuns.cmake
-foreach(list ARGS UNSET SET STEPS)
+#       [-DFRESH_HOME=dir] [-DALONE_IN=dir] [-DSTEPS=n1,n2] [-DPICTURE=png -DCOPIES=a,b]
+#       -P ProgramRuns.cmake
+foreach(list ARGS UNSET SET STEPS COPIES)
   string(REPLACE "," ";" ${list} "${${list}}")
 endforeach()
 foreach(var IN LISTS UNSET)
@@ -23,6 +25,9 @@ if(DEFINED FRESH_HOME)
   set(ENV{HOME} "${FRESH_HOME}")
   set(ENV{XDG_DATA_HOME} "${FRESH_HOME}/data")
   set(ENV{XDG_CONFIG_HOME} "${FRESH_HOME}/config")
+  foreach(name IN LISTS COPIES)
+    file(COPY_FILE "${PICTURE}" "${FRESH_HOME}/${name}")
+  endforeach()
 endif()
 if(DEFINED ALONE_IN)
   file(REMOVE_RECURSE "${ALONE_IN}")

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "BrushLab/commands/BrushLabCommands.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -164,15 +165,21 @@ void trace_step(int stage, int number, const StartUpStep& step, bool ok, double 
     std::fflush(stdout);
 }
 
+// The program sends itself the quit event, which the loop then dispatches to the quit check like
+// any other.
+void quit_program() {
+    ProcessSerialNumber self;
+    GetCurrentProcess(&self);
+    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+}
+
 // The start-up check: at its first wait the program sends itself the quit event, which the
 // loop then dispatches to the quit check like any other.
 void quit_at_first_wait(const EventRecord&) {
     SetMainLoopWaitObserver(nullptr);
     std::fputs("Lumivar: started; quitting at the main loop's first wait.\n", stdout);
     std::fflush(stdout);
-    ProcessSerialNumber self;
-    GetCurrentProcess(&self);
-    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+    quit_program();
 }
 
 // The display check: once the window system shows the screen window (within ten seconds), what
@@ -207,19 +214,19 @@ void show_at_wait(const EventRecord&) {
         std::printf("Lumivar: not shown on the display (%s).\n", system.c_str());
     }
     std::fflush(stdout);
-    ProcessSerialNumber self;
-    GetCurrentProcess(&self);
-    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+    quit_program();
 }
 
-// The menu-pick check: at its first wait the program clicks the title of a menu in its menu
-// bar, and the menu that opens is answered with the item.
+// The menu-pick check: at its first wait with nothing left to do the program clicks the title of
+// a menu in its menu bar, and the menu that opens is answered with the item.
 const char* g_pick_menu = nullptr;
 const char* g_paint_folder = nullptr;
 const char* g_pick_item = nullptr;
 DialogAnswerer* g_pick_answers = nullptr;
 
-void pick_at_first_wait(const EventRecord&) {
+void pick_at_first_idle_wait(const EventRecord& event) {
+    // The documents named on the command line are open and drawn once a wait finds nothing.
+    if (event.what != nullEvent) return;
     SetMainLoopWaitObserver(nullptr);
     Rect title{};
     MenuRef menu = FindMenuBarMenuByTitle(g_pick_menu);
@@ -233,6 +240,12 @@ void pick_at_first_wait(const EventRecord&) {
     const short h = short(title.left + 2), v = short((title.top + title.bottom) / 2);
     InjectMouse(kEventMouseDown, h, v);
     InjectMouse(kEventMouseUp, h, v);
+    // A pick that does not end the program is followed by a quit once it has been handled.
+    SetMainLoopWaitObserver([](const EventRecord& e) {
+        if (e.what != nullEvent) return;
+        SetMainLoopWaitObserver(nullptr);
+        quit_program();
+    });
 }
 
 // How the pick went; false when the menu was not opened or not answered as asked.
@@ -264,7 +277,7 @@ constexpr const char* kUsage =
     "  --show-at-start PNG once the display shows the window, write what it shows to PNG, say\n"
     "                      what it showed and quit\n"
     "  --pick-at-start MENU ITEM\n"
-    "                      at the first wait, click MENU in the menu bar and pick ITEM\n"
+    "                      at the first idle wait, click MENU in the menu bar, pick ITEM, quit\n"
     "  --paint-at-start DIR\n"
     "                      make a document, paint a pen and a mouse stroke in it, undo and\n"
     "                      redo, write its pixels and the screen to DIR, paint a grain variant\n"
@@ -275,6 +288,24 @@ constexpr const char* kUsage =
 // The options above take no value.
 constexpr const char* kFlagOptions[] = {"--quit-after-start", "--trace-start-up", "--help", "-h",
                                          nullptr};
+
+// The command line without the options that take two values (the menu and the item to pick),
+// which the launch event would take the second of for a document.
+std::vector<char*> without_pick_option(int argc, char** argv) {
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) {
+            rest.insert(rest.end(), argv + i, argv + argc);
+            break;
+        }
+        if (std::strcmp(argv[i], "--pick-at-start") == 0) {
+            i += 2;
+            continue;
+        }
+        rest.push_back(argv[i]);
+    }
+    return rest;
+}
 
 }  // namespace
 
@@ -309,7 +340,8 @@ int main(int argc, char** argv) {
     InitMenus();
     PlatformSetQuitRequestProc(application_should_terminate);
     // The command line arrives as the launch event once the main loop runs.
-    AESendLaunchEvent(argc, argv, kFlagOptions);
+    const std::vector<char*> launch = without_pick_option(argc, argv);
+    AESendLaunchEvent(int(launch.size()), launch.data(), kFlagOptions);
     // What each subsystem asks of those above it, before any of them starts.
     install_brush_services();
     install_material_services();
@@ -343,7 +375,7 @@ int main(int argc, char** argv) {
     if (!main_init2()) return end_program(1);
     wk_suppress_progress = 0;
     if (quit_after_start) SetMainLoopWaitObserver(quit_at_first_wait);
-    if (g_pick_menu) SetMainLoopWaitObserver(pick_at_first_wait);
+    if (g_pick_menu) SetMainLoopWaitObserver(pick_at_first_idle_wait);
     if (g_show_file) SetMainLoopWaitObserver(show_at_wait);
     if (g_paint_folder) start_paint_check(g_paint_folder);
     main_loop(true);

@@ -450,6 +450,10 @@ OSStatus LmvrMacDocWindow::handle(EventRef event) {
     if (cls != kEventClassWindow) return eventNotHandledErr;
     switch (kind) {
         case kEventWindowActivated:
+            // An activation that a later one has overtaken (windows opened one after another)
+            // is over: acting on it would bring this window forward again, and the other one
+            // after it, for ever.
+            if (!IsWindowActive(window_)) return noErr;
             if (enabled_) {
                 OnActivate(true);
             } else if (LmvrEditArea* current = LmvrEditArea::GetCurrent();
