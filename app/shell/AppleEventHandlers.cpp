@@ -2,9 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "app/shell/Alerts.h"
 #include "app/shell/MainLoop.h"
+#include "core/KVStringUTF8.h"
 #include "app/shell/QuitCheck.h"
 #include "fileio/open/FileOpener.h"
 #include "platform/core/MacErrors.h"
@@ -15,11 +19,25 @@ UInt8 can_show_welcome_screen = 1;
 
 namespace {
 AppleEventServices gServices{};
+constexpr short kGeneralMessages = 1, kMessageFileNotFound = 14;
 
 void bring_to_front() {
     ProcessSerialNumber self;
     GetCurrentProcess(&self);
     SetFrontProcess(&self);
+}
+
+// A document asked for that is not there: the alert names it.
+void report_missing_file(const std::string& name) {
+    TKVStringUTF8 format;
+    GetIndexString(format, kGeneralMessages, kMessageFileNotFound);
+    std::string text = format.StrGet();
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, name);
+    Str255 shown;
+    const size_t n = std::min<size_t>(text.size(), 255);
+    shown[0] = UInt8(n);
+    std::memcpy(shown + 1, text.data(), n);
+    stop_alert(kGeneralMessages, kMessageFileNotFound, shown);
 }
 
 OSErr do_open_and_print(const AppleEvent* event, bool print) {
@@ -39,6 +57,12 @@ OSErr do_open_and_print(const AppleEvent* event, bool print) {
         AEKeyword keyword;
         DescType type;
         Size size = 0;
+        if (AESizeOfNthItem(&list, i, &type, &size) == noErr && type != typeFSRef) {
+            std::string name(size_t(std::max<Size>(size, 0)), '\0');
+            err = AEGetNthPtr(&list, i, typeUTF8Text, &keyword, &type, name.data(), size, &size);
+            if (!err) report_missing_file(name);
+            continue;
+        }
         err = AEGetNthPtr(&list, i, typeFSRef, &keyword, &type, &file, sizeof file, &size);
         if (!err) open_document_file(file, print, !first_apple_event, &ask);
     }

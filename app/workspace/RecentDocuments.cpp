@@ -73,18 +73,31 @@ recent_documents_list parse_recent_documents(const char* bytes, size_t size) {
     return list;
 }
 
+namespace {
+
+// The settings file closed again, and the file that was current before it current again: closing
+// the current file would otherwise leave the last one opened current (the display names), whose
+// own lists hide the program's messages.
+void close_settings_file(short file, short previous) {
+    CloseResFile(file);
+    if (previous != kResFileNotOpened && previous != file) UseResFile(previous);
+}
+
+}  // namespace
+
 void load_recent_documents() {
     global_recent_documents = {};
     const std::string path = ContentsManager::GetInstance().GetLumivarSettingsPath();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return;
+    const short previous = CurResFile();
     const short file = open_resource_file(TKVStringUTF8(path), fsRdPerm, true, false);
     if (file == -1) return;
     Handle h = Get1Resource(kRecentDocumentsType, 1);
     if (h && *h)
         global_recent_documents = parse_recent_documents(*h, size_t(GetHandleSize(h)));
     if (h) ReleaseResource(h);
-    CloseResFile(file);
+    close_settings_file(file, previous);
 }
 
 bool save_recent_documents() {
@@ -100,6 +113,7 @@ bool save_recent_documents() {
                                  true) != noErr)
             return false;
     }
+    const short previous = CurResFile();
     const short file = open_resource_file(TKVStringUTF8(path), fsRdWrPerm, true, false);
     if (file == -1) return false;
     const std::string text = recent_documents_text(global_recent_documents);
@@ -107,7 +121,7 @@ bool save_recent_documents() {
     unsigned char name[] = "\x10Recent Documents";
     const bool ok = add_resource(file, long(text.size()), const_cast<char*>(text.data()),
                                  kRecentDocumentsType, id, name, true);
-    CloseResFile(file);
+    close_settings_file(file, previous);
     return ok;
 }
 

@@ -279,9 +279,14 @@ OSErr AESendLaunchEvent(int argc, const char* const* argv, const char* const* fl
         }
         FSRef ref;
         Boolean folder = false;
-        if (FSPathMakeRef(reinterpret_cast<const UInt8*>(argv[i]), &ref, &folder) || folder)
-            continue;
-        if ((err = AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref))) break;
+        const OSErr found = FSPathMakeRef(reinterpret_cast<const UInt8*>(argv[i]), &ref, &folder);
+        if (found == noErr && folder) continue;
+        // A name that leads to no file stays in the list as its text, for the program to say so.
+        if (found != noErr)
+            err = AEPutPtr(&files, 0, typeUTF8Text, argv[i], Size(std::strlen(argv[i])));
+        else
+            err = AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
+        if (err) break;
     }
     long count = 0;
     AECountItems(&files, &count);

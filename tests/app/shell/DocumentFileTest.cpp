@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/contents/ContentsManager.h"
+#include "app/shell/AppleEventHandlers.h"
 #include "app/shell/QuitCheck.h"
 #include "commands/menus/MenuState.h"
 #include "commands/menus/WindowMenu.h"
 #include "fileio/formats/ImageFiles.h"
+#include "platform/ae/AppleEvents.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/app/shell/ProgramWindowFixture.h"
 
@@ -20,7 +23,7 @@ class DocumentFile : public ProgramWindowTest {
 protected:
     void SetUp() override {
         ProgramWindowTest::SetUp();
-        const new_picture_request r{120, 80, 72.0, 1, 1, 1, 0xFFFFFFFF, 0};
+        const new_picture_request r{320, 200, 72.0, 1, 1, 1, 0xFFFFFFFF, 0};
         doc = file_command_services().new_file(r, nullptr);
         ASSERT_NE(doc, nullptr);
         doc->changed = true;
@@ -96,7 +99,7 @@ TEST_F(DocumentFile, SavingAnUntitledDocumentAsksWhereAndCancellingKeepsIt) {
     short w = 0, h = 0;
     std::vector<UInt32> pixels;
     EXPECT_EQ(read_image_file(file, 4000, w, h, pixels), kImageReadNoErr);
-    EXPECT_EQ(w, 120);
+    EXPECT_EQ(w, 320);
     EXPECT_FALSE(std::filesystem::exists(user + "/" + name));
 }
 
@@ -117,6 +120,63 @@ TEST_F(DocumentFile, TheTitleAndTheWindowMenuFollowTheFile) {
     EXPECT_FALSE(doc->changed);
     EXPECT_FALSE(IsWindowModified(doc->window));
     KeepScreen("saved-as-jpeg");
+}
+
+}  // namespace
+
+namespace {
+
+// What the alert shown while the program did something said.
+std::string AlertText(const DialogAnswerer& answers) {
+    std::string text;
+    for (const Asked& q : answers.asked())
+        if (q.kind == AskKind::Alert)
+            for (const std::string& line : q.lines) text += line + "\n";
+    return text;
+}
+
+class DocumentAlerts : public ProgramWindowTest {};
+
+// A file that cannot be read says so in words, whatever is wrong with it.
+TEST_F(DocumentAlerts, AnUnreadableFileSaysWhy) {
+    const std::string empty = tmp / "empty.png", text = tmp / "text.png";
+    { std::ofstream(empty.c_str()); }
+    { std::ofstream(text.c_str()) << "not a picture\n"; }
+    for (const std::string& file : {empty, text}) {
+        SCOPED_TRACE(file);
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1);
+        const TKVStringUTF8 path(file.c_str());
+        file_command_services().open_document(&path, false, nullptr, nullptr, true);
+        EXPECT_EQ(answers.pending(), 0u);
+        const std::string said = AlertText(answers);
+        EXPECT_NE(said.find("The document is not in a format that can be read."), std::string::npos)
+            << said;
+        EXPECT_EQ(said.find('~'), std::string::npos) << said;
+    }
+    EXPECT_TRUE(buffers.empty());
+}
+
+// The files named on the command line open; one that is not there is named in an alert.
+TEST_F(DocumentAlerts, AFileNamedAtLaunchThatIsNotThereIsSaidSo) {
+    ASSERT_EQ(InstallAppleEventHandlers(), noErr);
+    const std::string there = tmp / "there.png", missing = tmp / "missing.png";
+    ASSERT_EQ(write_image_file(there, ImageFileFormat::PNG, 2, 2, std::vector<UInt32>(4)),
+              kImageReadNoErr);
+    const char* argv[] = {"Lumivar", missing.c_str(), there.c_str()};
+    ASSERT_EQ(AESendLaunchEvent(3, argv, nullptr), noErr);
+    DialogAnswerer answers;
+    answers.PressButton(AskKind::Alert, 1);
+    EventRecord e;
+    ASSERT_TRUE(GetNextEvent(highLevelEventMask, &e));
+    AEProcessAppleEvent(&e);
+    RemoveAppleEventHandlers();
+    EXPECT_EQ(answers.pending(), 0u);
+    EXPECT_NE(AlertText(answers).find("The file \"" + missing + "\" could not be found."),
+              std::string::npos)
+        << AlertText(answers);
+    ASSERT_EQ(buffers.size(), 1u);
+    EXPECT_EQ(std::string(buffers[0]->getFileName().StrGet()), "there.png");
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/contents/ContentsManager.h"
 #include "app/shell/Alerts.h"
 #include "app/shell/IndexStrings.h"
 #include "app/shell/Progress.h"
 #include "app/workspace/NewPictureDialog.h"
+#include "app/workspace/RecentDocuments.h"
 #include "brushes/BrushFileServices.h"
 #include "brushes/engine/pen/PenConstruction.h"
 #include "core/KVStringUTF8.h"
@@ -21,6 +23,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/ProgramResources.h"
+#include "platform/testing/TempFolder.h"
 #include "tests/SourceTree.h"
 #include "window/dispatch/MainDispatcher.h"
 #include "window/document/DocumentCreation.h"
@@ -46,6 +49,7 @@ const Entries kMessages[] = {
     {"brush building", 1, kBuildBrushNoMemory, kBuildBrushNoMemory},
     {"brush building", 1, kBuildBrushNoCapturedDab, kBuildBrushNoCapturedDab},
     {"numeric fields", 1, 12, 13},
+    {"command-line files", 1, 14, 14},
     {"numeric fields", 1, 87, 87},
     {"brush tool: locked layer", 1, 606, 606},
     {"stroke drawing: undo errors", 1, 249, 249},
@@ -145,7 +149,7 @@ protected:
     }
 };
 
-TEST_F(ProgramTexts, EveryTextTheProgramShowsIsInItsResources) {
+void ExpectEveryText() {
     for (const Entries& e : kMessages) {
         for (short index = e.first; index <= e.last; ++index) {
             SCOPED_TRACE(std::string(e.shown_by) + ": list " + std::to_string(e.list) + " item " +
@@ -155,6 +159,27 @@ TEST_F(ProgramTexts, EveryTextTheProgramShowsIsInItsResources) {
             EXPECT_GT(text.Length(), 0u);
         }
     }
+}
+
+TEST_F(ProgramTexts, EveryTextTheProgramShowsIsInItsResources) { ExpectEveryText(); }
+
+// In the running program the display names file, with a list 1 of its own, lies above the
+// program's resources, and the settings file is opened and closed over them as the recent
+// documents are read and written: the texts are still the program's.
+TEST_F(ProgramTexts, EveryTextResolvesOverTheFilesTheRunningProgramOpens) {
+    const short program = CurResFile();
+    const std::string built = ProgramResourcesPath();
+    const std::string names = built.substr(0, built.rfind('/')) + "/resources/Substitutions.rsrc";
+    const short substitutions = OpenProgramResourcesForTest(names);
+    ASSERT_NE(substitutions, kResFileNotOpened);
+    UseResFile(program);
+    TestTempFolder user;
+    ContentsManager::GetInstance().SetUserFolder(user.path());
+    ASSERT_TRUE(save_recent_documents());
+    load_recent_documents();
+    EXPECT_EQ(CurResFile(), program);
+    ExpectEveryText();
+    ContentsManager::GetInstance().SetUserFolder("");
 }
 
 TEST_F(ProgramTexts, EveryAlertAndDialogTheProgramOpensHasItsTemplateAndItems) {

@@ -325,8 +325,13 @@ TEST_F(AppleEvents, TheCommandLineBecomesTheLaunchEvent) {
         AECountItems(&files, &count);
         for (long i = 1; i <= count; ++i) {
             FSRef ref;
-            AEGetNthPtr(&files, i, typeFSRef, nullptr, nullptr, &ref, sizeof ref, nullptr);
-            o->paths.push_back(ref.path);
+            char text[256] = {};
+            Size size = 0;
+            if (AEGetNthPtr(&files, i, typeFSRef, nullptr, nullptr, &ref, sizeof ref, nullptr) == noErr)
+                o->paths.push_back(ref.path);
+            else if (AEGetNthPtr(&files, i, typeUTF8Text, nullptr, nullptr, text, sizeof text - 1,
+                                 &size) == noErr)
+                o->paths.push_back("not found: " + std::string(text, size_t(size)));
         }
         AEDisposeDesc(&files);
         return noErr;
@@ -344,7 +349,8 @@ TEST_F(AppleEvents, TheCommandLineBecomesTheLaunchEvent) {
     ASSERT_TRUE(GetNextEvent(highLevelEventMask, &r));
     EXPECT_EQ(AEProcessAppleEvent(&r), noErr);
     EXPECT_EQ(opened.id, kAEOpenDocuments);
-    EXPECT_EQ(opened.paths, std::vector<std::string>({a, b}));
+    // A name that leads to nothing stays, as its text; a folder is left out.
+    EXPECT_EQ(opened.paths, std::vector<std::string>({a, "not found: " + missing, b}));
 
     // An option's value is never a document, even when a file has its name; a value after "="
     // takes nothing more, and after "--" even a name with a dash in front is a document.
