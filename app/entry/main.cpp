@@ -280,8 +280,9 @@ constexpr const char* kUsage =
     "                      at the first idle wait, click MENU in the menu bar, pick ITEM, quit\n"
     "  --paint-at-start DIR\n"
     "                      make a document, paint a pen and a mouse stroke in it, undo and\n"
-    "                      redo, write its pixels and the screen to DIR, paint a grain variant\n"
-    "                      on it and on a layer, say what was seen, quit\n"
+    "                      redo, paint a stroke held still, press the right button, write its\n"
+    "                      pixels and the screen to DIR, paint a grain variant on it and on a\n"
+    "                      layer, say what was seen, quit\n"
     "  FILE...             open these files once the program runs\n"
     "  --help              print this and end\n";
 

@@ -47,6 +47,9 @@ enum class Step {
     OpenEditAgain,
     Redo,
     WaitRedo,
+    Press,
+    WaitRelease,
+    WaitRightPress,
     Screen,
     GrainStroke,
     WaitGrain,
@@ -63,6 +66,8 @@ struct Check {
     bool passed = true;
     std::unique_ptr<DialogAnswerer> answers;
     std::vector<std::string> report;
+    // The held stroke: 0 pressed, 1 dragged, 2 released; polls of the screen in this phase.
+    int held = 0, held_tries = 0;
 };
 Check* gCheck = nullptr;
 
@@ -186,6 +191,23 @@ void mouse_stroke(canvas* doc, const Path& p) {
     }
 }
 
+// The held stroke: pressed at the first place, dragged to the second, released there; and the
+// place a right-button press goes to.
+Path held_path(canvas* doc) { return {doc->width * 0.3, doc->width * 0.6, doc->height * 0.85}; }
+Point right_press_place(canvas* doc) { return global_of(doc, doc->width * 0.9, doc->height * 0.5); }
+
+// Whether the screen shows paint at the picture point; what it shows is kept as a PNG file once
+// it does, or when told to.
+bool screen_painted_at(canvas* doc, double x, double y, const std::string& png, bool keep) {
+    ScreenPixels screen;
+    if (!GrabScreen(&screen)) return false;
+    const Point g = global_of(doc, x, y);
+    const bool painted = g.h >= 0 && g.v >= 0 && g.h < screen.width && g.v < screen.height &&
+                         (screen.at(g.h, g.v) & 0x00FFFFFF) != kWhite;
+    if (painted || keep) WritePixelsPNG(screen, gCheck->folder + "/" + png);
+    return painted;
+}
+
 UInt32 pixel(canvas* doc, double x, double y) {
     UInt32 v = kWhite;
     RIP_pb_get(doc->pd, short(std::lround(y)), short(std::lround(x)), 1, &v);
@@ -300,6 +322,40 @@ void next(Step s) {
     gCheck->waits = 0;
 }
 
+// One poll of the held stroke: the press shows its dab, then the drag that stops shows the
+// stroke up to the pointer, each before the release; five seconds for each.
+bool held_step() {
+    Check& c = *gCheck;
+    canvas* doc = document();
+    if (!doc) return false;
+    const Path p = held_path(doc);
+    const bool pressed = c.held == 0;
+    const bool last_try = c.held_tries + 1 >= 100;
+    const bool shown = screen_painted_at(doc, pressed ? p.x0 : p.x1, p.y,
+                                         pressed ? "pressed.png" : "held.png", last_try);
+    if (!shown && ++c.held_tries < 100) return true;
+    c.held_tries = 0;
+    if (pressed) {
+        say(std::string("a press held still shows ") + (shown ? "its dab" : "nothing") +
+            " before the release");
+        if (!shown) fail("the press shows no dab until the release");
+        for (int i = 1; i <= 20; ++i) {
+            const Point g = global_of(doc, p.x0 + (p.x1 - p.x0) * i / 20, p.y);
+            InjectMouse(kEventMouseDragged, g.h, g.v);
+        }
+        c.held = 1;
+        return true;
+    }
+    say(std::string("a drag that stops with the button held shows ") +
+        (shown ? "the stroke up to the pointer" : "a stroke short of the pointer"));
+    if (!shown) fail("the stroke trails the pointer while the button is held");
+    const Point g = global_of(doc, p.x1, p.y);
+    InjectMouse(kEventMouseUp, g.h, g.v);
+    c.held = 2;
+    next(Step::WaitRelease);
+    return false;
+}
+
 void finish() {
     SetMainLoopWaitObserver(nullptr);
     gCheck->answers.reset();
@@ -394,11 +450,44 @@ void at_wait(const EventRecord&) {
                     (back ? "is back" : "stays away"));
                 if (!back) fail("redo did not bring the stroke back");
                 c.answers.reset();
-                next(Step::Screen);
+                next(Step::Press);
             } else if (timed_out()) {
                 fail("Edit > Redo redid nothing");
                 finish();
             }
+            break;
+        case Step::Press: {
+            const Path p = held_path(doc);
+            const Point g = global_of(doc, p.x0, p.y);
+            InjectMouse(kEventMouseDown, g.h, g.v);
+            // While the button is held the stroke reads the pen in a loop of its own: the
+            // held stroke's steps run from the window system's event handling.
+            c.held = 0;
+            c.held_tries = 0;
+            RepeatFromWindowSystem(held_step);
+            next(Step::WaitRelease);
+            break;
+        }
+        case Step::WaitRelease:
+            if (c.held == 2 && undo_records(doc) == 3 && c.waits > 5) {
+                const Point g = right_press_place(doc);
+                InjectMouse(kEventMouseDown, g.h, g.v, 0, 2);
+                InjectMouse(kEventMouseUp, g.h, g.v, 0, 2);
+                next(Step::WaitRightPress);
+            } else if (timed_out()) {
+                fail("the held stroke was not painted");
+                finish();
+            }
+            break;
+        case Step::WaitRightPress:
+            if (c.waits < 10) break;
+            {
+                const bool clean = pixel(doc, doc->width * 0.9, doc->height * 0.5) == kWhite &&
+                                   undo_records(doc) == 3;
+                say(std::string("a right-button press ") + (clean ? "paints nothing" : "paints"));
+                if (!clean) fail("a right-button press paints");
+            }
+            next(Step::Screen);
             break;
         case Step::Screen:
             // A few waits, so that the screen window has drawn what the document window shows.

@@ -329,6 +329,23 @@ void InputMouse(const MouseInput& in) {
     NoteTabletInputButton(s.button);
     if (in.kind == kEventMouseMoved || in.kind == kEventMouseDragged) CursorNoteMouseMoved();
     WMMouseAt(where, true);
+    // Another button asks the window under it for its context menu and is no press or release:
+    // tools never see it.
+    if ((in.kind == kEventMouseDown || in.kind == kEventMouseUp) &&
+        in.button != kEventMouseButtonPrimary) {
+        WindowRef under = nullptr;
+        if (in.kind == kEventMouseDown && FindWindow(where, &under) == inContent && under) {
+            EventRef context;
+            CreateEvent(nullptr, kEventClassWindow, kEventWindowContextualMenuSelect,
+                        StampOf(in.time), 0, &context);
+            SetEventParameter(context, kEventParamDirectObject, typeWindowRef, sizeof under, &under);
+            SetEventParameter(context, kEventParamMouseLocation, typeQDPoint, sizeof where, &where);
+            UInt32 mods = s.modifiers;
+            SetEventParameter(context, kEventParamKeyModifiers, typeUInt32, sizeof mods, &mods);
+            QueueRaw(context, GetWindowEventTarget(under));
+        }
+        return;
+    }
     EventRef e;
     CreateEvent(nullptr, kEventClassMouse, in.kind, StampOf(in.time), 0, &e);
     SetEventParameter(e, kEventParamMouseLocation, typeQDPoint, sizeof where, &where);

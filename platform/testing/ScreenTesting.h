@@ -45,6 +45,11 @@ bool ScreenShownOnDisplay(std::string* windowSystem);
 // test never waits. Needs the application object only.
 void PressFileDialogButtonWhenShown(const std::string& title, bool* pressed);
 
+// Calls step every 50 ms from the window system's own event handling, whichever loop of the
+// program pumps it (a wait, a tracking loop, a stroke reading the pen), until it returns false.
+// Needs the application object only.
+void RepeatFromWindowSystem(bool (*step)());
+
 // The titles the menu bar strip shows, left to right.
 std::vector<std::string> ScreenMenuBarTitles();
 

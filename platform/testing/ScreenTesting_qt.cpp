@@ -232,3 +232,14 @@ void PressFileDialogButtonWhenShown(const std::string& title, bool* pressed) {
     });
     timer->start(50);
 }
+
+void RepeatFromWindowSystem(bool (*step)()) {
+    if (!QApplication::instance() || !step) return;
+    auto* timer = new QTimer(QApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, [timer, step] {
+        if (step()) return;
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start(50);
+}

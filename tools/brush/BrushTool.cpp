@@ -113,14 +113,14 @@ float catmull_rom(float p0, float p1, float p2, float p3, float t) {
                    (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
 }
 
-// n + 1 points on the curve through the ring's four points, P1 included and P2 not.
+// n + 1 points on the curve from the sample before the newest (drawn already) to the newest,
+// which is included: the stroke reaches every sample as it arrives. The curve leaves the earlier
+// sample in the direction the samples before it give and arrives along the last step.
 void queue_inbetweens(const LmvrEditArea& area, SInt32 n) {
     const BrushSavePnt* P[4];
-    const BrushSavePnt* s = fifoptr;  // the oldest slot
-    for (auto& q : P) {
-        q = s;
-        s = next_slot(const_cast<BrushSavePnt*>(s));
-    }
+    P[2] = P[3] = previous_slot(fifoptr);  // the newest
+    P[1] = previous_slot(const_cast<BrushSavePnt*>(P[2]));
+    P[0] = npoints >= 3 ? previous_slot(const_cast<BrushSavePnt*>(P[1])) : P[1];
     const float dt = 1.0f / float(n + 1);
     const float k = 1.0f / 65536.0f;
     auto curve = [&](SInt32 BrushSavePnt::*field, float t) {
@@ -135,7 +135,7 @@ void queue_inbetweens(const LmvrEditArea& area, SInt32 n) {
         return b1 + (b2 - b1) * t;
     };
     const double time_step = double(P[2]->time - P[1]->time) / double(n + 1);
-    for (SInt32 i = 0; i <= n; ++i) {
+    for (SInt32 i = 1; i <= n + 1; ++i) {
         const float t = float(i) * dt;
         BrushSavePnt p;
         p.h = SInt32(std::trunc(double(curve(&BrushSavePnt::h, t)) * 65536.0 + 0.5));
@@ -300,6 +300,8 @@ bool CBrushTool::track_down(const DocEvent& event) {
         brush_is_constrained = true;
     }
     DrawPointProcessor::Instance().QueueFirst(p);
+    // The press shows its first dab at once.
+    finish_batch_draw();
     stroke_any = true;
     return true;
 }
@@ -318,7 +320,11 @@ void CBrushTool::track_move(const DocEvent& event) {
         s.x += dx;
         s.y += dy;
         if (s.x == last_fx && s.y == last_fy) {
+            // The pointer rests (the reading goes on while the button is held): what the point
+            // processor holds back is drawn and the window shows everything painted so far, so
+            // that the stroke keeps up with the pointer.
             DrawPointProcessor::Instance().DrawRemaining();
+            finish_batch_draw();
             if (!bdef.continuous_time_deposition) continue;
         }
         last_fx = s.x;
@@ -343,10 +349,12 @@ void CBrushTool::track_move(const DocEvent& event) {
         }
         if (!g_use_brush_inbetweens || g_brush_inbetweens < 1) {
             queue_point(p);
-        } else if (npoints >= 4) {
+        } else if (npoints >= 2) {
             queue_inbetweens(*event.area, g_brush_inbetweens);
         }
     }
+    DrawPointProcessor::Instance().DrawRemaining();
+    finish_batch_draw();
 }
 
 void CBrushTool::OnMouseUp(const DocEvent& event) {

@@ -486,12 +486,19 @@ OSStatus LmvrMacDocWindow::handle(EventRef event) {
             if (!in_modal()) CloseFile(true);  // may dispose of this object
             return noErr;
         case kEventWindowContextualMenuSelect: {
-            EventRecord record;
-            if (ConvertEventRefToEventRecord(event, &record) && svc().context_click) {
+            // The press that asked for it, as a record of the place and the keys held.
+            EventRecord record{mouseDown, 0, TickCount(), {0, 0}, 0};
+            UInt32 modifiers = 0;
+            GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr,
+                              sizeof record.where, nullptr, &record.where);
+            GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr,
+                              sizeof modifiers, nullptr, &modifiers);
+            record.modifiers = EventModifiers(modifiers);
+            if (svc().context_click) {
                 DocEvent doc(record, false, false);
                 svc().context_click(doc);
             }
-            return eventNotHandledErr;
+            return noErr;
         }
         case kEventWindowGetIdealSize: {
             const Point ideal = GetIdealSize();
