@@ -6,6 +6,7 @@
 #include <QString>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -74,11 +75,15 @@ void hold_start_up_message(QtMsgType type, const QMessageLogContext& context, co
 
 bool PlatformStartApplication(int& argc, char** argv) {
     if (gApp) return true;
-    // Without any display the program still runs its non-interactive work off screen.
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
-        !std::getenv("WAYLAND_DISPLAY")) {
-        std::fprintf(stderr, "Lumivar: no display found; running off screen.\n");
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Without any display a program nobody can see would run for ever: it runs off screen only
+    // when asked to, by the toolkit's platform option or variable.
+    bool platform_asked = std::getenv("QT_QPA_PLATFORM") != nullptr;
+    for (int i = 1; i < argc && argv[i]; ++i)
+        platform_asked |= std::strcmp(argv[i], "-platform") == 0;
+    if (!platform_asked && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "Lumivar: no display found (neither DISPLAY nor WAYLAND_DISPLAY is "
+                             "set); QT_QPA_PLATFORM=offscreen runs it off screen.\n");
+        return false;
     }
     QtMessageHandler previous = qInstallMessageHandler(hold_start_up_message);
     gApp = std::make_unique<QApplication>(argc, argv);
