@@ -18,42 +18,7 @@
 namespace {
 
 QString KeyText(MenuRef menu, MenuItemIndex item) {
-    CharParameter cmd = 0;
-    GetItemCmd(menu, item, &cmd);
-    SInt16 glyph = 0;
-    GetMenuItemKeyGlyph(menu, item, &glyph);
-    UInt16 virtualKey = 0;
-    GetMenuItemCommandKey(menu, item, true, &virtualKey);
-    QString key;
-    if (glyph >= kMenuF1Glyph && glyph <= kMenuF12Glyph)
-        key = QString("F%1").arg(glyph - kMenuF1Glyph + 1);
-    else if (glyph == kMenuF13Glyph)
-        key = "F13";
-    else if (glyph) {
-        static const std::map<SInt16, const char*> names = {
-            {kMenuTabRightGlyph, "Tab"},         {kMenuDeleteLeftGlyph, "Backspace"},
-            {kMenuDeleteRightGlyph, "Del"},      {kMenuLeftArrowDashedGlyph, "Home"},
-            {kMenuRightArrowDashedGlyph, "End"}, {kMenuPageUpGlyph, "PgUp"},
-            {kMenuPageDownGlyph, "PgDown"},      {kMenuUpArrowGlyph, "Up"},
-            {kMenuDownArrowGlyph, "Down"},       {kMenuLeftArrowGlyph, "Left"},
-            {kMenuRightArrowGlyph, "Right"},     {kMenuHelpGlyph, "Help"},
-            {kMenuClearGlyph, "Clear"},          {kMenuBlankGlyph, "Space"}};
-        auto found = names.find(glyph);
-        if (found == names.end()) return QString();
-        key = found->second;
-    } else if (cmd > 0x20 && cmd != hMenuCmd && cmd < 0x7F) {
-        key = QChar(char16_t(cmd)).toUpper();
-    } else {
-        return QString();
-    }
-    UInt8 mods = 0;
-    GetMenuItemModifiers(menu, item, &mods);
-    QString text;
-    if (mods & kMenuControlModifier) text += "Ctrl+";
-    if (mods & kMenuOptionModifier) text += "Alt+";
-    if (mods & kMenuShiftModifier) text += "Shift+";
-    if (!(mods & kMenuNoCommandModifier)) text += "Cmd+";
-    return text + key;
+    return QString::fromStdString(MenuItemShortcutText(menu, item));
 }
 
 // Fills a QMenu with the menu's items as they are now; a submenu is filled when it opens.

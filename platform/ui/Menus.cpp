@@ -877,6 +877,41 @@ MenuItemIndex FindMenuItemByText(MenuRef menu, const std::string& text) {
 
 bool TakeMenuBarRedraw() { return std::exchange(List().redraw, false); }
 
+std::string MenuItemShortcutText(MenuRef menu, MenuItemIndex item) {
+    if (!menu || item < 1 || item > menu->items.size()) return {};
+    const MenuItemRec& r = menu->items[item - 1];
+    if (r.submenu || r.cmdChar == hMenuCmd) return {};
+    std::string key;
+    if (r.glyph >= kMenuF1Glyph && r.glyph <= kMenuF12Glyph) {
+        key = "F" + std::to_string(r.glyph - kMenuF1Glyph + 1);
+    } else if (r.glyph == kMenuF13Glyph) {
+        key = "F13";
+    } else if (r.glyph) {
+        static const std::map<SInt16, const char*> kNames = {
+            {kMenuTabRightGlyph, "Tab"},         {kMenuDeleteLeftGlyph, "Backspace"},
+            {kMenuDeleteRightGlyph, "Del"},      {kMenuLeftArrowDashedGlyph, "Home"},
+            {kMenuRightArrowDashedGlyph, "End"}, {kMenuPageUpGlyph, "PgUp"},
+            {kMenuPageDownGlyph, "PgDown"},      {kMenuUpArrowGlyph, "Up"},
+            {kMenuDownArrowGlyph, "Down"},       {kMenuLeftArrowGlyph, "Left"},
+            {kMenuRightArrowGlyph, "Right"},     {kMenuHelpGlyph, "Help"},
+            {kMenuClearGlyph, "Clear"},          {kMenuBlankGlyph, "Space"}};
+        const auto found = kNames.find(r.glyph);
+        if (found == kNames.end()) return {};
+        key = found->second;
+    } else if (r.cmdChar > 0x20 && r.cmdChar < 0x7F) {
+        key = char(r.cmdChar >= 'a' && r.cmdChar <= 'z' ? r.cmdChar - 'a' + 'A' : r.cmdChar);
+    } else {
+        return {};
+    }
+    // The command key is Ctrl here, the option key Alt and the control key Meta.
+    std::string text;
+    if (!(r.modifiers & kMenuNoCommandModifier)) text += "Ctrl+";
+    if (r.modifiers & kMenuOptionModifier) text += "Alt+";
+    if (r.modifiers & kMenuShiftModifier) text += "Shift+";
+    if (r.modifiers & kMenuControlModifier) text += "Meta+";
+    return text + key;
+}
+
 std::vector<std::string> DescribeMenuItems(MenuRef menu) {
     std::vector<std::string> lines;
     if (!menu) return lines;
@@ -897,19 +932,10 @@ std::vector<std::string> DescribeMenuItems(MenuRef menu) {
         if (!MenuItemChoosable(menu, i)) line += " (disabled)";
         if (sub || r.cmdChar == hMenuCmd) {
             line += " >";
-        } else if (r.useVirtualKey || r.cmdChar > 0x20 || r.glyph) {
-            std::string key;
-            if (r.modifiers & kMenuControlModifier) key += "Ctrl-";
-            if (r.modifiers & kMenuOptionModifier) key += "Opt-";
-            if (r.modifiers & kMenuShiftModifier) key += "Shift-";
-            if (!(r.modifiers & kMenuNoCommandModifier)) key += "Cmd-";
-            if (r.glyph)
-                key += "glyph " + std::to_string(r.glyph);
-            else if (r.useVirtualKey)
-                key += "key " + std::to_string(r.virtualKey);
-            else
-                key += char(r.cmdChar);
+        } else if (const std::string key = MenuItemShortcutText(menu, i); !key.empty()) {
             line += "  [" + key + "]";
+        } else if (r.useVirtualKey) {
+            line += "  [key " + std::to_string(r.virtualKey) + "]";
         }
         lines.push_back(line);
     }

@@ -4,6 +4,8 @@
 // user's choice (platform/ui/MenuTracking.h).
 #pragma once
 
+#include <string>
+
 #include "platform/cf/CFString.h"
 #include "platform/core/MacTypes.h"
 #include "platform/qd/QDPorts.h"  // Style
@@ -180,6 +182,9 @@ OSStatus SetMenuItemModifiers(MenuRef menu, MenuItemIndex item, UInt8 modifiers)
 OSStatus GetMenuItemModifiers(MenuRef menu, MenuItemIndex item, UInt8* outModifiers);
 OSStatus SetMenuItemKeyGlyph(MenuRef menu, MenuItemIndex item, SInt16 glyph);
 OSStatus GetMenuItemKeyGlyph(MenuRef menu, MenuItemIndex item, SInt16* outGlyph);
+// The item's shortcut as a Linux program labels it: "Ctrl+Shift+S", "Ctrl+Tab", "F5" (the
+// command key is Ctrl, the option key Alt, the control key Meta); empty for none.
+std::string MenuItemShortcutText(MenuRef menu, MenuItemIndex item);
 
 OSStatus SetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand commandID);
 OSStatus GetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand* outCommandID);

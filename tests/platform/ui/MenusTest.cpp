@@ -392,6 +392,23 @@ TEST_F(Menus, HandlersRunNewestFirstUntilOneHandlesTheEvent) {
     DisposeMenu(m);
 }
 
+// Shortcuts are labelled as on Linux, the command key as Ctrl, whatever key or glyph they use.
+TEST_F(Menus, ShortcutLabelsNameTheCommandKeyCtrl) {
+    MenuRef m = Make(140, "Keys", "a;b;c;d;e;f");
+    SetItemCmd(m, 1, 'n');
+    SetItemCmd(m, 2, 'S');
+    SetMenuItemModifiers(m, 2, kMenuShiftModifier | kMenuOptionModifier);
+    SetMenuItemKeyGlyph(m, 3, kMenuTabRightGlyph);
+    SetMenuItemModifiers(m, 3, kMenuControlModifier);
+    SetMenuItemKeyGlyph(m, 4, kMenuF1Glyph + 4);
+    SetMenuItemModifiers(m, 4, kMenuNoCommandModifier);
+    SetMenuItemKeyGlyph(m, 5, kMenuPageDownGlyph);
+    const std::vector<std::string> expected = {"Ctrl+N", "Ctrl+Alt+Shift+S", "Ctrl+Meta+Tab",
+                                               "F5", "Ctrl+PgDown", ""};
+    for (MenuItemIndex i = 1; i <= 6; ++i) EXPECT_EQ(MenuItemShortcutText(m, i), expected[i - 1]);
+    ReleaseMenu(m);
+}
+
 TEST_F(Menus, MenuSelectShowsTheUpdatedMenuToTheAnswererAndReturnsThePick) {
     MenuRef file = OnBar(128, "File", "New/N;Open…/O;-;Recent;Quit/Q");
     MenuRef recent = Make(129, "Recent", "a.lmv;b.lmv");
@@ -415,8 +432,8 @@ TEST_F(Menus, MenuSelectShowsTheUpdatedMenuToTheAnswererAndReturnsThePick) {
     ASSERT_EQ(answers.asked().size(), 1u);
     EXPECT_EQ(answers.asked()[0].title, "File");
     EXPECT_EQ(answers.asked()[0].lines,
-              std::vector<std::string>({"  New (disabled)  [Cmd-N]", "  Open…  [Cmd-O]", "-",
-                                        "  Recent >", "  Quit  [Cmd-Q]"}));
+              std::vector<std::string>({"  New (disabled)  [Ctrl+N]", "  Open…  [Ctrl+O]", "-",
+                                        "  Recent >", "  Quit  [Ctrl+Q]"}));
 
     seen.events.clear();
     EXPECT_EQ(MenuSelect(Point{5, 20}), MenuPickCode(129, 2));
