@@ -22,11 +22,28 @@ namespace {
 constexpr short kInstallFolderNames = 1003;
 constexpr short kLayoutFolderName = 6;
 
-std::string DefaultUserFolder() {
+// The user's content goes under the data folder, the settings under the configuration folder.
+std::string DefaultFolder(OSType type) {
     FSRef ref;
-    if (FSFindFolder(kUserDomain, kApplicationSupportFolderType, kCreateFolder, &ref) != noErr)
-        return std::string();
+    if (FSFindFolder(kUserDomain, type, kCreateFolder, &ref) != noErr) return std::string();
     return std::string(ref.path) + "/Lumivar";
+}
+std::string DefaultUserFolder() { return DefaultFolder(kApplicationSupportFolderType); }
+std::string DefaultPreferencesFolder() { return DefaultFolder(kPreferencesFolderType); }
+
+constexpr const char* kSettingsFileName = "/Lumivar Settings";
+
+// Each missing folder on the way down to an absolute path is made, private to the user.
+int make_private_folders(const std::string& path) {
+    if (path.empty() || path[0] != '/') return ENOENT;
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string folder = slash == std::string::npos ? path : path.substr(0, slash);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+        if (slash == std::string::npos) break;
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 // "resources" beside the program, laid out as the source tree's.
@@ -50,19 +67,22 @@ ContentsManager& ContentsManager::GetInstance() {
     return manager;
 }
 
-ContentsManager::ContentsManager() : fUser(DefaultUserFolder()), fInstall(DefaultInstallFolder()) {}
+ContentsManager::ContentsManager()
+    : fUser(DefaultUserFolder()), fPreferences(DefaultPreferencesFolder()),
+      fInstall(DefaultInstallFolder()) {}
 
 int ContentsManager::Initialize(short, short) {
-    if (fUser.empty() || fUser[0] != '/') return ENOENT;
-    // Each missing folder on the way down is made, private to the user.
-    for (size_t slash = fUser.find('/', 1);; slash = fUser.find('/', slash + 1)) {
-        const std::string folder = slash == std::string::npos ? fUser : fUser.substr(0, slash);
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-        if (slash == std::string::npos) break;
-    }
+    if (const int err = make_private_folders(fUser)) return err;
+    if (fPreferences == fUser) return 0;
+    if (const int err = make_private_folders(fPreferences)) return err;
+    // Settings written where they used to live (beside the user's content) move once; a
+    // settings file already in its place is never replaced.
+    const std::string old_settings = fUser + kSettingsFileName;
+    const std::string settings = GetLumivarSettingsPath();
     struct stat st;
-    if (::stat(fUser.c_str(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    if (::lstat(old_settings.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::lstat(settings.c_str(), &st) != 0 && errno == ENOENT)
+        ::rename(old_settings.c_str(), settings.c_str());
     return 0;
 }
 
@@ -94,13 +114,16 @@ const std::string& ContentsManager::GetInstallFolder() const { return fInstall; 
 
 void ContentsManager::SetUserFolder(const std::string& path) {
     fUser = path.empty() ? DefaultUserFolder() : TrimSeparator(path);
+    fPreferences = path.empty() ? DefaultPreferencesFolder() : fUser;
 }
 
 void ContentsManager::SetInstallFolder(const std::string& path) {
     fInstall = path.empty() ? DefaultInstallFolder() : TrimSeparator(path);
 }
 
-std::string ContentsManager::GetLumivarSettingsPath() const { return fUser + "/Lumivar Settings"; }
+std::string ContentsManager::GetLumivarSettingsPath() const {
+    return fPreferences + kSettingsFileName;
+}
 
 std::string ContentsManager::GetDefaultFileName(short kind) {
     switch (kind) {

@@ -42,11 +42,11 @@ public:
     const std::string& GetUserFolder() const;
     const std::string& GetInstallFolder() const;
 
-    // An empty path goes back to the default folder.
+    // An empty path goes back to the default folders; a folder given holds the settings too.
     void SetUserFolder(const std::string& path);
     void SetInstallFolder(const std::string& path);
 
-    // The settings resource file in the user folder.
+    // The settings resource file: in the user's configuration folder, "$XDG_CONFIG_HOME/Lumivar".
     std::string GetLumivarSettingsPath() const;
 
     // The default file name of a kind of content; empty for a kind that has none.
@@ -55,6 +55,7 @@ public:
 private:
     ContentsManager();
     std::string fUser;
+    std::string fPreferences;
     std::string fInstall;
 };
 

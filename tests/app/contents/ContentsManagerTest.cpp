@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/contents/ContentsManager.h"
 #include "brushes/library/BrushContent.h"
 #include "brushes/library/BrushPaths.h"
 #include "fileio/documents/PathNames.h"
+#include "platform/testing/EnvironmentSetting.h"
+#include "platform/testing/TempFolder.h"
 
 namespace {
 
@@ -42,6 +46,32 @@ TEST(ContentsManager, TheUserFolderIsUnderTheUsersDataFolder) {
     m.SetUserFolder("");
     EXPECT_EQ(m.GetUserFolder(), "/tmp/lumivar-xdg-test/Lumivar");
     unsetenv("XDG_DATA_HOME");
+    m.SetUserFolder("");
+}
+
+// The settings live under the configuration folder; settings left where the user's content is
+// move there once, and never over settings already there.
+TEST(ContentsManager, TheSettingsAreUnderTheUsersConfigurationFolderAndMoveThereOnce) {
+    TestTempFolder home;
+    TestEnvironmentSetting data("XDG_DATA_HOME", home / "data");
+    TestEnvironmentSetting config("XDG_CONFIG_HOME", home / "config");
+    ContentsManager& m = ContentsManager::GetInstance();
+    m.SetUserFolder("");
+    const std::string old_place = home / "data/Lumivar/Lumivar Settings";
+    const std::string settings = home / "config/Lumivar/Lumivar Settings";
+    EXPECT_EQ(m.GetLumivarSettingsPath(), settings);
+    std::filesystem::create_directories(home / "data/Lumivar");
+    std::ofstream(old_place) << "old";
+    ASSERT_EQ(m.Initialize(0, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(old_place));
+    std::ifstream moved(settings);
+    std::string text;
+    moved >> text;
+    EXPECT_EQ(text, "old");
+    std::ofstream(old_place) << "older";
+    ASSERT_EQ(m.Initialize(0, 0), 0);
+    EXPECT_TRUE(std::filesystem::exists(old_place));
+    EXPECT_EQ(std::filesystem::file_size(settings), 3u);
     m.SetUserFolder("");
 }
 
