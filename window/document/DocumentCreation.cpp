@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
+#include "platform/qd/QDRects.h"
 #include "window/display/Monitors.h"
 #include "window/document/EditArea.h"
 #include "window/document/Zoom.h"
@@ -60,6 +62,34 @@ void picture_needed_size(const LmvrEditArea* area, short& height, short& width) 
     const auto [minY, maxY] = std::minmax_element(ys, ys + 4);
     width = short(std::min<SInt64>(32767, (*maxX - *minX + 0xFFFF) >> 16));
     height = short(std::min<SInt64>(32767, (*maxY - *minY + 0xFFFF) >> 16));
+}
+
+// A new window placed where an open document window already is goes a step down and to the
+// right of it, and on from there, so that none hides another exactly; back to the first place
+// when the steps would leave the room windows have.
+constexpr short kCascadeStep = 22;
+
+void cascade_from_open_windows(Rect& r) {
+    Rect room;
+    GetMaxEditWindowRect(room);
+    const Rect first = r;
+    for (size_t step = 0; step <= buffers.size(); ++step) {
+        bool taken = false;
+        for (canvas* c : buffers) {
+            Rect w;
+            if (c->window && IsValidWindowPtr(c->window) &&
+                GetWindowBounds(c->window, kWindowContentRgn, &w) == noErr &&
+                std::abs(w.top - r.top) < kCascadeStep / 2 &&
+                std::abs(w.left - r.left) < kCascadeStep / 2)
+                taken = true;
+        }
+        if (!taken) return;
+        OffsetRect(&r, kCascadeStep, kCascadeStep);
+        if (r.bottom > room.bottom || r.right > room.right) {
+            r = first;
+            return;
+        }
+    }
 }
 
 void deactivate(LmvrEditArea* area) {
@@ -152,7 +182,10 @@ bool make_edit_window(canvas* doc, bool brushCreator, const TKVStringUTF8* frame
     deactivate(LmvrEditArea::GetCurrent());
     Rect r{0, 0, 0, 0};
     if (framePath) r = doc->setFrame(*framePath);
-    if (r.right - r.left < 50 || r.bottom - r.top < 50) r = get_default_window_rect(doc, brushCreator);
+    if (r.right - r.left < 50 || r.bottom - r.top < 50) {
+        r = get_default_window_rect(doc, brushCreator);
+        if (!brushCreator) cascade_from_open_windows(r);
+    }
     WindowRef window = nullptr;
     if (g_fail_edit_window_step == 2 ||
         CreateNewWindow(kDocumentWindowClass, kDocumentWindowAttributes, &r, &window) != noErr ||
@@ -383,6 +416,8 @@ void fill_frame_zoom_services(ZoomServices& s) {
         if (!sl || !doc_slider_services().set_slider_value) return false;
         doc_slider_services().set_slider_value(sl, value);
         *held = area.GetCanvas()->zoom_log;
+        // The readout is drawn again with the window's next update, showing the new scale.
+        if (LmvrDocSlider* view = zoom->GetSliderView()) view->Invalidate();
         return true;
     };
 }

@@ -10,6 +10,8 @@
 #include "app/contents/ContentsManager.h"
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/QuitCheck.h"
+#include "app/shell/ViewToolServices.h"
+#include "window/document/Zoom.h"
 #include "commands/menus/MenuState.h"
 #include "commands/menus/WindowMenu.h"
 #include "fileio/formats/ImageFiles.h"
@@ -177,6 +179,70 @@ TEST_F(DocumentAlerts, AFileNamedAtLaunchThatIsNotThereIsSaidSo) {
         << AlertText(answers);
     ASSERT_EQ(buffers.size(), 1u);
     EXPECT_EQ(std::string(buffers[0]->getFileName().StrGet()), "there.png");
+}
+
+}  // namespace
+
+namespace {
+
+class DocumentWindows : public ProgramWindowTest {
+protected:
+    void SetUp() override {
+        ProgramWindowTest::SetUp();
+        install_view_tool_services();
+    }
+    void TearDown() override {
+        install_zoom_services(nullptr);
+        ProgramWindowTest::TearDown();
+    }
+    // The zoom readout at the window's foot, left of the scroll bar, as the screen shows it.
+    static std::vector<UInt32> Readout(WindowRef window) {
+        Settle();
+        ScreenPixels shot;
+        EXPECT_TRUE(GrabScreen(&shot));
+        Rect content{};
+        GetWindowBounds(window, kWindowContentRgn, &content);
+        std::vector<UInt32> pixels;
+        for (int v = content.bottom - 14; v < content.bottom; ++v)
+            for (int h = content.left; h < content.left + 170; ++h) pixels.push_back(shot.at(h, v));
+        return pixels;
+    }
+};
+
+// A zoom picked from the menu shows in the readout; a second new window does not hide the
+// first exactly.
+TEST_F(DocumentWindows, TheZoomReadoutFollowsTheZoomAndNewWindowsAreOffset) {
+    const new_picture_request r{320, 200, 72.0, 1, 1, 1, 0xFFFFFFFF, 0};
+    canvas* first = file_command_services().new_file(r, nullptr);
+    ASSERT_NE(first, nullptr);
+    const std::vector<UInt32> before = Readout(first->window);
+    {
+        DialogAnswerer answers;
+        answers.PickMenuItem("Window", {"Zoom In"});
+        MenuRef menu = FindMenuBarMenuByTitle("Window");
+        Rect title{};
+        ASSERT_TRUE(menu && GetMenuTitleBounds(menu, &title));
+        const short h = short(title.left + 2), v = short((title.top + title.bottom) / 2);
+        InjectMouse(kEventMouseDown, h, v);
+        InjectMouse(kEventMouseUp, h, v);
+        EventRecord e{};
+        ASSERT_TRUE(WaitNextEvent(mDownMask, &e, 0, nullptr));
+        IdleStateParams idle;
+        MainDispatcher::instance().Dispatch(e, &idle, false);
+        for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+    }
+    ASSERT_GT(first->view_scale, 0x10000);
+    EXPECT_NE(Readout(first->window), before);
+
+    canvas* second = file_command_services().new_file(r, nullptr);
+    ASSERT_NE(second, nullptr);
+    Rect a{}, b{};
+    GetWindowBounds(first->window, kWindowStructureRgn, &a);
+    GetWindowBounds(second->window, kWindowStructureRgn, &b);
+    EXPECT_GE(b.top - a.top, 10);
+    EXPECT_GE(b.left - a.left, 10);
+    SelectWindow(first->window);
+    KeepScreen("zoom-readout-and-offset-windows");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/ProgramResources.h"
+#include "platform/ui/DialogTemplates.h"
 #include "platform/testing/TempFolder.h"
 #include "tests/SourceTree.h"
 #include "window/dispatch/MainDispatcher.h"
@@ -196,6 +197,30 @@ TEST_F(ProgramTexts, EveryAlertAndDialogTheProgramOpensHasItsTemplateAndItems) {
             Handle list = GetResource(FOUR_CHAR_CODE("DITL"), items);
             ASSERT_NE(list, nullptr) << "item list " << items;
             EXPECT_GE(GetHandleSize(list), 2);
+            // Every item lies inside the window: none is cut off by its edge.
+            Rect window{};
+            const auto* bytes = reinterpret_cast<const UInt8*>(*h);
+            if (t.type == kAlert) {
+                AlertTemplate a;
+                ASSERT_TRUE(ParseAlertTemplate(bytes, size_t(GetHandleSize(h)), a));
+                window = a.bounds;
+            } else {
+                DialogTemplate d;
+                ASSERT_TRUE(ParseDialogTemplate(bytes, size_t(GetHandleSize(h)), d));
+                window = d.bounds;
+            }
+            std::vector<DialogItemTemplate> parsed;
+            ASSERT_TRUE(ParseItemList(reinterpret_cast<const UInt8*>(*list),
+                                      size_t(GetHandleSize(list)), parsed));
+            const short width = short(window.right - window.left);
+            const short height = short(window.bottom - window.top);
+            for (size_t i = 0; i < parsed.size(); ++i) {
+                const Rect& r = parsed[i].bounds;
+                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height)
+                    << "item " << i + 1 << " \"" << parsed[i].text << "\" at " << r.top << " "
+                    << r.left << " " << r.bottom << " " << r.right << " in " << width << " x "
+                    << height;
+            }
         }
 }
 
