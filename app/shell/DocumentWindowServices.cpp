@@ -184,7 +184,11 @@ bool write_document(canvas* doc, bool ask, bool, bool) {
         const std::string current = doc->getFileName().StrGet();
         name[0] = UInt8(std::min<size_t>(current.size(), 255));
         std::copy(current.begin(), current.begin() + name[0], name + 1);
-        if (!PSaveFileDialog(&spec, nullptr, name, nullptr, nullptr, type ? type : kTypePNG, nullptr))
+        // The kinds the program writes are offered; a name without an extension takes the
+        // chosen kind's.
+        const OSType kinds[] = {kTypePNG, kTypeJPEG};
+        if (!PSaveFileDialog(&spec, nullptr, name, nullptr, nullptr, type ? type : kTypePNG, nullptr,
+                             kinds, 2))
             return false;
         std::string folder = spec.parentPath;
         if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -196,7 +200,7 @@ bool write_document(canvas* doc, bool ask, bool, bool) {
     for (short row = 0; row < height; ++row)
         pb_get_composited(doc, row, 0, width, pixels.data() + size_t(row) * size_t(width), false,
                           false, true);
-    if (write_image_file(path, format, width, height, pixels) != kImageReadNoErr) {
+    if (write_image_file(path, format, width, height, pixels, doc->resolution) != kImageReadNoErr) {
         stop_alert(kMessageCannotSave);
         return false;
     }

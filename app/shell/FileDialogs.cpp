@@ -95,8 +95,10 @@ bool spec_of(const std::string& path, FSSpec* out) {
 
 // Runs the dialog and takes the first item of its reply and, for a save, the typed name; false
 // when it was cancelled or the reply holds no item.
-bool run_and_reply(NavDialogRef dialog, FSRef* item, std::string* saveName) {
+bool run_and_reply(NavDialogRef dialog, FSRef* item, std::string* saveName,
+                   OSType* savedType = nullptr) {
     NavDialogRun(dialog);
+    if (savedType) *savedType = NavDialogGetSaveFileType(dialog);
     NavReplyRecord reply{};
     bool got = false;
     if (NavDialogGetReply(dialog, &reply) == noErr && reply.validRecord) {
@@ -162,7 +164,7 @@ bool POpenFileDialog(FSSpec* spec, OSType* type, const unsigned char* prompt, sh
 
 bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned char* defaultName,
                      FileDialogUpdateProc update, NavEventUPP eventProc, OSType type,
-                     SFDirectory* dir) {
+                     SFDirectory* dir, const OSType* kinds, short kindCount, OSType* chosen) {
     state = DialogState{};
     state.update = update;
     state.custom = eventProc;
@@ -176,9 +178,11 @@ bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned c
     OSStatus err = NavCreatePutFileDialog(&o, type, FOUR_CHAR_CODE("DED1"), event_proc, nullptr, &dialog);
     release(o);
     if (err != noErr || !dialog) return false;
+    if (kinds && kindCount > 0) NavDialogSetSaveFileTypes(dialog, kinds, kindCount);
     FSRef folder;
     std::string name;
-    if (!run_and_reply(dialog, &folder, &name)) return false;
+    if (chosen) *chosen = type;
+    if (!run_and_reply(dialog, &folder, &name, chosen)) return false;
     FSSpec made{};
     // The typed name stays inside the chosen folder.
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == ".." ||

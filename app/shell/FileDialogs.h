@@ -18,10 +18,12 @@ bool POpenFileDialog(FSSpec* spec, OSType* type, const unsigned char* prompt, sh
                      const OSType* types, FileDialogUpdateProc update, NavEventUPP eventProc,
                      SFDirectory* dir);
 // True when a name was chosen; names longer than the limit lose characters before their
-// extension as they are typed.
+// extension as they are typed. With kinds, the dialog offers those kinds of file (type first),
+// a name without an extension takes the chosen kind's, and *chosen is the kind saved as.
 bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned char* defaultName,
                      FileDialogUpdateProc update, NavEventUPP eventProc, OSType type,
-                     SFDirectory* dir);
+                     SFDirectory* dir, const OSType* kinds = nullptr, short kindCount = 0,
+                     OSType* chosen = nullptr);
 
 class IFileDialogLocations;
 class TKVStringUTF8;

@@ -1,5 +1,6 @@
 #include "fileio/formats/ImageFiles.h"
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
@@ -66,27 +67,45 @@ short read_image_file(const std::string& path, short maxSide, short& width, shor
 
 namespace {
 
-bool write_png(const std::string& path, short width, short height, const std::vector<UInt32>& pixels) {
-    std::vector<png_byte> rgb(size_t(width) * size_t(height) * 3);
-    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
-        rgb[3 * i] = png_byte(pixels[i] >> 16);
-        rgb[3 * i + 1] = png_byte(pixels[i] >> 8);
-        rgb[3 * i + 2] = png_byte(pixels[i]);
+// RGB rows through libpng's own writer, with the resolution as its physical-pixel chunk (pixels
+// per metre) when there is one.
+bool write_png(const std::string& path, short width, short height, const std::vector<UInt32>& pixels,
+               double dpi) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_byte> row(size_t(width) * 3);
+    volatile bool ok = false;
+    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, out);
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        if (dpi > 0 && dpi < 1e6) {
+            const auto per_metre = png_uint_32(dpi / 0.0254 + 0.5);
+            png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+        }
+        png_write_info(png, info);
+        for (short y = 0; y < height; ++y) {
+            const UInt32* from = pixels.data() + size_t(y) * size_t(width);
+            for (short x = 0; x < width; ++x) {
+                row[3 * size_t(x)] = png_byte(from[x] >> 16);
+                row[3 * size_t(x) + 1] = png_byte(from[x] >> 8);
+                row[3 * size_t(x) + 2] = png_byte(from[x]);
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, info);
+        ok = true;
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(width);
-    image.height = png_uint_32(height);
-    image.format = PNG_FORMAT_RGB;
-    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    return std::fclose(out) == 0 && ok;
 }
 
 }  // namespace
 
 short write_image_file(const std::string& path, ImageFileFormat format, short width, short height,
-                       const std::vector<UInt32>& pixels) {
+                       const std::vector<UInt32>& pixels, double resolution) {
     if (width < 1 || height < 1 || pixels.size() < size_t(width) * size_t(height))
         return kImageCannotWrite;
     if (format != ImageFileFormat::JPEG && format != ImageFileFormat::PNG) return kImageUnknownFormat;
@@ -94,7 +113,7 @@ short write_image_file(const std::string& path, ImageFileFormat format, short wi
     if (file.Begin() != noErr) return kImageCannotWrite;
     const bool written = format == ImageFileFormat::JPEG
                              ? jCompressPixMap(file.TemporaryPath(), width, height, pixels.data()) == kJPEGNoErr
-                             : write_png(file.TemporaryPath(), width, height, pixels);
+                             : write_png(file.TemporaryPath(), width, height, pixels, resolution);
     if (!written || file.Commit() != noErr) return kImageCannotWrite;
     return kImageReadNoErr;
 }

@@ -22,7 +22,8 @@ ImageFileFormat image_file_format(const std::string& path);
 // The picture's pixels row by row, 0xFFRRGGBB (transparency is composited over white).
 short read_image_file(const std::string& path, short maxSide, short& width, short& height,
                       std::vector<UInt32>& pixels);
-// Writes the pixels (0x??RRGGBB, row by row) as the format. The file is replaced whole: on any
-// failure the old one is left as it was.
+// Writes the pixels (0x??RRGGBB, row by row) as the format; a PNG file records the resolution
+// (pixels per inch) when it is given. The file is replaced whole: on any failure the old one is
+// left as it was.
 short write_image_file(const std::string& path, ImageFileFormat format, short width, short height,
-                       const std::vector<UInt32>& pixels);
+                       const std::vector<UInt32>& pixels, double resolution = 0);

@@ -25,6 +25,9 @@ struct NavRun {
     // tells the caller, which answers whether that ended the dialog (as cancelled).
     std::vector<std::pair<short, std::string>> buttons;
     std::function<bool(short item)> press;
+    // A save's kinds of file as name filters ("PNG picture (*.png)"), and the one chosen.
+    std::vector<std::string> nameFilters;
+    int chosenFilter = 0;
     // The outcome: the chosen paths (a save dialog's one file), or nothing when cancelled.
     bool accepted = false;
     std::vector<std::string> paths;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -24,6 +25,9 @@ struct OpaqueNavDialogRef {
     std::vector<OSType> types;
     OSType fileType = 0;
     OSType fileCreator = 0;
+    // A save's kinds of file, offered as its filters; the one chosen.
+    std::vector<OSType> saveTypes;
+    size_t saveType = 0;
     NavEventUPP eventProc = nullptr;
     NavObjectFilterUPP filterProc = nullptr;
     void* clientData = nullptr;
@@ -45,6 +49,36 @@ struct OpaqueNavDialogRef {
 namespace {
 
 std::string Text(CFStringRef s) { return CFStringGetUTF8(s); }
+
+// The kinds of file a save can offer: their names and the extension a name takes.
+struct SaveKind {
+    OSType type;
+    const char* name;
+    const char* extension;
+    const char* other;  // another extension of the kind, or null
+};
+constexpr SaveKind kSaveKinds[] = {
+    {FOUR_CHAR_CODE("PNGf"), "PNG picture", "png", nullptr},
+    {FOUR_CHAR_CODE("JPEG"), "JPEG picture", "jpg", "jpeg"},
+};
+
+const SaveKind* KindOf(OSType type) {
+    for (const SaveKind& k : kSaveKinds)
+        if (k.type == type) return &k;
+    return nullptr;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// "PNG picture (*.png)"
+std::string FilterOf(const SaveKind& k) {
+    std::string f = std::string(k.name) + " (*." + k.extension;
+    if (k.other) f += std::string(" *.") + k.other;
+    return f + ")";
+}
 
 CFStringRef Retained(CFStringRef s) {
     if (s) CFRetain(s);
@@ -191,6 +225,10 @@ Asked Question(const OpaqueNavDialogRef& d, const std::string& start) {
     std::string types;
     for (OSType t : d.types) types += (types.empty() ? "" : " ") + TypeText(t);
     if (d.kind == AskKind::PutFile && d.fileType) types = TypeText(d.fileType);
+    if (d.kind == AskKind::PutFile && !d.saveTypes.empty()) {
+        types.clear();
+        for (OSType t : d.saveTypes) types += (types.empty() ? "" : " ") + TypeText(t);
+    }
     if (!types.empty()) q.lines.push_back("types " + types);
     if (!Text(d.options.message).empty()) q.lines.push_back(Text(d.options.message));
     if (!d.selection.empty()) {
@@ -259,6 +297,25 @@ bool Answered(OpaqueNavDialogRef& d, DialogAnswerer& answerer, const std::string
     return true;
 }
 
+// The kind of a saved file is its name's extension when that is one the save offers; a name
+// without an extension takes the chosen kind's.
+void ChooseSaveKind(OpaqueNavDialogRef& d) {
+    if (d.saveTypes.empty() || d.chosen.empty()) return;
+    std::string& path = d.chosen[0];
+    const std::string leaf = Leaf(path);
+    const size_t dot = leaf.rfind('.');
+    const std::string ext = dot == std::string::npos || dot == 0 ? "" : Lower(leaf.substr(dot + 1));
+    for (size_t i = 0; i < d.saveTypes.size(); ++i)
+        if (const SaveKind* k = KindOf(d.saveTypes[i]);
+            k && !ext.empty() && (ext == k->extension || (k->other && ext == k->other))) {
+            d.saveType = i;
+            return;
+        }
+    if (!ext.empty()) return;
+    if (const SaveKind* k = KindOf(d.saveTypes[std::min(d.saveType, d.saveTypes.size() - 1)]))
+        path += std::string(".") + k->extension;
+}
+
 OSStatus Create(AskKind kind, const NavDialogCreationOptions* options, NavEventUPP eventProc,
                 NavObjectFilterUPP filterProc, void* clientData, NavDialogRef* outDialog) {
     if (!outDialog) return paramErr;
@@ -316,6 +373,21 @@ OSStatus NavCreatePutFileDialog(const NavDialogCreationOptions* inOptions, OSTyp
     return noErr;
 }
 
+OSStatus NavDialogSetSaveFileTypes(NavDialogRef d, const OSType* types, short count) {
+    if (!d || d->kind != AskKind::PutFile || (count > 0 && !types)) return paramErr;
+    d->saveTypes.assign(types, types + std::max<short>(count, 0));
+    d->saveType = 0;
+    for (size_t i = 0; i < d->saveTypes.size(); ++i)
+        if (d->saveTypes[i] == d->fileType) d->saveType = i;
+    return noErr;
+}
+
+OSType NavDialogGetSaveFileType(NavDialogRef d) {
+    if (!d) return 0;
+    if (d->saveTypes.empty()) return d->fileType;
+    return d->saveTypes[std::min(d->saveType, d->saveTypes.size() - 1)];
+}
+
 OSStatus NavCreateChooseFolderDialog(const NavDialogCreationOptions* inOptions,
                                      NavEventUPP inEventProc, NavObjectFilterUPP inFilterProc,
                                      void* inClientData, NavDialogRef* outDialog) {
@@ -358,10 +430,16 @@ OSStatus NavDialogRun(NavDialogRef d) {
             PressCustomItem(*d, item);
             return d->endAsked;
         };
+        for (OSType t : d->saveTypes)
+            if (const SaveKind* k = KindOf(t)) run.nameFilters.push_back(FilterOf(*k));
+        run.chosenFilter = int(d->saveType);
         accepted = RunNavDialogOnScreen(run) && run.accepted && !run.paths.empty();
         if (accepted) d->chosen = run.paths;
+        if (run.chosenFilter >= 0 && size_t(run.chosenFilter) < d->saveTypes.size())
+            d->saveType = size_t(run.chosenFilter);
     }
     if (accepted) {
+        if (d->kind == AskKind::PutFile) ChooseSaveKind(*d);
         if (d->kind == AskKind::PutFile) {
             d->saveName = Leaf(d->chosen[0]);
             d->replacing = IsFile(d->chosen[0]);

@@ -163,6 +163,11 @@ OSStatus NavCreateGetFileDialog(const NavDialogCreationOptions* inOptions,
 OSStatus NavCreatePutFileDialog(const NavDialogCreationOptions* inOptions, OSType inFileType,
                                 OSType inFileCreator, NavEventUPP inEventProc, void* inClientData,
                                 NavDialogRef* outDialog);
+// The kinds of file a save dialog offers as its filters (the dialog's file type chosen first
+// when it is one of them); a name given without an extension takes the chosen kind's.
+OSStatus NavDialogSetSaveFileTypes(NavDialogRef dialog, const OSType* types, short count);
+// The kind the save was made as: the name's extension's, else the one chosen.
+OSType NavDialogGetSaveFileType(NavDialogRef dialog);
 OSStatus NavCreateChooseFolderDialog(const NavDialogCreationOptions* inOptions,
                                      NavEventUPP inEventProc, NavObjectFilterUPP inFilterProc,
                                      void* inClientData, NavDialogRef* outDialog);

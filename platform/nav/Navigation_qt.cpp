@@ -59,6 +59,13 @@ bool RunNavDialogOnScreen(NavRun& run) {
                                             : QFileDialog::ExistingFile);
             break;
     }
+    if (!run.nameFilters.empty()) {
+        QStringList filters;
+        for (const std::string& f : run.nameFilters) filters << QString::fromStdString(f);
+        dialog.setNameFilters(filters);
+        if (run.chosenFilter >= 0 && run.chosenFilter < filters.size())
+            dialog.selectNameFilter(filters[run.chosenFilter]);
+    }
     if (run.showInvisible) dialog.setFilter(dialog.filter() | QDir::Hidden);
     dialog.setProxyModel(new NavFilter(run));
     for (const std::string& path : run.selection) dialog.selectFile(QString::fromStdString(path));
@@ -79,6 +86,8 @@ bool RunNavDialogOnScreen(NavRun& run) {
     }
     if (dialog.exec() != QDialog::Accepted) return true;
     for (const QString& file : dialog.selectedFiles()) run.paths.push_back(file.toStdString());
+    if (!run.nameFilters.empty())
+        run.chosenFilter = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
     run.accepted = !run.paths.empty();
     return true;
 }

@@ -124,6 +124,36 @@ TEST_F(DocumentFile, TheTitleAndTheWindowMenuFollowTheFile) {
     KeepScreen("saved-as-jpeg");
 }
 
+// The physical-pixel chunk of a PNG file: pixels per metre across, 0 without one.
+unsigned PngPixelsPerMetre(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = bytes.find("pHYs");
+    if (at == std::string::npos || at + 8 > bytes.size()) return 0;
+    unsigned v = 0;
+    for (size_t i = at + 4; i < at + 8; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[i]);
+    return v;
+}
+
+// The save dialog offers the kinds the program writes; a name without an extension takes the
+// chosen kind's, and a PNG file keeps the document's resolution.
+TEST_F(DocumentFile, SaveAsOffersTheKindsItWritesAndNamesTheFileByItsKind) {
+    doc->resolution = 150.0f;
+    DialogAnswerer answers;
+    answers.PickMenuItem("File", {"Save As..."}).SaveAs(tmp / "study");
+    ClickFileMenu();
+    for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+    ASSERT_GE(answers.asked().size(), 2u);
+    const Asked& save = answers.asked()[1];
+    EXPECT_NE(std::find(save.lines.begin(), save.lines.end(), "types 'PNGf' 'JPEG'"), save.lines.end())
+        << (save.lines.empty() ? "" : save.lines[0]);
+    const std::string written = tmp / "study.png";
+    ASSERT_TRUE(std::filesystem::exists(written));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "study"));
+    EXPECT_EQ(std::string(doc->getFileName().StrGet()), "study.png");
+    EXPECT_EQ(PngPixelsPerMetre(written), 5906u);  // 150 per inch
+}
+
 }  // namespace
 
 namespace {
