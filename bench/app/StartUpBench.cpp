@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,14 +31,30 @@ struct Run {
     std::string output;
 };
 
-// A home of its own for the runs, so that they never touch the user's settings.
+// A home of its own for the runs, so that they never touch the user's settings, in the
+// temporary folder; it goes, with everything the runs wrote there, when the benchmarks end.
+class BenchHome {
+public:
+    BenchHome() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lumivar-bench-XXXXXX";
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~BenchHome() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    BenchHome(const BenchHome&) = delete;
+    BenchHome& operator=(const BenchHome&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 const std::string& bench_home() {
-    static std::string home = [] {
-        char pattern[] = "/tmp/lumivar-bench-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return home;
+    static BenchHome home;
+    return home.path();
 }
 
 // Starts the program with the arguments and reads what it says; `marker` is the line after
@@ -45,6 +63,9 @@ Run run_program(const std::vector<const char*>& args, const char* marker) {
     Run run;
     int out[2];
     if (pipe(out) != 0) return run;
+    // Made here, before the fork: a child's own would outlive it.
+    const std::string home = bench_home();
+    if (home.empty()) return run;
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -53,10 +74,13 @@ Run run_program(const std::vector<const char*>& args, const char* marker) {
         if (null >= 0) dup2(null, 2);
         close(out[0]);
         close(out[1]);
-        const std::string home = bench_home();
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        // The toolkit's runtime folder too, which it would otherwise make in the temporary one.
+        const std::string runtime = home + "/runtime";
+        mkdir(runtime.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(LUMIVAR_PROGRAM));
