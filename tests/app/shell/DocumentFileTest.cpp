@@ -16,6 +16,7 @@
 #include "commands/menus/WindowMenu.h"
 #include "fileio/formats/ImageFiles.h"
 #include "platform/ae/AppleEvents.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/app/shell/ProgramWindowFixture.h"
 
@@ -167,7 +168,37 @@ std::string AlertText(const DialogAnswerer& answers) {
     return text;
 }
 
-class DocumentAlerts : public ProgramWindowTest {};
+class DocumentAlerts : public ProgramWindowTest {
+protected:
+    // The next alert is shown on the screen as the user sees it; once it has drawn, the screen
+    // is kept as a PNG file and a click on the button answers it, as the user would.
+    static void ClickShownAlertButton(const char* grab, short button) {
+        static std::string name;
+        static short item = 0;
+        static int polls = 0;
+        name = grab;
+        item = button;
+        polls = 0;
+        RepeatFromWindowSystem([]() -> bool {
+            WindowRef front = FrontWindow();
+            DialogRef alert = front ? GetDialogFromWindow(front) : nullptr;
+            if (!alert) return ++polls < 200;
+            if (++polls < 4) return true;  // a few rounds of the modal loop draw it
+            if (const char* dir = std::getenv("LUMIVAR_SCREEN_PNG_DIR"))
+                GrabScreenToPNG(std::string(dir) + "/" + name + ".png");
+            DialogItemType type = 0;
+            Handle handle = nullptr;
+            Rect r{}, content{};
+            GetDialogItem(alert, item, &type, &handle, &r);
+            GetWindowBounds(front, kWindowContentRgn, &content);
+            const short h = short(content.left + (r.left + r.right) / 2);
+            const short v = short(content.top + (r.top + r.bottom) / 2);
+            InjectMouse(kEventMouseDown, h, v);
+            InjectMouse(kEventMouseUp, h, v);
+            return false;
+        });
+    }
+};
 
 // A file that cannot be read says so in words, whatever is wrong with it.
 TEST_F(DocumentAlerts, AnUnreadableFileSaysWhy) {
@@ -187,6 +218,34 @@ TEST_F(DocumentAlerts, AnUnreadableFileSaysWhy) {
         EXPECT_EQ(said.find('~'), std::string::npos) << said;
     }
     EXPECT_TRUE(buffers.empty());
+}
+
+// Shown on the screen, the alerts say it in words, and the close question's buttons lie inside
+// its alert: a click on its Cancel cancels the close.
+TEST_F(DocumentAlerts, ShownOnTheScreenTheAlertsAreWhole) {
+    const std::string missing = tmp / "missing.png";
+    ASSERT_EQ(InstallAppleEventHandlers(), noErr);
+    const char* argv[] = {"Lumivar", missing.c_str()};
+    ASSERT_EQ(AESendLaunchEvent(2, argv, nullptr), noErr);
+    EventRecord e;
+    ASSERT_TRUE(GetNextEvent(highLevelEventMask, &e));
+    ClickShownAlertButton("alert-file-not-found", 1);
+    AEProcessAppleEvent(&e);
+    RemoveAppleEventHandlers();
+    const std::string empty = tmp / "empty.png";
+    { std::ofstream(empty.c_str()); }
+    const TKVStringUTF8 path(empty.c_str());
+    ClickShownAlertButton("alert-unreadable-file", 1);
+    file_command_services().open_document(&path, false, nullptr, nullptr, true);
+    EXPECT_TRUE(buffers.empty());
+    const new_picture_request r{320, 200, 72.0, 1, 1, 1, 0xFFFFFFFF, 0};
+    canvas* doc = file_command_services().new_file(r, nullptr);
+    ASSERT_NE(doc, nullptr);
+    doc->changed = true;
+    Settle();
+    ClickShownAlertButton("alert-save-changes", 2);
+    EXPECT_FALSE(query_operation("close_file", false, true));
+    EXPECT_EQ(buffers.size(), 1u);
 }
 
 // The files named on the command line open; one that is not there is named in an alert.
