@@ -44,6 +44,7 @@
 #include "fileio/native/RiffCodec.h"
 #include "framework/data/DataSourceRegistry.h"
 #include "framework/items/ItemFactory.h"
+#include "palettes/classic/ObjectProcs.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
 #include "platform/frameworks/ZoziruvaPigments.h"
@@ -459,7 +460,7 @@ const StartUpStep kStage2[] = {
     {"alert utilities", alert_utilities, 0, 0},
     {"colour picker colours", nothing, 0, 0},
     {"classic palette list", nothing, 0, 0},
-    {"classic palette procedures", nothing, kStartUpAlerts, 1},
+    {"classic palette procedures", init_object_procs, kStartUpAlerts, 1},
     {"compositing buffers", compositing_buffers, kStartUpAlerts, 3},
     {"workspace files", workspace_files, 0, 0},
     {"bring to front", bring_program_to_front, 0, 0},
