@@ -1,5 +1,6 @@
 #include "editing/shapes/raster/CShape.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,24 @@ CFixedPoint2 toF(const BPoint& p) { return CFixedPoint2(p.x, p.y); }
 // Halving that rounds toward minus infinity.
 BPoint avg(const BPoint& a, const BPoint& b) {
     return {SInt32((SInt64(a.x) + b.x) >> 1), SInt32((SInt64(a.y) + b.y) >> 1)};
+}
+
+SInt64 wide(SInt32 a, SInt32 b) { return SInt64(a) - SInt64(b); }
+
+// The distance of the midpoint from the chord made a unit vector; a zero chord counts as flat.
+// Pieces whose differences do not fit 16.16 are measured in double precision.
+Fixed flatness(const BPoint& p0, const BPoint& p3, const BPoint& mid) {
+    const SInt64 dx = wide(p3.x, p0.x), dy = wide(p3.y, p0.y), mx = wide(mid.x, p0.x),
+                 my = wide(mid.y, p0.y);
+    if (dx == SInt32(dx) && dy == SInt32(dy) && mx == SInt32(mx) && my == SInt32(my)) {
+        CFixedVector2 d{long(dx), long(dy)};
+        d.Normalize();
+        const Fixed cross = d & CFixedVector2(long(mx), long(my));
+        return cross == INT32_MIN ? INT32_MAX : (cross < 0 ? -cross : cross);
+    }
+    const double len = std::hypot(double(dx), double(dy));
+    const double cross = std::fabs((double(dx) * double(my) - double(dy) * double(mx)) / len);
+    return cross >= double(INT32_MAX) ? INT32_MAX : Fixed(cross);
 }
 
 TControlPoint* allocateRecords(long n) {
@@ -113,11 +132,7 @@ void CBezierEvaluator::Evaluate(const BPoint& p0, const BPoint& c1, const BPoint
         if (top == 0) {
             e.measure = tolerance;  // the whole segment is always split once
         } else {
-            CFixedVector2 d(e.p[3].x - e.p[0].x, e.p[3].y - e.p[0].y);
-            d.Normalize();
-            const CFixedVector2 m(e.mid.x - e.p[0].x, e.mid.y - e.p[0].y);
-            const Fixed cross = d & m;
-            e.measure = cross < 0 ? -cross : cross;
+            e.measure = flatness(e.p[0], e.p[3], e.mid);
         }
         if (e.measure >= tolerance && top + 1 < mDepth) {
             e.state = 2;
@@ -448,14 +463,8 @@ short ob_cp(void* c, TControlPoint* rec, BPoint* incoming, BPoint* anchor, BPoin
     if (DoubleToFixed(std::sqrt(k * k + 1)) > top->miterLimit) return 0;
     const double s = (top->strokeWidth / 65536.0) * 0.5 / inLen;
     const Fixed v = DoubleToFixed((k * inX - inY) * s), w = DoubleToFixed((inX + k * inY) * s);
-    CFixedPoint2 tip = toF(*anchor);
-    if (k > 0) {
-        tip.x += v;
-        tip.y += w;
-    } else {
-        tip.x -= v;
-        tip.y -= w;
-    }
+    const CFixedPoint2 tip = k > 0 ? toF(*anchor) + CFixedVector2(v, w)
+                                   : toF(*anchor) - CFixedVector2(v, w);
     top->bounds.AddPoint(tip);
     return 0;
 }
@@ -601,10 +610,7 @@ Boolean CShape::Inside(CShape* other) {
 // Moving
 
 void CShape::Translate(const CFixedVector2& v) {
-    auto move = [&](BPoint& p) {
-        p.x += v.x;
-        p.y += v.y;
-    };
+    auto move = [&](BPoint& p) { p = toB(toF(p) + v); };
     for (short i = 0; i < count; ++i) {
         move(points[i].anchor);
         move(points[i].c1);

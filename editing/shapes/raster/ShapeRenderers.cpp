@@ -98,7 +98,8 @@ bool renderArea(const CBounds& figure, const CAffine2D* t, Fixed grow, const Tar
     if (grow) b.Inset(-grow, -grow);
     CRect r;
     b.ConvertToRect(r);
-    if (SInt16(r.bottom - r.top) <= 0 || SInt16(r.right - r.left) <= 0 || r.Outside(*clip))
+    // Measured wide: a figure larger than 32767 pixels is drawn where it meets the clip.
+    if (SInt64(r.bottom) - r.top <= 0 || SInt64(r.right) - r.left <= 0 || r.Outside(*clip))
         return false;
     r.Intersect(*clip);
     r.Intersect(CRect(0, 0, SInt32(target->Height()), SInt32(target->Width())));
