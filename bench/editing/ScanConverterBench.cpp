@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -44,8 +45,8 @@ double elapsed(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// One CShape per contour, the first holding the others, turned clockwise-outside for the
-// y-down raster by reversing every contour (the y flip turned them all).
+// One CShape per contour, the first holding the others. The face's outer contours run
+// clockwise as the glyph is seen, which the y flip keeps: as the converter wants them.
 CShape* ToShape(const Path& p) {
     CShape* top = nullptr;
     CShape* cur = nullptr;
@@ -53,7 +54,6 @@ CShape* ToShape(const Path& p) {
     auto finish = [&]() {
         if (!cur) return;
         cur->AddEnd();
-        cur->ReverseBoundary();
         if (!top)
             top = cur;
         else
@@ -222,11 +222,16 @@ void BM_GlyphsVersusPeers(benchmark::State& state) {
     CAffine2D identity;
     identity.SetIdentity();
     MaskBuffer ours, peer;
-    double covered = 0;
-    for (CShape* s : shapes) {
+    // The covered area, and how far our coverage lies from the peer's for the same outlines.
+    double covered = 0, difference = 0;
+    for (size_t i = 0; i < shapes.size(); ++i) {
         std::fill(ours.bytes.begin(), ours.bytes.end(), 0);
-        if (s) RenderShapeIntoMask8(&converter(), s, &identity, &ours.mask, &ours.all);
+        std::fill(peer.bytes.begin(), peer.bytes.end(), 0);
+        if (shapes[i]) RenderShapeIntoMask8(&converter(), shapes[i], &identity, &ours.mask, &ours.all);
+        render_peer(&(*gs)[i].outline, peer.bytes.data());
         covered += ours.Covered();
+        for (size_t k = 0; k < ours.bytes.size(); ++k)
+            difference += std::abs(int(ours.bytes[k]) - int(peer.bytes[k])) / 255.0;
     }
     double tOurs = 0, tPeer = 0, tCairo = 0, passes = 0;
 #ifdef LUMIVAR_HAVE_CAIRO
@@ -261,6 +266,7 @@ void BM_GlyphsVersusPeers(benchmark::State& state) {
     state.counters["ours_glyphs_per_s"] = passes * n / tOurs;
     state.counters["ours_Mpx_per_s"] = passes * covered / tOurs / 1e6;
     state.counters["peer_glyphs_per_s"] = passes * n / tPeer;
+    state.counters["differing_share_of_coverage"] = difference / covered;
     state.counters["time_ours_over_peer"] = tOurs / tPeer;
     if (tCairo > 0) state.counters["time_ours_over_cairo"] = tOurs / tCairo;
 #endif
