@@ -184,3 +184,18 @@ TEST(ScanConverter, ASecondRenderLeavesNoResidue) {
 }
 
 }  // namespace
+
+namespace {
+
+void startsAnother(void* context, long, long, long, Fixed*) {
+    static_cast<CScanConverter*>(context)->StartRender(true, 4, 4);
+}
+
+TEST(ScanConverterDeathTest, ARenderInsideAnotherRendersCallbackIsRefused) {
+    CScanConverter sc;
+    ASSERT_TRUE(sc.StartRender(true, 4, 4));
+    polygon(sc, square(0, 0, 2, 2, true));
+    EXPECT_DEBUG_DEATH(sc.Render(&sc, startsAnother), "inside another render");
+}
+
+}  // namespace
