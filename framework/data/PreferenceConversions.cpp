@@ -35,19 +35,18 @@ unsigned long ReadUnsigned(const std::wstring& text) {
     errno = 0;
     const unsigned long magnitude =
         std::wcstoul(text.c_str() + (negative || text[0] == L'+' ? 1 : 0), nullptr, 10);
-    if (errno == ERANGE) throw BadConversion();
-    if (!negative) return magnitude;
-    // Values written from 32 bits come back negative above 2^31 - 1: they read modulo 2^32.
-    if (magnitude <= 0x80000000ul) return (0x100000000ul - magnitude) & 0xFFFFFFFFul;
-    return 0ul - magnitude;
+    // The stored files hold 32 bits: 0 to 4294967295, or the negative form the writer gives
+    // values from 2^31 on.
+    if (errno == ERANGE || magnitude > (negative ? 0x80000000ul : 0xFFFFFFFFul))
+        throw BadConversion();
+    return negative ? (0x100000000ul - magnitude) & 0xFFFFFFFFul : magnitude;
 }
 
 std::wstring WriteSigned(long value) { return std::to_wstring(value); }
 
+// As the signed number of its 32 bits, the form the stored files hold.
 std::wstring WriteUnsigned(unsigned long value) {
-    // Values of 32 bits are written as the signed number of their bits, as stored before.
-    if (value <= 0xFFFFFFFFul) return std::to_wstring(int32_t(uint32_t(value)));
-    return std::to_wstring(value);
+    return std::to_wstring(int32_t(uint32_t(value)));
 }
 
 bool ReadBool(const std::wstring& text) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -46,13 +47,15 @@ struct Policy<bool> {
     static bool FromString(const std::wstring& t) { return ReadBool(t); }
 };
 
+// The stored files hold 32-bit numbers: a long is written and read in 32 bits.
 template <typename T>
 struct Policy<T, std::enable_if_t<std::is_same_v<T, short> || std::is_same_v<T, int> ||
                                   std::is_same_v<T, long>>> {
-    static std::wstring ToString(T v) { return WriteSigned(long(v)); }
+    using Stored = std::conditional_t<std::is_same_v<T, short>, short, int32_t>;
+    static std::wstring ToString(T v) { return WriteSigned(long(Stored(v))); }
     static T FromString(const std::wstring& t) {
-        return T(ReadSigned(t, long(std::numeric_limits<T>::min()),
-                            long(std::numeric_limits<T>::max())));
+        return T(ReadSigned(t, long(std::numeric_limits<Stored>::min()),
+                            long(std::numeric_limits<Stored>::max())));
     }
 };
 
