@@ -1,4 +1,5 @@
-// Feeding an open file to an XML parser block by block.
+// Feeding an open file to an XML parser block by block (parseXML in framework/xml reads whole
+// files this way), and finding the program's resource files.
 #pragma once
 
 struct XML_ParserStruct;
@@ -11,11 +12,6 @@ void get_XML_buffer(XML_ParserStruct* parser, TKVFile* file, void* buffer, unsig
                     unsigned long& position, unsigned long& read_length, unsigned long size);
 
 class TKVStringUTF8;
-
-// Opens the file read-only and feeds it to the parser in blocks of at most 8192 bytes, the
-// block that reaches the end marked final. False when the file cannot be opened or does not
-// parse (an empty file does not); what the callbacks did before an error stays done.
-bool read_XML_file(XML_ParserStruct* parser, const TKVStringUTF8& path);
 
 // The file-system path of a resource file of the program, looked up among its localised
 // resources first, then its plain ones. The shell installs the lookup at start-up.

@@ -24,7 +24,7 @@
 #include "platform/qd/QDText.h"
 
 using Vexlo::Lumivar::XML::Document;
-using Vexlo::Lumivar::XML::Element;
+using Vexlo::Lumivar::XML::Node;
 
 namespace {
 
@@ -45,12 +45,12 @@ bool is_file(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int int_attribute(const Element& e, const char* key) {
-    return std::atoi(e.attribute(key).c_str());
+int int_attribute(const Node& e, const char* key) {
+    return std::atoi(e.attributes[key].c_str());
 }
 
-float float_attribute(const Element& e, const char* key) {
-    return float(std::atof(e.attribute(key).c_str()));
+float float_attribute(const Node& e, const char* key) {
+    return float(std::atof(e.attributes[key].c_str()));
 }
 
 CSplashScreen* pSplash = nullptr;
@@ -113,29 +113,21 @@ void CBrandedWindow::DisposeImages() { picture_.reset(); }
 bool CBrandedWindow::LoadLayout(file_name_id kind, TextItem* items) {
     std::string path;
     Document layout;
-    if (!FilePath(kind, path) || !layout.load(path)) return false;
-    ProcessXML(*layout.root(), items);
+    if (!FilePath(kind, path) || !layout.load(path) || !layout.top()) return false;
+    ProcessXML(*layout.top(), items);
     return true;
 }
 
-const Element* CBrandedWindow::ChooseElement(const Element& root, const std::string& name) {
-    const Element* first = nullptr;
-    for (const auto& c : root.children) {
-        if (c->name != name) continue;
-        if (!first) {
-            if (c->attribute("platform") == "mac") return c.get();
-            first = c.get();
-        } else {
-            return c.get();
-        }
-    }
-    return nullptr;
+Node* CBrandedWindow::ChooseElement(Node& root, const std::string& name) {
+    Node* first = root.children.firstOf(name);
+    if (!first || first->attributes["platform"] == "mac") return first;
+    return root.children.nextOf(name);
 }
 
-void CBrandedWindow::ProcessXML(const Element& root, TextItem* items) {
+void CBrandedWindow::ProcessXML(Node& root, TextItem* items) {
     const char* names[kItemCount] = {"major-message", "minor-message", "version", "copyright"};
     for (int i = 0; i < kItemCount; ++i) {
-        const Element* e = ChooseElement(root, names[i]);
+        Node* e = ChooseElement(root, names[i]);
         if (!e) continue;
         if (i == kCopyright)
             items[i].text =
@@ -144,18 +136,18 @@ void CBrandedWindow::ProcessXML(const Element& root, TextItem* items) {
     }
 }
 
-void CBrandedWindow::LoadXmlNode(TextItem& item, const Element& element) {
-    if (const Element* font = element.child("font")) {
+void CBrandedWindow::LoadXmlNode(TextItem& item, Node& element) {
+    if (const Node* font = element.children.firstOf("font")) {
         item.size = float(int_attribute(*font, "size"));
-        item.face = font->attribute("face");
+        item.face = font->attributes["face"];
     }
-    if (const Element* color = element.child("color")) {
+    if (const Node* color = element.children.firstOf("color")) {
         item.color = (UInt32(int_attribute(*color, "alpha") & 0xFF) << 24) |
                      (UInt32(int_attribute(*color, "red") & 0xFF) << 16) |
                      (UInt32(int_attribute(*color, "green") & 0xFF) << 8) |
                      UInt32(int_attribute(*color, "blue") & 0xFF);
     }
-    if (const Element* layout = element.child("layout")) {
+    if (const Node* layout = element.children.firstOf("layout")) {
         const int x = int_attribute(*layout, "x"), y = int_attribute(*layout, "y");
         item.left = short(x);
         item.top = short(y);
@@ -278,17 +270,17 @@ std::string CSplashScreen::GetString(file_name_id kind) {
     return std::string();
 }
 
-void CSplashScreen::ProcessXML(const Element& root, TextItem* items) {
+void CSplashScreen::ProcessXML(Node& root, TextItem* items) {
     CBrandedWindow::ProcessXML(root, items);
-    const Element* shots = ChooseElement(root, "gloryshots");
+    Node* shots = ChooseElement(root, "gloryshots");
     if (!shots) return;
-    auto rect = [](const Element& e) {
+    auto rect = [](const Node& e) {
         return Thumbnails::RectF{float_attribute(e, "x"), float_attribute(e, "y"),
                                  float_attribute(e, "width"), float_attribute(e, "height")};
     };
-    if (const Element* source = shots->child("source")) thumbnails_.source = rect(*source);
-    for (const auto& c : shots->children) {
-        if (c->name != "destination") continue;
+    if (const Node* source = shots->children.firstOf("source")) thumbnails_.source = rect(*source);
+    for (Node* c = shots->children.firstOf("destination"); c;
+         c = shots->children.nextOf("destination")) {
         const int order = int_attribute(*c, "order");
         if (order < 0 || order > 3) continue;
         thumbnails_.indices[order] = UInt16(int_attribute(*c, "index"));

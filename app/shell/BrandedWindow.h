@@ -45,10 +45,10 @@ public:
     virtual void DisposeImages();
     // True when the layout file was read.
     virtual bool LoadLayout(file_name_id kind, TextItem* items);
-    virtual void LoadXmlNode(TextItem& item, const Vexlo::Lumivar::XML::Element& element);
+    virtual void LoadXmlNode(TextItem& item, Vexlo::Lumivar::XML::Node& element);
     virtual void DisplayText(const TextItem* items, int count);
     virtual std::string GetString(file_name_id kind) = 0;
-    virtual void ProcessXML(const Vexlo::Lumivar::XML::Element& root, TextItem* items);
+    virtual void ProcessXML(Vexlo::Lumivar::XML::Node& root, TextItem* items);
     // Paints what lies under the lines into the window's pixels (rows of the picture's width).
     virtual void DrawWindowBackground(std::vector<UInt32>& pixels);
 
@@ -56,8 +56,8 @@ public:
     static std::wstring BuildVersionString();
     // The element of that name that counts: the first when it is for this platform, else the
     // second of the name whatever its platform; null when none counts.
-    static const Vexlo::Lumivar::XML::Element* ChooseElement(
-        const Vexlo::Lumivar::XML::Element& root, const std::string& name);
+    static Vexlo::Lumivar::XML::Node* ChooseElement(
+        Vexlo::Lumivar::XML::Node& root, const std::string& name);
 
     const TextItem& item(int i) const { return items_[i]; }
     WindowRef window() const { return window_; }
@@ -93,7 +93,7 @@ public:
     bool DoDialog(bool show) override;
     bool LoadImages() override;
     std::string GetString(file_name_id kind) override;
-    void ProcessXML(const Vexlo::Lumivar::XML::Element& root, TextItem* items) override;
+    void ProcessXML(Vexlo::Lumivar::XML::Node& root, TextItem* items) override;
     void DrawWindowBackground(std::vector<UInt32>& pixels) override;
 
     const Thumbnails& thumbnails() const { return thumbnails_; }

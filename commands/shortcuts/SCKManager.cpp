@@ -8,6 +8,7 @@
 #include "commands/table/CommandTable.h"
 #include "core/KVStringUTF8.h"
 #include "framework/XMLFileReading.h"
+#include "framework/xml/XMLDocument.h"
 #include "platform/system/Gestalt.h"
 
 namespace {
@@ -277,10 +278,8 @@ bool CSCKManager::ReadConfigFile(const std::string& name) {
         return false;
     }
     state.parser = parser;
-    XML_SetUserData(parser, &state);
-    XML_SetElementHandler(parser, start, end);
     XML_SetCharacterDataHandler(parser, character_data);
-    const bool ok = read_XML_file(parser, path);
+    const bool ok = Vexlo::Lumivar::XML::parseXML(parser, path, start, end, &state);
     if (!ok) {
         const XML_Error code = XML_GetErrorCode(parser);
         if (code == XML_ERROR_NONE)

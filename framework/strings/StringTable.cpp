@@ -7,6 +7,7 @@
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
 #include "framework/XMLFileReading.h"
+#include "framework/xml/XMLDocument.h"
 
 namespace Vexlo::Lumivar::Framework::String {
 
@@ -75,9 +76,7 @@ bool Table::load(const TKVStringUTF8& path, bool substitute, bool strip_ampersan
     ParserData data{this, std::wstring(), 0, substitute, strip_ampersand};
     XML_Parser parser = XML_ParserCreate("UTF-8");
     if (!parser) return false;
-    XML_SetUserData(parser, &data);
-    XML_SetStartElementHandler(parser, start);
-    const bool ok = read_XML_file(parser, path);
+    const bool ok = XML::parseXML(parser, path, start, nullptr, &data);
     XML_ParserFree(parser);
     return ok;
 }
