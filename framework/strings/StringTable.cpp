@@ -102,19 +102,71 @@ Table*& shared_table() {
 }
 }  // namespace
 
+const Table::File Table::kFiles[4] = {
+    {"NTS_StringData.xml", false, false},
+    {"LumivarStrings.xml", false, false},
+    {"BrandedStrings.xml", true, false},
+    {"StringData.xml", false, false},
+};
+
 Table& Table::instance() {
     Table*& t = shared_table();
     if (!t) {
         t = new Table;
-        TKVStringUTF8 path;
-        if (getLocalizedResource(TKVStringUTF8("Strings.xml"), path)) t->load(path, false, false);
+        t->initialize();
     }
     return *t;
+}
+
+void Table::initialize() {
+    for (const File& f : kFiles)
+        initTable(TKVStringUTF8(f.name), f.substitute_product_names, f.strip_ampersand);
+}
+
+void Table::initTable(const TKVStringUTF8& name, bool substitute, bool strip_ampersand) {
+    TKVStringUTF8 path;
+    if (getLocalizedResource(name, path)) instance().load(path, substitute, strip_ampersand);
 }
 
 void Table::finalize() {
     delete shared_table();
     shared_table() = nullptr;
+}
+
+std::wstring Table::getString(const std::wstring& group, unsigned long id) {
+    const auto g = groups_.find(group);
+    if (g != groups_.end())
+        for (const auto& [key, entry] : g->second)
+            if (entry.id == id) return entry.text;
+    return std::wstring();
+}
+
+std::wstring Table::getKey(const std::wstring& group, unsigned long id) {
+    const auto g = groups_.find(group);
+    if (g != groups_.end())
+        for (const auto& [key, entry] : g->second)
+            if (entry.id == id) return key;
+    return std::wstring();
+}
+
+unsigned long Table::getIndex(const std::wstring& group, const std::wstring& key) {
+    Group& g = groups_[group];
+    const auto it = g.find(key);
+    return it == g.end() ? 0 : it->second.id;
+}
+
+size_t Table::getStringCount(const std::wstring& group) { return groups_[group].size(); }
+
+bool Table::getPascalString(unsigned char* buffer, const std::wstring& group,
+                            const std::wstring& key) {
+    if (!buffer) return false;
+    const std::wstring text = getString(group, key);
+    const std::string bytes = w_to_mb(text);
+    if (bytes.empty() && !text.empty()) return false;
+    const size_t n = bytes.size() < 255 ? bytes.size() : 255;
+    buffer[0] = static_cast<unsigned char>(n);
+    std::memcpy(buffer + 1, bytes.data(), n);
+    return true;
 }
 
 bool Table::stringExists(const std::wstring& group, const std::wstring& key) {

@@ -3,6 +3,7 @@
 // missing text reads as its key between tildes.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -12,11 +13,19 @@ namespace Vexlo::Lumivar::Framework::String {
 
 class Table {
 public:
-    // The program's interface texts, read on first use from the localised "Strings.xml" (an
-    // empty table without it).
+    // The program's interface texts, read on first use from the string files in order.
     static Table& instance();
     // Forgets the texts; the next instance() reads them again.
     static void finalize();
+
+    // The string files of the program's texts, each found among its localised resources, in
+    // the order they are read: a later file's entry replaces an earlier one's.
+    struct File {
+        const char* name;
+        bool substitute_product_names;
+        bool strip_ampersand;
+    };
+    static const File kFiles[4];
 
     struct Entry {
         unsigned long id = 0;  // its position among the strings of its category in its file
@@ -24,6 +33,11 @@ public:
     };
     using Group = std::map<std::wstring, Entry>;
 
+    // Reads the string files in order; a file that is missing or does not parse is passed by.
+    void initialize();
+    // Reads one file of the localised resources into the program's table, when it is there.
+    static void initTable(const TKVStringUTF8& name, bool substitute_product_names,
+                          bool strip_ampersand);
     // Parses a string file into the table; true when the whole file parsed. Entries read
     // before an error stay.
     bool load(const TKVStringUTF8& path, bool substitute_product_names, bool strip_ampersand);
@@ -31,7 +45,16 @@ public:
     std::wstring getString(const std::wstring& group, const std::wstring& key);
     std::wstring getString(const std::wstring& path, wchar_t separator);
     std::wstring getString(const std::string& path);
+    // The text and key of the group's first entry (by key) of that id; empty when none.
+    std::wstring getString(const std::wstring& group, unsigned long id);
+    std::wstring getKey(const std::wstring& group, unsigned long id);
+    // The entry's id; 0 when it is missing.
+    unsigned long getIndex(const std::wstring& group, const std::wstring& key);
     bool stringExists(const std::wstring& group, const std::wstring& key);
+    size_t getStringCount(const std::wstring& group);
+    // The text in the system's encoding as a Pascal string (cut at 255 bytes); false when it
+    // does not convert.
+    bool getPascalString(unsigned char* buffer, const std::wstring& group, const std::wstring& key);
     // Stores one entry, as a string file would.
     void setString(const std::wstring& group, const std::wstring& key, const std::wstring& text,
                    unsigned long id = 0);

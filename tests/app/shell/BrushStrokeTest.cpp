@@ -18,6 +18,7 @@
 #include "document/compositing/TestLayers.h"
 #include "document/layers/Cruiser.h"
 #include "framework/strings/StringTable.h"
+#include "tests/framework/strings/ProgramStrings.h"
 #include "platform/core/Ticks.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
@@ -262,8 +263,7 @@ TEST_F(BrushStroke, APressThatCannotPaintShowsItsAlertAndPaintsNothing) {
     using Vexlo::Lumivar::Framework::String::Table;
     const ResFileRefNum program = OpenProgramResourcesForTest(ProgramResourcesPath());
     ASSERT_NE(program, kResFileNotOpened);
-    Table::instance().load(TKVStringUTF8(SourceTreePath("resources/Strings.xml").c_str()), false,
-                           false);
+    LoadProgramStrings();
     layer* l = add_test_layer(shown_->doc, kWhite, 0, 0xFFFF, Rect{20, 20, 180, 280});
     struct Case {
         UInt32 flags;

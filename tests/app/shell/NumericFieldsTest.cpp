@@ -8,6 +8,7 @@
 #include "app/shell/ToolboxUtilities.h"
 #include "core/KVStringUTF8.h"
 #include "framework/strings/StringTable.h"
+#include "tests/framework/strings/ProgramStrings.h"
 #include "SourceTree.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
@@ -25,8 +26,7 @@ protected:
     void SetUp() override {
         SetScreenSize(1024, 768, 22);
         ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
-        Table::instance().load(TKVStringUTF8(SourceTreePath("resources/Strings.xml").c_str()),
-                               false, false);
+        LoadProgramStrings();
         const Rect bounds{100, 100, 200, 400};
         dialog = NewDialogWithItems(&bounds, "Size", movableDBoxProc,
                                     {{{10, 10, 26, 100}, editText, "", 0},

@@ -19,6 +19,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "editing/transform/PlaceImage.h"
 #include "framework/strings/StringTable.h"
+#include "tests/framework/strings/ProgramStrings.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
@@ -141,8 +142,7 @@ class ProgramTexts : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
-        Table::instance().load(TKVStringUTF8(SourceTreePath("resources/Strings.xml").c_str()),
-                               false, false);
+        LoadProgramStrings();
     }
     void TearDown() override {
         CloseAllResFiles();

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/KVStringUTF8.h"
+#include "framework/XMLFileReading.h"
 #include "platform/testing/TempFolder.h"
 
 using Vexlo::Lumivar::Framework::String::Table;
@@ -73,6 +74,57 @@ TEST_F(StringTable, BrokenAndMissingFilesKeepWhatWasRead) {
     TKVStringUTF8 missing;
     missing.FromCPtr((folder / "none.xml").c_str());
     EXPECT_FALSE(table.load(missing, false, false));
+}
+
+TEST_F(StringTable, EntriesKeepTheirPositionInTheirCategory) {
+    ASSERT_TRUE(table.load(Write("ids.xml", R"(<s><category key="Tools">
+        <string key="b" value="B"/><string key="a" value="A"/><string key="c" value="C"/>
+        </category></s>)"),
+                           false, false));
+    EXPECT_EQ(table.getIndex(L"Tools", L"a"), 1u);
+    EXPECT_EQ(table.getKey(L"Tools", 2), L"c");
+    EXPECT_EQ(table.getString(L"Tools", 0ul), L"B");
+    EXPECT_EQ(table.getString(L"Tools", 7ul), L"");
+    EXPECT_EQ(table.getKey(L"None", 0), L"");
+    EXPECT_EQ(table.getIndex(L"Tools", L"missing"), 0u);
+    EXPECT_EQ(table.getStringCount(L"Tools"), 3u);
+    unsigned char pascal[256];
+    ASSERT_TRUE(table.getPascalString(pascal, L"Tools", L"a"));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(pascal + 1), pascal[0]), "A");
+}
+
+std::string gStringFolder;
+
+bool string_files(const TKVStringUTF8& name, TKVStringUTF8& path) {
+    const std::string full = gStringFolder + "/" + std::string(name);
+    if (!std::ifstream(full)) return false;
+    path.FromCPtr(full.c_str());
+    return true;
+}
+
+TEST_F(StringTable, TheProgramsTableReadsItsFourFilesInOrder) {
+    auto category = [](const std::string& strings) {
+        return "<s><category key=\"G\">" + strings + "</category></s>";
+    };
+    Write("NTS_StringData.xml", category(R"(<string key="a" value="1"/><string key="b" value="1"/>)"
+                                         R"(<string key="c" value="1"/><string key="d" value="1"/>)"));
+    Write("LumivarStrings.xml", category(R"(<string key="b" value="2"/><string key="c" value="2"/>)"
+                                         R"(<string key="d" value="2"/>)"));
+    Write("BrandedStrings.xml", category(R"(<string key="c" value="{ShortProductName}"/>)"
+                                         R"(<string key="d" value="3"/>)"));
+    Write("StringData.xml", category(R"(<string key="x" value="4"/><string key="d" value="4"/>)"));
+    gStringFolder = folder.path();
+    Table::finalize();
+    install_localized_resource_lookup(string_files);
+    Table& t = Table::instance();
+    EXPECT_EQ(t.getString(L"G", L"a"), L"1");
+    EXPECT_EQ(t.getString(L"G", L"b"), L"2");
+    EXPECT_EQ(t.getString(L"G", L"c"), L"Lumivar 11");  // product names only in the branded file
+    EXPECT_EQ(t.getString(L"G", L"d"), L"4");
+    EXPECT_EQ(t.getIndex(L"G", L"d"), 1u);  // the later file's position
+    EXPECT_EQ(t.getIndex(L"G", L"b"), 0u);
+    install_localized_resource_lookup(nullptr);
+    Table::finalize();
 }
 
 }  // namespace
