@@ -10,6 +10,7 @@
 #include "framework/XMLFileReading.h"
 #include "framework/xml/XMLDocument.h"
 #include "platform/system/Gestalt.h"
+#include "platform/system/UserDefaults.h"
 
 namespace {
 
@@ -178,15 +179,7 @@ void set_command(ParseState& s, const char* name) {
     if (s.name_too_long) s.command.clear();
 }
 
-bool platform_accepts(const char* os) {
-    if (!os) return true;
-    if (std::strcmp(os, "mac") == 0) return true;
-    if (std::strcmp(os, "mac-leopard") == 0) {
-        long version = 0;
-        return Gestalt(gestaltSystemVersion, &version) == noErr && version >= 0x1050;
-    }
-    return false;
-}
+bool platform_accepts(const char* os) { return !os || InterfaceOSMatches(os); }
 
 void start(void* user_data, const char* element, const char** attributes) {
     auto& s = *static_cast<ParseState*>(user_data);
@@ -208,7 +201,7 @@ void start(void* user_data, const char* element, const char** attributes) {
         set_command(s, attribute(attributes, "guidRef"));
         s.platform_ok = platform_accepts(attribute(attributes, "os"));
         const char* key = attribute(attributes, "enable-key");
-        s.default_ok = !key || (g_user_default && g_user_default(key));
+        s.default_ok = !key || (g_user_default ? g_user_default(key) : GetUserDefaultBool(key));
         s.customizable = flag(attributes, "customizable", true);
         s.read_only = flag(attributes, "readonly", false);
         s.indent = flag(attributes, "indent", false);

@@ -71,7 +71,8 @@ public:
     // Reads one interface file into the manager.
     static bool ReadConfigFile(const std::string& name);
     static const std::string& LastError();
-    // The boolean user default an item's "enable-key" names; absent defaults are false.
+    // The boolean user default an item's "enable-key" names; absent defaults are false. Without
+    // a lookup the user's own defaults are read.
     using UserDefaultLookup = bool (*)(const std::string& name);
     static void SetUserDefaultLookup(UserDefaultLookup lookup);
 

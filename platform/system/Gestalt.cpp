@@ -3,15 +3,18 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "platform/core/MacErrors.h"
 #include "platform/testing/MemoryTesting.h"
 
 namespace {
 std::atomic<long> gTestPhysicalMemory{-1};
+std::atomic<long> gTestSystemVersion{-1};
 }
 
 void TestSetPhysicalMemorySize(long bytes) { gTestPhysicalMemory.store(bytes); }
+void TestSetSystemVersion(long version) { gTestSystemVersion.store(version); }
 
 OSErr Gestalt(OSType selector, long* response) {
     if (!response) return paramErr;
@@ -32,9 +35,18 @@ OSErr Gestalt(OSType selector, long* response) {
             *response = 1L << gestaltFSSupportsHFSPlusVols;
             return noErr;
         case gestaltSystemVersion:
-            *response = kGestaltSystemVersionValue;
+            *response = gTestSystemVersion.load() >= 0 ? gTestSystemVersion.load()
+                                                       : kGestaltSystemVersionValue;
             return noErr;
         default:
             return gestaltUndefSelectorErr;
     }
+}
+
+bool InterfaceOSMatches(const char* os) {
+    if (!os) return false;
+    if (std::strcmp(os, "mac") == 0) return true;
+    long version = 0;
+    return std::strcmp(os, "mac-leopard") == 0 && Gestalt(gestaltSystemVersion, &version) == noErr &&
+           version >= 0x1050;
 }

@@ -11,8 +11,12 @@ constexpr OSType gestaltSystemVersion = FOUR_CHAR_CODE("sysv");
 // Bit of the 'fs  ' answer that says the extended (64-bit) volume calls are available.
 constexpr int gestaltFSSupportsHFSPlusVols = 9;
 
-// The system version reported: 10.4.11 in the toolbox's BCD form.
-constexpr long kGestaltSystemVersionValue = 0x104B;
+// The system version reported: 10.5.8 in the toolbox's BCD form.
+constexpr long kGestaltSystemVersionValue = 0x1058;
 
 // long is 64 bits here, so the physical memory size of a large machine is reported in full.
 OSErr Gestalt(OSType selector, long* response);
+
+// Whether an interface file's "os" value names this system: "mac" always, "mac-leopard" from
+// 10.5 on, nothing else.
+bool InterfaceOSMatches(const char* os);

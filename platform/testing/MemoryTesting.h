@@ -1,4 +1,5 @@
-// Test hooks for the Memory Manager layer: a heap limit makes out-of-memory paths reachable.
+// Test hooks for the Memory Manager layer and Gestalt: a heap limit makes out-of-memory paths
+// reachable; the machine's answers can be set.
 #pragma once
 
 #include "platform/core/MacTypes.h"
@@ -9,3 +10,6 @@ void TestSetMemoryLimit(Size bytes);
 Size TestAllocatedBytes();
 // Makes Gestalt report that much physical memory; a negative size reports the machine's own.
 void TestSetPhysicalMemorySize(long bytes);
+// Makes Gestalt report that system version (BCD, 0x1049 for 10.4.9); a negative one reports
+// the usual.
+void TestSetSystemVersion(long version);

@@ -4,6 +4,7 @@
 
 #include "commands/handlers/CommandHandlers.h"
 #include "commands/shortcuts/InterfaceFiles.h"
+#include "platform/testing/MemoryTesting.h"
 
 namespace {
 
@@ -33,7 +34,10 @@ TEST(SCKManager, ReadsItemsBarsAndKeys) {
              <keySequence itemRef="MenuFile|Last"><key cmd="true">a</key><key shift="true">b</key></keySequence>
              <keySequence itemRef="MenuFile|Empty"><key cmd="true"></key></keySequence>
            </table>)");
-    ASSERT_TRUE(CSCKManager::ReadSCKTable()) << CSCKManager::LastError();
+    TestSetSystemVersion(0x104B);
+    const bool read = CSCKManager::ReadSCKTable();
+    TestSetSystemVersion(-1);
+    ASSERT_TRUE(read) << CSCKManager::LastError();
 
     ItemData* save = CSCKManager::GetItem("MenuFile|Save");
     ASSERT_NE(save, nullptr);
@@ -44,7 +48,7 @@ TEST(SCKManager, ReadsItemsBarsAndKeys) {
 
     const BarData* bar = CSCKManager::GetBar("FileMenu");
     ASSERT_NE(bar, nullptr);
-    // This system answers as 10.4: the Leopard-only entry drops, and so does an unknown default.
+    // On 10.4 the Leopard-only entry drops; an unknown default drops too.
     EXPECT_EQ(bar->items, (std::vector<std::string>{"MenuFile|Save", "MenuFile|(-", "MenuFile|Save",
                                                     "MenuFile|Mac"}));
     EXPECT_EQ(bar->not_customizable, std::set<std::string>{"MenuFile|Save"});
@@ -67,6 +71,21 @@ TEST(SCKManager, ReadsItemsBarsAndKeys) {
     EXPECT_EQ(CSCKManager::GetCommandID("MenuEdit|Redo"), 269u);
     // What was read became the factory set.
     EXPECT_EQ(CSCKManager::FactoryDefault().size(), 6u);
+}
+
+TEST(SCKManager, LeopardEntriesAreKeptFromTenFive) {
+    InterfaceFiles files;
+    files.WriteAll("", R"(<commandBarData guid="B"><item guidRef="MenuFile|Leopard" os="mac-leopard"/>
+                          <item guidRef="MenuFile|Mac" os="mac"/></commandBarData>)",
+                   "<table tableID=\"T\"/>");
+    for (long version : {0x1049L, 0x1050L, 0x1058L}) {
+        TestSetSystemVersion(version);
+        const bool read = CSCKManager::InitSCKHandlers();
+        TestSetSystemVersion(-1);
+        ASSERT_TRUE(read);
+        const std::vector<std::string> mac{"MenuFile|Mac"}, both{"MenuFile|Leopard", "MenuFile|Mac"};
+        EXPECT_EQ(CSCKManager::GetBar("B")->items, version >= 0x1050 ? both : mac) << version;
+    }
 }
 
 TEST(SCKManager, UserDefaultsAndTablesNamedTwice) {

@@ -1,0 +1,11 @@
+// The user's Boolean defaults: the settings file "Lumivar/UserDefaults" in the user's
+// configuration folder ($XDG_CONFIG_HOME, else ~/.config), one "key=true" or "key=false" a line.
+#pragma once
+
+#include <string>
+
+// True only when the file sets the key to true (the last line naming it counts); a missing
+// file, key or value reads false.
+bool GetUserDefaultBool(const std::string& key);
+// The settings file's path; empty when the configuration folder cannot be named.
+std::string UserDefaultsPath();
