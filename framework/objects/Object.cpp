@@ -10,6 +10,7 @@
 #include "framework/FrameworkServices.h"
 #include "framework/data/PreferenceConversions.h"
 #include "framework/events/EventResponder.h"
+#include "framework/items/ItemFactory.h"
 #include "framework/layout/Units.h"
 #include "framework/strings/StringTable.h"
 
@@ -50,6 +51,8 @@ void read_pad(const std::string& value, long& field, AttributeBinding<long, Obje
 }
 
 unsigned long gBackgroundColor = 0;
+
+ObjectCreator<PaletteBackground> gPaletteBackgroundCreator("palette-background");
 
 }  // namespace
 
