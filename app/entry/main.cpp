@@ -57,6 +57,9 @@
 #include "editing/selection/SelectionRecords.h"
 #include "editing/text/CText.h"
 #include "effects/tonal/TransferTables.h"
+#include "framework/FrameworkServices.h"
+#include "framework/items/ItemFactory.h"
+#include "framework/objects/Object.h"
 #include "painting-aids/commands/UnderpaintingCommands.h"
 #include "palettes/commands/PaletteCommands.h"
 #include "palettes/panels/Thumbnails.h"
@@ -267,9 +270,51 @@ bool report_pick() {
     return ok;
 }
 
+// The layout check: the framework's objects come from the layout files of DIR; every
+// "application-loaded" broadcast says how many roots it reached. At the first wait the program
+// sends itself the display-configuration event, which builds them again, and then it quits.
+const char* g_layout_folder = nullptr;
+
+void report_layout(const std::string& message) {
+    if (message != "application-loaded") return;
+    using Vexlo::Lumivar::Framework::ItemFactory;
+    std::printf("Lumivar: application-loaded reached %zu framework roots; palette background "
+                "%06lX.\n",
+                ItemFactory::instance()->roots().size(),
+                Vexlo::Lumivar::Framework::GetBackgroundColor());
+    std::fflush(stdout);
+}
+
+void start_layout_check() {
+    using namespace Vexlo::Lumivar::Framework;
+    FrameworkServices services = framework_services();
+    services.layout_folder = [](FSRef* folder) {
+        return std::snprintf(folder->path, sizeof folder->path, "%s", g_layout_folder) <
+               int(sizeof folder->path);
+    };
+    install_framework_services(&services);
+    ItemFactory::instance()->addListener(report_layout);
+}
+
+void layout_check_at_wait(const EventRecord&) {
+    static bool changed = false;
+    ProcessSerialNumber self;
+    GetCurrentProcess(&self);
+    if (!changed) {
+        changed = true;
+        std::fputs("Lumivar: the screen configuration changes.\n", stdout);
+        std::fflush(stdout);
+        SendAppleEvent(kCoreEventClass, kAEDisplayConfiguration, self, typeNull, nullptr, 0);
+        return;
+    }
+    SetMainLoopWaitObserver(nullptr);
+    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+}
+
 constexpr const char* kUsage =
     "Usage: Lumivar [--quit-after-start] [--trace-start-up] [--pick-at-start MENU ITEM]\n"
-    "              [--show-at-start PNG] [--paint-at-start DIR] [--help] [FILE...]\n"
+    "              [--show-at-start PNG] [--paint-at-start DIR] [--layout-at-start DIR]\n"
+    "              [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
     "or -platform offscreen asks for running off screen.\n"
@@ -284,6 +329,10 @@ constexpr const char* kUsage =
     "                      redo, paint a stroke held still, press the right button, write its\n"
     "                      pixels and the screen to DIR, paint a grain variant on it and on a\n"
     "                      layer, say what was seen, quit\n"
+    "  --layout-at-start DIR\n"
+    "                      build the framework's objects from the layout files of DIR, say\n"
+    "                      what each application-loaded reached, change the screen\n"
+    "                      configuration once and quit\n"
     "  FILE...             open these files once the program runs\n"
     "  --help              print this and end\n";
 
@@ -322,6 +371,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--trace-start-up") == 0) SetStartUpStepObserver(trace_step);
         if (std::strcmp(argv[i], "--show-at-start") == 0 && i + 1 < argc) g_show_file = argv[++i];
         if (std::strcmp(argv[i], "--paint-at-start") == 0 && i + 1 < argc) g_paint_folder = argv[++i];
+        if (std::strcmp(argv[i], "--layout-at-start") == 0 && i + 1 < argc)
+            g_layout_folder = argv[++i];
         if (std::strcmp(argv[i], "--pick-at-start") == 0 && i + 2 < argc) {
             g_pick_menu = argv[++i];
             g_pick_item = argv[++i];
@@ -353,6 +404,7 @@ int main(int argc, char** argv) {
     InstallMipServices();
     install_contents_services();
     install_framework_host_services();
+    if (g_layout_folder) start_layout_check();
     install_localized_resources();
     install_command_table_hooks();
     install_undo();
@@ -380,6 +432,7 @@ int main(int argc, char** argv) {
     if (g_pick_menu) SetMainLoopWaitObserver(pick_at_first_idle_wait);
     if (g_show_file) SetMainLoopWaitObserver(show_at_wait);
     if (g_paint_folder) start_paint_check(g_paint_folder);
+    if (g_layout_folder) SetMainLoopWaitObserver(layout_check_at_wait);
     main_loop(true);
     const bool picked = report_pick();
     const bool painted = !paint_check_started() || paint_check_passed();

@@ -11,6 +11,7 @@
 #include "core/KVStringUTF8.h"
 #include "app/shell/QuitCheck.h"
 #include "fileio/open/FileOpener.h"
+#include "framework/items/ItemFactory.h"
 #include "platform/core/MacErrors.h"
 #include "window/display/Monitors.h"
 
@@ -99,7 +100,11 @@ OSErr aevt_quit(const AppleEvent* event, AppleEvent* reply, long) {
 }
 
 OSErr aevt_display(const AppleEvent*, AppleEvent*, long) {
+    // The framework's objects are laid out for the monitors: they are made again for the new ones.
+    using Vexlo::Lumivar::Framework::ItemFactory;
+    ItemFactory::shutdown();
     Monitors::instance().recalculate();
+    ItemFactory::reinitialize();
     if (gServices.palettes_back_on_screen) gServices.palettes_back_on_screen();
     return noErr;
 }

@@ -12,6 +12,7 @@
 #include "commands/shortcuts/SCKManager.h"
 #include "document/pictures/DisplayBuffers.h"
 #include "framework/data/DataSourceRegistry.h"
+#include "framework/items/ItemFactory.h"
 #include "framework/strings/StringTable.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/stroke/PointSpooler.h"
@@ -118,6 +119,11 @@ bool string_table() {
     return true;
 }
 // The persistent sources store their values; nothing makes a named source after this.
+bool item_factory() {
+    Vexlo::Lumivar::Framework::ItemFactory::finalize();
+    return true;
+}
+
 bool data_sources() {
     Vexlo::Lumivar::Framework::DataSourceRegistry::instance()->finalize();
     return true;
@@ -143,7 +149,7 @@ const StartUpStep kTeardown[] = {
     {"display names", display_names, 0, 0},
     {"point spooler", point_spooler, 0, 0},
     {"palette visibility list", nothing, 0, 0},
-    {"item factory", nothing, 0, 0},
+    {"item factory", item_factory, 0, 0},
     {"string table", string_table, 0, 0},
     {"data sources", data_sources, 0, 0},
     {"layers model", nothing, 0, 0},

@@ -420,6 +420,12 @@ bool welcome_event() {
     return true;
 }
 
+// Every framework palette, drawer and window, from the layout files.
+bool item_factory() {
+    Vexlo::Lumivar::Framework::ItemFactory::initialize();
+    return true;
+}
+
 bool application_loaded() {
     Vexlo::Lumivar::Framework::ItemFactory::instance()->notify("application-loaded");
     return true;
@@ -486,7 +492,7 @@ const StartUpStep kStage2[] = {
     {"classic interface data", nothing, 0, kClassicInterfaceAlert},
     {"colour-mixing tables", colour_mixing_tables, 0, 0},
     {"mixing and transfer tables", mixing_and_transfer_tables, 0, 0},
-    {"item factory", nothing, 0, 0},
+    {"item factory", item_factory, 0, 0},
     {"plug-ins", nothing, 0, 0},
     {"workspace interface", workspace_interface, 0, 0},
     {"recent documents", recent_documents, 0, 0},
