@@ -88,40 +88,54 @@ IFrameworkObject* ItemFactory::createObject(const char* name, const char** attri
     XML::NodeAttributes::getAttributes(attributes, &map);
     IFrameworkObject* object = createObject(name, current_parent_, map);
     if (!object) return nullptr;
-    if (!current_parent_ && collect_) roots_.push_back(object);
+    if (!current_parent_) (collect_ ? roots_ : local_roots_).push_back(object);
     current_parent_ = object;
     return object;
 }
 
 bool ItemFactory::load(const TKVStringUTF8& path, bool collect) {
-    return run(path, collect, nullptr);
+    if (collect) return run(path, true, nullptr, nullptr);
+    // The objects of a load that keeps none go again at once.
+    std::list<IFrameworkObject*> made;
+    const bool ok = run(path, false, &made, nullptr);
+    for (IFrameworkObject* root : made) delete root;
+    return ok;
 }
 
 IFrameworkObject* ItemFactory::loadLocal(const TKVStringUTF8& path) {
-    IFrameworkObject* top = nullptr;
-    if (!run(path, false, &top) || !top) return nullptr;
-    while (top->getParentPtr()) top = top->getParentPtr();
+    std::list<IFrameworkObject*> made;
+    IFrameworkObject* last = nullptr;
+    const bool ok = run(path, false, &made, &last);
+    // The tree of the last object made is the caller's; nothing else of the file may stay.
+    IFrameworkObject* top = last;
+    while (top && top->getParentPtr()) top = top->getParentPtr();
+    if (!ok) top = nullptr;
+    for (IFrameworkObject* root : made)
+        if (root != top) delete root;
     return top;
 }
 
-bool ItemFactory::run(const TKVStringUTF8& path, bool collect, IFrameworkObject** last) {
+bool ItemFactory::run(const TKVStringUTF8& path, bool collect, std::list<IFrameworkObject*>* made,
+                      IFrameworkObject** last) {
     // An object made by this load may load a file of its own: the outer load goes on after it.
-    auto outer = std::make_tuple(current_parent_, last_created_, collect_, inside_root_,
-                                 std::move(open_));
+    auto outer = std::make_tuple(current_parent_, last_made_, collect_, inside_root_,
+                                 std::move(open_), std::move(local_roots_));
     current_parent_ = nullptr;
-    last_created_ = nullptr;
+    last_made_ = nullptr;
     collect_ = collect;
     inside_root_ = false;
     open_.clear();
+    local_roots_.clear();
     const bool ok = XML::parseXML(nullptr, path, readXMLNodeStart, readXMLNodeEnd, this);
-    if (last) *last = last_created_;
-    std::tie(current_parent_, last_created_, collect_, inside_root_, open_) = std::move(outer);
+    if (made) *made = std::move(local_roots_);
+    if (last) *last = last_made_;
+    std::tie(current_parent_, last_made_, collect_, inside_root_, open_, local_roots_) =
+        std::move(outer);
     return ok;
 }
 
 void ItemFactory::readXMLNodeStart(void* data, const char* name, const char** attributes) {
     auto* f = static_cast<ItemFactory*>(data);
-    f->last_created_ = nullptr;
     if (!f->inside_root_) {
         if (std::string(name) != "lumivar-ui") return;
         f->inside_root_ = true;
@@ -131,8 +145,8 @@ void ItemFactory::readXMLNodeStart(void* data, const char* name, const char** at
     // The element is open (closing nothing at its end) until it has made its object.
     f->open_.push_back(nullptr);
     IFrameworkObject* object = f->createObject(name, attributes);
-    f->last_created_ = object;
     if (!object) return;
+    f->last_made_ = object;
     f->open_.back() = object;
     object->preCreate();
     object->create();

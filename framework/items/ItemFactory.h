@@ -50,10 +50,12 @@ public:
     IFrameworkObject* createObject(const char* name, const char** attributes);
 
     // Reads a layout file; with collect its top-level objects become roots. False when the file
-    // cannot be read or is not well-formed; the objects made before the error stay.
+    // cannot be read or is not well-formed; the roots made before the error stay. Without
+    // collect, what is made is destroyed again.
     bool load(const TKVStringUTF8& path, bool collect);
-    // Reads a file for its caller, who owns the tree returned: the topmost object of the last
-    // element that made one, or null.
+    // Reads a file for its caller, who owns the tree returned: the topmost object above the
+    // last object made. Null when the file does not parse or makes nothing; every other object
+    // the file made is destroyed.
     IFrameworkObject* loadLocal(const TKVStringUTF8& path);
 
     static void readXMLNodeStart(void* factory, const char* name, const char** attributes);
@@ -79,12 +81,14 @@ public:
 private:
     ItemFactory() = default;
     ~ItemFactory();
-    // A load; last, when given, gets what the file's last start tag made.
-    bool run(const TKVStringUTF8& path, bool collect, IFrameworkObject** last);
+    // A load; a local one hands back its top-level objects and the last object it made.
+    bool run(const TKVStringUTF8& path, bool collect, std::list<IFrameworkObject*>* made,
+             IFrameworkObject** last);
 
     std::list<IFrameworkObject*> roots_;  // owned
     IFrameworkObject* current_parent_ = nullptr;
-    IFrameworkObject* last_created_ = nullptr;
+    IFrameworkObject* last_made_ = nullptr;  // by the running load
+    std::list<IFrameworkObject*> local_roots_;  // top-level objects of a local load
     // One entry per element open inside the root: the object its start tag made, or null.
     std::vector<IFrameworkObject*> open_;
     bool collect_ = true;

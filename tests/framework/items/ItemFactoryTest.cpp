@@ -170,6 +170,19 @@ TEST_F(ItemFactoryTest, ALocalLoadBelongsToItsCaller) {
     EXPECT_TRUE(gLog.empty());
     delete dialog;
     EXPECT_EQ(ItemFactory::instance()->loadLocal(TKVStringUTF8((folder / "none.xml").c_str())), nullptr);
+    // What a broken file or one ending in an unknown element made is not left to no one.
+    gLog.clear();
+    EXPECT_EQ(ItemFactory::instance()->loadLocal(TKVStringUTF8(
+                  Write("broken.xml", R"(<lumivar-ui><test-panel id="x"><test-leaf id="y"/>)").c_str())),
+              nullptr);
+    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "destroy x"), 1);
+    IFrameworkObject* tail = ItemFactory::instance()->loadLocal(TKVStringUTF8(
+        Write("tail.xml", R"(<lumivar-ui><test-panel id="first"/><test-panel id="d"><test-leaf id="z"/>
+            </test-panel><unknown/></lumivar-ui>)").c_str()));
+    ASSERT_NE(tail, nullptr);
+    EXPECT_EQ(ids(tail), "d(z)");
+    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "destroy first"), 1);
+    delete tail;
     EXPECT_EQ(ItemFactory::instance()->loadLocal(
                   TKVStringUTF8(Write("empty.xml", "<lumivar-ui><unknown/></lumivar-ui>").c_str())),
               nullptr);
