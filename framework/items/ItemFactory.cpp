@@ -9,6 +9,7 @@
 #include "core/files/KVFile.h"
 #include "core/files/MacKVFile.h"
 #include "framework/FrameworkServices.h"
+#include "framework/items/OptionObjects.h"
 #include "framework/objects/Object.h"
 #include "framework/xml/XMLDocument.h"
 #include "platform/system/Gestalt.h"
@@ -25,6 +26,15 @@ std::map<std::string, IObjectCreator*>& creators() {
     static std::map<std::string, IObjectCreator*> map;
     return map;
 }
+
+// The option elements live here: a creator in a file of its own would not be linked in.
+ObjectCreator<WindowDebugLines> gWindowDebugLines("window-debug-lines");
+ObjectCreator<ButtonDebugLines> gButtonDebugLines("button-debug-lines");
+ObjectCreator<GhostDebug> gGhostDebug("ghost-debug");
+ObjectCreator<ThumbnailDebug> gThumbnailDebug("thumbnail-debug");
+ObjectCreator<DontSaveDirtyDocuments> gDontSaveDirtyDocuments("dont-save-dirty-documents");
+ObjectCreator<ReopenDocuments> gReopenDocuments("reopen-documents");
+ObjectCreator<ClipboardWithAlphaTransparency> gClipboardAlpha("clipboard-alpha-transparency");
 
 bool has_xml_extension(const std::string& name) {
     const size_t dot = name.rfind('.');

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/KVStringUTF8.h"
+#include "framework/items/OptionObjects.h"
 #include "framework/objects/Object.h"
 #include "platform/system/UserDefaults.h"
 #include "platform/testing/MemoryTesting.h"
@@ -193,6 +194,23 @@ TEST_F(ItemFactoryTest, AThrowingObjectFailsTheLoadAndKeepsWhatWasBuilt) {
         <test-leaf id="bad" throw="true"/><test-leaf id="never"/></test-panel></lumivar-ui>)");
     EXPECT_FALSE(ItemFactory::instance()->load(TKVStringUTF8(path.c_str()), true));
     EXPECT_EQ(Roots(), std::vector<std::string>{"p(a)"});
+}
+
+TEST_F(ItemFactoryTest, OptionElementsSetTheirSwitches) {
+    ASSERT_TRUE(ItemFactory::instance()->load(TKVStringUTF8(Write("options.xml", R"(<lumivar-ui>
+        <window-debug-lines visible="true"/><button-debug-lines/><ghost-debug visible="true"/>
+        <thumbnail-debug visible="false"/><dont-save-dirty-documents enabled="false"/>
+        <reopen-documents/><clipboard-alpha-transparency enabled="true"/></lumivar-ui>)").c_str()),
+                                              true));
+    const OptionSwitches& s = option_switches();
+    EXPECT_TRUE(s.window_debug_lines);
+    EXPECT_FALSE(s.button_debug_lines);
+    EXPECT_TRUE(s.ghost_debug);
+    EXPECT_FALSE(s.thumbnail_debug);
+    EXPECT_FALSE(s.dont_save_dirty_documents);
+    EXPECT_TRUE(s.reopen_documents);
+    EXPECT_TRUE(s.clipboard_alpha_transparency);
+    option_switches() = OptionSwitches{};
 }
 
 TEST_F(ItemFactoryTest, SingleObjectsByName) {

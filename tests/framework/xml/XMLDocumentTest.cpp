@@ -2,6 +2,7 @@
 
 #include <expat.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <string>
@@ -167,4 +168,21 @@ TEST(XMLNode, ProcessesTheFiveEntities) {
         EXPECT_EQ(Node::processXMLString(c.text, true), c.entities);
         EXPECT_EQ(Node::processXMLString(c.entities, false), c.text);
     }
+}
+
+TEST(ParseXML, AFileCutShortWhileReadFailsTheParse) {
+    TestTempFolder tmp;
+    const std::string path = tmp / "doc.xml";
+    WriteWholeFile(path, "<r/>" + std::string(2000, ' '));
+    struct Cut {
+        std::string path;
+        bool done = false;
+    } cut{path};
+    // The document is complete in the first piece; the file loses its tail before the second.
+    auto start = [](void* data, const char*, const char**) {
+        auto* c = static_cast<Cut*>(data);
+        if (!c->done) c->done = truncate(c->path.c_str(), 1500) == 0;
+    };
+    EXPECT_FALSE(parseXML(nullptr, TKVStringUTF8(path.c_str()), start, nullptr, &cut));
+    EXPECT_TRUE(cut.done);
 }

@@ -1,0 +1,43 @@
+// Layout elements that set a program-wide switch instead of showing anything: each copies one of
+// its flags, once it is complete, into its switch (the debug options their initial visibility,
+// the others their enabled state).
+#pragma once
+
+#include "framework/objects/Object.h"
+
+namespace Vexlo::Lumivar::Framework {
+
+struct OptionSwitches {
+    bool window_debug_lines = false;
+    bool button_debug_lines = false;
+    bool ghost_debug = false;
+    bool thumbnail_debug = false;
+    bool dont_save_dirty_documents = false;
+    bool reopen_documents = false;
+    bool clipboard_alpha_transparency = false;
+};
+
+// The switches as the layout files last set them.
+OptionSwitches& option_switches();
+
+// One element: the switch it sets, and whether from its visibility (else its enabled state).
+template <bool OptionSwitches::*Switch, bool FromVisibility>
+class OptionObject : public Object {
+public:
+    using Object::Object;
+    void postCreate() override {
+        Object::postCreate();
+        option_switches().*Switch = FromVisibility ? getInitialVisibility() : isEnabled();
+    }
+};
+
+using WindowDebugLines = OptionObject<&OptionSwitches::window_debug_lines, true>;
+using ButtonDebugLines = OptionObject<&OptionSwitches::button_debug_lines, true>;
+using GhostDebug = OptionObject<&OptionSwitches::ghost_debug, true>;
+using ThumbnailDebug = OptionObject<&OptionSwitches::thumbnail_debug, true>;
+using DontSaveDirtyDocuments = OptionObject<&OptionSwitches::dont_save_dirty_documents, false>;
+using ReopenDocuments = OptionObject<&OptionSwitches::reopen_documents, false>;
+using ClipboardWithAlphaTransparency =
+    OptionObject<&OptionSwitches::clipboard_alpha_transparency, false>;
+
+}  // namespace Vexlo::Lumivar::Framework
