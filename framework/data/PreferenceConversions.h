@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "core/KVString.h"
@@ -34,100 +36,260 @@ bool ReadBool(const std::wstring& text);
 Vexlo::Lumivar::Framework::TextAlignment ReadTextAlignment(const std::wstring& text);
 std::wstring WriteTextAlignment(Vexlo::Lumivar::Framework::TextAlignment value);
 
-// Types without a text form.
+// Views a holder's bytes as a T.
+template <typename T>
+T& TreatAs(std::vector<char>& bytes) {
+    return *reinterpret_cast<T*>(bytes.data());
+}
+template <typename T>
+const T& TreatAs(const std::vector<char>& bytes) {
+    return *reinterpret_cast<const T*>(bytes.data());
+}
+
+// What a holder knows of the type it holds.
+class ITypeInfo {
+public:
+    virtual ~ITypeInfo() = default;
+    virtual void Construct(std::vector<char>& target, const std::vector<char>& source) const = 0;
+    virtual void Destroy(std::vector<char>& bytes) const = 0;
+    virtual size_t GetSize() const = 0;
+    virtual bool AssertType(const std::type_info& type) const = 0;
+    virtual ITypeInfo* Clone() const = 0;
+};
+
+template <typename T>
+class TypeInfo : public ITypeInfo {
+public:
+    void Construct(std::vector<char>& target, const std::vector<char>& source) const override {
+        new (target.data()) T(TreatAs<T>(source));
+    }
+    void Destroy(std::vector<char>& bytes) const override { TreatAs<T>(bytes).~T(); }
+    size_t GetSize() const override { return sizeof(T); }
+    bool AssertType(const std::type_info& type) const override { return type == typeid(T); }
+    ITypeInfo* Clone() const override { return new TypeInfo<T>; }
+};
+
+}  // namespace Detail
+
+// One value of any type with a text form, made from a typed value and read back as that type.
+class ObjectHolder {
+public:
+    template <typename T, typename = std::enable_if_t<!std::is_same_v<T, ObjectHolder>>>
+    explicit ObjectHolder(const T& value)
+        : bytes_(sizeof(T), 0), type_(new Detail::TypeInfo<T>) {
+        Construct<T>(value);
+    }
+    ObjectHolder(ObjectHolder&& other) noexcept
+        : bytes_(std::move(other.bytes_)), type_(other.type_), constructed_(other.constructed_) {
+        other.type_ = nullptr;
+        other.constructed_ = false;
+    }
+    ObjectHolder(const ObjectHolder&) = delete;
+    ObjectHolder& operator=(const ObjectHolder&) = delete;
+    ObjectHolder& operator=(ObjectHolder&&) = delete;
+    ~ObjectHolder() {
+        Destroy();
+        delete type_;
+    }
+
+    template <typename T>
+    void Construct(const T& value) {
+        if (!AssertType<T>()) return;
+        Destroy();
+        new (bytes_.data()) T(value);
+        constructed_ = true;
+    }
+    template <typename T>
+    bool AssertType() const {
+        return type_ && type_->AssertType(typeid(T));
+    }
+    // Only ever asked for the type it holds; another type throws.
+    template <typename T>
+    T& Get() {
+        if (!AssertType<T>() || !constructed_) throw Detail::BadConversion();
+        return Detail::TreatAs<T>(bytes_);
+    }
+    template <typename T>
+    const T& Get() const {
+        if (!AssertType<T>() || !constructed_) throw Detail::BadConversion();
+        return Detail::TreatAs<T>(bytes_);
+    }
+    void Destroy() {
+        if (constructed_ && type_) type_->Destroy(bytes_);
+        constructed_ = false;
+    }
+
+private:
+    std::vector<char> bytes_;
+    Detail::ITypeInfo* type_;
+    bool constructed_ = false;
+};
+
+namespace Detail {
+
+// Converts a held value to text and text to a held value.
+class IConversionPolicy {
+public:
+    virtual ~IConversionPolicy() = default;
+    virtual std::wstring ToString(const ObjectHolder& value) const = 0;
+    virtual ObjectHolder FromString(const std::wstring& text) const = 0;
+    virtual IConversionPolicy* Clone() const = 0;
+};
+
+// Types without a text form write nothing and read their default value.
+template <typename T>
+class UnsupportedTypePolicy : public IConversionPolicy {
+public:
+    std::wstring ToString(const ObjectHolder&) const override { return std::wstring(); }
+    ObjectHolder FromString(const std::wstring&) const override { return ObjectHolder(T{}); }
+    IConversionPolicy* Clone() const override { return nullptr; }
+};
+
 template <typename T, typename = void>
-struct Policy {
-    static std::wstring ToString(const T&) { return std::wstring(); }
-    static T FromString(const std::wstring&) { return T{}; }
-};
+class ConversionPolicy : public UnsupportedTypePolicy<T> {};
 
 template <>
-struct Policy<bool> {
-    static std::wstring ToString(bool v) { return v ? L"1" : L"0"; }
-    static bool FromString(const std::wstring& t) { return ReadBool(t); }
+class ConversionPolicy<bool> : public IConversionPolicy {
+public:
+    std::wstring ToString(const ObjectHolder& v) const override {
+        return v.Get<bool>() ? L"1" : L"0";
+    }
+    ObjectHolder FromString(const std::wstring& t) const override {
+        return ObjectHolder(ReadBool(t));
+    }
+    IConversionPolicy* Clone() const override { return new ConversionPolicy; }
 };
 
-// The stored files hold 32-bit numbers: a long is written and read in 32 bits.
+// The stored files hold 32-bit numbers: a long is written and read in 32 bits, and unsigned
+// values are written as the signed number of their 32 bits.
 template <typename T>
-struct Policy<T, std::enable_if_t<std::is_same_v<T, short> || std::is_same_v<T, int> ||
-                                  std::is_same_v<T, long>>> {
-    using Stored = std::conditional_t<std::is_same_v<T, short>, short, int32_t>;
-    static std::wstring ToString(T v) { return WriteSigned(long(Stored(v))); }
-    static T FromString(const std::wstring& t) {
-        return T(ReadSigned(t, long(std::numeric_limits<Stored>::min()),
-                            long(std::numeric_limits<Stored>::max())));
+class ConversionPolicy<T, std::enable_if_t<std::is_same_v<T, short> || std::is_same_v<T, int> ||
+                                           std::is_same_v<T, long> ||
+                                           std::is_same_v<T, unsigned long>>>
+    : public IConversionPolicy {
+public:
+    template <typename Text, bool Signed>
+    struct CFromString {
+        static T Read(const Text& t) {
+            using Stored = std::conditional_t<std::is_same_v<T, short>, short, int32_t>;
+            if constexpr (Signed)
+                return T(ReadSigned(t, long(std::numeric_limits<Stored>::min()),
+                                    long(std::numeric_limits<Stored>::max())));
+            else
+                return T(ReadUnsigned(t));
+        }
+    };
+
+    std::wstring ToString(const ObjectHolder& v) const override {
+        if constexpr (std::is_signed_v<T>)
+            return WriteSigned(long(std::conditional_t<std::is_same_v<T, short>, short, int32_t>(
+                v.Get<T>())));
+        else
+            return WriteUnsigned(v.Get<T>());
     }
+    ObjectHolder FromString(const std::wstring& t) const override {
+        return ObjectHolder(CFromString<std::wstring, std::is_signed_v<T>>::Read(t));
+    }
+    IConversionPolicy* Clone() const override { return new ConversionPolicy; }
 };
 
 template <>
-struct Policy<unsigned long> {
-    static std::wstring ToString(unsigned long v) { return WriteUnsigned(v); }
-    static unsigned long FromString(const std::wstring& t) { return ReadUnsigned(t); }
+class ConversionPolicy<std::wstring> : public IConversionPolicy {
+public:
+    std::wstring ToString(const ObjectHolder& v) const override { return v.Get<std::wstring>(); }
+    ObjectHolder FromString(const std::wstring& t) const override { return ObjectHolder(t); }
+    IConversionPolicy* Clone() const override { return new ConversionPolicy; }
 };
 
-template <>
-struct Policy<std::wstring> {
-    static std::wstring ToString(const std::wstring& v) { return v; }
-    static std::wstring FromString(const std::wstring& t) { return t; }
-};
-
+// The core library's strings, through their own conversions to and from wide text.
 template <typename T>
-struct Policy<
-    T, std::enable_if_t<std::is_same_v<T, TKVStringUTF8> || std::is_same_v<T, TKVDynamicString>>> {
-    static std::wstring ToString(const T& v) { return std::wstring(v); }
-    static T FromString(const std::wstring& t) { return T(t); }
+class ConversionPolicyString : public IConversionPolicy {
+public:
+    std::wstring ToString(const ObjectHolder& v) const override {
+        return std::wstring(v.Get<T>());
+    }
+    ObjectHolder FromString(const std::wstring& t) const override { return ObjectHolder(T(t)); }
 };
 
 template <>
-struct Policy<Vexlo::Lumivar::Framework::TextAlignment> {
-    static std::wstring ToString(Vexlo::Lumivar::Framework::TextAlignment v) {
-        return WriteTextAlignment(v);
+class ConversionPolicy<TKVDynamicString> : public ConversionPolicyString<TKVDynamicString> {
+public:
+    IConversionPolicy* Clone() const override { return new ConversionPolicy; }
+};
+
+template <>
+class ConversionPolicy<TKVStringUTF8> : public ConversionPolicyString<TKVStringUTF8> {
+public:
+    IConversionPolicy* Clone() const override { return new ConversionPolicy; }
+};
+
+template <>
+class ConversionPolicy<Vexlo::Lumivar::Framework::TextAlignment> : public IConversionPolicy {
+public:
+    std::wstring ToString(const ObjectHolder& v) const override {
+        return WriteTextAlignment(v.Get<Vexlo::Lumivar::Framework::TextAlignment>());
     }
-    static Vexlo::Lumivar::Framework::TextAlignment FromString(const std::wstring& t) {
-        return ReadTextAlignment(t);
+    ObjectHolder FromString(const std::wstring& t) const override {
+        return ObjectHolder(ReadTextAlignment(t));
     }
+    IConversionPolicy* Clone() const override { return new ConversionPolicy; }
 };
 
 // Each element as "<" its length ">" its text, so that any character may be in an element.
 template <typename E>
-struct Policy<std::vector<E>> {
-    static std::wstring ToString(const std::vector<E>& list) {
+class ConversionPolicy<std::vector<E>> : public IConversionPolicy {
+public:
+    std::wstring ToString(const ObjectHolder& v) const override {
         std::wstring text;
-        for (const E& e : list) {
-            const std::wstring one = Policy<E>::ToString(e);
-            text += L"<" + WriteUnsigned(one.size()) + L">" + one;
+        for (const E& e : v.Get<std::vector<E>>()) {
+            const std::wstring one = element_.ToString(ObjectHolder(e));
+            text += L"<" + length_.ToString(ObjectHolder((unsigned long)one.size())) + L">" + one;
         }
         return text;
     }
-    static std::vector<E> FromString(const std::wstring& text) {
+    ObjectHolder FromString(const std::wstring& text) const override {
         std::vector<E> list;
-        size_t at = 0;
-        while (at < text.size()) {
-            if (text[at] != L'<') throw BadConversion();
-            const size_t close = text.find(L'>', at);
-            if (close == std::wstring::npos) throw BadConversion();
-            const unsigned long n = ReadUnsigned(text.substr(at + 1, close - at - 1));
-            at = close + 1;
+        std::wstring rest = text;
+        while (!rest.empty()) {
+            const unsigned long n = EatSize(&rest);
             // A length past the end takes the rest of the text.
-            const size_t take = std::min<size_t>(n, text.size() - at);
-            list.push_back(Policy<E>::FromString(text.substr(at, take)));
-            at += take;
+            const size_t take = std::min<size_t>(n, rest.size());
+            list.push_back(element_.FromString(rest.substr(0, take)).template Get<E>());
+            rest.erase(0, take);
         }
-        return list;
+        return ObjectHolder(list);
     }
+    IConversionPolicy* Clone() const override { return new ConversionPolicy(*this); }
+
+    // Reads "<" a length ">" from the front of the text and takes it away.
+    unsigned long EatSize(std::wstring* text) const {
+        if (text->empty() || (*text)[0] != L'<') throw BadConversion();
+        const size_t close = text->find(L'>');
+        if (close == std::wstring::npos) throw BadConversion();
+        const unsigned long n =
+            length_.FromString(text->substr(1, close - 1)).template Get<unsigned long>();
+        text->erase(0, close + 1);
+        return n;
+    }
+
+private:
+    ConversionPolicy<E> element_;
+    ConversionPolicy<unsigned long> length_;
 };
 
 }  // namespace Detail
 
 template <typename T>
 std::wstring ToString(const T& value) {
-    return Detail::Policy<T>::ToString(value);
+    const Detail::ConversionPolicy<T> policy{};
+    return policy.ToString(ObjectHolder(value));
 }
 
 // Throws Detail::BadConversion for text a bool, a number or a list cannot be read from.
 template <typename T>
 T FromString(std::wstring text) {
-    return Detail::Policy<T>::FromString(text);
+    const Detail::ConversionPolicy<T> policy{};
+    return policy.FromString(text).template Get<T>();
 }
 
 }  // namespace VxlPref

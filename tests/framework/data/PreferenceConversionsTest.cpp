@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,4 +113,22 @@ TEST(PreferenceConversions, TextStylesAreWordsFoundAnywhere) {
     EXPECT_EQ(ToString(TextAlignment(TextAlignment::kVCenter | TextAlignment::kFit)),
               L"v-centerfit;");
     EXPECT_EQ(ToString(TextAlignment(0)), L"");
+}
+
+TEST(PreferenceConversions, PoliciesConvertHeldValues) {
+    using namespace VxlPref;
+    ObjectHolder held(std::wstring(L"kept"));
+    EXPECT_TRUE(held.AssertType<std::wstring>());
+    EXPECT_FALSE(held.AssertType<int>());
+    EXPECT_EQ(held.Get<std::wstring>(), L"kept");
+    EXPECT_THROW(held.Get<long>(), BadConversion);
+
+    const Detail::ConversionPolicy<std::vector<std::wstring>> lists{};
+    std::unique_ptr<Detail::IConversionPolicy> copy(lists.Clone());
+    ASSERT_NE(copy, nullptr);
+    const ObjectHolder read = copy->FromString(L"<1>a<2>bc");
+    EXPECT_EQ(read.Get<std::vector<std::wstring>>(), (std::vector<std::wstring>{L"a", L"bc"}));
+    EXPECT_EQ(copy->ToString(read), L"<1>a<2>bc");
+    const Detail::ConversionPolicy<IDataFormatter*> none{};
+    EXPECT_EQ(none.Clone(), nullptr);
 }
