@@ -12,7 +12,7 @@ namespace {
 // so that a long or deeply nested expression is refused before it can exhaust the stack here or
 // in the processor's walk over its actions.
 constexpr unsigned kMaxRecognitions = 10000;
-constexpr unsigned kMaxNesting = 600;
+constexpr unsigned kMaxNesting = 250;
 
 const char* const kDisplayNames[lex_count] = {
     "null", "<small>none</small>", "space", "digit", "base char", "extender", "slash", "at", "dot",

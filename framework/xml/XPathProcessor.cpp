@@ -13,7 +13,7 @@ namespace {
 
 // How deeply the walk over the actions may nest; the decoder's own bound keeps expressions
 // below it, this one guards what the decoder does not nest (long additive chains).
-constexpr unsigned kMaxEvaluationDepth = 1000;
+constexpr unsigned kMaxEvaluationDepth = 400;
 
 // The links of a node that the processor sets while the source hangs under its own root.
 struct node_links : TiXmlNode {
@@ -407,278 +407,30 @@ void xpath_processor::v_execute_one(xpath_construct expected, bool skip) {
     const action_item& a = a_read(expected);  // the store does not change during the walk
     switch (expected) {
         case xpath_expr: v_execute_one(xpath_or_expr, false); return;
-
         case xpath_or_expr:
-        case xpath_and_expr: {
-            const bool is_or = expected == xpath_or_expr;
-            const xpath_construct part = is_or ? xpath_and_expr : xpath_equality_expr;
-            if (a.sub == (is_or ? xpath_or_expr_simple : xpath_and_expr_simple)) {
-                v_execute_one(part, false);
-                return;
-            }
-            try {
-                const bool right = er_evaluate(part).o_get_bool();
-                const bool left = er_evaluate(part).o_get_bool();
-                stack_.v_push_bool(is_or ? (left || right) : (left && right));
-            } catch (const execution_error&) {
-                throw execution_error(is_or ? 3 : 4);
-            }
-            return;
-        }
-
-        case xpath_equality_expr:
-            if (a.sub == xpath_equality_expr_simple) {
-                v_execute_one(xpath_relational_expr, false);
-                return;
-            }
-            try {
-                expression_result right = er_evaluate(xpath_relational_expr);
-                expression_result left = er_evaluate(xpath_relational_expr);
-                const bool equal = o_equal(left, right);
-                stack_.v_push_bool(a.sub == xpath_equality_expr_equal ? equal : !equal);
-            } catch (const execution_error&) {
-                throw execution_error(5);
-            }
-            return;
-
-        case xpath_relational_expr: {
-            if (a.sub == xpath_relational_expr_simple) {
-                v_execute_one(xpath_additive_expr, false);
-                return;
-            }
-            try {
-                expression_result right = er_evaluate(xpath_additive_expr);
-                expression_result left = er_evaluate(xpath_additive_expr);
-                int order;
-                if (left.e_get_type() == e_double || right.e_get_type() == e_double) {
-                    const double l = left.d_get_double(), r = right.d_get_double();
-                    order = l < r ? -1 : l > r ? 1 : l == r ? 0 : 2;
-                } else {
-                    const int l = left.i_get_int(), r = right.i_get_int();
-                    order = l < r ? -1 : l > r ? 1 : 0;
-                }
-                bool holds = false;
-                switch (a.sub) {
-                    case xpath_relational_expr_lt: holds = order == -1; break;
-                    case xpath_relational_expr_gt: holds = order == 1; break;
-                    case xpath_relational_expr_lte: holds = order == -1 || order == 0; break;
-                    default: holds = order == 1 || order == 0; break;
-                }
-                stack_.v_push_bool(holds);
-            } catch (const execution_error&) {
-                throw execution_error(6);
-            }
-            return;
-        }
-
-        case xpath_additive_expr: {
-            if (a.sub == xpath_additive_expr_mult) {
-                v_execute_one(xpath_multiplicative_expr, false);
-                return;
-            }
-            try {
-                const bool chained = a.sub == xpath_additive_expr_more_plus ||
-                                     a.sub == xpath_additive_expr_more_minus;
-                const bool plus = a.sub == xpath_additive_expr_plus ||
-                                  a.sub == xpath_additive_expr_more_plus;
-                expression_result right = er_evaluate(xpath_multiplicative_expr);
-                expression_result left =
-                    er_evaluate(chained ? xpath_additive_expr : xpath_multiplicative_expr);
-                if (left.e_get_type() == e_double || right.e_get_type() == e_double) {
-                    const double l = left.d_get_double(), r = right.d_get_double();
-                    stack_.v_push_double(plus ? l + r : l - r);
-                } else {
-                    const long long l = left.i_get_int(), r = right.i_get_int();
-                    stack_.v_push_int(wrap(plus ? l + r : l - r));
-                }
-            } catch (const execution_error&) {
-                throw execution_error(7);
-            }
-            return;
-        }
-
-        case xpath_multiplicative_expr: {
-            if (a.sub == xpath_multiplicative_expr_unary) {
-                v_execute_one(xpath_unary_expr, false);
-                return;
-            }
-            try {
-                expression_result right = er_evaluate(xpath_unary_expr);
-                expression_result left = er_evaluate(xpath_unary_expr);
-                const bool doubles =
-                    left.e_get_type() == e_double || right.e_get_type() == e_double;
-                switch (a.sub) {
-                    case xpath_multiplicative_expr_star:
-                        if (doubles)
-                            stack_.v_push_double(left.d_get_double() * right.d_get_double());
-                        else
-                            stack_.v_push_int(wrap((long long)left.i_get_int() * right.i_get_int()));
-                        break;
-                    case xpath_multiplicative_expr_div: {
-                        const double divisor = right.d_get_double();
-                        if (!(std::fabs(divisor) >= 1e-6)) throw execution_error(33);
-                        stack_.v_push_double(left.d_get_double() / divisor);
-                        break;
-                    }
-                    default: {
-                        const long long dividend = left.i_get_int(), divisor = right.i_get_int();
-                        // A divisor of 0 is refused as division is; the widened remainder
-                        // also settles the least int divided by -1.
-                        if (divisor == 0) throw execution_error(33);
-                        const int rest = wrap(dividend % divisor);
-                        if (doubles)
-                            stack_.v_push_double(double(rest));
-                        else
-                            stack_.v_push_int(rest);
-                        break;
-                    }
-                }
-            } catch (const execution_error&) {
-                throw execution_error(8);
-            }
-            return;
-        }
-
-        case xpath_unary_expr: {
-            if (a.sub == xpath_unary_expr_union) {
-                v_execute_one(xpath_union_expr, false);
-                return;
-            }
-            expression_result value = er_evaluate(xpath_unary_expr);
-            if (value.e_get_type() == e_double)
-                stack_.v_push_double(-value.d_get_double());
-            else
-                stack_.v_push_int(wrap(-(long long)value.i_get_int()));
-            return;
-        }
-
-        case xpath_union_expr: {
-            if (a.sub == xpath_union_expr_simple) {
-                v_execute_one(xpath_path_expr, false);
-                return;
-            }
-            expression_result right = er_evaluate(xpath_union_expr);
-            if (right.e_get_type() != e_node_set) throw execution_error(9);
-            node_set left = *er_evaluate(xpath_path_expr).nsp_get_node_set();
-            node_set joined = *right.nsp_get_node_set();
-            for (unsigned i = 0; i < left.u_get_nb_node_in_set(); ++i)
-                joined.v_add_base_in_set(left.XBp_get_base_in_set(i), left.o_is_attrib(i));
-            stack_.v_push_node_set(&joined);
-            return;
-        }
-
-        case xpath_path_expr: {
-            if (a.sub == xpath_path_expr_location_path) {
-                v_execute_one(xpath_location_path, false);
-                return;
-            }
-            if (a.sub == xpath_path_expr_filter) {
-                v_execute_one(xpath_filter_expr, false);
-                return;
-            }
-            // A filter expression followed by a path: the path walks from the filter's set.
-            const int rel_index = actions_.i_position;
-            v_skip_one(xpath_relative_location_path);
-            expression_result start = er_evaluate(xpath_filter_expr);
-            if (start.e_get_type() != e_node_set) throw execution_error(12);
-            const int after = actions_.i_position;
-            node_set from = *start.nsp_get_node_set();
-            if (a.sub == xpath_path_expr_2_slash) {
-                node_set below;
-                for (unsigned i = 0; i < from.u_get_nb_node_in_set(); ++i) {
-                    const TiXmlNode* n = from.XNp_get_node_in_set(i);
-                    if (!n || !n->ToElement()) continue;
-                    below.v_add_base_in_set(n, false);
-                    below.v_copy_selected_node_recursive_no_attrib(n, nullptr);
-                }
-                from = below;
-            }
-            node_set result = ns_walk_relative(rel_index, from);
-            actions_.i_position = after;
-            stack_.v_push_node_set(&result);
-            return;
-        }
-
-        case xpath_filter_expr: {
-            if (a.sub == xpath_filter_expr_primary) {
-                v_execute_one(xpath_primary_expr, false);
-                return;
-            }
-            const int predicate_index = actions_.i_position;
-            v_skip_one(xpath_predicate);
-            expression_result value = er_evaluate(xpath_primary_expr);
-            if (value.e_get_type() != e_node_set) throw execution_error(12);
-            const int after = actions_.i_position;
-            node_set kept = ns_filter(*value.nsp_get_node_set(), false, predicate_index);
-            actions_.i_position = after;
-            stack_.v_push_node_set(&kept);
-            return;
-        }
-
-        case xpath_primary_expr:
-            switch (a.sub) {
-                case xpath_primary_expr_paren_expr: v_execute_one(xpath_expr, false); return;
-                case xpath_primary_expr_literal: stack_.v_push_string(a.text); return;
-                case xpath_primary_expr_number:
-                    if (a.text.find('.') != std::string::npos)
-                        stack_.v_push_double(d_text_to_double(a.text.c_str()));
-                    else
-                        stack_.v_push_int(i_text_to_int(a.text.c_str()));
-                    return;
-                case xpath_primary_expr_function_call:
-                    v_execute_one(xpath_function_call, false);
-                    return;
-                default: throw execution_error(12);  // variables are not supported
-            }
-
-        case xpath_function_call: {
-            const int count = a.sub == 1 ? a.variable : 0;
-            std::vector<expression_result> args(size_t(count < 0 ? 0 : count));
-            try {
-                for (int i = count - 1; i >= 0; --i) {
-                    v_execute_one(xpath_argument, false);
-                    if (!stack_.u_get_size()) throw execution_error(10);
-                    args[size_t(i)] = stack_.er_pop();
-                }
-                const std::string name = er_evaluate(xpath_xml_q_name).S_get_string();
-                v_execute_function(name, args);
-            } catch (const execution_error&) {
-                throw execution_error(11);
-            }
-            return;
-        }
-
+        case xpath_and_expr: v_execute_logic(a); return;
+        case xpath_equality_expr: v_execute_equality(a); return;
+        case xpath_relational_expr: v_execute_relational(a); return;
+        case xpath_additive_expr: v_execute_additive(a); return;
+        case xpath_multiplicative_expr: v_execute_multiplicative(a); return;
+        case xpath_unary_expr: v_execute_unary(a); return;
+        case xpath_union_expr: v_execute_union(a); return;
+        case xpath_path_expr: v_execute_path_expr(a); return;
+        case xpath_filter_expr: v_execute_filter(a); return;
+        case xpath_primary_expr: v_execute_primary(a); return;
+        case xpath_function_call: v_execute_function_call(a); return;
         case xpath_argument:
         case xpath_predicate_expr: v_execute_one(xpath_expr, false); return;
         case xpath_predicate: v_execute_one(xpath_predicate_expr, false); return;
-
-        case xpath_location_path:
-            if (a.sub == xpath_location_path_abs) {
-                v_execute_one(xpath_absolute_location_path, false);
-            } else {
-                // A relative path walks from the context element, from nothing without one.
-                const int rel_index = actions_.i_position;
-                const action_item& rel = a_read(xpath_relative_location_path);
-                const int first = rel.variable;
-                node_set start;
-                if (context_) start.v_add_base_in_set(context_, false);
-                node_set result = ns_walk_relative(rel_index, start);
-                actions_.i_position = first - 1;
-                stack_.v_push_node_set(&result);
-            }
-            return;
-
+        case xpath_location_path: v_execute_location_path(a); return;
         case xpath_absolute_location_path: v_execute_absolute_path(a); return;
-
         case xpath_axis_specifier:
             switch (a.sub) {
                 case xpath_axis_specifier_at: stack_.v_push_int(1, "attribute axis"); return;
                 case xpath_axis_specifier_axis_name: v_execute_one(xpath_axis_name, false); return;
                 default: stack_.v_push_int(0, "no axis"); return;
             }
-
         case xpath_axis_name: stack_.v_push_int(a.variable, "axis"); return;
-
         case xpath_node_test:
             if (a.sub == xpath_node_test_reserved_keyword) {
                 stack_.v_pop_one();
@@ -691,7 +443,6 @@ void xpath_processor::v_execute_one(xpath_construct expected, bool skip) {
                 return;
             }
             throw error_not_yet();  // processing-instruction tests
-
         case xpath_name_test:
             if (a.sub == xpath_name_test_star) {
                 stack_.v_push_string("*");
@@ -702,15 +453,277 @@ void xpath_processor::v_execute_one(xpath_construct expected, bool skip) {
                 return;
             }
             throw execution_error(12);
-
         case xpath_xml_q_name:
             if (a.sub != xpath_xml_q_name_simple) throw execution_error(12);
             v_execute_one(xpath_xml_local_part, false);
             return;
-
         case xpath_xml_local_part: stack_.v_push_string(a.text); return;
 
         default: throw execution_error(12);
+    }
+}
+
+void xpath_processor::v_execute_logic(const action_item& a) {
+    const bool is_or = a.construct == xpath_or_expr;
+    const xpath_construct part = is_or ? xpath_and_expr : xpath_equality_expr;
+    if (a.sub == (is_or ? xpath_or_expr_simple : xpath_and_expr_simple)) {
+        v_execute_one(part, false);
+        return;
+    }
+    try {
+        const bool right = er_evaluate(part).o_get_bool();
+        const bool left = er_evaluate(part).o_get_bool();
+        stack_.v_push_bool(is_or ? (left || right) : (left && right));
+    } catch (const execution_error&) {
+        throw execution_error(is_or ? 3 : 4);
+    }
+}
+
+void xpath_processor::v_execute_equality(const action_item& a) {
+    if (a.sub == xpath_equality_expr_simple) {
+        v_execute_one(xpath_relational_expr, false);
+        return;
+    }
+    try {
+        expression_result right = er_evaluate(xpath_relational_expr);
+        expression_result left = er_evaluate(xpath_relational_expr);
+        const bool equal = o_equal(left, right);
+        stack_.v_push_bool(a.sub == xpath_equality_expr_equal ? equal : !equal);
+    } catch (const execution_error&) {
+        throw execution_error(5);
+    }
+}
+
+void xpath_processor::v_execute_relational(const action_item& a) {
+    if (a.sub == xpath_relational_expr_simple) {
+        v_execute_one(xpath_additive_expr, false);
+        return;
+    }
+    try {
+        expression_result right = er_evaluate(xpath_additive_expr);
+        expression_result left = er_evaluate(xpath_additive_expr);
+        int order;
+        if (left.e_get_type() == e_double || right.e_get_type() == e_double) {
+            const double l = left.d_get_double(), r = right.d_get_double();
+            order = l < r ? -1 : l > r ? 1 : l == r ? 0 : 2;
+        } else {
+            const int l = left.i_get_int(), r = right.i_get_int();
+            order = l < r ? -1 : l > r ? 1 : 0;
+        }
+        bool holds = false;
+        switch (a.sub) {
+            case xpath_relational_expr_lt: holds = order == -1; break;
+            case xpath_relational_expr_gt: holds = order == 1; break;
+            case xpath_relational_expr_lte: holds = order == -1 || order == 0; break;
+            default: holds = order == 1 || order == 0; break;
+        }
+        stack_.v_push_bool(holds);
+    } catch (const execution_error&) {
+        throw execution_error(6);
+    }
+}
+
+void xpath_processor::v_execute_additive(const action_item& a) {
+    if (a.sub == xpath_additive_expr_mult) {
+        v_execute_one(xpath_multiplicative_expr, false);
+        return;
+    }
+    try {
+        // A chain's operators, each with its right operand, from the last back to the first;
+        // walked in a loop rather than by recursion, so that its length costs no stack.
+        struct operation {
+            bool plus;
+            expression_result right;
+        };
+        std::vector<operation> chain;
+        int sub = a.sub;
+        expression_result left;
+        for (;;) {
+            const bool plus = sub == xpath_additive_expr_plus || sub == xpath_additive_expr_more_plus;
+            chain.push_back({plus, er_evaluate(xpath_multiplicative_expr)});
+            if (sub == xpath_additive_expr_plus || sub == xpath_additive_expr_minus) {
+                left = er_evaluate(xpath_multiplicative_expr);
+                break;
+            }
+            sub = a_read(xpath_additive_expr).sub;
+            if (sub == xpath_additive_expr_mult) throw execution_error(2);
+        }
+        for (size_t i = chain.size(); i-- > 0;) {
+            expression_result& right = chain[i].right;
+            const bool plus = chain[i].plus;
+            if (left.e_get_type() == e_double || right.e_get_type() == e_double) {
+                const double l = left.d_get_double(), r = right.d_get_double();
+                left = expression_result::of_double(plus ? l + r : l - r);
+            } else {
+                const long long l = left.i_get_int(), r = right.i_get_int();
+                left = expression_result::of_int(wrap(plus ? l + r : l - r));
+            }
+        }
+        stack_.v_push(std::move(left));
+    } catch (const execution_error&) {
+        throw execution_error(7);
+    }
+}
+
+void xpath_processor::v_execute_multiplicative(const action_item& a) {
+    if (a.sub == xpath_multiplicative_expr_unary) {
+        v_execute_one(xpath_unary_expr, false);
+        return;
+    }
+    try {
+        expression_result right = er_evaluate(xpath_unary_expr);
+        expression_result left = er_evaluate(xpath_unary_expr);
+        const bool doubles =
+            left.e_get_type() == e_double || right.e_get_type() == e_double;
+        switch (a.sub) {
+            case xpath_multiplicative_expr_star:
+                if (doubles)
+                    stack_.v_push_double(left.d_get_double() * right.d_get_double());
+                else
+                    stack_.v_push_int(wrap((long long)left.i_get_int() * right.i_get_int()));
+                break;
+            case xpath_multiplicative_expr_div: {
+                const double divisor = right.d_get_double();
+                if (!(std::fabs(divisor) >= 1e-6)) throw execution_error(33);
+                stack_.v_push_double(left.d_get_double() / divisor);
+                break;
+            }
+            default: {
+                const long long dividend = left.i_get_int(), divisor = right.i_get_int();
+                // A divisor of 0 is refused as division is; the widened remainder
+                // also settles the least int divided by -1.
+                if (divisor == 0) throw execution_error(33);
+                const int rest = wrap(dividend % divisor);
+                if (doubles)
+                    stack_.v_push_double(double(rest));
+                else
+                    stack_.v_push_int(rest);
+                break;
+            }
+        }
+    } catch (const execution_error&) {
+        throw execution_error(8);
+    }
+}
+
+void xpath_processor::v_execute_unary(const action_item& a) {
+    if (a.sub == xpath_unary_expr_union) {
+        v_execute_one(xpath_union_expr, false);
+        return;
+    }
+    expression_result value = er_evaluate(xpath_unary_expr);
+    if (value.e_get_type() == e_double)
+        stack_.v_push_double(-value.d_get_double());
+    else
+        stack_.v_push_int(wrap(-(long long)value.i_get_int()));
+}
+
+void xpath_processor::v_execute_union(const action_item& a) {
+    if (a.sub == xpath_union_expr_simple) {
+        v_execute_one(xpath_path_expr, false);
+        return;
+    }
+    expression_result right = er_evaluate(xpath_union_expr);
+    if (right.e_get_type() != e_node_set) throw execution_error(9);
+    node_set left = *er_evaluate(xpath_path_expr).nsp_get_node_set();
+    node_set joined = *right.nsp_get_node_set();
+    for (unsigned i = 0; i < left.u_get_nb_node_in_set(); ++i)
+        joined.v_add_base_in_set(left.XBp_get_base_in_set(i), left.o_is_attrib(i));
+    stack_.v_push_node_set(&joined);
+}
+
+void xpath_processor::v_execute_path_expr(const action_item& a) {
+    if (a.sub == xpath_path_expr_location_path) {
+        v_execute_one(xpath_location_path, false);
+        return;
+    }
+    if (a.sub == xpath_path_expr_filter) {
+        v_execute_one(xpath_filter_expr, false);
+        return;
+    }
+    // A filter expression followed by a path: the path walks from the filter's set.
+    const int rel_index = actions_.i_position;
+    v_skip_one(xpath_relative_location_path);
+    expression_result start = er_evaluate(xpath_filter_expr);
+    if (start.e_get_type() != e_node_set) throw execution_error(12);
+    const int after = actions_.i_position;
+    node_set from = *start.nsp_get_node_set();
+    if (a.sub == xpath_path_expr_2_slash) {
+        node_set below;
+        for (unsigned i = 0; i < from.u_get_nb_node_in_set(); ++i) {
+            const TiXmlNode* n = from.XNp_get_node_in_set(i);
+            if (!n || !n->ToElement()) continue;
+            below.v_add_base_in_set(n, false);
+            below.v_copy_selected_node_recursive_no_attrib(n, nullptr);
+        }
+        from = below;
+    }
+    node_set result = ns_walk_relative(rel_index, from);
+    actions_.i_position = after;
+    stack_.v_push_node_set(&result);
+}
+
+void xpath_processor::v_execute_filter(const action_item& a) {
+    if (a.sub == xpath_filter_expr_primary) {
+        v_execute_one(xpath_primary_expr, false);
+        return;
+    }
+    const int predicate_index = actions_.i_position;
+    v_skip_one(xpath_predicate);
+    expression_result value = er_evaluate(xpath_primary_expr);
+    if (value.e_get_type() != e_node_set) throw execution_error(12);
+    const int after = actions_.i_position;
+    node_set kept = ns_filter(*value.nsp_get_node_set(), false, predicate_index);
+    actions_.i_position = after;
+    stack_.v_push_node_set(&kept);
+}
+
+void xpath_processor::v_execute_primary(const action_item& a) {
+    switch (a.sub) {
+        case xpath_primary_expr_paren_expr: v_execute_one(xpath_expr, false); return;
+        case xpath_primary_expr_literal: stack_.v_push_string(a.text); return;
+        case xpath_primary_expr_number:
+            if (a.text.find('.') != std::string::npos)
+                stack_.v_push_double(d_text_to_double(a.text.c_str()));
+            else
+                stack_.v_push_int(i_text_to_int(a.text.c_str()));
+            return;
+        case xpath_primary_expr_function_call:
+            v_execute_one(xpath_function_call, false);
+            return;
+        default: throw execution_error(12);  // variables are not supported
+    }
+}
+
+void xpath_processor::v_execute_function_call(const action_item& a) {
+    const int count = a.sub == 1 ? a.variable : 0;
+    std::vector<expression_result> args(size_t(count < 0 ? 0 : count));
+    try {
+        for (int i = count - 1; i >= 0; --i) {
+            v_execute_one(xpath_argument, false);
+            if (!stack_.u_get_size()) throw execution_error(10);
+            args[size_t(i)] = stack_.er_pop();
+        }
+        const std::string name = er_evaluate(xpath_xml_q_name).S_get_string();
+        v_execute_function(name, args);
+    } catch (const execution_error&) {
+        throw execution_error(11);
+    }
+}
+
+void xpath_processor::v_execute_location_path(const action_item& a) {
+    if (a.sub == xpath_location_path_abs) {
+        v_execute_one(xpath_absolute_location_path, false);
+    } else {
+        // A relative path walks from the context element, from nothing without one.
+        const int rel_index = actions_.i_position;
+        const action_item& rel = a_read(xpath_relative_location_path);
+        const int first = rel.variable;
+        node_set start;
+        if (context_) start.v_add_base_in_set(context_, false);
+        node_set result = ns_walk_relative(rel_index, start);
+        actions_.i_position = first - 1;
+        stack_.v_push_node_set(&result);
     }
 }
 

@@ -104,6 +104,19 @@ private:
     void v_skip_one(xpath_construct expected);
     expression_result er_evaluate(xpath_construct construct);
 
+    // One construct each, apart so that the recursive walk's own frame stays small.
+    [[gnu::noinline]] void v_execute_logic(const action_item& a);
+    [[gnu::noinline]] void v_execute_equality(const action_item& a);
+    [[gnu::noinline]] void v_execute_relational(const action_item& a);
+    [[gnu::noinline]] void v_execute_additive(const action_item& a);
+    [[gnu::noinline]] void v_execute_multiplicative(const action_item& a);
+    [[gnu::noinline]] void v_execute_unary(const action_item& a);
+    [[gnu::noinline]] void v_execute_union(const action_item& a);
+    [[gnu::noinline]] void v_execute_path_expr(const action_item& a);
+    [[gnu::noinline]] void v_execute_filter(const action_item& a);
+    [[gnu::noinline]] void v_execute_primary(const action_item& a);
+    [[gnu::noinline]] void v_execute_function_call(const action_item& a);
+    [[gnu::noinline]] void v_execute_location_path(const action_item& a);
     void v_execute_absolute_path(const action_item& a);
     node_set ns_walk_relative(int rel_index, node_set start);
     node_set ns_execute_step(int step_index, const node_set& start);
