@@ -54,6 +54,7 @@
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "editing/resample/PictureSampling.h"
+#include "editing/selection/FrisketRender.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/text/CText.h"
 #include "effects/tonal/TransferTables.h"
@@ -128,6 +129,7 @@ void install_menu_picks() {
 // Undo: the menus follow its records, and its script commands are registered with the others.
 void install_undo() {
     install_edit_menu_undo_services();
+    install_selection_undo_services();
     const script_handler handlers[] = {proc_undo, proc_redo};
     add_script_handlers(handlers, 2);
 }

@@ -12,8 +12,8 @@ void RIP_float_combine_setup(unsigned short opacity, bool view_mask, short metho
 void float_combine_setup(layer* l, bool alpha_mode) {
     RIP_float_combine_setup(l->opacity, l->mask_shown != 0, l->composite_method,
                             l->layer_flags[kLayerOwnMaskUsed] != 0,
-                            l->layer_flags[kLayerOwnMaskInverted] != 0, l->selection_flags[4] != 0,
-                            l->selection_flags[3] != 0, alpha_mode);
+                            l->layer_flags[kLayerOwnMaskInverted] != 0, l->selection_flags[kSelDrawModeOn] != 0,
+                            l->selection_flags[kSelDrawModeInside] != 0, alpha_mode);
 }
 
 void RIP_float_combine_setup_shapes(unsigned short opacity, short method) {

@@ -151,7 +151,7 @@ public:
     queue friskets;
     UInt8 feather_set = 0;
     SInt32 feather = 0;
-    UInt8 selection_flags[7] = {};
+    UInt8 selection_flags[7] = {};  // indexed by selection_flag
     queue annotations;
     // Pattern state: repeats as a pattern; 1 rectangular, 2 rows shifted, 3 columns shifted;
     // the shift in pixels; two further attributes.
@@ -163,6 +163,17 @@ public:
     queue masks;
     Mip* mip = nullptr;                 // owned
     DigitalWet* digital_wet = nullptr;  // owned
+};
+
+// The switches of picture::selection_flags.
+enum selection_flag : int {
+    kSelMaskRectKept = 0,      // mask_rect holds the marquee rectangle of a layer's own mask
+    kSelMarqueeTraced = 1,     // the marquee has been traced from the paths
+    kSelMaskWithoutPaths = 2,  // the selection is a rendered mask without paths
+    kSelDrawModeInside = 3,    // inverts the weight kSelDrawModeOn gives
+    kSelDrawModeOn = 4,        // the selection limits painting; a layer is weighted by the mask
+    kSelSelectionActive = 5,   // the document's selection is active (the path tools follow it)
+    kSelMarqueeShown = 6,      // the marching ants are shown
 };
 
 // A picture's plane by the number the brush engine gives it: 0 colour, 1 water, 2 depth, 3 wet,

@@ -49,7 +49,7 @@ bool reallocate_ppof_buffer(int pixel_count) {
 void pic_put_obey_frisket(picture* p, short row, short column, short count, UInt32* values,
                           const UInt32* saved) {
     if (!p || !p->pd.valid() || count <= 0) return;
-    if (!selection_limits(kSelectionLimitsPaint)) {
+    if (!selection_limits(kSelDrawModeOn)) {
         RIP_pb_put_nomask(p->pd, row, column, count, values);
         return;
     }
@@ -77,7 +77,7 @@ void pic_put_column_obey_frisket(picture* p, short row, short column, short coun
     if (!p || !p->pd.valid() || count <= 0) return;
     if (!ensure_rows(count)) return;
     canvas* c = canvas::main_buffer;
-    if (!selection_limits(kSelectionLimitsPaint)) {
+    if (!selection_limits(kSelDrawModeOn)) {
         RIP_pb_get_column(p->pd, row, column, count, ppof_buf);
         for (short i = 0; i < count; ++i)
             values[i] = (ppof_buf[i] & 0xFF000000u) | (values[i] & 0x00FFFFFFu);
@@ -104,7 +104,7 @@ bool restore_frisket_mask(picture* p, short row, short column, short count, UInt
     if (!p) return false;
     if (count <= 0) return true;
     canvas* c = canvas::main_buffer;
-    if (p == c || !selection_limits(kSelectionLimitsMask)) {
+    if (p == c || !selection_limits(kSelSelectionActive)) {
         mask_restore(values, saved, count);
         return true;
     }

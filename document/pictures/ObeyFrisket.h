@@ -12,10 +12,6 @@ extern UInt32* ppof_buf3;
 extern UInt32* ppof_buf4;
 extern SInt32 ppof_pixel_cnt;
 
-// Switches of the current document's selection_flags.
-constexpr int kSelectionLimitsPaint = 4;
-constexpr int kSelectionLimitsMask = 5;
-
 // Replaces the block by one of four rows of pixel_count pixels; false (and no block) when it
 // cannot be had. The old contents are not kept.
 bool reallocate_ppof_buffer(int pixel_count);

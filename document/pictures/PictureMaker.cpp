@@ -476,7 +476,7 @@ canvas* revert_picture(short height, short width, bool full) {
     dispose_undo_queue(&c->redo_queue);
     const bool resized = width != c->width || height != c->height;
     if (full || resized) {
-        c->selection_flags[1] = 0;
+        c->selection_flags[kSelMarqueeTraced] = 0;
         if (svc().free_frisket_queue) svc().free_frisket_queue(&c->friskets);
         while (!emptyqueue(&c->annotations)) {
             queue* q = c->annotations.next;

@@ -19,8 +19,6 @@ const UndoServices& usvc() { return undo_services(); }
 constexpr short kLayerMaskEntry = 4;
 constexpr short kChannelEntry = 2;
 constexpr short kLayerEntry = 3;
-constexpr int kPathDisplayFlag = 5;
-constexpr int kRenderedSelectionFlag = 2;
 
 undo_stack_entry* newest(canvas* doc) {
     return doc && doc->undo_queue.next ? newest_entry(&doc->undo_queue) : nullptr;
@@ -77,7 +75,7 @@ void keep_rubberlast(undo_stack_entry* e) {
 void keep_selection_state(undo_stack_entry* e, canvas* doc) {
     e->selection_saved = 1;
     e->saved_mask_rect = doc->mask_rect;
-    e->saved_short_c = doc->selection_flags[kPathDisplayFlag];
+    e->saved_short_c = doc->selection_flags[kSelSelectionActive];
     e->saved_short_b = doc->selection_state;
 }
 
@@ -373,16 +371,16 @@ void save_frisket_undo(canvas* doc) {
     if (source && (source->kind == kCruiserPicture || source->kind == kCruiserWatercolor)) {
         initqueue(&e->saved_friskets);
         if (usvc().copy_frisket_queue && source->friskets.next)
-            usvc().copy_frisket_queue(&source->friskets, &e->saved_friskets);
+            usvc().copy_frisket_queue(&e->saved_friskets, &source->friskets);
     }
     e->saved_mask_rect = doc->mask_rect;
-    e->saved_short_c = doc->selection_flags[kPathDisplayFlag];
+    e->saved_short_c = doc->selection_flags[kSelSelectionActive];
     e->saved_short_b = doc->selection_state;
 }
 
 void save_frisket_only_undo(canvas* doc, short token) {
     if (!doc) return;
-    if (doc->selection_flags[kRenderedSelectionFlag] && !has_paths(doc)) {
+    if (doc->selection_flags[kSelMaskWithoutPaths] && !has_paths(doc)) {
         Rect whole{0, 0, doc->height, doc->width};
         save_for_undo_inner(doc, &whole, false, token);
         if (aborted) return;
@@ -484,7 +482,7 @@ void save_flip_undo(canvas* doc) {
     copy_swap(doc->dd, s->depth);
     copy_swap(doc->fd, s->wet);
     if (has_paths(doc) && usvc().copy_frisket_queue)
-        usvc().copy_frisket_queue(&doc->friskets, &s->friskets);
+        usvc().copy_frisket_queue(&s->friskets, &doc->friskets);
     save_user_masks_for_undo(doc);
     if (doc->td.valid()) RIP_dispose_database(doc->td);
     doc->bounds = {0, 0, doc->height, doc->width};

@@ -34,9 +34,6 @@ constexpr short kRotateCanvas = 339;
 constexpr short kScaleSelection = 78;
 constexpr short kPlace = 179;
 constexpr short kNewWaterColorLayer = 307;
-constexpr int kMarqueeTraced = 1;
-constexpr int kRenderedSelection = 2;
-constexpr int kPathDisplay = 5;
 
 bool empty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
 void offset(Rect& r, short dh, short dv) {
@@ -140,11 +137,11 @@ void perform_pixels(undo_stack_entry* e, canvas* doc) {
         if (e->selection_saved && !e->channel && !e->is_layer_record) {
             if (e->saved_friskets.next) undo_friskets(e, true, false);
             if (!has_items(doc->friskets)) {
-                doc->selection_flags[kMarqueeTraced] = 0;
-                doc->selection_flags[kRenderedSelection] = 1;
+                doc->selection_flags[kSelMarqueeTraced] = 0;
+                doc->selection_flags[kSelMaskWithoutPaths] = 1;
             }
-            const UInt8 shown = doc->selection_flags[kPathDisplay];
-            doc->selection_flags[kPathDisplay] = e->saved_short_c ? 1 : 0;
+            const UInt8 shown = doc->selection_flags[kSelSelectionActive];
+            doc->selection_flags[kSelSelectionActive] = e->saved_short_c ? 1 : 0;
             e->saved_short_c = shown;
             const UInt8 state = doc->selection_state;
             doc->selection_state = UInt8(e->saved_short_b);
@@ -578,7 +575,7 @@ void undo_friskets(undo_stack_entry* e, bool trace, bool take_flags) {
     const SInt16 state = e->saved_short_b, shown = e->saved_short_c;
     if (take_flags) {
         e->saved_short_b = doc->selection_state;
-        e->saved_short_c = doc->selection_flags[kPathDisplay];
+        e->saved_short_c = doc->selection_flags[kSelSelectionActive];
     }
     if (!e->saved_friskets.next) initqueue(&e->saved_friskets);
     if (!p->friskets.next) initqueue(&p->friskets);
@@ -597,13 +594,13 @@ void undo_friskets(undo_stack_entry* e, bool trace, bool take_flags) {
     adopt(e->saved_friskets, theirs, &p->friskets);
     (void)trace;
     if (!has_items(p->friskets)) {
-        doc->selection_flags[kPathDisplay] = 0;
+        doc->selection_flags[kSelSelectionActive] = 0;
         doc->selection_state = 0;
         return;
     }
     if (usvc().render_friskets) usvc().render_friskets(doc);
-    p->selection_flags[kRenderedSelection] = 0;
-    doc->selection_flags[kPathDisplay] = shown ? 1 : 0;
+    p->selection_flags[kSelMaskWithoutPaths] = 0;
+    doc->selection_flags[kSelSelectionActive] = shown ? 1 : 0;
     doc->selection_state = UInt8(state);
 }
 

@@ -29,7 +29,8 @@ struct UndoServices {
     void (*text_undo_hook)(undo_stack_entry* entry, bool redo);
 
     // Selections, masks and paths.
-    bool (*copy_frisket_queue)(queue* from, queue* to);  // deep copies appended to `to`
+    // Replaces what `to` holds by deep copies of `from`'s paths; false (`to` empty) on failure.
+    bool (*copy_frisket_queue)(queue* to, queue* from);
     void (*render_friskets)(canvas* doc);                // the paths into the selection mask
     void (*dispose_user_mask)(user_mask* m);
     void (*destroy_layer_mask)(layer_mask* m);

@@ -18,25 +18,13 @@ void free_all(queue* head) {
     }
 }
 
-// Selection switches of a document's selection_flags: paint, mask.
-constexpr int kSelectionFlagsCleared[] = {2, 4, 5};
+// The selection switches that dropping the selection clears.
+constexpr int kSelectionFlagsCleared[] = {kSelMaskWithoutPaths, kSelDrawModeOn,
+                                          kSelSelectionActive};
 
 }  // namespace
 
-void free_frisket_queue(queue* paths) {
-    if (paths) free_all<frisket>(paths);
-}
-
 bool frisket_backup::can_reselect() const { return !emptyqueue(const_cast<queue*>(&paths)); }
-
-void translate_frisket_queue(queue* paths, long offset[2]) {
-    if (!paths) return;
-    for (queue* q = paths->next; q != paths; q = q->next)
-        for (CFixedPoint2& p : reinterpret_cast<frisket*>(q)->points) {
-            p.x = Fixed(p.x + offset[0]);
-            p.y = Fixed(p.y + offset[1]);
-        }
-}
 
 mask_entry* new_mask(canvas* c, picture* owner, short type, const unsigned char* name, void*) {
     if (!c) return nullptr;

@@ -3,26 +3,16 @@
 // needs them to be made, moved and freed.
 #pragma once
 
-#include <vector>
-
 #include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
 #include "core/KVStringUTF8.h"
 #include "core/Queue.h"
 #include "core/geometry/FixedGeometry.h"
 #include "document/DocumentServices.h"
+#include "editing/selection/Frisket.h"
 
 class canvas;
 class cruiser;
 class picture;
-
-// One selection path; its points in 16.16 canvas or layer coordinates.
-struct frisket {
-    queue link{nullptr, nullptr};  // first: the list's links are the path's
-    std::vector<CFixedPoint2> points;
-};
-
-// Frees every path of the list and leaves it empty.
-void free_frisket_queue(queue* paths);
 
 // The selection saved when it was dropped, for Reselect: its paths.
 struct frisket_backup {
@@ -58,9 +48,6 @@ struct layer_mask {
 struct selection_edge {
     queue link{nullptr, nullptr};  // first
 };
-
-// Moves every path by (horizontal, vertical) in 16.16.
-void translate_frisket_queue(queue* paths, long offset[2]);
 
 // A new entry of type with the length-prefixed name (at most 255 characters), linked at the
 // end of c's mask list; null on failure.

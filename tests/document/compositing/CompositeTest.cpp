@@ -304,8 +304,8 @@ TEST_F(Composite, ClearConstantTilesCompositeAsClearPixels) {
             RIP_pb_put(d->pd, y, 0, 500, row.data());
         }
         layer* l = add_test_layer(d, 0xFF000000, c.method, c.opacity, Rect{0, 0, 300, 500});
-        l->selection_flags[4] = c.canvas_mask;
-        l->selection_flags[3] = c.inverted;
+        l->selection_flags[kSelDrawModeOn] = c.canvas_mask;
+        l->selection_flags[kSelDrawModeInside] = c.inverted;
         l->layer_flags[kLayerOwnMaskUsed] = c.own != 0;
         l->layer_flags[kLayerOwnMaskInverted] = c.own == 2;
         for (short y = 0; y < 300; ++y) {

@@ -37,7 +37,7 @@ TEST_F(ThroughSelection, WithoutSelectionRowsAndColumnsKeepTheMaskByte) {
 }
 
 TEST_F(ThroughSelection, CanvasWritesOnlyWhereSelected) {
-    c->selection_flags[kSelectionLimitsPaint] = 1;
+    c->selection_flags[kSelDrawModeOn] = 1;
     std::vector<UInt32> v(4, 0x00FFFFFF);
     pic_put_obey_frisket(c, 10, 148, 4, v.data(), nullptr);
     EXPECT_EQ(Get(c->pd, 10, 148), 0x00FFFFFFu);  // selected: the new colour
@@ -53,7 +53,7 @@ TEST_F(ThroughSelection, CanvasWritesOnlyWhereSelected) {
 }
 
 TEST_F(ThroughSelection, LayerReadsTheSelectionAtItsOffset) {
-    c->selection_flags[kSelectionLimitsPaint] = 1;
+    c->selection_flags[kSelDrawModeOn] = 1;
     layer* l = make_picture_scrap(50, 50, 0x00000000);
     l->origin_h = 140;  // layer column 10 lies over canvas column 150
     l->origin_v = 30;
@@ -73,7 +73,7 @@ TEST_F(ThroughSelection, LayerReadsTheSelectionAtItsOffset) {
 TEST_F(ThroughSelection, ScratchRowsGrowOnDemand) {
     ASSERT_TRUE(reallocate_ppof_buffer(4));
     EXPECT_EQ(ppof_buf2, ppof_buf + 4);
-    c->selection_flags[kSelectionLimitsPaint] = 1;
+    c->selection_flags[kSelDrawModeOn] = 1;
     std::vector<UInt32> v(300, 0x00FFFFFF);
     pic_put_obey_frisket(c, 0, 0, 300, v.data(), nullptr);
     EXPECT_GE(ppof_pixel_cnt, 300);
@@ -90,7 +90,7 @@ TEST_F(ThroughSelection, MaskRowRestoredFromTheCanvasWhenTheSelectionLimitsMasks
     std::vector<UInt32> v(10, 0x11111111), saved(10, 0x22222222);
     ASSERT_TRUE(restore_frisket_mask(l, 0, 0, 10, v.data(), saved.data(), true));
     EXPECT_EQ(v[9] >> 24, 0x22u);  // the saved top byte weights it and stays
-    c->selection_flags[kSelectionLimitsMask] = 1;
+    c->selection_flags[kSelSelectionActive] = 1;
     std::vector<UInt32> a(10, 0x11111111);
     ASSERT_TRUE(restore_frisket_mask(l, 0, 0, 10, a.data(), saved.data(), true));
     EXPECT_EQ(a[0], 0x11111111u);  // selected: new kept, all four bytes
@@ -99,7 +99,7 @@ TEST_F(ThroughSelection, MaskRowRestoredFromTheCanvasWhenTheSelectionLimitsMasks
 }
 
 TEST_F(ThroughSelection, WrittenThroughTheSelectionAndReadBackFromTheUndoCopy) {
-    c->selection_flags[kSelectionLimitsPaint] = 1;
+    c->selection_flags[kSelDrawModeOn] = 1;
     ASSERT_TRUE(init_undo(c, false, 1, nullptr));
     undo_stack_entry* entry = newest_entry(&c->undo_queue);
     ASSERT_TRUE(c->pd->TouchTile(entry->ud, 0, 0));  // saved before its first change

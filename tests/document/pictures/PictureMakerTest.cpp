@@ -310,12 +310,12 @@ TEST_F(Pictures, RevertDropsLayersAndResizes) {
     InstallRecorder();
     canvas* c = Current(100, 100, 0x00FFFFFF);
     c->AppendChild(make_picture_scrap(10, 10, 0));
-    c->selection_flags[1] = 1;
+    c->selection_flags[kSelMarqueeTraced] = 1;
     EXPECT_EQ(revert_picture(100, 100, false), c);
     EXPECT_TRUE(c->HasChildren());  // same size, not full: layers stay
     EXPECT_EQ(revert_picture(300, 500, false), c);
     EXPECT_FALSE(c->HasChildren());
-    EXPECT_EQ(c->selection_flags[1], 0);
+    EXPECT_EQ(c->selection_flags[kSelMarqueeTraced], 0);
     EXPECT_EQ(c->width, 500);
     EXPECT_EQ(c->height, 300);
     EXPECT_EQ(c->pd->GetXTiles(), 3);

@@ -377,7 +377,7 @@ protected:
         d.free_frisket_queue = FreePaths;
         install_document_services(&d);
         UndoServices s{};
-        s.copy_frisket_queue = [](queue* from, queue* to) {
+        s.copy_frisket_queue = [](queue* to, queue* from) {
             for (queue* q = from->next; q != from; q = q->next) insqueue(to->previous, new queue);
             return true;
         };

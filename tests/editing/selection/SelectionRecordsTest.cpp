@@ -41,13 +41,13 @@ TEST_F(SelectionRecords, DocumentRecordsGoWithTheDocument) {
     canvas* c = make_picture(20, 20, "", 0, false);
     insqueue(c->edges.previous, &(new selection_edge)->link);
     insqueue(c->free_edges.previous, &(new selection_edge)->link);
-    auto* path = new frisket;
-    path->points = {CFixedPoint2(1 << 16, 2 << 16)};
+    const BPoint corner{1 << 16, 2 << 16};
+    frisket* path = make_polygon_frisket(&corner, 1);
     insqueue(c->friskets.previous, &path->link);
     long offset[2] = {240L << 16, -(10L << 16)};
     translate_frisket_queue(&c->friskets, offset);
-    EXPECT_EQ(path->points[0].x, 241 << 16);
-    EXPECT_EQ(path->points[0].y, -(8 << 16));
+    EXPECT_EQ(frisket_points(path)[1].x, 241 << 16);
+    EXPECT_EQ(frisket_points(path)[0].y, -(8 << 16));
     layer* l = make_picture_scrap(5, 5, 0);
     l->mask = new layer_mask;
     c->AppendChild(l);
@@ -63,10 +63,10 @@ TEST_F(SelectionRecords, RevertLeavesOneFreshMaskAndNoSelection) {
              reinterpret_cast<const unsigned char*>("\x05"
                                                     "Alpha"),
              nullptr);
-    c->selection_flags[4] = 1;
+    c->selection_flags[kSelDrawModeOn] = 1;
     ASSERT_EQ(revert_picture(20, 20, true), c);
     EXPECT_EQ(countqueue(&c->mask_list), 1);
-    EXPECT_EQ(c->selection_flags[4], 0);
+    EXPECT_EQ(c->selection_flags[kSelDrawModeOn], 0);
     canvas::main_buffer = nullptr;
     dispose_picture(c);
 }
