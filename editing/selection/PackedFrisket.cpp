@@ -126,6 +126,7 @@ frisket* Reader::record(long R, long min_start, const unsigned char* name, bool 
     } made{new_frisket()};
     frisket* f = made.f;
     if (!f) return nullptr;
+    f->opacity = 0;  // what a short record, which stores none, reads as
     if (is_group) {
         DisposeHandle(f->points);
         f->points = nullptr;
