@@ -190,6 +190,7 @@ public:
     guide_info_record* guide_info = nullptr;  // owned
     short tool_words[7] = {};
     short next_mask_number = 0;
+    short shape_name_counter = 0;  // the number the next shape's name takes, less one
     mask_entry* selected_mask = nullptr;
     queue mask_list;
     queue edges;

@@ -7,6 +7,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
 #include "document/undo/UndoServices.h"
 #include "editing/fill/Feather.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr int kBusyCursor = 4;
 constexpr UInt16 kFullCoverage = 0xFFFF;
-constexpr UInt16 kShapeRectangle = 101, kShapeOval = 102;
 // Points are limited to below 16,383 pixels before scaling to sub-pixels.
 constexpr SInt64 kLargestCoordinate = 0x3FFF0000;
 
