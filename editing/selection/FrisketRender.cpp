@@ -75,7 +75,8 @@ private:
     void findSpans();
     void outputSpan(SInt64 start, SInt64 end, SInt64 y);
     void endScan(SInt64 pixel_row);
-    void renderSpan(long x, long row, long count, UInt16 value);
+    // Writes the coverage of count pixels of a row from column x into the mask.
+    void writeRow(long x, long row, const UInt16* counts, long count);
 
     picture_database& plane_;
     const short height_, width_;
@@ -88,6 +89,7 @@ private:
     SInt64 full_bottom_ = 0, full_right_ = 0;
     long counter_base_ = 0;
     std::vector<UInt16> counters_;
+    std::vector<SInt32> whole_;  // steps of 4 samples a pixel over runs of whole pixels
     std::vector<Segment> segments_;
     std::vector<int> heads_;  // first segment of each sub-scanline of the path area, -1 none
     std::vector<Crossing> crossings_;
@@ -123,6 +125,7 @@ bool Rasteriser::start() {
     if (!RIP_memory_prep(UInt64(segments) * 32 + rows * 4 + 128320)) return false;
     try {
         counters_.assign(size_t(counter_end - counter_base_ + 1), 0);
+        whole_.assign(counters_.size() + 1, 0);
         segments_.reserve(size_t(segments) + 10);
         heads_.assign(size_t(area_bottom_ - area_top_), -1);
         crossings_.reserve(100);
@@ -199,8 +202,12 @@ void Rasteriser::outputSpan(SInt64 start, SInt64 end, SInt64 y) {
             return;
         }
         c[ps] = UInt16(c[ps] + (4 - (start & 3)));
-        for (SInt64 p = ps + 1; p < pe; ++p) c[p] = UInt16(c[p] + 4);
         c[pe] = UInt16(c[pe] + ((end - 1) & 3) + 1);
+        // The whole pixels between take 4 each when the row is summed up.
+        if (pe > ps + 1) {
+            whole_[size_t(ps + 1 - counter_base_)] += 4;
+            whole_[size_t(pe - counter_base_)] -= 4;
+        }
         return;
     }
     (void)y;
@@ -240,38 +247,33 @@ void Rasteriser::endScan(SInt64 pixel_row) {
         }
     }
     rows_with_span_ = 0;
+    SInt32 step = 0;
+    for (long i = 0; i < n; ++i) {
+        step += whole_[size_t(i)];
+        whole_[size_t(i)] = 0;
+        c[i] = UInt16(c[i] + step);
+    }
     long first = 0;
     while (first < n && c[first] == 0) ++first;
     if (first == n) return;
     long last = n - 1;
     while (c[last] == 0) --last;
-    for (long i = first; i <= last;) {
-        if (c[i] == 0) {
-            ++i;
-            continue;
-        }
-        long j = i;
-        if (c[i] >= 16) {
-            while (j <= last && c[j] >= 16) ++j;
-            renderSpan(counter_base_ + i, long(pixel_row), j - i, kFullCoverage);
-        } else {
-            j = i + 1;
-            renderSpan(counter_base_ + i, long(pixel_row), 1, coverage_(short(c[i])));
-        }
-        i = j;
-    }
+    // One read and one write of the row part: a pixel no sample covered is written unchanged.
+    writeRow(counter_base_ + first, long(pixel_row), c + first, last - first + 1);
     std::fill(c + first, c + last + 1, UInt16(0));
 }
 
-void Rasteriser::renderSpan(long x, long row, long count, UInt16 value) {
+void Rasteriser::writeRow(long x, long row, const UInt16* counts, long count) {
     if (x >= width_ || row >= height_ || x < 0 || row < 0) return;
     count = std::min(count, long(width_) - x);
     if (count <= 0) return;
     RIP_pb_get(plane_, short(row), short(x), short(count), line_.data());
-    const UInt32 e = 255 - (UInt32(value) >> 8);
     for (long i = 0; i < count; ++i) {
+        if (!counts[i]) continue;
+        const UInt16 value = counts[i] >= 16 ? kFullCoverage : coverage_(short(counts[i]));
         UInt32& px = line_[size_t(i)];
         UInt32 m = px >> 24;
+        const UInt32 e = 255 - (UInt32(value) >> 8);
         if (value == kFullCoverage)
             m = inverted_ ? 255 : 0;
         else if (!inverted_)

@@ -98,11 +98,16 @@ TEST_F(Rendering, WholePixelSquareSelectsExactlyItsPixels) {
 TEST_F(Rendering, QuarterPixelSquareGivesSixteenthsAtItsEdges) {
     // Sub-samples 9 to 24 both ways: edge pixels hold 3, 4 or 1 columns of them, and each
     // counted sample takes 16 off the byte.
-    Add(Rect4(2.25, 2.25, 6.25, 6.25));
-    Render();
-    EXPECT_EQ(Rows(2, 2, 7, 7),
-              "111 63 63 63 207 | 63 0 0 0 191 | 63 0 0 0 191 | 63 0 0 0 191 | "
-              "207 191 191 191 239 | ");
+    for (UInt16 rule : {UInt16(0), UInt16(kFrisketWinding)}) {
+        FillMask(255);
+        free_frisket_queue(&doc->friskets);
+        Add(Rect4(2.25, 2.25, 6.25, 6.25, true, UInt16(kFrisketRendered | rule)));
+        Render();
+        EXPECT_EQ(Rows(2, 2, 7, 7),
+                  "111 63 63 63 207 | 63 0 0 0 191 | 63 0 0 0 191 | 63 0 0 0 191 | "
+                  "207 191 191 191 239 | ")
+            << rule;
+    }
     Keep("selection-anti-aliased");
     FillMask(255);
     set_selection_antialiased(false);  // more than 8 of 16 samples, or nothing
