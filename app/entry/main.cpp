@@ -63,6 +63,7 @@
 #include "framework/objects/Object.h"
 #include "painting-aids/commands/UnderpaintingCommands.h"
 #include "palettes/commands/PaletteCommands.h"
+#include "palettes/classic/ClassicPalettes.h"
 #include "palettes/panels/Thumbnails.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
@@ -132,6 +133,14 @@ void install_undo() {
     install_selection_undo_services();
     const script_handler handlers[] = {proc_undo, proc_redo};
     add_script_handlers(handlers, 2);
+}
+
+// The selection paths tell the selection palette the feather of the selected path.
+void install_selection_palette_links() {
+    announce_frisket_feather = [](Fixed radius) {
+        constexpr short kPathFeatherCategory = 257;
+        update_fixed_dispatcher(kPathFeatherCategory, radius, false);
+    };
 }
 
 // The command table's rows of the subsystems above it.
@@ -410,6 +419,7 @@ int main(int argc, char** argv) {
     install_localized_resources();
     install_command_table_hooks();
     install_undo();
+    install_selection_palette_links();
     // The view zoom, the tool palettes and the tool changes with their script commands.
     install_view_tool_services();
     install_script_shell_services();
