@@ -1,11 +1,25 @@
 #include "color/management/CMDocument.h"
 
+#include <algorithm>
+
 const ICMProfile& getCurentDoNotColorManageProfile() {
     static const ICMProfile profile("sRGB IEC61966-2.1");
     return profile;
 }
 
 const ICMProfile& CMDocument::getCurrentProfile() const { return getCurentDoNotColorManageProfile(); }
+
+unsigned long CMDocument::getProfileContent(unsigned char* buffer, unsigned long size) const {
+    if (buffer) std::copy_n(profile_.begin(), std::min<size_t>(size, profile_.size()), buffer);
+    return (unsigned long)profile_.size();
+}
+
+void CMDocument::setProfileContent(const unsigned char* data, unsigned long size) {
+    if (data)
+        profile_.assign(data, data + size);
+    else
+        profile_.clear();
+}
 
 bool showColorManagementSettingsDialog() { return false; }
 bool showAssignProfileDialog(CMDocument&) { return false; }

@@ -1,8 +1,10 @@
 // A document's colour-management record and the colour profiles it names. Until profiles are
-// read and converted, every document is shown as it is: management off, no profile embedded.
+// read and converted, every document is shown as it is: management off. A profile a file brought
+// is kept as its bytes, with the switch that embeds it again when the document is saved.
 #pragma once
 
 #include <string>
+#include <vector>
 
 class ICMProfile {
 public:
@@ -26,7 +28,14 @@ public:
     virtual void proofing(bool on) { proofing_ = on; }
     virtual bool doNotColorManage() const { return do_not_manage_; }
     virtual void doNotColorManage(bool on) { do_not_manage_ = on; }
-    virtual bool embedProfile() const { return false; }
+    // The switch telling whether saved files carry the document's profile.
+    virtual bool& embedProfile() { return embed_profile_; }
+    bool embedProfile() const { return embed_profile_; }
+    // The profile's bytes as a file keeps them: with no buffer their size, else as many as fit
+    // copied into it; the size either way.
+    virtual unsigned long getProfileContent(unsigned char* buffer, unsigned long size) const;
+    // The bytes of a profile read from a file (empty: none).
+    void setProfileContent(const unsigned char* data, unsigned long size);
     // The profile the document is shown in: the one for unmanaged documents here.
     virtual const ICMProfile& getCurrentProfile() const;
 
@@ -34,6 +43,8 @@ private:
     bool enabled_ = false;
     bool proofing_ = false;
     bool do_not_manage_ = true;
+    bool embed_profile_ = false;
+    std::vector<unsigned char> profile_;
 };
 
 // The profile of documents that are not colour managed.

@@ -102,6 +102,28 @@ canvas::canvas() {
     if (svc().create_cm_document) cm_document = svc().create_cm_document();
 }
 
+bool canvas::SaveGoldenGridSettings(RIFF_Golden_Grid* out) const {
+    if (!has_golden_grid || !out) return false;
+    *out = golden_grid;
+    return true;
+}
+
+void canvas::RestoreGoldenGridSettings(const RIFF_Golden_Grid* in) {
+    has_golden_grid = in != nullptr;
+    if (in) golden_grid = *in;
+}
+
+bool canvas::SaveLayoutGridSettings(RIFF_Layout_Grid* out) const {
+    if (!has_layout_grid || !out) return false;
+    *out = layout_grid;
+    return true;
+}
+
+void canvas::RestoreLayoutGridSettings(const RIFF_Layout_Grid* in) {
+    has_layout_grid = in != nullptr;
+    if (in) layout_grid = *in;
+}
+
 canvas::~canvas() {
     if (main_drawing_buffer == this) main_drawing_buffer = nullptr;
     if (main_buffer == this) main_buffer = nullptr;

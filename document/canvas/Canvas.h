@@ -3,6 +3,8 @@
 // current at a time (canvas::main_buffer).
 #pragma once
 
+#include <vector>
+
 #include "core/KVArray.h"
 #include "core/KVRect.h"
 #include "document/layers/Cruiser.h"
@@ -37,6 +39,26 @@ public:
 
 private:
     short save_type = -1;
+};
+
+// The golden-ratio grid and the layout grid of a document, fields in the order the native file
+// keeps them (their meaning is the composition aids' own).
+struct RIFF_Golden_Grid {
+    SInt32 words[2] = {0, 0};
+    double reals[2] = {0, 0};
+    SInt32 values[6] = {0, 0, 0, 0, 0, 0};
+    double positions[2] = {0, 0};
+    SInt16 shorts[2] = {0, 0};
+};
+
+struct RIFF_Layout_Grid {
+    SInt32 word = 0;
+    SInt16 shorts[2] = {0, 0};
+    SInt32 colour = 0;
+    SInt32 host_word = 0;
+    double measures[5] = {0, 0, 0, 0, 0};
+    SInt32 values[4] = {0, 0, 0, 0};
+    SInt16 flag = 0;
 };
 
 struct ruler_info_record {
@@ -89,6 +111,12 @@ public:
 
     void Invalidate();
     void Invalidate(const Rect& r);
+
+    // The grids' settings: Save gives false while the document has none.
+    bool SaveGoldenGridSettings(RIFF_Golden_Grid* out) const;
+    void RestoreGoldenGridSettings(const RIFF_Golden_Grid* in);
+    bool SaveLayoutGridSettings(RIFF_Layout_Grid* out) const;
+    void RestoreLayoutGridSettings(const RIFF_Layout_Grid* in);
 
     // A copy through the native format, or null.
     canvas* duplicate();
@@ -215,6 +243,23 @@ public:
     Handle paper_texture = nullptr;  // owned
     SInt32 meta_undo_group = 0;
     CMDocument* cm_document = nullptr;  // owned
+    // Wrap-around painting: on or off, its mode and the three values of its mapping.
+    UInt8 wrap_around = 0;
+    short wrap_mode = 1;
+    short wrap_values[3] = {0, 0, 0};
+    RIFF_Golden_Grid golden_grid;
+    bool has_golden_grid = false;
+    RIFF_Layout_Grid layout_grid;
+    bool has_layout_grid = false;
+    // Records whose owners keep no state of their own yet, held as a file gave them (in memory
+    // order) so that saving writes them again: the annotation list, the mosaic tiles, the
+    // guides, the auto-painting settings, the impasto lighting and the packed selection paths.
+    std::vector<UInt8> kept_annotations;
+    std::vector<UInt8> kept_guides;
+    std::vector<UInt8> kept_mosaic;
+    std::vector<UInt8> autopainting_settings;
+    std::vector<UInt8> kept_impasto_lighting;
+    std::vector<UInt8> kept_paths;
     TKVPtrArray<cruiser> selected_layers;
 };
 

@@ -23,7 +23,7 @@ h_node* h_tree = nullptr;
 namespace {
 
 constexpr int kTreeNodes = 512;
-constexpr size_t kResourceHeaderSize = 18;
+constexpr size_t kResourceHeaderSize = kRiffResourceHeaderSize;
 constexpr SInt64 kMaxOffset = std::numeric_limits<SInt32>::max();
 constexpr UInt32 kMaxCodedLine = 65534;  // the 16-bit line length, kept even
 
@@ -890,18 +890,12 @@ Handle ri_GetResource(RIFF_IO_Block* b, OSType type, short id, unsigned char* na
     while (!result && seek_in(b, at, SInt64(kResourceHeaderSize))) {
         UInt8 h[kResourceHeaderSize];
         if (!read_exact(in, h, sizeof h)) break;
-        const SInt64 total = SInt32(ReadBigEndian32(h));
-        const OSType t = ReadBigEndian32(h + 4);
-        const short rid = SInt16(ReadBigEndian16(h + 8));
-        const SInt64 data_offset = SInt16(ReadBigEndian16(h + 10));
-        const SInt64 length = SInt32(ReadBigEndian32(h + 12));
-        const SInt64 name_length = SInt16(ReadBigEndian16(h + 16));
-        // A total that does not cover its own parts would lead backwards or loop.
-        if (total <= 0 || name_length < 0 || name_length > 256 || length < 0 ||
-            data_offset != SInt64(kResourceHeaderSize) + name_length ||
-            total < data_offset + length)
-            break;
-        if (t != type || rid != id) {
+        RIFF_Resource_Header rh;
+        swap_resource_header(h, rh);
+        if (!resource_header_sound(rh)) break;
+        const SInt64 total = rh.total, data_offset = rh.data_offset, length = rh.length;
+        const SInt64 name_length = rh.name_length;
+        if (rh.type != type || rh.id != id) {
             at += total;
             continue;
         }
@@ -945,4 +939,20 @@ void swap_extended_chunk(const RIFF_Extended_Chunk& h, UInt8* f) {
     WriteBigEndian16(f, UInt16(h.format));
     WriteBigEndian16(f + 2, UInt16(h.zero));
     WriteBigEndian32(f + 4, UInt32(h.offset));
+}
+
+void swap_resource_header(const UInt8* f, RIFF_Resource_Header& h) {
+    h.total = SInt32(ReadBigEndian32(f));
+    h.type = ReadBigEndian32(f + 4);
+    h.id = SInt16(ReadBigEndian16(f + 8));
+    h.data_offset = SInt16(ReadBigEndian16(f + 10));
+    h.length = SInt32(ReadBigEndian32(f + 12));
+    h.name_length = SInt16(ReadBigEndian16(f + 16));
+}
+
+bool resource_header_sound(const RIFF_Resource_Header& h) {
+    // A total that does not cover its own parts would lead backwards or loop.
+    return h.total > 0 && h.name_length >= 0 && h.name_length <= 256 && h.length >= 0 &&
+           SInt64(h.data_offset) == SInt64(kResourceHeaderSize) + h.name_length &&
+           SInt64(h.total) >= SInt64(h.data_offset) + h.length;
 }

@@ -180,3 +180,19 @@ bool unrlescan(const UInt8* in, UInt8* out, long length, long coded_length);
 // Byte order of the table entry and of a resource header, between host values and the file.
 void swap_extended_chunk(const UInt8* file_bytes, RIFF_Extended_Chunk& host);
 void swap_extended_chunk(const RIFF_Extended_Chunk& host, UInt8* file_bytes);
+
+// The 18-byte header of one tagged resource: its total length (header, name and data, even),
+// type, id, where its data starts from the header's start, the data's length and the padded
+// name's length.
+constexpr size_t kRiffResourceHeaderSize = 18;
+struct RIFF_Resource_Header {
+    SInt32 total = 0;
+    OSType type = 0;
+    SInt16 id = 0;
+    SInt16 data_offset = 0;
+    SInt32 length = 0;
+    SInt16 name_length = 0;
+};
+void swap_resource_header(const UInt8* file_bytes, RIFF_Resource_Header& host);
+// Whether the header's parts fit inside its own total, so that a scan moves forwards.
+bool resource_header_sound(const RIFF_Resource_Header& header);

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "platform/core/ByteOrder.h"
 
@@ -73,4 +74,35 @@ void riffByteSwapPixMap(void* data, long length) {
         const UInt32 v = ReadBigEndian32(b + at);
         std::memcpy(b + at, &v, 4);
     }
+}
+
+namespace {
+
+class RiffFileReader final : public IRiffFileReader {
+public:
+    explicit RiffFileReader(const RIFF_Header& h) : header_(h) {}
+    void getSize(short& height, short& width) override {
+        height = header_.rows;
+        width = header_.width;
+    }
+    void release() override { delete this; }
+
+private:
+    RIFF_Header header_;
+};
+
+}  // namespace
+
+IRiffFileReader* riffOpenFile(IDataStream* stream) {
+    if (!stream) return nullptr;
+    stream->clear();
+    stream->seek(0, std::ios::beg);
+    UInt8 bytes[kRiffHeaderSize];
+    if (stream->fail() || stream->read(bytes, int(kRiffHeaderSize)) != int(kRiffHeaderSize))
+        return nullptr;
+    RIFF_Header h;
+    riffByteSwapHeader(bytes, h);
+    // A size that no block can have says the bytes are no native file.
+    if (h.rows < 0 || h.width < 0) return nullptr;
+    return new (std::nothrow) RiffFileReader(h);
 }

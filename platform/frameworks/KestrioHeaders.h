@@ -1,9 +1,11 @@
 // The native-file framework's byte-order service: the 64-byte block header of a native raster
 // file between its file form (big-endian, fields at fixed offsets) and the program's record of
-// it, the resolution a header carries, and the byte order of a stored thumbnail.
+// it, the resolution a header carries, the byte order of a stored thumbnail, and a reader of a
+// native file's size through the program's own stream.
 #pragma once
 
 #include <cstddef>
+#include <ios>
 
 #include "platform/core/MacTypes.h"
 
@@ -43,3 +45,33 @@ double getPictureResolution(const RIFF_Header& header);
 // A stored thumbnail (four 16-bit rectangle values, then 32-bit pixel words) from file order to
 // host order in place; a trailing part too short for a whole value is left alone.
 void riffByteSwapPixMap(void* data, long length);
+
+// The stream the framework reads a file through; the program gives it its own adapter.
+class IDataStream {
+public:
+    virtual ~IDataStream() = default;
+    // The bytes read or written (0 when the stream failed).
+    virtual int read(void* buffer, int count) = 0;
+    virtual int write(const void* buffer, int count) = 0;
+    virtual void seek(int offset, std::ios::seekdir direction) = 0;
+    virtual long long tellg() = 0;
+    virtual bool fail() = 0;
+    virtual void clear() = 0;
+    // Destroys the adapter.
+    virtual void release() = 0;
+};
+
+// What the framework learns of a native file without reading its pictures.
+class IRiffFileReader {
+public:
+    // The first block's height and width.
+    virtual void getSize(short& height, short& width) = 0;
+    virtual void release() = 0;
+
+protected:
+    virtual ~IRiffFileReader() = default;
+};
+
+// A reader of the file from its start, or null when it holds no readable first block header.
+// The stream stays the caller's.
+IRiffFileReader* riffOpenFile(IDataStream* stream);

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "color/management/CMDocument.h"
+#include "document/DocumentFixture.h"
+#include "fileio/native/DocumentRecords.h"
+#include "fileio/native/RiffCodec.h"
+#include "platform/core/ByteOrder.h"
+#include "platform/core/MacMemory.h"
+
+namespace {
+
+using Bytes = std::vector<UInt8>;
+
+std::stringstream new_stream() {
+    return std::stringstream(std::ios::in | std::ios::out | std::ios::binary);
+}
+
+// A header-only block whose resources are the document's records, or the records given.
+std::string write_block(canvas* doc, const std::vector<std::pair<OSType, Bytes>>& extra = {}) {
+    auto s = new_stream();
+    RIFF_IO_Block* b = ro_open(s, 0, 0, 0, 0, false, -1);
+    ro_write_header(b);
+    if (doc) write_resources(doc, b, false);
+    for (const auto& [type, data] : extra) ro_AddResource(b, data.data(), long(data.size()), type, 0, nullptr);
+    ro_EndResources(b);
+    ro_close(b, true);
+    return s.str();
+}
+
+// The records of a block in their order, read by hand from the file's bytes.
+std::vector<std::pair<OSType, Bytes>> records_of(const std::string& file) {
+    std::vector<std::pair<OSType, Bytes>> out;
+    const UInt8* f = reinterpret_cast<const UInt8*>(file.data());
+    size_t at = ReadBigEndian32(f + 52);
+    while (at + 18 <= file.size()) {
+        const UInt32 total = ReadBigEndian32(f + at);
+        if (total == 0) break;
+        const size_t data = at + ReadBigEndian16(f + at + 10);
+        out.emplace_back(ReadBigEndian32(f + at + 4), Bytes(f + data, f + data + ReadBigEndian32(f + at + 12)));
+        at += total;
+    }
+    return out;
+}
+
+Bytes record(const std::string& file, OSType type) {
+    for (auto& [t, data] : records_of(file))
+        if (t == type) return data;
+    return {};
+}
+
+class DocumentRecords : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        DocumentServices s{};
+        s.create_cm_document = []() -> CMDocument* { return new CMDocument; };
+        install_document_services(&s);
+        doc = make_picture(30, 40, "/tmp/records.lmv", 0, false);
+        back = make_picture(30, 40, "/tmp/records.lmv", 0, false);
+    }
+    void TearDown() override {
+        dispose_picture(doc);
+        dispose_picture(back);
+        DocumentTest::TearDown();
+    }
+    // Reads the block into `back`.
+    bool ReadBack(const std::string& file, bool skip = false) {
+        std::stringstream s(file, std::ios::in | std::ios::out | std::ios::binary);
+        RIFF_IO_Block* r = ri_open(s, 256, 0);
+        EXPECT_NE(r, nullptr);
+        if (!r) return false;
+        const bool ok = read_resources(back, r, skip, false, false);
+        read_document_flags(back, r);
+        read_embedded_profile(back, r);
+        ri_close(r);
+        return ok;
+    }
+    canvas* doc = nullptr;
+    canvas* back = nullptr;
+};
+
+Bytes filled(size_t n, UInt8 seed) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = UInt8(seed + 7 * i);
+    return b;
+}
+
+TEST_F(DocumentRecords, EveryRecordSurvivesAWriteAndARead) {
+    doc->paper_color = 0x00F0E0D0;
+    Handle texture = NewHandle(30);
+    std::memcpy(*texture, filled(30, 1).data(), 30);
+    doc->setPaperTexture(texture);
+    doc->kept_annotations = filled(80, 2);
+    doc->note = TKVStringUTF8("Ébauche — 2 couches");
+    doc->wrap_around = 1;
+    doc->wrap_mode = 3;
+    doc->wrap_values[0] = -5;
+    doc->wrap_values[2] = 700;
+    doc->kept_mosaic = filled(33, 3);
+    doc->ruler_info->shown = 1;
+    doc->ruler_info->unit = 4;
+    doc->ruler_info->values[1] = 0x12345;
+    doc->ruler_info->option = 2;
+    doc->guide_info->shown = 1;
+    doc->kept_guides = filled(36, 4);
+    doc->kept_impasto_lighting = filled(702, 5);
+    RIFF_Golden_Grid golden;
+    golden.words[1] = -9;
+    golden.reals[0] = 1.618;
+    golden.values[5] = 44;
+    golden.positions[1] = -0.25;
+    golden.shorts[0] = 3;
+    doc->RestoreGoldenGridSettings(&golden);
+    doc->autopainting_settings = filled(11812, 6);
+    RIFF_Layout_Grid layout;
+    layout.word = 7;
+    layout.shorts[1] = 8;
+    layout.host_word = 0x01020304;
+    layout.measures[4] = 12.5;
+    layout.values[3] = -1;
+    layout.flag = 1;
+    doc->RestoreLayoutGridSettings(&layout);
+    const unsigned char profile[] = {1, 2, 3, 4, 5};
+    doc->getCMDoc()->setProfileContent(profile, 5);
+    doc->getCMDoc()->embedProfile() = true;
+    doc->flags |= kCruiserHidden;
+    doc->kept_paths = {'F', 'S', 'K', 'T', 0, 0, 0, 1};
+    std::reverse(doc->kept_paths.begin(), doc->kept_paths.begin() + 4);  // the tag in memory order
+
+    ASSERT_TRUE(ReadBack(write_block(doc)));
+    EXPECT_TRUE(last_damaged_records().empty());
+    EXPECT_EQ(back->paper_color, 0x00F0E0D0u);
+    ASSERT_NE(back->getPaperTexture(), nullptr);
+    EXPECT_EQ(Bytes(*back->getPaperTexture(), *back->getPaperTexture() + 30), filled(30, 1));
+    EXPECT_EQ(back->kept_annotations, doc->kept_annotations);
+    EXPECT_EQ(std::string(back->note), std::string(doc->note));
+    EXPECT_EQ(back->wrap_around, 1);
+    EXPECT_EQ(back->wrap_mode, 3);
+    EXPECT_EQ(back->wrap_values[0], -5);
+    EXPECT_EQ(back->wrap_values[2], 700);
+    EXPECT_EQ(back->kept_mosaic, doc->kept_mosaic);
+    EXPECT_EQ(back->ruler_info->unit, 4);
+    EXPECT_EQ(back->ruler_info->values[1], 0x12345);
+    EXPECT_EQ(back->ruler_info->option, 2);
+    EXPECT_EQ(back->guide_info->shown, 1);
+    EXPECT_EQ(back->kept_guides, doc->kept_guides);
+    EXPECT_EQ(back->kept_impasto_lighting, doc->kept_impasto_lighting);
+    RIFF_Golden_Grid g;
+    ASSERT_TRUE(back->SaveGoldenGridSettings(&g));
+    EXPECT_EQ(g.words[1], -9);
+    EXPECT_EQ(g.reals[0], 1.618);
+    EXPECT_EQ(g.values[5], 44);
+    EXPECT_EQ(g.positions[1], -0.25);
+    EXPECT_EQ(g.shorts[0], 3);
+    EXPECT_EQ(back->autopainting_settings, doc->autopainting_settings);
+    RIFF_Layout_Grid l;
+    ASSERT_TRUE(back->SaveLayoutGridSettings(&l));
+    EXPECT_EQ(l.word, 7);
+    EXPECT_EQ(l.shorts[1], 8);
+    EXPECT_EQ(l.host_word, 0x01020304);
+    EXPECT_EQ(l.measures[4], 12.5);
+    EXPECT_EQ(l.values[3], -1);
+    EXPECT_EQ(l.flag, 1);
+    unsigned char got[5] = {};
+    EXPECT_EQ(back->getCMDoc()->getProfileContent(got, 5), 5u);
+    EXPECT_EQ(std::memcmp(got, profile, 5), 0);
+    EXPECT_TRUE(back->getCMDoc()->embedProfile());
+    EXPECT_TRUE(back->IsHidden());
+    EXPECT_TRUE(back->getCMDoc()->doNotColorManage());
+    EXPECT_EQ(back->kept_paths, doc->kept_paths);
+}
+
+// The records converted here, against their bytes in the file (no flippers are installed in
+// this program, so the tables' own types keep their memory order).
+TEST_F(DocumentRecords, ExplicitRecordsHaveTheirFieldsInTheFilesOrder) {
+    doc->wrap_around = 1;
+    doc->wrap_mode = 0x0203;
+    doc->wrap_values[1] = 0x0405;
+    RIFF_Golden_Grid golden;
+    golden.words[0] = 0x01020304;
+    golden.reals[0] = 2.0;  // 0x4000000000000000
+    golden.values[0] = 0x0A0B0C0D;
+    golden.shorts[1] = 0x0E0F;
+    doc->RestoreGoldenGridSettings(&golden);
+    RIFF_Layout_Grid layout;
+    layout.word = 0x11121314;
+    layout.shorts[0] = 0x1516;
+    layout.host_word = 0x21222324;
+    layout.measures[0] = 2.0;
+    layout.values[0] = 0x31323334;
+    layout.flag = 0x4142;
+    doc->RestoreLayoutGridSettings(&layout);
+    Bytes settings(11812, 0);
+    const UInt32 word = 0x51525354;
+    std::memcpy(&settings[11772], &word, 4);
+    std::memcpy(&settings[11000], &word, 4);
+    doc->autopainting_settings = settings;
+    Bytes lighting(702, 0);
+    const UInt16 half = 0x6162;
+    std::memcpy(&lighting[0], &half, 2);
+    std::memcpy(&lighting[6 + 32 + 4], &word, 4);  // the second light's first 32-bit value
+    std::memcpy(&lighting[672], &word, 4);         // kept in host order
+    doc->kept_impasto_lighting = lighting;
+    doc->note = TKVStringUTF8("abc");
+
+    const std::string file = write_block(doc);
+    EXPECT_EQ(record(file, 'WRAP'), (Bytes{1, 0, 3, 2, 0, 0, 5, 4, 0, 0, 0, 0}));
+    const Bytes g = record(file, 'GGIO');
+    ASSERT_EQ(g.size(), 68u);
+    EXPECT_EQ(Bytes(g.begin(), g.begin() + 4), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(g[8], 0x40);
+    EXPECT_EQ(Bytes(g.begin() + 24, g.begin() + 28), (Bytes{0x0A, 0x0B, 0x0C, 0x0D}));
+    EXPECT_EQ(Bytes(g.begin() + 66, g.end()), (Bytes{0x0E, 0x0F}));
+    const Bytes l = record(file, 'LGIO');
+    ASSERT_EQ(l.size(), 74u);
+    EXPECT_EQ(Bytes(l.begin(), l.begin() + 6), (Bytes{0x11, 0x12, 0x13, 0x14, 0x15, 0x16}));
+    EXPECT_EQ(Bytes(l.begin() + 12, l.begin() + 16), (Bytes{0x24, 0x23, 0x22, 0x21}));
+    EXPECT_EQ(l[23], 0x40);  // a little-endian double
+    EXPECT_EQ(Bytes(l.begin() + 56, l.begin() + 60), (Bytes{0x31, 0x32, 0x33, 0x34}));
+    EXPECT_EQ(Bytes(l.begin() + 72, l.end()), (Bytes{0x41, 0x42}));
+    const Bytes a = record(file, 'APST');
+    ASSERT_EQ(a.size(), 11812u);
+    EXPECT_EQ(Bytes(a.begin() + 11772, a.begin() + 11776), (Bytes{0x51, 0x52, 0x53, 0x54}));
+    EXPECT_EQ(Bytes(a.begin() + 11000, a.begin() + 11004), (Bytes{0x54, 0x53, 0x52, 0x51}));
+    const Bytes e = record(file, 'EIMP');
+    ASSERT_EQ(e.size(), 702u);
+    EXPECT_EQ(Bytes(e.begin(), e.begin() + 2), (Bytes{0x61, 0x62}));
+    EXPECT_EQ(Bytes(e.begin() + 42, e.begin() + 46), (Bytes{0x51, 0x52, 0x53, 0x54}));
+    EXPECT_EQ(Bytes(e.begin() + 672, e.begin() + 676), (Bytes{0x54, 0x53, 0x52, 0x51}));
+    const Bytes n = record(file, 'NOTE');
+    ASSERT_EQ(n.size(), 256u);
+    EXPECT_EQ(Bytes(n.begin(), n.begin() + 5), (Bytes{3, 'a', 'b', 'c', 0}));
+    EXPECT_EQ(n[255], 0);
+    // Hidden off and colour management off: only bit 2.
+    EXPECT_EQ(record(file, 'CFLG'), (Bytes{4, 0, 0, 0}));
+}
+
+TEST_F(DocumentRecords, APlainDocumentWritesOnlyItsStandingRecordsInOrder) {
+    doc->getCMDoc()->doNotColorManage(false);
+    std::vector<OSType> types;
+    for (auto& [t, data] : records_of(write_block(doc))) types.push_back(t);
+    EXPECT_EQ(types, (std::vector<OSType>{'PCOL', 'WRAP', 'RULR'}));
+}
+
+TEST_F(DocumentRecords, DamagedRecordsAreSkippedAndTheRestReads) {
+    const UInt32 colour = 0x00ABCDEF;
+    Bytes pcol(4);
+    std::memcpy(pcol.data(), &colour, 4);
+    Bytes note(20, 0);
+    note[0] = 200;  // more characters than the record holds
+    Bytes wrap(12, 0);
+    wrap[2] = 2;  // mode 2
+    back->note = TKVStringUTF8("kept");
+    back->kept_annotations = filled(40, 1);
+    const std::string file = write_block(nullptr, {{'GGIO', Bytes(67, 1)},
+                                                   {'ANNO', Bytes(41, 1)},
+                                                   {'NOTE', note},
+                                                   {'RULR', Bytes(6, 1)},
+                                                   {'GUID', Bytes(13, 1)},
+                                                   {'EIMP', Bytes(701, 1)},
+                                                   {'PCOL', pcol},
+                                                   {'WRAP', wrap}});
+    ASSERT_TRUE(ReadBack(file));
+    EXPECT_EQ(last_damaged_records(),
+              (std::vector<OSType>{'ANNO', 'NOTE', 'GUID', 'RULR', 'EIMP', 'GGIO'}));
+    EXPECT_EQ(back->paper_color, colour);
+    EXPECT_EQ(back->wrap_mode, 2);
+    EXPECT_EQ(std::string(back->note), "kept");
+    EXPECT_TRUE(back->kept_annotations.empty());
+    EXPECT_FALSE(back->SaveGoldenGridSettings(nullptr));
+    EXPECT_TRUE(back->kept_guides.empty());
+}
+
+TEST_F(DocumentRecords, AbsentRecordsLeaveTheDefaults) {
+    back->wrap_around = 1;
+    back->wrap_mode = 4;
+    back->selection_flags[2] = 1;
+    ASSERT_TRUE(ReadBack(write_block(nullptr)));
+    EXPECT_EQ(back->paper_color, 0xFFFFFFFFu);
+    EXPECT_EQ(back->wrap_around, 0);
+    EXPECT_EQ(back->wrap_mode, 1);
+    EXPECT_EQ(back->selection_rect.bottom, 30);
+    EXPECT_EQ(back->selection_rect.right, 40);
+    EXPECT_EQ(back->selection_flags[2], 0);
+    back->paper_color = 5;
+    EXPECT_TRUE(read_resources(back, nullptr, false, false, false));
+    EXPECT_EQ(back->paper_color, 0xFFFFFFFFu);
+}
+
+TEST(PascalText, IsCutAtACharacterBoundaryAndReadAsUTF8OrMacRoman) {
+    UInt8 out[8];
+    store_pascal_text(TKVStringUTF8("abcdé"), out, 6);  // room for 5 bytes: é would be split
+    EXPECT_EQ(out[0], 4);
+    EXPECT_EQ(Bytes(out + 1, out + 6), (Bytes{'a', 'b', 'c', 'd', 0}));
+    const UInt8 roman[] = {3, 'c', 0x8E, 't'};  // é in Mac Roman, not UTF-8
+    EXPECT_EQ(std::string(read_pascal_text(roman, 4)), "c\xC3\xA9t");
+    const UInt8 utf8[] = {2, 0xC3, 0xA9};
+    EXPECT_EQ(std::string(read_pascal_text(utf8, 3)), "\xC3\xA9");
+    const UInt8 longer[] = {9, 'x', 'y'};  // the length byte is bounded by the room
+    EXPECT_EQ(std::string(read_pascal_text(longer, 3)), "xy");
+}
+
+TEST(RecordConversions, AreTheirOwnInverse) {
+    for (auto swap : {swap_golden_grid_param, swap_layout_grid_param, swap_packed_emap_impasto,
+                      swap_autopainting_settings_param, convert_v9_LIPR_to_v10}) {
+        Bytes b = filled(11812, 9), before = b;
+        swap(b.data());
+        EXPECT_NE(b, before);
+        swap(b.data());
+        EXPECT_EQ(b, before);
+    }
+    EXPECT_EQ(float_swap(float_swap(1.5f)), 1.5f);
+}
+
+}  // namespace
