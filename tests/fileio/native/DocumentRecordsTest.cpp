@@ -60,6 +60,7 @@ protected:
         DocumentTest::SetUp();
         DocumentServices s{};
         s.create_cm_document = []() -> CMDocument* { return new CMDocument; };
+        s.destroy_cm_document = [](CMDocument* d) { delete d; };
         install_document_services(&s);
         doc = make_picture(30, 40, "/tmp/records.lmv", 0, false);
         back = make_picture(30, 40, "/tmp/records.lmv", 0, false);
