@@ -14,12 +14,18 @@
 #include "platform/core/UTF8.h"
 
 const unsigned char kPreviewName[] = "\x07Preview";
-const unsigned char kCompositeName[] = "\x09" "Composite";
+const unsigned char kCompositeName[] =
+    "\x09"
+    "Composite";
 const unsigned char kPaperColorName[] = "\x0BPaper Color";
 const unsigned char kPaperTextureName[] = "\x0DPaper Texture";
-const unsigned char kAnnotationsName[] = "\x0B" "Annotations";
+const unsigned char kAnnotationsName[] =
+    "\x0B"
+    "Annotations";
 const unsigned char kNoteTextName[] = "\x09Note Text";
-const unsigned char kFrisketsName[] = "\x08" "Friskets";
+const unsigned char kFrisketsName[] =
+    "\x08"
+    "Friskets";
 
 namespace {
 
@@ -206,7 +212,8 @@ void store_pascal_text(const TKVStringUTF8& text, UInt8* out, size_t capacity) {
 TKVStringUTF8 read_pascal_text(const UInt8* in, size_t capacity) {
     if (!in || capacity == 0) return TKVStringUTF8();
     const size_t n = std::min<size_t>(in[0], capacity - 1);
-    CFStringRef s = CFStringCreateWithBytes(nullptr, in + 1, CFIndex(n), kCFStringEncodingUTF8, false);
+    CFStringRef s =
+        CFStringCreateWithBytes(nullptr, in + 1, CFIndex(n), kCFStringEncodingUTF8, false);
     if (!s)
         s = CFStringCreateWithBytes(nullptr, in + 1, CFIndex(n), kCFStringEncodingMacRoman, false);
     TKVStringUTF8 out;
@@ -325,14 +332,16 @@ short write_resources(canvas* doc, RIFF_IO_Block* b, bool with_previews) {
         add(b, r, FOUR_CHAR_CODE("EIMP"));
     }
     RIFF_Golden_Grid golden;
-    if (doc->SaveGoldenGridSettings(&golden)) add(b, pack_golden_grid(golden), FOUR_CHAR_CODE("GGIO"));
+    if (doc->SaveGoldenGridSettings(&golden))
+        add(b, pack_golden_grid(golden), FOUR_CHAR_CODE("GGIO"));
     if (doc->autopainting_settings.size() == size_t(kAutoPaintingRecordSize)) {
         Bytes r = doc->autopainting_settings;
         swap_autopainting_settings_param(r.data());
         add(b, r, FOUR_CHAR_CODE("APST"));
     }
     RIFF_Layout_Grid layout;
-    if (doc->SaveLayoutGridSettings(&layout)) add(b, pack_layout_grid(layout), FOUR_CHAR_CODE("LGIO"));
+    if (doc->SaveLayoutGridSettings(&layout))
+        add(b, pack_layout_grid(layout), FOUR_CHAR_CODE("LGIO"));
     if (Handle profile = save_embedded_profile(doc)) {
         ro_AddResource(b, profile, FOUR_CHAR_CODE("PRFL"), 0, nullptr);
         DisposeHandle(profile);
@@ -366,8 +375,11 @@ bool read_resources(canvas* doc, RIFF_IO_Block* b, bool skip, bool, bool) {
     }
 
     if (!skip) {
+        // The file is the kept paths' only source: those of an earlier read go.
+        doc->kept_paths.clear();
         r = get_record(b, FOUR_CHAR_CODE("FSKT"), found);
-        if (found && (r.size() < 4 || r.size() % 4 != 0 || get_n32(r.data()) != FOUR_CHAR_CODE("FSKT"))) {
+        if (found &&
+            (r.size() < 4 || r.size() % 4 != 0 || get_n32(r.data()) != FOUR_CHAR_CODE("FSKT"))) {
             damaged(FOUR_CHAR_CODE("FSKT"));
             found = false;
         }
@@ -387,8 +399,10 @@ bool read_resources(canvas* doc, RIFF_IO_Block* b, bool skip, bool, bool) {
         damaged(FOUR_CHAR_CODE("ANNO"));
     r = get_record(b, FOUR_CHAR_CODE("NOTE"), found);
     if (found && !r.empty()) {
-        if (r[0] >= r.size()) damaged(FOUR_CHAR_CODE("NOTE"));
-        else doc->note = read_pascal_text(r.data(), std::min<size_t>(r.size(), kNoteRecordSize));
+        if (r[0] >= r.size())
+            damaged(FOUR_CHAR_CODE("NOTE"));
+        else
+            doc->note = read_pascal_text(r.data(), std::min<size_t>(r.size(), kNoteRecordSize));
     } else if (found) {
         damaged(FOUR_CHAR_CODE("NOTE"));
     }
@@ -474,6 +488,12 @@ void read_embedded_profile(canvas* doc, RIFF_IO_Block* b) {
     if (!found || r.empty()) return;
     cm->setProfileContent(r.data(), (unsigned long)r.size());
     cm->embedProfile() = true;
+}
+
+bool wet_rect_inside(const RIFF_Header& h, short height, short width) {
+    const SInt16* r = h.wet_rect;
+    if (r[0] == 0 && r[1] == 0 && r[2] == 0 && r[3] == 0) return true;
+    return r[0] >= 0 && r[1] >= 0 && r[0] < r[2] && r[1] < r[3] && r[2] <= height && r[3] <= width;
 }
 
 const std::vector<OSType>& last_damaged_records() { return g_damaged; }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/MacTypes.h"
+#include "platform/frameworks/KestrioHeaders.h"
 
 class canvas;
 class TKVStringUTF8;
@@ -40,13 +41,13 @@ constexpr long kLiquidInkRecordSize = 54;
 constexpr long kOldLiquidInkRecordSize = 53;
 
 // The record names.
-extern const unsigned char kPreviewName[];        // "Preview"
-extern const unsigned char kCompositeName[];      // "Composite"
-extern const unsigned char kPaperColorName[];     // "Paper Color"
-extern const unsigned char kPaperTextureName[];   // "Paper Texture"
-extern const unsigned char kAnnotationsName[];    // "Annotations"
-extern const unsigned char kNoteTextName[];       // "Note Text"
-extern const unsigned char kFrisketsName[];       // "Friskets"
+extern const unsigned char kPreviewName[];       // "Preview"
+extern const unsigned char kCompositeName[];     // "Composite"
+extern const unsigned char kPaperColorName[];    // "Paper Color"
+extern const unsigned char kPaperTextureName[];  // "Paper Texture"
+extern const unsigned char kAnnotationsName[];   // "Annotations"
+extern const unsigned char kNoteTextName[];      // "Note Text"
+extern const unsigned char kFrisketsName[];      // "Friskets"
 
 // Pascal strings of at most capacity − 1 bytes: text is stored as UTF-8 cut at a character
 // boundary; stored bytes read as UTF-8 when they are valid UTF-8, else as Mac Roman (files of
@@ -74,6 +75,10 @@ bool read_resources(canvas* doc, RIFF_IO_Block* block, bool skip_paths_and_guide
 // The 'CFLG' and 'PRFL' records, which the document reader takes at its own step.
 void read_document_flags(canvas* doc, RIFF_IO_Block* block);
 void read_embedded_profile(canvas* doc, RIFF_IO_Block* block);
+
+// Whether a block header's wet-paint rectangle is none (all zero) or lies inside a document of
+// height × width with its top-left above and left of its bottom-right.
+bool wet_rect_inside(const RIFF_Header& header, short height, short width);
 
 // The types of the records the last read_resources (or read_document_flags,
 // read_embedded_profile) skipped as damaged.
@@ -106,8 +111,8 @@ struct RIFF_Layer_Properties {
     SInt16 reference_count = 0;
     SInt16 nest_level = 1;
     SInt16 opacity = 0;
-    std::string name;                   // UTF-8
-    SInt32 source_offset[2] = {0, 0};   // 16.16, from the source picture's left and top
+    std::string name;                  // UTF-8
+    SInt32 source_offset[2] = {0, 0};  // 16.16, from the source picture's left and top
     SInt32 transform[8] = {};
     SInt32 further[2] = {0, 0};
     SInt32 flags = 0;

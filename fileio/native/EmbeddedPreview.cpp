@@ -36,8 +36,8 @@ Handle getEmbeddedThumbnail(std::istream& in, const RIFF_Header* header) {
     const SInt64 stream_end = SInt64(in.tellg());
     if (stream_end < 0) return nullptr;
     SInt64 start = header->resources;
-    const SInt64 end = header->length > 0 ? std::min<SInt64>(header->length, stream_end)
-                                          : stream_end;
+    const SInt64 end =
+        header->length > 0 ? std::min<SInt64>(header->length, stream_end) : stream_end;
     if (start <= 0) return nullptr;
     Handle result = nullptr;
     while (start + SInt64(kRiffResourceHeaderSize) <= end) {

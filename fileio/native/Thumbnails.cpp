@@ -17,7 +17,9 @@ constexpr int kFactorCount = 18;
 constexpr UInt32 kCheckerDark = 0xCCCCCC;
 constexpr UInt32 kCheckerLight = 0xFFFFFF;
 
-short round_up(short value, short f) { return short(std::min<long>(32767, (long(value) + f - 1) / f * f)); }
+short round_up(short value, short f) {
+    return short(std::min<long>(32767, (long(value) + f - 1) / f * f));
+}
 
 // A hidden document shows a checkerboard of 8 × 8 squares under its layers; the composite kept
 // its transparency in the mask byte (255 clear).

@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A note read as Mac Roman grows as UTF-8 and may be cut when written again: it is left out.
     canvas* first = new_document();
     canvas* second = new_document();
-    if (read_into(first, bytes) && (!read_into(second, rewrite(first)) || !same_records(first, second)))
+    if (read_into(first, bytes) &&
+        (!read_into(second, rewrite(first)) || !same_records(first, second)))
         std::abort();
     dispose(first);
     dispose(second);

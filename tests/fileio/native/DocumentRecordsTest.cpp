@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -27,7 +28,8 @@ std::string write_block(canvas* doc, const std::vector<std::pair<OSType, Bytes>>
     RIFF_IO_Block* b = ro_open(s, 0, 0, 0, 0, false, -1);
     ro_write_header(b);
     if (doc) write_resources(doc, b, false);
-    for (const auto& [type, data] : extra) ro_AddResource(b, data.data(), long(data.size()), type, 0, nullptr);
+    for (const auto& [type, data] : extra)
+        ro_AddResource(b, data.data(), long(data.size()), type, 0, nullptr);
     ro_EndResources(b);
     ro_close(b, true);
     return s.str();
@@ -42,7 +44,8 @@ std::vector<std::pair<OSType, Bytes>> records_of(const std::string& file) {
         const UInt32 total = ReadBigEndian32(f + at);
         if (total == 0) break;
         const size_t data = at + ReadBigEndian16(f + at + 10);
-        out.emplace_back(ReadBigEndian32(f + at + 4), Bytes(f + data, f + data + ReadBigEndian32(f + at + 12)));
+        out.emplace_back(ReadBigEndian32(f + at + 4),
+                         Bytes(f + data, f + data + ReadBigEndian32(f + at + 12)));
         at += total;
     }
     return out;
@@ -292,6 +295,23 @@ TEST_F(DocumentRecords, AbsentRecordsLeaveTheDefaults) {
     back->paper_color = 5;
     EXPECT_TRUE(read_resources(back, nullptr, false, false, false));
     EXPECT_EQ(back->paper_color, 0xFFFFFFFFu);
+}
+
+TEST(WetPaintRectangle, IsNoneOrInsideTheDocument) {
+    struct Case {
+        SInt16 r[4];
+        bool inside;
+    } cases[] = {
+        {{0, 0, 0, 0}, true},    {{0, 0, 30, 40}, true},  {{5, 6, 7, 8}, true},
+        {{0, 0, 31, 40}, false}, {{0, 0, 30, 41}, false}, {{-1, 0, 5, 5}, false},
+        {{5, 5, 5, 9}, false},   {{9, 9, 2, 2}, false},
+    };
+    for (const Case& c : cases) {
+        RIFF_Header h;
+        std::copy(c.r, c.r + 4, h.wet_rect);
+        EXPECT_EQ(wet_rect_inside(h, 30, 40), c.inside)
+            << c.r[0] << " " << c.r[1] << " " << c.r[2] << " " << c.r[3];
+    }
 }
 
 TEST(PascalText, IsCutAtACharacterBoundaryAndReadAsUTF8OrMacRoman) {

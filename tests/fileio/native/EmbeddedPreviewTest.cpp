@@ -91,9 +91,11 @@ TEST(EmbeddedPreview, NothingIsFoundWhereTheScanMustStop) {
         {"no thumbnail", block_with({{'PCOL', Bytes(4, 9)}})},
         {"no resources", block_with({})},
         {"a record of total 0 first", block_with({{0, {}}, {'RETP', good}})},
-        {"a rectangle larger than its data", block_with({{'RETP', stored_thumbnail(0, 0, 100, 100, 4)}})},
+        {"a rectangle larger than its data",
+         block_with({{'RETP', stored_thumbnail(0, 0, 100, 100, 4)}})},
         {"an upside-down rectangle", block_with({{'RETP', stored_thumbnail(5, 0, 2, 2, 4)}})},
-        {"a data length past the file", [&] {
+        {"a data length past the file",
+         [&] {
              std::string f = block_with({{'RETP', good}});
              WriteBigEndian32(&f[64 + 12], 0x7FFFFFF0);
              return f;
@@ -115,7 +117,8 @@ TEST(EmbeddedPreview, TheSizeOfAFileIsReadThroughTheDataStream) {
     read_RIFF_size(f, height, width);
     EXPECT_EQ(height, 77);
     EXPECT_EQ(width, 55);
-    std::fstream empty(path + ".none", std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+    std::fstream empty(path + ".none",
+                       std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
     height = width = 3;
     read_RIFF_size(empty, height, width);
     EXPECT_EQ(height, 3);
