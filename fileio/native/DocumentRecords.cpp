@@ -521,7 +521,7 @@ void pack_layer_properties(const RIFF_Layer_Properties& in, UInt8* r) {
     r[8] = in.selected;
     put_n16(r + 12, UInt16(in.composite_method));
     put_n16(r + 28, UInt16(in.nest_level));
-    put_n16(r + 30, UInt16(in.opacity));
+    put_n16(r + 30, in.opacity);
     store_pascal_text(TKVStringUTF8(in.name), r + 32, 256);
     put_n32(r + 336, UInt32(in.flags));
     put_n16(r + 346, UInt16(in.composite_depth));
@@ -545,7 +545,7 @@ void unpack_layer_properties(const UInt8* r, RIFF_Layer_Properties& out) {
     out.reference_byte = r[14];
     out.reference_count = SInt16(get_n16(r + 18));
     out.nest_level = SInt16(get_n16(r + 28));
-    out.opacity = SInt16(get_n16(r + 30));
+    out.opacity = get_n16(r + 30);
     out.name = std::string(read_pascal_text(r + 32, 256));
     out.source_offset[0] = SInt32(get_le(r + 288, 4));
     out.source_offset[1] = SInt32(get_le(r + 292, 4));

@@ -110,7 +110,7 @@ struct RIFF_Layer_Properties {
     UInt8 reference_byte = 0;
     SInt16 reference_count = 0;
     SInt16 nest_level = 1;
-    SInt16 opacity = 0;
+    UInt16 opacity = 0;  // 0xFFFF opaque
     std::string name;                  // UTF-8
     SInt32 source_offset[2] = {0, 0};  // 16.16, from the source picture's left and top
     SInt32 transform[8] = {};
