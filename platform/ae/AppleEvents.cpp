@@ -254,6 +254,7 @@ void AEFlushQueuedEvents() {
 }
 
 namespace {
+OSErr SendDocuments(AEDescList* files, bool launch);
 bool IsFlag(const char* option, const char* const* flags) {
     if (std::strchr(option, '=')) return true;  // the value is inside it
     for (; flags && *flags; ++flags)
@@ -288,6 +289,34 @@ OSErr AESendLaunchEvent(int argc, const char* const* argv, const char* const* fl
             err = AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
         if (err) break;
     }
+    if (!err) err = SendDocuments(&files, true);
+    AEDisposeDesc(&files);
+    return err;
+}
+
+OSErr AESendOpenDocuments(const std::vector<std::string>& paths) {
+    AEDescList files;
+    OSErr err = AECreateList(nullptr, 0, false, &files);
+    if (err) return err;
+    for (const std::string& path : paths) {
+        FSRef ref;
+        Boolean folder = false;
+        if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, &folder) || folder)
+            continue;
+        if ((err = AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref))) break;
+    }
+    long count = 0;
+    AECountItems(&files, &count);
+    if (!err && !count) err = fnfErr;
+    if (!err) err = SendDocuments(&files, false);
+    AEDisposeDesc(&files);
+    return err;
+}
+
+namespace {
+OSErr SendDocuments(AEDescList* filesList, bool launch) {
+    AEDescList& files = *filesList;
+    OSErr err = noErr;
     long count = 0;
     AECountItems(&files, &count);
     ProcessSerialNumber self;
@@ -302,7 +331,7 @@ OSErr AESendLaunchEvent(int argc, const char* const* argv, const char* const* fl
         AEDisposeDesc(&target);
         // The launch comes from the process that started the program, not from the program.
         const SInt32 launcher = SInt32(getppid());
-        if (!err)
+        if (!err && launch)
             err = AEPutAttributePtr(&event, keyOriginalAddressAttr, typeKernelProcessID, &launcher,
                                     sizeof launcher);
     }
@@ -311,6 +340,6 @@ OSErr AESendLaunchEvent(int argc, const char* const* argv, const char* const* fl
         err = AESend(&event, nullptr, kAENoReply, kAENormalPriority, kAEDefaultTimeout, nullptr,
                      nullptr);
     AEDisposeDesc(&event);
-    AEDisposeDesc(&files);
     return err;
 }
+}  // namespace

@@ -5,6 +5,9 @@
 // Other processes are not reached: sending to them gives procNotFound.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/ae/AEDataModel.h"
 #include "platform/core/MacTypes.h"
 #include "platform/system/Processes.h"
@@ -78,3 +81,6 @@ constexpr OSType kProgramSignature = FOUR_CHAR_CODE("LMVR");
 // it is one of `flags` (the options that take none, a null-ended list) or holds its value after
 // "="; everything after "--" is a document.
 OSErr AESendLaunchEvent(int argc, const char* const* argv, const char* const* flags = nullptr);
+// The open-documents event for the files (folders and names that are no existing file are left
+// out); fnfErr when none is left.
+OSErr AESendOpenDocuments(const std::vector<std::string>& paths);

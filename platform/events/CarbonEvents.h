@@ -89,7 +89,32 @@ enum : UInt32 {
     // An automatic check box asks before it toggles itself: a handler that answers noErr has
     // dealt with the value.
     kEventControlGetAutoToggleValue = 15,
+    // The keyboard focus comes or goes: kEventParamControlPart is the part focused, or
+    // kControlFocusNoPart (gone), kControlFocusNextPart (Tab), kControlFocusPrevPart (Shift-Tab).
+    kEventControlSetFocusPart = 7,
+    // A drag over a control whose drag tracking is on: entering (answer with
+    // kEventParamControlWouldAcceptDrop), moving within, leaving, and the drop on it.
+    kEventControlDragEnter = 38,
+    kEventControlDragWithin = 39,
+    kEventControlDragLeave = 40,
+    kEventControlDragReceive = 41,
 };
+// Commands: a menu item's or a control's command, as an HICommand in kEventParamDirectObject.
+enum : UInt32 { kEventCommandProcess = 1 };
+constexpr UInt32 kHICommandOK = FOUR_CHAR_CODE("ok  ");
+constexpr UInt32 kHICommandCancel = FOUR_CHAR_CODE("not!");
+enum : UInt32 { kHICommandFromMenu = 1 << 0, kHICommandFromControl = 1 << 1,
+                kHICommandFromWindow = 1 << 2 };
+struct HICommand {
+    UInt32 attributes = 0;
+    UInt32 commandID = 0;
+    struct {
+        struct OpaqueMenuRef* menuRef = nullptr;
+        UInt16 menuItemIndex = 0;
+    } menu;
+    struct OpaqueControlRef* control = nullptr;  // the control, for a command from one
+};
+constexpr EventParamType typeHICommand = FOUR_CHAR_CODE("hcmd");
 enum : UInt32 {
     kEventAppDeactivated = 2,
     kEventAppActiveWindowChanged = 5,
@@ -127,6 +152,8 @@ constexpr EventParamName kEventParamAEEventID = FOUR_CHAR_CODE("evti");
 constexpr EventParamName kEventParamCGContextRef = FOUR_CHAR_CODE("cntx");
 constexpr EventParamName kEventParamMouseTrackingRef = FOUR_CHAR_CODE("mtrf");
 constexpr EventParamName kEventParamControlPart = FOUR_CHAR_CODE("cprt");
+constexpr EventParamName kEventParamDragRef = FOUR_CHAR_CODE("drag");
+constexpr EventParamName kEventParamControlWouldAcceptDrop = FOUR_CHAR_CODE("cldg");
 
 constexpr EventParamType typeHIPoint = FOUR_CHAR_CODE("hipt");
 constexpr EventParamType typeWindowRef = FOUR_CHAR_CODE("wind");
@@ -140,6 +167,7 @@ constexpr EventParamType typeClickActivationResult = FOUR_CHAR_CODE("clac");
 constexpr EventParamType typeCGContextRef = FOUR_CHAR_CODE("cntx");
 constexpr EventParamType typeMouseTrackingRef = FOUR_CHAR_CODE("mtrf");
 constexpr EventParamType typeControlPartCode = FOUR_CHAR_CODE("cprt");
+constexpr EventParamType typeDragRef = FOUR_CHAR_CODE("drag");
 
 // A point in floating-point pixels (typeHIPoint); typeQDPoint parameters also read as one.
 struct HIPoint {

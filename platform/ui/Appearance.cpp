@@ -237,6 +237,13 @@ OSStatus GetThemeTextDimensions(CFStringRef text, ThemeFontID id, ThemeDrawState
 
 OSStatus DrawThemeTextBox(CFStringRef text, ThemeFontID id, ThemeDrawState state,
                           Boolean wrapToWidth, const Rect* box, SInt16 just, CGContextRef context) {
+    return DrawThemeTextBoxInColour(text, id, state == kThemeStateInactive ? 0x7F7F7F : 0x000000,
+                                    wrapToWidth, box, just, context);
+}
+
+OSStatus DrawThemeTextBoxInColour(CFStringRef text, ThemeFontID id, UInt32 colour,
+                                  Boolean wrapToWidth, const Rect* box, SInt16 just,
+                                  CGContextRef context) {
     ThemeFont f;
     if (!box || !theme_font(id, &f)) return paramErr;
     const int width = box->right - box->left, height = box->bottom - box->top;
@@ -260,7 +267,6 @@ OSStatus DrawThemeTextBox(CFStringRef text, ThemeFontID id, ThemeDrawState state
         if (!port || QDBeginFlippedCGContext(port, &cg) != noErr) return paramErr;
         CGContextTranslateCTM(cg, -port->portRect.left, -port->portRect.top);
     }
-    const UInt32 colour = state == kThemeStateInactive ? 0x7F7F7F : 0x000000;
     for (size_t i = 0; i < lines.size(); ++i) {
         const int w = width_of(f, lines[i]);
         const int x = just == teCenter       ? box->left + (width - w) / 2

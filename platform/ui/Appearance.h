@@ -65,6 +65,11 @@ enum : SInt16 {
 OSStatus DrawThemeTextBox(CFStringRef text, ThemeFontID font, ThemeDrawState state,
                           Boolean wrapToWidth, const Rect* box, SInt16 just, CGContextRef context);
 
+// The same in a colour of its own (0xRRGGBB).
+OSStatus DrawThemeTextBoxInColour(CFStringRef text, ThemeFontID font, UInt32 colour,
+                                  Boolean wrapToWidth, const Rect* box, SInt16 just,
+                                  CGContextRef context);
+
 // Shortens the text in place to fit the width with an ellipsis at the end or in the middle.
 typedef SInt16 TruncCode;
 enum : TruncCode { truncEnd = 0, truncMiddle = 0x4000 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/qd/QDRects.h"
 #include "platform/qd/QDText.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/ControlsInternal.h"
 #include "platform/ui/HIView.h"
 #include "platform/ui/WindowsInternal.h"
 
@@ -55,6 +57,10 @@ struct OpaqueControlRef {
     Point graphicOffset{0, 0};
     ControlSize size = kControlSizeNormal;
     ControlFontStyleRec fontStyle{};
+    std::unique_ptr<ControlKind> impl;  // kinds made outside this file
+    UInt32 commandID = 0;
+    bool ownsMenu = false;  // the pop-up's menu goes with it
+    bool dragTracking = false;
 };
 
 namespace {
@@ -86,7 +92,7 @@ bool is_view(ControlRef c) { return c->kind == kViewKind; }
 bool is_user_pane(ControlRef c) { return c->kind == kUserPaneKind; }
 bool is_bevel(ControlRef c) { return c->kind == kBevelKind; }
 bool embeds(ControlRef c) {
-    return is_root(c) || is_view(c) ||
+    return is_root(c) || is_view(c) || (c->impl && c->impl->Embeds()) ||
            (is_user_pane(c) && (c->features & kControlSupportsEmbedding));
 }
 
@@ -382,7 +388,10 @@ void draw_classic(ControlRef c) {
     RGBForeColor(&kBlack);
     const bool dim = !c->active || !c->enabled;
     const Rect& b = c->bounds;
-    switch (c->kind) {
+    if (c->impl) {
+        EraseRect(&b);
+        c->impl->Draw(c, b, dim);
+    } else switch (c->kind) {
         case checkBoxProc:
         case radioButProc: {
             EraseRect(&b);
@@ -639,7 +648,15 @@ ControlPartCode track_popup(ControlRef c) {
     c->hilite = 0;
     if (pick & 0xFFFF) c->value = SInt32(pick & 0xFFFF);
     redraw(c);
-    return (pick & 0xFFFF) ? kControlMenuPart : kControlNoPart;
+    if (!(pick & 0xFFFF)) return kControlNoPart;
+    // The pick goes to the control's handlers as the item's command.
+    HICommand command{};
+    command.attributes = kHICommandFromMenu;
+    command.menu.menuRef = c->menu;
+    command.menu.menuItemIndex = MenuItemIndex(pick & 0xFFFF);
+    GetMenuItemCommandID(c->menu, command.menu.menuItemIndex, &command.commandID);
+    SendCommandToTarget(command, c->target);
+    return kControlMenuPart;
 }
 
 ControlPartCode track_thumb(ControlRef c, Point start, ControlActionUPP action) {
@@ -885,6 +902,9 @@ void DisposeControl(ControlRef c) {
     if (!valid(c)) return;
     const std::vector<ControlRef> kids = c->children;
     for (ControlRef k : kids) DisposeControl(k);
+    if (c->owner) ForgetWindowFocus(c->owner, c);
+    ForgetControlHelp(c);
+    if (c->ownsMenu && c->menu) DisposeMenu(c->menu);
     if (c->owner && c->visible && !is_root(c)) {
         const Rect r = shown_rect(c);
         InvalWindowRect(c->owner, &r);
@@ -946,6 +966,7 @@ void SetControlViewSize(ControlRef c, SInt32 size) {
 void SetControlTitle(ControlRef c, ConstStr255Param title) {
     if (!valid(c)) return;
     c->title = title ? std::string(reinterpret_cast<const char*>(title + 1), title[0]) : "";
+    if (c->impl) c->impl->TitleChanged(c);
     redraw(c);
 }
 void GetControlTitle(ControlRef c, Str255 title) {
@@ -959,6 +980,7 @@ void GetControlTitle(ControlRef c, Str255 title) {
 OSStatus SetControlTitleWithCFString(ControlRef c, CFStringRef title) {
     if (!valid(c)) return errUnknownControl;
     c->title = utf8_of(title);
+    if (c->impl) c->impl->TitleChanged(c);
     redraw(c);
     return noErr;
 }
@@ -1117,6 +1139,7 @@ ControlPartCode TestControl(ControlRef c, Point where) {
     const Rect shown = shown_rect(c);
     if (!PtInRect(where, &shown)) return kControlNoPart;
     if (!c->active || !c->enabled) return kControlInactivePart;
+    if (c->impl) return c->impl->Hit(c, c->bounds, where);
     if (is_user_pane(c)) {
         if (!c->hitProc) return kControlNoPart;
         // The pane's own coordinates.
@@ -1224,6 +1247,7 @@ ControlPartCode TrackControl(ControlRef c, Point start, ControlActionUPP action)
     if (action == reinterpret_cast<ControlActionUPP>(-1)) action = c->action;
     const ControlPartCode part = TestControl(c, start);
     if (part == kControlNoPart || part == kControlInactivePart) return kControlNoPart;
+    if (c->impl) return c->impl->Track(c, c->bounds, start, 0);
     if (c->kind == popupMenuProc) return track_popup(c);
     if (is_user_pane(c) && c->trackProc) return c->trackProc(c, start, action);
     if (part == kControlIndicatorPart) return track_thumb(c, start, action);
@@ -1275,6 +1299,11 @@ ControlPartCode TrackControl(ControlRef c, Point start, ControlActionUPP action)
             c->value = c->value ? 0 : 1;
     }
     redraw(c);
+    // A button with a command says so to its handlers once released over it.
+    if (inside && c->commandID && !is_scroll_bar(c) && !is_slider(c)) {
+        SendControlCommand(c);
+        if (!valid(c)) return part;
+    }
     return inside ? part : ControlPartCode(kControlNoPart);
 }
 
@@ -1382,6 +1411,26 @@ void* data_of(ControlRef c, ResType tag, Size* size) {
 
 OSErr SetControlData(ControlRef c, ControlPartCode, ResType tag, Size size, const void* data) {
     if (!valid(c)) return errUnknownControl;
+    if (c->impl) {
+        const OSErr err = c->impl->SetData(c, tag, size, data);
+        if (err != errDataNotSupported) {
+            if (err == noErr) redraw(c);
+            return err;
+        }
+    }
+    if (c->kind == popupMenuProc &&
+        (tag == kControlPopupButtonOwnedMenuRefTag || tag == kControlPopupButtonMenuRefTag)) {
+        if (!data || size != Size(sizeof(MenuRef))) return paramErr;
+        MenuRef menu = nullptr;
+        std::memcpy(&menu, data, sizeof menu);
+        // An owned menu replaced goes with the control's ownership of it.
+        if (c->ownsMenu && c->menu && c->menu != menu) DisposeMenu(c->menu);
+        c->menu = menu;
+        c->ownsMenu = tag == kControlPopupButtonOwnedMenuRefTag && menu;
+        if (menu) c->menuID = GetMenuID(menu);
+        redraw(c);
+        return noErr;
+    }
     Size need = 0;
     void* field = data_of(c, tag, &need);
     if (!field) return errDataNotSupported;
@@ -1394,6 +1443,17 @@ OSErr SetControlData(ControlRef c, ControlPartCode, ResType tag, Size size, cons
 OSErr GetControlData(ControlRef c, ControlPartCode, ResType tag, Size bufferSize, void* buffer,
                      Size* actualSize) {
     if (!valid(c)) return errUnknownControl;
+    if (c->impl) {
+        const OSErr err = c->impl->GetData(c, tag, bufferSize, buffer, actualSize);
+        if (err != errDataNotSupported) return err;
+    }
+    if (c->kind == popupMenuProc &&
+        (tag == kControlPopupButtonOwnedMenuRefTag || tag == kControlPopupButtonMenuRefTag)) {
+        if (actualSize) *actualSize = Size(sizeof(MenuRef));
+        if (!buffer || bufferSize < Size(sizeof(MenuRef))) return paramErr;
+        std::memcpy(buffer, &c->menu, sizeof(MenuRef));
+        return noErr;
+    }
     Size need = 0;
     const void* field = data_of(c, tag, &need);
     if (!field) return errDataNotSupported;
@@ -1403,8 +1463,17 @@ OSErr GetControlData(ControlRef c, ControlPartCode, ResType tag, Size bufferSize
     return noErr;
 }
 
-OSErr GetControlDataSize(ControlRef c, ControlPartCode, ResType tag, Size* size) {
+OSErr GetControlDataSize(ControlRef c, ControlPartCode part, ResType tag, Size* size) {
     if (!valid(c)) return errUnknownControl;
+    if (c->impl || c->kind == popupMenuProc) {
+        Size need = 0;
+        const OSErr err = GetControlData(c, part, tag, 0, nullptr, &need);
+        if (err == noErr || err == paramErr) {
+            if (size) *size = need;
+            return noErr;
+        }
+        if (err != errDataNotSupported) return err;
+    }
     Size need = 0;
     if (!data_of(c, tag, &need)) return errDataNotSupported;
     if (size) *size = need;
@@ -1420,6 +1489,10 @@ OSErr GetBestControlRect(ControlRef c, Rect* best, SInt16* baseline) {
     if (!valid(c) || !best) return valid(c) ? paramErr : errUnknownControl;
     GetControlBounds(c, best);
     if (baseline) *baseline = 0;
+    if (c->impl) {
+        c->impl->Best(c, best, baseline);
+        return noErr;
+    }
     // The title's font: the control's own, else the system font of the control's size.
     ThemeFontID font = c->size == kControlSizeSmall  ? kThemeSmallSystemFont
                        : c->size == kControlSizeMini ? kThemeMiniSystemFont
@@ -1635,4 +1708,68 @@ OSStatus HIViewConvertPoint(HIPoint* point, HIViewRef from, HIViewRef to) {
     if (from) point->x += from->bounds.left, point->y += from->bounds.top;
     if (to) point->x -= to->bounds.left, point->y -= to->bounds.top;
     return noErr;
+}
+
+// ---- commands and drag tracking
+
+OSStatus SetControlCommandID(ControlRef c, UInt32 commandID) {
+    if (!valid(c)) return errUnknownControl;
+    c->commandID = commandID;
+    return noErr;
+}
+
+OSStatus GetControlCommandID(ControlRef c, UInt32* commandID) {
+    if (!valid(c) || !commandID) return valid(c) ? paramErr : errUnknownControl;
+    *commandID = c->commandID;
+    return noErr;
+}
+
+OSStatus SetControlDragTrackingEnabled(ControlRef c, Boolean tracks) {
+    if (!valid(c)) return errUnknownControl;
+    c->dragTracking = tracks;
+    return noErr;
+}
+
+OSStatus IsControlDragTrackingEnabled(ControlRef c, Boolean* tracks) {
+    if (!valid(c) || !tracks) return valid(c) ? paramErr : errUnknownControl;
+    *tracks = c->dragTracking;
+    return noErr;
+}
+
+// ---- for the kinds made elsewhere
+
+ControlRef MakeKindControl(WindowRef window, const Rect* bounds, SInt16 kind,
+                           std::unique_ptr<ControlKind> impl) {
+    ControlRef c = make(window, bounds, kind);
+    if (c) c->impl = std::move(impl);
+    return c;
+}
+
+ControlKind* KindOf(ControlRef c) { return valid(c) ? c->impl.get() : nullptr; }
+Rect ControlWindowRect(ControlRef c) { return valid(c) ? c->bounds : Rect{0, 0, 0, 0}; }
+void RedrawControl(ControlRef c) {
+    if (valid(c)) redraw(c);
+}
+std::string ControlTitleUTF8(ControlRef c) { return valid(c) ? c->title : std::string(); }
+void SetControlTitleUTF8(ControlRef c, const std::string& title) {
+    if (valid(c)) c->title = title;
+}
+std::string UTF8OfCFString(CFStringRef s) { return utf8_of(s); }
+
+void DrawImageInPort(GrafPtr port, CGImageRef image, const Rect& r) { draw_image(port, image, r); }
+
+ControlRef DragTrackingControlAt(WindowRef window, Point local) {
+    auto it = lists().find(window);
+    if (it == lists().end()) return nullptr;
+    ControlRef best = nullptr;
+    int bestDepth = -1;
+    for (auto c = it->second.rbegin(); c != it->second.rend(); ++c) {
+        if (!(*c)->dragTracking) continue;
+        const Rect shown = shown_rect(*c);
+        if (!PtInRect(local, &shown)) continue;
+        int depth = 0;
+        for (ControlRef p = (*c)->parent; p; p = p->parent) ++depth;
+        if (depth > bestDepth) best = *c, bestDepth = depth;
+    }
+    return best;
 }

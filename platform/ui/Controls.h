@@ -14,6 +14,7 @@
 typedef struct OpaqueControlRef* ControlRef;
 typedef ControlRef ControlHandle;
 typedef SInt16 ControlPartCode;
+typedef ControlPartCode ControlFocusPart;
 typedef void (*ControlActionProcPtr)(ControlRef control, ControlPartCode part);
 typedef ControlActionProcPtr ControlActionUPP;
 inline ControlActionUPP NewControlActionUPP(ControlActionProcPtr p) { return p; }
@@ -321,3 +322,93 @@ ControlPartCode HandleControlClick(ControlRef control, Point where, EventModifie
                                    ControlActionUPP action);
 OSStatus HandleControlSetCursor(ControlRef control, Point where, EventModifiers modifiers,
                                 Boolean* cursorWasSet);
+
+// ---- commands
+
+// A push button (or bevel or picture button) with a command sends kEventCommandProcess with an
+// HICommand (kHICommandFromControl, the id, the control) to its handlers when released over it;
+// a pop-up button sends its pick as the item's command (kHICommandFromMenu, the menu and item).
+OSStatus SetControlCommandID(ControlRef control, UInt32 commandID);
+OSStatus GetControlCommandID(ControlRef control, UInt32* commandID);
+// Sends the command to the user focus (the front window, then the application).
+OSStatus ProcessHICommand(const HICommand* command);
+
+// Pop-up buttons' menu: the owned one is disposed of with the control and when another replaces
+// it. MenuRef data.
+constexpr ResType kControlPopupButtonMenuRefTag = FOUR_CHAR_CODE("mhan");
+constexpr ResType kControlPopupButtonOwnedMenuRefTag = FOUR_CHAR_CODE("omrf");
+
+// ---- text, separators and group boxes
+
+// Static text: the text (CFStringRef data: set copies it, get gives a new string the caller
+// releases; or UTF-8 bytes), multi-line (wrapped at the width) or one line, truncated at the end
+// or in the middle, or not at all (-1). The control font style's size, justification and
+// foreground colour apply.
+constexpr ResType kControlStaticTextTextTag = FOUR_CHAR_CODE("text");
+constexpr ResType kControlStaticTextCFStringTag = FOUR_CHAR_CODE("cfst");
+constexpr ResType kControlStaticTextIsMultilineTag = FOUR_CHAR_CODE("stim");  // Boolean
+constexpr ResType kControlStaticTextTruncTag = FOUR_CHAR_CODE("trun");        // TruncCode
+OSStatus CreateStaticTextControl(WindowRef window, const Rect* bounds, CFStringRef text,
+                                 const ControlFontStyleRec* style, ControlRef* out);
+
+// Edit text over TextEdit. The key filter sees each key before the field: blocked keys are
+// dropped. A locked field shows its text and takes no typing.
+enum : ControlPartCode { kControlEditTextPart = 5 };
+typedef SInt16 ControlKeyFilterResult;
+enum : ControlKeyFilterResult { kControlKeyFilterBlockKey = 0, kControlKeyFilterPassKey = 1 };
+typedef ControlKeyFilterResult (*ControlKeyFilterProcPtr)(ControlRef control, SInt16* keyCode,
+                                                         SInt16* charCode,
+                                                         EventModifiers* modifiers);
+typedef ControlKeyFilterProcPtr ControlKeyFilterUPP;
+inline ControlKeyFilterUPP NewControlKeyFilterUPP(ControlKeyFilterProcPtr p) { return p; }
+inline void DisposeControlKeyFilterUPP(ControlKeyFilterUPP) {}
+struct ControlEditTextSelectionRec {
+    SInt16 selStart;
+    SInt16 selEnd;
+};
+constexpr ResType kControlEditTextTextTag = FOUR_CHAR_CODE("text");
+constexpr ResType kControlEditTextCFStringTag = FOUR_CHAR_CODE("cfst");
+constexpr ResType kControlEditTextKeyFilterTag = FOUR_CHAR_CODE("fltr");   // the procedure
+constexpr ResType kControlEditTextLockedTag = FOUR_CHAR_CODE("lock");      // Boolean
+constexpr ResType kControlEditTextSelectionTag = FOUR_CHAR_CODE("sele");   // selection rec
+OSStatus CreateEditUnicodeTextControl(WindowRef window, const Rect* bounds, CFStringRef text,
+                                      Boolean isPassword, const ControlFontStyleRec* style,
+                                      ControlRef* out);
+
+// A line across the longer side; a frame around a group of controls, its title at the top.
+OSStatus CreateSeparatorControl(WindowRef window, const Rect* bounds, ControlRef* out);
+OSStatus CreateGroupBoxControl(WindowRef window, const Rect* bounds, CFStringRef title,
+                               Boolean primary, ControlRef* out);
+
+// ---- keyboard focus and the window's buttons
+
+enum : ControlPartCode {
+    kControlFocusNoPart = 0,
+    kControlFocusNextPart = -1,
+    kControlFocusPrevPart = -2,
+};
+// The control that types get in the window. The control losing it hears
+// kEventControlSetFocusPart with kControlFocusNoPart, or the next or previous part when Tab or
+// Shift-Tab moves it; the control gaining it hears its part. Only controls that take the focus
+// (edit text) can have it: errCouldNotFocus otherwise.
+constexpr OSStatus errCouldNotFocus = -30585;
+OSErr SetKeyboardFocus(WindowRef window, ControlRef control, ControlFocusPart part);
+OSErr GetKeyboardFocus(WindowRef window, ControlRef* control);
+OSErr ClearKeyboardFocus(WindowRef window);
+// To the next (previous) visible, active control that takes the focus, in making order, round.
+OSErr AdvanceKeyboardFocus(WindowRef window);
+OSErr ReverseKeyboardFocus(WindowRef window);
+
+// Return and Enter press the default button, Escape and command-period the cancel button, in a
+// window of the standard handler (its command goes to the handlers as if clicked).
+OSStatus SetWindowDefaultButton(WindowRef window, ControlRef control);
+OSStatus SetWindowCancelButton(WindowRef window, ControlRef control);
+OSStatus GetWindowDefaultButton(WindowRef window, ControlRef* control);
+OSStatus GetWindowCancelButton(WindowRef window, ControlRef* control);
+
+// ---- drag tracking (platform/dnd/Drag.h)
+
+// A control with drag tracking gets the control drag events while a drag passes over it, in a
+// window with automatic control drag tracking.
+OSStatus SetControlDragTrackingEnabled(ControlRef control, Boolean tracks);
+OSStatus IsControlDragTrackingEnabled(ControlRef control, Boolean* tracks);

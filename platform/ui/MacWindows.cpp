@@ -12,6 +12,8 @@
 #include "platform/events/EventsInternal.h"
 #include "platform/qd/QDRects.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/ControlsInternal.h"
+#include "platform/system/Sound.h"
 #include "platform/ui/WindowsInternal.h"
 
 struct OpaqueWindowGroupRef {
@@ -533,6 +535,11 @@ OSStatus StandardClick(WindowRef w, Point where, UInt32 mods) {
     WindowRef hit = nullptr;
     const WindowPartCode part = FindWindow(where, &hit);
     if (hit != w) return eventNotHandledErr;
+    // While a window runs its modal loop, the others take no clicks.
+    if (WindowRef modal = GetModalLoopWindow(); modal && modal != w) {
+        SysBeep(1);
+        return noErr;
+    }
     if (!IsWindowActive(w) && CanActivate(w)) {
         if (part == inContent) {
             EventRef e = nullptr;
@@ -581,6 +588,18 @@ OSStatus StandardWindowHandler(EventHandlerCallRef, EventRef e, void* data) {
     GetEventParameter(e, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof mods, nullptr,
                       &mods);
     const UInt32 kind = GetEventKind(e);
+    if (GetEventClass(e) == kEventClassKeyboard) {
+        UInt32 code = 0, unicode = 0;
+        char ch = 0;
+        UInt16 u = 0;
+        GetEventParameter(e, kEventParamKeyCode, typeUInt32, nullptr, sizeof code, nullptr, &code);
+        GetEventParameter(e, kEventParamKeyMacCharCodes, typeChar, nullptr, 1, nullptr, &ch);
+        if (GetEventParameter(e, kEventParamKeyUnicodes, typeUnicodeText, nullptr, 2, nullptr,
+                              &u) == noErr)
+            unicode = u;
+        return ControlWindowKey(w, UInt8(code), UInt8(ch), unicode, mods) ? noErr
+                                                                         : eventNotHandledErr;
+    }
     if (GetEventClass(e) == kEventClassMouse) {
         if (kind == kEventMouseDown) return StandardClick(w, where, mods);
         // A move over the window lets it choose the cursor, and goes on.
@@ -626,6 +645,8 @@ void InstallStandardHandler(WindowRef w) {
     static const EventTypeSpec types[] = {
         {kEventClassMouse, kEventMouseDown},
         {kEventClassMouse, kEventMouseMoved},
+        {kEventClassKeyboard, kEventRawKeyDown},
+        {kEventClassKeyboard, kEventRawKeyRepeat},
         {kEventClassWindow, kEventWindowClickContentRgn},
         {kEventClassWindow, kEventWindowGetClickActivation},
         {kEventClassWindow, kEventWindowCursorChange},
@@ -706,6 +727,8 @@ void DisposeWindow(WindowRef w) {
     InvalStructure(w);
     // The window's controls go with it.
     KillControls(w);
+    ForgetWindowFocus(w, nullptr);
+    DragForgetWindow(w);
     w->visible = false;
     std::erase(s.windows, w);
     if (s.active == w) s.active = nullptr;
@@ -1424,6 +1447,7 @@ void WMMouseAt(Point global, bool onScreen) {
             ReleaseEvent(e);
         }
     }
+    HelpTagsMouseAt(global, under);
 }
 
 // ---- the screen
@@ -1484,6 +1508,7 @@ bool WMResizeOutline(Rect* outline) {
 WindowPartCode WMPressedPart(WindowRef w) { return Valid(w) ? w->pressed : 0; }
 
 void WMResetForTests() {
+    HelpTagsReset();
     while (!S().windows.empty()) DisposeWindow(S().windows.front());
     S().active = nullptr;
     for (WindowGroupRef g : S().groupsMade) delete g;

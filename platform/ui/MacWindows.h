@@ -273,3 +273,16 @@ struct WindowFrameMetrics {
 };
 WindowFrameMetrics GetWindowFrameMetrics(WindowClass windowClass);
 WindowFrameMetrics GetWindowFrameMetrics(WindowClass windowClass, WindowAttributes attributes);
+
+// ---- modal loops for a window
+
+// Runs the event loop for the window until QuitAppModalLoopForWindow: clicks in the program's
+// other windows are refused, keys go to the window, its default and cancel buttons answer
+// Return, Enter and Escape and their commands reach its handlers. Under a test answerer the
+// loop is answered as a dialog: the answer's button 1 presses the default button, 2 (or cancel)
+// the cancel button, another n the window's nth control. With the clock stopped and no input
+// left to come, the loop ends with eventLoopTimedOutErr instead of waiting for ever.
+OSStatus RunAppModalLoopForWindow(WindowRef window);
+OSStatus QuitAppModalLoopForWindow(WindowRef window);
+// The window whose modal loop runs innermost; null when none does.
+WindowRef GetModalLoopWindow();

@@ -3,6 +3,9 @@
 // to the Event Manager in global coordinates (the window's own pixels).
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -20,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/dnd/FileDrop.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/InputStamp_qt.h"
@@ -147,6 +151,8 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_TabletTracking);
+        // Only local files come in from other programs (see FileDrop.h).
+        setAcceptDrops(true);
         strip = new MenuBarStrip(this);
         strip->setMouseTracking(true);
         flushTimer.setInterval(16);
@@ -269,7 +275,28 @@ protected:
         return QWidget::event(e);
     }
 
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override { Offered(e); }
+    void dragMoveEvent(QDragMoveEvent* e) override { Offered(e); }
+    void dropEvent(QDropEvent* e) override {
+        const QByteArray list = e->mimeData()->data(QStringLiteral("text/uri-list"));
+        if (DropURIList(list.toStdString()) == noErr)
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+
 private:
+    // A drag from another program is welcome only when it carries local files.
+    static void Offered(QDropEvent* e) {
+        const QMimeData* m = e->mimeData();
+        if (m && m->hasFormat(QStringLiteral("text/uri-list")) &&
+            !LocalFilesOfURIList(m->data(QStringLiteral("text/uri-list")).toStdString()).empty())
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+
     void Key(QKeyEvent* e, bool down) {
         const double time = SampleSeconds(InputStampMs(*e));
         UInt32 mods = MacModifiersFromQt(e->modifiers());

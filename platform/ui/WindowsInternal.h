@@ -34,6 +34,13 @@ bool WMPaintWindow(WindowRef window);
 OSStatus ControlContentClick(WindowRef window, Point global, UInt32 modifiers);
 bool ControlSetCursorAt(WindowRef window, Point global, UInt32 modifiers);
 
+// Help tags: the mouse is at the global point over the window (null: over none); the tag and
+// its hover timer go.
+void HelpTagsMouseAt(Point global, WindowRef under);
+void HelpTagsReset();
+// The window is going: the Drag Manager forgets its automatic drag tracking.
+void DragForgetWindow(WindowRef window);
+
 // The screen window's side.
 struct ScreenHooks {
     void (*invalidate)(const Rect& global) = nullptr;  // that part of the screen changed

@@ -1,0 +1,72 @@
+#include "platform/dnd/FileDrop.h"
+
+#include "platform/ae/AppleEvents.h"
+#include "platform/core/MacErrors.h"
+
+namespace {
+
+int hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The path of one URL, or empty when it is not a local file's.
+std::string local_path(std::string url) {
+    while (!url.empty() && (url.back() == '\r' || url.back() == ' ' || url.back() == '\t'))
+        url.pop_back();
+    const std::string scheme = "file:";
+    if (url.size() <= scheme.size()) return std::string();
+    for (size_t i = 0; i < scheme.size(); ++i)
+        if (char(std::tolower(static_cast<unsigned char>(url[i]))) != scheme[i])
+            return std::string();
+    std::string rest = url.substr(scheme.size());
+    if (rest.rfind("//", 0) == 0) {
+        const size_t slash = rest.find('/', 2);
+        if (slash == std::string::npos) return std::string();
+        const std::string host = rest.substr(2, slash - 2);
+        if (!host.empty() && host != "localhost") return std::string();
+        rest = rest.substr(slash);
+    }
+    if (rest.empty() || rest[0] != '/') return std::string();
+    std::string path;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '?' || rest[i] == '#') return std::string();  // no plain file's URL
+        if (rest[i] != '%') {
+            path += rest[i];
+            continue;
+        }
+        if (i + 2 >= rest.size() || hex(rest[i + 1]) < 0 || hex(rest[i + 2]) < 0)
+            return std::string();
+        const char c = char(hex(rest[i + 1]) * 16 + hex(rest[i + 2]));
+        if (c == 0) return std::string();
+        path += c;
+        i += 2;
+    }
+    return path;
+}
+
+}  // namespace
+
+std::vector<std::string> LocalFilesOfURIList(const std::string& list) {
+    std::vector<std::string> paths;
+    if (list.size() > kMaxURIListBytes) return paths;
+    size_t start = 0;
+    while (start < list.size() && paths.size() < kMaxDroppedFiles) {
+        size_t end = list.find('\n', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string line = list.substr(start, end - start);
+        start = end + 1;
+        if (line.empty() || line[0] == '#') continue;
+        std::string path = local_path(line);
+        if (!path.empty()) paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+OSErr DropURIList(const std::string& list) {
+    const std::vector<std::string> paths = LocalFilesOfURIList(list);
+    if (paths.empty()) return fnfErr;
+    return AESendOpenDocuments(paths);
+}

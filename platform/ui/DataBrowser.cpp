@@ -1,0 +1,416 @@
+#include "platform/ui/DataBrowser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/events/Events.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDRects.h"
+#include "platform/ui/ControlsInternal.h"
+
+namespace {
+
+constexpr SInt16 kDataBrowserKind = 416;  // what GetControlKind answers
+constexpr short kBarWidth = 15;
+
+struct Column {
+    DataBrowserPropertyID property;
+    UInt16 width;  // 0: the list's width
+};
+
+class ListView : public ControlKind {
+public:
+    // ---- geometry, local to the window
+    Rect Content(const Rect& b) const {
+        Rect r = b;
+        if (frame_) InsetRect(&r, 1, 1);
+        r.top = short(std::min<int>(r.bottom, r.top + header_));
+        if (vertical_) r.right = short(std::max<int>(r.left, r.right - kBarWidth));
+        return r;
+    }
+    Rect Bar(const Rect& b) const {
+        Rect r = b;
+        if (frame_) InsetRect(&r, 1, 1);
+        r.top = short(std::min<int>(r.bottom, r.top + header_));
+        r.left = short(std::max<int>(r.left, r.right - kBarWidth));
+        return r;
+    }
+    UInt32 Total() const {
+        UInt32 t = 0;
+        for (UInt16 h : heights_) t += h;
+        return t;
+    }
+    UInt32 MaxScroll(const Rect& b) const {
+        const Rect c = Content(b);
+        const UInt32 room = UInt32(std::max(0, c.bottom - c.top));
+        const UInt32 total = Total();
+        return total > room ? total - room : 0;
+    }
+    void Clamp(const Rect& b) { top_ = std::min(top_, MaxScroll(b)); }
+    // The cell of row i in column k (any part may lie outside the content).
+    Rect Cell(const Rect& b, size_t row, size_t k) const {
+        const Rect c = Content(b);
+        long y = c.top - long(top_);
+        for (size_t i = 0; i < row; ++i) y += heights_[i];
+        short x = c.left;
+        for (size_t j = 0; j < k; ++j) x = short(x + Width(c, j));
+        Rect r{short(std::clamp<long>(y, -32000, 32000)), x, 0, short(x + Width(c, k))};
+        r.bottom = short(std::clamp<long>(y + heights_[row], -32000, 32000));
+        return r;
+    }
+    short Width(const Rect& content, size_t k) const {
+        return columns_[k].width ? short(columns_[k].width) : short(content.right - content.left);
+    }
+    // The row at a window-local point in the content, or -1.
+    long RowAt(const Rect& b, Point p) const {
+        const Rect c = Content(b);
+        if (!PtInRect(p, &c)) return -1;
+        long y = long(p.v) - c.top + long(top_);
+        for (size_t i = 0; i < heights_.size(); ++i) {
+            if (y < heights_[i]) return long(i);
+            y -= heights_[i];
+        }
+        return -1;
+    }
+    struct Thumb {
+        short start, length;
+    };
+    Thumb ThumbOf(const Rect& b) const {
+        const Rect bar = Bar(b);
+        const int track = bar.bottom - bar.top;
+        const UInt32 total = std::max<UInt32>(1, Total()), max = MaxScroll(b);
+        const Rect c = Content(b);
+        const int len = std::clamp(int(SInt64(track) * (c.bottom - c.top) / total), std::min(16, track),
+                                   track);
+        const int start = max ? int(SInt64(track - len) * top_ / max) : 0;
+        return Thumb{short(bar.top + start), short(len)};
+    }
+
+    // ---- the kind
+    void Draw(ControlRef c, const Rect& b, bool) override {
+        Clamp(b);
+        const Rect content = Content(b);
+        RgnHandle saved = NewRgn(), clip = NewRgn();
+        GetClip(saved);
+        RectRgn(clip, &content);
+        SectRgn(clip, saved, clip);
+        SetClip(clip);
+        if (draw_ && !columns_.empty()) {
+            for (size_t i = 0; i < items_.size(); ++i) {
+                const Rect first = Cell(b, i, 0);
+                if (first.bottom <= content.top) continue;
+                if (first.top >= content.bottom) break;
+                for (size_t k = 0; k < columns_.size(); ++k) {
+                    const Rect cell = Cell(b, i, k);
+                    draw_(c, items_[i], columns_[k].property, kDataBrowserItemNoState, &cell, 32,
+                          true);
+                }
+            }
+        }
+        SetClip(saved);
+        DisposeRgn(clip);
+        DisposeRgn(saved);
+        if (frame_) {
+            const RGBColor edge{0x9000, 0x9000, 0x9000};
+            RGBForeColor(&edge);
+            FrameRect(&b);
+        }
+        if (vertical_) {
+            const Rect bar = Bar(b);
+            const RGBColor track{0xEEEE, 0xEEEE, 0xEEEE}, thumb{0xA0A0, 0xA0A0, 0xA0A0};
+            RGBForeColor(&track);
+            PaintRect(&bar);
+            if (MaxScroll(b)) {
+                const Thumb t = ThumbOf(b);
+                Rect r{t.start, short(bar.left + 3), short(t.start + t.length),
+                       short(bar.right - 3)};
+                RGBForeColor(&thumb);
+                PaintRoundRect(&r, 8, 8);
+            }
+        }
+        const RGBColor black{0, 0, 0};
+        RGBForeColor(&black);
+    }
+    ControlPartCode Hit(ControlRef, const Rect& b, Point p) override {
+        if (vertical_) {
+            const Rect bar = Bar(b);
+            if (PtInRect(p, &bar)) {
+                if (!MaxScroll(b)) return kControlNoPart;
+                const Thumb t = ThumbOf(b);
+                return p.v < t.start                ? kControlPageUpPart
+                       : p.v >= t.start + t.length ? kControlPageDownPart
+                                                   : kControlIndicatorPart;
+            }
+        }
+        return RowAt(b, p) >= 0 ? kControlButtonPart : kControlNoPart;
+    }
+    ControlPartCode Track(ControlRef c, const Rect& b, Point start, EventModifiers mods) override {
+        const ControlPartCode part = Hit(c, b, start);
+        if (part == kControlPageUpPart || part == kControlPageDownPart) {
+            const Rect content = Content(b);
+            const UInt32 page = UInt32(std::max(1, content.bottom - content.top));
+            top_ = part == kControlPageUpPart ? (top_ > page ? top_ - page : 0) : top_ + page;
+            Clamp(b);
+            RedrawControl(c);
+            return part;
+        }
+        if (part == kControlIndicatorPart) {
+            const Thumb t0 = ThumbOf(b);
+            const Rect bar = Bar(b);
+            const int grab = start.v - t0.start, room = (bar.bottom - bar.top) - t0.length;
+            for (;;) {
+                Point p;
+                MouseTrackingResult r;
+                TrackMouseLocation(GetWindowPort(GetControlOwner(c)), &p, &r);
+                if (room > 0) {
+                    const int at = std::clamp(p.v - grab - bar.top, 0, room);
+                    top_ = UInt32(SInt64(MaxScroll(b)) * at / room);
+                    RedrawControl(c);
+                }
+                if (r == kMouseTrackingMouseUp || r == kMouseTrackingUserCancelled) break;
+            }
+            return part;
+        }
+        const long row = RowAt(b, start);
+        if (row < 0 || columns_.empty()) return kControlNoPart;
+        const Rect content = Content(b);
+        size_t k = 0;
+        for (short x = content.left; k + 1 < columns_.size(); ++k) {
+            x = short(x + Width(content, k));
+            if (start.h < x) break;
+        }
+        if (track_) {
+            const Rect cell = Cell(b, size_t(row), k);
+            track_(c, items_[size_t(row)], columns_[k].property, &cell, start, mods);
+        }
+        return kControlButtonPart;
+    }
+    OSErr SetData(ControlRef, ResType tag, Size size, const void* data) override {
+        if (tag != kControlDataBrowserIncludesFrameAndFocusTag) return errDataNotSupported;
+        if (!data || size != Size(sizeof(Boolean))) return paramErr;
+        frame_ = *static_cast<const Boolean*>(data);
+        return noErr;
+    }
+    OSErr GetData(ControlRef, ResType tag, Size bufferSize, void* buffer, Size* actual) override {
+        if (tag != kControlDataBrowserIncludesFrameAndFocusTag) return errDataNotSupported;
+        if (actual) *actual = Size(sizeof(Boolean));
+        if (!buffer || bufferSize < Size(sizeof(Boolean))) return paramErr;
+        *static_cast<Boolean*>(buffer) = frame_;
+        return noErr;
+    }
+
+    std::vector<Column> columns_;
+    std::vector<DataBrowserItemID> items_;
+    std::vector<UInt16> heights_;
+    UInt16 rowHeight_ = 16, header_ = 0;
+    bool vertical_ = false, horizontal_ = false, frame_ = true;
+    UInt32 top_ = 0, left_ = 0;
+    DataBrowserDrawItemUPP draw_ = nullptr;
+    DataBrowserTrackingUPP track_ = nullptr;
+};
+
+ListView* list_of(ControlRef c) { return dynamic_cast<ListView*>(KindOf(c)); }
+
+// Changes the list and shows it again.
+template <typename F>
+OSStatus change(ControlRef c, F f) {
+    ListView* l = list_of(c);
+    if (!l) return errUnknownControl;
+    const OSStatus s = f(*l);
+    if (s == noErr) {
+        l->Clamp(ControlWindowRect(c));
+        RedrawControl(c);
+    }
+    return s;
+}
+
+}  // namespace
+
+OSStatus InitDataBrowserCustomCallbacks(DataBrowserCustomCallbacks* callbacks) {
+    if (!callbacks) return paramErr;
+    *callbacks = DataBrowserCustomCallbacks{0, nullptr, nullptr};
+    return noErr;
+}
+
+OSStatus CreateDataBrowserControl(WindowRef window, const Rect* bounds,
+                                  DataBrowserViewStyle style, ControlRef* out) {
+    if (!out) return paramErr;
+    *out = nullptr;
+    if (style != kDataBrowserListView) return paramErr;  // the only view there is
+    *out = MakeKindControl(window, bounds, kDataBrowserKind, std::make_unique<ListView>());
+    return *out ? noErr : paramErr;
+}
+
+OSStatus SetDataBrowserCustomCallbacks(ControlRef b, const DataBrowserCustomCallbacks* cb) {
+    if (!cb) return paramErr;
+    return change(b, [&](ListView& l) {
+        l.draw_ = cb->drawItemCallback;
+        l.track_ = cb->trackingCallback;
+        return noErr;
+    });
+}
+
+OSStatus AddDataBrowserListViewColumn(ControlRef b, DataBrowserListViewColumnDesc* column,
+                                      DataBrowserTableViewColumnIndex position) {
+    if (!column) return paramErr;
+    return change(b, [&](ListView& l) -> OSStatus {
+        for (const Column& c : l.columns_)
+            if (c.property == column->propertyDesc.propertyID) return paramErr;
+        const Column c{column->propertyDesc.propertyID, column->headerBtnDesc.minimumWidth};
+        const size_t at = std::min<size_t>(position, l.columns_.size());
+        l.columns_.insert(l.columns_.begin() + long(at), c);
+        return noErr;
+    });
+}
+
+OSStatus SetDataBrowserListViewHeaderBtnHeight(ControlRef b, UInt16 height) {
+    return change(b, [&](ListView& l) {
+        l.header_ = height;
+        return noErr;
+    });
+}
+
+OSStatus SetDataBrowserTableViewGeometry(ControlRef b, Boolean, Boolean) {
+    // Widths and heights are what the program sets, one column and row at a time.
+    return change(b, [](ListView&) { return noErr; });
+}
+
+OSStatus SetDataBrowserTableViewNamedColumnWidth(ControlRef b, DataBrowserTableViewColumnID column,
+                                                 UInt16 width) {
+    return change(b, [&](ListView& l) -> OSStatus {
+        for (Column& c : l.columns_)
+            if (c.property == column) {
+                c.width = width;
+                return noErr;
+            }
+        return errDataBrowserPropertyNotFound;
+    });
+}
+
+OSStatus SetDataBrowserTableViewRowHeight(ControlRef b, UInt16 height) {
+    if (!height) return paramErr;
+    return change(b, [&](ListView& l) {
+        l.rowHeight_ = height;
+        std::fill(l.heights_.begin(), l.heights_.end(), height);
+        return noErr;
+    });
+}
+
+OSStatus GetDataBrowserTableViewRowHeight(ControlRef b, UInt16* height) {
+    ListView* l = list_of(b);
+    if (!l) return errUnknownControl;
+    if (!height) return paramErr;
+    *height = l->rowHeight_;
+    return noErr;
+}
+
+OSStatus SetDataBrowserTableViewItemRowHeight(ControlRef b, DataBrowserItemID item,
+                                              UInt16 height) {
+    if (!height) return paramErr;
+    return change(b, [&](ListView& l) -> OSStatus {
+        auto it = std::find(l.items_.begin(), l.items_.end(), item);
+        if (it == l.items_.end()) return errDataBrowserItemNotFound;
+        l.heights_[size_t(it - l.items_.begin())] = height;
+        return noErr;
+    });
+}
+
+OSStatus SetDataBrowserHasScrollBars(ControlRef b, Boolean horizontal, Boolean vertical) {
+    return change(b, [&](ListView& l) {
+        l.horizontal_ = horizontal;
+        l.vertical_ = vertical;
+        return noErr;
+    });
+}
+
+OSStatus GetDataBrowserHasScrollBars(ControlRef b, Boolean* horizontal, Boolean* vertical) {
+    ListView* l = list_of(b);
+    if (!l) return errUnknownControl;
+    if (horizontal) *horizontal = l->horizontal_;
+    if (vertical) *vertical = l->vertical_;
+    return noErr;
+}
+
+OSStatus SetDataBrowserScrollPosition(ControlRef b, UInt32 top, UInt32 left) {
+    return change(b, [&](ListView& l) {
+        l.top_ = top;
+        l.left_ = left;
+        return noErr;
+    });
+}
+
+OSStatus GetDataBrowserScrollPosition(ControlRef b, UInt32* top, UInt32* left) {
+    ListView* l = list_of(b);
+    if (!l) return errUnknownControl;
+    if (top) *top = l->top_;
+    if (left) *left = l->left_;
+    return noErr;
+}
+
+OSStatus AddDataBrowserItems(ControlRef b, DataBrowserItemID container, UInt32 n,
+                             const DataBrowserItemID* items, DataBrowserPropertyID) {
+    if (container != kDataBrowserNoItem) return errDataBrowserItemNotFound;  // a flat list
+    if (n && !items) return paramErr;
+    return change(b, [&](ListView& l) {
+        for (UInt32 i = 0; i < n; ++i) {
+            if (items[i] == kDataBrowserNoItem ||
+                std::find(l.items_.begin(), l.items_.end(), items[i]) != l.items_.end())
+                continue;  // an item is listed once
+            l.items_.push_back(items[i]);
+            l.heights_.push_back(l.rowHeight_);
+        }
+        return noErr;
+    });
+}
+
+OSStatus RemoveDataBrowserItems(ControlRef b, DataBrowserItemID container, UInt32 n,
+                                const DataBrowserItemID* items, DataBrowserPropertyID) {
+    if (container != kDataBrowserNoItem) return errDataBrowserItemNotFound;
+    return change(b, [&](ListView& l) {
+        if (!n || !items) {
+            l.items_.clear();
+            l.heights_.clear();
+            return noErr;
+        }
+        for (UInt32 i = 0; i < n; ++i) {
+            auto it = std::find(l.items_.begin(), l.items_.end(), items[i]);
+            if (it == l.items_.end()) continue;
+            l.heights_.erase(l.heights_.begin() + (it - l.items_.begin()));
+            l.items_.erase(it);
+        }
+        return noErr;
+    });
+}
+
+OSStatus GetDataBrowserItemCount(ControlRef b, DataBrowserItemID container, Boolean,
+                                 DataBrowserItemState state, UInt32* numItems) {
+    ListView* l = list_of(b);
+    if (!l) return errUnknownControl;
+    if (!numItems) return paramErr;
+    // No item is ever selected: the program's own drawing shows its choice.
+    *numItems = container == kDataBrowserNoItem && state == kDataBrowserItemNoState
+                    ? UInt32(l->items_.size())
+                    : 0;
+    return noErr;
+}
+
+OSStatus GetDataBrowserItemPartBounds(ControlRef b, DataBrowserItemID item,
+                                      DataBrowserPropertyID property, OSType, Rect* bounds) {
+    ListView* l = list_of(b);
+    if (!l) return errUnknownControl;
+    if (!bounds) return paramErr;
+    auto it = std::find(l->items_.begin(), l->items_.end(), item);
+    if (it == l->items_.end()) return errDataBrowserItemNotFound;
+    for (size_t k = 0; k < l->columns_.size(); ++k)
+        if (l->columns_[k].property == property) {
+            const Rect w = ControlWindowRect(b);
+            const Rect content = l->Content(w);
+            Rect cell = l->Cell(w, size_t(it - l->items_.begin()), k);
+            if (!SectRect(&cell, &content, &cell)) cell = Rect{0, 0, 0, 0};
+            *bounds = cell;
+            return noErr;
+        }
+    return errDataBrowserPropertyNotFound;
+}
