@@ -183,7 +183,10 @@ public:
         }
         if (track_) {
             const Rect cell = Cell(b, size_t(row), k);
+            GrafPtr saved = CurrentPort();
+            SetPortWindowPort(GetControlOwner(c));
             track_(c, items_[size_t(row)], columns_[k].property, &cell, start, mods);
+            SetPort(saved);
         }
         return kControlButtonPart;
     }

@@ -260,7 +260,7 @@ OSStatus RunAppModalLoopForWindow(WindowRef w) {
                 continue;
             }
             // A stopped clock brings no more input: nothing could ever end the loop.
-            if (ClockIsManual() && TestPendingRawEvents() == 0) {
+            if (!quit() && ClockIsManual() && TestPendingRawEvents() == 0) {
                 result = eventLoopTimedOutErr;
                 break;
             }

@@ -480,7 +480,14 @@ void DisableMenuItem(MenuRef menu, MenuItemIndex item) {
 }
 
 Boolean IsMenuItemEnabled(MenuRef menu, MenuItemIndex item) {
-    if (menu && item == 0) return menu->enabled;
+    if (menu && item == 0) {
+        // A menu that disables itself is enabled while one of its items is.
+        if (menu->enabled && (menu->attributes & kMenuAttrAutoDisable))
+            return std::any_of(menu->items.begin(), menu->items.end(), [](const MenuItemRec& r) {
+                return r.enabled && !(r.attributes & kMenuItemAttrSeparator);
+            });
+        return menu->enabled;
+    }
     MenuItemRec* r = Item(menu, item);
     return r && r->enabled;
 }

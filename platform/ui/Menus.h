@@ -56,6 +56,10 @@ enum : UInt8 {
     kMenuNoCommandModifier = 8,
 };
 
+// A menu with kMenuAttrAutoDisable counts as disabled (item 0) while none of its items is
+// enabled.
+enum : MenuAttributes { kMenuAttrExcludesMarkColumn = 1 << 0, kMenuAttrAutoDisable = 1 << 2 };
+
 enum : MenuItemAttributes {
     kMenuItemAttrDisabled = 1 << 0,
     kMenuItemAttrHidden = 1 << 3,
