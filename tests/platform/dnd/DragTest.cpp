@@ -1,0 +1,214 @@
+// Drags between the program's windows, and files dropped on the screen by other programs.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ae/AppleEvents.h"
+#include "platform/dnd/Drag.h"
+#include "platform/dnd/FileDrop.h"
+#include "platform/events/EventTestSupport.h"
+#include "platform/testing/TempFolder.h"
+
+namespace {
+
+constexpr FlavorType kBrushFlavor = FOUR_CHAR_CODE("brus");
+
+// What a drop target heard, and how it answers an enter.
+struct Target {
+    bool accept = true;
+    std::vector<UInt32> kinds;
+    std::string received;
+    std::vector<Point> mouse;  // where the drag was at each event
+};
+
+OSStatus OnDrag(EventHandlerCallRef, EventRef e, void* data) {
+    auto* t = static_cast<Target*>(data);
+    t->kinds.push_back(GetEventKind(e));
+    DragRef drag = nullptr;
+    GetEventParameter(e, kEventParamDragRef, typeDragRef, nullptr, sizeof drag, nullptr, &drag);
+    Point at{0, 0};
+    GetDragMouse(drag, &at, nullptr);
+    t->mouse.push_back(at);
+    switch (GetEventKind(e)) {
+        case kEventControlDragEnter: {
+            const Boolean would = t->accept;
+            SetEventParameter(e, kEventParamControlWouldAcceptDrop, typeBoolean, sizeof would,
+                              &would);
+            return noErr;
+        }
+        case kEventControlDragReceive: {
+            UInt16 items = 0;
+            CountDragItems(drag, &items);
+            for (UInt16 i = 1; i <= items; ++i) {
+                DragItemRef item = 0;
+                GetDragItemReferenceNumber(drag, i, &item);
+                Size size = 0;
+                if (GetFlavorDataSize(drag, item, kBrushFlavor, &size) != noErr) continue;
+                std::string bytes(size_t(size), '\0');
+                GetFlavorData(drag, item, kBrushFlavor, bytes.data(), &size, 0);
+                t->received += bytes;
+            }
+            return noErr;
+        }
+        default:
+            return noErr;
+    }
+}
+
+class Drags : public EventsFixture {
+protected:
+    void SetUp() override {
+        EventsFixture::SetUp();
+        source = Window(kDocumentWindowClass, Rect{100, 100, 300, 300},
+                        kWindowStandardHandlerAttribute);
+        palette = Window(kFloatingWindowClass, Rect{100, 400, 300, 600},
+                         kWindowStandardHandlerAttribute);
+        const Rect r{20, 20, 120, 120};
+        CreateUserPaneControl(palette, &r, 0, &pane);
+        SetControlDragTrackingEnabled(pane, true);
+        SetAutomaticControlDragTrackingEnabledForWindow(palette, true);
+        static const EventTypeSpec kinds[] = {
+            {kEventClassControl, kEventControlDragEnter},
+            {kEventClassControl, kEventControlDragWithin},
+            {kEventClassControl, kEventControlDragLeave},
+            {kEventClassControl, kEventControlDragReceive},
+        };
+        InstallEventHandler(GetControlEventTarget(pane), OnDrag, 4, kinds, &target, nullptr);
+    }
+    // A drag of the bytes from a press in the source window over the moves to the release.
+    OSErr DragTo(const std::string& bytes, std::initializer_list<Point> moves) {
+        DragRef drag = nullptr;
+        EXPECT_EQ(NewDrag(&drag), noErr);
+        EXPECT_EQ(AddDragItemFlavor(drag, 1, kBrushFlavor, bytes.data(), Size(bytes.size()), 0),
+                  noErr);
+        EXPECT_EQ(AddDragItemFlavor(drag, 1, kBrushFlavor, "x", 1, 0), duplicateFlavorErr);
+        ChangeDragBehaviors(drag, 0, kDragBehaviorZoomBackAnimation);
+        const Point start{150, 150};
+        Mouse(kEventMouseDown, start.h, start.v);
+        // The hand moves on a step at a time, as the drag takes each move (unread moves would
+        // merge into one).
+        script.clear();
+        for (Point p : moves) script.push_back({kEventMouseDragged, p});
+        script.push_back({kEventMouseUp, *(moves.end() - 1)});
+        EventLoopTimerRef timer = nullptr;
+        InstallEventLoopTimer(
+            GetMainEventLoop(), 0.02, 0.02,
+            [](EventLoopTimerRef, void* data) {
+                auto* s = static_cast<std::vector<std::pair<UInt32, Point>>*>(data);
+                if (s->empty()) return;
+                Mouse(s->front().first, s->front().second.h, s->front().second.v);
+                s->erase(s->begin());
+            },
+            &script, &timer);
+        EventRecord down{mouseDown, 0, TickCount(), start, 0};
+        const OSErr err = TrackDrag(drag, &down, nullptr);
+        RemoveEventLoopTimer(timer);
+        EXPECT_TRUE(script.empty());
+        EXPECT_EQ(DisposeDrag(drag), noErr);
+        return err;
+    }
+    std::vector<std::pair<UInt32, Point>> script;
+    WindowRef source = nullptr, palette = nullptr;
+    ControlRef pane = nullptr;
+    Target target;
+};
+
+TEST_F(Drags, ADragOntoAControlOfAnotherWindowEntersMovesWithinAndIsReceived) {
+    const std::string payload(1508, '\x5A');
+    EXPECT_EQ(DragTo(payload, {Point{160, 160}, Point{150, 450}, Point{160, 460}}), noErr);
+    EXPECT_EQ(target.kinds, (std::vector<UInt32>{kEventControlDragEnter, kEventControlDragWithin,
+                                                 kEventControlDragReceive}));
+    EXPECT_EQ(target.received, payload);
+    ASSERT_EQ(target.mouse.size(), 3u);
+    EXPECT_EQ(target.mouse[0].h, 450);  // the drag's mouse is where each event happened
+    EXPECT_EQ(target.mouse[1].v, 160);
+}
+
+TEST_F(Drags, ARefusedEnterLeavesTheDropUnacceptedAndLeavingIsHeard) {
+    target.accept = false;
+    EXPECT_EQ(DragTo("abc", {Point{150, 450}, Point{160, 460}}), dragNotAcceptedErr);
+    EXPECT_EQ(target.kinds, (std::vector<UInt32>{kEventControlDragEnter, kEventControlDragWithin,
+                                                 kEventControlDragLeave}));
+    EXPECT_TRUE(target.received.empty());
+
+    // Passing over and out, or over a window without automatic tracking, receives nothing.
+    target = Target{};
+    EXPECT_EQ(DragTo("abc", {Point{150, 450}, Point{150, 550}}), dragNotAcceptedErr);
+    EXPECT_EQ(target.kinds, (std::vector<UInt32>{kEventControlDragEnter, kEventControlDragLeave}));
+    target = Target{};
+    SetAutomaticControlDragTrackingEnabledForWindow(palette, false);
+    EXPECT_EQ(DragTo("abc", {Point{150, 450}}), dragNotAcceptedErr);
+    EXPECT_TRUE(target.kinds.empty());
+}
+
+TEST_F(Drags, FlavoursAreCountedTypedSizedAndReadWithinTheirBytes) {
+    DragRef drag = nullptr;
+    ASSERT_EQ(NewDrag(&drag), noErr);
+    AddDragItemFlavor(drag, 7, kBrushFlavor, "hello", 5, 0);
+    AddDragItemFlavor(drag, 7, FOUR_CHAR_CODE("TEXT"), "", 0, 0);
+    AddDragItemFlavor(drag, 9, FOUR_CHAR_CODE("TEXT"), "x", 1, 0);
+    UInt16 items = 0, flavors = 0;
+    CountDragItems(drag, &items);
+    EXPECT_EQ(items, 2);
+    DragItemRef ref = 0;
+    GetDragItemReferenceNumber(drag, 1, &ref);
+    EXPECT_EQ(ref, 7u);
+    EXPECT_EQ(GetDragItemReferenceNumber(drag, 3, &ref), badDragItemErr);
+    CountDragItemFlavors(drag, 7, &flavors);
+    EXPECT_EQ(flavors, 2);
+    FlavorType type = 0;
+    GetFlavorType(drag, 7, 2, &type);
+    EXPECT_EQ(type, FOUR_CHAR_CODE("TEXT"));
+    char buf[8] = {};
+    Size size = 3;
+    ASSERT_EQ(GetFlavorData(drag, 7, kBrushFlavor, buf, &size, 2), noErr);
+    EXPECT_EQ(std::string(buf, size_t(size)), "llo");
+    size = 8;
+    EXPECT_EQ(GetFlavorData(drag, 7, kBrushFlavor, buf, &size, 6), cantGetFlavorErr);
+    EXPECT_EQ(GetFlavorDataSize(drag, 9, kBrushFlavor, &size), badDragFlavorErr);
+    EXPECT_EQ(GetFlavorDataSize(drag, 8, kBrushFlavor, &size), badDragItemErr);
+    DisposeDrag(drag);
+    EXPECT_EQ(CountDragItems(drag, &items), badDragRefErr);
+}
+
+TEST(FileDrop, OnlyLocalFileURLsAreTaken) {
+    const std::string list =
+        "# a comment\r\n"
+        "file:///home/ann/Pictures/sky%20blue.png\r\n"
+        "file://localhost/tmp/a.riff\n"
+        "file://elsewhere/tmp/b.riff\n"
+        "http://example.com/c.png\n"
+        "file:relative.png\n"
+        "file:///tmp/nul%00byte\n"
+        "file:///tmp/bad%zz\n"
+        "file:/tmp/short.png";
+    EXPECT_EQ(LocalFilesOfURIList(list),
+              (std::vector<std::string>{"/home/ann/Pictures/sky blue.png", "/tmp/a.riff",
+                                        "/tmp/short.png"}));
+    EXPECT_TRUE(LocalFilesOfURIList(std::string(kMaxURIListBytes + 1, 'f')).empty());
+    std::string many;
+    for (size_t i = 0; i < kMaxDroppedFiles + 10; ++i) many += "file:///tmp/f\n";
+    EXPECT_EQ(LocalFilesOfURIList(many).size(), kMaxDroppedFiles);
+}
+
+TEST(FileDrop, DroppedFilesThatExistBecomeOneOpenDocumentsEvent) {
+    TestTempFolder folder;
+    const std::string path = folder.path() + "/dropped file.png";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    AEFlushQueuedEvents();
+    EXPECT_EQ(DropURIList("file:///nowhere/at/all.png\n"), fnfErr);
+    EXPECT_EQ(AECountQueuedEvents(), 0);
+    std::string url = "file://";
+    for (char c : path) url += c == ' ' ? std::string("%20") : std::string(1, c);
+    EXPECT_EQ(DropURIList(url + "\nhttp://example.com/x.png\n"), noErr);
+    EXPECT_EQ(AECountQueuedEvents(), 1);
+    AEFlushQueuedEvents();
+}
+
+}  // namespace
