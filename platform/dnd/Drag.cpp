@@ -68,6 +68,7 @@ struct ImageWindow {
         }
         const Rect all{0, 0, height, width};
         DrawImageInPort(GetWindowPort(window), d->image, all);
+        QDFlushPortBuffer(GetWindowPort(window), nullptr);
         if (d->imageFlags != kDragOpaqueTranslucency)
             SetWindowAlpha(window, d->imageFlags == kDragStandardTranslucency ? 0.65 : 0.8);
         ShowWindow(window);

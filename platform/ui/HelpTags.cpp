@@ -4,7 +4,6 @@
 #include <map>
 
 #include "platform/events/Events.h"
-#include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRects.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/ControlsInternal.h"
@@ -97,20 +96,19 @@ OSStatus show(const std::string& text, const Rect& hot, HMTagDisplaySide side) {
         CFRelease(cf);
         return memFullErr;
     }
-    GrafPtr saved = CurrentPort();
-    SetPortWindowPort(w);
-    Rect all{0, 0, height, width};
-    const RGBColor paper{0xFFFF, 0xFFFF, 0xE0E0}, edge{0x8080, 0x8080, 0x8080};
-    RGBForeColor(&paper);
-    PaintRect(&all);
-    RGBForeColor(&edge);
-    FrameRect(&all);
-    Rect box = all;
-    InsetRect(&box, kPad, kPad);
-    DrawThemeTextBox(cf, kTagFont, kThemeStateActive, true, &box, teFlushLeft, nullptr);
-    const RGBColor black{0, 0, 0};
-    RGBForeColor(&black);
-    SetPort(saved);
+    // Drawn through a context, which keeps the overlay's pixels opaque where it draws.
+    CGrafPtr port = GetWindowPort(w);
+    CGContextRef cg = nullptr;
+    if (QDBeginFlippedCGContext(port, &cg) == noErr) {
+        CGContextSetRGBFillColor(cg, 1, 1, 0xE0 / 255.0, 1);
+        CGContextFillRect(cg, CGRectMake(0, 0, width, height));
+        CGContextSetRGBStrokeColor(cg, 0.5, 0.5, 0.5, 1);
+        CGContextStrokeRect(cg, CGRectMake(0.5, 0.5, width - 1, height - 1));
+        const Rect box{kPad, kPad, short(height - kPad), short(width - kPad)};
+        DrawThemeTextBox(cf, kTagFont, kThemeStateActive, true, &box, teFlushLeft, cg);
+        QDEndCGContext(port, &cg);
+    }
+    QDFlushPortBuffer(port, nullptr);
     CFRelease(cf);
     ShowWindow(w);
     S().tag = w;

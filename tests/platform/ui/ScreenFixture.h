@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/events/EventTestSupport.h"
 #include "platform/system/PlatformApp.h"
 #include "platform/tablet/PenInput.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TabletInjection.h"
 #include "platform/testing/TestApplication.h"
+#include "platform/ui/MacWindows.h"
 
 class ScreenFixture : public ::testing::Test {
 protected:
@@ -30,3 +33,16 @@ protected:
         TestUseRealClock();
     }
 };
+
+// A shown window without a title bar whose port is filled with one colour (0xRRGGBB).
+inline WindowRef FilledWindow(WindowClass c, Rect r, UInt32 colour) {
+    WindowRef w = nullptr;
+    EXPECT_EQ(CreateNewWindow(c, kWindowNoTitleBarAttribute, &r, &w), noErr);
+    PixMap* pm = *GetPortPixMap(GetWindowPort(w));
+    for (int v = 0; v < r.bottom - r.top; ++v) {
+        auto* row = reinterpret_cast<UInt32*>(pm->baseAddr + v * (pm->rowBytes & 0x3FFF));
+        std::fill(row, row + (r.right - r.left), colour);
+    }
+    ShowWindow(w);
+    return w;
+}

@@ -5,21 +5,9 @@ namespace {
 
 class ScreenOpacity : public ScreenFixture {};
 
-WindowRef Filled(WindowClass c, Rect r, UInt32 colour) {
-    WindowRef w = nullptr;
-    EXPECT_EQ(CreateNewWindow(c, kWindowNoTitleBarAttribute, &r, &w), noErr);
-    PixMap* pm = *GetPortPixMap(GetWindowPort(w));
-    for (int v = 0; v < r.bottom - r.top; ++v) {
-        auto* row = reinterpret_cast<UInt32*>(pm->baseAddr + v * (pm->rowBytes & 0x3FFF));
-        std::fill(row, row + (r.right - r.left), colour);
-    }
-    ShowWindow(w);
-    return w;
-}
-
 TEST_F(ScreenOpacity, AScreenGrabShowsAWindowAtHalfOpacityOverADocumentWindow) {
-    WindowRef doc = Filled(kDocumentWindowClass, Rect{100, 100, 300, 400}, 0xD02020);
-    WindowRef glass = Filled(kFloatingWindowClass, Rect{150, 200, 250, 500}, 0x2040D0);
+    WindowRef doc = FilledWindow(kDocumentWindowClass, Rect{100, 100, 300, 400}, 0xD02020);
+    WindowRef glass = FilledWindow(kFloatingWindowClass, Rect{150, 200, 250, 500}, 0x2040D0);
     ASSERT_EQ(SetWindowAlpha(glass, 0.5), noErr);
     CGFloat alpha = 0;
     GetWindowAlpha(glass, &alpha);
