@@ -198,8 +198,12 @@ bool ControlWindowKey(WindowRef w, UInt8 keyCode, UInt8 charCode, UInt32 unicode
         KindOf(k.focus)->Key(k.focus, keyCode, charCode, unicode, EventModifiers(modifiers)))
         return true;
     if (tab) {
+        // Tab is the program's own in a window with no field to move between.
+        ControlRef before = k.focus;
         step_focus(w, !(modifiers & shiftKey));
-        return true;
+        ControlRef after = nullptr;
+        GetKeyboardFocus(w, &after);
+        return before || after;
     }
     if (charCode == '\r' || charCode == 0x03) return press(k.defaultButton);
     if (keyCode == kVK_Escape || ((modifiers & cmdKey) && charCode == '.'))

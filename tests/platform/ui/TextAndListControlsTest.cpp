@@ -469,3 +469,42 @@ TEST_F(TextAndLists, AHelpTagShowsAfterTheDelayAndGoesWhenTheMouseLeaves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextAndLists, AGroupBoxCarriesWhatIsEmbeddedInItAndASeparatorDrawsALine) {
+    WindowRef w = Make();
+    const Rect box{20, 20, 120, 220}, inside{50, 40, 70, 120}, line{150, 20, 151, 220};
+    ControlRef group = nullptr, label = nullptr, sep = nullptr;
+    ASSERT_EQ(CreateGroupBoxControl(w, &box, CF("Size"), true, &group), noErr);
+    ASSERT_EQ(CreateStaticTextControl(w, &inside, CF("Radius"), nullptr, &label), noErr);
+    ASSERT_EQ(EmbedControl(label, group), noErr);
+    MoveControl(group, 30, 40);
+    Rect moved;
+    GetControlBounds(label, &moved);
+    EXPECT_EQ(moved.left, 50);  // moved along with its box
+    EXPECT_EQ(moved.top, 70);
+    HideControl(group);
+    ControlRef hit = nullptr;
+    FindControl(Point{75, 60}, w, &hit);
+    EXPECT_EQ(hit, nullptr);
+    ShowControl(group);
+    ASSERT_EQ(CreateSeparatorControl(w, &line, &sep), noErr);
+    Draw1Control(sep);
+    const PixMap* pm = *GetPortPixMap(GetWindowPort(w));
+    EXPECT_NE(GetPixel32(pm, 100, 150) & 0xFFFFFF, 0xFFFFFFu);
+    // A one-line label's best rectangle is its text's width and one line high.
+    Rect best;
+    GetBestControlRect(label, &best, nullptr);
+    EXPECT_EQ(best.right - best.left, ThemeFontTextWidth(kThemeSystemFont, "Radius"));
+    EXPECT_LT(best.bottom - best.top, 24);
+    DisposeControl(group);  // and the label with it
+    EXPECT_EQ(CountControls(w), 1);
+    // With no field to move between, Tab is left to the program.
+    InputKey(KeyInput{kEventRawKeyDown, kVK_Tab, '\t', '\t', 0});
+    const EventRecord e = Next();
+    EXPECT_EQ(e.what, keyDown);
+    EXPECT_EQ(e.message & charCodeMask, UInt32('\t'));
+}
+
+}  // namespace
