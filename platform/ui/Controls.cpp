@@ -1485,6 +1485,12 @@ OSErr SetControlFontStyle(ControlRef c, const ControlFontStyleRec* style) {
     return SetControlData(c, kControlEntireControl, kControlFontStyleTag, sizeof *style, style);
 }
 
+OSErr GetControlFontStyle(ControlRef c, ControlFontStyleRec* style) {
+    if (!valid(c) || !style) return valid(c) ? paramErr : errUnknownControl;
+    *style = c->fontStyle;
+    return noErr;
+}
+
 OSErr GetBestControlRect(ControlRef c, Rect* best, SInt16* baseline) {
     if (!valid(c) || !best) return valid(c) ? paramErr : errUnknownControl;
     GetControlBounds(c, best);

@@ -265,6 +265,7 @@ OSErr GetControlData(ControlRef control, ControlPartCode part, ResType tag, Size
                      void* buffer, Size* actualSize);
 OSErr GetControlDataSize(ControlRef control, ControlPartCode part, ResType tag, Size* size);
 OSErr SetControlFontStyle(ControlRef control, const ControlFontStyleRec* style);
+OSErr GetControlFontStyle(ControlRef control, ControlFontStyleRec* style);
 // The size the control would like for its title, kind and control size, at its top-left; the
 // baseline of its title from the bottom (negative).
 OSErr GetBestControlRect(ControlRef control, Rect* bestRect, SInt16* baselineOffset);

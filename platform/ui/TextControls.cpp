@@ -29,7 +29,7 @@ CFStringRef cf_of(const std::string& s) {
 
 ControlFontStyleRec style_of(ControlRef c) {
     ControlFontStyleRec s{};
-    GetControlData(c, kControlEntireControl, kControlFontStyleTag, sizeof s, &s, nullptr);
+    GetControlFontStyle(c, &s);
     return s;
 }
 
