@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/core/Ticks.h"
+#include "platform/events/EventsInternal.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/system/Sound.h"
 #include "platform/testing/Answerer.h"
-#include "platform/testing/EventTesting.h"
 #include "platform/ui/ControlsInternal.h"
 #include "platform/ui/WindowsInternal.h"
 
@@ -58,6 +58,15 @@ OSErr move_focus(WindowRef w, ControlRef to, ControlPartCode leaving, ControlPar
     ControlRef from = k.focus;
     if (from == to) return noErr;
     k.focus = to;
+    // Keys follow a field of a palette there (a document's follow the front window anyway); a
+    // field's window that loses it gives them back.
+    WindowClass cls = 0;
+    GetWindowClass(w, &cls);
+    if (to && (cls == kFloatingWindowClass || cls == kUtilityWindowClass ||
+               cls == kToolbarWindowClass))
+        SetUserFocusWindow(w);
+    else if (GetUserFocusWindow() == w)
+        SetUserFocusWindow(nullptr);
     if (from) {
         send_focus_part(from, leaving);
         RedrawControl(from);
@@ -263,8 +272,9 @@ OSStatus RunAppModalLoopForWindow(WindowRef w) {
                 }
                 continue;
             }
-            // A stopped clock brings no more input: nothing could ever end the loop.
-            if (!quit() && ClockIsManual() && TestPendingRawEvents() == 0) {
+            // A stopped clock with no timer to run brings no more input: nothing could ever
+            // end the loop.
+            if (!quit() && ClockIsManual() && EventsNextTimerDue() < 0) {
                 result = eventLoopTimedOutErr;
                 break;
             }

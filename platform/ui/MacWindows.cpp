@@ -72,6 +72,7 @@ constexpr short kBoxSize = 15;
 struct State {
     std::vector<WindowRef> windows;  // front to back, by layer
     WindowRef active = nullptr;
+    WindowRef userFocus = nullptr;  // a window that takes the keys instead of the front one
     OpaqueWindowGroupRef groups[kLayers];
     short width = 1600, height = 1200, menuBar = 20;
     RgnHandle gray = nullptr;
@@ -535,6 +536,8 @@ OSStatus StandardClick(WindowRef w, Point where, UInt32 mods) {
     WindowRef hit = nullptr;
     const WindowPartCode part = FindWindow(where, &hit);
     if (hit != w) return eventNotHandledErr;
+    // A click elsewhere takes the keys from a palette that had them.
+    if (S().userFocus && S().userFocus != w) S().userFocus = nullptr;
     // While a window runs its modal loop, the others take no clicks.
     if (WindowRef modal = GetModalLoopWindow(); modal && modal != w) {
         SysBeep(1);
@@ -732,6 +735,7 @@ void DisposeWindow(WindowRef w) {
     w->visible = false;
     std::erase(s.windows, w);
     if (s.active == w) s.active = nullptr;
+    if (s.userFocus == w) s.userFocus = nullptr;
     UpdateActivation();
     EventsForgetWindowRecords(UInt64(reinterpret_cast<uintptr_t>(w)));
     for (auto& r : w->regions) {
@@ -1355,8 +1359,19 @@ void WMShowFlushed() {
 
 EventTargetRef GetWindowEventTarget(WindowRef w) { return Valid(w) ? w->target : nullptr; }
 
+OSStatus SetUserFocusWindow(WindowRef w) {
+    if (w && !Valid(w)) return errInvalidWindowRef;
+    S().userFocus = w;
+    return noErr;
+}
+
+WindowRef GetUserFocusWindow() {
+    WindowRef w = S().userFocus;
+    return w && Valid(w) && w->visible ? w : FrontNonFloatingWindow();
+}
+
 EventTargetRef GetUserFocusEventTarget() {
-    WindowRef w = FrontNonFloatingWindow();
+    WindowRef w = GetUserFocusWindow();
     return w ? w->target : GetApplicationEventTarget();
 }
 
@@ -1510,6 +1525,7 @@ WindowPartCode WMPressedPart(WindowRef w) { return Valid(w) ? w->pressed : 0; }
 void WMResetForTests() {
     HelpTagsReset();
     while (!S().windows.empty()) DisposeWindow(S().windows.front());
+    S().userFocus = nullptr;
     S().active = nullptr;
     for (WindowGroupRef g : S().groupsMade) delete g;
     S().groupsMade.clear();

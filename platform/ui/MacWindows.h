@@ -252,6 +252,10 @@ void BeginUpdate(WindowRef window);
 void EndUpdate(WindowRef window);
 
 EventTargetRef GetWindowEventTarget(WindowRef window);
+// The window keys go to: the one set (a palette whose field has the focus), while it shows,
+// else the front document or dialog window. Null sets it back to the front window.
+OSStatus SetUserFocusWindow(WindowRef window);
+WindowRef GetUserFocusWindow();
 EventTargetRef GetUserFocusEventTarget();
 
 // The screen: the whole screen window, the menu bar strip at its top and the desktop (the grey

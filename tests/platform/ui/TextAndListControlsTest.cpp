@@ -508,3 +508,28 @@ TEST_F(TextAndLists, AGroupBoxCarriesWhatIsEmbeddedInItAndASeparatorDrawsALine) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextAndLists, AFieldOfAPaletteTakesTheKeysUntilAClickElsewhere) {
+    WindowRef doc = Make();
+    WindowRef palette = Window(kFloatingWindowClass, Rect{100, 600, 200, 800},
+                               kWindowStandardHandlerAttribute);
+    const Rect r{20, 20, 42, 120};
+    ControlRef field = nullptr;
+    ASSERT_EQ(CreateEditUnicodeTextControl(palette, &r, nullptr, false, nullptr, &field), noErr);
+    Click(Point{130, 650});  // into the field
+    Drain();
+    EXPECT_EQ(GetUserFocusWindow(), palette);
+    Type(0x13, '2');
+    EXPECT_EQ(Text(field), "2");
+    // A click in the document gives the keys back to it.
+    Click(Point{300, 300});
+    Drain();
+    EXPECT_EQ(GetUserFocusWindow(), doc);
+    InputKey(KeyInput{kEventRawKeyDown, 0x13, '2', '2', 0});
+    EXPECT_EQ(Next().what, keyDown);
+    EXPECT_EQ(Text(field), "2");
+}
+
+}  // namespace
