@@ -1357,6 +1357,15 @@ OSStatus ControlContentClick(WindowRef window, Point global, UInt32 modifiers) {
     return noErr;
 }
 
+bool ControlWindowWheel(WindowRef window, Point global, SInt32 delta) {
+    Point local;
+    ControlRef c = control_at(window, global, &local, nullptr);
+    // The wheel scrolls the innermost control under it that scrolls at all.
+    for (; c; c = c->parent)
+        if (c->impl && c->impl->Wheel(c, c->bounds, delta)) return true;
+    return false;
+}
+
 bool ControlSetCursorAt(WindowRef window, Point global, UInt32 modifiers) {
     Point local;
     ControlRef c = control_at(window, global, &local, nullptr);

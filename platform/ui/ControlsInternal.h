@@ -26,6 +26,9 @@ public:
         return false;
     }
     virtual bool TakesFocus() const { return false; }
+    // The mouse wheel turned over the control (steps, positive away from the user); true when
+    // it scrolled.
+    virtual bool Wheel(ControlRef, const Rect&, SInt32) { return false; }
     // Other controls can be embedded in it.
     virtual bool Embeds() const { return false; }
     // The focus came (true) or went (false).
@@ -62,6 +65,9 @@ std::string UTF8OfCFString(CFStringRef s);
 // command-period the cancel button. True when the key was used.
 bool ControlWindowKey(WindowRef window, UInt8 keyCode, UInt8 charCode, UInt32 unicode,
                       UInt32 modifiers);
+// The wheel turned over a window of the standard handler at a global point: the control under
+// it scrolls when it can. True when one did.
+bool ControlWindowWheel(WindowRef window, Point global, SInt32 delta);
 // Sends kEventCommandProcess for a control's command (its command id, the control as source)
 // to the control's target; the handler's answer.
 OSStatus SendControlCommand(ControlRef control);

@@ -190,6 +190,15 @@ public:
         }
         return kControlButtonPart;
     }
+    bool Wheel(ControlRef c, const Rect& b, SInt32 delta) override {
+        const UInt32 before = top_, step = 3u * rowHeight_;
+        const UInt32 by = UInt32(std::min<SInt64>(std::abs(SInt64(delta)), 1000)) * step;
+        top_ = delta > 0 ? (top_ > by ? top_ - by : 0) : top_ + by;
+        Clamp(b);
+        if (top_ == before) return false;
+        RedrawControl(c);
+        return true;
+    }
     OSErr SetData(ControlRef, ResType tag, Size size, const void* data) override {
         if (tag != kControlDataBrowserIncludesFrameAndFocusTag) return errDataNotSupported;
         if (!data || size != Size(sizeof(Boolean))) return paramErr;

@@ -262,9 +262,11 @@ OSStatus RunAppModalLoopForWindow(WindowRef w) {
         answer_loop(w, answerer);
         if (!quit()) answerer->Fail("the window's modal loop went on after its answer");
     } else {
+        double lastEvent = ClockSeconds();
         while (!quit()) {
             EventRecord e;
             if (WaitNextEvent(everyEvent, &e, 6, nullptr)) {
+                lastEvent = ClockSeconds();
                 if (e.what == updateEvt) {
                     WindowRef u = reinterpret_cast<WindowRef>(e.message);
                     BeginUpdate(u);
@@ -272,9 +274,10 @@ OSStatus RunAppModalLoopForWindow(WindowRef w) {
                 }
                 continue;
             }
-            // A stopped clock with no timer to run brings no more input: nothing could ever
-            // end the loop.
-            if (!quit() && ClockIsManual() && EventsNextTimerDue() < 0) {
+            // A stopped clock with no timer to run brings no more input, and a minute of it
+            // with timers alone (a caret's blinking) none either: nothing could end the loop.
+            if (!quit() && ClockIsManual() &&
+                (EventsNextTimerDue() < 0 || ClockSeconds() - lastEvent > 60)) {
                 result = eventLoopTimedOutErr;
                 break;
             }

@@ -605,6 +605,17 @@ OSStatus StandardWindowHandler(EventHandlerCallRef, EventRef e, void* data) {
     }
     if (GetEventClass(e) == kEventClassMouse) {
         if (kind == kEventMouseDown) return StandardClick(w, where, mods);
+        if (kind == kEventMouseWheelMoved) {
+            SInt32 delta = 0;
+            UInt16 axis = kEventMouseWheelAxisY;
+            GetEventParameter(e, kEventParamMouseWheelDelta, typeSInt32, nullptr, sizeof delta,
+                              nullptr, &delta);
+            GetEventParameter(e, kEventParamMouseWheelAxis, typeMouseWheelAxis, nullptr,
+                              sizeof axis, nullptr, &axis);
+            return axis == kEventMouseWheelAxisY && ControlWindowWheel(w, where, delta)
+                       ? noErr
+                       : eventNotHandledErr;
+        }
         // A move over the window lets it choose the cursor, and goes on.
         SendMouseWindowEvent(w, kEventWindowCursorChange, where, mods);
         return eventNotHandledErr;
@@ -648,6 +659,7 @@ void InstallStandardHandler(WindowRef w) {
     static const EventTypeSpec types[] = {
         {kEventClassMouse, kEventMouseDown},
         {kEventClassMouse, kEventMouseMoved},
+        {kEventClassMouse, kEventMouseWheelMoved},
         {kEventClassKeyboard, kEventRawKeyDown},
         {kEventClassKeyboard, kEventRawKeyRepeat},
         {kEventClassWindow, kEventWindowClickContentRgn},

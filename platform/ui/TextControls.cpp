@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/UTF8.h"
+#include "platform/events/CarbonEvents.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRects.h"
@@ -179,7 +180,10 @@ private:
 class EditText : public ControlKind {
 public:
     explicit EditText(std::string text) : text_(std::move(text)) {}
-    ~EditText() override { TEDispose(te_); }
+    ~EditText() override {
+        Blink(false);
+        TEDispose(te_);
+    }
 
     void Draw(ControlRef c, const Rect& b, bool dim) override {
         RGBColor frame{0x8000, 0x8000, 0x8000};
@@ -207,6 +211,7 @@ public:
     void Focus(ControlRef c, bool on) override {
         focused_ = on;
         if (TEHandle te = record(c)) on ? TEActivate(te) : TEDeactivate(te);
+        Blink(on);
     }
     bool Key(ControlRef c, UInt8 keyCode, UInt8 charCode, UInt32 unicode,
              EventModifiers mods) override {
@@ -298,6 +303,16 @@ public:
     }
 
 private:
+    // The focused field's caret blinks at the caret time.
+    void Blink(bool on) {
+        if (blink_) RemoveEventLoopTimer(blink_);
+        blink_ = nullptr;
+        if (!on || !te_) return;
+        const double every = double(GetCaretTime()) / 60.0;
+        InstallEventLoopTimer(
+            GetMainEventLoop(), every, every,
+            [](EventLoopTimerRef, void* te) { TEIdle(static_cast<TEHandle>(te)); }, te_, &blink_);
+    }
     std::string text() const { return te_ ? (*te_)->text : text_; }
     // The record over the control's box in its window's port, made when first needed.
     TEHandle record(ControlRef c) {
@@ -324,6 +339,7 @@ private:
     }
     std::string text_;
     TEHandle te_ = nullptr;
+    EventLoopTimerRef blink_ = nullptr;
     ControlKeyFilterUPP filter_ = nullptr;
     bool locked_ = false, focused_ = false;
 };

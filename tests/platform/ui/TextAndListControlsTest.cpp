@@ -350,6 +350,16 @@ TEST_F(TextAndLists, AThousandRowListDrawsScrollsAndTracksTheClickedRow) {
     Drain();
     GetDataBrowserScrollPosition(list, &top, nullptr);
     EXPECT_EQ(top, 110u * 20);
+    // Two steps of the wheel towards the user scroll down six rows.
+    MouseInput wheel;
+    wheel.kind = kEventMouseWheelMoved;
+    wheel.x = 150;
+    wheel.y = 200;
+    wheel.wheelDelta = -2;
+    InputMouse(wheel);
+    Drain();
+    GetDataBrowserScrollPosition(list, &top, nullptr);
+    EXPECT_EQ(top, 116u * 20);
     RemoveDataBrowserItems(list, kDataBrowserNoItem, 0, nullptr, 0);
     GetDataBrowserItemCount(list, kDataBrowserNoItem, false, kDataBrowserItemNoState, &count);
     EXPECT_EQ(count, 0u);
@@ -409,6 +419,13 @@ TEST_F(TextAndLists, AWindowModalLoopEndsByItsDefaultAndCancelButtonsAndByTheAns
     (void)other;
     // With the clock stopped and nothing more to come, the loop does not wait for ever.
     EXPECT_EQ(RunAppModalLoopForWindow(w), eventLoopTimedOutErr);
+    // Nor while a focused field's caret blinks.
+    const Rect fr{20, 20, 42, 120};
+    ControlRef field = nullptr;
+    CreateEditUnicodeTextControl(w, &fr, nullptr, false, nullptr, &field);
+    SetKeyboardFocus(w, field, kControlEditTextPart);
+    EXPECT_EQ(RunAppModalLoopForWindow(w), eventLoopTimedOutErr);
+    DisposeControl(field);
 
     // The answerer ends it as it ends a dialog: 1 the default button, 2 the cancel button.
     DialogAnswerer answers;
