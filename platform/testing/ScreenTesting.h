@@ -11,6 +11,9 @@
 
 // kind: kEventMouseDown, Up, Moved or Dragged; button 1 the primary, 2 the secondary.
 bool InjectMouse(UInt32 kind, short h, short v, UInt32 modifiers = 0, UInt16 button = 1);
+// Another program's drag of a text/uri-list dropped at the point: whether the screen window
+// welcomed it and took the drop.
+bool InjectFileDrop(short h, short v, const std::string& uriList);
 // The double click the window system sends after a second quick press of the primary button.
 bool InjectDoubleClick(short h, short v);
 bool InjectWheel(short h, short v, int steps, UInt32 modifiers = 0);

@@ -1,4 +1,7 @@
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QApplication>
 #include <QFileDialog>
 #include <QPushButton>
@@ -63,6 +66,20 @@ bool InjectMouse(UInt32 kind, short h, short v, UInt32 modifiers, UInt16 button)
     QMouseEvent e(type, at, at, Global(at), b, gHeld, QtModifiersFromMac(modifiers),
                   QPointingDevice::primaryPointingDevice());
     return Send(&e);
+}
+
+bool InjectFileDrop(short h, short v, const std::string& uriList) {
+    QWidget* screen = ScreenWidget();
+    if (!screen) return false;
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), QByteArray::fromStdString(uriList));
+    const QPoint at(h, v);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen, &drop);
+    return drop.isAccepted();
 }
 
 bool InjectDoubleClick(short h, short v) {

@@ -1,7 +1,9 @@
 // Screen grabs of a help tag and of a drag's image over a palette, with the drag's input
-// injected through the screen window.
+// injected through the screen window, and files dropped on it by other programs.
+#include <cstdio>
 #include <vector>
 
+#include "platform/ae/AppleEvents.h"
 #include "platform/dnd/Drag.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/HelpTags.h"
@@ -127,6 +129,24 @@ TEST_F(HelpAndDragScreen, ADragsImageFollowsTheMouseOverAPalette) {
     EXPECT_TRUE(WritePixelsPNG(grab.pixels, folder / "drag-image.png"));
     EXPECT_FALSE(DragImageShown(nullptr));  // gone with the drag
     DisposeWindow(palette);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HelpAndDragScreen, ScreenWindowTakesDroppedLocalFilesOnlyAsAnOpenDocumentsEvent) {
+    const std::string path = folder / "dropped.png";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    AEFlushQueuedEvents();
+    EXPECT_FALSE(InjectFileDrop(300, 300, "http://example.com/a.png\n"));
+    EXPECT_FALSE(InjectFileDrop(300, 300, "file:///no/such/file.png\n"));
+    EXPECT_EQ(AECountQueuedEvents(), 0);
+    EXPECT_TRUE(InjectFileDrop(300, 300, "file://" + path + "\r\n"));
+    EXPECT_EQ(AECountQueuedEvents(), 1);
+    AEFlushQueuedEvents();
 }
 
 }  // namespace
