@@ -276,4 +276,3 @@ UInt8 NewBrushMaskMix(UInt8 src, UInt8 dst, SInt32 amount) {
     return UInt8(mix_channel(src, dst, amount));
 }
 
-void InitDeformableMediaWeights() {}

@@ -1,14 +1,19 @@
 // The adapters through which a deformable stroke drives a simulated brush head and reads its
-// tips back: one for dab brushes (one spine) and one for bristle brushes (five spines). Until the
-// head simulation is present the tips stay where the pen puts them: every bristle touches the
-// paper fully and the painted point is the pen's own.
+// tips back: one for dab brushes (one spine, the dab moves to its tip) and one for bristle
+// brushes (five spines, each bristle moves to its interpolated tip, splays, and touches the paper
+// as far as its tip is low; pressure ramps in over the first points).
 #pragma once
 
 #include "brushes/engine/BrushEngineTypes.h"
 #include "core/CRect.h"
 
 class CDeformableMedia;
+struct TBristlePoint;
 struct TSpeckleDef;
+
+// The approximate convex hull of integer points over strips of h; the hull's point count.
+int nearHull_2D(const Point* points, int count, int strips, Point* hull);
+float isLeft(Point p0, Point p1, Point p2);
 
 class CDeformableBrush {
 public:
@@ -21,10 +26,29 @@ public:
 
     bool initialized() const { return fSpineCount > 0; }
     SInt32 points() const { return fPointCount; }
+    SInt32 delayPoints() const { return fDelayPoints; }
+    const CDeformableMedia* media() const { return fMedia; }
+
+    // A simulation position (document pixels, y up) on the screen (y up), with the view's zoom
+    // and rotation; (0, 0), 1 and 0 without a drawing document.
+    static void ConvertPositionToGlobalPosition(const double* position, double* global,
+                                                double& zoom, double& rotation);
+    static void GetProjection(double m[4][4], double x, double y, double z, double angleX,
+                              double angleY, double angleZ);
+    static void MultTransfo(double a[4][4], const double b[4][4]);
 
 protected:
-    // The counts and heights of the head.
-    void InitializeHead(SInt32 spines, double heightMin);
+    // Whether the head made for these values can stay (it never stays when it shows a ghost).
+    bool KeepsMedia(SInt32 dabType, SInt32 oilProfile, double fanness, double roundness,
+                    double profile, double length, double rigidity, double friction,
+                    double heightBase) const;
+    // The counts and heights of the head, and a new head without a ghost.
+    void InitializeHead(SInt32 spines, double heightBase, SInt32 bristleCount,
+                        const TBristlePoint* bristles, SInt32 dabType, SInt32 oilProfile,
+                        double fanness, double roundness, double profile, double length,
+                        double rigidity, double friction);
+    // The simulated height of a pen pressure: 0 for a knife.
+    double Height(double pressure) const;
 
     SInt32 fSpineCount = 0;
     SInt32 fJointsPerSpine = 0;
@@ -81,4 +105,7 @@ private:
     double* fBristleProfiles = nullptr;  // owned, one a bristle
     double fCentreX = 0, fCentreY = 0;
     double fSplay = 0;
+
+public:
+    double splay() const { return fSplay; }
 };
