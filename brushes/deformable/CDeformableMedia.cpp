@@ -130,7 +130,8 @@ void CDeformableMedia::Update(const double* screenPoint, double* position, doubl
     } else {
         const double rate = DeformableBoost() * 0.09 + 0.01;
         fAngles[0] = approach_periodic(fAngles[0], bearing, rate);
-        fAngles[1] = approach_periodic(fAngles[1], tilt, rate);
+        // Tilt runs from upright to lying flat and has no seam: it eases straight to its target.
+        fAngles[1] += (tilt - fAngles[1]) * rate;
         fAngles[2] = approach_periodic(fAngles[2], rotation, rate);
     }
     const bool knife = IsKnifeDabType(fDabType);

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "brushes/deformable/CJoint.h"
@@ -106,9 +105,7 @@ TEST(SqpOptimiser, SolvesKnownConstrainedProblems) {
         EXPECT_NEAR(x[1], c.x1, 1e-3) << c.kind;
     }
     // An inequality already satisfied with room to spare does not bind.
-    Quadratic q(Quadratic::kHalfPlane);
     double far[2] = {-10, -10};
-    q.Initialize(2, 0, 1, 100, 1e-6);
     struct Loose : Quadratic {
         Loose() : Quadratic(kHalfPlane) {}
         void ObjectiveFunction(double& f, double* c, const double* x) override {
@@ -119,7 +116,7 @@ TEST(SqpOptimiser, SolvesKnownConstrainedProblems) {
     EXPECT_TRUE(loose.Sqp(far));
     EXPECT_NEAR(far[0], 1, 1e-3);
     EXPECT_NEAR(far[1], 2, 1e-3);
-    // An iteration limit of one stops before a far start converges.
+    // An iteration limit of one stops before a far start converges, off the constraint.
     Quadratic limited(Quadratic::kLine);
     limited.Initialize(2, 1, 0, 1, 1e-12);
     double x[2] = {50, 50};
