@@ -10,6 +10,8 @@
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/BrushEngineHost.h"
 #include "app/shell/MainLoop.h"
+#include "brushes/deformable/CDeformableMedia.h"
+#include "brushes/deformable/CMacGhostWindow.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/CurrentBrush.h"
 #include "document/pictures/PictureMaker.h"
@@ -55,6 +57,8 @@ enum class Step {
     WaitGrain,
     LayerStroke,
     WaitLayer,
+    Ghost,
+    WaitGhost,
     Done
 };
 
@@ -68,6 +72,11 @@ struct Check {
     std::vector<std::string> report;
     // The held stroke: 0 pressed, 1 dragged, 2 released; polls of the screen in this phase.
     int held = 0, held_tries = 0;
+    // A simulated head with its ghost shown, moved along pen points over the blank picture.
+    std::unique_ptr<CDeformableMedia> ghost;
+    int ghost_point = 0;
+    Rect ghost_before{0, 0, 0, 0};
+    ScreenPixels before_ghost;  // the screen before the ghost was shown
 };
 Check* gCheck = nullptr;
 
@@ -356,8 +365,65 @@ bool held_step() {
     return false;
 }
 
+// The ghost's places: pen points across the blank band under the held stroke.
+Path ghost_path(canvas* doc) { return {doc->width * 0.25, doc->width * 0.65, doc->height * 0.7}; }
+constexpr int kGhostPoints = 3;
+
+// The head follows a pen point in the picture: its ghost window moves to the point's place on
+// the screen.
+void move_ghost(canvas* doc, int i) {
+    const Path p = ghost_path(doc);
+    const double x = p.x0 + (p.x1 - p.x0) * i / (kGhostPoints - 1);
+    const Point g = global_of(doc, x, p.y);
+    double screen[2] = {double(g.h), -double(g.v)};
+    double at[4] = {x, -p.y, 1.1 * gCheck->ghost->BristleLength(), 1};
+    gCheck->ghost->Update(screen, at, 0.1, 0.3, 0, 1, 1, true, i == 0);
+}
+
+// Pixels of the screen inside the rectangle that differ from the screen before the ghost.
+int ghost_pixels(const ScreenPixels& screen, const Rect& r) {
+    const ScreenPixels& was = gCheck->before_ghost;
+    if (was.width != screen.width || was.height != screen.height) return 0;
+    int n = 0;
+    for (int v = std::max<int>(0, r.top); v < std::min<int>(screen.height, r.bottom); ++v)
+        for (int h = std::max<int>(0, r.left); h < std::min<int>(screen.width, r.right); ++h)
+            n += screen.at(h, v) != was.at(h, v);
+    return n;
+}
+
+bool ghost_step(canvas* doc) {
+    Check& c = *gCheck;
+    if (c.waits < 4) return false;  // the screen window draws the moved ghost first
+    ScreenPixels screen;
+    if (!GrabScreen(&screen)) {
+        fail("the screen could not be grabbed");
+        return true;
+    }
+    Rect now;
+    GetWindowBounds(g_pGhostWindow->window(), kWindowContentRgn, &now);
+    const int here = ghost_pixels(screen, now);
+    const int left = c.ghost_point > 0 ? ghost_pixels(screen, c.ghost_before) : 0;
+    const bool apart = c.ghost_point == 0 || now.left >= c.ghost_before.right;
+    say("the ghost at pen point " + std::to_string(c.ghost_point + 1) + " shows " +
+        std::to_string(here) + " pixels" +
+        (c.ghost_point > 0 ? ", its last place " + std::to_string(left) : std::string()));
+    if (here < 30) fail("the ghost does not show the head");
+    if (c.ghost_point > 0 && apart && left > 0) fail("the ghost left a trace where it was");
+    c.ghost_before = now;
+    if (++c.ghost_point == kGhostPoints) {
+        WritePixelsPNG(screen, c.folder + "/ghost.png");
+        say("the ghost follows the pen points");
+        return true;
+    }
+    move_ghost(doc, c.ghost_point);
+    c.waits = 0;
+    c.since = TickCount();
+    return false;
+}
+
 void finish() {
     SetMainLoopWaitObserver(nullptr);
+    gCheck->ghost.reset();
     gCheck->answers.reset();
     // The check's document is not kept: quitting does not ask to save it.
     if (canvas* doc = document()) doc->changed = false;
@@ -584,10 +650,36 @@ void at_wait(const EventRecord&) {
         case Step::WaitLayer:
             if (undo_records(doc) >= 4 && c.waits > 5) {
                 check_grain(doc, gGrainLayer, layer_path(doc), "on an offset layer");
+                next(Step::Ghost);
+            } else if (timed_out()) {
+                fail("the grain stroke on the layer was not painted");
+                finish();
+            }
+            break;
+        case Step::Ghost:
+            if (c.waits < 4) break;  // the screen shows the last stroke first
+            if (!GrabScreen(&c.before_ghost)) {
+                fail("the screen could not be grabbed");
+                finish();
+                break;
+            }
+            c.ghost = std::make_unique<CDeformableMedia>(true);
+            c.ghost->Initialize(nullptr, nullptr, 0, nullptr, 12, 0.1, 1, 0, 3, 0.5, 0.5, 5, 3, 5, 1);
+            if (!g_pGhostWindow || !g_pGhostWindow->window()) {
+                fail("no ghost window");
+                finish();
+                break;
+            }
+            c.ghost_point = 0;
+            move_ghost(doc, 0);
+            next(Step::WaitGhost);
+            break;
+        case Step::WaitGhost:
+            if (ghost_step(doc)) {
                 next(Step::Done);
                 finish();
             } else if (timed_out()) {
-                fail("the grain stroke on the layer was not painted");
+                fail("the ghost was not shown");
                 finish();
             }
             break;

@@ -130,7 +130,51 @@ void BM_BristleStroke(benchmark::State& state) {
     state.counters["pixel_ns_per_segment"] = std::max(0.0, stroke - overhead) / segments * 1e9;
 }
 
+// One pen point of a deformable 1,000-bristle camel hair (the head simulated, the bristles moved
+// to their tips) against the rigid stroke's point, in the same run, and against a 5 ms interval
+// between tablet points.
+void BM_DeformableBristleStroke(benchmark::State& state) {
+    const std::vector<BrushSavePnt> points = path();
+    StrokeParams params{};
+    StructuredCloneParams clone{};
+    const auto time_stroke = [&](bool deformable) {
+        BrushDefinition& b = host().bdef;
+        b.behavior_flags = deformable ? (b.behavior_flags | 0x400000) : (b.behavior_flags & ~0x400000);
+        b.dm_fanness = 0.1f;
+        b.dm_roundness = 1;
+        b.dm_profile = 1;
+        b.dm_length = 3;
+        b.dm_rigidity = 0.5f;
+        b.dm_friction = 0.5f;
+        b.dm_height_min = 0.5f;
+        CBristleBrush* brush = camel_hair(int(state.range(0)), false);
+        const auto t0 = std::chrono::steady_clock::now();
+        run_stroke(points, params, clone);
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        host().touches.clear();
+        host().dab_rects.clear();
+        return std::pair{t, brush->Speckles().bristle_count};
+    };
+    double rigid = 0, bent = 0;
+    SInt32 bristles = 0;
+    for (auto _ : state) {
+        rigid += time_stroke(false).first;
+        const auto [t, n] = time_stroke(true);
+        bent += t;
+        bristles = n;
+    }
+    host().bdef.behavior_flags &= ~0x400000;
+    const double per_point = bent / state.iterations() / points.size();
+    state.counters["bristles"] = bristles;
+    state.counters["deformable_ms_per_point"] = per_point * 1e3;
+    state.counters["rigid_ms_per_point"] = rigid / state.iterations() / points.size() * 1e3;
+    state.counters["deformable_over_rigid"] = bent / rigid;
+    state.counters["point_over_5ms_interval"] = per_point / 0.005;
+}
+
 }  // namespace
+
+BENCHMARK(BM_DeformableBristleStroke)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(BM_BristleStroke)
     ->Args({100, 0})
