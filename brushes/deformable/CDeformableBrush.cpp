@@ -199,7 +199,8 @@ void CDeformableBristleBrush::DeformableMediaFirstPoint(TSpeckleDef& speckles,
     if (fMedia) fMedia->Reset();
     const double boost = glbLumivar.bdef ? glbLumivar.bdef->boost : 0.0;
     // At least one point, so that the ramp never divides by zero.
-    fDelayPoints = std::max<SInt32>(1, SInt32(fDelayMaximum + (fDelayMinimum - fDelayMaximum) * boost));
+    const double delay = fDelayMaximum + (fDelayMinimum - fDelayMaximum) * boost;
+    fDelayPoints = std::isfinite(delay) ? SInt32(std::clamp(delay, 1.0, 1.0e6)) : fDelayMaximum;
     fCentreX = fCentreY = 0;
     if (state && state->pnt) state->pnt->pressure = 0;
     UpdateDeformableMedia(speckles, state, true);

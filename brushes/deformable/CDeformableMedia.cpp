@@ -17,6 +17,9 @@ double approach_periodic(double current, double target, double rate) {
     return v;
 }
 
+// A screen coordinate or size as a whole number; a value beyond any screen is held at 32767.
+int ScreenInt(double v) { return std::isfinite(v) ? int(std::clamp(v, -32767.0, 32767.0)) : 0; }
+
 }  // namespace
 
 CDeformableMedia::CDeformableMedia(bool showGhost) : fShowGhost(showGhost) {
@@ -62,7 +65,7 @@ void CDeformableMedia::Initialize(void*, void*, int bristleCount, const TBristle
     fTips = new CInterpolatedSpineTips;
     fTips->Initialize(bristleCount, bristles, fDiagonal, fBristleLength, fanOut, roundness,
                       profileAmount, fSpineCount, jointCount, fSpines, dabType, profileCode);
-    if (fShowGhost && g_pGhostWindow) g_pGhostWindow->Initialize(int(fBristleLength * 2 + fDiagonal));
+    if (fShowGhost && g_pGhostWindow) g_pGhostWindow->Initialize(ScreenInt(fBristleLength * 2 + fDiagonal));
 }
 
 void CDeformableMedia::UpdateSpines(bool optimize) {
@@ -165,8 +168,8 @@ void CDeformableMedia::Update(const double* screenPoint, double* position, doubl
     if (fShowGhost && g_pGhostWindow) {
         g_pGhostWindow->Clear();
         if (draw) Display(fPosition, displayScale);
-        g_pGhostWindow->Update(int(screenPoint[0] - fBristleLength),
-                               int(-screenPoint[1] - fBristleLength));
+        g_pGhostWindow->Update(ScreenInt(screenPoint[0] - fBristleLength),
+                               ScreenInt(-screenPoint[1] - fBristleLength));
     }
 }
 

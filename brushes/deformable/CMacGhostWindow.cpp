@@ -1,5 +1,6 @@
 #include "brushes/deformable/CMacGhostWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -7,6 +8,7 @@ CMacGhostWindow* g_pGhostWindow = nullptr;
 
 int CMacGhostWindow::Initialize(int size) {
     Terminate();
+    size = std::clamp(size, 1, 32767);
     const Rect bounds{0, 0, short(size), short(size)};
     if (CreateNewWindow(kOverlayWindowClass, kWindowIgnoreClicksAttribute, &bounds, &fWindow) !=
         noErr)

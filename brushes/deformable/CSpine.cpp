@@ -41,8 +41,10 @@ void CSpine::Initialize(double R, double x, double y, int n, double length, doub
     fFriction = (friction + 0.25) * 0.05;
     CSqp::Initialize(2 * fJointCount, 0, fJointCount, 20, 0.0001);
     const double rho = DeformableRadius(), boost = DeformableBoost();
-    fSolveInterval = int(std::trunc(std::max(25.0, rho) +
-                                    (std::max(5.0, rho / 5) - std::max(25.0, rho)) * boost));
+    const double interval =
+        std::trunc(std::max(25.0, rho) + (std::max(5.0, rho / 5) - std::max(25.0, rho)) * boost);
+    // A variant's boost or radius out of range solves on every update rather than never.
+    fSolveInterval = std::isfinite(interval) ? int(std::clamp(interval, 0.0, 1.0e6)) : 0;
     fUpdateCounter = 0;
 }
 

@@ -8,6 +8,7 @@
 #include "tests/brushes/computed/TestBrush.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodTable.h"
+#include "brushes/deformable/CDeformableMedia.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/pen/PenConstruction.h"
 #include "brushes/wet/DigitalWet.h"
@@ -365,9 +366,12 @@ TEST_F(StrokeEntries, ADeformableBrushFollowsTheRawPoints) {
     first(point(0, 0));
     ASSERT_NE(pDeformableBitmapBrush, nullptr);
     EXPECT_TRUE(pDeformableBitmapBrush->initialized());
+    // The stand-alone adapter drives a head of one spine through the stroke.
+    ASSERT_NE(pDeformableBitmapBrush->media(), nullptr);
+    EXPECT_EQ(pDeformableBitmapBrush->media()->SpineCount(), 1);
     next(point(1, 0));
     next(point(1, 0));
-    EXPECT_EQ(pDeformableBitmapBrush->points(), 3);
+    EXPECT_EQ(pDeformableBitmapBrush->media()->Position()[0], 1);
     BrushEngine_brush_draw_end();
     EXPECT_EQ(pDeformableBitmapBrush, nullptr);
 
