@@ -28,4 +28,12 @@ bool layout_folder_ref(FSRef* folder) {
     return gServices.layout_folder && folder && gServices.layout_folder(folder);
 }
 
+std::string user_folder_path() {
+    return gServices.user_folder ? gServices.user_folder() : std::string();
+}
+
+std::string content_file_name(short kind) {
+    return gServices.content_file_name ? gServices.content_file_name(kind) : std::string();
+}
+
 }  // namespace Vexlo::Lumivar::Framework

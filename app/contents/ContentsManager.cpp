@@ -131,6 +131,10 @@ std::string ContentsManager::GetDefaultFileName(short kind) {
             return "brushes";
         case kContentDefaultBrushLibrary:
             return "Lumivar Brushes";
+        case kContentUserPreferences:
+            return "UserPrefs.xml";
+        case kContentPresetsFolder:
+            return "Presets";
         default:
             break;
     }

@@ -16,5 +16,7 @@ void install_framework_host_services() {
     s.layout_folder = [](FSRef* folder) {
         return ContentsManager::GetInstance().GetFSRef(kContentLayoutDomain, folder);
     };
+    s.user_folder = [] { return ContentsManager::GetInstance().GetFolder(kContentUserDomain); };
+    s.content_file_name = ContentsManager::GetDefaultFileName;
     Vexlo::Lumivar::Framework::install_framework_services(&s);
 }

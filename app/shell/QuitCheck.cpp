@@ -1,5 +1,7 @@
 #include "app/shell/QuitCheck.h"
 
+#include <cstdio>
+
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/MainLoop.h"
 #include "app/shell/PreferenceRecords.h"
@@ -124,8 +126,11 @@ bool item_factory() {
     return true;
 }
 
+// A preferences file that cannot be written keeps its old contents; quitting goes on.
 bool data_sources() {
-    Vexlo::Lumivar::Framework::DataSourceRegistry::instance()->finalize();
+    if (!Vexlo::Lumivar::Framework::DataSourceRegistry::instance()->finalize())
+        std::fputs("Lumivar: the preferences could not be saved; the previous ones are kept.\n",
+                   stderr);
     return true;
 }
 bool point_spooler() {

@@ -11,6 +11,7 @@
 #include "app/contents/ContentsManager.h"
 #include "app/shell/Alerts.h"
 #include "app/shell/AppleEventHandlers.h"
+#include "app/shell/PrefsDialogData.h"
 #include "app/shell/BrandedWindow.h"
 #include "app/shell/BrushDataSources.h"
 #include "app/shell/BrushEngineHost.h"
@@ -43,6 +44,7 @@
 #include "effects/tonal/TransferTables.h"
 #include "fileio/native/RiffCodec.h"
 #include "framework/data/DataSourceRegistry.h"
+#include "framework/data/GeneralInitializer.h"
 #include "framework/items/ItemFactory.h"
 #include "palettes/classic/ObjectProcs.h"
 #include "platform/core/MacMemory.h"
@@ -420,9 +422,13 @@ bool welcome_event() {
     return true;
 }
 
-// Every framework palette, drawer and window, from the layout files.
+// The general preferences' data sources, read once into the program-wide copies.
+const Vexlo::Lumivar::Framework::FireUpOnes<PrefsDialogData> g_prefs_initializer;
+
+// Every framework palette, drawer and window, from the layout files; then the start-up hooks.
 bool item_factory() {
     Vexlo::Lumivar::Framework::ItemFactory::initialize();
+    Vexlo::Lumivar::Framework::GeneralInitializer::Activate();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "commands/table/CommandParams.h"
 
@@ -12,6 +13,10 @@ public:
     static void CMDImportWorkspace(const CMDParams& params);
     static void CMDExportWorkspace(const CMDParams& params);
     static void CMDSelectWorkspace(const CMDParams& params);
+    // Switching writes the current workspace's framework preferences, so that the next read
+    // comes from the next workspace's user folder; false when they could not be written. The
+    // loading of the next workspace joins with the workspaces.
+    static bool SelectWorkspaceByName(const std::string& name);
 };
 
 class CustomizeDlg {

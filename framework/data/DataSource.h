@@ -37,6 +37,8 @@ public:
 // A source whose value has a text form: what checkpoints and presets keep.
 class IDataSourceSerializable : public IDataSource {
 public:
+    // False for a value type without a text form: its text would read back as a null value.
+    virtual bool hasTextForm() const = 0;
     virtual void toString(std::wstring& text) = 0;
     // Throws VxlPref::Detail::BadConversion for text the value type cannot be read from.
     virtual void fromString(const std::wstring& text) = 0;
@@ -108,7 +110,7 @@ public:
 
     const std::string& getName() const override { return mName; }
     void initialize() override {
-        if (!mPersistent || mName.empty()) return;
+        if (!mPersistent || mName.empty() || !VxlPref::HasTextForm<T>) return;
         T stored{};
         if (DataSourceSerializer::Instance(std::wstring())->Read<T>(utf8_to_w(mName), stored))
             setValue(stored);
@@ -116,7 +118,7 @@ public:
     void finalize() override {
         if (!mName.empty()) DataSourceRegistry::instance()->remove(this);
         removeNotify();
-        if (mPersistent && !mName.empty())
+        if (mPersistent && !mName.empty() && VxlPref::HasTextForm<T>)
             DataSourceSerializer::Instance(std::wstring())->Write<T>(utf8_to_w(mName), mValue);
         mFinalized = true;
     }
@@ -139,6 +141,7 @@ public:
             it = mListeners.upper_bound(l);
         }
     }
+    bool hasTextForm() const override { return VxlPref::HasTextForm<T>; }
     void toString(std::wstring& text) override { text = VxlPref::ToString<T>(mValue); }
     void fromString(const std::wstring& text) override { setValue(VxlPref::FromString<T>(text)); }
     // Detaches every listener without calling it.

@@ -66,15 +66,16 @@ void DataSourceRegistry::initialize() {
     mInitialized = true;
 }
 
-void DataSourceRegistry::finalize() {
+bool DataSourceRegistry::finalize() {
     for (auto it = mSources.begin(); it != mSources.end();) {
         IDataSource* source = it->second;
         ++it;  // the source takes its own entry out
         source->finalize();
     }
-    DataSourceSerializer::FinalizeInstances();
+    const bool saved = DataSourceSerializer::FinalizeInstances();
     if (mpInstance == this) mpInstance = nullptr;
     delete this;
+    return saved;
 }
 
 }  // namespace Vexlo::Lumivar::Framework

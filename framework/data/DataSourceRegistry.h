@@ -30,8 +30,9 @@ public:
     // Initialises every source registered so far, and from then on each as it registers.
     void initialize();
     // Finalises every source (the persistent ones store their values), ends the preference
-    // serializers and ends the registry itself.
-    void finalize();
+    // serializers and ends the registry itself. False when a preferences file could not be
+    // written (it keeps its previous contents).
+    bool finalize();
 
     bool isInitialized() const { return mInitialized; }
     // The registered sources, in name order.

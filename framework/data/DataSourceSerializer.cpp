@@ -1,8 +1,13 @@
 #include "framework/data/DataSourceSerializer.h"
 
-namespace Vexlo::Lumivar::Framework {
+#include <sys/stat.h>
 
-IPreferenceStore* DataSourceSerializer::sStore = nullptr;
+#include <cstdio>
+
+#include "core/KVCharacters.h"
+#include "framework/FrameworkServices.h"
+
+namespace Vexlo::Lumivar::Framework {
 
 namespace {
 // Made on first use, so that static sources may read before main.
@@ -10,20 +15,56 @@ std::map<std::wstring, DataSourceSerializer*>& instances() {
     static auto* m = new std::map<std::wstring, DataSourceSerializer*>;
     return *m;
 }
+
+constexpr short kUserPreferencesContent = 23;
 }  // namespace
 
-DataSourceSerializer* DataSourceSerializer::Instance(const std::wstring& fileName) {
+DataSourceSerializer* DataSourceSerializer::Instance(std::wstring fileName) {
+    _InitFileName(fileName);
     DataSourceSerializer*& s = instances()[fileName];
     if (!s) s = new DataSourceSerializer(fileName);
     return s;
 }
 
-void DataSourceSerializer::FinalizeInstances() {
-    for (auto& [name, s] : instances()) delete s;
+bool DataSourceSerializer::FinalizeInstances() {
+    bool saved = true;
+    for (auto& [name, s] : instances()) {
+        saved = s->Save() && saved;
+        s->mSaveOnDelete = false;
+        delete s;
+    }
     instances().clear();
+    return saved;
 }
 
-void DataSourceSerializer::installStore(IPreferenceStore* store) { sStore = store; }
+void DataSourceSerializer::_InitFileName(std::wstring& name) {
+    if (!name.empty()) return;
+    const std::string file = content_file_name(kUserPreferencesContent);
+    const std::string folder = user_folder_path();
+    if (file.empty() || folder.empty()) return;
+    name = utf8_to_w(folder + "/" + file);
+}
+
+DataSourceSerializer::DataSourceSerializer(std::wstring fileName)
+    : mpStore(new Vxl::XmlFile(fileName)), mFileName(std::move(fileName)),
+      mKeepAside(mpStore->loadedDamaged()) {}
+
+DataSourceSerializer::~DataSourceSerializer() {
+    if (mSaveOnDelete) Save();
+}
+
+bool DataSourceSerializer::Save() {
+    if (mFileName.empty()) return true;
+    const std::string path = w_to_utf8(mFileName);
+    // What could not be read is kept for the user, not replaced by the part that could.
+    if (mKeepAside) {
+        struct stat st;
+        const std::string aside = path + ".damaged";
+        if (::lstat(aside.c_str(), &st) != 0) std::rename(path.c_str(), aside.c_str());
+        mKeepAside = false;
+    }
+    return mpStore->Save(mFileName);
+}
 
 std::wstring DataSourceSerializer::PathOf(const std::wstring& name) {
     return L"/preferences/datasource[@name='" + name + L"']";

@@ -1,63 +1,72 @@
 // The preferences of the persistent data sources: one serializer per preferences file, found by
-// the file's name (empty for the workspace's default file), each value under the data source's
-// name. The values are kept as text by the store installed with installStore; without one a
-// serializer keeps nothing, and every read answers "not stored".
+// the file's resolved path (an empty name is the workspace's default file, "UserPrefs.xml" in its
+// user folder), each value under "/preferences/datasource[@name='" name "']". The file is read
+// when its serializer is made and written when the serializers are finalised.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "framework/data/PreferenceConversions.h"
+#include "framework/xml/XmlFile.h"
 
 namespace Vexlo::Lumivar::Framework {
 
-// Where preference texts are kept, by path.
-class IPreferenceStore {
-public:
-    virtual ~IPreferenceStore() = default;
-    virtual bool read(const std::wstring& path, std::wstring& text) = 0;
-    virtual void write(const std::wstring& path, const std::wstring& text) = 0;
-};
-
 class DataSourceSerializer {
 public:
-    static DataSourceSerializer* Instance(const std::wstring& fileName);
-    // Ends every serializer (each saves its file); the next Instance starts afresh.
-    static void FinalizeInstances();
-    // Null keeps nothing. The store is not owned.
-    static void installStore(IPreferenceStore* store);
+    static DataSourceSerializer* Instance(std::wstring fileName);
+    // Saves and ends every serializer, in path order; the next Instance reads its file again.
+    // False when a file could not be written (that file keeps its previous contents).
+    static bool FinalizeInstances();
+    // An empty name becomes the default preferences file's path; empty again when the user
+    // folder cannot be named (its values are then kept in memory only).
+    static void _InitFileName(std::wstring& name);
 
-    virtual ~DataSourceSerializer() = default;
+    explicit DataSourceSerializer(std::wstring fileName);
+    virtual ~DataSourceSerializer();
+    DataSourceSerializer(const DataSourceSerializer&) = delete;
+    DataSourceSerializer& operator=(const DataSourceSerializer&) = delete;
 
-    // The path of a data source's value in its file.
+    // The path of a data source's value in its file; names are not escaped.
     static std::wstring PathOf(const std::wstring& name);
 
     // False, with value set to T's default, when nothing readable is stored under the name.
     template <typename T>
     bool Read(const std::wstring& name, T& value) {
-        value = T{};
-        std::wstring text;
-        if (!sStore || !sStore->read(PathOf(name), text)) return false;
-        try {
-            value = VxlPref::FromString<T>(text);
-            return true;
-        } catch (const VxlPref::Detail::BadConversion&) {
-            value = T{};
-            return false;
-        }
+        bool found = false;
+        value = mpStore->Get<T>(PathOf(name), &found);
+        return found;
     }
     template <typename T>
     void Write(const std::wstring& name, const T& value) {
-        if (sStore) sStore->write(PathOf(name), VxlPref::ToString<T>(value));
+        mpStore->Set<T>(PathOf(name), value);
+    }
+    // A list is one "listElement" per entry. Reading a list that is not stored leaves it as it
+    // was; an entry that does not convert ends it there and answers false.
+    template <typename E>
+    bool Read(const std::wstring& name, std::vector<E>& list) {
+        if (!mpStore->Exists(PathOf(name))) return false;
+        bool found = false;
+        list = mpStore->GetSequence<E>(PathOf(name) + L"/listElement", &found);
+        return found;
+    }
+    template <typename E>
+    void Write(const std::wstring& name, const std::vector<E>& list) {
+        mpStore->SetSequence<E>(PathOf(name), list, L"listElement");
     }
 
+    // Writes the file now; false when it could not be (the previous file stays whole). A file
+    // that was read damaged is first kept aside as its name and ".damaged".
+    bool Save();
     const std::wstring& fileName() const { return mFileName; }
+    Vxl::XmlFile& store() { return *mpStore; }
 
 private:
-    explicit DataSourceSerializer(std::wstring fileName) : mFileName(std::move(fileName)) {}
-
+    std::unique_ptr<Vxl::XmlFile> mpStore;
     std::wstring mFileName;
-    static IPreferenceStore* sStore;
+    bool mKeepAside = false;
+    bool mSaveOnDelete = true;
 };
 
 }  // namespace Vexlo::Lumivar::Framework

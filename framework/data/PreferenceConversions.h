@@ -277,7 +277,19 @@ private:
     ConversionPolicy<unsigned long> length_;
 };
 
+template <typename T>
+struct TextFormOf {
+    static constexpr bool value =
+        !std::is_base_of_v<UnsupportedTypePolicy<T>, ConversionPolicy<T>>;
+};
+template <typename E>
+struct TextFormOf<std::vector<E>> : TextFormOf<E> {};
+
 }  // namespace Detail
+
+// Whether values of the type have a text form at all (pictures and formatters have none).
+template <typename T>
+inline constexpr bool HasTextForm = Detail::TextFormOf<T>::value;
 
 template <typename T>
 std::wstring ToString(const T& value) {

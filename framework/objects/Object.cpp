@@ -8,6 +8,7 @@
 #include "core/KVStringUTF8.h"
 #include "core/files/MacKVFile.h"
 #include "framework/FrameworkServices.h"
+#include "framework/controls/PresetsSerializer.h"
 #include "framework/data/PreferenceConversions.h"
 #include "framework/events/EventResponder.h"
 #include "framework/items/ItemFactory.h"
@@ -66,6 +67,7 @@ Object::Object(IFrameworkObject* parent) : mParent(parent) {
 Object::~Object() {
     for (IFrameworkObject* child : mChildren) delete child;
     mChildren.clear();
+    if (!mPresetID.empty()) PresetObjectList::instance(mPresetID)->remove(this);
 }
 
 void Object::removeChild(IFrameworkObject* child) {
@@ -240,6 +242,11 @@ void Object::create() {
 
 void Object::postCreate() {
     flow();
+    if (!mPresetID.empty()) {
+        PresetObjectList::instance(mPresetID)->add(this);
+        PresetsSerializer::Instance(mPresetID)->SetDSObjectFromPreset(getDataSource(),
+                                                                     getDataSourceName());
+    }
     if (getInitialVisibility()) show();
 }
 

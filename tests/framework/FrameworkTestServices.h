@@ -1,8 +1,12 @@
-// A main screen of 1440 x 900 pixels at 72 dots per inch with a base unit of 10 pixels, and a
-// layout folder, for the framework tests; taken away again when the test ends.
+// A main screen of 1440 x 900 pixels at 72 dots per inch with a base unit of 10 pixels, a
+// layout folder and a user folder (none until a test names one), for the framework tests;
+// taken away again when the test ends.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "framework/FrameworkServices.h"
@@ -10,6 +14,15 @@
 class FrameworkTestServices {
 public:
     static inline std::string layoutFolder = "/layouts";
+    static inline std::string userFolder;
+
+    // A new empty folder in the test's home, made the user folder.
+    static const std::string& freshUserFolder() {
+        static int made = 0;
+        userFolder = std::string(std::getenv("HOME")) + "/user-" + std::to_string(++made);
+        ::mkdir(userFolder.c_str(), 0700);
+        return userFolder;
+    }
 
     FrameworkTestServices() {
         Vexlo::Lumivar::Framework::FrameworkServices s{};
@@ -23,7 +36,14 @@ public:
             std::snprintf(folder->path, sizeof folder->path, "%s", layoutFolder.c_str());
             return true;
         };
+        s.user_folder = [] { return userFolder; };
+        s.content_file_name = [](short kind) -> std::string {
+            return kind == 23 ? "UserPrefs.xml" : kind == 27 ? "Presets" : "";
+        };
         Vexlo::Lumivar::Framework::install_framework_services(&s);
     }
-    ~FrameworkTestServices() { Vexlo::Lumivar::Framework::install_framework_services(nullptr); }
+    ~FrameworkTestServices() {
+        Vexlo::Lumivar::Framework::install_framework_services(nullptr);
+        userFolder.clear();
+    }
 };

@@ -4,23 +4,28 @@
 #include <memory>
 #include <string>
 
+#include "core/KVCharacters.h"
+#include "framework/FrameworkTestServices.h"
 #include "framework/data/DataSource.h"
 
 using namespace Vexlo::Lumivar::Framework;
 
 namespace {
 
-// Preference texts kept in memory, by path.
-struct MemoryStore : IPreferenceStore {
-    bool read(const std::wstring& path, std::wstring& text) override {
-        auto it = texts.find(path);
-        if (it == texts.end()) return false;
-        text = it->second;
-        return true;
-    }
-    void write(const std::wstring& path, const std::wstring& text) override { texts[path] = text; }
-    std::map<std::wstring, std::wstring> texts;
-};
+// Writes a preferences file holding the texts, by data-source name.
+void write_prefs(const std::map<std::wstring, std::wstring>& texts) {
+    Vxl::XmlFile file(L"");
+    for (const auto& [name, text] : texts)
+        file.Set<std::wstring>(DataSourceSerializer::PathOf(name), text);
+    ASSERT_TRUE(file.Save(utf8_to_w(FrameworkTestServices::userFolder + "/UserPrefs.xml")));
+}
+// The text stored under the name in the preferences file on disk, "-" for none.
+std::wstring stored(const std::wstring& name) {
+    Vxl::XmlFile file(utf8_to_w(FrameworkTestServices::userFolder + "/UserPrefs.xml"));
+    bool found = false;
+    const std::wstring text = file.Get<std::wstring>(DataSourceSerializer::PathOf(name), &found);
+    return found ? text : L"-";
+}
 
 struct Seen : IDataListener {
     void onSourceChanged(const IDataSource* s) override {
@@ -29,16 +34,13 @@ struct Seen : IDataListener {
     std::vector<short> values;
 };
 
-// Each test starts from a registry of its own, with a store of its own.
+// Each test starts from a registry of its own, with a user folder of its own.
 class Registry : public ::testing::Test {
 protected:
-    void SetUp() override { DataSourceSerializer::installStore(&store_); }
-    void TearDown() override {
-        DataSourceRegistry::instance()->finalize();
-        DataSourceSerializer::installStore(nullptr);
-    }
+    void SetUp() override { FrameworkTestServices::freshUserFolder(); }
+    void TearDown() override { DataSourceRegistry::instance()->finalize(); }
     DataSourceRegistry* registry() { return DataSourceRegistry::instance(); }
-    MemoryStore store_;
+    FrameworkTestServices services_;
 };
 
 }  // namespace
@@ -61,15 +63,15 @@ TEST_F(Registry, AWaitingListenerIsAttachedWhenItsSourceArrives) {
 }
 
 TEST_F(Registry, PersistentSourcesTakeTheirStoredValuesAtInitialisationOrAtOnceAfter) {
-    store_.texts[DataSourceSerializer::PathOf(L"test-early")] = L"7";
-    store_.texts[DataSourceSerializer::PathOf(L"test-same")] = L"3";
-    store_.texts[DataSourceSerializer::PathOf(L"test-late")] = L"9";
-    store_.texts[DataSourceSerializer::PathOf(L"test-unreadable")] = L"nine";
+    write_prefs({{L"test-early", L"7"},
+                 {L"test-same", L"3"},
+                 {L"test-late", L"9"},
+                 {L"test-unreadable", L"nine"},
+                 {L"test-not-kept", L"8"}});
     DataSource<short> early("test-early", 1, true);
     DataSource<short> same("test-same", 3, true);
     DataSource<short> unreadable("test-unreadable", 4, true);
     DataSource<short> notKept("test-not-kept", 2, false);
-    store_.texts[DataSourceSerializer::PathOf(L"test-not-kept")] = L"8";
     Seen e, s;
     early.registerForChangeNotifications(&e, false);
     same.registerForChangeNotifications(&s, false);
@@ -94,8 +96,10 @@ TEST_F(Registry, PersistentSourcesTakeTheirStoredValuesAtInitialisationOrAtOnceA
         DataSource<short> pinned("test-window/Temporal Window/Pinned", 0, true);
         pinned = 1;
     }
-    EXPECT_EQ(store_.texts[DataSourceSerializer::PathOf(L"test-window/Temporal Window/Pinned")],
-              L"1");
+    std::wstring pinned;
+    EXPECT_TRUE(DataSourceSerializer::Instance(L"")->Read(L"test-window/Temporal Window/Pinned",
+                                                          pinned));
+    EXPECT_EQ(pinned, L"1");
 }
 
 TEST_F(Registry, FinalisingStoresEveryPersistentValueAndLeavesTheSourcesAlone) {
@@ -104,16 +108,16 @@ TEST_F(Registry, FinalisingStoresEveryPersistentValueAndLeavesTheSourcesAlone) {
     Seen listener;
     early->registerForChangeNotifications(&listener, false);
     *early = 12;
-    DataSourceRegistry::instance()->finalize();
-    EXPECT_EQ(store_.texts[DataSourceSerializer::PathOf(L"test-kept")], L"12");
-    EXPECT_EQ(store_.texts.count(DataSourceSerializer::PathOf(L"test-not-kept")), 0u);
+    EXPECT_TRUE(DataSourceRegistry::instance()->finalize());
+    EXPECT_EQ(stored(L"test-kept"), L"12");
+    EXPECT_EQ(stored(L"test-not-kept"), L"-");
     EXPECT_TRUE(early->isFinalized());
     EXPECT_EQ(listener.getDataSource(), nullptr);
     EXPECT_EQ(registry()->find("test-kept"), nullptr);  // a fresh registry
-    store_.texts.clear();
     *early = 13;
     early.reset();  // finalised already: stores nothing, touches no registry
-    EXPECT_TRUE(store_.texts.empty());
+    EXPECT_TRUE(DataSourceSerializer::FinalizeInstances());
+    EXPECT_EQ(stored(L"test-kept"), L"12");
 }
 
 TEST_F(Registry, ANameIsTakenOutOnlyForTheSourceRegisteredUnderIt) {

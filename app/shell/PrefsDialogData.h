@@ -1,0 +1,39 @@
+// The general preferences that live as persistent data sources: what to do at launch, scroll
+// bars on document windows, the brush cursor, the mail program and automatic update checks.
+// A PrefsDialogData made once at start-up reads them into the program-wide copies and writes
+// them back; the preferences dialog binds to the same sources.
+#pragma once
+
+#include "framework/data/AttributeBinding.h"
+#include "framework/data/DataSource.h"
+
+struct PreferencesData {
+    static short mgAtLaunch;
+    static bool mgShowScrollbars;
+    static short mgBrushCursor;
+    static short mgMacMailClient;
+    static bool mgUpdates;
+};
+
+class PrefsDialogData {
+public:
+    PrefsDialogData();
+
+private:
+    template <typename T>
+    using Source = Vexlo::Lumivar::Framework::DataSource<T>;
+    template <typename T>
+    using Binding = Vexlo::Lumivar::Framework::AttributeBinding<T, PrefsDialogData>;
+
+    Source<short> mAtLaunch;
+    Source<bool> mShowScrolls;
+    Source<short> mCursor;
+    Source<short> mMacClient;
+    Source<bool> mUpdate;
+    // Last, so that they go before the sources they follow.
+    Binding<bool> mShowScrollsBinding;
+    Binding<short> mAtLaunchBinding;
+    Binding<short> mCursorBinding;
+    Binding<short> mMacClientBinding;
+    Binding<bool> mUpdateBinding;
+};
