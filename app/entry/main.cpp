@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "BrushLab/commands/BrushLabCommands.h"
@@ -58,7 +60,9 @@
 #include "editing/selection/SelectionRecords.h"
 #include "editing/text/CText.h"
 #include "effects/tonal/TransferTables.h"
+#include "core/KVCharacters.h"
 #include "framework/FrameworkServices.h"
+#include "framework/data/DataSource.h"
 #include "framework/items/ItemFactory.h"
 #include "framework/objects/Object.h"
 #include "painting-aids/commands/UnderpaintingCommands.h"
@@ -322,10 +326,40 @@ void layout_check_at_wait(const EventRecord&) {
     SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
 }
 
+// The preference check: once start-up is done, one persistent value is read through a data
+// source of its name and said, and set when a text is given; quitting stores it.
+const char* g_preference = nullptr;
+
+void preference_check() {
+    using namespace Vexlo::Lumivar::Framework;
+    const std::string option = g_preference;
+    const size_t equals = option.find('=');
+    const std::string name = option.substr(0, equals);
+    // A source living under the name already is the one used; else a temporary persistent one.
+    std::unique_ptr<DataSource<std::wstring>> temporary;
+    auto* source = dynamic_cast<IDataSourceSerializable*>(DataSourceRegistry::instance()->find(name));
+    if (!source) source = (temporary = std::make_unique<DataSource<std::wstring>>(name, L"", true)).get();
+    std::wstring text;
+    source->toString(text);
+    std::printf("Lumivar: preference %s reads \"%s\".\n", name.c_str(), w_to_utf8(text).c_str());
+    if (equals != std::string::npos) {
+        try {
+            source->fromString(utf8_to_w(option.substr(equals + 1)));
+            source->toString(text);
+            std::printf("Lumivar: preference %s set to \"%s\".\n", name.c_str(),
+                        w_to_utf8(text).c_str());
+        } catch (const VxlPref::Detail::BadConversion&) {
+            std::printf("Lumivar: preference %s cannot be \"%s\".\n", name.c_str(),
+                        option.substr(equals + 1).c_str());
+        }
+    }
+    std::fflush(stdout);
+}
+
 constexpr const char* kUsage =
     "Usage: Lumivar [--quit-after-start] [--trace-start-up] [--pick-at-start MENU ITEM]\n"
     "              [--show-at-start PNG] [--paint-at-start DIR] [--layout-at-start DIR]\n"
-    "              [--help] [FILE...]\n"
+    "              [--preference NAME[=TEXT]] [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
     "or -platform offscreen asks for running off screen.\n"
@@ -345,6 +379,9 @@ constexpr const char* kUsage =
     "                      build the framework's objects from the layout files of DIR, say\n"
     "                      what each application-loaded reached, change the screen\n"
     "                      configuration once and quit\n"
+    "  --preference NAME[=TEXT]\n"
+    "                      once started, say the stored preference NAME and set it to TEXT;\n"
+    "                      quitting stores it\n"
     "  FILE...             open these files once the program runs\n"
     "  --help              print this and end\n";
 
@@ -385,6 +422,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--paint-at-start") == 0 && i + 1 < argc) g_paint_folder = argv[++i];
         if (std::strcmp(argv[i], "--layout-at-start") == 0 && i + 1 < argc)
             g_layout_folder = argv[++i];
+        if (std::strcmp(argv[i], "--preference") == 0 && i + 1 < argc) g_preference = argv[++i];
         if (std::strcmp(argv[i], "--pick-at-start") == 0 && i + 2 < argc) {
             g_pick_menu = argv[++i];
             g_pick_item = argv[++i];
@@ -441,6 +479,7 @@ int main(int argc, char** argv) {
     // A start-up that stopped at a failing step ends with failure, once its alert was shown.
     if (!main_init2()) return end_program(1);
     wk_suppress_progress = 0;
+    if (g_preference) preference_check();
     if (quit_after_start) SetMainLoopWaitObserver(quit_at_first_wait);
     if (g_pick_menu) SetMainLoopWaitObserver(pick_at_first_idle_wait);
     if (g_show_file) SetMainLoopWaitObserver(show_at_wait);
