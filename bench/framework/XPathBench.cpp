@@ -17,6 +17,7 @@
 
 #include <tinyxml.h>
 
+#include "bench/framework/PreferenceFiles.h"
 #include "framework/xml/XPathProcessor.h"
 
 #if LUMIVAR_HAVE_LIBXML2
@@ -28,48 +29,6 @@
 namespace {
 
 constexpr int kReads = 16;
-
-std::string entry_name(int i) { return "pref-entry-" + std::to_string(i); }
-
-// A preference file of n data sources, written to a private temporary folder.
-std::string write_preferences(int n) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumivar-xpath-XXXXXX").string();
-    const char* folder = mkdtemp(pattern.data());
-    const std::string path = std::string(folder ? folder : "/tmp") + "/UserPrefs.xml";
-    std::string text = "<?xml version=\"1.0\" ?>\n<preferences>\n";
-    for (int i = 0; i < n; ++i)
-        text += "    <datasource name=\"" + entry_name(i) + "\">" + std::to_string(i * 7 % 1000) +
-                "</datasource>\n";
-    text += "</preferences>\n";
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-    return path;
-}
-
-std::string read_path(const std::string& name) {
-    return "/preferences/datasource[@name='" + name + "']/text()";
-}
-
-std::string walk(const TiXmlElement* root, const std::string& name) {
-    for (const TiXmlElement* e = root->FirstChildElement("datasource"); e;
-         e = e->NextSiblingElement("datasource")) {
-        const char* a = e->Attribute("name");
-        if (a && name == a) {
-            const char* t = e->GetText();
-            return t ? t : "";
-        }
-    }
-    return {};
-}
-
-template <class F>
-double seconds(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 }  // namespace
 
