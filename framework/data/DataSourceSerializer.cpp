@@ -54,6 +54,7 @@ DataSourceSerializer::~DataSourceSerializer() {
 }
 
 bool DataSourceSerializer::Save() {
+    // Without a user folder the values live in memory only: there is nothing to write.
     if (mFileName.empty()) return true;
     const std::string path = w_to_utf8(mFileName);
     // What could not be read is kept for the user, not replaced by the part that could.

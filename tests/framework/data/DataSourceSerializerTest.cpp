@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/KVCharacters.h"
+#include "framework/data/DataSourceSerializer.h"
+#include "framework/data/GeneralInitializer.h"
+#include "tests/framework/FrameworkTestServices.h"
+
+using namespace Vexlo::Lumivar::Framework;
+
+namespace {
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Serializer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file = FrameworkTestServices::freshUserFolder() + "/UserPrefs.xml";
+    }
+    void TearDown() override { DataSourceSerializer::FinalizeInstances(); }
+    FrameworkTestServices services;
+    std::string file;
+};
+
+std::vector<std::string> gMade;
+struct Hook {
+    Hook() { gMade.push_back("made"); }
+    ~Hook() { gMade.push_back("gone"); }
+};
+const FireUpOnes<Hook> gHook;
+
+}  // namespace
+
+TEST_F(Serializer, ValuesAndListsAreKeptInTheUserFoldersPreferencesFile) {
+    DataSourceSerializer* prefs = DataSourceSerializer::Instance(L"");
+    EXPECT_EQ(prefs, DataSourceSerializer::Instance(utf8_to_w(file)));
+    EXPECT_EQ(w_to_utf8(prefs->fileName()), file);
+    prefs->Write(L"Opaque", true);
+    prefs->Write(L"Opaque", true);
+    prefs->Write(L"names", std::vector<std::wstring>{L"a", L"b", L"c"});
+    prefs->Write(L"names", std::vector<std::wstring>{L"only"});
+    prefs->Write(L"empty", std::vector<std::wstring>{});
+    EXPECT_TRUE(DataSourceSerializer::FinalizeInstances());
+    EXPECT_EQ(contents(file),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<preferences>\n"
+              "    <datasource name=\"Opaque\">1</datasource>\n"
+              "    <datasource name=\"names\">\n        <listElement>only</listElement>\n"
+              "    </datasource>\n    <datasource name=\"empty\" />\n</preferences>\n");
+
+    prefs = DataSourceSerializer::Instance(L"");  // a new one, reading the file again
+    bool opaque = false;
+    EXPECT_TRUE(prefs->Read(L"Opaque", opaque));
+    EXPECT_TRUE(opaque);
+    short missing = 5;
+    EXPECT_FALSE(prefs->Read(L"missing", missing));
+    EXPECT_EQ(missing, 0);
+    std::vector<std::wstring> list{L"as it was"};
+    EXPECT_FALSE(prefs->Read(L"missing", list));
+    EXPECT_EQ(list, std::vector<std::wstring>{L"as it was"});
+    EXPECT_TRUE(prefs->Read(L"empty", list));
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(prefs->Read(L"names", list));
+    EXPECT_EQ(list, std::vector<std::wstring>{L"only"});
+}
+
+// What could not be read is not lost when the preferences are written again.
+TEST_F(Serializer, ADamagedFileIsKeptAsideBeforeItIsRewritten) {
+    const std::string damaged =
+        "<preferences><datasource name='size'>4</datasource><datasource name='cut'>1";
+    std::ofstream(file) << damaged;
+    DataSourceSerializer* prefs = DataSourceSerializer::Instance(L"");
+    short size = 0;
+    EXPECT_TRUE(prefs->Read(L"size", size));
+    EXPECT_EQ(size, 4);
+    prefs->Write(L"size", short(5));
+    EXPECT_TRUE(DataSourceSerializer::FinalizeInstances());
+    EXPECT_EQ(contents(file + ".damaged"), damaged);
+    EXPECT_TRUE(DataSourceSerializer::Instance(L"")->Read(L"size", size));
+    EXPECT_EQ(size, 5);
+}
+
+TEST(GeneralInitializer, ActivateRunsEveryHookOnceInTheOrderTheyRegistered) {
+    gMade.clear();
+    ASSERT_FALSE(GeneralInitializer::getList().empty());
+    EXPECT_EQ(GeneralInitializer::getList().front(), &gHook);
+    GeneralInitializer::Activate();
+    EXPECT_EQ(gMade, (std::vector<std::string>{"made", "gone"}));
+}
