@@ -112,14 +112,15 @@ public:
     void initialize() override {
         if (!mPersistent || mName.empty() || !VxlPref::HasTextForm<T>) return;
         T stored{};
-        if (DataSourceSerializer::Instance(std::wstring())->Read<T>(utf8_to_w(mName), stored))
+        // Deduced, so that a list takes the list form.
+        if (DataSourceSerializer::Instance(std::wstring())->Read(utf8_to_w(mName), stored))
             setValue(stored);
     }
     void finalize() override {
         if (!mName.empty()) DataSourceRegistry::instance()->remove(this);
         removeNotify();
         if (mPersistent && !mName.empty() && VxlPref::HasTextForm<T>)
-            DataSourceSerializer::Instance(std::wstring())->Write<T>(utf8_to_w(mName), mValue);
+            DataSourceSerializer::Instance(std::wstring())->Write(utf8_to_w(mName), mValue);
         mFinalized = true;
     }
     void registerForChangeNotifications(IDataListener* listener, bool notifyNow) override {

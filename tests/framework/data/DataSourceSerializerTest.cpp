@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/KVCharacters.h"
+#include "framework/data/DataSource.h"
 #include "framework/data/DataSourceSerializer.h"
 #include "framework/data/GeneralInitializer.h"
 #include "tests/framework/FrameworkTestServices.h"
@@ -49,12 +50,16 @@ TEST_F(Serializer, ValuesAndListsAreKeptInTheUserFoldersPreferencesFile) {
     prefs->Write(L"names", std::vector<std::wstring>{L"a", L"b", L"c"});
     prefs->Write(L"names", std::vector<std::wstring>{L"only"});
     prefs->Write(L"empty", std::vector<std::wstring>{});
+    // A persistent list source stores its entries the same way.
+    { DataSource<std::vector<std::wstring>> recent("test-recent", {L"x", L"y"}, true); }
     EXPECT_TRUE(DataSourceSerializer::FinalizeInstances());
     EXPECT_EQ(contents(file),
               "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<preferences>\n"
               "    <datasource name=\"Opaque\">1</datasource>\n"
               "    <datasource name=\"names\">\n        <listElement>only</listElement>\n"
-              "    </datasource>\n    <datasource name=\"empty\" />\n</preferences>\n");
+              "    </datasource>\n    <datasource name=\"empty\" />\n"
+              "    <datasource name=\"test-recent\">\n        <listElement>x</listElement>\n"
+              "        <listElement>y</listElement>\n    </datasource>\n</preferences>\n");
 
     prefs = DataSourceSerializer::Instance(L"");  // a new one, reading the file again
     bool opaque = false;
