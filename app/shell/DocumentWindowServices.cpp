@@ -21,6 +21,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
+#include "document/layers/Cruiser.h"
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "editing/transform/PlaceImage.h"
@@ -100,20 +101,20 @@ bool choose_picture_file(FSSpec* spec) {
 // A JPEG or PNG picture file into a document without a window, or none (after the alert when
 // told to report).
 canvas* read_picture(const std::string& path, bool report_errors) {
-    short width = 0, height = 0;
-    std::vector<UInt32> pixels;
-    const short err = read_image_file(path, kMaxPictureSide, width, height, pixels);
+    // Rows go straight into the document: the picture is never held whole a second time.
+    canvas* doc = nullptr;
+    const short err = read_image_rows(
+        path, kMaxPictureSide,
+        [&](short width, short height) {
+            doc = new_canvas(width, height, 72.0, 1, 1, 1, 0xFFFFFF, TKVStringUTF8(path.c_str()), true);
+            return doc != nullptr;
+        },
+        [&](short row, const UInt32* pixels) { RIP_pb_put(doc->pd, row, 0, doc->width, pixels); });
     if (err != kImageReadNoErr) {
+        if (doc) dispose_picture(doc);
         if (report_errors) stop_alert(err == kImageCannotOpen ? kMessageCannotOpen : kMessageUnreadable);
         return nullptr;
     }
-    canvas* doc = new_canvas(width, height, 72.0, 1, 1, 1, 0xFFFFFF, TKVStringUTF8(path.c_str()), true);
-    if (!doc) {
-        if (report_errors) stop_alert(kMessageUnreadable);
-        return nullptr;
-    }
-    for (short row = 0; row < height; ++row)
-        RIP_pb_put(doc->pd, row, 0, width, pixels.data() + size_t(row) * size_t(width));
     return doc;
 }
 

@@ -1,21 +1,28 @@
 #include "fileio/formats/ImageFiles.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
 #include "fileio/formats/JPEGMaps.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/files/Files.h"
 #include "platform/qd/PNGImages.h"
 
 #include <png.h>
 
 ImageFileFormat image_file_format(const std::string& path) {
     unsigned char head[8] = {};
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return ImageFileFormat::Unknown;
-    const size_t n = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
+    const int fd = FSOpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ImageFileFormat::Unknown;
+    ssize_t n;
+    do n = ::read(fd, head, sizeof head);
+    while (n < 0 && errno == EINTR);
+    close(fd);
     static const unsigned char kPNG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (n == 8 && std::memcmp(head, kPNG, 8) == 0) return ImageFileFormat::PNG;
     if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return ImageFileFormat::JPEG;
@@ -34,35 +41,71 @@ UInt32 over_white(UInt32 argb) {
 
 }  // namespace
 
-short read_image_file(const std::string& path, short maxSide, short& width, short& height,
-                      std::vector<UInt32>& pixels) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return kImageCannotOpen;
-    std::fclose(f);
+short read_image_rows(const std::string& path, short maxSide,
+                      const std::function<bool(short width, short height)>& begin,
+                      const std::function<void(short y, const UInt32* pixels)>& row) {
+    // Only a regular file is read: a FIFO or device named like a picture must not hold the program.
+    const int fd = FSOpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kImageCannotOpen;
+    close(fd);
+    std::vector<UInt32> line;
     switch (image_file_format(path)) {
         case ImageFileFormat::JPEG: {
-            const short r = jDecompressPixMap(path, height, width, pixels, false, maxSide, maxSide);
+            const short r = jDecompressRows(
+                path, maxSide, maxSide,
+                [&](short height, short width) {
+                    line.resize(size_t(width));
+                    return begin(width, height);
+                },
+                [&](short y, const UInt32* in) {
+                    for (size_t x = 0; x < line.size(); ++x) line[x] = in[x] | 0xFF000000u;
+                    row(y, line.data());
+                });
             if (r == kJPEGTooLargeErr) return kImageTooLarge;
             if (r == kJPEGFileErr) return kImageCannotOpen;
-            if (r != kJPEGNoErr || width < 1 || height < 1) return kImageDamaged;
-            for (UInt32& p : pixels) p |= 0xFF000000u;
-            return kImageReadNoErr;
+            return r == kJPEGNoErr ? kImageReadNoErr : kImageDamaged;
         }
         case ImageFileFormat::PNG: {
-            PNGImage image;
-            // Read with room for one more pixel, so that too large and damaged are told apart.
-            if (!ReadPNGImage(path, &image, maxSide + 1)) return kImageDamaged;
-            if (image.width > maxSide || image.height > maxSide) return kImageTooLarge;
-            if (image.width < 1 || image.height < 1) return kImageDamaged;
-            width = short(image.width);
-            height = short(image.height);
-            pixels = std::move(image.pixels);
-            for (UInt32& p : pixels) p = over_white(p);
-            return kImageReadNoErr;
+            const PNGReadResult r = ReadPNGRows(
+                path, maxSide,
+                [&](int width, int height) {
+                    line.resize(size_t(width));
+                    return begin(short(width), short(height));
+                },
+                [&](int y, const UInt32* in) {
+                    for (size_t x = 0; x < line.size(); ++x) line[x] = over_white(in[x]);
+                    row(short(y), line.data());
+                });
+            switch (r) {
+                case PNGReadResult::Read: return kImageReadNoErr;
+                case PNGReadResult::CannotOpen: return kImageCannotOpen;
+                case PNGReadResult::TooLarge: return kImageTooLarge;
+                default: return kImageDamaged;
+            }
         }
         default:
             return kImageUnknownFormat;
     }
+}
+
+short read_image_file(const std::string& path, short maxSide, short& width, short& height,
+                      std::vector<UInt32>& pixels) {
+    std::vector<UInt32> out;
+    short w = 0, h = 0;
+    const short r = read_image_rows(
+        path, maxSide,
+        [&](short columns, short rows) {
+            w = columns;
+            h = rows;
+            out.reserve(size_t(w) * size_t(h));
+            return true;
+        },
+        [&](short, const UInt32* in) { out.insert(out.end(), in, in + w); });
+    if (r != kImageReadNoErr) return r;
+    width = w;
+    height = h;
+    pixels = std::move(out);
+    return kImageReadNoErr;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // apart by their first bytes whatever the file's name says.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ enum : short {
 };
 
 ImageFileFormat image_file_format(const std::string& path);
+// The picture a row at a time, 0xFFRRGGBB: begin(width, height) once the claimed size is checked
+// (false from it stops the read as damaged), then row for each row from the top. Unless the result
+// is kImageReadNoErr, what the rows built is to be thrown away.
+short read_image_rows(const std::string& path, short maxSide,
+                      const std::function<bool(short width, short height)>& begin,
+                      const std::function<void(short y, const UInt32* pixels)>& row);
 // The picture's pixels row by row, 0xFFRRGGBB (transparency is composited over white).
 short read_image_file(const std::string& path, short maxSide, short& width, short& height,
                       std::vector<UInt32>& pixels);

@@ -7,6 +7,7 @@
 #include <cstdio>
 // clang-format off
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include "platform/files/Files.h"
@@ -22,10 +23,18 @@ struct ErrorJump {
 void JumpOut(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorJump*>(info->err)->jump, 1); }
 void Silent(j_common_ptr) {}
 
-jpeg_error_mgr* Errors(ErrorJump& errors) {
+// Data that ends before the picture does is refused, not padded out with grey: libjpeg only
+// warns of it, once when the file ends early and once when a scan stops at a marker.
+void WarningsOfLostData(j_common_ptr info, int level) {
+    const int code = info->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) JumpOut(info);
+}
+
+jpeg_error_mgr* Errors(ErrorJump& errors, bool decoding = false) {
     jpeg_std_error(&errors.manager);
     errors.manager.error_exit = JumpOut;
     errors.manager.output_message = Silent;
+    if (decoding) errors.manager.emit_message = WarningsOfLostData;
     return &errors.manager;
 }
 
@@ -74,10 +83,9 @@ void LimitScans(j_common_ptr common) {
         std::longjmp(reinterpret_cast<ErrorJump*>(info->err)->jump, 1);
 }
 
-// Hands every decoded row as RGB triples to take.
-template <typename Take>
-short Decompress(const std::string& path, short& height, short& width, short maxHeight,
-                 short maxWidth, Take take) {
+// Tells begin the picture's size, then hands every decoded row as RGB triples to take.
+template <typename Begin, typename Take>
+short Decompress(const std::string& path, short maxHeight, short maxWidth, Begin begin, Take take) {
     // Pictures are regular files: a FIFO named like one must not hold the reader.
     const int fd = FSOpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC);
     FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
@@ -87,7 +95,7 @@ short Decompress(const std::string& path, short& height, short& width, short max
     }
     jpeg_decompress_struct info;
     ErrorJump errors;
-    info.err = Errors(errors);
+    info.err = Errors(errors, true);
     std::vector<JSAMPLE> row;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
@@ -117,13 +125,16 @@ short Decompress(const std::string& path, short& height, short& width, short max
         std::fclose(file);
         return kJPEGCodecErr;
     }
-    height = short(info.output_height);
-    width = short(info.output_width);
-    row.resize(size_t(width) * 3);
+    if (!begin(short(info.output_height), short(info.output_width))) {
+        jpeg_destroy_decompress(&info);
+        std::fclose(file);
+        return kJPEGCodecErr;
+    }
+    row.resize(size_t(info.output_width) * 3);
     while (info.output_scanline < info.output_height) {
         const JDIMENSION y = info.output_scanline;
         JSAMPROW rows[1] = {row.data()};
-        if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
+        if (jpeg_read_scanlines(&info, rows, 1) != 1) std::longjmp(errors.jump, 1);
         take(short(y), row.data());
     }
     jpeg_finish_decompress(&info);
@@ -158,32 +169,57 @@ short jDecompressByteMap(const std::string& path, short& height, short& width,
                          std::vector<UInt8>& grey, short maxHeight, short maxWidth) {
     std::vector<UInt8> out;
     short h = 0, w = 0;
-    const short result = Decompress(path, h, w, maxHeight, maxWidth, [&](short y, const JSAMPLE* in) {
-        if (out.empty()) out.resize(size_t(h) * size_t(w));
-        UInt8* to = out.data() + size_t(y) * size_t(w);
-        for (short x = 0; x < w; ++x)
-            to[x] = UInt8((30 * in[3 * x] + 59 * in[3 * x + 1] + 11 * in[3 * x + 2]) / 100);
-    });
+    const short result = Decompress(
+        path, maxHeight, maxWidth,
+        [&](short rows, short columns) {
+            h = rows;
+            w = columns;
+            out.reserve(size_t(h) * size_t(w));
+            return true;
+        },
+        [&](short, const JSAMPLE* in) {
+            for (short x = 0; x < w; ++x)
+                out.push_back(UInt8((30 * in[3 * x] + 59 * in[3 * x + 1] + 11 * in[3 * x + 2]) / 100));
+        });
     if (result != kJPEGNoErr) return result;
-    out.resize(size_t(h) * size_t(w));
     height = h;
     width = w;
     grey = std::move(out);
     return kJPEGNoErr;
 }
 
+short jDecompressRows(const std::string& path, short maxHeight, short maxWidth,
+                      const std::function<bool(short height, short width)>& begin,
+                      const std::function<void(short y, const UInt32* pixels)>& row) {
+    std::vector<UInt32> line;
+    return Decompress(
+        path, maxHeight, maxWidth,
+        [&](short rows, short columns) {
+            line.resize(size_t(columns));
+            return begin(rows, columns);
+        },
+        [&](short y, const JSAMPLE* in) {
+            for (size_t x = 0; x < line.size(); ++x)
+                line[x] = (UInt32(in[3 * x]) << 16) | (UInt32(in[3 * x + 1]) << 8) | in[3 * x + 2];
+            row(y, line.data());
+        });
+}
+
 short jDecompressPixMap(const std::string& path, short& height, short& width,
                         std::vector<UInt32>& pixels, bool, short maxHeight, short maxWidth) {
     std::vector<UInt32> out;
     short h = 0, w = 0;
-    const short result = Decompress(path, h, w, maxHeight, maxWidth, [&](short y, const JSAMPLE* in) {
-        if (out.empty()) out.resize(size_t(h) * size_t(w));
-        UInt32* to = out.data() + size_t(y) * size_t(w);
-        for (short x = 0; x < w; ++x)
-            to[x] = (UInt32(in[3 * x]) << 16) | (UInt32(in[3 * x + 1]) << 8) | in[3 * x + 2];
-    });
+    const short result = jDecompressRows(
+        path, maxHeight, maxWidth,
+        [&](short rows, short columns) {
+            h = rows;
+            w = columns;
+            // Taken from the system as rows arrive: a file that ends early never costs the whole.
+            out.reserve(size_t(h) * size_t(w));
+            return true;
+        },
+        [&](short, const UInt32* in) { out.insert(out.end(), in, in + w); });
     if (result != kJPEGNoErr) return result;
-    out.resize(size_t(h) * size_t(w));
     height = h;
     width = w;
     pixels = std::move(out);

@@ -5,6 +5,7 @@
 // above their limit as soon as the header is read, and decode within a bounded amount of memory.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,3 +21,9 @@ short jDecompressByteMap(const std::string& path, short& height, short& width,
 // The top byte of every pixel is 0. The flag is kept for callers that pass it.
 short jDecompressPixMap(const std::string& path, short& height, short& width,
                         std::vector<UInt32>& pixels, bool flag, short maxHeight, short maxWidth);
+// The picture a row at a time, 0x00RRGGBB: begin is told the size once it is checked (false
+// from it stops the read); each row then goes to row in order from the top. When the result is
+// not kJPEGNoErr, the rows handed over so far are to be thrown away.
+short jDecompressRows(const std::string& path, short maxHeight, short maxWidth,
+                      const std::function<bool(short height, short width)>& begin,
+                      const std::function<void(short y, const UInt32* pixels)>& row);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <jpeglib.h>
+
 #include "fileio/formats/JPEGMaps.h"
 #include "platform/testing/TempFolder.h"
 
@@ -127,6 +129,55 @@ TEST_F(JPEGMaps, APictureThatIsNotARegularFileIsRefusedWithoutWaiting) {
     EXPECT_EQ(jDecompressPixMap(fifo, h, w, pixels, false, 32, 32), kJPEGFileErr);
     std::vector<UInt8> grey;
     EXPECT_EQ(jDecompressByteMap(tmp.path(), h, w, grey, 32, 32), kJPEGFileErr);
+}
+
+// A progressive file of a 200 x 150 picture, written through libjpeg itself.
+std::string ProgressiveJPEG(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, f);
+    info.image_width = 200;
+    info.image_height = 150;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(600);
+    for (size_t x = 0; x < row.size(); ++x) row[x] = JSAMPLE(x * 7);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(f);
+    return Bytes(path);
+}
+
+// A file that ends inside its picture data, baseline or progressive, is damaged: it is not
+// padded out into a whole picture of grey.
+TEST_F(JPEGMaps, AFileThatEndsInsideItsScansIsRefused) {
+    std::vector<UInt32> pixels(200 * 150);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = UInt32(i * 2654435761u) & 0xFFFFFF;
+    ASSERT_EQ(jCompressPixMap(tmp / "whole.jpg", 200, 150, pixels.data()), kJPEGNoErr);
+    for (const std::string& whole : {Bytes(tmp / "whole.jpg"), ProgressiveJPEG(tmp / "p.jpg")}) {
+        short h = 0, w = 0;
+        std::vector<UInt32> back;
+        std::ofstream(tmp / "all.jpg", std::ios::binary) << whole;
+        ASSERT_EQ(jDecompressPixMap(tmp / "all.jpg", h, w, back, false, 256, 256), kJPEGNoErr);
+        for (size_t keep : {whole.size() / 2, whole.size() - 40}) {
+            std::ofstream(tmp / "cut.jpg", std::ios::binary) << whole.substr(0, keep);
+            EXPECT_EQ(jDecompressPixMap(tmp / "cut.jpg", h, w, back, false, 256, 256), kJPEGCodecErr)
+                << keep << " of " << whole.size();
+            // Claimed large, the same cut file fails as soon as its data ends.
+            std::ofstream(tmp / "cut.jpg", std::ios::binary) << Claiming(whole.substr(0, keep), 16382, 16382);
+            EXPECT_EQ(jDecompressPixMap(tmp / "cut.jpg", h, w, back, false, 16382, 16382), kJPEGCodecErr);
+        }
+    }
 }
 
 }  // namespace
