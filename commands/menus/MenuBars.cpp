@@ -16,12 +16,20 @@ namespace {
 
 constexpr const char* kApplicationMenu = "MenuFile|Lumivar_Menu";
 
-// The bars on the path being built: a bar that opens itself again, directly or further
-// down, would otherwise build without end.
-std::vector<const BarData*>& bars_being_built() {
-    static std::vector<const BarData*> path;
-    return path;
-}
+// Bounds on what one build makes, whatever the interface files say: menus nest far less deep,
+// and the whole program has a few thousand items.
+constexpr size_t kMostMenuDepth = 32;
+constexpr size_t kMostBuiltItems = 20000;
+
+// One build of menus from bars.
+struct Build {
+    // The bars on the path being built: a bar that opens itself again, directly or further
+    // down, would otherwise build without end.
+    std::vector<const BarData*> path;
+    // Each bar is built once: another item flying out to it shares the menu built first.
+    std::map<const BarData*, MENU_INFO> built;
+    size_t items = 0;
+};
 
 std::wstring label(const std::string& name) {
     std::wstring text;
@@ -53,29 +61,52 @@ MenuID take_menu_id() { return MenuID(s_startingMenuID++); }
 
 }  // namespace
 
+namespace {
+
+void insert_top_menu(Build& build, const std::string& name, bool on_menu_bar, bool keep_off_list);
+void insert_sub_menu(Build& build, MenuRef menu, const BarData& bar);
+
+}  // namespace
+
 void InsertContainer(const std::string& bar_name, bool on_menu_bar, bool keep_off_list) {
     const BarData* bar = CSCKManager::GetBar(bar_name);
     if (!bar) return;
-    for (const std::string& name : bar->items) InsertTopMenu(name, on_menu_bar, keep_off_list);
+    Build build;
+    for (const std::string& name : bar->items) insert_top_menu(build, name, on_menu_bar, keep_off_list);
 }
 
 void InsertTopMenu(const std::string& name, bool on_menu_bar, bool keep_off_list) {
+    Build build;
+    insert_top_menu(build, name, on_menu_bar, keep_off_list);
+}
+
+void InsertSubMenu(MenuRef menu, const BarData& bar) {
+    Build build;
+    insert_sub_menu(build, menu, bar);
+}
+
+namespace {
+
+void insert_top_menu(Build& build, const std::string& name, bool on_menu_bar, bool keep_off_list) {
     const MenuID id = take_menu_id();
     MenuRef menu = create_menu(id, label(name));
     if (!menu) return;
     ItemData* item = CSCKManager::GetItem(name);
     const BarData* bar = item && !item->flyout_bar.empty() ? CSCKManager::GetBar(item->flyout_bar) : nullptr;
     if (!bar) return;  // the menu stays unused
-    InsertSubMenu(menu, *bar);
+    insert_sub_menu(build, menu, *bar);
     if (!keep_off_list) InsertMenu(menu, on_menu_bar && name != kApplicationMenu ? 0 : hierMenu);
     g_menuMap[item->name] = MENU_INFO{menu, id};
 }
 
-void InsertSubMenu(MenuRef menu, const BarData& bar) {
-    auto& path = bars_being_built();
+void insert_sub_menu(Build& build, MenuRef menu, const BarData& bar) {
+    auto& path = build.path;
     path.push_back(&bar);
     MenuItemIndex i = 0;
     for (const std::string& name : bar.items) {
+        // Past the bound the rest of the bar is left out rather than the build running away.
+        if (build.items >= kMostBuiltItems) break;
+        ++build.items;
         const std::wstring text = label(name);
         if (name == kSeparatorName)
             InsertMenuItem(menu, reinterpret_cast<ConstStr255Param>("\x02(-"), i);
@@ -87,22 +118,30 @@ void InsertSubMenu(MenuRef menu, const BarData& bar) {
         SetMenuItemProperty(menu, at, kItemDataCreator, kItemDataTag, sizeof item, &item);
         update_menu_key(menu, short(at), CSCKManager::GetSCKey(name));
         if (item->flyout_bar.empty()) continue;
-        const MenuID sub_id = take_menu_id();
-        MenuRef sub = create_menu(sub_id, text);
+        const BarData* sub_bar = CSCKManager::GetBar(item->flyout_bar);
         SetMenuItemKeyGlyph(menu, at, kMenuNullGlyph);
         SetItemCmd(menu, at, hMenuCmd);
+        if (auto done = sub_bar ? build.built.find(sub_bar) : build.built.end(); done != build.built.end()) {
+            SetItemMark(menu, at, CharParameter(done->second.id));
+            g_menuMap[item->name] = done->second;
+            continue;
+        }
+        const MenuID sub_id = take_menu_id();
+        MenuRef sub = create_menu(sub_id, text);
         SetItemMark(menu, at, CharParameter(sub_id));
-        const BarData* sub_bar = CSCKManager::GetBar(item->flyout_bar);
         bool cycle = false;
         for (const BarData* on_path : path) cycle |= on_path == sub_bar;
-        // A bar already on the path is refused: the item stays a submenu item with no menu.
-        if (!sub || !sub_bar || cycle) continue;
-        InsertSubMenu(sub, *sub_bar);
+        // A bar already on the path, or one too deep, is refused: the item stays a submenu item
+        // with no menu.
+        if (!sub || !sub_bar || cycle || path.size() >= kMostMenuDepth) continue;
+        insert_sub_menu(build, sub, *sub_bar);
         InsertMenu(sub, hierMenu);
-        g_menuMap[item->name] = MENU_INFO{sub, sub_id};
+        build.built[sub_bar] = g_menuMap[item->name] = MENU_INFO{sub, sub_id};
     }
     path.pop_back();
 }
+
+}  // namespace
 
 bool AddMenuBar(const std::string& bar_name) {
     const BarData* bar = CSCKManager::GetBar(bar_name);

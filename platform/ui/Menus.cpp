@@ -207,7 +207,7 @@ void InsertItems(MenuRef menu, const std::string& data, MenuItemIndex afterItem)
     if (!menu) return;
     size_t at = std::min<size_t>(afterItem, menu->items.size());
     size_t start = 0;
-    while (start <= data.size()) {
+    while (start <= data.size() && menu->items.size() < kMostMenuItems) {
         size_t end = data.find_first_of(";\r", start);
         if (end == std::string::npos) end = data.size();
         menu->items.insert(menu->items.begin() + long(at++),
@@ -220,6 +220,7 @@ OSStatus InsertLiteral(MenuRef menu, const std::string& text, MenuItemIndex afte
                        MenuItemAttributes attributes, MenuCommand commandID,
                        MenuItemIndex* outIndex) {
     if (!menu) return paramErr;
+    if (menu->items.size() >= kMostMenuItems) return memFullErr;
     size_t at = std::min<size_t>(afterItem, menu->items.size());
     MenuItemRec item;
     item.text = text;
@@ -237,9 +238,9 @@ UInt8 ToUpper(UInt8 c) { return (c >= 'a' && c <= 'z') ? UInt8(c - 'a' + 'A') : 
 void CollectSearchOrder(MenuRef menu, std::vector<MenuRef>& out) {
     if (!menu || InList(out, menu)) return;
     out.push_back(menu);
-    for (MenuItemIndex i = 1; i <= menu->items.size(); ++i) {
+    for (size_t i = 1; i <= menu->items.size(); ++i) {
         MenuRef sub = nullptr;
-        GetMenuItemHierarchicalMenu(menu, i, &sub);
+        GetMenuItemHierarchicalMenu(menu, MenuItemIndex(i), &sub);
         CollectSearchOrder(sub, out);
     }
 }
@@ -278,10 +279,10 @@ long FindKey(UInt8 charCode, UInt8 keyCode, EventModifiers mods) {
     long pick = 0;
     for (MenuRef menu : order) {
         SendMenuEvent(kEventMenuPopulate, menu);
-        for (MenuItemIndex i = 1; i <= menu->items.size() && !pick; ++i)
+        for (size_t i = 1; i <= menu->items.size() && !pick; ++i)
             if (KeyMatches(menu->items[i - 1], charCode, keyCode, mods) &&
-                MenuItemChoosable(menu, i))
-                pick = MenuPickCode(menu->id, i);
+                MenuItemChoosable(menu, MenuItemIndex(i)))
+                pick = MenuPickCode(menu->id, MenuItemIndex(i));
         if (pick) {
             HiliteMenu(TopMenuOf(menu));
             break;
@@ -325,7 +326,7 @@ MenuRef GetMenu(short resourceID) {
     menu->enabled = enable & 1;
     at += 1 + p[at];
     while (at < size && p[at] != 0) {
-        if (at + 1 + p[at] + 4 > size) {
+        if (at + 1 + p[at] + 4 > size || menu->items.size() >= kMostMenuItems) {
             DisposeMenu(menu);
             return nullptr;
         }
@@ -922,7 +923,7 @@ std::string MenuItemShortcutText(MenuRef menu, MenuItemIndex item) {
 std::vector<std::string> DescribeMenuItems(MenuRef menu) {
     std::vector<std::string> lines;
     if (!menu) return lines;
-    for (MenuItemIndex i = 1; i <= menu->items.size(); ++i) {
+    for (size_t i = 1; i <= menu->items.size(); ++i) {
         const MenuItemRec& r = menu->items[i - 1];
         if (r.attributes & kMenuItemAttrHidden) continue;
         if (r.attributes & kMenuItemAttrSeparator) {
@@ -930,7 +931,7 @@ std::vector<std::string> DescribeMenuItems(MenuRef menu) {
             continue;
         }
         MenuRef sub = nullptr;
-        GetMenuItemHierarchicalMenu(menu, i, &sub);
+        GetMenuItemHierarchicalMenu(menu, MenuItemIndex(i), &sub);
         std::string line = r.cmdChar == hMenuCmd || r.submenu ? "  "
                            : r.mark == checkMark              ? "x "
                            : r.mark != noMark                 ? "* "

@@ -23,6 +23,10 @@ typedef OSType PropertyCreator;
 typedef OSType PropertyTag;
 typedef SInt16 CharParameter;
 
+// The most items a menu holds, so that every item's index and the count fit an item index with
+// room to spare: items beyond it are refused where menus are read or filled.
+constexpr size_t kMostMenuItems = 32767;
+
 // Menu pick codes: the menu id in the high half, the item in the low half, 0 for none.
 inline long MenuPickCode(MenuID menu, MenuItemIndex item) {
     return long((UInt32(UInt16(menu)) << 16) | UInt32(item));

@@ -152,4 +152,41 @@ TEST_F(MenuBars, BarsComeAndGoAndGreyAsAWhole) {
     EXPECT_EQ(g_menuMap.count("MenuPalettes|Papers"), 0u);
 }
 
+// Interface files that make a build run away: bars that each fly out twice to the next one (a
+// build per path would double at every level), and one long chain of flyouts.
+TEST(MenuBarsBounds, EachBarIsBuiltOnceAndTheDepthIsBounded) {
+    InterfaceFiles files;
+    std::string items = R"(<itemData guid="Top" flyoutBarRef="L0"/>)", bars;
+    for (int level = 0; level < 24; ++level) {
+        const std::string l = std::to_string(level), next = std::to_string(level + 1);
+        items += "<itemData guid=\"A" + l + "\" flyoutBarRef=\"L" + next + "\"/>";
+        items += "<itemData guid=\"B" + l + "\" flyoutBarRef=\"L" + next + "\"/>";
+        bars += "<commandBarData guid=\"L" + l + "\"><item guidRef=\"A" + l + "\"/><item guidRef=\"B" + l +
+                "\"/></commandBarData>";
+    }
+    const int chain = 20000;
+    items += R"(<itemData guid="Chain" flyoutBarRef="C0"/>)";
+    for (int c = 0; c < chain; ++c) {
+        const std::string n = std::to_string(c), next = std::to_string(c + 1);
+        items += "<itemData guid=\"C" + n + "\" flyoutBarRef=\"C" + next + "\"/>";
+        bars += "<commandBarData guid=\"C" + n + "\"><item guidRef=\"C" + n + "\"/></commandBarData>";
+    }
+    bars += R"(<commandBarData guid="Main"><item guidRef="Top"/><item guidRef="Chain"/></commandBarData>)";
+    files.WriteAll(items, bars, R"(<table tableID="MainShortcutKeyTable"/>)");
+    ASSERT_TRUE(CSCKManager::ReadSCKTable()) << CSCKManager::LastError();
+    InsertContainer("Main", true, false);
+    // One menu per bar (and the two top menus): the second item of a bar shares the first's.
+    EXPECT_LT(s_startingMenuID - kFirstBarMenuID, 200);
+    MenuRef l0 = GetMenuInfo("Top").menu;
+    ASSERT_NE(l0, nullptr);
+    CharParameter a = 0, b = 0;
+    GetItemMark(l0, 1, &a);
+    GetItemMark(l0, 2, &b);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(GetMenuInfo("A0").menu, GetMenuInfo("B0").menu);
+    EXPECT_NE(GetMenuInfo("A20").menu, nullptr);
+    EXPECT_NE(GetMenuInfo("C0").menu, nullptr);
+    EXPECT_EQ(GetMenuInfo("C" + std::to_string(chain - 2)).menu, nullptr);
+}
+
 }  // namespace

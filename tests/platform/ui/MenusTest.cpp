@@ -361,6 +361,18 @@ OSStatus Record(UInt32 kind, MenuRef menu, void* data) {
     return eventNotHandledErr;
 }
 
+// A menu holds a bounded number of items whoever fills it, so that every index and the count
+// fit their width and a key lookup over the menu ends.
+TEST_F(Menus, AMenuHoldsABoundedNumberOfItemsAndKeysAreStillFound) {
+    MenuRef big = OnBar(20, "Big", "First/F");
+    for (size_t i = 1; i < 70000; ++i) InsertMenuItemTextWithCFString(big, nullptr, MenuItemIndex(i), 0, 0);
+    AppendMenu(big, P("More;Still").data());
+    EXPECT_EQ(size_t(CountMenuItems(big)), kMostMenuItems);
+    EXPECT_EQ(InsertMenuItemTextWithCFString(big, nullptr, 0, 0, 0), memFullErr);
+    EXPECT_EQ(MenuKey('q'), 0);
+    EXPECT_EQ(MenuKey('f'), MenuPickCode(20, 1));
+}
+
 TEST_F(Menus, KeysAreMatchedAfterTheMenusAreUpdated) {
     MenuRef file = OnBar(10, "File", "Save/S");
     Seen seen;
@@ -526,6 +538,11 @@ TEST_F(Menus, MenusComeFromTheProgramsResources) {
         {3, header + "\x01Z" + "\x05It"},                  // item text past the end
         {4, header + "\x01Z" + "\x02It\x00\x00"},          // item fields cut short
         {5, header + "\x01Z" + "\x02It\x00\x00\x00\x00"},  // no end byte
+        {6, header + "\x01Z" + [] {                     // more items than a menu holds
+             std::string items;
+             for (size_t i = 0; i <= kMostMenuItems; ++i) items += std::string("\x01I\x00\x00\x00\x00", 6);
+             return items + std::string(1, '\0');
+         }()},
     };
     for (const Case& c : cases) {
         Handle h = NewHandle(Size(c.bytes.size()));
