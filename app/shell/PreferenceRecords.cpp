@@ -2,12 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
+#include "app/shell/Alerts.h"
 #include "painting-aids/grids/GridDefinition.h"
 #include "app/shell/FilesPaths.h"
 #include "app/shell/IndexStrings.h"
@@ -29,6 +33,23 @@ namespace {
 constexpr short kMainId = 2;
 constexpr short kShapeId = 1;
 constexpr UInt8 kPrefsVersion = 9;
+// The general message that says the settings were reset.
+constexpr short kMessageSettingsReset = 720;
+// The memory share is a percentage: below the least, the tile pool cannot hold a stroke.
+constexpr SInt32 kLeastMemoryShare = 10, kMostMemoryShare = 100;
+
+// A record read from a file may hold any bits: each value is held to what it can be.
+void hold_to_ranges(prefs_record& r) {
+    const prefs_record defaults = default_prefs_record();
+    const SInt32 share = r.memory_share;
+    r.memory_share = std::clamp(share, kLeastMemoryShare, kMostMemoryShare);
+    if (!std::isfinite(r.brush_size_step) || r.brush_size_step <= 0) r.brush_size_step = defaults.brush_size_step;
+    if (!(r.tracing_opacity >= 0 && r.tracing_opacity <= 1)) r.tracing_opacity = defaults.tracing_opacity;
+    if (r.session_days <= 0) r.session_days = 1;
+    // Names end inside their fields whatever the file held.
+    for (char* name : {r.library_7, r.paging_volume, r.brush_library, r.library_3, r.library_9, r.color_set})
+        name[name == r.paging_volume ? sizeof r.paging_volume - 1 : sizeof r.library_7 - 1] = 0;
+}
 
 void copy_name(char* field, size_t size, const std::string& name) {
     std::memset(field, 0, size);
@@ -56,6 +77,7 @@ public:
                                      FOUR_CHAR_CODE("rsrc"), FOUR_CHAR_CODE("DED1"), true);
         }
         file_ = open_resource_file(TKVStringUTF8(path), fsRdWrPerm, true, false);
+        if (file_ == -1 && create && ResError() == mapReadErr) file_ = start_afresh(path);
         if (file_ != -1) UseResFile(file_);
         path_ = path;
     }
@@ -71,6 +93,33 @@ public:
     }
 
 private:
+    // A file that is there but is no settings file (cut short, overwritten, empty) would
+    // otherwise be refused at every write for good: it is kept beside as a backup, a fresh one
+    // takes its place, and the user is told once.
+    static short start_afresh(const std::string& path) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec) ||
+            !std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)))
+            return -1;
+        std::filesystem::rename(path, path + kDamagedSuffix, ec);
+        if (ec) return -1;
+        const std::filesystem::path file(path);
+        FSRef parent;
+        const std::string folder = file.parent_path().string();
+        if (FSPathMakeRef(reinterpret_cast<const UInt8*>(folder.c_str()), &parent, nullptr) != noErr ||
+            create_resource_file(parent, TKVStringUTF8(file.filename().string()), FOUR_CHAR_CODE("rsrc"),
+                                 FOUR_CHAR_CODE("DED1"), true) != noErr)
+            return -1;
+        const short f = open_resource_file(TKVStringUTF8(path), fsRdWrPerm, true, false);
+        static bool told = false;
+        if (f != -1 && !std::exchange(told, true)) {
+            const short current = CurResFile();
+            note_alert(kMessageSettingsReset);
+            UseResFile(current);
+        }
+        return f;
+    }
+
     short previous_;
     short file_ = -1;
     bool opened_before_ = false;
@@ -198,7 +247,7 @@ void load_prefs() {
         if (settings.ok() && read_record(kPrefsType, kMainId, &stored, sizeof stored) &&
             stored.version >= kPrefsVersion) {
             prefs = stored;
-            if (prefs.session_days == 0) prefs.session_days = 1;
+            hold_to_ranges(prefs);
             prefs.auto_build_brushes = 1;
             read = true;
         }

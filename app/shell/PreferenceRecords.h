@@ -93,6 +93,8 @@ static_assert(sizeof(shapes_prefs) == 62);
 static_assert(offsetof(shapes_prefs, hit_distance) == 56);
 
 constexpr OSType kPrefsType = FOUR_CHAR_CODE("LMVP");
+// A settings file that cannot be read is kept under its name with this added.
+constexpr const char* kDamagedSuffix = ".damaged";
 constexpr OSType kPrefsLibsType = FOUR_CHAR_CODE("PLIB");
 constexpr OSType kShapePrefsType = FOUR_CHAR_CODE("SHPF");
 

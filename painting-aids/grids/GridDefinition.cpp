@@ -1,6 +1,8 @@
 #include "painting-aids/grids/GridDefinition.h"
 
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 grid_def global_grid_definition;
 
@@ -10,4 +12,13 @@ void grid_def_packer(void* record) {
 
 void grid_def_unpacker(const void* record) {
     std::memcpy(&global_grid_definition, record, sizeof global_grid_definition);
+    // A record from a file may hold any bits: a spacing of 0 or NaN would draw without end.
+    const grid_def defaults;
+    for (auto [field, fallback] : {std::pair{&grid_def::spacing_x, defaults.spacing_x},
+                                   std::pair{&grid_def::spacing_y, defaults.spacing_y}}) {
+        float& v = global_grid_definition.*field;
+        if (!std::isfinite(v) || v <= 0) v = fallback;
+    }
+    float& thickness = global_grid_definition.thickness;
+    if (!std::isfinite(thickness) || thickness < 0) thickness = defaults.thickness;
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "app/contents/ContentsManager.h"
@@ -13,7 +18,10 @@
 #include "platform/core/MacMemory.h"
 #include "platform/resources/EndianFlippers.h"
 #include "platform/resources/Resources.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
+#include "tests/SourceTree.h"
 
 namespace {
 
@@ -186,4 +194,67 @@ TEST_F(PreferenceRecords, TheGridSettingsGoWithTheRecordsAndComeBackWithTheMainO
     EXPECT_EQ(global_grid_definition.kind, 1);
     EXPECT_EQ(global_grid_definition.spacing, 100);
     global_grid_definition = grid_def{};
+}
+
+// Values read from the file are held to what they can be: a memory share of 0 would leave the
+// tile pool too small to hold a stroke, a grid spacing of 0 or NaN would draw without end.
+TEST_F(PreferenceRecords, ValuesFromTheFileAreHeldToTheirRanges) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        SInt32 share, share_read;
+        float step, step_read, spacing, spacing_read;
+    };
+    for (Case c : {Case{0, 10, 0.0f, 1.0f, 0.0f, 12.0f}, Case{-5, 10, nan, 1.0f, nan, 12.0f},
+                   Case{1000, 100, -2.0f, 1.0f, -3.0f, 12.0f}, Case{55, 55, 2.5f, 2.5f, 7.5f, 7.5f}}) {
+        prefs_record r = default_prefs_record();
+        r.memory_share = c.share;
+        r.brush_size_step = c.step;
+        r.tracing_opacity = nan;
+        std::memset(r.color_set, 'x', sizeof r.color_set);
+        grid_def g;
+        g.spacing_x = c.spacing;
+        g.spacing_y = c.spacing;
+        Store(kGridSettingsType, kGridSettingsId, &g, sizeof g);
+        Store(kPrefsType, 2, &r, sizeof r);
+        load_prefs();
+        EXPECT_EQ(+prefs.memory_share, c.share_read) << c.share;
+        EXPECT_FLOAT_EQ(+prefs.brush_size_step, c.step_read);
+        EXPECT_FLOAT_EQ(+prefs.tracing_opacity, 0.5f);
+        EXPECT_EQ(std::strlen(prefs.color_set), sizeof prefs.color_set - 1);
+        EXPECT_FLOAT_EQ(global_grid_definition.spacing_x, c.spacing_read);
+        EXPECT_FLOAT_EQ(global_grid_definition.spacing_y, c.spacing_read);
+    }
+    global_grid_definition = grid_def{};
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A settings file that is empty, cut short or not one at all is kept beside as a backup and a
+// fresh one is written, which the next start reads; the user is told once.
+TEST_F(PreferenceRecords, ADamagedSettingsFileIsKeptAsideAndWrittenAfresh) {
+    ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+    prefs_record r = default_prefs_record();
+    r.memory_share = 55;
+    Store(kPrefsType, 2, &r, sizeof r);
+    const std::string good = FileBytes(Settings());
+    DialogAnswerer answerer;
+    answerer.PressButton(AskKind::Alert, 1);
+    for (const std::string& damaged : {good.substr(0, good.size() / 2), std::string(),
+                                       std::string(3000, '\x5A'), good.substr(0, 100)}) {
+        std::ofstream(Settings(), std::ios::binary | std::ios::trunc) << damaged;
+        load_prefs();
+        EXPECT_EQ(+prefs.memory_share, 80);
+        EXPECT_EQ(FileBytes(Settings() + kDamagedSuffix), damaged);
+        prefs.memory_share = 33;
+        write_prefs_records();
+        load_prefs();
+        EXPECT_EQ(+prefs.memory_share, 33) << damaged.size();
+    }
+    EXPECT_TRUE(answerer.failures().empty()) << answerer.failures().front();
+    ASSERT_EQ(answerer.asked().size(), 1u);
+    EXPECT_EQ(answerer.asked()[0].kind, AskKind::Alert);
+    EXPECT_EQ(answerer.pending(), 0u);
 }

@@ -55,6 +55,7 @@ const Entries kMessages[] = {
     {"numeric fields", 1, 87, 87},
     {"brush tool: locked layer", 1, 606, 606},
     {"stroke drawing: undo errors", 1, 249, 249},
+    {"settings file reset", 1, 720, 720},
     // Titles and labels.
     {"progress: filling a picture", 1, 47, 47},
     {"progress: writing a script as text", 1, 241, 241},
