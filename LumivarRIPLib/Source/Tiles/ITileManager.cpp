@@ -218,7 +218,9 @@ ITile* ITileManager::get_free_tile(gft_types type, UInt32 value) {
     } else if (best->GetFlag(ITile::kScratch) || !best->GetControl()) {
         best->init_tile();
     } else if (!flush_tile(best, true)) {
-        return nullptr;
+        // It could not be paged out and keeps its pixels: a tile over the limit serves instead,
+        // rather than the request failing and a stroke losing its tiles.
+        return any ? grow() : nullptr;
     }
     MoveToListBack(best);
     return best;

@@ -105,6 +105,8 @@ private:
     UInt32 memoryPercent_ = 75;
     bool tempFileOpen_ = false;
     bool overflow_ = false;
+    // A tile had nowhere to be paged to before: the user was told then.
+    bool overflowSeen_ = false;
     long desiredFreeMem_ = 5000000;
     ITile head_;  // list sentinel; its data is never used
     std::vector<ITile*> grabbed_;  // tiles lent by grab_tile, kept out of the reset count

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/PicDB/ITileControl.h"
@@ -250,17 +251,10 @@ bool ITileManager::write_tile(ITile* t, ITileControl* e) {
         bool gone = false;
         if (!allocate_slot_for(t, e, gone)) {
             if (gone) return true;  // the tile's database went away: nothing left to keep
-            IPictureDatabase* db = t->GetPdb();
-            const tile_data_type type = db ? db->GetType() : 0;
-            UInt32 placeholder = type == 0   ? 0x00FF003Fu
-                                 : type == 5 ? 0x3FF000FFu
-                                             : (db ? db->GetConstValue() : e->GetConstValue());
-            t->SetConstantValue(placeholder);
-            e->SetConstantValue(placeholder);
-            e->SetFlag(ITileControl::kConstant | ITileControl::kLost);
-            t->ClearFlag(ITile::kDirty);
-            t->SetFlag(ITile::kConstant | ITile::kLost);
-            overflow_ = true;
+            // Nowhere to page it to: the tile keeps its pixels in memory, still dirty, and the
+            // pool takes other tiles before this one again. The host tells the user once.
+            t->UpdateLRUTime();
+            if (!std::exchange(overflowSeen_, true)) overflow_ = true;
             return false;
         }
     }

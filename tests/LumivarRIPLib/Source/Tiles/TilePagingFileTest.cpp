@@ -163,70 +163,40 @@ TEST_F(PagingFile, SlotsPastFourGigabytesKeepTheirOwnData) {
     EXPECT_EQ(std::memcmp(scratch.RGetData(), high->RGetData(), kTileBytes), 0);
 }
 
-TEST_F(PagingFile, AFullDiskMakesTheTileALostPlaceholder) {
-    struct Case {
-        tile_data_type type;
-        UInt32 constant;
-        UInt32 placeholder;
-    };
+// With nowhere to page a tile to, it keeps its pixels in memory, still dirty; the host is
+// told once.
+TEST_F(PagingFile, AFullDiskKeepsTheTileInMemoryAndTellsOnce) {
     TestSetPagingFileLimit(0);
     HostInfoStorage::pfnAppFreeMemCallback = refuseToFree;
-    for (Case c : {Case{0, 0, 0x00FF003F}, Case{5, 0, 0x3FF000FF}, Case{2, 0x8000, 0x8000}}) {
+    for (tile_data_type type : {tile_data_type(0), tile_data_type(5), tile_data_type(2)}) {
         gFreeCalls = 0;
-        pool->SetTempFileOverflow(false);
-        IPictureDatabase* db = Make(240, 240, c.constant, c.type);
+        IPictureDatabase* db = Make(240, 240, 0x8000, type);
         ITile* t = db->load_tile(0, 0, true, false);
         t->RGetData()[7] = 1;
         ITileControl* e = db->GetTileControl(0);
         EXPECT_FALSE(pool->write_tile(t, e));
         EXPECT_EQ(gFreeCalls, 1);
-        EXPECT_TRUE(e->IsConstant());
-        EXPECT_TRUE(e->GetFlag(ITileControl::kLost));
-        EXPECT_EQ(e->GetConstValue(), c.placeholder);
-        EXPECT_TRUE(t->IsDiskFull());
-        EXPECT_FALSE(t->GetFlag(ITile::kDirty));
-        EXPECT_TRUE(pool->GetTempFileOverflow());
-        EXPECT_EQ(db->GetPixel(5, 5), c.placeholder);
+        EXPECT_FALSE(e->GetFlag(ITileControl::kLost));
+        EXPECT_FALSE(t->IsDiskFull());
+        EXPECT_TRUE(t->GetFlag(ITile::kDirty));
+        EXPECT_EQ(e->GetTile(), t);
+        EXPECT_EQ(t->RGetData()[7], 1u);
+        EXPECT_EQ(pool->GetTempFileOverflow(), type == 0) << type;
+        pool->SetTempFileOverflow(false);
     }
 }
 
-TEST_F(PagingFile, APoolThatCannotPageOutStillServesEveryOtherTile) {
+// A pool whose tiles cannot be paged out grows past its limit instead of losing any of them.
+TEST_F(PagingFile, APoolThatCannotPageOutKeepsEveryTileOverItsLimit) {
     TestSetPagingFileLimit(3 * kTileBytes);  // slots 1 and 2 only
+    HostInfoStorage::pfnAppFreeMemCallback = refuseToFree;
     IPictureDatabase* db = Make(240 * 4, 240 * 4);
     FillPattern(db, 240 * 4, 240 * 4);
     EXPECT_TRUE(pool->GetTempFileOverflow());
-    int lost = 0, kept = 0;
-    for (int i = 0; i < db->GetEntryCount(); ++i) {
-        ITileControl* e = db->GetTileControl(i);
-        if (e->GetFlag(ITileControl::kLost)) {
-            ++lost;
-            EXPECT_EQ(e->GetConstValue(), 0x00FF003Fu);
-        } else {
-            ++kept;
-        }
-    }
-    EXPECT_EQ(lost, 16 - 8 - 2);
-    EXPECT_EQ(kept, 10);
-    // Every tile not lost reads back intact. Reading one back from its slot must page out
-    // another, which no longer fits and is lost in its turn.
-    HostInfoStorage::pfnAppFreeMemCallback = refuseToFree;
-    std::vector<UInt32> line(240);
-    int checked = 0, good = 0;
-    for (int i = 0; i < 16; ++i) {
-        if (db->GetTileControl(i)->GetFlag(ITileControl::kLost)) continue;
-        const int col = i % 4, row = i / 4;
-        const UInt32 want = Pattern(row * 240 + 9, col * 240 + 17);
-        // The read that makes the other tile lost gets no tile; the next one does.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            std::fill(line.begin(), line.end(), 0);
-            db->pb_get(short(row * 240 + 9), short(col * 240), 240, line.data());
-            if (line[17] == want) break;
-        }
-        ++checked;
-        good += line[17] == want;
-    }
-    EXPECT_EQ(checked, 8);
-    EXPECT_EQ(good, checked);
+    for (int i = 0; i < db->GetEntryCount(); ++i)
+        EXPECT_FALSE(db->GetTileControl(i)->GetFlag(ITileControl::kLost)) << i;
+    EXPECT_EQ(CheckPattern(db, 240 * 4, 240 * 4), 0);
+    EXPECT_GT(pool->get_n_tiles(), 8);
 }
 
 TEST_F(PagingFile, TheHostIsAskedToFreeSlotsBeforeATileIsLost) {
@@ -420,12 +390,13 @@ TEST_F(PagingFile, AFolderThatCannotBeUsedIsReportedWithItsPath) {
         EXPECT_FALSE(pool->open_temp_file(false));
         EXPECT_EQ(gReportedCode, 603);
         EXPECT_EQ(gReportedText, (link + "/Temp").substr(0, 255));
-        // A tile that then has to be paged out is lost, not written through the link.
+        // A tile that then has to be paged out stays in memory, not written through the link.
         IPictureDatabase* db = Make(240, 240);
         ITile* t = db->load_tile(0, 0, true, false);
         t->RGetData()[2] = 2;
         EXPECT_FALSE(pool->write_tile(t, db->GetTileControl(0)));
-        EXPECT_TRUE(db->GetTileControl(0)->GetFlag(ITileControl::kLost));
+        EXPECT_TRUE(t->GetFlag(ITile::kDirty));
+        EXPECT_EQ(t->RGetData()[2], 2u);
         unlink(link.c_str());
     }
     rmdir(target.c_str());
