@@ -1,6 +1,8 @@
 #include "platform/files/FileReplacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,57 @@ OSErr FSCopyPermissions(const std::string& from, const std::string& to) {
     return err;
 }
 
+namespace {
+
+constexpr const char* kTemporaryInfix = ".tmp-";
+constexpr size_t kTemporaryRandom = 6;  // what mkostemp puts in place of its XXXXXX
+
+// The file a path names, following symbolic links (a link to a file not there yet names that
+// file), so that saving through a link replaces what it points to and keeps the link.
+std::string FollowLinks(const std::string& path) {
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        std::string target(size_t(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = readlink(at.c_str(), target.data(), target.size());
+        if (n <= 0 || size_t(n) >= target.size()) return at;
+        target.resize(size_t(n));
+        if (target[0] != '/') {
+            const size_t slash = at.rfind('/');
+            target = (slash == std::string::npos ? std::string() : at.substr(0, slash + 1)) + target;
+        }
+        at = target;
+    }
+    return at;
+}
+
+}  // namespace
+
+void FSRemoveStaleReplacements(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + kTemporaryInfix;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    const int dfd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kTemporaryRandom || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const int fd = openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        // A writer holds its temporary file locked until it is renamed or removed: one nobody
+        // holds was left by a writer that died.
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(dfd, name.c_str(), 0);
+        close(fd);
+    }
+    closedir(dir);
+}
+
 FSFileReplacement::~FSFileReplacement() {
     if (fd_ >= 0) close(fd_);
     if (!temporary_.empty()) unlink(temporary_.c_str());
@@ -41,14 +94,18 @@ FSFileReplacement::~FSFileReplacement() {
 
 OSErr FSFileReplacement::Begin() {
     if (!temporary_.empty() || path_.empty()) return paramErr;
+    path_ = FollowLinks(path_);
+    FSRemoveStaleReplacements(path_);
     // The new file gets the old one's permissions, or those of a file made the usual way.
     struct stat old;
     const mode_t mode = stat(path_.c_str(), &old) == 0 ? old.st_mode & 07777
                                                         : 0666 & ~CurrentUmask();
-    std::string pattern = path_ + ".tmp-XXXXXX";
+    std::string pattern = path_ + kTemporaryInfix + std::string(kTemporaryRandom, 'X');
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) return OSErrFromErrno(errno);
     temporary_ = pattern;
+    // Held until it is renamed or removed, so that another writer's clean-up leaves it alone.
+    flock(fd_, LOCK_EX | LOCK_NB);
     if (fchmod(fd_, mode) != 0) return OSErrFromErrno(errno);  // the destructor cleans up
     return noErr;
 }

@@ -1,8 +1,10 @@
 // Replacing a file's contents whole. The new contents go to a file created exclusively beside
 // the old one ("<path>.tmp-" and random characters, never through a link), reach the disk and are
-// renamed over it, so a reader finds the old file or the new one, never a part of either. The
-// new file keeps the old one's permissions (a new path gets 0666 less the umask). On any failure
-// the old file is left as it was and nothing is left beside it.
+// renamed over it, so a reader finds the old file or the new one, never a part of either. A path
+// that is a symbolic link replaces the file the link points to, and the link stays. The new file
+// keeps the old one's permissions (a new path gets 0666 less the umask). On any failure the old
+// file is left as it was and nothing is left beside it; temporary files of the same path that a
+// writer killed midway left behind are removed when the next replacement begins.
 #pragma once
 
 #include <sys/types.h>
@@ -34,6 +36,9 @@ private:
     std::string temporary_;
     int fd_ = -1;
 };
+
+// Removes the temporary files of path's replacements that no writer holds any more.
+void FSRemoveStaleReplacements(const std::string& path);
 
 // Gives to the permissions of from (followed if a link); to is changed without following
 // a link.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +81,46 @@ TEST_F(FileReplacement, AWriterThatFailsOrGivesUpLeavesTheOldFileAndNothingBesid
     EXPECT_NE(FSReplaceFileContents(path, "new", 3), noErr);
     EXPECT_EQ(Entries(), 1u);
     EXPECT_NE(FSReplaceFileContents(folder + "/missing/Data", "new", 3), noErr);
+}
+
+// A save killed midway leaves its temporary file: the next replacement of the same path removes
+// it, but not one another writer still holds, nor files named otherwise.
+TEST_F(FileReplacement, TemporaryFilesLeftByAKilledWriterGoAtTheNextReplacement) {
+    const std::string stale = path + ".tmp-a1B2c3", held = path + ".tmp-zzzzzz";
+    const std::string others[] = {path + ".tmp-short", folder + "/Other.tmp-a1B2c3", path + ".tmp-a1B2c3d"};
+    for (const std::string& f : {stale, held}) std::ofstream(f) << "partial";
+    for (const std::string& f : others) std::ofstream(f) << "keep";
+    const int writer = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(writer, LOCK_EX), 0);
+    ASSERT_EQ(FSReplaceFileContents(path, "new", 3), noErr);
+    EXPECT_EQ(Contents(), "new");
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(held));
+    for (const std::string& f : others) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+    close(writer);
+}
+
+// Saving over a symbolic link writes through to the file it points to, with that file's mode;
+// the link stays a link.
+TEST_F(FileReplacement, ALinkIsWrittenThroughAndStaysALink) {
+    std::filesystem::create_directory(folder + "/real");
+    const std::string target = folder + "/real/Data";
+    std::ofstream(target) << "old";
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink("real/Data", path);
+    const std::string chained = folder + "/Chained";
+    std::filesystem::create_symlink(path, chained);
+    ASSERT_EQ(FSReplaceFileContents(chained, "new", 3), noErr);
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_TRUE(std::filesystem::is_symlink(chained));
+    EXPECT_EQ(Contents(), "new");
+    EXPECT_EQ(ModeOf(target), mode_t(0640));
+    // A link to a file not there yet makes that file.
+    std::filesystem::remove(target);
+    ASSERT_EQ(FSReplaceFileContents(path, "made", 4), noErr);
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(Contents(), "made");
 }
 
 }  // namespace
