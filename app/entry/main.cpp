@@ -385,26 +385,31 @@ constexpr const char* kUsage =
     "  FILE...             open these files once the program runs\n"
     "  --help              print this and end\n";
 
-// The options above take no value.
-constexpr const char* kFlagOptions[] = {"--quit-after-start", "--trace-start-up", "--help", "-h",
-                                         nullptr};
+// The options above with the number of values each takes: the one table both this parser and
+// the launch event's go by, so that no option's value is ever taken for a document.
+constexpr LaunchOption kOptions[] = {
+    {"--quit-after-start", 0}, {"--trace-start-up", 0}, {"--help", 0},        {"-h", 0},
+    {"--show-at-start", 1},    {"--paint-at-start", 1}, {"--layout-at-start", 1},
+    {"--pick-at-start", 2},    {"-platform", 1},        {"--preference", 1},
+    {nullptr, 0}};
 
-// The command line without the options that take two values (the menu and the item to pick),
-// which the launch event would take the second of for a document.
-std::vector<char*> without_pick_option(int argc, char** argv) {
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) {
-            rest.insert(rest.end(), argv + i, argv + argc);
-            break;
-        }
-        if (std::strcmp(argv[i], "--pick-at-start") == 0) {
-            i += 2;
-            continue;
-        }
-        rest.push_back(argv[i]);
-    }
-    return rest;
+int values_of(const char* option) {
+    for (const LaunchOption* o = kOptions; o->name; ++o)
+        if (std::strcmp(option, o->name) == 0) return o->values;
+    return -1;
+}
+
+// Run by a test entry point, with nobody to answer: an alert or dialog is answered at once by
+// the test answerer (as cancelled) and said on the output, instead of waiting for ever.
+DialogAnswerer* g_headless_answers = nullptr;
+
+void report_headless_questions() {
+    if (!g_headless_answers) return;
+    for (const std::string& f : g_headless_answers->failures())
+        std::fprintf(stdout, "Lumivar: %s\n", f.c_str());
+    std::fflush(stdout);
+    delete g_headless_answers;
+    g_headless_answers = nullptr;
 }
 
 }  // namespace
@@ -412,22 +417,30 @@ std::vector<char*> without_pick_option(int argc, char** argv) {
 int main(int argc, char** argv) {
     bool quit_after_start = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        if (std::strcmp(argv[i], "--") == 0) break;
+        const int values = values_of(argv[i]);
+        if (values < 0) continue;
+        if (i + values >= argc) break;  // its values are missing: nothing more is an option
+        const char* option = argv[i];
+        const char* const* value = argv + i + 1;
+        i += values;
+        if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--quit-after-start") == 0) quit_after_start = true;
-        if (std::strcmp(argv[i], "--trace-start-up") == 0) SetStartUpStepObserver(trace_step);
-        if (std::strcmp(argv[i], "--show-at-start") == 0 && i + 1 < argc) g_show_file = argv[++i];
-        if (std::strcmp(argv[i], "--paint-at-start") == 0 && i + 1 < argc) g_paint_folder = argv[++i];
-        if (std::strcmp(argv[i], "--layout-at-start") == 0 && i + 1 < argc)
-            g_layout_folder = argv[++i];
-        if (std::strcmp(argv[i], "--preference") == 0 && i + 1 < argc) g_preference = argv[++i];
-        if (std::strcmp(argv[i], "--pick-at-start") == 0 && i + 2 < argc) {
-            g_pick_menu = argv[++i];
-            g_pick_item = argv[++i];
+        if (std::strcmp(option, "--quit-after-start") == 0) quit_after_start = true;
+        if (std::strcmp(option, "--trace-start-up") == 0) SetStartUpStepObserver(trace_step);
+        if (std::strcmp(option, "--show-at-start") == 0) g_show_file = value[0];
+        if (std::strcmp(option, "--paint-at-start") == 0) g_paint_folder = value[0];
+        if (std::strcmp(option, "--layout-at-start") == 0) g_layout_folder = value[0];
+        if (std::strcmp(option, "--preference") == 0) g_preference = value[0];
+        if (std::strcmp(option, "--pick-at-start") == 0) {
+            g_pick_menu = value[0];
+            g_pick_item = value[1];
         }
     }
+    if (quit_after_start || g_pick_menu || g_show_file || g_paint_folder || g_layout_folder)
+        g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
     // The program's own resources are the current resource file when its code starts; without
@@ -443,8 +456,7 @@ int main(int argc, char** argv) {
     InitMenus();
     PlatformSetQuitRequestProc(application_should_terminate);
     // The command line arrives as the launch event once the main loop runs.
-    const std::vector<char*> launch = without_pick_option(argc, argv);
-    AESendLaunchEvent(int(launch.size()), launch.data(), kFlagOptions);
+    AESendLaunchEvent(argc, argv, kOptions);
     // What each subsystem asks of those above it, before any of them starts.
     install_brush_services();
     install_material_services();
@@ -473,11 +485,15 @@ int main(int argc, char** argv) {
     install_quit_hooks();
     wk_suppress_progress = 1;
     if (!main_init1()) {
+        report_headless_questions();
         PlatformEndApplication();
         return 1;
     }
     // A start-up that stopped at a failing step ends with failure, once its alert was shown.
-    if (!main_init2()) return end_program(1);
+    if (!main_init2()) {
+        report_headless_questions();
+        return end_program(1);
+    }
     wk_suppress_progress = 0;
     if (g_preference) preference_check();
     if (quit_after_start) SetMainLoopWaitObserver(quit_at_first_wait);
@@ -487,6 +503,7 @@ int main(int argc, char** argv) {
     if (g_layout_folder) SetMainLoopWaitObserver(layout_check_at_wait);
     main_loop(true);
     const bool picked = report_pick();
+    report_headless_questions();
     const bool painted = !paint_check_started() || paint_check_passed();
     return end_program(picked && painted && (!g_show_file || g_shown) ? 0 : 1);
 }

@@ -255,15 +255,17 @@ void AEFlushQueuedEvents() {
 
 namespace {
 OSErr SendDocuments(AEDescList* files, bool launch);
-bool IsFlag(const char* option, const char* const* flags) {
-    if (std::strchr(option, '=')) return true;  // the value is inside it
-    for (; flags && *flags; ++flags)
-        if (std::strcmp(option, *flags) == 0) return true;
-    return false;
+// How many values follow the option: those the table gives, none when the value is inside it
+// after "=", and one for an option the table does not know.
+int ValuesOf(const char* option, const LaunchOption* options) {
+    if (std::strchr(option, '=')) return 0;
+    for (; options && options->name; ++options)
+        if (std::strcmp(option, options->name) == 0) return options->values;
+    return 1;
 }
 }  // namespace
 
-OSErr AESendLaunchEvent(int argc, const char* const* argv, const char* const* flags) {
+OSErr AESendLaunchEvent(int argc, const char* const* argv, const LaunchOption* table) {
     AEDescList files;
     OSErr err = AECreateList(nullptr, 0, false, &files);
     if (err) return err;
@@ -273,8 +275,8 @@ OSErr AESendLaunchEvent(int argc, const char* const* argv, const char* const* fl
         if (options && argv[i][0] == '-' && argv[i][1] != 0) {
             if (std::strcmp(argv[i], "--") == 0) {
                 options = false;
-            } else if (!IsFlag(argv[i], flags)) {
-                ++i;  // its value
+            } else {
+                i += ValuesOf(argv[i], table);
             }
             continue;
         }

@@ -77,10 +77,14 @@ constexpr OSType kProgramSignature = FOUR_CHAR_CODE("LMVR");
 // Turns the command line into the event the program gets at launch: the open-documents event
 // with the files named (file references, in order; names that are no existing file are left
 // out), or the open-application event when there are none. Options are never documents: an
-// argument beginning with "-" is an option, and so is the argument after it (its value) unless
-// it is one of `flags` (the options that take none, a null-ended list) or holds its value after
-// "="; everything after "--" is a document.
-OSErr AESendLaunchEvent(int argc, const char* const* argv, const char* const* flags = nullptr);
+// argument beginning with "-" is an option, followed by as many values as `options` gives it (a
+// table ended by a null name; one value for an option it does not name, none for one that
+// holds its value after "="); everything after "--" is a document.
+struct LaunchOption {
+    const char* name;
+    int values;
+};
+OSErr AESendLaunchEvent(int argc, const char* const* argv, const LaunchOption* options = nullptr);
 // The open-documents event for the files (folders and names that are no existing file are left
 // out); fnfErr when none is left.
 OSErr AESendOpenDocuments(const std::vector<std::string>& paths);

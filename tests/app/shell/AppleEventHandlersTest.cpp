@@ -123,7 +123,7 @@ TEST_F(AppleEventHandlers, TheLaunchEventOpensTheCommandLineFilesThroughTheQueue
     std::fclose(std::fopen(a.c_str(), "w"));
     std::fclose(std::fopen(b.c_str(), "w"));
     const char* argv[] = {"Lumivar", a.c_str(), "--quit-after-start", b.c_str()};
-    const char* flags[] = {"--quit-after-start", nullptr};
+    const LaunchOption flags[] = {{"--quit-after-start", 0}, {nullptr, 0}};
     ASSERT_EQ(AESendLaunchEvent(4, argv, flags), noErr);
     EXPECT_TRUE(gSeen.empty());  // not before the loop dispatches it
     RunLoop(3);

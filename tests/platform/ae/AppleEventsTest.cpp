@@ -340,7 +340,7 @@ TEST_F(AppleEvents, TheCommandLineBecomesTheLaunchEvent) {
     AEInstallEventHandler(kCoreEventClass, kAEOpenApplication, handler, long(&opened), false);
 
     std::string missing = folder / "missing.lmv";
-    const char* flags[] = {"--quit-after-start", nullptr};
+    const LaunchOption flags[] = {{"--quit-after-start", 0}, {"--pick-at-start", 2}, {nullptr, 0}};
     const char* argv[] = {
         "Lumivar", a.c_str(), "--quit-after-start", missing.c_str(), folder.path().c_str(),
         b.c_str()};
@@ -356,9 +356,10 @@ TEST_F(AppleEvents, TheCommandLineBecomesTheLaunchEvent) {
     // takes nothing more, and after "--" even a name with a dash in front is a document.
     std::string dashed = folder / "-c.lmv";
     std::ofstream(dashed) << "c";
+    // An option of two values takes both.
     const char* values[] = {"Lumivar", "--log", a.c_str(),  "--size=2", b.c_str(),
-                            "-x",      b.c_str(), "--", dashed.c_str()};
-    ASSERT_EQ(AESendLaunchEvent(9, values, flags), noErr);
+                            "-x",      b.c_str(), "--pick-at-start", a.c_str(), b.c_str(), "--", dashed.c_str()};
+    ASSERT_EQ(AESendLaunchEvent(12, values, flags), noErr);
     ASSERT_TRUE(GetNextEvent(highLevelEventMask, &r));
     opened.paths.clear();
     EXPECT_EQ(AEProcessAppleEvent(&r), noErr);
