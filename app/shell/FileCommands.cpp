@@ -141,10 +141,11 @@ void open_recent_document(short item, bool report_errors) {
     if (index < 0 || index >= global_recent_documents.count()) return;
     const recent_document entry = global_recent_documents.entries[size_t(index)];
     current_recent_document = SInt16(index);
-    const TKVStringUTF8 path(entry.path), frame(entry.frame);
-    const size_t slash = entry.path.rfind(L'/');
-    const TKVStringUTF8 name(slash == std::wstring::npos ? entry.path : entry.path.substr(slash + 1));
-    if (gServices.open_document) gServices.open_document(&path, true, &frame, &name, report_errors);
+    const TKVStringUTF8 path(entry.path), frame(entry.frame), name(entry.name);
+    // A path whose bytes are no UTF-8 cannot name a document here: it is kept in the list but
+    // not opened (an empty path would ask for a file instead).
+    if (gServices.open_document && path.Length() > 0)
+        gServices.open_document(&path, true, &frame, &name, report_errors);
     current_recent_document = -1;
 }
 

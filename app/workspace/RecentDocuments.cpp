@@ -8,6 +8,7 @@
 #include "commands/menus/MenuBars.h"
 #include "core/KVStringUTF8.h"
 #include "platform/core/MacMemory.h"
+#include "platform/core/UTF8.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
 
@@ -18,9 +19,21 @@ bool gReopenDocuments = false;
 
 namespace {
 
-std::wstring file_name_of(const std::wstring& path) {
-    const size_t slash = path.rfind(L'/');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+// The last part of a path as text to show: a file name is bytes, and one that is not UTF-8 shows
+// each byte that begins no character as U+FFFD.
+std::wstring file_name_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::wstring shown;
+    const UInt8* p = reinterpret_cast<const UInt8*>(name.data());
+    const UInt8* end = p + name.size();
+    while (p < end) {
+        UInt32 c = 0xFFFD;
+        const int size = UTF8Decode(p, end, c);
+        shown += wchar_t(c);
+        p += size ? size : 1;
+    }
+    return shown;
 }
 
 // What the submenu held before the list was put in: the stand-in item's command and how many
@@ -29,11 +42,11 @@ ItemData* gOpenRecentItem = nullptr;
 MenuRef gRecentMenu = nullptr;
 UInt16 gItemsShown = 0;
 
-bool is_iteration_rest(const std::wstring& rest) {
-    if (rest.size() < 4 || rest[0] != L'_') return false;
+bool is_iteration_rest(const std::string& rest) {
+    if (rest.size() < 4 || rest[0] != '_') return false;
     for (int i = 1; i <= 3; ++i)
-        if (rest[i] < L'0' || rest[i] > L'9') return false;
-    return rest.size() == 4 || (rest[4] == L'.' && rest.find(L'/') == std::wstring::npos);
+        if (rest[i] < '0' || rest[i] > '9') return false;
+    return rest.size() == 4 || (rest[4] == '.' && rest.find('/') == std::string::npos);
 }
 
 }  // namespace
@@ -41,7 +54,7 @@ bool is_iteration_rest(const std::wstring& rest) {
 std::string recent_documents_text(const recent_documents_list& list) {
     std::string out;
     for (const recent_document& e : list.entries) {
-        const std::string path = TKVStringUTF8(e.path);
+        const std::string& path = e.path;
         if (path.find('\n') != std::string::npos) continue;
         std::string frame = e.frame;
         for (char& c : frame)
@@ -66,7 +79,7 @@ recent_documents_list parse_recent_documents(const char* bytes, size_t size) {
         recent_document e;
         e.reopen = line[0] == '1';
         e.frame = line.substr(t1 + 1, t2 - t1 - 1);
-        e.path = std::wstring(TKVStringUTF8(line.substr(t2 + 1)));
+        e.path = line.substr(t2 + 1);
         e.name = file_name_of(e.path);
         list.entries.push_back(std::move(e));
     }
@@ -133,7 +146,7 @@ void add_file_to_recent_documents_list(const TKVStringUTF8& path, const TKVStrin
         save_recent_documents();
         return;
     }
-    const std::wstring full(path);
+    const std::string full = path.StrGet();
     if (full.empty()) return;
     for (size_t i = 0; i < entries.size(); ++i)
         if (entries[i].path == full) {
@@ -153,7 +166,7 @@ void add_file_to_recent_documents_list(const TKVStringUTF8& path, const TKVStrin
 }
 
 void remove_iterations_from_recent_documents_list(const TKVStringUTF8& prefix) {
-    const std::wstring p(prefix);
+    const std::string p = prefix.StrGet();
     auto& entries = global_recent_documents.entries;
     const size_t before = entries.size();
     std::erase_if(entries, [&](const recent_document& e) {

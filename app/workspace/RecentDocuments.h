@@ -10,7 +10,7 @@
 class TKVStringUTF8;
 
 struct recent_document {
-    std::wstring path;  // full POSIX path
+    std::string path;   // full POSIX path, its bytes as the file system has them
     std::wstring name;  // shown in the menu
     bool reopen = false;
     std::string frame;  // the window's frame when it was last saved or opened

@@ -87,6 +87,18 @@ TEST_F(RecentDocuments, StoredListsAreReadWithinTheirLength) {
               3);
 }
 
+// File names are bytes: an entry whose path is no UTF-8 keeps its bytes through reading and
+// writing, and its name shows the bytes that begin no character as U+FFFD.
+TEST_F(RecentDocuments, APathThatIsNoUTF8KeepsItsBytesAndShowsAReadableName) {
+    const std::string path = "/p/caf\xE9 \xC3\xA9t\xE9.png";
+    const std::string text = "0\t\t" + path + "\n0\t\t/p/plain.png\n";
+    const recent_documents_list l = parse_recent_documents(text.data(), text.size());
+    ASSERT_EQ(l.count(), 2);
+    EXPECT_EQ(l.entries[0].path, path);
+    EXPECT_EQ(l.entries[0].name, L"caf\uFFFD \u00E9t\uFFFD.png");
+    EXPECT_EQ(recent_documents_text(l), text);
+}
+
 struct Opened {
     std::string path, frame;
     bool report;
