@@ -319,7 +319,7 @@ MenuRef GetMenu(short resourceID) {
     // text, icon, key, mark and style, and a 0 byte. Every length is checked against the data.
     const UInt8* p = reinterpret_cast<const UInt8*>(*h);
     const size_t size = size_t(GetHandleSize(h));
-    size_t at = 14;
+    size_t at = kMenuResourceHeaderSize;
     if (size < at + 1 || at + 1 + p[at] > size) return nullptr;
     MenuRef menu = NewMenu(MenuID(ReadBigEndian16(p)), p + at);
     const UInt32 enable = ReadBigEndian32(p + 10);

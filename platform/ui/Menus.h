@@ -9,6 +9,7 @@
 #include "platform/cf/CFString.h"
 #include "platform/core/MacTypes.h"
 #include "platform/qd/QDPorts.h"  // Style
+#include "platform/resources/MenuResourceFormat.h"  // kMostMenuItems: items beyond it are refused
 
 struct EventRecord;
 
@@ -22,10 +23,6 @@ typedef UInt32 MenuItemAttributes;
 typedef OSType PropertyCreator;
 typedef OSType PropertyTag;
 typedef SInt16 CharParameter;
-
-// The most items a menu holds, so that every item's index and the count fit an item index with
-// room to spare: items beyond it are refused where menus are read or filled.
-constexpr size_t kMostMenuItems = 32767;
 
 // Menu pick codes: the menu id in the high half, the item in the low half, 0 for none.
 inline long MenuPickCode(MenuID menu, MenuItemIndex item) {

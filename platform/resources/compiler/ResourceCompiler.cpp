@@ -26,6 +26,7 @@
 //          item "text" [key "K"] [mark check|diamond|"c"] [icon N] [submenu ID]
 //               [bold] [italic] [underline] [outline] [shadow] [disabled]
 //          separator
+//          (an item's text is 1 to 255 bytes; a menu holds at most 32767 items)
 //   CURS   hotspot V H  rows "16 characters" x 16   ('#' black, 'o' white, 'x' inverted, '.' clear)
 //   PAT    rows "8 characters" x 8                  ('#' set, '.' clear)
 //   PAT#   pattern { rows ... } ...
@@ -51,6 +52,7 @@
 
 #include "platform/core/ByteOrder.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/resources/MenuResourceFormat.h"
 #include "platform/resources/ResourceFork.h"
 
 namespace {
@@ -414,6 +416,8 @@ void MenuBody(Body& in, Bytes& b, SInt16 id) {
         } else if (w == "item") {
             Item item;
             item.text = in.String(255);
+            // The reader takes an empty text for the end of the list: the items after it would go.
+            if (!MenuItemTextFits(item.text.size())) in.Fail("a menu item's text is 1 to 255 bytes");
             while (in.Peek().kind == Token::Word && in.Peek().text != "item" &&
                    in.Peek().text != "separator" && in.Peek().text != "title") {
                 std::string a = in.Word();
@@ -450,6 +454,8 @@ void MenuBody(Body& in, Bytes& b, SInt16 id) {
         }
         return true;
     });
+    if (items.size() > kMostMenuItems)
+        in.Fail("a menu holds at most " + std::to_string(kMostMenuItems) + " items");
     UInt32 enable = menuDisabled ? 0 : 1;
     for (size_t i = 0; i < items.size(); ++i)
         if (i < 31 && !items[i].disabled) enable |= 1u << (i + 1);

@@ -349,6 +349,7 @@ TEST(ResourceCompiler, BadTextIsRefusedWithItsLineAndNothingWritten) {
         {"'TRSL' 1 { hex \"0g\" }", "hex holds only hex digits"},
         {"CURS 1 { hotspot 1 1 rows \"...\" }", "each row holds 16 characters"},
         {"MENU 3 { item \"x\" key \"ab\" }", "string longer than 1 bytes"},
+        {"MENU 3 {\n item \"a\"\n item \"\" key \"E\"\n item \"c\"\n}", "in.txt:3: a menu item's text is 1 to 255 bytes"},
         {"STR 1 { \"a\" ", "unexpected end of file"},
         {"STR 40000 { \"a\" }", "out of range"},
         {"STR# 1 {\n \"a\"\n 5 \"e\"\n 5 \"f\"\n}", "in.txt:4: entry 5 must come after entry 5"},
