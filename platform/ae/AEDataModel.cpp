@@ -1,5 +1,6 @@
 #include "platform/ae/AEDataModel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -401,9 +402,47 @@ OSErr AEPutKeyDesc(AERecord* record, AEKeyword keyword, const AEDesc* desc) {
 
 namespace {
 
+// The events whose handlers run now, each with the parameters its handler asked for so far.
+struct ReadRecord {
+    Handle event;
+    std::vector<AEKeyword> read;
+};
+std::vector<ReadRecord>& Reading() {
+    static std::vector<ReadRecord> records;
+    return records;
+}
+
+ReadRecord* RecordOf(const AEDesc* d) {
+    if (!d || d->descriptorType != typeAppleEvent || !d->dataHandle) return nullptr;
+    for (auto r = Reading().rbegin(); r != Reading().rend(); ++r)
+        if (r->event == d->dataHandle) return &*r;
+    return nullptr;
+}
+
+// The first parameter the handler of a running event has not asked for (an asked-for one that
+// is absent counts as asked for); false when it asked for all of them.
+bool MissedParameter(const AEDesc* d, const ReadRecord& record, Item& missed) {
+    Composite c;
+    if (Decode(d, c)) return false;
+    for (const Item& i : c.items)
+        if (std::find(record.read.begin(), record.read.end(), i.key) == record.read.end()) {
+            missed = ItemOf(keyMissedKeywordAttr, typeKeyword, &i.key, sizeof i.key);
+            return true;
+        }
+    return false;
+}
+
 // A parameter (or, with attributes, an attribute) by its keyword, copied out or as a descriptor.
+// While the event's handler runs, the missed-keyword attribute is worked out from what it read.
 OSErr KeyPtr(const AEDesc* d, bool attributes, AEKeyword keyword, DescType desiredType,
              DescType* typeCode, void* dataPtr, Size maximumSize, Size* actualSize) {
+    ReadRecord* record = RecordOf(d);
+    if (record && !attributes) record->read.push_back(keyword);
+    if (record && attributes && keyword == keyMissedKeywordAttr) {
+        Item missed;
+        if (!MissedParameter(d, *record, missed)) return errAEDescNotFound;
+        return CopyOut(missed, desiredType, typeCode, dataPtr, maximumSize, actualSize);
+    }
     Composite c;
     const Item* found = nullptr;
     OSErr err = GetKey(d, attributes, keyword, &found, c);
@@ -414,6 +453,13 @@ OSErr KeyPtr(const AEDesc* d, bool attributes, AEKeyword keyword, DescType desir
 OSErr KeyDesc(const AEDesc* d, bool attributes, AEKeyword keyword, DescType desiredType,
               AEDesc* result) {
     if (result) AEInitializeDesc(result);
+    ReadRecord* record = RecordOf(d);
+    if (record && !attributes) record->read.push_back(keyword);
+    if (record && attributes && keyword == keyMissedKeywordAttr) {
+        Item missed;
+        if (!MissedParameter(d, *record, missed)) return errAEDescNotFound;
+        return DescOut(missed, desiredType, result);
+    }
     Composite c;
     const Item* found = nullptr;
     OSErr err = GetKey(d, attributes, keyword, &found, c);
@@ -512,4 +558,12 @@ OSErr AEGetAttributePtr(const AppleEvent* theAppleEvent, AEKeyword keyword, Desc
 OSErr AEGetAttributeDesc(const AppleEvent* theAppleEvent, AEKeyword keyword, DescType desiredType,
                          AEDesc* result) {
     return KeyDesc(theAppleEvent, true, keyword, desiredType, result);
+}
+
+void AEBeginRecordingReads(const AppleEvent* event) {
+    Reading().push_back(ReadRecord{event ? event->dataHandle : nullptr, {}});
+}
+
+void AEEndRecordingReads() {
+    if (!Reading().empty()) Reading().pop_back();
 }

@@ -136,3 +136,8 @@ OSErr AEGetAttributePtr(const AppleEvent* theAppleEvent, AEKeyword keyword, Desc
                         DescType* typeCode, void* dataPtr, Size maximumSize, Size* actualSize);
 OSErr AEGetAttributeDesc(const AppleEvent* theAppleEvent, AEKeyword keyword, DescType desiredType,
                          AEDesc* result);
+// Between these, while the event's handler runs, the parameters read from the event (by
+// keyword, whether or not they are there) are recorded, and its missed-keyword attribute is the
+// first parameter not read, or not found when every one was. They nest.
+void AEBeginRecordingReads(const AppleEvent* event);
+void AEEndRecordingReads();

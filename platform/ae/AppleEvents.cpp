@@ -105,7 +105,9 @@ OSErr Dispatch(const AppleEvent& event, AppleEvent* replyOut) {
     if (err) return err;
     const Handler h = *handler;  // the handler may install or remove handlers
     S().current.push_back(&event);
+    AEBeginRecordingReads(&event);
     err = h.proc(&event, &reply, h.refcon);
+    AEEndRecordingReads();
     S().current.pop_back();
     if (err && AESizeOfParam(&reply, keyErrorNumber, nullptr, nullptr) != noErr) {
         SInt32 number = err;

@@ -154,6 +154,44 @@ TEST_F(AppleEventHandlers, TheQuitEventQuitsOrIsAnsweredWithUserCancelled) {
     EXPECT_TRUE(gDoneLumivar);
 }
 
+// A parameter the handler did not read is refused: a quit, an open-application event or a list
+// of documents with one more parameter than the handler reads is answered -1715 and does nothing.
+TEST_F(AppleEventHandlers, AParameterTheHandlerDidNotReadIsRefused) {
+    const UInt32 extra = 7;
+    EXPECT_EQ(Run(kCoreEventClass, kAEQuitApplication, typeUInt32, &extra, sizeof extra), errAEParamMissed);
+    EXPECT_FALSE(gDoneLumivar);
+    EXPECT_EQ(Run(kCoreEventClass, kAEOpenApplication, typeUInt32, &extra, sizeof extra), errAEParamMissed);
+    // The documents are read; a second parameter is not.
+    const std::string a = user_ / "a.rif";
+    std::fclose(std::fopen(a.c_str(), "w"));
+    FSRef file;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(a.c_str()), &file, nullptr), noErr);
+    AEDescList list;
+    AECreateList(nullptr, 0, false, &list);
+    AEPutPtr(&list, 0, typeFSRef, &file, sizeof file);
+    for (bool more : {true, false}) {
+        AEAddressDesc target;
+        AECreateDesc(typeProcessSerialNumber, &self_, sizeof self_, &target);
+        AppleEvent event, reply;
+        AECreateAppleEvent(kCoreEventClass, kAEOpenDocuments, &target, kAutoGenerateReturnID,
+                           kAnyTransactionID, &event);
+        AEDisposeDesc(&target);
+        AEPutParamDesc(&event, keyDirectObject, &list);
+        if (more) AEPutParamPtr(&event, FOUR_CHAR_CODE("xtra"), typeUInt32, &extra, sizeof extra);
+        gSeen.clear();
+        AESend(&event, &reply, kAEWaitReply, kAENormalPriority, kNoTimeOut, nullptr, nullptr);
+        SInt32 result = 0;
+        AEGetParamPtr(&reply, keyErrorNumber, typeSInt32, nullptr, &result, sizeof result, nullptr);
+        EXPECT_EQ(result, more ? errAEParamMissed : noErr);
+        EXPECT_EQ(gSeen.size(), more ? 0u : 1u);
+        AEDisposeDesc(&event);
+        AEDisposeDesc(&reply);
+    }
+    AEDisposeDesc(&list);
+    EXPECT_EQ(Run(kCoreEventClass, kAEQuitApplication), noErr);
+    EXPECT_TRUE(gDoneLumivar);
+}
+
 TEST_F(AppleEventHandlers, TheProgramsOwnEvents) {
     const UInt8 yes = 1;
     const UInt16 two = 1;
