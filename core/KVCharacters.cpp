@@ -19,7 +19,7 @@ TKVAsciiTranslationTable* gAsciiTable = nullptr;
 
 // ---- characters ----
 
-bool KVIsJapanSystem() { return true; }
+bool KVIsJapanSystem() { return false; }
 
 short FastCharacterByteType(const char* p) { return short(UTF8CharSize(U(p), CharEnd(p))); }
 

@@ -11,7 +11,7 @@
 
 class TKVString;
 
-// True: the system text has characters of more than one byte.
+// False: the system text is UTF-8, whose characters are never pairs of bytes to be joined.
 bool KVIsJapanSystem();
 // Size in bytes (1 to 4) of the character that starts at p.
 short FastCharacterByteType(const char* p);

@@ -398,8 +398,17 @@ void InputKey(const KeyInput& in) {
         SetEventParameter(e, kEventParamKeyCode, typeUInt32, 4, &code);
         SetEventParameter(e, kEventParamKeyMacCharCodes, typeChar, 1, &ch);
         if (in.unicode) {
-            UInt16 u = UInt16(in.unicode <= 0xFFFF ? in.unicode : 0xFFFD);
-            SetEventParameter(e, kEventParamKeyUnicodes, typeUnicodeText, 2, &u);
+            // The whole character in UTF-16: one beyond U+FFFF is its surrogate pair.
+            UInt16 u[2] = {UInt16(in.unicode), 0};
+            UInt32 units = 1;
+            if (in.unicode > 0x10FFFF || (in.unicode >= 0xD800 && in.unicode <= 0xDFFF)) {
+                u[0] = 0xFFFD;
+            } else if (in.unicode > 0xFFFF) {
+                u[0] = UInt16(0xD800 + ((in.unicode - 0x10000) >> 10));
+                u[1] = UInt16(0xDC00 + ((in.unicode - 0x10000) & 0x3FF));
+                units = 2;
+            }
+            SetEventParameter(e, kEventParamKeyUnicodes, typeUnicodeText, units * sizeof(UInt16), u);
         }
     }
     QueueRaw(e, GetUserFocusEventTarget());

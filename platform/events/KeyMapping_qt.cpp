@@ -146,9 +146,19 @@ const Row* Find(int qtKey, bool keypad) {
     return loose;
 }
 
+// The first character of the window system's text, whole: a surrogate pair is one code point.
+UInt32 FirstCodePoint(const QString& text) {
+    if (text.isEmpty()) return 0;
+    const QChar a = text.at(0);
+    if (a.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate())
+        return QChar::surrogateToUcs4(a, text.at(1));
+    return a.unicode();
+}
+
 // The character of a key in the system's 8-bit encoding; 0 when it has none there.
 UInt8 EightBit(UInt32 unicode) {
     if (unicode < 0x80) return UInt8(unicode);
+    if (unicode > 0xFFFF) return 0;
     UniChar u = UniChar(unicode);
     CFStringRef s = CFStringCreateWithCharacters(nullptr, &u, 1);
     if (!s) return 0;
@@ -202,7 +212,7 @@ bool MacKeyFromQt(int qtKey, bool keypad, const QString& text, UInt32 mods, MacK
         // A key off the US layout that still types a character: no key code, its character.
         if (text.isEmpty() || text.at(0).unicode() < 0x20) return false;
         out->keyCode = 0xFF;
-        out->unicode = text.at(0).unicode();
+        out->unicode = FirstCodePoint(text);
         out->charCode = EightBit(out->unicode);
         return true;
     }
@@ -217,7 +227,7 @@ bool MacKeyFromQt(int qtKey, bool keypad, const QString& text, UInt32 mods, MacK
     const bool plainText = !text.isEmpty() && text.at(0).unicode() >= 0x20;
     UInt32 u;
     if (plainText) {
-        u = text.at(0).unicode();
+        u = FirstCodePoint(text);
     } else if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) {
         u = UInt32((mods & shiftKey) ? 'A' : 'a') + UInt32(qtKey - Qt::Key_A);
     } else if (qtKey >= 0x20 && qtKey < 0x7F) {

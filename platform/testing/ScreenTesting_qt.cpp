@@ -103,8 +103,9 @@ bool InjectKey(UInt8 keyCode, UInt32 character, UInt32 modifiers, bool down, boo
     QString text;
     if (character) {
         const bool letter = (character | 0x20) >= 'a' && (character | 0x20) <= 'z';
+        const char32_t whole = char32_t(character);
         text = (modifiers & cmdKey) && letter ? QString(QChar(char16_t(character & 0x1F)))
-                                              : QString(QChar(char16_t(character)));
+                                              : QString::fromUcs4(&whole, 1);
     }
     Qt::KeyboardModifiers mods = QtModifiersFromMac(modifiers);
     if (keypad) mods |= Qt::KeypadModifier;

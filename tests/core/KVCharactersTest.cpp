@@ -27,7 +27,7 @@ TEST(KVCharacters, CountsAndStepsOverMultiByteCharacters) {
         EXPECT_EQ(FastCharacterByteType(c.text.c_str()), c.firstSize)
             << testing::PrintToString(c.text);
     }
-    EXPECT_TRUE(KVIsJapanSystem());
+    EXPECT_FALSE(KVIsJapanSystem());
     EXPECT_EQ(KVStrCharLen(0xC3), 2);
     EXPECT_EQ(KVStrCharLen('a'), 1);
 }

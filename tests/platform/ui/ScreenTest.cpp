@@ -247,6 +247,35 @@ TEST_F(Screen, KeyDownsCarryVirtualKeyAndCharacterCodesWithModifiers) {
     EXPECT_EQ(GetCurrentKeyModifiers(), 0u);
 }
 
+// A key hands over its whole character: one beyond U+FFFF arrives as its surrogate pair, never
+// as half of one or a replacement.
+TEST_F(Screen, AKeyHandsOverItsWholeCharacter) {
+    static std::vector<UInt16> seen;
+    const EventTypeSpec type{kEventClassKeyboard, kEventRawKeyDown};
+    EventHandlerRef ref = nullptr;
+    ASSERT_EQ(InstallApplicationEventHandler(
+                  [](EventHandlerCallRef, EventRef e, void*) -> OSStatus {
+                      UInt16 units[4] = {};
+                      UInt32 size = 0;
+                      GetEventParameter(e, kEventParamKeyUnicodes, typeUnicodeText, nullptr,
+                                        sizeof units, &size, units);
+                      seen.assign(units, units + size / sizeof(UInt16));
+                      return eventNotHandledErr;
+                  },
+                  1, &type, nullptr, &ref),
+              noErr);
+    for (const auto& [character, units] :
+         {std::pair{UInt32(0x1F600), std::vector<UInt16>{0xD83D, 0xDE00}},
+          std::pair{UInt32(0xE9), std::vector<UInt16>{0xE9}}}) {
+        seen.clear();
+        ASSERT_TRUE(InjectKey(kVK_ANSI_E, character, 0, true));
+        InjectKey(kVK_ANSI_E, character, 0, false);
+        Next();
+        EXPECT_EQ(seen, units) << std::hex << character;
+    }
+    RemoveEventHandler(ref);
+}
+
 TEST_F(Screen, APenStrokeIsAMouseDownTabletPacketsAndAMouseUp) {
     struct Seen {
         int proximity = 0, points = 0, mouseOnly = 0;
