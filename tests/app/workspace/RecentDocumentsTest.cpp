@@ -99,6 +99,26 @@ TEST_F(RecentDocuments, APathThatIsNoUTF8KeepsItsBytesAndShowsAReadableName) {
     EXPECT_EQ(recent_documents_text(l), text);
 }
 
+// Reading and writing the list leave the current resource file as they found it, so that the
+// lookups after them (the general messages of every alert) start where they did.
+TEST_F(RecentDocuments, TheCurrentResourceFileStaysCurrent) {
+    Add("/p/a.png");
+    FSSpec below{}, above{};
+    for (FSSpec* spec : {&below, &above}) {
+        std::strcpy(spec->parentPath, tmp.path().c_str());
+        std::memcpy(spec->name, spec == &below ? "\x06" "b.rsrc" : "\x06" "a.rsrc", 7);
+        ASSERT_EQ(FSpCreateResFile(spec, 'LMVR', 'rsrc', 0), noErr);
+    }
+    const ResFileRefNum first = FSpOpenResFile(&below, fsRdPerm);
+    const ResFileRefNum second = FSpOpenResFile(&above, fsRdPerm);
+    ASSERT_NE(second, kResFileNotOpened);
+    UseResFile(first);
+    load_recent_documents();
+    EXPECT_EQ(CurResFile(), first);
+    EXPECT_TRUE(save_recent_documents());
+    EXPECT_EQ(CurResFile(), first);
+}
+
 struct Opened {
     std::string path, frame;
     bool report;
