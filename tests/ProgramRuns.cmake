@@ -5,10 +5,11 @@
 # With PICTURE and COPIES (names) it first copies that picture into FRESH_HOME under each name.
 # With STEPS (the step counts of the start-up trace's stages, "n1,n2,...") it checks that every
 # step of every stage was told done, in order, and that the main loop's first wait came after
-# the stages before the last one (shut-down) and before it.
+# the stages before the last one (shut-down) and before it. With FIFO a named pipe is made at that
+# path first (one there already is removed).
 # cmake -DPROGRAM=p [-DARGS=a,b] -DSTATUS=n -DOUTPUT=regex [-DLINES=n] [-DUNSET=v,w] [-DSET=v=x,w=y]
 #       [-DFRESH_HOME=dir] [-DALONE_IN=dir] [-DSTEPS=n1,n2] [-DPICTURE=png -DCOPIES=a,b]
-#       -P ProgramRuns.cmake
+#       [-DFIFO=path] -P ProgramRuns.cmake
 foreach(list ARGS UNSET SET STEPS COPIES)
   string(REPLACE "," ";" ${list} "${${list}}")
 endforeach()
@@ -35,6 +36,13 @@ if(DEFINED ALONE_IN)
   file(COPY "${PROGRAM}" DESTINATION "${ALONE_IN}")
   get_filename_component(name "${PROGRAM}" NAME)
   set(PROGRAM "${ALONE_IN}/${name}")
+endif()
+if(DEFINED FIFO)
+  file(REMOVE "${FIFO}")
+  execute_process(COMMAND mkfifo "${FIFO}" RESULT_VARIABLE made)
+  if(NOT made EQUAL 0)
+    message(FATAL_ERROR "cannot make the named pipe ${FIFO}")
+  endif()
 endif()
 execute_process(COMMAND ${PROGRAM} ${ARGS} RESULT_VARIABLE status OUTPUT_VARIABLE out
                 ERROR_VARIABLE out TIMEOUT 120)
