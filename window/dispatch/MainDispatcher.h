@@ -123,7 +123,7 @@ void install_dispatcher_services(const DispatcherServices* services);
 const DispatcherServices& dispatcher_services();
 
 enum : short {
-    kAlertTempFileOverflow = 74,  // the paging file is full: some tile data was lost
+    kAlertTempFileOverflow = 74,  // the paging file is full: tiles stay in memory over the limit
     kAlertDiskError = 75,         // reading or writing the paging file failed
 };
 
