@@ -1,7 +1,6 @@
 #include "app/shell/EventDispatch.h"
 
 #include "app/shell/PreferenceRecords.h"
-#include "app/shell/TextEncoding.h"
 #include "commands/menus/EditMenu.h"
 #include "commands/menus/MenuState.h"
 #include "commands/menus/MenuUpdate.h"
@@ -34,6 +33,7 @@ void run_key_command(const EventRecord& key) {
     k.modifiers = key.modifiers;
     k.message = UInt32(key.message);
     k.auto_repeat = key.what == autoKey;
+    k.character = KeyRecordCharacter(key);
     edit_key(k);
 }
 
@@ -52,12 +52,6 @@ void run_bound_command(UInt32 packed, const KeyEvent& key, bool flag) {
     handler(params);
 }
 
-// In UTF-8, the system's multi-byte text: lead bytes from 0xC0, continuation bytes below.
-short utf8_byte_type(const unsigned char* text, long offset) {
-    const unsigned char b = text[offset];
-    return b >= 0xC0 ? 1 : b >= 0x80 ? 2 : 0;
-}
-
 void install_document_keys() {
     DocumentKeyServices s;
     s.has_shortcut = [](UInt32 packed) { return CSCKManager::GetHandler(packed) != nullptr; };
@@ -69,16 +63,12 @@ void install_document_keys() {
     s.tool_escape_key = [] {
         if (auto* tool = CToolSelector::GetCurrentTool()) tool->OnEscapeKey();
     };
-    s.is_single_byte = [](unsigned char b) { return CKeyMonitor::instance().isSingle(b); };
-    s.byte_type = utf8_byte_type;
     s.text_target = [](canvas* doc) { return text_tool_target(doc) != nullptr; };
     s.text_tool_return = [] { text_tool_return(canvas::main_buffer); };
     s.delete_text_character = [] { delete_text_character(canvas::main_buffer); };
     s.text_arrow_key = [](unsigned char a) { text_arrow_key(canvas::main_buffer, char(a)); };
     s.text_arrow_key_select = [](unsigned char a) { text_arrow_key_select(canvas::main_buffer, char(a)); };
-    s.insert_text_character = [](unsigned char c, unsigned char lead) {
-        insert_text_character(canvas::main_buffer, char(c), char(lead));
-    };
+    s.insert_text_character = [](UInt32 character) { insert_text_character(canvas::main_buffer, character); };
     s.tool_shows_control_points = [] { return bool(shows_control_points(CToolSelector::CurrentTool())); };
     s.has_current_layer = [](canvas* doc) { return doc->floating_picture != nullptr; };
     s.scale_edit = process_scale_edit;

@@ -30,19 +30,6 @@ std::locale CLocaleHelper::getUserLocale() {
     return std::locale(std::locale(), new LocalePunctuation());
 }
 
-CKeyMonitor& CKeyMonitor::instance() {
-    static CKeyMonitor monitor;
-    return monitor;
-}
-
-bool CKeyMonitor::isSingle(unsigned char byte) {
-    bytes_[0] = bytes_[1];
-    bytes_[1] = byte;
-    // In the system's multi-byte text a byte is a character of its own only below 0x80; lead and
-    // continuation bytes belong to longer characters whatever came before.
-    return bytes_[1] < 0x80;
-}
-
 bool checkOS(const char* name) {
     if (!name) return false;
     if (std::strcmp(name, "mac") == 0) return true;

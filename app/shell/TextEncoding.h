@@ -40,17 +40,6 @@ public:
     static std::locale getUserLocale();
 };
 
-class CKeyMonitor {
-public:
-    static CKeyMonitor& instance();
-    // Shifts `byte` in; whether it is a single-byte character after the byte before it.
-    bool isSingle(unsigned char byte);
-
-private:
-    CKeyMonitor() = default;
-    unsigned char bytes_[2] = {0, 0};
-};
-
 // "mac" always; "mac-leopard" from 10.5 on; nothing else (exact, case-sensitive).
 bool checkOS(const char* name);
 

@@ -9,10 +9,35 @@ void install_text_document_services(DocumentServices& s) {
     s.destroy_text = [](CText* t) { delete t; };
 }
 
-void CText::InsertCharacter(UInt16 code) {
+namespace {
+
+bool is_low_surrogate(char16_t u) { return u >= 0xDC00 && u < 0xE000; }
+bool is_high_surrogate(char16_t u) { return u >= 0xD800 && u < 0xDC00; }
+
+// The start of the character before at, and the end of the one from at.
+size_t before(const std::u16string& s, size_t at) {
+    if (at == 0) return 0;
+    return at >= 2 && is_low_surrogate(s[at - 1]) && is_high_surrogate(s[at - 2]) ? at - 2 : at - 1;
+}
+size_t after(const std::u16string& s, size_t at) {
+    if (at >= s.size()) return s.size();
+    return at + 1 < s.size() && is_high_surrogate(s[at]) && is_low_surrogate(s[at + 1]) ? at + 2 : at + 1;
+}
+
+}  // namespace
+
+void CText::InsertCharacter(UInt32 character) {
+    std::u16string units;
+    if (character > 0x10FFFF || (character >= 0xD800 && character < 0xE000))
+        units = u"\uFFFD";
+    else if (character > 0xFFFF)
+        units = {char16_t(0xD800 + ((character - 0x10000) >> 10)),
+                 char16_t(0xDC00 + ((character - 0x10000) & 0x3FF))};
+    else
+        units = {char16_t(character)};
     const size_t from = std::min(caret, anchor), to = std::max(caret, anchor);
-    characters.replace(from, to - from, 1, char16_t(code));
-    caret = anchor = from + 1;
+    characters.replace(from, to - from, units);
+    caret = anchor = from + units.size();
 }
 
 void CText::DeleteCharacter() {
@@ -21,15 +46,16 @@ void CText::DeleteCharacter() {
         characters.erase(from, to - from);
         caret = anchor = from;
     } else if (caret > 0) {
-        characters.erase(--caret, 1);
-        anchor = caret;
+        const size_t start = before(characters, caret);
+        characters.erase(start, caret - start);
+        caret = anchor = start;
     }
 }
 
 void CText::MoveCaret(unsigned char arrow, bool extend) {
     switch (arrow) {
-        case 28: if (caret > 0) --caret; break;
-        case 29: if (caret < characters.size()) ++caret; break;
+        case 28: caret = before(characters, caret); break;
+        case 29: caret = after(characters, caret); break;
         case 30: caret = 0; break;
         case 31: caret = characters.size(); break;
         default: return;
@@ -70,9 +96,9 @@ void text_arrow_key_select(canvas* doc, char arrow) {
     if (CText* t = text_tool_target(doc)) t->MoveCaret(UInt8(arrow), true);
 }
 
-void insert_text_character(canvas* doc, char c, char leadByte) {
+void insert_text_character(canvas* doc, UInt32 character) {
     CText* t = text_tool_target(doc);
     if (!t) return;
-    t->InsertCharacter(UInt16(UInt8(leadByte) << 8 | UInt8(c)));
+    t->InsertCharacter(character);
     doc->changed = true;
 }

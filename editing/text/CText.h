@@ -5,13 +5,13 @@
 #include "document/DocumentServices.h"
 
 // The text of a text layer. As yet it keeps the typed characters and the caret only (no
-// glyphs are placed or drawn): each character is its code, the lead byte of a two-byte
-// character in the upper 8 bits.
+// glyphs are placed or drawn): the characters in UTF-16, one beyond U+FFFF as its surrogate
+// pair, which the caret and deletion step over whole.
 class CText {
 public:
     virtual ~CText() = default;
 
-    void InsertCharacter(UInt16 code);
+    void InsertCharacter(UInt32 character);
     // Deletes the selection, or the character before the caret.
     void DeleteCharacter();
     // The caret one character to the left (28) or right (29); up (30) and down (31) go to the
@@ -32,4 +32,4 @@ void text_tool_return(canvas* doc);
 void delete_text_character(canvas* doc);
 void text_arrow_key(canvas* doc, char arrow);
 void text_arrow_key_select(canvas* doc, char arrow);
-void insert_text_character(canvas* doc, char c, char leadByte);
+void insert_text_character(canvas* doc, UInt32 character);

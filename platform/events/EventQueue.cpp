@@ -90,6 +90,29 @@ bool Param(EventRef e, EventParamName name, EventParamType type, T* out) {
     return GetEventParameter(e, name, type, nullptr, sizeof(T), nullptr, out) == noErr;
 }
 
+// The whole characters of the last key records made, by record.
+struct KeyCharacter {
+    EventKind what = nullEvent;
+    UInt32 when = 0;
+    UInt64 message = 0;
+    UInt32 character = 0;
+};
+constexpr size_t kKeyCharacters = 256;
+KeyCharacter gKeyCharacters[kKeyCharacters];
+size_t gNextKeyCharacter = 0;
+
+// The code point a raw key event carries as UTF-16; 0 when none.
+UInt32 CharacterOf(EventRef e) {
+    UInt16 units[2] = {0, 0};
+    UInt32 size = 0;
+    if (GetEventParameter(e, kEventParamKeyUnicodes, typeUnicodeText, nullptr, sizeof units, &size,
+                          units) != noErr)
+        return 0;
+    if (size >= 4 && units[0] >= 0xD800 && units[0] < 0xDC00 && units[1] >= 0xDC00 && units[1] < 0xE000)
+        return 0x10000 + ((UInt32(units[0]) - 0xD800) << 10) + (UInt32(units[1]) - 0xDC00);
+    return size >= 2 ? units[0] : 0;
+}
+
 // The classic record a raw event becomes when no handler takes it; false for none.
 bool ClassicOf(EventRef e, EventRecord* r) {
     UInt32 cls = GetEventClass(e), kind = GetEventKind(e);
@@ -112,6 +135,8 @@ bool ClassicOf(EventRef e, EventRecord* r) {
         r->message = ((code & 0xFF) << 8) | UInt8(ch);
         r->where = MousePoint();
         r->modifiers = RecordModifiers(mods, S().button);
+        gKeyCharacters[gNextKeyCharacter++ % kKeyCharacters] =
+            KeyCharacter{r->what, r->when, r->message, CharacterOf(e)};
         return true;
     }
     if (cls == kEventClassWindow &&
@@ -719,3 +744,13 @@ void TestResetEvents() {
 }
 
 size_t TestPendingRawEvents() { return S().raw.size(); }
+
+UInt32 KeyRecordCharacter(const EventRecord& record) {
+    for (size_t i = 0; i < kKeyCharacters; ++i) {
+        const KeyCharacter& k = gKeyCharacters[(gNextKeyCharacter + kKeyCharacters - 1 - i) % kKeyCharacters];
+        if (k.what == record.what && k.when == record.when && k.message == record.message && k.character)
+            return k.character;
+    }
+    const UInt8 c = UInt8(record.message & charCodeMask);
+    return c < 0x80 ? c : 0;
+}

@@ -91,6 +91,10 @@ Boolean GetNextEvent(EventMask mask, EventRecord* event);
 Boolean EventAvail(EventMask mask, EventRecord* event);
 // Removes the queued events of the mask, up to the first of stopMask.
 void FlushEvents(EventMask mask, EventMask stopMask);
+// The whole character (a Unicode code point) typed by the key of a key record the Event Manager
+// handed out; for another record its character code when that is 7-bit, else 0. The record's
+// character code is only the key's 8-bit form.
+UInt32 KeyRecordCharacter(const EventRecord& record);
 // Queues an event at the current mouse and modifiers; evtNotEnb (1) for a kind the system
 // event mask leaves out.
 OSErr PostEvent(EventKind kind, UInt64 message);

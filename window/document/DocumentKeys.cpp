@@ -54,12 +54,9 @@ void edit_key(const KeyEvent& key) {
     canvas* doc = area ? area->GetCanvas() : nullptr;
     const bool flag = !(doc && doc->brush_lab_canvas);
     const UInt8 c = character_of(key);
-    const bool single = !g_keys.is_single_byte || g_keys.is_single_byte(c);
     if (!(key.modifiers & (cmdKey | controlKey))) {
         if (ProcessScaleEdit(key) || ProcessPaletteEdit(key) || ProcessTextTool(key)) return;
     }
-    // The first byte of a two-byte character waits for its second.
-    if (!single) return;
     const UInt8 keyCode = UInt8((key.message & keyCodeMask) >> 8);
     UInt32 deadKeys = 0;
     const UInt8 translated = UInt8(KeyTranslate(GetCurrentKeyboardLayout(), keyCode, &deadKeys));
@@ -107,24 +104,21 @@ bool ProcessTextTool(const KeyEvent& key) {
     const UInt8 c = character_of(key);
     if (c == kFunctionKeyCharCode || c == kEnterCharCode || current_tool() != kTextTool) return false;
     if (!doc || !g_keys.text_target || !g_keys.text_target(doc)) return false;
-    // Typing that came faster than the layer redraws is taken in one pass.
+    // Typing that came faster than the layer redraws is taken in one pass. Each key is a whole
+    // character: its code point goes in, never its bytes one by one.
+    static UInt32 characters[kTextBufferSize];
     text_buffer[0] = c;
+    characters[0] = key.character ? key.character : c < 0x80 ? c : 0;
     text_buffer_size = 1;
     EventRecord pending;
-    while (text_buffer_size < kTextBufferSize && GetNextEvent(keyDownMask | autoKeyMask, &pending))
+    while (text_buffer_size < kTextBufferSize && GetNextEvent(keyDownMask | autoKeyMask, &pending)) {
+        characters[text_buffer_size] = KeyRecordCharacter(pending);
         text_buffer[text_buffer_size++] = UInt8(pending.message & charCodeMask);
+    }
     const bool shift = (key.modifiers & shiftKey) != 0;
     for (SInt32 i = 0; i < text_buffer_size; ++i) {
         const UInt8 b = text_buffer[i];
-        const short type = g_keys.byte_type ? g_keys.byte_type(text_buffer, i) : 0;
-        if (type == 1) {
-            // A lead byte is paired only with a second byte that was typed.
-            if (i + 1 < text_buffer_size && g_keys.insert_text_character)
-                g_keys.insert_text_character(text_buffer[i + 1], b);
-            ++i;
-            continue;
-        }
-        if (type == 2 || b == 0) continue;
+        if (b == 0 && characters[i] == 0) continue;
         if (is_enter(b)) {
             if (g_keys.text_tool_return) g_keys.text_tool_return();
         } else if (b == kBackspaceCharCode || b == kDeleteCharCode) {
@@ -134,8 +128,8 @@ bool ProcessTextTool(const KeyEvent& key) {
                 g_keys.text_arrow_key_select(b);
             else if (!shift && g_keys.text_arrow_key)
                 g_keys.text_arrow_key(b);
-        } else if (g_keys.insert_text_character) {
-            g_keys.insert_text_character(b, 0);
+        } else if (g_keys.insert_text_character && characters[i] >= 0x20) {
+            g_keys.insert_text_character(characters[i]);
         }
     }
     return true;

@@ -50,10 +50,6 @@ struct DocumentKeyServices {
     short (*current_tool)() = nullptr;
     void (*tool_enter_key)() = nullptr;
     void (*tool_escape_key)() = nullptr;
-    // Whether the byte is a complete single-byte character after the ones before it.
-    bool (*is_single_byte)(unsigned char byte) = nullptr;
-    // Byte type in the keyboard script's text: 0 a character, 1 the first of two, 2 the second.
-    short (*byte_type)(const unsigned char* text, long offset) = nullptr;
     // The zoom percentage field of the area takes the character.
     bool (*scale_edit)(char c, LmvrEditArea& area) = nullptr;
     // The palette object with the keyboard focus (false: none), taking the focus away from it
@@ -68,8 +64,8 @@ struct DocumentKeyServices {
     void (*delete_text_character)() = nullptr;
     void (*text_arrow_key_select)(unsigned char arrow) = nullptr;
     void (*text_arrow_key)(unsigned char arrow) = nullptr;
-    // The character with the lead byte of a two-byte character, 0 for a single byte.
-    void (*insert_text_character)(unsigned char character, unsigned char lead) = nullptr;
+    // A whole typed character, a Unicode code point.
+    void (*insert_text_character)(UInt32 character) = nullptr;
     // The path-drawing mode of the keys of 1, 2 and 3 on layouts without those digits.
     void (*frisket_draw_select)(short mode) = nullptr;
     // Nudges: whether the current tool shows control points (the layer adjuster apart) and

@@ -77,14 +77,6 @@ TEST(TextEncoding, WideAndPascalStrings) {
     EXPECT_NEAR(Vexlo::Lumivar::Math::deg2rad(90.0f), 1.5707963f, 1e-6);
 }
 
-TEST(TextEncoding, KeyMonitorTellsSingleBytes) {
-    CKeyMonitor& m = CKeyMonitor::instance();
-    EXPECT_TRUE(m.isSingle('a'));
-    EXPECT_TRUE(m.isSingle('b'));
-    EXPECT_FALSE(m.isSingle(0xC3));
-    EXPECT_FALSE(m.isSingle(0xA9));
-}
-
 TEST(TextEncoding, PascalNamesSortWithHighBytesFirst) {
     // Names at offsets 0, 4, 8, 12: "abc", "ab", "\xE9t", "abd".
     const unsigned char block[] = {3, 'a', 'b', 'c', 2, 'a', 'b', 0, 2, 0xE9, 't', 0, 3, 'a', 'b', 'd'};

@@ -20,8 +20,6 @@ struct Log {
     short tool = 1;
     bool focus = false, palette_takes = false, scale_takes = false, text = false;
     bool points = false, layer = false, paths = false;
-    // Bytes from 0x81 to 0x9F lead two-byte characters.
-    bool two_byte = false;
     void add(const std::string& s) { lines.push_back(s); }
 };
 Log* g = nullptr;
@@ -59,16 +57,7 @@ DocumentKeyServices Fake() {
     s.delete_text_character = [] { g->add("delete"); };
     s.text_arrow_key_select = [](unsigned char a) { g->add("select " + std::to_string(a)); };
     s.text_arrow_key = [](unsigned char a) { g->add("arrow " + std::to_string(a)); };
-    s.insert_text_character = [](unsigned char c, unsigned char lead) {
-        g->add("insert " + std::to_string(c) + " " + std::to_string(lead));
-    };
-    s.byte_type = [](const unsigned char* text, long offset) -> short {
-        if (!g->two_byte) return 0;
-        long i = 0;
-        while (i < offset) i += (text[i] >= 0x81 && text[i] <= 0x9F) ? 2 : 1;
-        if (i > offset) return 2;
-        return (text[offset] >= 0x81 && text[offset] <= 0x9F) ? 1 : 0;
-    };
+    s.insert_text_character = [](UInt32 c) { g->add("insert " + std::to_string(c)); };
     s.frisket_draw_select = [](short mode) { g->add("path mode " + std::to_string(mode)); };
     s.tool_shows_control_points = [] { return g->points; };
     s.move_control_points = [](const long d[2]) {
@@ -114,12 +103,12 @@ protected:
         LmvrEditArea::SetCurrent(s.area);
         return s;
     }
-    static void Type(UInt8 character, UInt8 keyCode) {
+    static void Type(UInt8 character, UInt8 keyCode, UInt32 unicode = 0) {
         KeyInput in;
         in.kind = kEventRawKeyDown;
         in.keyCode = keyCode;
         in.charCode = character;
-        in.unicode = character;
+        in.unicode = unicode ? unicode : character;
         InputKey(in);
     }
 
@@ -199,8 +188,8 @@ TEST_F(DocumentKeys, TheTextToolTakesKeysTypedAheadInOnePass) {
     edit_key(Key('a', kVK_ANSI_A));
     EXPECT_EQ(text_buffer_size, 200);
     ASSERT_EQ(log.lines.size(), 200u);
-    EXPECT_EQ(log.lines[0], "insert 97 0");
-    EXPECT_EQ(log.lines[199], "insert 120 0");
+    EXPECT_EQ(log.lines[0], "insert 97");
+    EXPECT_EQ(log.lines[199], "insert 120");
     // The keys left wait in the queue.
     EventRecord e;
     EXPECT_TRUE(GetNextEvent(keyDownMask, &e));
@@ -221,16 +210,19 @@ TEST_F(DocumentKeys, TheTextToolTakesKeysTypedAheadInOnePass) {
     EXPECT_FALSE(ProcessTextTool(Key('a', kVK_ANSI_A)));
 }
 
-TEST_F(DocumentKeys, TwoByteCharactersArePairedOnlyWithTheirSecondByte) {
+// Each key is a whole character, whatever its bytes: its code point goes in, never a byte of it
+// paired with the next key's.
+TEST_F(DocumentKeys, TheTextToolTakesWholeCharacters) {
     Current();
     log.tool = 15;
-    log.text = log.two_byte = true;
-    Type(0x40, 0);
+    log.text = true;
+    Type(0x8E, 0, 0xE9);   // é, 0x8E as the key's 8-bit character
+    Type(0, 0, 0x1F600);   // beyond U+FFFF, no 8-bit character at all
     Type('b', 0);
-    Type(0x88, 0);
-    edit_key(Key(0x82, 0));
-    // The lead byte typed last has no second byte: it is not paired with what lies beyond.
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"insert 64 130", "insert 98 0"}));
+    KeyEvent first = Key(0xC3, 0);
+    first.character = 0x4E2D;
+    edit_key(first);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"insert 20013", "insert 233", "insert 128512", "insert 98"}));
 }
 
 TEST_F(DocumentKeys, DigitKeysThatTypeNoDigitsChooseThePathMode) {
