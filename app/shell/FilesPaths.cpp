@@ -1,6 +1,8 @@
 #include "app/shell/FilesPaths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "app/shell/FileTypes.h"
 #include "app/shell/PixelMaps.h"
 #include "app/shell/TextEncoding.h"
+#include "platform/files/Files.h"
 #include "core/files/MacKVFile.h"
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
@@ -250,16 +253,20 @@ char* bcur = nullptr;
 unsigned long fsize = 0;
 
 short load_text(const FSRef& ref) {
+    // Opened first and measured on what was opened: a FIFO put in its place never holds the
+    // reader.
+    const int fd = FSOpenRegularFile(ref.path, O_RDONLY | O_CLOEXEC);
     struct stat st;
-    if (::stat(ref.path, &st) != 0 || !S_ISREG(st.st_mode)) return 3;
-    fsize = (unsigned long)st.st_size;
-    if (!RIP_memory_prep(UInt64(fsize) + 256000)) return 2;
-    char* buffer = new (std::nothrow) char[fsize + 1];
-    if (!buffer) return 2;
-    std::FILE* f = std::fopen(ref.path, "rb");
+    std::FILE* f = fd >= 0 && ::fstat(fd, &st) == 0 ? fdopen(fd, "rb") : nullptr;
     if (!f) {
-        delete[] buffer;
+        if (fd >= 0) close(fd);
         return 3;
+    }
+    fsize = (unsigned long)st.st_size;
+    char* buffer = RIP_memory_prep(UInt64(fsize) + 256000) ? new (std::nothrow) char[fsize + 1] : nullptr;
+    if (!buffer) {
+        std::fclose(f);
+        return 2;
     }
     const size_t got = std::fread(buffer, 1, fsize, f);
     std::fclose(f);

@@ -1,6 +1,8 @@
 #include "app/shell/StringSubstitution.h"
 
 #include <expat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -249,8 +251,13 @@ void index_start(void* data, const char* element, const char** attributes) {
 
 bool CStringSubstitution::getSubstitutionIndex(const TKVStringUTF8& path, short& table,
                                                short& index) {
-    std::FILE* f = std::fopen(path.StrGet(), "rb");
-    if (!f) return false;
+    // A brush file is a regular file: a FIFO named like one must not hold the reader.
+    const int fd = FSOpenRegularFile(path.StrGet(), O_RDONLY | O_CLOEXEC);
+    std::FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
     IndexParse p;
     p.parser = XML_ParserCreate("ISO-8859-1");
     XML_SetUserData(p.parser, &p);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <fstream>
@@ -209,5 +210,9 @@ TEST(SubstitutionIndex, BrushFilesNameTheirListAndItem) {
     EXPECT_FALSE(CStringSubstitution::getSubstitutionIndex(TKVStringUTF8(one), t, i));
     EXPECT_FALSE(CStringSubstitution::getSubstitutionIndex(TKVStringUTF8(bad), t, i));
     EXPECT_FALSE(CStringSubstitution::getSubstitutionIndex(TKVStringUTF8(folder / "none.xml"), t, i));
+    // A FIFO named like a brush file is refused at once instead of waiting for a writer.
+    const std::string fifo = folder / "fifo.xml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(CStringSubstitution::getSubstitutionIndex(TKVStringUTF8(fifo), t, i));
     EXPECT_EQ(t, 99);
 }
