@@ -34,6 +34,8 @@ struct DocumentServices {
     // The stop alert whose message is item `index` of the general messages.
     short (*stop_message_alert)(short index);
     void (*note_alert)(short number);
+    // A caution alert; the number of the button chosen.
+    short (*caution_alert)(short number);
     // A message with "%s" replaced by the parameter (a file name or path).
     short (*show_message)(const std::wstring& text, const TKVStringUTF8& parameter);
     void (*param_text)(ConstStr255Param p0, ConstStr255Param p1, ConstStr255Param p2,

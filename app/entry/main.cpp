@@ -42,6 +42,8 @@
 #include "brushes/wet/RandomBuffer.h"
 #include "brushes/wet/WaterColorCommands.h"
 #include "brushes/wet/WetLayers.h"
+#include "brushes/wet/DigitalWet.h"
+#include "brushes/wet/ImpastoLighting.h"
 #include "commands/handlers/EditCommands.h"
 #include "commands/handlers/IrregularCommands.h"
 #include "commands/labels/LabelToggles.h"
@@ -107,6 +109,7 @@ void install_document_model_services() {
 void install_composite_model_services() {
     CompositeServices s{};
     install_brush_composite_services(s);
+    install_wet_composite_services(s);
     install_effects_composite_services(s);
     install_sampling_composite_services(s);
     install_edit_area_composite_services(s);
@@ -145,6 +148,29 @@ void install_selection_palette_links() {
         constexpr short kPathFeatherCategory = 257;
         update_fixed_dispatcher(kPathFeatherCategory, radius, false);
     };
+}
+
+// Digital wet paint and impasto: their script commands and the operations the Layers and
+// Canvas commands call by name.
+void install_wet_media_commands() {
+    install_digital_wet();
+    install_impasto_scripts();
+    install_operation("DryDigitalWetWithUndo", +[] { DryDigitalWetWithUndo(); });
+    install_operation("DigitalWet::PostDiffuse", diffuse_wet_picture);
+    install_operation("digital_wet_not_dry", digital_wet_not_dry);
+    install_operation("clear_impasto", +[] { clear_impasto(); });
+    install_operation("create_impasto", create_impasto);
+    install_operation("impasto_depth_valid", +[](canvas* c) {
+        picture* target = c;
+        if (c && c->floating_picture)
+            target = c->floating_picture->kind == kCruiserPicture
+                         ? dynamic_cast<picture*>(c->floating_picture)
+                         : nullptr;
+        return target && target->dd.valid();
+    });
+    install_operation("toggle_impasto", +[] {
+        if (canvas* c = canvas::main_buffer) set_impasto_shown(c, !c->impasto_on);
+    });
 }
 
 // The command table's rows of the subsystems above it.
@@ -475,6 +501,7 @@ int main(int argc, char** argv) {
     install_view_tool_services();
     install_script_shell_services();
     install_water_color_scripts();
+    install_wet_media_commands();
     install_file_commands();
     install_change_file_script();
     install_operation("can_reselect", can_reselect);

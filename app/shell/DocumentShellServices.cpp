@@ -6,11 +6,14 @@
 #include "app/shell/Progress.h"
 #include "app/shell/ToolboxUtilities.h"
 #include "platform/events/Events.h"
+#include "platform/ui/Dialogs.h"
 
 void install_shell_document_services(DocumentServices& s) {
     s.stop_alert = stop_alrt;
     s.stop_message_alert = [](short n) { return stop_alert(n); };
     s.note_alert = [](short n) { note_alrt(n); };
+    s.caution_alert = caution_alrt;
+    s.param_text = ParamText;
     s.show_message = [](const std::wstring& text, const TKVStringUTF8& parameter) {
         return MessageBox::Show(text, parameter);
     };

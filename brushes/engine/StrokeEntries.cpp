@@ -91,7 +91,7 @@ void prepare_digital_wet(const BrushDefinition& b) {
         if (wet) glbFunc.set_digital_wet(target, wet);
         return;
     }
-    if (!(b.is_marker_brush() ? wet->MarkerWetDBValid() : wet->WetDBValid()))
+    if (!(b.is_marker_brush() ? DigitalWet::MarkerWetDBValid(target) : DigitalWet::WetDBValid(target)))
         wet->CreateWetDB(target, false);
 }
 

@@ -240,9 +240,7 @@ bool water_color_idle_step() {
     return diffuse_current_water_color_layer(true);
 }
 
-namespace {
-
-bool script_command(short mode, session_channel* channel, char** text, const char* keyword,
+bool keyword_script_command(short mode, session_channel* channel, char** text, const char* keyword,
                     short token, void (*play)(), script_handler self) {
     switch (mode) {
         case kScriptRegister:
@@ -265,31 +263,29 @@ bool script_command(short mode, session_channel* channel, char** text, const cha
     }
 }
 
-}  // namespace
-
 bool proc_create_new_water_color_layer(short mode, session_channel* channel, token_header*,
                                        char** text, bool) {
-    return script_command(
+    return keyword_script_command(
         mode, channel, text, "create_new_water_color_layer", kNewWaterColorLayerToken,
         [] { do_new_water_color_layer(false, false); }, proc_create_new_water_color_layer);
 }
 
 bool proc_dry_water_color_layer(short mode, session_channel* channel, token_header*, char** text,
                                 bool) {
-    return script_command(mode, channel, text, "dry_water_color_layer", kDryWaterColorLayerToken,
+    return keyword_script_command(mode, channel, text, "dry_water_color_layer", kDryWaterColorLayerToken,
                           dry_water_color_layer, proc_dry_water_color_layer);
 }
 
 bool proc_wet_entire_water_color_layer(short mode, session_channel* channel, token_header*,
                                        char** text, bool) {
-    return script_command(mode, channel, text, "wet_entire_water_color_layer",
+    return keyword_script_command(mode, channel, text, "wet_entire_water_color_layer",
                           kWetEntireWaterColorLayerToken, wet_entire_water_color_layer,
                           proc_wet_entire_water_color_layer);
 }
 
 bool proc_load_background_into_water_color_layer(short mode, session_channel* channel,
                                                  token_header*, char** text, bool) {
-    return script_command(
+    return keyword_script_command(
         mode, channel, text, "load_background_into_water_color_layer", kLiftCanvasToken,
         [] { load_background_into_water_color_layer(true); },
         proc_load_background_into_water_color_layer);
@@ -297,7 +293,7 @@ bool proc_load_background_into_water_color_layer(short mode, session_channel* ch
 
 bool proc_diffuse_water_color_layer(short mode, session_channel* channel, token_header*,
                                     char** text, bool) {
-    return script_command(
+    return keyword_script_command(
         mode, channel, text, "diffuse_water_color_layer", kDiffuseWaterColorLayerToken,
         [] { diffuse_current_water_color_layer(false); }, proc_diffuse_water_color_layer);
 }

@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
+#include "platform/frameworks/ZoziruvaLighting.h"
 
 namespace {
 
@@ -35,7 +37,9 @@ bool give_planes(layer* l, const Rect* r,
 bool create_impasto_db(picture* p) {
     if (!p) return false;
     if (p->dd.valid()) return true;
-    picture_database::new_database(p->dd, p, p->width, p->height, 0, 0, false, 0, 0);
+    // Flat everywhere: a fresh plane neither raises nor lights what lies below it.
+    picture_database::new_database(p->dd, p, p->width, p->height, Zoziruva::kFlatHeight, 0, false,
+                                   0, double(0xFFFFFF));
     return p->dd.valid();
 }
 
@@ -56,4 +60,5 @@ liquid_ink_layer* liquid_ink_layer::Create(canvas*, const Rect* r) {
 void install_wet_media_document_services(DocumentServices& s) {
     s.destroy_digital_wet = [](DigitalWet* w) { delete w; };
     s.create_impasto_db = create_impasto_db;
+    s.destroy_impasto_map = [](canvas* c) { delete c->impasto_map; };
 }

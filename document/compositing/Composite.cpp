@@ -419,7 +419,7 @@ void light_span(canvas* c, const Pass& pass, const Span& span, UInt32* dest) {
     UInt32* cur = column_of(itemdepth, span.column);
     UInt32* left = span.column > 0 ? column_of(lastitemdepth, short(span.column - 1)) : cur;
     composite_start();
-    const CEmap* map = c->impasto_map;
+    CEmap* map = c->impasto_map;
     for (int i = 0; i < count; ++i) {
         short n[2];
         map->compute_normals(cur[i], left[i], cur[i - 1], n);

@@ -30,9 +30,6 @@ UInt32 through_transfer(UInt32 p) {
            (UInt32(transfer_table_green[(p >> 8) & 0xFF]) << 8) | transfer_table_blue[p & 0xFF];
 }
 
-// The light record of the impasto shading; its strengths are taken from the map at each use.
-ImpastoLight impasto_light{{0.4f, 0.6f, 0.0f}, {1.0f, 1.0f, 1.0f}, 1638, 2458, 0};
-
 struct Run {
     UInt32* first;
     short count;
@@ -134,16 +131,10 @@ void combine_run(const SampleGeometry& g, const Rect& source_rect, const Rect& d
     }
 }
 
-UInt32 shade(CEmap* map, float k, UInt32 p, UInt32 q, UInt32 u, UInt32 colour) {
-    const SInt32 gx = SInt32(q & 0xFFFFFF) - SInt32(p & 0xFFFFFF);
-    const SInt32 gy = SInt32(p & 0xFFFFFF) - SInt32(u & 0xFFFFFF);
-    const float fx = float(gx) * k, fy = float(gy) * k;
-    const float s = 1.0f / std::sqrt(fx * fx + 1.0f + fy * fy);
-    const short n[2] = {short(std::clamp(int(fx * 127.0f * s) * 16, -2047, 2047)),
-                        short(std::clamp(int(fy * 127.0f * s) * 16, -2047, 2047))};
-    const UInt16 rgb[3] = {UInt16(((colour >> 16) & 0xFF) * 16),
-                           UInt16(((colour >> 8) & 0xFF) * 16), UInt16((colour & 0xFF) * 16)};
-    return CEmap::xrender_shade(map, n, &impasto_light, rgb);
+UInt32 shade(CEmap* map, UInt32 p, UInt32 q, UInt32 u, UInt32 colour) {
+    short n[2];
+    map->compute_normals(p, q, u, n);
+    return map->render_shaded(n, colour & 0x00FFFFFF);
 }
 
 }  // namespace
@@ -311,13 +302,6 @@ void RasterizeTile(short mode, const COffsetAffine2D& window_to_source, const Re
     if (source && tile_block && smooth_display_on() && mode != 13)
         source = adjust_tb(source, mask, g, mode == 0 || mode == 2);
     CEmap* map = mode == 13 ? static_cast<CEmap*>(aux) : nullptr;
-    float k = 0.0f;
-    if (map) {
-        k = float(map->amount) * map->scale / 100.0f;
-        impasto_light.picture = map->picture;
-        impasto_light.shine = map->shine;
-        impasto_light.refl = map->refl;
-    }
     const int stride = g.stride;
     auto row_of = [&](UInt32* from, SInt32 x, SInt32 y) {
         return from + SInt64(y >> 16) * stride + (x >> 16);
@@ -408,7 +392,7 @@ void RasterizeTile(short mode, const COffsetAffine2D& window_to_source, const Re
                     pgx = gx;
                     pgy = gy;
                     pband = r.first[i];
-                    presult = shade(map, k, p, q, u, r.first[i]);
+                    presult = shade(map, p, q, u, r.first[i]);
                     r.first[i] = presult;
                 }
                 break;

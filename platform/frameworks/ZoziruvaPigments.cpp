@@ -1,5 +1,6 @@
 #include "platform/frameworks/ZoziruvaPigments.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Zoziruva {
@@ -32,6 +33,37 @@ Tables& TheTables() {
 }  // namespace
 
 short* getAbsorptionTable() { return TheTables().absorption; }
+
+namespace {
+
+void blend(UInt32* pixels, const UInt32* wet, long count, float amount, bool layer) {
+    if (!pixels || !wet || count <= 0) return;
+    const Tables& t = TheTables();
+    const int fringe = int(std::lround(std::clamp(amount, 0.0f, 1.0f) * 256.0f));
+    for (long i = 0; i < count; ++i) {
+        const UInt32 w = wet[i];
+        if (w == 0) continue;
+        // The fringe: a painted pixel beside an unpainted one (the row's ends count as inside).
+        const bool edge = (i > 0 && wet[i - 1] == 0) || (i + 1 < count && wet[i + 1] == 0);
+        UInt32 out = layer ? 0u : pixels[i] & 0xFF000000u;
+        for (int s = 0; s < 24; s += 8) {
+            int paint = t.absorption[(w >> s) & 0xFF];
+            if (edge) paint += (paint * fringe) >> 8;
+            const int d = t.absorption[(pixels[i] >> s) & 0xFF] + paint;
+            out |= UInt32(t.density[std::min(d, kDensityTableLength - 1)]) << s;
+        }
+        pixels[i] = out;
+    }
+}
+
+}  // namespace
+
+void applyWetPaint(UInt32* pixels, const UInt32* wet, long count, float amount) {
+    blend(pixels, wet, count, amount, false);
+}
+void applyWetPaintLayer(UInt32* pixels, const UInt32* wet, long count, float amount) {
+    blend(pixels, wet, count, amount, true);
+}
 unsigned char* getDensityTable() { return TheTables().density; }
 
 }  // namespace Zoziruva

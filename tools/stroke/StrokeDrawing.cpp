@@ -4,6 +4,7 @@
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/output/PaintWells.h"
 #include "brushes/library/CurrentBrush.h"
+#include "brushes/wet/DigitalWet.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -250,6 +251,11 @@ void output_point_update(Rect* r, SInt16, bool force) {
 }
 
 void finish_batch_draw() {
+    // Wet paint laid in this batch spreads before it is shown.
+    picture* target = main_drawing_picture;
+    if (!draw_extents_virgin && target && main_drawing_buffer && target->digital_wet &&
+        target->digital_wet->m_pending)
+        target->digital_wet->ApplyEffects(target, main_drawing_buffer, draw_extents, true, true);
     if (!draw_extents_virgin) update_screen();
 }
 

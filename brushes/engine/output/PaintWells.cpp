@@ -33,7 +33,7 @@ bool source_is_canvas(picture* source) {
 
 bool digital_wet_valid(picture* pic) {
     DigitalWet* wet = glbFunc.get_digital_wet ? glbFunc.get_digital_wet(pic) : nullptr;
-    return wet && wet->WetDBValid();
+    return wet && DigitalWet::WetDBValid(pic);
 }
 
 PictureLayerType pickup_plane(const BrushDefinition& b, picture* pic) {

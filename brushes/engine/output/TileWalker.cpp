@@ -45,9 +45,11 @@ bool gather(contextinfo* c, tileinfo* t) {
             if (digital) {
                 DigitalWet* wet = glbFunc.get_digital_wet ? glbFunc.get_digital_wet(pic) : nullptr;
                 if (wet) {
+                    // Marker paint dries at the stroke's end; other paint waits for the
+                    // batch's diffusion.
                     const bool marker = b.is_marker_brush();
-                    t->db[3] = marker ? wet->marker_db() : wet->wet_db();
-                    wet->mode = marker ? 0 : 1;
+                    t->db[3] = database(pic, marker ? kMarkerWet : kWet);
+                    wet->m_pending = !marker;
                 }
             }
             set_step(c->state, 4, 0);
@@ -145,7 +147,10 @@ void for_all_tiles_touching_rect(contextinfo* context, TileWalkProc proc) {
     }
 }
 
-void pen_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
+namespace {
+
+void store_through(TileWalkProc walk, pen_header* pen, Point p, picture* pic,
+                   BrushStateRec* state) {
     if (!pen) return;
     update_clone_offsets(p, false);
     update_grain_offsets();
@@ -157,7 +162,37 @@ void pen_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* s
     if (state && state->clone_sample && glbFunc.clone_screen_update) glbFunc.clone_screen_update(p);
     glbFunc.zvtTouchCanvas();
     contextinfo c{pic, kTileKindColour, &rect, state, pen};
-    for_all_tiles_touching_rect(&c, pen_store_tile_proc);
+    for_all_tiles_touching_rect(&c, walk);
+}
+
+// A digital-watercolour dab: into the wet plane's tile, saved into the record's copy of that
+// plane when the record has one.
+void wet_store_tile_proc(contextinfo* c, tileinfo* t) {
+    if (!t->db[3] || !t->tile[3]) return;
+    const Point origin{SInt16(c->rect->top - t->v_org), SInt16(c->rect->left - t->h_org)};
+    IPictureDatabase* undo = glbFunc.get_undo_plane && *glbLumivar.main_drawing_undo
+                                 ? glbFunc.get_undo_plane(*glbLumivar.main_drawing_buffer, 3)
+                                 : nullptr;
+    if (glbFunc.touch_tile(t->db[3], t->col, t->row, undo != nullptr, undo)) return;
+    ITile* tile = t->db[3]->GetTileControl(t->row * t->db[3]->GetXTiles() + t->col)->GetTile();
+    if (!tile) return;
+    // The walker unlocks the tile it locked; one saved for undo is the plane's new tile.
+    if (tile != t->tile[3]) {
+        tile->Lock();
+        t->tile[3]->Unlock();
+        t->tile[3] = tile;
+    }
+    tileproc(static_cast<pen_header*>(c->pen), origin, t, c->pic, c->state);
+}
+
+}  // namespace
+
+void pen_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
+    store_through(pen_store_tile_proc, pen, p, pic, state);
+}
+
+void digital_wet_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
+    store_through(wet_store_tile_proc, pen, p, pic, state);
 }
 
 void pen_store_tile_proc(contextinfo* c, tileinfo* t) {

@@ -358,7 +358,7 @@ TEST_F(StrokeEntries, ADigitalWetBrushGivesThePictureItsWetObject) {
     DigitalWet* made = host.digital_wet;
     first(point(0, 0));
     EXPECT_EQ(host.digital_wet, made);  // kept; its plane cannot be made without a size
-    EXPECT_FALSE(made->WetDBValid());
+    EXPECT_FALSE(DigitalWet::WetDBValid(host.main_drawing_picture));
 }
 
 TEST_F(StrokeEntries, ADeformableBrushFollowsTheRawPoints) {

@@ -36,7 +36,7 @@ TEST_F(WetLayers, MadeOverTheirRectangleWithTheirPlanes) {
     ASSERT_NE(ink, nullptr);
     EXPECT_EQ(ink->kind, kCruiserLiquidInk);
     EXPECT_EQ(Get(ink->dd, 5, 5), 0xBF000000u);
-    w->digital_wet = new DigitalWet;
+    w->digital_wet = new DigitalWet(nullptr, 153, true);
     EXPECT_TRUE(w->digital_wet->AllDry());
     dispose_picture_scrap(w);  // the wet state goes with it (leak-checked)
     dispose_picture_scrap(ink);

@@ -136,7 +136,7 @@ TEST_F(ColumnComposite, PartlyCoveredDepthMixesBelowAFloaterAndShadesWholeOtherw
     });
     ASSERT_NE(rows[1][2], 0x00808080u);  // lit, half way
     // The plain column takes the whole shade: the normal of (1, 2), 4096 above its neighbours.
-    const CEmap& map = *doc->impasto_map;
+    CEmap& map = *doc->impasto_map;
     short n[2];
     map.compute_normals(Zoziruva::kNoDepth + 4096, Zoziruva::kNoDepth, Zoziruva::kNoDepth, n);
     std::vector<UInt32> col(3);

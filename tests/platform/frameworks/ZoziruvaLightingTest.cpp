@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/frameworks/ZoziruvaLighting.h"
@@ -86,11 +87,11 @@ TEST(CEmapShading, NormalsAndShadesWorkedOutByHand) {
         short nx, ny;
     } cases[] = {
         {d(0), d(0), d(0), 0, 0},
-        // slope 1 to the right: 127 / sqrt(2) = 89.8, truncated, in steps of 16
-        {d(0), d(4096), d(0), 1424, 0},
-        {d(0), d(-4096), d(0), -1424, 0},
-        // slopes -1/2 and 1/2: 63.5 / sqrt(1.5) = 51.8
-        {d(2048), d(0), d(0), -816, 816},
+        // slope 1 to the right: 4096 / sqrt(2) = 2896.3
+        {d(0), d(4096), d(0), 2896, 0},
+        {d(0), d(-4096), d(0), -2896, 0},
+        // slopes -1/2 and 1/2: 2048 / sqrt(1.5) = 1672.2
+        {d(2048), d(0), d(0), -1672, 1672},
     };
     for (const Case& c : cases) {
         short n[2];
@@ -100,14 +101,112 @@ TEST(CEmapShading, NormalsAndShadesWorkedOutByHand) {
     }
     const short flat[2] = {0, 0};
     EXPECT_EQ(map.render_shaded(flat, 0x7F8040C8), 0x7F8040C8u);
-    // Facing away from the light (0.32, 0.49, 0.81): diffuse 0.357 / 0.811 = 0.440, so the
-    // shade is 1 + 0.4 × (0.440 − 1) = 0.776, no highlight: 128 → 99, 200 → 155.
-    const short away[2] = {-1424, 0};
-    EXPECT_EQ(map.render_shaded(away, 0x7F8080C8), 0x7F63639Bu);
+    // Normal (-0.5, 0) lies on an entry. The light towards (0.32, 0.49, 0.81) lights it by
+    // 0.540 against 0.811 flat: 1 + 0.4 × (0.666 − 1) = 0.866, so 128 → 111 and 200 → 173;
+    // its highlight is weaker than the flat surface's, so none is added.
+    const short away[2] = {-2048, 0};
+    EXPECT_EQ(map.render_shaded(away, 0x7F8080C8), 0x7F6F6FADu);
     // Mixing by coverage rounds as the picture's colour mixes: half of 255 is 128.
     EXPECT_EQ(mix_by_coverage(0x11000010, 0x22FFFF90, 128), 0x11808050u);
     EXPECT_EQ(mix_by_coverage(0x11000010, 0x22FFFF90, 255), 0x11FFFF90u);
     EXPECT_EQ(mix_by_coverage(0x11000010, 0x22FFFF90, 0), 0x11000010u);
+}
+
+TEST(CEmapMap, LightsColourTheMapAndExposureScalesIt) {
+    CEmap map;
+    ASSERT_EQ(map.map_size, CEmap::kMapSize);
+    ASSERT_EQ(map.map.size(), size_t(CEmap::kMapSize) * CEmap::kMapSize);
+    // A red light alone: slopes facing away lose red only, green and blue have no light.
+    map.lights[0].color[1] = map.lights[0].color[2] = 0.0f;
+    ASSERT_TRUE(map.compute_map());
+    const short away[2] = {-2048, 0};
+    short e[4];
+    map.get_emap(map.map.data(), away, e);
+    EXPECT_LT(e[1], 4096);
+    EXPECT_EQ(e[2], 4096);  // no light of that colour: lit as flat
+    map.exposure = 2.0f;
+    map.init_lightvec();
+    map.exposure = 2.0f;
+    ASSERT_TRUE(map.compute_map());
+    const short flat[2] = {0, 0};
+    map.get_emap(map.map.data(), flat, e);
+    EXPECT_EQ(e[1], 8192);
+    EXPECT_EQ(e[0], 0);
+    EXPECT_EQ(map.render_shaded(flat, 0x00406080), 0x0080C0FFu);  // clipped at white
+    // Twenty lights from every side light a flat surface as one.
+    map.init_lightvec();
+    map.light_count = CEmap::kMaxLights;
+    for (int i = 0; i < CEmap::kMaxLights; ++i)
+        map.lights[i] = illuminant{0, 3, 0.5f, {float(i % 5) / 5 - 0.4f, float(i / 5) / 4 - 0.4f, 0}, {1, 1, 1}};
+    ASSERT_TRUE(map.compute_map());
+    map.get_emap(map.map.data(), flat, e);
+    EXPECT_EQ(e[1], 4096);
+    // Without a map a point is lit as flat.
+    map.get_emap(nullptr, away, e);
+    EXPECT_EQ(e[1], 4096);
+}
+
+TEST(CEmapMap, DefaultExposureComesFromTheBrightestEntry) {
+    auto entries = [](std::vector<emap_entry> v) { return v; };
+    struct Case {
+        std::vector<emap_entry> map;
+        SInt16 expected;
+    } cases[] = {
+        {entries({{{0, 4096, 0, 0}}}), 4096},
+        {entries({{{0, 1024, 0, 0}}, {{0, 0, 0, 0}}, {{0, 0, 0, 0}}, {{0, 0, 0, 0}}}), 16384},
+        {entries({{{1024, 1024, 2048, 0}}}), 5461},   // 2²⁴ / 3072
+        {entries({{{0, 0, 0, 0}}}), 256},             // nothing lit
+        {entries({{{-100, -5, -1, -9}}}), 256},
+        {entries({{{32767, 32767, 0, 0}}}), 256},     // at least 256
+    };
+    for (const Case& c : cases) {
+        const UInt16 n = c.map.size() == 4 ? 2 : 1;
+        EXPECT_EQ(compute_emap_maximum(c.map.data(), n), c.expected);
+    }
+    EXPECT_EQ(compute_emap_maximum(nullptr, 65), 0);
+    // Slopes facing the default light are brighter than flat paint.
+    CEmap lit;
+    const SInt16 shown = compute_emap_maximum(lit.map.data(), lit.map_size);
+    EXPECT_GT(shown, 256);
+    EXPECT_LT(shown, 4096);
+}
+
+TEST(EmapRecord, PackedInFileOrderAndBack) {
+    emap_impasto m;
+    m.light_count = 2;
+    m.lights[1] = illuminant{0, 200, -0.5f, {0.25f, -1.0f, 0.5f}, {0.1f, 0.2f, 0.3f}};
+    m.exposure = 1.5f;
+    m.stored_floats[2] = 7.0f;
+    m.stored_after_exposure = -2.0f;
+    m.amount = 150;
+    m.picture = 4096;
+    m.shine = 12;
+    m.reflection = 300;
+    packed_emap_impasto p;
+    std::memset(p.bytes, 0xAB, sizeof p.bytes);
+    m.pack_emap_impasto(&p);
+    swap_packed_emap_impasto(&p);
+    EXPECT_EQ(p.bytes[4], 0);
+    EXPECT_EQ(p.bytes[5], 2);
+    EXPECT_EQ(p.bytes[666], 0);
+    EXPECT_EQ(p.bytes[667], 150);
+    EXPECT_EQ(p.bytes[38 + 2], 0);  // light 1's concentration, big-endian
+    EXPECT_EQ(p.bytes[38 + 3], 200);
+    const UInt8 exposure[4] = {0x3F, 0xC0, 0, 0};  // 1.5f
+    EXPECT_EQ(std::memcmp(p.bytes + 646, exposure, 4), 0);
+    for (int i = 678; i < 702; ++i) EXPECT_EQ(p.bytes[i], 0) << i;
+    swap_packed_emap_impasto(&p);
+    CEmap back;
+    back.unpack_emap_impasto(&p);
+    EXPECT_EQ(back.light_count, 2);
+    EXPECT_EQ(std::memcmp(back.lights, m.lights, sizeof m.lights), 0);
+    EXPECT_EQ(back.exposure, 1.5f);
+    EXPECT_EQ(back.stored_floats[2], 7.0f);
+    EXPECT_EQ(back.stored_after_exposure, -2.0f);
+    EXPECT_EQ(back.amount, 150);
+    EXPECT_EQ(back.picture, 4096);
+    EXPECT_EQ(back.shine, 12);
+    EXPECT_EQ(back.reflection, 300);
 }
 
 }  // namespace
