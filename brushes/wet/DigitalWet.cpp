@@ -585,14 +585,26 @@ void play_dry() {
     if (target && target->digital_wet) target->digital_wet->DryAll(target, global_wet_fringe());
 }
 
-// Whether any tile of the wet plane holds paint: after an undo the plane, not the flags, says.
+// Whether the wet plane holds paint: after an undo the plane, not the flags, says.
 bool has_wet_tiles(picture* p) {
     if (!p || !p->digital_wet || !p->fd.valid()) return false;
+    if (!p->digital_wet->AllDry()) return true;
     IPictureDatabase* db = p->fd;
-    for (int i = 0; i < tiles_across(db) * tiles_down(db); ++i) {
-        const ITileControl* e = db->GetTileControl(i);
-        if (!e->IsConstant() || e->GetConstValue() != 0) return true;
-    }
+    for (int row = 0; row < tiles_down(db); ++row)
+        for (int col = 0; col < tiles_across(db); ++col) {
+            const ITileControl* e = db->GetTileControl(row * tiles_across(db) + col);
+            if (e->IsConstant()) {
+                if (e->GetConstValue() != 0) return true;
+                continue;
+            }
+            ITile* t = RIP_load_tile(db, short(col), short(row), false, false);
+            if (!t) continue;
+            t->Lock();
+            const UInt32* px = t->GetData();
+            const bool any = std::any_of(px, px + kTile * kTile, [](UInt32 v) { return v != 0; });
+            t->Unlock();
+            if (any) return true;
+        }
     return false;
 }
 

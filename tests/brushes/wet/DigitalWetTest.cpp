@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "brushes/wet/ImpastoLighting.h"
+#include "scripts/ScriptTestSupport.h"
+#include "scripts/ScriptTokenTesting.h"
+#include "WaterColorFixture.h"
+#include "brushes/wet/DigitalWet.h"
+#include "document/undo/UndoPerform.h"
+#include "platform/frameworks/ZoziruvaPigments.h"
+
+namespace {
+
+constexpr UInt32 kEmpty = 0xFFFFFFFFu;
+
+class DigitalWetPaint : public WaterColorTest {
+protected:
+    void SetUp() override {
+        WaterColorTest::SetUp();
+        saved_functions = glbFunc;
+        glbFunc.zvtGetPictureSize = [](picture* p, SInt16* h, SInt16* w) -> SInt16 {
+            *h = p->height;
+            *w = p->width;
+            return 0;
+        };
+        glbFunc.get_picture_database = picture_plane;
+        bdef.post_diffuse = 1;
+        bdef.wet_fringe = 0.0f;
+    }
+    void TearDown() override {
+        for (canvas* c : docs) {
+            delete c->digital_wet;
+            c->digital_wet = nullptr;
+        }
+        glbFunc = saved_functions;
+        WaterColorTest::TearDown();
+    }
+    // A document whose canvas has its wet state and plane.
+    canvas* WetDoc(short h, short w, UInt32 fill = 0x00FFFFFF) {
+        canvas* c = Doc(h, w, fill);
+        c->digital_wet = new DigitalWet(c, 153, true);
+        return c;
+    }
+    static std::vector<UInt32> Wet(canvas* c, int row, int x, int n) {
+        std::vector<UInt32> v(static_cast<size_t>(n));
+        RIP_pb_get(c->fd, short(row), short(x), short(n), v.data());
+        return v;
+    }
+    static long Darkness(canvas* c, const Rect& r) {
+        const short* abs = Zoziruva::getAbsorptionTable();
+        long sum = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const UInt32 p = Get(c->fd, y, x);
+                if (p) sum += abs[(p >> 16) & 0xFF];
+            }
+        return sum;
+    }
+    LumivarGlobalFunctions saved_functions{};
+};
+
+TEST_F(DigitalWetPaint, MakesItsPlaneAndFindsTheWetRectangleWithExclusiveEdges) {
+    canvas* c = WetDoc(30, 40);
+    ASSERT_TRUE(c->fd.valid());
+    EXPECT_TRUE(DigitalWet::WetDBValid(c));
+    EXPECT_FALSE(DigitalWet::MarkerWetDBValid(c));
+    DigitalWet& w = *c->digital_wet;
+    EXPECT_TRUE(w.AllDry());
+    // One pixel wide is not empty.
+    Put(c->fd, 7, 9, 0x41102030);
+    Put(c->fd, 12, 9, 0x41102030);
+    w.SetWetRect(c);
+    EXPECT_FALSE(w.AllDry());
+    const Rect expected{7, 9, 13, 10};
+    EXPECT_EQ(std::memcmp(w.GetWetRect(), &expected, sizeof expected), 0);
+    w.Translate(3, -2);
+    EXPECT_EQ(w.GetWetRect()->left, 12);
+    EXPECT_EQ(w.GetWetRect()->bottom, 11);
+    // A second object on the same picture takes the rectangle from the plane.
+    DigitalWet again(c, 153, false);
+    EXPECT_EQ(std::memcmp(again.GetWetRect(), &expected, sizeof expected), 0);
+}
+
+TEST_F(DigitalWetPaint, RowsReplicateTheirEdgesAndPutsClip) {
+    canvas* c = WetDoc(4, 5);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) Put(c->fd, y, x, UInt32(y * 10 + x + 1));
+    std::vector<UInt32> row(9);
+    xpb_get_wet(c, -3, -2, 9, row.data());
+    EXPECT_EQ(row, (std::vector<UInt32>{1, 1, 1, 2, 3, 4, 5, 5, 5}));
+    xpb_get_wet(c, 9, 3, 4, row.data());
+    EXPECT_EQ(std::vector<UInt32>(row.begin(), row.begin() + 4), (std::vector<UInt32>{34, 35, 35, 35}));
+    const std::vector<UInt32> put{100, 101, 102, 103, 104, 105, 106, 107};
+    xpb_put(c, 1, -2, 8, put.data());
+    xpb_put(c, -1, 0, 5, put.data());  // outside: nothing
+    xpb_put(c, 4, 0, 5, put.data());
+    EXPECT_EQ(Wet(c, 1, 0, 5), (std::vector<UInt32>{102, 103, 104, 105, 106}));
+    EXPECT_EQ(Wet(c, 0, 0, 1)[0], 1u);
+    std::vector<UInt32> n{0, 5, 0};
+    normalize_outside_data(n.data(), 3);
+    EXPECT_EQ(n, (std::vector<UInt32>{kEmpty, 5, kEmpty}));
+}
+
+TEST_F(DigitalWetPaint, CostAndStoreMoveDensityBetweenPixels) {
+    struct CostCase {
+        UInt32 neighbour;
+        int ng;
+        UInt32 centre;
+        int cg;
+        SInt16 expected;
+    } costs[] = {
+        {kEmpty, 0, 0x41404040, 0, 0xBF},        // empty reads white: the largest cost
+        {0x41102030, 0, 0x41000000, 0, 0x30},    // the largest channel difference
+        {0x41000000, 10, 0x41FFFFFF, 255, -255 - 123},  // grain halved, arithmetic shift
+        {0x41000000, 3, 0x41000000, 0, 1},
+    };
+    for (const CostCase& c : costs)
+        EXPECT_EQ(COST(c.neighbour, c.ng, c.centre, c.cg), c.expected) << std::hex << c.neighbour;
+    const short* abs = Zoziruva::getAbsorptionTable();
+    const unsigned char* den = Zoziruva::getDensityTable();
+    UInt32 target_out = 0, centre_out = 0x41404040;
+    STORE(0x41404040, &target_out, kEmpty, &centre_out);
+    const int move = (abs[0x40] * 6) >> 4;
+    EXPECT_EQ(target_out, 0x41000000u | 0x010101u * den[move]);
+    EXPECT_EQ(centre_out, 0x41000000u | 0x010101u * den[abs[0x40] - move]);
+    // Towards darker paint nothing moves, but both are marked changed.
+    target_out = 0x01101010;
+    centre_out = 0x01808080;
+    STORE(0x01808080, &target_out, 0x01101010, &centre_out);
+    EXPECT_EQ(target_out, 0x41101010u);
+    EXPECT_EQ(centre_out, 0x41808080u);
+}
+
+TEST_F(DigitalWetPaint, ALonePixelSpreadsUpFirstSettledOrBoxedInPaintStays) {
+    // Equal costs on every side: the straight direction wins and direction 0 (up) is first.
+    canvas* c = WetDoc(20, 20);
+    Put(c->fd, 10, 10, 0x01404040);
+    Rect r{10, 10, 11, 11};
+    const long before = Darkness(c, Rect{0, 0, 20, 20});
+    c->digital_wet->wet_diffuse(c, c, &r, 1, true);
+    EXPECT_EQ(r.top, 8);
+    EXPECT_EQ(r.right, 13);
+    EXPECT_NE(Get(c->fd, 8, 10), 0u);
+    EXPECT_EQ(Get(c->fd, 12, 10), 0u);
+    EXPECT_EQ(Get(c->fd, 10, 10) >> 24, 0x41u);
+    EXPECT_NEAR(double(Darkness(c, Rect{0, 0, 20, 20})), double(before), 2.0);
+    // A settled pixel stays; so does one whose every neighbour costs -256 or less.
+    canvas* d = WetDoc(20, 20);
+    Put(d->fd, 10, 10, 0x01404040 | DigitalWet::kSettled);
+    Rect s{10, 10, 11, 11};
+    d->digital_wet->wet_diffuse(d, d, &s, 1, true);
+    EXPECT_EQ(Get(d->fd, 8, 10), 0u);
+    canvas* e = WetDoc(20, 20);
+    Paper(20, 20, [](int row, int col) { return row == 10 && col == 10 ? 255 : 0; });
+    for (int y = 8; y <= 12; ++y)
+        for (int x = 8; x <= 12; ++x) Put(e->fd, y, x, 0x01000000 | DigitalWet::kSettled);
+    Put(e->fd, 10, 10, 0x01FFFFFF);
+    Rect t{10, 10, 11, 11};
+    e->digital_wet->wet_diffuse(e, e, &t, 1, true);
+    EXPECT_EQ(Get(e->fd, 10, 10), 0x01FFFFFFu);
+}
+
+TEST_F(DigitalWetPaint, DiagonalWinsOnlyPastFourFifthsAndTakesTheHigherGrain) {
+    // Straight neighbours dark (cost -0x40 each), diagonals empty (cost 0xBF): the diagonal
+    // wins, and with even grain the move lands on the table's second candidate.
+    auto setup = [&](canvas* c) {
+        for (int d : {-2, 2}) {
+            Put(c->fd, 10 + d, 10, 0x01000000);
+            Put(c->fd, 10, 10 + d, 0x01000000);
+        }
+        Put(c->fd, 10, 10, 0x01404040);
+    };
+    canvas* c = WetDoc(20, 20);
+    setup(c);
+    Rect r{10, 10, 11, 11};
+    c->digital_wet->wet_diffuse(c, c, &r, 1, true);
+    // Direction 7 is the first diagonal tried: (x - 1, y - 2) on even grain.
+    EXPECT_NE(Get(c->fd, 8, 9), 0u);
+    EXPECT_EQ(Get(c->fd, 9, 8), 0u);
+    canvas* g = WetDoc(20, 20);
+    Paper(20, 20, [](int row, int col) { return row == 9 && col == 8 ? 200 : 100; });
+    setup(g);
+    Rect s{10, 10, 11, 11};
+    g->digital_wet->wet_diffuse(g, g, &s, 1, true);
+    EXPECT_NE(Get(g->fd, 9, 8), 0u);
+}
+
+TEST_F(DigitalWetPaint, ABatchWithoutPostDiffuseOnlyGrowsTheWetRectangle) {
+    canvas* c = WetDoc(30, 30);
+    bdef.post_diffuse = 0;
+    Put(c->fd, 5, 5, 0x01404040);
+    DigitalWet& w = *c->digital_wet;
+    w.m_pending = true;
+    w.ApplyEffects(c, c, Rect{4, 4, 7, 7}, true, true);
+    w.ApplyEffects(c, c, Rect{20, 10, 22, 12}, true, true);
+    EXPECT_EQ(Get(c->fd, 5, 5), 0x01404040u);
+    EXPECT_EQ(Get(c->fd, 3, 5), 0u);
+    const Rect both{4, 4, 22, 12};
+    EXPECT_EQ(std::memcmp(w.GetWetRect(), &both, sizeof both), 0);
+    EXPECT_TRUE(w.m_pending);
+    EXPECT_FALSE(w.AllDry());
+    // With diffusion the batch spreads, the spread paint is settled and nothing is pending.
+    bdef.post_diffuse = 1;
+    w.ApplyEffects(c, c, Rect{4, 4, 7, 7}, true, true);
+    EXPECT_FALSE(w.m_pending);
+    EXPECT_NE(Get(c->fd, 3, 5) & DigitalWet::kSettled, 0u);
+    // The command clears the marks over the canvas and spreads again, undoably.
+    const int records = Count(&c->undo_queue);
+    w.PostDiffuse(c, c);
+    EXPECT_EQ(Count(&c->undo_queue), records + 1);
+}
+
+TEST_F(DigitalWetPaint, DryingMergesThePaintClearsThePlaneAndUndoBringsItBack) {
+    canvas* c = WetDoc(20, 20, 0x00FFFFFF);
+    Put(c->fd, 3, 4, 0x41804020);
+    DigitalWet& w = *c->digital_wet;
+    w.SetWetRect(c);
+    w.m_pending = true;
+    DryDigitalWetWithUndo();
+    EXPECT_EQ(Get(c->pd, 3, 4) & 0xFFFFFF, 0x804020u);  // onto white: the paint itself
+    EXPECT_EQ(Get(c->fd, 3, 4), 0u);
+    EXPECT_TRUE(w.AllDry());
+    EXPECT_FALSE(w.m_pending);
+    EXPECT_FALSE(digital_wet_not_dry(c));
+    undo(false);
+    EXPECT_EQ(Get(c->pd, 3, 4) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(Get(c->fd, 3, 4), 0x41804020u);
+    EXPECT_TRUE(digital_wet_not_dry(c));
+    // An all-dry picture dries too: every row blended with nothing, flags cleared.
+    w.m_pending = true;
+    w.DryAll(c, 0);
+    w.DryAll(c, 0);
+    EXPECT_TRUE(w.AllDry());
+    EXPECT_EQ(Get(c->pd, 3, 4) & 0xFFFFFF, 0x804020u);
+    // Without a wet plane drying does nothing.
+    canvas* bare = Doc(10, 10, 0x00FFFFFF);
+    DigitalWet alone(nullptr, 153, true);
+    alone.m_pending = true;
+    alone.DryAll(bare, 0);
+    EXPECT_TRUE(alone.m_pending);
+}
+
+TEST_F(DigitalWetPaint, TheDialogAsksAndDryingWithoutUndoLetsTheStateGo) {
+    canvas* c = WetDoc(10, 10);
+    Put(c->fd, 1, 1, 0x41000000);
+    static short answer = 2;
+    static short asked = 0;
+    DocumentServices s = document_services();
+    s.caution_alert = [](short n) {
+        asked = n;
+        return answer;
+    };
+    install_document_services(&s);
+    bool ask = true;
+    EXPECT_FALSE(dry_digital_wet_dialog(c, ask, false));
+    EXPECT_EQ(asked, 146);
+    EXPECT_FALSE(ask);
+    EXPECT_NE(c->digital_wet, nullptr);
+    answer = 1;
+    ask = true;
+    EXPECT_TRUE(dry_digital_wet_dialog(c, ask, false));
+    EXPECT_TRUE(ask);
+    EXPECT_EQ(c->digital_wet, nullptr);
+    EXPECT_EQ(Get(c->pd, 1, 1) & 0xFFFFFF, 0u);
+    EXPECT_EQ(Get(c->fd, 1, 1), 0u);
+}
+
+TEST_F(DigitalWetPaint, TransparencyMarksEmptyPixelsWhite) {
+    canvas* c = WetDoc(10, 10);
+    Put(c->fd, 2, 2, 0x41123456);
+    DigitalWet::ActivateTransparency(c, c->fd);
+    EXPECT_EQ(Get(c->fd, 0, 0), 0x00FFFFFFu);
+    EXPECT_EQ(Get(c->fd, 2, 2), 0x41123456u);
+}
+
+class WetScripts : public ScriptLibraryFile {
+protected:
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        clear_script_handlers();
+        install_digital_wet();
+        install_impasto_scripts();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+    }
+    void TearDown() override {
+        if (ochan) std::fclose(ochan);
+        ochan = nullptr;
+        term_scriptin_stream();
+        clear_script_handlers();
+        terminate_script_tables();
+        ScriptLibraryFile::TearDown();
+    }
+    // The first line through the handler with the rest as its continuation lines, the token's
+    // length, and the token written back as text ("(refused)" when the text is not taken).
+    std::string Through(script_handler h, short token, const std::string& text, SInt32* length) {
+        const size_t eol = text.find('\n');
+        std::string first = text.substr(0, eol) + "\r";
+        std::string rest = eol == std::string::npos ? "" : text.substr(eol + 1);
+        std::FILE* more = fmemopen(rest.data(), rest.size() + 1, "r");
+        init_scriptin_stream(more);
+        session_channel* w = token_start(0, 1);
+        // A stream that starts with a token above 255 reads as one of the oldest form.
+        rec_token_direct(w, DigitalWet::kDryToken);
+        char* p = first.data();
+        char word[64];
+        const bool taken = getid(&p, word, false) && h(kScriptTextToToken, w, nullptr, &p, false);
+        const std::vector<UInt8> bytes = written_bytes(w);
+
+        token_end(w);
+        term_scriptin_stream();
+        std::fclose(more);
+        const short id = w->first_id;
+        session_free(w);
+        if (!taken) {
+            clear_script_text_error();
+            return "(refused)";
+        }
+        if (length && bytes.size() >= 16)
+            *length = SInt32(UInt32(bytes[12]) << 24 | UInt32(bytes[13]) << 16 | UInt32(bytes[14]) << 8 | bytes[15]);
+        // Past the leading token, the handler writes the token back.
+        session_channel* r = session_init(0, id, 1, nullptr);
+        token_header lead{}, own{};
+        char out[1024] = {};
+        ochan = fmemopen(out, sizeof out, "w");
+        const bool ok = r && !session_get_bytes(r, reinterpret_cast<char*>(&lead), 8, kElementHeader) &&
+                        !session_get_bytes(r, reinterpret_cast<char*>(&own), 8, kElementHeader) &&
+                        own.token == token && h(kScriptTokenToText, r, &own, nullptr, false);
+        std::fclose(ochan);
+        ochan = nullptr;
+        if (r) {
+            session_term(r);
+            session_free(r);
+        }
+        return ok ? out : "(failed)";
+    }
+};
+
+TEST_F(WetScripts, TokensReadAndWriteTheirTextForms) {
+    struct Case {
+        script_handler h;
+        short token;
+        std::string text, back;
+        SInt32 length;
+    } cases[] = {
+        {proc_impasto_clear, 299, "clear_impasto", "clear_impasto\n", 8},
+        {proc_dry, 65, "dry", "dry\n", 8},
+        {proc_diffuse_wet_layer, 153, "diffuse", "diffuse\n", 8},
+        {proc_impasto_toggle, 298, "impasto_toggle visible 1", "impasto_toggle visible 1\n", 10},
+        {proc_impasto_toggle, 298, "impasto_toggle visible 0", "impasto_toggle visible 0\n", 10},
+        // One light: 8 + 14 + 30 bytes; picture, shine and reflection in percent both ways.
+        {proc_impasto_lighting, 297,
+         "impasto_lighting amount 120 picture 33 shine 100 refl 0 exposure 1.25 nlights 1\n"
+         "light brightness -0.5 conc 200 dir_x 0.25 dir_y -1 dir_z 0 red 1 green 0.5 blue 0\n"
+         "end_impasto_lighting",
+         "impasto_lighting amount 120 picture 33 shine 100 refl 0 exposure  1.250 nlights 1\n"
+         "light brightness -0.500 conc 200 dir_x  0.250 dir_y -1.000 dir_z  0.000 red  1.000 "
+         "green  0.500 blue  0.000\nend_impasto_lighting\n",
+         52},
+    };
+    for (const Case& c : cases) {
+        SInt32 length = 0;
+        EXPECT_EQ(Through(c.h, c.token, c.text, &length), c.back) << c.text;
+        EXPECT_EQ(length, c.length) << c.text;
+    }
+}
+
+TEST_F(WetScripts, TextOutsideItsRangesOrShapeIsRefused) {
+    const std::pair<script_handler, std::string> bad[] = {
+        {proc_dry, "dry 3"},
+        {proc_impasto_toggle, "impasto_toggle visible 2"},
+        {proc_impasto_lighting,
+         "impasto_lighting amount 201 picture 0 shine 0 refl 0 exposure 1 nlights 1"},
+        {proc_impasto_lighting,
+         "impasto_lighting amount 1 picture 0 shine 0 refl 0 exposure 1 nlights 21"},
+        {proc_impasto_lighting,
+         "impasto_lighting amount 1 picture 0 shine 0 refl 0 exposure 1 nlights 2\n"
+         "light brightness 1 conc 0 dir_x 0 dir_y 0 dir_z 0 red 1 green 1 blue 1\n"
+         "end_impasto_lighting"},
+        {proc_impasto_lighting,
+         "impasto_lighting amount 1 picture 0 shine 0 refl 0 exposure 1 nlights 1\n"
+         "light brightness 1 conc 0 dir_x 0 dir_y 0 dir_z 0 red 1.5 green 1 blue 1\n"
+         "end_impasto_lighting"},
+    };
+    for (const auto& [h, text] : bad) EXPECT_EQ(Through(h, 297, text, nullptr), "(refused)") << text;
+}
+
+}  // namespace
