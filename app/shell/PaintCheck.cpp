@@ -14,6 +14,7 @@
 #include "brushes/deformable/CMacGhostWindow.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/CurrentBrush.h"
+#include "brushes/wet/ImpastoLighting.h"
 #include "document/pictures/PictureMaker.h"
 #include "materials/PaperTexture.h"
 #include "core/Queue.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
 #include "window/document/EditArea.h"
+#include "document/view/DrawPicture.h"
 
 namespace {
 
@@ -59,6 +61,18 @@ enum class Step {
     WaitLayer,
     Ghost,
     WaitGhost,
+    WetStroke,
+    WaitWet,
+    WetScreen,
+    Dry,
+    WaitDry,
+    OpenEditForDry,
+    UndoDry,
+    WaitUndoDry,
+    Relief,
+    ReliefScreen,
+    ClearRelief,
+    WaitClearRelief,
     Done
 };
 
@@ -77,6 +91,8 @@ struct Check {
     int ghost_point = 0;
     Rect ghost_before{0, 0, 0, 0};
     ScreenPixels before_ghost;  // the screen before the ghost was shown
+    // Undo records before the digital-watercolour stroke.
+    int records_before = 0;
 };
 Check* gCheck = nullptr;
 
@@ -323,6 +339,51 @@ void check_grain(canvas* doc, picture* painted, const Path& p, const char* where
     say(line);
     if (aligned < 0.9 || std::fabs(shifted) > 0.5) fail(std::string("the stroke ") + where + " does not follow the paper");
 }
+
+// The digital-watercolour stroke: across the middle of the canvas, below the pen stroke.
+Path wet_path(canvas* doc) { return {doc->width * 0.2, doc->width * 0.8, doc->height * 0.5}; }
+
+UInt32 wet_pixel(canvas* doc, double x, double y) {
+    UInt32 v = 0;
+    if (doc->fd.valid()) RIP_pb_get(doc->fd, short(std::lround(y)), short(std::lround(x)), 1, &v);
+    return v;
+}
+int wet_along(canvas* doc, const Path& p) {
+    int n = 0;
+    for (int i = 1; i < 10; ++i) n += wet_pixel(doc, p.x0 + (p.x1 - p.x0) * i / 10, p.y) != 0;
+    return n;
+}
+// Wet pixels the batch's diffusion changed (their flag byte says so).
+int spread_pixels(canvas* doc, const Path& p) {
+    int n = 0;
+    for (int d = -30; d <= 30; ++d)
+        n += (wet_pixel(doc, (p.x0 + p.x1) / 2, p.y + d) & 0x40000000u) != 0;
+    return n;
+}
+// Places along the path whose screen pixel is not white.
+int shown_along(canvas* doc, const Path& p, ScreenPixels* keep = nullptr) {
+    ScreenPixels screen;
+    if (!GrabScreen(&screen)) return 0;
+    int shown = 0;
+    for (int i = 1; i < 10; ++i) {
+        const Point g = global_of(doc, p.x0 + (p.x1 - p.x0) * i / 10, p.y);
+        if (g.h >= 0 && g.v >= 0 && g.h < screen.width && g.v < screen.height)
+            shown += (screen.at(g.h, g.v) & 0x00FFFFFF) != kWhite;
+    }
+    if (keep) *keep = screen;
+    return shown;
+}
+// The screen pixel at a canvas point.
+UInt32 screen_at(canvas* doc, double x, double y) {
+    ScreenPixels screen;
+    if (!GrabScreen(&screen)) return 0;
+    const Point g = global_of(doc, x, y);
+    if (g.h < 0 || g.v < 0 || g.h >= screen.width || g.v >= screen.height) return 0;
+    return screen.at(g.h, g.v) & 0x00FFFFFF;
+}
+// The relief: a ridge across the canvas between the wet and the mouse strokes, on the canvas's depth plane; its lower
+// edge faces away from the light.
+Path relief_path(canvas* doc) { return {doc->width * 0.2, doc->width * 0.8, doc->height * 0.58}; }
 
 bool timed_out() { return TickCount() - gCheck->since > kStepTicks; }
 void next(Step s) {
@@ -676,13 +737,158 @@ void at_wait(const EventRecord&) {
             break;
         case Step::WaitGhost:
             if (ghost_step(doc)) {
-                next(Step::Done);
-                finish();
+                next(Step::WetStroke);
             } else if (timed_out()) {
                 fail("the ghost was not shown");
                 finish();
             }
             break;
+        case Step::WetStroke: {
+            // The head and its ghost go first, and the screen redraws where it was.
+            if (c.ghost) c.ghost.reset();
+            if (c.waits < 10) break;
+            // On the canvas again, with a digital-watercolour method that spreads after each batch.
+            doc->floating_picture = nullptr;
+            starting_brush(bdef);
+            bdef.pen_type = 35;
+            bdef.post_diffuse = 2;
+            bdef.opacity = 0.6f;
+            bdef.min_radius_fraction = 1.0f;
+            build_current_variant(false);
+            c.records_before = undo_records(doc);
+            mouse_stroke(doc, wet_path(doc));
+            next(Step::WaitWet);
+            break;
+        }
+        case Step::WaitWet:
+            if ((undo_records(doc) != c.records_before || wet_along(doc, wet_path(doc)) > 0) &&
+                c.waits > 10) {
+                const Path p = wet_path(doc);
+                const int wet = wet_along(doc, p), dry = painted_along(doc, p),
+                          spread = spread_pixels(doc, p);
+                say("the digital-watercolour stroke is wet at " + std::to_string(wet) +
+                    " of 9 places, in the pixels at " + std::to_string(dry) + "; " +
+                    std::to_string(spread) + " pixels across it spread at the batch's end");
+                if (wet < 9 || dry != 0) fail("the stroke's paint is not wet paint");
+                if (spread == 0) fail("the wet paint did not spread");
+                next(Step::WetScreen);
+            } else if (timed_out()) {
+                fail("the digital-watercolour stroke was not painted");
+                finish();
+            }
+            break;
+        case Step::WetScreen:
+            if (c.waits < 30) break;
+            {
+                ScreenPixels screen;
+                const int shown = shown_along(doc, wet_path(doc), &screen);
+                const std::string png = c.folder + "/wet-screen.png";
+                WritePixelsPNG(screen, png);
+                say("the screen shows the wet paint at " + std::to_string(shown) +
+                    " of 9 places; written to " + png);
+                if (shown < 9) fail("the screen does not show the wet paint");
+            }
+            next(Step::Dry);
+            break;
+        case Step::Dry:
+            c.answers.reset();
+            click_menu("Layers", "Dry Digital Watercolor");
+            next(Step::WaitDry);
+            break;
+        case Step::WaitDry:
+            if (painted_along(doc, wet_path(doc)) > 0 && c.waits > 5) {
+                const Path p = wet_path(doc);
+                const int dry = painted_along(doc, p), wet = wet_along(doc, p);
+                say("Layers > Dry Digital Watercolor: the paint is in the pixels at " +
+                    std::to_string(dry) + " of 9 places, wet at " + std::to_string(wet));
+                if (dry < 9 || wet != 0) fail("drying did not merge the wet paint");
+                next(Step::OpenEditForDry);
+            } else if (timed_out()) {
+                fail("Layers > Dry Digital Watercolor dried nothing");
+                finish();
+            }
+            break;
+        case Step::OpenEditForDry:
+            click_menu("Edit", "");
+            next(Step::UndoDry);
+            break;
+        case Step::UndoDry:
+            if (c.waits < 5) break;
+            click_menu("Edit", edit_item("Undo"));
+            next(Step::WaitUndoDry);
+            break;
+        case Step::WaitUndoDry:
+            if (painted_along(doc, wet_path(doc)) == 0 && c.waits > 5) {
+                const Path p = wet_path(doc);
+                const int dry = painted_along(doc, p), wet = wet_along(doc, p);
+                say("Edit > Undo: the pixels are clean at " + std::to_string(9 - dry) +
+                    " of 9 places, the paint wet again at " + std::to_string(wet));
+                if (dry != 0 || wet < 9) fail("undo did not bring the wet paint back");
+                c.answers.reset();
+                next(Step::Relief);
+            } else if (timed_out()) {
+                fail("Edit > Undo did not undo the drying");
+                finish();
+            }
+            break;
+        case Step::Relief: {
+            // Impasto shown as its script command shows it, and a ridge in the canvas's depth.
+            set_impasto_shown(doc, true);
+            const Path p = relief_path(doc);
+            const short y = short(std::lround(p.y));
+            std::vector<UInt32> ridge(size_t(doc->width), Zoziruva::kNoDepth + 6000);
+            for (short r = y; r < y + 6; ++r) RIP_pb_put(doc->dd, r, 0, doc->width, ridge.data());
+            // Drawn now, as a stroke draws what it painted.
+            Rect whole{0, 0, doc->height, doc->width};
+            Lumivar_draw_picture(doc, &whole, nullptr);
+            next(Step::ReliefScreen);
+            break;
+        }
+        case Step::ReliefScreen:
+            if (c.waits < 30) break;
+            {
+                const Path p = relief_path(doc);
+                const UInt32 edge = screen_at(doc, (p.x0 + p.x1) / 2, p.y + 6);
+                const UInt32 flat = screen_at(doc, (p.x0 + p.x1) / 2, p.y + 20);
+                char line[160];
+                std::snprintf(line, sizeof line,
+                              "impasto shown: the ridge's edge shows %06X, flat paper %06X",
+                              unsigned(edge), unsigned(flat));
+                say(line);
+                if (edge == flat) fail("the screen shows no lit relief");
+            }
+            next(Step::ClearRelief);
+            break;
+        case Step::ClearRelief:
+            click_menu("Canvas", "Clear Impasto");
+            next(Step::WaitClearRelief);
+            break;
+        case Step::WaitClearRelief: {
+            const Path p = relief_path(doc);
+            UInt32 depth = 0;
+            RIP_pb_get(doc->dd, short(std::lround(p.y)), short(p.x0), 1, &depth);
+            const bool flat = (depth & 0xFFFFFF) == Zoziruva::kFlatHeight;
+            // The command redraws through the window's update: a few waits for it.
+            if (flat && c.waits > 30) {
+                const UInt32 edge = screen_at(doc, (p.x0 + p.x1) / 2, p.y + 6);
+                const UInt32 paper = screen_at(doc, (p.x0 + p.x1) / 2, p.y + 20);
+                char line[160];
+                std::snprintf(line, sizeof line,
+                              "Canvas > Clear Impasto: the depth is flat, the ridge's edge shows %06X",
+                              unsigned(edge));
+                say(line);
+                if (edge != paper) fail("the screen still shows the relief");
+                next(Step::Done);
+                finish();
+            } else if (!flat && timed_out()) {
+                fail("Canvas > Clear Impasto cleared nothing");
+                finish();
+            } else if (TickCount() - c.since > 4 * kStepTicks) {
+                fail("the cleared relief was not redrawn");
+                finish();
+            }
+            break;
+        }
         case Step::Done:
             break;
     }

@@ -306,6 +306,7 @@ void DigitalWet::ApplyEffects(picture* owner, canvas* c, const Rect& r, bool dif
             shown.bottom = short(shown.bottom + owner->origin_v);
         }
         inval_picture_rect(c, &shown);
+        c->Invalidate(shown);
     }
     m_allDry = false;
 }
@@ -566,6 +567,7 @@ void DryDigitalWetWithUndo() {
     done_with_undo();
     Rect shown = target == c ? bounds : target->bounds;
     inval_picture_rect(c, &shown);
+    c->Invalidate(shown);
     c->changed = true;
 }
 

@@ -23,9 +23,11 @@ namespace {
 constexpr short kOutOfMemoryAlert = 11;
 constexpr SInt32 kLightingFixedLength = 22, kLightingPerLight = 30;
 
+// The composite's caches and the document window both: the window's update redraws it.
 void redraw(canvas* c, const Rect& area) {
     Rect r = area;
     inval_picture_rect(c, &r);
+    c->Invalidate(area);
 }
 
 // The settings of token 297 as they travel: picture, shine and reflection on the stored scale.

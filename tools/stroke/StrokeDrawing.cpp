@@ -251,11 +251,14 @@ void output_point_update(Rect* r, SInt16, bool force) {
 }
 
 void finish_batch_draw() {
-    // Wet paint laid in this batch spreads before it is shown.
+    // Wet paint laid in this batch spreads before it is shown. The screen may have taken the
+    // batch's own extent already: the stroke's so far stands for it (settled paint stays put).
     picture* target = main_drawing_picture;
-    if (!draw_extents_virgin && target && main_drawing_buffer && target->digital_wet &&
-        target->digital_wet->m_pending)
-        target->digital_wet->ApplyEffects(target, main_drawing_buffer, draw_extents, true, true);
+    if (!stroke_extents_virgin && target && main_drawing_buffer && target->digital_wet &&
+        target->digital_wet->m_pending) {
+        const Rect batch = stroke_extents;
+        target->digital_wet->ApplyEffects(target, main_drawing_buffer, batch, true, true);
+    }
     if (!draw_extents_virgin) update_screen();
 }
 
