@@ -63,6 +63,7 @@
 #include "editing/text/CText.h"
 #include "effects/tonal/TransferTables.h"
 #include "core/KVCharacters.h"
+#include "fileio/native/NativeDocument.h"
 #include "framework/FrameworkServices.h"
 #include "framework/data/DataSource.h"
 #include "framework/items/ItemFactory.h"
@@ -100,6 +101,7 @@ void install_document_model_services() {
     install_text_document_services(s);
     install_tool_document_services(s);
     install_thumbnail_document_services(s);
+    install_native_document_services(s);
     fill_view_document_services(s);
     install_window_document_services(s);
     install_document_services(&s);

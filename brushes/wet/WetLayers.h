@@ -16,9 +16,14 @@ public:
     liquid_ink_layer() { kind = kCruiserLiquidInk; }
     static liquid_ink_layer* Create(canvas* c, const Rect* r);
 
-    float li_values[2] = {};
-    SInt32 li_settings[11] = {};
-    UInt8 li_flag = 0;
+    // The ink's parameters, in the order the document keeps them.
+    float li_reals[8] = {};
+    SInt16 li_shorts[3] = {0, 0, 0};
+    UInt8 li_bytes[2] = {0, 0};
+    SInt32 li_word = 0;
+    SInt16 li_shorts_2[3] = {0, 0, 0};
+    UInt8 li_bytes_2[2] = {0, 0};
+    bool li_flag = false;
 };
 
 void install_wet_media_document_services(DocumentServices& s);

@@ -4,6 +4,8 @@
 // itself (`canvas`) is a picture at the root. Objects go away through their virtual Dispose.
 #pragma once
 
+#include <vector>
+
 #include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
 #include "core/KVStringUTF8.h"
 #include "core/KVUtils.h"
@@ -282,12 +284,21 @@ public:
     ~text_cruiser() override;
 
     CText* text = nullptr;  // owned
+    // The text's packed record as a document gave it, written again on saving while the text
+    // itself is not read.
+    std::vector<UInt8> kept_text;
 };
 
 // Each does nothing for null, else calls the object's Dispose.
 void dispose_cruiser(cruiser* c);
 void dispose_picture(picture* p);
 void dispose_picture_scrap(picture* p);
+
+// A new empty group over bounds (none: an empty rectangle) named name, in no list; null when
+// memory runs out.
+cruiser_group* make_empty_cruiser_group(const Rect* bounds, const TKVStringUTF8& name);
+// Makes c (null: none) the current layer of doc, marked selected alone among the layers.
+void set_floating_picture(canvas* doc, cruiser* c);
 
 // Makes c the active layer object and, with a current document, its current layer (none when c
 // is the document itself).

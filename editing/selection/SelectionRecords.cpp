@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 #include "document/canvas/Canvas.h"
 
@@ -101,4 +102,57 @@ void install_selection_document_services(DocumentServices& s) {
         delete doc->frisket_backup_record;
         doc->frisket_backup_record = nullptr;
     };
+}
+
+user_mask* new_user_mask(canvas* c, picture* p, const unsigned char* name) {
+    if (!p) return nullptr;
+    int count = 0;
+    for (queue* q = p->masks.next; q && q != &p->masks; q = q->next) ++count;
+    if (count >= kMaxUserMasks) {
+        if (document_services().note_alert) document_services().note_alert(569);
+        return nullptr;
+    }
+    auto* m = new (std::nothrow) user_mask;
+    if (!m) return nullptr;
+    m->type = kMaskChannel;
+    m->owner = p;
+    if (name) {
+        m->name.FromPPtr(name);
+    } else {
+        m->name = TKVStringUTF8(("Alpha " + std::to_string(count + 1)).c_str());
+    }
+    picture_database::new_database(m->plane, p, p->width, p->height, 0, 0, false, 0, 0);
+    if (!m->plane.valid()) {
+        delete m;
+        return nullptr;
+    }
+    if (!p->masks.next) initqueue(&p->masks);
+    insqueue(p->masks.previous, &m->link);
+    (void)c;
+    return m;
+}
+
+void dispose_user_mask(user_mask* m) {
+    if (!m) return;
+    if (m->link.next) remqueue(&m->link);
+    delete m;
+}
+
+bool initialize_layer_mask(cruiser* c, const Rect& r, const Rect&, UInt8 fill) {
+    if (!c || r.bottom <= r.top || r.right <= r.left) return false;
+    auto* m = new (std::nothrow) layer_mask;
+    if (!m) return false;
+    // A constant tile gives every byte of its word, so the fill repeats in all four.
+    picture_database::new_database(m->plane, nullptr, short(r.right - r.left),
+                                   short(r.bottom - r.top), UInt32(fill) * 0x01010101u, 0, false,
+                                   0, 0);
+    if (!m->plane.valid()) {
+        delete m;
+        return false;
+    }
+    m->full_rect = r;
+    m->fill = fill;
+    dispose_layer_mask(c);
+    c->mask = m;
+    return true;
 }

@@ -37,13 +37,36 @@ struct mask_entry {
     TKVStringUTF8 name;
     picture* owner = nullptr;
     picture_database plane;  // the channel's values, when it has its own
+    // A channel's display: the stored values are the complement of what it shows when
+    // inverted is set.
+    UInt8 inverted = 0;
+    UInt8 display_type = 0;
+    UInt8 visible = 0;
+    UInt16 opacity = 0x8000;
+    UInt32 colour = 0xFFFF0000u;
 };
 
 struct layer_mask {
-    picture_database plane;
+    picture_database plane;  // full_rect's size, one mask byte a pixel
     bool enabled = true;
     Rect full_rect{0, 0, 0, 0};
+    bool linked = false;  // moves with its layer
+    UInt8 fill = 0;       // the value outside full_rect
 };
+
+// A user channel of a picture, kept in its `masks` list: the entry's plane holds the values,
+// one byte a pixel, over the picture's size.
+struct user_mask : mask_entry {};
+constexpr int kMaxUserMasks = 32;
+
+// A new channel of p, plane filled with 0, appended to p's channel list and named name (a
+// length-prefixed string) or "Alpha n"; null at 32 channels (after note alert 569) or when its
+// plane cannot be had.
+user_mask* new_user_mask(canvas* c, picture* p, const unsigned char* name);
+void dispose_user_mask(user_mask* m);
+// Gives c a layer mask over mask (document coordinates) filled with fill, replacing any it
+// had; false when its plane cannot be had.
+bool initialize_layer_mask(cruiser* c, const Rect& mask, const Rect& bounds, UInt8 fill);
 
 struct selection_edge {
     queue link{nullptr, nullptr};  // first

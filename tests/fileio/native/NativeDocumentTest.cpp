@@ -1,0 +1,327 @@
+// Whole documents through the native file: a document holding every kind of item is written,
+// read back equal plane for plane and field for field, and written again to the same bytes;
+// older and damaged files read as they must.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "brushes/wet/WetLayers.h"
+#include "document/DocumentFixture.h"
+#include "document/layers/CruiserIterator.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/shapes/PackedShape.h"
+#include "editing/shapes/ShapePoints.h"
+#include "fileio/native/DocumentRecords.h"
+#include "fileio/native/NativeDocument.h"
+#include "fileio/native/RiffCodec.h"
+#include "platform/core/ByteOrder.h"
+
+namespace {
+
+std::stringstream new_stream() {
+    return std::stringstream(std::ios::in | std::ios::out | std::ios::binary);
+}
+
+UInt32 pattern(int y, int x, UInt32 seed) {
+    return (UInt32(y * 7 + x * 13) * 2654435761u ^ seed) & 0x00FFFFFFu;
+}
+
+int channels_of_count(picture* p) {
+    int n = 0;
+    for (queue* q = p->masks.next; q && q != &p->masks; q = q->next) ++n;
+    return n;
+}
+
+bool same(const Rect& a, const Rect& b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+std::vector<cruiser*> items_of(canvas* doc) {
+    std::vector<cruiser*> out;
+    CruiserIterator it(&doc->children, true, true);
+    while (cruiser* c = it.next_item()) out.push_back(c);
+    return out;
+}
+
+class NativeDocument : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        InstallRecorder();
+        DocumentServices s = document_services();
+        install_native_document_services(s);
+        install_selection_document_services(s);
+        install_wet_media_document_services(s);
+        install_document_services(&s);
+    }
+    void TearDown() override {
+        for (canvas* c : made) dispose_picture(c);
+        DocumentTest::TearDown();
+    }
+
+    canvas* Keep(canvas* c) {
+        if (c) made.push_back(c);
+        return c;
+    }
+
+    static void Fill(picture_database& db, const Rect& r, short row0, short col0, UInt32 seed) {
+        for (int y = 0; y < r.bottom - r.top; ++y)
+            for (int x = 0; x < r.right - r.left; ++x)
+                Put(db, row0 + y, col0 + x, pattern(y, x, seed) | 0xFF000000u);
+    }
+
+    layer* Image(canvas* doc, const Rect& r, UInt32 seed, const char* name) {
+        layer* l = make_floating_picture(doc, &r, 0xFF000000);
+        l->bounds = r;
+        l->origin_h = short(r.left - l->data_left);
+        l->origin_v = short(r.top - l->data_top);
+        l->opacity = 0x8001;
+        l->composite_method = 3;
+        l->name.FromCPtr(name);
+        Fill(l->pd, r, l->data_top, l->data_left, seed);
+        return l;
+    }
+
+    // Every kind of item: channels and depth on the document; an image layer with a channel,
+    // a layer mask and a note; a group holding an image layer; a liquid-ink layer; a shape; a
+    // text layer kept as bytes; the topmost item with a layer mask, and a current layer.
+    canvas* Rich() {
+        canvas* doc = Keep(Current(24, 40, 0xFFFFFFFF));
+        doc->resolution = 150.5f;
+        Fill(doc->pd, doc->bounds, 0, 0, 0x123456);
+        user_mask* ch = new_user_mask(doc, doc, nullptr);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 40; ++x) {
+                UInt8 v = UInt8(x * 6 + y);
+                RIP_pb_put_mask_packed(ch->plane, short(y), short(x), 1, &v);
+            }
+        ch->visible = 1;
+        ch->colour = 0xFF00FF00u;
+        ch->name.FromCPtr("Stencil");
+        create_impasto_db(doc);
+        Fill(doc->dd, doc->bounds, 0, 0, 0x777);
+
+        layer* a = Image(doc, Rect{2, 3, 14, 20}, 0xABCDEF, "Sky");
+        a->note.FromCPtr("painted first");
+        a->feather = 5;
+        a->feather_set = 1;
+        new_user_mask(doc, a, nullptr);
+        initialize_layer_mask(a, Rect{1, 1, 9, 12}, doc->bounds, 0x40);
+        UInt8 v = 0xC8;
+        RIP_pb_put_mask_packed(a->mask->plane, 3, 4, 1, &v);
+        doc->AppendChild(a);
+
+        cruiser_group* g = make_empty_cruiser_group(nullptr, "Folder");
+        g->note.FromCPtr("group note");
+        doc->AppendChild(g);
+        layer* inner = Image(doc, Rect{-5, 30, 10, 48}, 0x55AA55, "Inside");
+        g->AppendChild(inner);
+        g->bounds = inner->bounds;  // what a read gives a group: its contents' rectangle
+
+        liquid_ink_layer* ink = liquid_ink_layer::Create(doc, &doc->bounds);
+        ink->bounds = doc->bounds;
+        ink->name.FromCPtr("Ink");
+        ink->li_reals[2] = 0.75f;
+        ink->li_word = 99;
+        Fill(ink->pd, doc->bounds, ink->data_top, ink->data_left, 0x999);
+        doc->AppendChild(ink);
+
+        shape* s = allocate_shape(kShapeDrawn, 0);
+        allocate_shape_points(s, 3);
+        shape_points(s)[1].reserved[0] = 17;
+        refresh_closing_record(s);
+        s->name.FromCPtr("Outline");
+        s->bounds = Rect{1, 1, 5, 5};
+        s->fill_color = 0x00112233;
+        doc->AppendChild(s);
+
+        auto* t = new text_cruiser;
+        t->kind = kCruiserText;
+        t->bounds = Rect{4, 6, 4, 6};
+        t->kept_text = {1, 2, 3, 4, 5};
+        doc->AppendChild(t);
+
+        layer* top = Image(doc, Rect{0, 0, 6, 6}, 0x31337, "Top");
+        initialize_layer_mask(top, Rect{0, 0, 6, 6}, doc->bounds, 0xFF);
+        doc->AppendChild(top);
+        set_floating_picture(doc, inner);
+        return doc;
+    }
+
+    std::string Write(canvas* doc) {
+        auto s = new_stream();
+        EXPECT_EQ(write_RIFF(&s, doc, true, false), 0) << (calls.alerts.empty() ? -1 : calls.alerts.back());
+        return s.str();
+    }
+    canvas* Read(const std::string& bytes) {
+        std::stringstream s(bytes, std::ios::in | std::ios::out | std::ios::binary);
+        return Keep(open_RIFF(s, "read", false, true, false, false, false, false, false));
+    }
+
+    static void ExpectSamePlane(picture_database& a, short ar, short ac, picture_database& b,
+                                short br, short bc, short rows, short width) {
+        ASSERT_EQ(a.valid(), b.valid());
+        if (!a.valid()) return;
+        for (short y = 0; y < rows; ++y)
+            for (short x = 0; x < width; ++x)
+                ASSERT_EQ(Get(a, ar + y, ac + x), Get(b, br + y, bc + x)) << y << "," << x;
+    }
+    static void ExpectSameMaskPlane(picture_database& a, picture_database& b, short rows,
+                                    short width) {
+        for (short y = 0; y < rows; ++y) {
+            std::vector<UInt8> ra(static_cast<size_t>(width)), rb(static_cast<size_t>(width));
+            RIP_pb_get_mask_packed(a, y, 0, width, ra.data(), false);
+            RIP_pb_get_mask_packed(b, y, 0, width, rb.data(), false);
+            ASSERT_EQ(ra, rb) << y;
+        }
+    }
+
+    std::vector<canvas*> made;
+};
+
+TEST_F(NativeDocument, EveryItemReadsBackEqualAndWritesAgainByteForByte) {
+    canvas* doc = Rich();
+    const std::string first = Write(doc);
+    canvas* back = Read(first);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(calls.alerts.empty());
+    EXPECT_EQ(back->height, 24);
+    EXPECT_EQ(back->width, 40);
+    EXPECT_FLOAT_EQ(back->resolution, 150.5f);
+    ExpectSamePlane(doc->pd, 0, 0, back->pd, 0, 0, 24, 40);
+    ExpectSamePlane(doc->dd, 0, 0, back->dd, 0, 0, 24, 40);
+    ASSERT_EQ(channels_of_count(back), 1);
+    auto* ch = reinterpret_cast<mask_entry*>(back->masks.next);
+    EXPECT_EQ(std::string(ch->name), "Stencil");
+    EXPECT_EQ(ch->visible, 1);
+    EXPECT_EQ(ch->colour, 0xFF00FF00u);
+    ExpectSameMaskPlane(reinterpret_cast<mask_entry*>(doc->masks.next)->plane, ch->plane, 24, 40);
+
+    const auto was = items_of(doc), is = items_of(back);
+    ASSERT_EQ(was.size(), is.size());
+    for (size_t i = 0; i < was.size(); ++i) {
+        SCOPED_TRACE(std::string(was[i]->name));
+        EXPECT_EQ(is[i]->kind, was[i]->kind);
+        EXPECT_EQ(is[i]->nest_level, was[i]->nest_level);
+        EXPECT_EQ(std::string(is[i]->name), std::string(was[i]->name));
+        EXPECT_EQ(std::string(is[i]->note), std::string(was[i]->note));
+        EXPECT_EQ(is[i]->flags, was[i]->flags);
+        ASSERT_EQ(is[i]->mask != nullptr, was[i]->mask != nullptr);
+        if (was[i]->mask) {
+            const Rect r = was[i]->mask->full_rect;
+            EXPECT_TRUE(same(is[i]->mask->full_rect, r));
+            EXPECT_EQ(is[i]->mask->fill, was[i]->mask->fill);
+            ExpectSameMaskPlane(was[i]->mask->plane, is[i]->mask->plane, short(r.bottom - r.top),
+                                short(r.right - r.left));
+        }
+        if (was[i]->kind == kCruiserPicture || was[i]->kind == kCruiserLiquidInk) {
+            auto* a = static_cast<layer*>(was[i]);
+            auto* b = static_cast<layer*>(is[i]);
+            EXPECT_TRUE(same(b->bounds, a->bounds));
+            EXPECT_EQ(b->opacity, a->opacity);
+            EXPECT_EQ(b->composite_method, a->composite_method);
+            EXPECT_EQ(b->feather, a->feather);
+            const short rows = short(a->bounds.bottom - a->bounds.top);
+            const short width = short(a->bounds.right - a->bounds.left);
+            ExpectSamePlane(a->pd, short(a->bounds.top - a->origin_v),
+                            short(a->bounds.left - a->origin_h), b->pd,
+                            short(b->bounds.top - b->origin_v), short(b->bounds.left - b->origin_h),
+                            rows, width);
+            EXPECT_EQ(channels_of_count(b), channels_of_count(a));
+        }
+    }
+    EXPECT_EQ(static_cast<liquid_ink_layer*>(is[3])->li_reals[2], 0.75f);
+    EXPECT_EQ(static_cast<liquid_ink_layer*>(is[3])->li_word, 99);
+    EXPECT_EQ(static_cast<text_cruiser*>(is[5])->kept_text, (std::vector<UInt8>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(static_cast<shape*>(is[4])->fill_color, 0x00112233u);
+    EXPECT_EQ(shape_points(static_cast<shape*>(is[4]))[1].reserved[0], 17);
+    EXPECT_EQ(back->floating_picture, is[2]);  // the layer inside the group
+    EXPECT_EQ(std::string(is[2]->name), "Inside");
+
+    EXPECT_EQ(Write(back), first);
+}
+
+TEST_F(NativeDocument, DuplicateIsEqual) {
+    canvas* doc = Rich();
+    canvas* copy = Keep(doc->duplicate());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Write(copy), Write(doc));
+}
+
+TEST_F(NativeDocument, LastBlockLengthIsZeroAndTopmostMaskIsItsOwnBlock) {
+    canvas* doc = Rich();
+    const std::string f = Write(doc);
+    // Walk the blocks by their lengths: the last is the topmost layer's mask.
+    size_t at = 0, blocks = 0;
+    UInt16 flags = 0;
+    for (;;) {
+        ASSERT_LE(at + 64, f.size());
+        const auto* h = reinterpret_cast<const UInt8*>(f.data() + at);
+        flags = ReadBigEndian16(h + 8);
+        ++blocks;
+        const UInt32 length = ReadBigEndian32(h + 56);
+        if (length == 0) break;
+        at += length;
+    }
+    EXPECT_EQ(blocks, 1 + 7 + 2u);  // document, seven items, two layer masks
+    EXPECT_TRUE(flags & kRiffLayerMask);
+}
+
+TEST_F(NativeDocument, DocumentWithoutLayersIsOneBlock) {
+    canvas* doc = Keep(Current(5, 7, 0xFF102030));
+    const std::string f = Write(doc);
+    EXPECT_EQ(ReadBigEndian32(f.data() + 56), 0u);
+    canvas* back = Read(f);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Get(back->pd, 4, 6), 0xFF102030u);
+}
+
+// Older files: version below the extended one, raster layers are never containers, and a
+// 53-byte ink record is converted.
+TEST_F(NativeDocument, OlderVersionFilesRead) {
+    canvas* doc = Keep(Current(4, 4, 0xFFFFFFFF));
+    layer* a = Image(doc, Rect{0, 0, 4, 4}, 1, "A");
+    doc->AppendChild(a);
+    layer* b = Image(doc, Rect{0, 0, 4, 4}, 2, "B");
+    doc->AppendChild(b);
+    std::string f = Write(doc);
+    // Mark the document block older: the second layer's stored level of 2 must not put it
+    // inside the first.
+    WriteBigEndian32(f.data(), UInt32(kRiffVersion));
+    canvas* back = Read(f);
+    ASSERT_NE(back, nullptr);
+    const auto items = items_of(back);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->nest_level, 1);
+    EXPECT_EQ(items[1]->nest_level, 1);
+}
+
+TEST_F(NativeDocument, DamagedFilesAreRefusedWithAnAlert) {
+    canvas* doc = Rich();
+    const std::string good = Write(doc);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        short alert;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"cut in the document's rows", good.substr(0, 900), kNativeLineAlert});
+    cases.push_back({"cut in a layer block", good.substr(0, good.size() - 40), kNativeLineAlert});
+    std::string format = good;
+    WriteBigEndian16(format.data() + 10, 3);
+    cases.push_back({"unknown format", format, kNativeFormatAlert});
+    std::string length = good;
+    WriteBigEndian32(length.data() + 56, UInt32(good.size() + 10));
+    cases.push_back({"length beyond the file", length, kNativeMemoryAlert});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.alerts.clear();
+        EXPECT_EQ(Read(c.bytes), nullptr);
+        ASSERT_FALSE(calls.alerts.empty());
+        EXPECT_EQ(calls.alerts.front(), c.alert);
+    }
+}
+
+}  // namespace
