@@ -291,6 +291,16 @@ void expand_mask_row(const UInt8* bytes, UInt32* words, short width) {
 
 // ---- reading ---------------------------------------------------------------------------------
 
+// p's wet-paint engine with a wet plane of p's size; null when either cannot be had.
+DigitalWet* give_wet(picture* p) {
+    if (!p->digital_wet) p->digital_wet = new (std::nothrow) DigitalWet;
+    if (!p->digital_wet) return nullptr;
+    if (!p->digital_wet->WetDBValid())
+        picture_database::new_database(p->digital_wet->wet_db(), p, p->width, p->height, 0, 0,
+                                       false, 0, 255);
+    return p->digital_wet;
+}
+
 struct BlockCloser {
     RIFF_IO_Block* b = nullptr;
     ~BlockCloser() { reset(nullptr); }
@@ -443,11 +453,8 @@ bool Reader::document_block(RIFF_IO_Block* b, bool with_records, bool clear_mask
     if (!read_rows(b, doc->pd, 0, 0, true, has_selection ? nullptr : &seen, clear_mask_byte))
         return false;
     if (ri_chunk(b, 2)) {
-        auto* wet = new (std::nothrow) DigitalWet;
+        DigitalWet* wet = give_wet(doc);
         if (!wet) return false;
-        wet->CreateWetDB(doc, false);
-        if (svc().destroy_digital_wet && doc->digital_wet) svc().destroy_digital_wet(doc->digital_wet);
-        doc->digital_wet = wet;
         if (!wet->WetDBValid() || !read_rows(b, wet->wet_db(), 0, 0, false, nullptr, false))
             return false;
         if (wet_rect_inside(h, doc->height, doc->width))
@@ -527,8 +534,7 @@ int Reader::layer_block(RIFF_IO_Block* b, cruiser*& previous) {
             }
         }
         if (ri_chunk(b, 2)) {
-            if (!l->digital_wet) l->digital_wet = new (std::nothrow) DigitalWet;
-            if (l->digital_wet) l->digital_wet->CreateWetDB(l, false);
+            give_wet(l);
             if (!l->digital_wet || !l->digital_wet->WetDBValid() ||
                 !read_rows(b, l->digital_wet->wet_db(), row0, col0, false, nullptr, false)) {
                 alert(kNativeLineAlert);
@@ -846,6 +852,14 @@ short write_RIFF(std::ostream* stream, canvas* doc, bool with_resources, bool wi
     h.format = 7;
     h.levels = kRiffLevels;
     h.mask_settings = 1.8f;
+    if (wet_active(doc)) {
+        // Kept so that the wet paint stays where it was, not over the whole document.
+        const Rect wr = doc->digital_wet->GetWetRect();
+        h.wet_rect[0] = wr.top;
+        h.wet_rect[1] = wr.left;
+        h.wet_rect[2] = wr.bottom;
+        h.wet_rect[3] = wr.right;
+    }
     const UInt32 fixed = UInt32(std::trunc(double(doc->resolution) * 65536.0 + 0.5));
     h.resolution_int = SInt16(fixed >> 16);
     h.resolution_frac = SInt16(fixed & 0xFFFF);

@@ -3,6 +3,7 @@
 // older and damaged files read as they must.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "fileio/native/NativeDocument.h"
 #include "fileio/native/RiffCodec.h"
 #include "platform/core/ByteOrder.h"
+#include "platform/testing/TempFolder.h"
 
 namespace {
 
@@ -100,6 +102,11 @@ protected:
         ch->visible = 1;
         ch->colour = 0xFF00FF00u;
         ch->name.FromCPtr("Stencil");
+        doc->digital_wet = new DigitalWet;
+        picture_database::new_database(doc->digital_wet->wet_db(), doc, 40, 24, 0, 0, false, 0,
+                                       255);
+        Fill(doc->digital_wet->wet_db(), doc->bounds, 0, 0, 0x4242);
+        doc->digital_wet->wet_rect = Rect{2, 2, 20, 30};
         create_impasto_db(doc);
         Fill(doc->dd, doc->bounds, 0, 0, 0x777);
 
@@ -192,6 +199,9 @@ TEST_F(NativeDocument, EveryItemReadsBackEqualAndWritesAgainByteForByte) {
     EXPECT_FLOAT_EQ(back->resolution, 150.5f);
     ExpectSamePlane(doc->pd, 0, 0, back->pd, 0, 0, 24, 40);
     ExpectSamePlane(doc->dd, 0, 0, back->dd, 0, 0, 24, 40);
+    ASSERT_NE(back->digital_wet, nullptr);
+    EXPECT_TRUE(same(back->digital_wet->wet_rect, Rect{2, 2, 20, 30}));
+    ExpectSamePlane(doc->digital_wet->wet_db(), 0, 0, back->digital_wet->wet_db(), 0, 0, 24, 40);
     ASSERT_EQ(channels_of_count(back), 1);
     auto* ch = reinterpret_cast<mask_entry*>(back->masks.next);
     EXPECT_EQ(std::string(ch->name), "Stencil");
@@ -267,6 +277,23 @@ TEST_F(NativeDocument, LastBlockLengthIsZeroAndTopmostMaskIsItsOwnBlock) {
     }
     EXPECT_EQ(blocks, 1 + 7 + 2u);  // document, seven items, two layer masks
     EXPECT_TRUE(flags & kRiffLayerMask);
+}
+
+// Saving replaces the document's file only once everything is written, and what it wrote
+// reads back.
+TEST_F(NativeDocument, SavingWritesTheDocumentsOwnFile) {
+    TestTempFolder tmp;
+    canvas* doc = Rich();
+    doc->setFullPathPOSIX(TKVStringUTF8(tmp / "picture.rif"));
+    std::ofstream(tmp / "picture.rif") << "old";
+    ASSERT_EQ(save_data(doc, true), 0);
+    std::ifstream f(tmp / "picture.rif", std::ios::binary);
+    std::stringstream saved;
+    saved << f.rdbuf();
+    canvas* back = Read(saved.str());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(items_of(back).size(), items_of(doc).size());
+    ExpectSamePlane(doc->pd, 0, 0, back->pd, 0, 0, 24, 40);
 }
 
 TEST_F(NativeDocument, DocumentWithoutLayersIsOneBlock) {
