@@ -184,22 +184,8 @@ cruiser_group* make_empty_cruiser_group(const Rect* bounds, const TKVStringUTF8&
     return g;
 }
 
-namespace {
-
-void clear_selected(cruiser_group* g) {
-    for (queue* q = g->children.next; q != &g->children; q = q->next) {
-        cruiser* c = cruiser::FromLink(q);
-        c->selected = 0;
-        if (c->kind == kCruiserGroup || c->kind == kCruiserPicture)
-            clear_selected(static_cast<cruiser_group*>(c));
-    }
-}
-
-}  // namespace
-
 void set_floating_picture(canvas* doc, cruiser* c) {
     if (!doc) return;
-    clear_selected(doc);
     doc->floating_picture = c == doc ? nullptr : c;
     if (doc->floating_picture) doc->floating_picture->selected = 1;
     if (canvas::main_buffer == doc) cruiser::active_cruiser = c ? c : doc;

@@ -297,7 +297,8 @@ void dispose_picture_scrap(picture* p);
 // A new empty group over bounds (none: an empty rectangle) named name, in no list; null when
 // memory runs out.
 cruiser_group* make_empty_cruiser_group(const Rect* bounds, const TKVStringUTF8& name);
-// Makes c (null: none) the current layer of doc, marked selected alone among the layers.
+// Makes c (null: none) the current layer of doc and marks it selected; the other layers keep
+// their selected marks.
 void set_floating_picture(canvas* doc, cruiser* c);
 
 // Makes c the active layer object and, with a current document, its current layer (none when c

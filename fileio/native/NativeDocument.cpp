@@ -126,7 +126,8 @@ struct Writer {
                       short rows, short width) {
         ro_chunk(b, 8, index);
         for (short y = 0; y < rows; ++y) {
-            RIP_pb_get_mask_packed(m->plane, short(row0 + y), col0, width, bytes.data(), false);
+            RIP_pb_get_mask_packed(m->plane, short(row0 + y), col0, width, bytes.data(),
+                                   m->inverted != 0);
             ro_scan(b, bytes.data());
             if (progress) progress->row();
         }
@@ -136,7 +137,7 @@ struct Writer {
         short id = 1;
         for (mask_entry* m : channels) {
             RIFF_Channel_Settings s;
-            // The stored rows are the plane's own: a plane kept inverted says so.
+            // An inverted channel's rows are stored as it shows them.
             s.polarity = m->inverted ? 0 : 1;
             s.visible = m->visible;
             s.opacity = m->opacity;
@@ -468,10 +469,7 @@ bool Reader::document_block(RIFF_IO_Block* b, bool with_records, bool clear_mask
     }
     channel_records(b, doc);
     for (mask_entry* m : channels_of(doc))
-        if (m->inverted) {
-            RIP_invert_mask_database(m->plane, doc->height, doc->width);
-            m->inverted = 0;
-        }
+        if (m->inverted) RIP_invert_mask_database(m->plane, doc->height, doc->width);
     if (with_records && !read_resources(doc, b, false, false, false)) return false;
     doc->selection_rect = Rect{0, 0, doc->height, doc->width};
     return true;
@@ -560,10 +558,7 @@ int Reader::layer_block(RIFF_IO_Block* b, cruiser*& previous) {
         }
         channel_records(b, l);
         for (mask_entry* m : channels_of(l))
-            if (m->inverted) {
-                RIP_invert_mask_database(m->plane, l->height, l->width);
-                m->inverted = 0;
-            }
+            if (m->inverted) RIP_invert_mask_database(m->plane, l->height, l->width);
 
         short level = 1;
         Handle props = ri_GetResource(b, kPropertiesType, 0, nullptr, nullptr);
@@ -603,6 +598,7 @@ int Reader::layer_block(RIFF_IO_Block* b, cruiser*& previous) {
         remqueue(&l->link);
         // Older files have no layers inside raster layers.
         if (!place(l, level, is_new)) {
+            dispose_cruiser(l);
             alert(kNativeLayerAlert);
             return -1;
         }

@@ -100,6 +100,7 @@ protected:
                 RIP_pb_put_mask_packed(ch->plane, short(y), short(x), 1, &v);
             }
         ch->visible = 1;
+        ch->inverted = 1;
         ch->colour = 0xFF00FF00u;
         ch->name.FromCPtr("Stencil");
         doc->digital_wet = new DigitalWet;
@@ -206,6 +207,7 @@ TEST_F(NativeDocument, EveryItemReadsBackEqualAndWritesAgainByteForByte) {
     auto* ch = reinterpret_cast<mask_entry*>(back->masks.next);
     EXPECT_EQ(std::string(ch->name), "Stencil");
     EXPECT_EQ(ch->visible, 1);
+    EXPECT_EQ(ch->inverted, 1);
     EXPECT_EQ(ch->colour, 0xFF00FF00u);
     ExpectSameMaskPlane(reinterpret_cast<mask_entry*>(doc->masks.next)->plane, ch->plane, 24, 40);
 
