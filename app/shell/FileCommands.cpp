@@ -25,7 +25,6 @@ SInt16 new_picture_resol_unit = 1;
 UInt32 new_picture_paper_color = 0xFFFFFFFF;
 bool new_is_movie = false;
 SInt16 new_movie_frames = 1;
-bool has_selection = false;
 
 namespace {
 

@@ -120,7 +120,7 @@ void filepath(const char* name, short volume, long folder, char* buffer);
 // A file name as alerts and dialogs show it: at most 25 characters, the middle left out.
 std::string shortened_file_name(const std::string& name);
 
-// Set by the file readers when the file read carries a selection.
+// Set by the file readers when the file read carries a selection (kept by the native reader).
 extern bool has_selection;
 
 // Caution alert 146: a file of that name is there already. Item 2 keeps it.

@@ -1,0 +1,138 @@
+// Saving and opening a 4000 × 3000 document of ten image layers through the native writer and
+// reader, against zlib at level 1 over the same plane bytes written with a plain pwrite (and
+// read with pread and inflate), and against the plain pwrite and pread alone, the bound of any
+// writer. Each is timed in turn in every iteration so that a shared machine's load falls on
+// all alike. Counters:
+//   save_over_deflate1_pwrite, open_over_pread_inflate   ours over zlib's (lower is better)
+//   save_over_pwrite, open_over_pread                    ours over the plain file transfer
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "fileio/native/NativeDocument.h"
+#include "fileio/native/RiffCodec.h"
+
+namespace {
+
+constexpr short kWidth = 4000, kRows = 3000;
+constexpr int kLayers = 10;
+
+// Smooth light and shade with fine grain, as a photograph.
+std::vector<UInt32> photo_like_plane(UInt32 seed) {
+    std::vector<UInt32> px(size_t(kWidth) * kRows);
+    auto noise = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return int(seed >> 29) - 4;
+    };
+    auto clamp = [](double v) { return UInt32(v < 0 ? 0 : v > 255 ? 255 : v); };
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const double u = x / double(kWidth), v = y / double(kRows);
+            const double shade = 0.5 + 0.5 * std::sin(6.0 * u + 3.0 * v) * std::cos(4.0 * v);
+            const UInt32 r = clamp(255 * (0.3 + 0.5 * shade * u) + noise());
+            const UInt32 g = clamp(255 * (0.2 + 0.6 * shade * (1 - v)) + noise());
+            const UInt32 b = clamp(255 * (0.4 + 0.4 * shade) + noise());
+            px[size_t(y) * kWidth + size_t(x)] = (r << 16) | (g << 8) | b;
+        }
+    return px;
+}
+
+template <class F>
+double seconds(F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+static void BM_NativeDocumentInTurn(benchmark::State& state) {
+    ITileManager::finalize();
+    ITileManager::instance()->init_tiles();
+    riff_init();
+    const std::vector<UInt32> plane = photo_like_plane(12345);
+    canvas* doc = make_picture(kRows, kWidth, "/tmp/bench-native.rif", 0xFFFFFFFF, false);
+    for (short y = 0; y < kRows; ++y) RIP_pb_put(doc->pd, y, 0, kWidth, &plane[size_t(y) * kWidth]);
+    for (int i = 0; i < kLayers; ++i) {
+        layer* l = make_picture_scrap(kRows, kWidth, 0xFF000000);
+        l->bounds = Rect{0, 0, kRows, kWidth};
+        l->opacity = 0xFFFF;
+        // Each layer its own shift of the picture, so that no two planes are the same.
+        for (short y = 0; y < kRows; ++y)
+            RIP_pb_put(l->pd, y, 0, kWidth, &plane[size_t((y + 97 * i) % kRows) * kWidth]);
+        doc->AppendChild(l);
+    }
+    const std::string ours_path = "/tmp/bench-native-ours.rif", peer_path = "/tmp/bench-native-peer";
+    const size_t bytes = plane.size() * 4;
+    std::vector<Bytef> deflated(compressBound(uLong(bytes)));
+    std::vector<Bytef> inflated(bytes);
+    double save = 0, open = 0, def = 0, inf = 0, wr = 0, rd = 0;
+    for (auto _ : state) {
+        save += seconds([&] {
+            std::fstream out(ours_path, std::ios::in | std::ios::out | std::ios::binary |
+                                            std::ios::trunc);
+            if (write_RIFF(&out, doc, false, false) != 0) state.SkipWithError("save failed");
+        });
+        open += seconds([&] {
+            std::fstream in(ours_path, std::ios::in | std::ios::binary);
+            canvas* back = open_RIFF(in, "bench", false, false, false, false, false, false, false);
+            if (!back) state.SkipWithError("open failed");
+            dispose_picture(back);
+        });
+        std::vector<uLongf> sizes(kLayers + 1);
+        def += seconds([&] {
+            const int fd = ::open(peer_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            off_t at = 0;
+            for (int i = 0; i <= kLayers; ++i) {
+                uLongf n = uLongf(deflated.size());
+                compress2(deflated.data(), &n, reinterpret_cast<const Bytef*>(plane.data()),
+                          uLong(bytes), 1);
+                sizes[size_t(i)] = n;
+                at += ::pwrite(fd, deflated.data(), n, at);
+            }
+            ::close(fd);
+        });
+        inf += seconds([&] {
+            const int fd = ::open(peer_path.c_str(), O_RDONLY);
+            off_t at = 0;
+            for (int i = 0; i <= kLayers; ++i) {
+                at += ::pread(fd, deflated.data(), sizes[size_t(i)], at);
+                uLongf m = uLongf(inflated.size());
+                uncompress(inflated.data(), &m, deflated.data(), sizes[size_t(i)]);
+            }
+            ::close(fd);
+        });
+        wr += seconds([&] {
+            const int fd = ::open(peer_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            for (int i = 0; i <= kLayers; ++i)
+                ::pwrite(fd, plane.data(), bytes, off_t(i) * off_t(bytes));
+            ::close(fd);
+        });
+        rd += seconds([&] {
+            const int fd = ::open(peer_path.c_str(), O_RDONLY);
+            for (int i = 0; i <= kLayers; ++i)
+                ::pread(fd, inflated.data(), bytes, off_t(i) * off_t(bytes));
+            ::close(fd);
+        });
+        benchmark::DoNotOptimize(inflated.data());
+    }
+    ::unlink(ours_path.c_str());
+    ::unlink(peer_path.c_str());
+    dispose_picture(doc);
+    state.counters["save_over_deflate1_pwrite"] = save / def;
+    state.counters["open_over_pread_inflate"] = open / inf;
+    state.counters["save_over_pwrite"] = save / wr;
+    state.counters["open_over_pread"] = open / rd;
+}
+BENCHMARK(BM_NativeDocumentInTurn)->Unit(benchmark::kMillisecond)->Iterations(1);
