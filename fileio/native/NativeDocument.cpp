@@ -51,7 +51,7 @@ bool is_raster(const cruiser* c) {
 }
 
 bool wet_active(picture* p) {
-    return p->digital_wet && p->digital_wet->WetDBValid() && !p->digital_wet->AllDry();
+    return p->digital_wet && p->fd.valid() && !p->digital_wet->AllDry();
 }
 
 bool depth_enabled(picture* p) { return p->dd.valid(); }
@@ -177,7 +177,7 @@ bool Writer::raster_block(RIFF_IO_Block* b, layer* l) {
     ro_write_extended_table(b);
     rows_of(b, l->pd, 7, 0, row0, col0, rows, width);
     if (l->wd.valid()) rows_of(b, l->wd, 7, 1, row0, col0, rows, width);
-    if (wet_active(l)) rows_of(b, l->digital_wet->wet_db(), 7, 2, row0, col0, rows, width);
+    if (wet_active(l)) rows_of(b, l->fd, 7, 2, row0, col0, rows, width);
     short index = 3;
     for (mask_entry* m : channels) channel_rows(b, m, index++, row0, col0, rows, width);
     if (depth_enabled(l)) rows_of(b, l->dd, 9, index, row0, col0, rows, width);
@@ -247,7 +247,7 @@ bool Writer::item_block(cruiser* c, bool more, RIFF_IO_Block*& open) {
         h.resolution_int = SInt16(l->opacity);
         h.feather = c->kind == kCruiserPicture && l->feather_set ? l->feather : 0;
         if (c->kind == kCruiserPicture && l->digital_wet) {
-            const Rect w = l->digital_wet->GetWetRect();
+            const Rect w = *l->digital_wet->GetWetRect();
             h.wet_rect[0] = w.top;
             h.wet_rect[1] = w.left;
             h.wet_rect[2] = w.bottom;
@@ -294,12 +294,25 @@ void expand_mask_row(const UInt8* bytes, UInt32* words, short width) {
 
 // p's wet-paint engine with a wet plane of p's size; null when either cannot be had.
 DigitalWet* give_wet(picture* p) {
-    if (!p->digital_wet) p->digital_wet = new (std::nothrow) DigitalWet;
-    if (!p->digital_wet) return nullptr;
-    if (!p->digital_wet->WetDBValid())
-        picture_database::new_database(p->digital_wet->wet_db(), p, p->width, p->height, 0, 0,
-                                       false, 0, 255);
+    // The plane is made here, not by the wet-paint object, which asks the brush engine.
+    if (!p->fd.valid())
+        picture_database::new_database(p->fd, p, p->width, p->height, 0, 0, true, 0,
+                                       4294967295.0);
+    if (!p->fd.valid()) return nullptr;
+    if (!p->digital_wet) p->digital_wet = new (std::nothrow) DigitalWet(p, 153, true);
     return p->digital_wet;
+}
+
+// The wet rectangle the file kept when it lies inside the document and holds paint, else the
+// one the plane's own paint gives.
+void take_wet_rect(picture* p, DigitalWet* wet, const RIFF_Header& h, short height, short width) {
+    const Rect r{h.wet_rect[0], h.wet_rect[1], h.wet_rect[2], h.wet_rect[3]};
+    if (wet_rect_inside(h, height, width) && r.right > r.left && r.bottom > r.top) {
+        wet->m_wetRect = r;
+        wet->m_allDry = false;
+    } else {
+        wet->SetWetRect(p);
+    }
 }
 
 struct BlockCloser {
@@ -456,11 +469,8 @@ bool Reader::document_block(RIFF_IO_Block* b, bool with_records, bool clear_mask
     if (ri_chunk(b, 2)) {
         DigitalWet* wet = give_wet(doc);
         if (!wet) return false;
-        if (!wet->WetDBValid() || !read_rows(b, wet->wet_db(), 0, 0, false, nullptr, false))
-            return false;
-        if (wet_rect_inside(h, doc->height, doc->width))
-            wet->wet_rect = Rect{h.wet_rect[0], h.wet_rect[1], h.wet_rect[2], h.wet_rect[3]};
-        if (wet->AllDry()) wet->wet_rect = doc->bounds;
+        if (!read_rows(b, doc->fd, 0, 0, false, nullptr, false)) return false;
+        take_wet_rect(doc, wet, h, doc->height, doc->width);
     }
     short next = 3;
     if (!read_channels(b, doc, 0, 0, next)) return false;
@@ -532,17 +542,13 @@ int Reader::layer_block(RIFF_IO_Block* b, cruiser*& previous) {
             }
         }
         if (ri_chunk(b, 2)) {
-            give_wet(l);
-            if (!l->digital_wet || !l->digital_wet->WetDBValid() ||
-                !read_rows(b, l->digital_wet->wet_db(), row0, col0, false, nullptr, false)) {
+            DigitalWet* wet = give_wet(l);
+            if (!wet || !read_rows(b, l->fd, row0, col0, false, nullptr, false)) {
                 alert(kNativeLineAlert);
                 return -1;
             }
             // The rectangle was held to the document's size; one outside it is dropped.
-            if (wet_rect_inside(h, doc->height, doc->width))
-                l->digital_wet->wet_rect =
-                    Rect{h.wet_rect[0], h.wet_rect[1], h.wet_rect[2], h.wet_rect[3]};
-            if (l->digital_wet->AllDry()) l->digital_wet->wet_rect = bounds;
+            take_wet_rect(l, wet, h, doc->height, doc->width);
         }
         short next = 3;
         if (!read_channels(b, l, row0, col0, next)) {
@@ -850,7 +856,7 @@ short write_RIFF(std::ostream* stream, canvas* doc, bool with_resources, bool wi
     h.mask_settings = 1.8f;
     if (wet_active(doc)) {
         // Kept so that the wet paint stays where it was, not over the whole document.
-        const Rect wr = doc->digital_wet->GetWetRect();
+        const Rect wr = *doc->digital_wet->GetWetRect();
         h.wet_rect[0] = wr.top;
         h.wet_rect[1] = wr.left;
         h.wet_rect[2] = wr.bottom;
@@ -867,7 +873,7 @@ short write_RIFF(std::ostream* stream, canvas* doc, bool with_resources, bool wi
     }
     ro_write_extended_table(b);
     w.rows_of(b, doc->pd, 7, 0, 0, 0, doc->height, doc->width);
-    if (wet_active(doc)) w.rows_of(b, doc->digital_wet->wet_db(), 7, 2, 0, 0, doc->height, doc->width);
+    if (wet_active(doc)) w.rows_of(b, doc->fd, 7, 2, 0, 0, doc->height, doc->width);
     short index = 3;
     for (mask_entry* m : channels) w.channel_rows(b, m, index++, 0, 0, doc->height, doc->width);
     if (depth_enabled(doc)) w.rows_of(b, doc->dd, 9, index, 0, 0, doc->height, doc->width);

@@ -103,11 +103,11 @@ protected:
         ch->inverted = 1;
         ch->colour = 0xFF00FF00u;
         ch->name.FromCPtr("Stencil");
-        doc->digital_wet = new DigitalWet;
-        picture_database::new_database(doc->digital_wet->wet_db(), doc, 40, 24, 0, 0, false, 0,
-                                       255);
-        Fill(doc->digital_wet->wet_db(), doc->bounds, 0, 0, 0x4242);
-        doc->digital_wet->wet_rect = Rect{2, 2, 20, 30};
+        picture_database::new_database(doc->fd, doc, 40, 24, 0, 0, true, 0, 4294967295.0);
+        doc->digital_wet = new DigitalWet(doc, 153, true);
+        Fill(doc->fd, doc->bounds, 0, 0, 0x4242);
+        doc->digital_wet->m_wetRect = Rect{2, 2, 20, 30};
+        doc->digital_wet->m_allDry = false;
         create_impasto_db(doc);
         Fill(doc->dd, doc->bounds, 0, 0, 0x777);
 
@@ -201,8 +201,9 @@ TEST_F(NativeDocument, EveryItemReadsBackEqualAndWritesAgainByteForByte) {
     ExpectSamePlane(doc->pd, 0, 0, back->pd, 0, 0, 24, 40);
     ExpectSamePlane(doc->dd, 0, 0, back->dd, 0, 0, 24, 40);
     ASSERT_NE(back->digital_wet, nullptr);
-    EXPECT_TRUE(same(back->digital_wet->wet_rect, Rect{2, 2, 20, 30}));
-    ExpectSamePlane(doc->digital_wet->wet_db(), 0, 0, back->digital_wet->wet_db(), 0, 0, 24, 40);
+    EXPECT_TRUE(same(*back->digital_wet->GetWetRect(), Rect{2, 2, 20, 30}));
+    EXPECT_FALSE(back->digital_wet->AllDry());
+    ExpectSamePlane(doc->fd, 0, 0, back->fd, 0, 0, 24, 40);
     ASSERT_EQ(channels_of_count(back), 1);
     auto* ch = reinterpret_cast<mask_entry*>(back->masks.next);
     EXPECT_EQ(std::string(ch->name), "Stencil");
