@@ -8,6 +8,7 @@
 #include "platform/cf/CFString.h"
 #include "platform/cg/CGContext.h"
 #include "platform/core/MacTypes.h"
+#include "platform/ui/MacWindows.h"
 
 typedef UInt32 ThemeMetric;
 enum : ThemeMetric {
@@ -94,3 +95,95 @@ enum : ThemeCursor {
 // The arrow, the copy arrow and the standard cursors; themeBadCursorIndexErr for others.
 constexpr OSStatus themeBadCursorIndexErr = -30565;
 OSStatus SetThemeCursor(ThemeCursor cursor);
+
+// ---- theme buttons, frames and the grow box, drawn in the look's own light grey into the
+// current port
+
+typedef UInt16 ThemeButtonKind;
+enum : ThemeButtonKind {
+    kThemePushButton = 0,
+    kThemeCheckBox = 1,
+    kThemeRadioButton = 2,
+    kThemeBevelButton = 3,
+    kThemeArrowButton = 4,  // a face with the pop-up arrow
+    kThemePopupButton = 5,
+    kThemeDisclosureButton = 6,
+    kThemeSmallBevelButton = 8,
+    kThemeLargeBevelButton = 9,
+    kThemeSmallCheckBox = 13,
+    kThemeSmallRadioButton = 14,
+};
+// More states than the text's: PressedDown is the lower half of a pair of arrows held, which
+// the kinds here have not, so they draw it as active.
+enum : ThemeDrawState { kThemeStatePressedDown = 3 };
+typedef UInt16 ThemeButtonValue;
+enum : ThemeButtonValue {
+    kThemeButtonOff = 0,
+    kThemeButtonOn = 1,
+    kThemeButtonMixed = 2,
+    kThemeDisclosureRight = 0,
+    kThemeDisclosureDown = 1,
+    kThemeDisclosureLeft = 2,
+};
+typedef UInt16 ThemeButtonAdornment;
+enum : ThemeButtonAdornment {
+    kThemeAdornmentNone = 0,
+    kThemeAdornmentDefault = 1 << 0,  // a push or bevel button's second frame
+    kThemeAdornmentFocus = 1 << 2,
+    kThemeAdornmentRightToLeft = 1 << 4,  // a check box's or radio's mark on the right
+    kThemeAdornmentDrawIndicatorOnly = 1 << 5,
+    kThemeAdornmentArrowLeftArrow = 1 << 6,
+    kThemeAdornmentArrowUpArrow = 1 << 7,
+    kThemeAdornmentArrowDoubleArrow = 1 << 8,
+    kThemeAdornmentArrowDownArrow = 1 << 9,
+};
+struct ThemeButtonDrawInfo {
+    ThemeDrawState state;
+    ThemeButtonValue value;
+    ThemeButtonAdornment adornment;
+};
+// Draws the button filling the rectangle (a check box's or radio's mark at its left edge,
+// centred up and down); the previous look and the procedures are not used: every draw is
+// whole, and the label is the caller's. paramErr for an unknown kind.
+OSStatus DrawThemeButton(const Rect* bounds, ThemeButtonKind kind, const ThemeButtonDrawInfo* info,
+                         const ThemeButtonDrawInfo* previous = nullptr, void* eraseProc = nullptr,
+                         void* labelProc = nullptr, void* userData = nullptr);
+// Where the button's mark or label goes within it.
+OSStatus GetThemeButtonContentBounds(const Rect* bounds, ThemeButtonKind kind,
+                                     const ThemeButtonDrawInfo* info, Rect* content);
+
+// An edit field's frame: one pixel just outside the rectangle.
+OSStatus DrawThemeEditTextFrame(const Rect* r, ThemeDrawState state);
+// The focus ring: two pixels outside the rectangle, or, without the focus, the ring erased in the
+// back colour.
+OSStatus DrawThemeFocusRect(const Rect* r, Boolean hasFocus);
+
+typedef UInt16 ThemeGrowDirection;
+enum : ThemeGrowDirection {
+    kThemeGrowLeft = 1 << 0,
+    kThemeGrowRight = 1 << 1,
+    kThemeGrowUp = 1 << 2,
+    kThemeGrowDown = 1 << 3,
+};
+// The grow box of 15 pixels (11 small) with its corner at the origin, extending the way the
+// window grows (right and down when neither way is given).
+OSStatus GetThemeStandaloneGrowBoxBounds(Point origin, ThemeGrowDirection direction,
+                                         Boolean isSmall, Rect* bounds);
+OSStatus DrawThemeStandaloneGrowBox(Point origin, ThemeGrowDirection direction, Boolean isSmall,
+                                    ThemeDrawState state);
+
+// Theme brushes and text colours as colours; paramErr (and black) for ones the look has not.
+// Depth and colour device are taken as any: there is one look.
+OSStatus GetThemeBrushAsColor(ThemeBrush brush, SInt16 depth, Boolean colorDevice, RGBColor* colour);
+typedef SInt16 ThemeTextColor;
+enum : ThemeTextColor {
+    kThemeTextColorWhite = -2,
+    kThemeTextColorBlack = -1,
+    kThemeTextColorDialogActive = 1,
+    kThemeTextColorDialogInactive = 2,
+    kThemeTextColorPushButtonActive = 12,
+    kThemeTextColorPushButtonInactive = 13,
+    kThemeTextColorPushButtonPressed = 14,
+};
+OSStatus GetThemeTextColor(ThemeTextColor colour, SInt16 depth, Boolean colorDevice,
+                           RGBColor* out);

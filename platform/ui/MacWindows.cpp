@@ -1598,6 +1598,24 @@ bool ThemeBrushColour(ThemeBrush brush, UInt32* rgb) {
         case kThemeBrushBlack:
             c = 0x000000;
             break;
+        case kThemeBrushFocusHighlight:
+            c = 0x5B8BD8;
+            break;
+        case kThemeBrushButtonFrameActive:
+            c = 0x505050;
+            break;
+        case kThemeBrushButtonFrameInactive:
+            c = 0xA8A8A8;
+            break;
+        case kThemeBrushButtonFaceActive:
+            c = 0xE0E0E0;
+            break;
+        case kThemeBrushButtonFaceInactive:
+            c = 0xF0F0F0;
+            break;
+        case kThemeBrushButtonFacePressed:
+            c = 0xA8A8A8;
+            break;
         default:
             return false;
     }

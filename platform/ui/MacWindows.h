@@ -176,6 +176,12 @@ enum : ThemeBrush {
     kThemeBrushDocumentWindowBackground = 15,
     kThemeBrushWhite = -3,
     kThemeBrushBlack = -2,
+    kThemeBrushFocusHighlight = 19,
+    kThemeBrushButtonFrameActive = 27,
+    kThemeBrushButtonFrameInactive = 28,
+    kThemeBrushButtonFaceActive = 29,
+    kThemeBrushButtonFaceInactive = 30,
+    kThemeBrushButtonFacePressed = 31,
 };
 OSStatus SetThemeWindowBackground(WindowRef window, ThemeBrush brush, Boolean update);
 // The brush's colour, 0xRRGGBB; false for a brush the layer does not know.
