@@ -53,6 +53,10 @@ void PressFileDialogButtonWhenShown(const std::string& title, bool* pressed);
 // Needs the application object only.
 void RepeatFromWindowSystem(bool (*step)());
 
+// Where the item (from 1, separators counted) of the pop-up menu shown now lies on the screen,
+// and the menu's font size in pixels; false while no pop-up menu shows.
+bool ScreenPopUpMenuItemBounds(int item, Rect* bounds, int* fontSize = nullptr);
+
 // The titles the menu bar strip shows, left to right.
 std::vector<std::string> ScreenMenuBarTitles();
 

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -149,7 +150,26 @@ void CopyPixels(const QImage& from, ScreenPixels* out) {
 bool GrabScreen(ScreenPixels* out) {
     QWidget* s = ScreenWidget();
     if (!s || !out) return false;
-    CopyPixels(s->grab().toImage(), out);
+    QImage shown = s->grab().toImage();
+    // A pop-up menu shows in a window of its own over the screen window: drawn where it is.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        QPainter p(&shown);
+        p.drawImage(s->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab().toImage());
+    }
+    CopyPixels(shown, out);
+    return true;
+}
+
+bool ScreenPopUpMenuItemBounds(int item, Rect* bounds, int* fontSize) {
+    QWidget* s = ScreenWidget();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!s || !menu || item < 1 || item > menu->actions().size()) return false;
+    const QRect g = menu->actionGeometry(menu->actions()[item - 1]);
+    const QPoint at = s->mapFromGlobal(menu->mapToGlobal(g.topLeft()));
+    if (bounds)
+        *bounds = Rect{short(at.y()), short(at.x()), short(at.y() + g.height()),
+                       short(at.x() + g.width())};
+    if (fontSize) *fontSize = menu->font().pixelSize();
     return true;
 }
 

@@ -336,6 +336,27 @@ void SendBoundsChanged(WindowRef w, const Rect& previous, UInt32 attributes) {
 
 void ChangeBounds(WindowRef w, const Rect& to, UInt32 attributes, bool tell);
 
+// The bounds-changing event before the content moves from where it is to `to`: the rectangle
+// the handlers leave in it, kept to the size it had when only the origin changes.
+Rect BoundsChanging(WindowRef w, const Rect& original, const Rect& to, UInt32 attributes) {
+    EventRef e;
+    CreateEvent(nullptr, kEventClassWindow, kEventWindowBoundsChanging, 0, 0, &e);
+    SetEventParameter(e, kEventParamDirectObject, typeWindowRef, sizeof w, &w);
+    SetEventParameter(e, kEventParamAttributes, typeUInt32, 4, &attributes);
+    SetEventParameter(e, kEventParamOriginalBounds, typeQDRectangle, sizeof(Rect), &original);
+    SetEventParameter(e, kEventParamPreviousBounds, typeQDRectangle, sizeof(Rect), &w->content);
+    SetEventParameter(e, kEventParamCurrentBounds, typeQDRectangle, sizeof(Rect), &to);
+    Rect out = to;
+    if (SendEventToEventTarget(e, w->target) == noErr)
+        GetEventParameter(e, kEventParamCurrentBounds, typeQDRectangle, nullptr, sizeof out,
+                          nullptr, &out);
+    ReleaseEvent(e);
+    if (!(attributes & kWindowBoundsChangeSizeChanged))
+        out = Rect{out.top, out.left, short(out.top + (to.bottom - to.top)),
+                   short(out.left + (to.right - to.left))};
+    return out;
+}
+
 // The group whose members move with w: the nearest of its groups that moves together.
 WindowGroupRef MovingGroup(WindowRef w) {
     WindowGroupRef g = w->group;
@@ -410,8 +431,10 @@ Point ClampPoint(Point p, const Rect& r) {
 bool TrackFrameBox(WindowRef w, Point start, WindowPartCode part) {
     auto boxOf = [&]() {
         WindowFrameParts f = WMFrameParts(w);
-        return part == inGoAway ? f.closeBox : part == inZoomIn || part == inZoomOut ? f.zoomBox
-                                                                                  : Rect{0, 0, 0, 0};
+        return part == inGoAway                       ? f.closeBox
+               : part == inZoomIn || part == inZoomOut ? f.zoomBox
+               : part == inCollapseBox                 ? f.collapseBox
+                                                       : Rect{0, 0, 0, 0};
     };
     if (!In(start, boxOf())) return false;
     w->pressed = part;
@@ -574,6 +597,10 @@ OSStatus StandardClick(WindowRef w, Point where, UInt32 mods) {
         case inZoomOut:
             if (TrackBox(w, where, part)) ZoomWindow(w, part, false);
             return noErr;
+        case inCollapseBox:
+            // What collapsing shows is the window's owner's to say.
+            if (TrackBox(w, where, part)) SendMouseWindowEvent(w, kEventWindowCollapse, where, mods);
+            return noErr;
         default:
             return eventNotHandledErr;
     }
@@ -679,7 +706,12 @@ void InstallStandardHandler(WindowRef w) {
 
 WindowFrameMetrics GetWindowFrameMetrics(WindowClass c, WindowAttributes attributes) {
     if (attributes & kWindowNoTitleBarAttribute) return {0, 0, 0, 0};
-    return GetWindowFrameMetrics(c);
+    WindowFrameMetrics m = GetWindowFrameMetrics(c);
+    // Only floating windows have their title bar on the side.
+    if ((attributes & kWindowSideTitlebarAttribute) &&
+        (c == kFloatingWindowClass || c == kUtilityWindowClass) && m.titleBar > 4)
+        m = WindowFrameMetrics{m.left, m.titleBar, m.right, m.bottom};
+    return m;
 }
 
 WindowFrameMetrics GetWindowFrameMetrics(WindowClass c) {
@@ -958,17 +990,30 @@ WindowFrameParts WMFrameParts(WindowRef w) {
     if (!Valid(w)) return f;
     const WindowFrameMetrics m = GetWindowFrameMetrics(w->windowClass, w->attributes);
     const Rect s = Structure(w);
-    if (m.titleBar > 4) {
-        f.titleBar = Rect{s.top, s.left, w->content.top, s.right};
-        const short box = m.titleBar >= 20 ? 12 : 10;
-        const short top = short(s.top + (m.titleBar - box) / 2);
-        const short inset = m.titleBar >= 20 ? 8 : 4;
+    const bool side = m.left > 4;
+    const short bar = side ? m.left : m.titleBar;
+    if (bar > 4) {
+        f.sideTitleBar = side;
+        const short box = bar >= 20 ? 12 : 10;
+        const short across = short((bar - box) / 2);  // from the bar's edge to a box
+        const short inset = bar >= 20 ? 8 : 4;        // from the bar's end to a box
+        // Boxes along the bar: the close box at its start, the zoom and collapse boxes at its end.
+        auto along = [&](short from, short to) {
+            return side ? Rect{from, short(s.left + across), to, short(s.left + across + box)}
+                        : Rect{short(s.top + across), from, short(s.top + across + box), to};
+        };
+        const short start = side ? s.top : s.left, end = side ? s.bottom : s.right;
+        f.titleBar = side ? Rect{s.top, s.left, s.bottom, w->content.left}
+                          : Rect{s.top, s.left, w->content.top, s.right};
         if (w->attributes & kWindowCloseBoxAttribute)
-            f.closeBox = Rect{top, short(s.left + inset), short(top + box),
-                              short(s.left + inset + box)};
-        if (w->attributes & kWindowFullZoomAttribute)
-            f.zoomBox = Rect{top, short(s.right - inset - box), short(top + box),
-                             short(s.right - inset)};
+            f.closeBox = along(short(start + inset), short(start + inset + box));
+        short last = short(end - inset);
+        if (w->attributes & kWindowFullZoomAttribute) {
+            f.zoomBox = along(short(last - box), last);
+            last = short(last - box - inset / 2);
+        }
+        if (w->attributes & kWindowCollapseBoxAttribute)
+            f.collapseBox = along(short(last - box), last);
     }
     if (w->attributes & kWindowResizableAttribute)
         f.growBox = Rect{short(w->content.bottom - kBoxSize), short(w->content.right - kBoxSize),
@@ -988,6 +1033,7 @@ WindowPartCode FindWindow(Point where, WindowRef* outWindow) {
         const WindowFrameParts f = WMFrameParts(w);
         if (In(where, f.closeBox)) return inGoAway;
         if (In(where, f.zoomBox)) return w->zoomed ? inZoomIn : inZoomOut;
+        if (In(where, f.collapseBox)) return inCollapseBox;
         if (In(where, f.growBox)) return inGrow;
         if (In(where, w->content)) return inContent;
         return EmptyRect(&f.titleBar) ? inContent : inDrag;
@@ -1009,8 +1055,10 @@ void DragWindow(WindowRef w, Point start, const Rect* limit) {
         if (r == kMouseTrackingUserCancelled) p = start;
         p = ClampPoint(p, bounds);
         const short left = short(p.h - dh), top = short(p.v - dv);
-        ChangeBounds(w, Offset(w->content, left - w->content.left, top - w->content.top), 0,
-                     false);
+        Rect to = Offset(w->content, left - w->content.left, top - w->content.top);
+        // The window's handlers may put it elsewhere on the way (snapping to an edge).
+        to = BoundsChanging(w, from, to, kWindowBoundsChangeUserDrag | kWindowBoundsChangeOriginChanged);
+        ChangeBounds(w, to, 0, false);
         if (r == kMouseTrackingMouseUp || r == kMouseTrackingUserCancelled) break;
     }
     if (w->content.left != from.left || w->content.top != from.top) {
@@ -1110,6 +1158,9 @@ OSStatus GetWindowBounds(WindowRef w, WindowRegionCode region, Rect* bounds) {
             return noErr;
         case kWindowGrowRgn:
             *bounds = WMFrameParts(w).growBox;
+            return noErr;
+        case kWindowCollapseBoxRgn:
+            *bounds = WMFrameParts(w).collapseBox;
             return noErr;
         default:
             return paramErr;

@@ -45,6 +45,7 @@ enum : WindowAttributes {
     kWindowFullZoomAttribute = kWindowHorizontalZoomAttribute | kWindowVerticalZoomAttribute,
     kWindowCollapseBoxAttribute = 1 << 3,
     kWindowResizableAttribute = 1 << 4,
+    kWindowSideTitlebarAttribute = 1 << 5,  // a floating window's title bar down its left side
     kWindowNoTitleBarAttribute = 1 << 9,     // the frame has no title bar (nor its boxes)
     kWindowDoesNotCycleAttribute = 1 << 15,  // left out when the program cycles its windows
     kWindowNoUpdatesAttribute = 1 << 16,
@@ -278,7 +279,7 @@ void SetScreenSize(short width, short height, short menuBarHeight);
 // Frame metrics: how far the structure reaches beyond the content on each side. A window without
 // a title bar has no frame at all.
 struct WindowFrameMetrics {
-    short titleBar;  // above the content
+    short titleBar;  // above the content (a side title bar's window has a one-pixel edge there)
     short left, right, bottom;
 };
 WindowFrameMetrics GetWindowFrameMetrics(WindowClass windowClass);

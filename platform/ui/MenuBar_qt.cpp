@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "platform/fonts/PlatformFonts.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Screen_qt.h"
@@ -127,6 +128,16 @@ private:
         if (!screen) return 0;
         std::map<QAction*, long> picks;
         QMenu q(screen);
+        // A menu given its own font (a palette's pop-up in its small font) shows in it.
+        SInt16 family = 0;
+        UInt16 size = 0;
+        if (GetMenuFont(menu, &family, &size) == noErr && (family || size)) {
+            QFont f = q.font();
+            const std::string name = family ? PlatformFamilyName(family) : std::string();
+            if (!name.empty()) f.setFamily(QString::fromStdString(name));
+            if (size) f.setPixelSize(size);
+            q.setFont(f);
+        }
         RetainMenu(menu);
         Fill(&q, menu, picks);
         QAction* at = under >= 1 && under <= q.actions().size() ? q.actions()[under - 1] : nullptr;

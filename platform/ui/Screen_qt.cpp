@@ -79,9 +79,10 @@ void DrawFrame(QPainter& p, const WindowPaintInfo& w) {
                 p.fillRect(r, QColor(0xDD, 0xDD, 0xDD));
     }
     if (!EmptyRect(&parts.titleBar)) {
-        const QRect t = ToQ(parts.titleBar).adjusted(1, 1, -1, 0);
+        const QRect t = parts.sideTitleBar ? ToQ(parts.titleBar).adjusted(1, 1, 0, -1)
+                                           : ToQ(parts.titleBar).adjusted(1, 1, -1, 0);
         if (w.hilited) {
-            QLinearGradient g(t.topLeft(), t.bottomLeft());
+            QLinearGradient g(t.topLeft(), parts.sideTitleBar ? t.topRight() : t.bottomLeft());
             g.setColorAt(0, QColor(0xEC, 0xEC, 0xEC));
             g.setColorAt(1, QColor(0xC4, 0xC4, 0xC4));
             p.fillRect(t, g);
@@ -92,14 +93,22 @@ void DrawFrame(QPainter& p, const WindowPaintInfo& w) {
         if (w.hilited) {
             DrawBox(p, parts.closeBox, pressed == inGoAway, false);
             DrawBox(p, parts.zoomBox, pressed == inZoomIn || pressed == inZoomOut, true);
+            DrawBox(p, parts.collapseBox, pressed == inCollapseBox, false);
+            if (!EmptyRect(&parts.collapseBox)) {  // its bar across the middle
+                const QRect b = ToQ(parts.collapseBox);
+                p.fillRect(QRect(b.left() + 2, b.center().y(), b.width() - 4, 1),
+                           QColor(0x50, 0x50, 0x50));
+            }
         }
-        QFont f = p.font();
-        f.setPixelSize(std::max(9, t.height() - 9));
-        p.setFont(f);
-        p.setPen(w.hilited ? Qt::black : QColor(0x80, 0x80, 0x80));
-        QString title = QString::fromUtf8(w.title.c_str());
-        if (w.modified) title.prepend(QChar(0x2022)).insert(1, QLatin1Char(' '));
-        p.drawText(t, Qt::AlignCenter, title);
+        if (!parts.sideTitleBar) {  // a side title bar has no room for the title
+            QFont f = p.font();
+            f.setPixelSize(std::max(9, t.height() - 9));
+            p.setFont(f);
+            p.setPen(w.hilited ? Qt::black : QColor(0x80, 0x80, 0x80));
+            QString title = QString::fromUtf8(w.title.c_str());
+            if (w.modified) title.prepend(QChar(0x2022)).insert(1, QLatin1Char(' '));
+            p.drawText(t, Qt::AlignCenter, title);
+        }
     }
     const PixMap* pm = w.pixels;
     if (pm && pm->baseAddr) {

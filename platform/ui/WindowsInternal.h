@@ -63,7 +63,8 @@ struct WindowPaintInfo {
 std::vector<WindowPaintInfo> WMVisibleWindowsBackToFront();
 // The frame's parts of a window, global (empty rectangles where it has none).
 struct WindowFrameParts {
-    Rect titleBar, closeBox, zoomBox, growBox;
+    Rect titleBar, closeBox, zoomBox, growBox, collapseBox;
+    bool sideTitleBar;
 };
 WindowFrameParts WMFrameParts(WindowRef window);
 // While the grow box of a window without live resize is dragged: the outline of the structure

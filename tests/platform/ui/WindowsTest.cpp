@@ -140,6 +140,72 @@ TEST_F(Windows, ADragInTheTitleBarMovesTheWindow) {
     EXPECT_EQ(Content(a).top, after.top + (GetMBarHeight() - again.v));
 }
 
+TEST_F(Windows, ASideTitleBarRunsDownTheLeftWithItsBoxes) {
+    WindowRef side = Window(kFloatingWindowClass, Rect{300, 200, 400, 300},
+                            kWindowStandardFloatingAttributes | kWindowSideTitlebarAttribute);
+    Rect s, bar, close, collapse;
+    GetWindowBounds(side, kWindowStructureRgn, &s);
+    EXPECT_EQ(s.left, 200 - 16);
+    EXPECT_EQ(s.top, 300 - 1);
+    GetWindowBounds(side, kWindowTitleBarRgn, &bar);
+    EXPECT_EQ(bar.right, 200);
+    EXPECT_EQ(bar.bottom, s.bottom);
+    GetWindowBounds(side, kWindowCloseBoxRgn, &close);
+    GetWindowBounds(side, kWindowCollapseBoxRgn, &collapse);
+    EXPECT_LT(close.bottom, collapse.top);  // the close box at the top, the collapse box low
+    WindowRef hit;
+    EXPECT_EQ(FindWindow(Point{short(close.top + 2), short(close.left + 2)}, &hit), inGoAway);
+    EXPECT_EQ(FindWindow(Point{short(collapse.top + 2), short(collapse.left + 2)}, &hit),
+              inCollapseBox);
+    EXPECT_EQ(FindWindow(Point{350, short(s.left + 8)}, &hit), inDrag);
+    EXPECT_EQ(hit, side);
+    // Only floating windows put it on the side; the class of a top bar keeps its title on top.
+    WindowRef doc = Window(kDocumentWindowClass, Rect{300, 500, 400, 600},
+                           kWindowStandardDocumentAttributes | kWindowSideTitlebarAttribute);
+    GetWindowBounds(doc, kWindowStructureRgn, &s);
+    EXPECT_EQ(s.top, 300 - 22);
+    DisposeWindow(doc);
+    DisposeWindow(side);
+}
+
+TEST_F(Windows, ABoundsChangingHandlerSnapsAWindowWhileItIsDragged) {
+    // Within 16 pixels of the left edge of the desktop the content goes to x = 40.
+    std::vector<Rect> asked;
+    const EventTypeSpec types[] = {{kEventClassWindow, kEventWindowBoundsChanging}};
+    InstallEventHandler(
+        GetWindowEventTarget(f),
+        [](EventHandlerCallRef, EventRef e, void* u) -> OSStatus {
+            Rect r;
+            GetEventParameter(e, kEventParamCurrentBounds, typeQDRectangle, nullptr, sizeof r,
+                              nullptr, &r);
+            static_cast<std::vector<Rect>*>(u)->push_back(r);
+            if (r.left < 56) {
+                const short w = short(r.right - r.left);
+                r.left = 40;
+                r.right = short(40 + w + 30);  // a size change is not the handler's to make
+                SetEventParameter(e, kEventParamCurrentBounds, typeQDRectangle, sizeof r, &r);
+            }
+            return noErr;
+        },
+        1, types, &asked, nullptr);
+    const Rect before = Content(f);
+    const Point grab{short(before.top - 8), short(before.left + 60)};
+    Click(grab, {{short(grab.v + 5), short(grab.h - 500)}, {short(grab.v + 10), short(grab.h - 745)}});
+    EventRecord e = Next();
+    WindowRef hit;
+    ASSERT_EQ(FindWindow(e.where, &hit), inDrag);
+    DragWindow(hit, e.where, nullptr);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().left, before.left - 745);  // where the mouse alone would put it
+    const Rect after = Content(f);
+    EXPECT_EQ(after.left, 40);
+    EXPECT_EQ(after.top, before.top + 10);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    // Floating windows take clicks and drags without taking the activation from the document.
+    EXPECT_EQ(ActiveNonFloatingWindow(), b);
+    EXPECT_TRUE(IsWindowActive(f));
+}
+
 TEST_F(Windows, TheGrowBoxResizesWithinTheLimitsAndTheNewPartNeedsDrawing) {
     const Rect before = Content(a);
     const Point box{short(before.bottom - 4), short(before.right - 4)};
