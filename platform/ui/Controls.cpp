@@ -395,32 +395,15 @@ void draw_classic(ControlRef c) {
         case checkBoxProc:
         case radioButProc: {
             EraseRect(&b);
-            const short side = short(std::min(12, b.bottom - b.top));
-            Rect box{short((b.top + b.bottom - side) / 2), b.left, 0, short(b.left + side)};
-            box.bottom = short(box.top + side);
-            if (c->hilite) PenSize(2, 2);
-            if (c->kind == checkBoxProc) {
-                FrameRect(&box);
-                PenNormal();
-                if (c->value == 1) {
-                    MoveTo(short(box.left + 2), short(box.top + 2));
-                    LineTo(short(box.right - 3), short(box.bottom - 3));
-                    MoveTo(short(box.right - 3), short(box.top + 2));
-                    LineTo(short(box.left + 2), short(box.bottom - 3));
-                } else if (c->value == 2) {  // mixed
-                    MoveTo(short(box.left + 3), short((box.top + box.bottom) / 2));
-                    LineTo(short(box.right - 4), short((box.top + box.bottom) / 2));
-                }
-            } else {
-                FrameOval(&box);
-                PenNormal();
-                if (c->value) {
-                    Rect dot = box;
-                    InsetRect(&dot, 3, 3);
-                    PaintOval(&dot);
-                }
-            }
-            draw_title(c->title, short(box.right + 6), b.right, b, false, dim ? kGrey : kBlack);
+            const ThemeButtonKind kind =
+                c->kind == checkBoxProc ? kThemeSmallCheckBox : kThemeSmallRadioButton;
+            const ThemeButtonDrawInfo info{
+                dim ? kThemeStateInactive : c->hilite ? kThemeStatePressed : kThemeStateActive,
+                ThemeButtonValue(std::clamp<SInt32>(c->value, 0, 2)), kThemeAdornmentNone};
+            DrawThemeButton(&b, kind, &info);
+            Rect label;
+            GetThemeButtonContentBounds(&b, kind, &info, &label);
+            draw_title(c->title, short(label.left + 2), b.right, b, false, dim ? kGrey : kBlack);
             break;
         }
         case scrollBarProc:
@@ -540,12 +523,11 @@ Rect graphic_rect(ControlRef c, short width, short height) {
 // A raised face, pressed in while held down or set; its graphic, else its title.
 void draw_bevel(ControlRef c, GrafPtr port, bool dim) {
     const Rect& b = c->bounds;
-    const bool in = c->hilite == kControlButtonPart || c->value != 0;
-    const RGBColor face = in ? RGBColor{0xAAAA, 0xAAAA, 0xAAAA} : kFace;
-    RGBForeColor(&face);
-    PaintRect(&b);
-    RGBForeColor(dim ? &kGrey : &kBlack);
-    FrameRect(&b);
+    const ThemeButtonDrawInfo info{dim                                ? kThemeStateInactive
+                                   : c->hilite == kControlButtonPart ? kThemeStatePressed
+                                                                     : kThemeStateActive,
+                                   c->value ? kThemeButtonOn : kThemeButtonOff, kThemeAdornmentNone};
+    DrawThemeButton(&b, kThemeBevelButton, &info);
     CGImageRef image =
         c->content.contentType == kControlContentCGImageRef ? c->content.imageRef : nullptr;
     if (image) {

@@ -146,8 +146,8 @@ TEST_F(Views, ACompositingWindowDrawsEachViewIntoItsFrameAtItsUpdate) {
     ASSERT_EQ(EmbedControl(bevel, outer), noErr);
     SetControlValue(bevel, 1);
     Settle();
-    EXPECT_EQ(Pixel(w, 50 + 5, 100 + 5), 0x000000u);  // its frame, in outer's coordinates
-    EXPECT_EQ(Pixel(w, 50 + 10, 100 + 10), 0xAAAAAAu);  // its face, set
+    EXPECT_EQ(Pixel(w, 50 + 5, 100 + 5), 0x505050u);  // its frame, in outer's coordinates
+    EXPECT_EQ(Pixel(w, 50 + 10, 100 + 10), 0xB4B4B4u);  // its face, set
     EXPECT_EQ(FindControl(Point{110, 60}, w, &hit), kControlButtonPart);
     EXPECT_EQ(hit, bevel);
 }
