@@ -31,6 +31,7 @@
 #include "app/shell/QuitCheck.h"
 #include "app/shell/ResourceFlippers.h"
 #include "app/shell/ScriptShellServices.h"
+#include "app/shell/SelectionHost.h"
 #include "app/shell/SmallServices.h"
 #include "app/shell/StartUp.h"
 #include "app/shell/StringSubstitution.h"
@@ -507,6 +508,7 @@ int main(int argc, char** argv) {
     install_file_commands();
     install_change_file_script();
     install_operation("can_reselect", can_reselect);
+    install_selection_host();
     install_shell_command_operations();
     install_document_window_services();
     install_menu_picks();

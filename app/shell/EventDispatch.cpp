@@ -8,13 +8,16 @@
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
+#include "editing/selection/Marquee.h"
 #include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
 #include "editing/text/CText.h"
 #include "platform/events/KeyTranslate.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/tablet/PenEndStates.h"
 #include "window/dispatch/MainDispatcher.h"
+#include "window/document/EditArea.h"
 #include "window/document/DocumentKeys.h"
 #include "window/document/EditWindow.h"
 #include "window/frame/DocSlider.h"
@@ -87,6 +90,11 @@ void install_main_dispatcher_services() {
     s.process_tablet_event = [](const TKVTabletEventData& data) {
         TKVTabletEventData event = data;
         process_KVTablet_event(event);
+    };
+    // The cursor tracking animates the ants while the current document has a selection.
+    s.is_selection = [](canvas* c) { return is_selection(c, nullptr); };
+    s.put_marquee = [](LmvrEditArea* area, bool animate) {
+        put_marquee(area ? area->GetCanvas() : nullptr, animate);
     };
     install_dispatcher_services(&s);
     install_document_keys();

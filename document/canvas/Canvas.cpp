@@ -11,6 +11,7 @@
 #include "platform/core/MacMemory.h"
 
 canvas* canvas::main_buffer = nullptr;
+void (*canvas::release_selection_records)(canvas*) = nullptr;
 canvas* main_drawing_buffer = nullptr;
 
 namespace {
@@ -147,6 +148,7 @@ canvas::~canvas() {
         thumbnails = nullptr;
         if (frisket_backup_record && svc().destroy_frisket_backup)
             svc().destroy_frisket_backup(this);
+        if (release_selection_records) release_selection_records(this);
         frisket_backup_record = nullptr;
         delete file_type;
         file_type = nullptr;

@@ -170,6 +170,9 @@ public:
 
     // The current document and the one being drawn into.
     static canvas* main_buffer;
+    // Frees the selection records a document holds (the marquee's edge pool and the saved
+    // selection). Set by the subsystem that owns them.
+    static void (*release_selection_records)(canvas*);
 
     CChangesBool changed{this};
     CThumbnails* thumbnails = nullptr;  // owned
@@ -177,7 +180,7 @@ public:
     UInt8 undo_off = 0;
     queue undo_queue;
     queue redo_queue;
-    UInt8 selection_state = 0;
+    UInt8 selection_state = 0;  // the selection is exactly selection_rect (a rectangle)
     cruiser* floating_picture = nullptr;
     void* drag_info = nullptr;
     Fixed view_scale = 0;
@@ -221,9 +224,9 @@ public:
     short shape_name_counter = 0;  // the number the next shape's name takes, less one
     mask_entry* selected_mask = nullptr;
     queue mask_list;
-    queue edges;
-    queue free_edges;
-    void* marquee_list[2] = {nullptr, nullptr};
+    queue edges;       // the chunks of the marquee's edge pool
+    queue free_edges;  // the pool's free records
+    queue marquee_edges{nullptr, nullptr};  // the traced outline of the selection
     void* crop_info = nullptr;
     void* wand_info = nullptr;
     void* ghost_info = nullptr;

@@ -116,7 +116,7 @@ canvas* make_picture_givendb(short height, short width, const TKVStringUTF8& pat
     initqueue(&c->guide_info->horizontal);
     initqueue(&c->guide_info->vertical);
 
-    c->marquee_list[0] = c->marquee_list[1] = nullptr;
+    c->marquee_edges = {nullptr, nullptr};
     if (svc().init_edges) svc().init_edges(c);
     make_first_mask(c);
     if (svc().create_thumbnail_container) c->thumbnails = svc().create_thumbnail_container();
@@ -525,7 +525,7 @@ canvas* revert_picture(short height, short width, bool full) {
         initqueue(&c->mask_list);
         initqueue(&c->masks);
         c->selected_mask = nullptr;
-        c->marquee_list[0] = c->marquee_list[1] = nullptr;
+        c->marquee_edges = {nullptr, nullptr};
         if (svc().init_edges) svc().init_edges(c);
         make_first_mask(c);
     }

@@ -10,6 +10,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoServices.h"
 #include "editing/fill/Feather.h"
+#include "editing/selection/Marquee.h"
 
 namespace {
 
@@ -18,7 +19,6 @@ constexpr UInt16 kFullCoverage = 0xFFFF;
 // Points are limited to below 16,383 pixels before scaling to sub-pixels.
 constexpr SInt64 kLargestCoordinate = 0x3FFF0000;
 
-bool antialiased = true;
 
 // One polygon edge in 16.16 sub-pixels. Sub-pixel positions are 64-bit: four times a picture
 // coordinate past 8,192 pixels does not fit 32 bits.
@@ -356,9 +356,6 @@ void eachRendered(queue* list, F render) {
 
 }  // namespace
 
-bool is_selection_antialiased() { return antialiased; }
-void set_selection_antialiased(bool on) { antialiased = on; }
-
 UInt16 aa_alpha_value(short count) { return UInt16(UInt32(count) * 4096); }
 UInt16 alpha_value(short count) { return count > 8 ? kFullCoverage : 0; }
 
@@ -431,7 +428,8 @@ short render_frisket_queue(picture* p, queue* paths, Rect* changed) {
     bool first = true;
     if (p && p->is_document) {
         const bool current = p == canvas::main_buffer;
-        if (current) p->selection_flags[kSelMarqueeTraced] = 0;
+        canvas* doc = current ? canvas::main_buffer : nullptr;
+        if (current) invalidate_marquee(&p->mask_rect, &doc->marquee_edges);
         eachRendered(paths, [&](frisket* f) {
             Rect r;
             render_frisket_and_feather(p, f, &r);
@@ -440,7 +438,10 @@ short render_frisket_queue(picture* p, queue* paths, Rect* changed) {
         if (current) {
             p->mask_rect = {std::max<short>(all.top, 0), std::max<short>(all.left, 0),
                             std::min(all.bottom, p->height), std::min(all.right, p->width)};
+            p->selection_flags[kSelMarqueeTraced] = 1;
             p->selection_flags[kSelMaskWithoutPaths] = 0;
+            invalidate_marquee(&p->mask_rect, &doc->marquee_edges);
+            trace_marquee(p->pd, p->mask_rect, &doc->marquee_edges);
         }
     } else if (p) {
         SInt32 radius = 0;

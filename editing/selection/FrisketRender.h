@@ -12,7 +12,8 @@
 class canvas;
 class picture;
 
-// Whether new selections render anti-aliased (true until set otherwise).
+// Whether new selections render anti-aliased: the selection state's anti-alias setting (true
+// until set otherwise); setting it here announces nothing.
 bool is_selection_antialiased();
 void set_selection_antialiased(bool on);
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "document/canvas/Canvas.h"
+#include "editing/selection/Marquee.h"
+#include "editing/selection/SelectionCommands.h"
 
 bool display_item_marquee = false;
 
@@ -19,13 +21,7 @@ void free_all(queue* head) {
     }
 }
 
-// The selection switches that dropping the selection clears.
-constexpr int kSelectionFlagsCleared[] = {kSelMaskWithoutPaths, kSelDrawModeOn,
-                                          kSelSelectionActive};
-
 }  // namespace
-
-bool frisket_backup::can_reselect() const { return !emptyqueue(const_cast<queue*>(&paths)); }
 
 mask_entry* new_mask(canvas* c, picture* owner, short type, const unsigned char* name, void*) {
     if (!c) return nullptr;
@@ -65,24 +61,6 @@ short layer_mask_cover_oversize(cruiser* c, const Rect& bounds, bool) {
     r = {std::min(r.top, bounds.top), std::min(r.left, bounds.left),
          std::max(r.bottom, bounds.bottom), std::max(r.right, bounds.right)};
     return 0;
-}
-
-void init_edges(canvas* c) {
-    if (!c) return;
-    initqueue(&c->edges);
-    initqueue(&c->free_edges);
-}
-
-void cleanup_edges(canvas* c) {
-    if (!c) return;
-    free_all<selection_edge>(&c->edges);
-    free_all<selection_edge>(&c->free_edges);
-}
-
-void do_selection_none(canvas* c) {
-    if (!c) return;
-    for (int i : kSelectionFlagsCleared) c->selection_flags[i] = 0;
-    c->selection_rect = {0, 0, 0, 0};
 }
 
 void install_selection_document_services(DocumentServices& s) {

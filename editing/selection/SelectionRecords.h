@@ -9,21 +9,11 @@
 #include "core/geometry/FixedGeometry.h"
 #include "document/DocumentServices.h"
 #include "editing/selection/Frisket.h"
+#include "editing/selection/SelectionState.h"
 
 class canvas;
 class cruiser;
 class picture;
-
-// The selection saved when it was dropped, for Reselect: its paths.
-struct frisket_backup {
-    queue paths;
-    frisket_backup() { initqueue(&paths); }
-    ~frisket_backup() { free_frisket_queue(&paths); }
-    frisket_backup(const frisket_backup&) = delete;
-    frisket_backup& operator=(const frisket_backup&) = delete;
-    // Whether the saved selection can be selected again: it holds a path.
-    bool can_reselect() const;
-};
 
 // Kinds of mask entry.
 enum mask_type : short {
@@ -68,10 +58,6 @@ void dispose_user_mask(user_mask* m);
 // had; false when its plane cannot be had.
 bool initialize_layer_mask(cruiser* c, const Rect& mask, const Rect& bounds, UInt8 fill);
 
-struct selection_edge {
-    queue link{nullptr, nullptr};  // first
-};
-
 // A new entry of type with the length-prefixed name (at most 255 characters), linked at the
 // end of c's mask list; null on failure.
 mask_entry* new_mask(canvas* c, picture* owner, short type, const unsigned char* name, void*);
@@ -85,10 +71,6 @@ void dispose_layer_mask(cruiser* c);
 // Grows c's layer mask to cover bounds; 0 (nothing to do without a mask).
 short layer_mask_cover_oversize(cruiser* c, const Rect& bounds, bool);
 
-void init_edges(canvas* c);
-void cleanup_edges(canvas* c);
-// Drops the document's selection.
-void do_selection_none(canvas* c);
 
 // Whether the selection marquee of layers is shown.
 extern bool display_item_marquee;

@@ -1,5 +1,7 @@
 #include "editing/shapes/ShapeSelection.h"
 
+#include "editing/selection/SelectionState.h"
+
 #include <cstring>
 #include <string>
 
@@ -165,6 +167,8 @@ bool shape_to_selection(canvas* c, shape* s, short mode, bool keep_for_undo, boo
         Rect changed;
         render_frisket_and_feather(c, f, &changed);
         freefrisket(f);
+        if (c == canvas::main_buffer && !(changed.bottom <= changed.top || changed.right <= changed.left))
+            dirty_selection(&changed);
     } else {
         if (!c->friskets.next) initqueue(&c->friskets);
         insqueue(c->friskets.previous, &f->link);

@@ -105,7 +105,7 @@ TEST(SmallServices, ReselectNeedsALastSelectionThatIsNotBlocked) {
     doc.frisket_backup_record = new frisket_backup;
     EXPECT_FALSE(can_reselect());
     auto* saved = new frisket;
-    insqueue(&doc.frisket_backup_record->paths, &saved->link);
+    insqueue(&doc.frisket_backup_record->friskets, &saved->link);
     EXPECT_TRUE(can_reselect());
     free_frisket_queue(&doc.friskets);
     delete doc.frisket_backup_record;

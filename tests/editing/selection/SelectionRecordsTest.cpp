@@ -39,8 +39,6 @@ TEST_F(SelectionRecords, NewDocumentGetsItsFirstMaskSelected) {
 
 TEST_F(SelectionRecords, DocumentRecordsGoWithTheDocument) {
     canvas* c = make_picture(20, 20, "", 0, false);
-    insqueue(c->edges.previous, &(new selection_edge)->link);
-    insqueue(c->free_edges.previous, &(new selection_edge)->link);
     const BPoint corner{1 << 16, 2 << 16};
     frisket* path = make_polygon_frisket(&corner, 1);
     insqueue(c->friskets.previous, &path->link);
@@ -64,7 +62,10 @@ TEST_F(SelectionRecords, RevertLeavesOneFreshMaskAndNoSelection) {
                                                     "Alpha"),
              nullptr);
     c->selection_flags[kSelDrawModeOn] = 1;
+    c->selection_flags[kSelSelectionActive] = 1;
+    c->selection_state = 1;
     ASSERT_EQ(revert_picture(20, 20, true), c);
+    EXPECT_EQ(c->selection_flags[kSelSelectionActive], 0);
     EXPECT_EQ(countqueue(&c->mask_list), 1);
     EXPECT_EQ(c->selection_flags[kSelDrawModeOn], 0);
     canvas::main_buffer = nullptr;

@@ -1,0 +1,55 @@
+#include "app/shell/SelectionHost.h"
+
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuUpdate.h"
+#include "commands/update/MenuCategories.h"
+#include "document/canvas/Canvas.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
+#include "palettes/classic/ClassicPalettes.h"
+#include "tools/selector/ToolSelection.h"
+#include "tools/selector/ToolSelector.h"
+#include "window/document/EditArea.h"
+
+namespace {
+
+canvas* canvas_of(LmvrEditArea* area) { return area ? area->GetCanvas() : nullptr; }
+
+void install_services() {
+    SelectionServices s;
+    s.menu_update = menu_update;
+    s.update_menu_category = [](short category, short value) { update_menu_category(category, value); };
+    s.update_short_dispatcher = [](short category, short value) {
+        update_short_dispatcher(category, value, false);
+    };
+    s.current_tool = [] { return Vexlo::Lumivar::Tools::CToolSelector::CurrentTool(); };
+    s.set_tool = set_tool;
+    install_selection_services(&s);
+}
+
+// The command handlers call the selection operations by these names and types.
+void install_operations() {
+    install_operation("is_selection", +[](canvas* c, bool* rectangular) { return is_selection(c, rectangular); });
+    install_operation("do_selection_all", do_selection_all);
+    install_operation("do_select_all", do_select_all);
+    install_operation("do_selection_reselect", do_selection_reselect);
+    install_operation("do_selection_remove", do_selection_remove);
+    install_operation("do_selection_none", do_selection_none);
+    install_operation("clear_selection", clear_selection);
+    install_operation("selection_marquee_shown",
+                      +[](canvas* c) { return c && c->selection_flags[kSelMarqueeShown] != 0; });
+    install_operation("do_set_marquee_state",
+                      +[](LmvrEditArea* area, bool show) { do_set_marquee_state(canvas_of(area), show); });
+    install_operation("do_selection_to_path",
+                      +[](LmvrEditArea* area) { do_selection_to_path(canvas_of(area)); });
+    install_operation("do_selection_to_shape",
+                      +[](LmvrEditArea* area) { do_selection_to_shape(canvas_of(area)); });
+}
+
+}  // namespace
+
+void install_selection_host() {
+    install_services();
+    install_operations();
+    install_selection_scripts();
+}

@@ -1,0 +1,103 @@
+// A document's selection state and the queries every effect, fill and transform asks first:
+// whether there is a selection (and whether it is a plain rectangle), where an effect applies,
+// the saved selection that Reselect brings back, and the announcement of a mask change that
+// keeps the flags and the marquee true.
+//
+// The selection fields live in the picture and canvas records:
+//   selection_rect        the rectangle the next operation applies to (the effect rectangle)
+//   selection_layer_rect  the same less the current floater's offset
+//   selection_screen_rect the same in window coordinates, clipped to the view
+//   mask_rect             the bounds of what the selection mask holds (empty: nothing)
+//   selection_flags[kSelMarqueeTraced]     the mask holds the rendering of the path list
+//   selection_flags[kSelMaskWithoutPaths]  the mask holds a pixel selection
+//   canvas::selection_state                the selection is exactly selection_rect
+//   canvas::floating_picture               the current floater
+//   canvas::frisket_backup_record          the selection the last Remove Selection saved
+#pragma once
+
+#include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
+#include "core/Queue.h"
+#include "platform/core/MacTypes.h"
+
+class canvas;
+class picture;
+class cruiser;
+
+// A saved copy of a document's selection: its flags, mask bounds, paths and the mask bytes of
+// the saved area.
+struct frisket_backup {
+    // An empty backup for null; whole saves the whole picture's mask, else mask_rect's.
+    explicit frisket_backup(canvas* c = nullptr, bool whole = false);
+    ~frisket_backup();
+    frisket_backup(const frisket_backup&) = delete;
+    frisket_backup& operator=(const frisket_backup&) = delete;
+
+    // Writes the saved flags, bounds, paths and mask bytes back into the owner.
+    void restore();
+    // restore(), then the selection is made active through path-drawing mode 2, unless a
+    // drawing mode is already on.
+    void RestoreAndActivate();
+    // It holds a path or a pixel selection.
+    bool can_reselect() const;
+
+    UInt8 mask_from_paths = 0;
+    UInt8 mask_is_pixels = 0;
+    UInt8 rect_selection = 0;
+    Rect area{0, 0, 0, 0};
+    Rect mask_bounds{0, 0, 0, 0};
+    picture_database mask;  // area's mask bytes in the top byte; invalid when none
+    queue friskets;
+    canvas* owner = nullptr;
+};
+
+// There is an active selection on a document's own picture; is_rect (may be null) tells a
+// plain rectangle.
+bool is_selection(canvas* c, bool* is_rect);
+// Where an effect applies; prepares the document's effect rectangles. rectangular and
+// on_floater must be given. keep_floating false drops the floating selections of an image
+// floater into it first.
+void is_selection_effect(canvas* c, bool* rectangular, bool* on_floater, bool* on_mask,
+                         bool* whole, bool keep_floating);
+// Some path of the picture, at any depth of its groups, is rendered / selected.
+bool are_rendered_friskets(picture* p);
+bool are_selected_friskets(picture* p);
+
+// The current document's mask changed inside r (everywhere for null): the outline is traced
+// again, the bounds grow and the mask counts as a pixel selection.
+void dirty_selection(const Rect* r);
+
+// The path-drawing mode of the current document: 0 off, 1 draws outside, 2 inside; modes 1 and
+// 2 make the selection active and show the marquee.
+void external_set_pencil(short mode);
+
+// The anti-alias setting of new selection shapes, a named data source made on first use.
+bool is_selection_antialiased();
+void toggle_selection_antialias(bool on);
+
+// The document's paths rendered afresh; the mask under them is cleared within r first.
+void clear_friskets(canvas* c, const Rect* r, bool);
+void delete_all_friskets(canvas* c);
+
+// What the selection code asks of the interface above it; installed at start-up, unset entries
+// do nothing.
+struct SelectionServices {
+    void (*menu_update)() = nullptr;
+    void (*update_menu_category)(short category, short value) = nullptr;
+    // A classic palette broadcast of a short value under an update category.
+    void (*update_short_dispatcher)(short category, short value) = nullptr;
+    void (*update_cut_copy_paste_state)() = nullptr;
+    void (*update_rt_corner_info)(bool) = nullptr;
+    short (*current_tool)() = nullptr;
+    void (*set_tool)(short tool) = nullptr;
+    void (*drop_all)() = nullptr;
+    void (*apply_underpainting)() = nullptr;
+    // The text tool's Select All on a text layer; true when it took it.
+    bool (*text_select_all)(canvas* c) = nullptr;
+    // Drops a floater into its layer; true when the current floater changed.
+    bool (*drop_floater_on_layer)(canvas* c, cruiser* floater, bool) = nullptr;
+    // Every floating selection, or the control points of the shape tools.
+    void (*select_all_layers)(canvas* c) = nullptr;
+    void (*deselect_floater)(canvas* c, bool) = nullptr;
+};
+void install_selection_services(const SelectionServices* services);
+const SelectionServices& selection_services();
