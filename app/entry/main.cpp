@@ -31,6 +31,7 @@
 #include "app/shell/QuitCheck.h"
 #include "app/shell/ResourceFlippers.h"
 #include "app/shell/ScriptShellServices.h"
+#include "app/shell/SelectionCheck.h"
 #include "app/shell/SelectionHost.h"
 #include "app/shell/SmallServices.h"
 #include "app/shell/StartUp.h"
@@ -268,6 +269,7 @@ void show_at_wait(const EventRecord&) {
 // a menu in its menu bar, and the menu that opens is answered with the item.
 const char* g_pick_menu = nullptr;
 const char* g_paint_folder = nullptr;
+const char* g_select_folder = nullptr;
 const char* g_pick_item = nullptr;
 DialogAnswerer* g_pick_answers = nullptr;
 
@@ -387,8 +389,8 @@ void preference_check() {
 
 constexpr const char* kUsage =
     "Usage: Lumivar [--quit-after-start] [--trace-start-up] [--pick-at-start MENU ITEM]\n"
-    "              [--show-at-start PNG] [--paint-at-start DIR] [--layout-at-start DIR]\n"
-    "              [--preference NAME[=TEXT]] [--help] [FILE...]\n"
+    "              [--show-at-start PNG] [--paint-at-start DIR] [--select-at-start DIR]\n"
+    "              [--layout-at-start DIR] [--preference NAME[=TEXT]] [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
     "or -platform offscreen asks for running off screen.\n"
@@ -404,6 +406,12 @@ constexpr const char* kUsage =
     "                      pixels and the screen to DIR, paint a grain variant on it and on a\n"
     "                      layer, show a brush ghost following pen points, say what was seen,\n"
     "                      quit\n"
+    "  --select-at-start DIR\n"
+    "                      make a document, select all and see the marching ants on the\n"
+    "                      screen a phase apart, remove, reselect, hide and show them, undo,\n"
+    "                      play a rectangle added in style 1 and see the ants follow it after\n"
+    "                      a zoom and a scroll; the screen grabs go to DIR; say what was\n"
+    "                      seen, quit\n"
     "  --layout-at-start DIR\n"
     "                      build the framework's objects from the layout files of DIR, say\n"
     "                      what each application-loaded reached, change the screen\n"
@@ -418,9 +426,9 @@ constexpr const char* kUsage =
 // the launch event's go by, so that no option's value is ever taken for a document.
 constexpr LaunchOption kOptions[] = {
     {"--quit-after-start", 0}, {"--trace-start-up", 0}, {"--help", 0},        {"-h", 0},
-    {"--show-at-start", 1},    {"--paint-at-start", 1}, {"--layout-at-start", 1},
-    {"--pick-at-start", 2},    {"-platform", 1},        {"--preference", 1},
-    {nullptr, 0}};
+    {"--show-at-start", 1},    {"--paint-at-start", 1}, {"--select-at-start", 1},
+    {"--layout-at-start", 1},  {"--pick-at-start", 2},  {"-platform", 1},
+    {"--preference", 1},       {nullptr, 0}};
 
 int values_of(const char* option) {
     for (const LaunchOption* o = kOptions; o->name; ++o)
@@ -461,6 +469,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--trace-start-up") == 0) SetStartUpStepObserver(trace_step);
         if (std::strcmp(option, "--show-at-start") == 0) g_show_file = value[0];
         if (std::strcmp(option, "--paint-at-start") == 0) g_paint_folder = value[0];
+        if (std::strcmp(option, "--select-at-start") == 0) g_select_folder = value[0];
         if (std::strcmp(option, "--layout-at-start") == 0) g_layout_folder = value[0];
         if (std::strcmp(option, "--preference") == 0) g_preference = value[0];
         if (std::strcmp(option, "--pick-at-start") == 0) {
@@ -468,7 +477,8 @@ int main(int argc, char** argv) {
             g_pick_item = value[1];
         }
     }
-    if (quit_after_start || g_pick_menu || g_show_file || g_paint_folder || g_layout_folder)
+    if (quit_after_start || g_pick_menu || g_show_file || g_paint_folder || g_select_folder ||
+        g_layout_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -531,10 +541,12 @@ int main(int argc, char** argv) {
     if (g_pick_menu) SetMainLoopWaitObserver(pick_at_first_idle_wait);
     if (g_show_file) SetMainLoopWaitObserver(show_at_wait);
     if (g_paint_folder) start_paint_check(g_paint_folder);
+    if (g_select_folder) start_selection_check(g_select_folder);
     if (g_layout_folder) SetMainLoopWaitObserver(layout_check_at_wait);
     main_loop(true);
     const bool picked = report_pick();
     report_headless_questions();
     const bool painted = !paint_check_started() || paint_check_passed();
-    return end_program(picked && painted && (!g_show_file || g_shown) ? 0 : 1);
+    const bool selected = !selection_check_started() || selection_check_passed();
+    return end_program(picked && painted && selected && (!g_show_file || g_shown) ? 0 : 1);
 }

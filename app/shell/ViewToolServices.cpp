@@ -11,6 +11,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "editing/selection/Marquee.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "platform/system/Sound.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -136,6 +137,8 @@ void install_edit_area() {
         if (LmvrDocScrollBar* bar = frame->GetVerticalScrollBar()) bar->Show(show);
         if (LmvrDocScrollBar* bar = frame->GetHorizontalScrollBar()) bar->Show(show);
     };
+    // A scroll or a new view transform draws the marching ants' maps again.
+    s.inval_marquee_bits = [](canvas*) { inval_marquee_bits(); };
     install_edit_area_services(&s);
 }
 
