@@ -287,10 +287,14 @@ Rect trace_marquee(IPictureDatabase* mask, const Rect& r, queue* list) {
     ensure(list);
     const int w = r.right - r.left;
     if (!mask || w <= 0 || r.bottom <= r.top) return none;
-    std::vector<UInt32> above, below;
+    std::vector<UInt32> below;
+    // The selected flags of the row above and the row below the lattice row, one byte a pixel,
+    // with an unselected column on either side.
+    std::vector<UInt8> sa, sb;
     try {
-        above.assign(size_t(w), 0xFF000000);
         below.assign(size_t(w), 0xFF000000);
+        sa.assign(size_t(w) + 2, 0);
+        sb.assign(size_t(w) + 2, 0);
     } catch (const std::bad_alloc&) {
         return none;
     }
@@ -298,33 +302,41 @@ Rect trace_marquee(IPictureDatabase* mask, const Rect& r, queue* list) {
     if (svc().get_index_string) svc().get_index_string(title, kMessagesList, kTraceTitleItem);
     if (svc().wk_start) svc().wk_start(title);
     int top = r.bottom, left = r.right, bottom = -1, right = r.left - 1;
-    auto in = [](const std::vector<UInt32>& row, int i) { return (row[size_t(i)] >> 24) < 128; };
     bool ok = true;
     const float step = 1.0f / float(r.bottom - r.top);
     for (int y = r.top; ok && y <= r.bottom; ++y) {
-        std::swap(above, below);
-        const bool has_above = y > r.top, has_below = y < r.bottom;
-        if (has_below) {
+        std::swap(sa, sb);
+        if (y < r.bottom) {
             RIP_pb_get(mask, short(y), r.left, short(w), below.data());
-            for (int i = 0; i < w; ++i)
-                if ((below[size_t(i)] >> 24) != 255) {
-                    top = std::min(top, y);
-                    bottom = y;
-                    left = std::min(left, r.left + i);
-                    right = std::max(right, r.left + i);
+            int first = -1, last = -1;
+            for (int i = 0; i < w; ++i) {
+                const UInt32 m = below[size_t(i)] >> 24;
+                sb[size_t(i) + 1] = m < 128;
+                if (m != 255) {
+                    if (first < 0) first = i;
+                    last = i;
                 }
+            }
+            if (first >= 0) {
+                top = std::min(top, y);
+                bottom = y;
+                left = std::min(left, r.left + first);
+                right = std::max(right, r.left + last);
+            }
+        } else {
+            std::fill(sb.begin(), sb.end(), 0);
         }
+        const UInt8* pa = sa.data();
+        const UInt8* pb = sb.data();
         for (int i = 0; ok && i <= w; ++i) {
-            const int ul = has_above && i > 0 && in(above, i - 1);
-            const int ur = has_above && i < w && in(above, i);
-            const int dl = has_below && i > 0 && in(below, i - 1);
-            const int dr = has_below && i < w && in(below, i);
-            const int code = 8 * ul + 4 * ur + 2 * dl + dr;
-            if (code == 0 || code == 15) continue;
+            // Runs inside or outside the selection add nothing.
+            while (i <= w && pa[i] == pa[i + 1] && pb[i] == pb[i + 1] && pa[i] == pb[i]) ++i;
+            if (i > w) break;
+            const int code = 8 * pa[i] + 4 * pa[i + 1] + 2 * pb[i] + pb[i + 1];
             const Fixed x = Fixed(r.left + i) * 65536 - kHalf, yy = Fixed(y) * 65536 - kHalf;
             ok = do_sel_edges(code, x, yy, list);
         }
-        if (has_below && svc().wk_fraction) svc().wk_fraction(step * float(y - r.top + 1));
+        if (y < r.bottom && svc().wk_fraction) svc().wk_fraction(step * float(y - r.top + 1));
     }
     if (svc().wk_done) svc().wk_done();
     if (!ok) return none;
@@ -353,6 +365,15 @@ void offset_mask_outline(canvas* c, short dh, short dv) {
 
 void inval_marquee_bits() { gMarqueeRendered = false; }
 
+bool marquee_frame(canvas* c, const BitMap* target, const Rect& r) {
+    if (!gMarqueeRendered || !(view_of(c, r) == drawn_for)) {
+        if (!create_marquee_bitmaps(c, r)) return false;
+        drawn_for = view_of(c, r);
+    }
+    blit_marquee(target, r);
+    return true;
+}
+
 void put_marquee(canvas* c, bool advance) {
     const UInt32 now = TickCount();
     if (last_marquee_ticks != 0 && now - last_marquee_ticks < kFrameTicks) return;
@@ -370,17 +391,16 @@ void put_marquee(canvas* c, bool advance) {
     }
     // A view moved, zoomed or turned since the maps were drawn draws them again.
     if (!(view_of(c, r) == drawn_for)) gMarqueeRendered = false;
-    if (!gMarqueeRendered) {
-        advance = false;
-        if (!create_marquee_bitmaps(c, r)) return;
-        drawn_for = view_of(c, r);
-    }
+    if (!gMarqueeRendered) advance = false;
     GrafPtr saved = nullptr;
     GetPort(&saved);
     SetPortWindowPort(c->window);
     CGrafPtr port = GetWindowPort(c->window);
     ClipRect(&r);
-    blit_marquee(GetPortBitMapForCopyBits(port), r);
+    if (!marquee_frame(c, GetPortBitMapForCopyBits(port), r)) {
+        SetPort(saved);
+        return;
+    }
     Rect whole{-32767, -32767, 32767, 32767};
     ClipRect(&whole);
     RgnHandle drawn = NewRgn();

@@ -52,6 +52,10 @@ void inval_marquee_bits();
 // when advance is set.
 void put_marquee(canvas* c, bool advance);
 
+// The ants over r (window coordinates) drawn into target, the maps built first when they are
+// out of date or were drawn for another view; false when there is no memory for them.
+bool marquee_frame(canvas* c, const BitMap* target, const Rect& r);
+
 // The phase of every marching outline (0 to 7), shared with the crop and rectangle outlines.
 extern UInt16 tick_org;
 // The tick of the last frame; 0 draws at the next call.
