@@ -1,5 +1,7 @@
 #include "framework/layout/Units.h"
 
+#include <algorithm>
+#include <cmath>
 #include <locale>
 #include <sstream>
 
@@ -66,7 +68,10 @@ long Units<long>::toPixels(const std::wstring& value) {
     in.imbue(std::locale::classic());
     float read = 0;
     if (in >> read) v = read;
-    return long(v * pixelsPerUnit(unit));
+    // A length past what a 32-bit coordinate holds is held at its end.
+    const double pixels = double(v * pixelsPerUnit(unit));
+    if (std::isnan(pixels)) return -1;
+    return long(std::clamp(pixels, -2147483648.0, 2147483647.0));
 }
 
 long Units<long>::toPixels(const std::string& value) { return toPixels(mb_to_w(value)); }

@@ -14,6 +14,8 @@ TEST(Units, LengthsBecomePixelsByTheFirstSuffixFound) {
         {"12px", 12},  {"12", 12},    {"12pt", 12},   {"2in", 144}, {"50%w", 720},
         {"50%h", 450}, {"3u", 30},    {"10mm", 28},   {"1cm", 28},  {"", -1},
         {"px", -1},    {"abcu", -10}, {"1.5in", 108}, {"-4px", -4},
+        // Lengths no coordinate holds are held at its ends.
+        {"1e23", 2147483647}, {"-1e23px", -2147483648L},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Units<long>::toPixels(std::string(c.text)), c.pixels) << c.text;
