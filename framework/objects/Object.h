@@ -49,9 +49,12 @@ public:
     long getDefaultHeight() const override;
     long getDefaultX() const override { return 0; }
     long getDefaultY() const override { return 0; }
-    // The children are placed by the layout engine; without it they stay where they are.
-    void flow() override {}
-    bool layout() override { return true; }
+    // Places the flowable children along a line or a circle, or grows an auto-flow object
+    // until its children fit (framework/layout/ObjectLayout.cpp).
+    void flow() override;
+    // Gives the flowable children their shares of the client area, then lays them out; false
+    // when one of them does not accept its rectangle.
+    bool layout() override;
     FlowDirection getFlowDirection() const override { return mFlowDirection; }
     float getFlowWeight() const override { return mFlowWeight; }
     bool isFlowable() const override { return mFlowable && getVisibility(); }
@@ -67,7 +70,8 @@ public:
     bool getVisibility() const override { return mVisible; }
     bool getInitialVisibility() override { return mInitialVisibility; }
     bool getDefaultKeyboardFocus() const override { return mDefaultKeyboardFocus; }
-    bool validateRect(Rect&) override { return true; }
+    // Fits a proposed rectangle to the caption; false when the caption needs more width.
+    bool validateRect(Rect& r) override;
     Rect getClientRect() const override { return Rect(0, 0, mWidth, mHeight); }
     Rect getObjectRect() const override { return Rect(mX, mY, mWidth, mHeight); }
     Point getChildOffset() const override;
@@ -78,7 +82,8 @@ public:
     void setMinAlpha(float) override {}
     void adjustAnchored() override;
     void adjustDocked() override;
-    void preFlow() override {}
+    // Counts the children of a circular flow and hands them the flow's settings.
+    void preFlow() override;
 
     // Object's own operations.
     virtual void initialize() {}
