@@ -224,6 +224,10 @@ CGImageRef CGImageCreate(size_t width, size_t height, size_t bitsPerComponent,
 CGImageRef CGImageCreateWithPNGDataProvider(CGDataProviderRef provider, const CGFloat* decode,
                                             bool shouldInterpolate,
                                             CGColorRenderingIntent intent);
+// Decodes JPEG data; null when it is not a JPEG picture.
+CGImageRef CGImageCreateWithJPEGDataProvider(CGDataProviderRef provider, const CGFloat* decode,
+                                             bool shouldInterpolate,
+                                             CGColorRenderingIntent intent);
 CGImageRef CGImageCreateCopy(CGImageRef image);
 // The part of the image inside r (pixels, top left origin); null when they share nothing.
 CGImageRef CGImageCreateWithImageInRect(CGImageRef image, CGRect r);

@@ -940,19 +940,41 @@ CGImageRef CGImageCreate(size_t width, size_t height, size_t bitsPerComponent,
                       qsizetype(bytesPerRow), f);
     auto* img = new CGImage;
     img->image = own_premultiplied(view);
+    // The skipped byte may hold anything; Qt would read it as opacity.
+    const CGBitmapInfo alpha = info & kCGBitmapAlphaInfoMask;
+    if (alpha == kCGImageAlphaNoneSkipLast || alpha == kCGImageAlphaNoneSkipFirst ||
+        alpha == kCGImageAlphaNone) {
+        for (int y = 0; y < img->image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img->image.scanLine(y));
+            for (int x = 0; x < img->image.width(); ++x) row[x] |= 0xFF000000u;
+        }
+    }
     return img;
 }
 
-CGImageRef CGImageCreateWithPNGDataProvider(CGDataProviderRef provider, const CGFloat*, bool,
-                                            CGColorRenderingIntent) {
+namespace {
+
+CGImageRef decode_provider(CGDataProviderRef provider, const char* format) {
     if (!provider || !provider->data) return nullptr;
     QImage decoded;
     if (!decoded.loadFromData(static_cast<const uchar*>(provider->data), int(provider->size),
-                              "PNG"))
+                              format))
         return nullptr;
     auto* img = new CGImage;
     img->image = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return img;
+}
+
+}  // namespace
+
+CGImageRef CGImageCreateWithPNGDataProvider(CGDataProviderRef provider, const CGFloat*, bool,
+                                            CGColorRenderingIntent) {
+    return decode_provider(provider, "PNG");
+}
+
+CGImageRef CGImageCreateWithJPEGDataProvider(CGDataProviderRef provider, const CGFloat*, bool,
+                                             CGColorRenderingIntent) {
+    return decode_provider(provider, "JPG");
 }
 
 CGImageRef CGImageCreateCopy(CGImageRef image) {
