@@ -18,6 +18,7 @@
 namespace Vexlo::Lumivar::Framework {
 
 class IDrawingTraits;
+class IEventResponder;
 
 class Object : public IFrameworkObject, public IDataListener {
 public:
@@ -91,6 +92,8 @@ public:
     // The classic palette object that stands for this one; none is made until the classic
     // palettes can take it.
     virtual void createPaletteProxyObject(const std::string& function, short category, int type);
+    // The responder of the object's palette proxy; null without one.
+    virtual IEventResponder* getPaletteProxyResponder() { return nullptr; }
     void onSourceChanged(const IDataSource*) override {}
     virtual void makeInvisible();
     virtual void invalidate() {}
