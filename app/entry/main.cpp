@@ -66,6 +66,7 @@
 #include "effects/tonal/TransferTables.h"
 #include "core/KVCharacters.h"
 #include "fileio/native/NativeDocument.h"
+#include "framework/controls/Button.h"
 #include "framework/FrameworkServices.h"
 #include "framework/data/DataSource.h"
 #include "framework/items/ItemFactory.h"
@@ -321,13 +322,27 @@ bool report_pick() {
 // sends itself the display-configuration event, which builds them again, and then it quits.
 const char* g_layout_folder = nullptr;
 
+// The buttons of a tree, in order, each as its x and whether it is down.
+void describe_buttons(Vexlo::Lumivar::Framework::IFrameworkObject* object, std::string& out) {
+    using Vexlo::Lumivar::Framework::Button;
+    using Vexlo::Lumivar::Framework::IFrameworkObject;
+    if (auto* button = dynamic_cast<Button*>(object)) {
+        out += out.empty() ? " buttons" : ",";
+        out += " at " + std::to_string(button->getObjectRect().x);
+        if (button->getState() == Button::kStateDown) out += " down";
+    }
+    for (IFrameworkObject* child : object->getChildren()) describe_buttons(child, out);
+}
+
 void report_layout(const std::string& message) {
     if (message != "application-loaded") return;
     using Vexlo::Lumivar::Framework::ItemFactory;
+    std::string buttons;
+    for (auto* root : ItemFactory::instance()->roots()) describe_buttons(root, buttons);
     std::printf("Lumivar: application-loaded reached %zu framework roots; palette background "
-                "%06lX.\n",
+                "%06lX;%s.\n",
                 ItemFactory::instance()->roots().size(),
-                Vexlo::Lumivar::Framework::GetBackgroundColor());
+                Vexlo::Lumivar::Framework::GetBackgroundColor(), buttons.c_str());
     std::fflush(stdout);
 }
 
