@@ -13,6 +13,7 @@
 #include "framework/events/EventResponder.h"
 #include "framework/items/ItemFactory.h"
 #include "framework/layout/Units.h"
+#include "framework/objects/PaletteObjectProxy.h"
 #include "framework/strings/StringTable.h"
 
 namespace Vexlo::Lumivar::Framework {
@@ -68,6 +69,8 @@ Object::~Object() {
     for (IFrameworkObject* child : mChildren) delete child;
     mChildren.clear();
     if (!mPresetID.empty()) PresetObjectList::instance(mPresetID)->remove(this);
+    delete mPaletteProxy;
+    mPaletteProxy = nullptr;
 }
 
 void Object::removeChild(IFrameworkObject* child) {
@@ -250,7 +253,20 @@ void Object::postCreate() {
     if (getInitialVisibility()) show();
 }
 
-void Object::createPaletteProxyObject(const std::string&, short, int) {}
+void Object::createPaletteProxyObject(const std::string& function, short category, int type) {
+    const auto proxyType = PaletteObjectProxy::ProxyType(int8_t(type));
+    if (mPaletteProxy) {
+        mPaletteProxy->setFunction(function);
+        mPaletteProxy->setType(proxyType);
+    } else {
+        mPaletteProxy = new PaletteObjectProxy(function, proxyType);
+    }
+    if (category == -1) return;
+    mPaletteProxy->registerFrameworkObject(category);
+    mPaletteProxy->listenToDataSource(this);
+}
+
+IEventResponder* Object::getPaletteProxyResponder() { return mPaletteProxy; }
 
 void Object::moveAndSize(long x, long y, long width, long height) {
     mX = x;

@@ -19,6 +19,7 @@ namespace Vexlo::Lumivar::Framework {
 
 class IDrawingTraits;
 class IEventResponder;
+class PaletteObjectProxy;
 
 class Object : public IFrameworkObject, public IDataListener {
 public:
@@ -89,11 +90,12 @@ public:
     // Object's own operations.
     virtual void initialize() {}
     virtual int getProxyType() { return -1; }
-    // The classic palette object that stands for this one; none is made until the classic
-    // palettes can take it.
+    // Makes (or retypes) the classic palette object that stands for this one; with a category
+    // it joins the update table there and this object follows its value.
     virtual void createPaletteProxyObject(const std::string& function, short category, int type);
+    PaletteObjectProxy* getPaletteProxy() const { return mPaletteProxy; }
     // The responder of the object's palette proxy; null without one.
-    virtual IEventResponder* getPaletteProxyResponder() { return nullptr; }
+    virtual IEventResponder* getPaletteProxyResponder();
     void onSourceChanged(const IDataSource*) override {}
     virtual void makeInvisible();
     virtual void invalidate() {}
@@ -166,6 +168,7 @@ protected:
     Children mChildren;
     IFrameworkObject* mParent = nullptr;
     IDrawingTraits* mDrawingTraits = nullptr;
+    PaletteObjectProxy* mPaletteProxy = nullptr;
     TextAlignment mTextAlignment{TextAlignment::kLeft | TextAlignment::kEllipsis};
     long mX = kNotSet, mY = kNotSet, mWidth = kNotSet, mHeight = kNotSet;
     long mPadLeft = 0, mPadRight = 0, mPadTop = 0, mPadBottom = 0;

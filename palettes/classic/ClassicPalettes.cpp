@@ -1,5 +1,7 @@
 #include "palettes/classic/ClassicPalettes.h"
 
+#include <algorithm>
+
 #include "platform/qd/QDDrawing.h"
 #include "tools/selector/ToolSelection.h"
 #include "window/document/SavePortHelper.h"
@@ -20,6 +22,18 @@ std::map<short, std::vector<UpdateListener>>& listeners() {
 std::map<short, long>& last_values() {
     static std::map<short, long> all;
     return all;
+}
+
+std::map<short, std::vector<palette_obj*>>& update_table() {
+    static std::map<short, std::vector<palette_obj*>> all;
+    return all;
+}
+
+// Each object of the category in turn; a copy, since a setter may add or remove objects.
+template <typename Set>
+void set_on_objects(short category, Set set) {
+    const std::vector<palette_obj*> objects = update_table_objects(category);
+    for (palette_obj* object : objects) set(object);
 }
 
 void dispatch(short category, long value, bool flag) {
@@ -88,9 +102,34 @@ void register_update_listener(short category, UpdateListener listener) {
     listeners()[category].push_back(std::move(listener));
 }
 
-void update_short_dispatcher(short category, short value, bool flag) { dispatch(category, value, flag); }
-void update_bool_dispatcher(short category, bool value, bool flag) { dispatch(category, value, flag); }
-void update_fixed_dispatcher(short category, long value, bool flag) { dispatch(category, value, flag); }
+void update_table_manager(bool add, short category, palette_obj* object) {
+    if (!object) return;
+    std::vector<palette_obj*>& list = update_table()[category];
+    const auto it = std::find(list.begin(), list.end(), object);
+    if (add && it == list.end()) list.push_back(object);
+    if (!add && it != list.end()) list.erase(it);
+}
+
+const std::vector<palette_obj*>& update_table_objects(short category) {
+    return update_table()[category];
+}
+
+void update_short_dispatcher(short category, short value, bool flag) {
+    dispatch(category, value, flag);
+    set_on_objects(category, [&](palette_obj* o) { o->SetShort(value, flag); });
+}
+void update_bool_dispatcher(short category, bool value, bool flag) {
+    dispatch(category, value, flag);
+    set_on_objects(category, [&](palette_obj* o) { o->SetBool(value, flag); });
+}
+void update_fixed_dispatcher(short category, long value, bool flag) {
+    dispatch(category, value, flag);
+    set_on_objects(category, [&](palette_obj* o) { o->SetFixed(value, flag); });
+}
+void update_string_dispatcher(short category, const unsigned char* value, bool flag) {
+    if (!value) return;
+    set_on_objects(category, [&](palette_obj* o) { o->SetString(value, flag); });
+}
 void update_void_dispatcher(short category, bool flag) { dispatch(category, 0, flag); }
 
 long last_update_value(short category) {

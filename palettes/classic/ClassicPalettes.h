@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/MacTypes.h"
+#include "palettes/classic/PaletteObject.h"
 #include "platform/ui/MacWindows.h"
 
 struct palette;
@@ -59,12 +60,19 @@ WindowRef create_popup_window(Rect* globalBounds);
 // Button n becomes the selected one of the group (nothing when it is, or for a null group).
 void update_rb_group(rb_group* group, short n, bool flag);
 
+// The palette objects of each update category: the dispatchers set the value on each, in the
+// order they were added. Adding one already there, or removing one that is not, does nothing.
+void update_table_manager(bool add, short category, palette_obj* object);
+const std::vector<palette_obj*>& update_table_objects(short category);
+
 // Palette objects listen to update categories; a listener is called with the value sent.
 using UpdateListener = std::function<void(long value, bool flag)>;
 void register_update_listener(short category, UpdateListener listener);
 void update_short_dispatcher(short category, short value, bool flag);
 void update_bool_dispatcher(short category, bool value, bool flag);
 void update_fixed_dispatcher(short category, long value, bool flag);
+// A Pascal string to the category's palette objects.
+void update_string_dispatcher(short category, const unsigned char* value, bool flag);
 void update_void_dispatcher(short category, bool flag);
 // The last value sent to a category (0 before any).
 long last_update_value(short category);
