@@ -8,8 +8,11 @@
 #include "framework/data/DataSource.h"
 #include "platform/core/MacTypes.h"
 
-// A copy of the selected variant's preview picture (30 x 30 pixels), empty when none.
-extern Vexlo::Lumivar::Framework::DataSource<std::vector<UInt32>> g_CurrentVariantPicture;
+class NativePicture;
+
+// The selected variant's preview picture (30 x 30 pixels), null when it has none. The picture
+// is this module's: it stays valid until the next variant's takes its place.
+extern Vexlo::Lumivar::Framework::DataSource<NativePicture*> g_CurrentVariantPicture;
 // The brush tool's tooltip: a prefix and the variant's display name.
 extern Vexlo::Lumivar::Framework::DataSource<std::wstring> g_CurrentBrushToolTooltip;
 extern Vexlo::Lumivar::Framework::DataSource<bool> g_GrainBrush;

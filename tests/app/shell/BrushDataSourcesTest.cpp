@@ -20,7 +20,7 @@ TEST(BrushDataSources, TheCurrentBrushIsPublishedByNameAndOnlyChangesNotify) {
           "current-nozzle-brush", "current-pattern-brush"})
         EXPECT_NE(DataSourceRegistry::instance()->find(name), nullptr) << name;
     // The values a fresh process starts from, whatever an earlier run of the test published.
-    g_CurrentVariantPicture = std::vector<UInt32>{};
+    g_CurrentVariantPicture = nullptr;
     g_CurrentBrushToolTooltip = std::wstring();
     g_GrainBrush = g_NozzleBrush = g_PatternBrush = false;
     install_brush_datasources(L"Brush: ");
@@ -40,7 +40,7 @@ TEST(BrushDataSources, TheCurrentBrushIsPublishedByNameAndOnlyChangesNotify) {
     EXPECT_TRUE(g_NozzleBrush.getValue());
     EXPECT_FALSE(g_GrainBrush.getValue());
     EXPECT_FALSE(g_PatternBrush.getValue());
-    EXPECT_TRUE(g_CurrentVariantPicture.getValue().empty());
+    EXPECT_EQ(g_CurrentVariantPicture.getValue(), nullptr);
     install_brush_datasource_publisher(nullptr, L"");
 }
 
