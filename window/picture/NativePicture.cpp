@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "core/files/KVFile.h"
@@ -70,12 +68,24 @@ bool is_folder(const std::string& path) {
 }
 
 NativePicture* load_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CGDataProviderRef p =
-        provider_of(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    if (!p) return nullptr;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    std::rewind(f);
+    // The provider takes the buffer as it is read: no second copy.
+    void* bytes = size > 0 ? std::malloc(size_t(size)) : nullptr;
+    const bool read = bytes && std::fread(bytes, 1, size_t(size), f) == size_t(size);
+    std::fclose(f);
+    if (!read) {
+        std::free(bytes);
+        return nullptr;
+    }
+    CGDataProviderRef p = CGDataProviderCreateWithData(nullptr, bytes, size_t(size), releaseBuffer);
+    if (!p) {
+        std::free(bytes);
+        return nullptr;
+    }
     CGImageRef image = decode(p, false);
     CGDataProviderRelease(p);
     return adopt(image);
