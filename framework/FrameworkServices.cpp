@@ -36,4 +36,38 @@ std::string content_file_name(short kind) {
     return gServices.content_file_name ? gServices.content_file_name(kind) : std::string();
 }
 
+IPaletteProxy* make_palette_proxy(const std::string& function, int type) {
+    return gServices.make_palette_proxy ? gServices.make_palette_proxy(function, type) : nullptr;
+}
+
+NativePicture* load_picture(const std::wstring& path, long resolution) {
+    return gServices.load_picture ? gServices.load_picture(path, resolution) : nullptr;
+}
+
+NativePicture* copy_picture(const NativePicture* picture) {
+    return picture && gServices.copy_picture ? gServices.copy_picture(picture) : nullptr;
+}
+
+NativePicture* picture_variant(const NativePicture* picture, PictureVariant variant, float amount) {
+    return picture && gServices.picture_variant ? gServices.picture_variant(picture, variant, amount)
+                                                : nullptr;
+}
+
+void free_picture(NativePicture* picture) {
+    if (picture && gServices.free_picture) gServices.free_picture(picture);
+}
+
+void set_picture_resolution(NativePicture* picture, long resolution, bool byWidth) {
+    if (picture && gServices.set_picture_resolution)
+        gServices.set_picture_resolution(picture, resolution, byWidth);
+}
+
+bool picture_size(const NativePicture* picture, long* width, long* height) {
+    long w = 0, h = 0;
+    const bool valid = picture && gServices.picture_size && gServices.picture_size(picture, &w, &h);
+    if (width) *width = w;
+    if (height) *height = h;
+    return valid;
+}
+
 }  // namespace Vexlo::Lumivar::Framework

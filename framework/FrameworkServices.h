@@ -8,7 +8,14 @@
 #include "platform/core/MacTypes.h"
 #include "platform/files/Files.h"
 
+class NativePicture;
+
 namespace Vexlo::Lumivar::Framework {
+
+class IPaletteProxy;
+
+// The variants of a picture a button shows.
+enum PictureVariant : int { kPictureDisabled, kPictureSelectedGlow, kPictureHoverGlow };
 
 struct FrameworkServices {
     // The main monitor's rectangle; the whole region when whole is set.
@@ -26,6 +33,20 @@ struct FrameworkServices {
     // The default file or folder name of a kind of content ("UserPrefs.xml" for 23, the
     // folder "Presets" for 27); empty for a kind that has none.
     std::string (*content_file_name)(short kind);
+    // A new classic palette object standing for a framework object, owned by it.
+    IPaletteProxy* (*make_palette_proxy)(const std::string& function, int type);
+    // The pictures buttons show, owned by whoever they are given to: a picture file (or folder
+    // of sizes) at a resolution, a copy, a variant (the amount is the disabled one's), and
+    // letting one go.
+    NativePicture* (*load_picture)(const std::wstring& path, long resolution);
+    NativePicture* (*copy_picture)(const NativePicture* picture);
+    NativePicture* (*picture_variant)(const NativePicture* picture, PictureVariant variant,
+                                      float amount);
+    void (*free_picture)(NativePicture* picture);
+    // Switches a folder of sizes to the one for the resolution.
+    void (*set_picture_resolution)(NativePicture* picture, long resolution, bool byWidth);
+    // False for an empty picture; the sizes are 0 then.
+    bool (*picture_size)(const NativePicture* picture, long* width, long* height);
 };
 
 // Null takes them all away.
@@ -33,7 +54,8 @@ void install_framework_services(const FrameworkServices* services);
 const FrameworkServices& framework_services();
 
 // The answers without the services: an empty screen, 96 dots per inch, no base unit, no
-// category, no layout folder, no user folder and no content file names.
+// category, no layout folder, no user folder, no content file names, no palette objects and no
+// pictures.
 ::Rect main_screen_rect(bool whole = false);
 float monitor_dpi(int monitor);
 float layout_base_unit();
@@ -41,5 +63,12 @@ short update_category_number(const char* name);
 bool layout_folder_ref(FSRef* folder);
 std::string user_folder_path();
 std::string content_file_name(short kind);
+IPaletteProxy* make_palette_proxy(const std::string& function, int type);
+NativePicture* load_picture(const std::wstring& path, long resolution);
+NativePicture* copy_picture(const NativePicture* picture);
+NativePicture* picture_variant(const NativePicture* picture, PictureVariant variant, float amount);
+void free_picture(NativePicture* picture);
+void set_picture_resolution(NativePicture* picture, long resolution, bool byWidth);
+bool picture_size(const NativePicture* picture, long* width, long* height);
 
 }  // namespace Vexlo::Lumivar::Framework

@@ -3,7 +3,9 @@
 #include "app/contents/ContentsManager.h"
 #include "commands/legacy/NameTables.h"
 #include "framework/FrameworkServices.h"
+#include "palettes/classic/PaletteObjectProxy.h"
 #include "window/display/Monitors.h"
+#include "window/picture/PictureServices.h"
 
 void install_framework_host_services() {
     Vexlo::Lumivar::Framework::FrameworkServices s{};
@@ -18,5 +20,7 @@ void install_framework_host_services() {
     };
     s.user_folder = [] { return ContentsManager::GetInstance().GetFolder(kContentUserDomain); };
     s.content_file_name = ContentsManager::GetDefaultFileName;
+    s.make_palette_proxy = Vexlo::Lumivar::Framework::PaletteObjectProxy::make;
+    add_picture_services(s);
     Vexlo::Lumivar::Framework::install_framework_services(&s);
 }

@@ -5,10 +5,10 @@
 
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
+#include "framework/FrameworkServices.h"
 #include "framework/items/ItemFactory.h"
 #include "framework/mac/Badge.h"
 #include "framework/mac/DrawingTraits.h"
-#include "window/picture/NativePicture.h"
 
 namespace Vexlo::Lumivar::Framework {
 
@@ -36,13 +36,13 @@ void read_integer(const std::string& text, T& field) {
 }
 
 void drop(NativePicture*& picture) {
-    delete picture;
+    free_picture(picture);
     picture = nullptr;
 }
 
 NativePicture* load(const std::wstring& path, long resolution) {
     if (path.empty()) return nullptr;
-    return NativePicture::Load(TKVStringUTF8(path), resolution, true);
+    return load_picture(path, resolution);
 }
 
 // A bare name lies in the layout files' images; a full path stands as it is.
@@ -218,7 +218,7 @@ void Button::setOverlayImage(const std::wstring& path) {
 NativePicture* Button::getDisabledPicture() {
     if (mDisabledPicture) return mDisabledPicture;
     if (mDisabledImagePath.empty() && mPicture)
-        mDisabledPicture = mPicture->getDisabled(mDisabledOpacity);
+        mDisabledPicture = picture_variant(mPicture, kPictureDisabled, mDisabledOpacity);
     else
         mDisabledPicture = load(resolved(mDisabledImagePath), mPictureResolution);
     return mDisabledPicture;
@@ -236,9 +236,9 @@ NativePicture* Button::getBackground(ButtonStates state) {
     cached = load(getBackgroundImagePath(state), mPictureResolution);
     if (!cached && mPicture) {
         if (state == kStateOver)
-            cached = mPicture->getHoverGlow();
+            cached = picture_variant(mPicture, kPictureHoverGlow, 1.0f);
         else if (state == kStateDown || state == kStatePushed)
-            cached = mPicture->getSelectedGlow();
+            cached = picture_variant(mPicture, kPictureSelectedGlow, 1.0f);
     }
     return cached;
 }
@@ -257,7 +257,7 @@ void Button::setPicture(const NativePicture* picture) {
     if (picture == mPicture) return;
     drop(mPicture);
     drop(mDisabledPicture);
-    if (picture) mPicture = new NativePicture(picture);
+    if (picture) mPicture = copy_picture(picture);
     if (mImageListThumbnail && mPicture) createThumbnailOutlines();
     if (mPicture) dropBackgrounds();
     updatePicture();
@@ -265,7 +265,7 @@ void Button::setPicture(const NativePicture* picture) {
 }
 
 void Button::setPictureResolution(long resolution, bool byWidth) {
-    if (mPicture) mPicture->SetResolution(resolution, byWidth);
+    set_picture_resolution(mPicture, resolution, byWidth);
     dropBackgrounds();
 }
 
@@ -384,11 +384,13 @@ void Button::notify(const std::string& message, Attributes& arguments) {
 
 void Button::updateBounds() {
     if (mControlSize == kSizeToFit && mImageAlign != kAlignSizeToFit && mPicture) {
-        long w = mPicture->getWidth(), h = mPicture->getHeight();
+        long w = 0, h = 0;
+        picture_size(mPicture, &w, &h);
         auto grow = [&](NativePicture* p) {
-            if (!p || !p->Valid()) return;
-            w = std::max(w, p->getWidth());
-            h = std::max(h, p->getHeight());
+            long pw = 0, ph = 0;
+            if (!picture_size(p, &pw, &ph)) return;
+            w = std::max(w, pw);
+            h = std::max(h, ph);
         };
         grow(mOverlayPicture);
         if (mShowBackgroundImages)
@@ -440,8 +442,8 @@ void Button::calculateImagePosition(ImageAlignOptions align, float margin, float
         case kAlignSizeToFit:
         case kAlignSizeToFitCrop:
             sizeToFit(x, y, width, height, height > 0 ? width / height : 1.0f);
-            if (align == kAlignSizeToFitCrop && mPicture && mPicture->Valid()) {
-                const float pw = float(mPicture->getWidth()), ph = float(mPicture->getHeight());
+            if (long w = 0, h = 0; align == kAlignSizeToFitCrop && picture_size(mPicture, &w, &h)) {
+                const float pw = float(w), ph = float(h);
                 cropX = (givenW - pw) * 0.5f * (bw / pw);
                 cropY = (givenH - ph) * 0.5f * (bh / ph);
             }
@@ -460,7 +462,7 @@ void Button::calculateImagePosition(ImageAlignOptions align, float margin, float
             break;
     }
     auto* parent = dynamic_cast<Object*>(mParent);
-    if (mShowBackgroundImages && mPicture && mPicture->Valid() && parent &&
+    if (mShowBackgroundImages && picture_size(mPicture, nullptr, nullptr) && parent &&
         parent->isCircularFlow()) {
         cropX -= width / 20;
         cropY -= width / 20;

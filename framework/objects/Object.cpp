@@ -13,7 +13,7 @@
 #include "framework/events/EventResponder.h"
 #include "framework/items/ItemFactory.h"
 #include "framework/layout/Units.h"
-#include "framework/objects/PaletteObjectProxy.h"
+#include "framework/objects/PaletteProxy.h"
 #include "framework/strings/StringTable.h"
 
 namespace Vexlo::Lumivar::Framework {
@@ -254,19 +254,20 @@ void Object::postCreate() {
 }
 
 void Object::createPaletteProxyObject(const std::string& function, short category, int type) {
-    const auto proxyType = PaletteObjectProxy::ProxyType(int8_t(type));
     if (mPaletteProxy) {
         mPaletteProxy->setFunction(function);
-        mPaletteProxy->setType(proxyType);
-    } else {
-        mPaletteProxy = new PaletteObjectProxy(function, proxyType);
+        mPaletteProxy->setType(IPaletteProxy::ProxyType(int8_t(type)));
+    } else if (!(mPaletteProxy = make_palette_proxy(function, type))) {
+        return;
     }
     if (category == -1) return;
     mPaletteProxy->registerFrameworkObject(category);
     mPaletteProxy->listenToDataSource(this);
 }
 
-IEventResponder* Object::getPaletteProxyResponder() { return mPaletteProxy; }
+IEventResponder* Object::getPaletteProxyResponder() {
+    return mPaletteProxy ? mPaletteProxy->getResponder() : nullptr;
+}
 
 void Object::moveAndSize(long x, long y, long width, long height) {
     mX = x;

@@ -19,7 +19,7 @@ namespace Vexlo::Lumivar::Framework {
 
 class IDrawingTraits;
 class IEventResponder;
-class PaletteObjectProxy;
+class IPaletteProxy;
 
 class Object : public IFrameworkObject, public IDataListener {
 public:
@@ -93,7 +93,7 @@ public:
     // Makes (or retypes) the classic palette object that stands for this one; with a category
     // it joins the update table there and this object follows its value.
     virtual void createPaletteProxyObject(const std::string& function, short category, int type);
-    PaletteObjectProxy* getPaletteProxy() const { return mPaletteProxy; }
+    IPaletteProxy* getPaletteProxy() const { return mPaletteProxy; }
     // The responder of the object's palette proxy; null without one.
     virtual IEventResponder* getPaletteProxyResponder();
     void onSourceChanged(const IDataSource*) override {}
@@ -168,7 +168,7 @@ protected:
     Children mChildren;
     IFrameworkObject* mParent = nullptr;
     IDrawingTraits* mDrawingTraits = nullptr;
-    PaletteObjectProxy* mPaletteProxy = nullptr;
+    IPaletteProxy* mPaletteProxy = nullptr;
     TextAlignment mTextAlignment{TextAlignment::kLeft | TextAlignment::kEllipsis};
     long mX = kNotSet, mY = kNotSet, mWidth = kNotSet, mHeight = kNotSet;
     long mPadLeft = 0, mPadRight = 0, mPadTop = 0, mPadBottom = 0;

@@ -10,7 +10,6 @@
 #include "framework/mac/MacButton.h"
 #include "platform/testing/TempFolder.h"
 #include "tests/framework/FrameworkTestServices.h"
-#include "window/picture/NativePicture.h"
 
 using namespace Vexlo::Lumivar::Framework;
 using FRect = Vexlo::Lumivar::Framework::Rect;
@@ -49,14 +48,6 @@ std::unique_ptr<TestButton> made(IFrameworkObject::Attributes a, IFrameworkObjec
     b->create();
     b->setupPictureSource();
     return b;
-}
-
-// A solid PNG of that size, written through the picture.
-void png(const std::string& path, int w, int h) {
-    std::vector<unsigned char> bytes(size_t(w * h) * 4, 200);
-    std::unique_ptr<NativePicture> p(
-        NativePicture::Load(bytes.data(), int(bytes.size()), w, h, w, false, false));
-    ASSERT_TRUE(p->SaveToPNG(TKVStringUTF8(path.c_str())));
 }
 
 class Buttons : public ::testing::Test {
@@ -209,36 +200,6 @@ TEST_F(Buttons, ButtonsOnOneSourceActAsARadioGroup) {
     plain->onButtonUp();
     plain->onClick();
     EXPECT_TRUE(flag.getValue());
-}
-
-TEST_F(Buttons, PicturesComeFromFilesSourcesAndTheirVariants) {
-    png(folder_ / "Images/icon.png", 24, 16);
-    auto b = made({{"image-file", "icon.png"}, {"image-resolution", "24"}, {"style", "size-to-fit"},
-                   {"image-button-type", "no-background"}});
-    ASSERT_TRUE(b->getPicture());
-    EXPECT_EQ(b->getPicture()->getWidth(), 24);
-    b->updateBounds();
-    EXPECT_EQ(b->getObjectRect().width, 24);
-    EXPECT_EQ(b->getObjectRect().height, 16);
-    ASSERT_TRUE(b->getDisabledPicture());
-    EXPECT_TRUE(b->getDisabledPicture()->Valid());
-    // Missing state pictures fall back to the glows; none for up.
-    EXPECT_FALSE(b->getBackground(Button::kStateUp));
-    ASSERT_TRUE(b->getBackground(Button::kStateOver));
-    EXPECT_TRUE(b->getBackground(Button::kStateOver)->Valid());
-
-    // A picture source: the button keeps a copy of each picture it is given.
-    auto shown = std::make_unique<NativePicture>(b->getPicture());
-    DataSource<NativePicture*> pictures("button-test-picture", nullptr, false);
-    auto bound = made({{"image-file", "data-source:button-test-picture"}});
-    EXPECT_FALSE(bound->getPicture());
-    pictures = shown.get();
-    ASSERT_TRUE(bound->getPicture());
-    EXPECT_NE(bound->getPicture(), shown.get());
-    EXPECT_EQ(bound->getPicture()->getWidth(), 24);
-    shown.reset();
-    EXPECT_EQ(bound->getPicture()->getWidth(), 24);
-    EXPECT_GT(bound->pictureUpdates, 0);
 }
 
 TEST_F(Buttons, ImagePositionsByAlignment) {

@@ -5,8 +5,8 @@
 
 #include "commands/table/CommandTable.h"
 #include "framework/controls/Button.h"
-#include "framework/objects/PaletteObjectProxy.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/PaletteObjectProxy.h"
 #include "tests/framework/FrameworkTestServices.h"
 
 using namespace Vexlo::Lumivar::Framework;
@@ -30,6 +30,9 @@ protected:
         gRuns = 0;
         static const CommandHook hooks[] = {{"CMDQuit", [](const CMDParams&) { ++gRuns; }, nullptr}};
         install_command_hooks(hooks, 1);
+        FrameworkServices s = framework_services();
+        s.make_palette_proxy = PaletteObjectProxy::make;
+        install_framework_services(&s);
     }
     void TearDown() override {
         remove_command_hooks();
@@ -58,7 +61,7 @@ TEST_F(Proxies, TheCategorysDispatcherSetsTheValueAndRunsTheCommand) {
         Typed typedControl(nullptr);
         typedControl.initializeAttributes(a);
         typedControl.create();
-        PaletteObjectProxy* proxy = typedControl.getPaletteProxy();
+        auto* proxy = dynamic_cast<PaletteObjectProxy*>(typedControl.getPaletteProxy());
         ASSERT_TRUE(proxy);
         EXPECT_EQ(update_table_objects(kCategory).size(), 1u);
         EXPECT_TRUE(proxy->isListening());

@@ -1,4 +1,4 @@
-#include "framework/objects/PaletteObjectProxy.h"
+#include "palettes/classic/PaletteObjectProxy.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +19,10 @@ const DataSource<T>* typed(const IDataSource* source) {
 }
 
 }  // namespace
+
+IPaletteProxy* PaletteObjectProxy::make(const std::string& function, int type) {
+    return new PaletteObjectProxy(function, ProxyType(int8_t(type)));
+}
 
 PaletteObjectProxy::PaletteObjectProxy() = default;
 

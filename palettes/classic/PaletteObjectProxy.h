@@ -8,28 +8,31 @@
 
 #include "framework/data/DataSource.h"
 #include "framework/events/EventResponder.h"
+#include "framework/objects/PaletteProxy.h"
 #include "palettes/classic/PaletteObject.h"
 
 namespace Vexlo::Lumivar::Framework {
 
-class PaletteObjectProxy : public palette_obj, public IDataListener, public EventResponder {
+class PaletteObjectProxy : public palette_obj,
+                           public IDataListener,
+                           public EventResponder,
+                           public IPaletteProxy {
 public:
-    enum ProxyType : int8_t { kNone = -1, kFixed = 1, kShort = 2, kBool = 3, kString = 4 };
-
     PaletteObjectProxy();
     PaletteObjectProxy(const std::string& function, ProxyType type);
     ~PaletteObjectProxy() override;
 
-    void setFunction(const std::string& function);
-    void setType(ProxyType type) { mType = type; }
+    // The maker the framework's services hold.
+    static IPaletteProxy* make(const std::string& function, int type);
+
+    void setFunction(const std::string& function) override;
+    void setType(ProxyType type) override { mType = type; }
     ProxyType getType() const { return mType; }
-    short getCategory() const { return mCategory; }
+    short getCategory() const override { return mCategory; }
     bool isListening() const { return mListening; }
-    // Joins the classic update table under the category.
-    void registerFrameworkObject(short category);
-    // The shared value (made for the proxy's type when there is none yet), now followed by the
-    // listener; null for a proxy without a type.
-    IDataSource* listenToDataSource(IDataListener* listener);
+    void registerFrameworkObject(short category) override;
+    IDataSource* listenToDataSource(IDataListener* listener) override;
+    IEventResponder* getResponder() override { return this; }
 
     bool HasFixed() const override;
     bool HasShort() const override;
