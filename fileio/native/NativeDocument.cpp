@@ -103,6 +103,7 @@ struct Writer {
     Progress* progress = nullptr;
 
     bool fit(short width) {
+        if (width < 0) return false;
         try {
             if (line.size() < size_t(width) + 16) line.resize(size_t(width) + 16);
             if (bytes.size() < size_t(width) + 16) bytes.resize(size_t(width) + 16);
@@ -338,6 +339,7 @@ struct Reader {
     std::vector<cruiser_group*> stack;  // the enclosing containers of the open levels
 
     bool fit(short width) {
+        if (width < 0) return false;
         try {
             if (line.size() < size_t(width) + 16) line.resize(size_t(width) + 16);
             if (bytes.size() < size_t(width) + 16) bytes.resize(size_t(width) + 16);
@@ -982,6 +984,11 @@ canvas* open_RIFF(std::istream& in, const TKVStringUTF8& name, bool reverting, b
     Reader r(in);
     r.is_new = h.version >= kRiffVersionExtended;
     r.factor = 65535.0 / double(size);
+    // A document of no rows or columns, or of a negative count, is a damaged header.
+    if (h.rows < 1 || h.width < 1) {
+        alert(kNativeFormatAlert);
+        return nullptr;
+    }
     if (!r.fit(h.width)) {
         alert(kNativeMemoryAlert);
         return nullptr;
