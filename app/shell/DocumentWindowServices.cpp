@@ -1,7 +1,12 @@
 #include "app/shell/DocumentWindowServices.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <string>
 
 #include "app/shell/Alerts.h"
@@ -9,6 +14,7 @@
 #include "app/shell/FileDialogs.h"
 #include "app/shell/MaterialsHost.h"
 #include "app/shell/NumericFields.h"
+#include "app/shell/PreferenceRecords.h"
 #include "app/shell/DialogPlacement.h"
 #include "app/shell/ToolboxUtilities.h"
 #include "app/workspace/NewPictureDialog.h"
@@ -28,8 +34,11 @@
 #include "core/Queue.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/formats/ImageFiles.h"
+#include "fileio/native/NativeDocument.h"
 #include "fileio/open/FileOpener.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "platform/files/FileReplacement.h"
+#include "platform/files/Files.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/selector/ToolSelection.h"
@@ -74,9 +83,12 @@ bool test_changes(canvas* doc) {
 
 // Messages of the one-message alert.
 constexpr short kMessageCannotOpen = 2, kMessageUnreadable = 4;
-// The types the Open dialog offers: what can be read.
-const OSType kReadableTypes[] = {FOUR_CHAR_CODE("JPEG"), FOUR_CHAR_CODE("PNGf")};
-constexpr SInt16 kFileTypeJPEG = 9, kFileTypePNG = 3;
+constexpr OSType kTypeNative = FOUR_CHAR_CODE("RIFF"), kTypeJPEG = FOUR_CHAR_CODE("JPEG"),
+                 kTypePNG = FOUR_CHAR_CODE("PNGf");
+// The picture types Place reads, and the kinds of document Open reads.
+const OSType kReadableTypes[] = {kTypeJPEG, kTypePNG};
+const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG, kTypePNG};
+constexpr SInt16 kFileTypeNative = 1, kFileTypeJPEG = 9, kFileTypePNG = 3;
 
 std::string path_of(const FSSpec& spec) {
     FSRef ref;
@@ -118,14 +130,50 @@ canvas* read_picture(const std::string& path, bool report_errors) {
     return doc;
 }
 
-// A picture file into a new document in its window: JPEG and PNG pictures. A file that is
-// open already has its window brought forward instead.
+// A name's extension in lower case, without its dot.
+std::string extension_of(const std::string& name) {
+    std::string ext;
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos) ext = name.substr(dot + 1);
+    for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return ext;
+}
+
+bool named_as_picture(const std::string& path) {
+    const std::string ext = extension_of(path);
+    return ext == "png" || ext == "jpg" || ext == "jpeg";
+}
+
+// A native document file into a document without a window, or none after the reader's alert.
+// Only a regular file is opened: a FIFO would hold the program, a folder has nothing to read.
+canvas* read_native_document(const std::string& path, bool report_errors) {
+    std::ifstream in;
+    const int fd = FSOpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        // Read through the descriptor checked, not the name again.
+        in.open("/proc/self/fd/" + std::to_string(fd), std::ios::binary);
+        close(fd);
+    }
+    if (!in.is_open()) {
+        if (report_errors) stop_alert(kMessageCannotOpen);
+        return nullptr;
+    }
+    canvas* doc = open_RIFF(in, TKVStringUTF8(path.c_str()), false, true, false, false, false,
+                            false, report_errors);
+    if (doc) doc->setFullPathPOSIX(TKVStringUTF8(path.c_str()));
+    return doc;
+}
+
+// A document file into a new document in its window, read by what its first bytes are: JPEG
+// and PNG pictures, native documents otherwise. A file that is open already has its window
+// brought forward instead.
 void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStringUTF8* frame,
                    const TKVStringUTF8* name, bool report_errors) {
     std::string path = file ? std::string(file->StrGet()) : std::string();
     if (path.empty()) {
         FSSpec spec{};
-        if (!choose_picture_file(&spec)) return;
+        OSType type = 0;
+        if (!POpenFileDialog(&spec, &type, nullptr, 3, kDocumentTypes, nullptr, nullptr, nullptr))
+            return;
         path = path_of(spec);
         if (path.empty()) return;
     }
@@ -134,12 +182,18 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
         make_buffer_active(open);
         return;
     }
+    // A file that is no picture but named as one gets the picture reader's alert.
     const ImageFileFormat format = image_file_format(path);
-    canvas* doc = read_picture(path, report_errors);
+    const bool native = format == ImageFileFormat::Unknown && !named_as_picture(path);
+    canvas* doc = native ? read_native_document(path, report_errors) : read_picture(path, report_errors);
     if (!doc) return;
     const FileCommandServices& files = file_command_services();
     if (files.set_save_format)
-        files.set_save_format(doc, format == ImageFileFormat::PNG ? kFileTypePNG : kFileTypeJPEG, false);
+        files.set_save_format(doc,
+                              native                             ? kFileTypeNative
+                              : format == ImageFileFormat::PNG   ? kFileTypePNG
+                                                                 : kFileTypeJPEG,
+                              false);
     if (name && name->Length() > 0) doc->setFileName(*name);
     if (!make_edit_window(doc, false, frame)) return;
     doc->changed = false;
@@ -157,28 +211,48 @@ OSErr open_document_file_ref(const FSRef& ref, bool print, bool, bool*) {
 }
 
 constexpr short kMessageCannotSave = 3;
-constexpr OSType kTypeJPEG = FOUR_CHAR_CODE("JPEG"), kTypePNG = FOUR_CHAR_CODE("PNGf");
 
-ImageFileFormat format_of_name(const std::string& name, OSType type) {
-    std::string ext;
-    if (const size_t dot = name.rfind('.'); dot != std::string::npos) ext = name.substr(dot + 1);
-    for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    if (ext == "png") return ImageFileFormat::PNG;
-    if (ext == "jpg" || ext == "jpeg") return ImageFileFormat::JPEG;
-    if (type == kTypeJPEG) return ImageFileFormat::JPEG;
-    return ImageFileFormat::PNG;
+// The save type a file is written as: its name's extension, else the kind chosen or kept.
+SInt16 save_type_of_name(const std::string& name, OSType type) {
+    const std::string ext = extension_of(name);
+    if (ext == "png") return kFileTypePNG;
+    if (ext == "jpg" || ext == "jpeg") return kFileTypeJPEG;
+    if (ext == "rif") return kFileTypeNative;
+    if (type == kTypeJPEG) return kFileTypeJPEG;
+    if (type == kTypeNative) return kFileTypeNative;
+    return kFileTypePNG;
 }
 
-// Writes the document as the picture it shows (its layers composited) in PNG or JPEG, by the
-// name's extension or the document's save type; asks for a name first when told to or when the
-// document has no file yet.
+// The name the replaced file is kept under: "study backup.rif" for "study.rif".
+std::string backup_name(const std::string& path) {
+    const size_t slash = path.rfind('/'), dot = path.rfind('.');
+    const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return has_ext ? path.substr(0, dot) + " backup" + path.substr(dot) : path + " backup";
+}
+
+// The whole layered document through the native writer, which replaces the file only once
+// everything is written and shows its own alert when it cannot; the document keeps its old
+// name when the write fails.
+bool write_native_document(canvas* doc, const std::string& path) {
+    const TKVStringUTF8 folder = doc->getPathPOSIX(), name = doc->getFileName();
+    doc->setFullPathPOSIX(TKVStringUTF8(path.c_str()));
+    if (write_RIFF(nullptr, doc, true, false) == 0) return true;
+    doc->setPathPOSIX(folder);
+    doc->setFileName(name);
+    return false;
+}
+
+// Writes the document in the native kind (every layer) or as the picture it shows (its layers
+// composited) in PNG or JPEG, by the name's extension or the document's save type; asks for a
+// name first when told to or when the document has no file yet.
 bool write_document(canvas* doc, bool ask, bool, bool) {
     if (!doc) return false;
     std::string path = doc->getFullPathPOSIX().StrGet();
     const short save_type = doc->file_type ? doc->file_type->GetFileType() : -1;
-    const OSType type = save_type == kFileTypeJPEG || save_type == kFileTypePNG
-                            ? LmvrFileType::sot2type(save_type)
-                            : 0;
+    OSType type = save_type == kFileTypeJPEG || save_type == kFileTypePNG ||
+                          save_type == kFileTypeNative
+                      ? LmvrFileType::sot2type(save_type)
+                      : 0;
     if (ask || doc->getPathPOSIX().Length() == 0) {
         FSSpec spec{};
         Str255 name;
@@ -187,15 +261,31 @@ bool write_document(canvas* doc, bool ask, bool, bool) {
         std::copy(current.begin(), current.begin() + name[0], name + 1);
         // The kinds the program writes are offered; a name without an extension takes the
         // chosen kind's.
-        const OSType kinds[] = {kTypePNG, kTypeJPEG};
+        const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG};
+        OSType chosen = 0;
         if (!PSaveFileDialog(&spec, nullptr, name, nullptr, nullptr, type ? type : kTypePNG, nullptr,
-                             kinds, 2))
+                             kinds, 3, &chosen))
             return false;
+        if (chosen) type = chosen;
         std::string folder = spec.parentPath;
         if (!folder.empty() && folder.back() != '/') folder += '/';
         path = folder + std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
     }
-    const ImageFileFormat format = format_of_name(path, type);
+    const SInt16 kind = save_type_of_name(path, type);
+    // With backups on, the file about to be replaced is kept first under its backup name; a
+    // backup that cannot be made stops the save, the old file untouched.
+    struct stat old;
+    if (prefs.keep_backup && stat(path.c_str(), &old) == 0 &&
+        FSKeepBackup(path, backup_name(path)) != noErr) {
+        stop_alert(kMessageCannotSave);
+        return false;
+    }
+    if (kind == kFileTypeNative) {
+        if (!write_native_document(doc, path)) return false;
+        if (doc->file_type) doc->file_type->SetFileType(kFileTypeNative);
+        return true;
+    }
+    const ImageFileFormat format = kind == kFileTypeJPEG ? ImageFileFormat::JPEG : ImageFileFormat::PNG;
     const short width = doc->width, height = doc->height;
     std::vector<UInt32> pixels(size_t(width) * size_t(height));
     for (short row = 0; row < height; ++row)
@@ -213,7 +303,8 @@ bool write_document(canvas* doc, bool ask, bool, bool) {
 
 void set_save_format(canvas* doc, SInt16 type, bool) {
     if (doc && doc->file_type)
-        doc->file_type->SetFileType(type == kFileTypeJPEG || type == kFileTypePNG ? type : -1);
+        doc->file_type->SetFileType(
+            type == kFileTypeJPEG || type == kFileTypePNG || type == kFileTypeNative ? type : -1);
 }
 
 // Revert reads the file before the document is emptied: a file that cannot be read at the

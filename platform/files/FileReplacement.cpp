@@ -132,7 +132,46 @@ OSErr FSFileReplacement::Commit() {
     if (!err && std::rename(temporary_.c_str(), path_.c_str()) != 0) err = OSErrFromErrno(errno);
     if (err) return err;  // the destructor removes the temporary file
     temporary_.clear();
-    return noErr;
+    // The rename itself reaches the disk only with its folder: a crash could otherwise bring
+    // back the old name's entry with neither file under it.
+    const size_t slash = path_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+    const int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return OSErrFromErrno(errno);
+    const OSErr flushed = fsync(dfd) == 0 || errno == EINVAL ? OSErr(noErr) : OSErrFromErrno(errno);
+    close(dfd);
+    return flushed;
+}
+
+OSErr FSKeepBackup(const std::string& path, const std::string& backup) {
+    const std::string file = FollowLinks(path);
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0) return OSErrFromErrno(errno);
+    if (!S_ISREG(st.st_mode)) return paramErr;
+    // The previous backup goes only once the new one can take its place.
+    FSFileReplacement replacement(backup);
+    if (link(file.c_str(), (backup + kTemporaryInfix + "link").c_str()) == 0) {
+        const std::string linked = backup + kTemporaryInfix + "link";
+        if (std::rename(linked.c_str(), backup.c_str()) == 0) return noErr;
+        const OSErr err = OSErrFromErrno(errno);
+        unlink(linked.c_str());
+        return err;
+    }
+    // Where the file system has no links the backup is a copy, replaced whole like any file.
+    const int in = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return OSErrFromErrno(errno);
+    OSErr err = replacement.Begin();
+    char buffer[1 << 16];
+    while (!err) {
+        const ssize_t n = read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = OSErrFromErrno(errno);
+        if (n <= 0) break;
+        err = replacement.Write(buffer, size_t(n));
+    }
+    close(in);
+    if (!err) err = replacement.Commit();
+    return err;
 }
 
 OSErr FSReplaceFileContents(const std::string& path, const void* bytes, size_t count) {

@@ -28,7 +28,7 @@ public:
     const std::string& TemporaryPath() const { return temporary_; }
     int Descriptor() const { return fd_; }
     OSErr Write(const void* bytes, size_t count);
-    // Flushes the temporary file to the disk and renames it over the path.
+    // Flushes the temporary file to the disk, renames it over the path and flushes the folder.
     OSErr Commit();
 
 private:
@@ -46,6 +46,11 @@ OSErr FSCopyPermissions(const std::string& from, const std::string& to);
 
 // The process's file-creation mask, read without changing it.
 mode_t CurrentUmask();
+
+// Keeps the file at path (followed if a link) under the name backup, in place of any file
+// there: a hard link of it, or a copy where links cannot be made. The file itself is not
+// touched, so the replacement after it finds the old file still in place.
+OSErr FSKeepBackup(const std::string& path, const std::string& backup);
 
 // The whole replacement for contents already in memory.
 OSErr FSReplaceFileContents(const std::string& path, const void* bytes, size_t count);

@@ -9,12 +9,19 @@
 
 #include "app/contents/ContentsManager.h"
 #include "app/shell/AppleEventHandlers.h"
+#include "app/shell/PreferenceRecords.h"
 #include "app/shell/QuitCheck.h"
 #include "app/shell/ViewToolServices.h"
 #include "window/document/Zoom.h"
 #include "commands/menus/MenuState.h"
 #include "commands/menus/WindowMenu.h"
 #include "fileio/formats/ImageFiles.h"
+#include "fileio/native/NativeDocument.h"
+#include "fileio/native/OutputFiles.h"
+#include "app/workspace/RecentDocuments.h"
+#include "document/layers/CruiserIterator.h"
+#include "document/pictures/PictureMaker.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
@@ -146,13 +153,173 @@ TEST_F(DocumentFile, SaveAsOffersTheKindsItWritesAndNamesTheFileByItsKind) {
     for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
     ASSERT_GE(answers.asked().size(), 2u);
     const Asked& save = answers.asked()[1];
-    EXPECT_NE(std::find(save.lines.begin(), save.lines.end(), "types 'PNGf' 'JPEG'"), save.lines.end())
+    EXPECT_NE(std::find(save.lines.begin(), save.lines.end(), "types 'RIFF' 'PNGf' 'JPEG'"), save.lines.end())
         << (save.lines.empty() ? "" : save.lines[0]);
     const std::string written = tmp / "study.png";
     ASSERT_TRUE(std::filesystem::exists(written));
     EXPECT_FALSE(std::filesystem::exists(tmp / "study"));
     EXPECT_EQ(std::string(doc->getFileName().StrGet()), "study.png");
     EXPECT_EQ(PngPixelsPerMetre(written), 5906u);  // 150 per inch
+}
+
+// A layered document saved as a native file through the dialog and opened again, from the Open
+// dialog and from the recent documents, gives back its layers and pixels; a write that cannot
+// be done leaves the old file as it was and says so.
+class NativeDocumentFile : public DocumentFile {
+protected:
+    void SetUp() override {
+        DocumentFile::SetUp();
+        DocumentServices s = document_services();
+        install_native_document_services(s);
+        install_document_services(&s);
+        backups_ = prefs.keep_backup;
+        prefs.keep_backup = 0;
+    }
+    void TearDown() override {
+        prefs.keep_backup = backups_;
+        set_free_space_probe(nullptr);
+        DocumentFile::TearDown();
+    }
+    static std::vector<UInt32> Pixels(picture_database& db, short rows, short width, short row0 = 0,
+                                      short col0 = 0) {
+        std::vector<UInt32> out(size_t(rows) * size_t(width));
+        for (short y = 0; y < rows; ++y)
+            RIP_pb_get(db, short(row0 + y), col0, width, out.data() + size_t(y) * size_t(width));
+        return out;
+    }
+    static std::vector<cruiser*> Items(canvas* c) {
+        std::vector<cruiser*> out;
+        CruiserIterator it(&c->children, true, true);
+        while (cruiser* item = it.next_item()) out.push_back(item);
+        return out;
+    }
+    // A band painted across the canvas and a second, smaller layer over it.
+    void Paint() {
+        std::vector<UInt32> row(size_t(doc->width));
+        for (short y = 40; y < 60; ++y) {
+            for (short x = 0; x < doc->width; ++x) row[size_t(x)] = 0xFF000000u | UInt32(y * 977 + x * 31);
+            RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
+        }
+        const Rect r{10, 20, 50, 90};
+        layer* l = make_floating_picture(doc, &r, 0xFF2266AA);
+        ASSERT_NE(l, nullptr);
+        l->bounds = r;
+        l->origin_h = short(r.left - l->data_left);
+        l->origin_v = short(r.top - l->data_top);
+        l->name.FromCPtr("Second");
+        doc->AppendChild(l);
+        doc->changed = true;
+    }
+    static std::string Bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    UInt8 backups_ = 0;
+};
+
+TEST_F(NativeDocumentFile, SavedAsNativeAndOpenedAgainGivesBackLayersAndPixels) {
+    Paint();
+    const std::vector<UInt32> canvas_pixels = Pixels(doc->pd, doc->height, doc->width);
+    const std::vector<cruiser*> items = Items(doc);
+    ASSERT_EQ(items.size(), 1u);
+    layer* second = static_cast<layer*>(items[0]);
+    const short lw = short(second->bounds.right - second->bounds.left);
+    const short lh = short(second->bounds.bottom - second->bounds.top);
+    const std::vector<UInt32> layer_pixels = Pixels(second->pd, lh, lw, second->data_top, second->data_left);
+    const Rect layer_bounds = second->bounds;
+
+    Pick("Save As...", {SaveTo(tmp / "layered.rif")});
+    ASSERT_TRUE(std::filesystem::exists(tmp / "layered.rif"));
+    EXPECT_EQ(doc->file_type->GetFileType(), 1);
+    EXPECT_FALSE(doc->changed);
+    Pick("Close", {});
+    ASSERT_TRUE(buffers.empty());
+
+    for (int road = 0; road < 2; ++road) {
+        SCOPED_TRACE(road == 0 ? "Open dialog" : "recent documents");
+        if (road == 0) {
+            Answer open;
+            open.kind = AskKind::GetFile;
+            open.paths = {tmp / "layered.rif"};
+            Pick("Open...", {open});
+        } else {
+            ASSERT_GT(global_recent_documents.count(), 0);
+            EXPECT_EQ(global_recent_documents.entries[0].path,
+                      std::string(tmp / "layered.rif"));
+            open_recent_document(short(current_recent_document_menu_index + 1), true);
+        }
+        ASSERT_EQ(buffers.size(), 1u);
+        canvas* back = buffers.back();
+        EXPECT_EQ(std::string(back->getFileName().StrGet()), "layered.rif");
+        EXPECT_FALSE(back->changed);
+        ASSERT_EQ(back->width, 320);
+        EXPECT_EQ(Pixels(back->pd, back->height, back->width), canvas_pixels);
+        const std::vector<cruiser*> read = Items(back);
+        ASSERT_EQ(read.size(), 1u);
+        layer* l = static_cast<layer*>(read[0]);
+        EXPECT_EQ(std::string(l->name.StrGet()), "Second");
+        EXPECT_EQ(l->bounds.top, layer_bounds.top);
+        EXPECT_EQ(l->bounds.right, layer_bounds.right);
+        EXPECT_EQ(Pixels(l->pd, lh, lw, l->data_top, l->data_left), layer_pixels);
+        ASSERT_TRUE(IsValidWindowPtr(back->window));
+        if (road == 0) KeepScreen("reopened-native");
+        Pick("Close", {});
+    }
+}
+
+// With backups on, Save keeps the version it replaces beside the new one, and again each time.
+TEST_F(NativeDocumentFile, SaveWithBackupsOnKeepsThePreviousVersion) {
+    Paint();
+    const std::string file = tmp / "kept.rif", backup = tmp / "kept backup.rif";
+    Pick("Save As...", {SaveTo(file)});
+    EXPECT_FALSE(std::filesystem::exists(backup));
+    prefs.keep_backup = 1;
+    for (int round = 0; round < 2; ++round) {
+        const std::string before = Bytes(file);
+        std::vector<UInt32> row(40, 0xFF00FF00u + UInt32(round));
+        RIP_pb_put(doc->pd, 5, 0, 40, row.data());
+        doc->changed = true;
+        Pick("Save", {});
+        EXPECT_FALSE(doc->changed);
+        EXPECT_EQ(Bytes(backup), before);
+        EXPECT_NE(Bytes(file), before);
+    }
+}
+
+TEST_F(NativeDocumentFile, AWriteThatCannotBeDoneLeavesTheOldFileAndSaysSo) {
+    Paint();
+    const std::string folder = tmp / "keep";
+    std::filesystem::create_directory(folder);
+    const std::string file = folder + "/kept.rif";
+    Pick("Save As...", {SaveTo(file)});
+    const std::string before = Bytes(file);
+    ASSERT_FALSE(before.empty());
+    std::filesystem::permissions(file, std::filesystem::perms(0640));
+    doc->changed = true;
+    set_free_space_probe([](const std::string&, UInt64& free_bytes) {
+        free_bytes = 16;
+        return true;
+    });
+    DialogAnswerer answers;
+    answers.PickMenuItem("File", {"Save"}).PressButton(AskKind::Alert, 1);
+    ClickFileMenu();
+    for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+    EXPECT_EQ(answers.pending(), 0u);
+    EXPECT_EQ(Bytes(file), before);
+    EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0640));
+    EXPECT_TRUE(doc->changed);
+    // Save As's failure is an alert too, never a silent cancel; the document keeps its name.
+    DialogAnswerer again;
+    again.PickMenuItem("File", {"Save As..."}).SaveAs(folder + "/other.rif").PressButton(AskKind::Alert, 1);
+    ClickFileMenu();
+    for (const std::string& f : again.failures()) ADD_FAILURE() << f;
+    EXPECT_EQ(again.pending(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/other.rif"));
+    EXPECT_EQ(std::string(doc->getFileName().StrGet()), "kept.rif");
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 1u);  // nothing left beside the kept file
 }
 
 }  // namespace

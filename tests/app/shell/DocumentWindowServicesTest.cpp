@@ -1,5 +1,6 @@
 // The document windows as the program installs them: New, Close and the save caution.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -130,7 +131,11 @@ TEST_F(DocumentWindowServicesTest, WhatCannotBeReadIsReportedAndOpensNothing) {
     }
     const std::string cut = tmp / "cut-short.png";
     std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
-    for (const std::string& path : {text, cut, tmp / "missing.jpg"}) {
+    // A FIFO and a folder are refused at once, before anything waits on them.
+    const std::string fifo = tmp / "pipe.rif", folder = tmp / "folder.rif";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder);
+    for (const std::string& path : {text, cut, tmp / "missing.jpg", fifo, folder}) {
         DialogAnswerer answers;
         answers.PressButton(AskKind::Alert, 1);
         Open(path);

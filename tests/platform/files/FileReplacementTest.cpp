@@ -124,3 +124,25 @@ TEST_F(FileReplacement, ALinkIsWrittenThroughAndStaysALink) {
 }
 
 }  // namespace
+
+namespace {
+
+// The backup is the old file as it was, in place of an older backup, and outlives the
+// replacement after it; a path that is not a regular file gets none.
+TEST_F(FileReplacement, ABackupKeepsTheOldFileThroughTheReplacement) {
+    const std::string backup = folder + "/Data backup";
+    std::ofstream(backup) << "older";
+    ASSERT_EQ(FSKeepBackup(path, backup), noErr);
+    ASSERT_EQ(FSReplaceFileContents(path, "new", 3), noErr);
+    EXPECT_EQ(Contents(), "new");
+    std::ifstream in(backup);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), "old");
+    EXPECT_EQ(Entries(), 2u);
+    EXPECT_NE(FSKeepBackup(folder, folder + "/Folder backup"), noErr);
+    EXPECT_NE(FSKeepBackup(folder + "/Missing", folder + "/Missing backup"), noErr);
+    EXPECT_EQ(Entries(), 2u);
+}
+
+}  // namespace
