@@ -4,6 +4,8 @@
 
 #include "platform/core/MacTypes.h"
 
+struct session_channel;
+
 struct ScriptServices {
     void (*stop_alert)(short number);
     // A stop alert with the message, or a line of the alert log while alerts are off.
@@ -19,6 +21,19 @@ struct ScriptServices {
     void (*wk_start)(const unsigned char* title);
     bool (*wk_fraction)(unsigned short fraction, bool allow_abort);
     void (*wk_done)();
+    // Recording: asks for a new script's name (a Pascal string of at most 31 characters);
+    // false when cancelled.
+    bool (*ask_script_name)(unsigned char* name);
+    // The current document's selection when it is a plain rectangle.
+    bool (*reference_rectangle)(Rect* rect);
+    // The random generator's seed (started when it is not running) and the brush engine's.
+    void (*random_seeds)(SInt32* generator, SInt32* brush);
+    // Records the document state and the two colours into one channel.
+    void (*record_state)(session_channel* channel);
+    // Playback: the current document (null when none), and whether a requirement bit of a
+    // token (a layer, a selection, the clipboard, undo, a watercolour layer) is met on it.
+    void* (*current_document)();
+    bool (*meets_requirement)(void* document, UInt16 bit);
 };
 
 void install_script_services(const ScriptServices* services);  // null removes them all

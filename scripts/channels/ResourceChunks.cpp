@@ -109,3 +109,27 @@ short highest_stream_chunk_id(short file, OSType type) {
     SetResLoad(load);
     return highest;
 }
+
+bool remove_stream_chunk(short file, OSType type, short id) {
+    CurrentResFile current(file);
+    if (!current.open()) return false;
+    Handle h = find_unloaded(type, id);
+    if (!h) return false;
+    RemoveResource(h);
+    const bool ok = ResError() == noErr;
+    if (ok) DisposeHandle(h);
+    UpdateResFile(file);
+    return ok;
+}
+
+bool name_stream_chunk(short file, OSType type, short id, const unsigned char* name) {
+    CurrentResFile current(file);
+    if (!current.open()) return false;
+    Handle h = find_unloaded(type, id);
+    if (!h) return false;
+    SetResInfo(h, id, name);
+    const bool ok = ResError() == noErr;
+    UpdateResFile(file);
+    ReleaseResource(h);
+    return ok;
+}

@@ -14,3 +14,7 @@ Handle load_stream_chunk(short file, OSType type, short id, unsigned char* name)
 bool stream_chunk_exists(short file, OSType type, short id);
 // The highest id of the type, -32768 when the file has none.
 short highest_stream_chunk_id(short file, OSType type);
+// Removes the chunk (without loading it) and updates the file; false when there is none.
+bool remove_stream_chunk(short file, OSType type, short id);
+// Gives the chunk a name and updates the file.
+bool name_stream_chunk(short file, OSType type, short id, const unsigned char* name);

@@ -1,25 +1,159 @@
 #include "scripts/playback/Playback.h"
 
+#include <new>
+
+#include "platform/core/Ticks.h"
+#include "scripts/ScriptServices.h"
+#include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "scripts/sessions/RecordingSession.h"
 
 playback_state* global_pbs = nullptr;
 bool single_stepping = false;
 bool single_stepping_continue = false;
 
+namespace {
+
+constexpr short kLongParameterToken = 5;
+constexpr short kShortParameterToken = 6;
+constexpr short kCloseToken = 57;
+constexpr UInt16 kKindOpensDocument = 0x0001;
+constexpr UInt16 kKindCreatesDocument = 0x0008;
+// The requirement bits tested before a token plays, in the order they are tested; bit 2 (a
+// document) is tested first and aborts the playback instead of passing the token over.
+constexpr UInt16 kPassOverBits[] = {0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080};
+
+bool stopping = false;
+
+void* current_document() {
+    return script_services().current_document ? script_services().current_document() : nullptr;
+}
+
+// The token's needs are met on the document, or the token is passed over.
+bool needs_met(const token_table_entry& entry, void* canvas) {
+    for (UInt16 bit : kPassOverBits)
+        if ((entry.requirements & bit) &&
+            !(script_services().meets_requirement &&
+              script_services().meets_requirement(canvas, bit)))
+            return false;
+    return true;
+}
+
+void link(playback_state* s) {
+    s->outer = global_pbs;
+    global_pbs = s;
+    full_playback = true;
+}
+
+}  // namespace
+
 void playback_start(playback_state* state) {
-    global_pbs = state;
-    full_playback = state != nullptr;
     aborted = false;
+    if (state) link(state);
+}
+
+bool playback_init(short id, short mode) {
+    auto* s = new (std::nothrow) playback_state{};
+    if (!s) return false;
+    s->canvas = current_document();
+    s->mode = mode;
+    unsigned char name[256] = {};
+    s->channel = session_init(session_storage_type, id, mode, name);
+    if (!s->channel) {
+        delete s;
+        return false;
+    }
+    aborted = false;
+    link(s);
+    rec_playback(name);
+    s->last_frame_tick = UInt32(TickCount());
+    return true;
 }
 
 bool playback_step(playback_state* state, bool) {
-    if (!state || aborted) return false;
-    return state->step && state->step(state);
+    if (!state) return false;
+    if (!state->channel) return !aborted && state->step && state->step(state);
+    session_channel* c = state->channel;
+    token_header h{};
+    if (session_get_bytes(c, reinterpret_cast<char*>(&h), 8, kElementHeader) != 0) {
+        if (state == global_pbs && state->outer) return playback_stop(false);
+        return false;
+    }
+    const token_table_entry* entry = script_token_entry(h.token);
+    if (!entry) return false;
+    if ((entry->requirements & 0x0002) && !state->canvas) {
+        if (script_services().stop_alert) script_services().stop_alert(173);
+        aborted = true;
+        return false;
+    }
+    if (!needs_met(*entry, state->canvas)) return skip_token(c, &h);
+    single_stepping_continue = entry->requirements & kTokenStepContinues;
+    script_handler handler = nullptr;
+    if (h.token == kLongParameterToken || h.token == kShortParameterToken) {
+        // A parameter number past the table, or one registered with the other width, ends
+        // playback: its value cannot be read as recorded.
+        handler = script_handler_for(&h);
+        if (!handler) return false;
+    } else {
+        if ((entry->kind_flags & kKindOpensDocument) && state->mode == 3) {
+            if (script_services().stop_alert) script_services().stop_alert(307);
+            aborted = true;
+            return false;
+        }
+        if (h.token == kCloseToken && aborted) return false;
+        handler = entry->handler;
+        if (!handler) {
+            skip_token(c, &h);
+            return false;
+        }
+    }
+    if (!handler(kScriptPlay, c, &h, reinterpret_cast<char**>(state), false)) return false;
+    if ((entry->kind_flags & kKindOpensDocument) && (entry->kind_flags & kKindCreatesDocument))
+        state->mapping_active = false;
+    state->canvas = current_document();
+    return true;
 }
 
-void playback_stop(bool) { global_pbs = nullptr; }
+bool playback_stop(bool all) {
+    if (stopping || !global_pbs) return true;
+    stopping = true;
+    const bool result = !aborted;
+    do {
+        playback_state* s = global_pbs;
+        global_pbs = s->outer;
+        if (!global_pbs) full_playback = false;
+        if (s->channel) {
+            session_term(s->channel);
+            session_free(s->channel);
+            delete s;
+        }
+    } while (global_pbs && (aborted || all));
+    if (!global_pbs) aborted = false;
+    stopping = false;
+    return result;
+}
+
+bool playback_session(short id, short mode) {
+    playback_state* saved = global_pbs;
+    const bool saved_full = full_playback;
+    global_pbs = nullptr;
+    if (!playback_init(id, mode)) {
+        global_pbs = saved;
+        full_playback = saved_full;
+        return false;
+    }
+    while (playback_step(global_pbs, true)) {
+    }
+    const bool aborted_now = aborted;
+    bool result = playback_stop(true);
+    if (aborted_now) result = false;
+    global_pbs = saved;
+    full_playback = saved_full || saved;
+    return result;
+}
 
 void session_finished() {
+    playback_stop(true);
     global_pbs = nullptr;
     full_playback = false;
     single_stepping = single_stepping_continue = false;

@@ -1,28 +1,45 @@
-// The state of a script being played back, as the event loop sees it: the session's steps are
-// played one per idle pass until a step fails or nothing is left to play.
+// Playing a recorded script: its tokens are handed one at a time to their handlers in play
+// mode, with each token's needs checked first. Playbacks nest, the innermost on top.
 #pragma once
 
 #include "platform/events/Events.h"
+#include "scripts/tokens/ScriptTokens.h"
 
 struct playback_state {
-    // Plays the next recorded step; false when playback cannot go on. A session without one
-    // has nothing to play.
+    playback_state* outer = nullptr;
+    SInt32 ref_origin_x = 0, ref_origin_y = 0;  // 16.16
+    SInt32 scale_x = 0, scale_y = 0;
+    SInt32 cur_origin_x = 0, cur_origin_y = 0;
+    UInt32 last_frame_tick = 0;
+    void* canvas = nullptr;
+    session_channel* channel = nullptr;
+    short mode = 1;  // 1 script, 2 brush look, 3 script applied to a movie frame
+    bool format_known = false;
+    bool mapping_active = false;
+    bool stroke_flags[2] = {false, false};
+    short recorded_version = 0;
+    bool stroke_playing = false;
+    // A state without a channel plays through this instead (the event loop's own tests).
     bool (*step)(playback_state* state) = nullptr;
     void* session = nullptr;
     short script_version = 0;
 };
 
-// The playback state of the script being played, null when none.
+// The innermost playback state, null when none.
 extern playback_state* global_pbs;
 extern bool single_stepping;
 extern bool single_stepping_continue;
 
-// Starts playing state back in full (the caller keeps state).
+// Starts playing script `id` of the library on top of the chain; false when it cannot be read.
+bool playback_init(short id, short mode);
+// Puts a state the caller keeps on top of the chain.
 void playback_start(playback_state* state);
-// Plays the next step; false when playback cannot go on.
-bool playback_step(playback_state* state, bool);
-// Stops the playback: nothing is left to play.
-void playback_stop(bool);
+// Plays the next token; false when playback cannot go on.
+bool playback_step(playback_state* state, bool handle_events);
+// Ends the innermost playback, or all of them when `all` or aborted; true unless aborted.
+bool playback_stop(bool all);
+// Plays a script to its end in one call, beside any playback running; true unless aborted.
+bool playback_session(short id, short mode);
 // Ends the playback session.
 void session_finished();
 void session_exit_playback_single_step();

@@ -1,5 +1,8 @@
 #include "scripts/registry/ScriptRegistry.h"
 
+#include "scripts/playback/Playback.h"
+#include "scripts/sessions/RecordingSession.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,6 +149,16 @@ void add_script_handlers(const script_handler* handlers, int count) {
 void clear_script_handlers() { installed_handlers.clear(); }
 
 void terminate_scripts() {
+    if (full_recording) {
+        full_recording = false;
+        end_recording_session(rec_chan);
+        rec_chan = nullptr;
+    }
+    if (full_playback || global_pbs) session_finished();
+    if (always_chan) {
+        end_recording_session(always_chan);
+        always_chan = nullptr;
+    }
     kill_all_sessions();
     full_playback = false;
 }

@@ -347,7 +347,8 @@ TEST_F(Dispatching, KeysGoToTheDocumentsUnlessTheEditWindowOrAPlaybackHasThem) {
     EXPECT_TRUE(full_playback);
     Key(0x2F, '.', cmdKey);
     Next();
-    EXPECT_TRUE(aborted);
+    // The abort unwinds the whole chain, which clears the mark with it.
+    EXPECT_FALSE(aborted);
     EXPECT_FALSE(full_playback);
     EXPECT_EQ(global_pbs, nullptr);
     EXPECT_EQ(gSeen.keys.size(), 1u);

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/core/ByteOrder.h"
+#include "platform/files/Files.h"
+#include "scripts/ScriptTestSupport.h"
+#include "scripts/files/ScriptFile.h"
+#include "scripts/playback/Playback.h"
+#include "scripts/sessions/RecordingSession.h"
+
+namespace {
+
+std::vector<std::string> gNames;  // the answers the naming dialog gives, in turn
+int gInstructionPlays;
+bool gDocument;
+UInt16 gMissing;  // requirement bits the document does not meet
+
+// The instruction token's own handler: counts plays, reads its string.
+bool counting_instruction(short mode, session_channel* c, token_header* h, char**, bool) {
+    if (mode == kScriptRegister) {
+        register_keyword("instruction_string", counting_instruction);
+        register_token(81, counting_instruction, 0);
+        return true;
+    }
+    if (mode != kScriptPlay) return true;
+    unsigned char s[256];
+    if (session_get_pstring(c, h, s)) return false;
+    ++gInstructionPlays;
+    return true;
+}
+
+class Sessions : public ScriptLibraryFile {
+protected:
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        const script_handler list[] = {counting_instruction};
+        add_script_handlers(list, 1);
+        ASSERT_TRUE(initialize_scripts());
+        gNames.clear();
+        gInstructionPlays = 0;
+        gDocument = true;
+        gMissing = 0;
+        ScriptServices s = script_services();
+        s.ask_script_name = [](unsigned char* name) {
+            if (gNames.empty()) return false;
+            const std::string n = gNames.front();
+            gNames.erase(gNames.begin());
+            name[0] = UInt8(n.size());
+            std::memcpy(name + 1, n.data(), n.size());
+            return true;
+        };
+        s.reference_rectangle = [](Rect* r) {
+            *r = {10, 20, 110, 220};
+            return gDocument;
+        };
+        s.current_document = []() -> void* { return gDocument ? &gDocument : nullptr; };
+        s.meets_requirement = [](void*, UInt16 bit) { return !(gMissing & bit); };
+        install_script_services(&s);
+        file_path = tmp / "Scripts";
+        FSSpec spec{};
+        Str255 name;
+        name[0] = UInt8(file_path.size());
+        std::memcpy(name + 1, file_path.data(), file_path.size());
+        FSMakeFSSpec(0, 0, name, &spec);
+        create_script_file(&spec);
+        file = open_script_file(&spec, 3);
+        ASSERT_NE(file, nullptr);
+        SetSessionScriptFile(file);
+        session_storage_type = 1;
+    }
+    void TearDown() override {
+        terminate_scripts();
+        while (!emptyqueue(&script_files))
+            close_script_file(reinterpret_cast<scr_file*>(script_files.next));
+        SetSessionScriptFile(nullptr);
+        session_storage_type = 0;
+        clear_script_handlers();
+        terminate_script_tables();
+        ScriptLibraryFile::TearDown();
+    }
+    // The token numbers of a stored script, in order.
+    std::vector<short> Tokens(short slot) {
+        std::vector<short> out;
+        session_channel* r = session_init(1, slot, 1, nullptr);
+        EXPECT_NE(r, nullptr);
+        token_header h{};
+        while (r && session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader) == 0) {
+            out.push_back(h.token);
+            if (!skip_token(r, &h)) break;
+        }
+        session_term(r);
+        session_free(r);
+        return out;
+    }
+    static void Instruction(const char* text) {
+        unsigned char s[256];
+        s[0] = UInt8(std::strlen(text));
+        std::memcpy(s + 1, text, s[0]);
+        rec_pascal_string(81, s);
+    }
+    // A full recording of `instructions` instruction tokens, named `name`; its slot.
+    short RecordNamed(const char* name, int instructions) {
+        EXPECT_TRUE(toggle_full_recording());
+        const short slot = rec_chan->slot;
+        for (int i = 0; i < instructions; ++i) Instruction("step");
+        gNames = {name};
+        EXPECT_TRUE(toggle_full_recording());
+        return slot;
+    }
+
+    std::string file_path;
+    scr_file* file = nullptr;
+};
+
+TEST_F(Sessions, AFullRecordingHasTheHeadTheOperationsAndTheTailAndTakesItsName) {
+    const short slot = RecordNamed("Wash", 2);
+    EXPECT_FALSE(full_recording);
+    EXPECT_EQ(lookup_named_script(file, reinterpret_cast<const unsigned char*>("\x04Wash")), slot);
+    const std::vector<short> tokens = Tokens(slot);
+    const std::vector<short> head = {263, 13, 11, 54, 105, 81, 81, 12};
+    EXPECT_EQ(tokens, head);
+
+    // Without a document there is no reference rectangle; without the state, no seeds.
+    gDocument = false;
+    record_state = false;
+    const short bare = RecordNamed("Bare", 0);
+    record_state = true;
+    EXPECT_EQ(Tokens(bare), (std::vector<short>{263, 13, 11, 12}));
+}
+
+TEST_F(Sessions, NamingRefusesLongAndTakenNamesAndCancellingDeletesTheRecording) {
+    RecordNamed("Wash", 0);
+    const short before = get_number_scripts(file);
+    ASSERT_TRUE(toggle_full_recording());
+    gNames = {std::string(32, 'x'), "Wash", std::string(31, 'y')};
+    ASSERT_TRUE(toggle_full_recording());
+    EXPECT_EQ(gScriptAlerts, (std::vector<short>{335, 83}));
+    EXPECT_EQ(get_number_scripts(file), before + 1);
+
+    ASSERT_TRUE(toggle_full_recording());
+    gNames.clear();  // cancelled
+    ASSERT_TRUE(toggle_full_recording());
+    EXPECT_EQ(get_number_scripts(file), before + 1);
+}
+
+TEST_F(Sessions, TheBackgroundRecordingIsNamedByTimeKeptAtQuitAndExpiresAfterItsDays) {
+    start_always_recording();
+    ASSERT_NE(always_chan, nullptr);
+    const short slot = always_chan->slot;
+    Instruction("seen");
+    terminate_scripts();  // no name is asked
+    EXPECT_EQ(always_chan, nullptr);
+    dsf_script_header h{};
+    ASSERT_TRUE(get_script_header(file, slot, &h));
+    EXPECT_TRUE(h.flags & kScriptIsBackgroundSession);
+    unsigned char name[256];
+    DTR2name(h.timestamp, name);
+    EXPECT_EQ(std::memcmp(h.name, name, name[0] + 1u), 0);
+    EXPECT_EQ(Tokens(slot).back(), 12);
+    const short named = RecordNamed("Kept", 0);
+
+    delete_expired_sessions(0, h.timestamp + 86400);  // 0 days reads as 1: exactly a day stays
+    EXPECT_TRUE(get_script_header(file, slot, &h) && h.timestamp);
+    delete_expired_sessions(1, h.timestamp + 86401);
+    EXPECT_EQ(get_script_timestamp(file, slot), 0u);
+    EXPECT_NE(get_script_timestamp(file, named), 0u);
+}
+
+TEST_F(Sessions, PlaybackPlaysEveryTokenAndPassesOverTokensWhoseNeedsAreNotMet) {
+    const short slot = RecordNamed("Two", 3);
+    ASSERT_TRUE(playback_session(slot, 1));
+    EXPECT_EQ(gInstructionPlays, 3);
+    EXPECT_EQ(global_pbs, nullptr);
+
+    // Stepped one token at a time, as the event loop plays it.
+    gInstructionPlays = 0;
+    ASSERT_TRUE(playback_init(slot, 1));
+    EXPECT_TRUE(full_playback);
+    int steps = 0;
+    while (playback_step(global_pbs, false)) ++steps;
+    EXPECT_EQ(steps, 9);
+    EXPECT_TRUE(playback_stop(true));
+    EXPECT_FALSE(full_playback);
+    EXPECT_EQ(gInstructionPlays, 3);
+
+    // The reference token needs a document: without one playback is aborted with alert 173.
+    gDocument = false;
+    gScriptAlerts.clear();
+    EXPECT_FALSE(playback_session(slot, 1));
+    EXPECT_EQ(gScriptAlerts, (std::vector<short>{173}));
+    EXPECT_FALSE(aborted);
+}
+
+// Hostile and mistyped tokens end playback, changing nothing.
+TEST_F(Sessions, PlaybackOfBadTokensEnds) {
+    auto store = [&](std::vector<UInt8> bytes) {
+        session_channel* c = token_start(1, 1);
+        token_put_inner(c, reinterpret_cast<const char*>(bytes.data()), short(bytes.size()),
+                        kElementBytes);
+        const short slot = c->slot;
+        token_end(c);
+        session_free(c);
+        return slot;
+    };
+    const std::vector<std::vector<UInt8>> cases = {
+        {0, 5, 0, 200, 0, 0, 0, 12, 0, 0, 0, 1},          // parameter past the table
+        {0, 6, 0, 7, 0, 0, 0, 10, 0, 1},                  // a long parameter as short
+        {0, 81, 0, 0, 0x7f, 0xff, 0xff, 0xf0, 3, 'a', 'b'},  // a length past the stream
+        {0x7f, 0xff, 0, 0, 0, 0, 0, 8},                   // a token past the table
+        {0, 81, 0, 0, 0, 0, 0, 9},                        // an odd length
+    };
+    for (const auto& bytes : cases) {
+        const short slot = store(bytes);
+        gInstructionPlays = 0;
+        ASSERT_TRUE(playback_init(slot, 1));
+        EXPECT_FALSE(playback_step(global_pbs, false));
+        playback_stop(true);
+        EXPECT_EQ(gInstructionPlays, 0);
+        EXPECT_EQ(global_pbs, nullptr);
+    }
+}
+
+}  // namespace
