@@ -24,6 +24,8 @@ struct ScriptServices {
     // Recording: asks for a new script's name (a Pascal string of at most 31 characters);
     // false when cancelled.
     bool (*ask_script_name)(unsigned char* name);
+    // An alert whose answer matters: the item the user pressed.
+    short (*question_alert)(short number);
     // The current document's selection when it is a plain rectangle.
     bool (*reference_rectangle)(Rect* rect);
     // The random generator's seed (started when it is not running) and the brush engine's.

@@ -85,6 +85,8 @@
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/MacWindows.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/files/ScriptFile.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "tools/commands/CloneCommands.h"
@@ -402,10 +404,31 @@ void preference_check() {
     std::fflush(stdout);
 }
 
+// The script library check: once start-up is done, every script of the library is said with
+// whether it is a background recording and whether it is being recorded now.
+bool g_scripts_check = false;
+
+void scripts_check() {
+    scr_file* file = GetSessionScriptFile();
+    const short count = file ? get_number_scripts(file) : 0;
+    std::printf("Lumivar: the script library holds %d scripts.\n", int(count));
+    for (short i = 0; i < count; ++i) {
+        const short slot = get_scriptid_ind(file, i);
+        dsf_script_header h{};
+        if (!get_script_header(file, slot, &h)) continue;
+        const std::string name(reinterpret_cast<const char*>(h.name + 1), h.name[0] > 31 ? 31 : h.name[0]);
+        std::printf("Lumivar: script \"%s\"%s%s.\n", name.c_str(),
+                    (h.flags & kScriptIsBackgroundSession) ? ", background" : "",
+                    (h.flags & kScriptBeingRecorded) ? ", being recorded" : ", kept");
+    }
+    std::fflush(stdout);
+}
+
 constexpr const char* kUsage =
     "Usage: Lumivar [--quit-after-start] [--trace-start-up] [--pick-at-start MENU ITEM]\n"
     "              [--show-at-start PNG] [--paint-at-start DIR] [--select-at-start DIR]\n"
-    "              [--layout-at-start DIR] [--preference NAME[=TEXT]] [--help] [FILE...]\n"
+    "              [--layout-at-start DIR] [--preference NAME[=TEXT]] [--scripts-at-start]\n"
+    "              [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
     "or -platform offscreen asks for running off screen.\n"
@@ -434,6 +457,7 @@ constexpr const char* kUsage =
     "  --preference NAME[=TEXT]\n"
     "                      once started, say the stored preference NAME and set it to TEXT;\n"
     "                      quitting stores it\n"
+    "  --scripts-at-start  once started, say the scripts of the script library\n"
     "  FILE...             open these files once the program runs\n"
     "  --help              print this and end\n";
 
@@ -443,7 +467,7 @@ constexpr LaunchOption kOptions[] = {
     {"--quit-after-start", 0}, {"--trace-start-up", 0}, {"--help", 0},        {"-h", 0},
     {"--show-at-start", 1},    {"--paint-at-start", 1}, {"--select-at-start", 1},
     {"--layout-at-start", 1},  {"--pick-at-start", 2},  {"-platform", 1},
-    {"--preference", 1},       {nullptr, 0}};
+    {"--preference", 1},       {"--scripts-at-start", 0}, {nullptr, 0}};
 
 int values_of(const char* option) {
     for (const LaunchOption* o = kOptions; o->name; ++o)
@@ -487,6 +511,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--select-at-start") == 0) g_select_folder = value[0];
         if (std::strcmp(option, "--layout-at-start") == 0) g_layout_folder = value[0];
         if (std::strcmp(option, "--preference") == 0) g_preference = value[0];
+        if (std::strcmp(option, "--scripts-at-start") == 0) g_scripts_check = true;
         if (std::strcmp(option, "--pick-at-start") == 0) {
             g_pick_menu = value[0];
             g_pick_item = value[1];
@@ -552,6 +577,7 @@ int main(int argc, char** argv) {
     }
     wk_suppress_progress = 0;
     if (g_preference) preference_check();
+    if (g_scripts_check) scripts_check();
     if (quit_after_start) SetMainLoopWaitObserver(quit_at_first_wait);
     if (g_pick_menu) SetMainLoopWaitObserver(pick_at_first_idle_wait);
     if (g_show_file) SetMainLoopWaitObserver(show_at_wait);

@@ -7,10 +7,33 @@
 #include "core/KVStringUTF8.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/ui/Dialogs.h"
+#include "app/contents/ContentsManager.h"
+#include "app/shell/PreferenceRecords.h"
+#include "brushes/library/ComputedBrushControls.h"
+#include "core/CRandom.h"
+#include "document/canvas/Canvas.h"
+#include "platform/ui/Controls.h"
+#include "app/shell/DialogPlacement.h"
+#include "platform/qd/Cursors.h"
+#include "platform/ui/MacWindows.h"
 #include "scripts/ScriptServices.h"
+#include "scripts/files/ScriptFile.h"
+#include "scripts/library/ScriptLibrary.h"
+#include "scripts/sessions/RecordingSession.h"
+
+#include <cstring>
 
 namespace {
 constexpr short kScriptingErrorList = 32;
+constexpr short kContentNames = 3;
+constexpr short kScriptsContentName = 11;
+constexpr short kScriptNameDialog = 58;
+constexpr short kScriptNameTooLongAlert = 335;
+constexpr short kUntitledString = 6;
+constexpr DialogItemIndex kOK = 1;
+constexpr DialogItemIndex kCancel = 2;
+constexpr DialogItemIndex kNameField = 3;
+constexpr UInt8 kSelectionShown = 0x03;
 
 void show_stop_alert(short n) { stop_alrt(n); }
 void report_error(const char* text) { error(text); }
@@ -28,6 +51,75 @@ void set_param_text(short n, const char* text) {
 void script_index_string(unsigned char* out, short list, short item) {
     if (!GetIndexString(out, list, item)) out[0] = 0;
 }
+
+// The naming dialog of a new recording: OK only while the field holds text.
+bool ask_script_name(unsigned char* name) {
+    DialogRef d = GetNewDialog(kScriptNameDialog, nullptr, reinterpret_cast<WindowRef>(-1));
+    if (!d) return false;
+    CenterWindow(GetDialogWindow(d));
+    Str255 text;
+    if (!GetIndexString(text, 1, kUntitledString)) text[0] = 0;
+    DialogItemType type;
+    Handle field;
+    Rect box;
+    GetDialogItem(d, kNameField, &type, &field, &box);
+    SetDialogItemText(field, text);
+    SelectDialogItemText(d, kNameField, 0, 32767);
+    ShowWindow(GetDialogWindow(d));
+    InitCursor();
+    SetDialogDefaultItem(d, kOK);
+    bool named = false;
+    for (;;) {
+        GetDialogItemText(field, text);
+        ControlRef ok = nullptr;
+        if (GetDialogItemAsControl(d, kOK, &ok) == noErr && ok)
+            HiliteControl(ok, text[0] ? 0 : 255);
+        DialogItemIndex hit = 0;
+        ModalDialog(nullptr, &hit);
+        if (hit == kCancel) break;
+        if (hit != kOK) continue;
+        GetDialogItemText(field, text);
+        if (!text[0]) continue;
+        if (text[0] > 31) {
+            stop_alrt(kScriptNameTooLongAlert);
+            SetPortDialogPort(d);
+            continue;
+        }
+        std::memcpy(name, text, size_t(text[0]) + 1);
+        named = true;
+        break;
+    }
+    DisposeDialog(d);
+    return named;
+}
+
+short question_alert(short n) { return stop_alrt(n); }
+
+void* current_document() { return canvas::main_buffer; }
+
+bool meets_requirement(void* document, UInt16 bit) {
+    auto* doc = static_cast<canvas*>(document);
+    if (!doc) return false;
+    switch (bit) {
+        case 0x0004:
+            return doc->floating_picture != nullptr;
+        case 0x0008:
+            return doc->floating_picture || (doc->selection_state & kSelectionShown);
+        case 0x0040:
+            return !emptyqueue(&doc->undo_queue);
+        case 0x0080:
+            return doc->floating_picture && doc->floating_picture->kind == kCruiserWatercolor;
+        default:
+            // A path-shaped selection and the private clipboard's layer are not known here:
+            // tokens needing them are passed over.
+            return false;
+    }
+}
+
+void random_seeds(SInt32* generator, SInt32* brush) {
+    *generator = start_rnd();
+    *brush = get_new_brush_seed();
+}
 }  // namespace
 
 void error_scripting(short n) {
@@ -41,10 +133,29 @@ void error_scripting(short n) {
 }
 
 void install_script_shell_services() {
-    static const ScriptServices services{
-        show_stop_alert,     report_error,
-        error_scripting,     set_param_text,
-        script_index_string, wk_start,
-        static_cast<bool (*)(UInt16, bool)>(wk_fraction), wk_done};
+    static const ScriptServices services{show_stop_alert,
+                                         report_error,
+                                         error_scripting,
+                                         set_param_text,
+                                         script_index_string,
+                                         wk_start,
+                                         static_cast<bool (*)(UInt16, bool)>(wk_fraction),
+                                         wk_done,
+                                         ask_script_name,
+                                         question_alert,
+                                         nullptr,
+                                         random_seeds,
+                                         nullptr,
+                                         current_document,
+                                         meets_requirement};
     install_script_services(&services);
+}
+
+void start_script_library() {
+    TKVStringUTF8 name;
+    GetIndexString(name, kContentNames, kScriptsContentName);
+    const std::string path = ContentsManager::GetInstance().GetUserFolder() + "/" + std::string(name);
+    if (!open_session_file(path.c_str(), true)) return;
+    delete_expired_sessions(prefs.session_days, script_file_now());
+    start_always_recording();
 }

@@ -23,6 +23,7 @@
 #include "app/shell/MaterialsHost.h"
 #include "app/shell/MenuLoading.h"
 #include "app/shell/PreferenceRecords.h"
+#include "app/shell/ScriptShellServices.h"
 #include "app/shell/ResourceFiles.h"
 #include "app/shell/SmallServices.h"
 #include "app/shell/StringSubstitution.h"
@@ -359,6 +360,7 @@ bool mixing_and_transfer_tables() {
 // The workspace's parts of the menus.
 bool workspace_interface() {
     build_templates_menu();
+    start_script_library();
     return true;
 }
 

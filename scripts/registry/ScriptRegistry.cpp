@@ -1,5 +1,7 @@
 #include "scripts/registry/ScriptRegistry.h"
 
+#include "scripts/files/ScriptFile.h"
+#include "scripts/library/ScriptLibrary.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/sessions/RecordingSession.h"
 
@@ -161,6 +163,10 @@ void terminate_scripts() {
     }
     kill_all_sessions();
     full_playback = false;
+    release_session_file();
+    while (!emptyqueue(&script_files))
+        close_script_file(reinterpret_cast<scr_file*>(script_files.next));
+    SetSessionScriptFile(nullptr);
 }
 
 bool initialize_scripts() {

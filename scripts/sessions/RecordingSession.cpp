@@ -68,10 +68,11 @@ bool choose_name(scr_file* file, short own_slot, unsigned char* name) {
         }
         const short other = file ? lookup_named_script(file, name) : -1;
         if (other < 0 || other == own_slot) return true;
-        alert(83);
-        // The alert's first button replaces: the answerer's reply is not visible here, so a
-        // name in use is asked again unless the services replace it.
-        continue;
+        // The first button replaces the script holding the name; any other asks again.
+        if (script_services().question_alert && script_services().question_alert(83) == 1) {
+            delete_script(file, other);
+            return true;
+        }
     }
 }
 

@@ -1,5 +1,5 @@
 // Hostile token streams: the input is a stored script's first chunk, read token by token the
-// way playback and the text output read them, in the new or the old header form as its first
+// way playback and the text output read them, and then played back, in the new or the old header form as its first
 // bytes say. Nothing may read outside the stream, loop or leak.
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +7,8 @@
 
 #include "platform/core/MacMemory.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/playback/Playback.h"
+#include "scripts/registry/ScriptRegistry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
@@ -54,5 +56,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (result) break;
     }
     session_term(&c);
+
+    // The same bytes played back: every token goes to its handler or ends the playback.
+    static const bool tables = initialize_scripts();
+    if (!tables) return 0;
+    auto* played = new session_channel{};
+    played->buffer = NewHandle(Size(size));
+    if (!played->buffer) {
+        delete played;
+        return 0;
+    }
+    if (size) std::memcpy(*played->buffer, data, size);
+    played->cursor = *played->buffer;
+    played->readable = played->room = played->capacity = SInt32(size);
+    played->flags = c.flags & UInt16(kChannelLastChunk | kChannelHoldsChunk | kChannelOldHeaders);
+    played->next_id = 1;
+    auto* state = new playback_state{};
+    state->channel = played;
+    playback_start(state);
+    for (int n = 0; n < 100000 && playback_step(global_pbs, false); ++n) {
+    }
+    playback_stop(true);
     return 0;
 }

@@ -17,6 +17,7 @@ std::vector<std::string> gNames;  // the answers the naming dialog gives, in tur
 int gInstructionPlays;
 bool gDocument;
 UInt16 gMissing;  // requirement bits the document does not meet
+short gReplaceAnswer;  // the button pressed in the replace alert
 
 // The instruction token's own handler: counts plays, reads its string.
 bool counting_instruction(short mode, session_channel* c, token_header* h, char**, bool) {
@@ -43,6 +44,7 @@ protected:
         gInstructionPlays = 0;
         gDocument = true;
         gMissing = 0;
+        gReplaceAnswer = 2;
         ScriptServices s = script_services();
         s.ask_script_name = [](unsigned char* name) {
             if (gNames.empty()) return false;
@@ -51,6 +53,10 @@ protected:
             name[0] = UInt8(n.size());
             std::memcpy(name + 1, n.data(), n.size());
             return true;
+        };
+        s.question_alert = [](short n) {
+            gScriptAlerts.push_back(n);
+            return gReplaceAnswer;
         };
         s.reference_rectangle = [](Rect* r) {
             *r = {10, 20, 110, 220};
@@ -143,6 +149,15 @@ TEST_F(Sessions, NamingRefusesLongAndTakenNamesAndCancellingDeletesTheRecording)
     ASSERT_TRUE(toggle_full_recording());
     gNames.clear();  // cancelled
     ASSERT_TRUE(toggle_full_recording());
+    EXPECT_EQ(get_number_scripts(file), before + 1);
+
+    // Replacing deletes the old script before the new one takes its name.
+    const short old = lookup_named_script(file, reinterpret_cast<const unsigned char*>("\x04Wash"));
+    gReplaceAnswer = 1;
+    const short replaced = RecordNamed("Wash", 1);
+    EXPECT_NE(replaced, old);
+    EXPECT_EQ(lookup_named_script(file, reinterpret_cast<const unsigned char*>("\x04Wash")),
+              replaced);
     EXPECT_EQ(get_number_scripts(file), before + 1);
 }
 
