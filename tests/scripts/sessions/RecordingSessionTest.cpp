@@ -8,6 +8,7 @@
 #include "platform/files/Files.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/files/ScriptFile.h"
+#include "scripts/library/ScriptLibrary.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/sessions/RecordingSession.h"
 
@@ -166,8 +167,11 @@ TEST_F(Sessions, TheBackgroundRecordingIsNamedByTimeKeptAtQuitAndExpiresAfterIts
     ASSERT_NE(always_chan, nullptr);
     const short slot = always_chan->slot;
     Instruction("seen");
-    terminate_scripts();  // no name is asked
+    terminate_scripts();  // no name is asked, and the library closes
     EXPECT_EQ(always_chan, nullptr);
+    EXPECT_EQ(GetSessionScriptFile(), nullptr);
+    ASSERT_TRUE(open_session_file(file_path.c_str(), true));
+    file = GetSessionScriptFile();
     dsf_script_header h{};
     ASSERT_TRUE(get_script_header(file, slot, &h));
     EXPECT_TRUE(h.flags & kScriptIsBackgroundSession);
@@ -207,6 +211,24 @@ TEST_F(Sessions, PlaybackPlaysEveryTokenAndPassesOverTokensWhoseNeedsAreNotMet) 
     EXPECT_FALSE(playback_session(slot, 1));
     EXPECT_EQ(gScriptAlerts, (std::vector<short>{173}));
     EXPECT_FALSE(aborted);
+}
+
+// A library file that exists but cannot be read is reported and left as it is.
+TEST_F(Sessions, ALibraryThatCannotBeOpenedIsNeverReplaced) {
+    const std::string damaged = tmp / "Damaged";
+    {
+        FILE* f = std::fopen(damaged.c_str(), "wb");
+        std::fputs("not a script file", f);
+        std::fclose(f);
+    }
+    EXPECT_FALSE(open_session_file(damaged.c_str(), true));
+    EXPECT_EQ(gScriptAlerts, (std::vector<short>{174}));
+    EXPECT_EQ(GetSessionScriptFile(), file);
+    char text[32] = {};
+    FILE* f = std::fopen(damaged.c_str(), "rb");
+    std::fgets(text, sizeof text, f);
+    std::fclose(f);
+    EXPECT_STREQ(text, "not a script file");
 }
 
 // Hostile and mistyped tokens end playback, changing nothing.
