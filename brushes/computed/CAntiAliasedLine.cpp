@@ -55,15 +55,6 @@ bool drawing_mask_set() {
     return k >= 1 && k <= 4;
 }
 
-// The planes a segment is drawn into.
-SInt16 plane_mode(picture* pic) {
-    if (override_depth) return kTileKindDepth;
-    if (drawing_mask_set()) return kTileKindMask;
-    if (pic && !is_canvas(pic) && static_cast<cruiser*>(pic)->kind == kCruiserWatercolor)
-        return kTileKindWet;
-    return kTileKindColour;
-}
-
 UInt8 clamp_byte(SInt32 v) { return UInt8(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 // The undo record's copy of the picture's plane that db is (the colour copy for the colour
@@ -204,7 +195,7 @@ bool CAntiAliasedLine::PictureLineTo(float x0, float y0, float opacity0, CPixel 
             }
         }
     }
-    const SInt16 mode = plane_mode(fPicture);
+    const SInt16 mode = computed_plane_mode(fPicture, true);
     if (sampling) {
         fDepth = fSum8 = fRed = fGreen = fBlue = 0;
         fWeight = 0;
@@ -275,9 +266,8 @@ void CAntiAliasedLine::LineToRect(float x0, float y0, float x1, float y1, CRect&
     }
 }
 
-void CAntiAliasedLine::LineToTileProc(contextinfo* context, tileinfo* t) {
-    const LineRequest& q = *static_cast<LineRequest*>(context->pen);
-    CAntiAliasedLine& L = *q.line;
+void draw_computed_tile(contextinfo* context, tileinfo* t, canvas* doc, void* data,
+                        ComputedTileDraw draw) {
     const SInt16 mode = context->kind;
     picture* pic = context->pic;
     const bool mask8 = mode == kTileKindMask && t->width == 960;
@@ -332,9 +322,12 @@ void CAntiAliasedLine::LineToTileProc(contextinfo* context, tileinfo* t) {
     if (usable) {
         SInt16 height = 0, width = 0;
         glbFunc.zvtGetPictureSize(pic, &height, &width);
-        CRect clip(0, 0, t->height, t->width);
-        if (width - t->h_org < clip.right) clip.right = width - t->h_org;
-        if (height - t->v_org < clip.bottom) clip.bottom = height - t->v_org;
+        ComputedTileTarget target;
+        target.clip = CRect(0, 0, t->height, t->width);
+        if (width - t->h_org < target.clip.right) target.clip.right = width - t->h_org;
+        if (height - t->v_org < target.clip.bottom) target.clip.bottom = height - t->v_org;
+        target.h_org = t->h_org;
+        target.v_org = t->v_org;
         CPicture primary, second;
         CMask8 bytes;
         const auto over = [](CPicture& p, ITile* tile) {
@@ -342,30 +335,53 @@ void CAntiAliasedLine::LineToTileProc(contextinfo* context, tileinfo* t) {
         };
         if (mask8) {
             bytes.Init(t->height, t->width, reinterpret_cast<unsigned char*>(tiles[0]->GetData()));
-            L.SetLowLevelContext(&bytes, clip);
+            target.bytes = &bytes;
         } else if (mode == kTileKindWet) {
             over(primary, tiles[1]);
             over(second, tiles[2]);
-            L.SetLowLevelContext(&primary, &second, false, clip);
+            target.primary = &primary;
+            target.second = &second;
         } else {
             over(primary, tiles[0]);
-            L.SetLowLevelContext(&primary, mode == kTileKindMask, clip);
+            target.primary = &primary;
+            target.maskInTopByte = mode == kTileKindMask;
         }
-        SInt16 ox = 0, oy = 0;
-        picture* selection = nullptr;
         if (!is_canvas(pic) || mode == kTileKindDepth || mask8) {
             cruiser* c = static_cast<cruiser*>(pic);
-            ox = SInt16((glbFunc.GetOrgX ? glbFunc.GetOrgX(c) : 0) + t->h_org);
-            oy = SInt16((glbFunc.GetOrgY ? glbFunc.GetOrgY(c) : 0) + t->v_org);
-            selection = reinterpret_cast<picture*>(L.fCanvas);
+            target.offsetX = SInt16((glbFunc.GetOrgX ? glbFunc.GetOrgX(c) : 0) + t->h_org);
+            target.offsetY = SInt16((glbFunc.GetOrgY ? glbFunc.GetOrgY(c) : 0) + t->v_org);
+            target.selection = reinterpret_cast<picture*>(doc);
         }
-        CRect ignored;
-        L.LineTo(q.x0 - t->h_org, q.y0 - t->v_org, q.opacity0, q.color0, q.x1 - t->h_org,
-                 q.y1 - t->v_org, q.opacity1, q.color1, ignored, q.sampling != 0, ox, oy,
-                 selection);
+        draw(data, target);
     }
     for (ITile* tile : tiles)
         if (tile) tile->Unlock();
+}
+
+SInt16 computed_plane_mode(picture* pic, bool wet) {
+    if (override_depth) return kTileKindDepth;
+    if (drawing_mask_set()) return kTileKindMask;
+    if (wet && pic && !is_canvas(pic) && static_cast<cruiser*>(pic)->kind == kCruiserWatercolor)
+        return kTileKindWet;
+    return kTileKindColour;
+}
+
+void CAntiAliasedLine::LineToTileProc(contextinfo* context, tileinfo* t) {
+    const LineRequest& q = *static_cast<LineRequest*>(context->pen);
+    draw_computed_tile(context, t, q.line->fCanvas, context->pen, [](void* data, ComputedTileTarget& g) {
+        const LineRequest& q = *static_cast<LineRequest*>(data);
+        CAntiAliasedLine& L = *q.line;
+        if (g.bytes)
+            L.SetLowLevelContext(g.bytes, g.clip);
+        else if (g.second)
+            L.SetLowLevelContext(g.primary, g.second, false, g.clip);
+        else
+            L.SetLowLevelContext(g.primary, g.maskInTopByte, g.clip);
+        CRect ignored;
+        L.LineTo(q.x0 - g.h_org, q.y0 - g.v_org, q.opacity0, q.color0, q.x1 - g.h_org,
+                 q.y1 - g.v_org, q.opacity1, q.color1, ignored, q.sampling != 0, g.offsetX,
+                 g.offsetY, g.selection);
+    });
 }
 
 bool CAntiAliasedLine::LineTo(float x0, float y0, float opacity0, CPixel color0, float x1,

@@ -73,6 +73,27 @@ private:
     CLineState* fLineState = nullptr;
 };
 
+// One tile of a computed brush's rectangle, saved for undo and ready to draw: a 32-bit plane
+// (with a second one for watercolour), or an 8-bit mask; clip is the tile's part of the
+// picture in tile coordinates; the offsets and selection picture feed the selection lookup.
+struct ComputedTileTarget {
+    CPicture* primary = nullptr;
+    CPicture* second = nullptr;
+    CMask8* bytes = nullptr;
+    bool maskInTopByte = false;
+    CRect clip;
+    SInt16 h_org = 0, v_org = 0;
+    SInt16 offsetX = 0, offsetY = 0;
+    picture* selection = nullptr;
+};
+typedef void (*ComputedTileDraw)(void* data, ComputedTileTarget& target);
+// A tile procedure's common part: saves the tile's planes for undo (skipping the tile when
+// that fails) and hands them to draw.
+void draw_computed_tile(contextinfo* context, tileinfo* tile, canvas* doc, void* data,
+                        ComputedTileDraw draw);
+// The planes a computed brush draws into now: depth, mask, watercolour (when wet) or colour.
+SInt16 computed_plane_mode(picture* pic, bool wet);
+
 // The pixel rules of the rasteriser.
 UInt32 LocalMix(UInt32 a, UInt32 b, SInt32 c);
 void selection_multiply(picture* pic, int x, int y, SInt32& a);

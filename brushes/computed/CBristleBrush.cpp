@@ -430,17 +430,7 @@ void CBristleBrush::PaintNextPoint(BrushTrackingState* previous, BrushTrackingSt
         }
         UInt32 from_source = b.base_color.Get();
         if (d.clone_sample && source) {
-            SInt32 at[2] = {fixed(b.cur_x), fixed(b.cur_y)}, mapped[2];
-            if (fPicture && !is_canvas(fPicture) && glbFunc.GetOrgX) {
-                at[0] += glbFunc.GetOrgX(static_cast<cruiser*>(fPicture)) * 65536;
-                at[1] += glbFunc.GetOrgY(static_cast<cruiser*>(fPicture)) * 65536;
-            }
-            map_clone_fixed(at, mapped);
-            from_source = GetRandomColor(
-                is_canvas(source)
-                    ? glbFunc.pb_get_tmap_composited(reinterpret_cast<canvas*>(source), mapped[0],
-                                                     mapped[1])
-                    : glbFunc.pb_get_tmap(source, mapped[0], mapped[1]));
+            from_source = GetRandomColor(CloneSourceColor(source, b.cur_x, b.cur_y));
         }
         const CPixel c0 = b.color;
         b.color.Put(WellPreprocess(from_source, b.well_color.Get(), d.resat, current));

@@ -114,6 +114,19 @@ bool CBrush::NextWrapAroundAlias(SInt16& counter, float& x, float& y, picture* p
     return true;
 }
 
+UInt32 CBrush::CloneSourceColor(picture* source, float x, float y) {
+    SInt32 at[2] = {truncInt(double(x) * 65536.0), truncInt(double(y) * 65536.0)}, mapped[2];
+    if (fPicture && !is_canvas(fPicture) && glbFunc.GetOrgX) {
+        at[0] += glbFunc.GetOrgX(as_cruiser(fPicture)) * 65536;
+        at[1] += glbFunc.GetOrgY(as_cruiser(fPicture)) * 65536;
+    }
+    map_clone_fixed(at, mapped);
+    return is_canvas(source)
+               ? glbFunc.pb_get_tmap_composited(reinterpret_cast<canvas*>(source), mapped[0],
+                                                mapped[1])
+               : glbFunc.pb_get_tmap(source, mapped[0], mapped[1]);
+}
+
 UInt32 CBrush::WellStrokeInitialize(BrushSavePnt* point, UInt32 color, bool fromSource,
                                     bool mapClone) {
     const BrushDefinition& b = engine_bdef();

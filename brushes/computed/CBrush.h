@@ -75,6 +75,9 @@ public:
     static void Update(CRect& changed, bool strokeEnd);
     // Steps a point through its copies on a seamless picture; false past the last.
     static bool NextWrapAroundAlias(SInt16& counter, float& x, float& y, picture* pic);
+    // The clone source's colour under a picture point (the drawn layer's origin added), mapped
+    // through the cloning transformation and sampled bilinearly.
+    UInt32 CloneSourceColor(picture* source, float x, float y);
     UInt32 WellStrokeInitialize(BrushSavePnt* point, UInt32 color, bool fromSource, bool mapClone);
     UInt32 WellPreprocess(UInt32 brushColor, UInt32 wellColor, float resat,
                           BrushTrackingState* state);

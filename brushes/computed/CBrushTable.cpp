@@ -2,6 +2,7 @@
 
 #include "brushes/computed/CBristleBrush.h"
 #include "brushes/computed/CBrush.h"
+#include "brushes/computed/CPureAirbrush.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/wet/CDigitalOilTool.h"
 
@@ -43,6 +44,8 @@ CBrush* CreateComputedBrush(CBrushType type, CBrushGlobals* globals) {
         case 12:
         case 17:
             return CSprayBrush::Create(type, globals);
+        case 4:
+            return CPureAirbrush::Create(type, globals);
         case CDigitalOilTool::kType:
             return CDigitalOilTool::Create(type, globals);
         default:
