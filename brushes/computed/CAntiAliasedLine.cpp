@@ -367,8 +367,8 @@ SInt16 computed_plane_mode(picture* pic, bool wet) {
 }
 
 void CAntiAliasedLine::LineToTileProc(contextinfo* context, tileinfo* t) {
-    const LineRequest& q = *static_cast<LineRequest*>(context->pen);
-    draw_computed_tile(context, t, q.line->fCanvas, context->pen, [](void* data, ComputedTileTarget& g) {
+    const LineRequest& request = *static_cast<LineRequest*>(context->pen);
+    draw_computed_tile(context, t, request.line->fCanvas, context->pen, [](void* data, ComputedTileTarget& g) {
         const LineRequest& q = *static_cast<LineRequest*>(data);
         CAntiAliasedLine& L = *q.line;
         if (g.bytes)

@@ -24,10 +24,6 @@ constexpr SInt16 kOutOfMemoryAlert = 11;
 
 SInt32 fixed(float v) { return truncInt(double(v) * 65536.0); }
 
-bool is_canvas(picture* pic) {
-    return pic && glbFunc.picture_is_canvas && glbFunc.picture_is_canvas(pic);
-}
-
 // The size fraction of the brush at a state, from min-radius-fraction to 1.
 float size_scale(BrushTrackingState* state) {
     const BrushDefinition& b = engine_bdef();
@@ -392,14 +388,7 @@ void CBristleBrush::PaintNextPoint(BrushTrackingState* previous, BrushTrackingSt
     picture* source = *glbLumivar.clone_source;
     for (SInt32 i = 0; i < fSpeckles.bristle_count; ++i) {
         TBristlePoint& b = fSpeckles.bristles[i];
-        if (!segmented) {
-            b.cur_x += (b.prev_x - b.cur_x) * k;
-            b.cur_y += (b.prev_y - b.cur_y) * k;
-        }
-        if (d.jitter > 0) {
-            b.cur_x += (fGlobals->random->URandom() - 0.5f) * jitter;
-            b.cur_y += (fGlobals->random->URandom() - 0.5f) * jitter;
-        }
+        MoveBristle(b, segmented, k, d.jitter > 0, jitter);
         const float o = d.opacity * b.weight;
         float a0 = o * opacity0, a1 = o * opacity1;
         if (deformable) {
@@ -419,48 +408,71 @@ void CBristleBrush::PaintNextPoint(BrushTrackingState* previous, BrushTrackingSt
         if (!fLine->PictureLineTo(b.prev_x, b.prev_y, a0, CPixel{0}, b.cur_x, b.cur_y, a1,
                                   CPixel{0}, segment, true))
             pickup.Put(SamplePicture(b.cur_x, b.cur_y));
-        CPixel depth{32768};
-        if (cbrush_do_depth) {
-            set_depth_level(current);
-            fLine->SetColor(&depth);
-            override_depth = 1;
-            fLine->PictureLineTo(b.prev_x, b.prev_y, a0, CPixel{0}, b.cur_x, b.cur_y, a1,
-                                 CPixel{0}, segment, true);
-            override_depth = 0;
-        }
+        const CPixel depth = PickUpDepth(b, a0, a1, current, segment);
         UInt32 from_source = b.base_color.Get();
         if (d.clone_sample && source) {
             from_source = GetRandomColor(CloneSourceColor(source, b.cur_x, b.cur_y));
         }
         const CPixel c0 = b.color;
         b.color.Put(WellPreprocess(from_source, b.well_color.Get(), d.resat, current));
-        if (cbrush_do_color || cbrush_do_depth)
-            fLine->SetLineState(b.has_line_state ? &b.line_state : nullptr);
-        CPixel scratch{0};
-        fLine->SetColor(&scratch);
-        CRect drawn;
-        if (cbrush_do_color) {
-            fLine->PictureLineTo(b.prev_x, b.prev_y, a0, c0, b.cur_x, b.cur_y, a1, b.color, drawn,
-                                 sampleOnly);
-            segment.Add(drawn);
-        }
-        if (cbrush_do_depth) {
-            set_depth_level(current);
-            override_depth = 1;
-            fLine->PictureLineTo(b.prev_x, b.prev_y, a0, b.depth, b.cur_x, b.cur_y, a1, depth,
-                                 drawn, sampleOnly);
-            override_depth = 0;
-            segment.Add(drawn);
-        }
-        if (cbrush_do_color || cbrush_do_depth) {
-            b.has_line_state = 1;
-            b.line_state = {b.prev_x, b.prev_y, b.cur_x, b.cur_y};
-        }
+        DrawBristleLines(b, a0, a1, c0, depth, current, sampleOnly, segment);
         b.well_color.Put(WellPostprocess(b.color.Get(), pickup.Get(), current));
         if (cbrush_do_depth) b.depth = depth;
         if (!segment.Null()) changed.Add(segment);
         b.prev_x = b.cur_x;
         b.prev_y = b.cur_y;
+    }
+}
+
+void CBristleBrush::MoveBristle(TBristlePoint& b, bool segmented, float damping, bool jittered,
+                                float jitter) {
+    if (!segmented) {
+        b.cur_x += (b.prev_x - b.cur_x) * damping;
+        b.cur_y += (b.prev_y - b.cur_y) * damping;
+    }
+    if (jittered) {
+        b.cur_x += (fGlobals->random->URandom() - 0.5f) * jitter;
+        b.cur_y += (fGlobals->random->URandom() - 0.5f) * jitter;
+    }
+}
+
+CPixel CBristleBrush::PickUpDepth(TBristlePoint& b, float a0, float a1,
+                                  BrushTrackingState* current, CRect& segment) {
+    CPixel depth{32768};
+    if (!cbrush_do_depth) return depth;
+    set_depth_level(current);
+    fLine->SetColor(&depth);
+    override_depth = 1;
+    fLine->PictureLineTo(b.prev_x, b.prev_y, a0, CPixel{0}, b.cur_x, b.cur_y, a1, CPixel{0},
+                         segment, true);
+    override_depth = 0;
+    return depth;
+}
+
+void CBristleBrush::DrawBristleLines(TBristlePoint& b, float a0, float a1, CPixel c0,
+                                     CPixel depth, BrushTrackingState* current, bool sampleOnly,
+                                     CRect& segment) {
+    if (cbrush_do_color || cbrush_do_depth)
+        fLine->SetLineState(b.has_line_state ? &b.line_state : nullptr);
+    CPixel scratch{0};
+    fLine->SetColor(&scratch);
+    CRect drawn;
+    if (cbrush_do_color) {
+        fLine->PictureLineTo(b.prev_x, b.prev_y, a0, c0, b.cur_x, b.cur_y, a1, b.color, drawn,
+                             sampleOnly);
+        segment.Add(drawn);
+    }
+    if (cbrush_do_depth) {
+        set_depth_level(current);
+        override_depth = 1;
+        fLine->PictureLineTo(b.prev_x, b.prev_y, a0, b.depth, b.cur_x, b.cur_y, a1, depth, drawn,
+                             sampleOnly);
+        override_depth = 0;
+        segment.Add(drawn);
+    }
+    if (cbrush_do_color || cbrush_do_depth) {
+        b.has_line_state = 1;
+        b.line_state = {b.prev_x, b.prev_y, b.cur_x, b.cur_y};
     }
 }
 

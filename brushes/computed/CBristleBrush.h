@@ -45,6 +45,15 @@ protected:
     void LoadBristles(BrushTrackingState* current, bool fromMixer);
     // The colour under a point when a pickup line covered nothing.
     UInt32 SamplePicture(float x, float y);
+    // Damping towards the bristle's previous place (unless the stroke is segmented), then
+    // jitter.
+    void MoveBristle(TBristlePoint& b, bool segmented, float damping, bool jittered, float jitter);
+    // The depth under the bristle's step when the stroke paints depth (flat otherwise).
+    CPixel PickUpDepth(TBristlePoint& b, float a0, float a1, BrushTrackingState* current,
+                       CRect& segment);
+    // The step's colour line from c0 to the bristle's colour and its depth line to depth.
+    void DrawBristleLines(TBristlePoint& b, float a0, float a1, CPixel c0, CPixel depth,
+                          BrushTrackingState* current, bool sampleOnly, CRect& segment);
 
     TSpeckleDef fSpeckles;
     CAntiAliasedLine* fLine = nullptr;  // owned, one a stroke

@@ -1,5 +1,6 @@
 #include <new>
 
+#include "brushes/computed/CBristleBlendBrush.h"
 #include "brushes/computed/CBristleBrush.h"
 #include "brushes/computed/CBrush.h"
 #include "brushes/computed/CPureAirbrush.h"
@@ -46,6 +47,9 @@ CBrush* CreateComputedBrush(CBrushType type, CBrushGlobals* globals) {
             return CSprayBrush::Create(type, globals);
         case 4:
             return CPureAirbrush::Create(type, globals);
+        case 19:
+        case 20:
+            return CBristleBlendBrush::Create(type, globals);
         case CDigitalOilTool::kType:
             return CDigitalOilTool::Create(type, globals);
         default:

@@ -140,8 +140,8 @@ void CPureAirbrush::PictureRenderDab(picture* pic, CPoint3D& nozzle, CVector3D& 
 }
 
 void CPureAirbrush::RenderDabTileProc(contextinfo* context, tileinfo* tile) {
-    DabRequest& q = *static_cast<DabRequest*>(context->pen);
-    draw_computed_tile(context, tile, q.brush->fCanvas, &q, [](void* data, ComputedTileTarget& g) {
+    DabRequest& request = *static_cast<DabRequest*>(context->pen);
+    draw_computed_tile(context, tile, request.brush->fCanvas, &request, [](void* data, ComputedTileTarget& g) {
         DabRequest& q = *static_cast<DabRequest*>(data);
         CPureAirbrush& brush = *q.brush;
         if (g.bytes)

@@ -1,0 +1,135 @@
+// The blending bristle brush: strokes through the engine into a document layer that carry a
+// painted band's colour past it, hold a zero radius and a far jump within bounds, and leave the
+// bristle colours in the mixer's wells in dirty mode.
+#include <vector>
+
+#include "brushes/computed/CBristleBlendBrush.h"
+#include "brushes/engine/BrushExpressions.h"
+#include "brushes/engine/StrokeEntries.h"
+#include "brushes/library/ComputedBrushControls.h"
+#include "tests/brushes/computed/ComputedFixture.h"
+
+namespace {
+
+constexpr UInt32 kInk = 0x00203070;
+constexpr UInt32 kBand = 0x00E01010;
+
+picture* gLayer = nullptr;
+UInt32 layer_pixel(picture*, SInt16 h, SInt16 v) {
+    UInt32 p = 0x00FFFFFF;
+    if (gLayer && h >= 0 && v >= 0 && h < gLayer->width && v < gLayer->height)
+        RIP_pb_get(gLayer->pd, v, h, 1, &p);
+    return p;
+}
+
+std::vector<UInt32> gWells;
+void keep_wells(UInt32* colours) { gWells.assign(colours, colours + 100 * 100); }
+
+class BlendingBristles : public ComputedDocument {
+protected:
+    void SetUp() override {
+        ComputedDocument::SetUp();
+        host.use_application_resources();
+        gLayer = lay;
+        glbFunc.load_pixel = layer_pixel;
+        glbFunc.CopyTo2DMixerBrushWells = keep_wells;
+        BrushDefinition& b = host.bdef;
+        b.radius = 8.0f;
+        b.min_radius_fraction = 1.0f;
+        b.feature_size = 1.0f;
+        b.opacity = 1.0f;
+        b.damping = 0;
+        b.jitter = 0;
+        b.oil_load = 1.0f;
+        b.oil_blend = 1.0f;
+        b.oil_bristling = 0;
+        b.oil_clumpiness = 0;
+        b.oil_wetness = 0.5f;
+        b.oil_viscosity = 0.5f;
+        b.oil_trailoff = 0.5f;
+        b.bristle_random_size = b.bristle_random_volume = 0;
+        b.radius_animator = b.angle_animator = b.opacity_animator = kAnimatorNone;
+        b.jitter_animator = b.bleed_animator = b.resat_animator = b.depth_animator = kAnimatorNone;
+        host.fore_rgb_color = kInk;
+        CBrushInit();
+    }
+    void TearDown() override {
+        glbFunc.load_pixel = nullptr;
+        glbFunc.CopyTo2DMixerBrushWells = nullptr;
+        gLayer = nullptr;
+        gWells.clear();
+        ComputedDocument::TearDown();
+    }
+    CBristleBlendBrush* choose(SInt32 dab_type) {
+        host.bdef.dab_type = dab_type;
+        rendered_brush_update();
+        return dynamic_cast<CBristleBlendBrush*>(host.fBrushGlobals->current);
+    }
+    void stroke(double from, double to, double v, double step) {
+        std::vector<BrushSavePnt> path;
+        for (double h = from; h <= to; h += step)
+            path.push_back({SInt32(h * 65536), SInt32(v * 65536), 0, 0x10000, 0, 0, 0, 0});
+        StrokeParams params{};
+        StructuredCloneParams clone{};
+        run_stroke(path, params, clone);
+    }
+    void band() {
+        std::vector<UInt32> row(20, kBand);
+        for (short r = 120; r < 180; ++r) RIP_pb_put(lay->pd, r, 200, 20, row.data());
+    }
+    // The mean red less blue of the painted pixels of a column span.
+    double redness(short col, short top, short bottom) {
+        double sum = 0;
+        int n = 0;
+        for (short r = top; r < bottom; ++r) {
+            const UInt32 p = rgb(r, col);
+            if (p == kWhite) continue;
+            sum += double((p >> 16) & 0xFF) - double(p & 0xFF);
+            ++n;
+        }
+        return n ? sum / n : -1000;
+    }
+};
+
+TEST_F(BlendingBristles, ServesTheBlendCamelHairAndFlat) {
+    EXPECT_NE(choose(24), nullptr);
+    EXPECT_NE(choose(25), nullptr);
+}
+
+TEST_F(BlendingBristles, AStrokeAcrossAPaintedBandCarriesItsColourPastIt) {
+    ASSERT_NE(choose(24), nullptr);
+    band();
+    stroke(100, 330, 150, 2);  // crosses the band
+    stroke(100, 330, 60, 2);   // over white only
+    // Past the band the bristles still hold its red; the same place on the white-only stroke
+    // does not.
+    EXPECT_GT(redness(235, 140, 160), redness(235, 50, 70) + 10);
+    EXPECT_GT(redness(300, 140, 160), redness(300, 50, 70));
+    // Before the band both strokes carry the same paint.
+    EXPECT_NEAR(redness(150, 140, 160), redness(150, 50, 70), 3);
+    EXPECT_EQ(rgb(150, 360), kWhite);
+    keep_png(lay->pd, "blend-across-band");
+}
+
+TEST_F(BlendingBristles, AZeroRadiusAndAFarJumpStayWithinBounds) {
+    host.bdef.radius = 0;
+    ASSERT_NE(choose(24), nullptr);
+    stroke(20, 480, 150, 460);  // one step of 460 pixels
+    EXPECT_NE(rgb(150, 250), kWhite);
+}
+
+TEST_F(BlendingBristles, DirtyModeLeavesTheBristleColoursInTheMixerWells) {
+    ASSERT_NE(choose(24), nullptr);
+    stroke(100, 200, 150, 2);
+    EXPECT_TRUE(gWells.empty());
+    host.bdef.oil_dirty_mode = 1;
+    band();
+    stroke(190, 214, 150, 2);  // ends on the band
+    ASSERT_EQ(gWells.size(), 10000u);
+    // The bristles that crossed the band hold its red: redder than the ink they started with.
+    int reddish = 0;
+    for (UInt32 c : gWells) reddish += ((c >> 16) & 0xFF) > 0x20 + 0x30;
+    EXPECT_GT(reddish, 1000);
+}
+
+}  // namespace
