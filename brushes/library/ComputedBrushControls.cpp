@@ -18,15 +18,16 @@ constexpr SInt8 kEntryOfDabType[22] = {0,  1,  6,  7,  2,  3,  8,  4,  5,  9,  1
 }  // namespace
 
 void rendered_brush_update() {
-    const BrushDefinition& b = engine_bdef();
     CBrushGlobals* g = globals();
     CBrush** table = glbLumivar.fBrushes ? *glbLumivar.fBrushes : nullptr;
-    if (!b.is_computed_brush() || !g || !table) return;
+    if (!glbLumivar.bdef || !g || !table) return;
+    const BrushDefinition& b = engine_bdef();
+    if (!b.is_computed_brush()) return;
     if (b.dab_type >= 5 && b.dab_type <= 26)
         g->current = table[kEntryOfDabType[b.dab_type - 5]];
     else if (!g->current)
         g->current = table[0];
-    g->color.Put(*glbLumivar.fore_rgb_color);
+    if (glbLumivar.fore_rgb_color) g->color.Put(*glbLumivar.fore_rgb_color);
     if (g->current) g->current->SetUp();
 }
 

@@ -8,6 +8,7 @@
 #include "brushes/library/BrushContent.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/BrushSelectors.h"
+#include "brushes/library/ComputedBrushControls.h"
 #include "brushes/library/CurrentBrushSelection.h"
 #include "brushes/library/VariantFiles.h"
 #include "core/files/KVFile.h"
@@ -202,6 +203,8 @@ void build_current_variant(bool resetInterface) {
     zap_penpic();
     if (bdef.dab_type == 3) ReadCurrentPenPicture();
     BrushChanged(resetInterface);
+    // A computed variant paints with the table's object of its dab type.
+    rendered_brush_update();
     if (PdefModified() && gHooks.build_brush) gHooks.build_brush(penpic_body, resetInterface);
 }
 
