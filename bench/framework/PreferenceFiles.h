@@ -11,6 +11,24 @@
 
 #include <tinyxml.h>
 
+#if LUMIVAR_HAVE_LIBXML2
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
+// The peer's answer to an expression: the text of the first node it selects, else empty.
+inline std::string libxml2_first_text(xmlXPathContextPtr context, const std::string& expression) {
+    std::string text;
+    xmlXPathObjectPtr o =
+        xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.c_str()), context);
+    if (o && o->nodesetval && o->nodesetval->nodeNr > 0) {
+        const xmlNode* t = o->nodesetval->nodeTab[0];
+        if (t->content) text = reinterpret_cast<const char*>(t->content);
+    }
+    xmlXPathFreeObject(o);
+    return text;
+}
+#endif
+
 inline std::string entry_name(int i) { return "pref-entry-" + std::to_string(i); }
 
 inline std::string write_preferences(int n) {

@@ -57,15 +57,7 @@ static void BM_PersistentSourcesInitialised(benchmark::State& state) {
 #if LUMIVAR_HAVE_LIBXML2
             std::string b;
             const std::string expression = read_path(names[s]);
-            theirs += seconds([&] {
-                xmlXPathObjectPtr o = xmlXPathEvalExpression(
-                    reinterpret_cast<const xmlChar*>(expression.c_str()), context);
-                if (o && o->nodesetval && o->nodesetval->nodeNr > 0) {
-                    const xmlNode* t = o->nodesetval->nodeTab[0];
-                    if (t->content) b = reinterpret_cast<const char*>(t->content);
-                }
-                xmlXPathFreeObject(o);
-            });
+            theirs += seconds([&] { b = libxml2_first_text(context, expression); });
             same = same && b == c;
 #endif
         }

@@ -68,15 +68,7 @@ static void BM_PreferenceReadInTurn(benchmark::State& state) {
             same = same && a == expected[size_t(r)] && c == a;
 #if LUMIVAR_HAVE_LIBXML2
             std::string b;
-            theirs += seconds([&] {
-                xmlXPathObjectPtr o = xmlXPathEvalExpression(
-                    reinterpret_cast<const xmlChar*>(expressions[size_t(r)].c_str()), context);
-                if (o && o->nodesetval && o->nodesetval->nodeNr > 0) {
-                    const xmlNode* t = o->nodesetval->nodeTab[0];
-                    if (t->content) b = reinterpret_cast<const char*>(t->content);
-                }
-                xmlXPathFreeObject(o);
-            });
+            theirs += seconds([&] { b = libxml2_first_text(context, expressions[size_t(r)]); });
             same = same && b == a;
 #endif
         }

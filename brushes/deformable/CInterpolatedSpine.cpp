@@ -51,16 +51,7 @@ void CInterpolatedSpine::Update() {
 
 void CInterpolatedSpine::UpdateJoints() {
     static const double origin[4] = {0, 0, 0, 1};
-    double f[4][4];
-    std::memcpy(f, fRootFrame, sizeof f);
-    for (int i = 0; i < fJointCount; ++i) {
-        CJoint& j = fJoints[i];
-        double t[4][4];
-        GetTransfo(t, j.fLength, j.fAngles[0], j.fAngles[1], j.fAngles[2]);
-        MultTransfo(t, f);
-        j.CJoint::Update(origin, t);
-        std::memcpy(f, t, sizeof f);
-    }
+    CJoint::UpdateChain(fJoints, fJointCount, fRootFrame, origin);
 }
 
 void CInterpolatedSpine::Display(const double* origin, double scale) const {

@@ -56,6 +56,19 @@ void CJoint::GetTransfo(double m[4][4], double length, double a1, double a2, dou
     m[3][3] = 1;
 }
 
+void CJoint::UpdateChain(CJoint* joints, int count, const double root[4][4], const double* base) {
+    double f[4][4];
+    std::memcpy(f, root, sizeof f);
+    for (int i = 0; i < count; ++i) {
+        CJoint& j = joints[i];
+        double t[4][4];
+        GetTransfo(t, j.fLength, j.fAngles[0], j.fAngles[1], j.fAngles[2]);
+        MultTransfo(t, f);
+        j.Update(base, t);
+        std::memcpy(f, t, sizeof f);
+    }
+}
+
 void CJoint::MultTransfo(double a[4][4], const double b[4][4]) {
     double r[4][4];
     for (int i = 0; i < 4; ++i)

@@ -35,6 +35,9 @@ public:
     // The previous position takes the current one; the current is base + m's translation.
     void Update(const double* base, const double m[4][4]);
     static double Norm(int n, const double* v);
+    // Places a chain of count joints from the root frame down: each joint's frame is its own
+    // transform times its parent's, its position base carried by that frame.
+    static void UpdateChain(CJoint* joints, int count, const double root[4][4], const double* base);
 
     // The root of a bristle chain at (x, y) from the head's centre: a blade strip is set across
     // the knife, any other bristle stands straight up from its place.

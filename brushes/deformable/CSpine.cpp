@@ -61,18 +61,7 @@ void CSpine::Update(const double* anchor, const double m[4][4], bool optimize) {
     }
 }
 
-void CSpine::UpdateJoints() {
-    double f[4][4];
-    std::memcpy(f, fRootFrame, sizeof f);
-    for (int i = 0; i < fJointCount; ++i) {
-        CJoint& j = fJoints[i];
-        double t[4][4];
-        GetTransfo(t, j.fLength, j.fAngles[0], j.fAngles[1], j.fAngles[2]);
-        MultTransfo(t, f);
-        j.CJoint::Update(fAnchor, t);
-        std::memcpy(f, t, sizeof f);
-    }
-}
+void CSpine::UpdateJoints() { CJoint::UpdateChain(fJoints, fJointCount, fRootFrame, fAnchor); }
 
 void CSpine::LoadVariables() {
     const int n = fJointCount;

@@ -46,7 +46,7 @@ TextEncoding GetEncodingForUnicodeConversion();
 
 // Removes the file at the path when there is one; errors are ignored.
 void DeleteFile(const TKVStringUTF8& path);
-// Sets the file's type and creator when the specification names an existing file.
+// Sets the file's type and creator when the file the FSSpec names exists.
 void SetFiletypeAndCreator(const FSSpec& spec, OSType type, OSType creator);
 // True when the owner may not write the file, or its permissions cannot be read.
 bool FSIsFileReadOnly(const FSRef& ref);
