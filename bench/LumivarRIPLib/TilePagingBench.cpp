@@ -1,6 +1,7 @@
 // Paging throughput of the tile pool under pressure (a database four times the pool, every
 // tile dirty, swept in order so that each load pages one tile out and one in), against plain
-// sequential pwrite/pread of the same bytes in the same folder, in the same run. The argument
+// sequential pwrite/pread of the same bytes in the same folder, the two timed in turn inside each
+// iteration; ratio_to_plain is our throughput over plain's. The argument
 // 1 reads cold: before the reads the written bytes are flushed and dropped from the page cache
 // (untimed, the same for both), so that they come from the disk.
 // BM_TilesMadeReal/<n>: tiles of a fresh layer made real with n tiles already in the pool,
@@ -24,11 +25,10 @@
 namespace {
 
 constexpr int kPoolPercent = 11;      // of 256 MiB: 32 tiles
+constexpr int kPoolTiles = 32;
 constexpr int kCols = 16, kRows = 8;  // 128 tiles, four times the pool
 constexpr int kTiles = kCols * kRows;
 constexpr double kBytesPerSweep = 2.0 * kTiles * kTileBytes;  // one tile out, one in, per load
-
-double gPlainBytesPerSecond[2] = {0, 0};
 
 // The file's written bytes on the disk and out of the page cache.
 void DropCache(int fd) {
@@ -40,46 +40,53 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void BM_PlainPwritePread(benchmark::State& state) {
-    const bool cold = state.range(0) != 0;
-    std::string folder, path;
+// The plain side: the same bytes written tile by tile and read back from one file of its own,
+// out of and into as many tile buffers as the pool holds, so that both move the same memory
+// through the caches (one buffer used over and over stays in the core's own cache).
+struct PlainFile {
+    std::string path;
     int fd = -1;
-    if (FindTemporaryItemsFolder(folder) != noErr ||
-        CreateUniqueTemporaryFile(folder, "PlainBench", path, fd) != noErr) {
-        state.SkipWithError("no temporary file");
-        return;
+    std::vector<std::vector<UInt32>> bufs;
+    explicit PlainFile(int buffers) : bufs(size_t(buffers), std::vector<UInt32>(kTileElements)) {
+        std::string folder;
+        if (FindTemporaryItemsFolder(folder) != noErr ||
+            CreateUniqueTemporaryFile(folder, "PlainBench", path, fd) != noErr)
+            fd = -1;
+        for (auto& buf : bufs)
+            for (int i = 0; i < kTileElements; ++i) buf[size_t(i)] = UInt32(i) * 2654435761u;
     }
-    std::vector<UInt32> buf(kTileElements);
-    for (int i = 0; i < kTileElements; ++i) buf[size_t(i)] = UInt32(i) * 2654435761u;
-    double seconds = 0, bytes = 0;
-    for (auto _ : state) {
+    ~PlainFile() {
+        if (fd < 0) return;
+        close(fd);
+        unlink(path.c_str());
+    }
+    // One sweep; the seconds it took, less the untimed cache drop, or -1 on an error.
+    double sweep(bool cold) {
         const auto t0 = std::chrono::steady_clock::now();
         for (int s = 0; s < kTiles; ++s) {
+            std::vector<UInt32>& buf = bufs[size_t(s) % bufs.size()];
             buf[0] = UInt32(s);
             if (pwrite(fd, buf.data(), kTileBytes, off_t(s + 1) * kTileBytes) != kTileBytes)
-                state.SkipWithError("pwrite");
+                return -1;
         }
+        double dropped = 0;
         if (cold) {
-            state.PauseTiming();
-            const double before = secondsSince(t0);
+            const auto d0 = std::chrono::steady_clock::now();
             DropCache(fd);
-            seconds -= secondsSince(t0) - before;
-            state.ResumeTiming();
+            dropped = secondsSince(d0);
         }
-        for (int s = 0; s < kTiles; ++s)
+        for (int s = 0; s < kTiles; ++s) {
+            std::vector<UInt32>& buf = bufs[size_t(s) % bufs.size()];
             if (pread(fd, buf.data(), kTileBytes, off_t(s + 1) * kTileBytes) != kTileBytes)
-                state.SkipWithError("pread");
-        benchmark::DoNotOptimize(buf.data());
-        seconds += secondsSince(t0);
-        bytes += kBytesPerSweep;
+                return -1;
+            benchmark::DoNotOptimize(buf.data());
+        }
+        return secondsSince(t0) - dropped;
     }
-    close(fd);
-    unlink(path.c_str());
-    gPlainBytesPerSecond[cold] = seconds > 0 ? bytes / seconds : 0;
-    state.SetBytesProcessed(int64_t(bytes));
-}
-BENCHMARK(BM_PlainPwritePread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+};
 
+// Each iteration sweeps the pool and then does the plain writes and reads of the same bytes, so
+// the two are timed at the same moments.
 void BM_TilePoolPaging(benchmark::State& state) {
     const bool cold = state.range(0) != 0;
     TestSetPhysicalMemorySize(256L << 20);
@@ -87,6 +94,11 @@ void BM_TilePoolPaging(benchmark::State& state) {
     ITileManager* pool = ITileManager::instance();
     pool->init_tiles();
     pool->SetPhysicalMemoryUsage(kPoolPercent);
+    PlainFile plain(kPoolTiles);
+    if (plain.fd < 0) {
+        state.SkipWithError("no temporary file");
+        return;
+    }
     auto* db = new IPictureDatabase();
     db->new_database(kCols * kTileSize, kRows * kTileSize, 0, 0, 0, 0);
     // Every tile holds data of its own, so none is ever written as a constant.
@@ -94,7 +106,7 @@ void BM_TilePoolPaging(benchmark::State& state) {
         ITile* t = db->load_tile(short(i % kCols), short(i / kCols), true, true);
         for (int e = 0; e < kTileElements; ++e) t->RGetData()[e] = UInt32(e + i) * 2654435761u;
     }
-    double seconds = 0, bytes = 0;
+    double ours = 0, theirs = 0, bytes = 0;
     UInt32 stamp = 0;
     for (auto _ : state) {
         // The tiles this sweep pages in were written by the one before.
@@ -112,15 +124,19 @@ void BM_TilePoolPaging(benchmark::State& state) {
             }
             t->RGetData()[0] = ++stamp;
         }
-        seconds += secondsSince(t0);
+        ours += secondsSince(t0);
+        const double p = plain.sweep(cold);
+        if (p < 0) state.SkipWithError("pwrite or pread");
+        theirs += p;
         bytes += kBytesPerSweep;
     }
-    const double bps = seconds > 0 ? bytes / seconds : 0;
     state.SetBytesProcessed(int64_t(bytes));
     state.counters["pool_tiles"] = pool->get_n_tiles();
     state.counters["database_tiles"] = kTiles;
-    if (gPlainBytesPerSecond[cold] > 0)
-        state.counters["ratio_to_plain"] = bps / gPlainBytesPerSecond[cold];
+    state.counters["ours_MBps"] = ours > 0 ? bytes / ours / 1e6 : 0;
+    state.counters["plain_MBps"] = theirs > 0 ? bytes / theirs / 1e6 : 0;
+    // Throughput over plain's: 1 is as fast.
+    if (ours > 0) state.counters["ratio_to_plain"] = theirs / ours;
     if (pool->GetDiskError()) state.SkipWithError("paging file error");
     db->dispose_database();
     pool->cleanupTiles();

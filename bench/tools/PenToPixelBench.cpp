@@ -168,8 +168,11 @@ struct Latency {
 };
 Latency* gLatency = nullptr;
 
+void note_shown();
+
 void pump_on_schedule() {
     Latency& l = *gLatency;
+    note_shown();
     const auto now = Clock::now();
     while (l.delivered < kPacketsPerStroke &&
            now - l.start >= std::chrono::duration<double>(l.delivered * kPacketSeconds)) {
@@ -198,13 +201,19 @@ const StrokeEngine kLatencyEngine{latency_first, latency_next, BrushEngine_brush
 
 SInt32 gNewestShown = -1;
 void (*gProgramUpdate)(Rect*, SInt16, bool) = nullptr;
-void flush_watch(Rect* r, SInt16 flag, bool force) {
-    gProgramUpdate(r, flag, force);
-    if (!draw_extents_virgin) return;  // no flush in this call
+// Nothing painted waits for the window: every point the engine was given is on screen.
+void note_shown() {
+    if (!draw_extents_virgin) return;
     Latency& l = *gLatency;
     const auto now = Clock::now();
     for (SInt32 i = gNewestShown + 1; i <= l.newest_handed; ++i) l.shown[size_t(i)] = now;
     gNewestShown = l.newest_handed;
+}
+// Updates come from the engine's own calls and from the tool when the pointer rests; the first
+// are seen here, the second at the next read of the tablet.
+void flush_watch(Rect* r, SInt16 flag, bool force) {
+    gProgramUpdate(r, flag, force);
+    note_shown();
 }
 
 double percentile(std::vector<double> v, double q) {

@@ -1543,6 +1543,16 @@ OSStatus GetAvailableWindowPositioningBounds(void*, Rect* bounds) {
     return noErr;
 }
 
+namespace {
+double gScreenFrameSeconds = 1.0 / 60.0;
+}
+
+double GetScreenFrameSeconds() { return gScreenFrameSeconds; }
+// Refresh rates outside 10-1000 Hz are a driver's mistake: the frame keeps its old length.
+void SetScreenFrameSeconds(double seconds) {
+    if (seconds >= 0.001 && seconds <= 0.1) gScreenFrameSeconds = seconds;
+}
+
 void SetScreenSize(short width, short height, short menuBarHeight) {
     State& s = S();
     s.width = std::max<short>(width, 1);

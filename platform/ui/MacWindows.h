@@ -275,6 +275,10 @@ OSStatus GetAvailableWindowPositioningBounds(void* device, Rect* bounds);
 OSStatus GetAvailableWindowPositioningRegion(void* device, RgnHandle region);
 // The window system's screen is this size (the screen window calls it; tests may).
 void SetScreenSize(short width, short height, short menuBarHeight);
+// One frame of the display the screen window stands on, in seconds (1/60 until the window
+// system says otherwise): what paints while the pointer moves is shown once a frame.
+double GetScreenFrameSeconds();
+void SetScreenFrameSeconds(double seconds);
 
 // Frame metrics: how far the structure reaches beyond the content on each side. A window without
 // a title bar has no frame at all.

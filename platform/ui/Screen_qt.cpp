@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -164,7 +165,7 @@ public:
         setAcceptDrops(true);
         strip = new MenuBarStrip(this);
         strip->setMouseTracking(true);
-        flushTimer.setInterval(16);
+        flushTimer.setInterval(16);  // until the display's own frame is known
         QObject::connect(&flushTimer, &QTimer::timeout, [] {
             WMShowFlushed();
             PaintDirty();
@@ -423,6 +424,9 @@ void InitWindows() {
     }
     s->setFocus();
     SetScreenSize(short(s->width()), short(s->height()), kMenuBarHeight);
+    if (QScreen* display = s->screen(); display && display->refreshRate() > 0)
+        SetScreenFrameSeconds(1.0 / display->refreshRate());
+    s->flushTimer.setInterval(std::max(1, int(std::lround(GetScreenFrameSeconds() * 1000.0))));
     ScreenHooks hooks;
     hooks.invalidate = Invalidate;
     SetScreenHooks(hooks);

@@ -13,6 +13,7 @@
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDRects.h"
+#include "platform/ui/MacWindows.h"
 #include "tools/selector/ToolSelector.h"
 
 mask_entry* main_drawing_mask = nullptr;
@@ -32,6 +33,7 @@ SInt32 stroke_direc = 0;
 SInt16 stroke_modifiers = 0;
 
 namespace {
+double gShownSeconds = 0;  // when the window last took what was painted
 
 StrokeServices gServices;
 
@@ -107,6 +109,7 @@ void update_screen() {
     draw_extents_virgin = true;
     add_rect(global_extents, global_extents_virgin, draw_extents);
     draw_extents_timestamp = TickCount();
+    gShownSeconds = ClockSeconds();
 }
 
 void to_picture_coordinates(BrushSavePnt* p) {
@@ -222,6 +225,7 @@ void brush_first_point(BrushSavePnt* p) {
     draw_extents_counter = 0;
     draw_extents_virgin = global_extents_virgin = stroke_extents_virgin = true;
     draw_extents_timestamp = TickCount();
+    gShownSeconds = ClockSeconds();
     if (auto* l = dynamic_cast<layer*>(main_drawing_picture)) l->layer_flags[kLayerFresh] = 0;
     stroke_aborted = false;
     call_engine(p, true);
@@ -244,8 +248,9 @@ void output_point_update(Rect* r, SInt16, bool force) {
     add_rect(draw_extents, draw_extents_virgin, *r);
     if (!draw_in_output_point) return;
     ++draw_extents_counter;
-    // At most one screen update every two ticks, for everything painted since the last one.
-    if (!force && TickCount() <= draw_extents_timestamp + 1) return;
+    // One screen update a display frame, for everything painted since the last one: the
+    // screen shows no more often, and a painter sees the dab at the next frame.
+    if (!force && ClockSeconds() - gShownSeconds < GetScreenFrameSeconds() - kClockSlack) return;
     update_screen();
     draw_extents_counter = 0;
 }

@@ -1,6 +1,6 @@
 // Stroke drawing: the hinge between pen input and the brush engine. It chooses the picture a
 // stroke paints into, opens its undo record, records its points for scripts, hands each point
-// to the engine, redraws the painted area on screen in throttled batches and, at the end,
+// to the engine, redraws the painted area on screen once a display frame and, at the end,
 // closes the engine, the recording and the undo record.
 #pragma once
 

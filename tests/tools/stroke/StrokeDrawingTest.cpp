@@ -1,5 +1,5 @@
 // Stroke drawing: the picture a stroke paints into, the points the engine is given and the
-// throttled screen updates while it paints.
+// screen updates once a display frame while it paints.
 #include <vector>
 
 #include "document/DocumentFixture.h"
@@ -66,17 +66,18 @@ TEST_F(StrokeDrawing, ALayerStrokeReachesTheEngineInTheLayersOwnCoordinates) {
     doc->floating_picture = nullptr;
 }
 
-TEST_F(StrokeDrawing, TheScreenIsUpdatedAtMostEveryTwoTicksForAllThatWasPainted) {
+TEST_F(StrokeDrawing, TheScreenIsUpdatedOnceADisplayFrameForAllThatWasPainted) {
     BrushSavePnt first = at(10, 10);
     draw_first_point(&first);
     ASSERT_EQ(gEngine.size(), 1u);
     Rect a{5, 5, 15, 15}, b{40, 60, 50, 70};
     calls.invalidated.clear();
+    // Within the frame the first point began: nothing shown yet, both rectangles kept.
     output_point_update(&a, 0, false);
-    TestAdvanceTicks(1);
     output_point_update(&b, 0, false);
     EXPECT_TRUE(calls.invalidated.empty());
     EXPECT_EQ(draw_extents_counter, 2);
+    // One frame on (a tick is a 60 Hz frame): everything painted goes at the next dab.
     TestAdvanceTicks(1);
     output_point_update(&a, 0, false);
     ASSERT_EQ(calls.invalidated.size(), 1u);
