@@ -5,12 +5,14 @@
 //   BM_Memcpy/<size>                          the destination's bytes copied once
 //   BM_ThreeStream/<size>                     read source, read destination, write destination:
 //                                             the bound of every channel-wise family
-//   BM_InTurn/<family>/<size>/<opacity %>     ours, the three-stream kernel, the fastest such
-//                                             kernel here and (for normal) the peer timed in
+//   BM_InTurn/<family>/<size>/<opacity %>     ours, the plain, 256-bit and 512-bit three-stream
+//                                             kernels and (for normal) the peer timed in
 //                                             turn in every iteration, so that a shared machine's
 //                                             load falls on all of them alike: ratios of
 //                                             throughput ours_over_three_stream,
-//                                             ours_over_fast_three_stream, ours_over_peer, and
+//                                             ours_over_fast_three_stream,
+//                                             ours_over_best_three_stream (the fastest of the
+//                                             three kernels), ours_over_peer, and
 //                                             each side's own nanoseconds per pixel (planes
 //                                             only: a tile's sides would evict each other)
 // A peer operator named "<family>~other" is not the same operator as ours (its results differ):
@@ -23,6 +25,7 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -171,9 +174,28 @@ void ThreeStreamPass(PixelRow& dst, const PixelRow& src) {
     }
 }
 const bool kHaveWide = __builtin_cpu_supports("avx2");
+
+// The same in 512-bit registers, one cache line of each row a step. (g++ 12's own 512-bit
+// intrinsics trip its uninitialised-value warning.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+[[gnu::target("avx512f")]] void WidestThreeStream(UInt32* d, const UInt32* s, size_t n) {
+    const __m512i mask = _mm512_set1_epi32(0x7F7F7F7F);
+    for (size_t i = 0; i + 16 <= n; i += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(d + i + 256), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(s + i + 256), _MM_HINT_T0);
+        const __m512i a = _mm512_and_si512(_mm512_srli_epi32(_mm512_load_si512(d + i), 1), mask);
+        const __m512i b = _mm512_and_si512(_mm512_srli_epi32(_mm512_load_si512(s + i), 1), mask);
+        _mm512_store_si512(d + i, _mm512_add_epi32(a, b));
+    }
+}
+#pragma GCC diagnostic pop
+const bool kHaveWidest = __builtin_cpu_supports("avx512f");
 #else
 void WideThreeStream(UInt32*, const UInt32*, size_t) {}
+void WidestThreeStream(UInt32*, const UInt32*, size_t) {}
 const bool kHaveWide = false;
+const bool kHaveWidest = false;
 #endif
 
 void FastThreeStreamPass(PixelRow& dst, const PixelRow& src) {
@@ -181,6 +203,13 @@ void FastThreeStreamPass(PixelRow& dst, const PixelRow& src) {
         WideThreeStream(dst.data(), src.data(), dst.size());
     else
         ThreeStreamPass(dst, src);
+}
+
+void WidestThreeStreamPass(PixelRow& dst, const PixelRow& src) {
+    if (kHaveWidest)
+        WidestThreeStream(dst.data(), src.data(), dst.size());
+    else
+        FastThreeStreamPass(dst, src);
 }
 
 void BM_Combine(benchmark::State& state, const Family* family, int size, int percent) {
@@ -281,7 +310,7 @@ void BM_InTurn(benchmark::State& state, const Family* family, int size, int perc
         peer = std::make_unique<PeerPass>(*family, size, percent);
 #endif
     using Clock = std::chrono::steady_clock;
-    double t_ours = 0, t_bound = 0, t_fast = 0, t_peer = 0;
+    double t_ours = 0, t_bound = 0, t_fast = 0, t_widest = 0, t_peer = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         CombineRows(*family, percent, ours, p.src, size);
@@ -296,6 +325,10 @@ void BM_InTurn(benchmark::State& state, const Family* family, int size, int perc
         benchmark::DoNotOptimize(bound.data());
         benchmark::ClobberMemory();
         const auto t3 = Clock::now();
+        WidestThreeStreamPass(bound, p.src);
+        benchmark::DoNotOptimize(bound.data());
+        benchmark::ClobberMemory();
+        const auto t3w = Clock::now();
 #ifdef LUMIVAR_HAVE_PIXMAN
         if (peer) {
             (*peer)();
@@ -307,19 +340,24 @@ void BM_InTurn(benchmark::State& state, const Family* family, int size, int perc
         t_ours += std::chrono::duration<double>(t1 - t0).count();
         t_bound += std::chrono::duration<double>(t2 - t1).count();
         t_fast += std::chrono::duration<double>(t3 - t2).count();
-        t_peer += std::chrono::duration<double>(t4 - t3).count();
+        t_widest += std::chrono::duration<double>(t3w - t3).count();
+        t_peer += std::chrono::duration<double>(t4 - t3w).count();
     }
     state.counters["ours_over_three_stream"] = t_bound / t_ours;
     state.counters["ours_over_fast_three_stream"] = t_fast / t_ours;
+    // The bound: the fastest of the plain, 256-bit and 512-bit kernels on this machine.
+    const double t_best = std::min({t_bound, t_fast, t_widest});
+    state.counters["ours_over_best_three_stream"] = t_best / t_ours;
     const double per_px = 1e9 / (double(state.iterations()) * double(size) * size);
     state.counters["ours_ns_per_px"] = t_ours * per_px;
     state.counters["three_stream_ns_per_px"] = t_bound * per_px;
     state.counters["fast_three_stream_ns_per_px"] = t_fast * per_px;
+    state.counters["widest_three_stream_ns_per_px"] = t_widest * per_px;
 #ifdef LUMIVAR_HAVE_PIXMAN
     if (peer) {
         state.counters["ours_over_peer"] = t_peer / t_ours;
         // The most any kernel that streams the three rows could reach over the peer here.
-        state.counters["fast_three_stream_over_peer"] = t_peer / t_fast;
+        state.counters["fast_three_stream_over_peer"] = t_peer / t_best;
     }
 #endif
 }
