@@ -1,17 +1,14 @@
 #include "app/shell/DocumentWindowServices.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <string>
 
 #include "app/shell/Alerts.h"
 #include "app/shell/FileCommands.h"
 #include "app/shell/FileDialogs.h"
+#include "app/shell/FileTypes.h"
 #include "app/shell/MaterialsHost.h"
 #include "app/shell/NumericFields.h"
 #include "app/shell/PreferenceRecords.h"
@@ -33,11 +30,11 @@
 #include "editing/transform/PlaceImage.h"
 #include "core/Queue.h"
 #include "document/pictures/PictureMaker.h"
+#include "fileio/documents/FileKinds.h"
+#include "fileio/documents/SavingDocuments.h"
 #include "fileio/formats/ImageFiles.h"
-#include "fileio/native/NativeDocument.h"
 #include "fileio/open/FileOpener.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
-#include "platform/files/FileReplacement.h"
 #include "platform/files/Files.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
@@ -82,7 +79,7 @@ bool test_changes(canvas* doc) {
 }
 
 // Messages of the one-message alert.
-constexpr short kMessageCannotOpen = 2, kMessageUnreadable = 4;
+constexpr short kMessageCannotOpen = 2, kMessageCannotSave = 3, kMessageUnreadable = 4;
 constexpr OSType kTypeNative = FOUR_CHAR_CODE("RIFF"), kTypeJPEG = FOUR_CHAR_CODE("JPEG"),
                  kTypePNG = FOUR_CHAR_CODE("PNGf");
 // The picture types Place reads, and the kinds of document Open reads.
@@ -130,71 +127,131 @@ canvas* read_picture(const std::string& path, bool report_errors) {
     return doc;
 }
 
-// A name's extension in lower case, without its dot.
-std::string extension_of(const std::string& name) {
-    std::string ext;
-    if (const size_t dot = name.rfind('.'); dot != std::string::npos) ext = name.substr(dot + 1);
-    for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    return ext;
+// The document as the picture it shows (its layers composited), in PNG or JPEG, to its own
+// file; the resolution goes into a PNG file.
+short write_picture(canvas* doc, short save_type) {
+    const ImageFileFormat format = save_type == kFileTypeJPEG ? ImageFileFormat::JPEG : ImageFileFormat::PNG;
+    const short width = doc->width, height = doc->height;
+    std::vector<UInt32> pixels(size_t(width) * size_t(height));
+    for (short row = 0; row < height; ++row)
+        pb_get_composited(doc, row, 0, width, pixels.data() + size_t(row) * size_t(width), false,
+                          false, true);
+    const short err = write_image_file(std::string(doc->getFullPathPOSIX().StrGet()), format, width,
+                                       height, pixels, doc->resolution);
+    if (err != kImageReadNoErr) stop_alert(kMessageCannotSave);
+    return err;
 }
 
-bool named_as_picture(const std::string& path) {
-    const std::string ext = extension_of(path);
-    return ext == "png" || ext == "jpg" || ext == "jpeg";
+void install_document_file_kinds() {
+    FileKindServices k{};
+    k.stop_message = [](short n) { return stop_alert(n); };
+    k.type_from_extension = [](const TKVStringUTF8& name, UInt32* type) {
+        OSType t = *type;
+        GetFileTypeFromExt(name, &t);
+        *type = t;
+    };
+    k.read_picture = read_picture;
+    k.write_picture = write_picture;
+    install_file_kind_services(&k);
 }
 
-// A native document file into a document without a window, or none after the reader's alert.
-// Only a regular file is opened: a FIFO would hold the program, a folder has nothing to read.
-canvas* read_native_document(const std::string& path, bool report_errors) {
-    std::ifstream in;
-    const int fd = FSOpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        // Read through the descriptor checked, not the name again.
-        in.open("/proc/self/fd/" + std::to_string(fd), std::ios::binary);
-        close(fd);
-    }
-    if (!in.is_open()) {
-        if (report_errors) stop_alert(kMessageCannotOpen);
-        return nullptr;
-    }
-    canvas* doc = open_RIFF(in, TKVStringUTF8(path.c_str()), false, true, false, false, false,
-                            false, report_errors);
-    if (doc) doc->setFullPathPOSIX(TKVStringUTF8(path.c_str()));
-    return doc;
-}
+}  // namespace
 
-// A document file into a new document in its window, read by what its first bytes are: JPEG
-// and PNG pictures, native documents otherwise. A file that is open already has its window
-// brought forward instead.
-void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStringUTF8* frame,
-                   const TKVStringUTF8* name, bool report_errors) {
-    std::string path = file ? std::string(file->StrGet()) : std::string();
+canvas* read_file(const TKVStringUTF8& file, bool reverting, bool report_errors,
+                  const TKVStringUTF8* name) {
+    std::string path(file.StrGet());
     if (path.empty()) {
         FSSpec spec{};
         OSType type = 0;
         if (!POpenFileDialog(&spec, &type, nullptr, 3, kDocumentTypes, nullptr, nullptr, nullptr))
-            return;
+            return nullptr;
         path = path_of(spec);
-        if (path.empty()) return;
+        if (path.empty()) return nullptr;
     }
-    if (canvas* open = open_document_of(path)) {
-        if (open->window) SelectWindow(open->window);
-        make_buffer_active(open);
-        return;
+    if (!reverting) {
+        if (canvas* open = open_document_of(path)) {
+            if (open->window) SelectWindow(open->window);
+            make_buffer_active(open);
+            return nullptr;
+        }
     }
-    // A file that is no picture but named as one gets the picture reader's alert.
-    const ImageFileFormat format = image_file_format(path);
-    const bool native = format == ImageFileFormat::Unknown && !named_as_picture(path);
-    canvas* doc = native ? read_native_document(path, report_errors) : read_picture(path, report_errors);
-    if (!doc) return;
-    const FileCommandServices& files = file_command_services();
-    if (files.set_save_format)
-        files.set_save_format(doc,
-                              native                             ? kFileTypeNative
-                              : format == ImageFileFormat::PNG   ? kFileTypePNG
-                                                                 : kFileTypeJPEG,
-                              false);
+    // Brush libraries and looks files are opened from their own panels.
+    if (is_brush_library_kind(settled_file_type(path))) {
+        if (report_errors) stop_alert(kLibraryKindMessage);
+        return nullptr;
+    }
+    canvas* doc = nullptr;
+    if (!open_and_read_buffer(TKVStringUTF8(path.c_str()), reverting, true, &doc, nullptr, true,
+                              false, false, false, report_errors))
+        return nullptr;
     if (name && name->Length() > 0) doc->setFileName(*name);
+    return doc;
+}
+
+bool save_as(canvas* doc) {
+    if (!doc) return false;
+    for (;;) {
+        SaveDlgOptions options(doc, "SaveOpen Dialog|Save Image Title");
+        // An untitled document, or one of a kind not written here, is offered as native.
+        const short current = options.initial.save_type;
+        const OSType type = current == kFileTypeJPEG || current == kFileTypePNG
+                                ? LmvrFileType::sot2type(current)
+                                : kTypeNative;
+        FSSpec spec{};
+        Str255 name;
+        const std::string file(options.initial.file_name.StrGet());
+        name[0] = UInt8(std::min<size_t>(file.size(), 255));
+        std::copy(file.begin(), file.begin() + name[0], name + 1);
+        Str255 prompt{};
+        const bool titled = options.title.ToPPtr(prompt);
+        const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG};
+        OSType chosen = 0;
+        if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, nullptr,
+                             nullptr, type, nullptr, kinds, 3, &chosen)) {
+            options.applyInitial(doc);
+            return false;
+        }
+        std::string folder = spec.parentPath;
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        const std::string chosen_name(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+        // A name's extension of a kind written here says the kind; else the kind chosen.
+        const TKVStringUTF8 reply_name(chosen_name.c_str());
+        const short by_name = get_file_type(reply_name);
+        options.reply.save_type =
+            by_name == kFileTypeNative || by_name == kFileTypePNG || by_name == kFileTypeJPEG
+                ? by_name
+                : LmvrFileType::type2sot(chosen ? chosen : type);
+        options.reply.folder = TKVStringUTF8(folder.c_str());
+        options.setFileName(reply_name);
+        options.applyReply(doc);
+        const short result = write_out_file(doc, 0, true, prefs.keep_backup != 0, true);
+        if (result == 0) return true;
+        // The user stopped the writer: nothing more is asked.
+        if (result == 3) {
+            options.applyInitial(doc);
+            return false;
+        }
+        // A failed write was said by its alert; the document is offered again as it was.
+        options.applyInitial(doc);
+    }
+}
+
+bool write_file(canvas* doc, bool force_dialog, bool save_alpha, bool interactive) {
+    if (!doc) return false;
+    if (force_dialog || doc->getPathPOSIX().Length() == 0) return save_as(doc);
+    if (write_out_file(doc, save_alpha, true, prefs.keep_backup != 0, interactive) != 0)
+        return save_as(doc);
+    return true;
+}
+
+namespace {
+
+// A document file into a new document in its window. A file that is open already has its
+// window brought forward instead.
+void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStringUTF8* frame,
+                   const TKVStringUTF8* name, bool report_errors) {
+    canvas* doc = read_file(file ? *file : TKVStringUTF8(), false, report_errors, name);
+    if (!doc) return;
     if (!make_edit_window(doc, false, frame)) return;
     doc->changed = false;
     if (add_to_recent)
@@ -210,118 +267,43 @@ OSErr open_document_file_ref(const FSRef& ref, bool print, bool, bool*) {
     return noErr;
 }
 
-constexpr short kMessageCannotSave = 3;
-
-// The save type a file is written as: its name's extension, else the kind chosen or kept.
-SInt16 save_type_of_name(const std::string& name, OSType type) {
-    const std::string ext = extension_of(name);
-    if (ext == "png") return kFileTypePNG;
-    if (ext == "jpg" || ext == "jpeg") return kFileTypeJPEG;
-    if (ext == "rif") return kFileTypeNative;
-    if (type == kTypeJPEG) return kFileTypeJPEG;
-    if (type == kTypeNative) return kFileTypeNative;
-    return kFileTypePNG;
-}
-
-// The name the replaced file is kept under: "study backup.rif" for "study.rif".
-std::string backup_name(const std::string& path) {
-    const size_t slash = path.rfind('/'), dot = path.rfind('.');
-    const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    return has_ext ? path.substr(0, dot) + " backup" + path.substr(dot) : path + " backup";
-}
-
-// The whole layered document through the native writer, which replaces the file only once
-// everything is written and shows its own alert when it cannot; the document keeps its old
-// name when the write fails.
-bool write_native_document(canvas* doc, const std::string& path) {
-    const TKVStringUTF8 folder = doc->getPathPOSIX(), name = doc->getFileName();
-    doc->setFullPathPOSIX(TKVStringUTF8(path.c_str()));
-    if (write_RIFF(nullptr, doc, true, false) == 0) return true;
-    doc->setPathPOSIX(folder);
-    doc->setFileName(name);
-    return false;
-}
-
-// Writes the document in the native kind (every layer) or as the picture it shows (its layers
-// composited) in PNG or JPEG, by the name's extension or the document's save type; asks for a
-// name first when told to or when the document has no file yet.
-bool write_document(canvas* doc, bool ask, bool, bool) {
-    if (!doc) return false;
-    std::string path = doc->getFullPathPOSIX().StrGet();
-    const short save_type = doc->file_type ? doc->file_type->GetFileType() : -1;
-    OSType type = save_type == kFileTypeJPEG || save_type == kFileTypePNG ||
-                          save_type == kFileTypeNative
-                      ? LmvrFileType::sot2type(save_type)
-                      : 0;
-    if (ask || doc->getPathPOSIX().Length() == 0) {
-        FSSpec spec{};
-        Str255 name;
-        const std::string current = doc->getFileName().StrGet();
-        name[0] = UInt8(std::min<size_t>(current.size(), 255));
-        std::copy(current.begin(), current.begin() + name[0], name + 1);
-        // The kinds the program writes are offered; a name without an extension takes the
-        // chosen kind's.
-        const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG};
-        OSType chosen = 0;
-        if (!PSaveFileDialog(&spec, nullptr, name, nullptr, nullptr, type ? type : kTypePNG, nullptr,
-                             kinds, 3, &chosen))
-            return false;
-        if (chosen) type = chosen;
-        std::string folder = spec.parentPath;
-        if (!folder.empty() && folder.back() != '/') folder += '/';
-        path = folder + std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
-    }
-    const SInt16 kind = save_type_of_name(path, type);
-    // With backups on, the file about to be replaced is kept first under its backup name; a
-    // backup that cannot be made stops the save, the old file untouched.
-    struct stat old;
-    if (prefs.keep_backup && stat(path.c_str(), &old) == 0 &&
-        FSKeepBackup(path, backup_name(path)) != noErr) {
-        stop_alert(kMessageCannotSave);
-        return false;
-    }
-    if (kind == kFileTypeNative) {
-        if (!write_native_document(doc, path)) return false;
-        if (doc->file_type) doc->file_type->SetFileType(kFileTypeNative);
-        return true;
-    }
-    const ImageFileFormat format = kind == kFileTypeJPEG ? ImageFileFormat::JPEG : ImageFileFormat::PNG;
-    const short width = doc->width, height = doc->height;
-    std::vector<UInt32> pixels(size_t(width) * size_t(height));
-    for (short row = 0; row < height; ++row)
-        pb_get_composited(doc, row, 0, width, pixels.data() + size_t(row) * size_t(width), false,
-                          false, true);
-    if (write_image_file(path, format, width, height, pixels, doc->resolution) != kImageReadNoErr) {
-        stop_alert(kMessageCannotSave);
-        return false;
-    }
-    doc->setFullPathPOSIX(TKVStringUTF8(path.c_str()));
-    if (doc->file_type)
-        doc->file_type->SetFileType(format == ImageFileFormat::JPEG ? kFileTypeJPEG : kFileTypePNG);
-    return true;
-}
-
 void set_save_format(canvas* doc, SInt16 type, bool) {
     if (doc && doc->file_type)
         doc->file_type->SetFileType(
             type == kFileTypeJPEG || type == kFileTypePNG || type == kFileTypeNative ? type : -1);
 }
 
-// Revert reads the file before the document is emptied: a file that cannot be read at the
-// document's size leaves the document as it is.
+// Revert reads the file before the document is emptied: a file that cannot be read leaves the
+// document as it is. A picture is read at the document's size; a native document is read once
+// to know it reads, then again into the document itself.
 struct RevertRead {
     canvas* doc = nullptr;
+    bool native = false;
     std::vector<UInt32> pixels;
+    bool reported = false;  // the reader has said why it could not
 } g_revert;
 
 void empty_document(canvas* doc) {
     g_revert = {};
-    short width = 0, height = 0;
-    std::vector<UInt32> pixels;
     const std::string path = doc->getFullPathPOSIX().StrGet();
-    if (read_image_file(path, kMaxPictureSide, width, height, pixels) != kImageReadNoErr ||
-        width != doc->width || height != doc->height)
+    canvas* trial = nullptr;
+    short kind = -1;
+    if (!open_and_read_buffer(TKVStringUTF8(path.c_str()), false, true, &trial, &kind, false, false,
+                              false, false, true)) {
+        g_revert.reported = true;
         return;
+    }
+    if (kind == kFileTypeNative) {
+        dispose_picture(trial);
+        g_revert = {doc, true, {}, false};
+        return;
+    }
+    const short width = trial->width, height = trial->height;
+    std::vector<UInt32> pixels(size_t(width) * size_t(height));
+    for (short row = 0; row < height; ++row)
+        RIP_pb_get(trial->pd, row, 0, width, pixels.data() + size_t(row) * size_t(width));
+    dispose_picture(trial);
+    if (width != doc->width || height != doc->height) return;
     while (doc->children.next && doc->children.next != &doc->children) {
         cruiser* c = cruiser::FromLink(doc->children.next);
         remqueue(&c->link);
@@ -329,18 +311,28 @@ void empty_document(canvas* doc) {
     }
     if (doc == canvas::main_buffer) reset_active_cruiser();
     if (document_services().do_selection_none) document_services().do_selection_none(doc);
-    g_revert = {doc, std::move(pixels)};
+    g_revert = {doc, false, std::move(pixels), false};
 }
 
 bool read_file_again(canvas* doc) {
     if (g_revert.doc != doc) {
+        if (!g_revert.reported) stop_alert(kMessageUnreadable);
         g_revert = {};
-        stop_alert(kMessageUnreadable);
         return false;
     }
-    for (short row = 0; row < doc->height; ++row)
-        RIP_pb_put(doc->pd, row, 0, doc->width, g_revert.pixels.data() + size_t(row) * size_t(doc->width));
-    g_revert = {};
+    const bool native = g_revert.native;
+    if (native) {
+        g_revert = {};
+        canvas* back = nullptr;
+        if (!open_and_read_buffer(doc->getFullPathPOSIX(), true, true, &back, nullptr, false, false,
+                                  false, false, true) ||
+            back != doc)
+            return false;
+    } else {
+        for (short row = 0; row < doc->height; ++row)
+            RIP_pb_put(doc->pd, row, 0, doc->width, g_revert.pixels.data() + size_t(row) * size_t(doc->width));
+        g_revert = {};
+    }
     dispose_undo_queue(&doc->undo_queue);
     dispose_undo_queue(&doc->redo_queue);
     doc->changed = false;
@@ -424,7 +416,7 @@ void install_document_window_services() {
     f.new_file = make_new_document;
     f.new_picture_size = new_picture_size;
     f.open_document = open_document;
-    f.write_file = write_document;
+    f.write_file = write_file;
     f.update_window_title = [](canvas* doc) {
         if (!doc->window) return;
         if (LmvrEditArea* area = LmvrEditArea::GetFromWindow(doc->window)) area->UpdateWindowTitle();
@@ -439,4 +431,5 @@ void install_document_window_services() {
     install_file_command_services(&f);
     install_place_image_services();
     install_document_file_opener(open_document_file_ref);
+    install_document_file_kinds();
 }

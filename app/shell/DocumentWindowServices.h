@@ -7,3 +7,19 @@ void install_document_window_services();
 void install_zoom_slider_services();
 // The Place dialog's share of the shell, the tools and the menus.
 void install_place_image_services();
+
+class canvas;
+class TKVStringUTF8;
+
+// A document file read by its kind into a document without a window; with an empty path the
+// Open dialog asks for it. Null when nothing was read (after the reader's alert when told to
+// report) or when the file is open already, its window then brought forward. reverting reads
+// the file again into the current document.
+canvas* read_file(const TKVStringUTF8& path, bool reverting, bool report_errors,
+                  const TKVStringUTF8* name);
+// The Save dialog, then the document written in the kind chosen; a write that fails (after its
+// alert) asks again, a cancel leaves the document as it was. True when written.
+bool save_as(canvas* doc);
+// The document to its own file (Save As when it has none or when told to, or when writing
+// fails). True when written.
+bool write_file(canvas* doc, bool force_dialog, bool save_alpha, bool interactive);

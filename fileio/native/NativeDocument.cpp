@@ -30,7 +30,13 @@ namespace {
 
 const DocumentServices& svc() { return document_services(); }
 
+// The writer's and reader's alerts are messages of the general list; only a document that
+// cannot be made has an alert of its own.
 void alert(short number) {
+    if (number != kRevertFailedAlert && svc().stop_message_alert) {
+        svc().stop_message_alert(number);
+        return;
+    }
     if (svc().stop_alert) svc().stop_alert(number);
 }
 
@@ -219,7 +225,6 @@ bool Writer::item_block(cruiser* c, bool more, RIFF_IO_Block*& open) {
     layer* l = raster ? static_cast<layer*>(c) : nullptr;
     const short rows = raster ? short(c->bounds.bottom - c->bounds.top) : 0;
     const short width = raster ? short(c->bounds.right - c->bounds.left) : 0;
-    if (raster && (rows < 1 || width < 1)) return true;  // nothing to keep
     const short entries = raster ? short(channels_of(l).size() + 5 + (depth_enabled(l) ? 1 : 0)) : 0;
     if (raster && !fit(width)) return false;
     RIFF_IO_Block* b = ro_open(out, rows, width, 7, entries, raw, -1);
@@ -887,6 +892,10 @@ short write_RIFF(std::ostream* stream, canvas* doc, bool with_resources, bool wi
     CruiserIterator it(&doc->children, true, true);
     while (cruiser* c = it.next_item()) {
         if (c->kind == kCruiserPlugin) continue;  // plug-in layers are not written yet
+        // A raster layer without bounds has nothing to keep; left out here, not in its block,
+        // so that the block before it does not claim one more after it.
+        if (is_raster(c) && (c->bounds.bottom <= c->bounds.top || c->bounds.right <= c->bounds.left))
+            continue;
         items.push_back(c);
     }
     ro_close(b, !items.empty());

@@ -61,6 +61,18 @@ std::string FollowLinks(const std::string& path) {
     return at;
 }
 
+// A rename reaches the disk only with its folder: a crash could otherwise bring back the old
+// name's entry with neither file under it.
+OSErr FlushFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return OSErrFromErrno(errno);
+    const OSErr flushed = fsync(dfd) == 0 || errno == EINVAL ? OSErr(noErr) : OSErrFromErrno(errno);
+    close(dfd);
+    return flushed;
+}
+
 }  // namespace
 
 void FSRemoveStaleReplacements(const std::string& path) {
@@ -132,15 +144,24 @@ OSErr FSFileReplacement::Commit() {
     if (!err && std::rename(temporary_.c_str(), path_.c_str()) != 0) err = OSErrFromErrno(errno);
     if (err) return err;  // the destructor removes the temporary file
     temporary_.clear();
-    // The rename itself reaches the disk only with its folder: a crash could otherwise bring
-    // back the old name's entry with neither file under it.
-    const size_t slash = path_.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
-    const int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return OSErrFromErrno(errno);
-    const OSErr flushed = fsync(dfd) == 0 || errno == EINVAL ? OSErr(noErr) : OSErrFromErrno(errno);
-    close(dfd);
-    return flushed;
+    return FlushFolderOf(path_);
+}
+
+OSErr FSRenameOver(const std::string& temporary, const std::string& path) {
+    const std::string file = FollowLinks(path);
+    // The new file takes the old one's permissions, or those of a file made the usual way.
+    OSErr err = FSCopyPermissions(file, temporary);
+    if (err == fnfErr) {
+        err = chmod(temporary.c_str(), 0666 & ~CurrentUmask()) == 0 ? OSErr(noErr) : OSErrFromErrno(errno);
+    }
+    if (err) return err;
+    const int fd = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return OSErrFromErrno(errno);
+    err = fsync(fd) == 0 ? OSErr(noErr) : OSErrFromErrno(errno);
+    close(fd);
+    if (err) return err;
+    if (std::rename(temporary.c_str(), file.c_str()) != 0) return OSErrFromErrno(errno);
+    return FlushFolderOf(file);
 }
 
 OSErr FSKeepBackup(const std::string& path, const std::string& backup) {

@@ -52,5 +52,10 @@ mode_t CurrentUmask();
 // touched, so the replacement after it finds the old file still in place.
 OSErr FSKeepBackup(const std::string& path, const std::string& backup);
 
+// Renames a complete file (temporary) over path (followed if a link), which gets the old
+// file's permissions or, for a new path, 0666 less the umask; the file and then the folder are
+// flushed. The old file is never removed first: on failure it stays.
+OSErr FSRenameOver(const std::string& temporary, const std::string& path);
+
 // The whole replacement for contents already in memory.
 OSErr FSReplaceFileContents(const std::string& path, const void* bytes, size_t count);

@@ -58,6 +58,7 @@ struct SaveKind {
     const char* other;  // another extension of the kind, or null
 };
 constexpr SaveKind kSaveKinds[] = {
+    {FOUR_CHAR_CODE("RIFF"), "Lumivar document", "rif", "riff"},
     {FOUR_CHAR_CODE("PNGf"), "PNG picture", "png", nullptr},
     {FOUR_CHAR_CODE("JPEG"), "JPEG picture", "jpg", "jpeg"},
 };

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "app/contents/ContentsManager.h"
 #include "app/shell/AppleEventHandlers.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/app/shell/ProgramWindowFixture.h"
+#include "SmallFileSystem.h"
 
 namespace {
 
@@ -143,8 +145,9 @@ unsigned PngPixelsPerMetre(const std::string& path) {
     return v;
 }
 
-// The save dialog offers the kinds the program writes; a name without an extension takes the
-// chosen kind's, and a PNG file keeps the document's resolution.
+// The save dialog offers the kinds the program writes, an untitled document as a native one; a
+// name without an extension takes the chosen kind's, and a PNG file keeps the document's
+// resolution.
 TEST_F(DocumentFile, SaveAsOffersTheKindsItWritesAndNamesTheFileByItsKind) {
     doc->resolution = 150.0f;
     DialogAnswerer answers;
@@ -155,10 +158,14 @@ TEST_F(DocumentFile, SaveAsOffersTheKindsItWritesAndNamesTheFileByItsKind) {
     const Asked& save = answers.asked()[1];
     EXPECT_NE(std::find(save.lines.begin(), save.lines.end(), "types 'RIFF' 'PNGf' 'JPEG'"), save.lines.end())
         << (save.lines.empty() ? "" : save.lines[0]);
+    EXPECT_TRUE(std::filesystem::exists(tmp / "study.rif"));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "study"));
+    EXPECT_EQ(std::string(doc->getFileName().StrGet()), "study.rif");
+    EXPECT_EQ(doc->file_type->GetFileType(), 1);
+    Pick("Save As...", {SaveTo(tmp / "study.png")});
     const std::string written = tmp / "study.png";
     ASSERT_TRUE(std::filesystem::exists(written));
-    EXPECT_FALSE(std::filesystem::exists(tmp / "study"));
-    EXPECT_EQ(std::string(doc->getFileName().StrGet()), "study.png");
+    EXPECT_EQ(doc->file_type->GetFileType(), 3);
     EXPECT_EQ(PngPixelsPerMetre(written), 5906u);  // 150 per inch
 }
 
@@ -286,40 +293,173 @@ TEST_F(NativeDocumentFile, SaveWithBackupsOnKeepsThePreviousVersion) {
     }
 }
 
-TEST_F(NativeDocumentFile, AWriteThatCannotBeDoneLeavesTheOldFileAndSaysSo) {
+// With backups on, Save keeps the version it replaces beside the new one with the old file's
+// mode, and again each time; a file already under the temporary name is left alone, and a
+// backup name that cannot be replaced gives way to a numbered one.
+TEST_F(NativeDocumentFile, TheTemporaryAndBackupNamesTakeNoOtherFile) {
     Paint();
-    const std::string folder = tmp / "keep";
-    std::filesystem::create_directory(folder);
-    const std::string file = folder + "/kept.rif";
+    const std::string file = tmp / "kept.rif";
     Pick("Save As...", {SaveTo(file)});
-    const std::string before = Bytes(file);
-    ASSERT_FALSE(before.empty());
     std::filesystem::permissions(file, std::filesystem::perms(0640));
+    const std::string other = tmp / "kept temp001";
+    { std::ofstream(other) << "someone else's"; }
+    std::filesystem::create_directories(tmp / "kept backup.rif/inside");
+    prefs.keep_backup = 1;
+    const std::string before = Bytes(file);
     doc->changed = true;
+    Pick("Save", {});
+    EXPECT_FALSE(doc->changed);
+    EXPECT_EQ(Bytes(other), "someone else's");
+    EXPECT_EQ(Bytes(tmp / "kept backup_001.rif"), before);
+    EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(std::string(doc->getFileName().StrGet()), "kept.rif");
+    EXPECT_FALSE(std::filesystem::exists(tmp / "kept temp002"));
+}
+
+// A save that cannot be done leaves the old file byte for byte with its mode and says so;
+// Save then offers Save As, and Save As asks again, until the user cancels.
+class FailingSave : public NativeDocumentFile {
+protected:
+    // Saved once as `file`, mode 0640; the document changed again.
+    void SaveFirst(const std::string& file) {
+        Paint();
+        Pick("Save As...", {SaveTo(file)});
+        std::filesystem::permissions(file, std::filesystem::perms(0640));
+        before_ = Bytes(file);
+        ASSERT_FALSE(before_.empty());
+        doc->changed = true;
+    }
+    // Save and Save As each fail with an alert and are cancelled in the dialog they lead to.
+    void ExpectSavesFailAndKeep(const std::string& file) {
+        const std::string folder = file.substr(0, file.rfind('/'));
+        const auto files_before = Entries(folder);
+        DialogAnswerer answers;
+        answers.PickMenuItem("File", {"Save"}).PressButton(AskKind::Alert, 1).Cancel(AskKind::PutFile);
+        ClickFileMenu();
+        for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+        EXPECT_EQ(answers.pending(), 0u);
+        DialogAnswerer again;
+        again.PickMenuItem("File", {"Save As..."})
+            .SaveAs(folder + "/other.rif")
+            .PressButton(AskKind::Alert, 1)
+            .Cancel(AskKind::PutFile);
+        ClickFileMenu();
+        for (const std::string& f : again.failures()) ADD_FAILURE() << f;
+        EXPECT_EQ(again.pending(), 0u);
+        EXPECT_EQ(Bytes(file), before_);
+        EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0640));
+        EXPECT_TRUE(doc->changed);
+        EXPECT_EQ(std::string(doc->getFileName().StrGet()), "kept.rif");
+        EXPECT_EQ(Entries(folder), files_before);  // nothing left beside the kept file
+    }
+    static std::set<std::string> Entries(const std::string& folder) {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.insert(e.path().filename());
+        return names;
+    }
+    std::string before_;
+};
+
+TEST_F(FailingSave, TooLittleRoomSaidBeforeWriting) {
+    std::filesystem::create_directory(tmp / "keep");
+    SaveFirst(tmp / "keep/kept.rif");
     set_free_space_probe([](const std::string&, UInt64& free_bytes) {
         free_bytes = 16;
         return true;
     });
-    DialogAnswerer answers;
-    answers.PickMenuItem("File", {"Save"}).PressButton(AskKind::Alert, 1);
-    ClickFileMenu();
-    for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
-    EXPECT_EQ(answers.pending(), 0u);
-    EXPECT_EQ(Bytes(file), before);
-    EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0640));
-    EXPECT_TRUE(doc->changed);
-    // Save As's failure is an alert too, never a silent cancel; the document keeps its name.
-    DialogAnswerer again;
-    again.PickMenuItem("File", {"Save As..."}).SaveAs(folder + "/other.rif").PressButton(AskKind::Alert, 1);
-    ClickFileMenu();
-    for (const std::string& f : again.failures()) ADD_FAILURE() << f;
-    EXPECT_EQ(again.pending(), 0u);
-    EXPECT_FALSE(std::filesystem::exists(folder + "/other.rif"));
-    EXPECT_EQ(std::string(doc->getFileName().StrGet()), "kept.rif");
-    size_t files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        files += e.is_regular_file();
-    EXPECT_EQ(files, 1u);  // nothing left beside the kept file
+    ExpectSavesFailAndKeep(tmp / "keep/kept.rif");
+}
+
+TEST_F(FailingSave, OnAReadOnlyVolume) {
+    SmallFileSystem volume(tmp.path(), "size=4m,mode=0755");
+    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    SaveFirst(volume.path() + "/kept.rif");
+    ASSERT_TRUE(volume.MakeReadOnly());
+    ExpectSavesFailAndKeep(volume.path() + "/kept.rif");
+}
+
+// A file system genuinely full: the room is found wanting before writing; and when the room
+// seems enough but runs out while the writer writes, the write fails midway just the same.
+TEST_F(FailingSave, OnAFullVolumeAndAWriterFailingMidway) {
+    SmallFileSystem volume(tmp.path(), "size=2m,mode=0755");
+    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    const std::string file = volume.path() + "/kept.rif";
+    SaveFirst(file);
+    ASSERT_GT(before_.size(), 8192u);
+    // The rest of the volume filled, then a little freed: less than the document needs.
+    const std::string filler = volume.path() + "/filler";
+    {
+        std::ofstream out(filler, std::ios::binary);
+        const std::string block(4096, 'x');
+        while (out.write(block.data(), std::streamsize(block.size())) && out.flush()) {
+        }
+    }
+    std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - 4096);
+    ExpectSavesFailAndKeep(file);
+    set_free_space_probe([](const std::string&, UInt64& free_bytes) {
+        free_bytes = UInt64(1) << 30;
+        return true;
+    });
+    ExpectSavesFailAndKeep(file);
+}
+
+// Revert reads a native document again into its own window: the layers and pixels it was
+// saved with come back, and its changes and undo go.
+TEST_F(NativeDocumentFile, RevertReadsTheSavedLayersAgain) {
+    Paint();
+    const std::vector<UInt32> saved = Pixels(doc->pd, doc->height, doc->width);
+    Pick("Save As...", {SaveTo(tmp / "revert.rif")});
+    std::vector<UInt32> row(size_t(doc->width), 0xFF123456u);
+    RIP_pb_put(doc->pd, 45, 0, doc->width, row.data());
+    const Rect r{0, 0, 10, 10};
+    layer* extra = make_floating_picture(doc, &r, 0xFF00FF00);
+    ASSERT_NE(extra, nullptr);
+    extra->bounds = r;
+    doc->AppendChild(extra);
+    doc->changed = true;
+    ASSERT_EQ(Items(doc).size(), 2u);
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1);
+        do_file_revert(false);
+        for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+        EXPECT_EQ(answers.pending(), 0u);
+    }
+    ASSERT_EQ(buffers.size(), 1u);
+    EXPECT_EQ(buffers[0], doc);
+    EXPECT_FALSE(doc->changed);
+    EXPECT_EQ(Pixels(doc->pd, doc->height, doc->width), saved);
+    const std::vector<cruiser*> items = Items(doc);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(std::string(static_cast<layer*>(items[0])->name.StrGet()), "Second");
+}
+
+// Files of kinds without a reader here, and brush libraries, say so in words and open nothing.
+TEST_F(NativeDocumentFile, KindsWithoutAReaderSaySo) {
+    const struct {
+        const char* name;
+        const char* said;
+    } cases[] = {
+        {"scan.tif", "The document is of a kind that cannot be opened."},
+        {"notes.txt", "The document is of a kind that cannot be opened."},
+        {"inks.brs", "Brush libraries and looks files are opened from the brush selector"},
+    };
+    Pick("Close", {Button(3)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        { std::ofstream(tmp / c.name) << "some bytes"; }
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1);
+        const TKVStringUTF8 path(std::string(tmp / c.name).c_str());
+        file_command_services().open_document(&path, true, nullptr, nullptr, true);
+        EXPECT_EQ(answers.pending(), 0u);
+        std::string text;
+        for (const Asked& q : answers.asked())
+            for (const std::string& line : q.lines) text += line + "\n";
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        EXPECT_TRUE(buffers.empty());
+    }
 }
 
 }  // namespace

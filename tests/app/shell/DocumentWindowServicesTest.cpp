@@ -171,16 +171,20 @@ TEST_F(DocumentWindowServicesTest, CloseAsksBeforeChangesAreLost) {
     }
     EXPECT_EQ(buffers.size(), 1u);
     {
-        // Save over a folder: the write fails, is reported, and the document stays.
+        // Save over a folder: the write fails, is reported, the dialog asks again, and once
+        // that is cancelled the document stays, with nothing left beside the folder.
         const std::string folder = tmp / "taken.png";
         std::filesystem::create_directory(folder);
+        const auto before = std::distance(std::filesystem::directory_iterator(tmp.path()), {});
         DialogAnswerer answerer;
         answerer.PressButton(AskKind::Alert, 1)
             .SaveAs(folder)
-            .PressButton(AskKind::Alert, 1);
+            .PressButton(AskKind::Alert, 1)
+            .Cancel(AskKind::PutFile);
         EXPECT_FALSE(query_operation("close_file", false, true));
         EXPECT_TRUE(answerer.failures().empty());
-        EXPECT_EQ(answerer.asked().size(), 3u);
+        EXPECT_EQ(answerer.asked().size(), 4u);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), before);
     }
     EXPECT_EQ(buffers.size(), 1u);
     {

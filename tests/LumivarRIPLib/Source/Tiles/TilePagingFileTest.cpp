@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "../TileStoreFixture.h"
+#include "SmallFileSystem.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/testing/EnvironmentSetting.h"
 
@@ -39,38 +39,6 @@ void recordReport(short code, unsigned char* text) {
     CopyPascalStringToC(text, buf, sizeof buf);
     gReportedText = buf;
 }
-
-// A tmpfs of its own, made in a new folder below parent: a file system with only so much room.
-// Mounting needs root; mounted() is false (and why() says so) where it cannot be made.
-class SmallFileSystem {
-public:
-    SmallFileSystem(const std::string& parent, const std::string& options) {
-        path_ = parent + "/small-XXXXXX";
-        if (!mkdtemp(path_.data())) {
-            why_ = std::strerror(errno);
-            return;
-        }
-        if (geteuid() != 0) {
-            why_ = "mounting a file system needs root";
-        } else if (mount("lumivar-test", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                         options.c_str()) != 0) {
-            why_ = std::string("cannot mount a file system here: ") + std::strerror(errno);
-        } else {
-            mounted_ = true;
-        }
-    }
-    ~SmallFileSystem() {
-        if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-        rmdir(path_.c_str());
-    }
-    bool mounted() const { return mounted_; }
-    const std::string& why() const { return why_; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_, why_;
-    bool mounted_ = false;
-};
 
 }  // namespace
 

@@ -1,0 +1,121 @@
+#include "fileio/documents/FileKinds.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "core/KVStringUTF8.h"
+#include "core/files/KVFile.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "fileio/formats/ImageFiles.h"
+#include "fileio/native/NativeDocument.h"
+#include "platform/files/Files.h"
+
+namespace {
+
+FileKindServices g_services;
+
+constexpr short kNative = 1, kPNG = 3, kJPEG = 9;
+constexpr short kCannotOpenMessage = 2;
+constexpr float kLeastResolution = 0.2f;
+
+void message(short index) {
+    if (file_kind_services().stop_message) file_kind_services().stop_message(index);
+}
+
+std::string file_name_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The native reader over a regular file only: a FIFO would hold the program, a folder has
+// nothing to read. The descriptor checked is the one read, not the name again.
+canvas* read_native(const std::string& path, bool reverting, bool with_records,
+                    bool ask_convert_paths, bool reuse_paths_answer, bool clear_mask_byte,
+                    bool placing, bool report_errors) {
+    std::ifstream in;
+    const int fd = FSOpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        in.open("/proc/self/fd/" + std::to_string(fd), std::ios::binary);
+        close(fd);
+    }
+    if (!in.is_open()) {
+        if (report_errors) message(kCannotOpenMessage);
+        return nullptr;
+    }
+    return open_RIFF(in, TKVStringUTF8(path.c_str()), reverting, with_records, ask_convert_paths,
+                     reuse_paths_answer, clear_mask_byte, placing, report_errors);
+}
+
+}  // namespace
+
+void install_file_kind_services(const FileKindServices* services) {
+    g_services = services ? *services : FileKindServices{};
+}
+
+const FileKindServices& file_kind_services() { return g_services; }
+
+Vexlo::OSType::OSType(UInt32 finder_type, const TKVStringUTF8& name) : type_(finder_type) {
+    if (g_services.type_from_extension) g_services.type_from_extension(name, &type_);
+}
+
+UInt32 settled_file_type(const std::string& path) {
+    unsigned long type = 0;
+    TKVFile* file = nullptr;
+    TKVFile::Create(&file);
+    if (file) {
+        if (file->SetWithFullPathName(TKVStringUTF8(path.c_str()), false) != 0 ||
+            file->GetPlatformFileType(type) != 0)
+            type = 0;
+        file->Release();
+    }
+    return Vexlo::OSType(UInt32(type), TKVStringUTF8(file_name_of(path).c_str())).GetType();
+}
+
+short get_file_type(const TKVStringUTF8& name) {
+    return LmvrFileType::type2sot(Vexlo::OSType(0, name).GetType());
+}
+
+bool is_right_extension(const TKVStringUTF8& name, short save_type) {
+    return get_file_type(name) == save_type;
+}
+
+bool is_brush_library_kind(UInt32 type) {
+    return type == FOUR_CHAR_CODE("FSPB") || type == FOUR_CHAR_CODE("FSBL");
+}
+
+bool open_and_read_buffer(const TKVStringUTF8& path, bool reverting, bool with_records,
+                          canvas** out, short* type_out, bool ask_convert_paths,
+                          bool reuse_paths_answer, bool clear_mask_byte, bool placing,
+                          bool report_errors) {
+    *out = nullptr;
+    if (path.Length() == 0) return false;
+    const std::string file(path.StrGet());
+    const UInt32 type = settled_file_type(file);
+    short save_type = LmvrFileType::type2sot(type);
+    // Nothing says what the file is: its first bytes do.
+    if (save_type < 0 && (type == 0 || type == FOUR_CHAR_CODE("????"))) {
+        const ImageFileFormat format = image_file_format(file);
+        save_type = format == ImageFileFormat::PNG ? kPNG : format == ImageFileFormat::JPEG ? kJPEG : kNative;
+    }
+    const bool readable = save_type == kNative || ((save_type == kPNG || save_type == kJPEG) &&
+                                                   g_services.read_picture);
+    if (!readable) {
+        if (report_errors && save_type != 10) message(kUnknownKindMessage);  // EPS is write-only
+        return false;
+    }
+    if (type_out) *type_out = save_type;
+    if (document_services().set_cursor) document_services().set_cursor(4);
+    canvas* doc = save_type == kNative
+                      ? read_native(file, reverting, with_records, ask_convert_paths,
+                                    reuse_paths_answer, clear_mask_byte, placing, report_errors)
+                      : g_services.read_picture(file, report_errors);
+    if (!doc) return false;
+    doc->setFullPathPOSIX(path);
+    if (doc->file_type) doc->file_type->SetFileType(save_type);
+    if (doc->resolution < kLeastResolution) doc->resolution = 72.0f;
+    *out = doc;
+    return true;
+}

@@ -1,0 +1,212 @@
+#include "fileio/documents/SavingDocuments.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "editing/selection/SelectionRecords.h"
+#include "fileio/documents/FileKinds.h"
+#include "fileio/native/NativeDocument.h"
+#include "framework/strings/StringTable.h"
+#include "platform/core/MacErrors.h"
+#include "platform/files/FileReplacement.h"
+#include "platform/files/PosixErrors.h"
+
+namespace {
+
+constexpr short kNative = 1, kPNG = 3, kEPS = 10, kJPEG = 9;
+constexpr short kCannotSaveMessage = 3;
+// The names a save makes beside the document: the temporary infix and the backup suffix.
+constexpr short kSavingNamesList = 4001;
+constexpr short kTemporaryInfixIndex = 1, kBackupSuffixIndex = 2;
+constexpr size_t kLongestTemporaryName = 100;
+constexpr int kLastCounter = 999;
+constexpr UInt32 kCanSaveAlphaFlag = 0x40;
+
+void message(short index) {
+    if (file_kind_services().stop_message) file_kind_services().stop_message(index);
+}
+
+// The list's text, or `fallback` when the list is not there: an empty backup suffix would
+// name the backup as the file itself.
+std::string saving_name(short index, const char* fallback) {
+    Str255 text{};
+    if (document_services().get_index_string)
+        document_services().get_index_string(text, kSavingNamesList, index);
+    return text[0] ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string(fallback);
+}
+
+// The base name and the extension with its dot; no extension for a name without a dot or
+// with its only dot first.
+void split_name(const std::string& name, std::string& base, std::string& ext) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        base = name;
+        ext.clear();
+        return;
+    }
+    base = name.substr(0, dot);
+    ext = name.substr(dot);
+}
+
+std::string three_digits(int n) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03d", n);
+    return digits;
+}
+
+// The reserved temporary file, empty as set_tmp_filename made it, goes; anything else there
+// is not this save's.
+void remove_reserved(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) unlink(path.c_str());
+}
+
+}  // namespace
+
+SaveDlgOptions::SaveDlgOptions(canvas* document, const std::string& title_key) {
+    title = Vexlo::Lumivar::Framework::String::Table::instance().getString(title_key);
+    if (!document) return;
+    can_save_alpha = targa_can_save_alpha(document) || (document->flags & kCanSaveAlphaFlag);
+    was_changed = bool(document->changed);
+    initial.save_type = document->file_type ? document->file_type->GetFileType() : SInt16(-1);
+    initial.uncompressed = document->save_option;
+    initial.file_name = document->getFileName();
+    initial.folder = document->getPathPOSIX();
+    reply = initial;
+}
+
+void SaveDlgOptions::apply(canvas* document, const DlgData& data) {
+    if (!document) return;
+    if (document->file_type) document->file_type->SetFileType(data.save_type);
+    document->save_option = UInt8(data.uncompressed != 0);
+    document->setPathPOSIX(data.folder);
+    document->setFileName(data.file_name);
+}
+
+void SaveDlgOptions::applyInitial(canvas* document) const {
+    apply(document, initial);
+    if (document) document->changed = was_changed;
+}
+
+bool targa_can_save_alpha(canvas* document) {
+    if (!document || !document->masks.next) return false;
+    int count = 0;
+    bool valid = false;
+    for (queue* q = document->masks.next; q != &document->masks; q = q->next) {
+        ++count;
+        valid = reinterpret_cast<mask_entry*>(q)->plane.valid();
+    }
+    return count == 1 && valid;
+}
+
+void shortenFileName(TKVStringUTF8& name, unsigned long max) {
+    const std::string s(name.StrGet());
+    if (max <= 3 || s.size() <= max) return;
+    const size_t k = (max - 3) / 2;
+    name = s.substr(0, max - 3 - k) + "..." + s.substr(s.size() - k);
+}
+
+std::string backup_file_name(const std::string& file_name) {
+    std::string base, ext;
+    split_name(file_name, base, ext);
+    return base + saving_name(kBackupSuffixIndex, " backup") + ext;
+}
+
+short set_tmp_filename(canvas* doc) {
+    const TKVStringUTF8 original = doc->getFileName();
+    doc->setOriginalFileName(original);
+    const std::string infix = saving_name(kTemporaryInfixIndex, " temp");
+    const std::string folder(doc->getPathPOSIX().StrGet());
+    std::string base, ext;
+    split_name(std::string(original.StrGet()), base, ext);
+    const std::string extension = ext.empty() ? ext : ext.substr(1);
+    for (int n = 1; n <= kLastCounter; ++n) {
+        TKVStringUTF8 candidate((base + infix + three_digits(n)).c_str());
+        if (candidate.Length() > kLongestTemporaryName)
+            shortenFileName(candidate, extension.size() + kLongestTemporaryName + 1);
+        // Made here, exclusively, the name is this save's: no file already there is touched.
+        const std::string path = folder + candidate.StrGet();
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) {
+            const OSErr err = OSErrFromErrno(errno);
+            doc->setFileName(original);
+            return err ? err : OSErr(ioErr);
+        }
+        close(fd);
+        doc->setFileName(candidate);
+        return noErr;
+    }
+    doc->setFileName(original);
+    return ioErr;
+}
+
+short backup_oldfile_rename_tmpfile(canvas* doc, const TKVStringUTF8& name, bool keep_backup) {
+    const std::string temporary(doc->getFullPathPOSIX().StrGet());
+    doc->setFileName(name);
+    doc->setOriginalFileName(TKVStringUTF8());
+    const std::string target(doc->getFullPathPOSIX().StrGet());
+    // A writer that said it succeeded but left nothing, or nothing in it, has not: the old
+    // file is all there is.
+    struct stat st;
+    if (lstat(temporary.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+        remove_reserved(temporary);
+        return ioErr;
+    }
+    const short save_type = doc->file_type ? doc->file_type->GetFileType() : SInt16(-1);
+    struct stat old;
+    if (keep_backup && save_type != kEPS && stat(target.c_str(), &old) == 0) {
+        const std::string folder(doc->getPathPOSIX().StrGet());
+        std::string base, ext;
+        split_name(backup_file_name(std::string(name.StrGet())), base, ext);
+        // A backup that cannot be replaced (a folder of that name, say) gives way to a
+        // numbered one.
+        OSErr err = FSKeepBackup(target, folder + base + ext);
+        for (int n = 1; err && n <= kLastCounter; ++n)
+            err = FSKeepBackup(target, folder + base + "_" + three_digits(n) + ext);
+        if (err) return err;
+    }
+    return FSRenameOver(temporary, target);
+}
+
+short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool keep_backup,
+                     bool interactive) {
+    (void)save_alpha;
+    (void)interactive;
+    if (!doc) return -1;
+    const short save_type = doc->file_type ? doc->file_type->GetFileType() : SInt16(-1);
+    const bool written_here = save_type == kNative || ((save_type == kPNG || save_type == kJPEG) &&
+                                                       file_kind_services().write_picture);
+    if (!written_here) {
+        message(kCannotSaveMessage);
+        return -1;
+    }
+    if (document_services().set_cursor) document_services().set_cursor(4);
+    const TKVStringUTF8 name = doc->getFileName();
+    if (set_tmp_filename(doc) != noErr) {
+        message(kCannotSaveMessage);
+        return -1;
+    }
+    const short result = save_type == kNative ? save_data(doc, with_resources)
+                                              : file_kind_services().write_picture(doc, save_type);
+    if (result != 0) {
+        remove_reserved(std::string(doc->getFullPathPOSIX().StrGet()));
+        doc->setFileName(name);
+        doc->setOriginalFileName(TKVStringUTF8());
+        return result;
+    }
+    const std::string temporary(doc->getFullPathPOSIX().StrGet());
+    if (backup_oldfile_rename_tmpfile(doc, name, keep_backup) != noErr) {
+        // The document still holds what was written; nothing of this save stays beside it.
+        unlink(temporary.c_str());
+        message(kCannotSaveMessage);
+        return -1;
+    }
+    return 0;
+}
