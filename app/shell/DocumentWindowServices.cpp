@@ -142,6 +142,9 @@ short write_picture(canvas* doc, short save_type) {
     return err;
 }
 
+
+}  // namespace
+
 void install_document_file_kinds() {
     FileKindServices k{};
     k.stop_message = [](short n) { return stop_alert(n); };
@@ -154,8 +157,6 @@ void install_document_file_kinds() {
     k.write_picture = write_picture;
     install_file_kind_services(&k);
 }
-
-}  // namespace
 
 canvas* read_file(const TKVStringUTF8& file, bool reverting, bool report_errors,
                   const TKVStringUTF8* name) {

@@ -3,6 +3,10 @@
 #pragma once
 
 void install_document_window_services();
+// The reading and writing of document files by their kind, with the shell's alerts and its
+// picture reader and writer behind the PNG and JPEG kinds (install_document_window_services
+// installs it too).
+void install_document_file_kinds();
 // The document windows' zoom slider: the classic slider with the shell's number texts.
 void install_zoom_slider_services();
 // The Place dialog's share of the shell, the tools and the menus.

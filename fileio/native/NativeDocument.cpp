@@ -975,14 +975,16 @@ canvas* open_RIFF(std::istream& in, const TKVStringUTF8& name, bool reverting, b
     in.clear();
     in.seekg(0, std::ios::end);
     const SInt64 size = SInt64(in.tellg());
+    // An empty file, a header that cannot be read and a block claimed beyond the file's end
+    // are damage, not a want of memory.
     if (size <= 0) {
-        alert(kNativeMemoryAlert);
+        alert(kNativeLineAlert);
         return nullptr;
     }
     BlockCloser block;
     block.reset(ri_open(in, kRiffLevels, 0));
     if (!block.b) {
-        alert(kNativeMemoryAlert);
+        alert(kNativeLineAlert);
         return nullptr;
     }
     const RIFF_Header& h = block.b->header;
@@ -1032,12 +1034,12 @@ canvas* open_RIFF(std::istream& in, const TKVStringUTF8& name, bool reverting, b
         const SInt64 next = block.b->base + block.b->header.length;
         block.reset(nullptr);
         if (next >= size) {
-            alert(kNativeMemoryAlert);
+            alert(kNativeLineAlert);
             return fail();
         }
         block.reset(ri_open(in, kRiffLevels, long(next)));
         if (!block.b) {
-            alert(kNativeMemoryAlert);
+            alert(kNativeLineAlert);
             return fail();
         }
         const int got = r.layer_block(block.b, previous);

@@ -269,6 +269,12 @@ TEST_F(NativeDocumentFile, SavedAsNativeAndOpenedAgainGivesBackLayersAndPixels) 
         EXPECT_EQ(l->bounds.right, layer_bounds.right);
         EXPECT_EQ(Pixels(l->pd, lh, lw, l->data_top, l->data_left), layer_pixels);
         ASSERT_TRUE(IsValidWindowPtr(back->window));
+        // The screen shows the band it was saved with, and the second layer over it.
+        EXPECT_EQ(ShownOnScreen(back, 200, 50), UInt32(50 * 977 + 200 * 31) & 0xFFFFFFu);
+        UInt32 composited = 0;
+        pb_get_composited(back, 45, 30, 1, &composited, false, false, false);
+        EXPECT_EQ(ShownOnScreen(back, 30, 45), composited & 0xFFFFFFu);
+        EXPECT_NE(composited & 0xFFFFFFu, 0xFFFFFFu);
         if (road == 0) KeepScreen("reopened-native");
         Pick("Close", {});
     }
@@ -435,7 +441,8 @@ TEST_F(NativeDocumentFile, RevertReadsTheSavedLayersAgain) {
     EXPECT_EQ(std::string(static_cast<layer*>(items[0])->name.StrGet()), "Second");
 }
 
-// Files of kinds without a reader here, and brush libraries, say so in words and open nothing.
+// Files of kinds without a reader here, brush libraries and a damaged native document say so in
+// words and open nothing.
 TEST_F(NativeDocumentFile, KindsWithoutAReaderSaySo) {
     const struct {
         const char* name;
@@ -444,6 +451,7 @@ TEST_F(NativeDocumentFile, KindsWithoutAReaderSaySo) {
         {"scan.tif", "The document is of a kind that cannot be opened."},
         {"notes.txt", "The document is of a kind that cannot be opened."},
         {"inks.brs", "Brush libraries and looks files are opened from the brush selector"},
+        {"damaged.rif", "The document is damaged and cannot be read."},
     };
     Pick("Close", {Button(3)});
     for (const auto& c : cases) {

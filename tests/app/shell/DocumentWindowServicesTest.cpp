@@ -10,6 +10,8 @@
 #include "SourceTree.h"
 #include "app/contents/ContentsManager.h"
 #include "document/compositing/Composite.h"
+#include "core/files/KVFile.h"
+#include "fileio/documents/FileKinds.h"
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/formats/JPEGMaps.h"
 #include "platform/testing/ScreenTesting.h"
@@ -114,6 +116,38 @@ TEST_F(DocumentWindowServicesTest, PNGAndJPEGPicturesOpenIntoTheirWindows) {
     Open(renamed);
     ASSERT_EQ(buffers.size(), 3u);
     EXPECT_EQ(buffers.back()->width, 16);
+}
+
+// A file's kind: its own type when that is a known one, else its name's extension in any case;
+// a name without one, or ending in a dot, says nothing.
+TEST_F(DocumentWindowServicesTest, AFilesKindIsItsTypeThenItsExtension) {
+    const std::string gif = tmp / "x.gif", photo = tmp / "photo.JPG";
+    std::ofstream(gif) << "bytes";
+    std::ofstream(photo) << "bytes";
+    TKVFile* file = nullptr;
+    TKVFile::Create(&file);
+    ASSERT_NE(file, nullptr);
+    file->SetWithFullPathName(TKVStringUTF8(gif.c_str()), false);
+    file->SetPlatformFileType(FOUR_CHAR_CODE("TIFF"));
+    file->Release();
+    EXPECT_EQ(settled_file_type(gif), FOUR_CHAR_CODE("TIFF"));
+    EXPECT_EQ(settled_file_type(photo), FOUR_CHAR_CODE("JPEG"));
+    const struct {
+        const char* name;
+        short save_type;
+    } cases[] = {{"a.rif", 1}, {"a.RIFF", 1}, {"a.png", 3}, {"a.jpeg", 9}, {"a.eps", 10},
+                 {"a", -1},    {"a.", -1},    {"a.brs", -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(get_file_type(TKVStringUTF8(c.name)), c.save_type) << c.name;
+        EXPECT_EQ(is_right_extension(TKVStringUTF8(c.name), 1), c.save_type == 1) << c.name;
+    }
+    // A file of a kind that is only written opens nothing and says nothing.
+    const std::string eps = tmp / "page.eps";
+    std::ofstream(eps) << "%!PS";
+    DialogAnswerer silent;
+    Open(eps);
+    EXPECT_TRUE(silent.asked().empty());
+    EXPECT_TRUE(buffers.empty());
 }
 
 TEST_F(DocumentWindowServicesTest, WhatCannotBeReadIsReportedAndOpensNothing) {

@@ -72,18 +72,7 @@ protected:
         pb_get_composited(doc, short(y), short(x), 1, &p, false, false, false);
         return p & 0xFFFFFF;
     }
-    // The screen's pixel showing a document pixel, once the window has drawn what is pending.
-    UInt32 OnScreen(short x, short y) {
-        Settle();
-        ScreenPixels shot;
-        if (!GrabScreen(&shot)) return 0xFFFFFFFF;
-        Rect content{};
-        GetWindowBounds(doc->window, kWindowContentRgn, &content);
-        const Point p{y, x};
-        Point w;
-        doc->_picture_point_to_window_point(&p, &w);
-        return shot.at(content.left + w.h, content.top + w.v);
-    }
+    UInt32 OnScreen(short x, short y) { return ShownOnScreen(doc, x, y); }
     // Where a w × h picture centred on a window point has its top-left, in the picture.
     Point CornerAt(Point window, short w, short h) {
         doc->_picture_to_window_pair(&w, &h);

@@ -112,6 +112,18 @@ protected:
 
     // What the screen shows once the pending drawing is done, kept as a PNG file for a person to
     // look at in LUMIVAR_SCREEN_PNG_DIR when that is set.
+    // The screen's pixel showing a document pixel, once the window has drawn what is pending.
+    static UInt32 ShownOnScreen(canvas* doc, short x, short y) {
+        Settle();
+        ScreenPixels shot;
+        if (!GrabScreen(&shot)) return 0xFFFFFFFF;
+        Rect content{};
+        GetWindowBounds(doc->window, kWindowContentRgn, &content);
+        const Point p{y, x};
+        Point w;
+        doc->_picture_point_to_window_point(&p, &w);
+        return shot.at(content.left + w.h, content.top + w.v);
+    }
     static void KeepScreen(const std::string& name) {
         Settle();
         if (const char* dir = std::getenv("LUMIVAR_SCREEN_PNG_DIR"))

@@ -308,6 +308,28 @@ TEST_F(NativeDocument, DocumentWithoutLayersIsOneBlock) {
     EXPECT_EQ(Get(back->pd, 4, 6), 0xFF102030u);
 }
 
+// A layer without bounds has nothing to keep and is left out, last or not: the block before it
+// then claims no block after it, and the file reads back.
+TEST_F(NativeDocument, ALayerWithoutBoundsIsLeftOutAndTheFileReads) {
+    for (bool last : {true, false}) {
+        SCOPED_TRACE(last ? "last" : "between");
+        canvas* doc = Keep(Current(5, 7, 0xFF102030));
+        const Rect r{0, 0, 3, 3};
+        layer* empty = make_floating_picture(doc, &r, 0xFF00FF00);
+        ASSERT_NE(empty, nullptr);
+        ASSERT_LE(empty->bounds.bottom, empty->bounds.top);
+        if (!last) doc->AppendChild(Image(doc, Rect{0, 0, 4, 4}, 1, "Below"));
+        doc->AppendChild(empty);
+        if (!last) doc->AppendChild(Image(doc, Rect{1, 1, 5, 5}, 2, "Above"));
+        const std::string f = Write(doc);
+        if (last) EXPECT_EQ(ReadBigEndian32(f.data() + 56), 0u);
+        canvas* back = Read(f);
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(calls.alerts.empty());
+        EXPECT_EQ(items_of(back).size(), last ? 0u : 2u);
+    }
+}
+
 // Older files: version below the extended one, raster layers are never containers, and a
 // 53-byte ink record is converted.
 TEST_F(NativeDocument, OlderVersionFilesRead) {
@@ -344,7 +366,9 @@ TEST_F(NativeDocument, DamagedFilesAreRefusedWithAnAlert) {
     cases.push_back({"unknown format", format, kNativeFormatAlert});
     std::string length = good;
     WriteBigEndian32(length.data() + 56, UInt32(good.size() + 10));
-    cases.push_back({"length beyond the file", length, kNativeMemoryAlert});
+    cases.push_back({"length beyond the file", length, kNativeLineAlert});
+    cases.push_back({"empty", "", kNativeLineAlert});
+    cases.push_back({"a few bytes", "some bytes", kNativeLineAlert});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         calls.alerts.clear();
