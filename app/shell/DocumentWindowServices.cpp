@@ -10,6 +10,7 @@
 #include "app/shell/FileDialogs.h"
 #include "app/shell/FileTypes.h"
 #include "app/shell/MaterialsHost.h"
+#include "app/shell/MessageBox.h"
 #include "app/shell/NumericFields.h"
 #include "app/shell/PreferenceRecords.h"
 #include "app/shell/DialogPlacement.h"
@@ -148,6 +149,7 @@ short write_picture(canvas* doc, short save_type) {
 void install_document_file_kinds() {
     FileKindServices k{};
     k.stop_message = [](short n) { return stop_alert(n); };
+    k.ask = [](const char* key) { return MessageBox::Show(key, MessageBox::kOKCancel); };
     k.type_from_extension = [](const TKVStringUTF8& name, UInt32* type) {
         OSType t = *type;
         GetFileTypeFromExt(name, &t);

@@ -34,6 +34,8 @@ constexpr short kLibraryKindMessage = 50;
 struct FileKindServices {
     // The stop alert whose message is item `index` of the general messages.
     short (*stop_message)(short index) = nullptr;
+    // The two-button question of the string table's key; 1 when the user goes on.
+    short (*ask)(const char* key) = nullptr;
     // Sets *type from the name's extension unless it is one of the table's types already.
     void (*type_from_extension)(const TKVStringUTF8& name, UInt32* type) = nullptr;
     // The picture reader and writer behind the PNG and JPEG kinds: a document without a

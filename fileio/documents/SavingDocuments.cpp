@@ -9,6 +9,8 @@
 
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/CruiserIterator.h"
+#include "core/Queue.h"
 #include "editing/selection/SelectionRecords.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/native/NativeDocument.h"
@@ -175,12 +177,35 @@ short backup_oldfile_rename_tmpfile(canvas* doc, const TKVStringUTF8& name, bool
     return FSRenameOver(temporary, target);
 }
 
+namespace {
+
+constexpr short kPSD = 4;
+
+// Whether the user goes on with a save that loses what its type cannot hold: the layers of a
+// flat kind (a PNG with alpha keeps one visible layer), or the mosaic of any kind but native.
+bool confirmed(canvas* doc, short save_type, short save_alpha) {
+    const auto ask = file_kind_services().ask;
+    if (!ask) return true;
+    if (save_type != kNative && save_type != kPSD && doc->children.next && !emptyqueue(&doc->children)) {
+        int visible = 0;
+        CruiserIterator it(&doc->children, true, true);
+        while (cruiser* c = it.next_item()) visible += !c->IsHidden();
+        const char* key = save_type != kPNG || save_alpha == 0 ? "Str#|1_336"
+                          : visible > 1                        ? "Str#|400_245"
+                                                               : nullptr;
+        if (key && ask(key) != 1) return false;
+    }
+    return save_type == kNative || !doc->mosaic_tiles.next || emptyqueue(&doc->mosaic_tiles) ||
+           ask("Str#|1_542") == 1;
+}
+
+}  // namespace
+
 short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool keep_backup,
                      bool interactive) {
-    (void)save_alpha;
-    (void)interactive;
     if (!doc) return -1;
     const short save_type = doc->file_type ? doc->file_type->GetFileType() : SInt16(-1);
+    if (with_resources && interactive && !confirmed(doc, save_type, save_alpha)) return -2;
     const bool written_here = save_type == kNative || ((save_type == kPNG || save_type == kJPEG) &&
                                                        file_kind_services().write_picture);
     if (!written_here) {

@@ -55,7 +55,9 @@ short set_tmp_filename(canvas* doc);
 // old one, keeping the old file's mode. A temporary file missing or empty is a failure that
 // leaves the old file as it was. 0 on success.
 short backup_oldfile_rename_tmpfile(canvas* doc, const TKVStringUTF8& name, bool keep_backup);
-// The document in its save type through that type's writer: 0 saved; -1 no document, no
+// The document in its save type through that type's writer, after the user agreed (when
+// interactive and with resources) to lose the layers or mosaic its type cannot hold: 0 saved;
+// -2 declined; -1 no document, no
 // temporary file, a type without a writer or a replacement that failed (the user told);
 // otherwise the writer's nonzero code (after the writer's own alert), the document keeping
 // its name and the old file untouched.

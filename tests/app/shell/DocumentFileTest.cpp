@@ -410,6 +410,20 @@ TEST_F(FailingSave, OnAFullVolumeAndAWriterFailingMidway) {
     ExpectSavesFailAndKeep(file);
 }
 
+// A layered document saved as a flat picture asks first: declined, nothing is written and the
+// dialog asks again; agreed, the picture is written. As a native document it asks nothing.
+TEST_F(NativeDocumentFile, FlatteningTheLayersIsAskedFirst) {
+    Paint();
+    const std::string flat = tmp / "flat.png";
+    Pick("Save As...", {SaveTo(flat), Button(2), CancelSave()});
+    EXPECT_FALSE(std::filesystem::exists(flat));
+    EXPECT_TRUE(doc->changed);
+    Pick("Save As...", {SaveTo(flat), Button(1)});
+    EXPECT_TRUE(std::filesystem::exists(flat));
+    EXPECT_FALSE(doc->changed);
+    EXPECT_EQ(doc->file_type->GetFileType(), 3);
+}
+
 // Revert reads a native document again into its own window: the layers and pixels it was
 // saved with come back, and its changes and undo go.
 TEST_F(NativeDocumentFile, RevertReadsTheSavedLayersAgain) {
