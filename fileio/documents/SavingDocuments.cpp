@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "core/files/KVFile.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
@@ -67,6 +68,35 @@ std::string three_digits(int n) {
 void remove_reserved(const std::string& path) {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) unlink(path.c_str());
+}
+
+// The Finder information of the file at path, or false.
+bool file_info_of(const std::string& path, APIFileInfo& info, TKVFile** keep = nullptr) {
+    TKVFile* file = nullptr;
+    TKVFile::Create(&file);
+    if (!file) return false;
+    const bool got = file->SetWithFullPathName(TKVStringUTF8(path.c_str()), false) == 0 &&
+                     file->Exists() && file->GetFileInfo(info) == 0;
+    if (got && keep) {
+        *keep = file;
+        return true;
+    }
+    file->Release();
+    return got;
+}
+
+// A new version its writer gave no type keeps the type and creator of the file it replaces.
+void keep_type(const std::string& old_file, const std::string& new_file) {
+    APIFileInfo was, is;
+    TKVFile* made = nullptr;
+    if (!file_info_of(old_file, was) || was.fType == 0 || !file_info_of(new_file, is, &made)) return;
+    if (is.fType == 0) {
+        is.fType = was.fType;
+        is.fCreator = was.fCreator;
+        is.fCreationTime = is.fModificationTime = TKVSystemTime{};
+        made->SetFileInfo(is);
+    }
+    made->Release();
 }
 
 }  // namespace
@@ -174,6 +204,7 @@ short backup_oldfile_rename_tmpfile(canvas* doc, const TKVStringUTF8& name, bool
             err = FSKeepBackup(target, folder + base + "_" + three_digits(n) + ext);
         if (err) return err;
     }
+    keep_type(target, temporary);
     return FSRenameOver(temporary, target);
 }
 

@@ -52,7 +52,8 @@ void shortenFileName(TKVStringUTF8& name, unsigned long max);
 short set_tmp_filename(canvas* doc);
 // After a writer succeeded: the document's name back to `name`; with keep_backup (never for
 // EPS) the old file is kept under its backup name, then the temporary file is renamed over the
-// old one, keeping the old file's mode. A temporary file missing or empty is a failure that
+// old one, keeping the old file's mode (and its type and creator when the writer gave the new
+// file none). A temporary file missing or empty is a failure that
 // leaves the old file as it was. 0 on success.
 short backup_oldfile_rename_tmpfile(canvas* doc, const TKVStringUTF8& name, bool keep_backup);
 // The document in its save type through that type's writer, after the user agreed (when

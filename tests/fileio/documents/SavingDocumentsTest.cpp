@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/KVFile.h"
 #include "document/DocumentFixture.h"
 #include "editing/selection/SelectionRecords.h"
 #include "fileio/documents/FileKinds.h"
@@ -47,6 +48,22 @@ protected:
     }
     static void Write(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static void SetType(const std::string& path, UInt32 type) {
+        TKVFile* file = nullptr;
+        TKVFile::Create(&file);
+        file->SetWithFullPathName(TKVStringUTF8(path.c_str()), false);
+        file->SetPlatformFileType(type);
+        file->Release();
+    }
+    static UInt32 TypeOf(const std::string& path) {
+        TKVFile* file = nullptr;
+        TKVFile::Create(&file);
+        file->SetWithFullPathName(TKVStringUTF8(path.c_str()), false);
+        unsigned long type = 0;
+        file->GetPlatformFileType(type);
+        file->Release();
+        return UInt32(type);
     }
     size_t Entries() const {
         size_t n = 0;
@@ -111,6 +128,7 @@ TEST_F(SavingDocuments, AMissingOrEmptyTemporaryFileLeavesTheOldFile) {
 TEST_F(SavingDocuments, TheNewVersionReplacesTheOldAndTheBackupKeepsIt) {
     Write(At("study.rif"), "first");
     chmod(At("study.rif").c_str(), 0640);
+    SetType(At("study.rif"), FOUR_CHAR_CODE("RIFF"));
     const TKVStringUTF8 name = doc->getFileName();
     ASSERT_EQ(set_tmp_filename(doc), 0);
     Write(std::string(doc->getFullPathPOSIX().StrGet()), "second");
@@ -118,6 +136,7 @@ TEST_F(SavingDocuments, TheNewVersionReplacesTheOldAndTheBackupKeepsIt) {
     EXPECT_EQ(Bytes(At("study.rif")), "second");
     EXPECT_EQ(Bytes(At("study backup.rif")), "first");
     EXPECT_EQ(std::filesystem::status(At("study.rif")).permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(TypeOf(At("study.rif")), FOUR_CHAR_CODE("RIFF"));
     std::filesystem::remove(At("study backup.rif"));
     std::filesystem::create_directories(At("study backup.rif/in"));
     ASSERT_EQ(set_tmp_filename(doc), 0);
