@@ -830,6 +830,8 @@ short write_RIFF(std::ostream* stream, canvas* doc, bool with_resources, bool wi
     const bool replaced = save_finder_info;
     save_finder_info = false;
     auto fail = [&](short number) -> short {
+        // A step that stopped because the stream failed (a full disk, say) could not write.
+        if (number == kNativeMemoryAlert && !*stream) number = kNativeWriteFailedAlert;
         if (number) alert(number);
         // Only a file this call made goes: uncommitted, it is removed and the old one stays.
         own.reset();

@@ -335,8 +335,9 @@ protected:
         ASSERT_FALSE(before_.empty());
         doc->changed = true;
     }
-    // Save and Save As each fail with an alert and are cancelled in the dialog they lead to.
-    void ExpectSavesFailAndKeep(const std::string& file) {
+    // Save and Save As each fail with an alert saying `said` and are cancelled in the dialog
+    // they lead to.
+    void ExpectSavesFailAndKeep(const std::string& file, const std::string& said) {
         const std::string folder = file.substr(0, file.rfind('/'));
         const auto files_before = Entries(folder);
         DialogAnswerer answers;
@@ -352,6 +353,13 @@ protected:
         ClickFileMenu();
         for (const std::string& f : again.failures()) ADD_FAILURE() << f;
         EXPECT_EQ(again.pending(), 0u);
+        for (const DialogAnswerer* a : {&answers, &again}) {
+            std::string text;
+            for (const Asked& q : a->asked())
+                if (q.kind == AskKind::Alert)
+                    for (const std::string& line : q.lines) text += line + "\n";
+            EXPECT_NE(text.find(said), std::string::npos) << text;
+        }
         EXPECT_EQ(Bytes(file), before_);
         EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0640));
         EXPECT_TRUE(doc->changed);
@@ -374,7 +382,7 @@ TEST_F(FailingSave, TooLittleRoomSaidBeforeWriting) {
         free_bytes = 16;
         return true;
     });
-    ExpectSavesFailAndKeep(tmp / "keep/kept.rif");
+    ExpectSavesFailAndKeep(tmp / "keep/kept.rif", "The document could not be written.");
 }
 
 TEST_F(FailingSave, OnAReadOnlyVolume) {
@@ -382,7 +390,7 @@ TEST_F(FailingSave, OnAReadOnlyVolume) {
     if (!volume.mounted()) GTEST_SKIP() << volume.why();
     SaveFirst(volume.path() + "/kept.rif");
     ASSERT_TRUE(volume.MakeReadOnly());
-    ExpectSavesFailAndKeep(volume.path() + "/kept.rif");
+    ExpectSavesFailAndKeep(volume.path() + "/kept.rif", "The file could not be saved.");
 }
 
 // A file system genuinely full: the room is found wanting before writing; and when the room
@@ -402,12 +410,12 @@ TEST_F(FailingSave, OnAFullVolumeAndAWriterFailingMidway) {
         }
     }
     std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - 4096);
-    ExpectSavesFailAndKeep(file);
+    ExpectSavesFailAndKeep(file, "The document could not be written.");
     set_free_space_probe([](const std::string&, UInt64& free_bytes) {
         free_bytes = UInt64(1) << 30;
         return true;
     });
-    ExpectSavesFailAndKeep(file);
+    ExpectSavesFailAndKeep(file, "The document could not be written.");
 }
 
 // A layered document saved as a flat picture asks first: declined, nothing is written and the
