@@ -4,6 +4,7 @@
 #include "brushes/computed/CBristleBrush.h"
 #include "brushes/computed/CBrush.h"
 #include "brushes/computed/CPureAirbrush.h"
+#include "brushes/computed/CRenderedBrush.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/wet/CDigitalOilTool.h"
 
@@ -47,6 +48,8 @@ CBrush* CreateComputedBrush(CBrushType type, CBrushGlobals* globals) {
             return CSprayBrush::Create(type, globals);
         case 4:
             return CPureAirbrush::Create(type, globals);
+        case 5:
+            return CRenderedBrush::Create(type, globals);
         case 19:
         case 20:
             return CBristleBlendBrush::Create(type, globals);
