@@ -73,6 +73,10 @@ enum class Step {
     ReliefScreen,
     ClearRelief,
     WaitClearRelief,
+    Airbrush,
+    WaitAirbrush,
+    Ribbon,
+    WaitRibbon,
     Done
 };
 
@@ -384,6 +388,40 @@ UInt32 screen_at(canvas* doc, double x, double y) {
 // The relief: a ridge across the canvas between the wet and the mouse strokes, on the canvas's depth plane; its lower
 // edge faces away from the light.
 Path relief_path(canvas* doc) { return {doc->width * 0.2, doc->width * 0.8, doc->height * 0.58}; }
+
+// The computed brushes' strokes: the pure airbrush across the blank band under the grain stroke,
+// the rendered ribbon across the one above the wet stroke.
+Path airbrush_path(canvas* doc) { return {doc->width * 0.2, doc->width * 0.8, doc->height * 0.22}; }
+Path ribbon_path(canvas* doc) { return {doc->width * 0.2, doc->width * 0.8, doc->height * 0.42}; }
+
+// A computed variant of the dab type, of the starting brush's method, with the given radius.
+void choose_computed(SInt32 dabType, float radius) {
+    starting_brush(bdef);
+    bdef.dab_type = dabType;
+    bdef.radius = radius;
+    bdef.min_radius_fraction = 1.0f;
+    bdef.opacity = 1.0f;
+    bdef.spread = float(std::atan(0.5));
+    bdef.profile = 3;
+    bdef.brush_source = 0;
+    bdef.resat = 1.0f;
+    bdef.bleed = 0;
+    build_current_variant(false);
+}
+
+// Whether the computed stroke is painted all along its path and nowhere far across it.
+void check_computed(canvas* doc, const Path& p, double halfWidth, const char* name,
+                    const char* png) {
+    const int along = painted_along(doc, p);
+    const double mid = (p.x0 + p.x1) / 2, beyond = halfWidth + 6;
+    const bool outside_clean =
+        pixel(doc, mid, p.y - beyond) == kWhite && pixel(doc, mid, p.y + beyond) == kWhite;
+    say(std::string("the ") + name + " stroke is painted at " + std::to_string(along) +
+        " of 9 places along it, " + (outside_clean ? "clean" : "painted") + " beyond its width");
+    if (along < 9) fail(std::string("the ") + name + " stroke was not painted all along its path");
+    if (!outside_clean) fail(std::string("the ") + name + " stroke painted beyond its width");
+    write_document_png(doc, gCheck->folder + "/" + png);
+}
 
 bool timed_out() { return TickCount() - gCheck->since > kStepTicks; }
 void next(Step s) {
@@ -878,8 +916,7 @@ void at_wait(const EventRecord&) {
                               unsigned(edge));
                 say(line);
                 if (edge != paper) fail("the screen still shows the relief");
-                next(Step::Done);
-                finish();
+                next(Step::Airbrush);
             } else if (!flat && timed_out()) {
                 fail("Canvas > Clear Impasto cleared nothing");
                 finish();
@@ -889,6 +926,46 @@ void at_wait(const EventRecord&) {
             }
             break;
         }
+        case Step::Airbrush:
+            if (c.waits < 10) break;
+            c.answers.reset();
+            // A nozzle 64 pixels over the paper with a cone of slope 1/2: dabs 64 wide, which overlap.
+            choose_computed(12, 64.0f);
+            c.records_before = undo_records(doc);
+            mouse_stroke(doc, airbrush_path(doc));
+            next(Step::WaitAirbrush);
+            break;
+        case Step::WaitAirbrush:
+            if ((undo_records(doc) > c.records_before ||
+                 painted_along(doc, airbrush_path(doc)) > 0) &&
+                c.waits > 5) {
+                check_computed(doc, airbrush_path(doc), 32, "pure-airbrush", "airbrush.png");
+                next(Step::Ribbon);
+            } else if (timed_out()) {
+                write_document_png(doc, gCheck->folder + "/airbrush.png");
+                fail("the pure-airbrush stroke was not painted");
+                finish();
+            }
+            break;
+        case Step::Ribbon:
+            if (c.waits < 10) break;
+            choose_computed(13, 8.0f);
+            c.records_before = undo_records(doc);
+            mouse_stroke(doc, ribbon_path(doc));
+            next(Step::WaitRibbon);
+            break;
+        case Step::WaitRibbon:
+            if ((undo_records(doc) > c.records_before ||
+                 painted_along(doc, ribbon_path(doc)) > 0) &&
+                c.waits > 5) {
+                check_computed(doc, ribbon_path(doc), 8, "rendered", "ribbon.png");
+                next(Step::Done);
+                finish();
+            } else if (timed_out()) {
+                fail("the rendered stroke was not painted");
+                finish();
+            }
+            break;
         case Step::Done:
             break;
     }

@@ -49,12 +49,26 @@ struct Edge {
     float V(float row) const { return v + (row - y) * dv; }
 };
 
-// What the tile walk hands the tile procedure.
+// What the tile walk hands the tile procedure: the triangles at the current copy.
 struct TriangleRequest {
     CBilinearWarpZoziruva* renderer;
-    TBilinearTriangle triangle;
+    std::vector<TBilinearTriangle> triangles;
     canvas* doc;
 };
+
+// A triangle's pixel bounds: floor of the least, ceiling of the greatest; false when a float
+// there is no longer a column.
+bool triangle_bounds(const TBilinearTriangle& t, CRect& r) {
+    const CPoint2D* d = t.d;
+    const float x0 = std::min({d[0].x, d[1].x, d[2].x}), x1 = std::max({d[0].x, d[1].x, d[2].x});
+    const float y0 = std::min({d[0].y, d[1].y, d[2].y}), y1 = std::max({d[0].y, d[1].y, d[2].y});
+    if (!(std::fabs(x0) < 30000 && std::fabs(x1) < 30000 && std::fabs(y0) < 30000 &&
+          std::fabs(y1) < 30000))
+        return false;
+    r = CRect(SInt32(std::floor(y0)), SInt32(std::floor(x0)), SInt32(std::ceil(y1)),
+              SInt32(std::ceil(x1)));
+    return true;
+}
 
 }  // namespace
 
@@ -96,7 +110,10 @@ void CBilinearWarpZoziruva::Render(CPoint2D destination[4], CPoint2D texture[4],
     }
     fRange = {0, 0, 1};
     fDepth = 0;
+    fLeaves.clear();
     OutputWarp(&w, changed);
+    PictureRasterizeTriangles(fLeaves.data(), fLeaves.size(), changed);
+    fLeaves.clear();
 }
 
 void CBilinearWarpZoziruva::OutputWarp(TBilinearWarp* w, CRect& changed) {
@@ -113,13 +130,8 @@ void CBilinearWarpZoziruva::OutputWarp(TBilinearWarp* w, CRect& changed) {
                        c = patch_point(q.d, s1, t1), e = patch_point(q.d, s0, t1);
         const CPoint2D ta = patch_point(q.t, s0, t0), tb = patch_point(q.t, s1, t0),
                        tc = patch_point(q.t, s1, t1), te = patch_point(q.t, s0, t1);
-        CRect r;
-        TBilinearTriangle first{{a, b, e}, {ta, tb, te}};
-        PictureRasterizeTriangle(&first, r);
-        changed.Add(r);
-        TBilinearTriangle second{{e, b, c}, {te, tb, tc}};
-        PictureRasterizeTriangle(&second, r);
-        changed.Add(r);
+        fLeaves.push_back({{a, b, e}, {ta, tb, te}});
+        fLeaves.push_back({{e, b, c}, {te, tb, tc}});
     } else {
         const CVector2D h = w->edgeU * 0.5f, k = w->edgeV * 0.5f, q = w->twist * 0.25f;
         const CVector2D th = w->textureEdgeU * 0.5f, tk = w->textureEdgeV * 0.5f,
@@ -147,10 +159,7 @@ void CBilinearWarpZoziruva::OutputWarp(TBilinearWarp* w, CRect& changed) {
             p.textureTwist = tq;
             p.textureTwistLength = w->textureTwistLength * 0.25f;
             fRange = {range.s + part.ds, range.t + part.dt, half};
-            CRect r;
-            r.Nullify();
-            OutputWarp(&p, r);
-            changed.Add(r);
+            OutputWarp(&p, changed);
         }
         fRange = range;
     }
@@ -163,37 +172,54 @@ void CBilinearWarpZoziruva::RenderTriangle(CPoint2D d0, CPoint2D d1, CPoint2D d2
     PictureRasterizeTriangle(&triangle, changed);
 }
 
+void CBilinearWarpZoziruva::RenderTriangles(const std::vector<TBilinearTriangle>& triangles,
+                                            CRect& changed) {
+    PictureRasterizeTriangles(triangles.data(), triangles.size(), changed);
+}
+
 void CBilinearWarpZoziruva::PictureRasterizeTriangle(TBilinearTriangle* triangle,
                                                      CRect& changed) {
+    PictureRasterizeTriangles(triangle, 1, changed);
+}
+
+void CBilinearWarpZoziruva::PictureRasterizeTriangles(const TBilinearTriangle* triangles,
+                                                      size_t count, CRect& changed) {
     changed.Nullify();
-    if (!fTarget) return;
+    if (!fTarget || count == 0) return;
     SInt16 rows = 0, columns = 0;
     if (glbFunc.zvtGetPictureSize(fTarget, &rows, &columns) != 0) return;
-    TriangleRequest request{this, *triangle, fCanvas};
+    TriangleRequest request{this, {}, fCanvas};
+    std::vector<TBilinearTriangle> moved(triangles, triangles + count);
     picture* geometry = reinterpret_cast<picture*>(fCanvas);
     const SInt16 mode = computed_plane_mode(fTarget, false);
-    SInt16 alias = 0;
-    for (;;) {
-        const CPoint2D* d = request.triangle.d;
-        const float x0 = std::min({d[0].x, d[1].x, d[2].x}), x1 = std::max({d[0].x, d[1].x, d[2].x});
-        const float y0 = std::min({d[0].y, d[1].y, d[2].y}), y1 = std::max({d[0].y, d[1].y, d[2].y});
-        // Far outside the picture a float is no longer a column.
-        if (std::fabs(x0) < 30000 && std::fabs(x1) < 30000 && std::fabs(y0) < 30000 &&
-            std::fabs(y1) < 30000) {
-            const CRect r(SInt32(std::floor(y0)), SInt32(std::floor(x0)), SInt32(std::ceil(y1)),
-                          SInt32(std::ceil(x1)));
+    // Every copy of every triangle steps through the same aliases.
+    for (SInt16 alias = 0;;) {
+        CRect all;
+        all.Nullify();
+        request.triangles.clear();
+        for (const TBilinearTriangle& t : moved) {
+            CRect r;
+            if (!triangle_bounds(t, r)) continue;
             if (r.bottom >= 1 && r.right >= 1 && r.top < rows && r.left < columns) {
-                changed.Add(r);
-                Rect rect{SInt16(r.top), SInt16(r.left), SInt16(r.bottom), SInt16(r.right)};
-                contextinfo context{fTarget, mode, &rect, pBSR, &request};
-                for_all_tiles_touching_rect(&context, RasterizeTriangleTileProc);
+                all.Add(r);
+                request.triangles.push_back(t);
             }
         }
-        SInt16 second = alias, third = alias;
-        CPoint2D* p = request.triangle.d;
-        if (!CBrush::NextWrapAroundAlias(alias, p[0].x, p[0].y, geometry)) break;
-        CBrush::NextWrapAroundAlias(second, p[1].x, p[1].y, geometry);
-        CBrush::NextWrapAroundAlias(third, p[2].x, p[2].y, geometry);
+        if (!all.Null()) {
+            changed.Add(all);
+            Rect rect{SInt16(all.top), SInt16(all.left), SInt16(all.bottom), SInt16(all.right)};
+            contextinfo context{fTarget, mode, &rect, pBSR, &request};
+            for_all_tiles_touching_rect(&context, RasterizeTriangleTileProc);
+        }
+        const SInt16 at = alias;
+        bool more = true;
+        for (TBilinearTriangle& t : moved)
+            for (CPoint2D& p : t.d) {
+                SInt16 step = at;
+                more = CBrush::NextWrapAroundAlias(step, p.x, p.y, geometry);
+                alias = step;
+            }
+        if (!more) break;
     }
 }
 
@@ -208,15 +234,23 @@ void CBilinearWarpZoziruva::RasterizeTriangleTileProc(contextinfo* context, tile
             w.SetLowLevelContext(g.primary, g.maskInTopByte);
         w.fClip = g.clip;
         w.fTileOrigin = CPoint(g.h_org, g.v_org);
-        TBilinearTriangle local = q.triangle;
-        for (CPoint2D& p : local.d) {
-            p.x -= g.h_org;
-            p.y -= g.v_org;
-        }
         // The tile's offsets carry its origin; the pixel procedures take the layer's alone.
         const SInt16 offsetX = g.selection ? SInt16(g.offsetX - g.h_org) : 0;
         const SInt16 offsetY = g.selection ? SInt16(g.offsetY - g.v_org) : 0;
-        w.RasterizeTriangle(&local, offsetX, offsetY, g.selection);
+        const CRect area(g.v_org + w.fClip.top, g.h_org + w.fClip.left, g.v_org + w.fClip.bottom,
+                         g.h_org + w.fClip.right);
+        for (const TBilinearTriangle& t : q.triangles) {
+            CRect r;
+            if (!triangle_bounds(t, r) || r.right < area.left || r.left > area.right ||
+                r.bottom < area.top || r.top > area.bottom)
+                continue;
+            TBilinearTriangle local = t;
+            for (CPoint2D& p : local.d) {
+                p.x -= g.h_org;
+                p.y -= g.v_org;
+            }
+            w.RasterizeTriangle(&local, offsetX, offsetY, g.selection);
+        }
         w.fPixels = nullptr;
         w.fBytes = nullptr;
     });

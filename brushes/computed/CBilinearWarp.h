@@ -5,6 +5,8 @@
 // covered pixel it hands the owner's procedure the texture coordinates and the pixel.
 #pragma once
 
+#include <vector>
+
 #include "brushes/computed/CPoint2D.h"
 #include "brushes/engine/BrushEngineTypes.h"
 #include "core/CRect.h"
@@ -60,9 +62,13 @@ public:
     // One triangle, without subdivision.
     void RenderTriangle(CPoint2D d0, CPoint2D d1, CPoint2D d2, CPoint2D t0, CPoint2D t1,
                         CPoint2D t2, CRect& changed);
+    // Triangles drawn together: the tiles under them are walked (and saved) once for all.
+    void RenderTriangles(const std::vector<TBilinearTriangle>& triangles, CRect& changed);
 
     void OutputWarp(TBilinearWarp* warp, CRect& changed);
     void PictureRasterizeTriangle(TBilinearTriangle* triangle, CRect& changed);
+    void PictureRasterizeTriangles(const TBilinearTriangle* triangles, size_t count,
+                                   CRect& changed);
     static void RasterizeTriangleTileProc(contextinfo* context, tileinfo* tile);
     void SetLowLevelContext(CPicture* target, bool writeMaskByte);
     void SetLowLevelContext(CMask8* target);
@@ -85,6 +91,7 @@ private:
         float s, t, size;
     };
     QuadCorners fQuad{};
+    std::vector<TBilinearTriangle> fLeaves;  // the quad's pieces, drawn together
     PatchRange fRange{0, 0, 1};
     picture* fTarget = nullptr;
     canvas* fCanvas = nullptr;

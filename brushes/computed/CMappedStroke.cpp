@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "brushes/BrushDefinition.h"
@@ -101,8 +102,9 @@ void CMappedStroke::RenderLine(const CPoint2D& p0, const CPoint2D& p1, float rad
     }
     // Also when a radius is not a number.
     const float r0 = radius0 > 0.5f ? radius0 : 0.5f, r1 = radius1 > 0.5f ? radius1 : 0.5f;
+    fSource = effective_source();
+    const SInt16 source = fSource;
     float k = 1 / (r0 + r1), W, H;
-    const SInt16 source = effective_source();
     if (pattern_source(source) && pattern_size(W, H)) k = H / ((r0 + r1) * W);
 
     Joint joint;
@@ -179,6 +181,7 @@ void CMappedStroke::RenderLine(const CPoint2D& p0, const CPoint2D& p1, float rad
 void CMappedStroke::RenderLineEnd(CRect& changed) {
     changed.Nullify();
     if (first) return;
+    fSource = effective_source();
     Joint square;
     square.leftPoint = endCentre + left_of(direction) * endRadius;
     square.rightPoint = endCentre + right_of(direction) * endRadius;
@@ -242,6 +245,8 @@ void CMappedStroke::RenderCircularSection(const CPoint2D& centre, float radius,
     const int n = int(steps);
     const float step = (increasing ? angle : -angle) / float(n);
     const float phi0 = std::atan2(start.y - centre.y, start.x - centre.x);
+    std::vector<TBilinearTriangle> fan;
+    fan.reserve(size_t(n));
     CPoint2D a = start, ta = tS;
     for (int i = 1; i <= n; ++i) {
         const float phi = phi0 + step * float(i);
@@ -251,12 +256,11 @@ void CMappedStroke::RenderCircularSection(const CPoint2D& centre, float radius,
                                              centre.y + radius * std::sin(phi));
         const float f = float(i) / float(n);
         const CPoint2D tb(tS.x + (tE.x - tS.x) * f, tS.y + (tE.y - tS.y) * f);
-        CRect r;
-        fRenderer->RenderTriangle(a, b, centre, ta, tb, tC, r);
-        changed.Add(r);
+        fan.push_back({{a, b, centre}, {ta, tb, tC}});
         a = b;
         ta = tb;
     }
+    fRenderer->RenderTriangles(fan, changed);
 }
 
 void CMappedStroke::ComputeMipLevels(const CPoint2D D[4], const CPoint2D T[4]) {
@@ -294,7 +298,7 @@ bool CMappedStroke::Shade(float s, float v, SInt32& opacity, UInt32& colour,
     opacity = to_fixed(cover * (startOpacity + (endOpacity - startOpacity) * s));
     const float t = startPatternPosition + (endPatternPosition - startPatternPosition) * s;
     const float wrapped = t - std::floor(t);
-    const SInt16 source = effective_source();
+    const SInt16 source = fSource;
     patternPixel = 0;
     switch (source) {
         case 1:
@@ -329,7 +333,7 @@ void CMappedStroke::WritePixel(void* owner, UInt32* pixel, float s, float v, SIn
     SInt32 o;
     UInt32 colour, P;
     if (!stroke.Shade(s, v, o, colour, P)) return;
-    if (effective_source() != 5) {
+    if (stroke.fSource != 5) {
         o = selection_scaled(o, x, y, offsetX, offsetY, canvasPicture);
         *pixel = NewBrushMix(colour, *pixel, o);
         return;
@@ -373,7 +377,7 @@ void CMappedStroke::WritePixel8(void* owner, UInt8* pixel, float s, float v, SIn
     UInt32 colour, P;
     if (!stroke.Shade(s, v, o, colour, P)) return;
     // A mask byte has no method to hand a run to: the pattern's transparency masks it here.
-    if (effective_source() == 5) o = SInt32((SInt64(o) * (255 - SInt32(P >> 24))) >> 8);
+    if (stroke.fSource == 5) o = SInt32((SInt64(o) * (255 - SInt32(P >> 24))) >> 8);
     o = selection_scaled(o, x, y, offsetX, offsetY, canvasPicture);
     *pixel = NewBrushMaskMix(UInt8(colour), *pixel, o);
 }

@@ -83,6 +83,7 @@ private:
     bool Shade(float s, float v, SInt32& opacity, UInt32& colour, UInt32& patternPixel) const;
 
     float fTolerance = 0.1f;
+    SInt16 fSource = 0;  // the colour source of the segment being drawn
     std::unique_ptr<CBilinearWarpZoziruva> fRenderer;
 };
 
