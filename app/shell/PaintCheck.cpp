@@ -406,6 +406,7 @@ void choose_computed(SInt32 dabType, float radius) {
     bdef.brush_source = 0;
     bdef.resat = 1.0f;
     bdef.bleed = 0;
+    bdef.boost = 0.5f;  // a step every eighth of the radius: the dabs overlap
     build_current_variant(false);
 }
 
@@ -929,7 +930,7 @@ void at_wait(const EventRecord&) {
         case Step::Airbrush:
             if (c.waits < 10) break;
             c.answers.reset();
-            // A nozzle 64 pixels over the paper with a cone of slope 1/2: dabs 64 wide, which overlap.
+            // A nozzle 64 pixels over the paper with a cone of slope 1/2: a band 64 wide.
             choose_computed(12, 64.0f);
             c.records_before = undo_records(doc);
             mouse_stroke(doc, airbrush_path(doc));
