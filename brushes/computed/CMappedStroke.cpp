@@ -316,8 +316,9 @@ bool CMappedStroke::Shade(float s, float v, SInt32& opacity, UInt32& colour,
             break;
         case 4: {
             colour = PatternLookup(vc, wrapped);
+            // A clear pattern pixel leaves the whole opacity, an opaque one none.
             const SInt64 o = SInt64(opacity) * (255 - SInt32(colour >> 24));
-            opacity = SInt32(o >> 8);
+            opacity = SInt32((o + 127) / 255);
             break;
         }
         default:

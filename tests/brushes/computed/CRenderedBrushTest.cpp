@@ -2,7 +2,8 @@
 // its texture coordinates once; a ribbon has square ends, its mitred and rounded joins leave no
 // gap and paint no pixel twice, at a right angle and at a hairpin; strokes through the engine
 // into a document layer with undo, seamless copies, both passes, a missing pattern and a
-// deformable head that trails the pen.
+// deformable head that trails the pen; the writers' profiles, the pattern's mask and the depth
+// pen's limits.
 #include <cmath>
 #include <map>
 #include <vector>
@@ -273,6 +274,86 @@ TEST_F(RenderedBrush, ADeformableHeadTrailsThePen) {
     EXPECT_GT(bent, rigid / 4);
     EXPECT_LT(painted_near(250, 150, 6), rigidEnd);
     EXPECT_NE(bent, rigid);
+}
+
+}  // namespace
+
+namespace {
+
+UInt32 gPatternPixel = 0;
+UInt32 flat_pattern(picture*, SInt32, SInt32) { return gPatternPixel; }
+
+// One straight ribbon of radius 10 along row 150.4 from column 100.3 to 300.3.
+class RibbonWriters : public RenderedBrush {
+protected:
+    void ribbon(float opacity = 1) {
+        std::unique_ptr<CMappedStroke> s(
+            CMappedStroke::Create(reinterpret_cast<picture*>(lay), doc, nullptr));
+        CPixel black;
+        black.Put(kBlack);
+        CRect changed;
+        s->RenderLine({100.3f, 150.4f}, {300.3f, 150.4f}, 10, 10, opacity, opacity, black, black,
+                      changed);
+        s->RenderLineEnd(changed);
+    }
+};
+
+TEST_F(RibbonWriters, ProfilesShapeTheCoverAcrossTheRibbon) {
+    // Water colour: a dark rim and nothing on the centre line.
+    host.bdef.profile = 5;
+    ribbon();
+    EXPECT_LT(blue(141, 200), 128);
+    EXPECT_EQ(rgb(150, 200), kWhite);
+    EXPECT_GT(blue(149, 200), 200);
+    clear();
+    // Trapezoid (10.5 wide each side): whole cover but for the outermost pixel rows.
+    host.bdef.profile = 6;
+    ribbon();
+    for (short row = 141; row <= 159; ++row) EXPECT_EQ(rgb(row, 200), kBlack) << row;
+    for (short row : {140, 160}) {
+        EXPECT_NE(rgb(row, 200), kBlack) << row;
+        EXPECT_NE(rgb(row, 200), kWhite) << row;
+    }
+}
+
+TEST_F(RibbonWriters, APatternWithMaskPaintsWhereThePatternIsClear) {
+    host.bdef.profile = 6;
+    host.bdef.brush_source = 4;
+    host.clone_source = reinterpret_cast<picture*>(lay);
+    glbFunc.pb_get_tmap_alpha = flat_pattern;
+    gPatternPixel = 0xFF0000FF;  // opaque: masked off
+    ribbon();
+    EXPECT_EQ(rgb(150, 200), kWhite);
+    gPatternPixel = 0x000000FF;  // clear: painted whole
+    ribbon();
+    EXPECT_EQ(rgb(150, 200), 0x0000FFu);
+    host.clone_source = nullptr;
+}
+
+TEST_F(RibbonWriters, TheDepthPenRaisesOrLowersHeightsAndSaturates) {
+    BrushStateRec state;
+    state.depth_8_8 = 0x4000;  // a quarter
+    UInt32 depth[3] = {0xABCD0000u | 65530u, 0x12340000u | 100u, 5u};
+    UInt32 under[3] = {0xFF000000u, 0x80000000u, 0};
+    UInt8 cover[3] = {255, 255, 0};
+    VectorBrushMessage m{};
+    m.flags = 1;
+    m.count = 3;
+    m.coverage = cover;
+    m.depth = depth;
+    m.mask = under;
+    local_vp_pen(&m, &state);
+    EXPECT_EQ(depth[0], 0xABCD0000u | 65535u);  // held at the top, high half kept
+    EXPECT_EQ(depth[1] & 0xFFFF, 100u + ((0x4000u * 257 * 255) >> 15));
+    EXPECT_EQ(depth[1] >> 16, 0x1234u);
+    EXPECT_EQ(depth[2], 5u);  // no cover, no change
+    // Lowering, scaled by the inverse of the underlying alpha: never below 0.
+    host.bdef.z_drawing_mask |= 8;
+    m.flags = 3;
+    cover[2] = 255;
+    local_vp_pen(&m, &state);
+    EXPECT_EQ(depth[0], 0xABCD0000u | 65535u);  // alpha 255: nothing taken
+    EXPECT_EQ(depth[2], 0u);
 }
 
 }  // namespace
