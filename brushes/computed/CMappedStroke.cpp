@@ -51,7 +51,8 @@ SInt16 effective_source() {
     return source;
 }
 
-SInt32 to_fixed(float f) { return SInt32(std::lround(double(f) * 65536.0)); }
+// A fraction from 0 to 1 in 16.16, rounded to the nearest step.
+SInt32 to_fixed(float f) { return f > 0 ? SInt32(f * 65536.0f + 0.5f) : 0; }
 
 // The canvas alpha under the pixel scales its opacity, outside the selection or inside it.
 SInt32 selection_scaled(SInt32 o, SInt16 x, SInt16 y, SInt16 offsetX, SInt16 offsetY,
