@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "LumivarRIPLib/Source/Blend/BlendWide.h"
 #include "LumivarRIPLib/Source/Blend/CombineSelection.h"
 #include "LumivarRIPLib/Source/Blend/Dissolve.h"
 #include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
@@ -152,17 +153,19 @@ void ThreeStreamPass(PixelRow& dst, const PixelRow& src) {
 }
 
 // The same step as fast as this processor streams: in 256-bit registers where it has them, one
-// cache line of each row a step, both rows fetched a kilobyte ahead as our wide procedures do.
+// cache line of each row a step, both rows fetched as far ahead as our wide procedures fetch.
 // On this kind of machine it beats the plain loop, so the bound is taken both ways.
 #if defined(__x86_64__) && defined(__GNUC__)
+constexpr int kAhead = rip_blend::wide::kFetchAheadBytes;
+
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i HalfBytes(__m256i x) {
     return _mm256_and_si256(_mm256_srli_epi32(x, 1), _mm256_set1_epi32(0x7F7F7F7F));
 }
 
 [[gnu::target("avx2")]] void WideThreeStream(UInt32* d, const UInt32* s, size_t n) {
     for (size_t i = 0; i + 16 <= n; i += 16) {
-        _mm_prefetch(reinterpret_cast<const char*>(d + i + 256), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(s + i + 256), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(d + i) + kAhead, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(s + i) + kAhead, _MM_HINT_T0);
         auto* dv = reinterpret_cast<__m256i*>(d + i);
         auto* sv = reinterpret_cast<const __m256i*>(s + i);
         const __m256i first =
@@ -182,8 +185,8 @@ const bool kHaveWide = __builtin_cpu_supports("avx2");
 [[gnu::target("avx512f")]] void WidestThreeStream(UInt32* d, const UInt32* s, size_t n) {
     const __m512i mask = _mm512_set1_epi32(0x7F7F7F7F);
     for (size_t i = 0; i + 16 <= n; i += 16) {
-        _mm_prefetch(reinterpret_cast<const char*>(d + i + 256), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(s + i + 256), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(d + i) + kAhead, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(s + i) + kAhead, _MM_HINT_T0);
         const __m512i a = _mm512_and_si512(_mm512_srli_epi32(_mm512_load_si512(d + i), 1), mask);
         const __m512i b = _mm512_and_si512(_mm512_srli_epi32(_mm512_load_si512(s + i), 1), mask);
         _mm512_store_si512(d + i, _mm512_add_epi32(a, b));

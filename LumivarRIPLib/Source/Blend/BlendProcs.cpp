@@ -15,12 +15,13 @@ struct LighterSource : Separable<Source> {
 
 namespace wide {
 #if RIP_BLEND_WIDE
-bool gAvailable = [] {
+int gLevel = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return 2;
+    return __builtin_cpu_supports("avx2") ? 1 : 0;
 }();
 #else
-bool gAvailable = false;
+int gLevel = 0;
 #endif
 }  // namespace wide
 }  // namespace rip_blend

@@ -1,4 +1,4 @@
-// The channel-wise procedures (which take the 16-bit-lane path where the processor has it)
+// The channel-wise procedures (which take a 16-bit-lane path where the processor has one)
 // against the common loop, pixel for pixel: every pair of red channels, random green, blue and
 // mask bytes with plenty of 0 and 255, runs starting at every alignment, at opacities that reach
 // the rounding ties of the mixing step.
@@ -71,36 +71,55 @@ Pixels MakePixels() {
     return p;
 }
 
+// The widest path the processor has is taken; the narrower ones still serve older processors.
+std::vector<int> LevelsHere() {
+    std::vector<int> levels;
+#if RIP_BLEND_WIDE
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) levels.push_back(1);
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+        levels.push_back(2);
+#endif
+    return levels;
+}
+
 TEST(BlendWide, SameAsTheCommonLoop) {
     const Pixels pixels = MakePixels();
-    // unmask_flat mixes at the opacity itself, so it meets the ties; the other variants' weights
-    // vary from pixel to pixel anyway.
-    const std::vector<unsigned short> all = {65535, 32768, 32769, 32770, 1, 0, 16384, 49151, 40503};
-    const std::vector<unsigned short> some = {65535, 32768, 40503};
-    for (const Procedure& p : kProcedures) {
-        const bool flat = std::string_view(p.name).ends_with("unmask_flat");
-        for (unsigned short op : flat ? all : some) {
-            std::vector<UInt32> got = pixels.dst, want = pixels.dst;
-            std::vector<UInt32> src = pixels.src;
-            CombineSelection::SetOpacity(op);
-            // Runs of varying length, so that they start at every alignment.
-            size_t at = 0;
-            for (int k = 0; at < got.size(); ++k) {
-                const short count = short(std::min<size_t>(1 + (k * 613) % 4000, got.size() - at));
-                p.proc(got.data() + at, src.data() + at, count);
-                p.reference(want.data() + at, src.data() + at, count);
-                at += size_t(count);
+    const int taken = rip_blend::wide::gLevel;
+    for (int level : LevelsHere()) {
+        rip_blend::wide::gLevel = level;
+        // unmask_flat mixes at the opacity itself, so it meets the ties; the other variants'
+        // weights vary from pixel to pixel anyway.
+        const std::vector<unsigned short> all = {65535, 32768, 32769, 32770, 1,
+                                                 0,     16384, 49151, 40503};
+        const std::vector<unsigned short> some = {65535, 32768, 40503};
+        for (const Procedure& p : kProcedures) {
+            const bool flat = std::string_view(p.name).ends_with("unmask_flat");
+            for (unsigned short op : flat ? all : some) {
+                std::vector<UInt32> got = pixels.dst, want = pixels.dst;
+                std::vector<UInt32> src = pixels.src;
+                CombineSelection::SetOpacity(op);
+                // Runs of varying length, so that they start at every alignment.
+                size_t at = 0;
+                for (int k = 0; at < got.size(); ++k) {
+                    const short count =
+                        short(std::min<size_t>(1 + (k * 613) % 4000, got.size() - at));
+                    p.proc(got.data() + at, src.data() + at, count);
+                    p.reference(want.data() + at, src.data() + at, count);
+                    at += size_t(count);
+                }
+                size_t wrong = 0, first = 0;
+                for (size_t i = 0; i < got.size(); ++i) {
+                    if (got[i] != want[i] && wrong++ == 0) first = i;
+                }
+                EXPECT_EQ(wrong, 0u) << p.name << " at width " << (128 << level) << ", opacity "
+                                     << op << ": first at " << first << " dst "
+                                     << Hex(pixels.dst[first]) << " src " << Hex(pixels.src[first])
+                                     << " gives " << Hex(got[first]) << " not " << Hex(want[first]);
             }
-            size_t wrong = 0, first = 0;
-            for (size_t i = 0; i < got.size(); ++i) {
-                if (got[i] != want[i] && wrong++ == 0) first = i;
-            }
-            EXPECT_EQ(wrong, 0u) << p.name << " at opacity " << op << ": first at " << first
-                                 << " dst " << Hex(pixels.dst[first]) << " src "
-                                 << Hex(pixels.src[first]) << " gives " << Hex(got[first])
-                                 << " not " << Hex(want[first]);
         }
     }
+    rip_blend::wide::gLevel = taken;
 }
 
 }  // namespace
