@@ -36,6 +36,10 @@ struct ScriptServices {
     // token (a layer, a selection, the clipboard, undo, a watercolour layer) is met on it.
     void* (*current_document)();
     bool (*meets_requirement)(void* document, UInt16 bit);
+    // Playback of a script's seeds: the brush engine's random seed.
+    void (*set_brush_seed)(SInt32 seed);
+    // Playback of a script of version 6 or later: the brush library those scripts name is open.
+    void (*assure_version6_brushes)();
 };
 
 void install_script_services(const ScriptServices* services);  // null removes them all

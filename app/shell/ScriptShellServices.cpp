@@ -19,7 +19,9 @@
 #include "scripts/ScriptServices.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/library/ScriptLibrary.h"
+#include "scripts/sessions/HeaderTokens.h"
 #include "scripts/sessions/RecordingSession.h"
+#include "editing/selection/SelectionState.h"
 
 #include <cstring>
 
@@ -116,6 +118,15 @@ bool meets_requirement(void* document, UInt16 bit) {
     }
 }
 
+// The current document's selection when it is exactly a rectangle.
+bool reference_rectangle(Rect* r) {
+    canvas* doc = canvas::main_buffer;
+    bool rect = false;
+    if (!doc || !is_selection(doc, &rect) || !rect) return false;
+    *r = doc->selection_rect;
+    return true;
+}
+
 void random_seeds(SInt32* generator, SInt32* brush) {
     *generator = start_rnd();
     *brush = get_new_brush_seed();
@@ -143,12 +154,15 @@ void install_script_shell_services() {
                                          wk_done,
                                          ask_script_name,
                                          question_alert,
-                                         nullptr,
+                                         reference_rectangle,
                                          random_seeds,
                                          nullptr,
                                          current_document,
-                                         meets_requirement};
+                                         meets_requirement,
+                                         set_new_brush_seed,
+                                         nullptr};
     install_script_services(&services);
+    install_header_token_scripts();
 }
 
 void start_script_library() {

@@ -15,6 +15,7 @@
 #include "platform/ui/MacWindows.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/Playback.h"
+#include "scripts/playback/PlaybackTransforms.h"
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/text/ScriptTextOutput.h"
@@ -369,6 +370,8 @@ bool proc_rect_selection(short mode, session_channel* c, token_header* h, char**
             canvas* doc = canvas::main_buffer;
             if (!doc || !doc->edit_area) return true;
             Rect r = t.r;
+            playback_state* state = reinterpret_cast<playback_state*>(text);
+            if (state && state->mapping_active) xform_Rect(state, &r);
             r = {std::max<short>(r.top, 0), std::max<short>(r.left, 0), std::min(r.bottom, doc->height),
                  std::min(r.right, doc->width)};
             toggle_selection_antialias(t.antialias != 0);

@@ -133,3 +133,19 @@ bool name_stream_chunk(short file, OSType type, short id, const unsigned char* n
     ReleaseResource(h);
     return ok;
 }
+
+short find_named_stream_chunk(short file, OSType type, const unsigned char* name) {
+    CurrentResFile current(file);
+    if (!current.open() || !name) return -1;
+    const Boolean load = LMGetResLoad();
+    SetResLoad(false);
+    Handle h = Get1NamedResource(type, name);
+    SetResLoad(load);
+    if (!h) return -1;
+    ResID id;
+    ResType kind;
+    Str255 got;
+    GetResInfo(h, &id, &kind, got);
+    ReleaseResource(h);
+    return id;
+}

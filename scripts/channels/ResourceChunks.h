@@ -18,3 +18,5 @@ short highest_stream_chunk_id(short file, OSType type);
 bool remove_stream_chunk(short file, OSType type, short id);
 // Gives the chunk a name and updates the file.
 bool name_stream_chunk(short file, OSType type, short id, const unsigned char* name);
+// The id of the chunk of that name, found without loading it; -1 when there is none.
+short find_named_stream_chunk(short file, OSType type, const unsigned char* name);
