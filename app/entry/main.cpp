@@ -31,6 +31,7 @@
 #include "app/shell/QuitCheck.h"
 #include "app/shell/ResourceFlippers.h"
 #include "app/shell/ScriptShellServices.h"
+#include "app/shell/ScriptLibraryDialog.h"
 #include "app/shell/SelectionCheck.h"
 #include "app/shell/SelectionHost.h"
 #include "app/shell/SmallServices.h"
@@ -553,6 +554,7 @@ int main(int argc, char** argv) {
     // The view zoom, the tool palettes and the tool changes with their script commands.
     install_view_tool_services();
     install_script_shell_services();
+    install_script_commands();
     install_water_color_scripts();
     install_wet_media_commands();
     install_file_commands();

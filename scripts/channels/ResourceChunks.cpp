@@ -149,3 +149,24 @@ short find_named_stream_chunk(short file, OSType type, const unsigned char* name
     ReleaseResource(h);
     return id;
 }
+
+std::vector<std::pair<short, std::string>> list_stream_chunks(short file, OSType type) {
+    CurrentResFile current(file);
+    std::vector<std::pair<short, std::string>> out;
+    if (!current.open()) return out;
+    const ResourceCount count = Count1Resources(type);
+    const Boolean load = LMGetResLoad();
+    SetResLoad(false);
+    for (ResourceIndex i = 1; i <= count; ++i) {
+        Handle h = Get1IndResource(type, i);
+        if (!h) continue;
+        ResID id;
+        ResType kind;
+        Str255 name;
+        GetResInfo(h, &id, &kind, name);
+        out.emplace_back(id, std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+        ReleaseResource(h);
+    }
+    SetResLoad(load);
+    return out;
+}

@@ -3,6 +3,10 @@
 // Each call makes that file current and restores the current file afterwards.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/core/MacTypes.h"
 
 // Adds a copy of the bytes as a resource with an empty name and writes the file; false when the
@@ -20,3 +24,5 @@ bool remove_stream_chunk(short file, OSType type, short id);
 bool name_stream_chunk(short file, OSType type, short id, const unsigned char* name);
 // The id of the chunk of that name, found without loading it; -1 when there is none.
 short find_named_stream_chunk(short file, OSType type, const unsigned char* name);
+// The ids and names of every chunk of the type, in index order, found without loading them.
+std::vector<std::pair<short, std::string>> list_stream_chunks(short file, OSType type);

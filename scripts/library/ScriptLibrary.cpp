@@ -10,6 +10,12 @@
 #include "scripts/ScriptServices.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
+#include "scripts/channels/ResourceChunks.h"
+#include "scripts/sessions/RecordingSession.h"
+#include "scripts/text/ScriptTextOutput.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -86,4 +92,108 @@ const unsigned char* GetSessionFileName() { return gSessionFileName; }
 void release_session_file() {
     scr_file* f = GetSessionScriptFile();
     if (f) --f->use_count;
+}
+
+void pathname_to_script(unsigned char* path) {
+    if (!path) return;
+    for (int i = 1; i <= path[0]; ++i)
+        if (path[i] == '/') path[i] = ':';
+}
+
+bool pathname_to_cfs(const unsigned char* path, FSSpec* spec) {
+    if (!path || !spec) return false;
+    Str255 posix;
+    std::memcpy(posix, path, size_t(path[0]) + 1);
+    for (int i = 1; i <= posix[0]; ++i)
+        if (posix[i] == ':') posix[i] = '/';
+    FSSpec made{};
+    const OSErr err = FSMakeFSSpec(0, 0, posix, &made);
+    // A file yet to be written is named too.
+    if (err != noErr && err != fnfErr) return false;
+    *spec = made;
+    return true;
+}
+
+namespace {
+// Byte by byte, bytes as signed numbers, a prefix first.
+bool name_before(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return static_cast<signed char>(a[i]) < static_cast<signed char>(b[i]);
+    return a.size() < b.size();
+}
+}  // namespace
+
+std::vector<library_entry> library_entries(const std::string& background) {
+    std::vector<library_entry> out;
+    if (session_storage_type == 1) {
+        scr_file* file = GetSessionScriptFile();
+        const short count = file ? get_number_scripts(file) : 0;
+        for (short i = 0; i < count; ++i) {
+            const short slot = get_scriptid_ind(file, i);
+            dsf_script_header h{};
+            if (slot < 0 || !get_script_header(file, slot, &h)) continue;
+            const bool writing = always_chan && always_chan->kind == 1 &&
+                                 always_chan->file == file && always_chan->slot == slot;
+            const bool recording = (h.flags & kScriptBeingRecorded) != 0;
+            std::string name(reinterpret_cast<const char*>(h.name + 1), h.name[0] > 31 ? 31 : h.name[0]);
+            out.push_back({writing ? background : name, slot, recording});
+        }
+    } else {
+        for (const auto& [id, name] : list_stream_chunks(GetSessionRsrcid(), 'RECS'))
+            out.push_back({name, id, false});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const library_entry& a, const library_entry& b) {
+        return name_before(a.name, b.name);
+    });
+    return out;
+}
+
+const library_entry* find_library_entry(const std::vector<library_entry>& entries,
+                                        const std::string& name) {
+    for (const library_entry& e : entries)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+long library_script_size(short id) { return get_session_size(id, 1); }
+
+bool delete_library_script(short id) {
+    if (session_storage_type == 1) {
+        scr_file* file = GetSessionScriptFile();
+        dsf_script_header h{};
+        if (!file || !get_script_header(file, id, &h)) return false;
+        delete_script(file, id);
+        sync_script_file_header(file, false);
+        return true;
+    }
+    const short file = GetSessionRsrcid();
+    if (!remove_stream_chunk(file, 'RECS', id)) return false;
+    remove_stream_chunk(file, 'SESP', id);
+    for (int next = id + 1; next <= 32767 && remove_stream_chunk(file, 'RECC', short(next)); ++next) {
+    }
+    return true;
+}
+
+short script_for_key(char key) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    const char want = upper(key);
+    const auto matches = [&](const std::string& n) {
+        return n.size() >= 2 && n[n.size() - 2] == '\\' && upper(n.back()) == want;
+    };
+    if (session_storage_type == 1) {
+        scr_file* file = GetSessionScriptFile();
+        const short count = file ? get_number_scripts(file) : 0;
+        for (short i = 0; i < count; ++i) {
+            const short slot = get_scriptid_ind(file, i);
+            dsf_script_header h{};
+            if (slot < 0 || !get_script_header(file, slot, &h)) continue;
+            if (matches(std::string(reinterpret_cast<const char*>(h.name + 1), h.name[0] > 31 ? 31 : h.name[0])))
+                return slot;
+        }
+        return -1;
+    }
+    for (const auto& [id, name] : list_stream_chunks(GetSessionRsrcid(), 'RECS'))
+        if (matches(name)) return id;
+    return -1;
 }

@@ -5,6 +5,9 @@
 #include "platform/core/MacTypes.h"
 #include "platform/files/Files.h"
 
+#include <string>
+#include <vector>
+
 // Makes the file the library; false (alert 174) when it cannot be opened, with the library as
 // it was. A script file is created only when it is absent: one that exists but cannot be read
 // is never replaced by an empty one.
@@ -15,3 +18,28 @@ bool open_session_file(const char* path, bool as_script_file);
 const unsigned char* GetSessionFileName();
 // Gives back the library's hold on its script file (quit).
 void release_session_file();
+
+// Recorded paths: '/' stored as ':' (in place, a Pascal string), and back to a file
+// specification. A file that does not exist yet still gets its specification; other failures
+// leave `spec` as it was and answer false.
+void pathname_to_script(unsigned char* path);
+bool pathname_to_cfs(const unsigned char* path, FSSpec* spec);
+
+// The library's scripts as the user sees them: their names sorted byte by byte (bytes compared
+// as signed numbers, a prefix first), the background recording's entry named `background`.
+struct library_entry {
+    std::string name;  // as listed
+    short id;          // slot of a script file, or 'RECS' resource id
+    bool recording;    // being recorded: not to be played, deleted or exported
+};
+std::vector<library_entry> library_entries(const std::string& background);
+// The listed entry of that name, or null.
+const library_entry* find_library_entry(const std::vector<library_entry>& entries,
+                                        const std::string& name);
+// The bytes a script holds; 0 when it is not found.
+long library_script_size(short id);
+// Deletes the script with every chunk and its thumbnail; false when it is not found.
+bool delete_library_script(short id);
+// The first script whose name is at least 2 characters and ends in a backslash and `key`
+// (letters compared upper-cased), or -1.
+short script_for_key(char key);

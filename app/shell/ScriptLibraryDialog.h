@@ -1,0 +1,25 @@
+// The script library dialog (play or choose a script, delete, information, another library
+// file, import from and export to text), the script options dialog, play by key, and the
+// record and play commands that reach them.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+
+// The id of the script chosen (slot or resource id), or -1. button_title -1 plays; any other
+// is the string list 1 item that names item 1 (choosing).
+short slib_dialog(short button_title, short window_title);
+void get_session_info(const unsigned char* display_name);
+void session_options();
+// Plays the script whose name ends in a backslash and the key pressed within two seconds.
+void execute_recording();
+
+// The recording options.
+extern bool save_frames_on_playback;
+extern SInt32 frame_time_delta;  // ticks between saved frames
+
+// The script the play command plays: the one last recorded or chosen; -1 when none.
+short current_library_script();
+void set_current_library_script(short id);
+
+// The record, play, library and options commands' operations, and the colour token's player.
+void install_script_commands();
