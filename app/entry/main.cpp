@@ -32,6 +32,7 @@
 #include "app/shell/ResourceFlippers.h"
 #include "app/shell/ScriptShellServices.h"
 #include "app/shell/ScriptLibraryDialog.h"
+#include "app/shell/ScriptPlayCheck.h"
 #include "app/shell/SelectionCheck.h"
 #include "app/shell/SelectionHost.h"
 #include "app/shell/SmallServices.h"
@@ -274,6 +275,7 @@ void show_at_wait(const EventRecord&) {
 const char* g_pick_menu = nullptr;
 const char* g_paint_folder = nullptr;
 const char* g_select_folder = nullptr;
+const char* g_script_play_folder = nullptr;
 const char* g_pick_item = nullptr;
 DialogAnswerer* g_pick_answers = nullptr;
 
@@ -429,6 +431,7 @@ constexpr const char* kUsage =
     "Usage: Lumivar [--quit-after-start] [--trace-start-up] [--pick-at-start MENU ITEM]\n"
     "              [--show-at-start PNG] [--paint-at-start DIR] [--select-at-start DIR]\n"
     "              [--layout-at-start DIR] [--preference NAME[=TEXT]] [--scripts-at-start]\n"
+    "              [--play-script-at-start DIR]\n"
     "              [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
@@ -459,6 +462,11 @@ constexpr const char* kUsage =
     "                      once started, say the stored preference NAME and set it to TEXT;\n"
     "                      quitting stores it\n"
     "  --scripts-at-start  once started, say the scripts of the script library\n"
+    "  --play-script-at-start DIR\n"
+    "                      record a script through the record command, name it, play it from\n"
+    "                      the library dialog onto a smaller selection, compare, export,\n"
+    "                      import and delete it; the screen grabs go to DIR; say what was\n"
+    "                      seen, quit\n"
     "  FILE...             open these files once the program runs\n"
     "  --help              print this and end\n";
 
@@ -468,7 +476,8 @@ constexpr LaunchOption kOptions[] = {
     {"--quit-after-start", 0}, {"--trace-start-up", 0}, {"--help", 0},        {"-h", 0},
     {"--show-at-start", 1},    {"--paint-at-start", 1}, {"--select-at-start", 1},
     {"--layout-at-start", 1},  {"--pick-at-start", 2},  {"-platform", 1},
-    {"--preference", 1},       {"--scripts-at-start", 0}, {nullptr, 0}};
+    {"--preference", 1},       {"--scripts-at-start", 0}, {"--play-script-at-start", 1},
+    {nullptr, 0}};
 
 int values_of(const char* option) {
     for (const LaunchOption* o = kOptions; o->name; ++o)
@@ -510,6 +519,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--show-at-start") == 0) g_show_file = value[0];
         if (std::strcmp(option, "--paint-at-start") == 0) g_paint_folder = value[0];
         if (std::strcmp(option, "--select-at-start") == 0) g_select_folder = value[0];
+        if (std::strcmp(option, "--play-script-at-start") == 0) g_script_play_folder = value[0];
         if (std::strcmp(option, "--layout-at-start") == 0) g_layout_folder = value[0];
         if (std::strcmp(option, "--preference") == 0) g_preference = value[0];
         if (std::strcmp(option, "--scripts-at-start") == 0) g_scripts_check = true;
@@ -519,7 +529,7 @@ int main(int argc, char** argv) {
         }
     }
     if (quit_after_start || g_pick_menu || g_show_file || g_paint_folder || g_select_folder ||
-        g_layout_folder)
+        g_layout_folder || g_script_play_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -585,11 +595,13 @@ int main(int argc, char** argv) {
     if (g_show_file) SetMainLoopWaitObserver(show_at_wait);
     if (g_paint_folder) start_paint_check(g_paint_folder);
     if (g_select_folder) start_selection_check(g_select_folder);
+    if (g_script_play_folder) start_script_play_check(g_script_play_folder);
     if (g_layout_folder) SetMainLoopWaitObserver(layout_check_at_wait);
     main_loop(true);
     const bool picked = report_pick();
     report_headless_questions();
     const bool painted = !paint_check_started() || paint_check_passed();
     const bool selected = !selection_check_started() || selection_check_passed();
-    return end_program(picked && painted && selected && (!g_show_file || g_shown) ? 0 : 1);
+    const bool played = !script_play_check_started() || script_play_check_passed();
+    return end_program(picked && painted && selected && played && (!g_show_file || g_shown) ? 0 : 1);
 }
