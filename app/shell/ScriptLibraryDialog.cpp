@@ -10,6 +10,7 @@
 #include "app/shell/FileDialogs.h"
 #include "app/shell/IndexStrings.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuUpdate.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
 #include "platform/files/Files.h"
@@ -173,11 +174,10 @@ bool ask_free_name(const std::string& start, unsigned char* name) {
         DisposeDialog(d);
         if (hit == 2 || typed.empty()) return false;
         pascal(typed.size() > 31 ? typed.substr(0, 31) : typed, name);
-        const library_entry* taken =
-            find_library_entry(library_entries(index_string(kBackgroundName)), typed);
-        if (!taken) return true;
+        const library_entry taken = find_library_entry(typed, index_string(kBackgroundName));
+        if (taken.id < 0) return true;
         if (stop_alrt(kNameTakenAlert) == 1) {
-            delete_library_script(taken->id);
+            delete_library_script(taken.id);
             return true;
         }
         preset = typed;
@@ -376,9 +376,9 @@ short slib_dialog(short button_title, short window_title) {
 
 void get_session_info(const unsigned char* display_name) {
     const std::string shown(reinterpret_cast<const char*>(display_name + 1), display_name[0]);
-    const library_entry* e = find_library_entry(library_entries(index_string(kBackgroundName)), shown);
-    if (!e) return;
-    session_channel* c = session_init(session_storage_type, e->id, 1, nullptr);
+    const library_entry e = find_library_entry(shown, index_string(kBackgroundName));
+    if (e.id < 0) return;
+    session_channel* c = session_init(session_storage_type, e.id, 1, nullptr);
     if (!c) return;
     unsigned char artist[256] = {};
     SInt16 when[7] = {};
@@ -411,7 +411,7 @@ void get_session_info(const unsigned char* display_name) {
     set_item_text(d, 2, shown);
     set_item_text(d, 3, time);
     set_item_text(d, 4, std::string(reinterpret_cast<const char*>(artist + 1), artist[0]));
-    set_item_text(d, 5, std::to_string(library_script_size(e->id)));
+    set_item_text(d, 5, std::to_string(library_script_size(e.id)));
     SetDialogDefaultItem(d, 1);
     ShowWindow(GetDialogWindow(d));
     DialogItemIndex hit = 0;
@@ -474,7 +474,7 @@ void execute_recording() {
         return;
     }
     playback_stop(true);
-    if (!playback_init(id, 1)) call_operation("menu_update");
+    if (!playback_init(id, 1)) menu_update();
 }
 
 namespace {
@@ -540,7 +540,6 @@ bool proc_color_change(short mode, session_channel* c, token_header* h, char** t
                 set_brush_colors(UInt32(rgb), brush_back_color());
             else
                 set_brush_colors(brush_fore_color(), UInt32(rgb));
-            call_operation("update_color_display");
             return true;
         case kScriptListElements:
             return skip_token(c, h);

@@ -164,7 +164,7 @@ void compare(canvas* played) {
 }
 
 bool listed(const std::string& name) {
-    return find_library_entry(library_entries("(background)"), name) != nullptr;
+    return find_library_entry(name, "(background)").id >= 0;
 }
 
 void finish() {

@@ -149,11 +149,10 @@ std::vector<library_entry> library_entries(const std::string& background) {
     return out;
 }
 
-const library_entry* find_library_entry(const std::vector<library_entry>& entries,
-                                        const std::string& name) {
-    for (const library_entry& e : entries)
-        if (e.name == name) return &e;
-    return nullptr;
+library_entry find_library_entry(const std::string& name, const std::string& background) {
+    for (const library_entry& e : library_entries(background))
+        if (e.name == name) return e;
+    return {name, -1, false};
 }
 
 long library_script_size(short id) { return get_session_size(id, 1); }

@@ -33,9 +33,8 @@ struct library_entry {
     bool recording;    // being recorded: not to be played, deleted or exported
 };
 std::vector<library_entry> library_entries(const std::string& background);
-// The listed entry of that name, or null.
-const library_entry* find_library_entry(const std::vector<library_entry>& entries,
-                                        const std::string& name);
+// The entry listed under that name; id -1 when there is none.
+library_entry find_library_entry(const std::string& name, const std::string& background);
 // The bytes a script holds; 0 when it is not found.
 long library_script_size(short id);
 // Deletes the script with every chunk and its thumbnail; false when it is not found.
