@@ -32,6 +32,7 @@
 #include "app/shell/ResourceFlippers.h"
 #include "app/shell/ScriptShellServices.h"
 #include "app/shell/ScriptLibraryDialog.h"
+#include "document/layers/LayerPaths.h"
 #include "app/shell/ScriptPlayCheck.h"
 #include "app/shell/SelectionCheck.h"
 #include "app/shell/SelectionHost.h"
@@ -565,6 +566,7 @@ int main(int argc, char** argv) {
     install_view_tool_services();
     install_script_shell_services();
     install_script_commands();
+    install_layer_path_scripts();
     install_water_color_scripts();
     install_wet_media_commands();
     install_file_commands();

@@ -3,17 +3,26 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "scripts/ScriptServices.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/text/ScriptListElements.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "scripts/tokens/ScriptTokens.h"
 
 namespace {
 
 constexpr short kNoSuchLayerAlert = 245;
 constexpr short kNotAGroupAlert = 243;
 constexpr short kBadCharacterAlert = 244;
+constexpr short kFloatSelectToken = 90;
+constexpr short kPathLabel = 121;
 
 void alert(short n) {
     if (script_services().stop_alert) script_services().stop_alert(n);
@@ -125,4 +134,56 @@ bool set_float_path(const char* text) {
     clear_all_selected(doc);
     if (!text || !*text) return true;
     return float_select_path(doc, doc, previous, text);
+}
+
+void rec_float_select() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return;
+    char text[256] = {};
+    get_float_path(doc, text, sizeof text);
+    unsigned char path[256];
+    path[0] = UInt8(std::strlen(text));
+    std::memcpy(path + 1, text, path[0]);
+    rec_pascal_string(kFloatSelectToken, path);
+}
+
+bool proc_float_select(short mode, session_channel* c, token_header* h, char** text, bool) {
+    unsigned char path[256] = {};
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("floating_select", proc_float_select);
+            register_token(kFloatSelectToken, proc_float_select, kTokenNeedsDocument);
+            return true;
+        case kScriptTextToToken:
+            if (!text || !input_qstring(text, path) || !assure_eol(text)) return false;
+            rec_pascal_string_direct(c, kFloatSelectToken, path);
+            return true;
+        case kScriptTokenToText: {
+            if (session_get_pstring(c, h, path)) return false;
+            std::string line = "floating_select \"";
+            line.append(reinterpret_cast<const char*>(path + 1), path[0]);
+            line += "\"\n";
+            script_output(line.c_str());
+            return true;
+        }
+        case kScriptPlay: {
+            if (session_get_pstring(c, h, path)) return false;
+            const std::string p(reinterpret_cast<const char*>(path + 1), path[0]);
+            if (!set_float_path(p.c_str())) return false;
+            rec_float_select();
+            return true;
+        }
+        case kScriptListElements:
+            if (h->length > 8)
+                add_sl_pascal_string(kPathLabel, get_session_offset(c),
+                                     short(h->length - 8 > 256 ? 256 : h->length - 8));
+            return skip_token(c, h);
+        default:
+            return true;
+    }
+}
+
+void install_layer_path_scripts() {
+    static const script_handler handlers[] = {proc_float_select};
+    add_script_handlers(handlers, 1);
 }

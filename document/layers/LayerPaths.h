@@ -23,3 +23,14 @@ bool float_select_path(canvas* doc, cruiser_group* group, cruiser* previous, con
 bool set_float_path(const char* text);
 // Every layer of the group, at any depth, deselected.
 void clear_all_selected(cruiser_group* group);
+
+struct session_channel;
+struct token_header;
+
+// The layer-selection token: the path of the layers to select, a padded Pascal string. Playing
+// it selects them and records it again; a path that selects nothing stops playback.
+bool proc_float_select(short mode, session_channel* channel, token_header* header, char** text,
+                       bool);
+// Records the current document's selected layers as that token.
+void rec_float_select();
+void install_layer_path_scripts();

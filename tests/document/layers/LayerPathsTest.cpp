@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include <memory>
+
+#include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/layers/LayerPaths.h"
 #include "scripts/ScriptServices.h"
@@ -88,6 +91,25 @@ TEST_F(LayerPaths, AFaultyPathKeepsWhatItSelectedBeforeAndSaysWhy) {
     clear_all_selected(&root);
     EXPECT_FALSE(float_select_path(nullptr, &root, nullptr, "/1,0,5"));
     EXPECT_TRUE(f->selected && b->selected);  // chosen before the fault
+}
+
+TEST_F(LayerPaths, SelectingByAPathReplacesTheSelectionAndMakesTheFirstLayerCurrent) {
+    auto doc = std::make_unique<canvas>();
+    cruiser* back = new cruiser;
+    cruiser* front = new cruiser;
+    doc->AppendChild(back);
+    doc->AppendChild(front);
+    canvas::main_buffer = doc.get();
+    set_floating_picture(doc.get(), front);
+    ASSERT_TRUE(set_float_path("/0"));
+    EXPECT_EQ(doc->floating_picture, back);
+    EXPECT_TRUE(back->selected);
+    EXPECT_FALSE(front->selected);
+    ASSERT_TRUE(set_float_path(""));
+    EXPECT_EQ(doc->floating_picture, nullptr);
+    EXPECT_FALSE(back->selected || front->selected);
+    canvas::main_buffer = nullptr;
+    cruiser::active_cruiser = nullptr;
 }
 
 }  // namespace
