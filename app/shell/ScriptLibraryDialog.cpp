@@ -58,6 +58,7 @@ enum : DialogItemIndex {
 };
 
 short gCurrentScript = -1;
+void (*gDialogObserver)(DialogRef) = nullptr;
 SFDirectory gSessionsFolder;
 
 std::string index_string(short item) {
@@ -257,6 +258,7 @@ void choose_library() {
 }  // namespace
 
 short current_library_script() { return gCurrentScript; }
+void set_library_dialog_observer(void (*observer)(DialogRef)) { gDialogObserver = observer; }
 void set_current_library_script(short id) { gCurrentScript = id; }
 
 short slib_dialog(short button_title, short window_title) {
@@ -305,6 +307,16 @@ short slib_dialog(short button_title, short window_title) {
         library_entry chosen{};
         for (bool done = false; !done;) {
             show_selection(d, l, play_mode);
+            if (gDialogObserver) {
+                EventRecord e;
+                while (GetNextEvent(updateMask, &e)) {
+                    WindowRef w = reinterpret_cast<WindowRef>(e.message);
+                    BeginUpdate(w);
+                    if (DialogRef shown = GetDialogFromWindow(w)) DrawDialog(shown);
+                    EndUpdate(w);
+                }
+                gDialogObserver(d);
+            }
             DialogItemIndex hit = 0;
             ModalDialog(library_filter, &hit);
             const library_entry* e = selected(l);

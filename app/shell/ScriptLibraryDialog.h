@@ -21,5 +21,10 @@ extern SInt32 frame_time_delta;  // ticks between saved frames
 short current_library_script();
 void set_current_library_script(short id);
 
+// Called with the library dialog drawn, before each round of its modal loop (the program's
+// checks grab the screen there); null for none.
+typedef struct OpaqueDialogPtr* DialogRef;
+void set_library_dialog_observer(void (*observer)(DialogRef dialog));
+
 // The record, play, library and options commands' operations, and the colour token's player.
 void install_script_commands();

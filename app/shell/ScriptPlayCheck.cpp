@@ -103,6 +103,16 @@ void grab(const std::string& name) {
     if (GrabScreen(&screen)) WritePixelsPNG(screen, gCheck->folder + "/" + name + ".png");
 }
 
+// The library dialog as each of its rounds shows it, and the names its list holds.
+void library_shown(DialogRef) {
+    static int shown = 0;
+    grab("library-" + std::to_string(++shown));
+    std::string names;
+    for (const library_entry& e : library_entries("(background)"))
+        names += (names.empty() ? "" : ", ") + e.name;
+    say("the library dialog lists: " + names);
+}
+
 std::vector<cruiser*> layers_of(canvas* doc) {
     std::vector<cruiser*> out;
     for (queue* q = doc->children.next; q && q != &doc->children; q = q->next)
@@ -169,6 +179,7 @@ bool listed(const std::string& name) {
 
 void finish() {
     SetMainLoopWaitObserver(nullptr);
+    set_library_dialog_observer(nullptr);
     gCheck->answers.reset();
     for (canvas* doc : {gCheck->first, gCheck->recorded, gCheck->target, canvas::main_buffer})
         if (doc) doc->changed = false;
@@ -388,6 +399,7 @@ void start_script_play_check(const std::string& folder) {
     std::filesystem::create_directories(folder, ec);
     gCheck = &check;
     check.since = TickCount();
+    set_library_dialog_observer(library_shown);
     SetMainLoopWaitObserver(at_wait);
 }
 
