@@ -13,11 +13,16 @@
 #include "platform/core/MacMemory.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "scripts/sessions/HeaderTokens.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/text/ScriptTextOutput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = initialize_scripts() && init_parsing();
+    // The header tokens read their lines with their own handlers.
+    static const bool ready = [] {
+        install_header_token_scripts();
+        return initialize_scripts() && init_parsing();
+    }();
     if (!ready) return 0;
     const std::string path = FuzzFolder() + "/input.txt";
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -1,6 +1,6 @@
 // Hostile token streams: the input is a stored script's first chunk, read token by token the
-// way playback and the text output read them, and then played back, in the new or the old header form as its first
-// bytes say. Nothing may read outside the stream, loop or leak.
+// way playback and the text output read them, and then played back (the header tokens by their
+// own handlers), in the new or the old header form as its first bytes say. Nothing may read outside the stream, loop or leak.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +9,8 @@
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "scripts/ScriptServices.h"
+#include "scripts/sessions/HeaderTokens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
@@ -58,7 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     session_term(&c);
 
     // The same bytes played back: every token goes to its handler or ends the playback.
-    static const bool tables = initialize_scripts();
+    // The header tokens with their own handlers, mapping onto a selection of 40 x 30.
+    static const bool tables = [] {
+        install_header_token_scripts();
+        static ScriptServices services{};
+        services.reference_rectangle = [](Rect* r) {
+            *r = {10, 20, 40, 60};
+            return true;
+        };
+        install_script_services(&services);
+        return initialize_scripts();
+    }();
     if (!tables) return 0;
     auto* played = new session_channel{};
     played->buffer = NewHandle(Size(size));
