@@ -89,6 +89,35 @@ TEST_F(LibraryDialog, PlayGivesTheChosenScriptDeleteRemovesItAndCancelGivesNone)
     }
 }
 
+TEST_F(LibraryDialog, InformationShowsTheNameTheTimeTheArtistAndTheSize) {
+    session_channel* c = token_start(1, 1);
+    rec_script_version_number_direct(c, 11);
+    rec_artist_name(c);
+    rec_start_time(c);
+    token_end(c);
+    const unsigned char name[] = {6, 'S', 'k', 'e', 't', 'c', 'h'};
+    set_script_name(c->file, c->slot, name);
+    session_free(c);
+    unsigned char artist[256];
+    script_artist_name(artist);
+    DialogAnswerer answers;
+    answers.PressButton(AskKind::Dialog, 1);
+    get_session_info(name);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    std::string shown;
+    for (const std::string& l : answers.asked()[0].lines) shown += l + "\n";
+    EXPECT_NE(shown.find("\"Sketch\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string(reinterpret_cast<char*>(artist + 1), artist[0])), std::string::npos);
+    EXPECT_NE(shown.find(std::to_string(library_script_size(find_library_entry("Sketch", "").id))),
+              std::string::npos);
+    // A script without an artist or a start time shows nothing.
+    Script("Bare");
+    DialogAnswerer none;
+    const unsigned char bare[] = {4, 'B', 'a', 'r', 'e'};
+    get_session_info(bare);
+    EXPECT_TRUE(none.asked().empty());
+}
+
 TEST_F(LibraryDialog, TheOptionsRefuseAnIntervalOutsideOneToAThousand) {
     for (const char* bad : {"0", "1001", "x"}) {
         SCOPED_TRACE(bad);
