@@ -86,10 +86,10 @@ UInt32 LocalMix(UInt32 a, UInt32 b, SInt32 c) {
     return out;
 }
 
-void selection_multiply(picture* pic, int x, int y, SInt32& a) {
+void selection_multiply(picture* pic, int x, int y, SInt32& a, bool anyMode) {
     if (!pic) return;
     const SInt8 mode = pBSR->mask_mode;
-    if (mode != 2 && mode != 3) return;
+    if (anyMode ? mode == 1 : mode != 2 && mode != 3) return;
     SInt32 s = SInt32(glbFunc.load_pixel(pic, SInt16(x), SInt16(y)) >> 24);
     if (mode == 3) s = 255 - s;
     const SInt64 sa = SInt64(s) * a;

@@ -96,7 +96,8 @@ SInt16 computed_plane_mode(picture* pic, bool wet);
 
 // The pixel rules of the rasteriser.
 UInt32 LocalMix(UInt32 a, UInt32 b, SInt32 c);
-void selection_multiply(picture* pic, int x, int y, SInt32& a);
+// anyMode: every selection mode but 1 multiplies (3 by the inverse), as the spatter marks do.
+void selection_multiply(picture* pic, int x, int y, SInt32& a, bool anyMode = false);
 UInt32 WCDyeAdd(UInt32 color, UInt32 dye, SInt32 a);
 UInt32 WCWaterAdd(UInt32 water, SInt32 a);
 // Coverage of the rows of one column (0..256 each), from the top and bottom edge fractions

@@ -31,14 +31,6 @@ float size_scale(BrushTrackingState* state) {
            (1 - b.min_radius_fraction) * ExpressionFraction(CBrushParameter::kSize, state);
 }
 
-// The engine's depth level for a segment at a state.
-void set_depth_level(BrushTrackingState* state) {
-    const SInt32 depth = SInt32(engine_bdef().depth * 65536 + 0.5f);
-    const double f = ExpressionFraction(CBrushParameter::kDepth, state) * 65536.0;
-    pBSR->depth = SInt32(f * depth / 65536.0);
-    pBSR->depth_8_8 = SInt16(UInt32(pBSR->depth) >> 8);
-}
-
 // A state whose point is the state's own moved to (x, y).
 struct MovedState {
     BrushSavePnt point;

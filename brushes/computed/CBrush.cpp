@@ -185,6 +185,13 @@ UInt32 CBrush::WellPostprocess(UInt32 color, UInt32 canvasColor, BrushTrackingSt
     return t == 0.0f ? color : mix_colors_float(color, canvasColor, t);
 }
 
+void set_depth_level(BrushTrackingState* state) {
+    const SInt32 depth = SInt32(engine_bdef().depth * 65536 + 0.5f);
+    const double f = ExpressionFraction(CBrushParameter::kDepth, state) * 65536.0;
+    pBSR->depth = SInt32(f * depth / 65536.0);
+    pBSR->depth_8_8 = SInt16(UInt32(pBSR->depth) >> 8);
+}
+
 float ExpressionFraction(CBrushParameter parameter, BrushTrackingState* state) {
     const BrushDefinition& b = engine_bdef();
     struct Row {

@@ -97,6 +97,9 @@ enum class CBrushParameter { kSize, kAngle, kFeature, kJitter, kOpacity, kBleed,
 // The expression fraction (0..1) of a parameter at a tracking state.
 float ExpressionFraction(CBrushParameter parameter, BrushTrackingState* state);
 
+// The engine's depth level for a mark at a state, from depth and its expression.
+void set_depth_level(BrushTrackingState* state);
+
 // The red, green and blue of a transparency-mask pixel (the pixel itself while no coding is
 // installed).
 UInt32 TransparencyMaskColor(UInt32 pixel);

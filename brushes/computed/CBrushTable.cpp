@@ -5,6 +5,7 @@
 #include "brushes/computed/CBrush.h"
 #include "brushes/computed/CPureAirbrush.h"
 #include "brushes/computed/CRenderedBrush.h"
+#include "brushes/computed/CSpatterBrush.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/wet/CDigitalOilTool.h"
 
@@ -53,6 +54,12 @@ CBrush* CreateComputedBrush(CBrushType type, CBrushGlobals* globals) {
         case 19:
         case 20:
             return CBristleBlendBrush::Create(type, globals);
+        case 2:
+        case 3:
+        case 8:
+        case 13:
+        case 18:
+            return CSpatterBrush::Create(type, globals);
         case CDigitalOilTool::kType:
             return CDigitalOilTool::Create(type, globals);
         default:

@@ -54,15 +54,6 @@ protected:
         rendered_brush_update();
         return dynamic_cast<CBristleBrush*>(host.fBrushGlobals->current);
     }
-    void stroke(std::initializer_list<std::pair<double, double>> points, SInt32 pressure = 0x10000,
-                SInt32 tilt = 0) {
-        std::vector<BrushSavePnt> path;
-        for (auto [h, v] : points)
-            path.push_back({SInt32(h * 65536), SInt32(v * 65536), 0, pressure, tilt, 0, 0, 0});
-        StrokeParams params{};
-        StructuredCloneParams clone{};
-        run_stroke(path, params, clone);
-    }
     // Painted pixels of a row or column between two places.
     int painted_in_column(short col, short from, short to) {
         int n = 0;

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "LumivarRIPLib/Source/IRIP.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "brushes/engine/BrushStateSetters.h"
+#include "brushes/engine/StrokeEntries.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
@@ -46,6 +48,16 @@ protected:
         dispose_picture(doc);
         rip = saved_rip;
         EngineTest::TearDown();
+    }
+    // Runs a stroke through the engine's entries.
+    void stroke(std::initializer_list<std::pair<double, double>> points, SInt32 pressure = 0x10000,
+                SInt32 tilt = 0) {
+        std::vector<BrushSavePnt> path;
+        for (auto [h, v] : points)
+            path.push_back({SInt32(h * 65536), SInt32(v * 65536), 0, pressure, tilt, 0, 0, 0});
+        StrokeParams params{};
+        StructuredCloneParams clone{};
+        run_stroke(path, params, clone);
     }
     static UInt32 pixel(IPictureDatabase* db, short row, short col) {
         UInt32 p = 0;

@@ -1,0 +1,175 @@
+// Spatter brushes: their particle and pixel marks drawn directly, and strokes of every mark kind
+// sprayed through the engine's entries into a document layer with a fixed seed, with undo and a
+// picture each.
+#include <cmath>
+#include <vector>
+
+#include "LumivarRIPLib/Source/Untiled/CPicture.h"
+#include "brushes/computed/CSpatterBrush.h"
+#include "brushes/engine/BrushExpressions.h"
+#include "brushes/library/ComputedBrushControls.h"
+#include "core/CRandom.h"
+#include "tests/brushes/computed/ComputedFixture.h"
+
+namespace {
+
+bool same(const CRect& a, const CRect& b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+constexpr UInt32 kInk = 0x00203070;
+
+class SpatterBrushes : public ComputedDocument {
+protected:
+    void SetUp() override {
+        ComputedDocument::SetUp();
+        BrushDefinition& b = host.bdef;
+        b.radius = 10.0f;
+        b.min_radius_fraction = 1.0f;
+        b.feature_size = 1.5f;
+        b.opacity = 1.0f;
+        b.flow = 40;
+        b.min_flow = 1;
+        b.jitter = 0;
+        b.spread = 0.5f;
+        b.profile = 6;
+        b.bleed = 0;
+        b.brush_source = 0;
+        b.radius_animator = b.opacity_animator = b.jitter_animator = kAnimatorNone;
+        b.flow_animator = b.feature_size_animator = b.depth_animator = kAnimatorNone;
+        host.fore_rgb_color = kInk;
+        CBrushInit();
+    }
+    CSpatterBrush* choose(SInt32 dab_type) {
+        host.bdef.dab_type = dab_type;
+        rendered_brush_update();
+        host.fBrushGlobals->random->SetSeed(1234);
+        return dynamic_cast<CSpatterBrush*>(host.fBrushGlobals->current);
+    }
+    // Painted pixels, and the farthest of them from a horizontal path at row 150.
+    std::pair<int, double> painted(short from, short to) {
+        int n = 0;
+        double far = 0;
+        for (short r = 0; r < kHeight; ++r)
+            for (short c = from; c < to; ++c)
+                if (rgb(r, c) != kWhite) {
+                    ++n;
+                    far = std::max(far, std::fabs(r - 150.0));
+                }
+        return {n, far};
+    }
+};
+
+TEST_F(SpatterBrushes, EverySpatterKindIsInTheTable) {
+    for (int t : {2, 3, 8, 13, 18})
+        EXPECT_NE(dynamic_cast<CSpatterBrush*>(host.fBrushes[t]), nullptr) << t;
+}
+
+TEST_F(SpatterBrushes, ParticlesAndPixelsCoverTheirDiscAndPixel) {
+    std::vector<CPixel> pixels(16 * 16);
+    CPicture target;
+    target.Init(16, 16, pixels.data());
+    const auto clear = [&] {
+        for (CPixel& p : pixels) p.Put(kWhite);
+    };
+    const auto value = [&](int x, int y) { return pixels[y * 16 + x].Get() & 0x00FFFFFF; };
+    const CPixel ink = [] {
+        CPixel p;
+        p.Put(kInk);
+        return p;
+    }();
+    CRect changed;
+    clear();
+    CSpatterBrush::RenderParticle(&target, false, false, false, 8, 8, ink, 6, 1, 2, changed, 0, 0,
+                                  nullptr);
+    EXPECT_TRUE(same(changed, CRect(5, 5, 11, 11)));
+    EXPECT_EQ(value(8, 8), kInk);  // the full middle
+    EXPECT_EQ(value(11, 8), kWhite);  // the rim is outside
+    EXPECT_NE(value(10, 8), kWhite);
+    EXPECT_NE(value(10, 8), kInk);  // the falloff thins toward the rim
+    // Part of a disc centred outside the target still lands; a disc wholly outside does not.
+    clear();
+    CSpatterBrush::RenderParticle(&target, false, false, false, -1, 4, ink, 6, 1, 2, changed, 0, 0,
+                                  nullptr);
+    EXPECT_TRUE(same(changed, CRect(1, 0, 7, 2)));
+    EXPECT_NE(value(0, 4), kWhite);
+    CSpatterBrush::RenderParticle(&target, false, false, false, -5, 4, ink, 6, 1, 2, changed, 0, 0,
+                                  nullptr);
+    EXPECT_TRUE(changed.Null());
+    // A particle below a pixel between the integer positions covers none of them.
+    clear();
+    CSpatterBrush::RenderParticle(&target, false, false, false, 4.5f, 4.5f, ink, 0.8f, 1, 2,
+                                  changed, 0, 0, nullptr);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(pixels[i].Get() & 0xFFFFFF, kWhite);
+    // A pixel mark rounds to the nearest column and row.
+    CSpatterBrush::RenderPixel(&target, false, 2.5f, 6.4f, ink, 1, changed, 0, 0, nullptr);
+    EXPECT_TRUE(same(changed, CRect(6, 3, 7, 4)));
+    EXPECT_EQ(value(3, 6), kInk);
+    CSpatterBrush::RenderPixel(&target, false, 15.6f, 2, ink, 1, changed, 0, 0, nullptr);
+    EXPECT_TRUE(changed.Null());
+}
+
+TEST_F(SpatterBrushes, AStreakRisesToTheMarkOpacityAtItsMiddle) {
+    CSpatterBrush::StreakColour s;
+    s.opacityScale = 0x8000;
+    s.colour.Put(kInk);
+    CPixel colour;
+    colour.Put(0);
+    SInt32 opacity = 0;
+    for (auto [t, expected] : {std::pair{0, 0}, {0x4000, 0x4000}, {0x8000, 0x8000},
+                               {0xC000, 0x4000}, {0x10000, 0}}) {
+        CSpatterBrush::GradientProc(&s, t, colour, opacity);
+        EXPECT_EQ(opacity, expected) << t;
+        EXPECT_EQ(colour.Get(), kInk);  // a plain colour source takes the mark colour
+    }
+}
+
+TEST_F(SpatterBrushes, EachMarkKindSpraysInsideTheConeAndCanBeUndone) {
+    struct Case {
+        SInt32 dab_type;
+        const char* name;
+        int least;
+    };
+    for (const Case& k : {Case{9, "spatter-particles", 40}, Case{10, "spatter-pixels", 20},
+                          Case{11, "spatter-streaks", 20}, Case{23, "spatter-watercolour", 40}}) {
+        SCOPED_TRACE(k.name);
+        ASSERT_NE(choose(k.dab_type), nullptr);
+        host.touches.clear();
+        stroke({{100, 150}, {200, 150}, {300, 150}});
+        const auto [n, far] = painted(0, kWidth);
+        EXPECT_GE(n, k.least);
+        // Upright, every ray lands within radius × (tan spread × cot spread) of the path; a
+        // streak reaches as far again, at half the height.
+        EXPECT_LE(far, 10 + 2 + 0.5);
+        EXPECT_GT(far, 4);
+        EXPECT_FALSE(host.touches.empty());
+        for (const auto& t : host.touches) EXPECT_TRUE(t.save);
+        keep_png(lay->pd, k.name);
+        // Every painted pixel was saved white for undo first; putting the copy back clears it.
+        int restored = 0;
+        for (short r = 0; r < kHeight; ++r)
+            for (short c = 0; c < kWidth; ++c)
+                if (rgb(r, c) != kWhite) {
+                    const UInt32 before = pixel(copies.planes[0], r, c);
+                    EXPECT_EQ(before & 0x00FFFFFF, kWhite) << r << "," << c;
+                    RIP_pb_put(lay->pd, r, c, 1, &before);
+                    ++restored;
+                }
+        EXPECT_EQ(restored, n);
+    }
+}
+
+TEST_F(SpatterBrushes, ALiquidInkSprayOffAnInkLayerPaintsNothing) {
+    ASSERT_NE(choose(18), nullptr);
+    stroke({{100, 150}, {200, 150}, {300, 150}});
+    EXPECT_EQ(painted(0, kWidth).first, 0);
+}
+
+TEST_F(SpatterBrushes, APenLyingFlatSpraysOnlyRaysThatReachThePaper) {
+    ASSERT_NE(choose(9), nullptr);
+    host.bdef.radius = 2;
+    stroke({{100, 150}, {200, 150}, {300, 150}}, 0x10000, 0x10000);  // a quarter turn of tilt
+    EXPECT_GT(painted(0, kWidth).first, 0);
+}
+
+}  // namespace
