@@ -16,6 +16,7 @@
 #include "brushes/engine/pen/DabShapes.h"
 #include "brushes/engine/pen/PenConstruction.h"
 #include "brushes/library/BrushControlValues.h"
+#include "brushes/library/ComputedBrushControls.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/mixer/CColorMixCanvas.h"
 #include "commands/menus/MenuUpdate.h"
@@ -217,7 +218,10 @@ bool memory_prep(UInt64 bytes) { return RIP_memory_prep(bytes); }
 
 short build_brush_now(const std::vector<UInt8>& penpic, bool) {
     UInt8* dab = penpic.empty() ? nullptr : const_cast<UInt8*>(penpic.data());
-    return short(build_brush(dab ? &dab : nullptr, nullptr));
+    const short result = short(build_brush(dab ? &dab : nullptr, nullptr));
+    // A computed variant paints with its table object: the one its dab type picks.
+    rendered_brush_update();
+    return result;
 }
 bool brush_modified() { return bdef != gBuiltBdef; }
 void follow_brush(bool) { brush_control_values_from(bdef); }

@@ -12,6 +12,7 @@
 #include "app/shell/MainLoop.h"
 #include "brushes/deformable/CDeformableMedia.h"
 #include "brushes/deformable/CMacGhostWindow.h"
+#include "brushes/engine/pen/DabShapes.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/wet/ImpastoLighting.h"
@@ -77,6 +78,8 @@ enum class Step {
     WaitAirbrush,
     Ribbon,
     WaitRibbon,
+    Spatter,
+    WaitSpatter,
     Done
 };
 
@@ -97,6 +100,8 @@ struct Check {
     ScreenPixels before_ghost;  // the screen before the ghost was shown
     // Undo records before the digital-watercolour stroke.
     int records_before = 0;
+    // The canvas rows around the spatter stroke before it.
+    std::vector<UInt32> before_spatter;
 };
 Check* gCheck = nullptr;
 
@@ -387,6 +392,19 @@ UInt32 screen_at(canvas* doc, double x, double y) {
 }
 // The relief: a ridge across the canvas between the wet and the mouse strokes, on the canvas's depth plane; its lower
 // edge faces away from the light.
+// The spatter stroke, and the rows around it that it may change.
+Path spatter_path(canvas* doc) { return {doc->width * 0.2, doc->width * 0.8, doc->height * 0.76}; }
+constexpr int kSpatterBand = 40;
+std::vector<UInt32> spatter_rows(canvas* doc) {
+    const short y = short(std::lround(spatter_path(doc).y));
+    std::vector<UInt32> rows(size_t(doc->width) * (2 * kSpatterBand + 1), kWhite);
+    for (int d = -kSpatterBand; d <= kSpatterBand; ++d)
+        if (y + d >= 0 && y + d < doc->height)
+            RIP_pb_get(doc->pd, short(y + d), 0, doc->width,
+                       rows.data() + size_t(d + kSpatterBand) * doc->width);
+    return rows;
+}
+
 Path relief_path(canvas* doc) { return {doc->width * 0.2, doc->width * 0.8, doc->height * 0.58}; }
 
 // The computed brushes' strokes: the pure airbrush across the blank band under the grain stroke,
@@ -960,13 +978,63 @@ void at_wait(const EventRecord&) {
                  painted_along(doc, ribbon_path(doc)) > 0) &&
                 c.waits > 5) {
                 check_computed(doc, ribbon_path(doc), 8, "rendered", "ribbon.png");
-                next(Step::Done);
-                finish();
+                next(Step::Spatter);
             } else if (timed_out()) {
                 fail("the rendered stroke was not painted");
                 finish();
             }
             break;
+        case Step::Spatter:
+            // A particle spatter brush: every particle lands within the nozzle's cone.
+            set_impasto_shown(doc, false);
+            starting_brush(bdef);
+            bdef.dab_type = 9;
+            bdef.radius = 12.0f;
+            bdef.min_radius_fraction = 1.0f;
+            bdef.flow = 30;
+            bdef.min_flow = 1;
+            bdef.spread = 0.5f;
+            bdef.feature_size = 1.5f;
+            bdef.profile = kProfileTrapezoid;
+            build_current_variant(false);
+            c.before_spatter = spatter_rows(doc);
+            mouse_stroke(doc, spatter_path(doc));
+            next(Step::WaitSpatter);
+            break;
+        case Step::WaitSpatter: {
+            const std::vector<UInt32> now = spatter_rows(doc);
+            int inside = 0, outside = 0, shown = 0;
+            const double y0 = spatter_path(doc).y;
+            ScreenPixels screen;
+            const bool grabbed = c.waits > 30 && GrabScreen(&screen);
+            for (size_t i = 0; i < now.size(); ++i) {
+                if (((now[i] ^ c.before_spatter[i]) & 0x00FFFFFF) == 0) continue;
+                const int d = int(i / size_t(doc->width)) - kSpatterBand;
+                if (std::abs(d) > 12 + 2) {
+                    ++outside;
+                    continue;
+                }
+                ++inside;
+                const Point g = global_of(doc, double(i % size_t(doc->width)), y0 + d);
+                shown += grabbed && g.h >= 0 && g.v >= 0 && g.h < screen.width &&
+                         g.v < screen.height && (screen.at(g.h, g.v) & 0x00FFFFFF) != kWhite;
+            }
+            if (inside > 0 && grabbed) {
+                WritePixelsPNG(screen, c.folder + "/spatter-screen.png");
+                say("the spatter stroke changed " + std::to_string(inside) +
+                    " pixels within its cone and " + std::to_string(outside) +
+                    " beyond it; the screen shows " + std::to_string(shown) +
+                    " of them (spatter-screen.png)");
+                if (shown * 4 < inside) fail("the screen does not show the spatter");
+                if (outside != 0) fail("spatter particles landed outside the nozzle's cone");
+                next(Step::Done);
+                finish();
+            } else if (inside == 0 && timed_out()) {
+                fail("the spatter stroke painted nothing within its cone, " + std::to_string(outside) + " pixels beyond it");
+                finish();
+            }
+            break;
+        }
         case Step::Done:
             break;
     }
