@@ -283,22 +283,22 @@ void CSpatterBrush::RenderAirbrushLine(BrushTrackingState* previous, BrushTracki
             } while (u * u + v * v >= 1);
             V = D + A * u + B * v;
         } while (V.z > kLevelRay);
-        const float r = std::sqrt(u * u + v * v);
+        const float dist = std::sqrt(u * u + v * v);
         switch (b.profile) {
             case 1:
-                profile = (1 - r) * (1 - r);
+                profile = (1 - dist) * (1 - dist);
                 break;
             case 2:
-                profile = (3 - 2 * (1 - r)) * (1 - r) * (1 - r);
+                profile = (3 - 2 * (1 - dist)) * (1 - dist) * (1 - dist);
                 break;
             case 3:
-                profile = 1 - r;
+                profile = 1 - dist;
                 break;
             case 4:
-                profile = 1 - r * r;
+                profile = 1 - dist * dist;
                 break;
             case 5:
-                profile = r * r;
+                profile = dist * dist;
                 break;
             case 6:
                 profile = 1;
