@@ -49,6 +49,7 @@
 #include "brushes/wet/WetLayers.h"
 #include "brushes/wet/DigitalWet.h"
 #include "brushes/wet/ImpastoLighting.h"
+#include "brushes/wet/LiquidInkCommands.h"
 #include "commands/handlers/EditCommands.h"
 #include "commands/handlers/IrregularCommands.h"
 #include "commands/labels/LabelToggles.h"
@@ -165,6 +166,8 @@ void install_selection_palette_links() {
 void install_wet_media_commands() {
     install_digital_wet();
     install_impasto_scripts();
+    install_liquid_ink_scripts();
+    install_operation("do_new_liquid_ink_layer", do_new_liquid_ink_layer);
     install_operation("DryDigitalWetWithUndo", +[] { DryDigitalWetWithUndo(); });
     install_operation("DigitalWet::PostDiffuse", diffuse_wet_picture);
     install_operation("digital_wet_not_dry", digital_wet_not_dry);

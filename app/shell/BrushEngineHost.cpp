@@ -9,6 +9,7 @@
 #include "app/shell/BrushServices.h"
 #include "app/shell/PreferenceRecords.h"
 #include "app/shell/Progress.h"
+#include "brushes/wet/LiquidInkLayer.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/BrushStateSetters.h"
@@ -63,10 +64,6 @@ SInt16 gNVector = 0;
 SInt16 gMainRsrcId = -1, gApplicationRsrcId = -1;
 UInt8 gPreserveTransparency = 0, gPickUpUnderlying = 0;
 SInt32 gCurRadius = 0x40000;
-void* gRowVal1 = nullptr;
-void* gScanBuf = nullptr;
-void* gSoftenBuf = nullptr;
-SInt32 gSoftenBufSize = 0;
 
 // ---- document pictures
 
@@ -347,10 +344,11 @@ bool init_brush_engine() {
     c.BSR = &gBSR;
     c.bdef = &bdef;
     c.built_bdef = &gBuiltBdef;
-    c.gRowVal1 = &gRowVal1;
-    c.gScanBuf = &gScanBuf;
-    c.gSoftenBuf = &gSoftenBuf;
-    c.gSoftenBufSize = &gSoftenBufSize;
+    // The liquid-ink layers' scratch rows, which the ink deposit uses while a stroke paints.
+    c.gRowVal1 = reinterpret_cast<void**>(&liquid_ink_layer::gRowVal1);
+    c.gScanBuf = reinterpret_cast<void**>(&liquid_ink_layer::gScanBuf);
+    c.gSoftenBuf = reinterpret_cast<void**>(&liquid_ink_layer::gSoftenBuf);
+    c.gSoftenBufSize = &liquid_ink_layer::gSoftenBufSize;
     c.replaying_stroke = &replaying_stroke;
     c.vpower = &vpower;
     c.vscale = &vscale;

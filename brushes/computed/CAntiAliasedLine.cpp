@@ -266,6 +266,20 @@ void CAntiAliasedLine::LineToRect(float x0, float y0, float x1, float y1, CRect&
     }
 }
 
+void save_picture_tiles(picture* pic, IPictureDatabase* db, SInt16 top, SInt16 left, SInt16 bottom,
+                        SInt16 right) {
+    if (!pic || !db || !glbFunc.touch_tile || bottom <= top || right <= left) return;
+    IPictureDatabase* colour_copy = nullptr;
+    const bool document_saves =
+        glbFunc.get_undo_database && glbLumivar.main_drawing_buffer &&
+        glbFunc.get_undo_database(*glbLumivar.main_drawing_buffer, &colour_copy);
+    const bool save = glbLumivar.main_drawing_undo && *glbLumivar.main_drawing_undo && document_saves;
+    IPictureDatabase* copy = save ? undo_copy_of(pic, db, colour_copy) : nullptr;
+    for (SInt16 row = SInt16(top / 240); row <= (bottom - 1) / 240; ++row)
+        for (SInt16 col = SInt16(left / 240); col <= (right - 1) / 240; ++col)
+            glbFunc.touch_tile(db, col, row, save, copy);
+}
+
 void draw_computed_tile(contextinfo* context, tileinfo* t, canvas* doc, void* data,
                         ComputedTileDraw draw) {
     const SInt16 mode = context->kind;

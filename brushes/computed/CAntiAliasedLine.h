@@ -91,6 +91,10 @@ typedef void (*ComputedTileDraw)(void* data, ComputedTileTarget& target);
 // that fails) and hands them to draw.
 void draw_computed_tile(contextinfo* context, tileinfo* tile, canvas* doc, void* data,
                         ComputedTileDraw draw);
+// Saves the tiles of one plane of pic that rows top..bottom and columns left..right (exclusive)
+// touch, into the stroke's undo record when strokes record undo.
+void save_picture_tiles(picture* pic, IPictureDatabase* db, SInt16 top, SInt16 left, SInt16 bottom,
+                        SInt16 right);
 // The planes a computed brush draws into now: depth, mask, watercolour (when wet) or colour.
 SInt16 computed_plane_mode(picture* pic, bool wet);
 

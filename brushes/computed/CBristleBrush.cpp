@@ -11,6 +11,7 @@
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/output/PaintWells.h"
 #include "brushes/engine/pen/DabShapes.h"
+#include "brushes/wet/LiquidInkLayer.h"
 #include "core/CRandom.h"
 #include "core/FixedMath.h"
 #include "core/SMMemory.h"
@@ -238,9 +239,13 @@ void CBristleBrush::SetUpStroke(picture* target, canvas* doc, mask_entry* mask) 
     if (target) glbFunc.zvtGetPictureSize(target, &height, &width);
     CRect all(0, 0, height, width);
     if (fLine) fLine->SetContext(target, doc, mask, all);
-    // The liquid-ink layer receives its bristles' strokes once it takes them; until then a
-    // liquid-ink bristle brush paints nothing.
+    // A liquid-ink bristle brush paints only into a liquid-ink layer, which takes its bristles'
+    // segments as metaballs.
     fLiquidInkLayer = nullptr;
+    if (IsLiquidInkBristleBrush() && target &&
+        !(glbFunc.picture_is_canvas && glbFunc.picture_is_canvas(target)) &&
+        static_cast<cruiser*>(target)->kind == kCruiserLiquidInk)
+        fLiquidInkLayer = dynamic_cast<liquid_ink_layer*>(static_cast<cruiser*>(target));
     if (!fSpeckles.bristles || !fSpeckles.vectorization || !fLine)
         if (glbFunc.stop_alert) glbFunc.stop_alert(kOutOfMemoryAlert);
     set_brush_state_opacity(SInt32(engine_bdef().opacity * 65536 + 0.5f));
@@ -390,6 +395,18 @@ void CBristleBrush::PaintNextPoint(BrushTrackingState* previous, BrushTrackingSt
         CRect segment;
         segment.Nullify();
         if (IsLiquidInkBristleBrush()) {
+            if (fLiquidInkLayer) {
+                MovedState moved(current, b.cur_x, b.cur_y);
+                UInt32 ink = b.base_color.Get();
+                if (d.clone_sample && source)
+                    ink = GetRandomColor(CloneSourceColor(source, b.cur_x, b.cur_y));
+                Rect r;
+                fLiquidInkLayer->RenderLiquidInkVector(&fSpeckles.vectorization[i], &moved.state,
+                                                       &b, ink, fGlobals ? fGlobals->random : nullptr,
+                                                       r);
+                if (r.bottom > r.top && r.right > r.left)
+                    changed.Add(CRect(r.top, r.left, r.bottom, r.right));
+            }
             b.prev_x = b.cur_x;
             b.prev_y = b.cur_y;
             continue;
@@ -414,6 +431,9 @@ void CBristleBrush::PaintNextPoint(BrushTrackingState* previous, BrushTrackingSt
         b.prev_x = b.cur_x;
         b.prev_y = b.cur_y;
     }
+    // The ink's pixels follow its planes at every point update.
+    if (fLiquidInkLayer && !changed.Null())
+        fLiquidInkLayer->m2d_draw_R(changed.top, changed.left, changed.bottom, changed.right);
 }
 
 void CBristleBrush::MoveBristle(TBristlePoint& b, bool segmented, float damping, bool jittered,

@@ -209,6 +209,7 @@ float ExpressionFraction(CBrushParameter parameter, BrushTrackingState* state) {
         {b.bleed_animator, kInvertBleed, b.direction_bleed, kControlBleed},
         {b.resat_animator, kInvertResaturation, b.direction_resaturation, kControlResaturation},
         {b.depth_animator, kInvertDepth, b.direction_depth, kControlDepth},
+        {b.volume_animator, 0x100000, b.direction_volume, 16},
     };
     const Row& r = rows[int(parameter)];
     return get_animation_fraction(r.animator, (b.behavior_flags & r.invert) != 0, r.direction,

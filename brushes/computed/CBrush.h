@@ -93,7 +93,17 @@ protected:
 };
 
 // The variant parameters that follow an expression.
-enum class CBrushParameter { kSize, kAngle, kFeature, kJitter, kOpacity, kBleed, kResaturation, kDepth };
+enum class CBrushParameter {
+    kSize,
+    kAngle,
+    kFeature,
+    kJitter,
+    kOpacity,
+    kBleed,
+    kResaturation,
+    kDepth,
+    kVolume
+};
 // The expression fraction (0..1) of a parameter at a tracking state.
 float ExpressionFraction(CBrushParameter parameter, BrushTrackingState* state);
 

@@ -15,6 +15,7 @@
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/output/PaintWells.h"
 #include "brushes/engine/output/TileWalker.h"
+#include "brushes/wet/LiquidInkLayer.h"
 #include "core/CRandom.h"
 #include "core/FixedMath.h"
 #include "document/layers/Cruiser.h"
@@ -193,7 +194,7 @@ void CSpatterBrush::SetUpStroke(picture* target, canvas* doc, mask_entry* mask) 
     if (fType == 13 && target &&
         !(glbFunc.picture_is_canvas && glbFunc.picture_is_canvas(target)) &&
         static_cast<cruiser*>(target)->kind == kCruiserLiquidInk)
-        fLiquidInkLayer = reinterpret_cast<liquid_ink_layer*>(target);
+        fLiquidInkLayer = dynamic_cast<liquid_ink_layer*>(static_cast<cruiser*>(target));
 }
 
 void CSpatterBrush::PaintVector(BrushTrackingState* previous, BrushTrackingState* current,
@@ -411,8 +412,15 @@ void CSpatterBrush::RenderAirbrushLine(BrushTrackingState* previous, BrushTracki
             case 18:
                 PictureRenderParticle(lx, ly, px(colour), size, mark_opacity, 2, mark);
                 break;
+            case 13:
+                if (fLiquidInkLayer) {
+                    Rect drop;
+                    fLiquidInkLayer->RenderLiquidInk(lx, ly, size, colour, mark_opacity, drop);
+                    if (drop.bottom > drop.top && drop.right > drop.left)
+                        mark.Add(CRect(drop.top, drop.left, drop.bottom, drop.right));
+                }
+                break;
             default:
-                // Liquid-ink drops need the ink layer's deposit; other types paint nothing.
                 break;
         }
         changed.Add(mark);
@@ -421,6 +429,9 @@ void CSpatterBrush::RenderAirbrushLine(BrushTrackingState* previous, BrushTracki
         h += height_step;
         opacity += opacity_step;
     }
+    // The ink's pixels follow its planes at every point update.
+    if (fLiquidInkLayer && !changed.Null())
+        fLiquidInkLayer->m2d_draw_R(changed.top, changed.left, changed.bottom, changed.right);
 }
 
 void CSpatterBrush::GradientProc(void* data, SInt32 t, CPixel& colour, SInt32& opacity) {

@@ -12,6 +12,7 @@
 #include "brushes/wet/ColorConverter.h"
 #include "brushes/wet/DyePixel.h"
 #include "brushes/wet/RandomBuffer.h"
+#include "brushes/wet/WetLayerStack.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
@@ -30,7 +31,6 @@ namespace {
 
 constexpr short kCreateUndoToken = 307;
 constexpr short kMargin = 50;
-constexpr short kWaterColorNameList = 1;
 constexpr short kWaterColorNameIndex = 631;
 
 const SInt16* atab = nullptr;
@@ -61,14 +61,6 @@ void get_extended(picture_database& db, short row, short column, short count, UI
     if (db.valid() && count > 0) RIP_pb_get_extended(db, row, column, count, b);
 }
 
-// The last cruiser of c's tree that is a watercolour layer, bottom up; null when none.
-water_color_layer* find_water_color_layer(canvas* c) {
-    CruiserIterator it(&c->children, false, true);
-    while (cruiser* item = it.next_item())
-        if (item->kind == kCruiserWatercolor) return dynamic_cast<water_color_layer*>(item);
-    return nullptr;
-}
-
 // The list element (group or picture) whose children hold target; c itself at the top.
 cruiser_group* parent_of(cruiser_group* group, cruiser* target) {
     for (queue* q = group->children.next; q && q != &group->children; q = q->next) {
@@ -78,28 +70,6 @@ cruiser_group* parent_of(cruiser_group* group, cruiser* target) {
             if (cruiser_group* found = parent_of(g, target)) return found;
     }
     return nullptr;
-}
-
-// The name base followed by the next number above those that layers named so already carry.
-TKVStringUTF8 next_layer_name(canvas* c) {
-    unsigned char text[256] = {0};
-    if (document_services().get_index_string)
-        document_services().get_index_string(text, kWaterColorNameList, kWaterColorNameIndex);
-    std::string base(reinterpret_cast<const char*>(text + 1), text[0]);
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    long highest = 0;
-    CruiserIterator it(&c->children, true, true);
-    while (cruiser* item = it.next_item()) {
-        const std::string name = item->name.StrGet();
-        if (name.size() <= base.size() || name.compare(0, base.size(), base) != 0) continue;
-        const char* digits = name.c_str() + base.size();
-        while (*digits == ' ') ++digits;
-        char* end = nullptr;
-        const long n = std::strtol(digits, &end, 10);
-        if (end != digits && *end == 0 && n > highest) highest = n;
-    }
-    const std::string number = std::to_string(highest + 1);
-    return TKVStringUTF8((base.empty() ? number : base + " " + number).c_str());
 }
 
 }  // namespace
@@ -180,7 +150,8 @@ water_color_layer* water_color_layer::Create(canvas* c, const Rect* r) {
 water_color_layer* water_color_layer::Create(canvas* c, bool aboveCurrent) {
     if (!c) return nullptr;
     if (c->brush_lab_canvas)
-        if (water_color_layer* existing = find_water_color_layer(c)) return existing;
+        if (auto* existing = dynamic_cast<water_color_layer*>(find_layer_of_kind(c, kCruiserWatercolor)))
+            return existing;
     // Everything that can fail comes before the layer joins the stack and its record.
     const Rect grown{short(-kMargin), short(-kMargin), short(c->height + kMargin),
                      short(c->width + kMargin)};
@@ -190,7 +161,7 @@ water_color_layer* water_color_layer::Create(canvas* c, bool aboveCurrent) {
     l->data_left = kMargin;
     l->data_top = kMargin;
     l->layer_flags[kLayerFresh] = 1;
-    l->name = next_layer_name(c);
+    l->name = next_wet_layer_name(c, kWaterColorNameIndex);
     l->delayed = current_water_color_settings().delayed_diffuse;
     l->delay_start = TickCount();
 
@@ -356,54 +327,7 @@ void water_color_layer::draw_icon() {
     shown_icon = icon;
 }
 
-bool water_color_layer::Commit() {
-    canvas* doc = canvas::main_buffer;
-    if (!link.next) return false;
-    PoseAsFloatingPictureType(true);
-    layer* copy = make_picture_scrap(height, width, 0xFFFFFFFF);
-    if (copy) {
-        std::vector<UInt32> row(static_cast<size_t>(width));
-        for (short y = 0; y < height; ++y) {
-            RIP_pb_get(pd, y, 0, width, row.data());
-            RIP_pb_put(copy->pd, y, 0, width, row.data());
-        }
-    }
-    PoseAsFloatingPictureType(false);
-    if (!copy) return false;
-    copy->origin_h = origin_h;
-    copy->origin_v = origin_v;
-    copy->bounds = bounds;
-    copy->data_left = data_left;
-    copy->data_top = data_top;
-    copy->is_floating = is_floating;
-    copy->name = name;
-    copy->note = note;
-    copy->flags = flags;
-    copy->selected = selected;
-    copy->opacity = opacity;
-    copy->composite_method = composite_method;
-    copy->composite_depth = composite_depth;
-    std::copy(std::begin(layer_flags), std::end(layer_flags), copy->layer_flags);
-    copy->resolution = resolution;
-
-    selected = 0;
-    queue* before = link.previous;
-    const bool was_current = doc && doc->floating_picture == this;
-    const bool recorded = add_undo_delete(this, doc) != 0;
-    if (!recorded) remqueue(&link);
-    insqueue(before, &copy->link);
-    add_undo_insert(copy, doc, doc);
-    if (doc) {
-        Rect area = bounds;
-        inval_picture_rect(doc, &area);
-        if (was_current) set_active_cruiser(copy);
-    }
-    if (undo_services().layers_changed) undo_services().layers_changed();
-    if (undo_services().menu_update) undo_services().menu_update();
-    // Without a record to hold it, nothing can bring the layer back.
-    if (!recorded) Dispose();
-    return true;
-}
+bool water_color_layer::Commit() { return commit_wet_layer(this); }
 
 void water_color_layer::wake(const Rect& r) {
     if (idle) {

@@ -34,6 +34,7 @@ constexpr short kRotateCanvas = 339;
 constexpr short kScaleSelection = 78;
 constexpr short kPlace = 179;
 constexpr short kNewWaterColorLayer = 307;
+constexpr short kNewLiquidInkLayer = 308;
 
 bool empty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
 void offset(Rect& r, short dh, short dv) {
@@ -42,9 +43,11 @@ void offset(Rect& r, short dh, short dv) {
 bool has_items(const queue& q) { return q.next && q.next != &q; }
 
 // The layer made by an operation takes the mask of the one it stands for. A placed picture
-// and a new watercolour layer stand for none: the layer current before keeps its own.
+// and a new watercolour or liquid-ink layer stand for none: the layer current before keeps its
+// own.
 bool hands_mask_over(short token) {
-    return token != kScaleSelection && token != kPlace && token != kNewWaterColorLayer;
+    return token != kScaleSelection && token != kPlace && token != kNewWaterColorLayer &&
+           token != kNewLiquidInkLayer;
 }
 
 cruiser_group* as_group(cruiser* c) { return dynamic_cast<cruiser_group*>(c); }
