@@ -8,6 +8,7 @@
 #include "brushes/computed/CSpatterBrush.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/library/ComputedBrushControls.h"
+#include "brushes/wet/LiquidInkLayer.h"
 #include "core/CRandom.h"
 #include "tests/brushes/computed/ComputedFixture.h"
 
@@ -163,6 +164,34 @@ TEST_F(SpatterBrushes, ALiquidInkSprayOffAnInkLayerPaintsNothing) {
     ASSERT_NE(choose(18), nullptr);
     stroke({{100, 150}, {200, 150}, {300, 150}});
     EXPECT_EQ(painted(0, kWidth).first, 0);
+}
+
+TEST_F(SpatterBrushes, ALiquidInkSprayLaysDropsThatTheInkLayerShowsAndSavesForUndo) {
+    const Rect all{0, 0, kHeight, kWidth};
+    liquid_ink_layer* ink = liquid_ink_layer::Create(nullptr, &all);
+    ASSERT_NE(ink, nullptr);
+    host.main_drawing_picture = ink;
+    host.bdef.liquid_ink_type = kInkPlusColor;
+    host.bdef.volume = 1;
+    host.bdef.smoothness = 0.5f;
+    ASSERT_NE(choose(18), nullptr);
+    host.touches.clear();
+    stroke({{100, 150}, {200, 150}, {300, 150}});
+    int inked = 0;
+    double far = 0;
+    for (short r = 0; r < kHeight; ++r)
+        for (short c = 0; c < kWidth; ++c)
+            if ((pixel(ink->pd, r, c) >> 24) < 255) {
+                ++inked;
+                far = std::max(far, std::fabs(r - 150.0));
+                EXPECT_EQ(pixel(ink->wd, r, c) & 0x00FFFFFF, kInk) << r << "," << c;
+            }
+    EXPECT_GT(inked, 40);
+    EXPECT_LE(far, 10 + 2 + 1.5 * 1.5 + 1);  // the cone's reach and a drop's outer radius
+    EXPECT_FALSE(host.touches.empty());
+    keep_png(ink->pd, "spatter-liquid-ink");
+    host.main_drawing_picture = lay;
+    dispose_picture_scrap(ink);
 }
 
 TEST_F(SpatterBrushes, APenLyingFlatSpraysOnlyRaysThatReachThePaper) {
