@@ -5,6 +5,7 @@
 #include "brushes/engine/output/PaintWells.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/wet/DigitalWet.h"
+#include "brushes/wet/LiquidInkCommands.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -198,6 +199,11 @@ void start_undo_stroke_start() { start_undo_for_painting(kUndoPixels); }
 bool stroke_is_open() { return gStrokeOpen && main_drawing_buffer; }
 
 void draw_first_point(BrushSavePnt* p) {
+    // Liquid ink lands only in a liquid-ink layer: a stroke off one makes one first.
+    canvas* doc = canvas::main_buffer;
+    if (bdef.is_liquid_ink_brush() && doc && mask_type(doc) == kStrokeMaskNone &&
+        !(doc->floating_picture && doc->floating_picture->kind == kCruiserLiquidInk))
+        do_new_liquid_ink_layer(true, false);
     if (!set_drawing_buffer()) return;
     to_picture_coordinates(p);
     if (gServices.rec_stroke_start) gServices.rec_stroke_start();

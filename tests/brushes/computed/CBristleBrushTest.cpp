@@ -6,6 +6,7 @@
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/library/ComputedBrushControls.h"
+#include "brushes/wet/LiquidInkLayer.h"
 #include "tests/brushes/computed/ComputedFixture.h"
 
 namespace {
@@ -283,6 +284,40 @@ TEST_F(BristleBrushes, WithoutResaturationTheBristlesSmearWhatTheyPickUp) {
     EXPECT_LT(just_after & 0xFF, 0xF0u);
     EXPECT_GE(later & 0xFF, just_after & 0xFF);
     keep_png(lay->pd, "bristle-smear");
+}
+
+TEST_F(BristleBrushes, LiquidInkBristlesLayMergingInkIntoAnInkLayerOnly) {
+    const Rect all{0, 0, kHeight, kWidth};
+    liquid_ink_layer* ink = liquid_ink_layer::Create(nullptr, &all);
+    ASSERT_NE(ink, nullptr);
+    BrushDefinition& b = host.bdef;
+    b.liquid_ink_type = kInkPlusColor;
+    b.bristle_fraction = 0;
+    b.feature_size = 200;  // metaballs of about 2.6 pixels
+    b.advance = 0.5f;
+    b.smoothness = 1;
+    b.volume = 1;
+    b.min_volume = 1;
+    b.volume_animator = 1;
+    b.random_size = b.random_volume = 0;
+    host.main_drawing_picture = ink;
+    ASSERT_NE(choose(14), nullptr);
+    host.touches.clear();
+    stroke({{100, 150}, {200, 150}, {300, 150}});
+    // One unbroken band of ink along the path, in the ink's colour.
+    int covered = 0;
+    for (short c = 120; c < 280; ++c) covered += (pixel(ink->pd, 150, c) >> 24) < 128;
+    EXPECT_EQ(covered, 160);
+    EXPECT_EQ(pixel(ink->wd, 150, 200) & 0x00FFFFFF, kInk);
+    EXPECT_EQ(pixel(ink->pd, 60, 200) >> 24, 255u);
+    EXPECT_FALSE(host.touches.empty());
+    keep_png(ink->pd, "bristle-liquid-ink");
+    // The same brush on an image layer paints nothing.
+    host.main_drawing_picture = lay;
+    ASSERT_NE(choose(14), nullptr);
+    stroke({{100, 150}, {200, 150}, {300, 150}});
+    EXPECT_EQ(rgb(150, 200), kWhite);
+    dispose_picture_scrap(ink);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // screen updates once a display frame while it paints.
 #include <vector>
 
+#include "brushes/library/CurrentBrush.h"
 #include "document/DocumentFixture.h"
 #include "document/compositing/TestLayers.h"
 #include "document/layers/Cruiser.h"
@@ -63,6 +64,25 @@ TEST_F(StrokeDrawing, ALayerStrokeReachesTheEngineInTheLayersOwnCoordinates) {
     draw_first_point(&again);
     EXPECT_EQ(gEngine.size(), 2u);
     EXPECT_FALSE(stroke_is_open());
+    doc->floating_picture = nullptr;
+}
+
+TEST_F(StrokeDrawing, AFirstLiquidInkStrokeMakesItsLayerAndPaintsThere) {
+    const SInt32 dab_type = bdef.dab_type;
+    bdef.dab_type = 14;  // liquid-ink camel hair
+    BrushSavePnt first = at(50, 40);
+    draw_first_point(&first);
+    cruiser* made = doc->floating_picture;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->kind, kCruiserLiquidInk);
+    ASSERT_EQ(gEngine.size(), 1u);
+    EXPECT_EQ(gEngine[0].h, (50 + 50) << 16);  // the layer reaches 50 beyond the canvas
+    draw_end();
+    BrushSavePnt again = at(60, 40);
+    draw_first_point(&again);
+    EXPECT_EQ(doc->floating_picture, made);  // the layer is there: no second one
+    draw_end();
+    bdef.dab_type = dab_type;
     doc->floating_picture = nullptr;
 }
 
