@@ -50,6 +50,7 @@
 #include "brushes/wet/DigitalWet.h"
 #include "brushes/wet/ImpastoLighting.h"
 #include "brushes/wet/LiquidInkCommands.h"
+#include "brushes/wet/WetLayerStack.h"
 #include "commands/handlers/EditCommands.h"
 #include "commands/handlers/IrregularCommands.h"
 #include "commands/labels/LabelToggles.h"
@@ -167,7 +168,9 @@ void install_wet_media_commands() {
     install_digital_wet();
     install_impasto_scripts();
     install_liquid_ink_scripts();
-    install_operation("do_new_liquid_ink_layer", do_new_liquid_ink_layer);
+    install_operation(
+        "do_new_liquid_ink_layer", +[](bool fromCommand, bool b) { do_new_liquid_ink_layer(fromCommand, b); });
+    install_operation("general_commit", +[] { commit_current_wet_layer(); });
     install_operation("DryDigitalWetWithUndo", +[] { DryDigitalWetWithUndo(); });
     install_operation("DigitalWet::PostDiffuse", diffuse_wet_picture);
     install_operation("digital_wet_not_dry", digital_wet_not_dry);

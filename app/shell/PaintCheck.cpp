@@ -16,6 +16,9 @@
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/wet/ImpastoLighting.h"
+#include "brushes/wet/LiquidInkCommands.h"
+#include "brushes/wet/LiquidInkLayer.h"
+#include "brushes/wet/WetLayerStack.h"
 #include "document/pictures/PictureMaker.h"
 #include "materials/PaperTexture.h"
 #include "core/Queue.h"
@@ -80,6 +83,19 @@ enum class Step {
     WaitRibbon,
     Spatter,
     WaitSpatter,
+    InkLayer,
+    WaitInkLayer,
+    OpenEditForInk,
+    UndoInkLayer,
+    WaitUndoInkLayer,
+    InkStroke,
+    WaitInk,
+    InkMerge,
+    WaitInkMerge,
+    InkErase,
+    WaitInkErase,
+    InkCommit,
+    WaitInkCommit,
     Done
 };
 
@@ -403,6 +419,55 @@ std::vector<UInt32> spatter_rows(canvas* doc) {
             RIP_pb_get(doc->pd, short(y + d), 0, doc->width,
                        rows.data() + size_t(d + kSpatterBand) * doc->width);
     return rows;
+}
+
+// The liquid-ink strokes, where the cleared relief was: the first, one overlapping it below, and
+// an erase across the middle.
+Path ink_path(canvas* doc) { return {doc->width * 0.2, doc->width * 0.8, doc->height * 0.58}; }
+constexpr double kInkMergeOffset = 12;
+Path ink_erase_path(canvas* doc) {
+    return {doc->width * 0.45, doc->width * 0.55, ink_path(doc).y + kInkMergeOffset / 2};
+}
+// The current layer when it is a liquid-ink layer.
+liquid_ink_layer* current_ink(canvas* doc) {
+    return doc && doc->floating_picture ? dynamic_cast<liquid_ink_layer*>(doc->floating_picture)
+                                        : nullptr;
+}
+// Whether a layer's pixel at a canvas point is mostly covered.
+bool layer_covered(picture* l, double x, double y) {
+    UInt32 v = 0xFF000000u;
+    const short r = short(std::lround(y) - l->origin_v), c = short(std::lround(x) - l->origin_h);
+    if (r < 0 || c < 0 || r >= l->height || c >= l->width) return false;
+    RIP_pb_get(l->pd, r, c, 1, &v);
+    return (v >> 24) < 128;
+}
+int ink_along(picture* l, const Path& p) {
+    int n = 0;
+    for (int i = 1; i < 10; ++i) n += l && layer_covered(l, p.x0 + (p.x1 - p.x0) * i / 10, p.y);
+    return n;
+}
+// Rows of the column at x between the two ink strokes that the ink covers.
+int ink_between(picture* l, canvas* doc, double x) {
+    int n = 0;
+    const double y = ink_path(doc).y;
+    for (int d = 0; d <= int(kInkMergeOffset); ++d) n += l && layer_covered(l, x, y + d);
+    return n;
+}
+void liquid_ink_brush(SInt16 type) {
+    starting_brush(bdef);
+    bdef.dab_type = 14;  // liquid-ink camel hair
+    bdef.liquid_ink_type = type;
+    bdef.radius = 8.0f;
+    bdef.min_radius_fraction = 1.0f;
+    bdef.bristle_fraction = 0;
+    bdef.feature_size = 300;  // metaballs of about 4 pixels
+    bdef.advance = 0.5f;
+    bdef.smoothness = 1;
+    bdef.volume = 1;
+    bdef.min_volume = 1;
+    bdef.volume_animator = 1;
+    bdef.random_size = bdef.random_volume = 0;
+    build_current_variant(false);
 }
 
 Path relief_path(canvas* doc) { return {doc->width * 0.2, doc->width * 0.8, doc->height * 0.58}; }
@@ -1027,10 +1092,151 @@ void at_wait(const EventRecord&) {
                     " of them (spatter-screen.png)");
                 if (shown * 4 < inside) fail("the screen does not show the spatter");
                 if (outside != 0) fail("spatter particles landed outside the nozzle's cone");
-                next(Step::Done);
-                finish();
+                c.answers.reset();
+                next(Step::InkLayer);
             } else if (inside == 0 && timed_out()) {
                 fail("the spatter stroke painted nothing within its cone, " + std::to_string(outside) + " pixels beyond it");
+                finish();
+            }
+            break;
+        }
+        case Step::InkLayer:
+            if (c.waits < 5) break;
+            click_menu("Layers", "New Liquid Ink Layer");
+            next(Step::WaitInkLayer);
+            break;
+        case Step::WaitInkLayer:
+            if (current_ink(doc) && c.waits > 5) {
+                say("Layers > New Liquid Ink Layer added \"" +
+                    std::string(current_ink(doc)->name.StrGet()) + "\"");
+                next(Step::OpenEditForInk);
+            } else if (timed_out()) {
+                fail("Layers > New Liquid Ink Layer added no layer");
+                finish();
+            }
+            break;
+        case Step::OpenEditForInk:
+            click_menu("Edit", "");
+            next(Step::UndoInkLayer);
+            break;
+        case Step::UndoInkLayer:
+            if (c.waits < 5) break;
+            click_menu("Edit", edit_item("Undo"));
+            next(Step::WaitUndoInkLayer);
+            break;
+        case Step::WaitUndoInkLayer:
+            if (!find_layer_of_kind(doc, kCruiserLiquidInk) && c.waits > 5) {
+                say("Edit > Undo: the liquid-ink layer is gone");
+                c.answers.reset();
+                next(Step::InkStroke);
+            } else if (timed_out()) {
+                fail("Edit > Undo left the liquid-ink layer");
+                finish();
+            }
+            break;
+        case Step::InkStroke:
+            if (c.waits < 5) break;
+            // A mid-tone ink, so that its relief shows in both directions.
+            set_brush_colors(0x00406090, brush_back_color());
+            liquid_ink_brush(kInkPlusColor);
+            mouse_stroke(doc, ink_path(doc));
+            next(Step::WaitInk);
+            break;
+        case Step::WaitInk: {
+            liquid_ink_layer* l = current_ink(doc);
+            const Path p = ink_path(doc);
+            if (l && ink_along(l, p) == 9 && c.waits > 10) {
+                // Lit: the relief's slopes take the lights.
+                set_liquid_ink_options(0, 2);
+                Rect whole{0, 0, doc->height, doc->width};
+                Lumivar_draw_picture(doc, &whole, nullptr);
+                next(Step::InkMerge);
+            } else if (timed_out()) {
+                fail("the liquid-ink stroke laid no ink: " + std::to_string(l ? ink_along(l, p) : 0) +
+                     " of 9 places");
+                finish();
+            }
+            break;
+        }
+        case Step::InkMerge:
+            if (c.waits < 30) break;
+            {
+                const Path p = ink_path(doc);
+                const double x = (p.x0 + p.x1) / 2;
+                const UInt32 centre = screen_at(doc, x, p.y), edge = screen_at(doc, x, p.y - 7);
+                const bool shown = screen_painted_at(doc, x, p.y, "ink-screen.png", true);
+                char line[200];
+                std::snprintf(line, sizeof line,
+                              "the first liquid-ink stroke made a liquid-ink layer and its ink covers "
+                              "9 of 9 places; the screen shows %06X at its middle, %06X near its edge",
+                              unsigned(centre), unsigned(edge));
+                say(line);
+                if (!shown) fail("the screen does not show the ink");
+                if (centre == edge) fail("the ink shows no lit relief");
+                liquid_ink_brush(kInkPlusColor);
+                mouse_stroke(doc, Path{p.x0, p.x1, p.y + kInkMergeOffset});
+                next(Step::WaitInkMerge);
+            }
+            break;
+        case Step::WaitInkMerge: {
+            liquid_ink_layer* l = current_ink(doc);
+            const Path p = ink_path(doc);
+            const int between = ink_between(l, doc, (p.x0 + p.x1) / 2);
+            if (between == int(kInkMergeOffset) + 1 && c.waits > 10) {
+                say("an overlapping liquid-ink stroke merges with the first: the ink covers " +
+                    std::to_string(between) + " of " + std::to_string(int(kInkMergeOffset) + 1) +
+                    " rows between them");
+                next(Step::InkErase);
+            } else if (timed_out()) {
+                fail("the overlapping ink strokes did not merge: " + std::to_string(between) +
+                     " rows between them covered");
+                finish();
+            }
+            break;
+        }
+        case Step::InkErase:
+            if (c.waits < 5) break;
+            liquid_ink_brush(kErase);
+            bdef.feature_size = 600;
+            build_current_variant(false);
+            mouse_stroke(doc, ink_erase_path(doc));
+            next(Step::WaitInkErase);
+            break;
+        case Step::WaitInkErase: {
+            liquid_ink_layer* l = current_ink(doc);
+            const Path p = ink_path(doc);
+            const double mid = (p.x0 + p.x1) / 2, y = ink_erase_path(doc).y;
+            const bool cut = l && !layer_covered(l, mid, y), kept = l && layer_covered(l, p.x0 + 20, y);
+            if (cut && kept && c.waits > 10) {
+                say("an erase stroke cuts the ink: the middle is empty, the ends stay");
+                c.answers.reset();
+                next(Step::InkCommit);
+            } else if (timed_out()) {
+                fail(std::string("the erase stroke did not cut the ink") + (kept ? "" : " (or cut all)"));
+                finish();
+            }
+            break;
+        }
+        case Step::InkCommit:
+            if (c.waits < 5) break;
+            click_menu("Layers", "Convert to Default Layer");
+            next(Step::WaitInkCommit);
+            break;
+        case Step::WaitInkCommit: {
+            cruiser* now = doc->floating_picture;
+            auto* image = now && now->kind == kCruiserPicture ? dynamic_cast<picture*>(now) : nullptr;
+            const Path p = ink_path(doc);
+            if (image && c.waits > 5) {
+                const bool kept = layer_covered(image, p.x0 + 20, p.y),
+                           cut = !layer_covered(image, (p.x0 + p.x1) / 2, ink_erase_path(doc).y);
+                say(std::string("Layers > Convert to Default Layer: an image layer keeps the ink's "
+                                "pixels") + (kept && cut ? "" : " (not all of them)"));
+                if (!kept || !cut) fail("the committed layer lost the ink's pixels");
+                if (find_layer_of_kind(doc, kCruiserLiquidInk)) fail("the liquid-ink layer stayed");
+                next(Step::Done);
+                finish();
+            } else if (timed_out()) {
+                fail("Layers > Convert to Default Layer did not commit the liquid-ink layer");
                 finish();
             }
             break;

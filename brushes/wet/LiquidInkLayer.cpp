@@ -193,6 +193,8 @@ liquid_ink_layer* liquid_ink_layer::Create(canvas* c, const Rect* r) {
     l->bounds = area;
     l->origin_h = area.left;
     l->origin_v = area.top;
+    // The rendered pixels carry the ink's coverage in their top byte.
+    l->layer_flags[kLayerOwnMaskUsed] = 1;
     l->set_defaults();
     if (!l->assure_private_buffers()) {
         dispose_picture_scrap(l);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -26,14 +27,28 @@ inline CPix towards(CPix v, CPix conv, SInt32 F) {
     return out;
 }
 
-// Taps d apart along a line of n elements, the ends repeating the first and last element.
+// Taps d apart along a row of n elements, the ends repeating the first and last element; the
+// middle, where no tap is clamped, in one plain loop.
 template <class T, class Blend>
-void line_pass(const T* in, long in_step, T* out, long out_step, long n, long d, Blend blend) {
-    for (long i = 0; i < n; ++i) {
-        const T before = in[(i < d ? 0 : i - d) * in_step];
-        const T after = in[(i + d < n ? i + d : n - 1) * in_step];
-        T& o = out[i * out_step];
-        o = blend(o, tap(before, in[i * in_step], after));
+void row_pass(const T* in, T* out, long n, long d, Blend blend) {
+    const auto at = [&](long i) {
+        out[i] = blend(out[i], tap(in[i < d ? 0 : i - d], in[i], in[i + d < n ? i + d : n - 1]));
+    };
+    const long lo = std::min(d, n), hi = std::max(lo, n - d);
+    for (long i = 0; i < lo; ++i) at(i);
+    for (long i = lo; i < hi; ++i) out[i] = blend(out[i], tap(in[i - d], in[i], in[i + d]));
+    for (long i = hi; i < n; ++i) at(i);
+}
+
+// Rows d apart, whole rows at a time so that every access runs along memory.
+template <class T>
+void column_pass(const T* in, T* out, long h, long w, long d) {
+    for (long y = 0; y < h; ++y) {
+        const T* a = in + (y < d ? 0 : y - d) * w;
+        const T* b = in + y * w;
+        const T* c = in + (y + d < h ? y + d : h - 1) * w;
+        T* o = out + y * w;
+        for (long x = 0; x < w; ++x) o[x] = tap(a[x], b[x], c[x]);
     }
 }
 
@@ -43,12 +58,9 @@ template <class T>
 template <class Blend>
 void CSoftenPlane<T>::Pass(CSoftenPlane& other, long d, Blend blend) {
     const long h = height, w = width;
-    // Vertical into other, every value replaced.
-    const auto replace = [](T, T conv) { return conv; };
-    for (long x = 0; x < w; ++x) line_pass(values + x, w, other.values + x, w, h, d, replace);
-    // Horizontal back into this plane.
-    for (long y = 0; y < h; ++y)
-        line_pass(other.values + y * w, 1, values + y * w, 1, w, d, blend);
+    // Vertical into other, every value replaced; then horizontal back into this plane.
+    column_pass(values, other.values, h, w, d);
+    for (long y = 0; y < h; ++y) row_pass(other.values + y * w, values + y * w, w, d, blend);
 }
 
 template <class T>

@@ -6,15 +6,19 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "brushes/wet/LiquidInkLayer.h"
+#include "brushes/wet/WaterColorLayer.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoChanges.h"
+#include "document/undo/UndoOpen.h"
 #include "document/undo/UndoServices.h"
 
 namespace {
 constexpr short kNameList = 1;
+constexpr short kCommitUndoLabel = 284;
 }  // namespace
 
 cruiser* find_layer_of_kind(canvas* c, SInt16 kind) {
@@ -95,3 +99,15 @@ bool commit_wet_layer(layer* l) {
     return true;
 }
 
+
+bool commit_current_wet_layer() {
+    canvas* doc = canvas::main_buffer;
+    cruiser* current = doc ? doc->floating_picture : nullptr;
+    auto* water = dynamic_cast<water_color_layer*>(current);
+    auto* ink = dynamic_cast<liquid_ink_layer*>(current);
+    if (!water && !ink) return false;
+    init_operations_undo(kCommitUndoLabel, doc);
+    const bool done = water ? water->Commit() : ink->Commit();
+    if (done) doc->changed = true;
+    return done;
+}

@@ -16,3 +16,6 @@ TKVStringUTF8 next_wet_layer_name(canvas* c, short index);
 // at its place, with undo; false when the copy cannot be made. The layer itself goes to the
 // undo record, or is disposed of without one.
 bool commit_wet_layer(layer* l);
+// The current layer committed when it is a watercolour or liquid-ink layer, as one undoable
+// step; false when there is none or it could not be.
+bool commit_current_wet_layer();
