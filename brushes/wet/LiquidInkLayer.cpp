@@ -270,15 +270,25 @@ void liquid_ink_layer::PoseAsFloatingPictureType(bool pose) {
 
 // ---- rendering
 
+void liquid_ink_layer::relief_normal(float h, float hRight, float hBelow, short normal[2]) {
+    const float dx = (hRight - h) * amount(), dy = (hBelow - h) * amount();
+    const float s = fsqrtrecip(double(dx) * dx + 1 + double(dy) * dy, 0.5f, 3.0f);
+    normal[0] = short(-dx * 4096 * s);
+    normal[1] = short(dy * 4096 * s);
+}
+
 UInt32 liquid_ink_layer::texture_point(float h, float hRight, float hBelow, UInt32 rgb) {
     canvas* c = canvas::main_buffer;
     if (!c || !c->impasto_map) return rgb;
-    const float dx = (hRight - h) * amount(), dy = (hBelow - h) * amount();
-    const float s = fsqrtrecip(double(dx) * dx + 1 + double(dy) * dy, 0.5f, 3.0f);
-    const short normal[2] = {short(-dx * 4096 * s), short(dy * 4096 * s)};
+    short normal[2];
+    relief_normal(h, hRight, hBelow, normal);
+    return shade(c->impasto_map, normal, rgb);
+}
+
+UInt32 liquid_ink_layer::shade(emap_impasto* lighting, const short normal[2], UInt32 rgb) {
     const short colour[3] = {short(((rgb >> 16) & 0xFF) * 16), short(((rgb >> 8) & 0xFF) * 16),
                              short((rgb & 0xFF) * 16)};
-    return c->impasto_map->xrender_shade(normal, shading(), colour) & 0x00FFFFFFu;
+    return lighting->xrender_shade(normal, shading(), colour) & 0x00FFFFFFu;
 }
 
 bool liquid_ink_layer::m2d_draw_R(const Rect* r) {
@@ -311,7 +321,13 @@ bool liquid_ink_layer::m2d_draw_R(const Rect* r) {
     float* above = gRowVal1;
     float* below = gRowVal2;
     read_row(d.top, above);
-    const bool shade = amount() > 0;
+    emap_impasto* lighting = amount() > 0 && c ? c->impasto_map : nullptr;
+    // Neighbouring pixels of one slope and colour are lit alike: the last one lit is kept.
+    struct {
+        bool valid = false;
+        short normal[2] = {0, 0};
+        UInt32 rgb = 0, lit = 0;
+    } last;
     for (short y = d.top; y < d.bottom; ++y) {
         if (y >= height - 1)
             std::copy(above, above + n + 1, below);
@@ -327,8 +343,17 @@ bool liquid_ink_layer::m2d_draw_R(const Rect* r) {
                 continue;
             }
             const UInt32 m = mask_given_frac(coverage(A, B, C, D, T, k));
-            const UInt32 rgb = shade ? texture_point(A, B, C, p) : p & 0x00FFFFFFu;
-            p = (m << 24) | (rgb & 0x00FFFFFFu);
+            UInt32 rgb = p & 0x00FFFFFFu;
+            if (lighting) {
+                short normal[2];
+                relief_normal(A, B, C, normal);
+                if (!last.valid || last.rgb != rgb || last.normal[0] != normal[0] ||
+                    last.normal[1] != normal[1]) {
+                    last = {true, {normal[0], normal[1]}, rgb, shade(lighting, normal, rgb)};
+                }
+                rgb = last.lit;
+            }
+            p = (m << 24) | rgb;
         }
         RIP_pb_put(pd, y, d.left, n, gScanBuf);
         std::swap(above, below);

@@ -12,6 +12,7 @@ struct TBristlePoint;
 struct TVectorizationState;
 class CRandom;
 class canvas;
+struct emap_impasto;
 class cruiser_group;
 
 // One soft round deposit. Synchronize fills everything after resist from the first six.
@@ -61,6 +62,9 @@ public:
     // The ink colour rgb lit through the slope of the heights at a point and to its right and
     // below it.
     UInt32 texture_point(float h, float hRight, float hBelow, UInt32 rgb);
+    // The relief's normal (x and y in 1/4096) at a point from the heights there, to the right
+    // and below.
+    void relief_normal(float h, float hRight, float hBelow, short normal[2]);
 
     // Deposits along a bristle's segment from its state's point to to's; changed receives the
     // union of the metaballs' rectangles (empty when none was placed).
@@ -103,6 +107,7 @@ public:
 
 private:
     void set_defaults();
+    UInt32 shade(emap_impasto* lighting, const short normal[2], UInt32 rgb);
     bool give_planes();
     // The metaball's rectangle inside the layer; false when it lies wholly outside.
     bool clip(const metaball* m, Rect& r) const;
