@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "brushes/wet/LiquidInkLayer.h"
 #include "brushes/wet/WaterColorCommands.h"
 #include "brushes/wet/WetLayers.h"
 #include "document/DocumentServices.h"
@@ -197,6 +198,8 @@ void play_lighting(const LightingFields& f) {
     if (!c || !create_impasto(c)) return;
     store_fields(*c->impasto_map, f);
     c->impasto_map->compute_map();
+    // The lights shade the liquid ink's relief too.
+    recompute_all_liquid_ink_layers();
     image_update();
 }
 

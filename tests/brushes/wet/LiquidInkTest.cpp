@@ -157,6 +157,16 @@ TEST_F(LiquidInk, PosingHidesTheInkPlanesAndCommitKeepsTheRenderedPixels) {
     EXPECT_EQ(l->kind, kCruiserLiquidInk);
 }
 
+TEST_F(LiquidInk, RecomputingRendersEveryInkLayerOfTheCanvas) {
+    liquid_ink_layer* l = DocWithInk(100, 100);
+    ASSERT_NE(l, nullptr);
+    for (int r = 60; r < 70; ++r)
+        for (int c = 60; c < 70; ++c) SetHeight(l, r, c, 1);
+    EXPECT_EQ(Get(l->pd, 65, 65) >> 24, 0xFFu);  // not rendered yet
+    recompute_all_liquid_ink_layers();
+    EXPECT_EQ(Get(l->pd, 65, 65) >> 24, 0u);
+}
+
 TEST_F(LiquidInk, AKnownHeightFieldRendersItsThresholdCrossing) {
     Doc(100, 100);
     const Rect r{0, 0, 100, 100};
