@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -252,6 +253,31 @@ bool liquid_ink_layer::assure_private_buffers() {
         return false;
     }
     return true;
+}
+
+liquid_ink_layer* liquid_ink_layer::Duplicate() {
+    liquid_ink_layer* copy = Create(nullptr, &bounds);
+    if (!copy) return nullptr;
+    std::vector<UInt32> row(static_cast<size_t>(width));
+    const std::pair<picture_database*, picture_database*> planes[] = {
+        {&pd, &copy->pd}, {&wd, &copy->wd}, {&dd, &copy->dd}};
+    for (auto [from, to] : planes)
+        for (short y = 0; y < height; ++y) {
+            RIP_pb_get(*from, y, 0, width, row.data());
+            RIP_pb_put(*to, y, 0, width, row.data());
+        }
+    std::copy(std::begin(li_reals), std::end(li_reals), copy->li_reals);
+    std::copy(std::begin(li_shorts), std::end(li_shorts), copy->li_shorts);
+    std::copy(std::begin(li_bytes), std::end(li_bytes), copy->li_bytes);
+    copy->li_word = li_word;
+    std::copy(std::begin(li_shorts_2), std::end(li_shorts_2), copy->li_shorts_2);
+    std::copy(std::begin(li_bytes_2), std::end(li_bytes_2), copy->li_bytes_2);
+    copy->li_flag = li_flag;
+    copy->name = name;
+    copy->opacity = opacity;
+    copy->composite_method = composite_method;
+    std::copy(std::begin(layer_flags), std::end(layer_flags), copy->layer_flags);
+    return copy;
 }
 
 bool liquid_ink_layer::Commit() {

@@ -50,6 +50,9 @@ public:
     // A new layer covering c with a margin of 50, on top of its layer list, with undo.
     static liquid_ink_layer* Create(canvas* c, bool unused);
     bool assure_private_buffers();
+    // A copy of the layer over the same rectangle with its three planes and its parameters, in
+    // no list; null when it cannot be had.
+    liquid_ink_layer* Duplicate();
     // Replaces the layer by an image layer of its rendered pixels, with undo.
     bool Commit();
     // True: reports kind 0 with its ink planes invalid; false: itself again.

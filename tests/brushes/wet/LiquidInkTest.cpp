@@ -167,6 +167,28 @@ TEST_F(LiquidInk, RecomputingRendersEveryInkLayerOfTheCanvas) {
     EXPECT_EQ(Get(l->pd, 65, 65) >> 24, 0u);
 }
 
+TEST_F(LiquidInk, ADuplicateHoldsTheSameInkAndParameters) {
+    liquid_ink_layer* l = DocWithInk(100, 100);
+    ASSERT_NE(l, nullptr);
+    SetHeight(l, 70, 80, 0.75f);
+    Put(l->wd, 70, 80, 0xFF102030u);
+    l->threshold() = 0.25f;
+    l->amount() = 3;
+    ASSERT_TRUE(l->m2d_draw_R(nullptr));
+    liquid_ink_layer* copy = l->Duplicate();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->kind, kCruiserLiquidInk);
+    EXPECT_EQ(copy->origin_h, l->origin_h);
+    EXPECT_EQ(copy->height, l->height);
+    EXPECT_EQ(Height(copy, 70, 80), 0.75f);
+    EXPECT_EQ(Get(copy->wd, 70, 80), 0xFF102030u);
+    EXPECT_EQ(Get(copy->pd, 70, 80), Get(l->pd, 70, 80));
+    EXPECT_EQ(copy->threshold(), 0.25f);
+    EXPECT_EQ(copy->amount(), 3.0f);
+    EXPECT_EQ(copy->li_shorts[0], 1229);
+    dispose_picture_scrap(copy);
+}
+
 TEST_F(LiquidInk, AKnownHeightFieldRendersItsThresholdCrossing) {
     Doc(100, 100);
     const Rect r{0, 0, 100, 100};
