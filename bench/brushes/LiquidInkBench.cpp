@@ -82,7 +82,8 @@ liquid_ink_layer* inked_layer() {
         std::vector<float> row(kSide);
         std::vector<UInt32> colour(kSide, 0x00306090);
         for (short y = 0; y < kSide; ++y) {
-            for (int x = 0; x < kSide; ++x) row[size_t(x)] = 1.0f + 0.25f * std::sin(x * 0.05f + y * 0.03f);
+            for (int x = 0; x < kSide; ++x)
+                row[size_t(x)] = 1.0f + 0.25f * std::sin(x * 0.05f + y * 0.03f);
             RIP_pb_put(ink->dd, y, 0, kSide, reinterpret_cast<const UInt32*>(row.data()));
             RIP_pb_put(ink->wd, y, 0, kSide, colour.data());
         }

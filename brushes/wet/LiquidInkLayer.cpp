@@ -94,21 +94,36 @@ UInt32 mask_given_frac(float f) {
 float coverage(float A, float B, float C, float D, float t, int k) {
     const auto e = [t](float p, float q) { return delta(p, q, t); };
     switch (k) {
-        case 1: return triangle(e(A, B), e(A, C));
-        case 2: return triangle(e(B, A), e(B, D));
-        case 3: return trapezoid(e(A, C), e(B, D));
-        case 4: return triangle(e(C, A), e(C, D));
-        case 5: return trapezoid(e(A, B), e(C, D));
-        case 6: return two_triangle(e(B, A), e(B, D), e(C, A), e(C, D));
-        case 7: return minus_triangle(e(D, B), e(D, C));
-        case 8: return triangle(e(D, B), e(D, C));
-        case 9: return two_triangle(e(A, B), e(A, C), e(D, B), e(D, C));
-        case 10: return trapezoid(e(B, A), e(D, C));
-        case 11: return minus_triangle(e(C, A), e(C, D));
-        case 12: return trapezoid(e(C, A), e(D, B));
-        case 13: return minus_triangle(e(B, A), e(B, D));
-        case 14: return minus_triangle(e(A, B), e(A, C));
-        default: return 1;
+        case 1:
+            return triangle(e(A, B), e(A, C));
+        case 2:
+            return triangle(e(B, A), e(B, D));
+        case 3:
+            return trapezoid(e(A, C), e(B, D));
+        case 4:
+            return triangle(e(C, A), e(C, D));
+        case 5:
+            return trapezoid(e(A, B), e(C, D));
+        case 6:
+            return two_triangle(e(B, A), e(B, D), e(C, A), e(C, D));
+        case 7:
+            return minus_triangle(e(D, B), e(D, C));
+        case 8:
+            return triangle(e(D, B), e(D, C));
+        case 9:
+            return two_triangle(e(A, B), e(A, C), e(D, B), e(D, C));
+        case 10:
+            return trapezoid(e(B, A), e(D, C));
+        case 11:
+            return minus_triangle(e(C, A), e(C, D));
+        case 12:
+            return trapezoid(e(C, A), e(D, B));
+        case 13:
+            return minus_triangle(e(B, A), e(B, D));
+        case 14:
+            return minus_triangle(e(A, B), e(A, C));
+        default:
+            return 1;
     }
 }
 
@@ -207,7 +222,8 @@ liquid_ink_layer* liquid_ink_layer::Create(canvas* c, const Rect* r) {
 liquid_ink_layer* liquid_ink_layer::Create(canvas* c, bool) {
     if (!c) return nullptr;
     if (c->brush_lab_canvas)
-        if (auto* existing = dynamic_cast<liquid_ink_layer*>(find_layer_of_kind(c, kCruiserLiquidInk)))
+        if (auto* existing =
+                dynamic_cast<liquid_ink_layer*>(find_layer_of_kind(c, kCruiserLiquidInk)))
             return existing;
     const Rect grown{short(-kMargin), short(-kMargin), short(c->height + kMargin),
                      short(c->width + kMargin)};
@@ -611,8 +627,8 @@ void liquid_ink_layer::run_type(SInt16 type, metaball* m, float softenRadius,
 }
 
 void liquid_ink_layer::RenderLiquidInkVector(TVectorizationState* state, BrushTrackingState* to,
-                                             TBristlePoint* bristle, UInt32 colour,
-                                             CRandom* random, Rect& changed) {
+                                             TBristlePoint* bristle, UInt32 colour, CRandom* random,
+                                             Rect& changed) {
     changed = empty_rect();
     if (!state || !to || !to->pnt || !bristle || !assure_private_buffers()) return;
     const BrushDefinition& b = engine_bdef();

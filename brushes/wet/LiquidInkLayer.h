@@ -76,8 +76,7 @@ public:
                                Rect& changed);
     // One airbrush drop of radius size at (x, y), with its wrap-around copies; changed becomes
     // the union of their rectangles (empty when the brush's type deposits nothing).
-    void RenderLiquidInk(float x, float y, float size, UInt32 colour, float opacity,
-                         Rect& changed);
+    void RenderLiquidInk(float x, float y, float size, UInt32 colour, float opacity, Rect& changed);
 
     static void Synchronize(metaball* m);
     void AddHeightMetaball(metaball* m);

@@ -99,7 +99,6 @@ bool commit_wet_layer(layer* l) {
     return true;
 }
 
-
 bool commit_current_wet_layer() {
     canvas* doc = canvas::main_buffer;
     cruiser* current = doc ? doc->floating_picture : nullptr;

@@ -211,7 +211,7 @@ TEST_F(LiquidInk, AKnownHeightFieldRendersItsThresholdCrossing) {
     const double f = 1 / (1 + std::sqrt(0.5));
     EXPECT_EQ(Get(l->pd, 40, 60) >> 24, UInt32(std::lround((1 - f) * 255)));
     EXPECT_EQ(Get(l->pd, 10, 10) >> 24, 0xFFu);  // outside keeps mask 255
-    EXPECT_EQ(Get(l->pd, 35, 5), 0xFF204080u);  // corners at the threshold: empty, colour kept
+    EXPECT_EQ(Get(l->pd, 35, 5), 0xFF204080u);   // corners at the threshold: empty, colour kept
     // The last row and column reuse themselves as their missing neighbours.
     for (int x = 0; x < l->width; ++x) SetHeight(l, l->height - 1, x, 1);
     for (int y = 0; y < l->height; ++y) SetHeight(l, y, l->width - 1, 1);
