@@ -42,6 +42,10 @@ public:
     // out (cols a row): the tile pinned while it is read, a constant tile's value without
     // loading it. False, with out untouched, when the tile cannot be had.
     bool GetTileBlock(short row, short col, short rows, short cols, UInt32* out);
+    // The tile of (col, row) pinned for direct element access by several threads at once, each
+    // thread touching its own elements; marked modified when writing. The caller Unpin()s it.
+    // Null outside the grid or when the tile cannot be had.
+    ITile* HoldTile(int col, int row, bool write);
     void preload_tile(short col, short row);
     void preload_tile(short left, short top, short right, short bottom);
 

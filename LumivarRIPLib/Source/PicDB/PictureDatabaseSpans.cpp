@@ -83,6 +83,11 @@ ITile* IPictureDatabase::pin_tile(int col, int row, bool write) {
     return nullptr;
 }
 
+ITile* IPictureDatabase::HoldTile(int col, int row, bool write) {
+    if (!valid_ || col < 0 || row < 0 || col >= xTiles_ || row >= yTiles_) return nullptr;
+    return pin_tile(col, row, write);
+}
+
 bool IPictureDatabase::GetTileBlock(short row, short col, short rows, short cols, UInt32* out) {
     if (!valid_ || row < 0 || col < 0 || rows <= 0 || cols <= 0) return false;
     const int tc = col / kTileSize, tr = row / kTileSize;

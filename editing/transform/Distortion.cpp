@@ -1,0 +1,466 @@
+#include "editing/transform/Distortion.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
+#include "LumivarRIPLib/Source/Tiles/ITile.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
+#include "platform/core/FixMath.h"
+#include "platform/frameworks/ZoziruvaLighting.h"
+
+namespace {
+
+constexpr double kTiny = 1e-5;
+
+bool Finite(const CDoubleLine& l) {
+    return std::isfinite(l.a) && std::isfinite(l.b) && std::isfinite(l.c);
+}
+
+}  // namespace
+
+bool CDoublePoint::LinesIntersect(const CDoubleLine& l1, const CDoubleLine& l2) {
+    const double d = l1.a * l2.b - l1.b * l2.a;
+    if (!(std::fabs(d) >= kTiny)) return false;
+    x = (l1.b * l2.c - l2.b * l1.c) / d;
+    y = (l2.a * l1.c - l1.a * l2.c) / d;
+    return true;
+}
+
+void CDoubleLine::GetThruFloatPoints(const CDoublePoint& p1, const CDoublePoint& p2) {
+    a = p2.y - p1.y;
+    b = p1.x - p2.x;
+    c = p2.x * p1.y - p1.x * p2.y;
+    // A line from a NaN or infinite point would make boxes of nothing: it is no line.
+    invalid = (std::fabs(a) < kTiny && std::fabs(b) < kTiny) || !Finite(*this);
+}
+
+bool CDoubleLine::FixInvalid(const CDoubleLine& other, const CDoublePoint& p) {
+    if (!invalid || other.invalid) return false;
+    a = other.a;
+    b = other.b;
+    c = -(a * p.x + b * p.y);
+    invalid = !Finite(*this);
+    return true;
+}
+
+double PerspectifyNormalizedCoordinate(double a, double b, double t) {
+    // A vanishing edge (a triangle) would divide by zero: its parameters stay linear.
+    if (t < 0 || t > 1 || std::fabs(a - b) < kTiny || a < kTiny || b < kTiny) return t;
+    const double r = (1.0 / ((1.0 / b - 1.0 / a) * t + 1.0 / a) - a) / (b - a);
+    return std::clamp(r, 0.0, 1.0);
+}
+
+void GetBoundingBoxOf4FloatPoints(SInt32* bottom, SInt32* top, SInt32* left, SInt32* right,
+                                  const CDoublePoint& p0, const CDoublePoint& p1,
+                                  const CDoublePoint& p2, const CDoublePoint& p3) {
+    *left = *right = SInt32(p0.x);
+    *top = *bottom = SInt32(p0.y);
+    for (const CDoublePoint* p : {&p1, &p2, &p3}) {
+        if (SInt32(p->x) < *left)
+            *left = SInt32(p->x);
+        else
+            *right = std::max(*right, SInt32(p->x + 0.125));
+        if (SInt32(p->y) < *top)
+            *top = SInt32(p->y);
+        else
+            *bottom = std::max(*bottom, SInt32(p->y + 0.125));
+    }
+}
+
+void AlphaBlend(UInt32* p, UInt32 q) {
+    const float ap = 1.0f - float(*p >> 24) / 255.0f;
+    const float aq = 1.0f - float(q >> 24) / 255.0f;
+    const float A = ap + aq * (1.0f - ap);
+    UInt32 out = UInt32(SInt32((1.0f - A) * 255.0f)) << 24;
+    for (int s = 0; s < 24; s += 8) {
+        const float cp = float((*p >> s) & 0xFF) / 255.0f, cq = float((q >> s) & 0xFF) / 255.0f;
+        const float v = A > 0 ? (cp * ap + cq * aq * (1.0f - ap)) * 255.0f / A : 0.0f;
+        out |= (UInt32(SInt32(v)) & 0xFF) << s;
+    }
+    *p = out;
+}
+
+namespace {
+
+Fixed ToFixed(double v) { return Fixed(std::trunc(v * 65536.0 + 0.5)); }
+
+}  // namespace
+
+double distort_cos(double x) { return double(FracCos(ToFixed(x)) >> 14) / 65536.0; }
+double distort_sin(double x) { return double(FracSin(ToFixed(x)) >> 14) / 65536.0; }
+double distort_atan2(double a, double b) {
+    return double(FixATan2(ToFixed(b), ToFixed(a))) / 65536.0;
+}
+
+namespace {
+
+struct Settings {
+    CDoublePoint h[4];
+    CDoublePoint leftEdge, rightEdge, topEdge, bottomEdge;
+    int clippedTop = 0, clippedLeft = 0, clippedBottom = 0, clippedRight = 0;
+    long width = 0, height = 0;
+    double topLen = 0, bottomLen = 0, leftLen = 0, rightLen = 0;
+    CDoublePoint start;
+};
+
+CDoublePoint Along(const CDoublePoint& p, const CDoublePoint& v, double s) {
+    return {p.x + s * v.x, p.y + s * v.y};
+}
+
+double Length(const CDoublePoint& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+Settings MakeSettings(const DistortJob& job) {
+    Settings s;
+    for (int i = 0; i < 4; ++i) s.h[i] = job.corners[i];
+    const CDoublePoint* h = s.h;
+    s.leftEdge = {h[3].x - h[0].x, h[3].y - h[0].y};
+    s.rightEdge = {h[2].x - h[1].x, h[2].y - h[1].y};
+    s.topEdge = {h[1].x - h[0].x, h[1].y - h[0].y};
+    s.bottomEdge = {h[2].x - h[3].x, h[2].y - h[3].y};
+    const Rect& b = job.bounds;
+    s.width = long(b.right) - b.left;
+    s.height = long(b.bottom) - b.top;
+    s.clippedTop = b.top >= 0 ? b.top : 0;
+    s.clippedLeft = b.left >= 0 ? b.left : 0;
+    s.clippedBottom = b.top >= 0 ? b.bottom : int(s.height);
+    s.clippedRight = b.left >= 0 ? b.right : int(s.width);
+    s.topLen = Length(s.topEdge);
+    s.bottomLen = Length(s.bottomEdge);
+    s.leftLen = Length(s.leftEdge);
+    s.rightLen = Length(s.rightEdge);
+    s.start = Along(h[0], s.leftEdge, PerspectifyNormalizedCoordinate(s.topLen, s.bottomLen, 0.0));
+    return s;
+}
+
+// A grid line with the corrected parameter it was made at and its two defining points.
+struct GridLine {
+    CDoubleLine line;
+    double s = 0;
+    CDoublePoint p1, p2;
+};
+
+GridLine RowLine(const Settings& st, double v) {
+    GridLine g;
+    g.s = PerspectifyNormalizedCoordinate(st.topLen, st.bottomLen, v);
+    g.p1 = Along(st.h[0], st.leftEdge, g.s);
+    g.p2 = Along(st.h[1], st.rightEdge, g.s);
+    g.line.GetThruFloatPoints(g.p1, g.p2);
+    return g;
+}
+
+GridLine ColumnLine(const Settings& st, double u) {
+    GridLine g;
+    g.s = PerspectifyNormalizedCoordinate(st.leftLen, st.rightLen, u);
+    g.p1 = Along(st.h[0], st.topEdge, g.s);
+    g.p2 = Along(st.h[3], st.bottomEdge, g.s);
+    g.line.GetThruFloatPoints(g.p1, g.p2);
+    return g;
+}
+
+// The column lines of every cell, the same for every band, made once before the workers start.
+struct CellColumns {
+    long i0;
+    CDoubleLine left, right;
+    bool rightOnEdge;  // the cell touches the source's right edge
+};
+
+std::vector<CellColumns> MakeColumns(const Settings& st, long S) {
+    std::vector<CellColumns> cells;
+    if (st.width <= 0) return cells;
+    GridLine left = ColumnLine(st, 0.0);
+    for (long i0 = 0; i0 < st.width; i0 += S) {
+        GridLine right = ColumnLine(st, std::min(1.0, double(i0 + S) / double(st.width)));
+        if (!right.line.FixInvalid(left.line, right.p1)) left.line.FixInvalid(right.line, left.p1);
+        cells.push_back({i0, left.line, right.line, right.s == 1.0});
+        left = right;
+    }
+    return cells;
+}
+
+// The tiles of one plane that a run writes or reads, pinned for the whole run so that workers
+// reach the elements directly. A position whose tile could not be had goes through the
+// database's own (thread-safe) element calls.
+class HeldTiles {
+public:
+    HeldTiles(const DistortPlane& p, int y0, int y1, int x0, int x1, bool write) : plane_(p) {
+        if (!p.db || p.height <= 0 || p.width <= 0) return;
+        const int r0 = std::max(0, y0 + p.row), r1 = std::min(p.height - 1, y1 + p.row);
+        const int c0 = std::max(0, x0 + p.column), c1 = std::min(p.width - 1, x1 + p.column);
+        if (r0 > r1 || c0 > c1) return;
+        tr0_ = r0 / kTileSize;
+        tc0_ = c0 / kTileSize;
+        rows_ = r1 / kTileSize - tr0_ + 1;
+        cols_ = c1 / kTileSize - tc0_ + 1;
+        tiles_.assign(size_t(rows_) * size_t(cols_), nullptr);
+        for (int r = 0; r < rows_; ++r)
+            for (int c = 0; c < cols_; ++c)
+                tiles_[size_t(r) * size_t(cols_) + size_t(c)] =
+                    p.db->HoldTile(tc0_ + c, tr0_ + r, write);
+    }
+    ~HeldTiles() {
+        for (ITile* t : tiles_)
+            if (t) t->Unpin();
+    }
+    HeldTiles(const HeldTiles&) = delete;
+    HeldTiles& operator=(const HeldTiles&) = delete;
+
+    bool Present() const { return plane_.db != nullptr; }
+    // Whether (x, y) is a position of the plane.
+    bool Inside(int x, int y) const {
+        const int r = y + plane_.row, c = x + plane_.column;
+        return plane_.db && r >= 0 && c >= 0 && r < plane_.height && c < plane_.width;
+    }
+    // Callers test Inside first.
+    UInt32 Load(int x, int y) const {
+        const int r = y + plane_.row, c = x + plane_.column;
+        if (UInt32* e = Element(r, c)) return *e;
+        UInt32 v = 0;
+        plane_.db->pb_get(short(r), short(c), 1, &v);
+        return v;
+    }
+    void Store(int x, int y, UInt32 v) const {
+        const int r = y + plane_.row, c = x + plane_.column;
+        if (UInt32* e = Element(r, c))
+            *e = v;
+        else
+            plane_.db->pb_put(short(r), short(c), 1, &v);
+    }
+
+private:
+    UInt32* Element(int r, int c) const {
+        const int tr = r / kTileSize - tr0_, tc = c / kTileSize - tc0_;
+        if (tr < 0 || tc < 0 || tr >= rows_ || tc >= cols_) return nullptr;
+        ITile* t = tiles_[size_t(tr) * size_t(cols_) + size_t(tc)];
+        if (!t) return nullptr;
+        return t->RGetData() + (r % kTileSize) * kTileSize + (c % kTileSize);
+    }
+
+    DistortPlane plane_;
+    int tr0_ = 0, tc0_ = 0, rows_ = 0, cols_ = 0;
+    std::vector<ITile*> tiles_;
+};
+
+struct Run {
+    const DistortJob& job;
+    const Settings& st;
+    const std::vector<CellColumns>& columns;
+    HeldTiles& preview;
+    HeldTiles& previewDepth;
+    HeldTiles& target;
+    HeldTiles& targetDepth;
+    HeldTiles& canvas;
+    HeldTiles& destination;
+    HeldTiles& destinationDepth;
+};
+
+inline bool Straddles(double p, double q) {
+    return ((p > kTiny) != (q > kTiny)) || std::fabs(p) < kTiny || std::fabs(q) < kTiny;
+}
+
+void WritePixel(const Run& run, int x, int y, UInt32 src, UInt32 maskPixel, UInt32 depth) {
+    const DistortJob& job = run.job;
+    const bool hasDepth = job.sample_depth != nullptr;
+    const UInt32 maskTop = maskPixel >> 24;
+    if (!run.target.Present()) {
+        if (!run.preview.Inside(x, y)) return;
+        run.preview.Store(x, y, src);
+        if (hasDepth && maskTop == 0 && run.previewDepth.Inside(x, y))
+            run.previewDepth.Store(x, y, depth);
+        return;
+    }
+    const bool onCanvas = y >= 0 && x >= 0 && y < job.canvas_height && x < job.canvas_width;
+    if (maskTop < 255 && onCanvas && run.target.Inside(x, y)) {
+        if (!job.target_is_canvas) {
+            if (run.destination.Inside(x, y)) {
+                UInt32 v = src;
+                AlphaBlend(&v, run.destination.Load(x, y));
+                run.target.Store(x, y, v);
+            }
+        } else if (!job.has_selection) {
+            run.target.Store(x, y, src);
+        } else if (run.destination.Inside(x, y)) {
+            UInt32 v = (run.destination.Load(x, y) & 0x00FFFFFFu) | ((255 - maskTop) << 24);
+            AlphaBlend(&v, src);
+            run.target.Store(x, y, v | 0xFF000000u);
+        }
+    }
+    if (job.has_selection && maskTop < 255 && run.canvas.Inside(x, y))
+        run.canvas.Store(x, y, (run.canvas.Load(x, y) & 0x00FFFFFFu) | (maskTop << 24));
+    if (hasDepth && maskTop == 0 && onCanvas && run.targetDepth.Inside(x, y)) {
+        if (job.target_is_canvas) {
+            run.targetDepth.Store(x, y, depth);
+        } else if (run.destinationDepth.Inside(x, y)) {
+            UInt32 existing = run.destinationDepth.Load(x, y);
+            Zoziruva::call_depth_combine_proc(&existing, &depth, &maskPixel, 0x78000, 1);
+            run.targetDepth.Store(x, y, existing);
+        }
+    }
+}
+
+// The band's rows of the document: every pixel any of its cells writes lies within them, for
+// an outline that does not fold (each cell's corners lie on the band's two chords).
+void BandRows(const Settings& st, const GridLine& top, const GridLine& bottom, int* y0, int* y1) {
+    const double ys[4] = {top.p1.y, top.p2.y, bottom.p1.y, bottom.p2.y};
+    const double lo = *std::min_element(ys, ys + 4), hi = *std::max_element(ys, ys + 4);
+    (void)st;
+    *y0 = int(std::max(double(INT_MIN / 2), std::floor(lo) - 2));
+    *y1 = int(std::min(double(INT_MAX / 2), std::ceil(hi) + 2));
+}
+
+// One band, writing only the document rows [rowFrom, rowTo].
+void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull,
+                    std::vector<UInt32>& srcRow, std::vector<UInt32>& maskRow) {
+    const DistortJob& job = run.job;
+    const Settings& st = run.st;
+    const long S = job.cell_size;
+    const long j0 = band * S;
+    if (st.clippedTop + j0 > st.clippedBottom || st.height <= 0 || st.width <= 0) return;
+    GridLine top = RowLine(st, std::min(1.0, double(j0) / double(st.height)));
+    GridLine bottom = RowLine(st, std::min(1.0, double(j0 + S) / double(st.height)));
+    if (!top.line.FixInvalid(bottom.line, st.start)) bottom.line.FixInvalid(top.line, bottom.p1);
+    if (top.line.invalid || bottom.line.invalid) return;
+    if (cull) {
+        int b0, b1;
+        BandRows(st, top, bottom, &b0, &b1);
+        if (b1 < rowFrom || b0 > rowTo) return;
+    }
+    // The band's source row, read once.
+    const long j = std::min(j0, st.height - 1);
+    srcRow.assign(size_t(st.width), 0);
+    maskRow.assign(size_t(st.width), 0);
+    if (job.source.db)
+        job.source.db->pb_get(short(j + job.source.row), short(job.source.column), short(st.width),
+                              srcRow.data());
+    if (job.mask.db)
+        job.mask.db->pb_get(short(j + job.mask.row), short(job.mask.column), short(st.width),
+                            maskRow.data());
+    const bool bottomOnEdge = bottom.s == 1.0;
+    for (const CellColumns& cell : run.columns) {
+        if (cell.left.invalid || cell.right.invalid) continue;
+        CDoublePoint tl, tr, br, bl;
+        if (!tl.LinesIntersect(cell.left, top.line) || !tr.LinesIntersect(cell.right, top.line) ||
+            !br.LinesIntersect(cell.right, bottom.line) ||
+            !bl.LinesIntersect(cell.left, bottom.line))
+            continue;
+        SInt32 boxBottom, boxTop, boxLeft, boxRight;
+        GetBoundingBoxOf4FloatPoints(&boxBottom, &boxTop, &boxLeft, &boxRight, tl, tr, br, bl);
+        if (boxLeft > boxRight || boxTop > boxBottom) continue;
+        const SInt32 yEnd = bottomOnEdge ? boxBottom - 1 : boxBottom;
+        const SInt32 xEnd = cell.rightOnEdge ? boxRight - 1 : boxRight;
+        const SInt32 yFirst = std::max<SInt32>(boxTop, rowFrom);
+        const SInt32 yLast = std::min<SInt32>(yEnd, rowTo);
+        if (yFirst > yLast || boxLeft > xEnd) continue;
+
+        UInt32 src = srcRow[size_t(cell.i0)];
+        const UInt32 maskPixel = maskRow[size_t(cell.i0)];
+        UInt32 depth = 0;
+        if (job.sample_depth)
+            depth = job.sample_depth(job.depth_context, long(cell.i0 + job.source.column) << 16,
+                                     long(j0 + job.source.row) << 16);
+        if (job.has_selection) {
+            const double opacity = ((255.0 - (maskPixel >> 24)) / 255.0) *
+                                   ((255.0 - (src >> 24)) / 255.0);
+            src = (src & 0x00FFFFFFu) | (UInt32(SInt32(255.0 - opacity * 255.0)) << 24);
+        } else if (!run.target.Present() && job.target_is_canvas) {
+            src &= 0x00FFFFFFu;
+        }
+        const CDoubleLine& L = cell.left;
+        const CDoubleLine& R = cell.right;
+        const CDoubleLine& T = top.line;
+        const CDoubleLine& B = bottom.line;
+        for (SInt32 y = yFirst; y <= yLast; ++y) {
+            double vt = T.At(boxLeft, y), vb = B.At(boxLeft, y);
+            double vl = L.At(boxLeft, y), vr = R.At(boxLeft, y);
+            for (SInt32 x = boxLeft; x <= xEnd; ++x) {
+                if (Straddles(vt, vb) && Straddles(vl, vr)) WritePixel(run, x, y, src, maskPixel, depth);
+                vt += T.a;
+                vb += B.a;
+                vl += L.a;
+                vr += R.a;
+            }
+        }
+    }
+}
+
+// Whether the outline is strictly convex, so that a band's pixels lie within its chords.
+bool StrictlyConvex(const CDoublePoint* h) {
+    int sign = 0;
+    for (int i = 0; i < 4; ++i) {
+        const CDoublePoint& a = h[i];
+        const CDoublePoint& b = h[(i + 1) % 4];
+        const CDoublePoint& c = h[(i + 2) % 4];
+        const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        if (!std::isfinite(cross) || std::fabs(cross) < 1e-6) return false;
+        const int s = cross > 0 ? 1 : -1;
+        if (sign != 0 && s != sign) return false;
+        sign = s;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ApplyDistort(const DistortJob& job, int threads) {
+    if (job.cell_size <= 0) return;
+    const Settings st = MakeSettings(job);
+    if (st.width <= 0 || st.height <= 0) return;
+    const long S = job.cell_size;
+    const long bands = (st.height + S - 1) / S;
+    // Every band used to set the combine method from its worker; it is one choice for the run.
+    if (job.sample_depth && job.target.db) Zoziruva::depth_combine_setup(job.depth_method);
+    const std::vector<CellColumns> columns = MakeColumns(st, S);
+
+    // The rows and columns the run can write, for the tiles it holds.
+    double minX = st.h[0].x, maxX = minX, minY = st.h[0].y, maxY = minY;
+    for (const CDoublePoint& p : st.h) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const bool bounded = std::isfinite(minX + maxX + minY + maxY) &&
+                         std::fabs(minX) < 1e6 && std::fabs(maxX) < 1e6 &&
+                         std::fabs(minY) < 1e6 && std::fabs(maxY) < 1e6;
+    if (!bounded) return;
+    const int x0 = int(std::floor(minX)) - 2, x1 = int(std::ceil(maxX)) + 2;
+    const int y0 = int(std::floor(minY)) - 2, y1 = int(std::ceil(maxY)) + 2;
+    const bool preview = job.target.db == nullptr;
+    HeldTiles previewTiles(preview ? job.preview : DistortPlane{}, y0, y1, x0, x1, true);
+    HeldTiles previewDepth(preview && job.sample_depth ? job.preview_depth : DistortPlane{}, y0, y1,
+                           x0, x1, true);
+    HeldTiles target(job.target, y0, y1, x0, x1, true);
+    HeldTiles targetDepth(!preview && job.sample_depth ? job.target_depth : DistortPlane{}, y0, y1,
+                          x0, x1, true);
+    HeldTiles canvas(!preview && job.has_selection ? job.canvas_colour : DistortPlane{}, y0, y1, x0,
+                     x1, true);
+    HeldTiles destination(!preview ? job.destination : DistortPlane{}, y0, y1, x0, x1, false);
+    HeldTiles destinationDepth(!preview && job.sample_depth ? job.destination_depth : DistortPlane{},
+                               y0, y1, x0, x1, false);
+    const Run run{job,         st,           columns, previewTiles, previewDepth,   target,
+                  targetDepth, canvas, destination, destinationDepth};
+
+    // Each worker owns a run of document rows and renders every band that reaches them, in band
+    // order: every pixel has one writer and the later cell lies on top, as on one thread.
+    int team = threads > 0 ? threads : omp_get_max_threads();
+    if (omp_in_parallel() || job.convoluted || !StrictlyConvex(st.h)) team = 1;
+    team = std::max(1, std::min(team, y1 - y0 + 1));
+    if (team == 1) {
+        std::vector<UInt32> srcRow, maskRow;
+        for (long n = 0; n < bands; ++n)
+            DistortPerform(run, n, INT_MIN, INT_MAX, false, srcRow, maskRow);
+        return;
+    }
+    const long rows = long(y1) - y0 + 1;
+#pragma omp parallel num_threads(team)
+    {
+        const int w = omp_get_thread_num(), got = omp_get_num_threads();
+        const int from = w == 0 ? INT_MIN : int(y0 + rows * w / got);
+        const int to = w == got - 1 ? INT_MAX : int(y0 + rows * (w + 1) / got - 1);
+        std::vector<UInt32> srcRow, maskRow;
+        for (long n = 0; n < bands; ++n) DistortPerform(run, n, from, to, true, srcRow, maskRow);
+    }
+}

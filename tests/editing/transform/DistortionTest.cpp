@@ -1,0 +1,273 @@
+// The forward distortion: the grid geometry, identity and enlargement, the later cell on shared
+// edges, degenerate outlines, the final path's selection and blending, and the same pixels on
+// any number of threads.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <vector>
+
+#include "LumivarRIPLib/Source/TileStoreFixture.h"
+#include "editing/transform/Distortion.h"
+
+namespace {
+
+constexpr UInt32 kEmpty = 0xFF000000u;
+
+class DistortionTest : public TileStoreTest {
+protected:
+    void SetUp() override { UsePool(60); }
+
+    // A source of w × h pixels whose every pixel differs, placed at (left, top) of the document.
+    void MakeSource(short left, short top, short w, short h) {
+        source = Make(w, h);
+        mask = Make(w, h, 0);
+        FillPattern(source, w, h, 7);
+        job = DistortJob{};
+        job.bounds = Rect{top, left, short(top + h), short(left + w)};
+        job.source = {source, 0, 0, h, w};
+        job.mask = {mask, 0, 0, h, w};
+        job.corners[0] = {double(left), double(top)};
+        job.corners[1] = {double(left + w), double(top)};
+        job.corners[2] = {double(left + w), double(top + h)};
+        job.corners[3] = {double(left), double(top + h)};
+    }
+    void Corners(std::initializer_list<CDoublePoint> c) {
+        int i = 0;
+        for (const CDoublePoint& p : c) job.corners[i++] = p;
+    }
+    // Renders into a fresh preview picture of w × h and returns its pixels.
+    std::vector<UInt32> Preview(short w, short h, int threads = 1) {
+        IPictureDatabase* out = Make(w, h, kEmpty);
+        job.preview = {out, 0, 0, h, w};
+        ApplyDistort(job, threads);
+        std::vector<UInt32> px(size_t(w) * size_t(h));
+        for (short y = 0; y < h; ++y) out->pb_get(y, 0, w, &px[size_t(y) * size_t(w)]);
+        Dispose(out);
+        return px;
+    }
+    // Renders into a fresh layer over a background of w × h with a canvas selection; the
+    // layer's pixels and the canvas's, one after the other.
+    std::vector<UInt32> Final(short w, short h, int threads) {
+        IPictureDatabase* target = Make(w, h, kEmpty);
+        IPictureDatabase* depth = Make(w, h, 0x8000);
+        IPictureDatabase* canvas = Make(w, h, 0xFF808080u);
+        IPictureDatabase* under = Make(w + 100, h + 100, 0);
+        IPictureDatabase* underDepth = Make(w + 100, h + 100, 0x8100);
+        FillPattern(under, w + 100, h + 100, 3);
+        job.target = {target, 0, 0, h, w};
+        job.target_depth = {depth, 0, 0, h, w};
+        job.canvas_colour = {canvas, 0, 0, h, w};
+        job.canvas_height = h;
+        job.canvas_width = w;
+        job.destination = {under, 50, 50, short(h + 100), short(w + 100)};
+        job.destination_depth = {underDepth, 50, 50, short(h + 100), short(w + 100)};
+        job.has_selection = true;
+        job.depth_method = 1;
+        job.sample_depth = [](void*, long x, long y) { return UInt32(0x8000 + ((x + y) >> 16)); };
+        ApplyDistort(job, threads);
+        std::vector<UInt32> px;
+        std::vector<UInt32> row(static_cast<size_t>(w));
+        for (IPictureDatabase* db : {target, depth, canvas})
+            for (short y = 0; y < h; ++y) {
+                db->pb_get(y, 0, w, row.data());
+                px.insert(px.end(), row.begin(), row.end());
+            }
+        for (IPictureDatabase* db : {target, depth, canvas, under, underDepth}) Dispose(db);
+        job.target = {};
+        return px;
+    }
+    UInt32 Src(int i, int j) const { return Pattern(j, i, 7); }
+
+    IPictureDatabase* source = nullptr;
+    IPictureDatabase* mask = nullptr;
+    DistortJob job;
+};
+
+TEST(DistortionGeometry, PerspectiveParameterLinesAndBlend) {
+    EXPECT_DOUBLE_EQ(PerspectifyNormalizedCoordinate(2, 1, 0.5), 2.0 / 3.0);
+    EXPECT_DOUBLE_EQ(PerspectifyNormalizedCoordinate(3, 3, 0.25), 0.25);
+    EXPECT_DOUBLE_EQ(PerspectifyNormalizedCoordinate(2, 1, 1.5), 1.5);
+    // A vanishing edge keeps the parameter linear instead of dividing by zero.
+    EXPECT_DOUBLE_EQ(PerspectifyNormalizedCoordinate(0, 5, 0.5), 0.5);
+    EXPECT_DOUBLE_EQ(PerspectifyNormalizedCoordinate(5, 0, 0.5), 0.5);
+
+    CDoubleLine l;
+    l.GetThruFloatPoints({1, 1}, {1, 1});
+    EXPECT_TRUE(l.invalid);
+    l.GetThruFloatPoints({NAN, 0}, {1, 1});
+    EXPECT_TRUE(l.invalid) << "a line through a non-finite point is no line";
+    CDoubleLine h;
+    h.GetThruFloatPoints({0, 2}, {4, 2});
+    EXPECT_TRUE(l.FixInvalid(h, {0, 5}));
+    EXPECT_NEAR(l.At(17, 5), 0, 1e-12);
+    EXPECT_FALSE(h.FixInvalid(l, {0, 0})) << "a valid line is left alone";
+    CDoubleLine v;
+    v.GetThruFloatPoints({3, 0}, {3, 9});
+    CDoublePoint p{-1, -1};
+    ASSERT_TRUE(p.LinesIntersect(v, h));
+    EXPECT_DOUBLE_EQ(p.x, 3);
+    EXPECT_DOUBLE_EQ(p.y, 2);
+    CDoubleLine h2;
+    h2.GetThruFloatPoints({0, 7}, {4, 7});
+    EXPECT_FALSE(p.LinesIntersect(h, h2));
+    EXPECT_DOUBLE_EQ(p.x, 3) << "parallel lines leave the point";
+
+    SInt32 bottom, top, left, right;
+    GetBoundingBoxOf4FloatPoints(&bottom, &top, &left, &right, {2.9, 3.9}, {5.9, 3.9}, {5.9, 6.9},
+                                 {2.9, 6.9});
+    EXPECT_EQ(left, 2);
+    EXPECT_EQ(top, 3);
+    EXPECT_EQ(right, 6) << "an eighth of a pixel of slack past the first point";
+    EXPECT_EQ(bottom, 7);
+
+    UInt32 a = 0xFF123456u;
+    AlphaBlend(&a, 0xFF654321u);
+    EXPECT_EQ(a, 0xFF000000u);
+    UInt32 half = 0x80FF0000u;  // red, about half transparent, over opaque blue
+    AlphaBlend(&half, 0x000000FFu);
+    EXPECT_EQ(half >> 24, 0u);
+    EXPECT_NEAR(double((half >> 16) & 0xFF), 127, 1);
+    EXPECT_NEAR(double(half & 0xFF), 128, 1);
+
+    EXPECT_NEAR(distort_cos(0), 1.0, 1e-4);
+    EXPECT_NEAR(distort_sin(M_PI / 2), 1.0, 1e-4);
+    EXPECT_NEAR(distort_atan2(1, 0), M_PI / 2, 1e-4);
+    EXPECT_EQ(distort_atan2(1, 1) * 65536, std::trunc(distort_atan2(1, 1) * 65536))
+        << "results are quantised to 16.16";
+}
+
+TEST_F(DistortionTest, IdentityReproducesTheSourceAndEnlargementLeavesNoHoles) {
+    MakeSource(7, 5, 37, 23);
+    const std::vector<UInt32> same = Preview(60, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const bool in = x >= 7 && x < 44 && y >= 5 && y < 28;
+            ASSERT_EQ(same[size_t(y) * 60 + size_t(x)], in ? Src(x - 7, y - 5) : kEmpty)
+                << "at " << x << ", " << y;
+        }
+
+    // Three times larger: every pixel is written, and a pixel on the edge two cells share takes
+    // the later cell (3 belongs to the second column of cells, not the first).
+    MakeSource(0, 0, 10, 8);
+    Corners({{0, 0}, {30, 0}, {30, 24}, {0, 24}});
+    const std::vector<UInt32> big = Preview(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool in = x < 30 && y < 24;
+            ASSERT_EQ(big[size_t(y) * 40 + size_t(x)], in ? Src(x / 3, y / 3) : kEmpty)
+                << "at " << x << ", " << y;
+        }
+}
+
+TEST_F(DistortionTest, DegenerateOutlinesDrawWhatTheyCanAndNeverFromNaN) {
+    // Corners 0 and 1 on one point: a triangle, still drawn, its apex row from the first row.
+    MakeSource(0, 0, 20, 20);
+    Corners({{10, 0}, {10, 0}, {20, 20}, {0, 20}});
+    std::vector<UInt32> tri = Preview(30, 30);
+    int written = 0;
+    for (UInt32 p : tri) written += p != kEmpty;
+    EXPECT_GT(written, 150);
+    EXPECT_EQ(tri[size_t(19) * 30 + 10], Src(10, 19));
+    EXPECT_EQ(tri[size_t(25) * 30 + 10], kEmpty);
+
+    // Every band's lines undefined, and outlines of NaN or far out: nothing at all.
+    for (CDoublePoint c : {CDoublePoint{5, 5}, CDoublePoint{NAN, 5}, CDoublePoint{5, INFINITY}}) {
+        MakeSource(0, 0, 8, 8);
+        Corners({c, c, c, c});
+        for (UInt32 p : Preview(16, 16)) ASSERT_EQ(p, kEmpty);
+    }
+}
+
+TEST_F(DistortionTest, FinalPathBlendsOverWhatLayUnderAndFollowsTheSelection) {
+    MakeSource(2, 2, 6, 6);
+    // The right half is outside the selection, the left half half-transparent.
+    for (short y = 0; y < 6; ++y) {
+        UInt32 m[6] = {0, 0, 0, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+        mask->pb_put(y, 0, 6, m);
+        UInt32 s[6];
+        source->pb_get(y, 0, 6, s);
+        for (UInt32& v : s) v = (v & 0x00FFFFFFu) | 0x80000000u;
+        source->pb_put(y, 0, 6, s);
+    }
+    const std::vector<UInt32> px = Final(12, 12, 1);
+    const size_t plane = 144;
+    for (int y = 2; y < 8; ++y)
+        for (int x = 2; x < 8; ++x) {
+            const size_t at = size_t(y) * 12 + size_t(x);
+            // Column 5 is the shared edge of the last selected cell, which keeps it.
+            if (x == 5) continue;
+            if (x > 5) {
+                EXPECT_EQ(px[at], kEmpty) << "unselected pixels are not written";
+                EXPECT_EQ(px[plane + at], 0x8000u) << "nor their depth";
+                EXPECT_EQ(px[2 * plane + at], 0xFF808080u);
+                continue;
+            }
+            UInt32 expect = (Src(x - 2, y - 2) & 0x00FFFFFFu) | 0x80000000u;
+            AlphaBlend(&expect, Pattern(y + 50, x + 50, 3));
+            EXPECT_EQ(px[at], expect) << "blended over its own background at " << x << ", " << y;
+            EXPECT_EQ(px[2 * plane + at], 0x00808080u) << "the selection moves with the pixels";
+            EXPECT_NE(px[plane + at], 0x8000u) << "depth combined";
+        }
+}
+
+// The team writes exactly what one thread writes, for every kind of outline, also with more
+// workers than bands or rows, on the preview and on the final path.
+TEST_F(DistortionTest, EveryThreadCountGivesTheSamePixels) {
+    struct Outline {
+        const char* what;
+        short w, h;
+        std::vector<CDoublePoint> corners;
+        long cell;
+    };
+    const double c = std::cos(0.5), s = std::sin(0.5);
+    auto turned = [&](double x, double y) {
+        return CDoublePoint{60 + c * (x - 30) - s * (y - 20), 60 + s * (x - 30) + c * (y - 20)};
+    };
+    const Outline outlines[] = {
+        {"enlarged", 40, 30, {{3, 2}, {117, 2}, {117, 95}, {3, 95}}, 1},
+        {"strongly reduced (one band under a row)", 240, 200, {{10, 10}, {34, 10}, {34, 30}, {10, 30}}, 1},
+        {"rotated", 60, 40, {turned(0, 0), turned(60, 0), turned(60, 40), turned(0, 40)}, 1},
+        {"perspective", 80, 60, {{40, 5}, {80, 5}, {118, 110}, {2, 110}}, 1},
+        {"preview cells", 80, 60, {{4, 8}, {110, 2}, {100, 115}, {9, 100}}, 4},
+        {"fewer bands than workers", 50, 3, {{0, 10}, {120, 0}, {110, 60}, {5, 50}}, 1},
+        {"folded", 60, 60, {{10, 10}, {110, 110}, {110, 10}, {10, 110}}, 1},
+    };
+    std::vector<int> counts = {2, 3, 8, omp_get_max_threads()};
+    for (const Outline& o : outlines) {
+        MakeSource(0, 0, o.w, o.h);
+        job.cell_size = o.cell;
+        for (int i = 0; i < 4; ++i) job.corners[i] = o.corners[size_t(i)];
+        const std::vector<UInt32> one = Preview(120, 120, 1);
+        const std::vector<UInt32> oneFinal = Final(120, 120, 1);
+        int written = 0;
+        for (UInt32 p : one) written += p != kEmpty;
+        EXPECT_GT(written, 100) << o.what;
+        for (int n : counts) {
+            EXPECT_TRUE(Preview(120, 120, n) == one) << o.what << " on " << n << " threads";
+            EXPECT_TRUE(Final(120, 120, n) == oneFinal) << o.what << " on " << n << " threads";
+        }
+    }
+}
+
+TEST_F(DistortionTest, InsideAnotherParallelRegionTheCallerRendersAlone) {
+    MakeSource(0, 0, 30, 30);
+    Corners({{0, 0}, {60, 5}, {55, 70}, {3, 60}});
+    const std::vector<UInt32> one = Preview(80, 80, 1);
+    IPictureDatabase* out = Make(80, 80, kEmpty);
+    job.preview = {out, 0, 0, 80, 80};
+    int team = 0;
+#pragma omp parallel num_threads(2)
+    {
+#pragma omp single
+        {
+            team = omp_get_num_threads();
+            ApplyDistort(job, 4);
+        }
+    }
+    std::vector<UInt32> px(80 * 80);
+    for (short y = 0; y < 80; ++y) out->pb_get(y, 0, 80, &px[size_t(y) * 80]);
+    EXPECT_TRUE(px == one) << "in a team of " << team;
+}
+
+}  // namespace
