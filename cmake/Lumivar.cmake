@@ -27,6 +27,16 @@ if(LUMIVAR_SANITIZE OR LUMIVAR_FUZZ)
   add_link_options(-fsanitize=${LUMIVAR_SANITIZERS})
 endif()
 
+# The thread-checking tree: OpenMP's own races are told to the sanitizer by the runtime's tool
+# library (OMP_TOOL_LIBRARIES), set where the tests run.
+if(LUMIVAR_TSAN)
+  if(LUMIVAR_SANITIZE OR LUMIVAR_FUZZ)
+    message(FATAL_ERROR "LUMIVAR_TSAN cannot be combined with LUMIVAR_SANITIZE or LUMIVAR_FUZZ")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # lumivar_library(<name> [DEPS libs...] [PRIVATE_DEPS libs...] [EXCLUDE regex])
 # One static library for the subsystem folder that calls it: every .cpp/.c below it.
 function(lumivar_library name)
