@@ -35,6 +35,7 @@
 #include "document/layers/LayerPaths.h"
 #include "app/shell/ScriptPlayCheck.h"
 #include "app/shell/SelectionCheck.h"
+#include "app/shell/TransformCheck.h"
 #include "app/shell/SelectionHost.h"
 #include "app/shell/SmallServices.h"
 #include "app/shell/StartUp.h"
@@ -283,6 +284,7 @@ const char* g_pick_menu = nullptr;
 const char* g_paint_folder = nullptr;
 const char* g_select_folder = nullptr;
 const char* g_script_play_folder = nullptr;
+const char* g_transform_folder = nullptr;
 const char* g_pick_item = nullptr;
 DialogAnswerer* g_pick_answers = nullptr;
 
@@ -438,7 +440,7 @@ constexpr const char* kUsage =
     "Usage: Lumivar [--quit-after-start] [--trace-start-up] [--pick-at-start MENU ITEM]\n"
     "              [--show-at-start PNG] [--paint-at-start DIR] [--select-at-start DIR]\n"
     "              [--layout-at-start DIR] [--preference NAME[=TEXT]] [--scripts-at-start]\n"
-    "              [--play-script-at-start DIR]\n"
+    "              [--play-script-at-start DIR] [--transform-at-start DIR]\n"
     "              [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
@@ -461,6 +463,11 @@ constexpr const char* kUsage =
     "                      play a rectangle added in style 1 and see the ants follow it after\n"
     "                      a zoom and a scroll; the screen grabs go to DIR; say what was\n"
     "                      seen, quit\n"
+    "  --transform-at-start DIR\n"
+    "                      make a document, show the transform handles over it, see them on\n"
+    "                      the screen over the document window, paint a mouse stroke from a\n"
+    "                      handle through them; the screen grabs go to DIR; say what was seen,\n"
+    "                      quit\n"
     "  --layout-at-start DIR\n"
     "                      build the framework's objects from the layout files of DIR, say\n"
     "                      what each application-loaded reached, change the screen\n"
@@ -484,6 +491,7 @@ constexpr LaunchOption kOptions[] = {
     {"--show-at-start", 1},    {"--paint-at-start", 1}, {"--select-at-start", 1},
     {"--layout-at-start", 1},  {"--pick-at-start", 2},  {"-platform", 1},
     {"--preference", 1},       {"--scripts-at-start", 0}, {"--play-script-at-start", 1},
+    {"--transform-at-start", 1},
     {nullptr, 0}};
 
 int values_of(const char* option) {
@@ -527,6 +535,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--paint-at-start") == 0) g_paint_folder = value[0];
         if (std::strcmp(option, "--select-at-start") == 0) g_select_folder = value[0];
         if (std::strcmp(option, "--play-script-at-start") == 0) g_script_play_folder = value[0];
+        if (std::strcmp(option, "--transform-at-start") == 0) g_transform_folder = value[0];
         if (std::strcmp(option, "--layout-at-start") == 0) g_layout_folder = value[0];
         if (std::strcmp(option, "--preference") == 0) g_preference = value[0];
         if (std::strcmp(option, "--scripts-at-start") == 0) g_scripts_check = true;
@@ -536,7 +545,7 @@ int main(int argc, char** argv) {
         }
     }
     if (quit_after_start || g_pick_menu || g_show_file || g_paint_folder || g_select_folder ||
-        g_layout_folder || g_script_play_folder)
+        g_layout_folder || g_script_play_folder || g_transform_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -604,6 +613,7 @@ int main(int argc, char** argv) {
     if (g_paint_folder) start_paint_check(g_paint_folder);
     if (g_select_folder) start_selection_check(g_select_folder);
     if (g_script_play_folder) start_script_play_check(g_script_play_folder);
+    if (g_transform_folder) start_transform_check(g_transform_folder);
     if (g_layout_folder) SetMainLoopWaitObserver(layout_check_at_wait);
     main_loop(true);
     const bool picked = report_pick();
@@ -611,5 +621,7 @@ int main(int argc, char** argv) {
     const bool painted = !paint_check_started() || paint_check_passed();
     const bool selected = !selection_check_started() || selection_check_passed();
     const bool played = !script_play_check_started() || script_play_check_passed();
-    return end_program(picked && painted && selected && played && (!g_show_file || g_shown) ? 0 : 1);
+    const bool transformed = !transform_check_started() || transform_check_passed();
+    return end_program(
+        picked && painted && selected && played && transformed && (!g_show_file || g_shown) ? 0 : 1);
 }
