@@ -303,10 +303,9 @@ void WritePixel(const Run& run, int x, int y, UInt32 src, UInt32 maskPixel, UInt
 
 // The band's rows of the document: every pixel any of its cells writes lies within them, for
 // an outline that does not fold (each cell's corners lie on the band's two chords).
-void BandRows(const Settings& st, const GridLine& top, const GridLine& bottom, int* y0, int* y1) {
+void BandRows(const GridLine& top, const GridLine& bottom, int* y0, int* y1) {
     const double ys[4] = {top.p1.y, top.p2.y, bottom.p1.y, bottom.p2.y};
     const double lo = *std::min_element(ys, ys + 4), hi = *std::max_element(ys, ys + 4);
-    (void)st;
     *y0 = int(std::max(double(INT_MIN / 2), std::floor(lo) - 2));
     *y1 = int(std::min(double(INT_MAX / 2), std::ceil(hi) + 2));
 }
@@ -325,7 +324,7 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
     if (top.line.invalid || bottom.line.invalid) return;
     if (cull) {
         int b0, b1;
-        BandRows(st, top, bottom, &b0, &b1);
+        BandRows(top, bottom, &b0, &b1);
         if (b1 < rowFrom || b0 > rowTo) return;
     }
     // The band's source row, read once.
@@ -339,13 +338,32 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
         job.mask.db->pb_get(short(j + job.mask.row), short(job.mask.column), short(st.width),
                             maskRow.data());
     const bool bottomOnEdge = bottom.s == 1.0;
+    // A cell's left line is most often the cell before's right one: its two corners are kept.
+    struct Corners {
+        CDoubleLine line;
+        bool topOk = false, bottomOk = false;
+        CDoublePoint top, bottom;
+    } kept;
+    bool haveKept = false;
     for (const CellColumns& cell : run.columns) {
         if (cell.left.invalid || cell.right.invalid) continue;
         CDoublePoint tl, tr, br, bl;
-        if (!tl.LinesIntersect(cell.left, top.line) || !tr.LinesIntersect(cell.right, top.line) ||
-            !br.LinesIntersect(cell.right, bottom.line) ||
-            !bl.LinesIntersect(cell.left, bottom.line))
-            continue;
+        bool okTL, okBL;
+        if (haveKept && kept.line.a == cell.left.a && kept.line.b == cell.left.b &&
+            kept.line.c == cell.left.c) {
+            okTL = kept.topOk;
+            okBL = kept.bottomOk;
+            tl = kept.top;
+            bl = kept.bottom;
+        } else {
+            okTL = tl.LinesIntersect(cell.left, top.line);
+            okBL = bl.LinesIntersect(cell.left, bottom.line);
+        }
+        const bool okTR = tr.LinesIntersect(cell.right, top.line);
+        const bool okBR = br.LinesIntersect(cell.right, bottom.line);
+        kept = Corners{cell.right, okTR, okBR, tr, br};
+        haveKept = true;
+        if (!okTL || !okTR || !okBR || !okBL) continue;
         SInt32 boxBottom, boxTop, boxLeft, boxRight;
         GetBoundingBoxOf4FloatPoints(&boxBottom, &boxTop, &boxLeft, &boxRight, tl, tr, br, bl);
         if (boxLeft > boxRight || boxTop > boxBottom) continue;
