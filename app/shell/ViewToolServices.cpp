@@ -1,18 +1,23 @@
 #include "app/shell/ViewToolServices.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "app/shell/Alerts.h"
 #include "app/shell/IndexStrings.h"
 #include "app/shell/MenuLoading.h"
 #include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
+#include "commands/update/MenuCategories.h"
 #include "commands/menus/WindowMenu.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "editing/selection/Marquee.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/CompiledInterface.h"
+#include "platform/resources/Resources.h"
 #include "platform/system/Sound.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/selector/Tool.h"
@@ -87,8 +92,28 @@ void install_zoom() {
     install_zoom_services(&s);
 }
 
+// The classic palettes compiled into the program's resource file (the first one opened, at
+// the bottom of the chain), read once the tool selection they show is installed.
+ResFileRefNum bottom_resource_file() {
+    ResFileRefNum last = GetTopResourceFile();
+    for (ResFileRefNum f = last; f != kResFileNotOpened; f = GetNextResourceFile(f)) last = f;
+    return last;
+}
+
+void install_classic_palettes() {
+    ClassicPaletteServices s;
+    s.stop_alert = [](short n) { stop_alert(n); };
+    s.error = [](const char* text) { std::fprintf(stderr, "Lumivar: %s\n", text); };
+    s.update_menu_category = [](short category, int value) { update_menu_category(category, value); };
+    s.set_tool = set_tool;
+    install_classic_palette_services(&s);
+    install_tool_palette_listeners();
+    const ResFileRefNum file = bottom_resource_file();
+    set_application_resource_file(file);
+    if (file != kResFileNotOpened) restore_new_interface_data(file);
+}
+
 void install_tool_selection() {
-    init_tool_palettes();
     ToolSelectionServices s;
     fill_palette_tool_selection_services(s);
     s.menu_update = menu_update;
@@ -98,6 +123,7 @@ void install_tool_selection() {
         return area && area->GetCanvas() && area->GetCanvas()->brush_lab_canvas != 0;
     };
     install_tool_selection_services(&s);
+    install_classic_palettes();
 }
 
 // A pen end's colours are set as a brush's are.

@@ -346,8 +346,8 @@ void update_menu_item_text(short category, menu_updt_table_item* r) {
         p->caption[0] = static_cast<unsigned char>(caption);
         std::memcpy(p->caption + 1, text.data(), caption);
         const size_t name = std::min<size_t>(text.size(), 31);
-        std::memcpy(p->name, text.data(), name);
-        p->name[name] = 0;
+        p->name[0] = static_cast<unsigned char>(name);
+        std::memcpy(p->name + 1, text.data(), name);
         call_operation("draw_palette", p->owner, &p->rect, short(0));
     }
 }

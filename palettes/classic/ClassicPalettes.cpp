@@ -1,5 +1,7 @@
 #include "palettes/classic/ClassicPalettes.h"
 
+#include "palettes/classic/CompiledInterface.h"
+
 #include <algorithm>
 
 #include "platform/qd/QDDrawing.h"
@@ -8,11 +10,6 @@
 #include "window/document/Zoom.h"
 
 namespace {
-
-std::map<unsigned, std::unique_ptr<palette>>& palettes() {
-    static std::map<unsigned, std::unique_ptr<palette>> all;
-    return all;
-}
 
 std::map<short, std::vector<UpdateListener>>& listeners() {
     static std::map<short, std::vector<UpdateListener>> all;
@@ -43,59 +40,51 @@ void dispatch(short category, long value, bool flag) {
     for (const UpdateListener& l : called) l(value, flag);
 }
 
-constexpr unsigned kToolbox = 1, kToolOptions = 3;
-constexpr short kToolCount = 34, kToolboxButton = 147, kToolPageCount = 28;
-// Pages of the tool-options palette with a radio group, and its size.
-constexpr std::pair<short, short> kPageGroups[] = {{9, 4}, {14, 5}, {20, 2}, {21, 2}};
+constexpr short kToolbox = 1, kToolboxButton = 147;
+// The size of a toolbox button, until the radio icons give theirs.
+constexpr short kToolboxButtonSize = 24;
 
 }  // namespace
 
-palette* CPaletteMgr::GetAt(unsigned n) {
-    auto it = palettes().find(n);
-    return it == palettes().end() ? nullptr : it->second.get();
+rb_group* first_shown_group(palette* p) {
+    if (!p) return nullptr;
+    queue* head = p->current_state ? &p->current_state->radio_groups : &p->radio_groups;
+    return emptyqueue(head) ? nullptr : group_of(head->next);
 }
 
-unsigned CPaletteMgr::GetCount() { return unsigned(palettes().size()); }
-
-palette* CPaletteMgr::Make(unsigned n) {
-    auto& slot = palettes()[n];
-    slot = std::make_unique<palette>();
-    slot->number = n;
-    return slot.get();
+void install_tool_palette_listeners() {
+    register_update_listener(kToolboxButton, [](long value, bool flag) {
+        update_rb_group(first_shown_group(CPaletteMgr::GetAt(kToolbox)), short(value), flag);
+    });
 }
 
-void CPaletteMgr::DisposeAll() {
-    palettes().clear();
+void dispose_classic_palettes() {
+    dispose_all_palettes();
     listeners().clear();
     last_values().clear();
 }
 
-void init_tool_palettes() {
-    palette* toolbox = CPaletteMgr::Make(kToolbox);
-    toolbox->states[0].groups.push_back(rb_group{toolbox, 0, kToolCount, 0, 0});
-    register_update_listener(kToolboxButton, [](long value, bool flag) {
-        if (palette* p = CPaletteMgr::GetAt(kToolbox))
-            if (!p->states[0].groups.empty()) update_rb_group(&p->states[0].groups[0], short(value), flag);
-    });
-    palette* options = CPaletteMgr::Make(kToolOptions);
-    for (short page = 0; page < kToolPageCount; ++page) options->states[page];
-    for (auto [page, count] : kPageGroups)
-        options->states[page].groups.push_back(rb_group{options, 0, count, 0, 0});
-}
-
 void change_palette_state(palette* p, short page, bool toFront) {
     if (!p) return;
-    p->state = page;
-    p->states[page];
-    if (toFront) p->in_front = true;
+    palette_state* shown = nullptr;
+    for (queue* q = p->states.next; page != 0 && q != &p->states; q = q->next)
+        if (state_of(q)->number == page) shown = state_of(q);
+    p->current_state = shown;
+    p->current_state_number = shown ? page : 0;
+    const short width = shown ? shown->width : p->width;
+    const short height = shown ? shown->height : p->height;
+    if (p->window) {
+        SizeWindow(p->window, width, height, false);
+        Rect all{0, 0, height, width};
+        InvalWindowRect(p->window, &all);
+        if (toFront && IsWindowVisible(p->window)) SelectWindow(p->window);
+    }
 }
 
 void update_rb_group(rb_group* group, short n, bool) {
-    if (!group || group->selected == n || n < group->first_index ||
-        n >= group->first_index + group->count)
+    if (!group || group->value == n || n < group->base_id || n >= group->base_id + group->member_count)
         return;
-    group->selected = n;
-    group->picture = n;
+    group->value = n;
 }
 
 void register_update_listener(short category, UpdateListener listener) {
@@ -138,21 +127,18 @@ long last_update_value(short category) {
 }
 
 void fill_palette_tool_selection_services(ToolSelectionServices& s) {
-    s.get_palette = CPaletteMgr::GetAt;
+    s.get_palette = [](unsigned n) { return CPaletteMgr::GetAt(long(n)); };
     s.change_palette_state = change_palette_state;
-    s.select_page_button = [](palette* p, short n) {
-        if (p && !p->current().groups.empty()) update_rb_group(&p->current().groups[0], n, true);
-    };
+    s.select_page_button = [](palette* p, short n) { update_rb_group(first_shown_group(p), n, true); };
     s.update_short_dispatcher = update_short_dispatcher;
-    s.rb_group_count = [](rb_group* g) { return g->count; };
-    s.rb_group_first = [](rb_group* g) { return g->first_index; };
+    s.rb_group_count = [](rb_group* g) { return g->member_count; };
+    s.rb_group_first = [](rb_group* g) { return g->base_id; };
     s.update_rb_group = update_rb_group;
     s.create_popup_window = create_popup_window;
     s.popup_draw_button = [](WindowRef window, rb_group* group, short i, bool highlighted) {
-        if (!window || !group || i < 0 || i >= group->count) return;
+        if (!window || !group || i < 0 || i >= group->member_count) return;
         Rect r;
-        const Rect& b = group->button_rect;
-        popup_get_button_rect(i, short(b.right - b.left), short(b.bottom - b.top), r);
+        popup_get_button_rect(i, kToolboxButtonSize, kToolboxButtonSize, r);
         SavePortHelper port(window);
         PenNormal();
         if (highlighted) {

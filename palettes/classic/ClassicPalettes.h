@@ -1,6 +1,5 @@
-// The classic palettes as far as the tools need them yet: numbered palettes with pages
-// (states) whose radio groups hold the selected button, the toolbox (palette 1) whose buttons
-// follow the current tool and the tool-options palette (palette 3) whose page follows it, and
+// The classic palettes as far as the tools reach them: the toolbox (palette 1) whose button
+// follows the current tool and the tool-options palette (palette 3) whose page follows it, and
 // the update dispatchers that hand a value to the palette objects of an update category.
 #pragma once
 
@@ -10,54 +9,26 @@
 #include <vector>
 
 #include "platform/core/MacTypes.h"
+#include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteObject.h"
 #include "platform/ui/MacWindows.h"
 
-struct palette;
+// Palettes 1 (the toolbox) and 3 (the tool-options palette) as the tool selection sees them:
+// the toolbox's button follows the current tool through update category 147, as the first
+// radio group of the page it shows.
+void install_tool_palette_listeners();
+// Every palette freed, with the update listeners and the last values sent.
+void dispose_classic_palettes();
+// The radio group the tool selection works on: the first of the page the palette shows, or of
+// the palette itself when it shows none; null when it has none.
+rb_group* first_shown_group(palette* p);
 
-// A radio group of palette buttons: the objects first_index .. first_index + count - 1, one
-// of them (by its object number) selected.
-struct rb_group {
-    palette* owner = nullptr;
-    short first_index = 0;
-    short count = 0;
-    short selected = 0;  // an object number of the group
-    // The picture the page shows for the group (its selected member's).
-    short picture = 0;
-    // One button's rectangle (all are the same size).
-    Rect button_rect{0, 0, 0, 0};
-};
-
-// One page of a palette.
-struct palette_state {
-    std::vector<rb_group> groups;
-};
-
-struct palette {
-    unsigned number = 0;
-    short state = 0;  // the page shown; 0 the base page
-    bool in_front = false;
-    std::map<short, palette_state> states;
-    palette_state& current() { return states[state]; }
-};
-
-class CPaletteMgr {
-public:
-    static palette* GetAt(unsigned n);
-    static unsigned GetCount();
-    // A new empty palette of number n (replacing one of that number).
-    static palette* Make(unsigned n);
-    static void DisposeAll();
-};
-
-// The toolbox with one group of a button per tool index, and the tool-options palette with a
-// page per tool whose first group holds the page's buttons.
-void init_tool_palettes();
-
+// Shows the page of that number (0: none), the window taking the page's size.
 void change_palette_state(palette* p, short page, bool toFront);
 // A borderless window shown on the rectangle (global), or null.
 WindowRef create_popup_window(Rect* globalBounds);
-// Button n becomes the selected one of the group (nothing when it is, or for a null group).
+// Member n becomes the selected one of the group (nothing when it is, when n is not a member's
+// number, or for a null group).
 void update_rb_group(rb_group* group, short n, bool flag);
 
 // The palette objects of each update category: the dispatchers set the value on each, in the

@@ -34,7 +34,11 @@
 //   int8|int16|int32 N   fourcc 'abcd'   pstring "text"   cstring "text"   bytes "text"
 //   hex "00ff..."   rect T L B R   point V H   even (pads to an even length)
 //
+// A program may add types of its own (ResourceText.h): their bodies go to its compilers.
+//
 // Errors name the file and line; nothing is written when there is one.
+#include "platform/resources/compiler/ResourceText.h"
+
 #include <sys/stat.h>
 
 #include <cctype>
@@ -94,7 +98,8 @@ public:
         if (c == '-' || std::isdigit(UInt8(c))) return NumberToken(t);
         if (std::isalpha(UInt8(c))) {
             size_t start = pos_;
-            while (pos_ < src_.size() && (std::isalnum(UInt8(src_[pos_])) || src_[pos_] == '#'))
+            while (pos_ < src_.size() && (std::isalnum(UInt8(src_[pos_])) || src_[pos_] == '#' ||
+                                          src_[pos_] == '_' || src_[pos_] == '-'))
                 ++pos_;
             t.kind = Token::Word;
             t.text = src_.substr(start, pos_ - start);
@@ -564,6 +569,39 @@ void FieldsBody(Body& in, Bytes& b) {
     });
 }
 
+// A body as read, for a type the program compiles itself; the closing brace is left.
+std::vector<ResourceTextItem> Items(Body& in) {
+    std::vector<ResourceTextItem> items;
+    while (!in.AtClose()) {
+        ResourceTextItem item;
+        item.line = in.Peek().line;
+        switch (in.Peek().kind) {
+            case Token::Word:
+                item.text = in.Take().text;
+                break;
+            case Token::Number:
+                item.kind = ResourceTextItem::Number;
+                item.number = in.Peek().number;
+                item.text = in.Take().text;
+                break;
+            case Token::String:
+                item.kind = ResourceTextItem::String;
+                item.text = in.Take().text;
+                break;
+            case Token::Open:
+                item.kind = ResourceTextItem::Block;
+                in.Open();
+                item.items = Items(in);
+                in.Close();
+                break;
+            default:
+                in.Fail("unexpected end of file: expected }");
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
 ResType CodeOf(const std::string& four) {
     return (ResType(UInt8(four[0])) << 24) | (ResType(UInt8(four[1])) << 16) |
            (ResType(UInt8(four[2])) << 8) | ResType(UInt8(four[3]));
@@ -575,7 +613,8 @@ struct Compiled {
     std::vector<std::vector<Bytes>> perType;
 };
 
-void CompileFile(const std::string& path, Compiled& out) {
+void CompileFile(const std::string& path, Compiled& out,
+                 const std::vector<ResourceTypeExtension>& extensions) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw CompileError(path + ": cannot be read");
     std::string source((std::istreambuf_iterator<char>(in)), {});
@@ -587,13 +626,21 @@ void CompileFile(const std::string& path, Compiled& out) {
     while (body.Peek().kind != Token::End) {
         int line = body.Peek().line;
         std::string type;
+        const ResourceTypeExtension* extension = nullptr;
         if (body.Peek().kind == Token::Code) {
             type = body.Take().text;
         } else {
             std::string w = body.Word();
             auto known = bareTypes.find(w);
-            if (known == bareTypes.end()) lex.Fail(line, "unknown resource type \"" + w + "\"");
-            type = known->second;
+            for (const ResourceTypeExtension& e : extensions)
+                if (e.word == w) extension = &e;
+            if (extension) {
+                type = std::string{char(extension->type >> 24), char(extension->type >> 16),
+                                   char(extension->type >> 8), char(extension->type)};
+            } else {
+                if (known == bareTypes.end()) lex.Fail(line, "unknown resource type \"" + w + "\"");
+                type = known->second;
+            }
         }
         ResForkReference ref;
         ref.id = SInt16(body.Number(-32768, 32767));
@@ -615,7 +662,15 @@ void CompileFile(const std::string& path, Compiled& out) {
         }
         body.Open();
         Bytes bytes;
-        if (type == "STR ")
+        if (extension) {
+            const std::string name(reinterpret_cast<const char*>(ref.name + 1), ref.name[0]);
+            const std::vector<ResourceTextItem> items = Items(body);
+            try {
+                bytes = extension->compile(ref.id, name, items, path);
+            } catch (const ResourceTextError& e) {
+                lex.Fail(e.line, e.what());
+            }
+        } else if (type == "STR ")
             StringBody(body, bytes);
         else if (type == "STR#")
             StringListBody(body, bytes);
@@ -654,14 +709,14 @@ void CompileFile(const std::string& path, Compiled& out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int resource_compiler_main(int argc, char** argv, const std::vector<ResourceTypeExtension>& extensions) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <output file> <text file>...\n", argv[0]);
         return 2;
     }
     try {
         Compiled compiled;
-        for (int i = 2; i < argc; ++i) CompileFile(argv[i], compiled);
+        for (int i = 2; i < argc; ++i) CompileFile(argv[i], compiled, extensions);
         std::vector<Bytes> data;
         for (auto& perType : compiled.perType)
             for (Bytes& d : perType) data.push_back(std::move(d));

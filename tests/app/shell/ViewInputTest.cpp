@@ -87,7 +87,7 @@ protected:
         install_edit_window_services(nullptr);
         g_app_event_services.mouse_wheel = nullptr;
         for (short id : {31, 32, 33}) CToolSelector::RegisterToolClass(id, nullptr);
-        CPaletteMgr::DisposeAll();
+        dispose_classic_palettes();
         clear_script_handlers();
         forget_program_interface_files();
         CloseAllResFiles();
@@ -356,8 +356,8 @@ TEST_F(ViewInput, TypedTextReachesTheTextLayer) {
 TEST_F(ViewInput, ToolsChosenByTheToolboxAndByScript) {
     set_tool_toolbox(30);
     EXPECT_EQ(CToolSelector::CurrentTool(), 31);
-    EXPECT_EQ(CPaletteMgr::GetAt(1)->states[0].groups[0].selected, 30);
-    EXPECT_EQ(CPaletteMgr::GetAt(3)->state, 1);
+    EXPECT_EQ(first_shown_group(CPaletteMgr::GetAt(1))->value, 30);
+    EXPECT_EQ(CPaletteMgr::GetAt(3)->current_state_number, 1);
     // The script commands are the program's.
     ASSERT_TRUE(initialize_scripts());
     EXPECT_EQ(script_keyword_handler("new_tool", nullptr), proc_new_mode);
@@ -391,7 +391,7 @@ protected:
         install_doc_window_services(nullptr);
         install_document_creation_services(nullptr);
         install_file_command_services(&files_);
-        CPaletteMgr::DisposeAll();
+        dispose_classic_palettes();
         clear_script_handlers();
         LmvrEditArea::SetCurrent(nullptr);
         CloseAllResFiles();

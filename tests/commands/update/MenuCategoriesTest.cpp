@@ -125,7 +125,8 @@ TEST_F(Categories, PaletteControlsTakeTheLabelAsCaptionAndName) {
     install_operation("reset_show_hide_flt_marquee", long_label);
     update_menu_category(44, 1);
     EXPECT_EQ(control.caption[0], 63);
-    EXPECT_EQ(std::string(control.name), std::string(31, 'x'));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(control.name + 1), control.name[0]),
+              std::string(31, 'x'));
     complete_menu_update();  // the pass first enables every control
     ASSERT_FALSE(g_control_enables.empty());
     EXPECT_TRUE(g_control_enables.front());

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "SourceTree.h"
+#include "palettes/classic/CompiledInterface.h"
+#include "platform/testing/ProgramResources.h"
+
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
@@ -19,18 +23,27 @@ namespace {
 class ToolPalettes : public ::testing::Test {
 protected:
     void SetUp() override {
-        init_tool_palettes();
         ToolSelectionServices s;
         fill_palette_tool_selection_services(s);
         install_tool_selection_services(&s);
+        install_tool_palette_listeners();
+        // The program's own palettes, without their windows.
+        const ResFileRefNum file = OpenProgramResourcesForTest(ProgramResourcesPath());
+        ASSERT_NE(file, kResFileNotOpened);
+        set_application_resource_file(file);
+        set_palette_windows_enabled(false);
+        ASSERT_TRUE(restore_new_interface_data(file));
         CToolSelector::Instance().SetNewTool(1);
     }
     void TearDown() override {
         CToolSelector::Instance().SetNewTool(1);
         install_tool_selection_services(nullptr);
-        CPaletteMgr::DisposeAll();
+        dispose_classic_palettes();
+        set_palette_windows_enabled(true);
+        CloseAllResFiles();
     }
-    static short ToolboxButton() { return CPaletteMgr::GetAt(1)->states[0].groups[0].selected; }
+    static short ToolboxButton() { return first_shown_group(CPaletteMgr::GetAt(1))->value; }
+    static short OptionsButton() { return first_shown_group(CPaletteMgr::GetAt(3))->value; }
 };
 
 TEST_F(ToolPalettes, TheToolboxAndTheToolOptionsPageFollowTheTool) {
@@ -38,27 +51,27 @@ TEST_F(ToolPalettes, TheToolboxAndTheToolOptionsPageFollowTheTool) {
     ASSERT_NE(options, nullptr);
     set_tool(14);
     EXPECT_EQ(CToolSelector::CurrentTool(), 14);
-    EXPECT_EQ(options->state, 9);
-    EXPECT_EQ(options->current().groups[0].selected, 2);
+    EXPECT_EQ(options->current_state_number, 9);
+    EXPECT_EQ(OptionsButton(), 2);
     EXPECT_EQ(ToolboxButton(), 13);
     // The toolbox button of a tool pressed.
     set_tool_toolbox(30);
     EXPECT_EQ(CToolSelector::CurrentTool(), 31);
-    EXPECT_EQ(options->state, 1);
+    EXPECT_EQ(options->current_state_number, 1);
     EXPECT_EQ(ToolboxButton(), 30);
     // Shape selection in object mode shares the shape selection's button.
     set_tool(34);
-    EXPECT_EQ(options->state, 14);
-    EXPECT_EQ(options->current().groups[0].selected, 4);
+    EXPECT_EQ(options->current_state_number, 14);
+    EXPECT_EQ(OptionsButton(), 4);
     EXPECT_EQ(ToolboxButton(), 15);
     EXPECT_EQ(last_update_value(147), 15);
 }
 
 TEST_F(ToolPalettes, WithoutTheToolOptionsPaletteNoToolChanges) {
-    CPaletteMgr::DisposeAll();
+    dispose_classic_palettes();
     set_tool(5);
     EXPECT_EQ(CToolSelector::CurrentTool(), 1);
-    EXPECT_EQ(CPaletteMgr::GetCount(), 0u);
+    EXPECT_EQ(CPaletteMgr::GetCount(), 0);
 }
 
 class ToolboxPopUp : public ToolPalettes {
@@ -87,7 +100,10 @@ protected:
 
 TEST_F(ToolboxPopUp, TheRowOfASlotChoosesOneOfItsTools) {
     // The selection slot's icon at (100, 200) on the screen heads the group of tools 4 to 6.
-    rb_group group{CPaletteMgr::GetAt(1), 3, 3, 3, 0, Rect{0, 0, 24, 24}};
+    rb_group group;
+    group.base_id = 3;
+    group.member_count = 3;
+    group.value = 3;
     rect_rb_icon_object icon;
     icon.rect = Rect{200, 100, 224, 124};
     icon.slot = 3;
@@ -109,7 +125,7 @@ TEST_F(ToolboxPopUp, TheRowOfASlotChoosesOneOfItsTools) {
     Mouse(kEventMouseUp, third, 210);
     popup_tool_change(&icon, &group);
     EXPECT_EQ(CToolSelector::CurrentTool(), 6);
-    EXPECT_EQ(group.selected, 5);
+    EXPECT_EQ(group.value, 5);
     // Released off the row: nothing.
     Mouse(kEventMouseDown, 110, 210);
     GetNextEvent(mDownMask, &down);

@@ -1,0 +1,237 @@
+#include "palettes/classic/PaletteSource.h"
+
+#include <cstring>
+#include <map>
+
+#include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/Rails.h"
+
+namespace {
+
+const std::map<std::string, short> kClassNames = {
+    {"vertical_rail", kTypeVerticalRail},
+    {"horizontal_rail", kTypeHorizontalRail},
+    {"vertical_divider", kTypeVerticalDivider},
+    {"horizontal_divider", kTypeHorizontalDivider},
+};
+
+using Items = std::vector<ResourceTextItem>;
+
+// Reads the statements of a block one item at a time.
+class Statements {
+public:
+    Statements(const Items& items, int line) : items_(items), line_(line) {}
+    bool done() const { return at_ >= items_.size(); }
+    int line() const { return done() ? line_ : items_[at_].line; }
+    [[noreturn]] void fail(const std::string& m) const { throw ResourceTextError(line(), m); }
+    std::string word() {
+        if (done() || items_[at_].kind != ResourceTextItem::Word) fail("expected a word");
+        return items_[at_++].text;
+    }
+    long long number(long long min, long long max) {
+        if (done() || items_[at_].kind != ResourceTextItem::Number) fail("expected a number");
+        const ResourceTextItem& n = items_[at_];
+        if (n.number < min || n.number > max)
+            fail("number " + n.text + " out of range " + std::to_string(min) + " to " + std::to_string(max));
+        ++at_;
+        return n.number;
+    }
+    short coordinate() { return short(number(-32768, 32767)); }
+    std::string string(size_t maxBytes) {
+        if (done() || items_[at_].kind != ResourceTextItem::String) fail("expected a string in double quotes");
+        if (items_[at_].text.size() > maxBytes) fail("string longer than " + std::to_string(maxBytes) + " bytes");
+        return items_[at_++].text;
+    }
+    const ResourceTextItem& block() {
+        if (done() || items_[at_].kind != ResourceTextItem::Block) fail("expected {");
+        return items_[at_++];
+    }
+
+private:
+    const Items& items_;
+    int line_;
+    size_t at_ = 0;
+};
+
+struct PString {
+    explicit PString(const std::string& s) {
+        std::memset(bytes, 0, sizeof bytes);
+        bytes[0] = UInt8(std::min<size_t>(s.size(), 255));
+        std::memcpy(bytes + 1, s.data(), bytes[0]);
+    }
+    unsigned char bytes[256];
+};
+
+void set_pname(unsigned char* out, const std::string& s, size_t size) {
+    std::memset(out, 0, size);
+    out[0] = UInt8(std::min(s.size(), size - 1));
+    std::memcpy(out + 1, s.data(), out[0]);
+}
+
+// The failures add_palette and the others report, caught for the line being compiled.
+std::string g_failure;
+void catch_failure(const char* text) { g_failure = text; }
+
+template <typename T>
+T* checked(T* made, const Statements& at) {
+    if (!made) at.fail(g_failure.empty() ? "cannot be built" : g_failure);
+    return made;
+}
+
+void read_group(Statements& in, palette* p, palette_state* s) {
+    const short category = short(in.number(-32768, 32767));
+    const ResourceTextItem& b = in.block();
+    rb_group* g = checked(add_rb_group(p, s, category, false), in);
+    Statements f(b.items, b.line);
+    while (!f.done()) {
+        const std::string w = f.word();
+        if (w == "base")
+            g->base_id = short(f.number(-32768, 32767));
+        else if (w == "count")
+            g->member_count = short(f.number(0, 32767));
+        else if (w == "value")
+            g->value = short(f.number(-32768, 32767));
+        else if (w == "flags")
+            g->flags = UInt16(f.number(0, 0xFFFF));
+        else if (w == "command")
+            set_pname(g->command_name, f.string(63), sizeof g->command_name);
+        else if (w == "double_click")
+            set_pname(g->dblclick_name, f.string(63), sizeof g->dblclick_name);
+        else
+            f.fail("unknown group field \"" + w + "\"");
+    }
+}
+
+struct PendingObject {
+    short type, id;
+    Rect rect;
+    std::string name;
+    UInt32 flags;
+    short highlight;
+    int line;
+};
+
+PendingObject read_object(Statements& in) {
+    PendingObject o{};
+    // Anchored to the top and left unless told otherwise, as the reader takes an object
+    // without anchors.
+    o.flags = kObjAnchorTop | kObjAnchorLeft;
+    o.line = in.line();
+    const std::string cls = in.word();
+    const auto known = kClassNames.find(cls);
+    if (known == kClassNames.end() || !palette_class_exists(known->second))
+        in.fail("no palette object class \"" + cls + "\"");
+    o.type = known->second;
+    o.id = short(in.number(-32768, 32767));
+    const ResourceTextItem& b = in.block();
+    Statements f(b.items, b.line);
+    bool hasRect = false;
+    while (!f.done()) {
+        const std::string w = f.word();
+        if (w == "rect") {
+            o.rect.top = f.coordinate();
+            o.rect.left = f.coordinate();
+            o.rect.bottom = f.coordinate();
+            o.rect.right = f.coordinate();
+            if (o.rect.bottom < o.rect.top || o.rect.right < o.rect.left) f.fail("the rectangle is upside down");
+            hasRect = true;
+        } else if (w == "name") {
+            o.name = f.string(31);
+        } else if (w == "flags") {
+            o.flags = UInt32(f.number(0, 0xFFFFFFFFLL));
+        } else if (w == "highlight") {
+            o.highlight = short(f.number(-32768, 32767));
+        } else {
+            f.fail("unknown object field \"" + w + "\"");
+        }
+    }
+    if (!hasRect) throw ResourceTextError(b.line, "an object needs its rect");
+    return o;
+}
+
+// The statements of a palette or a page: its size, groups and objects.
+void read_contents(Statements& in, palette* p, palette_state* s, Rect& size, short& collapsed,
+                   short* shows) {
+    std::vector<PendingObject> objects;
+    bool sized = false;
+    while (!in.done()) {
+        const std::string w = in.word();
+        if (w == "size") {
+            size = Rect{0, 0, 0, 0};
+            size.right = short(in.number(1, 32767));
+            size.bottom = short(in.number(1, 32767));
+            sized = true;
+        } else if (w == "collapsed") {
+            collapsed = short(in.number(0, 32767));
+        } else if (w == "shows" && shows) {
+            *shows = short(in.number(0, 32767));
+        } else if (w == "group") {
+            read_group(in, p, s);
+        } else if (w == "object") {
+            objects.push_back(read_object(in));
+        } else if (w == "state" && !s) {
+            const short number = short(in.number(1, 32767));
+            const PString name(in.string(63));
+            const ResourceTextItem& b = in.block();
+            Rect stateSize{0, 0, 0, 0};
+            short stateCollapsed = 0;
+            palette_state* state = checked(add_state(p, name.bytes, stateSize, number, 0), in);
+            Statements inner(b.items, b.line);
+            read_contents(inner, p, state, stateSize, stateCollapsed, nullptr);
+            state->width = short(stateSize.right - stateSize.left);
+            state->height = short(stateSize.bottom - stateSize.top);
+            state->collapsed_height = stateCollapsed;
+        } else {
+            in.fail("unknown " + std::string(s ? "state" : "palette") + " field \"" + w + "\"");
+        }
+    }
+    if (!sized) in.fail(std::string("a ") + (s ? "state" : "palette") + " needs its size");
+    // Objects are linked at the front: the last written is added first so the list reads as
+    // the text.
+    for (auto o = objects.rbegin(); o != objects.rend(); ++o) {
+        const PString name(o->name);
+        Statements at(Items{}, o->line);
+        palette_obj* made = checked(add_object(p, s, nullptr, o->type, o->id, o->rect, name.bytes, false, false), at);
+        made->flags = o->flags;
+        made->highlight_number = o->highlight;
+    }
+}
+
+}  // namespace
+
+std::vector<UInt8> compile_palette_source(SInt16 number, const std::string& name, const Items& body,
+                                          const std::string&) {
+    if (number < 1) throw ResourceTextError(body.empty() ? 0 : body.front().line, "a palette number is 1 or more");
+    ClassicPaletteServices services;
+    services.error = catch_failure;
+    install_classic_palette_services(&services);
+    set_palette_windows_enabled(false);
+    g_failure.clear();
+    const PString pname(name);
+    if (find_palette(pname.bytes)) throw ResourceTextError(body.empty() ? 0 : body.front().line, "palette \"" + name + "\" is defined twice");
+    palette* p = add_palette(pname.bytes, Rect{0, 0, 0, 0}, number, 0, 0, false);
+    if (!p) throw ResourceTextError(0, g_failure);
+    std::vector<char> bytes;
+    try {
+        Statements in(body, body.empty() ? 0 : body.front().line);
+        Rect size{0, 0, 0, 0};
+        short collapsed = 0, shows = 0;
+        read_contents(in, p, nullptr, size, collapsed, &shows);
+        p->width = size.right;
+        p->height = size.bottom;
+        p->collapsed_height = collapsed;
+        p->current_state_number = shows;
+        p->current_state = nullptr;
+        bytes = pack_palette_data(p, 1);
+    } catch (...) {
+        dispose_palette(p);
+        throw;
+    }
+    dispose_palette(p);
+    if (bytes.empty()) throw ResourceTextError(0, g_failure);
+    return std::vector<UInt8>(bytes.begin(), bytes.end());
+}
+
+ResourceTypeExtension palette_resource_type() {
+    return ResourceTypeExtension{"PALETTE", kPaletteResourceType, compile_palette_source};
+}
