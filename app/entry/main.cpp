@@ -31,6 +31,7 @@
 #include "app/shell/QuitCheck.h"
 #include "app/shell/ResourceFlippers.h"
 #include "app/shell/ScriptShellServices.h"
+#include "app/shell/PaletteCheck.h"
 #include "app/shell/ScriptLibraryDialog.h"
 #include "document/layers/LayerPaths.h"
 #include "app/shell/ScriptPlayCheck.h"
@@ -285,6 +286,7 @@ const char* g_paint_folder = nullptr;
 const char* g_select_folder = nullptr;
 const char* g_script_play_folder = nullptr;
 const char* g_transform_folder = nullptr;
+const char* g_palettes_png = nullptr;
 const char* g_pick_item = nullptr;
 DialogAnswerer* g_pick_answers = nullptr;
 
@@ -441,6 +443,7 @@ constexpr const char* kUsage =
     "              [--show-at-start PNG] [--paint-at-start DIR] [--select-at-start DIR]\n"
     "              [--layout-at-start DIR] [--preference NAME[=TEXT]] [--scripts-at-start]\n"
     "              [--play-script-at-start DIR] [--transform-at-start DIR]\n"
+    "              [--palettes-at-start PNG]\n"
     "              [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
@@ -481,6 +484,9 @@ constexpr const char* kUsage =
     "                      the library dialog onto a smaller selection, compare, export,\n"
     "                      import and delete it; the screen grabs go to DIR; say what was\n"
     "                      seen, quit\n"
+    "  --palettes-at-start PNG\n"
+    "                      once started, say where each classic palette is, its size, page\n"
+    "                      and look, write the screen to PNG, say whether it shows them, quit\n"
     "  FILE...             open these files once the program runs\n"
     "  --help              print this and end\n";
 
@@ -491,7 +497,7 @@ constexpr LaunchOption kOptions[] = {
     {"--show-at-start", 1},    {"--paint-at-start", 1}, {"--select-at-start", 1},
     {"--layout-at-start", 1},  {"--pick-at-start", 2},  {"-platform", 1},
     {"--preference", 1},       {"--scripts-at-start", 0}, {"--play-script-at-start", 1},
-    {"--transform-at-start", 1},
+    {"--transform-at-start", 1}, {"--palettes-at-start", 1},
     {nullptr, 0}};
 
 int values_of(const char* option) {
@@ -539,13 +545,14 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--layout-at-start") == 0) g_layout_folder = value[0];
         if (std::strcmp(option, "--preference") == 0) g_preference = value[0];
         if (std::strcmp(option, "--scripts-at-start") == 0) g_scripts_check = true;
+        if (std::strcmp(option, "--palettes-at-start") == 0) g_palettes_png = value[0];
         if (std::strcmp(option, "--pick-at-start") == 0) {
             g_pick_menu = value[0];
             g_pick_item = value[1];
         }
     }
     if (quit_after_start || g_pick_menu || g_show_file || g_paint_folder || g_select_folder ||
-        g_layout_folder || g_script_play_folder || g_transform_folder)
+        g_layout_folder || g_script_play_folder || g_transform_folder || g_palettes_png)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -615,6 +622,7 @@ int main(int argc, char** argv) {
     if (g_script_play_folder) start_script_play_check(g_script_play_folder);
     if (g_transform_folder) start_transform_check(g_transform_folder);
     if (g_layout_folder) SetMainLoopWaitObserver(layout_check_at_wait);
+    if (g_palettes_png) start_palette_check(g_palettes_png);
     main_loop(true);
     const bool picked = report_pick();
     report_headless_questions();
@@ -622,6 +630,7 @@ int main(int argc, char** argv) {
     const bool selected = !selection_check_started() || selection_check_passed();
     const bool played = !script_play_check_started() || script_play_check_passed();
     const bool transformed = !transform_check_started() || transform_check_passed();
-    return end_program(
-        picked && painted && selected && played && transformed && (!g_show_file || g_shown) ? 0 : 1);
+    const bool palettes = !palette_check_started() || palette_check_passed();
+    const bool checks = picked && painted && selected && played && transformed && palettes;
+    return end_program(checks && (!g_show_file || g_shown) ? 0 : 1);
 }
