@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <string>
 
+#include "app/shell/AppleEventHandlers.h"
 #include "app/shell/MainLoop.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "platform/ae/AppleEvents.h"
+#include "platform/core/Ticks.h"
 #include "platform/system/Processes.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
@@ -30,6 +32,9 @@ double covered(const ScreenPixels& s, const Rect& r, UInt32 desktop) {
 }
 
 void at_wait(const EventRecord&) {
+    // Half a second of waits, so that the windows have drawn themselves.
+    static const UInt32 first = TickCount();
+    if (TickCount() - first < 30) return;
     SetMainLoopWaitObserver(nullptr);
     ScreenPixels screen;
     const bool grabbed = GrabScreen(&screen) && !screen.pixels.empty() && WritePixelsPNG(screen, g_png);

@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "palettes/classic/Rails.h"
+#include "platform/events/CarbonEvents.h"
 #include "platform/core/MacMemory.h"
+#include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/MacWindows.h"
 
@@ -165,11 +167,38 @@ void size_window(palette* p, short width, short height) {
 Point default_place(short number) {
     switch (number) {
         case 1: return Point{60, 8};
-        case 2: return Point{44, 760};
+        case 2: return Point{76, 760};
         case 3: return Point{28, 80};
         case 4: return Point{120, 600};
         default: return Point{short(80 + 20 * (number % 10)), short(200 + 20 * (number % 10))};
     }
+}
+
+// The pass straight into the window of the objects the palette shows (its own and its shown
+// page's), over the whole window, in list order; the palette's offscreen passes join with the
+// palette drawing.
+void draw_window_pass(palette* p) {
+    Rect all{0, 0, 0, 0};
+    GetWindowPortBounds(p->window, &all);
+    for (TQueue* head : {&p->objects, p->current_state ? &p->current_state->objects : nullptr}) {
+        if (!head) continue;
+        for (TQueue* e = head->next; e != head; e = e->next)
+            static_cast<palette_obj*>(e)->draw(nullptr, &all, kDrawWindow);
+    }
+}
+
+OSStatus palette_window_event(EventHandlerCallRef, EventRef event, void* data) {
+    if (GetEventClass(event) != kEventClassWindow || GetEventKind(event) != kEventWindowPaint || !data)
+        return eventNotHandledErr;
+    draw_window_pass(static_cast<palette*>(data));
+    return noErr;
+}
+
+// The window paints its palette's objects whenever the window system redraws it.
+void attach_window(palette* p) {
+    if (!p->window) return;
+    static const EventTypeSpec kPaint[] = {{kEventClassWindow, kEventWindowPaint}};
+    InstallEventHandler(GetWindowEventTarget(p->window), palette_window_event, 1, kPaint, p, nullptr);
 }
 
 }  // namespace
@@ -195,9 +224,12 @@ WindowRef create_floating_palette(const Rect& bounds, bool show, bool, const uns
                                   bool side) {
     if (!g_windows) return nullptr;
     WindowRef w = nullptr;
-    WindowAttributes a = kWindowStandardFloatingAttributes | kWindowHideOnSuspendAttribute;
+    // Drawn by the window system, which paints the theme's background and then the objects.
+    WindowAttributes a = kWindowStandardFloatingAttributes | kWindowHideOnSuspendAttribute |
+                         kWindowCompositingAttribute;
     if (side) a |= kWindowSideTitlebarAttribute;
     if (CreateNewWindow(kFloatingWindowClass, a, &bounds, &w) != noErr) return nullptr;
+    SetThemeWindowBackground(w, kThemeBrushUtilityWindowBackgroundActive, false);
     if (title) SetWTitle(w, title);
     if (show) ShowWindow(w);
     return w;
@@ -298,6 +330,7 @@ palette* unpack_palette(short file, short index) {
         const Rect r{at.v, at.h, short(at.v + p->height), short(at.h + p->width)};
         const unsigned char empty[1] = {0};
         p->window = create_floating_palette(r, false, false, empty, p->number == 2 || p->number == 3);
+        attach_window(p);
         insqueue(palettes()->previous, &p->link);
         CPaletteMgr::SetAt(p->number, p);
     }
@@ -442,12 +475,7 @@ void pack_palette(palette* p, short file, short mode) {
         return;
     }
     std::memcpy(*h, bytes.data(), bytes.size());
-    AddResource(h, kPaletteResourceType, p->number, p->name);
-    if (ResError() != noErr) AddResource(h, kPaletteResourceType, p->number, reinterpret_cast<const unsigned char*>(""));
-    if (ResError() != noErr) {
-        char text[96];
-        std::snprintf(text, sizeof text, "AddResource error %d\n type 'L3PA', id %d", int(ResError()), int(p->number));
-        report(text);
+    if (!err_addresource(h, kPaletteResourceType, p->number, p->name)) {
         DisposeHandle(h);
         UseResFile(saved);
         return;
@@ -457,6 +485,42 @@ void pack_palette(palette* p, short file, short mode) {
     DisposeHandle(h);
     UpdateResFile(file);
     UseResFile(saved);
+}
+
+bool err_addresource(Handle h, ResType type, short id, const unsigned char* name) {
+    AddResource(h, type, id, name);
+    if (ResError() == noErr) return true;
+    static const unsigned char kNoName[1] = {0};
+    AddResource(h, type, id, kNoName);
+    if (ResError() == noErr) return true;
+    char text[96];
+    std::snprintf(text, sizeof text, "AddResource error %d\n type '%c%c%c%c', id %d", int(ResError()),
+                  char(type >> 24), char(type >> 16), char(type >> 8), char(type), int(id));
+    report(text);
+    return false;
+}
+
+void write_compiled_palette_data(const std::string& folder) {
+    if (emptyqueue(palettes())) return;
+    const std::string path = folder + "/CompIntf.rsrc";
+    std::remove(path.c_str());
+    FSSpec spec{};
+    std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", folder.c_str());
+    spec.name[0] = 13;
+    std::memcpy(spec.name + 1, "CompIntf.rsrc", 13);
+    ResFileRefNum file = kResFileNotOpened;
+    if (FSpCreateResFile(&spec, 'DED1', 'rsrc', 0) == noErr) file = FSpOpenResFile(&spec, fsRdWrPerm);
+    if (file == kResFileNotOpened) {
+        report("Error opening Compiled Interfaces for writing");
+        return;
+    }
+    for (queue* q = palettes()->next; q != palettes(); q = q->next) {
+        palette* p = palette_of(q);
+        if (!p->changed) continue;
+        pack_palette(p, file, 1);
+        p->changed = 0;
+    }
+    CloseResFile(file);
 }
 
 palette* find_palette(const unsigned char* name) {
@@ -497,6 +561,7 @@ palette* add_palette(const unsigned char* name, const Rect& layer, short number,
         const Rect r{at.v, at.h, short(at.v + height), short(at.h + width)};
         p->flags = kPaletteCollapsible;
         p->window = create_floating_palette(r, true, flag, name, false);
+        attach_window(p);
         p->number = number;
         insqueue(palettes()->previous, &p->link);
         copy_name(p->name, name);

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "palettes/classic/PaletteObject.h"
 #include "platform/core/MacTypes.h"
@@ -68,6 +70,12 @@ palette_obj* unpack_object(const char*& cursor, const char* end, palette* p, que
 std::vector<char> pack_palette_data(palette* p, short mode);
 // Stores the palette as its 'L3PA' resource (id its number, name its name) in the file.
 void pack_palette(palette* p, short resourceFile, short mode);
+// Adds a resource to the current file, again without its name when that fails; false after
+// reporting "AddResource error" when the second try fails too.
+bool err_addresource(Handle h, ResType type, short id, const unsigned char* name);
+// Writes every palette compiled or changed since it was read into "CompIntf.rsrc", made anew in
+// the folder, and marks them unchanged; a design-time tool.
+void write_compiled_palette_data(const std::string& folder);
 
 // --- Compiling -----------------------------------------------------------------------------
 // Each returns the record, or null after reporting the failure.

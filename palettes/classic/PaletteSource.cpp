@@ -72,16 +72,18 @@ void set_pname(unsigned char* out, const std::string& s, size_t size) {
 std::string g_failure;
 void catch_failure(const char* text) { g_failure = text; }
 
+// The record made, or the failure reported at the line of the statement that made it.
 template <typename T>
-T* checked(T* made, const Statements& at) {
-    if (!made) at.fail(g_failure.empty() ? "cannot be built" : g_failure);
+T* checked(T* made, int line) {
+    if (!made) throw ResourceTextError(line, g_failure.empty() ? "cannot be built" : g_failure);
     return made;
 }
 
 void read_group(Statements& in, palette* p, palette_state* s) {
+    const int line = in.line();
     const short category = short(in.number(-32768, 32767));
     const ResourceTextItem& b = in.block();
-    rb_group* g = checked(add_rb_group(p, s, category, false), in);
+    rb_group* g = checked(add_rb_group(p, s, category, false), line);
     Statements f(b.items, b.line);
     while (!f.done()) {
         const std::string w = f.word();
@@ -170,12 +172,13 @@ void read_contents(Statements& in, palette* p, palette_state* s, Rect& size, sho
         } else if (w == "object") {
             objects.push_back(read_object(in));
         } else if (w == "state" && !s) {
+            const int line = in.line();
             const short number = short(in.number(1, 32767));
             const PString name(in.string(63));
             const ResourceTextItem& b = in.block();
             Rect stateSize{0, 0, 0, 0};
             short stateCollapsed = 0;
-            palette_state* state = checked(add_state(p, name.bytes, stateSize, number, 0), in);
+            palette_state* state = checked(add_state(p, name.bytes, stateSize, number, 0), line);
             Statements inner(b.items, b.line);
             read_contents(inner, p, state, stateSize, stateCollapsed, nullptr);
             state->width = short(stateSize.right - stateSize.left);
@@ -190,8 +193,8 @@ void read_contents(Statements& in, palette* p, palette_state* s, Rect& size, sho
     // the text.
     for (auto o = objects.rbegin(); o != objects.rend(); ++o) {
         const PString name(o->name);
-        Statements at(Items{}, o->line);
-        palette_obj* made = checked(add_object(p, s, nullptr, o->type, o->id, o->rect, name.bytes, false, false), at);
+        palette_obj* made =
+            checked(add_object(p, s, nullptr, o->type, o->id, o->rect, name.bytes, false, false), o->line);
         made->flags = o->flags;
         made->highlight_number = o->highlight;
     }

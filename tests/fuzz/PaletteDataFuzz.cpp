@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // A copy of exactly the input's length, so that a read past it is caught.
     char* exact = static_cast<char*>(std::malloc(input.size() ? input.size() : 1));
-    std::memcpy(exact, input.data(), input.size());
+    if (!input.empty()) std::memcpy(exact, input.data(), input.size());
     palette* p = unpack_palette_data(exact, input.size(), 0);
     std::free(exact);
     if (!p) return 0;

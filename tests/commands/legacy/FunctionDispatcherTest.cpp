@@ -30,6 +30,9 @@ void clone_row(const CMDParams& p) { log("clone " + std::to_string(p.menu) + "/"
 void quick_clone(const CMDParams& p) { log("quick clone " + std::to_string(p.key_event.modifiers)); }
 
 struct Control : palette_obj {
+    Control() = default;
+    Control(bool hasFixed, bool hasShort, long fixedValue, short shortValue)
+        : has_fixed(hasFixed), has_short(hasShort), fixed(fixedValue), value(shortValue) {}
     bool has_fixed = false, has_short = false, has_bool = false;
     long fixed = 0;
     short value = 0;
@@ -46,18 +49,8 @@ struct RecordingCommand : Vexlo::Lumivar::Commands::CCommand {
     void Execute() override { log("execute"); }
 };
 
-Control Fixed(double v) {
-    Control c;
-    c.has_fixed = true;
-    c.fixed = long(v * 65536);
-    return c;
-}
-Control Short(short v) {
-    Control c;
-    c.has_short = true;
-    c.value = v;
-    return c;
-}
+Control Fixed(double v) { return Control(true, false, long(v * 65536), 0); }
+Control Short(short v) { return Control(false, true, 0, v); }
 
 std::basic_string<unsigned char> P(const std::string& s) {
     std::basic_string<unsigned char> p(1, static_cast<unsigned char>(s.size()));
@@ -192,9 +185,8 @@ TEST_F(Dispatcher, GridsCommandsAndPluginLayers) {
     Run("Reset Grid Position");
     EXPECT_EQ(global_grid_definition.reset_position, 1);
 
-    RecordingCommand command;
     Control button;
-    button.command = &command;
+    button.command = new RecordingCommand;  // the button's own
     Run("Use Command", &button);
     Run("Use Command");
     EXPECT_EQ(g_log, std::vector<std::string>{"execute"});

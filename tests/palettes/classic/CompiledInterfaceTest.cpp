@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/ProgramResources.h"
+#include "platform/testing/TempFolder.h"
 
 namespace {
 
@@ -201,6 +203,31 @@ TEST_F(CompiledPalettes, TheCompilerRefusesWhatDoesNotMatch) {
     EXPECT_EQ(p->objects.Count(), 0);
     EXPECT_EQ(p->width, 60);
     EXPECT_EQ(countqueue(&p->states), 2);
+}
+
+TEST_F(CompiledPalettes, TheWriterStoresTheChangedPalettesInANewFile) {
+    TestTempFolder folder;
+    std::ofstream(folder / "CompIntf.rsrc") << "old";
+    palette* p = Build();
+    write_compiled_palette_data(folder.path());
+    EXPECT_EQ(p->changed, 0);
+    FSRef ref;
+    const std::string path = folder / "CompIntf.rsrc";
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
+    const ResFileRefNum file = FSOpenResFile(&ref, fsRdPerm);
+    ASSERT_NE(file, kResFileNotOpened);
+    Handle h = Get1Resource(kPaletteResourceType, 7);
+    ASSERT_NE(h, nullptr);
+    Str255 name;
+    ResID id;
+    ResType type;
+    GetResInfo(h, &id, &type, name);
+    EXPECT_EQ(std::memcmp(name, p->name, 7), 0);
+    palette* q = unpack_palette_data(*h, size_t(GetHandleSize(h)), file);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(countqueue(&q->states), 2);
+    dispose_palette(q);
+    CloseResFile(file);
 }
 
 // The program's own palettes as the build compiled them from their text.
