@@ -16,6 +16,7 @@
 #include "framework/data/DataSourceRegistry.h"
 #include "framework/items/ItemFactory.h"
 #include "framework/strings/StringTable.h"
+#include "palettes/classic/ClassicPalettes.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/stroke/PointSpooler.h"
 #include "window/objects/WindowObjects.h"
@@ -169,6 +170,8 @@ void finalize_statics() { run_start_up_stage(3, kTeardown); }
 void finalize_application(bool run_clean_up) {
     if (run_clean_up) clean_up();
     finalize_statics();
+    // The classic palettes and their windows, read at start-up.
+    dispose_classic_palettes();
     RemoveAppleEventHandlers();
     AEFlushQueuedEvents();
     // The default shape goes here too when the main loop never ran.

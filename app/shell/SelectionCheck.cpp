@@ -122,7 +122,8 @@ Rect watched(canvas* doc, int step) {
     return step >= kPlayed ? played_rect(doc) : Rect{0, 0, doc->height, doc->width};
 }
 
-// The screen pixels along the watched rectangle's top edge, between its corners.
+// The screen pixels along the watched rectangle's top edge, between its corners, where no other
+// window (a palette) lies over the document's.
 std::vector<UInt32> edge_pixels(canvas* doc, const Rect& r, const std::string& png) {
     ScreenPixels screen;
     std::vector<UInt32> out;
@@ -133,7 +134,9 @@ std::vector<UInt32> edge_pixels(canvas* doc, const Rect& r, const std::string& p
         Point p{r.top, short(x)}, w{0, 0};
         doc->edit_area->picture_point_to_window_point(&p, &w);
         LocalToGlobal(&w);
-        if (w.h >= 0 && w.v >= 0 && w.h < screen.width && w.v < screen.height)
+        WindowRef front = nullptr;
+        FindWindow(w, &front);
+        if (front == doc->window && w.h >= 0 && w.v >= 0 && w.h < screen.width && w.v < screen.height)
             out.push_back(screen.at(w.h, w.v) & 0x00FFFFFF);
     }
     return out;

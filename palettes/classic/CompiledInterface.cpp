@@ -163,14 +163,19 @@ void size_window(palette* p, short width, short height) {
     if (p->window) SizeWindow(p->window, width, height, false);
 }
 
-// The start-up places of the fixed palettes until the interface state record keeps them.
+// The start-up places of the fixed palettes until the interface state record keeps them: along
+// the right and bottom edges of the main screen, clear of the documents that open at its top
+// left.
 Point default_place(short number) {
+    Rect screen{0, 0, 768, 1024};
+    GetAvailableWindowPositioningBounds(nullptr, &screen);
+    const short right = screen.right, bottom = screen.bottom;
     switch (number) {
-        case 1: return Point{60, 8};
-        case 2: return Point{76, 760};
-        case 3: return Point{28, 80};
-        case 4: return Point{120, 600};
-        default: return Point{short(80 + 20 * (number % 10)), short(200 + 20 * (number % 10))};
+        case 1: return Point{short(screen.top + 40), short(right - 64)};
+        case 2: return Point{short(screen.top + 40), short(right - 300)};
+        case 3: return Point{short(bottom - 44), short(right - 980)};
+        case 4: return Point{short(screen.top + 120), short(right - 520)};
+        default: return Point{short(screen.top + 80 + 20 * (number % 10)), short(right - 400 + 20 * (number % 10))};
     }
 }
 
