@@ -70,4 +70,27 @@ bool picture_size(const NativePicture* picture, long* width, long* height) {
     return valid;
 }
 
+CGImageRef picture_image(const NativePicture* picture) {
+    return picture && gServices.picture_image ? gServices.picture_image(picture) : nullptr;
+}
+
+NativePicture* picture_from_image(CGImageRef image) {
+    return image && gServices.picture_from_image ? gServices.picture_from_image(image) : nullptr;
+}
+
+NativePicture* crop_picture(const NativePicture* picture, int width, int height) {
+    return picture && gServices.crop_picture ? gServices.crop_picture(picture, width, height)
+                                             : nullptr;
+}
+
+void erase_tool_ghost() {
+    if (gServices.erase_tool_ghost) gServices.erase_tool_ghost();
+}
+
+void set_arrow_cursor() {
+    if (gServices.set_arrow_cursor) gServices.set_arrow_cursor();
+}
+
+WindowRef selector_window() { return gServices.selector_window ? gServices.selector_window() : nullptr; }
+
 }  // namespace Vexlo::Lumivar::Framework

@@ -9,6 +9,8 @@
 #include "platform/files/Files.h"
 
 class NativePicture;
+typedef struct CGImage* CGImageRef;
+typedef struct OpaqueWindowPtr* WindowRef;
 
 namespace Vexlo::Lumivar::Framework {
 
@@ -47,6 +49,18 @@ struct FrameworkServices {
     void (*set_picture_resolution)(NativePicture* picture, long resolution, bool byWidth);
     // False for an empty picture; the sizes are 0 then.
     bool (*picture_size)(const NativePicture* picture, long* width, long* height);
+    // The picture's image, lent while the picture keeps it; null for an empty picture.
+    CGImageRef (*picture_image)(const NativePicture* picture);
+    // A new picture of an image (it takes a reference of its own), and a new picture of the
+    // centre of another, at most width x height.
+    NativePicture* (*picture_from_image)(CGImageRef image);
+    NativePicture* (*crop_picture)(const NativePicture* picture, int width, int height);
+    // What the pointer over a framework window asks of the tools: the current tool's brush
+    // ghost taken off the current edit area, and the standard arrow cursor.
+    void (*erase_tool_ghost)();
+    void (*set_arrow_cursor)();
+    // The tool selector's pop-up window; null while there is none.
+    WindowRef (*selector_window)();
 };
 
 // Null takes them all away.
@@ -54,8 +68,8 @@ void install_framework_services(const FrameworkServices* services);
 const FrameworkServices& framework_services();
 
 // The answers without the services: an empty screen, 96 dots per inch, no base unit, no
-// category, no layout folder, no user folder, no content file names, no palette objects and no
-// pictures.
+// category, no layout folder, no user folder, no content file names, no palette objects, no
+// pictures, no tools and no selector window.
 ::Rect main_screen_rect(bool whole = false);
 float monitor_dpi(int monitor);
 float layout_base_unit();
@@ -70,5 +84,11 @@ NativePicture* picture_variant(const NativePicture* picture, PictureVariant vari
 void free_picture(NativePicture* picture);
 void set_picture_resolution(NativePicture* picture, long resolution, bool byWidth);
 bool picture_size(const NativePicture* picture, long* width, long* height);
+CGImageRef picture_image(const NativePicture* picture);
+NativePicture* picture_from_image(CGImageRef image);
+NativePicture* crop_picture(const NativePicture* picture, int width, int height);
+void erase_tool_ghost();
+void set_arrow_cursor();
+WindowRef selector_window();
 
 }  // namespace Vexlo::Lumivar::Framework

@@ -3,7 +3,11 @@
 #include "app/contents/ContentsManager.h"
 #include "commands/legacy/NameTables.h"
 #include "framework/FrameworkServices.h"
+#include "app/shell/SmallServices.h"
 #include "palettes/classic/PaletteObjectProxy.h"
+#include "tools/cursor/CCursor.h"
+#include "tools/selector/ToolSelector.h"
+#include "window/document/EditArea.h"
 #include "window/display/Monitors.h"
 #include "window/picture/PictureServices.h"
 
@@ -22,5 +26,15 @@ void install_framework_host_services() {
     s.content_file_name = ContentsManager::GetDefaultFileName;
     s.make_palette_proxy = Vexlo::Lumivar::Framework::PaletteObjectProxy::make;
     add_picture_services(s);
+    s.erase_tool_ghost = [] {
+        using Vexlo::Lumivar::Tools::CToolSelector;
+        if (auto* tool = CToolSelector::GetCurrentTool())
+            tool->EraseGhost(LmvrEditArea::GetCurrent(), false);
+    };
+    s.set_arrow_cursor = [] { Vexlo::Lumivar::CCursor::set_cursor(-1, false, nullptr); };
+    s.selector_window = []() -> WindowRef {
+        WindowRef* window = GetSelectorWindow();
+        return window ? *window : nullptr;
+    };
     Vexlo::Lumivar::Framework::install_framework_services(&s);
 }

@@ -20,6 +20,11 @@ void Badge::create(const std::wstring& image, const std::wstring& second, ImageA
     create(Rect(kNotSet, kNotSet, kNotSet, kNotSet), kIconic, userData, true);
 }
 
+void Badge::create() {
+    setupPictureSource();
+    Framework::Button::create();
+}
+
 void Badge::bindDataSource(const std::string& name) {
     if (name.empty()) return;
     mDataSourceName = name;

@@ -12,6 +12,8 @@ class Badge : public Mac::Button {
 public:
     using Mac::Button::Button;
     using Mac::Button::create;
+    // A badge has no control of its own: its button draws it and passes it the mouse.
+    void create() override;
     void create(const std::wstring& image, const std::wstring& second, ImageAlignOptions align,
                 float percentWidth, int padding, const std::string& name, void* userData);
     // Follows the named source (the badge's state); nothing for an unknown name.

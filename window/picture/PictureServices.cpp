@@ -28,4 +28,9 @@ void add_picture_services(FrameworkServices& services) {
         *height = picture->getHeight();
         return picture->Valid();
     };
+    services.picture_image = [](const NativePicture* picture) { return picture->GetPicture(); };
+    services.picture_from_image = [](CGImageRef image) { return new NativePicture(image); };
+    services.crop_picture = [](const NativePicture* picture, int width, int height) {
+        return NativePicture::Crop(picture, width, height);
+    };
 }
