@@ -66,6 +66,12 @@ NativePicture* picture_of(CGContextRef bitmap) {
     return picture;
 }
 
+// A pane of a window that does not composite is drawn through its procedure.
+void draw_pane(ControlRef control, ControlPartCode) {
+    if (auto* button = reinterpret_cast<Button*>(GetControlReference(control)))
+        button->onDraw(nullptr);
+}
+
 }  // namespace
 
 void addRoundedRectToPath(CGContextRef context, CGRect rect) {
@@ -161,6 +167,9 @@ void Button::create() {
         if (mStyle == kIconic) {
             const EventTypeSpec draw{kEventClassControl, kEventControlDraw};
             installControlEventHandler(1, &draw);
+            ControlUserPaneDrawUPP paint = NewControlUserPaneDrawUPP(draw_pane);
+            SetControlData(mControl, kControlEntireControl, kControlUserPaneDrawProcTag,
+                           sizeof paint, &paint);
             updateTrackingRegion();
             // Drags are measured on the moves of the press, so that no loop waits for them.
             static const EventTypeSpec mouse[] = {
