@@ -50,6 +50,9 @@ EventHandler::~EventHandler() {
     take_away(mDrawProcedure, mDrawHandler);
 }
 
+void EventHandler::removeControlEventHandler() { take_away(mControlProcedure, mControlHandler); }
+void EventHandler::removeWindowEventHandler() { take_away(mWindowProcedure, mWindowHandler); }
+
 OSStatus EventHandler::controlEventHandler(EventHandlerCallRef, EventRef) { return eventNotHandledErr; }
 OSStatus EventHandler::windowEventHandler(EventHandlerCallRef, EventRef) { return eventNotHandledErr; }
 OSStatus EventHandler::applicationEventHandler(EventHandlerCallRef, EventRef) {

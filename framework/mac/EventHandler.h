@@ -43,6 +43,10 @@ public:
     // A view of its own on the window's root at the frame, drawn through drawEventHandler; the
     // first failing step's status.
     OSStatus installCompositedDrawHandler(WindowRef window, const Rect& frame);
+    // Takes the handler away before its control or window is disposed of (which takes its
+    // handlers with it).
+    void removeControlEventHandler();
+    void removeWindowEventHandler();
 
     // The object's parent as that platform interface, or null.
     template <typename T>

@@ -98,6 +98,8 @@ void strokeRoundedRect(CGContextRef context, CGRect rect) {
 Button::Button(IFrameworkObject* parent) : Framework::Button(parent) { updateBounds(); }
 
 Button::~Button() {
+    removeControlEventHandler();
+    removeWindowEventHandler();
     if (mControl) {
         SetControlReference(mControl, 0);
         DisposeControl(mControl);

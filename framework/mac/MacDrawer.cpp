@@ -31,6 +31,7 @@ Drawer::Drawer(IFrameworkObject* parent) : Framework::Drawer(parent) {
 Drawer::~Drawer() {
     for (IFrameworkObject* child : mChildren) delete child;
     mChildren.clear();
+    removeWindowEventHandler();
     disposeAnimation();
     DisposeWindow(mWindow);
     mWindow = nullptr;

@@ -16,6 +16,7 @@ ObjectCreator<Palette> gPaletteCreator("palette");
 Palette::~Palette() {
     for (IFrameworkObject* child : mChildren) delete child;
     mChildren.clear();
+    removeWindowEventHandler();
     DisposeWindow(mWindow);
     mWindow = nullptr;
 }
