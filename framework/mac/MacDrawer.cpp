@@ -197,8 +197,9 @@ void Drawer::startAnimation(WindowRef overlay, CGImageRef image, bool opening) {
               : CGRectMake(0, 0, 0, 0);
     mAnimation.opening = opening;
     mAnimation.travel = float(mOpenWidth - mClosedWidth);
-    InstallEventLoopTimer(GetMainEventLoop(), 0, mAnimation.frameInterval, animationTimer,
-                          &mAnimation, &mAnimation.timer);
+    // The period in full precision, so that a frame falls on each sixtieth of a second.
+    InstallEventLoopTimer(GetMainEventLoop(), 0, double(mAnimationTime) / 1000.0 / double(frames),
+                          animationTimer, &mAnimation, &mAnimation.timer);
 }
 
 void Drawer::animationTimer(EventLoopTimerRef, void* data) {
