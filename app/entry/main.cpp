@@ -35,6 +35,7 @@
 #include "app/shell/ScriptLibraryDialog.h"
 #include "document/layers/LayerPaths.h"
 #include "app/shell/ScriptPlayCheck.h"
+#include "app/shell/DrawerCheck.h"
 #include "app/shell/SelectionCheck.h"
 #include "app/shell/TransformCheck.h"
 #include "app/shell/SelectionHost.h"
@@ -287,6 +288,8 @@ const char* g_select_folder = nullptr;
 const char* g_script_play_folder = nullptr;
 const char* g_transform_folder = nullptr;
 const char* g_palettes_png = nullptr;
+// The drawer check's folder of screen grabs (app/shell/DrawerCheck.h).
+const char* g_drawer_folder = nullptr;
 const char* g_pick_item = nullptr;
 DialogAnswerer* g_pick_answers = nullptr;
 
@@ -444,7 +447,7 @@ constexpr const char* kUsage =
     "              [--layout-at-start DIR] [--preference NAME[=TEXT]] [--scripts-at-start]\n"
     "              [--play-script-at-start DIR] [--transform-at-start DIR]\n"
     "              [--palettes-at-start PNG]\n"
-    "              [--help] [FILE...]\n"
+    "              [--drawer-at-start DIR] [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
     "or -platform offscreen asks for running off screen.\n"
@@ -487,6 +490,11 @@ constexpr const char* kUsage =
     "  --palettes-at-start PNG\n"
     "                      once started, say where each classic palette is, its size, page\n"
     "                      and look, write the screen to PNG, say whether it shows them, quit\n"
+    "  --drawer-at-start DIR\n"
+    "                      see the brush drawer closed at the desktop's left edge, click its\n"
+    "                      toggle and grab the screen at the start, middle and end of its\n"
+    "                      slide on the stopped clock, press outside it to close it; the\n"
+    "                      grabs go to DIR; say what was seen, quit\n"
     "  FILE...             open these files once the program runs\n"
     "  --help              print this and end\n";
 
@@ -498,6 +506,7 @@ constexpr LaunchOption kOptions[] = {
     {"--layout-at-start", 1},  {"--pick-at-start", 2},  {"-platform", 1},
     {"--preference", 1},       {"--scripts-at-start", 0}, {"--play-script-at-start", 1},
     {"--transform-at-start", 1}, {"--palettes-at-start", 1},
+    {"--drawer-at-start", 1},
     {nullptr, 0}};
 
 int values_of(const char* option) {
@@ -546,13 +555,15 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--preference") == 0) g_preference = value[0];
         if (std::strcmp(option, "--scripts-at-start") == 0) g_scripts_check = true;
         if (std::strcmp(option, "--palettes-at-start") == 0) g_palettes_png = value[0];
+        if (std::strcmp(option, "--drawer-at-start") == 0) g_drawer_folder = value[0];
         if (std::strcmp(option, "--pick-at-start") == 0) {
             g_pick_menu = value[0];
             g_pick_item = value[1];
         }
     }
     if (quit_after_start || g_pick_menu || g_show_file || g_paint_folder || g_select_folder ||
-        g_layout_folder || g_script_play_folder || g_transform_folder || g_palettes_png)
+        g_layout_folder || g_script_play_folder || g_transform_folder || g_palettes_png ||
+        g_drawer_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -621,6 +632,7 @@ int main(int argc, char** argv) {
     if (g_select_folder) start_selection_check(g_select_folder);
     if (g_script_play_folder) start_script_play_check(g_script_play_folder);
     if (g_transform_folder) start_transform_check(g_transform_folder);
+    if (g_drawer_folder) start_drawer_check(g_drawer_folder);
     if (g_layout_folder) SetMainLoopWaitObserver(layout_check_at_wait);
     if (g_palettes_png) start_palette_check(g_palettes_png);
     main_loop(true);
@@ -631,6 +643,8 @@ int main(int argc, char** argv) {
     const bool played = !script_play_check_started() || script_play_check_passed();
     const bool transformed = !transform_check_started() || transform_check_passed();
     const bool palettes = !palette_check_started() || palette_check_passed();
-    const bool checks = picked && painted && selected && played && transformed && palettes;
+    const bool slid = !drawer_check_started() || drawer_check_passed();
+    const bool checks = picked && painted && selected && played && transformed && palettes &&
+                        slid;
     return end_program(checks && (!g_show_file || g_shown) ? 0 : 1);
 }
