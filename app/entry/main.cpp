@@ -35,7 +35,7 @@
 #include "app/shell/ScriptLibraryDialog.h"
 #include "document/layers/LayerPaths.h"
 #include "app/shell/ScriptPlayCheck.h"
-#include "app/shell/DrawerCheck.h"
+#include "app/shell/FrameworkCheck.h"
 #include "app/shell/SelectionCheck.h"
 #include "app/shell/TransformCheck.h"
 #include "app/shell/SelectionHost.h"
@@ -288,8 +288,10 @@ const char* g_select_folder = nullptr;
 const char* g_script_play_folder = nullptr;
 const char* g_transform_folder = nullptr;
 const char* g_palettes_png = nullptr;
-// The drawer check's folder of screen grabs (app/shell/DrawerCheck.h).
+// The drawer check's folder of screen grabs (app/shell/FrameworkCheck.h).
 const char* g_drawer_folder = nullptr;
+// The button check's layout folder.
+const char* g_buttons_folder = nullptr;
 const char* g_pick_item = nullptr;
 DialogAnswerer* g_pick_answers = nullptr;
 
@@ -447,7 +449,7 @@ constexpr const char* kUsage =
     "              [--layout-at-start DIR] [--preference NAME[=TEXT]] [--scripts-at-start]\n"
     "              [--play-script-at-start DIR] [--transform-at-start DIR]\n"
     "              [--palettes-at-start PNG]\n"
-    "              [--drawer-at-start DIR] [--help] [FILE...]\n"
+    "              [--drawer-at-start DIR] [--buttons-at-start DIR] [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
     "or -platform offscreen asks for running off screen.\n"
@@ -495,6 +497,10 @@ constexpr const char* kUsage =
     "                      toggle and grab the screen at the start, middle and end of its\n"
     "                      slide on the stopped clock, press outside it to close it; the\n"
     "                      grabs go to DIR; say what was seen, quit\n"
+    "  --buttons-at-start DIR\n"
+    "                      build the framework from the layout files of DIR, read its palette\n"
+    "                      of push, bevel and iconic buttons back and press, hold, drag and\n"
+    "                      double-press them on the stopped clock; say what was seen, quit\n"
     "  FILE...             open these files once the program runs\n"
     "  --help              print this and end\n";
 
@@ -506,7 +512,7 @@ constexpr LaunchOption kOptions[] = {
     {"--layout-at-start", 1},  {"--pick-at-start", 2},  {"-platform", 1},
     {"--preference", 1},       {"--scripts-at-start", 0}, {"--play-script-at-start", 1},
     {"--transform-at-start", 1}, {"--palettes-at-start", 1},
-    {"--drawer-at-start", 1},
+    {"--drawer-at-start", 1},  {"--buttons-at-start", 1},
     {nullptr, 0}};
 
 int values_of(const char* option) {
@@ -556,6 +562,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--scripts-at-start") == 0) g_scripts_check = true;
         if (std::strcmp(option, "--palettes-at-start") == 0) g_palettes_png = value[0];
         if (std::strcmp(option, "--drawer-at-start") == 0) g_drawer_folder = value[0];
+        if (std::strcmp(option, "--buttons-at-start") == 0) g_buttons_folder = value[0];
         if (std::strcmp(option, "--pick-at-start") == 0) {
             g_pick_menu = value[0];
             g_pick_item = value[1];
@@ -563,7 +570,7 @@ int main(int argc, char** argv) {
     }
     if (quit_after_start || g_pick_menu || g_show_file || g_paint_folder || g_select_folder ||
         g_layout_folder || g_script_play_folder || g_transform_folder || g_palettes_png ||
-        g_drawer_folder)
+        g_drawer_folder || g_buttons_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -591,6 +598,7 @@ int main(int argc, char** argv) {
     install_contents_services();
     install_framework_host_services();
     if (g_layout_folder) start_layout_check();
+    if (g_buttons_folder) install_button_check_layouts(g_buttons_folder);
     install_localized_resources();
     install_command_table_hooks();
     install_undo();
@@ -633,6 +641,7 @@ int main(int argc, char** argv) {
     if (g_script_play_folder) start_script_play_check(g_script_play_folder);
     if (g_transform_folder) start_transform_check(g_transform_folder);
     if (g_drawer_folder) start_drawer_check(g_drawer_folder);
+    if (g_buttons_folder) start_button_check();
     if (g_layout_folder) SetMainLoopWaitObserver(layout_check_at_wait);
     if (g_palettes_png) start_palette_check(g_palettes_png);
     main_loop(true);
@@ -643,8 +652,8 @@ int main(int argc, char** argv) {
     const bool played = !script_play_check_started() || script_play_check_passed();
     const bool transformed = !transform_check_started() || transform_check_passed();
     const bool palettes = !palette_check_started() || palette_check_passed();
-    const bool slid = !drawer_check_started() || drawer_check_passed();
+    const bool checked = !framework_check_started() || framework_check_passed();
     const bool checks = picked && painted && selected && played && transformed && palettes &&
-                        slid;
+                        checked;
     return end_program(checks && (!g_show_file || g_shown) ? 0 : 1);
 }

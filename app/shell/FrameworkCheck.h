@@ -1,0 +1,23 @@
+// The framework checks of the running program, run from the main loop's waits on the stopped
+// tick clock, each saying what it saw and quitting.
+//
+// The drawer check finds the brush drawer of the layout folder closed at the desktop's left
+// edge, clicks its toggle button and grabs the screen at the start, middle and end of the slide
+// open (into a folder), then presses the desktop outside it and sees it slide closed again.
+//
+// The button check builds the framework from a layout folder of its own holding a palette of a
+// push, a bevel and an iconic button; it reads the palette's port back, and through injected
+// input sees the iconic button's over and down outlines, its click-and-hold at the hold time and
+// then at the interval with no click on release, a drag at 10 pixels and not at 9, and a double
+// press as a double click, then a click; and the push and bevel buttons click.
+#pragma once
+
+#include <string>
+
+void start_drawer_check(const std::string& folder);
+// Before start-up builds the framework: its layout files come from that folder.
+void install_button_check_layouts(const std::string& layouts);
+// Once start-up is done.
+void start_button_check();
+bool framework_check_started();
+bool framework_check_passed();
