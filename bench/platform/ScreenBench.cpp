@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "bench/platform/ScreenSession.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
@@ -17,35 +17,7 @@
 
 namespace {
 
-constexpr short kSide = 1024;
-
-// The screen with one 1024 x 1024 document window, for one benchmark's run: the application
-// ends with it, before the process's own static objects go.
-class ScreenSession {
-public:
-    ScreenSession() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "lumivar_bench";
-        static char* argv[] = {name, nullptr};
-        PlatformStartApplication(argc, argv);
-        InitWindows();
-        const Rect r{100, 40, short(100 + kSide), short(40 + kSide)};
-        CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &r, &window);
-        ShowWindow(window);
-        EventRecord e;
-        while (GetNextEvent(everyEvent, &e))
-            if (e.what == updateEvt) {
-                BeginUpdate(window);
-                EndUpdate(window);
-            }
-    }
-    ~ScreenSession() {
-        DisposeWindow(window);
-        PlatformEndApplication();
-    }
-    WindowRef window = nullptr;
-};
+constexpr short kSide = ScreenSession::kSide;
 
 void BM_WaitNextEventEmptyQueue(benchmark::State& state) {
     ScreenSession screen;

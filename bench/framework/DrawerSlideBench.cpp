@@ -1,0 +1,59 @@
+// One frame of the brush drawer's slide open, half-way: the snapshot of the open drawer
+// (366 x 420) cleared, translated and drawn into the overlay window, flushed and shown by the
+// screen window; against a plain QPainter drawImage of an image of the same size into an image
+// of the screen's size, in the same run. A frame must take well under a sixtieth of a second
+// (16.7 ms); the counter says how much of one it takes.
+#include <benchmark/benchmark.h>
+
+#include "bench/platform/ScreenSession.h"
+#include "framework/mac/MacDrawer.h"
+#include "platform/events/EventInput.h"
+#include "platform/testing/ScreenTesting.h"
+
+namespace {
+
+using Vexlo::Lumivar::Framework::IFrameworkObject;
+namespace Mac = Vexlo::Lumivar::Framework::Mac;
+
+constexpr long kOpenWidth = 366, kHeight = 420;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+void BM_DrawerSlideFrame(benchmark::State& state) {
+    ScreenSession screen;
+    Mac::Drawer drawer(nullptr);
+    IFrameworkObject::Attributes a{{"x", "0"},
+                                   {"y", "60"},
+                                   {"width", std::to_string(kOpenWidth)},
+                                   {"height", std::to_string(kHeight)},
+                                   {"animation-time", "250"}};
+    drawer.initializeAttributes(a);
+    drawer.preCreate();
+    drawer.create();
+    drawer.show();
+    ScreenSession::Settle();
+    drawer.open();
+    // The slide's own data, held half-way: every call draws one more frame of it.
+    Mac::Drawer::AnimationData frame = drawer.getAnimation();
+    frame.progress = 0.5f;
+    frame.step = 0;
+    for (auto _ : state) {
+        Mac::Drawer::animationTimer(nullptr, &frame);
+        PumpWindowSystem();
+    }
+    state.counters["of a 16.7 ms frame"] = benchmark::Counter(
+        double(state.iterations()) * kFrameSeconds,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DrawerSlideFrame)->Unit(benchmark::kMillisecond);
+
+void BM_PeerQPainterDrawImageDrawerSize(benchmark::State& state) {
+    ScreenSession screen;
+    DrawImagePeer peer(1600, 1200, int(kOpenWidth), int(kHeight));
+    for (auto _ : state) peer.Draw(0, 82);
+    state.counters["of a 16.7 ms frame"] = benchmark::Counter(
+        double(state.iterations()) * kFrameSeconds,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PeerQPainterDrawImageDrawerSize)->Unit(benchmark::kMillisecond);
+
+}  // namespace
