@@ -5,6 +5,8 @@
 // (16.7 ms); the counter says how much of one it takes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "bench/platform/ScreenSession.h"
 #include "framework/mac/MacDrawer.h"
 #include "platform/events/EventInput.h"
@@ -17,6 +19,14 @@ namespace Mac = Vexlo::Lumivar::Framework::Mac;
 
 constexpr long kOpenWidth = 366, kHeight = 420;
 constexpr double kFrameSeconds = 1.0 / 60.0;
+
+// How much of a sixtieth of a second one iteration took.
+void ShareOfFrame(benchmark::State& state, std::chrono::steady_clock::time_point start) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double iterations = double(state.iterations() > 0 ? state.iterations() : 1);
+    state.counters["share of a 16.7 ms frame"] = seconds / iterations / kFrameSeconds;
+}
 
 void BM_DrawerSlideFrame(benchmark::State& state) {
     ScreenSession screen;
@@ -36,23 +46,21 @@ void BM_DrawerSlideFrame(benchmark::State& state) {
     Mac::Drawer::AnimationData frame = drawer.getAnimation();
     frame.progress = 0.5f;
     frame.step = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         Mac::Drawer::animationTimer(nullptr, &frame);
         PumpWindowSystem();
     }
-    state.counters["of a 16.7 ms frame"] = benchmark::Counter(
-        double(state.iterations()) * kFrameSeconds,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    ShareOfFrame(state, start);
 }
 BENCHMARK(BM_DrawerSlideFrame)->Unit(benchmark::kMillisecond);
 
 void BM_PeerQPainterDrawImageDrawerSize(benchmark::State& state) {
     ScreenSession screen;
     DrawImagePeer peer(1600, 1200, int(kOpenWidth), int(kHeight));
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) peer.Draw(0, 82);
-    state.counters["of a 16.7 ms frame"] = benchmark::Counter(
-        double(state.iterations()) * kFrameSeconds,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    ShareOfFrame(state, start);
 }
 BENCHMARK(BM_PeerQPainterDrawImageDrawerSize)->Unit(benchmark::kMillisecond);
 
