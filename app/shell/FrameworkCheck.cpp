@@ -206,7 +206,7 @@ bool near(UInt32 pixel, UInt32 rgb) {
 }
 
 void expect(bool ok, const std::string& seen) {
-    say(std::string(ok ? "" : "not ") + seen);
+    say(std::string(ok ? "" : "not ") + seen + ".");
     if (!ok) fail("not seen: " + seen);
 }
 
