@@ -246,12 +246,16 @@ void Button::invalidate() {
 }
 
 void Button::updatePicture() {
-    if (mControl && mStyle != kIconic && picture_image(mPicture)) {
+    if (mControl && mStyle == kBevelWithPicture) {
+        // The control lends the image: without a picture it must not keep the one let go.
         ControlButtonContentInfo content;
-        content.contentType = kControlContentCGImageRef;
-        content.imageRef = picture_image(mPicture);
-        if (!isEnabled())
-            if (CGImageRef disabled = picture_image(getDisabledPicture())) content.imageRef = disabled;
+        if (CGImageRef image = picture_image(mPicture)) {
+            content.contentType = kControlContentCGImageRef;
+            content.imageRef = image;
+            if (!isEnabled())
+                if (CGImageRef disabled = picture_image(getDisabledPicture()))
+                    content.imageRef = disabled;
+        }
         SetControlData(mControl, kControlEntireControl, kControlBevelButtonContentTag,
                        sizeof content, &content);
     }

@@ -151,6 +151,16 @@ TEST_F(MacButtons, PushAndBevelButtonsClickOnAReleaseOverThem) {
     EXPECT_EQ(heard.said, "cc");
 }
 
+TEST_F(MacButtons, ABevelButtonLetsItsPictureGo) {
+    Mac::Button* bevel = buttons[3];
+    Pump();
+    EXPECT_EQ(PixelAt(260, 30), 0xFF0000u);
+    // The picture gone, the control draws without it.
+    bevel->setPicture(nullptr);
+    Pump();
+    EXPECT_NE(PixelAt(260, 30), 0xFF0000u);
+}
+
 TEST_F(MacButtons, HoldingFiresAtTheHoldTimeThenAtTheIntervalAndTheReleaseIsNoClick) {
     Press(At(30, 30), kEventMouseDown);
     EXPECT_TRUE(buttons[0]->isHoldTimerRunning());
