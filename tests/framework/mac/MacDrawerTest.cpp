@@ -17,6 +17,7 @@ using namespace Vexlo::Lumivar::Framework;
 namespace {
 
 WindowRef gSelector = nullptr;
+std::string gTools;  // what the drawer asked of the tools, in order
 
 // A child of the drawer that notes the toggles its drawer sends down.
 struct Listener : Object {
@@ -36,6 +37,9 @@ protected:
         FrameworkServices s = framework_services();
         s.main_screen = [](bool) { return ::Rect{20, 0, 768, 1024}; };
         s.selector_window = [] { return gSelector; };
+        s.erase_tool_ghost = [] { gTools += "ghost;"; };
+        s.set_arrow_cursor = [] { gTools += "arrow;"; };
+        gTools.clear();
         install_framework_services(&s);
         String::Table::instance().setString(L"Toolbox Tooltips", L"Open Brush Drawer", L"Open it");
         String::Table::instance().setString(L"Toolbox Tooltips", L"Close Brush Drawer", L"Close it");
@@ -229,6 +233,13 @@ TEST_F(MacDrawers, TheApplicationGoingBehindHidesTheDrawerAndComingBackShowsIt) 
     InputApplicationActive(true);
     Pump();
     EXPECT_TRUE(IsWindowVisible(d->getWindowRef()));
+    // The pointer over the drawer takes the brush ghost away and shows the arrow.
+    EventRef cursor = nullptr;
+    CreateEvent(nullptr, kEventClassWindow, kEventWindowCursorChange, GetCurrentEventTime(), 0,
+                &cursor);
+    SendEventToEventTarget(cursor, GetWindowEventTarget(d->getWindowRef()));
+    ReleaseEvent(cursor);
+    EXPECT_EQ(gTools, "ghost;arrow;");
     // Without a Boolean source, deactivation does nothing.
     EventRef e = nullptr;
     CreateEvent(nullptr, kEventClassWindow, kEventWindowDeactivated, GetCurrentEventTime(), 0, &e);
