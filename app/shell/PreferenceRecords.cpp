@@ -136,8 +136,12 @@ bool read_record(OSType type, short id, void* out, size_t size) {
         ReleaseResource(h);
         return true;
     }
+    // A locked record of a hostile file stays in the map, which still owns it.
     RemoveResource(h);
-    DisposeHandle(h);
+    if (ResError() == noErr)
+        DisposeHandle(h);
+    else
+        ReleaseResource(h);
     return false;
 }
 
@@ -146,6 +150,11 @@ bool write_record(SettingsFile& settings, OSType type, short id, const void* rec
     Handle h = Get1Resource(type, id);
     if (h && GetHandleSize(h) != Size(size)) {
         RemoveResource(h);
+        if (ResError() != noErr) {
+            // Locked: the map keeps it, and the record cannot be replaced.
+            ReleaseResource(h);
+            return false;
+        }
         DisposeHandle(h);
         h = nullptr;
     }
