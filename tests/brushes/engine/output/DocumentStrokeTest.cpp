@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "LumivarRIPLib/Source/IRIP.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -80,6 +81,11 @@ protected:
             path.push_back({SInt32(h * 65536), SInt32(v * 65536), 0, pressure, 0, 0, 0, 0});
         run_stroke(path, params, clone);
     }
+    std::vector<UInt32> layer_pixels() {
+        std::vector<UInt32> all(300 * 500);
+        for (short r = 0; r < 300; ++r) RIP_pb_get(lay->pd, r, 0, 500, all.data() + r * 500);
+        return all;
+    }
     UInt32 pixel(IPictureDatabase* db, short row, short col) {
         UInt32 p = 0;
         RIP_pb_get(db, row, col, 1, &p);
@@ -125,13 +131,41 @@ TEST_F(DocumentStroke, AStrokePaintsAcrossTilesAndCanBeUndone) {
 
     // Undo: the saved tiles hold the picture as it was; putting them back restores it.
     for (short col : {short(120), short(240)}) EXPECT_EQ(pixel(undo, 150, col), kWhite);
-    std::vector<UInt32> row(480);
-    for (short r = 0; r < 240; ++r) {
-        RIP_pb_get(undo, r, 0, 480, row.data());
-        RIP_pb_put(pd, r, 0, 480, row.data());
+    Rect changed = {32767, 32767, -32767, -32767};
+    pd->SwapTileArrays(undo, false, changed);
+    EXPECT_TRUE(layer_pixels() == std::vector<UInt32>(300 * 500, kWhite));
+}
+
+// Each stroke its own record: one across a tile edge, one through a tile corner, one wrapped
+// over the picture's edge and down across a tile row; undone one by one and redone, the layer
+// is each time exactly what it was.
+TEST_F(DocumentStroke, StrokesAcrossTileEdgesUndoAndRedoExactly) {
+    std::vector<IPictureDatabase*> records;
+    std::vector<std::vector<UInt32>> states{layer_pixels()};
+    auto record = [&](std::initializer_list<std::pair<double, double>> points) {
+        records.push_back(RIP_instance()->CreatePictureDatabase(500, 300, kWhite, 0, 0, 0));
+        copies.planes[0] = records.back();
+        stroke(points, 0x10000);
+        states.push_back(layer_pixels());
+        EXPECT_TRUE(states.back() != states[states.size() - 2]);
+    };
+    record({{100.3, 150.2}, {250.1, 150.6}, {330.7, 149.8}});
+    record({{200.4, 200.3}, {239.6, 239.8}, {280.2, 280.9}});
+    doc->pattern_flag = 1;
+    doc->pattern_type = 1;
+    record({{496.5, 200.2}, {497.1, 280.4}});
+    EXPECT_NE(pixel(lay->pd, 260, 1), kWhite);  // the copy over the left edge
+    Rect changed = {32767, 32767, -32767, -32767};
+    for (size_t i = records.size(); i-- > 0;) {
+        lay->pd->SwapTileArrays(records[i], false, changed);
+        EXPECT_TRUE(layer_pixels() == states[i]) << "undo " << i;
     }
-    for (short col : {short(120), short(239), short(240), short(380)})
-        EXPECT_EQ(pixel(pd, 150, col), kWhite);
+    for (size_t i = 0; i < records.size(); ++i) {
+        lay->pd->SwapTileArrays(records[i], false, changed);
+        EXPECT_TRUE(layer_pixels() == states[i + 1]) << "redo " << i;
+    }
+    copies.planes[0] = undo;
+    for (IPictureDatabase* r : records) r->dispose_database();
 }
 
 TEST_F(DocumentStroke, PressureDrivesTheOpacity) {
