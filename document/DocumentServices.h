@@ -78,7 +78,7 @@ struct DocumentServices {
     void (*init_edges)(canvas*);
     void (*cleanup_edges)(canvas*);
     void (*do_selection_none)(canvas*);
-    short (*layer_mask_cover_oversize)(cruiser* c, const Rect& bounds, bool flag);
+    bool (*layer_mask_cover_oversize)(cruiser* c, const Rect& bounds, bool force);
     bool (*marquee_display_on)();
     void (*destroy_frisket_backup)(canvas*);
     void (*update_layer_corner_info)(bool);
@@ -88,6 +88,12 @@ struct DocumentServices {
     void (*dispose_pyramid)(pyramid*);
     void (*destroy_digital_wet)(DigitalWet*);
     bool (*create_impasto_db)(picture*);
+    // Rebuilds a watercolour or liquid-ink layer's colour from its planes within r (plane
+    // coordinates).
+    void (*redraw_wet_layer)(picture*, const Rect* r);
+    // Gives p a digital wet-paint state over its wet plane when it has none, then finds its wet
+    // rectangle from the plane; false when the state cannot be had.
+    bool (*make_digital_wet)(picture* p);
     void (*destroy_impasto_map)(canvas*);
     void (*destroy_text)(CText*);
     void (*release_plugin)(cruiser_plugin*);

@@ -128,6 +128,7 @@ void install_composite_model_services() {
     install_effects_composite_services(s);
     install_sampling_composite_services(s);
     install_edit_area_composite_services(s);
+    install_selection_composite_services(s);
     install_composite_services(&s);
 }
 

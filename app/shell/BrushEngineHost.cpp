@@ -131,7 +131,9 @@ UInt32 load_pixel_composited_below_floater(canvas* c, cruiser*, SInt16 h, SInt16
 UInt32 load_median_dye_pixel(picture* p, PictureLayerType plane, SInt16 h, SInt16 v, SInt32 r) {
     return averaged(p, plane, h, v, r);
 }
-UInt32 load_pixel_mask(picture* p, user_mask*, SInt16 h, SInt16 v) { return pixel_of(p, 0, h, v); }
+UInt32 load_mask_value(picture* p, user_mask* m, SInt16 h, SInt16 v) {
+    return m ? UInt32(load_pixel_mask(p, m, h, v)) << 24 : pixel_of(p, 0, h, v);
+}
 // The layer's own pixel stands for what it shows over the pixel below.
 void pixel_combine(layer*, UInt32* dst, UInt32* src) { *dst = *src; }
 UInt32 tmap(picture* p, SInt32 x, SInt32 y) { return pb_get_tmap(p, x, y); }
@@ -188,7 +190,7 @@ UInt32 paper_color(picture* p) {
     return c ? c->paper_color : 0x00FFFFFF;
 }
 mask_entry* selected_mask(canvas* c) { return c ? c->selected_mask : nullptr; }
-SInt16 mask_kind(mask_entry* m) { return m && m->type == kMaskChannel ? 2 : 0; }
+SInt16 mask_kind(mask_entry* m) { return m ? SInt16(m->kind) : 0; }
 bool depth_valid(picture* p) { return p && p->dd.get() && p->dd->IsValid(); }
 DigitalWet* get_digital_wet(picture* p) { return p ? p->digital_wet : nullptr; }
 void set_digital_wet(picture* p, DigitalWet* w) {
@@ -258,7 +260,7 @@ short tool_build_test(bool showFeedback) {
 // ---- stroke drawing's and the tool's services from the shell
 
 short mask_type_of(canvas* doc) {
-    return doc && doc->selected_mask && doc->selected_mask->type == kMaskChannel
+    return doc && doc->selected_mask && doc->selected_mask->mask
                ? kStrokeMaskChannel
                : kStrokeMaskNone;
 }
@@ -362,7 +364,7 @@ bool init_brush_engine() {
     f.load_averaged_pixel = load_averaged_pixel;
     f.load_averaged_pixel_depth = load_averaged_pixel_depth;
     f.load_averaged_pixel_composited = load_averaged_pixel_composited;
-    f.load_pixel_mask = load_pixel_mask;
+    f.load_pixel_mask = load_mask_value;
     f.load_pixel_composited = load_pixel_composited;
     f.load_pixel_composited_below_floater = load_pixel_composited_below_floater;
     f.load_median_dye_pixel = load_median_dye_pixel;
@@ -406,6 +408,10 @@ bool init_brush_engine() {
     f.get_paper_color = paper_color;
     f.get_selected_mask = selected_mask;
     f.get_mask_kind = mask_kind;
+    f.get_mask_channel = [](mask_entry* m) { return m ? m->mask : nullptr; };
+    f.get_mask_database = [](mask_entry* m) -> IPictureDatabase* {
+        return m && m->mask ? m->mask->pixels.get() : nullptr;
+    };
     f.depth_database_valid = depth_valid;
     f.get_digital_wet = get_digital_wet;
     f.set_digital_wet = set_digital_wet;

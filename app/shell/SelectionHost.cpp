@@ -4,7 +4,10 @@
 #include "commands/menus/MenuUpdate.h"
 #include "commands/update/MenuCategories.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/LayerNames.h"
+#include "editing/selection/FloatSelection.h"
 #include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "tools/selector/ToolSelection.h"
@@ -24,6 +27,8 @@ void install_services() {
     };
     s.current_tool = [] { return Vexlo::Lumivar::Tools::CToolSelector::CurrentTool(); };
     s.set_tool = set_tool;
+    s.drop_floater_on_layer = drop_floater_on_layer;
+    s.deselect_floater = deselect_floater;
     install_selection_services(&s);
 }
 
@@ -42,6 +47,15 @@ void install_operations() {
                       +[](LmvrEditArea* area, bool show) { do_set_marquee_state(canvas_of(area), show); });
     install_operation("do_selection_to_path",
                       +[](LmvrEditArea* area) { do_selection_to_path(canvas_of(area)); });
+    install_operation("float_selection", +[](canvas* c, cruiser* source, bool rectangular, bool copy,
+                                             bool switch_tool, bool with_undo) {
+        return float_selection(c, source, rectangular, copy, switch_tool, with_undo);
+    });
+    install_operation("find_tightest_enclosing_group", +[](canvas* c) -> cruiser* {
+        return c ? find_tightest_enclosing_group(c, c->floating_picture) : nullptr;
+    });
+    install_operation("layer_mask_is_enabled", +[](cruiser* l) { return !l || !l->mask || l->mask->enabled; });
+    install_operation("mask_list_reset", mask_list_reset);
     install_operation("do_selection_to_shape",
                       +[](LmvrEditArea* area) { do_selection_to_shape(canvas_of(area)); });
 }

@@ -19,4 +19,15 @@ void install_wet_media_document_services(DocumentServices& s) {
     s.destroy_digital_wet = [](DigitalWet* w) { delete w; };
     s.create_impasto_db = create_impasto_db;
     s.destroy_impasto_map = [](canvas* c) { delete c->impasto_map; };
+    s.redraw_wet_layer = [](picture* p, const Rect* r) {
+        // Liquid ink keeps its colour as painted: its planes have no renderer of their own.
+        if (auto* w = dynamic_cast<water_color_layer*>(p)) w->draw_R(r, false);
+    };
+    s.make_digital_wet = [](picture* p) {
+        if (!p) return false;
+        if (!p->digital_wet) p->digital_wet = new (std::nothrow) DigitalWet(p, DigitalWet::kDiffuseToken, false);
+        if (!p->digital_wet) return false;
+        p->digital_wet->SetWetRect(p);
+        return true;
+    };
 }

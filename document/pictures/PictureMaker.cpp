@@ -520,8 +520,9 @@ canvas* revert_picture(short height, short width, bool full) {
     }
     if (full || resized) {
         c->next_mask_number = 1;
-        // The old entries are freed, not only forgotten.
+        // The old entries and channels are freed, not only forgotten.
         if (svc().free_mask_list) svc().free_mask_list(c);
+        if (svc().dispose_mask_params) svc().dispose_mask_params(c);
         initqueue(&c->mask_list);
         initqueue(&c->masks);
         c->selected_mask = nullptr;

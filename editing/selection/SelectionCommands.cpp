@@ -6,6 +6,7 @@
 
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoOpen.h"
+#include "editing/selection/FloatSelection.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/Marquee.h"
 #include "editing/selection/SelectionRecords.h"
@@ -443,8 +444,9 @@ bool proc_deselect(short mode, session_channel* c, token_header* h, char** text,
 }
 
 void install_selection_scripts() {
-    static const script_handler handlers[] = {proc_rect_selection, proc_marquee_state,
-                                              proc_deselect,       proc_transform_selection,
-                                              proc_remove_selection, proc_reselect};
-    add_script_handlers(handlers, 6);
+    static const script_handler handlers[] = {proc_rect_selection,   proc_marquee_state,
+                                              proc_deselect,         proc_transform_selection,
+                                              proc_remove_selection, proc_reselect,
+                                              proc_float};
+    add_script_handlers(handlers, 7);
 }

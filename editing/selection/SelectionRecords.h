@@ -1,6 +1,12 @@
-// The selection records that documents and pictures hold: selection paths, mask entries
-// (channels and the transparency mask), layer masks and selection edges, as far as a document
-// needs them to be made, moved and freed.
+// The selection records that documents and pictures hold: the list of mask entries (the canvas,
+// the current layer's layer mask and channels, the canvas's channels), the channels themselves,
+// layer masks, and the small pixel routines other subsystems use on them.
+//
+// A picture's channels are linked in its `masks` queue; the document's entries in its
+// `mask_list`, in the order: canvas, current layer's layer mask, current layer's channels,
+// canvas channels. Channel and layer-mask values are bytes, four to a 32-bit word of their
+// plane: value column c of row r lies in tile column c div 960. A layer's own channel or mask
+// is addressed in its plane's coordinates and no access leaves a plane.
 #pragma once
 
 #include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
@@ -15,65 +21,158 @@ class canvas;
 class cruiser;
 class picture;
 
-// Kinds of mask entry.
-enum mask_type : short {
-    kMaskTransparency = 0,
-    kMaskChannel = 1,
+// Kinds of mask entry. Scripts name an entry by kind and ordinal, so the numbers are fixed.
+enum mask_type : SInt8 {
+    kMaskCanvas = 0,             // the canvas itself (its selection); always first
+    kMaskFloaterTransparency = 1,  // the current floater's transparency (read, never made)
+    kMaskCanvasChannel = 2,
+    kMaskLayerChannel = 3,
+    kMaskLayerMask = 4,
 };
 
+// Longest entry or channel name, in characters.
+constexpr int kMaskNameLength = 63;
+// Most channels one picture holds.
+constexpr int kMaxUserMasks = 32;
+// Note alert when a picture already holds kMaxUserMasks channels.
+constexpr short kTooManyChannelsAlert = 569;
+// Mask values a tile row holds, and its rows.
+constexpr int kMaskTileValues = 960;
+constexpr int kMaskTileRows = 240;
+
+// A channel: named 8-bit values over its picture's size. Not polymorphic: its queue link is at
+// its start, where the channel queues find it.
+struct user_mask {
+    user_mask() = default;
+    user_mask(const user_mask&) = delete;
+    user_mask& operator=(const user_mask&) = delete;
+
+    queue link{nullptr, nullptr};  // first: in its picture's channel queue
+    UInt8 view_masked = 0;         // values in the selection byte's sense (the masked amount)
+    UInt8 visible = 0;
+    UInt16 opacity = 0x8000;  // of the colour overlay that shows it
+    TKVStringUTF8 name;
+    UInt32 color = 0xFFFF0000u;  // red in bits 16-23
+    picture_database pixels;
+};
+
+// A layer's own mask: its values cover mask_rect (relative to origin_rect's top-left), every
+// other place reads outside_value. 255 shows the layer, 0 hides it.
+struct layer_mask : user_mask {
+    // The mask's area in document coordinates.
+    Rect GetFullRect() const;
+    // The layer's bounds relative to the mask's first value.
+    Rect GetUpdateRect() const;
+    // One 240-row tile of the mask at document (row, column): byte (r, c) is the value at
+    // (row + r, column + c), rows 960 bytes apart. Valid until the next call.
+    const UInt8* GetApplyTile(short row, short column) const;
+    // Mirrors about the line between document rows (columns) axis - 1 and axis; false (and the
+    // mask unchanged) when the new plane cannot be had.
+    bool FlipVertical(short axis);
+    bool FlipHorizontal(short axis);
+    // The values resampled to the scaled size, then the rectangles scaled.
+    bool Resample(float sx, float sy);
+    void scale(float sx, float sy);
+    static bool IsLayerMaskSelected(cruiser* layer, canvas* c);
+
+    UInt8 enabled = 1;
+    UInt8 outside_value = 0;
+    UInt8 linked = 0;  // kept for the document file: the mask moves with its layer
+    Rect origin_rect{0, 0, 0, 0};
+    Rect mask_rect{0, 0, 0, 0};
+};
+
+// One row of the document's mask list.
 struct mask_entry {
     queue link{nullptr, nullptr};  // first
-    mask_type type = kMaskTransparency;
+    mask_type kind = kMaskCanvas;
+    UInt8 selected = 0;
     TKVStringUTF8 name;
-    picture* owner = nullptr;
-    picture_database plane;  // the channel's values, when it has its own
-    // A channel's display: the stored values are the complement of what it shows when
-    // inverted is set.
-    UInt8 inverted = 0;
-    UInt8 display_type = 0;
-    UInt8 visible = 0;
-    UInt16 opacity = 0x8000;
-    UInt32 colour = 0xFFFF0000u;
+    cruiser* layer = nullptr;    // kinds 1, 3 and 4
+    user_mask* mask = nullptr;   // the channel (kinds 2, 3) or layer mask (kind 4)
 };
 
-struct layer_mask {
-    picture_database plane;  // full_rect's size, one mask byte a pixel
-    bool enabled = true;
-    Rect full_rect{0, 0, 0, 0};
-    bool linked = false;  // moves with its layer
-    UInt8 fill = 0;       // the value outside full_rect
-};
-
-// A user channel of a picture, kept in its `masks` list: the entry's plane holds the values,
-// one byte a pixel, over the picture's size.
-struct user_mask : mask_entry {};
-constexpr int kMaxUserMasks = 32;
-
-// A new channel of p, plane filled with 0, appended to p's channel list and named name (a
-// length-prefixed string) or "Alpha n"; null at 32 channels (after note alert 569) or when its
-// plane cannot be had.
+// Making and freeing.
+// A new channel of p (the canvas or a layer), values 0, appended to p's channels and named name
+// (a length-prefixed string) or a generated name; null at 32 channels (after note alert 569) or
+// when its plane cannot be had.
 user_mask* new_user_mask(canvas* c, picture* p, const unsigned char* name);
+void init_user_mask(canvas* c, picture* p, user_mask* m, const unsigned char* name);
+// The next channel name: for a layer its name and " Mask", else "Alpha", then " n" from the
+// document's counter, which moves on.
+TKVStringUTF8 generate_mask_name(canvas* c, picture* p, bool for_layer);
+// A new entry of kind, linked at its place in c's list; null for kind 1 or an unknown kind.
+mask_entry* new_mask(canvas* c, picture* p, short kind, const unsigned char* name, void* mask);
+void delete_mask(canvas* c, mask_entry* m);
+void delete_user_mask(picture* p, user_mask* m);
 void dispose_user_mask(user_mask* m);
-// Gives c a layer mask over mask (document coordinates) filled with fill, replacing any it
-// had; false when its plane cannot be had.
-bool initialize_layer_mask(cruiser* c, const Rect& mask, const Rect& bounds, UInt8 fill);
-
-// A new entry of type with the length-prefixed name (at most 255 characters), linked at the
-// end of c's mask list; null on failure.
-mask_entry* new_mask(canvas* c, picture* owner, short type, const unsigned char* name, void*);
-void select_mask(canvas* c, mask_entry* m);
-// Frees the picture's mask entries.
+void dispose_layer_mask(cruiser* c);
+void dispose_layer_mask(layer_mask* m);
+// Frees a document's entries and every channel of p.
 void dispose_mask_params(picture* p);
 // Frees the entries of the document's mask list.
 void free_mask_list(canvas* c);
 
-void dispose_layer_mask(cruiser* c);
-// Grows c's layer mask to cover bounds; 0 (nothing to do without a mask).
-short layer_mask_cover_oversize(cruiser* c, const Rect& bounds, bool);
+// Selecting and showing.
+void select_mask(canvas* c, mask_entry* m);
+// Selects the entry matching saved (a copy taken before the list was rebuilt), else the first.
+void reselect_mask(canvas* c, const mask_entry& saved);
+short set_mask_visibility(canvas* c, mask_entry* m, bool show);
+bool mask_is_visible(const mask_entry* m);
+short update_canvas_view_mask();
+void set_floater_mask_visibility(cruiser* l);
+void temp_view_mask(bool on);
+user_mask* get_visible_user_mask(picture* p);
+bool is_layer_mask_visible(picture* p);
 
+// Indexing, on the current document unless one is given.
+short num_masks(canvas* c);
+mask_entry* get_nth_mask(canvas* c, short n);
+mask_entry* get_indexed_mask(short n, bool skip_layer_entries);
+short get_mask_script_index(const mask_entry* m);
+mask_entry* get_scripted_mask(short kind, short index);
+mask_entry* find_mask_entry_from_user_mask(const user_mask* m);
+
+// The list rebuilt from the document's layers and channels, the selection kept.
+void mask_list_reset();
+// Rebuilds only the part of the list that no longer matches the document.
+void synchronize_mask_list_items();
+
+// Pixels. A channel's rows are read and written in value columns; byte chooses the byte of
+// each 32-bit word (3 the top byte).
+void clear_user_mask_rect(user_mask* m, const Rect& r);
+void clear_mask_rect(mask_entry* m, const Rect& r);
+void put_mask_span(user_mask* m, short row, short column, short count, const UInt32* words,
+                   short byte);
+void get_mask_span(user_mask* m, short row, short column, short count, UInt32* words,
+                   short byte);
+void get_mask_span_packed(user_mask* m, short row, short column, short count, UInt8* bytes);
+void pack_mask(UInt32* buffer, long n);
+void unpack_mask(UInt32* buffer, long n);
+// The value at (x, y), wrapped on a pattern, else clamped to the picture.
+UInt8 load_pixel_mask(picture* p, user_mask* m, short x, short y);
+// Bilinear value at 16.16 (x, y), in the top byte.
+UInt32 pb_get_tmap_mask(picture* p, user_mask* m, Fixed x, Fixed y);
+
+// Layer-mask placement. A new mask over r1 and r2 (document coordinates) filled with fill;
+// false when the layer already has one or the plane cannot be had.
+bool initialize_layer_mask(cruiser* c, const Rect& r1, const Rect& r2, UInt8 fill);
+// Brings the mask in step with the layer's bounds and makes it cover rect.
+bool layer_mask_cover_oversize(cruiser* c, const Rect& rect, bool force);
+bool layer_mask_update_pixel_database_size(layer_mask* m, Rect& wanted, const Rect& current);
+bool layer_mask_update_pixel_database_size_to_the_left(layer_mask* m, Rect& wanted,
+                                                       const Rect& current);
+void layer_mask_trans_rect(Rect& r, short dv, short dh, bool add);
+short GetOrgX(cruiser* c);
+short GetOrgY(cruiser* c);
+bool copy_layer_mask(cruiser* from, cruiser* to, const Rect& rect);
 
 // Whether the selection marquee of layers is shown.
 extern bool display_item_marquee;
+
+// Fills the compositing services of layer masks and shown channels.
+struct CompositeServices;
+void install_selection_composite_services(CompositeServices& s);
 
 // Fills the document services that this subsystem answers.
 void install_selection_document_services(DocumentServices& s);

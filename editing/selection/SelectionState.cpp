@@ -118,7 +118,7 @@ void is_selection_effect(canvas* c, bool* rectangular, bool* on_floater, bool* o
     const mask_entry* m = c->selected_mask;
     cruiser* f = c->floating_picture;
     bool channel = false;
-    if (m && m->type == kMaskChannel && m->owner == c) {
+    if (m && m->kind == kMaskCanvasChannel) {
         if (on_mask) *on_mask = true;
         channel = true;
     }
@@ -132,7 +132,7 @@ void is_selection_effect(canvas* c, bool* rectangular, bool* on_floater, bool* o
         }
         *on_floater = true;
         // The floater's own transparency chosen in the channel list.
-        if (on_mask && m && m->owner == f) *on_mask = true;
+        if (on_mask && m && m->layer == f && m->kind != kMaskCanvas) *on_mask = true;
         if (!f) return;
         if (active && c->selection_state) {
             local_rect(c, f);

@@ -74,7 +74,7 @@ short window_side(const canvas& doc, long side) {
 
 // The row buffer of the image's width: its colour plane made opaque, or its mask's values as
 // its transparency, with every layer and the depth plane composited in and then dropped.
-bool flatten(canvas* image, mask_entry* mask) {
+bool flatten(canvas* image, user_mask* mask) {
     std::vector<UInt32> row;
     try {
         row.resize(size_t(image->width));
@@ -87,8 +87,8 @@ bool flatten(canvas* image, mask_entry* mask) {
             pb_get_composited(image, y, 0, image->width, row.data(), false, false, false);
         else
             RIP_pb_get(image->pd, y, 0, image->width, row.data());
-        if (mask && mask->plane.valid())
-            RIP_pb_get_mask(mask->plane, y, 0, image->width, row.data(), kMaskChannel, false);
+        if (mask && mask->pixels.valid())
+            RIP_pb_get_mask(mask->pixels, y, 0, image->width, row.data(), kMaskChannel, false);
         else
             for (UInt32& p : row) p &= kColour;
         RIP_pb_put(image->pd, y, 0, image->width, row.data());
@@ -245,9 +245,9 @@ bool do_place(const ref_trans& t, canvas* image, pyramid* pyr, bool retain_mask,
         dispose_picture(image);
         return false;
     }
-    mask_entry* mask = nullptr;
+    user_mask* mask = nullptr;
     if (retain_mask && !emptyqueue(&image->masks))
-        mask = reinterpret_cast<mask_entry*>(image->masks.next);
+        mask = reinterpret_cast<user_mask*>(image->masks.next);
     retain_mask = mask != nullptr;
     if (!flatten(image, mask)) {
         out_of_memory_alert();

@@ -62,12 +62,12 @@ bool wet_active(picture* p) {
 
 bool depth_enabled(picture* p) { return p->dd.valid(); }
 
-std::vector<mask_entry*> channels_of(picture* p) {
-    std::vector<mask_entry*> out;
+std::vector<user_mask*> channels_of(picture* p) {
+    std::vector<user_mask*> out;
     if (!p->masks.next) return out;
     for (queue* q = p->masks.next; q != &p->masks; q = q->next) {
-        auto* m = reinterpret_cast<mask_entry*>(q);
-        if (m->plane.valid()) out.push_back(m);
+        auto* m = reinterpret_cast<user_mask*>(q);
+        if (m->pixels.valid()) out.push_back(m);
     }
     return out;
 }
@@ -129,26 +129,26 @@ struct Writer {
         }
     }
 
-    void channel_rows(RIFF_IO_Block* b, mask_entry* m, short index, short row0, short col0,
+    void channel_rows(RIFF_IO_Block* b, user_mask* m, short index, short row0, short col0,
                       short rows, short width) {
         ro_chunk(b, 8, index);
         for (short y = 0; y < rows; ++y) {
-            RIP_pb_get_mask_packed(m->plane, short(row0 + y), col0, width, bytes.data(),
-                                   m->inverted != 0);
+            RIP_pb_get_mask_packed(m->pixels, short(row0 + y), col0, width, bytes.data(),
+                                   m->view_masked != 0);
             ro_scan(b, bytes.data());
             if (progress) progress->row();
         }
     }
 
-    void channel_records(RIFF_IO_Block* b, const std::vector<mask_entry*>& channels) {
+    void channel_records(RIFF_IO_Block* b, const std::vector<user_mask*>& channels) {
         short id = 1;
-        for (mask_entry* m : channels) {
+        for (user_mask* m : channels) {
             RIFF_Channel_Settings s;
             // An inverted channel's rows are stored as it shows them.
-            s.polarity = m->inverted ? 0 : 1;
+            s.polarity = m->view_masked ? 0 : 1;
             s.visible = m->visible;
             s.opacity = m->opacity;
-            s.colour = m->colour;
+            s.colour = m->color;
             s.name = std::string(m->name);
             UInt8 record[kChannelRecordSize];
             pack_channel_settings(s, record);
@@ -172,7 +172,7 @@ bool Writer::raster_block(RIFF_IO_Block* b, layer* l) {
     const short width = short(l->bounds.right - l->bounds.left);
     const short row0 = short(l->bounds.top - l->origin_v);
     const short col0 = short(l->bounds.left - l->origin_h);
-    const std::vector<mask_entry*> channels = channels_of(l);
+    const std::vector<user_mask*> channels = channels_of(l);
     if (!b->raw) {
         long counts[256] = {};
         for (short y = 0; y < rows; ++y) {
@@ -186,7 +186,7 @@ bool Writer::raster_block(RIFF_IO_Block* b, layer* l) {
     if (l->wd.valid()) rows_of(b, l->wd, 7, 1, row0, col0, rows, width);
     if (wet_active(l)) rows_of(b, l->fd, 7, 2, row0, col0, rows, width);
     short index = 3;
-    for (mask_entry* m : channels) channel_rows(b, m, index++, row0, col0, rows, width);
+    for (user_mask* m : channels) channel_rows(b, m, index++, row0, col0, rows, width);
     if (depth_enabled(l)) rows_of(b, l->dd, 9, index, row0, col0, rows, width);
     channel_records(b, channels);
 
@@ -285,7 +285,7 @@ bool Writer::item_block(cruiser* c, bool more, RIFF_IO_Block*& open) {
     ro_EndResources(b);
     // A layer mask is a block of its own right after its layer's, so the layer's block always
     // has a follower then.
-    const bool with_mask = c->mask && c->mask->plane.valid();
+    const bool with_mask = c->mask && c->mask->pixels.valid();
     open = nullptr;
     ro_close(b, more || with_mask);
     if (with_mask && !write_layer_mask(out, c->mask, raw, more)) return false;
@@ -377,10 +377,10 @@ struct Reader {
         return true;
     }
 
-    bool read_channel(RIFF_IO_Block* b, mask_entry* m, short row0, short col0) {
+    bool read_channel(RIFF_IO_Block* b, user_mask* m, short row0, short col0) {
         for (short y = 0; y < b->rows; ++y) {
             if (ri_scan(b, bytes.data()) != kRiffScanDone) return false;
-            RIP_pb_put_mask_packed(m->plane, short(row0 + y), col0, b->width, bytes.data());
+            RIP_pb_put_mask_packed(m->pixels, short(row0 + y), col0, b->width, bytes.data());
         }
         return true;
     }
@@ -400,16 +400,16 @@ struct Reader {
 
     void channel_records(RIFF_IO_Block* b, picture* p) {
         short id = 1;
-        for (mask_entry* m : channels_of(p)) {
+        for (user_mask* m : channels_of(p)) {
             Handle h = ri_GetResource(b, kChannelType, id++, nullptr, nullptr);
             if (!h) break;
             if (GetHandleSize(h) >= kChannelRecordSize) {
                 RIFF_Channel_Settings s;
                 unpack_channel_settings(reinterpret_cast<const UInt8*>(*h), s);
-                m->inverted = s.polarity == 0 ? 1 : 0;
+                m->view_masked = s.polarity == 0 ? 1 : 0;
                 m->visible = s.visible;
                 m->opacity = s.opacity;
-                m->colour = s.colour;
+                m->color = s.colour;
                 m->name = TKVStringUTF8(s.name);
             }
             DisposeHandle(h);
@@ -485,8 +485,8 @@ bool Reader::document_block(RIFF_IO_Block* b, bool with_records, bool clear_mask
         if (!read_rows(b, doc->dd, 0, 0, false, nullptr, false)) return false;
     }
     channel_records(b, doc);
-    for (mask_entry* m : channels_of(doc))
-        if (m->inverted) RIP_invert_mask_database(m->plane, doc->height, doc->width);
+    for (user_mask* m : channels_of(doc))
+        if (m->view_masked) RIP_invert_mask_database(m->pixels, doc->height, doc->width);
     if (with_records && !read_resources(doc, b, false, false, false)) return false;
     doc->selection_rect = Rect{0, 0, doc->height, doc->width};
     return true;
@@ -570,8 +570,8 @@ int Reader::layer_block(RIFF_IO_Block* b, cruiser*& previous) {
             }
         }
         channel_records(b, l);
-        for (mask_entry* m : channels_of(l))
-            if (m->inverted) RIP_invert_mask_database(m->plane, l->height, l->width);
+        for (user_mask* m : channels_of(l))
+            if (m->view_masked) RIP_invert_mask_database(m->pixels, l->height, l->width);
 
         short level = 1;
         Handle props = ri_GetResource(b, kPropertiesType, 0, nullptr, nullptr);
@@ -766,8 +766,8 @@ bool filepack_shape(const shape* s, std::ostream& out) {
 }
 
 bool write_layer_mask(std::ostream& out, layer_mask* mask, bool raw, bool more) {
-    if (!mask || !mask->plane.valid()) return false;
-    const Rect r = mask->full_rect;
+    if (!mask || !mask->pixels.valid()) return false;
+    const Rect r = mask->GetFullRect();
     const short rows = short(r.bottom - r.top), width = short(r.right - r.left);
     if (rows < 1 || width < 1) return false;
     std::vector<UInt8> bytes;
@@ -789,13 +789,13 @@ bool write_layer_mask(std::ostream& out, layer_mask* mask, bool raw, bool more) 
     h.levels = kRiffLevels;
     h.top = r.top;
     h.left = r.left;
-    h.mask_settings = float(mask->fill + (mask->linked ? 256 : 0) + (mask->enabled ? 512 : 0));
+    h.mask_settings = float(mask->outside_value + (mask->linked ? 256 : 0) + (mask->enabled ? 512 : 0));
     ro_write_header(b);
     if (!b->raw) {
         Progress progress(16, rows);
         long counts[256] = {};
         for (short y = 0; y < rows; ++y) {
-            RIP_pb_get_mask_packed(mask->plane, y, 0, width, bytes.data(), false);
+            RIP_pb_get_mask_packed(mask->pixels, y, 0, width, bytes.data(), false);
             expand_mask_row(bytes.data(), words.data(), width);
             ro_compute(b, words.data(), counts);
             progress.row();
@@ -807,7 +807,7 @@ bool write_layer_mask(std::ostream& out, layer_mask* mask, bool raw, bool more) 
     }
     ro_chunk(b, 7, 0);
     for (short y = 0; y < rows; ++y) {
-        RIP_pb_get_mask_packed(mask->plane, y, 0, width, bytes.data(), false);
+        RIP_pb_get_mask_packed(mask->pixels, y, 0, width, bytes.data(), false);
         expand_mask_row(bytes.data(), words.data(), width);
         ro_scan(b, words.data());
     }
@@ -842,7 +842,7 @@ short write_RIFF(std::ostream* stream, canvas* doc, bool with_resources, bool wi
     Writer w(*stream, doc, doc->save_option != 0);
     if (!w.fit(doc->width) || (!dictionary && !riff_init())) return fail(kNativeMemoryAlert);
 
-    const std::vector<mask_entry*> channels = channels_of(doc);
+    const std::vector<user_mask*> channels = channels_of(doc);
     long total = doc->height;
     if (wet_active(doc)) total += doc->height;
     total += long(doc->height) * long(channels.size());
@@ -884,7 +884,7 @@ short write_RIFF(std::ostream* stream, canvas* doc, bool with_resources, bool wi
     w.rows_of(b, doc->pd, 7, 0, 0, 0, doc->height, doc->width);
     if (wet_active(doc)) w.rows_of(b, doc->fd, 7, 2, 0, 0, doc->height, doc->width);
     short index = 3;
-    for (mask_entry* m : channels) w.channel_rows(b, m, index++, 0, 0, doc->height, doc->width);
+    for (user_mask* m : channels) w.channel_rows(b, m, index++, 0, 0, doc->height, doc->width);
     if (depth_enabled(doc)) w.rows_of(b, doc->dd, 9, index, 0, 0, doc->height, doc->width);
     w.channel_records(b, channels);
     if (with_resources) write_resources(doc, b, with_previews);
@@ -929,7 +929,10 @@ bool read_layer_mask(cruiser* item, const Rect& bounds, RIFF_IO_Block* b) {
     const Rect r{h.top, h.left, short(h.top + b->rows), short(h.left + b->width)};
     const float setting = h.mask_settings;
     const long value = std::isfinite(setting) && setting >= 0 && setting < 1024 ? long(setting) : 0;
-    if (!initialize_layer_mask(item, r, bounds, UInt8(value & 0xFF))) return false;
+        // The stored rectangle is the mask's whole area; an earlier mask of the item goes.
+    (void)bounds;
+    dispose_layer_mask(item);
+    if (!initialize_layer_mask(item, r, r, UInt8(value & 0xFF))) return false;
     item->mask->linked = (value & 0x100) != 0;
     item->mask->enabled = (value & 0x200) != 0;
     std::vector<UInt32> words;
@@ -943,7 +946,7 @@ bool read_layer_mask(cruiser* item, const Rect& bounds, RIFF_IO_Block* b) {
     for (short y = 0; y < b->rows; ++y) {
         if (ri_scan(b, words.data()) != kRiffScanDone) return false;
         for (short x = 0; x < b->width; ++x) bytes[size_t(x)] = UInt8(words[size_t(x)] >> 8);
-        RIP_pb_put_mask_packed(item->mask->plane, y, 0, b->width, bytes.data());
+        RIP_pb_put_mask_packed(item->mask->pixels, y, 0, b->width, bytes.data());
     }
     return true;
 }

@@ -1,5 +1,8 @@
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/TileStoreFixture.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -9,67 +12,201 @@
 
 namespace {
 
+short g_last_note = 0;
+
+void strings(unsigned char* out, short list, short item) {
+    const char* text = "";
+    if (list == 400 && item == 22) text = "Transparency";
+    if (list == 400 && item == 14) text = "Alpha";
+    if (list == 400 && item == 23) text = " Channel";
+    if (list == 400 && item == 208) text = " Mask";
+    out[0] = UInt8(std::strlen(text));
+    std::memcpy(out + 1, text, out[0]);
+}
+
 class SelectionRecords : public TileStoreTest {
 protected:
     void SetUp() override {
-        TileStoreTest::SetUp();
+        UsePool(20);
         DocumentServices s{};
         install_selection_document_services(s);
-        s.get_index_string = [](unsigned char* out, short list, short item) {
-            const char* text = list == 400 && item == 22 ? "Transparency" : "";
-            out[0] = UInt8(std::strlen(text));
-            std::memcpy(out + 1, text, out[0]);
-        };
+        s.get_index_string = strings;
+        s.note_alert = [](short n) { g_last_note = n; };
         install_document_services(&s);
+        g_last_note = 0;
+        c = make_picture(20, 30, "", 0, false);
+        canvas::main_buffer = c;
     }
     void TearDown() override {
+        canvas::main_buffer = nullptr;
+        dispose_picture(c);
         install_document_services(nullptr);
         TileStoreTest::TearDown();
     }
+    std::vector<mask_entry*> List() {
+        std::vector<mask_entry*> out;
+        for (short i = 0; mask_entry* e = get_nth_mask(c, i); ++i) out.push_back(e);
+        return out;
+    }
+    // A layer in the document with one layer mask and two channels, made current.
+    layer* LayerWithMasks() {
+        layer* l = make_picture_scrap(20, 30, 0xFF000000);
+        l->name = TKVStringUTF8("Layer 1");
+        l->bounds = {0, 0, 20, 30};
+        c->AppendChild(l);
+        EXPECT_TRUE(initialize_layer_mask(l, l->bounds, c->bounds, 255));
+        new_user_mask(c, l, nullptr);
+        new_user_mask(c, l, nullptr);
+        set_floating_picture(c, l);
+        return l;
+    }
+    canvas* c = nullptr;
 };
 
-TEST_F(SelectionRecords, NewDocumentGetsItsFirstMaskSelected) {
-    canvas* c = make_picture(20, 20, "", 0, false);
-    ASSERT_NE(c->selected_mask, nullptr);
-    EXPECT_EQ(c->selected_mask->type, kMaskTransparency);
-    EXPECT_EQ(std::string(c->selected_mask->name), "Transparency");
-    EXPECT_EQ(countqueue(&c->mask_list), 1);
-    dispose_picture(c);  // the entry goes with the document (leak-checked)
+TEST_F(SelectionRecords, ChannelsAreNamedInOrderAndLimitedToThirtyTwo) {
+    user_mask* first = new_user_mask(c, c, nullptr);
+    user_mask* second = new_user_mask(c, c, nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(std::string(first->name), "Alpha 1");
+    EXPECT_EQ(std::string(second->name), "Alpha 2");
+    EXPECT_EQ(first->color, 0xFFFF0000u);
+    EXPECT_EQ(first->opacity, 0x8000);
+    // Four values to a word, starting at 0.
+    EXPECT_EQ(first->pixels->GetConstValue(), 0u);
+    EXPECT_EQ(load_pixel_mask(c, first, 29, 19), 0);
+    for (int i = 2; i < kMaxUserMasks; ++i) ASSERT_NE(new_user_mask(c, c, nullptr), nullptr);
+    EXPECT_EQ(new_user_mask(c, c, nullptr), nullptr);
+    EXPECT_EQ(g_last_note, kTooManyChannelsAlert);
+    EXPECT_EQ(countqueue(&c->masks), kMaxUserMasks);
+    // A layer has its own thirty-two, named after it.
+    layer* l = make_picture_scrap(5, 5, 0);
+    l->name = TKVStringUTF8("Sky");
+    c->AppendChild(l);
+    user_mask* own = new_user_mask(c, l, nullptr);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(std::string(own->name), "Sky Channel 33");
+    const unsigned char long_name[] = "\x50xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
+    EXPECT_EQ(std::string(new_user_mask(c, l, long_name)->name).size(), size_t(kMaskNameLength));
 }
 
-TEST_F(SelectionRecords, DocumentRecordsGoWithTheDocument) {
-    canvas* c = make_picture(20, 20, "", 0, false);
-    const BPoint corner{1 << 16, 2 << 16};
-    frisket* path = make_polygon_frisket(&corner, 1);
-    insqueue(c->friskets.previous, &path->link);
-    long offset[2] = {240L << 16, -(10L << 16)};
-    translate_frisket_queue(&c->friskets, offset);
-    EXPECT_EQ(frisket_points(path)[1].x, 241 << 16);
-    EXPECT_EQ(frisket_points(path)[0].y, -(8 << 16));
-    layer* l = make_picture_scrap(5, 5, 0);
-    l->mask = new layer_mask;
-    c->AppendChild(l);
-    layer_mask_cover_oversize(l, Rect{-5, -5, 30, 30}, false);
-    EXPECT_EQ(l->mask->full_rect.bottom, 30);
-    dispose_picture(c);
+TEST_F(SelectionRecords, ListOrderIndexingAndScriptOrdinals) {
+    for (int i = 0; i < 3; ++i) new_user_mask(c, c, nullptr);
+    layer* l = LayerWithMasks();
+    mask_list_reset();
+    const std::vector<mask_entry*> list = List();
+    ASSERT_EQ(list.size(), 7u);
+    const mask_type kinds[] = {kMaskCanvas,       kMaskLayerMask,     kMaskLayerChannel,
+                               kMaskLayerChannel, kMaskCanvasChannel, kMaskCanvasChannel,
+                               kMaskCanvasChannel};
+    for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i]->kind, kinds[i]) << i;
+    EXPECT_EQ(list[1]->mask, l->mask);
+    EXPECT_EQ(std::string(list[1]->name), "Layer 1 Mask");
+    EXPECT_EQ(get_indexed_mask(1, false), list[1]);
+    EXPECT_EQ(get_indexed_mask(1, true), list[2]);
+    EXPECT_EQ(get_indexed_mask(0, false), nullptr);
+    EXPECT_EQ(get_indexed_mask(7, false), nullptr);
+    EXPECT_EQ(get_nth_mask(c, -1), nullptr);
+    EXPECT_EQ(get_mask_script_index(list[5]), 2);
+    EXPECT_EQ(get_scripted_mask(kMaskCanvasChannel, 2), list[5]);
+    EXPECT_EQ(get_scripted_mask(kMaskCanvasChannel, 0), list[0]);
+    EXPECT_EQ(find_mask_entry_from_user_mask(list[3]->mask), list[3]);
+    EXPECT_EQ(new_mask(c, c, kMaskFloaterTransparency, nullptr, nullptr), nullptr);
+
+    // The selection survives a rebuild; the deleted last entry hands it to the one before.
+    select_mask(c, list[5]);
+    mask_list_reset();
+    ASSERT_NE(c->selected_mask, nullptr);
+    EXPECT_EQ(c->selected_mask->mask, list[5]->mask);
+    mask_entry* last = get_nth_mask(c, 6);
+    select_mask(c, last);
+    delete_mask(c, last);
+    EXPECT_EQ(c->selected_mask, get_nth_mask(c, 5));
+    EXPECT_EQ(c->selected_mask->selected, 1);
+
+    // A channel deleted behind the list's back is found out of step and dropped from it.
+    user_mask* gone = reinterpret_cast<user_mask*>(l->masks.next);
+    delete_user_mask(l, gone);
+    synchronize_mask_list_items();
+    EXPECT_EQ(num_masks(c), 5);
+    EXPECT_EQ(find_mask_entry_from_user_mask(gone), nullptr);
+}
+
+TEST_F(SelectionRecords, ShowingMasks) {
+    user_mask* a = new_user_mask(c, c, nullptr);
+    user_mask* b = new_user_mask(c, c, nullptr);
+    layer* l = LayerWithMasks();
+    mask_list_reset();
+    mask_entry* layer_mask_entry = get_nth_mask(c, 1);
+    mask_entry* layer_channel = get_nth_mask(c, 2);
+    EXPECT_EQ(set_mask_visibility(c, layer_mask_entry, true), 1);
+    EXPECT_EQ(l->mask_shown, 1);
+    // One layer entry shown at a time.
+    set_mask_visibility(c, layer_channel, true);
+    EXPECT_EQ(l->mask->visible, 0);
+    EXPECT_TRUE(mask_is_visible(layer_channel));
+    set_mask_visibility(c, layer_channel, false);
+    // Canvas channels show together.
+    set_mask_visibility(c, find_mask_entry_from_user_mask(a), true);
+    EXPECT_EQ(set_mask_visibility(c, find_mask_entry_from_user_mask(b), true), 2);
+    EXPECT_EQ(a->visible, 1);
+    // Hiding the image needs exactly one mask shown.
+    EXPECT_EQ(set_mask_visibility(c, get_nth_mask(c, 0), false), 2);
+    EXPECT_EQ(c->mask_view, 0);
+    set_mask_visibility(c, find_mask_entry_from_user_mask(b), false);
+    set_mask_visibility(c, get_nth_mask(c, 0), false);
+    EXPECT_EQ(c->mask_view, 1);
+    EXPECT_EQ(c->mask_view_aux, 0);
+    EXPECT_FALSE(mask_is_visible(get_nth_mask(c, 0)));
+    EXPECT_EQ(get_visible_user_mask(c), a);
+}
+
+TEST_F(SelectionRecords, ChannelReadsStayInsideThePlane) {
+    user_mask* m = new_user_mask(c, c, nullptr);
+    std::vector<UInt8> row(30);
+    for (int x = 0; x < 30; ++x) row[size_t(x)] = UInt8(x * 8);
+    for (short y = 0; y < 20; ++y) RIP_pb_put_mask_packed(m->pixels, y, 0, 30, row.data());
+    EXPECT_EQ(load_pixel_mask(c, m, -1, 5), 0);
+    EXPECT_EQ(load_pixel_mask(c, m, 400, 5), 29 * 8);
+    c->pattern_flag = 1;
+    c->pattern_type = 1;
+    EXPECT_EQ(load_pixel_mask(c, m, -1, 5), 29 * 8);
+    c->pattern_type = 2;
+    c->pattern_shift = 3;
+    EXPECT_EQ(load_pixel_mask(c, m, 0, 25), 3 * 8);  // one tile down is shifted by 3
+    c->pattern_flag = 0;
+    EXPECT_EQ(pb_get_tmap_mask(c, m, 0, 0), 0u);
+    EXPECT_EQ(pb_get_tmap_mask(c, m, (2 << 16) + 0x8000, 0), UInt32(16) << 24);
+    EXPECT_EQ(pb_get_tmap_mask(c, m, (2 << 16) + 0x10000, 0) >> 24, 20u);
+    EXPECT_EQ(pb_get_tmap_mask(c, m, 40 << 16, 40 << 16) >> 24, 29u * 8);
+    // Clearing raises to 255 within the plane only.
+    clear_user_mask_rect(m, Rect{-10, -10, 2, 2});
+    EXPECT_EQ(load_pixel_mask(c, m, 1, 1), 255);
+    EXPECT_EQ(load_pixel_mask(c, m, 2, 2), 16);
+    UInt32 words[4] = {0, 0, 0, 0};
+    get_mask_span(m, 5, 1, 4, words, 3);
+    EXPECT_EQ(words[1], UInt32(16) << 24);
+    pack_mask(words, 4);
+    unpack_mask(words, 4);
+    EXPECT_EQ(words[3], UInt32(32) << 24);
+}
+
+TEST_F(SelectionRecords, NewDocumentGetsItsCanvasEntrySelected) {
+    ASSERT_NE(c->selected_mask, nullptr);
+    EXPECT_EQ(c->selected_mask->kind, kMaskCanvas);
+    EXPECT_EQ(std::string(c->selected_mask->name), "Transparency");
+    EXPECT_EQ(countqueue(&c->mask_list), 1);
 }
 
 TEST_F(SelectionRecords, RevertLeavesOneFreshMaskAndNoSelection) {
-    canvas* c = make_picture(20, 20, "", 0, false);
-    canvas::main_buffer = c;
-    new_mask(c, c, kMaskChannel,
-             reinterpret_cast<const unsigned char*>("\x05"
-                                                    "Alpha"),
-             nullptr);
+    new_user_mask(c, c, nullptr);
+    mask_list_reset();
     c->selection_flags[kSelDrawModeOn] = 1;
     c->selection_flags[kSelSelectionActive] = 1;
     c->selection_state = 1;
-    ASSERT_EQ(revert_picture(20, 20, true), c);
+    ASSERT_EQ(revert_picture(20, 30, true), c);
     EXPECT_EQ(c->selection_flags[kSelSelectionActive], 0);
     EXPECT_EQ(countqueue(&c->mask_list), 1);
     EXPECT_EQ(c->selection_flags[kSelDrawModeOn], 0);
-    canvas::main_buffer = nullptr;
-    dispose_picture(c);
 }
 
 TEST(ClipBoxes, SourceAndDestinationShrinkAlike) {

@@ -97,8 +97,8 @@ TEST_F(PlaceImage, TheImagesFirstMaskBecomesTheTransparencyOnlyWhenAskedFor) {
         ASSERT_NE(image, nullptr);
         for (int x = 0; x < 4; ++x) Put(image->pd, 0, x, 0x00112233);
         if (c.has_mask) {
-            auto* m = new mask_entry;
-            picture_database::new_database(m->plane, image, 4, 2, 0x80808080, 1, false, 0, 0);
+            auto* m = new user_mask;
+            picture_database::new_database(m->pixels, image, 4, 2, 0x80808080, 1, false, 0, 0);
             insqueue(image->masks.previous, &m->link);
         }
         const ref_trans t = [] {

@@ -97,7 +97,7 @@ protected:
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 40; ++x) {
                 UInt8 v = UInt8(x * 6 + y);
-                RIP_pb_put_mask_packed(ch->plane, short(y), short(x), 1, &v);
+                RIP_pb_put_mask_packed(ch->pixels, short(y), short(x), 1, &v);
             }
         ch->visible = 1;
         ch->inverted = 1;
@@ -118,7 +118,7 @@ protected:
         new_user_mask(doc, a, nullptr);
         initialize_layer_mask(a, Rect{1, 1, 9, 12}, doc->bounds, 0x40);
         UInt8 v = 0xC8;
-        RIP_pb_put_mask_packed(a->mask->plane, 3, 4, 1, &v);
+        RIP_pb_put_mask_packed(a->mask->pixels, 3, 4, 1, &v);
         doc->AppendChild(a);
 
         cruiser_group* g = make_empty_cruiser_group(nullptr, "Folder");
@@ -205,12 +205,12 @@ TEST_F(NativeDocument, EveryItemReadsBackEqualAndWritesAgainByteForByte) {
     EXPECT_FALSE(back->digital_wet->AllDry());
     ExpectSamePlane(doc->fd, 0, 0, back->fd, 0, 0, 24, 40);
     ASSERT_EQ(channels_of_count(back), 1);
-    auto* ch = reinterpret_cast<mask_entry*>(back->masks.next);
+    auto* ch = reinterpret_cast<user_mask*>(back->masks.next);
     EXPECT_EQ(std::string(ch->name), "Stencil");
     EXPECT_EQ(ch->visible, 1);
     EXPECT_EQ(ch->inverted, 1);
     EXPECT_EQ(ch->colour, 0xFF00FF00u);
-    ExpectSameMaskPlane(reinterpret_cast<mask_entry*>(doc->masks.next)->plane, ch->plane, 24, 40);
+    ExpectSameMaskPlane(reinterpret_cast<user_mask*>(doc->masks.next)->pixels, ch->pixels, 24, 40);
 
     const auto was = items_of(doc), is = items_of(back);
     ASSERT_EQ(was.size(), is.size());
@@ -223,10 +223,10 @@ TEST_F(NativeDocument, EveryItemReadsBackEqualAndWritesAgainByteForByte) {
         EXPECT_EQ(is[i]->flags, was[i]->flags);
         ASSERT_EQ(is[i]->mask != nullptr, was[i]->mask != nullptr);
         if (was[i]->mask) {
-            const Rect r = was[i]->mask->full_rect;
-            EXPECT_TRUE(same(is[i]->mask->full_rect, r));
+            const Rect r = was[i]->mask->GetFullRect();
+            EXPECT_TRUE(same(is[i]->mask->GetFullRect(), r));
             EXPECT_EQ(is[i]->mask->fill, was[i]->mask->fill);
-            ExpectSameMaskPlane(was[i]->mask->plane, is[i]->mask->plane, short(r.bottom - r.top),
+            ExpectSameMaskPlane(was[i]->mask->pixels, is[i]->mask->pixels, short(r.bottom - r.top),
                                 short(r.right - r.left));
         }
         if (was[i]->kind == kCruiserPicture || was[i]->kind == kCruiserLiquidInk) {

@@ -1,0 +1,42 @@
+// Hostile selection tokens: a stream chunk of any bytes is read token by token, and each token
+// is handed to the float or rectangle-selection handler to be written as text and listed, as
+// playback and the script list read them: a token of the wrong length or with a flag other
+// than 0 or 1 is refused before anything past it is read.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "editing/selection/FloatSelection.h"
+#include "editing/selection/SelectionCommands.h"
+#include "platform/core/MacMemory.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/text/ScriptText.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 16)) return 0;
+    session_channel c{};
+    c.buffer = NewHandle(Size(size));
+    if (!c.buffer) return 0;
+    if (size) std::memcpy(*c.buffer, data, size);
+    c.cursor = *c.buffer;
+    c.readable = c.room = c.capacity = SInt32(size);
+    c.flags = kChannelLastChunk | kChannelHoldsChunk;
+    c.first_id = 0;
+    c.next_id = 1;
+    static char text[1 << 16];
+    ochan = fmemopen(text, sizeof text, "w");
+    const script_handler handlers[2] = {proc_float, proc_rect_selection};
+    for (int n = 0; n < 4096; ++n) {
+        token_header h{};
+        if (session_get_bytes(&c, reinterpret_cast<char*>(&h), 8, kElementHeader) != 0) break;
+        const long start = get_session_offset(&c);
+        handlers[UInt16(h.token) % 2](kScriptTokenToText, &c, &h, nullptr, false);
+        session_address(&c, start);
+        if (!skip_token(&c, &h)) break;
+    }
+    std::fclose(ochan);
+    ochan = nullptr;
+    session_term(&c);
+    return 0;
+}
