@@ -431,11 +431,11 @@ bool proc_float(short mode, session_channel* c, token_header* h, char** text, bo
             register_token(kFloatToken, proc_float, kTokenNeedsDocument);
             return true;
         case kScriptTextToToken: {
-            if (!text || !kw_short(text, "top", &t.r.top, -32767, 32767) ||
-                !kw_short(text, "left", &t.r.left, -32767, 32767) ||
-                !kw_short(text, "bottom", &t.r.bottom, -32767, 32767) ||
-                !kw_short(text, "right", &t.r.right, -32767, 32767))
-                return false;
+            long v[4] = {0, 0, 0, 0};
+            const char* const names[4] = {"top", "left", "bottom", "right"};
+            for (int i = 0; i < 4; ++i)
+                if (!text || !kw_long(text, names[i], &v[i], -32767, 32767)) return false;
+            t.r = {short(v[0]), short(v[1]), short(v[2]), short(v[3])};
             t.rectangular = kw_optional(text, "rectangular") ? 1 : 0;
             t.option = kw_optional(text, "option") ? 1 : 0;
             if (!assure_eol(text)) return false;

@@ -45,6 +45,10 @@ protected:
         DocumentServices s{};
         install_selection_document_services(s);
         s.get_index_string = strings;
+        s.create_impasto_db = [](picture* p) {
+            picture_database::new_database(p->dd, p, p->width, p->height, 0x00010000, 0, false, 0, 0);
+            return p->dd.valid();
+        };
         install_document_services(&s);
         doc = make_picture(30, 40, "", 0x00FFFFFF, false);
         ASSERT_NE(doc, nullptr);
@@ -111,6 +115,7 @@ TEST_F(Floating, CutFromTheCanvasLeavesPaperAndUndoesPixelForPixel) {
     Select(Rect{0, 0, 30, 40}, 255);
     Select(Rect{2, 4, 10, 20}, 0);
     Select(Rect{2, 20, 10, 21}, 128);  // a feathered column
+    doc->mask_rect = {2, 4, 10, 21};
     const std::vector<UInt32> colour = Plane(doc->pd, 40, 30);
     const std::vector<UInt32> depth = Plane(doc->dd, 40, 30);
     ASSERT_TRUE(float_selection(doc, doc, false, false, false, true));
@@ -156,8 +161,8 @@ TEST_F(Floating, CopyLeavesTheSourceAndTakesThePaths) {
     ASSERT_FALSE(emptyqueue(&f->friskets));
     frisket* p = frisket_of(f->friskets.next);
     frisket_bounds(p);
-    EXPECT_EQ(p->bounds.left, Fixed(5 - f->origin_h) << 16);
-    EXPECT_EQ(p->bounds.top, Fixed(5 - f->origin_v) << 16);
+    EXPECT_EQ(p->bounds.min_x, Fixed(5 - f->origin_h) << 16);
+    EXPECT_EQ(p->bounds.min_y, Fixed(5 - f->origin_v) << 16);
     // A second float from the canvas takes the next number.
     set_floating_picture(doc, nullptr);
     ASSERT_TRUE(float_selection(doc, doc, false, true, false, true));
@@ -177,6 +182,7 @@ TEST_F(Floating, RectangleFromALayerIsOpaqueAndLeavesItTransparent) {
     ASSERT_TRUE(make_rect_selection(doc, Rect{0, 0, 10, 10}, 0, false));
     doc->selection_rect = {0, 0, 10, 10};
     doc->selection_state = 1;
+    doc->selection_flags[kSelDrawModeOn] = 0;  // the selection does not limit painting
     set_floating_picture(doc, l);
     ASSERT_TRUE(float_selection(doc, l, true, false, false, true));
     layer* f = Floater();
@@ -206,7 +212,7 @@ TEST_F(Floating, ScriptTokenIsCheckedFieldByField) {
     EXPECT_EQ(round_trip_script_line(proc_float, kFloatToken, "float_selection top 1 left 2"), "(refused)");
     EXPECT_EQ(round_trip_script_line(proc_float, kFloatToken,
                                      "float_selection top 1 left 2 bottom 3 right 40000"),
-              "(refused)");
+              "float_selection top 1 left 2 bottom 3 right 32767\n");  // kept in range
     // A token of another length or with a flag other than 0 or 1 is refused.
     token_header h{kFloatToken, 0, 10};
     EXPECT_FALSE(proc_float(kScriptTokenToText, nullptr, &h, nullptr, false));

@@ -13,11 +13,15 @@ class LayerMasks : public TileStoreTest {
 protected:
     void SetUp() override {
         UsePool(20);
+        DocumentServices s{};
+        install_selection_document_services(s);
+        install_document_services(&s);
         ASSERT_TRUE(init_cubic_tables());
         l = make_picture_scrap(20, 30, 0xFF000000);
     }
     void TearDown() override {
         dispose_picture_scrap(l);
+        install_document_services(nullptr);
         TileStoreTest::TearDown();
     }
     // The mask value at document (row, column), as compositing reads it.
@@ -63,11 +67,12 @@ TEST_F(LayerMasks, FollowsMovesAndGrowsByWholeTiles) {
     EXPECT_EQ(At(14, 24), 7);
 
     // Larger bounds: the mask stays and grows by whole tiles, to the right in place ...
+    const Rect before = l->mask->GetFullRect();
     l->bounds.right = 1000;
     ASSERT_TRUE(layer_mask_cover_oversize(l, canvas_bounds, false));
     Rect g = l->mask->GetFullRect();
-    EXPECT_EQ(g.left, f.left);
-    EXPECT_EQ((g.right - f.right) % 960, 0);
+    EXPECT_EQ(g.left, before.left);
+    EXPECT_EQ((g.right - before.right) % 960, 0);
     EXPECT_GE(g.right, 1000);
     EXPECT_EQ(At(14, 24), 7);
     // ... and to the left with a new plane of whole tiles.

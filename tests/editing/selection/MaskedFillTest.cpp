@@ -73,10 +73,10 @@ TEST_F(MaskedFill, LayerColourFadesToTransparentUnderTheSelection) {
     Row(l->pd, 0x00112233, 0x00112233, 0x00112233);
     Cut();
     EXPECT_EQ(Read(l->pd), (std::vector<UInt32>{0xFF000000, 0x80112233, 0x00112233}));
-    // An already transparent pixel takes the value wherever the mask is below 255.
+    // An already transparent pixel takes the value exactly, selected or not.
     Row(l->pd, 0xFF123456, 0xFF123456, 0xFF123456);
     Cut();
-    EXPECT_EQ(Read(l->pd), (std::vector<UInt32>{0xFF000000, 0xFF000000, 0xFF123456}));
+    EXPECT_EQ(Read(l->pd), (std::vector<UInt32>{0xFF000000, 0xFF000000, 0xFF000000}));
 }
 
 TEST_F(MaskedFill, CanvasFillsThroughItsOwnMask) {

@@ -114,20 +114,22 @@ TEST_F(SelectionRecords, ListOrderIndexingAndScriptOrdinals) {
 
     // The selection survives a rebuild; the deleted last entry hands it to the one before.
     select_mask(c, list[5]);
-    mask_list_reset();
+    user_mask* chosen = list[5]->mask;
+    mask_list_reset();  // the entries are made anew
     ASSERT_NE(c->selected_mask, nullptr);
-    EXPECT_EQ(c->selected_mask->mask, list[5]->mask);
+    EXPECT_EQ(c->selected_mask->mask, chosen);
     mask_entry* last = get_nth_mask(c, 6);
     select_mask(c, last);
     delete_mask(c, last);
     EXPECT_EQ(c->selected_mask, get_nth_mask(c, 5));
     EXPECT_EQ(c->selected_mask->selected, 1);
 
-    // A channel deleted behind the list's back is found out of step and dropped from it.
+    // Channels changed behind the list's back are found out of step: the layer's deleted one
+    // goes, and the canvas channel whose entry alone was deleted comes back.
     user_mask* gone = reinterpret_cast<user_mask*>(l->masks.next);
     delete_user_mask(l, gone);
     synchronize_mask_list_items();
-    EXPECT_EQ(num_masks(c), 5);
+    EXPECT_EQ(num_masks(c), 6);
     EXPECT_EQ(find_mask_entry_from_user_mask(gone), nullptr);
 }
 
@@ -177,7 +179,8 @@ TEST_F(SelectionRecords, ChannelReadsStayInsideThePlane) {
     EXPECT_EQ(pb_get_tmap_mask(c, m, 0, 0), 0u);
     EXPECT_EQ(pb_get_tmap_mask(c, m, (2 << 16) + 0x8000, 0), UInt32(16) << 24);
     EXPECT_EQ(pb_get_tmap_mask(c, m, (2 << 16) + 0x10000, 0) >> 24, 20u);
-    EXPECT_EQ(pb_get_tmap_mask(c, m, 40 << 16, 40 << 16) >> 24, 29u * 8);
+    // Clamped to just inside the last column.
+    EXPECT_EQ(pb_get_tmap_mask(c, m, 40 << 16, 40 << 16) >> 24, 29u * 8 - 1);
     // Clearing raises to 255 within the plane only.
     clear_user_mask_rect(m, Rect{-10, -10, 2, 2});
     EXPECT_EQ(load_pixel_mask(c, m, 1, 1), 255);

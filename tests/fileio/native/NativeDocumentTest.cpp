@@ -100,8 +100,8 @@ protected:
                 RIP_pb_put_mask_packed(ch->pixels, short(y), short(x), 1, &v);
             }
         ch->visible = 1;
-        ch->inverted = 1;
-        ch->colour = 0xFF00FF00u;
+        ch->view_masked = 1;
+        ch->color = 0xFF00FF00u;
         ch->name.FromCPtr("Stencil");
         picture_database::new_database(doc->fd, doc, 40, 24, 0, 0, true, 0, 4294967295.0);
         doc->digital_wet = new DigitalWet(doc, 153, true);
@@ -208,8 +208,8 @@ TEST_F(NativeDocument, EveryItemReadsBackEqualAndWritesAgainByteForByte) {
     auto* ch = reinterpret_cast<user_mask*>(back->masks.next);
     EXPECT_EQ(std::string(ch->name), "Stencil");
     EXPECT_EQ(ch->visible, 1);
-    EXPECT_EQ(ch->inverted, 1);
-    EXPECT_EQ(ch->colour, 0xFF00FF00u);
+    EXPECT_EQ(ch->view_masked, 1);
+    EXPECT_EQ(ch->color, 0xFF00FF00u);
     ExpectSameMaskPlane(reinterpret_cast<user_mask*>(doc->masks.next)->pixels, ch->pixels, 24, 40);
 
     const auto was = items_of(doc), is = items_of(back);
@@ -225,7 +225,7 @@ TEST_F(NativeDocument, EveryItemReadsBackEqualAndWritesAgainByteForByte) {
         if (was[i]->mask) {
             const Rect r = was[i]->mask->GetFullRect();
             EXPECT_TRUE(same(is[i]->mask->GetFullRect(), r));
-            EXPECT_EQ(is[i]->mask->fill, was[i]->mask->fill);
+            EXPECT_EQ(is[i]->mask->outside_value, was[i]->mask->outside_value);
             ExpectSameMaskPlane(was[i]->mask->pixels, is[i]->mask->pixels, short(r.bottom - r.top),
                                 short(r.right - r.left));
         }

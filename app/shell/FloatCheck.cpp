@@ -1,0 +1,255 @@
+#include "app/shell/FloatCheck.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/shell/AppleEventHandlers.h"
+#include "app/shell/MainLoop.h"
+#include "commands/table/CommandTable.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "platform/ae/AppleEvents.h"
+#include "platform/core/Ticks.h"
+#include "platform/system/Processes.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MacWindows.h"
+#include "platform/ui/MenuTracking.h"
+#include "platform/ui/Menus.h"
+#include "window/document/EditArea.h"
+
+namespace {
+
+constexpr UInt32 kStepTicks = 300;
+
+enum { kNew, kPaint, kAll, kFloat, kUndo, kAllAgain, kCopy, kUndoCopy, kStepCount };
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "the canvas is painted and shown",
+    "Select > All selected the canvas",
+    "Select > Float: a floater holds the pixels and the paths, the canvas under it is paper",
+    "Edit > Undo: the floater is gone and every pixel of the canvas is back",
+    "Select > All selected the canvas again",
+    "Float Copy: a floater holds the pixels and the canvas is as it was",
+    "Edit > Undo: the copied floater is gone and the canvas is as it was",
+};
+
+struct Check {
+    std::string folder;
+    int step = 0;
+    bool started = false;
+    UInt32 since = 0;
+    int waits = 0;
+    bool passed = true;
+    std::unique_ptr<DialogAnswerer> answers;
+    std::vector<UInt32> shown;    // the screen over the painted canvas
+    std::vector<UInt32> planes;   // the canvas's pixels before the float
+};
+Check* gCheck = nullptr;
+
+void say(const std::string& line) {
+    std::printf("Lumivar: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+void fail(const std::string& why) {
+    gCheck->passed = false;
+    say("float check: " + why);
+}
+
+canvas* document() {
+    canvas* doc = canvas::main_buffer;
+    return doc && doc->edit_area ? doc : nullptr;
+}
+
+void pick(const std::string& title, const std::string& item) {
+    gCheck->answers.reset();
+    gCheck->answers = std::make_unique<DialogAnswerer>();
+    gCheck->answers->PickMenuItem(title, {item});
+    if (item == "New...") gCheck->answers->PressButton(AskKind::Dialog, 1);
+    Rect bounds{};
+    MenuRef menu = FindMenuBarMenuByTitle(title);
+    if (!menu || !GetMenuTitleBounds(menu, &bounds)) {
+        fail("no menu \"" + title + "\" in the menu bar");
+        return;
+    }
+    const short h = short(bounds.left + 2), v = short((bounds.top + bounds.bottom) / 2);
+    InjectMouse(kEventMouseDown, h, v);
+    InjectMouse(kEventMouseUp, h, v);
+}
+
+std::string undo_item() {
+    MenuRef menu = FindMenuBarMenuByTitle("Edit");
+    for (UInt16 i = 1; menu && i <= CountMenuItems(menu); ++i) {
+        Str255 text;
+        GetMenuItemText(menu, i, text);
+        const std::string s(reinterpret_cast<const char*>(text + 1), text[0]);
+        if (s.rfind("Undo", 0) == 0) return s;
+    }
+    return "Undo";
+}
+
+// The screen at a grid of picture points inside the canvas, clear of the marquee's edge.
+std::vector<UInt32> screen_grid(canvas* doc, const std::string& png) {
+    ScreenPixels screen;
+    std::vector<UInt32> out;
+    if (!GrabScreen(&screen)) return out;
+    WritePixelsPNG(screen, png);
+    SetPortWindowPort(doc->window);
+    for (int y = 8; y < doc->height - 8; y += 13)
+        for (int x = 8; x < doc->width - 8; x += 13) {
+            Point p{short(y), short(x)}, w{0, 0};
+            doc->edit_area->picture_point_to_window_point(&p, &w);
+            LocalToGlobal(&w);
+            if (w.h >= 0 && w.v >= 0 && w.h < screen.width && w.v < screen.height)
+                out.push_back(screen.at(w.h, w.v) & 0x00FFFFFF);
+        }
+    return out;
+}
+
+std::vector<UInt32> canvas_pixels(canvas* doc) {
+    std::vector<UInt32> v(size_t(doc->width) * size_t(doc->height));
+    for (short y = 0; y < doc->height; ++y)
+        RIP_pb_get(doc->pd, y, 0, doc->width, v.data() + size_t(y) * size_t(doc->width));
+    return v;
+}
+
+UInt32 pattern(int x, int y) { return UInt32((x * 3) & 0xFF) << 16 | UInt32((y * 5) & 0xFF) << 8 | 0x40; }
+
+void paint(canvas* doc) {
+    std::vector<UInt32> row(size_t(doc->width));
+    for (short y = 0; y < doc->height; ++y) {
+        RIP_pb_get(doc->pd, y, 0, doc->width, row.data());
+        for (int x = 0; x < doc->width; ++x)
+            row[size_t(x)] = (row[size_t(x)] & 0xFF000000u) | pattern(x, y);
+        RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
+    }
+    inval_picture_rect(doc, nullptr);
+}
+
+// The floater holds the painted pixels, opaque, and a copy of the selection's paths.
+bool floater_holds_the_pixels(canvas* doc) {
+    auto* f = dynamic_cast<layer*>(doc->floating_picture);
+    if (!f || !f->pd.valid() || emptyqueue(&f->friskets)) return false;
+    for (int y = 0; y < doc->height; y += 7)
+        for (int x = 0; x < doc->width; x += 7) {
+            UInt32 v = 0;
+            RIP_pb_get(f->pd, short(y - f->origin_v), short(x - f->origin_h), 1, &v);
+            if (v != pattern(x, y)) return false;
+        }
+    return true;
+}
+
+bool canvas_is_paper(canvas* doc) {
+    const std::vector<UInt32> now = canvas_pixels(doc);
+    for (UInt32 v : now)
+        if ((v & 0x00FFFFFF) != (doc->paper_color & 0x00FFFFFF)) return false;
+    return true;
+}
+
+void finish() {
+    SetMainLoopWaitObserver(nullptr);
+    gCheck->answers.reset();
+    if (canvas* doc = document()) doc->changed = false;
+    say(gCheck->passed ? "float check passed." : "float check failed.");
+    ProcessSerialNumber self;
+    GetCurrentProcess(&self);
+    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+}
+
+void next() {
+    ++gCheck->step;
+    gCheck->started = false;
+    gCheck->since = TickCount();
+    gCheck->waits = 0;
+}
+
+void run_action(canvas* doc, int step) {
+    switch (step) {
+        case kNew: pick("File", "New..."); break;
+        case kPaint: paint(doc); break;
+        case kAll:
+        case kAllAgain: pick("Select", "All"); break;
+        case kFloat:
+            gCheck->planes = canvas_pixels(doc);
+            pick("Select", "Float");
+            break;
+        case kCopy:
+            gCheck->planes = canvas_pixels(doc);
+            execute_command("MenuOther|Float_Copy", CMDParams{});
+            break;
+        default: pick("Edit", undo_item()); break;
+    }
+}
+
+bool seen(canvas* doc, int step, const std::vector<UInt32>& grid) {
+    const bool same_screen = !grid.empty() && grid == gCheck->shown;
+    switch (step) {
+        case kPaint: gCheck->shown = grid; return !grid.empty();
+        case kAll:
+        case kAllAgain: return doc->selection_flags[kSelSelectionActive] != 0;
+        case kFloat: return floater_holds_the_pixels(doc) && canvas_is_paper(doc) && same_screen;
+        case kCopy:
+            return floater_holds_the_pixels(doc) && canvas_pixels(doc) == gCheck->planes && same_screen;
+        case kUndo:
+        case kUndoCopy:
+            return !doc->floating_picture && emptyqueue(&doc->children) &&
+                   canvas_pixels(doc) == gCheck->planes && same_screen;
+        default: return true;
+    }
+}
+
+void at_wait(const EventRecord&) {
+    Check& c = *gCheck;
+    canvas* doc = document();
+    ++c.waits;
+    if (c.step >= kStepCount) return;
+    if (!c.started) {
+        if (c.step != kNew && !doc) {
+            fail("no document");
+            finish();
+            return;
+        }
+        run_action(doc, c.step);
+        c.started = true;
+        c.since = TickCount();
+        return;
+    }
+    if (TickCount() - c.since < 20 || c.waits < 10) return;
+    if (c.step == kNew) {
+        if (!doc) {
+            if (TickCount() - c.since > kStepTicks) {
+                fail("File > New made no document window");
+                finish();
+            }
+            return;
+        }
+        say(kSaid[kNew]);
+        next();
+        return;
+    }
+    const std::string png = c.folder + "/float" + std::to_string(c.step) + ".png";
+    const std::vector<UInt32> grid = screen_grid(doc, png);
+    const bool ok = seen(doc, c.step, grid);
+    say(std::string(kSaid[c.step]) + " (" + png + ")");
+    if (!ok) fail(std::string("not seen: ") + kSaid[c.step]);
+    next();
+    if (c.step == kStepCount) finish();
+}
+
+}  // namespace
+
+void start_float_check(const std::string& folder) {
+    static Check check;
+    check.folder = folder;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    gCheck = &check;
+    check.since = TickCount();
+    SetMainLoopWaitObserver(at_wait);
+}
+
+bool float_check_started() { return gCheck != nullptr; }
+bool float_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }
