@@ -9,6 +9,7 @@
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/MainLoop.h"
 #include "commands/table/CommandTable.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "platform/ae/AppleEvents.h"
@@ -25,15 +26,17 @@ namespace {
 
 constexpr UInt32 kStepTicks = 300;
 
-enum { kNew, kPaint, kAll, kFloat, kUndo, kAllAgain, kCopy, kUndoCopy, kStepCount };
+enum { kNew, kPaint, kAll, kFloat, kOpen, kUndo, kAllAgain, kCopy, kOpenAgain, kUndoCopy, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the canvas is painted and shown",
     "Select > All selected the canvas",
     "Select > Float: a floater holds the pixels and the paths, the canvas under it is paper",
+    "the Edit menu names the float",
     "Edit > Undo: the floater is gone and every pixel of the canvas is back",
     "Select > All selected the canvas again",
     "Float Copy: a floater holds the pixels and the canvas is as it was",
+    "the Edit menu names the float",
     "Edit > Undo: the copied floater is gone and the canvas is as it was",
 };
 
@@ -109,10 +112,12 @@ std::vector<UInt32> screen_grid(canvas* doc, const std::string& png) {
     return out;
 }
 
+// The canvas's colours; the top bytes are the selection, which the Float command removes.
 std::vector<UInt32> canvas_pixels(canvas* doc) {
     std::vector<UInt32> v(size_t(doc->width) * size_t(doc->height));
     for (short y = 0; y < doc->height; ++y)
         RIP_pb_get(doc->pd, y, 0, doc->width, v.data() + size_t(y) * size_t(doc->width));
+    for (UInt32& p : v) p &= 0x00FFFFFF;
     return v;
 }
 
@@ -126,7 +131,7 @@ void paint(canvas* doc) {
             row[size_t(x)] = (row[size_t(x)] & 0xFF000000u) | pattern(x, y);
         RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
     }
-    inval_picture_rect(doc, nullptr);
+    if (document_services().invalidate_view) document_services().invalidate_view(doc, nullptr);
 }
 
 // The floater holds the painted pixels, opaque, and a copy of the selection's paths.
@@ -180,25 +185,49 @@ void run_action(canvas* doc, int step) {
             gCheck->planes = canvas_pixels(doc);
             execute_command("MenuOther|Float_Copy", CMDParams{});
             break;
-        default: pick("Edit", undo_item()); break;
+        case kOpen:
+        case kOpenAgain:
+            // Opened once, the menu's Undo item names the newest record.
+            pick("Edit", "");
+            break;
+        default:
+            pick("Edit", undo_item());
+            break;
     }
 }
 
-bool seen(canvas* doc, int step, const std::vector<UInt32>& grid) {
+// What the step left that it should not have; empty when all is as it should be.
+std::string unseen(canvas* doc, int step, const std::vector<UInt32>& grid) {
+    std::string out;
+    auto need = [&](bool ok, const char* what) {
+        if (!ok) out += std::string(out.empty() ? "" : ", ") + what;
+    };
     const bool same_screen = !grid.empty() && grid == gCheck->shown;
     switch (step) {
-        case kPaint: gCheck->shown = grid; return !grid.empty();
+        case kPaint:
+            gCheck->shown = grid;
+            need(!grid.empty(), "no screen grab");
+            break;
         case kAll:
-        case kAllAgain: return doc->selection_flags[kSelSelectionActive] != 0;
-        case kFloat: return floater_holds_the_pixels(doc) && canvas_is_paper(doc) && same_screen;
+        case kAllAgain: need(doc->selection_flags[kSelSelectionActive] != 0, "no selection"); break;
+        case kOpen:
+        case kOpenAgain: need(undo_item() == "Undo Float", "the Undo item names another step"); break;
+        case kFloat:
         case kCopy:
-            return floater_holds_the_pixels(doc) && canvas_pixels(doc) == gCheck->planes && same_screen;
+            need(floater_holds_the_pixels(doc), "the floater does not hold the pixels and paths");
+            need(step == kFloat ? canvas_is_paper(doc) : canvas_pixels(doc) == gCheck->planes,
+                 step == kFloat ? "the canvas under it is not paper" : "the canvas changed");
+            need(same_screen, "the screen shows another picture");
+            break;
         case kUndo:
         case kUndoCopy:
-            return !doc->floating_picture && emptyqueue(&doc->children) &&
-                   canvas_pixels(doc) == gCheck->planes && same_screen;
-        default: return true;
+            need(!doc->floating_picture && emptyqueue(&doc->children), "a floater is left");
+            need(canvas_pixels(doc) == gCheck->planes, "the canvas's pixels differ");
+            need(same_screen, "the screen shows another picture");
+            break;
+        default: break;
     }
+    return out;
 }
 
 void at_wait(const EventRecord&) {
@@ -232,9 +261,9 @@ void at_wait(const EventRecord&) {
     }
     const std::string png = c.folder + "/float" + std::to_string(c.step) + ".png";
     const std::vector<UInt32> grid = screen_grid(doc, png);
-    const bool ok = seen(doc, c.step, grid);
+    const std::string missing = unseen(doc, c.step, grid);
     say(std::string(kSaid[c.step]) + " (" + png + ")");
-    if (!ok) fail(std::string("not seen: ") + kSaid[c.step]);
+    if (!missing.empty()) fail(std::string("not seen: ") + kSaid[c.step] + ": " + missing);
     next();
     if (c.step == kStepCount) finish();
 }

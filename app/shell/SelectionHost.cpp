@@ -49,7 +49,7 @@ void install_operations() {
                       +[](LmvrEditArea* area) { do_selection_to_path(canvas_of(area)); });
     install_operation("float_selection", +[](canvas* c, cruiser* source, bool rectangular, bool copy,
                                              bool switch_tool, bool with_undo) {
-        return float_selection(c, source, rectangular, copy, switch_tool, with_undo);
+        float_selection(c, source, rectangular, copy, switch_tool, with_undo);
     });
     install_operation("find_tightest_enclosing_group", +[](canvas* c) -> cruiser* {
         return c ? find_tightest_enclosing_group(c, c->floating_picture) : nullptr;
