@@ -431,11 +431,11 @@ bool proc_float(short mode, session_channel* c, token_header* h, char** text, bo
             register_token(kFloatToken, proc_float, kTokenNeedsDocument);
             return true;
         case kScriptTextToToken: {
-            long v[4] = {0, 0, 0, 0};
+            long values[4] = {0, 0, 0, 0};
             const char* const names[4] = {"top", "left", "bottom", "right"};
             for (int i = 0; i < 4; ++i)
-                if (!text || !kw_long(text, names[i], &v[i], -32767, 32767)) return false;
-            t.r = {short(v[0]), short(v[1]), short(v[2]), short(v[3])};
+                if (!text || !kw_long(text, names[i], &values[i], -32767, 32767)) return false;
+            t.r = {short(values[0]), short(values[1]), short(values[2]), short(values[3])};
             t.rectangular = kw_optional(text, "rectangular") ? 1 : 0;
             t.option = kw_optional(text, "option") ? 1 : 0;
             if (!assure_eol(text)) return false;

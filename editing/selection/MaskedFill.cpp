@@ -74,9 +74,10 @@ void fade_planes(picture* p, short y, short left, short n, const UInt32* m, std:
             if (a == 0) {
                 v = 0;
             } else if (a != 255) {
-                const UInt32 c = ((v >> 20) & 0x3FF) * a / 256, g = ((v >> 10) & 0x3FF) * a / 256,
-                             y = (v & 0x3FF) * a / 256;
-                v = (c << 20) | (g << 10) | y;
+                const UInt32 cyan = ((v >> 20) & 0x3FF) * a / 256;
+                const UInt32 magenta = ((v >> 10) & 0x3FF) * a / 256;
+                const UInt32 yellow = (v & 0x3FF) * a / 256;
+                v = (cyan << 20) | (magenta << 10) | yellow;
             }
         };
         each(p->dd, dye);
