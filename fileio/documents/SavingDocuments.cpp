@@ -132,7 +132,7 @@ bool targa_can_save_alpha(canvas* document) {
     bool valid = false;
     for (queue* q = document->masks.next; q != &document->masks; q = q->next) {
         ++count;
-        valid = reinterpret_cast<mask_entry*>(q)->plane.valid();
+        valid = reinterpret_cast<user_mask*>(q)->pixels.valid();
     }
     return count == 1 && valid;
 }
