@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "brushes/wet/LiquidInkLayer.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
@@ -20,8 +21,8 @@ void install_wet_media_document_services(DocumentServices& s) {
     s.create_impasto_db = create_impasto_db;
     s.destroy_impasto_map = [](canvas* c) { delete c->impasto_map; };
     s.redraw_wet_layer = [](picture* p, const Rect* r) {
-        // Liquid ink keeps its colour as painted: its planes have no renderer of their own.
         if (auto* w = dynamic_cast<water_color_layer*>(p)) w->draw_R(r, false);
+        if (auto* ink = dynamic_cast<liquid_ink_layer*>(p)) ink->m2d_draw_R(r);
     };
     s.make_digital_wet = [](picture* p) {
         if (!p) return false;
