@@ -59,6 +59,11 @@ struct DocumentServices {
     void (*init_flo_list)();
     CThumbnails* (*create_thumbnail_container)();
     void (*destroy_thumbnail_container)(CThumbnails*);
+    // A layer object, channel or layer mask is going away: no cache may keep its thumbnails,
+    // since a new object at the same address must never show them.
+    void (*object_disposed)(const void* object);
+    // Drops every thumbnail of the document (whole-document changes: undo, redo, flips).
+    void (*empty_thumbnails)(canvas* c);
 
     // Tools.
     short (*current_tool)();

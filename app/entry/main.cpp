@@ -83,6 +83,7 @@
 #include "painting-aids/commands/UnderpaintingCommands.h"
 #include "palettes/commands/PaletteCommands.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/Thumbnails.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
@@ -624,6 +625,7 @@ int main(int argc, char** argv) {
     install_change_file_script();
     install_operation("can_reselect", can_reselect);
     install_selection_host();
+    install_layer_traversal_operations();
     install_shell_command_operations();
     install_document_window_services();
     install_menu_picks();

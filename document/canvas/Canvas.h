@@ -174,8 +174,9 @@ public:
     // selection). Set by the subsystem that owns them.
     static void (*release_selection_records)(canvas*);
 
-    CChangesBool changed{this};
+    CChangesBool changed;
     CThumbnails* thumbnails = nullptr;  // owned
+    short first_visible_row = 0;        // of the classic layer list: each document its own
     UInt8 is_frame_stack = 0;
     UInt8 undo_off = 0;
     queue undo_queue;

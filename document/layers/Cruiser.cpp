@@ -42,6 +42,7 @@ cruiser::~cruiser() {
             svc().update_void_dispatcher(kCloneSourceUpdateCategory, false);
     }
     if (mask && svc().dispose_layer_mask) svc().dispose_layer_mask(this);
+    if (svc().object_disposed) svc().object_disposed(this);
     // The cached rendering is the object's own; nothing else releases it.
     dispose_picture_scrap(cached_picture);
     cached_picture = nullptr;

@@ -611,6 +611,8 @@ void undo_redo_inner(undo_stack_entry* e) {
     canvas* doc = e->target_picture;
     if (!doc) return;
     if (svc().set_cursor) svc().set_cursor(4);
+    // Any step may change any object of the document, so no thumbnail of it stays.
+    if (svc().empty_thumbnails) svc().empty_thumbnails(doc);
     switch (e->kind) {
         case 1:
         case 6:

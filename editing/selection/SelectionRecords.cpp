@@ -241,6 +241,11 @@ void delete_mask(canvas* c, mask_entry* m) {
     delete m;
 }
 
+// A cached thumbnail of the channel or mask must not outlive it.
+user_mask::~user_mask() {
+    if (document_services().object_disposed) document_services().object_disposed(this);
+}
+
 void dispose_user_mask(user_mask* m) { delete m; }
 
 void delete_user_mask(picture* p, user_mask* m) {

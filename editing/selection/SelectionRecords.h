@@ -44,6 +44,7 @@ constexpr int kMaskTileRows = 240;
 // its start, where the channel queues find it.
 struct user_mask {
     user_mask() = default;
+    ~user_mask();
     user_mask(const user_mask&) = delete;
     user_mask& operator=(const user_mask&) = delete;
 

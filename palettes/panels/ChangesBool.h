@@ -1,30 +1,29 @@
-// A document's changed flag. Assigning it tells the interface, which marks the document's
-// thumbnails dirty; the Layers panel installs that notification at start-up.
+// A document's changed flag. Setting it marks the document modified and runs the thumbnail
+// invalidation that the thumbnail cache installs (on the current document, whichever document
+// owns the flag); the main loop then refreshes the thumbnail lists once.
 #pragma once
-
-class canvas;
 
 class CChangesBool {
 public:
-    explicit CChangesBool(canvas* owner = nullptr) : owner_(owner) {}
+    CChangesBool() = default;
     CChangesBool(const CChangesBool&) = delete;
     CChangesBool& operator=(const CChangesBool&) = delete;
 
+    // False only stores the value.
     CChangesBool& operator=(const bool& value) {
         value_ = value;
-        if (value) m_MainLoopChange = true;
-        if (notify) notify(owner_, value);
+        if (value && on_set) on_set();
         return *this;
     }
     operator bool() const { return value_; }
 
-    inline static void (*notify)(canvas* owner, bool value) = nullptr;
-    // A change waits for the main loop to refresh the thumbnail lists; it came from mouse
-    // tracking.
+    // The invalidation run when any flag becomes true; null: none.
+    inline static void (*on_set)() = nullptr;
+    // A change waits for the main loop to refresh the thumbnail lists; the last change came from
+    // a brush stroke.
     inline static bool m_MainLoopChange = false;
     inline static bool m_WasTracking = false;
 
 private:
-    canvas* owner_;
     bool value_ = false;
 };

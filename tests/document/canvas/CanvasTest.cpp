@@ -215,15 +215,18 @@ TEST_F(Document, OnlyADocumentPictureReleasesTheDocumentRecords) {
     EXPECT_EQ(thumbnails_gone, 1);
 }
 
-TEST_F(Document, ChangedFlagTellsTheInterface) {
-    static canvas* told = nullptr;
-    CChangesBool::notify = [](canvas* owner, bool) { told = owner; };
+TEST_F(Document, ChangedFlagTellsTheInterfaceOnlyWhenSet) {
+    static int told = 0;
+    told = 0;
+    CChangesBool::on_set = [] { ++told; };
     canvas* c = make_picture(5, 5, "", 0, false);
     EXPECT_FALSE(c->changed);
+    c->changed = false;
+    EXPECT_EQ(told, 0);
     c->changed = true;
     EXPECT_TRUE(c->changed);
-    EXPECT_EQ(told, c);
-    CChangesBool::notify = nullptr;
+    EXPECT_EQ(told, 1);
+    CChangesBool::on_set = nullptr;
     dispose_picture(c);
 }
 
