@@ -218,6 +218,11 @@ CThumbnail* CThumbnails::Retrieve(const void* object, short size) const {
     return s == o->second.end() ? nullptr : s->second.get();
 }
 
+CThumbnail* CThumbnails::RetrieveCombined(short size) const {
+    auto s = combined_.find(size);
+    return s == combined_.end() ? nullptr : s->second.get();
+}
+
 void CThumbnails::Cache(CThumbnail* thumbnail, const void* object, short size) {
     objects_[object][size].reset(thumbnail);
 }

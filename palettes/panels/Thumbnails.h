@@ -146,6 +146,8 @@ public:
     PixMapHandle Get(canvas* document, short size);
 
     CThumbnail* Retrieve(const void* object, short size) const;
+    // The whole-document thumbnail of that size, or none; never builds.
+    CThumbnail* RetrieveCombined(short size) const;
     // Takes ownership.
     void Cache(CThumbnail* thumbnail, const void* object, short size);
     // True when the object is not null and nothing of that size is cached for it (a cached
