@@ -37,6 +37,7 @@
 #include "app/shell/ScriptPlayCheck.h"
 #include "app/shell/FloatCheck.h"
 #include "app/shell/FrameworkCheck.h"
+#include "app/shell/ThumbnailCheck.h"
 #include "app/shell/SelectionCheck.h"
 #include "app/shell/TransformCheck.h"
 #include "app/shell/SelectionHost.h"
@@ -296,6 +297,7 @@ const char* g_drawer_folder = nullptr;
 // The button check's layout folder.
 const char* g_buttons_folder = nullptr;
 const char* g_float_folder = nullptr;
+const char* g_thumbnail_folder = nullptr;
 const char* g_pick_item = nullptr;
 DialogAnswerer* g_pick_answers = nullptr;
 
@@ -485,6 +487,10 @@ constexpr const char* kUsage =
     "                      make and paint a document, select all, float and see the floater\n"
     "                      hold the pixels and paths over a paper hole, undo, float a copy\n"
     "                      and undo; the screen grabs go to DIR; say what was seen, quit\n"
+    "  --thumbnails-at-start DIR\n"
+    "                      make a document, paint into a layer inside an open group and see\n"
+    "                      its thumbnail and the document's show the stroke after the main\n"
+    "                      loop's refresh; the thumbnails go to DIR; say what was seen, quit\n"
     "  --layout-at-start DIR\n"
     "                      build the framework's objects from the layout files of DIR, say\n"
     "                      what each application-loaded reached, change the screen\n"
@@ -518,7 +524,7 @@ constexpr const char* kUsage =
 constexpr LaunchOption kOptions[] = {
     {"--quit-after-start", 0}, {"--trace-start-up", 0}, {"--help", 0},        {"-h", 0},
     {"--show-at-start", 1},    {"--paint-at-start", 1}, {"--select-at-start", 1},
-    {"--float-at-start", 1},
+    {"--float-at-start", 1},   {"--thumbnails-at-start", 1},
     {"--layout-at-start", 1},  {"--pick-at-start", 2},  {"-platform", 1},
     {"--preference", 1},       {"--scripts-at-start", 0}, {"--play-script-at-start", 1},
     {"--transform-at-start", 1}, {"--palettes-at-start", 1},
@@ -568,6 +574,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--play-script-at-start") == 0) g_script_play_folder = value[0];
         if (std::strcmp(option, "--transform-at-start") == 0) g_transform_folder = value[0];
         if (std::strcmp(option, "--float-at-start") == 0) g_float_folder = value[0];
+        if (std::strcmp(option, "--thumbnails-at-start") == 0) g_thumbnail_folder = value[0];
         if (std::strcmp(option, "--layout-at-start") == 0) g_layout_folder = value[0];
         if (std::strcmp(option, "--preference") == 0) g_preference = value[0];
         if (std::strcmp(option, "--scripts-at-start") == 0) g_scripts_check = true;
@@ -581,7 +588,7 @@ int main(int argc, char** argv) {
     }
     if (quit_after_start || g_pick_menu || g_show_file || g_paint_folder || g_select_folder ||
         g_layout_folder || g_script_play_folder || g_transform_folder || g_palettes_png ||
-        g_drawer_folder || g_buttons_folder || g_float_folder)
+        g_drawer_folder || g_buttons_folder || g_float_folder || g_thumbnail_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -655,6 +662,7 @@ int main(int argc, char** argv) {
     if (g_drawer_folder) start_drawer_check(g_drawer_folder);
     if (g_buttons_folder) start_button_check();
     if (g_float_folder) start_float_check(g_float_folder);
+    if (g_thumbnail_folder) start_thumbnail_check(g_thumbnail_folder);
     if (g_layout_folder) SetMainLoopWaitObserver(layout_check_at_wait);
     if (g_palettes_png) start_palette_check(g_palettes_png);
     main_loop(true);
@@ -667,7 +675,8 @@ int main(int argc, char** argv) {
     const bool palettes = !palette_check_started() || palette_check_passed();
     const bool checked = !framework_check_started() || framework_check_passed();
     const bool floated = !float_check_started() || float_check_passed();
+    const bool thumbnails = !thumbnail_check_started() || thumbnail_check_passed();
     const bool checks = picked && painted && selected && played && transformed && palettes &&
-                        checked && floated;
+                        checked && floated && thumbnails;
     return end_program(checks && (!g_show_file || g_shown) ? 0 : 1);
 }

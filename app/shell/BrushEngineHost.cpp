@@ -207,6 +207,8 @@ void nothing() {}
 // A stroke changes the document it paints.
 void touch_canvas() {
     if (main_drawing_buffer) main_drawing_buffer->changed = true;
+    // The lists are refreshed directly after a stroke rather than through their categories.
+    CChangesBool::m_WasTracking = true;
 }
 void no_clone_point(Point) {}
 SInt16 methods_category() { return 0; }

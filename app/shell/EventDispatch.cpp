@@ -12,6 +12,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/text/CText.h"
+#include "palettes/panels/LayerTraversal.h"
 #include "platform/events/KeyTranslate.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
@@ -85,6 +86,7 @@ void install_main_dispatcher_services() {
     s.do_menu = [](long pick, short modifiers) { return do_menu(pick, modifiers, nullptr); };
     s.undo_paste_enables = undo_paste_enables;
     s.menu_update = menu_update;
+    s.refresh_flo_list = refresh_flo_list;
     s.edit_key = run_key_command;
     s.prefs_flags = [] { return prefs.general; };
     s.process_tablet_event = [](const TKVTabletEventData& data) {

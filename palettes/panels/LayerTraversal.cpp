@@ -9,6 +9,7 @@
 #include "document/layers/CruiserIterator.h"
 #include "editing/selection/SelectionRecords.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/panels/Thumbnails.h"
 #include "tools/selector/ToolSelector.h"
 
 using Vexlo::Lumivar::Framework::DataSource;
@@ -768,6 +769,26 @@ bool flo_accomodate(canvas* document) {
     // A list shorter than its page starts at its first row.
     document->first_visible_row = std::max<short>(new_top, 0);
     return true;
+}
+
+void refresh_flo_list() {
+    canvas* doc = current();
+    if (!doc || !doc->thumbnails) return;
+    const short row_height = short(gFloListThumbSize + 6);
+    const short rows = gnFloListHeight > 0 ? short(gnFloListHeight / row_height)
+                                           : number_of_displayable_elements(doc);
+    struct Rows {
+        short first, last;
+        CThumbnails* cache;
+    } shown{doc->first_visible_row, short(doc->first_visible_row + rows), doc->thumbnails};
+    OwnWalk own;
+    flo_list_traverse_init();
+    flo_list_traverse(doc, [](cruiser_group*, cruiser* c, short index, short, void* data) -> short {
+        auto* r = static_cast<Rows*>(data);
+        if (index >= r->last) return 0;
+        if (index >= r->first) r->cache->Get(c, gFloListThumbSize);
+        return 1;
+    }, 1, &shown);
 }
 
 void install_layer_traversal_operations() {

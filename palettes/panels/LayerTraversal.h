@@ -100,5 +100,9 @@ short protect_mode(bool on, bool flag);
 // True when it scrolled the layer list to bring the active layer's row into view.
 bool flo_accomodate(canvas* document);
 
+// Brings the thumbnails of the layer list's shown rows up to date (those the changed flag threw
+// away are built again).
+void refresh_flo_list();
+
 // Installs the operations the command handlers call by name.
 void install_layer_traversal_operations();

@@ -1,0 +1,251 @@
+#include <string>
+#include <vector>
+
+#include "commands/menus/MenuUpdate.h"
+#include "document/DocumentFixture.h"
+#include "palettes/classic/ClassicPalettes.h"
+#include "palettes/panels/LayerTraversal.h"
+
+namespace {
+
+// A document whose stack, top first, is:
+//   top (image)
+//   closed (closed group): c1, c2
+//   open (open group): o1, holder (image holding h1)
+//   bottom (image)
+class LayerTree : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        doc = Current(40, 40);
+        bottom = Add(doc, "bottom");
+        open = Group(doc, "open", true);
+        holder = Add(open, "holder");
+        h1 = Add(static_cast<cruiser_group*>(holder), "h1");
+        o1 = Add(open, "o1");
+        closed = Group(doc, "closed", false);
+        c2 = Add(closed, "c2");
+        c1 = Add(closed, "c1");
+        top = Add(doc, "top");
+    }
+    void TearDown() override {
+        dont_flo_reset = false;
+        dispose_picture(doc);
+        DocumentTest::TearDown();
+    }
+    cruiser* Add(cruiser_group* into, const char* name) {
+        layer* l = make_picture_scrap(10, 10, 0xFF000000);
+        l->name = TKVStringUTF8(name);
+        l->bounds = Rect{0, 0, 10, 10};
+        into->AppendChild(l);
+        return l;
+    }
+    cruiser_group* Group(cruiser_group* into, const char* name, bool is_open) {
+        cruiser_group* g = make_empty_cruiser_group(nullptr, TKVStringUTF8(name));
+        g->group_open = is_open ? 1 : 0;
+        into->AppendChild(g);
+        return g;
+    }
+    static std::string Walk(bool deep) {
+        static std::string seen;
+        seen.clear();
+        FloListVisitor v = [](cruiser_group*, cruiser* c, short index, short level, void*) -> short {
+            seen += std::string(c->name) + ":" + std::to_string(index) + "/" +
+                    std::to_string(level) + " ";
+            return 1;
+        };
+        flo_list_traverse_init();
+        deep ? flo_list_traverse_deep(canvas::main_buffer, v, 1, nullptr)
+             : flo_list_traverse(canvas::main_buffer, v, 1, nullptr);
+        return seen;
+    }
+    canvas* doc = nullptr;
+    cruiser *top, *c1, *c2, *o1, *holder, *h1, *bottom;
+    cruiser_group *closed, *open;
+};
+
+TEST_F(LayerTree, WalksGoTopFirstIntoOpenGroupsAndLayersHoldingLayers) {
+    EXPECT_EQ(Walk(false),
+              "top:0/1 closed:1/1 open:2/1 o1:3/2 holder:4/2 h1:5/3 bottom:6/1 ");
+    EXPECT_EQ(Walk(true),
+              "top:0/1 closed:1/1 c1:2/2 c2:3/2 open:4/1 o1:5/2 holder:6/2 h1:7/3 bottom:8/1 ");
+    EXPECT_EQ(get_floating_picture_index(o1), 3);
+    EXPECT_EQ(get_floating_picture_index(c1), 7);  // not shown: the number of shown items
+    EXPECT_EQ(get_indexed_floating_picture(5), h1);
+    EXPECT_EQ(get_indexed_floating_picture(7), doc);
+    EXPECT_EQ(number_of_floating_pictures(doc), 7);
+    EXPECT_EQ(containing_group_of(h1), holder);
+    EXPECT_EQ(containing_group_of(c2), closed);
+    EXPECT_EQ(containing_group_of(top), nullptr);
+    EXPECT_EQ(outermost_enclosing_group(h1), open);
+    EXPECT_EQ(outermost_enclosing_group(top), nullptr);
+    EXPECT_EQ(find_layer(doc, kCruiserPicture, nullptr), top);
+    EXPECT_EQ(find_layer(doc, 7, nullptr), nullptr);
+}
+
+TEST_F(LayerTree, AVisitorMayMoveItsItemAndStartAWalkOfItsOwn) {
+    // Two visited items move out into another list, and every item is looked up by index
+    // meanwhile: the walk still reaches every item below them with its own running index.
+    static std::vector<short> indices;
+    static cruiser_group* side;
+    indices.clear();
+    side = make_empty_cruiser_group(nullptr, TKVStringUTF8("side"));
+    flo_list_traverse_init();
+    flo_list_traverse(doc, [](cruiser_group*, cruiser* c, short index, short, void*) -> short {
+        get_floating_picture_index(c);
+        if (c->name == TKVStringUTF8("closed") || c->name == TKVStringUTF8("top")) {
+            remqueue(&c->link);
+            insqueue(&side->children, &c->link);
+        }
+        indices.push_back(index);
+        return 1;
+    }, 1, nullptr);
+    EXPECT_EQ(indices, (std::vector<short>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(flo_list_traverse_term(), 7);
+    dispose_cruiser(side);
+}
+
+TEST_F(LayerTree, TheLowestSelectedLayerIsFoundInsideGroups) {
+    o1->selected = 1;
+    h1->selected = 1;
+    top->selected = 1;
+    EXPECT_EQ(get_lowest_selected_floater(doc, top), h1);
+    // Exactly one image layer selected: the current layer is the answer.
+    o1->selected = h1->selected = 0;
+    EXPECT_EQ(get_lowest_selected_floater(doc, bottom), bottom);
+    // Nothing selected: the top row.
+    top->selected = 0;
+    EXPECT_EQ(get_lowest_selected_floater(doc, nullptr), top);
+}
+
+TEST_F(LayerTree, StatisticsCountClosedMembersAndTextKeepsTheOnlyFlags) {
+    c1->selected = 1;
+    c1->flags |= kCruiserLocked;
+    auto* t = new text_cruiser;
+    t->kind = kCruiserText;
+    t->name = TKVStringUTF8("text");
+    doc->AppendChild(t);
+    t->selected = 1;
+    SelectionStats s;
+    ASSERT_TRUE(floating_selection_stats(&s));
+    EXPECT_EQ(s.selected, 2);
+    EXPECT_EQ(s.pictures, 1);
+    EXPECT_EQ(s.texts, 1);
+    EXPECT_TRUE(s.pictures_only);
+    EXPECT_FALSE(s.all_writable);
+    EXPECT_FALSE(GetAllLayersUnlocked());
+    clear_all_selected(doc);
+    EXPECT_FALSE(floating_selection_stats(&s));
+    c1->flags &= ~kCruiserLocked;
+    EXPECT_TRUE(GetAllLayersUnlocked());
+}
+
+TEST_F(LayerTree, SelectAllSkipsClosedMembersAndDeselectAllReachesThem) {
+    select_all_floating_selections();
+    EXPECT_TRUE(top->selected && o1->selected && h1->selected && bottom->selected);
+    EXPECT_FALSE(c1->selected);
+    EXPECT_EQ(doc->floating_picture, top);
+    c1->selected = 1;
+    deselect_all_floating_selections(doc);
+    for (cruiser* c : {top, c1, c2, o1, holder, h1, bottom}) EXPECT_FALSE(c->selected);
+}
+
+TEST_F(LayerTree, GroupingKeepsTheStackingOrder) {
+    // A (top), B (o1 inside the open group) and C (bottom) move into a new group.
+    top->selected = o1->selected = bottom->selected = 1;
+    cruiser_group* g = make_empty_cruiser_group(nullptr, TKVStringUTF8("new"));
+    Rect r{};
+    EXPECT_EQ(group_selected_floating_pictures(g, &r), nullptr);  // nothing lay above top
+    std::vector<cruiser*> members;
+    for (queue* q = g->children.previous; q != &g->children; q = q->previous)
+        members.push_back(cruiser::FromLink(q));
+    EXPECT_EQ(members, (std::vector<cruiser*>{top, o1, bottom}));
+    for (cruiser* c : members) EXPECT_FALSE(c->selected);
+    doc->AppendChild(g);
+    // The result is the item directly above the topmost selected one.
+    h1->selected = 1;
+    cruiser_group* g2 = make_empty_cruiser_group(nullptr, TKVStringUTF8("new2"));
+    EXPECT_EQ(group_selected_floating_pictures(g2, &r), nullptr);  // h1 is the top of holder
+    holder->selected = 1;
+    cruiser_group* g3 = make_empty_cruiser_group(nullptr, TKVStringUTF8("new3"));
+    EXPECT_EQ(group_selected_floating_pictures(g3, &r), nullptr);
+    dispose_cruiser(g2);
+    dispose_cruiser(g3);
+}
+
+TEST_F(LayerTree, PrivateLayersHaveIndicesButNoRows) {
+    static_cast<layer*>(o1)->setPrivate(true);
+    EXPECT_EQ(number_of_private_floating_pictures(doc), 1);
+    EXPECT_EQ(number_of_displayable_elements(doc), 7);
+    EXPECT_EQ(layer_palette_position_by_index(doc, 3), -1);
+    EXPECT_EQ(layer_palette_position_by_index(doc, 4), 3);
+    EXPECT_EQ(layer_palette_position_by_index(doc, 2), 2);
+    EXPECT_EQ(layer_palette_position_by_index(nullptr, 4), 4);
+}
+
+TEST_F(LayerTree, ScrollingToTheActiveRowNeverStartsAboveTheList) {
+    gFloListThumbSize = 32;
+    gnFloListHeight = 38 * 4;  // four rows
+    doc->floating_picture = top;
+    doc->first_visible_row = 0;
+    EXPECT_FALSE(flo_accomodate(doc));  // already shown
+    doc->floating_picture = bottom;
+    EXPECT_TRUE(flo_accomodate(doc));
+    EXPECT_EQ(doc->first_visible_row, 4);  // 8 rows, the last four shown
+    gnFloListHeight = 38 * 20;  // a page longer than the list
+    doc->first_visible_row = 30;
+    EXPECT_TRUE(flo_accomodate(doc));
+    EXPECT_EQ(doc->first_visible_row, 0);
+    doc->floating_picture = nullptr;
+}
+
+struct Enabled {
+    std::vector<std::pair<short, bool>> calls;
+} enabled;
+
+TEST_F(LayerTree, ResettingThePaletteFollowsTheActiveLayersKind) {
+    DocumentServices s{};
+    s.enable_disable_objects_in_updt_cat = [](bool on, short category, bool) {
+        enabled.calls.push_back({category, on});
+    };
+    install_document_services(&s);
+    auto* l = static_cast<layer*>(top);
+    l->composite_method = 5;
+    l->opacity = 0x8000;
+    l->layer_flags[kLayerOwnMaskUsed] = 1;
+    doc->floating_picture = top;
+    enabled.calls.clear();
+    flo_reset(false);
+    EXPECT_TRUE(sLayerSelected.getValue());
+    EXPECT_EQ(algorithm, 5);
+    EXPECT_EQ(last_update_value(186), 5);
+    EXPECT_EQ(floater_opacity, 0x8000u);
+    EXPECT_EQ(local_item_mode, 3);
+    ASSERT_EQ(enabled.calls.size(), 5u);
+    for (auto& c : enabled.calls) EXPECT_TRUE(c.second);
+
+    // A watercolour layer leaves Preserve Transparency off.
+    top->kind = kCruiserWatercolor;
+    enabled.calls.clear();
+    flo_reset(false);
+    EXPECT_EQ(enabled.calls.back(), (std::pair<short, bool>{279, false}));
+    top->kind = kCruiserPicture;
+
+    // A group shows neutral values; no layer at all does too.
+    doc->floating_picture = open;
+    flo_reset(false);
+    EXPECT_EQ(algorithm, 0);
+    EXPECT_EQ(floater_opacity, 0xFFFFu);
+    doc->floating_picture = nullptr;
+    flo_reset(false);
+    EXPECT_FALSE(sLayerSelected.getValue());
+
+    // Held off, nothing is loaded.
+    doc->floating_picture = top;
+    dont_flo_reset = true;
+    flo_reset(false);
+    EXPECT_FALSE(sLayerSelected.getValue());
+    doc->floating_picture = nullptr;
+}
+
+}  // namespace
