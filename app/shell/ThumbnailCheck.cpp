@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/shell/AppleEventHandlers.h"
 #include "app/shell/MainLoop.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -36,7 +37,7 @@ struct Check {
     int waits = 0;
     std::unique_ptr<DialogAnswerer> answers;
     layer* painted = nullptr;
-    size_t undo_before = 0;
+    long undo_before = 0;
     std::vector<UInt32> layer_before, document_before;
 };
 Check* gCheck = nullptr;
@@ -203,13 +204,13 @@ void at_wait(const EventRecord&) {
                 break;
             }
             write_png(t->Get(static_cast<cruiser*>(c.painted), kSize), "layer-before.png");
-            c.undo_before = countqueue(&doc->undo_queue);
+            c.undo_before = long(countqueue(&doc->undo_queue));
             stroke(doc);
             next(Step::Stroke);
             break;
         }
         case Step::Stroke:
-            if (countqueue(&doc->undo_queue) > c.undo_before && c.waits > 5) {
+            if (long(countqueue(&doc->undo_queue)) > c.undo_before && c.waits > 5) {
                 say("the stroke is painted into the layer");
                 next(Step::Refreshed);
             } else if (timed_out()) {

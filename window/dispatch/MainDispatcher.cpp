@@ -257,6 +257,8 @@ short MainDispatcher::Dispatch(EventRecord event, IdleStateParams* idle, bool) {
     switch (event.what) {
         case nullEvent:
             drain_tablet_proximity(event);
+            // A stroke drawn straight into its window leaves no update to wait for.
+            update_thumbnails();
             return idle_path(event, idle, From::A);
         case mouseDown:
             if (full_playback)

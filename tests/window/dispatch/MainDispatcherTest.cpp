@@ -445,7 +445,10 @@ TEST_F(Dispatching, AChangedDocumentRefreshesTheThumbnailListsOnceAtTheNextUpdat
     d.update_void_dispatcher = [](short c, bool) { categories.push_back(c); };
     install_document_services(&d);
     Shown& a = ShowRecorded(100, 50);
+    // The thumbnail cache's rule, which lies above the dispatcher, reduced to its main-loop part.
+    CChangesBool::on_set = [] { CChangesBool::m_MainLoopChange = true; };
     a.doc->changed = true;
+    CChangesBool::on_set = nullptr;
     Rect r{0, 0, 5, 5};
     InvalWindowRect(a.window, &r);
     Next();
