@@ -7,6 +7,7 @@
 #include "commands/update/MenuCategories.h"
 #include "document/DocumentServices.h"
 #include "document/layers/CruiserIterator.h"
+#include "document/layers/LayerPaths.h"
 #include "editing/selection/SelectionRecords.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/panels/Thumbnails.h"
@@ -575,15 +576,6 @@ void deselect_all_items() {
     if (changed) {
         rebuild_channel_list();
         flo_reset(true);
-    }
-}
-
-void clear_all_selected(cruiser_group* picture) {
-    if (!picture) return;
-    for (queue* q = picture->children.next; q != &picture->children; q = q->next) {
-        cruiser* c = cruiser::FromLink(q);
-        c->selected = 0;
-        if (is_cruiser_container(c)) clear_all_selected(as_group(c));
     }
 }
 

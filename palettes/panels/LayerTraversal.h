@@ -72,7 +72,6 @@ void select_all_floating_selections();
 void deselect_all_floating_selections(canvas* document);
 void deselect_all_items();
 void flo_deselect(canvas* document);
-void clear_all_selected(cruiser_group* picture);
 void redo_floating_picture();
 // Moves the selected items (top first) into new_group keeping their order; the item that lay
 // directly above the topmost of them, null when none was selected.

@@ -3,6 +3,7 @@
 
 #include "commands/menus/MenuUpdate.h"
 #include "document/DocumentFixture.h"
+#include "document/layers/LayerPaths.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/panels/LayerTraversal.h"
 
