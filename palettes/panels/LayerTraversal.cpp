@@ -610,7 +610,7 @@ cruiser* group_selected_floating_pictures(cruiser_group* new_group, Rect* rect) 
         bool any = false;
         cruiser* above = nullptr;
         Rect rect{0, 0, 0, 0};
-    } g{new_group};
+    } grouping{new_group};
     {
         OwnWalk own;
         flo_list_traverse_init();
@@ -629,10 +629,10 @@ cruiser* group_selected_floating_pictures(cruiser_group* new_group, Rect* rect) 
             insqueue(&g->group->children, &c->link);
             c->selected = 0;
             return 1;
-        }, 1, &g);
+        }, 1, &grouping);
     }
-    if (g.any && rect) *rect = g.rect;
-    return g.above;
+    if (grouping.any && rect) *rect = grouping.rect;
+    return grouping.above;
 }
 
 short protect_mode(bool on, bool flag) { return !on ? 0 : flag ? 1 : 2; }
