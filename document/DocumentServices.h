@@ -62,6 +62,9 @@ struct DocumentServices {
     // A layer object, channel or layer mask is going away: no cache may keep its thumbnails,
     // since a new object at the same address must never show them.
     void (*object_disposed)(const void* object);
+    // Drops the object's thumbnails and the whole-document ones of the current document, for a
+    // change the changed flag's rule would miss.
+    void (*dirty_thumbnail)(const void* object);
     // Drops every thumbnail of the document (whole-document changes: undo, redo, flips).
     void (*empty_thumbnails)(canvas* c);
 

@@ -13,6 +13,15 @@
 
 namespace {
 
+// Its thumbnails show the old values or the old place.
+void mask_changed(const layer_mask* m) {
+    if (document_services().dirty_thumbnail) document_services().dirty_thumbnail(m);
+}
+
+}  // namespace
+
+namespace {
+
 short width_of(const Rect& r) { return short(r.right - r.left); }
 short height_of(const Rect& r) { return short(r.bottom - r.top); }
 bool same(const Rect& a, const Rect& b) {
@@ -125,6 +134,7 @@ bool layer_mask_update_pixel_database_size(layer_mask* m, Rect& wanted, const Re
     if (!RIP_resize_database(m->pixels, short(top), short(left), short(bottom), short(right)))
         return false;
     wanted = grown;
+    mask_changed(m);
     return true;
 }
 
@@ -146,6 +156,7 @@ bool layer_mask_update_pixel_database_size_to_the_left(layer_mask* m, Rect& want
     }
     m->pixels = grown;
     wanted = u;
+    mask_changed(m);
     return true;
 }
 
@@ -226,6 +237,7 @@ bool layer_mask::FlipVertical(short axis) {
     pixels = flipped;
     if (!above) mask_rect.top = short(mask_rect.top + h - h2);
     mask_rect.bottom = short(mask_rect.top + h2);
+    mask_changed(this);
     return true;
 }
 
@@ -253,6 +265,7 @@ bool layer_mask::FlipHorizontal(short axis) {
     pixels = flipped;
     if (!left_of_axis) mask_rect.left = short(mask_rect.left + w - w2);
     mask_rect.right = short(mask_rect.left + w2);
+    mask_changed(this);
     return true;
 }
 
@@ -276,6 +289,7 @@ bool layer_mask::Resample(float sx, float sy) {
         return false;
     pixels = resampled;
     scale(sx, sy);
+    mask_changed(this);
     return true;
 }
 

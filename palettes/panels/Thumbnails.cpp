@@ -342,6 +342,13 @@ void install_thumbnail_document_services(DocumentServices& s) {
     s.object_disposed = [](const void* object) {
         for (CThumbnails* t : live_caches()) t->Forget(object);
     };
+    s.dirty_thumbnail = [](const void* object) {
+        canvas* doc = canvas::main_buffer;
+        if (!doc || !doc->thumbnails) return;
+        doc->thumbnails->Dirty(object);
+        doc->thumbnails->DirtyCombined();
+        CChangesBool::m_MainLoopChange = true;
+    };
     s.empty_thumbnails = [](canvas* c) {
         if (c && c->thumbnails) c->thumbnails->Empty();
         CChangesBool::m_MainLoopChange = true;

@@ -108,6 +108,9 @@ TEST_F(Thumbnails, MasksAreGreyLevelsOfTheirValues) {
     ASSERT_TRUE(initialize_layer_mask(l, l->bounds, Rect{0, 0, 64, 64}, 90));
     m = Cache().Get(l->mask, 64);
     EXPECT_EQ(At(m, 30, 30), 0x5A5A5Au);
+    // Flipping the mask keeps the object but not its thumbnail.
+    ASSERT_TRUE(l->mask->FlipVertical(32));
+    EXPECT_EQ(Cache().Retrieve(l->mask, 64), nullptr);
 }
 
 // Stand-ins for the vector renderers: each paints its span in one colour and notes the
