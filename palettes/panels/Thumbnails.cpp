@@ -12,6 +12,7 @@
 #include "document/compositing/Composite.h"
 #include "document/compositing/CompositeServices.h"
 #include "document/layers/CruiserIterator.h"
+#include "document/pictures/PictureMaker.h"
 #include "editing/selection/SelectionRecords.h"
 
 bool gDisplayThumbnailDebug = false;
@@ -117,6 +118,35 @@ PixMapHandle CThumbnail::Get(short size, canvas* document) {
 
 void CDocumentThumbnail::CompositeLine(short row, short column, short count, UInt32* line) {
     if (source_) pb_get_composited(source_, row, column, count, line, false, false, false);
+}
+
+canvas* CDocumentThumbnail::GetCanvasPreview(short size, canvas* source) {
+    if (!source || size < 1 || source->height < 1 || source->width < 1) return nullptr;
+    const short height = source->height, width = source->width;
+    const double scale = std::min(double(size) / height, double(size) / width);
+    if (scale <= 0) return nullptr;
+    const short rows = std::max<short>(1, nearest(height * scale));
+    const short columns = std::max<short>(1, nearest(width * scale));
+    std::vector<UInt32> line, out;
+    try {
+        line.assign(size_t(width), 0);
+        out.assign(size_t(columns), 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    canvas* preview = make_picture(rows, columns, TKVStringUTF8("Thumbnail"), 0x00FFFFFF, false);
+    if (!preview) return nullptr;
+    preview->resolution = 72.0f;
+    preview->resolution_unit = 1;
+    CDocumentThumbnail composite(source);
+    for (short r = 0; r < rows; ++r) {
+        composite.CompositeLine(std::min<short>(height - 1, nearest(r / scale)), 0, width, line.data());
+        for (short j = 0; j < columns; ++j)
+            out[size_t(j)] = line[size_t(std::min<short>(width - 1, nearest(j / scale)))] & 0x00FFFFFF;
+        RIP_pb_put(preview->pd, r, 0, columns, out.data());
+    }
+    // No document carries a colour profile yet, so there is none to hand on.
+    return preview;
 }
 
 void CCanvasThumbnail::CompositeLine(short row, short column, short count, UInt32* line) {

@@ -56,6 +56,10 @@ class CDocumentThumbnail : public CThumbnail {
 public:
     explicit CDocumentThumbnail(canvas* c) : source_(c) {}
     void CompositeLine(short row, short column, short count, UInt32* line) override;
+    // A new document "Thumbnail" at 72 pixels per inch holding the source reduced to size on its
+    // longer side (each side at least 1), no checkerboard; the caller owns it. Null for no
+    // source or size, or when it cannot be made.
+    static canvas* GetCanvasPreview(short size, canvas* source);
 
 private:
     canvas* source_;

@@ -53,6 +53,20 @@ TEST_F(Thumbnails, SizesFollowTheDocumentsProportionsAndEnlargeSmallOnes) {
     EXPECT_EQ(Cache().Get(static_cast<cruiser*>(nullptr), 32), nullptr);
 }
 
+TEST_F(Thumbnails, APreviewCanvasHoldsTheReducedCompositeWithoutACheckerboard) {
+    Doc(100, 400, 0xFF000000);  // a clear canvas
+    add_test_layer(doc, 0x00FF0000, 0, 0xFFFF, Rect{0, 200, 100, 400});
+    canvas* preview = CDocumentThumbnail::GetCanvasPreview(40, doc);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->height, 10);
+    EXPECT_EQ(preview->width, 40);
+    EXPECT_EQ(preview->getFileName(), TKVStringUTF8("Thumbnail"));
+    EXPECT_EQ(Get(preview->pd, 5, 30) & 0xFFFFFF, 0xFF0000u);
+    dispose_picture(preview);
+    EXPECT_EQ(CDocumentThumbnail::GetCanvasPreview(0, doc), nullptr);
+    EXPECT_EQ(CDocumentThumbnail::GetCanvasPreview(40, nullptr), nullptr);
+}
+
 TEST_F(Thumbnails, EachSizeIsBuiltOnceAndKept) {
     Doc(40, 40);
     layer* l = add_test_layer(doc, 0x00FF0000, 0, 0xFFFF, Rect{0, 0, 40, 40});
