@@ -117,6 +117,7 @@ void install_document_model_services() {
     install_text_document_services(s);
     install_tool_document_services(s);
     install_thumbnail_document_services(s);
+    install_layer_traversal_document_services(s);
     install_native_document_services(s);
     fill_view_document_services(s);
     install_window_document_services(s);

@@ -37,6 +37,7 @@ constexpr short kPickUpUnderlyingColor = 274;
 constexpr short kFloaterCompositeDepth = 185;
 constexpr short kFloaterCompositeMethod = 186;
 constexpr short kFloaterFeather = 188;
+constexpr short kFloaterList = 192;
 constexpr short kFloaterMaskViewMode = 193;
 constexpr short kFloaterOpacity = 195;
 constexpr short kToggleFloaterLock = 389;
@@ -149,6 +150,18 @@ short flo_list_trav_2_term() { return walk.index2; }
 cruiser_group* flo_list_traverse_containing_pic() { return walk.containing; }
 cruiser* flo_list_traverse_outermost_pic() { return walk.outermost; }
 
+Rect cruiser_inval_rect(cruiser* c) {
+    Rect r = c->bounds;
+    auto* l = dynamic_cast<layer*>(c);
+    if (c->kind == kCruiserShape || (l && l->kind == kCruiserPicture && l->ref_kind != 0)) {
+        r.top = short(r.top - 5);
+        r.left = short(r.left - 5);
+        r.bottom = short(r.bottom + 5);
+        r.right = short(r.right + 5);
+    }
+    return r;
+}
+
 short get_floating_picture_index(cruiser* item) {
     OwnWalk own;
     flo_list_traverse_init();
@@ -197,16 +210,6 @@ short fl_path_proc(cruiser_group*, cruiser* c, short, short, void* data) {
     return 1;
 }
 
-Rect redraw_rect(cruiser* c) {
-    Rect r = c->bounds;
-    if (c->kind == kCruiserShape) {
-        r.top -= 5;
-        r.left -= 5;
-        r.bottom += 5;
-        r.right += 5;
-    }
-    return r;
-}
 
 void unite(Rect& into, const Rect& r, bool first) {
     if (first) {
@@ -283,7 +286,7 @@ short sel_contains_proc(cruiser_group*, cruiser* c, short, short, void* data) {
         case kCruiserText: ++s->texts; break;
         default: break;
     }
-    unite(s->rect, redraw_rect(c), s->selected == 1);
+    unite(s->rect, cruiser_inval_rect(c), s->selected == 1);
     if (c->flags & kCruiserLocked) s->all_writable = false;
     return 1;
 }
@@ -473,7 +476,7 @@ bool floating_picture_selection(Rect* bounds, short* count, cruiser** first) {
             if (!c->selected) return 1;
             if (!s->first) s->first = c;
             ++s->count;
-            unite(s->rect, redraw_rect(c), s->count == 1);
+            unite(s->rect, cruiser_inval_rect(c), s->count == 1);
             return 1;
         }, 1, &sel);
     }
@@ -617,7 +620,7 @@ cruiser* group_selected_floating_pictures(cruiser_group* new_group, Rect* rect) 
         flo_list_traverse(doc, [](cruiser_group* from, cruiser* c, short, short, void* data) -> short {
             auto* g = static_cast<Grouping*>(data);
             if (!c->selected || c == g->group) return 1;
-            unite(g->rect, redraw_rect(c), !g->any);
+            unite(g->rect, cruiser_inval_rect(c), !g->any);
             if (!g->any) {
                 queue* next = c->link.next;
                 g->above = next == &from->children ? nullptr : cruiser::FromLink(next);
@@ -763,6 +766,19 @@ bool flo_accomodate(canvas* document) {
     return true;
 }
 
+void init_flo_list() {
+    canvas* doc = current();
+    if (!doc) return;
+    const short row_height = short(gFloListThumbSize + 6);
+    const short rows = short(gnFloListHeight / row_height);
+    const short n = short(number_of_floating_pictures(doc) + 1);
+    const short top = doc->first_visible_row;
+    if (n < top + rows && top > 0) {
+        doc->first_visible_row = std::max<short>(short(n - rows), 0);
+        if (doc->first_visible_row != top) update_void_dispatcher(kFloaterList, false);
+    }
+}
+
 void refresh_flo_list() {
     canvas* doc = current();
     if (!doc || !doc->thumbnails) return;
@@ -807,3 +823,5 @@ void install_layer_traversal_operations() {
     });
     install_operation("GetAllLayersUnlocked", GetAllLayersUnlocked);
 }
+
+void install_layer_traversal_document_services(DocumentServices& s) { s.init_flo_list = init_flo_list; }

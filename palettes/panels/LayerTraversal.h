@@ -7,6 +7,7 @@
 // the state of the walk that called the visitor. Main thread only.
 #pragma once
 
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "framework/data/DataSource.h"
 
@@ -99,9 +100,17 @@ short protect_mode(bool on, bool flag);
 // True when it scrolled the layer list to bring the active layer's row into view.
 bool flo_accomodate(canvas* document);
 
+// The item's area to redraw: its bounds, 5 pixels wider on every side for a shape or a
+// reference layer.
+Rect cruiser_inval_rect(cruiser* c);
+// Keeps the current document's first visible row within its list after the list shrank.
+void init_flo_list();
+
 // Brings the thumbnails of the layer list's shown rows up to date (those the changed flag threw
 // away are built again).
 void refresh_flo_list();
 
 // Installs the operations the command handlers call by name.
 void install_layer_traversal_operations();
+// Fills the document services that the layer list answers.
+void install_layer_traversal_document_services(DocumentServices& s);

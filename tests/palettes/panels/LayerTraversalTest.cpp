@@ -197,6 +197,11 @@ TEST_F(LayerTree, ScrollingToTheActiveRowNeverStartsAboveTheList) {
     doc->first_visible_row = 30;
     EXPECT_TRUE(flo_accomodate(doc));
     EXPECT_EQ(doc->first_visible_row, 0);
+    // A list that shrank under its first row scrolls back.
+    gnFloListHeight = 38 * 4;
+    doc->first_visible_row = 6;
+    init_flo_list();
+    EXPECT_EQ(doc->first_visible_row, 4);
     doc->floating_picture = nullptr;
 }
 
