@@ -24,6 +24,8 @@ public:
     // `text` with every "%s" replaced by `parameter`, with an OK button.
     static short Show(const std::wstring& text, const TKVStringUTF8& parameter);
     static short Show(const TKVStringUTF8& text);
+    // A text of the caller's in one of the layouts.
+    static short ShowText(const std::wstring& text, MessageType type) { return ShowInternal(text, type); }
 
 private:
     static short ShowInternal(const std::wstring& text, short type);

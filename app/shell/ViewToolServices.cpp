@@ -6,6 +6,7 @@
 #include "app/shell/Alerts.h"
 #include "app/shell/IndexStrings.h"
 #include "app/shell/MenuLoading.h"
+#include "app/shell/TransformToolHost.h"
 #include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
@@ -189,6 +190,7 @@ void install_view_tool_services() {
     install_zoom();
     install_tool_selection();
     Vexlo::Lumivar::Tools::register_view_tools();
+    install_transform_tool_host();
     install_pen_ends();
     install_edit_area();
     install_legacy_operations();

@@ -1,0 +1,64 @@
+#include "app/shell/TransformToolHost.h"
+
+#include <string>
+
+#include "app/shell/Alerts.h"
+#include "app/shell/MessageBox.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "core/KVStringUTF8.h"
+#include "framework/strings/StringTable.h"
+#include "tools/transform/TransformTool.h"
+
+using namespace Vexlo::Lumivar::Tools;
+
+namespace {
+
+short commit_question() {
+    return MessageBox::Show("Message Boxes|Commit Transformation Box", MessageBox::kCommitDontCommitCancel);
+}
+
+// The layer's quoted name in the question; Yes turns it into an image layer.
+bool query_commit_floater(cruiser*, const unsigned char* message) {
+    std::wstring text = Vexlo::Lumivar::Framework::String::Table::instance().getString(
+        L"Message Boxes", L"Commit Layer Box");
+    const std::string name(reinterpret_cast<const char*>(message) + 1, message[0]);
+    const std::wstring quoted(TKVStringUTF8(name.c_str()));
+    const size_t at = text.find(L"{1}");
+    if (at != std::wstring::npos) text.replace(at, 3, quoted);
+    return MessageBox::ShowText(text, MessageBox::kYesNo) == MessageBox::kDefault;
+}
+
+}  // namespace
+
+void install_transform_tool_host() {
+    register_transform_tool();
+    TransformToolServices s;
+    s.commit_question = commit_question;
+    s.query_commit_floater = query_commit_floater;
+    s.alert = [](short id) { stop_alrt(id); };
+    install_transform_tool_services(&s);
+    install_operation("CTransformTool::SetMode", +[](CTool* t, short m) {
+        if (auto* tool = dynamic_cast<CTransformTool*>(t)) tool->SetMode(m);
+    });
+    install_operation("transform_tool_set_mode", +[](CTool* t, short m) {
+        if (auto* tool = dynamic_cast<CTransformTool*>(t)) tool->SetMode(m);
+    });
+    install_operation("CTransformTool::ResetLoci", +[](CTool* t) {
+        if (auto* tool = dynamic_cast<CTransformTool*>(t)) tool->OnResetLoci();
+    });
+    install_operation("CTransformTool::DoScaleDialog", +[] {
+        if (CTransformTool* t = CurrentTransformTool()) t->DoScaleDialog();
+    });
+    install_operation("CTransformTool::DoRotateDialog", +[] {
+        if (CTransformTool* t = CurrentTransformTool()) t->DoRotateDialog();
+    });
+    install_operation("CTransformTool::TransformDuplicate", +[] { CTransformTool::TransformDuplicate(); });
+    install_operation("transform_tool_is_dirty", +[] {
+        CTransformTool* t = CurrentTransformTool();
+        return t && t->isDirty();
+    });
+    install_operation("transform_tool_is_center_dirty", +[] {
+        CTransformTool* t = CurrentTransformTool();
+        return t && t->isCenterDirty();
+    });
+}
