@@ -40,6 +40,7 @@
 #include "app/shell/ThumbnailCheck.h"
 #include "app/shell/SelectionCheck.h"
 #include "app/shell/TransformCheck.h"
+#include "app/shell/TransformToolCheck.h"
 #include "app/shell/SelectionHost.h"
 #include "app/shell/SmallServices.h"
 #include "app/shell/StartUp.h"
@@ -299,6 +300,7 @@ const char* g_drawer_folder = nullptr;
 const char* g_buttons_folder = nullptr;
 const char* g_float_folder = nullptr;
 const char* g_thumbnail_folder = nullptr;
+const char* g_transform_tool_folder = nullptr;
 const char* g_pick_item = nullptr;
 DialogAnswerer* g_pick_answers = nullptr;
 
@@ -456,7 +458,7 @@ constexpr const char* kUsage =
     "              [--float-at-start DIR] [--layout-at-start DIR]\n"
     "              [--preference NAME[=TEXT]] [--scripts-at-start]\n"
     "              [--play-script-at-start DIR] [--transform-at-start DIR]\n"
-    "              [--palettes-at-start PNG]\n"
+    "              [--transform-tool-at-start DIR] [--palettes-at-start PNG]\n"
     "              [--drawer-at-start DIR] [--buttons-at-start DIR] [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
@@ -492,6 +494,13 @@ constexpr const char* kUsage =
     "                      make a document, paint into a layer inside an open group and see\n"
     "                      its thumbnail and the document's show the stroke after the main\n"
     "                      loop's refresh; the thumbnails go to DIR; say what was seen, quit\n"
+    "  --transform-tool-at-start DIR\n"
+    "                      paint strokes into a layer of a new document, drag a corner of the\n"
+    "                      transform tool's outline and see the preview, commit it with Enter\n"
+    "                      and undo it; cancel a second drag with Escape; record a 50 % scale\n"
+    "                      from the numeric dialog and play it on a fresh copy; switch tools\n"
+    "                      while a transform is pending; the screen grabs go to DIR; say what\n"
+    "                      was seen, quit\n"
     "  --layout-at-start DIR\n"
     "                      build the framework's objects from the layout files of DIR, say\n"
     "                      what each application-loaded reached, change the screen\n"
@@ -528,7 +537,7 @@ constexpr LaunchOption kOptions[] = {
     {"--float-at-start", 1},   {"--thumbnails-at-start", 1},
     {"--layout-at-start", 1},  {"--pick-at-start", 2},  {"-platform", 1},
     {"--preference", 1},       {"--scripts-at-start", 0}, {"--play-script-at-start", 1},
-    {"--transform-at-start", 1}, {"--palettes-at-start", 1},
+    {"--transform-at-start", 1}, {"--transform-tool-at-start", 1}, {"--palettes-at-start", 1},
     {"--drawer-at-start", 1},  {"--buttons-at-start", 1},
     {nullptr, 0}};
 
@@ -576,6 +585,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--transform-at-start") == 0) g_transform_folder = value[0];
         if (std::strcmp(option, "--float-at-start") == 0) g_float_folder = value[0];
         if (std::strcmp(option, "--thumbnails-at-start") == 0) g_thumbnail_folder = value[0];
+        if (std::strcmp(option, "--transform-tool-at-start") == 0) g_transform_tool_folder = value[0];
         if (std::strcmp(option, "--layout-at-start") == 0) g_layout_folder = value[0];
         if (std::strcmp(option, "--preference") == 0) g_preference = value[0];
         if (std::strcmp(option, "--scripts-at-start") == 0) g_scripts_check = true;
@@ -588,8 +598,8 @@ int main(int argc, char** argv) {
         }
     }
     if (quit_after_start || g_pick_menu || g_show_file || g_paint_folder || g_select_folder ||
-        g_layout_folder || g_script_play_folder || g_transform_folder || g_palettes_png ||
-        g_drawer_folder || g_buttons_folder || g_float_folder || g_thumbnail_folder)
+        g_layout_folder || g_script_play_folder || g_transform_folder || g_transform_tool_folder ||
+        g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_thumbnail_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -660,6 +670,7 @@ int main(int argc, char** argv) {
     if (g_select_folder) start_selection_check(g_select_folder);
     if (g_script_play_folder) start_script_play_check(g_script_play_folder);
     if (g_transform_folder) start_transform_check(g_transform_folder);
+    if (g_transform_tool_folder) start_transform_tool_check(g_transform_tool_folder);
     if (g_drawer_folder) start_drawer_check(g_drawer_folder);
     if (g_buttons_folder) start_button_check();
     if (g_float_folder) start_float_check(g_float_folder);
@@ -672,7 +683,8 @@ int main(int argc, char** argv) {
     const bool painted = !paint_check_started() || paint_check_passed();
     const bool selected = !selection_check_started() || selection_check_passed();
     const bool played = !script_play_check_started() || script_play_check_passed();
-    const bool transformed = !transform_check_started() || transform_check_passed();
+    const bool transformed = (!transform_check_started() || transform_check_passed()) &&
+                             (!transform_tool_check_started() || transform_tool_check_passed());
     const bool palettes = !palette_check_started() || palette_check_passed();
     const bool checked = !framework_check_started() || framework_check_passed();
     const bool floated = !float_check_started() || float_check_passed();

@@ -5,6 +5,9 @@
 #include "app/shell/Alerts.h"
 #include "app/shell/MessageBox.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/update/MenuCategories.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
 #include "core/KVStringUTF8.h"
 #include "framework/strings/StringTable.h"
 #include "tools/transform/TransformTool.h"
@@ -26,6 +29,39 @@ bool query_commit_floater(cruiser*, const unsigned char* message) {
     const size_t at = text.find(L"{1}");
     if (at != std::wstring::npos) text.replace(at, 3, quoted);
     return MessageBox::ShowText(text, MessageBox::kYesNo) == MessageBox::kDefault;
+}
+
+// What the menus' layer categories read of the current layers: the document's selected
+// top-level layers, the current one always among them, counted by kind.
+void floating_selection_stats(canvas* doc, FloatingStats* stats) {
+    if (!doc || !stats) return;
+    FloatingStats f;
+    int plugins = 0, others = 0;
+    bool writable = true;
+    for (queue* q = doc->children.next; q && q != &doc->children; q = q->next) {
+        cruiser* c = cruiser::FromLink(q);
+        if (!c || (!c->selected && c != doc->floating_picture)) continue;
+        if (const layer* l = dynamic_cast<const layer*>(c); l && l->isPrivateLayer()) continue;
+        ++f.selected;
+        switch (c->kind) {
+            case kCruiserPicture: ++f.image_layers; break;
+            case kCruiserGroup: ++f.groups; break;
+            case kCruiserShape: ++f.shapes; break;
+            case kCruiserText: ++f.texts; break;
+            case kCruiserPlugin: ++plugins; break;
+            default: ++others; break;
+        }
+        if (c->flags & kCruiserLocked) writable = false;
+    }
+    const int n = f.selected;
+    f.shapes_only = n > 0 && f.shapes == n;
+    f.image_layers_only = n > 0 && f.image_layers == n;
+    f.plugin_layers_only = n > 0 && plugins == n;
+    f.has_shapes = f.shapes > 0;
+    f.has_plugin_layers = plugins > 0;
+    f.all_writable = n > 0 && writable;
+    (void)others;
+    *stats = f;
 }
 
 }  // namespace
@@ -53,6 +89,7 @@ void install_transform_tool_host() {
         if (CTransformTool* t = CurrentTransformTool()) t->DoRotateDialog();
     });
     install_operation("CTransformTool::TransformDuplicate", +[] { CTransformTool::TransformDuplicate(); });
+    install_operation("floating_selection_stats", floating_selection_stats);
     install_operation("transform_tool_is_dirty", +[] {
         CTransformTool* t = CurrentTransformTool();
         return t && t->isDirty();

@@ -149,6 +149,9 @@ bool CPreview::Init(canvas* c, Fixed zoom, const Rect& bounds) {
     maskCopy_ = maskCopy;
     // The preview shows directly above what it replaces, with the source's compositing.
     preview_->flags &= ~kCruiserHidden;
+    // Outside the distorted pixels the preview is clear: it is combined through its own
+    // transparency, or it would hide what lies under it.
+    preview_->layer_flags[kLayerOwnMaskUsed] = 1;
     if (current && source == current) {
         preview_->composite_method = current->composite_method;
         preview_->composite_depth = current->composite_depth;
