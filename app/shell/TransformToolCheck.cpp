@@ -35,6 +35,7 @@
 #include "tools/transform/TransformTool.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
+#include "window/frame/DocWindow.h"
 
 using namespace Vexlo::Lumivar::Tools;
 
@@ -98,6 +99,12 @@ void drag(canvas* doc, double x0, double y0, double x1, double y1) {
 void key(UInt8 code, UInt32 character) {
     InjectKey(code, character, 0, true);
     InjectKey(code, character, 0, false);
+}
+
+// Whether a document's window takes clicks and activation.
+bool window_enabled(canvas* doc) {
+    auto* w = doc && doc->edit_area ? dynamic_cast<LmvrMacDocWindow*>(doc->edit_area->GetDocWindow()) : nullptr;
+    return !w || w->IsEnabled();
 }
 
 layer* layer_of(canvas* doc) { return doc ? dynamic_cast<layer*>(doc->floating_picture) : nullptr; }
@@ -454,6 +461,10 @@ void at_wait(const EventRecord&) {
         }
         case kAsk: {
             if (!tool() || !tool()->isDirty()) return stop("the last drag left nothing pending");
+            const bool disabled = !window_enabled(doc) && window_enabled(c.copy);
+            say(std::string("while it is pending the other document's window is ") +
+                (disabled ? "disabled" : "not disabled"));
+            if (!disabled) fail("the other document window stays enabled while a transform is pending");
             const size_t before = c.answers->asked().size();
             c.answers->PressButton(AskKind::Alert, 2);  // cancel: the tool stays
             set_tool(1);
@@ -468,6 +479,7 @@ void at_wait(const EventRecord&) {
                 (left ? "switches" : "does not switch") + " and leaves " + std::to_string(d) +
                 " pixels changed");
             if (!asked || !stayed || !left || d != 0) fail("ending the tool while pending went wrong");
+            if (!window_enabled(doc)) fail("the other document window stays disabled");
             next(kAsked);
             return;
         }

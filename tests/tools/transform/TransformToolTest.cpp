@@ -287,6 +287,20 @@ TEST_F(TransformTool, CommitIsUndoneAndItsTokenPlaysToTheSamePixels) {
     EXPECT_EQ(Pixels(doc), before);
 }
 
+TEST_F(TransformTool, InDuplicateModeACopyMovesAndTheUntransformedPixelsStay) {
+    CTransformTool::sDuplicateMode = true;
+    CTransformTool* t = Tool();
+    CTransformTool::sDuplicateMode = false;
+    ASSERT_TRUE(t);
+    EXPECT_EQ(Get(Layer(doc)->pd, 30, 50), Value(50, 30)) << "nothing lifted out of the layer";
+    ASSERT_TRUE(Drag(t, CNode(60, 30), CNode(130, 30)));
+    t->OnApply();
+    CToolSelector::Instance().SetNewTool(1);
+    EXPECT_EQ(Get(Layer(doc)->pd, 30, 50), Value(50, 30));
+    EXPECT_EQ(Get(Layer(doc)->pd, 30, 120), Value(50, 30)) << "a move carries pixels as they are";
+    EXPECT_EQ(Get(Layer(doc)->pd, 59, 189), Value(119, 59));
+}
+
 TEST_F(TransformTool, CancelAndTheWaysOutLeaveTheDocumentAsItWas) {
     const std::vector<UInt32> before = Pixels(doc);
     CTransformTool* t = Tool();
