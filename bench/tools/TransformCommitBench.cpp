@@ -47,6 +47,7 @@ void BM_TransformCommitInTurn(benchmark::State& state) {
     init_undo_vector();
     WMResetForTests();
     SetScreenSize(1280, 1024, 20);
+    register_transform_tool();
     canvas* doc = make_picture(kH, kW, "", 0x00FFFFFF, false);
     Rect content{50, 100, 465, 715};
     WindowRef w = nullptr;
