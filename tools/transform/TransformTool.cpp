@@ -267,13 +267,13 @@ void CTransformTool::SetMode(short m) {
 
 void CTransformTool::OnMouseDown(const DocEvent& event) {
     CTool::OnMouseDown(event);
-    if (IsValidTarget() && event.area) {
-        PreviewTransform(event);
-        // A refused drag still holds the button: it is followed to its release.
+    if (IsValidTarget() && event.area && !PreviewTransform(event)) {
+        // A press that hit nothing, or a drag a handler refused, is followed to its release.
         Point where;
         MouseTrackingResult r = kMouseTrackingMouseUp;
         while (TrackMouseLocation(GetWindowPort(event.window), &where, &r) == noErr &&
-               (r == kMouseTrackingMouseDragged || r == kMouseTrackingKeyModifiersChanged)) {
+               (r == kMouseTrackingMouseDragged || r == kMouseTrackingKeyModifiersChanged ||
+                r == kMouseTrackingMouseMoved)) {
         }
     }
     CTool::OnMouseUp(event);
@@ -356,8 +356,8 @@ void CTransformTool::EndDrag(UInt32 modifiers) {
     if (!dirty) setDirty(true);
 }
 
-void CTransformTool::PreviewTransform(const DocEvent& event) {
-    if (!BeginDrag(event)) return;
+bool CTransformTool::PreviewTransform(const DocEvent& event) {
+    if (!BeginDrag(event)) return false;
     LmvrEditArea* a = event.area;
     Point where;
     MouseTrackingResult r = 0;
@@ -371,6 +371,7 @@ void CTransformTool::PreviewTransform(const DocEvent& event) {
         if (!DragTo(CNode(f[0] / 65536.0, f[1] / 65536.0), GetCurrentKeyModifiers())) break;
     }
     EndDrag(GetCurrentKeyModifiers());
+    return r == kMouseTrackingMouseUp || r == kMouseTrackingUserCancelled;
 }
 
 // ---- Handlers ---------------------------------------------------------------------------

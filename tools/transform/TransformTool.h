@@ -61,11 +61,12 @@ public:
     virtual void OnResetLoci();
 
     // One drag: its mouse-down, each pointer position (document pixels) with the modifier keys
-    // held then, and its release. PreviewTransform runs them through the mouse tracking.
+    // held then, and its release. PreviewTransform runs them through the mouse tracking and
+    // answers whether it saw the button released.
     bool BeginDrag(const DocEvent& event);
     bool DragTo(const CNode& current, UInt32 modifiers);
     void EndDrag(UInt32 modifiers);
-    void PreviewTransform(const DocEvent& event);
+    bool PreviewTransform(const DocEvent& event);
 
     void SetMode(short mode);
     short Mode() const { return mode; }
