@@ -238,6 +238,40 @@ TEST_F(TransformTool, DragsFollowTheHandleHitAndTheMode) {
     t->OnCancel();
 }
 
+std::string gAsked;
+
+TEST_F(TransformTool, ALayerThatCannotBeTransformedIsOfferedForCommittingFirst) {
+    TransformToolServices s;
+    s.query_commit_floater = [](cruiser*, const unsigned char* message) {
+        gAsked.assign(reinterpret_cast<const char*>(message) + 1, message[0]);
+        return false;
+    };
+    install_transform_tool_services(&s);
+    Layer(doc)->kind = kCruiserText;
+    Layer(doc)->name = TKVStringUTF8("Title");
+    CTransformTool* t = Tool();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(gAsked, "\"Title\"");
+    EXPECT_FALSE(t->IsValidTarget());
+    EXPECT_FALSE(Drag(t, CNode(60, 30), CNode(110, 60))) << "declined: no outline to drag";
+    EXPECT_EQ(Get(Layer(doc)->pd, 30, 50), Value(50, 30)) << "nothing lifted";
+    CToolSelector::Instance().SetNewTool(1);
+    Layer(doc)->kind = kCruiserPicture;
+    Layer(doc)->flags |= kCruiserLocked;
+    gAsked.clear();
+    t = Tool();
+    EXPECT_FALSE(t->IsValidTarget());
+    EXPECT_TRUE(gAsked.empty()) << "a locked layer is no question";
+    EXPECT_TRUE(t->QueryEndTool());
+    Layer(doc)->flags &= ~kCruiserLocked;
+}
+
+TEST_F(TransformTool, OnlyCommandsOutsideTheTransformsEndIt) {
+    CTransformTool* t = Tool();
+    for (unsigned command : {107u, 296u, 623u, 844u, 858u}) EXPECT_FALSE(t->RequiresReset(command)) << command;
+    for (unsigned command : {609u, 7777u, 859u}) EXPECT_TRUE(t->RequiresReset(command)) << command;
+}
+
 TEST_F(TransformTool, CommandOverACornerRotatesUntilItIsReleased) {
     CTransformTool* t = Tool();
     ASSERT_TRUE(t);
