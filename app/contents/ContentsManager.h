@@ -19,6 +19,8 @@ enum ContentDomain : short {
 enum : short {
     kContentBrushesFolder = 15,
     kContentDefaultBrushLibrary = 16,
+    // The brush tracker list file of the user folder.
+    kContentTrackerList = 19,
     // The framework's preferences file and the folder of its preset files, in the user folder.
     kContentUserPreferences = 23,
     kContentPresetsFolder = 27,

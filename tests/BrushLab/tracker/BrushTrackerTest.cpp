@@ -1,0 +1,207 @@
+#include "BrushLab/tracker/BrushTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "framework/FrameworkServices.h"
+#include "platform/core/PascalStrings.h"
+#include "tests/brushes/BrushServicesCapture.h"
+#include "tests/brushes/BrushVariantSample.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Vexlo::Lumivar::Framework::FrameworkServices;
+
+std::string& Folder() {
+    static std::string folder;
+    return folder;
+}
+
+class BrushTracker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Folder() = (fs::path(std::getenv("HOME")) / "tracker-user").string();
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+        services.user_folder = [] { return Folder(); };
+        Vexlo::Lumivar::Framework::install_framework_services(&services);
+    }
+    void TearDown() override {
+        Vexlo::Lumivar::Framework::install_framework_services(nullptr);
+        install_brush_tracker_services(nullptr);
+    }
+
+    static float O(int n) { return float(n) / 125.0f; }  // what the file keeps exactly
+    // A captured brush told apart from the others by its opacity.
+    static BLTrackerItem* Item(int n, const char* key = nullptr) {
+        BrushDefinition brush = sample_variant();
+        brush.opacity = O(n);
+        // Loading drops plug-in references.
+        brush.zero_pcf_plugin_floater();
+        brush.zero_pcf_plugin_brush();
+        Str255 style, k, name;
+        CopyCStringToPascal("Pens", style, sizeof style);
+        const std::string text = key ? key : "Variant " + std::to_string(n);
+        CopyCStringToPascal(text.c_str(), k, sizeof k);
+        CopyCStringToPascal(text.c_str(), name, sizeof name);
+        return new BLTrackerItem(style, k, name, brush);
+    }
+    static float Opacity(BLTrackerBuddy& list, unsigned long index) {
+        return list.GetItem(index)->getBrush().opacity;
+    }
+
+    FrameworkServices services{};
+};
+
+TEST_F(BrushTracker, KeepsTwentyFiveEntriesWithTheLockedOnesOnTop) {
+    BLTrackerBuddy list("", nullptr);
+    for (int n = 1; n <= 25; ++n) list.addTrackerItem(Item(n), true, true, true);
+    ASSERT_EQ(list.Count(), 25u);
+    EXPECT_FLOAT_EQ(Opacity(list, 1), O(25));  // the newest leads
+    EXPECT_EQ(list.changeCounter().getValue(), 25);
+
+    // Locking item 5 while it is selected moves it and the selection to the top.
+    list.SetSelected(5);
+    ASSERT_TRUE(list.Lock(5));
+    EXPECT_FLOAT_EQ(Opacity(list, 1), O(21));
+    EXPECT_EQ(list.GetSelected(), 1);
+    list.Lock(3);
+    list.Lock(9);
+    EXPECT_EQ(list.FindLastLocked(), 3u);
+    // A new entry goes just below the locked run, and the 26th goes.
+    const float last = Opacity(list, 25);
+    list.addTrackerItem(Item(40), true, true, true);
+    EXPECT_EQ(list.Count(), 25u);
+    EXPECT_FLOAT_EQ(Opacity(list, 4), O(40));
+    EXPECT_NE(Opacity(list, 25), last);
+    // Unlocking the first of three locked entries puts it third.
+    const float first = Opacity(list, 1);
+    list.SetSelected(1);
+    ASSERT_TRUE(list.Unlock(1));
+    EXPECT_FLOAT_EQ(Opacity(list, 3), first);
+    EXPECT_EQ(list.GetSelected(), 3);
+    EXPECT_EQ(list.FindLastLocked(), 2u);
+    // Clearing all keeps the locked ones.
+    list.clearAll(false);
+    EXPECT_EQ(list.Count(), 2u);
+
+    // A list full of locked entries refuses a new one.
+    BLTrackerBuddy full("", nullptr);
+    for (int n = 1; n <= 25; ++n) {
+        full.addTrackerItem(Item(n), true, false, true);
+        full.Lock(full.Count());
+    }
+    full.addTrackerItem(Item(50), true, true, true);
+    EXPECT_EQ(full.Count(), 25u);
+    for (unsigned long i = 1; i <= 25; ++i) EXPECT_NE(Opacity(full, i), O(50));
+
+    EXPECT_EQ(list.GetItem(0), nullptr);
+    EXPECT_EQ(list.GetItem(0xFFFFFFFF), nullptr);
+    EXPECT_FALSE(list.SetSelected(0));
+    EXPECT_FALSE(list.DeleteItem(9));
+}
+
+TEST_F(BrushTracker, RefusesDuplicatesUnlessAllowed) {
+    BLTrackerBuddy main("", nullptr);
+    BLTrackerBuddy favorites("", nullptr);
+    favorites.AllowDuplicates();
+    main.addTrackerItem(Item(1), !main.DuplicatesAllowed(), true, true);
+    // The same brush but for its radius, colours and clone-sample flag.
+    BLTrackerItem* twin = Item(1);
+    BrushDefinition changed = twin->getBrush();
+    changed.radius += 5;
+    changed.foreground_color ^= 0xFF;
+    changed.background_color ^= 0xFF00;
+    changed.clone_sample = !changed.clone_sample;
+    twin->UpdateBrush(changed);
+    main.addTrackerItem(twin, !main.DuplicatesAllowed(), true, true);
+    EXPECT_EQ(main.Count(), 1u);
+    EXPECT_EQ(main.changeCounter().getValue(), 1);
+    EXPECT_FALSE(main.CheckForDuplicate(changed));
+    EXPECT_TRUE(main.CheckForDuplicate(main.GetItem(1)->getBrush()));
+
+    favorites.addTrackerItem(Item(1), !favorites.DuplicatesAllowed(), true, true);
+    favorites.addTrackerItem(Item(1), !favorites.DuplicatesAllowed(), true, true);
+    EXPECT_EQ(favorites.Count(), 2u);
+
+    // Nothing is recorded while the tool paints with a brush of its own.
+    BrushTrackerServices substituted;
+    substituted.substituted_brush_tool = [] { return true; };
+    install_brush_tracker_services(&substituted);
+    main.addTrackerItem(Item(2), true, true, true);
+    EXPECT_EQ(main.Count(), 1u);
+}
+
+TEST_F(BrushTracker, SavesAndLoadsItsFile) {
+    TKVStringUTF8 name("Favorites.xml");
+    BLTrackerBuddy list("", &name);
+    list.addTrackerItem(Item(1, "Odd & <Name> \"1\""), true, false, true);
+    list.addTrackerItem(Item(2, "Caf\xe9"), true, false, true);
+    list.Lock(2);
+    ASSERT_TRUE(list.SaveList());
+    EXPECT_EQ(list.filePath(), Folder() + "/Favorites.xml");
+
+    BLTrackerBuddy again("", &name);
+    again.LoadList(true);
+    ASSERT_EQ(again.Count(), 2u);
+    EXPECT_TRUE(again.IsLocked(1));
+    EXPECT_FALSE(again.IsLocked(2));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(again.GetItem(1)->getKey() + 1),
+                          again.GetItem(1)->getKey()[0]),
+              "Caf\xe9");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(again.GetItem(2)->getKey() + 1),
+                          again.GetItem(2)->getKey()[0]),
+              "Odd & <Name> \"1\"");
+    // The file keeps the radius through its logarithm.
+    EXPECT_TRUE(again.GetItem(2)->brushIsEqual(list.GetItem(2)->getBrush()));
+
+    EXPECT_EQ(again.changeCounter().getValue(), 1);
+
+    // Thirty entries load as the first twenty-five, in the file's order.
+    BLTrackerBuddy many("", &name);
+    for (int n = 1; n <= 25; ++n) many.addTrackerItem(Item(n), true, false, false);
+    std::ostringstream text;
+    many.writeList(text);
+    std::string doc = text.str();
+    const std::string items = doc.substr(doc.find("<!--"), doc.rfind("</lumivar-tracker-list>") - doc.find("<!--"));
+    doc.insert(doc.rfind("</lumivar-tracker-list>"), items.substr(0, items.size() / 5));
+    std::ofstream(Folder() + "/Favorites.xml") << doc;
+    many.LoadList(false);
+    ASSERT_EQ(many.Count(), 25u);
+    EXPECT_FLOAT_EQ(Opacity(many, 1), O(1));
+    EXPECT_FLOAT_EQ(Opacity(many, 25), O(25));
+
+    // A file cut short keeps the entries read before the cut; a missing one loads empty.
+    std::ofstream(Folder() + "/Favorites.xml") << doc.substr(0, doc.find("<lumivar-tracker-item>", doc.find("</lumivar-tracker-item>")) + 100);
+    BrushAlertCapture alerts;
+    many.LoadList(false);
+    EXPECT_EQ(many.Count(), 1u);
+    fs::remove(Folder() + "/Favorites.xml");
+    many.LoadList(false);
+    EXPECT_EQ(many.Count(), 0u);
+}
+
+TEST_F(BrushTracker, NamedSlotsAreTheirOwn) {
+    BLTrackerBuddy** main = get_tracker_buddy("main");
+    BLTrackerBuddy** favorites = get_tracker_buddy("favorites");
+    ASSERT_TRUE(main && favorites);
+    EXPECT_NE(main, favorites);
+    EXPECT_EQ(get_tracker_buddy("other"), nullptr);
+    {
+        BLTrackerBuddy list("", nullptr);
+        *main = &list;
+        list.addTrackerItem(Item(3), true, true, true);
+        save_tracker_list();
+        EXPECT_TRUE(fs::exists(list.filePath()));
+    }
+    // A list that goes empties its slot.
+    EXPECT_EQ(*main, nullptr);
+}
+
+}  // namespace
