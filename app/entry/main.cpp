@@ -10,6 +10,7 @@
 #include "BrushLab/commands/BrushLabCommands.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
+#include "app/shell/BrushTrackerHost.h"
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/BrushDataSources.h"
 #include "app/shell/BrushEngineHost.h"
@@ -648,6 +649,7 @@ int main(int argc, char** argv) {
     install_document_window_services();
     install_menu_picks();
     install_main_dispatcher_services();
+    install_brush_tracker_host();
     install_quit_hooks();
     wk_suppress_progress = 1;
     if (!main_init1()) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/shell/AppleEventHandlers.h"
+#include "app/shell/BrushTrackerHost.h"
 #include "app/shell/MainLoop.h"
 #include "app/shell/PreferenceRecords.h"
 #include "app/shell/Alerts.h"
@@ -85,6 +86,7 @@ void write_quit_data() {
     write_undo_max_level(UInt8(max_undo_vector & 0xFF));
     write_prefs_records();
     save_MRUB();
+    save_brush_trackers();
 }
 
 void clean_up() {

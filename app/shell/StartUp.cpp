@@ -11,6 +11,7 @@
 #include "app/contents/ContentsManager.h"
 #include "app/shell/Alerts.h"
 #include "app/shell/AppleEventHandlers.h"
+#include "app/shell/BrushTrackerHost.h"
 #include "app/shell/PrefsDialogData.h"
 #include "app/shell/BrandedWindow.h"
 #include "app/shell/BrushDataSources.h"
@@ -361,6 +362,7 @@ bool mixing_and_transfer_tables() {
 bool workspace_interface() {
     build_templates_menu();
     start_script_library();
+    start_brush_trackers();
     return true;
 }
 
