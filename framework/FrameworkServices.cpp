@@ -1,5 +1,7 @@
 #include "framework/FrameworkServices.h"
 
+#include "platform/cg/CGContext.h"
+
 namespace Vexlo::Lumivar::Framework {
 
 namespace {
@@ -92,5 +94,10 @@ void set_arrow_cursor() {
 }
 
 WindowRef selector_window() { return gServices.selector_window ? gServices.selector_window() : nullptr; }
+
+CGImageRef premultiplied_image(CGImageRef image, float opacity) {
+    if (gServices.premultiplied_image) return gServices.premultiplied_image(image, opacity);
+    return image ? CGImageRetain(image) : nullptr;
+}
 
 }  // namespace Vexlo::Lumivar::Framework

@@ -61,6 +61,8 @@ struct FrameworkServices {
     void (*set_arrow_cursor)();
     // The tool selector's pop-up window; null while there is none.
     WindowRef (*selector_window)();
+    // A new copy of an image with premultiplied alpha, every pixel scaled by the opacity.
+    CGImageRef (*premultiplied_image)(CGImageRef image, float opacity);
 };
 
 // Null takes them all away.
@@ -90,5 +92,7 @@ NativePicture* crop_picture(const NativePicture* picture, int width, int height)
 void erase_tool_ghost();
 void set_arrow_cursor();
 WindowRef selector_window();
+// Without the service: a plain new reference to the image.
+CGImageRef premultiplied_image(CGImageRef image, float opacity);
 
 }  // namespace Vexlo::Lumivar::Framework

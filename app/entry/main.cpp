@@ -10,6 +10,7 @@
 #include "BrushLab/commands/BrushLabCommands.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
+#include "app/shell/BrushDrawerHost.h"
 #include "app/shell/BrushTrackerHost.h"
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/BrushDataSources.h"
@@ -650,6 +651,7 @@ int main(int argc, char** argv) {
     install_menu_picks();
     install_main_dispatcher_services();
     install_brush_tracker_host();
+    install_brush_drawer_host();
     install_quit_hooks();
     wk_suppress_progress = 1;
     if (!main_init1()) {

@@ -1,21 +1,31 @@
 #include "app/shell/FrameworkCheck.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "BrushLab/tracker/BrushTracker.h"
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/MainLoop.h"
+#include "brushes/library/BrushSelectors.h"
+#include "brushes/library/CurrentBrushSelection.h"
 #include "framework/FrameworkServices.h"
 #include "framework/controls/Drawer.h"
+#include "framework/controls/DrawerBrushes.h"
 #include "framework/events/EventResponder.h"
 #include "framework/items/ItemFactory.h"
+#include "framework/mac/MacBrushList.h"
 #include "framework/mac/MacButton.h"
 #include "framework/mac/MacDrawer.h"
 #include "framework/mac/MacPalette.h"
+#include "framework/mac/MacTabs.h"
+#include "platform/dnd/Drag.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
 #include "platform/system/Processes.h"
+#include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TickClock.h"
 #include "platform/ui/MacWindows.h"
@@ -55,13 +65,16 @@ Mac::Drawer* find_drawer() {
     return nullptr;
 }
 
-Mac::Button* find_button(IFrameworkObject* object) {
+template <typename T>
+T* find_child(IFrameworkObject* object) {
     for (IFrameworkObject* child : object->getChildren()) {
-        if (auto* button = dynamic_cast<Mac::Button*>(child)) return button;
-        if (Mac::Button* inner = find_button(child)) return inner;
+        if (auto* found = dynamic_cast<T*>(child)) return found;
+        if (T* inner = find_child<T>(child)) return inner;
     }
     return nullptr;
 }
+
+Mac::Button* find_button(IFrameworkObject* object) { return find_child<Mac::Button>(object); }
 
 ::Rect content_of(WindowRef w) {
     ::Rect r{0, 0, 0, 0};
@@ -110,6 +123,180 @@ void finish() {
     SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
 }
 
+
+std::string text_of(ConstStringPtr p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+// A window that takes dropped brushes of the drawer's flavour and keeps the last one.
+struct DropTarget {
+    WindowRef window = nullptr;
+    ControlRef pane = nullptr;
+    bool accepted = false;
+    Vexlo::Lumivar::Framework::DrawerDragData received;
+    int drops = 0;
+
+    static OSStatus OnDrag(EventHandlerCallRef, EventRef e, void* data) {
+        auto* t = static_cast<DropTarget*>(data);
+        DragRef drag = nullptr;
+        GetEventParameter(e, kEventParamDragRef, typeDragRef, nullptr, sizeof drag, nullptr, &drag);
+        Size size = 0;
+        const bool ours = drag &&
+                          GetFlavorDataSize(drag, 1, Vexlo::Lumivar::Framework::DrawerDragData::kFlavor,
+                                            &size) == noErr &&
+                          size_t(size) == Vexlo::Lumivar::Framework::DrawerDragData::flavorSize();
+        if (GetEventKind(e) == kEventControlDragEnter) {
+            const Boolean would = ours;
+            SetEventParameter(e, kEventParamControlWouldAcceptDrop, typeBoolean, sizeof would, &would);
+        } else if (GetEventKind(e) == kEventControlDragReceive && ours) {
+            std::vector<UInt8> bytes(static_cast<size_t>(size));
+            GetFlavorData(drag, 1, Vexlo::Lumivar::Framework::DrawerDragData::kFlavor, bytes.data(),
+                          &size, 0);
+            t->accepted = t->received.fromFlavor(bytes.data(), bytes.size());
+            ++t->drops;
+        }
+        return noErr;
+    }
+    void make(const ::Rect& bounds) {
+        CreateNewWindow(kFloatingWindowClass, kWindowStandardHandlerAttribute, &bounds, &window);
+        if (!window) return;
+        const ::Rect r{0, 0, short(bounds.bottom - bounds.top), short(bounds.right - bounds.left)};
+        CreateUserPaneControl(window, &r, 0, &pane);
+        SetControlDragTrackingEnabled(pane, true);
+        SetAutomaticControlDragTrackingEnabledForWindow(window, true);
+        static const EventTypeSpec kinds[] = {
+            {kEventClassControl, kEventControlDragEnter},
+            {kEventClassControl, kEventControlDragWithin},
+            {kEventClassControl, kEventControlDragLeave},
+            {kEventClassControl, kEventControlDragReceive},
+        };
+        InstallEventHandler(GetControlEventTarget(pane), OnDrag, 4, kinds, this, nullptr);
+        ShowWindow(window);
+    }
+};
+
+// The tabs and the brush list of the open drawer: what they show, a click on another tab, a
+// click on a row, a short move that selects and a drag that carries the brush to a drop target.
+void check_drawer_brushes(Mac::Drawer* drawer) {
+    auto* tabs = find_child<Mac::Tabs>(drawer);
+    auto* list = find_child<Mac::BrushList>(drawer);
+    CBrushCategorySelector* categories = CBrushCategorySelector::getInstance();
+    CVariantSelector* variants = CVariantSelector::getInstance();
+    if (!tabs || !list || !list->getControl() || !categories || categories->GetCount() < 2) {
+        fail("the open drawer has no tabs and brush list of the library's categories");
+        return;
+    }
+    // The brush chosen in the run before this one, read back from the recent brushes' file.
+    if (std::ifstream before{gCheck->folder + "/chosen-brush.txt"}) {
+        std::string chosenBefore;
+        std::getline(before, chosenBefore);
+        BLTrackerBuddy** recent = get_tracker_buddy("main");
+        const bool kept = recent && *recent && (*recent)->GetItem(1) &&
+                          text_of((*recent)->GetItem(1)->getKey()) == chosenBefore;
+        say("the recent brushes read at start-up " +
+            std::string(kept ? "begin with the brush chosen before the last quit."
+                             : "do not begin with the brush chosen before the last quit."));
+        if (!kept) fail("the recent brushes were not kept across a quit");
+    }
+    // Building a chosen brush may ask about its memory; the check goes on.
+    DialogAnswerer answers;
+    for (int i = 0; i < 40; ++i) answers.PressButton(AskKind::Alert, 1);
+    const ::Rect content = content_of(drawer->getWindowRef());
+    auto rows = [&] {
+        UInt32 n = 0;
+        GetDataBrowserItemCount(list->getControl(), kDataBrowserNoItem, false,
+                                kDataBrowserItemNoState, &n);
+        return n;
+    };
+    const Vexlo::Lumivar::Framework::Rect t = tabs->getObjectRect(), l = list->getObjectRect();
+    const long cell = list->getCellHeight();
+    ScreenPixels screen;
+    const bool grabbed = GrabScreen(&screen);
+    if (grabbed) WritePixelsPNG(screen, gCheck->folder + "/drawer-tabs.png");
+    // The strip's own grey, in the margin before the first tab.
+    const short stripH = short(content.left + t.x + 4), stripV = short(content.top + t.y + 5);
+    const bool strip = grabbed && rgb_of(screen.at(stripH, stripV)) == 0xF1F1F1;
+    Str255 name;
+    categories->GetSelectedDisplayName(name);
+    const bool shows = strip && tabs->getTabCount() == categories->GetCount() &&
+                       rows() == UInt32(variants->GetCount()) && rows() > 0;
+    say("the open drawer shows " + std::string(shows ? "one tab per category of the library" :
+                                                       "not one tab per category") +
+        " and the variants of \"" + text_of(name) + "\".");
+    if (!shows) fail("the tabs or the brush list do not show the library");
+
+    // Another tab: the category changes, the brush stays, and the list follows.
+    Str255 keptVariant;
+    std::memcpy(keptVariant, CurrentBrushSelection::getVariantKey(), 256);
+    const int other = (tabs->getSelectedTab() + 1) % tabs->getTabCount();
+    const short tabH = short(content.left + t.x + 10 + 36 * other + 18), tabV = short(content.top + t.y + 20);
+    InjectMouse(kEventMouseDown, tabH, tabV);
+    InjectMouse(kEventMouseUp, tabH, tabV);
+    run_ticks(2);
+    Str255 key;
+    categories->GetKey(short(other), key);
+    const bool switched = tabs->getSelectedTab() == other &&
+                          categories->GetSelectedIndex() == other &&
+                          text_of(variants->category()) == text_of(key) &&
+                          rows() == UInt32(variants->GetCount()) &&
+                          text_of(CurrentBrushSelection::getVariantKey()) == text_of(keptVariant);
+    if (GrabScreen(&screen)) WritePixelsPNG(screen, gCheck->folder + "/drawer-other-tab.png");
+    say("a click on the tab of \"" + text_of(key) + "\" " +
+        (switched ? "switches the category, keeps the brush and lists its variants."
+                  : "does not switch the category as it should."));
+    if (!switched) fail("a click on another tab did not switch the category");
+
+    // A click on a row makes its variant the brush and the first of the recent brushes.
+    const short row = short(variants->GetCount() > 1 ? 1 : 0);
+    const short rowH = short(content.left + l.x + 60);
+    auto rowV = [&](short n) { return short(content.top + l.y + cell * n + cell / 2); };
+    InjectMouse(kEventMouseDown, rowH, rowV(row));
+    InjectMouse(kEventMouseUp, rowH, rowV(row));
+    run_ticks(2);
+    Str255 variant;
+    variants->GetKey(row, variant);
+    BLTrackerBuddy** recent = get_tracker_buddy("main");
+    const bool chosen = text_of(CurrentBrushSelection::getVariantKey()) == text_of(variant) &&
+                        text_of(CurrentBrushSelection::getCategoryKey()) == text_of(key) &&
+                        recent && *recent && (*recent)->GetItem(1) &&
+                        text_of((*recent)->GetItem(1)->getKey()) == text_of(variant);
+    say("a click on the row of \"" + text_of(variant) + "\" " +
+        (chosen ? "makes it the brush and the first of the recent brushes."
+                : "does not make it the brush."));
+    if (!chosen) fail("a click on a row did not choose its variant");
+
+    // A move of 10 pixels selects; one past the threshold drags to the target.
+    const short first = 0;
+    Str255 firstKey;
+    variants->GetKey(first, firstKey);
+    InjectMouse(kEventMouseDown, rowH, rowV(first));
+    InjectMouse(kEventMouseDragged, short(rowH + 10), short(rowV(first) + 10));
+    InjectMouse(kEventMouseUp, short(rowH + 10), short(rowV(first) + 10));
+    run_ticks(2);
+    const bool selected = text_of(CurrentBrushSelection::getVariantKey()) == text_of(firstKey);
+    DropTarget target;
+    target.make(::Rect{short(content.top + 40), short(content.right + 100), short(content.top + 240),
+                       short(content.right + 400)});
+    run_ticks(2);
+    const short dropH = short(content.right + 250), dropV = short(content.top + 140);
+    InjectMouse(kEventMouseDown, rowH, rowV(row));
+    InjectMouse(kEventMouseDragged, dropH, dropV);
+    InjectMouse(kEventMouseUp, dropH, dropV);
+    run_ticks(2);
+    const bool carried = selected && target.drops == 1 && target.accepted &&
+                         text_of(target.received.key) == text_of(variant) &&
+                         text_of(target.received.category) == text_of(key) &&
+                         text_of(CurrentBrushSelection::getVariantKey()) == text_of(firstKey);
+    say(std::string("a move of 10 pixels ") + (selected ? "selects" : "does not select") +
+        ", and a row dragged past the threshold " +
+        (carried ? "carries its brush to a drop target in the drawer's flavour."
+                 : "does not carry its brush to the drop target."));
+    if (!carried) fail("a dragged row did not carry its brush");
+    // What the next run should read back first.
+    if (recent && *recent && (*recent)->GetItem(1))
+        std::ofstream(gCheck->folder + "/chosen-brush.txt") << text_of((*recent)->GetItem(1)->getKey());
+    if (target.window) DisposeWindow(target.window);
+    run_ticks(1);
+}
+
 void run_check() {
     Mac::Drawer* drawer = find_drawer();
     WindowRef window = drawer ? drawer->getWindowRef() : nullptr;
@@ -121,7 +308,8 @@ void run_check() {
     ::Rect desktop;
     GetAvailableWindowPositioningBounds(nullptr, &desktop);
     ::Rect r = content_of(window);
-    const short mid = short((r.top + r.bottom) / 2);
+    // A row of the drawer's own background, above its tabs.
+    const short mid = short(r.top + 8);
     const bool closed = IsWindowVisible(window) && !drawer->isOpen() && r.left == desktop.left &&
                         r.right - r.left == drawer->getClosedWidth();
     say("the closed drawer shows at (" + std::to_string(r.left) + ", " + std::to_string(r.top) +
@@ -158,6 +346,8 @@ void run_check() {
         ", at the end " + (end && opened ? "all of it shows" : "it is not all shown") + ".");
     if (!(startLeft && !startRight && middleLeft && !middleRight && end && opened))
         fail("the drawer did not slide open frame by frame");
+
+    check_drawer_brushes(drawer);
 
     // A press on the desktop outside it closes it.
     const short outside = short(desktop.right - 20), below = short(desktop.bottom - 20);

@@ -4,6 +4,7 @@
 #include "commands/legacy/NameTables.h"
 #include "framework/FrameworkServices.h"
 #include "app/shell/SmallServices.h"
+#include "app/shell/WindowPictures.h"
 #include "palettes/classic/PaletteObjectProxy.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
@@ -32,6 +33,9 @@ void install_framework_host_services() {
             tool->EraseGhost(LmvrEditArea::GetCurrent(), false);
     };
     s.set_arrow_cursor = [] { Vexlo::Lumivar::CCursor::set_cursor(-1, false, nullptr); };
+    s.premultiplied_image = [](CGImageRef image, float opacity) {
+        return CreateWithPremultipliedAlpha(image, opacity);
+    };
     s.selector_window = []() -> WindowRef {
         WindowRef* window = GetSelectorWindow();
         return window ? *window : nullptr;

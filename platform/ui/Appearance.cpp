@@ -56,6 +56,12 @@ bool theme_font(ThemeFontID id, ThemeFont* out) {
         case kThemeMiniSystemFont:
             *out = {GetSysFont(), 9, normal};
             return true;
+        case kThemeCurrentPortFont: {
+            GrafPtr port = CurrentPort();
+            if (!port) return false;
+            *out = {port->txFont, short(port->txSize ? port->txSize : 12), port->txFace};
+            return true;
+        }
         default:
             return false;
     }

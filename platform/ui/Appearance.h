@@ -36,6 +36,8 @@ enum : ThemeFontID {
     kThemeApplicationFont = 5,
     kThemeLabelFont = 6,
     kThemeMiniSystemFont = 109,
+    // The current port's font, size and style.
+    kThemeCurrentPortFont = 200,
 };
 typedef UInt32 ThemeDrawState;
 enum : ThemeDrawState { kThemeStateInactive = 0, kThemeStateActive = 1, kThemeStatePressed = 2 };

@@ -1,0 +1,158 @@
+#include "app/shell/BrushDrawerHost.h"
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "BrushLab/tracker/BrushTracker.h"
+#include "app/contents/ContentsManager.h"
+#include "brushes/library/BrushPaths.h"
+#include "brushes/library/BrushSelectors.h"
+#include "brushes/library/CurrentBrush.h"
+#include "brushes/library/CurrentBrushSelection.h"
+#include "core/KVCharacters.h"
+#include "framework/controls/DrawerBrushes.h"
+#include "platform/core/PascalStrings.h"
+
+namespace {
+
+using Vexlo::Lumivar::Framework::DrawerBrushServices;
+using Vexlo::Lumivar::Framework::DrawerDragData;
+
+constexpr size_t kIconPixels = 30 * 30;
+
+bool Same(ConstStringPtr a, ConstStringPtr b) { return std::memcmp(a, b, size_t(a[0]) + 1) == 0; }
+
+CBrushCategorySelector* Categories() {
+    return CBrushCategorySelector::valid() ? CBrushCategorySelector::getInstance() : nullptr;
+}
+
+const std::vector<UInt32>* Icon(const CBrushListControl* list, short index) {
+    const CBrushCellInfo* cell = list ? list->GetCell(index) : nullptr;
+    return cell && cell->icon.size() == kIconPixels ? &cell->icon : nullptr;
+}
+
+// The tabs follow the selected category and the list rebuilds its rows.
+void Publish() {
+    if (CBrushCategorySelector* c = Categories())
+        Vexlo::Lumivar::Framework::BrushCategorySelectionSource().setValue(c->GetSelectedIndex());
+    auto& rows = Vexlo::Lumivar::Framework::BrushVariantListSource();
+    rows.setValue(short(rows.getValue() + 1));
+}
+
+void SwitchCategory(short index) {
+    CBrushCategorySelector* categories = Categories();
+    if (!categories || index < 0 || index >= categories->GetCount()) return;
+    forceKeepCurrentVariant = true;
+    categories->SelectByIndex(index);
+    categories->OnSelectionChanged();
+    forceKeepCurrentVariant = false;
+    Publish();
+}
+
+bool ReadVariant(ConstStr255Param category, ConstStr255Param key, void* record) {
+    if (!brush_name_is_safe(category) || !brush_name_is_safe(key)) return false;
+    TKVStringUTF8 path;
+    compute_base_variant_path(category, key, path, 0);
+    std::ifstream in(std::string(path.StrGet()), std::ios::binary);
+    if (!in) return false;
+    BrushDefinition brush;
+    const std::string name(reinterpret_cast<const char*>(key + 1), key[0]);
+    if (!brush.open_from_XML(in, name.c_str())) return false;
+    brush.parser = nullptr;
+    std::memcpy(record, &brush, sizeof brush);
+    return true;
+}
+
+BrushDefinition RecordOf(const void* bytes) {
+    BrushDefinition brush;
+    std::memcpy(static_cast<void*>(&brush), bytes, sizeof brush);
+    brush.parser = nullptr;
+    return brush;
+}
+
+}  // namespace
+
+void open_brush_library_at_start() {
+    if (!brush_library_name[0]) {
+        const std::string name = ContentsManager::GetDefaultFileName(kContentDefaultBrushLibrary);
+        CopyCStringToPascal(name.c_str(), brush_library_name, sizeof brush_library_name);
+    }
+    CBrushCategorySelector::valid();
+}
+
+void show_brush_at_start() {
+    if (!CBrushCategorySelector::valid()) return;
+    forceKeepCurrentVariant = true;
+    init_brushes();
+    forceKeepCurrentVariant = false;
+    Publish();
+}
+
+void install_brush_drawer_host() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    static DrawerBrushServices s;
+    s.brush_record_size = sizeof(BrushDefinition);
+    s.category_count = [] {
+        CBrushCategorySelector* c = Categories();
+        return c ? c->GetCount() : short(0);
+    };
+    s.category_selected = [] {
+        CBrushCategorySelector* c = Categories();
+        return c ? c->GetSelectedIndex() : short(0);
+    };
+    s.category_name = [](short index) {
+        Str255 name;
+        CBrushCategorySelector* c = Categories();
+        if (!c || !c->GetDisplayName(index, name)) return std::wstring();
+        return utf8_to_w(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+    };
+    s.category_icon = [](short index) { return Icon(Categories(), index); };
+    s.switch_category = SwitchCategory;
+    s.variant_count = [] { return CVariantSelector::getInstance()->GetCount(); };
+    s.variant_entry = [](short index, StringPtr key, StringPtr name) {
+        CVariantSelector* v = CVariantSelector::getInstance();
+        return v->GetKey(index, key) && v->GetDisplayName(index, name);
+    };
+    s.variant_icon = [](short index) {
+        return Icon(CVariantSelector::getInstance(), index);
+    };
+    s.is_current_variant = [](short index) {
+        Str255 category, variant;
+        CBrushCategorySelector* c = Categories();
+        return c && c->GetSelectedKey(category) &&
+               Same(category, CurrentBrushSelection::getCategoryKey()) &&
+               CVariantSelector::getInstance()->GetKey(index, variant) &&
+               Same(variant, CurrentBrushSelection::getVariantKey());
+    };
+    s.choose_variant = [](short index) { set_brush_variant_notify(index); };
+    s.selected_category_key = [](StringPtr key) {
+        std::memcpy(key, lastSelectedCategoryKey, size_t(lastSelectedCategoryKey[0]) + 1);
+    };
+    s.read_variant = ReadVariant;
+    s.favorites_hold = [](const void* record, bool* exists) {
+        BLTrackerBuddy** slot = get_tracker_buddy("favorites");
+        *exists = slot && *slot;
+        return *exists && (*slot)->CheckForDuplicate(RecordOf(record));
+    };
+    s.insert_favorite = [](const DrawerDragData& data, int position) {
+        BLTrackerBuddy** slot = get_tracker_buddy("favorites");
+        if (!slot || !*slot || data.brush.size() != sizeof(BrushDefinition)) return;
+        (*slot)->insertTrackerItem(new BLTrackerItem(data.category, data.key, data.displayName,
+                                                     RecordOf(data.brush.data())),
+                                   position);
+    };
+    Vexlo::Lumivar::Framework::install_drawer_brush_services(&s);
+    // Whatever shows another brush shows it in the drawer too.
+    static BrushInstallHooks hooks;
+    hooks = brush_install_hooks();
+    static void (*chained)() = nullptr;
+    chained = hooks.selection_shown;
+    hooks.selection_shown = [] {
+        if (chained) chained();
+        Publish();
+    };
+    install_brush_install_hooks(&hooks);
+}

@@ -1,0 +1,53 @@
+// The tab strip on this platform: a user pane in its parent's window that draws the strip and
+// its tabs (36 pixels apart from 10 pixels in, the selected one drawn last and raised), switches
+// the category on a click in its top 41 pixels, and shows the category's name in a help tag
+// while the pointer is over a tab.
+#pragma once
+
+#include "framework/controls/Tabs.h"
+#include "framework/mac/EventHandler.h"
+
+namespace Vexlo::Lumivar::Framework::Mac {
+
+class Tabs : public Framework::Tabs, public EventHandler {
+public:
+    static constexpr int kStripHeight = 41;
+    static constexpr int kFirstTab = 10;
+    static constexpr int kTabPitch = 36;
+
+    explicit Tabs(IFrameworkObject* parent) : Framework::Tabs(parent) {}
+    ~Tabs() override;
+
+    void create() override;
+    void moveAndSize(long x, long y, long width, long height) override;
+    using Framework::Tabs::moveAndSize;
+    Point getChildOffset() const override { return Point{mX, mY}; }
+    void onParentSizeChanged() override;
+    void setSelectedTab(short index) override { mSelectedTab = index; }
+
+    WindowRef getWindowRef() override;
+    ControlRef getControlRef() override { return mControl; }
+    bool requiresEmbedding() override { return false; }
+    OSStatus windowEventHandler(EventHandlerCallRef call, EventRef event) override;
+
+    void onDraw();
+    void DrawTab(CGContextRef context, CGFloat x, CGFloat y);
+    void DrawSelectedTab(CGContextRef context, CGFloat x, CGFloat y);
+    void DrawIcon(CGContextRef context, short index, CGFloat x, CGFloat y);
+    // A press at h (local to the window): the tab there becomes the category.
+    void onClick(::Point where);
+    // The tab under h, or -1.
+    int tabAt(short h) const;
+
+    int getTabCount() const { return mTabCount; }
+    int getSelectedTab() const { return mSelectedTab; }
+    bool isTagShown() const { return mTagShown; }
+
+private:
+    int mTabCount = 0;
+    int mSelectedTab = 0;
+    ControlRef mControl = nullptr;
+    bool mTagShown = false;
+};
+
+}  // namespace Vexlo::Lumivar::Framework::Mac
