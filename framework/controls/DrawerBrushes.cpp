@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/data/DataSourceNames.h"
+
 namespace Vexlo::Lumivar::Framework {
 
 namespace {
 DrawerBrushServices gServices;
-DataSource<short> gCategorySelection("brush-category-selection", 0, false);
-DataSource<short> gVariantList("brush-variant-list", 0, false);
+DataSource<short> gCategorySelection(DataSourceNames::kBrushCategorySelection, 0, false);
+DataSource<short> gVariantList(DataSourceNames::kBrushVariantList, 0, false);
 }  // namespace
 
 void install_drawer_brush_services(const DrawerBrushServices* services) {
