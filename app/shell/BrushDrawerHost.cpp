@@ -23,8 +23,36 @@ constexpr size_t kIconPixels = 30 * 30;
 
 bool Same(ConstStringPtr a, ConstStringPtr b) { return std::memcmp(a, b, size_t(a[0]) + 1) == 0; }
 
+std::string ShippedLibrary() { return ContentsManager::GetDefaultFileName(kContentDefaultBrushLibrary); }
+
+// The open library's categories; while none is open, the shipped library's, shown without
+// opening it (opening it makes its default brush current).
 CBrushCategorySelector* Categories() {
+    if (!brush_library_name[0]) return CBrushCategorySelector::getWorkspaceInstance(ShippedLibrary());
     return CBrushCategorySelector::valid() ? CBrushCategorySelector::getInstance() : nullptr;
+}
+
+// The variants listed: the selected category's of the open library, else of the shipped one.
+CVariantSelector* Variants() {
+    if (brush_library_name[0]) return CVariantSelector::getInstance();
+    Str255 key;
+    CBrushCategorySelector* c = Categories();
+    if (!c || !c->GetSelectedKey(key)) return CVariantSelector::getInstance();
+    return CVariantSelector::getWorkspaceInstance(CVariantWorkspacePath::Make(
+        ShippedLibrary(), std::string(reinterpret_cast<const char*>(key + 1), key[0])));
+}
+
+// A pick in the drawer opens the shipped library when none is open, at the category shown.
+void OpenShippedLibrary() {
+    if (brush_library_name[0]) return;
+    short shown = 0;
+    if (CBrushCategorySelector* c = Categories()) shown = c->GetSelectedIndex();
+    const std::string name = ShippedLibrary();
+    CopyCStringToPascal(name.c_str(), brush_library_name, sizeof brush_library_name);
+    CBrushCategorySelector* categories = Categories();
+    Str255 key;
+    if (!categories || !categories->GetKey(shown, key)) return;
+    goto_brush_by_key(key, nullptr);
 }
 
 const std::vector<UInt32>* Icon(const CBrushListControl* list, short index) {
@@ -41,6 +69,7 @@ void Publish() {
 }
 
 void SwitchCategory(short index) {
+    OpenShippedLibrary();
     CBrushCategorySelector* categories = Categories();
     if (!categories || index < 0 || index >= categories->GetCount()) return;
     forceKeepCurrentVariant = true;
@@ -73,22 +102,6 @@ BrushDefinition RecordOf(const void* bytes) {
 
 }  // namespace
 
-void open_brush_library_at_start() {
-    if (!brush_library_name[0]) {
-        const std::string name = ContentsManager::GetDefaultFileName(kContentDefaultBrushLibrary);
-        CopyCStringToPascal(name.c_str(), brush_library_name, sizeof brush_library_name);
-    }
-    CBrushCategorySelector::valid();
-}
-
-void show_brush_at_start() {
-    if (!CBrushCategorySelector::valid()) return;
-    forceKeepCurrentVariant = true;
-    init_brushes();
-    forceKeepCurrentVariant = false;
-    Publish();
-}
-
 void install_brush_drawer_host() {
     static bool installed = false;
     if (installed) return;
@@ -111,24 +124,29 @@ void install_brush_drawer_host() {
     };
     s.category_icon = [](short index) { return Icon(Categories(), index); };
     s.switch_category = SwitchCategory;
-    s.variant_count = [] { return CVariantSelector::getInstance()->GetCount(); };
+    s.variant_count = [] { return Variants()->GetCount(); };
     s.variant_entry = [](short index, StringPtr key, StringPtr name) {
-        CVariantSelector* v = CVariantSelector::getInstance();
+        CVariantSelector* v = Variants();
         return v->GetKey(index, key) && v->GetDisplayName(index, name);
     };
     s.variant_icon = [](short index) {
-        return Icon(CVariantSelector::getInstance(), index);
+        return Icon(Variants(), index);
     };
     s.is_current_variant = [](short index) {
         Str255 category, variant;
         CBrushCategorySelector* c = Categories();
         return c && c->GetSelectedKey(category) &&
                Same(category, CurrentBrushSelection::getCategoryKey()) &&
-               CVariantSelector::getInstance()->GetKey(index, variant) &&
+               Variants()->GetKey(index, variant) &&
                Same(variant, CurrentBrushSelection::getVariantKey());
     };
-    s.choose_variant = [](short index) { set_brush_variant_notify(index); };
+    s.choose_variant = [](short index) {
+        OpenShippedLibrary();
+        set_brush_variant_notify(index);
+    };
     s.selected_category_key = [](StringPtr key) {
+        CBrushCategorySelector* c = Categories();
+        if (!brush_library_name[0] && c && c->GetSelectedKey(key)) return;
         std::memcpy(key, lastSelectedCategoryKey, size_t(lastSelectedCategoryKey[0]) + 1);
     };
     s.read_variant = ReadVariant;

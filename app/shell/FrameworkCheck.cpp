@@ -9,6 +9,7 @@
 #include "BrushLab/tracker/BrushTracker.h"
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/MainLoop.h"
+#include "core/KVCharacters.h"
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrushSelection.h"
 #include "framework/FrameworkServices.h"
@@ -178,9 +179,10 @@ struct DropTarget {
 void check_drawer_brushes(Mac::Drawer* drawer) {
     auto* tabs = find_child<Mac::Tabs>(drawer);
     auto* list = find_child<Mac::BrushList>(drawer);
-    CBrushCategorySelector* categories = CBrushCategorySelector::getInstance();
-    CVariantSelector* variants = CVariantSelector::getInstance();
-    if (!tabs || !list || !list->getControl() || !categories || categories->GetCount() < 2) {
+    const Vexlo::Lumivar::Framework::DrawerBrushServices& library =
+        Vexlo::Lumivar::Framework::drawer_brush_services();
+    if (!tabs || !list || !list->getControl() || !library.category_count ||
+        library.category_count() < 2) {
         fail("the open drawer has no tabs and brush list of the library's categories");
         return;
     }
@@ -214,25 +216,33 @@ void check_drawer_brushes(Mac::Drawer* drawer) {
     // The strip's own grey, in the margin before the first tab.
     const short stripH = short(content.left + t.x + 4), stripV = short(content.top + t.y + 5);
     const bool strip = grabbed && rgb_of(screen.at(stripH, stripV)) == 0xF1F1F1;
-    Str255 name;
-    categories->GetSelectedDisplayName(name);
-    const bool shows = strip && tabs->getTabCount() == categories->GetCount() &&
-                       rows() == UInt32(variants->GetCount()) && rows() > 0;
+    const bool shows = strip && tabs->getTabCount() == library.category_count() &&
+                       rows() == UInt32(library.variant_count()) && rows() > 0;
     say("the open drawer shows " + std::string(shows ? "one tab per category of the library" :
                                                        "not one tab per category") +
-        " and the variants of \"" + text_of(name) + "\".");
+        " and the variants of \"" + w_to_utf8(library.category_name(short(tabs->getSelectedTab()))) +
+        "\".");
     if (!shows) fail("the tabs or the brush list do not show the library");
 
-    // Another tab: the category changes, the brush stays, and the list follows.
+    // Another tab: the category changes and the list follows; the first pick opens the library
+    // shown, and from then on the brush stays.
+    const short tabV = short(content.top + t.y + 20);
+    auto clickTab = [&](int index) {
+        const short tabH = short(content.left + t.x + 10 + 36 * index + 18);
+        InjectMouse(kEventMouseDown, tabH, tabV);
+        InjectMouse(kEventMouseUp, tabH, tabV);
+        run_ticks(2);
+    };
+    clickTab((tabs->getSelectedTab() + 1) % tabs->getTabCount());
     Str255 keptVariant;
     std::memcpy(keptVariant, CurrentBrushSelection::getVariantKey(), 256);
     const int other = (tabs->getSelectedTab() + 1) % tabs->getTabCount();
-    const short tabH = short(content.left + t.x + 10 + 36 * other + 18), tabV = short(content.top + t.y + 20);
-    InjectMouse(kEventMouseDown, tabH, tabV);
-    InjectMouse(kEventMouseUp, tabH, tabV);
-    run_ticks(2);
+    clickTab(other);
+    // The pick opened the library.
+    CBrushCategorySelector* categories = CBrushCategorySelector::getInstance();
+    CVariantSelector* variants = CVariantSelector::getInstance();
     Str255 key;
-    categories->GetKey(short(other), key);
+    if (!categories || !categories->GetKey(short(other), key)) key[0] = 0;
     const bool switched = tabs->getSelectedTab() == other &&
                           categories->GetSelectedIndex() == other &&
                           text_of(variants->category()) == text_of(key) &&
@@ -254,12 +264,14 @@ void check_drawer_brushes(Mac::Drawer* drawer) {
     Str255 variant;
     variants->GetKey(row, variant);
     BLTrackerBuddy** recent = get_tracker_buddy("main");
+    // An equal brush listed already (from a run before) is not listed twice.
+    bool listed = false;
+    for (unsigned long i = 1; recent && *recent && i <= (*recent)->Count(); ++i)
+        listed = listed || text_of((*recent)->GetItem(i)->getKey()) == text_of(variant);
     const bool chosen = text_of(CurrentBrushSelection::getVariantKey()) == text_of(variant) &&
-                        text_of(CurrentBrushSelection::getCategoryKey()) == text_of(key) &&
-                        recent && *recent && (*recent)->GetItem(1) &&
-                        text_of((*recent)->GetItem(1)->getKey()) == text_of(variant);
+                        text_of(CurrentBrushSelection::getCategoryKey()) == text_of(key) && listed;
     say("a click on the row of \"" + text_of(variant) + "\" " +
-        (chosen ? "makes it the brush and the first of the recent brushes."
+        (chosen ? "makes it the brush, in the recent brushes."
                 : "does not make it the brush."));
     if (!chosen) fail("a click on a row did not choose its variant");
 

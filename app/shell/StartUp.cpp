@@ -11,7 +11,6 @@
 #include "app/contents/ContentsManager.h"
 #include "app/shell/Alerts.h"
 #include "app/shell/AppleEventHandlers.h"
-#include "app/shell/BrushDrawerHost.h"
 #include "app/shell/BrushTrackerHost.h"
 #include "app/shell/PrefsDialogData.h"
 #include "app/shell/BrandedWindow.h"
@@ -291,7 +290,6 @@ bool picture_module() { return picture_init(); }
 
 bool brush_module() {
     install_brush_datasources(L"");
-    open_brush_library_at_start();
     return true;
 }
 
@@ -364,7 +362,6 @@ bool mixing_and_transfer_tables() {
 bool workspace_interface() {
     build_templates_menu();
     start_script_library();
-    show_brush_at_start();
     start_brush_trackers();
     return true;
 }
