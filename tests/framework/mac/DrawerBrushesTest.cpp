@@ -17,6 +17,7 @@
 #include "platform/core/PascalStrings.h"
 #include "platform/dnd/Drag.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/ui/HelpTags.h"
 #include "tests/framework/FrameworkTestServices.h"
 #include "tests/platform/events/EventTestSupport.h"
 
@@ -146,6 +147,18 @@ TEST_F(DrawerBrushes, TabsSwitchTheCategoryOnAClickInTheirStrip) {
     EXPECT_EQ(TestControl(tabs->getControlRef(), ::Point{short(10 + 60), short(10 + 60)}), kControlNoPart);
     EXPECT_EQ(TestControl(tabs->getControlRef(), ::Point{top, short(10 + 10 + 36 * 2 + 5)}), 129);
     EXPECT_EQ(gLibrary.log, "category 0;category 2;");
+    // The pointer over a tab names its category in a tag, which goes below the strip.
+    const ::Rect content = ContentOf(drawer->getWindowRef());
+    Mouse(kEventMouseMoved, short(content.left + 10 + 10 + 36 * 2 + 5), short(content.top + top));
+    Pump();
+    std::string tag;
+    EXPECT_TRUE(HMShownTag(&tag, nullptr));
+    EXPECT_EQ(tag, "Category 2");
+    EXPECT_TRUE(tabs->isTagShown());
+    Mouse(kEventMouseMoved, short(content.left + 10 + 60), short(content.top + 10 + 100));
+    Pump();
+    EXPECT_FALSE(tabs->isTagShown());
+    EXPECT_FALSE(HMShownTag(nullptr, nullptr));
     // The bound source moves the selection without a click.
     category_.setValue(0);
     EXPECT_EQ(tabs->getSelectedTab(), 0);
