@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/Rails.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/core/MacMemory.h"
@@ -179,27 +180,14 @@ Point default_place(short number) {
     }
 }
 
-// The pass straight into the window of the objects the palette shows (its own and its shown
-// page's), over the whole window, in list order; the palette's offscreen passes join with the
-// palette drawing.
-void draw_window_pass(palette* p) {
-    Rect all{0, 0, 0, 0};
-    GetWindowPortBounds(p->window, &all);
-    for (TQueue* head : {&p->objects, p->current_state ? &p->current_state->objects : nullptr}) {
-        if (!head) continue;
-        for (TQueue* e = head->next; e != head; e = e->next)
-            static_cast<palette_obj*>(e)->draw(nullptr, &all, kDrawWindow);
-    }
-}
-
 OSStatus palette_window_event(EventHandlerCallRef, EventRef event, void* data) {
     if (GetEventClass(event) != kEventClassWindow || GetEventKind(event) != kEventWindowPaint || !data)
         return eventNotHandledErr;
-    draw_window_pass(static_cast<palette*>(data));
+    draw_palette(static_cast<palette*>(data), nullptr, 0);
     return noErr;
 }
 
-// The window paints its palette's objects whenever the window system redraws it.
+// The window redraws its palette whenever the window system asks it to.
 void attach_window(palette* p) {
     if (!p->window) return;
     static const EventTypeSpec kPaint[] = {{kEventClassWindow, kEventWindowPaint}};
@@ -229,7 +217,7 @@ WindowRef create_floating_palette(const Rect& bounds, bool show, bool, const uns
                                   bool side) {
     if (!g_windows) return nullptr;
     WindowRef w = nullptr;
-    // Drawn by the window system, which paints the theme's background and then the objects.
+    // Drawn by its palette, frame and background included, whenever the window system asks.
     WindowAttributes a = kWindowStandardFloatingAttributes | kWindowHideOnSuspendAttribute |
                          kWindowCompositingAttribute;
     if (side) a |= kWindowSideTitlebarAttribute;
