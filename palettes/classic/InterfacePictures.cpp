@@ -131,6 +131,25 @@ bool load_pic(pic_handle pic) {
     return *pic != nullptr;
 }
 
+bool pic_block_sound(const void* data, long length, long bytes_per_pixel) {
+    if (!data || length < kHeader) return false;
+    header h;
+    std::memcpy(&h, data, sizeof h);
+    const long height = long(h.bottom) - h.top, width = long(h.right) - h.left;
+    return height >= 0 && width >= 0 && height <= 32767 && width <= 32767 &&
+           length == kHeader + height * width * bytes_per_pixel;
+}
+
+pic_handle get_pic_resource(short id) {
+    Handle h = GetResource(FOUR_CHAR_CODE("L3PC"), id);
+    if (!h || !load_pic(h)) return nullptr;
+    if (!pic_block_sound(*h, GetHandleSize(h), 4)) {
+        ReleaseResource(h);
+        return nullptr;
+    }
+    return h;
+}
+
 pic_handle duplicate_pic(pic_handle pic) {
     if (!head_of(pic)) return nullptr;
     const long size = GetHandleSize(pic);

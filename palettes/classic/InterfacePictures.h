@@ -32,6 +32,11 @@ inline long max_quick_pic = 314984;
 inline bool quick_pic_in_use = false;
 
 bool load_pic(pic_handle pic);
+// Whether a block (in memory order) is a picture whose rectangle's pixels fill it exactly.
+bool pic_block_sound(const void* data, long length, long bytes_per_pixel);
+// The picture resource ('L3PC') of that id in the current resource chain, checked; null when
+// there is none or it does not describe a picture. The handle is the resource's.
+pic_handle get_pic_resource(short id);
 pic_handle duplicate_pic(pic_handle pic);
 void get_rect_from_pic(pic_handle pic, Rect* rect);
 UInt32 GetBackgroundColor();
