@@ -31,12 +31,38 @@ double covered(const ScreenPixels& s, const Rect& r, UInt32 desktop) {
     return all ? double(other) / double(all) : 0;
 }
 
-void at_wait(const EventRecord&) {
-    // Half a second of waits, so that the windows have drawn themselves.
-    static const UInt32 first = TickCount();
-    if (TickCount() - first < 30) return;
+// The share of the rectangle's pixels that are the same in both grabs.
+double same(const ScreenPixels& a, const ScreenPixels& b, const Rect& r) {
+    long all = 0, kept = 0;
+    for (int v = std::max<int>(r.top, 0); v < std::min<int>(r.bottom, std::min(a.height, b.height)); ++v)
+        for (int h = std::max<int>(r.left, 0); h < std::min<int>(r.right, std::min(a.width, b.width));
+             ++h, ++all)
+            if (a.at(h, v) == b.at(h, v)) ++kept;
+    return all ? double(kept) / double(all) : 0;
+}
+
+// After the first look, the first shown palette is covered by a window of its own and then
+// uncovered; it must show again as it did.
+enum Stage { kLooking, kCovered, kUncovered };
+Stage g_stage = kLooking;
+UInt32 g_since = 0;
+ScreenPixels g_first;
+palette* g_covered = nullptr;
+Rect g_covered_rect{0, 0, 0, 0};
+WindowRef g_cover = nullptr;
+
+void finish(bool passed) {
+    std::printf("Lumivar: palette check %s.\n", passed ? "passed" : "failed");
+    std::fflush(stdout);
+    g_passed = passed;
     SetMainLoopWaitObserver(nullptr);
-    ScreenPixels screen;
+    ProcessSerialNumber self;
+    GetCurrentProcess(&self);
+    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+}
+
+void look() {
+    ScreenPixels& screen = g_first;
     const bool grabbed = GrabScreen(&screen) && !screen.pixels.empty() && WritePixelsPNG(screen, g_png);
     // The desktop's colour where no palette goes: the screen's bottom right corner.
     const UInt32 desktop = grabbed ? screen.at(screen.width - 1, screen.height - 1) & 0xFFFFFF : 0;
@@ -50,19 +76,52 @@ void at_wait(const EventRecord&) {
         const double share = grabbed ? covered(screen, r, desktop) : 0;
         const bool seen = shown ? share > 0.9 : true;
         passed = passed && p->window && seen;
+        if (shown && !g_covered) g_covered = p, g_covered_rect = r;
         std::printf("Lumivar: palette %d \"%s\": %d x %d at (%d, %d), %s%s, page %d%s.\n", p->number,
                     name_of(p).c_str(), r.right - r.left, r.bottom - r.top, r.left, r.top,
                     shown ? "shown" : "hidden", p->collapsed ? ", collapsed" : "", p->current_state_number,
                     shown ? (seen ? "; the screen shows it there" : "; the screen does not show it") : "");
     }
-    passed = passed && count > 0;
-    std::printf("Lumivar: %ld palettes read; the screen is written to %s; palette check %s.\n", count,
-                g_png.c_str(), passed ? "passed" : "failed");
+    passed = passed && count > 0 && g_covered;
+    std::printf("Lumivar: %ld palettes read; the screen is written to %s.\n", count, g_png.c_str());
     std::fflush(stdout);
-    g_passed = passed;
-    ProcessSerialNumber self;
-    GetCurrentProcess(&self);
-    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+    if (!passed) return finish(false);
+    // A floating window of its own, over the whole palette.
+    if (CreateNewWindow(kFloatingWindowClass, kWindowNoAttributes, &g_covered_rect, &g_cover) != noErr)
+        return finish(false);
+    ShowWindow(g_cover);
+    g_stage = kCovered;
+    g_since = TickCount();
+}
+
+void at_wait(const EventRecord&) {
+    // Half a second of waits, so that the windows have drawn themselves; a quarter after each
+    // change.
+    static const UInt32 first = TickCount();
+    const UInt32 now = TickCount();
+    if (g_stage == kLooking) {
+        if (now - first >= 30) look();
+        return;
+    }
+    if (now - g_since < 15) return;
+    ScreenPixels screen;
+    if (!GrabScreen(&screen) || screen.pixels.empty()) return finish(false);
+    const double kept = same(g_first, screen, g_covered_rect);
+    if (g_stage == kCovered) {
+        const bool hidden = kept < 0.5;
+        std::printf("Lumivar: palette %d covered by another window%s.\n", g_covered->number,
+                    hidden ? "" : ", which the screen does not show");
+        DisposeWindow(g_cover);
+        g_cover = nullptr;
+        if (!hidden) return finish(false);
+        g_stage = kUncovered;
+        g_since = now;
+        return;
+    }
+    const bool back = kept > 0.99;
+    std::printf("Lumivar: palette %d uncovered; the screen %s.\n", g_covered->number,
+                back ? "shows it as before" : "does not show it as before");
+    finish(back);
 }
 
 }  // namespace
