@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
@@ -525,20 +526,24 @@ void shade_region(const SInt16* k, Rect region, walk rows, walk cols, Fixed c, p
                left = std::max<long>({region.left, update.left});
     const long bottom = std::min<long>({region.bottom, update.bottom, update.top + ph}),
                right = std::min<long>({region.right, update.right, update.left + pw});
+    if (top >= bottom || left >= right) return;
     UInt32* p = pic_pixels(pic);
+    // The columns' kernel values once, so that a pixel costs a look-up and its multiplications.
+    std::vector<long> kc(size_t(right - left), 4096);
+    if (cols.dir != kNone)
+        for (long x = left; x < right; ++x)
+            kc[size_t(x - left)] =
+                kernel_at(k, cols.n, cols.dir == kForward ? x - region.left : region.right - 1 - x);
     for (long y = top; y < bottom; ++y) {
         long kr = 4096;
         if (rows.dir != kNone)
             kr = kernel_at(k, rows.n, rows.dir == kForward ? y - region.top : region.bottom - 1 - y);
+        UInt32* d = p + (y - update.top) * pw;
         for (long x = left; x < right; ++x) {
-            long kk = kr;
-            if (cols.dir != kNone) {
-                const long kc = kernel_at(k, cols.n,
-                                          cols.dir == kForward ? x - region.left : region.right - 1 - x);
-                kk = rows.dir != kNone ? (kr * kc) >> 12 : kc;
-            }
-            UInt32& d = p[(y - update.top) * pw + (x - update.left)];
-            d = shade(d, c, kk, lighten);
+            const long c_k = kc[size_t(x - left)];
+            const long kk = cols.dir == kNone ? kr : rows.dir != kNone ? (kr * c_k) >> 12 : c_k;
+            UInt32& pixel = d[x - update.left];
+            pixel = shade(pixel, c, kk, lighten);
         }
     }
 }

@@ -28,6 +28,8 @@ std::string list_item(short list, short index) {
 }
 
 constexpr short kScrollBarType = 21;
+// The side of a window scroll bar, which the grow box and the strip beside it take.
+constexpr short kScrollBarSide = 15;
 
 bool meets(const Rect& a, const Rect& b, Rect* out) { return SectRect(&a, &b, out); }
 
@@ -68,7 +70,7 @@ void draw_frame(palette* p, const Rect& bounds, const Rect& content, const Rect&
         RgnHandle outside = NewRgn(), inner = NewRgn(), limit = NewRgn();
         RectRgn(outside, &bounds);
         Rect kept = content;
-        if (p->flags & kPaletteSectionLayout) kept.right += window_scroll_bar_width;
+        if (p->flags & kPaletteSectionLayout) kept.right += kScrollBarSide;
         RectRgn(inner, &kept);
         DiffRgn(outside, inner, outside);
         RectRgn(limit, &update);
@@ -80,8 +82,8 @@ void draw_frame(palette* p, const Rect& bounds, const Rect& content, const Rect&
         DisposeRgn(inner);
         DisposeRgn(limit);
         if (p->flags & kPaletteResizable) {
-            const Point at{short(bounds.bottom - window_scroll_bar_height),
-                           short(bounds.right - window_scroll_bar_width)};
+            const Point at{short(bounds.bottom - kScrollBarSide),
+                           short(bounds.right - kScrollBarSide)};
             DrawThemeStandaloneGrowBox(at, 10, false, kThemeStateActive);
         }
         Rect edge = content;
@@ -118,7 +120,7 @@ void palette_get_content_rect(const palette* p, Rect* out) {
     *out = Rect{0, 0, 0, 0};
     if (!p || !p->window) return;
     GetWindowPortBounds(p->window, out);
-    if (p->flags & kPaletteResizable) out->bottom = short(out->bottom - window_scroll_bar_height);
+    if (p->flags & kPaletteResizable) out->bottom = short(out->bottom - kScrollBarSide);
 }
 
 bool draw_palette(palette* p, const Rect* rect, short flags) {

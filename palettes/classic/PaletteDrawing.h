@@ -18,7 +18,6 @@ enum : short { kDrawFrameOnly = 1 };
 // The outline font of interface text (null when the font named for it is not installed).
 extern CFont* UI_font;
 inline UInt32 text_disabled_color = 0xFF777777u;
-inline short window_scroll_bar_width = 15, window_scroll_bar_height = 15;
 
 // Loads the interface font named by the string lists; false when it is not installed.
 bool init_interface_font();

@@ -1,5 +1,7 @@
 #include "platform/qd/QDPorts.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -199,6 +201,21 @@ void transfer(const BitMap* src, const BitMap* mask, const BitMap* dst, const Re
             if (sv < src->bounds.top || sv >= src->bounds.bottom) continue;
             const int mv = mask ? scaled(sv, src_rect->top, sh, mask_rect->top, mh) : 0;
             if (mask && (mv < mask->bounds.top || mv >= mask->bounds.bottom)) continue;
+            if (!mask && sw == dw && src->pixelSize == 32 && dst->pixelSize == 32) {
+                // Unscaled colour rows: the same pixels without finding each one's source anew.
+                const int shift = src_rect->left - dst_rect->left;
+                const int from = std::max<int>(r.left, src->bounds.left - shift);
+                const int to = std::min<int>(r.right, src->bounds.right - shift);
+                const UInt32* s_row = row_of(src, sv);
+                UInt32* d_row = row_of(dst, v);
+                const int s0 = shift - src->bounds.left, d0 = -dst->bounds.left;
+                if ((mode == srcCopy || mode == ditherCopy) && to > from)
+                    std::memcpy(d_row + from + d0, s_row + from + s0, size_t(to - from) * 4);
+                else
+                    for (int h = from; h < to; ++h)
+                        d_row[h + d0] = QDTransferPixel(mode, d_row[h + d0], s_row[h + s0], colours);
+                continue;
+            }
             for (int h = r.left; h < r.right; ++h) {
                 const int s_h = scaled(h, dst_rect->left, dw, src_rect->left, sw);
                 if (s_h < src->bounds.left || s_h >= src->bounds.right) continue;
