@@ -7,6 +7,7 @@
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/MainLoop.h"
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/PaletteDrawing.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
 #include "platform/system/Processes.h"
@@ -82,8 +83,9 @@ void look() {
                     shown ? "shown" : "hidden", p->collapsed ? ", collapsed" : "", p->current_state_number,
                     shown ? (seen ? "; the screen shows it there" : "; the screen does not show it") : "");
     }
-    passed = passed && count > 0 && g_covered;
-    std::printf("Lumivar: %ld palettes read; the screen is written to %s.\n", count, g_png.c_str());
+    passed = passed && count > 0 && g_covered && UI_font;
+    std::printf("Lumivar: %ld palettes read; the screen is written to %s; interface text is drawn in %s.\n",
+                count, g_png.c_str(), UI_font ? ("\"" + UI_font->Family() + "\"").c_str() : "no font");
     std::fflush(stdout);
     if (!passed) return finish(false);
     // A floating window of its own, over the whole palette.
