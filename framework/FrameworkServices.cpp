@@ -6,6 +6,19 @@ namespace Vexlo::Lumivar::Framework {
 
 namespace {
 FrameworkServices gServices{};
+
+// Numbers with only this decimal point and no grouping.
+class PointOnly : public std::numpunct<wchar_t> {
+public:
+    explicit PointOnly(wchar_t point) : point_(point) {}
+
+protected:
+    wchar_t do_decimal_point() const override { return point_; }
+    std::string do_grouping() const override { return std::string(); }
+
+private:
+    wchar_t point_;
+};
 }  // namespace
 
 void install_framework_services(const FrameworkServices* services) {
@@ -98,6 +111,27 @@ WindowRef selector_window() { return gServices.selector_window ? gServices.selec
 CGImageRef premultiplied_image(CGImageRef image, float opacity) {
     if (gServices.premultiplied_image) return gServices.premultiplied_image(image, opacity);
     return image ? CGImageRetain(image) : nullptr;
+}
+
+std::locale user_number_locale() {
+    return gServices.user_locale ? gServices.user_locale() : std::locale::classic();
+}
+
+std::locale number_locale(wchar_t decimalPoint) {
+    if (gServices.point_locale) return gServices.point_locale(decimalPoint);
+    return std::locale(std::locale::classic(), new PointOnly(decimalPoint));
+}
+
+std::wstring localized_path(const std::wstring& path) {
+    return gServices.localized_path ? gServices.localized_path(path) : path;
+}
+
+float radians_to_degrees(float radians) {
+    return gServices.rad2deg ? gServices.rad2deg(radians) : float(radians * 180.0 / 3.14159265358979);
+}
+
+float degrees_to_radians(float degrees) {
+    return gServices.deg2rad ? gServices.deg2rad(degrees) : float(degrees * 3.14159265358979 / 180.0);
 }
 
 }  // namespace Vexlo::Lumivar::Framework

@@ -3,6 +3,7 @@
 // test host that builds framework objects; each may be null.
 #pragma once
 
+#include <locale>
 #include <string>
 
 #include "platform/core/MacTypes.h"
@@ -63,6 +64,15 @@ struct FrameworkServices {
     WindowRef (*selector_window)();
     // A new copy of an image with premultiplied alpha, every pixel scaled by the opacity.
     CGImageRef (*premultiplied_image)(CGImageRef image, float opacity);
+    // The user's number punctuation (the system's decimal point, no grouping), and one whose
+    // decimal point is the character given.
+    std::locale (*user_locale)();
+    std::locale (*point_locale)(wchar_t decimalPoint);
+    // A path as the user should see it.
+    std::wstring (*localized_path)(const std::wstring& path);
+    // Angles between radians and degrees.
+    float (*rad2deg)(float radians);
+    float (*deg2rad)(float degrees);
 };
 
 // Null takes them all away.
@@ -94,5 +104,12 @@ void set_arrow_cursor();
 WindowRef selector_window();
 // Without the service: a plain new reference to the image.
 CGImageRef premultiplied_image(CGImageRef image, float opacity);
+// Without the services: the classic locale (full stop), a locale of that decimal point alone,
+// the path unchanged, and the plain conversions.
+std::locale user_number_locale();
+std::locale number_locale(wchar_t decimalPoint);
+std::wstring localized_path(const std::wstring& path);
+float radians_to_degrees(float radians);
+float degrees_to_radians(float degrees);
 
 }  // namespace Vexlo::Lumivar::Framework

@@ -3,7 +3,9 @@
 #include "app/contents/ContentsManager.h"
 #include "commands/legacy/NameTables.h"
 #include "framework/FrameworkServices.h"
+#include "app/shell/ResourceFiles.h"
 #include "app/shell/SmallServices.h"
+#include "app/shell/TextEncoding.h"
 #include "app/shell/WindowPictures.h"
 #include "palettes/classic/PaletteObjectProxy.h"
 #include "tools/cursor/CCursor.h"
@@ -40,5 +42,10 @@ void install_framework_host_services() {
         WindowRef* window = GetSelectorWindow();
         return window ? *window : nullptr;
     };
+    s.user_locale = CLocaleHelper::getUserLocale;
+    s.point_locale = CLocaleHelper::getLocale;
+    s.localized_path = getLocalizedPath;
+    s.rad2deg = Vexlo::Lumivar::Math::rad2deg;
+    s.deg2rad = Vexlo::Lumivar::Math::deg2rad;
     Vexlo::Lumivar::Framework::install_framework_services(&s);
 }

@@ -9,6 +9,7 @@
 #include "core/files/MacKVFile.h"
 #include "framework/FrameworkServices.h"
 #include "framework/controls/PresetsSerializer.h"
+#include "framework/controls/TooltipControl.h"
 #include "framework/data/PreferenceConversions.h"
 #include "framework/events/EventResponder.h"
 #include "framework/items/ItemFactory.h"
@@ -71,6 +72,8 @@ Object::~Object() {
     if (!mPresetID.empty()) PresetObjectList::instance(mPresetID)->remove(this);
     delete mPaletteProxy;
     mPaletteProxy = nullptr;
+    delete mTooltipControl;
+    mTooltipControl = nullptr;
 }
 
 void Object::removeChild(IFrameworkObject* child) {
@@ -241,6 +244,11 @@ void Object::create() {
         mVisibleBinding.bind(&mVisible, this, &Object::onVisibilityChanged);
     if (mEnabledBinding.hasDataSource())
         mEnabledBinding.bind(&mEnabled, this, &Object::onEnabledChanged);
+
+    if (!mTooltip.empty() && !mTooltipControl) {
+        mTooltipControl = new TooltipControl();
+        mTooltipControl->create(this);
+    }
 }
 
 void Object::postCreate() {

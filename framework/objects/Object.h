@@ -20,6 +20,7 @@ namespace Vexlo::Lumivar::Framework {
 class IDrawingTraits;
 class IEventResponder;
 class IPaletteProxy;
+class TooltipControl;
 
 class Object : public IFrameworkObject, public IDataListener {
 public:
@@ -162,6 +163,7 @@ public:
     const std::string& getContentSourceName() const { return mContentSourceName; }
     const std::string& getPresetID() const { return mPresetID; }
     IDrawingTraits* getDrawingTraits() const { return mDrawingTraits; }
+    TooltipControl* getTooltipControl() const { return mTooltipControl; }
     void setDrawingTraits(IDrawingTraits* traits) { mDrawingTraits = traits; }
 
 protected:
@@ -169,6 +171,8 @@ protected:
     IFrameworkObject* mParent = nullptr;
     IDrawingTraits* mDrawingTraits = nullptr;
     IPaletteProxy* mPaletteProxy = nullptr;
+    // Made at creation when the object has a tool tip.
+    TooltipControl* mTooltipControl = nullptr;
     TextAlignment mTextAlignment{TextAlignment::kLeft | TextAlignment::kEllipsis};
     long mX = kNotSet, mY = kNotSet, mWidth = kNotSet, mHeight = kNotSet;
     long mPadLeft = 0, mPadRight = 0, mPadTop = 0, mPadBottom = 0;
