@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cwchar>
+#include <limits>
 #include <sstream>
 
 #include "core/KVStringUTF8.h"
@@ -50,15 +51,15 @@ double valueOf(const IDataSource* source) {
 
 bool oneOf(wchar_t c, const wchar_t* set) { return c != 0 && std::wcschr(set, c) != nullptr; }
 
-// A float read from the start of the text in the locale; 0 when none can be read.
-float readFloat(const std::wstring& text, const std::locale& locale, bool* read = nullptr) {
+// A float read from the start of the text in the locale; 0 when none can be read. A number
+// beyond a float reads as infinity (the stream gives the largest float and fails).
+float readFloat(const std::wstring& text, const std::locale& locale) {
     std::wistringstream in(text);
     in.imbue(locale);
     float f = 0;
     in >> f;
-    const bool ok = !in.fail();
-    if (read) *read = ok;
-    return ok ? f : 0.0f;
+    if (!in.fail()) return f;
+    return f == 0 ? 0.0f : std::copysign(HUGE_VALF, f);
 }
 
 std::wstring writeFixed(double number, int digits, const std::locale& locale) {
@@ -75,7 +76,15 @@ constexpr const wchar_t kNotInNames[] = L"'\"\\/*?<>|";
 
 }  // namespace
 
-long toFixed(double x) { return long(x + 0.5); }
+// Ranges of any size reach the store: what no long holds is held at its ends.
+long storedLong(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= double(std::numeric_limits<long>::max())) return std::numeric_limits<long>::max();
+    if (x <= double(std::numeric_limits<long>::min())) return std::numeric_limits<long>::min();
+    return long(x);
+}
+
+long toFixed(double x) { return storedLong(x + 0.5); }
 
 double MaskedEditDataFormatter::clamp(double n) const {
     return std::max(double(mMin), std::min(double(mMax), n));
@@ -97,14 +106,14 @@ void FloatDataFormatter::increment(IDataSource* source) const {
     NumberSource* n = numberOf(source);
     if (!n) return;
     const double next = std::min(valueOf(n) / double(mScale) + double(mStep), double(mMax));
-    *n = long(double(mScale) * double(toFixed(next * 65536.0)));
+    *n = storedLong(double(mScale) * double(toFixed(next * 65536.0)));
 }
 
 void FloatDataFormatter::decrement(IDataSource* source) const {
     NumberSource* n = numberOf(source);
     if (!n) return;
     const double next = std::max(valueOf(n) / double(mScale) - double(mStep), double(mMin));
-    *n = long(double(mScale) * double(toFixed(next * 65536.0)));
+    *n = storedLong(double(mScale) * double(toFixed(next * 65536.0)));
 }
 
 std::wstring FloatDataFormatter::represent(const IDataSource* source, IFormatHost*) {
@@ -115,7 +124,7 @@ void FloatDataFormatter::parse(const std::wstring& text, IDataSource* source) {
     NumberSource* n = numberOf(source);
     if (!n) return;
     const float number = float(clamp(readFloat(text, user_number_locale())));
-    *n = long(float(toFixed(double(number) * 65536.0)) * mScale);
+    *n = storedLong(double(float(toFixed(double(number) * 65536.0)) * mScale));
 }
 
 bool UnsignedIntererDataFormatter::inputFilter(wchar_t c) const {

@@ -143,8 +143,10 @@ public:
     bool inputFilter(wchar_t c) const override;
 };
 
-// The stored 16.16 value of x: x + 0.5 truncated toward zero.
+// The stored 16.16 value of x: x + 0.5 truncated toward zero (held within a long).
 long toFixed(double x);
+// x truncated toward zero and held within a long; 0 for no number.
+long storedLong(double x);
 
 extern FloatDataFormatter gDefaultFloatFormatter;
 extern PathDataFormatter gDefaultPathFormatter;

@@ -76,33 +76,62 @@ void FormatterObject::setLimits(float min, float max) {
     mMax = max;
 }
 
-INumericalMaskDataFormatter* FormatterObject::applySettings() const {
-    auto* numeric = GetFormatter<INumericalMaskDataFormatter>();
-    if (!numeric) return nullptr;
-    if (mMin) numeric->setMin(*mMin);
-    if (mMax) numeric->setMax(*mMax);
-    if (mStep) numeric->setStep(*mStep);
-    if (mPrecision) numeric->setPrecision(*mPrecision);
-    return numeric;
-}
+// Puts an object's settings on a shared numeric formatter for one use and gives the formatter
+// its own back afterwards, so that what one control set never reaches another.
+class FormatterObject::Settings {
+public:
+    explicit Settings(const FormatterObject& object)
+        : mNumeric(object.GetFormatter<INumericalMaskDataFormatter>()),
+          mKept(dynamic_cast<MaskedEditDataFormatter*>(mNumeric)) {
+        if (mKept) {
+            mMin = mKept->getMin();
+            mMax = mKept->getMax();
+            mStep = mKept->getStep();
+            mPrecision = mKept->getPrecision();
+        }
+        if (!mNumeric) return;
+        if (object.mMin) mNumeric->setMin(*object.mMin);
+        if (object.mMax) mNumeric->setMax(*object.mMax);
+        if (object.mStep) mNumeric->setStep(*object.mStep);
+        if (object.mPrecision) mNumeric->setPrecision(*object.mPrecision);
+    }
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+    ~Settings() {
+        if (!mKept) return;
+        mKept->setMin(mMin);
+        mKept->setMax(mMax);
+        mKept->setStep(mStep);
+        mKept->setPrecision(mPrecision);
+    }
+    INumericalMaskDataFormatter* numeric() const { return mNumeric; }
+
+private:
+    INumericalMaskDataFormatter* mNumeric;
+    MaskedEditDataFormatter* mKept;
+    float mMin = 0, mMax = 0, mStep = 1;
+    short mPrecision = 1;
+};
 
 std::wstring FormatterObject::represent(const IDataSource* source, IFormatHost* host) {
-    applySettings();
+    Settings settings(*this);
     IDataFormatter* formatter = GetFormatter<IDataFormatter>();
     return formatter ? formatter->represent(source, host) : std::wstring();
 }
 
 void FormatterObject::parse(const std::wstring& text, IDataSource* source) {
-    applySettings();
+    Settings settings(*this);
     if (IDataFormatter* formatter = GetFormatter<IDataFormatter>()) formatter->parse(text, source);
 }
 
 void FormatterObject::increment(IDataSource* source) {
-    if (INumericalMaskDataFormatter* numeric = applySettings()) numeric->increment(source);
+    Settings settings(*this);
+    if (INumericalMaskDataFormatter* numeric = settings.numeric()) numeric->increment(source);
 }
 
 void FormatterObject::decrement(IDataSource* source) {
-    if (INumericalMaskDataFormatter* numeric = applySettings()) numeric->decrement(source);
+    Settings settings(*this);
+    if (INumericalMaskDataFormatter* numeric = settings.numeric()) numeric->decrement(source);
 }
 
 }  // namespace Vexlo::Lumivar::Framework

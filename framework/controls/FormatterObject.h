@@ -2,7 +2,8 @@
 // attributes and forwards the control's requests to it. It holds the formatter's data source,
 // not the formatter, and tells the control to show its value again when the source changes.
 // Formatters are shared (the default sources hold one each), so each object keeps its own range,
-// step and precision and puts them on the formatter just before every use.
+// step and precision and puts them on the formatter for each use only; what an object does not
+// set is the formatter's own.
 #pragma once
 
 #include <map>
@@ -56,8 +57,7 @@ public:
     IDataSource* getFormatSource() const { return mFormatSource; }
 
 private:
-    // Puts this object's settings on the shared formatter; the numeric one, or null.
-    INumericalMaskDataFormatter* applySettings() const;
+    class Settings;
 
     FormatterChangeListener* mListener = nullptr;
     IDataSource* mFormatSource = nullptr;
