@@ -303,6 +303,9 @@ const char* g_buttons_folder = nullptr;
 const char* g_float_folder = nullptr;
 const char* g_thumbnail_folder = nullptr;
 const char* g_transform_tool_folder = nullptr;
+// The check box check's layout folder and its folder of screen grabs.
+const char* g_checkboxes_folder = nullptr;
+const char* g_checkboxes_shots = nullptr;
 const char* g_pick_item = nullptr;
 DialogAnswerer* g_pick_answers = nullptr;
 
@@ -461,7 +464,8 @@ constexpr const char* kUsage =
     "              [--preference NAME[=TEXT]] [--scripts-at-start]\n"
     "              [--play-script-at-start DIR] [--transform-at-start DIR]\n"
     "              [--transform-tool-at-start DIR] [--palettes-at-start PNG]\n"
-    "              [--drawer-at-start DIR] [--buttons-at-start DIR] [--help] [FILE...]\n"
+    "              [--drawer-at-start DIR] [--buttons-at-start DIR]\n"
+    "              [--checkboxes-at-start DIR SHOTS] [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
     "or -platform offscreen asks for running off screen.\n"
@@ -528,6 +532,11 @@ constexpr const char* kUsage =
     "                      build the framework from the layout files of DIR, read its palette\n"
     "                      of push, bevel and iconic buttons back and press, hold, drag and\n"
     "                      double-press them on the stopped clock; say what was seen, quit\n"
+    "  --checkboxes-at-start DIR SHOTS\n"
+    "                      build the framework from the layout files of DIR, click its check\n"
+    "                      boxes, change the sources of its boxes and labels and rest the\n"
+    "                      mouse for a tool tip on the stopped clock; the grabs go to SHOTS;\n"
+    "                      say what was seen, quit\n"
     "  FILE...             open these files once the program runs\n"
     "  --help              print this and end\n";
 
@@ -540,7 +549,7 @@ constexpr LaunchOption kOptions[] = {
     {"--layout-at-start", 1},  {"--pick-at-start", 2},  {"-platform", 1},
     {"--preference", 1},       {"--scripts-at-start", 0}, {"--play-script-at-start", 1},
     {"--transform-at-start", 1}, {"--transform-tool-at-start", 1}, {"--palettes-at-start", 1},
-    {"--drawer-at-start", 1},  {"--buttons-at-start", 1},
+    {"--drawer-at-start", 1},  {"--buttons-at-start", 1}, {"--checkboxes-at-start", 2},
     {nullptr, 0}};
 
 int values_of(const char* option) {
@@ -594,6 +603,10 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--palettes-at-start") == 0) g_palettes_png = value[0];
         if (std::strcmp(option, "--drawer-at-start") == 0) g_drawer_folder = value[0];
         if (std::strcmp(option, "--buttons-at-start") == 0) g_buttons_folder = value[0];
+        if (std::strcmp(option, "--checkboxes-at-start") == 0) {
+            g_checkboxes_folder = value[0];
+            g_checkboxes_shots = value[1];
+        }
         if (std::strcmp(option, "--pick-at-start") == 0) {
             g_pick_menu = value[0];
             g_pick_item = value[1];
@@ -601,7 +614,8 @@ int main(int argc, char** argv) {
     }
     if (quit_after_start || g_pick_menu || g_show_file || g_paint_folder || g_select_folder ||
         g_layout_folder || g_script_play_folder || g_transform_folder || g_transform_tool_folder ||
-        g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_thumbnail_folder)
+        g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_thumbnail_folder ||
+        g_checkboxes_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -630,6 +644,7 @@ int main(int argc, char** argv) {
     install_framework_host_services();
     if (g_layout_folder) start_layout_check();
     if (g_buttons_folder) install_button_check_layouts(g_buttons_folder);
+    if (g_checkboxes_folder) install_checkbox_check_layouts(g_checkboxes_folder, g_checkboxes_shots);
     install_localized_resources();
     install_command_table_hooks();
     install_undo();
@@ -676,7 +691,7 @@ int main(int argc, char** argv) {
     if (g_transform_folder) start_transform_check(g_transform_folder);
     if (g_transform_tool_folder) start_transform_tool_check(g_transform_tool_folder);
     if (g_drawer_folder) start_drawer_check(g_drawer_folder);
-    if (g_buttons_folder) start_button_check();
+    if (g_buttons_folder || g_checkboxes_folder) start_button_check();
     if (g_float_folder) start_float_check(g_float_folder);
     if (g_thumbnail_folder) start_thumbnail_check(g_thumbnail_folder);
     if (g_layout_folder) SetMainLoopWaitObserver(layout_check_at_wait);

@@ -19,7 +19,9 @@
 #include "framework/items/ItemFactory.h"
 #include "framework/mac/MacBrushList.h"
 #include "framework/mac/MacButton.h"
+#include "framework/mac/MacCheckBox.h"
 #include "framework/mac/MacDrawer.h"
+#include "framework/mac/MacLabel.h"
 #include "framework/mac/MacPalette.h"
 #include "framework/mac/MacTabs.h"
 #include "platform/dnd/Drag.h"
@@ -29,6 +31,7 @@
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TickClock.h"
+#include "platform/ui/HelpTags.h"
 #include "platform/ui/MacWindows.h"
 
 namespace {
@@ -42,7 +45,8 @@ constexpr UInt32 kDrawerGrey = 0xF0F0F0;
 
 struct Check {
     std::string folder;
-    std::string layouts;  // the button check's layout folder
+    std::string layouts;  // the button or check box check's layout folder
+    bool checkboxes = false;
     std::string name = "drawer check";
     int waits = 0;
     bool passed = true;
@@ -504,11 +508,116 @@ void run_button_check() {
     finish();
 }
 
+// ---- the check boxes, labels and tool tips
+
+// What the check box check's layout binds to.
+struct CheckSources {
+    Vexlo::Lumivar::Framework::DataSource<bool> wet{"checkbox-check-wet", false, false};
+    Vexlo::Lumivar::Framework::DataSource<long> amount{"checkbox-check-amount", 32768, false};
+    Vexlo::Lumivar::Framework::DataSource<std::wstring> tip{"checkbox-check-tip",
+                                                             L"Paints into wet paint", false};
+};
+CheckSources* gSources = nullptr;
+
+std::wstring help_text(ControlRef control) {
+    HMHelpContentRec help;
+    if (!control || HMGetControlHelpContent(control, &help) != noErr ||
+        help.content[kHMMinimumContentIndex].contentType != kHMCFStringContent)
+        return std::wstring();
+    return CFStringGetWideString(help.content[kHMMinimumContentIndex].tagCFString);
+}
+
+void grab(const std::string& name) {
+    if (!GrabScreenToPNG(gCheck->folder + "/" + name + ".png"))
+        fail("the screen could not be grabbed for " + name);
+}
+
+bool control_flag(ControlRef control, ResType tag) {
+    Boolean flag = false;
+    GetControlData(control, kControlEntireControl, tag, sizeof flag, &flag, nullptr);
+    return flag;
+}
+
+void run_checkbox_check() {
+    Mac::Palette* palette = nullptr;
+    for (IFrameworkObject* root : ItemFactory::instance()->roots())
+        if ((palette = dynamic_cast<Mac::Palette*>(root))) break;
+    std::vector<Mac::CheckBox*> boxes;
+    std::vector<Mac::Label*> labels;
+    if (palette)
+        for (IFrameworkObject* child : palette->getChildren()) {
+            if (auto* b = dynamic_cast<Mac::CheckBox*>(child)) boxes.push_back(b);
+            if (auto* l = dynamic_cast<Mac::Label*>(child)) labels.push_back(l);
+        }
+    WindowRef w = palette ? palette->getWindowRef() : nullptr;
+    if (!w || boxes.size() != 2 || labels.size() != 3 || !gSources) {
+        fail("no palette of two check boxes and three labels was built from the layout folder");
+        return finish();
+    }
+    const ::Rect content = content_of(w);
+    say("the palette shows at (" + std::to_string(content.left) + ", " +
+        std::to_string(content.top) + ") with two check boxes and three labels.");
+    TestSetTickCount(TickCount());
+    run_ticks(1);
+    grab("start");
+    // A toolbox check box tracks its press to the release: both are given before it runs.
+    auto centre = [&](IFrameworkObject* o) {
+        const auto r = o->getObjectRect();
+        return ::Point{short(content.top + r.y + r.height / 2), short(content.left + r.x + 10)};
+    };
+    auto click = [&](::Point p) {
+        InjectMouse(kEventMouseDown, p.h, p.v);
+        InjectMouse(kEventMouseUp, p.h, p.v);
+        run_ticks(1);
+    };
+    ControlRef bound = boxes[0]->getControlRef();
+    click(centre(boxes[0]));
+    const bool flipped = gSources->wet.getValue() && GetControl32BitValue(bound) == 1;
+    grab("checked");
+    gSources->wet = false;
+    run_ticks(1);
+    expect(flipped && GetControl32BitValue(bound) == 0,
+           "a click checks the bound box and sets its source, and the box follows the source "
+           "cleared from outside");
+    click(centre(boxes[1]));
+    expect(GetControl32BitValue(boxes[1]->getControlRef()) == 1 && !gSources->wet.getValue(),
+           "the box without a source toggles itself");
+
+    const std::wstring before = labels[0]->getCaption();
+    gSources->amount = 16384;
+    run_ticks(1);
+    grab("labels");
+    expect(before == L"50%" && labels[0]->getCaption() == L"25%",
+           "the percentage label shows " + w_to_utf8(before) + " and follows its source to " +
+               w_to_utf8(labels[0]->getCaption()));
+    expect(control_flag(labels[1]->getControl(), kControlStaticTextIsMultilineTag) &&
+               !control_flag(labels[2]->getControl(), kControlStaticTextIsMultilineTag),
+           "the wrapping label runs over lines and the other is cut to one");
+
+    // Hovering: the tag shows after half a second, with the source's text.
+    const ::Point over = centre(boxes[0]);
+    InjectMouse(kEventMouseMoved, over.h, over.v);
+    run_ticks(24);
+    const bool early = HMShownTag(nullptr, nullptr);
+    run_ticks(12);
+    std::string shown;
+    const bool tag = HMShownTag(&shown, nullptr);
+    grab("tag");
+    gSources->tip = L"Dries the paint";
+    expect(!early && tag && shown == "Paints into wet paint" &&
+               help_text(bound) == L"Dries the paint",
+           "hovering the bound box shows its tag after half a second, and a new text of its "
+           "source becomes its tag");
+    finish();
+}
+
 void at_wait(const EventRecord&) {
     // A few waits first, so that the windows are drawn.
     if (gCheck->done || ++gCheck->waits < 10) return;
     if (gCheck->layouts.empty())
         run_check();
+    else if (gCheck->checkboxes)
+        run_checkbox_check();
     else
         run_button_check();
 }
@@ -544,8 +653,21 @@ void install_button_check_layouts(const std::string& layouts) {
 
 void start_button_check() {
     if (!gCheck || gCheck->layouts.empty()) return;
-    gCheck->folder = gCheck->layouts;
+    if (!gCheck->checkboxes) gCheck->folder = gCheck->layouts;
     SetMainLoopWaitObserver(at_wait);
+}
+
+void install_checkbox_check_layouts(const std::string& layouts, const std::string& shots) {
+    // Before the layout is read, so that its controls find them; they live as long as the
+    // program.
+    static CheckSources sources;
+    gSources = &sources;
+    install_button_check_layouts(layouts);
+    gCheck->checkboxes = true;
+    gCheck->name = "check box check";
+    gCheck->folder = shots;
+    std::error_code ec;
+    std::filesystem::create_directories(shots, ec);
 }
 
 bool framework_check_started() { return gCheck != nullptr; }

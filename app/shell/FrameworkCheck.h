@@ -10,6 +10,11 @@
 // input sees the iconic button's over and down outlines, its click-and-hold at the hold time and
 // then at the interval with no click on release, a drag at 10 pixels and not at 9, and a double
 // press as a double click, then a click; and the push and bevel buttons click.
+//
+// The check box check builds a layout folder's palette of two check boxes (one bound to a
+// Boolean source, with a tool tip bound to a text source) and three labels (a percentage of a
+// source, a wrapping and a truncated caption); it clicks the boxes, changes the sources from
+// outside, rests the mouse on the bound box for its tag and grabs the screen into a folder.
 #pragma once
 
 #include <string>
@@ -17,7 +22,8 @@
 void start_drawer_check(const std::string& folder);
 // Before start-up builds the framework: its layout files come from that folder.
 void install_button_check_layouts(const std::string& layouts);
-// Once start-up is done.
+void install_checkbox_check_layouts(const std::string& layouts, const std::string& shots);
+// Once start-up is done (either check).
 void start_button_check();
 bool framework_check_started();
 bool framework_check_passed();
