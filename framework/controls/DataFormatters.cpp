@@ -161,7 +161,7 @@ void ExpDataFormatter::parse(const std::wstring& text, IDataSource* source) {
 bool PercentDataFormatter::inputFilter(wchar_t c) const { return oneOf(c, L"-1234567890%"); }
 
 std::wstring PercentDataFormatter::represent(const IDataSource* source, IFormatHost*) {
-    return std::to_wstring(int(valueOf(source) * 100.0 + 0.5)) +
+    return std::to_wstring(storedLong(valueOf(source) * 100.0 + 0.5)) +
            String::Table::instance().getString(L"NTS_General", L"Percent");
 }
 
