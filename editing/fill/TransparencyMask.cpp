@@ -33,17 +33,19 @@ bool trans_mask_load(UInt32 pixel, int amount, short& t, short& r, short& g, sho
     return true;
 }
 
-void trans_mask_store(UInt32* pixel, int t, int r, int g, int b) {
-    if (t == 0 || t == 255) {
-        *pixel = (UInt32(t) << 24) | (UInt32(r & 0xFF) << 16) | (UInt32(g & 0xFF) << 8) |
-                 UInt32(b & 0xFF);
-        return;
-    }
+UInt32 trans_mask_encode(int t, int r, int g, int b) {
+    if (t == 0 || t == 255)
+        return (UInt32(t) << 24) | (UInt32(r & 0xFF) << 16) | (UInt32(g & 0xFF) << 8) |
+               UInt32(b & 0xFF);
     int lowest = r < g ? r : g;
     if (b < lowest) lowest = b;
     if (lowest < t) t = lowest;
     // The colour is stored as the part of it that the transparency does not already give.
     const int k = t < 255 ? 8355840 / (255 - t) : 0;
     auto channel = [&](int c) { return UInt32(((k * (c - t) + 16384) >> 15) & 0xFF); };
-    *pixel = (UInt32(t & 0xFF) << 24) | (channel(r) << 16) | (channel(g) << 8) | channel(b);
+    return (UInt32(t & 0xFF) << 24) | (channel(r) << 16) | (channel(g) << 8) | channel(b);
+}
+
+void trans_mask_store(UInt32* pixel, int t, int r, int g, int b) {
+    *pixel = trans_mask_encode(t, r, g, b);
 }

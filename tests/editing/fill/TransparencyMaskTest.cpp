@@ -16,6 +16,12 @@ TEST(TransparencyMask, StoreEncodesTheColourAboveTheTransparency) {
     EXPECT_EQ(p, 0xFF010203u);
     trans_mask_store(&p, 0, 1, 2, 3);
     EXPECT_EQ(p, 0x00010203u);
+    EXPECT_EQ(trans_mask_encode(100, 50, 80, 120), 0x32002557u);
+    const UInt32 grey = trans_mask_encode(128, 200, 200, 200);
+    EXPECT_EQ(grey, 0x80919191u);
+    short t, r, g, b;
+    trans_mask_decode(grey, t, r, g, b);
+    EXPECT_EQ(r, 200);
 }
 
 TEST(TransparencyMask, DecodeAndLoadReadTheColourOverWhite) {

@@ -1,0 +1,342 @@
+#include "editing/fill/SeedFill.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "editing/fill/FloodFill.h"
+#include "editing/fill/TransparencyMask.h"
+#include "editing/selection/SelectionRecords.h"
+
+picture* pb_picture = nullptr;
+canvas* pb_buffer = nullptr;
+UInt8* fill_bitset = nullptr;
+SInt16 fill_bitrowbytes = 0;
+Rect fill_totrect{0, 0, 0, 0};
+Rect rt_limit{0, 0, 0, 0};
+SInt16 match_type = kMatchExact;
+UInt32 seed_pix = 0;
+SInt16 fill_tolerance = 32;
+SInt16 fill_feather = 0;
+SInt16 fill_total_tolerance = 32;
+SInt16 fill_antialias = 1;
+SInt16 match_luminance_min = 0;
+bool fill_visible_layer = false;
+bool search_visibility_mask = false;
+bool fill_to_user_mask = false;
+mask_entry* fill_mds = nullptr;
+bool fill_incomplete = false;
+bool (*wand_color_in_set)(UInt32 colour) = nullptr;
+long fill_stack_block_budget = -1;
+
+namespace {
+
+struct stack_entry {
+    SInt16 left, right, parent_left, parent_right, row, direction;
+};
+constexpr int kBlockEntries = 1000;
+struct stack_block {
+    stack_entry e[kBlockEntries];
+};
+std::vector<stack_block*> blocks;  // oldest first; the last is the current one
+int stkptr = 0;                    // the next free record of the current block
+
+bool new_block() {
+    if (!blocks.empty() && fill_stack_block_budget == 0) return false;
+    auto* b = new (std::nothrow) stack_block;
+    if (!b) return false;
+    if (!blocks.empty() && fill_stack_block_budget > 0) --fill_stack_block_budget;
+    blocks.push_back(b);
+    return true;
+}
+
+void push(SInt16 l, SInt16 r, SInt16 pl, SInt16 pr, SInt16 row, SInt16 d) {
+    if (stkptr == kBlockEntries) {
+        if (!new_block()) {
+            fill_incomplete = true;
+            return;
+        }
+        stkptr = 0;
+    }
+    blocks.back()->e[stkptr++] = stack_entry{l, r, pl, pr, row, d};
+}
+
+bool holds() { return stkptr > 0 || blocks.size() > 1; }
+
+stack_entry pop() {
+    if (stkptr == 0) {
+        delete blocks.back();
+        blocks.pop_back();
+        stkptr = kBlockEntries;
+    }
+    return blocks.back()->e[--stkptr];
+}
+
+// One picture row kept while the searches walk along it.
+std::vector<UInt32> row_cache;
+int cached_row = -1;
+const picture* cached_picture = nullptr;
+
+UInt32 raw_pixel(int x, int y) {
+    if (cached_row != y || cached_picture != pb_picture) {
+        row_cache.resize(size_t(pb_picture->width));
+        RIP_pb_get(pb_picture->pd, SInt16(y), 0, pb_picture->width, row_cache.data());
+        cached_row = y;
+        cached_picture = pb_picture;
+    }
+    return row_cache[size_t(x)];
+}
+
+UInt32 pixel_sample(int x, int y) {
+    UInt32 v = raw_pixel(x, y);
+    if (static_cast<picture*>(pb_buffer) == pb_picture) return v;
+    if (fill_visible_layer) {
+        short t, r, g, b;
+        trans_mask_decode(v, t, r, g, b);
+        return (UInt32(t & 0xFF) << 24) | (UInt32(r & 0xFF) << 16) | (UInt32(g & 0xFF) << 8) |
+               UInt32(b & 0xFF);
+    }
+    if (search_visibility_mask) return vis_mask_xlate(int(v >> 24));
+    return v;
+}
+
+UInt32 mask_sample(int x, int y) {
+    if (!fill_mds || !fill_mds->mask) return 0;
+    if (fill_mds->kind == kMaskLayerMask) {
+        const Rect full = static_cast<layer_mask*>(fill_mds->mask)->GetFullRect();
+        x -= full.left;
+        y -= full.top;
+    }
+    UInt32 w = 0;
+    get_mask_span(fill_mds->mask, SInt16(y), SInt16(x), 1, &w, 3);
+    return w & 0xFF000000u;
+}
+
+UInt32 sample(int x, int y) { return fill_to_user_mask ? mask_sample(x, y) : pixel_sample(x, y); }
+
+void start_search(int x, int y, UInt32 seed) {
+    seed_pix = seed;
+    fill_incomplete = false;
+    fill_total_tolerance = SInt16(fill_tolerance + fill_feather);
+    fill_totrect = Rect{SInt16(y), SInt16(x), SInt16(y + 1), SInt16(x + 1)};
+}
+
+bool cancelled() {
+    const auto& s = document_services();
+    return s.test_abort && s.test_abort();
+}
+
+long span_calls = 0;
+
+int flood_visit(int x, int y) {
+    if (x < rt_limit.left || x >= rt_limit.right || y < rt_limit.top || y >= rt_limit.bottom)
+        return 0;
+    if (!inside(x, y)) return 0;
+    set(x, y);
+    return 1;
+}
+
+void flood_span(int, int, int) {
+    if (++span_calls % 1024 == 0 && cancelled()) abort_flood();
+}
+
+bool in_limit(int x, int y) {
+    return x >= rt_limit.left && x < rt_limit.right && y >= rt_limit.top && y < rt_limit.bottom;
+}
+
+}  // namespace
+
+UInt32 vis_mask_xlate(int t) { return t == 0 ? 0x808080u : UInt32(255 - (t & 0xFF)); }
+
+Rect clamped_limit(const Rect& limit) {
+    const SInt16 h = pb_picture ? pb_picture->height : 0;
+    const SInt16 w = pb_picture ? pb_picture->width : 0;
+    Rect r{std::max<SInt16>(limit.top, 0), std::max<SInt16>(limit.left, 0),
+           std::min<SInt16>(limit.bottom, h), std::min<SInt16>(limit.right, w)};
+    if (r.bottom < r.top) r.bottom = r.top;
+    if (r.right < r.left) r.right = r.left;
+    return r;
+}
+
+bool zerobitset() {
+    disposebitset();
+    if (!pb_picture || pb_picture->width <= 0 || pb_picture->height <= 0) return false;
+    fill_bitrowbytes = SInt16((pb_picture->width + 7) / 8);
+    const size_t size = size_t(fill_bitrowbytes) * size_t(pb_picture->height);
+    fill_bitset = static_cast<UInt8*>(std::calloc(size, 1));
+    if (!fill_bitset) return false;
+    if (!new_block()) {
+        std::free(fill_bitset);
+        fill_bitset = nullptr;
+        return false;
+    }
+    stkptr = 0;
+    cached_row = -1;
+    rt_limit = clamped_limit(rt_limit);
+    return true;
+}
+
+void disposebitset() {
+    std::free(fill_bitset);
+    fill_bitset = nullptr;
+    for (stack_block* b : blocks) delete b;
+    blocks.clear();
+    stkptr = 0;
+    cached_row = -1;
+    cached_picture = nullptr;
+}
+
+void set(int x, int y) {
+    sbit(fill_bitset + size_t(y) * size_t(fill_bitrowbytes), x);
+    fill_totrect.left = SInt16(std::min<int>(fill_totrect.left, x));
+    fill_totrect.right = SInt16(std::max<int>(fill_totrect.right, x + 1));
+    fill_totrect.top = SInt16(std::min<int>(fill_totrect.top, y));
+    fill_totrect.bottom = SInt16(std::max<int>(fill_totrect.bottom, y + 1));
+}
+
+int weighted_rgb_diff(UInt32 a, UInt32 b) {
+    auto d = [&](int shift) { return std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)); };
+    return (d(16) + d(8) + d(0)) / 3;
+}
+
+int mask_diff(UInt32 a, UInt32 b) { return std::abs(int(a >> 24) - int(b >> 24)); }
+
+bool inside(int x, int y) {
+    if (tbit(fill_bitset + size_t(y) * size_t(fill_bitrowbytes), x)) return false;
+    switch (match_type) {
+    case kMatchExact: {
+        const UInt32 s = sample(x, y);
+        return fill_to_user_mask ? s == seed_pix : (s & 0xFFFFFF) == seed_pix;
+    }
+    case kMatchWand:
+        return !fill_to_user_mask && wand_color_in_set && wand_color_in_set(sample(x, y) & 0xFFFFFF);
+    case kMatchLuminance:
+        return int(raw_pixel(x, y) >> 24) > match_luminance_min;
+    case kMatchTolerance: {
+        const UInt32 s = sample(x, y);
+        return (fill_to_user_mask ? mask_diff(s, seed_pix) : weighted_rgb_diff(s, seed_pix)) <=
+               fill_total_tolerance;
+    }
+    default:
+        return false;
+    }
+}
+
+void seed_fill_search(int x, int y) {
+    if (!fill_bitset || !in_limit(x, y)) return;
+    start_search(x, y, pixel_sample(x, y) & 0xFFFFFF);
+    const Rect& lim = rt_limit;
+    int r = x - 1;
+    for (int i = x; i < lim.right && inside(i, y); ++i) {
+        set(i, y);
+        r = i;
+    }
+    int l = x;
+    for (int i = x - 1; i >= lim.left && inside(i, y); --i) {
+        set(i, y);
+        l = i;
+    }
+    push(SInt16(l), SInt16(r), SInt16(l), SInt16(r), SInt16(y + 1), 1);
+    push(SInt16(l), SInt16(r), SInt16(l), SInt16(r), SInt16(y - 1), -1);
+
+    auto follow = [&](int s, int e, const stack_entry& seg) {
+        const int d = seg.direction;
+        push(SInt16(s), SInt16(e), SInt16(s - 1), SInt16(e + 1), SInt16(seg.row + d), SInt16(d));
+        if (e > seg.parent_right)
+            push(SInt16(seg.parent_right + 1), SInt16(e), SInt16(s - 1), SInt16(e + 1),
+                 SInt16(seg.row - d), SInt16(-d));
+        if (s < seg.parent_left)
+            push(SInt16(s), SInt16(seg.parent_left - 1), SInt16(s - 1), SInt16(e + 1),
+                 SInt16(seg.row - d), SInt16(-d));
+    };
+    long count = 0;
+    while (holds()) {
+        if (++count % 4096 == 0 && cancelled()) break;
+        const stack_entry seg = pop();
+        const int row = seg.row;
+        if (row < lim.top || row >= lim.bottom) continue;
+        int i = seg.left;
+        int s = i;
+        bool in_span = false;
+        if (i >= lim.left && i < lim.right && inside(i, row)) {
+            set(i, row);
+            for (int j = i - 1; j >= lim.left && inside(j, row); --j) {
+                set(j, row);
+                s = j;
+            }
+            in_span = true;
+        }
+        for (i = std::max<int>(seg.left + 1, lim.left); i < lim.right; ++i) {
+            if (in_span) {
+                if (inside(i, row)) {
+                    set(i, row);
+                } else {
+                    follow(s, i - 1, seg);
+                    in_span = false;
+                }
+            } else {
+                if (i > seg.right) break;
+                if (inside(i, row)) {
+                    set(i, row);
+                    s = i;
+                    in_span = true;
+                }
+            }
+        }
+        if (in_span) follow(s, i - 1, seg);
+    }
+}
+
+void flood_search(int x, int y) {
+    if (!fill_bitset || !in_limit(x, y)) return;
+    start_search(x, y, fill_to_user_mask ? mask_sample(x, y) : pixel_sample(x, y) & 0xFFFFFF);
+    span_calls = 0;
+    flood_fill(x, y, flood_visit, flood_span);
+}
+
+void grow_bitset_area() {
+    const Rect& lim = rt_limit;
+    const int n = fill_bitrowbytes;
+    std::vector<UInt8> above(size_t(n), 0);
+    std::vector<UInt8> cur(size_t(n), 0);
+    std::vector<UInt8> next(size_t(n), 0);
+    auto row_of = [&](int y) { return fill_bitset + size_t(y) * size_t(n); };
+    if (lim.top >= lim.bottom) return;
+    std::memcpy(cur.data(), row_of(lim.top), size_t(n));
+    for (int y = lim.top; y < lim.bottom; ++y) {
+        if (y + 1 < lim.bottom)
+            std::memcpy(next.data(), row_of(y + 1), size_t(n));
+        else
+            std::fill(next.begin(), next.end(), 0);
+        UInt8* out = row_of(y);
+        for (int x = lim.left; x < lim.right; ++x) {
+            const bool on = tbit(cur.data(), x) || tbit(above.data(), x) || tbit(next.data(), x) ||
+                            (x > lim.left && tbit(cur.data(), x - 1)) ||
+                            (x + 1 < lim.right && tbit(cur.data(), x + 1));
+            if (on)
+                sbit(out, x);
+            else
+                out[x >> 3] = UInt8(out[x >> 3] & ~(0x80 >> (x & 7)));
+        }
+        above.swap(cur);
+        cur.swap(next);
+    }
+    const int h = pb_picture->height, w = pb_picture->width;
+    if (fill_totrect.top > 1) fill_totrect.top = SInt16(fill_totrect.top - 2);
+    if (fill_totrect.left > 1) fill_totrect.left = SInt16(fill_totrect.left - 2);
+    if (fill_totrect.bottom < h - 1) fill_totrect.bottom = SInt16(fill_totrect.bottom + 2);
+    if (fill_totrect.right < w - 1) fill_totrect.right = SInt16(fill_totrect.right + 2);
+}
+
+void find_colors_in_rt() {
+    if (!fill_bitset || !wand_color_in_set) return;
+    const Rect r = clamped_limit(fill_totrect);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (wand_color_in_set(pixel_sample(x, y) & 0xFFFFFF)) set(x, y);
+}

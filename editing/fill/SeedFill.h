@@ -1,0 +1,63 @@
+// The seed fill: finds the connected area of a picture that matches a seed pixel and marks it
+// in a bit set of one bit per pixel of the whole picture. Two searches share the bit set and
+// the per-pixel test: a scan-line search driven by a stack of row segments, and the shadow
+// flood fill. A search is bracketed: set the picture, limit and match settings, zerobitset,
+// one search, the conversion, disposebitset. Not reentrant.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+
+class canvas;
+class picture;
+struct mask_entry;
+
+// How inside compares a sample.
+constexpr SInt16 kMatchExact = 1;      // the seed's colour exactly
+constexpr SInt16 kMatchWand = 2;       // the magic wand's colour set
+constexpr SInt16 kMatchLuminance = 3;  // the raw top byte above match_luminance_min
+constexpr SInt16 kMatchTolerance = 5;  // within fill_total_tolerance of the seed
+
+extern picture* pb_picture;  // the canvas or its current floating layer
+extern canvas* pb_buffer;    // the document
+// Bit x of row y is bit 7 - x % 8 of byte y * fill_bitrowbytes + x / 8, over the whole picture.
+extern UInt8* fill_bitset;
+extern SInt16 fill_bitrowbytes;
+extern Rect fill_totrect;  // the set bits' bounds
+extern Rect rt_limit;      // no search leaves it
+extern SInt16 match_type;
+extern UInt32 seed_pix;
+extern SInt16 fill_tolerance;
+extern SInt16 fill_feather;
+extern SInt16 fill_total_tolerance;
+extern SInt16 fill_antialias;
+extern SInt16 match_luminance_min;
+extern bool fill_visible_layer;
+extern bool search_visibility_mask;
+extern bool fill_to_user_mask;
+extern mask_entry* fill_mds;
+extern bool fill_incomplete;  // the segment stack ran out of memory in the last search
+// The magic wand's colour set, asked by match type 2; null matches nothing.
+extern bool (*wand_color_in_set)(UInt32 colour);
+// Blocks of the segment stack, beyond the first, that searches may still allocate (negative: no
+// limit); a test hook standing for memory running out.
+extern long fill_stack_block_budget;
+
+// Transparency byte t of a layer pixel as the searches see it through the visibility mask.
+UInt32 vis_mask_xlate(int t);
+
+bool zerobitset();
+void disposebitset();
+inline void sbit(UInt8* row, int x) { row[x >> 3] = UInt8(row[x >> 3] | (0x80 >> (x & 7))); }
+inline bool tbit(const UInt8* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+void set(int x, int y);
+bool inside(int x, int y);
+void seed_fill_search(int x, int y);
+void flood_search(int x, int y);
+int weighted_rgb_diff(UInt32 a, UInt32 b);
+int mask_diff(UInt32 a, UInt32 b);
+// A four-neighbour dilation of the bit set by one pixel within the limit.
+void grow_bitset_area();
+// Sets the bit of every pixel of fill_totrect whose colour is in the magic wand's set.
+void find_colors_in_rt();
+// The limit clamped to the picture, so that no search reads or sets bits outside the set.
+Rect clamped_limit(const Rect& limit);

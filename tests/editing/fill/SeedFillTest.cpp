@@ -1,0 +1,222 @@
+#include "editing/fill/SeedFill.h"
+
+#include <deque>
+#include <random>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/TileStoreFixture.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+
+namespace {
+
+using Bits = std::vector<std::vector<int>>;
+
+class SeedFill : public TileStoreTest {
+protected:
+    void SetUp() override {
+        UsePool(20);
+        DocumentServices s{};
+        s.test_abort = [] { return false; };
+        install_document_services(&s);
+        match_type = kMatchExact;
+        fill_tolerance = 32;
+        fill_feather = 0;
+        fill_to_user_mask = fill_visible_layer = search_visibility_mask = false;
+        fill_stack_block_budget = -1;
+    }
+    void TearDown() override {
+        disposebitset();
+        pb_picture = nullptr;
+        pb_buffer = nullptr;
+        if (l) dispose_picture_scrap(l);
+        if (c) dispose_picture(c);
+        install_document_services(nullptr);
+        TileStoreTest::TearDown();
+    }
+    void Canvas(short h, short w) {
+        c = make_picture(h, w, "", 0x00FFFFFF, false);
+        pb_picture = c;
+        pb_buffer = c;
+    }
+    void Put(picture* p, const std::vector<UInt32>& px) {
+        for (short y = 0; y < p->height; ++y)
+            RIP_pb_put(p->pd, y, 0, p->width, px.data() + size_t(y) * size_t(p->width));
+    }
+    // Runs one search from (x, y) within limit and gives the bits it set.
+    Bits Search(bool flood, int x, int y, const Rect& limit) {
+        rt_limit = limit;
+        if (!zerobitset()) {
+            ADD_FAILURE() << "no bit set";
+            return {};
+        }
+        if (flood)
+            flood_search(x, y);
+        else
+            seed_fill_search(x, y);
+        Bits b(size_t(pb_picture->height), std::vector<int>(size_t(pb_picture->width), 0));
+        for (int j = 0; j < pb_picture->height; ++j)
+            for (int i = 0; i < pb_picture->width; ++i)
+                b[size_t(j)][size_t(i)] =
+                    tbit(fill_bitset + size_t(j) * size_t(fill_bitrowbytes), i) ? 1 : 0;
+        return b;
+    }
+    // The breadth-first answer: pixels four-connected to the seed within limit for which
+    // same(seed pixel, pixel) holds.
+    template <class Same>
+    Bits Bfs(const std::vector<UInt32>& px, int w, int h, int sx, int sy, Rect lim, Same same) {
+        lim.top = std::max<SInt16>(lim.top, 0);
+        lim.left = std::max<SInt16>(lim.left, 0);
+        lim.bottom = std::min<SInt16>(lim.bottom, SInt16(h));
+        lim.right = std::min<SInt16>(lim.right, SInt16(w));
+        Bits seen(size_t(h), std::vector<int>(size_t(w), 0));
+        if (sx < lim.left || sx >= lim.right || sy < lim.top || sy >= lim.bottom) return seen;
+        const UInt32 seed = px[size_t(sy) * size_t(w) + size_t(sx)];
+        std::deque<std::pair<int, int>> q{{sx, sy}};
+        seen[size_t(sy)][size_t(sx)] = 1;
+        while (!q.empty()) {
+            auto [x, y] = q.front();
+            q.pop_front();
+            const int d[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            for (auto& e : d) {
+                const int nx = x + e[0], ny = y + e[1];
+                if (nx < lim.left || nx >= lim.right || ny < lim.top || ny >= lim.bottom) continue;
+                if (seen[size_t(ny)][size_t(nx)]) continue;
+                if (!same(seed, px[size_t(ny) * size_t(w) + size_t(nx)])) continue;
+                seen[size_t(ny)][size_t(nx)] = 1;
+                q.push_back({nx, ny});
+            }
+        }
+        return seen;
+    }
+    canvas* c = nullptr;
+    picture* l = nullptr;
+};
+
+TEST_F(SeedFill, BothSearchesFindTheConnectedAreaOfRandomPictures) {
+    std::mt19937 rng(18);
+    const short w = 53, h = 37;
+    Canvas(h, w);
+    std::vector<UInt32> px(size_t(w) * size_t(h));
+    for (int round = 0; round < 24; ++round) {
+        const bool tolerant = round % 2 == 1;
+        // Two colours (exact) or two families of near colours (within tolerance); the
+        // selection byte varies and is never compared.
+        for (UInt32& p : px) {
+            const bool a = rng() % 100 < 58;
+            const UInt32 base = a ? 0x00406080u : 0x00C0A020u;
+            const UInt32 jitter = tolerant ? UInt32(rng() % 20) * 0x010101u : 0;
+            p = (UInt32(rng() % 256) << 24) | (base + jitter);
+        }
+        Put(c, px);
+        match_type = tolerant ? kMatchTolerance : kMatchExact;
+        const int sx = int(rng() % unsigned(w)), sy = int(rng() % unsigned(h));
+        const Rect lim = round % 3 == 0 ? Rect{5, -10, 30, 40} : Rect{0, 0, h, w};
+        auto same = [&](UInt32 s, UInt32 p) {
+            return tolerant ? weighted_rgb_diff(s, p) <= 32 : (s & 0xFFFFFF) == (p & 0xFFFFFF);
+        };
+        const Bits want = Bfs(px, w, h, sx, sy, lim, same);
+        EXPECT_EQ(Search(false, sx, sy, lim), want) << "segment search, round " << round;
+        EXPECT_FALSE(fill_incomplete);
+        EXPECT_EQ(Search(true, sx, sy, lim), want) << "flood search, round " << round;
+        if (want[size_t(sy)][size_t(sx)]) {
+            // The bounds are those of the set bits.
+            int top = h, left = w, bottom = 0, right = 0;
+            for (int j = 0; j < h; ++j)
+                for (int i = 0; i < w; ++i)
+                    if (want[size_t(j)][size_t(i)]) {
+                        top = std::min(top, j), left = std::min(left, i);
+                        bottom = std::max(bottom, j + 1), right = std::max(right, i + 1);
+                    }
+            EXPECT_EQ(fill_totrect.top, top);
+            EXPECT_EQ(fill_totrect.left, left);
+            EXPECT_EQ(fill_totrect.bottom, bottom);
+            EXPECT_EQ(fill_totrect.right, right);
+        }
+    }
+}
+
+TEST_F(SeedFill, ALimitBeyondThePictureIsClampedAndASeedOutsideItFillsNothing) {
+    Canvas(6, 10);
+    Put(c, std::vector<UInt32>(60, 0x00112233u));
+    const Bits all = Search(false, 3, 3, Rect{-500, -500, 500, 500});
+    for (const auto& row : all)
+        for (int v : row) EXPECT_EQ(v, 1);
+    EXPECT_EQ(fill_totrect.bottom, 6);
+    EXPECT_EQ(fill_totrect.right, 10);
+    const Bits none = Search(true, 1, 1, Rect{2, 2, 5, 5});
+    for (const auto& row : none)
+        for (int v : row) EXPECT_EQ(v, 0);
+    const Bits part = Search(true, 2, 2, Rect{2, 2, 5, 5});
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(part[size_t(j)][size_t(i)], j >= 2 && j < 5 && i >= 2 && i < 5 ? 1 : 0);
+}
+
+TEST_F(SeedFill, ALayerIsSearchedThroughItsVisibilityMask) {
+    c = make_picture(1, 6, "", 0x00FFFFFF, false);
+    l = make_picture_scrap(1, 6, 0xFF000000);
+    pb_buffer = c;
+    pb_picture = l;
+    // Transparent, nearly transparent, opaque black and opaque white, nearly transparent again.
+    Put(l, {0xFF000000u, 0xF0FFFFFFu, 0x00000000u, 0x00FFFFFFu, 0xFF000000u, 0xF5000000u});
+    search_visibility_mask = true;
+    match_type = kMatchTolerance;
+    fill_tolerance = 10;
+    EXPECT_EQ(Search(false, 0, 0, Rect{0, 0, 1, 6})[0], (std::vector<int>{1, 1, 0, 0, 0, 0}));
+    // Opaque pixels are one area whatever their colour.
+    EXPECT_EQ(Search(true, 2, 0, Rect{0, 0, 1, 6})[0], (std::vector<int>{0, 0, 1, 1, 0, 0}));
+    // Through the visible colour a transparent pixel is white whatever its stored colour.
+    search_visibility_mask = false;
+    fill_visible_layer = true;
+    match_type = kMatchExact;
+    EXPECT_EQ(Search(true, 1, 0, Rect{0, 0, 1, 6})[0], (std::vector<int>{1, 1, 0, 0, 0, 0}));
+}
+
+TEST_F(SeedFill, ASegmentStackThatRunsOutOfMemoryReportsTheFillIncomplete) {
+    // A comb: a top bar with 1,200 teeth, each of which leaves segments on the stack.
+    const short w = 2400, h = 4;
+    Canvas(h, w);
+    std::vector<UInt32> px(size_t(w) * size_t(h), 0x000000FFu);
+    for (int i = 0; i < w; ++i)
+        for (int j = 1; j < h; ++j)
+            if (i % 2) px[size_t(j) * size_t(w) + size_t(i)] = 0;
+    Put(c, px);
+    auto same = [](UInt32 s, UInt32 p) { return s == p; };
+    const Bits want = Bfs(px, w, h, 0, 0, Rect{0, 0, h, w}, same);
+    EXPECT_EQ(Search(false, 0, 0, Rect{0, 0, h, w}), want);
+    EXPECT_FALSE(fill_incomplete);
+    fill_stack_block_budget = 0;  // no block beyond the first
+    const Bits got = Search(false, 0, 0, Rect{0, 0, h, w});
+    EXPECT_TRUE(fill_incomplete);
+    bool fewer = false;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            EXPECT_LE(got[size_t(j)][size_t(i)], want[size_t(j)][size_t(i)]);
+            fewer = fewer || got[size_t(j)][size_t(i)] < want[size_t(j)][size_t(i)];
+        }
+    EXPECT_TRUE(fewer);
+}
+
+TEST_F(SeedFill, GrowingTheBitSetDilatesByOnePixelWithinTheLimit) {
+    Canvas(8, 8);
+    rt_limit = Rect{0, 0, 8, 6};
+    ASSERT_TRUE(zerobitset());
+    fill_totrect = Rect{4, 5, 5, 6};
+    set(5, 4);
+    grow_bitset_area();
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) {
+            const bool want = (i == 5 && j >= 3 && j <= 5) || (j == 4 && i == 4);  // 6 is outside
+            EXPECT_EQ(tbit(fill_bitset + size_t(j) * size_t(fill_bitrowbytes), i), want)
+                << i << "," << j;
+        }
+    EXPECT_EQ(fill_totrect.top, 2);
+    EXPECT_EQ(fill_totrect.left, 3);
+    EXPECT_EQ(fill_totrect.bottom, 7);
+    EXPECT_EQ(fill_totrect.right, 8);
+}
+
+}  // namespace
