@@ -1,0 +1,287 @@
+#include "editing/fill/PaintBucket.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoStore.h"
+#include "editing/fill/FillState.h"
+#include "editing/fill/SeedFill.h"
+#include "editing/fill/TransparencyMask.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
+
+SInt16 what_to_fill = kFillColourRegion;
+SInt16 layer_to_fill = 0;
+UInt32 fill_pix = 0;
+bool do_lockout = false;
+UInt32 lockout_pix = 0;
+bool (*fill_preserve_transparency)() = nullptr;
+
+namespace {
+
+bool on_canvas() { return static_cast<picture*>(pb_buffer) == pb_picture; }
+bool preserving() { return fill_preserve_transparency && fill_preserve_transparency(); }
+const UInt8* bit_row(int y) { return fill_bitset + size_t(y) * size_t(fill_bitrowbytes); }
+
+// The undo record of the click, taken before anything changes.
+void save_bucket_undo(bool mask) {
+    Rect r = fill_totrect;
+    if (on_canvas()) {
+        if (mask)
+            save_for_undo_inner(pb_buffer, &r, true, kBucketUndoToken);
+        else
+            save_for_undo(pb_buffer, &r, kBucketUndoToken);
+    } else {
+        save_floating_for_undo(pb_buffer, pb_picture, &r, kBucketUndoToken);
+    }
+}
+
+// The source of a run of n pixels at (x, y). Every source paints the current colour: the
+// gradient, clone and weave sources are not bound to the bucket.
+void source_row(UInt32* out, int, int, int n) { std::fill(out, out + n, fill_pix & 0xFFFFFF); }
+
+// Calls f(y, start, n) for every run of set bits of the bit set within fill_totrect.
+template <class F>
+void for_runs(F f) {
+    const Rect r = clamped_limit(fill_totrect);
+    for (int y = r.top; y < r.bottom; ++y) {
+        const UInt8* row = bit_row(y);
+        for (int x = r.left; x < r.right;) {
+            if (!tbit(row, x)) {
+                ++x;
+                continue;
+            }
+            const int s = x;
+            while (x < r.right && tbit(row, x)) ++x;
+            f(y, s, x - s);
+        }
+    }
+}
+
+int luminance(UInt32 p) {
+    return (30 * int((p >> 16) & 0xFF) + 59 * int((p >> 8) & 0xFF) + 11 * int(p & 0xFF) + 50) / 100;
+}
+
+UInt32 sample_as_search(UInt32 v) {
+    if (on_canvas()) return v;
+    if (fill_visible_layer) {
+        short t, r, g, b;
+        trans_mask_decode(v, t, r, g, b);
+        return (UInt32(t & 0xFF) << 24) | (UInt32(r & 0xFF) << 16) | (UInt32(g & 0xFF) << 8) |
+               UInt32(b & 0xFF);
+    }
+    if (search_visibility_mask) return vis_mask_xlate(int(v >> 24));
+    return v;
+}
+
+}  // namespace
+
+bool fillbitset() {
+    if (!fill_bitset || !pb_picture) return false;
+    std::vector<UInt32> buf(size_t(pb_picture->width) * 2);
+    save_bucket_undo(fill_to_user_mask);
+    fill_pix &= 0xFFFFFF;
+    for_runs([&](int y, int x, int n) {
+        UInt32* run = buf.data();
+        source_row(run, x, y, n);
+        if (fill_to_user_mask && fill_mds && fill_mds->mask) {
+            for (int i = 0; i < n; ++i) run[i] = UInt32(luminance(run[i])) << 24;
+            int mx = x, my = y;
+            if (fill_mds->kind == kMaskLayerMask) {
+                const Rect full = static_cast<layer_mask*>(fill_mds->mask)->GetFullRect();
+                mx -= full.left;
+                my -= full.top;
+            }
+            put_mask_span(fill_mds->mask, SInt16(my), SInt16(mx), SInt16(n), run, 3);
+        } else if (!on_canvas() && search_visibility_mask) {
+            RIP_pb_put(pb_picture->pd, SInt16(y), SInt16(x), SInt16(n), run);
+        } else {
+            RIP_pb_put_nomask(pb_picture->pd, SInt16(y), SInt16(x), SInt16(n), run);
+        }
+    });
+    return true;
+}
+
+bool cel_fillbitset() {
+    if (!fill_bitset || !pb_picture) return false;
+    std::vector<UInt32> old(size_t(pb_picture->width)), src(size_t(pb_picture->width));
+    save_bucket_undo(false);
+    fill_pix &= 0xFFFFFF;
+    const bool colour_only = on_canvas() || preserving();
+    for_runs([&](int y, int x, int n) {
+        RIP_pb_get(pb_picture->pd, SInt16(y), SInt16(x), SInt16(n), old.data());
+        source_row(src.data(), x, y, n);
+        for (int i = 0; i < n; ++i) {
+            const UInt32 w = old[size_t(i)] >> 24, c = src[size_t(i)];
+            if (w == 255) {
+                old[size_t(i)] = c & 0xFFFFFF;
+                continue;
+            }
+            auto ch = [&](int shift) { return ((w * ((c >> shift) & 0xFF) * 257) >> 16) << shift; };
+            old[size_t(i)] = ch(16) | ch(8) | ch(0);
+        }
+        if (colour_only)
+            RIP_pb_put_nomask(pb_picture->pd, SInt16(y), SInt16(x), SInt16(n), old.data());
+        else
+            RIP_pb_put(pb_picture->pd, SInt16(y), SInt16(x), SInt16(n), old.data());
+    });
+    return true;
+}
+
+bool feather_fillbitset() {
+    if (!fill_bitset || !pb_picture) return false;
+    if (fill_antialias) grow_bitset_area();
+    std::vector<UInt32> old(size_t(pb_picture->width)), src(size_t(pb_picture->width));
+    save_bucket_undo(false);
+    fill_pix &= 0xFFFFFF;
+    const int T = fill_tolerance, F = fill_feather;
+    const Rect tr = fill_totrect;
+    const bool transparent_layer = !on_canvas() && search_visibility_mask;
+    const int h = pb_picture->height, w = pb_picture->width;
+    auto bit = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && tbit(bit_row(y), x);
+    };
+    for_runs([&](int y, int x, int n) {
+        RIP_pb_get(pb_picture->pd, SInt16(y), SInt16(x), SInt16(n), old.data());
+        source_row(src.data(), x, y, n);
+        for (int i = 0; i < n; ++i) {
+            const int px = x + i;
+            const UInt32 o = old[size_t(i)], s = src[size_t(i)];
+            const int D = weighted_rgb_diff(sample_as_search(o), seed_pix);
+            bool edge = false;
+            if (fill_antialias) {
+                edge = y == tr.top || y == tr.bottom - 1 || px == tr.left || px == tr.right - 1;
+                for (int dy = -1; dy <= 1 && !edge; ++dy)
+                    for (int dx = -1; dx <= 1 && !edge; ++dx)
+                        if ((dx || dy) && !bit(px + dx, y + dy)) edge = true;
+            }
+            int e;
+            if (edge || D > T + F) {
+                e = T < 256 ? 256 - (256 * (D - T)) / (256 - T) : 256;
+                e = e >= 256 ? 256 : e < 0 ? 0 : e;
+            } else {
+                e = D <= T ? 256 : 256 - (256 * (D - T)) / F;
+            }
+            if (e <= 0) continue;
+            UInt32 v = 0;
+            if (transparent_layer) {
+                if (e == 256) {
+                    v = s & 0xFFFFFF;
+                } else {
+                    const int k = int((o >> 24) * 257 / 2);
+                    for (int shift = 0; shift <= 16; shift += 8) {
+                        const int a = int((o >> shift) & 0xFF), b = int((s >> shift) & 0xFF);
+                        v |= UInt32(a + ((b - a) * k + 16383) / 32768) << shift;
+                    }
+                }
+            } else {
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    const int a = int((o >> shift) & 0xFF), b = int((s >> shift) & 0xFF);
+                    v |= UInt32((e * b + (256 - e) * a) / 256) << shift;
+                }
+                v |= o & 0xFF000000u;
+            }
+            old[size_t(i)] = v;
+        }
+        if (transparent_layer)
+            RIP_pb_put(pb_picture->pd, SInt16(y), SInt16(x), SInt16(n), old.data());
+        else
+            RIP_pb_put_nomask(pb_picture->pd, SInt16(y), SInt16(x), SInt16(n), old.data());
+    });
+    return true;
+}
+
+bool choose_fill_mode(canvas* doc) {
+    if (!doc) return false;
+    pb_buffer = doc;
+    pb_picture = doc;
+    const mask_entry* e = doc->selected_mask;
+    bool rect = false;
+    const bool selection = is_selection(doc, &rect);
+    if (e && (e->kind == kMaskCanvasChannel || e->kind == kMaskLayerChannel ||
+              e->kind == kMaskLayerMask)) {
+        what_to_fill = selection ? (rect ? kFillMaskInRect : kFillMaskThroughSelection)
+                                 : kFillColourRegion;
+        return true;
+    }
+    if (doc->floating_picture) {
+        if (doc->floating_picture->kind == kCruiserGroup) return false;
+        auto* p = dynamic_cast<picture*>(doc->floating_picture);
+        if (!p) return false;
+        pb_picture = p;
+    }
+    if (layer_to_fill == 1)
+        what_to_fill = kFillCel;
+    else
+        what_to_fill = selection ? (rect ? kFillRectSelection : kFillThroughSelection)
+                                 : kFillColourRegion;
+    return true;
+}
+
+bool fillmain(int x, int y, bool) {
+    if (!pb_picture || !pb_buffer) return false;
+    const mask_entry* e = pb_buffer->selected_mask;
+    const bool to_mask = e && e->mask &&
+                         (e->kind == kMaskCanvasChannel || e->kind == kMaskLayerChannel ||
+                          e->kind == kMaskLayerMask);
+    fill_to_user_mask = to_mask;
+    fill_mds = to_mask ? const_cast<mask_entry*>(e) : nullptr;
+    gseedx = SInt16(x);
+    gseedy = SInt16(y);
+    fill_pix &= 0xFFFFFF;
+    x = std::clamp(x, 0, pb_picture->width - 1);
+    y = std::clamp(y, 0, pb_picture->height - 1);
+    SInt16 mode = what_to_fill;
+    // A mask mode without a mask, and the area modes not bound to the bucket, fill the colour
+    // region under the click.
+    if ((mode == kFillMaskThroughSelection || mode == kFillMaskInRect) && !to_mask)
+        mode = kFillColourRegion;
+    if (mode != kFillCel) mode = kFillColourRegion;
+    match_type = mode == kFillCel ? kMatchLuminance
+                 : (fill_tolerance || fill_feather || fill_antialias) ? kMatchTolerance
+                                                                      : kMatchExact;
+    if (!zerobitset()) {
+        const auto& s = document_services();
+        if (s.stop_message_alert) s.stop_message_alert(11);
+        return false;
+    }
+    if (mode == kFillCel)
+        seed_fill_search(x, y);
+    else
+        flood_search(x, y);
+    bool done;
+    if (fill_to_user_mask)
+        done = fillbitset();
+    else if (mode == kFillCel)
+        done = cel_fillbitset();
+    else if (fill_antialias || fill_feather)
+        done = feather_fillbitset();
+    else
+        done = fillbitset();
+    Rect area = fill_totrect;
+    disposebitset();
+    if (!done) return false;
+    done_with_undo();
+    pb_buffer->changed = true;
+    if (!on_canvas()) {
+        area.top = SInt16(area.top + pb_picture->origin_v);
+        area.bottom = SInt16(area.bottom + pb_picture->origin_v);
+        area.left = SInt16(area.left + pb_picture->origin_h);
+        area.right = SInt16(area.right + pb_picture->origin_h);
+        if (auto* l = dynamic_cast<layer*>(pb_picture); l && !preserving())
+            recompute_mask_bounds(l, false);
+    }
+    const auto& s = document_services();
+    if (s.inval_back) {
+        s.inval_back(pb_buffer, on_canvas() ? nullptr : pb_picture, &area, true, true);
+    } else if (s.invalidate_view) {
+        const TKVRect r(area.left, area.top, area.right, area.bottom);
+        s.invalidate_view(pb_buffer, &r);
+    }
+    return true;
+}

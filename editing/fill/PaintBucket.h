@@ -1,0 +1,39 @@
+// The paint bucket's fills: the settings a click reads, the converters that paint the seed
+// fill's bit set with the current colour, and the dispatcher that turns a click at a point of
+// pb_picture into its fill mode.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+
+class canvas;
+class picture;
+
+// The fill modes.
+constexpr SInt16 kFillWholePicture = 0;
+constexpr SInt16 kFillThroughSelection = 1;
+constexpr SInt16 kFillColourRegion = 2;
+constexpr SInt16 kFillCel = 3;
+constexpr SInt16 kFillRectSelection = 4;
+constexpr SInt16 kFillMaskThroughSelection = 5;
+constexpr SInt16 kFillMaskInRect = 6;
+constexpr short kBucketUndoToken = 117;
+
+extern SInt16 what_to_fill;
+extern SInt16 layer_to_fill;  // 1: the cel fill
+extern UInt32 fill_pix;       // the current colour
+extern bool do_lockout;
+extern UInt32 lockout_pix;
+// Whether layers keep their transparency where filled; null: they do not.
+extern bool (*fill_preserve_transparency)();
+
+// The converters; false when a row buffer cannot be had (nothing changed then).
+bool fillbitset();
+bool cel_fillbitset();
+bool feather_fillbitset();
+
+// Fills for a click at (x, y) of pb_picture in the mode what_to_fill, saving for undo under
+// the bucket's label first; false when nothing was filled.
+bool fillmain(int x, int y, bool use_mask_value);
+// The mode a click on the document takes from its selected mask, its selection and its current
+// layer; pb_picture and pb_buffer are set. False when the click fills nothing (a group layer).
+bool choose_fill_mode(canvas* doc);

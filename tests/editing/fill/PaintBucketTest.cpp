@@ -1,0 +1,151 @@
+#include "editing/fill/PaintBucket.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/TileStoreFixture.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoPerform.h"
+#include "editing/fill/SeedFill.h"
+#include "editing/selection/SelectionRecords.h"
+
+namespace {
+
+// A 16 x 10 document: white, with a red ring around columns 4..11 of rows 2..7, and its
+// selection byte 0x40 everywhere.
+class Bucket : public TileStoreTest {
+protected:
+    void SetUp() override {
+        UsePool(20);
+        DocumentServices s{};
+        install_selection_document_services(s);
+        install_document_services(&s);
+        doc = make_picture(10, 16, "", 0x40FFFFFF, false);
+        ASSERT_NE(doc, nullptr);
+        canvas::main_buffer = doc;
+        for (short y = 2; y < 8; ++y)
+            for (short x = 4; x < 12; ++x)
+                if (y == 2 || y == 7 || x == 4 || x == 11) Put(doc, x, y, 0x40FF0000);
+        fill_tolerance = 0;
+        fill_feather = 0;
+        fill_antialias = 0;
+        layer_to_fill = 0;
+        fill_pix = 0xFF00FF00;  // green; the top byte never counts
+    }
+    void TearDown() override {
+        canvas::main_buffer = nullptr;
+        dispose_picture(doc);
+        install_document_services(nullptr);
+        pb_picture = nullptr;
+        pb_buffer = nullptr;
+        TileStoreTest::TearDown();
+    }
+    static void Put(picture* p, short x, short y, UInt32 v) { RIP_pb_put(p->pd, y, x, 1, &v); }
+    static UInt32 At(picture* p, short x, short y) {
+        UInt32 v = 0;
+        RIP_pb_get(p->pd, y, x, 1, &v);
+        return v;
+    }
+    std::vector<UInt32> Plane(picture* p) {
+        std::vector<UInt32> v(size_t(p->width) * size_t(p->height));
+        for (short y = 0; y < p->height; ++y)
+            RIP_pb_get(p->pd, y, 0, p->width, v.data() + size_t(y) * size_t(p->width));
+        return v;
+    }
+    void Click(int x, int y) {
+        ASSERT_TRUE(choose_fill_mode(doc));
+        rt_limit = Rect{0, 0, pb_picture->height, pb_picture->width};
+        ASSERT_TRUE(fillmain(x, y, true));
+    }
+    canvas* doc = nullptr;
+};
+
+TEST_F(Bucket, AClickFillsTheRegionUnderItAndUndoBringsItBack) {
+    const std::vector<UInt32> before = Plane(doc);
+    Click(7, 4);
+    EXPECT_EQ(what_to_fill, kFillColourRegion);
+    for (short y = 0; y < 10; ++y)
+        for (short x = 0; x < 16; ++x) {
+            const bool in = y > 2 && y < 7 && x > 4 && x < 11;
+            // The colour changes, the selection byte stays.
+            EXPECT_EQ(At(doc, x, y), in ? 0x4000FF00u : before[size_t(y) * 16 + size_t(x)])
+                << x << "," << y;
+        }
+    EXPECT_TRUE(bool(doc->changed));
+    undo(false);
+    EXPECT_EQ(Plane(doc), before);
+}
+
+TEST_F(Bucket, ALimitBoundsTheFillAndTheClickIsClampedToThePicture) {
+    ASSERT_TRUE(choose_fill_mode(doc));
+    rt_limit = Rect{-3, -3, 4, 3};  // clamped to the picture before the search
+    ASSERT_TRUE(fillmain(-20, -20, true));
+    for (short y = 0; y < 10; ++y)
+        for (short x = 0; x < 16; ++x)
+            EXPECT_EQ(At(doc, x, y) == 0x4000FF00u, y < 4 && x < 3) << x << "," << y;
+}
+
+TEST_F(Bucket, AntiAliasingCoversTheBorderByTheColourDifference) {
+    // A grey step between white and the ring: within the tolerance it is filled, and the
+    // ring next to the region gets the edge's partial cover.
+    fill_tolerance = 60;
+    fill_antialias = 1;
+    Put(doc, 6, 4, 0x40C0C0C0);  // difference 63 from white: outside, enclosed
+    Click(7, 5);
+    EXPECT_EQ(At(doc, 8, 5), 0x4000FF00u);
+    const UInt32 grey = At(doc, 6, 4);
+    EXPECT_NE(grey, 0x40C0C0C0u);  // the dilated edge covers it partly
+    EXPECT_GT((grey >> 8) & 0xFF, 0xC0u);
+    EXPECT_LT((grey >> 16) & 0xFF, 0xC0u);
+    EXPECT_EQ(grey >> 24, 0x40u);
+}
+
+TEST_F(Bucket, OnALayerTheTransparentAreaIsFilledOpaque) {
+    layer* l = make_picture_scrap(10, 16, 0xFF000000);
+    ASSERT_NE(l, nullptr);
+    l->bounds = {0, 0, 10, 16};
+    doc->AppendChild(l);
+    doc->floating_picture = l;
+    for (short x = 0; x < 16; ++x) Put(l, x, 5, 0x00000080);  // an opaque line
+    search_visibility_mask = true;
+    fill_visible_layer = false;
+    Click(3, 2);
+    EXPECT_EQ(At(l, 3, 2), 0x0000FF00u);
+    EXPECT_EQ(At(l, 3, 4), 0x0000FF00u);
+    EXPECT_EQ(At(l, 3, 5), 0x00000080u);
+    EXPECT_EQ(At(l, 3, 6), 0xFF000000u);
+    EXPECT_EQ(At(doc, 3, 2), 0x40FFFFFFu);
+    search_visibility_mask = false;
+    undo(false);
+    EXPECT_EQ(At(l, 3, 2), 0xFF000000u);
+    doc->floating_picture = nullptr;
+}
+
+TEST_F(Bucket, ASelectedChannelIsFilledWithTheColoursLuminance) {
+    user_mask* m = new_user_mask(doc, doc, nullptr);
+    ASSERT_NE(m, nullptr);
+    mask_entry* e = new_mask(doc, doc, kMaskCanvasChannel, nullptr, m);
+    ASSERT_NE(e, nullptr);
+    select_mask(doc, e);
+    UInt32 v = 0x80000000u;
+    for (short x = 0; x < 16; ++x) put_mask_span(m, 6, x, 1, &v, 3);  // a wall at row 6
+    Click(2, 2);
+    auto value = [&](short x, short y) {
+        UInt32 w = 0;
+        get_mask_span(m, y, x, 1, &w, 3);
+        return w >> 24;
+    };
+    // Green's luminance: (59 x 255 + 50) / 100 = 150.
+    EXPECT_EQ(value(2, 2), 150u);
+    EXPECT_EQ(value(15, 5), 150u);
+    EXPECT_EQ(value(2, 6), 0x80u);
+    EXPECT_EQ(value(2, 8), 0u);
+    EXPECT_EQ(At(doc, 2, 2), 0x40FFFFFFu);  // the pixels are left alone
+    select_mask(doc, nullptr);
+}
+
+}  // namespace
