@@ -37,6 +37,7 @@
 #include "app/shell/ScriptLibraryDialog.h"
 #include "document/layers/LayerPaths.h"
 #include "app/shell/ScriptPlayCheck.h"
+#include "app/shell/BucketCheck.h"
 #include "app/shell/FloatCheck.h"
 #include "app/shell/FrameworkCheck.h"
 #include "app/shell/ThumbnailCheck.h"
@@ -306,6 +307,7 @@ const char* g_transform_tool_folder = nullptr;
 // The check box check's layout folder and its folder of screen grabs.
 const char* g_checkboxes_folder = nullptr;
 const char* g_checkboxes_shots = nullptr;
+const char* g_bucket_folder = nullptr;
 const char* g_pick_item = nullptr;
 DialogAnswerer* g_pick_answers = nullptr;
 
@@ -460,7 +462,7 @@ void scripts_check() {
 constexpr const char* kUsage =
     "Usage: Lumivar [--quit-after-start] [--trace-start-up] [--pick-at-start MENU ITEM]\n"
     "              [--show-at-start PNG] [--paint-at-start DIR] [--select-at-start DIR]\n"
-    "              [--float-at-start DIR] [--layout-at-start DIR]\n"
+    "              [--float-at-start DIR] [--bucket-at-start DIR] [--layout-at-start DIR]\n"
     "              [--preference NAME[=TEXT]] [--scripts-at-start]\n"
     "              [--play-script-at-start DIR] [--transform-at-start DIR]\n"
     "              [--transform-tool-at-start DIR] [--palettes-at-start PNG]\n"
@@ -507,6 +509,10 @@ constexpr const char* kUsage =
     "                      from the numeric dialog and play it on a fresh copy; switch tools\n"
     "                      while a transform is pending; the screen grabs go to DIR; say what\n"
     "                      was seen, quit\n"
+    "  --bucket-at-start DIR\n"
+    "                      make a document, paint a ring, take the paint bucket, click inside\n"
+    "                      the ring and see the region filled, undo, fill within a dragged\n"
+    "                      limit and undo; the screen grabs go to DIR; say what was seen, quit\n"
     "  --layout-at-start DIR\n"
     "                      build the framework's objects from the layout files of DIR, say\n"
     "                      what each application-loaded reached, change the screen\n"
@@ -545,7 +551,7 @@ constexpr const char* kUsage =
 constexpr LaunchOption kOptions[] = {
     {"--quit-after-start", 0}, {"--trace-start-up", 0}, {"--help", 0},        {"-h", 0},
     {"--show-at-start", 1},    {"--paint-at-start", 1}, {"--select-at-start", 1},
-    {"--float-at-start", 1},   {"--thumbnails-at-start", 1},
+    {"--float-at-start", 1},   {"--thumbnails-at-start", 1}, {"--bucket-at-start", 1},
     {"--layout-at-start", 1},  {"--pick-at-start", 2},  {"-platform", 1},
     {"--preference", 1},       {"--scripts-at-start", 0}, {"--play-script-at-start", 1},
     {"--transform-at-start", 1}, {"--transform-tool-at-start", 1}, {"--palettes-at-start", 1},
@@ -597,6 +603,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--float-at-start") == 0) g_float_folder = value[0];
         if (std::strcmp(option, "--thumbnails-at-start") == 0) g_thumbnail_folder = value[0];
         if (std::strcmp(option, "--transform-tool-at-start") == 0) g_transform_tool_folder = value[0];
+        if (std::strcmp(option, "--bucket-at-start") == 0) g_bucket_folder = value[0];
         if (std::strcmp(option, "--layout-at-start") == 0) g_layout_folder = value[0];
         if (std::strcmp(option, "--preference") == 0) g_preference = value[0];
         if (std::strcmp(option, "--scripts-at-start") == 0) g_scripts_check = true;
@@ -615,7 +622,7 @@ int main(int argc, char** argv) {
     if (quit_after_start || g_pick_menu || g_show_file || g_paint_folder || g_select_folder ||
         g_layout_folder || g_script_play_folder || g_transform_folder || g_transform_tool_folder ||
         g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_thumbnail_folder ||
-        g_checkboxes_folder)
+        g_checkboxes_folder || g_bucket_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -694,6 +701,7 @@ int main(int argc, char** argv) {
     if (g_buttons_folder || g_checkboxes_folder) start_button_check();
     if (g_float_folder) start_float_check(g_float_folder);
     if (g_thumbnail_folder) start_thumbnail_check(g_thumbnail_folder);
+    if (g_bucket_folder) start_bucket_check(g_bucket_folder);
     if (g_layout_folder) SetMainLoopWaitObserver(layout_check_at_wait);
     if (g_palettes_png) start_palette_check(g_palettes_png);
     main_loop(true);
@@ -708,7 +716,8 @@ int main(int argc, char** argv) {
     const bool checked = !framework_check_started() || framework_check_passed();
     const bool floated = !float_check_started() || float_check_passed();
     const bool thumbnails = !thumbnail_check_started() || thumbnail_check_passed();
+    const bool filled = !bucket_check_started() || bucket_check_passed();
     const bool checks = picked && painted && selected && played && transformed && palettes &&
-                        checked && floated && thumbnails;
+                        checked && floated && thumbnails && filled;
     return end_program(checks && (!g_show_file || g_shown) ? 0 : 1);
 }

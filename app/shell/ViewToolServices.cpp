@@ -4,9 +4,11 @@
 #include <cstdio>
 
 #include "app/shell/Alerts.h"
+#include "app/shell/BrushEngineHost.h"
 #include "app/shell/IndexStrings.h"
 #include "app/shell/MenuLoading.h"
 #include "app/shell/TransformToolHost.h"
+#include "app/shell/PreferenceRecords.h"
 #include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
@@ -15,12 +17,14 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "editing/fill/PaintBucket.h"
 #include "editing/selection/Marquee.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/Sound.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "tools/fill/FillTool.h"
 #include "tools/selector/Tool.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
@@ -191,6 +195,9 @@ void install_view_tool_services() {
     install_tool_selection();
     Vexlo::Lumivar::Tools::register_view_tools();
     install_transform_tool_host();
+    Vexlo::Lumivar::Tools::register_fill_tool();
+    Vexlo::Lumivar::Tools::bucket_current_colour = brush_fore_color;
+    fill_preserve_transparency = get_prefs_preserve_transparency;
     install_pen_ends();
     install_edit_area();
     install_legacy_operations();

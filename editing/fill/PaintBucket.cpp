@@ -196,15 +196,20 @@ bool feather_fillbitset() {
     return true;
 }
 
+bool fill_targets_mask(const canvas* doc) {
+    const mask_entry* e = doc ? doc->selected_mask : nullptr;
+    return e && e->mask &&
+           (e->kind == kMaskCanvasChannel || e->kind == kMaskLayerChannel ||
+            e->kind == kMaskLayerMask);
+}
+
 bool choose_fill_mode(canvas* doc) {
     if (!doc) return false;
     pb_buffer = doc;
     pb_picture = doc;
-    const mask_entry* e = doc->selected_mask;
     bool rect = false;
     const bool selection = is_selection(doc, &rect);
-    if (e && (e->kind == kMaskCanvasChannel || e->kind == kMaskLayerChannel ||
-              e->kind == kMaskLayerMask)) {
+    if (fill_targets_mask(doc)) {
         what_to_fill = selection ? (rect ? kFillMaskInRect : kFillMaskThroughSelection)
                                  : kFillColourRegion;
         return true;
@@ -225,12 +230,9 @@ bool choose_fill_mode(canvas* doc) {
 
 bool fillmain(int x, int y, bool) {
     if (!pb_picture || !pb_buffer) return false;
-    const mask_entry* e = pb_buffer->selected_mask;
-    const bool to_mask = e && e->mask &&
-                         (e->kind == kMaskCanvasChannel || e->kind == kMaskLayerChannel ||
-                          e->kind == kMaskLayerMask);
+    const bool to_mask = fill_targets_mask(pb_buffer);
     fill_to_user_mask = to_mask;
-    fill_mds = to_mask ? const_cast<mask_entry*>(e) : nullptr;
+    fill_mds = to_mask ? pb_buffer->selected_mask : nullptr;
     gseedx = SInt16(x);
     gseedy = SInt16(y);
     fill_pix &= 0xFFFFFF;

@@ -37,3 +37,5 @@ bool fillmain(int x, int y, bool use_mask_value);
 // The mode a click on the document takes from its selected mask, its selection and its current
 // layer; pb_picture and pb_buffer are set. False when the click fills nothing (a group layer).
 bool choose_fill_mode(canvas* doc);
+// Whether the document's selected mask entry is a channel or layer mask, which a click fills.
+bool fill_targets_mask(const canvas* doc);

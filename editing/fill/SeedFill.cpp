@@ -151,6 +151,12 @@ bool in_limit(int x, int y) {
 
 }  // namespace
 
+UInt32 load_pixel(int x, int y) {
+    UInt32 v = 0;
+    RIP_pb_get(pb_picture->pd, SInt16(y), SInt16(x), 1, &v);
+    return v;
+}
+
 UInt32 vis_mask_xlate(int t) { return t == 0 ? 0x808080u : UInt32(255 - (t & 0xFF)); }
 
 Rect clamped_limit(const Rect& limit) {

@@ -45,6 +45,9 @@ extern long fill_stack_block_budget;
 // Transparency byte t of a layer pixel as the searches see it through the visibility mask.
 UInt32 vis_mask_xlate(int t);
 
+// The raw pixel of pb_picture at (x, y), which must lie in it.
+UInt32 load_pixel(int x, int y);
+
 bool zerobitset();
 void disposebitset();
 inline void sbit(UInt8* row, int x) { row[x >> 3] = UInt8(row[x >> 3] | (0x80 >> (x & 7))); }

@@ -1,0 +1,319 @@
+#include "app/shell/BucketCheck.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/shell/AppleEventHandlers.h"
+#include "app/shell/BrushEngineHost.h"
+#include "app/shell/MainLoop.h"
+#include "commands/table/CommandTable.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "platform/ae/AppleEvents.h"
+#include "platform/core/Ticks.h"
+#include "platform/system/Processes.h"
+#include "platform/testing/Answerer.h"
+#include "platform/tablet/TabletEvents.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MacWindows.h"
+#include "platform/ui/MenuTracking.h"
+#include "platform/ui/Menus.h"
+#include "tools/selector/ToolSelector.h"
+#include "window/document/EditArea.h"
+
+namespace {
+
+constexpr UInt32 kStepTicks = 300;
+constexpr UInt32 kPaper = 0x00FFFFFF, kRing = 0x00202080, kFill = 0x0000C040;
+constexpr int kInset = 12;  // the ring's distance from the picture's edge
+constexpr int kDrag = 10;   // picture pixels the limit drag goes right and down
+
+enum { kNew, kPaint, kTool, kClick, kOpen, kUndo, kDragClick, kOpenAgain, kUndoDrag, kStepCount };
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "the canvas is painted with a ring and shown",
+    "the paint bucket is the current tool",
+    "a click inside the ring filled the region inside it with the current colour",
+    "the Edit menu names the paint bucket",
+    "Edit > Undo: every pixel of the canvas is back",
+    "a dragged click filled only within its limit",
+    "the Edit menu names the paint bucket",
+    "Edit > Undo: every pixel is back again",
+};
+
+struct Check {
+    std::string folder;
+    int step = 0;
+    bool started = false;
+    UInt32 since = 0;
+    int waits = 0;
+    bool passed = true;
+    std::unique_ptr<DialogAnswerer> answers;
+    std::vector<UInt32> planes;  // the painted canvas's colours
+    UInt32 centre_shown = 0;     // the screen at the click before the fill
+};
+Check* gCheck = nullptr;
+
+void say(const std::string& line) {
+    std::printf("Lumivar: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+void fail(const std::string& why) {
+    gCheck->passed = false;
+    say("bucket check: " + why);
+}
+
+canvas* document() {
+    canvas* doc = canvas::main_buffer;
+    return doc && doc->edit_area ? doc : nullptr;
+}
+
+void pick(const std::string& title, const std::string& item) {
+    gCheck->answers.reset();
+    gCheck->answers = std::make_unique<DialogAnswerer>();
+    gCheck->answers->PickMenuItem(title, {item});
+    if (item == "New...") gCheck->answers->PressButton(AskKind::Dialog, 1);
+    Rect bounds{};
+    MenuRef menu = FindMenuBarMenuByTitle(title);
+    if (!menu || !GetMenuTitleBounds(menu, &bounds)) {
+        fail("no menu \"" + title + "\" in the menu bar");
+        return;
+    }
+    const short h = short(bounds.left + 2), v = short((bounds.top + bounds.bottom) / 2);
+    InjectMouse(kEventMouseDown, h, v);
+    InjectMouse(kEventMouseUp, h, v);
+}
+
+std::string undo_item() {
+    MenuRef menu = FindMenuBarMenuByTitle("Edit");
+    for (UInt16 i = 1; menu && i <= CountMenuItems(menu); ++i) {
+        Str255 text;
+        GetMenuItemText(menu, i, text);
+        const std::string s(reinterpret_cast<const char*>(text + 1), text[0]);
+        if (s.rfind("Undo", 0) == 0) return s;
+    }
+    return "Undo";
+}
+
+// The global screen point of a picture point.
+Point global(canvas* doc, int x, int y) {
+    SetPortWindowPort(doc->window);
+    Point p{short(y), short(x)}, w{0, 0};
+    doc->edit_area->picture_point_to_window_point(&p, &w);
+    LocalToGlobal(&w);
+    return w;
+}
+
+int centre_x(canvas* doc) { return doc->width / 2; }
+int centre_y(canvas* doc) { return doc->height / 2; }
+
+UInt32 shown_at(canvas* doc, int x, int y, const std::string& png) {
+    ScreenPixels screen;
+    if (!GrabScreen(&screen)) return 0xFFFFFFFFu;
+    WritePixelsPNG(screen, png);
+    const Point w = global(doc, x, y);
+    if (w.h < 0 || w.v < 0 || w.h >= screen.width || w.v >= screen.height) return 0xFFFFFFFFu;
+    return screen.at(w.h, w.v) & 0x00FFFFFF;
+}
+
+std::vector<UInt32> canvas_pixels(canvas* doc) {
+    std::vector<UInt32> v(size_t(doc->width) * size_t(doc->height));
+    for (short y = 0; y < doc->height; ++y)
+        RIP_pb_get(doc->pd, y, 0, doc->width, v.data() + size_t(y) * size_t(doc->width));
+    for (UInt32& p : v) p &= 0x00FFFFFF;
+    return v;
+}
+
+bool on_ring(canvas* doc, int x, int y) {
+    const int r = doc->width - 1 - kInset, b = doc->height - 1 - kInset;
+    const bool inside_outer = x >= kInset && x <= r && y >= kInset && y <= b;
+    return inside_outer && (x == kInset || x == r || y == kInset || y == b);
+}
+bool inside_ring(canvas* doc, int x, int y) {
+    return x > kInset && x < doc->width - 1 - kInset && y > kInset && y < doc->height - 1 - kInset;
+}
+
+void paint(canvas* doc) {
+    std::vector<UInt32> row(size_t(doc->width));
+    for (short y = 0; y < doc->height; ++y) {
+        RIP_pb_get(doc->pd, y, 0, doc->width, row.data());
+        for (int x = 0; x < doc->width; ++x)
+            row[size_t(x)] = (row[size_t(x)] & 0xFF000000u) | (on_ring(doc, x, y) ? kRing : kPaper);
+        RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
+    }
+    if (document_services().invalidate_view) document_services().invalidate_view(doc, nullptr);
+}
+
+// Where the canvas differs from the fill where filled(x, y) says and the painting elsewhere;
+// empty when it does not. The ring next to the region may take part of the fill, since the
+// bucket anti-aliases its edge.
+std::string misfilled(canvas* doc, bool (*filled)(canvas*, int, int)) {
+    const std::vector<UInt32> now = canvas_pixels(doc);
+    for (int y = 0; y < doc->height; ++y)
+        for (int x = 0; x < doc->width; ++x) {
+            const size_t i = size_t(y) * size_t(doc->width) + size_t(x);
+            if (on_ring(doc, x, y)) continue;
+            const UInt32 want = filled(doc, x, y) ? kFill : gCheck->planes[i];
+            if (now[i] == want) continue;
+            char text[96];
+            std::snprintf(text, sizeof text, "(%d, %d) is %06X, not %06X", x, y, unsigned(now[i]),
+                          unsigned(want));
+            return text;
+        }
+    return {};
+}
+
+bool within_drag(canvas* doc, int x, int y) {
+    const int cx = centre_x(doc), cy = centre_y(doc);
+    return x >= cx - kDrag && x < cx + kDrag && y >= cy - kDrag && y < cy + kDrag &&
+           inside_ring(doc, x, y);
+}
+
+void finish() {
+    SetMainLoopWaitObserver(nullptr);
+    gCheck->answers.reset();
+    if (canvas* doc = document()) doc->changed = false;
+    say(gCheck->passed ? "bucket check passed." : "bucket check failed.");
+    ProcessSerialNumber self;
+    GetCurrentProcess(&self);
+    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+}
+
+void next() {
+    ++gCheck->step;
+    gCheck->started = false;
+    gCheck->since = TickCount();
+    gCheck->waits = 0;
+}
+
+void run_action(canvas* doc, int step) {
+    switch (step) {
+        case kNew: pick("File", "New..."); break;
+        case kPaint:
+            paint(doc);
+            set_brush_colors(kFill, brush_back_color());
+            break;
+        case kTool: execute_command("Toolbox|Paint_Bucket", CMDParams(0, 0, true)); break;
+        case kClick: {
+            gCheck->planes = canvas_pixels(doc);
+            gCheck->centre_shown =
+                shown_at(doc, centre_x(doc), centre_y(doc), gCheck->folder + "/bucket-before.png");
+            const Point w = global(doc, centre_x(doc), centre_y(doc));
+            InjectMouse(kEventMouseDown, w.h, w.v);
+            InjectMouse(kEventMouseUp, w.h, w.v);
+            break;
+        }
+        case kDragClick: {
+            const Point a = global(doc, centre_x(doc), centre_y(doc));
+            const Point b = global(doc, centre_x(doc) + kDrag, centre_y(doc) + kDrag);
+            InjectMouse(kEventMouseDown, a.h, a.v);
+            InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2));
+            InjectMouse(kEventMouseDragged, b.h, b.v);
+            InjectMouse(kEventMouseUp, b.h, b.v);
+            break;
+        }
+        case kOpen:
+        case kOpenAgain:
+            // Opened once, the menu's Undo item names the newest record.
+            pick("Edit", "");
+            break;
+        default: pick("Edit", undo_item()); break;
+    }
+}
+
+std::string unseen(canvas* doc, int step, const std::string& png) {
+    std::string out;
+    auto need = [&](bool ok, const char* what) {
+        if (!ok) out += std::string(out.empty() ? "" : ", ") + what;
+    };
+    switch (step) {
+        case kPaint:
+            need(canvas_pixels(doc)[size_t(kInset) * size_t(doc->width) + size_t(kInset)] == kRing,
+                 "the ring is not painted");
+            break;
+        case kTool:
+            need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 30,
+                 "another tool is current");
+            break;
+        case kClick: {
+            const std::string wrong = misfilled(doc, inside_ring);
+            need(wrong.empty(), ("the canvas is not filled inside the ring alone: " + wrong).c_str());
+            const UInt32 shown = shown_at(doc, centre_x(doc), centre_y(doc), png);
+            need(shown != gCheck->centre_shown && shown != 0xFFFFFFFFu,
+                 "the screen does not show the fill");
+            need(((shown >> 8) & 0xFF) > ((shown >> 16) & 0xFF) + 64,
+                 "the screen at the click is not the fill's green");
+            break;
+        }
+        case kOpen:
+        case kOpenAgain: need(undo_item() != "Undo", "the Undo item names no step"); break;
+        case kUndo:
+        case kUndoDrag:
+            need(canvas_pixels(doc) == gCheck->planes, "the canvas's pixels differ");
+            need(shown_at(doc, centre_x(doc), centre_y(doc), png) == gCheck->centre_shown,
+                 "the screen shows another picture");
+            break;
+        case kDragClick: {
+            const std::string wrong = misfilled(doc, within_drag);
+            need(wrong.empty(), ("the fill is not bounded by the dragged limit: " + wrong).c_str());
+            break;
+        }
+        default: break;
+    }
+    return out;
+}
+
+void at_wait(const EventRecord&) {
+    Check& c = *gCheck;
+    canvas* doc = document();
+    ++c.waits;
+    if (c.step >= kStepCount) return;
+    if (!c.started) {
+        if (c.step != kNew && !doc) {
+            fail("no document");
+            finish();
+            return;
+        }
+        run_action(doc, c.step);
+        c.started = true;
+        c.since = TickCount();
+        return;
+    }
+    if (TickCount() - c.since < 20 || c.waits < 10) return;
+    if (c.step == kNew) {
+        if (!doc) {
+            if (TickCount() - c.since > kStepTicks) {
+                fail("File > New made no document window");
+                finish();
+            }
+            return;
+        }
+        say(kSaid[kNew]);
+        next();
+        return;
+    }
+    const std::string png = c.folder + "/bucket" + std::to_string(c.step) + ".png";
+    const std::string missing = unseen(doc, c.step, png);
+    say(std::string(kSaid[c.step]) + " (" + png + ")");
+    if (!missing.empty()) fail(std::string("not seen: ") + kSaid[c.step] + ": " + missing);
+    next();
+    if (c.step == kStepCount) finish();
+}
+
+}  // namespace
+
+void start_bucket_check(const std::string& folder) {
+    static Check check;
+    check.folder = folder;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    gCheck = &check;
+    check.since = TickCount();
+    SetMainLoopWaitObserver(at_wait);
+}
+
+bool bucket_check_started() { return gCheck != nullptr; }
+bool bucket_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }
