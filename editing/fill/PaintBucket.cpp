@@ -9,6 +9,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
+#include "editing/fill/AreaFill.h"
 #include "editing/fill/FillState.h"
 #include "editing/fill/SeedFill.h"
 #include "editing/fill/TransparencyMask.h"
@@ -40,10 +41,6 @@ void save_bucket_undo(bool mask) {
         save_floating_for_undo(pb_buffer, pb_picture, &r, kBucketUndoToken);
     }
 }
-
-// The source of a run of n pixels at (x, y). Every source paints the current colour: the
-// gradient, clone and weave sources are not bound to the bucket.
-void source_row(UInt32* out, int, int, int n) { std::fill(out, out + n, fill_pix & 0xFFFFFF); }
 
 // Calls f(y, start, n) for every run of set bits of the bit set within fill_totrect.
 template <class F>
@@ -81,6 +78,8 @@ UInt32 sample_as_search(UInt32 v) {
 
 }  // namespace
 
+void fill_source_row(UInt32* out, int, int, int n) { std::fill(out, out + n, fill_pix & 0xFFFFFF); }
+
 bool fillbitset() {
     if (!fill_bitset || !pb_picture) return false;
     std::vector<UInt32> buf(size_t(pb_picture->width) * 2);
@@ -88,7 +87,7 @@ bool fillbitset() {
     fill_pix &= 0xFFFFFF;
     for_runs([&](int y, int x, int n) {
         UInt32* run = buf.data();
-        source_row(run, x, y, n);
+        fill_source_row(run, x, y, n);
         if (fill_to_user_mask && fill_mds && fill_mds->mask) {
             for (int i = 0; i < n; ++i) run[i] = UInt32(luminance(run[i])) << 24;
             int mx = x, my = y;
@@ -115,7 +114,7 @@ bool cel_fillbitset() {
     const bool colour_only = on_canvas() || preserving();
     for_runs([&](int y, int x, int n) {
         RIP_pb_get(pb_picture->pd, SInt16(y), SInt16(x), SInt16(n), old.data());
-        source_row(src.data(), x, y, n);
+        fill_source_row(src.data(), x, y, n);
         for (int i = 0; i < n; ++i) {
             const UInt32 w = old[size_t(i)] >> 24, c = src[size_t(i)];
             if (w == 255) {
@@ -148,7 +147,7 @@ bool feather_fillbitset() {
     };
     for_runs([&](int y, int x, int n) {
         RIP_pb_get(pb_picture->pd, SInt16(y), SInt16(x), SInt16(n), old.data());
-        source_row(src.data(), x, y, n);
+        fill_source_row(src.data(), x, y, n);
         for (int i = 0; i < n; ++i) {
             const int px = x + i;
             const UInt32 o = old[size_t(i)], s = src[size_t(i)];
@@ -228,46 +227,15 @@ bool choose_fill_mode(canvas* doc) {
     return true;
 }
 
-bool fillmain(int x, int y, bool) {
-    if (!pb_picture || !pb_buffer) return false;
-    const bool to_mask = fill_targets_mask(pb_buffer);
-    fill_to_user_mask = to_mask;
-    fill_mds = to_mask ? pb_buffer->selected_mask : nullptr;
-    gseedx = SInt16(x);
-    gseedy = SInt16(y);
-    fill_pix &= 0xFFFFFF;
-    x = std::clamp(x, 0, pb_picture->width - 1);
-    y = std::clamp(y, 0, pb_picture->height - 1);
-    SInt16 mode = what_to_fill;
-    // A mask mode without a mask, and the area modes not bound to the bucket, fill the colour
-    // region under the click.
-    if ((mode == kFillMaskThroughSelection || mode == kFillMaskInRect) && !to_mask)
-        mode = kFillColourRegion;
-    if (mode != kFillCel) mode = kFillColourRegion;
-    match_type = mode == kFillCel ? kMatchLuminance
-                 : (fill_tolerance || fill_feather || fill_antialias) ? kMatchTolerance
-                                                                      : kMatchExact;
-    if (!zerobitset()) {
-        const auto& s = document_services();
-        if (s.stop_message_alert) s.stop_message_alert(11);
-        return false;
-    }
-    if (mode == kFillCel)
-        seed_fill_search(x, y);
-    else
-        flood_search(x, y);
-    bool done;
-    if (fill_to_user_mask)
-        done = fillbitset();
-    else if (mode == kFillCel)
-        done = cel_fillbitset();
-    else if (fill_antialias || fill_feather)
-        done = feather_fillbitset();
-    else
-        done = fillbitset();
-    Rect area = fill_totrect;
-    disposebitset();
-    if (!done) return false;
+namespace {
+
+void alert_no_memory() {
+    const auto& s = document_services();
+    if (s.stop_message_alert) s.stop_message_alert(11);
+}
+
+// Closes the click's undo record and redraws area (pb_picture's coordinates).
+void complete(Rect area) {
     done_with_undo();
     pb_buffer->changed = true;
     if (!on_canvas()) {
@@ -285,5 +253,120 @@ bool fillmain(int x, int y, bool) {
         const TKVRect r(area.left, area.top, area.right, area.bottom);
         s.invalidate_view(pb_buffer, &r);
     }
+}
+
+// A document rectangle in pb_picture's coordinates.
+Rect in_picture(Rect r) {
+    if (on_canvas()) return r;
+    r.top = SInt16(r.top - pb_picture->origin_v), r.bottom = SInt16(r.bottom - pb_picture->origin_v);
+    r.left = SInt16(r.left - pb_picture->origin_h), r.right = SInt16(r.right - pb_picture->origin_h);
+    return r;
+}
+
+bool contains(const Rect& r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// The fills of a whole area: the picture, through the selection, a rectangular selection's
+// inside or outside, and the selected mask through the selection or inside its rectangle.
+bool area_fill(SInt16 mode, int x, int y) {
+    canvas* doc = pb_buffer;
+    const Rect whole{0, 0, doc->height, doc->width};
+    const int dx = x + (on_canvas() ? 0 : pb_picture->origin_h);
+    const int dy = y + (on_canvas() ? 0 : pb_picture->origin_v);
+    UInt32 at = 0xFF000000u;
+    if (contains(whole, dx, dy)) RIP_pb_get(doc->pd, SInt16(dy), SInt16(dx), 1, &at);
+    const int m = int(at >> 24);
+    bool rect = false;
+    is_selection(doc, &rect);
+    const Rect bounds = doc->mask_rect;  // the selection's bounds and, when rectangular, itself
+    bool done = true;
+    Rect area = in_picture(whole);
+    switch (mode) {
+        case kFillWholePicture:
+            done = fillselection(pb_picture, area, 1.0, kBucketUndoToken);
+            break;
+        case kFillThroughSelection:
+            if (m < 128) area = in_picture(bounds);
+            done = fillfrisket(pb_picture, area, m >= 128, 1.0, kBucketUndoToken);
+            break;
+        case kFillRectSelection:
+            if (!rect) {
+                done = fillselection(pb_picture, area, 1.0, kBucketUndoToken);
+            } else if (contains(bounds, dx, dy)) {
+                area = in_picture(bounds);
+                done = fillselection(pb_picture, area, 1.0, kBucketUndoToken);
+            } else {
+                fill_totrect = area;
+                done = filloutsideselection(in_picture(bounds));
+            }
+            break;
+        case kFillMaskThroughSelection:
+            if (m >= 128) return false;
+            area = in_picture(bounds);
+            done = fillmask(pb_picture, area, 1.0, kBucketUndoToken, true);
+            area = in_picture(area);
+            break;
+        case kFillMaskInRect:
+            if (!rect || !contains(bounds, dx, dy)) return false;
+            area = in_picture(bounds);
+            done = fillmask(pb_picture, area, 1.0, kBucketUndoToken, false);
+            area = in_picture(area);
+            break;
+        default: return false;
+    }
+    fill_totrect = area;
+    if (!done) {
+        alert_no_memory();
+        return false;
+    }
+    complete(area);
+    return true;
+}
+
+}  // namespace
+
+bool fillmain(int x, int y, bool) {
+    if (!pb_picture || !pb_buffer) return false;
+    const bool to_mask = fill_targets_mask(pb_buffer);
+    fill_to_user_mask = to_mask;
+    fill_mds = to_mask ? pb_buffer->selected_mask : nullptr;
+    gseedx = SInt16(x);
+    gseedy = SInt16(y);
+    fill_pix &= 0xFFFFFF;
+    x = std::clamp(x, 0, pb_picture->width - 1);
+    y = std::clamp(y, 0, pb_picture->height - 1);
+    SInt16 mode = what_to_fill;
+    // A mask mode without a mask fills the colour region under the click.
+    if ((mode == kFillMaskThroughSelection || mode == kFillMaskInRect) && !to_mask)
+        mode = kFillColourRegion;
+    if (mode != kFillColourRegion && mode != kFillCel) return area_fill(mode, x, y);
+    match_type = mode == kFillCel ? kMatchLuminance
+                 : (fill_tolerance || fill_feather || fill_antialias) ? kMatchTolerance
+                                                                      : kMatchExact;
+    if (!zerobitset()) {
+        alert_no_memory();
+        return false;
+    }
+    if (mode == kFillCel)
+        seed_fill_search(x, y);
+    else
+        flood_search(x, y);
+    bool done;
+    if (fill_to_user_mask)
+        done = fillbitset();
+    else if (mode == kFillCel)
+        done = cel_fillbitset();
+    else if (fill_antialias || fill_feather)
+        done = feather_fillbitset();
+    else
+        done = fillbitset();
+    const Rect area = fill_totrect;
+    disposebitset();
+    if (!done) {
+        alert_no_memory();
+        return false;
+    }
+    complete(area);
     return true;
 }

@@ -26,6 +26,10 @@ extern UInt32 lockout_pix;
 // Whether layers keep their transparency where filled; null: they do not.
 extern bool (*fill_preserve_transparency)();
 
+// The source of a run of n pixels from (x, y). Every source paints the current colour: the
+// gradient, clone and weave sources are not bound to the bucket.
+void fill_source_row(UInt32* out, int x, int y, int n);
+
 // The converters; false when a row buffer cannot be had (nothing changed then).
 bool fillbitset();
 bool cel_fillbitset();

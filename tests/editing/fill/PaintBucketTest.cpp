@@ -10,6 +10,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
+#include "editing/fill/AreaFill.h"
 #include "editing/fill/SeedFill.h"
 #include "editing/selection/SelectionRecords.h"
 
@@ -146,6 +147,58 @@ TEST_F(Bucket, ASelectedChannelIsFilledWithTheColoursLuminance) {
     EXPECT_EQ(value(2, 8), 0u);
     EXPECT_EQ(At(doc, 2, 2), 0x40FFFFFFu);  // the pixels are left alone
     select_mask(doc, nullptr);
+}
+
+TEST_F(Bucket, AreaFillsMixAtAnOpacityOnTheDocumentAndOnALayer) {
+    layer* l = make_picture_scrap(10, 16, 0xFF000000);
+    ASSERT_NE(l, nullptr);
+    l->bounds = {0, 0, 10, 16};
+    doc->AppendChild(l);
+    Put(doc, 0, 0, 0x33FF0000);
+    Put(l, 0, 0, 0x00FF0000);
+    fill_pix = 0x0000FF00;
+    ASSERT_TRUE(fillselection(doc, Rect{0, 0, 1, 1}, 0.5, kBucketUndoToken));
+    EXPECT_EQ(At(doc, 0, 0), 0x337F7F00u);  // the selection byte stays
+    ASSERT_TRUE(fillselection(l, Rect{0, 0, 1, 2}, 0.5, kBucketUndoToken));
+    EXPECT_EQ(At(l, 0, 0), 0x007F8000u);
+    fill_pix = 0;
+    Put(l, 1, 0, 0xFF000000);
+    ASSERT_TRUE(fillselection(l, Rect{0, 1, 1, 2}, 0.5, kBucketUndoToken));
+    EXPECT_EQ(At(l, 1, 0), 0x7F000000u);
+    // A rectangle outside the picture fills nothing and succeeds.
+    EXPECT_TRUE(fillselection(doc, Rect{20, 20, 30, 30}, 1.0, kBucketUndoToken));
+}
+
+TEST_F(Bucket, FillingThroughTheSelectionFollowsItsValues) {
+    // Row 0: fully selected, half selected, not selected.
+    Put(doc, 0, 0, 0x00FFFFFF);
+    Put(doc, 1, 0, 0x80FFFFFF);
+    Put(doc, 2, 0, 0xFFFFFFFF);
+    fill_pix = 0x00000000;
+    ASSERT_TRUE(fillfrisket(doc, Rect{0, 0, 1, 3}, false, 1.0, kBucketUndoToken));
+    EXPECT_EQ(At(doc, 0, 0), 0x00000000u);
+    const UInt32 half = At(doc, 1, 0);
+    EXPECT_EQ(half >> 24, 0x80u);
+    EXPECT_NEAR(double(half & 0xFF), 127.0, 2.0);
+    EXPECT_EQ(At(doc, 2, 0), 0xFFFFFFFFu);
+    // Inverted, only what is not selected is filled.
+    fill_pix = 0x00FF0000;
+    ASSERT_TRUE(fillfrisket(doc, Rect{0, 0, 1, 3}, true, 1.0, kBucketUndoToken));
+    EXPECT_EQ(At(doc, 0, 0), 0x00000000u);
+    EXPECT_EQ(At(doc, 2, 0), 0xFFFF0000u);
+}
+
+TEST_F(Bucket, OutsideARectangularHoleEverythingIsFilled) {
+    pb_buffer = doc;
+    pb_picture = doc;
+    fill_totrect = Rect{0, 0, 10, 16};
+    fill_pix = 0x00000000;
+    ASSERT_TRUE(filloutsideselection(Rect{3, 5, 6, 9}));
+    for (short y = 0; y < 10; ++y)
+        for (short x = 0; x < 16; ++x) {
+            const bool hole = y >= 3 && y < 6 && x >= 5 && x < 9;
+            EXPECT_EQ((At(doc, x, y) & 0xFFFFFF) == 0, !hole) << x << "," << y;
+        }
 }
 
 }  // namespace
