@@ -1,5 +1,6 @@
 #include "app/shell/BucketCheck.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -31,7 +32,10 @@ constexpr UInt32 kPaper = 0x00FFFFFF, kRing = 0x00202080, kFill = 0x0000C040;
 constexpr int kInset = 12;  // the ring's distance from the picture's edge
 constexpr int kDrag = 10;   // picture pixels the limit drag goes right and down
 
-enum { kNew, kPaint, kTool, kClick, kOpen, kUndo, kDragClick, kOpenAgain, kUndoDrag, kStepCount };
+enum {
+    kNew, kPaint, kTool, kClick, kOpen, kUndo, kDragClick, kOpenAgain, kUndoDrag,
+    kSelectAll, kSelectedClick, kOpenThird, kUndoSelected, kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the canvas is painted with a ring and shown",
@@ -42,6 +46,10 @@ const char* const kSaid[kStepCount] = {
     "a dragged click filled only within its limit",
     "the Edit menu names the paint bucket",
     "Edit > Undo: every pixel is back again",
+    "Select > All selected the canvas",
+    "a click inside the rectangular selection filled all of it, the ring too",
+    "the Edit menu names the paint bucket",
+    "Edit > Undo: every pixel is back once more",
 };
 
 struct Check {
@@ -215,8 +223,16 @@ void run_action(canvas* doc, int step) {
             InjectMouse(kEventMouseUp, b.h, b.v);
             break;
         }
+        case kSelectAll: pick("Select", "All"); break;
+        case kSelectedClick: {
+            const Point w = global(doc, centre_x(doc), centre_y(doc));
+            InjectMouse(kEventMouseDown, w.h, w.v);
+            InjectMouse(kEventMouseUp, w.h, w.v);
+            break;
+        }
         case kOpen:
         case kOpenAgain:
+        case kOpenThird:
             // Opened once, the menu's Undo item names the newest record.
             pick("Edit", "");
             break;
@@ -249,13 +265,24 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kOpen:
-        case kOpenAgain: need(undo_item() != "Undo", "the Undo item names no step"); break;
+        case kOpenAgain:
+        case kOpenThird: need(undo_item() != "Undo", "the Undo item names no step"); break;
         case kUndo:
         case kUndoDrag:
+        case kUndoSelected:
             need(canvas_pixels(doc) == gCheck->planes, "the canvas's pixels differ");
             need(shown_at(doc, centre_x(doc), centre_y(doc), png) == gCheck->centre_shown,
                  "the screen shows another picture");
             break;
+        case kSelectAll:
+            need(doc->selection_flags[kSelSelectionActive] != 0, "no selection");
+            break;
+        case kSelectedClick: {
+            const std::vector<UInt32> now = canvas_pixels(doc);
+            need(std::all_of(now.begin(), now.end(), [](UInt32 v) { return v == kFill; }),
+                 "the selection is not filled whole");
+            break;
+        }
         case kDragClick: {
             const std::string wrong = misfilled(doc, within_drag);
             need(wrong.empty(), ("the fill is not bounded by the dragged limit: " + wrong).c_str());
