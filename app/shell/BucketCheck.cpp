@@ -13,6 +13,7 @@
 #include "commands/table/CommandTable.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "editing/selection/SelectionRecords.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
 #include "platform/system/Processes.h"
@@ -34,7 +35,7 @@ constexpr int kDrag = 10;   // picture pixels the limit drag goes right and down
 
 enum {
     kNew, kPaint, kTool, kClick, kOpen, kUndo, kDragClick, kOpenAgain, kUndoDrag,
-    kSelectAll, kSelectedClick, kOpenThird, kUndoSelected, kStepCount
+    kSelectAll, kSelectedClick, kOpenThird, kUndoSelected, kChannelClick, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -50,6 +51,7 @@ const char* const kSaid[kStepCount] = {
     "a click inside the rectangular selection filled all of it, the ring too",
     "the Edit menu names the paint bucket",
     "Edit > Undo: every pixel is back once more",
+    "with a new channel selected, a click fills the channel within the selection, not the pixels",
 };
 
 struct Check {
@@ -62,6 +64,7 @@ struct Check {
     std::unique_ptr<DialogAnswerer> answers;
     std::vector<UInt32> planes;  // the painted canvas's colours
     UInt32 centre_shown = 0;     // the screen at the click before the fill
+    user_mask* channel = nullptr;
 };
 Check* gCheck = nullptr;
 
@@ -224,6 +227,21 @@ void run_action(canvas* doc, int step) {
             break;
         }
         case kSelectAll: pick("Select", "All"); break;
+        case kChannelClick: {
+            gCheck->channel = new_user_mask(doc, doc, nullptr);
+            mask_entry* e = gCheck->channel ? new_mask(doc, doc, kMaskCanvasChannel, nullptr,
+                                                       gCheck->channel)
+                                            : nullptr;
+            if (!e) {
+                fail("no channel could be made");
+                break;
+            }
+            select_mask(doc, e);
+            const Point w = global(doc, centre_x(doc), centre_y(doc));
+            InjectMouse(kEventMouseDown, w.h, w.v);
+            InjectMouse(kEventMouseUp, w.h, w.v);
+            break;
+        }
         case kSelectedClick: {
             const Point w = global(doc, centre_x(doc), centre_y(doc));
             InjectMouse(kEventMouseDown, w.h, w.v);
@@ -277,6 +295,20 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kSelectAll:
             need(doc->selection_flags[kSelSelectionActive] != 0, "no selection");
             break;
+        case kChannelClick: {
+            need(canvas_pixels(doc) == gCheck->planes, "the canvas's pixels changed");
+            // Green's luminance, the value the fill gives the channel.
+            const UInt32 want = UInt32((30 * 0x00 + 59 * 0xC0 + 11 * 0x40 + 50) / 100);
+            bool all = gCheck->channel != nullptr;
+            for (short y = 0; all && y < doc->height; y += 5)
+                for (short x = 0; all && x < doc->width; x += 5) {
+                    UInt32 v = 0;
+                    get_mask_span(gCheck->channel, y, x, 1, &v, 3);
+                    all = (v >> 24) == want;
+                }
+            need(all, "the channel does not hold the fill's luminance");
+            break;
+        }
         case kSelectedClick: {
             const std::vector<UInt32> now = canvas_pixels(doc);
             need(std::all_of(now.begin(), now.end(), [](UInt32 v) { return v == kFill; }),
