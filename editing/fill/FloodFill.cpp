@@ -150,9 +150,12 @@ int flood_fill(int x, int y, flood_inside_fn inside, flood_span_fn span) {
     isInterior = inside;
     spanRoutine = span;
     flood_aborted = false;
+    seedShadow = nullptr;
     try {
         doflood(x, y);
     } catch (const OutOfShadows&) {
+        // The shadow being examined is on no list then.
+        delete seedShadow;
         free_list(freeHead);
         seedShadow = nullptr;
         return -1;
