@@ -1,6 +1,6 @@
 // Hostile brush tracker list files: any input loads (whole, in part or not at all) without
 // touching memory it does not own and within the list's capacity, and what loaded saves into a
-// file that loads back the same entries.
+// file that loads back the same entries (brought up to date) and saves again to the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,12 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     list.LoadList(false);
     if (list.Count() > BLTrackerBuddy::kMaxItems) std::abort();
     if (!list.SaveList()) return 0;
+    // A definition of an older version is brought up to date when it is saved, so the saved
+    // file is what must load back the same, and save again to the same.
     BLTrackerBuddy again("", &name);
     again.LoadList(false);
     if (again.Count() != list.Count()) std::abort();
     for (unsigned long i = 1; i <= list.Count(); ++i)
-        if (!again.GetItem(i)->brushIsEqual(list.GetItem(i)->getBrush()) ||
-            again.IsLocked(i) != list.IsLocked(i))
+        if (again.IsLocked(i) != list.IsLocked(i)) std::abort();
+    if (!again.SaveList()) return 0;
+    BLTrackerBuddy third("", &name);
+    third.LoadList(false);
+    if (third.Count() != again.Count()) std::abort();
+    for (unsigned long i = 1; i <= again.Count(); ++i)
+        if (!third.GetItem(i)->brushIsEqual(again.GetItem(i)->getBrush()) ||
+            third.IsLocked(i) != again.IsLocked(i))
             std::abort();
     return 0;
 }
