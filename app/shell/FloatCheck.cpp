@@ -7,6 +7,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/shell/AppleEventHandlers.h"
+#include "app/shell/CheckSupport.h"
 #include "app/shell/MainLoop.h"
 #include "commands/table/CommandTable.h"
 #include "document/DocumentServices.h"
@@ -53,46 +54,20 @@ struct Check {
 };
 Check* gCheck = nullptr;
 
-void say(const std::string& line) {
-    std::printf("Lumivar: %s\n", line.c_str());
-    std::fflush(stdout);
-}
+void (&say)(const std::string&) = check_say;
 void fail(const std::string& why) {
     gCheck->passed = false;
     say("float check: " + why);
 }
 
-canvas* document() {
-    canvas* doc = canvas::main_buffer;
-    return doc && doc->edit_area ? doc : nullptr;
-}
+canvas* (&document)() = check_document;
 
 void pick(const std::string& title, const std::string& item) {
-    gCheck->answers.reset();
-    gCheck->answers = std::make_unique<DialogAnswerer>();
-    gCheck->answers->PickMenuItem(title, {item});
-    if (item == "New...") gCheck->answers->PressButton(AskKind::Dialog, 1);
-    Rect bounds{};
-    MenuRef menu = FindMenuBarMenuByTitle(title);
-    if (!menu || !GetMenuTitleBounds(menu, &bounds)) {
+    if (!check_pick_menu(gCheck->answers, title, item))
         fail("no menu \"" + title + "\" in the menu bar");
-        return;
-    }
-    const short h = short(bounds.left + 2), v = short((bounds.top + bounds.bottom) / 2);
-    InjectMouse(kEventMouseDown, h, v);
-    InjectMouse(kEventMouseUp, h, v);
 }
 
-std::string undo_item() {
-    MenuRef menu = FindMenuBarMenuByTitle("Edit");
-    for (UInt16 i = 1; menu && i <= CountMenuItems(menu); ++i) {
-        Str255 text;
-        GetMenuItemText(menu, i, text);
-        const std::string s(reinterpret_cast<const char*>(text + 1), text[0]);
-        if (s.rfind("Undo", 0) == 0) return s;
-    }
-    return "Undo";
-}
+std::string (&undo_item)() = check_undo_item;
 
 // The screen at a grid of picture points inside the canvas, clear of the marquee's edge.
 std::vector<UInt32> screen_grid(canvas* doc, const std::string& png) {

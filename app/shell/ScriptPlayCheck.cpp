@@ -10,6 +10,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/BrushEngineHost.h"
+#include "app/shell/CheckSupport.h"
 #include "app/shell/MainLoop.h"
 #include "app/shell/ScriptLibraryDialog.h"
 #include "commands/table/CommandTable.h"
@@ -58,10 +59,7 @@ struct Check {
 };
 Check* gCheck = nullptr;
 
-void say(const std::string& line) {
-    std::printf("Lumivar: %s\n", line.c_str());
-    std::fflush(stdout);
-}
+void (&say)(const std::string&) = check_say;
 void fail(const std::string& why) {
     gCheck->passed = false;
     say("script check: " + why);
@@ -69,10 +67,7 @@ void fail(const std::string& why) {
         for (const std::string& f : gCheck->answers->failures()) say("  " + f);
 }
 
-canvas* document() {
-    canvas* doc = canvas::main_buffer;
-    return doc && doc->edit_area ? doc : nullptr;
-}
+canvas* (&document)() = check_document;
 
 DialogAnswerer& fresh_answers() {
     gCheck->answers.reset();
@@ -81,18 +76,8 @@ DialogAnswerer& fresh_answers() {
 }
 
 void pick(const std::string& title, const std::string& item) {
-    DialogAnswerer& a = fresh_answers();
-    a.PickMenuItem(title, {item});
-    if (item == "New...") a.PressButton(AskKind::Dialog, 1);
-    Rect bounds{};
-    MenuRef menu = FindMenuBarMenuByTitle(title);
-    if (!menu || !GetMenuTitleBounds(menu, &bounds)) {
+    if (!check_pick_menu(gCheck->answers, title, item))
         fail("no menu \"" + title + "\" in the menu bar");
-        return;
-    }
-    const short h = short(bounds.left + 2), v = short((bounds.top + bounds.bottom) / 2);
-    InjectMouse(kEventMouseDown, h, v);
-    InjectMouse(kEventMouseUp, h, v);
 }
 
 // As the scripts palette's menu runs a command: by its name.

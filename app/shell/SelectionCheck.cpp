@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/shell/AppleEventHandlers.h"
+#include "app/shell/CheckSupport.h"
 #include "app/shell/MainLoop.h"
 #include "document/canvas/Canvas.h"
 #include "editing/selection/SelectionCommands.h"
@@ -70,10 +71,7 @@ struct Check {
 };
 Check* gCheck = nullptr;
 
-void say(const std::string& line) {
-    std::printf("Lumivar: %s\n", line.c_str());
-    std::fflush(stdout);
-}
+void (&say)(const std::string&) = check_say;
 void fail(const std::string& why) {
     gCheck->passed = false;
     say("selection check: " + why);
@@ -81,38 +79,14 @@ void fail(const std::string& why) {
         for (const std::string& f : gCheck->answers->failures()) say("  " + f);
 }
 
-canvas* document() {
-    canvas* doc = canvas::main_buffer;
-    return doc && doc->edit_area ? doc : nullptr;
-}
+canvas* (&document)() = check_document;
 
 void pick(const std::string& title, const std::string& item) {
-    gCheck->answers.reset();
-    gCheck->answers = std::make_unique<DialogAnswerer>();
-    gCheck->answers->PickMenuItem(title, {item});
-    if (item == "New...") gCheck->answers->PressButton(AskKind::Dialog, 1);
-    Rect bounds{};
-    MenuRef menu = FindMenuBarMenuByTitle(title);
-    if (!menu || !GetMenuTitleBounds(menu, &bounds)) {
+    if (!check_pick_menu(gCheck->answers, title, item))
         fail("no menu \"" + title + "\" in the menu bar");
-        return;
-    }
-    const short h = short(bounds.left + 2), v = short((bounds.top + bounds.bottom) / 2);
-    InjectMouse(kEventMouseDown, h, v);
-    InjectMouse(kEventMouseUp, h, v);
 }
 
-// The Edit menu's item that starts with "Undo".
-std::string undo_item() {
-    MenuRef menu = FindMenuBarMenuByTitle("Edit");
-    for (UInt16 i = 1; menu && i <= CountMenuItems(menu); ++i) {
-        Str255 text;
-        GetMenuItemText(menu, i, text);
-        const std::string s(reinterpret_cast<const char*>(text + 1), text[0]);
-        if (s.rfind("Undo", 0) == 0) return s;
-    }
-    return "Undo";
-}
+std::string (&undo_item)() = check_undo_item;
 
 // The rectangle the played script adds, and the picture rectangle whose top edge is watched.
 Rect played_rect(canvas* doc) {

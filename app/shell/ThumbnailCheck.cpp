@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/shell/AppleEventHandlers.h"
+#include "app/shell/CheckSupport.h"
 #include "app/shell/MainLoop.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -42,19 +43,13 @@ struct Check {
 };
 Check* gCheck = nullptr;
 
-void say(const std::string& line) {
-    std::printf("Lumivar: %s\n", line.c_str());
-    std::fflush(stdout);
-}
+void (&say)(const std::string&) = check_say;
 void fail(const std::string& why) {
     gCheck->passed = false;
     say("thumbnail check: " + why);
 }
 
-canvas* document() {
-    canvas* doc = canvas::main_buffer;
-    return doc && doc->edit_area ? doc : nullptr;
-}
+canvas* (&document)() = check_document;
 
 void new_document() {
     gCheck->answers = std::make_unique<DialogAnswerer>();

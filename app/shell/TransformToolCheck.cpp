@@ -9,6 +9,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/shell/AppleEventHandlers.h"
+#include "app/shell/CheckSupport.h"
 #include "app/shell/MainLoop.h"
 #include "commands/table/CommandParams.h"
 #include "commands/table/CommandTable.h"
@@ -70,10 +71,7 @@ struct Check {
 };
 Check* gCheck = nullptr;
 
-void say(const std::string& line) {
-    std::printf("Lumivar: %s\n", line.c_str());
-    std::fflush(stdout);
-}
+void (&say)(const std::string&) = check_say;
 void fail(const std::string& why) {
     gCheck->passed = false;
     say("transform tool check: " + why);

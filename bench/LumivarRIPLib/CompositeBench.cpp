@@ -181,7 +181,9 @@ const bool kHaveWide = __builtin_cpu_supports("avx2");
 // The same in 512-bit registers, one cache line of each row a step. (g++ 12's own 512-bit
 // intrinsics trip its uninitialised-value warning.)
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 [[gnu::target("avx512f")]] void WidestThreeStream(UInt32* d, const UInt32* s, size_t n) {
     const __m512i mask = _mm512_set1_epi32(0x7F7F7F7F);
     for (size_t i = 0; i + 16 <= n; i += 16) {

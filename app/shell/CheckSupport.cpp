@@ -1,0 +1,45 @@
+#include "app/shell/CheckSupport.h"
+
+#include <cstdio>
+
+#include "document/canvas/Canvas.h"
+#include "platform/tablet/TabletEvents.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MenuTracking.h"
+#include "platform/ui/Menus.h"
+
+void check_say(const std::string& line) {
+    std::printf("Lumivar: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+canvas* check_document() {
+    canvas* doc = canvas::main_buffer;
+    return doc && doc->edit_area ? doc : nullptr;
+}
+
+bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string& title,
+                     const std::string& item) {
+    answers.reset();
+    answers = std::make_unique<DialogAnswerer>();
+    answers->PickMenuItem(title, {item});
+    if (item == "New...") answers->PressButton(AskKind::Dialog, 1);
+    Rect bounds{};
+    MenuRef menu = FindMenuBarMenuByTitle(title);
+    if (!menu || !GetMenuTitleBounds(menu, &bounds)) return false;
+    const short h = short(bounds.left + 2), v = short((bounds.top + bounds.bottom) / 2);
+    InjectMouse(kEventMouseDown, h, v);
+    InjectMouse(kEventMouseUp, h, v);
+    return true;
+}
+
+std::string check_undo_item() {
+    MenuRef menu = FindMenuBarMenuByTitle("Edit");
+    for (UInt16 i = 1; menu && i <= CountMenuItems(menu); ++i) {
+        Str255 text;
+        GetMenuItemText(menu, i, text);
+        const std::string s(reinterpret_cast<const char*>(text + 1), text[0]);
+        if (s.rfind("Undo", 0) == 0) return s;
+    }
+    return "Undo";
+}
