@@ -781,20 +781,17 @@ void at_wait(const EventRecord&) {
                 finish();
                 break;
             }
-            // The shipped variants leave their size steps, thinness, spacing and planes at 0,
-            // which makes no dab table (each choice tells so): the variant's method and size are
-            // painted on the starting brush's shape.
-            say("choosing them told " + std::to_string(c.answers->asked().size()) +
-                " alert(s); its method and size are painted on the starting brush");
-            {
-                const BrushDefinition variant = bdef;
-                starting_brush(bdef);
-                bdef.pen_type = variant.pen_type;
-                bdef.radius = variant.radius;
-                // A tenth of it, so that the dabs over one another do not fill up to black.
-                bdef.opacity = variant.opacity / 10;
-                bdef.min_radius_fraction = 1.0f;
+            if (!c.answers->asked().empty()) {
+                fail("choosing the shipped variant told " +
+                     std::to_string(c.answers->asked().size()) + " alert(s)");
+                finish();
+                break;
             }
+            say("choosing it told no alert");
+            // A tenth of its opacity, so that the dabs over one another do not fill up to black;
+            // one size, as a mouse has no pressure to vary it.
+            bdef.opacity /= 10;
+            bdef.min_radius_fraction = 1.0f;
             build_current_variant(false);
             c.answers.reset();
             mouse_stroke(doc, grain_path(doc));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "LumivarRIPLib/Source/IRIP.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
@@ -8,7 +11,9 @@
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/pen/DabShapes.h"
 #include "brushes/engine/pen/PenConstruction.h"
+#include "brushes/engine/pen/PenRecords.h"
 #include "core/KVStringUTF8.h"
+#include "tests/SourceTree.h"
 #include "tests/brushes/engine/EngineTestHost.h"
 
 namespace {
@@ -362,6 +367,39 @@ TEST_F(PenTable, SqueezeStaysAtLeastOnePixel) {
     X = 0;
     fix_squeeze_for_small_radius(X, Y, 1);  // the smallest radius does not wrap the factor
     EXPECT_GT(X, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What a painter gets on choosing any brush of the library that ships with the program: its
+// dab table builds without an alert, its dabs cover pixels and it has a spacing to place them by.
+TEST_F(PenTable, EveryShippedVariantBuilds) {
+    const std::string library = SourceTreePath("resources/brushes/Lumivar Brushes");
+    int variants = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(library)) {
+        if (entry.path().extension() != ".xml") continue;
+        const std::string name = entry.path().filename().string();
+        std::ifstream in(entry.path());
+        BrushDefinition& b = host.bdef;
+        ASSERT_TRUE(b.open_from_XML(in, name.c_str())) << name;
+        ++variants;
+        EXPECT_GT(b.advance, 0.0f) << name;
+        host.alerts.clear();
+        EXPECT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone) << name;
+        EXPECT_TRUE(host.alerts.empty()) << name;
+        // Its largest dab covers something (some profiles have no coverage on a round dab).
+        if (host.pen_vector && host.nvector() > 0) {
+            const aa_pen& largest = *pen(host.nvector() - 1);
+            const pen_header& d = **largest.pens[0];
+            const UInt8* bytes = pen_coverage(&d);
+            EXPECT_TRUE(std::any_of(bytes, bytes + d.nrows * d.ncols, [](UInt8 v) { return v != 0; }))
+                << name;
+        }
+        dispose_brush();
+    }
+    EXPECT_GT(variants, 0);
 }
 
 }  // namespace
