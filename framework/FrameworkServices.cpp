@@ -1,6 +1,7 @@
 #include "framework/FrameworkServices.h"
 
 #include "platform/cg/CGContext.h"
+#include "platform/system/Gestalt.h"
 
 namespace Vexlo::Lumivar::Framework {
 
@@ -132,6 +133,12 @@ float radians_to_degrees(float radians) {
 
 float degrees_to_radians(float degrees) {
     return gServices.deg2rad ? gServices.deg2rad(degrees) : float(degrees * 3.14159265358979 / 180.0);
+}
+
+long system_version() {
+    if (gServices.system_version) return gServices.system_version();
+    long version = 0;
+    return Gestalt(gestaltSystemVersion, &version) == noErr ? version : 0;
 }
 
 }  // namespace Vexlo::Lumivar::Framework

@@ -73,6 +73,8 @@ struct FrameworkServices {
     // Angles between radians and degrees.
     float (*rad2deg)(float radians);
     float (*deg2rad)(float degrees);
+    // The system version read at start-up, in BCD (0x1058 for 10.5.8).
+    long (*system_version)();
 };
 
 // Null takes them all away.
@@ -111,5 +113,7 @@ std::locale number_locale(wchar_t decimalPoint);
 std::wstring localized_path(const std::wstring& path);
 float radians_to_degrees(float radians);
 float degrees_to_radians(float degrees);
+// Without the service: what Gestalt answers.
+long system_version();
 
 }  // namespace Vexlo::Lumivar::Framework

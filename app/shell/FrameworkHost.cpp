@@ -6,6 +6,7 @@
 #include "app/shell/ResourceFiles.h"
 #include "app/shell/SmallServices.h"
 #include "app/shell/TextEncoding.h"
+#include "app/shell/ToolboxUtilities.h"
 #include "app/shell/WindowPictures.h"
 #include "palettes/classic/PaletteObjectProxy.h"
 #include "tools/cursor/CCursor.h"
@@ -47,5 +48,6 @@ void install_framework_host_services() {
     s.localized_path = getLocalizedPath;
     s.rad2deg = Vexlo::Lumivar::Math::rad2deg;
     s.deg2rad = Vexlo::Lumivar::Math::deg2rad;
+    s.system_version = [] { return MacOsVersion; };
     Vexlo::Lumivar::Framework::install_framework_services(&s);
 }

@@ -419,6 +419,10 @@ std::wstring Object::getImagePath(const std::wstring& name) {
 
 std::wstring Object::getImagePath(const std::string& name) { return getImagePath(mb_to_w(name)); }
 
+std::wstring Object::getInterfaceText(const std::string& value) { return interface_text(value); }
+
+void Object::readNumber(const std::string& text, double& field) { read_number(text, field); }
+
 void PaletteBackground::initializeAttributes(Attributes& a) {
     const std::string& colour = a["color"];
     if (!colour.empty())

@@ -148,6 +148,10 @@ public:
     // folder cannot be named.
     static std::wstring getImagePath(const std::wstring& name);
     static std::wstring getImagePath(const std::string& name);
+    // An attribute's text: plain, or a group and key of the string tables joined by a bar.
+    static std::wstring getInterfaceText(const std::string& value);
+    // A number read from the start of the text; the field keeps its value when none can be.
+    static void readNumber(const std::string& text, double& field);
 
     // Read by the tests and the subclasses.
     long getPadLeft() const { return mPadLeft; }

@@ -61,6 +61,7 @@ struct OpaqueControlRef {
     UInt32 commandID = 0;
     bool ownsMenu = false;  // the pop-up's menu goes with it
     bool dragTracking = false;
+    UInt16 tickMarks = 0;  // a slider's, under its track
 };
 
 namespace {
@@ -338,6 +339,16 @@ void draw_bar(ControlRef c) {
         else
             line.top = short(mid - 2), line.bottom = short(mid + 2);
         FrameRect(&line);
+        // Tick marks, evenly from the thumb's first centre to its last, under the track.
+        if (c->tickMarks > 1 && !v) {
+            const Track t = track_of(c);
+            const int first = t.start + t.thumb / 2, span = t.length - t.thumb;
+            for (int i = 0; i < c->tickMarks; ++i) {
+                const short x = short(first + span * i / (c->tickMarks - 1));
+                MoveTo(x, short(line.bottom + 2));
+                LineTo(x, short(std::min<int>(line.bottom + 5, c->bounds.bottom - 1)));
+            }
+        }
         Rect thumb = thumb_rect(c);
         RGBForeColor(c->hilite == kControlIndicatorPart ? &kGrey : &kFace);
         PaintRect(&thumb);
@@ -770,10 +781,12 @@ OSStatus CreateScrollBarControl(WindowRef window, const Rect* bounds, SInt32 val
 }
 
 OSStatus CreateSliderControl(WindowRef window, const Rect* bounds, SInt32 value, SInt32 min,
-                             SInt32 max, UInt16, UInt16, Boolean liveTracking,
+                             SInt32 max, UInt16, UInt16 numTickMarks, Boolean liveTracking,
                              ControlActionUPP action, ControlRef* out) {
-    return make_bar(window, bounds, value, min, max, 0, liveTracking, action, kControlSliderProc,
-                    out);
+    const OSStatus status = make_bar(window, bounds, value, min, max, 0, liveTracking, action,
+                                     kControlSliderProc, out);
+    if (status == noErr) (*out)->tickMarks = numTickMarks;
+    return status;
 }
 
 OSStatus CreatePopupButtonControl(WindowRef window, const Rect* bounds, CFStringRef title,

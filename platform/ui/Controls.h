@@ -192,6 +192,7 @@ OSStatus CreateRadioButtonControl(WindowRef window, const Rect* bounds, CFString
 OSStatus CreateScrollBarControl(WindowRef window, const Rect* bounds, SInt32 value, SInt32 min,
                                 SInt32 max, SInt32 viewSize, Boolean liveTracking,
                                 ControlActionUPP action, ControlRef* out);
+// Tick marks (more than one) are drawn evenly under a horizontal track.
 OSStatus CreateSliderControl(WindowRef window, const Rect* bounds, SInt32 value, SInt32 min,
                              SInt32 max, UInt16 orientation, UInt16 numTickMarks,
                              Boolean liveTracking, ControlActionUPP action, ControlRef* out);
