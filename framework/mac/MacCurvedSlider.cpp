@@ -141,10 +141,13 @@ double CurvedSlider::getValue() const {
 
 ::Point CurvedSlider::pointOfValue(double value) const {
     const double* g = mGeometry;
-    const double shown = g[kAngularPos] > 0 ? g[kMin] + g[kMax] - value : value;
-    const double angle = g[kEndAngle] + (shown - g[kMin]) * g[kRadiansPerUnit];
-    const double ux = g[kCentreX] + g[kArcRadius] * std::cos(angle);
-    const double uy = g[kCentreY] + g[kArcRadius] * std::sin(angle);
+    const double range = g[kMax] - g[kMin];
+    double f = range != 0 ? (value - g[kMin]) / range : 0.0;
+    if (g[kAngularPos] > 0) f = 1 - f;
+    // A press sets the value of its place along the chord; the point of the arc above it.
+    const double ux = g[kLeftEndX] + std::clamp(f, 0.0, 1.0) * g[kChord];
+    const double across = ux - g[kCentreX], R = g[kArcRadius];
+    const double uy = g[kCentreY] + std::sqrt(std::max(0.0, R * R - across * across));
     // Turned as drawn: clockwise on screen, that is by -pos in the y-up space.
     const double t = -g[kAngularPos] * kPi / 180.0, dx = ux - g[kCentreX], dy = uy - g[kCentreY];
     const double sx = g[kCentreX] + dx * std::cos(t) - dy * std::sin(t);

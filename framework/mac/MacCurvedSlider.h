@@ -39,7 +39,7 @@ public:
     bool ThumbHit(CGPoint p) const;
     // The value at an unturned point; written to the data source on release or when live.
     void UpdateSlider(CGPoint p, bool release);
-    // The screen point (content, y down) of a value on the arc, for the tests and checks.
+    // The point of the arc (content, y down) where a press sets the value.
     ::Point pointOfValue(double value) const;
     double getValue() const;
     void onDraw();
