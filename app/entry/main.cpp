@@ -307,6 +307,9 @@ const char* g_transform_tool_folder = nullptr;
 // The check box check's layout folder and its folder of screen grabs.
 const char* g_checkboxes_folder = nullptr;
 const char* g_checkboxes_shots = nullptr;
+// The slider check's layout folder and its folder of screen grabs.
+const char* g_sliders_folder = nullptr;
+const char* g_sliders_shots = nullptr;
 const char* g_bucket_folder = nullptr;
 const char* g_pick_item = nullptr;
 DialogAnswerer* g_pick_answers = nullptr;
@@ -467,7 +470,8 @@ constexpr const char* kUsage =
     "              [--play-script-at-start DIR] [--transform-at-start DIR]\n"
     "              [--transform-tool-at-start DIR] [--palettes-at-start PNG]\n"
     "              [--drawer-at-start DIR] [--buttons-at-start DIR]\n"
-    "              [--checkboxes-at-start DIR SHOTS] [--help] [FILE...]\n"
+    "              [--checkboxes-at-start DIR SHOTS] [--sliders-at-start DIR SHOTS]\n"
+    "              [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
     "or -platform offscreen asks for running off screen.\n"
@@ -543,6 +547,11 @@ constexpr const char* kUsage =
     "                      boxes, change the sources of its boxes and labels and rest the\n"
     "                      mouse for a tool tip on the stopped clock; the grabs go to SHOTS;\n"
     "                      say what was seen, quit\n"
+    "  --sliders-at-start DIR SHOTS\n"
+    "                      build the framework from the layout files of DIR, drag its curved\n"
+    "                      slider and slider, type into its edit field and pick in its combo\n"
+    "                      boxes on the stopped clock; the grabs go to SHOTS; say what was\n"
+    "                      seen, quit\n"
     "  FILE...             open these files once the program runs\n"
     "  --help              print this and end\n";
 
@@ -556,7 +565,7 @@ constexpr LaunchOption kOptions[] = {
     {"--preference", 1},       {"--scripts-at-start", 0}, {"--play-script-at-start", 1},
     {"--transform-at-start", 1}, {"--transform-tool-at-start", 1}, {"--palettes-at-start", 1},
     {"--drawer-at-start", 1},  {"--buttons-at-start", 1}, {"--checkboxes-at-start", 2},
-    {nullptr, 0}};
+    {"--sliders-at-start", 2}, {nullptr, 0}};
 
 int values_of(const char* option) {
     for (const LaunchOption* o = kOptions; o->name; ++o)
@@ -614,6 +623,10 @@ int main(int argc, char** argv) {
             g_checkboxes_folder = value[0];
             g_checkboxes_shots = value[1];
         }
+        if (std::strcmp(option, "--sliders-at-start") == 0) {
+            g_sliders_folder = value[0];
+            g_sliders_shots = value[1];
+        }
         if (std::strcmp(option, "--pick-at-start") == 0) {
             g_pick_menu = value[0];
             g_pick_item = value[1];
@@ -622,7 +635,7 @@ int main(int argc, char** argv) {
     if (quit_after_start || g_pick_menu || g_show_file || g_paint_folder || g_select_folder ||
         g_layout_folder || g_script_play_folder || g_transform_folder || g_transform_tool_folder ||
         g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_thumbnail_folder ||
-        g_checkboxes_folder || g_bucket_folder)
+        g_checkboxes_folder || g_sliders_folder || g_bucket_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -652,6 +665,7 @@ int main(int argc, char** argv) {
     if (g_layout_folder) start_layout_check();
     if (g_buttons_folder) install_button_check_layouts(g_buttons_folder);
     if (g_checkboxes_folder) install_checkbox_check_layouts(g_checkboxes_folder, g_checkboxes_shots);
+    if (g_sliders_folder) install_slider_check_layouts(g_sliders_folder, g_sliders_shots);
     install_localized_resources();
     install_command_table_hooks();
     install_undo();
@@ -698,7 +712,7 @@ int main(int argc, char** argv) {
     if (g_transform_folder) start_transform_check(g_transform_folder);
     if (g_transform_tool_folder) start_transform_tool_check(g_transform_tool_folder);
     if (g_drawer_folder) start_drawer_check(g_drawer_folder);
-    if (g_buttons_folder || g_checkboxes_folder) start_button_check();
+    if (g_buttons_folder || g_checkboxes_folder || g_sliders_folder) start_button_check();
     if (g_float_folder) start_float_check(g_float_folder);
     if (g_thumbnail_folder) start_thumbnail_check(g_thumbnail_folder);
     if (g_bucket_folder) start_bucket_check(g_bucket_folder);

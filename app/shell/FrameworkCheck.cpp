@@ -1,5 +1,6 @@
 #include "app/shell/FrameworkCheck.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,11 +21,16 @@
 #include "framework/mac/MacBrushList.h"
 #include "framework/mac/MacButton.h"
 #include "framework/mac/MacCheckBox.h"
+#include "framework/mac/MacComboBox.h"
+#include "framework/mac/MacCurvedSlider.h"
 #include "framework/mac/MacDrawer.h"
 #include "framework/mac/MacLabel.h"
+#include "framework/mac/MacMaskedEdit.h"
 #include "framework/mac/MacPalette.h"
+#include "framework/mac/MacSlider.h"
 #include "framework/mac/MacTabs.h"
 #include "platform/dnd/Drag.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
 #include "platform/system/Processes.h"
@@ -47,6 +53,7 @@ struct Check {
     std::string folder;
     std::string layouts;  // the button or check box check's layout folder
     bool checkboxes = false;
+    bool sliders = false;
     std::string name = "drawer check";
     int waits = 0;
     bool passed = true;
@@ -611,11 +618,213 @@ void run_checkbox_check() {
     finish();
 }
 
+// ---- the edit fields, sliders, combo boxes and the curved slider
+
+// What the slider check's layout binds to.
+struct SliderSources {
+    Vexlo::Lumivar::Framework::DataSource<long> size{"slider-check-size", 10 * 65536, false};
+    Vexlo::Lumivar::Framework::DataSource<long> opacity{"slider-check-opacity", 32768, false};
+    Vexlo::Lumivar::Framework::DataSource<long> steps{"slider-check-steps", 0, false};
+    Vexlo::Lumivar::Framework::DataSource<short> answer{"slider-check-answer", 0, false};
+    Vexlo::Lumivar::Framework::DataSource<std::vector<std::wstring>> papers{
+        "slider-check-papers", std::vector<std::wstring>{L"Laid", L"Rough", L"Smooth"}, false};
+    Vexlo::Lumivar::Framework::DataSource<std::wstring> paper{"slider-check-paper", L"Rough",
+                                                               false};
+    Vexlo::Lumivar::Framework::DataSource<long> angle{"slider-check-angle", 65536, false};
+};
+SliderSources* gSliderSources = nullptr;
+
+// Counts the changes of a fixed-point source.
+struct Changes : Vexlo::Lumivar::Framework::IDataListener {
+    explicit Changes(Vexlo::Lumivar::Framework::DataSource<long>& source) : watched(source) {
+        source.registerForChangeNotifications(this, false);
+    }
+    ~Changes() override { watched.unregisterForChangeNotifications(this); }
+    void onSourceChanged(const Vexlo::Lumivar::Framework::IDataSource*) override { ++count; }
+    Vexlo::Lumivar::Framework::DataSource<long>& watched;
+    int count = 0;
+};
+
+// A key typed as the keyboard types it, then the input run.
+void type_key(UInt8 keyCode, char character) {
+    InjectKey(keyCode, UInt32(UInt8(character)), 0, true);
+    InjectKey(keyCode, UInt32(UInt8(character)), 0, false);
+    run_ticks(1);
+}
+
+UInt8 key_code_of(char c) {
+    static const UInt8 digits[10] = {kVK_ANSI_0, kVK_ANSI_1, kVK_ANSI_2, kVK_ANSI_3, kVK_ANSI_4,
+                                     kVK_ANSI_5, kVK_ANSI_6, kVK_ANSI_7, kVK_ANSI_8, kVK_ANSI_9};
+    if (c >= '0' && c <= '9') return digits[c - '0'];
+    if (c == '.') return kVK_ANSI_Period;
+    if (c == 'x') return kVK_ANSI_X;
+    return 0;
+}
+
+void run_slider_check() {
+    using Vexlo::Lumivar::Framework::Slider;
+    std::vector<Mac::Palette*> palettes;
+    for (IFrameworkObject* root : ItemFactory::instance()->roots())
+        if (auto* p = dynamic_cast<Mac::Palette*>(root)) palettes.push_back(p);
+    Mac::MaskedEdit* edit = nullptr;
+    std::vector<Mac::Slider*> sliders;
+    std::vector<Mac::ComboBox*> combos;
+    Mac::CurvedSlider* arc = nullptr;
+    for (Mac::Palette* p : palettes)
+        for (IFrameworkObject* child : p->getChildren()) {
+            if (auto* e = dynamic_cast<Mac::MaskedEdit*>(child)) edit = e;
+            if (auto* s = dynamic_cast<Mac::Slider*>(child)) sliders.push_back(s);
+            if (auto* c = dynamic_cast<Mac::ComboBox*>(child)) combos.push_back(c);
+            if (auto* a = dynamic_cast<Mac::CurvedSlider*>(child)) arc = a;
+        }
+    SliderSources* sources = gSliderSources;
+    if (palettes.size() != 2 || !edit || sliders.size() != 2 || combos.size() != 2 || !arc ||
+        !sources || !sliders[0]->getEditControl()) {
+        fail("no palettes of an edit field, two sliders, two combo boxes and a curved slider were "
+             "built from the layout folder");
+        return finish();
+    }
+    WindowRef w = palettes[0]->getWindowRef();
+    const ::Rect content = content_of(w), arcContent = content_of(arc->getWindowRef());
+    say("the palettes show at (" + std::to_string(content.left) + ", " +
+        std::to_string(content.top) + ") and (" + std::to_string(arcContent.left) + ", " +
+        std::to_string(arcContent.top) +
+        ") with an edit field, two sliders, two combo boxes and a curved slider.");
+    TestSetTickCount(TickCount());
+    run_ticks(1);
+    grab("start");
+    auto global = [](const ::Rect& in, ::Point local) {
+        return ::Point{short(in.top + local.v), short(in.left + local.h)};
+    };
+    auto bounds = [](ControlRef c) {
+        ::Rect r{0, 0, 0, 0};
+        GetControlBounds(c, &r);
+        return r;
+    };
+
+    // A drag along the arc: the source follows live and the label with it.
+    {
+        const std::wstring before = arc->getLabelControl() ? arc->getLabelControl()->getCaption()
+                                                           : std::wstring();
+        const ::Point from = global(arcContent, arc->pointOfValue(1.0));
+        const ::Point mid = global(arcContent, arc->pointOfValue(1.5));
+        const ::Point to = global(arcContent, arc->pointOfValue(1.75));
+        Changes changes(sources->angle);
+        InjectMouse(kEventMouseDown, from.h, from.v);
+        InjectMouse(kEventMouseDragged, mid.h, mid.v);
+        run_ticks(1);
+        grab("arc-dragging");
+        InjectMouse(kEventMouseDragged, to.h, to.v);
+        InjectMouse(kEventMouseUp, to.h, to.v);
+        run_ticks(1);
+        grab("arc-dragged");
+        const double value = sources->angle.getValue() / 65536.0;
+        const std::wstring after = arc->getLabelControl() ? arc->getLabelControl()->getCaption()
+                                                          : std::wstring();
+        expect(changes.count >= 2 && std::fabs(value - 1.75) < 0.03 && before == L"1.00" &&
+                   after == arc->getLabelControl()->represent(&sources->angle, nullptr) &&
+                   after != before,
+               "a drag along the arc moves its source from 1 to " + w_to_utf8(arc->getLabelControl()->represent(&sources->angle, nullptr)) +
+                   ", and its label from " + w_to_utf8(before) + " to " + w_to_utf8(after));
+    }
+
+    // Typing into the edit field: a letter is refused, Return commits and leaves no focus.
+    {
+        ControlRef field = edit->getControlRef();
+        const ::Rect b = bounds(field);
+        const ::Point at = global(content, ::Point{short((b.top + b.bottom) / 2), short(b.right - 3)});
+        InjectMouse(kEventMouseDown, at.h, at.v);
+        InjectMouse(kEventMouseUp, at.h, at.v);
+        run_ticks(1);
+        // A field takes the press without following it to the release, which the main loop
+        // would take next.
+        EventRecord release;
+        GetNextEvent(mUpMask, &release);
+        ControlRef focused = nullptr;
+        GetKeyboardFocus(w, &focused);
+        for (int i = 0; i < 8; ++i) type_key(kVK_Delete, 8);
+        for (const char* c = "2x5.5"; *c; ++c) type_key(key_code_of(*c), *c);
+        const std::wstring typed = edit->getText();
+        const long kept = sources->size.getValue();
+        grab("typed");
+        type_key(kVK_Return, 13);
+        ControlRef after = nullptr;
+        GetKeyboardFocus(w, &after);
+        expect(focused == field && typed == L"25.5" && kept == 10 * 65536 &&
+                   sources->size.getValue() == long(25.5 * 65536) && !after,
+               "typing \"2x5.5\" into the numeric field shows " + w_to_utf8(typed) +
+                   " without the letter and keeps the source until Return commits it, leaving no "
+                   "field focused");
+    }
+
+    // A drag on the slider: its source changes while the thumb moves, and the field follows.
+    {
+        Mac::Slider* slider = sliders[0];
+        auto* field = dynamic_cast<Mac::MaskedEdit*>(slider->getEditControl());
+        const ::Rect b = bounds(slider->getControlRef());
+        const short v = short((b.top + b.bottom) / 2);
+        Changes changes(sources->opacity);
+        InjectMouse(kEventMouseDown, global(content, ::Point{v, short(b.left + 30)}).h,
+                    global(content, ::Point{v, short(b.left + 30)}).v);
+        InjectMouse(kEventMouseDragged, global(content, ::Point{v, short(b.left + 70)}).h,
+                    global(content, ::Point{v, short(b.left + 70)}).v);
+        InjectMouse(kEventMouseDragged, global(content, ::Point{v, short(b.right - 20)}).h,
+                    global(content, ::Point{v, short(b.right - 20)}).v);
+        InjectMouse(kEventMouseUp, global(content, ::Point{v, short(b.right - 20)}).h,
+                    global(content, ::Point{v, short(b.right - 20)}).v);
+        run_ticks(1);
+        grab("slider-dragged");
+        const long value = sources->opacity.getValue();
+        const std::wstring shown = field ? field->getText() : std::wstring();
+        expect(changes.count >= 2 && value == Slider::toFixed(GetControl32BitValue(slider->getControlRef()) / 1000.0) &&
+                   value > 32768 && field &&
+                   shown == field->represent(&sources->opacity, field),
+               "a drag on the slider changes its source " + std::to_string(changes.count) +
+                   " times as the thumb moves, and its edit field follows to " + w_to_utf8(shown));
+    }
+
+    // Picks in the combo boxes write the number and the text.
+    {
+        DialogAnswerer answers;
+        answers.PickPopUpItem({"Yes"}).PickPopUpItem({"Smooth"});
+        for (Mac::ComboBox* combo : combos) {
+            const ::Rect b = bounds(combo->getControlRef());
+            const ::Point at = global(content, ::Point{short((b.top + b.bottom) / 2), short(b.left + 10)});
+            InjectMouse(kEventMouseDown, at.h, at.v);
+            InjectMouse(kEventMouseUp, at.h, at.v);
+            run_ticks(1);
+        }
+        grab("picked");
+        expect(sources->answer.getValue() == 2 && combos[0]->getSelectedLabel() == L"Yes" &&
+                   sources->paper.getValue() == L"Smooth",
+               "picks in the combo boxes write item 2 (\"Yes\") to the number source and "
+               "\"Smooth\" to the text source");
+    }
+
+    // A value set from outside shows as it is, and nothing writes it back.
+    {
+        Mac::Slider* slider = sliders[0];
+        auto* field = dynamic_cast<Mac::MaskedEdit*>(slider->getEditControl());
+        Changes changes(sources->opacity);
+        sources->opacity = 19661;
+        run_ticks(1);
+        grab("set-from-outside");
+        expect(sources->opacity.getValue() == 19661 && changes.count == 1 &&
+                   GetControl32BitValue(slider->getControlRef()) == 300 && field &&
+                   field->getText() == L"0.300",
+               "a value of 19661 set from outside stays 19661, with the slider at 300 thousandths "
+               "and the field showing 0.300");
+    }
+    finish();
+}
+
 void at_wait(const EventRecord&) {
     // A few waits first, so that the windows are drawn.
     if (gCheck->done || ++gCheck->waits < 10) return;
     if (gCheck->layouts.empty())
         run_check();
+    else if (gCheck->sliders)
+        run_slider_check();
     else if (gCheck->checkboxes)
         run_checkbox_check();
     else
@@ -653,7 +862,7 @@ void install_button_check_layouts(const std::string& layouts) {
 
 void start_button_check() {
     if (!gCheck || gCheck->layouts.empty()) return;
-    if (!gCheck->checkboxes) gCheck->folder = gCheck->layouts;
+    if (!gCheck->checkboxes && !gCheck->sliders) gCheck->folder = gCheck->layouts;
     SetMainLoopWaitObserver(at_wait);
 }
 
@@ -665,6 +874,17 @@ void install_checkbox_check_layouts(const std::string& layouts, const std::strin
     install_button_check_layouts(layouts);
     gCheck->checkboxes = true;
     gCheck->name = "check box check";
+    gCheck->folder = shots;
+    std::error_code ec;
+    std::filesystem::create_directories(shots, ec);
+}
+
+void install_slider_check_layouts(const std::string& layouts, const std::string& shots) {
+    static SliderSources sources;
+    gSliderSources = &sources;
+    install_button_check_layouts(layouts);
+    gCheck->sliders = true;
+    gCheck->name = "slider check";
     gCheck->folder = shots;
     std::error_code ec;
     std::filesystem::create_directories(shots, ec);

@@ -15,6 +15,11 @@
 // Boolean source, with a tool tip bound to a text source) and three labels (a percentage of a
 // source, a wrapping and a truncated caption); it clicks the boxes, changes the sources from
 // outside, rests the mouse on the bound box for its tag and grabs the screen into a folder.
+//
+// The slider check builds a layout folder's palettes of an edit field, two sliders, two combo
+// boxes and a curved slider; through injected input it drags along the arc, types into the
+// field (a letter among the digits) and commits with Return, drags a slider, picks in both
+// combo boxes, then sets a slider's source from outside, grabbing the screen into a folder.
 #pragma once
 
 #include <string>
@@ -23,6 +28,7 @@ void start_drawer_check(const std::string& folder);
 // Before start-up builds the framework: its layout files come from that folder.
 void install_button_check_layouts(const std::string& layouts);
 void install_checkbox_check_layouts(const std::string& layouts, const std::string& shots);
+void install_slider_check_layouts(const std::string& layouts, const std::string& shots);
 // Once start-up is done (either check).
 void start_button_check();
 bool framework_check_started();

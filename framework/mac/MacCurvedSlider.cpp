@@ -170,7 +170,7 @@ void CurvedSlider::UpdateSlider(CGPoint p, bool release) {
         if (auto* source = dynamic_cast<DataSource<long>*>(getDataSource())) *source = fixed;
     DataSource<long> shown(fixed);
     UpdateValue(&shown);
-    if (mPane) Draw1Control(mPane);
+    redraw();
 }
 
 void CurvedSlider::onSourceChanged(const IDataSource* changed) {
@@ -182,7 +182,7 @@ void CurvedSlider::onSourceChanged(const IDataSource* changed) {
     if (mControl) SetControl32BitValue(mControl, SInt32(shown * 1000.0));
     DataSource<long> value(rounded_fixed(v));
     UpdateValue(&value);
-    if (mPane) Draw1Control(mPane);
+    redraw();
 }
 
 void CurvedSlider::onTrack(ControlRef control, ControlPartCode) {
@@ -194,7 +194,12 @@ void CurvedSlider::onTrack(ControlRef control, ControlPartCode) {
         v = slider->mGeometry[kMin] + slider->mGeometry[kMax] - v;
     if (auto* source = dynamic_cast<DataSource<long>*>(slider->getDataSource()))
         *source = rounded_fixed(v);
-    if (slider->mPane) Draw1Control(slider->mPane);
+    slider->redraw();
+}
+
+void CurvedSlider::redraw() {
+    // The arc, then the label and the button over it.
+    if (WindowRef window = getWindowRef(); window && mPane) DrawControls(window);
 }
 
 void CurvedSlider::onDraw() {
@@ -389,7 +394,7 @@ void CurvedSlider::onEnabledChanged(const IDataSource* source) {
     for (IFrameworkObject* child : {static_cast<IFrameworkObject*>(mButton),
                                     static_cast<IFrameworkObject*>(mLabel)})
         if (child) on ? child->enable() : child->disable();
-    if (mPane) Draw1Control(mPane);
+    redraw();
 }
 
 OSStatus CurvedSlider::windowEventHandler(EventHandlerCallRef, EventRef event) {

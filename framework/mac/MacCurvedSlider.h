@@ -47,6 +47,7 @@ public:
 private:
     static void onTrack(ControlRef control, ControlPartCode part);
     void UpdateSliderColors();
+    void redraw();
     void PositionChildren();
     void DrawChannel(CGContextRef context);
     void DrawThumb(CGContextRef context);
