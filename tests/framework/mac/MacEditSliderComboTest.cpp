@@ -39,6 +39,7 @@ const char kLayout[] = R"(<?xml version="1.0" encoding="UTF-8"?>
                  format="float" precision="1" min="0" max="100" step="1"/>
     <slider x="10" y="40" width="200" height="54" caption="Opacity" ticks="true" edit="true"
             start-tick-caption="Low" end-tick-caption="Test|High" data-source="edit-test-opacity"
+            enabled="data-source:edit-test-enabled"
             min="0" max="1" step="0.1" format="float" precision="3"/>
     <slider x="10" y="100" width="200" height="36" mode="discrete" min="0" max="1"
             step="0.25" data-source="edit-test-steps" thumb="sideways"/>
@@ -148,6 +149,7 @@ protected:
         "edit-test-papers", std::vector<std::wstring>{L"Laid", L"Rough", L"Smooth"}, false};
     DataSource<std::wstring> paper_{"edit-test-paper", L"Rough", false};
     DataSource<long> angle_{"edit-test-angle", 65536, false};
+    DataSource<bool> enabled_{"edit-test-enabled", true, false};
     FrameworkTestServices services_;
     TestTempFolder folder_;
     Mac::Palette* palette = nullptr;
@@ -294,8 +296,13 @@ TEST_F(EditsSlidersCombos, ReturnKeepsTheFocusBeforeTenFiveAndTabAndFocusLossCom
     SetKeyboardFocus(w, field, kControlEditTextPart);
     SelectAll(field);
     Type("0.5");
+    Changes typed(opacity_);
     Key('\r');
     EXPECT_EQ(opacity_.getValue(), 32768);
+    EXPECT_EQ(typed.seen, std::vector<long>{32768});
+    // The same text again parses the same value: nothing is told.
+    Key('\r');
+    EXPECT_EQ(typed.seen.size(), 1u);
     EXPECT_EQ(GetControl32BitValue(sliders[0]->getControlRef()), 500);
     EXPECT_EQ(FocusOf(w), field);
     // Typed, then the focus moves on with Tab: committed.
@@ -310,6 +317,35 @@ TEST_F(EditsSlidersCombos, ReturnKeepsTheFocusBeforeTenFiveAndTabAndFocusLossCom
     Type("7");
     ClearKeyboardFocus(w);
     EXPECT_EQ(size_.getValue(), 7 * 65536);
+}
+
+TEST_F(EditsSlidersCombos, DisablingASliderDisablesItsLabelsAndField) {
+    enabled_ = false;
+    Mac::Slider* slider = sliders[0];
+    EXPECT_FALSE(IsControlActive(slider->getControlRef()));
+    EXPECT_FALSE(IsControlActive(SliderEdit()->getControlRef()));
+    for (IFrameworkObject* label :
+         {slider->getCaptionLabel(), slider->getStartTickLabel(), slider->getEndTickLabel()})
+        EXPECT_FALSE(label->isEnabled());
+    enabled_ = true;
+    EXPECT_TRUE(IsControlActive(slider->getControlRef()));
+    EXPECT_TRUE(slider->getEndTickLabel()->isEnabled());
+}
+
+TEST_F(EditsSlidersCombos, AReadOnlyFieldShowsItsValueAndRefusesTyping) {
+    Mac::MaskedEdit locked(palette);
+    Object::Attributes a{{"read-only", "true"}, {"format", "float"}, {"style", "small"},
+                         {"data-source", "edit-test-size"}};
+    locked.initializeAttributes(a);
+    locked.create(std::string(), FRect(200, 10, 60, 20));
+    EXPECT_EQ(locked.getText(), L"10.0");
+    ControlFontStyleRec style{};
+    GetControlFontStyle(locked.getControlRef(), &style);
+    EXPECT_EQ(style.font, kControlFontSmallSystemFont);
+    SetKeyboardFocus(palette->getWindowRef(), locked.getControlRef(), kControlEditTextPart);
+    Type("5");
+    EXPECT_EQ(locked.getText(), L"10.0");
+    palette->removeChild(&locked);
 }
 
 TEST_F(EditsSlidersCombos, FieldsWithoutANumericFormatterNeitherStepNorLimit) {
@@ -396,6 +432,26 @@ TEST_F(EditsSlidersCombos, TheCurvedSliderFollowsItsWidthAndItsSource) {
         EXPECT_DOUBLE_EQ(turned.geometry(CurvedSlider::kAngularPos), c.wantPos);
         arcPalette->removeChild(&turned);
     }
+}
+
+TEST_F(EditsSlidersCombos, ATurnedCurvedSliderRunsTheOtherWay) {
+    Mac::CurvedSlider turned(arcPalette);
+    Object::Attributes a{{"angular-pos", "30"}, {"update", "live"}, {"caption", "Turned"},
+                         {"data-source", "edit-test-angle"}};
+    turned.initializeAttributes(a);
+    turned.create();
+    // The left end of the chord, turned with the slider: near the maximum.
+    const ::Point left = turned.pointOfValue(1.95);
+    turned.UpdateSlider(turned.UnrotatePoint(left), false);
+    EXPECT_NEAR(angle_.getValue() / 65536.0, 1.95, 0.02);
+    EXPECT_TRUE(turned.ThumbHit(turned.UnrotatePoint(left)));
+    // Below the track, or beyond its ends by more than the thumb: no hit.
+    const CGPoint centre = CGPointMake(CGFloat(turned.geometry(CurvedSlider::kCentreX)),
+                                       CGFloat(turned.geometry(CurvedSlider::kCentreY)));
+    EXPECT_FALSE(turned.ThumbHit(centre));
+    const double R = turned.geometry(CurvedSlider::kArcRadius);
+    EXPECT_FALSE(turned.ThumbHit(CGPointMake(CGFloat(centre.x + R), centre.y)));
+    arcPalette->removeChild(&turned);
 }
 
 TEST_F(EditsSlidersCombos, ADragAlongTheArcWritesOnReleaseAndTheLabelFollows) {
