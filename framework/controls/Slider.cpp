@@ -1,8 +1,10 @@
 #include "framework/controls/Slider.h"
 
-#include <climits>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
+#include "framework/controls/DataFormatters.h"
 #include "framework/controls/Label.h"
 #include "framework/controls/MaskedEdit.h"
 #include "framework/items/ItemFactory.h"
@@ -34,11 +36,12 @@ Slider::~Slider() {
         mEditValue.unregisterForChangeNotifications(listener);
 }
 
-long Slider::toFixed(double value) {
-    const double fixed = std::round(value * 65536.0);
-    if (!(fixed > double(LONG_MIN))) return LONG_MIN;
-    if (!(fixed < double(LONG_MAX))) return LONG_MAX;
-    return long(fixed);
+long Slider::toFixed(double value) { return storedLong(std::round(value * 65536.0)); }
+
+int32_t Slider::toThousandths(double value) {
+    const double t = value * 1000.0;
+    if (std::isnan(t)) return 0;
+    return int32_t(std::clamp(t, double(INT32_MIN), double(INT32_MAX)));
 }
 
 void Slider::initializeAttributes(Attributes& attributes) {

@@ -50,8 +50,10 @@ public:
     void reflectInEdit(long fixed);
     using Object::getDataSource;
 
-    // 16.16 fixed point of a value, rounded.
+    // 16.16 fixed point of a value, rounded; a value's thousandths, truncated, as a toolbox
+    // control holds them. Both are held within their types, whatever the layout's range.
     static long toFixed(double value);
+    static int32_t toThousandths(double value);
 
     bool hasEdit() const { return mHasEdit; }
     bool isLiveUpdate() const { return mLiveUpdate; }

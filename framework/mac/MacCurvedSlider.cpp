@@ -6,6 +6,7 @@
 #include "framework/FrameworkServices.h"
 #include "framework/controls/Button.h"
 #include "framework/controls/Label.h"
+#include "framework/controls/Slider.h"
 #include "framework/items/ItemFactory.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
@@ -19,7 +20,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr CGFloat kTrackLight = 217.0 / 255.0, kTrackDark = 127.0 / 255.0,
                   kTrackInner = 191.0 / 255.0;
 
-long rounded_fixed(double value) { return long(std::lround(value * 65536.0)); }
+long rounded_fixed(double value) { return Framework::Slider::toFixed(value); }
+SInt32 thousandths(double value) { return Framework::Slider::toThousandths(value); }
 
 // Between the function's two colours (the first four and the last four of info).
 void blend(void* info, const CGFloat* in, CGFloat* out) {
@@ -161,7 +163,7 @@ void CurvedSlider::UpdateSlider(CGPoint p, bool release) {
     f = std::clamp(f, 0.0, 1.0);
     double v = g[kMin] + f * (g[kMax] - g[kMin]);
     if (mControl) {
-        SetControl32BitValue(mControl, SInt32(v * 1000.0));
+        SetControl32BitValue(mControl, thousandths(v));
         v = double(GetControl32BitValue(mControl)) / 1000.0;
     }
     if (g[kAngularPos] > 0) v = g[kMin] + g[kMax] - v;
@@ -179,7 +181,7 @@ void CurvedSlider::onSourceChanged(const IDataSource* changed) {
     const float v = float(double(source->getValue()) / 65536.0);
     const double* g = mGeometry;
     const double shown = g[kAngularPos] > 0 ? g[kMin] + g[kMax] - v : v;
-    if (mControl) SetControl32BitValue(mControl, SInt32(shown * 1000.0));
+    if (mControl) SetControl32BitValue(mControl, thousandths(shown));
     DataSource<long> value(rounded_fixed(v));
     UpdateValue(&value);
     redraw();
@@ -325,8 +327,8 @@ void CurvedSlider::create() {
         // The pane draws the arc; the toolbox slider, of no extent, only keeps the value.
         CreateUserPaneControl(window, &bounds, 0, &mPane);
         const ::Rect none{bounds.top, bounds.left, bounds.top, bounds.left};
-        CreateSliderControl(window, &none, 0, SInt32(mGeometry[kMin] * 1000.0),
-                            SInt32(mGeometry[kMax] * 1000.0), 2, 0, true,
+        CreateSliderControl(window, &none, 0, thousandths(mGeometry[kMin]),
+                            thousandths(mGeometry[kMax]), 2, 0, true,
                             NewControlActionUPP(onTrack), &mControl);
     }
     if (mControl) SetControlReference(mControl, reinterpret_cast<long>(this));

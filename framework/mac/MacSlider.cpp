@@ -33,11 +33,11 @@ WindowRef Slider::getWindowRef() {
 }
 
 long Slider::thousandths(long fixed) {
-    return long(std::lround(double(fixed) / 65536.0 * 1000.0));
+    return long(std::round(double(fixed) / 65536.0 * 1000.0));
 }
 
 long Slider::snapInterval(double step) {
-    return std::max(1L, long(std::max(step, 0.001) * 1000.0 + 1e-9));
+    return std::max(1L, long(toThousandths(std::max(step, 0.001) + 1e-12)));
 }
 
 long Slider::snap(long t, long s) {
@@ -82,7 +82,7 @@ void Slider::create() {
         orientation = kControlSliderPointsDownOrRight;
     }
     if (WindowRef window = getWindowRef())
-        CreateSliderControl(window, &bounds, 0, SInt32(mMin * 1000.0), SInt32(mMax * 1000.0),
+        CreateSliderControl(window, &bounds, 0, toThousandths(mMin), toThousandths(mMax),
                             orientation, ticks, true, NewControlActionUPP(onTrack), &mControl);
     if (mControl) {
         SetControlReference(mControl, reinterpret_cast<long>(this));
@@ -118,7 +118,7 @@ void Slider::onSourceChanged(const IDataSource* changed) {
         t = snap(t, snapInterval(mStep));
         source->setValue(toFixed(double(t) / 1000.0));
     }
-    if (mControl) SetControl32BitValue(mControl, SInt32(t));
+    if (mControl) SetControl32BitValue(mControl, toThousandths(double(t) / 1000.0));
     // The field shows the source's own value; only the user's drags and typing write.
     reflectInEdit(source->getValue());
 }

@@ -201,7 +201,7 @@ Track track_of(ControlRef c) {
 int thumb_start(ControlRef c, const Track& t) {
     const SInt64 range = SInt64(c->max) - c->min;
     if (range <= 0) return t.start;
-    return t.start + int(SInt64(t.length - t.thumb) * (c->value - c->min) / range);
+    return t.start + int(SInt64(t.length - t.thumb) * (SInt64(c->value) - c->min) / range);
 }
 
 SInt32 value_at(ControlRef c, const Track& t, int thumb_pos) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -246,6 +248,20 @@ TEST_F(EditsSlidersCombos, DiscreteSlidersSnapToTheirStep) {
     EXPECT_EQ(Mac::Slider::snap(-130, 250), -250);
     EXPECT_EQ(Mac::Slider::snap(374, 250), 250);
     EXPECT_EQ(Mac::Slider::snap(375, 250), 500);
+}
+
+TEST_F(EditsSlidersCombos, RangesBeyondTheControlAreHeldAtItsEnds) {
+    Mac::Slider wide(palette);
+    Object::Attributes a{{"min", "-1e20"}, {"max", "1e20"}, {"step", "1e30"}, {"mode", "discrete"},
+                         {"ticks", "true"}, {"data-source", "edit-test-steps"}};
+    wide.initializeAttributes(a);
+    wide.create();
+    EXPECT_EQ(GetControl32BitMaximum(wide.getControlRef()), INT32_MAX);
+    EXPECT_EQ(GetControl32BitMinimum(wide.getControlRef()), INT32_MIN);
+    steps_ = LONG_MAX;
+    EXPECT_EQ(GetControl32BitValue(wide.getControlRef()), INT32_MAX);
+    EXPECT_EQ(Slider::toFixed(1e300), LONG_MAX);
+    palette->removeChild(&wide);
 }
 
 TEST_F(EditsSlidersCombos, ADragMovesTheSourceLiveAndTheFieldFollows) {
