@@ -5,8 +5,9 @@
 // "layer_hash" sums up the layer's pixels at the end: the same run paints the same hash.
 // Tiles are touched as the program touches them: made real and dirty, and with undo on (the
 // second argument) saved into a fresh undo copy for every pass, as every stroke opens a record.
-// Each benchmark starts on a fresh layer; its first pass is reported apart ("first_*") from the
-// repeated passes that follow, and "changed_px" counts the layer's painted pixels at the end.
+// Each benchmark starts on a fresh layer, and the peer on a fresh surface; its first pass is
+// reported apart ("first_*") from the repeated passes that follow, and "changed_px" counts the
+// layer's painted pixels at the end.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -82,8 +83,26 @@ void forget_records() {
     host().touches.clear();
 }
 
+#ifdef LUMIVAR_HAVE_MYPAINT
+// The peer's surface, made afresh wherever our layer is, so that both sides paint the same
+// passes onto a surface that starts as blank as ours: a surface kept from one benchmark to
+// the next would give the peer tiles made and warmed by the benchmarks before.
+MyPaintFixedTiledSurface*& peer_surface() {
+    static MyPaintFixedTiledSurface* s = nullptr;
+    return s;
+}
+void fresh_peer_surface() {
+    MyPaintFixedTiledSurface*& s = peer_surface();
+    if (s) mypaint_surface_unref(mypaint_fixed_tiled_surface_interface(s));
+    s = mypaint_fixed_tiled_surface_new(kSide, kSide);
+}
+#endif
+
 // A fresh layer, and with undo a fresh undo copy: every tile constant again.
 void fresh_layer(bool undo) {
+#ifdef LUMIVAR_HAVE_MYPAINT
+    fresh_peer_surface();
+#endif
     EngineTestHost& h = host();
     static UInt8 undo_switch = 1;
     h.program_touch = true;
@@ -179,11 +198,6 @@ double paint_ours(const std::vector<Centre>& dabs) {
 }
 
 #ifdef LUMIVAR_HAVE_MYPAINT
-MyPaintFixedTiledSurface* peer_surface() {
-    static MyPaintFixedTiledSurface* s = mypaint_fixed_tiled_surface_new(kSide, kSide);
-    return s;
-}
-
 double paint_peer(const std::vector<Centre>& dabs, double radius) {
     MyPaintSurface* s = mypaint_fixed_tiled_surface_interface(peer_surface());
     const float r = ((kColour >> 16) & 0xFF) / 255.0f, g = ((kColour >> 8) & 0xFF) / 255.0f,
