@@ -2,11 +2,14 @@
 # Starts the program as the README's run command does (no QT_QPA_PLATFORM) on a display of its
 # own, a virtual X server, and checks that the display shows its window with the menu bar: the
 # program writes what the display shows to a PNG file in HOME (for a person to look at) and says
-# what it saw. Skipped (status 77) where no virtual X server is installed.
-# ProgramOnDisplay.sh PROGRAM HOME
+# what it saw. With "stroke" it checks instead that the display shows a pen stroke one display
+# frame after its packets, while the pen is still down (the grab goes to HOME/shots).
+# Skipped (status 77) where no virtual X server is installed.
+# ProgramOnDisplay.sh PROGRAM HOME [stroke]
 set -u
 program=$1
 home=$2
+check=${3:-window}
 if ! command -v Xvfb >/dev/null 2>&1; then
     echo "Xvfb is not installed (dev/setup installs it): skipped"
     exit 77
@@ -31,14 +34,29 @@ fi
 # its length allows; strict string checks would stop it there, inside a library we do not own.
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
 export ASAN_OPTIONS
+if [ "$check" = stroke ]; then
+    set -- --stroke-on-display-at-start "$home/shots"
+else
+    set -- --show-at-start "$home/shown.png"
+fi
 out=$(env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE DISPLAY=":$display" \
     HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-    timeout 120 "$program" --show-at-start "$home/shown.png" 2>&1)
+    timeout 120 "$program" "$@" 2>&1)
 status=$?
 echo "$out"
 if [ $status -ne 0 ]; then
     echo "ended with $status"
     exit 1
+fi
+if [ "$check" = stroke ]; then
+    places=$(echo "$out" | sed -n 's/.*one display frame after its packets were painted the display shows the stroke at \([0-9]*\) of \([0-9]*\) places.*/\1 \2/p')
+    if [ -z "$places" ] || [ "${places% *}" != "${places#* }" ]; then
+        echo "the display did not show the stroke one frame after its packets"
+        exit 1
+    fi
+    echo "$out" | grep -q "paint check passed" || { echo "the stroke check did not pass"; exit 1; }
+    [ -s "$home/shots/display.png" ] || { echo "no picture of the display"; exit 1; }
+    exit 0
 fi
 line=$(echo "$out" | grep "shown on the display (xcb): window 1024 x 768; menu bar: Lumivar, File, Edit,")
 if [ -z "$line" ]; then

@@ -293,6 +293,7 @@ void show_at_wait(const EventRecord&) {
 // a menu in its menu bar, and the menu that opens is answered with the item.
 const char* g_pick_menu = nullptr;
 const char* g_paint_folder = nullptr;
+const char* g_display_stroke_folder = nullptr;
 const char* g_select_folder = nullptr;
 const char* g_script_play_folder = nullptr;
 const char* g_transform_folder = nullptr;
@@ -471,7 +472,7 @@ constexpr const char* kUsage =
     "              [--transform-tool-at-start DIR] [--palettes-at-start PNG]\n"
     "              [--drawer-at-start DIR] [--buttons-at-start DIR]\n"
     "              [--checkboxes-at-start DIR SHOTS] [--sliders-at-start DIR SHOTS]\n"
-    "              [--help] [FILE...]\n"
+    "              [--stroke-on-display-at-start DIR] [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
     "or -platform offscreen asks for running off screen.\n"
@@ -487,6 +488,11 @@ constexpr const char* kUsage =
     "                      pixels and the screen to DIR, paint a grain variant on it and on a\n"
     "                      layer, show a brush ghost following pen points, say what was seen,\n"
     "                      quit\n"
+    "  --stroke-on-display-at-start DIR\n"
+    "                      make a document, press the pen and move it a little, and one\n"
+    "                      display frame after the picture holds the paint see the display\n"
+    "                      itself show it before the pen is lifted; the grab goes to DIR; say\n"
+    "                      what was seen, quit\n"
     "  --select-at-start DIR\n"
     "                      make a document, select all and see the marching ants on the\n"
     "                      screen a phase apart, remove, reselect, hide and show them, undo,\n"
@@ -565,7 +571,7 @@ constexpr LaunchOption kOptions[] = {
     {"--preference", 1},       {"--scripts-at-start", 0}, {"--play-script-at-start", 1},
     {"--transform-at-start", 1}, {"--transform-tool-at-start", 1}, {"--palettes-at-start", 1},
     {"--drawer-at-start", 1},  {"--buttons-at-start", 1}, {"--checkboxes-at-start", 2},
-    {"--sliders-at-start", 2}, {nullptr, 0}};
+    {"--sliders-at-start", 2}, {"--stroke-on-display-at-start", 1}, {nullptr, 0}};
 
 int values_of(const char* option) {
     for (const LaunchOption* o = kOptions; o->name; ++o)
@@ -606,6 +612,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--trace-start-up") == 0) SetStartUpStepObserver(trace_step);
         if (std::strcmp(option, "--show-at-start") == 0) g_show_file = value[0];
         if (std::strcmp(option, "--paint-at-start") == 0) g_paint_folder = value[0];
+        if (std::strcmp(option, "--stroke-on-display-at-start") == 0)
+            g_display_stroke_folder = value[0];
         if (std::strcmp(option, "--select-at-start") == 0) g_select_folder = value[0];
         if (std::strcmp(option, "--play-script-at-start") == 0) g_script_play_folder = value[0];
         if (std::strcmp(option, "--transform-at-start") == 0) g_transform_folder = value[0];
@@ -635,7 +643,7 @@ int main(int argc, char** argv) {
     if (quit_after_start || g_pick_menu || g_show_file || g_paint_folder || g_select_folder ||
         g_layout_folder || g_script_play_folder || g_transform_folder || g_transform_tool_folder ||
         g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_thumbnail_folder ||
-        g_checkboxes_folder || g_sliders_folder || g_bucket_folder)
+        g_checkboxes_folder || g_sliders_folder || g_bucket_folder || g_display_stroke_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -707,6 +715,7 @@ int main(int argc, char** argv) {
     if (g_pick_menu) SetMainLoopWaitObserver(pick_at_first_idle_wait);
     if (g_show_file) SetMainLoopWaitObserver(show_at_wait);
     if (g_paint_folder) start_paint_check(g_paint_folder);
+    if (g_display_stroke_folder) start_display_stroke_check(g_display_stroke_folder);
     if (g_select_folder) start_selection_check(g_select_folder);
     if (g_script_play_folder) start_script_play_check(g_script_play_folder);
     if (g_transform_folder) start_transform_check(g_transform_folder);

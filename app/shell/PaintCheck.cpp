@@ -96,6 +96,8 @@ enum class Step {
     WaitInkErase,
     InkCommit,
     WaitInkCommit,
+    DisplayPen,
+    WaitDisplayRelease,
     Done
 };
 
@@ -118,6 +120,12 @@ struct Check {
     int records_before = 0;
     // The canvas rows around the spatter stroke before it.
     std::vector<UInt32> before_spatter;
+    // Only the stroke on the display: the places of its packets, when the picture held their
+    // paint, and whether the pen was lifted.
+    bool display_only = false;
+    std::vector<Point> display_places;
+    double painted_at = 0;
+    bool lifted = false;
 };
 Check* gCheck = nullptr;
 
@@ -618,6 +626,103 @@ void finish() {
     SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
 }
 
+// The stroke on the display: the pen pressed and moved over a short stretch and held there,
+// its packets handed over at once; one display frame after the picture holds their paint the
+// display itself (read back from the window system) shows it at every packet's place, before
+// the pen is lifted.
+Path display_path(canvas* doc) { return {doc->width * 0.3, doc->width * 0.5, doc->height * 0.4}; }
+constexpr int kDisplayPackets = 6;
+PenDevice display_pen() {
+    PenDevice device;
+    device.systemId = 32;
+    device.capabilities = kPenHasPressure;
+    return device;
+}
+
+void display_packets(canvas* doc) {
+    Check& c = *gCheck;
+    const Path p = display_path(doc);
+    const PenDevice device = display_pen();
+    InjectPenProximity(device, true);
+    c.display_places.clear();
+    for (int i = 0; i < kDisplayPackets; ++i) {
+        const Point g = global_of(doc, p.x0 + (p.x1 - p.x0) * i / (kDisplayPackets - 1), p.y);
+        PenSample s;
+        s.device = device;
+        s.phase = i == 0 ? kPenPress : kPenMove;
+        s.globalX = g.h;
+        s.globalY = g.v;
+        s.pressure = 1;
+        s.buttons = 1;
+        s.timestampMs = ClockSeconds() * 1000;
+        InjectPenEvent(s);
+        if (i == 0)
+            InjectMouseEvent(
+                MouseSample{kMousePress, double(g.h), double(g.v), s.timestampMs, true}, true);
+        c.display_places.push_back(g);
+    }
+    c.painted_at = 0;
+}
+
+void lift_display_pen() {
+    const Point g = gCheck->display_places.back();
+    const PenDevice device = display_pen();
+    PenSample s;
+    s.device = device;
+    s.phase = kPenRelease;
+    s.globalX = g.h;
+    s.globalY = g.v;
+    s.pressure = 0;
+    s.buttons = 0;
+    InjectPenEvent(s);
+    InjectMouseEvent(MouseSample{kMouseRelease, double(g.h), double(g.v), 0, false}, true);
+    InjectPenProximity(device, false);
+}
+
+// Polled from the window system's event handling while the stroke reads the pen: once the
+// picture holds the paint of every packet (the engine's part, however slow this build is), the
+// display is read back one display frame later.
+bool display_step() {
+    Check& c = *gCheck;
+    canvas* doc = document();
+    if (!doc) {
+        fail("the document went while the pen was down");
+        lift_display_pen();
+        c.lifted = true;
+        return false;
+    }
+    const Path p = display_path(doc);
+    int in_picture = 0;
+    for (int i = 0; i < kDisplayPackets; ++i)
+        in_picture += pixel(doc, p.x0 + (p.x1 - p.x0) * i / (kDisplayPackets - 1), p.y) != kWhite;
+    const double now = ClockSeconds();
+    if (c.painted_at == 0) {
+        if (in_picture == kDisplayPackets) c.painted_at = now;
+        if (in_picture < kDisplayPackets && !timed_out()) return true;
+    }
+    if (c.painted_at != 0 && now - c.painted_at < GetScreenFrameSeconds()) return true;
+    ScreenPixels shown;
+    const bool grabbed = GrabDisplay(&shown);
+    int painted = 0;
+    for (const Point& g : c.display_places)
+        painted += grabbed && g.h >= 0 && g.v >= 0 && g.h < shown.width && g.v < shown.height &&
+                   (shown.at(g.h, g.v) & 0x00FFFFFF) != kWhite;
+    if (grabbed) WritePixelsPNG(shown, c.folder + "/display.png");
+    const int places = int(c.display_places.size());
+    if (c.painted_at == 0)
+        fail("the pen's packets were not painted");
+    else if (!grabbed)
+        fail("the display could not be read back");
+    else
+        say("one display frame after its packets were painted the display shows the stroke at " +
+            std::to_string(painted) + " of " + std::to_string(places) + " places");
+    if (grabbed && painted != places) fail("the display trails the pen by more than a frame");
+    lift_display_pen();
+    c.lifted = true;
+    next(Step::WaitDisplayRelease);
+    return false;
+}
+
 void at_wait(const EventRecord&) {
     Check& c = *gCheck;
     canvas* doc = document();
@@ -644,7 +749,7 @@ void at_wait(const EventRecord&) {
             break;
         case Step::WaitPen:
             if (undo_records(doc) >= 1 && c.waits > 5) {
-                next(Step::Mouse);
+                next(c.display_only ? Step::DisplayPen : Step::Mouse);
             } else if (timed_out()) {
                 fail("the pen stroke was not painted");
                 finish();
@@ -1238,6 +1343,20 @@ void at_wait(const EventRecord&) {
             }
             break;
         }
+        case Step::DisplayPen:
+            display_packets(doc);
+            RepeatFromWindowSystem(display_step, 1);
+            next(Step::WaitDisplayRelease);
+            break;
+        case Step::WaitDisplayRelease:
+            if (c.lifted && undo_records(doc) >= 2 && c.waits > 5) {
+                next(Step::Done);
+                finish();
+            } else if (timed_out()) {
+                fail("the stroke on the display did not end");
+                finish();
+            }
+            break;
         case Step::Done:
             break;
     }
@@ -1253,6 +1372,11 @@ void start_paint_check(const std::string& folder) {
     gCheck = &check;
     next(Step::NewDocument);
     SetMainLoopWaitObserver(at_wait);
+}
+
+void start_display_stroke_check(const std::string& folder) {
+    start_paint_check(folder);
+    gCheck->display_only = true;
 }
 
 bool paint_check_started() { return gCheck != nullptr; }

@@ -10,6 +10,10 @@
 
 // Starts the check at the next wait; the program quits when it ends.
 void start_paint_check(const std::string& folder);
+// Only the stroke on the display: makes a document, hands over the packets of a pen stroke held
+// down and, one display frame later, reads back what the display shows; the grab goes to
+// "display.png" in the folder.
+void start_display_stroke_check(const std::string& folder);
 // Whether a check ran and everything it looked at was as it should be.
 bool paint_check_passed();
 bool paint_check_started();

@@ -48,10 +48,10 @@ bool ScreenShownOnDisplay(std::string* windowSystem);
 // test never waits. Needs the application object only.
 void PressFileDialogButtonWhenShown(const std::string& title, bool* pressed);
 
-// Calls step every 50 ms from the window system's own event handling, whichever loop of the
-// program pumps it (a wait, a tracking loop, a stroke reading the pen), until it returns false.
-// Needs the application object only.
-void RepeatFromWindowSystem(bool (*step)());
+// Calls step every 50 ms (or as often as asked) from the window system's own event handling,
+// whichever loop of the program pumps it (a wait, a tracking loop, a stroke reading the pen),
+// until it returns false. Needs the application object only.
+void RepeatFromWindowSystem(bool (*step)(), int milliseconds = 50);
 
 // Where the item (from 1, separators counted) of the pop-up menu shown now lies on the screen,
 // and the menu's font size in pixels; false while no pop-up menu shows.

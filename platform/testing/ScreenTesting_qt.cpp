@@ -21,6 +21,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/events/CarbonEvents.h"
@@ -271,7 +272,7 @@ void PressFileDialogButtonWhenShown(const std::string& title, bool* pressed) {
     timer->start(50);
 }
 
-void RepeatFromWindowSystem(bool (*step)()) {
+void RepeatFromWindowSystem(bool (*step)(), int milliseconds) {
     if (!QApplication::instance() || !step) return;
     auto* timer = new QTimer(QApplication::instance());
     QObject::connect(timer, &QTimer::timeout, [timer, step] {
@@ -279,5 +280,5 @@ void RepeatFromWindowSystem(bool (*step)()) {
         timer->stop();
         timer->deleteLater();
     });
-    timer->start(50);
+    timer->start(std::max(1, milliseconds));
 }
