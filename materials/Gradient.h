@@ -4,37 +4,19 @@
 // positions 16.16; angles 16.16 radians, kFixedTwoPi a whole turn.
 #pragma once
 
+#include "brushes/CGradient.h"
 #include "platform/core/MacTypes.h"
 
-// The record: a 32-byte header, then the body. Kinds 1 and 2 (a colour list, or one captured
-// from an image) hold count colours (count -1: the two-colour gradient of the current
-// colours); kind 3 holds count points and count - 1 segments.
-struct RampRecord {
-    SInt16 kind, type, count, order;
-    SInt32 angle, spirality;
-    SInt32 reserved[4];
-};
-static_assert(sizeof(RampRecord) == 32);
-struct RampPoint {
-    UInt16 flags, reserved;
-    SInt32 position;  // 0..65536
-    UInt32 color;
-    SInt32 slope;  // 0..3.0: the steepness of curved segments at the point
-};
-static_assert(sizeof(RampPoint) == 16);
-struct RampInterp {
-    UInt16 flags;  // bit 1: linear
-    UInt16 mix;    // 1 RGB, 2 HSV with the hue increasing, 3 decreasing; other values black
-    SInt32 handle;
-};
-static_assert(sizeof(RampInterp) == 8);
+// The record (brushes/CGradient.h): a 32-byte header, then the body. Kinds 1 and 2 (a colour
+// list, or one captured from an image) hold count colours (count -1: the two-colour gradient of
+// the current colours); kind 3 holds count points and count - 1 segments. Held here in host order.
+using RampRecord = TRampHeader;
+using RampPoint = TRampPoint;
+using RampInterp = TRampInterp;
 
-enum : SInt16 { kRampColorList = 1, kRampCapturedList = 2, kRampPointGradient = 3 };
 enum : SInt16 { kRampLinear = 0, kRampCircular = 1, kRampRadial = 2, kRampSpiral = 3 };
-constexpr SInt16 kRampTwoColors = -1;
 constexpr int kRampMaxPoints = 24;
 constexpr int kSampleRampEntries = 8192;
-constexpr UInt16 kInterpLinear = 2;
 
 // Palette update categories told after a change.
 constexpr short kFillSourcePreviewCategory = 138, kRampStripCategory = 140,
