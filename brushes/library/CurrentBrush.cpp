@@ -8,6 +8,7 @@
 #include "brushes/library/BrushContent.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/BrushSelectors.h"
+#include "brushes/library/CaptureDab.h"
 #include "brushes/library/ComputedBrushControls.h"
 #include "brushes/library/CurrentBrushSelection.h"
 #include "brushes/library/VariantFiles.h"
@@ -27,11 +28,11 @@ bool g_BuildBrushEnabled = true;
 std::vector<UInt8> penpic_body;
 SInt16 penpic_nrows = 0;
 SInt16 penpic_ncols = 0;
+bool show_brush = false;
 
 namespace {
 
 // Pen pictures are dabs captured from the canvas; nothing larger is read.
-constexpr short kLargestPenPicture = 2048;
 
 constexpr UInt32 kSaveColors = 2;
 constexpr UInt32 kMethodMayHaveChanged = 0x80;
@@ -211,10 +212,11 @@ void build_current_variant(bool resetInterface) {
 bool get_build_brush_enabled() { return g_BuildBrushEnabled; }
 void set_build_brush_enabled(bool enabled) { g_BuildBrushEnabled = enabled; }
 
-short standard_build_test(bool) {
+short standard_build_test(bool showFeedback) {
     if (!g_BuildBrushEnabled) return 1;
-    if (PdefModified()) build_current_variant(false);
-    return 0;
+    // Built from the dab picture in hand: a captured dab is not one of the variant's files.
+    if (!PdefModified() || !gHooks.build_brush) return 0;
+    return gHooks.build_brush(penpic_body, showFeedback);
 }
 
 void restore_current_variant() {

@@ -62,9 +62,12 @@ void build_current_variant(bool resetInterface);
 // is built.
 bool get_build_brush_enabled();
 void set_build_brush_enabled(bool enabled);
-// Rebuilds the dab when the settings differ from the built ones; 1 without looking when
-// building is held off, else 0.
+// Rebuilds the dab from the current dab picture when the settings differ from the built ones
+// and gives the build's result (0 when nothing was built); 1 without looking when building is
+// held off.
 short standard_build_test(bool showFeedback);
+// The dab preview shows the dab's shape.
+extern bool show_brush;
 void set_colors_from_variant();
 void update_brush_cache();
 void try_reuse_dab_from_current_variant();

@@ -241,11 +241,11 @@ bool water_color_idle_step() {
 }
 
 bool keyword_script_command(short mode, session_channel* channel, char** text, const char* keyword,
-                    short token, void (*play)(), script_handler self) {
+                    short token, void (*play)(), script_handler self, short requirements) {
     switch (mode) {
         case kScriptRegister:
             register_keyword(keyword, self);
-            register_token(token, self, kTokenNeedsDocument);
+            register_token(token, self, requirements);
             return true;
         case kScriptTextToToken:
             if (!assure_eol(text)) return false;
