@@ -84,14 +84,7 @@ void pick(const std::string& title, const std::string& item) {
 
 std::string (&undo_item)() = check_undo_item;
 
-// The global screen point of a picture point.
-Point global(canvas* doc, int x, int y) {
-    SetPortWindowPort(doc->window);
-    Point p{short(y), short(x)}, w{0, 0};
-    doc->edit_area->picture_point_to_window_point(&p, &w);
-    LocalToGlobal(&w);
-    return w;
-}
+Point (&global)(canvas*, int, int) = check_global_point;
 
 int centre_x(canvas* doc) { return doc->width / 2; }
 int centre_y(canvas* doc) { return doc->height / 2; }
@@ -158,15 +151,7 @@ bool within_drag(canvas* doc, int x, int y) {
            inside_ring(doc, x, y);
 }
 
-void finish() {
-    SetMainLoopWaitObserver(nullptr);
-    gCheck->answers.reset();
-    if (canvas* doc = document()) doc->changed = false;
-    say(gCheck->passed ? "bucket check passed." : "bucket check failed.");
-    ProcessSerialNumber self;
-    GetCurrentProcess(&self);
-    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
-}
+void finish() { check_finish("bucket", gCheck->passed, gCheck->answers); }
 
 void next() {
     ++gCheck->step;

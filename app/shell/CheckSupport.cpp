@@ -2,11 +2,17 @@
 
 #include <cstdio>
 
+#include "app/shell/AppleEventHandlers.h"
+#include "app/shell/MainLoop.h"
 #include "document/canvas/Canvas.h"
+#include "platform/ae/AppleEvents.h"
+#include "platform/system/Processes.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MenuTracking.h"
+#include "platform/ui/MacWindows.h"
 #include "platform/ui/Menus.h"
+#include "window/document/EditArea.h"
 
 void check_say(const std::string& line) {
     std::printf("Lumivar: %s\n", line.c_str());
@@ -42,4 +48,22 @@ std::string check_undo_item() {
         if (s.rfind("Undo", 0) == 0) return s;
     }
     return "Undo";
+}
+
+Point check_global_point(canvas* doc, int x, int y) {
+    SetPortWindowPort(doc->window);
+    Point p{short(y), short(x)}, w{0, 0};
+    doc->edit_area->picture_point_to_window_point(&p, &w);
+    LocalToGlobal(&w);
+    return w;
+}
+
+void check_finish(const std::string& name, bool passed, std::unique_ptr<DialogAnswerer>& answers) {
+    SetMainLoopWaitObserver(nullptr);
+    answers.reset();
+    if (canvas* doc = check_document()) doc->changed = false;
+    check_say(name + (passed ? " check passed." : " check failed."));
+    ProcessSerialNumber self;
+    GetCurrentProcess(&self);
+    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
 }

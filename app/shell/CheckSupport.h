@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/MacTypes.h"
 #include "platform/testing/Answerer.h"
 
 class canvas;
@@ -22,3 +23,10 @@ bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string
 
 // The Edit menu's item that starts with "Undo", as it is named now.
 std::string check_undo_item();
+
+// The global screen point of a picture point of the document.
+Point check_global_point(canvas* doc, int x, int y);
+
+// The end of a check: no more waits watched, the answers let go, the document counted as
+// unchanged, "<name> check passed." or "failed." said, and the program asked to quit.
+void check_finish(const std::string& name, bool passed, std::unique_ptr<DialogAnswerer>& answers);

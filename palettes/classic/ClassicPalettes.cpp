@@ -103,6 +103,10 @@ const std::vector<palette_obj*>& update_table_objects(short category) {
     return update_table()[category];
 }
 
+void enable_disable_objects_in_updt_cat(bool enable, short category, bool now) {
+    set_on_objects(category, [&](palette_obj* o) { o->Enable(enable, now); });
+}
+
 void update_short_dispatcher(short category, short value, bool flag) {
     dispatch(category, value, flag);
     set_on_objects(category, [&](palette_obj* o) { o->SetShort(value, flag); });

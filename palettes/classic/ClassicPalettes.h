@@ -45,6 +45,8 @@ void update_fixed_dispatcher(short category, long value, bool flag);
 // A Pascal string to the category's palette objects.
 void update_string_dispatcher(short category, const unsigned char* value, bool flag);
 void update_void_dispatcher(short category, bool flag);
+// Enables or disables the category's palette objects (drawn at once with now).
+void enable_disable_objects_in_updt_cat(bool enable, short category, bool now);
 // The last value sent to a category (0 before any).
 long last_update_value(short category);
 
