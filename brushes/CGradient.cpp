@@ -159,7 +159,7 @@ KVErr CGradient::Open(const TKVString255& name, TKVResourceFile* file) {
         std::memcpy(&header, data, sizeof header);
         to_from_big(header);
     }
-    const UInt8* body = data + sizeof(TRampHeader);
+    const UInt8* body = err ? nullptr : data + sizeof(TRampHeader);
     const UInt32 room = size >= sizeof header ? size - UInt32(sizeof header) : 0;
     const SInt32 n = header.count;
     const SInt32 keptOrder = fOrder;
