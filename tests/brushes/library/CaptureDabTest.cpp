@@ -8,6 +8,8 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "brushes/library/CurrentBrush.h"
 #include "platform/core/MacMemory.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/text/ScriptText.h"
 #include "tests/brushes/BrushServicesCapture.h"
 #include "tests/brushes/library/ForgetCurrentBrush.h"
 #include "tests/document/undo/UndoFixture.h"
@@ -127,6 +129,32 @@ TEST_F(CaptureDabTest, NothingIsCapturedWithoutAPlainRectangleOnTheDocument) {
     EXPECT_EQ(penpic_body, std::vector<UInt8>{9});
     ASSERT_EQ(alerts.alerts.size(), 1u);
     EXPECT_EQ(alerts.alerts[0].alert, kCapturedDabTooLargeAlert);
+}
+
+TEST_F(CaptureDabTest, ScriptCommandRegistersConvertsAndIsRecordedByACapture) {
+    clear_script_handlers();
+    install_capture_dab_script();
+    ASSERT_TRUE(initialize_scripts());
+    script_handler h = script_keyword_handler("capture_brush", nullptr);
+    ASSERT_EQ(h, &proc_capture_brush);
+    ASSERT_EQ(script_token_entry(kCaptureBrushToken)->handler, h);
+    EXPECT_EQ(script_token_entry(kCaptureBrushToken)->requirements, 0x000A);
+    char out[32] = {};
+    ochan = fmemopen(out, sizeof out, "w");
+    EXPECT_TRUE(h(kScriptTokenToText, nullptr, nullptr, nullptr, false));
+    std::fclose(ochan);
+    ochan = nullptr;
+    EXPECT_EQ(std::string(out), "capture_brush\n");
+
+    session_channel* rec = token_start(0, 1);
+    rec->flags |= kChannelReceivesBroadcast;
+    capture_penpic();  // no document: nothing recorded
+    EXPECT_EQ(rec->capacity - rec->room, 0);
+    Selected({0, 0, 2, 2}, [](short, short) { return 0u; });
+    capture_penpic();
+    ASSERT_EQ(rec->capacity - rec->room, 8);
+    const UInt8* bytes = reinterpret_cast<UInt8*>(*rec->buffer);
+    EXPECT_EQ(bytes[0] * 256 + bytes[1], kCaptureBrushToken);
 }
 
 }  // namespace
