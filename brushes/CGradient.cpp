@@ -34,7 +34,8 @@ void release(void* p) {
     if (p) SMmfree(static_cast<char*>(p));
 }
 
-UInt8 byte_of(SInt16 v) { return UInt8(v & 0xFF); }
+UInt8 byte_of(SInt32 v) { return UInt8(v & 0xFF); }
+
 UInt8 channel(float v) { return byte_of(trueround(v * 255)); }
 
 // Positions outside 0..1 are held to it and the points put in order, so that the segment
@@ -287,16 +288,9 @@ void CGradient::Prep() {
     for (SInt32 i = 0; i < kTableEntries; ++i) fTable[i] = InternalLookup(float(i) * kTableStep);
 }
 
-CPixel CGradient::Lookup(float x) {
-    if (!fTable) Prep();
-    // Without room for the table every lookup is worked out afresh.
-    if (!fTable) return InternalLookup(x);
-    if (x <= 0) return fTable[0];
-    if (x >= 1) return fTable[kTableEntries - 1];
-    const float p = 8192 * x;
-    const SInt16 i = truefloor(p);
-    if (i >= kTableEntries - 1) return fTable[kTableEntries - 1];
-    return Blend(fTable[i], fTable[i + 1], p - float(i));
+CPixel CGradient::LookupWithoutTable(float x) {
+    Prep();
+    return fTable ? Lookup(x) : InternalLookup(x);
 }
 
 CPixel CGradient::InternalLookup(float x) const {
@@ -353,15 +347,7 @@ CPixel CGradient::InternalLookup(float x) const {
     }
 }
 
-CPixel CGradient::Blend(CPixel a, CPixel b, float t) {
-    if (t == 0) return a;
-    if (t == 1) return b;
-    CPixel out;
-    out.Init(0, byte_of(SInt16(a.Red() + trueround(float(b.Red() - a.Red()) * t))),
-             byte_of(SInt16(a.Green() + trueround(float(b.Green() - a.Green()) * t))),
-             byte_of(SInt16(a.Blue() + trueround(float(b.Blue() - a.Blue()) * t))));
-    return out;
-}
+SInt32 CGradient::RoundLarge(float v) { return trueround(v); }
 
 void CGradient::RGBToHSV(CPixel c, float* hsl) {
     const float r = c.Red() * 0.003921569f, g = c.Green() * 0.003921569f,

@@ -96,6 +96,16 @@ public:
     bool HasTable() const { return fTable != nullptr; }
 
 private:
+    // The table's first lookup; without room for the table every lookup is worked out afresh.
+    CPixel LookupWithoutTable(float x);
+    // trueround, for the values too large for the quick rounding of Blend.
+    static SInt32 RoundLarge(float v);
+    // Half away from zero, as trueround rounds.
+    static SInt32 RoundAway(float v) {
+        if (!(v > -1e9f && v < 1e9f)) return RoundLarge(v);
+        return v < 0 ? SInt32(v - 0.5f) : SInt32(v + 0.5f);
+    }
+
     bool StoreColors(SInt32 count, const CPixel* colors);
     bool StorePoints(SInt32 count, const CGradientPoint* points);
     void FreeContent();
@@ -108,3 +118,24 @@ private:
     SInt32 fOrder = 0;
     CPixel* fTable = nullptr;
 };
+
+// Every pixel of a ramp fill passes through these two: they are inline.
+inline CPixel CGradient::Blend(CPixel a, CPixel b, float t) {
+    if (t == 0) return a;
+    if (t == 1) return b;
+    auto mix = [t](UInt32 shift, UInt32 from, UInt32 to) {
+        const SInt32 p = SInt32((from >> shift) & 0xFF), q = SInt32((to >> shift) & 0xFF);
+        return UInt32((p + RoundAway(float(q - p) * t)) & 0xFF) << shift;
+    };
+    return CPixel{mix(16, a.Get(), b.Get()) | mix(8, a.Get(), b.Get()) | mix(0, a.Get(), b.Get())};
+}
+
+inline CPixel CGradient::Lookup(float x) {
+    if (!fTable) return LookupWithoutTable(x);
+    if (x <= 0) return fTable[0];
+    if (x >= 1) return fTable[kTableEntries - 1];
+    const float p = 8192 * x;
+    const SInt32 i = SInt32(p);  // p lies in (0, 8192): truncation is its floor
+    if (i >= kTableEntries - 1) return fTable[kTableEntries - 1];
+    return Blend(fTable[i], fTable[i + 1], p - float(i));
+}
