@@ -149,9 +149,14 @@ KVErr CGradient::Open(const TKVString255& name, TKVResourceFile* file) {
         if (f->GetNamedResource(kGradientResourceType, name, &resource, true) != kKVNoErr)
             resource = nullptr;
     if (!resource) return kKVErrMemory;
+    const KVErr err = Read(resource->GetData(), UInt32(resource->GetSize()));
+    resource->ReleaseResource();
+    return err;
+}
 
-    const auto* data = static_cast<const UInt8*>(resource->GetData());
-    const UInt32 size = data ? UInt32(resource->GetSize()) : 0;
+KVErr CGradient::Read(const void* record, UInt32 size) {
+    const auto* data = static_cast<const UInt8*>(record);
+    if (!data) size = 0;
     KVErr err = kKVNoErr;
     TRampHeader header{};
     if (size < sizeof header) {
@@ -210,7 +215,6 @@ KVErr CGradient::Open(const TKVString255& name, TKVResourceFile* file) {
         }
     }
     // Another kind leaves the ramp as it was.
-    resource->ReleaseResource();
     if (err) {
         fOrder = keptOrder;
         return err;

@@ -68,6 +68,8 @@ public:
     // resource chain after it (from the current file when file is null). A record whose counts
     // do not fit its length is refused (kKVErrEOF) and the ramp stays as it was.
     KVErr Open(const TKVString255& name, TKVResourceFile* file);
+    // The same from a record's bytes, as a gradient library holds them.
+    KVErr Read(const void* record, UInt32 size);
     // Writes the ramp as the record of that name in file, replacing one of the same name.
     // A point ramp without points is refused.
     KVErr Save(const TKVString255& name, TKVResourceFile* file);
