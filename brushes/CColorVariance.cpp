@@ -91,14 +91,12 @@ CPixel CColorVariance::Vary(CPixel color) {
 
 std::unique_ptr<CColorVariance> brush_color_variance(const BrushDefinition& brush, CRandom* random,
                                                      CGradient* gradient) {
-    long kind = CColorVariance::kNone;
-    switch (brush.color_variability_type) {
-        case 0: kind = CColorVariance::kHSL; break;
-        case 1: kind = CColorVariance::kRGB; break;
-        case 2: kind = CColorVariance::kGradient; break;
-        case 3: kind = CColorVariance::kColorSet; break;
-        default: break;
-    }
+    // The variant's types in their order: hue, saturation and value; red, green and blue;
+    // gradient; colour set.
+    static constexpr long kKinds[4] = {CColorVariance::kHSL, CColorVariance::kRGB,
+                                       CColorVariance::kGradient, CColorVariance::kColorSet};
+    const SInt16 type = brush.color_variability_type;
+    const long kind = type >= 0 && type < 4 ? kKinds[type] : long(CColorVariance::kNone);
     auto variance = std::make_unique<CColorVariance>(kind, brush.h_jitter, brush.s_jitter,
                                                      brush.v_jitter, random);
     variance->SetGradient(gradient);

@@ -48,7 +48,7 @@ constexpr UInt16 kInterpLinear = 2;
 struct CGradientPoint {
     float position = 0;  // 0..1
     CPixel color{0};
-    float slope = 1;  // the cubic's tangent here
+    float slope = 1;    // the cubic's tangent here
     SInt32 smooth = 0;  // 1 cubic, 0 linear
     SInt32 mix = 0;     // 0 red-green-blue, 1 through hue upward, 2 downward
 };

@@ -77,8 +77,8 @@ void paint(canvas* doc) {
     for (short y = 0; y < doc->height; ++y) {
         RIP_pb_get(doc->pd, y, 0, doc->width, row.data());
         for (int x = 0; x < doc->width; ++x) {
-            const bool black = y >= kCorner && y < kCorner + kSide && x >= kCorner &&
-                               x < kCorner + kSide / 2;
+            const bool black =
+                y >= kCorner && y < kCorner + kSide && x >= kCorner && x < kCorner + kSide / 2;
             row[size_t(x)] = (row[size_t(x)] & 0xFF000000u) | (black ? kBlack : kWhite);
         }
         RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
@@ -102,8 +102,12 @@ void click(canvas* doc, int x, int y) {
 void run_action(canvas* doc, int step) {
     const CMDParams params(0, 0, true);
     switch (step) {
-        case kNew: pick("File", "New..."); break;
-        case kPaint: paint(doc); break;
+        case kNew:
+            pick("File", "New...");
+            break;
+        case kPaint:
+            paint(doc);
+            break;
         case kSelect: {
             // Made as the rectangle selection tool's drag makes it.
             const Rect r{short(kCorner), short(kCorner), short(kCorner + kSide),
@@ -111,11 +115,20 @@ void run_action(canvas* doc, int step) {
             make_new_rect_selection(doc, r, true);
             break;
         }
-        case kCapture: execute_command("MenuFile|Capture_Dab", params); break;
-        case kNone: pick("Select", "None"); break;
-        case kBrushTool: execute_command("Toolbox|Brush", params); break;
-        case kClick: click(doc, doc->width / 2, doc->height / 2); break;
-        default: break;
+        case kCapture:
+            execute_command("MenuFile|Capture_Dab", params);
+            break;
+        case kNone:
+            pick("Select", "None");
+            break;
+        case kBrushTool:
+            execute_command("Toolbox|Brush", params);
+            break;
+        case kClick:
+            click(doc, doc->width / 2, doc->height / 2);
+            break;
+        default:
+            break;
     }
 }
 
@@ -147,7 +160,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                  "the dab is not the square's density");
             break;
         }
-        case kNone: need(!selected, "a selection is left"); break;
+        case kNone:
+            need(!selected, "a selection is left");
+            break;
         case kClick: {
             ScreenPixels screen;
             const bool grabbed = GrabScreen(&screen);
@@ -160,7 +175,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                  "the screen does not show the captured dab");
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return out;
 }

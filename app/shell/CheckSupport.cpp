@@ -9,8 +9,8 @@
 #include "platform/system/Processes.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/ScreenTesting.h"
-#include "platform/ui/MenuTracking.h"
 #include "platform/ui/MacWindows.h"
+#include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
 #include "window/document/EditArea.h"
 

@@ -44,7 +44,8 @@ UInt32 plain_lookup(float x) {
     const float t = std::min(1.0f, (x - kPositions[i]) / (kPositions[i + 1] - kPositions[i]));
     UInt32 out = 0;
     for (int shift = 16; shift >= 0; shift -= 8) {
-        const float a = float((kColors[i] >> shift) & 0xFF), b = float((kColors[i + 1] >> shift) & 0xFF);
+        const float a = float((kColors[i] >> shift) & 0xFF),
+                    b = float((kColors[i + 1] >> shift) & 0xFF);
         out |= UInt32(std::lround(a + (b - a) * t)) << shift;
     }
     return out;
@@ -59,7 +60,8 @@ void BM_GradientTable(benchmark::State& state) {
         ours += seconds_of([&] { g.Prep(); });
         benchmark::DoNotOptimize(g.Lookup(0.5f));
         peer += seconds_of([&] {
-            for (int i = 0; i < CGradient::kTableEntries; ++i) plain[size_t(i)] = plain_lookup(float(i) / 8192);
+            for (int i = 0; i < CGradient::kTableEntries; ++i)
+                plain[size_t(i)] = plain_lookup(float(i) / 8192);
         });
         benchmark::DoNotOptimize(plain.data());
     }

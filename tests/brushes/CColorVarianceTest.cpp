@@ -1,10 +1,9 @@
-#include "brushes/CColorVariance.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "brushes/BrushDefinition.h"
+#include "brushes/CColorVariance.h"
 #include "brushes/CGradient.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "core/CRandom.h"

@@ -1,11 +1,10 @@
-#include "brushes/CGradient.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "brushes/CGradient.h"
 #include "core/files/FileTestSupport.h"
 #include "core/resources/KVResourceFile.h"
 #include "platform/testing/TempFolder.h"
@@ -135,8 +134,9 @@ protected:
     }
 
     static void Put(TKVResourceFile& file, const char* name, const std::string& bytes) {
-        auto* r = new TKVResource(nullptr, bytes.size(), file.UniqueResourceID(kGradientResourceType),
-                                  kGradientResourceType, TKVString255(name));
+        auto* r =
+            new TKVResource(nullptr, bytes.size(), file.UniqueResourceID(kGradientResourceType),
+                            kGradientResourceType, TKVString255(name));
         std::memcpy(r->GetData(), bytes.data(), bytes.size());
         ASSERT_EQ(file.AddResource(r), kKVNoErr);
         r->ReleaseResource();
@@ -233,9 +233,8 @@ TEST_F(CGradientRecordTest, RecordsThatDoNotFitTheirLengthAreRefused) {
     Put(*file, "Strange", Header(9, 2, 4));
     // Positions past 1 and out of order, as another writer may leave them.
     Put(*file, "Jumbled",
-        Header(3, 3, 0) + Be32(0) + Be32(0x18000) + Be32(kBlue) + Be32(0) + Be32(0) +
-            Be32(0x8000) + Be32(kGreen) + Be32(0) + Be32(0) + Be32(-5) + Be32(kRed) + Be32(0) +
-            segment + segment);
+        Header(3, 3, 0) + Be32(0) + Be32(0x18000) + Be32(kBlue) + Be32(0) + Be32(0) + Be32(0x8000) +
+            Be32(kGreen) + Be32(0) + Be32(0) + Be32(-5) + Be32(kRed) + Be32(0) + segment + segment);
 
     CGradient g;
     g.SetOrder(2);

@@ -1,11 +1,10 @@
-#include "brushes/library/CaptureDab.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "brushes/library/CaptureDab.h"
 #include "brushes/library/CurrentBrush.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/channels/SessionChannels.h"
