@@ -113,7 +113,7 @@ bool CGradient::SetPoints(SInt32 count, const CGradientPoint* points) {
 }
 
 bool CGradient::StoreColors(SInt32 count, const CPixel* colors) {
-    if (count < 1 || !colors) return false;
+    if (count < 1 || count > kMaxCount || !colors) return false;
     CPixel* copy = allocate<CPixel>(count);
     if (!copy) return false;
     std::memcpy(copy, colors, sizeof(CPixel) * size_t(count));
@@ -125,7 +125,7 @@ bool CGradient::StoreColors(SInt32 count, const CPixel* colors) {
 }
 
 bool CGradient::StorePoints(SInt32 count, const CGradientPoint* points) {
-    if (count < 1 || !points) return false;
+    if (count < 1 || count > kMaxCount || !points) return false;
     CGradientPoint* copy = allocate<CGradientPoint>(count);
     if (!copy) return false;
     std::copy(points, points + count, copy);
@@ -228,9 +228,9 @@ KVErr CGradient::Save(const TKVString255& name, TKVResourceFile* file) {
     const bool twoColor = fKind == kColorList && fCount == 2 && fColors[0].ColorEqual(kBlack) &&
                           fColors[1].ColorEqual(kWhite);
     UInt32 size = 0;
-    if (fKind == kColorList && fCount >= 1 && fCount <= 0x7FFF)
+    if (fKind == kColorList && fCount >= 1 && fCount <= kMaxCount)
         size = twoColor ? 32 : UInt32(4 * fCount + 32);
-    else if (fKind == kPointRamp && fCount >= 1 && fCount <= 0x7FFF)
+    else if (fKind == kPointRamp && fCount >= 1 && fCount <= kMaxCount)
         size = UInt32(24 * fCount + 24);
     else
         return kKVErrMemory;

@@ -57,6 +57,8 @@ class CGradient {
 public:
     enum : SInt32 { kColorList = 0, kPointRamp = 1 };
     static constexpr int kTableEntries = 8193;
+    // Counts are 16-bit in records and in the lookups' arithmetic.
+    static constexpr SInt32 kMaxCount = 0x7FFF;
 
     // Black to white.
     CGradient();
@@ -86,7 +88,8 @@ public:
     static CPixel HSVToRGB(const float* hsl);
 
     // The ramp's content. The setters copy, put points in order of position within 0..1 and
-    // refill a table already made; false (ramp unchanged) without memory or for a count < 1.
+    // refill a table already made; false (ramp unchanged) without memory or for a count outside
+    // 1..kMaxCount.
     bool SetColors(SInt32 count, const CPixel* colors);
     bool SetPoints(SInt32 count, const CGradientPoint* points);
     void SetOrder(SInt32 order);

@@ -202,9 +202,13 @@ TEST_F(CGradientRecordTest, RecordsAreWrittenByteForByteAndReadBack) {
     EXPECT_EQ(back.Lookup(0).Get(), 0u);
 
     EXPECT_EQ(back.Open(TKVString255("Missing"), file.get()), KVErr(0x80010002u));
+    // Counts a record cannot hold are refused and leave the ramp as it was.
     CGradient none;
     ASSERT_TRUE(none.SetPoints(1, points));
-    none.SetPoints(0, points);
+    EXPECT_FALSE(none.SetPoints(0, points));
+    std::vector<CPixel> many(size_t(CGradient::kMaxCount) + 1, CPixel{kRed});
+    EXPECT_FALSE(none.SetColors(SInt32(many.size()), many.data()));
+    EXPECT_EQ(none.Kind(), CGradient::kPointRamp);
     EXPECT_EQ(none.Count(), 1);
 }
 
