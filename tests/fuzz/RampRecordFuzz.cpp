@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
     }
     for (int i = -2; i <= 34; ++i) ramp.Lookup(float(i) / 32);
-    for (int i = 0; i <= 16; ++i) ramp.InternalLookup(float(i) / 16);
+    for (int i = -8; i <= 24; ++i) ramp.InternalLookup(float(i) / 16);
     return 0;
 }
