@@ -62,3 +62,21 @@ void BrushDefinition::zero_pcf_plugin_brush() {
     res_type = 0;
     std::memset(private_data, 0, sizeof private_data);
 }
+
+bool BrushDefinition::fields_in_range() const {
+    const bool method = (pen_type >= 1 && pen_type <= 39) || (pen_type >= 100 && pen_type <= 200);
+    const bool stroke = (stroke_type >= 0 && stroke_type <= 3) || (stroke_type >= 10 && stroke_type <= 110);
+    return dab_type >= 0 && dab_type <= 26 && method && stroke && substitution_table >= -1 &&
+           substitution_index >= -1 && std::isfinite(radius) && radius >= 0.0f &&
+           radius <= kMaxBrushRadius;
+}
+
+bool receive_brush_record(void* record, size_t size) {
+    if (!record || size != sizeof(BrushDefinition)) return false;
+    BrushDefinition brush;
+    std::memcpy(static_cast<void*>(&brush), record, sizeof brush);
+    brush.parser = nullptr;
+    if (!brush.fields_in_range()) return false;
+    std::memcpy(record, static_cast<const void*>(&brush), sizeof brush);
+    return true;
+}

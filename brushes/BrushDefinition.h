@@ -2,6 +2,7 @@
 // copied byte for byte, compared field by field, stored in the brush variant file.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 
 #include "platform/core/MacTypes.h"
@@ -205,6 +206,12 @@ struct BrushDefinition {
     void zero_pcf_plugin_brush();
 
     bool is_computed_brush() const { return dab_type >= 5; }
+    // A plug-in method or stroke type.
+    bool plugin_brush_is_used() const { return pen_type >= 100 || stroke_type >= 10; }
+    // The fields that pick code or tables (dab type, method, stroke type, the substitution
+    // table and index) hold values the program knows, and the radius is a real one: a record
+    // that came from outside may be used only then.
+    bool fields_in_range() const;
     bool is_eraser() const { return dab_type == 4; }
     bool is_digital_wet_brush() const { return pen_type >= 35 && pen_type <= 39; }
     bool is_marker_brush() const { return pen_type == 38 || pen_type == 39; }
@@ -263,3 +270,7 @@ struct BrushDefinition {
 
 // The size control's 16.16 logarithm of the brush's maximum radius; every radius read sets it.
 extern SInt32 pdw_max_radius_log;
+
+// A brush record received as bytes (a drag's payload): false, changing nothing, unless it is a
+// whole record whose fields are in range; its reader's pointer is cleared.
+bool receive_brush_record(void* record, size_t size);

@@ -307,13 +307,23 @@ bool BLTrackerBuddy::place(std::unique_ptr<BLTrackerItem> item, bool atTop) {
 void BLTrackerBuddy::insertTrackerItem(BLTrackerItem* raw, int position) {
     std::unique_ptr<BLTrackerItem> item(raw);
     if (item) {
-        if (position < 1 || long(mItems.size()) < position)
-            mItems.push_back(std::move(item));
-        else
-            mItems.insert(mItems.begin() + (position - 1), std::move(item));
+        insertAt(std::move(item), position);
         evictPastCapacity();
     }
     NotifyUserInterface(false);
+}
+
+void BLTrackerBuddy::insertPlaceholder(BLTrackerItem* raw, int position) {
+    std::unique_ptr<BLTrackerItem> item(raw);
+    if (item) insertAt(std::move(item), position);
+    NotifyUserInterface(false);
+}
+
+void BLTrackerBuddy::insertAt(std::unique_ptr<BLTrackerItem> item, int position) {
+    if (position < 1 || long(mItems.size()) < position)
+        mItems.push_back(std::move(item));
+    else
+        mItems.insert(mItems.begin() + (position - 1), std::move(item));
 }
 
 bool BLTrackerBuddy::DeleteItem(unsigned int index) {

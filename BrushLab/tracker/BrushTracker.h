@@ -69,6 +69,9 @@ public:
     // The list takes the item or deletes it.
     void addTrackerItem(BLTrackerItem* item, bool checkDuplicates, bool atTop, bool notify);
     void insertTrackerItem(BLTrackerItem* item, int position);
+    // The same for an entry that stands in a place only for a moment (where a dragged brush
+    // would land): it pushes no entry out, however full the list is.
+    void insertPlaceholder(BLTrackerItem* item, int position);
     // At the end, as loading does: no duplicate check, no notification, whatever the tool.
     void appendItem(BLTrackerItem* item);
     bool DeleteItem(unsigned int index);
@@ -107,6 +110,7 @@ private:
     // Makes the selected entry's brush current.
     void OnChange();
     void evictPastCapacity();
+    void insertAt(std::unique_ptr<BLTrackerItem> item, int position);
     bool place(std::unique_ptr<BLTrackerItem> item, bool atTop);
 
     std::vector<std::unique_ptr<BLTrackerItem>> mItems;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "BrushLab/tracker/BrushTracker.h"
+#include "app/shell/BrushTrackerHost.h"
 #include "app/contents/ContentsManager.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/BrushSelectors.h"
@@ -13,6 +14,7 @@
 #include "core/KVCharacters.h"
 #include "framework/controls/DrawerBrushes.h"
 #include "platform/core/PascalStrings.h"
+#include "tools/selector/ToolSelection.h"
 
 namespace {
 
@@ -100,6 +102,66 @@ BrushDefinition RecordOf(const void* bytes) {
     return brush;
 }
 
+BLTrackerBuddy* List(int list) {
+    BLTrackerBuddy** slot = get_tracker_buddy(list == Vexlo::Lumivar::Framework::kRecentBrushes
+                                                  ? "main"
+                                                  : list == Vexlo::Lumivar::Framework::kFavoriteBrushes
+                                                        ? "favorites"
+                                                        : "");
+    return slot ? *slot : nullptr;
+}
+
+void InstallTrackerServices(DrawerBrushServices& s) {
+    s.receive_record = receive_brush_record;
+    s.open_tracker_lists = [] { make_brush_trackers(); };
+    s.load_tracker_lists = [] {
+        for (int list : {0, 1})
+            if (BLTrackerBuddy* l = List(list)) l->LoadList(false);
+    };
+    s.close_tracker_lists = close_brush_trackers;
+    s.tracker_exists = [](int list) { return List(list) != nullptr; };
+    s.tracker_count = [](int list) {
+        BLTrackerBuddy* l = List(list);
+        return l ? l->Count() : 0ul;
+    };
+    s.tracker_picture = [](int list, unsigned long index) -> const std::vector<UInt32>* {
+        BLTrackerBuddy* l = List(list);
+        const std::vector<UInt32>* p = l ? l->GetPreviewPicture(index) : nullptr;
+        return p && p->size() == kIconPixels ? p : nullptr;
+    };
+    s.tracker_entry = [](int list, unsigned long index, DrawerDragData* data) {
+        BLTrackerBuddy* l = List(list);
+        BLTrackerItem* item = l ? l->GetItem(index) : nullptr;
+        if (!item || !data) return false;
+        std::memcpy(data->displayName, item->getDisplayName(), size_t(item->getDisplayName()[0]) + 1);
+        std::memcpy(data->key, item->getKey(), size_t(item->getKey()[0]) + 1);
+        std::memcpy(data->category, item->getBrushStyle(), size_t(item->getBrushStyle()[0]) + 1);
+        BrushDefinition brush = item->getBrush();
+        brush.parser = nullptr;
+        data->brush.assign(sizeof brush, 0);
+        std::memcpy(data->brush.data(), static_cast<const void*>(&brush), sizeof brush);
+        return true;
+    };
+    s.tracker_select = [](int list, unsigned long index) {
+        BLTrackerBuddy* l = List(list);
+        return l && index <= 0xFFFF && l->SetSelected((unsigned short)index);
+    };
+    s.tracker_delete = [](int list, unsigned long index) {
+        BLTrackerBuddy* l = List(list);
+        return l && index <= 0xFFFFFFFFul && l->DeleteItem((unsigned int)index);
+    };
+    s.insert_placeholder = [](int position) {
+        BLTrackerBuddy* l = List(Vexlo::Lumivar::Framework::kFavoriteBrushes);
+        if (!l) return;
+        static const unsigned char kNone[256] = {0};
+        l->insertPlaceholder(new BLTrackerItem(kNone, kNone, kNone, bdef), position);
+    };
+    s.track_current_brush = [] {
+        if (BLTrackerBuddy* l = List(Vexlo::Lumivar::Framework::kRecentBrushes)) l->addCurrentBrush();
+    };
+    s.choose_brush_tool = [] { set_tool(1); };
+}
+
 }  // namespace
 
 void install_brush_drawer_host() {
@@ -162,6 +224,7 @@ void install_brush_drawer_host() {
                                                      RecordOf(data.brush.data())),
                                    position);
     };
+    InstallTrackerServices(s);
     Vexlo::Lumivar::Framework::install_drawer_brush_services(&s);
     // Whatever shows another brush shows it in the drawer too.
     static BrushInstallHooks hooks;

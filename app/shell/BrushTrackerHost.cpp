@@ -34,7 +34,8 @@ void install_brush_tracker_host() {
     install_edit_window_services(&w);
 }
 
-void start_brush_trackers() {
+bool make_brush_trackers() {
+    bool madeFavorites = false;
     BLTrackerBuddy** main = get_tracker_buddy("main");
     if (!*main) {
         *main = new BLTrackerBuddy("brush-tracker-source", nullptr);
@@ -46,9 +47,23 @@ void start_brush_trackers() {
         *favorites = new BLTrackerBuddy("brush-favorites-source", &name);
         (*favorites)->AllowDuplicates();
         (*favorites)->ResetData();
-        (*favorites)->LoadList(false);
+        madeFavorites = true;
     }
+    return madeFavorites;
+}
+
+void start_brush_trackers() {
+    if (make_brush_trackers()) (*get_tracker_buddy("favorites"))->LoadList(false);
     load_tracker_list();
+}
+
+void close_brush_trackers() {
+    save_brush_trackers();
+    for (const char* name : {"main", "favorites"}) {
+        BLTrackerBuddy** slot = get_tracker_buddy(name);
+        delete *slot;
+        *slot = nullptr;
+    }
 }
 
 bool save_brush_trackers() {

@@ -6,7 +6,11 @@
 // Installs what the lists ask of the program, their commands, and the stroke and brush-pick
 // hooks that record the current brush. Once is enough; later calls change nothing.
 void install_brush_tracker_host();
+// Makes the lists when they are not there (true when the favourites were made).
+bool make_brush_trackers();
 // Makes the lists when they are not there and reads the recent brushes.
 void start_brush_trackers();
+// Writes both lists, then deletes them and empties their slots.
+void close_brush_trackers();
 // Writes both lists; false when the recent brushes could not be written.
 bool save_brush_trackers();

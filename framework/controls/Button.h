@@ -117,6 +117,7 @@ public:
     void showBackgroundImages(bool show) { mShowBackgroundImages = show; }
     bool showsBackgroundImages() const { return mShowBackgroundImages; }
     bool allowDragDrop() const { return mDragDrop; }
+    void setAllowDragDrop(bool allow) { mDragDrop = allow; }
     IEvent* clickEvent() { return &mClickEvent; }
     IEvent* doubleClickEvent() { return &mDoubleClickEvent; }
     IEvent* clickAndHoldEvent() { return &mClickAndHoldEvent; }

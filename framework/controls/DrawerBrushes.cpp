@@ -46,6 +46,16 @@ bool DrawerDragData::fromFlavor(const void* bytes, size_t size) {
     return true;
 }
 
+bool DrawerDragData::fromReceivedFlavor(const void* bytes, size_t size) {
+    if (!gServices.receive_record) return false;
+    DrawerDragData received;
+    if (!received.fromFlavor(bytes, size) ||
+        !gServices.receive_record(received.brush.data(), received.brush.size()))
+        return false;
+    *this = received;
+    return true;
+}
+
 bool DrawerDragData::FillFromBrushList(short index) {
     const DrawerBrushServices& s = gServices;
     if (!s.variant_entry || !s.selected_category_key || !s.read_variant ||
@@ -58,6 +68,11 @@ bool DrawerDragData::FillFromBrushList(short index) {
     s.selected_category_key(category);
     brush.assign(s.brush_record_size, 0);
     return s.read_variant(category, key, brush.data());
+}
+
+bool DrawerDragData::FillFromTrackerItem(int list, unsigned long index) {
+    return gServices.tracker_entry && gServices.brush_record_size != 0 &&
+           gServices.tracker_entry(list, index, this);
 }
 
 bool DrawerDragData::CheckUnique() const {

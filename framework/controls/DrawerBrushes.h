@@ -28,7 +28,12 @@ public:
     // The flavour's bytes; fromFlavor refuses (false, nothing changed) any other size.
     std::vector<UInt8> toFlavor() const;
     bool fromFlavor(const void* bytes, size_t size);
+    // The same for bytes received from a drag: the brush record must also pass the services'
+    // check, which clears its reader's pointer.
+    bool fromReceivedFlavor(const void* bytes, size_t size);
 
+    // Entry index (1-based) of a brush tracker list: its names and brush; false without it.
+    bool FillFromTrackerItem(int list, unsigned long index);
     // Entry index of the variant list of the selected category, read from its file; false when
     // the entry or its file is missing or the file does not read.
     bool FillFromBrushList(short index);
@@ -42,6 +47,10 @@ public:
     Str255 category;
     std::vector<UInt8> brush;
 };
+
+// The two brush tracker lists the drawer's column shows: the recent brushes ("main") and the
+// favourites ("favorites").
+enum TrackerList : int { kNoTrackerList = -1, kRecentBrushes = 0, kFavoriteBrushes = 1 };
 
 struct DrawerBrushServices {
     // The size of a brush record, the same for the sender and every receiver.
@@ -68,6 +77,29 @@ struct DrawerBrushServices {
     // The favourites: whether they exist and hold an equal brush, and inserting one.
     bool (*favorites_hold)(const void* record, bool* exists) = nullptr;
     void (*insert_favorite)(const DrawerDragData& data, int position) = nullptr;
+    // Makes a received brush record fit for use: false for another size or a field out of
+    // range; its reader's pointer is cleared. Without it nothing received is used.
+    bool (*receive_record)(void* record, size_t size) = nullptr;
+
+    // The tracker lists of the column: making those missing, reading both files, and writing
+    // both before taking them away; whether one exists and its number of entries.
+    void (*open_tracker_lists)() = nullptr;
+    void (*load_tracker_lists)() = nullptr;
+    void (*close_tracker_lists)() = nullptr;
+    bool (*tracker_exists)(int list) = nullptr;
+    unsigned long (*tracker_count)(int list) = nullptr;
+    // A 1-based entry: its 30 x 30 preview (null: none), its names and brush (false without
+    // the entry), selecting it (which makes its exact brush current), deleting it.
+    const std::vector<UInt32>* (*tracker_picture)(int list, unsigned long index) = nullptr;
+    bool (*tracker_entry)(int list, unsigned long index, DrawerDragData* data) = nullptr;
+    bool (*tracker_select)(int list, unsigned long index) = nullptr;
+    bool (*tracker_delete)(int list, unsigned long index) = nullptr;
+    // A placeholder of the current brush with empty names at a 1-based position of the
+    // favourites; it never pushes an entry out, however full the list is.
+    void (*insert_placeholder)(int position) = nullptr;
+    // The current brush into the recent brushes, and the brush tool made current.
+    void (*track_current_brush)() = nullptr;
+    void (*choose_brush_tool)() = nullptr;
 };
 
 // Null takes them all away.

@@ -12,6 +12,12 @@
 namespace Vexlo::Lumivar::Framework::Mac {
 
 namespace {
+// The drags the drawer is tracking, innermost last.
+std::vector<DragRef>& own_drags() {
+    static std::vector<DragRef> drags;
+    return drags;
+}
+
 void release_pixels(void*, const void* data, size_t) { std::free(const_cast<void*>(data)); }
 }  // namespace
 
@@ -33,6 +39,12 @@ CGImageRef image_of_pixels(const std::vector<UInt32>& pixels, int side) {
     CGColorSpaceRelease(rgb);
     CGDataProviderRelease(provider);
     return image;
+}
+
+bool is_drawer_drag(DragRef drag) {
+    for (DragRef d : own_drags())
+        if (d == drag) return true;
+    return false;
 }
 
 bool DoDrawerDragDrop(const DrawerDragData& data, CGImageRef image, const ::Point* point,
@@ -63,7 +75,9 @@ bool DoDrawerDragDrop(const DrawerDragData& data, CGImageRef image, const ::Poin
             CGImageRelease(opaque);
         }
         if (!zoomBack) ChangeDragBehaviors(drag, kDragBehaviorNone, kDragBehaviorZoomBackAnimation);
+        own_drags().push_back(drag);
         TrackDrag(drag, &event, nullptr);
+        own_drags().pop_back();
         DisposeDrag(drag);
     }
     SetThemeCursor(kThemeArrowCursor);

@@ -7,6 +7,7 @@
 
 #include "framework/controls/DrawerBrushes.h"
 #include "platform/cg/CGContext.h"
+#include "platform/dnd/Drag.h"
 #include "platform/events/Events.h"
 
 namespace Vexlo::Lumivar::Framework::Mac {
@@ -18,6 +19,10 @@ class Mac_DrawerDragData : public DrawerDragData {};
 // data and image; whether a receiver took it does not count.
 bool DoDrawerDragDrop(const DrawerDragData& data, CGImageRef image, const ::Point* point,
                       const EventModifiers* modifiers, bool zoomBack);
+
+// Whether the drag is one this program's drawer started and is still tracking: only those
+// carry a payload a receiver may use.
+bool is_drawer_drag(DragRef drag);
 
 // An image of a square of side x side words 0xxxRRGGBB (null for a vector of another size);
 // the caller releases it.

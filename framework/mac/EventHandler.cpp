@@ -51,6 +51,9 @@ EventHandler::~EventHandler() {
 }
 
 void EventHandler::removeControlEventHandler() { take_away(mControlProcedure, mControlHandler); }
+OSStatus EventHandler::removeControlEventTypes(UInt32 count, const EventTypeSpec* specs) {
+    return mControlHandler ? RemoveEventTypesFromHandler(mControlHandler, count, specs) : noErr;
+}
 void EventHandler::removeWindowEventHandler() { take_away(mWindowProcedure, mWindowHandler); }
 
 OSStatus EventHandler::controlEventHandler(EventHandlerCallRef, EventRef) { return eventNotHandledErr; }

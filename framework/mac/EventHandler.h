@@ -46,6 +46,8 @@ public:
     // Takes the handler away before its control or window is disposed of (which takes its
     // handlers with it).
     void removeControlEventHandler();
+    // Takes those event types out of the control handler; nothing without one.
+    OSStatus removeControlEventTypes(UInt32 count, const EventTypeSpec* specs);
     void removeWindowEventHandler();
 
     // The object's parent as that platform interface, or null.

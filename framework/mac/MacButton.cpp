@@ -221,6 +221,11 @@ void Button::updateBounds() {
     mUpdatingBounds = false;
 }
 
+void Button::SetButtonHold(bool hold) {
+    setState(hold ? kStateDown : kStateUp);
+    invalidate();
+}
+
 void Button::moveAndSize(long x, long y, long width, long height) {
     Object::moveAndSize(x, y, width, height);
     updateBounds();

@@ -62,6 +62,8 @@ public:
     void onDraw(CGContextRef context);
     // The picture of a rounded crop of the picture to the control's size; null when a step fails.
     NativePicture* createCropImage(const NativePicture* picture);
+    // Shows the button pressed while a drag it stands for runs (or lets it go), and draws it.
+    void SetButtonHold(bool hold);
     // Whether the point (window coordinates) hits the badge's corner.
     bool PtInBadgeRect(::Point where) const;
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the brush drawer's pictures into Images/: selected-brush.png, the mark under the
 current brush's row of the brush list, a pale blue rounded band 294 by 36 pixels with an alpha
-channel. Run from this folder."""
+channel; drawer-icon-add.png and drawer-icon-remove.png, the favourites' add and remove signs,
+a grey plus and minus 30 by 30 pixels on a clear ground. Run from this folder."""
 import os
 import struct
 import zlib
@@ -28,10 +29,26 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
-rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(WIDTH))
-                for y in range(HEIGHT))
-png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 6, 0, 0, 0)) +
-       chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
-os.makedirs("Images", exist_ok=True)
-with open(os.path.join("Images", "selected-brush.png"), "wb") as f:
-    f.write(png)
+def write(name, width, height, colour):
+    rows = b"".join(b"\x00" + b"".join(bytes(colour(x, y)) for x in range(width))
+                    for y in range(height))
+    png = (b"\x89PNG\r\n\x1a\n" +
+           chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+           chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+    os.makedirs("Images", exist_ok=True)
+    with open(os.path.join("Images", name), "wb") as f:
+        f.write(png)
+
+
+def sign(vertical):
+    # A bar 14 by 4 pixels across the middle, and with vertical one down it too.
+    def colour(x, y):
+        across = 8 <= x < 22 and 13 <= y < 17
+        down = vertical and 13 <= x < 17 and 8 <= y < 22
+        return (120, 120, 120, 255) if across or down else (0, 0, 0, 0)
+    return colour
+
+
+write("selected-brush.png", WIDTH, HEIGHT, pixel)
+write("drawer-icon-add.png", 30, 30, sign(True))
+write("drawer-icon-remove.png", 30, 30, sign(False))
