@@ -215,7 +215,14 @@ void install_brush_drawer_host() {
     s.favorites_hold = [](const void* record, bool* exists) {
         BLTrackerBuddy** slot = get_tracker_buddy("favorites");
         *exists = slot && *slot;
-        return *exists && (*slot)->CheckForDuplicate(RecordOf(record));
+        if (!*exists) return false;
+        // The placeholder of a drag under way (no key) holds the current brush, not a favourite.
+        const BrushDefinition brush = RecordOf(record);
+        for (unsigned long i = 1; i <= (*slot)->Count(); ++i)
+            if (const BLTrackerItem* item = (*slot)->GetItem(i);
+                item->getKey()[0] && item->getBrush() == brush)
+                return true;
+        return false;
     };
     s.insert_favorite = [](const DrawerDragData& data, int position) {
         BLTrackerBuddy** slot = get_tracker_buddy("favorites");

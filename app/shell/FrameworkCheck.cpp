@@ -19,6 +19,7 @@
 #include "framework/events/EventResponder.h"
 #include "framework/items/ItemFactory.h"
 #include "framework/mac/MacBrushList.h"
+#include "framework/mac/MacBrushMRU.h"
 #include "framework/mac/MacButton.h"
 #include "framework/mac/MacCheckBox.h"
 #include "framework/mac/MacComboBox.h"
@@ -39,6 +40,8 @@
 #include "platform/testing/TickClock.h"
 #include "platform/ui/HelpTags.h"
 #include "platform/ui/MacWindows.h"
+#include "tools/selector/ToolSelection.h"
+#include "tools/selector/ToolSelector.h"
 
 namespace {
 
@@ -185,6 +188,170 @@ struct DropTarget {
     }
 };
 
+// The keys of a tracker list's entries, in order.
+std::vector<std::string> keys_of(const char* name) {
+    std::vector<std::string> keys;
+    BLTrackerBuddy** slot = get_tracker_buddy(name);
+    for (unsigned long i = 1; slot && *slot && i <= (*slot)->Count(); ++i)
+        keys.push_back(text_of((*slot)->GetItem(i)->getKey()));
+    return keys;
+}
+
+// The column of recent brushes and favourites of the open drawer: three chosen variants show
+// newest first, a click on a recent button makes its brush current with the brush tool, rows
+// dragged onto the favourites join them once (a duplicate is refused), a favourite dragged back
+// moves and one dropped elsewhere goes, and a drag that hovers over a full list and leaves
+// keeps every favourite. What the favourites hold at the end is read back after a restart.
+void check_brush_column(Mac::Drawer* drawer, Mac::BrushList* list) {
+    using Vexlo::Lumivar::Framework::BrushTrackerIndex;
+    using Vexlo::Lumivar::Framework::kFavoriteBrushes;
+    using Vexlo::Lumivar::Framework::kRecentBrushes;
+    auto* column = find_child<Mac::Brush_MRU>(drawer);
+    BLTrackerBuddy** recent = get_tracker_buddy("main");
+    BLTrackerBuddy** favorites = get_tracker_buddy("favorites");
+    CVariantSelector* variants = CVariantSelector::getInstance();
+    if (!column || !column->getControlRef() || column->getButtonCount() < 4 || !recent || !*recent ||
+        !favorites || !*favorites || !variants || variants->GetCount() < 3) {
+        fail("the open drawer has no column of recent brushes and favourites");
+        return;
+    }
+    if (std::ifstream before{gCheck->folder + "/favourite-brush.txt"}) {
+        std::string kept;
+        std::getline(before, kept);
+        const bool read = keys_of("favorites") == std::vector<std::string>{kept};
+        say(std::string("the favourites read at start-up ") +
+            (read ? "hold the brush dropped there before the last quit." : "lost the brush dropped there."));
+        if (!read) fail("the favourites were not kept across a quit");
+    }
+    (*favorites)->clearAll(true);
+    (*favorites)->NotifyUserInterface(false);
+    (*recent)->clearAll(true);
+    (*recent)->NotifyUserInterface(false);
+    const ::Rect content = content_of(drawer->getWindowRef());
+    const Vexlo::Lumivar::Framework::Rect l = list->getObjectRect();
+    const long cell = list->getCellHeight();
+    const short rowH = short(content.left + l.x + 60);
+    auto rowV = [&](short n) { return short(content.top + l.y + cell * n + cell / 2); };
+    auto key_of = [&](short row) {
+        Str255 k;
+        return variants->GetKey(row, k) ? text_of(k) : std::string();
+    };
+    // Three variants chosen one after another.
+    for (short row : {0, 1, 2}) {
+        InjectMouse(kEventMouseDown, rowH, rowV(row));
+        InjectMouse(kEventMouseUp, rowH, rowV(row));
+        run_ticks(2);
+    }
+    auto shown = [&](size_t button, int which, long index) {
+        auto* user = static_cast<BrushTrackerIndex*>(column->getButtons()[button]->getUserData());
+        return column->getButtons()[button]->getVisibility() && user && user->list == which &&
+               user->index == index;
+    };
+    const std::vector<std::string> newest{key_of(2), key_of(1), key_of(0)};
+    const bool listed = keys_of("main") == newest && column->getRecentShown() == 3 &&
+                        shown(0, kRecentBrushes, 1) && shown(1, kRecentBrushes, 2) &&
+                        shown(2, kRecentBrushes, 3) && !column->getButtons()[3]->getVisibility();
+    ScreenPixels screen;
+    if (GrabScreen(&screen)) WritePixelsPNG(screen, gCheck->folder + "/drawer-recent.png");
+    say(std::string("three variants chosen ") +
+        (listed ? "show in the recent column, newest first." : "do not show in the recent column."));
+    if (!listed) fail("the recent column does not follow the recent brushes");
+
+    // A click on the oldest of them: its brush and the brush tool.
+    auto centre = [&](Vexlo::Lumivar::Framework::Button* b) {
+        const ::Rect& r = static_cast<Mac::Button*>(b)->getControlRect();
+        return ::Point{short(content.top + (r.top + r.bottom) / 2),
+                       short(content.left + (r.left + r.right) / 2)};
+    };
+    set_tool(30);
+    run_ticks(1);
+    const ::Point oldest = centre(column->getButtons()[2]);
+    InjectMouse(kEventMouseDown, oldest.h, oldest.v);
+    InjectMouse(kEventMouseUp, oldest.h, oldest.v);
+    run_ticks(2);
+    const bool picked = text_of(CurrentBrushSelection::getVariantKey()) == key_of(0) &&
+                        Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 1;
+    say(std::string("a click on a recent button ") +
+        (picked ? "makes its brush current and the brush tool active."
+                : "does not make its brush current with the brush tool."));
+    if (!picked) fail("a click on a recent button did not choose its brush");
+
+    // Rows dragged onto the favourites: the area just above the add/remove button.
+    const Vexlo::Lumivar::Framework::Rect c = column->getObjectRect();
+    const short favH = short(content.left + c.x + c.width / 2);
+    auto favV = [&] { return short(content.top + c.y + c.height - column->getButtonSize() / 2 - 8); };
+    auto dragRow = [&](short row, short h, short v) {
+        InjectMouse(kEventMouseDown, rowH, rowV(row));
+        InjectMouse(kEventMouseDragged, short((rowH + h) / 2), short((rowV(row) + v) / 2));
+        InjectMouse(kEventMouseDragged, h, v);
+        InjectMouse(kEventMouseUp, h, v);
+        run_ticks(2);
+    };
+    dragRow(0, favH, favV());
+    dragRow(1, favH, favV());
+    const bool dropped = keys_of("favorites") == std::vector<std::string>{key_of(0), key_of(1)} &&
+                         column->getFavoritesShown() == 2;
+    dragRow(1, favH, favV());
+    const bool refused = keys_of("favorites").size() == 2;
+    if (GrabScreen(&screen)) WritePixelsPNG(screen, gCheck->folder + "/drawer-favourites.png");
+    say(std::string("rows dragged onto the favourites ") +
+        (dropped ? "join them" : "do not join them") + ", and a duplicate " +
+        (refused ? "is refused." : "is not refused."));
+    if (!dropped || !refused) fail("the favourites did not take dropped rows as they should");
+
+    // The upper favourite dragged back onto the lower one moves below it; dragged out onto
+    // the desktop it goes.
+    const size_t n = column->getButtons().size();
+    auto dragButton = [&](Vexlo::Lumivar::Framework::Button* b, short h, short v) {
+        const ::Point from = centre(b);
+        InjectMouse(kEventMouseDown, from.h, from.v);
+        InjectMouse(kEventMouseDragged, short(from.h + 12), short(from.v + 12));
+        InjectMouse(kEventMouseDragged, h, v);
+        InjectMouse(kEventMouseUp, h, v);
+        run_ticks(2);
+    };
+    const ::Point lower = centre(column->getButtons()[n - 1]);
+    dragButton(column->getButtons()[n - 2], lower.h, short(lower.v + 4));
+    const bool moved = keys_of("favorites") == std::vector<std::string>{key_of(1), key_of(0)};
+    dragButton(column->getButtons()[n - 1], short(content.right + 300), short(content.top + 200));
+    const bool gone = keys_of("favorites") == std::vector<std::string>{key_of(1)} &&
+                      column->isAddIconShown() && column->getDropPoint() == -1;
+    say(std::string("a favourite dropped back ") + (moved ? "is moved" : "is not moved") +
+        ", and one dropped elsewhere " + (gone ? "is gone." : "is not gone."));
+    if (!moved || !gone) fail("a favourite dragged out was not moved or removed");
+
+    // A full list: a drag that hovers over it and leaves keeps every favourite.
+    for (int i = 0; (*favorites)->Count() < BLTrackerBuddy::kMaxItems; ++i) {
+        BrushDefinition brush = (*favorites)->GetItem(1)->getBrush();
+        brush.radius += float(i + 1);
+        const BLTrackerItem* first = (*favorites)->GetItem(1);
+        Str255 k, d;
+        std::memcpy(k, first->getKey(), 256);
+        std::memcpy(d, first->getDisplayName(), 256);
+        (*favorites)->appendItem(new BLTrackerItem(first->getBrushStyle(), k, d, brush));
+    }
+    (*favorites)->NotifyUserInterface(false);
+    std::vector<BrushDefinition> full;
+    for (unsigned long i = 1; i <= (*favorites)->Count(); ++i)
+        full.push_back((*favorites)->GetItem(i)->getBrush());
+    InjectMouse(kEventMouseDown, rowH, rowV(2));
+    InjectMouse(kEventMouseDragged, short(rowH + 40), rowV(2));
+    InjectMouse(kEventMouseDragged, favH, favV());
+    InjectMouse(kEventMouseDragged, favH, short(favV() - 30));
+    InjectMouse(kEventMouseDragged, short(content.right + 300), short(content.top + 200));
+    InjectMouse(kEventMouseUp, short(content.right + 300), short(content.top + 200));
+    run_ticks(2);
+    bool kept = (*favorites)->Count() == full.size();
+    for (unsigned long i = 1; kept && i <= full.size(); ++i)
+        kept = (*favorites)->GetItem(i)->getBrush() == full[i - 1];
+    say(std::string("a drag that hovers over a full list of favourites and leaves ") +
+        (kept ? "keeps every favourite." : "loses a favourite."));
+    if (!kept) fail("a hovering drag changed the full favourites");
+    // What the next run should read back.
+    while ((*favorites)->Count() > 1) (*favorites)->DeleteItem(2);
+    std::ofstream(gCheck->folder + "/favourite-brush.txt") << key_of(1);
+}
+
 // The tabs and the brush list of the open drawer: what they show, a click on another tab, a
 // click on a row, a short move that selects and a drag that carries the brush to a drop target.
 void check_drawer_brushes(Mac::Drawer* drawer) {
@@ -318,6 +485,10 @@ void check_drawer_brushes(Mac::Drawer* drawer) {
         std::ofstream(gCheck->folder + "/chosen-brush.txt") << text_of((*recent)->GetItem(1)->getKey());
     if (target.window) DisposeWindow(target.window);
     run_ticks(1);
+    check_brush_column(drawer, list);
+    // What the next run should read back first.
+    if (recent && *recent && (*recent)->GetItem(1))
+        std::ofstream(gCheck->folder + "/chosen-brush.txt") << text_of((*recent)->GetItem(1)->getKey());
 }
 
 void run_check() {

@@ -4,6 +4,8 @@
 // The drawer check finds the brush drawer of the layout folder closed at the desktop's left
 // edge, clicks its toggle button and grabs the screen at the start, middle and end of the slide
 // open (into a folder), then presses the desktop outside it and sees it slide closed again.
+// Open, it also works the strip's column: chosen variants in the recent brushes, a click on one,
+// rows dragged onto the favourites, favourites dragged back and out, a full list hovered over.
 //
 // The button check builds the framework from a layout folder of its own holding a palette of a
 // push, a bevel and an iconic button; it reads the palette's port back, and through injected

@@ -238,12 +238,14 @@ void Brush_MRU::onDrag(const Framework::Button* button) {
     const auto* user = button ? static_cast<const BrushTrackerIndex*>(button->getUserData()) : nullptr;
     const DrawerBrushServices& s = drawer_brush_services();
     if (!mDrawerOpen || !user || user->index <= 0 || !s.tracker_exists ||
-        !s.tracker_exists(user->list) || !s.tracker_picture || !s.tracker_delete)
+        !s.tracker_exists(user->list) || !s.tracker_delete)
         return;
-    const std::vector<UInt32>* pixels = s.tracker_picture(user->list, (unsigned long)user->index);
     Mac_DrawerDragData data;
-    if (!pixels || !data.FillFromTrackerItem(user->list, (unsigned long)user->index)) return;
-    CGImageRef picture = image_of_pixels(*pixels, kIconSide);
+    if (!data.FillFromTrackerItem(user->list, (unsigned long)user->index)) return;
+    // A brush whose library has no preview is dragged without an image.
+    const std::vector<UInt32>* pixels =
+        s.tracker_picture ? s.tracker_picture(user->list, (unsigned long)user->index) : nullptr;
+    CGImageRef picture = pixels ? image_of_pixels(*pixels, kIconSide) : nullptr;
     const BrushTrackerIndex dragged = *user;
     mDragging = true;
     // Gone from the list before the drag: dropped back, it is inserted where it lands.
