@@ -156,3 +156,46 @@ TEST(BrushDefinition, PluginBlocksKeptOnlyWhenInUse) {
         EXPECT_EQ(d.private_data[43] != 0, c.keep_brush);
     }
 }
+
+// The members other code relies on exactly: computed from dab type 5, plug-ins from method 100
+// or stroke type 10.
+TEST(BrushDefinition, ComputedAndPluginBrushesByTheirFields) {
+    BrushDefinition b;
+    b.dab_type = 4;
+    EXPECT_FALSE(b.is_computed_brush());
+    b.dab_type = 5;
+    EXPECT_TRUE(b.is_computed_brush());
+    struct Case { SInt16 method, stroke; bool plugin; };
+    for (const Case c : {Case{100, 0, true}, Case{100, 12, true}, Case{1, 10, true},
+                         Case{99, 9, false}, Case{1, 0, false}}) {
+        b.pen_type = c.method;
+        b.stroke_type = c.stroke;
+        EXPECT_EQ(b.plugin_brush_is_used(), c.plugin) << c.method << " " << c.stroke;
+    }
+}
+
+// A record received as bytes is used only whole and with its code-picking fields in range; its
+// reader's pointer never survives.
+TEST(BrushDefinition, ReceivedRecordsAreCheckedAndLoseTheirParser) {
+    BrushDefinition good;
+    good.radius = 12.0f;
+    good.parser = reinterpret_cast<XML_ParserStruct*>(0x1234);
+    BrushDefinition bytes = good;
+    ASSERT_TRUE(receive_brush_record(&bytes, sizeof bytes));
+    EXPECT_EQ(bytes.parser, nullptr);
+    EXPECT_TRUE(bytes == good);
+    EXPECT_FALSE(receive_brush_record(&bytes, sizeof bytes - 1));
+    auto refused = [&](auto change) {
+        BrushDefinition b = good;
+        change(b);
+        BrushDefinition before = b;
+        const bool taken = receive_brush_record(&b, sizeof b);
+        return !taken && std::memcmp(static_cast<void*>(&b), static_cast<void*>(&before), sizeof b) == 0;
+    };
+    EXPECT_TRUE(refused([](BrushDefinition& b) { b.dab_type = 27; }));
+    EXPECT_TRUE(refused([](BrushDefinition& b) { b.dab_type = -1; }));
+    EXPECT_TRUE(refused([](BrushDefinition& b) { b.pen_type = 40; }));
+    EXPECT_TRUE(refused([](BrushDefinition& b) { b.stroke_type = 4; }));
+    EXPECT_TRUE(refused([](BrushDefinition& b) { b.substitution_table = -2; }));
+    EXPECT_TRUE(refused([](BrushDefinition& b) { b.radius = std::nanf(""); }));
+}

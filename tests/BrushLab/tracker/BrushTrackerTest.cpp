@@ -205,3 +205,24 @@ TEST_F(BrushTracker, NamedSlotsAreTheirOwn) {
 }
 
 }  // namespace
+
+// Where a dragged brush would land stands a placeholder: a full list makes room for it without
+// pushing an entry out, and taking it away leaves the list as it was; a real insertion into a
+// full list does push out the last entry.
+TEST_F(BrushTracker, PlaceholderNeverPushesAnEntryOut) {
+    BLTrackerBuddy list("", nullptr);
+    list.AllowDuplicates();
+    for (int n = 1; n <= 25; ++n) list.insertTrackerItem(Item(n), n);
+    ASSERT_EQ(list.Count(), 25u);
+    list.insertPlaceholder(Item(99), 3);
+    EXPECT_EQ(list.Count(), 26u);
+    EXPECT_FLOAT_EQ(Opacity(list, 3), O(99));
+    EXPECT_FLOAT_EQ(Opacity(list, 26), O(25));
+    ASSERT_TRUE(list.DeleteItem(3));
+    ASSERT_EQ(list.Count(), 25u);
+    for (int n = 1; n <= 25; ++n) EXPECT_FLOAT_EQ(Opacity(list, unsigned(n)), O(n)) << n;
+    list.insertTrackerItem(Item(77), 1);
+    EXPECT_EQ(list.Count(), 25u);
+    EXPECT_FLOAT_EQ(Opacity(list, 1), O(77));
+    EXPECT_FLOAT_EQ(Opacity(list, 25), O(24));
+}
