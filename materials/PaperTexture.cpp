@@ -156,6 +156,18 @@ void load_fill_pattern(ConstStr255Param name) {
     DisposeHandle(record);
 }
 
+bool set_paper(ConstStr255Param name) {
+    if (!name || !name[0]) return false;
+    Handle record = get_paper_handle_by_name(name);
+    if (!record) return false;
+    const bool loaded = load_paper_from_handle(record);
+    DisposeHandle(record);
+    if (!loaded) return false;
+    cur_grain_name[0] = std::min<UInt8>(name[0], 63);
+    std::memcpy(cur_grain_name + 1, name + 1, cur_grain_name[0]);
+    return true;
+}
+
 void set_paper_scale(Fixed value) {
     paper_scale = value;
     update_fixed_dispatcher(kPaperScaleCategory, value, false);

@@ -56,6 +56,10 @@ bool paper_record_valid(Handle record, bool old_style);
 bool load_paper_from_handle(Handle record);
 // Loads the named record of the current paper library.
 void load_fill_pattern(ConstStr255Param name);
+// Makes the named paper of the current library the current texture and its name the current
+// paper's (kept to 63 bytes); false, nothing changed, when the library has no such paper or it
+// cannot be loaded.
+bool set_paper(ConstStr255Param name);
 
 // The settings take effect at the next load.
 void set_paper_scale(Fixed value);

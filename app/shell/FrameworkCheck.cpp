@@ -5,13 +5,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "BrushLab/tracker/BrushTracker.h"
 #include "app/shell/AppleEventHandlers.h"
+#include "app/shell/CheckSupport.h"
 #include "app/shell/MainLoop.h"
 #include "core/KVCharacters.h"
 #include "brushes/library/BrushSelectors.h"
+#include "brushes/library/CurrentBrush.h"
+#include "document/canvas/Canvas.h"
+#include "window/document/EditArea.h"
 #include "brushes/library/CurrentBrushSelection.h"
 #include "framework/FrameworkServices.h"
 #include "framework/controls/Drawer.h"
@@ -61,6 +66,11 @@ struct Check {
     int waits = 0;
     bool passed = true;
     bool done = false;
+    // The drawer check's strokes come first, each step at a wait of the main loop.
+    int strokeStep = 0;
+    int strokeWaits = 0;
+    std::string firstRecentAtStart;
+    std::unique_ptr<DialogAnswerer> answers;
 };
 Check* gCheck = nullptr;
 
@@ -225,8 +235,6 @@ void check_brush_column(Mac::Drawer* drawer, Mac::BrushList* list) {
     }
     (*favorites)->clearAll(true);
     (*favorites)->NotifyUserInterface(false);
-    (*recent)->clearAll(true);
-    (*recent)->NotifyUserInterface(false);
     const ::Rect content = content_of(drawer->getWindowRef());
     const Vexlo::Lumivar::Framework::Rect l = list->getObjectRect();
     const long cell = list->getCellHeight();
@@ -236,28 +244,14 @@ void check_brush_column(Mac::Drawer* drawer, Mac::BrushList* list) {
         Str255 k;
         return variants->GetKey(row, k) ? text_of(k) : std::string();
     };
-    // Three variants chosen one after another.
+    // Three recent brushes, chosen from the list: a click on the oldest of them makes it the
+    // brush and the brush tool current.
+    (*recent)->clearAll(true);
     for (short row : {0, 1, 2}) {
         InjectMouse(kEventMouseDown, rowH, rowV(row));
         InjectMouse(kEventMouseUp, rowH, rowV(row));
         run_ticks(2);
     }
-    auto shown = [&](size_t button, int which, long index) {
-        auto* user = static_cast<BrushTrackerIndex*>(column->getButtons()[button]->getUserData());
-        return column->getButtons()[button]->getVisibility() && user && user->list == which &&
-               user->index == index;
-    };
-    const std::vector<std::string> newest{key_of(2), key_of(1), key_of(0)};
-    const bool listed = keys_of("main") == newest && column->getRecentShown() == 3 &&
-                        shown(0, kRecentBrushes, 1) && shown(1, kRecentBrushes, 2) &&
-                        shown(2, kRecentBrushes, 3) && !column->getButtons()[3]->getVisibility();
-    ScreenPixels screen;
-    if (GrabScreen(&screen)) WritePixelsPNG(screen, gCheck->folder + "/drawer-recent.png");
-    say(std::string("three variants chosen ") +
-        (listed ? "show in the recent column, newest first." : "do not show in the recent column."));
-    if (!listed) fail("the recent column does not follow the recent brushes");
-
-    // A click on the oldest of them: its brush and the brush tool.
     auto centre = [&](Vexlo::Lumivar::Framework::Button* b) {
         const ::Rect& r = static_cast<Mac::Button*>(b)->getControlRect();
         return ::Point{short(content.top + (r.top + r.bottom) / 2),
@@ -293,6 +287,7 @@ void check_brush_column(Mac::Drawer* drawer, Mac::BrushList* list) {
                          column->getFavoritesShown() == 2;
     dragRow(1, favH, favV());
     const bool refused = keys_of("favorites").size() == 2;
+    ScreenPixels screen;
     if (GrabScreen(&screen)) WritePixelsPNG(screen, gCheck->folder + "/drawer-favourites.png");
     say(std::string("rows dragged onto the favourites ") +
         (dropped ? "join them" : "do not join them") + ", and a duplicate " +
@@ -368,9 +363,7 @@ void check_drawer_brushes(Mac::Drawer* drawer) {
     if (std::ifstream before{gCheck->folder + "/chosen-brush.txt"}) {
         std::string chosenBefore;
         std::getline(before, chosenBefore);
-        BLTrackerBuddy** recent = get_tracker_buddy("main");
-        const bool kept = recent && *recent && (*recent)->GetItem(1) &&
-                          text_of((*recent)->GetItem(1)->getKey()) == chosenBefore;
+        const bool kept = gCheck->firstRecentAtStart == chosenBefore;
         say("the recent brushes read at start-up " +
             std::string(kept ? "begin with the brush chosen before the last quit."
                              : "do not begin with the brush chosen before the last quit."));
@@ -489,6 +482,91 @@ void check_drawer_brushes(Mac::Drawer* drawer) {
     // What the next run should read back first.
     if (recent && *recent && (*recent)->GetItem(1))
         std::ofstream(gCheck->folder + "/chosen-brush.txt") << text_of((*recent)->GetItem(1)->getKey());
+}
+
+// A stroke with each of three variants on a new document, the drawer closed; the column in
+// its strip shows them, newest first. Each variant is chosen through the drawer's library and
+// its entry taken out again, so that the stroke is what puts it back.
+constexpr int kStrokesDone = 6;
+
+void run_strokes() {
+    Check& c = *gCheck;
+    BLTrackerBuddy** recent = get_tracker_buddy("main");
+    const Vexlo::Lumivar::Framework::DrawerBrushServices& library =
+        Vexlo::Lumivar::Framework::drawer_brush_services();
+    if (c.strokeStep == 0) {
+        if (recent && *recent && (*recent)->GetItem(1))
+            c.firstRecentAtStart = text_of((*recent)->GetItem(1)->getKey());
+        check_pick_menu(c.answers, "File", "New...");
+        c.strokeStep = 1;
+        return;
+    }
+    canvas* doc = check_document();
+    if (c.strokeStep == 1) {
+        if (!doc && ++c.strokeWaits < 400) return;
+        if (!doc || !recent || !*recent || !library.choose_variant) {
+            fail("File > New made no document for the strokes");
+            c.strokeStep = kStrokesDone;
+            return;
+        }
+        (*recent)->clearAll(true);
+        // Building a chosen brush may ask about its memory; the strokes go on.
+        c.answers = std::make_unique<DialogAnswerer>();
+        for (int i = 0; i < 40; ++i) c.answers->PressButton(AskKind::Alert, 1);
+        c.strokeStep = 2;
+        c.strokeWaits = 0;
+    }
+    if (c.strokeStep >= 2 && c.strokeStep <= 4) {
+        // The previous stroke's events are handled first.
+        if (c.strokeStep > 2 && ++c.strokeWaits < 6) return;
+        c.strokeWaits = 0;
+        const short row = short(c.strokeStep - 2);
+        library.choose_variant(row);
+        if ((*recent)->GetItem(1)) (*recent)->DeleteItem(1);
+        set_tool(1);
+        auto at = [&](int x, int y) {
+            SetPortWindowPort(doc->window);
+            ::Point p{short(y), short(x)}, w{0, 0};
+            doc->edit_area->picture_point_to_window_point(&p, &w);
+            LocalToGlobal(&w);
+            return w;
+        };
+        const ::Point a = at(doc->width / 4, doc->height / 4 + 20 * row);
+        const ::Point b = at(doc->width * 3 / 4, doc->height / 4 + 20 * row);
+        InjectMouse(kEventMouseDown, a.h, a.v);
+        InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), a.v);
+        InjectMouse(kEventMouseDragged, b.h, b.v);
+        InjectMouse(kEventMouseUp, b.h, b.v);
+        ++c.strokeStep;
+        return;
+    }
+    if (++c.strokeWaits < 6) return;
+    c.strokeStep = kStrokesDone;
+    c.waits = 0;
+    Mac::Drawer* drawer = find_drawer();
+    auto* column = drawer ? find_child<Mac::Brush_MRU>(drawer) : nullptr;
+    CVariantSelector* variants = CVariantSelector::getInstance();
+    auto key_of = [&](short row) {
+        Str255 k;
+        return variants && variants->GetKey(row, k) ? text_of(k) : std::string();
+    };
+    auto shown = [&](size_t button, long index) {
+        if (!column || column->getButtons().size() <= button) return false;
+        auto* user = static_cast<Vexlo::Lumivar::Framework::BrushTrackerIndex*>(
+            column->getButtons()[button]->getUserData());
+        return column->getButtons()[button]->getVisibility() && user &&
+               user->list == Vexlo::Lumivar::Framework::kRecentBrushes && user->index == index;
+    };
+    const bool listed = keys_of("main") == std::vector<std::string>{key_of(2), key_of(1), key_of(0)} &&
+                        column && column->getRecentShown() == 3 && shown(0, 1) && shown(1, 2) &&
+                        shown(2, 3);
+    ScreenPixels screen;
+    if (GrabScreen(&screen)) WritePixelsPNG(screen, gCheck->folder + "/drawer-strokes.png");
+    say(std::string("strokes with three variants ") +
+        (listed ? "show them in the recent column, newest first."
+                : "do not show them in the recent column."));
+    if (!listed) fail("the recent column does not show the strokes' brushes");
+    c.answers.reset();
 }
 
 void run_check() {
@@ -992,7 +1070,9 @@ void run_slider_check() {
 void at_wait(const EventRecord&) {
     // A few waits first, so that the windows are drawn.
     if (gCheck->done || ++gCheck->waits < 10) return;
-    if (gCheck->layouts.empty())
+    if (gCheck->layouts.empty() && gCheck->strokeStep < kStrokesDone)
+        run_strokes();
+    else if (gCheck->layouts.empty())
         run_check();
     else if (gCheck->sliders)
         run_slider_check();

@@ -1,7 +1,8 @@
 // The framework checks of the running program, run from the main loop's waits on the stopped
 // tick clock, each saying what it saw and quitting.
 //
-// The drawer check finds the brush drawer of the layout folder closed at the desktop's left
+// The drawer check first paints a stroke with each of three brushes on a new document and sees
+// them newest first in the recent brushes of the drawer's strip; then it finds the brush drawer of the layout folder closed at the desktop's left
 // edge, clicks its toggle button and grabs the screen at the start, middle and end of the slide
 // open (into a folder), then presses the desktop outside it and sees it slide closed again.
 // Open, it also works the strip's column: chosen variants in the recent brushes, a click on one,

@@ -8,6 +8,7 @@
 #include "app/shell/BrushEngineHost.h"
 #include "document/canvas/Canvas.h"
 #include "materials/Gradient.h"
+#include "materials/PaperButton.h"
 #include "materials/PaperLibrary.h"
 #include "materials/PaperTexture.h"
 #include "platform/core/MacMemory.h"
@@ -16,6 +17,8 @@ namespace {
 
 short material_stop_alert(short n) { return stop_alert(n); }
 
+using IEventResponderKeeper = const Vexlo::Lumivar::Framework::IEventResponder*;
+
 }  // namespace
 
 void install_material_services() {
@@ -23,6 +26,10 @@ void install_material_services() {
     install_paper_services(&paper);
     static const GradientServices gradient{brush_fore_color, brush_back_color, material_stop_alert};
     install_gradient_services(&gradient);
+    // The paper buttons of the framework's layouts reach the library through their responder,
+    // registered under its name once its object is part of the program.
+    static IEventResponderKeeper keep = &g_ClickPaperButton;
+    (void)keep;
 }
 
 bool open_default_materials() {

@@ -12,6 +12,9 @@
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "document/pictures/PictureMaker.h"
 #include "materials/Gradient.h"
+#include "brushes/library/CurrentBrush.h"
+#include "framework/mac/MacButton.h"
+#include "materials/PaperButton.h"
 #include "materials/PaperLibrary.h"
 #include "materials/PaperTexture.h"
 #include "platform/core/MacMemory.h"
@@ -99,3 +102,37 @@ TEST_F(Materials, TheTwoColourGradientFollowsTheBrushColours) {
 }
 
 }  // namespace
+
+// The paper buttons' responder is found under its name; a framework button naming a paper of
+// the library makes it current, and a paper the library lacks, a button without a name or
+// another sender change nothing.
+TEST_F(Materials, APaperButtonsNameMakesThatPaperCurrent) {
+    using namespace Vexlo::Lumivar::Framework;
+    IEventResponder* responder =
+        EventResponderRegistry::instance()->find(EventResponderNames::kPaperTextureClickEvent);
+    ASSERT_EQ(responder, &g_ClickPaperButton);
+    Str255 first;
+    ASSERT_TRUE(first_paper_name(first));
+    const std::string name = name_of(first);
+    cur_grain_name[0] = 0;
+    Mac::Button button(nullptr);
+    button.clickEvent()->registerForEvent(responder);
+    button.onClick();  // no name
+    EXPECT_EQ(cur_grain_name[0], 0);
+    const std::wstring missing = L"No Such Paper";
+    button.setUserData(const_cast<wchar_t*>(missing.c_str()));
+    button.onClick();
+    EXPECT_EQ(cur_grain_name[0], 0);
+    const std::wstring wide(name.begin(), name.end());
+    button.setUserData(const_cast<wchar_t*>(wide.c_str()));
+    changed_mask = 0;
+    button.onClick();
+    EXPECT_EQ(name_of(cur_grain_name), name);
+    EXPECT_TRUE(changed_mask & kPaperChanged);
+    cur_grain_name[0] = 0;
+    struct Other : IEventSender {} other;
+    responder->onClick(&other, nullptr);
+    EXPECT_EQ(cur_grain_name[0], 0);
+    button.clickEvent()->unregisterForEvent(responder);
+    std::memcpy(cur_grain_name, first, size_t(first[0]) + 1);
+}
