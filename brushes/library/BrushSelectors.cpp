@@ -93,6 +93,12 @@ const CBrushCellInfo* CBrushListControl::GetCell(short index) const {
     return index >= 0 && index < GetCount() ? fCells[size_t(index)].get() : nullptr;
 }
 
+std::vector<UInt32> CBrushListControl::GetPreviewPictureCopy(short index) const {
+    const CBrushCellInfo* cell = GetCell(index);
+    if (!cell) return std::vector<UInt32>();
+    return cell->preview_icon.empty() ? cell->icon : cell->preview_icon;
+}
+
 bool CBrushListControl::GetKey(short index, StringPtr out) const {
     const CBrushCellInfo* cell = GetCell(index);
     if (!cell) return false;

@@ -52,6 +52,10 @@ public:
     bool GetDisplayName(short index, StringPtr out) const;
     bool GetSelectedKey(StringPtr out) const { return GetKey(fSelected, out); }
     bool GetSelectedDisplayName(StringPtr out) const { return GetDisplayName(fSelected, out); }
+    // A copy of an entry's preview picture (its icon when it has no preview of its own), the
+    // caller's own and empty without either, and of the selected entry's.
+    std::vector<UInt32> GetPreviewPictureCopy(short index) const;
+    std::vector<UInt32> GetSelectedPreviewPictureCopy() const { return GetPreviewPictureCopy(fSelected); }
     // Moves the selection only; false (selection kept) for an unknown key.
     bool SelectByKey(ConstStr255Param key);
     void SelectByIndex(short index);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "LumivarRIPLib/Source/CPixel.h"
 #include "document/DocumentServices.h"
 
 // The text of a text layer. As yet it keeps the typed characters and the caret only (no
@@ -18,9 +19,19 @@ public:
     // start and the end of the text. With extend the selection grows from its anchor.
     void MoveCaret(unsigned char arrow, bool extend);
 
+    // The text's fill and shadow colours, owned by the text; its slant and width ratio.
+    CPixel* GetFill() { return &fill; }
+    CPixel* GetShadowFill() { return &shadowFill; }
+    double GetSlant() const { return slant; }
+    double GetRatio() const { return ratio; }
+
     std::u16string characters;
     size_t caret = 0;
     size_t anchor = 0;  // the other end of the selection; the caret when none
+    CPixel fill{0};
+    CPixel shadowFill{0};
+    float slant = 0.0f;
+    float ratio = 1.0f;
 };
 
 void install_text_document_services(DocumentServices& s);

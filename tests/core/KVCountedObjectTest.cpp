@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
+#include "core/ContainerUtility.h"
 #include "core/KVCountedObject.h"
 #include "tests/core/CountedTestObject.h"
 
@@ -109,3 +113,21 @@ TEST_F(CountedTest, ReleaseIfNotNullEmptiesTheSlot) {
 }
 
 }  // namespace
+
+// A map of names to objects it owns through bare pointers is emptied with every object deleted
+// through its own destructor, null entries skipped.
+TEST(ContainerUtility, ClearingAMapDeletesItsObjects) {
+    struct Base {
+        virtual ~Base() = default;
+    };
+    struct Counted : Base {
+        explicit Counted(int* c) : count(c) {}
+        ~Counted() override { ++*count; }
+        int* count;
+    };
+    int deleted = 0;
+    std::map<std::string, Base*> map{{"a", new Counted(&deleted)}, {"b", nullptr}, {"c", new Counted(&deleted)}};
+    ContainerUtility::clearMapContainer(map);
+    EXPECT_EQ(deleted, 2);
+    EXPECT_TRUE(map.empty());
+}

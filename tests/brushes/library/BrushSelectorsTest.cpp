@@ -44,6 +44,11 @@ TEST_F(BrushSelectors, VariantsAreListedOnceWithTheirPicturesAndFiltered) {
     // a is the user's: the installed nib is not borrowed for it.
     EXPECT_TRUE(selector.GetCell(0)->icon.empty());
     EXPECT_EQ(selector.GetCell(1)->icon.size(), 900u);
+    // The selected entry's preview is a copy of its own.
+    selector.SelectByIndex(1);
+    EXPECT_EQ(selector.GetSelectedPreviewPictureCopy(), std::vector<UInt32>(900, 7));
+    selector.SelectByIndex(0);
+    EXPECT_TRUE(selector.GetSelectedPreviewPictureCopy().empty());
     ASSERT_NE(selector.GetStroke(1), nullptr);
     EXPECT_EQ(selector.GetStroke(1)->size(), size_t(24 * 151));
     EXPECT_EQ(selector.GetStroke(0), nullptr);

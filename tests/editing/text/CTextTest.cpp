@@ -25,3 +25,23 @@ TEST(CText, CharactersBeyondTheBasicPlaneAreKeptAndSteppedOverWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fill and shadow colours are the text's own, changed in place through the addresses
+// handed out; slant and width ratio read as the text holds them.
+TEST(CText, FillsAreItsOwnAndSlantAndRatioReadBack) {
+    CText t;
+    EXPECT_EQ(t.GetFill(), &t.fill);
+    EXPECT_EQ(t.GetShadowFill(), &t.shadowFill);
+    EXPECT_NE(t.GetFill(), t.GetShadowFill());
+    t.GetFill()->Put(0x00112233u);
+    EXPECT_EQ(t.fill.Get(), 0x00112233u);
+    EXPECT_DOUBLE_EQ(t.GetRatio(), 1.0);
+    t.slant = 0.25f;
+    t.ratio = 1.5f;
+    EXPECT_DOUBLE_EQ(t.GetSlant(), 0.25);
+    EXPECT_DOUBLE_EQ(t.GetRatio(), 1.5);
+}
+
+}  // namespace
