@@ -609,8 +609,9 @@ void run_check() {
     run_ticks(10);
     r = content_of(window);
     const bool end = grey_at("slide-end", short(r.left + 300), mid);
+    // Its toggle's arrow has turned to point back.
     const bool opened = !drawer->getAnimation().overlay && IsWindowVisible(window) &&
-                        r.right - r.left == drawer->getOpenWidth();
+                        r.right - r.left == drawer->getOpenWidth() && toggle->getCaption() == L"<";
     say(std::string("a click on the toggle slides the drawer open: at the start its right-hand "
                     "strip ") +
         (startLeft && !startRight ? "shows alone" : "does not show alone") + ", half-way " +
@@ -628,6 +629,7 @@ void run_check() {
     run_ticks(20);
     r = content_of(window);
     const bool shut = !drawer->isOpen() && !drawer->getAnimation().overlay &&
+                      toggle->getCaption() == L">" &&
                       IsWindowVisible(window) && r.right - r.left == drawer->getClosedWidth() &&
                       grey_at("closed-again", short(r.left + 20), mid) &&
                       !grey_at("closed-again", short(r.left + 200), mid);

@@ -11,6 +11,8 @@ namespace Vexlo::Lumivar::Framework {
 namespace {
 DataSource<std::wstring> gOpenCloseButtonTooltip(DataSourceNames::kDrawerOpenCloseButtonTooltip,
                                                   L"", false);
+DataSource<std::wstring> gOpenCloseButtonCaption(DataSourceNames::kDrawerOpenCloseButtonCaption,
+                                                  L">", false);
 DataSource<bool> gBrushDrawerOpen(DataSourceNames::kBrushDrawerOpenSource, false, false);
 
 bool read_long(const std::string& text, long& field) {
@@ -25,6 +27,7 @@ bool read_long(const std::string& text, long& field) {
 
 DataSource<std::wstring>& DrawerOpenCloseButtonTooltip() { return gOpenCloseButtonTooltip; }
 DataSource<bool>& BrushDrawerOpenSource() { return gBrushDrawerOpen; }
+DataSource<std::wstring>& DrawerOpenCloseButtonCaption() { return gOpenCloseButtonCaption; }
 
 void Drawer::initializeAttributes(Attributes& a) {
     Object::initializeAttributes(a);
@@ -62,6 +65,7 @@ void Drawer::updateTooltip() {
     // Set in place and told once: listeners hear an unchanged text too.
     *gOpenCloseButtonTooltip.address() = text;
     gOpenCloseButtonTooltip.notify();
+    gOpenCloseButtonCaption.setValue(mOpen ? L"<" : L">");
 }
 
 }  // namespace Vexlo::Lumivar::Framework

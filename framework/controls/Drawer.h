@@ -39,6 +39,9 @@ protected:
 
 // The help text of the drawer's open/close button ("drawer-open-close-button-tooltip").
 DataSource<std::wstring>& DrawerOpenCloseButtonTooltip();
+// The arrow on that button ("drawer-open-close-button-caption"): it points the way the drawer
+// will slide, ">" while closed and "<" while open.
+DataSource<std::wstring>& DrawerOpenCloseButtonCaption();
 // Whether the brush drawer is open ("brush-drawer-open"), as its layout binds it.
 DataSource<bool>& BrushDrawerOpenSource();
 

@@ -33,6 +33,7 @@ inline constexpr const char kDockedPalettesWidth[] = "docked-palettes-width";
 inline constexpr const char kDockedPalettesHeight[] = "docked-palettes-height";
 inline constexpr const char kBackgroundWindowSource[] = "background-window-source";
 inline constexpr const char kDrawerOpenCloseButtonTooltip[] = "drawer-open-close-button-tooltip";
+inline constexpr const char kDrawerOpenCloseButtonCaption[] = "drawer-open-close-button-caption";
 inline constexpr const char kBrushDrawerOpenSource[] = "brush-drawer-open";
 inline constexpr const char kBrushCategorySelection[] = "brush-category-selection";
 inline constexpr const char kBrushVariantList[] = "brush-variant-list";

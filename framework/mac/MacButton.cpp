@@ -221,6 +221,16 @@ void Button::updateBounds() {
     mUpdatingBounds = false;
 }
 
+void Button::setCaption(const std::wstring& caption) {
+    Framework::Button::setCaption(caption);
+    if (mControl && mStyle != kIconic)
+        if (CFStringRef title = CFStringCreateWithWideString(caption)) {
+            SetControlTitleWithCFString(mControl, title);
+            CFRelease(title);
+        }
+    invalidate();
+}
+
 void Button::SetButtonHold(bool hold) {
     setState(hold ? kStateDown : kStateUp);
     invalidate();

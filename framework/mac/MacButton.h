@@ -31,6 +31,8 @@ public:
     void onParentSizeChanged() override;
     void updateBounds() override;
     Size measureCaption() override;
+    // A new caption shows at once.
+    void setCaption(const std::wstring& caption) override;
     void invalidate() override;
     long getDefaultNormalWidth() const override;
     long getDefaultNormalHeight() const override;

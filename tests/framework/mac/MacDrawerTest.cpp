@@ -133,6 +133,7 @@ TEST_F(MacDrawers, TheClosedDrawerStandsAtItsPlaceInTheFloatingGroup) {
     EXPECT_EQ(CGImageGetPixelARGB(image, 50, 1) >> 24, 0u);
     CGImageRelease(image);
     EXPECT_EQ(DrawerOpenCloseButtonTooltip().getValue(), L"Open it");
+    EXPECT_EQ(DrawerOpenCloseButtonCaption().getValue(), L">");
 }
 
 TEST_F(MacDrawers, OpeningSlidesOneSnapshotAtSixtyFramesASecond) {
@@ -154,6 +155,8 @@ TEST_F(MacDrawers, OpeningSlidesOneSnapshotAtSixtyFramesASecond) {
     EXPECT_EQ(Content(a.overlay).right - Content(a.overlay).left, 366);
     EXPECT_EQ(listener->heard, "open;");
     EXPECT_EQ(DrawerOpenCloseButtonTooltip().getValue(), L"Close it");
+    // The toggle's arrow turns to point the way the drawer will slide next.
+    EXPECT_EQ(DrawerOpenCloseButtonCaption().getValue(), L"<");
     // The first frame shows only the drawer's right-hand part, at the left.
     Delay(1, nullptr);
     EXPECT_EQ(OverlayPixel(d, 20, 150), 0xFFF0F0F0u);
