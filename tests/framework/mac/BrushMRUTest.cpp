@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "framework/items/ItemFactory.h"
 #include "framework/mac/MacBrushMRU.h"
 #include "framework/mac/MacDrawer.h"
+#include "platform/dnd/Drag.h"
 #include "framework/strings/StringTable.h"
 #include "platform/testing/TempFolder.h"
 #include "tests/framework/FrameworkTestServices.h"
@@ -61,11 +64,27 @@ protected:
             return true;
         };
         s.insert_placeholder = [](int position) {
+            gLists.log += "placeholder;";
             auto& f = gLists.favorites;
             f.insert(f.begin() + std::min<long>(position - 1, long(f.size())), "");
             changed(kFavoriteBrushes);
         };
         s.load_tracker_lists = [] { gLists.log += "load;"; };
+        // Dropped brushes: records pass when their first byte is not 0xEE; "dup" is held.
+        s.receive_record = [](void* record, size_t size) {
+            return size == 8 && static_cast<UInt8*>(record)[0] != 0xEE;
+        };
+        s.favorites_hold = [](const void* record, bool* exists) {
+            *exists = true;
+            return static_cast<const UInt8*>(record)[0] == 'D';
+        };
+        s.insert_favorite = [](const DrawerDragData& data, int position) {
+            const std::string name(data.displayName + 1, data.displayName + 1 + data.displayName[0]);
+            auto& f = gLists.favorites;
+            f.insert(f.begin() + std::min<long>(position - 1, long(f.size())), name);
+            gLists.log += "insert " + name + " at " + std::to_string(position) + ";";
+            changed(kFavoriteBrushes);
+        };
         s.close_tracker_lists = [] { gLists.log += "close;"; };
         install_drawer_brush_services(&s);
     }
@@ -88,10 +107,52 @@ protected:
         EXPECT_TRUE(ItemFactory::instance()->load(TKVStringUTF8(path), true));
         ItemFactory::instance()->notify(Messages::kApplication_FinishedLoading);
         auto* drawer = dynamic_cast<Mac::Drawer*>(ItemFactory::instance()->roots().back());
+        // Drawn, so that the drawer's window takes the pointer over its column.
+        EventRecord e;
+        while (GetNextEvent(everyEvent, &e)) {
+        }
         for (IFrameworkObject* child : drawer ? drawer->getChildren() : IFrameworkObject::Children{})
             if (auto* column = dynamic_cast<Mac::Brush_MRU*>(child)) return column;
         return nullptr;
     }
+    // Drags a brush named name (its record's first byte first) from a press at the desktop's
+    // corner over the moves to the release, in the drawer's own drag or, with own false, in a
+    // plain drag of the same bytes.
+    void DragBrush(const std::string& name, UInt8 first, std::initializer_list<::Point> moves,
+                   bool own = true) {
+        DrawerDragData data;
+        data.displayName[0] = UInt8(name.size());
+        std::memcpy(data.displayName + 1, name.data(), name.size());
+        data.brush.assign(8, first);
+        Mouse(kEventMouseDown, 900, 700);
+        script_.clear();
+        for (::Point p : moves) script_.push_back({kEventMouseDragged, p});
+        script_.push_back({kEventMouseUp, *(moves.end() - 1)});
+        EventLoopTimerRef timer = nullptr;
+        InstallEventLoopTimer(
+            GetMainEventLoop(), 0.02, 0.02,
+            [](EventLoopTimerRef, void* s) {
+                auto* steps = static_cast<std::vector<std::pair<UInt32, ::Point>>*>(s);
+                if (steps->empty()) return;
+                Mouse(steps->front().first, steps->front().second.h, steps->front().second.v);
+                steps->erase(steps->begin());
+            },
+            &script_, &timer);
+        if (own) {
+            Mac::DoDrawerDragDrop(data, nullptr, nullptr, nullptr, false);
+        } else {
+            DragRef drag = nullptr;
+            NewDrag(&drag);
+            const std::vector<UInt8> bytes = data.toFlavor();
+            AddDragItemFlavor(drag, 1, DrawerDragData::kFlavor, bytes.data(), ::Size(bytes.size()), 0);
+            EventRecord down{mouseDown, 0, TickCount(), ::Point{700, 900}, 0};
+            TrackDrag(drag, &down, nullptr);
+            DisposeDrag(drag);
+        }
+        RemoveEventLoopTimer(timer);
+    }
+    std::vector<std::pair<UInt32, ::Point>> script_;
+
     static const BrushTrackerIndex& At(Mac::Brush_MRU* column, size_t button) {
         return *static_cast<BrushTrackerIndex*>(column->getButtons()[button]->getUserData());
     }
@@ -175,4 +236,36 @@ TEST_F(BrushColumn, FollowsTheDrawerAndKeepsOnePlaceholder) {
     column->setAddRemoveIconState(true);
     EXPECT_FALSE(column->pointInFavorites(330, 20, false));
     EXPECT_EQ(column->indexInFavorites(330, bottom, false), 1);  // clamped to the last
+}
+
+// Brushes dropped on the favourites: a new one shows a placeholder while it hovers and lands at
+// the drop index; one already there, one whose record fails the check and the bytes of a drag
+// the drawer did not start are refused without a placeholder.
+TEST_F(BrushColumn, TakesNewBrushesDroppedOnTheFavourites) {
+    gLists.favorites = {"f1", "f2"};
+    Mac::Brush_MRU* column = Load();
+    ASSERT_TRUE(column);
+    const ::Rect content = ContentOf(column->getWindowRef());
+    // The lower favourite's button, just above the add/remove button.
+    const ::Point lower{short(content.top + column->getAddRemoveRect().y - 20),
+                        short(content.left + 340)};
+    const ::Point upper{short(lower.v - 35), lower.h};
+    const ::Point outside{600, 900};
+    gLists.log.clear();
+    DragBrush("dup", 'D', {lower, ::Point{short(lower.v - 2), lower.h}, lower});
+    DragBrush("bad", 0xEE, {lower, ::Point{short(lower.v - 2), lower.h}, lower});
+    DragBrush("alien", 'A', {lower, ::Point{short(lower.v - 2), lower.h}, lower}, false);
+    EXPECT_EQ(gLists.log, "");
+    EXPECT_EQ(gLists.favorites, (std::vector<std::string>{"f1", "f2"}));
+    // Hovering and leaving restores the list; a drop lands where it is let go.
+    DragBrush("new", 'N', {lower, ::Point{short(lower.v - 2), lower.h}, outside});
+    EXPECT_EQ(gLists.favorites, (std::vector<std::string>{"f1", "f2"}));
+    EXPECT_NE(gLists.log.find("placeholder;"), std::string::npos);
+    // Over the upper favourite the placeholder opens under the pointer, between the two.
+    gLists.log.clear();
+    DragBrush("new", 'N', {upper, ::Point{short(upper.v - 2), upper.h}, upper});
+    EXPECT_EQ(gLists.favorites, (std::vector<std::string>{"f1", "new", "f2"}));
+    EXPECT_NE(gLists.log.find("insert new at 2;"), std::string::npos);
+    EXPECT_EQ(column->getDropPoint(), -1);
+    EXPECT_FALSE(column->isDragging());
 }
