@@ -1,5 +1,6 @@
 #include "core/KVCharacters.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/KVMemory.h"
@@ -245,4 +246,11 @@ void KVParameterText(TKVString& text, const TKVString& argument) {
 void KVParameterText(TKVString& text, const TKVPtrArray<TKVString>& arguments) {
     for (UInt32 i = 0; i < arguments.GetElemCount(); ++i)
         if (arguments[i]) KVParameterText(text, *arguments[i], i);
+}
+
+void w2pstrcpy(unsigned char* to, const wchar_t* from) {
+    const std::string s = from ? w_to_mb(from) : std::string();
+    const size_t n = std::min<size_t>(s.size(), 255);
+    std::memcpy(to + 1, s.data(), n);
+    to[0] = static_cast<unsigned char>(n);
 }

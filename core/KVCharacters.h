@@ -35,6 +35,8 @@ std::wstring multibyte_to_wide(const std::string& s, CFStringEncoding encoding);
 std::string wide_to_multibyte(const std::wstring& s, CFStringEncoding encoding);
 std::wstring mb_to_w(const std::string& s);
 std::string w_to_mb(const std::wstring& s);
+// A Pascal string of the text in the system's encoding, cut at 255 bytes; empty for null.
+void w2pstrcpy(unsigned char* to, const wchar_t* from);
 std::wstring utf8_to_w(const std::string& s);
 std::string w_to_utf8(const std::wstring& s);
 

@@ -10,8 +10,9 @@ public:
     explicit ClickPaperButton(const std::string& name) : EventResponder(name) {}
     ~ClickPaperButton() override = default;
 
-    // A framework button's user data is the paper's name (wide text, null-terminated); any
-    // other sender, a button without it, or none is ignored.
+    // A framework button's user data is the paper's name (wide text, null-terminated, made a
+    // Pascal string in the system's encoding); any other sender, a button without it, or none
+    // is ignored.
     void onClick(const Vexlo::Lumivar::Framework::IEventSender* sender,
                  const Vexlo::Lumivar::Framework::IEventArguments* arguments) override;
 };

@@ -121,13 +121,6 @@ void CMacRomanHelper::getMacRomanExpanded(std::string& text) {
     }
 }
 
-void w2pstrcpy(unsigned char* to, const wchar_t* from) {
-    const std::string s = from ? w_to_mb(from) : std::string();
-    const size_t n = std::min<size_t>(s.size(), 255);
-    std::memcpy(to + 1, s.data(), n);
-    to[0] = static_cast<unsigned char>(n);
-}
-
 std::string p2string(const unsigned char* from) {
     return from ? std::string(reinterpret_cast<const char*>(from + 1), from[0]) : std::string();
 }

@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include "core/KVCharacters.h"
+
 class TKVString;
 
 class LocalePunctuation : public std::numpunct<wchar_t> {
@@ -59,7 +61,6 @@ public:
     static void getMacRomanExpanded(std::string& text);
 };
 
-void w2pstrcpy(unsigned char* to, const wchar_t* from);
 std::string p2string(const unsigned char* from);
 std::wstring p2wstring(const unsigned char* from);
 
