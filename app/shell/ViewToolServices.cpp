@@ -112,7 +112,7 @@ void install_classic_palettes() {
     s.update_menu_category = [](short category, int value) { update_menu_category(category, value); };
     s.set_tool = set_tool;
     install_classic_palette_services(&s);
-    install_tool_palette_listeners();
+    init_update_table();
     const ResFileRefNum file = bottom_resource_file();
     set_application_resource_file(file);
     if (file != kResFileNotOpened) restore_new_interface_data(file);

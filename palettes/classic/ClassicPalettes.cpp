@@ -1,6 +1,7 @@
 #include "palettes/classic/ClassicPalettes.h"
 
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/RadioIcons.h"
 
 #include <algorithm>
 
@@ -11,38 +12,7 @@
 
 namespace {
 
-std::map<short, std::vector<UpdateListener>>& listeners() {
-    static std::map<short, std::vector<UpdateListener>> all;
-    return all;
-}
-
-std::map<short, long>& last_values() {
-    static std::map<short, long> all;
-    return all;
-}
-
-std::map<short, std::vector<palette_obj*>>& update_table() {
-    static std::map<short, std::vector<palette_obj*>> all;
-    return all;
-}
-
-// Each object of the category in turn; a copy, since a setter may add or remove objects.
-template <typename Set>
-void set_on_objects(short category, Set set) {
-    const std::vector<palette_obj*> objects = update_table_objects(category);
-    for (palette_obj* object : objects) set(object);
-}
-
-void dispatch(short category, long value, bool flag) {
-    last_values()[category] = value;
-    // A copy: a listener may register others.
-    const std::vector<UpdateListener> called = listeners()[category];
-    for (const UpdateListener& l : called) l(value, flag);
-}
-
-constexpr short kToolbox = 1, kToolboxButton = 147;
-// The size of a toolbox button, until the radio icons give theirs.
-constexpr short kToolboxButtonSize = 24;
+constexpr short kToolbox = 1;
 
 }  // namespace
 
@@ -52,16 +22,9 @@ rb_group* first_shown_group(palette* p) {
     return emptyqueue(head) ? nullptr : group_of(head->next);
 }
 
-void install_tool_palette_listeners() {
-    register_update_listener(kToolboxButton, [](long value, bool flag) {
-        update_rb_group(first_shown_group(CPaletteMgr::GetAt(kToolbox)), short(value), flag);
-    });
-}
-
 void dispose_classic_palettes() {
     dispose_all_palettes();
-    listeners().clear();
-    last_values().clear();
+    init_update_table();
 }
 
 void change_palette_state(palette* p, short page, bool toFront) {
@@ -81,55 +44,6 @@ void change_palette_state(palette* p, short page, bool toFront) {
     }
 }
 
-void update_rb_group(rb_group* group, short n, bool) {
-    if (!group || group->value == n || n < group->base_id || n >= group->base_id + group->member_count)
-        return;
-    group->value = n;
-}
-
-void register_update_listener(short category, UpdateListener listener) {
-    listeners()[category].push_back(std::move(listener));
-}
-
-void update_table_manager(bool add, short category, palette_obj* object) {
-    if (!object) return;
-    std::vector<palette_obj*>& list = update_table()[category];
-    const auto it = std::find(list.begin(), list.end(), object);
-    if (add && it == list.end()) list.push_back(object);
-    if (!add && it != list.end()) list.erase(it);
-}
-
-const std::vector<palette_obj*>& update_table_objects(short category) {
-    return update_table()[category];
-}
-
-void enable_disable_objects_in_updt_cat(bool enable, short category, bool now) {
-    set_on_objects(category, [&](palette_obj* o) { o->Enable(enable, now); });
-}
-
-void update_short_dispatcher(short category, short value, bool flag) {
-    dispatch(category, value, flag);
-    set_on_objects(category, [&](palette_obj* o) { o->SetShort(value, flag); });
-}
-void update_bool_dispatcher(short category, bool value, bool flag) {
-    dispatch(category, value, flag);
-    set_on_objects(category, [&](palette_obj* o) { o->SetBool(value, flag); });
-}
-void update_fixed_dispatcher(short category, long value, bool flag) {
-    dispatch(category, value, flag);
-    set_on_objects(category, [&](palette_obj* o) { o->SetFixed(value, flag); });
-}
-void update_string_dispatcher(short category, const unsigned char* value, bool flag) {
-    if (!value) return;
-    set_on_objects(category, [&](palette_obj* o) { o->SetString(value, flag); });
-}
-void update_void_dispatcher(short category, bool flag) { dispatch(category, 0, flag); }
-
-long last_update_value(short category) {
-    auto it = last_values().find(category);
-    return it == last_values().end() ? 0 : it->second;
-}
-
 void fill_palette_tool_selection_services(ToolSelectionServices& s) {
     s.get_palette = [](unsigned n) { return CPaletteMgr::GetAt(long(n)); };
     s.change_palette_state = change_palette_state;
@@ -137,20 +51,19 @@ void fill_palette_tool_selection_services(ToolSelectionServices& s) {
     s.update_short_dispatcher = update_short_dispatcher;
     s.rb_group_count = [](rb_group* g) { return g->member_count; };
     s.rb_group_first = [](rb_group* g) { return g->base_id; };
-    s.update_rb_group = update_rb_group;
+    s.update_rb_group = [](rb_group* g, short n, bool redraw) { update_rb_group(g, n, redraw); };
     s.create_popup_window = create_popup_window;
+    s.radio_icon_place = radio_icon_place;
+    // The pop-up's buttons are the stack's own icons, pressed while the mouse is on them.
     s.popup_draw_button = [](WindowRef window, rb_group* group, short i, bool highlighted) {
-        if (!window || !group || i < 0 || i >= group->member_count) return;
+        rect_rb_icon_object* icon = stack_member(CPaletteMgr::GetAt(kToolbox), group, i);
+        if (!window || !icon) return;
         Rect r;
-        popup_get_button_rect(i, kToolboxButtonSize, kToolboxButtonSize, r);
+        popup_get_button_rect(i, short(icon->rect.right - icon->rect.left),
+                              short(icon->rect.bottom - icon->rect.top), r);
         SavePortHelper port(window);
-        PenNormal();
-        if (highlighted) {
-            PaintRect(&r);
-        } else {
-            EraseRect(&r);
-            FrameRect(&r);
-        }
+        if (icon->picture) load_palette_pic(icon->owner, icon->picture);
+        icon->draw_face(r, &r, highlighted);
     };
 }
 

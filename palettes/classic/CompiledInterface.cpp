@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/RadioIcons.h"
 #include "palettes/classic/Rails.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/core/MacMemory.h"
@@ -62,7 +63,45 @@ palette_obj* layer_line(short id, palette* p, palette_state* s, rb_group*, const
     return new (std::nothrow) T(id, 0, p, s, &r, name);
 }
 
+template <long N>
+long fixed_tail(const packed_palette_obj&) { return N; }
+
+template <typename T>
+palette_obj* grouped_packed_line(const char*& cursor, palette*, queue* groups) {
+    return new (std::nothrow) T(cursor, groups);
+}
+template <typename T>
+palette_obj* icon_packed_line(const char*& cursor, palette* p, queue* groups) {
+    return new (std::nothrow) T(cursor, p, groups);
+}
+template <typename T>
+palette_obj* grouped_layer_line(short id, palette* p, palette_state* s, rb_group* group, const Rect& r,
+                                const unsigned char* name, bool, bool) {
+    return new (std::nothrow) T(id, 0, 0, p, s, &r, name, group);
+}
+template <typename T>
+palette_obj* icon_layer_line(short id, palette* p, palette_state* s, rb_group* group, const Rect& r,
+                             const unsigned char* name, bool blank, bool) {
+    return new (std::nothrow) T(id, 0, 0, p, s, &r, name, blank, group);
+}
+template <typename T>
+palette_obj* button_layer_line(short id, palette* p, palette_state* s, rb_group*, const Rect& r,
+                               const unsigned char* name, bool, bool) {
+    return new (std::nothrow) T(id, 0, 0, p, s, &r, name);
+}
+
 const PaletteClass kClasses[] = {
+    {kTypeRadioIcon, fixed_tail<140>, icon_packed_line<rect_rb_icon_object>,
+     icon_layer_line<rect_rb_icon_object>},
+    {kTypeRadioIconX, fixed_tail<142>, icon_packed_line<rect_rb_icon_X_object>,
+     icon_layer_line<rect_rb_icon_X_object>},
+    {kTypeTwoStateButton, fixed_tail<214>, packed_line<button_2_state_object>,
+     button_layer_line<button_2_state_object>},
+    {kTypePushButton, fixed_tail<206>, packed_line<push_btn_object>, button_layer_line<push_btn_object>},
+    {kTypeMiniButton, fixed_tail<198>, packed_line<mini_btn_object>, button_layer_line<mini_btn_object>},
+    {kTypeCheckBox, fixed_tail<202>, packed_line<check_box_object>, button_layer_line<check_box_object>},
+    {kTypeRadioButton, fixed_tail<138>, grouped_packed_line<radio_btn_object>,
+     grouped_layer_line<radio_btn_object>},
     {kTypeVerticalDivider, no_tail, packed_line<vertical_divider_object>,
      layer_line<vertical_divider_object>},
     {kTypeHorizontalDivider, no_tail, packed_line<horiz_divider_object>,
@@ -106,9 +145,10 @@ void delete_objects(TQueue* head) {
     }
 }
 
+// Objects first: a member leaves its group when it goes.
 void free_state(palette_state* s) {
-    free_groups(&s->radio_groups);
     delete_objects(&s->objects);
+    free_groups(&s->radio_groups);
     delete s;
 }
 
@@ -199,6 +239,8 @@ void attach_window(palette* p) {
 void install_classic_palette_services(const ClassicPaletteServices* services) {
     g_services = services ? *services : ClassicPaletteServices{};
 }
+
+void classic_palette_error(const char* text) { report(text); }
 
 InterfacePaletteData get_interface_palette_data(short number) {
     InterfacePaletteData d;
@@ -294,8 +336,8 @@ palette* unpack_palette_data(const char* data, size_t length, short file) {
             remqueue(q);
             free_state(state_of(q));
         }
-        free_groups(&p->radio_groups);
         delete_objects(&p->objects);
+        free_groups(&p->radio_groups);
         if (!g_alerted) stop_alert(kInterfaceObjectAlert);
         return nullptr;
     }
@@ -578,8 +620,8 @@ palette_state* add_state(palette* p, const unsigned char* name, const Rect& laye
             report("state replacement number does not match");
             return nullptr;
         }
-        free_groups(&s->radio_groups);
         delete_objects(&s->objects);
+        free_groups(&s->radio_groups);
     } else {
         s = new (std::nothrow) palette_state;
         if (!s) {
@@ -635,8 +677,8 @@ void dispose_palette(palette* p) {
         remqueue(q);
         free_state(state_of(q));
     }
-    free_groups(&p->radio_groups);
     delete_objects(&p->objects);
+    free_groups(&p->radio_groups);
     if (p->window) DisposeWindow(p->window);
     delete p;
 }

@@ -26,6 +26,8 @@ struct ClassicPaletteServices {
     void (*set_tool)(short id) = nullptr;
 };
 void install_classic_palette_services(const ClassicPaletteServices* services);
+// An internal failure text through the services.
+void classic_palette_error(const char* text);
 
 // What the interface state record keeps of a palette: its saved top-left corner (global), and
 // whether it was collapsed, shown, and shown before all palettes were hidden.

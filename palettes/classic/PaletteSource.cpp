@@ -5,6 +5,7 @@
 
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/Rails.h"
+#include "palettes/classic/RadioIcons.h"
 
 namespace {
 
@@ -13,6 +14,13 @@ const std::map<std::string, short> kClassNames = {
     {"horizontal_rail", kTypeHorizontalRail},
     {"vertical_divider", kTypeVerticalDivider},
     {"horizontal_divider", kTypeHorizontalDivider},
+    {"radio_icon", kTypeRadioIcon},
+    {"radio_icon_x", kTypeRadioIconX},
+    {"two_state_button", kTypeTwoStateButton},
+    {"push_button", kTypePushButton},
+    {"mini_button", kTypeMiniButton},
+    {"check_box", kTypeCheckBox},
+    {"radio_button", kTypeRadioButton},
 };
 
 using Items = std::vector<ResourceTextItem>;
@@ -111,6 +119,10 @@ struct PendingObject {
     UInt32 flags;
     short highlight;
     int line;
+    // What only buttons and icons take: text fields, pictures by slot, set flags.
+    std::vector<std::pair<std::string, std::string>> texts;
+    std::vector<std::pair<short, short>> pictures;
+    std::vector<std::pair<std::string, UInt8>> sets;
 };
 
 PendingObject read_object(Statements& in) {
@@ -143,6 +155,18 @@ PendingObject read_object(Statements& in) {
             o.flags = UInt32(f.number(0, 0xFFFFFFFFLL));
         } else if (w == "highlight") {
             o.highlight = short(f.number(-32768, 32767));
+        } else if (w == "tip" || w == "command" || w == "update" || w == "carried") {
+            o.texts.emplace_back(w, f.string(63));
+        } else if (w == "picture") {
+            o.pictures.emplace_back(short(0), short(f.number(-1, 32767)));
+        } else if (w == "pictures") {
+            for (short slot = 0; slot < 6; ++slot) o.pictures.emplace_back(slot, short(f.number(-1, 32767)));
+        } else if (w == "second_picture") {
+            o.pictures.emplace_back(short(1), short(f.number(-1, 32767)));
+        } else if (w == "set") {
+            o.sets.emplace_back(f.word(), UInt8(1));
+        } else if (w == "value") {
+            o.sets.emplace_back("value", UInt8(f.number(0, 255)));
         } else {
             f.fail("unknown object field \"" + w + "\"");
         }
@@ -197,6 +221,18 @@ void read_contents(Statements& in, palette* p, palette_state* s, Rect& size, sho
             checked(add_object(p, s, nullptr, o->type, o->id, o->rect, name.bytes, false, false), o->line);
         made->flags = o->flags;
         made->highlight_number = o->highlight;
+        auto* authored = dynamic_cast<authored_object*>(made);
+        if (!authored && (!o->texts.empty() || !o->pictures.empty() || !o->sets.empty()))
+            throw ResourceTextError(o->line, "this class takes no text fields, pictures or settings");
+        for (const auto& [field, text] : o->texts)
+            if (!authored->set_text_field(field, text))
+                throw ResourceTextError(o->line, "this class has no field \"" + field + "\"");
+        for (const auto& [slot, id] : o->pictures)
+            if (!authored->set_picture_id(slot, id))
+                throw ResourceTextError(o->line, "this class has no picture " + std::to_string(slot));
+        for (const auto& [field, v] : o->sets)
+            if (!authored->set_flag_field(field, v))
+                throw ResourceTextError(o->line, "this class cannot set \"" + field + "\"");
     }
 }
 
@@ -237,4 +273,42 @@ std::vector<UInt8> compile_palette_source(SInt16 number, const std::string& name
 
 ResourceTypeExtension palette_resource_type() {
     return ResourceTypeExtension{"PALETTE", kPaletteResourceType, compile_palette_source};
+}
+
+std::vector<UInt8> compile_picture_source(SInt16, const std::string&, const Items& body, const std::string&) {
+    Statements in(body, body.empty() ? 0 : body.front().line);
+    long width = 0, height = 0;
+    std::vector<UInt32> pixels;
+    while (!in.done()) {
+        const std::string w = in.word();
+        if (w == "size") {
+            width = long(in.number(1, 4096));
+            height = long(in.number(1, 4096));
+        } else if (w == "rows") {
+            if (!width) in.fail("a picture's size comes before its rows");
+            for (long row = 0; row < height; ++row) {
+                const std::string hex = in.string(size_t(width) * 8);
+                if (hex.size() != size_t(width) * 8) in.fail("a row holds eight hex digits a pixel");
+                for (long i = 0; i < width; ++i) {
+                    const std::string digits = hex.substr(size_t(i) * 8, 8);
+                    if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                        in.fail("a row holds hex digits only");
+                    pixels.push_back(UInt32(std::stoul(digits, nullptr, 16)));
+                }
+            }
+        } else {
+            in.fail("unknown picture field \"" + w + "\"");
+        }
+    }
+    if (!width || pixels.size() != size_t(width * height)) in.fail("a picture needs its size and every row");
+    // The picture block as the palettes hold it in memory: the rectangle, then the pixels.
+    std::vector<UInt8> bytes(8 + pixels.size() * 4);
+    const SInt16 rect[4] = {0, 0, SInt16(height), SInt16(width)};
+    std::memcpy(bytes.data(), rect, 8);
+    std::memcpy(bytes.data() + 8, pixels.data(), pixels.size() * 4);
+    return bytes;
+}
+
+ResourceTypeExtension picture_resource_type() {
+    return ResourceTypeExtension{"PICTURE", FOUR_CHAR_CODE("L3PC"), compile_picture_source};
 }

@@ -6,13 +6,22 @@
 //       size WIDTH HEIGHT   [collapsed HEIGHT]   [shows STATE]
 //       group CATEGORY { [base ID] [count N] [value V] [flags F] [command "name"]
 //                        [double_click "name"] }
-//       object CLASS ID { rect T L B R  [name "text"]  [flags F]  [highlight N] }
+//       object CLASS ID { rect T L B R  [name "text"]  [flags F]  [highlight N]
+//                         [tip|command|update|carried "text"]  [picture ID]  [second_picture ID]
+//                         [pictures ID0 ID1 ID2 ID3 ID4 ID5]  [set on|disabled|hidden]  [value N] }
 //       state NUMBER "name" { size WIDTH HEIGHT  [collapsed HEIGHT]  group ...  object ... }
 //   }
 //
 // An object's flags are anchored to the top and left (0xA00) unless given. CLASS is a built
-// class's name (vertical_rail, horizontal_rail, vertical_divider,
-// horizontal_divider); objects are kept in the order written. A mistake names its line.
+// class's name (vertical_rail, horizontal_rail, vertical_divider, horizontal_divider,
+// radio_icon, radio_icon_x, two_state_button, push_button, mini_button, check_box,
+// radio_button); the text fields, pictures ('L3PC' ids) and settings go only to the buttons and
+// icons that have them. Objects are kept in the order written. A mistake names its line.
+//
+//   PICTURE id "name" { size WIDTH HEIGHT  rows "AARRGGBB..." ... }
+//
+// is an interface picture ('L3PC'): one string of eight hex digits a pixel for each row, the
+// top byte its transparency (00 opaque, FF clear).
 #pragma once
 
 #include <string>
@@ -26,3 +35,8 @@ std::vector<UInt8> compile_palette_source(SInt16 number, const std::string& name
                                           const std::string& path);
 // The resource compiler's palette type.
 ResourceTypeExtension palette_resource_type();
+// The interface picture type: the block in the machine's order, as the palettes read it.
+std::vector<UInt8> compile_picture_source(SInt16 id, const std::string& name,
+                                          const std::vector<ResourceTextItem>& body,
+                                          const std::string& path);
+ResourceTypeExtension picture_resource_type();

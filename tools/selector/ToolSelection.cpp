@@ -420,19 +420,24 @@ void tool_double_click(short index) {
 }
 
 void popup_tool_change(rect_rb_icon_object* icon, rb_group* group) {
-    if (!icon || !group || !g_sel.get_palette || !g_sel.get_palette(1)) return;
+    Rect place{0, 0, 0, 0};
+    WindowRef window = nullptr;
+    short slot = 0, index = 0;
+    if (!icon || !group || !g_sel.get_palette || !g_sel.get_palette(1) || !g_sel.radio_icon_place ||
+        !g_sel.radio_icon_place(icon, &place, &window, &slot, &index))
+        return;
     const short count = g_sel.rb_group_count ? g_sel.rb_group_count(group) : 0;
     const short first = g_sel.rb_group_first ? g_sel.rb_group_first(group) : 0;
     if (count <= 0 || !g_sel.create_popup_window) return;
-    const short w = short(icon->rect.right - icon->rect.left);
-    const short h = short(icon->rect.bottom - icon->rect.top);
+    const short w = short(place.right - place.left);
+    const short h = short(place.bottom - place.top);
     // Neighbouring buttons share one pixel.
-    Rect row = icon->rect;
+    Rect row = place;
     row.right = short(row.right + (count - 1) * (w - 1));
     InsetRect(&row, -2, -2);
-    if (icon->window) {
+    if (window) {
         Point tl{row.top, row.left}, br{row.bottom, row.right};
-        SavePortHelper port(icon->window);
+        SavePortHelper port(window);
         LocalToGlobal(&tl);
         LocalToGlobal(&br);
         row = {tl.v, tl.h, br.v, br.h};
@@ -470,7 +475,7 @@ void popup_tool_change(rect_rb_icon_object* icon, rb_group* group) {
     DisposeWindow(popup);
     if (chosen < 0) return;
     if (g_sel.update_rb_group) g_sel.update_rb_group(group, short(first + chosen), false);
-    set_tool_toolbox(short(icon->slot - icon->index + first + chosen));
+    set_tool_toolbox(short(slot - index + first + chosen));
 }
 
 void popup_get_button_rect(short i, short width, short height, Rect& out) {

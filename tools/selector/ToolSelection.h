@@ -66,17 +66,13 @@ bool proc_subtool(short mode, session_channel* channel, token_header* header, ch
 void tool_double_click(const unsigned char* pascalName);
 void tool_double_click(short index);
 
-// A toolbox button that heads a group of tools: its rectangle in its palette window, the
-// toolbox slot it stands for and its own index in the group.
+// A toolbox radio icon (the palettes' own) and the stack group of the tools that share its
+// place.
 struct rb_group;
-struct rect_rb_icon_object {
-    Rect rect{0, 0, 0, 0};
-    WindowRef window = nullptr;
-    short slot = 0;
-    short index = 0;
-};
-// The pop-up row of a toolbox slot: the group's buttons side by side from the icon, tracked
-// until the release, the one released on chosen (the first when the pointer never moved).
+struct rect_rb_icon_object;
+// The pop-up row of the stack: its members side by side from the icon, tracked until the
+// release, the one released on chosen (the first when the pointer never moved); the chosen
+// member becomes the stack's and its tool current.
 void popup_tool_change(rect_rb_icon_object* icon, rb_group* group);
 // Button i's rectangle in the pop-up window.
 void popup_get_button_rect(short i, short width, short height, Rect& out);
@@ -140,6 +136,10 @@ struct ToolSelectionServices {
     void (*update_rb_group)(rb_group* group, short n, bool flag) = nullptr;
     WindowRef (*create_popup_window)(Rect* globalBounds) = nullptr;
     void (*popup_draw_button)(WindowRef window, rb_group* group, short i, bool highlighted) = nullptr;
+    // A radio icon's rectangle in its palette window, its window, its value (the tool index)
+    // and its id; false for none.
+    bool (*radio_icon_place)(rect_rb_icon_object* icon, Rect* rect, WindowRef* window, short* value,
+                             short* id) = nullptr;
     // The script version of the channel being played (0: the current version).
     short (*played_script_version)(session_channel* channel) = nullptr;
 };

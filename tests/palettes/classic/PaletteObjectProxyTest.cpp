@@ -63,7 +63,8 @@ TEST_F(Proxies, TheCategorysDispatcherSetsTheValueAndRunsTheCommand) {
         typedControl.create();
         auto* proxy = dynamic_cast<PaletteObjectProxy*>(typedControl.getPaletteProxy());
         ASSERT_TRUE(proxy);
-        EXPECT_EQ(update_table_objects(kCategory).size(), 1u);
+        EXPECT_EQ(get_next_obj_in_upd_cat(nullptr, kCategory), proxy);
+        EXPECT_EQ(get_next_obj_in_upd_cat(proxy, kCategory), nullptr);
         EXPECT_TRUE(proxy->isListening());
         EXPECT_EQ(typedControl.seen, 0);
         const int before = gRuns;
@@ -75,7 +76,7 @@ TEST_F(Proxies, TheCategorysDispatcherSetsTheValueAndRunsTheCommand) {
         EXPECT_EQ(gRuns, before + 1);
     }
     // Gone with its object, out of the table.
-    EXPECT_TRUE(update_table_objects(kCategory).empty());
+    EXPECT_EQ(get_next_obj_in_upd_cat(nullptr, kCategory), nullptr);
 }
 
 TEST_F(Proxies, SettersKeepOrReplaceTheValueByItsType) {

@@ -4,6 +4,7 @@
 
 #include "SourceTree.h"
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/RadioIcons.h"
 #include "platform/testing/ProgramResources.h"
 
 #include "platform/events/CarbonEvents.h"
@@ -26,7 +27,7 @@ protected:
         ToolSelectionServices s;
         fill_palette_tool_selection_services(s);
         install_tool_selection_services(&s);
-        install_tool_palette_listeners();
+        init_update_table();
         // The program's own palettes, without their windows.
         const ResFileRefNum file = OpenProgramResourcesForTest(ProgramResourcesPath());
         ASSERT_NE(file, kResFileNotOpened);
@@ -43,7 +44,15 @@ protected:
         CloseAllResFiles();
     }
     static short ToolboxButton() { return first_shown_group(CPaletteMgr::GetAt(1))->value; }
-    static short OptionsButton() { return first_shown_group(CPaletteMgr::GetAt(3))->value; }
+    static rect_rb_icon_object* ToolIcon(short id) {
+        TPaletteObjectIterator it;
+        palette* toolbox = CPaletteMgr::GetAt(1);
+        it.Init(toolbox, toolbox->current_state);
+        palette_obj* o = nullptr;
+        while (it.Next(o))
+            if (o->id == id && o->type == kTypeRadioIcon) return static_cast<rect_rb_icon_object*>(o);
+        return nullptr;
+    }
 };
 
 TEST_F(ToolPalettes, TheToolboxAndTheToolOptionsPageFollowTheTool) {
@@ -52,8 +61,9 @@ TEST_F(ToolPalettes, TheToolboxAndTheToolOptionsPageFollowTheTool) {
     set_tool(14);
     EXPECT_EQ(CToolSelector::CurrentTool(), 14);
     EXPECT_EQ(options->current_state_number, 9);
-    EXPECT_EQ(OptionsButton(), 2);
     EXPECT_EQ(ToolboxButton(), 13);
+    EXPECT_TRUE(ToolIcon(14)->selected);
+    EXPECT_TRUE(ToolIcon(14)->shown());
     // The toolbox button of a tool pressed.
     set_tool_toolbox(30);
     EXPECT_EQ(CToolSelector::CurrentTool(), 31);
@@ -62,9 +72,9 @@ TEST_F(ToolPalettes, TheToolboxAndTheToolOptionsPageFollowTheTool) {
     // Shape selection in object mode shares the shape selection's button.
     set_tool(34);
     EXPECT_EQ(options->current_state_number, 14);
-    EXPECT_EQ(OptionsButton(), 4);
     EXPECT_EQ(ToolboxButton(), 15);
     EXPECT_EQ(last_update_value(147), 15);
+    // The property bar's pages hold no members of their groups yet: their selection stays.
 }
 
 TEST_F(ToolPalettes, WithoutTheToolOptionsPaletteNoToolChanges) {
@@ -98,40 +108,46 @@ protected:
     }
 };
 
-TEST_F(ToolboxPopUp, TheRowOfASlotChoosesOneOfItsTools) {
-    // The selection slot's icon at (100, 200) on the screen heads the group of tools 4 to 6.
-    rb_group group;
-    group.base_id = 3;
-    group.member_count = 3;
-    group.value = 3;
-    rect_rb_icon_object icon;
-    icon.rect = Rect{200, 100, 224, 124};
-    icon.slot = 3;
-    icon.index = 3;  // the icon is the group's first object
+TEST_F(ToolboxPopUp, TheRowOfAStackChoosesOneOfItsTools) {
+    // The selection tools 4 to 6 share one place of the toolbox, at (4, 62) on the screen (the
+    // palette has no window here).
+    rect_rb_icon_object* icon = ToolIcon(4);
+    ASSERT_NE(icon, nullptr);
+    rb_group* stack = icon->stack;
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->value, 4);
     // Released without moving: the first button.
-    Mouse(kEventMouseDown, 110, 210);
+    Mouse(kEventMouseDown, 14, 72);
     EventRecord down;
     GetNextEvent(mDownMask, &down);
-    Mouse(kEventMouseUp, 110, 210);
-    popup_tool_change(&icon, &group);
+    Mouse(kEventMouseUp, 14, 72);
+    popup_tool_change(icon, stack);
     EXPECT_EQ(CToolSelector::CurrentTool(), 4);
+    EXPECT_EQ(ToolboxButton(), 3);
     // Dragged along the row to the third button (the row starts 2 pixels before the icon and
     // neighbours share a pixel).
-    Mouse(kEventMouseDown, 110, 210);
+    Mouse(kEventMouseDown, 14, 72);
     GetNextEvent(mDownMask, &down);
-    const short third = short(98 + 2 * 24 + 2 - 2 + 10);
-    Mouse(kEventMouseDragged, 130, 210);
-    Mouse(kEventMouseDragged, third, 210);
-    Mouse(kEventMouseUp, third, 210);
-    popup_tool_change(&icon, &group);
+    const short third = short(2 + 2 * 24 + 2 - 2 + 10);
+    Mouse(kEventMouseDragged, 34, 72);
+    Mouse(kEventMouseDragged, third, 72);
+    Mouse(kEventMouseUp, third, 72);
+    popup_tool_change(icon, stack);
     EXPECT_EQ(CToolSelector::CurrentTool(), 6);
-    EXPECT_EQ(group.value, 5);
+    // The stack shows the lasso now, selected in the toolbox's group.
+    EXPECT_EQ(stack->value, 6);
+    EXPECT_TRUE(ToolIcon(6)->shown());
+    EXPECT_FALSE(icon->shown());
+    EXPECT_EQ(ToolboxButton(), 5);
+    EXPECT_EQ(ToolIcon(6)->member_group()->selected, ToolIcon(6));
+    EXPECT_TRUE(ToolIcon(6)->selected);
+    EXPECT_FALSE(icon->selected);
     // Released off the row: nothing.
-    Mouse(kEventMouseDown, 110, 210);
+    Mouse(kEventMouseDown, 14, 72);
     GetNextEvent(mDownMask, &down);
     Mouse(kEventMouseDragged, 600, 600);
     Mouse(kEventMouseUp, 600, 600);
-    popup_tool_change(&icon, &group);
+    popup_tool_change(ToolIcon(6), stack);
     EXPECT_EQ(CToolSelector::CurrentTool(), 6);
 }
 
