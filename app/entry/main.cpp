@@ -34,6 +34,7 @@
 #include "app/shell/ResourceFlippers.h"
 #include "app/shell/ScriptShellServices.h"
 #include "app/shell/PaletteCheck.h"
+#include "app/shell/ToolboxCheck.h"
 #include "app/shell/ScriptLibraryDialog.h"
 #include "document/layers/LayerPaths.h"
 #include "app/shell/ScriptPlayCheck.h"
@@ -299,6 +300,7 @@ const char* g_select_folder = nullptr;
 const char* g_script_play_folder = nullptr;
 const char* g_transform_folder = nullptr;
 const char* g_palettes_png = nullptr;
+const char* g_toolbox_folder = nullptr;
 // The drawer check's folder of screen grabs (app/shell/FrameworkCheck.h).
 const char* g_drawer_folder = nullptr;
 // The button check's layout folder.
@@ -475,7 +477,8 @@ constexpr const char* kUsage =
     "              [--transform-tool-at-start DIR] [--palettes-at-start PNG]\n"
     "              [--drawer-at-start DIR] [--buttons-at-start DIR]\n"
     "              [--checkboxes-at-start DIR SHOTS] [--sliders-at-start DIR SHOTS]\n"
-    "              [--stroke-on-display-at-start DIR] [--help] [FILE...]\n"
+    "              [--stroke-on-display-at-start DIR] [--toolbox-at-start DIR] [--help]\n"
+    "              [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
     "or -platform offscreen asks for running off screen.\n"
@@ -546,6 +549,10 @@ constexpr const char* kUsage =
     "  --palettes-at-start PNG\n"
     "                      once started, say where each classic palette is, its size, page\n"
     "                      and look, write the screen to PNG, say whether it shows them, quit\n"
+    "  --toolbox-at-start DIR\n"
+    "                      see every tool's icon in the toolbox and the current tool selected,\n"
+    "                      change the tool by its key and by a click on an icon, see the\n"
+    "                      selection move (grabs into DIR), quit\n"
     "  --drawer-at-start DIR\n"
     "                      paint strokes with three brushes and see them in the drawer's\n"
     "                      recent brushes, see the brush drawer closed at the desktop's left\n"
@@ -580,7 +587,8 @@ constexpr LaunchOption kOptions[] = {
     {"--preference", 1},       {"--scripts-at-start", 0}, {"--play-script-at-start", 1},
     {"--transform-at-start", 1}, {"--transform-tool-at-start", 1}, {"--palettes-at-start", 1},
     {"--drawer-at-start", 1},  {"--buttons-at-start", 1}, {"--checkboxes-at-start", 2},
-    {"--sliders-at-start", 2}, {"--stroke-on-display-at-start", 1}, {nullptr, 0}};
+    {"--sliders-at-start", 2}, {"--stroke-on-display-at-start", 1}, {"--toolbox-at-start", 1},
+    {nullptr, 0}};
 
 int values_of(const char* option) {
     for (const LaunchOption* o = kOptions; o->name; ++o)
@@ -635,6 +643,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--preference") == 0) g_preference = value[0];
         if (std::strcmp(option, "--scripts-at-start") == 0) g_scripts_check = true;
         if (std::strcmp(option, "--palettes-at-start") == 0) g_palettes_png = value[0];
+        if (std::strcmp(option, "--toolbox-at-start") == 0) g_toolbox_folder = value[0];
         if (std::strcmp(option, "--drawer-at-start") == 0) g_drawer_folder = value[0];
         if (std::strcmp(option, "--buttons-at-start") == 0) g_buttons_folder = value[0];
         if (std::strcmp(option, "--checkboxes-at-start") == 0) {
@@ -654,7 +663,7 @@ int main(int argc, char** argv) {
         g_layout_folder || g_script_play_folder || g_transform_folder || g_transform_tool_folder ||
         g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_thumbnail_folder ||
         g_checkboxes_folder || g_sliders_folder || g_bucket_folder || g_display_stroke_folder ||
-        g_capture_folder)
+        g_capture_folder || g_toolbox_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -739,6 +748,7 @@ int main(int argc, char** argv) {
     if (g_capture_folder) start_capture_check(g_capture_folder);
     if (g_layout_folder) SetMainLoopWaitObserver(layout_check_at_wait);
     if (g_palettes_png) start_palette_check(g_palettes_png);
+    if (g_toolbox_folder) start_toolbox_check(g_toolbox_folder);
     main_loop(true);
     const bool picked = report_pick();
     report_headless_questions();
@@ -747,7 +757,8 @@ int main(int argc, char** argv) {
     const bool played = !script_play_check_started() || script_play_check_passed();
     const bool transformed = (!transform_check_started() || transform_check_passed()) &&
                              (!transform_tool_check_started() || transform_tool_check_passed());
-    const bool palettes = !palette_check_started() || palette_check_passed();
+    const bool palettes = (!palette_check_started() || palette_check_passed()) &&
+                          (!toolbox_check_started() || toolbox_check_passed());
     const bool checked = !framework_check_started() || framework_check_passed();
     const bool floated = !float_check_started() || float_check_passed();
     const bool thumbnails = !thumbnail_check_started() || thumbnail_check_passed();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "palettes/classic/PaletteDrawing.h"
@@ -12,6 +13,7 @@
 #include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/MacWindows.h"
+#include "window/objects/WindowObjects.h"
 
 short gToolboxDefaultHeight = 0;
 bool palettes_hidden = false;
@@ -227,11 +229,39 @@ OSStatus palette_window_event(EventHandlerCallRef, EventRef event, void* data) {
     return noErr;
 }
 
-// The window redraws its palette whenever the window system asks it to.
+// The palette window's object in the program's window list: a press in its content goes to
+// the palette object under it.
+class PaletteWindowObject : public MenuWindowObject {
+public:
+    explicit PaletteWindowObject(palette* p)
+        : MenuWindowObject(kWindowObjectCompiledInterface | kMenuWindowKindBits), palette_(p) {}
+    void mouse_down_event(EventRecord* event) override { palette_click(palette_, event); }
+
+private:
+    palette* palette_;
+};
+
+std::map<palette*, std::unique_ptr<PaletteWindowObject>>& window_objects() {
+    static std::map<palette*, std::unique_ptr<PaletteWindowObject>> all;
+    return all;
+}
+
+// The window redraws its palette whenever the window system asks it to, and takes its clicks
+// through its window object.
 void attach_window(palette* p) {
     if (!p->window) return;
     static const EventTypeSpec kPaint[] = {{kEventClassWindow, kEventWindowPaint}};
     InstallEventHandler(GetWindowEventTarget(p->window), palette_window_event, 1, kPaint, p, nullptr);
+    auto object = std::make_unique<PaletteWindowObject>(p);
+    attach_object(p->window, object.get());
+    window_objects()[p] = std::move(object);
+}
+
+void detach_window(palette* p) {
+    auto it = window_objects().find(p);
+    if (it == window_objects().end()) return;
+    if (p->window) attach_object(p->window, nullptr);
+    window_objects().erase(it);
 }
 
 }  // namespace
@@ -241,6 +271,17 @@ void install_classic_palette_services(const ClassicPaletteServices* services) {
 }
 
 void classic_palette_error(const char* text) { report(text); }
+
+bool palette_click(palette* p, EventRecord* event) {
+    if (!p || !event) return false;
+    // The page's objects lie over the palette's own.
+    for (TQueue* head : {p->current_state ? &p->current_state->objects : nullptr, &p->objects}) {
+        if (!head) continue;
+        for (TQueue* e = head->next; e != head; e = e->next)
+            if (palette_obj* o = static_cast<palette_obj*>(e)->FindObject(event->where)) return o->hit(event);
+    }
+    return false;
+}
 
 InterfacePaletteData get_interface_palette_data(short number) {
     InterfacePaletteData d;
@@ -679,6 +720,7 @@ void dispose_palette(palette* p) {
     }
     delete_objects(&p->objects);
     free_groups(&p->radio_groups);
+    detach_window(p);
     if (p->window) DisposeWindow(p->window);
     delete p;
 }

@@ -301,11 +301,10 @@ std::vector<UInt8> compile_picture_source(SInt16, const std::string&, const Item
         }
     }
     if (!width || pixels.size() != size_t(width * height)) in.fail("a picture needs its size and every row");
-    // The picture block as the palettes hold it in memory: the rectangle, then the pixels.
-    std::vector<UInt8> bytes(8 + pixels.size() * 4);
-    const SInt16 rect[4] = {0, 0, SInt16(height), SInt16(width)};
-    std::memcpy(bytes.data(), rect, 8);
-    std::memcpy(bytes.data() + 8, pixels.data(), pixels.size() * 4);
+    // The picture block as stored, big-endian: the rectangle, then the pixels.
+    std::vector<UInt8> bytes;
+    for (long v : {0L, 0L, height, width}) bytes.insert(bytes.end(), {UInt8(v >> 8), UInt8(v)});
+    for (UInt32 p : pixels) bytes.insert(bytes.end(), {UInt8(p >> 24), UInt8(p >> 16), UInt8(p >> 8), UInt8(p)});
     return bytes;
 }
 

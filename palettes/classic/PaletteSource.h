@@ -35,7 +35,8 @@ std::vector<UInt8> compile_palette_source(SInt16 number, const std::string& name
                                           const std::string& path);
 // The resource compiler's palette type.
 ResourceTypeExtension palette_resource_type();
-// The interface picture type: the block in the machine's order, as the palettes read it.
+// The interface picture type: the block stored big-endian (turned on loading, as every
+// stored picture is).
 std::vector<UInt8> compile_picture_source(SInt16 id, const std::string& name,
                                           const std::vector<ResourceTextItem>& body,
                                           const std::string& path);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "SourceTree.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/RadioIcons.h"
+#include "platform/resources/EndianFlippers.h"
 #include "platform/testing/ProgramResources.h"
 
 #include "platform/events/CarbonEvents.h"
@@ -21,9 +24,19 @@ using Vexlo::Lumivar::Tools::CToolSelector;
 
 namespace {
 
+// Stored pictures are big-endian, turned on loading as the program's flippers do: the four
+// shorts of the rectangle, then the 32-bit pixels.
+OSStatus flip_picture(OSType, OSType, SInt16, void* data, UInt32 size, Boolean, void*) {
+    auto* bytes = static_cast<UInt8*>(data);
+    for (UInt32 i = 0; i + 1 < 8 && i + 1 < size; i += 2) std::swap(bytes[i], bytes[i + 1]);
+    for (UInt32 i = 8; i + 3 < size; i += 4) std::reverse(bytes + i, bytes + i + 4);
+    return noErr;
+}
+
 class ToolPalettes : public ::testing::Test {
 protected:
     void SetUp() override {
+        CoreEndianInstallFlipper(kCoreEndianResourceManagerDomain, FOUR_CHAR_CODE("L3PC"), flip_picture, nullptr);
         ToolSelectionServices s;
         fill_palette_tool_selection_services(s);
         install_tool_selection_services(&s);
@@ -42,6 +55,7 @@ protected:
         dispose_classic_palettes();
         set_palette_windows_enabled(true);
         CloseAllResFiles();
+        CoreEndianInstallFlipper(kCoreEndianResourceManagerDomain, FOUR_CHAR_CODE("L3PC"), nullptr, nullptr);
     }
     static short ToolboxButton() { return first_shown_group(CPaletteMgr::GetAt(1))->value; }
     static rect_rb_icon_object* ToolIcon(short id) {
@@ -75,6 +89,16 @@ TEST_F(ToolPalettes, TheToolboxAndTheToolOptionsPageFollowTheTool) {
     EXPECT_EQ(ToolboxButton(), 15);
     EXPECT_EQ(last_update_value(147), 15);
     // The property bar's pages hold no members of their groups yet: their selection stays.
+}
+
+TEST_F(ToolPalettes, EveryToolHasItsIconAndPicture) {
+    for (short tool = 1; tool <= 34; ++tool) {
+        rect_rb_icon_object* icon = ToolIcon(tool);
+        ASSERT_NE(icon, nullptr) << tool;
+        EXPECT_TRUE(load_palette_pic(icon->owner, icon->picture)) << tool;
+        EXPECT_EQ(pic_width(icon->picture), 24) << tool;
+        EXPECT_EQ(icon->value, tool - 1);
+    }
 }
 
 TEST_F(ToolPalettes, WithoutTheToolOptionsPaletteNoToolChanges) {
