@@ -8,6 +8,7 @@
 #include "commands/update/MenuCategories.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "platform/core/Ticks.h"
+#include "platform/events/CarbonEvents.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/ui/Appearance.h"
@@ -204,7 +205,8 @@ bool rect_rb_icon_object::hit(EventRecord* event) {
         if (now) since = TickCount();
     }
     last_rb_mouse_up_loc = where;
-    last_rb_mouse_up_time = TickCount();
+    // On the events' own tick count, which the press's time is read on.
+    last_rb_mouse_up_time = UInt32(EventTimeToTicks(GetCurrentEventTime()));
     if (inside && twice) {
         if (icon_dblclick_proc proc = icon_double_click_proc(group)) proc(value);
     } else if (inside) {

@@ -15,6 +15,8 @@
 #include "platform/events/Events.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/EventTesting.h"
+#include "platform/core/Ticks.h"
+#include "platform/testing/TickClock.h"
 #include "platform/ui/WindowsInternal.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
@@ -173,6 +175,100 @@ TEST_F(ToolboxPopUp, TheRowOfAStackChoosesOneOfItsTools) {
     Mouse(kEventMouseUp, 600, 600);
     popup_tool_change(ToolIcon(6), stack);
     EXPECT_EQ(CToolSelector::CurrentTool(), 6);
+}
+
+std::vector<std::string> gCommands;
+std::vector<short> gDoubleClicks;
+
+// The toolbox's icons through their hit, on the stopped tick clock, with the commands they run
+// and the double clicks they make written down.
+class ToolboxIcons : public ToolboxPopUp {
+protected:
+    void SetUp() override {
+        ToolboxPopUp::SetUp();
+        TestSetTickCount(5000);
+        gCommands.clear();
+        gDoubleClicks.clear();
+        set_button_command_runner([](const unsigned char* name, palette_obj* object, long item, short modifiers) {
+            gCommands.push_back(std::string(reinterpret_cast<const char*>(name + 1), name[0]) + " " +
+                                std::to_string(object ? object->id : -1) + " " + std::to_string(item) + " " +
+                                std::to_string(modifiers));
+        });
+        set_icon_double_click_resolver([](const rb_group*) -> icon_dblclick_proc {
+            return [](short value) { gDoubleClicks.push_back(value); };
+        });
+        last_rb_mouse_up_time = 0;
+    }
+    void TearDown() override {
+        set_button_command_runner(nullptr);
+        set_icon_double_click_resolver(nullptr);
+        TestUseRealClock();
+        ToolboxPopUp::TearDown();
+    }
+    // A press on the icon's point (h, v from its top-left), released there at once unless held.
+    bool Click(short tool, short dh = 10, short dv = 10, bool release = true, UInt16 modifiers = 0) {
+        rect_rb_icon_object* icon = ToolIcon(tool);
+        const short h = short(icon->rect.left + dh), v = short(icon->rect.top + dv);
+        Mouse(kEventMouseDown, h, v);
+        EventRecord down{};
+        GetNextEvent(mDownMask, &down);
+        if (release) Mouse(kEventMouseUp, h, v);
+        down.where = Point{v, h};
+        down.modifiers = modifiers;
+        return icon->hit(&down);
+    }
+};
+
+TEST_F(ToolboxIcons, AClickSelectsTheIconAndRunsTheGroupsCommand) {
+    EXPECT_TRUE(Click(31, 10, 10, true, shiftKey));
+    EXPECT_EQ(ToolboxButton(), 30);
+    EXPECT_TRUE(ToolIcon(31)->selected);
+    EXPECT_FALSE(ToolIcon(1)->selected);
+    EXPECT_FALSE(ToolIcon(31)->pressed);
+    EXPECT_EQ(gCommands, (std::vector<std::string>{"Set Tool 31 0 512"}));
+    // A hidden member of a stack, a disabled icon and one whose group has an update category
+    // take no click.
+    EXPECT_FALSE(Click(5));
+    ToolIcon(29)->state_byte = 1;
+    EXPECT_FALSE(Click(29));
+    ToolIcon(29)->state_byte = 0;
+    ToolIcon(29)->member_group()->update_category = 147;
+    EXPECT_FALSE(Click(29));
+    ToolIcon(29)->member_group()->update_category = -1;
+    EXPECT_EQ(gCommands.size(), 1u);
+}
+
+TEST_F(ToolboxIcons, ASecondPressSoonAndNearIsADoubleClick) {
+    Click(30);
+    TestAdvanceTicks(15);
+    Click(30, 12, 12);
+    EXPECT_EQ(gDoubleClicks, (std::vector<short>{29}));
+    EXPECT_EQ(gCommands.size(), 1u);  // the double click leaves the selection
+    // 16 ticks after the release, or 3 pixels away, the press is a click of its own.
+    TestAdvanceTicks(16);
+    Click(30, 12, 12);
+    TestAdvanceTicks(2);
+    Click(30, 15, 12);
+    EXPECT_EQ(gDoubleClicks.size(), 1u);
+    EXPECT_EQ(gCommands.size(), 3u);
+}
+
+TEST_F(ToolboxIcons, HoldingAStackedIconOpensItsPopUp) {
+    // The lasso shown in the selection tools' stack; a hold there opens the row, released at
+    // once on its first tool.
+    rb_group* stack = ToolIcon(4)->stack;
+    update_rb_group(ToolIcon(4)->member_group(), 5, false);
+    EXPECT_EQ(stack->value, 6);
+    const UInt32 start = TickCount();
+    EXPECT_TRUE(Click(6, 10, 10, false));
+    EXPECT_GT(TickCount() - start, GetDblTime());
+    EXPECT_EQ(CToolSelector::CurrentTool(), 4);
+    EXPECT_EQ(stack->value, 4);
+    EXPECT_FALSE(ToolIcon(6)->pressed);
+    EXPECT_TRUE(gCommands.empty());
+    // An icon of no stack never opens a pop-up: held, it is a click.
+    EXPECT_TRUE(Click(30, 10, 10, false));
+    EXPECT_EQ(gCommands.size(), 1u);
 }
 
 }  // namespace
