@@ -180,11 +180,13 @@ bool rect_rb_icon_object::hit(EventRecord* event) {
     UInt32 since = TickCount();
     bool inside = true, first = true;
     Point where = at;
-    // One tick a look, so that the hold is timed on the tick clock while the button stays down.
+    // With a stack, one tick a look, so that the hold is timed on the tick clock while the button
+    // stays down; else each change of the mouse.
+    const double look = stack ? 1.0 / 60.0 : kEventDurationForever;
     for (;;) {
         MouseTrackingResult result = 0;
         UInt32 modifiers = 0;
-        TrackMouseLocationWithOptions(port, 0, 1.0 / 60.0, &where, &modifiers, &result);
+        TrackMouseLocationWithOptions(port, 0, look, &where, &modifiers, &result);
         if (result == kMouseTrackingMouseUp || result == kMouseTrackingUserCancelled) {
             if (!first) inside = PtInRect(where, &bounds);
             break;
