@@ -11,6 +11,8 @@
 #include "palettes/classic/RadioIcons.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
 #include "platform/testing/EventTesting.h"
 #include "platform/testing/TickClock.h"
 #include "platform/ui/WindowsInternal.h"
@@ -191,6 +193,37 @@ TEST_F(Buttons, ARadioButtonRunsItsGroupsCommandOnlyForANewMember) {
     radio_btn_object lone(9, 0, 0, &owner, &page, &first, pascal("C"), nullptr);
     e = Press(20, 20, {}, Point{20, 20});
     EXPECT_FALSE(lone.hit(&e));
+}
+
+TEST_F(Buttons, EachButtonDrawsInItsOwnPassWhereItMeetsTheArea) {
+    const Rect whole{0, 0, 100, 100}, far{200, 200, 220, 220};
+    GWorldPtr port = nullptr;
+    ASSERT_EQ(NewGWorld(&port, 32, &whole), noErr);
+    GrafPtr saved = CurrentPort();
+    SetPort(port);
+    EraseRect(&whole);
+    auto* push = Make<push_btn_object>(1, Rect{10, 10, 30, 70}, "Go");
+    auto* box = Make<check_box_object>(2, Rect{40, 10, 60, 70}, "Box");
+    auto* mini = Make<mini_btn_object>(3, Rect{70, 10, 90, 30}, "Mini");
+    const PixMap* pm = *GetGWorldPixMap(port);
+    const UInt32 blank = GetPixel32(pm, 40, 20);
+    EXPECT_FALSE(push->draw(nullptr, const_cast<Rect*>(&whole), kDrawOffscreen));
+    EXPECT_FALSE(push->draw(nullptr, const_cast<Rect*>(&far), kDrawWindow));
+    EXPECT_EQ(GetPixel32(pm, 40, 20), blank);
+    EXPECT_TRUE(push->draw(nullptr, const_cast<Rect*>(&whole), kDrawWindow));
+    EXPECT_NE(GetPixel32(pm, 40, 20), blank);
+    EXPECT_TRUE(box->draw(nullptr, const_cast<Rect*>(&whole), kDrawWindow));
+    // The 13-pixel box at the left edge, centred up and down.
+    int marked = 0;
+    for (short v = 43; v < 56; ++v)
+        for (short h = 10; h < 23; ++h) marked += GetPixel32(pm, h, v) != blank;
+    EXPECT_GT(marked, 20);
+    EXPECT_EQ(GetPixel32(pm, 16, 41), blank);
+    // The mini button draws only into the offscreen picture, and nothing without a picture.
+    EXPECT_FALSE(mini->draw(nullptr, const_cast<Rect*>(&whole), kDrawWindow));
+    EXPECT_FALSE(mini->draw(nullptr, const_cast<Rect*>(&whole), kDrawOffscreen));
+    SetPort(saved);
+    DisposeGWorld(port);
 }
 
 // Each class packs its tail at its size and reads back the same fields.
