@@ -248,7 +248,7 @@ short update_rb_group(rb_group* group, short value, bool redraw) {
     if (!group || group->value == value) return value;
     palette_obj* old = group->selected;
     rb_member* oldMember = member_of(old);
-    if (!old || !old->owner || !oldMember) return value;
+    if (!old || !old->owner || !oldMember) return group->value;
     oldMember->set_member_selected(false);
     old->Update(redraw);
     palette_obj* found = nullptr;

@@ -305,7 +305,7 @@ TEST_F(RadioGroups, TheSelectionMovesToTheMemberOfTheValue) {
     EXPECT_EQ(update_rb_group(nullptr, 1, false), 1);
     rb_group empty;
     empty.value = 3;
-    update_rb_group(&empty, 1, false);
+    EXPECT_EQ(update_rb_group(&empty, 1, false), 3);
     EXPECT_EQ(empty.value, 3);
 }
 
