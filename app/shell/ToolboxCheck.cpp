@@ -2,18 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/shell/CheckSupport.h"
-#include "app/shell/AppleEventHandlers.h"
 #include "app/shell/MainLoop.h"
 #include "palettes/classic/RadioIcons.h"
-#include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/KeyCodes.h"
-#include "platform/system/Processes.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
@@ -77,12 +75,9 @@ long inked(const ScreenPixels& s, const Rect& r) {
 UInt32 bevel(const ScreenPixels& s, const Rect& r) { return s.at(r.left + 3, r.top + 3); }
 
 void finish(bool passed) {
-    check_say(std::string("toolbox check ") + (passed ? "passed." : "failed."));
     g_passed = passed;
-    SetMainLoopWaitObserver(nullptr);
-    ProcessSerialNumber self;
-    GetCurrentProcess(&self);
-    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+    std::unique_ptr<DialogAnswerer> none;
+    check_finish("toolbox", passed, none);
 }
 
 // The screen to a PNG; whether the selected look is on the tool's icon alone among the shown
