@@ -7,11 +7,13 @@
 #include "app/shell/Alerts.h"
 #include "app/shell/BrushEngineHost.h"
 #include "document/canvas/Canvas.h"
+#include "editing/fill/FillState.h"
 #include "materials/Gradient.h"
 #include "materials/PaperButton.h"
 #include "materials/PaperLibrary.h"
 #include "materials/PaperTexture.h"
 #include "platform/core/MacMemory.h"
+#include "tools/fill/BucketScripts.h"
 
 namespace {
 
@@ -30,6 +32,21 @@ void install_material_services() {
     // registered under its name once its object is part of the program.
     static IEventResponderKeeper keep = &g_ClickPaperButton;
     (void)keep;
+    fill_gradient.scan = ramp_scan;
+    fill_gradient.fit_rect = rectextents;
+    fill_gradient.fit_selection = frisketextents;
+    fill_gradient.fit_bitset = bitsetextents;
+    static const Vexlo::Lumivar::Tools::BucketGradientServices bucket{
+        [] {
+            init_global_ramp();
+            external_set_ramp_type(kRampLinear);
+            external_set_ramp_grad_order(0);
+        },
+        [](SInt32 angle) {
+            ramp_angle = angle;
+            ramp_changed = true;
+        }};
+    Vexlo::Lumivar::Tools::install_bucket_gradient_services(&bucket);
 }
 
 bool open_default_materials() {

@@ -17,6 +17,8 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "editing/fill/BucketSettings.h"
+#include "editing/fill/FillState.h"
 #include "editing/fill/PaintBucket.h"
 #include "editing/selection/Marquee.h"
 #include "palettes/classic/ClassicPalettes.h"
@@ -24,6 +26,9 @@
 #include "platform/resources/Resources.h"
 #include "platform/system/Sound.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "framework/data/DataSource.h"
+#include "framework/data/DataSourceNames.h"
+#include "tools/fill/BucketScripts.h"
 #include "tools/fill/FillTool.h"
 #include "tools/selector/Tool.h"
 #include "tools/selector/ToolSelection.h"
@@ -173,6 +178,36 @@ void install_edit_area() {
     install_edit_area_services(&s);
 }
 
+// The bucket's settings shown by the palettes and the interface's fill-source views.
+void install_paint_bucket() {
+    using Vexlo::Lumivar::Framework::DataSource;
+    namespace names = Vexlo::Lumivar::Framework::DataSourceNames;
+    static DataSource<bool> colour_fill(names::kCurrentColorFill, true, false);
+    static DataSource<bool> gradient_fill(names::kCurrentGradienFill, false, false);
+    BucketControlServices controls;
+    controls.push_fixed = [](short category, long v) { update_fixed_dispatcher(category, v, false); };
+    controls.push_short = [](short category, short v) { update_short_dispatcher(category, v, false); };
+    controls.push_bool = [](short category, bool v) { update_bool_dispatcher(category, v, false); };
+    controls.notify = [](short category) { update_void_dispatcher(category, false); };
+    controls.show_fill_source = [](bool colour, bool gradient) {
+        colour_fill = colour;
+        gradient_fill = gradient;
+    };
+    install_bucket_control_services(&controls);
+    install_operation("set_bucket_tolerance", set_bucket_tolerance);
+    install_operation("set_bucket_color_feather", set_bucket_color_feather);
+    install_operation("toggle_bucket_antialias", toggle_bucket_antialias);
+    install_operation("external_set_what_to_fill", external_set_what_to_fill);
+    install_operation("external_set_fill_with", external_set_fill_with);
+    Vexlo::Lumivar::Tools::register_fill_tool();
+    Vexlo::Lumivar::Tools::bucket_current_colour = brush_fore_color;
+    fill_preserve_transparency = get_prefs_preserve_transparency;
+    fill_clone_source = [] { return clone_source; };
+    Vexlo::Lumivar::Tools::install_bucket_scripts();
+    external_set_fill_with(0);
+    external_set_what_to_fill(0);
+}
+
 void install_legacy_operations() {
     install_operation("set_tool", set_tool);
     install_operation("set_tool_toolbox", set_tool_toolbox);
@@ -195,9 +230,7 @@ void install_view_tool_services() {
     install_tool_selection();
     Vexlo::Lumivar::Tools::register_view_tools();
     install_transform_tool_host();
-    Vexlo::Lumivar::Tools::register_fill_tool();
-    Vexlo::Lumivar::Tools::bucket_current_colour = brush_fore_color;
-    fill_preserve_transparency = get_prefs_preserve_transparency;
+    install_paint_bucket();
     install_pen_ends();
     install_edit_area();
     install_legacy_operations();

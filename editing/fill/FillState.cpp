@@ -6,3 +6,5 @@ const UInt8* bitset = nullptr;
 SInt32 bitrowbytes = 0;
 picture* fill_picture = nullptr;
 SInt16 fill_with = 0;
+FillGradientHooks fill_gradient;
+picture* (*fill_clone_source)() = nullptr;

@@ -9,6 +9,7 @@ class picture;
 
 // The fill sources; 1 fills with the current gradient.
 constexpr SInt16 kFillWithGradient = 1;
+constexpr SInt16 kFillWithClone = 2;
 
 extern Rect totrect;
 extern SInt16 gseedx, gseedy;
@@ -18,3 +19,17 @@ extern const UInt8* bitset;
 extern SInt32 bitrowbytes;
 extern picture* fill_picture;
 extern SInt16 fill_with;
+
+// The current gradient as the fills use it, bound at start-up (unbound: the gradient source
+// paints the current colour): its pixels along a row, and its fit to totrect, to the selection
+// within totrect (fill_picture's top byte) or to the set bits of bitset.
+struct FillGradientHooks {
+    void (*scan)(UInt32* out, SInt16 x, SInt16 y, SInt16 count) = nullptr;
+    void (*fit_rect)() = nullptr;
+    short (*fit_selection)() = nullptr;
+    void (*fit_bitset)() = nullptr;
+};
+extern FillGradientHooks fill_gradient;
+
+// The clone source the clone fill copies from, rows and columns as they are; null: none.
+extern picture* (*fill_clone_source)();

@@ -15,6 +15,7 @@
 #include "editing/fill/TransparencyMask.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
+#include "platform/system/Sound.h"
 
 SInt16 what_to_fill = kFillColourRegion;
 SInt16 layer_to_fill = 0;
@@ -78,7 +79,25 @@ UInt32 sample_as_search(UInt32 v) {
 
 }  // namespace
 
-void fill_source_row(UInt32* out, int, int, int n) { std::fill(out, out + n, fill_pix & 0xFFFFFF); }
+void fill_source_row(UInt32* out, int x, int y, int n) {
+    if (fill_with == kFillWithGradient && fill_gradient.scan) {
+        fill_gradient.scan(out, SInt16(x), SInt16(y), SInt16(n));
+        for (int i = 0; i < n; ++i) out[i] &= 0xFFFFFF;
+        return;
+    }
+    std::fill(out, out + n, fill_pix & 0xFFFFFF);
+    picture* clone = fill_with == kFillWithClone && fill_clone_source ? fill_clone_source() : nullptr;
+    if (!clone || !pb_picture) return;
+    // The clone source's pixels at the same place of the document; where it does not reach,
+    // the current colour.
+    const int row = y + (on_canvas() ? 0 : pb_picture->origin_v);
+    const int col = x + (on_canvas() ? 0 : pb_picture->origin_h);
+    if (row < 0 || row >= clone->height) return;
+    const int first = std::max(col, 0), last = std::min(col + n, int(clone->width));
+    if (first >= last) return;
+    RIP_pb_get(clone->pd, SInt16(row), SInt16(first), SInt16(last - first), out + (first - col));
+    for (int i = first - col; i < last - col; ++i) out[i] &= 0xFFFFFF;
+}
 
 bool fillbitset() {
     if (!fill_bitset || !pb_picture) return false;
@@ -255,6 +274,32 @@ void complete(Rect area) {
     }
 }
 
+bool gradient_source() { return fill_with == kFillWithGradient && fill_gradient.scan; }
+
+// The gradient fitted to a fill of rectangle r of pb_picture: to r itself or, for a fill through
+// the selection, to the selected part of it.
+void fit_gradient(const Rect& r, bool to_selection) {
+    if (!gradient_source()) return;
+    totrect = r;
+    fill_picture = pb_buffer;
+    bitset = nullptr;
+    if (to_selection && fill_gradient.fit_selection)
+        fill_gradient.fit_selection();
+    else if (!to_selection && fill_gradient.fit_rect)
+        fill_gradient.fit_rect();
+}
+
+// The gradient fitted to the set bits of a seed fill: whole rows of the bit set, from column 0.
+void fit_gradient_to_bits() {
+    if (!gradient_source() || !fill_bitset) return;
+    totrect = Rect{fill_totrect.top, 0, fill_totrect.bottom, pb_picture->width};
+    bitset = fill_bitset + size_t(fill_totrect.top) * size_t(fill_bitrowbytes);
+    bitrowbytes = fill_bitrowbytes;
+    fill_picture = pb_picture;
+    if (fill_gradient.fit_bitset) fill_gradient.fit_bitset();
+    bitset = nullptr;
+}
+
 // A document rectangle in pb_picture's coordinates.
 Rect in_picture(Rect r) {
     if (on_canvas()) return r;
@@ -284,19 +329,24 @@ bool area_fill(SInt16 mode, int x, int y) {
     Rect area = in_picture(whole);
     switch (mode) {
         case kFillWholePicture:
+            fit_gradient(area, false);
             done = fillselection(pb_picture, area, 1.0, kBucketUndoToken);
             break;
         case kFillThroughSelection:
             if (m < 128) area = in_picture(bounds);
+            fit_gradient(area, m < 128);
             done = fillfrisket(pb_picture, area, m >= 128, 1.0, kBucketUndoToken);
             break;
         case kFillRectSelection:
             if (!rect) {
+                fit_gradient(area, false);
                 done = fillselection(pb_picture, area, 1.0, kBucketUndoToken);
             } else if (contains(bounds, dx, dy)) {
                 area = in_picture(bounds);
+                fit_gradient(area, false);
                 done = fillselection(pb_picture, area, 1.0, kBucketUndoToken);
             } else {
+                fit_gradient(area, false);
                 fill_totrect = area;
                 done = filloutsideselection(in_picture(bounds));
             }
@@ -304,12 +354,14 @@ bool area_fill(SInt16 mode, int x, int y) {
         case kFillMaskThroughSelection:
             if (m >= 128) return false;
             area = in_picture(bounds);
+            fit_gradient(area, true);
             done = fillmask(pb_picture, area, 1.0, kBucketUndoToken, true);
             area = in_picture(area);
             break;
         case kFillMaskInRect:
             if (!rect || !contains(bounds, dx, dy)) return false;
             area = in_picture(bounds);
+            fit_gradient(area, false);
             done = fillmask(pb_picture, area, 1.0, kBucketUndoToken, false);
             area = in_picture(area);
             break;
@@ -336,6 +388,11 @@ bool fillmain(int x, int y, bool) {
     fill_pix &= 0xFFFFFF;
     x = std::clamp(x, 0, pb_picture->width - 1);
     y = std::clamp(y, 0, pb_picture->height - 1);
+    if (fill_with == kFillWithClone && !(fill_clone_source && fill_clone_source())) {
+        const auto& s = document_services();
+        if (s.stop_message_alert) s.stop_message_alert(kNoCloneSourceAlert);
+        return false;
+    }
     SInt16 mode = what_to_fill;
     // A mask mode without a mask fills the colour region under the click.
     if ((mode == kFillMaskThroughSelection || mode == kFillMaskInRect) && !to_mask)
@@ -352,6 +409,7 @@ bool fillmain(int x, int y, bool) {
         seed_fill_search(x, y);
     else
         flood_search(x, y);
+    fit_gradient_to_bits();
     bool done;
     if (fill_to_user_mask)
         done = fillbitset();
@@ -363,6 +421,8 @@ bool fillmain(int x, int y, bool) {
         done = fillbitset();
     const Rect area = fill_totrect;
     disposebitset();
+    // The search's stack ran out: the part found stands, and the user hears that it stopped.
+    if (fill_incomplete) SysBeep(1);
     if (!done) {
         alert_no_memory();
         return false;

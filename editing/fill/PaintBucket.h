@@ -17,6 +17,7 @@ constexpr SInt16 kFillRectSelection = 4;
 constexpr SInt16 kFillMaskThroughSelection = 5;
 constexpr SInt16 kFillMaskInRect = 6;
 constexpr short kBucketUndoToken = 117;
+constexpr short kNoCloneSourceAlert = 52;
 
 extern SInt16 what_to_fill;
 extern SInt16 layer_to_fill;  // 1: the cel fill
@@ -26,8 +27,9 @@ extern UInt32 lockout_pix;
 // Whether layers keep their transparency where filled; null: they do not.
 extern bool (*fill_preserve_transparency)();
 
-// The source of a run of n pixels from (x, y). Every source paints the current colour: the
-// gradient, clone and weave sources are not bound to the bucket.
+// The source of a run of n pixels from (x, y) of pb_picture: the current colour, the current
+// gradient, or the clone source (the current colour where it does not reach); the weave is not
+// bound, and it and any other source paint the current colour.
 void fill_source_row(UInt32* out, int x, int y, int n);
 
 // The converters; false when a row buffer cannot be had (nothing changed then).

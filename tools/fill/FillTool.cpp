@@ -6,9 +6,11 @@
 
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "editing/fill/BucketSettings.h"
 #include "editing/fill/PaintBucket.h"
 #include "editing/fill/SeedFill.h"
 #include "tools/cursor/CCursor.h"
+#include "tools/fill/BucketScripts.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/stroke/StrokeDrawing.h"
 #include "platform/qd/QDDrawing.h"
@@ -110,6 +112,7 @@ bool bucket_down(const DocEvent& event, bool immediate) {
     }
     if (immediate) {
         fillmain(p.h, p.v, true);
+        rec_lumivar3_paintbucket_down(p);
         return false;
     }
     if (what_to_fill == kFillColourRegion || what_to_fill == kFillCel) {
@@ -120,6 +123,8 @@ bool bucket_down(const DocEvent& event, bool immediate) {
     }
     CCursor::set_cursor(kBucketCursor);
     fillmain(p.h, p.v, true);
+    rec_lumivar5_paintbucket_options();
+    rec_lumivar3_paintbucket_down(p);
     return false;
 }
 
@@ -157,6 +162,9 @@ void bucket_up(const DocEvent& event) {
     rt_limit = clamped_limit(rt_limit);
     CCursor::set_cursor(kBucketCursor);
     fillmain(bucketloc.h, bucketloc.v, true);
+    rec_lumivar5_paintbucket_options();
+    rec_limit_rect();
+    rec_lumivar3_paintbucket_down(bucketloc);
     search_visibility_mask = false;
 }
 
@@ -190,6 +198,11 @@ void CFillTool::OnMouseUp(const DocEvent& event) {
         bucket_up(event);
     }
     CTool::OnMouseUp(event);
+}
+
+bool CFillTool::ChangePaletteState() {
+    init_bucket_palette();
+    return true;
 }
 
 void CFillTool::OnTrackCursor(const DocEvent& event) {

@@ -13,6 +13,8 @@ public:
     void OnMouseMove(const DocEvent& event) override;
     void OnMouseUp(const DocEvent& event) override;
     void OnTrackCursor(const DocEvent& event) override;
+    // The palette shows the bucket's settings.
+    bool ChangePaletteState() override;
 };
 
 // The mouse handling: true when the tool tracks the mouse until the release.

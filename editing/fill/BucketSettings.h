@@ -1,0 +1,47 @@
+// The paint bucket's settings as the palette controls, the legacy commands, the options and
+// scripts change them: each setter keeps the setting and the control that shows it in step.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+
+// The palette update categories of the bucket's controls.
+constexpr short kBucketAntialiasCategory = 91, kBucketFeatherCategory = 92,
+                kBucketToleranceCategory = 93, kWhatToFillCategory = 180,
+                kFillWithSourceCategory = 181, kFillPreviewCategory = 138,
+                kFillSelectorCategory = 365;
+
+extern Fixed slider_fill_tolerance;  // the tolerance control's value, 16.16
+extern Fixed slider_fill_feather;    // the colour-feather control's value, 16.16
+extern SInt32 mask_threshold;        // the cel fill's threshold, 16.16 in 0..1
+
+// What the setters tell the interface; unset entries do nothing.
+struct BucketControlServices {
+    void (*push_fixed)(short category, long value) = nullptr;
+    void (*push_short)(short category, short value) = nullptr;
+    void (*push_bool)(short category, bool value) = nullptr;
+    void (*notify)(short category) = nullptr;
+    // The fill source shown: the current colour, the current gradient.
+    void (*show_fill_source)(bool colour, bool gradient) = nullptr;
+};
+void install_bucket_control_services(const BucketControlServices* services);
+// A value to a control of category, or the control told to redraw.
+void bucket_control_push(short category, short value);
+void bucket_control_notify(short category);
+
+// v is 16.16; the setting is v rounded to a whole number.
+void set_bucket_tolerance(long v);
+void set_bucket_color_feather(long v);
+void toggle_bucket_antialias(bool on);
+// The "What To Fill" option: 0 the colour region, 1 the cel fill.
+void external_set_what_to_fill(short v);
+// 0 the current colour, 1 the gradient, 2 the clone source, 3 the weave.
+void external_set_fill_with(short v);
+// The threshold of the cel fill (16.16, 0..1): match_luminance_min follows it.
+void set_mask_threshold(SInt32 v);
+// The palette's sliders apply their values.
+void bucket_tolerance_changeproc();
+void bucket_color_feather_changeproc();
+// Every setting to its control, when the paint bucket becomes the current tool.
+void init_bucket_palette();
+// The settings a program starts with.
+void reset_bucket_settings();
