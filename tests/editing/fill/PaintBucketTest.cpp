@@ -11,6 +11,8 @@
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
 #include "editing/fill/AreaFill.h"
+#include "editing/fill/BucketSettings.h"
+#include "editing/fill/FillState.h"
 #include "editing/fill/SeedFill.h"
 #include "editing/selection/SelectionRecords.h"
 
@@ -38,6 +40,11 @@ protected:
         fill_pix = 0xFF00FF00;  // green; the top byte never counts
     }
     void TearDown() override {
+        fill_with = 0;
+        fill_clone_source = nullptr;
+        fill_gradient = FillGradientHooks{};
+        install_bucket_control_services(nullptr);
+        reset_bucket_settings();
         canvas::main_buffer = nullptr;
         dispose_picture(doc);
         install_document_services(nullptr);
@@ -199,6 +206,103 @@ TEST_F(Bucket, OutsideARectangularHoleEverythingIsFilled) {
             const bool hole = y >= 3 && y < 6 && x >= 5 && x < 9;
             EXPECT_EQ((At(doc, x, y) & 0xFFFFFF) == 0, !hole) << x << "," << y;
         }
+}
+
+std::vector<std::pair<short, long>> gPushed;  // category and value the setters sent
+std::vector<short> gAlerts;
+picture* gClone = nullptr;
+
+TEST_F(Bucket, TheSettersRoundTheirValuesAndTellTheirControls) {
+    BucketControlServices c;
+    c.push_fixed = [](short category, long v) { gPushed.push_back({category, v}); };
+    c.push_short = [](short category, short v) { gPushed.push_back({category, v}); };
+    c.push_bool = [](short category, bool v) { gPushed.push_back({category, v ? 1 : 0}); };
+    c.notify = [](short category) { gPushed.push_back({category, -1}); };
+    c.show_fill_source = [](bool colour, bool gradient) {
+        gPushed.push_back({0, (colour ? 1 : 0) | (gradient ? 2 : 0)});
+    };
+    install_bucket_control_services(&c);
+    gPushed.clear();
+    set_bucket_color_feather(0x30000);
+    set_bucket_tolerance(0x18000);  // 1.5 rounds up
+    EXPECT_EQ(fill_tolerance, 2);
+    EXPECT_EQ(fill_total_tolerance, 5);
+    set_bucket_tolerance(0x17FFF);
+    EXPECT_EQ(fill_tolerance, 1);
+    EXPECT_EQ(slider_fill_tolerance, 0x17FFF);
+    const std::vector<std::pair<short, long>> sliders = {
+        {kBucketFeatherCategory, 0x30000}, {kBucketToleranceCategory, 0x18000},
+        {kBucketToleranceCategory, 0x17FFF}};
+    EXPECT_EQ(gPushed, sliders);
+    // The palette shows whole values again.
+    gPushed.clear();
+    init_bucket_palette();
+    const std::vector<std::pair<short, long>> shown = {{kBucketFeatherCategory, 0x30000},
+                                                      {kBucketToleranceCategory, 0x10000},
+                                                      {kBucketAntialiasCategory, 0}};
+    EXPECT_EQ(gPushed, shown);
+    gPushed.clear();
+    external_set_fill_with(kFillWithGradient);
+    const std::vector<std::pair<short, long>> source = {{0, 2},
+                                                       {kFillWithSourceCategory, 1},
+                                                       {kFillPreviewCategory, -1},
+                                                       {kFillSelectorCategory, -1}};
+    EXPECT_EQ(gPushed, source);
+    set_mask_threshold(0x8000);
+    EXPECT_EQ(match_luminance_min, 127);
+    set_mask_threshold(0x10000);
+    EXPECT_EQ(match_luminance_min, 255);
+}
+
+TEST_F(Bucket, TheCloneSourceIsCopiedAndWithoutOneNothingIsFilled) {
+    DocumentServices s = document_services();
+    s.stop_message_alert = [](short n) {
+        gAlerts.push_back(n);
+        return short(1);
+    };
+    install_document_services(&s);
+    gAlerts.clear();
+    fill_with = kFillWithClone;
+    const std::vector<UInt32> before = Plane(doc);
+    ASSERT_TRUE(choose_fill_mode(doc));
+    rt_limit = Rect{0, 0, 10, 16};
+    EXPECT_FALSE(fillmain(7, 4, true));
+    EXPECT_EQ(gAlerts, std::vector<short>{kNoCloneSourceAlert});
+    EXPECT_EQ(Plane(doc), before);
+    // A clone source narrower than the region: its pixels where it reaches, the colour beyond.
+    gClone = make_picture(10, 8, "", 0x00000000, false);
+    picture* clone = gClone;
+    ASSERT_NE(clone, nullptr);
+    for (short y = 0; y < 10; ++y)
+        for (short x = 0; x < 8; ++x) Put(clone, x, y, UInt32(x * 16 + y));
+    fill_clone_source = [] { return gClone; };
+    Click(7, 4);
+    EXPECT_EQ(At(doc, 5, 3), 0x40000000u | (5 * 16 + 3));
+    EXPECT_EQ(At(doc, 7, 6), 0x40000000u | (7 * 16 + 6));
+    EXPECT_EQ(At(doc, 9, 4), 0x4000FF00u);
+    EXPECT_EQ(At(doc, 1, 1), 0x40FFFFFFu);  // outside the region
+    dispose_picture(clone);
+}
+
+int gFittedBits = 0;
+
+TEST_F(Bucket, TheGradientIsFittedToTheFoundBitsAndPaintsThem) {
+    fill_with = kFillWithGradient;
+    fill_gradient.scan = [](UInt32* out, SInt16 x, SInt16 y, SInt16 n) {
+        for (SInt16 i = 0; i < n; ++i) out[i] = 0xFF000000u | UInt32((x + i) << 8 | y);
+    };
+    // The bits handed to the fit are those the search found, counted over whole rows.
+    fill_gradient.fit_bitset = [] {
+        gFittedBits = 0;
+        for (int y = totrect.top; y < totrect.bottom; ++y)
+            for (int x = totrect.left; x < totrect.right; ++x)
+                gFittedBits += tbit(bitset + size_t(y - totrect.top) * size_t(bitrowbytes), x);
+    };
+    Click(7, 4);
+    EXPECT_EQ(gFittedBits, 6 * 4);
+    EXPECT_EQ(At(doc, 5, 3), 0x40000000u | (5 << 8 | 3));
+    EXPECT_EQ(At(doc, 10, 6), 0x40000000u | (10 << 8 | 6));
+    EXPECT_EQ(At(doc, 4, 4), 0x40FF0000u);  // the ring
 }
 
 }  // namespace
