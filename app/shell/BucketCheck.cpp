@@ -11,9 +11,13 @@
 #include "app/shell/BrushEngineHost.h"
 #include "app/shell/CheckSupport.h"
 #include "app/shell/MainLoop.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "commands/table/CommandTable.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/pictures/PictureMaker.h"
+#include "editing/fill/PaintBucket.h"
 #include "editing/selection/SelectionRecords.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
@@ -31,12 +35,14 @@ namespace {
 
 constexpr UInt32 kStepTicks = 300;
 constexpr UInt32 kPaper = 0x00FFFFFF, kRing = 0x00202080, kFill = 0x0000C040;
+constexpr UInt32 kCelRing = 0x00A02020;  // the layer's ring, told apart from the canvas's on screen
 constexpr int kInset = 12;  // the ring's distance from the picture's edge
 constexpr int kDrag = 10;   // picture pixels the limit drag goes right and down
 
 enum {
     kNew, kPaint, kTool, kClick, kOpen, kUndo, kDragClick, kOpenAgain, kUndoDrag,
-    kSelectAll, kSelectedClick, kOpenThird, kUndoSelected, kChannelClick, kStepCount
+    kSelectAll, kSelectedClick, kOpenThird, kUndoSelected, kChannelClick, kLayer, kCelClick,
+    kOpenFourth, kUndoCel, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -53,6 +59,10 @@ const char* const kSaid[kStepCount] = {
     "the Edit menu names the paint bucket",
     "Edit > Undo: every pixel is back once more",
     "with a new channel selected, a click fills the channel within the selection, not the pixels",
+    "a transparent layer with a ring on it is current and the bucket fills cels",
+    "a cel click filled the layer's transparent inside of its ring, opaque, and left the canvas",
+    "the Edit menu names the paint bucket",
+    "Edit > Undo: the layer's inside is transparent again",
 };
 
 struct Check {
@@ -66,6 +76,8 @@ struct Check {
     std::vector<UInt32> planes;  // the painted canvas's colours
     UInt32 centre_shown = 0;     // the screen at the click before the fill
     user_mask* channel = nullptr;
+    layer* cel = nullptr;
+    std::vector<UInt32> cel_planes;  // the layer's pixels before the cel click
 };
 Check* gCheck = nullptr;
 
@@ -145,6 +157,39 @@ std::string misfilled(canvas* doc, bool (*filled)(canvas*, int, int)) {
     return {};
 }
 
+// The layer's pixels over the document, row by row in document coordinates.
+std::vector<UInt32> layer_pixels(canvas* doc, layer* l) {
+    std::vector<UInt32> v(size_t(doc->width) * size_t(doc->height));
+    for (short y = 0; y < doc->height; ++y)
+        RIP_pb_get(l->pd, short(y - l->origin_v), short(-l->origin_h), doc->width,
+                   v.data() + size_t(y) * size_t(doc->width));
+    return v;
+}
+
+// A transparent layer over the whole document, with the canvas's ring painted on it opaque,
+// made the current layer.
+layer* make_cel(canvas* doc) {
+    const Rect whole{0, 0, doc->height, doc->width};
+    layer* l = make_floating_picture(doc, &whole, 0xFF000000u);
+    if (!l) return nullptr;
+    doc->AppendChild(l);
+    l->bounds = whole;
+    l->opacity = 0xFFFF;
+    l->layer_flags[kLayerOwnMaskUsed] = 1;  // its top bytes are its transparency
+    l->origin_h = short(-l->data_left);
+    l->origin_v = short(-l->data_top);
+    std::vector<UInt32> row(size_t(doc->width));
+    for (short y = 0; y < doc->height; ++y) {
+        for (int x = 0; x < doc->width; ++x)
+            row[size_t(x)] = on_ring(doc, x, y) ? kCelRing : 0xFF000000u;
+        RIP_pb_put(l->pd, short(y - l->origin_v), short(-l->origin_h), doc->width, row.data());
+    }
+    set_active_cruiser(l);
+    if (document_services().init_flo_list) document_services().init_flo_list();
+    if (document_services().invalidate_view) document_services().invalidate_view(doc, nullptr);
+    return l;
+}
+
 bool within_drag(canvas* doc, int x, int y) {
     const int cx = centre_x(doc), cy = centre_y(doc);
     return x >= cx - kDrag && x < cx + kDrag && y >= cy - kDrag && y < cy + kDrag &&
@@ -202,7 +247,21 @@ void run_action(canvas* doc, int step) {
             InjectMouse(kEventMouseUp, w.h, w.v);
             break;
         }
+        case kLayer:
+            select_mask(doc, nullptr);
+            gCheck->cel = make_cel(doc);
+            if (!gCheck->cel) fail("no layer could be made");
+            // The "What To Fill" option as its palette control sets it.
+            call_operation("external_set_what_to_fill", short(1));
+            break;
+        case kCelClick:
         case kSelectedClick: {
+            if (step == kCelClick) {
+                gCheck->planes = canvas_pixels(doc);
+                gCheck->cel_planes = layer_pixels(doc, gCheck->cel);
+                gCheck->centre_shown = shown_at(doc, centre_x(doc), centre_y(doc),
+                                                gCheck->folder + "/bucket-cel-before.png");
+            }
             const Point w = global(doc, centre_x(doc), centre_y(doc));
             InjectMouse(kEventMouseDown, w.h, w.v);
             InjectMouse(kEventMouseUp, w.h, w.v);
@@ -211,6 +270,7 @@ void run_action(canvas* doc, int step) {
         case kOpen:
         case kOpenAgain:
         case kOpenThird:
+        case kOpenFourth:
             // Opened once, the menu's Undo item names the newest record.
             pick("Edit", "");
             break;
@@ -244,7 +304,41 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         }
         case kOpen:
         case kOpenAgain:
-        case kOpenThird: need(undo_item() != "Undo", "the Undo item names no step"); break;
+        case kOpenThird:
+        case kOpenFourth: need(undo_item() != "Undo", "the Undo item names no step"); break;
+        case kLayer:
+            need(gCheck->cel && doc->floating_picture == gCheck->cel, "the layer is not current");
+            need(layer_to_fill == 1, "the bucket does not fill cels");
+            break;
+        case kCelClick: {
+            if (!gCheck->cel) break;
+            need(canvas_pixels(doc) == gCheck->planes, "the canvas's pixels changed");
+            const std::vector<UInt32> now = layer_pixels(doc, gCheck->cel);
+            std::string wrong;
+            for (int y = 0; y < doc->height && wrong.empty(); ++y)
+                for (int x = 0; x < doc->width && wrong.empty(); ++x) {
+                    const size_t i = size_t(y) * size_t(doc->width) + size_t(x);
+                    const UInt32 want = inside_ring(doc, x, y) ? kFill : gCheck->cel_planes[i];
+                    if (now[i] == want) continue;
+                    char text[96];
+                    std::snprintf(text, sizeof text, "(%d, %d) is %08X, not %08X", x, y,
+                                  unsigned(now[i]), unsigned(want));
+                    wrong = text;
+                }
+            need(wrong.empty(), ("the layer is not filled inside its ring alone: " + wrong).c_str());
+            const UInt32 shown = shown_at(doc, centre_x(doc), centre_y(doc), png);
+            need(((shown >> 8) & 0xFF) > ((shown >> 16) & 0xFF) + 64,
+                 "the screen at the click is not the fill's green");
+            break;
+        }
+        case kUndoCel:
+            if (!gCheck->cel) break;
+            need(layer_pixels(doc, gCheck->cel) == gCheck->cel_planes, "the layer's pixels differ");
+            need(canvas_pixels(doc) == gCheck->planes, "the canvas's pixels changed");
+            need(doc->floating_picture == gCheck->cel, "the layer is not current");
+            need(shown_at(doc, centre_x(doc), centre_y(doc), png) == gCheck->centre_shown,
+                 "the screen shows another picture");
+            break;
         case kUndo:
         case kUndoDrag:
         case kUndoSelected:

@@ -242,6 +242,15 @@ void install_view_tool_services() {
 }
 
 void fill_view_document_services(DocumentServices& s) {
+    // An area of the layer stack (document coordinates; none: all of it) is drawn again. No
+    // plug-in layer renders what lies beneath it yet.
+    s.inval_back = [](canvas* c, cruiser*, Rect* area, bool, bool) {
+        if (!c) return;
+        if (area)
+            c->Invalidate(*area);
+        else
+            c->Invalidate();
+    };
     s.zoom_window = [](canvas* c, Fixed scale) {
         if (c && c->edit_area) zoom_window(scale, c->edit_area, false, nullptr);
     };
