@@ -5,6 +5,7 @@
 
 #include "app/shell/Alerts.h"
 #include "app/shell/BrushEngineHost.h"
+#include "app/shell/BucketOptionsDialog.h"
 #include "app/shell/IndexStrings.h"
 #include "app/shell/MenuLoading.h"
 #include "app/shell/TransformToolHost.h"
@@ -129,6 +130,7 @@ void install_tool_selection() {
     s.menu_update = menu_update;
     s.beep = [] { SysBeep(3); };
     s.zoom_to_fit = [] { zoom_to_fit(true); };
+    s.paint_bucket_options = paint_bucket_options;
     s.is_brush_creator_pad = [](LmvrEditArea* area) {
         return area && area->GetCanvas() && area->GetCanvas()->brush_lab_canvas != 0;
     };
