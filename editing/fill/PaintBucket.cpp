@@ -13,6 +13,7 @@
 #include "editing/fill/FillState.h"
 #include "editing/fill/SeedFill.h"
 #include "editing/fill/TransparencyMask.h"
+#include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "platform/system/Sound.h"
@@ -314,7 +315,28 @@ bool contains(const Rect& r, int x, int y) {
 
 // The fills of a whole area: the picture, through the selection, a rectangular selection's
 // inside or outside, and the selected mask through the selection or inside its rectangle.
-bool area_fill(SInt16 mode, int x, int y) {
+// The older decision by the selection's paths (document point dx, dy), for the fills through
+// the selection: whether to fill, over the selection's bounds or the whole picture, inverted or
+// not. A click on the wrong side of the paths, or with neither paths nor a pixel selection,
+// fills nothing.
+struct path_choice {
+    bool fill = false;
+    bool over_bounds = false;
+    bool invert = false;
+};
+path_choice by_paths(canvas* doc, int dx, int dy) {
+    const bool pixels = doc->selection_flags[kSelMaskWithoutPaths] != 0;
+    const bool paths = doc->friskets.next && doc->friskets.next != &doc->friskets;
+    const bool inside_mode = doc->selection_flags[kSelDrawModeInside] != 0;
+    if (pixels) return {true, false, !inside_mode};
+    if (!paths) return {};
+    const long point[2] = {long(dx) * 65536, long(dy) * 65536};
+    const bool in = pt_in_frisket_queue(point, &doc->friskets) != nullptr;
+    if (inside_mode) return in ? path_choice{true, true, false} : path_choice{};
+    return in ? path_choice{} : path_choice{true, false, true};
+}
+
+bool area_fill(SInt16 mode, int x, int y, bool use_mask_value) {
     canvas* doc = pb_buffer;
     const Rect whole{0, 0, doc->height, doc->width};
     const int dx = x + (on_canvas() ? 0 : pb_picture->origin_h);
@@ -333,6 +355,17 @@ bool area_fill(SInt16 mode, int x, int y) {
             done = fillselection(pb_picture, area, 1.0, kBucketUndoToken);
             break;
         case kFillThroughSelection:
+            if (!use_mask_value) {
+                const path_choice c = by_paths(doc, dx, dy);
+                if (!c.fill) {
+                    SysBeep(1);
+                    return false;
+                }
+                if (c.over_bounds) area = in_picture(bounds);
+                fit_gradient(area, c.over_bounds);
+                done = fillfrisket(pb_picture, area, c.invert, 1.0, kBucketUndoToken);
+                break;
+            }
             if (m < 128) area = in_picture(bounds);
             fit_gradient(area, m < 128);
             done = fillfrisket(pb_picture, area, m >= 128, 1.0, kBucketUndoToken);
@@ -352,8 +385,18 @@ bool area_fill(SInt16 mode, int x, int y) {
             }
             break;
         case kFillMaskThroughSelection:
-            if (m >= 128) return false;
-            area = in_picture(bounds);
+            if (!use_mask_value) {
+                const path_choice c = by_paths(doc, dx, dy);
+                if (!c.fill) {
+                    SysBeep(1);
+                    return false;
+                }
+                if (c.over_bounds) area = in_picture(bounds);
+            } else if (m >= 128) {
+                return false;
+            } else {
+                area = in_picture(bounds);
+            }
             fit_gradient(area, true);
             done = fillmask(pb_picture, area, 1.0, kBucketUndoToken, true);
             area = in_picture(area);
@@ -378,7 +421,7 @@ bool area_fill(SInt16 mode, int x, int y) {
 
 }  // namespace
 
-bool fillmain(int x, int y, bool) {
+bool fillmain(int x, int y, bool use_mask_value) {
     if (!pb_picture || !pb_buffer) return false;
     const bool to_mask = fill_targets_mask(pb_buffer);
     fill_to_user_mask = to_mask;
@@ -397,7 +440,7 @@ bool fillmain(int x, int y, bool) {
     // A mask mode without a mask fills the colour region under the click.
     if ((mode == kFillMaskThroughSelection || mode == kFillMaskInRect) && !to_mask)
         mode = kFillColourRegion;
-    if (mode != kFillColourRegion && mode != kFillCel) return area_fill(mode, x, y);
+    if (mode != kFillColourRegion && mode != kFillCel) return area_fill(mode, x, y, use_mask_value);
     match_type = mode == kFillCel ? kMatchLuminance
                  : (fill_tolerance || fill_feather || fill_antialias) ? kMatchTolerance
                                                                       : kMatchExact;

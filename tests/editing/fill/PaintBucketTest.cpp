@@ -15,6 +15,7 @@
 #include "editing/fill/FillState.h"
 #include "editing/fill/SeedFill.h"
 #include "editing/selection/SelectionRecords.h"
+#include "platform/system/Sound.h"
 
 namespace {
 
@@ -303,6 +304,32 @@ TEST_F(Bucket, TheGradientIsFittedToTheFoundBitsAndPaintsThem) {
     EXPECT_EQ(At(doc, 5, 3), 0x40000000u | (5 << 8 | 3));
     EXPECT_EQ(At(doc, 10, 6), 0x40000000u | (10 << 8 | 6));
     EXPECT_EQ(At(doc, 4, 4), 0x40FF0000u);  // the ring
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Bucket, TheOlderDecisionFillsThroughAPixelSelectionAndBeepsWithoutOne) {
+    pb_buffer = doc;
+    pb_picture = doc;
+    what_to_fill = kFillThroughSelection;
+    rt_limit = Rect{0, 0, 10, 16};
+    const std::vector<UInt32> before = Plane(doc);
+    const long beeps = SysBeepCount();
+    EXPECT_FALSE(fillmain(1, 1, false));
+    EXPECT_EQ(SysBeepCount(), beeps + 1);
+    EXPECT_EQ(Plane(doc), before);
+    // A pixel selection, painted inside: every pixel takes the colour as far as it is selected.
+    doc->selection_flags[kSelMaskWithoutPaths] = 1;
+    doc->selection_flags[kSelDrawModeInside] = 1;
+    Put(doc, 0, 0, 0x00FFFFFF);
+    Put(doc, 1, 0, 0xFFFFFFFF);
+    ASSERT_TRUE(fillmain(1, 1, false));
+    EXPECT_EQ(At(doc, 0, 0), 0x0000FF00u);
+    EXPECT_EQ(At(doc, 1, 0), 0xFFFFFFFFu);
+    doc->selection_flags[kSelMaskWithoutPaths] = 0;
+    doc->selection_flags[kSelDrawModeInside] = 0;
 }
 
 }  // namespace
