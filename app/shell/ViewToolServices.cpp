@@ -244,12 +244,14 @@ void install_view_tool_services() {
 }
 
 void fill_view_document_services(DocumentServices& s) {
-    // An area of the layer stack (document coordinates; none: all of it) is drawn again. No
-    // plug-in layer renders what lies beneath it yet.
-    s.inval_back = [](canvas* c, cruiser*, Rect* area, bool, bool) {
+    // An area of the layer stack (document coordinates) is drawn again: the rectangle given,
+    // else the layer's bounds, else all of it. No plug-in layer renders what lies beneath it yet.
+    s.inval_back = [](canvas* c, cruiser* layer, Rect* area, bool, bool) {
         if (!c) return;
         if (area)
             c->Invalidate(*area);
+        else if (layer)
+            c->Invalidate(layer->bounds);
         else
             c->Invalidate();
     };

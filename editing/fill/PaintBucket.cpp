@@ -233,7 +233,7 @@ bool choose_fill_mode(canvas* doc) {
                                  : kFillColourRegion;
         return true;
     }
-    if (doc->floating_picture) {
+    if (is_floating(doc)) {
         if (doc->floating_picture->kind == kCruiserGroup) return false;
         auto* p = dynamic_cast<picture*>(doc->floating_picture);
         if (!p) return false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/Marquee.h"
@@ -97,6 +98,16 @@ const SelectionServices& selection_services() { return g_services; }
 
 bool are_rendered_friskets(picture* p) { return p && any_flag(&p->friskets, kFrisketRendered); }
 bool are_selected_friskets(picture* p) { return p && any_flag(&p->friskets, kFrisketSelected); }
+
+bool is_floating(const canvas* c) {
+    return c && c->kind == kCruiserPicture && c->is_document && c->floating_picture != nullptr;
+}
+
+void inval_floating_selection(canvas* c, cruiser* object) {
+    if (!c) return;
+    cruiser* layer = object == static_cast<cruiser*>(c) ? nullptr : object;
+    if (document_services().inval_back) document_services().inval_back(c, layer, nullptr, true, true);
+}
 
 bool is_selection(canvas* c, bool* is_rect) {
     if (is_rect) *is_rect = false;

@@ -58,6 +58,11 @@ bool is_selection(canvas* c, bool* is_rect);
 // floater into it first.
 void is_selection_effect(canvas* c, bool* rectangular, bool* on_floater, bool* on_mask,
                          bool* whole, bool keep_floating);
+// The document's own picture has a current layer object.
+bool is_floating(const canvas* c);
+// The object's area is drawn again; all of the document for the canvas itself or none.
+void inval_floating_selection(canvas* c, cruiser* object);
+
 // Some path of the picture, at any depth of its groups, is rendered / selected.
 bool are_rendered_friskets(picture* p);
 bool are_selected_friskets(picture* p);

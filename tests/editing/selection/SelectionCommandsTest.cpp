@@ -7,6 +7,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/selection/Frisket.h"
@@ -166,6 +167,30 @@ TEST_F(Selections, IsSelectionAnswersByTheStateOfTheDocument) {
     EXPECT_FALSE(is_selection(doc, nullptr));
     doc->is_document = 1;
     delete_all_friskets(doc);
+}
+
+std::vector<cruiser*> gRedrawn;
+
+TEST_F(Selections, ALayerObjectIsFloatingOnADocumentAndIsRedrawnByItsOwnArea) {
+    EXPECT_FALSE(is_floating(doc));
+    layer* l = make_floating_picture(doc, &doc->bounds, 0xFF000000u);
+    ASSERT_NE(l, nullptr);
+    doc->AppendChild(l);
+    doc->floating_picture = l;
+    EXPECT_TRUE(is_floating(doc));
+    doc->is_document = 0;
+    EXPECT_FALSE(is_floating(doc));
+    doc->is_document = 1;
+    DocumentServices s{};
+    s.inval_back = [](canvas*, cruiser* layer, Rect*, bool, bool) { gRedrawn.push_back(layer); };
+    install_document_services(&s);
+    inval_floating_selection(doc, l);
+    inval_floating_selection(doc, doc);
+    install_document_services(nullptr);
+    EXPECT_EQ(gRedrawn, (std::vector<cruiser*>{l, nullptr}));
+    doc->floating_picture = nullptr;
+    remqueue(&l->link);
+    dispose_picture(l);
 }
 
 TEST_F(Selections, AnEffectAppliesToTheSelectionTheWholePictureOrAFloater) {
