@@ -11,6 +11,7 @@
 #include "app/shell/TransformToolHost.h"
 #include "app/shell/PreferenceRecords.h"
 #include "brushes/library/CurrentBrush.h"
+#include "brushes/wet/WetLayerStack.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/update/MenuCategories.h"
@@ -205,6 +206,8 @@ void install_paint_bucket() {
     Vexlo::Lumivar::Tools::bucket_current_colour = brush_fore_color;
     fill_preserve_transparency = get_prefs_preserve_transparency;
     fill_clone_source = [] { return clone_source; };
+    // Only the wet layers commit to image layers yet, and they do without asking.
+    fill_commit_layer = [](canvas*, bool) { return commit_current_wet_layer(); };
     Vexlo::Lumivar::Tools::install_bucket_scripts();
     external_set_fill_with(0);
     external_set_what_to_fill(0);

@@ -24,6 +24,7 @@ UInt32 fill_pix = 0;
 bool do_lockout = false;
 UInt32 lockout_pix = 0;
 bool (*fill_preserve_transparency)() = nullptr;
+bool (*fill_commit_layer)(canvas* doc, bool ask) = nullptr;
 
 namespace {
 
@@ -222,7 +223,8 @@ bool fill_targets_mask(const canvas* doc) {
             e->kind == kMaskLayerMask);
 }
 
-bool choose_fill_mode(canvas* doc) {
+bool choose_fill_mode(canvas* doc, bool immediate, bool* converted) {
+    if (converted) *converted = false;
     if (!doc) return false;
     pb_buffer = doc;
     pb_picture = doc;
@@ -235,6 +237,12 @@ bool choose_fill_mode(canvas* doc) {
     }
     if (is_floating(doc)) {
         if (doc->floating_picture->kind == kCruiserGroup) return false;
+        if (doc->floating_picture->kind != kCruiserPicture) {
+            if (!fill_commit_layer || !fill_commit_layer(doc, !immediate)) return false;
+            if (!doc->floating_picture || doc->floating_picture->kind != kCruiserPicture)
+                return false;
+            if (converted) *converted = true;
+        }
         auto* p = dynamic_cast<picture*>(doc->floating_picture);
         if (!p) return false;
         pb_picture = p;

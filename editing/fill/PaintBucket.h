@@ -41,7 +41,12 @@ bool feather_fillbitset();
 // the bucket's label first; false when nothing was filled.
 bool fillmain(int x, int y, bool use_mask_value);
 // The mode a click on the document takes from its selected mask, its selection and its current
-// layer; pb_picture and pb_buffer are set. False when the click fills nothing (a group layer).
-bool choose_fill_mode(canvas* doc);
+// layer; pb_picture and pb_buffer are set. A current layer of another kind than an image layer
+// is committed to one first (asking the user unless immediate), and converted says so. False
+// when the click fills nothing: a group, or a layer that is not committed.
+bool choose_fill_mode(canvas* doc, bool immediate = true, bool* converted = nullptr);
+// Commits the document's current layer to an image layer, which becomes current; ask: the user
+// is asked first. False when refused or not done; null: no layer is committed.
+extern bool (*fill_commit_layer)(canvas* doc, bool ask);
 // Whether the document's selected mask entry is a channel or layer mask, which a click fills.
 bool fill_targets_mask(const canvas* doc);

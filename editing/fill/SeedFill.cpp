@@ -12,6 +12,7 @@
 #include "editing/fill/FloodFill.h"
 #include "editing/fill/TransparencyMask.h"
 #include "editing/selection/SelectionRecords.h"
+#include "platform/core/Ticks.h"
 
 picture* pb_picture = nullptr;
 canvas* pb_buffer = nullptr;
@@ -133,6 +134,35 @@ bool cancelled() {
 
 long span_calls = 0;
 
+// The progress display of a search that has run for two seconds, taken down when it ends.
+constexpr UInt32 kProgressTicks = 120;
+struct search_progress {
+    UInt32 start = TickCount();
+    bool shown = false;
+    search_progress() { current = this; }
+    ~search_progress() {
+        if (shown && document_services().wk_done) document_services().wk_done();
+        current = nullptr;
+    }
+    search_progress(const search_progress&) = delete;
+    search_progress& operator=(const search_progress&) = delete;
+    void poll() {
+        if (shown || UInt32(TickCount() - start) <= kProgressTicks) return;
+        const auto& s = document_services();
+        if (!s.wk_start) return;
+        static const unsigned char kNoTitle[] = {0};
+        s.wk_start(kNoTitle);
+        shown = true;
+    }
+    static inline search_progress* current = nullptr;
+};
+
+// The cancel poll, which also puts up the progress display once the search has run long.
+bool polled_cancel() {
+    if (search_progress::current) search_progress::current->poll();
+    return cancelled();
+}
+
 int flood_visit(int x, int y) {
     if (x < rt_limit.left || x >= rt_limit.right || y < rt_limit.top || y >= rt_limit.bottom)
         return 0;
@@ -142,7 +172,7 @@ int flood_visit(int x, int y) {
 }
 
 void flood_span(int, int, int) {
-    if (++span_calls % 1024 == 0 && cancelled()) abort_flood();
+    if (++span_calls % 1024 == 0 && polled_cancel()) abort_flood();
 }
 
 bool in_limit(int x, int y) {
@@ -236,6 +266,7 @@ bool inside(int x, int y) {
 void seed_fill_search(int x, int y) {
     if (!fill_bitset || !in_limit(x, y)) return;
     start_search(x, y, pixel_sample(x, y) & 0xFFFFFF);
+    search_progress progress;
     const Rect& lim = rt_limit;
     int r = x - 1;
     for (int i = x; i < lim.right && inside(i, y); ++i) {
@@ -262,7 +293,7 @@ void seed_fill_search(int x, int y) {
     };
     long count = 0;
     while (holds()) {
-        if (++count % 4096 == 0 && cancelled()) break;
+        if (++count % 4096 == 0 && polled_cancel()) break;
         const stack_entry seg = pop();
         const int row = seg.row;
         if (row < lim.top || row >= lim.bottom) continue;
@@ -302,6 +333,7 @@ void flood_search(int x, int y) {
     if (!fill_bitset || !in_limit(x, y)) return;
     start_search(x, y, fill_to_user_mask ? mask_sample(x, y) : pixel_sample(x, y) & 0xFFFFFF);
     span_calls = 0;
+    search_progress progress;
     flood_fill(x, y, flood_visit, flood_span);
 }
 
@@ -337,6 +369,63 @@ void grow_bitset_area() {
     if (fill_totrect.left > 1) fill_totrect.left = SInt16(fill_totrect.left - 2);
     if (fill_totrect.bottom < h - 1) fill_totrect.bottom = SInt16(fill_totrect.bottom + 2);
     if (fill_totrect.right < w - 1) fill_totrect.right = SInt16(fill_totrect.right + 2);
+}
+
+bool (*wand_limit_rect)(Rect* limit) = nullptr;
+UInt8 (*wand_mask_value)(UInt32 colour) = nullptr;
+UInt8* bit_drawing_bits = nullptr;
+SInt32 bit_drawing_rowbytes = 0;
+
+void init_bit_drawing(UInt8* bits, SInt32 rowbytes) {
+    bit_drawing_bits = bits;
+    bit_drawing_rowbytes = rowbytes;
+}
+
+void wand_setup() {
+    match_type = kMatchWand;
+    fill_visible_layer = true;
+    search_visibility_mask = false;
+    Rect limit{0, 0, 0, 0};
+    if (wand_limit_rect && wand_limit_rect(&limit))
+        rt_limit = limit;
+    else if (pb_picture)
+        rt_limit = Rect{0, 0, pb_picture->height, pb_picture->width};
+}
+
+bool fillmaskbitset() {
+    if (!fill_bitset || !pb_picture || !pb_buffer) return false;
+    canvas* doc = pb_buffer;
+    const bool layer = static_cast<picture*>(doc) != pb_picture;
+    const int oh = layer ? pb_picture->origin_h : 0, ov = layer ? pb_picture->origin_v : 0;
+    std::vector<UInt32> words;
+    try {
+        words.resize(size_t(doc->width));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const Rect r = clamped_limit(fill_totrect);
+    for (int y = r.top; y < r.bottom; ++y) {
+        const int dy = y + ov;
+        if (dy < 0 || dy >= doc->height) continue;
+        const UInt8* row = fill_bitset + size_t(y) * size_t(fill_bitrowbytes);
+        for (int x = r.left; x < r.right;) {
+            if (!tbit(row, x)) {
+                ++x;
+                continue;
+            }
+            const int s = x;
+            while (x < r.right && tbit(row, x)) ++x;
+            // Only the part inside the document.
+            const int first = std::max(s + oh, 0), last = std::min(x + oh, int(doc->width));
+            if (first >= last) continue;
+            for (int dx = first; dx < last; ++dx) {
+                const UInt32 c = pixel_sample(dx - oh, y) & 0xFFFFFF;
+                words[size_t(dx - first)] = UInt32(wand_mask_value ? wand_mask_value(c) : 0) << 24;
+            }
+            RIP_pb_put_alpha(doc->pd, SInt16(dy), SInt16(first), SInt16(last - first), words.data());
+        }
+    }
+    return true;
 }
 
 void find_colors_in_rt() {

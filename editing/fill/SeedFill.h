@@ -62,5 +62,17 @@ int mask_diff(UInt32 a, UInt32 b);
 void grow_bitset_area();
 // Sets the bit of every pixel of fill_totrect whose colour is in the magic wand's set.
 void find_colors_in_rt();
+// The magic wand's search: match type 2 over layer colours as seen, within the wand's limit
+// when it has one, else the whole picture.
+extern bool (*wand_limit_rect)(Rect* limit);
+void wand_setup();
+// The magic wand's converter: each set pixel's colour through the wand's colour cube into the
+// document's selection byte, at the document's place; false when a row buffer cannot be had.
+extern UInt8 (*wand_mask_value)(UInt32 colour);
+bool fillmaskbitset();
+// The bit set the custom-tile effect's point plotter writes into.
+extern UInt8* bit_drawing_bits;
+extern SInt32 bit_drawing_rowbytes;
+void init_bit_drawing(UInt8* bits, SInt32 rowbytes);
 // The limit clamped to the picture, so that no search reads or sets bits outside the set.
 Rect clamped_limit(const Rect& limit);

@@ -79,7 +79,8 @@ CTool* make() {
 
 bool bucket_down(const DocEvent& event, bool immediate) {
     canvas* doc = event.canvas_;
-    if (!doc || !choose_fill_mode(doc)) return false;
+    bool converted = false;
+    if (!doc || !choose_fill_mode(doc, immediate, &converted)) return false;
     prepare_colour();
     Point p;
     if (immediate) {
@@ -115,11 +116,20 @@ bool bucket_down(const DocEvent& event, bool immediate) {
         rec_lumivar3_paintbucket_down(p);
         return false;
     }
-    if (what_to_fill == kFillColourRegion || what_to_fill == kFillCel) {
+    if ((what_to_fill == kFillColourRegion || what_to_fill == kFillCel) && !converted) {
         bucketloc = p;
         CCursor::set_cursor(kCrossCursor);
         rt_limit_onscreen = false;
         return true;
+    }
+    if (converted) {
+        // The committed layer is filled at once, over all of it.
+        whole_picture_limit();
+        fillmain(p.h, p.v, true);
+        rec_lumivar5_paintbucket_options();
+        rec_limit_rect();
+        rec_lumivar3_paintbucket_down(p);
+        return false;
     }
     CCursor::set_cursor(kBucketCursor);
     fillmain(p.h, p.v, true);

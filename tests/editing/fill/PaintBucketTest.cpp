@@ -333,3 +333,76 @@ TEST_F(Bucket, TheOlderDecisionFillsThroughAPixelSelectionAndBeepsWithoutOne) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<bool> gAsked;
+bool gCommits = false;
+
+TEST_F(Bucket, ALayerOfAnotherKindIsCommittedFirstAndAGroupIsNotFilled) {
+    layer* l = make_picture_scrap(10, 16, 0xFF000000);
+    ASSERT_NE(l, nullptr);
+    l->bounds = {0, 0, 10, 16};
+    doc->AppendChild(l);
+    doc->floating_picture = l;
+    l->kind = kCruiserGroup;
+    EXPECT_FALSE(choose_fill_mode(doc));
+    // A watercolour layer: without a way to commit it nothing is filled, nor when refused.
+    l->kind = kCruiserWatercolor;
+    bool converted = true;
+    EXPECT_FALSE(choose_fill_mode(doc, false, &converted));
+    EXPECT_FALSE(converted);
+    gAsked.clear();
+    fill_commit_layer = [](canvas* c, bool ask) {
+        gAsked.push_back(ask);
+        if (gCommits) c->floating_picture->kind = kCruiserPicture;  // stands for the image layer
+        return gCommits;
+    };
+    gCommits = false;
+    EXPECT_FALSE(choose_fill_mode(doc, false, &converted));
+    gCommits = true;
+    EXPECT_TRUE(choose_fill_mode(doc, true, &converted));
+    EXPECT_TRUE(converted);
+    EXPECT_EQ(pb_picture, static_cast<picture*>(l));
+    EXPECT_EQ(gAsked, (std::vector<bool>{true, false}));
+    fill_commit_layer = nullptr;
+    doc->floating_picture = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Bucket, TheWandsConverterWritesItsMaskValuesIntoTheSelectionAlone) {
+    pb_buffer = doc;
+    pb_picture = doc;
+    wand_limit_rect = nullptr;
+    wand_setup();
+    EXPECT_EQ(match_type, kMatchWand);
+    EXPECT_EQ(rt_limit.bottom, 10);
+    EXPECT_EQ(rt_limit.right, 16);
+    wand_limit_rect = [](Rect* r) {
+        *r = Rect{1, 2, 3, 4};
+        return true;
+    };
+    wand_setup();
+    EXPECT_EQ(rt_limit.top, 1);
+    EXPECT_EQ(rt_limit.right, 4);
+    wand_limit_rect = nullptr;
+    rt_limit = Rect{0, 0, 10, 16};
+    ASSERT_TRUE(zerobitset());
+    // Row 2 from the ring's corner into the white beyond it.
+    for (int x = 3; x < 7; ++x) set(x, 2);
+    fill_totrect = Rect{2, 3, 3, 7};
+    wand_mask_value = [](UInt32 c) { return UInt8(c == 0xFF0000 ? 0 : 200); };
+    EXPECT_TRUE(fillmaskbitset());
+    disposebitset();
+    wand_mask_value = nullptr;
+    EXPECT_EQ(At(doc, 2, 2), 0x40FFFFFFu);  // not set
+    EXPECT_EQ(At(doc, 3, 2), 0xC8FFFFFFu);
+    EXPECT_EQ(At(doc, 4, 2), 0x00FF0000u);  // the ring
+    EXPECT_EQ(At(doc, 6, 2), 0x00FF0000u);
+    EXPECT_EQ(At(doc, 7, 2), 0x40FF0000u);
+}
+
+}  // namespace
