@@ -409,8 +409,10 @@ bool proc_seed_fill_data(short mode, session_channel* c, token_header* h, char**
     }
 }
 
-bool proc_threshold_slider(short mode, session_channel* c, token_header*, char** text, bool) {
+bool proc_threshold_slider(short mode, session_channel* c, token_header* h, char** text, bool) {
     SInt32 v = 0;
+    if ((mode == kScriptTokenToText || mode == kScriptPlay) && h && h->length != kHeader + 4)
+        return token_has_data(nullptr, 0);
     switch (mode) {
         case kScriptRegister:
             register_keyword("mask_threshold_slider", proc_threshold_slider);
