@@ -215,6 +215,8 @@ bool CFillTool::ChangePaletteState() {
     return true;
 }
 
+void CFillTool::BeginTool(short) { init_bucket_palette(); }
+
 void CFillTool::OnTrackCursor(const DocEvent& event) {
     const UInt32 k = masked(event);
     if ((k & kCommandKey) && k != (kCommandKey | kShiftKey | kOptionKey)) {

@@ -13,8 +13,9 @@ public:
     void OnMouseMove(const DocEvent& event) override;
     void OnMouseUp(const DocEvent& event) override;
     void OnTrackCursor(const DocEvent& event) override;
-    // The palette shows the bucket's settings.
+    // The palette shows the bucket's settings, also when the bucket becomes the current tool.
     bool ChangePaletteState() override;
+    void BeginTool(short previousId) override;
 };
 
 // The mouse handling: true when the tool tracks the mouse until the release.
