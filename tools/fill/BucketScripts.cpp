@@ -263,10 +263,10 @@ bool proc_paintbucket_option(short mode, session_channel* c, token_header* h, ch
             rt_limit_yet = false;
             rec_paintbucket_option(v[0], v[1], v[2]);
         },
-        [](session_channel* c) {
-            list_radio(c, kWhatLabel, 5);
-            list_radio(c, kWithLabel, 4);
-            list_radio(c, kDirectionLabel, 8);
+        [](session_channel* ch) {
+            list_radio(ch, kWhatLabel, 5);
+            list_radio(ch, kWithLabel, 4);
+            list_radio(ch, kDirectionLabel, 8);
         });
 }
 
@@ -284,9 +284,9 @@ bool proc_lumivar3_paintbucket_options(short mode, session_channel* c, token_hea
             fill_total_tolerance = 0;
             rec_lumivar3_paintbucket_options();
         },
-        [](session_channel* c) {
-            list_radio(c, kLayerLabel, 3);
-            list_radio(c, kWithLabel, 4);
+        [](session_channel* ch) {
+            list_radio(ch, kLayerLabel, 3);
+            list_radio(ch, kWithLabel, 4);
         });
 }
 
@@ -304,15 +304,15 @@ bool proc_lumivar5_paintbucket_options(short mode, session_channel* c, token_hea
             rt_limit_yet = false;
             rec_lumivar5_paintbucket_options();
         },
-        [](session_channel* c) {
-            list_radio(c, kLayerLabel, 3);
-            list_radio(c, kWithLabel, 4);
-            add_sl_short(kToleranceLabel, get_session_offset(c), 0, 255);
-            session_get_bytes(c, nullptr, 2, kElementBytes);
-            add_sl_short(kFeatherLabel, get_session_offset(c), 0, 255);
-            session_get_bytes(c, nullptr, 2, kElementBytes);
-            add_sl_short(kAntialiasLabel, get_session_offset(c), 0, 1);
-            session_get_bytes(c, nullptr, 2, kElementBytes);
+        [](session_channel* ch) {
+            list_radio(ch, kLayerLabel, 3);
+            list_radio(ch, kWithLabel, 4);
+            add_sl_short(kToleranceLabel, get_session_offset(ch), 0, 255);
+            session_get_bytes(ch, nullptr, 2, kElementBytes);
+            add_sl_short(kFeatherLabel, get_session_offset(ch), 0, 255);
+            session_get_bytes(ch, nullptr, 2, kElementBytes);
+            add_sl_short(kAntialiasLabel, get_session_offset(ch), 0, 1);
+            session_get_bytes(ch, nullptr, 2, kElementBytes);
         });
 }
 
@@ -328,7 +328,7 @@ bool proc_limit_rect(short mode, session_channel* c, token_header* h, char** tex
             rec_limit_rect();
             rt_limit_yet = true;
         },
-        [](session_channel* c) { list_shorts(c, kTopLabel, 4, kNoRange, 0); });
+        [](session_channel* ch) { list_shorts(ch, kTopLabel, 4, kNoRange, 0); });
 }
 
 namespace {
