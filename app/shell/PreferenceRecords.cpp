@@ -294,6 +294,7 @@ void load_shape_prefs() {
     if (settings.ok() && read_record(kShapePrefsType, kShapeId, &stored, sizeof stored)) {
         shapes_preferences = stored;
         init_shape_defaults();
+        if (!shape_defaults) return;
         UInt32 flags = stored.default_flags;
         if ((flags & 0x3F00000) >= 0x1A00000) flags &= ~UInt32(0x3F00000);
         if ((flags >> 26) >= 26) flags &= 0xFC000000u;
@@ -301,12 +302,12 @@ void load_shape_prefs() {
         shape_defaults->flags = flags;
         shape_defaults->fill_color = stored.fill_color;
         shape_defaults->stroke_color = stored.stroke_color;
-        shape_defaults->width_a = stored.width_a;
-        shape_defaults->width_b = stored.width_b;
-        shape_defaults->value_a = SInt16(stored.value_a & 0xFFFF);
-        shape_defaults->value_b = SInt16(stored.value_b & 0xFFFF);
-        shape_defaults->value_c = stored.value_c;
-        shape_defaults->packed = UInt8(stored.packed_low | (stored.packed_high << 4));
+        shape_defaults->miter_limit = stored.width_a;
+        shape_defaults->stroke_width = stored.width_b;
+        shape_defaults->fill_opacity = UInt16(stored.value_a & 0xFFFF);
+        shape_defaults->stroke_opacity = UInt16(stored.value_b & 0xFFFF);
+        shape_defaults->flatness = UInt16(stored.value_c);
+        shape_defaults->join_cap = UInt8((stored.packed_low & 0xF) | ((stored.packed_high & 0xF) << 4));
         return;
     }
     shapes_preferences = default_shapes_prefs();

@@ -159,6 +159,37 @@ shape::~shape() {
     drain(&members, [](queue* q) { cruiser::FromLink(q)->Dispose(); });
 }
 
+void shape::AssignAttributes(const shape& from) {
+    if (&from == this) return;
+    kind = from.kind;
+    nest_level = from.nest_level;
+    selected = from.selected;
+    group_open = from.group_open;
+    is_document = from.is_document;
+    origin_h = from.origin_h;
+    origin_v = from.origin_v;
+    bounds = from.bounds;
+    flags = from.flags;
+    name = from.name;
+    unique_id = from.unique_id;
+    note = from.note;
+    mask_shown = from.mask_shown;
+    mask_view = from.mask_view;
+    mask_view_aux = from.mask_view_aux;
+    shape_kind = from.shape_kind;
+    reserved_word = from.reserved_word;
+    join_cap = from.join_cap;
+    shape_aux = from.shape_aux;
+    fill_color = from.fill_color;
+    stroke_color = from.stroke_color;
+    stroke_width = from.stroke_width;
+    miter_limit = from.miter_limit;
+    flatness = from.flatness;
+    fixed_bounds = from.fixed_bounds;
+    fill_opacity = from.fill_opacity;
+    stroke_opacity = from.stroke_opacity;
+}
+
 text_cruiser::text_cruiser() { kind = kCruiserText; }
 
 text_cruiser::~text_cruiser() {

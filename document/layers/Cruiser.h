@@ -260,7 +260,14 @@ public:
     shape();
     ~shape() override;
 
+    // Copies every attribute of from: the layer fields, names, flags, kind, colours, widths,
+    // opacities, bounds and reserved fields. What a shape owns (its control points, compound
+    // members, layer mask and cached rendering) and its list link stay its own, so the copy
+    // never shares storage with from.
+    void AssignAttributes(const shape& from);
+
     short shape_kind = 0;
+    UInt32 reserved_word = 0;  // kept and copied, never interpreted
     UInt8 join_cap = 0;   // cap kind in the low four bits, join kind in the high four
     UInt8 shape_aux = 0;  // reserved attribute, kept as it is
     UInt32 fill_color = 0;

@@ -1,12 +1,34 @@
 #include "editing/shapes/ShapeDefaults.h"
 
-shape_attributes* shape_defaults = nullptr;
+#include <new>
+
+shape* shape_defaults = nullptr;
 
 void init_shape_defaults() {
-    if (!shape_defaults) shape_defaults = new shape_attributes;
+    if (shape_defaults) return;
+    auto* s = new (std::nothrow) shape;
+    if (!s) return;
+    s->kind = kCruiserShape;
+    s->selected = 0;
+    s->nest_level = 1;
+    s->flags = kShapeFilled;
+    s->shape_kind = kShapeDrawn;
+    s->join_cap = 0x11;
+    s->stroke_width = 0x30000;
+    s->miter_limit = 0x70000;
+    s->flatness = 1;
+    s->fill_opacity = 0xFFFF;
+    s->stroke_opacity = 0xFFFF;
+    shape_defaults = s;
 }
 
 void clean_up_shape_defaults() {
-    delete shape_defaults;
+    dispose_cruiser(shape_defaults);
     shape_defaults = nullptr;
+}
+
+UInt32 GetDefaultShapeFillColor() { return shape_defaults ? shape_defaults->fill_color & 0xFFFFFF : 0; }
+
+UInt32 GetDefaultShapeStrokeColor() {
+    return shape_defaults ? shape_defaults->stroke_color & 0xFFFFFF : 0;
 }

@@ -53,3 +53,18 @@ void unlock_shape(shape* s, bool was_locked);
 
 // The shape of a compound path's member list link.
 inline shape* member_shape(queue* q) { return static_cast<shape*>(cruiser::FromLink(q)); }
+
+// Reverses the outline's direction (nothing below two points): the records in reverse order,
+// each segment's handles taken from the segment that now runs the other way; the new last
+// point ends an open outline, its outgoing handle the mirror of its incoming one.
+void reverse_edges(shape* s);
+// Makes the outline run counter-clockwise on screen (orientation 1) or clockwise (0), each
+// compound member the other way round from its parent.
+void orient_shape(shape* s, short orientation);
+// 1 when the flattened outline runs counter-clockwise on screen, 0 when clockwise or flat.
+short shape_orientation(shape* s);
+// A deep copy: its own control points and compound members, no rasterised layers; null when
+// memory runs out.
+shape* copyshape(const shape* s);
+// The box of every anchor and handle of the shape and its members, in 16.16.
+void shape_wing_rect(const shape* s, Bounds* b);

@@ -88,13 +88,11 @@ shape* make_shape(canvas* c, const Rect* r, short kind, short n, long flags) {
     shape* s = allocate_shape(kind, 0);
     if (!s) return nullptr;
     init_shape_defaults();
-    s->flags = shape_defaults->flags;
-    s->fill_color = shape_defaults->fill_color;
-    s->stroke_color = shape_defaults->stroke_color;
+    if (shape_defaults) s->AssignAttributes(*shape_defaults);
     make_shape_name(c, s, kind);
     s->shape_kind = kind;
-    if (flags != -1) s->flags = (UInt32(flags) & ~kInheritedFlags) | (shape_defaults->flags & kInheritedFlags);
-    initqueue(&s->members);
+    const UInt32 inherited = shape_defaults ? shape_defaults->flags & kInheritedFlags : kShapeFilled;
+    if (flags != -1) s->flags = (UInt32(flags) & ~kInheritedFlags) | inherited;
     if (initialize_shape_data(s, r, n, kind) != 0) {
         dispose_cruiser(s);
         return nullptr;

@@ -162,8 +162,10 @@ TEST_F(PreferenceRecords, ShapePreferencesSetTheDefaultShape) {
     ASSERT_NE(shape_defaults, nullptr);
     EXPECT_EQ(shape_defaults->flags, 0x2u);  // the bits lost, then filled
     EXPECT_EQ(shape_defaults->fill_color, 0xABCDEFu);
-    EXPECT_EQ(shape_defaults->value_a, 0x5678);
-    EXPECT_EQ(shape_defaults->packed, 0x53);
+    EXPECT_EQ(shape_defaults->fill_opacity, 0x5678);
+    EXPECT_EQ(shape_defaults->join_cap, 0x53);
+    EXPECT_EQ(shape_defaults->stroke_width, 0x30000);
+    EXPECT_EQ(shape_defaults->miter_limit, 0x70000);
 }
 
 TEST_F(PreferenceRecords, TheGridSettingsGoWithTheRecordsAndComeBackWithTheMainOne) {
