@@ -40,6 +40,7 @@
 #include "app/shell/ScriptPlayCheck.h"
 #include "app/shell/BucketCheck.h"
 #include "app/shell/CaptureCheck.h"
+#include "app/shell/ShapeCheck.h"
 #include "app/shell/FloatCheck.h"
 #include "app/shell/FrameworkCheck.h"
 #include "app/shell/ThumbnailCheck.h"
@@ -316,6 +317,7 @@ const char* g_sliders_folder = nullptr;
 const char* g_sliders_shots = nullptr;
 const char* g_bucket_folder = nullptr;
 const char* g_capture_folder = nullptr;
+const char* g_shape_folder = nullptr;
 const char* g_pick_item = nullptr;
 DialogAnswerer* g_pick_answers = nullptr;
 
@@ -471,6 +473,7 @@ constexpr const char* kUsage =
     "Usage: Lumivar [--quit-after-start] [--trace-start-up] [--pick-at-start MENU ITEM]\n"
     "              [--show-at-start PNG] [--paint-at-start DIR] [--select-at-start DIR]\n"
     "              [--float-at-start DIR] [--bucket-at-start DIR] [--capture-at-start DIR]\n"
+    "              [--shapes-at-start DIR]\n"
     "              [--layout-at-start DIR]\n"
     "              [--preference NAME[=TEXT]] [--scripts-at-start]\n"
     "              [--play-script-at-start DIR] [--transform-at-start DIR]\n"
@@ -533,6 +536,10 @@ constexpr const char* kUsage =
     "                      make a document, paint a square, select it as a rectangle,\n"
     "                      capture it as the brush's dab and click with the brush; the\n"
     "                      screen grabs go to DIR; say what was seen, quit\n"
+    "  --shapes-at-start DIR\n"
+    "                      make a document, drag out a rectangle shape with the shape tool and\n"
+    "                      undo it, drag out an oval under a recording and play the recording;\n"
+    "                      the screen grabs go to DIR; say what was seen, quit\n"
     "  --layout-at-start DIR\n"
     "                      build the framework's objects from the layout files of DIR, say\n"
     "                      what each application-loaded reached, change the screen\n"
@@ -583,7 +590,8 @@ constexpr LaunchOption kOptions[] = {
     {"--quit-after-start", 0}, {"--trace-start-up", 0}, {"--help", 0},        {"-h", 0},
     {"--show-at-start", 1},    {"--paint-at-start", 1}, {"--select-at-start", 1},
     {"--float-at-start", 1},   {"--thumbnails-at-start", 1}, {"--bucket-at-start", 1},
-    {"--capture-at-start", 1}, {"--layout-at-start", 1},  {"--pick-at-start", 2},  {"-platform", 1},
+    {"--capture-at-start", 1}, {"--shapes-at-start", 1}, {"--layout-at-start", 1},
+    {"--pick-at-start", 2},  {"-platform", 1},
     {"--preference", 1},       {"--scripts-at-start", 0}, {"--play-script-at-start", 1},
     {"--transform-at-start", 1}, {"--transform-tool-at-start", 1}, {"--palettes-at-start", 1},
     {"--drawer-at-start", 1},  {"--buttons-at-start", 1}, {"--checkboxes-at-start", 2},
@@ -639,6 +647,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--transform-tool-at-start") == 0) g_transform_tool_folder = value[0];
         if (std::strcmp(option, "--bucket-at-start") == 0) g_bucket_folder = value[0];
         if (std::strcmp(option, "--capture-at-start") == 0) g_capture_folder = value[0];
+        if (std::strcmp(option, "--shapes-at-start") == 0) g_shape_folder = value[0];
         if (std::strcmp(option, "--layout-at-start") == 0) g_layout_folder = value[0];
         if (std::strcmp(option, "--preference") == 0) g_preference = value[0];
         if (std::strcmp(option, "--scripts-at-start") == 0) g_scripts_check = true;
@@ -663,7 +672,7 @@ int main(int argc, char** argv) {
         g_layout_folder || g_script_play_folder || g_transform_folder || g_transform_tool_folder ||
         g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_thumbnail_folder ||
         g_checkboxes_folder || g_sliders_folder || g_bucket_folder || g_display_stroke_folder ||
-        g_capture_folder || g_toolbox_folder)
+        g_capture_folder || g_toolbox_folder || g_shape_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -746,6 +755,7 @@ int main(int argc, char** argv) {
     if (g_thumbnail_folder) start_thumbnail_check(g_thumbnail_folder);
     if (g_bucket_folder) start_bucket_check(g_bucket_folder);
     if (g_capture_folder) start_capture_check(g_capture_folder);
+    if (g_shape_folder) start_shape_check(g_shape_folder);
     if (g_layout_folder) SetMainLoopWaitObserver(layout_check_at_wait);
     if (g_palettes_png) start_palette_check(g_palettes_png);
     if (g_toolbox_folder) start_toolbox_check(g_toolbox_folder);
@@ -764,7 +774,8 @@ int main(int argc, char** argv) {
     const bool thumbnails = !thumbnail_check_started() || thumbnail_check_passed();
     const bool filled = !bucket_check_started() || bucket_check_passed();
     const bool captured = !capture_check_started() || capture_check_passed();
+    const bool shaped = !shape_check_started() || shape_check_passed();
     const bool checks = picked && painted && selected && played && transformed && palettes &&
-                        checked && floated && thumbnails && filled && captured;
+                        checked && floated && thumbnails && filled && captured && shaped;
     return end_program(checks && (!g_show_file || g_shown) ? 0 : 1);
 }

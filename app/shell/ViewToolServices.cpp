@@ -19,6 +19,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "document/undo/UndoServices.h"
 #include "editing/fill/BucketSettings.h"
 #include "editing/fill/FillState.h"
 #include "editing/fill/PaintBucket.h"
@@ -32,6 +33,8 @@
 #include "framework/data/DataSourceNames.h"
 #include "tools/fill/BucketScripts.h"
 #include "tools/fill/FillTool.h"
+#include "tools/shapes/ShapeTool.h"
+#include "editing/shapes/ShapeCreation.h"
 #include "tools/selector/Tool.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
@@ -236,6 +239,15 @@ void install_view_tool_services() {
     Vexlo::Lumivar::Tools::register_view_tools();
     install_transform_tool_host();
     install_paint_bucket();
+    Vexlo::Lumivar::Tools::register_shape_tools();
+    {
+        ShapeServices shapes{};
+        shapes.layers_changed = [] {
+            if (undo_services().layers_changed) undo_services().layers_changed();
+            menu_update();
+        };
+        install_shape_services(&shapes);
+    }
     install_pen_ends();
     install_edit_area();
     install_legacy_operations();

@@ -1,0 +1,361 @@
+#include "app/shell/ShapeCheck.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "app/shell/AppleEventHandlers.h"
+#include "app/shell/CheckSupport.h"
+#include "app/shell/MainLoop.h"
+#include "commands/table/CommandParams.h"
+#include "commands/table/CommandTable.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "editing/shapes/ShapeCreation.h"
+#include "editing/shapes/ShapePoints.h"
+#include "platform/ae/AppleEvents.h"
+#include "platform/core/Ticks.h"
+#include "platform/files/Files.h"
+#include "platform/resources/Resources.h"
+#include "platform/system/Processes.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MacWindows.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/tokens/ScriptTokens.h"
+#include "scripts/tokens/TokenWriter.h"
+#include "tools/selector/ToolSelector.h"
+#include "tools/shapes/ShapeTool.h"
+#include "window/document/EditArea.h"
+
+namespace {
+
+constexpr UInt32 kStepTicks = 300;
+constexpr short kScriptVersionToken = 263;
+
+enum { kNew, kRectTool, kRectDrag, kOpen, kUndo, kOvalTool, kOvalDrag, kPlay, kStepCount };
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "the rectangle shape tool is the current tool",
+    "a drag drew and erased the rectangle's exclusive-or outline and put a rectangle shape "
+    "layer with its name and the dragged outline on top",
+    "the Edit menu names the shape",
+    "Edit > Undo took the shape layer away",
+    "the oval shape tool is the current tool",
+    "a drag drew and erased the oval's exclusive-or outline and put an oval shape layer with its "
+    "name and outline on top",
+    "the recording played its make_shape again and a token of unknown kind failed",
+};
+
+struct Check {
+    std::string folder;
+    int step = 0;
+    bool started = false;
+    UInt32 since = 0;
+    int waits = 0;
+    bool passed = true;
+    std::unique_ptr<DialogAnswerer> answers;
+    Rect dragged{0, 0, 0, 0};   // the picture rectangle the current drag frames
+    UInt32 frame_before = 0;   // the screen at the outline's corner before the drag
+    cruiser* top_before = nullptr;
+    SInt16 file = kResFileNotOpened, previous_file = 0;
+    session_channel* recording = nullptr;
+    short recorded = 0;
+};
+Check* gCheck = nullptr;
+
+void (&say)(const std::string&) = check_say;
+void fail(const std::string& why) {
+    gCheck->passed = false;
+    say("shape check: " + why);
+}
+canvas* (&document)() = check_document;
+std::string (&undo_item)() = check_undo_item;
+
+void pick(const std::string& title, const std::string& item) {
+    if (!check_pick_menu(gCheck->answers, title, item))
+        fail("no menu \"" + title + "\" in the menu bar");
+}
+
+Point global(canvas* doc, int x, int y) {
+    SetPortWindowPort(doc->window);
+    Point p{short(y), short(x)}, w{0, 0};
+    doc->edit_area->picture_point_to_window_point(&p, &w);
+    LocalToGlobal(&w);
+    return w;
+}
+
+UInt32 shown_at(canvas* doc, int x, int y, const std::string& png) {
+    ScreenPixels screen;
+    if (!GrabScreen(&screen)) return 0xFFFFFFFFu;
+    if (!png.empty()) WritePixelsPNG(screen, png);
+    const Point w = global(doc, x, y);
+    if (w.h < 0 || w.v < 0 || w.h >= screen.width || w.v >= screen.height) return 0xFFFFFFFFu;
+    return screen.at(w.h, w.v) & 0x00FFFFFF;
+}
+
+cruiser* top_layer(canvas* doc) {
+    return emptyqueue(&doc->children) ? nullptr : cruiser::FromLink(doc->children.previous);
+}
+
+shape* top_shape(canvas* doc) {
+    cruiser* c = top_layer(doc);
+    return c && c != gCheck->top_before && c->kind == kCruiserShape ? static_cast<shape*>(c) : nullptr;
+}
+
+// The drags: from a quarter of the picture to its middle, and below it for the oval.
+void drag_points(canvas* doc, bool oval, int* x0, int* y0, int* x1, int* y1) {
+    *x0 = doc->width / 4;
+    *y0 = oval ? doc->height / 2 + 4 : doc->height / 4;
+    *x1 = doc->width / 2;
+    *y1 = oval ? doc->height * 3 / 4 : doc->height / 2;
+}
+
+void press_and_drag(canvas* doc, bool oval) {
+    int x0, y0, x1, y1;
+    drag_points(doc, oval, &x0, &y0, &x1, &y1);
+    // The picture's own pixel under the corner, before anything is drawn over it.
+    gCheck->frame_before = shown_at(doc, x0, y0, "");
+    gCheck->top_before = top_layer(doc);
+    const Point a = global(doc, x0, y0), b = global(doc, x1, y1);
+    InjectMouse(kEventMouseDown, a.h, a.v);
+    InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2));
+    InjectMouse(kEventMouseDragged, b.h, b.v);
+    InjectMouse(kEventMouseUp, b.h, b.v);
+    // At full view scale the rectangle covers the pixel under the pointer too.
+    gCheck->dragged = {short(y0), short(x0), short(y1 + 1), short(x1 + 1)};
+}
+
+bool open_script_file() {
+    const std::string path = gCheck->folder + "/Recorded.rsrc";
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    FSSpec spec{};
+    std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", gCheck->folder.c_str());
+    spec.name[0] = UInt8(std::strlen("Recorded.rsrc"));
+    std::memcpy(spec.name + 1, "Recorded.rsrc", spec.name[0]);
+    FSRef ref;
+    if (FSpCreateResFile(&spec, 'DED1', 'RSRC', 0) != noErr ||
+        FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr)
+        return false;
+    gCheck->file = FSOpenResFile(&ref, fsRdWrPerm);
+    if (gCheck->file == kResFileNotOpened) return false;
+    gCheck->previous_file = GetSessionRsrcid();
+    SetSessionRsrcid(gCheck->file);
+    return true;
+}
+
+void close_script_file() {
+    if (gCheck->file == kResFileNotOpened) return;
+    SetSessionRsrcid(gCheck->previous_file);
+    CloseResFile(gCheck->file);
+    gCheck->file = kResFileNotOpened;
+}
+
+void end_recording() {
+    if (!gCheck->recording) return;
+    token_end(gCheck->recording);
+    gCheck->recorded = gCheck->recording->first_id;
+    session_free(gCheck->recording);
+    gCheck->recording = nullptr;
+}
+
+// Plays the recording's "make_shape" tokens as a script does: how many played and failed.
+void play_recording(short id, int* played, int* failed) {
+    *played = *failed = 0;
+    session_channel* in = session_init(0, id, 1, nullptr);
+    if (!in) return;
+    token_header h{};
+    while (!session_get_bytes(in, reinterpret_cast<char*>(&h), 8, kElementHeader)) {
+        if (h.token == kMakeShapeToken) {
+            if (proc_make_shape(kScriptPlay, in, &h, nullptr, false)) ++*played;
+            else ++*failed;
+        } else if (h.length > 8 && session_get_bytes(in, nullptr, short(h.length - 8), kElementBytes)) {
+            break;
+        }
+    }
+    session_term(in);
+    session_free(in);
+}
+
+// Where the shape's outline differs from the one its kind makes over the rectangle.
+std::string wrong_outline(shape* s, short kind, const Rect& r, const char* name) {
+    if (!s) return "no new shape layer on top";
+    char text[160];
+    const std::string got = s->name.StrGet();
+    if (s->shape_kind != kind || got != name) {
+        std::snprintf(text, sizeof text, "the top layer is \"%s\" of kind %d", got.c_str(), s->shape_kind);
+        return text;
+    }
+    const control_point* cp = shape_points(s);
+    if (!cp || s->count != 4) return "the shape has not four points";
+    const SInt32 l = SInt32(r.left) << 16, t = SInt32(r.top) << 16, rr = SInt32(r.right) << 16,
+                 b = SInt32(r.bottom) << 16;
+    // The rectangle's corners, or the oval's extremes, in the order the outline runs.
+    BPoint want[4];
+    if (kind == kShapeRectangle) {
+        want[0] = {l, t}, want[1] = {l, b}, want[2] = {rr, b}, want[3] = {rr, t};
+    } else {
+        want[0] = {(l + rr) / 2, b}, want[1] = {rr, (t + b) / 2}, want[2] = {(l + rr) / 2, t},
+        want[3] = {l, (t + b) / 2};
+    }
+    for (int i = 0; i < 4; ++i)
+        if (cp[i].anchor.x != want[i].x || cp[i].anchor.y != want[i].y) {
+            std::snprintf(text, sizeof text, "anchor %d is (%.2f, %.2f), not (%.2f, %.2f)", i,
+                          cp[i].anchor.x / 65536.0, cp[i].anchor.y / 65536.0, want[i].x / 65536.0,
+                          want[i].y / 65536.0);
+            return text;
+        }
+    if (!s->selected || document()->floating_picture != s) return "the new shape is not the current layer";
+    return {};
+}
+
+void finish() {
+    SetMainLoopWaitObserver(nullptr);
+    end_recording();
+    close_script_file();
+    gCheck->answers.reset();
+    if (canvas* doc = document()) doc->changed = false;
+    say(gCheck->passed ? "shape check passed." : "shape check failed.");
+    ProcessSerialNumber self;
+    GetCurrentProcess(&self);
+    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+}
+
+void next() {
+    ++gCheck->step;
+    gCheck->started = false;
+    gCheck->since = TickCount();
+    gCheck->waits = 0;
+}
+
+void run_action(canvas* doc, int step) {
+    switch (step) {
+        case kNew: pick("File", "New..."); break;
+        case kRectTool: execute_command("Toolbox|Rectangular_Shape", CMDParams(0, 0, true)); break;
+        case kOvalTool: execute_command("Toolbox|Oval_Shape", CMDParams(0, 0, true)); break;
+        case kRectDrag: press_and_drag(doc, false); break;
+        case kOvalDrag:
+            if (!open_script_file() || !(gCheck->recording = token_start(0, 1))) {
+                fail("no recording could be started");
+                break;
+            }
+            gCheck->recording->flags |= kChannelReceivesBroadcast;
+            token_writer{gCheck->recording}.header(kScriptVersionToken, 8);
+            press_and_drag(doc, true);
+            break;
+        case kOpen: pick("Edit", ""); break;
+        case kUndo: pick("Edit", undo_item()); break;
+        case kPlay: {
+            // A token of a kind no shape tool makes, after the oval's own.
+            const token_writer w{gCheck->recording};
+            w.header(kMakeShapeToken, kMakeShapeLength);
+            for (SInt16 v : {SInt16(103), SInt16(10), SInt16(10), SInt16(40), SInt16(40), SInt16(0)}) w.s16(v);
+            end_recording();
+            gCheck->top_before = top_layer(doc);
+            break;
+        }
+        default: break;
+    }
+}
+
+std::string unseen(canvas* doc, int step, const std::string& png) {
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) {
+        if (!ok) out += (out.empty() ? "" : ", ") + what;
+    };
+    using Vexlo::Lumivar::Tools::CToolSelector;
+    switch (step) {
+        case kRectTool: need(CToolSelector::CurrentTool() == 13, "another tool is current"); break;
+        case kOvalTool: need(CToolSelector::CurrentTool() == 14, "another tool is current"); break;
+        case kRectDrag:
+        case kOvalDrag: {
+            const bool oval = step == kOvalDrag;
+            const auto& state = Vexlo::Lumivar::Tools::shape_tool_state();
+            Rect want;
+            doc->edit_area->picture_rect_to_window_rect(&gCheck->dragged, &want);
+            need(state.outlines_drawn >= 2 && state.outlines_drawn % 2 == 0,
+                 "the outline was drawn " + std::to_string(state.outlines_drawn) + " times");
+            need(state.outline.top == want.top && state.outline.left == want.left &&
+                     state.outline.bottom == want.bottom && state.outline.right == want.right,
+                 "the last outline is not the dragged rectangle's");
+            const std::string wrong = wrong_outline(top_shape(doc), oval ? kShapeOval : kShapeRectangle,
+                                                    gCheck->dragged, oval ? "Oval 2" : "Rectangle 1");
+            need(wrong.empty(), wrong);
+            need(shown_at(doc, gCheck->dragged.left, gCheck->dragged.top, png) == gCheck->frame_before,
+                 "the drag's outline is still on the screen");
+            break;
+        }
+        case kOpen: need(undo_item().find("Make Shape") != std::string::npos, "the Undo item is \"" + undo_item() + "\""); break;
+        case kUndo:
+            need(top_layer(doc) == gCheck->top_before, "the shape layer is still in the stack");
+            need(doc->floating_picture == nullptr || doc->floating_picture->kind != kCruiserShape,
+                 "a shape is still the current layer");
+            break;
+        case kPlay: {
+            int played = 0, failed = 0;
+            play_recording(gCheck->recorded, &played, &failed);
+            need(played == 1, "the recording played " + std::to_string(played) + " make_shape tokens");
+            need(failed == 1, "the token of unknown kind did not fail");
+            const std::string wrong = wrong_outline(top_shape(doc), kShapeOval, gCheck->dragged, "Oval 3");
+            need(wrong.empty(), "the played shape: " + wrong);
+            break;
+        }
+        default: break;
+    }
+    return out;
+}
+
+void at_wait(const EventRecord&) {
+    Check& c = *gCheck;
+    canvas* doc = document();
+    ++c.waits;
+    if (c.step >= kStepCount) return;
+    if (!c.started) {
+        if (c.step != kNew && !doc) {
+            fail("no document");
+            finish();
+            return;
+        }
+        run_action(doc, c.step);
+        c.started = true;
+        c.since = TickCount();
+        return;
+    }
+    if (TickCount() - c.since < 20 || c.waits < 10) return;
+    if (c.step == kNew) {
+        if (!doc) {
+            if (TickCount() - c.since > kStepTicks) {
+                fail("File > New made no document window");
+                finish();
+            }
+            return;
+        }
+        say(kSaid[kNew]);
+        next();
+        return;
+    }
+    const std::string png = c.folder + "/shape" + std::to_string(c.step) + ".png";
+    const std::string missing = unseen(doc, c.step, png);
+    say(std::string(kSaid[c.step]) + " (" + png + ")");
+    if (!missing.empty()) fail(std::string("not seen: ") + kSaid[c.step] + ": " + missing);
+    next();
+    if (c.step == kStepCount) finish();
+}
+
+}  // namespace
+
+void start_shape_check(const std::string& folder) {
+    static Check check;
+    check.folder = folder;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    gCheck = &check;
+    check.since = TickCount();
+    SetMainLoopWaitObserver(at_wait);
+}
+
+bool shape_check_started() { return gCheck != nullptr; }
+bool shape_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }
