@@ -7,6 +7,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoServices.h"
+#include "platform/core/MacMemory.h"
 
 namespace {
 
@@ -35,6 +36,85 @@ void translate(cruiser* layer, short dh, short dv) {
     layer->origin_v = short(layer->origin_v + dv);
     Rect& b = layer->bounds;
     b = {short(b.top + dv), short(b.left + dh), short(b.bottom + dv), short(b.right + dh)};
+}
+
+void move_members(queue* from, queue* to) {
+    while (!emptyqueue(from)) {
+        queue* q = from->next;
+        remqueue(q);
+        insqueue(to->previous, q);
+    }
+}
+
+void exchange_shape_data(shape* a, shape* b) {
+    std::swap(a->points, b->points);
+    std::swap(a->count, b->count);
+    constexpr UInt32 kOutlineFlags = kShapeOpen;
+    const UInt32 fa = a->flags & kOutlineFlags, fb = b->flags & kOutlineFlags;
+    a->flags = (a->flags & ~kOutlineFlags) | fb;
+    b->flags = (b->flags & ~kOutlineFlags) | fa;
+    queue held;
+    initqueue(&held);
+    move_members(&a->members, &held);
+    move_members(&b->members, &a->members);
+    move_members(&held, &b->members);
+    std::swap(a->fixed_bounds, b->fixed_bounds);
+    std::swap(a->bounds, b->bounds);
+    std::swap(a->origin_h, b->origin_h);
+    std::swap(a->origin_v, b->origin_v);
+}
+
+void exchange_shape_attributes(shape* a, shape* b) {
+    constexpr UInt32 kAttributeFlags = kShapeFilled | kShapeStroked | kShapeEvenOdd | 0xFFF00000u;
+    const UInt32 fa = a->flags & kAttributeFlags, fb = b->flags & kAttributeFlags;
+    a->flags = (a->flags & ~kAttributeFlags) | fb;
+    b->flags = (b->flags & ~kAttributeFlags) | fa;
+    std::swap(a->fill_color, b->fill_color);
+    std::swap(a->stroke_color, b->stroke_color);
+    std::swap(a->stroke_width, b->stroke_width);
+    std::swap(a->miter_limit, b->miter_limit);
+    std::swap(a->join_cap, b->join_cap);
+    std::swap(a->flatness, b->flatness);
+    std::swap(a->fill_opacity, b->fill_opacity);
+    std::swap(a->stroke_opacity, b->stroke_opacity);
+    std::swap(a->name, b->name);
+}
+
+// A holder of a shape's state: a copy of its outline, or of its attributes.
+shape* shape_state_of(shape* s, bool data) {
+    auto* h = new (std::nothrow) shape;
+    if (!h) return nullptr;
+    if (!data) {
+        h->AssignAttributes(*s);
+        return h;
+    }
+    if (s->points) {
+        const Size size = GetHandleSize(s->points);
+        h->points = NewHandle(size);
+        if (!h->points) {
+            delete h;
+            return nullptr;
+        }
+        std::copy(*s->points, *s->points + size, *h->points);
+    }
+    h->count = h->points ? s->count : 0;
+    h->flags = s->flags;
+    h->fixed_bounds = s->fixed_bounds;
+    h->bounds = s->bounds;
+    h->origin_h = s->origin_h;
+    h->origin_v = s->origin_v;
+    for (queue* q = s->members.next; q != &s->members; q = q->next) {
+        shape* m = static_cast<shape*>(cruiser::FromLink(q));
+        shape* c = shape_state_of(m, true);
+        if (!c) {
+            h->Dispose();
+            return nullptr;
+        }
+        // A member is kept whole: its outline and its attributes.
+        c->AssignAttributes(*m);
+        insqueue(h->members.previous, &c->link);
+    }
+    return h;
 }
 
 void perform_swap(undo_swap* s, bool redo) {
@@ -74,6 +154,16 @@ void perform_swap(undo_swap* s, bool redo) {
             break;
         case kSwapGroupBounds:
             if (undo_services().compute_group_rect) undo_services().compute_group_rect(l);
+            break;
+        case kSwapShapeData:
+            if (s->shape_state && l->kind == kCruiserShape)
+                exchange_shape_data(static_cast<shape*>(l), s->shape_state);
+            l->SetCacheDirty(true);
+            break;
+        case kSwapShapeAttributes:
+            if (s->shape_state && l->kind == kCruiserShape)
+                exchange_shape_attributes(static_cast<shape*>(l), s->shape_state);
+            l->SetCacheDirty(true);
             break;
         default:
             break;
@@ -128,6 +218,30 @@ short add_undo_group_bounds(cruiser_group* group) {
     return append_swap(nullptr, kSwapGroupBounds, group, &s);
 }
 
+short add_shape_data_swap(shape* sh) {
+    if (!sh) return 0;
+    shape* state = shape_state_of(sh, true);
+    undo_swap* s = nullptr;
+    if (!state || !append_swap(nullptr, kSwapShapeData, sh, &s)) {
+        if (state) state->Dispose();
+        return 0;
+    }
+    s->shape_state = state;
+    return 1;
+}
+
+short add_shape_attr_swap(shape* sh) {
+    if (!sh) return 0;
+    shape* state = shape_state_of(sh, false);
+    undo_swap* s = nullptr;
+    if (!state || !append_swap(nullptr, kSwapShapeAttributes, sh, &s)) {
+        if (state) state->Dispose();
+        return 0;
+    }
+    s->shape_state = state;
+    return 1;
+}
+
 picture_data_swap* new_picture_data_swap() {
     auto* s = new (std::nothrow) picture_data_swap{};
     if (!s) return nullptr;
@@ -171,6 +285,7 @@ void dispose_undo_swap(undo_stack_entry*, undo_swap* s) {
         if (plugin && plugin->plugin_picture == s->picture) plugin->plugin_picture = nullptr;
         dispose_cruiser(s->layer);
     }
+    if (s->shape_state) s->shape_state->Dispose();
     if (s->type == kSwapPluginPixels) {
         if (s->has_color) RIP_dispose_database(s->color);
         if (s->has_depth) RIP_dispose_database(s->depth);

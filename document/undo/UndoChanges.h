@@ -6,6 +6,7 @@
 #include "document/undo/UndoStore.h"
 
 class cruiser_group;
+class shape;
 class DigitalWet;
 
 // Types of the swap records.
@@ -23,6 +24,8 @@ enum : short {
     kSwapTextDeleted = 10,
     kSwapTextParameters = 11,
     kSwapTextCurveParameters = 12,
+    kSwapShapeData = 13,
+    kSwapShapeAttributes = 14,
 };
 
 struct undo_swap {
@@ -40,6 +43,8 @@ struct undo_swap {
     UInt8 has_color = 0, has_wet = 0, has_depth = 0, whole = 0;
     short height = 0, width = 0, data_left = 0, data_top = 0, origin_h = 0, origin_v = 0;
     Rect bounds{0, 0, 0, 0};
+    // Types 13 and 14: the shape's other state, exchanged with the shape's own; owned.
+    ::shape* shape_state = nullptr;
 };
 
 // A whole-picture or channel exchange.
@@ -70,6 +75,11 @@ short add_undo_move(cruiser* layer);
 short add_undo_trans(cruiser* layer, short dh, short dv);
 short add_ref_trans_swap(cruiser* layer);
 short add_undo_group_bounds(cruiser_group* group);
+// Keep a shape's outline (its control points, flags, compound members and bounds), or its
+// attributes (fill, stroke, widths, caps and joins, opacities, flags and name), so that undo
+// and redo exchange them with the shape's.
+short add_shape_data_swap(shape* s);
+short add_shape_attr_swap(shape* s);
 
 picture_data_swap* new_picture_data_swap();
 void dispose_picture_data_swaps(picture_data_swap* swap);
