@@ -56,6 +56,7 @@ void link_new_shape(canvas* c, shape* s) {
     layers_changed();
     Rect area = s->bounds;
     inval_picture_rect(c, &area);
+    if (document_services().set_cursor) document_services().set_cursor(-1);
 }
 
 struct MakeShapeToken {

@@ -436,6 +436,26 @@ short pi_np(shape_point* p, control_point*) {
     return 0;
 }
 
+// A segment whose control points all lie above, below or left of the tested point flattens into
+// edges that all do too, which cross nothing; one wholly to its right crosses as much as its
+// chord: the winding count only depends on which side of the ray its ends lie, and the even-odd
+// count keeps its parity.
+bool pi_skip(const control_point* seg, const control_point* next) {
+    const BPoint* q[4] = {&seg->anchor, &seg->c1, &seg->c2, &next->anchor};
+    bool above = true, below = true, left = true, right = true;
+    for (const BPoint* p : q) {
+        above = above && p->y < pi_point.y;
+        below = below && p->y > pi_point.y;
+        left = left && p->x < pi_point.x;
+        right = right && p->x > pi_point.x;
+    }
+    if (!(above || below || left || right)) return false;
+    if (right && !(above || below)) count_crossing(pi_lastpoint, next->anchor);
+
+    pi_lastpoint = next->anchor;
+    return true;
+}
+
 short pi_last(shape*) {
     const bool inside = pi_winding ? pi_count != 0 : (pi_count & 1) != 0;
     return inside ? 0 : 1;
@@ -446,6 +466,7 @@ void fill_procs(shape_procs* procs, shape* s, const BPoint& p) {
     procs->fp_proc = pi_fp;
     procs->np_proc = pi_np;
     procs->last_proc = pi_last;
+    procs->skip_proc = pi_skip;
     pi_winding = !(s->flags & kShapeEvenOdd);
     pi_point = p;
 }

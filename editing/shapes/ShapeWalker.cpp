@@ -216,6 +216,9 @@ short proc_edgequeue(shape* s, shape_procs* procs) {
                     return finish(r);
                 }
             } else if (flattening && (rec.flags & kCPSegmentKind) == kCPCurve) {
+                if (procs->skip_proc && (flags & kWalkPictureCoordinates) &&
+                    procs->skip_proc(&rec, &cp[i + 1]))
+                    continue;
                 lock_bez();
                 bezeval_t(toWindow(procs, rec.anchor), toWindow(procs, rec.c1),
                           toWindow(procs, rec.c2), toWindow(procs, cp[i + 1].anchor),

@@ -44,6 +44,9 @@ struct shape_procs {
     short (*fp_proc)(shape_point* p, control_point* first);
     short (*np_proc)(shape_point* p, control_point* segment);
     void (*done_proc)(shape* s);
+    // Asked before a segment is flattened, in picture coordinates only: true when the callback
+    // has accounted for the whole segment itself, which is then not flattened.
+    bool (*skip_proc)(const control_point* segment, const control_point* next);
     Fixed flatness;
     class canvas* canvas;  // whose view converts to window coordinates
 };

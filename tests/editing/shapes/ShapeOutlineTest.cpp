@@ -9,6 +9,7 @@
 #include "editing/shapes/ShapeMaker.h"
 #include "editing/shapes/ShapeWalker.h"
 #include "editing/shapes/raster/CScanConverter.h"
+#include "editing/shapes/raster/CShape.h"
 
 namespace {
 
@@ -223,6 +224,59 @@ TEST_F(ShapeOutlines, AnOpenOutlineIsFilledAsIfClosedAndFarEdgesStayExact) {
     made.push_back(big);
     EXPECT_TRUE(pt_in_shape(Px(999, 499), big));
     EXPECT_FALSE(pt_in_shape(Px(1001, 501), big));
+}
+
+// The crossing count over every flattened edge, without passing any segment by.
+BPoint ref_point{0, 0}, ref_last{0, 0};
+int ref_count = 0;
+bool ref_winding = true;
+
+bool ReferenceInside(shape* s, const BPoint& p) {
+    shape_procs procs;
+    std_shape_procs(&procs, kWalkFlatten | kWalkPictureCoordinates | kWalkCloseOpen | kWalkOwnOutline);
+    procs.fp_proc = [](shape_point* q, control_point*) {
+        ref_last = {q->x, q->y};
+        return short(0);
+    };
+    procs.np_proc = [](shape_point* q, control_point*) {
+        const BPoint n{q->x, q->y};
+        const short c = findcrossing(ref_point, ref_last, n);
+        ref_count += ref_winding ? c : std::abs(c);
+        ref_last = n;
+        return short(0);
+    };
+    ref_point = p;
+    ref_count = 0;
+    ref_winding = !(s->flags & kShapeEvenOdd);
+    proc_edgequeue(s, &procs);
+    return ref_winding ? ref_count != 0 : (ref_count & 1) != 0;
+}
+
+TEST_F(ShapeOutlines, PassingSegmentsByGivesTheFullCount) {
+    // A wavy curve whose handles swing out: segments wholly to the right of a point count by
+    // their chords, those above, below and to the left not at all, under either rule.
+    std::vector<control_point> r;
+    for (int i = 0; i < 12; ++i) {
+        const double a = 2 * 3.14159265 * i / 12, b = 2 * 3.14159265 * (i + 1) / 12;
+        const double ra = 30 + 12 * std::sin(5 * a), rb = 30 + 12 * std::sin(5 * b);
+        r.push_back({0, Px(50 + ra * std::cos(a), 50 + ra * std::sin(a)),
+                     Px(50 + 45 * std::cos(a + 0.9), 50 + 45 * std::sin(a + 0.9)),
+                     Px(50 + rb * std::cos(b - 0.3), 50 + rb * std::sin(b - 0.3)), {0, 0, 0}});
+    }
+    shape* s = shape_maker::FromRecords(r, false);
+    made.push_back(s);
+    int inside = 0;
+    for (bool even_odd : {false, true}) {
+        s->flags = even_odd ? kShapeEvenOdd : 0;
+        for (int y = 0; y <= 100; y += 3)
+            for (int x = 0; x <= 100; x += 3) {
+                const BPoint p = Px(x + 0.25, y + 0.5);
+                const bool want = ReferenceInside(s, p);
+                inside += want;
+                ASSERT_EQ(pt_in_shape(p, s), want) << x << ", " << y << " even-odd " << even_odd;
+            }
+    }
+    EXPECT_GT(inside, 100);
 }
 
 }  // namespace
