@@ -492,8 +492,35 @@ bool pt_in_shape_select(const BPoint& p, shape* s) {
     return process_shape_select(s, &procs) != 0;
 }
 
+namespace {
+
+// Whether the point lies farther from the box of the shape's own control points than any
+// outline point can: offsets, arcs and bevels within the half width, a square cap's corner
+// within its square root of two, a miter within the limit, and an inner joint point beside a
+// point of its segment.
+bool beyond_stroke(const BPoint& p, const shape* s) {
+    const control_point* cp = shape_points(s);
+    if (!cp || s->count <= 0) return true;
+    Bounds b;
+    null_bounds(&b);
+    for (short i = 0; i <= s->count; ++i) {
+        add_point_to_bounds(&cp[i].anchor, &b);
+        add_point_to_bounds(&cp[i].c1, &b);
+        add_point_to_bounds(&cp[i].c2, &b);
+    }
+    const double h = (s->stroke_width / 2) / 65536.0;
+    const double reach = h * std::max(std::sqrt(2.0), s->miter_limit / 65536.0) + 1.0 / 65536;
+    const double x = p.x / 65536.0, y = p.y / 65536.0;
+    return x < b.min_x / 65536.0 - reach || x > b.max_x / 65536.0 + reach ||
+           y < b.min_y / 65536.0 - reach || y > b.max_y / 65536.0 + reach;
+}
+
+}  // namespace
+
 bool pt_in_outline(const BPoint& p, shape* s) {
     if (!s) return false;
+    // Outside its own outline's stroke the point is off the shape, whatever the members.
+    if (beyond_stroke(p, s)) return false;
     start_stroke(s, kCount, 1.0);
     pi_point = p;
     return stroke(s, kWalkStop | kWalkInvert | kWalkFlatten | kWalkPictureCoordinates, kOne) != 0;
