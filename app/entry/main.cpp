@@ -91,6 +91,7 @@
 #include "painting-aids/commands/UnderpaintingCommands.h"
 #include "palettes/commands/PaletteCommands.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/panels/LayerStacking.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/Thumbnails.h"
 #include "platform/ae/AppleEvents.h"
@@ -719,6 +720,8 @@ int main(int argc, char** argv) {
     install_operation("can_reselect", can_reselect);
     install_selection_host();
     install_layer_traversal_operations();
+    install_layer_stacking_scripts();
+    install_layer_stacking_operations();
     install_shell_command_operations();
     install_document_window_services();
     install_menu_picks();

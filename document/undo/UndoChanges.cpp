@@ -6,6 +6,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/Grouping.h"
 #include "document/undo/UndoServices.h"
 #include "platform/core/MacMemory.h"
 
@@ -153,7 +154,7 @@ void perform_swap(undo_swap* s, bool redo) {
             }
             break;
         case kSwapGroupBounds:
-            if (undo_services().compute_group_rect) undo_services().compute_group_rect(l);
+            compute_group_rect(l);
             break;
         case kSwapShapeData:
             if (s->shape_state && l->kind == kCruiserShape)

@@ -7,6 +7,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/Grouping.h"
 #include "document/pictures/ObeyFrisket.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoChanges.h"
@@ -51,10 +52,6 @@ bool hands_mask_over(short token) {
 }
 
 cruiser_group* as_group(cruiser* c) { return dynamic_cast<cruiser_group*>(c); }
-
-void compute_group_rect(cruiser* c) {
-    if (c && c->kind == kCruiserGroup && usvc().compute_group_rect) usvc().compute_group_rect(c);
-}
 
 void recompute_outer_group(canvas* doc, cruiser* c) {
     if (!c) return;

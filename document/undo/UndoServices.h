@@ -42,7 +42,6 @@ struct UndoServices {
     void (*translate_floater)(cruiser* layer, short dh, short dv);
 
     // Layer stack and palettes.
-    void (*compute_group_rect)(cruiser* group);
     void (*layers_changed)();  // the layer palette and the mask list follow the stack
 };
 

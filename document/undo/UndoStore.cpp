@@ -35,7 +35,8 @@ bool in_kind_set(short kind, UInt32 set) { return UInt16(kind) < 32 && (set >> k
 
 constexpr UInt32 kKindsWithUd =
     (1u << 1) | (1u << 6) | (1u << 7) | (1u << 9) | (1u << 10) | (1u << 27);
-constexpr UInt32 kKindsOwningSavedLayer = (1u << 4) | (1u << 7) | (1u << 8);
+// Kind 12 holds a group taken out of the stack (ungrouped, or a grouping undone).
+constexpr UInt32 kKindsOwningSavedLayer = (1u << 4) | (1u << 7) | (1u << 8) | (1u << 12);
 constexpr short kKindMosaicRemoved = 25;
 constexpr short kKindLayerMaskPixels = 40;
 

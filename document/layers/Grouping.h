@@ -1,0 +1,42 @@
+// Grouping layers, taking groups apart, keeping a group's bounds around its members, and
+// collapsing a group into one image layer; each records itself for undo.
+#pragma once
+
+#include "document/layers/Cruiser.h"
+
+// String list 1 item: the base name of new groups ("Group %d").
+constexpr short kGroupNameItem = 248;
+// The undo label (and script token) of grouping and ungrouping, and of collapsing.
+constexpr short kGroupUndoLabel = 93;
+constexpr short kCollapseUndoLabel = 136;
+
+// Brings the bounds of g and of every group inside it up to date: the union of the members'
+// bounds, a group's origin its top-left corner. A document, and an empty group, are left as
+// they are.
+void compute_group_rect(cruiser* g);
+
+// Moves the selected layers of the current document (open groups entered, a selected item
+// moved whole) into a new closed, selected group, in their stacking order, the group standing
+// where the topmost of them stood; it becomes the current layer. Opens its own undo record
+// unless no_undo (the caller's record then receives the moves). False, nothing changed,
+// without a document or a selected layer.
+bool group_items(bool no_undo);
+// Dissolves every selected top-level group of the current document into its parent's list,
+// members in their order at the group's place; the last member becomes the current layer.
+void ungroup_items();
+// One group dissolved with its own undo record; anything else is left alone.
+void ungroup_one_item(cruiser* item);
+
+// True for a layer that has to be turned into plain pixels before it is collapsed: anything
+// but an image layer, a reference image layer, and a group holding such a layer.
+bool group_needs_commit(cruiser* item);
+// Replaces a group of the current document by one image layer holding its members' look; the
+// new layer takes the group's name, selection and place, and becomes the current layer when the
+// group was. The image-like members are laid in their stacking order with their own combine
+// settings; null (nothing changed) for anything else than a group of the current document or
+// when memory runs out.
+layer* collapse_group(cruiser* group);
+
+// True when target is item or lies anywhere inside it: a move onto such a target would link a
+// group into its own member list.
+bool lies_within(cruiser* target, cruiser* item);

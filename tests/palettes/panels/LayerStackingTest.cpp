@@ -1,0 +1,361 @@
+#include "palettes/panels/LayerStacking.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "commands/menus/MenuUpdate.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Grouping.h"
+#include "document/layers/LayerPaths.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoStore.h"
+#include "platform/testing/MemoryTesting.h"
+#include "scripts/ScriptTestSupport.h"
+#include "scripts/ScriptTokenTesting.h"
+
+namespace {
+
+// A current document of 100 x 100 with an undo pool and the commands' script handlers.
+class Stacking : public ScriptLibraryFile {
+protected:
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        TestSetPhysicalMemorySize(256L << 20);
+        ITileManager::finalize();
+        ASSERT_TRUE(ITileManager::instance()->init_tiles());
+        ITileManager::instance()->SetPhysicalMemoryUsage(20);
+        max_undo_vector = kUndoPoolSize;
+        init_undo_vector();
+        doc = make_picture(100, 100, "", 0x00FFFFFF, false);
+        ASSERT_NE(doc, nullptr);
+        canvas::main_buffer = doc;
+        dont_flo_reset = true;
+        DocumentServices services{};
+        services.get_index_string = [](unsigned char* out, short list, short index) {
+            const char* text = list == 1 && index == kGroupNameItem ? "Group %d" : "";
+            out[0] = UInt8(std::strlen(text));
+            std::memcpy(out + 1, text, out[0]);
+        };
+        install_document_services(&services);
+        clear_script_handlers();
+        install_layer_stacking_scripts();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+    }
+    void TearDown() override {
+        clear_script_handlers();
+        terminate_script_tables();
+        dont_flo_reset = false;
+        canvas::main_buffer = nullptr;
+        dispose_picture(doc);
+        install_document_services(nullptr);
+        dispose_undo_vector();
+        max_undo_vector = 5;
+        ITileManager::instance()->cleanupTiles();
+        ITileManager::finalize();
+        TestSetPhysicalMemorySize(-1);
+        drop_store_mask = false;
+        ScriptLibraryFile::TearDown();
+    }
+    // An opaque image layer of one colour over r, on top of into's list.
+    layer* Add(cruiser_group* into, const char* name, Rect r, UInt32 colour = 0x00000000) {
+        layer* l = make_floating_picture(doc, &r, 0xFF000000);
+        l->origin_h = short(r.left - l->data_left);
+        l->origin_v = short(r.top - l->data_top);
+        l->bounds = r;
+        l->opacity = 0xFFFF;
+        l->layer_flags[kLayerOwnMaskUsed] = 1;
+        l->name = TKVStringUTF8(name);
+        for (short y = r.top; y < r.bottom; ++y)
+            for (short x = r.left; x < r.right; ++x) {
+                RIP_pb_put(l->pd, short(y - l->origin_v), short(x - l->origin_h), 1, &colour);
+            }
+        into->AppendChild(l);
+        return l;
+    }
+    cruiser_group* Group(cruiser_group* into, const char* name, bool open) {
+        cruiser_group* g = make_empty_cruiser_group(nullptr, TKVStringUTF8(name));
+        g->group_open = open ? 1 : 0;
+        into->AppendChild(g);
+        return g;
+    }
+    // The stack bottom first, a group's members in brackets.
+    static std::string Order(cruiser_group* g) {
+        std::string out;
+        for (queue* q = g->children.next; q != &g->children; q = q->next) {
+            cruiser* c = cruiser::FromLink(q);
+            if (!out.empty()) out += " ";
+            out += std::string(c->name);
+            if (c->kind == kCruiserGroup) out += "[" + Order(static_cast<cruiser_group*>(c)) + "]";
+        }
+        return out;
+    }
+    void Select(std::initializer_list<cruiser*> items) {
+        for (cruiser* c : items) c->selected = 1;
+        set_floating_picture(doc, *items.begin());
+    }
+    // The tokens recorded while f runs: each token's number and flags word.
+    template <class F>
+    std::vector<std::pair<short, short>> Recorded(F f) {
+        session_channel* c = Recording();
+        f();
+        std::vector<std::pair<short, short>> out;
+        const std::vector<UInt8> bytes = written_bytes(c);
+        for (size_t at = 0; at + 8 <= bytes.size();) {
+            const UInt8* b = bytes.data() + at;
+            const SInt32 length = SInt32(b[4]) << 24 | b[5] << 16 | b[6] << 8 | b[7];
+            out.push_back({short(b[0] << 8 | b[1]), short(b[2] << 8 | b[3])});
+            if (length < 8) break;
+            at += size_t(length);
+        }
+        token_end(c);
+        session_free(c);
+        return out;
+    }
+    static bool Play(script_handler handler, short token, short flags) {
+        token_header h{token, flags, 8};
+        return handler(kScriptPlay, nullptr, &h, nullptr, false);
+    }
+    // A recording that begins with the version token, as the program's do: a stream whose first
+    // token number is 256 or above would otherwise read as the old header form.
+    template <class F>
+    static short RecordAfterVersion(F f) {
+        session_channel* w = token_start(0, 1);
+        rec_token_direct(w, 263);
+        f(w);
+        token_end(w);
+        const short id = w->first_id;
+        session_free(w);
+        return id;
+    }
+    // The token after the version token read by the handler in mode; what it wrote as text.
+    static std::string ReplayAfterVersion(script_handler handler, short id, short mode) {
+        session_channel* r = session_init(0, id, 1, nullptr);
+        token_header h{};
+        char out[512] = {};
+        ochan = fmemopen(out, sizeof out, "w");
+        const bool ok = r && !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader) &&
+                        skip_token(r, &h) &&
+                        !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader) &&
+                        handler(mode, r, &h, nullptr, false);
+        std::fclose(ochan);
+        ochan = nullptr;
+        if (r) {
+            session_term(r);
+            session_free(r);
+        }
+        return ok ? out : "(failed)";
+    }
+    canvas* doc = nullptr;
+};
+
+using Tokens = std::vector<std::pair<short, short>>;
+
+TEST_F(Stacking, OneStepPassesTheLayersItDoesNotOverlap) {
+    Add(doc, "a", {0, 0, 10, 10});
+    cruiser* b = Add(doc, "b", {50, 50, 60, 60});
+    Add(doc, "c", {0, 0, 10, 10});
+    cruiser* d = Add(doc, "d", {80, 80, 90, 90});
+    cruiser* a = cruiser::FromLink(doc->children.next);
+    set_floating_picture(doc, a);
+    // a overlaps c only: one step puts it right above c, past b.
+    EXPECT_EQ(Recorded([] { forwards_btn_proc(); }), (Tokens{{95, 1}}));
+    EXPECT_EQ(Order(doc), "b c a d");
+    // d overlaps nothing below it: one step takes it to the bottom.
+    back_one(d);
+    EXPECT_EQ(Order(doc), "d b c a");
+    // The top layer moving forward stays, yet opens its record and records its token.
+    bring_to_front(b);
+    EXPECT_EQ(Order(doc), "d c a b");
+    const int records = countqueue(&doc->undo_queue);
+    set_floating_picture(doc, b);
+    EXPECT_EQ(Recorded([] { forwards_btn_proc(); }), (Tokens{{95, 1}}));
+    EXPECT_EQ(countqueue(&doc->undo_queue), records + 1);
+    EXPECT_EQ(Order(doc), "d c a b");
+    send_to_back(a);
+    EXPECT_EQ(Order(doc), "a d c b");
+    // Undo walks every move back.
+    for (int i = 0; i < 5; ++i) undo(false);
+    EXPECT_EQ(Order(doc), "a b c d");
+}
+
+TEST_F(Stacking, GroupingTakesTheTopmostPlaceAndUndoAndUngroupPutTheLayersBack) {
+    cruiser* a = Add(doc, "a", {0, 0, 10, 10});
+    Add(doc, "b", {20, 20, 30, 30});
+    cruiser* c = Add(doc, "c", {40, 50, 60, 70});
+    Add(doc, "d", {0, 0, 5, 5});
+    Select({a, c});
+    EXPECT_EQ(Recorded([] { group_btn_proc(false); }), (Tokens{{93, 1}}));
+    EXPECT_EQ(Order(doc), "b Group 1[a c] d");
+    cruiser* g = doc->floating_picture;
+    ASSERT_EQ(g->kind, kCruiserGroup);
+    EXPECT_TRUE(g->selected);
+    EXPECT_FALSE(g->group_open);
+    EXPECT_EQ(g->bounds.top, 0);
+    EXPECT_EQ(g->bounds.right, 70);
+    EXPECT_EQ(g->origin_h, 0);
+    undo(false);
+    EXPECT_EQ(Order(doc), "a b c d");
+    redo();
+    EXPECT_EQ(Order(doc), "b Group 1[a c] d");
+
+    // Ungrouping puts the members at the group's place in their order; the last is current.
+    g->selected = 1;
+    set_floating_picture(doc, g);
+    EXPECT_EQ(Recorded([] { ungroup_btn_proc(); }), (Tokens{{93, 0}}));
+    EXPECT_EQ(Order(doc), "b a c d");
+    EXPECT_EQ(doc->floating_picture, c);
+    undo(false);
+    EXPECT_EQ(Order(doc), "b Group 1[a c] d");
+    redo();
+    EXPECT_EQ(Order(doc), "b a c d");
+    // The group object lives on in the redo-less record; disposing the records frees it.
+    dispose_undo_queue(&doc->undo_queue);
+}
+
+TEST_F(Stacking, GroupBoundsFollowTheirMembersAtEveryDepth) {
+    cruiser_group* outer = Group(doc, "outer", true);
+    cruiser_group* inner = Group(outer, "inner", true);
+    Add(inner, "x", {10, 20, 30, 40});
+    compute_group_rect(outer);
+    EXPECT_EQ(inner->bounds.top, 10);
+    EXPECT_EQ(inner->bounds.left, 20);
+    EXPECT_EQ(inner->bounds.bottom, 30);
+    EXPECT_EQ(inner->bounds.right, 40);
+    EXPECT_EQ(inner->origin_h, 20);
+    EXPECT_EQ(inner->origin_v, 10);
+    EXPECT_EQ(outer->bounds.right, 40);
+}
+
+TEST_F(Stacking, AMoveOntoTheMovedGroupOrIntoItIsRefused) {
+    Add(doc, "a", {0, 0, 10, 10});
+    cruiser_group* g = Group(doc, "g", true);
+    cruiser_group* inner = Group(g, "inner", true);
+    cruiser* deep = Add(inner, "deep", {0, 0, 10, 10});
+    cruiser* top = Add(doc, "top", {0, 0, 10, 10});
+    const std::string before = Order(doc);
+    const int records = countqueue(&doc->undo_queue);
+    EXPECT_FALSE(do_floater_move(g, g));
+    EXPECT_FALSE(do_floater_move(g, deep));
+    EXPECT_FALSE(do_floater_move(g, inner));
+    EXPECT_EQ(Order(doc), before);
+    EXPECT_EQ(countqueue(&doc->undo_queue), records);
+    // A move into another group is fine, and undoes.
+    EXPECT_TRUE(do_floater_move(top, deep));
+    EXPECT_EQ(Order(doc), "a g[inner[deep top]]");
+    undo(false);
+    EXPECT_EQ(Order(doc), before);
+
+    // Played back, the refused move leaves the stack as it is.
+    const std::string path_g = create_specific_selection_path(g);
+    const std::string path_deep = create_specific_selection_path(deep);
+    EXPECT_EQ(interpret_single_selection_path(path_deep), deep);
+    session_channel* w = token_start(0, 1);
+    handle_rec_floater_move(w, path_g, path_deep);
+    token_end(w);
+    const short id = w->first_id;
+    session_free(w);
+    EXPECT_NE(replay_script_token(proc_floater_move, 150, id, kScriptPlay), "(failed)");
+    EXPECT_EQ(Order(doc), before);
+}
+
+TEST_F(Stacking, MovePathsSpanStringDataLinesAndRefuseControlCharacters) {
+    const std::string item(100, '1');
+    EXPECT_EQ(round_trip_script_line(proc_floater_move, 150, "floater_move item_size 3"),
+              "(refused)");  // the block lines are missing
+    session_channel* w = token_start(0, 1);
+    handle_rec_floater_move(w, "/" + item.substr(1), "/0");
+    token_end(w);
+    const short id = w->first_id;
+    session_free(w);
+    const std::string text = replay_script_token(proc_floater_move, 150, id, kScriptTokenToText);
+    EXPECT_EQ(text, "floater_move item_size 100\n  string_data  /" + item.substr(1, 63) +
+                        "\n  string_data  " + item.substr(64) +
+                        "\n  floater_move2 to_size 2\n  string_data  /0\n");
+
+    // A token whose two sizes do not add up to its length is refused.
+    const std::vector<UInt8> bad{0, 150, 0, 0, 0, 0, 0, 20, 0, 0, 0, 9, 0, 0, 0, 0, '/', '1', '/', '2'};
+    EXPECT_FALSE(Run(bad, kScriptPlay));
+}
+
+TEST_F(Stacking, HidingAGroupHidesEveryMemberAtEveryDepth) {
+    cruiser_group* g = Group(doc, "g", false);
+    cruiser* m = Add(g, "m", {0, 0, 10, 10});
+    cruiser_group* inner = Group(g, "inner", false);
+    cruiser* deep = Add(inner, "deep", {0, 0, 10, 10});
+    do_floater_list_attributes(g, true, false);
+    EXPECT_TRUE(g->group_open);
+    EXPECT_TRUE(g->IsHidden() && m->IsHidden() && inner->IsHidden() && deep->IsHidden());
+    // Played back by path.
+    const short id = RecordAfterVersion([&](session_channel* w) {
+        handle_rec_floater_list_attributes(w, create_specific_selection_path(g), false, true);
+    });
+    EXPECT_EQ(ReplayAfterVersion(proc_floater_list_attributes, id, kScriptTokenToText),
+              "floater_list_attributes open 0 visible 1 item_size 2\n  string_data  /0\n");
+    EXPECT_NE(ReplayAfterVersion(proc_floater_list_attributes, id, kScriptPlay), "(failed)");
+    EXPECT_FALSE(g->group_open);
+    EXPECT_FALSE(g->IsHidden() || m->IsHidden() || inner->IsHidden() || deep->IsHidden());
+}
+
+TEST_F(Stacking, CollapsingSelectedLayersGivesOneLayerNamedLikeTheTopmost) {
+    cruiser* a = Add(doc, "a", {0, 0, 20, 20}, 0x00FF0000);
+    cruiser* b = Add(doc, "b", {10, 10, 30, 30}, 0x000000FF);
+    Add(doc, "c", {50, 50, 60, 60});
+    Select({a, b});
+    EXPECT_EQ(Recorded([] { collapse_btn_proc(); }), (Tokens{{136, 0}}));
+    EXPECT_EQ(Order(doc), "b c");
+    auto* merged = dynamic_cast<layer*>(doc->floating_picture);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->bounds.bottom, 30);
+    auto pixel = [&](short x, short y) {
+        UInt32 v = 0;
+        RIP_pb_get(merged->pd, short(y - merged->origin_v), short(x - merged->origin_h), 1, &v);
+        return v;
+    };
+    EXPECT_EQ(pixel(5, 5), 0x00FF0000u);    // a alone
+    EXPECT_EQ(pixel(15, 15) & 0xFFFF0000u, 0u);  // b over a
+    EXPECT_GE(pixel(15, 15) & 0xFF, 0xFEu);
+    EXPECT_EQ(pixel(25, 5) >> 24, 0xFFu);   // neither: clear
+    undo(false);
+    undo(false);
+    EXPECT_EQ(Order(doc), "a b c");
+}
+
+TEST_F(Stacking, PlayedTokensReorderAsTheCommandsDid) {
+    cruiser* a = Add(doc, "a", {0, 0, 10, 10});
+    Add(doc, "b", {0, 0, 10, 10});
+    Add(doc, "c", {0, 0, 10, 10});
+    set_floating_picture(doc, a);
+    EXPECT_TRUE(Play(proc_float_forward_backward, 95, 1));
+    EXPECT_EQ(Order(doc), "b a c");
+    EXPECT_TRUE(Play(proc_float_front_back, 94, 1));
+    EXPECT_EQ(Order(doc), "b c a");
+    EXPECT_TRUE(Play(proc_float_front_back, 94, 0));
+    EXPECT_EQ(Order(doc), "a b c");
+    a->selected = 1;
+    cruiser::FromLink(doc->children.previous)->selected = 1;
+    EXPECT_TRUE(Play(proc_float_group, 93, 1));
+    EXPECT_EQ(Order(doc), "b Group 1[a c]");
+    EXPECT_TRUE(Play(proc_float_open_close_group, 92, 1));
+    EXPECT_TRUE(doc->floating_picture->group_open);
+    EXPECT_TRUE(Play(proc_float_group, 93, 0));
+    EXPECT_EQ(Order(doc), "b a c");
+}
+
+TEST_F(Stacking, DropWithMaskTogglesAndRecordsItsValue) {
+    const Tokens recorded = Recorded([] { toggle_drop_with_mask(); });
+    EXPECT_TRUE(drop_store_mask);
+    EXPECT_EQ(recorded.size(), 1u);
+    store_on_drop_changeproc(0, false);
+    EXPECT_FALSE(drop_store_mask);
+}
+
+}  // namespace
