@@ -1662,6 +1662,9 @@ bool ThemeBrushColour(ThemeBrush brush, UInt32* rgb) {
         case kThemeBrushFocusHighlight:
             c = 0x5B8BD8;
             break;
+        case kThemeBrushPrimaryHighlightColor:
+            c = 0xB5D5FF;
+            break;
         case kThemeBrushButtonFrameActive:
             c = 0x505050;
             break;

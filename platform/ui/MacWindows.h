@@ -178,6 +178,7 @@ enum : ThemeBrush {
     kThemeBrushWhite = -3,
     kThemeBrushBlack = -2,
     kThemeBrushFocusHighlight = 19,
+    kThemeBrushPrimaryHighlightColor = -4,  // selected rows and text
     kThemeBrushButtonFrameActive = 27,
     kThemeBrushButtonFrameInactive = 28,
     kThemeBrushButtonFaceActive = 29,

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "FuzzFolder.h"
+#include "document/layers/LayerPaths.h"
+#include "palettes/panels/LayerStacking.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -21,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The header tokens read their lines with their own handlers.
     static const bool ready = [] {
         install_header_token_scripts();
+        install_layer_path_scripts();
+        install_layer_stacking_scripts();
         return initialize_scripts() && init_parsing();
     }();
     if (!ready) return 0;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "document/layers/LayerPaths.h"
+#include "palettes/panels/LayerStacking.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/Playback.h"
@@ -63,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The header tokens with their own handlers, mapping onto a selection of 40 x 30.
     static const bool tables = [] {
         install_header_token_scripts();
+        install_layer_path_scripts();
+        install_layer_stacking_scripts();
         static ScriptServices services{};
         services.reference_rectangle = [](Rect* r) {
             *r = {10, 20, 40, 60};

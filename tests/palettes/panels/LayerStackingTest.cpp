@@ -267,7 +267,7 @@ TEST_F(Stacking, AMoveOntoTheMovedGroupOrIntoItIsRefused) {
     EXPECT_EQ(Order(doc), before);
 }
 
-TEST_F(Stacking, MovePathsSpanStringDataLinesAndRefuseControlCharacters) {
+TEST_F(Stacking, MovePathsSpanStringDataLinesAndMismatchedSizesAreRefused) {
     const std::string item(100, '1');
     EXPECT_EQ(round_trip_script_line(proc_floater_move, 150, "floater_move item_size 3"),
               "(refused)");  // the block lines are missing
