@@ -93,6 +93,7 @@
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/panels/LayerStacking.h"
 #include "palettes/panels/LayerTraversal.h"
+#include "palettes/panels/ThumbListSettings.h"
 #include "palettes/panels/Thumbnails.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
@@ -722,6 +723,7 @@ int main(int argc, char** argv) {
     install_layer_traversal_operations();
     install_layer_stacking_scripts();
     install_layer_stacking_operations();
+    install_thumb_list_operations();
     install_shell_command_operations();
     install_document_window_services();
     install_menu_picks();

@@ -10,6 +10,7 @@
 #include "app/shell/SmallServices.h"
 #include "app/shell/StartUp.h"
 #include "app/shell/StringSubstitution.h"
+#include "app/workspace/ThumbListModes.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "brushes/wet/RandomBuffer.h"
 #include "commands/shortcuts/SCKManager.h"
@@ -141,12 +142,17 @@ bool point_spooler() {
     return true;
 }
 bool nothing() { return true; }
+bool thumb_list_settings() {
+    if (!save_thumb_list_modes())
+        std::fputs("Lumivar: the thumbnail sizes could not be saved.\n", stderr);
+    return true;
+}
 
 // The singletons, in the order they go: those that write settings first, the content folders
 // they write into last.
 const StartUpStep kTeardown[] = {
     {"selectors", selectors, 0, 0},
-    {"thumbnail list settings", nothing, 0, 0},
+    {"thumbnail list settings", thumb_list_settings, 0, 0},
     {"selector data cache", nothing, 0, 0},
     {"shared random buffer", random_buffer, 0, 0},
     {"grain state archiver", nothing, 0, 0},

@@ -30,6 +30,7 @@
 #include "app/shell/StringSubstitution.h"
 #include "app/shell/ToolboxUtilities.h"
 #include "app/workspace/RecentDocuments.h"
+#include "app/workspace/ThumbListModes.h"
 #include "commands/menus/TemplatesMenu.h"
 #include "brushes/wet/RandomBuffer.h"
 #include "commands/menus/MenuUpdate.h"
@@ -338,6 +339,7 @@ bool drag_limits() {
 bool menus() {
     // A missing or broken interface file is reported; the program runs with what was read.
     init_interface_tables();
+    load_thumb_list_modes();
     load_menus();
     InstallApplicationEventHandlerOnAppTarget();
     return true;

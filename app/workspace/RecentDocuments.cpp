@@ -5,6 +5,7 @@
 
 #include "app/contents/ContentsManager.h"
 #include "app/shell/ResourceFiles.h"
+#include "app/workspace/SettingsFile.h"
 #include "commands/menus/MenuBars.h"
 #include "core/KVStringUTF8.h"
 #include "platform/core/MacMemory.h"
@@ -86,25 +87,10 @@ recent_documents_list parse_recent_documents(const char* bytes, size_t size) {
     return list;
 }
 
-namespace {
-
-// The settings file closed again, and the file that was current before it current again: closing
-// the current file would otherwise leave the last one opened current (the display names), whose
-// own lists hide the program's messages.
-void close_settings_file(short file, short previous) {
-    CloseResFile(file);
-    if (previous != kResFileNotOpened && previous != file) UseResFile(previous);
-}
-
-}  // namespace
-
 void load_recent_documents() {
     global_recent_documents = {};
-    const std::string path = ContentsManager::GetInstance().GetLumivarSettingsPath();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return;
-    const short previous = CurResFile();
-    const short file = open_resource_file(TKVStringUTF8(path), fsRdPerm, true, false);
+    short previous = kResFileNotOpened;
+    const short file = open_settings_file(false, &previous);
     if (file == -1) return;
     Handle h = Get1Resource(kRecentDocumentsType, 1);
     if (h && *h)
@@ -114,20 +100,8 @@ void load_recent_documents() {
 }
 
 bool save_recent_documents() {
-    const std::string path = ContentsManager::GetInstance().GetLumivarSettingsPath();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        const std::filesystem::path p(path);
-        std::filesystem::create_directories(p.parent_path(), ec);
-        FSRef parent;
-        if (FSPathMakeRef(reinterpret_cast<const UInt8*>(p.parent_path().c_str()), &parent,
-                          nullptr) != noErr ||
-            create_resource_file(parent, TKVStringUTF8(p.filename().string()), 'pref', 'DED1',
-                                 true) != noErr)
-            return false;
-    }
-    const short previous = CurResFile();
-    const short file = open_resource_file(TKVStringUTF8(path), fsRdWrPerm, true, false);
+    short previous = kResFileNotOpened;
+    const short file = open_settings_file(true, &previous);
     if (file == -1) return false;
     const std::string text = recent_documents_text(global_recent_documents);
     short id = 1;

@@ -2,22 +2,13 @@
 
 #include "commands/menus/MenuItems.h"
 #include "commands/table/CommandTable.h"
+#include "palettes/panels/ThumbListSettings.h"
 
 namespace Vexlo::Lumivar::Palettes {
 
 ColorPaletteShows& color_palette_shows() {
     static ColorPaletteShows shows;
     return shows;
-}
-
-short& layer_thumbnail_mode() {
-    static short mode = 2;
-    return mode;
-}
-
-short& mask_thumbnail_mode() {
-    static short mode = 2;
-    return mode;
 }
 
 void CMDShowHideColorWheel(const CMDParams&) { color_palette_shows().wheel ^= true; }
@@ -41,7 +32,7 @@ void CMDShowHideColorTooltipUpdate(const CMDUpdateParams& p) {
 
 namespace {
 
-template <short& (*Mode)(), short Value>
+template <short (*Mode)(), short Value>
 void thumbnail_update(const CMDUpdateParams& p) {
     CMDGenericUpdate(p);
     update_item_checked(p, Mode() == Value);
@@ -60,13 +51,13 @@ const CommandHook kPaletteCommandHooks[] = {
     {"CMDShowHideColorWheelUpdate", nullptr, P::CMDShowHideColorWheelUpdate},
     {"CMDShowHideColorInfoUpdate", nullptr, P::CMDShowHideColorInfoUpdate},
     {"CMDShowHideColorTooltipUpdate", nullptr, P::CMDShowHideColorTooltipUpdate},
-    {"CMDFloatersToggleNoThumbnailModeUpdate", nullptr, P::thumbnail_update<P::layer_thumbnail_mode, 0>},
-    {"CMDFloatersToggleSmallThumbnailModeUpdate", nullptr, P::thumbnail_update<P::layer_thumbnail_mode, 1>},
-    {"CMDFloatersToggleMediumThumbnailModeUpdate", nullptr, P::thumbnail_update<P::layer_thumbnail_mode, 2>},
-    {"CMDFloatersToggleLargeThumbnailModeUpdate", nullptr, P::thumbnail_update<P::layer_thumbnail_mode, 3>},
-    {"CMDMasksMenuToggleNoThumbnailModeUpdate", nullptr, P::thumbnail_update<P::mask_thumbnail_mode, 0>},
-    {"CMDMasksMenuToggleSmallThumbnailModeUpdate", nullptr, P::thumbnail_update<P::mask_thumbnail_mode, 1>},
-    {"CMDMasksMenuToggleMediumThumbnailModeUpdate", nullptr, P::thumbnail_update<P::mask_thumbnail_mode, 2>},
-    {"CMDMasksMenuToggleLargeThumbnailModeUpdate", nullptr, P::thumbnail_update<P::mask_thumbnail_mode, 3>},
+    {"CMDFloatersToggleNoThumbnailModeUpdate", nullptr, P::thumbnail_update<GetFloaterMenuMode, 0>},
+    {"CMDFloatersToggleSmallThumbnailModeUpdate", nullptr, P::thumbnail_update<GetFloaterMenuMode, 1>},
+    {"CMDFloatersToggleMediumThumbnailModeUpdate", nullptr, P::thumbnail_update<GetFloaterMenuMode, 2>},
+    {"CMDFloatersToggleLargeThumbnailModeUpdate", nullptr, P::thumbnail_update<GetFloaterMenuMode, 3>},
+    {"CMDMasksMenuToggleNoThumbnailModeUpdate", nullptr, P::thumbnail_update<GetMaskMenuMode, 0>},
+    {"CMDMasksMenuToggleSmallThumbnailModeUpdate", nullptr, P::thumbnail_update<GetMaskMenuMode, 1>},
+    {"CMDMasksMenuToggleMediumThumbnailModeUpdate", nullptr, P::thumbnail_update<GetMaskMenuMode, 2>},
+    {"CMDMasksMenuToggleLargeThumbnailModeUpdate", nullptr, P::thumbnail_update<GetMaskMenuMode, 3>},
 };
 const size_t kPaletteCommandHookCount = sizeof kPaletteCommandHooks / sizeof kPaletteCommandHooks[0];

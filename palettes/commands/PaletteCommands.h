@@ -1,5 +1,5 @@
-// The colour palette's show and hide commands and the layer and mask thumbnail modes, as the
-// command table runs them.
+// The colour palette's show and hide commands and the check marks of the layer and mask
+// thumbnail modes, as the command table runs them.
 #pragma once
 
 #include <cstddef>
@@ -8,16 +8,13 @@
 
 namespace Vexlo::Lumivar::Palettes {
 
-// What the colour palette shows, and the thumbnail size of the layer and mask lists
-// (0 none, 1 small, 2 medium, 3 large).
+// What the colour palette shows.
 struct ColorPaletteShows {
     bool wheel = true;
     bool info = true;
     bool tooltip = true;
 };
 ColorPaletteShows& color_palette_shows();
-short& layer_thumbnail_mode();
-short& mask_thumbnail_mode();
 
 void CMDShowHideColorWheel(const CMDParams& params);
 void CMDShowHideColorInfo(const CMDParams& params);

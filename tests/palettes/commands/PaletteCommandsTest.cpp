@@ -4,6 +4,7 @@
 
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/table/CommandTable.h"
+#include "palettes/panels/ThumbListSettings.h"
 #include "platform/ui/Menus.h"
 
 namespace {
@@ -36,11 +37,18 @@ TEST(PaletteCommands, ShowHideAndThumbnailItemsFollowThePaletteState) {
     execute_command(832, CMDParams());
     EXPECT_TRUE(Checked(menu, "MenuColorsPal|Show_Hide_Color_Wheel"));
 
-    P::layer_thumbnail_mode() = 3;
+    // The thumbnail commands change their own list's mode and check only its items.
+    install_thumb_list_operations();
+    execute_command("MenuLayers|Large_Thumbnail_Layer", CMDParams());
+    EXPECT_EQ(GetFloaterMenuMode(), 3);
     EXPECT_TRUE(Checked(menu, "MenuLayers|Large_Thumbnail_Layer"));
     EXPECT_FALSE(Checked(menu, "MenuLayers|Small_Thumbnail_Layer"));
-    P::mask_thumbnail_mode() = 0;
+    EXPECT_TRUE(Checked(menu, "MenuLayers|Small_Thumbnail_Mask"));
+    execute_command("MenuLayers|No_Thumbnail_Mask", CMDParams());
     EXPECT_TRUE(Checked(menu, "MenuLayers|No_Thumbnail_Mask"));
+    EXPECT_TRUE(Checked(menu, "MenuLayers|Large_Thumbnail_Layer"));
+    FloatersThumbnailModeChange(1);
+    MasksThumbnailModeChange(1);
     remove_command_hooks();
     DeleteMenu(261);
     DisposeMenu(menu);

@@ -1,0 +1,285 @@
+#include "palettes/panels/LayerList.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/canvas/Canvas.h"
+#include "palettes/panels/LayerTraversal.h"
+#include "palettes/panels/PaletteUtilities.h"
+#include "palettes/panels/ThumbListSettings.h"
+#include "palettes/panels/Thumbnails.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/resources/Resources.h"
+
+namespace {
+
+constexpr short kCanvasLabelList = 400;
+constexpr short kCanvasLabelItem = 123;
+constexpr short kTooltipLength = 32;
+constexpr UInt32 kRowLine = 0x808080;
+
+canvas* doc() { return canvas::main_buffer; }
+
+bool is_private(cruiser* c) {
+    auto* l = dynamic_cast<layer*>(c);
+    return l && l->isPrivateLayer();
+}
+
+void line(short h1, short v1, short h2, short v2, UInt32 colour) {
+    const RGBColor c{UInt16(((colour >> 16) & 0xFF) * 257), UInt16(((colour >> 8) & 0xFF) * 257),
+                     UInt16((colour & 0xFF) * 257)};
+    RGBForeColor(&c);
+    MoveTo(h1, v1);
+    LineTo(h2, v2);
+    NormalizeQDColors();
+}
+
+void canvas_label(unsigned char* text) {
+    GetIndString(text, kCanvasLabelList, kCanvasLabelItem);
+}
+
+void draw_box(const Rect& box, bool highlight, bool fill) {
+    const Rect outline = box;
+    if (fill) PaintRect(nullptr, outline, highlight ? GetHighlightColor() : 0xFFFFFF, false);
+    line(outline.left, outline.top, short(outline.right - 1), outline.top, 0x808080);
+    line(short(outline.right - 1), outline.top, short(outline.right - 1), short(outline.bottom - 1), 0x808080);
+    line(short(outline.right - 1), short(outline.bottom - 1), outline.left, short(outline.bottom - 1), 0x808080);
+    line(outline.left, short(outline.bottom - 1), outline.left, outline.top, 0x808080);
+}
+
+void draw_pixmap(PixMapHandle picture, short size, Point top_left) {
+    const Rect outer{short(top_left.v - 1), short(top_left.h - 1), short(top_left.v + size + 1),
+                     short(top_left.h + size + 1)};
+    PaintRect(nullptr, outer, 0x404040, false);
+    const Rect inner{top_left.v, top_left.h, short(top_left.v + size), short(top_left.h + size)};
+    PaintRect(nullptr, inner, 0x787878, false);
+    if (!picture || !*picture) return;
+    const PixMap& pm = **picture;
+    const short w = short(pm.bounds.right - pm.bounds.left), h = short(pm.bounds.bottom - pm.bounds.top);
+    const Rect dest{short(top_left.v + (size - h) / 2), short(top_left.h + (size - w) / 2),
+                    short(top_left.v + (size - h) / 2 + h), short(top_left.h + (size - w) / 2 + w)};
+    CopyBits(&pm, GetPortBitMapForCopyBits(CurrentPort()), &pm.bounds, &dest, ditherCopy, nullptr);
+}
+
+void draw_picture(short number, const Rect& r, WindowRef window) { DrawPikt(number, r, r, window); }
+
+Rect square_in(const Rect& r, short side) {
+    const short top = short(r.top + (r.bottom - r.top - side) / 2);
+    const short left = short(r.left + (r.right - r.left - side) / 2);
+    return {top, left, short(top + side), short(left + side)};
+}
+
+}  // namespace
+
+short layer_type_picture(cruiser* c) {
+    if (!c) return 138;
+    switch (c->kind) {
+        case kCruiserGroup: return c->group_open ? kGroupOpenPicture : kGroupClosedPicture;
+        case kCruiserWatercolor: return 132;
+        case kCruiserLiquidInk: return 133;
+        case kCruiserPlugin: return 135;
+        case kCruiserShape: return 137;
+        case kCruiserText: return 136;
+        default: break;
+    }
+    if (c->is_document) return 0;
+    if (c->flags & kCruiserCloneSource) return 158;
+    auto* l = dynamic_cast<layer*>(c);
+    if (l && l->ref_kind > 0) return 139;
+    if (cruiser* holder = containing_group_of(c); holder && holder->kind != kCruiserGroup) return 141;
+    if (l && l->composite_method == 1) return 140;
+    return kImageLayerPicture;
+}
+
+short CFloThumbList::GetItemHeight() const { return short(GetFloaterThumbnailSize() + 6); }
+
+short CFloThumbList::GetStartIndex() const { return doc() ? doc()->first_visible_row : 0; }
+
+short CFloThumbList::GetLastIndex() const {
+    return doc() ? short(number_of_floating_pictures(doc()) + 1) : 0;
+}
+
+short CFloThumbList::GetDisplayableItemCount() const { return number_of_displayable_elements(doc()); }
+
+bool CFloThumbList::IsItemDisplayable(short index) const {
+    cruiser* c = doc() ? get_indexed_floating_picture(index) : nullptr;
+    return c && !is_private(c);
+}
+
+bool CFloThumbList::IsItemThumbDirty(short index) const {
+    cruiser* c = doc() ? get_indexed_floating_picture(index) : nullptr;
+    if (!c || !doc()->thumbnails) return true;
+    if (c->kind == kCruiserGroup) return false;
+    const short s = GetFloaterThumbnailSize();
+    return doc()->thumbnails->IsDirty(c, s) || (c->mask && doc()->thumbnails->IsDirty(c->mask, s));
+}
+
+short CFloThumbList::GetItemAtPoint(const Rect& list, Point where) const {
+    if (!doc() || where.v < list.top || where.v >= list.bottom - 1 || where.h < list.left ||
+        where.h >= list.right - 1)
+        return -1;
+    const short row = short((where.v - list.top) / GetItemHeight() + GetStartIndex());
+    return row >= GetStartIndex() && row < GetLastIndex() ? row : -1;
+}
+
+Rect CFloThumbList::GetLayerThumbnailRect(cruiser* object, const Rect& row) const {
+    if (!object) return row;
+    const short depth = std::max<short>(object->nest_level, 1);
+    const short s = GetFloaterThumbnailSize();
+    const short top = short(row.top + 3), left = short(row.left + 22 + (s + 8) * (depth - 1));
+    return {top, left, short(top + s), short(left + s)};
+}
+
+Rect CFloThumbList::GetLayerMaskThumbnailRect(cruiser* object, const Rect& row) const {
+    Rect r = GetLayerThumbnailRect(object, row);
+    const short h = GetItemHeight();
+    r.left = short(r.left + h);
+    r.right = short(r.right + h);
+    return r;
+}
+
+short CFloThumbList::GetFloatingPictureIndex(short row) const {
+    for (short i = 0; i < GetLastIndex(); ++i)
+        if (IsItemDisplayable(i) && layer_palette_position_by_index(doc(), i) == row) return i;
+    return -1;
+}
+
+bool CFloThumbList::OnToolTip(const Rect& list, Point where, unsigned char* text) const {
+    if (!text) return false;
+    const short row = GetItemAtPoint(list, where);
+    if (row < 0) return false;
+    const short index = GetFloatingPictureIndex(row);
+    if (index < 0) return false;
+    cruiser* c = get_indexed_floating_picture(index);
+    unsigned char label[256] = {0};
+    if (!c || c == doc()) {
+        canvas_label(label);
+    } else {
+        const std::string name = std::string(c->name);
+        label[0] = UInt8(std::min<size_t>(name.size(), 255));
+        std::memcpy(label + 1, name.data(), label[0]);
+    }
+    if (label[0] == 0) return false;
+    text[0] = std::min<UInt8>(label[0], kTooltipLength);
+    std::memcpy(text + 1, label + 1, text[0]);
+    return true;
+}
+
+void CFloThumbList::OnResizeHeight(short height) {
+    if (height == gnFloListHeight) return;
+    gnFloListHeight = height;
+    canvas* d = doc();
+    if (!d) return;
+    const short visible = short(height / GetItemHeight());
+    const short shown = GetDisplayableItemCount();
+    if (shown - d->first_visible_row < visible) d->first_visible_row = short(std::max(0, shown - visible));
+}
+
+Rect CFloThumbList::row_rect(short display_row, const Rect& list) const {
+    const short h = GetItemHeight();
+    const short k = short(display_row - GetStartIndex());
+    Rect r{short(list.top + k * h), short(list.left + 1), short(list.top + (k + 1) * h),
+           short(list.right - 1)};
+    if (k == 0) r.top = short(r.top + 1);
+    return r;
+}
+
+void CFloThumbList::OnDraw(WindowRef window, const Rect& area) {
+    OnResizeHeight(short(area.bottom - area.top));
+    const short h = GetItemHeight();
+    short rows = short((area.bottom - area.top) / h);
+    if ((area.bottom - area.top) % h) ++rows;
+    const Rect list{area.top, area.left, short(area.bottom - 1), short(area.right - 1)};
+    short drawn = 0;
+    if (doc()) {
+        for (short index = GetStartIndex(); drawn < rows && index < GetLastIndex(); ++index) {
+            if (!thumbnails_only_ || IsItemThumbDirty(index)) OnDrawItem(index, list, window);
+            if (IsItemDisplayable(index)) ++drawn;
+        }
+    }
+    if (thumbnails_only_) return;
+    for (short k = drawn; k < rows; ++k) {
+        const Rect empty{short(list.top + k * h), list.left, short(list.top + (k + 1) * h), list.right};
+        PaintRect(nullptr, empty, 0xFFFFFF, false);
+    }
+    if (doc() && drawn < rows && drawn >= GetDisplayableItemCount() - GetStartIndex())
+        line(list.left, short(list.top + drawn * h), short(list.right - 1), short(list.top + drawn * h), kRowLine);
+}
+
+void CFloThumbList::OnRefresh(WindowRef window, const Rect& area) {
+    thumbnails_only_ = true;
+    OnDraw(window, area);
+    thumbnails_only_ = false;
+}
+
+void CFloThumbList::OnDrawItem(short index, const Rect& list, WindowRef window) {
+    canvas* d = doc();
+    cruiser* c = d ? get_indexed_floating_picture(index) : nullptr;
+    if (!c || is_private(c)) return;
+    const short display = layer_palette_position_by_index(d, index);
+    const Rect row = row_rect(display, list);
+    const bool is_canvas = c == d;
+    const bool selected = !is_canvas && c->selected;
+    if (!is_canvas) {
+        short depth = 0;
+        for (cruiser* g = containing_group_of(c); g; g = containing_group_of(g)) ++depth;
+        c->nest_level = short(depth + 1);
+    }
+    const short s = GetFloaterThumbnailSize(), h = GetItemHeight();
+    const bool locked = is_canvas || (c->flags & kCruiserLocked);
+    const short lock_width = locked ? 17 : 0;
+    const Rect lock{short(row.bottom - 16), short(row.right - 17), short(row.bottom - 2), short(row.right - 3)};
+    if (!thumbnails_only_) {
+        PaintRect(nullptr, row, selected ? GetHighlightColor() : 0xFFFFFF, false);
+        const Rect eye{short(row.top + 1), row.left, row.bottom, short(row.left + 19)};
+        draw_box(eye, selected, true);
+        const short middle = short(eye.top + (eye.bottom - eye.top) / 2);
+        draw_picture(c->IsHidden() ? kEyeHiddenPicture : kEyeShownPicture,
+                     Rect{short(middle - 6), short(eye.left + 2), short(middle + 8), short(eye.left + 17)}, window);
+        if (display != GetStartIndex()) line(row.left, row.top, short(row.right - 1), row.top, kRowLine);
+        if (locked) draw_picture(kLockPicture, lock, window);
+    }
+    if (is_canvas) {
+        const Rect t = GetLayerThumbnailRect(c, row);
+        if (s > 20 && d->thumbnails) draw_pixmap(d->thumbnails->Get(static_cast<cruiser*>(d), s), s, Point{t.top, t.left});
+        if (thumbnails_only_) return;
+        unsigned char label[256] = {0};
+        canvas_label(label);
+        DrawQDText(label, Rect{row.top, short(t.right + 6), row.bottom, short(row.right - lock_width)},
+                   kLabelThemeFont, 0, false);
+        return;
+    }
+    const unsigned char* name = nullptr;
+    unsigned char pname[256] = {0};
+    {
+        const std::string n = std::string(c->name);
+        pname[0] = UInt8(std::min<size_t>(n.size(), 255));
+        std::memcpy(pname + 1, n.data(), pname[0]);
+        name = pname;
+    }
+    if (c->kind == kCruiserGroup) {
+        if (thumbnails_only_) return;
+        const Rect t = GetLayerThumbnailRect(c, row);
+        draw_picture(layer_type_picture(c), square_in(t, 14), window);
+        draw_box(Rect{short(t.top - 1), short(t.left - 1), short(t.bottom + 1), short(t.right + 1)}, selected, false);
+        DrawQDText(name, Rect{row.top, short(t.right + 2), row.bottom, short(row.right - lock_width)},
+                   kLabelThemeFont, 0, false);
+        return;
+    }
+    short x = short(row.left + 22 + (s + 8) * (std::max<short>(c->nest_level, 1) - 1));
+    if (h > 20 && d->thumbnails) {
+        draw_pixmap(d->thumbnails->Get(c, s), s, Point{short(row.top + 3), x});
+        x = short(x + h);
+    }
+    if (thumbnails_only_) return;
+    if (h <= 20) {
+        draw_picture(layer_type_picture(c), Rect{short(row.top + 3), short(x + 2), short(row.top + 17), short(x + 16)}, window);
+        x = short(x + h);
+    } else {
+        draw_picture(layer_type_picture(c),
+                     Rect{short(row.top + 3), short(row.right - 16), short(row.top + 17), short(row.right - 2)}, window);
+    }
+    DrawQDText(name, Rect{row.top, x, row.bottom, short(h <= 20 ? row.right - lock_width : row.right - 14)},
+               kLabelThemeFont, 0, false);
+}

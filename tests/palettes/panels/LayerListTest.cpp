@@ -1,0 +1,106 @@
+#include "palettes/panels/LayerList.h"
+
+#include <string>
+
+#include "commands/menus/MenuUpdate.h"
+#include "document/DocumentFixture.h"
+#include "palettes/panels/LayerTraversal.h"
+#include "palettes/panels/PaletteUtilities.h"
+#include "palettes/panels/ThumbListSettings.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
+
+namespace {
+
+// A document whose stack, top first, is: top, preview (private), outer (open group) holding
+// inner (open group) holding deep, bottom.
+class LayerList : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        doc = Current(40, 40);
+        dont_flo_reset = true;
+        bottom = Add(doc, "bottom");
+        outer = Group(doc, "outer");
+        inner = Group(outer, "inner");
+        deep = Add(inner, "deep");
+        preview = static_cast<layer*>(Add(doc, "preview"));
+        preview->setPrivate(true);
+        top = Add(doc, "top");
+    }
+    void TearDown() override {
+        FloatersThumbnailModeChange(1);
+        dont_flo_reset = false;
+        dispose_picture(doc);
+        DocumentTest::TearDown();
+    }
+    cruiser* Add(cruiser_group* into, const char* name) {
+        layer* l = make_picture_scrap(10, 10, 0xFF000000);
+        l->name = TKVStringUTF8(name);
+        l->bounds = Rect{0, 0, 10, 10};
+        into->AppendChild(l);
+        return l;
+    }
+    cruiser_group* Group(cruiser_group* into, const char* name) {
+        cruiser_group* g = make_empty_cruiser_group(nullptr, TKVStringUTF8(name));
+        g->group_open = 1;
+        into->AppendChild(g);
+        return g;
+    }
+    canvas* doc = nullptr;
+    cruiser *top, *deep, *bottom;
+    layer* preview;
+    cruiser_group *outer, *inner;
+    CFloThumbList list;
+};
+
+TEST_F(LayerList, RowsFollowTheIndexSpaceWithoutPrivateLayers) {
+    // top, preview, outer, inner, deep, bottom and the canvas.
+    EXPECT_EQ(list.GetLastIndex(), 7);
+    EXPECT_EQ(list.GetDisplayableItemCount(), 6);
+    EXPECT_FALSE(list.IsItemDisplayable(1));
+    EXPECT_EQ(list.GetFloatingPictureIndex(1), 2);  // outer, below top
+    const Rect area{0, 0, 200, 120};
+    unsigned char tip[64];
+    ASSERT_TRUE(list.OnToolTip(area, Point{short(38 * 1 + 5), 50}, tip));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(tip + 1), tip[0]), "outer");
+    EXPECT_EQ(list.GetItemAtPoint(area, Point{199, 50}), -1);  // the frame's last row
+    // Closing a group takes its members' rows away.
+    outer->group_open = 0;
+    EXPECT_EQ(list.GetLastIndex(), 5);
+}
+
+TEST_F(LayerList, NestedThumbnailsAreIndentedAndTheListStaysWithinItsRows) {
+    FloatersThumbnailModeChange(2);
+    EXPECT_EQ(list.GetItemHeight(), 70);
+    deep->nest_level = 3;
+    const Rect row{0, 10, 70, 300};
+    EXPECT_EQ(list.GetLayerThumbnailRect(deep, row).left, 10 + 166);
+    EXPECT_EQ(list.GetLayerMaskThumbnailRect(deep, row).left, 10 + 166 + 70);
+    // Six rows of 70 pixels; a list room for four pulls the first row up to 2.
+    doc->first_visible_row = 4;
+    list.OnResizeHeight(280);
+    EXPECT_EQ(doc->first_visible_row, 2);
+    list.OnResizeHeight(1000);
+    EXPECT_EQ(doc->first_visible_row, 0);
+}
+
+TEST_F(LayerList, ASelectedRowIsHighlightedAndRowsAreParted) {
+    FloatersThumbnailModeChange(0);
+    EXPECT_EQ(list.GetItemHeight(), 20);
+    GWorldPtr world = nullptr;
+    const Rect r{0, 0, 160, 120};
+    ASSERT_EQ(NewGWorld(&world, 32, &r), noErr);
+    GrafPtr saved = CurrentPort();
+    SetPort(world);
+    top->selected = 1;
+    list.OnDraw(nullptr, r);
+    auto at = [&](short h, short v) { return GetPixel32(*GetGWorldPixMap(world), h, v) & 0xFFFFFF; };
+    EXPECT_EQ(at(60, 10), GetHighlightColor());  // the top row, selected
+    EXPECT_EQ(at(60, 20), 0x808080u);            // the line above the second row
+    EXPECT_EQ(at(115, 30), 0xFFFFFFu);           // the second row, not selected
+    SetPort(saved);
+    DisposeGWorld(world);
+}
+
+}  // namespace
