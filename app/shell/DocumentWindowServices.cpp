@@ -45,7 +45,7 @@
 #include "window/document/EditArea.h"
 #include "window/frame/DocSlider.h"
 #include "window/frame/DocWindow.h"
-#include "palettes/classic/ClassicSlider.h"
+#include "palettes/classic/LegacySlider.h"
 #include "tools/cursor/CCursor.h"
 #include "window/objects/WindowObjects.h"
 

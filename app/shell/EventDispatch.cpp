@@ -12,6 +12,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/text/CText.h"
+#include "palettes/classic/LegacySlider.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "platform/events/KeyTranslate.h"
 #include "tools/selector/ToolSelection.h"
@@ -85,6 +86,7 @@ void install_main_dispatcher_services() {
     DispatcherServices s;
     s.do_menu = [](long pick, short modifiers) { return do_menu(pick, modifiers, nullptr); };
     s.undo_paste_enables = undo_paste_enables;
+    s.compute_slider_screens = compute_slider_screens;
     s.menu_update = menu_update;
     s.refresh_flo_list = refresh_flo_list;
     s.edit_key = run_key_command;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/core/UTF8.h"
@@ -199,6 +200,19 @@ void draw_line(CGContextRef cg, const ThemeFont& f, const std::string& text, CGF
 }
 
 }  // namespace
+
+namespace {
+std::string g_variant = "Blue";
+}  // namespace
+
+void CopyThemeVariantName(Str255 name) {
+    if (!name) return;
+    const size_t n = std::min<size_t>(g_variant.size(), 255);
+    name[0] = UInt8(n);
+    std::memcpy(name + 1, g_variant.data(), n);
+}
+
+void TestSetThemeVariantName(const char* name) { g_variant = name ? name : "Blue"; }
 
 OSStatus GetThemeMetric(ThemeMetric metric, SInt32* value) {
     if (!value) return paramErr;

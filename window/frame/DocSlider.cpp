@@ -179,14 +179,12 @@ long LmvrDocSlider::edit_scale_snapproc(long oldValue, long newValue) {
 
 void LmvrDocSlider::BoundsChanged() {
     if (LmvrEditArea* a = area()) CommitEditWindowScale(*a, false);
-    if (slider_ && g_slider.inner_rect && g_slider.offset_slider) {
-        const Rect inner = g_slider.inner_rect(slider_);
-        g_slider.offset_slider(slider_, short(bounds_.left + 5 - inner.left),
-                               short(bounds_.bottom - 4 - inner.bottom));
-        if (g_slider.set_track_length && g_slider.outer_rect) {
-            const Rect outer = g_slider.outer_rect(slider_);
-            g_slider.set_track_length(slider_, short(outer.right - outer.left));
-        }
+    // The slider keeps its place at the bottom left: its made rectangle began 4 pixels in,
+    // with its bottom at the view's, and the slider stands one pixel inside it and 4 above.
+    if (slider_ && g_slider.outer_rect && g_slider.offset_slider) {
+        const Rect outer = g_slider.outer_rect(slider_);
+        g_slider.offset_slider(slider_, short(bounds_.left + 5 - outer.left),
+                               short(bounds_.bottom - 4 - outer.bottom));
     }
     LmvrControl::BoundsChanged();
 }

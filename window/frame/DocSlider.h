@@ -75,15 +75,15 @@ struct DocSliderServices {
                            void (*change)(), const char* name,
                            void (*report)(long, unsigned char*, bool), long step,
                            bool finalChange) = nullptr;
+    // The filter the value passes through on its way: the zoom steps catch it.
     void (*set_snap)(slider* s, long (*snap)(long, long)) = nullptr;
     void (*dispose_slider)(slider* s) = nullptr;
     void (*draw_slider)(slider* s) = nullptr;
     void (*track_slider)(slider* s, Point* start) = nullptr;
     void (*set_slider_value)(slider* s, long value) = nullptr;
-    Rect (*inner_rect)(const slider* s) = nullptr;
+    // The whole slider, arrows included.
     Rect (*outer_rect)(const slider* s) = nullptr;
     void (*offset_slider)(slider* s, short dh, short dv) = nullptr;
-    void (*set_track_length)(slider* s, short length) = nullptr;
     void (*readout)(const slider* s, char* out, bool withPercent) = nullptr;
     short (*space_string)(const unsigned char* text, short font, short size) = nullptr;
     // The number formatting and reading of the shell.

@@ -7,7 +7,7 @@
 
 #include "app/shell/DocumentWindowServices.h"
 #include "app/shell/EventDispatch.h"
-#include "palettes/classic/ClassicSlider.h"
+#include "palettes/classic/LegacySlider.h"
 #include "platform/events/KeyCodes.h"
 #include "window/dispatch/MainDispatcher.h"
 #include "window/document/DocumentKeys.h"
@@ -60,8 +60,8 @@ protected:
     }
     // The middle of the indicator for a value, as a global point.
     Point IndicatorAt(long value) const {
-        const short mid = short((sl->outer.top + sl->outer.bottom) / 2);
-        return Global(Point{mid, short(slider_position_of(sl, value) + 2)});
+        const short mid = short((sl->indicator_rect.top + sl->indicator_rect.bottom) / 2);
+        return Global(Point{mid, short(sl->bar_rect.left + slider_position_of(sl, value))});
     }
     void Drag(long from, long to) {
         const Point a = IndicatorAt(from), b = IndicatorAt(to);
@@ -93,7 +93,7 @@ protected:
     }
     std::string Readout() const {
         char text[32];
-        slider_readout(sl, text, true);
+        doc_slider_services().readout(sl, text, true);
         return text;
     }
     static long LogOf(double scale) { return long(std::trunc(std::log10(scale) * 65536.0 + 0.5)); }
@@ -116,8 +116,8 @@ TEST_F(ZoomSlider, SitsAtTheLeftOfTheHorizontalBarAndReadsTheZoom) {
     EXPECT_EQ(zoom->GetToolTipIndex(), 9);
     EXPECT_EQ(view->GetBounds().left, z.left + 15);
     EXPECT_EQ(frame->GetHorizontalScrollBar()->GetBounds().left, port.left + 222);
-    EXPECT_EQ(sl->inner.left, view->GetBounds().left + 5);
-    EXPECT_EQ(sl->inner.bottom, view->GetBounds().bottom - 4);
+    EXPECT_EQ(sl->frame_rect.left, view->GetBounds().left + 5);
+    EXPECT_EQ(sl->frame_rect.bottom, view->GetBounds().bottom - 4);
     ASSERT_EQ(doc->view_scale, 0x10000);
     EXPECT_EQ(Readout(), "100%");
 
@@ -134,7 +134,7 @@ TEST_F(ZoomSlider, SitsAtTheLeftOfTheHorizontalBarAndReadsTheZoom) {
     Pump();
     GetWindowPortBounds(doc->window, &port);
     EXPECT_EQ(zoom->GetBounds().bottom, port.bottom);
-    EXPECT_EQ(sl->inner.bottom, view->GetBounds().bottom - 4);
+    EXPECT_EQ(sl->frame_rect.bottom, view->GetBounds().bottom - 4);
 }
 
 TEST_F(ZoomSlider, DraggingCatchesOnTheFarthestZoomStepCrossed) {
