@@ -19,6 +19,7 @@
 #include "framework/items/ItemFactory.h"
 #include "framework/strings/StringTable.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/PaletteVisibility.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/stroke/PointSpooler.h"
 #include "window/objects/WindowObjects.h"
@@ -124,6 +125,11 @@ bool string_table() {
     Vexlo::Lumivar::Framework::String::Table::finalize();
     return true;
 }
+// A hide-all in force is undone before the sources store their values.
+bool palette_visibility() {
+    PaletteVisibility::instance()->finalize();
+    return true;
+}
 // The persistent sources store their values; nothing makes a named source after this.
 bool item_factory() {
     Vexlo::Lumivar::Framework::ItemFactory::finalize();
@@ -162,7 +168,7 @@ const StartUpStep kTeardown[] = {
     {"workspace manager", nothing, 0, 0},
     {"display names", display_names, 0, 0},
     {"point spooler", point_spooler, 0, 0},
-    {"palette visibility list", nothing, 0, 0},
+    {"palette visibility list", palette_visibility, 0, 0},
     {"item factory", item_factory, 0, 0},
     {"string table", string_table, 0, 0},
     {"data sources", data_sources, 0, 0},

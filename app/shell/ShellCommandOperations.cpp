@@ -3,10 +3,12 @@
 #include "app/shell/Alerts.h"
 #include "app/shell/FileCommands.h"
 #include "app/shell/PreferenceRecords.h"
+#include "app/shell/ToolboxUtilities.h"
 #include "commands/handlers/BrushSizeCommands.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/WindowMenu.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/ControlDispatchers.h"
 
 void install_shell_command_operations() {
     install_operation("do_file_new", +[](short kind) { do_file_new(kind); });
@@ -31,4 +33,10 @@ void install_shell_command_operations() {
     if (!files.rebuild_window_menu) files.rebuild_window_menu = redo_windows_menu;
     install_file_command_services(&files);
     install_clone_source_command();
+    // The texts the palettes' readouts and pop-ups are made of.
+    install_operation("get_decimal_point", get_decimal_point);
+    install_operation("percent_to_pstring", percent_to_pstring);
+    install_operation("percent_to_pstring_trimmed", percent_to_pstring_trimmed);
+    install_operation("limit_length", limit_length);
+    install_legacy_slider_procedures();
 }

@@ -26,6 +26,7 @@
 #include "editing/selection/Marquee.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/LegacyPopup.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/Sound.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -220,6 +221,11 @@ void install_legacy_operations() {
     install_operation("set_tool", set_tool);
     install_operation("set_tool_toolbox", set_tool_toolbox);
     install_operation("set_subtool", set_subtool);
+    install_operation("tool_double_click", static_cast<void (*)(short)>(tool_double_click));
+    // The zoom pop-up shows the zoom step the view is at.
+    install_operation("stuff_zoom_menu", +[](popup_record* r) {
+        if (r && r->value_ptr) *r->value_ptr = stuff_zoom_menu();
+    });
     install_operation("zoom_window", +[](long scale, LmvrEditArea* area, bool notify) {
         zoom_window(scale, area, notify, nullptr);
     });
