@@ -154,17 +154,25 @@ void compute_slider_screens() {
 RGBColor slider::GetBlack() { return kBlack; }
 RGBColor slider::GetLiteGray() { return kLiteGray; }
 
-void setSliderFont() {
+namespace {
+
+short slider_font_size() {
     static short size = -1;
     if (size < 0) {
         Str255 text{0};
         GetIndString(text, 16031, 17);
-        size = short(std::clamp(std::atol(std::string(reinterpret_cast<char*>(text + 1), text[0]).c_str()),
-                                0L, 127L));
+        const std::string digits(reinterpret_cast<char*>(text + 1), text[0]);
+        size = short(std::clamp(std::atol(digits.c_str()), 0L, 127L));
         if (size == 0) size = 10;
     }
+    return size;
+}
+
+}  // namespace
+
+void setSliderFont() {
     TextFont(get_label_font());
-    TextSize(size);
+    TextSize(slider_font_size());
 }
 
 short slider_position_of(const slider* s, long value) {
@@ -530,18 +538,17 @@ void set_slider_bgdrawproc(slider* s, slider_bgdraw_proc proc) {
     if (s) s->bgdrawproc = proc;
 }
 
+// Measured without a port: dialogs lay out before they draw.
 short slider_space_string(const unsigned char* text, short font, short size) {
     if (!text) return 0;
-    SavedFont keep;
     if (font == 3 && size == 9) {
-        setSliderFont();
+        font = get_label_font();
+        size = slider_font_size();
     } else if (font == 4 && size == 9) {
-        set_9pt_numeric_font();
-    } else {
-        TextFont(font);
-        TextSize(size);
+        font = get_numeric_font();
+        size = get_numeric_font_size();
     }
-    return StringWidth(text);
+    return QDTextWidthFor(font, size, 0, text + 1, text[0]);
 }
 
 void slider_space_ind(short list, short index, short font, short size) {
@@ -618,7 +625,8 @@ void f43_report_proc(long value, unsigned char* text, bool) {
 }
 void integer_pixels_report_proc(long value, unsigned char* text, bool) {
     char c[32];
-    std::snprintf(c, sizeof c, "%lld px", (static_cast<long long>(value) + 0x8000) >> 16);
+    // (value + 0x8000) >> 16 without the sum overflowing.
+    std::snprintf(c, sizeof c, "%ld px", (value >> 16) + ((value & 0xFFFF) >= 0x8000 ? 1 : 0));
     to_pascal(c, text);
 }
 void percent_report_proc(long value, unsigned char* text, bool flag) {

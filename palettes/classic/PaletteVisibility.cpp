@@ -13,14 +13,18 @@ constexpr Registered kPalettes[] = {
     {134, "sketch-pad-palette-visible"},
 };
 
-// Made with the other statics, before the program's entry.
-PaletteVisibility* const g_made = PaletteVisibility::instance();
+// Made with the other statics, before the program's entry; at exit a hide-all still in force
+// is undone. The object and its sources stay for anything that runs later at exit.
+struct AtExit {
+    AtExit() { PaletteVisibility::instance(); }
+    ~AtExit() { PaletteVisibility::instance()->finalize(); }
+} g_made;
 
 }  // namespace
 
 PaletteVisibility* PaletteVisibility::instance() {
-    static PaletteVisibility one;
-    return &one;
+    static PaletteVisibility* const one = new PaletteVisibility;
+    return one;
 }
 
 PaletteVisibility::PaletteVisibility() {

@@ -4,8 +4,8 @@
 
 #include "commands/legacy/NameTables.h"
 #include "palettes/classic/ControlDispatchers.h"
+#include "palettes/panels/LayerTraversal.h"
 
-short gnFloListHeight = 0;
 short gnMasksListHeight = 0;
 
 namespace {

@@ -29,8 +29,7 @@ public:
     virtual void ResetData() = 0;
 };
 
-// The heights the layer and channel lists were last given.
-extern short gnFloListHeight;
+// The height the channel list was last given (the layer list's is the layer list's own).
 extern short gnMasksListHeight;
 
 // The helper for the object's update-category name, made by the factory its owner installed;
