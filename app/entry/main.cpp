@@ -41,6 +41,7 @@
 #include "app/shell/BucketCheck.h"
 #include "app/shell/CaptureCheck.h"
 #include "app/shell/ShapeCheck.h"
+#include "app/shell/LegacyControlsCheck.h"
 #include "app/shell/FloatCheck.h"
 #include "app/shell/FrameworkCheck.h"
 #include "app/shell/ThumbnailCheck.h"
@@ -320,6 +321,7 @@ const char* g_sliders_shots = nullptr;
 const char* g_bucket_folder = nullptr;
 const char* g_capture_folder = nullptr;
 const char* g_shape_folder = nullptr;
+const char* g_legacy_controls_folder = nullptr;
 const char* g_pick_item = nullptr;
 DialogAnswerer* g_pick_answers = nullptr;
 
@@ -482,8 +484,8 @@ constexpr const char* kUsage =
     "              [--transform-tool-at-start DIR] [--palettes-at-start PNG]\n"
     "              [--drawer-at-start DIR] [--buttons-at-start DIR]\n"
     "              [--checkboxes-at-start DIR SHOTS] [--sliders-at-start DIR SHOTS]\n"
-    "              [--stroke-on-display-at-start DIR] [--toolbox-at-start DIR] [--help]\n"
-    "              [FILE...]\n"
+    "              [--stroke-on-display-at-start DIR] [--toolbox-at-start DIR]\n"
+    "              [--legacy-controls-at-start DIR] [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
     "or -platform offscreen asks for running off screen.\n"
@@ -542,6 +544,11 @@ constexpr const char* kUsage =
     "                      make a document, drag out a rectangle shape with the shape tool and\n"
     "                      undo it, drag out an oval under a recording and play the recording;\n"
     "                      the screen grabs go to DIR; say what was seen, quit\n"
+    "  --legacy-controls-at-start DIR\n"
+    "                      say which main palettes are shown, make a document and drag its\n"
+    "                      zoom slider to see it catch on a zoom step, hide and show all\n"
+    "                      palettes, hide all again; the screen grab goes to DIR; say what\n"
+    "                      was seen, quit\n"
     "  --layout-at-start DIR\n"
     "                      build the framework's objects from the layout files of DIR, say\n"
     "                      what each application-loaded reached, change the screen\n"
@@ -598,7 +605,7 @@ constexpr LaunchOption kOptions[] = {
     {"--transform-at-start", 1}, {"--transform-tool-at-start", 1}, {"--palettes-at-start", 1},
     {"--drawer-at-start", 1},  {"--buttons-at-start", 1}, {"--checkboxes-at-start", 2},
     {"--sliders-at-start", 2}, {"--stroke-on-display-at-start", 1}, {"--toolbox-at-start", 1},
-    {nullptr, 0}};
+    {"--legacy-controls-at-start", 1}, {nullptr, 0}};
 
 int values_of(const char* option) {
     for (const LaunchOption* o = kOptions; o->name; ++o)
@@ -650,6 +657,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--bucket-at-start") == 0) g_bucket_folder = value[0];
         if (std::strcmp(option, "--capture-at-start") == 0) g_capture_folder = value[0];
         if (std::strcmp(option, "--shapes-at-start") == 0) g_shape_folder = value[0];
+        if (std::strcmp(option, "--legacy-controls-at-start") == 0) g_legacy_controls_folder = value[0];
         if (std::strcmp(option, "--layout-at-start") == 0) g_layout_folder = value[0];
         if (std::strcmp(option, "--preference") == 0) g_preference = value[0];
         if (std::strcmp(option, "--scripts-at-start") == 0) g_scripts_check = true;
@@ -674,7 +682,7 @@ int main(int argc, char** argv) {
         g_layout_folder || g_script_play_folder || g_transform_folder || g_transform_tool_folder ||
         g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_thumbnail_folder ||
         g_checkboxes_folder || g_sliders_folder || g_bucket_folder || g_display_stroke_folder ||
-        g_capture_folder || g_toolbox_folder || g_shape_folder)
+        g_capture_folder || g_toolbox_folder || g_shape_folder || g_legacy_controls_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -761,6 +769,7 @@ int main(int argc, char** argv) {
     if (g_bucket_folder) start_bucket_check(g_bucket_folder);
     if (g_capture_folder) start_capture_check(g_capture_folder);
     if (g_shape_folder) start_shape_check(g_shape_folder);
+    if (g_legacy_controls_folder) start_legacy_controls_check(g_legacy_controls_folder);
     if (g_layout_folder) SetMainLoopWaitObserver(layout_check_at_wait);
     if (g_palettes_png) start_palette_check(g_palettes_png);
     if (g_toolbox_folder) start_toolbox_check(g_toolbox_folder);
@@ -780,7 +789,9 @@ int main(int argc, char** argv) {
     const bool filled = !bucket_check_started() || bucket_check_passed();
     const bool captured = !capture_check_started() || capture_check_passed();
     const bool shaped = !shape_check_started() || shape_check_passed();
+    const bool controls = !legacy_controls_check_started() || legacy_controls_check_passed();
     const bool checks = picked && painted && selected && played && transformed && palettes &&
-                        checked && floated && thumbnails && filled && captured && shaped;
+                        checked && floated && thumbnails && filled && captured && shaped &&
+                        controls;
     return end_program(checks && (!g_show_file || g_shown) ? 0 : 1);
 }

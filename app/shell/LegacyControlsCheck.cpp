@@ -1,0 +1,217 @@
+#include "app/shell/LegacyControlsCheck.h"
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "app/shell/AppleEventHandlers.h"
+#include "app/shell/CheckSupport.h"
+#include "app/shell/MainLoop.h"
+#include "document/canvas/Canvas.h"
+#include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteVisibility.h"
+#include "platform/ae/AppleEvents.h"
+#include "platform/core/Ticks.h"
+#include "platform/system/Processes.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MacWindows.h"
+#include "window/document/EditArea.h"
+#include "window/frame/DocSlider.h"
+#include "window/frame/DocWindow.h"
+
+namespace {
+
+constexpr UInt32 kStepTicks = 300;
+constexpr short kPalettes[] = {0, 126, 130, 131, 132, 133, 134};
+constexpr short kHiddenFirst = 126;
+
+enum { kAtStart, kNew, kZoom, kVisibility, kStepCount };
+
+struct Check {
+    std::string folder;
+    int step = 0;
+    bool started = false;
+    UInt32 since = 0;
+    int waits = 0;
+    bool passed = true;
+    std::unique_ptr<DialogAnswerer> answers;
+};
+Check* gCheck = nullptr;
+
+void (&say)(const std::string&) = check_say;
+void fail(const std::string& why) {
+    gCheck->passed = false;
+    say("legacy controls check: " + why);
+}
+
+std::string shown_palettes() {
+    std::string out;
+    for (short id : kPalettes)
+        out += (out.empty() ? "" : ", ") + std::to_string(id) +
+               (PaletteVisibility::instance()->isVisible(id) ? " shown" : " hidden");
+    return out;
+}
+
+slider* zoom_slider(canvas* doc) {
+    LmvrDocWindow* w = doc && doc->edit_area ? doc->edit_area->GetDocWindow() : nullptr;
+    LmvrDocScaleSlider* zoom = w ? w->GetDocScaleSlider() : nullptr;
+    return zoom ? zoom->GetEmbeddedSlider() : nullptr;
+}
+
+Point global(canvas* doc, Point local) {
+    SetPortWindowPort(doc->window);
+    LocalToGlobal(&local);
+    return local;
+}
+
+long log_of(double scale) { return long(std::trunc(std::log10(scale) * 65536.0 + 0.5)); }
+
+short row_of(const slider* s) { return short((s->indicator_rect.top + s->indicator_rect.bottom) / 2); }
+
+void drag_zoom(canvas* doc) {
+    slider* s = zoom_slider(doc);
+    if (!s) {
+        fail("the document window has no zoom slider");
+        return;
+    }
+    const short row = row_of(s);
+    const Point from = global(doc, Point{row, short(s->bar_rect.left + slider_position_of(s, doc->zoom_log))});
+    const Point to = global(doc, Point{row, short(s->bar_rect.left + slider_position_of(s, log_of(3.0)))});
+    InjectMouse(kEventMouseDown, from.h, from.v);
+    InjectMouse(kEventMouseDragged, to.h, to.v);
+    InjectMouse(kEventMouseUp, to.h, to.v);
+}
+
+// The zoom at 200 %, the slider's readout saying so and the screen's bar painted up to it.
+std::string unseen_zoom(canvas* doc, const std::string& png) {
+    slider* s = zoom_slider(doc);
+    if (!s) return "no zoom slider";
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) {
+        if (!ok) out += (out.empty() ? "" : ", ") + what;
+    };
+    need(doc->zoom_log == log_of(2.0), "the zoom did not catch on 200 %");
+    need(std::abs(doc->view_scale - 0x20000) <= 8, "the view is not at 200 %");
+    char readout[32] = {0};
+    if (doc_slider_services().readout) doc_slider_services().readout(s, readout, true);
+    need(std::string(readout) == "200%", std::string("the readout says ") + readout);
+    ScreenPixels screen;
+    if (!GrabScreen(&screen)) return out + (out.empty() ? "" : ", ") + "no screen";
+    WritePixelsPNG(screen, png);
+    const short pos = slider_position_of(s, doc->zoom_log);
+    const short bar = short(s->bar_rect.top + 1);
+    const Point filled = global(doc, Point{bar, short(s->bar_rect.left + pos - 6)});
+    const Point empty = global(doc, Point{bar, short(s->bar_rect.left + pos + 8)});
+    auto at = [&](Point p) {
+        return p.h >= 0 && p.v >= 0 && p.h < screen.width && p.v < screen.height ? screen.at(p.h, p.v) & 0xFFFFFF
+                                                                                 : 0xFFFFFFFFu;
+    };
+    need(at(filled) == 0x87B9E7u, "the screen's bar is not painted up to the indicator");
+    need(at(empty) == 0xDDDDDDu, "the screen's bar beyond the indicator is not empty");
+    return out;
+}
+
+std::string unseen_visibility() {
+    PaletteVisibility* v = PaletteVisibility::instance();
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) {
+        if (!ok) out += (out.empty() ? "" : ", ") + what;
+    };
+    for (short id : kPalettes) v->show(id);
+    v->hide(kHiddenFirst);
+    v->hideAll();
+    need(!v->anyVisible(), "hide-all left a palette shown");
+    v->hideAll();  // a second hide-all keeps what the first remembered
+    v->showAll();
+    for (short id : kPalettes)
+        need(v->isVisible(id) == (id != kHiddenFirst), "show-all gave palette " + std::to_string(id) +
+                                                           (v->isVisible(id) ? " shown" : " hidden"));
+    v->hideAll();
+    return out;
+}
+
+void finish() {
+    SetMainLoopWaitObserver(nullptr);
+    gCheck->answers.reset();
+    if (canvas* doc = check_document()) doc->changed = false;
+    say(gCheck->passed ? "legacy controls check passed." : "legacy controls check failed.");
+    ProcessSerialNumber self;
+    GetCurrentProcess(&self);
+    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+}
+
+void next() {
+    ++gCheck->step;
+    gCheck->started = false;
+    gCheck->since = TickCount();
+    gCheck->waits = 0;
+}
+
+void at_wait(const EventRecord&) {
+    Check& c = *gCheck;
+    canvas* doc = check_document();
+    ++c.waits;
+    if (c.step >= kStepCount) return;
+    if (c.step == kAtStart) {
+        say("palette visibility at start: " + shown_palettes());
+        next();
+        return;
+    }
+    if (!c.started) {
+        if (c.step == kNew) {
+            if (!check_pick_menu(c.answers, "File", "New...")) fail("no File menu");
+        } else if (!doc) {
+            fail("no document");
+            finish();
+            return;
+        } else if (c.step == kZoom) {
+            drag_zoom(doc);
+        }
+        c.started = true;
+        c.since = TickCount();
+        return;
+    }
+    if (TickCount() - c.since < 20 || c.waits < 10) return;
+    if (c.step == kNew) {
+        if (!doc) {
+            if (TickCount() - c.since > kStepTicks) {
+                fail("File > New made no document window");
+                finish();
+            }
+            return;
+        }
+        say("File > New made a document");
+        next();
+        return;
+    }
+    if (c.step == kZoom) {
+        const std::string png = c.folder + "/zoom-slider.png";
+        const std::string missing = unseen_zoom(doc, png);
+        say("the zoom slider dragged toward 300 % caught on 200 % (" + png + ")");
+        if (!missing.empty()) fail("not seen: " + missing);
+    } else {
+        const std::string missing = unseen_visibility();
+        say("hide-all hid every palette and show-all brought back all but 126; all hidden at quit");
+        if (!missing.empty()) fail("not seen: " + missing);
+    }
+    next();
+    if (c.step == kStepCount) finish();
+}
+
+}  // namespace
+
+void start_legacy_controls_check(const std::string& folder) {
+    static Check check;
+    check.folder = folder;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    gCheck = &check;
+    check.since = TickCount();
+    SetMainLoopWaitObserver(at_wait);
+}
+
+bool legacy_controls_check_started() { return gCheck != nullptr; }
+bool legacy_controls_check_passed() {
+    return gCheck && gCheck->passed && gCheck->step == kStepCount;
+}
