@@ -4,15 +4,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/shell/AppleEventHandlers.h"
 #include "app/shell/CheckSupport.h"
 #include "app/shell/MainLoop.h"
 #include "document/canvas/Canvas.h"
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteVisibility.h"
-#include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
-#include "platform/system/Processes.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
@@ -131,15 +128,7 @@ std::string unseen_visibility() {
     return out;
 }
 
-void finish() {
-    SetMainLoopWaitObserver(nullptr);
-    gCheck->answers.reset();
-    if (canvas* doc = check_document()) doc->changed = false;
-    say(gCheck->passed ? "legacy controls check passed." : "legacy controls check failed.");
-    ProcessSerialNumber self;
-    GetCurrentProcess(&self);
-    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
-}
+void finish() { check_finish("legacy controls", gCheck->passed, gCheck->answers); }
 
 void next() {
     ++gCheck->step;

@@ -654,7 +654,10 @@ void fill_doc_slider_services(DocSliderServices& z) {
                        long step, bool finalChange) -> slider* {
         slider* s = make_slider(r, min, max, value, window, change, name && *name ? name : nullptr,
                                 report, step, true);
-        if (s && finalChange) final_sliders().insert(s);
+        if (!s) return nullptr;
+        if (finalChange) final_sliders().insert(s);
+        // A caller datum gives the readout a fixed width, clipped: it stays inside the field.
+        s->user_data = s;
         return s;
     };
     z.set_snap = [](slider* s, long (*snap)(long, long)) {

@@ -130,6 +130,30 @@ TEST_F(LegacyControls, TheSliderStandsInItsItemWithItsTitleAndReadout) {
     EXPECT_EQ(GetPixel32(pixels, short(s->bar_rect.left + 2), row) & 0xFFFFFF, 0x87B9E7u);
     EXPECT_EQ(GetPixel32(pixels, short(s->bar_rect.right - 2), row) & 0xFFFFFF, 0xDDDDDDu);
     EXPECT_EQ(sliders->previous, &s->link);
+
+    // The graphite look paints the value part in its own grey-blue.
+    TestSetThemeVariantName("Graphite");
+    draw_slider(s);
+    TestSetThemeVariantName(nullptr);
+    EXPECT_EQ(GetPixel32(pixels, short(s->bar_rect.left + 2), row) & 0xFFFFFF, 0x647383u);
+}
+
+TEST_F(LegacyControls, AnUntitledSliderShowsItsReadoutOnlyWhenItsValueChanges) {
+    Rect r = Item(3);
+    s = make_slider(&r, 0, 9 * 0x10000L, &value, window, nullptr, nullptr,
+                    [](long v, unsigned char* text, bool) {
+                        text[0] = 1;
+                        text[1] = UInt8('0' + v / 0x10000);
+                    },
+                    0x10000, true);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->readout_chars, 4);  // nothing read out yet
+    value = 0x30000;
+    draw_slider(s);
+    EXPECT_EQ(s->last_reported, 0);
+    set_slider(s, 0x50000, false);
+    EXPECT_EQ(s->last_reported, 0x50000);
+    EXPECT_EQ(s->readout_chars, 2);  // one character counts as two
 }
 
 TEST_F(LegacyControls, DraggingTheIndicatorMovesItByThePointerAndAPressOnTheBarJumps) {
