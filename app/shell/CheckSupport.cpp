@@ -1,11 +1,13 @@
 #include "app/shell/CheckSupport.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/MainLoop.h"
 #include "document/canvas/Canvas.h"
 #include "platform/ae/AppleEvents.h"
+#include "platform/core/Ticks.h"
 #include "platform/system/Processes.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/ScreenTesting.h"
@@ -66,4 +68,37 @@ void check_finish(const std::string& name, bool passed, std::unique_ptr<DialogAn
     ProcessSerialNumber self;
     GetCurrentProcess(&self);
     SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+}
+
+void check_begin(CheckProgress& check, const std::string& folder, MainLoopWaitObserver observer) {
+    check.folder = folder;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    check.since = TickCount();
+    SetMainLoopWaitObserver(observer);
+}
+
+void check_next(CheckProgress& check) {
+    ++check.step;
+    check.started = false;
+    check.since = TickCount();
+    check.waits = 0;
+}
+
+void check_started(CheckProgress& check) {
+    check.started = true;
+    check.since = TickCount();
+}
+
+bool check_settled(const CheckProgress& check) {
+    return TickCount() - check.since >= 20 && check.waits >= 10;
+}
+
+int check_new_document(const CheckProgress& check) {
+    if (check_document()) return 1;
+    return TickCount() - check.since > 300 ? -1 : 0;
+}
+
+void check_finish(CheckProgress& check, const std::string& name) {
+    check_finish(name, check.passed, check.answers);
 }

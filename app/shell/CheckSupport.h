@@ -1,10 +1,12 @@
 // What the program's own start-up checks share: their report lines, the document they work on,
-// menu picks made as clicks in the menu bar, and the Edit menu's undo item.
+// menu picks made as clicks in the menu bar, the Edit menu's undo item, screen points, their
+// steps from one main-loop wait to the next and their ending.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "app/shell/MainLoop.h"
 #include "platform/core/MacTypes.h"
 #include "platform/testing/Answerer.h"
 
@@ -30,3 +32,27 @@ Point check_global_point(canvas* doc, int x, int y);
 // The end of a check: no more waits watched, the answers let go, the document counted as
 // unchanged, "<name> check passed." or "failed." said, and the program asked to quit.
 void check_finish(const std::string& name, bool passed, std::unique_ptr<DialogAnswerer>& answers);
+
+// Where a check that goes step by step has got to, between the main loop's waits.
+struct CheckProgress {
+    std::string folder;  // where its screen grabs go
+    int step = 0;
+    bool started = false;  // the step's action is done, what it does is awaited
+    UInt32 since = 0;      // the tick the step or its action began
+    int waits = 0;         // since then
+    bool passed = true;
+    std::unique_ptr<DialogAnswerer> answers;
+};
+// Makes the folder and watches the main loop's waits with the observer from now.
+void check_begin(CheckProgress& check, const std::string& folder, MainLoopWaitObserver observer);
+// The next step, its action not done yet.
+void check_next(CheckProgress& check);
+// The step's action is done: what it does is awaited from now.
+void check_started(CheckProgress& check);
+// The action has had 20 ticks and 10 waits to show what it does.
+bool check_settled(const CheckProgress& check);
+// After File > New: 1 when its document has come, 0 while it may still come, -1 when it has
+// not within 300 ticks.
+int check_new_document(const CheckProgress& check);
+// check_finish with the check's own result and answers.
+void check_finish(CheckProgress& check, const std::string& name);

@@ -1,7 +1,6 @@
 #include "app/shell/LegacyControlsCheck.h"
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 
 #include "app/shell/CheckSupport.h"
@@ -19,22 +18,12 @@
 
 namespace {
 
-constexpr UInt32 kStepTicks = 300;
 constexpr short kPalettes[] = {0, 126, 130, 131, 132, 133, 134};
 constexpr short kHiddenFirst = 126;
 
 enum { kAtStart, kNew, kZoom, kVisibility, kStepCount };
 
-struct Check {
-    std::string folder;
-    int step = 0;
-    bool started = false;
-    UInt32 since = 0;
-    int waits = 0;
-    bool passed = true;
-    std::unique_ptr<DialogAnswerer> answers;
-};
-Check* gCheck = nullptr;
+CheckProgress* gCheck = nullptr;
 
 void (&say)(const std::string&) = check_say;
 void fail(const std::string& why) {
@@ -128,17 +117,11 @@ std::string unseen_visibility() {
     return out;
 }
 
-void finish() { check_finish("legacy controls", gCheck->passed, gCheck->answers); }
-
-void next() {
-    ++gCheck->step;
-    gCheck->started = false;
-    gCheck->since = TickCount();
-    gCheck->waits = 0;
-}
+void finish() { check_finish(*gCheck, "legacy controls"); }
+void next() { check_next(*gCheck); }
 
 void at_wait(const EventRecord&) {
-    Check& c = *gCheck;
+    CheckProgress& c = *gCheck;
     canvas* doc = check_document();
     ++c.waits;
     if (c.step >= kStepCount) return;
@@ -157,21 +140,19 @@ void at_wait(const EventRecord&) {
         } else if (c.step == kZoom) {
             drag_zoom(doc);
         }
-        c.started = true;
-        c.since = TickCount();
+        check_started(c);
         return;
     }
-    if (TickCount() - c.since < 20 || c.waits < 10) return;
+    if (!check_settled(c)) return;
     if (c.step == kNew) {
-        if (!doc) {
-            if (TickCount() - c.since > kStepTicks) {
-                fail("File > New made no document window");
-                finish();
-            }
-            return;
+        const int made = check_new_document(c);
+        if (made < 0) {
+            fail("File > New made no document window");
+            finish();
+        } else if (made > 0) {
+            say("File > New made a document");
+            next();
         }
-        say("File > New made a document");
-        next();
         return;
     }
     if (c.step == kZoom) {
@@ -191,13 +172,9 @@ void at_wait(const EventRecord&) {
 }  // namespace
 
 void start_legacy_controls_check(const std::string& folder) {
-    static Check check;
-    check.folder = folder;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    static CheckProgress check;
     gCheck = &check;
-    check.since = TickCount();
-    SetMainLoopWaitObserver(at_wait);
+    check_begin(check, folder, at_wait);
 }
 
 bool legacy_controls_check_started() { return gCheck != nullptr; }
