@@ -359,8 +359,18 @@ TEST_F(LegacyControls, APopUpItemIsPickedThroughTheMenuAndItsMarkMoves) {
     // Disabled, a click asks nothing.
     popup_disable(&wide);
     EXPECT_FALSE(popup_respond(&wide));
+    // Drawn as a user item: its frame and, enabled, the arrow; disabled, no arrow.
+    PixMap* pixels = *GetPortPixMap(GetWindowPort(window));
+    const Rect& b = wide.item_rect;
+    const short arrowH = short(b.right - 1 - 5 - 6), arrowV = short(b.top + 8);
+    auto black = [&](short h, short v) { return (GetPixel32(pixels, h, v) & 0xFFFFFF) == 0; };
+    popup_update(&wide);  // the frame in the grey pattern
+    EXPECT_NE(black(b.left, short(b.top + 5)), black(b.left, short(b.top + 6)));
+    EXPECT_FALSE(black(arrowH, arrowV));
     popup_enable(&wide);
     popup_update(&wide);
+    EXPECT_TRUE(black(b.left, short(b.top + 5)) && black(b.left, short(b.top + 6)));
+    EXPECT_TRUE(black(arrowH, arrowV));
     popup_terminate(dialog);
     EXPECT_EQ(GetWRefCon(window), 0);
     EXPECT_EQ(wide.menu, nullptr);
