@@ -1,12 +1,16 @@
 #include "app/shell/LegacyControlsCheck.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "app/shell/CheckSupport.h"
 #include "app/shell/MainLoop.h"
 #include "document/canvas/Canvas.h"
+#include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteVisibility.h"
 #include "platform/core/Ticks.h"
 #include "platform/testing/Answerer.h"
@@ -36,6 +40,34 @@ std::string shown_palettes() {
     for (short id : kPalettes)
         out += (out.empty() ? "" : ", ") + std::to_string(id) +
                (PaletteVisibility::instance()->isVisible(id) ? " shown" : " hidden");
+    return out;
+}
+
+const unsigned char* pascal(const char* text) {
+    static unsigned char out[256];
+    const size_t n = std::min<size_t>(std::strlen(text), 255);
+    out[0] = UInt8(n);
+    std::memcpy(out + 1, text, n);
+    return out;
+}
+
+// The procedures start-up installed, as the palette objects will find them by their names.
+std::string missing_procedures() {
+    std::string out;
+    auto need = [&](bool found, const std::string& what) {
+        if (!found) out += (out.empty() ? "" : ", ") + what;
+    };
+    for (short kind : {3, 4, 5, 7, 11})
+        need(sldr_reportproc_dispatcher(kind) != nullptr, "report kind " + std::to_string(kind));
+    need(sldr_stuffingproc_dispatcher(pascal("Set Rotation Angle")) != nullptr, "the rotation slider's stuffing");
+    need(sldr_changeproc_dispatcher(pascal("Set Rotation Angle")) != nullptr, "the rotation slider's change");
+    need(popup_stuffing_proc_dispatcher(pascal("Zoom Factor")) != nullptr, "the zoom pop-up");
+    rb_group tools;
+    std::memcpy(tools.dblclick_name, "\x04Tool", 5);
+    need(rb_dblclick_proc_dispatcher(&tools) != nullptr, "the toolbox's double click");
+    need(compute_proc_dispatcher(pascal("Current Grad")) != nullptr, "the gradient square");
+    need(compute_proc_dispatcher(pascal("Linear Grad")) != nullptr, "the linear gradient");
+    need(m24_hit_proc_dispatcher(pascal("CS Palette Click")) != nullptr, "the clone source's click");
     return out;
 }
 
@@ -127,6 +159,10 @@ void at_wait(const EventRecord&) {
     if (c.step >= kStepCount) return;
     if (c.step == kAtStart) {
         say("palette visibility at start: " + shown_palettes());
+        const std::string missing = missing_procedures();
+        say("the control dispatchers find the readouts, the rotation slider, the zoom pop-up, the "
+            "toolbox's double click, the gradient squares and the clone source's click");
+        if (!missing.empty()) fail("not installed: " + missing);
         next();
         return;
     }

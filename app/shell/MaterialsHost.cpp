@@ -6,6 +6,7 @@
 #include "app/contents/ContentsManager.h"
 #include "app/shell/Alerts.h"
 #include "app/shell/BrushEngineHost.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "document/canvas/Canvas.h"
 #include "editing/fill/FillState.h"
 #include "materials/Gradient.h"
@@ -47,6 +48,13 @@ void install_material_services() {
             ramp_changed = true;
         }};
     Vexlo::Lumivar::Tools::install_bucket_gradient_services(&bucket);
+    // The gradient squares of the palettes' program-drawn rectangles.
+    install_operation("compute_grad_square", +[](char** pic, Rect* area, short status, bool* changed) {
+        compute_grad_square(pic, area, status, changed && *changed);
+    });
+    install_operation("compute_linear_grad", +[](char** pic, Rect* area, short status, bool* changed) {
+        compute_linear_grad(pic, area, status, changed && *changed);
+    });
 }
 
 bool open_default_materials() {

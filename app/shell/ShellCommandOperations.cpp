@@ -5,6 +5,7 @@
 #include "app/shell/PreferenceRecords.h"
 #include "app/shell/ToolboxUtilities.h"
 #include "commands/handlers/BrushSizeCommands.h"
+#include "commands/handlers/IrregularCommands.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/WindowMenu.h"
 #include "palettes/classic/ClassicPalettes.h"
@@ -39,4 +40,8 @@ void install_shell_command_operations() {
     install_operation("percent_to_pstring_trimmed", percent_to_pstring_trimmed);
     install_operation("limit_length", limit_length);
     install_legacy_slider_procedures();
+    // The clone-source picture's click; it needs neither the object nor the event.
+    install_operation("source_image_hit", +[](masked_24_bit_object*, EventRecord* e) {
+        source_image_hit(nullptr, e);
+    });
 }

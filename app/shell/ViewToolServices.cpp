@@ -27,6 +27,7 @@
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/LegacyPopup.h"
+#include "palettes/classic/LegacySlider.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/Sound.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -222,6 +223,11 @@ void install_legacy_operations() {
     install_operation("set_tool_toolbox", set_tool_toolbox);
     install_operation("set_subtool", set_subtool);
     install_operation("tool_double_click", static_cast<void (*)(short)>(tool_double_click));
+    // The view rotation slider is bound to the rotation; its range is the slider object's.
+    install_operation("rotation_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = rotation_stuffer();
+    });
+    install_operation("rotation_changeproc", rotation_changeproc);
     // The zoom pop-up shows the zoom step the view is at.
     install_operation("stuff_zoom_menu", +[](popup_record* r) {
         if (r && r->value_ptr) *r->value_ptr = stuff_zoom_menu();
