@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr CharParameter kCheckMark = 0x12;
-
 popup_record* chain_of(WindowRef w) {
     return w ? reinterpret_cast<popup_record*>(GetWRefCon(w)) : nullptr;
 }
