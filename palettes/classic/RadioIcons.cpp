@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/legacy/NameTables.h"
 #include "commands/menus/MenuState.h"
 #include "commands/update/MenuCategories.h"
+#include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
@@ -31,13 +31,9 @@ void put16(char* at, short v, bool swapped) {
 
 constexpr UInt8 kIconDisabled = 1, kIconHidden = 0x80;
 
-// The toolbox's tool procedure for the group named "Tool"; nothing for other names.
-icon_dblclick_proc table_resolver(const rb_group* group) {
-    if (!group || !group->dblclick_name[0]) return nullptr;
-    const std::string name(reinterpret_cast<const char*>(group->dblclick_name + 1), group->dblclick_name[0]);
-    if (NameToRadioButtonDoubleClick(name.c_str()) == 0) return [](short value) { tool_double_click(value); };
-    return nullptr;
-}
+// The procedure the group's double-click name gives through the control dispatchers (the
+// toolbox's tool procedure for "Tool", as start-up installs it).
+icon_dblclick_proc table_resolver(const rb_group* group) { return rb_dblclick_proc_dispatcher(group); }
 icon_dblclick_resolver g_resolver = table_resolver;
 
 pic_handle blank_pic(const Rect& r) {
