@@ -8,7 +8,7 @@
 #include "commands/menus/MenuUpdate.h"
 #include "editing/fill/BucketSettings.h"
 #include "editing/fill/PaintBucket.h"
-#include "palettes/classic/ClassicSlider.h"
+#include "palettes/classic/LegacySlider.h"
 #include "platform/qd/Cursors.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
@@ -85,17 +85,14 @@ void paint_bucket_options() {
     GetIndexString(label, kLabelList, kThresholdLabel);
     char name[32] = {0};
     std::memcpy(name, label + 1, label[0] < 31 ? label[0] : 31);
-    // The track leaves room for its label on the left and the widest readout on the right.
+    // The slider leaves room for its title on the left and the widest readout on the right
+    // (font 3 at 9 points is the slider font).
     Rect track = item_box(d, kSlider);
-    track.top = short(track.top + 1);
-    track.bottom = short(track.bottom - 1);
-    track.left = short(track.left + slider_space_string(label, kSliderFont, kSliderFontSize) + 4);
-    track.right = short(track.right - slider_space_string(reinterpret_cast<const unsigned char*>(
-                                                             "\x05" "99.00"),
-                                                         kSliderFont, kSliderFontSize) - 8);
+    apply_slider_space(&track, GetDialogWindow(d), short(slider_space_string(label, 3, 9) + 4),
+                       slider_space_string(reinterpret_cast<const unsigned char*>("\x05" "99.00"), 3, 9));
     SInt32 value = mask_threshold;
     sl_lockout_threshold = make_slider(&track, 0, 0x10000, &value, GetDialogWindow(d), nullptr,
-                                       name, report_threshold, 0x10000 / 100, false);
+                                       name, report_threshold, 0x10000 / 100, true);
     set_check(d, do_lockout);
     local_lockout_pix = lockout_pix;
     InitCursor();
@@ -119,7 +116,7 @@ void paint_bucket_options() {
                 SetPortDialogPort(d);
                 Point p{0, 0};
                 GetMouse(&p);
-                if (sl_lockout_threshold && pt_in_slider(sl_lockout_threshold, p))
+                if (sl_lockout_threshold && pt_in_slider(p, sl_lockout_threshold))
                     track_slider(sl_lockout_threshold, &p);
                 break;
             }
