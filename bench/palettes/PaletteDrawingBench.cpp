@@ -170,8 +170,8 @@ constexpr const char* kLabel = "Brush Size: 12.5 px  Opacity 100%";
 
 void BM_LabelVersusFreeType(benchmark::State& state) {
     init_object_procs();
-    std::unique_ptr<CFont> font = CFont::Load("DejaVu Sans");
-    if (!font) {
+    CFont* font = the_font_list ? the_font_list->LoadFont("DejaVu Sans") : nullptr;
+    if (!font || font->Name() != "DejaVu Sans") {
         state.SkipWithError("no DejaVu Sans");
         return;
     }
@@ -191,7 +191,7 @@ void BM_LabelVersusFreeType(benchmark::State& state) {
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         CFixedPoint2 at(2 << 16, 14 << 16);
-        DrawCStr(&picture, font.get(), kLabel, 10 << 16, at, 0x00000000, 0x13000, 0, false);
+        DrawCStr(&picture, font, kLabel, 10 << 16, at, 0x00000000, 0x13000, 0, false);
         ours += elapsed(t0);
 #ifdef LUMIVAR_HAVE_FREETYPE
         t0 = std::chrono::steady_clock::now();

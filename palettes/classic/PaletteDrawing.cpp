@@ -7,6 +7,8 @@
 
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
 #include "core/FixedMath.h"
+#include "editing/shapes/raster/CScanConverter.h"
+#include "editing/shapes/raster/ShapeRenderers.h"
 #include "palettes/classic/PaletteObject.h"
 #include "platform/core/MacMemory.h"
 #include "platform/fonts/Fonts.h"
@@ -18,8 +20,6 @@
 #include "platform/ui/MacWindows.h"
 
 namespace {
-
-std::unique_ptr<CFont> g_ui_font;
 
 std::string list_item(short list, short index) {
     Str255 s{0};
@@ -105,14 +105,14 @@ void redraw_area(palette* p, const Rect& area) { draw_palette(p, &area, 0); }
 
 CFont* UI_font = nullptr;
 
-void set_interface_font(std::unique_ptr<CFont> font) {
-    g_ui_font = std::move(font);
-    UI_font = g_ui_font.get();
+void set_interface_font(CFont* font) {
+    UI_font = font;
     g_draw_palette_area = redraw_area;
 }
 
 bool init_interface_font() {
-    set_interface_font(CFont::Load(list_item(400, 124)));
+    if (!the_font_list) return false;
+    set_interface_font(the_font_list->LoadFont(list_item(400, 124).c_str()));
     return UI_font != nullptr;
 }
 
@@ -203,29 +203,40 @@ CPixel pixel_of(UInt32 colour) {
 
 void CharacterAdvance(CFont* font, UInt32 code, Fixed size, CFixedPoint2& position) {
     if (!font) return;
-    const CFixedVector2 a = font->GetMetrics(code);
-    position.x += ZFixMul(a.x, size);
-    position.y += ZFixMul(a.y, size);
+    TCharacterMetrics m;
+    font->GetMetrics(code, m);
+    position.x += ZFixMul(m.advanceX, size);
+    position.y += ZFixMul(m.advanceY, size);
 }
 
 void DrawCharacter(CPicture* picture, CFont* font, UInt32 code, Fixed size, CFixedPoint2& position,
                    UInt32 colour, Fixed opacity, short mode, bool vertical) {
     if (!font) return;
-    if (code != 32 && code != 13 && picture) {
+    if (code != 32 && code != 13 && picture && picture->HasPixels()) {
         CAffine2D t;
         if (vertical)
             t.Init(0, size, -size, 0, position.x, position.y);
         else
             t.Init(size, 0, 0, size, position.x, position.y);
-        font->DrawGlyph(picture, code, t, pixel_of(colour), opacity, mode);
+        const CRect whole(0, 0, SInt32(picture->Height()), SInt32(picture->Width()));
+        if (CQueue* contours = font->BeginUsingShapes(code)) {
+            for (CQueue* q = contours->Begin(); q != contours->End(); q = q->next) {
+                CShape* s = ShapeOf(q);
+                s->fillColor = pixel_of(colour);
+                s->fillOpacity = opacity;
+                RenderShapeIntoPicture(the_scan_converter, s, mode, &t, picture, &whole);
+            }
+            font->EndUsingShapes(code);
+        }
     }
-    const CFixedVector2 a = font->GetMetrics(code);
+    TCharacterMetrics m;
+    font->GetMetrics(code, m);
     if (vertical) {
-        position.y += ZFixMul(a.x, size);
-        position.x -= ZFixMul(a.y, size);
+        position.y += ZFixMul(m.advanceX, size);
+        position.x -= ZFixMul(m.advanceY, size);
     } else {
-        position.x += ZFixMul(a.x, size);
-        position.y += ZFixMul(a.y, size);
+        position.x += ZFixMul(m.advanceX, size);
+        position.y += ZFixMul(m.advanceY, size);
     }
 }
 
@@ -245,7 +256,8 @@ void DrawCStr(CPicture* picture, CFont* font, const char* text, Fixed size, CFix
         } else if (c != 13 && c != 10) {
             if (previous >= 32) position.x += ZFixMul(font->GetKerningOffset(UInt32(previous), c), size);
             if (cached && c != 32 && picture)
-                font->CachedDrawCharacter(picture, c, size, position, pixel_of(colour), opacity, mode);
+                font->CachedDrawCharacter(picture, c, size, position, pixel_of(colour), opacity, mode,
+                                          nullptr);
             else
                 DrawCharacter(picture, font, c, size, position, colour, opacity, mode, vertical);
         }

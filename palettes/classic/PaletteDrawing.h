@@ -15,13 +15,15 @@
 // Bit 0 of draw_palette's flags: the frame only.
 enum : short { kDrawFrameOnly = 1 };
 
-// The outline font of interface text (null when the font named for it is not installed).
+// The outline font of interface text, held by the font list (null before start-up makes the
+// list, or when no font is installed at all).
 extern CFont* UI_font;
 inline UInt32 text_disabled_color = 0xFF777777u;
 
-// Loads the interface font named by the string lists; false when it is not installed.
+// Loads the interface font named by the string lists from the font list (the default font when
+// it is not installed); false without one.
 bool init_interface_font();
-void set_interface_font(std::unique_ptr<CFont> font);
+void set_interface_font(CFont* font);
 
 // The part of the window the palette's objects live in: the whole window, less a strip at the
 // bottom for the grow box of a resizable palette.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "core/FixedMath.h"
@@ -12,12 +14,22 @@
 
 namespace {
 
+Fixed Advance(CFont* f, UInt32 code) {
+    TCharacterMetrics m;
+    f->GetMetrics(code, m);
+    return m.advanceX;
+}
+
+long CachedBitmaps(CFont* f) {
+    long references, sizes, loaded, caches, bitmaps, bytes;
+    f->Status(references, sizes, loaded, caches, bitmaps, bytes);
+    return bitmaps;
+}
+
 CFont* Sans() {
-    static std::unique_ptr<CFont> f = [] {
-        init_object_procs();
-        return CFont::Load("DejaVu Sans");
-    }();
-    return f.get();
+    init_object_procs();
+    CFont* f = the_font_list ? the_font_list->LoadFont("DejaVu Sans") : nullptr;
+    return f && f->Name() == "DejaVu Sans" ? f : nullptr;
 }
 
 struct Canvas {
@@ -41,7 +53,7 @@ TEST(InterfaceText, TabsStopAtWholeTabWidthsFromTheStartAndLineEndsTakeNoRoom) {
     DrawCStr(&c.picture, f, "i\t\t", ten, twice, 0, 0x10000, 0, false);
     EXPECT_EQ(twice.x, Fixed(57 << 16));
 
-    const Fixed a = ZFixMul(f->GetMetrics('a').x, ten), b = ZFixMul(f->GetMetrics('b').x, ten);
+    const Fixed a = ZFixMul(Advance(f, 'a'), ten), b = ZFixMul(Advance(f, 'b'), ten);
     CFixedPoint2 ends(0, 20 << 16);
     DrawCStr(&c.picture, f, "a\r\nb", ten, ends, 0, 0x10000, 0, false);
     EXPECT_EQ(ends.x, a + b);
@@ -54,8 +66,8 @@ TEST(InterfaceText, WidthsAddAdvancesAndPairKerning) {
     ASSERT_NE(f, nullptr);
     const Fixed size = 12 << 16;
     const Fixed kern = f->GetKerningOffset('A', 'V');
-    const Fixed expected = ZFixMul(f->GetMetrics('A').x, size) + ZFixMul(kern, size) +
-                           ZFixMul(f->GetMetrics('V').x, size);
+    const Fixed expected = ZFixMul(Advance(f, 'A'), size) + ZFixMul(kern, size) +
+                           ZFixMul(Advance(f, 'V'), size);
     EXPECT_EQ(StrWidth(f, "AV", size), expected);
     CFixedPoint2 at(0, 0);
     DrawCStr(nullptr, f, "AV", size, at, 0, 0x10000, 0, false);
@@ -63,37 +75,44 @@ TEST(InterfaceText, WidthsAddAdvancesAndPairKerning) {
     EXPECT_NE(kern, 0) << "the face kerns this pair";
     // No kerning across a control character.
     EXPECT_EQ(StrWidth(f, "A\tV", size),
-              ZFixMul(f->GetMetrics('A').x, size) + ZFixMul(f->GetMetrics('\t').x, size) +
-                  ZFixMul(f->GetMetrics('V').x, size));
+              ZFixMul(Advance(f, 'A'), size) + ZFixMul(Advance(f, '\t'), size) +
+                  ZFixMul(Advance(f, 'V'), size));
 }
 
-TEST(InterfaceText, TheGlyphCacheDrawsTheSamePixelsAndServesOnlySmallWholeSizes) {
+TEST(InterfaceText, TheGlyphCacheDrawsNearlyTheSamePixelsAndServesOnlySmallWholeSizes) {
     CFont* f = Sans();
     ASSERT_NE(f, nullptr);
     Canvas cached(30, 120), direct(30, 120);
     CFixedPoint2 p(0x28000, 20 << 16), q = p;
-    const long before = f->CachedGlyphs();
+    const long before = CachedBitmaps(f);
     DrawCStr(&cached.picture, f, "Hog", 11 << 16, p, 0x00203040, 0x13000, 0, false);
-    EXPECT_GT(f->CachedGlyphs(), before);
+    EXPECT_GT(CachedBitmaps(f), before);
     const char text[] = "Hog";
     for (int i = 0; i < 3; ++i) {
         if (i > 0) q.x += ZFixMul(f->GetKerningOffset(UInt32(text[i - 1]), UInt32(text[i])), 11 << 16);
         DrawCharacter(&direct.picture, f, UInt32(text[i]), 11 << 16, q, 0x00203040, 0x13000, 0, false);
     }
     EXPECT_EQ(p.x, q.x);
-    EXPECT_EQ(cached.pixels, direct.pixels);
+    // The cache places glyphs at quarter pixels at this size, which moves an edge by at most an
+    // eighth of a pixel.
+    int worst = 0;
+    for (size_t i = 0; i < cached.pixels.size(); ++i)
+        for (int sh = 0; sh <= 16; sh += 8)
+            worst = std::max(worst, std::abs(int((cached.pixels[i] >> sh) & 0xFF) -
+                                             int((direct.pixels[i] >> sh) & 0xFF)));
+    EXPECT_LE(worst, 48);
     long inked = 0;
     for (UInt32 v : cached.pixels) inked += v != 0x00FFFFFF;
     EXPECT_GT(inked, 20);
 
-    const long now = f->CachedGlyphs();
+    const long now = CachedBitmaps(f);
     for (auto [size, y, vertical] : {std::tuple<Fixed, Fixed, bool>{20 << 16, 10 << 16, false},
                                      {0xA8000, 10 << 16, false},
                                      {10 << 16, 0xA8000, false},
                                      {10 << 16, 10 << 16, true}}) {
         CFixedPoint2 at(0, y);
         DrawCStr(&cached.picture, f, "Q", size, at, 0, 0x10000, 0, vertical);
-        EXPECT_EQ(f->CachedGlyphs(), now);
+        EXPECT_EQ(CachedBitmaps(f), now);
         if (vertical) EXPECT_GT(at.y, y);
     }
 }
