@@ -1,0 +1,346 @@
+#include "editing/text/DTShape.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editing/shapes/raster/ShapeRenderers.h"
+#include "editing/text/DTRenderers.h"
+#include "platform/testing/ScreenTesting.h"
+
+namespace {
+
+constexpr UInt32 kCurve = 0x00010000;
+
+// A closed polygon: every segment a cubic with its handles on its ends, as outlines are built.
+DTShape* Polygon(const std::vector<std::pair<float, float>>& at, bool close = true) {
+    auto* s = new DTShape;
+    s->Init();
+    const short n = short(at.size());
+    EXPECT_TRUE(s->AllocatePoints(n));
+    for (short i = 0; i < n; ++i) {
+        const Vector2D p(at[i].first, at[i].second);
+        const Vector2D q(at[(i + 1) % n].first, at[(i + 1) % n].second);
+        s->points[i] = TShapePoint{kCurve, p, p, q};
+    }
+    s->points[n] = s->points[0];
+    s->count = n;
+    if (close) s->flags &= ~UInt32(kDTShapeOpen);
+    s->ComputeBounds();
+    return s;
+}
+
+std::vector<std::pair<float, float>> Square(float x0, float y0, float x1, float y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};  // clockwise on a y-down picture
+}
+
+// A square ring with an island in its hole, oriented.
+DTShape* RingWithIsland() {
+    DTShape* s = Polygon(Square(4.5f, 4.5f, 35.5f, 35.5f));
+    DTShape* hole = Polygon(Square(12, 12, 28, 28));
+    hole->children.AddElem(Polygon(Square(17, 17, 23, 23)));
+    s->children.AddElem(hole);
+    EXPECT_TRUE(s->Orient(0));
+    s->ComputeBounds();
+    s->fillColor.Put(0x00C02010);
+    return s;
+}
+
+// Rotates a quarter turn about the base point.
+class QuarterTurn : public DTPlacementMapping {
+public:
+    void MapPoint(const Vector2D& in, const Vector2D& base, Vector2D& out) const override {
+        out = Vector2D(base.x - (in.y - base.y), base.y + (in.x - base.x));
+    }
+};
+// Bends horizontal lines into arcs.
+class Bend : public DTPlacementMapping {
+public:
+    void MapPoint(const Vector2D& in, const Vector2D&, Vector2D& out) const override {
+        out = Vector2D(in.x, in.y + 0.02f * (in.x - 20) * (in.x - 20));
+    }
+};
+
+class CountingConverter : public CScanConverterBase {
+public:
+    bool StartRender(bool, long, long) override { return true; }
+    bool AddEdge(long, long, long, long) override { return ++edges, true; }
+    bool AddEdge(float, float, float, float) override { return ++edges, true; }
+    bool Render(void*, ScanSpanProc) override { return true; }
+    long edges = 0;
+};
+
+CScanConverter& Converter() {
+    static CScanConverter* c = CScanConverter::Create();
+    return *c;
+}
+
+struct Canvas {
+    explicit Canvas(long side = 40) : whole(0, 0, SInt32(side), SInt32(side)), picture(&whole) {
+        CPixel white;
+        white.Put(0x00FFFFFF);
+        picture.Fill(white);
+        identity.InitIdent();
+    }
+    UInt32 At(long x, long y) const { return picture.RowPointer(short(y))[x].Get(); }
+    CRect whole;
+    CPicture picture;
+    DTAffine2D identity;
+};
+
+void Save(const std::string& name, const CPicture& p) {
+    const char* dir = std::getenv("LUMIVAR_RENDER_PNG_DIR");
+    const std::string folder =
+        dir ? dir : (std::filesystem::current_path() / "shape-renders").string();
+    std::filesystem::create_directories(folder);
+    ScreenPixels out;
+    out.width = int(p.Width());
+    out.height = int(p.Height());
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.pixels.push_back(p.RowPointer(short(y))[x].Get() & 0xFFFFFF);
+    EXPECT_TRUE(WritePixelsPNG(out, folder + "/" + name + ".png"));
+}
+
+TEST(FloatShape, TheFlattenerSplitsCurvesAndGivesChordsForStraightOrBrokenOnes) {
+    ASSERT_TRUE(MakeSharedDTBezierEvaluator());
+    short n;
+    Vector2D* pts;
+    const Vector2D p0(0, 0), p3(30, 0);
+    dtbez->Evaluate(p0, p0, p3, p3, 0.25f);
+    dtbez->GetBezier(&n, &pts);
+    EXPECT_EQ(n, 2);
+    dtbez->Evaluate(p0, p0, Vector2D(20, 20), p3, 0.25f);
+    dtbez->GetBezier(&n, &pts);
+    EXPECT_GE(n, 5);
+    EXPECT_LE(n, 1 + 512);
+    EXPECT_EQ(pts[n - 1], p3);
+    // Points that are no number never reach the subdivision.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    dtbez->Evaluate(p0, Vector2D(nan, 3), Vector2D(20, 20), p3, 0.25f);
+    dtbez->GetBezier(&n, &pts);
+    EXPECT_EQ(n, 2);
+    // Coinciding ends split as deep as the stack allows, and no deeper.
+    dtbez->Evaluate(p0, Vector2D(10, 10), Vector2D(-10, 10), p0, 0.25f);
+    dtbez->GetBezier(&n, &pts);
+    EXPECT_LE(n, 1 + 512);
+    EXPECT_GT(n, 5);
+}
+
+TEST(FloatShape, InsideTestsFollowHolesIslandsAndThePlacement) {
+    DTShape* s = RingWithIsland();
+    for (auto [x, y, inside] : {std::tuple{6.f, 6.f, 1}, {14.f, 20.f, 0}, {20.f, 20.f, 1},
+                                {2.f, 20.f, 0}, {36.f, 36.f, 0}})
+        EXPECT_EQ(s->PtInside(Vector2D(x, y)), inside) << x << "," << y;
+    EXPECT_EQ(s->IsReversed(), 0);
+    EXPECT_EQ(s->children[0]->IsReversed(), 1);
+    EXPECT_EQ(s->children[0]->children[0]->IsReversed(), 0);
+
+    // Placed a quarter turn about (20, 20) and moved 100 right: the tested point is mapped space.
+    QuarterTurn turn;
+    const DTFullTransform t(&turn, Vector2D(100, 0), Vector2D(20, 20));
+    EXPECT_EQ(s->PtInsideTransformed(Vector2D(120, 20), &t), 1);
+    EXPECT_EQ(s->PtInsideTransformed(Vector2D(120, 26), &t), 0);
+    EXPECT_EQ(s->PtInsideTransformed(Vector2D(20, 20), &t), 0);
+    delete s;
+}
+
+TEST(FloatShape, OrientationReversalBoundsAndTranslation) {
+    // Counter-clockwise on screen, with a hole that runs the same way.
+    DTShape* s = Polygon({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+    s->children.AddElem(Polygon({{2, 2}, {2, 4}, {4, 4}, {4, 2}}));
+    EXPECT_EQ(s->BoundaryOrientation(), 1);
+    EXPECT_TRUE(s->Orient(0));
+    EXPECT_EQ(s->BoundaryOrientation(), 0);
+    EXPECT_EQ(s->children[0]->BoundaryOrientation(), 1);
+    EXPECT_EQ(s->points[s->count].anchor, s->points[0].anchor);
+
+    DTShape* open = Polygon({{0, 0}, {0, 10}, {10, 10}}, false);
+    const TShapePoint before = open->points[1];
+    EXPECT_TRUE(open->Orient(0));
+    EXPECT_EQ(open->points[1].anchor, before.anchor);
+
+    // Stroked 4 wide with round joins: 2 on every side; open with square caps: 3.
+    s->flags |= kDTShapeStroked;
+    s->strokeWidth = 4;
+    s->capJoin = 0x10;
+    EXPECT_TRUE(s->ComputeBounds());
+    EXPECT_FLOAT_EQ(s->bounds.left, -2);
+    EXPECT_FLOAT_EQ(s->bounds.bottom, 12);
+    open->flags |= kDTShapeStroked;
+    open->strokeWidth = 4;
+    open->capJoin = 0x12;
+    EXPECT_TRUE(open->ComputeBounds());
+    EXPECT_FLOAT_EQ(open->bounds.left, -3);
+    // Null bounds stay null; the points and the closing copy move.
+    s->bounds.Nullify();
+    const Vector2D first = s->points[0].anchor + Vector2D(5, -1);
+    const float childX = s->children[0]->points[0].anchor.x + 5;
+    EXPECT_TRUE(s->Translate(Vector2D(5, -1)));
+    EXPECT_TRUE(s->bounds.Null());
+    EXPECT_EQ(s->points[0].anchor, first);
+    EXPECT_EQ(s->points[s->count].anchor, first);
+    EXPECT_EQ(s->children[0]->points[0].anchor.x, childX);
+    delete s;
+    delete open;
+}
+
+TEST(FloatRenderers, AShapeDrawsAsTheFixedPointRendererDrawsIt) {
+    DTShape* s = RingWithIsland();
+    Canvas ours, theirs;
+    ASSERT_TRUE(DTRenderShapeIntoPicture(&Converter(), s, 0, nullptr, &ours.identity,
+                                         &ours.picture, &ours.whole, false, false));
+    // The same ring as fixed-point contours.
+    auto fixed = [](const DTShape* d) {
+        auto* c = new CShape;
+        c->AddStart();
+        for (short i = 0; i < d->count; ++i) {
+            const CFixedPoint2 p(long(d->points[i].anchor.x * 65536), long(d->points[i].anchor.y * 65536));
+            i == 0 ? c->AddMoveTo(p) : c->AddLineTo(p);
+        }
+        c->AddEnd();
+        return c;
+    };
+    CShape* ring = fixed(s);
+    CShape* hole = fixed(s->children[0]);
+    hole->children.PushBack(fixed(s->children[0]->children[0]));
+    ring->children.PushBack(hole);
+    ring->Orient(0);
+    ring->ComputeBounds();
+    ring->fillColor = s->fillColor;
+    CAffine2D id;
+    id.SetIdentity();
+    MakeSharedBezierEvaluator();
+    RenderShapeIntoPicture(&Converter(), ring, 0, &id, &theirs.picture, &theirs.whole);
+    for (long y = 0; y < 40; ++y)
+        for (long x = 0; x < 40; ++x) ASSERT_EQ(ours.At(x, y), theirs.At(x, y)) << x << "," << y;
+    EXPECT_EQ(ours.At(20, 20) & 0xFFFFFF, 0xC02010u);
+    EXPECT_EQ(ours.At(14, 20) & 0xFFFFFF, 0xFFFFFFu);
+    Save("float-ring", ours.picture);
+
+    // Turned about its centre by the placement, then scaled by the transform.
+    QuarterTurn turn;
+    const DTFullTransform t(&turn, Vector2D(0, 0), Vector2D(20, 20));
+    Canvas turned(80);
+    DTAffine2D twice;
+    twice.Init(2.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(DTRenderShapeIntoPicture(&Converter(), s, 0, &t, &twice, &turned.picture,
+                                         &turned.whole, false, false));
+    EXPECT_EQ(turned.At(40, 40) & 0xFFFFFF, 0xC02010u);
+    EXPECT_EQ(turned.At(12, 40) & 0xFFFFFF, 0xC02010u);
+    EXPECT_EQ(turned.At(28, 40) & 0xFFFFFF, 0xFFFFFFu);
+    Save("float-ring-turned", turned.picture);
+
+    // A float opacity of exactly 0 draws nothing, and succeeds.
+    Canvas none;
+    s->fillOpacity = 0;
+    EXPECT_TRUE(DTRenderShapeIntoPicture(&Converter(), s, 0, nullptr, &none.identity,
+                                         &none.picture, &none.whole, false, false));
+    EXPECT_EQ(none.At(20, 20), 0x00FFFFFFu);
+    delete s;
+    delete ring;
+}
+
+TEST(FloatRenderers, LayerSpecialMaskAndInsideShadowModes) {
+    DTShape* s = RingWithIsland();
+    // Layer mode writes 255 minus the coverage into alpha and keeps the colours.
+    Canvas layer;
+    ASSERT_TRUE(DTRenderShapeIntoPicture(&Converter(), s, 0, nullptr, &layer.identity,
+                                         &layer.picture, &layer.whole, true, false));
+    EXPECT_EQ(layer.At(6, 6), 0x00FFFFFFu);
+    EXPECT_EQ(layer.At(4, 10) >> 24, 127u) << "half a pixel covered";
+    EXPECT_EQ(layer.At(2, 2), 0x00FFFFFFu);
+    // Special mode without layer mode draws as plain.
+    Canvas plain, special;
+    DTRenderShapeIntoPicture(&Converter(), s, 0, nullptr, &plain.identity, &plain.picture,
+                             &plain.whole, false, false);
+    DTRenderShapeIntoPicture(&Converter(), s, 0, nullptr, &special.identity, &special.picture,
+                             &special.whole, false, true);
+    for (long y = 0; y < 40; ++y)
+        for (long x = 0; x < 40; ++x) ASSERT_EQ(plain.At(x, y), special.At(x, y));
+
+    // A mask gets full coverage whatever the opacities, which are given back.
+    s->fillOpacity = 0.3f;
+    s->strokeOpacity = 0.6f;
+    CRect whole(0, 0, 40, 40);
+    CMask8 mask(&whole);
+    mask.Fill(0);
+    ASSERT_TRUE(DTRenderShapeIntoMask(&Converter(), s, nullptr, &plain.identity, &mask, &whole));
+    EXPECT_EQ(mask.RowPointer(6)[6], 255);
+    EXPECT_EQ(mask.RowPointer(20)[14], 0);
+    EXPECT_FLOAT_EQ(s->fillOpacity, 0.3f);
+    EXPECT_FLOAT_EQ(s->strokeOpacity, 0.6f);
+
+    // Inside shadow without a mask: every covered pixel is the fill overlaid with the shadow.
+    s->fillOpacity = 1.0f;
+    Canvas shadow;
+    CPixel black;
+    black.Put(0);
+    ASSERT_TRUE(DTRenderInsideShadowShapeIntoPicture(&Converter(), s, 0, nullptr,
+                                                     &shadow.identity, &shadow.picture,
+                                                     &shadow.whole, nullptr, nullptr, black, 0.5f, 0));
+    const UInt32 v = shadow.At(6, 6) & 0xFFFFFF;
+    EXPECT_NEAR(int(v >> 16), 0xC0 / 2, 2);
+    EXPECT_NEAR(int((v >> 8) & 0xFF), 0x20 / 2, 2);
+    EXPECT_EQ(shadow.At(14, 20) & 0xFFFFFF, 0xFFFFFFu);
+    Save("float-ring-inside-shadow", shadow.picture);
+    delete s;
+}
+
+TEST(FloatRenderers, EdgesOfOpenShapesAndBentSides) {
+    // An open shape whose closing edge lies wholly above the area fails.
+    Canvas c;
+    DTShape* high = Polygon({{10, -20}, {30, 20}, {30, -20}}, false);
+    EXPECT_FALSE(DTRenderShapeIntoPicture(&Converter(), high, 0, nullptr, &c.identity, &c.picture,
+                                          &c.whole, false, false));
+    delete high;
+
+    // One edge per side under an affine placement; a bending one halves, and stops halving.
+    CountingConverter count;
+    DTAffine2D id;
+    id.InitIdent();
+    QuarterTurn turn;
+    const DTFullTransform straight(&turn, Vector2D(0, 0), Vector2D(0, 0));
+    AddTransformedLine(&count, Vector2D(0, 0), Vector2D(40, 0), &straight, &id);
+    EXPECT_EQ(count.edges, 1);
+    Bend bend;
+    const DTFullTransform bent(&bend, Vector2D(0, 0), Vector2D(0, 0));
+    count.edges = 0;
+    AddTransformedLine(&count, Vector2D(0, 0), Vector2D(40, 0), &bent, &id);
+    EXPECT_GT(count.edges, 4);
+    EXPECT_LT(count.edges, 64);
+
+    // The caret's quadrilateral and a text box's frame.
+    Canvas quad;
+    CPixel ink;
+    ink.Put(0x00000080);
+    const Vector2D p0(5, 5), p1(15, 5), p2(15, 35), p3(5, 35);
+    DTBounds box{5, 5, 15, 35};
+    DTRenderQuadrilateralIntoPicture(&Converter(), &box, &p0, &p1, &p2, &p3, ink, 1.0f, 0,
+                                     &quad.identity, &quad.picture, &quad.whole);
+    EXPECT_EQ(quad.At(10, 20) & 0xFFFFFF, 0x80u);
+    EXPECT_EQ(quad.At(20, 20) & 0xFFFFFF, 0xFFFFFFu);
+    DTBounds frame{20, 5, 38, 35};
+    DTRenderHollowRectIntoPicture(&Converter(), &frame, nullptr, 2, 2, ink, 1.0f, 0,
+                                  &quad.identity, &quad.picture, &quad.whole);
+    EXPECT_EQ(quad.At(21, 20) & 0xFFFFFF, 0x80u);
+    EXPECT_EQ(quad.At(29, 6) & 0xFFFFFF, 0x80u);
+    EXPECT_EQ(quad.At(29, 20) & 0xFFFFFF, 0xFFFFFFu);
+    const DTFullTransform bentFrame(&bend, Vector2D(0, 0), Vector2D(0, 0));
+    DTBounds bar{2, 0, 38, 3};
+    const Vector2D b0(2, 0), b1(38, 0), b2(38, 3), b3(2, 3);
+    DTBounds mapped;
+    bentFrame.TransformBounds(bar, mapped);
+    DTRenderTransformedQuadrilateralIntoPicture(&Converter(), &bar, &b0, &b1, &b2, &b3, ink, 1.0f,
+                                                0, &bentFrame, &quad.identity, &quad.picture,
+                                                &quad.whole);
+    Save("float-quadrilaterals", quad.picture);
+}
+
+}  // namespace
