@@ -1,0 +1,21 @@
+// Operations on shapes as a whole: a point transform applied to every control point of a shape
+// or a group, a move by a 16.16 offset, the outline's direction reversed, and the union
+// rectangle of the selected layers. Every one keeps the closing copy (record n = record 0);
+// transforms and moves leave the shapes' bounds current. Main thread only: the running offset
+// and union are process-wide.
+#pragma once
+
+#include "document/layers/Cruiser.h"
+#include "editing/shapes/ShapePoints.h"
+
+// f changes one 16.16 point in place. A group's bounds are recorded for undo in the open
+// record and its rectangle recomputed; objects that are neither groups nor shapes are left.
+void transform_shape(cruiser* object, void (*f)(void* context, BPoint* p), void* context);
+// Moves the shape and its compound members; every point moves once.
+void translate_shape(shape* s, const BPoint& delta);
+// The own outline runs the other way: records in reverse order, each segment's handles taken
+// from the segment that now runs the other way; nothing below two points.
+void reverse_boundary(shape* s);
+// The union of the current document's selected layers (shapes by their 16.16 bounds rounded
+// outward); empty without any.
+void calculate_union_floater_rect(Rect* out);
