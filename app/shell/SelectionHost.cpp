@@ -6,6 +6,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/LayerNames.h"
 #include "editing/selection/FloatSelection.h"
+#include "editing/shapes/ShapeGeometry.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
@@ -36,6 +37,8 @@ void install_services() {
 void install_operations() {
     install_operation("is_selection", +[](canvas* c, bool* rectangular) { return is_selection(c, rectangular); });
     install_operation("do_selection_all", do_selection_all);
+    install_operation("convert_shapes_to_selections_legal", convert_shapes_to_selections_legal);
+    install_operation("convert_shapes_to_selections", convert_shapes_to_selections);
     install_operation("do_select_all", do_select_all);
     install_operation("do_selection_reselect", do_selection_reselect);
     install_operation("do_selection_remove", do_selection_remove);
@@ -66,4 +69,5 @@ void install_selection_host() {
     install_services();
     install_operations();
     install_selection_scripts();
+    install_shape_geometry_scripts();
 }

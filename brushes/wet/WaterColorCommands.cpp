@@ -240,29 +240,6 @@ bool water_color_idle_step() {
     return diffuse_current_water_color_layer(true);
 }
 
-bool keyword_script_command(short mode, session_channel* channel, char** text, const char* keyword,
-                    short token, void (*play)(), script_handler self, short requirements) {
-    switch (mode) {
-        case kScriptRegister:
-            register_keyword(keyword, self);
-            register_token(token, self, requirements);
-            return true;
-        case kScriptTextToToken:
-            if (!assure_eol(text)) return false;
-            rec_token_direct(channel, token);
-            return true;
-        case kScriptTokenToText:
-            script_output(keyword);
-            script_output("\n");
-            return true;
-        case kScriptPlay:
-            play();
-            return true;
-        default:
-            return true;
-    }
-}
-
 bool proc_create_new_water_color_layer(short mode, session_channel* channel, token_header*,
                                        char** text, bool) {
     return keyword_script_command(

@@ -47,12 +47,5 @@ bool proc_load_background_into_water_color_layer(short mode, session_channel* ch
 bool proc_diffuse_water_color_layer(short mode, session_channel* channel, token_header* header,
                                     char** text, bool alternate);
 
-// A script command of its keyword alone that plays by calling play: registering, text to
-// token, token to text and playing, as every handler of such a command does. Playback asks
-// the requirements of its token.
-bool keyword_script_command(short mode, session_channel* channel, char** text,
-                            const char* keyword, short token, void (*play)(), script_handler self,
-                            short requirements = kTokenNeedsDocument);
-
 // Hands the five handlers to the script tables (start-up, before initialize_scripts).
 void install_water_color_scripts();

@@ -2,10 +2,20 @@
 
 #include <algorithm>
 
+#include <vector>
+
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
+#include "document/undo/UndoOpen.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoServices.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
+#include "editing/shapes/ShapeSelection.h"
 #include "editing/shapes/ShapeWalker.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/tokens/ScriptTokens.h"
 #include "platform/qd/QDRects.h"
 
 namespace {
@@ -121,4 +131,92 @@ void calculate_union_floater_rect(Rect* out) {
     union_rect = Rect{0, 0, 0, 0};
     for_all_selected_floaters(add_to_union);
     if (out) *out = union_rect;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shapes into selection paths
+
+namespace {
+
+bool closed_shape(cruiser* c) {
+    return c && c->kind == kCruiserShape && !(static_cast<shape*>(c)->flags & kShapeOpen) &&
+           static_cast<shape*>(c)->count > 0;
+}
+
+// The selected shapes, and the shapes inside selected groups at any depth, bottom up.
+void collect_shapes(queue* list, bool inside_selected, std::vector<shape*>& out) {
+    for (queue* q = list->next; q && q != list; q = q->next) {
+        cruiser* c = cruiser::FromLink(q);
+        const bool taken = inside_selected || c->selected;
+        if (c->kind == kCruiserShape && taken)
+            out.push_back(static_cast<shape*>(c));
+        else if (c->kind == kCruiserGroup)
+            collect_shapes(&static_cast<cruiser_group*>(c)->children, taken, out);
+    }
+}
+
+std::vector<shape*> selected_shapes(canvas* doc) {
+    std::vector<shape*> out;
+    if (doc) collect_shapes(&doc->children, false, out);
+    return out;
+}
+
+}  // namespace
+
+bool convert_shapes_to_selections_legal() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || !doc->floating_picture) return false;
+    for (shape* s : selected_shapes(doc))
+        if (closed_shape(s)) return true;
+    return false;
+}
+
+void convert_shapes_to_selections() {
+    if (!canvas::main_buffer) return;
+    convert_sel_proc();
+    rec_convert_sel();
+}
+
+void convert_sel_proc() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || !doc->edit_area) return;
+    save_frisket_only_undo(doc, kConvertToSelectionToken);
+    do_selection_none(doc);
+    bool unconverted = false;
+    bool converted = false;
+    for (shape* s : selected_shapes(doc)) {
+        if (!closed_shape(s)) {
+            unconverted = true;
+            continue;
+        }
+        // Added to the selection, and deleted with undo.
+        if (shape_to_selection(doc, s, 1, true, false))
+            converted = true;
+        else
+            unconverted = true;
+    }
+    if (converted) {
+        set_floating_picture(doc, nullptr);
+        doc->selection_state = 0;
+        set_marquee_state(doc, true);
+    }
+    if (unconverted && document_services().stop_alert)
+        document_services().stop_alert(kOpenShapesNotConvertedAlert);
+}
+
+void rec_convert_sel() { rec_token(kConvertToSelectionToken); }
+
+bool proc_convert_sel(short mode, session_channel* channel, token_header*, char** text, bool) {
+    return keyword_script_command(mode, channel, text, "convert_to_selection",
+                                  kConvertToSelectionToken,
+                                  [] {
+                                      convert_sel_proc();
+                                      rec_convert_sel();
+                                  },
+                                  proc_convert_sel);
+}
+
+void install_shape_geometry_scripts() {
+    static const script_handler handlers[] = {proc_convert_sel};
+    add_script_handlers(handlers, 1);
 }

@@ -19,3 +19,26 @@ void reverse_boundary(shape* s);
 // The union of the current document's selected layers (shapes by their 16.16 bounds rounded
 // outward); empty without any.
 void calculate_union_floater_rect(Rect* out);
+
+class canvas;
+struct session_channel;
+struct token_header;
+
+// Script token of turning the selected shapes into selection paths ("convert_to_selection").
+constexpr short kConvertToSelectionToken = 175;
+// Some selected shapes were open and stayed shapes.
+constexpr short kOpenShapesNotConvertedAlert = 541;
+
+// A current document with a current layer, and a selected closed shape among the selected
+// layers, at any depth of their groups.
+bool convert_shapes_to_selections_legal();
+// The selected closed shapes of the current document become its selection paths, replacing the
+// selection, in one undo record; the shapes are deleted with undo. Open shapes stay and are
+// reported once. Recorded.
+void convert_shapes_to_selections();
+void convert_sel_proc();
+void rec_convert_sel();
+bool proc_convert_sel(short mode, session_channel* channel, token_header* header, char** text,
+                      bool alternate);
+// The script handler, at start-up.
+void install_shape_geometry_scripts();

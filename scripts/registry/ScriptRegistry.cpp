@@ -12,6 +12,8 @@
 #include "scripts/ScriptServices.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptHandlerRows.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/tokens/ScriptTokens.h"
 
 namespace {
 
@@ -279,3 +281,26 @@ const char* script_parameter_handler_name(short number) { return row_handler_nam
 
 bool full_playback = false;
 bool aborted = false;
+
+bool keyword_script_command(short mode, session_channel* channel, char** text, const char* keyword,
+                    short token, void (*play)(), script_handler self, short requirements) {
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword(keyword, self);
+            register_token(token, self, requirements);
+            return true;
+        case kScriptTextToToken:
+            if (!assure_eol(text)) return false;
+            rec_token_direct(channel, token);
+            return true;
+        case kScriptTokenToText:
+            script_output(keyword);
+            script_output("\n");
+            return true;
+        case kScriptPlay:
+            play();
+            return true;
+        default:
+            return true;
+    }
+}

@@ -7,6 +7,7 @@
 
 #include "document/layers/LayerPaths.h"
 #include "palettes/panels/LayerStacking.h"
+#include "editing/shapes/ShapeGeometry.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/Playback.h"
@@ -62,11 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     session_term(&c);
 
     // The same bytes played back: every token goes to its handler or ends the playback.
-    // The header tokens with their own handlers, mapping onto a selection of 40 x 30.
+    // The header tokens with their own handlers, mapping onto a selection of 40 x 30, and the
+    // shape conversion, which plays on no document here.
     static const bool tables = [] {
         install_header_token_scripts();
         install_layer_path_scripts();
         install_layer_stacking_scripts();
+        install_shape_geometry_scripts();
         static ScriptServices services{};
         services.reference_rectangle = [](Rect* r) {
             *r = {10, 20, 40, 60};

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
+#include "editing/shapes/ShapeGeometry.h"
+#include "editing/shapes/ShapeMaker.h"
+#include "editing/shapes/ShapeWalker.h"
+#include "platform/testing/MemoryTesting.h"
+#include "scripts/ScriptTestSupport.h"
+#include "scripts/text/ScriptTextInput.h"
+
+namespace {
+
+using namespace shape_maker;
+
+char gEditArea;  // stands for the document's view
+std::vector<short> gAlerts;
+
+// A current document of 40 x 30 with a view: a selected closed square, a selected open path, a
+// selected group holding a closed triangle, and an unselected closed square.
+class ShapesToSelections : public ScriptLibraryFile {
+protected:
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        TestSetPhysicalMemorySize(256L << 20);
+        ITileManager::finalize();
+        ASSERT_TRUE(ITileManager::instance()->init_tiles());
+        ITileManager::instance()->SetPhysicalMemoryUsage(20);
+        DocumentServices s{};
+        s.stop_alert = [](short n) -> short {
+            gAlerts.push_back(n);
+            return 1;
+        };
+        install_document_services(&s);
+        gAlerts.clear();
+        doc = make_picture(30, 40, "", 0x00FFFFFF, false);
+        ASSERT_NE(doc, nullptr);
+        doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
+        doc->view_rect = {0, 0, 30, 40};
+        canvas::main_buffer = doc;
+        square = Add(Polygon({{2, 2}, {12, 2}, {12, 12}, {2, 12}}), true);
+        open = Add(Polygon({{20, 2}, {30, 2}, {30, 12}}, true), true);
+        group = make_empty_cruiser_group(nullptr, TKVStringUTF8());
+        group->kind = kCruiserGroup;
+        group->selected = 1;
+        doc->AppendChild(group);
+        triangle = Polygon({{5, 20}, {15, 20}, {10, 28}});
+        group->AppendChild(triangle);
+        other = Add(Polygon({{30, 20}, {38, 20}, {38, 28}, {30, 28}}), false);
+        doc->floating_picture = square;
+        clear_script_handlers();
+        install_shape_geometry_scripts();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+    }
+    void TearDown() override {
+        clear_script_handlers();
+        terminate_script_tables();
+        canvas::main_buffer = nullptr;
+        doc->edit_area = nullptr;
+        delete_all_friskets(doc);
+        dispose_picture(doc);
+        install_document_services(nullptr);
+        ITileManager::instance()->cleanupTiles();
+        ITileManager::finalize();
+        TestSetPhysicalMemorySize(-1);
+        ScriptLibraryFile::TearDown();
+    }
+    shape* Add(shape* s, bool selected) {
+        shape_bounds(s);
+        s->selected = selected;
+        doc->AppendChild(s);
+        return s;
+    }
+    static bool Listed(queue* list, cruiser* c) {
+        for (queue* q = list->next; q && q != list; q = q->next)
+            if (cruiser::FromLink(q) == c) return true;
+        return false;
+    }
+    long Paths() {
+        long n = 0;
+        for (queue* q = doc->friskets.next; q && q != &doc->friskets; q = q->next) ++n;
+        return n;
+    }
+    canvas* doc = nullptr;
+    shape *square = nullptr, *open = nullptr, *triangle = nullptr, *other = nullptr;
+    cruiser_group* group = nullptr;
+};
+
+TEST_F(ShapesToSelections, SelectedClosedShapesBecomePathsAndOpenOnesAreReportedOnce) {
+    EXPECT_TRUE(convert_shapes_to_selections_legal());
+    session_channel* c = Recording();
+    convert_shapes_to_selections();
+    const std::vector<UInt8> bytes = written_bytes(c);
+    token_end(c);
+    session_free(c);
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(bytes[0] << 8 | bytes[1], kConvertToSelectionToken);
+    EXPECT_EQ(Paths(), 2) << "the square and the grouped triangle";
+    EXPECT_FALSE(Listed(&doc->children, square));
+    EXPECT_FALSE(Listed(&group->children, triangle));
+    EXPECT_TRUE(Listed(&doc->children, open));
+    EXPECT_TRUE(Listed(&doc->children, other));
+    EXPECT_EQ(gAlerts, std::vector<short>{kOpenShapesNotConvertedAlert});
+    EXPECT_TRUE(doc->selection_flags[kSelSelectionActive]);
+    EXPECT_EQ(doc->floating_picture, nullptr);
+    // Nothing closed is selected any more.
+    EXPECT_FALSE(convert_shapes_to_selections_legal());
+}
+
+TEST_F(ShapesToSelections, TheCommandNeedsACurrentLayerAndAClosedSelectedShape) {
+    doc->floating_picture = nullptr;
+    EXPECT_FALSE(convert_shapes_to_selections_legal());
+    doc->floating_picture = open;
+    square->selected = 0;
+    group->selected = 0;
+    EXPECT_FALSE(convert_shapes_to_selections_legal());
+    group->selected = 1;
+    EXPECT_TRUE(convert_shapes_to_selections_legal()) << "a closed shape inside a selected group";
+}
+
+TEST_F(ShapesToSelections, TheScriptCommandIsItsKeywordAlone) {
+    const std::vector<UInt8> token = ToToken("convert_to_selection");
+    ASSERT_EQ(token.size(), 8u);
+    EXPECT_EQ(token[0] << 8 | token[1], kConvertToSelectionToken);
+    EXPECT_EQ(ToText(token), "convert_to_selection\n");
+    EXPECT_TRUE(ToToken("convert_to_selection 3").empty()) << "nothing may follow the keyword";
+    EXPECT_TRUE(Run(token, kScriptPlay));
+    EXPECT_EQ(Paths(), 2);
+}
+
+}  // namespace
