@@ -84,8 +84,9 @@ void look() {
                     shown ? (seen ? "; the screen shows it there" : "; the screen does not show it") : "");
     }
     passed = passed && count > 0 && g_covered && UI_font;
-    std::printf("Lumivar: %ld palettes read; the screen is written to %s; interface text is drawn in %s.\n",
-                count, g_png.c_str(), UI_font ? ("\"" + UI_font->Name() + "\"").c_str() : "no font");
+    std::printf(
+        "Lumivar: %ld palettes read; the screen is written to %s; interface text is drawn in %s.\n",
+        count, g_png.c_str(), UI_font ? ("\"" + UI_font->Name() + "\"").c_str() : "no font");
     std::fflush(stdout);
     if (!passed) return finish(false);
     // A floating window of its own, over the whole palette.

@@ -1,22 +1,21 @@
 #include "editing/shapes/ShapeGeometry.h"
 
 #include <algorithm>
-
 #include <vector>
 
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
-#include "document/undo/UndoOpen.h"
 #include "document/undo/UndoChanges.h"
+#include "document/undo/UndoOpen.h"
 #include "document/undo/UndoServices.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeSelection.h"
 #include "editing/shapes/ShapeWalker.h"
+#include "platform/qd/QDRects.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/tokens/ScriptTokens.h"
-#include "platform/qd/QDRects.h"
 
 namespace {
 
@@ -207,13 +206,13 @@ void convert_sel_proc() {
 void rec_convert_sel() { rec_token(kConvertToSelectionToken); }
 
 bool proc_convert_sel(short mode, session_channel* channel, token_header*, char** text, bool) {
-    return keyword_script_command(mode, channel, text, "convert_to_selection",
-                                  kConvertToSelectionToken,
-                                  [] {
-                                      convert_sel_proc();
-                                      rec_convert_sel();
-                                  },
-                                  proc_convert_sel);
+    return keyword_script_command(
+        mode, channel, text, "convert_to_selection", kConvertToSelectionToken,
+        [] {
+            convert_sel_proc();
+            rec_convert_sel();
+        },
+        proc_convert_sel);
 }
 
 void install_shape_geometry_scripts() {

@@ -202,7 +202,8 @@ bool DTShapeSegments(CScanConverterBase* converter, DTBezierEvaluator* evaluator
                 converter->AddEdge(pts[j - 1].x, pts[j - 1].y, pts[j].x, pts[j].y);
         }
         if (open) {
-            const TShapePoint last = map(shape->points[shape->count - 1]), first = map(shape->points[0]);
+            const TShapePoint last = map(shape->points[shape->count - 1]),
+                              first = map(shape->points[0]);
             if (!converter->AddEdge(last.anchor.x, last.anchor.y, first.anchor.x, first.anchor.y))
                 return false;
         }
@@ -248,7 +249,7 @@ bool DTRenderShapeIntoPicture(CScanConverterBase* converter, DTShape* shape, sho
     z.picture = &slice;
     z.opacity = shape->fillOpacity;
     z.method = method;
-    ScanSpanProc proc = !layerMode ? DTShapeZoziruva::scanproc
+    ScanSpanProc proc = !layerMode    ? DTShapeZoziruva::scanproc
                         : specialMode ? DTShapeZoziruva::specialscanproc
                                       : DTShapeZoziruva::layerscanproc;
     converter->Render(&z, proc);
@@ -330,7 +331,8 @@ void DTRenderQuadrilateralIntoPicture(CScanConverterBase* converter, const DTBou
         transform->Transform(v);
         v -= Vector2D(float(area.left), float(area.top));
     }
-    for (int i = 0; i < 4; ++i) converter->AddEdge(q[i].x, q[i].y, q[(i + 1) % 4].x, q[(i + 1) % 4].y);
+    for (int i = 0; i < 4; ++i)
+        converter->AddEdge(q[i].x, q[i].y, q[(i + 1) % 4].x, q[(i + 1) % 4].y);
     QContext ctx{&slice, colour, Opacity16(opacity), method};
     converter->Render(&ctx, qscanproc);
 }
@@ -368,7 +370,8 @@ void DTRenderHollowRectIntoPicture(CScanConverterBase* converter, const DTBounds
                                {b.left + tx, b.top, b.right - tx, b.top + ty},
                                {b.left + tx, b.bottom - ty, b.right - tx, b.bottom}};
     for (const DTBounds& band : bands) {
-        Vector2D c[4] = {band.GetTopLeft(), band.GetTopRight(), band.GetBottomRight(), band.GetBottomLeft()};
+        Vector2D c[4] = {band.GetTopLeft(), band.GetTopRight(), band.GetBottomRight(),
+                         band.GetBottomLeft()};
         DTBounds box;
         box.Nullify();
         for (Vector2D& v : c) {

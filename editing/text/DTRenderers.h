@@ -41,13 +41,10 @@ void DTRenderQuadrilateralIntoPicture(CScanConverterBase* converter, const DTBou
                                       short method, const DTAffine2D* transform, CPicture* picture,
                                       const CRect* clip);
 // The sides mapped through full as well, where they may bend.
-void DTRenderTransformedQuadrilateralIntoPicture(CScanConverterBase* converter,
-                                                 const DTBounds* bounds, const Vector2D* p0,
-                                                 const Vector2D* p1, const Vector2D* p2,
-                                                 const Vector2D* p3, CPixel colour, float opacity,
-                                                 short method, const DTFullTransform* full,
-                                                 const DTAffine2D* transform, CPicture* picture,
-                                                 const CRect* clip);
+void DTRenderTransformedQuadrilateralIntoPicture(
+    CScanConverterBase* converter, const DTBounds* bounds, const Vector2D* p0, const Vector2D* p1,
+    const Vector2D* p2, const Vector2D* p3, CPixel colour, float opacity, short method,
+    const DTFullTransform* full, const DTAffine2D* transform, CPicture* picture, const CRect* clip);
 // Four bands of thickness tx (sides) and ty (top and bottom) inside bounds, corners through full.
 void DTRenderHollowRectIntoPicture(CScanConverterBase* converter, const DTBounds* bounds,
                                    const DTFullTransform* full, float tx, float ty, CPixel colour,

@@ -37,7 +37,8 @@ void DTFullTransform::TransformBounds(const DTBounds& in, DTBounds& out) const {
     }
     DTBounds b;
     b.Nullify();
-    for (const Vector2D& p : {in.GetTopLeft(), in.GetTopRight(), in.GetBottomRight(), in.GetBottomLeft()}) {
+    for (const Vector2D& p :
+         {in.GetTopLeft(), in.GetTopRight(), in.GetBottomRight(), in.GetBottomLeft()}) {
         Vector2D q;
         TransformPoint(p, q);
         b.AddPoint(q);
@@ -106,7 +107,8 @@ void DTBezierEvaluator::Evaluate(const Vector2D& p0, const Vector2D& c1, const V
     mStack[0] = {1, {p0, c1, c2, p3}, {}, {}, 0};
     while (top >= 0) {
         Entry& e = mStack[top];
-        const Vector2D p01 = mid(e.p[0], e.p[1]), p12 = mid(e.p[1], e.p[2]), p23 = mid(e.p[2], e.p[3]);
+        const Vector2D p01 = mid(e.p[0], e.p[1]), p12 = mid(e.p[1], e.p[2]),
+                       p23 = mid(e.p[2], e.p[3]);
         const Vector2D p012 = mid(p01, p12), p123 = mid(p12, p23);
         e.mid = mid(p012, p123);
         e.rightInner[0] = p123;
@@ -132,8 +134,8 @@ void DTBezierEvaluator::Evaluate(const Vector2D& p0, const Vector2D& c1, const V
         if (top < 0) break;
         Entry& parent = mStack[top];
         parent.state = 3;
-        mStack[top + 1] = {1, {parent.mid, parent.rightInner[0], parent.rightInner[1], parent.p[3]},
-                           {}, {}, 0};
+        mStack[top + 1] = {
+            1, {parent.mid, parent.rightInner[0], parent.rightInner[1], parent.p[3]}, {}, {}, 0};
         ++top;
     }
     mCount = n;
@@ -165,7 +167,8 @@ void StandardShapeProcs(DTShapeProcs* procs, short mode) {
 
 void BezierBounds(const TShapePoint* record, const TShapePoint* next, DTBounds* bounds) {
     bounds->Nullify();
-    for (const Vector2D& p : {record->anchor, record->c1, record->c2, next->anchor}) bounds->AddPoint(p);
+    for (const Vector2D& p : {record->anchor, record->c1, record->c2, next->anchor})
+        bounds->AddPoint(p);
 }
 
 short findcrossing(const Vector2D& p, const Vector2D& b, const Vector2D& a) {
@@ -318,7 +321,8 @@ public:
         fPrevious = &s->points[s->count - 1];
         return 0;
     }
-    short fCPProc(TShapePoint* rec, Vector2D* incoming, Vector2D* anchor, Vector2D* outgoing) override {
+    short fCPProc(TShapePoint* rec, Vector2D* incoming, Vector2D* anchor,
+                  Vector2D* outgoing) override {
         const TShapePoint* prev = fPrevious;
         fPrevious = rec;
         if (!incoming || !outgoing || !prev) return 0;
@@ -353,7 +357,8 @@ class CTranslateProcs : public DTShapeProcs {
 public:
     explicit CTranslateProcs(const Vector2D& v) : fV(v) {}
     short fLastProc(DTShape* s) override {
-        if (!(s->flags & kDTShapeOpen) && s->points && s->count > 0) s->points[s->count] = s->points[0];
+        if (!(s->flags & kDTShapeOpen) && s->points && s->count > 0)
+            s->points[s->count] = s->points[0];
         return 0;
     }
     short fCPProc(TShapePoint*, Vector2D* incoming, Vector2D* anchor, Vector2D* outgoing) override {
@@ -480,9 +485,7 @@ bool DTShape::Translate(const Vector2D& v) {
     return true;
 }
 
-short DTShape::PtInside(const Vector2D& p) {
-    return PtInsideTransformed(p, nullptr);
-}
+short DTShape::PtInside(const Vector2D& p) { return PtInsideTransformed(p, nullptr); }
 
 short DTShape::PtInsideTransformed(const Vector2D& p, const DTFullTransform* t) {
     CPtInsideProcs procs(p, UInt8((flags & kDTShapeEvenOdd) ? 0 : 1), t);

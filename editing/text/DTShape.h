@@ -7,10 +7,10 @@
 // picture. Main thread only: dtbez is process-wide.
 #pragma once
 
+#include "LumivarRIPLib/Source/CPixel.h"
 #include "core/KVArray.h"
 #include "editing/text/DTGeometry.h"
 #include "editing/text/Vector2D.h"
-#include "LumivarRIPLib/Source/CPixel.h"
 #include "platform/core/MacTypes.h"
 
 inline bool operator==(const Vector2D& a, const Vector2D& b) { return a.x == b.x && a.y == b.y; }
@@ -80,7 +80,12 @@ public:
 void StandardShapeProcs(DTShapeProcs* procs, short mode);
 
 // Bits of DTShape::flags; bits 20-25 hold the fill composite method.
-enum : UInt32 { kDTShapeOpen = 0x1, kDTShapeFilled = 0x2, kDTShapeStroked = 0x4, kDTShapeEvenOdd = 0x8 };
+enum : UInt32 {
+    kDTShapeOpen = 0x1,
+    kDTShapeFilled = 0x2,
+    kDTShapeStroked = 0x4,
+    kDTShapeEvenOdd = 0x8
+};
 
 class DTShape : public CFailCheck {
 public:

@@ -256,8 +256,8 @@ void DrawCStr(CPicture* picture, CFont* font, const char* text, Fixed size, CFix
         } else if (c != 13 && c != 10) {
             if (previous >= 32) position.x += ZFixMul(font->GetKerningOffset(UInt32(previous), c), size);
             if (cached && c != 32 && picture)
-                font->CachedDrawCharacter(picture, c, size, position, pixel_of(colour), opacity, mode,
-                                          nullptr);
+                font->CachedDrawCharacter(picture, c, size, position, pixel_of(colour), opacity,
+                                          mode, nullptr);
             else
                 DrawCharacter(picture, font, c, size, position, colour, opacity, mode, vertical);
         }

@@ -1,17 +1,16 @@
 #include "scripts/registry/ScriptRegistry.h"
 
-#include "scripts/files/ScriptFile.h"
-#include "scripts/library/ScriptLibrary.h"
-#include "scripts/playback/Playback.h"
-#include "scripts/sessions/RecordingSession.h"
-
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "scripts/ScriptServices.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/files/ScriptFile.h"
+#include "scripts/library/ScriptLibrary.h"
+#include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptHandlerRows.h"
+#include "scripts/sessions/RecordingSession.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/tokens/ScriptTokens.h"
 
@@ -283,7 +282,7 @@ bool full_playback = false;
 bool aborted = false;
 
 bool keyword_script_command(short mode, session_channel* channel, char** text, const char* keyword,
-                    short token, void (*play)(), script_handler self, short requirements) {
+                            short token, void (*play)(), script_handler self, short requirements) {
     switch (mode) {
         case kScriptRegister:
             register_keyword(keyword, self);

@@ -92,6 +92,6 @@ extern bool aborted;
 // A script command of its keyword alone that plays by calling play: registering, text to
 // token, token to text and playing, as every handler of such a command does. Playback asks
 // the requirements of its token.
-bool keyword_script_command(short mode, session_channel* channel, char** text,
-                            const char* keyword, short token, void (*play)(), script_handler self,
+bool keyword_script_command(short mode, session_channel* channel, char** text, const char* keyword,
+                            short token, void (*play)(), script_handler self,
                             short requirements = kTokenNeedsDocument);

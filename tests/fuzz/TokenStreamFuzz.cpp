@@ -9,10 +9,10 @@
 #include "palettes/panels/LayerStacking.h"
 #include "editing/shapes/ShapeGeometry.h"
 #include "platform/core/MacMemory.h"
+#include "scripts/ScriptServices.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"
-#include "scripts/ScriptServices.h"
 #include "scripts/sessions/HeaderTokens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -524,7 +524,8 @@ void CFont::Status(long& references, long& sizes, long& loadedCount, long& cache
     references = mReferences;
     sizes = mSizeUses.Count();
     loadedCount = caches = bitmaps = bytes = 0;
-    ForEachElement([&](const CCharCacheElement& e) { e.Status(loadedCount, caches, bitmaps, bytes); });
+    ForEachElement(
+        [&](const CCharCacheElement& e) { e.Status(loadedCount, caches, bitmaps, bytes); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -553,7 +554,9 @@ std::string NameOf(TKVFont* f, bool display) {
 }
 }  // namespace
 
-std::string CFont::Name() const { return mPlatformFont ? NameOf(mPlatformFont, false) : std::string(); }
+std::string CFont::Name() const {
+    return mPlatformFont ? NameOf(mPlatformFont, false) : std::string();
+}
 
 CFont* CFontList::Append(TKVFont* platformFont) {
     auto* f = new (std::nothrow) CFont(platformFont, mConverter, this);

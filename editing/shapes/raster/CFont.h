@@ -137,8 +137,8 @@ private:
     bool SelfDelete();
 
     TKVFont* mPlatformFont;
-    CCharCacheElement* mBlock = nullptr;       // codes 0-255
-    CCharCacheElement** mPages = nullptr;      // 256 pages of 256 for codes 256 and up
+    CCharCacheElement* mBlock = nullptr;   // codes 0-255
+    CCharCacheElement** mPages = nullptr;  // 256 pages of 256 for codes 256 and up
     CFontList* mList;
     CScanConverterBase* mConverter;
     CQueue mBitmaps;

@@ -1,7 +1,6 @@
-#include "editing/shapes/ShapeGeometry.h"
-
 #include <gtest/gtest.h>
 
+#include "editing/shapes/ShapeGeometry.h"
 #include "editing/shapes/ShapeMaker.h"
 #include "editing/shapes/ShapeWalker.h"
 
@@ -26,13 +25,15 @@ TEST(ShapeGeometry, TranslationMovesEveryPointOnceWithTheClosingCopyAndTheBounds
     const Bounds b = s->fixed_bounds;
     translate_shape(s, Px(10, -5));
     for (int i = 0; i < 2; ++i) {
-        EXPECT_TRUE(Same(cp[i].anchor, {before[i].anchor.x + 10 * kOne, before[i].anchor.y - 5 * kOne}));
+        EXPECT_TRUE(
+            Same(cp[i].anchor, {before[i].anchor.x + 10 * kOne, before[i].anchor.y - 5 * kOne}));
         EXPECT_TRUE(Same(cp[i].c1, {before[i].c1.x + 10 * kOne, before[i].c1.y - 5 * kOne}));
         EXPECT_TRUE(Same(cp[i].c2, {before[i].c2.x + 10 * kOne, before[i].c2.y - 5 * kOne}));
     }
     EXPECT_TRUE(Same(cp[4].anchor, cp[0].anchor));
     EXPECT_TRUE(Same(cp[4].c2, cp[0].c2));
-    EXPECT_TRUE(Same(shape_points(hole)[0].anchor, {holeAnchor.x + 10 * kOne, holeAnchor.y - 5 * kOne}));
+    EXPECT_TRUE(
+        Same(shape_points(hole)[0].anchor, {holeAnchor.x + 10 * kOne, holeAnchor.y - 5 * kOne}));
     EXPECT_EQ(s->fixed_bounds.min_x, b.min_x + 10 * kOne);
     EXPECT_EQ(s->fixed_bounds.max_y, b.max_y - 5 * kOne);
     dispose_cruiser(s);

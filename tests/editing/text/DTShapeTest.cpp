@@ -1,5 +1,3 @@
-#include "editing/text/DTShape.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +10,7 @@
 
 #include "editing/shapes/raster/ShapeRenderers.h"
 #include "editing/text/DTRenderers.h"
+#include "editing/text/DTShape.h"
 #include "platform/testing/ScreenTesting.h"
 
 namespace {
@@ -135,8 +134,11 @@ TEST(FloatShape, TheFlattenerSplitsCurvesAndGivesChordsForStraightOrBrokenOnes) 
 
 TEST(FloatShape, InsideTestsFollowHolesIslandsAndThePlacement) {
     DTShape* s = RingWithIsland();
-    for (auto [x, y, inside] : {std::tuple{6.f, 6.f, 1}, {14.f, 20.f, 0}, {20.f, 20.f, 1},
-                                {2.f, 20.f, 0}, {36.f, 36.f, 0}})
+    for (auto [x, y, inside] : {std::tuple{6.f, 6.f, 1},
+                                {14.f, 20.f, 0},
+                                {20.f, 20.f, 1},
+                                {2.f, 20.f, 0},
+                                {36.f, 36.f, 0}})
         EXPECT_EQ(s->PtInside(Vector2D(x, y)), inside) << x << "," << y;
     EXPECT_EQ(s->IsReversed(), 0);
     EXPECT_EQ(s->children[0]->IsReversed(), 1);
@@ -194,14 +196,15 @@ TEST(FloatShape, OrientationReversalBoundsAndTranslation) {
 TEST(FloatRenderers, AShapeDrawsAsTheFixedPointRendererDrawsIt) {
     DTShape* s = RingWithIsland();
     Canvas ours, theirs;
-    ASSERT_TRUE(DTRenderShapeIntoPicture(&Converter(), s, 0, nullptr, &ours.identity,
-                                         &ours.picture, &ours.whole, false, false));
+    ASSERT_TRUE(DTRenderShapeIntoPicture(&Converter(), s, 0, nullptr, &ours.identity, &ours.picture,
+                                         &ours.whole, false, false));
     // The same ring as fixed-point contours.
     auto fixed = [](const DTShape* d) {
         auto* c = new CShape;
         c->AddStart();
         for (short i = 0; i < d->count; ++i) {
-            const CFixedPoint2 p(long(d->points[i].anchor.x * 65536), long(d->points[i].anchor.y * 65536));
+            const CFixedPoint2 p(long(d->points[i].anchor.x * 65536),
+                                 long(d->points[i].anchor.y * 65536));
             i == 0 ? c->AddMoveTo(p) : c->AddLineTo(p);
         }
         c->AddEnd();
@@ -240,8 +243,8 @@ TEST(FloatRenderers, AShapeDrawsAsTheFixedPointRendererDrawsIt) {
     // A float opacity of exactly 0 draws nothing, and succeeds.
     Canvas none;
     s->fillOpacity = 0;
-    EXPECT_TRUE(DTRenderShapeIntoPicture(&Converter(), s, 0, nullptr, &none.identity,
-                                         &none.picture, &none.whole, false, false));
+    EXPECT_TRUE(DTRenderShapeIntoPicture(&Converter(), s, 0, nullptr, &none.identity, &none.picture,
+                                         &none.whole, false, false));
     EXPECT_EQ(none.At(20, 20), 0x00FFFFFFu);
     delete s;
     delete ring;
@@ -282,9 +285,9 @@ TEST(FloatRenderers, LayerSpecialMaskAndInsideShadowModes) {
     Canvas shadow;
     CPixel black;
     black.Put(0);
-    ASSERT_TRUE(DTRenderInsideShadowShapeIntoPicture(&Converter(), s, 0, nullptr,
-                                                     &shadow.identity, &shadow.picture,
-                                                     &shadow.whole, nullptr, nullptr, black, 0.5f, 0));
+    ASSERT_TRUE(DTRenderInsideShadowShapeIntoPicture(&Converter(), s, 0, nullptr, &shadow.identity,
+                                                     &shadow.picture, &shadow.whole, nullptr,
+                                                     nullptr, black, 0.5f, 0));
     const UInt32 v = shadow.At(6, 6) & 0xFFFFFF;
     EXPECT_NEAR(int(v >> 16), 0xC0 / 2, 2);
     EXPECT_NEAR(int((v >> 8) & 0xFF), 0x20 / 2, 2);
@@ -327,8 +330,8 @@ TEST(FloatRenderers, EdgesOfOpenShapesAndBentSides) {
     EXPECT_EQ(quad.At(10, 20) & 0xFFFFFF, 0x80u);
     EXPECT_EQ(quad.At(20, 20) & 0xFFFFFF, 0xFFFFFFu);
     DTBounds frame{20, 5, 38, 35};
-    DTRenderHollowRectIntoPicture(&Converter(), &frame, nullptr, 2, 2, ink, 1.0f, 0,
-                                  &quad.identity, &quad.picture, &quad.whole);
+    DTRenderHollowRectIntoPicture(&Converter(), &frame, nullptr, 2, 2, ink, 1.0f, 0, &quad.identity,
+                                  &quad.picture, &quad.whole);
     EXPECT_EQ(quad.At(21, 20) & 0xFFFFFF, 0x80u);
     EXPECT_EQ(quad.At(29, 6) & 0xFFFFFF, 0x80u);
     EXPECT_EQ(quad.At(29, 20) & 0xFFFFFF, 0xFFFFFFu);

@@ -1,5 +1,3 @@
-#include "palettes/classic/PaletteDrawing.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 
 #include "core/FixedMath.h"
 #include "palettes/classic/ObjectProcs.h"
+#include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteObject.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/ui/MacWindows.h"
@@ -66,17 +65,17 @@ TEST(InterfaceText, WidthsAddAdvancesAndPairKerning) {
     ASSERT_NE(f, nullptr);
     const Fixed size = 12 << 16;
     const Fixed kern = f->GetKerningOffset('A', 'V');
-    const Fixed expected = ZFixMul(Advance(f, 'A'), size) + ZFixMul(kern, size) +
-                           ZFixMul(Advance(f, 'V'), size);
+    const Fixed expected =
+        ZFixMul(Advance(f, 'A'), size) + ZFixMul(kern, size) + ZFixMul(Advance(f, 'V'), size);
     EXPECT_EQ(StrWidth(f, "AV", size), expected);
     CFixedPoint2 at(0, 0);
     DrawCStr(nullptr, f, "AV", size, at, 0, 0x10000, 0, false);
     EXPECT_EQ(at.x, expected);
     EXPECT_NE(kern, 0) << "the face kerns this pair";
     // No kerning across a control character.
-    EXPECT_EQ(StrWidth(f, "A\tV", size),
-              ZFixMul(Advance(f, 'A'), size) + ZFixMul(Advance(f, '\t'), size) +
-                  ZFixMul(Advance(f, 'V'), size));
+    EXPECT_EQ(StrWidth(f, "A\tV", size), ZFixMul(Advance(f, 'A'), size) +
+                                             ZFixMul(Advance(f, '\t'), size) +
+                                             ZFixMul(Advance(f, 'V'), size));
 }
 
 TEST(InterfaceText, TheGlyphCacheDrawsNearlyTheSamePixelsAndServesOnlySmallWholeSizes) {

@@ -1,5 +1,3 @@
-#include "editing/shapes/raster/CFont.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "core/fonts/FontList.h"
+#include "editing/shapes/raster/CFont.h"
 #include "editing/shapes/raster/CScanConverter.h"
 #include "platform/fonts/PlatformFonts.h"
 #include "platform/testing/ScreenTesting.h"
@@ -101,7 +100,8 @@ TEST(GlyphCache, GlyphsMatchThePlatformRenderingUprightAndInPlace) {
 
     Canvas all(40, 200);
     CFixedPoint2 row(4 * kOne, 30 * kOne);
-    for (UInt32 code : {UInt32('g'), UInt32('A'), 0xE9u, 0x20ACu, 0x416u, UInt32('e'), UInt32('8')}) {
+    for (UInt32 code :
+         {UInt32('g'), UInt32('A'), 0xE9u, 0x20ACu, 0x416u, UInt32('e'), UInt32('8')}) {
         for (Fixed size : {12 * kOne, 24 * kOne}) {
             Canvas c(60, 60);
             CFixedPoint2 pen(20 * kOne, 40 * kOne);
@@ -180,22 +180,27 @@ TEST(GlyphCache, SmallSizesGetSubPixelPhasesAndLargeOnesOne) {
     ASSERT_NE(fonts.sans, nullptr);
     CFont* f = fonts.sans;
     long offset = -1;
-    CCachedBitmap* a = f->GetCharacterBitmap('n', 12 * kOne, CFixedPoint2(long(5.30 * kOne), 0), offset);
+    CCachedBitmap* a =
+        f->GetCharacterBitmap('n', 12 * kOne, CFixedPoint2(long(5.30 * kOne), 0), offset);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(offset, 5);
     EXPECT_EQ(a->phase, 1);
-    CCachedBitmap* b = f->GetCharacterBitmap('n', 12 * kOne, CFixedPoint2(long(5.55 * kOne), 0), offset);
+    CCachedBitmap* b =
+        f->GetCharacterBitmap('n', 12 * kOne, CFixedPoint2(long(5.55 * kOne), 0), offset);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->phase, 2);
     EXPECT_EQ(Bitmaps(f), 2);
     EXPECT_EQ(f->GetCharacterBitmap('n', 12 * kOne, CFixedPoint2(long(6.30 * kOne), 0), offset), a);
     EXPECT_EQ(offset, 6);
     // A negative pen rounds its whole pixel down: -0.80 is -1 and a quarter.
-    EXPECT_EQ(f->GetCharacterBitmap('n', 12 * kOne, CFixedPoint2(long(-0.80 * kOne), 0), offset), a);
+    EXPECT_EQ(f->GetCharacterBitmap('n', 12 * kOne, CFixedPoint2(long(-0.80 * kOne), 0), offset),
+              a);
     EXPECT_EQ(offset, -1);
 
     for (double x : {5.30, 5.55, 5.9})
-        EXPECT_EQ(f->GetCharacterBitmap('n', 24 * kOne, CFixedPoint2(long(x * kOne), 0), offset)->phase, 0);
+        EXPECT_EQ(
+            f->GetCharacterBitmap('n', 24 * kOne, CFixedPoint2(long(x * kOne), 0), offset)->phase,
+            0);
     EXPECT_EQ(Bitmaps(f), 3) << "one for 24 pixels, whatever the fraction";
 
     // A space advances by its advance times the size and draws nothing.
@@ -230,7 +235,8 @@ TEST(GlyphCache, AFullFontReusesItsOldestBlockThatIsLargeEnough) {
     for (Fixed size = 4 * kOne; made < CFont::kBitmapBudget; size += kOne / 64)
         for (short phase = 0; phase < 8 && made < CFont::kBitmapBudget; ++phase, ++made) {
             long offset;
-            CCachedBitmap* b = f->GetCharacterBitmap('.', size, CFixedPoint2(phase * kOne / 8, 0), offset);
+            CCachedBitmap* b =
+                f->GetCharacterBitmap('.', size, CFixedPoint2(phase * kOne / 8, 0), offset);
             ASSERT_NE(b, nullptr);
             if (!first) first = b;
         }
