@@ -1,10 +1,13 @@
 #include "editing/text/DTShape.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <new>
 
 #include "core/KVMemory.h"
+#include "document/layers/Cruiser.h"
+#include "editing/shapes/ShapePoints.h"
 #include "editing/shapes/ShapeWalker.h"
 #include "editing/text/MemorySaver.h"
 
@@ -493,4 +496,71 @@ short DTShape::PtInsideTransformed(const Vector2D& p, const DTFullTransform* t) 
     const short r = Process(&procs);
     if (r == -1) return -1;
     return r ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversion into a shape layer
+
+namespace {
+
+SInt32 To16(double v) { return SInt32(std::trunc(v * 65536.0 + 0.5)); }
+
+UInt16 Opacity16(float o) {
+    if (o == 1.0f) return 65535;
+    return UInt16(UInt32(SInt64(std::trunc(double(o) * 65536.0 + 0.5))) & 0xFFFF);
+}
+
+BPoint Point16(const Vector2D& p) {
+    // A coordinate that is no number or beyond 16.16 would make the record meaningless; it is
+    // held at the ends of the range (0 for no number).
+    auto one = [](float v) -> SInt32 {
+        if (!std::isfinite(v)) return v > 0 ? INT32_MAX : (v < 0 ? INT32_MIN : 0);
+        const double d = std::trunc(double(v) * 65536.0 + 0.5);
+        return d >= 2147483647.0 ? INT32_MAX : d <= -2147483648.0 ? INT32_MIN : SInt32(d);
+    };
+    return BPoint{one(p.x), one(p.y)};
+}
+
+shape* ConvertOne(DTShape* s, canvas* c, const DTFullTransform& t) {
+    shape* layer = allocate_shape(kShapeFromText, 0);
+    if (!layer) return nullptr;
+    layer->kind = kCruiserShape;
+    layer->nest_level = 2;
+    const short n = s->points ? s->count : 0;
+    if (allocate_shape_points(layer, n) != 0) {
+        dispose_cruiser(layer);
+        return nullptr;
+    }
+    layer->flags = s->flags;
+    layer->join_cap = s->capJoin;
+    layer->fill_color = s->fillColor.Get();
+    layer->stroke_color = s->strokeColor.Get();
+    layer->stroke_width = To16(s->strokeWidth);
+    layer->miter_limit = To16(s->miterLimit);
+    layer->fill_opacity = Opacity16(s->fillOpacity);
+    layer->stroke_opacity = Opacity16(s->strokeOpacity);
+    const bool locked = lock_shape(layer);
+    if (control_point* cp = shape_points(layer)) {
+        for (short i = 0; i <= n; ++i) {
+            TShapePoint mapped;
+            t.TransformShape(s->points[i], mapped);
+            cp[i].flags = SInt32(s->points[i].flags);
+            cp[i].anchor = Point16(mapped.anchor);
+            cp[i].c1 = Point16(mapped.c1);
+            cp[i].c2 = Point16(mapped.c2);
+            cp[i].reserved[0] = cp[i].reserved[1] = cp[i].reserved[2] = 0;
+        }
+    }
+    unlock_shape(layer, locked);
+    for (UInt32 i = 0; i < s->children.GetElemCount(); ++i)
+        if (shape* child = ConvertOne(s->children[i], c, t)) insqueue(&layer->members, &child->link);
+    return layer;
+}
+
+}  // namespace
+
+shape* DTShape::ConvertToShape(canvas* c, const DTFullTransform& t) {
+    shape* layer = ConvertOne(this, c, t);
+    if (layer) shape_bounds(layer);
+    return layer;
 }

@@ -56,6 +56,8 @@ private:
 };
 
 class DTShape;
+class canvas;
+class shape;
 
 // The walker's callbacks; every default does nothing and answers 0. The flags are those of the
 // shape layers' walker (kWalkStop ... kWalkCloseOpen) without the window-coordinate conversion.
@@ -116,6 +118,11 @@ public:
     short PtInside(const Vector2D& p);
     // The same for the outline mapped through t, p in the mapped space.
     short PtInsideTransformed(const Vector2D& p, const DTFullTransform* t);
+
+    // A new shape layer (made from text) of this outline and its children mapped through t, its
+    // children in reverse order, with 16.16 attributes; null when memory runs out (a child that
+    // cannot be made is left out). The canvas is only handed to the children's conversions.
+    shape* ConvertToShape(canvas* c, const DTFullTransform& t);
 
     // Room for n + 1 records; false when memory runs out (the old records are kept).
     bool AllocatePoints(short n);

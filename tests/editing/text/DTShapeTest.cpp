@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "document/layers/Cruiser.h"
+#include "editing/shapes/ShapePoints.h"
 #include "editing/shapes/raster/ShapeRenderers.h"
 #include "editing/text/DTRenderers.h"
 #include "editing/text/DTShape.h"
@@ -191,6 +193,43 @@ TEST(FloatShape, OrientationReversalBoundsAndTranslation) {
     EXPECT_EQ(s->children[0]->points[0].anchor.x, childX);
     delete s;
     delete open;
+}
+
+TEST(FloatShape, ConversionMakesAShapeLayerThroughThePlacement) {
+    DTShape* s = Polygon(Square(0, 0, 10, 10));
+    s->children.AddElem(Polygon(Square(2, 2, 4, 4)));
+    s->children.AddElem(Polygon(Square(6, 6, 8, 8)));
+    s->fillOpacity = 1.0f;
+    s->strokeOpacity = 0.5f;
+    s->strokeWidth = 2.5f;
+    s->fillColor.Put(0x00123456);
+    s->flags |= 0x00300000;  // a fill method carried along
+    QuarterTurn turn;
+    const DTFullTransform t(&turn, Vector2D(100, 0), Vector2D(0, 0));
+    shape* layer = s->ConvertToShape(nullptr, t);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->kind, kCruiserShape);
+    EXPECT_EQ(layer->nest_level, 2);
+    EXPECT_EQ(layer->shape_kind, kShapeFromText);
+    EXPECT_EQ(layer->fill_opacity, 65535);
+    EXPECT_EQ(layer->stroke_opacity, 32768);
+    EXPECT_EQ(layer->stroke_width, 163840);
+    EXPECT_EQ(layer->fill_color, 0x00123456u);
+    EXPECT_EQ(layer->flags & 0x00300000u, 0x00300000u);
+    ASSERT_EQ(layer->count, 4);
+    const control_point* cp = shape_points(layer);
+    // (10, 0) turned about the origin is (0, 10), then moved 100 right.
+    EXPECT_EQ(cp[1].anchor.x, 100 << 16);
+    EXPECT_EQ(cp[1].anchor.y, 10 << 16);
+    EXPECT_EQ(cp[4].anchor.x, cp[0].anchor.x);
+    EXPECT_EQ(layer->fixed_bounds.min_x, 90 << 16);
+    // The children stand in reverse order: B before A.
+    queue* first = layer->members.next;
+    ASSERT_NE(first, &layer->members);
+    EXPECT_EQ(shape_points(member_shape(first))[0].anchor.y, 6 << 16);
+    EXPECT_EQ(shape_points(member_shape(first->next))[0].anchor.y, 2 << 16);
+    dispose_cruiser(layer);
+    delete s;
 }
 
 TEST(FloatRenderers, AShapeDrawsAsTheFixedPointRendererDrawsIt) {
