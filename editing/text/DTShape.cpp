@@ -561,6 +561,9 @@ shape* ConvertOne(DTShape* s, canvas* c, const DTFullTransform& t) {
 
 shape* DTShape::ConvertToShape(canvas* c, const DTFullTransform& t) {
     shape* layer = ConvertOne(this, c, t);
-    if (layer) shape_bounds(layer);
+    if (!layer) return nullptr;
+    // Outer outlines clockwise on screen, holes the other way, as the shape renderers want them.
+    orient_shape(layer, 0);
+    shape_bounds(layer);
     return layer;
 }

@@ -223,6 +223,9 @@ TEST(FloatShape, ConversionMakesAShapeLayerThroughThePlacement) {
     EXPECT_EQ(cp[1].anchor.y, 10 << 16);
     EXPECT_EQ(cp[4].anchor.x, cp[0].anchor.x);
     EXPECT_EQ(layer->fixed_bounds.min_x, 90 << 16);
+    // The placement's quarter turn leaves the outline clockwise; the children run against it.
+    EXPECT_EQ(shape_orientation(layer), 0);
+    EXPECT_EQ(shape_orientation(member_shape(layer->members.next)), 1);
     // The children stand in reverse order: B before A.
     queue* first = layer->members.next;
     ASSERT_NE(first, &layer->members);
