@@ -6,6 +6,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
+#include "document/layers/Grouping.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoServices.h"
@@ -68,7 +69,7 @@ void transform_shape(cruiser* object, void (*f)(void* context, BPoint* p), void*
         add_undo_group_bounds(g);
         for (queue* q = g->children.next; q && q != &g->children; q = q->next)
             transform_shape(cruiser::FromLink(q), f, context);
-        if (undo_services().compute_group_rect) undo_services().compute_group_rect(g);
+        compute_group_rect(g);
         return;
     }
     if (object->kind != kCruiserShape) return;
