@@ -55,6 +55,10 @@ OSStatus EventHandler::removeControlEventTypes(UInt32 count, const EventTypeSpec
     return mControlHandler ? RemoveEventTypesFromHandler(mControlHandler, count, specs) : noErr;
 }
 void EventHandler::removeWindowEventHandler() { take_away(mWindowProcedure, mWindowHandler); }
+void EventHandler::removeDrawEventHandler() {
+    take_away(mDrawProcedure, mDrawHandler);
+    mContentView = nullptr;
+}
 
 OSStatus EventHandler::controlEventHandler(EventHandlerCallRef, EventRef) { return eventNotHandledErr; }
 OSStatus EventHandler::windowEventHandler(EventHandlerCallRef, EventRef) { return eventNotHandledErr; }

@@ -49,6 +49,8 @@ public:
     // Takes those event types out of the control handler; nothing without one.
     OSStatus removeControlEventTypes(UInt32 count, const EventTypeSpec* specs);
     void removeWindowEventHandler();
+    // The view's handler, before the window that holds the view is disposed of.
+    void removeDrawEventHandler();
 
     // The object's parent as that platform interface, or null.
     template <typename T>

@@ -37,6 +37,10 @@ struct Rect {
         x -= dx / 2;
         y -= dy / 2;
     }
+    // Edges included on all four sides.
+    bool contains(const Point& p) const {
+        return x <= p.x && p.x <= x + width && y <= p.y && p.y <= y + height;
+    }
     // The main monitor's rectangle.
     static Rect getScreenRect();
     static Rect getMainWindowRect();
