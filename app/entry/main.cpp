@@ -317,6 +317,8 @@ const char* g_checkboxes_folder = nullptr;
 const char* g_checkboxes_shots = nullptr;
 // The slider check's layout folder and its folder of screen grabs.
 const char* g_sliders_folder = nullptr;
+const char* g_custom_folder = nullptr;
+const char* g_custom_shots = nullptr;
 const char* g_sliders_shots = nullptr;
 const char* g_bucket_folder = nullptr;
 const char* g_capture_folder = nullptr;
@@ -484,6 +486,7 @@ constexpr const char* kUsage =
     "              [--transform-tool-at-start DIR] [--palettes-at-start PNG]\n"
     "              [--drawer-at-start DIR] [--buttons-at-start DIR]\n"
     "              [--checkboxes-at-start DIR SHOTS] [--sliders-at-start DIR SHOTS]\n"
+    "              [--custom-windows-at-start DIR SHOTS]\n"
     "              [--stroke-on-display-at-start DIR] [--toolbox-at-start DIR]\n"
     "              [--legacy-controls-at-start DIR] [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
@@ -590,6 +593,11 @@ constexpr const char* kUsage =
     "                      slider and slider, type into its edit field and pick in its combo\n"
     "                      boxes on the stopped clock; the grabs go to SHOTS; say what was\n"
     "                      seen, quit\n"
+    "  --custom-windows-at-start DIR SHOTS\n"
+    "                      build the framework from the layout files of DIR, move and size its\n"
+    "                      kept custom window, resize the main window under its docked palette\n"
+    "                      and pop its temporal palette up at the pointer on the stopped clock;\n"
+    "                      the grabs go to SHOTS; say what was seen, quit\n"
     "  FILE...             open these files once the program runs\n"
     "  --help              print this and end\n";
 
@@ -605,7 +613,7 @@ constexpr LaunchOption kOptions[] = {
     {"--transform-at-start", 1}, {"--transform-tool-at-start", 1}, {"--palettes-at-start", 1},
     {"--drawer-at-start", 1},  {"--buttons-at-start", 1}, {"--checkboxes-at-start", 2},
     {"--sliders-at-start", 2}, {"--stroke-on-display-at-start", 1}, {"--toolbox-at-start", 1},
-    {"--legacy-controls-at-start", 1}, {nullptr, 0}};
+    {"--legacy-controls-at-start", 1}, {"--custom-windows-at-start", 2}, {nullptr, 0}};
 
 int values_of(const char* option) {
     for (const LaunchOption* o = kOptions; o->name; ++o)
@@ -673,6 +681,10 @@ int main(int argc, char** argv) {
             g_sliders_folder = value[0];
             g_sliders_shots = value[1];
         }
+        if (std::strcmp(option, "--custom-windows-at-start") == 0) {
+            g_custom_folder = value[0];
+            g_custom_shots = value[1];
+        }
         if (std::strcmp(option, "--pick-at-start") == 0) {
             g_pick_menu = value[0];
             g_pick_item = value[1];
@@ -681,8 +693,9 @@ int main(int argc, char** argv) {
     if (quit_after_start || g_pick_menu || g_show_file || g_paint_folder || g_select_folder ||
         g_layout_folder || g_script_play_folder || g_transform_folder || g_transform_tool_folder ||
         g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_thumbnail_folder ||
-        g_checkboxes_folder || g_sliders_folder || g_bucket_folder || g_display_stroke_folder ||
-        g_capture_folder || g_toolbox_folder || g_shape_folder || g_legacy_controls_folder)
+        g_checkboxes_folder || g_sliders_folder || g_custom_folder || g_bucket_folder ||
+        g_display_stroke_folder || g_capture_folder || g_toolbox_folder || g_shape_folder ||
+        g_legacy_controls_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -713,6 +726,7 @@ int main(int argc, char** argv) {
     if (g_buttons_folder) install_button_check_layouts(g_buttons_folder);
     if (g_checkboxes_folder) install_checkbox_check_layouts(g_checkboxes_folder, g_checkboxes_shots);
     if (g_sliders_folder) install_slider_check_layouts(g_sliders_folder, g_sliders_shots);
+    if (g_custom_folder) install_custom_window_check_layouts(g_custom_folder, g_custom_shots);
     install_localized_resources();
     install_command_table_hooks();
     install_undo();
@@ -763,7 +777,8 @@ int main(int argc, char** argv) {
     if (g_transform_folder) start_transform_check(g_transform_folder);
     if (g_transform_tool_folder) start_transform_tool_check(g_transform_tool_folder);
     if (g_drawer_folder) start_drawer_check(g_drawer_folder);
-    if (g_buttons_folder || g_checkboxes_folder || g_sliders_folder) start_button_check();
+    if (g_buttons_folder || g_checkboxes_folder || g_sliders_folder || g_custom_folder)
+        start_button_check();
     if (g_float_folder) start_float_check(g_float_folder);
     if (g_thumbnail_folder) start_thumbnail_check(g_thumbnail_folder);
     if (g_bucket_folder) start_bucket_check(g_bucket_folder);

@@ -28,6 +28,8 @@
 #include "framework/mac/MacButton.h"
 #include "framework/mac/MacCheckBox.h"
 #include "framework/mac/MacComboBox.h"
+#include "framework/mac/MacCustomWindow.h"
+#include "framework/mac/MacTemporalPalette.h"
 #include "framework/mac/MacCurvedSlider.h"
 #include "framework/mac/MacDrawer.h"
 #include "framework/mac/MacLabel.h"
@@ -62,6 +64,7 @@ struct Check {
     std::string layouts;  // the button or check box check's layout folder
     bool checkboxes = false;
     bool sliders = false;
+    bool custom = false;
     std::string name = "drawer check";
     int waits = 0;
     bool passed = true;
@@ -1069,6 +1072,162 @@ void run_slider_check() {
     finish();
 }
 
+// ---- custom windows
+
+// What the custom window check's layout binds to.
+struct CustomSources {
+    Vexlo::Lumivar::Framework::DataSource<bool> temporal{"custom-check-temporal", false, false};
+    Vexlo::Lumivar::Framework::DataSource<bool> standard{"custom-check-standard", true, false};
+    Vexlo::Lumivar::Framework::DataSource<bool> kept{"custom-check-kept", true, false};
+};
+CustomSources* gCustomSources = nullptr;
+
+std::string point_text(long x, long y) {
+    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+}
+
+// A press at one global point, a drag through the next and the release there, the input run
+// after each.
+void drag_on_screen(short h, short v, short toH, short toV) {
+    InjectMouse(kEventMouseDown, h, v);
+    run_ticks(1);
+    InjectMouse(kEventMouseDragged, toH, toV);
+    run_ticks(1);
+    InjectMouse(kEventMouseUp, toH, toV);
+    run_ticks(1);
+}
+
+void click_on_screen(short h, short v) { drag_on_screen(h, v, h, v); }
+
+// A click on the temporal palette's pin button, where it is now.
+void click_pin(Mac::CustomWindow* w) {
+    auto* palette = dynamic_cast<Mac::TemporalPalette*>(w->customType());
+    if (!palette) return;
+    const CGRect pin = palette->pinButton();
+    const auto r = w->getObjectRect();
+    click_on_screen(short(r.x + long(pin.origin.x) + 3), short(r.y + long(pin.origin.y) + 3));
+}
+
+void run_custom_window_check() {
+    using Vexlo::Lumivar::Framework::CustomWindow;
+    using Vexlo::Lumivar::Framework::Point;
+    Mac::CustomWindow *temporal = nullptr, *standard = nullptr, *kept = nullptr;
+    for (IFrameworkObject* root : ItemFactory::instance()->roots())
+        if (auto* w = dynamic_cast<Mac::CustomWindow*>(root)) {
+            if (w->getGuid() == "custom-check-temporal") temporal = w;
+            if (w->getGuid() == "custom-check-kept") kept = w;
+            if (w->getDockStyle() == IFrameworkObject::kDockTop) standard = w;
+        }
+    CustomSources* sources = gCustomSources;
+    if (!temporal || !standard || !kept || !sources || !temporal->customType() ||
+        !standard->customType() || !kept->customType()) {
+        fail("no temporal, standard and kept custom windows were built from the layout folder");
+        return finish();
+    }
+    TestSetTickCount(TickCount());
+    run_ticks(20);
+
+    // The kept window: moved and sized by input on the first run, back there on the next.
+    {
+        const auto r = kept->getObjectRect();
+        const auto d = kept->getDrawingBounds();
+        if (r.x == 80 && r.y == 300) {
+            const short h = short(r.x + d.x + d.width / 2), v = short(r.y + d.y + d.height / 2);
+            drag_on_screen(h, v, short(h + 40), short(v + 30));
+            const auto b = kept->customType()->getResizeBounds();
+            const auto moved = kept->getObjectRect();
+            const short rh = short(moved.x + b.x + b.width - 3), rv = short(moved.y + b.y + b.height / 2);
+            drag_on_screen(rh, rv, short(rh + 20), rv);
+            const auto now = kept->getObjectRect();
+            expect(now.x == 120 && now.y == 330 && kept->getDrawingWidth() > d.width &&
+                       kept->getDrawingHeight() == kept->getDrawingWidth(),
+                   "the kept window is moved by its body to " + point_text(now.x, now.y) +
+                       " and sized by its right-hand handle to " +
+                       std::to_string(kept->getDrawingWidth()) + " x " +
+                       std::to_string(kept->getDrawingHeight()));
+        } else {
+            say("the kept window comes back at " + point_text(r.x, r.y) + ", " +
+                std::to_string(kept->getDrawingWidth()) + " x " +
+                std::to_string(kept->getDrawingHeight()) + ", where the last run left it.");
+        }
+        grab("kept");
+    }
+
+    // The standard palette docked to the top follows a resize of the main window.
+    {
+        const ::Rect main = Vexlo::Lumivar::Framework::main_screen_rect(false);
+        const auto r = standard->getObjectRect();
+        const long mainWidth = main.right - main.left;
+        expect(r.y == main.top && r.x == main.left + (mainWidth - r.width) / 2 &&
+                   r.width == long(float(mainWidth) * 0.9f),
+               "the standard palette shows docked at the top of the main window at " +
+                   point_text(r.x, r.y) + ", " + std::to_string(r.width) + " x " +
+                   std::to_string(r.height));
+        grab("standard");
+        ::Rect screen;
+        GetScreenBounds(&screen);
+        const short width = short(screen.right - screen.left), height = short(screen.bottom - screen.top);
+        ResizeScreenWindow(short(width - 200), height);
+        run_ticks(3);
+        const ::Rect smaller = Vexlo::Lumivar::Framework::main_screen_rect(false);
+        const auto s2 = standard->getObjectRect();
+        const ::Rect content = content_of(standard->getWindowRef());
+        const long smallerWidth = smaller.right - smaller.left;
+        expect(smallerWidth == mainWidth - 200 && s2.width == long(float(smallerWidth) * 0.9f) &&
+                   s2.x == smaller.left + (smallerWidth - s2.width) / 2 && content.left == s2.x &&
+                   content.right - content.left == s2.width,
+               "a resize of the main window to " + std::to_string(smallerWidth) +
+                   " wide narrows it to " + std::to_string(s2.width) + " x " +
+                   std::to_string(s2.height) + ", centred at its top");
+        grab("standard-resized");
+        ResizeScreenWindow(width, height);
+        run_ticks(3);
+    }
+
+    // The temporal palette: unpinned, it pops up at the pointer and hides after it leaves.
+    auto* palette = temporal->customType();
+    InjectMouse(kEventMouseMoved, 500, 400);
+    sources->temporal = true;
+    run_ticks(30);
+    if (palette->isPinned()) {
+        // Pinned by the last run: it shows in place; its pin button unpins it, and it hides.
+        click_pin(temporal);
+        run_ticks(120);
+        InjectMouse(kEventMouseMoved, 500, 400);
+        sources->temporal = true;
+        run_ticks(30);
+    }
+    const auto shown = temporal->getObjectRect();
+    expect(!palette->isPinned() && IsWindowVisible(temporal->getWindowRef()) &&
+               shown.x == 500 - shown.width / 2 && shown.y == 400 - shown.height / 2 &&
+               std::fabs(temporal->getAlpha() - 0.75f) < 0.001f,
+           "the temporal palette pops up centred on the pointer at (500, 400), " +
+               std::to_string(shown.width) + " x " + std::to_string(shown.height) +
+               ", at its active opacity");
+    grab("temporal-shown");
+    InjectMouse(kEventMouseMoved, 20, 700);
+    run_ticks(10);
+    const bool stillShown = IsWindowVisible(temporal->getWindowRef());
+    run_ticks(80);
+    expect(stillShown && !sources->temporal.getValue() &&
+               !IsWindowVisible(temporal->getWindowRef()),
+           "it hides a second after the pointer leaves it");
+    grab("temporal-hidden");
+
+    // Pinned, it stays.
+    InjectMouse(kEventMouseMoved, 500, 400);
+    sources->temporal = true;
+    run_ticks(30);
+    click_pin(temporal);
+    InjectMouse(kEventMouseMoved, 20, 700);
+    run_ticks(240);
+    expect(palette->isPinned() && sources->temporal.getValue() &&
+               IsWindowVisible(temporal->getWindowRef()),
+           "pinned by its pin button, it stays four seconds after the pointer has left");
+    grab("temporal-pinned");
+    finish();
+}
+
 void at_wait(const EventRecord&) {
     // A few waits first, so that the windows are drawn.
     if (gCheck->done || ++gCheck->waits < 10) return;
@@ -1078,6 +1237,8 @@ void at_wait(const EventRecord&) {
         run_check();
     else if (gCheck->sliders)
         run_slider_check();
+    else if (gCheck->custom)
+        run_custom_window_check();
     else if (gCheck->checkboxes)
         run_checkbox_check();
     else
@@ -1115,7 +1276,8 @@ void install_button_check_layouts(const std::string& layouts) {
 
 void start_button_check() {
     if (!gCheck || gCheck->layouts.empty()) return;
-    if (!gCheck->checkboxes && !gCheck->sliders) gCheck->folder = gCheck->layouts;
+    if (!gCheck->checkboxes && !gCheck->sliders && !gCheck->custom)
+        gCheck->folder = gCheck->layouts;
     SetMainLoopWaitObserver(at_wait);
 }
 
@@ -1138,6 +1300,17 @@ void install_slider_check_layouts(const std::string& layouts, const std::string&
     install_button_check_layouts(layouts);
     gCheck->sliders = true;
     gCheck->name = "slider check";
+    gCheck->folder = shots;
+    std::error_code ec;
+    std::filesystem::create_directories(shots, ec);
+}
+
+void install_custom_window_check_layouts(const std::string& layouts, const std::string& shots) {
+    static CustomSources sources;
+    gCustomSources = &sources;
+    install_button_check_layouts(layouts);
+    gCheck->custom = true;
+    gCheck->name = "custom window check";
     gCheck->folder = shots;
     std::error_code ec;
     std::filesystem::create_directories(shots, ec);

@@ -23,6 +23,13 @@
 // boxes and a curved slider; through injected input it drags along the arc, types into the
 // field (a letter among the digits) and commits with Return, drags a slider, picks in both
 // combo boxes, then sets a slider's source from outside, grabbing the screen into a folder.
+//
+// The custom window check builds a layout folder's temporal palette, standard palette docked to
+// the main window's top and square palette kept under a guid. Through injected input it moves
+// and sizes the kept one (or, run again in the same home, finds it where the last run left it),
+// resizes the main window and sees the docked palette follow, pops the temporal palette up at
+// the pointer, sees it hide after the pointer leaves, and pinned, stay; it grabs the screen into
+// a folder.
 #pragma once
 
 #include <string>
@@ -32,6 +39,7 @@ void start_drawer_check(const std::string& folder);
 void install_button_check_layouts(const std::string& layouts);
 void install_checkbox_check_layouts(const std::string& layouts, const std::string& shots);
 void install_slider_check_layouts(const std::string& layouts, const std::string& shots);
+void install_custom_window_check_layouts(const std::string& layouts, const std::string& shots);
 // Once start-up is done (either check).
 void start_button_check();
 bool framework_check_started();

@@ -12,6 +12,8 @@
 #include "commands/table/CommandTable.h"
 #include "commands/update/LegacyMenuTable.h"
 #include "core/KVStringUTF8.h"
+#include "framework/events/EventResponder.h"
+#include "framework/items/ItemFactory.h"
 #include "platform/tablet/TabletEvents.h"
 #include "window/display/Monitors.h"
 
@@ -174,6 +176,10 @@ void ResolutionChanged(bool displays_changed) {
         g_app_event_services.shutdown_interface();
     Monitors::instance().recalculate();
     if (displays_changed && g_app_event_services.init_interface) g_app_event_services.init_interface();
+    // The framework's windows docked to the main window's edges follow its new bounds.
+    if (!displays_changed)
+        Vexlo::Lumivar::Framework::ItemFactory::instance()->notify(
+            Vexlo::Lumivar::Framework::Messages::kMainFrame_ResizeComplete);
 }
 
 namespace {

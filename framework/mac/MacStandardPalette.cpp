@@ -156,7 +156,14 @@ void StandardPalette::drawBackground(CGContextRef c, const CGRect& r) {
         updateContentRegion();
         mFrameImage = DrawPaletteFrame(r);
     }
-    if (mFrameImage) CGContextDrawImage(c, r, mFrameImage);
+    if (!mFrameImage) return;
+    // The view's context runs downwards, an image's rows upwards: flipped about r's middle,
+    // the image shows the right way up.
+    CGContextSaveGState(c);
+    CGContextTranslateCTM(c, 0, 2 * r.origin.y + r.size.height);
+    CGContextScaleCTM(c, 1, -1);
+    CGContextDrawImage(c, r, mFrameImage);
+    CGContextRestoreGState(c);
 }
 
 void StandardPalette::onDraw(CGContextRef c) {

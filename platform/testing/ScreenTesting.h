@@ -33,6 +33,10 @@ struct ScreenPixels {
     std::vector<UInt32> pixels;  // 0x00RRGGBB, row by row
     UInt32 at(int h, int v) const { return pixels[size_t(v) * size_t(width) + size_t(h)]; }
 };
+// Resizes the screen window as the user would (its menu bar and desktop follow); false when
+// there is none.
+bool ResizeScreenWindow(short width, short height);
+
 // Renders the screen window as it is shown now.
 bool GrabScreen(ScreenPixels* out);
 bool GrabScreenToPNG(const std::string& path);

@@ -148,6 +148,15 @@ void CopyPixels(const QImage& from, ScreenPixels* out) {
 }
 }  // namespace
 
+bool ResizeScreenWindow(short width, short height) {
+    QWidget* s = ScreenWidget();
+    if (!s || width <= 0 || height <= 0) return false;
+    s->resize(width, height);
+    // Off screen the window system may only queue the resize: it is taken here.
+    QCoreApplication::sendPostedEvents(s, QEvent::Resize);
+    return true;
+}
+
 bool GrabScreen(ScreenPixels* out) {
     QWidget* s = ScreenWidget();
     if (!s || !out) return false;

@@ -1561,6 +1561,22 @@ void SetScreenSize(short width, short height, short menuBarHeight) {
     ScreenInvalidate(Rect{0, 0, s.height, s.width});
 }
 
+void ScreenResized(short width, short height, short menuBarHeight) {
+    const State& s = S();
+    const bool changed = std::max<short>(width, 1) != s.width ||
+                         std::max<short>(height, 1) != s.height;
+    SetScreenSize(width, height, menuBarHeight);
+    if (!changed) return;
+    EventRef e = nullptr;
+    if (CreateEvent(nullptr, kEventClassApplication, kEventAppAvailableWindowBoundsChanged,
+                    GetCurrentEventTime(), 0, &e) != noErr)
+        return;
+    const UInt32 reason = kAvailableBoundsChangedForWindowResize;
+    SetEventParameter(e, kEventParamReason, typeUInt32, sizeof reason, &reason);
+    PostEventToQueue(e, GetApplicationEventTarget());
+    ReleaseEvent(e);
+}
+
 void SetScreenHooks(const ScreenHooks& hooks) { S().hooks = hooks; }
 
 void ScreenInvalidate(const Rect& r) {

@@ -276,6 +276,11 @@ OSStatus GetAvailableWindowPositioningBounds(void* device, Rect* bounds);
 OSStatus GetAvailableWindowPositioningRegion(void* device, RgnHandle region);
 // The window system's screen is this size (the screen window calls it; tests may).
 void SetScreenSize(short width, short height, short menuBarHeight);
+// The screen window was resized by the user or the window system: the new size, and, when it
+// changed, kEventAppAvailableWindowBoundsChanged queued for the application (reason 1, the
+// bounds alone; the displays are the same).
+void ScreenResized(short width, short height, short menuBarHeight);
+constexpr UInt32 kAvailableBoundsChangedForWindowResize = 1;
 // One frame of the display the screen window stands on, in seconds (1/60 until the window
 // system says otherwise): what paints while the pointer moves is shown once a frame.
 double GetScreenFrameSeconds();

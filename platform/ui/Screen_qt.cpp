@@ -197,7 +197,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override {
         strip->setGeometry(0, 0, width(), kMenuBarHeight);
-        SetScreenSize(short(std::min(width(), 32767)), short(std::min(height(), 32767)),
+        ScreenResized(short(std::min(width(), 32767)), short(std::min(height(), 32767)),
                       kMenuBarHeight);
     }
 
