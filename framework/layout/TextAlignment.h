@@ -20,10 +20,22 @@ struct TextAlignment {
         kVCenter = 512,
     };
 
+    // The three groups: where across, what when too long, where down.
+    static constexpr uint32_t kHorizontalMask = 0x7, kOverflowMask = 0x78, kVerticalMask = 0x380;
+
     uint32_t flags = 0;
 
     TextAlignment() = default;
     TextAlignment(uint32_t f) : flags(f) {}
+    TextAlignment(const TextAlignment&) = default;
+    // Each group the other sets replaces this one's; a group it leaves empty stays: right
+    // given to left and top makes right and top.
+    TextAlignment& operator=(const TextAlignment& other) {
+        for (uint32_t mask : {kHorizontalMask, kOverflowMask, kVerticalMask})
+            if (other.flags & mask) flags = (flags & ~mask) | (other.flags & mask);
+        return *this;
+    }
+    TextAlignment& operator=(uint32_t f) { return *this = TextAlignment(f); }
     operator uint32_t() const { return flags; }
 
     bool isLeft() const { return flags & kLeft; }

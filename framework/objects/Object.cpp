@@ -209,7 +209,9 @@ void Object::initializeAttributes(Attributes& a) {
     mPresetID = a["presetID"];
 
     const std::string& textStyle = a["text-style"];
-    if (!textStyle.empty()) mTextAlignment = VxlPref::FromString<TextAlignment>(mb_to_w(textStyle));
+    // The attribute gives the whole alignment, not only the groups it names.
+    if (!textStyle.empty())
+        mTextAlignment.flags = VxlPref::FromString<TextAlignment>(mb_to_w(textStyle)).flags;
 
     mDefaultKeyboardFocus = a["keyboard-focus"] == "true";
 }

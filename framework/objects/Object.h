@@ -125,7 +125,7 @@ public:
     virtual Size measureCaption() { return Size{}; }
     virtual TextAlignment getTextAlignment() const { return mTextAlignment; }
     virtual void setTextAlignment(short alignment) {
-        mTextAlignment = uint32_t(uint16_t(alignment));
+        mTextAlignment.flags = uint32_t(uint16_t(alignment));
     }
     virtual Point getLocationRelativeToObject(const IFrameworkObject* other) const;
     virtual std::string getDataSourceName() { return mDataSourceName; }

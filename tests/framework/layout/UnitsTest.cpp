@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/layout/TextAlignment.h"
 #include "framework/layout/Units.h"
 #include "tests/framework/FrameworkTestServices.h"
 
@@ -31,4 +32,17 @@ TEST(Units, PixelsGoBackIntoTheUnitWithItsSuffix) {
     EXPECT_EQ(Units<float>::toUnit(720, Units<long>::kPercentWidth), L"50%w");
     EXPECT_EQ(Units<float>::toUnit(35, Units<long>::kBaseUnits), L"3.5u");
     EXPECT_EQ(Units<float>::toUnit(12, Units<long>::kPixels), L"12");
+}
+
+TEST(TextAlignments, AnAssignedAlignmentReplacesOnlyTheGroupsItSets) {
+    TextAlignment a(TextAlignment::kLeft | TextAlignment::kTop);
+    a = TextAlignment(TextAlignment::kRight);
+    EXPECT_EQ(a.flags, TextAlignment::kRight | TextAlignment::kTop);
+    a = 0u;
+    EXPECT_EQ(a.flags, TextAlignment::kRight | TextAlignment::kTop);
+    a = TextAlignment::kWrap | TextAlignment::kBottom;
+    EXPECT_EQ(a.flags, TextAlignment::kRight | TextAlignment::kWrap | TextAlignment::kBottom);
+    // A copy is the whole word.
+    const TextAlignment copy(a);
+    EXPECT_EQ(copy.flags, a.flags);
 }
