@@ -1,5 +1,6 @@
 #include "tools/selector/Tool.h"
 
+#include "framework/objects/MouseOverTracker.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/DocEvent.h"
@@ -33,13 +34,25 @@ void install_tool_services(const ToolServices* services) {
 }
 const ToolServices& tool_services() { return g_services; }
 
+// While a tool drags in a document the floating framework windows it crosses hide; the release
+// brings them back. Without hooks of its own the program's tracker is told.
 void CTool::OnMouseDown(const DocEvent&) {
-    if (g_services.set_mouse_over_mode) g_services.set_mouse_over_mode(0);
+    if (g_services.set_mouse_over_mode)
+        g_services.set_mouse_over_mode(0);
+    else
+        Framework::MouseOverTracker::Instance().SetMode(Framework::MouseOverTracker::kHide);
 }
 
 void CTool::OnMouseUp(const DocEvent&) {
-    if (g_services.set_mouse_over_mode) g_services.set_mouse_over_mode(1);
-    if (g_services.restore_hidden_objects) g_services.restore_hidden_objects();
+    if (g_services.set_mouse_over_mode)
+        g_services.set_mouse_over_mode(1);
+    else
+        Framework::MouseOverTracker::Instance().SetMode(
+            Framework::MouseOverTracker::kActivateDeactivate);
+    if (g_services.restore_hidden_objects)
+        g_services.restore_hidden_objects();
+    else
+        Framework::MouseOverTracker::Instance().RestoreHiddenObjects();
 }
 
 int CTool::GetKeyModifier(const DocEvent& e) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "framework/objects/MouseOverTracker.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/DocEvent.h"
@@ -136,3 +137,37 @@ TEST_F(Tool, ShapeSelectionSwitchesToObjectModeBeforeThePress) {
 }
 
 }  // namespace
+
+namespace {
+
+// A floating window as the tracker sees it.
+struct Floating : Vexlo::Lumivar::Framework::IMouseTrackedObject {
+    bool IsVisible() const override { return visible; }
+    bool IsActivated() const override { return false; }
+    void Hide() override { visible = false; }
+    void RestoreVisibility() override { restored = true; }
+    void Activate() override {}
+    void Deactivate() override {}
+    bool visible = true, restored = false;
+};
+
+}  // namespace
+
+TEST_F(Tool, ADragInADocumentHidesTheFloatingWindowsCrossedUntilTheRelease) {
+    using Vexlo::Lumivar::Framework::MouseOverTracker;
+    MouseOverTracker& tracker = MouseOverTracker::Instance();
+    Floating window;
+    tracker.Register(window);
+    // Under the pointer, wherever it is.
+    const auto p = tracker.GetMousePosition();
+    tracker.SetOccupiedRegion(window, Vexlo::Lumivar::Framework::Rect(p.x - 5, p.y - 5, 10, 10));
+    CTool t;
+    t.OnMouseDown(Event(0));
+    EXPECT_EQ(tracker.GetMode(), MouseOverTracker::kHide);
+    tracker.Tick();
+    EXPECT_FALSE(window.visible);
+    t.OnMouseUp(Event(0));
+    EXPECT_EQ(tracker.GetMode(), MouseOverTracker::kActivateDeactivate);
+    EXPECT_TRUE(window.restored);
+    tracker.UnRegister(window);
+}
