@@ -423,3 +423,35 @@ TEST_F(Windows, TrackingRegionsReportEnteringAndLeaving) {
 }
 
 }  // namespace
+
+TEST(ScreenWindow, AResizeOfTheScreenWindowTellsTheApplicationOnceItChanges) {
+    TestResetEvents();
+    SetScreenSize(1024, 768, 20);
+    static std::vector<UInt32> reasons;
+    reasons.clear();
+    const EventTypeSpec spec{kEventClassApplication, kEventAppAvailableWindowBoundsChanged};
+    InstallApplicationEventHandler(
+        [](EventHandlerCallRef, EventRef e, void*) -> OSStatus {
+            UInt32 reason = 0;
+            GetEventParameter(e, kEventParamReason, typeUInt32, nullptr, sizeof reason, nullptr,
+                              &reason);
+            reasons.push_back(reason);
+            return noErr;
+        },
+        1, &spec, nullptr, nullptr);
+    EventRecord e;
+    ScreenResized(1024, 768, 20);
+    while (GetNextEvent(everyEvent, &e)) {
+    }
+    EXPECT_TRUE(reasons.empty());
+    ScreenResized(900, 700, 20);
+    while (GetNextEvent(everyEvent, &e)) {
+    }
+    EXPECT_EQ(reasons, std::vector<UInt32>{kAvailableBoundsChangedForWindowResize});
+    Rect bounds;
+    GetScreenBounds(&bounds);
+    EXPECT_EQ(bounds.right, 900);
+    EXPECT_EQ(bounds.bottom, 700);
+    TestResetEvents();
+    SetScreenSize(1024, 768, 20);
+}
