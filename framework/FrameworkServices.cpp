@@ -107,6 +107,10 @@ void set_arrow_cursor() {
     if (gServices.set_arrow_cursor) gServices.set_arrow_cursor();
 }
 
+void set_modal_menus(bool on) {
+    if (gServices.set_modal_menus) gServices.set_modal_menus(on);
+}
+
 WindowRef selector_window() { return gServices.selector_window ? gServices.selector_window() : nullptr; }
 
 CGImageRef premultiplied_image(CGImageRef image, float opacity) {

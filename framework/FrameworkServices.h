@@ -60,6 +60,8 @@ struct FrameworkServices {
     // ghost taken off the current edit area, and the standard arrow cursor.
     void (*erase_tool_ghost)();
     void (*set_arrow_cursor)();
+    // The menus' state while a framework dialog runs modally (on) and after it (off).
+    void (*set_modal_menus)(bool on);
     // The tool selector's pop-up window; null while there is none.
     WindowRef (*selector_window)();
     // A new copy of an image with premultiplied alpha, every pixel scaled by the opacity.
@@ -103,6 +105,7 @@ NativePicture* picture_from_image(CGImageRef image);
 NativePicture* crop_picture(const NativePicture* picture, int width, int height);
 void erase_tool_ghost();
 void set_arrow_cursor();
+void set_modal_menus(bool on);
 WindowRef selector_window();
 // Without the service: a plain new reference to the image.
 CGImageRef premultiplied_image(CGImageRef image, float opacity);

@@ -2,6 +2,7 @@
 
 #include "app/contents/ContentsManager.h"
 #include "commands/legacy/NameTables.h"
+#include "commands/menus/MenuUpdate.h"
 #include "framework/FrameworkServices.h"
 #include "app/shell/ResourceFiles.h"
 #include "app/shell/SmallServices.h"
@@ -36,6 +37,7 @@ void install_framework_host_services() {
             tool->EraseGhost(LmvrEditArea::GetCurrent(), false);
     };
     s.set_arrow_cursor = [] { Vexlo::Lumivar::CCursor::set_cursor(-1, false, nullptr); };
+    s.set_modal_menus = modal_menu_state;
     s.premultiplied_image = [](CGImageRef image, float opacity) {
         return CreateWithPremultipliedAlpha(image, opacity);
     };
