@@ -86,8 +86,8 @@ enum : UInt32 {
     kEventControlDraw = 4,
     kEventControlSetCursor = 11,
     kEventControlClick = 13,
-    // An automatic check box asks before it toggles itself: a handler that answers noErr has
-    // dealt with the value.
+    // An automatic check box asks before it toggles itself (a handler that answers noErr has
+    // dealt with the value); an automatic radio button tells of its pick the same way.
     kEventControlGetAutoToggleValue = 15,
     // The keyboard focus comes or goes: kEventParamControlPart is the part focused, or
     // kControlFocusNoPart (gone), kControlFocusNextPart (Tab), kControlFocusPrevPart (Shift-Tab).

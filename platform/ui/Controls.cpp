@@ -1279,9 +1279,10 @@ ControlPartCode TrackControl(ControlRef c, Point start, ControlActionUPP action)
     }
     c->hilite = 0;
     if (inside && c->autoToggle) {
-        // The check box's handler may keep the value itself (a data source behind it does).
+        // The check box's handler may keep the value itself (a data source behind it does);
+        // a radio button's hears of the pick, and the button is checked whatever it answers.
         OSStatus kept = eventNotHandledErr;
-        if (c->kind == checkBoxProc)
+        if (c->kind == checkBoxProc || c->kind == radioButProc)
             send_control_event(c, kEventControlGetAutoToggleValue, start, 0, &kept);
         if (!valid(c)) return kControlNoPart;
         if (c->kind == checkBoxProc && kept != noErr) c->value = c->value == 1 ? 0 : 1;
