@@ -7,7 +7,7 @@
 #include "core/KVStringUTF8.h"
 #include "framework/FrameworkServices.h"
 #include "framework/items/ItemFactory.h"
-#include "framework/mac/Badge.h"
+#include "framework/controls/Badge.h"
 #include "framework/mac/DrawingTraits.h"
 
 namespace Vexlo::Lumivar::Framework {

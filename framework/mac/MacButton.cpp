@@ -7,7 +7,7 @@
 #include "core/KVCharacters.h"
 #include "framework/FrameworkServices.h"
 #include "framework/items/ItemFactory.h"
-#include "framework/mac/Badge.h"
+#include "framework/controls/Badge.h"
 #include "framework/mac/TextMetrics.h"
 #include "platform/cf/CFBase.h"
 #include "platform/qd/QDDrawing.h"
@@ -400,7 +400,7 @@ bool Button::PtInBadgeRect(::Point where) const {
 
 void Button::dispatchTo(ButtonDirectEvent event, EventRef mouseEvent, ::Point where) {
     if (PtInBadgeRect(where))
-        mBadge->directDispatch(event, mouseEvent);
+        mBadge->directDispatch(event);
     else
         directDispatch(event, mouseEvent);
 }
@@ -426,7 +426,7 @@ OSStatus Button::controlEventHandler(EventHandlerCallRef, EventRef event) {
             // Tracked here to the release: only a release over the button clicks it.
             if (TrackControl(mControl, where, nullptr) == kControlNoPart) return noErr;
             if (PtInBadgeRect(where))
-                mBadge->directDispatch(kDirectClick, event);
+                mBadge->directDispatch(kDirectClick);
             else
                 directDispatch(kDirectClick, event);
             return noErr;

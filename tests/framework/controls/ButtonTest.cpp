@@ -6,7 +6,7 @@
 
 #include "framework/controls/Button.h"
 #include "framework/items/ItemFactory.h"
-#include "framework/mac/Badge.h"
+#include "framework/controls/Badge.h"
 #include "framework/mac/MacButton.h"
 #include "platform/testing/TempFolder.h"
 #include "tests/framework/FrameworkTestServices.h"
