@@ -36,10 +36,7 @@ void ComboBox::initializeAttributes(Attributes& attributes) {
 }
 
 void ComboBox::loadFromStringTable() {
-    String::Table& table = String::Table::instance();
-    const size_t count = table.getStringCount(mStringTableGroup);
-    for (size_t i = 0; i < count; ++i)
-        mItems.push_back(table.getString(mStringTableGroup, (unsigned long)i));
+    String::Table::instance().appendStrings(mStringTableGroup, mItems);
 }
 
 void ComboBox::create() {

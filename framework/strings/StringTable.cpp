@@ -157,6 +157,11 @@ unsigned long Table::getIndex(const std::wstring& group, const std::wstring& key
 
 size_t Table::getStringCount(const std::wstring& group) { return groups_[group].size(); }
 
+void Table::appendStrings(const std::wstring& group, std::vector<std::wstring>& out) {
+    const size_t count = getStringCount(group);
+    for (size_t i = 0; i < count; ++i) out.push_back(getString(group, (unsigned long)i));
+}
+
 bool Table::getPascalString(unsigned char* buffer, const std::wstring& group,
                             const std::wstring& key) {
     if (!buffer) return false;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <vector>
 
 class TKVStringUTF8;
 
@@ -52,6 +53,8 @@ public:
     unsigned long getIndex(const std::wstring& group, const std::wstring& key);
     bool stringExists(const std::wstring& group, const std::wstring& key);
     size_t getStringCount(const std::wstring& group);
+    // Appends the group's texts in the order of their ids (0 to the count less one).
+    void appendStrings(const std::wstring& group, std::vector<std::wstring>& out);
     // The text in the system's encoding as a Pascal string (cut at 255 bytes); false when it
     // does not convert.
     bool getPascalString(unsigned char* buffer, const std::wstring& group, const std::wstring& key);

@@ -5,10 +5,18 @@
 #include <memory>
 #include <vector>
 
+#include "platform/cf/CFBase.h"
+#include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
+#include "platform/ui/Appearance.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRects.h"
 #include "platform/ui/ControlsInternal.h"
+
+// The text the item-data callback gives for a cell; the list releases it.
+struct OpaqueDataBrowserItemDataRef {
+    CFStringRef text = nullptr;
+};
 
 namespace {
 
@@ -18,6 +26,7 @@ constexpr short kBarWidth = 15;
 struct Column {
     DataBrowserPropertyID property;
     UInt16 width;  // 0: the list's width
+    DataBrowserPropertyType type = kDataBrowserCustomType;
 };
 
 class ListView : public ControlKind {
@@ -97,15 +106,18 @@ public:
         RectRgn(clip, &content);
         SectRgn(clip, saved, clip);
         SetClip(clip);
-        if (draw_ && !columns_.empty()) {
+        if (!columns_.empty()) {
             for (size_t i = 0; i < items_.size(); ++i) {
                 const Rect first = Cell(b, i, 0);
                 if (first.bottom <= content.top) continue;
                 if (first.top >= content.bottom) break;
                 for (size_t k = 0; k < columns_.size(); ++k) {
                     const Rect cell = Cell(b, i, k);
-                    draw_(c, items_[i], columns_[k].property, kDataBrowserItemNoState, &cell, 32,
-                          true);
+                    if (columns_[k].type == kDataBrowserTextType)
+                        DrawText(c, items_[i], columns_[k].property, cell);
+                    else if (draw_)
+                        draw_(c, items_[i], columns_[k].property, kDataBrowserItemNoState, &cell,
+                              32, true);
                 }
             }
         }
@@ -133,6 +145,51 @@ public:
         const RGBColor black{0, 0, 0};
         RGBForeColor(&black);
     }
+    bool IsSelected(DataBrowserItemID item) const {
+        return std::find(selected_.begin(), selected_.end(), item) != selected_.end();
+    }
+    // The cell's text as the program gives it, on the selection's highlight when selected.
+    void DrawText(ControlRef c, DataBrowserItemID item, DataBrowserPropertyID property,
+                  const Rect& cell) const {
+        if (IsSelected(item)) {
+            const RGBColor highlight{0xB5B5, 0xD5D5, 0xFFFF};
+            RGBForeColor(&highlight);
+            PaintRect(&cell);
+            const RGBColor black{0, 0, 0};
+            RGBForeColor(&black);
+        }
+        if (!data_) return;
+        OpaqueDataBrowserItemDataRef asked;
+        if (data_(c, item, property, &asked, false) != noErr || !asked.text) return;
+        Rect box = cell;
+        box.left = short(box.left + 4);
+        box.top = short(box.top + 1);
+        DrawThemeTextBox(asked.text, kThemeViewsFont, kThemeStateActive, false, &box, 0, nullptr);
+        CFRelease(asked.text);
+    }
+    // A press on a row of a text column: the row becomes the selection, and a second quick
+    // press on the same row is a double click.
+    void Choose(ControlRef c, DataBrowserItemID item) {
+        if (!IsSelected(item)) {
+            const std::vector<DataBrowserItemID> was = selected_;
+            selected_.assign(1, item);
+            RedrawControl(c);
+            DataBrowserItemNotificationUPP notify = notify_;
+            if (notify) {
+                for (DataBrowserItemID old : was) notify(c, old, kDataBrowserItemDeselected);
+                notify(c, item, kDataBrowserItemSelected);
+            }
+            lastItem_ = item;
+            lastTick_ = TickCount();
+            return;
+        }
+        const UInt32 now = TickCount();
+        const bool twice = item == lastItem_ && now - lastTick_ <= GetDblTime();
+        lastItem_ = twice ? kDataBrowserNoItem : item;
+        lastTick_ = now;
+        if (twice && notify_) notify_(c, item, kDataBrowserItemDoubleClicked);
+    }
+
     ControlPartCode Hit(ControlRef, const Rect& b, Point p) override {
         if (vertical_) {
             const Rect bar = Bar(b);
@@ -181,7 +238,9 @@ public:
             x = short(x + Width(content, k));
             if (start.h < x) break;
         }
-        if (track_) {
+        if (columns_[k].type == kDataBrowserTextType) {
+            Choose(c, items_[size_t(row)]);
+        } else if (track_) {
             const Rect cell = Cell(b, size_t(row), k);
             GrafPtr saved = CurrentPort();
             SetPortWindowPort(GetControlOwner(c));
@@ -221,6 +280,12 @@ public:
     UInt32 top_ = 0, left_ = 0;
     DataBrowserDrawItemUPP draw_ = nullptr;
     DataBrowserTrackingUPP track_ = nullptr;
+    DataBrowserItemDataUPP data_ = nullptr;
+    DataBrowserItemNotificationUPP notify_ = nullptr;
+    std::vector<DataBrowserItemID> selected_;
+    DataBrowserSelectionFlags selectionFlags_ = 0;
+    DataBrowserItemID lastItem_ = kDataBrowserNoItem;
+    UInt32 lastTick_ = 0;
 };
 
 ListView* list_of(ControlRef c) { return dynamic_cast<ListView*>(KindOf(c)); }
@@ -270,7 +335,8 @@ OSStatus AddDataBrowserListViewColumn(ControlRef b, DataBrowserListViewColumnDes
     return change(b, [&](ListView& l) -> OSStatus {
         for (const Column& c : l.columns_)
             if (c.property == column->propertyDesc.propertyID) return paramErr;
-        const Column c{column->propertyDesc.propertyID, column->headerBtnDesc.minimumWidth};
+        const Column c{column->propertyDesc.propertyID, column->headerBtnDesc.minimumWidth,
+                       column->propertyDesc.propertyType};
         const size_t at = std::min<size_t>(position, l.columns_.size());
         l.columns_.insert(l.columns_.begin() + long(at), c);
         return noErr;
@@ -384,11 +450,14 @@ OSStatus RemoveDataBrowserItems(ControlRef b, DataBrowserItemID container, UInt3
         if (!n || !items) {
             l.items_.clear();
             l.heights_.clear();
+            l.selected_.clear();
             return noErr;
         }
         for (UInt32 i = 0; i < n; ++i) {
             auto it = std::find(l.items_.begin(), l.items_.end(), items[i]);
             if (it == l.items_.end()) continue;
+            l.selected_.erase(std::remove(l.selected_.begin(), l.selected_.end(), items[i]),
+                              l.selected_.end());
             l.heights_.erase(l.heights_.begin() + (it - l.items_.begin()));
             l.items_.erase(it);
         }
@@ -401,10 +470,14 @@ OSStatus GetDataBrowserItemCount(ControlRef b, DataBrowserItemID container, Bool
     ListView* l = list_of(b);
     if (!l) return errUnknownControl;
     if (!numItems) return paramErr;
-    // No item is ever selected: the program's own drawing shows its choice.
-    *numItems = container == kDataBrowserNoItem && state == kDataBrowserItemNoState
-                    ? UInt32(l->items_.size())
-                    : 0;
+    if (container != kDataBrowserNoItem)
+        *numItems = 0;
+    else if (state == kDataBrowserItemIsSelected)
+        *numItems = UInt32(l->selected_.size());
+    else if (state == kDataBrowserItemNoState || state == kDataBrowserItemAnyState)
+        *numItems = UInt32(l->items_.size());
+    else
+        *numItems = 0;
     return noErr;
 }
 
@@ -425,4 +498,96 @@ OSStatus GetDataBrowserItemPartBounds(ControlRef b, DataBrowserItemID item,
             return noErr;
         }
     return errDataBrowserPropertyNotFound;
+}
+
+OSStatus SetDataBrowserItemDataText(DataBrowserItemDataRef itemData, CFStringRef text) {
+    if (!itemData) return paramErr;
+    if (itemData->text) CFRelease(itemData->text);
+    itemData->text = text ? static_cast<CFStringRef>(CFRetain(text)) : nullptr;
+    return noErr;
+}
+
+OSStatus InitDataBrowserCallbacks(DataBrowserCallbacks* callbacks) {
+    if (!callbacks) return paramErr;
+    *callbacks = DataBrowserCallbacks{0, nullptr, nullptr};
+    return noErr;
+}
+
+OSStatus SetDataBrowserCallbacks(ControlRef b, const DataBrowserCallbacks* cb) {
+    if (!cb) return paramErr;
+    return change(b, [&](ListView& l) {
+        l.data_ = cb->itemDataCallback;
+        l.notify_ = cb->itemNotificationCallback;
+        return noErr;
+    });
+}
+
+OSStatus SetDataBrowserSelectionFlags(ControlRef b, DataBrowserSelectionFlags flags) {
+    ListView* l = list_of(b);
+    if (!l) return errUnknownControl;
+    l->selectionFlags_ = flags;
+    return noErr;
+}
+
+OSStatus SetDataBrowserSelectedItems(ControlRef b, UInt32 n, const DataBrowserItemID* items,
+                                     DataBrowserSetOption operation) {
+    if (operation != kDataBrowserItemsAssign) return paramErr;
+    if (n && !items) return paramErr;
+    return change(b, [&](ListView& l) {
+        std::vector<DataBrowserItemID> chosen;
+        for (UInt32 i = 0; i < n; ++i)
+            if (std::find(l.items_.begin(), l.items_.end(), items[i]) != l.items_.end() &&
+                std::find(chosen.begin(), chosen.end(), items[i]) == chosen.end())
+                chosen.push_back(items[i]);
+        if ((l.selectionFlags_ & kDataBrowserSelectOnlyOne) && chosen.size() > 1) chosen.resize(1);
+        if (chosen.empty() && (l.selectionFlags_ & kDataBrowserNeverEmptySelectionSet) &&
+            !l.selected_.empty())
+            return noErr;
+        l.selected_ = chosen;
+        return noErr;
+    });
+}
+
+OSStatus GetDataBrowserSelectionAnchor(ControlRef b, DataBrowserItemID* first,
+                                       DataBrowserItemID* last) {
+    ListView* l = list_of(b);
+    if (!l) return errUnknownControl;
+    DataBrowserItemID a = kDataBrowserNoItem, z = kDataBrowserNoItem;
+    for (DataBrowserItemID item : l->items_)
+        if (l->IsSelected(item)) {
+            if (a == kDataBrowserNoItem) a = item;
+            z = item;
+        }
+    if (first) *first = a;
+    if (last) *last = z;
+    return noErr;
+}
+
+Boolean IsDataBrowserItemSelected(ControlRef b, DataBrowserItemID item) {
+    ListView* l = list_of(b);
+    return l && l->IsSelected(item);
+}
+
+OSStatus RevealDataBrowserItem(ControlRef b, DataBrowserItemID item, DataBrowserPropertyID,
+                               Boolean) {
+    return change(b, [&](ListView& l) -> OSStatus {
+        auto it = std::find(l.items_.begin(), l.items_.end(), item);
+        if (it == l.items_.end()) return errDataBrowserItemNotFound;
+        const size_t row = size_t(it - l.items_.begin());
+        UInt32 y = 0;
+        for (size_t i = 0; i < row; ++i) y += l.heights_[i];
+        const Rect content = l.Content(ControlWindowRect(b));
+        const UInt32 room = UInt32(std::max(0, content.bottom - content.top));
+        if (y < l.top_)
+            l.top_ = y;
+        else if (y + l.heights_[row] > l.top_ + room)
+            l.top_ = y + l.heights_[row] > room ? y + l.heights_[row] - room : 0;
+        return noErr;
+    });
+}
+
+OSStatus UpdateDataBrowserItems(ControlRef b, DataBrowserItemID, UInt32, const DataBrowserItemID*,
+                                DataBrowserPropertyID, DataBrowserPropertyID) {
+    // The texts are asked for on every drawing: showing the list again asks anew.
+    return change(b, [](ListView&) { return noErr; });
 }

@@ -1,7 +1,9 @@
 // The list view of a data browser: rows of items (numbers the program gives) in one or more
-// custom columns the program draws and tracks itself through callbacks, with fixed row heights,
-// a vertical scroll bar on request and a scroll position. Rows are drawn with the port set to
-// the window's and clipped to the list; the row's rectangle is local to that port.
+// custom columns the program draws and tracks itself through callbacks, or text columns whose
+// texts the program gives when asked, with fixed row heights, a vertical scroll bar on request
+// and a scroll position. Rows are drawn with the port set to the window's and clipped to the
+// list; the row's rectangle is local to that port. A press on a row of a text column selects
+// it (one row at most), a second quick press on it is a double click; the program hears both.
 #pragma once
 
 #include "platform/ui/Controls.h"
@@ -19,9 +21,15 @@ typedef UInt32 DataBrowserTableViewColumnIndex;
 
 constexpr DataBrowserViewStyle kDataBrowserListView = FOUR_CHAR_CODE("lstv");
 constexpr DataBrowserPropertyType kDataBrowserCustomType = 0x3F3F3F3F;  // '????'
+constexpr DataBrowserPropertyType kDataBrowserTextType = FOUR_CHAR_CODE("text");
 constexpr DataBrowserItemID kDataBrowserNoItem = 0;
-enum : DataBrowserItemState { kDataBrowserItemNoState = 0, kDataBrowserItemIsSelected = 1 };
+enum : DataBrowserItemState {
+    kDataBrowserItemNoState = 0,
+    kDataBrowserItemIsSelected = 1,
+    kDataBrowserItemAnyState = 0xFFFFFFFFu,
+};
 enum : DataBrowserPropertyFlags {
+    kDataBrowserListViewSelectionColumn = 1 << 16,
     kDataBrowserListViewMovableColumn = 1 << 17,
     kDataBrowserListViewSortableColumn = 1 << 18,
     kDataBrowserListViewDefaultColumnFlags =
@@ -35,6 +43,62 @@ enum : DataBrowserTrackingResult {
 constexpr OSStatus errDataBrowserItemNotFound = -4971;
 constexpr OSStatus errDataBrowserPropertyNotFound = -4972;
 constexpr OSStatus errDataBrowserInvalidPropertyPart = -4973;
+constexpr OSStatus errDataBrowserPropertyNotSupported = -4979;
+
+// What the list asks of the program for a text cell: the item-data callback sets the text.
+typedef struct OpaqueDataBrowserItemDataRef* DataBrowserItemDataRef;
+OSStatus SetDataBrowserItemDataText(DataBrowserItemDataRef itemData, CFStringRef text);
+typedef OSStatus (*DataBrowserItemDataProcPtr)(ControlRef browser, DataBrowserItemID item,
+                                               DataBrowserPropertyID property,
+                                               DataBrowserItemDataRef itemData,
+                                               Boolean setValue);
+typedef UInt32 DataBrowserItemNotification;
+enum : DataBrowserItemNotification {
+    kDataBrowserItemSelected = 5,
+    kDataBrowserItemDeselected = 6,
+    kDataBrowserItemDoubleClicked = 7,
+};
+typedef void (*DataBrowserItemNotificationProcPtr)(ControlRef browser, DataBrowserItemID item,
+                                                   DataBrowserItemNotification message);
+typedef DataBrowserItemDataProcPtr DataBrowserItemDataUPP;
+typedef DataBrowserItemNotificationProcPtr DataBrowserItemNotificationUPP;
+inline DataBrowserItemDataUPP NewDataBrowserItemDataUPP(DataBrowserItemDataProcPtr p) { return p; }
+inline DataBrowserItemNotificationUPP NewDataBrowserItemNotificationUPP(
+    DataBrowserItemNotificationProcPtr p) {
+    return p;
+}
+struct DataBrowserCallbacks {
+    UInt32 version;
+    DataBrowserItemDataUPP itemDataCallback;
+    DataBrowserItemNotificationUPP itemNotificationCallback;
+};
+OSStatus InitDataBrowserCallbacks(DataBrowserCallbacks* callbacks);
+OSStatus SetDataBrowserCallbacks(ControlRef browser, const DataBrowserCallbacks* callbacks);
+
+// Selection: one item at most, and never none once one was chosen, with these flags.
+typedef UInt32 DataBrowserSelectionFlags;
+enum : DataBrowserSelectionFlags {
+    kDataBrowserSelectOnlyOne = 1 << 1,
+    kDataBrowserNeverEmptySelectionSet = 1 << 6,
+};
+OSStatus SetDataBrowserSelectionFlags(ControlRef browser, DataBrowserSelectionFlags flags);
+typedef UInt32 DataBrowserSetOption;
+enum : DataBrowserSetOption { kDataBrowserItemsAssign = 0 };
+// The items become the selection; the program is not told (its own call).
+OSStatus SetDataBrowserSelectedItems(ControlRef browser, UInt32 numItems,
+                                     const DataBrowserItemID* items,
+                                     DataBrowserSetOption operation);
+// The first and last selected items in list order; kDataBrowserNoItem for both without one.
+OSStatus GetDataBrowserSelectionAnchor(ControlRef browser, DataBrowserItemID* first,
+                                       DataBrowserItemID* last);
+Boolean IsDataBrowserItemSelected(ControlRef browser, DataBrowserItemID item);
+// Scrolls the list until the item's row shows whole.
+OSStatus RevealDataBrowserItem(ControlRef browser, DataBrowserItemID item,
+                               DataBrowserPropertyID property, Boolean centre);
+// The items' texts are asked for again (none given: all of them).
+OSStatus UpdateDataBrowserItems(ControlRef browser, DataBrowserItemID container, UInt32 numItems,
+                                const DataBrowserItemID* items, DataBrowserPropertyID preSorted,
+                                DataBrowserPropertyID property);
 
 struct DataBrowserPropertyDesc {
     DataBrowserPropertyID propertyID;
@@ -106,6 +170,7 @@ OSStatus AddDataBrowserItems(ControlRef browser, DataBrowserItemID container, UI
 OSStatus RemoveDataBrowserItems(ControlRef browser, DataBrowserItemID container,
                                 UInt32 numItems, const DataBrowserItemID* items,
                                 DataBrowserPropertyID presorted);
+// With kDataBrowserItemIsSelected, the selected items alone.
 OSStatus GetDataBrowserItemCount(ControlRef browser, DataBrowserItemID container,
                                  Boolean recurse, DataBrowserItemState state, UInt32* numItems);
 // The rectangle of an item's cell, local to the window (empty when it is scrolled out).
