@@ -107,6 +107,12 @@ void set_arrow_cursor() {
     if (gServices.set_arrow_cursor) gServices.set_arrow_cursor();
 }
 
+UInt32 hsl_to_rgb(UInt32 hsl) {
+    if (gServices.hsl_to_rgb) return gServices.hsl_to_rgb(hsl);
+    const UInt32 l = (hsl >> 8) & 0xFF;
+    return (l << 16) | (l << 8) | l;
+}
+
 void set_modal_menus(bool on) {
     if (gServices.set_modal_menus) gServices.set_modal_menus(on);
 }

@@ -72,6 +72,9 @@ struct FrameworkServices {
     std::locale (*point_locale)(wchar_t decimalPoint);
     // A path as the user should see it.
     std::wstring (*localized_path)(const std::wstring& path);
+    // A packed hue (bits 24-31), saturation (16-23) and lightness (8-15) as red (16-23), green
+    // (8-15) and blue (0-7).
+    UInt32 (*hsl_to_rgb)(UInt32 hsl);
     // Angles between radians and degrees.
     float (*rad2deg)(float radians);
     float (*deg2rad)(float degrees);
@@ -114,6 +117,8 @@ CGImageRef premultiplied_image(CGImageRef image, float opacity);
 std::locale user_number_locale();
 std::locale number_locale(wchar_t decimalPoint);
 std::wstring localized_path(const std::wstring& path);
+// Without the service: grey at the lightness.
+UInt32 hsl_to_rgb(UInt32 hsl);
 float radians_to_degrees(float radians);
 float degrees_to_radians(float degrees);
 // Without the service: what Gestalt answers.

@@ -1,5 +1,6 @@
 #include "app/shell/FrameworkHost.h"
 
+#include "LumivarRIPLib/Source/ColorConversions.h"
 #include "app/contents/ContentsManager.h"
 #include "commands/legacy/NameTables.h"
 #include "commands/menus/MenuUpdate.h"
@@ -38,6 +39,7 @@ void install_framework_host_services() {
     };
     s.set_arrow_cursor = [] { Vexlo::Lumivar::CCursor::set_cursor(-1, false, nullptr); };
     s.set_modal_menus = modal_menu_state;
+    s.hsl_to_rgb = [](UInt32 hsl) { return hsv2rgb(hsl); };
     s.premultiplied_image = [](CGImageRef image, float opacity) {
         return CreateWithPremultipliedAlpha(image, opacity);
     };

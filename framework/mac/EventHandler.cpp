@@ -1,5 +1,7 @@
 #include "framework/mac/EventHandler.h"
 
+#include "platform/ui/MacWindows.h"
+
 namespace Vexlo::Lumivar::Framework::Mac {
 
 namespace {
@@ -88,6 +90,19 @@ OSStatus EventHandler::installControlEventHandler(UInt32 count, const EventTypeS
     ControlRef control = getControlRef();
     return install(control ? GetControlEventTarget(control) : nullptr, baseControlEventHandler,
                    count, specs, mControlProcedure, mControlHandler);
+}
+
+bool EventHandler::contentMouseLocation(WindowRef window, EventRef event, HIPoint* at) {
+    if (GetEventParameter(event, kEventParamWindowMouseLocation, typeHIPoint, nullptr,
+                          sizeof *at, nullptr, at) != noErr)
+        return false;
+    ::Rect structure, content;
+    if (window && GetWindowBounds(window, kWindowStructureRgn, &structure) == noErr &&
+        GetWindowBounds(window, kWindowContentRgn, &content) == noErr) {
+        at->x -= content.left - structure.left;
+        at->y -= content.top - structure.top;
+    }
+    return true;
 }
 
 OSStatus EventHandler::installWindowEventHandler(UInt32 count, const EventTypeSpec* specs) {

@@ -58,6 +58,8 @@ public:
         const auto* self = dynamic_cast<const IFrameworkObject*>(this);
         return self ? dynamic_cast<T*>(self->getParentPtr()) : nullptr;
     }
+    // A mouse event's window location (the structure's) in the window's content.
+    static bool contentMouseLocation(WindowRef window, EventRef event, HIPoint* at);
     static CGRect toCGRect(const Rect& r) {
         return CGRectMake(CGFloat(r.x), CGFloat(r.y), CGFloat(r.width), CGFloat(r.height));
     }

@@ -403,17 +403,7 @@ OSStatus CurvedSlider::windowEventHandler(EventHandlerCallRef, EventRef event) {
     if (!mControl || !IsControlVisible(mControl) || GetEventClass(event) != kEventClassMouse)
         return eventNotHandledErr;
     HIPoint at{0, 0};
-    if (GetEventParameter(event, kEventParamWindowMouseLocation, typeHIPoint, nullptr, sizeof at,
-                          nullptr, &at) != noErr)
-        return eventNotHandledErr;
-    // The location is the structure's; the drawing is the content's.
-    ::Rect structure, content;
-    if (WindowRef window = getWindowRef();
-        window && GetWindowBounds(window, kWindowStructureRgn, &structure) == noErr &&
-        GetWindowBounds(window, kWindowContentRgn, &content) == noErr) {
-        at.x -= content.left - structure.left;
-        at.y -= content.top - structure.top;
-    }
+    if (!contentMouseLocation(getWindowRef(), event, &at)) return eventNotHandledErr;
     const CGPoint p = UnrotatePoint(::Point{short(std::floor(at.y)), short(std::floor(at.x))});
     switch (GetEventKind(event)) {
         case kEventMouseDown:
