@@ -539,7 +539,8 @@ OSStatus SetDataBrowserSelectedItems(ControlRef b, UInt32 n, const DataBrowserIt
             if (std::find(l.items_.begin(), l.items_.end(), items[i]) != l.items_.end() &&
                 std::find(chosen.begin(), chosen.end(), items[i]) == chosen.end())
                 chosen.push_back(items[i]);
-        if ((l.selectionFlags_ & kDataBrowserSelectOnlyOne) && chosen.size() > 1) chosen.resize(1);
+        if ((l.selectionFlags_ & kDataBrowserSelectOnlyOne) && chosen.size() > 1)
+            chosen.erase(chosen.begin() + 1, chosen.end());
         if (chosen.empty() && (l.selectionFlags_ & kDataBrowserNeverEmptySelectionSet) &&
             !l.selected_.empty())
             return noErr;
