@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/framework/WindowHost.h"
 #include "bench/platform/ScreenSession.h"
 #include "framework/controls/DrawerBrushes.h"
 #include "framework/data/DataSourceNames.h"
@@ -23,18 +24,6 @@ namespace {
 using namespace Vexlo::Lumivar::Framework;
 
 constexpr int kSide = 30, kButtons = 8;
-
-// The window the column lives in.
-struct Host : Object, Mac::EventHandler {
-    explicit Host(WindowRef w) : Object(nullptr), window(w) {
-        Attributes a{{"x", "0"}, {"y", "0"}, {"width", "200"}, {"height", "400"}};
-        initializeAttributes(a);
-    }
-    WindowRef getWindowRef() override { return window; }
-    ControlRef getControlRef() override { return nullptr; }
-    bool requiresEmbedding() override { return false; }
-    WindowRef window;
-};
 
 // The recent brushes: a ring of previews, the newest first.
 struct Recent {
@@ -71,7 +60,7 @@ void BM_BrushColumnAfterAStroke(benchmark::State& state) {
     DataSource<int> favorites(DataSourceNames::kBrushFavoritesDataSource, 0, false);
     gRecent.counter = &recent;
     {
-        Host host(screen.window);
+        WindowHost host(screen.window, 200, 400);
         auto* column = new Mac::Brush_MRU(&host);
         Object::Attributes a{{"x", "20"}, {"y", "20"}, {"width", "40"}, {"height", "360"}};
         column->initializeAttributes(a);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
+#include "bench/framework/WindowHost.h"
 #include "bench/platform/ScreenSession.h"
 #include "framework/FrameworkServices.h"
 #include "framework/mac/MacColorWheel.h"
@@ -18,18 +19,6 @@ using namespace Vexlo::Lumivar::Framework;
 
 constexpr int kSide = 300;
 
-// The window the wheel fills.
-struct Host : Object, Mac::EventHandler {
-    explicit Host(WindowRef w) : Object(nullptr), window(w) {
-        Attributes a{{"x", "0"}, {"y", "0"}, {"width", "300"}, {"height", "300"}};
-        initializeAttributes(a);
-    }
-    WindowRef getWindowRef() override { return window; }
-    ControlRef getControlRef() override { return nullptr; }
-    bool requiresEmbedding() override { return false; }
-    WindowRef window;
-};
-
 void BM_ColorWheelHueDrag(benchmark::State& state) {
     ScreenSession screen;
     FrameworkServices s{};
@@ -38,7 +27,7 @@ void BM_ColorWheelHueDrag(benchmark::State& state) {
     DataSource<unsigned long> colour("bench-wheel-colour", 0x00C08000ul, false);
     std::chrono::steady_clock::duration ours{}, peer{};
     {
-        Host host(screen.window);
+        WindowHost host(screen.window, 300, 300);
         auto* wheel = new Mac::ColorWheel(&host);
         Object::Attributes a{{"data-source", "bench-wheel-colour"}};
         wheel->initializeAttributes(a);
