@@ -77,6 +77,7 @@
 #include "document/undo/UndoStore.h"
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/shapes/ShapeDefaults.h"
+#include "editing/shapes/ShapeRaster.h"
 #include "editing/resample/PictureSampling.h"
 #include "editing/selection/FrisketRender.h"
 #include "editing/selection/SelectionRecords.h"
@@ -143,6 +144,7 @@ void install_composite_model_services() {
     install_sampling_composite_services(s);
     install_edit_area_composite_services(s);
     install_selection_composite_services(s);
+    install_shape_composite_services(s);
     install_composite_services(&s);
 }
 

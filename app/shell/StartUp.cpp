@@ -42,6 +42,7 @@
 #include "document/undo/UndoStore.h"
 #include "editing/resample/ResampleKernels.h"
 #include "editing/shapes/ShapeDefaults.h"
+#include "editing/shapes/ShapeRaster.h"
 #include "effects/filters/Lights.h"
 #include "effects/generative/Mosaic.h"
 #include "effects/tonal/TransferTables.h"
@@ -300,7 +301,7 @@ bool raster_image_processor() { return RIP_init(); }
 
 bool default_shape() {
     init_shape_defaults();
-    return true;
+    return init_render_shape();
 }
 
 bool workspace_preferences() {

@@ -9,7 +9,9 @@
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoChanges.h"
 #include "editing/selection/FrisketRender.h"
+#include "editing/shapes/ControlPointServices.h"
 #include "editing/shapes/ShapeDefaults.h"
+#include "editing/shapes/ShapeOutline.h"
 #include "editing/shapes/ShapePoints.h"
 #include "editing/shapes/ShapeWalker.h"
 #include "platform/core/MacMemory.h"
@@ -101,7 +103,12 @@ shape* make_shape(canvas* c, const Rect* r, short kind, short n, long flags) {
 }
 
 frisket* shape_to_frisket(shape* s, bool outline) {
-    if (!s || outline) return nullptr;
+    if (!s) return nullptr;
+    if (outline) {
+        frisket* f = outline_frisket(s);
+        if (f) frisket_bounds(f);
+        return f;
+    }
     frisket* f = new_frisket();
     if (!f) return nullptr;
     f->opacity = kFrisketNoOpacity;
@@ -156,6 +163,7 @@ bool shape_to_selection(canvas* c, shape* s, short mode, bool keep_for_undo, boo
         clear_selection_mask(c);
         c->selection_flags[kSelMaskWithoutPaths] = 0;
     }
+    inval_shape_with_wings(s);
     const bool linked = s->link.next != nullptr;
     if (!(keep_for_undo && linked && add_undo_delete(s, nullptr))) {
         if (linked) remqueue(&s->link);

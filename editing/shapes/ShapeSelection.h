@@ -23,8 +23,8 @@ void make_shape_name(canvas* c, shape* s, short kind);
 shape* make_shape(canvas* c, const Rect* r, short kind, short n, long flags);
 
 // A new selection path (selected, rendered, its curve current and flattened) from the shape's
-// outline and its members; null when memory runs out or for the stroke outline (outline true),
-// which is not made here.
+// outline and its members, or (outline true) whose area is the stroke outline; null when memory
+// runs out.
 frisket* shape_to_frisket(shape* s, bool outline);
 // Makes the shape part of the canvas's selection: mode 0 replaces it, 1 adds, 2 subtracts. The
 // shape is consumed: taken out of its list for undo when keep_for_undo, else disposed of. True

@@ -1,0 +1,325 @@
+#include "editing/shapes/ShapeRaster.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "LumivarRIPLib/Source/Composite/ScanComposite.h"
+#include "LumivarRIPLib/Source/IRIP.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITile.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
+#include "document/canvas/Canvas.h"
+#include "document/compositing/CombineSetup.h"
+#include "document/compositing/CompositeServices.h"
+#include "document/pictures/PictureMaker.h"
+#include "editing/shapes/ShapeOutline.h"
+#include "editing/shapes/ShapePoints.h"
+#include "editing/shapes/ShapeSelection.h"
+#include "editing/shapes/ShapeWalker.h"
+#include "editing/shapes/raster/CScanConverter.h"
+#include "platform/qd/QDRects.h"
+
+namespace {
+
+constexpr Fixed kOne = 0x10000;
+
+UInt32* sr_linebuf = nullptr;
+
+struct SpanContext {
+    UInt32* pixels;  // the destination's first pixel
+    long row_pixels;  // from one row to the next
+    long origin_column, origin_row;  // of the first pixel, in the caller's buffer
+    UInt32 colour;
+    bool replace, mask_only;
+    UInt32* row_buffer;
+    long filled;  // row buffer pixels already holding the colour
+    short method;
+    Fixed opacity;
+};
+
+UInt32 coverage_byte(Fixed v) {
+    // Coverage may stray a little outside 0 ... 1.
+    v = std::clamp<Fixed>(v, 0, kOne);
+    return UInt32(255 - (v >> 8)) & 0xFF;
+}
+
+void span_piece(SpanContext* k, long row, long column, long count, Fixed* coverage) {
+    UInt32* dst = k->pixels + row * k->row_pixels + column;
+    if (k->mask_only) {
+        for (long i = 0; i < count; ++i) {
+            const Fixed v = coverage[i];
+            const UInt32 t = v >= kOne ? 0 : std::min(dst[i] >> 24, coverage_byte(v));
+            dst[i] = (t << 24) | (dst[i] & 0x00FFFFFF);
+        }
+    } else if (k->replace) {
+        for (long i = 0; i < count; ++i) {
+            const Fixed v = coverage[i];
+            dst[i] = v >= kOne ? k->colour : (coverage_byte(v) << 24) | (k->colour & 0x00FFFFFF);
+        }
+    } else if (k->method == 0 || k->method == 8) {
+        CPixel c{k->colour};
+        composite_flat_color(k->method, k->opacity, reinterpret_cast<CPixel*>(dst), c, coverage,
+                             short(count));
+    } else {
+        UInt32* buf = k->row_buffer;
+        // The colour is written only as far as the longest span so far.
+        for (long i = k->filled; i < count; ++i) buf[i] = k->colour;
+        k->filled = std::max(k->filled, count);
+        for (long i = 0; i < count; ++i) {
+            const Fixed v = std::clamp<Fixed>(coverage[i], 0, kOne);
+            const Fixed e = Fixed((SInt64(v) * k->opacity) >> 16);
+            const UInt32 t = e >= kOne ? 0 : UInt32(255 - (e >> 8)) & 0xFF;
+            buf[i] = (t << 24) | (buf[i] & 0x00FFFFFF);
+        }
+        IRIP::SetCombineCoordinates(int(k->origin_column + column), int(k->origin_row + row));
+        IRIP::GetFloatCombineProc()(dst, buf, short(count));
+    }
+}
+
+// Spans wider than the line buffer are composited in strips of its width.
+void rsscanproc(void* context, long row, long column, long count, Fixed* coverage) {
+    auto* k = static_cast<SpanContext*>(context);
+    while (count > 0) {
+        const long n = std::min<long>(count, kShapeLineBufferPixels);
+        span_piece(k, row, column, n, coverage);
+        column += n;
+        coverage += n;
+        count -= n;
+    }
+}
+
+CFixedPoint2 mapped(const COffsetAffine2D& t, const BPoint& p) {
+    CFixedPoint2 q(p.x, p.y);
+    t.Transform(q);
+    return q;
+}
+
+void edge(const CFixedPoint2& a, const CFixedPoint2& b) {
+    the_scan_converter->AddEdge(long(a.x), long(a.y), long(b.x), long(b.y));
+}
+
+bool same(const BPoint& a, const BPoint& b) { return a.x == b.x && a.y == b.y; }
+
+void own_segments(shape* s, const COffsetAffine2D& t, long height) {
+    const control_point* cp = shape_points(s);
+    if (!cp || s->count <= 0) return;
+    const bool open = s->flags & kShapeOpen;
+    const short n = short(open ? s->count - 1 : s->count);
+    for (short i = 0; i < n; ++i) {
+        const control_point& p = cp[i];
+        const control_point& q = cp[i + 1];
+        const CFixedPoint2 a = mapped(t, p.anchor), d = mapped(t, q.anchor);
+        const bool straight = (same(p.c1, p.anchor) || same(p.c1, q.anchor)) &&
+                              (same(p.c2, p.anchor) || same(p.c2, q.anchor));
+        if (straight) {
+            edge(a, d);
+            continue;
+        }
+        const CFixedPoint2 b = mapped(t, p.c1), c = mapped(t, p.c2);
+        CBounds box;
+        box.Nullify();
+        for (const CFixedPoint2& x : {a, b, c, d}) box.AddPoint(x);
+        CRect r;
+        box.ConvertToRect(r);
+        if (r.top >= height || r.bottom < 0) continue;
+        bezeval({a.x, a.y}, {b.x, b.y}, {c.x, c.y}, {d.x, d.y}, 0x4000);
+        const BPoint* pts = reinterpret_cast<const BPoint*>(bezarray);
+        for (short j = 1; j < bezcount; ++j)
+            the_scan_converter->AddEdge(long(pts[j - 1].x), long(pts[j - 1].y), long(pts[j].x),
+                                        long(pts[j].y));
+    }
+    if (open) edge(mapped(t, cp[s->count - 1].anchor), mapped(t, cp[0].anchor));
+}
+
+void all_segments(shape* s, const COffsetAffine2D& t, long height) {
+    const bool locked = lock_shape(s);
+    own_segments(s, t, height);
+    unlock_shape(s, locked);
+    for (queue* q = s->members.next; q && q != &s->members; q = q->next)
+        all_segments(member_shape(q), t, height);
+}
+
+// The shape drawn through t into the buffer, clipped to clip (buffer pixels).
+void render_through(shape* s, const COffsetAffine2D& t, UInt32* pixels, short width,
+                    short height, const Rect& clip, bool stroke, bool replace, bool mask_only) {
+    if (!s || !pixels || width <= 0 || height <= 0 || s->fill_opacity == 0) return;
+    if (!sr_linebuf || !the_scan_converter || !init_bez()) return;
+    const Bounds& fb = s->fixed_bounds;
+    CBounds b;
+    b.left = fb.min_x;
+    b.top = fb.min_y;
+    b.right = fb.max_x;
+    b.bottom = fb.max_y;
+    if (b.Null()) return;
+    t.TransformBounds(&b);
+    CRect r;
+    b.ConvertToRect(r);
+    const CRect target(std::max<SInt32>(clip.top, 0), std::max<SInt32>(clip.left, 0),
+                       std::min<SInt32>(clip.bottom, height), std::min<SInt32>(clip.right, width));
+    if (r.bottom <= r.top || r.right <= r.left || r.Outside(target)) return;
+    r.Intersect(target);
+    if (r.bottom <= r.top || r.right <= r.left) return;
+    const bool non_zero = stroke || !(s->flags & kShapeEvenOdd);
+    if (!the_scan_converter->StartRender(non_zero, r.right - r.left, r.bottom - r.top)) return;
+    if (stroke) {
+        OutlineSegments(s, t, r);
+    } else {
+        COffsetAffine2D moved = t;
+        moved.Translate(CFixedVector2(-SInt64(r.left) * 65536, -SInt64(r.top) * 65536));
+        all_segments(s, moved, r.bottom - r.top);
+    }
+    const UInt16 opacity = stroke ? s->stroke_opacity : s->fill_opacity;
+    SpanContext k{pixels + long(r.top) * width + r.left,
+                  width,
+                  r.left,
+                  r.top,
+                  stroke ? s->stroke_color : s->fill_color,
+                  replace,
+                  mask_only,
+                  sr_linebuf,
+                  0,
+                  short(stroke ? (s->flags >> 26) & 0x3F : (s->flags >> 20) & 0x3F),
+                  opacity == 0xFFFF ? kOne : Fixed(opacity)};
+    float_combine_setup_shapes(s, stroke);
+    the_scan_converter->Render(&k, rsscanproc);
+}
+
+// The compositor's form: dest holds rows × columns pixels whose first is document point (top,
+// left); clip is relative to that point. The depth plane takes no shape.
+void composite_render_shape(shape* s, UInt32* dest, short rows, short columns, short top,
+                            short left, const Rect& clip, bool stroke, bool depth) {
+    if (depth) return;
+    const Rect area{short(clip.top + top), short(clip.left + left), short(clip.bottom + top),
+                    short(clip.right + left)};
+    render_shape(s, area, 1, dest, columns, rows, clip, stroke, false, false);
+}
+
+}  // namespace
+
+bool init_render_shape() {
+    if (!the_scan_converter) the_scan_converter = CScanConverter::Create();
+    if (!sr_linebuf) sr_linebuf = new (std::nothrow) UInt32[kShapeLineBufferPixels];
+    return sr_linebuf && the_scan_converter;
+}
+
+void term_render_shape() {
+    delete[] sr_linebuf;
+    sr_linebuf = nullptr;
+}
+
+void render_shape(shape* s, const Rect& area, short reduction, UInt32* pixels, short width,
+                  short height, const Rect& destination, bool stroke, bool replace,
+                  bool mask_only) {
+    if (reduction < 1) return;
+    const long scale = kOne / reduction;
+    COffsetAffine2D t;
+    t.Init(scale, 0, 0, scale,
+           long(destination.left) * 65536 - long(area.left) * 65536 / reduction,
+           long(destination.top) * 65536 - long(area.top) * 65536 / reduction, 0, 0);
+    render_through(s, t, pixels, width, height, destination, stroke, replace, mask_only);
+}
+
+void screen_render_shape(shape* s, const COffsetAffine2D& transform, UInt32* pixels,
+                         short width, short height, const Rect& destination, bool stroke) {
+    COffsetAffine2D t = transform;
+    t.Translate(CFixedVector2(SInt32(destination.left) * 65536, SInt32(destination.top) * 65536));
+    render_through(s, t, pixels, width, height, destination, stroke, false, false);
+}
+
+void ShapeSegments(shape* s, const COffsetAffine2D& transform, const CRect& target) {
+    if (!s || !the_scan_converter || !init_bez()) return;
+    COffsetAffine2D t = transform;
+    t.Translate(CFixedVector2(-SInt64(target.left) * 65536, -SInt64(target.top) * 65536));
+    all_segments(s, t, long(target.bottom) - target.top);
+}
+
+void tile_render_shape(shape* s, layer* l, bool stroke) {
+    if (!s || !l || !l->pd.valid()) return;
+    const Rect own{short(l->bounds.top - l->origin_v), short(l->bounds.left - l->origin_h),
+                   short(l->bounds.bottom - l->origin_v), short(l->bounds.right - l->origin_h)};
+    const UInt32 clear = 0xFF000000 | ((stroke ? s->stroke_color : s->fill_color) & 0x00FFFFFF);
+    if (own.bottom > own.top && own.right > own.left) {
+        for (int tr = own.top / kTileSize; tr <= (own.bottom - 1) / kTileSize; ++tr) {
+            for (int tc = own.left / kTileSize; tc <= (own.right - 1) / kTileSize; ++tc) {
+                const Rect tile{short(tr * kTileSize), short(tc * kTileSize),
+                                short((tr + 1) * kTileSize), short((tc + 1) * kTileSize)};
+                Rect meet;
+                if (!SectRect(&tile, &own, &meet)) continue;
+                ITile* tl = l->pd->HoldTile(tc, tr, true);
+                if (!tl) return;
+                UInt32* px = tl->GetData();
+                std::fill(px, px + kTileSize * kTileSize, clear);
+                const Rect area{short(meet.top + l->origin_v), short(meet.left + l->origin_h),
+                                short(meet.bottom + l->origin_v), short(meet.right + l->origin_h)};
+                const Rect inside{short(meet.top - tile.top), short(meet.left - tile.left),
+                                  short(meet.bottom - tile.top), short(meet.right - tile.left)};
+                render_shape(s, area, 1, px, kTileSize, kTileSize, inside, stroke, true, false);
+                tl->Unpin();
+            }
+        }
+    }
+    l->selected = 0;
+    l->name = s->name;
+    l->opacity = stroke ? s->stroke_opacity : s->fill_opacity;
+    l->layer_flags[kLayerFresh] = 1;
+}
+
+namespace {
+
+// A layer's paths are in its own coordinates.
+void move_paths(layer* l) {
+    if (!l->friskets.next) return;
+    long offset[2] = {-long(l->origin_h) * 65536, -long(l->origin_v) * 65536};
+    translate_frisket_queue(&l->friskets, offset);
+}
+
+}  // namespace
+
+bool rasterize_shape_into_floaters(shape* s, layer** fill, layer** stroke) {
+    if (fill) *fill = nullptr;
+    if (stroke) *stroke = nullptr;
+    if (!s || !fill || !stroke) return false;
+    const bool filled = s->flags & kShapeFilled;
+    const bool stroked = (s->flags & kShapeStroked) && s->stroke_width > 0;
+    if ((!filled && !stroked) || s->count == 1) return false;
+    shape_bounds(s);
+    const Rect r = s->bounds;
+    if (r.bottom <= r.top || r.right <= r.left) return false;
+    canvas* c = canvas::main_buffer;
+    auto make = [&](bool for_stroke) -> layer* {
+        layer* l = make_floating_picture(c, &r, 0xFF000000);
+        if (!l) return nullptr;
+        l->bounds = r;
+        l->origin_h = short(r.left - l->data_left);
+        l->origin_v = short(r.top - l->data_top);
+        if (!for_stroke) orient_shape(s, 1);
+        tile_render_shape(s, l, for_stroke);
+        l->composite_method = short(for_stroke ? (s->flags >> 26) & 0x3F : (s->flags >> 20) & 0x3F);
+        if (frisket* f = shape_to_frisket(s, for_stroke)) {
+            if (!l->friskets.next) initqueue(&l->friskets);
+            insqueue(l->friskets.previous, &f->link);
+        }
+        return l;
+    };
+    if (filled) {
+        *fill = make(false);
+        if (*fill) move_paths(*fill);
+        if (!*fill) return false;
+    }
+    if (stroked) {
+        *stroke = make(true);
+        if (*stroke) move_paths(*stroke);
+        if (!*stroke) return false;
+    }
+    return true;
+}
+
+void install_shape_composite_services(CompositeServices& s) {
+    s.render_shape = composite_render_shape;
+    s.rasterize_shape_into_floaters = rasterize_shape_into_floaters;
+    s.screen_render_shape = [](shape* sh, const COffsetAffine2D& t, UInt32* band, short rows,
+                               short columns, const Rect& clip, bool stroke) {
+        screen_render_shape(sh, t, band, columns, rows, clip, stroke);
+    };
+}
