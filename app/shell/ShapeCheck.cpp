@@ -13,6 +13,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "editing/shapes/ShapeCreation.h"
+#include "editing/shapes/ShapeDefaults.h"
 #include "editing/shapes/ShapePoints.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
@@ -34,18 +35,20 @@ namespace {
 
 constexpr UInt32 kStepTicks = 300;
 constexpr short kScriptVersionToken = 263;
+// What the shapes are drawn in: the rectangle filled, the oval filled and stroked 3 pixels wide.
+constexpr UInt32 kFillColour = 0x3060C0, kStrokeColour = 0xC03020;
 
 enum { kNew, kRectTool, kRectDrag, kOpen, kUndo, kOvalTool, kOvalDrag, kPlay, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the rectangle shape tool is the current tool",
     "a drag drew and erased the rectangle's exclusive-or outline and put a rectangle shape "
-    "layer with its name and the dragged outline on top",
+    "layer with its name and the dragged outline on top, shown filled in the window",
     "the Edit menu names the shape",
     "Edit > Undo took the shape layer away",
     "the oval shape tool is the current tool",
     "a drag drew and erased the oval's exclusive-or outline and put an oval shape layer with its "
-    "name and outline on top",
+    "name and outline on top, shown filled and stroked in the window",
     "the recording played its make_shape again and a token of unknown kind failed",
 };
 
@@ -234,8 +237,18 @@ void next() {
 void run_action(canvas* doc, int step) {
     switch (step) {
         case kNew: pick("File", "New..."); break;
-        case kRectTool: execute_command("Toolbox|Rectangular_Shape", CMDParams(0, 0, true)); break;
-        case kOvalTool: execute_command("Toolbox|Oval_Shape", CMDParams(0, 0, true)); break;
+        case kRectTool:
+            if (shape_defaults) shape_defaults->fill_color = kFillColour;
+            execute_command("Toolbox|Rectangular_Shape", CMDParams(0, 0, true));
+            break;
+        case kOvalTool:
+            if (shape_defaults) {
+                shape_defaults->flags |= kShapeStroked;
+                shape_defaults->stroke_color = kStrokeColour;
+                shape_defaults->stroke_width = 3 << 16;
+            }
+            execute_command("Toolbox|Oval_Shape", CMDParams(0, 0, true));
+            break;
         case kRectDrag: press_and_drag(doc, false); break;
         case kOvalDrag:
             if (!open_script_file() || !(gCheck->recording = token_start(0, 1))) {
@@ -284,13 +297,29 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const std::string wrong = wrong_outline(top_shape(doc), oval ? kShapeOval : kShapeRectangle,
                                                     gCheck->dragged, oval ? "Oval 2" : "Rectangle 1");
             need(wrong.empty(), wrong);
-            need(shown_at(doc, gCheck->dragged.left, gCheck->dragged.top, png) == gCheck->frame_before,
-                 "the drag's outline is still on the screen");
+            // The rectangle's fill covers the corner the outline passed through; the oval leaves
+            // it as it was. Either way a left-over exclusive-or outline would change it.
+            const Rect& d = gCheck->dragged;
+            const UInt32 corner = shown_at(doc, d.left, d.top, png);
+            char seen[120];
+            std::snprintf(seen, sizeof seen,
+                          "the drag's outline is still on the screen or the corner is not drawn "
+                          "(%06X)",
+                          unsigned(corner));
+            need(corner == (oval ? gCheck->frame_before : kFillColour), seen);
+            const int mid_x = (d.left + d.right) / 2, mid_y = (d.top + d.bottom) / 2;
+            need(shown_at(doc, mid_x, mid_y, "") == kFillColour, "the middle is not shown filled");
+            if (oval)
+                need(shown_at(doc, d.left, mid_y, "") == kStrokeColour,
+                     "the oval's leftmost point is not shown stroked");
             break;
         }
         case kOpen: need(undo_item().find("Make Shape") != std::string::npos, "the Undo item is \"" + undo_item() + "\""); break;
         case kUndo:
             need(top_layer(doc) == gCheck->top_before, "the shape layer is still in the stack");
+            need(shown_at(doc, (gCheck->dragged.left + gCheck->dragged.right) / 2,
+                          (gCheck->dragged.top + gCheck->dragged.bottom) / 2, png) == gCheck->frame_before,
+                 "the shape is still shown");
             need(doc->floating_picture == nullptr || doc->floating_picture->kind != kCruiserShape,
                  "a shape is still the current layer");
             break;

@@ -140,6 +140,24 @@ void all_segments(shape* s, const COffsetAffine2D& t, long height) {
         all_segments(member_shape(q), t, height);
 }
 
+// The converter is exact for outer contours running clockwise on screen: the edges of a fill
+// running the other way go in reversed, which keeps its members' directions relative to it.
+class ReversedEdges : public CScanConverterBase {
+public:
+    explicit ReversedEdges(CScanConverterBase* to) : to_(to) {}
+    bool StartRender(bool non_zero, long width, long height) override {
+        return to_->StartRender(non_zero, width, height);
+    }
+    bool AddEdge(long x0, long y0, long x1, long y1) override { return to_->AddEdge(x1, y1, x0, y0); }
+    bool AddEdge(float x0, float y0, float x1, float y1) override {
+        return to_->AddEdge(x1, y1, x0, y0);
+    }
+    bool Render(void* context, ScanSpanProc span) override { return to_->Render(context, span); }
+
+private:
+    CScanConverterBase* to_;
+};
+
 // The shape drawn through t into the buffer, clipped to clip (buffer pixels).
 void render_through(shape* s, const COffsetAffine2D& t, UInt32* pixels, short width,
                     short height, const Rect& clip, bool stroke, bool replace, bool mask_only) {
@@ -162,6 +180,12 @@ void render_through(shape* s, const COffsetAffine2D& t, UInt32* pixels, short wi
     if (r.bottom <= r.top || r.right <= r.left) return;
     const bool non_zero = stroke || !(s->flags & kShapeEvenOdd);
     if (!the_scan_converter->StartRender(non_zero, r.right - r.left, r.bottom - r.top)) return;
+    CScanConverterBase* const converter = the_scan_converter;
+    // The transform may mirror the picture, turning the outline's direction on screen.
+    const bool mirrored = SInt64(t.m00) * t.m11 - SInt64(t.m01) * t.m10 < 0;
+    ReversedEdges reversed(converter);
+    // The stroke outline's rings come out the right way whatever the outline's direction.
+    if (!stroke && (shape_orientation(s) == 1) != mirrored) the_scan_converter = &reversed;
     if (stroke) {
         OutlineSegments(s, t, r);
     } else {
@@ -169,6 +193,7 @@ void render_through(shape* s, const COffsetAffine2D& t, UInt32* pixels, short wi
         moved.Translate(CFixedVector2(-SInt64(r.left) * 65536, -SInt64(r.top) * 65536));
         all_segments(s, moved, r.bottom - r.top);
     }
+    the_scan_converter = converter;
     const UInt16 opacity = stroke ? s->stroke_opacity : s->fill_opacity;
     SpanContext k{pixels + long(r.top) * width + r.left,
                   width,
@@ -182,7 +207,7 @@ void render_through(shape* s, const COffsetAffine2D& t, UInt32* pixels, short wi
                   short(stroke ? (s->flags >> 26) & 0x3F : (s->flags >> 20) & 0x3F),
                   opacity == 0xFFFF ? kOne : Fixed(opacity)};
     float_combine_setup_shapes(s, stroke);
-    the_scan_converter->Render(&k, rsscanproc);
+    converter->Render(&k, rsscanproc);
 }
 
 // The compositor's form: dest holds rows × columns pixels whose first is document point (top,

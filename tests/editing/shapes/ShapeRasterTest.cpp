@@ -68,6 +68,15 @@ TEST_F(ShapeRaster, CoverageIsTheExactAreaInReplaceAndMaskOnlyModes) {
     EXPECT_NEAR(b.t(4, 3), 159, 1);       // 0.75 × 0.5 at the far corner
     EXPECT_EQ(b.at(0, 0), 0x00FFFFFFu);  // beyond its bounds
 
+    // Whole-pixel edges cover their pixels fully, the first row and column included.
+    shape* whole = Filled(Polygon({{1, 1}, {1, 4}, {5, 4}, {5, 1}}));
+    Buffer w(6, 5, 0x00FFFFFF);
+    Draw(whole, w, false, true, false);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(w.at(x, y), x >= 1 && x < 5 && y >= 1 && y < 4 ? kColour : 0x00FFFFFFu) << x << "," << y;
+    dispose_cruiser(whole);
+
     Buffer m(6, 5, 0xC8123456);  // transparency 200
     Draw(s, m, false, false, true);
     EXPECT_EQ(m.at(2, 2), 0x00123456u);  // full coverage clears it, colour kept
@@ -103,6 +112,16 @@ TEST_F(ShapeRaster, StrokesCoverTheirBandAndNothingIsDrawnAtFillOpacityZero) {
     EXPECT_EQ(b.t(6, 6), 255u);
     EXPECT_EQ(b.at(1, 1), 0x00AA0000u);  // the mitred corner
     EXPECT_EQ(b.t(0, 0), 255u);
+
+    // The same square running the other way round draws the same pixels, fill and stroke.
+    shape* other = Stroked(Filled(Polygon({{2, 2}, {2, 10}, {10, 10}, {10, 2}})), 2);
+    for (bool stroke : {false, true}) {
+        Buffer one(12, 12, 0xFF000000), two(12, 12, 0xFF000000);
+        Draw(s, one, stroke, true, false);
+        Draw(other, two, stroke, true, false);
+        EXPECT_EQ(one.px, two.px) << stroke;
+    }
+    dispose_cruiser(other);
 
     s->fill_opacity = 0;
     Buffer none(12, 12, 0x01020304);
