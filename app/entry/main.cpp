@@ -113,6 +113,7 @@
 #include "scripts/text/ScriptTextInput.h"
 #include "tools/commands/CloneCommands.h"
 #include "tools/cursor/CCursor.h"
+#include "tools/shapes/CurveDrawing.h"
 #include "window/display/MacEditArea.h"
 #include "tools/stroke/PointSpooler.h"
 #include "window/document/DocumentCreation.h"
@@ -145,6 +146,7 @@ void install_composite_model_services() {
     install_edit_area_composite_services(s);
     install_selection_composite_services(s);
     install_shape_composite_services(s);
+    install_shape_overlay_composite_services(s);
     install_composite_services(&s);
 }
 

@@ -37,18 +37,21 @@ constexpr UInt32 kStepTicks = 300;
 constexpr short kScriptVersionToken = 263;
 // What the shapes are drawn in: the rectangle filled, the oval filled and stroked 3 pixels wide.
 constexpr UInt32 kFillColour = 0x3060C0, kStrokeColour = 0xC03020;
+// The colour control points are drawn in over a selected shape.
+constexpr UInt32 kPointColour = 0x6060FF;
 
 enum { kNew, kRectTool, kRectDrag, kOpen, kUndo, kOvalTool, kOvalDrag, kPlay, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the rectangle shape tool is the current tool",
     "a drag drew and erased the rectangle's exclusive-or outline and put a rectangle shape "
-    "layer with its name and the dragged outline on top, shown filled in the window",
+    "layer with its name and the dragged outline on top, shown filled in the window with its "
+    "control points",
     "the Edit menu names the shape",
     "Edit > Undo took the shape layer away",
     "the oval shape tool is the current tool",
     "a drag drew and erased the oval's exclusive-or outline and put an oval shape layer with its "
-    "name and outline on top, shown filled and stroked in the window",
+    "name and outline on top, shown filled and stroked in the window with its control points",
     "the recording played its make_shape again and a token of unknown kind failed",
 };
 
@@ -297,21 +300,35 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const std::string wrong = wrong_outline(top_shape(doc), oval ? kShapeOval : kShapeRectangle,
                                                     gCheck->dragged, oval ? "Oval 2" : "Rectangle 1");
             need(wrong.empty(), wrong);
-            // The rectangle's fill covers the corner the outline passed through; the oval leaves
-            // it as it was. Either way a left-over exclusive-or outline would change it.
+            // The oval leaves the corner the outline passed through as it was, and the
+            // rectangle's fill covers the row below its top edge (the edge itself carries the
+            // selected shape's outline): a left-over exclusive-or outline would change either.
             const Rect& d = gCheck->dragged;
-            const UInt32 corner = shown_at(doc, d.left, d.top, png);
+            const int mid_x = (d.left + d.right) / 2, mid_y = (d.top + d.bottom) / 2;
+            const UInt32 edge =
+                oval ? shown_at(doc, d.left, d.top, png) : shown_at(doc, mid_x, d.top + 1, png);
             char seen[120];
             std::snprintf(seen, sizeof seen,
-                          "the drag's outline is still on the screen or the corner is not drawn "
+                          "the drag's outline is still on the screen or the edge is not drawn "
                           "(%06X)",
-                          unsigned(corner));
-            need(corner == (oval ? gCheck->frame_before : kFillColour), seen);
-            const int mid_x = (d.left + d.right) / 2, mid_y = (d.top + d.bottom) / 2;
+                          unsigned(edge));
+            need(edge == (oval ? gCheck->frame_before : kFillColour), seen);
             need(shown_at(doc, mid_x, mid_y, "") == kFillColour, "the middle is not shown filled");
+            // Just below its leftmost anchor the oval's stroke covers the pixel on the edge.
             if (oval)
-                need(shown_at(doc, d.left, mid_y, "") == kStrokeColour,
-                     "the oval's leftmost point is not shown stroked");
+                need(shown_at(doc, d.left, mid_y + 6, "") == kStrokeColour,
+                     "the oval's left side is not shown stroked");
+            // The selected shape's first anchor is framed in the point colour: the frame's
+            // twelve pixels lie in the five by five around it, more than its outline covers.
+            shape* top = top_shape(doc);
+            if (const control_point* cp = top ? shape_points(top) : nullptr) {
+                int framed = 0;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx)
+                        framed += shown_at(doc, (cp[0].anchor.x >> 16) + dx,
+                                           (cp[0].anchor.y >> 16) + dy, "") == kPointColour;
+                need(framed >= 12, "the selected shape's control points are not shown");
+            }
             break;
         }
         case kOpen: need(undo_item().find("Make Shape") != std::string::npos, "the Undo item is \"" + undo_item() + "\""); break;

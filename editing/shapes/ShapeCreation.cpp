@@ -54,8 +54,8 @@ void link_new_shape(canvas* c, shape* s) {
     set_active_cruiser(s);
     c->changed = true;
     layers_changed();
-    Rect area = s->bounds;
-    inval_picture_rect(c, &area);
+    // With its handles: a selected shape shows its control points.
+    inval_shape_with_wings(s);
     if (document_services().set_cursor) document_services().set_cursor(-1);
 }
 
