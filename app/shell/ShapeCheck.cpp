@@ -13,6 +13,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "editing/shapes/ShapeCreation.h"
+#include "editing/shapes/PathPicking.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "editing/shapes/ShapePoints.h"
 #include "platform/ae/AppleEvents.h"
@@ -51,7 +52,8 @@ const char* const kSaid[kStepCount] = {
     "Edit > Undo took the shape layer away",
     "the oval shape tool is the current tool",
     "a drag drew and erased the oval's exclusive-or outline and put an oval shape layer with its "
-    "name and outline on top, shown filled and stroked in the window with its control points",
+    "name and outline on top, shown filled and stroked in the window with its control points, "
+    "and the hit test finds its anchors, handles and segments under the pointer",
     "the recording played its make_shape again and a token of unknown kind failed",
 };
 
@@ -132,6 +134,44 @@ void press_and_drag(canvas* doc, bool oval) {
     InjectMouse(kEventMouseUp, b.h, b.v);
     // At full view scale the rectangle covers the pixel under the pointer too.
     gCheck->dragged = {short(y0), short(x0), short(y1 + 1), short(x1 + 1)};
+}
+
+// The picture point a click at the window pixel of picture pixel (x, y) gives.
+BPoint clicked(canvas* doc, int x, int y) {
+    Point p{short(y), short(x)}, w{0, 0};
+    doc->edit_area->picture_point_to_window_point(&p, &w);
+    long f[2];
+    doc->edit_area->window_point_to_picture_fixed(&w, f);
+    return {SInt32(f[0]), SInt32(f[1])};
+}
+
+// The hit test finds the oval's anchors under the pointer, a handle only once its segment is
+// selected, and the path pick its segment between two anchors. Empty when all is so.
+std::string hits_under_the_pointer(canvas* doc, shape* s) {
+    control_point* cp = shape_points(s);
+    const BPoint a1 = cp[1].anchor;
+    if (!vpi_hit_test(doc, clicked(doc, (a1.x >> 16) + 2, (a1.y >> 16) - 3)) || vpi_shape != s ||
+        vpi_cp_index != 1 || vpi_point_code != kHitAnchor)
+        return "no hit on the anchor under the pointer";
+    const BPoint h = cp[1].c1;
+    const BPoint near_handle = clicked(doc, h.x >> 16, h.y >> 16);
+    if (vpi_hit_test(doc, near_handle) && vpi_point_code != kHitAnchor)
+        return "a handle of an unselected segment was hit";
+    cp[1].flags |= kCPSegmentSelected;
+    const bool handle = vpi_hit_test(doc, near_handle) && vpi_point_code == kHitFirstControl;
+    cp[1].flags &= ~kCPSegmentSelected;
+    if (!handle) return "no hit on the selected segment's handle";
+    // The bottom of the oval, a quarter of the way round from its first anchor.
+    cruiser* layer = nullptr;
+    short index = -1;
+    Fixed t = 0;
+    shape* holder = nullptr;
+    const BPoint bottom = cp[0].anchor;
+    if (!rt_pick_path(doc, clicked(doc, (bottom.x >> 16) + 8, (bottom.y >> 16)), 2 << 16, &layer,
+                      &index, &t, &holder) ||
+        layer != s || index != 0 || t <= 0 || t >= 0x8000)
+        return "the path pick missed the first segment near its start";
+    return {};
 }
 
 bool open_script_file() {
@@ -328,6 +368,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                         framed += shown_at(doc, (cp[0].anchor.x >> 16) + dx,
                                            (cp[0].anchor.y >> 16) + dy, "") == kPointColour;
                 need(framed >= 12, "the selected shape's control points are not shown");
+                if (oval) need(hits_under_the_pointer(doc, top).empty(), hits_under_the_pointer(doc, top));
             }
             break;
         }
