@@ -13,6 +13,8 @@
 #include "document/compositing/CombineSetup.h"
 #include "document/compositing/CompositeServices.h"
 #include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoChanges.h"
+#include "editing/shapes/ControlPointServices.h"
 #include "editing/shapes/ShapeOutline.h"
 #include "editing/shapes/ShapePoints.h"
 #include "editing/shapes/ShapeSelection.h"
@@ -336,6 +338,45 @@ bool rasterize_shape_into_floaters(shape* s, layer** fill, layer** stroke) {
         *stroke = make(true);
         if (*stroke) move_paths(*stroke);
         if (!*stroke) return false;
+    }
+    return true;
+}
+
+bool shape_to_floater(shape* s) {
+    canvas* c = canvas::main_buffer;
+    if (!s || !c || !s->link.next) return false;
+    const bool filled = s->flags & kShapeFilled;
+    const bool stroked = (s->flags & kShapeStroked) && s->stroke_width > 0;
+    if ((!filled && !stroked) || s->count <= 1) return false;
+    inval_shape_with_wings(s);
+    layer *fill = nullptr, *stroke = nullptr;
+    if (!rasterize_shape_into_floaters(s, &fill, &stroke)) {
+        for (layer* l : {fill, stroke})
+            if (l) dispose_picture_scrap(l);
+        return false;
+    }
+    layer_mask* mask = s->mask;
+    s->mask = nullptr;
+    const bool was_selected = s->selected;
+    queue* after = &s->link;
+    layer* current = nullptr;
+    for (layer* l : {fill, stroke}) {
+        if (!l) continue;
+        insqueue(after, &l->link);
+        add_undo_insert(l, c, c);
+        after = &l->link;
+        Rect area = l->bounds;
+        inval_picture_rect(c, &area);
+        current = l;
+    }
+    if (!add_undo_delete(s, nullptr)) {
+        remqueue(&s->link);
+        dispose_cruiser(s);
+    }
+    if (current) {
+        current->mask = mask;
+        current->SetCacheDirty(true);
+        if (was_selected) set_floating_picture(c, current);
     }
     return true;
 }

@@ -9,6 +9,11 @@
 #include "document/compositing/Composite.h"
 #include "document/compositing/CompositeServices.h"
 #include "document/compositing/TestLayers.h"
+#include "document/undo/UndoChanges.h"
+#include "document/undo/UndoFixture.h"
+#include "document/undo/UndoPerform.h"
+#include "editing/selection/FrisketRender.h"
+#include "editing/selection/SelectionRecords.h"
 #include "editing/shapes/ShapeMaker.h"
 #include "editing/shapes/ShapeSelection.h"
 #include "editing/shapes/ShapeWalker.h"
@@ -259,6 +264,73 @@ TEST_F(ShapeLayers, CompositedReadsShowShapeLayers) {
     EXPECT_EQ(row[9] & 0xFFFFFF, 0xAA0000u);  // the stroke
     EXPECT_EQ(row[300] & 0xFFFFFF, kColour);
     EXPECT_EQ(row[599] & 0xFFFFFF, kColour);
+}
+
+class ShapeConversions : public UndoTest {
+protected:
+    void SetUp() override {
+        UndoTest::SetUp();
+        // Layers free their selection paths through the selection's services.
+        DocumentServices services{};
+        install_selection_document_services(services);
+        install_document_services(&services);
+        ASSERT_TRUE(init_render_shape());
+        doc = Doc(300, 300, 0x00FFFFFF);
+    }
+    void TearDown() override {
+        if (doc->friskets.next) free_frisket_queue(&doc->friskets);
+        UndoTest::TearDown();
+    }
+    cruiser* At(int i) {
+        queue* q = doc->children.next;
+        while (i-- > 0 && q != &doc->children) q = q->next;
+        return q == &doc->children ? nullptr : cruiser::FromLink(q);
+    }
+    canvas* doc = nullptr;
+};
+
+// The shape gives way to its fill layer with its stroke layer above, in its place; undo brings
+// it back.
+TEST_F(ShapeConversions, AShapeBecomesImageLayersWithUndo) {
+    layer* below = Layer(doc, 300, 300, 0xFF000000);
+    shape* s = Stroked(Filled(Polygon({{40, 40}, {80, 40}, {80, 80}, {40, 80}})), 2);
+    doc->AppendChild(s);
+    layer* above = Layer(doc, 300, 300, 0xFF000000);
+    ASSERT_TRUE(init_operations_undo(1, doc));
+    ASSERT_TRUE(shape_to_floater(s));
+    done_with_undo();
+    ASSERT_EQ(countqueue(&doc->children), 4);
+    EXPECT_EQ(At(0), below);
+    auto* fill = static_cast<layer*>(At(1));
+    auto* stroke = static_cast<layer*>(At(2));
+    EXPECT_EQ(At(3), above);
+    ASSERT_EQ(fill->kind, kCruiserPicture);
+    EXPECT_EQ(Get(fill->pd, 60 - fill->origin_v, 60 - fill->origin_h), kColour);
+    EXPECT_EQ(Get(stroke->pd, 60 - stroke->origin_v, 39 - stroke->origin_h), 0x00AA0000u);
+    undo(false);
+    ASSERT_EQ(countqueue(&doc->children), 3);
+    EXPECT_EQ(At(1), s);
+    redo();
+    EXPECT_EQ(countqueue(&doc->children), 4);
+
+    shape* bare = Polygon({{5, 5}, {9, 5}, {9, 9}});
+    doc->AppendChild(bare);
+    EXPECT_FALSE(shape_to_floater(bare));  // neither filled nor stroked
+    EXPECT_EQ(countqueue(&doc->children), 5);
+}
+
+// A shape made the selection leaves the stack for undo to bring back.
+TEST_F(ShapeConversions, AShapeTurnedIntoTheSelectionComesBackWithUndo) {
+    shape* s = Filled(Polygon({{10, 10}, {30, 10}, {30, 30}, {10, 30}}));
+    doc->AppendChild(s);
+    ASSERT_TRUE(init_operations_undo(1, doc));
+    ASSERT_TRUE(shape_to_selection(doc, s, 0, true, false));
+    done_with_undo();
+    EXPECT_EQ(countqueue(&doc->children), 0);
+    EXPECT_EQ(Get(doc->pd, 20, 20) >> 24, 0u);  // selected
+    undo(false);
+    ASSERT_EQ(countqueue(&doc->children), 1);
+    EXPECT_EQ(At(0), s);
 }
 
 TEST(ShapeFrisket, TheStrokeOutlineBecomesASelectionPath) {
