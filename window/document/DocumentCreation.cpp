@@ -449,18 +449,4 @@ void install_window_document_services(DocumentServices& s) {
         c->edit_area->picture_rect_to_window_rect(&p, &w);
         c->edit_area->InvalidateWindow(w);
     };
-    // A picture area (of the layer's own plane when one is given; none: everything) is drawn
-    // again from the document.
-    s.inval_back = [](canvas* c, cruiser* layer, Rect* area, bool, bool) {
-        if (!c || !c->edit_area) return;
-        if (!area) {
-            c->edit_area->Invalidate();
-            return;
-        }
-        Rect p = *area;
-        if (layer) OffsetRect(&p, layer->origin_h, layer->origin_v);
-        Rect w;
-        c->edit_area->picture_rect_to_window_rect(&p, &w);
-        c->edit_area->InvalidateWindow(w);
-    };
 }
