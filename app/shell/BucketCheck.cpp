@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr UInt32 kStepTicks = 300;
 constexpr UInt32 kPaper = 0x00FFFFFF, kRing = 0x00202080, kFill = 0x0000C040;
 constexpr UInt32 kCelRing = 0x00A02020;  // the layer's ring, told apart from the canvas's on screen
 constexpr int kInset = 12;  // the ring's distance from the picture's edge
@@ -65,14 +64,7 @@ const char* const kSaid[kStepCount] = {
     "Edit > Undo: the layer's inside is transparent again",
 };
 
-struct Check {
-    std::string folder;
-    int step = 0;
-    bool started = false;
-    UInt32 since = 0;
-    int waits = 0;
-    bool passed = true;
-    std::unique_ptr<DialogAnswerer> answers;
+struct Check : CheckProgress {
     std::vector<UInt32> planes;  // the painted canvas's colours
     UInt32 centre_shown = 0;     // the screen at the click before the fill
     user_mask* channel = nullptr;
@@ -87,7 +79,6 @@ void fail(const std::string& why) {
     say("bucket check: " + why);
 }
 
-canvas* (&document)() = check_document;
 
 void pick(const std::string& title, const std::string& item) {
     if (!check_pick_menu(gCheck->answers, title, item))
@@ -197,13 +188,6 @@ bool within_drag(canvas* doc, int x, int y) {
 }
 
 void finish() { check_finish("bucket", gCheck->passed, gCheck->answers); }
-
-void next() {
-    ++gCheck->step;
-    gCheck->started = false;
-    gCheck->since = TickCount();
-    gCheck->waits = 0;
-}
 
 void run_action(canvas* doc, int step) {
     switch (step) {
@@ -379,53 +363,16 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     return out;
 }
 
-void at_wait(const EventRecord&) {
-    Check& c = *gCheck;
-    canvas* doc = document();
-    ++c.waits;
-    if (c.step >= kStepCount) return;
-    if (!c.started) {
-        if (c.step != kNew && !doc) {
-            fail("no document");
-            finish();
-            return;
-        }
-        run_action(doc, c.step);
-        c.started = true;
-        c.since = TickCount();
-        return;
-    }
-    if (TickCount() - c.since < 20 || c.waits < 10) return;
-    if (c.step == kNew) {
-        if (!doc) {
-            if (TickCount() - c.since > kStepTicks) {
-                fail("File > New made no document window");
-                finish();
-            }
-            return;
-        }
-        say(kSaid[kNew]);
-        next();
-        return;
-    }
-    const std::string png = c.folder + "/bucket" + std::to_string(c.step) + ".png";
-    const std::string missing = unseen(doc, c.step, png);
-    say(std::string(kSaid[c.step]) + " (" + png + ")");
-    if (!missing.empty()) fail(std::string("not seen: ") + kSaid[c.step] + ": " + missing);
-    next();
-    if (c.step == kStepCount) finish();
-}
+const CheckSteps kSteps{"bucket", kSaid, kStepCount, run_action, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 
 }  // namespace
 
 void start_bucket_check(const std::string& folder) {
     static Check check;
-    check.folder = folder;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
     gCheck = &check;
-    check.since = TickCount();
-    SetMainLoopWaitObserver(at_wait);
+    check_begin(check, folder, at_wait);
 }
 
 bool bucket_check_started() { return gCheck != nullptr; }

@@ -102,3 +102,41 @@ int check_new_document(const CheckProgress& check) {
 void check_finish(CheckProgress& check, const std::string& name) {
     check_finish(name, check.passed, check.answers);
 }
+
+void check_steps_wait(CheckProgress& c, const CheckSteps& steps) {
+    auto fail = [&](const std::string& why) {
+        c.passed = false;
+        check_say(std::string(steps.name) + " check: " + why);
+    };
+    canvas* doc = check_document();
+    ++c.waits;
+    if (c.step >= steps.count) return;
+    if (!c.started) {
+        if (c.step != 0 && !doc) {
+            fail("no document");
+            steps.finish();
+            return;
+        }
+        steps.run(doc, c.step);
+        check_started(c);
+        return;
+    }
+    if (!check_settled(c)) return;
+    if (c.step == 0) {
+        const int made = check_new_document(c);
+        if (made < 0) {
+            fail("File > New made no document window");
+            steps.finish();
+        }
+        if (made <= 0) return;
+        check_say(steps.said[0]);
+        check_next(c);
+        return;
+    }
+    const std::string png = c.folder + "/" + steps.name + std::to_string(c.step) + ".png";
+    const std::string missing = steps.unseen(doc, c.step, png);
+    check_say(std::string(steps.said[c.step]) + " (" + png + ")");
+    if (!missing.empty()) fail(std::string("not seen: ") + steps.said[c.step] + ": " + missing);
+    check_next(c);
+    if (c.step == steps.count) steps.finish();
+}

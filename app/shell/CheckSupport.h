@@ -56,3 +56,17 @@ bool check_settled(const CheckProgress& check);
 int check_new_document(const CheckProgress& check);
 // check_finish with the check's own result and answers.
 void check_finish(CheckProgress& check, const std::string& name);
+
+// A check of numbered steps, the first making the document through File > New: each step's
+// action runs at one wait, and once it has settled the step is said and what its screen grab
+// "<folder>/<name><step>.png" did not show ("" when all of it showed) fails the check.
+struct CheckSteps {
+    const char* name;             // in the report and the grabs' names
+    const char* const* said;      // what each step does
+    int count;
+    void (*run)(canvas* doc, int step);
+    std::string (*unseen)(canvas* doc, int step, const std::string& png);
+    void (*finish)();
+};
+// One main-loop wait of such a check.
+void check_steps_wait(CheckProgress& check, const CheckSteps& steps);

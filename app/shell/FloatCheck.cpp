@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr UInt32 kStepTicks = 300;
 
 enum { kNew, kPaint, kAll, kFloat, kOpen, kUndo, kAllAgain, kCopy, kOpenAgain, kUndoCopy, kStepCount };
 const char* const kSaid[kStepCount] = {
@@ -41,14 +40,7 @@ const char* const kSaid[kStepCount] = {
     "Edit > Undo: the copied floater is gone and the canvas is as it was",
 };
 
-struct Check {
-    std::string folder;
-    int step = 0;
-    bool started = false;
-    UInt32 since = 0;
-    int waits = 0;
-    bool passed = true;
-    std::unique_ptr<DialogAnswerer> answers;
+struct Check : CheckProgress {
     std::vector<UInt32> shown;    // the screen over the painted canvas
     std::vector<UInt32> planes;   // the canvas's pixels before the float
 };
@@ -139,13 +131,6 @@ void finish() {
     SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
 }
 
-void next() {
-    ++gCheck->step;
-    gCheck->started = false;
-    gCheck->since = TickCount();
-    gCheck->waits = 0;
-}
-
 void run_action(canvas* doc, int step) {
     switch (step) {
         case kNew: pick("File", "New..."); break;
@@ -205,54 +190,21 @@ std::string unseen(canvas* doc, int step, const std::vector<UInt32>& grid) {
     return out;
 }
 
-void at_wait(const EventRecord&) {
-    Check& c = *gCheck;
-    canvas* doc = document();
-    ++c.waits;
-    if (c.step >= kStepCount) return;
-    if (!c.started) {
-        if (c.step != kNew && !doc) {
-            fail("no document");
-            finish();
-            return;
-        }
-        run_action(doc, c.step);
-        c.started = true;
-        c.since = TickCount();
-        return;
-    }
-    if (TickCount() - c.since < 20 || c.waits < 10) return;
-    if (c.step == kNew) {
-        if (!doc) {
-            if (TickCount() - c.since > kStepTicks) {
-                fail("File > New made no document window");
-                finish();
-            }
-            return;
-        }
-        say(kSaid[kNew]);
-        next();
-        return;
-    }
-    const std::string png = c.folder + "/float" + std::to_string(c.step) + ".png";
-    const std::vector<UInt32> grid = screen_grid(doc, png);
-    const std::string missing = unseen(doc, c.step, grid);
-    say(std::string(kSaid[c.step]) + " (" + png + ")");
-    if (!missing.empty()) fail(std::string("not seen: ") + kSaid[c.step] + ": " + missing);
-    next();
-    if (c.step == kStepCount) finish();
+// What the step's screen grab, written to png, and the document show against what it should.
+std::string unseen_in_grab(canvas* doc, int step, const std::string& png) {
+    return unseen(doc, step, screen_grid(doc, png));
 }
+
+const CheckSteps kSteps{"float", kSaid, kStepCount, run_action, unseen_in_grab, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 
 }  // namespace
 
 void start_float_check(const std::string& folder) {
     static Check check;
-    check.folder = folder;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
     gCheck = &check;
-    check.since = TickCount();
-    SetMainLoopWaitObserver(at_wait);
+    check_begin(check, folder, at_wait);
 }
 
 bool float_check_started() { return gCheck != nullptr; }

@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr UInt32 kStepTicks = 300;
 constexpr short kScriptVersionToken = 263;
 // What the shapes are drawn in: the rectangle filled, the oval filled and stroked 3 pixels wide.
 constexpr UInt32 kFillColour = 0x3060C0, kStrokeColour = 0xC03020;
@@ -57,14 +56,7 @@ const char* const kSaid[kStepCount] = {
     "the recording played its make_shape again and a token of unknown kind failed",
 };
 
-struct Check {
-    std::string folder;
-    int step = 0;
-    bool started = false;
-    UInt32 since = 0;
-    int waits = 0;
-    bool passed = true;
-    std::unique_ptr<DialogAnswerer> answers;
+struct Check : CheckProgress {
     Rect dragged{0, 0, 0, 0};   // the picture rectangle the current drag frames
     UInt32 frame_before = 0;   // the screen at the outline's corner before the drag
     cruiser* top_before = nullptr;
@@ -270,13 +262,6 @@ void finish() {
     SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
 }
 
-void next() {
-    ++gCheck->step;
-    gCheck->started = false;
-    gCheck->since = TickCount();
-    gCheck->waits = 0;
-}
-
 void run_action(canvas* doc, int step) {
     switch (step) {
         case kNew: pick("File", "New..."); break;
@@ -395,53 +380,16 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     return out;
 }
 
-void at_wait(const EventRecord&) {
-    Check& c = *gCheck;
-    canvas* doc = document();
-    ++c.waits;
-    if (c.step >= kStepCount) return;
-    if (!c.started) {
-        if (c.step != kNew && !doc) {
-            fail("no document");
-            finish();
-            return;
-        }
-        run_action(doc, c.step);
-        c.started = true;
-        c.since = TickCount();
-        return;
-    }
-    if (TickCount() - c.since < 20 || c.waits < 10) return;
-    if (c.step == kNew) {
-        if (!doc) {
-            if (TickCount() - c.since > kStepTicks) {
-                fail("File > New made no document window");
-                finish();
-            }
-            return;
-        }
-        say(kSaid[kNew]);
-        next();
-        return;
-    }
-    const std::string png = c.folder + "/shape" + std::to_string(c.step) + ".png";
-    const std::string missing = unseen(doc, c.step, png);
-    say(std::string(kSaid[c.step]) + " (" + png + ")");
-    if (!missing.empty()) fail(std::string("not seen: ") + kSaid[c.step] + ": " + missing);
-    next();
-    if (c.step == kStepCount) finish();
-}
+const CheckSteps kSteps{"shape", kSaid, kStepCount, run_action, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 
 }  // namespace
 
 void start_shape_check(const std::string& folder) {
     static Check check;
-    check.folder = folder;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
     gCheck = &check;
-    check.since = TickCount();
-    SetMainLoopWaitObserver(at_wait);
+    check_begin(check, folder, at_wait);
 }
 
 bool shape_check_started() { return gCheck != nullptr; }
