@@ -1,132 +1,171 @@
 #include "framework/controls/Dialog.h"
 
-#include "core/KVCharacters.h"
+#include <sys/stat.h>
+
 #include "core/KVStringUTF8.h"
-#include "core/files/MacKVFile.h"
 #include "framework/FrameworkServices.h"
+#include "framework/XMLFileReading.h"
 #include "framework/controls/Button.h"
+#include "framework/controls/Group.h"
 #include "framework/data/DataCheckpoint.h"
 #include "framework/items/ItemFactory.h"
-#include "framework/layout/Units.h"
+#include "framework/strings/StringTable.h"
 
 namespace Vexlo::Lumivar::Framework {
 
 namespace {
-constexpr long kButtonWidth = 80;
-constexpr long kButtonHeight = 20;
+// "true" asks for the button and "default" makes it the one Return presses; one value may
+// hold both words.
+void read_button(const std::string& value, bool& has, bool& isDefault) {
+    has = value.find("true") != std::string::npos;
+    isDefault = value.find("default") != std::string::npos;
+}
 
-void read_padding(const std::string& text, long& field) {
-    if (text.empty()) return;
-    const long pixels = Units<long>::toPixels(text);
-    if (pixels >= 0) field = pixels;
+void read_caption(const std::string& value, const wchar_t* key, std::wstring& caption) {
+    caption = value.empty() ? String::Table::instance().getString(L"Dialogs", key)
+                            : Object::getInterfaceText(value);
+}
+
+void read_padding(const std::string& value, long& field) {
+    double number = double(field);
+    Object::readNumber(value, number);
+    field = long(number);
+}
+
+bool is_file(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 }  // namespace
+
+void Dialog::DialogButtonEventHandler::onClick(const IEventSender* sender,
+                                               const IEventArguments*) {
+    if (auto* button = dynamic_cast<const Button*>(sender)) mDialog->buttonWasClicked(button);
+}
 
 Dialog::Dialog(IFrameworkObject* parent) : Object(parent) {}
 
 void Dialog::initializeAttributes(Attributes& a) {
     Object::initializeAttributes(a);
-    mOKKind = a["ok-button"];
-    mCancelKind = a["cancel-button"];
-    if (!a["ok-caption"].empty()) mOKCaption = getInterfaceText(a["ok-caption"]);
-    if (!a["cancel-caption"].empty()) mCancelCaption = getInterfaceText(a["cancel-caption"]);
+    read_button(a["ok-button"], mHasOK, mOKDefault);
+    read_caption(a["ok-caption"], L"OK", mOKCaption);
+    read_caption(a["cancel-caption"], L"Cancel", mCancelCaption);
+    read_button(a["cancel-button"], mHasCancel, mCancelDefault);
+    const float unit = layout_base_unit();
+    mBorderPadding = long(unit);
+    mBetweenPadding = long(unit / 2);
     read_padding(a["border-padding"], mBorderPadding);
     read_padding(a["between-padding"], mBetweenPadding);
 }
 
 long Dialog::getDefaultX() const {
     const Rect screen = Rect::getScreenRect();
-    return screen.x + (screen.width - getDefaultWidth()) / 2;
+    const long width = mWidth == kNotSet ? getDefaultWidth() : mWidth;
+    return screen.x + (screen.width - width) / 2;
 }
 
 long Dialog::getDefaultY() const {
     const Rect screen = Rect::getScreenRect();
-    return screen.y + (screen.height - getDefaultHeight()) / 2;
+    const long height = mHeight == kNotSet ? getDefaultHeight() : mHeight;
+    return screen.y + (screen.height - height) / 2;
 }
 
-Button* Dialog::makeButton(const std::wstring& caption, bool isDefault, long x) {
-    auto* button =
-        dynamic_cast<Button*>(ItemFactory::instance()->createObject("button", mButtonGroup));
-    if (!button) return nullptr;
+Button* Dialog::makeButton(const std::wstring& caption, bool isDefault) {
+    IFrameworkObject* made = ItemFactory::instance()->createObject("button", mButtonGroup);
+    auto* button = dynamic_cast<Button*>(made);
+    if (!button) {
+        if (made) {
+            mButtonGroup->removeChild(made);
+            delete made;
+        }
+        return nullptr;
+    }
+    button->clickEvent()->registerForEvent(&mButtonHandler);
     button->setCaption(caption);
+    button->setTextAlignment(short(TextAlignment::kCenter | TextAlignment::kFit));
     button->setDefault(isDefault);
-    button->setFlowable(false);
-    button->create(Rect(x, 0, kButtonWidth, kButtonHeight), Button::kPushButton, nullptr, false);
+    button->create(Rect(0, 0, 1, 1), Button::kPushButton, nullptr, false);
+    // The button's own measure of its caption decides its size.
+    Rect r(0, 0, 1, 1);
+    button->validateRect(r);
+    button->moveAndSize(r);
     return button;
 }
 
 void Dialog::create() {
-    Object::create();
-    const bool ok = mOKKind == "true" || mOKKind == "default";
-    const bool cancel = mCancelKind == "true" || mCancelKind == "default";
-    if (!ok && !cancel) return;
-    // The group stands at the foot of the content, measured before the group exists; the
-    // client rectangle then leaves it room.
-    const Rect client = getClientRect();
-    mButtonGroup = createButtonGroup();
-    if (!mButtonGroup) return;
-    mButtonGroup->setFlowDirection(getButtonDirection());
-    mButtonGroup->setFlowable(false);
-    mButtonGroup->moveAndSize(0, client.height - kButtonHeight, client.width, kButtonHeight);
-    // Anchored to the right and the foot once placed: the client rectangle it would be
-    // anchored in already leaves it out.
-    mButtonGroup->setAnchorStyle(12);
-    mButtonGroup->create();
-    // Right to left: the first button at the right edge, the next to its left.
-    const bool rightToLeft = getButtonDirection() == kFlowRightToLeft;
-    long x = rightToLeft ? client.width - kButtonWidth : 0;
-    const long step = (kButtonWidth + mBetweenPadding) * (rightToLeft ? -1 : 1);
-    if (ok) {
-        mOKButton = makeButton(mOKCaption, mOKKind == "default", x);
-        x += step;
+    if (mHasOK || mHasCancel) {
+        IFrameworkObject* made = ItemFactory::instance()->createObject("group", this);
+        mButtonGroup = dynamic_cast<Group*>(made);
+        if (!mButtonGroup && made) {
+            removeChild(made);
+            delete made;
+        }
     }
-    if (cancel) mCancelButton = makeButton(mCancelCaption, mCancelKind == "default", x);
+    if (Group* group = mButtonGroup) {
+        // Not yet the dialog's button group: it is placed in the whole client area.
+        mButtonGroup = nullptr;
+        group->setAnchorStyle(kAnchorBottom | kAnchorRight);
+        group->setFlowDirection(getButtonDirection());
+        group->setFlowable(false);
+        group->setControlSpacingX(mBetweenPadding);
+        group->create();
+        mButtonGroup = group;
+        if (mHasOK) mOKButton = makeButton(mOKCaption, mOKDefault);
+        if (mHasCancel) mCancelButton = makeButton(mCancelCaption, mCancelDefault);
+        mButtonGroup = nullptr;
+        group->postCreate();
+        mButtonGroup = group;
+    }
+    Object::create();
 }
 
-Object* Dialog::createButtonGroup() {
-    IFrameworkObject* made = ItemFactory::instance()->createObject("container", this);
-    auto* group = dynamic_cast<Object*>(made);
-    if (made && !group) {
-        removeChild(made);
-        delete made;
+bool Dialog::layout() {
+    const bool laidOut = Object::layout();
+    if (laidOut && mButtonGroup) {
+        Group* group = mButtonGroup;
+        mButtonGroup = nullptr;
+        group->onParentSizeChanged();
+        mButtonGroup = group;
     }
-    return group;
+    return laidOut;
 }
 
 Button* Dialog::getDialogDefaultButton() const {
-    if (mOKButton && mOKButton->isDefault()) return mOKButton;
-    if (mCancelButton && mCancelButton->isDefault()) return mCancelButton;
+    if (mOKDefault && mOKButton) return mOKButton;
+    if (mCancelDefault && mCancelButton) return mCancelButton;
     return nullptr;
 }
 
 Button* Dialog::doModal() {
     DataCheckpoint checkpoint(this);
     checkpoint.MakeSnapshot();
+    mRunning = true;
     set_arrow_cursor();
     set_modal_menus(true);
-    mModal = true;
-    Button* result = performDoModal();
-    mModal = false;
+    Button* button = performDoModal();
     set_modal_menus(false);
-    if (!result || result != mOKButton) checkpoint.Restore();
-    return result;
+    // Only OK keeps what was changed while it ran.
+    if (!button || button != mOKButton) checkpoint.Restore();
+    mRunning = false;
+    return button;
 }
 
-void Dialog::buttonWasClicked(Button* button) {
-    if (button && (button == mOKButton || button == mCancelButton)) mClicked = button;
-    mModal = false;
+void Dialog::buttonWasClicked(const Button* button) {
+    if (button && (button == mOKButton || button == mCancelButton))
+        mClicked = const_cast<Button*>(button);
+    mRunning = false;
 }
 
 std::unique_ptr<Dialog> Dialog::load(const std::string& name) {
-    FSRef folder;
-    TKVStringUTF8 path;
-    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos ||
-        !layout_folder_ref(&folder) || !GetPathFromFSRef(path, &folder))
+    // A dialog's name is one file of the dialogs folder.
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
         return nullptr;
-    std::string full = path;
-    if (full.empty() || full.back() != '/') full += '/';
-    full += "Dialogs/" + name + ".xml";
-    IFrameworkObject* made = ItemFactory::instance()->loadLocal(TKVStringUTF8(full));
+    std::string file = "Framework/Dialogs/" + name;
+    if (file.size() < 4 || file.compare(file.size() - 4, 4, ".xml") != 0) file += ".xml";
+    TKVStringUTF8 path;
+    if (!getLocalizedResource(TKVStringUTF8(file.c_str()), path) || !is_file(std::string(path)))
+        return nullptr;
+    IFrameworkObject* made = ItemFactory::instance()->loadLocal(path);
     auto* dialog = dynamic_cast<Dialog*>(made);
     if (!dialog) delete made;
     return std::unique_ptr<Dialog>(dialog);

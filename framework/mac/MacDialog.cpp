@@ -2,8 +2,8 @@
 
 #include "core/KVCharacters.h"
 #include "framework/items/ItemFactory.h"
+#include "framework/controls/Group.h"
 #include "framework/mac/MacButton.h"
-#include "framework/mac/MacContainer.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
 
@@ -111,13 +111,15 @@ OSStatus Dialog::commandHandler(EventHandlerCallRef, EventRef event, void* data)
         return eventNotHandledErr;
     Mac::Button* control = platform_button(button);
     if (!control || !control->getControlRef()) return eventNotHandledErr;
-    SetKeyboardFocus(dialog->mWindow, control->getControlRef(), kControlFocusNoPart);
+    ClearKeyboardFocus(dialog->mWindow);
     dialog->buttonWasClicked(button);
-    QuitAppModalLoopForWindow(dialog->mWindow);
     return noErr;
 }
 
-Object* Dialog::createButtonGroup() { return new Container(this); }
+void Dialog::buttonWasClicked(const Framework::Button* button) {
+    Framework::Dialog::buttonWasClicked(button);
+    if (mWindow) QuitAppModalLoopForWindow(mWindow);
+}
 
 Framework::Button* Dialog::performDoModal() {
     if (!mWindow) return nullptr;
