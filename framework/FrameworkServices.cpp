@@ -117,6 +117,10 @@ void set_modal_menus(bool on) {
     if (gServices.set_modal_menus) gServices.set_modal_menus(on);
 }
 
+void show_stop_alert(short number) {
+    if (gServices.stop_alert) gServices.stop_alert(number);
+}
+
 WindowRef selector_window() { return gServices.selector_window ? gServices.selector_window() : nullptr; }
 
 CGImageRef premultiplied_image(CGImageRef image, float opacity) {

@@ -62,6 +62,8 @@ struct FrameworkServices {
     void (*set_arrow_cursor)();
     // The menus' state while a framework dialog runs modally (on) and after it (off).
     void (*set_modal_menus)(bool on);
+    // The stop alert of that number, waited on until the user dismisses it.
+    void (*stop_alert)(short number);
     // The tool selector's pop-up window; null while there is none.
     WindowRef (*selector_window)();
     // A new copy of an image with premultiplied alpha, every pixel scaled by the opacity.
@@ -109,6 +111,8 @@ NativePicture* crop_picture(const NativePicture* picture, int width, int height)
 void erase_tool_ghost();
 void set_arrow_cursor();
 void set_modal_menus(bool on);
+// Without the service nothing is shown.
+void show_stop_alert(short number);
 WindowRef selector_window();
 // Without the service: a plain new reference to the image.
 CGImageRef premultiplied_image(CGImageRef image, float opacity);

@@ -5,6 +5,7 @@
 #include "commands/legacy/NameTables.h"
 #include "commands/menus/MenuUpdate.h"
 #include "framework/FrameworkServices.h"
+#include "app/shell/Alerts.h"
 #include "app/shell/ResourceFiles.h"
 #include "app/shell/SmallServices.h"
 #include "app/shell/TextEncoding.h"
@@ -39,6 +40,7 @@ void install_framework_host_services() {
     };
     s.set_arrow_cursor = [] { Vexlo::Lumivar::CCursor::set_cursor(-1, false, nullptr); };
     s.set_modal_menus = modal_menu_state;
+    s.stop_alert = [](short number) { stop_alert(number); };
     s.hsl_to_rgb = [](UInt32 hsl) { return hsv2rgb(hsl); };
     s.premultiplied_image = [](CGImageRef image, float opacity) {
         return CreateWithPremultipliedAlpha(image, opacity);

@@ -6,6 +6,7 @@
 
 #include "core/KVCharacters.h"
 #include "framework/FrameworkServices.h"
+#include "framework/controls/PresetControl.h"
 #include "framework/data/DataSource.h"
 #include "framework/objects/Object.h"
 
@@ -58,6 +59,11 @@ PresetObjectList* PresetObjectList::instance(const std::string& id) {
     auto& list = objectLists()[id];
     if (!list) list.reset(new PresetObjectList);
     return list.get();
+}
+
+void PresetObjectList::add(IFrameworkObject* object) {
+    mObjects.insert(object);
+    if (g_PresetControl) g_PresetControl->subscribe();
 }
 
 void PresetObjectList::finalizeInstances() { objectLists().clear(); }

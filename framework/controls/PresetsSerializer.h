@@ -22,7 +22,8 @@ public:
     static PresetObjectList* instance(const std::string& id);
     static void finalizeInstances();
 
-    void add(IFrameworkObject* object) { mObjects.insert(object); }
+    // The preset control made last then listens to its own group's objects again.
+    void add(IFrameworkObject* object);
     void remove(IFrameworkObject* object) { mObjects.erase(object); }
     std::set<IFrameworkObject*> getPresetObjects() const { return mObjects; }
 

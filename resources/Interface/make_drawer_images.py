@@ -2,7 +2,8 @@
 """Writes the brush drawer's pictures into Images/: selected-brush.png, the mark under the
 current brush's row of the brush list, a pale blue rounded band 294 by 36 pixels with an alpha
 channel; drawer-icon-add.png and drawer-icon-remove.png, the favourites' add and remove signs,
-a grey plus and minus 30 by 30 pixels on a clear ground. Run from this folder."""
+a grey plus and minus 30 by 30 pixels on a clear ground; and the same signs as Presets/add.png
+and Presets/minus.png, the preset control's add and delete buttons. Run from this folder."""
 import os
 import struct
 import zlib
@@ -35,8 +36,9 @@ def write(name, width, height, colour):
     png = (b"\x89PNG\r\n\x1a\n" +
            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
-    os.makedirs("Images", exist_ok=True)
-    with open(os.path.join("Images", name), "wb") as f:
+    path = os.path.join("Images", name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
         f.write(png)
 
 
@@ -52,3 +54,5 @@ def sign(vertical):
 write("selected-brush.png", WIDTH, HEIGHT, pixel)
 write("drawer-icon-add.png", 30, 30, sign(True))
 write("drawer-icon-remove.png", 30, 30, sign(False))
+write("Presets/add.png", 30, 30, sign(True))
+write("Presets/minus.png", 30, 30, sign(False))
