@@ -44,6 +44,7 @@
 #include "app/shell/LegacyControlsCheck.h"
 #include "app/shell/FloatCheck.h"
 #include "app/shell/FrameworkCheck.h"
+#include "app/shell/PresetCheck.h"
 #include "app/shell/ThumbnailCheck.h"
 #include "app/shell/SelectionCheck.h"
 #include "app/shell/TransformCheck.h"
@@ -323,6 +324,9 @@ const char* g_checkboxes_shots = nullptr;
 const char* g_sliders_folder = nullptr;
 const char* g_custom_folder = nullptr;
 const char* g_custom_shots = nullptr;
+// The preset check's layout folder and its folder of screen grabs.
+const char* g_presets_folder = nullptr;
+const char* g_presets_shots = nullptr;
 const char* g_sliders_shots = nullptr;
 const char* g_bucket_folder = nullptr;
 const char* g_capture_folder = nullptr;
@@ -490,7 +494,7 @@ constexpr const char* kUsage =
     "              [--transform-tool-at-start DIR] [--palettes-at-start PNG]\n"
     "              [--drawer-at-start DIR] [--buttons-at-start DIR]\n"
     "              [--checkboxes-at-start DIR SHOTS] [--sliders-at-start DIR SHOTS]\n"
-    "              [--custom-windows-at-start DIR SHOTS]\n"
+    "              [--custom-windows-at-start DIR SHOTS] [--presets-at-start DIR SHOTS]\n"
     "              [--stroke-on-display-at-start DIR] [--toolbox-at-start DIR]\n"
     "              [--legacy-controls-at-start DIR] [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
@@ -597,6 +601,11 @@ constexpr const char* kUsage =
     "                      slider and slider, type into its edit field and pick in its combo\n"
     "                      boxes on the stopped clock; the grabs go to SHOTS; say what was\n"
     "                      seen, quit\n"
+    "  --presets-at-start DIR SHOTS\n"
+    "                      build the framework from the layout files of DIR, add presets of its\n"
+    "                      preset control through the Add Preset dialog by typing, end it with\n"
+    "                      Cancel and with OK, change a slider and pick a preset; the grabs go\n"
+    "                      to SHOTS; say what was seen, quit\n"
     "  --custom-windows-at-start DIR SHOTS\n"
     "                      build the framework from the layout files of DIR, move and size its\n"
     "                      kept custom window, resize the main window under its docked palette\n"
@@ -617,7 +626,8 @@ constexpr LaunchOption kOptions[] = {
     {"--transform-at-start", 1}, {"--transform-tool-at-start", 1}, {"--palettes-at-start", 1},
     {"--drawer-at-start", 1},  {"--buttons-at-start", 1}, {"--checkboxes-at-start", 2},
     {"--sliders-at-start", 2}, {"--stroke-on-display-at-start", 1}, {"--toolbox-at-start", 1},
-    {"--legacy-controls-at-start", 1}, {"--custom-windows-at-start", 2}, {nullptr, 0}};
+    {"--legacy-controls-at-start", 1}, {"--custom-windows-at-start", 2}, {"--presets-at-start", 2},
+    {nullptr, 0}};
 
 int values_of(const char* option) {
     for (const LaunchOption* o = kOptions; o->name; ++o)
@@ -685,6 +695,10 @@ int main(int argc, char** argv) {
             g_sliders_folder = value[0];
             g_sliders_shots = value[1];
         }
+        if (std::strcmp(option, "--presets-at-start") == 0) {
+            g_presets_folder = value[0];
+            g_presets_shots = value[1];
+        }
         if (std::strcmp(option, "--custom-windows-at-start") == 0) {
             g_custom_folder = value[0];
             g_custom_shots = value[1];
@@ -731,6 +745,7 @@ int main(int argc, char** argv) {
     if (g_checkboxes_folder) install_checkbox_check_layouts(g_checkboxes_folder, g_checkboxes_shots);
     if (g_sliders_folder) install_slider_check_layouts(g_sliders_folder, g_sliders_shots);
     if (g_custom_folder) install_custom_window_check_layouts(g_custom_folder, g_custom_shots);
+    if (g_presets_folder) install_preset_check_layouts(g_presets_folder, g_presets_shots);
     install_localized_resources();
     install_command_table_hooks();
     install_undo();
@@ -783,6 +798,7 @@ int main(int argc, char** argv) {
     if (g_drawer_folder) start_drawer_check(g_drawer_folder);
     if (g_buttons_folder || g_checkboxes_folder || g_sliders_folder || g_custom_folder)
         start_button_check();
+    if (g_presets_folder) start_preset_check();
     if (g_float_folder) start_float_check(g_float_folder);
     if (g_thumbnail_folder) start_thumbnail_check(g_thumbnail_folder);
     if (g_bucket_folder) start_bucket_check(g_bucket_folder);
@@ -809,8 +825,9 @@ int main(int argc, char** argv) {
     const bool captured = !capture_check_started() || capture_check_passed();
     const bool shaped = !shape_check_started() || shape_check_passed();
     const bool controls = !legacy_controls_check_started() || legacy_controls_check_passed();
+    const bool presets = !preset_check_started() || preset_check_passed();
     const bool checks = picked && painted && selected && played && transformed && palettes &&
                         checked && floated && thumbnails && filled && captured && shaped &&
-                        controls;
+                        controls && presets;
     return end_program(checks && (!g_show_file || g_shown) ? 0 : 1);
 }

@@ -5,6 +5,7 @@
 #include "commands/legacy/NameTables.h"
 #include "commands/menus/MenuUpdate.h"
 #include "framework/FrameworkServices.h"
+#include "framework/mac/MacElements.h"
 #include "app/shell/Alerts.h"
 #include "app/shell/ResourceFiles.h"
 #include "app/shell/SmallServices.h"
@@ -56,4 +57,5 @@ void install_framework_host_services() {
     s.deg2rad = Vexlo::Lumivar::Math::deg2rad;
     s.system_version = [] { return MacOsVersion; };
     Vexlo::Lumivar::Framework::install_framework_services(&s);
+    Vexlo::Lumivar::Framework::Mac::keep_layout_elements();
 }
