@@ -111,12 +111,13 @@ OSStatus Dialog::commandHandler(EventHandlerCallRef, EventRef event, void* data)
         return eventNotHandledErr;
     Mac::Button* control = platform_button(button);
     if (!control || !control->getControlRef()) return eventNotHandledErr;
-    ClearKeyboardFocus(dialog->mWindow);
     dialog->buttonWasClicked(button);
     return noErr;
 }
 
 void Dialog::buttonWasClicked(const Framework::Button* button) {
+    // A field being edited gives up the focus, and so commits its text, before the run ends.
+    if (mWindow) ClearKeyboardFocus(mWindow);
     Framework::Dialog::buttonWasClicked(button);
     if (mWindow) QuitAppModalLoopForWindow(mWindow);
 }

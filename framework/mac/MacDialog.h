@@ -25,7 +25,8 @@ public:
     Framework::Button* performDoModal() override;
     // The row runs from the right edge leftwards: OK rightmost, Cancel to its left.
     FlowDirection getButtonDirection() const override { return kFlowRightToLeft; }
-    // A click on a dialog button ends the modal loop as its command does.
+    // A click on a dialog button ends the modal loop as its command does, a field being edited
+    // giving up the focus (and so its text) first.
     void buttonWasClicked(const Framework::Button* button) override;
 
     WindowRef getWindowRef() override { return mWindow; }
@@ -35,8 +36,7 @@ public:
     // A mouse-down goes to the application as well; the window's own handling goes on.
     OSStatus windowEventHandler(EventHandlerCallRef call, EventRef event) override;
 
-    // The OK and Cancel commands end the modal loop with their buttons, a field being edited
-    // giving up the focus (and so its text) first; others pass on.
+    // The OK and Cancel commands end the modal loop with their buttons; others pass on.
     static OSStatus commandHandler(EventHandlerCallRef call, EventRef event, void* dialog);
 
 private:

@@ -14,6 +14,7 @@
 #include "framework/mac/MacButton.h"
 #include "framework/mac/MacDialog.h"
 #include "framework/strings/StringTable.h"
+#include "platform/cf/CFString.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Controls.h"
@@ -32,6 +33,8 @@ const char kLayout[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   <dialog caption="Wet paint" x="100" y="80" width="400" height="300" border-padding="10"
           between-padding="6" ok-button="true,default" cancel-button="true" cancel-caption="Leave">
     <checkbox x="0" y="0" width="120" height="20" caption="Wet" data-source="dialog-test-wet"/>
+    <masked-edit x="0" y="30" width="120" height="22" data-source="dialog-test-name"
+                 keyboard-focus="true"/>
   </dialog>
 </lumivar-ui>
 )";
@@ -109,6 +112,7 @@ protected:
     }
 
     DataSource<bool> wet_{"dialog-test-wet", false, false};
+    DataSource<std::wstring> name_{"dialog-test-name", std::wstring(), false};
     FrameworkTestServices services_;
     TestTempFolder folder_;
     std::unique_ptr<Mac::Dialog> dialog;
@@ -246,8 +250,18 @@ TEST_F(FrameworkDialog, OKKeepsWhatChangedAndCancelPutsItBack) {
     EXPECT_FALSE(dialog->isRunning());
 }
 
-// A dialog button's click event reaches the dialog's handler, which ends the run with it.
+// A dialog button's click event reaches the dialog's handler, which ends the run with it; the
+// text being typed in the focused field is taken first.
 TEST_F(FrameworkDialog, AClickOnADialogButtonEndsTheRunWithIt) {
+    ControlRef field = nullptr;
+    GetKeyboardFocus(dialog->getWindowRef(), &field);
+    ASSERT_TRUE(field);
+    CFStringRef typed = CFStringCreateWithCString(nullptr, "Soaked", kCFStringEncodingUTF8);
+    SetControlData(field, kControlEntireControl, kControlEditTextCFStringTag, sizeof typed, &typed);
+    CFRelease(typed);
+    dialog->getOKButton()->clickEvent()->fireEvent(dialog->getOKButton());
+    EXPECT_EQ(name_.getValue(), L"Soaked");
+    EXPECT_EQ(dialog->getClickedButton(), dialog->getOKButton());
     dialog->getCancelButton()->clickEvent()->fireEvent(dialog->getCancelButton());
     EXPECT_EQ(dialog->getClickedButton(), dialog->getCancelButton());
     EXPECT_FALSE(dialog->isRunning());
