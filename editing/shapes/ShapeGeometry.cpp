@@ -11,6 +11,7 @@
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoServices.h"
 #include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeSelection.h"
 #include "editing/shapes/ShapeWalker.h"
@@ -62,18 +63,26 @@ void add_to_union(cruiser* c) {
 
 }  // namespace
 
-void transform_shape(cruiser* object, void (*f)(void* context, BPoint* p), void* context) {
-    if (!object || !f) return;
+namespace {
+
+// A shape's record keeps its compound members with it, so only the outermost shape is recorded.
+void transform_object(cruiser* object, void (*f)(void* context, BPoint* p), void* context,
+                      bool record) {
+    if (!object) return;
     if (object->kind == kCruiserGroup) {
         auto* g = static_cast<cruiser_group*>(object);
+        // Undo walks the record backward and redo forward: a bounds entry on each side of the
+        // members' entries recomputes the rectangle after the members have changed either way.
         add_undo_group_bounds(g);
         for (queue* q = g->children.next; q && q != &g->children; q = q->next)
-            transform_shape(cruiser::FromLink(q), f, context);
+            transform_object(cruiser::FromLink(q), f, context, true);
+        add_undo_group_bounds(g);
         compute_group_rect(g);
         return;
     }
     if (object->kind != kCruiserShape) return;
     auto* s = static_cast<shape*>(object);
+    if (record) add_shape_data_swap(s);
     const bool locked = lock_shape(s);
     if (control_point* cp = shape_points(s)) {
         for (short i = 0; i < s->count; ++i) {
@@ -85,8 +94,15 @@ void transform_shape(cruiser* object, void (*f)(void* context, BPoint* p), void*
     }
     unlock_shape(s, locked);
     for (queue* q = s->members.next; q && q != &s->members; q = q->next)
-        transform_shape(member_shape(q), f, context);
+        transform_object(member_shape(q), f, context, false);
     shape_bounds(s);
+    s->SetCacheDirty(true);
+}
+
+}  // namespace
+
+void transform_shape(cruiser* object, void (*f)(void* context, BPoint* p), void* context) {
+    if (f) transform_object(object, f, context, true);
 }
 
 void translate_shape(shape* s, const BPoint& delta) {
@@ -180,26 +196,30 @@ void convert_shapes_to_selections() {
 void convert_sel_proc() {
     canvas* doc = canvas::main_buffer;
     if (!doc || !doc->edit_area) return;
-    save_frisket_only_undo(doc, kConvertToSelectionToken);
-    do_selection_none(doc);
+    // The selection and deletion steps inside record nothing of their own.
+    const bool broadcasting = temp_suspend_broadcasting();
+    // One record brings back both the old selection paths and the deleted shapes.
+    init_operations_undo(kConvertToSelectionToken, doc);
+    save_frisket_undo(doc);
+    const std::vector<shape*> shapes = selected_shapes(doc);
+    clear_selection(doc);
     bool unconverted = false;
-    bool converted = false;
-    for (shape* s : selected_shapes(doc)) {
-        if (!closed_shape(s)) {
-            unconverted = true;
-            continue;
-        }
+    for (shape* s : shapes) {
         // Added to the selection, and deleted with undo.
-        if (shape_to_selection(doc, s, 1, true, false))
-            converted = true;
-        else
-            unconverted = true;
+        if (!closed_shape(s) || !shape_to_selection(doc, s, 1, true, false)) unconverted = true;
     }
-    if (converted) {
-        set_floating_picture(doc, nullptr);
-        doc->selection_state = 0;
-        set_marquee_state(doc, true);
-    }
+    const SelectionServices& ss = selection_services();
+    if (ss.deselect_floater && doc->floating_picture) ss.deselect_floater(doc, true);
+    set_floating_picture(doc, nullptr);
+    doc->selection_state = 0;
+    doc->path_flag = 0;
+    set_marquee_state(doc, true);
+    external_set_pencil(2);
+    mask_list_reset();
+    redo_flo_list();
+    if (ss.update_cut_copy_paste_state) ss.update_cut_copy_paste_state();
+    if (ss.menu_update) ss.menu_update();
+    temp_resume_broadcasting(broadcasting);
     if (unconverted && document_services().stop_alert)
         document_services().stop_alert(kOpenShapesNotConvertedAlert);
 }

@@ -8,8 +8,9 @@
 #include "document/layers/Cruiser.h"
 #include "editing/shapes/ShapePoints.h"
 
-// f changes one 16.16 point in place. A group's bounds are recorded for undo in the open
-// record and its rectangle recomputed; objects that are neither groups nor shapes are left.
+// f changes one 16.16 point in place. Each shape's outline (with its compound members) and each
+// group's bounds are recorded in the open undo record, and the groups' rectangles recomputed;
+// objects that are neither groups nor shapes are left.
 void transform_shape(cruiser* object, void (*f)(void* context, BPoint* p), void* context);
 // Moves the shape and its compound members; every point moves once.
 void translate_shape(shape* s, const BPoint& delta);

@@ -6,8 +6,13 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoServices.h"
+#include "document/undo/UndoStore.h"
 #include "editing/selection/Frisket.h"
+#include "editing/selection/FrisketRender.h"
 #include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeGeometry.h"
 #include "editing/shapes/ShapeMaker.h"
@@ -38,7 +43,12 @@ protected:
             gAlerts.push_back(n);
             return 1;
         };
+        // The undo records free their selection paths through the selection's services.
+        install_selection_document_services(s);
         install_document_services(&s);
+        max_undo_vector = kUndoPoolSize;
+        init_undo_vector();
+        install_selection_undo_services();
         gAlerts.clear();
         doc = make_picture(30, 40, "", 0x00FFFFFF, false);
         ASSERT_NE(doc, nullptr);
@@ -67,6 +77,9 @@ protected:
         doc->edit_area = nullptr;
         delete_all_friskets(doc);
         dispose_picture(doc);
+        dispose_undo_vector();
+        max_undo_vector = 5;
+        install_undo_services(nullptr);
         install_document_services(nullptr);
         ITileManager::instance()->cleanupTiles();
         ITileManager::finalize();
@@ -134,6 +147,26 @@ TEST_F(ShapesToSelections, TheScriptCommandIsItsKeywordAlone) {
     EXPECT_TRUE(ToToken("convert_to_selection 3").empty()) << "nothing may follow the keyword";
     EXPECT_TRUE(Run(token, kScriptPlay));
     EXPECT_EQ(Paths(), 2);
+}
+
+// The new paths replace the selection; one undo brings back the old path and every converted
+// shape in its own list, and redo converts them again.
+TEST_F(ShapesToSelections, TheConversionReplacesTheSelectionAndComesBackWithUndo) {
+    ASSERT_TRUE(make_rect_selection(doc, Rect{20, 20, 28, 28}, 0, false));
+    ASSERT_EQ(Paths(), 1);
+    convert_sel_proc();
+    EXPECT_EQ(Paths(), 2) << "the old path is gone";
+    EXPECT_EQ(doc->selection_state, 0);
+    EXPECT_TRUE(doc->selection_flags[kSelMarqueeShown]);
+    undo(false);
+    EXPECT_EQ(Paths(), 1);
+    EXPECT_TRUE(Listed(&doc->children, square));
+    EXPECT_TRUE(Listed(&group->children, triangle));
+    EXPECT_EQ(doc->floating_picture, square) << "the current layer it was";
+    redo();
+    EXPECT_EQ(Paths(), 2);
+    EXPECT_FALSE(Listed(&doc->children, square));
+    EXPECT_FALSE(Listed(&group->children, triangle));
 }
 
 }  // namespace

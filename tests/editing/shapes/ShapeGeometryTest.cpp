@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "document/canvas/Canvas.h"
+#include "document/layers/Grouping.h"
+#include "document/undo/UndoFixture.h"
+#include "document/undo/UndoPerform.h"
 #include "editing/shapes/ShapeGeometry.h"
 #include "editing/shapes/ShapeMaker.h"
 #include "editing/shapes/ShapeWalker.h"
@@ -88,6 +92,41 @@ TEST(ShapeGeometry, ATransformReachesEveryShapeOfAGroupAndKeepsBoundsCurrent) {
     // Not a group or a shape: nothing.
     transform_shape(nullptr, twice, &calls);
     dispose_cruiser(g);
+}
+
+class ShapeTransformUndo : public UndoTest {};
+
+// The caller's record keeps every shape's outline, members included, and the group's bounds.
+TEST_F(ShapeTransformUndo, ATransformedGroupComesBackWithUndoAndGoesAgainWithRedo) {
+    canvas* doc = Doc(100, 100, 0x00FFFFFF);
+    cruiser_group* g = make_empty_cruiser_group(nullptr, TKVStringUTF8());
+    ASSERT_NE(g, nullptr);
+    g->kind = kCruiserGroup;
+    shape* a = Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    shape* inner = Polygon({{2, 2}, {4, 2}, {4, 4}});
+    insqueue(a->members.previous, &inner->link);
+    shape_bounds(a);
+    g->AppendChild(a);
+    doc->AppendChild(g);
+    compute_group_rect(g);
+    const Rect before = g->bounds;
+    auto twice = +[](void*, BPoint* p) { p->x *= 2, p->y *= 2; };
+    ASSERT_TRUE(init_operations_undo(1, doc));
+    transform_shape(g, twice, nullptr);
+    done_with_undo();
+    EXPECT_EQ(g->bounds.right, 20);
+    undo(false);
+    EXPECT_TRUE(Same(shape_points(a)[2].anchor, Px(10, 10)));
+    EXPECT_TRUE(Same(shape_points(a)[4].anchor, Px(0, 0)));
+    shape* back = static_cast<shape*>(cruiser::FromLink(a->members.next));
+    EXPECT_TRUE(Same(shape_points(back)[1].anchor, Px(4, 2)));
+    EXPECT_EQ(a->fixed_bounds.max_x, 10 * kOne);
+    EXPECT_EQ(g->bounds.right, before.right);
+    redo();
+    EXPECT_TRUE(Same(shape_points(a)[2].anchor, Px(20, 20)));
+    back = static_cast<shape*>(cruiser::FromLink(a->members.next));
+    EXPECT_TRUE(Same(shape_points(back)[1].anchor, Px(8, 4)));
+    EXPECT_EQ(g->bounds.right, 20);
 }
 
 }  // namespace
