@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/CheckSupport.h"
@@ -12,6 +13,7 @@
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeCreation.h"
 #include "editing/shapes/PathPicking.h"
 #include "editing/shapes/ShapeDefaults.h"
@@ -40,7 +42,10 @@ constexpr UInt32 kFillColour = 0x3060C0, kStrokeColour = 0xC03020;
 // The colour control points are drawn in over a selected shape.
 constexpr UInt32 kPointColour = 0x6060FF;
 
-enum { kNew, kRectTool, kRectDrag, kOpen, kUndo, kOvalTool, kOvalDrag, kPlay, kStepCount };
+enum {
+    kNew, kRectTool, kRectDrag, kOpen, kUndo, kOvalTool, kOvalDrag, kPlay, kConvert,
+    kConvertOpen, kConvertUndo, kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the rectangle shape tool is the current tool",
@@ -54,6 +59,10 @@ const char* const kSaid[kStepCount] = {
     "name and outline on top, shown filled and stroked in the window with its control points, "
     "and the hit test finds its anchors, handles and segments under the pointer",
     "the recording played its make_shape again and a token of unknown kind failed",
+    ("Shapes > Convert to Selection turned the selected ovals into selection paths with the "
+     "marquee on, the window no longer showing them filled"),
+    "the Edit menu names the conversion",
+    "Edit > Undo Convert to Selection brought the ovals back and took the paths away",
 };
 
 struct Check : CheckProgress {
@@ -63,6 +72,7 @@ struct Check : CheckProgress {
     SInt16 file = kResFileNotOpened, previous_file = 0;
     session_channel* recording = nullptr;
     short recorded = 0;
+    std::vector<cruiser*> converted;  // the selected shapes Convert to Selection takes
 };
 Check* gCheck = nullptr;
 
@@ -298,8 +308,32 @@ void run_action(canvas* doc, int step) {
             gCheck->top_before = top_layer(doc);
             break;
         }
+        case kConvert:
+            // Both ovals selected, as a shift-click on the second in the layers palette does.
+            gCheck->converted.clear();
+            for (queue* q = doc->children.next; q != &doc->children; q = q->next)
+                if (cruiser* c = cruiser::FromLink(q); c->kind == kCruiserShape) {
+                    c->selected = 1;
+                    gCheck->converted.push_back(c);
+                }
+            pick("Shapes", "Convert to Selection");
+            break;
+        case kConvertOpen: pick("Edit", ""); break;
+        case kConvertUndo: pick("Edit", undo_item()); break;
         default: break;
     }
+}
+
+bool in_stack(canvas* doc, cruiser* c) {
+    for (queue* q = doc->children.next; q != &doc->children; q = q->next)
+        if (cruiser::FromLink(q) == c) return true;
+    return false;
+}
+
+long paths(canvas* doc) {
+    long n = 0;
+    for (queue* q = doc->friskets.next; q && q != &doc->friskets; q = q->next) ++n;
+    return n;
 }
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
@@ -373,6 +407,34 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(failed == 1, "the token of unknown kind did not fail");
             const std::string wrong = wrong_outline(top_shape(doc), kShapeOval, gCheck->dragged, "Oval 3");
             need(wrong.empty(), "the played shape: " + wrong);
+            break;
+        }
+        case kConvert: {
+            const Rect& d = gCheck->dragged;
+            const int mid_x = (d.left + d.right) / 2, mid_y = (d.top + d.bottom) / 2;
+            need(!gCheck->converted.empty(), "no shape was selected");
+            for (cruiser* c : gCheck->converted)
+                need(!in_stack(doc, c), "\"" + std::string(c->name.StrGet()) + "\" is still a layer");
+            need(paths(doc) == long(gCheck->converted.size()),
+                 std::to_string(paths(doc)) + " selection paths for " +
+                     std::to_string(gCheck->converted.size()) + " shapes");
+            need(doc->selection_flags[kSelMarqueeShown] && doc->selection_flags[kSelSelectionActive],
+                 "the selection is not active with its marquee");
+            need(doc->floating_picture == nullptr, "a layer is still current");
+            need(shown_at(doc, mid_x, mid_y, png) != kFillColour, "the oval is still shown filled");
+            break;
+        }
+        case kConvertOpen:
+            need(undo_item().find("Convert to Selection") != std::string::npos,
+                 "the Undo item is \"" + undo_item() + "\"");
+            break;
+        case kConvertUndo: {
+            const Rect& d = gCheck->dragged;
+            for (cruiser* c : gCheck->converted)
+                need(in_stack(doc, c), "a converted shape is not back in the stack");
+            need(paths(doc) == 0, std::to_string(paths(doc)) + " selection paths are left");
+            need(shown_at(doc, (d.left + d.right) / 2, (d.top + d.bottom) / 2, png) == kFillColour,
+                 "the oval is not shown filled again");
             break;
         }
         default: break;
