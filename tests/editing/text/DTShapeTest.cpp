@@ -13,6 +13,7 @@
 #include "editing/shapes/raster/ShapeRenderers.h"
 #include "editing/text/DTRenderers.h"
 #include "editing/text/DTShape.h"
+#include "editing/shapes/RenderPng.h"
 #include "platform/testing/ScreenTesting.h"
 
 namespace {
@@ -95,19 +96,7 @@ struct Canvas {
     DTAffine2D identity;
 };
 
-void Save(const std::string& name, const CPicture& p) {
-    const char* dir = std::getenv("LUMIVAR_RENDER_PNG_DIR");
-    const std::string folder =
-        dir ? dir : (std::filesystem::current_path() / "shape-renders").string();
-    std::filesystem::create_directories(folder);
-    ScreenPixels out;
-    out.width = int(p.Width());
-    out.height = int(p.Height());
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            out.pixels.push_back(p.RowPointer(short(y))[x].Get() & 0xFFFFFF);
-    EXPECT_TRUE(WritePixelsPNG(out, folder + "/" + name + ".png"));
-}
+void Save(const std::string& name, const CPicture& p) { SaveRender(name, p); }
 
 TEST(FloatShape, TheFlattenerSplitsCurvesAndGivesChordsForStraightOrBrokenOnes) {
     ASSERT_TRUE(MakeSharedDTBezierEvaluator());

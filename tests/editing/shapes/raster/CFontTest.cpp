@@ -10,6 +10,7 @@
 #include "editing/shapes/raster/CFont.h"
 #include "editing/shapes/raster/CScanConverter.h"
 #include "platform/fonts/PlatformFonts.h"
+#include "editing/shapes/RenderPng.h"
 #include "platform/testing/ScreenTesting.h"
 
 namespace {
@@ -57,19 +58,7 @@ long Bitmaps(CFont* f) {
     return bitmaps;
 }
 
-void Save(const std::string& name, const CPicture& p) {
-    const char* dir = std::getenv("LUMIVAR_RENDER_PNG_DIR");
-    const std::string folder =
-        dir ? dir : (std::filesystem::current_path() / "shape-renders").string();
-    std::filesystem::create_directories(folder);
-    ScreenPixels out;
-    out.width = int(p.Width());
-    out.height = int(p.Height());
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            out.pixels.push_back(p.RowPointer(short(y))[x].Get() & 0xFFFFFF);
-    EXPECT_TRUE(WritePixelsPNG(out, folder + "/" + name + ".png"));
-}
+void Save(const std::string& name, const CPicture& p) { SaveRender(name, p); }
 
 // A closed square path from (x0, y0) to (x1, y1) in ems, clockwise or not.
 CShape* Square(double x0, double y0, double x1, double y1, bool clockwise) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "editing/shapes/RenderPng.h"
 #include "platform/testing/ScreenTesting.h"
 
 namespace {
@@ -61,14 +62,6 @@ struct Targets {
 CScanConverter& Converter() {
     static CScanConverter* c = CScanConverter::Create();
     return *c;
-}
-
-std::string RenderFolder() {
-    const char* dir = std::getenv("LUMIVAR_RENDER_PNG_DIR");
-    const std::string folder =
-        dir ? dir : (std::filesystem::current_path() / "shape-renders").string();
-    std::filesystem::create_directories(folder);
-    return folder;
 }
 
 // Writes what a test drew for a person to look at.
