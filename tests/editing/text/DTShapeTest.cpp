@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include "document/layers/Cruiser.h"
 #include "editing/shapes/ShapePoints.h"
 #include "editing/shapes/raster/ShapeRenderers.h"
+#include "editing/shapes/raster/COutline.h"
+#include "editing/text/DTOutline.h"
 #include "editing/text/DTRenderers.h"
 #include "editing/text/DTShape.h"
 #include "editing/shapes/RenderPng.h"
@@ -375,6 +378,124 @@ TEST(FloatRenderers, EdgesOfOpenShapesAndBentSides) {
                                                 0, &bentFrame, &quad.identity, &quad.picture,
                                                 &quad.whole);
     Save("float-quadrilaterals", quad.picture);
+}
+
+TEST(FloatOutline, ArcsHaveTheirSegmentCounts) {
+    for (auto [width, n] : {std::pair<float, short>{2, 8}, {20, 28}, {200, 88}, {1000, 100}, {0, 8}})
+        EXPECT_EQ(DTOutline::ArcSegments(width / 2), n) << width;
+}
+
+// Black coverage over white of the outline's edges, through the one scan converter.
+void StrokeSpan(void* context, long row, long x, long count, Fixed* coverage) {
+    auto* p = static_cast<CPicture*>(context);
+    for (long i = 0; i < count; ++i) {
+        const long c = std::clamp<long>(coverage[i], 0, 65536);
+        p->RowPointer(short(row))[x + i].Put(UInt32(255 - ((c * 255 + 32768) >> 16)) * 0x010101u);
+    }
+}
+
+// The stroke of a closed polygon with miter and bevelled corners, and of open ones with round or
+// bevelled joins and round or square caps, as the fixed-point outliner strokes them: within a
+// level or two of 255 where the two number systems round apart; on round joins and caps the float
+// outliner cuts its arcs into more chords (15 for a whole turn of radius 3 against 10), which
+// moves their edges by up to a tenth of a pixel.
+TEST(FloatOutline, StrokesMatchTheFixedPointOutliner) {
+    MakeSharedBezierEvaluator();
+    ASSERT_TRUE(MakeSharedDTBezierEvaluator());
+    struct Case {
+        std::vector<std::pair<float, float>> at;
+        bool open;
+        UInt8 capJoin;
+        float width, miter;
+        const char* name;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {{{8, 8}, {50, 10}, {30, 26}, {52, 52}, {10, 48}}, false, 0x00, 4, 3, "float-stroke-miter", 2},
+        {{{8, 30}, {20, 8}, {34, 50}, {52, 12}}, true, 0x11, 6, 4, "float-stroke-round", 32},
+        {{{8, 30}, {24, 10}, {40, 46}, {54, 20}}, true, 0x22, 5, 4, "float-stroke-bevel-square", 2},
+    };
+    for (const Case& k : cases) {
+        DTShape* s = Polygon(k.at, !k.open);
+        if (k.open) s->flags |= kDTShapeOpen;
+        s->capJoin = k.capJoin;
+        s->strokeWidth = k.width;
+        s->miterLimit = k.miter;
+        Canvas ours(60), theirs(60);
+        const CRect area(0, 0, 60, 60);
+        ASSERT_TRUE(Converter().StartRender(true, 60, 60));
+        DTOutline outline(&Converter(), dtbez, s, &ours.identity, &area);
+        ASSERT_TRUE(outline.GenerateSegments());
+        Converter().Render(&ours.picture, StrokeSpan);
+
+        auto* c = new CShape;
+        c->AddStart();
+        for (short i = 0; i < s->count; ++i) {
+            const CFixedPoint2 p(long(s->points[i].anchor.x * 65536), long(s->points[i].anchor.y * 65536));
+            i == 0 ? c->AddMoveTo(p) : c->AddLineTo(p);
+        }
+        c->AddEnd();
+        if (k.open) {
+            c->flags |= kCShapeOpen;
+            c->points[c->count - 1].flags &= ~0x000F0000u;  // no segment back to the start
+        }
+        c->flags |= kCShapeStroked;
+        c->capJoin = k.capJoin;
+        c->strokeWidth = Fixed(k.width * 65536);
+        c->miterLimit = Fixed(k.miter * 65536);
+        c->strokeColor.Put(0);
+        c->strokeOpacity = 0x10000;
+        c->ComputeBounds();
+        CAffine2D id;
+        id.SetIdentity();
+        RenderStrokedShapeIntoPicture(&Converter(), c, 0, &id, &theirs.picture, &theirs.whole);
+        long inked = 0, worst = 0, sum = 0;
+        for (long y = 0; y < 60; ++y)
+            for (long x = 0; x < 60; ++x) {
+                const int a = int(ours.At(x, y) & 0xFF), b = int(theirs.At(x, y) & 0xFF);
+                worst = std::max<long>(worst, std::abs(a - b));
+                sum += std::abs(a - b);
+                inked += a < 128;
+            }
+        EXPECT_LE(worst, k.tolerance) << k.name;
+        EXPECT_LT(sum, 60 * 60 / 4) << k.name;
+        EXPECT_GT(inked, 100) << k.name;
+        Save(k.name, ours.picture);
+        Save(std::string(k.name) + "-fixed", theirs.picture);
+        delete c;
+        delete s;
+    }
+}
+
+// Only the own outline, nothing for one point, and the first refused edge ends the outline.
+TEST(FloatOutline, ChildrenOnePointAndRefusedEdges) {
+    ASSERT_TRUE(MakeSharedDTBezierEvaluator());
+    DTAffine2D id;
+    id.InitIdent();
+    const CRect area(0, 0, 40, 40);
+    CountingConverter counting;
+    DTShape* ring = RingWithIsland();
+    DTShape* alone = Polygon(Square(4.5f, 4.5f, 35.5f, 35.5f));
+    alone->Orient(0);
+    CountingConverter single;
+    EXPECT_TRUE(DTOutline(&counting, dtbez, ring, &id, &area).GenerateSegments());
+    EXPECT_TRUE(DTOutline(&single, dtbez, alone, &id, &area).GenerateSegments());
+    EXPECT_EQ(counting.edges, single.edges);
+    EXPECT_GT(single.edges, 0);
+
+    DTShape* dot = Polygon({{5, 5}}, false);
+    dot->flags |= kDTShapeOpen;
+    CountingConverter none;
+    EXPECT_TRUE(DTOutline(&none, dtbez, dot, &id, &area).GenerateSegments());
+    EXPECT_EQ(none.edges, 0);
+
+    // Part of the outline above the area: the real converter refuses that edge.
+    DTShape* high = Polygon(Square(5, -30, 30, 20));
+    high->strokeWidth = 2;
+    ASSERT_TRUE(Converter().StartRender(true, 40, 40));
+    EXPECT_FALSE(DTOutline(&Converter(), dtbez, high, &id, &area).GenerateSegments());
+    Converter().Render(nullptr, [](void*, long, long, long, Fixed*) {});
+    for (DTShape* s : {ring, alone, dot, high}) delete s;
 }
 
 }  // namespace
