@@ -87,6 +87,15 @@ TEST(AntiAliasedLine, SegmentsCoverTheHandWorkedPixels) {
         for (long y = 0; y < 12; ++y)
             if (y != 5) EXPECT_EQ(l.Row(y, 0, 11), Greys(12, 255)) << y;
     }
+    {
+        // A clip larger than the picture never reaches beyond it.
+        Lines l;
+        l.clip = CRect(-20, -20, 40, 40);
+        l.line.LineTo(-15, 11.6f, 30, 11.6f, 65536, 0);
+        l.line.LineTo(11.7f, -15, 11.7f, 30, 65536, 0);
+        EXPECT_LT(l.Grey(0, 11), 255);  // the part of the row above the edge
+        EXPECT_LT(l.Grey(11, 0), 255);
+    }
 }
 
 // Two segments through a shared point in the same direction leave the joint pixel as dark as
