@@ -36,6 +36,14 @@ float monitor_dpi(int monitor) { return gServices.dpi ? gServices.dpi(monitor) :
 
 float layout_base_unit() { return gServices.base_unit ? gServices.base_unit() : 0.0f; }
 
+UInt8 background_window_preference() {
+    return gServices.background_window_state ? gServices.background_window_state() : UInt8(1);
+}
+
+void set_background_window_preference(UInt8 state) {
+    if (gServices.set_background_window_state) gServices.set_background_window_state(state);
+}
+
 short update_category_number(const char* name) {
     return gServices.name_to_category && name ? gServices.name_to_category(name) : -1;
 }
@@ -105,6 +113,13 @@ void erase_tool_ghost() {
 
 void set_arrow_cursor() {
     if (gServices.set_arrow_cursor) gServices.set_arrow_cursor();
+}
+
+void set_cursor(short id) {
+    if (gServices.set_cursor)
+        gServices.set_cursor(id);
+    else
+        set_arrow_cursor();
 }
 
 UInt32 hsl_to_rgb(UInt32 hsl) {

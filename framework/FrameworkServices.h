@@ -60,6 +60,8 @@ struct FrameworkServices {
     // ghost taken off the current edit area, and the standard arrow cursor.
     void (*erase_tool_ghost)();
     void (*set_arrow_cursor)();
+    // A cursor of the tools' cursor numbers (-1 the standard arrow), untinted.
+    void (*set_cursor)(short id);
     // The menus' state while a framework dialog runs modally (on) and after it (off).
     void (*set_modal_menus)(bool on);
     // The stop alert of that number, waited on until the user dismisses it.
@@ -82,6 +84,9 @@ struct FrameworkServices {
     float (*deg2rad)(float degrees);
     // The system version read at start-up, in BCD (0x1058 for 10.5.8).
     long (*system_version)();
+    // The background window's state byte of the preference record, read and written.
+    UInt8 (*background_window_state)();
+    void (*set_background_window_state)(UInt8 state);
 };
 
 // Null takes them all away.
@@ -110,6 +115,11 @@ NativePicture* picture_from_image(CGImageRef image);
 NativePicture* crop_picture(const NativePicture* picture, int width, int height);
 void erase_tool_ghost();
 void set_arrow_cursor();
+// Without the service: the standard arrow for every number.
+void set_cursor(short id);
+// Without the services: full (1), and nothing kept.
+UInt8 background_window_preference();
+void set_background_window_preference(UInt8 state);
 void set_modal_menus(bool on);
 // Without the service nothing is shown.
 void show_stop_alert(short number);

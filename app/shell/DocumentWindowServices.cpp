@@ -400,6 +400,7 @@ void install_document_window_services() {
     w.menu_update = menu_update;
     w.rebuild_window_menu = redo_windows_menu;
     w.test_changes = test_changes;
+    w.background_window_state = [] { return short(prefs.background_window); };
     install_doc_window_services(&w);
     install_operation("close_file", +[](bool ask) { return close_file(ask); });
 

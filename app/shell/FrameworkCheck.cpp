@@ -1103,9 +1103,11 @@ void click_on_screen(short h, short v) { drag_on_screen(h, v, h, v); }
 void click_pin(Mac::CustomWindow* w) {
     auto* palette = dynamic_cast<Mac::TemporalPalette*>(w->customType());
     if (!palette) return;
-    const CGRect pin = palette->pinButton();
+    if (!palette->pinArea()) return;
+    const CGRect pin = CGPathGetBoundingBox(palette->pinArea());
     const auto r = w->getObjectRect();
-    click_on_screen(short(r.x + long(pin.origin.x) + 3), short(r.y + long(pin.origin.y) + 3));
+    click_on_screen(short(r.x + long(pin.origin.x + pin.size.width / 2)),
+                    short(r.y + long(pin.origin.y + pin.size.height / 2)));
 }
 
 void run_custom_window_check() {
@@ -1136,7 +1138,11 @@ void run_custom_window_check() {
             drag_on_screen(h, v, short(h + 40), short(v + 30));
             const auto b = kept->customType()->getResizeBounds();
             const auto moved = kept->getObjectRect();
-            const short rh = short(moved.x + b.x + b.width - 3), rv = short(moved.y + b.y + b.height / 2);
+            // On the rim beside the round content, where the right-hand handle is.
+            const auto* disc = dynamic_cast<Mac::TemporalPalette*>(kept->customType());
+            const long rim = disc ? long(disc->rimWidth()) : 3;
+            const short rh = short(moved.x + b.x + b.width + rim / 2),
+                        rv = short(moved.y + b.y + b.height / 2);
             drag_on_screen(rh, rv, short(rh + 20), rv);
             const auto now = kept->getObjectRect();
             expect(now.x == 120 && now.y == 330 && kept->getDrawingWidth() > d.width &&
@@ -1186,22 +1192,22 @@ void run_custom_window_check() {
 
     // The temporal palette: unpinned, it pops up at the pointer and hides after it leaves.
     auto* palette = temporal->customType();
-    InjectMouse(kEventMouseMoved, 500, 400);
+    InjectMouse(kEventMouseMoved, 600, 600);
     sources->temporal = true;
     run_ticks(30);
     if (palette->isPinned()) {
         // Pinned by the last run: it shows in place; its pin button unpins it, and it hides.
         click_pin(temporal);
         run_ticks(120);
-        InjectMouse(kEventMouseMoved, 500, 400);
+        InjectMouse(kEventMouseMoved, 600, 600);
         sources->temporal = true;
         run_ticks(30);
     }
     const auto shown = temporal->getObjectRect();
     expect(!palette->isPinned() && IsWindowVisible(temporal->getWindowRef()) &&
-               shown.x == 500 - shown.width / 2 && shown.y == 400 - shown.height / 2 &&
+               shown.x == 600 - shown.width / 2 && shown.y == 600 - shown.height / 2 &&
                std::fabs(temporal->getAlpha() - 0.75f) < 0.001f,
-           "the temporal palette pops up centred on the pointer at (500, 400), " +
+           "the temporal palette pops up centred on the pointer at (600, 600), " +
                std::to_string(shown.width) + " x " + std::to_string(shown.height) +
                ", at its active opacity");
     grab("temporal-shown");
@@ -1215,7 +1221,7 @@ void run_custom_window_check() {
     grab("temporal-hidden");
 
     // Pinned, it stays.
-    InjectMouse(kEventMouseMoved, 500, 400);
+    InjectMouse(kEventMouseMoved, 600, 600);
     sources->temporal = true;
     run_ticks(30);
     click_pin(temporal);
@@ -1225,6 +1231,21 @@ void run_custom_window_check() {
                IsWindowVisible(temporal->getWindowRef()),
            "pinned by its pin button, it stays four seconds after the pointer has left");
     grab("temporal-pinned");
+
+    // Dragged by its disc it moves by the drag.
+    {
+        auto* disc = dynamic_cast<Mac::TemporalPalette*>(palette);
+        const auto before = temporal->getObjectRect();
+        const CGRect content = disc ? disc->contentRect() : CGRectMake(0, 0, 0, 0);
+        const short h = short(before.x + long(content.origin.x + content.size.width / 2)),
+                    v = short(before.y + long(content.origin.y + content.size.height / 2));
+        drag_on_screen(h, v, short(h + 300), short(v + 20));
+        const auto after = temporal->getObjectRect();
+        expect(after.x == before.x + 300 && after.y == before.y + 20,
+               "dragged by its disc from " + point_text(h, v) + " it moves by (300, 20) to " +
+                   point_text(after.x, after.y));
+        grab("temporal-dragged");
+    }
     finish();
 }
 

@@ -7,6 +7,7 @@
 #include "framework/FrameworkServices.h"
 #include "framework/mac/MacElements.h"
 #include "app/shell/Alerts.h"
+#include "app/shell/PreferenceRecords.h"
 #include "app/shell/ResourceFiles.h"
 #include "app/shell/SmallServices.h"
 #include "app/shell/TextEncoding.h"
@@ -40,6 +41,7 @@ void install_framework_host_services() {
             tool->EraseGhost(LmvrEditArea::GetCurrent(), false);
     };
     s.set_arrow_cursor = [] { Vexlo::Lumivar::CCursor::set_cursor(-1, false, nullptr); };
+    s.set_cursor = [](short id) { Vexlo::Lumivar::CCursor::set_cursor(id, false, nullptr); };
     s.set_modal_menus = modal_menu_state;
     s.stop_alert = [](short number) { stop_alert(number); };
     s.hsl_to_rgb = [](UInt32 hsl) { return hsv2rgb(hsl); };
@@ -56,6 +58,8 @@ void install_framework_host_services() {
     s.rad2deg = Vexlo::Lumivar::Math::rad2deg;
     s.deg2rad = Vexlo::Lumivar::Math::deg2rad;
     s.system_version = [] { return MacOsVersion; };
+    s.background_window_state = [] { return prefs.background_window; };
+    s.set_background_window_state = [](UInt8 state) { prefs.background_window = state; };
     Vexlo::Lumivar::Framework::install_framework_services(&s);
     Vexlo::Lumivar::Framework::Mac::keep_layout_elements();
 }

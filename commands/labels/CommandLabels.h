@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/mac/MacMenu.h"  // SetMenuCmdGlyph
 #include "framework/strings/StringTable.h"
 #include "platform/ui/Menus.h"
 
@@ -32,6 +33,3 @@ void ClearUIItemStrings();
 void update_menu_sck(MenuRef menu, short item, const std::string& name);
 // Shows a key code on a menu item: its modifiers and its key, or nothing for code 0.
 void update_menu_key(MenuRef menu, short item, uint32_t key);
-// Shows a packed key code on a menu item: a plain character as the command character, a
-// special key as its glyph.
-void SetMenuCmdGlyph(MenuRef menu, short item, long key);

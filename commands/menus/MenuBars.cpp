@@ -6,6 +6,7 @@
 #include "commands/labels/CommandLabels.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "core/KVStringUTF8.h"
+#include "framework/mac/MacMenu.h"
 #include "platform/cf/CFString.h"
 
 // The menus live as long as the program: the directory is never torn down.
@@ -37,24 +38,23 @@ std::wstring label(const std::string& name) {
     return text;
 }
 
-// Every menu built here, also those whose directory entry a later menu of the same name took.
-std::vector<MenuRef>& built_menus() {
-    static auto* menus = new std::vector<MenuRef>;
+using Vexlo::Lumivar::Framework::Menu;
+
+// Every menu built here, also those whose directory entry a later menu of the same name took;
+// the wrappers live as long as their menus.
+std::vector<Menu*>& built_menus() {
+    static auto* menus = new std::vector<Menu*>;
     return *menus;
 }
 
-MenuRef create_menu(MenuID id, const std::wstring& title) {
-    MenuRef menu = nullptr;
-    if (CreateNewMenu(id, 0, &menu) != noErr || !menu) return nullptr;
+Menu* create_menu(MenuID id, const std::wstring& title) {
+    Menu* menu = Menu::create(id, title);
+    if (!menu || !menu->getHandle()) {
+        delete menu;
+        return nullptr;
+    }
     built_menus().push_back(menu);
-    TKVStringUTF8 text(title);
-    SetMenuTitleWithCFString(menu, text.GetCFStringRef());
     return menu;
-}
-
-void insert_item(MenuRef menu, const std::wstring& text, MenuItemIndex after) {
-    TKVStringUTF8 utf8(text);
-    InsertMenuItemTextWithCFString(menu, utf8.GetCFStringRef(), after, 0, 0);
 }
 
 MenuID take_menu_id() { return MenuID(s_startingMenuID++); }
@@ -64,7 +64,7 @@ MenuID take_menu_id() { return MenuID(s_startingMenuID++); }
 namespace {
 
 void insert_top_menu(Build& build, const std::string& name, bool on_menu_bar, bool keep_off_list);
-void insert_sub_menu(Build& build, MenuRef menu, const BarData& bar);
+void insert_sub_menu(Build& build, Menu* menu, const BarData& bar);
 
 }  // namespace
 
@@ -81,25 +81,28 @@ void InsertTopMenu(const std::string& name, bool on_menu_bar, bool keep_off_list
 }
 
 void InsertSubMenu(MenuRef menu, const BarData& bar) {
+    if (!menu) return;
+    // A menu made elsewhere: wrapped for the build, and left as it is afterwards.
     Build build;
-    insert_sub_menu(build, menu, bar);
+    Vexlo::Lumivar::Framework::Mac::Menu wrapper(GetMenuID(menu), std::wstring(), menu);
+    insert_sub_menu(build, &wrapper, bar);
 }
 
 namespace {
 
 void insert_top_menu(Build& build, const std::string& name, bool on_menu_bar, bool keep_off_list) {
     const MenuID id = take_menu_id();
-    MenuRef menu = create_menu(id, label(name));
+    Menu* menu = create_menu(id, label(name));
     if (!menu) return;
     ItemData* item = CSCKManager::GetItem(name);
     const BarData* bar = item && !item->flyout_bar.empty() ? CSCKManager::GetBar(item->flyout_bar) : nullptr;
     if (!bar) return;  // the menu stays unused
     insert_sub_menu(build, menu, *bar);
-    if (!keep_off_list) InsertMenu(menu, on_menu_bar && name != kApplicationMenu ? 0 : hierMenu);
-    g_menuMap[item->name] = MENU_INFO{menu, id};
+    if (!keep_off_list) Menu::addToMenuList(menu, on_menu_bar && name != kApplicationMenu);
+    g_menuMap[item->name] = menu->getMenuInfo();
 }
 
-void insert_sub_menu(Build& build, MenuRef menu, const BarData& bar) {
+void insert_sub_menu(Build& build, Menu* menu, const BarData& bar) {
     auto& path = build.path;
     path.push_back(&bar);
     MenuItemIndex i = 0;
@@ -109,34 +112,34 @@ void insert_sub_menu(Build& build, MenuRef menu, const BarData& bar) {
         ++build.items;
         const std::wstring text = label(name);
         if (name == kSeparatorName)
-            InsertMenuItem(menu, reinterpret_cast<ConstStr255Param>("\x02(-"), i);
+            menu->insertSeparator(i);
         else
-            insert_item(menu, text, i);
+            menu->insert(text, i);
         const MenuItemIndex at = ++i;
         ItemData* item = name == kSeparatorName ? nullptr : CSCKManager::GetItem(name);
         if (!item) continue;
-        SetMenuItemProperty(menu, at, kItemDataCreator, kItemDataTag, sizeof item, &item);
-        update_menu_key(menu, short(at), CSCKManager::GetSCKey(name));
+        menu->setItemProperty(at, &item);
+        menu->updateShortcutKey(at, CSCKManager::GetSCKey(name));
         if (item->flyout_bar.empty()) continue;
         const BarData* sub_bar = CSCKManager::GetBar(item->flyout_bar);
-        SetMenuItemKeyGlyph(menu, at, kMenuNullGlyph);
-        SetItemCmd(menu, at, hMenuCmd);
+        SetMenuItemKeyGlyph(menu->getHandle(), at, kMenuNullGlyph);
+        menu->setItemCmd(at, hMenuCmd);
         if (auto done = sub_bar ? build.built.find(sub_bar) : build.built.end(); done != build.built.end()) {
-            SetItemMark(menu, at, CharParameter(done->second.id));
+            menu->setItemMark(at, done->second.id);
             g_menuMap[item->name] = done->second;
             continue;
         }
         const MenuID sub_id = take_menu_id();
-        MenuRef sub = create_menu(sub_id, text);
-        SetItemMark(menu, at, CharParameter(sub_id));
+        Menu* sub = create_menu(sub_id, text);
+        menu->setItemMark(at, sub_id);
         bool cycle = false;
         for (const BarData* on_path : path) cycle |= on_path == sub_bar;
         // A bar already on the path, or one too deep, is refused: the item stays a submenu item
         // with no menu.
         if (!sub || !sub_bar || cycle || path.size() >= kMostMenuDepth) continue;
         insert_sub_menu(build, sub, *sub_bar);
-        InsertMenu(sub, hierMenu);
-        build.built[sub_bar] = g_menuMap[item->name] = MENU_INFO{sub, sub_id};
+        Menu::addToMenuList(sub, false);
+        build.built[sub_bar] = g_menuMap[item->name] = sub->getMenuInfo();
     }
     path.pop_back();
 }

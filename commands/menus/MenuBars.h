@@ -6,14 +6,10 @@
 #include <map>
 #include <string>
 
+#include "framework/controls/Menu.h"
 #include "platform/ui/Menus.h"
 
 struct BarData;
-
-struct MENU_INFO {
-    MenuRef menu = nullptr;
-    MenuID id = 0;
-};
 
 // Menu items built from command bars carry the address of their ItemData (a pointer's
 // size) under this creator and tag.

@@ -19,6 +19,16 @@
 
 namespace Vexlo::Lumivar::Framework::Mac {
 
+CGContextRef createBitmapContext(long width, long height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+    CGContextRef c = CGBitmapContextCreate(nullptr, size_t(width), size_t(height), 8,
+                                           size_t(width) * 4, space,
+                                           kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host);
+    CGColorSpaceRelease(space);
+    return c;
+}
+
 namespace {
 
 ObjectCreator<Button> gButtonCreator("button");
@@ -44,16 +54,7 @@ constexpr Outline kOutlines[3] = {
     {139, 137, 137, 1},
 };
 
-// A zeroed bitmap of the size with alpha, premultiplied and first.
-CGContextRef new_bitmap(long width, long height) {
-    if (width <= 0 || height <= 0) return nullptr;
-    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
-    CGContextRef c = CGBitmapContextCreate(nullptr, size_t(width), size_t(height), 8,
-                                           size_t(width) * 4, space,
-                                           kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host);
-    CGColorSpaceRelease(space);
-    return c;
-}
+CGContextRef new_bitmap(long width, long height) { return createBitmapContext(width, height); }
 
 // The bitmap's pixels as a new picture; the bitmap is released.
 NativePicture* picture_of(CGContextRef bitmap) {
@@ -128,6 +129,26 @@ long Button::getDefaultNormalWidth() const { return long(3.5 * double(push_butto
 long Button::getDefaultNormalHeight() const { return push_button_height(); }
 
 void Button::create() {
+    // Made again (a flyout's main button takes another row button's look): the control of the
+    // same kind stays, since its own handler may be running, and shows the new look.
+    if (mControl && mStyle == mCreatedStyle) {
+        setupPictureSource();
+        updateBounds();
+        updatePicture();
+        Framework::Button::create();
+        invalidate();
+        return;
+    }
+    if (mControl) {
+        removeControlEventHandler();
+        removeWindowEventHandler();
+        SetControlReference(mControl, 0);
+        DisposeControl(mControl);
+        mControl = nullptr;
+        if (mTrackingRegion) ReleaseMouseTrackingRegion(mTrackingRegion);
+        mTrackingRegion = nullptr;
+    }
+    mCreatedStyle = mStyle;
     CFStringRef title = mCaption.empty() ? nullptr : CFStringCreateWithWideString(mCaption);
     setupPictureSource();
     ControlButtonContentInfo content;

@@ -85,6 +85,7 @@ private:
     void dispatchTo(ButtonDirectEvent event, EventRef mouseEvent, ::Point where);
 
     ControlRef mControl = nullptr;
+    ButtonStyle mCreatedStyle = kPushButton;  // the kind of the control made
     ::Rect mControlRect{0, 0, 0, 0};
     EventLoopTimerRef mHoldTimer = nullptr;
     bool mHeld = false;
@@ -96,6 +97,9 @@ private:
     bool mUpdatingBounds = false;
     ::Point mPressPoint{0, 0};
 };
+
+// A zeroed bitmap of the size with alpha, premultiplied and first; null for an empty size.
+CGContextRef createBitmapContext(long width, long height);
 
 // Adds a rectangle with corners of radius 10 to the current path, and strokes one.
 void addRoundedRectToPath(CGContextRef context, CGRect rect);

@@ -20,7 +20,11 @@ Framework::CustomWindow::TypeCreator<Mac::StandardPalette> gStandardCreator("Sta
 
 // Composited: the view draws it, and it takes clicks only where it has drawn.
 constexpr WindowAttributes kCustomAttributes =
-    kWindowCompositingAttribute | kWindowHideOnSuspendAttribute;
+    kWindowNoConstrainAttribute | kWindowStandardHandlerAttribute | kWindowHideOnSuspendAttribute |
+    kWindowCompositingAttribute | kWindowDoesNotCycleAttribute;
+
+// The cursors over a custom window: its edges and corners, and the rest.
+constexpr short kResizeCursor = 216, kStandardCursor = -1, kDisabledCursor = 0;
 
 short clamp16(long v) { return short(std::max(-32768L, std::min(32767L, v))); }
 
@@ -59,6 +63,7 @@ void CustomWindow::create() {
         static const EventTypeSpec application[] = {
             {kEventClassMouse, kEventMouseDragged},
             {kEventClassMouse, kEventMouseUp},
+            {kEventClassMouse, kEventMouseMoved},
         };
         installApplicationEventHandler(UInt32(std::size(application)), application);
         SetWindowAlpha(mWindow, mAlpha);
@@ -67,14 +72,12 @@ void CustomWindow::create() {
 }
 
 void CustomWindow::setCursor(WindowPart part) {
-    if (!isEnabled()) {
-        set_arrow_cursor();
-        return;
-    }
-    if (part >= kPartResizeFirst && part <= kPartResizeLast)
-        SetThemeCursor(kThemeCrossCursor);
+    if (!isEnabled())
+        set_cursor(kDisabledCursor);
+    else if (part >= kPartResizeFirst && part <= kPartResizeLast)
+        set_cursor(kResizeCursor);
     else
-        set_arrow_cursor();
+        set_cursor(kStandardCursor);
 }
 
 void CustomWindow::updateDockPosition() {
@@ -94,8 +97,11 @@ void CustomWindow::updateDockPosition() {
             x = main.x + main.width - most.width;
             y = (main.height - most.height) / 2;
             break;
-        default:
+        case 0:
             return;
+        default:
+            x = y = 0;
+            break;
     }
     // The main window may have been resized: the window takes its type's new maximum.
     if (mWindow && (most.width != mWidth || most.height != mHeight)) {
@@ -148,6 +154,7 @@ void CustomWindow::notify(const std::string& message, Attributes& arguments) {
 
 OSStatus CustomWindow::drawEventHandler(CGContextRef context) {
     if (Mac::CustomType* type = macType()) type->onDraw(context);
+    if (mWindow) SetWindowAlpha(mWindow, mAlpha);
     return noErr;
 }
 
@@ -173,6 +180,16 @@ OSStatus CustomWindow::windowEventHandler(EventHandlerCallRef, EventRef event) {
 // application: the window follows its own press to the release.
 OSStatus CustomWindow::applicationEventHandler(EventHandlerCallRef, EventRef event) {
     const UInt32 kind = GetEventKind(event);
+    // The pointer has gone from over one of its parts to somewhere that is not this window.
+    if (GetEventClass(event) == kEventClassMouse && kind == kEventMouseMoved) {
+        ::Point global{0, 0};
+        WindowRef under = nullptr;
+        const bool located = GetEventParameter(event, kEventParamMouseLocation, typeQDPoint,
+                                               nullptr, sizeof global, nullptr, &global) == noErr;
+        if (located) FindWindow(global, &under);
+        if (mWindowPart != kPartNone && (!located || under != mWindow)) onMouseLeaving();
+        return eventNotHandledErr;
+    }
     if (!mTracking || GetEventClass(event) != kEventClassMouse ||
         (kind != kEventMouseDragged && kind != kEventMouseUp))
         return eventNotHandledErr;

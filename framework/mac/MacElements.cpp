@@ -4,6 +4,7 @@
 
 #include "framework/controls/Badge.h"
 #include "framework/controls/PresetControl.h"
+#include "framework/mac/BackgroundWindow.h"
 #include "framework/mac/MacBrushList.h"
 #include "framework/mac/MacBrushMRU.h"
 #include "framework/mac/MacButton.h"
@@ -15,6 +16,7 @@
 #include "framework/mac/MacCustomWindow.h"
 #include "framework/mac/MacDialog.h"
 #include "framework/mac/MacDrawer.h"
+#include "framework/mac/MacFlyout.h"
 #include "framework/mac/MacGroup.h"
 #include "framework/mac/MacLabel.h"
 #include "framework/mac/MacListBox.h"
@@ -36,6 +38,7 @@ size_t keep_layout_elements() {
         &typeid(Divider),     &typeid(Group),        &typeid(Label),      &typeid(ListBox),
         &typeid(MaskedEdit),  &typeid(Palette),      &typeid(RadioButton), &typeid(Slider),
         &typeid(Tabs),        &typeid(Framework::Badge), &typeid(Framework::PresetControl),
+        &typeid(Flyout),      &typeid(Background_Window),
     };
     return sizeof kElements / sizeof kElements[0];
 }

@@ -299,6 +299,8 @@ const EventTypeSpec kWindowEvents[] = {
 
 LmvrMacDocWindow::LmvrMacDocWindow(WindowRef window, canvas& doc, bool brushCreator)
     : LmvrDocWindow(window) {
+    // The background window takes the kept state from the first document on.
+    if (svc().background_window_state) backgroundWindowStateDS = svc().background_window_state();
     InstallEventHandler(GetWindowEventTarget(window), WindowEventHandler,
                         UInt32(std::size(kWindowEvents)), kWindowEvents, this, &handler_);
     InstallEventLoopTimer(GetMainEventLoop(), ToolTipDelay(), 0, ToolTipTimer, this,

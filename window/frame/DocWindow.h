@@ -135,6 +135,8 @@ struct DocWindowServices {
     void (*clone_source_closed)() = nullptr;
     bool (*is_clone_source)(const canvas* doc) = nullptr;
     void (*clear_drawing_buffer)() = nullptr;
+    // The background window's state as the preferences keep it.
+    short (*background_window_state)() = nullptr;
 };
 void install_doc_window_services(const DocWindowServices* services);
 const DocWindowServices& doc_window_services();
