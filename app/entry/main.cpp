@@ -327,6 +327,9 @@ const char* g_custom_shots = nullptr;
 // The preset check's layout folder and its folder of screen grabs.
 const char* g_presets_folder = nullptr;
 const char* g_presets_shots = nullptr;
+// The windows check's layout folder and its folder of screen grabs.
+const char* g_windows_folder = nullptr;
+const char* g_windows_shots = nullptr;
 const char* g_sliders_shots = nullptr;
 const char* g_bucket_folder = nullptr;
 const char* g_capture_folder = nullptr;
@@ -495,6 +498,7 @@ constexpr const char* kUsage =
     "              [--drawer-at-start DIR] [--buttons-at-start DIR]\n"
     "              [--checkboxes-at-start DIR SHOTS] [--sliders-at-start DIR SHOTS]\n"
     "              [--custom-windows-at-start DIR SHOTS] [--presets-at-start DIR SHOTS]\n"
+    "              [--windows-at-start DIR SHOTS]\n"
     "              [--stroke-on-display-at-start DIR] [--toolbox-at-start DIR]\n"
     "              [--legacy-controls-at-start DIR] [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
@@ -606,6 +610,10 @@ constexpr const char* kUsage =
     "                      preset control through the Add Preset dialog by typing, end it with\n"
     "                      Cancel and with OK, change a slider and pick a preset; the grabs go\n"
     "                      to SHOTS; say what was seen, quit\n"
+    "  --windows-at-start DIR SHOTS\n"
+    "                      build the framework from the layout files of DIR, grab its background\n"
+    "                      window full and framed, open its flyout by a held press and pick a\n"
+    "                      tool, read the menu bar's shortcuts, grabs into SHOTS; then quit\n"
     "  --custom-windows-at-start DIR SHOTS\n"
     "                      build the framework from the layout files of DIR, move and size its\n"
     "                      kept custom window, resize the main window under its docked palette\n"
@@ -627,7 +635,7 @@ constexpr LaunchOption kOptions[] = {
     {"--drawer-at-start", 1},  {"--buttons-at-start", 1}, {"--checkboxes-at-start", 2},
     {"--sliders-at-start", 2}, {"--stroke-on-display-at-start", 1}, {"--toolbox-at-start", 1},
     {"--legacy-controls-at-start", 1}, {"--custom-windows-at-start", 2}, {"--presets-at-start", 2},
-    {nullptr, 0}};
+    {"--windows-at-start", 2}, {nullptr, 0}};
 
 int values_of(const char* option) {
     for (const LaunchOption* o = kOptions; o->name; ++o)
@@ -703,6 +711,10 @@ int main(int argc, char** argv) {
             g_custom_folder = value[0];
             g_custom_shots = value[1];
         }
+        if (std::strcmp(option, "--windows-at-start") == 0) {
+            g_windows_folder = value[0];
+            g_windows_shots = value[1];
+        }
         if (std::strcmp(option, "--pick-at-start") == 0) {
             g_pick_menu = value[0];
             g_pick_item = value[1];
@@ -711,8 +723,8 @@ int main(int argc, char** argv) {
     if (quit_after_start || g_pick_menu || g_show_file || g_paint_folder || g_select_folder ||
         g_layout_folder || g_script_play_folder || g_transform_folder || g_transform_tool_folder ||
         g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_thumbnail_folder ||
-        g_checkboxes_folder || g_sliders_folder || g_custom_folder || g_bucket_folder ||
-        g_display_stroke_folder || g_capture_folder || g_toolbox_folder || g_shape_folder ||
+        g_checkboxes_folder || g_sliders_folder || g_custom_folder || g_windows_folder ||
+        g_bucket_folder || g_display_stroke_folder || g_capture_folder || g_toolbox_folder || g_shape_folder ||
         g_legacy_controls_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
@@ -746,6 +758,7 @@ int main(int argc, char** argv) {
     if (g_sliders_folder) install_slider_check_layouts(g_sliders_folder, g_sliders_shots);
     if (g_custom_folder) install_custom_window_check_layouts(g_custom_folder, g_custom_shots);
     if (g_presets_folder) install_preset_check_layouts(g_presets_folder, g_presets_shots);
+    if (g_windows_folder) install_windows_check_layouts(g_windows_folder, g_windows_shots);
     install_localized_resources();
     install_command_table_hooks();
     install_undo();
@@ -796,7 +809,8 @@ int main(int argc, char** argv) {
     if (g_transform_folder) start_transform_check(g_transform_folder);
     if (g_transform_tool_folder) start_transform_tool_check(g_transform_tool_folder);
     if (g_drawer_folder) start_drawer_check(g_drawer_folder);
-    if (g_buttons_folder || g_checkboxes_folder || g_sliders_folder || g_custom_folder)
+    if (g_buttons_folder || g_checkboxes_folder || g_sliders_folder || g_custom_folder ||
+        g_windows_folder)
         start_button_check();
     if (g_presets_folder) start_preset_check();
     if (g_float_folder) start_float_check(g_float_folder);

@@ -28,7 +28,10 @@
 #include "framework/mac/MacButton.h"
 #include "framework/mac/MacCheckBox.h"
 #include "framework/mac/MacComboBox.h"
+#include "framework/controls/Menu.h"
+#include "framework/mac/BackgroundWindow.h"
 #include "framework/mac/MacCustomWindow.h"
+#include "framework/mac/MacFlyout.h"
 #include "framework/mac/MacTemporalPalette.h"
 #include "framework/mac/MacCurvedSlider.h"
 #include "framework/mac/MacDrawer.h"
@@ -49,6 +52,8 @@
 #include "platform/ui/MacWindows.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
+#include "window/frame/BackgroundWindowState.h"
+#include "platform/ui/Menus.h"
 
 namespace {
 
@@ -65,6 +70,7 @@ struct Check {
     bool checkboxes = false;
     bool sliders = false;
     bool custom = false;
+    bool windows = false;
     std::string name = "drawer check";
     int waits = 0;
     bool passed = true;
@@ -1249,6 +1255,124 @@ void run_custom_window_check() {
     finish();
 }
 
+// ---- the background window, the flyout and the menu bar
+
+constexpr UInt32 kBackgroundGreen = 0x30A050;
+
+// The global point of a framework button's centre in its window.
+::Point button_centre(Mac::Button* button) {
+    const ::Rect r = button->getControlRect();
+    const ::Rect content = content_of(button->getWindowRef());
+    return ::Point{short(content.top + (r.top + r.bottom) / 2), short(content.left + (r.left + r.right) / 2)};
+}
+
+void run_windows_check() {
+    TestSetTickCount(TickCount());
+    run_ticks(10);
+    Mac::Background_Window* background = nullptr;
+    Mac::Flyout* flyout = nullptr;
+    for (IFrameworkObject* root : ItemFactory::instance()->roots()) {
+        if (auto* b = dynamic_cast<Mac::Background_Window*>(root)) background = b;
+        if (!flyout) flyout = find_child<Mac::Flyout>(root);
+    }
+    if (!background || !flyout || !flyout->getMainButton()) {
+        fail("no background window and flyout were built from the layout folder");
+        return finish();
+    }
+
+    // The background window: a state kept from the last run, and its two looks.
+    {
+        ScreenPixels full, framed;
+        const short start = background->getState();
+        if (start == 0) {
+            say("the background window comes back framed, as the last run left it.");
+            backgroundWindowStateDS = kBackgroundWindowMaximized;
+            run_ticks(3);
+        }
+        GrabScreen(&full);
+        grab("background-full");
+        backgroundWindowStateDS = kBackgroundWindowFramed;
+        run_ticks(3);
+        GrabScreen(&framed);
+        grab("background-framed");
+        const int cx = full.width / 2, cy = full.height / 2;
+        expect(full.width > 0 && rgb_of(full.at(cx, cy)) == kBackgroundGreen &&
+                   rgb_of(framed.at(70, cy)) == kBackgroundGreen &&
+                   rgb_of(framed.at(cx, cy)) != kBackgroundGreen && background->getState() == 0,
+               "the background window fills the desktop behind the palettes, and framed only its "
+               "margins, the desktop showing through its middle");
+        if (start == 0) backgroundWindowStateDS = kBackgroundWindowMaximized;
+    }
+
+    // The flyout: a held press on its main button opens the row; a pick there follows.
+    {
+        auto* main = dynamic_cast<Mac::Button*>(flyout->getMainButton());
+        const ::Point at = main ? button_centre(main) : ::Point{0, 0};
+        InjectMouse(kEventMouseDown, at.h, at.v);
+        run_ticks(40);
+        InjectMouse(kEventMouseUp, at.h, at.v);
+        run_ticks(3);
+        const bool open = flyout->getVisibility() && IsWindowVisible(flyout->getWindowRef());
+        expect(open, "a held press on the flyout's main button opens its row of " +
+                         std::to_string(flyout->getChildren().size()) + " tool buttons");
+        grab("flyout-open");
+        Mac::Button* third = nullptr;
+        int index = 0;
+        for (IFrameworkObject* child : flyout->getChildren())
+            if (auto* b = dynamic_cast<Mac::Button*>(child); b && index++ == 2) third = b;
+        if (open && third) {
+            const ::Point pick = button_centre(third);
+            InjectMouse(kEventMouseDown, pick.h, pick.v);
+            run_ticks(1);
+            InjectMouse(kEventMouseUp, pick.h, pick.v);
+            run_ticks(5);
+        }
+        expect(third && main && main->getCommandID() == third->getCommandID() &&
+                   !IsWindowVisible(flyout->getWindowRef()) &&
+                   Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == third->getCommandID() + 1,
+               "a pick of its third tool makes that tool current, closes the row and gives the "
+               "main button that tool");
+        grab("flyout-picked");
+        InjectMouse(kEventMouseDown, at.h, at.v);
+        run_ticks(40);
+        InjectMouse(kEventMouseUp, at.h, at.v);
+        run_ticks(3);
+        const bool reopened = IsWindowVisible(flyout->getWindowRef());
+        InjectMouse(kEventMouseDown, 800, 700);
+        run_ticks(1);
+        InjectMouse(kEventMouseUp, 800, 700);
+        run_ticks(5);
+        expect(reopened && !IsWindowVisible(flyout->getWindowRef()) && !flyout->getVisibility(),
+               "opened again, a press elsewhere closes it");
+    }
+
+    // The menu bar built through the framework menu: shortcuts shown with Ctrl.
+    {
+        int ctrl = 0, sign = 0;
+        std::string example;
+        for (UInt16 m = 1; m <= CountMenuBarMenus(); ++m) {
+            MenuRef menu = GetIndMenuBarMenu(m);
+            for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
+                const std::string key = MenuItemShortcutText(menu, i);
+                if (key.rfind("Ctrl+", 0) == 0) {
+                    ++ctrl;
+                    if (example.empty()) {
+                        std::wstring text;
+                        Vexlo::Lumivar::Framework::Menu::GetMenuItemTextUnicode(menu, short(i), text);
+                        example = w_to_utf8(text) + " as " + key;
+                    }
+                }
+                if (key.find("\xE2\x8C\x98") != std::string::npos || key.find("Cmd") != std::string::npos)
+                    ++sign;
+            }
+        }
+        expect(ctrl > 20 && sign == 0, "the menu bar's menus show " + std::to_string(ctrl) +
+                                           " shortcuts with Ctrl as the command key, " + example +
+                                           ", and no command-key sign");
+    }
+    finish();
+}
+
 void at_wait(const EventRecord&) {
     // A few waits first, so that the windows are drawn.
     if (gCheck->done || ++gCheck->waits < 10) return;
@@ -1260,6 +1384,8 @@ void at_wait(const EventRecord&) {
         run_slider_check();
     else if (gCheck->custom)
         run_custom_window_check();
+    else if (gCheck->windows)
+        run_windows_check();
     else if (gCheck->checkboxes)
         run_checkbox_check();
     else
@@ -1297,7 +1423,7 @@ void install_button_check_layouts(const std::string& layouts) {
 
 void start_button_check() {
     if (!gCheck || gCheck->layouts.empty()) return;
-    if (!gCheck->checkboxes && !gCheck->sliders && !gCheck->custom)
+    if (!gCheck->checkboxes && !gCheck->sliders && !gCheck->custom && !gCheck->windows)
         gCheck->folder = gCheck->layouts;
     SetMainLoopWaitObserver(at_wait);
 }
@@ -1332,6 +1458,15 @@ void install_custom_window_check_layouts(const std::string& layouts, const std::
     install_button_check_layouts(layouts);
     gCheck->custom = true;
     gCheck->name = "custom window check";
+    gCheck->folder = shots;
+    std::error_code ec;
+    std::filesystem::create_directories(shots, ec);
+}
+
+void install_windows_check_layouts(const std::string& layouts, const std::string& shots) {
+    install_button_check_layouts(layouts);
+    gCheck->windows = true;
+    gCheck->name = "windows check";
     gCheck->folder = shots;
     std::error_code ec;
     std::filesystem::create_directories(shots, ec);

@@ -40,6 +40,10 @@ void install_button_check_layouts(const std::string& layouts);
 void install_checkbox_check_layouts(const std::string& layouts, const std::string& shots);
 void install_slider_check_layouts(const std::string& layouts, const std::string& shots);
 void install_custom_window_check_layouts(const std::string& layouts, const std::string& shots);
+// The windows check builds a layout folder's background window and its palette's flyout: the
+// background is grabbed full and framed (the framed state kept for the next run), the flyout
+// opened by a held press and its third tool picked, then the menu bar's shortcuts are read.
+void install_windows_check_layouts(const std::string& layouts, const std::string& shots);
 // Once start-up is done (either check).
 void start_button_check();
 bool framework_check_started();

@@ -91,6 +91,8 @@ void Background_Window::create() {
 void Background_Window::notify(const std::string& message, Attributes& arguments) {
     if (message != Messages::kApplication_FinishedLoading) return Object::notify(message, arguments);
     mState = mNoBackgroundWindow ? short(0) : short(background_window_preference());
+    // The source tells the state from now on, so a change back to its start value is heard.
+    if (auto* source = dynamic_cast<DataSource<short>*>(getDataSource())) source->setValue(mState);
     applyState();
     if (mWindow) ShowWindow(mWindow);
     Object::notify(message, arguments);
