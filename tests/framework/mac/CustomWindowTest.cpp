@@ -10,6 +10,7 @@
 #include "framework/events/EventResponder.h"
 #include "framework/items/ItemFactory.h"
 #include "framework/mac/MacCustomWindow.h"
+#include "framework/mac/MacButton.h"
 #include "framework/mac/MacStandardPalette.h"
 #include "framework/mac/MacTemporalPalette.h"
 #include "platform/events/EventTestSupport.h"
@@ -464,8 +465,10 @@ TEST_F(CustomWindows, ATemporalPalettePopsUpAtThePointerAndHidesAfterItLeaves) {
     EXPECT_FLOAT_EQ(w->getAlpha(), 0.375f);
 
     // Its pin button unpins it: a second after that release it hides, pointer over it or not.
-    const CGRect pin = palette->pinButton();
-    Click(::Point{short(r.y + long(pin.origin.y) + 2), short(r.x + long(pin.origin.x) + 2)});
+    ASSERT_TRUE(palette->pinArea());
+    const CGRect pin = CGPathGetBoundingBox(palette->pinArea());
+    Click(::Point{short(r.y + long(pin.origin.y + pin.size.height / 2)),
+                  short(r.x + long(pin.origin.x + pin.size.width / 2))});
     Pump();
     EXPECT_FALSE(palette->isPinned());
     Run(55);
@@ -563,15 +566,20 @@ TEST_F(CustomWindows, AWindowWithAGuidComesBackWhereItWasMovedAndSized) {
     EXPECT_EQ(w->getObjectRect().x, 140);
     EXPECT_EQ(w->getObjectRect().y, 130);
     // Sized, keeping its square, by the handle on its right.
+    // The handle is on the rim, outside the round content.
     const F::Rect rb = w->customType()->getResizeBounds();
-    const short rh = short(140 + rb.x + rb.width - 3), rv = short(130 + rb.y + rb.height / 2);
-    EXPECT_EQ(w->customType()->hitTest(F::Point{rb.x + rb.width - 3, rb.y + rb.height / 2}), 4);
+    auto* disc = dynamic_cast<Mac::TemporalPalette*>(w->customType());
+    ASSERT_TRUE(disc);
+    const long off = long(disc->rimWidth()) / 2;
+    const short rh = short(140 + rb.x + rb.width + off), rv = short(130 + rb.y + rb.height / 2);
+    EXPECT_EQ(w->customType()->hitTest(F::Point{rb.x + rb.width + off, rb.y + rb.height / 2}), 4);
+    EXPECT_EQ(w->customType()->hitTest(F::Point{rb.x + rb.width - 3, rb.y + rb.height / 2}), kPartMove);
     Click(::Point{rv, rh}, {::Point{rv, short(rh + 20)}});
     Pump();
     const long drawing = w->getDrawingWidth();
     EXPECT_GT(drawing, before.width / 2);
-    // Twice the pointer's distance from the centre, 17 px past the bounds' edge.
-    EXPECT_EQ(drawing - d.width, long(2 * (float(rb.width) / 2 + 17)) - rb.height);
+    // Twice the pointer's distance from the centre, 20 px further out than the press.
+    EXPECT_EQ(drawing - d.width, long(2 * (float(rb.width) / 2 + float(off + 20))) - rb.height);
     EXPECT_EQ(w->getDrawingHeight(), drawing);
     EXPECT_EQ(w->getObjectRect().x, 140);
     ItemFactory::finalize();
@@ -582,4 +590,58 @@ TEST_F(CustomWindows, AWindowWithAGuidComesBackWhereItWasMovedAndSized) {
     EXPECT_EQ(w->getObjectRect().x, 140);
     EXPECT_EQ(w->getObjectRect().y, 130);
     EXPECT_EQ(w->getDrawingWidth(), drawing);
+}
+
+TEST(CustomTypes, ATemporalPaletteDrawsItsDiscAndHitsItsButtonsOnTheirCircles) {
+    FrameworkTestServices services;
+    auto w = Bare({{"type", "TemporalPalette"}, {"limit", "maximum:300"}});
+    auto* t = dynamic_cast<Mac::TemporalPalette*>(w->customType());
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->getMaximumSize().width, 300);
+    ASSERT_EQ(t->getMaximumSize().height, 300);
+    // 0.12 of 300 is 35, not 36.
+    EXPECT_EQ(Mac::TemporalPalette::buttonSquare(t->getMaximumSize()).size.width, 35);
+    const F::Rect d = w->getDrawingBounds();
+    // Before the first drawing there are no buttons to hit.
+    EXPECT_FALSE(t->closeArea());
+    EXPECT_FALSE(t->pinArea());
+    EXPECT_NE(t->hitTest(F::Point{28 + 14, 51 + 14}), kPartClose);
+
+    CGContextRef c = Mac::createBitmapContext(300, 300);
+    ASSERT_TRUE(c);
+    t->onDraw(c);
+    ASSERT_TRUE(t->hasImages());
+    const CGRect close = CGPathGetBoundingBox(t->closeArea());
+    EXPECT_NEAR(close.origin.x, 24.5 + 3.5, 0.01);
+    EXPECT_NEAR(close.origin.y, 47.6 + 3.5, 0.01);
+    EXPECT_NEAR(close.size.width, 28, 0.01);
+    const CGRect pin = CGPathGetBoundingBox(t->pinArea());
+    EXPECT_NEAR(pin.origin.x + pin.size.width / 2, d.width / 2.0, 0.01);
+    EXPECT_NEAR(pin.origin.y, 1.75 + 3.5, 0.01);
+    const CGRect content = t->contentRect();
+    EXPECT_EQ(t->hitTest(F::Point{long(content.origin.x + content.size.width / 2),
+                                  long(content.origin.y + content.size.height / 2)}),
+              kPartMove);
+    EXPECT_EQ(t->hitTest(F::Point{long(close.origin.x + 14), long(close.origin.y + 14)}), kPartClose);
+    EXPECT_EQ(t->hitTest(F::Point{long(pin.origin.x + 14), long(pin.origin.y + 14)}), kPartPin);
+    // The disc: shaded grey, opaque, in the middle; clear in the corners.
+    CGImageRef image = CGBitmapContextCreateImage(c);
+    const UInt32 middle = CGImageGetPixelARGB(image, 150, 150);
+    EXPECT_EQ(middle, 0xFFD9D9D9u) << std::hex << middle;
+    EXPECT_EQ(CGImageGetPixelARGB(image, 299, 299) >> 24, 0u);
+    CGImageRelease(image);
+    CGContextRelease(c);
+    // The client rectangle is the content square, whole pixels.
+    const F::Rect client = t->getClientRect();
+    EXPECT_EQ(client.x, long(content.origin.x));
+    EXPECT_EQ(client.width, long(content.size.width));
+    // Forced dirty, everything is dropped until it is drawn again.
+    EXPECT_TRUE(t->dirty(true));
+    EXPECT_FALSE(t->closeArea());
+    EXPECT_FALSE(t->hasImages());
+    unsigned long colour = 7;
+    EXPECT_FALSE(t->getColor(colour, IDrawingTraits::kBorder));
+    EXPECT_EQ(colour, 7u);
+    EXPECT_TRUE(t->getColor(colour, IDrawingTraits::kForeground));
+    EXPECT_EQ(colour, 0xFF3F3F3Fu);
 }
