@@ -1366,9 +1366,18 @@ void run_windows_check() {
                     ++sign;
             }
         }
-        expect(ctrl > 20 && sign == 0, "the menu bar's menus show " + std::to_string(ctrl) +
-                                           " shortcuts with Ctrl as the command key, " + example +
-                                           ", and no command-key sign");
+        // The key picks the item it shows.
+        const long pick = MenuKey('n');
+        std::wstring picked;
+        if (pick) {
+            MenuRef menu = GetMenuHandle(MenuID(pick >> 16));
+            Vexlo::Lumivar::Framework::Menu::GetMenuItemTextUnicode(menu, short(pick & 0xFFFF), picked);
+        }
+        HiliteMenu(0);
+        expect(ctrl > 20 && sign == 0 && picked == L"New...",
+               "the menu bar's menus show " + std::to_string(ctrl) +
+                   " shortcuts with Ctrl as the command key, " + example +
+                   ", and no command-key sign; Ctrl+N picks " + w_to_utf8(picked));
     }
     finish();
 }
