@@ -1238,7 +1238,7 @@ void run_custom_window_check() {
            "pinned by its pin button, it stays four seconds after the pointer has left");
     grab("temporal-pinned");
 
-    // Dragged by its disc it moves by the drag.
+    // Dragged by its disc it moves by the drag; its close button hides it.
     {
         auto* disc = dynamic_cast<Mac::TemporalPalette*>(palette);
         const auto before = temporal->getObjectRect();
@@ -1251,6 +1251,21 @@ void run_custom_window_check() {
                "dragged by its disc from " + point_text(h, v) + " it moves by (300, 20) to " +
                    point_text(after.x, after.y));
         grab("temporal-dragged");
+        // Unpinned (a pinned palette comes back as soon as it is hidden), its close button
+        // hides it.
+        click_pin(temporal);
+        run_ticks(10);  // drawn again, its buttons placed again
+        bool closed = false;
+        if (disc && disc->closeArea()) {
+            const CGRect box = CGPathGetBoundingBox(disc->closeArea());
+            click_on_screen(short(after.x + long(box.origin.x + box.size.width / 2)),
+                            short(after.y + long(box.origin.y + box.size.height / 2)));
+            closed = !sources->temporal.getValue();
+            run_ticks(60);
+            closed = closed && !IsWindowVisible(temporal->getWindowRef());
+        }
+        expect(closed, "unpinned, a click on its close button hides it");
+        grab("temporal-closed");
     }
     finish();
 }
