@@ -47,6 +47,6 @@ void BM_BackgroundWindowPaint(benchmark::State& state) {
             : 0.0;
     CGContextRelease(c);
 }
-BENCHMARK(BM_BackgroundWindowPaint)->Arg(1)->Arg(0)->ArgName("full")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackgroundWindowPaint)->Arg(1)->Arg(0)->ArgName("state")->Unit(benchmark::kMillisecond);
 
 }  // namespace
