@@ -155,8 +155,18 @@ TEST_F(FrameworkWindows, AHeldMainButtonTogglesTheRowAndAToolChangeFollowsAndClo
     // The current tool becomes the third row button's: the main button takes it and the row
     // closes; a tool no row button has leaves the main button and still closes the row.
     main->clickAndHoldEvent()->fireEvent(main);
+    auto* shown = dynamic_cast<Mac::Button*>(main);
+    ASSERT_TRUE(shown);
+    ControlRef control = shown->getControlRef();
     *gCurrent = short(7);
     EXPECT_EQ(main->getCommandID(), 7);
+    // Its look changes on the control it has, which no second one covers.
+    EXPECT_EQ(shown->getControlRef(), control);
+    UInt16 controls = 0;
+    ControlRef root = nullptr;
+    GetRootControl(shown->getWindowRef(), &root);
+    CountSubControls(root, &controls);
+    EXPECT_EQ(controls, 1);
     EXPECT_FALSE(IsWindowVisible(row));
     main->clickAndHoldEvent()->fireEvent(main);
     *gCurrent = short(99);
