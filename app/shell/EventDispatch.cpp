@@ -13,6 +13,7 @@
 #include "editing/selection/SelectionState.h"
 #include "editing/text/CText.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteWindows.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "platform/events/KeyTranslate.h"
 #include "tools/selector/ToolSelection.h"
@@ -90,6 +91,9 @@ void install_main_dispatcher_services() {
     s.menu_update = menu_update;
     s.refresh_flo_list = refresh_flo_list;
     s.edit_key = run_key_command;
+    s.focus_key = palette_focus_key;
+    s.deactivate_obj_with_focus = deactivate_obj_with_focus;
+    s.focus_caret_idle = palette_focus_idle;
     s.prefs_flags = [] { return prefs.general; };
     s.process_tablet_event = [](const TKVTabletEventData& data) {
         TKVTabletEventData event = data;
@@ -108,6 +112,8 @@ void install_main_dispatcher_services() {
     w.brush_ghost_preferred = [] { return prefs.brush_ghost != 0; };
     w.cursor_color = [] { return static_cast<unsigned long>(prefs.cursor_color); };
     w.menu_update = menu_update;
+    w.palette_has_focus = [] { return get_obj_with_focus() != nullptr; };
+    w.deactivate_obj_with_focus = deactivate_obj_with_focus;
     w.modal_dialog_up = [] { return in_modal_menu_state; };
     w.item_marquee_shown = [] { return display_item_marquee; };
     install_edit_window_services(&w);

@@ -1,3 +1,4 @@
+#include "brushes/controls/SizeReadouts.h"
 #include "app/shell/ShellCommandOperations.h"
 
 #include "app/shell/Alerts.h"
@@ -10,6 +11,24 @@
 #include "commands/menus/WindowMenu.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/ControlDispatchers.h"
+
+namespace {
+
+template <void (*Proc)(long, unsigned char*, bool)>
+void with_user_point(long value, unsigned char* text, bool flag) {
+    Proc(value, text, flag);
+    const char point = get_decimal_point();
+    for (int i = 1; i <= text[0]; ++i)
+        if (text[i] == '.') text[i] = static_cast<unsigned char>(point);
+}
+
+void install_size_readouts() {
+    install_operation("exp_report_proc", with_user_point<exp_report_proc>);
+    install_operation("exp_report_proc_2", with_user_point<exp_report_proc_2>);
+    install_operation("radius_log_report_proc", radius_log_report_proc);
+}
+
+}  // namespace
 
 void install_shell_command_operations() {
     install_operation("do_file_new", +[](short kind) { do_file_new(kind); });
@@ -40,6 +59,8 @@ void install_shell_command_operations() {
     install_operation("percent_to_pstring_trimmed", percent_to_pstring_trimmed);
     install_operation("limit_length", limit_length);
     install_legacy_slider_procedures();
+    // The size sliders' readouts, with the user's decimal point.
+    install_size_readouts();
     // The clone-source picture's click; it needs neither the object nor the event.
     install_operation("source_image_hit", +[](masked_24_bit_object*, EventRecord* e) {
         source_image_hit(nullptr, e);

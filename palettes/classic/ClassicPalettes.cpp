@@ -27,23 +27,6 @@ void dispose_classic_palettes() {
     init_update_table();
 }
 
-void change_palette_state(palette* p, short page, bool toFront) {
-    if (!p) return;
-    palette_state* shown = nullptr;
-    for (queue* q = p->states.next; page != 0 && q != &p->states; q = q->next)
-        if (state_of(q)->number == page) shown = state_of(q);
-    p->current_state = shown;
-    p->current_state_number = shown ? page : 0;
-    const short width = shown ? shown->width : p->width;
-    const short height = shown ? shown->height : p->height;
-    if (p->window) {
-        SizeWindow(p->window, width, height, false);
-        Rect all{0, 0, height, width};
-        InvalWindowRect(p->window, &all);
-        if (toFront && IsWindowVisible(p->window)) SelectWindow(p->window);
-    }
-}
-
 void fill_palette_tool_selection_services(ToolSelectionServices& s) {
     s.get_palette = [](unsigned n) { return CPaletteMgr::GetAt(long(n)); };
     s.change_palette_state = change_palette_state;

@@ -6,6 +6,7 @@
 #include "platform/core/MacTypes.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteObject.h"
+#include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/UpdateTable.h"
 #include "platform/ui/MacWindows.h"
 
@@ -15,8 +16,6 @@ void dispose_classic_palettes();
 // the palette itself when it shows none; null when it has none.
 rb_group* first_shown_group(palette* p);
 
-// Shows the page of that number (0: none), the window taking the page's size.
-void change_palette_state(palette* p, short page, bool toFront);
 // A borderless window shown on the rectangle (global), or null.
 WindowRef create_popup_window(Rect* globalBounds);
 

@@ -6,6 +6,9 @@
 #include <memory>
 
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/Sliders.h"
+#include "palettes/classic/TextObjects.h"
 #include "palettes/classic/RadioIcons.h"
 #include "palettes/classic/Rails.h"
 #include "platform/events/CarbonEvents.h"
@@ -73,6 +76,10 @@ palette_obj* grouped_packed_line(const char*& cursor, palette*, queue* groups) {
     return new (std::nothrow) T(cursor, groups);
 }
 template <typename T>
+palette_obj* palette_packed_line(const char*& cursor, palette* p, queue*) {
+    return new (std::nothrow) T(cursor, p);
+}
+template <typename T>
 palette_obj* icon_packed_line(const char*& cursor, palette* p, queue* groups) {
     return new (std::nothrow) T(cursor, p, groups);
 }
@@ -92,6 +99,20 @@ palette_obj* button_layer_line(short id, palette* p, palette_state* s, rb_group*
     return new (std::nothrow) T(id, 0, 0, p, s, &r, name);
 }
 
+// A slider record marked as an edit field is read as a field in its slider form.
+long slider_tail(const packed_palette_obj&) { return 222; }
+palette_obj* slider_packed_line(const char*& cursor, palette* p, queue*) {
+    packed_palette_obj header;
+    std::memcpy(&header, cursor, sizeof header);
+    header.swap();
+    if (header.flags & kObjSliderEditField) return new (std::nothrow) edit_text_object(cursor, p, true);
+    return new (std::nothrow) slider_object(cursor, p);
+}
+palette_obj* text_layer_line(short id, palette* p, palette_state* s, rb_group*, const Rect& r,
+                             const unsigned char* name, bool, bool option) {
+    return new (std::nothrow) text_object(id, 0, 0, p, s, &r, name, option);
+}
+
 const PaletteClass kClasses[] = {
     {kTypeRadioIcon, fixed_tail<140>, icon_packed_line<rect_rb_icon_object>,
      icon_layer_line<rect_rb_icon_object>},
@@ -104,6 +125,11 @@ const PaletteClass kClasses[] = {
     {kTypeCheckBox, fixed_tail<202>, packed_line<check_box_object>, button_layer_line<check_box_object>},
     {kTypeRadioButton, fixed_tail<138>, grouped_packed_line<radio_btn_object>,
      grouped_layer_line<radio_btn_object>},
+    {kTypeSlider, slider_tail, slider_packed_line, button_layer_line<slider_object>},
+    {kTypeNarrowSlider, fixed_tail<208>, packed_line<narrow_slider_object>, button_layer_line<narrow_slider_object>},
+    {kTypeScrollBar, fixed_tail<132>, palette_packed_line<scroll_bar_object>, button_layer_line<scroll_bar_object>},
+    {kTypeText, fixed_tail<140>, packed_line<text_object>, text_layer_line},
+    {kTypeEditText, fixed_tail<200>, palette_packed_line<edit_text_object>, button_layer_line<edit_text_object>},
     {kTypeVerticalDivider, no_tail, packed_line<vertical_divider_object>,
      layer_line<vertical_divider_object>},
     {kTypeHorizontalDivider, no_tail, packed_line<horiz_divider_object>,
@@ -229,40 +255,16 @@ OSStatus palette_window_event(EventHandlerCallRef, EventRef event, void* data) {
     return noErr;
 }
 
-// The palette window's object in the program's window list: a press in its content goes to
-// the palette object under it.
-class PaletteWindowObject : public MenuWindowObject {
-public:
-    explicit PaletteWindowObject(palette* p)
-        : MenuWindowObject(kWindowObjectCompiledInterface | kMenuWindowKindBits), palette_(p) {}
-    void mouse_down_event(EventRecord* event) override { palette_click(palette_, event); }
-
-private:
-    palette* palette_;
-};
-
-std::map<palette*, std::unique_ptr<PaletteWindowObject>>& window_objects() {
-    static std::map<palette*, std::unique_ptr<PaletteWindowObject>> all;
-    return all;
-}
-
-// The window redraws its palette whenever the window system asks it to, and takes its clicks
+// The window redraws its palette whenever the window system asks it to, and takes its events
 // through its window object.
 void attach_window(palette* p) {
     if (!p->window) return;
     static const EventTypeSpec kPaint[] = {{kEventClassWindow, kEventWindowPaint}};
     InstallEventHandler(GetWindowEventTarget(p->window), palette_window_event, 1, kPaint, p, nullptr);
-    auto object = std::make_unique<PaletteWindowObject>(p);
-    attach_object(p->window, object.get());
-    window_objects()[p] = std::move(object);
+    attach_palette_window(p);
 }
 
-void detach_window(palette* p) {
-    auto it = window_objects().find(p);
-    if (it == window_objects().end()) return;
-    if (p->window) attach_object(p->window, nullptr);
-    window_objects().erase(it);
-}
+void detach_window(palette* p) { detach_palette_window(p); }
 
 }  // namespace
 
@@ -272,15 +274,8 @@ void install_classic_palette_services(const ClassicPaletteServices* services) {
 
 void classic_palette_error(const char* text) { report(text); }
 
-bool palette_click(palette* p, EventRecord* event) {
-    if (!p || !event) return false;
-    // The page's objects lie over the palette's own.
-    for (TQueue* head : {p->current_state ? &p->current_state->objects : nullptr, &p->objects}) {
-        if (!head) continue;
-        for (TQueue* e = head->next; e != head; e = e->next)
-            if (palette_obj* o = static_cast<palette_obj*>(e)->FindObject(event->where)) return o->hit(event);
-    }
-    return false;
+void classic_palette_menu_category(short category) {
+    if (g_services.update_menu_category) g_services.update_menu_category(category, 0);
 }
 
 InterfacePaletteData get_interface_palette_data(short number) {

@@ -43,9 +43,8 @@ Point get_interface_palette_rect(short number);
 // runs down its left side. Null when it cannot be made or windows are switched off.
 WindowRef create_floating_palette(const Rect& bounds, bool show, bool flag,
                                   const unsigned char* title, bool side);
-// A press in the palette's window (its point local to the window) handed to the object under
-// it, the page's before the palette's own; true when one took it.
-bool palette_click(palette* p, EventRecord* event);
+// The menus of a menu-update category brought up to date through the services.
+void classic_palette_menu_category(short category);
 // The build's compiler has no screen: palettes it makes get no window.
 void set_palette_windows_enabled(bool enabled);
 

@@ -2,10 +2,13 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/Rails.h"
 #include "palettes/classic/RadioIcons.h"
+#include "palettes/classic/Sliders.h"
+#include "palettes/classic/TextObjects.h"
 
 namespace {
 
@@ -21,7 +24,17 @@ const std::map<std::string, short> kClassNames = {
     {"mini_button", kTypeMiniButton},
     {"check_box", kTypeCheckBox},
     {"radio_button", kTypeRadioButton},
+    {"slider", kTypeSlider},
+    {"narrow_slider", kTypeNarrowSlider},
+    {"scroll_bar", kTypeScrollBar},
+    {"text", kTypeText},
+    {"edit_text", kTypeEditText},
 };
+
+// The classes whose objects take clicks.
+const std::set<short> kClickable = {kTypeRadioIcon, kTypeRadioIconX, kTypeTwoStateButton, kTypePushButton,
+                                    kTypeMiniButton, kTypeCheckBox, kTypeRadioButton, kTypeSlider,
+                                    kTypeNarrowSlider, kTypeScrollBar, kTypeEditText};
 
 using Items = std::vector<ResourceTextItem>;
 
@@ -123,6 +136,11 @@ struct PendingObject {
     std::vector<std::pair<std::string, std::string>> texts;
     std::vector<std::pair<short, short>> pictures;
     std::vector<std::pair<std::string, UInt8>> sets;
+    // What sliders and fields take: their range, readout kind and positions.
+    std::vector<std::pair<std::string, std::vector<long>>> numbers;
+    // The readout (or arrow) box and the drawing bounds, when given.
+    bool has_box = false, has_bounds = false;
+    Rect box{0, 0, 0, 0}, drawn{0, 0, 0, 0};
 };
 
 PendingObject read_object(Statements& in) {
@@ -136,6 +154,8 @@ PendingObject read_object(Statements& in) {
     if (known == kClassNames.end() || !palette_class_exists(known->second))
         in.fail("no palette object class \"" + cls + "\"");
     o.type = known->second;
+    // What the user clicks takes clicks unless its flags say otherwise.
+    if (kClickable.count(o.type)) o.flags |= kObjTakesClicks;
     o.id = short(in.number(-32768, 32767));
     const ResourceTextItem& b = in.block();
     Statements f(b.items, b.line);
@@ -155,7 +175,23 @@ PendingObject read_object(Statements& in) {
             o.flags = UInt32(f.number(0, 0xFFFFFFFFLL));
         } else if (w == "highlight") {
             o.highlight = short(f.number(-32768, 32767));
-        } else if (w == "tip" || w == "command" || w == "update" || w == "carried") {
+        } else if (w == "box" || w == "bounds") {
+            Rect r;
+            r.top = f.coordinate(), r.left = f.coordinate(), r.bottom = f.coordinate(), r.right = f.coordinate();
+            if (r.bottom < r.top || r.right < r.left) f.fail("the rectangle is upside down");
+            (w == "box" ? o.box : o.drawn) = r;
+            (w == "box" ? o.has_box : o.has_bounds) = true;
+        } else if (w == "range") {
+            std::vector<long> v;
+            for (int i = 0; i < 3; ++i) v.push_back(long(f.number(-0x7FFFFFFFLL, 0x7FFFFFFFLL)));
+            o.numbers.emplace_back(w, v);
+        } else if (w == "readout" || w == "count") {
+            o.numbers.emplace_back(w, std::vector<long>{long(f.number(-32768, 32767))});
+        } else if (w == "highlights") {
+            std::vector<long> v;
+            for (int i = 0; i < 2; ++i) v.push_back(long(f.number(-32768, 32767)));
+            o.numbers.emplace_back(w, v);
+        } else if (w == "tip" || w == "command" || w == "update" || w == "carried" || w == "format") {
             o.texts.emplace_back(w, f.string(63));
         } else if (w == "picture") {
             o.pictures.emplace_back(short(0), short(f.number(-1, 32767)));
@@ -221,7 +257,16 @@ void read_contents(Statements& in, palette* p, palette_state* s, Rect& size, sho
             checked(add_object(p, s, nullptr, o->type, o->id, o->rect, name.bytes, false, false), o->line);
         made->flags = o->flags;
         made->highlight_number = o->highlight;
+        if (o->has_box) {
+            made->ro_rect = o->box;
+            UnionRect(&made->bounds, &made->ro_rect, &made->bounds);
+        }
+        if (o->has_bounds) made->bounds = o->drawn;
         auto* authored = dynamic_cast<authored_object*>(made);
+        auto* numbered = dynamic_cast<authored_numbers*>(made);
+        for (const auto& [field, v] : o->numbers)
+            if (!numbered || !numbered->set_number_field(field, v.data(), int(v.size())))
+                throw ResourceTextError(o->line, "this class cannot take \"" + field + "\" so");
         if (!authored && (!o->texts.empty() || !o->pictures.empty() || !o->sets.empty()))
             throw ResourceTextError(o->line, "this class takes no text fields, pictures or settings");
         for (const auto& [field, text] : o->texts)

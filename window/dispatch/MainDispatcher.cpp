@@ -139,6 +139,8 @@ void key_down(EventRecord& event) {
     // The selector pop-up, while it is up, is offered the key first.
     if (WindowRef w = visible_selector_window())
         if (SRW__key_down_event(find_object(w), &event)) return;
+    // A palette field being typed into takes its keys.
+    if (g_services.focus_key && g_services.focus_key(event)) return;
     if (g_services.edit_key) g_services.edit_key(event);
 }
 

@@ -86,6 +86,8 @@ struct DispatcherServices {
     void (*hide_palettes)(bool) = nullptr;
     void (*deactivate_obj_with_focus)() = nullptr;
     void (*focus_caret_idle)() = nullptr;
+    // A key for the palette object with the keyboard focus; true when it took the key.
+    bool (*focus_key)(EventRecord& key) = nullptr;
     // Tool tips.
     bool (*tool_tips_on)() = nullptr;
     void (*remove_tool_tip)() = nullptr;
