@@ -34,6 +34,7 @@
 #include "app/shell/ResourceFlippers.h"
 #include "app/shell/ScriptShellServices.h"
 #include "app/shell/PaletteCheck.h"
+#include "app/shell/PaletteControlsCheck.h"
 #include "app/shell/ToolboxCheck.h"
 #include "app/shell/ScriptLibraryDialog.h"
 #include "document/layers/LayerPaths.h"
@@ -310,6 +311,7 @@ const char* g_script_play_folder = nullptr;
 const char* g_transform_folder = nullptr;
 const char* g_palettes_png = nullptr;
 const char* g_toolbox_folder = nullptr;
+const char* g_palette_controls_folder = nullptr;
 // The drawer check's folder of screen grabs (app/shell/FrameworkCheck.h).
 const char* g_drawer_folder = nullptr;
 // The button check's layout folder.
@@ -500,7 +502,8 @@ constexpr const char* kUsage =
     "              [--custom-windows-at-start DIR SHOTS] [--presets-at-start DIR SHOTS]\n"
     "              [--windows-at-start DIR SHOTS]\n"
     "              [--stroke-on-display-at-start DIR] [--toolbox-at-start DIR]\n"
-    "              [--legacy-controls-at-start DIR] [--help] [FILE...]\n"
+    "              [--legacy-controls-at-start DIR] [--palette-controls-at-start DIR]\n"
+    "              [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
     "or -platform offscreen asks for running off screen.\n"
@@ -584,6 +587,11 @@ constexpr const char* kUsage =
     "                      see every tool's icon in the toolbox and the current tool selected,\n"
     "                      change the tool by its key and by a click on an icon, see the\n"
     "                      selection move (grabs into DIR), quit\n"
+    "  --palette-controls-at-start DIR\n"
+    "                      pick tools in the toolbox and see the property bar's page follow,\n"
+    "                      drag and step a slider, type into a field, drag palettes near the\n"
+    "                      screen's edge, another palette and the top, see them snap and the\n"
+    "                      property bar dock (grabs into DIR), quit\n"
     "  --drawer-at-start DIR\n"
     "                      paint strokes with three brushes and see them in the drawer's\n"
     "                      recent brushes, see the brush drawer closed at the desktop's left\n"
@@ -635,7 +643,7 @@ constexpr LaunchOption kOptions[] = {
     {"--drawer-at-start", 1},  {"--buttons-at-start", 1}, {"--checkboxes-at-start", 2},
     {"--sliders-at-start", 2}, {"--stroke-on-display-at-start", 1}, {"--toolbox-at-start", 1},
     {"--legacy-controls-at-start", 1}, {"--custom-windows-at-start", 2}, {"--presets-at-start", 2},
-    {"--windows-at-start", 2}, {nullptr, 0}};
+    {"--windows-at-start", 2}, {"--palette-controls-at-start", 1}, {nullptr, 0}};
 
 int values_of(const char* option) {
     for (const LaunchOption* o = kOptions; o->name; ++o)
@@ -693,6 +701,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--scripts-at-start") == 0) g_scripts_check = true;
         if (std::strcmp(option, "--palettes-at-start") == 0) g_palettes_png = value[0];
         if (std::strcmp(option, "--toolbox-at-start") == 0) g_toolbox_folder = value[0];
+        if (std::strcmp(option, "--palette-controls-at-start") == 0) g_palette_controls_folder = value[0];
         if (std::strcmp(option, "--drawer-at-start") == 0) g_drawer_folder = value[0];
         if (std::strcmp(option, "--buttons-at-start") == 0) g_buttons_folder = value[0];
         if (std::strcmp(option, "--checkboxes-at-start") == 0) {
@@ -725,7 +734,7 @@ int main(int argc, char** argv) {
         g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_thumbnail_folder ||
         g_checkboxes_folder || g_sliders_folder || g_custom_folder || g_windows_folder ||
         g_bucket_folder || g_display_stroke_folder || g_capture_folder || g_toolbox_folder || g_shape_folder ||
-        g_legacy_controls_folder)
+        g_legacy_controls_folder || g_palette_controls_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -822,6 +831,7 @@ int main(int argc, char** argv) {
     if (g_layout_folder) SetMainLoopWaitObserver(layout_check_at_wait);
     if (g_palettes_png) start_palette_check(g_palettes_png);
     if (g_toolbox_folder) start_toolbox_check(g_toolbox_folder);
+    if (g_palette_controls_folder) start_palette_controls_check(g_palette_controls_folder);
     main_loop(true);
     const bool picked = report_pick();
     report_headless_questions();
@@ -840,8 +850,9 @@ int main(int argc, char** argv) {
     const bool shaped = !shape_check_started() || shape_check_passed();
     const bool controls = !legacy_controls_check_started() || legacy_controls_check_passed();
     const bool presets = !preset_check_started() || preset_check_passed();
+    const bool paletteControls = !palette_controls_check_started() || palette_controls_check_passed();
     const bool checks = picked && painted && selected && played && transformed && palettes &&
                         checked && floated && thumbnails && filled && captured && shaped &&
-                        controls && presets;
+                        controls && presets && paletteControls;
     return end_program(checks && (!g_show_file || g_shown) ? 0 : 1);
 }

@@ -266,6 +266,19 @@ void attach_window(palette* p) {
 
 void detach_window(palette* p) { detach_palette_window(p); }
 
+// Objects read before their palette's window was made build their toolbox parts in it now.
+void give_objects_window(palette* p) {
+    if (!p->window) return;
+    TPaletteObjectIterator it;
+    palette_obj* o = nullptr;
+    it.Init(p, nullptr);
+    while (it.Next(o)) o->MoveToPalette(p);
+    for (queue* q = p->states.next; q != &p->states; q = q->next) {
+        it.Init(p, state_of(q));
+        while (it.Next(o)) o->MoveToPalette(p);
+    }
+}
+
 }  // namespace
 
 void install_classic_palette_services(const ClassicPaletteServices* services) {
@@ -402,6 +415,7 @@ palette* unpack_palette(short file, short index) {
         const unsigned char empty[1] = {0};
         p->window = create_floating_palette(r, false, false, empty, p->number == 2 || p->number == 3);
         attach_window(p);
+        give_objects_window(p);
         insqueue(palettes()->previous, &p->link);
         CPaletteMgr::SetAt(p->number, p);
     }

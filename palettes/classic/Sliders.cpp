@@ -396,7 +396,10 @@ void slider_object::set_title(const unsigned char* title) {
 void slider_object::MoveToPalette(palette* p) {
     palette_obj::MoveToPalette(p);
     if (legacy) set_slider_window(legacy, p ? p->window : nullptr);
-    if (field && p && p->window) (*field)->inPort = GetWindowPort(p->window);
+    if (!p || !p->window) return;
+    // A palette read before its window was made gets the field with the window.
+    if (!field && legacy && !legacy->show_readout) make_field();
+    if (field) (*field)->inPort = GetWindowPort(p->window);
 }
 
 bool slider_object::set_text_field(const std::string& f, const std::string& v) {
@@ -707,7 +710,12 @@ void scroll_bar_object::AddRemoveUpdateTable(bool add) { update_table_manager(ad
 
 void scroll_bar_object::MoveToPalette(palette* p) {
     palette_obj::MoveToPalette(p);
-    if (!control || !p || !p->window) return;
+    if (!p || !p->window) return;
+    if (!control) {
+        const unsigned char empty[1] = {0};
+        control = NewControl(p->window, &rect, empty, false, 0, 0, 0, 16, 0);
+        return;
+    }
     const SInt16 lo = GetControlMinimum(control), v = GetControlValue(control), hi = GetControlMaximum(control);
     DisposeControl(control);
     const unsigned char empty[1] = {0};

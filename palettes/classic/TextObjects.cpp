@@ -452,7 +452,10 @@ void edit_text_object::AddRemoveUpdateTable(bool add) { update_table_manager(add
 
 void edit_text_object::MoveToPalette(palette* p) {
     palette_obj::MoveToPalette(p);
-    if (field && p && p->window) (*field)->inPort = GetWindowPort(p->window);
+    if (legacy) set_slider_window(legacy, p ? p->window : nullptr);
+    if (!p || !p->window) return;
+    if (!field) make_field(false);
+    if (field) (*field)->inPort = GetWindowPort(p->window);
 }
 
 bool edit_text_object::set_text_field(const std::string& f, const std::string& v) {
