@@ -104,7 +104,12 @@ void compiled_interface_object::update_event(EventRecord*) {
 
 void compiled_interface_object::mouse_down_event(EventRecord* event) {
     if (!palette_ || !event) return;
-    if (palette_->window) SetPortWindowPort(palette_->window);
+    if (palette_->window) {
+        SetPortWindowPort(palette_->window);
+        // In front of the other palettes, without taking the activation from the document.
+        BringToFront(palette_->window);
+        move_object_to_front(this);
+    }
     palette_mouse_down(palette_, event);
 }
 

@@ -152,15 +152,11 @@ void slider_object::build(palette* p, bool ownReadout) {
                          ownReadout);
     if (!legacy) return;
     legacy->disabled = disabled;
-    if (ownReadout) {
-        if (slider_stuffing_proc stuff = sldr_stuffingproc_dispatcher(command_name)) stuff(legacy);
-        legacy->bgdrawproc = draw_palette_slider_bg;
-        legacy->user_data = this;
-        return;
-    }
     legacy->bgdrawproc = draw_palette_slider_bg;
     legacy->user_data = this;
+    // The feature may point the slider at its own variable.
     if (slider_stuffing_proc stuff = sldr_stuffingproc_dispatcher(command_name)) stuff(legacy);
+    if (ownReadout) return;
     bounds.bottom = short(bounds.bottom + 1);
     if (p && p->window) make_field();
 }
