@@ -11,7 +11,6 @@
 #include "palettes/classic/TextObjects.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/qd/QDPorts.h"
-#include "platform/qd/QDRegions.h"
 #include "platform/system/Script.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/cursor/CCursor.h"
@@ -54,10 +53,9 @@ palette_obj* walk_back(TQueue* head, F take) {
 
 bool takes_click(palette_obj* o, const Point& where) { return (o->flags & kObjTakesClicks) && o->PtInside(where); }
 
-void show_page_objects(palette* p, palette_state* s, bool show) {
+void show_page_objects(palette_state* s, bool show) {
     if (!s) return;
     for (TQueue* e = s->objects.next; e != &s->objects; e = e->next) static_cast<palette_obj*>(e)->ShowHide(show);
-    (void)p;
 }
 
 void inval_all(palette* p) {
@@ -241,7 +239,7 @@ void palette_mouse_down(palette* p, EventRecord* event) {
 
 void change_palette_state(palette* p, short page, bool toFront) {
     if (!p) return;
-    show_page_objects(p, p->current_state, false);
+    show_page_objects(p->current_state, false);
     inval_all(p);
     if (toFront && visible(p)) SelectWindow(p->window);
     palette_state* shown = nullptr;
@@ -260,7 +258,7 @@ void change_palette_state(palette* p, short page, bool toFront) {
         height = p->collapsed_height;
     }
     if (p->window) SizeWindow(p->window, width, height, true);
-    show_page_objects(p, shown, true);
+    show_page_objects(shown, true);
     inval_all(p);
 }
 

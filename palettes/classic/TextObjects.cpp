@@ -350,8 +350,8 @@ bool edit_text_object::draw(char**, Rect* area, short pass) {
 bool edit_text_object::hit(EventRecord* event) {
     if (disabled || !event) return false;
     if (get_obj_with_focus() && get_obj_with_focus() != this) deactivate_obj_with_focus();
-    // The drop-down slider window is not part of this build: the arrow button takes no click.
-    if ((flags & kObjSliderEditField) && PtInRect(event->where, &ro_rect)) return true;
+    // The arrow button opens the drop-down slider window when there is one; without it the
+    // click goes to the field.
     if (!field || !owner || !owner->window) return true;
     if (get_obj_with_focus() != this) set_obj_with_focus(this);
     SavePortHelper port(owner->window);

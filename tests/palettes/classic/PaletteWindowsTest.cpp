@@ -216,6 +216,42 @@ TEST_F(PaletteWindows, SnappedPalettesFormAGroupOfAtMostTwentyFive) {
     EXPECT_EQ(count, kMaxSnapGroup);
 }
 
+TEST_F(PaletteWindows, ShiftDraggingMovesTheSnappedColumnAndAPlainDragOnePalette) {
+    palette* top = Palette(8, 300, 200, 100, 40);
+    palette* below = Palette(9, 300, Structure(top).bottom, 100, 40);
+    attach_palette_window(top);
+    auto drag = [&](UInt16 modifiers, short dh, short dv) {
+        const Rect s = Structure(top);
+        Rect c;
+        GetWindowBounds(top->window, kWindowContentRgn, &c);
+        const Point grip{short((s.top + c.top) / 2), short((s.left + s.right) / 2)};
+        Mouse(kEventMouseDown, grip.h, grip.v);
+        EventRecord down{};
+        GetNextEvent(mDownMask, &down);
+        Mouse(kEventMouseDragged, short(grip.h + dh / 2), short(grip.v + dv / 2));
+        Mouse(kEventMouseDragged, short(grip.h + dh), short(grip.v + dv));
+        Mouse(kEventMouseUp, short(grip.h + dh), short(grip.v + dv));
+        down.where = grip;
+        down.modifiers = modifiers;
+        palette_window_object(top)->drag(&down);
+    };
+    // The column goes by what the dragged palette moved, snapping on the way included.
+    Rect before = Structure(below), topBefore = Structure(top);
+    drag(shiftKey, 100, 120);
+    const short dh = short(Structure(top).left - topBefore.left), dv = short(Structure(top).top - topBefore.top);
+    EXPECT_GT(dh, 80);
+    EXPECT_GT(dv, 100);
+    EXPECT_EQ(Structure(below).left, before.left + dh);
+    EXPECT_EQ(Structure(below).top, before.top + dv);
+    EXPECT_TRUE(palettes_are_snapped_together(top, below));
+    before = Structure(below);
+    topBefore = Structure(top);
+    drag(0, 200, 0);
+    EXPECT_GT(Structure(top).left, topBefore.left + 180);
+    EXPECT_EQ(Structure(below).left, before.left);
+    detach_palette_window(top);
+}
+
 TEST_F(PaletteWindows, ThePropertyBarDocksAcrossTheTopBesideTheBrushSelector) {
     palette* bar = Palette(3, screen.left, screen.top, 900, 36, true);
     const PaletteFrame f = palette_frame(bar);
