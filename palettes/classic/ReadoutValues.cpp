@@ -135,7 +135,7 @@ namespace {
 // the format is not one.
 struct Conversion {
     size_t start = std::string::npos, end = 0;
-    std::string spec;  // the conversion as it is passed on
+    std::string pattern;  // the conversion as it is passed on
     char kind = 0;
 };
 
@@ -149,27 +149,27 @@ bool scan_format(const std::string& f, Conversion& c) {
         }
         if (c.start != std::string::npos) return false;  // a second conversion
         size_t j = i + 1;
-        std::string spec = "%";
-        while (j < f.size() && std::string("-+ #0").find(f[j]) != std::string::npos) spec += f[j++];
+        std::string pattern = "%";
+        while (j < f.size() && std::string("-+ #0").find(f[j]) != std::string::npos) pattern += f[j++];
         for (int digits = 0; j < f.size() && std::isdigit(UInt8(f[j])); ++digits) {
             if (digits >= 3) return false;
-            spec += f[j++];
+            pattern += f[j++];
         }
         if (j < f.size() && f[j] == '.') {
-            spec += f[j++];
+            pattern += f[j++];
             for (int digits = 0; j < f.size() && std::isdigit(UInt8(f[j])); ++digits) {
                 if (digits >= 3) return false;
-                spec += f[j++];
+                pattern += f[j++];
             }
         }
         if (j < f.size() && (f[j] == 'h' || f[j] == 'l')) ++j;
         if (j >= f.size() || std::string("diuxXoc").find(f[j]) == std::string::npos) return false;
         c.kind = f[j];
-        if (c.kind != 'c') spec += 'l';
-        spec += f[j];
+        if (c.kind != 'c') pattern += 'l';
+        pattern += f[j];
         c.start = i;
         c.end = j + 1;
-        c.spec = spec;
+        c.pattern = pattern;
         i = j;
     }
     return true;
@@ -198,9 +198,9 @@ std::string format_integer(const std::string& format, long value) {
     }
     plain(format.substr(0, c.start));
     if (c.kind == 'c')
-        std::snprintf(buffer, sizeof buffer, c.spec.c_str(), int(UInt8(value)));
+        std::snprintf(buffer, sizeof buffer, c.pattern.c_str(), int(UInt8(value)));
     else
-        std::snprintf(buffer, sizeof buffer, c.spec.c_str(), value);
+        std::snprintf(buffer, sizeof buffer, c.pattern.c_str(), value);
     out += buffer;
     plain(format.substr(c.end));
     return out;
