@@ -174,6 +174,7 @@ void install_menu_picks() {
 void install_undo() {
     install_edit_menu_undo_services();
     install_selection_undo_services();
+    install_text_undo_services();
     const script_handler handlers[] = {proc_undo, proc_redo};
     add_script_handlers(handlers, 2);
 }

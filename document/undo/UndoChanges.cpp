@@ -1,6 +1,7 @@
 #include "document/undo/UndoChanges.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -166,12 +167,44 @@ void perform_swap(undo_swap* s, bool redo) {
                 exchange_shape_attributes(static_cast<shape*>(l), s->shape_state);
             l->SetCacheDirty(true);
             break;
+        case kSwapTextInserted:
+        case kSwapTextDeleted:
+            // An insertion is taken out by undo and put back by redo; a deletion the other way.
+            if (s->text && undo_services().text_edit)
+                undo_services().text_edit(l, (s->type == kSwapTextInserted) == redo, s->text_start,
+                                          s->text);
+            break;
         default:
             break;
     }
 }
 
+short add_text_swap(short type, cruiser* layer, short start, short end, const char* text) {
+    if (!text) return 0;
+    const size_t n = std::strlen(text) + 1;
+    char* copy = new (std::nothrow) char[n];
+    if (!copy) return 0;
+    std::memcpy(copy, text, n);
+    undo_swap* s = nullptr;
+    if (!append_swap(nullptr, type, layer, &s)) {
+        delete[] copy;
+        return 0;
+    }
+    s->text_start = start;
+    s->text_end = end;
+    s->text = copy;
+    return 1;
+}
+
 }  // namespace
+
+short add_undo_text_insert(cruiser* layer, short position, const char* text) {
+    return add_text_swap(kSwapTextInserted, layer, position, -1, text);
+}
+
+short add_undo_text_delete(cruiser* layer, short start, short end, const char* text) {
+    return add_text_swap(kSwapTextDeleted, layer, start, end, text);
+}
 
 short add_undo_insert(cruiser* layer, picture* picture, canvas* doc) {
     undo_swap* s = nullptr;
@@ -287,6 +320,7 @@ void dispose_undo_swap(undo_stack_entry*, undo_swap* s) {
         dispose_cruiser(s->layer);
     }
     if (s->shape_state) s->shape_state->Dispose();
+    delete[] s->text;
     if (s->type == kSwapPluginPixels) {
         if (s->has_color) RIP_dispose_database(s->color);
         if (s->has_depth) RIP_dispose_database(s->depth);

@@ -45,6 +45,10 @@ struct undo_swap {
     Rect bounds{0, 0, 0, 0};
     // Types 13 and 14: the shape's other state, exchanged with the shape's own; owned.
     ::shape* shape_state = nullptr;
+    // Types 9 and 10: where the text went in or came out (start, end; end -1 for an insertion)
+    // and a copy of it; owned.
+    short text_start = 0, text_end = -1;
+    char* text = nullptr;
 };
 
 // A whole-picture or channel exchange.
@@ -80,6 +84,11 @@ short add_undo_group_bounds(cruiser_group* group);
 // and redo exchange them with the shape's.
 short add_shape_data_swap(shape* s);
 short add_shape_attr_swap(shape* s);
+
+// Keep the text typed, pasted or removed at a character index of a text layer, so that undo and
+// redo take it out or put it back (through the text layers' undo service).
+short add_undo_text_insert(cruiser* layer, short position, const char* text);
+short add_undo_text_delete(cruiser* layer, short start, short end, const char* text);
 
 picture_data_swap* new_picture_data_swap();
 void dispose_picture_data_swaps(picture_data_swap* swap);

@@ -27,6 +27,9 @@ struct UndoServices {
     void (*reset_underpainting)();
     // Text layers: told before a record is performed (redo true) and when one is opened.
     void (*text_undo_hook)(undo_stack_entry* entry, bool redo);
+    // Puts UTF-8 text into a text layer's text at a character index, or takes out as many
+    // characters as it holds from there.
+    void (*text_edit)(cruiser* layer, bool insert, short at, const char* text);
 
     // Selections, masks and paths.
     // Replaces what `to` holds by deep copies of `from`'s paths; false (`to` empty) on failure.

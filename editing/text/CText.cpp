@@ -4,6 +4,10 @@
 
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "document/undo/UndoServices.h"
+#include "editing/text/TextPlacement.h"
+
+CText::~CText() { delete placement; }
 
 void install_text_document_services(DocumentServices& s) {
     s.destroy_text = [](CText* t) { delete t; };
@@ -101,4 +105,19 @@ void insert_text_character(canvas* doc, UInt32 character) {
     if (!t) return;
     t->InsertCharacter(character);
     doc->changed = true;
+}
+
+void install_text_undo_services() {
+    UndoServices s = undo_services();
+    s.text_edit = [](cruiser* layer, bool insert, short at, const char* text) {
+        if (!layer || layer->kind != kCruiserText || !text || at < 0) return;
+        CText* t = static_cast<text_cruiser*>(layer)->text;
+        if (!t || !t->placement) return;
+        if (insert)
+            t->placement->InsertAt(unsigned(at), text);
+        else
+            t->placement->RemoveAt(unsigned(at), text);
+        layer->SetCacheDirty(true);
+    };
+    install_undo_services(&s);
 }

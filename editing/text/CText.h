@@ -8,9 +8,11 @@
 // The text of a text layer. As yet it keeps the typed characters and the caret only (no
 // glyphs are placed or drawn): the characters in UTF-16, one beyond U+FFFF as its surrogate
 // pair, which the caret and deletion step over whole.
+class CTextPlacement;
+
 class CText {
 public:
-    virtual ~CText() = default;
+    virtual ~CText();
 
     void InsertCharacter(UInt32 character);
     // Deletes the selection, or the character before the caret.
@@ -32,9 +34,13 @@ public:
     CPixel shadowFill{0};
     float slant = 0.0f;
     float ratio = 1.0f;
+    // The laid-out characters with their glyphs, when the text has them; owned.
+    CTextPlacement* placement = nullptr;
 };
 
 void install_text_document_services(DocumentServices& s);
+// Undo and redo put text back into a text layer's placement, or take it out.
+void install_text_undo_services();
 
 // The document's text layer being typed into: its current layer when that is a selected text
 // layer with its text, else null.
