@@ -391,4 +391,24 @@ TEST_F(TextLayout, BodiesAndOverlaysAreDrawn) {
     EXPECT_GT(draw("text-curve-selection"), 50);
 }
 
+// A placement that maps to no finite numbers under a bending curve mode: hit tests, box bounds
+// and the box outline stop at once instead of halving edges without end.
+TEST_F(TextLayout, NonFiniteMappingsNeverSubdivide) {
+    Type("ab");
+    ASSERT_TRUE(curve.SetCurveMode(3));
+    p->fTransform.Init(NAN, 0.0f, 0.0f, INFINITY, 0.0f, 0.0f);
+    p->InvalidateCharacterBounds();
+    EXPECT_FALSE(p->PointInsideTextBox(Vector2D(1, 1)));
+    DTAffine2D view;
+    view.InitIdent();
+    DTBounds b;
+    p->CalculateTextBoxBounds(&b, view);
+    EXPECT_TRUE(b.Null());
+    CRect whole(0, 0, 20, 20);
+    CPicture picture(&whole);
+    picture.Fill(Pixel(0x00FFFFFF));
+    p->RenderTextBoundsIntoPicture(&picture, whole, view);
+    EXPECT_EQ(picture.RowPointer(10)[10].Get() & 0xFFFFFF, 0xFFFFFFu);
+}
+
 }  // namespace
