@@ -262,6 +262,18 @@ TEST_F(TextLayout, CaretMovesAndWordsSelect) {
     p->MoveCaret(28);
     EXPECT_EQ(p->selStart, 0u);
     EXPECT_TRUE(p->caretVisible);
+    // The caret blinks only when its tick has come, and never over a selection.
+    p->BlinkCaret();
+    EXPECT_TRUE(p->caretVisible);
+    p->nextBlinkTick = 0;
+    p->BlinkCaret();
+    EXPECT_FALSE(p->caretVisible);
+    EXPECT_GT(p->nextBlinkTick, 0u);
+    p->SetSelection(0, 2);
+    p->nextBlinkTick = 0;
+    p->BlinkCaret();
+    EXPECT_FALSE(p->caretVisible);
+    p->SetCaretPos(0);
 
     EXPECT_EQ(p->FindInsertionPoint(Vector2D(X(1) + 1, -3)), 1u);
     EXPECT_EQ(p->FindInsertionPoint(Vector2D(X(7) + W(7) + 5, 40)), 8u);  // past the end
