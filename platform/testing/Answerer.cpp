@@ -108,6 +108,13 @@ DialogAnswerer& DialogAnswerer::PressButton(AskKind kind, short item) {
     return Then(std::move(a));
 }
 
+DialogAnswerer& DialogAnswerer::AnswerByInput() {
+    Answer a;
+    a.kind = AskKind::Dialog;
+    a.byInput = true;
+    return Then(std::move(a));
+}
+
 const Answer* DialogAnswerer::Peek() const {
     return next_ < script_.size() ? &script_[next_] : nullptr;
 }

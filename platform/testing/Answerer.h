@@ -33,6 +33,9 @@ struct Answer {
     // (each ends one round of the modal loop, as the user's clicks would) before the button.
     std::vector<std::pair<short, std::string>> itemTexts;
     std::vector<short> clicks;
+    // Modal windows: left to the input the test injects, the window's modal loop running on the
+    // real events until something in the window ends it.
+    bool byInput = false;
 };
 
 // A modal dialog's answer: the texts typed into its edit items, the items chosen one by one,
@@ -58,6 +61,8 @@ public:
     DialogAnswerer& Cancel(AskKind kind);
     // An alert or modal dialog ended by the item.
     DialogAnswerer& PressButton(AskKind kind, short item);
+    // The next modal window's loop runs on the input the test injects into it.
+    DialogAnswerer& AnswerByInput();
 
     const std::vector<Asked>& asked() const { return asked_; }
     // Unanswered or wrongly answered questions, each with what was shown.

@@ -110,8 +110,9 @@ std::string title_of(WindowRef w) {
     return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
 }
 
-// The loop answered from the test's script, as a dialog would be.
-void answer_loop(WindowRef w, DialogAnswerer* answerer) {
+// The loop answered from the test's script, as a dialog would be; false when the answer leaves
+// it to the input the test injects, so that the real loop runs.
+bool answer_loop(WindowRef w, DialogAnswerer* answerer) {
     Asked q;
     q.kind = AskKind::Dialog;
     q.title = title_of(w);
@@ -119,17 +120,22 @@ void answer_loop(WindowRef w, DialogAnswerer* answerer) {
         q.lines.push_back(std::to_string(i) + " \"" + ControlTitleUTF8(GetIndexedControl(w, i)) +
                           "\"");
     Answer a;
-    if (!answerer->Take(q, &a)) return;
+    if (!answerer->Take(q, &a)) return true;
+    if (a.byInput) {
+        answerer->Note("left to the injected input");
+        return false;
+    }
     const WindowKeys k = keys()[w];
     ControlRef c = a.cancel || a.button == 2 ? k.cancelButton
                    : a.button == 1          ? k.defaultButton
                                             : GetIndexedControl(w, UInt16(a.button));
     if (!c) {
         answerer->Fail("no control " + std::to_string(a.button) + " to end the modal loop");
-        return;
+        return true;
     }
     answerer->Note("pressed \"" + ControlTitleUTF8(c) + "\"");
     press(c);
+    return true;
 }
 
 }  // namespace
@@ -258,8 +264,8 @@ OSStatus RunAppModalLoopForWindow(WindowRef w) {
         return true;
     };
     OSStatus result = noErr;
-    if (DialogAnswerer* answerer = DialogAnswerer::Current()) {
-        answer_loop(w, answerer);
+    DialogAnswerer* answerer = DialogAnswerer::Current();
+    if (answerer && answer_loop(w, answerer)) {
         if (!quit()) answerer->Fail("the window's modal loop went on after its answer");
     } else {
         double lastEvent = ClockSeconds();

@@ -437,6 +437,16 @@ TEST_F(TextAndLists, AWindowModalLoopEndsByItsDefaultAndCancelButtonsAndByTheAns
     EXPECT_TRUE(answers.failures().empty());
     ASSERT_EQ(answers.asked().size(), 2u);
     EXPECT_EQ(answers.asked()[0].lines, (std::vector<std::string>{"1 \"OK\"", "2 \"Cancel\""}));
+
+    // Left to the input, the loop runs on the events injected: a click on OK ends it.
+    answers.AnswerByInput();
+    loop.commands.clear();
+    Click(Point{260, 340});
+    EXPECT_EQ(RunAppModalLoopForWindow(w), noErr);
+    EXPECT_EQ(loop.commands, std::vector<UInt32>{kHICommandOK});
+    EXPECT_TRUE(answers.failures().empty());
+    EXPECT_EQ(answers.asked().size(), 3u);
+    EXPECT_EQ(answers.pending(), 0u);
 }
 
 TEST_F(TextAndLists, AHelpTagShowsAfterTheDelayAndGoesWhenTheMouseLeaves) {
