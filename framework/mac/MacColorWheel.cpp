@@ -24,10 +24,15 @@ CGImageRef image_of(const std::vector<UInt8>& buffer, int side, CGColorSpaceRef 
     CGDataProviderRef provider =
         CGDataProviderCreateWithData(nullptr, buffer.data(), buffer.size(), nullptr);
     CGImageRef image = CGImageCreate(size_t(side), size_t(side), 8, 32, size_t(side) * 4, space,
-                                     kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Big,
+                                     kCGImageAlphaPremultipliedLast | kCGBitmapByteOrderDefault,
                                      provider, nullptr, false, kCGRenderingIntentDefault);
     CGDataProviderRelease(provider);
     return image;
+}
+
+// The pane is drawn by its draw procedure whenever its window's controls are.
+void draw_pane(ControlRef pane, ControlPartCode) {
+    if (auto* wheel = reinterpret_cast<ColorWheel*>(GetControlReference(pane))) wheel->OnDraw();
 }
 }  // namespace
 
@@ -51,6 +56,10 @@ void ColorWheel::create() {
         if (CreateUserPaneControl(window, &bounds, kControlHandlesTracking, &mControl) != noErr)
             mControl = nullptr;
     if (mControl) {
+        SetControlReference(mControl, reinterpret_cast<long>(this));
+        ControlUserPaneDrawUPP paint = NewControlUserPaneDrawUPP(draw_pane);
+        SetControlData(mControl, kControlEntireControl, kControlUserPaneDrawProcTag, sizeof paint,
+                       &paint);
         SetControlVisibility(mControl, true, false);
         const EventTypeSpec draw{kEventClassControl, kEventControlDraw};
         installControlEventHandler(1, &draw);
@@ -88,10 +97,10 @@ void ColorWheel::put(Buffer& buffer, int x, int y, int alpha, int red, int green
     if (buffer.empty() || x < 0 || y < 0 || x >= mCachedSize || y >= mCachedSize) return;
     UInt8* p = &buffer[(size_t(y) * size_t(mCachedSize) + size_t(x)) * 4];
     const auto pre = [alpha](int v) { return UInt8(int(v * alpha / 255.0 + 0.5)); };
-    p[0] = UInt8(alpha);
-    p[1] = pre(red);
-    p[2] = pre(green);
-    p[3] = pre(blue);
+    p[0] = pre(red);
+    p[1] = pre(green);
+    p[2] = pre(blue);
+    p[3] = UInt8(alpha);
 }
 
 void ColorWheel::OutputRingPixel(int x, int y, int alpha, int red, int green, int blue,
@@ -104,7 +113,13 @@ void ColorWheel::OutputTrianglePixel(int x, int y, int alpha, int red, int green
     put(colored ? mColorTriangle : mGrayTriangle, x, y, alpha, red, green, blue);
 }
 
-void ColorWheel::OnDraw() {
+void ColorWheel::invalidate() {
+    PrepareBuffers();
+    // The toolbox draws the pane: at once, or in a compositing window at its next update.
+    if (mControl) Draw1Control(mControl);
+}
+
+int ColorWheel::PrepareBuffers() {
     const int side = int(std::max<long>(0, std::min(mWidth, mHeight)));
     if (side != mCachedSize) {
         mCachedSize = side;
@@ -115,7 +130,7 @@ void ColorWheel::OnDraw() {
         mCachedHue = hue;
         Buffer().swap(mColorTriangle);
     }
-    if (side <= 0) return;
+    if (side <= 0) return 0;
     const size_t bytes = size_t(side) * size_t(side) * 4;
     // The hue of the triangle is the current colour's, whatever the source holds meanwhile.
     if (mColorRing.empty()) {
@@ -136,6 +151,12 @@ void ColorWheel::OnDraw() {
         mGrayTriangle.assign(bytes, 0);
         RenderGrayTriangle(side, mThickness, mAlphaWidth);
     }
+    return side;
+}
+
+void ColorWheel::OnDraw() {
+    const int side = PrepareBuffers();
+    if (side <= 0) return;
     WindowRef window = getWindowRef();
     if (!mControl || !window || !IsControlVisible(mControl)) return;
 
@@ -243,7 +264,7 @@ void ColorWheel::DrawSelection(CGContextRef c) {
 
 OSStatus ColorWheel::controlEventHandler(EventHandlerCallRef, EventRef event) {
     if (GetEventClass(event) == kEventClassControl && GetEventKind(event) == kEventControlDraw) {
-        OnDraw();
+            OnDraw();
         return noErr;
     }
     return eventNotHandledErr;

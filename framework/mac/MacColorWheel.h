@@ -17,7 +17,8 @@ public:
 
     void create() override;
     void onParentSizeChanged() override;
-    void invalidate() override { OnDraw(); }
+    // The buffers brought up to date and the pane redrawn.
+    void invalidate() override;
     void OutputRingPixel(int x, int y, int alpha, int red, int green, int blue,
                          bool colored) override;
     void OutputTrianglePixel(int x, int y, int alpha, int red, int green, int blue,
@@ -31,6 +32,8 @@ public:
 
     // Fills the parent's client area.
     void UpdateBounds();
+    // Renders what the size and the hue no longer match: the side drawn, 0 for none.
+    int PrepareBuffers();
     void OnDraw();
     void DrawSelection(CGContextRef context);
     void CleanUp();
@@ -40,6 +43,7 @@ public:
     int getTriangleRenders() const { return mTriangleRenders; }
 
 private:
+    // Premultiplied red, green, blue and alpha bytes, row by row.
     using Buffer = std::vector<UInt8>;
     void put(Buffer& buffer, int x, int y, int alpha, int red, int green, int blue) const;
     // The marker's point for the current colour, kept inside the triangle.

@@ -35,6 +35,9 @@ protected:
         EventsFixture::SetUp();
         FrameworkServices s = framework_services();
         s.main_screen = [](bool) { return ::Rect{0, 0, 768, 1024}; };
+        // A conversion that shows each channel: hue in red, saturation in green, lightness in
+        // blue.
+        s.hsl_to_rgb = [](UInt32 c) { return c >> 8; };
         install_framework_services(&s);
         FrameworkTestServices::layoutFolder = folder_.path();
         const std::string path = folder_ / "Wheel.xml";
@@ -148,4 +151,30 @@ TEST_F(ColorWheels, RebuildsTheTriangleForANewHueAndEverythingForANewSize) {
     wheel->onParentSizeChanged();
     EXPECT_EQ(wheel->getRingRenders(), rings + 1);
     EXPECT_EQ(wheel->getOuterRadius(), 58);
+}
+
+TEST_F(ColorWheels, ShowInTheirWindowAndFollowTheirSource) {
+    auto pixel = [&](size_t x, size_t y) {
+        CGImageRef image = CreateWindowContentImage(palette->getWindowRef());
+        const UInt32 p = image ? CGImageGetPixelARGB(image, x, y) & 0xFFFFFF : 0;
+        if (image) CGImageRelease(image);
+        return p;
+    };
+    // The ring's left shows hue 64 at full saturation and half lightness, the triangle's left
+    // the current hue, in the window's own coordinates (the marker's radius on from the
+    // wheel's).
+    const auto lower = wheel->getLowerLeft();
+    const double x = lower.x + 4, y = wheel->getTip().y;
+    const size_t atX = size_t(x) + 2, atY = size_t(y) + 2;
+    const UInt32 ring = pixel(5 + 2, 50 + 2);
+    EXPECT_NEAR(double(ring >> 16), 64, 3);
+    EXPECT_EQ(ring & 0xFFFF, 0xFF80u);
+    const UInt32 before = pixel(atX, atY);
+    EXPECT_EQ(before >> 16, 0x20u);
+    // A new hue in the source shows once the window is updated.
+    colour_ = 0xA0806400ul;
+    Pump();
+    const UInt32 after = pixel(atX, atY);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after >> 16, 0xA0u);
 }
