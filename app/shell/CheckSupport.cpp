@@ -8,6 +8,7 @@
 #include "document/canvas/Canvas.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
+#include "platform/events/Events.h"
 #include "platform/system/Processes.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/ScreenTesting.h"
@@ -58,6 +59,23 @@ Point check_global_point(canvas* doc, int x, int y) {
     doc->edit_area->picture_point_to_window_point(&p, &w);
     LocalToGlobal(&w);
     return w;
+}
+
+void check_run_ticks(UInt32 ticks) {
+    auto run_input = [] {
+        EventRecord e;
+        GetNextEvent(0, &e);
+        for (int i = 0; i < 50 && GetNextEvent(updateMask, &e); ++i) {
+            // An update no handler drew is drawn as the main loop would leave it.
+            BeginUpdate(reinterpret_cast<WindowRef>(e.message));
+            EndUpdate(reinterpret_cast<WindowRef>(e.message));
+        }
+    };
+    run_input();
+    for (UInt32 i = 0; i < ticks; ++i) {
+        Delay(1, nullptr);
+        run_input();
+    }
 }
 
 void check_finish(const std::string& name, bool passed, std::unique_ptr<DialogAnswerer>& answers) {

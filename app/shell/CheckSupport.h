@@ -29,6 +29,10 @@ std::string check_undo_item();
 // The global screen point of a picture point of the document.
 Point check_global_point(canvas* doc, int x, int y);
 
+// Runs the input waiting and the windows' updates, then the given ticks of the stopped clock
+// with its timers, the input and updates after each.
+void check_run_ticks(UInt32 ticks);
+
 // The end of a check: no more waits watched, the answers let go, the document counted as
 // unchanged, "<name> check passed." or "failed." said, and the program asked to quit.
 void check_finish(const std::string& name, bool passed, std::unique_ptr<DialogAnswerer>& answers);

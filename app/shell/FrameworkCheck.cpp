@@ -116,25 +116,7 @@ Mac::Button* find_button(IFrameworkObject* object) { return find_child<Mac::Butt
     return r;
 }
 
-// Runs the input waiting and the windows' updates.
-void run_input() {
-    EventRecord e;
-    GetNextEvent(0, &e);
-    for (int i = 0; i < 50 && GetNextEvent(updateMask, &e); ++i) {
-        // An update no handler drew is drawn as the main loop would leave it.
-        BeginUpdate(reinterpret_cast<WindowRef>(e.message));
-        EndUpdate(reinterpret_cast<WindowRef>(e.message));
-    }
-}
-
-// Runs the input waiting, then the given ticks of the stopped clock with its timers.
-void run_ticks(UInt32 ticks) {
-    run_input();
-    for (UInt32 i = 0; i < ticks; ++i) {
-        Delay(1, nullptr);
-        run_input();
-    }
-}
+void run_ticks(UInt32 ticks) { check_run_ticks(ticks); }
 
 // Grabs the screen into the folder; whether the pixel at (h, v) shows the drawer's grey.
 bool grey_at(const std::string& name, short h, short v) {
