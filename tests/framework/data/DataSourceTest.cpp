@@ -129,9 +129,13 @@ TEST(DataSource, EveryValueTypeAnnouncesOnlyARealChange) {
     ChangesOnlyOnADifference<std::vector<TKVDynamicString>>(
         {TKVDynamicString("Arial")}, {TKVDynamicString("Arial")}, {TKVDynamicString("arial")},
         "list of core strings");
+    struct Keeper : NativePicturePromiseKeeper {
+        std::wstring getReadableString(const std::wstring&) override { return L""; }
+        NativePicture* createPicture(const std::wstring&) override { return nullptr; }
+    } ka, kb;
     ChangesOnlyOnADifference<std::vector<NativePicturePromise>>(
-        {NativePicturePromise(&a, L"one")}, {NativePicturePromise(&a, L"one")},
-        {NativePicturePromise(&b, L"one")}, "list of picture promises");
+        {NativePicturePromise(L"one", &ka)}, {NativePicturePromise(L"one", &ka)},
+        {NativePicturePromise(L"one", &kb)}, "list of picture promises");
     ChangesOnlyOnADifference<NativePicture*>(pa, pa, pb, "picture");
     ChangesOnlyOnADifference<IDataFormatter*>(fa, fa, fb, "formatter");
 }

@@ -88,7 +88,7 @@ TEST(PreferenceConversions, UnreadableTextThrows) {
 TEST(PreferenceConversions, TypesWithoutATextFormWriteNothingAndReadTheirDefault) {
     EXPECT_EQ(ToString(reinterpret_cast<IDataFormatter*>(8)), L"");
     EXPECT_EQ(FromString<IDataFormatter*>(L"anything"), nullptr);
-    const NativePicturePromise promise(&promise, L"icon");
+    const NativePicturePromise promise(L"icon", nullptr);
     EXPECT_EQ(ToString(promise), L"");
     EXPECT_EQ(FromString<NativePicturePromise>(L"icon"), NativePicturePromise());
     EXPECT_EQ(ToString(std::vector<NativePicturePromise>{promise, promise}), L"<0><0>");
