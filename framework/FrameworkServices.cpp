@@ -170,4 +170,8 @@ long system_version() {
     return Gestalt(gestaltSystemVersion, &version) == noErr ? version : 0;
 }
 
+UInt32 file_type_of_name(const std::string& name) {
+    return gServices.file_type_of_name ? gServices.file_type_of_name(name) : 0;
+}
+
 }  // namespace Vexlo::Lumivar::Framework

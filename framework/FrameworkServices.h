@@ -87,6 +87,8 @@ struct FrameworkServices {
     // The background window's state byte of the preference record, read and written.
     UInt8 (*background_window_state)();
     void (*set_background_window_state)(UInt8 state);
+    // The program's file type a file name's extension stands for; 0 for none.
+    UInt32 (*file_type_of_name)(const std::string& name);
 };
 
 // Null takes them all away.
@@ -137,5 +139,7 @@ float radians_to_degrees(float radians);
 float degrees_to_radians(float degrees);
 // Without the service: what Gestalt answers.
 long system_version();
+// Without the service: none.
+UInt32 file_type_of_name(const std::string& name);
 
 }  // namespace Vexlo::Lumivar::Framework

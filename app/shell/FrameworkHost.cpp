@@ -8,6 +8,7 @@
 #include "framework/mac/MacElements.h"
 #include "app/shell/Alerts.h"
 #include "app/shell/PreferenceRecords.h"
+#include "app/shell/FileTypes.h"
 #include "app/shell/ResourceFiles.h"
 #include "app/shell/SmallServices.h"
 #include "app/shell/TextEncoding.h"
@@ -60,6 +61,11 @@ void install_framework_host_services() {
     s.system_version = [] { return MacOsVersion; };
     s.background_window_state = [] { return prefs.background_window; };
     s.set_background_window_state = [](UInt8 state) { prefs.background_window = state; };
+    s.file_type_of_name = [](const std::string& name) -> UInt32 {
+        OSType type = 0;
+        GetFileTypeFromExt(TKVStringUTF8(name.c_str()), &type);
+        return type;
+    };
     Vexlo::Lumivar::Framework::install_framework_services(&s);
     Vexlo::Lumivar::Framework::Mac::keep_layout_elements();
 }

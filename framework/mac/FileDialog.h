@@ -1,11 +1,12 @@
 // The framework's file dialogs: the accepted file types with a default one, the title, the file
-// name and the folder (a path ending with the separator), run as the system's open and save
-// dialogs.
+// name and the folder (a path ending with the separator), run as the system's open, save and
+// choose-folder dialogs.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "framework/data/DataSource.h"
 #include "platform/core/MacTypes.h"
 
 namespace Vexlo::Lumivar::Framework {
@@ -18,34 +19,67 @@ public:
     virtual ~CommonFileDialog() = default;
     CommonFileDialog(const CommonFileDialog&) = delete;
     CommonFileDialog& operator=(const CommonFileDialog&) = delete;
-    // True when the user chose; the file name and the location then say what.
+    // True when the caller may read a result; the file name and the location then say what.
     virtual bool doModal(const IFrameworkObject* parent) = 0;
 
     void addType(UInt32 type) { mTypes.push_back(type); }
+    const std::vector<UInt32>& getTypes() const { return mTypes; }
     void setDefault(UInt32 type) { mDefault = type; }
     UInt32 getDefault() const { return mDefault; }
     void setTitle(const std::wstring& title) { mTitle = title; }
+    // The title from the string table: a group and a key joined by "|".
+    void setTitleFromXml(const std::string& reference);
     void setFileName(const std::wstring& name) { mFileName = name; }
     const std::wstring& getFileName() const { return mFileName; }
     void setLocation(const std::wstring& folder) { mLocation = folder; }
     const std::wstring& getLocation() const { return mLocation; }
+    // The source a chosen folder is written into as well.
+    void setLocationDataSource(DataSource<std::wstring>* source) { mLocationSource = source; }
 
 protected:
     std::vector<UInt32> mTypes;
     UInt32 mDefault = 0;
     std::wstring mTitle, mFileName, mLocation;
+    DataSource<std::wstring>* mLocationSource = nullptr;
 };
 
-// Files of the accepted types (folders to go through); the first file chosen.
+// Folders, and files whose type or whose extension's type is one of the accepted types; the
+// first file chosen.
 class FileOpenDialog : public CommonFileDialog {
 public:
     bool doModal(const IFrameworkObject* parent) override;
+    // Whether the dialog lists a file of that Finder type and name (folders it always lists).
+    static bool shows(const std::vector<UInt32>& types, UInt32 finderType,
+                      const std::string& name);
 };
 
-// A name in a folder; the default type is what the file is saved as. A typed name that would
-// leave the folder is refused.
+// A name in a folder, with the accepted types in its type pop-up named from the string tables;
+// picking another type rewrites the typed name's extension, and the type picked becomes the
+// default. A typed name that would leave the folder is refused.
 class FileSaveDialog : public CommonFileDialog {
 public:
+    bool doModal(const IFrameworkObject* parent) override;
+
+    // The name with the old type's extension taken off its end (when it ends so) and the new
+    // one's put on.
+    static std::wstring rewriteExtension(const std::wstring& name, const std::wstring& oldExtension,
+                                         const std::wstring& newExtension);
+    // What the pop-up offers: one name and one extension (".tif") per type.
+    const std::vector<std::wstring>& getTypeNames() const { return mTypeNames; }
+    const std::vector<std::wstring>& getTypeExtensions() const { return mTypeExtensions; }
+    size_t getSelectedType() const { return mSelectedType; }
+    // The pop-up's entry picked while the dialog runs: the typed name follows it.
+    void typePicked(void* dialog, size_t entry);
+
+private:
+    std::vector<std::wstring> mTypeNames, mTypeExtensions;
+    size_t mSelectedType = 0;
+};
+
+// A folder, written into the location (and the location source when there is one).
+class ChooseFolderDialog : public CommonFileDialog {
+public:
+    // True only when a folder was chosen: a cancel is no result.
     bool doModal(const IFrameworkObject* parent) override;
 };
 

@@ -28,6 +28,9 @@ struct OpaqueNavDialogRef {
     // A save's kinds of file, offered as its filters; the one chosen.
     std::vector<OSType> saveTypes;
     size_t saveType = 0;
+    // A save's type pop-up, by name, and the entry shown.
+    std::vector<std::string> popupTypes;
+    size_t popupType = 0;
     NavEventUPP eventProc = nullptr;
     NavObjectFilterUPP filterProc = nullptr;
     void* clientData = nullptr;
@@ -231,6 +234,12 @@ Asked Question(const OpaqueNavDialogRef& d, const std::string& start) {
         for (OSType t : d.saveTypes) types += (types.empty() ? "" : " ") + TypeText(t);
     }
     if (!types.empty()) q.lines.push_back("types " + types);
+    if (!d.popupTypes.empty()) {
+        std::string popup = "pop-up";
+        for (size_t i = 0; i < d.popupTypes.size(); ++i)
+            popup += (i ? " | " : " ") + d.popupTypes[i];
+        q.lines.push_back(popup);
+    }
     if (!Text(d.options.message).empty()) q.lines.push_back(Text(d.options.message));
     if (!d.selection.empty()) {
         std::string selected = "selected";
@@ -239,6 +248,25 @@ Asked Question(const OpaqueNavDialogRef& d, const std::string& start) {
     }
     for (const std::string& line : DescribeCustomItems(d)) q.lines.push_back(line);
     return q;
+}
+
+// Another entry of the type pop-up picked: the event procedure is told of it.
+void PickPopupType(OpaqueNavDialogRef& d, size_t entry) {
+    if (entry >= d.popupTypes.size() || entry == d.popupType) return;
+    d.popupType = entry;
+    if (!d.eventProc) return;
+    NavMenuItemSpec spec{};
+    spec.menuCreator = FOUR_CHAR_CODE("extn");
+    spec.menuType = OSType(entry);
+    const std::string& name = d.popupTypes[entry];
+    spec.menuItemName[0] = UInt8(std::min<size_t>(name.size(), 255));
+    std::memcpy(spec.menuItemName + 1, name.data(), spec.menuItemName[0]);
+    NavCBRec rec{};
+    rec.context = &d;
+    rec.userAction = d.action;
+    rec.customRect = d.customRect;
+    rec.eventData.param = &spec;
+    d.eventProc(kNavCBPopupMenuSelect, &rec, d.clientData);
 }
 
 // The scripted answer, checked as the dialog would check the user's choice.
@@ -258,10 +286,21 @@ bool Answered(OpaqueNavDialogRef& d, DialogAnswerer& answerer, const std::string
             return false;
         }
     }
+    if (a.popUpEntry >= 0) {
+        if (d.kind != AskKind::PutFile || size_t(a.popUpEntry) >= d.popupTypes.size()) {
+            answerer.Fail("no pop-up entry " + std::to_string(a.popUpEntry));
+            return false;
+        }
+        PickPopupType(d, size_t(a.popUpEntry));
+    }
     if (a.cancel) {
         answerer.Note("cancelled");
         return false;
     }
+    // A save answered with a folder keeps the name the dialog shows.
+    if (d.kind == AskKind::PutFile && a.paths.size() == 1 && !a.paths[0].empty() &&
+        a.paths[0].back() == '/')
+        a.paths[0] += d.saveName;
     if (a.paths.empty()) {
         answerer.Fail("the answer names nothing");
         return false;
@@ -383,6 +422,15 @@ OSStatus NavDialogSetSaveFileTypes(NavDialogRef d, const OSType* types, short co
     return noErr;
 }
 
+OSStatus NavDialogSetPopupTypes(NavDialogRef d, const CFStringRef* names, short count,
+                                short selected) {
+    if (!d || d->kind != AskKind::PutFile || (count > 0 && !names)) return paramErr;
+    d->popupTypes.clear();
+    for (short i = 0; i < count; ++i) d->popupTypes.push_back(Text(names[i]));
+    d->popupType = selected >= 0 && selected < count ? size_t(selected) : 0;
+    return noErr;
+}
+
 OSType NavDialogGetSaveFileType(NavDialogRef d) {
     if (!d) return 0;
     if (d->saveTypes.empty()) return d->fileType;
@@ -434,10 +482,24 @@ OSStatus NavDialogRun(NavDialogRef d) {
         for (OSType t : d->saveTypes)
             if (const SaveKind* k = KindOf(t)) run.nameFilters.push_back(FilterOf(*k));
         run.chosenFilter = int(d->saveType);
+        // The type pop-up shows as the filters when the dialog has no kinds of its own.
+        const bool popup = d->saveTypes.empty() && !d->popupTypes.empty();
+        if (popup) {
+            run.nameFilters = d->popupTypes;
+            run.chosenFilter = int(d->popupType);
+        }
         accepted = RunNavDialogOnScreen(run) && run.accepted && !run.paths.empty();
         if (accepted) d->chosen = run.paths;
-        if (run.chosenFilter >= 0 && size_t(run.chosenFilter) < d->saveTypes.size())
+        if (popup && accepted && run.chosenFilter >= 0 &&
+            size_t(run.chosenFilter) != d->popupType) {
+            // The name typed takes the extension of the type picked.
+            d->saveName = Leaf(d->chosen[0]);
+            PickPopupType(*d, size_t(run.chosenFilter));
+            const std::string folder = Parent(d->chosen[0]);
+            d->chosen[0] = (folder == "/" ? folder : folder + "/") + d->saveName;
+        } else if (run.chosenFilter >= 0 && size_t(run.chosenFilter) < d->saveTypes.size()) {
             d->saveType = size_t(run.chosenFilter);
+        }
     }
     if (accepted) {
         if (d->kind == AskKind::PutFile) ChooseSaveKind(*d);

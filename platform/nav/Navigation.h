@@ -117,6 +117,15 @@ struct NavReplyRecord {
     UInt8 reserved2;
 };
 
+// The entry of a save dialog's type pop-up that kNavCBPopupMenuSelect tells of (through
+// eventData.param): menuType is the entry's index, from 0.
+struct NavMenuItemSpec {
+    UInt16 version;
+    OSType menuCreator;
+    OSType menuType;
+    Str255 menuItemName;
+};
+
 // File types the open dialog shows (osTypeCount 0 and a null list: every file).
 struct NavTypeList {
     OSType componentSignature;
@@ -168,6 +177,12 @@ OSStatus NavCreatePutFileDialog(const NavDialogCreationOptions* inOptions, OSTyp
 OSStatus NavDialogSetSaveFileTypes(NavDialogRef dialog, const OSType* types, short count);
 // The kind the save was made as: the name's extension's, else the one chosen.
 OSType NavDialogGetSaveFileType(NavDialogRef dialog);
+// The entries of a save dialog's type pop-up, by name (copied), the one at `selected` shown
+// first. Picking another calls the event procedure with kNavCBPopupMenuSelect, which may set the
+// name through NavDialogSetSaveFileName; a test answerer sees them as "pop-up A | B" and picks
+// one through its answer's pop-up entry.
+OSStatus NavDialogSetPopupTypes(NavDialogRef dialog, const CFStringRef* names, short count,
+                                short selected);
 OSStatus NavCreateChooseFolderDialog(const NavDialogCreationOptions* inOptions,
                                      NavEventUPP inEventProc, NavObjectFilterUPP inFilterProc,
                                      void* inClientData, NavDialogRef* outDialog);

@@ -77,6 +77,14 @@ DialogAnswerer& DialogAnswerer::SaveAs(const std::string& path) {
     return Then(std::move(a));
 }
 
+DialogAnswerer& DialogAnswerer::SaveAsType(short entry, const std::string& folder) {
+    Answer a;
+    a.kind = AskKind::PutFile;
+    a.popUpEntry = entry;
+    a.paths = {folder.empty() || folder.back() != '/' ? folder + "/" : folder};
+    return Then(std::move(a));
+}
+
 DialogAnswerer& DialogAnswerer::ChooseFolder(const std::string& path) {
     Answer a;
     a.kind = AskKind::ChooseFolder;

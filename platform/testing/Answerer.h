@@ -36,6 +36,9 @@ struct Answer {
     // Modal windows: left to the input the test injects, the window's modal loop running on the
     // real events until something in the window ends it.
     bool byInput = false;
+    // Save dialogs: the entry of the type pop-up picked before the name (-1 none); a path
+    // ending with the separator is the folder, the name the one the dialog then shows.
+    short popUpEntry = -1;
 };
 
 // A modal dialog's answer: the texts typed into its edit items, the items chosen one by one,
@@ -57,6 +60,8 @@ public:
     DialogAnswerer& PickPopUpItem(std::vector<std::string> itemPath);
     DialogAnswerer& OpenFiles(std::vector<std::string> paths);
     DialogAnswerer& SaveAs(const std::string& path);
+    // The type pop-up's entry picked, then saved into the folder under the name shown.
+    DialogAnswerer& SaveAsType(short entry, const std::string& folder);
     DialogAnswerer& ChooseFolder(const std::string& path);
     DialogAnswerer& Cancel(AskKind kind);
     // An alert or modal dialog ended by the item.
