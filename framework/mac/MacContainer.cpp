@@ -18,6 +18,9 @@ short clamp16(long v) { return short(v < -32768 ? -32768 : v > 32767 ? 32767 : v
 
 GroupBox::~GroupBox() {
     removeControlEventHandler();
+    // The children's controls are embedded in the box's and go with it: the children first.
+    for (IFrameworkObject* child : mChildren) delete child;
+    mChildren.clear();
     if (mControl) DisposeControl(mControl);
     mControl = nullptr;
 }
