@@ -6,6 +6,7 @@
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/MainLoop.h"
 #include "document/canvas/Canvas.h"
+#include "framework/FrameworkServices.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
@@ -59,6 +60,37 @@ Point check_global_point(canvas* doc, int x, int y) {
     doc->edit_area->picture_point_to_window_point(&p, &w);
     LocalToGlobal(&w);
     return w;
+}
+
+void check_use_layout_folder(const std::string& folder) {
+    static std::string layouts;
+    layouts = folder;
+    using namespace Vexlo::Lumivar::Framework;
+    FrameworkServices services = framework_services();
+    services.layout_folder = [](FSRef* where) {
+        return std::snprintf(where->path, sizeof where->path, "%s", layouts.c_str()) <
+               int(sizeof where->path);
+    };
+    install_framework_services(&services);
+}
+
+Point check_control_point(ControlRef control, short h, short v) {
+    Rect content{0, 0, 0, 0}, bounds{0, 0, 0, 0};
+    GetWindowBounds(GetControlOwner(control), kWindowContentRgn, &content);
+    GetControlBounds(control, &bounds);
+    return Point{short(content.top + bounds.top + v), short(content.left + bounds.left + h)};
+}
+
+Point check_control_centre(ControlRef control) {
+    Rect bounds{0, 0, 0, 0};
+    GetControlBounds(control, &bounds);
+    return check_control_point(control, short((bounds.right - bounds.left) / 2),
+                               short((bounds.bottom - bounds.top) / 2));
+}
+
+void check_click(Point at) {
+    InjectMouse(kEventMouseDown, at.h, at.v);
+    InjectMouse(kEventMouseUp, at.h, at.v);
 }
 
 void check_run_ticks(UInt32 ticks) {

@@ -8,6 +8,7 @@
 
 #include "app/shell/MainLoop.h"
 #include "platform/core/MacTypes.h"
+#include "platform/ui/Controls.h"
 #include "platform/testing/Answerer.h"
 
 class canvas;
@@ -28,6 +29,15 @@ std::string check_undo_item();
 
 // The global screen point of a picture point of the document.
 Point check_global_point(canvas* doc, int x, int y);
+
+// The framework's layout files come from that folder from now on (before start-up builds it).
+void check_use_layout_folder(const std::string& folder);
+
+// The global point at (h, v) of a control's bounds, and of its middle.
+Point check_control_point(ControlRef control, short h, short v);
+Point check_control_centre(ControlRef control);
+// A press and release of the mouse at a global point, injected (run by the next input run).
+void check_click(Point at);
 
 // Runs the input waiting and the windows' updates, then the given ticks of the stopped clock
 // with its timers, the input and updates after each.

@@ -116,26 +116,6 @@ T* find_one(IFrameworkObject* object) {
     return found.empty() ? nullptr : found.front();
 }
 
-// The global point at (h, v) of a control's bounds.
-::Point on_control(ControlRef control, short h, short v) {
-    ::Rect content{0, 0, 0, 0}, bounds{0, 0, 0, 0};
-    GetWindowBounds(GetControlOwner(control), kWindowContentRgn, &content);
-    GetControlBounds(control, &bounds);
-    return ::Point{short(content.top + bounds.top + v), short(content.left + bounds.left + h)};
-}
-
-::Point control_centre(ControlRef control) {
-    ::Rect bounds{0, 0, 0, 0};
-    GetControlBounds(control, &bounds);
-    return on_control(control, short((bounds.right - bounds.left) / 2),
-                      short((bounds.bottom - bounds.top) / 2));
-}
-
-void click_at(::Point p) {
-    InjectMouse(kEventMouseDown, p.h, p.v);
-    InjectMouse(kEventMouseUp, p.h, p.v);
-}
-
 ControlRef control_of(FW::Button* button) {
     auto* b = dynamic_cast<Mac::Button*>(button);
     return b ? b->getControlRef() : nullptr;
@@ -176,7 +156,7 @@ void drive_dialog(EventLoopTimerRef, void*) {
                 gRun.shown += " \"" + text(dialog->getCancelButton()->getCaption()) + "\"";
             if (dialog->getOKButton())
                 gRun.shown += " and \"" + text(dialog->getOKButton()->getCaption()) + "\"";
-            if (box) click_at(control_centre(box->getControlRef()));
+            if (box) check_click(check_control_centre(box->getControlRef()));
             break;
         }
         case 1:
@@ -185,7 +165,7 @@ void drive_dialog(EventLoopTimerRef, void*) {
             break;
         case 2: {
             FW::Button* end = gRun.toOK ? dialog->getOKButton() : dialog->getCancelButton();
-            if (ControlRef c = control_of(end)) click_at(control_centre(c));
+            if (ControlRef c = control_of(end)) check_click(check_control_centre(c));
             break;
         }
         default:
@@ -203,7 +183,7 @@ void run_dialog(ControlRef opener, bool toOK) {
     EventLoopTimerRef timer = nullptr;
     InstallEventLoopTimer(GetMainEventLoop(), 3.0 / 60, 3.0 / 60, NewEventLoopTimerUPP(drive_dialog),
                           nullptr, &timer);
-    click_at(control_centre(opener));
+    check_click(check_control_centre(opener));
     check_run_ticks(2);
     if (timer) RemoveEventLoopTimer(timer);
     for (const std::string& f : gCheck->answers->failures()) expect(false, "answered: " + f);
@@ -268,7 +248,7 @@ void run_check() {
     grab("after-dialogs");
 
     // The radio group: a click on the second option writes its identifier.
-    click_at(control_centre(radios[1]->getControlRef()));
+    check_click(check_control_centre(radios[1]->getControlRef()));
     check_run_ticks(2);
     expect(s.tip.getValue() == L"flat" && !radios[0]->isChecked() && radios[1]->isChecked() &&
                !radios[2]->isChecked(),
@@ -281,10 +261,10 @@ void run_check() {
         ::Rect bounds{0, 0, 0, 0};
         GetControlBounds(host->getControlRef(), &bounds);
         const short width = short(bounds.right - bounds.left);
-        const ::Point corner = on_control(host->getControlRef(), short(width - 3), 3);
+        const ::Point corner = check_control_point(host->getControlRef(), short(width - 3), 3);
         ScreenPixels before, after;
         GrabScreen(&before);
-        click_at(corner);
+        check_click(corner);
         check_run_ticks(2);
         GrabScreen(&after);
         const UInt32 was = before.at(corner.h, corner.v) & 0xFFFFFF;
@@ -297,13 +277,13 @@ void run_check() {
 
     // The list: a press on the third row selects it, a second quick press double-clicks it.
     {
-        const ::Point row = on_control(list->getControlRef(), 30, 2 * 16 + 8);
-        click_at(row);
+        const ::Point row = check_control_point(list->getControlRef(), 30, 2 * 16 + 8);
+        check_click(row);
         check_run_ticks(1);
         const long selected = s.paper.getValue();
         const int opened = gCheck->rows->times;
         grab("list-selected");
-        click_at(row);
+        check_click(row);
         check_run_ticks(1);
         expect(selected == 2 && opened == 0 && gCheck->rows->times == 1 &&
                    s.paper.getValue() == 2,
@@ -327,7 +307,7 @@ void run_check() {
                            short(content.left + client.x + 2 + std::lround(x))};
         };
         const double c = side / 2;
-        click_at(global(c - centre, c));
+        check_click(global(c - centre, c));
         check_run_ticks(2);
         const UInt32 ring = UInt32(s.colour.getValue());
         grab("wheel-hue");
@@ -342,7 +322,7 @@ void run_check() {
             near = near && std::abs(int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF)) <= 24;
         const double x = std::round((tip.x + upper.x + lower.x) / 3),
                      y = std::round((tip.y + upper.y + lower.y) / 3);
-        click_at(global(x, y));
+        check_click(global(x, y));
         check_run_ticks(2);
         const UInt32 picked = UInt32(s.colour.getValue());
         const UInt32 expected = wheel->GetTriangleHSVAtPosition(x, y);
@@ -381,12 +361,7 @@ void install_dialog_controls_check_layouts(const std::string& layouts, const std
     gCheck = &check;
     std::error_code ec;
     std::filesystem::create_directories(shots, ec);
-    FW::FrameworkServices services = FW::framework_services();
-    services.layout_folder = [](FSRef* folder) {
-        return std::snprintf(folder->path, sizeof folder->path, "%s", gCheck->layouts.c_str()) <
-               int(sizeof folder->path);
-    };
-    FW::install_framework_services(&services);
+    check_use_layout_folder(layouts);
 }
 
 void start_dialog_controls_check() {

@@ -1419,12 +1419,7 @@ void install_button_check_layouts(const std::string& layouts) {
     check.layouts = layouts;
     check.name = "button check";
     gCheck = &check;
-    FrameworkServices services = framework_services();
-    services.layout_folder = [](FSRef* folder) {
-        return std::snprintf(folder->path, sizeof folder->path, "%s", gCheck->layouts.c_str()) <
-               int(sizeof folder->path);
-    };
-    install_framework_services(&services);
+    check_use_layout_folder(layouts);
 }
 
 void start_button_check() {
