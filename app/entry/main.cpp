@@ -47,6 +47,7 @@
 #include "app/shell/DialogControlsCheck.h"
 #include "app/shell/FrameworkCheck.h"
 #include "app/shell/PresetCheck.h"
+#include "app/shell/ImageListCheck.h"
 #include "app/shell/ThumbnailCheck.h"
 #include "app/shell/SelectionCheck.h"
 #include "app/shell/TransformCheck.h"
@@ -336,6 +337,8 @@ const char* g_windows_folder = nullptr;
 const char* g_windows_shots = nullptr;
 const char* g_dialog_controls_folder = nullptr;
 const char* g_dialog_controls_shots = nullptr;
+const char* g_image_list_folder = nullptr;
+const char* g_image_list_shots = nullptr;
 const char* g_sliders_shots = nullptr;
 const char* g_bucket_folder = nullptr;
 const char* g_capture_folder = nullptr;
@@ -505,7 +508,7 @@ constexpr const char* kUsage =
     "              [--checkboxes-at-start DIR SHOTS] [--sliders-at-start DIR SHOTS]\n"
     "              [--custom-windows-at-start DIR SHOTS] [--presets-at-start DIR SHOTS]\n"
     "              [--windows-at-start DIR SHOTS]\n"
-    "              [--dialog-controls-at-start DIR SHOTS]\n"
+    "              [--dialog-controls-at-start DIR SHOTS] [--image-lists-at-start DIR SHOTS]\n"
     "              [--stroke-on-display-at-start DIR] [--toolbox-at-start DIR]\n"
     "              [--legacy-controls-at-start DIR] [--palette-controls-at-start DIR]\n"
     "              [--help] [FILE...]\n"
@@ -638,6 +641,12 @@ constexpr const char* kUsage =
     "                      double-click a list row and pick on the colour wheel by injected\n"
     "                      input on the stopped clock; the grabs go to SHOTS; say what was\n"
     "                      seen, quit\n"
+    "  --image-lists-at-start DIR SHOTS\n"
+    "                      build the framework from the layout files of DIR, select, page, drag\n"
+    "                      and remove entries of its image list by injected input on the stopped\n"
+    "                      clock, run the file dialogs answered by the check's script and read\n"
+    "                      an option element's switch; the grabs go to SHOTS; say what was\n"
+    "                      seen, quit\n"
     "  FILE...             open these files once the program runs\n"
     "  --help              print this and end\n";
 
@@ -655,7 +664,7 @@ constexpr LaunchOption kOptions[] = {
     {"--sliders-at-start", 2}, {"--stroke-on-display-at-start", 1}, {"--toolbox-at-start", 1},
     {"--legacy-controls-at-start", 1}, {"--custom-windows-at-start", 2}, {"--presets-at-start", 2},
     {"--windows-at-start", 2}, {"--palette-controls-at-start", 1},
-    {"--dialog-controls-at-start", 2}, {nullptr, 0}};
+    {"--dialog-controls-at-start", 2}, {"--image-lists-at-start", 2}, {nullptr, 0}};
 
 int values_of(const char* option) {
     for (const LaunchOption* o = kOptions; o->name; ++o)
@@ -740,6 +749,10 @@ int main(int argc, char** argv) {
             g_dialog_controls_folder = value[0];
             g_dialog_controls_shots = value[1];
         }
+        if (std::strcmp(option, "--image-lists-at-start") == 0) {
+            g_image_list_folder = value[0];
+            g_image_list_shots = value[1];
+        }
         if (std::strcmp(option, "--pick-at-start") == 0) {
             g_pick_menu = value[0];
             g_pick_item = value[1];
@@ -750,7 +763,8 @@ int main(int argc, char** argv) {
         g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_thumbnail_folder ||
         g_checkboxes_folder || g_sliders_folder || g_custom_folder || g_windows_folder ||
         g_bucket_folder || g_display_stroke_folder || g_capture_folder || g_toolbox_folder || g_shape_folder ||
-        g_legacy_controls_folder || g_palette_controls_folder || g_dialog_controls_folder)
+        g_legacy_controls_folder || g_palette_controls_folder || g_dialog_controls_folder ||
+        g_image_list_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -786,6 +800,7 @@ int main(int argc, char** argv) {
     if (g_windows_folder) install_windows_check_layouts(g_windows_folder, g_windows_shots);
     if (g_dialog_controls_folder)
         install_dialog_controls_check_layouts(g_dialog_controls_folder, g_dialog_controls_shots);
+    if (g_image_list_folder) install_image_list_check_layouts(g_image_list_folder, g_image_list_shots);
     install_localized_resources();
     install_command_table_hooks();
     install_undo();
@@ -841,6 +856,7 @@ int main(int argc, char** argv) {
         start_button_check();
     if (g_presets_folder) start_preset_check();
     if (g_dialog_controls_folder) start_dialog_controls_check();
+    if (g_image_list_folder) start_image_list_check();
     if (g_float_folder) start_float_check(g_float_folder);
     if (g_thumbnail_folder) start_thumbnail_check(g_thumbnail_folder);
     if (g_bucket_folder) start_bucket_check(g_bucket_folder);
@@ -868,7 +884,8 @@ int main(int argc, char** argv) {
     const bool captured = !capture_check_started() || capture_check_passed();
     const bool shaped = !shape_check_started() || shape_check_passed();
     const bool controls = (!legacy_controls_check_started() || legacy_controls_check_passed()) &&
-                          (!dialog_controls_check_started() || dialog_controls_check_passed());
+                          (!dialog_controls_check_started() || dialog_controls_check_passed()) &&
+                          (!image_list_check_started() || image_list_check_passed());
     const bool presets = !preset_check_started() || preset_check_passed();
     const bool paletteControls = !palette_controls_check_started() || palette_controls_check_passed();
     const bool checks = picked && painted && selected && played && transformed && palettes &&

@@ -62,6 +62,7 @@ std::wstring ImageListControl::ImageListDragDropData::getKey() const {
 ImageListControl::ImageListControl(IFrameworkObject* parent) : Object(parent) {}
 
 ImageListControl::~ImageListControl() {
+    if (mPendingTimer) RemoveEventLoopTimer(mPendingTimer);
     if (mContent) mContent->unregisterForChangeNotifications(&mEntriesListener);
     mEntriesListener.setDataSource(nullptr);
 }
@@ -489,8 +490,27 @@ void ImageListControl::onDrop(const Point& point, DragDrop::IData* data) {
     auto* ours = dynamic_cast<ImageListDragDropData*>(data);
     if (!ours || index < 0 || !isValid(ours)) return;
     ours->setDragComplete();
+    if (!mDragging) {
+        moveEntry(ours->getKey(), index);
+        return;
+    }
     mDragging = false;
-    moveEntry(ours->getKey(), index);
+    mPendingKey = ours->getKey();
+    mPendingIndex = index;
+    if (!mPendingTimer)
+        InstallEventLoopTimer(GetMainEventLoop(), 0, 0, NewEventLoopTimerUPP(applyPendingMove),
+                              this, &mPendingTimer);
+}
+
+void ImageListControl::applyPendingMove(EventLoopTimerRef timer, void* data) {
+    auto* list = static_cast<ImageListControl*>(data);
+    if (!list) return;
+    if (list->mPendingTimer == timer) list->mPendingTimer = nullptr;
+    RemoveEventLoopTimer(timer);
+    const std::wstring key = list->mPendingKey;
+    const long index = list->mPendingIndex;
+    list->mPendingIndex = -1;
+    if (index >= 0) list->moveEntry(key, index);
 }
 
 void ImageListControl::onDragCancel(DragDrop::IData*) {

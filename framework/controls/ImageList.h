@@ -15,6 +15,7 @@
 #include "framework/mac/DragDrop.h"
 #include "framework/mac/NativePicturePromise.h"
 #include "framework/objects/Object.h"
+#include "platform/events/CarbonEvents.h"
 
 namespace Vexlo::Lumivar::Framework {
 
@@ -121,6 +122,9 @@ private:
     void dragLayout();
     long indexOfKey(const std::wstring& key) const;
     Button* makeButton(Object* parent);
+    // A drop of one of the list's own thumbnails moves its entry once the drag has returned:
+    // the move rebuilds the buttons, the dragged one among them.
+    static void applyPendingMove(EventLoopTimerRef timer, void* list);
 
     std::string mClickResponderName = "0";
     long mColumns = 0;
@@ -148,6 +152,9 @@ private:
     EntriesListener mEntriesListener{this};
     Scroller mBackHandler{this, true}, mForwardHandler{this, false};
     Dragger mDragHandler{this};
+    std::wstring mPendingKey;
+    long mPendingIndex = -1;
+    EventLoopTimerRef mPendingTimer = nullptr;
 };
 
 }  // namespace Vexlo::Lumivar::Framework
