@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "app/shell/CheckSupport.h"
+#include "app/shell/LocalizedResources.h"
+#include "core/KVStringUTF8.h"
+#include "framework/XMLFileReading.h"
 #include "core/KVCharacters.h"
 #include "framework/FrameworkServices.h"
 #include "framework/controls/Badge.h"
@@ -365,7 +368,22 @@ void install_dialog_controls_check_layouts(const std::string& layouts, const std
 }
 
 void start_dialog_controls_check() {
-    if (gCheck) SetMainLoopWaitObserver(at_wait);
+    if (!gCheck) return;
+    // The check's dialog is the layout folder's, not one of the program's resources.
+    install_localized_resource_lookup([](const TKVStringUTF8& name, TKVStringUTF8& path) {
+        const std::string wanted(name.StrGet());
+        const std::string prefix = "Framework/Dialogs/";
+        if (wanted.rfind(prefix, 0) == 0) {
+            const std::string file = gCheck->layouts + "/Dialogs/" + wanted.substr(prefix.size());
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(file, ec)) {
+                path.FromCPtr(file.c_str());
+                return true;
+            }
+        }
+        return shell_localized_resource(name, path);
+    });
+    SetMainLoopWaitObserver(at_wait);
 }
 
 bool dialog_controls_check_started() { return gCheck != nullptr; }

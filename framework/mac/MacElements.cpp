@@ -18,6 +18,7 @@
 #include "framework/mac/MacDrawer.h"
 #include "framework/mac/MacFlyout.h"
 #include "framework/mac/MacGroup.h"
+#include "framework/mac/MacImageList.h"
 #include "framework/mac/MacLabel.h"
 #include "framework/mac/MacListBox.h"
 #include "framework/mac/MacMaskedEdit.h"
@@ -38,7 +39,7 @@ size_t keep_layout_elements() {
         &typeid(Divider),     &typeid(Group),        &typeid(Label),      &typeid(ListBox),
         &typeid(MaskedEdit),  &typeid(Palette),      &typeid(RadioButton), &typeid(Slider),
         &typeid(Tabs),        &typeid(Framework::Badge), &typeid(Framework::PresetControl),
-        &typeid(Flyout),      &typeid(Background_Window),
+        &typeid(Flyout),      &typeid(Background_Window), &typeid(ImageListControl),
     };
     return sizeof kElements / sizeof kElements[0];
 }
