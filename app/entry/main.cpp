@@ -152,6 +152,10 @@ void install_composite_model_services() {
     install_shape_composite_services(s);
     install_shape_overlay_composite_services(s);
     install_composite_services(&s);
+    install_shape_tool_prefs([] {
+        return ShapeToolPrefs{shapes_preferences.switches, shapes_preferences.edit_color,
+                              shapes_preferences.oval_hot_color, shapes_preferences.filled_hot_color};
+    });
 }
 
 // Menu picks: the zoom items step the current document's view through the view's zoom; the

@@ -260,10 +260,9 @@ void collapse_into(cruiser_group* g, layer* dest, collapse_rows& rows) {
 
 }  // namespace
 
-layer* collapse_group(cruiser* item) {
+layer* flatten_group(cruiser_group* g) {
     canvas* doc = canvas::main_buffer;
-    cruiser_group* g = as_group(item);
-    if (!doc || !g || !g->link.next || find_tightest_enclosing_group(doc, g) == nullptr) return nullptr;
+    if (!doc || !g) return nullptr;
     compute_group_rect(g);
     const Rect r = g->bounds;
     if (empty_rect(r)) return nullptr;
@@ -289,6 +288,15 @@ layer* collapse_group(cruiser* item) {
         return nullptr;
     }
     collapse_into(g, p, rows);
+    return p;
+}
+
+layer* collapse_group(cruiser* item) {
+    canvas* doc = canvas::main_buffer;
+    cruiser_group* g = as_group(item);
+    if (!doc || !g || !g->link.next || find_tightest_enclosing_group(doc, g) == nullptr) return nullptr;
+    layer* p = flatten_group(g);
+    if (!p) return nullptr;
 
     // The collapsed layer takes the group's place; the record keeps the group for undo.
     undo_stack_entry* e =

@@ -36,6 +36,9 @@ bool group_needs_commit(cruiser* item);
 // settings; null (nothing changed) for anything else than a group of the current document or
 // when memory runs out.
 layer* collapse_group(cruiser* group);
+// The members' look laid into a new image layer over the group's rectangle, neither linked nor
+// recorded; the group is left as it was. Null when the group is empty or memory runs out.
+layer* flatten_group(cruiser_group* group);
 
 // True when target is item or lies anywhere inside it: a move onto such a target would link a
 // group into its own member list.

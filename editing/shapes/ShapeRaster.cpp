@@ -12,6 +12,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/compositing/CombineSetup.h"
 #include "document/compositing/CompositeServices.h"
+#include "document/layers/Grouping.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoChanges.h"
 #include "editing/shapes/ControlPointServices.h"
@@ -290,6 +291,10 @@ void tile_render_shape(shape* s, layer* l, bool stroke) {
     l->name = s->name;
     l->opacity = stroke ? s->stroke_opacity : s->fill_opacity;
     l->layer_flags[kLayerFresh] = 1;
+    // The top bytes written above are the layer's transparency: without its own mask the
+    // colour would cover the layer's whole rectangle.
+    l->layer_flags[kLayerOwnMaskUsed] = 1;
+    l->layer_flags[kLayerOwnMaskInverted] = 0;
 }
 
 namespace {
@@ -342,6 +347,24 @@ bool rasterize_shape_into_floaters(shape* s, layer** fill, layer** stroke) {
     return true;
 }
 
+namespace {
+
+// The fill and the stroke above it laid into one layer through a group of their own, which
+// goes with them; null when memory runs out.
+layer* merged_layer(layer* fill, layer* stroke) {
+    cruiser_group* g = make_empty_cruiser_group(nullptr, TKVStringUTF8());
+    if (!g) return nullptr;
+    insqueue(g->children.previous, &fill->link);
+    insqueue(g->children.previous, &stroke->link);
+    layer* merged = flatten_group(g);
+    remqueue(&fill->link);
+    remqueue(&stroke->link);
+    dispose_cruiser(g);
+    return merged;
+}
+
+}  // namespace
+
 bool shape_to_floater(shape* s) {
     canvas* c = canvas::main_buffer;
     if (!s || !c || !s->link.next) return false;
@@ -350,33 +373,33 @@ bool shape_to_floater(shape* s) {
     if ((!filled && !stroked) || s->count <= 1) return false;
     inval_shape_with_wings(s);
     layer *fill = nullptr, *stroke = nullptr;
-    if (!rasterize_shape_into_floaters(s, &fill, &stroke)) {
-        for (layer* l : {fill, stroke})
-            if (l) dispose_picture_scrap(l);
+    const bool made = rasterize_shape_into_floaters(s, &fill, &stroke);
+    layer* result = made ? (fill && stroke ? merged_layer(fill, stroke) : fill ? fill : stroke) : nullptr;
+    if (fill && stroke)
+        for (layer* l : {fill, stroke}) dispose_picture_scrap(l);
+    if (!result) {
+        if (!made)
+            for (layer* l : {fill, stroke})
+                if (l) dispose_picture_scrap(l);
         return false;
     }
     layer_mask* mask = s->mask;
     s->mask = nullptr;
     const bool was_selected = s->selected;
-    queue* after = &s->link;
-    layer* current = nullptr;
-    for (layer* l : {fill, stroke}) {
-        if (!l) continue;
-        insqueue(after, &l->link);
-        add_undo_insert(l, c, c);
-        after = &l->link;
-        Rect area = l->bounds;
-        inval_picture_rect(c, &area);
-        current = l;
-    }
+    result->name = s->name;
+    insqueue(&s->link, &result->link);
+    add_undo_insert(result, c, c);
+    Rect area = result->bounds;
+    inval_picture_rect(c, &area);
     if (!add_undo_delete(s, nullptr)) {
         remqueue(&s->link);
         dispose_cruiser(s);
     }
-    if (current) {
-        current->mask = mask;
-        current->SetCacheDirty(true);
-        if (was_selected) set_floating_picture(c, current);
+    result->mask = mask;
+    result->SetCacheDirty(true);
+    if (was_selected) {
+        result->selected = 1;
+        set_floating_picture(c, result);
     }
     return true;
 }

@@ -45,8 +45,9 @@ void tile_render_shape(shape* s, layer* l, bool stroke);
 // its selection path; either may stay null. False when nothing can be made.
 bool rasterize_shape_into_floaters(shape* s, layer** fill, layer** stroke);
 
-// The shape replaced in its place by image layers of its fill and of its stroke above it, with
-// undo (recorded into the current undo step), the layer mask passing to the new current layer.
+// The shape replaced in its place by one image layer named after it, holding its fill with its
+// stroke laid above, with undo (recorded into the current undo step); the layer mask passes to
+// the new layer.
 // False, the document unchanged, when the shape has nothing to show or no layer can be made.
 bool shape_to_floater(shape* s);
 

@@ -1,9 +1,12 @@
 #include "tools/shapes/CurveDrawing.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "document/canvas/Canvas.h"
 #include "document/compositing/CompositeServices.h"
+#include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeWalker.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
@@ -12,7 +15,9 @@
 namespace {
 
 constexpr Fixed kOne = 0x10000;
-constexpr UInt32 kHandleColour = 0x6060FF, kPointColour = 0x6060FF, kSelectedColour = 0xFF0000;
+
+ShapeToolPrefs (*g_prefs)() = nullptr;
+ShapeToolPrefs style() { return shape_tool_prefs(); }
 
 // The clipper's state.
 Bounds window_bounds{0, 0, 0, 0};
@@ -192,7 +197,7 @@ void draw_a_curve(canvas* c, const control_point& a, const control_point& b, boo
     lock_bez();
     bezeval(p[0], p[1], p[2], p[3], kOne);
     clip_to_image(c);
-    pen_for(xor_mode, kPointColour);
+    pen_for(xor_mode, style().point_colour);
     const BPoint* pts = reinterpret_cast<const BPoint*>(bezarray);
     const bool inside = box.min_x >= view.min_x && box.max_x <= view.max_x &&
                         box.min_y >= view.min_y && box.max_y <= view.max_y;
@@ -218,7 +223,7 @@ void draw_slope(canvas* c, const control_point& p, const control_point* prev, bo
         return whole(w.x) == whole(at.x) && whole(w.y) == whole(at.y);
     };
     auto handle = [&](const BPoint& h) {
-        pen_for(xor_mode, kHandleColour);
+        pen_for(xor_mode, style().handle_colour);
         line(c, h, p.anchor);
         pen_reset();
         if (!same_spot(h)) draw_hotspot(c, h, kMarkHandle, xor_mode);
@@ -233,31 +238,75 @@ void draw_slope(canvas* c, const control_point& p, const control_point* prev, bo
 
 void draw_hotspot(canvas* c, const BPoint& point, short type, bool xor_mode) {
     if (!c) return;
-    const Fixed half = c->view_scale > 0 ? c->_one_pixel() / 2 : kOne / 2;
+    const ShapeToolPrefs st = style();
+    const bool large = st.switches & kPrefsLargeMarkers;
+    const Fixed half = large ? 0 : c->view_scale > 0 ? c->_one_pixel() / 2 : kOne / 2;
     const BPoint w = to_window(c, {point.x + half, point.y + half});
     const short h = whole(w.x) , v = whole(w.y);
-    const Rect box{short(v - 2), short(h - 2), short(v + 2), short(h + 2)};
+    const Rect small{short(v - 2), short(h - 2), short(v + 2), short(h + 2)};
+    const Rect oval = large ? Rect{short(v - 2), short(h - 2), short(v + 3), short(h + 3)} : small;
+    const Rect square = large ? Rect{short(v - 3), short(h - 3), short(v + 4), short(h + 4)} : small;
     clip_to_image(c);
     PenNormal();
     if (xor_mode) {
         ForeColor(blackColor);
         PenMode(patXor);
-        if (type == kMarkHandle) PaintOval(&box);
-        else if (type == kMarkAnchor) FrameRect(&box);
-        else PaintRect(&box);
+        if (type == kMarkHandle) PaintOval(&oval);
+        else if (type == kMarkAnchor) FrameRect(&square);
+        else PaintRect(&square);
     } else if (type == kMarkHandle) {
-        colour(kHandleColour);
-        PaintOval(&box);
+        colour(st.handle_colour);
+        PaintOval(&oval);
     } else if (type == kMarkAnchor) {
-        EraseRect(&box);
-        colour(kPointColour);
-        FrameRect(&box);
+        EraseRect(&square);
+        colour(st.point_colour);
+        FrameRect(&square);
     } else {
-        colour(kSelectedColour);
-        PaintRect(&box);
+        colour(st.selected_colour);
+        PaintRect(&square);
     }
     pen_reset();
     clip_to_plane();
+}
+
+void install_shape_tool_prefs(ShapeToolPrefs (*proc)()) { g_prefs = proc; }
+ShapeToolPrefs shape_tool_prefs() { return g_prefs ? g_prefs() : ShapeToolPrefs{}; }
+
+bool bezier_shape_rect(canvas* c, shape* s, Rect* r) {
+    if (!c || !s || !r || !shape_points(s) || s->count <= 0) return true;
+    shape_bounds(s);
+    Bounds b = s->fixed_bounds, wings;
+    shape_wing_rect(s, &wings);
+    add_bounds_to_bounds(&wings, &b);
+    if (b.max_x < b.min_x || b.max_y < b.min_y) return true;
+    // The view may be turned: the frame holds all four corners.
+    Bounds w;
+    null_bounds(&w);
+    for (const BPoint& corner : {BPoint{b.min_x, b.min_y}, BPoint{b.max_x, b.min_y},
+                                 BPoint{b.min_x, b.max_y}, BPoint{b.max_x, b.max_y}}) {
+        const BPoint p = to_window(c, corner);
+        add_point_to_bounds(&p, &w);
+    }
+    auto px = [](SInt32 v, bool up) {
+        const double d = v / 65536.0;
+        return std::clamp<long>(long(up ? std::ceil(d) : std::floor(d)), -32000, 32000);
+    };
+    *r = Rect{short(px(w.min_y, false) - 4), short(px(w.min_x, false) - 4),
+              short(px(w.max_y, true) + 4), short(px(w.max_x, true) + 4)};
+    return false;
+}
+
+void inval_shapes(canvas* c, cruiser_group* group) {
+    if (!c || !group || !group->children.next) return;
+    for (queue* q = group->children.next; q != &group->children; q = q->next) {
+        cruiser* l = cruiser::FromLink(q);
+        if (l->kind == kCruiserGroup) {
+            if (l->selected) inval_floating_selection(c, l);
+            else inval_shapes(c, static_cast<cruiser_group*>(l));
+        } else if (l->kind == kCruiserShape) {
+            inval_floating_selection(c, l);
+        }
+    }
 }
 
 void shapes_update(canvas* c) {

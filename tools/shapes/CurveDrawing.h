@@ -34,6 +34,25 @@ void draw_a_curve(canvas* c, const control_point& a, const control_point& b, boo
 void draw_slope(canvas* c, const control_point& p, const control_point* prev, bool xor_mode);
 void draw_hotspot(canvas* c, const BPoint& point, short type, bool xor_mode);
 
+// What the shape tools take from the shape preferences; start-up installs where they are read
+// (null: the defaults).
+enum : UInt32 {
+    kPrefsFillOpen = 1, kPrefsStrokeOpen = 2, kPrefsFillClosed = 4, kPrefsStrokeClosed = 8,
+    kPrefsLargeMarkers = 0x10,  // 7 x 7 anchor squares and 5 x 5 handle ovals
+};
+struct ShapeToolPrefs {
+    UInt32 switches = kPrefsStrokeOpen | kPrefsStrokeClosed;
+    UInt32 handle_colour = 0x6060FF, point_colour = 0x6060FF, selected_colour = 0xFF0000;  // 0xRRGGBB
+};
+void install_shape_tool_prefs(ShapeToolPrefs (*prefs)());
+ShapeToolPrefs shape_tool_prefs();
+
+// The window rectangle of the shape's outline with every handle, widened by 4 pixels; true
+// (r left alone) when the shape has no points or nothing to frame.
+bool bezier_shape_rect(canvas* c, shape* s, Rect* r);
+// Every shape of the group drawn again (a selected group whole, others searched within).
+void inval_shapes(canvas* c, cruiser_group* group);
+
 // The overlay of every shape of the canvas: a selected shape's outline, handles and markers;
 // an unselected shape that would draw nothing (no fill, no stroke width) its outline alone.
 void shapes_update(canvas* c);

@@ -217,6 +217,9 @@ TEST_F(ShapeLayers, FillAndStrokeBecomeLayersTileByTile) {
     EXPECT_EQ(stroke->composite_method, 7);
     EXPECT_EQ(std::string(fill->name), "Shape 1");
     EXPECT_EQ(fill->opacity, 0xFFFF);
+    // The top bytes are the layers' transparency, so nothing shows outside the shape.
+    EXPECT_EQ(fill->layer_flags[kLayerOwnMaskUsed], 1);
+    EXPECT_EQ(stroke->layer_flags[kLayerOwnMaskUsed], 1);
     EXPECT_EQ(countqueue(&fill->friskets), 1);
     EXPECT_EQ(countqueue(&stroke->friskets), 1);
     // The layer's paths are in its own coordinates.
@@ -289,34 +292,47 @@ protected:
     canvas* doc = nullptr;
 };
 
-// The shape gives way to its fill layer with its stroke layer above, in its place; undo brings
-// it back.
-TEST_F(ShapeConversions, AShapeBecomesImageLayersWithUndo) {
+// The shape gives way to one layer of its fill with its stroke laid above, named after it and
+// in its place; undo brings the shape back.
+TEST_F(ShapeConversions, AShapeBecomesOneImageLayerWithUndo) {
     layer* below = Layer(doc, 300, 300, 0xFF000000);
     shape* s = Stroked(Filled(Polygon({{40, 40}, {80, 40}, {80, 80}, {40, 80}})), 2);
+    s->name = TKVStringUTF8("Outline");
+    s->selected = 1;
     doc->AppendChild(s);
     layer* above = Layer(doc, 300, 300, 0xFF000000);
     ASSERT_TRUE(init_operations_undo(1, doc));
     ASSERT_TRUE(shape_to_floater(s));
     done_with_undo();
-    ASSERT_EQ(countqueue(&doc->children), 4);
+    ASSERT_EQ(countqueue(&doc->children), 3);
     EXPECT_EQ(At(0), below);
-    auto* fill = static_cast<layer*>(At(1));
-    auto* stroke = static_cast<layer*>(At(2));
-    EXPECT_EQ(At(3), above);
-    ASSERT_EQ(fill->kind, kCruiserPicture);
-    EXPECT_EQ(Get(fill->pd, 60 - fill->origin_v, 60 - fill->origin_h), kColour);
-    EXPECT_EQ(Get(stroke->pd, 60 - stroke->origin_v, 39 - stroke->origin_h), 0x00AA0000u);
+    auto* merged = static_cast<layer*>(At(1));
+    EXPECT_EQ(At(2), above);
+    ASSERT_EQ(merged->kind, kCruiserPicture);
+    EXPECT_EQ(std::string(merged->name.StrGet()), "Outline");
+    EXPECT_EQ(doc->floating_picture, merged);
+    auto at = [&](int v, int h) { return Get(merged->pd, v - merged->origin_v, h - merged->origin_h); };
+    EXPECT_EQ(at(60, 60), kColour);  // the fill inside
+    // The stroke over the edge, laid above the fill (within the combine's rounding).
+    for (int h : {39, 40}) {
+        EXPECT_EQ(at(60, h) >> 24, 0u) << h;
+        EXPECT_NEAR(int(at(60, h) >> 16 & 0xFF), 0xAA, 2) << h;
+        EXPECT_LE(int(at(60, h) & 0xFFFF), 2) << h;
+    }
+    EXPECT_EQ(at(60, 41), kColour);
+    EXPECT_EQ(at(60, 30) >> 24, 255u);  // clear outside
+    EXPECT_EQ(countqueue(&doc->undo_queue), 1);
     undo(false);
     ASSERT_EQ(countqueue(&doc->children), 3);
     EXPECT_EQ(At(1), s);
     redo();
-    EXPECT_EQ(countqueue(&doc->children), 4);
+    EXPECT_EQ(countqueue(&doc->children), 3);
+    EXPECT_EQ(At(1)->kind, kCruiserPicture);
 
     shape* bare = Polygon({{5, 5}, {9, 5}, {9, 9}});
     doc->AppendChild(bare);
     EXPECT_FALSE(shape_to_floater(bare));  // neither filled nor stroked
-    EXPECT_EQ(countqueue(&doc->children), 5);
+    EXPECT_EQ(countqueue(&doc->children), 4);
 }
 
 // A shape made the selection leaves the stack for undo to bring back.

@@ -83,4 +83,35 @@ TEST_F(ShapeOverlay, RedrawsShowSelectedShapesPointsAndBareShapesOutlines) {
     EXPECT_EQ(port.pixels(), before);
 }
 
+// Large markers from the preferences: the anchor square spans 7 x 7 pixels from the point, in the
+// preferences' colours.
+TEST_F(ShapeOverlay, LargeMarkersAndColoursComeFromThePreferences) {
+    QDTestPort port(40, 40);
+    install_shape_tool_prefs([] { return ShapeToolPrefs{kPrefsLargeMarkers, 0x00FF00, 0x0000FF, 0x00FFFF}; });
+    draw_hotspot(doc, Px(20, 20), kMarkSelectedAnchor, false);
+    draw_hotspot(doc, Px(10, 10), kMarkAnchor, false);
+    install_shape_tool_prefs(nullptr);
+    for (short d : {-3, 3}) EXPECT_EQ(port.at(20 + d, 20 + d), 0x00FFFFu) << d;
+    EXPECT_EQ(port.at(24, 24), 0xFFFFFFu);
+    EXPECT_EQ(port.at(16, 16), 0xFFFFFFu);
+    EXPECT_EQ(port.at(7, 7), 0x0000FFu);  // the anchor's frame
+    EXPECT_EQ(port.at(10, 10), 0xFFFFFFu);
+}
+
+// A shape's window rectangle holds its outline and handles with 4 pixels about them; a shape
+// without points has none.
+TEST_F(ShapeOverlay, AShapesRectangleHoldsItsHandles) {
+    shape* s = Add(Polygon({{5, 5}, {15, 5}, {15, 15}, {5, 15}}), kShapeFilled);
+    shape_points(s)[0].c1 = Px(25, 2);
+    Rect r{0, 0, 0, 0};
+    EXPECT_FALSE(bezier_shape_rect(doc, s, &r));
+    EXPECT_EQ(r.left, 1);
+    EXPECT_EQ(r.top, -2);
+    EXPECT_EQ(r.right, 29);
+    EXPECT_EQ(r.bottom, 19);
+    shape* empty = Add(allocate_shape(kShapeRectangle, 0), 0);
+    EXPECT_TRUE(bezier_shape_rect(doc, empty, &r));
+    EXPECT_EQ(r.right, 29);
+}
+
 }  // namespace
