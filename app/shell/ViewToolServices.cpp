@@ -35,6 +35,7 @@
 #include "framework/data/DataSourceNames.h"
 #include "tools/fill/BucketScripts.h"
 #include "tools/fill/FillTool.h"
+#include "tools/shapes/PenTool.h"
 #include "tools/shapes/ShapeTool.h"
 #include "editing/shapes/ShapeCreation.h"
 #include "tools/selector/Tool.h"
@@ -252,6 +253,7 @@ void install_view_tool_services() {
     install_transform_tool_host();
     install_paint_bucket();
     Vexlo::Lumivar::Tools::register_shape_tools();
+    Vexlo::Lumivar::Tools::register_pen_tool();
     {
         ShapeServices shapes{};
         shapes.layers_changed = [] {

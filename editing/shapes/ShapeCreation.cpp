@@ -95,6 +95,8 @@ bool play_make_shape(const MakeShapeToken& t) {
 
 }  // namespace
 
+void shape_layers_changed() { layers_changed(); }
+
 void install_shape_services(const ShapeServices* services) {
     gServices = services ? *services : ShapeServices{};
 }

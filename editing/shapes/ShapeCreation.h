@@ -17,6 +17,8 @@ struct ShapeServices {
     void (*layers_changed)() = nullptr;
 };
 void install_shape_services(const ShapeServices* services);  // null clears
+// Tells the interface that the stack or a shape's points changed (the installed entry).
+void shape_layers_changed();
 
 // The rectangle a shape-tool drag from anchor to point frames (picture pixels): both points
 // held to the picture within one screen pixel, a square from the anchor with square, and the

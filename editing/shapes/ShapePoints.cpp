@@ -25,6 +25,18 @@ short allocate_shape_points(shape* s, short n) {
     return 0;
 }
 
+short resize_shape_points(shape* s, short n) {
+    if (!s || n < 0) return -1;
+    if (!s->points) return allocate_shape_points(s, n);
+    const short before = s->count;
+    SetHandleSize(s->points, Size(n + 1) * Size(sizeof(control_point)));
+    if (MemError() != noErr) return -1;
+    control_point* cp = shape_points(s);
+    for (short i = short(before + 1); i <= n; ++i) cp[i] = control_point{};
+    s->count = n;
+    return 0;
+}
+
 control_point* shape_points(const shape* s) {
     return s->points ? reinterpret_cast<control_point*>(*s->points) : nullptr;
 }

@@ -41,6 +41,9 @@ shape* allocate_shape(short kind, short unused);
 // The block of n + 1 records (zeroed), the count set to n: 0. Any earlier block is freed.
 // -1 when memory runs out or n is negative; the shape is then left with count 0 and no block.
 short allocate_shape_points(shape* s, short n);
+// The block resized to n + 1 records, those kept that fit and new ones zeroed, the count set
+// to n. -1, the shape unchanged, when memory runs out or n is negative.
+short resize_shape_points(shape* s, short n);
 // The shape's records, or null when it has none.
 control_point* shape_points(const shape* s);
 // Copies record 0 into record n after the records changed.

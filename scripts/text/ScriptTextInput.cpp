@@ -400,6 +400,15 @@ bool kw_fixed(char** cursor, const char* keyword, long* value, double low, doubl
     return true;
 }
 
+bool kw_fixed_in(char** cursor, const char* keyword, SInt32* value) {
+    double d = 0;
+    if (!keyword_value(cursor, keyword, [&] { return getdouble(cursor, &d); })) return false;
+    const double scaled = std::trunc(d * 65536.0 + 0.5);
+    if (!(scaled >= -2147483648.0 && scaled <= 2147483647.0)) return fail(kTextBadValue);
+    *value = SInt32(scaled);
+    return true;
+}
+
 bool kw_float(char** cursor, const char* keyword, float* value, float low, float high) {
     if (!keyword_value(cursor, keyword, [&] { return getfloat(cursor, value); })) return false;
     clamp(value, low, high);

@@ -78,6 +78,8 @@ bool kw_double(char** cursor, const char* keyword, double* value, double low, do
 // kTextBadValue instead of being clamped.
 bool kw_short_in(char** cursor, const char* keyword, SInt16* value, long low, long high);
 bool kw_real_in(char** cursor, const char* keyword, double* value, double low, double high);
+// A 16.16 value, rounded; one that 16.16 cannot hold fails the line with kTextBadValue.
+bool kw_fixed_in(char** cursor, const char* keyword, SInt32* value);
 bool input_qstring(char** cursor, unsigned char* text);
 bool input_checkbox(session_channel* channel, char* text, short parameter);
 bool input_short_parameter(session_channel* channel, char* text, short parameter);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -157,6 +159,20 @@ TEST(ScriptScanner, ValueReadersClampAndReportTheirErrors) {
     long fixed = 0;
     EXPECT_TRUE(Scan(" 2.5", [&](char** p) { return kw_fixed(p, nullptr, &fixed, 0, 1); }));
     EXPECT_EQ(fixed, 0x10000);
+    // Unbounded 16.16 values are rounded; what 16.16 cannot hold fails instead of overflowing.
+    for (const auto& [text, ok, value] :
+         {std::tuple{" p1x 2.5", true, SInt32(0x28000)}, std::tuple{" p1x -0.00001", true, SInt32(0)},
+          std::tuple{" p1x -32768", true, SInt32(-0x7FFFFFFF)}, std::tuple{" p1x 32768", false, SInt32(0)},
+          std::tuple{" p1x 1e300", false, SInt32(0)}, std::tuple{" p1x nan", false, SInt32(0)}}) {
+        clear_script_text_error();
+        SInt32 v = 0;
+        EXPECT_EQ(Scan(text, [&](char** p) { return kw_fixed_in(p, "p1x", &v); }), ok) << text;
+        EXPECT_EQ(v, value) << text;
+        if (!ok) {
+            EXPECT_EQ(err_code, kTextBadValue) << text;
+        }
+    }
+    clear_script_text_error();
     unsigned char text[256];
     struct Quoted {
         const char* text;
