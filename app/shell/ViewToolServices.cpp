@@ -36,6 +36,8 @@
 #include "tools/fill/BucketScripts.h"
 #include "tools/fill/FillTool.h"
 #include "tools/shapes/PenTool.h"
+#include "tools/shapes/PointSelection.h"
+#include "tools/shapes/VertexEditing.h"
 #include "tools/shapes/ShapeTool.h"
 #include "editing/shapes/ShapeCreation.h"
 #include "tools/selector/Tool.h"
@@ -254,6 +256,16 @@ void install_view_tool_services() {
     install_paint_bucket();
     Vexlo::Lumivar::Tools::register_shape_tools();
     Vexlo::Lumivar::Tools::register_pen_tool();
+    Vexlo::Lumivar::Tools::register_vertex_editing();
+    {
+        static Vexlo::Lumivar::Tools::ToolServices tools{};
+        Vexlo::Lumivar::Tools::register_point_selection(tools);
+        Vexlo::Lumivar::Tools::install_tool_services(&tools);
+        // Clear first takes away a selected end point the pen drew.
+        install_operation("clear", +[](LmvrEditArea* area, bool) {
+            if (area) delete_last_shapes_point(area->GetCanvas());
+        });
+    }
     {
         ShapeServices shapes{};
         shapes.layers_changed = [] {
