@@ -47,7 +47,6 @@ constexpr short kFloaterListCategory = 192;
 constexpr short kDropWithMaskLabel = 117;
 constexpr short kMemoryAlert = 11;
 constexpr SInt32 kMaxPathSize = 100000000;
-constexpr int kPathCharactersPerLine = 64;
 constexpr short kLayerNeeds = kTokenNeedsDocument | kTokenNeedsLayer;
 
 canvas* doc() { return canvas::main_buffer; }
@@ -130,40 +129,9 @@ void set_hidden(cruiser* item, bool hidden) {
     if (item->kind != kCruiserGroup) redraw(item);
 }
 
-// A path block's characters from "string_data" lines until size are taken; white space between
-// them is skipped and a control character is refused.
-bool read_path_lines(std::string& out, long size) {
-    out.clear();
-    char line[258];
-    while (long(out.size()) < size) {
-        char* p = nullptr;
-        if (!continuation_line(&p, line, "string_data")) return false;
-        for (; *p && *p != '\r' && *p != '\n' && long(out.size()) < size; ++p) {
-            const unsigned char ch = static_cast<unsigned char>(*p);
-            if (ch == ' ' || ch == '\t') continue;
-            if (ch < 32) {
-                set_script_text_error(kTextBadHexData);
-                return false;
-            }
-            try {
-                out.push_back(char(ch));
-            } catch (const std::bad_alloc&) {
-                if (document_services().stop_alert) document_services().stop_alert(kMemoryAlert);
-                return false;
-            }
-        }
-        if (!assure_eol(&p)) return false;
-    }
-    return true;
-}
+bool read_path_lines(std::string& out, long size) { return read_string_data(out, size); }
 
-void write_path_lines(const std::string& path) {
-    for (size_t at = 0; at < path.size(); at += kPathCharactersPerLine) {
-        script_output("  string_data  ");
-        script_output(path.substr(at, kPathCharactersPerLine).c_str());
-        script_output("\n");
-    }
-}
+void write_path_lines(const std::string& path) { write_string_data(path); }
 
 void put_bytes(const token_writer& w, const std::string& s) {
     for (size_t at = 0; at < s.size(); at += 32000) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -591,4 +592,35 @@ bool text_file_to_session(session_channel* channel, const char* path) {
     if (s.wk_done) s.wk_done();
     std::fclose(f);
     return true;
+}
+
+bool read_string_data(std::string& out, long size) {
+    out.clear();
+    char line[258];
+    while (long(out.size()) < size) {
+        char* p = nullptr;
+        if (!continuation_line(&p, line, "string_data")) return false;
+        for (; *p && *p != '\r' && *p != '\n' && long(out.size()) < size; ++p) {
+            const unsigned char ch = static_cast<unsigned char>(*p);
+            if (ch == ' ' || ch == '\t') continue;
+            if (ch < 32) return fail(kTextBadHexData);
+            try {
+                out.push_back(char(ch));
+            } catch (const std::bad_alloc&) {
+                if (script_services().stop_alert) script_services().stop_alert(11);
+                return false;
+            }
+        }
+        if (!assure_eol(&p)) return false;
+    }
+    return true;
+}
+
+void write_string_data(const std::string& text) {
+    constexpr size_t kPerLine = 64;
+    for (size_t at = 0; at < text.size(); at += kPerLine) {
+        script_output("  string_data  ");
+        script_output(text.substr(at, kPerLine).c_str());
+        script_output("\n");
+    }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "scripts/text/ScriptText.h"
 #include "scripts/tokens/ScriptTokens.h"
@@ -62,6 +63,12 @@ void term_scriptin_stream();
 bool getline_scriptin(std::FILE* stream, char* buffer, short max);
 // The next line of the current stream, which must begin with `keyword`; buffer holds 258 bytes.
 bool continuation_line(char** cursor, char* buffer, const char* keyword);
+// A text block of size characters from the "string_data" continuation lines that follow: white
+// space between characters is skipped and a control character fails the line with
+// kTextBadHexData; without memory stop alert 11 is shown.
+bool read_string_data(std::string& out, long size);
+// Writes a text block as "  string_data  " lines of at most 64 characters.
+void write_string_data(const std::string& text);
 bool kw_next(char** cursor, const char* keyword);
 bool kw_optional(char** cursor, const char* keyword);
 void bad_kw(const char* expected);

@@ -13,6 +13,7 @@
 #include "document/undo/UndoStore.h"
 #include "editing/shapes/ControlPointServices.h"
 #include "editing/shapes/PathPicking.h"
+#include "editing/shapes/SelectionPaths.h"
 #include "editing/shapes/ShapeCreation.h"
 #include "editing/shapes/ShapeOutline.h"
 #include "editing/shapes/ShapePoints.h"
@@ -307,6 +308,7 @@ void rubber_band(canvas* c, GrafPort* port, const BPoint& anchor, ShapeDragSourc
 void finish_pick(canvas* c, GrafPort* port, const BPoint& p, Point window, bool drag_due, ShapeDragSource& drag) {
     control_point_shape_selection_scan(c);
     pick_inval(c);
+    rec_full_selection_path();
     if (drag_due) control_point_trans_down(c, port, p, window, drag);
 }
 
@@ -562,8 +564,9 @@ namespace Vexlo::Lumivar::Tools {
 void register_point_selection(ToolServices& services) {
     services.shapes_pointer_down = [](const DocEvent& e) { ::shapes_pointer_down(e); };
     services.shapes_object_down = [](const DocEvent& e) { ::shapes_object_down(e); };
-    static const script_handler handlers[] = {proc_control_point_move, proc_control_point_scan};
-    add_script_handlers(handlers, 2);
+    static const script_handler handlers[] = {proc_control_point_move, proc_control_point_scan,
+                                              proc_full_selection_path};
+    add_script_handlers(handlers, 3);
 }
 
 }  // namespace Vexlo::Lumivar::Tools

@@ -14,6 +14,7 @@
 #include "document/undo/UndoOpen.h"
 #include "editing/shapes/ControlPointServices.h"
 #include "editing/shapes/PathPicking.h"
+#include "editing/shapes/SelectionPaths.h"
 #include "editing/shapes/ShapeCreation.h"
 #include "editing/shapes/ShapePoints.h"
 #include "editing/shapes/ShapeWalker.h"
@@ -226,6 +227,7 @@ bool shapes_vertex_down(canvas* c, GrafPort* port, const BPoint& p, Point window
         const BPoint offset = keep_offset ? sub(cp[i].anchor, cp[prev].c2) : BPoint{0, 0};
         cp[i].flags |= kCPSelected | kCPSegmentSelected;
         if (prev >= 0) cp[prev].flags |= kCPSegmentSelected;
+        rec_full_selection_path();
         xor_point_figure(c, port, s, i);
         while (drag.Next(sample)) {
             if (!start.Moves(sample.window)) continue;
@@ -505,7 +507,6 @@ bool interpret_control_point_path(const std::string& text, shape** s, short* ind
 
 namespace {
 
-constexpr size_t kPathCharactersPerLine = 64;
 constexpr long kMostPathBytes = 100000000;
 
 bool play_curve_move(const SInt32* v) {
@@ -564,33 +565,6 @@ bool read_wing_change(session_channel* channel, const token_header* h, WingChang
     for (SInt32 at = 0; at < size; at += 32000) {
         const short n = short(std::min<SInt32>(32000, size - at));
         if (session_get_bytes(channel, w.path.data() + at, n, kElementBytes)) return false;
-    }
-    return true;
-}
-
-// The path's characters from "string_data" lines until size are taken; white space between
-// them is skipped and a control character fails the line.
-bool read_path_text(std::string& out, long size) {
-    out.clear();
-    char line[258];
-    while (long(out.size()) < size) {
-        char* p = nullptr;
-        if (!continuation_line(&p, line, "string_data")) return false;
-        for (; *p && *p != '\r' && *p != '\n' && long(out.size()) < size; ++p) {
-            const unsigned char ch = static_cast<unsigned char>(*p);
-            if (ch == ' ' || ch == '\t') continue;
-            if (ch < 32) {
-                set_script_text_error(kTextBadHexData);
-                return false;
-            }
-            try {
-                out.push_back(char(ch));
-            } catch (const std::bad_alloc&) {
-                if (document_services().stop_alert) document_services().stop_alert(11);
-                return false;
-            }
-        }
-        if (!assure_eol(&p)) return false;
     }
     return true;
 }
@@ -663,7 +637,7 @@ bool proc_wing_change(short mode, session_channel* channel, token_header* header
             if (!kw_long(text, "corner", &corner, 0, 1) || !kw_long(text, "preserve", &preserve, 0, 1) ||
                 !kw_long(text, "size", &size, 0, kMostPathBytes) || !assure_eol(text))
                 return false;
-            if (!read_path_text(w.path, size)) return false;
+            if (!read_string_data(w.path, size)) return false;
             w.corner = UInt8(corner);
             w.preserve = UInt8(preserve);
             write_wing_change(channel, w);
@@ -676,11 +650,7 @@ bool proc_wing_change(short mode, session_channel* channel, token_header* header
                           "control_point_wing_change delta_x %8.5f delta_y %8.5f corner %d preserve %d size %ld\n",
                           w.dx / 65536.0, w.dy / 65536.0, int(w.corner), int(w.preserve), long(w.path.size()));
             script_output(line);
-            for (size_t at = 0; at < w.path.size(); at += kPathCharactersPerLine) {
-                script_output("  string_data  ");
-                script_output(w.path.substr(at, kPathCharactersPerLine).c_str());
-                script_output("\n");
-            }
+            write_string_data(w.path);
             return true;
         }
         case kScriptPlay:
