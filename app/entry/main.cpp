@@ -28,6 +28,7 @@
 #include "app/shell/MainLoop.h"
 #include "app/shell/MaterialsHost.h"
 #include "app/shell/PaintCheck.h"
+#include "app/shell/PenCheck.h"
 #include "app/shell/MenuLoading.h"
 #include "app/shell/PreferenceRecords.h"
 #include "app/shell/QuitCheck.h"
@@ -347,6 +348,7 @@ const char* g_sliders_shots = nullptr;
 const char* g_bucket_folder = nullptr;
 const char* g_capture_folder = nullptr;
 const char* g_shape_folder = nullptr;
+const char* g_pen_folder = nullptr;
 const char* g_legacy_controls_folder = nullptr;
 const char* g_pick_item = nullptr;
 DialogAnswerer* g_pick_answers = nullptr;
@@ -503,7 +505,7 @@ constexpr const char* kUsage =
     "Usage: Lumivar [--quit-after-start] [--trace-start-up] [--pick-at-start MENU ITEM]\n"
     "              [--show-at-start PNG] [--paint-at-start DIR] [--select-at-start DIR]\n"
     "              [--float-at-start DIR] [--bucket-at-start DIR] [--capture-at-start DIR]\n"
-    "              [--shapes-at-start DIR]\n"
+    "              [--shapes-at-start DIR] [--pen-at-start DIR]\n"
     "              [--layout-at-start DIR]\n"
     "              [--preference NAME[=TEXT]] [--scripts-at-start]\n"
     "              [--play-script-at-start DIR] [--transform-at-start DIR]\n"
@@ -573,6 +575,10 @@ constexpr const char* kUsage =
     "  --shapes-at-start DIR\n"
     "                      make a document, drag out a rectangle shape, see it filled, undo\n"
     "                      it, drag out a stroked oval under a recording and play it back;\n"
+    "                      the screen grabs go to DIR; say what was seen, quit\n"
+    "  --pen-at-start DIR\n"
+    "                      make a document, draw a closed curve with the pen, make an anchor\n"
+    "                      a corner, drag another, undo each step and play the recording;\n"
     "                      the screen grabs go to DIR; say what was seen, quit\n"
     "  --legacy-controls-at-start DIR\n"
     "                      say which main palettes are shown, make a document and drag its\n"
@@ -660,7 +666,7 @@ constexpr LaunchOption kOptions[] = {
     {"--quit-after-start", 0}, {"--trace-start-up", 0}, {"--help", 0},        {"-h", 0},
     {"--show-at-start", 1},    {"--paint-at-start", 1}, {"--select-at-start", 1},
     {"--float-at-start", 1},   {"--thumbnails-at-start", 1}, {"--bucket-at-start", 1},
-    {"--capture-at-start", 1}, {"--shapes-at-start", 1}, {"--layout-at-start", 1},
+    {"--capture-at-start", 1}, {"--shapes-at-start", 1}, {"--pen-at-start", 1}, {"--layout-at-start", 1},
     {"--pick-at-start", 2},  {"-platform", 1},
     {"--preference", 1},       {"--scripts-at-start", 0}, {"--play-script-at-start", 1},
     {"--transform-at-start", 1}, {"--transform-tool-at-start", 1}, {"--palettes-at-start", 1},
@@ -720,6 +726,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--bucket-at-start") == 0) g_bucket_folder = value[0];
         if (std::strcmp(option, "--capture-at-start") == 0) g_capture_folder = value[0];
         if (std::strcmp(option, "--shapes-at-start") == 0) g_shape_folder = value[0];
+        if (std::strcmp(option, "--pen-at-start") == 0) g_pen_folder = value[0];
         if (std::strcmp(option, "--legacy-controls-at-start") == 0) g_legacy_controls_folder = value[0];
         if (std::strcmp(option, "--layout-at-start") == 0) g_layout_folder = value[0];
         if (std::strcmp(option, "--preference") == 0) g_preference = value[0];
@@ -767,8 +774,8 @@ int main(int argc, char** argv) {
         g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_thumbnail_folder ||
         g_checkboxes_folder || g_sliders_folder || g_custom_folder || g_windows_folder ||
         g_bucket_folder || g_display_stroke_folder || g_capture_folder || g_toolbox_folder || g_shape_folder ||
-        g_legacy_controls_folder || g_palette_controls_folder || g_dialog_controls_folder ||
-        g_image_list_folder)
+        g_pen_folder || g_legacy_controls_folder || g_palette_controls_folder ||
+        g_dialog_controls_folder || g_image_list_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -866,6 +873,7 @@ int main(int argc, char** argv) {
     if (g_bucket_folder) start_bucket_check(g_bucket_folder);
     if (g_capture_folder) start_capture_check(g_capture_folder);
     if (g_shape_folder) start_shape_check(g_shape_folder);
+    if (g_pen_folder) start_pen_check(g_pen_folder);
     if (g_legacy_controls_folder) start_legacy_controls_check(g_legacy_controls_folder);
     if (g_layout_folder) SetMainLoopWaitObserver(layout_check_at_wait);
     if (g_palettes_png) start_palette_check(g_palettes_png);
@@ -886,7 +894,8 @@ int main(int argc, char** argv) {
     const bool thumbnails = !thumbnail_check_started() || thumbnail_check_passed();
     const bool filled = !bucket_check_started() || bucket_check_passed();
     const bool captured = !capture_check_started() || capture_check_passed();
-    const bool shaped = !shape_check_started() || shape_check_passed();
+    const bool shaped = (!shape_check_started() || shape_check_passed()) &&
+                        (!pen_check_started() || pen_check_passed());
     const bool controls = (!legacy_controls_check_started() || legacy_controls_check_passed()) &&
                           (!dialog_controls_check_started() || dialog_controls_check_passed()) &&
                           (!image_list_check_started() || image_list_check_passed());

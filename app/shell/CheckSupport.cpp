@@ -1,6 +1,7 @@
 #include "app/shell/CheckSupport.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "app/shell/AppleEventHandlers.h"
@@ -10,12 +11,18 @@
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
+#include "platform/files/Files.h"
+#include "platform/resources/Resources.h"
 #include "platform/system/Processes.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/tokens/ScriptTokens.h"
+#include "scripts/tokens/TokenWriter.h"
 #include "window/document/EditArea.h"
 
 void check_say(const std::string& line) {
@@ -189,4 +196,61 @@ void check_steps_wait(CheckProgress& c, const CheckSteps& steps) {
     if (!missing.empty()) fail(std::string("not seen: ") + steps.said[c.step] + ": " + missing);
     check_next(c);
     if (c.step == steps.count) steps.finish();
+}
+
+namespace {
+constexpr short kScriptVersionToken = 263;
+}
+
+bool check_start_recording(CheckRecording& r, const std::string& folder) {
+    const std::string path = folder + "/Recorded.rsrc";
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    FSSpec spec{};
+    std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", folder.c_str());
+    spec.name[0] = UInt8(std::strlen("Recorded.rsrc"));
+    std::memcpy(spec.name + 1, "Recorded.rsrc", spec.name[0]);
+    FSRef ref;
+    if (FSpCreateResFile(&spec, 'DED1', 'RSRC', 0) != noErr ||
+        FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr)
+        return false;
+    r.file = FSOpenResFile(&ref, fsRdWrPerm);
+    if (r.file == kResFileNotOpened) return false;
+    r.previous_file = GetSessionRsrcid();
+    SetSessionRsrcid(r.file);
+    if (!(r.channel = token_start(0, 1))) return false;
+    r.channel->flags |= kChannelReceivesBroadcast;
+    token_writer{r.channel}.header(kScriptVersionToken, 8);
+    return true;
+}
+
+void check_end_recording(CheckRecording& r, bool close) {
+    if (r.channel) {
+        token_end(r.channel);
+        r.recorded = r.channel->first_id;
+        session_free(r.channel);
+        r.channel = nullptr;
+    }
+    if (close && r.file != kResFileNotOpened) {
+        SetSessionRsrcid(r.previous_file);
+        CloseResFile(r.file);
+        r.file = kResFileNotOpened;
+    }
+}
+
+void check_play_recording(const CheckRecording& r, bool (*wanted)(short token),
+                          void (*each)(short token, bool played)) {
+    session_channel* in = session_init(0, r.recorded, 1, nullptr);
+    if (!in) return;
+    token_header h{};
+    while (!session_get_bytes(in, reinterpret_cast<char*>(&h), 8, kElementHeader)) {
+        script_handler handler = wanted(h.token) ? script_handler_for(&h) : nullptr;
+        if (handler) {
+            each(h.token, handler(kScriptPlay, in, &h, nullptr, false));
+        } else if (h.length > 8 && session_get_bytes(in, nullptr, short(h.length - 8), kElementBytes)) {
+            break;
+        }
+    }
+    session_term(in);
+    session_free(in);
 }

@@ -84,3 +84,21 @@ struct CheckSteps {
 };
 // One main-loop wait of such a check.
 void check_steps_wait(CheckProgress& check, const CheckSteps& steps);
+
+struct session_channel;
+
+// A recording a check makes of what it does, as a script file "<folder>/Recorded.rsrc" that
+// receives every token broadcast while it is open.
+struct CheckRecording {
+    SInt16 file = -1, previous_file = 0;
+    session_channel* channel = nullptr;
+    short recorded = 0;  // the finished recording's first id
+};
+// Opens the file and starts recording; false when either cannot be had.
+bool check_start_recording(CheckRecording& r, const std::string& folder);
+// Ends the recording (its id kept) and, with close, the file.
+void check_end_recording(CheckRecording& r, bool close);
+// Plays the tokens of the finished recording that wanted takes through their script handlers,
+// telling each with whether its handler played it; the others are passed over.
+void check_play_recording(const CheckRecording& r, bool (*wanted)(short token),
+                          void (*each)(short token, bool played));

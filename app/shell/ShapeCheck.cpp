@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr short kScriptVersionToken = 263;
 // What the shapes are drawn in: the rectangle filled, the oval filled and stroked 3 pixels wide.
 constexpr UInt32 kFillColour = 0x3060C0, kStrokeColour = 0xC03020;
 // The colour control points are drawn in over a selected shape.
@@ -69,9 +68,8 @@ struct Check : CheckProgress {
     Rect dragged{0, 0, 0, 0};   // the picture rectangle the current drag frames
     UInt32 frame_before = 0;   // the screen at the outline's corner before the drag
     cruiser* top_before = nullptr;
-    SInt16 file = kResFileNotOpened, previous_file = 0;
-    session_channel* recording = nullptr;
-    short recorded = 0;
+    CheckRecording recording;
+    int played = 0, failed = 0;
     std::vector<cruiser*> converted;  // the selected shapes Convert to Selection takes
 };
 Check* gCheck = nullptr;
@@ -176,58 +174,6 @@ std::string hits_under_the_pointer(canvas* doc, shape* s) {
     return {};
 }
 
-bool open_script_file() {
-    const std::string path = gCheck->folder + "/Recorded.rsrc";
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    FSSpec spec{};
-    std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", gCheck->folder.c_str());
-    spec.name[0] = UInt8(std::strlen("Recorded.rsrc"));
-    std::memcpy(spec.name + 1, "Recorded.rsrc", spec.name[0]);
-    FSRef ref;
-    if (FSpCreateResFile(&spec, 'DED1', 'RSRC', 0) != noErr ||
-        FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr)
-        return false;
-    gCheck->file = FSOpenResFile(&ref, fsRdWrPerm);
-    if (gCheck->file == kResFileNotOpened) return false;
-    gCheck->previous_file = GetSessionRsrcid();
-    SetSessionRsrcid(gCheck->file);
-    return true;
-}
-
-void close_script_file() {
-    if (gCheck->file == kResFileNotOpened) return;
-    SetSessionRsrcid(gCheck->previous_file);
-    CloseResFile(gCheck->file);
-    gCheck->file = kResFileNotOpened;
-}
-
-void end_recording() {
-    if (!gCheck->recording) return;
-    token_end(gCheck->recording);
-    gCheck->recorded = gCheck->recording->first_id;
-    session_free(gCheck->recording);
-    gCheck->recording = nullptr;
-}
-
-// Plays the recording's "make_shape" tokens as a script does: how many played and failed.
-void play_recording(short id, int* played, int* failed) {
-    *played = *failed = 0;
-    session_channel* in = session_init(0, id, 1, nullptr);
-    if (!in) return;
-    token_header h{};
-    while (!session_get_bytes(in, reinterpret_cast<char*>(&h), 8, kElementHeader)) {
-        if (h.token == kMakeShapeToken) {
-            if (proc_make_shape(kScriptPlay, in, &h, nullptr, false)) ++*played;
-            else ++*failed;
-        } else if (h.length > 8 && session_get_bytes(in, nullptr, short(h.length - 8), kElementBytes)) {
-            break;
-        }
-    }
-    session_term(in);
-    session_free(in);
-}
-
 // Where the shape's outline differs from the one its kind makes over the rectangle.
 std::string wrong_outline(shape* s, short kind, const Rect& r, const char* name) {
     if (!s) return "no new shape layer on top";
@@ -262,8 +208,7 @@ std::string wrong_outline(shape* s, short kind, const Rect& r, const char* name)
 
 void finish() {
     SetMainLoopWaitObserver(nullptr);
-    end_recording();
-    close_script_file();
+    check_end_recording(gCheck->recording, true);
     gCheck->answers.reset();
     if (canvas* doc = document()) doc->changed = false;
     say(gCheck->passed ? "shape check passed." : "shape check failed.");
@@ -289,22 +234,20 @@ void run_action(canvas* doc, int step) {
             break;
         case kRectDrag: press_and_drag(doc, false); break;
         case kOvalDrag:
-            if (!open_script_file() || !(gCheck->recording = token_start(0, 1))) {
+            if (!check_start_recording(gCheck->recording, gCheck->folder)) {
                 fail("no recording could be started");
                 break;
             }
-            gCheck->recording->flags |= kChannelReceivesBroadcast;
-            token_writer{gCheck->recording}.header(kScriptVersionToken, 8);
             press_and_drag(doc, true);
             break;
         case kOpen: pick("Edit", ""); break;
         case kUndo: pick("Edit", undo_item()); break;
         case kPlay: {
             // A token of a kind no shape tool makes, after the oval's own.
-            const token_writer w{gCheck->recording};
+            const token_writer w{gCheck->recording.channel};
             w.header(kMakeShapeToken, kMakeShapeLength);
             for (SInt16 v : {SInt16(103), SInt16(10), SInt16(10), SInt16(40), SInt16(40), SInt16(0)}) w.s16(v);
-            end_recording();
+            check_end_recording(gCheck->recording, false);
             gCheck->top_before = top_layer(doc);
             break;
         }
@@ -401,8 +344,11 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                  "a shape is still the current layer");
             break;
         case kPlay: {
-            int played = 0, failed = 0;
-            play_recording(gCheck->recorded, &played, &failed);
+            gCheck->played = gCheck->failed = 0;
+            check_play_recording(
+                gCheck->recording, [](short token) { return token == kMakeShapeToken; },
+                [](short, bool ok) { ++(ok ? gCheck->played : gCheck->failed); });
+            const int played = gCheck->played, failed = gCheck->failed;
             need(played == 1, "the recording played " + std::to_string(played) + " make_shape tokens");
             need(failed == 1, "the token of unknown kind did not fail");
             const std::string wrong = wrong_outline(top_shape(doc), kShapeOval, gCheck->dragged, "Oval 3");

@@ -170,18 +170,21 @@ bool read_group(Reader& r, cruiser_group* g) {
 }
 
 void write_token(session_channel* channel, const std::string& path) {
+    // Tokens are of even length: an odd text is followed by one byte more.
+    const SInt32 pad = SInt32(path.size() & 1);
     const token_writer w{channel};
-    w.header(kFullSelectionPathToken, SInt32(path.size()) + 12);
+    w.header(kFullSelectionPathToken, SInt32(path.size()) + 12 + pad);
     w.s32(SInt32(path.size()));
     for (size_t at = 0; at < path.size(); at += 32000)
         w.put(path.data() + at, short(std::min<size_t>(32000, path.size() - at)), kElementBytes);
+    if (pad) w.put("", 1, kElementBytes);
 }
 
 bool read_token(session_channel* channel, const token_header* h, std::string& path) {
     SInt32 size = 0;
     if (!channel || !h || h->length < 12) return token_has_data(nullptr, 0);
     if (session_get_bytes(channel, reinterpret_cast<char*>(&size), 4, kElementLongs)) return false;
-    if (size < 0 || size != h->length - 12) return token_has_data(nullptr, 0);
+    if (size < 0 || size + 12 + (size & 1) != h->length) return token_has_data(nullptr, 0);
     try {
         path.assign(size_t(size), '\0');
     } catch (const std::bad_alloc&) {
@@ -191,7 +194,7 @@ bool read_token(session_channel* channel, const token_header* h, std::string& pa
     for (SInt32 at = 0; at < size; at += 32000)
         if (session_get_bytes(channel, path.data() + at, short(std::min<SInt32>(32000, size - at)), kElementBytes))
             return false;
-    return true;
+    return !(size & 1) || !session_get_bytes(channel, nullptr, 1, kElementBytes);
 }
 
 }  // namespace

@@ -177,6 +177,8 @@ void CDirectSelectionTool::OnMouseDown(const DocEvent& e) {
     } else if (g_services.shapes_pointer_down) {
         g_services.shapes_pointer_down(e);
     }
+    // The press was followed to its release, which the tool gets no event of.
+    if (g_services.shapes_pointer_down || g_services.shapes_object_down) CTool::OnMouseUp(e);
 }
 
 void CDirectSelectionTool::OnTrackCursor(const DocEvent& e) {

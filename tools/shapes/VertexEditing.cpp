@@ -534,8 +534,10 @@ struct WingChange {
 };
 
 void write_wing_change(session_channel* channel, const WingChange& w) {
+    // Tokens are of even length: an odd text is followed by one byte more.
+    const SInt32 pad = SInt32(w.path.size() & 1);
     const token_writer out{channel};
-    out.header(kWingChangeToken, SInt32(w.path.size()) + 22);
+    out.header(kWingChangeToken, SInt32(w.path.size()) + 22 + pad);
     out.s32(w.dx);
     out.s32(w.dy);
     out.put(&w.corner, 1, kElementBytes);
@@ -543,6 +545,7 @@ void write_wing_change(session_channel* channel, const WingChange& w) {
     out.s32(SInt32(w.path.size()));
     for (size_t at = 0; at < w.path.size(); at += 32000)
         out.put(w.path.data() + at, short(std::min<size_t>(32000, w.path.size() - at)), kElementBytes);
+    if (pad) out.put("", 1, kElementBytes);
 }
 
 bool read_wing_change(session_channel* channel, const token_header* h, WingChange& w) {
@@ -555,7 +558,7 @@ bool read_wing_change(session_channel* channel, const token_header* h, WingChang
         session_get_bytes(channel, reinterpret_cast<char*>(&size), 4, kElementLongs))
         return false;
     // The size must account for the rest of the token exactly.
-    if (size < 0 || size != h->length - 22) return token_has_data(nullptr, 0);
+    if (size < 0 || size + 22 + (size & 1) != h->length) return token_has_data(nullptr, 0);
     try {
         w.path.assign(size_t(size), '\0');
     } catch (const std::bad_alloc&) {
@@ -566,7 +569,7 @@ bool read_wing_change(session_channel* channel, const token_header* h, WingChang
         const short n = short(std::min<SInt32>(32000, size - at));
         if (session_get_bytes(channel, w.path.data() + at, n, kElementBytes)) return false;
     }
-    return true;
+    return !(size & 1) || !session_get_bytes(channel, nullptr, 1, kElementBytes);
 }
 
 bool play_wing_change(const WingChange& w) {
