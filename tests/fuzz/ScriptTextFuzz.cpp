@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "FuzzFolder.h"
 #include "document/layers/LayerPaths.h"
+#include "editing/shapes/SelectionPaths.h"
 #include "palettes/panels/LayerStacking.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/channels/SessionChannels.h"
@@ -18,6 +20,9 @@
 #include "scripts/sessions/HeaderTokens.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/text/ScriptTextOutput.h"
+#include "tools/shapes/PenTool.h"
+#include "tools/shapes/PointSelection.h"
+#include "tools/shapes/VertexEditing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The header tokens read their lines with their own handlers.
@@ -25,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_header_token_scripts();
         install_layer_path_scripts();
         install_layer_stacking_scripts();
+        // The shape tools' commands, whose point paths and selection paths are texts too.
+        static const script_handler shapes[] = {proc_shape_dig, proc_delete_back, proc_wing_change,
+                                                proc_curve_move, proc_corner_click, proc_control_point_move,
+                                                proc_control_point_scan, proc_full_selection_path};
+        add_script_handlers(shapes, int(std::size(shapes)));
         return initialize_scripts() && init_parsing();
     }();
     if (!ready) return 0;
