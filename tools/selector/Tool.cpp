@@ -27,6 +27,19 @@ void switch_mode(short id) {
         CToolSelector::Instance().SetNewTool(id);
 }
 
+// The end of a press: the floating windows come back.
+void press_ended() {
+    if (g_services.set_mouse_over_mode)
+        g_services.set_mouse_over_mode(1);
+    else
+        Framework::MouseOverTracker::Instance().SetMode(
+            Framework::MouseOverTracker::kActivateDeactivate);
+    if (g_services.restore_hidden_objects)
+        g_services.restore_hidden_objects();
+    else
+        Framework::MouseOverTracker::Instance().RestoreHiddenObjects();
+}
+
 }  // namespace
 
 void install_tool_services(const ToolServices* services) {
@@ -43,17 +56,7 @@ void CTool::OnMouseDown(const DocEvent&) {
         Framework::MouseOverTracker::Instance().SetMode(Framework::MouseOverTracker::kHide);
 }
 
-void CTool::OnMouseUp(const DocEvent&) {
-    if (g_services.set_mouse_over_mode)
-        g_services.set_mouse_over_mode(1);
-    else
-        Framework::MouseOverTracker::Instance().SetMode(
-            Framework::MouseOverTracker::kActivateDeactivate);
-    if (g_services.restore_hidden_objects)
-        g_services.restore_hidden_objects();
-    else
-        Framework::MouseOverTracker::Instance().RestoreHiddenObjects();
-}
+void CTool::OnMouseUp(const DocEvent&) { press_ended(); }
 
 int CTool::GetKeyModifier(const DocEvent& e) {
     switch (masked(e)) {
@@ -177,8 +180,9 @@ void CDirectSelectionTool::OnMouseDown(const DocEvent& e) {
     } else if (g_services.shapes_pointer_down) {
         g_services.shapes_pointer_down(e);
     }
-    // The press was followed to its release, which the tool gets no event of.
-    if (g_services.shapes_pointer_down || g_services.shapes_object_down) CTool::OnMouseUp(e);
+    // The press was followed to its release, which the tool gets no event of; this object may
+    // have been replaced meanwhile.
+    if (g_services.shapes_pointer_down || g_services.shapes_object_down) press_ended();
 }
 
 void CDirectSelectionTool::OnTrackCursor(const DocEvent& e) {
