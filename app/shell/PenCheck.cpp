@@ -16,6 +16,7 @@
 #include "editing/shapes/ShapePoints.h"
 #include "platform/events/Events.h"
 #include "platform/testing/ScreenTesting.h"
+#include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/shapes/CurveDrawing.h"
 #include "tools/shapes/PenTool.h"
@@ -244,7 +245,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     };
     const std::string shape_is = sh ? describe(points(doc)) : " no shape";
     switch (step) {
-        case kPenChosen: need(CToolSelector::CurrentTool() == kPenTool, "another tool is current"); break;
+        case kPenChosen:
+            need(CToolSelector::CurrentTool() == kPenTool, "another tool is current");
+            for (int cursor : {kPenCursor, kPenCloseCursor, kPenContinueCursor, kQuickCurveCursor, kQuickCurveEndCursor})
+                need(Vexlo::Lumivar::CCursor::find_cursor(cursor) == cursor,
+                     "cursor " + std::to_string(cursor) + " has no image");
+            break;
         case kDraw: {
             need(anchors_at({{ax, ay}, {bx, by}, {cx, cy}}), "the anchors are not A, B, C:" + shape_is);
             need(sh && !(sh->flags & kShapeOpen), "the curve is not closed");
