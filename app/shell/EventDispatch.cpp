@@ -8,6 +8,7 @@
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
+#include "editing/selection/FloaterMoves.h"
 #include "editing/selection/Marquee.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
@@ -77,6 +78,7 @@ void install_document_keys() {
     s.insert_text_character = [](UInt32 character) { insert_text_character(canvas::main_buffer, character); };
     s.tool_shows_control_points = [] { return bool(shows_control_points(CToolSelector::CurrentTool())); };
     s.has_current_layer = [](canvas* doc) { return doc->floating_picture != nullptr; };
+    s.move_selected_layers = move_selected_floaters;
     s.scale_edit = process_scale_edit;
     install_document_key_services(&s);
 }

@@ -1,5 +1,18 @@
 #include "app/shell/SelectionHost.h"
 
+#include "app/shell/PreferenceRecords.h"
+#include "document/layers/Duplicate.h"
+#include "document/undo/UndoServices.h"
+#include "editing/selection/DropFloaters.h"
+#include "editing/selection/FloaterMoves.h"
+#include "editing/selection/FloaterPicking.h"
+#include "editing/selection/Housekeeping.h"
+#include "editing/shapes/ShapePoints.h"
+#include "palettes/panels/LayerStacking.h"
+#include "tools/selection/LayerPicking.h"
+#include "tools/selection/SelRectTool.h"
+#include "tools/selector/Tool.h"
+
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/update/MenuCategories.h"
@@ -30,7 +43,34 @@ void install_services() {
     s.set_tool = set_tool;
     s.drop_floater_on_layer = drop_floater_on_layer;
     s.deselect_floater = deselect_floater;
+    s.drop_store_mask = [] { return drop_store_mask; };
+    s.auto_select_layer = [] { return prefs.auto_select_layer != 0; };
+    s.drop_all = [] {
+        if (canvas::main_buffer) drop_all(canvas::main_buffer, true);
+    };
     install_selection_services(&s);
+
+    DuplicateServices d;
+    d.copy_vector = [](cruiser* src) -> cruiser* {
+        return src && src->kind == kCruiserShape ? copyshape(static_cast<shape*>(src)) : nullptr;
+    };
+    d.copy_layer_mask = copy_layer_mask;
+    d.copy_paths = [](queue* to, queue* from) {
+        return undo_services().copy_frisket_queue && undo_services().copy_frisket_queue(to, from);
+    };
+    install_duplicate_services(&d);
+
+    UndoServices u = undo_services();
+    u.translate_floater = add_delta_group;
+    install_undo_services(&u);
+
+    using namespace Vexlo::Lumivar::Tools;
+    ToolServices t = tool_services();
+    t.ptr_down = layer_adjuster_down;
+    t.ptr_drag = floaters_rt_select_drag;
+    t.ptr_up = floaters_rt_select_up;
+    install_tool_services(&t);
+    register_sel_rect_tool();
 }
 
 // The command handlers call the selection operations by these names and types.
@@ -59,6 +99,11 @@ void install_operations() {
     });
     install_operation("layer_mask_is_enabled", +[](cruiser* l) { return !l || !l->mask || l->mask->enabled; });
     install_operation("mask_list_reset", mask_list_reset);
+    install_operation("drop", drop);
+    install_operation("drop_all", drop_all);
+    install_operation("invert_selection", invert_selection);
+    install_operation("duplicate_selected_floater", +[] { duplicate_selected_floater(); });
+    install_operation("activate_canvas", activate_canvas);
     install_operation("do_selection_to_shape",
                       +[](LmvrEditArea* area) { do_selection_to_shape(canvas_of(area)); });
 }
@@ -69,5 +114,8 @@ void install_selection_host() {
     install_services();
     install_operations();
     install_selection_scripts();
+    install_drop_floaters();
+    install_floater_moves();
+    install_housekeeping();
     install_shape_geometry_scripts();
 }

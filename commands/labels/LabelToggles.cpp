@@ -21,6 +21,12 @@ void reset_show_hide_impasto(std::wstring* label) {
     *label = general_label(doc->impasto_on ? "Hide Impasto" : "Show Impasto");
 }
 
+void reset_show_hide_sel_marquee(std::wstring* label) {
+    const canvas* doc = canvas::main_buffer;
+    *label = general_label(!doc || doc->selection_flags[kSelMarqueeShown] ? "Hide Marquee"
+                                                                          : "Show Marquee");
+}
+
 void reset_lock_unlock_floater(std::wstring* label) {
     const canvas* doc = canvas::main_buffer;
     if (!doc || !doc->floating_picture) return;
@@ -122,6 +128,7 @@ void reset_record_stop_script(std::wstring* label) {
 void install_label_toggles() {
     install_operation("reset_show_hide_impasto", reset_show_hide_impasto);
     install_operation("reset_lock_unlock_floater", reset_lock_unlock_floater);
+    install_operation("reset_show_hide_sel_marquee", reset_show_hide_sel_marquee);
     install_operation("reset_color_info_hsv", reset_color_info_hsv);
     install_operation("reset_display_hsv_rgb", reset_display_hsv_rgb);
     install_operation("reset_show_hide_palettes", reset_show_hide_palettes);

@@ -9,6 +9,8 @@ class cruiser;
 // Leave the label as it was without a document (or, for the lock, without a current layer).
 void reset_show_hide_impasto(std::wstring* label);
 void reset_lock_unlock_floater(std::wstring* label);
+// "Hide Marquee" while the ants are shown or without a document, else "Show Marquee".
+void reset_show_hide_sel_marquee(std::wstring* label);
 void reset_color_info_hsv(std::wstring* label);
 void reset_display_hsv_rgb(std::wstring* label);
 void reset_show_hide_palettes(std::wstring* label);

@@ -14,6 +14,7 @@
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
 #include "editing/fill/TransparencyMask.h"
+#include "editing/selection/FloaterPicking.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/MaskedFill.h"
 #include "editing/selection/SelectionRecords.h"
@@ -124,12 +125,6 @@ void copy_rendered_friskets(queue* from, queue* to) {
     if (!to) return;
     if (!to->next) initqueue(to);
     copy_walk(from, to);
-}
-
-void deselect_floater(canvas* c, bool) {
-    if (!c || !c->floating_picture) return;
-    c->floating_picture->selected = 0;
-    set_floating_picture(c, nullptr);
 }
 
 bool float_selection(canvas* c, cruiser* source, bool rect_selection, bool copy, bool switch_tool,

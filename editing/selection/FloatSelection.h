@@ -4,6 +4,7 @@
 // dropping a floating selection back into the image layer that holds it.
 #pragma once
 
+#include "editing/selection/FloaterPicking.h"
 #include "scripts/registry/ScriptRegistry.h"
 
 class canvas;
@@ -27,8 +28,6 @@ void copy_rendered_friskets(queue* from, queue* to);
 // Merges a floating selection (floater, or the current layer when null) into the image layer
 // that holds it; keep leaves the floater in place. True when it was merged.
 bool drop_floater_on_layer(canvas* c, cruiser* floater, bool keep);
-// The current layer deselected: the document has none afterwards.
-void deselect_floater(canvas* c, bool);
 
 void rec_float(bool rectangular, bool option);
 bool proc_float(short mode, session_channel* channel, token_header* h, char** text, bool alt);

@@ -103,6 +103,16 @@ struct SelectionServices {
     // Every floating selection, or the control points of the shape tools.
     void (*select_all_layers)(canvas* c) = nullptr;
     void (*deselect_floater)(canvas* c, bool) = nullptr;
+    // The drop-with-mask setting: a drop also selects what it laid down.
+    bool (*drop_store_mask)() = nullptr;
+    // The brush engine forgets the picture it draws into (that picture is going).
+    void (*clear_drawing_buffer)() = nullptr;
+    // The auto-select-layer preference: the layer adjuster finds the layer under the pointer
+    // instead of keeping the current one.
+    bool (*auto_select_layer)() = nullptr;
+    // The info palette's rectangle of the selected layers or of the selection.
+    void (*update_floater_rect_info)(const Rect& r, bool) = nullptr;
+    void (*update_selection_rect_info)(const Rect& r, bool) = nullptr;
 };
 void install_selection_services(const SelectionServices* services);
 const SelectionServices& selection_services();

@@ -143,6 +143,20 @@ void CTool::TrackPathAdjuster(const DocEvent& e) {
 void CFloaterAdjusterTool::OnMouseDown(const DocEvent& e) {
     CTool::OnMouseDown(e);
     AdjustLayer(e);
+    if (!actionActive || !g_services.ptr_up) {
+        actionActive = false;
+        CTool::OnMouseUp(e);
+    }
+}
+
+void CFloaterAdjusterTool::OnMouseMove(const DocEvent& e) {
+    if (actionActive && g_services.ptr_drag) g_services.ptr_drag(e);
+}
+
+void CFloaterAdjusterTool::OnMouseUp(const DocEvent& e) {
+    if (!actionActive) return;
+    if (g_services.ptr_up) g_services.ptr_up(e);
+    actionActive = false;
     CTool::OnMouseUp(e);
 }
 

@@ -69,10 +69,12 @@ public:
     bool actionActive = false;
 };
 
-// The layer adjuster (2): the press completes inside the call.
+// The layer adjuster (2): a press completes inside the call unless it goes on as a drag.
 class CFloaterAdjusterTool : public CTool {
 public:
     void OnMouseDown(const DocEvent& event) override;
+    void OnMouseMove(const DocEvent& event) override;
+    void OnMouseUp(const DocEvent& event) override;
     void OnTrackCursor(const DocEvent& event) override { TrackFloaterAdjuster(event); }
 };
 
@@ -104,6 +106,9 @@ struct ToolServices {
     int (*rt_frisket_hotspots)(const DocEvent& event) = nullptr;
     void (*dropper_down)(const DocEvent& event, bool multiColour) = nullptr;
     long (*ptr_down)(const DocEvent& event, bool option, bool, bool) = nullptr;
+    // A press that answered nonzero goes on: its drags and its release.
+    void (*ptr_drag)(const DocEvent& event) = nullptr;
+    void (*ptr_up)(const DocEvent& event) = nullptr;
     long (*frisket_pointer_down)(const DocEvent& event, bool) = nullptr;
     void (*do_selection_to_path)(LmvrEditArea* area) = nullptr;
     void (*shapes_object_down)(const DocEvent& event) = nullptr;

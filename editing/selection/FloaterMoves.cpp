@@ -1,0 +1,369 @@
+#include "editing/selection/FloaterMoves.h"
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/CruiserIterator.h"
+#include "document/layers/Duplicate.h"
+#include "document/layers/Grouping.h"
+#include "document/layers/LayerNames.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoChanges.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoStore.h"
+#include "editing/selection/DropFloaters.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
+#include "editing/shapes/ControlPointServices.h"
+#include "editing/shapes/ShapeGeometry.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/registry/BareCommands.h"
+#include "scripts/text/ScriptListElements.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "scripts/tokens/ScriptTokens.h"
+#include "scripts/tokens/TokenWriter.h"
+
+namespace {
+
+constexpr SInt32 kDeltaLength = 12, kRectLength = 16;
+constexpr short kDeleteUndoKind = 49;
+constexpr short kXLabel = 301, kYLabel = 302, kTopLabel = 82;
+
+void menu_update() {
+    if (selection_services().menu_update) selection_services().menu_update();
+}
+
+bool copy_memory_error = false;
+bool kill_floater_undo_save = false;
+
+// An object that can become current: any layer object but a document's own picture.
+bool usable(cruiser* o) { return o && o->is_document == 0; }
+
+Rect moved(const Rect& r, short dh, short dv) {
+    return {short(r.top + dv), short(r.left + dh), short(r.bottom + dv), short(r.right + dh)};
+}
+
+cruiser* outermost(canvas* c, cruiser* o) {
+    CruiserIterator it;
+    cruiser_group* g = it.real_find_enclosing_group(c, static_cast<cruiser_group*>(o));
+    return g && g != o ? g : nullptr;
+}
+
+std::vector<cruiser*> selected(canvas* c) {
+    static std::vector<cruiser*>* out = nullptr;
+    std::vector<cruiser*> list;
+    out = &list;
+    canvas* saved = canvas::main_buffer;
+    canvas::main_buffer = c;
+    for_all_selected_floaters([](cruiser* o) { out->push_back(o); });
+    canvas::main_buffer = saved;
+    out = nullptr;
+    return list;
+}
+
+void option_copy_proc(canvas* c, cruiser* src) {
+    if (copy_memory_error) return;
+    cruiser* copy = duplicate_cruiser(src, &src->bounds);
+    if (!copy) {
+        copy_memory_error = true;
+        return;
+    }
+    insqueue(&src->link, &copy->link);
+    add_undo_insert(copy, nullptr, c);
+    inval_floating_selection(c, copy);
+    src->selected = 0;
+    copy->selected = 1;
+    deselect_all_control_points_in(src);
+    if (c->floating_picture == src) {
+        set_floating_picture(c, copy);
+        c->selection_rect = copy->bounds;
+    }
+}
+
+void kill_floater(canvas* c, cruiser* f) {
+    if (f->kind == kCruiserGroup && f->group_open) return;
+    cruiser* g = outermost(c, f);
+    cruiser* next = find_next_current_floater(c, f, g);
+    const bool was_current = c->floating_picture == f;
+    if (!kill_floater_undo_save || !add_undo_delete(f, nullptr)) {
+        if (f->link.next) remqueue(&f->link);
+        f->link = {nullptr, nullptr};
+        if (!kill_floater_undo_save) dispose_cruiser(f);
+    }
+    if (g && g->kind == kCruiserGroup) compute_group_rect(g);
+    if (was_current) c->floating_picture = next;
+}
+
+}  // namespace
+
+cruiser* find_next_current_floater(canvas* c, cruiser* f, cruiser* g) {
+    if (!c || !f || c->floating_picture != f) return nullptr;
+    cruiser_group* holder = find_tightest_enclosing_group(c, f);
+    queue* head = holder ? &holder->children : &c->children;
+    queue* before = f->link.previous;
+    if (before == &c->children) return g && g != c && usable(g) ? g : nullptr;
+    if (before != head && usable(cruiser::FromLink(before))) return cruiser::FromLink(before);
+    queue* after = f->link.next;
+    if (after == &c->children) return nullptr;
+    if (after != head && usable(cruiser::FromLink(after))) return cruiser::FromLink(after);
+    return g && usable(g) ? g : nullptr;
+}
+
+void add_delta_group(cruiser* o, short dh, short dv) {
+    canvas* c = canvas::main_buffer;
+    if (!o) return;
+    if (c && document_services().layer_mask_cover_oversize)
+        document_services().layer_mask_cover_oversize(o, c->bounds, true);
+    o->origin_h = short(o->origin_h + dh);
+    o->origin_v = short(o->origin_v + dv);
+    o->bounds = moved(o->bounds, dh, dv);
+    if (o->mask) {
+        auto* m = o->mask;
+        m->origin_rect = moved(m->origin_rect, dh, dv);
+    }
+    switch (o->kind) {
+        case kCruiserPicture:
+        case kCruiserWatercolor:
+        case kCruiserLiquidInk:
+            if (auto* l = dynamic_cast<layer*>(o)) {
+                normalize_layer_border(l);
+                if (l->ref_kind) {
+                    l->ref_transform.v[0] += SInt32(dh) * 65536;
+                    l->ref_transform.v[1] += SInt32(dv) * 65536;
+                }
+            }
+            if (c && document_services().layer_mask_cover_oversize)
+                document_services().layer_mask_cover_oversize(o, c->bounds, false);
+            break;
+        case kCruiserShape: {
+            auto* s = static_cast<shape*>(o);
+            translate_shape(s, BPoint{SInt32(dh) * 65536, SInt32(dv) * 65536});
+            const Bounds& fb = s->fixed_bounds;
+            o->origin_h = o->bounds.left = short(fb.min_x >> 16);
+            o->origin_v = o->bounds.top = short(fb.min_y >> 16);
+            o->bounds.right = short((fb.max_x + 0xFFFF) >> 16);
+            o->bounds.bottom = short((fb.max_y + 0xFFFF) >> 16);
+            break;
+        }
+        default: break;
+    }
+    if (o->kind == kCruiserGroup || (o->kind == kCruiserPicture && is_cruiser_container(o))) {
+        auto* g = static_cast<cruiser_group*>(o);
+        for (queue* q = g->children.next; q != &g->children; q = q->next)
+            add_delta_group(cruiser::FromLink(q), dh, dv);
+    }
+}
+
+short duplicate_selected_floater() {
+    canvas* c = canvas::main_buffer;
+    if (!c || !c->floating_picture) return 0;
+    if (document_services().set_cursor) document_services().set_cursor(4);
+    copy_memory_error = false;
+    init_operations_undo(kFloatDuplicateToken, c);
+    for (cruiser* o : selected(c)) option_copy_proc(c, o);
+    done_with_undo();
+    c->changed = true;
+    mask_list_reset();
+    redo_flo_list();
+    rec_float_duplicate();
+    if (document_services().set_cursor) document_services().set_cursor(-1);
+    return 1;
+}
+
+void delete_selected_floaters() {
+    canvas* c = canvas::main_buffer;
+    if (!c) return;
+    const std::vector<cruiser*> list = selected(c);
+    if (list.empty()) return;
+    for (cruiser* o : list) inval_floating_selection(c, o);
+    init_operations_undo(kFloatKillToken, c);
+    if (undo_stack_entry* e = newest_entry(&c->undo_queue)) e->saved_neighbour = c->floating_picture;
+    kill_floater_undo_save = true;
+    for (cruiser* o : list) kill_floater(c, o);
+    kill_floater_undo_save = false;
+    done_with_undo();
+    set_floating_picture(c, c->floating_picture);
+    c->changed = true;
+    mask_list_reset();
+    redo_flo_list();
+    menu_update();
+    rec_float_kill();
+    (void)kDeleteUndoKind;
+}
+
+void move_selected_floaters(canvas* c, short dx, short dy, bool autorepeat) {
+    if (!c || (!dx && !dy)) return;
+    const std::vector<cruiser*> list = selected(c);
+    if (list.empty()) return;
+    for (cruiser* o : list) inval_floating_selection(c, o);
+    undo_stack_entry* last = newest_entry(&c->undo_queue);
+    const bool continued = autorepeat && last && last->kind == kUndoOperations &&
+                           last->name_token == kFloatMoveToken;
+    if (!continued) init_operations_undo(kFloatMoveToken, c);
+    for (cruiser* o : list) {
+        add_delta_group(o, dx, dy);
+        add_undo_trans(o, dx, dy);
+        if (cruiser* g = outermost(c, o); g && g->kind == kCruiserGroup) compute_group_rect(g);
+    }
+    if (!continued) done_with_undo();
+    for (cruiser* o : list) inval_floating_selection(c, o);
+    mask_list_reset();
+    redo_flo_list();
+    c->changed = true;
+    menu_update();
+    rec_float_delta_move(dx, dy);
+}
+
+void translate_selection(picture* p, short dx, short dy) {
+    if (!p || !p->pd.valid() || (!dx && !dy)) return;
+    const short w = p->width, h = p->height;
+    std::vector<UInt32> a, b;
+    try {
+        a.resize(size_t(w));
+        b.resize(size_t(w));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    auto shift_row = [&](short r) {
+        RIP_pb_get(p->pd, r, 0, w, a.data());
+        RIP_pb_get(p->pd, short(r - dy), 0, w, b.data());
+        for (short j = 0; j < w; ++j) {
+            const int from = j - dx;
+            const UInt32 m = from < 0 || from >= w ? 0xFF000000u : (b[size_t(from)] & 0xFF000000u);
+            a[size_t(j)] = (a[size_t(j)] & 0x00FFFFFFu) | m;
+        }
+        RIP_pb_put(p->pd, r, 0, w, a.data());
+    };
+    auto clear_row = [&](short r) {
+        RIP_pb_get(p->pd, r, 0, w, a.data());
+        for (UInt32& v : a) v |= 0xFF000000u;
+        RIP_pb_put(p->pd, r, 0, w, a.data());
+    };
+    if (dy > 0) {
+        for (short r = short(h - 1); r >= dy; --r) shift_row(r);
+        for (short r = 0; r < std::min<short>(dy, h); ++r) clear_row(r);
+    } else {
+        for (short r = 0; r < h + dy; ++r) shift_row(r);
+        for (short r = short(std::max(0, h + dy)); r < h; ++r) clear_row(r);
+    }
+}
+
+// ---- script commands
+
+void rec_float_duplicate() { rec_token(kFloatDuplicateToken); }
+void rec_float_kill() { rec_token(kFloatKillToken); }
+void rec_float_delta_move(short dx, short dy) {
+    const token_writer w{nullptr};
+    w.header(kFloatMoveToken, kDeltaLength);
+    w.s16(dx);
+    w.s16(dy);
+}
+
+bool proc_float_duplicate(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return bare_command(mode, c, h, text, kFloatDuplicateToken, "floating_duplicate_selection",
+                        [] { duplicate_selected_floater(); }, proc_float_duplicate,
+                        kTokenNeedsDocument | kTokenNeedsLayer);
+}
+
+bool proc_float_kill(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return bare_command(mode, c, h, text, kFloatKillToken, "delete_floating_selection",
+                        delete_selected_floaters, proc_float_kill,
+                        kTokenNeedsDocument | kTokenNeedsLayer);
+}
+
+namespace {
+
+// The new form's two shorts or the old form's rectangle, each within the script range.
+bool read_move(session_channel* c, token_header* h, short v[4], bool* old_form) {
+    if (!h || (h->length != kDeltaLength && h->length != kRectLength))
+        return token_has_data(nullptr, 0);
+    *old_form = h->length == kRectLength;
+    const int n = *old_form ? 4 : 2;
+    for (int i = 0; i < n; ++i) {
+        if (session_get_bytes(c, reinterpret_cast<char*>(&v[i]), 2, kElementShorts)) return false;
+        if (v[i] < -32767) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool proc_float_delta_move(short mode, session_channel* c, token_header* h, char** text, bool alt) {
+    short v[4] = {0, 0, 0, 0};
+    bool old_form = false;
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword_alternate("float_move_delta", proc_float_delta_move, false);
+            register_keyword_alternate("float_move", proc_float_delta_move, true);
+            register_token(kFloatMoveToken, proc_float_delta_move, kTokenNeedsDocument | kTokenNeedsLayer);
+            return true;
+        case kScriptTextToToken: {
+            if (!text) return false;
+            const token_writer w{c};
+            if (!alt) {
+                if (!kw_short(text, "x", &v[0], -32767, 32767) ||
+                    !kw_short(text, "y", &v[1], -32767, 32767) || !assure_eol(text))
+                    return false;
+                w.header(kFloatMoveToken, kDeltaLength);
+                w.s16(v[0]);
+                w.s16(v[1]);
+                return true;
+            }
+            const char* const names[4] = {"top", "left", "bottom", "right"};
+            for (int i = 0; i < 4; ++i)
+                if (!kw_short(text, names[i], &v[i], -32767, 32767)) return false;
+            if (!assure_eol(text)) return false;
+            w.header(kFloatMoveToken, kRectLength);
+            for (short s : v) w.s16(s);
+            return true;
+        }
+        case kScriptTokenToText: {
+            if (!read_move(c, h, v, &old_form)) return false;
+            char line[120];
+            if (old_form)
+                std::snprintf(line, sizeof line, "float_move top %d left %d bottom %d right %d\n", v[0],
+                              v[1], v[2], v[3]);
+            else
+                std::snprintf(line, sizeof line, "float_move_delta x %d y %d\n", v[0], v[1]);
+            script_output(line);
+            return true;
+        }
+        case kScriptPlay: {
+            if (!read_move(c, h, v, &old_form)) return false;
+            canvas* doc = canvas::main_buffer;
+            if (!doc) return true;
+            short dx = v[0], dy = v[1];
+            if (old_form) {
+                dy = short(v[0] - doc->selection_rect.top);
+                dx = short(v[1] - doc->selection_rect.left);
+            }
+            move_selected_floaters(doc, dx, dy, false);
+            return true;
+        }
+        case kScriptListElements: {
+            if (!h) return false;
+            const bool rect = h->length == kRectLength;
+            const int n = rect ? 4 : 2;
+            for (int i = 0; i < n; ++i) {
+                add_sl_short(short(rect ? kTopLabel + i : (i == 0 ? kXLabel : kYLabel)),
+                             get_session_offset(c), 1, 0);
+                session_get_bytes(c, nullptr, 2, kElementShorts);
+            }
+            return true;
+        }
+        default:
+            return true;
+    }
+}
+
+void install_floater_moves() {
+    static const script_handler handlers[] = {proc_float_duplicate, proc_float_kill,
+                                              proc_float_delta_move};
+    add_script_handlers(handlers, 3);
+}

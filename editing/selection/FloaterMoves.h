@@ -1,0 +1,44 @@
+// Acting on every selected layer object at once: duplicating them, deleting them and moving them
+// by whole pixels, each with undo and its script command; the window rectangles to redraw around
+// them; and moving the selection mask itself by whole pixels.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+#include "scripts/registry/ScriptRegistry.h"
+
+class canvas;
+class cruiser;
+class picture;
+class LmvrEditArea;
+
+// Moves an object by whole pixels: its offset and bounds, a shape's points, a reference layer's
+// offsets, its layer mask, and a group's or image layer's children with it.
+void add_delta_group(cruiser* object, short dh, short dv);
+
+// Copies every selected object of the current document, each linked just above its source and
+// selected in its place, with one undo step; 0 when there is nothing to copy.
+short duplicate_selected_floater();
+// Deletes every selected object of the current document with one undo step.
+void delete_selected_floaters();
+// Moves every selected object of the document by (dx, dy) with one undo step (continued while
+// autorepeat is set and the last step is such a move) and records it.
+void move_selected_floaters(canvas* c, short dx, short dy, bool autorepeat);
+
+// The object that becomes current when f, the current one, is deleted: the usable object below
+// it, else the one above, else its outermost group (g), else none.
+cruiser* find_next_current_floater(canvas* c, cruiser* f, cruiser* g);
+
+// The mask bytes of p moved by whole pixels, dx to the right and dy down; uncovered places come
+// out unselected. Colours are not touched. Nothing when the rows cannot be had.
+void translate_selection(picture* p, short dx, short dy);
+
+void rec_float_duplicate();
+void rec_float_kill();
+void rec_float_delta_move(short dx, short dy);
+bool proc_float_duplicate(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_float_kill(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_float_delta_move(short mode, session_channel* c, token_header* h, char** text, bool alt);
+
+constexpr short kFloatDuplicateToken = 96, kFloatMoveToken = 32;
+
+void install_floater_moves();

@@ -1,0 +1,232 @@
+#include "tools/selection/SelRectTool.h"
+
+#include <algorithm>
+#include <new>
+
+#include "document/canvas/Canvas.h"
+#include "document/undo/UndoOpen.h"
+#include "editing/selection/FloatSelection.h"
+#include "editing/selection/FloaterPicking.h"
+#include "editing/selection/Marquee.h"
+#include "editing/selection/RectConstraint.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
+#include "tools/cursor/CCursor.h"
+#include "tools/selector/ToolSelector.h"
+#include "window/document/EditArea.h"
+
+namespace Vexlo::Lumivar::Tools {
+
+namespace {
+
+constexpr int kCrossCursor = 2, kAddCursor = 156, kSubtractCursor = 157;
+constexpr short kDeselectToken = 30;
+SelRectState g_state;
+
+UInt32 masked(const DocEvent& e) { return e.modifiers & kToolModifierMask; }
+
+Point picture_point(const DocEvent& event) {
+    Point w = event.winPoint;
+    Point p = w;
+    if (event.area) event.area->window_point_to_picture_point(&w, &p);
+    return p;
+}
+
+Fixed zoom(const canvas* c) { return c && c->view_scale > 0 ? c->view_scale : 0x10000; }
+
+short rounded_zoom(const canvas* c) { return short((zoom(c) + 0x8000) >> 16); }
+
+// Whether the picture rectangle is wider or taller on the screen than max(4, zoom) pixels.
+bool legal(const DocEvent& e, const Rect& r) {
+    if (!e.area || r.right <= r.left || r.bottom <= r.top) return false;
+    Rect w;
+    e.area->picture_rect_to_window_rect(&r, &w);
+    const int m = std::max<int>(4, rounded_zoom(e.canvas_));
+    return w.bottom - w.top > m || w.right - w.left > m;
+}
+
+void frame(const DocEvent& event, const Rect& r, UInt16 phase) {
+    Rect w;
+    event.area->picture_rect_to_window_rect(&r, &w);
+    Pattern pat;
+    for (int y = 0; y < 8; ++y) pat.pat[y] = UInt8(initial_patterns[(y + phase) % 8]);
+    PenPat(&pat);
+    FrameRect(&w);
+    g_state.outline = w;
+    ++g_state.outlines_drawn;
+}
+
+Rect rect_from(const DocEvent& event) {
+    canvas* c = event.canvas_;
+    const short s = screen_pixel_picture_width(c);
+    auto clamp = [c, s](Point p) {
+        p.h = short(std::clamp<int>(p.h, 0, std::max(0, c->width - s)));
+        p.v = short(std::clamp<int>(p.v, 0, std::max(0, c->height - s)));
+        return p;
+    };
+    const Point point = clamp(picture_point(event));
+    Point anchor = clamp(g_state.anchor);
+    Rect r;
+    if (g_state.square) {
+        constrain_rect(anchor, point, &r, Rect{0, 0, c->height, c->width}, s, 1.0, g_state.centred);
+    } else {
+        if (g_state.centred) anchor = {short(2 * anchor.v - point.v), short(2 * anchor.h - point.h)};
+        r = {std::min(anchor.v, point.v), std::min(anchor.h, point.h), std::max(anchor.v, point.v),
+             std::max(anchor.h, point.h)};
+    }
+    // The far edge takes in the pixel under the pointer.
+    const short d = zoom(c) >= 0x10000 ? 1 : short((SInt64(65536) * 65536 / zoom(c) + 0x8000) >> 16);
+    r.bottom = short(r.bottom + d);
+    r.right = short(r.right + d);
+    const Rect& b = c->bounds;
+    return {std::max(r.top, b.top), std::max(r.left, b.left), std::min(r.bottom, b.bottom),
+            std::min(r.right, b.right)};
+}
+
+}  // namespace
+
+const SelRectState& sel_rect_state() { return g_state; }
+
+void xor_marquee(const DocEvent& event, const Rect& r, bool erase_only) {
+    if (!event.window || !event.area) return;
+    GrafPtr saved;
+    GetPort(&saved);
+    SetPortWindowPort(event.window);
+    PenNormal();
+    PenMode(patXor);
+    if (g_state.shown) {
+        frame(event, g_state.old_marquee, tick_org);
+        g_state.shown = false;
+    }
+    if (!erase_only) {
+        tick_org = UInt16((tick_org + 1) % 8);
+        frame(event, r, tick_org);
+        g_state.old_marquee = r;
+        g_state.shown = true;
+    }
+    PenNormal();
+    SetPort(saved);
+}
+
+void sel_down(const DocEvent& event, short style) {
+    canvas* c = event.canvas_;
+    const bool shown = g_state.shown;
+    const Rect old = g_state.old_marquee;
+    g_state = SelRectState{};
+    g_state.shown = shown;
+    g_state.old_marquee = old;
+    if (!c) return;
+    g_state.style = style;
+    g_state.saved_effect = c->selection_rect;
+    g_state.had_selection = is_selection(c, nullptr);
+    const UInt32 k = masked(event) & (kShiftKey | kOptionKey | kControlKey | kCommandKey);
+    if (g_state.had_selection && k == kShiftKey) {
+        CCursor::set_cursor(kAddCursor);
+        g_state.unconstrained = false;
+    } else if (style == 2 && g_state.had_selection) {
+        CCursor::set_cursor(kSubtractCursor);
+    } else {
+        CCursor::set_cursor(kCrossCursor);
+    }
+    g_state.off_centre = (event.modifiers & kOptionKey) == 0;
+    if (is_floating(c) && c->floating_picture->kind == kCruiserPicture) {
+        auto* g = dynamic_cast<cruiser_group*>(c->floating_picture);
+        cruiser* f = g && g->HasChildren() ? cruiser::FromLink(g->children.previous) : c->floating_picture;
+        drop_floater_on_layer(c, f, false);
+    }
+    g_state.anchor = picture_point(event);
+    g_state.rect = {g_state.anchor.v, g_state.anchor.h, g_state.anchor.v, g_state.anchor.h};
+}
+
+void sel_drag(const DocEvent& event) {
+    canvas* c = event.canvas_;
+    if (!c) return;
+    g_state.moved = true;
+    if (event.modifiers & kShiftKey) {
+        if (g_state.unconstrained) {
+            g_state.unconstrained = false;
+            g_state.square = true;
+        }
+    } else {
+        g_state.unconstrained = true;
+        g_state.square = false;
+    }
+    if (event.modifiers & kOptionKey) {
+        if (g_state.off_centre) {
+            g_state.off_centre = false;
+            g_state.centred = true;
+        }
+    } else {
+        g_state.off_centre = true;
+        g_state.centred = false;
+    }
+    const Rect r = rect_from(event);
+    const Rect& o = g_state.rect;
+    const bool same = g_state.shown && r.top == o.top && r.left == o.left && r.bottom == o.bottom &&
+                      r.right == o.right;
+    g_state.rect = r;
+    c->selection_rect = r;
+    if (!same && legal(event, r)) xor_marquee(event, r, false);
+    if (!legal(event, r) && g_state.shown) xor_marquee(event, r, true);
+    const UInt8 rect_flag = c->selection_state;
+    c->selection_state = 1;
+    update_rt_corner_info(true);
+    c->selection_state = rect_flag;
+}
+
+void sel_up(const DocEvent& event) {
+    canvas* c = event.canvas_;
+    xor_marquee(event, g_state.rect, true);
+    if (!c) return;
+    c->selection_rect = g_state.saved_effect;
+    if (!g_state.moved) {
+        update_rt_corner_info(false);
+        return;
+    }
+    if (!legal(event, g_state.rect)) {
+        if (g_state.had_selection) {
+            save_frisket_only_undo(c, kDeselectToken);
+            do_selection_none(c);
+        }
+    } else {
+        last_marquee_ticks = 0;
+        make_rect_selection(c, g_state.rect, g_state.style, true);
+    }
+    update_rt_corner_info(false);
+}
+
+void CSelRectTool::OnMouseDown(const DocEvent& event) {
+    CTool::OnMouseDown(event);
+    const UInt32 k = masked(event);
+    const short style = (k & kOptionKey) ? 2 : (k & kShiftKey) ? 1 : 0;
+    sel_down(event, style);
+    dragging_ = actionActive = true;
+}
+
+void CSelRectTool::OnMouseMove(const DocEvent& event) {
+    if (dragging_) sel_drag(event);
+}
+
+void CSelRectTool::OnMouseUp(const DocEvent& event) {
+    if (dragging_) sel_up(event);
+    dragging_ = actionActive = false;
+    CTool::OnMouseUp(event);
+}
+
+void CSelRectTool::OnTrackCursor(const DocEvent& event) {
+    canvas* c = event.canvas_;
+    const bool had = c && is_selection(c, nullptr);
+    const UInt32 k = masked(event);
+    CCursor::set_cursor(had && k == kShiftKey ? kAddCursor : had && k == kOptionKey ? kSubtractCursor
+                                                                                       : kCrossCursor);
+}
+
+void register_sel_rect_tool() {
+    CToolSelector::RegisterToolClass(kSelRectTool, [] {
+        return static_cast<CTool*>(new (std::nothrow) CSelRectTool);
+    });
+}
+
+}  // namespace Vexlo::Lumivar::Tools

@@ -1,0 +1,51 @@
+// The rectangle selection tool (4): a drag frames a rectangle, drawn as a dashed exclusive-or
+// outline that moves its dashes on each change while the button is down, that becomes the
+// selection on release. Shift or Option at the press add to or subtract from the selection;
+// pressed during the drag they make a square and centre it on the start point.
+#pragma once
+
+#include "tools/selector/Tool.h"
+#include "window/document/DocEvent.h"
+
+namespace Vexlo::Lumivar::Tools {
+
+constexpr short kSelRectTool = 4;
+
+class CSelRectTool : public CTool {
+public:
+    void OnMouseDown(const DocEvent& event) override;
+    void OnMouseMove(const DocEvent& event) override;
+    void OnMouseUp(const DocEvent& event) override;
+    void OnTrackCursor(const DocEvent& event) override;
+
+private:
+    bool dragging_ = false;
+};
+
+// One drag: the press with its style (0 replace, 1 add, 2 subtract), each move and the release.
+void sel_down(const DocEvent& event, short style);
+void sel_drag(const DocEvent& event);
+void sel_up(const DocEvent& event);
+
+// Erases the dashed rectangle on the screen and, unless erase_only, draws r (picture pixels)
+// with the next dash phase.
+void xor_marquee(const DocEvent& event, const Rect& r, bool erase_only);
+
+// What the drag has done, for looking at: the rectangle, the dashed outlines drawn (erasing
+// too), whether one is on the screen and the last one drawn (window pixels).
+struct SelRectState {
+    Point anchor{0, 0};
+    Rect rect{0, 0, 0, 0};
+    Rect saved_effect{0, 0, 0, 0};
+    short style = 0;
+    bool had_selection = false, unconstrained = true, off_centre = true, square = false,
+         centred = false, shown = false, moved = false;
+    Rect old_marquee{0, 0, 0, 0};
+    Rect outline{0, 0, 0, 0};
+    int outlines_drawn = 0;
+};
+const SelRectState& sel_rect_state();
+
+void register_sel_rect_tool();
+
+}  // namespace Vexlo::Lumivar::Tools
