@@ -104,6 +104,7 @@ void install_operations() {
     install_operation("invert_selection", invert_selection);
     install_operation("duplicate_selected_floater", +[] { duplicate_selected_floater(); });
     install_operation("activate_canvas", activate_canvas);
+    install_operation("deselect_floater", deselect_floater);
     install_operation("do_selection_to_shape",
                       +[](LmvrEditArea* area) { do_selection_to_shape(canvas_of(area)); });
 }

@@ -6,6 +6,7 @@
 #include "editing/selection/FloaterPicking.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/ui/MacWindows.h"
 #include "tools/selector/Tool.h"
 #include "window/document/EditArea.h"
 
@@ -35,6 +36,7 @@ void xor_band(const DocEvent& e) {
     PenMode(patXor);
     FrameRect(&w);
     PenNormal();
+    QDFlushPortBuffer(GetWindowPort(e.window), nullptr);
     SetPort(saved);
     g_band.outline = w;
     ++g_band.drawn;

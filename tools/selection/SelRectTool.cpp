@@ -13,6 +13,7 @@
 #include "editing/selection/SelectionState.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/ui/MacWindows.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/EditArea.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr int kCrossCursor = 2, kAddCursor = 156, kSubtractCursor = 157;
 constexpr short kDeselectToken = 30;
 SelRectState g_state;
+void (*g_observer)(const SelRectState&) = nullptr;
 
 UInt32 masked(const DocEvent& e) { return e.modifiers & kToolModifierMask; }
 
@@ -88,6 +90,7 @@ Rect rect_from(const DocEvent& event) {
 }  // namespace
 
 const SelRectState& sel_rect_state() { return g_state; }
+void set_sel_drag_observer(void (*observer)(const SelRectState&)) { g_observer = observer; }
 
 void xor_marquee(const DocEvent& event, const Rect& r, bool erase_only) {
     if (!event.window || !event.area) return;
@@ -107,6 +110,8 @@ void xor_marquee(const DocEvent& event, const Rect& r, bool erase_only) {
         g_state.shown = true;
     }
     PenNormal();
+    // Shown now: the button is still down and nothing else brings the window up to date.
+    QDFlushPortBuffer(GetWindowPort(event.window), nullptr);
     SetPort(saved);
 }
 
@@ -174,6 +179,7 @@ void sel_drag(const DocEvent& event) {
     c->selection_state = 1;
     update_rt_corner_info(true);
     c->selection_state = rect_flag;
+    if (g_observer) g_observer(g_state);
 }
 
 void sel_up(const DocEvent& event) {

@@ -45,6 +45,9 @@ struct SelRectState {
     int outlines_drawn = 0;
 };
 const SelRectState& sel_rect_state();
+// Called after each move of the drag has drawn what it draws (null: none), for a look at the
+// screen while the button is still down.
+void set_sel_drag_observer(void (*observer)(const SelRectState&));
 
 void register_sel_rect_tool();
 
