@@ -378,6 +378,7 @@ void drop_all(canvas* c, bool with_undo) {
     if (!c) return;
     {
         const Suspended held;
+        cruiser* previous = c->floating_picture;
         deselect_floater(c, false);
         // Every object and where it stands in the whole stack: undo puts them back bottom first,
         // each after the element that stood below it.
@@ -410,6 +411,7 @@ void drop_all(canvas* c, bool with_undo) {
                 menu_update();
                 return;
             }
+            e->saved_neighbour = previous;
         }
         {
             const Progress progress(kDropAllProgressItem);

@@ -1,0 +1,337 @@
+// Dropping, picking, moving, duplicating and deleting layer objects, and the housekeeping of the
+// selection, on a small document with a view.
+#include "editing/selection/DropFloaters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "document/compositing/CompositeServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Duplicate.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoServices.h"
+#include "document/undo/UndoStore.h"
+#include "editing/selection/FloaterMoves.h"
+#include "editing/selection/FloaterPicking.h"
+#include "editing/selection/Housekeeping.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
+#include "platform/testing/MemoryTesting.h"
+#include "scripts/ScriptTestSupport.h"
+#include "scripts/ScriptTokenTesting.h"
+
+namespace {
+
+char gEditArea;
+constexpr UInt32 kPaper = 0x00FFFFFF;
+
+class Layers : public ScriptLibraryFile {
+protected:
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        TestSetPhysicalMemorySize(256L << 20);
+        ITileManager::finalize();
+        ASSERT_TRUE(ITileManager::instance()->init_tiles());
+        ITileManager::instance()->SetPhysicalMemoryUsage(20);
+        DocumentServices s{};
+        install_selection_document_services(s);
+        install_document_services(&s);
+        CompositeServices cs{};
+        install_selection_composite_services(cs);
+        install_composite_services(&cs);
+        UndoServices u = undo_services();
+        u.translate_floater = add_delta_group;
+        install_undo_services(&u);
+        doc = make_picture(30, 40, "", kPaper, false);
+        ASSERT_NE(doc, nullptr);
+        doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
+        doc->view_rect = {0, 0, 30, 40};
+        canvas::main_buffer = doc;
+        clear_script_handlers();
+        install_drop_floaters();
+        install_floater_moves();
+        install_housekeeping();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+    }
+    void TearDown() override {
+        clear_script_handlers();
+        terminate_script_tables();
+        canvas::main_buffer = nullptr;
+        doc->edit_area = nullptr;
+        delete_all_friskets(doc);
+        dispose_picture(doc);
+        install_composite_services(nullptr);
+        install_document_services(nullptr);
+        ITileManager::instance()->cleanupTiles();
+        ITileManager::finalize();
+        TestSetPhysicalMemorySize(-1);
+        ScriptLibraryFile::TearDown();
+    }
+    // An opaque image layer of one colour over r, linked at the top.
+    layer* Layer(const Rect& r, UInt32 colour) {
+        layer* l = make_floating_picture(doc, &r, 0xFF000000);
+        l->bounds = r;
+        l->origin_h = short(r.left - l->data_left);
+        l->origin_v = short(r.top - l->data_top);
+        l->opacity = 0xFFFF;
+        l->layer_flags[kLayerOwnMaskUsed] = 1;  // its transparency counts
+        for (short y = r.top; y < r.bottom; ++y)
+            for (short x = r.left; x < r.right; ++x) Put(l, y, x, colour & 0x00FFFFFF);
+        doc->AppendChild(l);
+        return l;
+    }
+    void Put(picture* p, short y, short x, UInt32 v) {
+        RIP_pb_put(p->pd, short(y - p->origin_v), short(x - p->origin_h), 1, &v);
+    }
+    UInt32 At(picture* p, short y, short x) {
+        UInt32 v = 0;
+        RIP_pb_get(p->pd, short(y - p->origin_v), short(x - p->origin_h), 1, &v);
+        return v;
+    }
+    UInt32 Colour(short y, short x) { return At(doc, y, x) & 0x00FFFFFF; }
+    std::vector<cruiser*> Stack() {
+        std::vector<cruiser*> v;
+        for (queue* q = doc->children.next; q != &doc->children; q = q->next) v.push_back(cruiser::FromLink(q));
+        return v;
+    }
+    canvas* doc = nullptr;
+};
+
+TEST_F(Layers, DropAllCompositesEveryLayerWithItsMaskAndUndoPutsThemBackInOrder) {
+    layer* red = Layer({2, 2, 10, 10}, 0xFF0000);
+    layer* green = Layer({5, 5, 15, 15}, 0x00FF00);
+    layer* hidden = Layer({20, 20, 25, 25}, 0x0000FF);
+    hidden->flags |= kCruiserHidden;
+    // The green layer's mask hides its right half.
+    ASSERT_TRUE(initialize_layer_mask(green, green->bounds, green->bounds, 255));
+    const Rect full = green->mask->GetFullRect();
+    for (short y = 5; y < 15; ++y)
+        for (short x = 10; x < 15; ++x) {
+            const UInt8 v = 0;
+            RIP_pb_put_mask_packed(green->mask->pixels, short(y - full.top), short(x - full.left), 1, &v);
+        }
+    set_floating_picture(doc, green);
+    drop_all(doc, true);
+    EXPECT_TRUE(Stack().empty());
+    EXPECT_EQ(doc->floating_picture, nullptr);
+    EXPECT_EQ(Colour(3, 3), 0xFF0000u);
+    // Green over red where its mask reveals it (a revealing byte of 255 still lets 1/256 through,
+    // as the display composites it).
+    EXPECT_LE(Colour(7, 7) >> 16, 2u);
+    EXPECT_GE((Colour(7, 7) >> 8) & 0xFF, 0xFDu);
+    EXPECT_EQ(Colour(7, 12), kPaper);      // masked away
+    EXPECT_EQ(Colour(22, 22), kPaper);     // the hidden layer paints nothing
+    undo(false);
+    EXPECT_EQ((Stack()), (std::vector<cruiser*>{red, green, hidden}));
+    EXPECT_EQ(doc->floating_picture, green);
+    EXPECT_EQ(Colour(3, 3), kPaper);
+    EXPECT_EQ(Colour(7, 7), kPaper);
+}
+
+TEST_F(Layers, DropTakesOnlyTheSelectedLayers) {
+    layer* a = Layer({0, 0, 4, 4}, 0x112233);
+    layer* b = Layer({10, 10, 14, 14}, 0x445566);
+    layer* c = Layer({20, 20, 24, 24}, 0x778899);
+    set_floating_picture(doc, a);
+    c->selected = 1;
+    drop(doc, true);
+    EXPECT_EQ((Stack()), (std::vector<cruiser*>{b}));
+    EXPECT_EQ(Colour(1, 1), 0x112233u);
+    EXPECT_EQ(Colour(11, 11), kPaper);
+    EXPECT_EQ(Colour(21, 21), 0x778899u);
+    undo(false);
+    EXPECT_EQ((Stack()), (std::vector<cruiser*>{a, b, c}));
+    EXPECT_EQ(Colour(1, 1), kPaper);
+}
+
+TEST_F(Layers, DropWithoutUndoFreesTheLayers) {
+    Layer({0, 0, 4, 4}, 0x112233);
+    Layer({1, 1, 5, 5}, 0x445566);
+    drop_all(doc, false);
+    EXPECT_TRUE(Stack().empty());
+    EXPECT_EQ(Colour(4, 4), 0x445566u);
+}
+
+TEST_F(Layers, HitTestHonoursVisibilityLocksOpacityAndTransparency) {
+    layer* under = Layer({0, 0, 20, 20}, 0x101010);
+    layer* over = Layer({0, 0, 20, 20}, 0x202020);
+    const Point p{5, 5};
+    const long f[2] = {5L << 16, 5L << 16};
+    bool on_text = false;
+    cruiser_group* group = nullptr;
+    struct Case {
+        const char* what;
+        void (*change)(layer* over);
+        bool over_hit;
+    } cases[] = {
+        {"the top layer", [](layer*) {}, true},
+        {"hidden", [](layer* o) { o->flags |= kCruiserHidden; }, false},
+        {"locked", [](layer* o) { o->flags |= kCruiserLocked; }, false},
+        {"opacity 0", [](layer* o) { o->opacity = 0; }, false},
+        {"transparent there", [](layer* o) {
+             o->layer_flags[kLayerOwnMaskUsed] = 1;
+             const UInt32 clear = 0xFF000000;
+             RIP_pb_put(o->pd, short(5 - o->origin_v), short(5 - o->origin_h), 1, &clear);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        layer* fresh = Layer({0, 0, 20, 20}, 0x303030);
+        c.change(fresh);
+        cruiser* hit = floater_hit_test(doc, p, f, on_text, group);
+        EXPECT_EQ(hit == fresh, c.over_hit) << c.what;
+        if (!c.over_hit) EXPECT_EQ(hit, over) << c.what;
+        remqueue(&fresh->link);
+        fresh->link = {nullptr, nullptr};
+        dispose_picture_scrap(fresh);
+    }
+    // Without auto-select the current layer answers wherever the point is.
+    set_floating_picture(doc, under);
+    EXPECT_EQ(floater_hit_test(doc, Point{25, 25}, f, on_text, group), under);
+}
+
+TEST_F(Layers, RubberBandPicksWhatItTouchesAndShiftToggles) {
+    layer* a = Layer({0, 0, 5, 5}, 0x111111);
+    layer* b = Layer({10, 10, 15, 15}, 0x222222);
+    layer* c = Layer({20, 20, 25, 25}, 0x333333);
+    const long touching[4] = {5L << 16, 5L << 16, 10L << 16, 10L << 16};  // corners of a and b
+    pick_floaters_within(doc, doc, touching, false);
+    EXPECT_TRUE(a->selected && b->selected);
+    EXPECT_FALSE(c->selected);
+    EXPECT_EQ(doc->floating_picture, a);
+    const long over_b[4] = {11L << 16, 11L << 16, 30L << 16, 30L << 16};
+    pick_floaters_within(doc, doc, over_b, true);
+    EXPECT_TRUE(a->selected);
+    EXPECT_FALSE(b->selected);
+    EXPECT_TRUE(c->selected);
+    deselect_floater(doc, false);
+    EXPECT_FALSE(a->selected || b->selected || c->selected);
+    EXPECT_EQ(doc->floating_picture, nullptr);
+}
+
+TEST_F(Layers, MovesDuplicatesAndDeletesWithUndo) {
+    layer* a = Layer({0, 0, 5, 5}, 0x111111);
+    layer* b = Layer({10, 10, 15, 15}, 0x222222);
+    set_floating_picture(doc, a);
+    b->selected = 1;
+    move_selected_floaters(doc, 3, -2, false);
+    EXPECT_EQ(a->bounds.left, 3);
+    EXPECT_EQ(a->bounds.top, -2);
+    EXPECT_EQ(b->bounds.left, 13);
+    EXPECT_EQ(At(a, 0, 3) & 0x00FFFFFF, 0x111111u);  // the pixels travel with it
+    undo(false);
+    EXPECT_EQ(a->bounds.left, 0);
+    EXPECT_EQ(b->bounds.top, 10);
+    // The copy stands just above its source, selected and current in its place.
+    b->selected = 0;
+    set_floating_picture(doc, a);
+    ASSERT_EQ(duplicate_selected_floater(), 1);
+    std::vector<cruiser*> stack = Stack();
+    ASSERT_EQ(stack.size(), 3u);
+    EXPECT_EQ(stack[0], a);
+    EXPECT_EQ(stack[2], b);
+    EXPECT_EQ(doc->floating_picture, stack[1]);
+    EXPECT_FALSE(a->selected);
+    EXPECT_EQ(At(static_cast<picture*>(stack[1]), 2, 2) & 0x00FFFFFF, 0x111111u);
+    undo(false);
+    EXPECT_EQ((Stack()), (std::vector<cruiser*>{a, b}));
+    // Deleting the current layer makes the one below it current; undo brings it back.
+    set_floating_picture(doc, b);
+    delete_selected_floaters();
+    EXPECT_EQ((Stack()), (std::vector<cruiser*>{a}));
+    EXPECT_EQ(doc->floating_picture, a);
+    undo(false);
+    EXPECT_EQ((Stack()), (std::vector<cruiser*>{a, b}));
+}
+
+TEST_F(Layers, TranslatingTheMaskShiftsOnlyTopBytes) {
+    for (short x = 0; x < 40; ++x) Put(doc, 0, x, UInt32(x) << 24 | 0x123456);
+    translate_selection(doc, 3, 0);
+    for (short x = 0; x < 3; ++x) EXPECT_EQ(At(doc, 0, x), 0xFF123456u) << x;
+    EXPECT_EQ(At(doc, 0, 10), UInt32(7) << 24 | 0x123456u);
+    translate_selection(doc, 0, 2);
+    EXPECT_EQ(At(doc, 2, 10) >> 24, 7u);
+    EXPECT_EQ(At(doc, 2, 10) & 0x00FFFFFF, kPaper);  // the row's own colour stays
+    EXPECT_EQ(At(doc, 0, 10), 0xFF123456u);
+}
+
+TEST_F(Layers, InvertingTwiceRestoresEveryMaskByte) {
+    ASSERT_TRUE(make_rect_selection(doc, Rect{2, 2, 8, 8}, 0, false));
+    std::vector<UInt32> before;
+    for (short y = 0; y < 30; ++y)
+        for (short x = 0; x < 40; ++x) before.push_back(At(doc, y, x));
+    invert_selection(true, true);
+    EXPECT_EQ(doc->selection_state, 0);
+    EXPECT_LT(At(doc, 20, 20) >> 24, 128u);
+    EXPECT_GT(At(doc, 4, 4) >> 24, 127u);
+    invert_selection(true, false);
+    std::vector<UInt32> after;
+    for (short y = 0; y < 30; ++y)
+        for (short x = 0; x < 40; ++x) after.push_back(At(doc, y, x));
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(Layers, FindsLayersByNameAndSteps) {
+    layer* a = Layer({0, 0, 5, 5}, 0x111111);
+    layer* b = Layer({0, 0, 5, 5}, 0x222222);
+    a->name = TKVStringUTF8("Sky");
+    b->name = TKVStringUTF8("Sky");
+    const unsigned char sky[] = "\3Sky";
+    EXPECT_EQ(find_floater_with_name(sky), b);
+    b->flags |= kCruiserLocked;
+    EXPECT_EQ(find_floater_with_name(sky), a);
+    set_floating_picture(doc, a);
+    EXPECT_EQ(find_prev_floater(a, nullptr), b);
+    EXPECT_EQ(find_next_floater(a, nullptr), nullptr);
+    EXPECT_EQ(find_prev_floater(b, nullptr), nullptr);  // only the current layer answers
+}
+
+TEST_F(Layers, ScriptTokensAreCheckedFieldByField) {
+    EXPECT_EQ(round_trip_script_line(proc_float_delta_move, kFloatMoveToken, "float_move_delta x 3 y -4"),
+              "float_move_delta x 3 y -4\n");
+    EXPECT_EQ(round_trip_script_line(proc_float_delta_move, kFloatMoveToken, "float_move_delta x 3"),
+              "(refused)");
+    EXPECT_EQ(round_trip_script_line(proc_drop_selection, kDropSelectionToken, "drop_floating_selection masked"),
+              "drop_floating_selection masked\n");
+    EXPECT_EQ(round_trip_script_line(proc_drop_selection, kDropSelectionToken, "drop_floating_selection"),
+              "drop_floating_selection\n");
+    EXPECT_EQ(round_trip_script_line(proc_drop_selection, kDropSelectionToken, "drop_floating_selection twice"),
+              "(refused)");
+    // The bare invert token: any data refuses it.
+    token_header bare{kInvertSelectionToken, 0, 10};
+    EXPECT_FALSE(proc_invert_selection(kScriptPlay, nullptr, &bare, nullptr, false));
+    for (short length : {8, 11, 14, 20}) {
+        token_header h{kFloatMoveToken, 0, length};
+        EXPECT_FALSE(proc_float_delta_move(kScriptPlay, nullptr, &h, nullptr, false)) << length;
+    }
+    token_header h{kDropSelectionToken, 0, 12};
+    EXPECT_FALSE(proc_drop_selection(kScriptTokenToText, nullptr, &h, nullptr, false));
+}
+
+TEST_F(Layers, DuplicateCopiesGroupsWithTheirMembers) {
+    layer* a = Layer({0, 0, 5, 5}, 0x111111);
+    remqueue(&a->link);
+    cruiser_group* g = make_empty_cruiser_group(&a->bounds, TKVStringUTF8("Group"));
+    ASSERT_NE(g, nullptr);
+    g->AppendChild(a);
+    doc->AppendChild(g);
+    cruiser* copy = duplicate_cruiser(g, &g->bounds);
+    ASSERT_NE(copy, nullptr);
+    auto* cg = static_cast<cruiser_group*>(copy);
+    ASSERT_TRUE(cg->HasChildren());
+    auto* member = static_cast<layer*>(cruiser::FromLink(cg->children.next));
+    EXPECT_NE(member, a);
+    EXPECT_EQ(member->bounds.left, a->bounds.left);
+    EXPECT_EQ(At(member, 2, 2) & 0x00FFFFFF, 0x111111u);
+    EXPECT_EQ(std::string(copy->name), "Group");
+    dispose_cruiser(copy);
+}
+
+}  // namespace
