@@ -1,13 +1,17 @@
 // Hostile selection tokens: a stream chunk of any bytes is read token by token, and each token
-// is handed to the float or rectangle-selection handler to be written as text and listed, as
-// playback and the script list read them: a token of the wrong length or with a flag other
-// than 0 or 1 is refused before anything past it is read.
+// is handed to the handler of its number (float, rectangle selection, layer moves, the imprint
+// of the current layer, inverting), or to one chosen by its number when none has it, to be
+// written as text, as playback reads it: a token of the wrong length or with a flag or field out
+// of range is refused before anything past it is read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "editing/selection/DropFloaters.h"
 #include "editing/selection/FloatSelection.h"
+#include "editing/selection/FloaterMoves.h"
+#include "editing/selection/Housekeeping.h"
 #include "editing/selection/SelectionCommands.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/channels/SessionChannels.h"
@@ -26,12 +30,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.next_id = 1;
     static char text[1 << 16];
     ochan = fmemopen(text, sizeof text, "w");
-    const script_handler handlers[2] = {proc_float, proc_rect_selection};
+    const struct {
+        short token;
+        script_handler handler;
+    } handlers[] = {{31, proc_float},
+                    {25, proc_rect_selection},
+                    {kFloatMoveToken, proc_float_delta_move},
+                    {kDropSelectionToken, proc_drop_selection},
+                    {kFloatDuplicateToken, proc_float_duplicate},
+                    {kFloatKillToken, proc_float_kill},
+                    {kInvertSelectionToken, proc_invert_selection}};
+    constexpr size_t kHandlers = sizeof handlers / sizeof handlers[0];
     for (int n = 0; n < 4096; ++n) {
         token_header h{};
         if (session_get_bytes(&c, reinterpret_cast<char*>(&h), 8, kElementHeader) != 0) break;
         const long start = get_session_offset(&c);
-        handlers[UInt16(h.token) % 2](kScriptTokenToText, &c, &h, nullptr, false);
+        script_handler handler = handlers[UInt16(h.token) % kHandlers].handler;
+        for (const auto& e : handlers)
+            if (e.token == h.token) handler = e.handler;
+        handler(kScriptTokenToText, &c, &h, nullptr, false);
         session_address(&c, start);
         if (!skip_token(&c, &h)) break;
     }
