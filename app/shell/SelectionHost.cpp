@@ -1,6 +1,7 @@
 #include "app/shell/SelectionHost.h"
 
 #include "app/shell/PreferenceRecords.h"
+#include "brushes/wet/DigitalWet.h"
 #include "document/layers/Duplicate.h"
 #include "document/undo/UndoServices.h"
 #include "editing/selection/DropFloaters.h"
@@ -45,6 +46,9 @@ void install_services() {
     s.deselect_floater = deselect_floater;
     s.drop_store_mask = [] { return drop_store_mask; };
     s.auto_select_layer = [] { return prefs.auto_select_layer != 0; };
+    s.translate_wet = [](picture* p, short dx, short dy) {
+        if (p && p->digital_wet) p->digital_wet->Translate(dx, dy);
+    };
     s.drop_all = [] {
         if (canvas::main_buffer) drop_all(canvas::main_buffer, true);
     };
@@ -103,6 +107,8 @@ void install_operations() {
     install_operation("drop_all", drop_all);
     install_operation("invert_selection", invert_selection);
     install_operation("duplicate_selected_floater", +[] { duplicate_selected_floater(); });
+    // The Layers palette's delete button is not built: its command deletes the selected layers.
+    install_operation("delete_btn_proc", +[](bool) { delete_selected_floaters(); });
     install_operation("activate_canvas", activate_canvas);
     install_operation("deselect_floater", deselect_floater);
     install_operation("do_selection_to_shape",

@@ -208,6 +208,9 @@ void move_selected_floaters(canvas* c, short dx, short dy, bool autorepeat) {
     if (!continued) init_operations_undo(kFloatMoveToken, c);
     for (cruiser* o : list) {
         add_delta_group(o, dx, dy);
+        if (auto* p = dynamic_cast<picture*>(o);
+            p && o->kind == kCruiserPicture && p->digital_wet && selection_services().translate_wet)
+            selection_services().translate_wet(p, dx, dy);
         add_undo_trans(o, dx, dy);
         if (cruiser* g = outermost(c, o); g && g->kind == kCruiserGroup) compute_group_rect(g);
     }

@@ -105,6 +105,8 @@ struct SelectionServices {
     void (*deselect_floater)(canvas* c, bool) = nullptr;
     // The drop-with-mask setting: a drop also selects what it laid down.
     bool (*drop_store_mask)() = nullptr;
+    // A layer's wet-paint state follows it when it moves by whole pixels.
+    void (*translate_wet)(picture* p, short dx, short dy) = nullptr;
     // The brush engine forgets the picture it draws into (that picture is going).
     void (*clear_drawing_buffer)() = nullptr;
     // The auto-select-layer preference: the layer adjuster finds the layer under the pointer
