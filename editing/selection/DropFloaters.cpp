@@ -121,10 +121,13 @@ bool imprint_shape(canvas* c, shape* s, Fixed from, Fixed to, bool split) {
     return true;
 }
 
-void add_to_removed(undo_stack_entry* e, cruiser* o) {
+// Into the record's removed list, or, without a record, into `gone`: nothing keeps it, and it
+// is freed once every object of the pass is out of its list (a group's members go with it).
+void add_to_removed(undo_stack_entry* e, cruiser* o, std::vector<cruiser*>& gone) {
     if (!e) {
-        // Nothing keeps it: it goes.
-        dispose_cruiser(o);
+        if (o->link.next) remqueue(&o->link);
+        o->link = {nullptr, nullptr};
+        gone.push_back(o);
         return;
     }
     if (!e->removed_layers.next) initqueue(&e->removed_layers);
@@ -344,6 +347,7 @@ void drop(canvas* c, bool with_undo) {
             if (e) e->saved_mask_rect = c->mask_rect;
             clear_selection(c);
         }
+        std::vector<cruiser*> gone;
         {
             const Progress progress(kDropProgressItem);
             Fixed at = 0;
@@ -354,11 +358,12 @@ void drop(canvas* c, bool with_undo) {
                 cruiser* o = floaters[i];
                 add_position(e, o, anchors[i]);
                 drop_floating_selection(c, o, at, at + increment);
-                add_to_removed(e, o);
+                add_to_removed(e, o, gone);
                 at += increment;
             }
         }
         if (e) done_with_undo();
+        for (cruiser* o : gone) dispose_cruiser(o);
         mask_list_reset();
         redo_flo_list();
         deselect_floater(c, false);
@@ -413,6 +418,7 @@ void drop_all(canvas* c, bool with_undo) {
             }
             e->saved_neighbour = previous;
         }
+        std::vector<cruiser*> gone;
         {
             const Progress progress(kDropAllProgressItem);
             Fixed b = 0;
@@ -434,7 +440,7 @@ void drop_all(canvas* c, bool with_undo) {
                 } else {
                     drop_floating_selection(c, o, b, b + step);
                 }
-                add_to_removed(e, o);
+                add_to_removed(e, o, gone);
                 b += step;
             }
         }
@@ -445,10 +451,11 @@ void drop_all(canvas* c, bool with_undo) {
             if (!add_position(e, g, p.anchor)) break;
             if (g->link.next) remqueue(&g->link);
             g->link = {nullptr, nullptr};
-            add_to_removed(e, g);
+            add_to_removed(e, g, gone);
         }
         if (c->floating_picture) set_floating_picture(c, nullptr);
         if (e) done_with_undo();
+        for (cruiser* o : gone) dispose_cruiser(o);
         mask_list_reset();
         redo_flo_list();
         inval_floating_selection(c, c);

@@ -1,5 +1,6 @@
 #include "editing/selection/FloaterMoves.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -92,9 +93,10 @@ void kill_floater(canvas* c, cruiser* f) {
     cruiser* next = find_next_current_floater(c, f, g);
     const bool was_current = c->floating_picture == f;
     if (!kill_floater_undo_save || !add_undo_delete(f, nullptr)) {
+        // Nothing keeps it.
         if (f->link.next) remqueue(&f->link);
         f->link = {nullptr, nullptr};
-        if (!kill_floater_undo_save) dispose_cruiser(f);
+        dispose_cruiser(f);
     }
     if (g && g->kind == kCruiserGroup) compute_group_rect(g);
     if (was_current) c->floating_picture = next;
@@ -199,7 +201,14 @@ void delete_selected_floaters() {
 
 void move_selected_floaters(canvas* c, short dx, short dy, bool autorepeat) {
     if (!c || (!dx && !dy)) return;
-    const std::vector<cruiser*> list = selected(c);
+    std::vector<cruiser*> list = selected(c);
+    // An object inside another of the list moves with it.
+    std::vector<cruiser*> all = list;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](cruiser* o) {
+                   cruiser* holder = find_tightest_enclosing_group(c, o);
+                   return std::find(all.begin(), all.end(), holder) != all.end();
+               }),
+               list.end());
     if (list.empty()) return;
     for (cruiser* o : list) inval_floating_selection(c, o);
     undo_stack_entry* last = newest_entry(&c->undo_queue);

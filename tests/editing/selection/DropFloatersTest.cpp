@@ -160,6 +160,22 @@ TEST_F(Layers, DropWithoutUndoFreesTheLayers) {
     EXPECT_EQ(Colour(4, 4), 0x445566u);
 }
 
+TEST_F(Layers, ALayerHoldingAFloatingSelectionDropsAndMovesWithIt) {
+    layer* holder = Layer({0, 0, 10, 10}, 0x112233);
+    layer* inner = Layer({2, 2, 4, 4}, 0x445566);
+    remqueue(&inner->link);
+    holder->AppendChild(inner);
+    set_floating_picture(doc, holder);
+    // The floating selection moves once, with its layer.
+    move_selected_floaters(doc, 5, 0, false);
+    EXPECT_EQ(holder->bounds.left, 5);
+    EXPECT_EQ(inner->bounds.left, 7);
+    drop_all(doc, false);
+    EXPECT_TRUE(Stack().empty());
+    EXPECT_EQ(Colour(2, 7), 0x445566u);
+    EXPECT_EQ(Colour(1, 6), 0x112233u);
+}
+
 TEST_F(Layers, HitTestHonoursVisibilityLocksOpacityAndTransparency) {
     layer* under = Layer({0, 0, 20, 20}, 0x101010);
     layer* over = Layer({0, 0, 20, 20}, 0x202020);
