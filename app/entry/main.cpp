@@ -99,11 +99,11 @@
 #include "painting-aids/commands/UnderpaintingCommands.h"
 #include "palettes/commands/PaletteCommands.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/panels/LayerList.h"
 #include "palettes/panels/LayerStacking.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/ThumbListSettings.h"
 #include "palettes/panels/Thumbnails.h"
-#include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
 #include "platform/qd/Cursors.h"
 #include "platform/resources/Resources.h"
@@ -840,6 +840,7 @@ int main(int argc, char** argv) {
     install_layer_stacking_scripts();
     install_layer_stacking_operations();
     install_thumb_list_operations();
+    install_layer_list_operations();
     install_shell_command_operations();
     install_document_window_services();
     install_menu_picks();

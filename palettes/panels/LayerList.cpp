@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "commands/legacy/LegacyOperations.h"
 #include "document/canvas/Canvas.h"
+#include "palettes/classic/ControlDispatchers.h"
+#include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "palettes/panels/ThumbListSettings.h"
@@ -14,6 +18,7 @@
 
 namespace {
 
+constexpr short kFloaterList = 192;
 constexpr short kCanvasLabelList = 400;
 constexpr short kCanvasLabelItem = 123;
 constexpr short kTooltipLength = 32;
@@ -145,7 +150,7 @@ short CFloThumbList::GetFloatingPictureIndex(short row) const {
     return -1;
 }
 
-bool CFloThumbList::OnToolTip(const Rect& list, Point where, unsigned char* text) const {
+bool CFloThumbList::ToolTipText(const Rect& list, Point where, unsigned char* text) const {
     if (!text) return false;
     const short row = GetItemAtPoint(list, where);
     if (row < 0) return false;
@@ -164,6 +169,21 @@ bool CFloThumbList::OnToolTip(const Rect& list, Point where, unsigned char* text
     text[0] = std::min<UInt8>(label[0], kTooltipLength);
     std::memcpy(text + 1, label + 1, text[0]);
     return true;
+}
+
+void CFloThumbList::OnToolTip(const Rect& area, Point where, unsigned char* text) {
+    if (text && !ToolTipText(area, where, text)) text[0] = 0;
+}
+
+void CFloThumbList::OnHit(WindowRef, const Rect& area, Point where, long, unsigned short) {
+    canvas* d = doc();
+    const short row = GetItemAtPoint(area, where);
+    const short index = row < 0 ? short(-1) : GetFloatingPictureIndex(row);
+    cruiser* c = index < 0 ? nullptr : get_indexed_floating_picture(index);
+    if (!d || !c) return;
+    deselect_all_floating_selections(d);
+    set_floating_picture(d, c == d ? nullptr : c);
+    update_void_dispatcher(kFloaterList, false);
 }
 
 void CFloThumbList::OnResizeHeight(short height) {
@@ -282,4 +302,67 @@ void CFloThumbList::OnDrawItem(short index, const Rect& list, WindowRef window) 
     }
     DrawQDText(name, Rect{row.top, x, row.bottom, short(h <= 20 ? row.right - lock_width : row.right - 14)},
                kLabelThemeFont, 0, false);
+}
+
+namespace {
+
+short list_rows() { return short(gnFloListHeight / (GetFloaterThumbnailSize() + 6)); }
+
+// One step of the bar: the value clamped to the bar's range, and on a change the list's first
+// row and a redraw.
+void flo_scroll(ControlRef bar, short delta) {
+    const short before = GetControlValue(bar);
+    const short value = short(std::clamp<int>(before + delta, 0, GetControlMaximum(bar)));
+    if (value == before && delta != 0) return;
+    SetControlValue(bar, value);
+    if (canvas* d = doc(); d && d->first_visible_row != value) {
+        d->first_visible_row = value;
+        update_void_dispatcher(kFloaterList, false);
+    }
+}
+
+short g_scroll_step = 0;
+
+void flo_scroll_action(ControlRef bar, ControlPartCode) { flo_scroll(bar, g_scroll_step); }
+
+}  // namespace
+
+void flo_scroll_values(unsigned long* minimum, unsigned long* total, unsigned long* offset,
+                       unsigned long* visible) {
+    canvas* d = doc();
+    if (minimum) *minimum = 0;
+    if (offset) *offset = d ? UInt16(std::max<short>(d->first_visible_row, 0)) : 0;
+    if (total) *total = d ? UInt16(std::max<short>(number_of_displayable_elements(d), 0)) : 0;
+    if (visible) *visible = UInt16(std::max<short>(list_rows(), 0));
+}
+
+bool flo_scroll_track(ControlRef bar, Point where) {
+    const ControlPartCode part = bar ? TestControl(bar, where) : kControlNoPart;
+    if (part == kControlNoPart || part == kControlInactivePart || part == kControlDisabledPart) return false;
+    short page = short(list_rows() - 1);
+    if (page > GetControlMaximum(bar) / 2) page = short(GetControlMaximum(bar) / 2);
+    if (page < 2) page = 2;
+    switch (part) {
+        case kControlUpButtonPart: g_scroll_step = -1; break;
+        case kControlDownButtonPart: g_scroll_step = 1; break;
+        case kControlPageUpPart: g_scroll_step = short(-page); break;
+        case kControlPageDownPart: g_scroll_step = page; break;
+        case kControlIndicatorPart:
+            TrackControl(bar, where, nullptr);
+            flo_scroll(bar, 0);
+            return true;
+        default: return true;
+    }
+    TrackControl(bar, where, flo_scroll_action);
+    return true;
+}
+
+void install_layer_list_operations() {
+    install_operation("CFloThumbList", +[](quickdraw_rect_object*) -> CPalettedBuddy* {
+        return new (std::nothrow) CFloThumbList;
+    });
+    install_operation("flo_scroll_metrics", +[](scroll_bar_object*, unsigned long* minimum, unsigned long* total,
+                                                unsigned long* offset, unsigned long* visible) {
+        flo_scroll_values(minimum, total, offset, visible);
+    });
 }

@@ -2,15 +2,17 @@
 // the canvas last; each row an eye box, the thumbnail (or a type icon when thumbnails are off),
 // the name and a lock mark, indented by nesting. Rows follow the layer walk's index space; the
 // first visible row is the current document's own. Drawing goes through the palette drawing
-// utilities into the current port; thumbnails come only from the document's cache.
+// utilities into the current port; thumbnails come only from the document's cache. It is the
+// helper the palette kit makes for the "Floater List" quickdraw rectangle.
 #pragma once
 
 #include "document/layers/Cruiser.h"
+#include "palettes/classic/PalettedBuddy.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
 
-class CFloThumbList {
+class CFloThumbList : public CPalettedBuddy {
 public:
-    virtual ~CFloThumbList() = default;
 
     short GetItemHeight() const;
     short GetStartIndex() const;
@@ -25,11 +27,19 @@ public:
     Rect GetLayerThumbnailRect(cruiser* object, const Rect& row) const;
     Rect GetLayerMaskThumbnailRect(cruiser* object, const Rect& row) const;
     // The row's label, at most 32 characters, into text; false when there is none.
-    bool OnToolTip(const Rect& list, Point where, unsigned char* text) const;
+    bool ToolTipText(const Rect& list, Point where, unsigned char* text) const;
     void OnResizeHeight(short height);
 
+    // A press on a row makes its layer the current one, the canvas's row none.
+    void OnHit(WindowRef window, const Rect& area, Point where, long when,
+               unsigned short modifiers) override;
+    // The row's label, or an empty text off the rows.
+    void OnToolTip(const Rect& area, Point where, unsigned char* text) override;
+    // The rows follow the document: nothing is kept between draws.
+    void ResetData() override {}
+
     // The whole list into area; OnRefresh redraws only the rows whose thumbnails are missing.
-    void OnDraw(WindowRef window, const Rect& area);
+    void OnDraw(WindowRef window, const Rect& area) override;
     void OnRefresh(WindowRef window, const Rect& area);
     void OnDrawItem(short index, const Rect& list, WindowRef window);
 
@@ -49,3 +59,16 @@ enum : short {
 };
 // The picture that stands for a layer's kind in the rows without thumbnails.
 short layer_type_picture(cruiser* c);
+
+// The list's scroll bar: minimum 0, the current document's first visible row, as many rows as
+// it shows and a page of the rows the list's height holds.
+void flo_scroll_values(unsigned long* minimum, unsigned long* total, unsigned long* offset,
+                       unsigned long* visible);
+// A press at where on the list's scroll bar control: the arrows step a row and the page parts a
+// page (at least 2 rows, at most half the bar's maximum) while the button is held, the thumb
+// scrolls to where it is let go; the first visible row follows and the list is redrawn. False
+// when the press is on no part of the bar.
+bool flo_scroll_track(ControlRef bar, Point where);
+
+// Installs the list's helper factory ("CFloThumbList") and its scroll bar's metrics procedure.
+void install_layer_list_operations();

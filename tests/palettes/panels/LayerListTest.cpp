@@ -3,6 +3,9 @@
 #include <string>
 
 #include "commands/menus/MenuUpdate.h"
+#include "palettes/classic/PalettedBuddy.h"
+#include "platform/events/EventTestSupport.h"
+#include "platform/ui/Controls.h"
 #include "document/DocumentFixture.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/PaletteUtilities.h"
@@ -62,7 +65,7 @@ TEST_F(LayerList, RowsFollowTheIndexSpaceWithoutPrivateLayers) {
     EXPECT_EQ(list.GetFloatingPictureIndex(1), 2);  // outer, below top
     const Rect area{0, 0, 200, 120};
     unsigned char tip[64];
-    ASSERT_TRUE(list.OnToolTip(area, Point{short(38 * 1 + 5), 50}, tip));
+    ASSERT_TRUE(list.ToolTipText(area, Point{short(38 * 1 + 5), 50}, tip));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(tip + 1), tip[0]), "outer");
     EXPECT_EQ(list.GetItemAtPoint(area, Point{199, 50}), -1);  // the frame's last row
     // Closing a group takes its members' rows away.
@@ -101,6 +104,70 @@ TEST_F(LayerList, ASelectedRowIsHighlightedAndRowsAreParted) {
     EXPECT_EQ(at(115, 30), 0xFFFFFFu);           // the second row, not selected
     SetPort(saved);
     DisposeGWorld(world);
+}
+
+TEST_F(LayerList, ThePaletteKitMakesTheListForItsCategoryAndAPressPicksARow) {
+    install_layer_list_operations();
+    FloatersThumbnailModeChange(0);  // rows of 20
+    const Rect area{0, 0, 100, 120};
+    CPalettedBuddy* buddy = create_buddy(nullptr, reinterpret_cast<const unsigned char*>("\x0c" "Floater List"), area);
+    ASSERT_NE(dynamic_cast<CFloThumbList*>(buddy), nullptr);
+    EXPECT_EQ(gnFloListHeight, 100);
+    EXPECT_EQ(create_buddy(nullptr, reinterpret_cast<const unsigned char*>("\x04" "None"), area), nullptr);
+    buddy->OnHit(nullptr, area, Point{25, 50}, 0, 0);  // the second row: outer
+    EXPECT_EQ(doc->floating_picture, outer);
+    unsigned char tip[64] = {5};
+    buddy->OnToolTip(area, Point{99, 50}, tip);  // below the rows
+    EXPECT_EQ(tip[0], 0);
+    delete buddy;
+}
+
+TEST_F(LayerList, TheScrollBarStepsAndPagesTheFirstRowWithinTheList) {
+    FloatersThumbnailModeChange(0);
+    gnFloListHeight = 40;  // two rows of six
+    unsigned long minimum = 9, total = 0, offset = 9, page = 0;
+    flo_scroll_values(&minimum, &total, &offset, &page);
+    EXPECT_EQ(minimum, 0u);
+    EXPECT_EQ(total, 6u);
+    EXPECT_EQ(offset, 0u);
+    EXPECT_EQ(page, 2u);
+
+    WMResetForTests();
+    TestResetEvents();
+    SetScreenSize(1024, 768, 20);
+    WindowRef w = nullptr;
+    Rect content{100, 100, 300, 400};
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &content, &w), noErr);
+    ShowWindow(w);
+    SetPortWindowPort(w);
+    const Rect r{0, 280, 200, 296};
+    ControlRef bar = nullptr;
+    ASSERT_EQ(CreateScrollBarControl(w, &r, 0, 0, SInt32(total - page), 2, false, nullptr, &bar), noErr);
+    struct Case {
+        Point at;       // local to the window
+        short first;    // the first row after the click
+    } cases[] = {
+        {{195, 288}, 1},  // down arrow
+        {{195, 288}, 2},
+        {{5, 288}, 1},    // up arrow
+        {{180, 288}, 3},  // page down: a page of 2, the rows of the list hold
+        {{180, 288}, 4},  // clamped at the end
+        {{30, 288}, 2},   // page up
+    };
+    for (const Case& c : cases) {
+        ClickWith(FeedMouse, Point{short(c.at.v + 100), short(c.at.h + 100)}, {}, 0);
+        EventRecord e;
+        ASSERT_TRUE(GetNextEvent(mDownMask, &e));
+        EXPECT_TRUE(flo_scroll_track(bar, c.at));
+        EXPECT_EQ(doc->first_visible_row, c.first) << c.at.v;
+        EXPECT_EQ(GetControlValue(bar), c.first);
+        FlushEvents(everyEvent, 0);
+    }
+    EXPECT_FALSE(flo_scroll_track(bar, Point{5, 10}));  // off the bar
+    KillControls(w);
+    DisposeWindow(w);
+    WMResetForTests();
+    TestResetEvents();
 }
 
 }  // namespace
