@@ -47,6 +47,7 @@
 #include "app/shell/LegacyControlsCheck.h"
 #include "app/shell/FloatCheck.h"
 #include "app/shell/DialogControlsCheck.h"
+#include "app/shell/LayersCheck.h"
 #include "app/shell/FrameworkCheck.h"
 #include "app/shell/PresetCheck.h"
 #include "app/shell/ImageListCheck.h"
@@ -326,6 +327,7 @@ const char* g_drawer_folder = nullptr;
 // The button check's layout folder.
 const char* g_buttons_folder = nullptr;
 const char* g_float_folder = nullptr;
+const char* g_layers_folder = nullptr;
 const char* g_thumbnail_folder = nullptr;
 const char* g_transform_tool_folder = nullptr;
 // The check box check's layout folder and its folder of screen grabs.
@@ -508,7 +510,7 @@ constexpr const char* kUsage =
     "              [--show-at-start PNG] [--paint-at-start DIR] [--select-at-start DIR]\n"
     "              [--float-at-start DIR] [--bucket-at-start DIR] [--capture-at-start DIR]\n"
     "              [--shapes-at-start DIR] [--pen-at-start DIR]\n"
-    "              [--select-tool-at-start DIR]\n"
+    "              [--select-tool-at-start DIR] [--layers-at-start DIR]\n"
     "              [--layout-at-start DIR]\n"
     "              [--preference NAME[=TEXT]] [--scripts-at-start]\n"
     "              [--play-script-at-start DIR] [--transform-at-start DIR]\n"
@@ -560,6 +562,10 @@ constexpr const char* kUsage =
     "                      make and paint a document, select all, float and see the floater\n"
     "                      hold the pixels and paths over a paper hole, undo, float a copy\n"
     "                      and undo; the screen grabs go to DIR; say what was seen, quit\n"
+    "  --layers-at-start DIR\n"
+    "                      make a document of layers and a group, record the Layers menu's\n"
+    "                      Move to Top, Move Down One Layer and Group, undo them and play the\n"
+    "                      recording back; the screen grabs go to DIR; say what was seen, quit\n"
     "  --thumbnails-at-start DIR\n"
     "                      make a document, paint into a layer inside an open group and see\n"
     "                      its thumbnail and the document's show the stroke after the main\n"
@@ -674,7 +680,8 @@ constexpr LaunchOption kOptions[] = {
     {"--show-at-start", 1},    {"--paint-at-start", 1}, {"--select-at-start", 1},
     {"--float-at-start", 1},   {"--select-tool-at-start", 1},
     {"--thumbnails-at-start", 1}, {"--bucket-at-start", 1},
-    {"--capture-at-start", 1}, {"--shapes-at-start", 1}, {"--pen-at-start", 1}, {"--layout-at-start", 1},
+    {"--capture-at-start", 1}, {"--shapes-at-start", 1}, {"--pen-at-start", 1},
+    {"--layers-at-start", 1}, {"--layout-at-start", 1},
     {"--pick-at-start", 2},  {"-platform", 1},
     {"--preference", 1},       {"--scripts-at-start", 0}, {"--play-script-at-start", 1},
     {"--transform-at-start", 1}, {"--transform-tool-at-start", 1}, {"--palettes-at-start", 1},
@@ -729,6 +736,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--play-script-at-start") == 0) g_script_play_folder = value[0];
         if (std::strcmp(option, "--transform-at-start") == 0) g_transform_folder = value[0];
         if (std::strcmp(option, "--float-at-start") == 0) g_float_folder = value[0];
+        if (std::strcmp(option, "--layers-at-start") == 0) g_layers_folder = value[0];
         if (std::strcmp(option, "--thumbnails-at-start") == 0) g_thumbnail_folder = value[0];
         if (std::strcmp(option, "--transform-tool-at-start") == 0) g_transform_tool_folder = value[0];
         if (std::strcmp(option, "--bucket-at-start") == 0) g_bucket_folder = value[0];
@@ -784,7 +792,7 @@ int main(int argc, char** argv) {
         g_checkboxes_folder || g_sliders_folder || g_custom_folder || g_windows_folder ||
         g_bucket_folder || g_display_stroke_folder || g_capture_folder || g_toolbox_folder || g_shape_folder ||
         g_pen_folder || g_select_tool_folder || g_legacy_controls_folder || g_palette_controls_folder ||
-        g_dialog_controls_folder || g_image_list_folder)
+        g_dialog_controls_folder || g_image_list_folder || g_layers_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -879,6 +887,7 @@ int main(int argc, char** argv) {
     if (g_dialog_controls_folder) start_dialog_controls_check();
     if (g_image_list_folder) start_image_list_check();
     if (g_float_folder) start_float_check(g_float_folder);
+    if (g_layers_folder) start_layers_check(g_layers_folder);
     if (g_thumbnail_folder) start_thumbnail_check(g_thumbnail_folder);
     if (g_bucket_folder) start_bucket_check(g_bucket_folder);
     if (g_capture_folder) start_capture_check(g_capture_folder);
@@ -901,7 +910,8 @@ int main(int argc, char** argv) {
     const bool palettes = (!palette_check_started() || palette_check_passed()) &&
                           (!toolbox_check_started() || toolbox_check_passed());
     const bool checked = !framework_check_started() || framework_check_passed();
-    const bool floated = !float_check_started() || float_check_passed();
+    const bool floated = (!float_check_started() || float_check_passed()) &&
+                         (!layers_check_started() || layers_check_passed());
     const bool thumbnails = !thumbnail_check_started() || thumbnail_check_passed();
     const bool filled = !bucket_check_started() || bucket_check_passed();
     const bool captured = !capture_check_started() || capture_check_passed();
