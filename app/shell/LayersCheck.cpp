@@ -11,6 +11,8 @@
 #include "document/pictures/PictureMaker.h"
 #include "palettes/panels/LayerList.h"
 #include "palettes/panels/LayerTraversal.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "scripts/playback/Playback.h"
@@ -108,6 +110,38 @@ void press_row(canvas* doc, cruiser* item) {
     (void)doc;
 }
 
+// The layer list drawn into a picture of its own, written beside the grabs; the eye pictures
+// must have drawn into the eye boxes of the rows.
+std::string draw_list(const std::string& png) {
+    CFloThumbList list;
+    const short h = list.GetItemHeight(), rows = short(list.GetDisplayableItemCount());
+    const Rect area{0, 0, short(h * rows + 1), 220};
+    GWorldPtr world = nullptr;
+    if (NewGWorld(&world, 32, &area) != noErr || !world) return "no picture for the layer list";
+    GrafPtr saved = CurrentPort();
+    SetPort(world);
+    list.OnDraw(nullptr, area);
+    SetPort(saved);
+    const PixMap* pm = *GetGWorldPixMap(world);
+    ScreenPixels shot;
+    shot.width = area.right;
+    shot.height = area.bottom;
+    int eyes = 0, label = 0;
+    for (short v = 0; v < area.bottom; ++v)
+        for (short x = 0; x < area.right; ++x) {
+            const UInt32 p = GetPixel32(pm, x, v) & 0xFFFFFF;
+            shot.pixels.push_back(p);
+            if (x >= 3 && x < 17 && (v % h) >= 4 && (v % h) < h - 4 && p < 0x606060) ++eyes;
+            if (v >= h * (rows - 1) && x > 60 && x < 180 && p < 0x606060) ++label;
+        }
+    DisposeGWorld(world);
+    WritePixelsPNG(shot, png);
+    check_say("  the layer list's " + std::to_string(rows) + " rows drawn into " + png);
+    std::string out = eyes >= rows * 10 ? "" : "the rows' eyes";
+    if (label < 10) out += std::string(out.empty() ? "" : ", ") + "the canvas row's label";
+    return out;
+}
+
 void run(canvas* doc, int step) {
     switch (step) {
         case kNew: pick("File", "New..."); break;
@@ -148,7 +182,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         if (!ok) out += (out.empty() ? "" : ", ") + what;
     };
     switch (step) {
-        case kLayers: need(now == "Bottom, Middle, Group 1 [Inner], Top", "the four layers and the group"); break;
+        case kLayers: {
+            need(now == "Bottom, Middle, Group 1 [Inner], Top", "the four layers and the group");
+            const std::string list = draw_list(png.substr(0, png.size() - 4) + "-list.png");
+            need(list.empty(), list);
+            break;
+        }
         case kRecord: need(full_recording, "a recording"); break;
         case kToTop:
             need(now != before && now.rfind(", Bottom") == now.size() - 8, "the layer at the top end");
