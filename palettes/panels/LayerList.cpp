@@ -7,6 +7,7 @@
 #include "commands/legacy/LegacyOperations.h"
 #include "document/canvas/Canvas.h"
 #include "palettes/classic/ControlDispatchers.h"
+#include "palettes/classic/Sliders.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/PaletteUtilities.h"
@@ -364,5 +365,9 @@ void install_layer_list_operations() {
     install_operation("flo_scroll_metrics", +[](scroll_bar_object*, unsigned long* minimum, unsigned long* total,
                                                 unsigned long* offset, unsigned long* visible) {
         flo_scroll_values(minimum, total, offset, visible);
+    });
+    // The press comes local to the palette's window, as its bar's control is.
+    install_operation("flo_scroll_hit", +[](scroll_bar_object* bar, EventRecord* event) {
+        if (bar && bar->control && event) flo_scroll_track(bar->control, event->where);
     });
 }

@@ -70,5 +70,6 @@ void flo_scroll_values(unsigned long* minimum, unsigned long* total, unsigned lo
 // when the press is on no part of the bar.
 bool flo_scroll_track(ControlRef bar, Point where);
 
-// Installs the list's helper factory ("CFloThumbList") and its scroll bar's metrics procedure.
+// Installs the list's helper factory ("CFloThumbList") and its scroll bar's metrics and press
+// procedures.
 void install_layer_list_operations();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands/menus/MenuUpdate.h"
+#include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/PalettedBuddy.h"
 #include "platform/events/EventTestSupport.h"
 #include "platform/ui/Controls.h"
@@ -114,6 +115,10 @@ TEST_F(LayerList, ThePaletteKitMakesTheListForItsCategoryAndAPressPicksARow) {
     ASSERT_NE(dynamic_cast<CFloThumbList*>(buddy), nullptr);
     EXPECT_EQ(gnFloListHeight, 100);
     EXPECT_EQ(create_buddy(nullptr, reinterpret_cast<const unsigned char*>("\x04" "None"), area), nullptr);
+    // The list's scroll bar finds its procedures by the same name.
+    const auto* bar_name = reinterpret_cast<const unsigned char*>("\x0c" "Floater List");
+    EXPECT_NE(sb_metrics_proc_dispatcher(bar_name), nullptr);
+    EXPECT_NE(sb_hit_proc_dispatcher(bar_name), nullptr);
     buddy->OnHit(nullptr, area, Point{25, 50}, 0, 0);  // the second row: outer
     EXPECT_EQ(doc->floating_picture, outer);
     unsigned char tip[64] = {5};
