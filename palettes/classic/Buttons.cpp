@@ -7,6 +7,7 @@
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/update/MenuUpdateTable.h"
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/PackedFields.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "platform/cf/CFString.h"
 #include "platform/core/MacMemory.h"
@@ -22,22 +23,7 @@ namespace {
 button_command_runner g_runner = function_dispatcher;
 
 // Big-endian fields of a tail.
-short get16(const char* at) { return short((UInt8(at[0]) << 8) | UInt8(at[1])); }
-void put16(char* at, short v, bool swapped) {
-    const UInt16 u = UInt16(v);
-    if (swapped) {
-        at[0] = char(u >> 8), at[1] = char(u & 0xFF);
-    } else {
-        std::memcpy(at, &u, 2);
-    }
-}
 
-bool swapped_mode(short mode) { return mode == 1 || mode == 2; }
-
-bool overlaps(const Rect& a, const Rect* area) {
-    Rect common;
-    return area && SectRect(&a, area, &common);
-}
 
 void redraw_bounds(palette_obj* o) {
     if (o->owner) draw_palette(o->owner, &o->bounds, 0);
@@ -132,6 +118,10 @@ void run_button_command(const unsigned char* command, palette_obj* object, const
     g_runner(command, object, 0, event_modifiers(event));
 }
 
+void run_button_command_pick(const unsigned char* command, palette_obj* object, long pick, short modifiers) {
+    g_runner(command, object, pick, modifiers);
+}
+
 void AlphaBlit(pic_handle picture, const Rect& rect, const Rect* area, bool ghosted) {
     const short h = pic_height(picture), w = pic_width(picture);
     UInt32* pixels = pic_pixels(picture);
@@ -221,7 +211,7 @@ push_btn_object::push_btn_object(const char*& cursor) : palette_obj(cursor) {
     const char* t = cursor;
     disabled = UInt8(t[5]);
     pressed = UInt8(t[7]);
-    for (int i = 0; i < 3; ++i) carried[i] = get16(t + 8 + 2 * i);
+    for (int i = 0; i < 3; ++i) carried[i] = packed_get16(t + 8 + 2 * i);
     read_name_field(tip, t + 14);
     read_name_field(command_name, t + 78);
     read_name_field(update_name, t + 142);
@@ -255,7 +245,7 @@ push_btn_object::~push_btn_object() {
 }
 
 bool push_btn_object::draw(char**, Rect* area, short pass) {
-    if (pass != kDrawWindow || !overlaps(bounds, area)) return false;
+    if (pass != kDrawWindow || !area_meets(bounds, area)) return false;
     draw_theme(rect, kThemeSmallBevelButton,
                disabled ? kThemeStateInactive : pressed ? kThemeStatePressed : kThemeStateActive, 0, 0);
     draw_label(name, rect, teCenter, disabled);
@@ -270,14 +260,14 @@ bool push_btn_object::hit(EventRecord* event) {
 }
 
 void push_btn_object::packdeep(char*& cursor, short mode) {
-    const bool sw = swapped_mode(mode);
+    const bool sw = packed_swapped(mode);
     char* t = cursor;
     std::memset(t, 0, 206);
-    put16(t, -1, sw);
-    put16(t + 2, -1, sw);
+    packed_put16(t, -1, sw);
+    packed_put16(t + 2, -1, sw);
     t[5] = char(disabled);
     t[7] = char(pressed);
-    for (int i = 0; i < 3; ++i) put16(t + 8 + 2 * i, carried[i], sw);
+    for (int i = 0; i < 3; ++i) packed_put16(t + 8 + 2 * i, carried[i], sw);
     write_name_field(t + 14, tip);
     write_name_field(t + 78, command_name);
     write_name_field(t + 142, update_name);
@@ -306,10 +296,10 @@ bool push_btn_object::set_flag_field(const std::string& f, UInt8 v) {
 
 mini_btn_object::mini_btn_object(const char*& cursor) : palette_obj(cursor) {
     const char* t = cursor;
-    picture_id = get16(t);
+    picture_id = packed_get16(t);
     disabled = UInt8(t[2]);
     pressed = UInt8(t[3]);
-    registration = get16(t + 4);
+    registration = packed_get16(t + 4);
     read_name_field(tip, t + 6);
     read_name_field(command_name, t + 70);
     read_name_field(update_name, t + 134);
@@ -328,7 +318,7 @@ mini_btn_object::~mini_btn_object() {
 }
 
 bool mini_btn_object::draw(char** pic, Rect* area, short pass) {
-    if (pass != kDrawOffscreen || !area || !overlaps(rect, area)) return false;
+    if (pass != kDrawOffscreen || !area || !area_meets(rect, area)) return false;
     if (!load_palette_pic(owner, picture)) return false;
     Rect from{0, 0, short(rect.bottom - rect.top), short(rect.right - rect.left)};
     Rect to = rect;
@@ -353,13 +343,13 @@ bool mini_btn_object::hit(EventRecord* event) {
 }
 
 void mini_btn_object::packdeep(char*& cursor, short mode) {
-    const bool sw = swapped_mode(mode);
+    const bool sw = packed_swapped(mode);
     char* t = cursor;
     std::memset(t, 0, 198);
-    put16(t, pack_pic(picture, picture_id, name), sw);
+    packed_put16(t, pack_pic(picture, picture_id, name), sw);
     t[2] = char(disabled);
     t[3] = char(pressed);
-    put16(t + 4, registration, sw);
+    packed_put16(t + 4, registration, sw);
     write_name_field(t + 6, tip);
     write_name_field(t + 70, command_name);
     write_name_field(t + 134, update_name);
@@ -386,15 +376,15 @@ bool mini_btn_object::set_flag_field(const std::string& f, UInt8 v) {
 
 button_2_state_object::button_2_state_object(const char*& cursor) : palette_obj(cursor) {
     const char* t = cursor;
-    for (int i = 0; i < 6; ++i) picture_ids[i] = get16(t + 2 * i);
+    for (int i = 0; i < 6; ++i) picture_ids[i] = packed_get16(t + 2 * i);
     on = UInt8(t[12]);
     off_look = UInt8(t[13]);
     on_look = UInt8(t[14]);
     disabled = UInt8(t[15]);
     pressed = UInt8(t[16]);
     carried_byte = UInt8(t[17]);
-    carried[0] = get16(t + 18);
-    carried[1] = get16(t + 20);
+    carried[0] = packed_get16(t + 18);
+    carried[1] = packed_get16(t + 20);
     read_name_field(tip, t + 22);
     read_name_field(command_name, t + 86);
     read_name_field(update_name, t + 150);
@@ -413,7 +403,7 @@ button_2_state_object::~button_2_state_object() {
 }
 
 bool button_2_state_object::draw(char**, Rect* area, short pass) {
-    if (pass != kDrawWindow || !overlaps(bounds, area)) return false;
+    if (pass != kDrawWindow || !area_meets(bounds, area)) return false;
     draw_theme(rect, kThemeSmallBevelButton, kThemeStateActive, pressed ? 1 : 0, 0);
     pic_handle shown = pictures[on ? 3 : 2];
     if (load_palette_pic(owner, shown)) AlphaBlit(shown, rect, area, false);
@@ -437,14 +427,14 @@ bool button_2_state_object::hit(EventRecord* event) {
 }
 
 void button_2_state_object::packdeep(char*& cursor, short mode) {
-    const bool sw = swapped_mode(mode);
+    const bool sw = packed_swapped(mode);
     char* t = cursor;
     std::memset(t, 0, 214);
-    for (int i = 0; i < 6; ++i) put16(t + 2 * i, pack_pic(pictures[i], picture_ids[i], name), sw);
+    for (int i = 0; i < 6; ++i) packed_put16(t + 2 * i, pack_pic(pictures[i], picture_ids[i], name), sw);
     t[12] = char(on), t[13] = char(off_look), t[14] = char(on_look);
     t[15] = char(disabled), t[16] = char(pressed), t[17] = char(carried_byte);
-    put16(t + 18, carried[0], sw);
-    put16(t + 20, carried[1], sw);
+    packed_put16(t + 18, carried[0], sw);
+    packed_put16(t + 20, carried[1], sw);
     write_name_field(t + 22, tip);
     write_name_field(t + 86, command_name);
     write_name_field(t + 150, update_name);
@@ -484,7 +474,7 @@ check_box_object::check_box_object(const char*& cursor) : palette_obj(cursor) {
     disabled = UInt8(t[1]);
     pressed = UInt8(t[2]);
     carried_byte = UInt8(t[3]);
-    for (int i = 0; i < 3; ++i) carried[i] = get16(t + 4 + 2 * i);
+    for (int i = 0; i < 3; ++i) carried[i] = packed_get16(t + 4 + 2 * i);
     read_name_field(tip, t + 10);
     read_name_field(command_name, t + 74);
     read_name_field(update_name, t + 138);
@@ -527,7 +517,7 @@ check_box_object::~check_box_object() {
 }
 
 bool check_box_object::draw(char**, Rect* area, short pass) {
-    if (pass != kDrawWindow || !overlaps(bounds, area)) return false;
+    if (pass != kDrawWindow || !area_meets(bounds, area)) return false;
     draw_box_and_label(this, disabled, pressed, checked);
     return true;
 }
@@ -542,11 +532,11 @@ bool check_box_object::hit(EventRecord* event) {
 }
 
 void check_box_object::packdeep(char*& cursor, short mode) {
-    const bool sw = swapped_mode(mode);
+    const bool sw = packed_swapped(mode);
     char* t = cursor;
     std::memset(t, 0, 202);
     t[0] = char(checked), t[1] = char(disabled), t[2] = char(pressed), t[3] = char(carried_byte);
-    for (int i = 0; i < 3; ++i) put16(t + 4 + 2 * i, carried[i], sw);
+    for (int i = 0; i < 3; ++i) packed_put16(t + 4 + 2 * i, carried[i], sw);
     write_name_field(t + 10, tip);
     write_name_field(t + 74, command_name);
     write_name_field(t + 138, update_name);
@@ -580,9 +570,9 @@ radio_btn_object::radio_btn_object(const char*& cursor, queue* groups) : palette
     selected = UInt8(t[1]);
     disabled = UInt8(t[2]);
     pressed = UInt8(t[3]);
-    value = get16(t + 4);
-    carried[0] = get16(t + 6);
-    carried[1] = get16(t + 8);
+    value = packed_get16(t + 4);
+    carried[0] = packed_get16(t + 6);
+    carried[1] = packed_get16(t + 8);
     read_name_field(tip, t + 10);
     read_name_field(update_name, t + 74);
     cursor += 138;
@@ -616,7 +606,7 @@ radio_btn_object::~radio_btn_object() {
 }
 
 bool radio_btn_object::draw(char**, Rect* area, short pass) {
-    if (pass != kDrawWindow || !overlaps(bounds, area)) return false;
+    if (pass != kDrawWindow || !area_meets(bounds, area)) return false;
     draw_box_and_label(this, disabled, pressed, selected);
     return true;
 }
@@ -639,13 +629,13 @@ bool radio_btn_object::hit(EventRecord* event) {
 }
 
 void radio_btn_object::packdeep(char*& cursor, short mode) {
-    const bool sw = swapped_mode(mode);
+    const bool sw = packed_swapped(mode);
     char* t = cursor;
     std::memset(t, 0, 138);
     t[0] = char(carried_byte), t[1] = char(selected), t[2] = char(disabled), t[3] = char(pressed);
-    put16(t + 4, value, sw);
-    put16(t + 6, carried[0], sw);
-    put16(t + 8, carried[1], sw);
+    packed_put16(t + 4, value, sw);
+    packed_put16(t + 6, carried[0], sw);
+    packed_put16(t + 8, carried[1], sw);
     write_name_field(t + 10, tip);
     write_name_field(t + 74, update_name);
     cursor += 138;

@@ -29,6 +29,8 @@ struct authored_object {
     virtual bool set_text_field(const std::string& field, const std::string& value) = 0;
     virtual bool set_picture_id(short slot, short id) = 0;
     virtual bool set_flag_field(const std::string& field, UInt8 value) = 0;
+    // A numeric field ("menu", "switch", "colour", ...); false for one the class does not have.
+    virtual bool set_number_field(const std::string&, long) { return false; }
 };
 
 // --- What the buttons and icons share ----------------------------------------------------
@@ -45,6 +47,8 @@ bool track_button_press(palette_obj* object, UInt8& pressed);
 short event_modifiers(const EventRecord* event);
 // Runs the named command for the object (a Pascal name) with the event's modifiers.
 void run_button_command(const unsigned char* command, palette_obj* object, const EventRecord* event);
+// The same with a menu pick (menu id high, item low).
+void run_button_command_pick(const unsigned char* command, palette_obj* object, long pick, short modifiers);
 // The picture blended into the current port over rect (window coordinates), clipped to area,
 // through its transparency; half strength when ghosted.
 void AlphaBlit(pic_handle picture, const Rect& rect, const Rect* area, bool ghosted);

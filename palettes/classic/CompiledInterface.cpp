@@ -6,11 +6,14 @@
 #include <memory>
 
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/PaletteWindows.h"
-#include "palettes/classic/Sliders.h"
-#include "palettes/classic/TextObjects.h"
+#include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/RadioIcons.h"
 #include "palettes/classic/Rails.h"
+#include "palettes/classic/ScoreCards.h"
+#include "palettes/classic/Sliders.h"
+#include "palettes/classic/TextObjects.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/ResourceFork.h"
@@ -108,9 +111,11 @@ palette_obj* slider_packed_line(const char*& cursor, palette* p, queue*) {
     if (header.flags & kObjSliderEditField) return new (std::nothrow) edit_text_object(cursor, p, true);
     return new (std::nothrow) slider_object(cursor, p);
 }
-palette_obj* text_layer_line(short id, palette* p, palette_state* s, rb_group*, const Rect& r,
-                             const unsigned char* name, bool, bool option) {
-    return new (std::nothrow) text_object(id, 0, 0, p, s, &r, name, option);
+
+template <typename T>
+palette_obj* titled_layer_line(short id, palette* p, palette_state* s, rb_group*, const Rect& r,
+                               const unsigned char* name, bool, bool titled) {
+    return new (std::nothrow) T(id, 0, 0, p, s, &r, name, titled);
 }
 
 const PaletteClass kClasses[] = {
@@ -128,7 +133,7 @@ const PaletteClass kClasses[] = {
     {kTypeSlider, slider_tail, slider_packed_line, button_layer_line<slider_object>},
     {kTypeNarrowSlider, fixed_tail<208>, packed_line<narrow_slider_object>, button_layer_line<narrow_slider_object>},
     {kTypeScrollBar, fixed_tail<132>, palette_packed_line<scroll_bar_object>, button_layer_line<scroll_bar_object>},
-    {kTypeText, fixed_tail<140>, packed_line<text_object>, text_layer_line},
+    {kTypeText, fixed_tail<140>, packed_line<text_object>, titled_layer_line<text_object>},
     {kTypeEditText, fixed_tail<200>, palette_packed_line<edit_text_object>, button_layer_line<edit_text_object>},
     {kTypeVerticalDivider, no_tail, packed_line<vertical_divider_object>,
      layer_line<vertical_divider_object>},
@@ -138,6 +143,23 @@ const PaletteClass kClasses[] = {
      layer_line<vertical_rail_object>},
     {kTypeHorizontalRail, no_tail, packed_line<horizontal_rail_object>,
      layer_line<horizontal_rail_object>},
+    {kTypePopup, fixed_tail<220>, packed_line<popup_object>, titled_layer_line<popup_object>},
+    {kTypePictureMenu, fixed_tail<132>, packed_line<rect_picture_menu_object>,
+     button_layer_line<rect_picture_menu_object>},
+    {kTypeMenuBar, fixed_tail<28>, packed_line<menu_bar_object>, button_layer_line<menu_bar_object>},
+    {kTypeMasked24, fixed_tail<274>, packed_line<masked_24_bit_object>,
+     button_layer_line<masked_24_bit_object>},
+    {kTypeShapedShadow, fixed_tail<2>, packed_line<shaped_shadow_object>,
+     button_layer_line<shaped_shadow_object>},
+    {kTypeRectProgram, fixed_tail<264>, packed_line<rect_program_object>,
+     button_layer_line<rect_program_object>},
+    {kTypeFlatColor, fixed_tail<138>, packed_line<rect_flat_color_object>,
+     button_layer_line<rect_flat_color_object>},
+    {kTypeRectPicture, fixed_tail<130>, packed_line<rect_picture_object>,
+     button_layer_line<rect_picture_object>},
+    {kTypeQDrawRect, fixed_tail<258>, packed_line<quickdraw_rect_object>,
+     button_layer_line<quickdraw_rect_object>},
+    {kTypeBrowser, no_tail, packed_line<browser_object>, button_layer_line<browser_object>},
 };
 
 const PaletteClass* class_of(short type) {
@@ -286,6 +308,9 @@ void install_classic_palette_services(const ClassicPaletteServices* services) {
 }
 
 void classic_palette_error(const char* text) { report(text); }
+void classic_palette_stop_alert(short n) {
+    if (g_services.stop_alert) g_services.stop_alert(n);
+}
 
 void classic_palette_menu_category(short category) {
     if (g_services.update_menu_category) g_services.update_menu_category(category, 0);

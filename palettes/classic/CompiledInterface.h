@@ -28,6 +28,8 @@ struct ClassicPaletteServices {
 void install_classic_palette_services(const ClassicPaletteServices* services);
 // An internal failure text through the services.
 void classic_palette_error(const char* text);
+// A numbered stop alert through the services (11: an interface object cannot be built).
+void classic_palette_stop_alert(short n);
 
 // What the interface state record keeps of a palette: its saved top-left corner (global), and
 // whether it was collapsed, shown, and shown before all palettes were hidden.

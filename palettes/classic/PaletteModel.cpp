@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "palettes/classic/PaletteObject.h"
+#include "palettes/classic/ScoreCards.h"
 
 namespace {
 
@@ -213,8 +214,7 @@ void TPaletteObjectIterator::Init(palette* p, palette_state* s, score_card_objec
     owner = p;
     state = s;
     score_card = card;
-    // The sections of score-card palettes are not built: a section walks no objects.
-    list = s ? &s->objects : card ? nullptr : p ? &p->objects : nullptr;
+    list = card ? &card->objects : s ? &s->objects : p ? &p->objects : nullptr;
     current = list ? list->Begin() : nullptr;
 }
 

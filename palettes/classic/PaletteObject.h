@@ -63,6 +63,13 @@ struct palette_obj;
 // (without it the area is invalidated instead).
 inline void (*g_draw_palette_area)(palette* p, const Rect& area) = nullptr;
 
+// Ends text entry in the palette object holding the keyboard focus before another object takes
+// a click; installed with the palette windows' event handling (unset: nothing has the focus).
+inline void (*g_deactivate_obj_with_focus)() = nullptr;
+inline void deactivate_obj_with_focus() {
+    if (g_deactivate_obj_with_focus) g_deactivate_obj_with_focus();
+}
+
 struct palette_obj : TQueue {
     palette_obj() = default;
     palette_obj(short objectId, short objectType, UInt32 objectFlags, palette* p, palette_state* s,

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/PaletteMenus.h"
+#include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/Rails.h"
 #include "palettes/classic/RadioIcons.h"
 #include "palettes/classic/Sliders.h"
@@ -29,12 +31,22 @@ const std::map<std::string, short> kClassNames = {
     {"scroll_bar", kTypeScrollBar},
     {"text", kTypeText},
     {"edit_text", kTypeEditText},
+    {"popup", kTypePopup},
+    {"picture_menu", kTypePictureMenu},
+    {"menu_bar", kTypeMenuBar},
+    {"masked_picture", kTypeMasked24},
+    {"shaped_shadow", kTypeShapedShadow},
+    {"program_rect", kTypeRectProgram},
+    {"flat_colour", kTypeFlatColor},
+    {"picture_button", kTypeRectPicture},
+    {"quickdraw_rect", kTypeQDrawRect},
 };
 
 // The classes whose objects take clicks.
 const std::set<short> kClickable = {kTypeRadioIcon, kTypeRadioIconX, kTypeTwoStateButton, kTypePushButton,
                                     kTypeMiniButton, kTypeCheckBox, kTypeRadioButton, kTypeSlider,
-                                    kTypeNarrowSlider, kTypeScrollBar, kTypeEditText};
+                                    kTypeNarrowSlider, kTypeScrollBar, kTypeEditText, kTypePopup,
+                                    kTypePictureMenu, kTypeMenuBar};
 
 using Items = std::vector<ResourceTextItem>;
 
@@ -191,12 +203,21 @@ PendingObject read_object(Statements& in) {
             std::vector<long> v;
             for (int i = 0; i < 2; ++i) v.push_back(long(f.number(-32768, 32767)));
             o.numbers.emplace_back(w, v);
-        } else if (w == "tip" || w == "command" || w == "update" || w == "carried" || w == "format") {
+        } else if (w == "menu" || w == "source" || w == "switch" || w == "split" || w == "offset" ||
+                   w == "spacing" || w == "menu1" || w == "menu2" || w == "menu3" ||
+                   w == "menu4" || w == "menu5") {
+            o.numbers.emplace_back(w, std::vector<long>{long(f.number(-32768, 32767))});
+        } else if (w == "colour" || w == "second_colour" || w == "text_colour") {
+            o.numbers.emplace_back(w, std::vector<long>{long(f.number(0, 0xFFFFFF))});
+        } else if (w == "tip" || w == "command" || w == "update" || w == "carried" || w == "compute" ||
+                   w == "procedure" || w == "indicator" || w == "draw" || w == "format") {
             o.texts.emplace_back(w, f.string(63));
         } else if (w == "picture") {
             o.pictures.emplace_back(short(0), short(f.number(-1, 32767)));
         } else if (w == "pictures") {
             for (short slot = 0; slot < 6; ++slot) o.pictures.emplace_back(slot, short(f.number(-1, 32767)));
+        } else if (w == "indicator_picture" || w == "overlay_picture") {
+            o.pictures.emplace_back(short(w == "indicator_picture" ? 1 : 2), short(f.number(-1, 32767)));
         } else if (w == "second_picture") {
             o.pictures.emplace_back(short(1), short(f.number(-1, 32767)));
         } else if (w == "set") {
@@ -264,9 +285,6 @@ void read_contents(Statements& in, palette* p, palette_state* s, Rect& size, sho
         if (o->has_bounds) made->bounds = o->drawn;
         auto* authored = dynamic_cast<authored_object*>(made);
         auto* numbered = dynamic_cast<authored_numbers*>(made);
-        for (const auto& [field, v] : o->numbers)
-            if (!numbered || !numbered->set_number_field(field, v.data(), int(v.size())))
-                throw ResourceTextError(o->line, "this class cannot take \"" + field + "\" so");
         if (!authored && (!o->texts.empty() || !o->pictures.empty() || !o->sets.empty()))
             throw ResourceTextError(o->line, "this class takes no text fields, pictures or settings");
         for (const auto& [field, text] : o->texts)
@@ -278,6 +296,10 @@ void read_contents(Statements& in, palette* p, palette_state* s, Rect& size, sho
         for (const auto& [field, v] : o->sets)
             if (!authored->set_flag_field(field, v))
                 throw ResourceTextError(o->line, "this class cannot set \"" + field + "\"");
+        for (const auto& [field, v] : o->numbers)
+            if (numbered ? !numbered->set_number_field(field, v.data(), int(v.size()))
+                         : !authored || v.size() != 1 || !authored->set_number_field(field, v[0]))
+                throw ResourceTextError(o->line, "this class cannot take \"" + field + "\" so");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "commands/menus/MenuState.h"
 #include "commands/update/MenuCategories.h"
 #include "palettes/classic/ControlDispatchers.h"
+#include "palettes/classic/PackedFields.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
@@ -20,14 +21,6 @@ Point last_rb_mouse_up_loc{0, 0};
 
 namespace {
 
-short get16(const char* at) { return short((UInt8(at[0]) << 8) | UInt8(at[1])); }
-void put16(char* at, short v, bool swapped) {
-    const UInt16 u = UInt16(v);
-    if (swapped)
-        at[0] = char(u >> 8), at[1] = char(u & 0xFF);
-    else
-        std::memcpy(at, &u, 2);
-}
 
 constexpr UInt8 kIconDisabled = 1, kIconHidden = 0x80;
 
@@ -57,12 +50,12 @@ icon_dblclick_proc icon_double_click_proc(const rb_group* group) { return g_reso
 rect_rb_icon_object::rect_rb_icon_object(const char*& cursor, palette* p, queue* groups)
     : palette_obj(cursor) {
     const char* t = cursor;
-    picture_id = get16(t);
+    picture_id = packed_get16(t);
     selected = UInt8(t[3]);
     state_byte = UInt8(t[4]);
     pressed = UInt8(t[5]);
-    value = get16(t + 6);
-    carried = get16(t + 8);
+    value = packed_get16(t + 6);
+    carried = packed_get16(t + 8);
     read_name_field(carried_name, t + 12);
     read_name_field(update_name, t + 76);
     cursor += 140;
@@ -220,11 +213,11 @@ void rect_rb_icon_object::packdeep(char*& cursor, short mode) {
     const bool sw = mode == 1 || mode == 2;
     char* t = cursor;
     std::memset(t, 0, 140);
-    put16(t, pack_pic(picture, picture_id, name), sw);
+    packed_put16(t, pack_pic(picture, picture_id, name), sw);
     t[3] = char(selected), t[4] = char(state_byte), t[5] = char(pressed);
-    put16(t + 6, value, sw);
-    put16(t + 8, carried, sw);
-    put16(t + 10, -1, sw);
+    packed_put16(t + 6, value, sw);
+    packed_put16(t + 8, carried, sw);
+    packed_put16(t + 10, -1, sw);
     write_name_field(t + 12, carried_name);
     write_name_field(t + 76, update_name);
     cursor += 140;
@@ -279,7 +272,7 @@ bool rect_rb_icon_object::set_flag_field(const std::string& f, UInt8 v) {
 
 rect_rb_icon_X_object::rect_rb_icon_X_object(const char*& cursor, palette* p, queue* groups)
     : rect_rb_icon_object(cursor, p, groups) {
-    second_picture_id = get16(cursor);
+    second_picture_id = packed_get16(cursor);
     cursor += 2;
     second_picture = take_pic_resource(second_picture_id);
 }
@@ -298,7 +291,7 @@ rect_rb_icon_X_object::~rect_rb_icon_X_object() { dispose_res_handle(second_pict
 
 void rect_rb_icon_X_object::packdeep(char*& cursor, short mode) {
     rect_rb_icon_object::packdeep(cursor, mode);
-    put16(cursor, pack_pic(second_picture, second_picture_id, name), mode == 1 || mode == 2);
+    packed_put16(cursor, pack_pic(second_picture, second_picture_id, name), mode == 1 || mode == 2);
     cursor += 2;
 }
 

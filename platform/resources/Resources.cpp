@@ -129,6 +129,7 @@ OSErr Load(const Where& w) {
     if (!h) {
         h = NewHandle(Size(bytes.size()));
         if (!h) return memFullErr;
+        HSetRBit(h);
         w.ref->object = h;
     } else {
         ReallocateHandle(h, Size(bytes.size()));
@@ -149,7 +150,11 @@ Handle Deliver(const Where& w) {
         return nullptr;
     }
     if (!S().load) {
-        if (!w.ref->object) w.ref->object = NewEmptyHandle();
+        if (!w.ref->object) {
+            w.ref->object = NewEmptyHandle();
+            // Marked as a resource, so that its holders release it rather than free it.
+            if (Handle h = AsHandle(w.ref->object)) HSetRBit(h);
+        }
         Set(w.ref->object ? noErr : memFullErr);
         return AsHandle(w.ref->object);
     }
@@ -573,6 +578,7 @@ void DetachResource(Handle theResource) {
     OnResource(theResource, resNotFound, [&](const Where& w) {
         if (Unwritten(*w.ref)) return resAttrErr;
         w.ref->object = nullptr;
+        HClrRBit(theResource);
         return noErr;
     });
 }
@@ -657,6 +663,7 @@ void AddResource(Handle theData, ResType theType, ResID theID, ConstStr255Param 
     ref.id = theID;
     ref.attributes = resChanged;
     ref.object = theData;
+    HSetRBit(theData);
     if (name) {
         std::memcpy(ref.name, name, size_t(name[0]) + 1);
         ref.hasName = true;

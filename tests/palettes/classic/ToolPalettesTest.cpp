@@ -24,21 +24,14 @@
 
 using Vexlo::Lumivar::Tools::CToolSelector;
 
-namespace {
+#include "PaletteObjectFixture.h"
 
-// Stored pictures are big-endian, turned on loading as the program's flippers do: the four
-// shorts of the rectangle, then the 32-bit pixels.
-OSStatus flip_picture(OSType, OSType, SInt16, void* data, UInt32 size, Boolean, void*) {
-    auto* bytes = static_cast<UInt8*>(data);
-    for (UInt32 i = 0; i + 1 < 8 && i + 1 < size; i += 2) std::swap(bytes[i], bytes[i + 1]);
-    for (UInt32 i = 8; i + 3 < size; i += 4) std::reverse(bytes + i, bytes + i + 4);
-    return noErr;
-}
+namespace {
 
 class ToolPalettes : public ::testing::Test {
 protected:
     void SetUp() override {
-        CoreEndianInstallFlipper(kCoreEndianResourceManagerDomain, FOUR_CHAR_CODE("L3PC"), flip_picture, nullptr);
+        CoreEndianInstallFlipper(kCoreEndianResourceManagerDomain, FOUR_CHAR_CODE("L3PC"), flip_stored_picture, nullptr);
         ToolSelectionServices s;
         fill_palette_tool_selection_services(s);
         install_tool_selection_services(&s);

@@ -215,6 +215,26 @@ TEST_F(Resources, WithLoadingOffHandlesAreEmptyUntilLoaded) {
     EXPECT_EQ(Text(h), "data");
 }
 
+// Holders tell a resource's handle from their own by its resource bit, and release it rather
+// than free it: every handle the file hands out carries the bit, and a detached one no longer.
+TEST_F(Resources, ResourceHandlesAreMarkedUntilDetached) {
+    Open(Make("marked.rsrc", {{128, "data"}, {129, "more"}}));
+    SetResLoad(false);
+    Handle lazy = Get1Resource(kTest, 128);
+    SetResLoad(true);
+    Handle loaded = Get1Resource(kTest, 129);
+    ASSERT_NE(lazy, nullptr);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(HGetState(lazy) & 0x20);
+    EXPECT_TRUE(HGetState(loaded) & 0x20);
+    Handle added = NewHandle(4);
+    AddResource(added, kTest, 130, reinterpret_cast<const unsigned char*>("\0"));
+    EXPECT_TRUE(HGetState(added) & 0x20);
+    DetachResource(loaded);
+    EXPECT_FALSE(HGetState(loaded) & 0x20);
+    DisposeHandle(loaded);
+}
+
 TEST_F(Resources, BrokenFilesAreRefused) {
     std::string good = ReadFile(Make("good.rsrc", {{128, "data"}}));
     struct Case {

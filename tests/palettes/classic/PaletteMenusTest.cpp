@@ -1,0 +1,236 @@
+// Pop-ups, picture menus and menu bars of a palette over the program's menus, read back from
+// their stored form and driven by clicks answered as the user picks.
+#include "palettes/classic/PaletteMenus.h"
+
+#include "PaletteObjectFixture.h"
+#include "commands/legacy/FunctionDispatcher.h"
+#include "commands/menus/MenuState.h"
+#include "commands/update/MenuCategories.h"
+#include "palettes/classic/PaletteDrawing.h"
+#include "platform/testing/Answerer.h"
+#include "platform/ui/Menus.h"
+
+namespace {
+
+using Menus = PaletteObjects;
+
+// The zoom pop-up as the property bar's source authors it: menu 7, titled, filled by the
+// zoom's stuffing procedure.
+popup_object* ZoomPopup(palette* p, palette_state* s, const Rect& r) {
+    auto* o = new popup_object(3, 0, kObjAnchorTop | kObjAnchorLeft, p, s, &r, reinterpret_cast<const unsigned char*>("\x04Zoom"), true);
+    o->set_number_field("menu", 7);
+    o->set_text_field("command", "Set Zoom Factor");
+    o->set_text_field("update", "Zoom Factor");
+    o->set_text_field("tip", "Zoom");
+    return o;
+}
+
+TEST(PaletteMenuMap, StoredMenuIdsMapToTheIdsInUse) {
+    const short floaters = MenuIDPFloaters;
+    MenuIDPFloaters = 222;
+    struct Case {
+        short stored, used;
+    } cases[] = {{149, 222}, {132, 179}, {26, 16}, {206, 206}, {7, 7}, {5, 5}, {-1, -1}};
+    for (const Case& c : cases) EXPECT_EQ(GetMenuIDFromMap(c.stored), c.used) << c.stored;
+    MenuIDPFloaters = floaters;
+}
+
+TEST_F(Menus, AStoredPopUpTakesItsMenuItsStuffingAndItsCategory) {
+    install_operation("stuff_zoom_menu", +[](popup_record* r) { *r->value_ptr = 5; });
+    popup_object* o = Stored(ZoomPopup(&owner, &page, Rect{10, 10, 30, 150}));
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(o->record.menu, nullptr);
+    EXPECT_EQ(o->record.menu_id, 7);
+    EXPECT_EQ(text_of(o->command_name), "Set Zoom Factor");
+    EXPECT_EQ(text_of(o->tip), "Zoom");
+    EXPECT_TRUE(o->flags & kObjRegistered);
+    // The stuffing chose the fifth item; values are 0-based outside.
+    EXPECT_EQ(o->GetShort(), 4);
+    unsigned char text[256];
+    o->GetString(text);
+    EXPECT_EQ(text_of(text), "200%");
+    // The label sits left of the box; the box keeps its place.
+    EXPECT_LT(o->record.title_rect.left, o->record.title_rect.right);
+    EXPECT_EQ(o->record.item_rect.left, o->record.title_rect.right + 2);
+    EXPECT_LE(o->rect.left, o->record.title_rect.left);
+    // The update table reaches it by its category.
+    update_short_dispatcher(348, 1, false);
+    EXPECT_EQ(o->GetShort(), 1);
+    // No menu by that id: no menu, no text, no change by a click.
+    auto* none = ZoomPopup(&owner, &page, Rect{40, 10, 60, 150});
+    none->set_number_field("menu", 4321);
+    popup_object* bare = Stored(none);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->record.menu, nullptr);
+    bare->GetString(text);
+    EXPECT_EQ(text_of(text), "");
+}
+
+TEST_F(Menus, AClickPicksAnItemThatRunsTheCommandAndShowsIt) {
+    popup_object* o = Stored(ZoomPopup(&owner, &page, Rect{10, 10, 30, 150}));
+    ASSERT_NE(o, nullptr);
+    {
+        DialogAnswerer answers;
+        answers.PickPopUpItem({"400%"});
+        EventRecord e = Press(Point{20, 100}, {}, shiftKey);
+        EXPECT_TRUE(o->hit(&e));
+        EXPECT_TRUE(answers.failures().empty());
+    }
+    ASSERT_EQ(g_ran.size(), 1u);
+    EXPECT_EQ(g_ran[0].name, "Set Zoom Factor");
+    EXPECT_EQ(g_ran[0].object, o);
+    EXPECT_EQ(g_ran[0].modifiers, shiftKey);
+    EXPECT_EQ(o->GetShort(), 5);
+    CharParameter mark = 0;
+    GetItemMark(o->record.menu, 6, &mark);
+    EXPECT_NE(mark, 0);
+    // The same item again runs nothing.
+    {
+        DialogAnswerer answers;
+        answers.PickPopUpItem({"400%"});
+        EventRecord e = Press(Point{20, 100});
+        EXPECT_TRUE(o->hit(&e));
+    }
+    EXPECT_EQ(g_ran.size(), 1u);
+    // Disabled, or while a command is picked for a key or a tear-off: the click is not taken.
+    EventRecord e = Press(Point{20, 100});
+    customizing_keys = true;
+    EXPECT_FALSE(o->hit(&e));
+    customizing_keys = false;
+    tearing_off_menu = true;
+    EXPECT_FALSE(o->hit(&e));
+    tearing_off_menu = false;
+    o->Enable(false, false);
+    EXPECT_FALSE(o->hit(&e));
+    TestResetEvents();
+    EXPECT_EQ(g_ran.size(), 1u);
+    // Drawn in the window's pass only.
+    Rect all{0, 0, 200, 300};
+    EXPECT_FALSE(o->draw(nullptr, &all, kDrawOffscreen));
+    EXPECT_TRUE(o->draw(nullptr, &all, kDrawWindow));
+}
+
+TEST_F(Menus, SettingTheValueItHoldsAsksNoRedraw) {
+    static int drawn = 0;
+    drawn = 0;
+    g_draw_palette_area = +[](palette*, const Rect&) { ++drawn; };
+    popup_object* o = Stored(ZoomPopup(&owner, &page, Rect{10, 10, 30, 150}));
+    ASSERT_NE(o, nullptr);
+    o->SetShort(3, true);
+    EXPECT_EQ(drawn, 1);
+    o->SetShort(3, true);
+    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(o->GetShort(), 3);
+    CharParameter mark = 0;
+    GetItemMark(o->record.menu, 4, &mark);
+    EXPECT_NE(mark, 0);
+    g_draw_palette_area = nullptr;
+}
+
+TEST_F(Menus, ShorteningATitleKeepsAPascalStringAndAtLeastOneCharacter) {
+    ASSERT_NE(UI_font, nullptr);
+    unsigned char text[256];
+    auto set = [&](const std::string& s) {
+        text[0] = UInt8(s.size());
+        std::memcpy(text + 1, s.data(), s.size());
+    };
+    set("Brush");
+    EXPECT_FALSE(interface_limit_length(text, 200));
+    EXPECT_EQ(text_of(text), "Brush");
+    EXPECT_TRUE(interface_limit_length(text, 2));
+    EXPECT_EQ(text_of(text), "B...");
+    set("Brush Controls");
+    const short full = interface_string_width(text);
+    EXPECT_TRUE(interface_limit_length(text, short(full - 4)));
+    EXPECT_LE(interface_string_width(text), full - 4);
+    EXPECT_EQ(text_of(text).substr(text[0] - 3), "...");
+    // A full string and a width it overflows: the ellipsis takes the place of characters.
+    set(std::string(255, 'W'));
+    EXPECT_TRUE(interface_limit_length(text, short(interface_string_width(text) - 1)));
+    EXPECT_EQ(text[0], 255);
+    EXPECT_EQ(text_of(text).substr(252), "...");
+}
+
+TEST_F(Menus, APictureMenuSendsItsPickByNameOrAsAMenuPick) {
+    const Rect r{50, 10, 74, 34};
+    auto* layer = new rect_picture_menu_object(4, 0, kObjAnchorTop | kObjAnchorLeft, &owner, &page, &r, P("Sizes"));
+    layer->set_number_field("menu", 3100);
+    layer->set_text_field("command", "Set Zoom Factor");
+    layer->set_picture_id(0, 1001);
+    rect_picture_menu_object* o = Stored(layer);
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(o->picture, nullptr);
+    ASSERT_NE(o->record.menu, nullptr);
+    EXPECT_EQ(o->GetShort(), -1);
+    {
+        DialogAnswerer answers;
+        answers.PickPopUpItem({"Large"});
+        EventRecord e = Press(Point{60, 20});
+        EXPECT_TRUE(o->hit(&e));
+    }
+    ASSERT_EQ(g_ran.size(), 1u);
+    EXPECT_EQ(g_ran[0].name, "Set Zoom Factor");
+    EXPECT_EQ(g_ran[0].pick, (3100L << 16) | 3);
+    EXPECT_FALSE(o->flags & kObjHighlighted);
+    // A name the commands do not know goes to the menu picks, even while a tear-off is picked.
+    set_name_field(o->command_name, "No Such Command");
+    tearing_off_menu = true;
+    {
+        DialogAnswerer answers;
+        answers.PickPopUpItem({"Small"});
+        EventRecord e = Press(Point{60, 20});
+        EXPECT_TRUE(o->hit(&e));
+    }
+    tearing_off_menu = false;
+    EXPECT_EQ(g_ran.size(), 1u);
+    ASSERT_EQ(g_picks.size(), 1u);
+    EXPECT_EQ(g_picks[0], (3100L << 16) | 1);
+    // Its picture loads when drawn, in the window's pass.
+    Rect all{0, 0, 200, 300};
+    SetPortWindowPort(owner.window);
+    EXPECT_TRUE(o->draw(nullptr, &all, kDrawWindow));
+}
+
+TEST_F(Menus, AMenuBarOpensTheMenuUnderThePointerAndPassesThePick) {
+    for (short id : {7, 201, 3100}) InsertMenu(GetMenu(id), 0);
+    const Rect r{0, 0, 16, 300};
+    auto* layer = new menu_bar_object(5, 0, 0, &owner, &page, &r, P("bar"));
+    for (auto [f, v] : std::initializer_list<std::pair<const char*, long>>{
+             {"offset", 8}, {"spacing", 60}, {"count", 3}, {"menu1", 7}, {"menu2", 201}, {"menu3", 3100},
+             {"colour", 0xEEEEEE}, {"text_colour", 0x202020}})
+        EXPECT_TRUE(layer->set_number_field(f, v)) << f;
+    menu_bar_object* o = Stored(layer);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->menu_ids[2], 3100);
+    EXPECT_EQ(o->text_colour, 0x202020u);
+    {
+        DialogAnswerer answers;
+        answers.PickPopUpItem({"Medium"});
+        EventRecord e = Press(Point{8, 140});
+        EXPECT_TRUE(o->hit(&e));
+        EXPECT_TRUE(answers.failures().empty());
+    }
+    ASSERT_EQ(g_picks.size(), 1u);
+    EXPECT_EQ(g_picks[0], (3100L << 16) | 2);
+    // Far right still opens the last live menu; while a key is being assigned the pick is kept.
+    customizing_keys = true;
+    {
+        DialogAnswerer answers;
+        answers.PickPopUpItem({"25%"});
+        EventRecord e = Press(Point{8, 20});
+        EXPECT_TRUE(o->hit(&e));
+    }
+    customizing_keys = false;
+    EXPECT_EQ(g_picks.size(), 1u);
+    EXPECT_EQ(tear_off_menu_result, (7L << 16) | 2);
+    // Its strip and titles go into the offscreen picture.
+    pic_handle pic = make_new_pic(16, 300);
+    Rect area{0, 0, 16, 300};
+    EXPECT_TRUE(o->draw(pic, &area, kDrawOffscreen));
+    EXPECT_EQ(pic_pixels(pic)[2] & 0xFFFFFF, 0xEEEEEEu);
+    EXPECT_EQ(pic_pixels(pic)[15 * 300 + 2] & 0xFFFFFF, 0x202020u);
+    dispose_pic(pic);
+    for (short id : {7, 201, 3100}) DeleteMenu(id);
+}
+
+}  // namespace
