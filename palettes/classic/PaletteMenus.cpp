@@ -47,11 +47,6 @@ void follow_window(palette_obj* o, popup_record& r) {
     if (o->owner && o->owner->window) r.window = o->owner->window;
 }
 
-MenuRef menu_of(short id) {
-    if (id < 1) return nullptr;
-    MenuRef m = GetMenuHandle(MenuID(id));
-    return m ? m : GetMenu(id);
-}
 
 // popup_install takes the palette's window in place of a dialog and fills the rest of the
 // record; it overwrites the rectangles, which the object keeps.
@@ -59,7 +54,7 @@ void install_record(palette_obj* o, popup_record& r, short menuId, short* value)
     const Rect item = r.item_rect, title = r.title_rect;
     WindowRef w = o->owner ? o->owner->window : nullptr;
     popup_install(&r, application_resource_file(), reinterpret_cast<DialogRef>(w), 0, -1, -1, menuId,
-                  menu_of(menuId), value, nullptr, false, false);
+                  palette_menu(menuId), value, nullptr, false, false);
     r.item_rect = item, r.title_rect = title;
 }
 
@@ -107,6 +102,17 @@ void send_pick(const unsigned char* command, palette_obj* o, long pick, short mo
 }
 
 }  // namespace
+
+MenuRef palette_menu(short id) {
+    if (id < 1) return nullptr;
+    if (MenuRef m = GetMenuHandle(MenuID(id))) return m;
+    // Loaded once into the menu list, which keeps it.
+    MenuRef loaded = GetMenu(id);
+    if (!loaded) return nullptr;
+    InsertMenu(loaded, hierMenu);
+    DisposeMenu(loaded);
+    return GetMenuHandle(MenuID(id));
+}
 
 short GetMenuIDFromMap(short id) {
     if (id == kFloatersStoredId) return MenuIDPFloaters;

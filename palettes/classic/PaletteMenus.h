@@ -15,6 +15,9 @@ enum : short {
 
 // The id a stored menu id stands for now; the floaters menu for 149.
 short GetMenuIDFromMap(short id);
+// The program's menu of the id: in the menu list, or loaded from its resource into the list,
+// which keeps it; null for none.
+MenuRef palette_menu(short id);
 // Shortens the Pascal string in place to fit width pixels of interface text, an ellipsis taking
 // the place of the characters dropped (at least one character kept, never past 255 bytes);
 // false when it already fitted.

@@ -9,6 +9,7 @@
 #include "commands/picks/MenuPicks.h"
 #include "commands/update/MenuCategories.h"
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PaletteMenus.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
@@ -209,8 +210,7 @@ bool score_card_object::hit(EventRecord* event) {
         return true;
     }
     if (menu_id != -1 && PtInRect(where, &menuPart)) {
-        if (!menu) menu = GetMenuHandle(MenuID(menu_id));
-        if (!menu) menu = GetMenu(menu_id);
+        if (!menu) menu = palette_menu(menu_id);
         if (menu) {
             SetMenuFont(menu, 1, 10);
             Point at{rect.bottom, short(rect.right - 13)};

@@ -192,7 +192,7 @@ TEST_F(Menus, APictureMenuSendsItsPickByNameOrAsAMenuPick) {
 }
 
 TEST_F(Menus, AMenuBarOpensTheMenuUnderThePointerAndPassesThePick) {
-    for (short id : {7, 201, 3100}) InsertMenu(GetMenu(id), 0);
+    for (short id : {7, 201, 3100}) palette_menu(id);
     const Rect r{0, 0, 16, 300};
     auto* layer = new menu_bar_object(5, 0, 0, &owner, &page, &r, P("bar"));
     for (auto [f, v] : std::initializer_list<std::pair<const char*, long>>{
@@ -230,7 +230,6 @@ TEST_F(Menus, AMenuBarOpensTheMenuUnderThePointerAndPassesThePick) {
     EXPECT_EQ(pic_pixels(pic)[2] & 0xFFFFFF, 0xEEEEEEu);
     EXPECT_EQ(pic_pixels(pic)[15 * 300 + 2] & 0xFFFFFF, 0x202020u);
     dispose_pic(pic);
-    for (short id : {7, 201, 3100}) DeleteMenu(id);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/resources/EndianFlippers.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/ProgramResources.h"
+#include "platform/ui/Menus.h"
 
 // Stored pictures are big-endian, turned on loading as the program's flippers do: the four
 // shorts of the rectangle, then the 32-bit pixels.
@@ -72,6 +73,9 @@ protected:
     }
     void TearDown() override {
         made.clear();
+        // The menus the objects loaded stay in the menu list, as the program's do.
+        for (short id : {7, 201, 3100})
+            while (GetMenuHandle(MenuID(id))) DeleteMenu(MenuID(id));
         set_button_command_runner(nullptr);
         set_menu_pick_runner(nullptr);
         legacy_operations::clear();

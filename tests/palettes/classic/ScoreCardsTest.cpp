@@ -1,0 +1,181 @@
+// Collapsible sections of a palette: opened, closed, hidden and shown, their headers' parts
+// clicked, and their own objects drawn and clicked only while open; the browser object's panel.
+#include "palettes/classic/ScoreCards.h"
+
+#include "PaletteObjectFixture.h"
+#include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PictureObjects.h"
+
+namespace {
+
+// An object of a section that counts its draws and clicks.
+struct Counted : palette_obj {
+    Counted(palette* p, const Rect& r) : palette_obj(1, 99, kObjTakesClicks, p, nullptr, &r, nullptr) {}
+    bool draw(char**, Rect*, short pass) override { return pass == kDrawWindow && ++drawn; }
+    bool hit(EventRecord*) override { return ++hits, true; }
+    void ShowHide(bool show) override { shown = show; }
+    int drawn = 0, hits = 0;
+    bool shown = false;
+};
+
+class Sections : public PaletteObjects {
+protected:
+    void SetUp() override {
+        PaletteObjects::SetUp();
+        owner.current_state_number = 0;
+        owner.current_state = nullptr;
+        for (int i = 0; i < 3; ++i) {
+            const Rect header{short(i * 17), 0, short(i * 17 + 17), 200};
+            auto* s = new score_card_object(short(i + 1), 0, kObjTakesClicks, &owner, &header, P(("Section " + std::to_string(i + 1)).c_str()), -1, P("Brush Controls"));
+            s->content_height = 40;
+            owner.objects.PushBack(s);
+            cards.push_back(s);
+        }
+        const Rect inside{25, 20, 45, 60};  // window coordinates of the open first section
+        item = new Counted(&owner, inside);
+        cards[0]->adopt(item);
+    }
+    void TearDown() override {
+        for (score_card_object* s : cards) {
+            TQueue::Remove(s);
+            for (TQueue* e = s->objects.next; e != &s->objects;) {
+                TQueue* next = e->next;
+                delete static_cast<palette_obj*>(e);
+                e = next;
+            }
+            delete s;
+        }
+        PaletteObjects::TearDown();
+    }
+    std::vector<score_card_object*> cards;
+    Counted* item = nullptr;
+};
+
+TEST_F(Sections, OpeningAndClosingMoveTheFollowingSectionsAndKeepTheObjectsInPlace) {
+    score_card_object* s = cards[0];
+    EXPECT_TRUE(s->closed);
+    EXPECT_EQ(item->state_number, 1);
+    EXPECT_EQ(item->rect.top, 8);  // relative to the header's bottom while closed
+    s->open(false);
+    EXPECT_FALSE(s->closed);
+    EXPECT_EQ(item->rect.top, 25);
+    EXPECT_EQ(item->state_number, 0);
+    EXPECT_TRUE(item->shown);
+    EXPECT_EQ(s->bounds.bottom, 57);
+    EXPECT_EQ(s->ro_rect.top, 17);
+    EXPECT_EQ(s->ro_rect.bottom, 57);
+    EXPECT_EQ(cards[1]->rect.top, 57);
+    EXPECT_EQ(cards[2]->rect.top, 74);
+    // Again: nothing changes.
+    s->open(false);
+    EXPECT_EQ(cards[1]->rect.top, 57);
+    s->close(false);
+    s->close(false);
+    EXPECT_EQ(item->rect.top, 8);
+    EXPECT_FALSE(item->shown);
+    EXPECT_EQ(cards[1]->rect.top, 17);
+    EXPECT_EQ(s->ro_rect.bottom, 0);
+    s->open(false);
+    EXPECT_EQ(item->rect.top, 25);
+    EXPECT_EQ(s->GetShort(), 0);
+}
+
+TEST_F(Sections, OwnObjectsDrawAndTakeClicksOnlyWhileOpenAndShown) {
+    score_card_object* s = cards[0];
+    Rect all{0, 0, 200, 300};
+    SetPortWindowPort(owner.window);
+    EXPECT_TRUE(s->draw(nullptr, &all, kDrawWindow));
+    EXPECT_EQ(item->drawn, 0);
+    EventRecord e{};
+    e.where = Point{30, 30};
+    EXPECT_FALSE(s->hit(&e));
+    EXPECT_EQ(s->FindObject(e.where), nullptr);
+    s->open(false);
+    SetPortWindowPort(owner.window);
+    EXPECT_TRUE(s->draw(nullptr, &all, kDrawWindow));
+    EXPECT_EQ(item->drawn, 1);
+    EXPECT_TRUE(s->hit(&e));
+    EXPECT_EQ(item->hits, 1);
+    EXPECT_EQ(s->FindObject(e.where), item);
+    // Hidden: nothing draws and nothing is taken, the header neither; it stays open.
+    s->Hide(false);
+    EXPECT_FALSE(s->Visible());
+    EXPECT_FALSE(s->draw(nullptr, &all, kDrawWindow));
+    EXPECT_FALSE(s->hit(&e));
+    e.where = Point{5, 100};
+    EXPECT_FALSE(s->hit(&e));
+    EXPECT_EQ(item->hits, 1);
+    EXPECT_FALSE(item->shown);
+    s->Show(false);
+    EXPECT_FALSE(s->closed);
+    EXPECT_TRUE(item->shown);
+    EXPECT_EQ(item->state_number, 0);
+}
+
+TEST_F(Sections, TheHeaderDrawsItsPartsAndTheirClicksOpenCloseFocusAndHide) {
+    score_card_object* s = cards[1];
+    Rect all{0, 0, 200, 300};
+    SetPortWindowPort(owner.window);
+    s->draw(nullptr, &all, kDrawWindow);
+    EXPECT_GT(s->title_end, s->rect.left + 15);
+    // The close box's square grows with the header.
+    const Rect box = s->close_box_rect();
+    const Rect square{short(s->rect.top + 1), 167, short(s->rect.bottom - 1), 182};
+    EXPECT_TRUE(EqualRect(&box, &square));
+    // The title of a closed section opens it alone; of an open one closes it.
+    cards[0]->open(false);
+    EventRecord e{};
+    e.where = Point{short(s->rect.top + 8), 25};
+    EXPECT_TRUE(s->hit(&e));
+    EXPECT_FALSE(s->closed);
+    EXPECT_TRUE(cards[0]->closed);
+    e.where = Point{short(s->rect.top + 8), 25};
+    EXPECT_TRUE(s->hit(&e));
+    EXPECT_TRUE(s->closed);
+    // Shift on the triangle opens every section.
+    e = Press(Point{short(s->rect.top + 8), 6}, {}, shiftKey);
+    EXPECT_TRUE(s->hit(&e));
+    for (score_card_object* c : cards) EXPECT_FALSE(c->closed);
+    // The close box hides it.
+    e.where = Point{short(s->rect.top + 8), 175};
+    EXPECT_TRUE(s->hit(&e));
+    EXPECT_FALSE(s->Visible());
+    // The cursors: the empty part drags, the rest of the header is the header's.
+    EventRecord over{};
+    over.where = Point{short(cards[2]->rect.top + 8), 150};
+    cards[2]->title_end = 80;
+    EXPECT_EQ(cards[2]->GetCursor(&over), 205);
+    over.where.h = 10;
+    EXPECT_EQ(cards[2]->GetCursor(&over), 140);
+    over.where.v = 250;
+    EXPECT_EQ(cards[2]->GetCursor(&over), -1);
+}
+
+TEST_F(Sections, ABrowserShowsAPlainPanelOnlyInsideASectionOfAShownPalette) {
+    const Rect r{30, 10, 80, 190};
+    auto* loose = Kept(new browser_object(4, 0, 0, &owner, nullptr, &r, P("web")));
+    Rect all{0, 0, 200, 300};
+    EXPECT_EQ(loose->GetWindowHandle(), nullptr);
+    EXPECT_TRUE(loose->draw(nullptr, &all, kDrawWindow));
+    EXPECT_EQ(loose->GetWebControl(), nullptr);
+    auto* b = new browser_object(5, 0, 0, &owner, nullptr, &r, P("web"));
+    cards[0]->adopt(b);
+    cards[0]->open(false);
+    b->Navigate(std::string(2000, 'a').c_str());
+    EXPECT_EQ(std::strlen(b->page), 1023u);
+    EXPECT_TRUE(b->draw(nullptr, &all, kDrawWindow));
+    ASSERT_NE(b->GetWebControl(), nullptr);
+    Rect view{0, 0, 0, 0}, palette{0, 0, 0, 0};
+    GetWindowBounds(b->GetWebControl(), kWindowContentRgn, &view);
+    GetWindowBounds(owner.window, kWindowContentRgn, &palette);
+    EXPECT_EQ(view.top, palette.top + 30);
+    EXPECT_EQ(view.left, palette.left + 10);
+    // It moves with its section; closing the section destroys the view.
+    cards[0]->translate(0, 5);
+    GetWindowBounds(b->GetWebControl(), kWindowContentRgn, &view);
+    EXPECT_EQ(view.top, palette.top + 35);
+    cards[0]->close(false);
+    EXPECT_EQ(b->GetWebControl(), nullptr);
+}
+
+}  // namespace
