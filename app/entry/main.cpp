@@ -37,6 +37,7 @@
 #include "app/shell/PaletteCheck.h"
 #include "app/shell/PaletteControlsCheck.h"
 #include "app/shell/ToolboxCheck.h"
+#include "app/shell/PaletteObjectsCheck.h"
 #include "app/shell/ScriptLibraryDialog.h"
 #include "document/layers/LayerPaths.h"
 #include "app/shell/ScriptPlayCheck.h"
@@ -322,6 +323,7 @@ const char* g_transform_folder = nullptr;
 const char* g_palettes_png = nullptr;
 const char* g_toolbox_folder = nullptr;
 const char* g_palette_controls_folder = nullptr;
+const char* g_palette_objects_folder = nullptr;
 // The drawer check's folder of screen grabs (app/shell/FrameworkCheck.h).
 const char* g_drawer_folder = nullptr;
 // The button check's layout folder.
@@ -522,6 +524,7 @@ constexpr const char* kUsage =
     "              [--dialog-controls-at-start DIR SHOTS] [--image-lists-at-start DIR SHOTS]\n"
     "              [--stroke-on-display-at-start DIR] [--toolbox-at-start DIR]\n"
     "              [--legacy-controls-at-start DIR] [--palette-controls-at-start DIR]\n"
+    "              [--palette-objects-at-start DIR]\n"
     "              [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
@@ -614,6 +617,10 @@ constexpr const char* kUsage =
     "  --palettes-at-start PNG\n"
     "                      once started, say where each classic palette is, its size, page\n"
     "                      and look, write the screen to PNG, say whether it shows them, quit\n"
+    "  --palette-objects-at-start DIR\n"
+    "                      make a document, pick the magnifier, open the zoom pop-up of the\n"
+    "                      property bar and pick 200%, click the zoom-in button, pick the\n"
+    "                      paint bucket and click its gradient square (grabs into DIR), quit\n"
     "  --toolbox-at-start DIR\n"
     "                      see every tool's icon in the toolbox and the current tool selected,\n"
     "                      change the tool by its key and by a click on an icon, see the\n"
@@ -689,7 +696,8 @@ constexpr LaunchOption kOptions[] = {
     {"--sliders-at-start", 2}, {"--stroke-on-display-at-start", 1}, {"--toolbox-at-start", 1},
     {"--legacy-controls-at-start", 1}, {"--custom-windows-at-start", 2}, {"--presets-at-start", 2},
     {"--windows-at-start", 2}, {"--palette-controls-at-start", 1},
-    {"--dialog-controls-at-start", 2}, {"--image-lists-at-start", 2}, {nullptr, 0}};
+    {"--dialog-controls-at-start", 2}, {"--image-lists-at-start", 2}, {"--palette-objects-at-start", 1},
+    {nullptr, 0}};
 
 int values_of(const char* option) {
     for (const LaunchOption* o = kOptions; o->name; ++o)
@@ -751,6 +759,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--palettes-at-start") == 0) g_palettes_png = value[0];
         if (std::strcmp(option, "--toolbox-at-start") == 0) g_toolbox_folder = value[0];
         if (std::strcmp(option, "--palette-controls-at-start") == 0) g_palette_controls_folder = value[0];
+        if (std::strcmp(option, "--palette-objects-at-start") == 0) g_palette_objects_folder = value[0];
         if (std::strcmp(option, "--drawer-at-start") == 0) g_drawer_folder = value[0];
         if (std::strcmp(option, "--buttons-at-start") == 0) g_buttons_folder = value[0];
         if (std::strcmp(option, "--checkboxes-at-start") == 0) {
@@ -792,7 +801,8 @@ int main(int argc, char** argv) {
         g_checkboxes_folder || g_sliders_folder || g_custom_folder || g_windows_folder ||
         g_bucket_folder || g_display_stroke_folder || g_capture_folder || g_toolbox_folder || g_shape_folder ||
         g_pen_folder || g_select_tool_folder || g_legacy_controls_folder || g_palette_controls_folder ||
-        g_dialog_controls_folder || g_image_list_folder || g_layers_folder)
+        g_dialog_controls_folder || g_image_list_folder || g_layers_folder ||
+        g_palette_objects_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -899,6 +909,7 @@ int main(int argc, char** argv) {
     if (g_palettes_png) start_palette_check(g_palettes_png);
     if (g_toolbox_folder) start_toolbox_check(g_toolbox_folder);
     if (g_palette_controls_folder) start_palette_controls_check(g_palette_controls_folder);
+    if (g_palette_objects_folder) start_palette_objects_check(g_palette_objects_folder);
     main_loop(true);
     const bool picked = report_pick();
     report_headless_questions();
@@ -920,7 +931,8 @@ int main(int argc, char** argv) {
                         (!select_tool_check_started() || select_tool_check_passed());
     const bool controls = (!legacy_controls_check_started() || legacy_controls_check_passed()) &&
                           (!dialog_controls_check_started() || dialog_controls_check_passed()) &&
-                          (!image_list_check_started() || image_list_check_passed());
+                          (!image_list_check_started() || image_list_check_passed()) &&
+                          (!palette_objects_check_started() || palette_objects_check_passed());
     const bool presets = !preset_check_started() || preset_check_passed();
     const bool paletteControls = !palette_controls_check_started() || palette_controls_check_passed();
     const bool checks = picked && painted && selected && played && transformed && palettes &&

@@ -490,6 +490,12 @@ bool run_single(short number, const Call& c) {
 
 }  // namespace
 
+namespace {
+function_dispatcher_observer g_observer = nullptr;
+}  // namespace
+
+void set_function_dispatcher_observer(function_dispatcher_observer observer) { g_observer = observer; }
+
 bool dispatcher_handles(short number) {
     if (number < 59 || number > 847) return false;
     return family_row(number) ||
@@ -499,6 +505,7 @@ bool dispatcher_handles(short number) {
 void function_dispatcher(const unsigned char* name, palette_obj* object, long menu_and_item,
                          short modifiers) {
     if (!name) return;
+    if (g_observer) g_observer(name, object, menu_and_item);
     // A local copy of at most 63 characters, as custom-palette command names never are longer.
     char text[64];
     const size_t length = std::min<size_t>(name[0], 63);

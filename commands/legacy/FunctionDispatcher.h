@@ -15,6 +15,11 @@ class LmvrEditArea;
 void function_dispatcher(const unsigned char* name, palette_obj* object, long menu_and_item,
                          short modifiers);
 
+// Told of every name the dispatcher is handed, before it acts: the program's start-up checks
+// trace what the controls run. Null: nobody.
+using function_dispatcher_observer = void (*)(const unsigned char* name, palette_obj* object, long menu_and_item);
+void set_function_dispatcher_observer(function_dispatcher_observer observer);
+
 // Whether the dispatcher acts on a legacy number itself (true also for the numbers on which it
 // deliberately does nothing); other numbers run their command-table row.
 bool dispatcher_handles(short number);

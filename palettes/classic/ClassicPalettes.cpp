@@ -1,6 +1,7 @@
 #include "palettes/classic/ClassicPalettes.h"
 
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/RadioIcons.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ rb_group* first_shown_group(palette* p) {
 
 void dispose_classic_palettes() {
     dispose_all_palettes();
+    release_palette_menus();
     init_update_table();
 }
 

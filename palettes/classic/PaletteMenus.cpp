@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
 #include "commands/legacy/FunctionDispatcher.h"
@@ -103,15 +104,25 @@ void send_pick(const unsigned char* command, palette_obj* o, long pick, short mo
 
 }  // namespace
 
+namespace {
+std::vector<short> g_loaded_menus;
+}  // namespace
+
 MenuRef palette_menu(short id) {
     if (id < 1) return nullptr;
     if (MenuRef m = GetMenuHandle(MenuID(id))) return m;
-    // Loaded once into the menu list, which keeps it.
+    // Loaded once into the menu list, which keeps it until the palettes go.
     MenuRef loaded = GetMenu(id);
     if (!loaded) return nullptr;
     InsertMenu(loaded, hierMenu);
     DisposeMenu(loaded);
+    g_loaded_menus.push_back(id);
     return GetMenuHandle(MenuID(id));
+}
+
+void release_palette_menus() {
+    for (short id : g_loaded_menus) DeleteMenu(MenuID(id));
+    g_loaded_menus.clear();
 }
 
 short GetMenuIDFromMap(short id) {
@@ -171,7 +182,12 @@ popup_object::popup_object(short id, short type, UInt32 f, palette* p, palette_s
     record.value_ptr = nullptr;
     record.menu_id = 0;
     record.enabled = 1;
-    if (titled) set_flag_field("titled", 1);
+    // The label takes the layer's left and the box moves right of it.
+    if (titled) {
+        has_title = 1;
+        record.item_rect.left = short(rect.left + MeasureQDText(name, kThemeLabelFontNumber).h + 4);
+        title_from_box();
+    }
 }
 
 popup_object::~popup_object() {
@@ -282,18 +298,22 @@ bool popup_object::set_text_field(const std::string& f, const std::string& v) {
 bool popup_object::set_flag_field(const std::string& f, UInt8 v) {
     if (f == "disabled") return disabled = v, true;
     if (f != "titled") return false;
-    // The label takes the layer's left and the box moves right of it.
     has_title = v;
-    if (v) {
-        const short w = MeasureQDText(name, kThemeLabelFontNumber).h;
-        record.title_rect = Rect{rect.top, rect.left, short(rect.bottom - 2), short(rect.left + w + 2)};
-        record.item_rect.left = short(record.title_rect.right + 2);
-    }
+    if (v) title_from_box();
     return true;
+}
+
+void popup_object::title_from_box() {
+    record.title_rect = Rect{rect.top, rect.left, short(rect.bottom - 2), short(record.item_rect.left - 2)};
 }
 
 bool popup_object::set_number_field(const std::string& f, long v) {
     if (f == "menu") return record.menu_id = short(v), true;
+    if (f == "box") {
+        record.item_rect.left = short(std::clamp<long>(v, rect.left, rect.right));
+        if (has_title) title_from_box();
+        return true;
+    }
     if (f == "source") return menu_source = short(v), true;
     return false;
 }

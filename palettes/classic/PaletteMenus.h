@@ -18,6 +18,8 @@ short GetMenuIDFromMap(short id);
 // The program's menu of the id: in the menu list, or loaded from its resource into the list,
 // which keeps it; null for none.
 MenuRef palette_menu(short id);
+// The menus palette_menu loaded taken out of the menu list (and freed), with the palettes.
+void release_palette_menus();
 // Shortens the Pascal string in place to fit width pixels of interface text, an ellipsis taking
 // the place of the characters dropped (at least one character kept, never past 255 bytes);
 // false when it already fitted.
@@ -53,6 +55,9 @@ struct popup_object : palette_obj, authored_object {
     bool set_picture_id(short, short) override { return false; }
     bool set_flag_field(const std::string& field, UInt8 value) override;
     bool set_number_field(const std::string& field, long value) override;
+
+    // The label's place: left of the box, from the object's left.
+    void title_from_box();
 
     popup_record record;
     short current = 1;  // the chosen item, 1-based

@@ -119,6 +119,19 @@ TEST_F(Dispatcher, TheThreeWaysOfAName) {
     Run("Interface Prefs");
     EXPECT_TRUE(need_DrawMenuBar);
     EXPECT_EQ(g_log.size(), 2u);
+    // An observer is told every name before the dispatcher acts, with the control and the pick.
+    static std::vector<std::string> told;
+    told.clear();
+    set_function_dispatcher_observer(+[](const unsigned char* name, palette_obj* o, long pick) {
+        told.push_back(std::string(reinterpret_cast<const char*>(name + 1), name[0]) + (o ? " control " : " ") +
+                       std::to_string(pick));
+    });
+    Control control = Short(2);
+    Run("Set Text Align", &control);
+    Run("Clone", nullptr, (7L << 16) | 3);
+    set_function_dispatcher_observer(nullptr);
+    Run("Set Brush");
+    EXPECT_EQ(told, (std::vector<std::string>{"Set Text Align control 0", "Clone " + std::to_string((7L << 16) | 3)}));
 }
 
 TEST_F(Dispatcher, FamiliesPassTheControlsValue) {

@@ -52,6 +52,7 @@ TEST_F(Menus, AStoredPopUpTakesItsMenuItsStuffingAndItsCategory) {
     // The label sits left of the box; the box keeps its place.
     EXPECT_LT(o->record.title_rect.left, o->record.title_rect.right);
     EXPECT_EQ(o->record.item_rect.left, o->record.title_rect.right + 2);
+    EXPECT_EQ(o->record.title_rect.right, o->record.item_rect.left - 2);
     EXPECT_LE(o->rect.left, o->record.title_rect.left);
     // The update table reaches it by its category.
     update_short_dispatcher(348, 1, false);
@@ -222,7 +223,7 @@ TEST_F(Menus, AMenuBarOpensTheMenuUnderThePointerAndPassesThePick) {
     }
     customizing_keys = false;
     EXPECT_EQ(g_picks.size(), 1u);
-    EXPECT_EQ(tear_off_menu_result, (7L << 16) | 2);
+    EXPECT_EQ(tear_off_menu_result, (7L << 16) | 3);
     // Its strip and titles go into the offscreen picture.
     pic_handle pic = make_new_pic(16, 300);
     Rect area{0, 0, 16, 300};

@@ -73,9 +73,7 @@ protected:
     }
     void TearDown() override {
         made.clear();
-        // The menus the objects loaded stay in the menu list, as the program's do.
-        for (short id : {7, 201, 3100})
-            while (GetMenuHandle(MenuID(id))) DeleteMenu(MenuID(id));
+        release_palette_menus();
         set_button_command_runner(nullptr);
         set_menu_pick_runner(nullptr);
         legacy_operations::clear();
