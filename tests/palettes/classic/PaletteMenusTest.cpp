@@ -12,7 +12,7 @@
 
 namespace {
 
-using Menus = PaletteObjects;
+using PaletteMenus = PaletteObjects;
 
 // The zoom pop-up as the property bar's source authors it: menu 7, titled, filled by the
 // zoom's stuffing procedure.
@@ -35,8 +35,8 @@ TEST(PaletteMenuMap, StoredMenuIdsMapToTheIdsInUse) {
     MenuIDPFloaters = floaters;
 }
 
-TEST_F(Menus, AStoredPopUpTakesItsMenuItsStuffingAndItsCategory) {
-    install_operation("stuff_zoom_menu", +[](popup_record* r) { *r->value_ptr = 5; });
+TEST_F(PaletteMenus, AStoredPopUpTakesItsMenuItsStuffingAndItsCategory) {
+    install_operation("stuff_zoom_menu", +[](popup_record* r) { *r->value_ptr = 10; });
     popup_object* o = Stored(ZoomPopup(&owner, &page, Rect{10, 10, 30, 150}));
     ASSERT_NE(o, nullptr);
     ASSERT_NE(o->record.menu, nullptr);
@@ -44,8 +44,8 @@ TEST_F(Menus, AStoredPopUpTakesItsMenuItsStuffingAndItsCategory) {
     EXPECT_EQ(text_of(o->command_name), "Set Zoom Factor");
     EXPECT_EQ(text_of(o->tip), "Zoom");
     EXPECT_TRUE(o->flags & kObjRegistered);
-    // The stuffing chose the fifth item; values are 0-based outside.
-    EXPECT_EQ(o->GetShort(), 4);
+    // The stuffing chose the tenth item; values are 0-based outside.
+    EXPECT_EQ(o->GetShort(), 9);
     unsigned char text[256];
     o->GetString(text);
     EXPECT_EQ(text_of(text), "200%");
@@ -67,7 +67,7 @@ TEST_F(Menus, AStoredPopUpTakesItsMenuItsStuffingAndItsCategory) {
     EXPECT_EQ(text_of(text), "");
 }
 
-TEST_F(Menus, AClickPicksAnItemThatRunsTheCommandAndShowsIt) {
+TEST_F(PaletteMenus, AClickPicksAnItemThatRunsTheCommandAndShowsIt) {
     popup_object* o = Stored(ZoomPopup(&owner, &page, Rect{10, 10, 30, 150}));
     ASSERT_NE(o, nullptr);
     {
@@ -81,9 +81,9 @@ TEST_F(Menus, AClickPicksAnItemThatRunsTheCommandAndShowsIt) {
     EXPECT_EQ(g_ran[0].name, "Set Zoom Factor");
     EXPECT_EQ(g_ran[0].object, o);
     EXPECT_EQ(g_ran[0].modifiers, shiftKey);
-    EXPECT_EQ(o->GetShort(), 5);
+    EXPECT_EQ(o->GetShort(), 10);
     CharParameter mark = 0;
-    GetItemMark(o->record.menu, 6, &mark);
+    GetItemMark(o->record.menu, 11, &mark);
     EXPECT_NE(mark, 0);
     // The same item again runs nothing.
     {
@@ -111,7 +111,7 @@ TEST_F(Menus, AClickPicksAnItemThatRunsTheCommandAndShowsIt) {
     EXPECT_TRUE(o->draw(nullptr, &all, kDrawWindow));
 }
 
-TEST_F(Menus, SettingTheValueItHoldsAsksNoRedraw) {
+TEST_F(PaletteMenus, SettingTheValueItHoldsAsksNoRedraw) {
     static int drawn = 0;
     drawn = 0;
     g_draw_palette_area = +[](palette*, const Rect&) { ++drawn; };
@@ -128,7 +128,7 @@ TEST_F(Menus, SettingTheValueItHoldsAsksNoRedraw) {
     g_draw_palette_area = nullptr;
 }
 
-TEST_F(Menus, ShorteningATitleKeepsAPascalStringAndAtLeastOneCharacter) {
+TEST_F(PaletteMenus, ShorteningATitleKeepsAPascalStringAndAtLeastOneCharacter) {
     ASSERT_NE(UI_font, nullptr);
     unsigned char text[256];
     auto set = [&](const std::string& s) {
@@ -152,7 +152,7 @@ TEST_F(Menus, ShorteningATitleKeepsAPascalStringAndAtLeastOneCharacter) {
     EXPECT_EQ(text_of(text).substr(252), "...");
 }
 
-TEST_F(Menus, APictureMenuSendsItsPickByNameOrAsAMenuPick) {
+TEST_F(PaletteMenus, APictureMenuSendsItsPickByNameOrAsAMenuPick) {
     const Rect r{50, 10, 74, 34};
     auto* layer = new rect_picture_menu_object(4, 0, kObjAnchorTop | kObjAnchorLeft, &owner, &page, &r, P("Sizes"));
     layer->set_number_field("menu", 3100);
@@ -192,7 +192,7 @@ TEST_F(Menus, APictureMenuSendsItsPickByNameOrAsAMenuPick) {
     EXPECT_TRUE(o->draw(nullptr, &all, kDrawWindow));
 }
 
-TEST_F(Menus, AMenuBarOpensTheMenuUnderThePointerAndPassesThePick) {
+TEST_F(PaletteMenus, AMenuBarOpensTheMenuUnderThePointerAndPassesThePick) {
     for (short id : {7, 201, 3100}) palette_menu(id);
     const Rect r{0, 0, 16, 300};
     auto* layer = new menu_bar_object(5, 0, 0, &owner, &page, &r, P("bar"));

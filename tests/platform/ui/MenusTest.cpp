@@ -512,12 +512,12 @@ TEST_F(Menus, MenusComeFromTheProgramsResources) {
     ASSERT_NE(zoom, nullptr);
     EXPECT_EQ(GetMenuID(zoom), 7);
     EXPECT_EQ(MenuTitleText(zoom), "Zoom");
-    ASSERT_EQ(CountMenuItems(zoom), 8);
-    EXPECT_EQ(MenuItemTextOf(zoom, 4), "100%");
+    ASSERT_EQ(CountMenuItems(zoom), 17);
+    EXPECT_EQ(MenuItemTextOf(zoom, 8), "100%");
     CharParameter mark = 0;
-    GetItemMark(zoom, 4, &mark);
+    GetItemMark(zoom, 8, &mark);
     EXPECT_EQ(mark, checkMark);
-    EXPECT_TRUE(MenuItemChoosable(zoom, 8));
+    EXPECT_TRUE(MenuItemChoosable(zoom, 17));
     DisposeMenu(zoom);
     EXPECT_EQ(GetMenu(9999), nullptr);
 
