@@ -342,10 +342,10 @@ void palette_draw_triangle(const Rect* r, short direction) {
 
 void dispose_res_handle(Handle h) {
     if (!h) return;
-    if (HGetState(h) & 0x20)
-        ReleaseResource(h);
-    else
-        DisposeHandle(h);
+    // A resource's handle is shared by every object showing that picture: it stays with its
+    // file, which frees it when closed.
+    if (HGetState(h) & 0x20) return;
+    DisposeHandle(h);
 }
 
 // ---- the fonts of the older dialogs

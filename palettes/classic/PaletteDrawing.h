@@ -54,6 +54,7 @@ bool palette_fill_rect(pic_handle pic, const Rect* update, const Rect* rect, UIn
 void background_fill(pic_handle pic, short top, short left);
 // A solid triangle in the current port: 1 left, 2 right, 3 up, 4 down.
 void palette_draw_triangle(const Rect* rect, short direction);
+// Frees a plain handle; a resource's handle is left to its file.
 void dispose_res_handle(Handle h);
 
 // The numeric and label fonts of the older dialogs, read from the string lists once.

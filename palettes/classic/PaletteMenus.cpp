@@ -309,7 +309,7 @@ void popup_object::title_from_box() {
 
 bool popup_object::set_number_field(const std::string& f, long v) {
     if (f == "menu") return record.menu_id = short(v), true;
-    if (f == "box") {
+    if (f == "box_left") {
         record.item_rect.left = short(std::clamp<long>(v, rect.left, rect.right));
         if (has_title) title_from_box();
         return true;
@@ -553,7 +553,7 @@ void menu_bar_object::packdeep(char*& cursor, short mode) {
 bool menu_bar_object::set_number_field(const std::string& f, long v) {
     if (f == "offset") return first_offset = short(v), true;
     if (f == "spacing") return spacing = short(v), true;
-    if (f == "count") return menu_count = short(std::clamp<long>(v, 0, 5)), true;
+    if (f == "menus") return menu_count = short(std::clamp<long>(v, 0, 5)), true;
     if (f == "colour") return background = UInt32(v), true;
     if (f == "text_colour") return text_colour = UInt32(v), true;
     for (int i = 0; i < 5; ++i)

@@ -203,8 +203,8 @@ PendingObject read_object(Statements& in) {
             std::vector<long> v;
             for (int i = 0; i < 2; ++i) v.push_back(long(f.number(-32768, 32767)));
             o.numbers.emplace_back(w, v);
-        } else if (w == "menu" || w == "source" || w == "switch" || w == "split" || w == "offset" ||
-                   w == "spacing" || w == "menu1" || w == "menu2" || w == "menu3" ||
+        } else if (w == "menu" || w == "box_left" || w == "source" || w == "switch" || w == "split" || w == "offset" ||
+                   w == "spacing" || w == "menus" || w == "menu1" || w == "menu2" || w == "menu3" ||
                    w == "menu4" || w == "menu5") {
             o.numbers.emplace_back(w, std::vector<long>{long(f.number(-32768, 32767))});
         } else if (w == "colour" || w == "second_colour" || w == "text_colour") {

@@ -17,6 +17,7 @@
 #include "platform/qd/QDRegions.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/MacWindows.h"
+#include "window/dispatch/MainDispatcher.h"
 
 namespace {
 
@@ -182,6 +183,8 @@ bool score_card_object::draw(char** pic, Rect* area, short pass) {
 
 bool score_card_object::hit(EventRecord* event) {
     if (!Visible()) return false;
+    // While a movable modal dialog is up, the sections it works with take no clicks.
+    if (in_moveable_modal && (section_index == 30 || section_index == 31)) return true;
     const Point where = event ? event->where : Point{0, 0};
     if (!closed && any_backwards(objects, [&](palette_obj* o) {
             return (o->flags & kObjTakesClicks) && o->PtInside(where) && o->hit(event);
@@ -189,6 +192,7 @@ bool score_card_object::hit(EventRecord* event) {
         return true;
     if (!PtInRect(where, &rect)) return false;
     deactivate_obj_with_focus();
+    if (in_moveable_modal && owner && owner->number == 1) return true;
     const UInt16 modifiers = event ? event->modifiers : 0;
     const Rect triangle = triangle_rect(), title = title_rect(), menuPart = menu_triangle_rect(), box = close_box_rect();
     if (PtInRect(where, &triangle)) {

@@ -23,10 +23,8 @@ struct ScoreCardPaletteHooks {
     void (*reorder)(score_card_object* section, EventRecord* event) = nullptr;
     // The section's item in the menu of sections.
     void (*update_menu)(short index) = nullptr;
-    // A menu picked from the section's header (menu id high, item low).
+    // A menu picked from the section's header (menu id high, item low); unset: the menu picks.
     long (*do_menu)(long pick, short modifiers, palette_obj* object) = nullptr;
-    // Note alerts of the caution icon.
-    void (*note_alert)(short n) = nullptr;
 };
 void install_score_card_hooks(const ScoreCardPaletteHooks* hooks);
 

@@ -256,15 +256,16 @@ TEST_F(ProgramPalettes, EachAuthoredPaletteReadsAndPacksBackTheSame) {
         std::vector<char> packed = pack_palette_data(p, 1);
         stored[10] = 0;  // what reading sets
         std::memset(stored.data() + 18, 0, 4);
-        // Reading a slider grows its readout box and reads a slider marked as a field as an
-        // edit field, so palettes with sliders come back changed once, then stay as they are.
+        // Reading marks pop-ups and pictures registered in the update table and places a titled
+        // pop-up's label by its measured width, so palettes with them come back changed once,
+        // then stay as they are.
         if (p->number <= 2) EXPECT_EQ(packed, stored) << "palette " << p->number;
         palette* again = unpack_palette_data(packed.data(), packed.size(), file);
         ASSERT_NE(again, nullptr) << i;
         std::vector<char> repacked = pack_palette_data(again, 1);
         std::memset(packed.data() + 18, 0, 4);
         std::memset(repacked.data() + 18, 0, 4);
-        EXPECT_EQ(repacked.size(), packed.size()) << "palette " << p->number;
+        EXPECT_EQ(repacked, packed) << "palette " << p->number;
         dispose_palette(again);
         dispose_palette(p);
     }

@@ -6,7 +6,9 @@
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/menus/MenuState.h"
 #include "commands/update/MenuCategories.h"
+#include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PictureObjects.h"
 #include "platform/testing/Answerer.h"
 #include "platform/ui/Menus.h"
 
@@ -197,7 +199,7 @@ TEST_F(PaletteMenus, AMenuBarOpensTheMenuUnderThePointerAndPassesThePick) {
     const Rect r{0, 0, 16, 300};
     auto* layer = new menu_bar_object(5, 0, 0, &owner, &page, &r, P("bar"));
     for (auto [f, v] : std::initializer_list<std::pair<const char*, long>>{
-             {"offset", 8}, {"spacing", 60}, {"count", 3}, {"menu1", 7}, {"menu2", 201}, {"menu3", 3100},
+             {"offset", 8}, {"spacing", 60}, {"menus", 3}, {"menu1", 7}, {"menu2", 201}, {"menu3", 3100},
              {"colour", 0xEEEEEE}, {"text_colour", 0x202020}})
         EXPECT_TRUE(layer->set_number_field(f, v)) << f;
     menu_bar_object* o = Stored(layer);
@@ -231,6 +233,55 @@ TEST_F(PaletteMenus, AMenuBarOpensTheMenuUnderThePointerAndPassesThePick) {
     EXPECT_EQ(pic_pixels(pic)[2] & 0xFFFFFF, 0xEEEEEEu);
     EXPECT_EQ(pic_pixels(pic)[15 * 300 + 2] & 0xFFFFFF, 0x202020u);
     dispose_pic(pic);
+}
+
+}  // namespace
+
+namespace {
+
+template <typename T>
+std::vector<T*> ObjectsOfPage(short palette_number, short page) {
+    std::vector<T*> out;
+    palette* p = CPaletteMgr::GetAt(palette_number);
+    if (!p) return out;
+    for (queue* q = p->states.next; q != &p->states; q = q->next) {
+        auto* s = reinterpret_cast<palette_state*>(q);
+        if (s->number != page) continue;
+        for (TQueue* e = s->objects.next; e != &s->objects; e = e->next)
+            if (auto* o = dynamic_cast<T*>(static_cast<palette_obj*>(e))) out.push_back(o);
+    }
+    return out;
+}
+
+// The program's palettes carry their pop-ups with the menus and names they are authored with.
+TEST_F(PaletteMenus, TheProgramsPalettesHoldTheirAuthoredPopUps) {
+    set_palette_windows_enabled(false);
+    ASSERT_TRUE(restore_new_interface_data(application_resource_file()));
+    struct Case {
+        short palette, page;
+        const char* label;
+        short items;
+        const char* command;
+    } cases[] = {{3, 1, "Zoom", 17, "Set Zoom Factor"},
+                 {4, 1, "Dab Type", 27, "Set Dab Type"},
+                 {4, 1, "Method", 0, "Set Brush Method"},
+                 {4, 2, "Expression", 11, "Set Expression Size"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        popup_object* found = nullptr;
+        for (popup_object* o : ObjectsOfPage<popup_object>(c.palette, c.page))
+            if (text_of(o->name) == c.label) found = o;
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(text_of(found->command_name), c.command);
+        EXPECT_EQ(found->record.menu ? CountMenuItems(found->record.menu) : 0, c.items);
+        EXPECT_TRUE(found->has_title);
+        EXPECT_LT(found->record.title_rect.left, found->record.title_rect.right);
+    }
+    EXPECT_EQ(ObjectsOfPage<rect_picture_object>(3, 1).size(), 1u);
+    EXPECT_EQ(ObjectsOfPage<rect_program_object>(3, 8).size(), 1u);
+    EXPECT_EQ(ObjectsOfPage<rect_program_object>(4, 1).size(), 1u);
+    dispose_classic_palettes();
+    set_palette_windows_enabled(true);
 }
 
 }  // namespace

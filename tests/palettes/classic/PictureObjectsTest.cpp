@@ -154,6 +154,16 @@ TEST_F(Pictures, APictureButtonRunsItsCommandWhenReleasedOnIt) {
     e = Press(Point{50, 50});
     EXPECT_FALSE(o->hit(&e));
     TestResetEvents();
+    // Two buttons showing one picture share its resource: either may go first.
+    auto* twin = Authored<rect_picture_object>(&owner, &page, Rect{80, 40, 104, 64}, {{"command", "Zoom Out"}});
+    twin->set_picture_id(0, 1001);
+    rect_picture_object* other = Stored(twin);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->picture, o->picture);
+    made.pop_back();
+    SetPortWindowPort(owner.window);
+    o->Enable(true, false);
+    EXPECT_TRUE(o->draw(nullptr, &all, kDrawWindow));
 }
 
 TEST_F(Pictures, AMaskedPictureRedrawsOnlyOnAnOpenSectionAndMovesWithItsAnchors) {

@@ -90,6 +90,8 @@ TEST_F(Sections, OwnObjectsDrawAndTakeClicksOnlyWhileOpenAndShown) {
     e.where = Point{30, 30};
     EXPECT_FALSE(s->hit(&e));
     EXPECT_EQ(s->FindObject(e.where), nullptr);
+    // Nor at the place its object's relative coordinates name while closed.
+    EXPECT_EQ(s->FindObject(Point{20, 30}), nullptr);
     s->open(false);
     SetPortWindowPort(owner.window);
     EXPECT_TRUE(s->draw(nullptr, &all, kDrawWindow));
@@ -110,6 +112,13 @@ TEST_F(Sections, OwnObjectsDrawAndTakeClicksOnlyWhileOpenAndShown) {
     EXPECT_FALSE(s->closed);
     EXPECT_TRUE(item->shown);
     EXPECT_EQ(item->state_number, 0);
+    // A closed section shown again keeps its objects hidden under its header.
+    s->Hide(false);
+    s->close(false);
+    s->Show(false);
+    EXPECT_TRUE(s->Visible());
+    EXPECT_FALSE(item->shown);
+    EXPECT_EQ(item->state_number, 1);
 }
 
 TEST_F(Sections, TheHeaderDrawsItsPartsAndTheirClicksOpenCloseFocusAndHide) {
