@@ -179,7 +179,8 @@ struct palette_obj : TQueue {
         packed_palette_obj h{};
         h.id = id;
         h.type = type;
-        h.flags = flags;
+        // Registration in the update table is the reader's to make, never stored.
+        h.flags = flags & ~UInt32(kObjRegistered);
         h.state_number = state_number;
         h.highlight_number = highlight_number;
         FromRect(rect, h.rect);

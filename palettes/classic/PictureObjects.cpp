@@ -31,6 +31,7 @@ namespace {
 constexpr short kInterfaceObjectAlert = 11;
 constexpr UInt32 kDoubleClickTicks = 15;
 constexpr short kDoubleClickSlop = 3;
+constexpr long kLargestPicture = 4096;
 
 std::string text_of(const unsigned char* name) {
     return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
@@ -81,6 +82,16 @@ bool text_field(const std::string& f, const std::string& v,
     for (const auto& [key, field] : fields)
         if (f == key) return set_name_field(field, v), true;
     return false;
+}
+
+// A white picture of the rectangle's size; none for a rectangle no interface picture can be.
+pic_handle blank_picture(const Rect& r) {
+    const long h = long(r.bottom) - r.top, w = long(r.right) - r.left;
+    if (h < 0 || w < 0 || h > kLargestPicture || w > kLargestPicture) return nullptr;
+    pic_handle pic = make_new_pic(short(h), short(w));
+    const Rect whole{0, 0, short(h), short(w)};
+    if (pic) fill_pic_rect(pic, &whole, 0xFFFFFF);
+    return pic;
 }
 
 bool on_open_score_card(const palette_obj* o) { return o->score_card && !o->score_card->closed; }
@@ -279,7 +290,7 @@ rect_program_object::rect_program_object(const char*& cursor) : palette_obj(curs
     read_name_field(compute_name, t + 200);
     cursor += 264;
     if (picture_id == -1) {
-        picture = make_new_pic(short(rect.bottom - rect.top), short(rect.right - rect.left));
+        picture = blank_picture(rect);
     } else {
         SetResLoad(false);
         picture = Get1Resource(FOUR_CHAR_CODE("L3PC"), picture_id);
@@ -296,7 +307,7 @@ rect_program_object::rect_program_object(const char*& cursor) : palette_obj(curs
 rect_program_object::rect_program_object(short id, short type, UInt32 f, palette* p, palette_state* s,
                                          const Rect* r, const unsigned char* n)
     : palette_obj(id, type ? type : kTypeRectProgram, f, p, s, r, n) {
-    picture = make_new_pic(short(rect.bottom - rect.top), short(rect.right - rect.left));
+    picture = blank_picture(rect);
 }
 
 rect_program_object::~rect_program_object() {

@@ -6,10 +6,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/PaletteMenus.h"
+#include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/Rails.h"
+#include "palettes/classic/ScoreCards.h"
 
 namespace {
 
@@ -17,12 +21,21 @@ const unsigned char kName[] = "\6Fuzzed";
 
 std::vector<char> sound_palette() {
     set_palette_windows_enabled(false);
+    // Missing pictures of hostile ids are told to nobody.
+    static ClassicPaletteServices quiet;
+    quiet.error = +[](const char*) {};
+    install_classic_palette_services(&quiet);
     palette* p = add_palette(kName, Rect{0, 0, 40, 60}, 7, 0, 10, false);
     add_rb_group(p, nullptr, 147, false);
     add_object(p, nullptr, nullptr, kTypeVerticalRail, 1, Rect{0, 0, 40, 4}, kName, false, false);
     palette_state* s = add_state(p, kName, Rect{0, 0, 20, 60}, 1, 8);
     add_rb_group(p, s, -1, false);
     add_object(p, s, nullptr, kTypeHorizontalDivider, 2, Rect{4, 4, 6, 56}, nullptr, false, false);
+    // One of each picture, menu and program-drawn class, whose tails the changes then reach.
+    short id = 3;
+    for (short type : std::initializer_list<short>{kTypePopup, kTypePictureMenu, kTypeMenuBar, kTypeMasked24, kTypeShapedShadow,
+                       kTypeRectProgram, kTypeFlatColor, kTypeRectPicture, kTypeQDrawRect, kTypeBrowser})
+        add_object(p, s, nullptr, type, id++, Rect{8, 4, 18, 40}, kName, false, false);
     std::vector<char> bytes = pack_palette_data(p, 1);
     dispose_palette(p);
     return bytes;

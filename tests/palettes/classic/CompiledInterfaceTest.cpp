@@ -256,9 +256,8 @@ TEST_F(ProgramPalettes, EachAuthoredPaletteReadsAndPacksBackTheSame) {
         std::vector<char> packed = pack_palette_data(p, 1);
         stored[10] = 0;  // what reading sets
         std::memset(stored.data() + 18, 0, 4);
-        // Reading marks pop-ups and pictures registered in the update table and places a titled
-        // pop-up's label by its measured width, so palettes with them come back changed once,
-        // then stay as they are.
+        // Reading places a titled pop-up's label by its measured width, so palettes with one
+        // come back changed once, then stay as they are.
         if (p->number <= 2) EXPECT_EQ(packed, stored) << "palette " << p->number;
         palette* again = unpack_palette_data(packed.data(), packed.size(), file);
         ASSERT_NE(again, nullptr) << i;
