@@ -22,9 +22,6 @@ namespace {
 
 button_command_runner g_runner = function_dispatcher;
 
-// Big-endian fields of a tail.
-
-
 void redraw_bounds(palette_obj* o) {
     if (o->owner) draw_palette(o->owner, &o->bounds, 0);
 }

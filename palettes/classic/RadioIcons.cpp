@@ -21,7 +21,6 @@ Point last_rb_mouse_up_loc{0, 0};
 
 namespace {
 
-
 constexpr UInt8 kIconDisabled = 1, kIconHidden = 0x80;
 
 // The procedure the group's double-click name gives through the control dispatchers (the
