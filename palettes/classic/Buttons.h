@@ -29,8 +29,10 @@ struct authored_object {
     virtual bool set_text_field(const std::string& field, const std::string& value) = 0;
     virtual bool set_picture_id(short slot, short id) = 0;
     virtual bool set_flag_field(const std::string& field, UInt8 value) = 0;
-    // A numeric field ("menu", "switch", "colour", ...); false for one the class does not have.
-    virtual bool set_number_field(const std::string&, long) { return false; }
+    // A field of numbers ("range" minimum, maximum and step in 16.16, "readout" kind, "count",
+    // "box" top, left, bottom and right, "menu", "switch", "colour", ...); false for one the class
+    // does not have or numbers it cannot take.
+    virtual bool set_number_field(const std::string&, const long*, int) { return false; }
 };
 
 // --- What the buttons and icons share ----------------------------------------------------

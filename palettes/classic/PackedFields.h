@@ -12,6 +12,7 @@ inline UInt32 packed_get32(const char* at) {
     return (UInt32(UInt8(at[0])) << 24) | (UInt32(UInt8(at[1])) << 16) | (UInt32(UInt8(at[2])) << 8) |
            UInt32(UInt8(at[3]));
 }
+inline long packed_get_signed32(const char* at) { return long(SInt32(packed_get32(at))); }
 inline void packed_put16(char* at, short v, bool swapped) {
     const UInt16 u = UInt16(v);
     if (swapped) {

@@ -16,6 +16,7 @@
 #include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/PackedFields.h"
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PaletteWindows.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
@@ -166,7 +167,10 @@ popup_object::popup_object(const char*& cursor) : palette_obj(cursor) {
     install_record(this, record, menuId, &current);
     record.enabled = UInt8(t[22]) ? record.enabled : 0;
     if (record.title_item != -1 || has_title) {
-        record.title_rect.left = short(record.title_rect.right - MeasureQDText(name, kThemeLabelFontNumber).h - 2);
+        // The label widens to the left only when its text does not fit, so a pop-up reads
+        // back as it was stored.
+        const short needed = short(record.title_rect.right - MeasureQDText(name, kThemeLabelFontNumber).h - 2);
+        record.title_rect.left = std::min(record.title_rect.left, needed);
         rect.left = std::min(rect.left, record.title_rect.left);
     }
     if (menu_source == -1)
@@ -307,13 +311,22 @@ void popup_object::title_from_box() {
     record.title_rect = Rect{rect.top, rect.left, short(rect.bottom - 2), short(record.item_rect.left - 2)};
 }
 
-bool popup_object::set_number_field(const std::string& f, long v) {
-    if (f == "menu") return record.menu_id = short(v), true;
-    if (f == "box_left") {
-        record.item_rect.left = short(std::clamp<long>(v, rect.left, rect.right));
+bool popup_object::set_number_field(const std::string& f, const long* values, int n) {
+    // The box the menu pops up from, kept inside the object; a titled pop-up's label sits left
+    // of it.
+    if (f == "box" && n == 4) {
+        const Rect box{short(std::clamp<long>(values[0], rect.top, rect.bottom)),
+                       short(std::clamp<long>(values[1], rect.left, rect.right)),
+                       short(std::clamp<long>(values[2], rect.top, rect.bottom)),
+                       short(std::clamp<long>(values[3], rect.left, rect.right))};
+        if (box.bottom < box.top || box.right < box.left) return false;
+        record.item_rect = box;
         if (has_title) title_from_box();
         return true;
     }
+    if (n != 1) return false;
+    const long v = values[0];
+    if (f == "menu") return record.menu_id = short(v), true;
     if (f == "source") return menu_source = short(v), true;
     return false;
 }
@@ -419,7 +432,9 @@ bool rect_picture_menu_object::set_picture_id(short slot, short id) {
     return true;
 }
 
-bool rect_picture_menu_object::set_number_field(const std::string& f, long v) {
+bool rect_picture_menu_object::set_number_field(const std::string& f, const long* values, int n) {
+    if (n != 1) return false;
+    const long v = values[0];
     if (f != "menu") return false;
     record.menu_id = short(v);
     return true;
@@ -550,10 +565,12 @@ void menu_bar_object::packdeep(char*& cursor, short mode) {
     cursor += 28;
 }
 
-bool menu_bar_object::set_number_field(const std::string& f, long v) {
+bool menu_bar_object::set_number_field(const std::string& f, const long* values, int n) {
+    if (n != 1) return false;
+    const long v = values[0];
     if (f == "offset") return first_offset = short(v), true;
     if (f == "spacing") return spacing = short(v), true;
-    if (f == "menus") return menu_count = short(std::clamp<long>(v, 0, 5)), true;
+    if (f == "count") return menu_count = short(std::clamp<long>(v, 0, 5)), true;
     if (f == "colour") return background = UInt32(v), true;
     if (f == "text_colour") return text_colour = UInt32(v), true;
     for (int i = 0; i < 5; ++i)

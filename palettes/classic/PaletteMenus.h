@@ -54,7 +54,7 @@ struct popup_object : palette_obj, authored_object {
     bool set_text_field(const std::string& field, const std::string& value) override;
     bool set_picture_id(short, short) override { return false; }
     bool set_flag_field(const std::string& field, UInt8 value) override;
-    bool set_number_field(const std::string& field, long value) override;
+    bool set_number_field(const std::string& field, const long* values, int count) override;
 
     // The label's place: left of the box, from the object's left.
     void title_from_box();
@@ -88,7 +88,7 @@ struct rect_picture_menu_object : palette_obj, authored_object {
     bool set_text_field(const std::string& field, const std::string& value) override;
     bool set_picture_id(short slot, short id) override;
     bool set_flag_field(const std::string&, UInt8) override { return false; }
-    bool set_number_field(const std::string& field, long value) override;
+    bool set_number_field(const std::string& field, const long* values, int count) override;
 
     pic_handle picture = nullptr;
     short picture_id = -1;
@@ -109,7 +109,7 @@ struct menu_bar_object : palette_obj, authored_object {
     bool set_text_field(const std::string&, const std::string&) override { return false; }
     bool set_picture_id(short, short) override { return false; }
     bool set_flag_field(const std::string&, UInt8) override { return false; }
-    bool set_number_field(const std::string& field, long value) override;
+    bool set_number_field(const std::string& field, const long* values, int count) override;
 
     // The x of the title at index and its adjustment; false when the title's 'MENU' resource
     // is missing.

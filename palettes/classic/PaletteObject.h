@@ -63,13 +63,6 @@ struct palette_obj;
 // (without it the area is invalidated instead).
 inline void (*g_draw_palette_area)(palette* p, const Rect& area) = nullptr;
 
-// Ends text entry in the palette object holding the keyboard focus before another object takes
-// a click; installed with the palette windows' event handling (unset: nothing has the focus).
-inline void (*g_deactivate_obj_with_focus)() = nullptr;
-inline void deactivate_obj_with_focus() {
-    if (g_deactivate_obj_with_focus) g_deactivate_obj_with_focus();
-}
-
 struct palette_obj : TQueue {
     palette_obj() = default;
     palette_obj(short objectId, short objectType, UInt32 objectFlags, palette* p, palette_state* s,
@@ -173,19 +166,25 @@ struct palette_obj : TQueue {
     virtual void GetLimits(short&, short&, short&, short&) {}
     virtual void Constrain(short&, short&) {}
 
+    // Where reading laid an object out differently from its record, turns its class and
+    // rectangles back into the record's, so that a palette packs back as it was read.
+    virtual void stored_header(short& /*type*/, Rect& /*rect*/, Rect& /*bounds*/, Rect& /*box*/) const {}
     long packsize() { return long(sizeof(packed_palette_obj)) + packsizedeep(); }
     // Writes the header (big-endian with mode 1 or 2, the machine's order with 0), then the tail.
     void pack(char*& cursor, short mode) {
         packed_palette_obj h{};
+        short storedType = type;
+        Rect storedRect = rect, storedBounds = bounds, storedBox = ro_rect;
+        stored_header(storedType, storedRect, storedBounds, storedBox);
         h.id = id;
-        h.type = type;
+        h.type = storedType;
         // Registration in the update table is the reader's to make, never stored.
         h.flags = flags & ~UInt32(kObjRegistered);
         h.state_number = state_number;
         h.highlight_number = highlight_number;
-        FromRect(rect, h.rect);
-        FromRect(bounds, h.bounds);
-        FromRect(ro_rect, h.ro_rect);
+        FromRect(storedRect, h.rect);
+        FromRect(storedBounds, h.bounds);
+        FromRect(storedBox, h.ro_rect);
         FromRect(shadow_rect, h.shadow_rect);
         std::memcpy(h.name, name, sizeof h.name);
         if (mode == 1 || mode == 2) h.swap();

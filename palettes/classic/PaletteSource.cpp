@@ -148,11 +148,11 @@ struct PendingObject {
     std::vector<std::pair<std::string, std::string>> texts;
     std::vector<std::pair<short, short>> pictures;
     std::vector<std::pair<std::string, UInt8>> sets;
-    // What sliders and fields take: their range, readout kind and positions.
+    // Numeric fields: a slider's range and readout kind, a box, a pop-up's menu, colours...
     std::vector<std::pair<std::string, std::vector<long>>> numbers;
-    // The readout (or arrow) box and the drawing bounds, when given.
-    bool has_box = false, has_bounds = false;
-    Rect box{0, 0, 0, 0}, drawn{0, 0, 0, 0};
+    // The drawing bounds, when given.
+    bool has_bounds = false;
+    Rect drawn{0, 0, 0, 0};
 };
 
 PendingObject read_object(Statements& in) {
@@ -191,8 +191,10 @@ PendingObject read_object(Statements& in) {
             Rect r;
             r.top = f.coordinate(), r.left = f.coordinate(), r.bottom = f.coordinate(), r.right = f.coordinate();
             if (r.bottom < r.top || r.right < r.left) f.fail("the rectangle is upside down");
-            (w == "box" ? o.box : o.drawn) = r;
-            (w == "box" ? o.has_box : o.has_bounds) = true;
+            if (w == "box")
+                o.numbers.emplace_back(w, std::vector<long>{r.top, r.left, r.bottom, r.right});
+            else
+                o.drawn = r, o.has_bounds = true;
         } else if (w == "range") {
             std::vector<long> v;
             for (int i = 0; i < 3; ++i) v.push_back(long(f.number(-0x7FFFFFFFLL, 0x7FFFFFFFLL)));
@@ -203,8 +205,8 @@ PendingObject read_object(Statements& in) {
             std::vector<long> v;
             for (int i = 0; i < 2; ++i) v.push_back(long(f.number(-32768, 32767)));
             o.numbers.emplace_back(w, v);
-        } else if (w == "menu" || w == "box_left" || w == "source" || w == "switch" || w == "split" || w == "offset" ||
-                   w == "spacing" || w == "menus" || w == "menu1" || w == "menu2" || w == "menu3" ||
+        } else if (w == "menu" || w == "source" || w == "switch" || w == "split" || w == "offset" ||
+                   w == "spacing" || w == "menu1" || w == "menu2" || w == "menu3" ||
                    w == "menu4" || w == "menu5") {
             o.numbers.emplace_back(w, std::vector<long>{long(f.number(-32768, 32767))});
         } else if (w == "colour" || w == "second_colour" || w == "text_colour") {
@@ -278,14 +280,8 @@ void read_contents(Statements& in, palette* p, palette_state* s, Rect& size, sho
             checked(add_object(p, s, nullptr, o->type, o->id, o->rect, name.bytes, false, false), o->line);
         made->flags = o->flags;
         made->highlight_number = o->highlight;
-        if (o->has_box) {
-            made->ro_rect = o->box;
-            UnionRect(&made->bounds, &made->ro_rect, &made->bounds);
-        }
-        if (o->has_bounds) made->bounds = o->drawn;
         auto* authored = dynamic_cast<authored_object*>(made);
-        auto* numbered = dynamic_cast<authored_numbers*>(made);
-        if (!authored && (!o->texts.empty() || !o->pictures.empty() || !o->sets.empty()))
+        if (!authored && (!o->texts.empty() || !o->pictures.empty() || !o->sets.empty() || !o->numbers.empty()))
             throw ResourceTextError(o->line, "this class takes no text fields, pictures or settings");
         for (const auto& [field, text] : o->texts)
             if (!authored->set_text_field(field, text))
@@ -297,9 +293,9 @@ void read_contents(Statements& in, palette* p, palette_state* s, Rect& size, sho
             if (!authored->set_flag_field(field, v))
                 throw ResourceTextError(o->line, "this class cannot set \"" + field + "\"");
         for (const auto& [field, v] : o->numbers)
-            if (numbered ? !numbered->set_number_field(field, v.data(), int(v.size()))
-                         : !authored || v.size() != 1 || !authored->set_number_field(field, v[0]))
+            if (!authored->set_number_field(field, v.data(), int(v.size())))
                 throw ResourceTextError(o->line, "this class cannot take \"" + field + "\" so");
+        if (o->has_bounds) made->bounds = o->drawn;
     }
 }
 

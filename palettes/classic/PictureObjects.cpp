@@ -11,6 +11,7 @@
 #include "palettes/classic/PackedFields.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PalettedBuddy.h"
+#include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/ScoreCards.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "platform/core/MacMemory.h"
@@ -407,7 +408,9 @@ bool rect_program_object::set_flag_field(const std::string& f, UInt8 v) {
     disabled = v;
     return true;
 }
-bool rect_program_object::set_number_field(const std::string& f, long v) {
+bool rect_program_object::set_number_field(const std::string& f, const long* values, int n) {
+    if (n != 1) return false;
+    const long v = values[0];
     if (f != "switch") return false;
     procedure_switch = short(v);
     return true;
@@ -461,7 +464,9 @@ void rect_flat_color_object::packdeep(char*& cursor, short mode) {
 bool rect_flat_color_object::set_text_field(const std::string& f, const std::string& v) {
     return text_field(f, v, {{"tip", tip}, {"carried", second_name}});
 }
-bool rect_flat_color_object::set_number_field(const std::string& f, long v) {
+bool rect_flat_color_object::set_number_field(const std::string& f, const long* values, int n) {
+    if (n != 1) return false;
+    const long v = values[0];
     if (f == "colour") return colour = UInt32(v), true;
     if (f == "second_colour") return second_colour = UInt32(v), true;
     if (f == "split") return split = short(v), true;
@@ -725,7 +730,9 @@ bool quickdraw_rect_object::set_flag_field(const std::string& f, UInt8 v) {
     disabled = v;
     return true;
 }
-bool quickdraw_rect_object::set_number_field(const std::string& f, long v) {
+bool quickdraw_rect_object::set_number_field(const std::string& f, const long* values, int n) {
+    if (n != 1) return false;
+    const long v = values[0];
     if (f != "switch") return false;
     click_switch = short(v);
     return true;

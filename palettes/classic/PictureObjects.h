@@ -105,7 +105,7 @@ struct rect_program_object : palette_obj, authored_object {
     bool set_text_field(const std::string& field, const std::string& value) override;
     bool set_picture_id(short, short) override { return false; }
     bool set_flag_field(const std::string& field, UInt8 value) override;
-    bool set_number_field(const std::string& field, long value) override;
+    bool set_number_field(const std::string& field, const long* values, int count) override;
 
     pic_handle picture = nullptr;
     short picture_id = -1;
@@ -126,7 +126,7 @@ struct rect_flat_color_object : palette_obj, authored_object {
     bool set_text_field(const std::string& field, const std::string& value) override;
     bool set_picture_id(short, short) override { return false; }
     bool set_flag_field(const std::string&, UInt8) override { return false; }
-    bool set_number_field(const std::string& field, long value) override;
+    bool set_number_field(const std::string& field, const long* values, int count) override;
 
     UInt32 colour = 0, second_colour = 0;
     short split = -1;
@@ -181,7 +181,7 @@ struct quickdraw_rect_object : palette_obj, authored_object {
     bool set_text_field(const std::string& field, const std::string& value) override;
     bool set_picture_id(short, short) override { return false; }
     bool set_flag_field(const std::string& field, UInt8 value) override;
-    bool set_number_field(const std::string& field, long value) override;
+    bool set_number_field(const std::string& field, const long* values, int count) override;
 
     // Whether the pass is one the object draws in.
     bool valid_pass(short pass) const;

@@ -10,6 +10,7 @@
 #include "commands/update/MenuCategories.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteMenus.h"
+#include "palettes/classic/PaletteWindows.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"

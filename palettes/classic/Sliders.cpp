@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "palettes/classic/ControlDispatchers.h"
+#include "palettes/classic/PackedFields.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/ReadoutValues.h"
@@ -23,31 +24,6 @@ namespace {
 constexpr UInt32 kUpArrowKey = 0x7E1E, kDownArrowKey = 0x7D1F;
 constexpr UInt8 kReturnChar = 13, kEnterChar = 3;
 
-short get16(const char* at, bool swapped = true) {
-    UInt16 u;
-    std::memcpy(&u, at, 2);
-    return short(swapped ? __builtin_bswap16(u) : u);
-}
-long get32(const char* at) {
-    UInt32 u;
-    std::memcpy(&u, at, 4);
-    return long(SInt32(__builtin_bswap32(u)));
-}
-void put16(char* at, short v, bool swapped) {
-    UInt16 u = UInt16(v);
-    if (swapped) u = __builtin_bswap16(u);
-    std::memcpy(at, &u, 2);
-}
-void put32(char* at, long v, bool swapped) {
-    UInt32 u = UInt32(SInt32(v));
-    if (swapped) u = __builtin_bswap32(u);
-    std::memcpy(at, &u, 4);
-}
-bool swapped_mode(short mode) { return mode == 1 || mode == 2; }
-bool overlaps(const Rect& a, const Rect* area) {
-    Rect common;
-    return area && SectRect(&a, area, &common);
-}
 bool shown_state(const palette_obj* o) { return o->owner && o->state_number == o->owner->current_state_number; }
 
 const RGBColor kBlack{0, 0, 0}, kWhite{0xFFFF, 0xFFFF, 0xFFFF};
@@ -84,14 +60,14 @@ void te_set_text(TEHandle te, const std::string& text) {
 
 slider_object::slider_object(const char*& cursor, palette* p) : palette_obj(cursor) {
     const char* t = cursor;
-    value = SInt32(get32(t));
-    carried_short = get16(t + 4);
+    value = SInt32(packed_get_signed32(t));
+    carried_short = packed_get16(t + 4);
     carried_bytes[0] = UInt8(t[6]), carried_bytes[1] = UInt8(t[7]);
     disabled = UInt8(t[8]);
-    minimum = get32(t + 10), maximum = get32(t + 14), increment = get32(t + 18);
-    font_id = get16(t + 22), font_size = get16(t + 24);
-    readout_kind = get16(t + 26);
-    carried_tail = get16(t + 28);
+    minimum = packed_get_signed32(t + 10), maximum = packed_get_signed32(t + 14), increment = packed_get_signed32(t + 18);
+    font_id = packed_get16(t + 22), font_size = packed_get16(t + 24);
+    readout_kind = packed_get16(t + 26);
+    carried_tail = packed_get16(t + 28);
     read_name_field(tip, t + 30);
     read_name_field(command_name, t + 94);
     read_name_field(update_name, t + 158);
@@ -116,6 +92,8 @@ slider_object::slider_object(const slider_object* source, palette* p) : palette_
     font_id = source->font_id, font_size = source->font_size;
     readout_kind = source->readout_kind;
     carried_tail = source->carried_tail;
+    box_grown = source->box_grown;
+    bounds_grown_above = source->bounds_grown_above, bounds_grown_below = source->bounds_grown_below;
     std::memcpy(tip, source->tip, sizeof tip);
     std::memcpy(command_name, source->command_name, sizeof command_name);
     std::memcpy(update_name, source->update_name, sizeof update_name);
@@ -129,6 +107,11 @@ slider_object::slider_object(const slider_object* source, palette* p) : palette_
     AddRemoveUpdateTable(true);
 }
 
+void slider_object::stored_header(short&, Rect&, Rect& b, Rect& box) const {
+    box.top = short(box.top + box_grown), box.bottom = short(box.bottom - box_grown);
+    b.top = short(b.top + bounds_grown_above), b.bottom = short(b.bottom - bounds_grown_below);
+}
+
 slider_object::~slider_object() {
     if (g_dragged == this) g_dragged = nullptr;
     if (get_obj_with_focus() == this) forget_obj_with_focus();
@@ -140,11 +123,15 @@ slider_object::~slider_object() {
 void slider_object::build(palette* p, bool ownReadout) {
     char title[32] = {0};
     std::memcpy(title, name + 1, name[0]);
+    const Rect read = bounds;
     if (!ownReadout) {
+        // The box is drawn a pixel taller than its record, which keeps it as it was.
+        box_grown = 1;
         ro_rect.top = short(ro_rect.top - 1);
         ro_rect.bottom = short(ro_rect.bottom + 1);
         bounds.top = std::min(bounds.top, ro_rect.top);
         bounds.bottom = std::max(bounds.bottom, ro_rect.bottom);
+        bounds_grown_above = short(read.top - bounds.top), bounds_grown_below = short(bounds.bottom - read.bottom);
     }
     const Rect r{rect.top, rect.left, short(rect.bottom + 3), rect.right};
     legacy = make_slider(&r, minimum, maximum, &value, p ? p->window : nullptr, follow_drag,
@@ -158,6 +145,7 @@ void slider_object::build(palette* p, bool ownReadout) {
     if (slider_stuffing_proc stuff = sldr_stuffingproc_dispatcher(command_name)) stuff(legacy);
     if (ownReadout) return;
     bounds.bottom = short(bounds.bottom + 1);
+    bounds_grown_below = short(bounds_grown_below + 1);
     if (p && p->window) make_field();
 }
 
@@ -189,7 +177,7 @@ std::string slider_object::readout(bool flag) const {
 }
 
 bool slider_object::draw(char**, Rect* area, short pass) {
-    if (pass != kDrawWindow || !overlaps(bounds, area)) return false;
+    if (pass != kDrawWindow || !area_meets(bounds, area)) return false;
     return DrawWithEditText();
 }
 
@@ -310,21 +298,27 @@ void convert_readout_value_to_dval(const unsigned char* text, slider_object* s) 
         set_slider_value(s->legacy, v);
 }
 
-void slider_object::packdeep(char*& cursor, short mode) {
-    const bool sw = swapped_mode(mode);
+void pack_slider_tail(char*& cursor, short mode, const slider_tail_fields& f) {
+    const bool sw = packed_swapped(mode);
     char* t = cursor;
     std::memset(t, 0, 222);
-    put32(t, value, sw);
-    put16(t + 4, carried_short, sw);
-    t[6] = char(carried_bytes[0]), t[7] = char(carried_bytes[1]);
-    t[8] = char(disabled);
-    put32(t + 10, minimum, sw), put32(t + 14, maximum, sw), put32(t + 18, increment, sw);
-    put16(t + 22, font_id, sw), put16(t + 24, font_size, sw);
-    put16(t + 26, readout_kind, sw), put16(t + 28, carried_tail, sw);
-    write_name_field(t + 30, tip);
-    write_name_field(t + 94, command_name);
-    write_name_field(t + 158, update_name);
+    packed_put32(t, UInt32(f.value), sw);
+    packed_put16(t + 4, f.carried_short, sw);
+    t[6] = char(f.carried_bytes[0]), t[7] = char(f.carried_bytes[1]);
+    t[8] = char(f.disabled);
+    packed_put32(t + 10, UInt32(f.minimum), sw), packed_put32(t + 14, UInt32(f.maximum), sw);
+    packed_put32(t + 18, UInt32(f.increment), sw);
+    packed_put16(t + 22, f.font_id, sw), packed_put16(t + 24, f.font_size, sw);
+    packed_put16(t + 26, f.readout_kind, sw), packed_put16(t + 28, f.carried_tail, sw);
+    write_name_field(t + 30, f.tip);
+    write_name_field(t + 94, f.command_name);
+    write_name_field(t + 158, f.update_name);
     cursor += 222;
+}
+
+void slider_object::packdeep(char*& cursor, short mode) {
+    pack_slider_tail(cursor, mode, {value, carried_short, carried_bytes, disabled, minimum, maximum, increment, font_id,
+                                    font_size, readout_kind, carried_tail, tip, command_name, update_name});
 }
 
 void slider_object::translatedeep(short dh, short dv) {
@@ -409,7 +403,15 @@ bool slider_object::set_flag_field(const std::string& f, UInt8 v) {
     disabled = v;
     return true;
 }
+bool set_readout_box(palette_obj& o, const long* v, int n) {
+    if (n != 4 || v[2] < v[0] || v[3] < v[1]) return false;
+    o.ro_rect = Rect{short(v[0]), short(v[1]), short(v[2]), short(v[3])};
+    UnionRect(&o.bounds, &o.ro_rect, &o.bounds);
+    return true;
+}
+
 bool slider_object::set_number_field(const std::string& f, const long* v, int n) {
+    if (f == "box") return set_readout_box(*this, v, n);
     if (f == "range" && n == 3 && v[0] <= v[1]) {
         minimum = v[0], maximum = v[1], increment = v[2];
         return true;
@@ -438,7 +440,7 @@ short draw_palette_slider_bg(void* datum, const Rect* area, bool draw, short h, 
         width = s->collapsed && s->collapsed_width > 0 ? s->collapsed_width : s->width;
     }
     const Rect content{0, 0, height, width};
-    if (area && !overlaps(content, area)) return 0;
+    if (area && !area_meets(content, area)) return 0;
     if (!draw) return 1;
     const Rect box{o->bounds.top, h, o->bounds.bottom, short(h + w)};
     DrawQDText(text, box, kLabelThemeFont, teFlushLeft, colour & 0xFFFFFF);
@@ -449,13 +451,13 @@ short draw_palette_slider_bg(void* datum, const Rect* area, bool draw, short h, 
 
 narrow_slider_object::narrow_slider_object(const char*& cursor) : palette_obj(cursor) {
     const char* t = cursor;
-    carried_short = get16(t);
-    value = get16(t + 2);
-    count = std::max<short>(get16(t + 4), 2);
-    drag_offset = get16(t + 6);
-    tracked_position = get16(t + 8);
-    slider_highlight = get16(t + 10);
-    first_position_highlight = get16(t + 12);
+    carried_short = packed_get16(t);
+    value = packed_get16(t + 2);
+    count = std::max<short>(packed_get16(t + 4), 2);
+    drag_offset = packed_get16(t + 6);
+    tracked_position = packed_get16(t + 8);
+    slider_highlight = packed_get16(t + 10);
+    first_position_highlight = packed_get16(t + 12);
     tracking = 0;
     carried_byte = UInt8(t[15]);
     read_name_field(tip, t + 16);
@@ -504,7 +506,7 @@ bool narrow_slider_object::draw(char** pic, Rect* area, short pass) {
         return true;
     }
     if (pass != kDrawOffscreen) return false;
-    if (!area || !overlaps(thumb, area)) return true;
+    if (!area || !area_meets(thumb, area)) return true;
     Rect clipped;
     SectRect(&thumb, area, &clipped);
     Rect to = clipped;
@@ -565,12 +567,12 @@ bool narrow_slider_object::hit(EventRecord* event) {
 }
 
 void narrow_slider_object::packdeep(char*& cursor, short mode) {
-    const bool sw = swapped_mode(mode);
+    const bool sw = packed_swapped(mode);
     char* t = cursor;
     std::memset(t, 0, 208);
     const short shorts[7] = {carried_short, value, count, drag_offset, tracked_position, slider_highlight,
                              first_position_highlight};
-    for (int i = 0; i < 7; ++i) put16(t + 2 * i, shorts[i], sw);
+    for (int i = 0; i < 7; ++i) packed_put16(t + 2 * i, shorts[i], sw);
     t[14] = char(tracking), t[15] = char(carried_byte);
     write_name_field(t + 16, tip);
     write_name_field(t + 80, command_name);
@@ -610,10 +612,10 @@ bool narrow_slider_object::set_number_field(const std::string& f, const long* v,
 
 scroll_bar_object::scroll_bar_object(const char*& cursor, palette* p) : palette_obj(cursor) {
     const char* t = cursor;
-    procedure_switch = get16(t);
+    procedure_switch = packed_get16(t);
     read_name_field(procedure_name, t + 2);
     read_name_field(update_name, t + 66);
-    carried_short = get16(t + 130);
+    carried_short = packed_get16(t + 130);
     cursor += 132;
     if (p && p->window) {
         const unsigned char empty[1] = {0};
@@ -632,7 +634,7 @@ scroll_bar_object::~scroll_bar_object() {
 }
 
 bool scroll_bar_object::draw(char**, Rect* area, short pass) {
-    if (pass != kDrawWindow || !overlaps(rect, area) || !control) return false;
+    if (pass != kDrawWindow || !area_meets(rect, area) || !control) return false;
     Draw1Control(control);
     return true;
 }
@@ -649,13 +651,13 @@ bool scroll_bar_object::hit(EventRecord* event) {
 }
 
 void scroll_bar_object::packdeep(char*& cursor, short mode) {
-    const bool sw = swapped_mode(mode);
+    const bool sw = packed_swapped(mode);
     char* t = cursor;
     std::memset(t, 0, 132);
-    put16(t, procedure_switch, sw);
+    packed_put16(t, procedure_switch, sw);
     write_name_field(t + 2, procedure_name);
     write_name_field(t + 66, update_name);
-    put16(t + 130, carried_short, sw);
+    packed_put16(t + 130, carried_short, sw);
     cursor += 132;
 }
 

@@ -19,14 +19,23 @@ enum : short {
     kTypeNarrowSlider = 22,
 };
 
-// What a palette source sets on a slider or a field beyond the text fields: its numbers
-// ("range" minimum, maximum and step in 16.16, "readout" kind, "count").
-struct authored_numbers {
-    virtual ~authored_numbers() = default;
-    virtual bool set_number_field(const std::string& field, const long* values, int count) = 0;
+// The 222-byte tail of a slider record, as a slider or a field read from one packs it.
+struct slider_tail_fields {
+    SInt32 value;
+    short carried_short;
+    const UInt8* carried_bytes;  // two
+    UInt8 disabled;
+    long minimum, maximum, increment;
+    short font_id, font_size, readout_kind, carried_tail;
+    const unsigned char *tip, *command_name, *update_name;
 };
+void pack_slider_tail(char*& cursor, short mode, const slider_tail_fields& fields);
 
-struct slider_object : palette_obj, authored_object, authored_numbers {
+// A slider's readout box or a field's arrow box from a palette source: top, left, bottom and
+// right, joined to the object's bounds.
+bool set_readout_box(palette_obj& object, const long* values, int count);
+
+struct slider_object : palette_obj, authored_object {
     slider_object(const char*& cursor, palette* p);
     slider_object(short id, short type, UInt32 flags, palette* p, palette_state* s, const Rect* r,
                   const unsigned char* name);
@@ -41,6 +50,7 @@ struct slider_object : palette_obj, authored_object, authored_numbers {
     long packsizedeep() override { return 222; }
     void translatedeep(short dh, short dv) override;
     bool HasRORect() const override { return true; }
+    void stored_header(short& type, Rect& rect, Rect& bounds, Rect& box) const override;
     void OnParentResize(short dw, short dh) override;
     bool HasFixed() const override { return true; }
     // The value, after the text being typed is applied.
@@ -80,13 +90,15 @@ struct slider_object : palette_obj, authored_object, authored_numbers {
     short carried_tail = 0;
     name_field tip{}, command_name{}, update_name{};
     TEHandle field = nullptr;
+    // How far reading grew the readout box (each side) and the bounds above and below it.
+    short box_grown = 0, bounds_grown_above = 0, bounds_grown_below = 0;
 
 private:
     void build(palette* p, bool ownReadout);
     void make_field();
 };
 
-struct narrow_slider_object : palette_obj, authored_object, authored_numbers {
+struct narrow_slider_object : palette_obj, authored_object {
     explicit narrow_slider_object(const char*& cursor);
     narrow_slider_object(short id, short type, UInt32 flags, palette* p, palette_state* s,
                          const Rect* r, const unsigned char* name);

@@ -6,6 +6,7 @@
 
 #include "commands/legacy/LegacyOperations.h"
 #include "palettes/classic/ControlDispatchers.h"
+#include "palettes/classic/PackedFields.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/ReadoutValues.h"
@@ -23,31 +24,6 @@ namespace {
 constexpr UInt32 kUpArrowKey = 0x7E1E, kDownArrowKey = 0x7D1F;
 constexpr UInt8 kReturnChar = 13, kEnterChar = 3;
 
-short get16(const char* at) {
-    UInt16 u;
-    std::memcpy(&u, at, 2);
-    return short(__builtin_bswap16(u));
-}
-long get32(const char* at) {
-    UInt32 u;
-    std::memcpy(&u, at, 4);
-    return long(SInt32(__builtin_bswap32(u)));
-}
-void put16(char* at, short v, bool swapped) {
-    UInt16 u = UInt16(v);
-    if (swapped) u = __builtin_bswap16(u);
-    std::memcpy(at, &u, 2);
-}
-void put32(char* at, long v, bool swapped) {
-    UInt32 u = UInt32(SInt32(v));
-    if (swapped) u = __builtin_bswap32(u);
-    std::memcpy(at, &u, 4);
-}
-bool swapped_mode(short mode) { return mode == 1 || mode == 2; }
-bool overlaps(const Rect& a, const Rect* area) {
-    Rect common;
-    return area && SectRect(&a, area, &common);
-}
 std::string c_text(const unsigned char* pascal) {
     return pascal ? std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]) : std::string();
 }
@@ -93,8 +69,8 @@ text_object::text_object(const char*& cursor) : palette_obj(cursor) {
     const char* t = cursor;
     disabled = UInt8(t[0]);
     carried_byte = UInt8(t[1]);
-    for (int i = 0; i < 3; ++i) carried[i] = get16(t + 2 + 2 * i);
-    carried_long = get32(t + 8);
+    for (int i = 0; i < 3; ++i) carried[i] = packed_get16(t + 2 + 2 * i);
+    carried_long = packed_get_signed32(t + 8);
     read_name_field(update_name, t + 12);
     read_name_field(format, t + 76);
     cursor += 140;
@@ -122,18 +98,18 @@ text_object::text_object(palette* p, palette_state* s, const Rect& r, const unsi
 text_object::~text_object() { AddRemoveUpdateTable(false); }
 
 bool text_object::draw(char**, Rect* area, short pass) {
-    if (pass != kDrawWindow || !overlaps(bounds, area)) return false;
+    if (pass != kDrawWindow || !area_meets(bounds, area)) return false;
     DrawQDText(name, rect, kLabelThemeFont, teFlushLeft, disabled != 0);
     return true;
 }
 
 void text_object::packdeep(char*& cursor, short mode) {
-    const bool sw = swapped_mode(mode);
+    const bool sw = packed_swapped(mode);
     char* t = cursor;
     std::memset(t, 0, 140);
     t[0] = char(disabled), t[1] = char(carried_byte);
-    for (int i = 0; i < 3; ++i) put16(t + 2 + 2 * i, carried[i], sw);
-    put32(t + 8, carried_long, sw);
+    for (int i = 0; i < 3; ++i) packed_put16(t + 2 + 2 * i, carried[i], sw);
+    packed_put32(t + 8, UInt32(carried_long), sw);
     write_name_field(t + 12, update_name);
     write_name_field(t + 76, format);
     cursor += 140;
@@ -201,10 +177,10 @@ bool text_object::set_flag_field(const std::string& f, UInt8 v) {
 
 edit_text_object::edit_text_object(const char*& cursor, palette* p) : palette_obj(cursor) {
     const char* t = cursor;
-    font_id = get16(t);
-    font_size = get16(t + 2);
-    minimum = long(get16(t + 4)) * 65536;
-    maximum = long(get16(t + 6)) * 65536;
+    font_id = packed_get16(t);
+    font_size = packed_get16(t + 2);
+    minimum = long(packed_get16(t + 4)) * 65536;
+    maximum = long(packed_get16(t + 6)) * 65536;
     read_name_field(tip, t + 8);
     read_name_field(command_name, t + 72);
     read_name_field(update_name, t + 136);
@@ -218,9 +194,16 @@ edit_text_object::edit_text_object(const char*& cursor, palette* p, bool) : pale
     const char* t = cursor;
     type = kTypeEditText;
     flags |= kObjSliderEditField;
-    minimum = get32(t + 10), maximum = get32(t + 14), step = get32(t + 18);
-    font_id = get16(t + 22), font_size = get16(t + 24);
-    readout_kind = get16(t + 26);
+    from_slider = true;
+    read_slider.value = SInt32(packed_get_signed32(t));
+    read_slider.carried_short = packed_get16(t + 4);
+    read_slider.carried_bytes[0] = UInt8(t[6]), read_slider.carried_bytes[1] = UInt8(t[7]);
+    read_slider.disabled = UInt8(t[8]);
+    read_slider.carried_tail = packed_get16(t + 28);
+    read_slider.rect = rect, read_slider.bounds = bounds, read_slider.box = ro_rect;
+    minimum = packed_get_signed32(t + 10), maximum = packed_get_signed32(t + 14), step = packed_get_signed32(t + 18);
+    font_id = packed_get16(t + 22), font_size = packed_get16(t + 24);
+    readout_kind = packed_get16(t + 26);
     read_name_field(tip, t + 30);
     read_name_field(command_name, t + 94);
     read_name_field(update_name, t + 158);
@@ -319,7 +302,7 @@ void edit_text_object::Enable(bool enable, bool redraw) {
 void edit_text_object::Commit() { run_button_command(command_name, this, nullptr); }
 
 bool edit_text_object::draw(char**, Rect* area, short pass) {
-    if (pass != kDrawWindow || !overlaps(bounds, area) || !owner || !owner->window) return false;
+    if (pass != kDrawWindow || !area_meets(bounds, area) || !owner || !owner->window) return false;
     SavePortHelper port(owner->window);
     RGBForeColor(&kWhite);
     PaintRect(&rect);
@@ -392,20 +375,36 @@ bool edit_text_object::keydown(EventRecord* event) {
 }
 
 void edit_text_object::packdeep(char*& cursor, short mode) {
-    const bool sw = swapped_mode(mode);
+    const bool sw = packed_swapped(mode);
     char* t = cursor;
+    if (from_slider) {
+        const slider_record& r = read_slider;
+        pack_slider_tail(cursor, mode, {r.value, r.carried_short, r.carried_bytes, r.disabled, minimum, maximum, step,
+                                        font_id, font_size, readout_kind, r.carried_tail, tip, command_name,
+                                        update_name});
+        return;
+    }
     std::memset(t, 0, 200);
-    put16(t, font_id, sw);
-    put16(t + 2, font_size, sw);
-    put16(t + 4, short(minimum / 65536), sw);
-    put16(t + 6, short(maximum / 65536), sw);
+    packed_put16(t, font_id, sw);
+    packed_put16(t + 2, font_size, sw);
+    packed_put16(t + 4, short(minimum / 65536), sw);
+    packed_put16(t + 6, short(maximum / 65536), sw);
     write_name_field(t + 8, tip);
     write_name_field(t + 72, command_name);
     write_name_field(t + 136, update_name);
     cursor += 200;
 }
 
-void edit_text_object::translatedeep(short dh, short dv) { offset_te(field, dh, dv); }
+void edit_text_object::translatedeep(short dh, short dv) {
+    offset_te(field, dh, dv);
+    for (Rect* r : {&read_slider.rect, &read_slider.bounds, &read_slider.box}) OffsetRect(r, dh, dv);
+}
+
+void edit_text_object::stored_header(short& t, Rect& r, Rect& b, Rect& box) const {
+    if (!from_slider) return;
+    t = kTypeSlider;
+    r = read_slider.rect, b = read_slider.bounds, box = read_slider.box;
+}
 
 void edit_text_object::IdealResize() {
     if (!field || !owner || !owner->window) return;
@@ -470,6 +469,7 @@ bool edit_text_object::set_flag_field(const std::string& f, UInt8 v) {
     return true;
 }
 bool edit_text_object::set_number_field(const std::string& f, const long* v, int n) {
+    if (f == "box") return set_readout_box(*this, v, n);
     // The stored field keeps whole numbers only.
     if (f == "range" && n == 3 && v[0] <= v[1] && v[0] % 65536 == 0 && v[1] % 65536 == 0 &&
         v[0] / 65536 >= -32768 && v[1] / 65536 <= 32767) {

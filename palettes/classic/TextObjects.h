@@ -49,7 +49,7 @@ private:
     bool set_number(long v, bool fixed, bool redraw);
 };
 
-struct edit_text_object : palette_obj, authored_object, authored_numbers {
+struct edit_text_object : palette_obj, authored_object {
     explicit edit_text_object(const char*& cursor, palette* p);
     // The slider form, from a slider record's tail (type 8 with the edit-field flag).
     edit_text_object(const char*& cursor, palette* p, bool sliderForm);
@@ -61,8 +61,9 @@ struct edit_text_object : palette_obj, authored_object, authored_numbers {
     bool hit(EventRecord* event) override;
     void packdeep(char*& cursor, short mode) override;
     bool keydown(EventRecord* event) override;
-    long packsizedeep() override { return 200; }
+    long packsizedeep() override { return from_slider ? 222 : 200; }
     void translatedeep(short dh, short dv) override;
+    void stored_header(short& type, Rect& rect, Rect& bounds, Rect& box) const override;
     bool HasRORect() const override { return (flags & kObjSliderEditField) != 0; }
     void IdealResize() override;
     void OnParentResize(short dw, short dh) override;
@@ -96,6 +97,17 @@ struct edit_text_object : palette_obj, authored_object, authored_numbers {
     name_field tip{}, command_name{}, update_name{};
     short command_modifiers = 0;
     UInt8 disabled = 0;
+    // A field read from a slider record packs back as that record: what the field does not use
+    // of it, and its rectangles as read.
+    struct slider_record {
+        SInt32 value = 0;
+        short carried_short = -1, carried_tail = 0;
+        UInt8 carried_bytes[2] = {0, 0};
+        UInt8 disabled = 0;
+        Rect rect{0, 0, 0, 0}, bounds{0, 0, 0, 0}, box{0, 0, 0, 0};
+    };
+    bool from_slider = false;
+    slider_record read_slider{};
 
 private:
     void make_field(bool wide);

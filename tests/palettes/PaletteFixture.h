@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "palettes/RanCommands.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "palettes/classic/Buttons.h"
 #include "palettes/classic/ControlDispatchers.h"
@@ -23,16 +24,6 @@
 #include "platform/testing/TickClock.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
-
-struct RanCommand {
-    std::string command;
-    long value;
-};
-inline std::vector<RanCommand> g_ran_commands;
-inline void record_command(const unsigned char* name, palette_obj* object, long, short) {
-    g_ran_commands.push_back({std::string(reinterpret_cast<const char*>(name + 1), name[0]),
-                              object && object->HasFixed() ? object->GetFixed() : -1});
-}
 
 inline const unsigned char* pstr(const char* text) {
     static unsigned char buffer[256];

@@ -242,7 +242,7 @@ protected:
     ResFileRefNum file = kResFileNotOpened;
 };
 
-TEST_F(ProgramPalettes, EachAuthoredPaletteReadsAndPacksBackTheSame) {
+TEST_F(ProgramPalettes, EachAuthoredPaletteReadsAndPacksToTheSameBytes) {
     UseResFile(file);
     const ResourceCount count = Count1Resources(kPaletteResourceType);
     ASSERT_GE(count, 4);
@@ -256,9 +256,8 @@ TEST_F(ProgramPalettes, EachAuthoredPaletteReadsAndPacksBackTheSame) {
         std::vector<char> packed = pack_palette_data(p, 1);
         stored[10] = 0;  // what reading sets
         std::memset(stored.data() + 18, 0, 4);
-        // Reading places a titled pop-up's label by its measured width, so palettes with one
-        // come back changed once, then stay as they are.
-        if (p->number <= 2) EXPECT_EQ(packed, stored) << "palette " << p->number;
+        EXPECT_EQ(packed, stored) << "palette " << p->number;
+        // Read again, it packs the same: nothing drifts between runs.
         palette* again = unpack_palette_data(packed.data(), packed.size(), file);
         ASSERT_NE(again, nullptr) << i;
         std::vector<char> repacked = pack_palette_data(again, 1);

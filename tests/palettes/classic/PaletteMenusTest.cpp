@@ -2,6 +2,8 @@
 // their stored form and driven by clicks answered as the user picks.
 #include "palettes/classic/PaletteMenus.h"
 
+#include <array>
+
 #include "PaletteObjectFixture.h"
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/menus/MenuState.h"
@@ -20,7 +22,7 @@ using PaletteMenus = PaletteObjects;
 // zoom's stuffing procedure.
 popup_object* ZoomPopup(palette* p, palette_state* s, const Rect& r) {
     auto* o = new popup_object(3, 0, kObjAnchorTop | kObjAnchorLeft, p, s, &r, reinterpret_cast<const unsigned char*>("\x04Zoom"), true);
-    o->set_number_field("menu", 7);
+    o->set_number_field("menu", std::array<long, 1>{7}.data(), 1);
     o->set_text_field("command", "Set Zoom Factor");
     o->set_text_field("update", "Zoom Factor");
     o->set_text_field("tip", "Zoom");
@@ -61,7 +63,7 @@ TEST_F(PaletteMenus, AStoredPopUpTakesItsMenuItsStuffingAndItsCategory) {
     EXPECT_EQ(o->GetShort(), 1);
     // No menu by that id: no menu, no text, no change by a click.
     auto* none = ZoomPopup(&owner, &page, Rect{40, 10, 60, 150});
-    none->set_number_field("menu", 4321);
+    none->set_number_field("menu", std::array<long, 1>{4321}.data(), 1);
     popup_object* bare = Stored(none);
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->record.menu, nullptr);
@@ -79,10 +81,10 @@ TEST_F(PaletteMenus, AClickPicksAnItemThatRunsTheCommandAndShowsIt) {
         EXPECT_TRUE(o->hit(&e));
         EXPECT_TRUE(answers.failures().empty());
     }
-    ASSERT_EQ(g_ran.size(), 1u);
-    EXPECT_EQ(g_ran[0].name, "Set Zoom Factor");
-    EXPECT_EQ(g_ran[0].object, o);
-    EXPECT_EQ(g_ran[0].modifiers, shiftKey);
+    ASSERT_EQ(g_ran_commands.size(), 1u);
+    EXPECT_EQ(g_ran_commands[0].command, "Set Zoom Factor");
+    EXPECT_EQ(g_ran_commands[0].object, o);
+    EXPECT_EQ(g_ran_commands[0].modifiers, shiftKey);
     EXPECT_EQ(o->GetShort(), 10);
     CharParameter mark = 0;
     GetItemMark(o->record.menu, 11, &mark);
@@ -94,7 +96,7 @@ TEST_F(PaletteMenus, AClickPicksAnItemThatRunsTheCommandAndShowsIt) {
         EventRecord e = Press(Point{20, 100});
         EXPECT_TRUE(o->hit(&e));
     }
-    EXPECT_EQ(g_ran.size(), 1u);
+    EXPECT_EQ(g_ran_commands.size(), 1u);
     // Disabled, or while a command is picked for a key or a tear-off: the click is not taken.
     EventRecord e = Press(Point{20, 100});
     customizing_keys = true;
@@ -106,7 +108,7 @@ TEST_F(PaletteMenus, AClickPicksAnItemThatRunsTheCommandAndShowsIt) {
     o->Enable(false, false);
     EXPECT_FALSE(o->hit(&e));
     TestResetEvents();
-    EXPECT_EQ(g_ran.size(), 1u);
+    EXPECT_EQ(g_ran_commands.size(), 1u);
     // Drawn in the window's pass only.
     Rect all{0, 0, 200, 300};
     EXPECT_FALSE(o->draw(nullptr, &all, kDrawOffscreen));
@@ -157,7 +159,7 @@ TEST_F(PaletteMenus, ShorteningATitleKeepsAPascalStringAndAtLeastOneCharacter) {
 TEST_F(PaletteMenus, APictureMenuSendsItsPickByNameOrAsAMenuPick) {
     const Rect r{50, 10, 74, 34};
     auto* layer = new rect_picture_menu_object(4, 0, kObjAnchorTop | kObjAnchorLeft, &owner, &page, &r, P("Sizes"));
-    layer->set_number_field("menu", 3100);
+    layer->set_number_field("menu", std::array<long, 1>{3100}.data(), 1);
     layer->set_text_field("command", "Set Zoom Factor");
     layer->set_picture_id(0, 1001);
     rect_picture_menu_object* o = Stored(layer);
@@ -171,9 +173,9 @@ TEST_F(PaletteMenus, APictureMenuSendsItsPickByNameOrAsAMenuPick) {
         EventRecord e = Press(Point{60, 20});
         EXPECT_TRUE(o->hit(&e));
     }
-    ASSERT_EQ(g_ran.size(), 1u);
-    EXPECT_EQ(g_ran[0].name, "Set Zoom Factor");
-    EXPECT_EQ(g_ran[0].pick, (3100L << 16) | 3);
+    ASSERT_EQ(g_ran_commands.size(), 1u);
+    EXPECT_EQ(g_ran_commands[0].command, "Set Zoom Factor");
+    EXPECT_EQ(g_ran_commands[0].pick, (3100L << 16) | 3);
     EXPECT_FALSE(o->flags & kObjHighlighted);
     // A name the commands do not know goes to the menu picks, even while a tear-off is picked.
     set_name_field(o->command_name, "No Such Command");
@@ -185,7 +187,7 @@ TEST_F(PaletteMenus, APictureMenuSendsItsPickByNameOrAsAMenuPick) {
         EXPECT_TRUE(o->hit(&e));
     }
     tearing_off_menu = false;
-    EXPECT_EQ(g_ran.size(), 1u);
+    EXPECT_EQ(g_ran_commands.size(), 1u);
     ASSERT_EQ(g_picks.size(), 1u);
     EXPECT_EQ(g_picks[0], (3100L << 16) | 1);
     // Its picture loads when drawn, in the window's pass.
@@ -199,9 +201,9 @@ TEST_F(PaletteMenus, AMenuBarOpensTheMenuUnderThePointerAndPassesThePick) {
     const Rect r{0, 0, 16, 300};
     auto* layer = new menu_bar_object(5, 0, 0, &owner, &page, &r, P("bar"));
     for (auto [f, v] : std::initializer_list<std::pair<const char*, long>>{
-             {"offset", 8}, {"spacing", 60}, {"menus", 3}, {"menu1", 7}, {"menu2", 201}, {"menu3", 3100},
+             {"offset", 8}, {"spacing", 60}, {"count", 3}, {"menu1", 7}, {"menu2", 201}, {"menu3", 3100},
              {"colour", 0xEEEEEE}, {"text_colour", 0x202020}})
-        EXPECT_TRUE(layer->set_number_field(f, v)) << f;
+        EXPECT_TRUE(layer->set_number_field(f, &v, 1)) << f;
     menu_bar_object* o = Stored(layer);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->menu_ids[2], 3100);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "palettes/RanCommands.h"
 #include "SourceTree.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "palettes/classic/Buttons.h"
@@ -35,16 +36,7 @@ inline OSStatus flip_stored_picture(OSType, OSType, SInt16, void* data, UInt32 s
     return noErr;
 }
 
-struct RanCommand {
-    std::string name;
-    palette_obj* object;
-    long pick;
-    short modifiers;
-};
-inline std::vector<RanCommand> g_ran;
 inline std::vector<long> g_picks;
-
-inline std::string text_of(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
 class PaletteObjects : public EventsFixture {
 protected:
@@ -55,11 +47,9 @@ protected:
         set_application_resource_file(CurResFile());
         init_object_procs();
         init_update_table();
-        g_ran.clear();
+        g_ran_commands.clear();
         g_picks.clear();
-        set_button_command_runner(+[](const unsigned char* n, palette_obj* o, long pick, short m) {
-            g_ran.push_back({text_of(n), o, pick, m});
-        });
+        set_button_command_runner(record_command);
         set_menu_pick_runner(+[](long pick, short, palette_obj*) -> long {
             g_picks.push_back(pick);
             return 0;

@@ -125,14 +125,14 @@ TEST_F(Pictures, APictureButtonRunsItsCommandWhenReleasedOnIt) {
     EXPECT_TRUE(o->draw(nullptr, &all, kDrawWindow));
     EventRecord e = Press(Point{50, 50}, {}, optionKey);
     EXPECT_TRUE(o->hit(&e));
-    ASSERT_EQ(g_ran.size(), 1u);
-    EXPECT_EQ(g_ran[0].name, "Zoom In");
-    EXPECT_EQ(g_ran[0].modifiers, optionKey);
+    ASSERT_EQ(g_ran_commands.size(), 1u);
+    EXPECT_EQ(g_ran_commands[0].command, "Zoom In");
+    EXPECT_EQ(g_ran_commands[0].modifiers, optionKey);
     EXPECT_FALSE(o->pressed);
     // Dragged off before the release: nothing.
     e = Press(Point{50, 50}, {Point{50, 150}});
     EXPECT_TRUE(o->hit(&e));
-    EXPECT_EQ(g_ran.size(), 1u);
+    EXPECT_EQ(g_ran_commands.size(), 1u);
     EventRecord shifted{};
     shifted.modifiers = shiftKey;
     EXPECT_EQ(o->GetCursor(&shifted), 205);

@@ -124,7 +124,20 @@ TEST_F(TextObjects, TheSliderFormSplitsItsRectangleAndStepsWithTheArrows) {
     EXPECT_TRUE(f->flags & kObjSliderEditField);
     EXPECT_EQ(f->rect.right - f->rect.left, 50);
     EXPECT_EQ(f->ro_rect.right - f->ro_rect.left, 10);
-    EXPECT_EQ(f->packsizedeep(), 200);
+    // It packs back as the slider record it was read from, not as a field.
+    EXPECT_EQ(f->packsizedeep(), 222);
+    std::vector<char> bytes(size_t(f->packsize()));
+    char* out = bytes.data();
+    f->pack(out, 1);
+    const char* in = bytes.data();
+    std::unique_ptr<palette_obj> again(unpack_object(in, bytes.data() + bytes.size(), &owner, &page.radio_groups));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->type, kTypeEditText);
+    EXPECT_EQ(again->rect.right - again->rect.left, 50);
+    std::vector<char> repacked(size_t(again->packsize()));
+    out = repacked.data();
+    again->pack(out, 1);
+    EXPECT_EQ(repacked, bytes);
     ASSERT_NE(f->legacy, nullptr);
     f->SetString(pstr("99"), false);
     EventRecord up = Key(0x7E, 0x1E);
