@@ -151,10 +151,10 @@ void AlphaBlit(pic_handle picture, const Rect& rect, const Rect* area, bool ghos
     dispose_pic(mask);
 }
 
-pic_handle take_pic_resource(short id) {
+pic_handle take_pic_resource(short id, ResType type) {
     if (id == -1) return nullptr;
     SetResLoad(false);
-    Handle h = Get1Resource(FOUR_CHAR_CODE("L3PC"), id);
+    Handle h = Get1Resource(type, id);
     SetResLoad(true);
     if (!h) {
         char text[64];
@@ -164,11 +164,11 @@ pic_handle take_pic_resource(short id) {
     return h;
 }
 
-bool load_palette_pic(const palette* p, pic_handle pic) {
+bool load_palette_pic(const palette* p, pic_handle pic, int channels) {
     if (!pic) return false;
     const ResFileRefNum before = CurResFile();
     if (p && p->resource_file != -1) UseResFile(p->resource_file);
-    const bool loaded = load_pic(pic) && pic_block_sound(*pic, GetHandleSize(pic), 4);
+    const bool loaded = load_pic(pic) && pic_block_sound(*pic, GetHandleSize(pic), channels);
     UseResFile(before);
     return loaded;
 }

@@ -54,11 +54,12 @@ void run_button_command_pick(const unsigned char* command, palette_obj* object, 
 // The picture blended into the current port over rect (window coordinates), clipped to area,
 // through its transparency; half strength when ghosted.
 void AlphaBlit(pic_handle picture, const Rect& rect, const Rect* area, bool ghosted);
-// The 'L3PC' resource of the id, its data left to be loaded when drawn; null for -1 or when
-// it is missing (reported).
-pic_handle take_pic_resource(short id);
-// The picture loaded with the palette's resource file current; false when it cannot be.
-bool load_palette_pic(const palette* p, pic_handle pic);
+// The picture resource of the id ('L3PC', or 'L3P8' for an 8-bit shadow), its data left to be
+// loaded when drawn; null for -1 or when it is missing (reported).
+pic_handle take_pic_resource(short id, ResType type = FOUR_CHAR_CODE("L3PC"));
+// The picture loaded with the palette's resource file current and its block checked for the
+// channels it holds (4, or 1 for a shadow); false when it cannot be.
+bool load_palette_pic(const palette* p, pic_handle pic, int channels = 4);
 // The id a picture is stored under: its own (-1 for none).
 short pack_pic(pic_handle picture, short id, const unsigned char* name);
 // The theme bevel or check box with the label beside or on it.

@@ -39,29 +39,6 @@ std::string text_of(const unsigned char* name) {
 }
 short category_of(const unsigned char* name) { return NameToCategory(text_of(name).c_str()); }
 
-// An 8-bit shadow fetched without its data ('L3P8').
-pic_handle take_pic8_resource(short id) {
-    if (id == -1) return nullptr;
-    SetResLoad(false);
-    Handle h = Get1Resource(FOUR_CHAR_CODE("L3P8"), id);
-    SetResLoad(true);
-    if (!h) {
-        char text[64];
-        std::snprintf(text, sizeof text, "L3PC loaded failed, id = %d", id);
-        classic_palette_error(text);
-    }
-    return h;
-}
-
-bool load_palette_pic8(const palette* p, pic_handle pic) {
-    if (!pic) return false;
-    const ResFileRefNum before = CurResFile();
-    if (p && p->resource_file != -1) UseResFile(p->resource_file);
-    const bool loaded = load_pic(pic) && pic_block_sound(*pic, GetHandleSize(pic), 1);
-    UseResFile(before);
-    return loaded;
-}
-
 // The picture's part under the area, through its mask; half strength when ghosted.
 void masked_copy(pic_handle src, const Rect& at, pic_handle dst, const Rect* area, bool ghosted) {
     Rect from, to;
@@ -250,7 +227,7 @@ bool masked_24_bit_object::set_flag_field(const std::string& f, UInt8 v) {
 shaped_shadow_object::shaped_shadow_object(const char*& cursor) : palette_obj(cursor) {
     picture_id = packed_get16(cursor);
     cursor += 2;
-    picture = take_pic8_resource(picture_id);
+    picture = take_pic_resource(picture_id, FOUR_CHAR_CODE("L3P8"));
 }
 
 shaped_shadow_object::shaped_shadow_object(short id, short type, UInt32 f, palette* p, palette_state* s,
@@ -261,7 +238,7 @@ shaped_shadow_object::~shaped_shadow_object() { dispose_res_handle(picture); }
 
 bool shaped_shadow_object::draw(char** pic, Rect* area, short pass) {
     if (pass != kDrawShadows || !area_meets(bounds, area) || !area_meets(rect, area)) return false;
-    if (!load_palette_pic8(owner, picture)) return false;
+    if (!load_palette_pic(owner, picture, 1)) return false;
     Rect from, to;
     if (clip_to_offscreen(rect, area, from, to)) shadow_to_pic_general(picture, &from, pic, &to, 0x10000);
     return true;
