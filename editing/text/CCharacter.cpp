@@ -4,6 +4,8 @@
 #include <new>
 
 #include "core/fonts/KVFont.h"
+#include "document/layers/Cruiser.h"
+#include "document/text/TextCodes.h"
 #include "editing/shapes/raster/CFont.h"
 #include "editing/shapes/raster/CScanConverter.h"
 #include "editing/text/ColorPattern.h"
@@ -407,4 +409,39 @@ bool CCharacter::RenderIntoMask(const Vector2D& offset, CMask8* mask, const CRec
 
 bool CCharacter::RenderIntoMaskShadow(CMask8* mask, const CRect& clip, const DTAffine2D& view) {
     return RenderIntoMask(fPlacement->fShadowOffset, mask, clip, view);
+}
+
+void CCharacter::GenerateShapes(canvas* doc, cruiser_group* group, short method, bool shadow,
+                                const CPixel* colour, float opacity) {
+    if (!group) return;
+    const DTFullTransform t(fPlacement, shadow ? fPlacement->fShadowOffset : Vector2D(0, 0),
+                            GetMiddlePoint());
+    char name[8];
+    char* end = name;
+    AppendChar(end, UInt32(fCode));
+    *end = 0;
+    for (DTShape* s : fShapes) {
+        s->flags = (s->flags & ~0x3F00000u) | ((UInt32(UInt16(method)) << 20) & 0x3F00000u);
+        const CPixel keptColour = s->fillColor;
+        const float keptOpacity = s->fillOpacity;
+        if (colour) {
+            s->fillColor = *colour;
+            s->fillOpacity = opacity;
+        }
+        shape* layer = s->ConvertToShape(doc, t);
+        s->fillColor = keptColour;
+        s->fillOpacity = keptOpacity;
+        if (!layer) continue;
+        layer->name += TKVStringUTF8(name);
+        group->AppendChild(layer);
+    }
+}
+
+void CCharacter::GenerateShapesBody(canvas* doc, cruiser_group* group, short method) {
+    GenerateShapes(doc, group, method, false, nullptr, 0);
+}
+
+void CCharacter::GenerateShapesShadow(canvas* doc, cruiser_group* group, short method,
+                                      const CPixel& colour, float opacity) {
+    GenerateShapes(doc, group, method, true, &colour, opacity);
 }

@@ -16,6 +16,8 @@
 #include "editing/text/DTShape.h"
 
 class CFont;
+class canvas;
+class cruiser_group;
 class CObjectPlacement;
 class CTextPlacement;
 
@@ -68,9 +70,19 @@ public:
                         const DTAffine2D& view);
     bool RenderIntoMaskShadow(CMask8* mask, const CRect& clip, const DTAffine2D& view);
 
+    // One shape layer a contour (holes inside it), mapped into the document and named after
+    // the character, linked at the top of group's children; the composite method goes into
+    // each contour's flags. The shadow's with its offset, colour and opacity.
+    void GenerateShapesBody(canvas* doc, cruiser_group* group, short method);
+    void GenerateShapesShadow(canvas* doc, cruiser_group* group, short method,
+                              const CPixel& colour, float opacity);
+
     const std::vector<DTShape*>& Shapes() const { return fShapes; }
 
 private:
+    void GenerateShapes(canvas* doc, cruiser_group* group, short method, bool shadow,
+                        const CPixel* colour, float opacity);
+
     long fCode = 0;
     std::vector<DTShape*> fShapes;  // owned
     SInt32 fSideBearing[2] = {0, 0};

@@ -1,70 +1,207 @@
 #include "editing/text/CText.h"
 
 #include <algorithm>
+#include <cmath>
+#include <new>
 
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoServices.h"
+#include "document/view/DrawPicture.h"
+#include "editing/shapes/raster/CFont.h"
+#include "editing/text/MemorySaver.h"
 #include "editing/text/TextPlacement.h"
-
-CText::~CText() { delete placement; }
-
-void install_text_document_services(DocumentServices& s) {
-    s.destroy_text = [](CText* t) { delete t; };
-}
+#include "platform/resources/Resources.h"
 
 namespace {
 
-bool is_low_surrogate(char16_t u) { return u >= 0xDC00 && u < 0xE000; }
-bool is_high_surrogate(char16_t u) { return u >= 0xD800 && u < 0xDC00; }
+// The characters' height until the text layers have a size setting: 24 points at 72 pixels
+// an inch, the width ratio even.
+constexpr double kPointSize = 24.0;
 
-// The start of the character before at, and the end of the one from at.
-size_t before(const std::u16string& s, size_t at) {
-    if (at == 0) return 0;
-    return at >= 2 && is_low_surrogate(s[at - 1]) && is_high_surrogate(s[at - 2]) ? at - 2 : at - 1;
-}
-size_t after(const std::u16string& s, size_t at) {
-    if (at >= s.size()) return s.size();
-    return at + 1 < s.size() && is_high_surrogate(s[at]) && is_low_surrogate(s[at + 1]) ? at + 2 : at + 1;
+// The placement's scale for a point size at a resolution: an em of 36 units comes out that
+// many points high.
+double PlacementScale(double points, double resolution) {
+    const double pixels = resolution / 72.27 * 2.05 / 3.0 * points;
+    return pixels * 0.5 / 12.0;
 }
 
 }  // namespace
 
-void CText::InsertCharacter(UInt32 character) {
-    std::u16string units;
-    if (character > 0x10FFFF || (character >= 0xD800 && character < 0xE000))
-        units = u"\uFFFD";
-    else if (character > 0xFFFF)
-        units = {char16_t(0xD800 + ((character - 0x10000) >> 10)),
-                 char16_t(0xDC00 + ((character - 0x10000) & 0x3FF))};
-    else
-        units = {char16_t(character)};
-    const size_t from = std::min(caret, anchor), to = std::max(caret, anchor);
-    characters.replace(from, to - from, units);
-    caret = anchor = from + units.size();
+CText::CText(text_cruiser* l, canvas* d, CanvasTransforms* t, const Vector2D& origin, CFont* f,
+             const CPixel& colour)
+    : fill(colour), layer(l), doc(d), transforms(t), font(f) {
+    if (!font && the_font_list) font = the_font_list->LoadFont("");
+    placement = new (std::nothrow) CTextPlacement(this, font, fill, curve);
+    if (!placement && DSMFreeMemory())
+        placement = new (std::nothrow) CTextPlacement(this, font, fill, curve);
+    if (!placement) {
+        failed = true;
+        return;
+    }
+    placement->layer = layer;
+    curve.SetHeadlinerDialogData(*this);
+    const double resolution = doc && doc->resolution > 0 ? doc->resolution : 72.0;
+    placement->fMaster.scale = PlacementScale(kPointSize, resolution);
+    placement->InitBasePoint(origin);
+    if (!placement->SetVJust(2) || !placement->SetHJust(0)) failed = true;
+    placement->InitCaretBlink();
 }
 
-void CText::DeleteCharacter() {
-    const size_t from = std::min(caret, anchor), to = std::max(caret, anchor);
-    if (from != to) {
-        characters.erase(from, to - from);
-        caret = anchor = from;
-    } else if (caret > 0) {
-        const size_t start = before(characters, caret);
-        characters.erase(start, caret - start);
-        caret = anchor = start;
-    }
+CText::~CText() { delete placement; }
+
+void CText::Edited() {
+    if (!layer) return;
+    UpdateFloaterBounds();
+    layer->SetCacheDirty(true);
+    if (doc) doc->changed = true;
 }
 
-void CText::MoveCaret(unsigned char arrow, bool extend) {
-    switch (arrow) {
-        case 28: caret = before(characters, caret); break;
-        case 29: caret = after(characters, caret); break;
-        case 30: caret = 0; break;
-        case 31: caret = characters.size(); break;
-        default: return;
+bool CText::InsertCharacter(UInt32 code, bool user) {
+    if (!placement) return true;
+    DTBounds redraw;
+    placement->AddAnotherCharacter(long(code), redraw, user);
+    Edited();
+    return true;
+}
+
+bool CText::InsertCarriageReturn(bool user) {
+    if (placement) placement->AddCarriageReturn(user);
+    Edited();
+    return true;
+}
+
+bool CText::DeleteCharacter(bool user) {
+    if (!placement || placement->Empty()) return false;
+    const size_t before = placement->characters.size();
+    placement->DeleteLastCharacter(user);
+    Edited();
+    return placement->characters.size() != before;
+}
+
+void CText::MoveCaret(char key) {
+    if (placement) placement->MoveCaret(key);
+}
+
+void CText::ExtendSelection(char key) {
+    if (!placement) return;
+    unsigned start, end;
+    placement->GetSelection(start, end);
+    const unsigned n = unsigned(placement->characters.size());
+    if (start > end) std::swap(start, end);
+    if (key == 28 && start > 0) --start;
+    if (key == 29 && end < n) ++end;
+    DTBounds before, after;
+    placement->CharRangeBounds(start, end, &before);
+    placement->SetSelection(start, end);
+    placement->CharRangeBounds(start, end, &after);
+    before.Add(after);
+    DrawBounds(before);
+}
+
+bool CText::SelectionDown(const Vector2D& point, UInt32 modifiers, GrafPort* port) {
+    return placement && placement->SelectionDown(point, modifiers, port);
+}
+
+void CText::BlinkCaret() {
+    if (placement) placement->BlinkCaret();
+}
+
+std::string CText::GetText() const { return placement ? placement->GetText() : std::string(); }
+
+void CText::GetDisplayBounds(DTBounds& out) const {
+    out.Nullify();
+    if (placement) placement->GetDisplayBounds(&out);
+}
+
+void CText::UpdateFloaterBounds() {
+    if (!layer) return;
+    DTBounds b;
+    GetDisplayBounds(b);
+    if (b.Null()) return;
+    CRect r;
+    b.ConvertToRect(&r);
+    layer->bounds = {short(std::clamp<SInt32>(r.top - 1, -32768, 32767)),
+                     short(std::clamp<SInt32>(r.left - 1, -32768, 32767)),
+                     short(std::clamp<SInt32>(r.bottom + 1, -32768, 32767)),
+                     short(std::clamp<SInt32>(r.right + 1, -32768, 32767))};
+    layer->origin_h = layer->bounds.left;
+    layer->origin_v = layer->bounds.top;
+}
+
+void CText::DrawBounds(const DTBounds& b) {
+    if (b.Null() || !doc || !doc->edit_area) return;
+    CRect r;
+    b.ConvertToRect(&r);
+    Rect area{short(std::max<SInt32>(r.top, 0)), short(std::max<SInt32>(r.left, 0)),
+              short(std::min<SInt32>(r.bottom, doc->height)),
+              short(std::min<SInt32>(r.right, doc->width))};
+    if (area.bottom <= area.top || area.right <= area.left) return;
+    draw_picture(doc, &area, nullptr);
+}
+
+namespace {
+
+// The part of a caller's buffer under clip, as a picture whose first pixel is clip's top-left;
+// out is the clip within the buffer.
+bool Wrap(CPicture& picture, UInt32* pixels, int width, int height, const Rect& clip, CRect& out) {
+    const int top = std::max<int>(clip.top, 0), left = std::max<int>(clip.left, 0);
+    const int bottom = std::min<int>(clip.bottom, height), right = std::min<int>(clip.right, width);
+    if (!pixels || bottom <= top || right <= left) return false;
+    picture.BuildCore(reinterpret_cast<unsigned char*>(pixels + long(top) * width + left),
+                      long(width) * 4, right - left, bottom - top, 32, 1, true, 0);
+    out = CRect(top, left, bottom, right);
+    return picture.IsValid();
+}
+
+}  // namespace
+
+bool CText::Render(const DTAffine2D& t, UInt32* pixels, int width, int height, const Rect& clip,
+                   bool flag) {
+    if (!placement || placement->fOpacity <= 0.001f) return true;
+    // The glyph renderers take the picture as the whole buffer and clip inside it.
+    CPicture picture;
+    CRect r;
+    if (!Wrap(picture, pixels, width, height, clip, r)) return true;
+    picture.BuildCore(reinterpret_cast<unsigned char*>(pixels), long(width) * 4, width, height,
+                      32, 1, true, 0);
+    return placement->RenderIntoPicture(&picture, r, t, flag);
+}
+
+bool CText::RenderSelection(const DTAffine2D& t, UInt32* pixels, int width, int height,
+                            const Rect& clip) {
+    if (!placement || placement->fOpacity <= 0.001f) return true;
+    CPicture picture;
+    CRect r;
+    if (!Wrap(picture, pixels, width, height, clip, r)) return true;
+    return placement->RenderSelectionIntoPicture(&picture, r, t);
+}
+
+text_cruiser* new_text(Fixed x, Fixed y, canvas* doc, CanvasTransforms* transforms) {
+    auto* layer = new (std::nothrow) text_cruiser;
+    if (!layer) return nullptr;
+    layer->nest_level = 1;
+    const short h = short((SInt64(x) + 32768) >> 16), v = short((SInt64(y) + 32768) >> 16);
+    layer->origin_h = h;
+    layer->origin_v = v;
+    layer->bounds = {v, h, v, h};
+    Str255 name;
+    GetIndString(name, 1, 635);
+    layer->name = TKVStringUTF8(ConstStringPtr(name));
+    CPixel colour{0};
+    layer->text = new (std::nothrow) CText(layer, doc, transforms, Vector2D(float(h), float(v)),
+                                           nullptr, colour);
+    if (!layer->text || layer->text->HasFailed()) {
+        delete layer->text;
+        layer->text = nullptr;
+        delete layer;
+        return nullptr;
     }
-    if (!extend) anchor = caret;
+    return layer;
+}
+
+void install_text_document_services(DocumentServices& s) {
+    s.destroy_text = [](CText* t) { delete t; };
 }
 
 CText* text_tool_target(canvas* doc) {
@@ -74,37 +211,24 @@ CText* text_tool_target(canvas* doc) {
     return static_cast<text_cruiser*>(layer)->text;
 }
 
-namespace {
-
-void edited(canvas* doc, CText* text, void (*edit)(CText&)) {
-    if (!text) return;
-    edit(*text);
-    doc->changed = true;
-}
-
-}  // namespace
-
 void text_tool_return(canvas* doc) {
-    edited(doc, text_tool_target(doc), [](CText& t) { t.InsertCharacter(u'\r'); });
+    if (CText* t = text_tool_target(doc)) t->InsertCarriageReturn(true);
 }
 
 void delete_text_character(canvas* doc) {
-    edited(doc, text_tool_target(doc), [](CText& t) { t.DeleteCharacter(); });
+    if (CText* t = text_tool_target(doc)) t->DeleteCharacter(true);
 }
 
 void text_arrow_key(canvas* doc, char arrow) {
-    if (CText* t = text_tool_target(doc)) t->MoveCaret(UInt8(arrow), false);
+    if (CText* t = text_tool_target(doc)) t->MoveCaret(arrow);
 }
 
 void text_arrow_key_select(canvas* doc, char arrow) {
-    if (CText* t = text_tool_target(doc)) t->MoveCaret(UInt8(arrow), true);
+    if (CText* t = text_tool_target(doc)) t->ExtendSelection(arrow);
 }
 
 void insert_text_character(canvas* doc, UInt32 character) {
-    CText* t = text_tool_target(doc);
-    if (!t) return;
-    t->InsertCharacter(character);
-    doc->changed = true;
+    if (CText* t = text_tool_target(doc)) t->InsertCharacter(character, true);
 }
 
 void install_text_undo_services() {
@@ -117,6 +241,7 @@ void install_text_undo_services() {
             t->placement->InsertAt(unsigned(at), text);
         else
             t->placement->RemoveAt(unsigned(at), text);
+        t->UpdateFloaterBounds();
         layer->SetCacheDirty(true);
     };
     install_undo_services(&s);

@@ -6,6 +6,8 @@
 
 #include "LumivarRIPLib/Source/Composite/ScanComposite.h"
 #include "core/KVMemory.h"
+#include "document/view/CanvasTransforms.h"
+#include "editing/text/CText.h"
 #include "editing/text/ColorPattern.h"
 #include "editing/text/MemorySaver.h"
 
@@ -113,9 +115,17 @@ void CObjectPlacement::MoveBezier(const Vector2D& p) {
 void CObjectPlacement::OneScreenPixel(float* dx, float* dy) const {
     float x = 0, y = 0;
     OneDatabasePixel(x, y);
-    // No window transforms are kept by the text yet: one document pixel is one screen pixel.
+    const float s = WindowScale();
+    if (s > 0) x /= s, y /= s;
     if (dx) *dx = x;
     if (dy) *dy = y;
+}
+
+float CObjectPlacement::WindowScale() const {
+    const CanvasTransforms* w = fText ? fText->GetWindowTransforms() : nullptr;
+    if (!w) return 0;
+    const float s = float(w->picture_to_window.GetScale()) / 65536.0f;
+    return s > 0 && std::isfinite(s) ? s : 0;
 }
 
 void CObjectPlacement::OriginBounds(DTBounds* out) const {

@@ -56,6 +56,8 @@ public:
     void MoveBezier(const Vector2D& p);
     void MoveBezier(const Point& p) { MoveBezier(Vector2D(float(p.h), float(p.v))); }
     void OneScreenPixel(float* dx, float* dy) const;
+    // Screen pixels to a document pixel in the text's window; 0 when it is shown in none.
+    float WindowScale() const;
     // A cross seven screen pixels long and one wide round the origin.
     void OriginBounds(DTBounds* out) const;
 

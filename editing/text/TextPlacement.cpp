@@ -6,16 +6,21 @@
 #include <new>
 
 #include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/view/CanvasTransforms.h"
 #include "document/text/TextCodes.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
 #include "editing/shapes/raster/CFont.h"
 #include "editing/shapes/raster/CScanConverter.h"
+#include "editing/text/CText.h"
 #include "editing/text/DTRenderers.h"
 #include "editing/text/MemorySaver.h"
 #include "platform/core/Ticks.h"
 #include "platform/dnd/Scrap.h"
+#include "platform/events/Events.h"
+#include "platform/qd/QDPorts.h"
 #include "platform/system/Sound.h"
 
 bool gDisplayMessage = true;
@@ -159,7 +164,10 @@ void CTextPlacement::GetText(char* buffer) const {
 
 std::string CTextPlacement::GetText() const { return Codes(0, unsigned(characters.size())); }
 
-void CTextPlacement::DrawBounds(const DTBounds& b) { fRedraw.Add(b); }
+void CTextPlacement::DrawBounds(const DTBounds& b) {
+    fRedraw.Add(b);
+    if (fText) fText->DrawBounds(b);
+}
 
 DTBounds CTextPlacement::TakeRedraw() {
     const DTBounds r = fRedraw;
@@ -752,6 +760,25 @@ void CTextPlacement::ExtendTo(unsigned h, unsigned& previous, unsigned anchor) {
     previous = h;
 }
 
+bool CTextPlacement::SelectionDown(const Vector2D& point, UInt32 modifiers, GrafPort* port) {
+    canvas* doc = fText ? fText->GetCanvas() : nullptr;
+    if (port) SetPort(port);
+    // The mouse in the document while the button is down, read from the window's events.
+    auto track = [doc, port](Vector2D& mouse) {
+        Point where;
+        MouseTrackingResult r = kMouseTrackingMouseUp;
+        if (TrackMouseLocation(port, &where, &r) != noErr || r == kMouseTrackingMouseUp)
+            return false;
+        if (doc) {
+            CFixedPoint2 f;
+            doc->_window_point_to_picture_fixed(&where, &f);
+            mouse = Vector2D(float(f.x / 65536.0), float(f.y / 65536.0));
+        }
+        return true;
+    };
+    return SelectionDown(point, (modifiers & 0x200) != 0, track);
+}
+
 bool CTextPlacement::SelectionDown(const Vector2D& point, bool shift,
                                    const std::function<bool(Vector2D&)>& track) {
     if (!PointInsideTextBox(point)) return false;
@@ -952,8 +979,9 @@ void CTextPlacement::CalculateCaretBounds(DTBounds* out) const {
     out->Nullify();
     out->AddPoint(a);
     out->AddPoint(b);
-    // One screen pixel round the line: no window transforms are kept yet, so one document pixel.
-    out->Inset(-1.0f, -1.0f);
+    // Shown in a window, one screen pixel round the line.
+    const float s = WindowScale();
+    if (s > 0) out->Inset(-1.0f / s, -1.0f / s);
 }
 
 void CTextPlacement::CalculateCaretBoundsPoints(Vector2D& p1, Vector2D& p2, Vector2D& p3,
@@ -1096,19 +1124,18 @@ void CTextPlacement::GetDisplayBounds(DTBounds* out) {
     out->Add(b);
     CalculateOriginBounds(&b);
     out->Add(b);
+    const CanvasTransforms* w = fText ? fText->GetWindowTransforms() : nullptr;
+    if (!w) return;
+    DTAffine2D view;
+    view.Init(&w->picture_to_window);
+    CalculateTextBoxBounds(&b, view);
+    out->Add(b);
+    fCurve->BezierPictureBounds(b, view.GetScale());
+    out->Add(b);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Overlays
-
-bool CTextPlacement::RenderSelectionIntoPicture(CPicture* picture, const CRect& clip,
-                                                const DTAffine2D& view) {
-    RenderCaretIntoPicture(picture, clip, view);
-    RenderOriginIntoPicture(picture, clip, view);
-    RenderTextBoundsIntoPicture(picture, clip, view);
-    fCurve->RenderBezierIntoPicture(picture, clip, view);
-    return true;
-}
 
 namespace {
 
@@ -1119,6 +1146,9 @@ DTAffine2D Local(const DTAffine2D& view, const CRect& clip) {
     return local;
 }
 
+// The clip in those pixels, where the lines are clipped.
+CRect LocalClip(const CRect& clip) { return CRect(0, 0, clip.bottom - clip.top, clip.right - clip.left); }
+
 bool Meets(const DTBounds& b, const CRect& clip) {
     CRect r;
     b.ConvertToRect(&r);
@@ -1127,6 +1157,17 @@ bool Meets(const DTBounds& b, const CRect& clip) {
 }
 
 }  // namespace
+
+bool CTextPlacement::RenderSelectionIntoPicture(CPicture* picture, const CRect& clip,
+                                                const DTAffine2D& view) {
+    RenderCaretIntoPicture(picture, clip, view);
+    RenderOriginIntoPicture(picture, clip, view);
+    RenderTextBoundsIntoPicture(picture, clip, view);
+    // The path's handles take the picture as starting at the view's origin.
+    fCurve->RenderBezierIntoPicture(picture, LocalClip(clip), Local(view, clip));
+    return true;
+}
+
 
 void CTextPlacement::RenderCaretIntoPicture(CPicture* picture, const CRect& clip,
                                             const DTAffine2D& view) {
@@ -1151,8 +1192,9 @@ void CTextPlacement::RenderCaretIntoPicture(CPicture* picture, const CRect& clip
         view.TransformBounds(&box);
         if (!Meets(box, clip)) return;
         fDestRect = clip;
+        CRect lineClip = LocalClip(clip);
         CAALine line;
-        line.SetContext(picture, &fDestRect);
+        line.SetContext(picture, &lineClip);
         const DTAffine2D local = Local(view, clip);
         local.Transform(a);
         local.Transform(b);
@@ -1201,8 +1243,9 @@ void CTextPlacement::RenderOriginIntoPicture(CPicture* picture, const CRect& cli
     }
     if (!Meets(box, clip)) return;
     fDestRect = clip;
+    CRect lineClip = LocalClip(clip);
     CAALine line;
-    line.SetContext(picture, &fDestRect);
+    line.SetContext(picture, &lineClip);
     const DTAffine2D local = Local(view, clip);
     for (Vector2D& q : p) local.Transform(q);
     line.LineTo(p[0].x, p[0].y, p[1].x, p[1].y + 1, kLineStrength, kOverlayColour);
@@ -1237,8 +1280,9 @@ void CTextPlacement::RenderTextBoundsIntoPicture(CPicture* picture, const CRect&
         view.TransformBounds(&mapped);
         if (!Meets(mapped, clip)) return;
         fDestRect = clip;
+        CRect lineClip = LocalClip(clip);
         CAALine line;
-        line.SetContext(picture, &fDestRect);
+        line.SetContext(picture, &lineClip);
         const DTAffine2D local = Local(view, clip);
         Vector2D c[4];
         B.GetPoints(c[0], c[1], c[2], c[3]);
@@ -1305,4 +1349,15 @@ bool CTextPlacement::RenderBody(CPicture* picture, const CRect& rect, const DTAf
 
 void CTextPlacement::RenderBodyMask(CMask8* mask, const CRect& rect, const DTAffine2D& view) {
     RenderIntoMask(Vector2D(0, 0), mask, rect, view);
+}
+
+int CTextPlacement::GenerateShapesBody(canvas* doc, cruiser_group* group) {
+    for (CCharacter* c : characters) c->GenerateShapesBody(doc, group, fMethod);
+    return 0;
+}
+
+int CTextPlacement::GenerateShapesShadow(canvas* doc, cruiser_group* group) {
+    for (CCharacter* c : characters)
+        c->GenerateShapesShadow(doc, group, fShadowMethod, fShadowColor, fShadowOpacity);
+    return 0;
 }

@@ -17,7 +17,9 @@
 #include "editing/text/ObjectPlacement.h"
 
 class CFont;
+class canvas;
 class cruiser;
+class cruiser_group;
 
 // Whether the next glyph that cannot be built shows its alert; a new font raises it again.
 extern bool gDisplayMessage;
@@ -79,8 +81,11 @@ public:
     unsigned FindInsertionPoint(const Vector2D& point) const;
     void WordSearch(unsigned index, unsigned& start, unsigned& end) const;
     static bool is_whitespace(long code) { return code == 32 || code == 13; }
-    // A press at a document point: false outside the text box, else follows the mouse until
-    // track (the mouse's document point while the button is down) answers false.
+    // A press at a document point: false outside the text box, else follows the mouse in port
+    // until the button is released; shift (modifier bit 0x200) extends the selection.
+    bool SelectionDown(const Vector2D& point, UInt32 modifiers, struct GrafPort* port);
+    // The same with track giving the mouse's document point while the button is down (false
+    // once it is released).
     bool SelectionDown(const Vector2D& point, bool shift,
                        const std::function<bool(Vector2D&)>& track);
     bool PointInsideTextBox(const Vector2D& point) const;
@@ -125,6 +130,10 @@ public:
     bool RenderBody(CPicture* picture, const CRect& rect, const DTAffine2D& view, bool layer,
                     bool special) override;
     void RenderBodyMask(CMask8* mask, const CRect& rect, const DTAffine2D& view) override;
+    // Every character's contours as shape layers into group, with the body's composite method,
+    // or the shadow's method, colour and opacity; 0.
+    int GenerateShapesBody(canvas* doc, cruiser_group* group);
+    int GenerateShapesShadow(canvas* doc, cruiser_group* group);
 
     // The area the last edits asked to redraw, in document pixels (emptied by the reader).
     DTBounds TakeRedraw();

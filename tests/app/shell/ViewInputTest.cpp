@@ -336,8 +336,8 @@ TEST_F(ViewInput, BrushSizeKeysResizeTheBrushAndBuildItWhenTheyStop) {
 }
 
 TEST_F(ViewInput, TypedTextReachesTheTextLayer) {
-    auto* layer = new text_cruiser;
-    layer->text = new CText;
+    text_cruiser* layer = new_text(10 << 16, 10 << 16, doc, nullptr);
+    ASSERT_NE(layer, nullptr);
     layer->selected = 1;
     doc->floating_picture = layer;
     set_tool(15);
@@ -346,7 +346,7 @@ TEST_F(ViewInput, TypedTextReachesTheTextLayer) {
     Key(kVK_Delete, 8);
     Key(0, 'o');
     Pump();
-    EXPECT_EQ(layer->text->characters, u"Ho");
+    EXPECT_EQ(layer->text->GetText(), "Ho");
     doc->floating_picture = nullptr;
     delete layer->text;
     layer->text = nullptr;

@@ -2,31 +2,62 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "core/fonts/FontList.h"
+#include "document/layers/Cruiser.h"
+#include "editing/shapes/raster/CFont.h"
+#include "editing/shapes/raster/CScanConverter.h"
+#include "editing/text/DTShape.h"
+#include "editing/text/TextPlacement.h"
+
 namespace {
 
-// A character beyond U+FFFF is kept as its surrogate pair, and the caret and deletion step over
-// it whole, never leaving half of it.
-TEST(CText, CharactersBeyondTheBasicPlaneAreKeptAndSteppedOverWhole) {
-    CText t;
-    for (UInt32 c : {UInt32('a'), UInt32(0x1F600), UInt32(0xE9), UInt32(0xD800)}) t.InsertCharacter(c);
-    EXPECT_EQ(t.characters, (std::u16string{u'a', 0xD83D, 0xDE00, 0xE9, 0xFFFD}));
-    EXPECT_EQ(t.caret, 5u);
-    t.MoveCaret(28, false);
-    t.MoveCaret(28, false);
-    EXPECT_EQ(t.caret, 3u);
-    t.MoveCaret(28, true);
-    EXPECT_EQ(t.caret, 1u);
-    EXPECT_EQ(t.anchor, 3u);
-    t.MoveCaret(29, false);
-    EXPECT_EQ(t.caret, 3u);
-    t.DeleteCharacter();
-    EXPECT_EQ(t.characters, (std::u16string{u'a', 0xE9, 0xFFFD}));
-    EXPECT_EQ(t.caret, 1u);
+// A new text layer stands at the whole pixel nearest the click, its first baseline there; what
+// is typed goes into its placement, and the layer's rectangle grows over the glyphs.
+TEST(CText, ANewTextLayerTakesTypingIntoItsLayout) {
+    if (!the_scan_converter) the_scan_converter = CScanConverter::Create();
+    MakeSharedDTBezierEvaluator();
+    CFontList* kept = the_font_list;
+    auto fonts = std::make_unique<CFontList>(TFontList::GetFontList(), the_scan_converter);
+    the_font_list = fonts.get();
+    text_cruiser* layer = new_text(Fixed(100.5 * 65536), Fixed(20.25 * 65536), nullptr, nullptr);
+    ASSERT_NE(layer, nullptr);
+    CText* t = layer->text;
+    ASSERT_TRUE(t && t->placement && !t->HasFailed());
+    EXPECT_EQ(layer->origin_h, 101);
+    EXPECT_EQ(layer->origin_v, 20);
+    EXPECT_EQ(t->placement->fMaster.offset_x, 101);
+    EXPECT_EQ(t->placement->fMaster.offset_y, 20);
+    EXPECT_EQ(t->GetLayer(), layer);
+    EXPECT_NE(t->GetFont(), nullptr);
+    EXPECT_FALSE(t->DeleteCharacter(true));
+    for (UInt32 c : {UInt32('T'), UInt32(0xE9), UInt32(0x20AC)}) EXPECT_TRUE(t->InsertCharacter(c, false));
+    EXPECT_TRUE(t->InsertCarriageReturn(false));
+    EXPECT_EQ(t->GetText(), "T\xC3\xA9\xE2\x82\xAC\r");
+    DTBounds glyphs;
+    t->placement->GetTextBoundsNoBlur(glyphs);
+    ASSERT_FALSE(glyphs.Null());
+    EXPECT_LT(layer->bounds.left, glyphs.left);
+    EXPECT_GT(layer->bounds.right, glyphs.right);
+    EXPECT_LT(layer->bounds.top, 20 - 10);  // 24-point capitals stand over the baseline
+    EXPECT_GT(layer->bounds.bottom, 20);
+    EXPECT_NEAR(glyphs.left, 101, 3);
+    EXPECT_TRUE(t->DeleteCharacter(false));
+    EXPECT_EQ(t->GetText(), "T\xC3\xA9\xE2\x82\xAC");
+    // Shift-arrows widen the selection from its ends.
+    t->ExtendSelection(28);
+    t->ExtendSelection(28);
+    unsigned s, e;
+    t->placement->GetSelection(s, e);
+    EXPECT_EQ(s, 1u);
+    EXPECT_EQ(e, 3u);
+    delete layer->text;  // the layer's disposal reaches it only through the text services
+    layer->text = nullptr;
+    dispose_cruiser(layer);
+    fonts.reset();
+    the_font_list = kept;
 }
-
-}  // namespace
-
-namespace {
 
 // The fill and shadow colours are the text's own, changed in place through the addresses
 // handed out; slant and width ratio read as the text holds them.
@@ -42,6 +73,9 @@ TEST(CText, FillsAreItsOwnAndSlantAndRatioReadBack) {
     t.ratio = 1.5f;
     EXPECT_DOUBLE_EQ(t.GetSlant(), 0.25);
     EXPECT_DOUBLE_EQ(t.GetRatio(), 1.5);
+    // Without a layout, edits do nothing.
+    EXPECT_TRUE(t.InsertCharacter('a', true));
+    EXPECT_EQ(t.GetText(), "");
 }
 
 }  // namespace

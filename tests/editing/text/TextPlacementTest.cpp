@@ -16,6 +16,7 @@
 #include "editing/shapes/raster/CFont.h"
 #include "editing/shapes/raster/CScanConverter.h"
 #include "editing/text/CText.h"
+#include "document/view/CanvasTransforms.h"
 #include "editing/text/DTRenderers.h"
 #include "platform/dnd/Scrap.h"
 
@@ -355,7 +356,7 @@ TEST_F(TextLayout, TextBoxAndDisplayBounds) {
         EXPECT_LE(display.top, part->top);
         EXPECT_GE(display.bottom, part->bottom);
     }
-    EXPECT_FLOAT_EQ(caret.bottom - caret.top, 36 + 2);
+    EXPECT_FLOAT_EQ(caret.bottom - caret.top, 36);  // in no window
     // Deleting the trailing line break moves the last line up again.
     ASSERT_TRUE(p->DeleteLastCharacter(true));
     EXPECT_EQ(p->lineStart.y, 0.0f);
@@ -373,11 +374,14 @@ TEST_F(TextLayout, BodiesAndOverlaysAreDrawn) {
     CRect whole(0, 0, 200, 300);
     DTAffine2D view;
     view.InitIdent();
+    std::vector<UInt32> pixels(200 * 300);
     auto draw = [&](const std::string& name) {
-        CPicture picture(&whole);
-        picture.Fill(Pixel(0x00FFFFFF));
-        EXPECT_TRUE(p->RenderBody(&picture, whole, view, false, false));
-        EXPECT_TRUE(p->RenderSelectionIntoPicture(&picture, whole, view));
+        std::fill(pixels.begin(), pixels.end(), 0x00FFFFFFu);
+        const Rect all{0, 0, 200, 300};
+        EXPECT_TRUE(layer->text->Render(view, pixels.data(), 300, 200, all, false));
+        EXPECT_TRUE(layer->text->RenderSelection(view, pixels.data(), 300, 200, all));
+        CPicture picture;
+        picture.Init(200, 300, reinterpret_cast<CPixel*>(pixels.data()));
         SaveRender(name, picture);
         int ink = 0, highlight = 0, overlay = 0;
         for (short y = 0; y < 200; ++y)
@@ -401,6 +405,116 @@ TEST_F(TextLayout, BodiesAndOverlaysAreDrawn) {
     p->InvalidateCharacterBounds();
     p->SetSelection(5, 8);
     EXPECT_GT(draw("text-curve-selection"), 50);
+    // A clip in the buffer: only its pixels change, at their own places.
+    std::vector<UInt32> whole_drawn = pixels;
+    std::fill(pixels.begin(), pixels.end(), 0x00FFFFFFu);
+    const Rect right_half{0, 150, 200, 300};
+    EXPECT_TRUE(layer->text->Render(view, pixels.data(), 300, 200, right_half, false));
+    EXPECT_TRUE(layer->text->RenderSelection(view, pixels.data(), 300, 200, right_half));
+    int changed_left = 0, differing_right = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const UInt32 v = pixels[size_t(y) * 300 + x] & 0xFFFFFF;
+            if (x < 150) changed_left += v != 0xFFFFFF;
+            else differing_right += v != (whole_drawn[size_t(y) * 300 + x] & 0xFFFFFF);
+        }
+    EXPECT_EQ(changed_left, 0);
+    EXPECT_EQ(differing_right, 0);
+}
+
+// Shown in a window at 200 %, the caret's bounds reach half a document pixel (one screen pixel)
+// beyond its line, the text box three screen pixels beyond the lines, and the display bounds
+// take in the text box and the path's handles.
+TEST_F(TextLayout, InAWindowBoundsReachScreenPixelsFurther) {
+    Type("Hi");
+    DTBounds caret, box, display;
+    p->CalculateCaretBounds(&caret);
+    EXPECT_FLOAT_EQ(caret.bottom - caret.top, 36);
+    CanvasTransforms window;
+    const CFixedPoint2 anchor{0, 0};
+    const Fixed identity[4] = {65536, 0, 0, 65536};
+    window.Init(&anchor, &anchor, 2 * 65536, identity);
+    layer->text->SetWindowTransforms(&window);
+    p->CalculateCaretBounds(&caret);
+    EXPECT_FLOAT_EQ(caret.bottom - caret.top, 37);
+    p->CalculatePlacementSpaceTextBounds(box);
+    Vector2D a{X(0), -27}, b{X(1) + W(1), 9};
+    EXPECT_FLOAT_EQ(box.left, a.x - 1.5f);
+    EXPECT_FLOAT_EQ(box.bottom, b.y + 1.5f);
+    p->GetDisplayBounds(&display);
+    EXPECT_LE(display.left, box.left);
+    EXPECT_GE(display.bottom, box.bottom);
+    ASSERT_TRUE(curve.ToggleDrawHandle(true));
+    DTBounds handles;
+    curve.BezierPictureBounds(handles, 2);
+    p->GetDisplayBounds(&display);
+    EXPECT_LE(display.left, handles.left);
+    EXPECT_GE(display.right, handles.right);
+    layer->text->SetWindowTransforms(nullptr);
+}
+
+// A glyph the font cannot build shows its alert once: 4 while typing, 164 in a full layout,
+// and again only after a new font; the character stays, the pen does not pass it.
+TEST_F(TextLayout, MissingGlyphsAlertOnceUntilTheFontChanges) {
+    static std::vector<short> alerts;
+    alerts.clear();
+    DocumentServices services = document_services();
+    services.stop_alert = [](short n) -> short {
+        alerts.push_back(n);
+        return 1;
+    };
+    install_document_services(&services);
+    gDisplayMessage = true;
+    const std::string unbuildable = "\xF0\x9F\x98\x80";  // beyond the font's 16-bit codes
+    Type("a" + unbuildable + unbuildable + "b");
+    EXPECT_EQ(alerts, std::vector<short>{4});
+    ASSERT_EQ(p->characters.size(), 4u);
+    EXPECT_NEAR(X(3), X(0) + W(0), 1e-4f);
+    ASSERT_TRUE(p->UpdateProperties());
+    EXPECT_EQ(alerts, std::vector<short>{4});
+    p->SetFont(sans);
+    EXPECT_EQ(alerts, (std::vector<short>{4, 164}));
+    ASSERT_TRUE(p->SetTracking(0.1f));
+    EXPECT_EQ(alerts, (std::vector<short>{4, 164}));
+    services.stop_alert = nullptr;
+    install_document_services(&services);
+}
+
+// Each contour becomes a shape layer named after its character, its hole inside it, carrying
+// the composite method; the shadow's lie at the shadow offset in the shadow's colour.
+TEST_F(TextLayout, ContoursBecomeShapeLayers) {
+    Type("O:");
+    p->fMethod = 5;
+    p->fShadowMethod = 3;
+    p->SetShadowColor(Pixel(0x00FF0000));
+    p->SetShadowOpacity(0.5f);
+    cruiser_group* body = make_empty_cruiser_group(nullptr, TKVStringUTF8("body"));
+    cruiser_group* shadow = make_empty_cruiser_group(nullptr, TKVStringUTF8("shadow"));
+    ASSERT_TRUE(body && shadow);
+    EXPECT_EQ(p->GenerateShapesBody(doc, body), 0);
+    EXPECT_EQ(p->GenerateShapesShadow(doc, shadow), 0);
+    std::vector<shape*> made, shadows;
+    for (queue* q = body->children.next; q != &body->children; q = q->next)
+        made.push_back(static_cast<shape*>(cruiser::FromLink(q)));
+    for (queue* q = shadow->children.next; q != &shadow->children; q = q->next)
+        shadows.push_back(static_cast<shape*>(cruiser::FromLink(q)));
+    ASSERT_EQ(made.size(), 3u);  // the "O" and the two dots of ":"
+    ASSERT_EQ(shadows.size(), 3u);
+    const std::string o = made[0]->name.StrGet();
+    EXPECT_EQ(o.substr(o.size() - 1), "O");
+    EXPECT_EQ(std::string(made[2]->name.StrGet()).back(), ':');
+    EXPECT_FALSE(emptyqueue(&made[0]->members));  // the hole
+    for (shape* s : made) EXPECT_EQ((s->flags >> 20) & 0x3F, 5u);
+    for (shape* s : shadows) {
+        EXPECT_EQ((s->flags >> 20) & 0x3F, 3u);
+        EXPECT_EQ(s->fill_color & 0xFFFFFF, 0xFF0000u);
+    }
+    EXPECT_NEAR(made[0]->fixed_bounds.min_x + 4 * 65536, shadows[0]->fixed_bounds.min_x, 2);
+    EXPECT_NEAR(made[0]->fixed_bounds.min_y + 4 * 65536, shadows[0]->fixed_bounds.min_y, 2);
+    // The glyphs keep their own colour.
+    EXPECT_EQ(p->characters[0]->Shapes()[0]->fillColor.Get() & 0xFFFFFF, 0u);
+    dispose_cruiser(body);
+    dispose_cruiser(shadow);
 }
 
 // A placement that maps to no finite numbers under a bending curve mode: hit tests, box bounds
