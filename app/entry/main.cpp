@@ -45,6 +45,7 @@
 #include "app/shell/CaptureCheck.h"
 #include "app/shell/SelectToolCheck.h"
 #include "app/shell/ShapeCheck.h"
+#include "app/shell/TextCheck.h"
 #include "app/shell/LegacyControlsCheck.h"
 #include "app/shell/FloatCheck.h"
 #include "app/shell/DialogControlsCheck.h"
@@ -155,6 +156,7 @@ void install_composite_model_services() {
     install_selection_composite_services(s);
     install_shape_composite_services(s);
     install_shape_overlay_composite_services(s);
+    install_text_composite_services(s);
     install_composite_services(&s);
     install_shape_tool_prefs([] {
         return ShapeToolPrefs{shapes_preferences.switches, shapes_preferences.edit_color,
@@ -353,6 +355,7 @@ const char* g_sliders_shots = nullptr;
 const char* g_bucket_folder = nullptr;
 const char* g_capture_folder = nullptr;
 const char* g_shape_folder = nullptr;
+const char* g_text_folder = nullptr;
 const char* g_pen_folder = nullptr;
 const char* g_select_tool_folder = nullptr;
 const char* g_legacy_controls_folder = nullptr;
@@ -592,6 +595,10 @@ constexpr const char* kUsage =
     "                      make a document, drag out a rectangle shape, see it filled, undo\n"
     "                      it, drag out a stroked oval under a recording and play it back;\n"
     "                      the screen grabs go to DIR; say what was seen, quit\n"
+    "  --text-at-start DIR\n"
+    "                      make a document, click with the text tool, type two lines, drag to\n"
+    "                      select the first and undo the last character; the screen grabs go\n"
+    "                      to DIR; say what was seen, quit\n"
     "  --pen-at-start DIR\n"
     "                      make a document, draw a closed curve with the pen, make an anchor\n"
     "                      a corner, drag another, undo each step and play the recording;\n"
@@ -687,7 +694,8 @@ constexpr LaunchOption kOptions[] = {
     {"--show-at-start", 1},    {"--paint-at-start", 1}, {"--select-at-start", 1},
     {"--float-at-start", 1},   {"--select-tool-at-start", 1},
     {"--thumbnails-at-start", 1}, {"--bucket-at-start", 1},
-    {"--capture-at-start", 1}, {"--shapes-at-start", 1}, {"--pen-at-start", 1},
+    {"--capture-at-start", 1}, {"--shapes-at-start", 1}, {"--text-at-start", 1},
+    {"--pen-at-start", 1},
     {"--layers-at-start", 1}, {"--layout-at-start", 1},
     {"--pick-at-start", 2},  {"-platform", 1},
     {"--preference", 1},       {"--scripts-at-start", 0}, {"--play-script-at-start", 1},
@@ -750,6 +758,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--bucket-at-start") == 0) g_bucket_folder = value[0];
         if (std::strcmp(option, "--capture-at-start") == 0) g_capture_folder = value[0];
         if (std::strcmp(option, "--shapes-at-start") == 0) g_shape_folder = value[0];
+        if (std::strcmp(option, "--text-at-start") == 0) g_text_folder = value[0];
         if (std::strcmp(option, "--pen-at-start") == 0) g_pen_folder = value[0];
         if (std::strcmp(option, "--select-tool-at-start") == 0) g_select_tool_folder = value[0];
         if (std::strcmp(option, "--legacy-controls-at-start") == 0) g_legacy_controls_folder = value[0];
@@ -800,7 +809,7 @@ int main(int argc, char** argv) {
         g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_thumbnail_folder ||
         g_checkboxes_folder || g_sliders_folder || g_custom_folder || g_windows_folder ||
         g_bucket_folder || g_display_stroke_folder || g_capture_folder || g_toolbox_folder || g_shape_folder ||
-        g_pen_folder || g_select_tool_folder || g_legacy_controls_folder || g_palette_controls_folder ||
+        g_text_folder || g_pen_folder || g_select_tool_folder || g_legacy_controls_folder || g_palette_controls_folder ||
         g_dialog_controls_folder || g_image_list_folder || g_layers_folder ||
         g_palette_objects_folder)
         g_headless_answers = new DialogAnswerer;
@@ -902,6 +911,7 @@ int main(int argc, char** argv) {
     if (g_bucket_folder) start_bucket_check(g_bucket_folder);
     if (g_capture_folder) start_capture_check(g_capture_folder);
     if (g_shape_folder) start_shape_check(g_shape_folder);
+    if (g_text_folder) start_text_check(g_text_folder);
     if (g_pen_folder) start_pen_check(g_pen_folder);
     if (g_select_tool_folder) start_select_tool_check(g_select_tool_folder);
     if (g_legacy_controls_folder) start_legacy_controls_check(g_legacy_controls_folder);

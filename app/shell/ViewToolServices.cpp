@@ -35,6 +35,7 @@
 #include "framework/data/DataSourceNames.h"
 #include "tools/fill/BucketScripts.h"
 #include "tools/fill/FillTool.h"
+#include "tools/text/TextTool.h"
 #include "tools/shapes/PenTool.h"
 #include "tools/shapes/PointSelection.h"
 #include "tools/shapes/VertexEditing.h"
@@ -211,6 +212,7 @@ void install_paint_bucket() {
     install_operation("external_set_what_to_fill", external_set_what_to_fill);
     install_operation("external_set_fill_with", external_set_fill_with);
     Vexlo::Lumivar::Tools::register_fill_tool();
+    Vexlo::Lumivar::Tools::register_text_tool();
     Vexlo::Lumivar::Tools::bucket_current_colour = brush_fore_color;
     fill_preserve_transparency = get_prefs_preserve_transparency;
     fill_clone_source = [] { return clone_source; };

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "document/canvas/Canvas.h"
+#include "document/compositing/CompositeServices.h"
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoServices.h"
 #include "document/view/DrawPicture.h"
@@ -198,6 +199,38 @@ text_cruiser* new_text(Fixed x, Fixed y, canvas* doc, CanvasTransforms* transfor
         return nullptr;
     }
     return layer;
+}
+
+namespace {
+
+constexpr short kTextTool = 15;
+
+// Whether the text tool types into the text, whose caret and selection are then shown.
+bool Editing(CText* t) {
+    const DocumentServices& d = document_services();
+    return t->GetCanvas() && text_tool_target(t->GetCanvas()) == t && d.current_tool &&
+           d.current_tool() == kTextTool;
+}
+
+}  // namespace
+
+void install_text_composite_services(CompositeServices& s) {
+    s.render_text = [](CText* t, UInt32* dest, short rows, short columns, short top, short left,
+                       const Rect& clip, bool flag) {
+        if (!t) return;
+        DTAffine2D view;
+        view.InitIdent();
+        view.Translate(Vector2D(-float(left), -float(top)));
+        t->Render(view, dest, columns, rows, clip, flag);
+    };
+    s.screen_render_text = [](CText* t, const COffsetAffine2D& picture_to_band, UInt32* band,
+                              short rows, short columns, const Rect& clip) {
+        if (!t) return;
+        DTAffine2D view;
+        view.Init(&picture_to_band);
+        t->Render(view, band, columns, rows, clip, false);
+        if (Editing(t)) t->RenderSelection(view, band, columns, rows, clip);
+    };
 }
 
 void install_text_document_services(DocumentServices& s) {

@@ -100,6 +100,10 @@ private:
 text_cruiser* new_text(Fixed x, Fixed y, canvas* doc, CanvasTransforms* transforms);
 
 void install_text_document_services(DocumentServices& s);
+// Text layers drawn in the document's compositing and in its window (with the editing overlays
+// while the text tool types into them).
+struct CompositeServices;
+void install_text_composite_services(CompositeServices& s);
 // Undo and redo put text back into a text layer's placement, or take it out.
 void install_text_undo_services();
 

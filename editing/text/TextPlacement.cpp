@@ -17,6 +17,7 @@
 #include "editing/text/CText.h"
 #include "editing/text/DTRenderers.h"
 #include "editing/text/MemorySaver.h"
+#include "editing/text/TextRecorders.h"
 #include "platform/core/Ticks.h"
 #include "platform/dnd/Scrap.h"
 #include "platform/events/Events.h"
@@ -275,6 +276,7 @@ int CTextPlacement::AddAnotherCharacter(long code, DTBounds& redraw, bool user) 
     CCharacter* c = NewCharacter();
     if (!c) return -1;
     if (user) {
+        rec_text_char(selStart, selEnd, code);
         init_operations_undo(kUndoTyping, nullptr);
         if (from != to && layer) add_undo_text_delete(layer, short(from), short(to), Codes(from, to).c_str());
     }
@@ -348,6 +350,7 @@ bool CTextPlacement::AddCarriageReturn(bool user) {
     CCharacter* c = NewCharacter();
     if (!c) return false;
     if (user) {
+        rec_text_char(selStart, selEnd, 13);
         init_operations_undo(kUndoTyping, nullptr);
         if (from != to && layer) add_undo_text_delete(layer, short(from), short(to), Codes(from, to).c_str());
     }
@@ -393,6 +396,7 @@ void CTextPlacement::RemoveRange(unsigned start, unsigned end) {
 
 bool CTextPlacement::DeleteLastCharacter(bool user) {
     if (characters.empty()) return true;
+    if (user) rec_text_delete(selStart, selEnd);
     unsigned from, to;
     Ordered(from, to);
     if (from != to) {
@@ -504,6 +508,7 @@ void CTextPlacement::Cut() {
     unsigned from, to;
     Ordered(from, to);
     if (from == to) return;
+    rec_text_cut(selStart, selEnd);
     init_operations_undo(kUndoCut, nullptr);
     if (layer) add_undo_text_delete(layer, short(from), short(to), Codes(from, to).c_str());
     done_with_undo();
@@ -514,6 +519,7 @@ void CTextPlacement::Clear() {
     unsigned from, to;
     Ordered(from, to);
     if (from == to) return;
+    rec_text_clear(selStart, selEnd);
     init_operations_undo(kUndoClear, nullptr);
     if (layer) add_undo_text_delete(layer, short(from), short(to), Codes(from, to).c_str());
     done_with_undo();
@@ -559,6 +565,7 @@ bool CTextPlacement::PasteInner(const char* text, bool user) {
         return false;
     }
     if (user) {
+        rec_text_paste(selStart, selEnd, clean.c_str());
         init_operations_undo(kUndoPaste, nullptr);
         if (from != to && layer) add_undo_text_delete(layer, short(from), short(to), Codes(from, to).c_str());
     }

@@ -1,0 +1,44 @@
+#include "tools/text/TextTool.h"
+
+#include <new>
+
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "editing/text/CText.h"
+#include "platform/ui/MacWindows.h"
+#include "tools/selector/ToolSelector.h"
+#include "window/document/EditArea.h"
+
+namespace Vexlo::Lumivar::Tools {
+
+void CTextTool::OnMouseDown(const DocEvent& event) {
+    CTool::OnMouseDown(event);
+    canvas* doc = event.canvas_;
+    if (!doc || !event.area) return;
+    Point w = event.winPoint;
+    long f[2] = {0, 0};
+    event.area->window_point_to_picture_fixed(&w, f);
+    const Vector2D point(float(f[0] / 65536.0), float(f[1] / 65536.0));
+    // The press is followed to its release inside the text box.
+    if (CText* t = text_tool_target(doc);
+        t && t->SelectionDown(point, event.modifiers, GetWindowPort(event.window)))
+        return;
+    text_cruiser* layer = new_text(Fixed(f[0]), Fixed(f[1]), doc, &doc->transforms);
+    if (!layer) return;
+    doc->AppendChild(layer);
+    if (doc->floating_picture) doc->floating_picture->selected = 0;
+    set_floating_picture(doc, layer);
+    layer->selected = 1;
+    layer->text->UpdateFloaterBounds();
+    doc->changed = true;
+    DTBounds shown;
+    layer->text->GetDisplayBounds(shown);
+    layer->text->DrawBounds(shown);
+    CTool::OnMouseUp(event);
+}
+
+void register_text_tool() {
+    CToolSelector::RegisterToolClass(15, [] { return static_cast<CTool*>(new (std::nothrow) CTextTool); });
+}
+
+}  // namespace Vexlo::Lumivar::Tools

@@ -1,0 +1,18 @@
+// The text tool (tool 15): a press on the current text layer's text box places the caret or
+// selects (a drag, a double click for a word, shift to extend); a press anywhere else starts a
+// new text layer there, which becomes the current layer and takes the typing.
+#pragma once
+
+#include "tools/selector/Tool.h"
+#include "window/document/DocEvent.h"
+
+namespace Vexlo::Lumivar::Tools {
+
+class CTextTool : public CTool {
+public:
+    void OnMouseDown(const DocEvent& event) override;
+};
+
+void register_text_tool();
+
+}  // namespace Vexlo::Lumivar::Tools
