@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/fonts/KVFont.h"
+#include "document/DocumentServices.h"
 #include "document/layers/Cruiser.h"
 #include "document/text/TextCodes.h"
 #include "editing/shapes/raster/CFont.h"
@@ -201,7 +202,11 @@ long DynTextEndPathProc(void* d) {
     if (c->outOfMemory) return kBuildError;
     c->pathOpen = false;
     DTShape* s = end_shape(c);
-    if (!s) return kBuildError;
+    if (!s || c->failed) {
+        delete s;
+        if (document_services().stop_alert) document_services().stop_alert(2);
+        return kBuildError;
+    }
     s->orientation = s->BoundaryOrientation();
     std::vector<DTShape*>& list = *c->list;
     // Inside an earlier contour: its hole.

@@ -132,6 +132,8 @@ void CText::UpdateFloaterBounds() {
 
 void CText::DrawBounds(const DTBounds& b) {
     if (b.Null() || !doc || !doc->edit_area) return;
+    // The window shows the layer only inside its rectangle, which must hold the edit first.
+    UpdateFloaterBounds();
     CRect r;
     b.ConvertToRect(&r);
     Rect area{short(std::max<SInt32>(r.top, 0)), short(std::max<SInt32>(r.left, 0)),
