@@ -10,6 +10,7 @@
 #include "editing/text/CText.h"
 #include "editing/text/TextPlacement.h"
 #include "platform/events/Events.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "tools/selector/ToolSelector.h"
@@ -22,7 +23,7 @@ constexpr UInt32 kTyped[] = {'A', 0xE9, 0x20AC, '\r', 'v', 'a', 'r'};
 constexpr char kTypedText[] = "A\xC3\xA9\xE2\x82\xAC\rvar";
 constexpr UInt32 kHighlight = 0xFFC000;
 
-enum { kNew, kTool, kClick, kType, kDrag, kOpen, kUndo, kStepCount };
+enum { kNew, kTool, kClick, kType, kDrag, kWord, kArrow, kOpen, kUndo, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the text tool is the current tool",
@@ -30,6 +31,8 @@ const char* const kSaid[kStepCount] = {
     "the typed keys \"A\xC3\xA9\xE2\x82\xAC\", Return and \"var\" were laid out in two lines "
     "and shown in the window in black",
     "a drag along the first line selected \"A\xC3\xA9\xE2\x82\xAC\", shown highlighted",
+    "a double click on \"var\" selected the word",
+    "the left arrow key put the caret at the start of the selection, no highlight shown",
     "the Edit menu names the typing",
     "Edit > Undo took the last typed character back, the window showing the rest",
 };
@@ -117,6 +120,23 @@ void run_action(canvas* doc, int step) {
             InjectMouse(kEventMouseUp, pb.h, pb.v);
             break;
         }
+        case kWord: {
+            CTextPlacement* p = layout(doc);
+            if (!p || p->characters.size() < 7) break;
+            Vector2D a;
+            DTFullTransform(p, Vector2D(0, 0), p->origin)
+                .TransformPoint(p->characters[5]->Position() + Vector2D(1, -4), a);
+            const Point at = on_screen(doc, a);
+            for (int i = 0; i < 2; ++i) {
+                InjectMouse(kEventMouseDown, at.h, at.v);
+                InjectMouse(kEventMouseUp, at.h, at.v);
+            }
+            break;
+        }
+        case kArrow:
+            InjectKey(kVK_LeftArrow, kLeftArrowCharCode, 0, true);
+            InjectKey(kVK_LeftArrow, kLeftArrowCharCode, 0, false);
+            break;
         case kOpen: check_pick_menu(gCheck->answers, "Edit", ""); break;
         case kUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
         default: break;
@@ -165,6 +185,27 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(s == 0 && e == 3, seen);
             count_shown(doc, png, &ink, &highlight);
             need(highlight > 100, std::to_string(highlight) + " highlighted pixels shown");
+            break;
+        }
+        case kWord: {
+            unsigned s = 0, e = 0;
+            if (p) p->GetSelection(s, e);
+            char seen[80];
+            std::snprintf(seen, sizeof seen, "the selection is [%u, %u)", s, e);
+            need(s == 4 && e == 7, seen);
+            count_shown(doc, png, &ink, &highlight);
+            need(highlight > 50, std::to_string(highlight) + " highlighted pixels shown");
+            break;
+        }
+        case kArrow: {
+            unsigned s = 0, e = 0;
+            if (p) p->GetSelection(s, e);
+            char seen[80];
+            std::snprintf(seen, sizeof seen, "the selection is [%u, %u)", s, e);
+            need(s == 4 && e == 4, seen);
+            need(p && p->caretVisible, "the caret is not shown");
+            count_shown(doc, png, &ink, &highlight);
+            need(highlight == 0, std::to_string(highlight) + " highlighted pixels are still shown");
             break;
         }
         case kOpen:
