@@ -262,8 +262,8 @@ void imprint_item_subroutine(canvas* c, cruiser* o, Fixed from, Fixed to) {
             return;
         }
         case kCruiserText:
-            // Text is drawn into pixels by the text layers' own rasteriser, which this
-            // program does not have yet: a text layer leaves the background as it is.
+            // Text goes into pixels through the text layers' conversion to image layers, which
+            // is not built yet: a text layer leaves the background as it is.
             return;
         default:
             if (auto* l = dynamic_cast<layer*>(o)) imprint_layer(c, l, o, from, to);
