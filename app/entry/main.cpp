@@ -10,6 +10,8 @@
 #include "BrushLab/commands/BrushLabCommands.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
+#include "app/shell/ClipboardHost.h"
+#include "editing/selection/Clipboard.h"
 #include "app/shell/BrushDrawerHost.h"
 #include "app/shell/BrushTrackerHost.h"
 #include "app/shell/AppleEventHandlers.h"
@@ -864,6 +866,7 @@ int main(int argc, char** argv) {
     install_change_file_script();
     install_operation("can_reselect", can_reselect);
     install_selection_host();
+    install_clipboard_host();
     install_layer_traversal_operations();
     install_layer_stacking_scripts();
     install_layer_stacking_operations();
@@ -888,6 +891,8 @@ int main(int argc, char** argv) {
         return end_program(1);
     }
     wk_suppress_progress = 0;
+    // A picture another program left on the clipboard is the scrap from the start.
+    update_private_scrap();
     if (g_preference) preference_check();
     if (g_scripts_check) scripts_check();
     if (quit_after_start) SetMainLoopWaitObserver(quit_at_first_wait);

@@ -1,5 +1,7 @@
 #include "app/shell/EventDispatch.h"
 
+#include "editing/selection/Clipboard.h"
+
 #include "app/shell/PreferenceRecords.h"
 #include "commands/menus/EditMenu.h"
 #include "commands/menus/MenuState.h"
@@ -106,6 +108,10 @@ void install_main_dispatcher_services() {
     s.put_marquee = [](LmvrEditArea* area, bool animate) {
         put_marquee(area ? area->GetCanvas() : nullptr, animate);
     };
+    // A picture another program copied comes in as the scrap when the program looks.
+    s.update_private_scrap = update_private_scrap;
+    s.private_scrap_write = [] { return private_scrap_write; };
+    s.write_mac_scrap = write_mac_scrap;
     install_dispatcher_services(&s);
     install_document_keys();
     // The painting cursor follows the preference record.

@@ -263,10 +263,6 @@ void install_view_tool_services() {
         static Vexlo::Lumivar::Tools::ToolServices tools{};
         Vexlo::Lumivar::Tools::register_point_selection(tools);
         Vexlo::Lumivar::Tools::install_tool_services(&tools);
-        // Clear first takes away a selected end point the pen drew.
-        install_operation("clear", +[](LmvrEditArea* area, bool) {
-            if (area) delete_last_shapes_point(area->GetCanvas());
-        });
     }
     {
         ShapeServices shapes{};

@@ -41,8 +41,9 @@ void dropTable() {
 UInt32 top(UInt32 v) { return v >> 24; }
 
 // One run of count values from `start` along a row (or a column) `fixed` of the plane.
+// A channel's plane (mask) holds byte values, read into and written from the top byte.
 void access(picture_database& db, short height, short width, long row, long column, long count,
-            UInt32* buffer, bool along_column, bool put) {
+            UInt32* buffer, bool along_column, bool put, bool mask = false) {
     if (!db.valid() || count <= 0 || height <= 0 || width <= 0) return;
     const long fixed = along_column ? column : row;
     const long start = along_column ? row : column;
@@ -51,7 +52,11 @@ void access(picture_database& db, short height, short width, long row, long colu
     const long first = std::max(start, 0L), end = std::min(start + count, run_limit);
     auto io = [&](long at_fixed, long from, long n, UInt32* at) {
         const short f = short(at_fixed), s = short(from), c = short(n);
-        if (along_column)
+        if (mask && along_column)
+            put ? RIP_pb_put_mask_column(db, s, f, c, at, 3) : RIP_pb_get_mask_column(db, s, f, c, at, 3);
+        else if (mask)
+            put ? RIP_pb_put_mask(db, f, s, c, at, 3, false) : RIP_pb_get_mask(db, f, s, c, at, 3, false);
+        else if (along_column)
             put ? RIP_pb_put_column(db, s, f, c, at) : RIP_pb_get_column(db, s, f, c, at);
         else
             put ? RIP_pb_put(db, f, s, c, at) : RIP_pb_get(db, f, s, c, at);
@@ -111,7 +116,8 @@ void feather_1d(const UInt32* source, UInt32* destination, long length, long win
     }
 }
 
-bool feather_plane(picture_database& plane, short height, short width, Rect* r, Fixed radius) {
+bool feather_plane(picture_database& plane, short height, short width, Rect* r, Fixed radius,
+                   bool mask_values) {
     const DocumentServices& svc = document_services();
     // Whole pixels, converted in single precision and rounded down.
     const float pixels = float(radius) / 65536.0f;
@@ -155,18 +161,18 @@ bool feather_plane(picture_database& plane, short height, short width, Rect* r, 
     };
     auto rows = [&](long from, long to, long column, long length, long window) {
         for (long y = from; y < to; ++y) {
-            xpb_get(plane, height, width, y, column, length, one.data());
+            access(plane, height, width, y, column, length, one.data(), false, false, mask_values);
             feather_1d(one.data(), two.data(), length, window);
-            xpb_put(plane, height, width, y, column, length, two.data());
+            access(plane, height, width, y, column, length, two.data(), false, true, mask_values);
             if (!progress()) return false;
         }
         return true;
     };
     auto columns = [&](long from, long to, long row, long length, long window) {
         for (long x = from; x < to; ++x) {
-            xpb_get_column(plane, height, width, row, x, length, one.data());
+            access(plane, height, width, row, x, length, one.data(), true, false, mask_values);
             feather_1d(one.data(), two.data(), length, window);
-            xpb_put_column(plane, height, width, row, x, length, two.data());
+            access(plane, height, width, row, x, length, two.data(), true, true, mask_values);
             if (!progress()) return false;
         }
         return true;

@@ -24,7 +24,9 @@ void feather_1d(const UInt32* source, UInt32* destination, long length, long win
 // becomes the area that may have changed, clipped to the plane. False, after stop alert 11
 // and with r and the plane unchanged, when memory runs out; a cancel in the progress display
 // stops the passes where they are and leaves `aborted` set.
-bool feather_plane(picture_database& plane, short height, short width, Rect* r, Fixed radius);
+// With mask_values the plane is a channel's or layer mask's, byte values four to a word.
+bool feather_plane(picture_database& plane, short height, short width, Rect* r, Fixed radius,
+                   bool mask_values = false);
 
 // The picture's colour plane, or its plane 3 when use_plane_3; with recompute_bounds a layer's
 // mask bounds are recomputed afterwards.

@@ -1,19 +1,58 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
+#include <QPointer>
 
 #include "platform/dnd/Scrap.h"
 #include "platform/system/PlatformApp.h"
 
-// The clipboard's text travels in the system encoding, UTF-8.
+// The clipboard's text travels in the system encoding, UTF-8; its picture as PNG.
+
+namespace {
+
+const char kPNGType[] = "image/png";
+
+// A promised picture: listed at once, made by the promise keeper only when a program asks.
+class PromisedPicture : public QMimeData {
+public:
+    QStringList formats() const override { return {QString::fromLatin1(kPNGType)}; }
+    bool hasFormat(const QString& type) const override { return type == QLatin1String(kPNGType); }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override {
+        std::vector<UInt8> data;
+        if (type != QLatin1String(kPNGType) || !ScrapKeepPromise(kScrapFlavorTypePNG, data))
+            return QVariant();
+        return QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+    }
+};
+
+// What this program last put on the clipboard; null once the clipboard let it go.
+QPointer<QMimeData> g_ours;
+UInt32 g_changes = 0;
+bool g_watching = false;
+
+void Watch() {
+    if (g_watching) return;
+    g_watching = true;
+    QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, [] { ++g_changes; });
+}
+
+}  // namespace
 
 bool PlatformClipboardSetText(const char* bytes, Size size) {
     if (!PlatformApplicationRunning()) return false;
-    QApplication::clipboard()->setText(QString::fromUtf8(bytes, qsizetype(size)));
+    Watch();
+    auto* data = new QMimeData;
+    data->setText(QString::fromUtf8(bytes, qsizetype(size)));
+    g_ours = data;
+    QApplication::clipboard()->setMimeData(data);
     return true;
 }
 
 bool PlatformClipboardClear() {
     if (!PlatformApplicationRunning()) return false;
+    Watch();
     QApplication::clipboard()->clear();
     return true;
 }
@@ -23,4 +62,37 @@ bool PlatformClipboardGetText(std::string& bytes) {
     QByteArray text = QApplication::clipboard()->text().toUtf8();
     bytes.assign(text.constData(), size_t(text.size()));
     return true;
+}
+
+bool PlatformClipboardPromisePicture() {
+    if (!PlatformApplicationRunning()) return false;
+    Watch();
+    auto* data = new PromisedPicture;
+    g_ours = data;
+    QApplication::clipboard()->setMimeData(data);
+    return true;
+}
+
+bool PlatformClipboardGetPicture(std::vector<UInt8>& png) {
+    png.clear();
+    if (!PlatformApplicationRunning()) return false;
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasFormat(QString::fromLatin1(kPNGType))) return false;
+    const QByteArray bytes = data->data(QString::fromLatin1(kPNGType));
+    png.assign(bytes.constData(), bytes.constData() + bytes.size());
+    return !png.empty();
+}
+
+bool PlatformClipboardOwned() {
+    if (!PlatformApplicationRunning()) return true;
+    QClipboard* board = QApplication::clipboard();
+    // A window system without owners (off screen) holds what we set until it is replaced.
+    return board->ownsClipboard() || (g_ours && board->mimeData() == g_ours.data());
+}
+
+UInt32 PlatformClipboardChanges() {
+    if (!PlatformApplicationRunning()) return 0;
+    Watch();
+    // What the clipboard held when the program started counts as one change.
+    return 1 + g_changes;
 }
