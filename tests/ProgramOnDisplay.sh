@@ -3,15 +3,20 @@
 # own, a virtual X server, and checks that the display shows its window with the menu bar: the
 # program writes what the display shows to a PNG file in HOME (for a person to look at) and says
 # what it saw. With "stroke" it checks instead that the display shows a pen stroke one display
-# frame after its packets, while the pen is still down (the grab goes to HOME/shots).
-# Skipped (status 77) where no virtual X server is installed.
-# ProgramOnDisplay.sh PROGRAM HOME [stroke]
+# frame after its packets, while the pen is still down (the grab goes to HOME/shots). With
+# "clipboard" it runs the program's clipboard check against xclip, another program on that display.
+# Skipped (status 77) where no virtual X server (or, for the clipboard, no xclip) is installed.
+# ProgramOnDisplay.sh PROGRAM HOME [stroke|clipboard]
 set -u
 program=$1
 home=$2
 check=${3:-window}
 if ! command -v Xvfb >/dev/null 2>&1; then
     echo "Xvfb is not installed (dev/setup installs it): skipped"
+    exit 77
+fi
+if [ "$check" = clipboard ] && ! command -v xclip >/dev/null 2>&1; then
+    echo "xclip is not installed (dev/setup installs it): skipped"
     exit 77
 fi
 rm -rf "$home"
@@ -36,6 +41,8 @@ ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
 export ASAN_OPTIONS
 if [ "$check" = stroke ]; then
     set -- --stroke-on-display-at-start "$home/shots"
+elif [ "$check" = clipboard ]; then
+    set -- --clipboard-at-start "$home/shots"
 else
     set -- --show-at-start "$home/shown.png"
 fi
@@ -47,6 +54,18 @@ echo "$out"
 if [ $status -ne 0 ]; then
     echo "ended with $status"
     exit 1
+fi
+if [ "$check" = clipboard ]; then
+    for said in "xclip lists image/png on the clipboard before the picture was made" \
+                "xclip asked for image/png and got a PNG of the document's pixels" \
+                "Edit > Undo brought the cut pixels back" \
+                "Select > Feather softened the selection's edge" \
+                "Edit > Paste made a layer of xclip's picture" \
+                "Edit > Paste into New Image made a document of xclip's picture"; do
+        echo "$out" | grep -qF "$said" || { echo "not said: $said"; exit 1; }
+    done
+    echo "$out" | grep -q "clipboard check passed" || { echo "the clipboard check did not pass"; exit 1; }
+    exit 0
 fi
 if [ "$check" = stroke ]; then
     places=$(echo "$out" | sed -n 's/.*one display frame after its packets were painted the display shows the stroke at \([0-9]*\) of \([0-9]*\) places.*/\1 \2/p')

@@ -10,6 +10,7 @@
 #include "BrushLab/commands/BrushLabCommands.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
+#include "app/shell/ClipboardCheck.h"
 #include "app/shell/ClipboardHost.h"
 #include "editing/selection/Clipboard.h"
 #include "app/shell/BrushDrawerHost.h"
@@ -333,6 +334,7 @@ const char* g_drawer_folder = nullptr;
 // The button check's layout folder.
 const char* g_buttons_folder = nullptr;
 const char* g_float_folder = nullptr;
+const char* g_clipboard_folder = nullptr;
 const char* g_layers_folder = nullptr;
 const char* g_thumbnail_folder = nullptr;
 const char* g_transform_tool_folder = nullptr;
@@ -516,6 +518,7 @@ constexpr const char* kUsage =
     "Usage: Lumivar [--quit-after-start] [--trace-start-up] [--pick-at-start MENU ITEM]\n"
     "              [--show-at-start PNG] [--paint-at-start DIR] [--select-at-start DIR]\n"
     "              [--float-at-start DIR] [--bucket-at-start DIR] [--capture-at-start DIR]\n"
+    "              [--clipboard-at-start DIR]\n"
     "              [--shapes-at-start DIR] [--pen-at-start DIR]\n"
     "              [--select-tool-at-start DIR] [--layers-at-start DIR]\n"
     "              [--layout-at-start DIR]\n"
@@ -570,6 +573,11 @@ constexpr const char* kUsage =
     "                      make and paint a document, select all, float and see the floater\n"
     "                      hold the pixels and paths over a paper hole, undo, float a copy\n"
     "                      and undo; the screen grabs go to DIR; say what was seen, quit\n"
+    "  --clipboard-at-start DIR\n"
+    "                      on a display with xclip: make and paint a document, select all, copy\n"
+    "                      and see xclip list and get its PNG, clear, cut and undo, feather a\n"
+    "                      dragged rectangle, paste xclip's PNG and paste it into a new image;\n"
+    "                      the screen grabs go to DIR; say what was seen, quit\n"
     "  --layers-at-start DIR\n"
     "                      make a document of layers and a group, record the Layers menu's\n"
     "                      Move to Top, Move Down One Layer and Group, undo them and play the\n"
@@ -695,7 +703,7 @@ constexpr const char* kUsage =
 constexpr LaunchOption kOptions[] = {
     {"--quit-after-start", 0}, {"--trace-start-up", 0}, {"--help", 0},        {"-h", 0},
     {"--show-at-start", 1},    {"--paint-at-start", 1}, {"--select-at-start", 1},
-    {"--float-at-start", 1},   {"--select-tool-at-start", 1},
+    {"--float-at-start", 1},   {"--select-tool-at-start", 1}, {"--clipboard-at-start", 1},
     {"--thumbnails-at-start", 1}, {"--bucket-at-start", 1},
     {"--capture-at-start", 1}, {"--shapes-at-start", 1}, {"--text-at-start", 1},
     {"--pen-at-start", 1},
@@ -755,6 +763,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--play-script-at-start") == 0) g_script_play_folder = value[0];
         if (std::strcmp(option, "--transform-at-start") == 0) g_transform_folder = value[0];
         if (std::strcmp(option, "--float-at-start") == 0) g_float_folder = value[0];
+        if (std::strcmp(option, "--clipboard-at-start") == 0) g_clipboard_folder = value[0];
         if (std::strcmp(option, "--layers-at-start") == 0) g_layers_folder = value[0];
         if (std::strcmp(option, "--thumbnails-at-start") == 0) g_thumbnail_folder = value[0];
         if (std::strcmp(option, "--transform-tool-at-start") == 0) g_transform_tool_folder = value[0];
@@ -809,7 +818,7 @@ int main(int argc, char** argv) {
     }
     if (quit_after_start || g_pick_menu || g_show_file || g_paint_folder || g_select_folder ||
         g_layout_folder || g_script_play_folder || g_transform_folder || g_transform_tool_folder ||
-        g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_thumbnail_folder ||
+        g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_clipboard_folder || g_thumbnail_folder ||
         g_checkboxes_folder || g_sliders_folder || g_custom_folder || g_windows_folder ||
         g_bucket_folder || g_display_stroke_folder || g_capture_folder || g_toolbox_folder || g_shape_folder ||
         g_text_folder || g_pen_folder || g_select_tool_folder || g_legacy_controls_folder || g_palette_controls_folder ||
@@ -912,6 +921,7 @@ int main(int argc, char** argv) {
     if (g_dialog_controls_folder) start_dialog_controls_check();
     if (g_image_list_folder) start_image_list_check();
     if (g_float_folder) start_float_check(g_float_folder);
+    if (g_clipboard_folder) start_clipboard_check(g_clipboard_folder);
     if (g_layers_folder) start_layers_check(g_layers_folder);
     if (g_thumbnail_folder) start_thumbnail_check(g_thumbnail_folder);
     if (g_bucket_folder) start_bucket_check(g_bucket_folder);
@@ -938,6 +948,7 @@ int main(int argc, char** argv) {
                           (!toolbox_check_started() || toolbox_check_passed());
     const bool checked = !framework_check_started() || framework_check_passed();
     const bool floated = (!float_check_started() || float_check_passed()) &&
+                         (!clipboard_check_started() || clipboard_check_passed()) &&
                          (!layers_check_started() || layers_check_passed());
     const bool thumbnails = !thumbnail_check_started() || thumbnail_check_passed();
     const bool filled = !bucket_check_started() || bucket_check_passed();

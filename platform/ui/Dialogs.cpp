@@ -213,7 +213,11 @@ DialogItemIndex answered_round(DialogRef d, DialogAnswerer* answerer) {
     if (!d->asked) {
         Asked q;
         q.kind = d->alert != kNotAlert ? AskKind::Alert : AskKind::Dialog;
-        q.title = d->alert == kNotAlert ? d->title
+        // A dialog shows the title its window has now, which may have been set since.
+        Str255 shown{};
+        if (d->window) GetWTitle(d->window, shown);
+        const std::string window_title(reinterpret_cast<const char*>(shown + 1), shown[0]);
+        q.title = d->alert == kNotAlert ? (window_title.empty() ? d->title : window_title)
                   : d->templateID
                       ? std::string(alert_name(d->alert)) + " " + std::to_string(d->templateID)
                       : std::string("standard ") + alert_name(d->alert);
