@@ -103,6 +103,7 @@ void install_services() {
     s.make_wet_scrap = make_wet_scrap;
     install_clipboard_services(&s);
     get_feather_mask = feather_dialog;
+    install_channel_undo_services();
 
     SelectionServices sel = selection_services();
     sel.update_cut_copy_paste_state = update_cut_copy_paste_state;

@@ -7,6 +7,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoOpen.h"
+#include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "editing/fill/Feather.h"
 #include "editing/selection/Frisket.h"
@@ -124,7 +125,11 @@ void feather_this_mask(mask_entry* entry, bool played_back, bool selection) {
     } else if (kind == kMaskCanvasChannel || kind == kMaskLayerChannel || kind == kMaskLayerMask) {
         if (open) done_with_undo();
         Rect r{0, 0, c->height, c->width};
-        save_for_undo_inner(c, &r, true, kFeatherToken);
+        // A layer's own channel is kept by the layer's record, the others by the document's.
+        if (kind == kMaskLayerChannel && entry->layer && entry->layer == c->floating_picture)
+            save_floating_for_undo_inner(c, nullptr, true, kFeatherToken);
+        else
+            save_for_undo_inner(c, &r, true, kFeatherToken);
         if (aborted) {
             aborted = false;
             return;
@@ -142,6 +147,19 @@ void feather_this_mask(mask_entry* entry, bool played_back, bool selection) {
         done_with_undo();
     }
     if (feathered) rec_feather_mask(selection);
+}
+
+void install_channel_undo_services() {
+    UndoServices s = undo_services();
+    s.selected_channel = [](canvas* doc, mask_entry* entry, short* type, Rect* full) -> user_mask* {
+        mask_entry* e = entry ? entry : (doc ? doc->selected_mask : nullptr);
+        if (!e || !e->mask || e->kind < kMaskCanvasChannel) return nullptr;
+        if (type) *type = e->kind;
+        if (full && e->kind == kMaskLayerMask) *full = static_cast<layer_mask*>(e->mask)->GetFullRect();
+        return e->mask;
+    };
+    s.user_mask_database = [](user_mask* m) { return m ? &m->pixels : nullptr; };
+    install_undo_services(&s);
 }
 
 // ---- script commands

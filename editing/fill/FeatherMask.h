@@ -22,6 +22,8 @@ void feather_user_mask(canvas* c, Rect* r, Fixed radius);
 void feather_mask(bool played_back, bool selection);
 void feather_this_mask(mask_entry* entry, bool played_back, bool selection);
 void rec_feather_mask(bool selection);
+// Undo saves and restores the selected channel or layer mask of records that save a mask.
+void install_channel_undo_services();
 bool proc_feather_mask(short mode, session_channel* c, token_header* h, char** text, bool alt);
 
 constexpr short kFeatherToken = 112;
