@@ -8,6 +8,7 @@
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/update/MenuCategories.h"
 #include "document/canvas/Canvas.h"
+#include "document/undo/UndoServices.h"
 #include "editing/fill/FeatherMask.h"
 #include "editing/selection/Clipboard.h"
 #include "editing/selection/SelectionRecords.h"
@@ -108,6 +109,9 @@ void install_services() {
     SelectionServices sel = selection_services();
     sel.update_cut_copy_paste_state = update_cut_copy_paste_state;
     install_selection_services(&sel);
+    UndoServices u = undo_services();
+    u.update_cut_copy_paste_state = update_cut_copy_paste_state;
+    install_undo_services(&u);
 }
 
 void install_operations() {

@@ -389,3 +389,40 @@ TEST_F(Clipboard, ScriptLinesBecomeTokensAndComeBackAsText) {
                           Case{proc_copy, kCopyToken, "copy now", "(refused)"}})
         EXPECT_EQ(round_trip_script_line(c.handler, c.token, c.line), c.text) << c.line;
 }
+
+TEST_F(Clipboard, AnotherProgramsPictureReplacesTheScrapOnlyOnceItHoldsTheClipboard) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    ASSERT_TRUE(PlatformStartApplication(argc, argv));
+    ASSERT_TRUE(make_rect_selection(doc, Rect{5, 4, 15, 24}, 0, false));
+    ASSERT_TRUE(copy());
+    cruiser* ours = scrap_cruiser;
+    EXPECT_EQ(TestClipboardFormats(), (std::vector<std::string>{"image/png"}));
+    // Looking while the clipboard is ours keeps our scrap, with its kind and planes.
+    update_private_scrap();
+    EXPECT_EQ(scrap_cruiser, ours);
+    // Another program asks for the picture: the keeper makes it from the scrap as it is now.
+    std::vector<UInt8> png;
+    ASSERT_TRUE(TestClipboardData("image/png", png));
+    EXPECT_FALSE(private_scrap_write);
+    update_private_scrap();
+    EXPECT_EQ(scrap_cruiser, ours);
+    // Another program copies a picture: the next look makes it the scrap, once.
+    TestPutForeignClipboard("image/png", png_of(6, 4, false, [](int x, int y) { return 0xFF000000u | colour_at(x, y); }));
+    update_private_scrap();
+    layer* s = Scrap();
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(scrap_cruiser, ours);
+    EXPECT_EQ(s->bounds.right, 6);
+    EXPECT_EQ(At(s, 3, 2), colour_at(2, 3));
+    update_private_scrap();
+    EXPECT_EQ(Scrap(), s);
+    // Text from another program leaves no scrap.
+    TestPutForeignClipboard("text/plain", {'h', 'i'});
+    update_private_scrap();
+    EXPECT_EQ(scrap_cruiser, nullptr);
+    EXPECT_EQ(read_text_scrap_size(), 2);
+    ClearCurrentScrap();
+    PlatformEndApplication();
+}
