@@ -99,7 +99,11 @@ OSStatus PutScrapFlavor(ScrapRef scrap, ScrapFlavorType type, ScrapFlavorFlags, 
     b.promised.erase(type);
     if (type == kScrapFlavorTypeText) {
         ++b.changes;
-        PlatformClipboardSetText(static_cast<const char*>(data), size);
+        // The system clipboard then holds the text alone: a promised picture is gone from it.
+        if (PlatformClipboardSetText(static_cast<const char*>(data), size)) {
+            b.promised.clear();
+            b.flavors.erase(kScrapFlavorTypePNG);
+        }
     }
     return noErr;
 }

@@ -69,6 +69,12 @@ TEST(Scrap, APromisedPictureIsListedAtOnceAndMadeOnlyWhenAProgramAsks) {
     ASSERT_EQ(GetScrapState(scrap, &ours, nullptr), noErr);
     EXPECT_TRUE(ours);
     EXPECT_EQ(flavor(scrap, kScrapFlavorTypeText), "words");
+    EXPECT_EQ(flavor(scrap, kScrapFlavorTypePNG), "(none)");
+    ASSERT_EQ(PutScrapFlavor(scrap, kScrapFlavorTypePNG, kScrapFlavorMaskNone, kScrapFlavorSizeUnknown, nullptr),
+              noErr);
+    ASSERT_EQ(PutScrapFlavor(scrap, kScrapFlavorTypeText, kScrapFlavorMaskNone, 5, text), noErr);
+    EXPECT_EQ(flavor(scrap, kScrapFlavorTypePNG), "(none)");
+    EXPECT_EQ(g_kept, 1);
     SetScrapPromiseKeeper(scrap, nullptr, nullptr);
     ClearCurrentScrap();
     PlatformEndApplication();
