@@ -8,9 +8,12 @@
 #include "editing/selection/FloaterMoves.h"
 #include "editing/selection/FloaterPicking.h"
 #include "editing/selection/Housekeeping.h"
+#include "editing/selection/PathDisplay.h"
+#include "editing/selection/PathScripts.h"
 #include "editing/shapes/ShapePoints.h"
 #include "palettes/panels/LayerStacking.h"
 #include "tools/selection/LayerPicking.h"
+#include "tools/selection/PathPicking.h"
 #include "tools/selection/SelRectTool.h"
 #include "tools/selector/Tool.h"
 
@@ -25,9 +28,11 @@
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeGeometry.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/UpdateTable.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/EditArea.h"
+#include "window/document/EditWindow.h"
 
 namespace {
 
@@ -39,6 +44,9 @@ void install_services() {
     s.update_menu_category = [](short category, short value) { update_menu_category(category, value); };
     s.update_short_dispatcher = [](short category, short value) {
         update_short_dispatcher(category, value, false);
+    };
+    s.update_fixed_dispatcher = [](short category, long value) {
+        update_fixed_dispatcher(category, value, false);
     };
     s.current_tool = [] { return Vexlo::Lumivar::Tools::CToolSelector::CurrentTool(); };
     s.set_tool = set_tool;
@@ -73,7 +81,16 @@ void install_services() {
     t.ptr_down = layer_adjuster_down;
     t.ptr_drag = floaters_rt_select_drag;
     t.ptr_up = floaters_rt_select_up;
+    t.frisket_pointer_down = frisket_pointer_down;
+    t.frisket_hotspots = show_frisket_hotspots;
     install_tool_services(&t);
+
+    // A redraw of the window paints over the hotspots: they are inverted again when shown.
+    EditWindowServices w = edit_window_services();
+    w.show_selection_handles = [](LmvrEditArea& area) {
+        if (canvas* c = area.GetCanvas(); c && frisket_hotspots_shown) toggle_frisket_hotspot_display(c);
+    };
+    install_edit_window_services(&w);
     register_sel_rect_tool();
 }
 
@@ -121,6 +138,7 @@ void install_selection_host() {
     install_services();
     install_operations();
     install_selection_scripts();
+    install_path_scripts();
     install_drop_floaters();
     install_floater_moves();
     install_housekeeping();

@@ -41,6 +41,7 @@
 #include "document/pictures/DisplayBuffers.h"
 #include "document/undo/UndoStore.h"
 #include "editing/resample/ResampleKernels.h"
+#include "editing/selection/PathEntry.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "editing/shapes/ShapeRaster.h"
 #include "effects/filters/Lights.h"
@@ -487,7 +488,7 @@ const StartUpStep kStage2[] = {
     {"open documents list", open_documents_list, 0, 0},
     {"native format buffers", riff_init, kStartUpAlerts, 5},
     {"picture module", picture_module, kStartUpAlerts, 6},
-    {"selection paths", nothing, kStartUpAlerts, 7},
+    {"selection paths", frisket_init, kStartUpAlerts, 7},
     {"brushes", brush_module, kStartUpAlerts, 8},
     {"script parsing", script_parsing, kStartUpAlerts, 9},
     {"magic wand tables", nothing, 0, 0},

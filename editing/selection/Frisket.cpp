@@ -456,27 +456,6 @@ void temp_unlock_frisket_queue(queue* paths, short did_lock) {
     forEach(paths, [&](frisket* f) { temp_unlock_frisket(f, did_lock); });
 }
 
-void translate_frisket_queue(queue* paths, long offset[2]) {
-    forEach(paths, [&](frisket* f) {
-        if (BPoint* p = frisket_points(f))
-            for (short i = 0; i <= f->point_count && f->point_count > 0; ++i) {
-                p[i].x = SInt32(p[i].x + offset[0]);
-                p[i].y = SInt32(p[i].y + offset[1]);
-            }
-        if (cpt* c = frisket_cpts(f))
-            for (short i = 0; i < f->cpt_count; ++i) {
-                c[i].x = SInt32(c[i].x + offset[0]);
-                c[i].c1x = SInt32(c[i].c1x + offset[0]);
-                c[i].c2x = SInt32(c[i].c2x + offset[0]);
-                c[i].y = SInt32(c[i].y + offset[1]);
-                c[i].c1y = SInt32(c[i].c1y + offset[1]);
-                c[i].c2y = SInt32(c[i].c2y + offset[1]);
-            }
-        translate_frisket_queue(&f->holes, offset);
-        frisket_bounds(f);
-    });
-}
-
 void fri_list_traverse_init() { outer = {}; }
 
 void fri_list_traverse(picture* p, frisket_visitor visitor, short depth) {

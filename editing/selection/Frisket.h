@@ -125,7 +125,8 @@ void unlock_frisket_queue(queue* paths);
 bool temp_lock_frisket_queue(queue* paths);
 void temp_unlock_frisket_queue(queue* paths, short did_lock);
 
-// Moves every path, its holes and control points by offset (16.16 x, y).
+// Moves the rendered paths of the list by offset (16.16 x, y), groups member by member with
+// their bounds following; unrendered paths stay (defined with the point walker).
 void translate_frisket_queue(queue* paths, long offset[2]);
 
 // Traversals of a picture's path tree, last entry to first; a visitor answering 0 stops.

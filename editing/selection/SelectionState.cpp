@@ -286,10 +286,13 @@ void toggle_selection_antialias(bool on) {
         g_services.update_short_dispatcher(kAntiAliasCategory, on ? 1 : 0);
 }
 
-void clear_friskets(canvas* c, const Rect* r, bool) {
+void clear_friskets(picture* c, const Rect* r, bool) {
     if (!c || !r || !c->pd.valid()) return;
     Rect a = *r;
-    clamp(a, c);
+    a.top = std::max<short>(a.top, 0);
+    a.left = std::max<short>(a.left, 0);
+    a.bottom = std::min(a.bottom, c->height);
+    a.right = std::min(a.right, c->width);
     if (empty_rect(a)) return;
     std::vector<UInt32> row(size_t(a.right - a.left));
     for (short y = a.top; y < a.bottom; ++y) {

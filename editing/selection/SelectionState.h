@@ -79,8 +79,8 @@ void external_set_pencil(short mode);
 bool is_selection_antialiased();
 void toggle_selection_antialias(bool on);
 
-// The document's paths rendered afresh; the mask under them is cleared within r first.
-void clear_friskets(canvas* c, const Rect* r, bool);
+// Clears the selection mask (nothing selected) of the picture within r, clipped to it.
+void clear_friskets(picture* p, const Rect* r, bool progress);
 void delete_all_friskets(canvas* c);
 
 // What the selection code asks of the interface above it; installed at start-up, unset entries
@@ -90,6 +90,7 @@ struct SelectionServices {
     void (*update_menu_category)(short category, short value) = nullptr;
     // A classic palette broadcast of a short value under an update category.
     void (*update_short_dispatcher)(short category, short value) = nullptr;
+    void (*update_fixed_dispatcher)(short category, long value) = nullptr;
     void (*update_cut_copy_paste_state)() = nullptr;
     void (*update_rt_corner_info)(bool) = nullptr;
     short (*current_tool)() = nullptr;

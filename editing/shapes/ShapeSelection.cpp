@@ -9,6 +9,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoChanges.h"
 #include "editing/selection/FrisketRender.h"
+#include "editing/selection/PathScripts.h"
 #include "editing/shapes/ControlPointServices.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "editing/shapes/ShapeOutline.h"
@@ -152,12 +153,12 @@ frisket* shape_to_frisket(shape* s, bool outline) {
 }
 
 bool shape_to_selection(canvas* c, shape* s, short mode, bool keep_for_undo, bool record) {
-    (void)record;  // the incremental selection step is recorded by the selection commands
     if (!c || !s) return false;
     frisket* f = shape_to_frisket(s, false);
     if (!f) return false;
     f->flags |= kFrisketSelected;
     if (mode == 2) f->flags |= kFrisketInverted;
+    if (record) rec_incremental_frisket_selection(f, mode, is_selection_antialiased() ? 1 : 0, false);
     if (mode == 0) {
         free_frisket_queue(&c->friskets);
         clear_selection_mask(c);

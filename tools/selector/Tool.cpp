@@ -182,6 +182,11 @@ void CPathAdjusterTool::OnTrackCursor(const DocEvent& e) {
 void CPathAdjusterTool::BeginTool(short) {
     if (LmvrEditArea* area = LmvrEditArea::GetCurrent())
         if (g_services.do_selection_to_path) g_services.do_selection_to_path(area);
+    if (g_services.frisket_hotspots) g_services.frisket_hotspots(true);
+}
+
+void CPathAdjusterTool::EndTool(short) {
+    if (g_services.frisket_hotspots) g_services.frisket_hotspots(false);
 }
 
 void CDirectSelectionTool::OnMouseDown(const DocEvent& e) {

@@ -84,6 +84,7 @@ public:
     void OnMouseDown(const DocEvent& event) override;
     void OnTrackCursor(const DocEvent& event) override;
     void BeginTool(short previousId) override;
+    void EndTool(short nextId) override;
 };
 
 // Shape selection, 16 and in object mode 34.
@@ -111,6 +112,8 @@ struct ToolServices {
     void (*ptr_up)(const DocEvent& event) = nullptr;
     long (*frisket_pointer_down)(const DocEvent& event, bool) = nullptr;
     void (*do_selection_to_path)(LmvrEditArea* area) = nullptr;
+    // The selected paths' hotspots shown or hidden (the selection adjuster comes or goes).
+    void (*frisket_hotspots)(bool show) = nullptr;
     void (*shapes_object_down)(const DocEvent& event) = nullptr;
     void (*shapes_pointer_down)(const DocEvent& event) = nullptr;
     void (*set_floater_cursor_and_palettes)(const DocEvent& event) = nullptr;
