@@ -1,5 +1,5 @@
 // Hostile script text: the input is read as a script text file into a recording, with every
-// operation registered, and what was recorded is written back as text. Nothing may read or
+// operation registered (the selection paths' text form among them), and what was recorded is written back as text. Nothing may read or
 // write outside its buffers, loop or leak.
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 
 #include "FuzzFolder.h"
 #include "document/layers/LayerPaths.h"
+#include "editing/selection/PathScripts.h"
 #include "editing/shapes/SelectionPaths.h"
 #include "palettes/panels/LayerStacking.h"
 #include "platform/core/MacMemory.h"
@@ -35,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                 proc_curve_move, proc_corner_click, proc_control_point_move,
                                                 proc_control_point_scan, proc_full_selection_path};
         add_script_handlers(shapes, int(std::size(shapes)));
+        // Selection paths in their line form: hostile counts, numbers and nesting.
+        install_path_scripts();
         return initialize_scripts() && init_parsing();
     }();
     if (!ready) return 0;
