@@ -46,6 +46,7 @@
 #include "app/shell/ScriptPlayCheck.h"
 #include "app/shell/BucketCheck.h"
 #include "app/shell/CaptureCheck.h"
+#include "app/shell/PathCheck.h"
 #include "app/shell/SelectToolCheck.h"
 #include "app/shell/ShapeCheck.h"
 #include "app/shell/TextCheck.h"
@@ -362,6 +363,7 @@ const char* g_shape_folder = nullptr;
 const char* g_text_folder = nullptr;
 const char* g_pen_folder = nullptr;
 const char* g_select_tool_folder = nullptr;
+const char* g_path_folder = nullptr;
 const char* g_legacy_controls_folder = nullptr;
 const char* g_pick_item = nullptr;
 DialogAnswerer* g_pick_answers = nullptr;
@@ -521,6 +523,7 @@ constexpr const char* kUsage =
     "              [--clipboard-at-start DIR]\n"
     "              [--shapes-at-start DIR] [--pen-at-start DIR]\n"
     "              [--select-tool-at-start DIR] [--layers-at-start DIR]\n"
+    "              [--paths-at-start DIR]\n"
     "              [--layout-at-start DIR]\n"
     "              [--preference NAME[=TEXT]] [--scripts-at-start]\n"
     "              [--play-script-at-start DIR] [--transform-at-start DIR]\n"
@@ -569,6 +572,11 @@ constexpr const char* kUsage =
     "                      make and paint a document, drag rectangle selections (square, subtract),\n"
     "                      invert, float two layers, pick them by click and rubber band, nudge,\n"
     "                      drop all and undo; the screen grabs go to DIR; say what was seen, quit\n"
+    "  --paths-at-start DIR\n"
+    "                      make a document, play a path selection from its text, see its ants\n"
+    "                      and, with the selection adjuster, its hotspots; click beside and on its\n"
+    "                      outline, play moves of the selection and of the path, read the text\n"
+    "                      back; the screen grabs go to DIR; say what was seen, quit\n"
     "  --float-at-start DIR\n"
     "                      make and paint a document, select all, float and see the floater\n"
     "                      hold the pixels and paths over a paper hole, undo, float a copy\n"
@@ -704,6 +712,7 @@ constexpr LaunchOption kOptions[] = {
     {"--quit-after-start", 0}, {"--trace-start-up", 0}, {"--help", 0},        {"-h", 0},
     {"--show-at-start", 1},    {"--paint-at-start", 1}, {"--select-at-start", 1},
     {"--float-at-start", 1},   {"--select-tool-at-start", 1}, {"--clipboard-at-start", 1},
+    {"--paths-at-start", 1},
     {"--thumbnails-at-start", 1}, {"--bucket-at-start", 1},
     {"--capture-at-start", 1}, {"--shapes-at-start", 1}, {"--text-at-start", 1},
     {"--pen-at-start", 1},
@@ -773,6 +782,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--text-at-start") == 0) g_text_folder = value[0];
         if (std::strcmp(option, "--pen-at-start") == 0) g_pen_folder = value[0];
         if (std::strcmp(option, "--select-tool-at-start") == 0) g_select_tool_folder = value[0];
+        if (std::strcmp(option, "--paths-at-start") == 0) g_path_folder = value[0];
         if (std::strcmp(option, "--legacy-controls-at-start") == 0) g_legacy_controls_folder = value[0];
         if (std::strcmp(option, "--layout-at-start") == 0) g_layout_folder = value[0];
         if (std::strcmp(option, "--preference") == 0) g_preference = value[0];
@@ -821,7 +831,8 @@ int main(int argc, char** argv) {
         g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_clipboard_folder || g_thumbnail_folder ||
         g_checkboxes_folder || g_sliders_folder || g_custom_folder || g_windows_folder ||
         g_bucket_folder || g_display_stroke_folder || g_capture_folder || g_toolbox_folder || g_shape_folder ||
-        g_text_folder || g_pen_folder || g_select_tool_folder || g_legacy_controls_folder || g_palette_controls_folder ||
+        g_text_folder || g_pen_folder || g_select_tool_folder || g_path_folder || g_legacy_controls_folder ||
+        g_palette_controls_folder ||
         g_dialog_controls_folder || g_image_list_folder || g_layers_folder ||
         g_palette_objects_folder)
         g_headless_answers = new DialogAnswerer;
@@ -930,6 +941,7 @@ int main(int argc, char** argv) {
     if (g_text_folder) start_text_check(g_text_folder);
     if (g_pen_folder) start_pen_check(g_pen_folder);
     if (g_select_tool_folder) start_select_tool_check(g_select_tool_folder);
+    if (g_path_folder) start_path_check(g_path_folder);
     if (g_legacy_controls_folder) start_legacy_controls_check(g_legacy_controls_folder);
     if (g_layout_folder) SetMainLoopWaitObserver(layout_check_at_wait);
     if (g_palettes_png) start_palette_check(g_palettes_png);
@@ -955,7 +967,8 @@ int main(int argc, char** argv) {
     const bool captured = !capture_check_started() || capture_check_passed();
     const bool shaped = (!shape_check_started() || shape_check_passed()) &&
                         (!pen_check_started() || pen_check_passed()) &&
-                        (!select_tool_check_started() || select_tool_check_passed());
+                        (!select_tool_check_started() || select_tool_check_passed()) &&
+                        (!path_check_started() || path_check_passed());
     const bool controls = (!legacy_controls_check_started() || legacy_controls_check_passed()) &&
                           (!dialog_controls_check_started() || dialog_controls_check_passed()) &&
                           (!image_list_check_started() || image_list_check_passed()) &&

@@ -158,6 +158,16 @@ void set_frisket_hotspot_display(canvas* c, bool show) {
     frisket_hotspots_shown = show;
 }
 
+bool hide_frisket_hotspots(canvas* c) {
+    if (!c || !frisket_hotspots_shown || !adjuster_current()) return false;
+    set_frisket_hotspot_display(c, false);
+    return true;
+}
+
+void restore_frisket_hotspots(canvas* c, bool hidden) {
+    if (hidden) set_frisket_hotspot_display(c, true);
+}
+
 bool frisket_screen_rect(canvas* c, frisket* f, Rect* out) {
     if (!c || !f || !out) return true;
     // A curve path is shown through its polygon.

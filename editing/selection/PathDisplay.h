@@ -32,6 +32,10 @@ void invalidate_friskets();
 extern bool frisket_hotspots_shown;
 void set_frisket_hotspot_display(canvas* c, bool show);
 void toggle_frisket_hotspot_display(canvas* c);
+// Before the paths change on screen: hides the hotspots when the selection adjuster shows them,
+// answering whether it did; after: shows them again when it did.
+bool hide_frisket_hotspots(canvas* c);
+void restore_frisket_hotspots(canvas* c, bool hidden);
 // The current document's window: used by hilite_frisket during one toggle.
 void hilite_frisket(canvas* c, const frisket* f);
 void hilite_point(canvas* c, const long* point);

@@ -513,6 +513,7 @@ void play_frisket_selection(session_channel* ch, token_header* h, char** text) {
         handle_rec_frisket_selection(block, &t.r, nullptr, header.flags & kPathTokenCreatesUndo, true, t.feather);
         DisposeHandle(block);
     }
+    const bool hotspots = hide_frisket_hotspots(c);
     clear_selection(c);
     if (!initialised(c->friskets)) initqueue(&c->friskets);
     if (!unpack_frisket_block(&c->friskets, t.block.data(), long(t.block.size()), true, nullptr)) return;
@@ -548,6 +549,7 @@ void play_frisket_selection(session_channel* ch, token_header* h, char** text) {
     invalidate_marquee(&c->mask_rect, &c->marquee_edges);
     trace_marquee(c->pd, c->mask_rect, &c->marquee_edges);
     external_set_pencil(2);
+    restore_frisket_hotspots(c, hotspots);
     if (current_format(state)) rec_frisket_selection(false);
     if (svc().menu_update) svc().menu_update();
 }
@@ -572,6 +574,7 @@ void play_incremental(session_channel*, token_header* h, path_token& t, char** t
         frisket_bounds(f);
     }
     if (!initialised(c->friskets)) initqueue(&c->friskets);
+    const bool hotspots = hide_frisket_hotspots(c);
     if (t.operation == 0) {
         clear_selection(c);
         insqueue(c->friskets.previous, &f->link);
@@ -601,6 +604,7 @@ void play_incremental(session_channel*, token_header* h, path_token& t, char** t
     }
     c->selection_flags[kSelSelectionActive] = 1;
     external_set_pencil(2);
+    restore_frisket_hotspots(c, hotspots);
     c->changed = true;
     if (svc().menu_update) svc().menu_update();
 }

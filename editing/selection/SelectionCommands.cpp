@@ -9,6 +9,7 @@
 #include "editing/selection/FloatSelection.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/Marquee.h"
+#include "editing/selection/PathDisplay.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeSelection.h"
@@ -174,6 +175,8 @@ void do_selection_remove(canvas* c) {
     if (c->edit_area) set_marquee_state(c, false);
     clear_friskets(c, &c->mask_rect, false);
     c->mask_rect = {0, 0, 0, 0};
+    // The hotspots go with the paths they belong to.
+    hide_frisket_hotspots(c);
     delete_all_friskets(c);
     rec_remove_selection();
     cut_copy_paste();
