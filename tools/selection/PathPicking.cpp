@@ -23,7 +23,11 @@ long frisket_pointer_down(const DocEvent& e, bool) {
 }
 
 void show_frisket_hotspots(bool show) {
-    if (canvas* c = canvas::main_buffer; c && c->window) set_frisket_hotspot_display(c, show);
+    canvas* c = canvas::main_buffer;
+    if (!c || !c->window) return;
+    set_frisket_hotspot_display(c, show);
+    // Paths that are only selected are drawn by the adjuster alone: their area changes look.
+    inval_unrendered_friskets(c);
 }
 
 }  // namespace Vexlo::Lumivar::Tools
