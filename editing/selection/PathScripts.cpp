@@ -132,7 +132,8 @@ long parse_a_frisket(char** text, char* line, std::vector<char>& block, long off
     for (const named_flag& f : kNamedFlags)
         if (kw_optional(text, f.word)) flags |= f.bit;
     if (!assure_eol(text)) return -1;
-    if (named) flags |= kPackedNamed;
+    // An empty name is no name: the record keeps no name area.
+    if (named && name[0]) flags |= kPackedNamed;
     const long name_size = named && name[0] ? (name[0] + 1 + 3) & ~3L : 0;
     const long K = cpoints ? count : 0, P = cpoints ? 0 : count;
     const long G = offset + 12 + 4L * holes;
@@ -482,19 +483,20 @@ bool parse_paths(char** text, long count, std::vector<char>& block, const char* 
 playback_state* state_of(char** text) { return reinterpret_cast<playback_state*>(text); }
 bool current_format(const playback_state* s) { return !s || s->format_known; }
 
-void play_frisket_selection(session_channel* ch, token_header* h, char** text) {
+// False when the token (or one of the run after it) cannot be read.
+bool play_frisket_selection(session_channel* ch, token_header* h, char** text) {
     playback_state* state = state_of(text);
     canvas* c = canvas::main_buffer;
     path_token t;
     token_header header = *h;
     // A run of path selections applies only the last.
     for (;;) {
-        if (!read_selection_token(ch, &header, t)) return;
+        if (!read_selection_token(ch, &header, t)) return false;
         const long back = get_session_offset(ch);
         token_header next{};
         if (session_get_bytes(ch, reinterpret_cast<char*>(&next), 8, kElementHeader) == 0 &&
             next.token == kFrisketSelectionToken) {
-            if (document_services().test_abort && document_services().test_abort()) return;
+            if (document_services().test_abort && document_services().test_abort()) return true;
             header = next;
             continue;
         }
@@ -502,21 +504,27 @@ void play_frisket_selection(session_channel* ch, token_header* h, char** text) {
         session_address(ch, back);
         break;
     }
-    if (!c || !c->edit_area) return;
+    if (!c || !c->edit_area) return true;
     c->feather = t.feather;
     c->feather_set = t.feather > 0 ? 1 : 0;
     reserve(long(t.block.size()));
     if (header.flags & kPathTokenCreatesUndo) save_frisket_only_undo(c, kUndoPathsOnly);
     if (!current_format(state)) {
         Handle block = to_handle(t.block);
-        if (!block) return out_of_memory();
+        if (!block) {
+            out_of_memory();
+            return true;
+        }
         handle_rec_frisket_selection(block, &t.r, nullptr, header.flags & kPathTokenCreatesUndo, true, t.feather);
         DisposeHandle(block);
     }
     const bool hotspots = hide_frisket_hotspots(c);
     clear_selection(c);
     if (!initialised(c->friskets)) initqueue(&c->friskets);
-    if (!unpack_frisket_block(&c->friskets, t.block.data(), long(t.block.size()), true, nullptr)) return;
+    if (!unpack_frisket_block(&c->friskets, t.block.data(), long(t.block.size()), true, nullptr)) {
+        restore_frisket_hotspots(c, hotspots);
+        return true;
+    }
     for (queue* q = c->friskets.next; q != &c->friskets; q = q->next) frisket_of(q)->flags |= kFrisketSelected;
     if (state && state->mapping_active) {
         for (queue* q = c->friskets.next; q != &c->friskets; q = q->next) xform_frisket(state, frisket_of(q));
@@ -552,6 +560,7 @@ void play_frisket_selection(session_channel* ch, token_header* h, char** text) {
     restore_frisket_hotspots(c, hotspots);
     if (current_format(state)) rec_frisket_selection(false);
     if (svc().menu_update) svc().menu_update();
+    return true;
 }
 
 void play_incremental(session_channel*, token_header* h, path_token& t, char** text) {
@@ -653,8 +662,7 @@ bool proc_frisket_selection(short mode, session_channel* c, token_header* h, cha
             return true;
         }
         case kScriptPlay:
-            play_frisket_selection(c, h, text);
-            return !aborted;
+            return play_frisket_selection(c, h, text) && !aborted;
         case kScriptListElements: {
             if (!h) return false;
             session_get_bytes(c, nullptr, 8, kElementBytes);

@@ -268,6 +268,15 @@ TEST_F(PathScripts, PlayingAPathSelectionRendersItAndARunAppliesOnlyTheLast) {
     EXPECT_TRUE(Each(Read(first), kScriptPlay, &state));
     EXPECT_EQ(Mask(5, 5), 0);
     EXPECT_EQ(Mask(25, 5), 255);
+    // Too short to hold its fields: refused, so that playback does not read on from inside it.
+    const std::vector<UInt8> short_token = {0, 26, 0, 0, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(Each(short_token, kScriptPlay, &state));
+    // A block the unpacker refuses (its one offset points past it) leaves no paths.
+    std::vector<UInt8> damaged = {0, 26, 0, 0, 0, 0, 0, 40, 0, 0, 0, 0, 0, 10, 0, 10, 0, 0, 0, 0,
+                                  'F', 'S', 'K', 'T', 0, 0, 0, 1, 0, 0, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(Each(damaged, kScriptPlay, &state));
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(Mask(5, 5), 255);
 }
 
 TEST_F(PathScripts, AnIncrementalReplaceClearsPixelsAndAnAddBurnsIntoThem) {
