@@ -232,7 +232,7 @@ bool unpack_frisket_to_text(const char* block, long size, long offset) {
         const long at = G + 16 + name_size;
         if (!w.fits(at, kCptBytes * count)) return false;
         for (long i = 0; i < count; ++i) {
-            UInt32 v[7];
+            UInt32 v[7] = {};
             for (int k = 0; k < 7; ++k) w.get(at + kCptBytes * i + 4 * k, v[k]);
             out("cpt fl %ld x %8.3f y %8.3f c1x %8.3f c1y %8.3f c2x %8.3f c2y %8.3f\n", long(SInt32(v[0])),
                 SInt32(v[1]) / 65536.0, SInt32(v[2]) / 65536.0, SInt32(v[3]) / 65536.0, SInt32(v[4]) / 65536.0,
