@@ -337,6 +337,7 @@ const char* g_buttons_folder = nullptr;
 const char* g_float_folder = nullptr;
 const char* g_clipboard_folder = nullptr;
 const char* g_layers_folder = nullptr;
+const char* g_layers_palette_folder = nullptr;
 const char* g_thumbnail_folder = nullptr;
 const char* g_transform_tool_folder = nullptr;
 // The check box check's layout folder and its folder of screen grabs.
@@ -523,7 +524,7 @@ constexpr const char* kUsage =
     "              [--clipboard-at-start DIR]\n"
     "              [--shapes-at-start DIR] [--pen-at-start DIR]\n"
     "              [--select-tool-at-start DIR] [--layers-at-start DIR]\n"
-    "              [--paths-at-start DIR]\n"
+    "              [--paths-at-start DIR] [--layers-palette-at-start DIR]\n"
     "              [--layout-at-start DIR]\n"
     "              [--preference NAME[=TEXT]] [--scripts-at-start]\n"
     "              [--play-script-at-start DIR] [--transform-at-start DIR]\n"
@@ -590,6 +591,10 @@ constexpr const char* kUsage =
     "                      make a document of layers and a group, record the Layers menu's\n"
     "                      Move to Top, Move Down One Layer and Group, undo them and play the\n"
     "                      recording back; the screen grabs go to DIR; say what was seen, quit\n"
+    "  --layers-palette-at-start DIR\n"
+    "                      make a document of layers and a group, show the layers palette from\n"
+    "                      the Window menu, make its rows large and scroll them with clicks on\n"
+    "                      its scroll bar; the screen grabs go to DIR; say what was seen, quit\n"
     "  --thumbnails-at-start DIR\n"
     "                      make a document, paint into a layer inside an open group and see\n"
     "                      its thumbnail and the document's show the stroke after the main\n"
@@ -716,7 +721,7 @@ constexpr LaunchOption kOptions[] = {
     {"--thumbnails-at-start", 1}, {"--bucket-at-start", 1},
     {"--capture-at-start", 1}, {"--shapes-at-start", 1}, {"--text-at-start", 1},
     {"--pen-at-start", 1},
-    {"--layers-at-start", 1}, {"--layout-at-start", 1},
+    {"--layers-at-start", 1}, {"--layers-palette-at-start", 1}, {"--layout-at-start", 1},
     {"--pick-at-start", 2},  {"-platform", 1},
     {"--preference", 1},       {"--scripts-at-start", 0}, {"--play-script-at-start", 1},
     {"--transform-at-start", 1}, {"--transform-tool-at-start", 1}, {"--palettes-at-start", 1},
@@ -774,6 +779,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--float-at-start") == 0) g_float_folder = value[0];
         if (std::strcmp(option, "--clipboard-at-start") == 0) g_clipboard_folder = value[0];
         if (std::strcmp(option, "--layers-at-start") == 0) g_layers_folder = value[0];
+        if (std::strcmp(option, "--layers-palette-at-start") == 0) g_layers_palette_folder = value[0];
         if (std::strcmp(option, "--thumbnails-at-start") == 0) g_thumbnail_folder = value[0];
         if (std::strcmp(option, "--transform-tool-at-start") == 0) g_transform_tool_folder = value[0];
         if (std::strcmp(option, "--bucket-at-start") == 0) g_bucket_folder = value[0];
@@ -833,7 +839,7 @@ int main(int argc, char** argv) {
         g_bucket_folder || g_display_stroke_folder || g_capture_folder || g_toolbox_folder || g_shape_folder ||
         g_text_folder || g_pen_folder || g_select_tool_folder || g_path_folder || g_legacy_controls_folder ||
         g_palette_controls_folder ||
-        g_dialog_controls_folder || g_image_list_folder || g_layers_folder ||
+        g_dialog_controls_folder || g_image_list_folder || g_layers_folder || g_layers_palette_folder ||
         g_palette_objects_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
@@ -875,6 +881,8 @@ int main(int argc, char** argv) {
     install_command_table_hooks();
     install_undo();
     install_selection_palette_links();
+    // The layer list's helper is made as the palettes are read.
+    install_layer_list_operations();
     // The view zoom, the tool palettes and the tool changes with their script commands.
     install_view_tool_services();
     install_script_shell_services();
@@ -891,7 +899,6 @@ int main(int argc, char** argv) {
     install_layer_stacking_scripts();
     install_layer_stacking_operations();
     install_thumb_list_operations();
-    install_layer_list_operations();
     install_shell_command_operations();
     install_document_window_services();
     install_menu_picks();
@@ -934,6 +941,7 @@ int main(int argc, char** argv) {
     if (g_float_folder) start_float_check(g_float_folder);
     if (g_clipboard_folder) start_clipboard_check(g_clipboard_folder);
     if (g_layers_folder) start_layers_check(g_layers_folder);
+    if (g_layers_palette_folder) start_layers_palette_check(g_layers_palette_folder);
     if (g_thumbnail_folder) start_thumbnail_check(g_thumbnail_folder);
     if (g_bucket_folder) start_bucket_check(g_bucket_folder);
     if (g_capture_folder) start_capture_check(g_capture_folder);

@@ -1,5 +1,6 @@
 #include "app/shell/LayersCheck.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -9,7 +10,13 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/Sliders.h"
+#include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerList.h"
+#include "palettes/panels/LayersSection.h"
+#include "palettes/panels/ThumbListSettings.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
@@ -38,6 +45,19 @@ const char* const kSaid[kStepCount] = {
     "the played recording gave the commands' order again",
 };
 const char* const kScript = "Stacking";
+
+// The palette's own check: the same document shown in the layers palette, then its rows made
+// large and scrolled by clicks on its scroll bar.
+enum { kShow = kRecord, kLarge, kScrollDown, kScrollPage, kScrollUp, kPaletteStepCount };
+const char* const kPaletteSaid[kPaletteStepCount] = {
+    "File > New made a document",
+    "three image layers and a group holding a fourth, the bottom one current",
+    "Window > Show Layers showed the layers palette, top row first",
+    "the large thumbnail mode made the rows 102 pixels high",
+    "a click on the scroll bar's down arrow scrolled the list one row",
+    "a click below the scroll bar's thumb scrolled it a page of rows",
+    "a click on the scroll bar's up arrow scrolled it back one row",
+};
 
 struct Check : CheckProgress {
     std::string first, moved;  // the stack before the commands and after them
@@ -120,7 +140,10 @@ std::string draw_list(const std::string& png) {
     if (NewGWorld(&world, 32, &area) != noErr || !world) return "no picture for the layer list";
     GrafPtr saved = CurrentPort();
     SetPort(world);
+    // Drawn at a height of its own, the list keeps the palette's.
+    const short palette_height = gnFloListHeight;
     list.OnDraw(nullptr, area);
+    gnFloListHeight = palette_height;
     SetPort(saved);
     const PixMap* pm = *GetGWorldPixMap(world);
     ScreenPixels shot;
@@ -139,6 +162,61 @@ std::string draw_list(const std::string& png) {
     check_say("  the layer list's " + std::to_string(rows) + " rows drawn into " + png);
     std::string out = eyes >= rows * 10 ? "" : "the rows' eyes";
     if (label < 10) out += std::string(out.empty() ? "" : ", ") + "the canvas row's label";
+    return out;
+}
+
+// The layers palette's list and scroll bar, and where its window's content starts on the screen.
+struct Shown {
+    palette_obj* list = nullptr;
+    scroll_bar_object* bar = nullptr;
+    Point origin{0, 0};
+};
+Shown shown_palette() {
+    Shown out;
+    palette* p = layers_section_palette();
+    if (!p || !p->current_state) return out;
+    out.list = get_qdraw_rect_object(192);
+    for (TQueue* e = p->current_state->objects.next; e != &p->current_state->objects; e = e->next)
+        if (auto* bar = dynamic_cast<scroll_bar_object*>(static_cast<palette_obj*>(e))) out.bar = bar;
+    get_palette_location(p, out.origin);
+    return out;
+}
+
+// A click on the palette's scroll bar at (h, v) of its bounds; v < 0 counts from its bottom.
+void click_bar(short h, short v) {
+    Shown s = shown_palette();
+    if (!s.bar || !s.bar->control) return fail("the layers palette has no scroll bar");
+    const Rect& r = s.bar->rect;
+    check_click(Point{short(s.origin.v + (v < 0 ? r.bottom + v : r.top + v)), short(s.origin.h + r.left + h)});
+}
+
+// What the screen shows of the palette's list: every row on it has its eye drawn, and each
+// row's label is its layer's name (the canvas's "Canvas").
+std::string palette_shows(const ScreenPixels& screen) {
+    if (screen.pixels.empty()) return "a screen grab";
+    Shown s = shown_palette();
+    if (!s.list) return "the layer list in the palette";
+    CFloThumbList list;
+    const Rect& r = s.list->rect;
+    const short h = list.GetItemHeight();
+    const short rows = short(std::min<int>((r.bottom - r.top - 2) / h, list.GetDisplayableItemCount() - list.GetStartIndex()));
+    std::string out, labels;
+    for (short row = 0; row < rows; ++row) {
+        int dark = 0;
+        for (short v = short(r.top + 1 + row * h + 3); v < r.top + 1 + (row + 1) * h - 3; ++v)
+            for (short x = short(r.left + 3); x < r.left + 19; ++x) {
+                const int gh = s.origin.h + x, gv = s.origin.v + v;
+                if (gh >= 0 && gv >= 0 && gh < screen.width && gv < screen.height && (screen.at(gh, gv) & 0xFFFFFF) < 0x606060)
+                    ++dark;
+            }
+        if (dark < 10) out += (out.empty() ? "" : ", ") + ("the eye of row " + std::to_string(row + 1));
+        unsigned char text[64] = {0};
+        const Point mid{short(r.top + row * h + h / 2), short(r.left + 60)};
+        list.ToolTipText(r, mid, text);
+        labels += (labels.empty() ? "" : ", ") + std::string(reinterpret_cast<char*>(text + 1), text[0]);
+    }
+    check_say("  the palette shows the rows " + labels + " from row " + std::to_string(list.GetStartIndex() + 1) +
+              ", " + std::to_string(h) + " pixels high");
     return out;
 }
 
@@ -208,19 +286,73 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     return out;
 }
 
+void palette_run(canvas* doc, int step) {
+    switch (step) {
+        case kShow: pick("Window", "Show Layers"); break;
+        case kLarge: execute_command("MenuLayers|Large_Thumbnail_Layer", CMDParams{}); break;
+        case kScrollDown: click_bar(7, -7); break;
+        case kScrollPage: click_bar(7, -24); break;
+        case kScrollUp: click_bar(7, 7); break;
+        default: run(doc, step); break;
+    }
+}
+
+std::string palette_unseen(canvas* doc, int step, const std::string& png) {
+    if (step < kShow) return unseen(doc, step, png);
+    ScreenPixels screen;
+    if (GrabScreen(&screen)) WritePixelsPNG(screen, png);
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) {
+        if (!ok) out += (out.empty() ? "" : ", ") + what;
+    };
+    const bool rows_read = step == kShow || step == kLarge || step == kScrollUp;
+    switch (step) {
+        case kShow: {
+            need(layers_section_visible(), "the layers palette's window");
+            Str255 title{};
+            if (palette* p = layers_section_palette()) GetWTitle(p->window, title);
+            need(std::string(reinterpret_cast<char*>(title + 1), title[0]) == "Layers", "the title \"Layers\"");
+            break;
+        }
+        case kLarge: need(CFloThumbList().GetItemHeight() == 102, "rows of 102 pixels"); break;
+        case kScrollDown: need(doc->first_visible_row == 1, "the second row at the top"); break;
+        case kScrollPage: need(doc->first_visible_row == 3, "the fourth row at the top"); break;
+        case kScrollUp: need(doc->first_visible_row == 2, "the third row at the top"); break;
+        default: break;
+    }
+    if (rows_read) {
+        const std::string shows = palette_shows(screen);
+        need(shows.empty(), shows);
+    }
+    return out;
+}
+
 void finish() { check_finish(*gCheck, "layers"); }
 
 const CheckSteps kSteps{"layers", kSaid, kStepCount, run, unseen, finish};
+const CheckSteps kPaletteSteps{"layers", kPaletteSaid, kPaletteStepCount, palette_run, palette_unseen, finish};
+const CheckSteps* gSteps = &kSteps;
 
-void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, *gSteps); }
 
-}  // namespace
-
-void start_layers_check(const std::string& folder) {
+void begin(const std::string& folder, const CheckSteps& steps) {
     static Check check;
     gCheck = &check;
+    gSteps = &steps;
     check_begin(check, folder, at_wait);
 }
 
+}  // namespace
+
+void start_layers_check(const std::string& folder) { begin(folder, kSteps); }
+
+void start_layers_palette_check(const std::string& folder) {
+    static const char* const kModes[] = {"none", "small", "medium", "large"};
+    const short mode = GetFloaterMenuMode();
+    check_say("layers check: the layer list's thumbnails start " +
+              std::string(mode >= 0 && mode <= 3 ? kModes[mode] : "unknown"));
+    begin(folder, kPaletteSteps);
+}
+
 bool layers_check_started() { return gCheck != nullptr; }
-bool layers_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }
+bool layers_check_passed() { return gCheck && gCheck->passed && gCheck->step == gSteps->count; }

@@ -10,6 +10,7 @@
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerTraversal.h"
+#include "palettes/panels/LayersSection.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "palettes/panels/ThumbListSettings.h"
 #include "palettes/panels/Thumbnails.h"
@@ -370,4 +371,5 @@ void install_layer_list_operations() {
     install_operation("flo_scroll_hit", +[](scroll_bar_object* bar, EventRecord* event) {
         if (bar && bar->control && event) flo_scroll_track(bar->control, event->where);
     });
+    install_layers_section_operations();
 }

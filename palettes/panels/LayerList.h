@@ -70,6 +70,6 @@ void flo_scroll_values(unsigned long* minimum, unsigned long* total, unsigned lo
 // when the press is on no part of the bar.
 bool flo_scroll_track(ControlRef bar, Point where);
 
-// Installs the list's helper factory ("CFloThumbList") and its scroll bar's metrics and press
-// procedures.
+// Installs the list's helper factory ("CFloThumbList"), its scroll bar's metrics and press
+// procedures and the showing of the layers section.
 void install_layer_list_operations();

@@ -2,7 +2,9 @@
 """Draws the layer list's pictures and writes them as 'PIKT' resources 128 to 158 into
 pictures-layers.txt beside this script: the eye shown and hidden (15 by 14), the lock, the
 layer kinds' icons, the group's disclosure closed and open, the fourteen frames of a wet
-watercolour layer's flow and the clone source (14 by 14). Run from this folder."""
+watercolour layer's flow and the clone source (14 by 14); then the layers palette's buttons
+(move to the top, up one, down one, to the bottom, group, ungroup and collapse) as interface
+pictures 1101 to 1107, as large as the buttons and opaque. Run from this folder."""
 import math
 
 from icon_shapes import *
@@ -46,6 +48,28 @@ for n in range(14):
     PICTURES[144 + n] = (14, 14, "watercolour flow %d" % (n + 1), flow(n))
 
 
+# A button's face under its symbol: a light bevel, dark along the bottom and right.
+BUTTON_W, BUTTON_H = 22, 20
+FACE = [box(0, 0, BUTTON_W, BUTTON_H, (214, 214, 214)), box(0, 0, BUTTON_W, 1, (250, 250, 250)),
+        box(0, 0, 1, BUTTON_H, (250, 250, 250)), box(0, BUTTON_H - 1, BUTTON_W, BUTTON_H, (120, 120, 120)),
+        box(BUTTON_W - 1, 0, BUTTON_W, BUTTON_H, (120, 120, 120))]
+
+
+def sheet(x, y, c=PALE):
+    return [box(x, y, x + 8, y + 6, c), frame(x, y, x + 8, y + 6, 1)]
+
+
+BUTTONS = {
+    1101: ("move to top", [seg(5, 4, 17, 4, 1.5)] + [poly([(11, 6), (16, 11), (13, 11), (13, 16), (9, 16), (9, 11), (6, 11)])]),
+    1102: ("move up one", [poly([(11, 4), (16, 10), (13, 10), (13, 16), (9, 16), (9, 10), (6, 10)])]),
+    1103: ("move down one", [poly([(11, 16), (16, 10), (13, 10), (13, 4), (9, 4), (9, 10), (6, 10)])]),
+    1104: ("move to bottom", [seg(5, 16, 17, 16, 1.5)] + [poly([(11, 14), (16, 9), (13, 9), (13, 4), (9, 4), (9, 9), (6, 9)])]),
+    1105: ("group", [frame(3, 3, 19, 17, 1, ACCENT)] + sheet(5, 5) + sheet(9, 9)),
+    1106: ("ungroup", [dashed(3, 3, 19, 17, 1, ACCENT)] + sheet(4, 5) + sheet(10, 9)),
+    1107: ("collapse", sheet(4, 4) + sheet(10, 10) + [seg(13, 5, 13, 9, 1.2, ACCENT), seg(11, 7, 15, 7, 1.2, ACCENT)]),
+}
+
+
 with open("pictures-layers.txt", "w") as out:
     out.write("# The layer list's pictures, written by make_layer_icons.py: do not edit.\n")
     for number in sorted(PICTURES):
@@ -53,4 +77,10 @@ with open("pictures-layers.txt", "w") as out:
         out.write("'PIKT' %d \"%s\" {\n    rect 0 0 %d %d\n" % (number, name, height, width))
         for row in render(shapes, width, height):
             out.write('    hex "%s"\n' % row)
+        out.write("}\n")
+    for number in sorted(BUTTONS):
+        name, shapes = BUTTONS[number]
+        out.write('PICTURE %d "%s" {\n    size %d %d\n    rows\n' % (number, name, BUTTON_W, BUTTON_H))
+        for row in render(FACE + shapes, BUTTON_W, BUTTON_H):
+            out.write('        "%s"\n' % row)
         out.write("}\n")

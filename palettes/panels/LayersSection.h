@@ -1,0 +1,20 @@
+// The layers palette: section 30 of the sections palette, the layer list with its scroll bar
+// and the stacking and grouping buttons. Until the sections are gathered into score-card
+// palettes, the section shows as its own page of the sections palette, in that palette's
+// window titled "Layers".
+#pragma once
+
+struct palette;
+
+// The sections palette and the layers section's number in it.
+constexpr short kSectionsPalette = 4;
+constexpr short kLayersSection = 30;
+
+palette* layers_section_palette();
+bool layers_section_visible();
+void show_hide_layers_section(bool show);
+
+// Window > Show Layers and its check mark, when no score-card palettes answer for section 30
+// (installed only where nothing else answers "ToggleScoreCard" and
+// "reset_show_hide_score_card"; other sections are left to them).
+void install_layers_section_operations();
