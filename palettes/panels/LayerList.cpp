@@ -1,6 +1,7 @@
 #include "palettes/panels/LayerList.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -14,6 +15,8 @@
 #include "palettes/panels/PaletteUtilities.h"
 #include "palettes/panels/ThumbListSettings.h"
 #include "palettes/panels/Thumbnails.h"
+#include "platform/core/Ticks.h"
+#include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/resources/Resources.h"
@@ -177,9 +180,21 @@ void CFloThumbList::OnToolTip(const Rect& area, Point where, unsigned char* text
     if (text && !ToolTipText(area, where, text)) text[0] = 0;
 }
 
+bool CFloThumbList::IsDoubleClick(Point where, short row) {
+    const UInt32 now = TickCount();
+    const bool near = std::abs(where.v - last_click_.v) < 3 && std::abs(where.h - last_click_.h) < 3;
+    const bool twice = last_click_time_ != -1 && row == last_click_row_ && near &&
+                       now - UInt32(last_click_time_) < GetDblTime();
+    last_click_time_ = SInt32(now);
+    last_click_ = where;
+    last_click_row_ = row;
+    return twice;
+}
+
 void CFloThumbList::OnHit(WindowRef, const Rect& area, Point where, long, unsigned short) {
     canvas* d = doc();
     const short row = GetItemAtPoint(area, where);
+    IsDoubleClick(where, row);
     const short index = row < 0 ? short(-1) : GetFloatingPictureIndex(row);
     cruiser* c = index < 0 ? nullptr : get_indexed_floating_picture(index);
     if (!d || !c) return;

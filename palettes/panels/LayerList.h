@@ -30,6 +30,11 @@ public:
     bool ToolTipText(const Rect& list, Point where, unsigned char* text) const;
     void OnResizeHeight(short height);
 
+    // Whether this click, on the row, makes a double click with the one before: the same row,
+    // within the system's double-click time and less than 3 pixels away on each axis. The
+    // click is remembered in every case.
+    bool IsDoubleClick(Point where, short row);
+
     // A press on a row makes its layer the current one, the canvas's row none.
     void OnHit(WindowRef window, const Rect& area, Point where, long when,
                unsigned short modifiers) override;
@@ -46,6 +51,10 @@ public:
 private:
     Rect row_rect(short display_row, const Rect& list) const;
     bool thumbnails_only_ = false;
+    // The last click, for double clicks.
+    SInt32 last_click_time_ = -1;
+    Point last_click_{0, 0};
+    short last_click_row_ = -1;
 };
 
 // The palette pictures of the rows.

@@ -13,6 +13,8 @@
 #include "palettes/panels/ThumbListSettings.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/events/Events.h"
+#include "platform/testing/TickClock.h"
 
 namespace {
 
@@ -173,6 +175,44 @@ TEST_F(LayerList, TheScrollBarStepsAndPagesTheFirstRowWithinTheList) {
     DisposeWindow(w);
     WMResetForTests();
     TestResetEvents();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LayerListClicks, ADoubleClickIsASecondClickOnTheSameRowSoonAndNearby) {
+    struct Case {
+        const char* what;
+        UInt32 later;  // ticks after the first click
+        Point at;
+        short row;
+        bool twice;
+    };
+    const UInt32 soon = GetDblTime() - 1;
+    const Case cases[] = {
+        {"the same point, soon", soon, {10, 20}, 1, true},
+        {"two pixels off on each axis", soon, {12, 18}, 1, true},
+        {"three pixels down", soon, {13, 20}, 1, false},
+        {"three pixels left", soon, {10, 17}, 1, false},
+        {"another row", soon, {10, 20}, 2, false},
+        {"at the double-click time", GetDblTime(), {10, 20}, 1, false},
+    };
+    for (const Case& c : cases) {
+        CFloThumbList list;
+        TestSetTickCount(5000);
+        EXPECT_FALSE(list.IsDoubleClick(Point{10, 20}, 1)) << c.what;  // the first click of a list
+        TestAdvanceTicks(c.later);
+        EXPECT_EQ(list.IsDoubleClick(c.at, c.row), c.twice) << c.what;
+    }
+    // Each click is remembered: a third one soon after a double click pairs with the second.
+    CFloThumbList list;
+    TestSetTickCount(5000);
+    list.IsDoubleClick(Point{10, 20}, 1);
+    list.IsDoubleClick(Point{40, 20}, 2);
+    TestAdvanceTicks(2);
+    EXPECT_TRUE(list.IsDoubleClick(Point{41, 21}, 2));
+    TestUseRealClock();
 }
 
 }  // namespace
