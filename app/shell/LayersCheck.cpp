@@ -48,7 +48,7 @@ const char* const kScript = "Stacking";
 
 // The palette's own check: the same document shown in the layers palette, then its rows made
 // large and scrolled by clicks on its scroll bar.
-enum { kShow = kRecord, kLarge, kScrollDown, kScrollPage, kScrollUp, kPaletteStepCount };
+enum { kShow = kLayers + 1, kLarge, kScrollDown, kScrollPage, kScrollUp, kPaletteStepCount };
 const char* const kPaletteSaid[kPaletteStepCount] = {
     "File > New made a document",
     "three image layers and a group holding a fourth, the bottom one current",
