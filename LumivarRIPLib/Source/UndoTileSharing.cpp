@@ -2,6 +2,7 @@
 // paging slot until the layer changes the tile, and swapping them back for undo and redo.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
@@ -38,6 +39,46 @@ void Adopt(ITile* t, ITileControl* e, IPictureDatabase* db, int col, int row) {
 }
 
 short Short(int v) { return short(std::clamp(v, -32767, 32767)); }
+
+// Tiles saved in part are completed by whichever thread first changes them otherwise; one at
+// a time, and a completion may load tiles of a database that is itself a layer.
+std::recursive_mutex& PartialLock() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+// Copies the blocks of to (or exchanges them, with swap) between two tiles' data.
+void CopyBlocks(UInt32* to, UInt32* from, UInt64 blocks, bool swap) {
+    for (int b = 0; blocks; ++b, blocks >>= 1) {
+        if (!(blocks & 1)) continue;
+        const int offset = (b / kUndoBlocksPerSide) * kUndoBlock * kTileSize +
+                           (b % kUndoBlocksPerSide) * kUndoBlock;
+        UInt32* d = to + offset;
+        UInt32* s = from + offset;
+        for (int y = 0; y < kUndoBlock; ++y, d += kTileSize, s += kTileSize) {
+            if (swap)
+                std::swap_ranges(d, d + kUndoBlock, s);
+            else
+                std::memcpy(d, s, kUndoBlock * sizeof(UInt32));
+        }
+    }
+}
+
+// Keeps a tile locked across a load that could otherwise hand it out, and leaves its lock as
+// it found it (the lock is a flag, and the caller may hold it).
+class KeepLocked {
+public:
+    explicit KeepLocked(ITile* t) : t_(t), was_(t->GetFlag(ITile::kLocked)) { t->Lock(); }
+    ~KeepLocked() {
+        if (!was_) t_->Unlock();
+    }
+    KeepLocked(const KeepLocked&) = delete;
+    KeepLocked& operator=(const KeepLocked&) = delete;
+
+private:
+    ITile* t_;
+    bool was_;
+};
 
 }  // namespace
 
@@ -80,6 +121,11 @@ bool IPictureDatabase::alias_db(bool alias, IPictureDatabase* undo, int top, int
             const int i = col + row * RGetXTiles();
             ITileControl* mine = RGetTileControl(i);
             ITileControl* saved = undo->RGetTileControl(i);
+            // Blocks already saved hold the picture as it was: only the rest is saved now.
+            if (saved->IsPartial()) {
+                if (!undo->complete_entry(this, col, row)) return false;
+                continue;
+            }
             if (alias) {
                 if (!ITileControl::alias_tile_for_undo(mine, saved)) return false;
             } else {
@@ -139,7 +185,11 @@ bool IPictureDatabase::TouchTile(IPictureDatabase* undo, short col, short row) {
     if (!t) return false;
     if (!undo) return true;
     const int i = col + row * undo->RGetXTiles();
-    if (i >= undo->GetEntryCount() || undo->RGetTileControl(i)->IsUndone()) return true;
+    if (i >= undo->GetEntryCount()) return true;
+    if (undo->RGetTileControl(i)->IsUndone()) {
+        if (undo->RGetTileControl(i)->IsPartial()) undo->complete_entry(this, col, row);
+        return true;
+    }
     t->Lock();
     ITile* u = undo->load_tile(col, row, true, true);
     t->Unlock();
@@ -148,6 +198,162 @@ bool IPictureDatabase::TouchTile(IPictureDatabase* undo, short col, short row) {
     copy_tile_to_keep(u->RGetData(), t->RGetData());
     return true;
 }
+
+bool IPictureDatabase::TouchTileBlocks(IPictureDatabase* undo, short col, short row,
+                                       const Rect& part) {
+    if (!undo || undo->RGetXTiles() != RGetXTiles() || undo->RGetYTiles() != RGetYTiles() ||
+        type_ != undo->type_)
+        return TouchTile(undo, col, row);
+    ITile* t = load_tile(col, row, false, false);
+    if (!t) return false;
+    ITileControl* e = entry(col, row);
+    const int i = col + row * RGetXTiles();
+    if (i >= undo->GetEntryCount()) {
+        e->DirtyTile(t);
+        return true;
+    }
+    ITileControl* u = undo->RGetTileControl(i);
+    const bool undone = u->IsUndone();
+    // The painting path: a tile saved whole, or the blocks this change meets saved already.
+    if (undone && !u->IsPartial()) {
+        e->DirtyTile(t);
+        return true;
+    }
+    const UInt64 saved = undone ? u->GetSavedBlocks() : 0;
+    const UInt64 need = UndoBlocksOf(part.top, part.left, part.bottom, part.right) & ~saved;
+    if (!need) {
+        e->DirtyTile(t);
+        return true;
+    }
+    std::lock_guard<std::recursive_mutex> g(PartialLock());
+    if (pendingUndo_ != undo) link_pending(undo);
+    ITile* ut;
+    {
+        KeepLocked keep(t);
+        // A tile not saved yet needs none of the copy's old contents.
+        ut = undo->load_tile(col, row, true, !undone);
+        if (ut && !Lost(u)) {
+            if (!undone) {
+                u->SetFlag(ITileControl::kUndone | ITileControl::kPartial);
+                undo->hasPartial_ = true;
+            }
+            CopyBlocks(ut->RGetData(), t->RGetData(), need, false);
+            const UInt64 now = saved | need;
+            u->SetSavedBlocks(now);
+            if (now == kAllUndoBlocks) {
+                u->ClearFlag(ITileControl::kPartial);
+                e->MarkPending(false);
+            } else {
+                e->MarkPending(true);
+            }
+        }
+    }
+    e->DirtyTile(t);
+    return true;
+}
+
+void IPictureDatabase::complete_pending_tile(int col, int row) {
+    std::lock_guard<std::recursive_mutex> g(PartialLock());
+    ITileControl* e = entry(col, row);
+    if (!e->GetFlag(ITileControl::kPending)) return;
+    e->MarkPending(false);
+    if (pendingUndo_) pendingUndo_->complete_entry(this, col, row);
+}
+
+bool IPictureDatabase::complete_entry(IPictureDatabase* layer, int col, int row) {
+    std::lock_guard<std::recursive_mutex> g(PartialLock());
+    if (!layer || !InGrid(this, col, row) || !InGrid(layer, col, row)) return false;
+    ITileControl* u = entry(col, row);
+    if (!u->IsPartial()) return true;
+    ITile* lt = layer->load_tile(short(col), short(row), false, false);
+    if (!lt) return false;
+    ITile* ut;
+    {
+        KeepLocked keep(lt);
+        ut = load_tile(short(col), short(row), true, false);
+    }
+    if (!ut || Lost(u)) return false;
+    CopyBlocks(ut->RGetData(), lt->RGetData(), ~u->GetSavedBlocks(), false);
+    u->ClearFlag(ITileControl::kPartial);
+    u->SetSavedBlocks(0);
+    layer->entry(col, row)->MarkPending(false);
+    return true;
+}
+
+void IPictureDatabase::complete_partial_tiles() {
+    if (!hasPartial_) return;
+    std::lock_guard<std::recursive_mutex> g(PartialLock());
+    IPictureDatabase* layer = pendingOwner_;
+    if (!layer) return;
+    bool left = false;
+    for (int row = 0; row < RGetYTiles(); ++row)
+        for (int col = 0; col < RGetXTiles(); ++col)
+            if (entry(col, row)->IsPartial() && !complete_entry(layer, col, row)) left = true;
+    hasPartial_ = left;
+}
+
+void IPictureDatabase::link_pending(IPictureDatabase* undo) {
+    unlink_pending();
+    if (undo->pendingOwner_) undo->pendingOwner_->unlink_pending();
+    pendingUndo_ = undo;
+    undo->pendingOwner_ = this;
+    // A copy taken up again still holds its partial tiles of this layer.
+    const int n = std::min(GetEntryCount(), undo->GetEntryCount());
+    for (int i = 0; i < n; ++i)
+        if (undo->RGetTileControl(i)->IsPartial()) RGetTileControl(i)->MarkPending(true);
+}
+
+void IPictureDatabase::unlink_pending() {
+    if (pendingOwner_) pendingOwner_->unlink_pending();
+    if (!pendingUndo_) return;
+    for (int i = 0; i < GetEntryCount(); ++i) RGetTileControl(i)->MarkPending(false);
+    pendingUndo_->pendingOwner_ = nullptr;
+    pendingUndo_ = nullptr;
+}
+
+void IPictureDatabase::settle_partial() {
+    if (pendingUndo_) pendingUndo_->complete_partial_tiles();
+    complete_partial_tiles();
+    unlink_pending();
+    hasPartial_ = false;
+}
+
+void IPictureDatabase::swap_saved_blocks(int col, int row, IPictureDatabase* undo) {
+    std::lock_guard<std::recursive_mutex> g(PartialLock());
+    ITileControl* u = undo->entry(col, row);
+    ITile* lt = load_tile(short(col), short(row), false, false);
+    if (!lt) return;
+    ITile* ut;
+    {
+        KeepLocked keep(lt);
+        ut = undo->load_tile(short(col), short(row), false, false);
+        if (ut) {
+            KeepLocked keepUndo(ut);
+            CopyBlocks(lt->RGetData(), ut->RGetData(), u->GetSavedBlocks(), true);
+            // Marked directly: the tiles' other blocks are the same before and after.
+            entry(col, row)->DirtyTile(lt);
+            u->DirtyTile(ut);
+        }
+    }
+}
+
+namespace {
+
+// Elements within..within+n-1 of row of tile (col, tileRow) of from, without loading a
+// constant tile.
+void ReadTileSpan(IPictureDatabase* from, int col, int tileRow, int row, int within, int n,
+                  UInt32* out) {
+    if (!from || !InGrid(from, col, tileRow)) return;
+    ITileControl* e = from->RGetTileControl(col + tileRow * from->RGetXTiles());
+    if (e->IsConstant()) {
+        std::fill(out, out + n, e->GetConstValue());
+    } else if (ITile* t = from->GetLoadTile(short(col), short(tileRow), false, nullptr)) {
+        std::memcpy(out, t->RGetData() + (row % kTileSize) * kTileSize + within,
+                    size_t(n) * sizeof(UInt32));
+    }
+}
+
+}  // namespace
 
 void IPictureDatabase::pb_get_combined(IPictureDatabase* current, short row, short x, short count,
                                        UInt32* out) {
@@ -160,17 +366,21 @@ void IPictureDatabase::pb_get_combined(IPictureDatabase* current, short row, sho
             pos >= 0 ? std::min(kTileSize - within, stop - pos) : std::min(-pos, stop - pos);
         const int tileRow = row >= 0 ? row / kTileSize : -1;
         if (col >= 0 && InGrid(this, col, tileRow)) {
-            const int i = col + tileRow * RGetXTiles();
-            IPictureDatabase* from = RGetTileControl(i)->IsUndone() ? this : current;
-            if (from && InGrid(from, col, tileRow)) {
-                ITileControl* e = from->RGetTileControl(col + tileRow * from->RGetXTiles());
-                if (e->IsConstant()) {
-                    std::fill(out, out + n, e->GetConstValue());
-                } else if (ITile* t =
-                               from->GetLoadTile(short(col), short(tileRow), false, nullptr)) {
-                    std::memcpy(out, t->RGetData() + (row % kTileSize) * kTileSize + within,
-                                size_t(n) * sizeof(UInt32));
+            const ITileControl* mine = RGetTileControl(col + tileRow * RGetXTiles());
+            // A tile saved in part: block by block, the saved ones from here, the rest as the
+            // layer still holds them.
+            for (int done = 0; done < n;) {
+                int len = n - done;
+                IPictureDatabase* from = mine->IsUndone() ? this : current;
+                if (mine->IsPartial()) {
+                    const int at = within + done;
+                    const int block =
+                        (row % kTileSize) / kUndoBlock * kUndoBlocksPerSide + at / kUndoBlock;
+                    len = std::min(len, kUndoBlock - at % kUndoBlock);
+                    if (!((mine->GetSavedBlocks() >> block) & 1)) from = current;
                 }
+                ReadTileSpan(from, col, tileRow, row, within + done, len, out + done);
+                done += len;
             }
         }
         out += n;
@@ -202,8 +412,12 @@ void IPictureDatabase::SwapTileArrays(IPictureDatabase* undo, bool isMask, Rect&
     const int cols = std::min(RGetXTiles(), undo->RGetXTiles());
     for (int row = 0; row < rows; ++row) {
         for (int col = 0; col < cols; ++col) {
-            if (!undo->RGetTileControl(col + row * undo->RGetXTiles())->IsUndone()) continue;
-            swap_tile_identities(short(col), short(row), undo, short(col), short(row));
+            const ITileControl* u = undo->RGetTileControl(col + row * undo->RGetXTiles());
+            if (!u->IsUndone()) continue;
+            if (u->IsPartial() && !isMask && undo->RGetXTiles() == RGetXTiles())
+                swap_saved_blocks(col, row, undo);
+            else
+                swap_tile_identities(short(col), short(row), undo, short(col), short(row));
             changed.top = std::min(changed.top, Short(kTileSize * row));
             changed.bottom = std::max(changed.bottom, Short(kTileSize * row + kTileSize));
             changed.left = std::min(changed.left, Short(w * col));

@@ -184,6 +184,10 @@ bool engine_touch_tile(IPictureDatabase* db, SInt16 col, SInt16 row, bool save,
                        IPictureDatabase* copy) {
     return touch_tile(db, col, row, save, copy) != 0;
 }
+bool engine_touch_tile_part(IPictureDatabase* db, SInt16 col, SInt16 row, IPictureDatabase* copy,
+                            const Rect* part) {
+    return touch_tile_part(db, col, row, copy, part) != 0;
+}
 SInt16 drawing_mode(picture*) { return 1; }
 UInt32 paper_color(picture* p) {
     canvas* c = dynamic_cast<canvas*>(p);
@@ -401,6 +405,7 @@ bool init_brush_engine() {
     f.GetDirectionalGrain = GetDirectionalGrain;
     f.test_update_ramp = test_update_ramp;
     f.touch_tile = engine_touch_tile;
+    f.touch_tile_part = engine_touch_tile_part;
     f.Lumivar_draw_picture = draw_picture_cb;
     install_mixer_brush_wells(f);
     f.RIP_memory_prep = memory_prep;

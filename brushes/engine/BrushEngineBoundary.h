@@ -195,8 +195,13 @@ struct LumivarGlobalFunctions {
     // The newest undo record's copy of one plane (numbered as above) of the drawing buffer's
     // document, or null.
     IPictureDatabase* (*get_undo_plane)(picture* buffer, SInt16 plane);
+    // As touch_tile saving into copy, before a change that stays inside part (tile
+    // coordinates): only what part meets is saved now, the rest of the tile when anything
+    // else would change it. Null where only whole tiles are saved.
+    bool (*touch_tile_part)(IPictureDatabase*, SInt16 col, SInt16 row, IPictureDatabase* copy,
+                            const Rect* part);
 };
-static_assert(sizeof(LumivarGlobalFunctions) == 90 * sizeof(void*));
+static_assert(sizeof(LumivarGlobalFunctions) == 91 * sizeof(void*));
 
 // The engine's copies, made once by BEInit.
 extern LumivarGlobalContext glbLumivar;

@@ -349,6 +349,21 @@ short touch_tile(IPictureDatabase* db, short column, short row, bool save, IPict
     return 0;
 }
 
+short touch_tile_part(IPictureDatabase* db, short column, short row, IPictureDatabase* copy,
+                      const Rect* part) {
+    if (!db || !part) return touch_tile(db, column, row, true, copy);
+    if (!copy) {
+        undo_stack_entry* e = newest(canvas::main_buffer);
+        copy = e ? e->ud.get() : nullptr;
+    }
+    if (!copy || !copy->IsValid()) {
+        ++undo_errors_in_operation;
+        return 1;
+    }
+    db->TouchTileBlocks(copy, column, row, *part);
+    return 0;
+}
+
 void touch_wet_undo(IPictureDatabase* db, short column, short row) {
     canvas* doc = canvas::main_buffer;
     if (!doc || doc->undo_off) return;

@@ -52,6 +52,10 @@ bool undo_save_tile_loop(undo_stack_entry* entry, picture_database& source, pict
 // Prepares one tile for a change, saving it first with `save`; 1 when it could not be saved.
 short touch_tile(IPictureDatabase* db, short column, short row, bool save,
                  IPictureDatabase* copy = nullptr);
+// As touch_tile saving, before a change inside part (tile coordinates) only: what part meets
+// is saved now, the rest of the tile before anything else changes it.
+short touch_tile_part(IPictureDatabase* db, short column, short row, IPictureDatabase* copy,
+                      const Rect* part);
 void touch_wet_undo(IPictureDatabase* db, short column, short row);
 
 void save_frisket_undo(canvas* doc);

@@ -89,6 +89,8 @@ void swap_planes(undo_stack_entry* e, picture* target, bool layer_path) {
 
 void exchange_handles(undo_stack_entry* e, picture* target, canvas* doc) {
     auto exchange = [&](picture_database& plane, picture_database& copy) {
+        // The copy becomes a picture of its own: tiles it holds in part are made whole first.
+        if (copy.valid()) copy->complete_partial_tiles();
         std::swap(plane, copy);
         database_new_picture(plane, target);
         database_new_picture(copy, doc);

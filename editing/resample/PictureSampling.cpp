@@ -633,7 +633,8 @@ void pb_get_tmap_color_alpha_transparent(picture* p, long x, long y, UInt16* red
 UInt32 pb_get_tmap_undo(canvas* c, long x, long y) {
     undo_stack_entry* e = c ? newest_entry(&c->undo_queue) : nullptr;
     if (!e || !e->ud.valid() || c->width < 1 || c->height < 1) return 0;
-    // The saved picture is never wrapped.
+    // The saved picture is never wrapped, and read whole.
+    e->ud->complete_partial_tiles();
     Source s;
     s.db = e->ud;
     s.w = c->width;

@@ -196,6 +196,7 @@ void under_mask(picture* p, const Rect& rect) {
     if (!e || !e->ud.valid()) return;
     const Rect r = clip_to(p, rect);
     if (empty(r)) return;
+    e->ud->complete_partial_tiles();
     const short n = short(r.right - r.left);
     std::vector<UInt32> a, s;
     if (!rows(a, s, n)) return;

@@ -86,6 +86,13 @@ public:
     int cleanup_aliased_pdb();
     void flush_database();
     bool TouchTile(IPictureDatabase* undo, short col, short row);
+    // As TouchTile before a change that stays inside part (tile coordinates): undo saves only
+    // the blocks part meets that it does not hold yet. The tile's other blocks are saved as
+    // soon as anything else is to change them, or anything reads undo as a whole.
+    bool TouchTileBlocks(IPictureDatabase* undo, short col, short row, const Rect& part);
+    // Called on the undo database: saves the rest of every tile it holds in part, from the
+    // layer whose undo copy it is. Needed before its pixels are read as a picture of their own.
+    void complete_partial_tiles();
     void pb_get_combined(IPictureDatabase* current, short row, short x, short count, UInt32* out);
     Rect GetUndoneRect();
     void SwapTileArrays(IPictureDatabase* undo, bool isMask, Rect& changed);
@@ -133,6 +140,23 @@ private:
     void copy_rect(const Rect* r, UInt32* buffer, bool write);
     static bool GetTileOPMSafe(ITile** out, ITileControl* e, int type, UInt32 value);
     static void release_entry(ITileControl* e);
+    // Called on the layer before the tile of (col, row) is changed: the open undo copy that
+    // holds it in part saves the rest first.
+    void complete_pending(int col, int row) {
+        if (pendingUndo_ && entry(col, row)->GetFlag(ITileControl::kPending))
+            complete_pending_tile(col, row);
+    }
+    void complete_pending_tile(int col, int row);
+    // Called on the undo database: saves the rest of its partial tile of (col, row) from layer.
+    bool complete_entry(IPictureDatabase* layer, int col, int row);
+    // Makes undo the copy that holds this layer's tiles in part, and lets go of the one before.
+    void link_pending(IPictureDatabase* undo);
+    void unlink_pending();
+    // Saves the rest of every tile saved in part, in either role, and unlinks: before the
+    // entries themselves are moved or reset.
+    void settle_partial();
+    // Exchanges the saved blocks of a partial entry between this layer and undo.
+    void swap_saved_blocks(int col, int row, IPictureDatabase* undo);
 
     UInt8 valid_ = 0;
     tile_data_type type_ = 0;
@@ -144,4 +168,9 @@ private:
     ITileControl* controls_ = nullptr;
     IPictureDatabase* aliasSource_ = nullptr;
     IPictureDatabase* aliasOwner_ = nullptr;
+    // A layer's undo copy holding some of its tiles in part, and that copy's layer.
+    IPictureDatabase* pendingUndo_ = nullptr;
+    IPictureDatabase* pendingOwner_ = nullptr;
+    // Set on an undo database while some entry may be partial.
+    bool hasPartial_ = false;
 };

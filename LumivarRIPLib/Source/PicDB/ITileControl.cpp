@@ -16,6 +16,14 @@ void ITileControl::DirtyTile(ITile* t) {
     }
 }
 
+void ITileControl::MarkPending(bool on) {
+    std::atomic_ref<UInt32> flags(flags_);
+    if (on)
+        flags.fetch_or(kPending, std::memory_order_relaxed);
+    else if (flags.load(std::memory_order_relaxed) & kPending)
+        flags.fetch_and(~UInt32(kPending), std::memory_order_relaxed);
+}
+
 void ITileControl::cleanse_undo_tile() {
     ITileManager* pool = ITileManager::instance();
     if (ITile* t = tile_) {

@@ -14,6 +14,12 @@ public:
         kUndone = 0x20000,
         kAliased = 0x40000,
         kLost = 0x80000,
+        // An undo entry that holds only the blocks of SavedBlocks(); the rest of its tile
+        // still stands unchanged in the layer.
+        kPartial = 0x100000,
+        // A layer entry whose tile its database's open undo copy holds in part: the rest
+        // must be saved before anything else changes the tile.
+        kPending = 0x200000,
     };
 
     ITileControl() = default;
@@ -30,6 +36,13 @@ public:
     void SetUndone() { SetFlag(kUndone); }
     void ClearUndone() { ClearFlag(kUndone); }
     bool IsAliased() const { return GetFlag(kAliased); }
+    bool IsPartial() const { return GetFlag(kPartial); }
+    // The layer's mark of a tile saved in part, changed as DirtyTile changes flags, since
+    // worker threads may mark the same entry meanwhile.
+    void MarkPending(bool on);
+    // One bit a block of a partial undo entry (TileGeometry.h), row by row.
+    UInt64 GetSavedBlocks() const { return savedBlocks_; }
+    void SetSavedBlocks(UInt64 b) { savedBlocks_ = b; }
     UInt32 GetConstValue() const { return constValue_; }
     void SetConstantValue(UInt32 v) { constValue_ = v; }
     // Byte offset of the slot; 64 bits so the paging file can pass 4 GiB.
@@ -55,4 +68,5 @@ private:
     UInt32 flags_ = 0;
     UInt32 constValue_ = 0;
     UInt64 diskAddr_ = 0;
+    UInt64 savedBlocks_ = 0;
 };

@@ -21,6 +21,8 @@ void fillTile(ITile* t, UInt32 v) {
 
 bool IPictureDatabase::new_database(short width, short height, UInt32 constValue,
                                     tile_data_type type, double min, double max) {
+    unlink_pending();
+    hasPartial_ = false;
     valid_ = 0;
     aliasSource_ = nullptr;
     aliasOwner_ = nullptr;
@@ -75,6 +77,7 @@ void IPictureDatabase::release_entry(ITileControl* e) {
 }
 
 void IPictureDatabase::free_database() {
+    unlink_pending();
     if (!controls_) return;
     const int n = GetEntryCount();
     for (int i = 0; i < n; ++i) release_entry(&controls_[i]);
@@ -90,6 +93,7 @@ void IPictureDatabase::dispose_database() {
 }
 
 void IPictureDatabase::ClearTiles() {
+    settle_partial();
     const int n = GetEntryCount();
     for (int i = 0; i < n; ++i) {
         ITileControl& e = controls_[i];
@@ -122,6 +126,7 @@ ITile* IPictureDatabase::load_tile(short col, short row, bool dirty, bool noFill
     // The pool never takes a locked tile, so a resident one its holder keeps locked (a tile
     // being painted, touched again every dab) is stamped and marked as below without the
     // section: both are atomic.
+    if (dirty) complete_pending(col, row);
     ITileControl* e = entry(col, row);
     if (ITile* t = e->GetTile(); t && t->GetFlag(ITile::kLocked)) {
         t->UpdateLRUTime();
@@ -200,6 +205,7 @@ ITile* IPictureDatabase::load_tile_in_section(short col, short row, bool dirty, 
 
 ITile* IPictureDatabase::GetLoadTile(short col, short row, bool dirty, ITile* keep) {
     if (!valid_ || col < 0 || col >= xTiles_ || row < 0 || row >= yTiles_) return nullptr;
+    if (dirty) complete_pending(col, row);
     ITileControl* e = entry(col, row);
     if (ITile* t = e->GetTile()) {
         t->UpdateLRUTime();

@@ -58,6 +58,7 @@ private:
 }  // namespace
 
 ITile* IPictureDatabase::pin_tile(int col, int row, bool write) {
+    if (write) complete_pending(col, row);
     ITileControl* e = entry(col, row);
     // Held together, the two sections exclude a load in progress (which sets up the entry's
     // tile under the first) and every taking back of a tile (under the second). Another

@@ -83,6 +83,7 @@ bool IPictureDatabase::resize_database(short addTop, short addLeft, short addBot
     const int ox = xTiles_, oy = yTiles_;
     const int nx = ox + addLeft + addRight, ny = oy + addTop + addBottom;
     if (nx <= 0 || ny <= 0 || nx > kMaxTilesPerSide || ny > kMaxTilesPerSide) return false;
+    settle_partial();
     ITileControl* fresh =
         reinterpret_cast<ITileControl*>(NewPtrClear(Size(sizeof(ITileControl)) * nx * ny));
     if (!fresh) return false;

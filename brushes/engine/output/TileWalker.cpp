@@ -206,8 +206,15 @@ void pen_store_tile_proc(contextinfo* c, tileinfo* t) {
     const bool saving = glbFunc.get_undo_database &&
                         glbFunc.get_undo_database(*glbLumivar.main_drawing_buffer, &undo) &&
                         *glbLumivar.main_drawing_undo;
-    const bool failed =
-        glbFunc.touch_tile(t->db[0], t->col, t->row, saving, saving ? undo : nullptr);
+    // A dab changes only its rectangle of the tile: undo saves that part of it first.
+    bool failed;
+    if (saving && undo && glbFunc.touch_tile_part) {
+        const Rect part{SInt16(c->rect->top - t->v_org), SInt16(c->rect->left - t->h_org),
+                        SInt16(c->rect->bottom - t->v_org), SInt16(c->rect->right - t->h_org)};
+        failed = glbFunc.touch_tile_part(t->db[0], t->col, t->row, undo, &part);
+    } else {
+        failed = glbFunc.touch_tile(t->db[0], t->col, t->row, saving, saving ? undo : nullptr);
+    }
     if (failed || !t->tile[0]) {
         tile->Unlock();
         return;

@@ -2,6 +2,7 @@
 // saves, reading the picture as it was and swapping for undo and redo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "TileStoreFixture.h"
@@ -221,6 +222,206 @@ TEST_F(UndoSharing, RangesOutsideTheGridAreRefused) {
     EXPECT_FALSE(layer->alias_db(false, smaller, 0, 0, 0, 0));
     for (int i = 0; i < undo->GetEntryCount(); ++i)
         EXPECT_FALSE(undo->RGetTileControl(i)->IsUndone());
+}
+
+// Saving only the blocks of a tile that a change reaches, as the painting does: dabs across
+// tile edges and corners, other writers of a tile saved in part, paging, a second record over
+// the same tiles, and the readers that take the saved picture whole.
+class PartialUndo : public UndoSharing {
+protected:
+    static constexpr int kW = 480, kH = 480;  // 2 x 2 tiles
+    void SetUp() override {
+        UsePool(10);  // 29 tiles: the test's tiles stay resident unless dropped
+        layer = Make(kW, kH);
+        FillPattern(layer, kW, kH, 1);
+    }
+    // A square dab of side 2r at each centre, painted as the tile walker paints it: each tile it
+    // meets locked, its part saved, then written in place.
+    void Stroke(IPictureDatabase* undo, std::initializer_list<std::pair<int, int>> centres,
+                UInt32 seed, int r = 3) {
+        for (auto [cx, cy] : centres) {
+            const int top = std::max(cy - r, 0), left = std::max(cx - r, 0);
+            const int bottom = std::min(cy + r, kH), right = std::min(cx + r, kW);
+            for (int row = top / kTileSize; row <= (bottom - 1) / kTileSize; ++row)
+                for (int col = left / kTileSize; col <= (right - 1) / kTileSize; ++col) {
+                    ITile* t = layer->load_tile(short(col), short(row), false, false);
+                    ASSERT_NE(t, nullptr);
+                    t->Lock();
+                    const Rect part{short(top - row * kTileSize), short(left - col * kTileSize),
+                                    short(bottom - row * kTileSize),
+                                    short(right - col * kTileSize)};
+                    ASSERT_TRUE(layer->TouchTileBlocks(undo, short(col), short(row), part));
+                    ITile* now = Entry(layer, col, row)->GetTile();
+                    ASSERT_NE(now, nullptr);
+                    now->Lock();
+                    for (int y = std::max<int>(part.top, 0); y < std::min<int>(part.bottom, 240);
+                         ++y)
+                        for (int x = std::max<int>(part.left, 0);
+                             x < std::min<int>(part.right, 240); ++x)
+                            now->RGetData()[y * kTileSize + x] =
+                                Pattern(row * kTileSize + y, col * kTileSize + x, seed);
+                    now->Unlock();
+                    if (now != t) t->Unlock();
+                }
+        }
+    }
+    // A path across the corner shared by all four tiles.
+    void CornerStroke(IPictureDatabase* undo, UInt32 seed) {
+        Stroke(undo, {{200, 205}, {225, 228}, {238, 241}, {243, 236}, {262, 250}, {300, 300}},
+               seed);
+    }
+    std::vector<UInt32> Pixels(IPictureDatabase* db) {
+        std::vector<UInt32> all(size_t(kW) * kH);
+        for (int y = 0; y < kH; ++y) db->pb_get(short(y), 0, short(kW), all.data() + y * kW);
+        return all;
+    }
+    std::vector<UInt32> Combined(IPictureDatabase* undo) {
+        std::vector<UInt32> all(size_t(kW) * kH);
+        for (int y = 0; y < kH; ++y)
+            undo->pb_get_combined(layer, short(y), 0, short(kW), all.data() + y * kW);
+        return all;
+    }
+    void Swap(IPictureDatabase* undo) {
+        Rect changed = {32767, 32767, -32767, -32767};
+        layer->SwapTileArrays(undo, false, changed);
+    }
+    static int Saved(IPictureDatabase* undo, int col, int row) {
+        return __builtin_popcountll(Entry(undo, col, row)->GetSavedBlocks());
+    }
+    IPictureDatabase* layer = nullptr;
+};
+
+TEST_F(PartialUndo, BlocksOfAStrokeAcrossTileCornersUndoAndRedoExactly) {
+    const std::vector<UInt32> before = Pixels(layer);
+    IPictureDatabase* undo = Make(kW, kH);
+    CornerStroke(undo, 2);
+    const std::vector<UInt32> after = Pixels(layer);
+    ASSERT_NE(after, before);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(Entry(undo, i % 2, i / 2)->IsUndone()) << i;
+        EXPECT_TRUE(Entry(undo, i % 2, i / 2)->IsPartial()) << i;
+        EXPECT_GT(Saved(undo, i % 2, i / 2), 0) << i;
+        EXPECT_LT(Saved(undo, i % 2, i / 2), 8) << i;  // a few blocks of 64, not the tile
+    }
+    EXPECT_EQ(Combined(undo), before);
+    Swap(undo);
+    EXPECT_EQ(Pixels(layer), before);
+    EXPECT_EQ(Combined(undo), after);  // undone, the copy holds what redo puts back
+    Swap(undo);
+    EXPECT_EQ(Pixels(layer), after);
+    Swap(undo);
+    EXPECT_EQ(Pixels(layer), before);
+}
+
+TEST_F(PartialUndo, AnyOtherChangeToATileSavedInPartSavesTheRestFirst) {
+    const std::vector<UInt32> before = Pixels(layer);
+    IPictureDatabase* undo = Make(kW, kH);
+    CornerStroke(undo, 2);
+    Put(layer, 20, 20, 0xDEADBEEF);  // far from the stroke, in tile (0, 0)
+    EXPECT_FALSE(Entry(undo, 0, 0)->IsPartial());
+    EXPECT_FALSE(Entry(layer, 0, 0)->GetFlag(ITileControl::kPending));
+    EXPECT_TRUE(Entry(undo, 1, 1)->IsPartial());
+    FillPattern(layer, kW, 240, 7);  // the top row of tiles rewritten
+    EXPECT_FALSE(Entry(undo, 1, 0)->IsPartial());
+    CornerStroke(undo, 3);  // saved tiles are not saved again
+    EXPECT_EQ(Combined(undo), before);
+    const std::vector<UInt32> after = Pixels(layer);
+    Swap(undo);
+    EXPECT_EQ(Pixels(layer), before);
+    Swap(undo);
+    EXPECT_EQ(Pixels(layer), after);
+}
+
+TEST_F(PartialUndo, TilesPagedOutAndBackInStayExact) {
+    OpenFile();
+    const std::vector<UInt32> before = Pixels(layer);
+    IPictureDatabase* undo = Make(kW, kH);
+    Stroke(undo, {{100, 100}, {230, 120}, {250, 130}}, 2);
+    for (int i = 0; i < 4; ++i) {
+        Drop(undo, i % 2, i / 2);
+        Drop(layer, i % 2, i / 2);
+    }
+    ASSERT_EQ(Entry(undo, 0, 0)->GetTile(), nullptr);
+    CornerStroke(undo, 3);  // partial tiles read back, and more of their blocks saved
+    for (int i = 0; i < 4; ++i) {
+        Drop(undo, i % 2, i / 2);
+        Drop(layer, i % 2, i / 2);
+    }
+    EXPECT_TRUE(Entry(undo, 0, 0)->IsPartial());
+    EXPECT_EQ(Combined(undo), before);
+    const std::vector<UInt32> after = Pixels(layer);
+    Swap(undo);
+    for (int i = 0; i < 4; ++i) {
+        Drop(undo, i % 2, i / 2);
+        Drop(layer, i % 2, i / 2);
+    }
+    EXPECT_EQ(Pixels(layer), before);
+    Swap(undo);
+    EXPECT_EQ(Pixels(layer), after);
+}
+
+TEST_F(PartialUndo, ASecondRecordOverTheSameTilesUndoesAndRedoesInTurn) {
+    const std::vector<UInt32> s0 = Pixels(layer);
+    IPictureDatabase* first = Make(kW, kH);
+    CornerStroke(first, 2);
+    const std::vector<UInt32> s1 = Pixels(layer);
+    IPictureDatabase* second = Make(kW, kH);
+    // Over some of the first stroke's blocks and into new ones.
+    Stroke(second, {{226, 229}, {260, 251}, {120, 300}, {400, 60}}, 3);
+    const std::vector<UInt32> s2 = Pixels(layer);
+    EXPECT_TRUE(Entry(first, 0, 0)->IsPartial());  // the older record keeps its part tiles
+    EXPECT_EQ(Combined(second), s1);
+    Put(layer, 470, 470, 0x0BADF00D);  // a change within the second record
+    const std::vector<UInt32> s3 = Pixels(layer);
+    Swap(second);
+    EXPECT_EQ(Pixels(layer), s1);
+    Swap(first);
+    EXPECT_EQ(Pixels(layer), s0);
+    Swap(first);
+    EXPECT_EQ(Pixels(layer), s1);
+    Swap(second);
+    EXPECT_EQ(Pixels(layer), s3);
+    EXPECT_NE(s3, s2);
+}
+
+TEST_F(PartialUndo, WholeTileSavesAndWholeReadersCompleteThePartTiles) {
+    const std::vector<UInt32> before = Pixels(layer);
+    IPictureDatabase* undo = Make(kW, kH);
+    CornerStroke(undo, 2);
+    ASSERT_TRUE(layer->TouchTile(undo, 1, 1));  // a whole-tile save of a part-saved tile
+    EXPECT_FALSE(Entry(undo, 1, 1)->IsPartial());
+    ASSERT_TRUE(layer->alias_db(false, undo, 0, 0, 0, 1));  // and a save of a rectangle
+    EXPECT_FALSE(Entry(undo, 0, 0)->IsPartial());
+    EXPECT_FALSE(Entry(undo, 1, 0)->IsPartial());
+    EXPECT_TRUE(Entry(undo, 0, 1)->IsPartial());
+    undo->complete_partial_tiles();  // before the copy is read as a picture of its own
+    EXPECT_FALSE(Entry(undo, 0, 1)->IsPartial());
+    EXPECT_EQ(Pixels(undo), before);
+    EXPECT_EQ(Combined(undo), before);
+    Swap(undo);
+    EXPECT_EQ(Pixels(layer), before);
+}
+
+TEST_F(PartialUndo, ClearingOrDisposingEitherSideLeavesNothingHanging) {
+    const std::vector<UInt32> before = Pixels(layer);
+    IPictureDatabase* undo = Make(kW, kH);
+    CornerStroke(undo, 2);
+    layer->ClearTiles();  // the undo copy takes the rest of its tiles first
+    EXPECT_FALSE(Entry(undo, 0, 0)->IsPartial());
+    Swap(undo);
+    EXPECT_EQ(Pixels(layer), before);
+
+    IPictureDatabase* gone = Make(kW, kH);
+    CornerStroke(gone, 3);
+    Dispose(gone);
+    EXPECT_FALSE(Entry(layer, 0, 0)->GetFlag(ITileControl::kPending));
+    Put(layer, 230, 230, 1);  // nothing to complete any more
+    IPictureDatabase* kept = Make(kW, kH);
+    CornerStroke(kept, 4);
+    Dispose(layer);
+    layer = nullptr;
+    kept->complete_partial_tiles();  // its layer is gone: nothing to take
+    EXPECT_TRUE(Entry(kept, 0, 0)->IsPartial());
 }
 
 }  // namespace

@@ -63,6 +63,12 @@ bool host_touch_tile(IPictureDatabase* db, SInt16 col, SInt16 row, bool save,
     if (!undo || !undo->IsValid()) return true;
     return !db->TouchTile(undo, col, row);
 }
+bool host_touch_tile_part(IPictureDatabase* db, SInt16 col, SInt16 row, IPictureDatabase* undo,
+                          const Rect* part) {
+    if (!H().program_touch) H().touches.push_back({db, col, row, true});
+    if (!undo || !undo->IsValid()) return true;
+    return !db->TouchTileBlocks(undo, col, row, *part);
+}
 void host_output_point_update(Rect* changed, SInt16, bool) { H().dab_rects.push_back(*changed); }
 void host_start_undo_stroke_start() { ++H().undo_starts; }
 void host_finish_batch_draw() { ++H().batch_flushes; }
@@ -216,6 +222,7 @@ void EngineTestHost::bind() {
     f.get_picture_database = host_database;
     f.get_undo_database = host_undo_database;
     f.touch_tile = host_touch_tile;
+    f.touch_tile_part = host_touch_tile_part;
     BEInit(c, f);
 }
 

@@ -9,6 +9,7 @@
 
 #include "LumivarRIPLib/Source/IRIP.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/MethodTable.h"
@@ -162,6 +163,57 @@ TEST_F(DocumentStroke, StrokesAcrossTileEdgesUndoAndRedoExactly) {
     }
     for (size_t i = 0; i < records.size(); ++i) {
         lay->pd->SwapTileArrays(records[i], false, changed);
+        EXPECT_TRUE(layer_pixels() == states[i + 1]) << "redo " << i;
+    }
+    copies.planes[0] = undo;
+    for (IPictureDatabase* r : records) r->dispose_database();
+}
+
+// Strokes saved block by block as they first reach each part of a tile: a second and third
+// record over the same tiles, a change of another kind inside a record, and every tile of the
+// layer and the records written to the paging file and dropped between steps; each undo and
+// redo gives back exactly the layer as it was.
+TEST_F(DocumentStroke, StrokesOverTheSameTilesStayExactWithTheirTilesPagedOut) {
+    ITileManager* pool = IRIP::GetTileManager();
+    if (!pool->GetTempFileOpen()) ASSERT_TRUE(pool->open_temp_file(false));
+    auto page_out = [&] {
+        std::vector<ITile*> resident;
+        for (ITile* t = pool->FirstTile(); t; t = pool->NextTile(t))
+            if (t->GetControl() && !t->GetFlag(ITile::kLocked)) resident.push_back(t);
+        for (ITile* t : resident) ASSERT_TRUE(pool->flush_tile(t, true));
+    };
+    std::vector<IPictureDatabase*> records;
+    std::vector<std::vector<UInt32>> states{layer_pixels()};
+    auto record = [&](std::initializer_list<std::pair<double, double>> points, float radius) {
+        host.bdef.radius = radius;
+        ASSERT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone);
+        records.push_back(RIP_instance()->CreatePictureDatabase(500, 300, kWhite, 0, 0, 0));
+        copies.planes[0] = records.back();
+        stroke(points, 0x10000);
+        page_out();
+    };
+    record({{100.3, 150.2}, {250.1, 150.6}, {330.7, 149.8}}, 6.0f);
+    states.push_back(layer_pixels());
+    record({{120.2, 152.4}, {238.9, 241.3}, {300.4, 230.8}}, 1.5f);
+    // Another change inside the same record, to a tile of it far from the stroke.
+    const UInt32 dot = 0x00123456;
+    RIP_pb_put(lay->pd, 20, 20, 1, &dot);
+    states.push_back(layer_pixels());
+    record({{226.6, 100.2}, {245.1, 260.7}, {480.3, 20.9}}, 4.0f);
+    states.push_back(layer_pixels());
+    bool partial = false;
+    for (IPictureDatabase* r : records)
+        for (int i = 0; i < r->GetEntryCount(); ++i) partial |= r->GetTileControl(i)->IsPartial();
+    EXPECT_TRUE(partial);
+    Rect changed = {32767, 32767, -32767, -32767};
+    for (size_t i = records.size(); i-- > 0;) {
+        lay->pd->SwapTileArrays(records[i], false, changed);
+        page_out();
+        EXPECT_TRUE(layer_pixels() == states[i]) << "undo " << i;
+    }
+    for (size_t i = 0; i < records.size(); ++i) {
+        lay->pd->SwapTileArrays(records[i], false, changed);
+        page_out();
         EXPECT_TRUE(layer_pixels() == states[i + 1]) << "redo " << i;
     }
     copies.planes[0] = undo;
