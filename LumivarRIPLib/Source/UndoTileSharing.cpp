@@ -1,9 +1,14 @@
 // Saving a layer's tiles into its undo database, by copying or by handing over the layer's
 // paging slot until the layer changes the tile, and swapping them back for undo and redo.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/PicDB/ITileControl.h"
@@ -47,21 +52,33 @@ std::recursive_mutex& PartialLock() {
     return m;
 }
 
-// Copies the blocks of to (or exchanges them, with swap) between two tiles' data.
-void CopyBlocks(UInt32* to, UInt32* from, UInt64 blocks, bool swap) {
-    for (int b = 0; blocks; ++b, blocks >>= 1) {
-        if (!(blocks & 1)) continue;
-        const int offset = (b / kUndoBlocksPerSide) * kUndoBlock * kTileSize +
-                           (b % kUndoBlocksPerSide) * kUndoBlock;
+// Copies the blocks of a set from one tile's data to another's, or exchanges them. A block's
+// rows are aligned cache lines: a copy kept for undo goes to memory without reading the old
+// contents of its lines or evicting what the painting is about to use.
+void CopyBlocks(UInt32* to, UInt32* from, const UndoBlocks& blocks, bool swap) {
+    blocks.ForEach([&](int blockRow, int blockCol) {
+        const int offset = blockRow * kUndoBlock * kTileSize + blockCol * kUndoBlock;
         UInt32* d = to + offset;
         UInt32* s = from + offset;
         for (int y = 0; y < kUndoBlock; ++y, d += kTileSize, s += kTileSize) {
-            if (swap)
+            if (swap) {
                 std::swap_ranges(d, d + kUndoBlock, s);
-            else
-                std::memcpy(d, s, kUndoBlock * sizeof(UInt32));
+                continue;
+            }
+#if defined(__SSE2__)
+            if ((reinterpret_cast<uintptr_t>(d) & 15) == 0) {
+                for (int x = 0; x < kUndoBlock; x += 4)
+                    _mm_stream_si128(reinterpret_cast<__m128i*>(d + x),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x)));
+                continue;
+            }
+#endif
+            std::memcpy(d, s, kUndoBlock * sizeof(UInt32));
         }
-    }
+    });
+#if defined(__SSE2__)
+    if (!swap) _mm_sfence();
+#endif
 }
 
 // Keeps a tile locked across a load that could otherwise hand it out, and leaves its lock as
@@ -219,9 +236,10 @@ bool IPictureDatabase::TouchTileBlocks(IPictureDatabase* undo, short col, short 
         e->DirtyTile(t);
         return true;
     }
-    const UInt64 saved = undone ? u->GetSavedBlocks() : 0;
-    const UInt64 need = UndoBlocksOf(part.top, part.left, part.bottom, part.right) & ~saved;
-    if (!need) {
+    const UndoBlocks saved = undone ? u->GetSavedBlocks() : UndoBlocks{};
+    const UndoBlocks need =
+        UndoBlocksOf(part.top, part.left, part.bottom, part.right).Without(saved);
+    if (!need.Any()) {
         e->DirtyTile(t);
         return true;
     }
@@ -238,9 +256,9 @@ bool IPictureDatabase::TouchTileBlocks(IPictureDatabase* undo, short col, short 
                 undo->hasPartial_ = true;
             }
             CopyBlocks(ut->RGetData(), t->RGetData(), need, false);
-            const UInt64 now = saved | need;
+            const UndoBlocks now = saved.With(need);
             u->SetSavedBlocks(now);
-            if (now == kAllUndoBlocks) {
+            if (now.IsAll()) {
                 u->ClearFlag(ITileControl::kPartial);
                 e->MarkPending(false);
             } else {
@@ -273,9 +291,10 @@ bool IPictureDatabase::complete_entry(IPictureDatabase* layer, int col, int row)
         ut = load_tile(short(col), short(row), true, false);
     }
     if (!ut || Lost(u)) return false;
-    CopyBlocks(ut->RGetData(), lt->RGetData(), ~u->GetSavedBlocks(), false);
+    CopyBlocks(ut->RGetData(), lt->RGetData(), UndoBlocks::All().Without(u->GetSavedBlocks()),
+               false);
     u->ClearFlag(ITileControl::kPartial);
-    u->SetSavedBlocks(0);
+    u->SetSavedBlocks(UndoBlocks{});
     layer->entry(col, row)->MarkPending(false);
     return true;
 }
@@ -374,10 +393,10 @@ void IPictureDatabase::pb_get_combined(IPictureDatabase* current, short row, sho
                 IPictureDatabase* from = mine->IsUndone() ? this : current;
                 if (mine->IsPartial()) {
                     const int at = within + done;
-                    const int block =
-                        (row % kTileSize) / kUndoBlock * kUndoBlocksPerSide + at / kUndoBlock;
                     len = std::min(len, kUndoBlock - at % kUndoBlock);
-                    if (!((mine->GetSavedBlocks() >> block) & 1)) from = current;
+                    if (!mine->GetSavedBlocks().Has((row % kTileSize) / kUndoBlock,
+                                                    at / kUndoBlock))
+                        from = current;
                 }
                 ReadTileSpan(from, col, tileRow, row, within + done, len, out + done);
                 done += len;

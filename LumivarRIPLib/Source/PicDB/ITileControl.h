@@ -2,6 +2,7 @@
 // tile's slot in the paging file.
 #pragma once
 
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "platform/core/MacTypes.h"
 
 class ITile;
@@ -40,9 +41,9 @@ public:
     // The layer's mark of a tile saved in part, changed as DirtyTile changes flags, since
     // worker threads may mark the same entry meanwhile.
     void MarkPending(bool on);
-    // One bit a block of a partial undo entry (TileGeometry.h), row by row.
-    UInt64 GetSavedBlocks() const { return savedBlocks_; }
-    void SetSavedBlocks(UInt64 b) { savedBlocks_ = b; }
+    // The blocks a partial undo entry holds (TileGeometry.h).
+    const UndoBlocks& GetSavedBlocks() const { return savedBlocks_; }
+    void SetSavedBlocks(const UndoBlocks& b) { savedBlocks_ = b; }
     UInt32 GetConstValue() const { return constValue_; }
     void SetConstantValue(UInt32 v) { constValue_ = v; }
     // Byte offset of the slot; 64 bits so the paging file can pass 4 GiB.
@@ -68,5 +69,5 @@ private:
     UInt32 flags_ = 0;
     UInt32 constValue_ = 0;
     UInt64 diskAddr_ = 0;
-    UInt64 savedBlocks_ = 0;
+    UndoBlocks savedBlocks_;
 };

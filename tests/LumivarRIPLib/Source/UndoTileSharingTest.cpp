@@ -286,7 +286,7 @@ protected:
         layer->SwapTileArrays(undo, false, changed);
     }
     static int Saved(IPictureDatabase* undo, int col, int row) {
-        return __builtin_popcountll(Entry(undo, col, row)->GetSavedBlocks());
+        return Entry(undo, col, row)->GetSavedBlocks().Count();
     }
     IPictureDatabase* layer = nullptr;
 };
@@ -301,7 +301,7 @@ TEST_F(PartialUndo, BlocksOfAStrokeAcrossTileCornersUndoAndRedoExactly) {
         EXPECT_TRUE(Entry(undo, i % 2, i / 2)->IsUndone()) << i;
         EXPECT_TRUE(Entry(undo, i % 2, i / 2)->IsPartial()) << i;
         EXPECT_GT(Saved(undo, i % 2, i / 2), 0) << i;
-        EXPECT_LT(Saved(undo, i % 2, i / 2), 8) << i;  // a few blocks of 64, not the tile
+        EXPECT_LT(Saved(undo, i % 2, i / 2), 12) << i;  // a few blocks of 225, not the tile
     }
     EXPECT_EQ(Combined(undo), before);
     Swap(undo);
