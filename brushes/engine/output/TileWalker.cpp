@@ -1,5 +1,7 @@
 #include "brushes/engine/output/TileWalker.h"
 
+#include <algorithm>
+
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "brushes/BrushDefinition.h"
 #include "brushes/engine/BrushEngineBoundary.h"
@@ -149,6 +151,43 @@ void for_all_tiles_touching_rect(contextinfo* context, TileWalkProc proc) {
 
 namespace {
 
+// While a small dab is painted without saving for undo, asks for the lines the dab two steps
+// further along the stroke will paint, guessed from the last step: otherwise each new line of a
+// small dab is a wait for memory. Saving for undo copies a dab's tile part a block at a time
+// first, which brings its lines in already; asking for more then only costs. Only resident
+// tiles are looked at; nothing is loaded or changed.
+void fetch_ahead(picture* pic, const Rect& rect, Point p) {
+    thread_local Point last{0, 0};
+    const int dv = p.v - last.v, dh = p.h - last.h;
+    last = p;
+    const int rows = rect.bottom - rect.top;
+    if (dv < -32 || dv > 32 || dh < -32 || dh > 32 || rows <= 0 || rows > 32) return;
+    IPictureDatabase* undo = nullptr;
+    if (glbFunc.get_undo_database &&
+        glbFunc.get_undo_database(*glbLumivar.main_drawing_buffer, &undo) &&
+        *glbLumivar.main_drawing_undo)
+        return;
+    IPictureDatabase* db = database(pic, kColour);
+    if (!usable(db)) return;
+    const int xt = db->GetXTiles(), yt = db->GetYTiles();
+    const int top = rect.top + 2 * dv, bottom = top + rows;
+    const int left = rect.left + 2 * dh, right = rect.right + 2 * dh;
+    if (top < 0 || left < 0 || bottom > 240 * yt || right > 240 * xt) return;
+    for (int row = top / 240; row <= (bottom - 1) / 240; ++row) {
+        for (int col = left / 240; col <= (right - 1) / 240; ++col) {
+            ITile* t = db->GetTileControl(row * xt + col)->GetTile();
+            if (!t) continue;
+            const UInt32* data = t->RGetData();
+            const int y0 = std::max(top - row * 240, 0), y1 = std::min(bottom - row * 240, 240);
+            const int x0 = std::max(left - col * 240, 0), x1 = std::min(right - col * 240, 240);
+            for (int y = y0; y < y1; ++y) {
+                __builtin_prefetch(data + y * 240 + x0);
+                __builtin_prefetch(data + y * 240 + x1 - 1);
+            }
+        }
+    }
+}
+
 void store_through(TileWalkProc walk, pen_header* pen, Point p, picture* pic,
                    BrushStateRec* state) {
     if (!pen) return;
@@ -159,6 +198,7 @@ void store_through(TileWalkProc walk, pen_header* pen, Point p, picture* pic,
     SInt16 height = 0, width = 0;
     if (glbFunc.zvtGetPictureSize(pic, &height, &width) != 0) return;
     if (rect.top >= height || rect.bottom < 0 || rect.left >= width || rect.right < 0) return;
+    fetch_ahead(pic, rect, p);
     if (state && state->clone_sample && glbFunc.clone_screen_update) glbFunc.clone_screen_update(p);
     glbFunc.zvtTouchCanvas();
     contextinfo c{pic, kTileKindColour, &rect, state, pen};
