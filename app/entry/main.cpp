@@ -106,6 +106,8 @@
 #include "painting-aids/commands/UnderpaintingCommands.h"
 #include "palettes/commands/PaletteCommands.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/panels/ColorPicker.h"
+#include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerList.h"
 #include "palettes/panels/LayerStacking.h"
 #include "palettes/panels/LayerTraversal.h"
@@ -887,6 +889,9 @@ int main(int argc, char** argv) {
     install_view_tool_services();
     install_script_shell_services();
     install_script_commands();
+    install_color_scripts();
+    install_current_color_operations();
+    install_color_picker_procedures();
     install_layer_path_scripts();
     install_water_color_scripts();
     install_wet_media_commands();

@@ -5,6 +5,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/shell/Alerts.h"
+#include "app/shell/ToolboxUtilities.h"
 #include "commands/menus/WindowMenu.h"
 #include "app/shell/BrushServices.h"
 #include "app/shell/PreferenceRecords.h"
@@ -33,6 +34,7 @@
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/panels/ColorRecording.h"
 #include "palettes/panels/ColorSets.h"
+#include "palettes/panels/CurrentColors.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
 #include "tools/brush/BrushTool.h"
@@ -59,7 +61,6 @@ UInt8 gCloneFollowing = 0;
 SInt16 gGrainXOffset = 0, gGrainYOffset = 0;
 SInt16 gRadSteps = 1, gAngSteps = 1, gSqueezeSteps = 1, gCloneBufHeight = 0, gCloneBufWidth = 0;
 Rect gWellbufRect{0, 0, 0, 0};
-UInt32 gForeHsv = 0, gForeRgb = 0x00000000, gBackRgb = 0x00FFFFFF;
 SInt16 gNVector = 0;
 SInt16 gMainRsrcId = -1, gApplicationRsrcId = -1;
 UInt8 gPreserveTransparency = 0, gPickUpUnderlying = 0;
@@ -230,7 +231,7 @@ short build_brush_now(const std::vector<UInt8>& penpic, bool) {
 }
 bool brush_modified() { return bdef != gBuiltBdef; }
 void follow_brush(bool) { brush_control_values_from(bdef); }
-void fg_bg(UInt32 fore, UInt32 back) { set_brush_colors(fore, back); }
+void fg_bg(UInt32 fore, UInt32 back) { set_fg_bg_colors(fore, back); }
 
 }  // namespace
 
@@ -277,15 +278,25 @@ bool preserve_transparency() { return get_prefs_preserve_transparency(); }
 }  // namespace
 
 void set_brush_colors(UInt32 current, UInt32 background) {
-    gForeRgb = current & 0x00FFFFFF;
-    gBackRgb = background & 0x00FFFFFF;
-    set_brush_state_cur_color(gForeRgb);
-    // The two-colour gradient follows the brush's colours.
-    update_global_ramp();
+    set_fg_bg_colors(current & 0x00FFFFFF, background & 0x00FFFFFF);
 }
 
-UInt32 brush_fore_color() { return gForeRgb; }
-UInt32 brush_back_color() { return gBackRgb; }
+UInt32 brush_fore_color() { return fore_rgb_color; }
+UInt32 brush_back_color() { return back_rgb_color; }
+
+void install_color_road() {
+    ColorRoadHooks& h = color_road_hooks();
+    // The two-colour gradient follows the colours.
+    h.update_global_ramp = update_global_ramp;
+    h.init_global_ramp = init_global_ramp;
+    h.stop_alert = [](short id) { stop_alert(id); };
+    h.test_abort = test_abort;
+    h.set_paper_color = [](UInt32 rgb) {
+        if (!canvas::main_buffer) return false;
+        canvas::main_buffer->paper_color = rgb;
+        return true;
+    };
+}
 
 bool init_brush_engine() {
     LumivarGlobalContext c{};
@@ -323,9 +334,9 @@ bool init_brush_engine() {
     c.clone_buf_height = &gCloneBufHeight;
     c.clone_buf_width = &gCloneBufWidth;
     c.wellbuf_rect = &gWellbufRect;
-    c.fore_hsv_color = &gForeHsv;
-    c.fore_rgb_color = &gForeRgb;
-    c.back_rgb_color = &gBackRgb;
+    c.fore_hsv_color = &fore_hsv_color;
+    c.fore_rgb_color = &fore_rgb_color;
+    c.back_rgb_color = &back_rgb_color;
     c.nvector = &gNVector;
     c.draw_extents_timestamp = &draw_extents_timestamp;
     c.main_rsrcid = &gMainRsrcId;
@@ -438,10 +449,7 @@ bool init_brush_engine() {
         [] { update_void_dispatcher(kMixerAreaUpdateCategory, true); },
         [](UInt16 tool) { update_short_dispatcher(kMixerToolsUpdateCategory, short(tool), true); },
         [] { FlushEvents(keyDownMask | autoKeyMask, 0); },
-        [](UInt32 rgb) {
-            set_brush_colors(rgb, gBackRgb);
-            rec_color_change(1, rgb);
-        },
+        [](UInt32 rgb) { set_color_rgb(rgb & 0x00FFFFFF, true); },
         add_colors_to_set,
     };
     install_mixer_palette_hooks(&mixer);
@@ -479,7 +487,8 @@ bool init_brush_engine() {
     gApplicationRsrcId = brush_resource_file();
     if (!BrushEngine_brush_init(*RIP_instance())) return false;
     if (variant_index <= 0) starting_brush(bdef);
-    set_brush_colors(gForeRgb, gBackRgb);
+    install_color_road();
+    if (cur_rgb_color) set_brush_colors(fore_rgb_color, back_rgb_color);
     build_current_variant(false);
     return true;
 }

@@ -9,8 +9,11 @@
 // Binds the engine to the program and starts it; false when the engine cannot start (its
 // speckle table missing). Needs the brush resources open.
 bool init_brush_engine();
-// The current colour and the background colour the brushes paint with (packed 0x00RRGGBB).
+// The current colour and the background colour the brushes paint with (packed 0x00RRGGBB),
+// set along the colour road (both recorded, the active colour kept).
 void set_brush_colors(UInt32 current, UInt32 background);
+// What the colour road reaches in the program: the gradient ramp, alerts, the paper colour.
+void install_color_road();
 UInt32 brush_fore_color();
 UInt32 brush_back_color();
 // The brush until a variant is chosen: a plain round one whose size follows the pressure.

@@ -20,6 +20,7 @@
 #include "framework/strings/StringTable.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/PaletteVisibility.h"
+#include "palettes/panels/CurrentColors.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "tools/stroke/PointSpooler.h"
 #include "window/objects/WindowObjects.h"
@@ -86,6 +87,9 @@ bool serialize_quit() {
 void write_quit_data() {
     // The undo levels not written is no reason to lose the preferences and the brush.
     write_undo_max_level(UInt8(max_undo_vector & 0xFF));
+    const StoredColors colors = update_color_prefs();
+    prefs.current_color = colors.primary;
+    prefs.background_color = colors.secondary;
     write_prefs_records();
     save_MRUB();
     save_brush_trackers();

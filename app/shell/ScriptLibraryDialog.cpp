@@ -513,53 +513,6 @@ void library_command() {
     if (id >= 0 && !global_pbs) playback_init(id, 1);
 }
 
-// The colour token: flag 1 the current colour, 0 the background.
-bool proc_color_change(short mode, session_channel* c, token_header* h, char** text, bool alternate) {
-    constexpr short kColorToken = 7;
-    SInt32 rgb = 0;
-    switch (mode) {
-        case kScriptRegister:
-            register_keyword_alternate("color", proc_color_change, true);
-            register_keyword_alternate("background_color", proc_color_change, false);
-            register_token(kColorToken, proc_color_change, 0);
-            return true;
-        case kScriptTextToToken: {
-            SInt16 red = 0, green = 0, blue = 0;
-            if (!text || !kw_short_in(text, "red", &red, 0, 255) ||
-                !kw_short_in(text, "green", &green, 0, 255) ||
-                !kw_short_in(text, "blue", &blue, 0, 255) || !assure_eol(text))
-                return false;
-            const token_header out{kColorToken, SInt16(alternate ? 1 : 0), 12};
-            token_put_inner(c, reinterpret_cast<const char*>(&out), 8, kElementHeader);
-            rgb = SInt32(red) << 16 | SInt32(green) << 8 | blue;
-            token_put_inner(c, reinterpret_cast<const char*>(&rgb), 4, kElementLongs);
-            return true;
-        }
-        case kScriptTokenToText: {
-            if (!token_has_data(h, 4) || session_get_bytes(c, reinterpret_cast<char*>(&rgb), 4, kElementLongs))
-                return false;
-            char line[96];
-            std::snprintf(line, sizeof line, "%s red %d green %d blue %d\n",
-                          (h->flags & 1) ? "color" : "background_color", int((rgb >> 16) & 255),
-                          int((rgb >> 8) & 255), int(rgb & 255));
-            script_output(line);
-            return true;
-        }
-        case kScriptPlay:
-            if (!token_has_data(h, 4) || session_get_bytes(c, reinterpret_cast<char*>(&rgb), 4, kElementLongs))
-                return false;
-            if (h->flags & 1)
-                set_brush_colors(UInt32(rgb), brush_back_color());
-            else
-                set_brush_colors(brush_fore_color(), UInt32(rgb));
-            return true;
-        case kScriptListElements:
-            return skip_token(c, h);
-        default:
-            return true;
-    }
-}
-
 }  // namespace
 
 void install_script_commands() {
@@ -569,6 +522,4 @@ void install_script_commands() {
     install_operation("sessions_library_btn_proc", library_command);
     install_operation("session_options", session_options);
     install_operation("execute_recording", execute_recording);
-    static const script_handler handlers[] = {proc_color_change};
-    add_script_handlers(handlers, 1);
 }

@@ -19,6 +19,7 @@
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
 #include "palettes/panels/ColorRecording.h"
+#include "palettes/panels/CurrentColors.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/FixMath.h"
 #include "platform/core/Ticks.h"
@@ -198,8 +199,8 @@ void act(Check& c, canvas* doc) {
             break;
         case kColorChange:
             // As the colour panel changes the current colour.
-            set_brush_colors(kColor, brush_back_color());
-            rec_color_change(1, kColor);
+            cur_color_hit();
+            set_color_rgb(kColor, false);
             break;
         case kWaterLayer:
             run("MenuLayers|New_Watercolor_Layer");

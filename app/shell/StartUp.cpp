@@ -52,6 +52,7 @@
 #include "framework/data/GeneralInitializer.h"
 #include "framework/items/ItemFactory.h"
 #include "palettes/classic/ObjectProcs.h"
+#include "palettes/panels/CurrentColors.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
 #include "platform/frameworks/ZoziruvaPigments.h"
@@ -305,8 +306,14 @@ bool default_shape() {
     return init_render_shape();
 }
 
+bool colour_picker_colours() {
+    init_color_picker();
+    return true;
+}
+
 bool workspace_preferences() {
     load_prefs();
+    set_fg_bg_colors(prefs.current_color & 0x00FFFFFF, prefs.background_color & 0x00FFFFFF);
     load_shape_prefs();
     get_BTST_resource();
     return true;
@@ -478,7 +485,7 @@ const StartUpStep kStage2[] = {
     {"remembered folders", nothing, 0, 0},
     {"translation table", translation_table, 0, 0},
     {"alert utilities", alert_utilities, 0, 0},
-    {"colour picker colours", nothing, 0, 0},
+    {"colour picker colours", colour_picker_colours, 0, 0},
     {"classic palette list", nothing, 0, 0},
     {"classic palette procedures", init_object_procs, kStartUpAlerts, 1},
     {"compositing buffers", compositing_buffers, kStartUpAlerts, 3},

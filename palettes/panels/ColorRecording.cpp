@@ -23,3 +23,10 @@ void rec_color_change(short primary, UInt32 rgb) { write(nullptr, primary, rgb);
 void rec_color_change_direct(session_channel* channel, short primary, UInt32 rgb) {
     if (channel) write(channel, primary, rgb);
 }
+
+void rec_set_paper_color(UInt32 rgb) {
+    const token_writer out{nullptr};
+    const token_header h{294, 0, 12};
+    out.put(&h, sizeof h, kElementHeader);
+    out.s32(SInt32(rgb));
+}

@@ -10,3 +10,5 @@ struct session_channel;
 // changed for the recorder.
 void rec_color_change(short primary, UInt32 rgb);
 void rec_color_change_direct(session_channel* channel, short primary, UInt32 rgb);
+// Token 294, flags 0: the document's paper colour was set to the colour.
+void rec_set_paper_color(UInt32 rgb);
