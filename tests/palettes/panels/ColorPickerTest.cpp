@@ -1,0 +1,112 @@
+// The colour palette's hit and indicator geometry and the HSV square's texts.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "LumivarRIPLib/Source/ColorConversions.h"
+#include "palettes/panels/ColorPicker.h"
+
+namespace {
+
+const Rect kRing{0, 0, 101, 101};
+
+TEST(ColorRing, HueZeroLiesBelowTheCentreAndGrowsClockwise) {
+    EXPECT_EQ(ring_hue_at(kRing, 50, 100, false), 0);
+    // Clockwise on the screen from below: left, then top, then right.
+    EXPECT_EQ(ring_hue_at(kRing, 0, 50, false), 64);
+    EXPECT_EQ(ring_hue_at(kRing, 50, 0, false), 128);
+    EXPECT_EQ(ring_hue_at(kRing, 100, 50, false), 192);
+    // The press's vector is one pixel toward the lower left.
+    EXPECT_EQ(ring_hue_at(kRing, 49, 101, true), 0);
+}
+
+TEST(ColorRing, TheIndicatorSitsOnTheRingAtTheHue) {
+    for (int hue = 0; hue < 256; hue += 32) {
+        const PickerPoint at = ring_indicator(kRing, UInt8(hue), 6, 6);
+        // The indicator's centre is picked back as the same hue, give or take a step.
+        const int picked = ring_hue_at(kRing, short(at.h + 3 + 1), short(at.v + 3), false);
+        const int d = std::abs(picked - hue);
+        EXPECT_LE(std::min(d, 256 - d), 2) << hue;
+    }
+}
+
+TEST(ColorTriangle, CornersAndBeyondGiveWhiteBlackAndThePureHue) {
+    const Rect r{0, 0, 101, 101};
+    struct Case {
+        short h, v;
+        UInt8 s, l;
+    } cases[] = {
+        {-20, -20, 0, 255},  // beyond the top-left vertex: white
+        {-20, 130, 0, 0},    // beyond the bottom-left vertex: black
+        {400, 51, 255, 128},  // far beyond the apex: the pure hue
+        {101, 51, 255, 128},  // the apex itself
+        {1, 51, 0, 128},      // on the vertical edge halfway down
+    };
+    for (const Case& c : cases) {
+        const SatLight sl = triangle_hit_at(r, 100, 101, c.h, c.v);
+        EXPECT_EQ(sl.s, c.s) << c.h << "," << c.v;
+        EXPECT_NEAR(sl.l, c.l, 1) << c.h << "," << c.v;
+    }
+}
+
+TEST(ColorTriangle, TheIndicatorIsPickedBackAsItsColour) {
+    const Rect r{10, 20, 111, 121};
+    for (int s : {0, 128, 255})
+        for (int l : {64, 128, 200}) {
+            const PickerPoint at = triangle_indicator(r, 100, 101, UInt8(s), UInt8(l), 0, 0);
+            const SatLight back = triangle_hit_at(r, 100, 101, short(at.h + 1), short(at.v + 1));
+            EXPECT_NEAR(back.l, l, 4) << s << "," << l;
+            if (l == 128) EXPECT_NEAR(back.s, s, 8) << s << "," << l;
+        }
+}
+
+TEST(ColorTriangle, ThePictureRunsFromWhiteAndBlackToThePureHue) {
+    const short w = 21, h = 21;
+    std::vector<UInt32> px(size_t(w * h), 0xFF000000u);
+    triangle_picture(px.data(), w, h, 85);
+    EXPECT_EQ(px[0], 0x00FFFFFFu);
+    EXPECT_EQ(px[size_t((h - 1) * w)], 0x00000000u);
+    EXPECT_EQ(px[size_t(10 * w + 20)], hsv2rgb(0x55FF7F00) & 0x00FFFFFF);
+    // Outside the triangle the picture is left as it was.
+    EXPECT_EQ(px[size_t(1)], 0xFF000000u);
+}
+
+TEST(ColorTriangle, PicturesOfOneOrTwoRowsAndAOnePixelStripDivideByNothing) {
+    for (short rows : {1, 2}) {
+        std::vector<UInt32> px(size_t(5 * rows), 0xFF000000u);
+        triangle_picture(px.data(), 5, rows, 0);
+        EXPECT_EQ(px[0] & 0xFF000000u, 0u);
+        const SatLight sl = triangle_hit_at(Rect{0, 0, rows, 5}, 5, rows, 3, 1);
+        EXPECT_LE(sl.s, 255);
+        (void)triangle_indicator(Rect{0, 0, rows, 5}, 5, rows, 100, 100, 2, 2);
+    }
+    EXPECT_EQ(hue_strip_at(Rect{0, 0, 1, 1}, 0, 0), 0);
+    EXPECT_EQ(hue_strip_at(Rect{0, 0, 10, 1}, 0, 9), 255);
+}
+
+TEST(HueStrip, TheLongSideChoosesTheDirectionAndPointsClamp) {
+    const Rect across{0, 10, 12, 266};
+    EXPECT_EQ(hue_strip_at(across, 10, 5), 0);
+    EXPECT_EQ(hue_strip_at(across, 265, 5), 255);
+    EXPECT_EQ(hue_strip_at(across, 900, 5), 255);
+    EXPECT_EQ(hue_strip_at(across, -5, 5), 0);
+    const Rect down{0, 0, 256, 12};
+    EXPECT_EQ(hue_strip_at(down, 5, 255), 255);
+    EXPECT_EQ(hue_strip_indicator(across, 128, 4, 4).h, 10 + 128 - 2);
+    EXPECT_EQ(hue_strip_indicator(across, 128, 4, 4).v, 8);
+    EXPECT_EQ(hue_strip_indicator(down, 128, 4, 4).v, 126);
+}
+
+TEST(HsvSquare, ValueTextsAndModes) {
+    EXPECT_EQ(color_value_text(0, 18), "7%  ");
+    EXPECT_EQ(color_value_text(0, 255), "100%");
+    EXPECT_EQ(color_value_text(1, 7), "7  ");
+    EXPECT_EQ(color_value_text(2, 10), " 0A");
+    EXPECT_EQ(next_report_mode(1, true), 2);
+    EXPECT_EQ(next_report_mode(2, true), 0);
+    EXPECT_EQ(next_report_mode(2, false), 0);
+    EXPECT_EQ(next_report_mode(0, false), 1);
+    EXPECT_EQ(next_report_mode(1, false), 0);
+}
+
+}  // namespace
