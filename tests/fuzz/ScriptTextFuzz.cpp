@@ -14,6 +14,7 @@
 #include "document/layers/LayerPaths.h"
 #include "editing/selection/PathScripts.h"
 #include "editing/shapes/SelectionPaths.h"
+#include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerStacking.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/channels/SessionChannels.h"
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_header_token_scripts();
         install_layer_path_scripts();
         install_layer_stacking_scripts();
+        install_color_scripts();
         // The shape tools' commands, whose point paths and selection paths are texts too.
         static const script_handler shapes[] = {proc_shape_dig, proc_delete_back, proc_wing_change,
                                                 proc_curve_move, proc_corner_click, proc_control_point_move,

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "document/layers/LayerPaths.h"
+#include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerStacking.h"
 #include "editing/shapes/ShapeGeometry.h"
 #include "platform/core/MacMemory.h"
@@ -69,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_header_token_scripts();
         install_layer_path_scripts();
         install_layer_stacking_scripts();
+        install_color_scripts();
         install_shape_geometry_scripts();
         static ScriptServices services{};
         services.reference_rectangle = [](Rect* r) {
