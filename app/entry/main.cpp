@@ -41,6 +41,7 @@
 #include "app/shell/PaletteControlsCheck.h"
 #include "app/shell/ToolboxCheck.h"
 #include "app/shell/PaletteObjectsCheck.h"
+#include "app/shell/ColorsCheck.h"
 #include "app/shell/ScriptLibraryDialog.h"
 #include "document/layers/LayerPaths.h"
 #include "app/shell/ScriptPlayCheck.h"
@@ -332,6 +333,7 @@ const char* g_palettes_png = nullptr;
 const char* g_toolbox_folder = nullptr;
 const char* g_palette_controls_folder = nullptr;
 const char* g_palette_objects_folder = nullptr;
+const char* g_colors_folder = nullptr;
 // The drawer check's folder of screen grabs (app/shell/FrameworkCheck.h).
 const char* g_drawer_folder = nullptr;
 // The button check's layout folder.
@@ -538,7 +540,7 @@ constexpr const char* kUsage =
     "              [--dialog-controls-at-start DIR SHOTS] [--image-lists-at-start DIR SHOTS]\n"
     "              [--stroke-on-display-at-start DIR] [--toolbox-at-start DIR]\n"
     "              [--legacy-controls-at-start DIR] [--palette-controls-at-start DIR]\n"
-    "              [--palette-objects-at-start DIR]\n"
+    "              [--palette-objects-at-start DIR] [--colors-at-start DIR]\n"
     "              [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
@@ -654,6 +656,12 @@ constexpr const char* kUsage =
     "                      make a document, pick the magnifier, open the zoom pop-up of the\n"
     "                      property bar and pick 200%, click the zoom-in button, pick the\n"
     "                      paint bucket and click its gradient square (grabs into DIR), quit\n"
+    "  --colors-at-start DIR\n"
+    "                      say the colours it started with, make a document, open the colour\n"
+    "                      palette from the Window menu, drag on its ring, triangle and red\n"
+    "                      slider, paint a stroke, swap the colours, drag the dropper over the\n"
+    "                      stroke and double-click the current colour's square, the system\n"
+    "                      picker answered (grabs into DIR), quit keeping the colours\n"
     "  --toolbox-at-start DIR\n"
     "                      see every tool's icon in the toolbox and the current tool selected,\n"
     "                      change the tool by its key and by a click on an icon, see the\n"
@@ -732,6 +740,7 @@ constexpr LaunchOption kOptions[] = {
     {"--legacy-controls-at-start", 1}, {"--custom-windows-at-start", 2}, {"--presets-at-start", 2},
     {"--windows-at-start", 2}, {"--palette-controls-at-start", 1},
     {"--dialog-controls-at-start", 2}, {"--image-lists-at-start", 2}, {"--palette-objects-at-start", 1},
+    {"--colors-at-start", 1},
     {nullptr, 0}};
 
 int values_of(const char* option) {
@@ -799,6 +808,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--toolbox-at-start") == 0) g_toolbox_folder = value[0];
         if (std::strcmp(option, "--palette-controls-at-start") == 0) g_palette_controls_folder = value[0];
         if (std::strcmp(option, "--palette-objects-at-start") == 0) g_palette_objects_folder = value[0];
+        if (std::strcmp(option, "--colors-at-start") == 0) g_colors_folder = value[0];
         if (std::strcmp(option, "--drawer-at-start") == 0) g_drawer_folder = value[0];
         if (std::strcmp(option, "--buttons-at-start") == 0) g_buttons_folder = value[0];
         if (std::strcmp(option, "--checkboxes-at-start") == 0) {
@@ -842,7 +852,7 @@ int main(int argc, char** argv) {
         g_text_folder || g_pen_folder || g_select_tool_folder || g_path_folder || g_legacy_controls_folder ||
         g_palette_controls_folder ||
         g_dialog_controls_folder || g_image_list_folder || g_layers_folder || g_layers_palette_folder ||
-        g_palette_objects_folder)
+        g_palette_objects_folder || g_colors_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -885,13 +895,14 @@ int main(int argc, char** argv) {
     install_selection_palette_links();
     // The layer list's helper is made as the palettes are read.
     install_layer_list_operations();
+    // The colour palette's procedures, in place before the palettes are read.
+    install_current_color_operations();
+    install_color_picker_procedures();
     // The view zoom, the tool palettes and the tool changes with their script commands.
     install_view_tool_services();
     install_script_shell_services();
     install_script_commands();
     install_color_scripts();
-    install_current_color_operations();
-    install_color_picker_procedures();
     install_layer_path_scripts();
     install_water_color_scripts();
     install_wet_media_commands();
@@ -900,6 +911,7 @@ int main(int argc, char** argv) {
     install_operation("can_reselect", can_reselect);
     install_selection_host();
     install_clipboard_host();
+    install_dropper_host();
     install_layer_traversal_operations();
     install_layer_stacking_scripts();
     install_layer_stacking_operations();
@@ -961,6 +973,7 @@ int main(int argc, char** argv) {
     if (g_toolbox_folder) start_toolbox_check(g_toolbox_folder);
     if (g_palette_controls_folder) start_palette_controls_check(g_palette_controls_folder);
     if (g_palette_objects_folder) start_palette_objects_check(g_palette_objects_folder);
+    if (g_colors_folder) start_colors_check(g_colors_folder);
     main_loop(true);
     const bool picked = report_pick();
     report_headless_questions();
@@ -985,7 +998,8 @@ int main(int argc, char** argv) {
     const bool controls = (!legacy_controls_check_started() || legacy_controls_check_passed()) &&
                           (!dialog_controls_check_started() || dialog_controls_check_passed()) &&
                           (!image_list_check_started() || image_list_check_passed()) &&
-                          (!palette_objects_check_started() || palette_objects_check_passed());
+                          (!palette_objects_check_started() || palette_objects_check_passed()) &&
+                          (!colors_check_started() || colors_check_passed());
     const bool presets = !preset_check_started() || preset_check_passed();
     const bool paletteControls = !palette_controls_check_started() || palette_controls_check_passed();
     const bool checks = picked && painted && selected && played && transformed && palettes &&

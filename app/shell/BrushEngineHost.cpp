@@ -35,6 +35,10 @@
 #include "palettes/panels/ColorRecording.h"
 #include "palettes/panels/ColorSets.h"
 #include "palettes/panels/CurrentColors.h"
+#include "palettes/panels/Dropper.h"
+#include "tools/cursor/CCursor.h"
+#include "tools/selector/Tool.h"
+#include "window/document/EditWindow.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
 #include "tools/brush/BrushTool.h"
@@ -283,6 +287,36 @@ void set_brush_colors(UInt32 current, UInt32 background) {
 
 UInt32 brush_fore_color() { return fore_rgb_color; }
 UInt32 brush_back_color() { return back_rgb_color; }
+
+void install_dropper_host() {
+    DropperHooks& d = dropper_hooks();
+    d.composited = [](canvas* doc, Point where) { return load_pixel_composited(doc, where.h, where.v); };
+    d.mask_value = [](canvas* doc, Point where, UInt32& value) {
+        mask_entry* m = doc ? doc->selected_mask : nullptr;
+        if (!m) return false;
+        if (m->kind == kMaskFloaterTransparency) {
+            picture* p = m->layer ? drawing_picture_or(m->layer) : nullptr;
+            if (!p) return false;
+            value = pixel_of(p, 0, where.h - p->origin_h, where.v - p->origin_v);
+            return true;
+        }
+        if ((m->kind == kMaskCanvasChannel || m->kind == kMaskLayerMask) && m->mask) {
+            value = load_mask_value(doc, m->mask, where.h, where.v);
+            return true;
+        }
+        return false;
+    };
+    d.set_cursor = [](short id) { Vexlo::Lumivar::CCursor::set_cursor(id); };
+    Vexlo::Lumivar::Tools::ToolServices t = Vexlo::Lumivar::Tools::tool_services();
+    t.dropper_down = dropper_down;
+    Vexlo::Lumivar::Tools::install_tool_services(&t);
+    EditWindowServices w = edit_window_services();
+    w.droppering = [] { return droppering; };
+    w.dropper_move = [](const DocEvent& e) { dropper_move(e, false); };
+    w.dropper_up = [](const DocEvent& e) { dropper_up(e, false); };
+    install_edit_window_services(&w);
+    install_dropper_operations();
+}
 
 void install_color_road() {
     ColorRoadHooks& h = color_road_hooks();

@@ -14,6 +14,9 @@ bool init_brush_engine();
 void set_brush_colors(UInt32 current, UInt32 background);
 // What the colour road reaches in the program: the gradient ramp, alerts, the paper colour.
 void install_color_road();
+// The dropper on the document's pixels, the dropper tool's press and the edit window's moves
+// and release while it drags; the colour squares' double-clicks.
+void install_dropper_host();
 UInt32 brush_fore_color();
 UInt32 brush_back_color();
 // The brush until a variant is chosen: a plain round one whose size follows the pressure.

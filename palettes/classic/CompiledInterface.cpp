@@ -318,7 +318,8 @@ void classic_palette_menu_category(short category) {
 
 InterfacePaletteData get_interface_palette_data(short number) {
     InterfacePaletteData d;
-    d.shown = number == 4 ? 0 : 1;
+    // The brush controls and the colour palette wait for the Window menu.
+    d.shown = number == 4 || number == 6 ? 0 : 1;
     return d;
 }
 

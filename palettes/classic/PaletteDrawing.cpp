@@ -99,7 +99,10 @@ void draw_frame(palette* p, const Rect& bounds, const Rect& content, const Rect&
     }
 }
 
-void redraw_area(palette* p, const Rect& area) { draw_palette(p, &area, 0); }
+// Drawn outside the window's paint, the area is shown at once.
+void redraw_area(palette* p, const Rect& area) {
+    if (draw_palette(p, &area, 0)) QDFlushPortBuffer(GetWindowPort(p->window), nullptr);
+}
 
 }  // namespace
 

@@ -72,7 +72,8 @@ pic_handle blank_picture(const Rect& r) {
     return pic;
 }
 
-bool on_open_score_card(const palette_obj* o) { return o->score_card && !o->score_card->closed; }
+// Outside any section an object is always shown; inside one, while the section is open.
+bool on_open_score_card(const palette_obj* o) { return !o->score_card || !o->score_card->closed; }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -159,13 +160,10 @@ UInt32 brush_word(int word) {
     return w ? *w : 0;
 }
 
+// The press comes in the palette window's coordinates.
 Point local_mouse(palette_obj* o, const EventRecord* e) {
-    Point p = e ? e->where : Point{0, 0};
-    if (o->owner && o->owner->window) {
-        SetPortWindowPort(o->owner->window);
-        GlobalToLocal(&p);
-    }
-    return p;
+    if (o->owner && o->owner->window) SetPortWindowPort(o->owner->window);
+    return e ? e->where : Point{0, 0};
 }
 
 bool opaque_at(masked_24_bit_object* o, Point p) {
@@ -368,6 +366,13 @@ void rgb_respond() {
     else
         set_color_rgb(r << 16 | g << 8 | b, true);
 }
+// The sliders' readouts: the channel as a whole number.
+void int_report_proc(long value, unsigned char* text, bool) {
+    char c[16];
+    std::snprintf(c, sizeof c, "%ld", (value + 0x8000) >> 16);
+    text[0] = UInt8(std::strlen(c));
+    std::memcpy(text + 1, c, text[0]);
+}
 void r_stuffer(slider* s) { s->value_ptr = &red_fixed; }
 void g_stuffer(slider* s) { s->value_ptr = &green_fixed; }
 void b_stuffer(slider* s) { s->value_ptr = &blue_fixed; }
@@ -380,7 +385,51 @@ void toggle_color_info_hsv(bool hsv) {
     unpack_rgb_fixed();
 }
 
+namespace {
+
+constexpr short kColorScoreCard = 1, kColorMenuKey = 126;
+
+using ToggleCard = void (*)(short);
+using CardShown = bool (*)(short, std::wstring*);
+ToggleCard g_other_toggle = nullptr;
+CardShown g_other_shown = nullptr;
+
+palette* color_palette() { return CPaletteMgr::GetAt(kColorPaletteNumber); }
+
+void toggle_score_card(short index) {
+    palette* p = index == kColorScoreCard ? color_palette() : nullptr;
+    if (!p || !p->window) {
+        if (g_other_toggle) g_other_toggle(index);
+        return;
+    }
+    if (IsWindowVisible(p->window)) {
+        HideWindow(p->window);
+    } else {
+        ShowWindow(p->window);
+        BringToFront(p->window);
+    }
+}
+
+bool score_card_shown(short key, std::wstring* text) {
+    palette* p = key == kColorMenuKey ? color_palette() : nullptr;
+    if (!p || !p->window) return g_other_shown ? g_other_shown(key, text) : false;
+    return IsWindowVisible(p->window);
+}
+
+}  // namespace
+
+void install_color_palette_toggle() {
+    // The other palettes that the same operations show stay with whoever installed them.
+    auto other = legacy_operations::find("ToggleScoreCard", std::type_index(typeid(ToggleCard)));
+    if (reinterpret_cast<ToggleCard>(other) != toggle_score_card) g_other_toggle = reinterpret_cast<ToggleCard>(other);
+    auto shown = legacy_operations::find("reset_show_hide_score_card", std::type_index(typeid(CardShown)));
+    if (reinterpret_cast<CardShown>(shown) != score_card_shown) g_other_shown = reinterpret_cast<CardShown>(shown);
+    install_operation("ToggleScoreCard", toggle_score_card);
+    install_operation("reset_show_hide_score_card", score_card_shown);
+}
+
 void install_color_picker_procedures() {
+    install_color_palette_toggle();
     install_operation("color_ring_hit", color_ring_hit);
     install_operation("color_ring_ind_proc", color_ring_ind_proc);
     install_operation("triangle_calc", triangle_calc);
@@ -400,6 +449,7 @@ void install_color_picker_procedures() {
     install_operation("compute_variable_color", compute_flat_color);
     install_operation("compute_hsv_square", compute_hsv_square);
     install_operation("get_report_rgb", get_report_rgb);
+    install_operation("int_report_proc", int_report_proc);
     install_operation("r_stuffer", r_stuffer);
     install_operation("g_stuffer", g_stuffer);
     install_operation("b_stuffer", b_stuffer);

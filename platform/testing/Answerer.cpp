@@ -20,6 +20,8 @@ const char* AskKindName(AskKind kind) {
             return "choose-folder dialog";
         case AskKind::Alert:
             return "alert";
+        case AskKind::ColorPicker:
+            return "colour picker";
         case AskKind::Dialog:
             return "dialog";
     }
@@ -89,6 +91,15 @@ DialogAnswerer& DialogAnswerer::ChooseFolder(const std::string& path) {
     Answer a;
     a.kind = AskKind::ChooseFolder;
     a.paths = {path};
+    return Then(std::move(a));
+}
+
+DialogAnswerer& DialogAnswerer::PickColor(UInt32 rgb) {
+    Answer a;
+    a.kind = AskKind::ColorPicker;
+    a.red = UInt16((rgb >> 16 & 255) * 257);
+    a.green = UInt16((rgb >> 8 & 255) * 257);
+    a.blue = UInt16((rgb & 255) * 257);
     return Then(std::move(a));
 }
 

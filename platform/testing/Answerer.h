@@ -6,10 +6,12 @@
 #pragma once
 
 #include <string>
+
+#include "platform/core/MacTypes.h"
 #include <utility>
 #include <vector>
 
-enum class AskKind { MenuPick, PopUpMenu, GetFile, PutFile, ChooseFolder, Alert, Dialog };
+enum class AskKind { MenuPick, PopUpMenu, GetFile, PutFile, ChooseFolder, Alert, Dialog, ColorPicker };
 const char* AskKindName(AskKind kind);
 
 // One question as the program put it.
@@ -39,6 +41,8 @@ struct Answer {
     // Save dialogs: the entry of the type pop-up picked before the name (-1 none); a path
     // ending with the separator is the folder, the name the one the dialog then shows.
     short popUpEntry = -1;
+    // The colour picker: the colour chosen, 16 bits a channel.
+    UInt16 red = 0, green = 0, blue = 0;
 };
 
 // A modal dialog's answer: the texts typed into its edit items, the items chosen one by one,
@@ -64,6 +68,8 @@ public:
     DialogAnswerer& SaveAsType(short entry, const std::string& folder);
     DialogAnswerer& ChooseFolder(const std::string& path);
     DialogAnswerer& Cancel(AskKind kind);
+    // The colour picker confirmed with the colour (0xRRGGBB, each channel widened to 16 bits).
+    DialogAnswerer& PickColor(UInt32 rgb);
     // An alert or modal dialog ended by the item.
     DialogAnswerer& PressButton(AskKind kind, short item);
     // The next modal window's loop runs on the input the test injects into it.

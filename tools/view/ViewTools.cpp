@@ -19,6 +19,7 @@ UInt32 hand_down_ticks = 0;
 
 namespace {
 
+constexpr int kDropperCursor = 204;
 constexpr int kZoomInCursor = 208, kZoomOutCursor = 209, kHandCursor = 205, kRotateCursor = 140;
 
 UInt32 masked(const DocEvent& e) { return e.modifiers & kToolModifierMask; }
@@ -56,6 +57,30 @@ void CMagnifierTool::OnTrackCursor(const DocEvent& event) {
     } else {
         CCursor::set_cursor(kZoomInCursor);
     }
+}
+
+void CDropperTool::OnMouseDown(const DocEvent& event) {
+    const UInt32 k = masked(event);
+    if (k == kCommandKey && !is_pad(event)) {
+        AdjustLayer(event);
+        return;
+    }
+    CTool::OnMouseDown(event);
+    if (tool_services().dropper_down) tool_services().dropper_down(event, false);
+    // The press goes on until the release, the dropper sampling as the pointer moves.
+    actionActive = true;
+}
+
+void CDropperTool::OnMouseUp(const DocEvent& event) {
+    actionActive = false;
+    CTool::OnMouseUp(event);
+}
+
+void CDropperTool::OnTrackCursor(const DocEvent& event) {
+    if ((masked(event) & kCommandKey) && !is_pad(event))
+        TrackFloaterAdjuster(event);
+    else
+        CCursor::set_cursor(kDropperCursor);
 }
 
 void CHandTool::OnMouseDown(const DocEvent& event) {
@@ -111,6 +136,7 @@ void CRotateTool::OnMouseDown(const DocEvent& event) {
 void CRotateTool::OnTrackCursor(const DocEvent&) { CCursor::set_cursor(kRotateCursor); }
 
 void register_view_tools() {
+    CToolSelector::RegisterToolClass(29, make<CDropperTool>);
     CToolSelector::RegisterToolClass(31, make<CMagnifierTool>);
     CToolSelector::RegisterToolClass(32, make<CHandTool>);
     CToolSelector::RegisterToolClass(33, make<CRotateTool>);

@@ -12,6 +12,15 @@ public:
     void OnTrackCursor(const DocEvent& event) override;
 };
 
+// The dropper (29): a press picks the colour under the pointer, and while the button is held
+// the edit window hands the moves and the release to the dropper.
+class CDropperTool : public CTool {
+public:
+    void OnMouseDown(const DocEvent& event) override;
+    void OnMouseUp(const DocEvent& event) override;
+    void OnTrackCursor(const DocEvent& event) override;
+};
+
 class CHandTool : public CTool {
 public:
     void OnMouseDown(const DocEvent& event) override;
