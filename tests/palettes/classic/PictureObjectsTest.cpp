@@ -166,7 +166,7 @@ TEST_F(Pictures, APictureButtonRunsItsCommandWhenReleasedOnIt) {
     EXPECT_TRUE(o->draw(nullptr, &all, kDrawWindow));
 }
 
-TEST_F(Pictures, AMaskedPictureRedrawsOnlyOnAnOpenSectionAndMovesWithItsAnchors) {
+TEST_F(Pictures, AMaskedPictureOutsideAnySectionRedrawsAndMovesWithItsAnchors) {
     static int drawn = 0;
     drawn = 0;
     g_draw_palette_area = +[](palette*, const Rect&) { ++drawn; };
@@ -175,9 +175,10 @@ TEST_F(Pictures, AMaskedPictureRedrawsOnlyOnAnOpenSectionAndMovesWithItsAnchors)
                                             reinterpret_cast<const unsigned char*>("\x01m")));
     o->shadow_rect = Rect{12, 12, 16, 16};
     o->has_draw_procedure = 1;
-    // No indicator name the dispatchers know: the bounds are the rectangle.
+    // No indicator name the dispatchers know: the bounds are the rectangle. In no section, the
+    // picture its procedure draws is redrawn.
     o->Update(true);
-    EXPECT_EQ(drawn, 0);
+    EXPECT_EQ(drawn, 1);
     EXPECT_TRUE(EqualRect(&o->bounds, &o->rect));
     // Both flags of a side move it by half of the change; the following flag alone by all.
     o->flags = kObjFollowRight | kObjAnchorLeft | kObjFollowBottom;
