@@ -245,13 +245,16 @@ void drag(Control c, masked_24_bit_object* o, EventRecord* e) {
     step_gradient();
 }
 
+// The indicator's picture is read in before its size is taken.
+bool indicator_loaded(masked_24_bit_object* o) {
+    return o->indicator_picture && load_palette_pic(o->owner, o->indicator_picture);
+}
+short indicator_w(masked_24_bit_object* o) { return indicator_loaded(o) ? pic_width(o->indicator_picture) : 0; }
+short indicator_h(masked_24_bit_object* o) { return indicator_loaded(o) ? pic_height(o->indicator_picture) : 0; }
 void set_indicator(masked_24_bit_object* o, PickerPoint at) {
-    const short iw = o->indicator_picture ? pic_width(o->indicator_picture) : 0;
-    const short ih = o->indicator_picture ? pic_height(o->indicator_picture) : 0;
+    const short iw = indicator_w(o), ih = indicator_h(o);
     o->shadow_rect = Rect{at.v, at.h, short(at.v + ih), short(at.h + iw)};
 }
-short indicator_w(masked_24_bit_object* o) { return o->indicator_picture ? pic_width(o->indicator_picture) : 0; }
-short indicator_h(masked_24_bit_object* o) { return o->indicator_picture ? pic_height(o->indicator_picture) : 0; }
 UInt32 active_hls() { return cur_hsv_color ? *cur_hsv_color : fore_hsv_color; }
 
 void color_ring_hit(masked_24_bit_object* o, EventRecord* e) { drag(kRing, o, e); }
