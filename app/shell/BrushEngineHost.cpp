@@ -483,7 +483,11 @@ bool init_brush_engine() {
         [] { update_void_dispatcher(kMixerAreaUpdateCategory, true); },
         [](UInt16 tool) { update_short_dispatcher(kMixerToolsUpdateCategory, short(tool), true); },
         [] { FlushEvents(keyDownMask | autoKeyMask, 0); },
-        [](UInt32 rgb) { set_color_rgb(rgb & 0x00FFFFFF, true); },
+        [](UInt32 rgb) {
+            // Before the colour picker is set up, the pick goes to the primary colour.
+            if (!cur_rgb_color) make_primary_active(true);
+            set_color_rgb(rgb & 0x00FFFFFF, true);
+        },
         add_colors_to_set,
     };
     install_mixer_palette_hooks(&mixer);

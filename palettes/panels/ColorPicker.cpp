@@ -355,6 +355,8 @@ void hsv_square_hit(EventModifiers modifiers) {
     update_menu_category(kHsvSquareMenu, report_rgb);
 }
 void hsv_square_click(rect_program_object*, EventRecord* e) { hsv_square_hit(e ? e->modifiers : 0); }
+// The command's form: the modifiers of its key event.
+void hsv_square_command(uint32_t modifiers) { hsv_square_hit(EventModifiers(modifiers & 0xFFFF)); }
 void cur_color_click(rect_program_object*, EventRecord*) { cur_color_hit(); }
 void bkg_color_click(rect_program_object*, EventRecord*) { bkg_color_hit(); }
 void show_color_palette(rect_program_object*, EventRecord*) {}
@@ -444,7 +446,7 @@ void install_color_picker_procedures() {
     install_operation("cur_color_hit", cur_color_click);
     install_operation("bkg_color_hit", bkg_color_click);
     install_operation("hsv_square_hit", hsv_square_click);
-    install_operation("hsv_square_hit", hsv_square_hit);
+    install_operation("hsv_square_hit", hsv_square_command);
     install_operation("show_color_palette", show_color_palette);
     install_operation("compute_cur_color", compute_cur_color);
     install_operation("compute_bkg_color", compute_bkg_color);

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "palettes/panels/ColorPicker.h"
+#include "palettes/panels/CurrentColors.h"
+#include "platform/events/Events.h"
 
 namespace {
 
@@ -107,6 +110,27 @@ TEST(HsvSquare, ValueTextsAndModes) {
     EXPECT_EQ(next_report_mode(2, false), 0);
     EXPECT_EQ(next_report_mode(0, false), 1);
     EXPECT_EQ(next_report_mode(1, false), 0);
+}
+
+// The command handlers reach the colour operations by these names and argument types.
+TEST(ColorCommands, TheHandlersFindTheColourOperations) {
+    install_current_color_operations();
+    install_color_picker_procedures();
+    report_rgb = 1;
+    EXPECT_TRUE(call_operation("hsv_square_hit", uint32_t(shiftKey)));
+    EXPECT_EQ(query_operation("get_report_rgb", short(-1)), 2);
+    EXPECT_TRUE(call_operation("hsv_square_hit", uint32_t(0)));
+    EXPECT_EQ(report_rgb, 0);
+    EXPECT_TRUE(call_operation("toggle_color_info_hsv", true));
+    EXPECT_TRUE(query_operation("get_color_info_hsv", false));
+    EXPECT_TRUE(call_operation("toggle_color_info_hsv", false));
+    EXPECT_FALSE(query_operation("get_color_info_hsv", true));
+    const UInt32 fore = fore_rgb_color, back = back_rgb_color;
+    EXPECT_TRUE(call_operation("swap_colors", static_cast<void*>(nullptr), static_cast<void*>(nullptr)));
+    EXPECT_EQ(fore_rgb_color, back);
+    EXPECT_EQ(back_rgb_color, fore);
+    swap_colors();
+    EXPECT_TRUE(call_operation("rec_set_paper_color"));
 }
 
 }  // namespace
