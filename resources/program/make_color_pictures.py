@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the colour palette's pictures and writes them as interface pictures ('L3PC' resources
-1101 to 1107) into pictures-colors.txt beside this script: the hue ring (160 by 160, hue 0
+1201 to 1207) into pictures-colors.txt beside this script: the hue ring (160 by 160, hue 0
 straight below the centre and growing clockwise, clear outside the ring), the triangle's shape
 (87 by 101, its pixels computed by the program for the hue; clear outside the rows the program
 fills), the ring's and the triangle's indicators, the swap button and the hue strip with its
@@ -58,14 +58,14 @@ def strip_picture(width, height):
 
 
 PICTURES = {
-    1101: ("hue ring", 160, 160, ring_picture(160, 62, 79)),
-    1102: ("colour triangle", 87, 101, triangle_picture(87, 101)),
-    1103: ("ring indicator", 9, 9, render([ring(4.5, 4.5, 3.5, 1.4), ring(4.5, 4.5, 2.2, 1, PALE)], 9, 9)),
-    1104: ("triangle indicator", 9, 9, render([ring(4.5, 4.5, 3.5, 1.4), ring(4.5, 4.5, 2.2, 1, PALE)], 9, 9)),
-    1105: ("swap colours", 16, 16, render([polyline([(3, 12), (3, 4), (11, 4)], 1.4), poly([(10, 1.5), (14, 4), (10, 6.5)]),
+    1201: ("hue ring", 160, 160, ring_picture(160, 62, 79)),
+    1202: ("colour triangle", 87, 101, triangle_picture(87, 101)),
+    1203: ("ring indicator", 9, 9, render([ring(4.5, 4.5, 3.5, 1.4), ring(4.5, 4.5, 2.2, 1, PALE)], 9, 9)),
+    1204: ("triangle indicator", 9, 9, render([ring(4.5, 4.5, 3.5, 1.4), ring(4.5, 4.5, 2.2, 1, PALE)], 9, 9)),
+    1205: ("swap colours", 16, 16, render([polyline([(3, 12), (3, 4), (11, 4)], 1.4), poly([(10, 1.5), (14, 4), (10, 6.5)]),
                                            poly([(1, 10), (3, 14), (5, 10)])], 16, 16)),
-    1106: ("hue strip", 160, 8, strip_picture(160, 8)),
-    1107: ("hue strip indicator", 7, 5, render([poly([(3.5, 0), (7, 5), (0, 5)])], 7, 5)),
+    1206: ("hue strip", 160, 8, strip_picture(160, 8)),
+    1207: ("hue strip indicator", 7, 5, render([poly([(3.5, 0), (7, 5), (0, 5)])], 7, 5)),
 }
 
 with open("pictures-colors.txt", "w") as out:
