@@ -6,7 +6,14 @@
 #include <new>
 
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuUpdate.h"
 #include "document/canvas/Canvas.h"
+#include "palettes/panels/LayerStacking.h"
+#include "document/undo/UndoStore.h"
+#include "document/undo/UndoOpen.h"
+#include "document/layers/LayerPaths.h"
+#include "document/layers/Grouping.h"
+#include "document/layers/CruiserIterator.h"
 #include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/UpdateTable.h"
@@ -28,6 +35,8 @@ constexpr short kCanvasLabelList = 400;
 constexpr short kCanvasLabelItem = 123;
 constexpr short kTooltipLength = 32;
 constexpr UInt32 kRowLine = 0x808080;
+// The undo label of a layer dragged in the list.
+constexpr short kFloaterDragLabel = 150;
 
 canvas* doc() { return canvas::main_buffer; }
 
@@ -191,16 +200,212 @@ bool CFloThumbList::IsDoubleClick(Point where, short row) {
     return twice;
 }
 
-void CFloThumbList::OnHit(WindowRef, const Rect& area, Point where, long, unsigned short) {
+namespace {
+
+constexpr unsigned short kShiftKey = 0x200;
+constexpr short kEyeBoxWidth = 19;
+
+bool in_rect(Point p, const Rect& r) { return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right; }
+
+bool is_container(cruiser* c) {
+    if (!c || c->is_document) return false;
+    auto* g = dynamic_cast<cruiser_group*>(c);
+    return c->kind == kCruiserGroup || (g && g->HasChildren());
+}
+
+// The mouse, local to the list's window, until the button is let go; visit sees each place,
+// the last one the release.
+template <typename Visit>
+void track_mouse(WindowRef window, Visit visit) {
+    GrafPtr saved = CurrentPort();
+    if (window) SetPortWindowPort(window);
+    Point p{};
+    do {
+        GetMouse(&p);
+        visit(p);
+    } while (WaitMouseUp());
+    SetPort(saved);
+}
+
+// A container's members take its new state.
+void set_hidden_deep(cruiser* c, bool hidden) {
+    if (hidden) c->flags |= kCruiserHidden;
+    else c->flags &= ~UInt32(kCruiserHidden);
+    if (is_container(c))
+        for_all_floaters_including_group(static_cast<cruiser_group*>(c), hidden ? set_invisible_proc : set_visible_proc);
+}
+
+}  // namespace
+
+cruiser* CFloThumbList::object_at_row(short row) const {
+    if (row < GetStartIndex() || row >= GetLastIndex()) return nullptr;
+    const short index = GetFloatingPictureIndex(row);
+    return index < 0 ? nullptr : get_indexed_floating_picture(index);
+}
+
+void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
+                          unsigned short modifiers) {
     canvas* d = doc();
-    const short row = GetItemAtPoint(area, where);
-    IsDoubleClick(where, row);
-    const short index = row < 0 ? short(-1) : GetFloatingPictureIndex(row);
-    cruiser* c = index < 0 ? nullptr : get_indexed_floating_picture(index);
-    if (!d || !c) return;
-    deselect_all_floating_selections(d);
-    set_floating_picture(d, c == d ? nullptr : c);
+    const Rect inner{area.top, area.left, short(area.bottom - 1), short(area.right - 1)};
+    if (!d || !in_rect(where, inner)) return;
+    const short h = GetItemHeight();
+    const short row = short((where.v - inner.top) / h + GetStartIndex());
+    cruiser* c = object_at_row(row);
+    const bool shift = (modifiers & kShiftKey) != 0;
+    if (!c) {
+        // Below the rows: a plain click lets go of every layer.
+        if (!shift && floating_picture_selection(nullptr, nullptr, nullptr)) {
+            deselect_all_floating_selections(d);
+            set_floating_picture(d, nullptr);
+        }
+        IsDoubleClick(where, row);
+        flo_reset(false);
+        update_void_dispatcher(kFloaterList, false);
+        return;
+    }
+    const Rect r{short(inner.top + (row - GetStartIndex()) * h), inner.left,
+                 short(inner.top + (row - GetStartIndex() + 1) * h), inner.right};
+    const Rect eye{r.top, r.left, r.bottom, short(r.left + kEyeBoxWidth)};
+    const Rect lock{short(r.bottom - 16), short(r.right - 16), short(r.bottom - 2), short(r.right - 2)};
+    bool eye_hit = false, lock_hit = false, disclosure_hit = false;
+    if (in_rect(where, eye)) {
+        // Every row of the dragged range that matches the pressed row's state flips to the other.
+        eye_hit = true;
+        const bool was_hidden = c->IsHidden();
+        Point last = where;
+        track_mouse(window, [&](Point p) { last = p; });
+        const short v = std::clamp<short>(last.v, inner.top, short(inner.bottom - 1));
+        const short end = short((v - inner.top) / h + GetStartIndex());
+        for (short k = std::min(row, end); k <= std::max(row, end); ++k) {
+            cruiser* o = object_at_row(k);
+            if (!o || o->IsHidden() != was_hidden) continue;
+            set_hidden_deep(o, !was_hidden);
+            if (o->is_document) d->Invalidate(Rect{0, 0, d->height, d->width});
+            else d->Invalidate(cruiser_inval_rect(o));
+        }
+        d->changed = true;
+    } else if (!c->is_document && in_rect(where, lock)) {
+        lock_hit = true;
+        const bool locked = (c->flags & kCruiserLocked) == 0;
+        if (locked) c->flags |= kCruiserLocked;
+        else c->flags &= ~UInt32(kCruiserLocked);
+        if (is_container(c))
+            for_all_floaters_including_group(static_cast<cruiser_group*>(c), locked ? set_lock_proc : set_unlock_proc);
+    } else if (c->kind == kCruiserGroup && in_rect(where, GetLayerThumbnailRect(c, r))) {
+        disclosure_hit = true;
+        c->group_open = c->group_open ? 0 : 1;
+        if (!c->group_open) compute_group_rect(c);
+    }
+    const bool box_hit = eye_hit || lock_hit || disclosure_hit;
+    short count = 0;
+    cruiser* first = nullptr;
+    floating_picture_selection(nullptr, &count, &first);
+    if (!shift) {
+        if (!eye_hit && !lock_hit && (count == 0 || count > 1 || first != c)) {
+            dont_flo_reset = true;
+            deselect_all_floating_selections(d);
+            dont_flo_reset = false;
+            c->selected = 1;
+        }
+        const bool twice = IsDoubleClick(where, row);
+        (void)twice;  // options by kind open from here once their dialogs are built
+        if (!box_hit && !twice && !c->is_document && !(c->kind == kCruiserGroup && c->group_open))
+            drag_to_new_place(window, inner, where, row, c);
+    } else if (!c->is_document) {
+        IsDoubleClick(where, row);
+        c->selected = c->selected ? 0 : 1;
+        d->Invalidate(cruiser_inval_rect(c));
+    }
+    if (!eye_hit) {
+        first = nullptr;
+        if (floating_picture_selection(nullptr, nullptr, &first) && first && !first->is_document)
+            set_floating_picture(d, first);
+        else if (!first)
+            set_floating_picture(d, nullptr);
+    }
+    if (box_hit) {
+        handle_rec_floater_list_attributes(nullptr, create_specific_selection_path(c), c->group_open != 0,
+                                           !c->IsHidden());
+        if (disclosure_hit) init_flo_list();
+    }
+    flo_reset(false);
+    redo_flo_list();
     update_void_dispatcher(kFloaterList, false);
+}
+
+void CFloThumbList::drag_to_new_place(WindowRef window, const Rect& inner, Point start, short row,
+                                      cruiser* c) {
+    canvas* d = doc();
+    const short h = GetItemHeight();
+    const short visible = std::max<short>(1, short((inner.bottom - inner.top + 1) / h));
+    cruiser* const start_below = cruiser::FromLink(c->link.previous);
+    queue* const start_list = c->link.previous;
+    short current = row;
+    bool opened = false;
+    undo_stack_entry* step = nullptr;
+    track_mouse(window, [&](Point p) {
+        if (p.v == start.v && p.h == start.h && current == row) return;
+        if (p.v < inner.top && d->first_visible_row > 0) --d->first_visible_row;
+        else if (p.v >= inner.bottom && d->first_visible_row + visible < GetDisplayableItemCount())
+            ++d->first_visible_row;
+        const short last_layer_row = short(GetDisplayableItemCount() - 2);
+        short target = short((std::clamp<short>(p.v, inner.top, short(inner.bottom - 1)) - inner.top) / h +
+                             GetStartIndex());
+        target = std::clamp<short>(target, GetStartIndex(), short(GetStartIndex() + visible - 1));
+        if (target >= last_layer_row) target = last_layer_row;
+        if (target == current || target < 0) return;
+        // Above the anchor: the row's object going up, the one below the target going down,
+        // the bottom of the stack at the last layer row.
+        queue* anchor = nullptr;
+        if (target == last_layer_row) {
+            anchor = &d->children;
+        } else {
+            cruiser* o = object_at_row(target < current ? target : short(target + 1));
+            if (!o || o == c) return;
+            cruiser* outer = outermost_enclosing_group(o);
+            if (outer && outer->kind != kCruiserGroup) return;
+            anchor = &o->link;
+        }
+        if (anchor == &c->link) return;
+        if (!opened) {
+            opened = true;
+            if (init_other_undo(d, kUndoLayerMoved, kFloaterDragLabel, false)) {
+                step = newest_entry(&d->undo_queue);
+                step->saved_layer = c;
+                step->saved_neighbour = start_below;
+            }
+        }
+        cruiser* old_outer = outermost_enclosing_group(c);
+        remqueue(&c->link);
+        insqueue(anchor, &c->link);
+        cruiser* new_outer = outermost_enclosing_group(c);
+        if (old_outer && old_outer->kind == kCruiserGroup) compute_group_rect(old_outer);
+        if (new_outer && new_outer != old_outer && new_outer->kind == kCruiserGroup) compute_group_rect(new_outer);
+        d->changed = true;
+        d->Invalidate(cruiser_inval_rect(c));
+        current = target;
+        update_void_dispatcher(kFloaterList, false);
+    });
+    if (!opened) return;
+    if (c->link.previous == start_list) {
+        // Back where it began: no step, nothing recorded.
+        if (step) {
+            remqueue(&step->link);
+            dispose_undo_stack_entry(step);
+        }
+        return;
+    }
+    // The script sees one move, from the starting place to the new lower neighbour.
+    cruiser* below = cruiser::FromLink(c->link.previous);
+    queue* now = c->link.previous;
+    remqueue(&c->link);
+    insqueue(start_list, &c->link);
+    const std::string item = create_specific_selection_path(c);
+    remqueue(&c->link);
+    insqueue(now, &c->link);
+    const std::string target = below && now != &d->children ? create_specific_selection_path(below) : item;
+    handle_rec_floater_move(nullptr, item, target);
+    d->Invalidate(cruiser_inval_rect(c));
 }
 
 void CFloThumbList::OnResizeHeight(short height) {

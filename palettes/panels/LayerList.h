@@ -35,7 +35,10 @@ public:
     // click is remembered in every case.
     bool IsDoubleClick(Point where, short row);
 
-    // A press on a row makes its layer the current one, the canvas's row none.
+    // A press in the list: the eye box flips visibility over the dragged range of rows, the lock
+    // box the lock, a closed or open group's thumbnail its disclosure; elsewhere on a row a
+    // plain click selects the row's layer alone (shift adds or takes it away) and a drag moves
+    // it to a new place with one undo step; below the rows a plain click deselects all.
     void OnHit(WindowRef window, const Rect& area, Point where, long when,
                unsigned short modifiers) override;
     // The row's label, or an empty text off the rows.
@@ -50,6 +53,8 @@ public:
 
 private:
     Rect row_rect(short display_row, const Rect& list) const;
+    cruiser* object_at_row(short row) const;
+    void drag_to_new_place(WindowRef window, const Rect& inner, Point start, short row, cruiser* c);
     bool thumbnails_only_ = false;
     // The last click, for double clicks.
     SInt32 last_click_time_ = -1;

@@ -1,8 +1,10 @@
 #include "palettes/panels/LayerList.h"
 
 #include <string>
+#include <vector>
 
 #include "commands/menus/MenuUpdate.h"
+#include "document/undo/UndoPerform.h"
 #include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/PalettedBuddy.h"
 #include "platform/events/EventTestSupport.h"
@@ -213,6 +215,103 @@ TEST(LayerListClicks, ADoubleClickIsASecondClickOnTheSameRowSoonAndNearby) {
     TestAdvanceTicks(2);
     EXPECT_TRUE(list.IsDoubleClick(Point{41, 21}, 2));
     TestUseRealClock();
+}
+
+}  // namespace
+
+namespace {
+
+// Clicks through the real input path into a window whose content starts at (100, 100); rows of
+// 20 pixels, top first: top, outer, inner, deep, bottom, the canvas.
+class LayerListPress : public LayerList {
+protected:
+    void SetUp() override {
+        LayerList::SetUp();
+        WMResetForTests();
+        TestResetEvents();
+        SetScreenSize(1024, 768, 20);
+        FloatersThumbnailModeChange(0);
+        Rect content{100, 100, 300, 400};
+        ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &content, &w), noErr);
+        ShowWindow(w);
+        SetPortWindowPort(w);
+    }
+    void TearDown() override {
+        DisposeWindow(w);
+        WMResetForTests();
+        TestResetEvents();
+        LayerList::TearDown();
+    }
+    // A press at local at, moved through moves and let go at the last.
+    void Press(Point at, std::initializer_list<Point> moves = {}, unsigned short mods = 0) {
+        std::vector<Point> global;
+        for (Point p : moves) global.push_back(Point{short(p.v + 100), short(p.h + 100)});
+        FeedMouse(kEventMouseDown, short(at.h + 100), short(at.v + 100), mods);
+        for (Point p : global) FeedMouse(kEventMouseDragged, p.h, p.v, mods);
+        const Point last = global.empty() ? Point{short(at.v + 100), short(at.h + 100)} : global.back();
+        FeedMouse(kEventMouseUp, last.h, last.v, mods);
+        EventRecord e;
+        ASSERT_TRUE(GetNextEvent(mDownMask, &e));
+        list.OnHit(w, area, at, 0, mods);
+        FlushEvents(everyEvent, 0);
+    }
+    std::vector<std::string> Stack() {
+        std::vector<std::string> names;
+        for (queue* q = doc->children.next; q != &doc->children; q = q->next)
+            names.push_back(std::string(cruiser::FromLink(q)->name));
+        return names;
+    }
+    const Rect area{0, 0, 121, 121};
+    WindowRef w = nullptr;
+};
+
+TEST_F(LayerListPress, AnEyeBoxDragMakesTheRangeUniformAndTheLockAndDisclosureFlip) {
+    outer->flags |= kCruiserHidden;
+    Press(Point{10, 5}, {Point{50, 5}, Point{90, 5}});  // top's eye, let go on bottom's
+    for (cruiser* c : {top, static_cast<cruiser*>(outer), static_cast<cruiser*>(inner), deep, bottom})
+        EXPECT_TRUE(c->IsHidden()) << std::string(c->name);
+    EXPECT_FALSE(doc->IsHidden());
+    EXPECT_FALSE(top->selected);  // an eye box selects nothing
+
+    Press(Point{115, 110});  // the canvas row's lock box
+    EXPECT_EQ(doc->flags & kCruiserLocked, 0u);
+    Press(Point{35, 110});  // outer's lock box: its members too
+    EXPECT_NE(outer->flags & kCruiserLocked, 0u);
+    EXPECT_NE(deep->flags & kCruiserLocked, 0u);
+
+    const Rect thumb = list.GetLayerThumbnailRect(outer, Rect{20, 0, 40, 120});
+    Press(Point{short(thumb.top + 1), short(thumb.left + 1)});
+    EXPECT_EQ(outer->group_open, 0);
+}
+
+TEST_F(LayerListPress, APlainClickSelectsOneShiftAddsAndBelowTheRowsLetsGo) {
+    Press(Point{10, 60});
+    EXPECT_TRUE(top->selected);
+    EXPECT_EQ(doc->floating_picture, top);
+    Press(Point{90, 60}, {}, 0x200);
+    EXPECT_TRUE(top->selected);
+    EXPECT_TRUE(bottom->selected);
+    Press(Point{90, 60}, {}, 0x200);
+    EXPECT_FALSE(bottom->selected);
+    Press(Point{115, 60}, {}, 0x200);  // below the rows with shift: kept
+    EXPECT_TRUE(top->selected);
+    Press(Point{115, 60});
+    EXPECT_FALSE(top->selected);
+}
+
+TEST_F(LayerListPress, ADragMovesTheLayerWithOneUndoStepAndNoneWhenItEndsWhereItBegan) {
+    const auto before = Stack();
+    Press(Point{10, 60}, {Point{30, 60}, Point{95, 60}});  // top down to the canvas row: the bottom
+    EXPECT_EQ(Stack(), (std::vector<std::string>{"top", "bottom", "outer", "preview"}));
+    undo(false);
+    EXPECT_EQ(Stack(), before);
+
+    const size_t steps = [&] { size_t n = 0; for (queue* q = doc->undo_queue.next; q && q != &doc->undo_queue; q = q->next) ++n; return n; }();
+    Press(Point{90, 60}, {Point{70, 60}, Point{90, 60}});  // bottom up a row and back
+    EXPECT_EQ(Stack(), before);
+    size_t after = 0;
+    for (queue* q = doc->undo_queue.next; q && q != &doc->undo_queue; q = q->next) ++after;
+    EXPECT_EQ(after, steps);
 }
 
 }  // namespace
