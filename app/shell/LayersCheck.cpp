@@ -47,8 +47,9 @@ const char* const kSaid[kStepCount] = {
 const char* const kScript = "Stacking";
 
 // The palette's own check: the same document shown in the layers palette, then its rows made
-// large and scrolled by clicks on its scroll bar.
-enum { kShow = kLayers + 1, kLarge, kScrollDown, kScrollPage, kScrollUp, kPaletteStepCount };
+// large and scrolled by clicks on its scroll bar; then clicks on the top shown row's eye box,
+// lock box and name.
+enum { kShow = kLayers + 1, kLarge, kScrollDown, kScrollPage, kScrollUp, kEye, kLock, kPick, kPaletteStepCount };
 const char* const kPaletteSaid[kPaletteStepCount] = {
     "File > New made a document",
     "three image layers and a group holding a fourth, the bottom one current",
@@ -57,6 +58,9 @@ const char* const kPaletteSaid[kPaletteStepCount] = {
     "a click on the scroll bar's down arrow scrolled the list one row",
     "a click below the scroll bar's thumb scrolled it a page of rows",
     "a click on the scroll bar's up arrow scrolled it back one row",
+    "a click on the top shown row's eye box hid its layer",
+    "a click on its lock box locked the layer",
+    "a click on its name made the layer the selected and current one",
 };
 
 struct Check : CheckProgress {
@@ -190,6 +194,21 @@ void click_bar(short h, short v) {
     check_click(Point{short(s.origin.v + (v < 0 ? r.bottom + v : r.top + v)), short(s.origin.h + r.left + h)});
 }
 
+// A click on the list's top shown row at (h, v) of the row.
+void click_row(short h, short v) {
+    Shown s = shown_palette();
+    if (!s.list) return fail("the layers palette has no layer list");
+    const Rect& r = s.list->rect;
+    check_click(Point{short(s.origin.v + r.top + v), short(s.origin.h + r.left + h)});
+}
+
+// The layer on the list's top shown row.
+cruiser* top_shown() {
+    CFloThumbList list;
+    const short index = list.GetFloatingPictureIndex(list.GetStartIndex());
+    return index < 0 ? nullptr : get_indexed_floating_picture(index);
+}
+
 // What the screen shows of the palette's list: every row on it has its eye drawn, and each
 // row's label is its layer's name (the canvas's "Canvas").
 std::string palette_shows(const ScreenPixels& screen) {
@@ -293,6 +312,15 @@ void palette_run(canvas* doc, int step) {
         case kScrollDown: click_bar(7, -7); break;
         case kScrollPage: click_bar(7, -24); break;
         case kScrollUp: click_bar(7, 7); break;
+        case kEye: click_row(8, short(CFloThumbList().GetItemHeight() / 2)); break;
+        case kLock: {
+            // The lock box: 16 pixels in from the row's right and bottom edges, 14 square.
+            Shown s = shown_palette();
+            const short width = s.list ? short(s.list->rect.right - s.list->rect.left) : 0;
+            click_row(short(width - 10), short(CFloThumbList().GetItemHeight() - 9));
+            break;
+        }
+        case kPick: click_row(60, short(CFloThumbList().GetItemHeight() / 2)); break;
         default: run(doc, step); break;
     }
 }
@@ -318,7 +346,19 @@ std::string palette_unseen(canvas* doc, int step, const std::string& png) {
         case kScrollDown: need(doc->first_visible_row == 1, "the second row at the top"); break;
         case kScrollPage: need(doc->first_visible_row == 3, "the fourth row at the top"); break;
         case kScrollUp: need(doc->first_visible_row == 2, "the third row at the top"); break;
+        case kEye: need(top_shown() && top_shown()->IsHidden(), "the top shown layer hidden"); break;
+        case kLock: need(top_shown() && (top_shown()->flags & kCruiserLocked), "the top shown layer locked"); break;
+        case kPick:
+            need(top_shown() && top_shown()->selected && doc->floating_picture == top_shown(),
+                 "the top shown layer selected and current");
+            break;
         default: break;
+    }
+    if (step >= kEye) {
+        cruiser* c = top_shown();
+        check_say(std::string("  the top shown row: ") + (c ? std::string(c->name) : "none") +
+                  (c && c->IsHidden() ? ", hidden" : "") + (c && (c->flags & kCruiserLocked) ? ", locked" : "") +
+                  (c && c->selected ? ", selected" : ""));
     }
     if (rows_read) {
         const std::string shows = palette_shows(screen);

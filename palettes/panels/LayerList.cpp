@@ -214,9 +214,14 @@ bool is_container(cruiser* c) {
 }
 
 // The mouse, local to the list's window, until the button is let go; visit sees each place,
-// the last one the release.
+// the last one the release. A press already over (a click handed in without the button's
+// events) is seen at where it was made.
 template <typename Visit>
-void track_mouse(WindowRef window, Visit visit) {
+void track_mouse(WindowRef window, Point press, Visit visit) {
+    if (!StillDown() && !EventAvail(mUpMask, nullptr)) {
+        visit(press);
+        return;
+    }
     GrafPtr saved = CurrentPort();
     if (window) SetPortWindowPort(window);
     Point p{};
@@ -273,7 +278,7 @@ void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
         eye_hit = true;
         const bool was_hidden = c->IsHidden();
         Point last = where;
-        track_mouse(window, [&](Point p) { last = p; });
+        track_mouse(window, where, [&](Point p) { last = p; });
         const short v = std::clamp<short>(last.v, inner.top, short(inner.bottom - 1));
         const short end = short((v - inner.top) / h + GetStartIndex());
         for (short k = std::min(row, end); k <= std::max(row, end); ++k) {
@@ -343,7 +348,7 @@ void CFloThumbList::drag_to_new_place(WindowRef window, const Rect& inner, Point
     short current = row;
     bool opened = false;
     undo_stack_entry* step = nullptr;
-    track_mouse(window, [&](Point p) {
+    track_mouse(window, start, [&](Point p) {
         if (p.v == start.v && p.h == start.h && current == row) return;
         if (p.v < inner.top && d->first_visible_row > 0) --d->first_visible_row;
         else if (p.v >= inner.bottom && d->first_visible_row + visible < GetDisplayableItemCount())

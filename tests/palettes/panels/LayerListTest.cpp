@@ -261,7 +261,7 @@ protected:
             names.push_back(std::string(cruiser::FromLink(q)->name));
         return names;
     }
-    const Rect area{0, 0, 121, 121};
+    const Rect area{0, 0, 141, 121};
     WindowRef w = nullptr;
 };
 
@@ -293,9 +293,9 @@ TEST_F(LayerListPress, APlainClickSelectsOneShiftAddsAndBelowTheRowsLetsGo) {
     EXPECT_TRUE(bottom->selected);
     Press(Point{90, 60}, {}, 0x200);
     EXPECT_FALSE(bottom->selected);
-    Press(Point{115, 60}, {}, 0x200);  // below the rows with shift: kept
+    Press(Point{130, 60}, {}, 0x200);  // below the rows with shift: kept
     EXPECT_TRUE(top->selected);
-    Press(Point{115, 60});
+    Press(Point{130, 60});
     EXPECT_FALSE(top->selected);
 }
 
