@@ -98,6 +98,7 @@ void install_main_dispatcher_services() {
     s.focus_key = palette_focus_key;
     s.deactivate_obj_with_focus = deactivate_obj_with_focus;
     s.focus_caret_idle = palette_focus_idle;
+    s.text_loop = ::text_loop;
     s.prefs_flags = [] { return prefs.general; };
     s.process_tablet_event = [](const TKVTabletEventData& data) {
         TKVTabletEventData event = data;

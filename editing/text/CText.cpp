@@ -239,6 +239,11 @@ void install_text_document_services(DocumentServices& s) {
     s.destroy_text = [](CText* t) { delete t; };
 }
 
+void text_loop(canvas* doc) {
+    CText* t = text_tool_target(doc);
+    if (t && Editing(t)) t->BlinkCaret();
+}
+
 CText* text_tool_target(canvas* doc) {
     if (!doc || !doc->floating_picture) return nullptr;
     cruiser* layer = doc->floating_picture;

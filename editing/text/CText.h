@@ -115,3 +115,5 @@ void delete_text_character(canvas* doc);
 void text_arrow_key(canvas* doc, char arrow);
 void text_arrow_key_select(canvas* doc, char arrow);
 void insert_text_character(canvas* doc, UInt32 character);
+// The idle step: the caret of the text being typed into with the text tool blinks.
+void text_loop(canvas* doc);

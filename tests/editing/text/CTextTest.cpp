@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "core/fonts/FontList.h"
+#include "document/undo/UndoFixture.h"
+#include "document/canvas/Canvas.h"
+#include "platform/testing/TickClock.h"
 #include "document/layers/Cruiser.h"
 #include "editing/shapes/raster/CFont.h"
 #include "editing/shapes/raster/CScanConverter.h"
@@ -76,6 +79,58 @@ TEST(CText, FillsAreItsOwnAndSlantAndRatioReadBack) {
     // Without a layout, edits do nothing.
     EXPECT_TRUE(t.InsertCharacter('a', true));
     EXPECT_EQ(t.GetText(), "");
+}
+
+}  // namespace
+
+namespace {
+
+class TextIdle : public UndoTest {
+protected:
+    static short Tool() { return tool; }
+    static inline short tool = 15;
+};
+
+// At idle the caret of the text typed into with the text tool blinks once its time is up, and
+// stays as it is under another tool or when the layer is not selected.
+TEST_F(TextIdle, TheCaretBlinksOnlyUnderTheTextToolInTheSelectedTextLayer) {
+    DocumentServices s{};
+    s.current_tool = &TextIdle::Tool;
+    install_document_services(&s);
+    if (!the_scan_converter) the_scan_converter = CScanConverter::Create();
+    MakeSharedDTBezierEvaluator();
+    CFontList* kept = the_font_list;
+    auto fonts = std::make_unique<CFontList>(TFontList::GetFontList(), the_scan_converter);
+    the_font_list = fonts.get();
+    canvas* doc = Doc(64, 64, 0xFFFFFFFF);
+    ASSERT_NE(doc, nullptr);
+    TestSetTickCount(1000);
+    text_cruiser* layer = new_text(Fixed(10 << 16), Fixed(30 << 16), doc, nullptr);
+    ASSERT_TRUE(layer && layer->text && layer->text->placement);
+    doc->AppendChild(layer);
+    doc->floating_picture = layer;
+    layer->selected = 1;
+    CTextPlacement* p = layer->text->placement;
+    p->InitCaretBlink();
+    ASSERT_TRUE(p->caretVisible);
+    text_loop(doc);
+    EXPECT_TRUE(p->caretVisible);  // not yet its time
+    struct Case { short tool; bool selected; bool blinks; };
+    for (const Case c : {Case{15, true, true}, Case{15, true, true}, Case{3, true, false},
+                         Case{15, false, false}}) {
+        tool = c.tool;
+        layer->selected = c.selected;
+        const bool before = p->caretVisible;
+        TestAdvanceTicks(40);
+        text_loop(doc);
+        EXPECT_EQ(p->caretVisible != before, c.blinks) << c.tool << " " << c.selected;
+    }
+    text_loop(nullptr);
+    tool = 15;
+    TestUseRealClock();
+    doc->floating_picture = nullptr;
+    fonts.reset();
+    the_font_list = kept;
 }
 
 }  // namespace
