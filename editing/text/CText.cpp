@@ -7,7 +7,10 @@
 #include "document/canvas/Canvas.h"
 #include "document/compositing/CompositeServices.h"
 #include "document/layers/Cruiser.h"
+#include "document/undo/UndoChanges.h"
+#include "document/undo/UndoOpen.h"
 #include "document/undo/UndoServices.h"
+#include "document/undo/UndoStore.h"
 #include "document/view/DrawPicture.h"
 #include "editing/shapes/raster/CFont.h"
 #include "editing/text/MemorySaver.h"
@@ -206,6 +209,7 @@ text_cruiser* new_text(Fixed x, Fixed y, canvas* doc, CanvasTransforms* transfor
 namespace {
 
 constexpr short kTextTool = 15;
+constexpr short kTextCreateToken = 309;
 
 // Whether the text tool types into the text, whose caret and selection are then shown.
 bool Editing(CText* t) {
@@ -237,6 +241,24 @@ void install_text_composite_services(CompositeServices& s) {
 
 void install_text_document_services(DocumentServices& s) {
     s.destroy_text = [](CText* t) { delete t; };
+}
+
+void link_new_text(canvas* doc, text_cruiser* layer) {
+    if (!doc || !layer) return;
+    doc->AppendChild(layer);
+    if (init_operations_undo(kTextCreateToken, doc)) {
+        add_undo_insert(layer, doc, doc);
+        done_with_undo();
+    }
+    if (doc->floating_picture) doc->floating_picture->selected = 0;
+    set_floating_picture(doc, layer);
+    layer->selected = 1;
+    doc->changed = true;
+    if (!layer->text) return;
+    layer->text->UpdateFloaterBounds();
+    DTBounds shown;
+    layer->text->GetDisplayBounds(shown);
+    layer->text->DrawBounds(shown);
 }
 
 void text_loop(canvas* doc) {

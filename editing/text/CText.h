@@ -99,6 +99,10 @@ private:
 // document; null when it cannot be made.
 text_cruiser* new_text(Fixed x, Fixed y, canvas* doc, CanvasTransforms* transforms);
 
+// Puts a new text layer on top of the document's layers as its selected floating layer, with an
+// undo record that takes it out again, and draws it.
+void link_new_text(canvas* doc, text_cruiser* layer);
+
 void install_text_document_services(DocumentServices& s);
 // Text layers drawn in the document's compositing and in its window (with the editing overlays
 // while the text tool types into them).

@@ -25,15 +25,7 @@ void CTextTool::OnMouseDown(const DocEvent& event) {
         return;
     text_cruiser* layer = new_text(Fixed(f[0]), Fixed(f[1]), doc, &doc->transforms);
     if (!layer) return;
-    doc->AppendChild(layer);
-    if (doc->floating_picture) doc->floating_picture->selected = 0;
-    set_floating_picture(doc, layer);
-    layer->selected = 1;
-    layer->text->UpdateFloaterBounds();
-    doc->changed = true;
-    DTBounds shown;
-    layer->text->GetDisplayBounds(shown);
-    layer->text->DrawBounds(shown);
+    link_new_text(doc, layer);
     CTool::OnMouseUp(event);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/fonts/FontList.h"
 #include "document/undo/UndoFixture.h"
+#include "document/undo/UndoPerform.h"
 #include "document/canvas/Canvas.h"
 #include "platform/testing/TickClock.h"
 #include "document/layers/Cruiser.h"
@@ -87,6 +88,26 @@ namespace {
 
 class TextIdle : public UndoTest {
 protected:
+    void SetUp() override {
+        UndoTest::SetUp();
+        DocumentServices s{};
+        s.current_tool = &TextIdle::Tool;
+        install_text_document_services(s);
+        install_document_services(&s);
+        if (!the_scan_converter) the_scan_converter = CScanConverter::Create();
+        MakeSharedDTBezierEvaluator();
+        kept = the_font_list;
+        fonts = std::make_unique<CFontList>(TFontList::GetFontList(), the_scan_converter);
+        the_font_list = fonts.get();
+    }
+    void TearDown() override {
+        UndoTest::TearDown();
+        fonts.reset();
+        the_font_list = kept;
+        tool = 15;
+    }
+    CFontList* kept = nullptr;
+    std::unique_ptr<CFontList> fonts;
     static short Tool() { return tool; }
     static inline short tool = 15;
 };
@@ -94,14 +115,6 @@ protected:
 // At idle the caret of the text typed into with the text tool blinks once its time is up, and
 // stays as it is under another tool or when the layer is not selected.
 TEST_F(TextIdle, TheCaretBlinksOnlyUnderTheTextToolInTheSelectedTextLayer) {
-    DocumentServices s{};
-    s.current_tool = &TextIdle::Tool;
-    install_document_services(&s);
-    if (!the_scan_converter) the_scan_converter = CScanConverter::Create();
-    MakeSharedDTBezierEvaluator();
-    CFontList* kept = the_font_list;
-    auto fonts = std::make_unique<CFontList>(TFontList::GetFontList(), the_scan_converter);
-    the_font_list = fonts.get();
     canvas* doc = Doc(64, 64, 0xFFFFFFFF);
     ASSERT_NE(doc, nullptr);
     TestSetTickCount(1000);
@@ -126,11 +139,29 @@ TEST_F(TextIdle, TheCaretBlinksOnlyUnderTheTextToolInTheSelectedTextLayer) {
         EXPECT_EQ(p->caretVisible != before, c.blinks) << c.tool << " " << c.selected;
     }
     text_loop(nullptr);
-    tool = 15;
     TestUseRealClock();
-    doc->floating_picture = nullptr;
-    fonts.reset();
-    the_font_list = kept;
+}
+
+// A new text layer goes on top as the selected floating layer; Undo takes it out, Redo puts the
+// same layer back.
+TEST_F(TextIdle, MakingATextLayerIsUndone) {
+    canvas* doc = Doc(64, 64, 0xFFFFFFFF);
+    ASSERT_NE(doc, nullptr);
+    text_cruiser* layer = new_text(Fixed(10 << 16), Fixed(30 << 16), doc, nullptr);
+    ASSERT_NE(layer, nullptr);
+    link_new_text(doc, layer);
+    ASSERT_FALSE(emptyqueue(&doc->children));
+    EXPECT_EQ(cruiser::FromLink(doc->children.previous), layer);
+    EXPECT_EQ(doc->floating_picture, layer);
+    EXPECT_TRUE(layer->selected);
+    EXPECT_TRUE(bool(doc->changed));
+    ASSERT_NE(Newest(doc), nullptr);
+    EXPECT_EQ(Newest(doc)->name_token, 309);
+    undo(false);
+    EXPECT_TRUE(emptyqueue(&doc->children));
+    redo();
+    ASSERT_FALSE(emptyqueue(&doc->children));
+    EXPECT_EQ(cruiser::FromLink(doc->children.previous), layer);
 }
 
 }  // namespace
