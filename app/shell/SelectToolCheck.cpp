@@ -24,11 +24,13 @@ constexpr UInt32 kRed = 0xD02020, kBlue = 0x2040D0;
 // The blocks: columns 120 to 159 and 180 to 219 of rows 20 to 59, clear of the palettes at the
 // window's left.
 constexpr short kTop = 20, kBottom = 60, kRedLeft = 120, kBlueLeft = 180, kSide = 40;
+// The circle: a drag 40 right and 20 down with Shift makes it 41 pixels across.
+constexpr short kOvalTop = 150, kOvalLeft = 240;
 
 enum {
     kNew, kPaint, kRectTool, kDragging, kReleased, kSquare, kSubtract, kInvert, kSelectRed,
     kFloatRed, kCanvasTarget, kSelectBlue, kFloatBlue, kAdjuster, kDeselect, kClick, kDeselectAgain, kBand,
-    kNudge, kDropAll, kOpenEdit, kUndo, kStepCount
+    kNudge, kDropAll, kOpenEdit, kUndo, kOvalTool, kOval, kOvalUndo, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -53,6 +55,9 @@ const char* const kSaid[kStepCount] = {
     "Layers > Drop All composited both layers into the background",
     "the Edit menu names the drop",
     "Edit > Undo brought both layers back and the background under them",
+    "the oval selection tool is the current tool",
+    "a drag with Shift pressed during it made a circle the selection and the ants run round it",
+    "Edit offers Undo after the circle and it is chosen",
 };
 
 struct Check : CheckProgress {
@@ -63,6 +68,8 @@ struct Check : CheckProgress {
     Rect during{0, 0, 0, 0};
     bool shown_during = false;
     int dashed = -1;
+    // The Undo item offered after the circle.
+    std::string oval_undo;
 };
 Check* gCheck = nullptr;
 
@@ -185,6 +192,14 @@ void run(canvas* doc, int step) {
         case kDropAll: pick("Layers", "Drop All"); break;
         case kOpenEdit: pick("Edit", ""); break;
         case kUndo: pick("Edit", check_undo_item()); break;
+        case kOvalUndo:
+            gCheck->oval_undo = check_undo_item();
+            pick("Edit", gCheck->oval_undo);
+            break;
+        case kOvalTool: execute_command("Toolbox|Oval_Selection", CMDParams(0, 0, true)); break;
+        case kOval:
+            drag(doc, kOvalLeft, kOvalTop, kOvalLeft + 40, kOvalTop + 20, 0, shiftKey);
+            break;
         default: break;
     }
 }
@@ -286,6 +301,21 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(layer_count(doc) == 2, "the layers are not back");
             need((canvas_at(doc, kRedLeft + 5, 30) & 0xFFFFFF) == (doc->paper_color & 0xFFFFFF),
                  "the background still holds the dropped pixels");
+            break;
+        case kOvalTool: need(CToolSelector::CurrentTool() == kSelOvalTool, "another tool is current"); break;
+        case kOval:
+            std::snprintf(text, sizeof text, "the selection is (%d %d %d %d)", s.top, s.left, s.bottom, s.right);
+            need(s.top == kOvalTop && s.left == kOvalLeft && s.bottom == kOvalTop + 41 &&
+                     s.right == kOvalLeft + 41,
+                 text);
+            need(selected_at(doc, kOvalLeft + 20, kOvalTop + 20) && !selected_at(doc, kOvalLeft + 2, kOvalTop + 2) &&
+                     !selected_at(doc, kOvalLeft + 50, kOvalTop + 20),
+                 "the mask is not the circle");
+            need(!sel_rect_state().shown, "the rubber oval is left on the screen");
+            need(g.marked(doc, kOvalLeft + 14, kOvalLeft + 27, kOvalTop) > 0, "no ants on the circle's top");
+            break;
+        case kOvalUndo:
+            need(gCheck->oval_undo.rfind("Undo ", 0) == 0, "the Undo item is \"" + gCheck->oval_undo + "\"");
             break;
         default: break;
     }

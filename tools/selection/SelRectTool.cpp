@@ -8,9 +8,11 @@
 #include "editing/selection/FloatSelection.h"
 #include "editing/selection/FloaterPicking.h"
 #include "editing/selection/Marquee.h"
+#include "editing/selection/PathDisplay.h"
 #include "editing/selection/RectConstraint.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
+#include "editing/shapes/ShapeSelection.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/ui/MacWindows.h"
@@ -23,7 +25,8 @@ namespace Vexlo::Lumivar::Tools {
 namespace {
 
 constexpr int kCrossCursor = 2, kAddCursor = 156, kSubtractCursor = 157;
-constexpr short kDeselectToken = 30;
+constexpr short kDeselectToken = 30, kOvalSelectToken = 239;
+constexpr short kOvalShapeKind = 102, kOvalShapePoints = 4;
 SelRectState g_state;
 void (*g_observer)(const SelRectState&) = nullptr;
 
@@ -173,8 +176,14 @@ void sel_drag(const DocEvent& event) {
                       r.right == o.right;
     g_state.rect = r;
     c->selection_rect = r;
-    if (!same && legal(event, r)) xor_marquee(event, r, false);
-    if (!legal(event, r) && g_state.shown) xor_marquee(event, r, true);
+    if (g_state.oval) {
+        if (!same && legal(event, r)) oval_xor_marquee(c, &r, false);
+        if (!legal(event, r)) oval_xor_marquee(c, nullptr, true);
+        g_state.shown = xor_state == 1;
+    } else {
+        if (!same && legal(event, r)) xor_marquee(event, r, false);
+        if (!legal(event, r) && g_state.shown) xor_marquee(event, r, true);
+    }
     const UInt8 rect_flag = c->selection_state;
     c->selection_state = 1;
     update_rt_corner_info(true);
@@ -182,7 +191,47 @@ void sel_drag(const DocEvent& event) {
     if (g_observer) g_observer(g_state);
 }
 
+void sel_oval_down(const DocEvent& event, short style) {
+    sel_down(event, style);
+    g_state.oval = true;
+}
+
+namespace {
+
+// The oval's release: a shape of the dragged rectangle made the selection in the drag's style,
+// or, for a click or a drag too small to see, no selection.
+void oval_up(const DocEvent& event) {
+    canvas* c = event.canvas_;
+    oval_xor_marquee(c, nullptr, true);
+    g_state.shown = false;
+    if (!c) return;
+    c->selection_rect = g_state.saved_effect;
+    shape* s = g_state.moved && legal(event, g_state.rect)
+                   ? make_shape(c, &g_state.rect, kOvalShapeKind, kOvalShapePoints, -1)
+                   : nullptr;
+    if (s) {
+        save_frisket_only_undo(c, kOvalSelectToken);
+        c->selection_rect = g_state.rect;
+        set_marquee_state(c, false);
+        do_selection_none(c);
+        shape_to_selection(c, s, g_state.style, false, true);
+        external_set_pencil(2);
+        set_marquee_state(c, true);
+        last_marquee_ticks = 0;
+    } else if (g_state.had_selection) {
+        save_frisket_only_undo(c, kDeselectToken);
+        do_selection_none(c);
+    }
+    update_rt_corner_info(false);
+}
+
+}  // namespace
+
 void sel_up(const DocEvent& event) {
+    if (g_state.oval) {
+        oval_up(event);
+        return;
+    }
     canvas* c = event.canvas_;
     xor_marquee(event, g_state.rect, true);
     if (!c) return;
@@ -207,9 +256,13 @@ void CSelRectTool::OnMouseDown(const DocEvent& event) {
     CTool::OnMouseDown(event);
     const UInt32 k = masked(event);
     const short style = (k & kOptionKey) ? 2 : (k & kShiftKey) ? 1 : 0;
-    sel_down(event, style);
+    OnSelectionDown(event, style);
     dragging_ = actionActive = true;
 }
+
+void CSelRectTool::OnSelectionDown(const DocEvent& event, short style) { sel_down(event, style); }
+
+void CSelOvalTool::OnSelectionDown(const DocEvent& event, short style) { sel_oval_down(event, style); }
 
 void CSelRectTool::OnMouseMove(const DocEvent& event) {
     if (dragging_) sel_drag(event);
@@ -232,6 +285,9 @@ void CSelRectTool::OnTrackCursor(const DocEvent& event) {
 void register_sel_rect_tool() {
     CToolSelector::RegisterToolClass(kSelRectTool, [] {
         return static_cast<CTool*>(new (std::nothrow) CSelRectTool);
+    });
+    CToolSelector::RegisterToolClass(kSelOvalTool, [] {
+        return static_cast<CTool*>(new (std::nothrow) CSelOvalTool);
     });
 }
 

@@ -9,7 +9,7 @@
 
 namespace Vexlo::Lumivar::Tools {
 
-constexpr short kSelRectTool = 4;
+constexpr short kSelRectTool = 4, kSelOvalTool = 5;
 
 class CSelRectTool : public CTool {
 public:
@@ -18,12 +18,24 @@ public:
     void OnMouseUp(const DocEvent& event) override;
     void OnTrackCursor(const DocEvent& event) override;
 
+protected:
+    // Starts the drag of the tool's kind of selection.
+    virtual void OnSelectionDown(const DocEvent& event, short style);
+
 private:
     bool dragging_ = false;
 };
 
+class CSelOvalTool : public CSelRectTool {
+protected:
+    void OnSelectionDown(const DocEvent& event, short style) override;
+};
+
 // One drag: the press with its style (0 replace, 1 add, 2 subtract), each move and the release.
+// sel_oval_down starts the same drag for an oval, drawn as a rubber oval and made a shape that
+// becomes the selection; a click without a drag drops the selection.
 void sel_down(const DocEvent& event, short style);
+void sel_oval_down(const DocEvent& event, short style);
 void sel_drag(const DocEvent& event);
 void sel_up(const DocEvent& event);
 
@@ -38,6 +50,7 @@ struct SelRectState {
     Rect rect{0, 0, 0, 0};
     Rect saved_effect{0, 0, 0, 0};
     short style = 0;
+    bool oval = false;
     bool had_selection = false, unconstrained = true, off_centre = true, square = false,
          centred = false, shown = false, moved = false;
     Rect old_marquee{0, 0, 0, 0};
@@ -49,6 +62,7 @@ const SelRectState& sel_rect_state();
 // screen while the button is still down.
 void set_sel_drag_observer(void (*observer)(const SelRectState&));
 
+// Registers both the rectangle and the oval selection tools.
 void register_sel_rect_tool();
 
 }  // namespace Vexlo::Lumivar::Tools
