@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "brushes/BrushDefinitionXML.h"
 #include "brushes/library/BrushPaths.h"
@@ -106,11 +108,22 @@ private:
     void* mSaved;
 };
 
+// The nested brush definition reads its attributes as the bytes that were written, as the list's
+// own attributes are; handed the parser's UTF-8, a byte above 0x7F would grow at every save.
+void DefinitionStart(LoadState* s, const char* element, const char** attributes) {
+    std::vector<std::string> bytes;
+    for (const char** a = attributes; a && *a; ++a) bytes.push_back(Latin1(*a));
+    std::vector<const char*> list;
+    for (const std::string& b : bytes) list.push_back(b.c_str());
+    list.push_back(nullptr);
+    brush_definition_start(&s->brush, element, list.data());
+}
+
 void TrackerListStart(void* data, const char* element, const char** attributes) {
     auto* s = static_cast<LoadState*>(data);
     if (s->inside) {
         ReaderScope scope(s);
-        brush_definition_start(&s->brush, element, attributes);
+        DefinitionStart(s, element, attributes);
         return;
     }
     if (std::strcmp(element, "item-parameters") == 0) {
@@ -131,7 +144,7 @@ void TrackerListStart(void* data, const char* element, const char** attributes) 
         ReaderScope scope(s);
         if (s->definition->initialize_XML(s->brush, s->variantName, &holder)) {
             s->inside = true;
-            brush_definition_start(&s->brush, element, attributes);
+            DefinitionStart(s, element, attributes);
         } else {
             s->definition.reset();
         }

@@ -160,6 +160,27 @@ TEST_F(BrushTracker, SavesAndLoadsItsFile) {
               "Odd & <Name> \"1\"");
     // The file keeps the radius through its logarithm.
     EXPECT_TRUE(again.GetItem(2)->brushIsEqual(list.GetItem(2)->getBrush()));
+    // A byte above 0x7F in the brush's own variant name comes back as it went, save after save.
+    {
+        BLTrackerItem* item = Item(3);
+        BrushDefinition brush = item->getBrush();
+        CopyCStringToPascal("Old \x9e" "lat", brush.variant_name, sizeof brush.variant_name);
+        delete item;
+        Str255 style, key;
+        CopyCStringToPascal("Pens", style, sizeof style);
+        CopyCStringToPascal("Old", key, sizeof key);
+        TKVStringUTF8 highName("High.xml");
+        BLTrackerBuddy high("", &highName);
+        high.addTrackerItem(new BLTrackerItem(style, key, key, brush), true, false, true);
+        ASSERT_TRUE(high.SaveList());
+        for (int round = 0; round < 2; ++round) {
+            BLTrackerBuddy back("", &highName);
+            back.LoadList(false);
+            ASSERT_EQ(back.Count(), 1u) << round;
+            EXPECT_TRUE(back.GetItem(1)->brushIsEqual(brush)) << round;
+            ASSERT_TRUE(back.SaveList());
+        }
+    }
 
     EXPECT_EQ(again.changeCounter().getValue(), 1);
 
