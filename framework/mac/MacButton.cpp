@@ -7,6 +7,7 @@
 #include "core/KVCharacters.h"
 #include "framework/FrameworkServices.h"
 #include "framework/items/ItemFactory.h"
+#include "framework/mac/ControlBounds.h"
 #include "framework/controls/Badge.h"
 #include "framework/mac/TextMetrics.h"
 #include "platform/cf/CFBase.h"
@@ -233,10 +234,7 @@ void Button::updateBounds() {
         mWidth = mHeight = long(parent->suggestedChildWidth());
         setPictureResolution(mWidth, true);
     }
-    const Framework::Point at = getLocationRelativeToObject(mParent);
-    const long w = mWidth == kNotSet ? 0 : mWidth, h = mHeight == kNotSet ? 0 : mHeight;
-    const long x = mX == kNotSet ? 0 : at.x, y = mY == kNotSet ? 0 : at.y;
-    mControlRect = ::Rect{short(y), short(x), short(y + h), short(x + w)};
+    mControlRect = control_bounds(getLocationRelativeToObject(mParent), mX, mY, mWidth, mHeight);
     if (mControl) SetControlBounds(mControl, &mControlRect);
     updateTrackingRegion();
     mUpdatingBounds = false;

@@ -2,6 +2,7 @@
 
 #include "core/KVCharacters.h"
 #include "framework/items/ItemFactory.h"
+#include "framework/mac/ControlBounds.h"
 #include "framework/mac/DrawingTraits.h"
 #include "framework/mac/EventHandler.h"
 #include "framework/mac/TextMetrics.h"
@@ -33,10 +34,7 @@ WindowRef Label::parentWindow() const {
 }
 
 ::Rect Label::controlRect() const {
-    const Framework::Point at = getLocationRelativeToObject(mParent);
-    const long w = mWidth == kNotSet ? 0 : mWidth, h = mHeight == kNotSet ? 0 : mHeight;
-    const long x = mX == kNotSet ? 0 : at.x, y = mY == kNotSet ? 0 : at.y;
-    return ::Rect{short(y), short(x), short(y + h), short(x + w)};
+    return control_bounds(getLocationRelativeToObject(mParent), mX, mY, mWidth, mHeight);
 }
 
 unsigned short Label::disabledComponent(unsigned component, float alpha) {

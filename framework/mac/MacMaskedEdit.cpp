@@ -4,6 +4,7 @@
 #include "core/KVStringUTF8.h"
 #include "framework/FrameworkServices.h"
 #include "framework/items/ItemFactory.h"
+#include "framework/mac/ControlBounds.h"
 #include "framework/mac/TextMetrics.h"
 #include "platform/cf/CFBase.h"
 
@@ -31,10 +32,7 @@ WindowRef MaskedEdit::getWindowRef() {
 }
 
 ::Rect MaskedEdit::controlRect() const {
-    const Framework::Point at = getLocationRelativeToObject(mParent);
-    const long w = mWidth == kNotSet ? 0 : mWidth, h = mHeight == kNotSet ? 0 : mHeight;
-    const long x = mX == kNotSet ? 0 : at.x, y = mY == kNotSet ? 0 : at.y;
-    return ::Rect{short(y), short(x), short(y + h), short(x + w)};
+    return control_bounds(getLocationRelativeToObject(mParent), mX, mY, mWidth, mHeight);
 }
 
 void MaskedEdit::create() {

@@ -4,6 +4,7 @@
 
 #include "core/KVCharacters.h"
 #include "framework/items/ItemFactory.h"
+#include "framework/mac/ControlBounds.h"
 #include "framework/mac/TextMetrics.h"
 #include "platform/cf/CFBase.h"
 #include "platform/cf/CFString.h"
@@ -27,10 +28,7 @@ WindowRef RadioButton::getWindowRef() {
 }
 
 ::Rect RadioButton::controlRect() const {
-    const Framework::Point at = getLocationRelativeToObject(mParent);
-    const long w = mWidth == kNotSet ? 0 : mWidth, h = mHeight == kNotSet ? 0 : mHeight;
-    const long x = mX == kNotSet ? 0 : at.x, y = mY == kNotSet ? 0 : at.y;
-    return ::Rect{short(y), short(x), short(y + h), short(x + w)};
+    return control_bounds(getLocationRelativeToObject(mParent), mX, mY, mWidth, mHeight);
 }
 
 CFStringRef RadioButton::copyAdjustedCaption() const {
