@@ -65,7 +65,10 @@ protected:
         rendered_brush_update();
         return dynamic_cast<CBristleBlendBrush*>(host.fBrushGlobals->current);
     }
+    // Each stroke starts from the same random state, whatever the tests before left the
+    // generator at, so that two strokes differ only by what they cross.
     void stroke(double from, double to, double v, double step) {
+        host.fBrushGlobals->random->SetSeed(1234);
         std::vector<BrushSavePnt> path;
         for (double h = from; h <= to; h += step)
             path.push_back({SInt32(h * 65536), SInt32(v * 65536), 0, 0x10000, 0, 0, 0, 0});
