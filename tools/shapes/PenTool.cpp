@@ -53,10 +53,6 @@ void apply_prefs(shape* s, UInt32 fill_bit, UInt32 stroke_bit) {
     }
 }
 
-BPoint moved(const BPoint& a, const BPoint& from, const BPoint& to) {
-    return {SInt32(a.x + SInt64(to.x) - from.x), SInt32(a.y + SInt64(to.y) - from.y)};
-}
-
 // The drags of one click, each ending with the figure erased.
 struct Click {
     canvas* c;
