@@ -14,6 +14,8 @@ namespace {
 
 constexpr short kToolbox = 1, kBrushSelector = 2, kPropertyBar = 3, kLastFixed = 5;
 constexpr short kGap = 2;
+// Beyond the reach of snapping, so that a palette moved to the fixed ones snaps to them alone.
+constexpr short kClear = 40;
 
 Rect structure_of(const palette* p) {
     Rect r{0, 0, 0, 0};
@@ -62,7 +64,7 @@ void arrange_palettes_by_default() {
         const palette* p = CPaletteMgr::GetAt(n);
         if (!shown(p)) continue;
         const Rect s = structure_of(p);
-        right = std::min<short>(right, short(s.left - kGap));
+        right = std::min<short>(right, short(s.left - kClear));
         top = std::max<short>(top, short(screen.top + kGap));
     }
     if (const palette* bar = CPaletteMgr::GetAt(kPropertyBar); shown(bar))

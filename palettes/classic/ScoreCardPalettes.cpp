@@ -461,7 +461,9 @@ void build_new_brush_controls_palette() {
     std::vector<save_palette_state_info> list(size_t(std::max<long>(entries, 0)));
     if (!list.empty()) std::memcpy(list.data(), record.data() + sizeof h, list.size() * sizeof list[0]);
     for (const save_palette_state_info& e : list) {
-        if (e.kind == 0) continue;
+        // Section palettes take the numbers from 6 up, each once; a record that says otherwise
+        // (it may come with an imported workspace) builds nothing over another palette.
+        if (e.kind == 0 || e.number < kFirstSectionPalette || CPaletteMgr::GetAt(e.number)) continue;
         std::vector<score_card_element_descriptor> d;
         for (int k = 0; k < kEntrySectionRecords && e.sections[k].index != 0; ++k) {
             score_card_element_descriptor one;

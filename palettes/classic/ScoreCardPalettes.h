@@ -23,6 +23,8 @@ constexpr short kSectionSourcePalette = 4;
 constexpr short kSystemScrollBar = 15;
 constexpr short kSectionHeader = 17;
 constexpr short kSectionWidth = 200;
+// Palettes built at run time take numbers from this one up.
+constexpr short kFirstSectionPalette = 6;
 // Sections from this index on are custom-palette sections.
 constexpr short kFirstCustomSection = 47;
 
