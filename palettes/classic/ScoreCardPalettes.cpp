@@ -418,7 +418,9 @@ palette* build_new_score_card_palette(short number, short count, const score_car
         p->width = p->collapsed_width = short(r.right - r.left);
         p->height = p->collapsed_height = short(r.bottom - r.top);
     } else {
-        r = Rect{0, 0, p->height, p->width};
+        // Placed later by the arrangement; below the menu bar meanwhile.
+        const short top = GetMBarHeight();
+        r = Rect{top, 0, short(top + p->height), p->width};
     }
     const unsigned char empty[1] = {0};
     p->window = create_floating_palette(r, false, false, empty, false);
@@ -964,13 +966,8 @@ void score_card_new_scroll_offset(palette* P, short offset) {
     GetClip(clip);
     Rect content;
     palette_get_content_rect(P, &content);
-    const short d = short(old - offset), height = short(content.bottom - content.top);
-    Rect band = content;
-    if (std::abs(d) < height) {
-        ScrollRect(&content, 0, d, nullptr);
-        band = d > 0 ? Rect{content.top, content.left, short(content.top + d + 1), content.right}
-                     : Rect{short(content.bottom + d - 1), content.left, content.bottom, content.right};
-    }
+    // A composited window keeps no pixels to scroll: the whole content is drawn again.
+    const Rect band = content;
     ClipRect(&band);
     score_card_set_scroll_translate(P, offset);
     draw_palette(P, &band, 0);
