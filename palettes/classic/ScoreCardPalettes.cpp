@@ -85,6 +85,8 @@ void move_section_objects(score_card_object* s, palette* p) {
 // (p's list head: first); a move to another palette takes its objects along.
 void relink_section(score_card_object* s, palette* p, TQueue* after) {
     palette* from = s->owner;
+    // Put after itself, it stays where it is.
+    if (after == s) after = s->prev;
     TQueue::Remove(s);
     if (from) from->object_count = short(from->object_count - 1);
     TQueue::Insert(after ? after : &p->objects, s);

@@ -245,6 +245,14 @@ TEST_F(SectionPalettes, TheDefaultGroupingBuildsEachGroupsPaletteWithThePagesObj
     EXPECT_FALSE(IsWindowVisible(CPaletteMgr::GetAt(8)->window));
     EXPECT_TRUE(IsWindowVisible(colours->window));
     EXPECT_EQ(order(CPaletteMgr::GetAt(15)).size(), 19u);
+    // A list naming its last section twice keeps it once, where it was.
+    score_card_element_descriptor twice[3];
+    twice[0].index = 47;
+    twice[1].index = 48;
+    twice[2].index = 48;
+    palette* repeated = build_new_score_card_palette(20, 3, twice);
+    ASSERT_NE(repeated, nullptr);
+    EXPECT_EQ(order(repeated), (std::vector<short>{47, 48}));
     // An empty list builds nothing.
     EXPECT_EQ(build_new_score_card_palette(30, 0, nullptr), nullptr);
 }
