@@ -69,7 +69,8 @@ void arrange_palettes_by_default() {
     }
     if (const palette* bar = CPaletteMgr::GetAt(kPropertyBar); shown(bar))
         bottom = std::min<short>(bottom, short(structure_of(bar).top - kGap));
-    short columnRight = right, y = top, widest = 0;
+    const short columnRight = right;
+    short y = top;
     for (long n = 6; n < CPaletteMgr::GetCount(); ++n) {
         palette* p = CPaletteMgr::GetAt(n);
         if (!p || !(p->flags & kPaletteScoreCard) || !shown(p)) continue;
@@ -79,13 +80,13 @@ void arrange_palettes_by_default() {
             return r;
         }();
         const short w = short(s.right - s.left), h = short(s.bottom - s.top);
+        // One column, so that the documents opening at the screen's left stay clear; what does
+        // not fit waits hidden for the Window menu.
         if (y != top && y + h > bottom) {
-            columnRight = short(columnRight - widest - kGap);
-            y = top;
-            widest = 0;
+            ShowHidePaletteWindow(p, false, true, false);
+            continue;
         }
         MoveWindow(p->window, short(columnRight - w + (c.left - s.left)), short(y + (c.top - s.top)), false);
         y = short(y + h + kGap);
-        widest = std::max(widest, w);
     }
 }

@@ -6,6 +6,7 @@
 // The fixed palettes (toolbox, brush selector bar, property bar) moved, shown or hidden and
 // collapsed as their entries in the record say.
 void restore_palette_places();
-// The shown section palettes stacked in columns from the right edge of the main screen,
-// beside the toolbox and the brush selector bar and above the property bar.
+// The shown section palettes stacked in a column at the right of the main screen, beside the
+// toolbox and the brush selector bar and above the property bar; those that do not fit are
+// hidden.
 void arrange_palettes_by_default();
