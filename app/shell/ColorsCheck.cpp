@@ -48,11 +48,6 @@ struct Check : CheckProgress {
 };
 Check* gCheck = nullptr;
 
-void fail(const std::string& why) {
-    gCheck->passed = false;
-    check_say("colors check: " + why);
-}
-
 std::string hex(UInt32 v) {
     char b[16];
     std::snprintf(b, sizeof b, "%06X", unsigned(v & 0x00FFFFFF));
