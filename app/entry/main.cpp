@@ -55,6 +55,7 @@
 #include "app/shell/FloatCheck.h"
 #include "app/shell/DialogControlsCheck.h"
 #include "app/shell/LayersCheck.h"
+#include "app/shell/SectionPalettesCheck.h"
 #include "app/shell/FrameworkCheck.h"
 #include "app/shell/PresetCheck.h"
 #include "app/shell/ImageListCheck.h"
@@ -334,6 +335,8 @@ const char* g_toolbox_folder = nullptr;
 const char* g_palette_controls_folder = nullptr;
 const char* g_palette_objects_folder = nullptr;
 const char* g_colors_folder = nullptr;
+const char* g_section_palettes_folder = nullptr;
+const char* g_section_palettes_run = nullptr;
 // The drawer check's folder of screen grabs (app/shell/FrameworkCheck.h).
 const char* g_drawer_folder = nullptr;
 // The button check's layout folder.
@@ -541,6 +544,7 @@ constexpr const char* kUsage =
     "              [--stroke-on-display-at-start DIR] [--toolbox-at-start DIR]\n"
     "              [--legacy-controls-at-start DIR] [--palette-controls-at-start DIR]\n"
     "              [--palette-objects-at-start DIR] [--colors-at-start DIR]\n"
+    "              [--section-palettes-at-start DIR first|again|damaged]\n"
     "              [--help] [FILE...]\n"
     "Starts Lumivar and runs it until it is quit.\n"
     "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
@@ -658,11 +662,18 @@ constexpr const char* kUsage =
     "                      property bar and pick 200%, click the zoom-in button, pick the\n"
     "                      paint bucket and click its gradient square (grabs into DIR), quit\n"
     "  --colors-at-start DIR\n"
-    "                      say the colours it started with, make a document, open the colour\n"
-    "                      palette from the Window menu, drag on its ring, triangle and red\n"
+    "                      say the colours it started with, make a document, find the Colors\n"
+    "                      section in its section palette, drag on its ring, triangle and red\n"
     "                      slider, paint a stroke, swap the colours, drag the dropper over the\n"
     "                      stroke and double-click the current colour's square, the system\n"
     "                      picker answered (grabs into DIR), quit keeping the colours\n"
+    "  --section-palettes-at-start DIR RUN\n"
+    "                      first: see the default palettes, then move one, collapse the\n"
+    "                      brush selector bar, show and hide a section from the Window menu,\n"
+    "                      open, hide, reorder and tear off sections, resize and scroll a\n"
+    "                      section palette (grabs into DIR) and quit; again: see every\n"
+    "                      palette come back as left; damaged: damage the saved record first\n"
+    "                      and see the defaults\n"
     "  --toolbox-at-start DIR\n"
     "                      see every tool's icon in the toolbox and the current tool selected,\n"
     "                      change the tool by its key and by a click on an icon, see the\n"
@@ -741,7 +752,7 @@ constexpr LaunchOption kOptions[] = {
     {"--legacy-controls-at-start", 1}, {"--custom-windows-at-start", 2}, {"--presets-at-start", 2},
     {"--windows-at-start", 2}, {"--palette-controls-at-start", 1},
     {"--dialog-controls-at-start", 2}, {"--image-lists-at-start", 2}, {"--palette-objects-at-start", 1},
-    {"--colors-at-start", 1},
+    {"--colors-at-start", 1}, {"--section-palettes-at-start", 2},
     {nullptr, 0}};
 
 int values_of(const char* option) {
@@ -810,6 +821,10 @@ int main(int argc, char** argv) {
         if (std::strcmp(option, "--palette-controls-at-start") == 0) g_palette_controls_folder = value[0];
         if (std::strcmp(option, "--palette-objects-at-start") == 0) g_palette_objects_folder = value[0];
         if (std::strcmp(option, "--colors-at-start") == 0) g_colors_folder = value[0];
+        if (std::strcmp(option, "--section-palettes-at-start") == 0) {
+            g_section_palettes_folder = value[0];
+            g_section_palettes_run = value[1];
+        }
         if (std::strcmp(option, "--drawer-at-start") == 0) g_drawer_folder = value[0];
         if (std::strcmp(option, "--buttons-at-start") == 0) g_buttons_folder = value[0];
         if (std::strcmp(option, "--checkboxes-at-start") == 0) {
@@ -853,7 +868,7 @@ int main(int argc, char** argv) {
         g_text_folder || g_pen_folder || g_select_tool_folder || g_path_folder || g_legacy_controls_folder ||
         g_palette_controls_folder ||
         g_dialog_controls_folder || g_image_list_folder || g_layers_folder || g_layers_palette_folder ||
-        g_palette_objects_folder || g_colors_folder)
+        g_palette_objects_folder || g_colors_folder || g_section_palettes_folder)
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -924,6 +939,7 @@ int main(int argc, char** argv) {
     install_brush_tracker_host();
     install_brush_drawer_host();
     install_quit_hooks();
+    if (g_section_palettes_folder) start_section_palettes_check(g_section_palettes_folder, g_section_palettes_run);
     wk_suppress_progress = 1;
     if (!main_init1()) {
         report_headless_questions();
@@ -975,6 +991,7 @@ int main(int argc, char** argv) {
     if (g_palette_controls_folder) start_palette_controls_check(g_palette_controls_folder);
     if (g_palette_objects_folder) start_palette_objects_check(g_palette_objects_folder);
     if (g_colors_folder) start_colors_check(g_colors_folder);
+    if (g_section_palettes_folder) run_section_palettes_check();
     main_loop(true);
     const bool picked = report_pick();
     report_headless_questions();
@@ -1002,7 +1019,8 @@ int main(int argc, char** argv) {
                           (!palette_objects_check_started() || palette_objects_check_passed()) &&
                           (!colors_check_started() || colors_check_passed());
     const bool presets = !preset_check_started() || preset_check_passed();
-    const bool paletteControls = !palette_controls_check_started() || palette_controls_check_passed();
+    const bool paletteControls = (!palette_controls_check_started() || palette_controls_check_passed()) &&
+                                 (!section_palettes_check_started() || section_palettes_check_passed());
     const bool checks = picked && painted && selected && played && transformed && palettes &&
                         checked && floated && thumbnails && filled && captured && shaped &&
                         controls && presets && paletteControls;

@@ -10,6 +10,7 @@
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PictureObjects.h"
+#include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/Sliders.h"
 #include "palettes/panels/ColorPicker.h"
 #include "palettes/panels/CurrentColors.h"
@@ -28,7 +29,7 @@ enum {
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
-    "Window > Show Colors opened the colour palette",
+    "the Colors section is shown and open in its section palette",
     "a drag in the triangle toward its tip saturated the current colour",
     "a drag around the hue ring turned the current colour's hue",
     "a drag of the red slider's thumb changed the current colour's red",
@@ -47,33 +48,43 @@ struct Check : CheckProgress {
 };
 Check* gCheck = nullptr;
 
-void fail(const std::string& why) {
-    gCheck->passed = false;
-    check_say("colors check: " + why);
-}
-
 std::string hex(UInt32 v) {
     char b[16];
     std::snprintf(b, sizeof b, "%06X", unsigned(v & 0x00FFFFFF));
     return b;
 }
 
-palette* colors() { return CPaletteMgr::GetAt(kColorPaletteNumber); }
+// The Colors section, in whichever section palette holds it.
+constexpr short kColorsSection = 1, kRingObject = 2, kCurrentSquare = 5, kSwapButton = 7, kRedSlider = 9;
+score_card_object* section() { return CScoreCardMgr::GetAt(kColorsSection); }
+palette* colors() {
+    score_card_object* s = section();
+    return s ? s->owner : nullptr;
+}
 
 palette_obj* object(short id) {
-    palette* p = colors();
+    score_card_object* s = section();
+    if (!s) return nullptr;
     TPaletteObjectIterator it;
-    it.Init(p, nullptr);
+    it.Init(s->owner, nullptr, s);
     palette_obj* o = nullptr;
-    while (p && it.Next(o))
+    while (it.Next(o))
         if (o->id == id) return o;
     return nullptr;
 }
 
-Point global(short h, short v) {
+Point window_point(short h, short v) {
     Rect c{0, 0, 0, 0};
     if (palette* p = colors(); p && p->window) GetWindowBounds(p->window, kWindowContentRgn, &c);
     return Point{short(c.top + v), short(c.left + h)};
+}
+
+// A point of the section's page, as its objects are laid out there: the hue ring stands at
+// (4, 4) of the page wherever the section palette has put and scrolled it.
+Point global(short h, short v) {
+    palette_obj* ring = object(kRingObject);
+    if (!ring) return Point{0, 0};
+    return window_point(short(ring->rect.left - 4 + h), short(ring->rect.top - 4 + v));
 }
 
 void drag(Point from, Point to) {
@@ -109,8 +120,8 @@ UInt32 screen_at(Point at, const std::string& png) {
 
 // The middle of the current colour's square, inside its frame.
 Point square_point() {
-    palette_obj* o = object(4);
-    return o ? global(short((o->rect.left + o->rect.right) / 2), short((o->rect.top + o->rect.bottom) / 2))
+    palette_obj* o = object(kCurrentSquare);
+    return o ? window_point(short((o->rect.left + o->rect.right) / 2), short((o->rect.top + o->rect.bottom) / 2))
              : Point{0, 0};
 }
 
@@ -127,7 +138,15 @@ void run(canvas* doc, int step) {
             check_say("the colours at start are " + hex(fore_rgb_color) + " and " + hex(back_rgb_color));
             check_pick_menu(gCheck->answers, "File", "New...");
             break;
-        case kShow: check_pick_menu(gCheck->answers, "Window", "Show Colors"); break;
+        case kShow:
+            // The section palettes show the Colors section by default; Show Colors brings it
+            // back if the last run hid it, and its triangle opens it if it was left closed.
+            if (score_card_object* s = section(); s && !score_card_visible(s))
+                check_pick_menu(gCheck->answers, "Window", "Show Colors");
+            else if (s && s->closed)
+                click(window_point(short((s->triangle_rect().left + s->triangle_rect().right) / 2),
+                                   short((s->triangle_rect().top + s->triangle_rect().bottom) / 2)));
+            break;
         case kRing:
             // From the ring's left to its top: a quarter turn clockwise.
             drag(global(14, 84), global(84, 14));
@@ -137,9 +156,9 @@ void run(canvas* doc, int step) {
             drag(global(58, 85), global(138, 85));
             break;
         case kSlider:
-            if (auto* s = dynamic_cast<slider_object*>(object(8)); s && s->legacy) {
+            if (auto* s = dynamic_cast<slider_object*>(object(kRedSlider)); s && s->legacy) {
                 const Rect& i = s->legacy->indicator_rect;
-                const Point from = global(short((i.left + i.right) / 2), short((i.top + i.bottom) / 2));
+                const Point from = window_point(short((i.left + i.right) / 2), short((i.top + i.bottom) / 2));
                 drag(from, Point{from.v, short(from.h + 40)});
             }
             break;
@@ -151,8 +170,8 @@ void run(canvas* doc, int step) {
             break;
         }
         case kSwap:
-            if (palette_obj* o = object(6))
-                click(global(short((o->rect.left + o->rect.right) / 2), short((o->rect.top + o->rect.bottom) / 2)));
+            if (palette_obj* o = object(kSwapButton))
+                click(window_point(short((o->rect.left + o->rect.right) / 2), short((o->rect.top + o->rect.bottom) / 2)));
             break;
         case kDropperTool: execute_command("Toolbox|Dropper", CMDParams(0, 0, true)); break;
         case kDropper: {
@@ -184,8 +203,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     const UInt32 hls = fore_hsv_color;
     switch (step) {
         case kShow: {
-            palette* p = colors();
-            need(p && p->window && IsWindowVisible(p->window), "the colour palette is not shown");
+            score_card_object* s = section();
+            need(s != nullptr, "there is no Colors section");
+            need(s && score_card_visible(s), "the Colors section is not shown");
+            need(s && !s->closed, "the Colors section is not open");
             const UInt32 shown = screen_at(global(84, 10), png);
             need(shown != 0xFFFFFFFFu && ((shown >> 16 & 255) > 200 || (shown >> 8 & 255) > 200 || (shown & 255) > 200),
                  "the screen does not show the hue ring (" + hex(shown) + ")");

@@ -1,6 +1,7 @@
 #include "app/shell/LayersCheck.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerList.h"
@@ -53,7 +55,7 @@ enum { kShow = kLayers + 1, kLarge, kScrollDown, kScrollPage, kScrollUp, kEye, k
 const char* const kPaletteSaid[kPaletteStepCount] = {
     "File > New made a document",
     "three image layers and a group holding a fourth, the bottom one current",
-    "Window > Show Layers showed the layers palette, top row first",
+    "the layers palette shows the Layers section, top row first",
     "the large thumbnail mode made the rows 102 pixels high",
     "a click on the scroll bar's down arrow scrolled the list one row",
     "a click below the scroll bar's thumb scrolled it a page of rows",
@@ -115,6 +117,9 @@ bool make_layers(canvas* doc) {
     set_floating_picture(doc, bottom);
     set_active_cruiser(bottom);
     gCheck->current = bottom;
+    // Made here rather than by the layer commands, the layers are announced to a shown layer
+    // list as those commands announce theirs.
+    update_void_dispatcher(192, false);
     return true;
 }
 
@@ -175,12 +180,23 @@ struct Shown {
     scroll_bar_object* bar = nullptr;
     Point origin{0, 0};
 };
+// The Layers section where the section palettes hold it; null while they are not built, and the
+// section shows as a page of the sections palette.
+score_card_object* layers_card() { return CScoreCardMgr::GetAt(kLayersSection); }
+
+bool layers_shown() {
+    score_card_object* card = layers_card();
+    return card ? score_card_visible(card) && !card->closed : layers_section_visible();
+}
+
 Shown shown_palette() {
     Shown out;
-    palette* p = layers_section_palette();
-    if (!p || !p->current_state) return out;
+    score_card_object* card = layers_card();
+    palette* p = card ? card->owner : layers_section_palette();
+    TQueue* objects = card ? &card->objects : p && p->current_state ? &p->current_state->objects : nullptr;
+    if (!p || !objects) return out;
     out.list = get_qdraw_rect_object(192);
-    for (TQueue* e = p->current_state->objects.next; e != &p->current_state->objects; e = e->next)
+    for (TQueue* e = objects->next; e != objects; e = e->next)
         if (auto* bar = dynamic_cast<scroll_bar_object*>(static_cast<palette_obj*>(e))) out.bar = bar;
     get_palette_location(p, out.origin);
     return out;
@@ -307,7 +323,20 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
 
 void palette_run(canvas* doc, int step) {
     switch (step) {
-        case kShow: pick("Window", "Show Layers"); break;
+        case kShow: {
+            // The section palettes show the Layers section by default: Show Layers brings it
+            // back only if it is hidden, and its triangle opens it if it was left closed.
+            score_card_object* card = layers_card();
+            if (card ? !score_card_visible(card) : !layers_section_visible()) {
+                pick("Window", "Show Layers");
+            } else if (card && card->closed) {
+                Point origin{0, 0};
+                get_palette_location(card->owner, origin);
+                const Rect t = card->triangle_rect();
+                check_click(Point{short(origin.v + (t.top + t.bottom) / 2), short(origin.h + (t.left + t.right) / 2)});
+            }
+            break;
+        }
         case kLarge: execute_command("MenuLayers|Large_Thumbnail_Layer", CMDParams{}); break;
         case kScrollDown: click_bar(7, -7); break;
         case kScrollPage: click_bar(7, -24); break;
@@ -336,9 +365,12 @@ std::string palette_unseen(canvas* doc, int step, const std::string& png) {
     const bool rows_read = step == kShow || step == kLarge || step == kScrollUp;
     switch (step) {
         case kShow: {
-            need(layers_section_visible(), "the layers palette's window");
+            need(layers_shown(), "the layers palette's window");
             Str255 title{};
-            if (palette* p = layers_section_palette()) GetWTitle(p->window, title);
+            if (score_card_object* card = layers_card())
+                std::memcpy(title, card->name, std::min<size_t>(sizeof title, sizeof card->name));
+            else if (palette* p = layers_section_palette())
+                GetWTitle(p->window, title);
             need(std::string(reinterpret_cast<char*>(title + 1), title[0]) == "Layers", "the title \"Layers\"");
             break;
         }

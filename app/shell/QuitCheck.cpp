@@ -10,6 +10,7 @@
 #include "app/shell/SmallServices.h"
 #include "app/shell/StartUp.h"
 #include "app/shell/StringSubstitution.h"
+#include "app/workspace/InterfaceStateFile.h"
 #include "app/workspace/ThumbListModes.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "brushes/wet/RandomBuffer.h"
@@ -93,6 +94,7 @@ void write_quit_data() {
     write_prefs_records();
     save_MRUB();
     save_brush_trackers();
+    if (!save_interface_state()) std::fputs("Lumivar: the palettes' places could not be saved.\n", stderr);
 }
 
 void clean_up() {

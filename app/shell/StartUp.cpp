@@ -51,8 +51,13 @@
 #include "framework/data/DataSourceRegistry.h"
 #include "framework/data/GeneralInitializer.h"
 #include "framework/items/ItemFactory.h"
+#include "app/workspace/InterfaceStateFile.h"
+#include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/InterfaceState.h"
 #include "palettes/classic/ObjectProcs.h"
 #include "palettes/panels/CurrentColors.h"
+#include "palettes/classic/PaletteLayouts.h"
+#include "palettes/classic/ScoreCardPalettes.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
 #include "platform/frameworks/ZoziruvaPigments.h"
@@ -369,8 +374,26 @@ bool mixing_and_transfer_tables() {
     return true;
 }
 
-// The workspace's parts of the menus.
+// The interface state record and the pictures the palettes share; the fixed palettes, read
+// before, go where the record left them.
+bool workspace_palettes() {
+    load_interface_state();
+    restore_button_parts(application_resource_file());
+    if (!bCallCleanupPalettes) restore_palette_places();
+    return true;
+}
+
+bool classic_interface_data() {
+    resize_property_bar();
+    return true;
+}
+
+// The section palettes from the record, the palettes arranged by default on a first run, and
+// the workspace's parts of the menus.
 bool workspace_interface() {
+    build_new_brush_controls_palette();
+    if (bCallCleanupPalettes) arrange_palettes_by_default();
+    score_card_update_all_menus();
     build_templates_menu();
     start_script_library();
     start_brush_trackers();
@@ -509,8 +532,8 @@ const StartUpStep kStage2[] = {
     {"menus", menus, 0, 0},
     {"cubic interpolation tables", init_cubic_tables, 0, 0},
     {"lights and models", lights_and_models, 0, 0},
-    {"workspace palettes", nothing, 0, 0},
-    {"classic interface data", nothing, 0, kClassicInterfaceAlert},
+    {"workspace palettes", workspace_palettes, 0, 0},
+    {"classic interface data", classic_interface_data, 0, kClassicInterfaceAlert},
     {"colour-mixing tables", colour_mixing_tables, 0, 0},
     {"mixing and transfer tables", mixing_and_transfer_tables, 0, 0},
     {"item factory", item_factory, 0, 0},

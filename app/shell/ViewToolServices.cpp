@@ -26,6 +26,9 @@
 #include "editing/selection/Marquee.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/InterfaceState.h"
+#include "palettes/classic/ScoreCardPalettes.h"
+#include "fileio/formats/Movies.h"
 #include "palettes/classic/LegacyPopup.h"
 #include "palettes/classic/LegacySlider.h"
 #include "platform/resources/Resources.h"
@@ -128,6 +131,13 @@ void install_classic_palettes() {
     s.update_menu_category = [](short category, int value) { update_menu_category(category, value); };
     s.set_tool = set_tool;
     install_classic_palette_services(&s);
+    InterfaceStateServices state;
+    state.color_palette_kind = [] { return UInt8(prefs.general & 0x60); };
+    state.set_color_palette_kind = [](UInt8 bits) { prefs.general = UInt8((prefs.general & ~0x60) | (bits & 0x60)); };
+    state.frame_stack_position = frame_stack_position;
+    state.custom_palettes_menu = [] { return interface_palettes_menu; };
+    install_interface_state_services(&state);
+    install_score_card_palettes();
     init_update_table();
     const ResFileRefNum file = bottom_resource_file();
     set_application_resource_file(file);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "palettes/classic/InterfaceState.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/PaletteWindows.h"
@@ -19,6 +20,7 @@
 #include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/MacWindows.h"
+#include "window/display/Monitors.h"
 #include "window/objects/WindowObjects.h"
 
 short gToolboxDefaultHeight = 0;
@@ -316,14 +318,19 @@ void classic_palette_menu_category(short category) {
     if (g_services.update_menu_category) g_services.update_menu_category(category, 0);
 }
 
-InterfacePaletteData get_interface_palette_data(short number) {
-    InterfacePaletteData d;
-    // The brush controls and the colour palette wait for the Window menu.
-    d.shown = number == 4 || number == 6 ? 0 : 1;
-    return d;
+Point interface_palette_place(short number) {
+    Rect r{0, 0, 0, 0};
+    if (get_interface_palette_rect(number, &r) && (r.top || r.left || r.bottom || r.right)) {
+        // A place saved on a screen no longer there comes back into view.
+        Monitors::instance().ensureVisible(r, false);
+        return Point{r.top, r.left};
+    }
+    return default_place(number);
 }
 
-Point get_interface_palette_rect(short number) { return default_place(number); }
+void attach_palette_window_handlers(palette* p) {
+    if (p) attach_window(p);
+}
 
 void set_palette_windows_enabled(bool enabled) { g_windows = enabled; }
 
@@ -436,7 +443,7 @@ palette* unpack_palette(short file, short index) {
         p = nullptr;
     }
     if (p) {
-        const Point at = get_interface_palette_rect(p->number);
+        const Point at = interface_palette_place(p->number);
         const Rect r{at.v, at.h, short(at.v + p->height), short(at.h + p->width)};
         const unsigned char empty[1] = {0};
         p->window = create_floating_palette(r, false, false, empty, p->number == 2 || p->number == 3);
@@ -459,18 +466,22 @@ bool restore_new_interface_data(short file) {
     for (ResourceCount index = 1; index <= count; ++index) {
         palette* p = unpack_palette(file, short(index));
         if (!p) continue;
-        const InterfacePaletteData saved_state = get_interface_palette_data(p->number);
+        // Without an entry a palette opens shown and expanded.
+        save_palette_state_info saved_state;
+        std::memset(&saved_state, 0, sizeof saved_state);
+        saved_state.shown = 1;
+        get_interface_palette_data(p->number, &saved_state);
         bool shown = saved_state.shown != 0;
         if (application) {
             switch (p->number) {
                 case 1:
                     p->current_state_number = 1;
-                    p->collapsed = saved_state.collapsed;
+                    p->collapsed = UInt8(saved_state.collapsed != 0);
                     if (g_services.update_menu_category) g_services.update_menu_category(59, shown);
                     break;
                 case 2:
                     p->current_state_number = 0;
-                    p->collapsed = saved_state.collapsed;
+                    p->collapsed = UInt8(saved_state.collapsed != 0);
                     if (g_services.update_menu_category) g_services.update_menu_category(60, shown);
                     break;
                 case 3:
@@ -668,7 +679,7 @@ palette* add_palette(const unsigned char* name, const Rect& layer, short number,
             report("no memory for palette record");
             return nullptr;
         }
-        const Point at = get_interface_palette_rect(number);
+        const Point at = interface_palette_place(number);
         const Rect r{at.v, at.h, short(at.v + height), short(at.h + width)};
         p->flags = kPaletteCollapsible;
         p->window = create_floating_palette(r, true, flag, name, false);

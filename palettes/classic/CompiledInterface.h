@@ -31,20 +31,16 @@ void classic_palette_error(const char* text);
 // A numbered stop alert through the services (11: an interface object cannot be built).
 void classic_palette_stop_alert(short n);
 
-// What the interface state record keeps of a palette: its saved top-left corner (global), and
-// whether it was collapsed, shown, and shown before all palettes were hidden.
-struct InterfacePaletteData {
-    UInt8 collapsed = 0;
-    UInt8 shown = 1;
-    UInt8 prev_shown = 0;
-};
-InterfacePaletteData get_interface_palette_data(short number);
-Point get_interface_palette_rect(short number);
+// Where a palette's window opens: the top left (global) of its entry in the interface state
+// record, else a place of its own along the main screen's edges.
+Point interface_palette_place(short number);
 
 // A floating palette window with its content at the global rectangle; side: its title bar
 // runs down its left side. Null when it cannot be made or windows are switched off.
 WindowRef create_floating_palette(const Rect& bounds, bool show, bool flag,
                                   const unsigned char* title, bool side);
+// The window redraws its palette when asked and takes its events through its window object.
+void attach_palette_window_handlers(palette* p);
 // The menus of a menu-update category brought up to date through the services.
 void classic_palette_menu_category(short category);
 // The build's compiler has no screen: palettes it makes get no window.

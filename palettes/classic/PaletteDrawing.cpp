@@ -123,7 +123,14 @@ void palette_get_content_rect(const palette* p, Rect* out) {
     *out = Rect{0, 0, 0, 0};
     if (!p || !p->window) return;
     GetWindowPortBounds(p->window, out);
-    if (p->flags & kPaletteResizable) out->bottom = short(out->bottom - kScrollBarSide);
+    if (p->flags & kPaletteScoreCard) {
+        // The sections sit inside a one-pixel frame, the scroll bar beside them.
+        out->left = short(out->left + 1);
+        out->right = short(out->right - kScrollBarSide - 1);
+        if (p->flags & kPaletteSectionOpen) out->bottom = short(out->bottom - kScrollBarSide);
+    } else if (p->flags & kPaletteResizable) {
+        out->bottom = short(out->bottom - kScrollBarSide);
+    }
 }
 
 bool draw_palette(palette* p, const Rect* rect, short flags) {

@@ -26,7 +26,8 @@ bool init_interface_font();
 void set_interface_font(CFont* font);
 
 // The part of the window the palette's objects live in: the whole window, less a strip at the
-// bottom for the grow box of a resizable palette.
+// bottom for the grow box of a resizable palette; a section palette's sections sit inside a
+// one-pixel frame left of its scroll bar, above the grow box's strip while one is open.
 void palette_get_content_rect(const palette* p, Rect* out);
 // Redraws rect (window coordinates; null for the whole window); false when nothing can be drawn.
 bool draw_palette(palette* p, const Rect* rect, short flags);

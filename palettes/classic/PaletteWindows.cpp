@@ -7,6 +7,8 @@
 
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PaletteResize.h"
+#include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/TextObjects.h"
 #include "platform/events/CarbonEvents.h"
@@ -208,8 +210,16 @@ bool check_handles_option_key(palette* p, EventRecord* event) {
 
 void palette_mouse_down(palette* p, EventRecord* event) {
     if (!p || !event) return;
-    // Resizing by the grow box and scrolling a section palette by hand come with those palettes.
+    if (p->flags & kPaletteResizable) {
+        const Rect grow = palette_grow_box(p);
+        if (PtInRect(event->where, &grow)) {
+            palette_grow_box_hit(p, event);
+            return;
+        }
+    }
+    // With the option key a section palette is scrolled by hand.
     if ((event->modifiers & kOptionModifier) && (p->flags & kPaletteScoreCard) && !check_handles_option_key(p, event)) {
+        score_card_hand(p, event);
         deactivate_obj_with_focus();
         return;
     }

@@ -20,6 +20,8 @@ public:
     void drag(EventRecord* event) override;
     void zoom(bool zoomOut) override;
     palette* owner() const { return palette_; }
+    // Whether the window was shown before it last changed (the shown flag is the base's).
+    bool previous_shown = false;
 
 private:
     palette* palette_;

@@ -111,9 +111,23 @@ score_card_object::score_card_object(short id, short type, UInt32 f, palette* p,
     }
     update_table_manager(true, update_name, this);
     flags = (flags & ~UInt32(0xF00)) | 0xE00;
+    initqueue(&radio_groups);
 }
 
-score_card_object::~score_card_object() { update_table_manager(false, update_name, this); }
+score_card_object::~score_card_object() {
+    update_table_manager(false, update_name, this);
+    // Objects first: a member leaves its group when it goes.
+    while (objects.next != &objects) {
+        TQueue* e = objects.next;
+        TQueue::Remove(e);
+        delete static_cast<palette_obj*>(e);
+    }
+    while (!emptyqueue(&radio_groups)) {
+        queue* q = radio_groups.next;
+        remqueue(q);
+        delete group_of(q);
+    }
+}
 
 Rect score_card_object::triangle_rect() const { return Rect{rect.top, rect.left, short(rect.bottom - 1), short(rect.left + 15)}; }
 Rect score_card_object::title_rect() const {

@@ -71,7 +71,9 @@ struct score_card_object : palette_obj {
     Rect menu_triangle_rect() const;
     Rect close_box_rect() const;
 
+    // Its own objects and radio groups, which it owns.
     TQueue objects;
+    queue radio_groups{nullptr, nullptr};
     short content_height = 16;
     bool closed = true;
     bool triangle_pressed = false;

@@ -635,7 +635,12 @@ scroll_bar_object::~scroll_bar_object() {
 
 bool scroll_bar_object::draw(char**, Rect* area, short pass) {
     if (pass != kDrawWindow || !area_meets(rect, area) || !control) return false;
-    Draw1Control(control);
+    // A compositing window draws its controls itself after its paint; drawing the bar here
+    // would only mark it for another paint, and the window would repaint without end.
+    WindowAttributes a = 0;
+    const bool composited = owner && owner->window && GetWindowAttributes(owner->window, &a) == noErr &&
+                            (a & kWindowCompositingAttribute);
+    if (!composited) Draw1Control(control);
     return true;
 }
 

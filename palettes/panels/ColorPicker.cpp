@@ -390,51 +390,7 @@ void toggle_color_info_hsv(bool hsv) {
     unpack_rgb_fixed();
 }
 
-namespace {
-
-constexpr short kColorScoreCard = 1, kColorMenuKey = 126;
-
-using ToggleCard = void (*)(short);
-using CardShown = bool (*)(short, std::wstring*);
-ToggleCard g_other_toggle = nullptr;
-CardShown g_other_shown = nullptr;
-
-palette* color_palette() { return CPaletteMgr::GetAt(kColorPaletteNumber); }
-
-void toggle_score_card(short index) {
-    palette* p = index == kColorScoreCard ? color_palette() : nullptr;
-    if (!p || !p->window) {
-        if (g_other_toggle) g_other_toggle(index);
-        return;
-    }
-    if (IsWindowVisible(p->window)) {
-        HideWindow(p->window);
-    } else {
-        ShowWindow(p->window);
-        BringToFront(p->window);
-    }
-}
-
-bool score_card_shown(short key, std::wstring* text) {
-    palette* p = key == kColorMenuKey ? color_palette() : nullptr;
-    if (!p || !p->window) return g_other_shown ? g_other_shown(key, text) : false;
-    return IsWindowVisible(p->window);
-}
-
-}  // namespace
-
-void install_color_palette_toggle() {
-    // The other palettes that the same operations show stay with whoever installed them.
-    auto other = legacy_operations::find("ToggleScoreCard", std::type_index(typeid(ToggleCard)));
-    if (reinterpret_cast<ToggleCard>(other) != toggle_score_card) g_other_toggle = reinterpret_cast<ToggleCard>(other);
-    auto shown = legacy_operations::find("reset_show_hide_score_card", std::type_index(typeid(CardShown)));
-    if (reinterpret_cast<CardShown>(shown) != score_card_shown) g_other_shown = reinterpret_cast<CardShown>(shown);
-    install_operation("ToggleScoreCard", toggle_score_card);
-    install_operation("reset_show_hide_score_card", score_card_shown);
-}
-
 void install_color_picker_procedures() {
-    install_color_palette_toggle();
     install_operation("color_ring_hit", color_ring_hit);
     install_operation("color_ring_ind_proc", color_ring_ind_proc);
     install_operation("triangle_calc", triangle_calc);

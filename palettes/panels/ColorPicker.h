@@ -44,10 +44,5 @@ short next_report_mode(short mode, bool shift);
 extern bool picking_color;
 extern UInt32 last_picked_color;
 
-// The colour palette, hidden until the Window menu shows it.
-constexpr short kColorPaletteNumber = 6;
-// Show Colors shows and hides it, the operations chained to any installed before for the
-// other palettes.
-void install_color_palette_toggle();
 // The colour palette's procedures, installed as operations under their names.
 void install_color_picker_procedures();

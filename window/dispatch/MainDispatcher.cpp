@@ -404,6 +404,11 @@ void do_mouse_down(EventRecord* event, bool) {
             arrow();
             if (TrackBox(w, event->where, part) && object) object->zoom(part == inZoomOut);
             break;
+        // A floating palette's collapse box folds it as its zoom box would.
+        case inCollapseBox:
+            arrow();
+            if (TrackBox(w, event->where, part) && object) object->zoom(false);
+            break;
         default:
             break;
     }

@@ -265,9 +265,9 @@ TEST_F(PaletteMenus, TheProgramsPalettesHoldTheirAuthoredPopUps) {
         short items;
         const char* command;
     } cases[] = {{3, 1, "Zoom", 17, "Set Zoom Factor"},
-                 {4, 1, "Dab Type", 27, "Set Dab Type"},
-                 {4, 1, "Method", 0, "Set Brush Method"},
-                 {4, 2, "Expression", 11, "Set Expression Size"}};
+                 {4, 24, "Dab Type", 27, "Set Dab Type"},
+                 {4, 24, "Method", 0, "Set Brush Method"},
+                 {4, 12, "Expression", 11, "Set Expression Size"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         popup_object* found = nullptr;
@@ -281,7 +281,7 @@ TEST_F(PaletteMenus, TheProgramsPalettesHoldTheirAuthoredPopUps) {
     }
     EXPECT_EQ(ObjectsOfPage<rect_picture_object>(3, 1).size(), 1u);
     EXPECT_EQ(ObjectsOfPage<rect_program_object>(3, 8).size(), 1u);
-    EXPECT_EQ(ObjectsOfPage<rect_program_object>(4, 1).size(), 1u);
+    EXPECT_EQ(ObjectsOfPage<rect_program_object>(4, 24).size(), 1u);
     dispose_classic_palettes();
     set_palette_windows_enabled(true);
 }

@@ -36,13 +36,9 @@ protected:
         cards[0]->adopt(item);
     }
     void TearDown() override {
+        // A section deletes its own objects.
         for (score_card_object* s : cards) {
             TQueue::Remove(s);
-            for (TQueue* e = s->objects.next; e != &s->objects;) {
-                TQueue* next = e->next;
-                delete static_cast<palette_obj*>(e);
-                e = next;
-            }
             delete s;
         }
         PaletteObjects::TearDown();

@@ -1,0 +1,10 @@
+// The interface state record and the drawer bottom picture in the settings file: read at
+// start-up, the record written back at quit.
+#pragma once
+
+// Reads the record (a record that cannot be used is removed from the file and the defaults
+// taken) and the drawer bottom picture; starts the movies' remembered places.
+void load_interface_state();
+// Writes the record of the current palettes, the standard colour section in place; false
+// when the file could not be written.
+bool save_interface_state();

@@ -1,0 +1,11 @@
+// The frame stacks open as movies: where the frame-stack window opens, remembered between runs
+// in the interface state record. No movie is kept open here yet.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+
+// Starts the list of open movies empty and takes the frame-stack window's remembered top left
+// from the rectangle (null or empty: the default place).
+void init_movies(const Rect* frameStack);
+Point frame_stack_position();
+void set_frame_stack_position(Point at);

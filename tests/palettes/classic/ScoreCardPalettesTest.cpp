@@ -1,0 +1,494 @@
+// The interface state record and the section palettes built from it: the record's checks,
+// defaults and accessors, the default grouping built over a source palette of pages, the layout
+// pass, the saved layout, the colour swap, the menu texts, and the header drags, scrolling and
+// grow-box resizing driven by injected input.
+#include "palettes/classic/ScoreCardPalettes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PaletteLayouts.h"
+#include "palettes/classic/PaletteResize.h"
+#include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/Rails.h"
+#include "palettes/classic/Sliders.h"
+#include "palettes/classic/UpdateTable.h"
+#include "platform/events/EventTestSupport.h"
+#include "window/display/Monitors.h"
+
+namespace {
+
+const unsigned char* P(const std::string& text) {
+    static unsigned char buffer[8][256];
+    static int next = 0;
+    unsigned char* b = buffer[next++ % 8];
+    b[0] = UInt8(text.size());
+    std::memcpy(b + 1, text.data(), text.size());
+    return b;
+}
+
+constexpr short kContent = 40;
+
+class SectionPalettes : public EventsFixture {
+protected:
+    void SetUp() override {
+        EventsFixture::SetUp();
+        Monitors::instance().recalculate();
+        set_palette_windows_enabled(true);
+        init_update_table();
+        install_score_card_palettes();
+        reset_default_palette_place();
+        // The source of the sections: one page of kContent pixels a section index, each with
+        // a divider and a radio group.
+        source = add_palette(P("Source"), Rect{0, 0, 1, 202}, kSectionSourcePalette, 0, 17, false);
+        ASSERT_NE(source, nullptr);
+        HideWindow(source->window);
+        for (short i = 1; i <= 52; ++i) {
+            palette_state* s = add_state(source, P("Section " + std::to_string(i)), Rect{0, 0, kContent, 202}, i, 17);
+            add_object(source, s, nullptr, kTypeHorizontalDivider, 1, Rect{36, 4, 38, 198}, P("divider"), false, false);
+            add_rb_group(source, s, -1, false);
+        }
+        interface_data() = create_new_interface_data();
+    }
+    void TearDown() override {
+        dispose_all_palettes();
+        CScoreCardMgr::RemoveAll();
+        interface_data().clear();
+        install_interface_state_services(nullptr);
+        install_score_card_hooks(nullptr);
+        EventsFixture::TearDown();
+    }
+    static std::vector<short> order(palette* p) {
+        std::vector<short> out;
+        for (score_card_object* s : score_card_sections(p)) out.push_back(s->section_index);
+        return out;
+    }
+    static Rect global(palette* p) { return ContentOf(p->window); }
+    // A press at the window point, moved through the others (window points) and released, handed
+    // to the palette as its window hands it on.
+    static void press(palette* p, Point at, std::initializer_list<Point> moves, UInt32 mods = 0) {
+        const Rect g = global(p);
+        std::vector<Point> globalMoves;
+        for (Point m : moves) globalMoves.push_back(Point{short(m.v + g.top), short(m.h + g.left)});
+        FeedMouse(kEventMouseDown, short(at.h + g.left), short(at.v + g.top), mods);
+        Point last{short(at.v + g.top), short(at.h + g.left)};
+        for (Point m : globalMoves) FeedMouse(kEventMouseDragged, m.h, m.v, mods), last = m;
+        FeedMouse(kEventMouseUp, last.h, last.v, mods);
+        EventRecord e = Next(mDownMask);
+        e.where = Point{short(e.where.v - g.top), short(e.where.h - g.left)};
+        e.modifiers = EventModifiers(mods);
+        palette_mouse_down(p, &e);
+    }
+    palette* source = nullptr;
+};
+
+TEST(InterfaceRecord, TheDefaultRecordHasFifteenEntriesAndCascades) {
+    reset_default_palette_place();
+    const std::vector<char> r = create_new_interface_data();
+    EXPECT_EQ(r.size(), 7414u);
+    interface_data() = r;
+    save_interface_data_header h;
+    ASSERT_TRUE(get_interface_data_header(h));
+    EXPECT_EQ(h.version, 7);
+    EXPECT_EQ(h.count, 15);
+    Rect first{0, 0, 0, 0}, second{0, 0, 0, 0}, group{1, 1, 1, 1};
+    ASSERT_TRUE(get_interface_palette_rect(1, &first));
+    ASSERT_TRUE(get_interface_palette_rect(2, &second));
+    EXPECT_EQ((std::vector<short>{first.top, first.left, first.bottom, first.right}), (std::vector<short>{100, 100, 200, 200}));
+    EXPECT_EQ((std::vector<short>{second.top, second.left, second.bottom, second.right}), (std::vector<short>{118, 94, 218, 194}));
+    // A group's entry: placed by its builder, kind 1, shown when a section is, its list ended.
+    ASSERT_TRUE(get_interface_palette_rect(15, &group));
+    EXPECT_EQ(group.top | group.left | group.bottom | group.right, 0);
+    save_palette_state_info e;
+    ASSERT_TRUE(get_interface_palette_data(8, &e));
+    EXPECT_EQ(e.kind, 1);
+    EXPECT_EQ(e.shown, 0);
+    EXPECT_EQ(int(e.sections[0].index), 4);
+    EXPECT_EQ(int(e.sections[4].index), 0);
+    ASSERT_TRUE(get_interface_palette_data(17, &e));
+    EXPECT_EQ(e.shown, 1);
+    EXPECT_EQ(e.sections[0].open, 1);
+    // No entry: false, the rectangle as it was.
+    Rect kept{1, 2, 3, 4};
+    EXPECT_FALSE(get_interface_palette_rect(4, &kept));
+    EXPECT_EQ(kept.bottom, 3);
+    EXPECT_EQ(arDefaultScoreCards().size(), 55u);
+    interface_data().clear();
+    EXPECT_FALSE(get_interface_data_header(h));
+}
+
+TEST(InterfaceRecord, OnlyARecordOfVersionSevenWhoseLengthHoldsItsEntriesIsUsed) {
+    std::vector<char> sound = create_new_interface_data();
+    auto with = [&](auto change) {
+        std::vector<char> r = sound;
+        change(r);
+        return r;
+    };
+    auto header = [](std::vector<char>& r) { return reinterpret_cast<save_interface_data_header*>(r.data()); };
+    const struct {
+        const char* what;
+        std::vector<char> bytes;
+        bool used;
+    } cases[] = {
+        {"sound", sound, true},
+        {"version 6", with([&](auto& r) { header(r)->version = 6; }), false},
+        {"an entry short", with([&](auto& r) { r.resize(r.size() - 1); }), false},
+        {"counting more entries than it holds", with([&](auto& r) { header(r)->count = 16; }), false},
+        {"a negative count", with([&](auto& r) { header(r)->count = -1; }), false},
+        {"shorter than its header", std::vector<char>(sound.begin(), sound.begin() + 20), false},
+        {"a longer tail", with([&](auto& r) { r.resize(r.size() + 3); }), true},
+    };
+    for (const auto& c : cases) {
+        interface_data().clear();
+        EXPECT_EQ(load_interface_data(c.bytes.data(), c.bytes.size()), c.used) << c.what;
+        EXPECT_EQ(bCallCleanupPalettes, !c.used) << c.what;
+        // Refused, the defaults stand in.
+        EXPECT_EQ(interface_data().size(), c.used ? c.bytes.size() : sound.size()) << c.what;
+    }
+    EXPECT_TRUE(load_interface_data(nullptr, 0));
+    EXPECT_TRUE(bCallCleanupPalettes);
+    EXPECT_EQ(interface_data().size(), 7414u);
+    interface_data().clear();
+}
+
+TEST(InterfaceRecord, TheDrawerBottomIsTakenOnlyWhenItHoldsAllItsPixels) {
+    std::vector<char> r(14 + 2 * 3 * 4, 0);
+    const SInt16 rows = 2, columns = 3;
+    const UInt32 c1 = 0x112233, c2 = 0x445566;
+    std::memcpy(&r[2], &c1, 4);
+    std::memcpy(&r[6], &c2, 4);
+    std::memcpy(&r[10], &rows, 2);
+    std::memcpy(&r[12], &columns, 2);
+    r[14] = 7;
+    ASSERT_TRUE(restore_drawer_bottom(r.data(), r.size()));
+    EXPECT_EQ(pic_height(drawer_bottom), 2);
+    EXPECT_EQ(pic_width(drawer_bottom), 3);
+    EXPECT_EQ(drawer_bottom_color_2, c2);
+    EXPECT_FALSE(drawer_bottom_8_bit);
+    pic_handle kept = drawer_bottom;
+    EXPECT_FALSE(restore_drawer_bottom(r.data(), r.size() - 1));
+    r[0] = 1;  // one byte a pixel: 6 bytes are enough
+    EXPECT_TRUE(restore_drawer_bottom(r.data(), 14 + 6));
+    EXPECT_NE(drawer_bottom, kept);
+    EXPECT_TRUE(drawer_bottom_8_bit);
+    const SInt16 huge = 30000;
+    std::memcpy(&r[10], &huge, 2);
+    EXPECT_FALSE(restore_drawer_bottom(r.data(), r.size()));
+    EXPECT_EQ(drawer_bottom_resource_id(true), 8);
+    EXPECT_EQ(drawer_bottom_resource_id(false), 7);
+}
+
+TEST_F(SectionPalettes, SnapBordersAreWithinTwoPixelsOfTheScreensEdges) {
+    const Rect screen = Monitors::instance().findBestMonitor(Rect{100, 100, 200, 200});
+    EXPECT_EQ(find_snap_borders(Rect{100, short(screen.left + 2), 200, 300}) & 1, 1);
+    EXPECT_EQ(find_snap_borders(Rect{100, short(screen.left + 3), 200, 300}) & 1, 0);
+    EXPECT_EQ(find_snap_borders(Rect{short(screen.top + 1), 100, screen.bottom, screen.right}), 2 | 4 | 8);
+}
+
+TEST_F(SectionPalettes, ThePropertyBarPlacesItsObjectsInARowCentredInItsHeight) {
+    palette* bar = add_palette(P("Bar"), Rect{0, 0, 36, 900}, 3, 0, 0, false);
+    palette_state* s = add_state(bar, P("Page"), Rect{0, 0, 36, 900}, 1, 0);
+    const short widths[] = {20, 30, 10}, heights[] = {20, 40, 10};
+    std::vector<palette_obj*> made;
+    for (int i = 0; i < 3; ++i) {
+        const Rect r{50, 300, short(50 + heights[i]), short(300 + widths[i])};
+        auto* o = new palette_obj(short(i + 1), 99, 0, bar, s, &r, nullptr);
+        s->objects.PushBack(o);
+        made.push_back(o);
+    }
+    resize_property_bar();
+    EXPECT_EQ(s->width, 900);
+    EXPECT_EQ(s->collapsed_height, 36);
+    EXPECT_EQ(made[0]->bounds.left, 6);
+    EXPECT_EQ(made[1]->bounds.left, 32);
+    EXPECT_EQ(made[2]->bounds.left, 68);
+    EXPECT_EQ(made[0]->bounds.top, 8);
+    EXPECT_EQ(made[1]->bounds.top, 0);
+}
+
+TEST_F(SectionPalettes, TheDefaultGroupingBuildsEachGroupsPaletteWithThePagesObjects) {
+    build_new_brush_controls_palette();
+    palette* colours = CPaletteMgr::GetAt(6);
+    ASSERT_NE(colours, nullptr);
+    EXPECT_EQ(order(colours), (std::vector<short>{1, 2, 9, 10, 11}));
+    score_card_object* first = CScoreCardMgr::GetAt(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->closed);
+    EXPECT_EQ(first->content_height, kContent);
+    EXPECT_EQ(first->menu_id, 17);
+    // The page's objects and group moved into the section, below its header.
+    palette* S = nullptr;
+    palette_state* T = nullptr;
+    ASSERT_TRUE(find_palette_state_objects(4, 1, S, T));
+    EXPECT_EQ(T->objects.next, &T->objects);
+    EXPECT_TRUE(emptyqueue(&T->radio_groups));
+    EXPECT_FALSE(emptyqueue(&first->radio_groups));
+    auto* divider = static_cast<palette_obj*>(first->objects.next);
+    EXPECT_EQ(divider->owner, colours);
+    EXPECT_EQ(divider->rect.top, first->rect.bottom + 36);
+    EXPECT_EQ(CScoreCardMgr::GetAt(2)->rect.top, first->bounds.bottom);
+    // Metrics: four closed headers and one open section, less one.
+    short minimum = 1, total = 0, offset = 1, shown = 0;
+    score_card_list_metrics(colours, minimum, total, offset, shown);
+    EXPECT_EQ(total, 5 * 17 + kContent - 1);
+    EXPECT_EQ(minimum, 0);
+    EXPECT_EQ(offset, 0);
+    EXPECT_GE(shown, total);
+    EXPECT_TRUE(colours->flags & kPaletteSectionOpen);
+    // Every group made its palette; one without a shown section is hidden.
+    for (short n = 6; n <= 17; ++n) EXPECT_NE(CPaletteMgr::GetAt(n), nullptr) << n;
+    EXPECT_FALSE(IsWindowVisible(CPaletteMgr::GetAt(8)->window));
+    EXPECT_TRUE(IsWindowVisible(colours->window));
+    EXPECT_EQ(order(CPaletteMgr::GetAt(15)).size(), 19u);
+    // A list naming its last section twice keeps it once, where it was.
+    score_card_element_descriptor twice[3];
+    twice[0].index = 47;
+    twice[1].index = 48;
+    twice[2].index = 48;
+    palette* repeated = build_new_score_card_palette(20, 3, twice);
+    ASSERT_NE(repeated, nullptr);
+    EXPECT_EQ(order(repeated), (std::vector<short>{47, 48}));
+    // An empty list builds nothing.
+    EXPECT_EQ(build_new_score_card_palette(30, 0, nullptr), nullptr);
+}
+
+TEST_F(SectionPalettes, TheLayoutPassHidesAnEmptyStackAndFitsALoneSection) {
+    build_new_brush_controls_palette();
+    palette* p = CPaletteMgr::GetAt(7);  // sections 30 (open) and 31
+    ASSERT_NE(p, nullptr);
+    // Closed, the stack is 17 a shown section.
+    for (score_card_object* s : score_card_sections(p)) s->close(false);
+    score_card_synch(p, true, true);
+    short minimum, total, offset, shown;
+    score_card_list_metrics(p, minimum, total, offset, shown);
+    EXPECT_EQ(total, 34);
+    // One shown section: the window is its size, at least 200 wide, unscrolled.
+    set_score_card_scroll_offset(p, 9);
+    CScoreCardMgr::GetAt(31)->Hide(false);
+    CScoreCardMgr::GetAt(30)->open(false);
+    EXPECT_TRUE(score_card_synch(p, true, true));
+    Rect content;
+    palette_get_content_rect(p, &content);
+    EXPECT_EQ(content.bottom - content.top, 17 + kContent);
+    EXPECT_EQ(content.right - content.left, 200);
+    EXPECT_EQ(score_card_scroll_offset(p), 0);
+    // Section 30 keeps its size: its palette may be resized.
+    EXPECT_TRUE(p->flags & kPaletteResizable);
+    CScoreCardMgr::GetAt(30)->Hide(false);
+    EXPECT_TRUE(score_card_synch(p, true, true));
+    EXPECT_FALSE(IsWindowVisible(p->window));
+}
+
+TEST_F(SectionPalettes, ASavedLayoutKeepsWithinItsEntryAndRestoresAcrossPalettes) {
+    build_new_brush_controls_palette();
+    palette* big = CPaletteMgr::GetAt(15);
+    // Six custom sections beside the 43 of the default grouping.
+    score_card_element_descriptor custom[6];
+    for (short i = 0; i < 6; ++i) custom[i].index = short(47 + i);
+    ASSERT_NE(build_new_score_card_palette(20, 6, custom), nullptr);
+    // Every section in one palette: more than an entry has room for.
+    std::vector<save_score_card_state> all;
+    for (short i = 1; i <= 52; ++i) all.push_back(save_score_card_state{i, 0, 1, -1, kContent});
+    all.push_back(save_score_card_state{0, 0, 0, 0, 0});
+    score_card_restore_layout(big, all.data(), int(all.size()));
+    EXPECT_EQ(order(big).size(), 49u);
+    EXPECT_EQ(CScoreCardMgr::GetAt(1)->owner, big);
+    EXPECT_EQ(static_cast<palette_obj*>(CScoreCardMgr::GetAt(1)->objects.next)->owner, big);
+    save_palette_state_info entry;
+    std::memset(&entry, 0x5A, sizeof entry);
+    score_card_save_state(big, entry.sections, kEntrySectionRecords);
+    EXPECT_EQ(int(entry.sections[46].index), 0);
+    EXPECT_EQ(int(entry.sections[45].index), order(big)[45]);
+    EXPECT_EQ(entry.scroll_offset, 0x5A5A);  // the next field untouched
+    // A palette without sections writes the terminator only.
+    palette* other = create_empty_score_card_palette(Rect{300, 300, 400, 517});
+    ASSERT_NE(other, nullptr);
+    score_card_save_state(other, entry.sections, kEntrySectionRecords);
+    EXPECT_EQ(int(entry.sections[0].index), 0);
+    // The packed record holds every palette, sections from byte 18 of their entries.
+    const std::vector<char> packed = pack_interface_data();
+    ASSERT_TRUE(verify_PLOC(packed.data(), packed.size()));
+    interface_data() = packed;
+    save_palette_state_info saved;
+    ASSERT_TRUE(get_interface_palette_data(15, &saved));
+    EXPECT_EQ(saved.kind, 1);
+    EXPECT_EQ(int(saved.sections[0].index), order(big)[0]);
+    EXPECT_EQ(saved.sections[0].height, kContent);
+}
+
+TEST_F(SectionPalettes, TheColourSectionsSwapAndSwapBack) {
+    build_new_brush_controls_palette();
+    score_card_object* standard = CScoreCardMgr::GetAt(1);
+    score_card_object* compact = CScoreCardMgr::GetAt(7);
+    palette* shown = standard->owner;
+    palette* hidden = compact->owner;
+    UInt8 bits = 0;
+    InterfaceStateServices s;
+    static UInt8* kind = nullptr;
+    kind = &bits;
+    s.color_palette_kind = [] { return *kind; };
+    s.set_color_palette_kind = [](UInt8 b) { *kind = b; };
+    install_interface_state_services(&s);
+    ASSERT_TRUE(set_small_colors());
+    EXPECT_EQ(bits, 0x20);
+    EXPECT_EQ(CScoreCardMgr::GetAt(1), compact);
+    EXPECT_EQ(compact->owner, shown);
+    EXPECT_TRUE(compact->Visible());
+    EXPECT_EQ(standard->owner, hidden);
+    EXPECT_FALSE(set_small_colors());
+    ASSERT_TRUE(set_standard_colors());
+    EXPECT_EQ(bits, 0);
+    EXPECT_EQ(CScoreCardMgr::GetAt(1), standard);
+    EXPECT_EQ(standard->section_index, 1);
+    EXPECT_EQ(compact->section_index, 7);
+    EXPECT_EQ(standard->owner, shown);
+    EXPECT_FALSE(SwapScoreCards(1, 29, true));
+}
+
+TEST_F(SectionPalettes, TheWindowMenuShowsAndHidesSectionsByCategory) {
+    build_new_brush_controls_palette();
+    std::wstring text = L"kept";
+    EXPECT_FALSE(reset_show_hide_score_card(164, &text));
+    EXPECT_EQ(text, L"kept");
+    EXPECT_EQ(score_card_index_of_category(126), 1);
+    EXPECT_EQ(score_card_index_of_category(169), 46);
+    EXPECT_EQ(score_card_index_of_category(125), -1);
+    EXPECT_TRUE(reset_show_hide_score_card(126, &text));
+    // A hidden palette's section shows with its window.
+    score_card_object* papers = CScoreCardMgr::GetAt(3);
+    EXPECT_FALSE(score_card_visible(papers));
+    EXPECT_FALSE(reset_show_hide_score_card(154, &text));
+    ToggleScoreCard(3);
+    EXPECT_TRUE(score_card_visible(papers));
+    EXPECT_TRUE(IsWindowVisible(papers->owner->window));
+    EXPECT_FALSE(papers->closed);
+    ToggleScoreCard(3);
+    EXPECT_FALSE(score_card_visible(papers));
+    ToggleScoreCard(29);  // no such section
+}
+
+TEST_F(SectionPalettes, AHeaderDraggedReordersMovesToAnotherPaletteAndTearsOff) {
+    build_new_brush_controls_palette();
+    palette* p = CPaletteMgr::GetAt(6);
+    arrange_palettes_by_default();
+    CScoreCardMgr::GetAt(1)->close(false);
+    score_card_synch(p, true, true);
+    ASSERT_EQ(order(p), (std::vector<short>{1, 2, 9, 10, 11}));
+    auto header = [&](short index) { return CScoreCardMgr::GetAt(index)->rect; };
+    // Section 2 dropped on the lower half of section 10: after it.
+    const Rect h2 = header(2), h10 = header(10);
+    press(p, Point{short(h2.top + 8), 100}, {Point{short(h2.top + 20), 100}, Point{short(h10.top + 12), 100}});
+    EXPECT_EQ(order(p), (std::vector<short>{1, 9, 10, 2, 11}));
+    // Dropped on its own upper half: nothing changes.
+    const Rect h9 = header(9);
+    press(p, Point{short(h9.top + 8), 100}, {Point{short(h9.top + 4), 100}});
+    EXPECT_EQ(order(p), (std::vector<short>{1, 9, 10, 2, 11}));
+    // Dropped into another section palette.
+    palette* layers = CPaletteMgr::GetAt(7);
+    const Rect into = global(layers), from = global(p);
+    const Rect h11 = header(11);
+    const short v = short(into.top - from.top + CScoreCardMgr::GetAt(30)->rect.top + 3);
+    const short hh = short(into.left - from.left + 100);
+    press(p, Point{short(h11.top + 8), 100}, {Point{short(h11.top + 30), 120}, Point{v, hh}});
+    EXPECT_EQ(order(layers).front(), 11);
+    EXPECT_EQ(CScoreCardMgr::GetAt(11)->owner, layers);
+    // Dropped where no section palette is: a palette of its own at the drop.
+    const long before = countqueue(palettes());
+    const Rect h1 = header(1);
+    press(p, Point{short(h1.top + 8), 100}, {Point{short(h1.top + 40), 100}, Point{400, -500}});
+    EXPECT_EQ(countqueue(palettes()), before + 1);
+    palette* torn = CScoreCardMgr::GetAt(1)->owner;
+    EXPECT_NE(torn, p);
+    EXPECT_EQ(order(torn), (std::vector<short>{1}));
+    EXPECT_TRUE(IsWindowVisible(torn->window));
+    EXPECT_EQ(static_cast<palette_obj*>(CScoreCardMgr::GetAt(1)->objects.next)->owner, torn);
+    // The last section taken out of a palette disposes of it.
+    const short number = torn->number;
+    const Rect t = CScoreCardMgr::GetAt(1)->rect;
+    const Rect tg = global(torn), pg = global(p);
+    press(torn, Point{short(t.top + 8), 100},
+          {Point{short(t.top + 30), 100}, Point{short(pg.top - tg.top + header(9).top + 12), short(pg.left - tg.left + 100)}});
+    EXPECT_EQ(CPaletteMgr::GetAt(number), nullptr);
+    EXPECT_EQ(CScoreCardMgr::GetAt(1)->owner, p);
+}
+
+TEST_F(SectionPalettes, TheStackScrollsByTheBarAndTheHandWithinItsLength) {
+    build_new_brush_controls_palette();
+    palette* p = CPaletteMgr::GetAt(15);
+    for (short i : {24, 12, 13}) CScoreCardMgr::GetAt(i)->open(false);
+    score_card_synch(p, false, true);
+    short minimum, total, offset, shown;
+    score_card_list_metrics(p, minimum, total, offset, shown);
+    ASSERT_GT(total, shown);
+    const short top = CScoreCardMgr::GetAt(24)->rect.top;
+    score_card_new_scroll_offset(p, 30);
+    EXPECT_EQ(score_card_scroll_offset(p), 30);
+    EXPECT_EQ(CScoreCardMgr::GetAt(24)->rect.top, top - 30);
+    // The hand: dragged down past the top, it stops at 0; dragged far up, at the end.
+    press(p, Point{100, 100}, {Point{200, 100}, Point{400, 100}}, 0x800);
+    EXPECT_EQ(score_card_scroll_offset(p), 0);
+    press(p, Point{300, 100}, {Point{200, 100}, Point{-900, 100}}, 0x800);
+    EXPECT_EQ(score_card_scroll_offset(p), total - shown);
+    // The bar's up arrow steps back by 10.
+    scroll_bar_object* bar = score_card_get_main_scroll_bar(p);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->control, nullptr);
+    EXPECT_EQ(GetControlValue(bar->control), total - shown);
+    press(p, Point{short(bar->rect.top + 5), short(bar->rect.left + 7)}, {});
+    EXPECT_EQ(score_card_scroll_offset(p), total - shown - 10);
+}
+
+TEST_F(SectionPalettes, TheGrowBoxResizesALoneSectionWithinItsLimits) {
+    build_new_brush_controls_palette();
+    palette* p = CPaletteMgr::GetAt(13);  // section 37 alone, open but hidden
+    CScoreCardMgr::GetAt(37)->Show(false);
+    ASSERT_TRUE(score_card_synch(p, true, true));
+    ASSERT_TRUE(p->flags & kPaletteResizable);
+    Rect port;
+    GetWindowPortBounds(p->window, &port);
+    const short width = short(port.right - port.left), height = short(port.bottom - port.top);
+    const Rect grow = palette_grow_box(p);
+    const Point at{short(grow.top + 5), short(grow.left + 5)};
+    // Wider and taller.
+    press(p, at, {Point{short(at.v + 30), short(at.h + 20)}});
+    GetWindowPortBounds(p->window, &port);
+    EXPECT_EQ(port.right - port.left, width + 20);
+    EXPECT_EQ(port.bottom - port.top, height + 30);
+    EXPECT_EQ(CScoreCardMgr::GetAt(37)->content_height, kContent + 30);
+    // Far back past the start: down to the minimum and no further.
+    const Rect grow2 = palette_grow_box(p);
+    const Point at2{short(grow2.top + 5), short(grow2.left + 5)};
+    press(p, at2, {Point{short(at2.v - 300), short(at2.h - 300)}});
+    GetWindowPortBounds(p->window, &port);
+    Rect content;
+    palette_get_content_rect(p, &content);
+    EXPECT_EQ(content.right - content.left, kSectionWidth);
+    EXPECT_EQ(CScoreCardMgr::GetAt(37)->content_height, kContent);
+    // A palette of fixed minimum never narrows below the scroll bar and 211 pixels.
+    Rect minimum;
+    calculate_min_pal_rect(p, &minimum);
+    EXPECT_EQ(minimum.right, kSystemScrollBar + 211);
+}
+
+TEST_F(SectionPalettes, DisposingForgetsThePaletteOnlyWhereItIsStored) {
+    palette* a = create_empty_score_card_palette(Rect{100, 100, 200, 317});
+    ASSERT_NE(a, nullptr);
+    const short number = a->number;
+    EXPECT_GE(number, 6);
+    palette* b = create_empty_score_card_palette(Rect{100, 400, 200, 617});
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->number, number + 1);
+    CPaletteMgr::SetAt(number, b);
+    DisposePalette(a);
+    EXPECT_EQ(CPaletteMgr::GetAt(number), b);
+    CPaletteMgr::SetAt(number, nullptr);
+    DisposePalette(b);
+    EXPECT_EQ(CPaletteMgr::GetAt(number + 1), nullptr);
+}
+
+}  // namespace
