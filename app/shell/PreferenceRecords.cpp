@@ -17,6 +17,7 @@
 #include "app/shell/IndexStrings.h"
 #include "app/shell/ResourceFiles.h"
 #include "core/KVStringUTF8.h"
+#include "document/undo/UndoStore.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "platform/core/MacErrors.h"
 #include "platform/core/MacMemory.h"
@@ -354,6 +355,15 @@ bool write_undo_max_level(UInt8 levels) {
     return settings.ok() &&
            write_record(settings, kUndoMaxLevelType, 0, &levels, 1,
                         reinterpret_cast<const unsigned char*>("\016Undo Max Level"));
+}
+
+short read_undo_max_level() {
+    SettingsFile settings(false);
+    Handle h = settings.ok() ? Get1Resource(kUndoMaxLevelType, 0) : nullptr;
+    const short levels =
+        undo_levels_from_setting(h ? *h : nullptr, h ? long(GetHandleSize(h)) : 0);
+    if (h) ReleaseResource(h);
+    return levels;
 }
 
 void get_BTST_resource() {

@@ -123,6 +123,8 @@ bool get_prefs_preserve_transparency();
 // The undo levels as one byte, 'UNPR' 0 "Undo Max Level"; false when it could not be written.
 constexpr OSType kUndoMaxLevelType = FOUR_CHAR_CODE("UNPR");
 bool write_undo_max_level(UInt8 levels);
+// The undo levels the settings file keeps, 1 to 32; 32 when it keeps none or none that can be.
+short read_undo_max_level();
 // The brush tracking settings from 'BTST' 0 of the settings file; the defaults when the file
 // holds none that can be used.
 void get_BTST_resource();

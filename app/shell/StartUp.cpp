@@ -272,6 +272,7 @@ bool alert_utilities() {
 bool compositing_buffers() { return composite_init(); }
 
 bool workspace_files() {
+    redo_max_undo_vector(read_undo_max_level());
     load_prefs_libs();
     // A missing paper library leaves the paper flat; the program runs on.
     open_default_materials();

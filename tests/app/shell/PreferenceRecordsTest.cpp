@@ -49,7 +49,7 @@ protected:
             DisposeHandle(old);
         }
         Handle h = NewHandle(Size(size));
-        std::memcpy(*h, data, size);
+        if (size) std::memcpy(*h, data, size);
         AddResource(h, type, id, reinterpret_cast<const unsigned char*>("\0"));
         CloseResFile(f);
     }
@@ -259,4 +259,18 @@ TEST_F(PreferenceRecords, ADamagedSettingsFileIsKeptAsideAndWrittenAfresh) {
     ASSERT_EQ(answerer.asked().size(), 1u);
     EXPECT_EQ(answerer.asked()[0].kind, AskKind::Alert);
     EXPECT_EQ(answerer.pending(), 0u);
+}
+
+// The undo levels written at quit are those the next start-up takes; a missing, empty or
+// impossible byte gives every level.
+TEST_F(PreferenceRecords, TheUndoLevelsComeBackFromTheSettingsFile) {
+    EXPECT_EQ(read_undo_max_level(), 32);
+    ASSERT_TRUE(write_undo_max_level(9));
+    EXPECT_EQ(read_undo_max_level(), 9);
+    EXPECT_EQ(Raw(kUndoMaxLevelType, 0), std::vector<UInt8>{9});
+    for (const std::vector<UInt8>& stored :
+         {std::vector<UInt8>{}, std::vector<UInt8>{0}, std::vector<UInt8>{200}}) {
+        Store(kUndoMaxLevelType, 0, stored.data(), stored.size());
+        EXPECT_EQ(read_undo_max_level(), 32) << stored.size();
+    }
 }
