@@ -36,7 +36,6 @@ protected:
     }
     void TearDown() override {
         remove_command_hooks();
-        DataSourceRegistry::instance()->finalize();
     }
     FrameworkTestServices services_;
 };

@@ -38,6 +38,9 @@ struct Dropper : ::testing::Test {
         for (UInt32& k : g_keys) k = 0;
         cur_hsv_color = cur_rgb_color = nullptr;
         preinit_color_picker();
+        // Black on white with the primary active, whatever the tests before left.
+        make_primary_active(true);
+        set_fg_bg_colors(0x000000, 0xFFFFFF);
         g_tokens.clear();
         g_samples = 0;
         droppering = droppering_mask = false;
