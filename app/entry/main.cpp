@@ -325,54 +325,6 @@ void show_at_wait(const EventRecord&) {
 // The menu-pick check: at its first wait with nothing left to do the program clicks the title of
 // a menu in its menu bar, and the menu that opens is answered with the item.
 const char* g_pick_menu = nullptr;
-const char* g_paint_folder = nullptr;
-const char* g_display_stroke_folder = nullptr;
-const char* g_select_folder = nullptr;
-const char* g_script_play_folder = nullptr;
-const char* g_transform_folder = nullptr;
-const char* g_palettes_png = nullptr;
-const char* g_toolbox_folder = nullptr;
-const char* g_palette_controls_folder = nullptr;
-const char* g_palette_objects_folder = nullptr;
-const char* g_colors_folder = nullptr;
-const char* g_section_palettes_folder = nullptr;
-const char* g_section_palettes_run = nullptr;
-// The drawer check's folder of screen grabs (app/shell/FrameworkCheck.h).
-const char* g_drawer_folder = nullptr;
-// The button check's layout folder.
-const char* g_buttons_folder = nullptr;
-const char* g_float_folder = nullptr;
-const char* g_clipboard_folder = nullptr;
-const char* g_layers_folder = nullptr;
-const char* g_layers_palette_folder = nullptr;
-const char* g_thumbnail_folder = nullptr;
-const char* g_transform_tool_folder = nullptr;
-// The check box check's layout folder and its folder of screen grabs.
-const char* g_checkboxes_folder = nullptr;
-const char* g_checkboxes_shots = nullptr;
-// The slider check's layout folder and its folder of screen grabs.
-const char* g_sliders_folder = nullptr;
-const char* g_custom_folder = nullptr;
-const char* g_custom_shots = nullptr;
-// The preset check's layout folder and its folder of screen grabs.
-const char* g_presets_folder = nullptr;
-const char* g_presets_shots = nullptr;
-// The windows check's layout folder and its folder of screen grabs.
-const char* g_windows_folder = nullptr;
-const char* g_windows_shots = nullptr;
-const char* g_dialog_controls_folder = nullptr;
-const char* g_dialog_controls_shots = nullptr;
-const char* g_image_list_folder = nullptr;
-const char* g_image_list_shots = nullptr;
-const char* g_sliders_shots = nullptr;
-const char* g_bucket_folder = nullptr;
-const char* g_capture_folder = nullptr;
-const char* g_shape_folder = nullptr;
-const char* g_text_folder = nullptr;
-const char* g_pen_folder = nullptr;
-const char* g_select_tool_folder = nullptr;
-const char* g_path_folder = nullptr;
-const char* g_legacy_controls_folder = nullptr;
 const char* g_pick_item = nullptr;
 DialogAnswerer* g_pick_answers = nullptr;
 
@@ -476,11 +428,9 @@ void layout_check_at_wait(const EventRecord&) {
 
 // The preference check: once start-up is done, one persistent value is read through a data
 // source of its name and said, and set when a text is given; quitting stores it.
-const char* g_preference = nullptr;
-
-void preference_check() {
+void preference_check(const char* given) {
     using namespace Vexlo::Lumivar::Framework;
-    const std::string option = g_preference;
+    const std::string option = given;
     const size_t equals = option.find('=');
     const std::string name = option.substr(0, equals);
     // A source living under the name already is the one used; else a temporary persistent one.
@@ -506,7 +456,6 @@ void preference_check() {
 
 // The script library check: once start-up is done, every script of the library is said with
 // whether it is a background recording and whether it is being recorded now.
-bool g_scripts_check = false;
 
 void scripts_check() {
     scr_file* file = GetSessionScriptFile();
@@ -524,241 +473,408 @@ void scripts_check() {
     std::fflush(stdout);
 }
 
-constexpr const char* kUsage =
-    "Usage: Lumivar [--quit-after-start] [--trace-start-up] [--pick-at-start MENU ITEM]\n"
-    "              [--show-at-start PNG] [--paint-at-start DIR] [--select-at-start DIR]\n"
-    "              [--float-at-start DIR] [--bucket-at-start DIR] [--capture-at-start DIR]\n"
-    "              [--clipboard-at-start DIR]\n"
-    "              [--shapes-at-start DIR] [--pen-at-start DIR]\n"
-    "              [--select-tool-at-start DIR] [--layers-at-start DIR]\n"
-    "              [--paths-at-start DIR] [--layers-palette-at-start DIR]\n"
-    "              [--layout-at-start DIR]\n"
-    "              [--preference NAME[=TEXT]] [--scripts-at-start]\n"
-    "              [--play-script-at-start DIR] [--transform-at-start DIR]\n"
-    "              [--transform-tool-at-start DIR] [--palettes-at-start PNG]\n"
-    "              [--drawer-at-start DIR] [--buttons-at-start DIR]\n"
-    "              [--checkboxes-at-start DIR SHOTS] [--sliders-at-start DIR SHOTS]\n"
-    "              [--custom-windows-at-start DIR SHOTS] [--presets-at-start DIR SHOTS]\n"
-    "              [--windows-at-start DIR SHOTS]\n"
-    "              [--dialog-controls-at-start DIR SHOTS] [--image-lists-at-start DIR SHOTS]\n"
-    "              [--stroke-on-display-at-start DIR] [--toolbox-at-start DIR]\n"
-    "              [--legacy-controls-at-start DIR] [--palette-controls-at-start DIR]\n"
-    "              [--palette-objects-at-start DIR] [--colors-at-start DIR]\n"
-    "              [--section-palettes-at-start DIR first|again|damaged]\n"
-    "              [--help] [FILE...]\n"
-    "Starts Lumivar and runs it until it is quit.\n"
-    "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
-    "or -platform offscreen asks for running off screen.\n"
-    "  --quit-after-start  quit at the main loop's first wait (the start-up test)\n"
-    "  --trace-start-up    print every start-up and shut-down step as it ends, with its time\n"
-    "  --show-at-start PNG once the display shows the window, write what it shows to PNG, say\n"
-    "                      what it showed and quit\n"
-    "  --pick-at-start MENU ITEM\n"
-    "                      at the first idle wait, click MENU in the menu bar, pick ITEM, quit\n"
-    "  --paint-at-start DIR\n"
-    "                      make a document, paint a pen and a mouse stroke in it, undo and\n"
-    "                      redo, paint a stroke held still, press the right button, write its\n"
-    "                      pixels and the screen to DIR, paint a grain variant on it and on a\n"
-    "                      layer, show a brush ghost following pen points, say what was seen,\n"
-    "                      quit\n"
-    "  --stroke-on-display-at-start DIR\n"
-    "                      make a document, press the pen and move it a little, and one\n"
-    "                      display frame after the picture holds the paint see the display\n"
-    "                      itself show it before the pen is lifted; the grab goes to DIR; say\n"
-    "                      what was seen, quit\n"
-    "  --select-at-start DIR\n"
-    "                      make a document, select all and see the marching ants on the\n"
-    "                      screen a phase apart, remove, reselect, hide and show them, undo,\n"
-    "                      play a rectangle added in style 1 and see the ants follow it after\n"
-    "                      a zoom and a scroll; the screen grabs go to DIR; say what was\n"
-    "                      seen, quit\n"
-    "  --transform-at-start DIR\n"
-    "                      make a document, show the transform handles over it, see them on\n"
-    "                      the screen over the document window, paint a mouse stroke from a\n"
-    "                      handle through them; the screen grabs go to DIR; say what was seen,\n"
-    "                      quit\n"
-    "  --select-tool-at-start DIR\n"
-    "                      make and paint a document, drag rectangle selections (square, subtract),\n"
-    "                      invert, float two layers, pick them by click and rubber band, nudge,\n"
-    "                      drop all and undo, drag a circle with the oval tool and undo; the\n"
-    "                      screen grabs go to DIR; say what was seen, quit\n"
-    "  --paths-at-start DIR\n"
-    "                      make a document, play a path selection from its text, see its ants\n"
-    "                      and, with the selection adjuster, its hotspots; click beside and on its\n"
-    "                      outline, play moves of the selection and of the path, read the text\n"
-    "                      back; the screen grabs go to DIR; say what was seen, quit\n"
-    "  --float-at-start DIR\n"
-    "                      make and paint a document, select all, float and see the floater\n"
-    "                      hold the pixels and paths over a paper hole, undo, float a copy\n"
-    "                      and undo; the screen grabs go to DIR; say what was seen, quit\n"
-    "  --clipboard-at-start DIR\n"
-    "                      on a display with xclip: make and paint a document, select all, copy\n"
-    "                      and see xclip list and get its PNG, clear, cut and undo, feather a\n"
-    "                      dragged rectangle, paste xclip's PNG and paste it into a new image;\n"
-    "                      the screen grabs go to DIR; say what was seen, quit\n"
-    "  --layers-at-start DIR\n"
-    "                      make a document of layers and a group, record the Layers menu's\n"
-    "                      Move to Top, Move Down One Layer and Group, undo them and play the\n"
-    "                      recording back; the screen grabs go to DIR; say what was seen, quit\n"
-    "  --layers-palette-at-start DIR\n"
-    "                      make a document of layers and a group, show the layers palette from\n"
-    "                      the Window menu, make its rows large and scroll them with clicks on\n"
-    "                      its scroll bar; the screen grabs go to DIR; say what was seen, quit\n"
-    "  --thumbnails-at-start DIR\n"
-    "                      make a document, paint into a layer inside an open group and see\n"
-    "                      its thumbnail and the document's show the stroke after the main\n"
-    "                      loop's refresh; the thumbnails go to DIR; say what was seen, quit\n"
-    "  --transform-tool-at-start DIR\n"
-    "                      paint strokes into a layer of a new document, drag a corner of the\n"
-    "                      transform tool's outline and see the preview, commit it with Enter\n"
-    "                      and undo it; cancel a second drag with Escape; record a 50 % scale\n"
-    "                      from the numeric dialog and play it on a fresh copy; switch tools\n"
-    "                      while a transform is pending; the screen grabs go to DIR; say what\n"
-    "                      was seen, quit\n"
-    "  --bucket-at-start DIR\n"
-    "                      make a document, paint a ring, take the paint bucket, click inside\n"
-    "                      the ring and see the region filled, undo, fill within a dragged\n"
-    "                      limit and undo; the screen grabs go to DIR; say what was seen, quit\n"
-    "  --capture-at-start DIR\n"
-    "                      make a document, paint a square, select it as a rectangle,\n"
-    "                      capture it as the brush's dab and click with the brush; the\n"
-    "                      screen grabs go to DIR; say what was seen, quit\n"
-    "  --shapes-at-start DIR\n"
-    "                      make a document, drag out a rectangle shape, see it filled, undo\n"
-    "                      it, drag out a stroked oval under a recording and play it back;\n"
-    "                      the screen grabs go to DIR; say what was seen, quit\n"
-    "  --text-at-start DIR\n"
-    "                      make a document, click with the text tool, type two lines, drag to\n"
-    "                      select the first, double-click a word, press the left arrow key\n"
-    "                      and undo the last character; the screen grabs go to DIR; say what\n"
-    "                      was seen, quit\n"
-    "  --pen-at-start DIR\n"
-    "                      make a document, draw a closed curve with the pen, make an anchor\n"
-    "                      a corner, drag another, undo each step and play the recording;\n"
-    "                      the screen grabs go to DIR; say what was seen, quit\n"
-    "  --legacy-controls-at-start DIR\n"
-    "                      say which main palettes are shown, make a document and drag its\n"
-    "                      zoom slider to see it catch on a zoom step, hide and show all\n"
-    "                      palettes, hide all again; the screen grab goes to DIR; say what\n"
-    "                      was seen, quit\n"
-    "  --layout-at-start DIR\n"
-    "                      build the framework's objects from the layout files of DIR, say\n"
-    "                      what each application-loaded reached, change the screen\n"
-    "                      configuration once and quit\n"
-    "  --preference NAME[=TEXT]\n"
-    "                      once started, say the stored preference NAME and set it to TEXT;\n"
-    "                      quitting stores it\n"
-    "  --scripts-at-start  once started, say the scripts of the script library\n"
-    "  --play-script-at-start DIR\n"
-    "                      record a script through the record command, name it, play it from\n"
-    "                      the library dialog onto a smaller selection, compare, export,\n"
-    "                      import and delete it; the screen grabs go to DIR; say what was\n"
-    "                      seen, quit\n"
-    "  --palettes-at-start PNG\n"
-    "                      once started, say where each classic palette is, its size, page\n"
-    "                      and look, write the screen to PNG, say whether it shows them, quit\n"
-    "  --palette-objects-at-start DIR\n"
-    "                      make a document, pick the magnifier, open the zoom pop-up of the\n"
-    "                      property bar and pick 200%, click the zoom-in button, pick the\n"
-    "                      paint bucket and click its gradient square (grabs into DIR), quit\n"
-    "  --colors-at-start DIR\n"
-    "                      say the colours it started with, make a document, find the Colors\n"
-    "                      section in its section palette, drag on its ring, triangle and red\n"
-    "                      slider, paint a stroke, swap the colours, drag the dropper over the\n"
-    "                      stroke and double-click the current colour's square, the system\n"
-    "                      picker answered (grabs into DIR), quit keeping the colours\n"
-    "  --section-palettes-at-start DIR RUN\n"
-    "                      first: see the default palettes, then move one, collapse the\n"
-    "                      brush selector bar, show and hide a section from the Window menu,\n"
-    "                      open, hide, reorder and tear off sections, resize and scroll a\n"
-    "                      section palette (grabs into DIR) and quit; again: see every\n"
-    "                      palette come back as left; damaged: damage the saved record first\n"
-    "                      and see the defaults\n"
-    "  --toolbox-at-start DIR\n"
-    "                      see every tool's icon in the toolbox and the current tool selected,\n"
-    "                      change the tool by its key and by a click on an icon, see the\n"
-    "                      selection move (grabs into DIR), quit\n"
-    "  --palette-controls-at-start DIR\n"
-    "                      pick tools in the toolbox and see the property bar's page follow,\n"
-    "                      drag and step a slider, type into a field, drag palettes near the\n"
-    "                      screen's edge, another palette and the top, see them snap and the\n"
-    "                      property bar dock (grabs into DIR), quit\n"
-    "  --drawer-at-start DIR\n"
-    "                      paint strokes with three brushes and see them in the drawer's\n"
-    "                      recent brushes, see the brush drawer closed at the desktop's left\n"
-    "                      edge, click its toggle and grab the screen at the start, middle\n"
-    "                      and end of its slide on the stopped clock, work its tabs, list,\n"
-    "                      recent brushes and favourites, press outside it to close it; the\n"
-    "                      grabs go to DIR; say what was seen, quit\n"
-    "  --buttons-at-start DIR\n"
-    "                      build the framework from the layout files of DIR, read its palette\n"
-    "                      of push, bevel and iconic buttons back and press, hold, drag and\n"
-    "                      double-press them on the stopped clock; say what was seen, quit\n"
-    "  --checkboxes-at-start DIR SHOTS\n"
-    "                      build the framework from the layout files of DIR, click its check\n"
-    "                      boxes, change the sources of its boxes and labels and rest the\n"
-    "                      mouse for a tool tip on the stopped clock; the grabs go to SHOTS;\n"
-    "                      say what was seen, quit\n"
-    "  --sliders-at-start DIR SHOTS\n"
-    "                      build the framework from the layout files of DIR, drag its curved\n"
-    "                      slider and slider, type into its edit field and pick in its combo\n"
-    "                      boxes on the stopped clock; the grabs go to SHOTS; say what was\n"
-    "                      seen, quit\n"
-    "  --presets-at-start DIR SHOTS\n"
-    "                      build the framework from the layout files of DIR, add presets of its\n"
-    "                      preset control through the Add Preset dialog by typing, end it with\n"
-    "                      Cancel and with OK, change a slider and pick a preset; the grabs go\n"
-    "                      to SHOTS; say what was seen, quit\n"
-    "  --windows-at-start DIR SHOTS\n"
-    "                      build the framework from the layout files of DIR, grab its background\n"
-    "                      window full and framed, open its flyout by a held press and pick a\n"
-    "                      tool, read the menu bar's shortcuts, grabs into SHOTS; then quit\n"
-    "  --custom-windows-at-start DIR SHOTS\n"
-    "                      build the framework from the layout files of DIR, move and size its\n"
-    "                      kept custom window, resize the main window under its docked palette\n"
-    "                      and pop its temporal palette up at the pointer on the stopped clock;\n"
-    "                      the grabs go to SHOTS; say what was seen, quit\n"
-    "  --dialog-controls-at-start DIR SHOTS\n"
-    "                      build the framework from the layout files of DIR, run its dialog to\n"
-    "                      OK and to Cancel, pick a radio option, toggle a badge, select and\n"
-    "                      double-click a list row and pick on the colour wheel by injected\n"
-    "                      input on the stopped clock; the grabs go to SHOTS; say what was\n"
-    "                      seen, quit\n"
-    "  --image-lists-at-start DIR SHOTS\n"
-    "                      build the framework from the layout files of DIR, select, page, drag\n"
-    "                      and remove entries of its image list by injected input on the stopped\n"
-    "                      clock, run the file dialogs answered by the check's script and read\n"
-    "                      an option element's switch; the grabs go to SHOTS; say what was\n"
-    "                      seen, quit\n"
-    "  FILE...             open these files once the program runs\n"
-    "  --help              print this and end\n";
+using Values = const char* const*;
 
-// The options above with the number of values each takes: the one table both this parser and
-// the launch event's go by, so that no option's value is ever taken for a document.
-constexpr LaunchOption kOptions[] = {
-    {"--quit-after-start", 0}, {"--trace-start-up", 0}, {"--help", 0},        {"-h", 0},
-    {"--show-at-start", 1},    {"--paint-at-start", 1}, {"--select-at-start", 1},
-    {"--float-at-start", 1},   {"--select-tool-at-start", 1}, {"--clipboard-at-start", 1},
-    {"--paths-at-start", 1},
-    {"--thumbnails-at-start", 1}, {"--bucket-at-start", 1},
-    {"--capture-at-start", 1}, {"--shapes-at-start", 1}, {"--text-at-start", 1},
-    {"--pen-at-start", 1},
-    {"--layers-at-start", 1}, {"--layers-palette-at-start", 1}, {"--layout-at-start", 1},
-    {"--pick-at-start", 2},  {"-platform", 1},
-    {"--preference", 1},       {"--scripts-at-start", 0}, {"--play-script-at-start", 1},
-    {"--transform-at-start", 1}, {"--transform-tool-at-start", 1}, {"--palettes-at-start", 1},
-    {"--drawer-at-start", 1},  {"--buttons-at-start", 1}, {"--checkboxes-at-start", 2},
-    {"--sliders-at-start", 2}, {"--stroke-on-display-at-start", 1}, {"--toolbox-at-start", 1},
-    {"--legacy-controls-at-start", 1}, {"--custom-windows-at-start", 2}, {"--presets-at-start", 2},
-    {"--windows-at-start", 2}, {"--palette-controls-at-start", 1},
-    {"--dialog-controls-at-start", 2}, {"--image-lists-at-start", 2}, {"--palette-objects-at-start", 1},
-    {"--colors-at-start", 1}, {"--section-palettes-at-start", 2},
-    {nullptr, 0}};
+// A start-up option: what its values are called (their count is the option's), what it does as
+// the help says it, whether the dialogs it meets are answered at once (a running check has
+// nobody to answer them), what it does just before start-up's steps and once they are done, and
+// for a check with a result, whether it passed.
+struct StartOption {
+    const char* name;
+    const char* args;
+    const char* help;
+    bool answered;
+    void (*before)(Values);
+    void (*after)(Values);
+    bool (*passed)();
+};
 
-int values_of(const char* option) {
-    for (const LaunchOption* o = kOptions; o->name; ++o)
-        if (std::strcmp(option, o->name) == 0) return o->values;
-    return -1;
+const StartOption kStartOptions[] = {
+    {"--quit-after-start", "",
+     "quit at the main loop's first wait (the start-up test)\n",
+     true, nullptr,
+     [](Values) { SetMainLoopWaitObserver(quit_at_first_wait); },
+     nullptr},
+    {"--trace-start-up", "",
+     "print every start-up and shut-down step as it ends, with its time\n",
+     false, [](Values) { SetStartUpStepObserver(trace_step); },
+     nullptr,
+     nullptr},
+    {"--show-at-start", "PNG",
+     "once the display shows the window, write what it shows to PNG, say\n"
+     "what it showed and quit\n",
+     true, nullptr,
+     [](Values v) {
+         g_show_file = v[0];
+         SetMainLoopWaitObserver(show_at_wait);
+     },
+     [] { return g_shown; }},
+    {"--pick-at-start", "MENU ITEM",
+     "at the first idle wait, click MENU in the menu bar, pick ITEM, quit\n",
+     true, nullptr,
+     [](Values v) {
+         g_pick_menu = v[0];
+         g_pick_item = v[1];
+         SetMainLoopWaitObserver(pick_at_first_idle_wait);
+     },
+     report_pick},
+    {"--paint-at-start", "DIR",
+     "make a document, paint a pen and a mouse stroke in it, undo and\n"
+     "redo, paint a stroke held still, press the right button, write its\n"
+     "pixels and the screen to DIR, paint a grain variant on it and on a\n"
+     "layer, show a brush ghost following pen points, say what was seen,\n"
+     "quit\n",
+     true, nullptr,
+     [](Values v) { start_paint_check(v[0]); },
+     paint_check_passed},
+    {"--stroke-on-display-at-start", "DIR",
+     "make a document, press the pen and move it a little, and one\n"
+     "display frame after the picture holds the paint see the display\n"
+     "itself show it before the pen is lifted; the grab goes to DIR; say\n"
+     "what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_display_stroke_check(v[0]); },
+     paint_check_passed},
+    {"--select-at-start", "DIR",
+     "make a document, select all and see the marching ants on the\n"
+     "screen a phase apart, remove, reselect, hide and show them, undo,\n"
+     "play a rectangle added in style 1 and see the ants follow it after\n"
+     "a zoom and a scroll; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_selection_check(v[0]); },
+     selection_check_passed},
+    {"--transform-at-start", "DIR",
+     "make a document, show the transform handles over it, see them on\n"
+     "the screen over the document window, paint a mouse stroke from a\n"
+     "handle through them; the screen grabs go to DIR; say what was seen,\n"
+     "quit\n",
+     true, nullptr,
+     [](Values v) { start_transform_check(v[0]); },
+     transform_check_passed},
+    {"--select-tool-at-start", "DIR",
+     "make and paint a document, drag rectangle selections (square, subtract),\n"
+     "invert, float two layers, pick them by click and rubber band, nudge,\n"
+     "drop all and undo, drag a circle with the oval tool and undo; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_select_tool_check(v[0]); },
+     select_tool_check_passed},
+    {"--paths-at-start", "DIR",
+     "make a document, play a path selection from its text, see its ants\n"
+     "and, with the selection adjuster, its hotspots; click beside and on its\n"
+     "outline, play moves of the selection and of the path, read the text\n"
+     "back; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_path_check(v[0]); },
+     path_check_passed},
+    {"--float-at-start", "DIR",
+     "make and paint a document, select all, float and see the floater\n"
+     "hold the pixels and paths over a paper hole, undo, float a copy\n"
+     "and undo; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_float_check(v[0]); },
+     float_check_passed},
+    {"--clipboard-at-start", "DIR",
+     "on a display with xclip: make and paint a document, select all, copy\n"
+     "and see xclip list and get its PNG, clear, cut and undo, feather a\n"
+     "dragged rectangle, paste xclip's PNG and paste it into a new image;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_clipboard_check(v[0]); },
+     clipboard_check_passed},
+    {"--layers-at-start", "DIR",
+     "make a document of layers and a group, record the Layers menu's\n"
+     "Move to Top, Move Down One Layer and Group, undo them and play the\n"
+     "recording back; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_layers_check(v[0]); },
+     layers_check_passed},
+    {"--layers-palette-at-start", "DIR",
+     "make a document of layers and a group, show the layers palette from\n"
+     "the Window menu, make its rows large and scroll them with clicks on\n"
+     "its scroll bar; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_layers_palette_check(v[0]); },
+     layers_check_passed},
+    {"--thumbnails-at-start", "DIR",
+     "make a document, paint into a layer inside an open group and see\n"
+     "its thumbnail and the document's show the stroke after the main\n"
+     "loop's refresh; the thumbnails go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_thumbnail_check(v[0]); },
+     thumbnail_check_passed},
+    {"--transform-tool-at-start", "DIR",
+     "paint strokes into a layer of a new document, drag a corner of the\n"
+     "transform tool's outline and see the preview, commit it with Enter\n"
+     "and undo it; cancel a second drag with Escape; record a 50 % scale\n"
+     "from the numeric dialog and play it on a fresh copy; switch tools\n"
+     "while a transform is pending; the screen grabs go to DIR; say what\n"
+     "was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_transform_tool_check(v[0]); },
+     transform_tool_check_passed},
+    {"--bucket-at-start", "DIR",
+     "make a document, paint a ring, take the paint bucket, click inside\n"
+     "the ring and see the region filled, undo, fill within a dragged\n"
+     "limit and undo; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_bucket_check(v[0]); },
+     bucket_check_passed},
+    {"--capture-at-start", "DIR",
+     "make a document, paint a square, select it as a rectangle,\n"
+     "capture it as the brush's dab and click with the brush; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_capture_check(v[0]); },
+     capture_check_passed},
+    {"--shapes-at-start", "DIR",
+     "make a document, drag out a rectangle shape, see it filled, undo\n"
+     "it, drag out a stroked oval under a recording and play it back;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_shape_check(v[0]); },
+     shape_check_passed},
+    {"--text-at-start", "DIR",
+     "make a document, click with the text tool, type two lines, drag to\n"
+     "select the first, double-click a word, press the left arrow key\n"
+     "and undo the last character; the screen grabs go to DIR; say what\n"
+     "was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_text_check(v[0]); },
+     nullptr},
+    {"--pen-at-start", "DIR",
+     "make a document, draw a closed curve with the pen, make an anchor\n"
+     "a corner, drag another, undo each step and play the recording;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_pen_check(v[0]); },
+     pen_check_passed},
+    {"--legacy-controls-at-start", "DIR",
+     "say which main palettes are shown, make a document and drag its\n"
+     "zoom slider to see it catch on a zoom step, hide and show all\n"
+     "palettes, hide all again; the screen grab goes to DIR; say what\n"
+     "was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_legacy_controls_check(v[0]); },
+     legacy_controls_check_passed},
+    {"--layout-at-start", "DIR",
+     "build the framework's objects from the layout files of DIR, say\n"
+     "what each application-loaded reached, change the screen\n"
+     "configuration once and quit\n",
+     true, [](Values v) {
+         g_layout_folder = v[0];
+         start_layout_check();
+     },
+     [](Values) { SetMainLoopWaitObserver(layout_check_at_wait); },
+     nullptr},
+    {"--preference", "NAME[=TEXT]",
+     "once started, say the stored preference NAME and set it to TEXT;\n"
+     "quitting stores it\n",
+     false, nullptr,
+     [](Values v) { preference_check(v[0]); },
+     nullptr},
+    {"--scripts-at-start", "",
+     "once started, say the scripts of the script library\n",
+     false, nullptr,
+     [](Values) { scripts_check(); },
+     nullptr},
+    {"--play-script-at-start", "DIR",
+     "record a script through the record command, name it, play it from\n"
+     "the library dialog onto a smaller selection, compare, export,\n"
+     "import and delete it; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_script_play_check(v[0]); },
+     script_play_check_passed},
+    {"--palettes-at-start", "PNG",
+     "once started, say where each classic palette is, its size, page\n"
+     "and look, write the screen to PNG, say whether it shows them, quit\n",
+     true, nullptr,
+     [](Values v) { start_palette_check(v[0]); },
+     palette_check_passed},
+    {"--palette-objects-at-start", "DIR",
+     "make a document, pick the magnifier, open the zoom pop-up of the\n"
+     "property bar and pick 200%, click the zoom-in button, pick the\n"
+     "paint bucket and click its gradient square (grabs into DIR), quit\n",
+     true, nullptr,
+     [](Values v) { start_palette_objects_check(v[0]); },
+     palette_objects_check_passed},
+    {"--colors-at-start", "DIR",
+     "say the colours it started with, make a document, find the Colors\n"
+     "section in its section palette, drag on its ring, triangle and red\n"
+     "slider, paint a stroke, swap the colours, drag the dropper over the\n"
+     "stroke and double-click the current colour's square, the system\n"
+     "picker answered (grabs into DIR), quit keeping the colours\n",
+     true, nullptr,
+     [](Values v) { start_colors_check(v[0]); },
+     colors_check_passed},
+    {"--section-palettes-at-start", "DIR RUN",
+     "first: see the default palettes, then move one, collapse the\n"
+     "brush selector bar, show and hide a section from the Window menu,\n"
+     "open, hide, reorder and tear off sections, resize and scroll a\n"
+     "section palette (grabs into DIR) and quit; again: see every\n"
+     "palette come back as left; damaged: damage the saved record first\n"
+     "and see the defaults\n",
+     true, [](Values v) { start_section_palettes_check(v[0], v[1]); },
+     [](Values) { run_section_palettes_check(); },
+     section_palettes_check_passed},
+    {"--toolbox-at-start", "DIR",
+     "see every tool's icon in the toolbox and the current tool selected,\n"
+     "change the tool by its key and by a click on an icon, see the\n"
+     "selection move (grabs into DIR), quit\n",
+     true, nullptr,
+     [](Values v) { start_toolbox_check(v[0]); },
+     toolbox_check_passed},
+    {"--palette-controls-at-start", "DIR",
+     "pick tools in the toolbox and see the property bar's page follow,\n"
+     "drag and step a slider, type into a field, drag palettes near the\n"
+     "screen's edge, another palette and the top, see them snap and the\n"
+     "property bar dock (grabs into DIR), quit\n",
+     true, nullptr,
+     [](Values v) { start_palette_controls_check(v[0]); },
+     palette_controls_check_passed},
+    {"--drawer-at-start", "DIR",
+     "paint strokes with three brushes and see them in the drawer's\n"
+     "recent brushes, see the brush drawer closed at the desktop's left\n"
+     "edge, click its toggle and grab the screen at the start, middle\n"
+     "and end of its slide on the stopped clock, work its tabs, list,\n"
+     "recent brushes and favourites, press outside it to close it; the\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_drawer_check(v[0]); },
+     framework_check_passed},
+    {"--buttons-at-start", "DIR",
+     "build the framework from the layout files of DIR, read its palette\n"
+     "of push, bevel and iconic buttons back and press, hold, drag and\n"
+     "double-press them on the stopped clock; say what was seen, quit\n",
+     true, [](Values v) { install_button_check_layouts(v[0]); },
+     [](Values) { start_button_check(); },
+     framework_check_passed},
+    {"--checkboxes-at-start", "DIR SHOTS",
+     "build the framework from the layout files of DIR, click its check\n"
+     "boxes, change the sources of its boxes and labels and rest the\n"
+     "mouse for a tool tip on the stopped clock; the grabs go to SHOTS;\n"
+     "say what was seen, quit\n",
+     true, [](Values v) { install_checkbox_check_layouts(v[0], v[1]); },
+     [](Values) { start_button_check(); },
+     framework_check_passed},
+    {"--sliders-at-start", "DIR SHOTS",
+     "build the framework from the layout files of DIR, drag its curved\n"
+     "slider and slider, type into its edit field and pick in its combo\n"
+     "boxes on the stopped clock; the grabs go to SHOTS; say what was\n"
+     "seen, quit\n",
+     true, [](Values v) { install_slider_check_layouts(v[0], v[1]); },
+     [](Values) { start_button_check(); },
+     framework_check_passed},
+    {"--presets-at-start", "DIR SHOTS",
+     "build the framework from the layout files of DIR, add presets of its\n"
+     "preset control through the Add Preset dialog by typing, end it with\n"
+     "Cancel and with OK, change a slider and pick a preset; the grabs go\n"
+     "to SHOTS; say what was seen, quit\n",
+     false, [](Values v) { install_preset_check_layouts(v[0], v[1]); },
+     [](Values) { start_preset_check(); },
+     preset_check_passed},
+    {"--windows-at-start", "DIR SHOTS",
+     "build the framework from the layout files of DIR, grab its background\n"
+     "window full and framed, open its flyout by a held press and pick a\n"
+     "tool, read the menu bar's shortcuts, grabs into SHOTS; then quit\n",
+     true, [](Values v) { install_windows_check_layouts(v[0], v[1]); },
+     [](Values) { start_button_check(); },
+     framework_check_passed},
+    {"--custom-windows-at-start", "DIR SHOTS",
+     "build the framework from the layout files of DIR, move and size its\n"
+     "kept custom window, resize the main window under its docked palette\n"
+     "and pop its temporal palette up at the pointer on the stopped clock;\n"
+     "the grabs go to SHOTS; say what was seen, quit\n",
+     true, [](Values v) { install_custom_window_check_layouts(v[0], v[1]); },
+     [](Values) { start_button_check(); },
+     framework_check_passed},
+    {"--dialog-controls-at-start", "DIR SHOTS",
+     "build the framework from the layout files of DIR, run its dialog to\n"
+     "OK and to Cancel, pick a radio option, toggle a badge, select and\n"
+     "double-click a list row and pick on the colour wheel by injected\n"
+     "input on the stopped clock; the grabs go to SHOTS; say what was\n"
+     "seen, quit\n",
+     true, [](Values v) { install_dialog_controls_check_layouts(v[0], v[1]); },
+     [](Values) { start_dialog_controls_check(); },
+     dialog_controls_check_passed},
+    {"--image-lists-at-start", "DIR SHOTS",
+     "build the framework from the layout files of DIR, select, page, drag\n"
+     "and remove entries of its image list by injected input on the stopped\n"
+     "clock, run the file dialogs answered by the check's script and read\n"
+     "an option element's switch; the grabs go to SHOTS; say what was\n"
+     "seen, quit\n",
+     true, [](Values v) { install_image_list_check_layouts(v[0], v[1]); },
+     [](Values) { start_image_list_check(); },
+     image_list_check_passed},
+    {"--help", "",
+     "print this and end\n",
+     false, nullptr,
+     nullptr,
+     nullptr},
+    {"-h", "", "", false, nullptr, nullptr, nullptr},
+    {"-platform", "NAME", "", false, nullptr, nullptr, nullptr},
+};
+
+int values_of(const StartOption& o) {
+    int n = 0;
+    for (const char* c = o.args; *c; ++c)
+        if (*c != ' ' && (c == o.args || c[-1] == ' ')) ++n;
+    return n;
+}
+
+const StartOption* start_option(const char* name) {
+    for (const StartOption& o : kStartOptions)
+        if (std::strcmp(name, o.name) == 0) return &o;
+    return nullptr;
+}
+
+// The one table of options and their value counts both this parser and the launch event's go
+// by, so that no option's value is ever taken for a document.
+std::vector<LaunchOption> launch_options() {
+    std::vector<LaunchOption> out;
+    for (const StartOption& o : kStartOptions) out.push_back({o.name, values_of(o)});
+    out.push_back({nullptr, 0});
+    return out;
+}
+
+void print_usage() {
+    std::string usage = "Usage: Lumivar", line = usage;
+    for (const StartOption& o : kStartOptions) {
+        if (!*o.help) continue;
+        const std::string item = std::string(" [") + o.name + (*o.args ? " " : "") + o.args + "]";
+        if (line.size() + item.size() > 90) {
+            usage += "\n";
+            line = std::string(13, ' ');
+            usage += line;
+        }
+        usage += item;
+        line += item;
+    }
+    usage += " [FILE...]\n"
+             "Starts Lumivar and runs it until it is quit.\n"
+             "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
+             "or -platform offscreen asks for running off screen.\n";
+    const auto describe = [&](const std::string& head, const char* help) {
+        usage += "  " + head;
+        if (head.size() + 2 < 22) {
+            usage += std::string(20 - head.size(), ' ');
+        } else {
+            usage += "\n" + std::string(22, ' ');
+        }
+        for (const char* c = help; *c; ++c) {
+            usage += *c;
+            if (*c == '\n' && c[1]) usage += std::string(22, ' ');
+        }
+    };
+    for (const StartOption& o : kStartOptions) {
+        if (!*o.help || std::strcmp(o.name, "--help") == 0) continue;
+        describe(std::string(o.name) + (*o.args ? " " : "") + o.args, o.help);
+    }
+    describe("FILE...", "open these files once the program runs\n");
+    describe("--help", start_option("--help")->help);
+    std::fputs(usage.c_str(), stdout);
 }
 
 // Run by a test entry point, with nobody to answer: an alert or dialog is answered at once by
@@ -777,98 +893,25 @@ void report_headless_questions() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quit_after_start = false;
+    struct Given {
+        const StartOption* option;
+        Values values;
+    };
+    std::vector<Given> given;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) break;
-        const int values = values_of(argv[i]);
-        if (values < 0) continue;
+        const StartOption* option = start_option(argv[i]);
+        if (!option) continue;
+        const int values = values_of(*option);
         if (i + values >= argc) break;  // its values are missing: nothing more is an option
-        const char* option = argv[i];
-        const char* const* value = argv + i + 1;
+        given.push_back({option, argv + i + 1});
         i += values;
-        if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
-            std::fputs(kUsage, stdout);
+        if (std::strcmp(option->name, "--help") == 0 || std::strcmp(option->name, "-h") == 0) {
+            print_usage();
             return 0;
         }
-        if (std::strcmp(option, "--quit-after-start") == 0) quit_after_start = true;
-        if (std::strcmp(option, "--trace-start-up") == 0) SetStartUpStepObserver(trace_step);
-        if (std::strcmp(option, "--show-at-start") == 0) g_show_file = value[0];
-        if (std::strcmp(option, "--paint-at-start") == 0) g_paint_folder = value[0];
-        if (std::strcmp(option, "--stroke-on-display-at-start") == 0)
-            g_display_stroke_folder = value[0];
-        if (std::strcmp(option, "--select-at-start") == 0) g_select_folder = value[0];
-        if (std::strcmp(option, "--play-script-at-start") == 0) g_script_play_folder = value[0];
-        if (std::strcmp(option, "--transform-at-start") == 0) g_transform_folder = value[0];
-        if (std::strcmp(option, "--float-at-start") == 0) g_float_folder = value[0];
-        if (std::strcmp(option, "--clipboard-at-start") == 0) g_clipboard_folder = value[0];
-        if (std::strcmp(option, "--layers-at-start") == 0) g_layers_folder = value[0];
-        if (std::strcmp(option, "--layers-palette-at-start") == 0) g_layers_palette_folder = value[0];
-        if (std::strcmp(option, "--thumbnails-at-start") == 0) g_thumbnail_folder = value[0];
-        if (std::strcmp(option, "--transform-tool-at-start") == 0) g_transform_tool_folder = value[0];
-        if (std::strcmp(option, "--bucket-at-start") == 0) g_bucket_folder = value[0];
-        if (std::strcmp(option, "--capture-at-start") == 0) g_capture_folder = value[0];
-        if (std::strcmp(option, "--shapes-at-start") == 0) g_shape_folder = value[0];
-        if (std::strcmp(option, "--text-at-start") == 0) g_text_folder = value[0];
-        if (std::strcmp(option, "--pen-at-start") == 0) g_pen_folder = value[0];
-        if (std::strcmp(option, "--select-tool-at-start") == 0) g_select_tool_folder = value[0];
-        if (std::strcmp(option, "--paths-at-start") == 0) g_path_folder = value[0];
-        if (std::strcmp(option, "--legacy-controls-at-start") == 0) g_legacy_controls_folder = value[0];
-        if (std::strcmp(option, "--layout-at-start") == 0) g_layout_folder = value[0];
-        if (std::strcmp(option, "--preference") == 0) g_preference = value[0];
-        if (std::strcmp(option, "--scripts-at-start") == 0) g_scripts_check = true;
-        if (std::strcmp(option, "--palettes-at-start") == 0) g_palettes_png = value[0];
-        if (std::strcmp(option, "--toolbox-at-start") == 0) g_toolbox_folder = value[0];
-        if (std::strcmp(option, "--palette-controls-at-start") == 0) g_palette_controls_folder = value[0];
-        if (std::strcmp(option, "--palette-objects-at-start") == 0) g_palette_objects_folder = value[0];
-        if (std::strcmp(option, "--colors-at-start") == 0) g_colors_folder = value[0];
-        if (std::strcmp(option, "--section-palettes-at-start") == 0) {
-            g_section_palettes_folder = value[0];
-            g_section_palettes_run = value[1];
-        }
-        if (std::strcmp(option, "--drawer-at-start") == 0) g_drawer_folder = value[0];
-        if (std::strcmp(option, "--buttons-at-start") == 0) g_buttons_folder = value[0];
-        if (std::strcmp(option, "--checkboxes-at-start") == 0) {
-            g_checkboxes_folder = value[0];
-            g_checkboxes_shots = value[1];
-        }
-        if (std::strcmp(option, "--sliders-at-start") == 0) {
-            g_sliders_folder = value[0];
-            g_sliders_shots = value[1];
-        }
-        if (std::strcmp(option, "--presets-at-start") == 0) {
-            g_presets_folder = value[0];
-            g_presets_shots = value[1];
-        }
-        if (std::strcmp(option, "--custom-windows-at-start") == 0) {
-            g_custom_folder = value[0];
-            g_custom_shots = value[1];
-        }
-        if (std::strcmp(option, "--windows-at-start") == 0) {
-            g_windows_folder = value[0];
-            g_windows_shots = value[1];
-        }
-        if (std::strcmp(option, "--dialog-controls-at-start") == 0) {
-            g_dialog_controls_folder = value[0];
-            g_dialog_controls_shots = value[1];
-        }
-        if (std::strcmp(option, "--image-lists-at-start") == 0) {
-            g_image_list_folder = value[0];
-            g_image_list_shots = value[1];
-        }
-        if (std::strcmp(option, "--pick-at-start") == 0) {
-            g_pick_menu = value[0];
-            g_pick_item = value[1];
-        }
     }
-    if (quit_after_start || g_pick_menu || g_show_file || g_paint_folder || g_select_folder ||
-        g_layout_folder || g_script_play_folder || g_transform_folder || g_transform_tool_folder ||
-        g_palettes_png || g_drawer_folder || g_buttons_folder || g_float_folder || g_clipboard_folder || g_thumbnail_folder ||
-        g_checkboxes_folder || g_sliders_folder || g_custom_folder || g_windows_folder ||
-        g_bucket_folder || g_display_stroke_folder || g_capture_folder || g_toolbox_folder || g_shape_folder ||
-        g_text_folder || g_pen_folder || g_select_tool_folder || g_path_folder || g_legacy_controls_folder ||
-        g_palette_controls_folder ||
-        g_dialog_controls_folder || g_image_list_folder || g_layers_folder || g_layers_palette_folder ||
-        g_palette_objects_folder || g_colors_folder || g_section_palettes_folder)
+    if (std::any_of(given.begin(), given.end(), [](const Given& g) { return g.option->answered; }))
         g_headless_answers = new DialogAnswerer;
     if (!PlatformStartApplication(argc, argv)) return 1;
     InstallFlippers();
@@ -885,7 +928,8 @@ int main(int argc, char** argv) {
     InitMenus();
     PlatformSetQuitRequestProc(application_should_terminate);
     // The command line arrives as the launch event once the main loop runs.
-    AESendLaunchEvent(argc, argv, kOptions);
+    const std::vector<LaunchOption> options = launch_options();
+    AESendLaunchEvent(argc, argv, options.data());
     // What each subsystem asks of those above it, before any of them starts.
     install_brush_services();
     install_material_services();
@@ -895,16 +939,8 @@ int main(int argc, char** argv) {
     InstallMipServices();
     install_contents_services();
     install_framework_host_services();
-    if (g_layout_folder) start_layout_check();
-    if (g_buttons_folder) install_button_check_layouts(g_buttons_folder);
-    if (g_checkboxes_folder) install_checkbox_check_layouts(g_checkboxes_folder, g_checkboxes_shots);
-    if (g_sliders_folder) install_slider_check_layouts(g_sliders_folder, g_sliders_shots);
-    if (g_custom_folder) install_custom_window_check_layouts(g_custom_folder, g_custom_shots);
-    if (g_presets_folder) install_preset_check_layouts(g_presets_folder, g_presets_shots);
-    if (g_windows_folder) install_windows_check_layouts(g_windows_folder, g_windows_shots);
-    if (g_dialog_controls_folder)
-        install_dialog_controls_check_layouts(g_dialog_controls_folder, g_dialog_controls_shots);
-    if (g_image_list_folder) install_image_list_check_layouts(g_image_list_folder, g_image_list_shots);
+    for (const Given& g : given)
+        if (g.option->before) g.option->before(g.values);
     install_localized_resources();
     install_command_table_hooks();
     install_undo();
@@ -939,7 +975,6 @@ int main(int argc, char** argv) {
     install_brush_tracker_host();
     install_brush_drawer_host();
     install_quit_hooks();
-    if (g_section_palettes_folder) start_section_palettes_check(g_section_palettes_folder, g_section_palettes_run);
     wk_suppress_progress = 1;
     if (!main_init1()) {
         report_headless_questions();
@@ -954,75 +989,13 @@ int main(int argc, char** argv) {
     wk_suppress_progress = 0;
     // A picture another program left on the clipboard is the scrap from the start.
     update_private_scrap();
-    if (g_preference) preference_check();
-    if (g_scripts_check) scripts_check();
-    if (quit_after_start) SetMainLoopWaitObserver(quit_at_first_wait);
-    if (g_pick_menu) SetMainLoopWaitObserver(pick_at_first_idle_wait);
-    if (g_show_file) SetMainLoopWaitObserver(show_at_wait);
-    if (g_paint_folder) start_paint_check(g_paint_folder);
-    if (g_display_stroke_folder) start_display_stroke_check(g_display_stroke_folder);
-    if (g_select_folder) start_selection_check(g_select_folder);
-    if (g_script_play_folder) start_script_play_check(g_script_play_folder);
-    if (g_transform_folder) start_transform_check(g_transform_folder);
-    if (g_transform_tool_folder) start_transform_tool_check(g_transform_tool_folder);
-    if (g_drawer_folder) start_drawer_check(g_drawer_folder);
-    if (g_buttons_folder || g_checkboxes_folder || g_sliders_folder || g_custom_folder ||
-        g_windows_folder)
-        start_button_check();
-    if (g_presets_folder) start_preset_check();
-    if (g_dialog_controls_folder) start_dialog_controls_check();
-    if (g_image_list_folder) start_image_list_check();
-    if (g_float_folder) start_float_check(g_float_folder);
-    if (g_clipboard_folder) start_clipboard_check(g_clipboard_folder);
-    if (g_layers_folder) start_layers_check(g_layers_folder);
-    if (g_layers_palette_folder) start_layers_palette_check(g_layers_palette_folder);
-    if (g_thumbnail_folder) start_thumbnail_check(g_thumbnail_folder);
-    if (g_bucket_folder) start_bucket_check(g_bucket_folder);
-    if (g_capture_folder) start_capture_check(g_capture_folder);
-    if (g_shape_folder) start_shape_check(g_shape_folder);
-    if (g_text_folder) start_text_check(g_text_folder);
-    if (g_pen_folder) start_pen_check(g_pen_folder);
-    if (g_select_tool_folder) start_select_tool_check(g_select_tool_folder);
-    if (g_path_folder) start_path_check(g_path_folder);
-    if (g_legacy_controls_folder) start_legacy_controls_check(g_legacy_controls_folder);
-    if (g_layout_folder) SetMainLoopWaitObserver(layout_check_at_wait);
-    if (g_palettes_png) start_palette_check(g_palettes_png);
-    if (g_toolbox_folder) start_toolbox_check(g_toolbox_folder);
-    if (g_palette_controls_folder) start_palette_controls_check(g_palette_controls_folder);
-    if (g_palette_objects_folder) start_palette_objects_check(g_palette_objects_folder);
-    if (g_colors_folder) start_colors_check(g_colors_folder);
-    if (g_section_palettes_folder) run_section_palettes_check();
+    for (const Given& g : given)
+        if (g.option->after) g.option->after(g.values);
     main_loop(true);
-    const bool picked = report_pick();
+    // Every check given has its say, passed or not, before the questions nobody answered.
+    bool passed = true;
+    for (const Given& g : given)
+        if (g.option->passed && !g.option->passed()) passed = false;
     report_headless_questions();
-    const bool painted = !paint_check_started() || paint_check_passed();
-    const bool selected = !selection_check_started() || selection_check_passed();
-    const bool played = !script_play_check_started() || script_play_check_passed();
-    const bool transformed = (!transform_check_started() || transform_check_passed()) &&
-                             (!transform_tool_check_started() || transform_tool_check_passed());
-    const bool palettes = (!palette_check_started() || palette_check_passed()) &&
-                          (!toolbox_check_started() || toolbox_check_passed());
-    const bool checked = !framework_check_started() || framework_check_passed();
-    const bool floated = (!float_check_started() || float_check_passed()) &&
-                         (!clipboard_check_started() || clipboard_check_passed()) &&
-                         (!layers_check_started() || layers_check_passed());
-    const bool thumbnails = !thumbnail_check_started() || thumbnail_check_passed();
-    const bool filled = !bucket_check_started() || bucket_check_passed();
-    const bool captured = !capture_check_started() || capture_check_passed();
-    const bool shaped = (!shape_check_started() || shape_check_passed()) &&
-                        (!pen_check_started() || pen_check_passed()) &&
-                        (!select_tool_check_started() || select_tool_check_passed()) &&
-                        (!path_check_started() || path_check_passed());
-    const bool controls = (!legacy_controls_check_started() || legacy_controls_check_passed()) &&
-                          (!dialog_controls_check_started() || dialog_controls_check_passed()) &&
-                          (!image_list_check_started() || image_list_check_passed()) &&
-                          (!palette_objects_check_started() || palette_objects_check_passed()) &&
-                          (!colors_check_started() || colors_check_passed());
-    const bool presets = !preset_check_started() || preset_check_passed();
-    const bool paletteControls = (!palette_controls_check_started() || palette_controls_check_passed()) &&
-                                 (!section_palettes_check_started() || section_palettes_check_passed());
-    const bool checks = picked && painted && selected && played && transformed && palettes &&
-                        checked && floated && thumbnails && filled && captured && shaped &&
-                        controls && presets && paletteControls;
-    return end_program(checks && (!g_show_file || g_shown) ? 0 : 1);
+    return end_program(passed ? 0 : 1);
 }
