@@ -62,13 +62,17 @@ void finish(bool passed) {
     SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
 }
 
-void look() {
+// Looks at the palettes once every shown one is on the screen, or at the last try; false while
+// they should be looked at again (a busy machine may take a while to draw them).
+bool look(bool last) {
     ScreenPixels& screen = g_first;
     const bool grabbed = GrabScreen(&screen) && !screen.pixels.empty() && WritePixelsPNG(screen, g_png);
     // The desktop's colour where no palette goes: the screen's bottom right corner.
     const UInt32 desktop = grabbed ? screen.at(screen.width - 1, screen.height - 1) & 0xFFFFFF : 0;
     bool passed = grabbed;
     long count = 0;
+    std::string said;
+    char line[512];
     for (queue* q = palettes()->next; q != palettes(); q = q->next, ++count) {
         palette* p = palette_of(q);
         Rect r{0, 0, 0, 0};
@@ -78,23 +82,32 @@ void look() {
         const bool seen = shown ? share > 0.9 : true;
         passed = passed && p->window && seen;
         if (shown && !g_covered) g_covered = p, g_covered_rect = r;
-        std::printf("Lumivar: palette %d \"%s\": %d x %d at (%d, %d), %s%s, page %d%s.\n", p->number,
-                    name_of(p).c_str(), r.right - r.left, r.bottom - r.top, r.left, r.top,
-                    shown ? "shown" : "hidden", p->collapsed ? ", collapsed" : "", p->current_state_number,
-                    shown ? (seen ? "; the screen shows it there" : "; the screen does not show it") : "");
+        std::snprintf(line, sizeof line, "Lumivar: palette %d \"%s\": %d x %d at (%d, %d), %s%s, page %d%s.\n",
+                      p->number, name_of(p).c_str(), r.right - r.left, r.bottom - r.top, r.left, r.top,
+                      shown ? "shown" : "hidden", p->collapsed ? ", collapsed" : "", p->current_state_number,
+                      shown ? (seen ? "; the screen shows it there" : "; the screen does not show it") : "");
+        said += line;
     }
     passed = passed && count > 0 && g_covered && UI_font;
+    if (!passed && !last) {
+        g_covered = nullptr;
+        return false;
+    }
+    std::fputs(said.c_str(), stdout);
     std::printf(
         "Lumivar: %ld palettes read; the screen is written to %s; interface text is drawn in %s.\n",
         count, g_png.c_str(), UI_font ? ("\"" + UI_font->Name() + "\"").c_str() : "no font");
     std::fflush(stdout);
-    if (!passed) return finish(false);
     // A floating window of its own, over the whole palette.
-    if (CreateNewWindow(kFloatingWindowClass, kWindowNoAttributes, &g_covered_rect, &g_cover) != noErr)
-        return finish(false);
+    if (!passed ||
+        CreateNewWindow(kFloatingWindowClass, kWindowNoAttributes, &g_covered_rect, &g_cover) != noErr) {
+        finish(false);
+        return true;
+    }
     ShowWindow(g_cover);
     g_stage = kCovered;
     g_since = TickCount();
+    return true;
 }
 
 void at_wait(const EventRecord&) {
@@ -103,7 +116,7 @@ void at_wait(const EventRecord&) {
     static const UInt32 first = TickCount();
     const UInt32 now = TickCount();
     if (g_stage == kLooking) {
-        if (now - first >= 30) look();
+        if (now - first >= 30) look(now - first >= 600);
         return;
     }
     if (now - g_since < 15) return;

@@ -95,19 +95,25 @@ bool selection_seen(const std::string& png, short tool) {
     return alone;
 }
 
-void look() {
+// Looks at the toolbox once it has drawn every shown place, or at the last try; false while it
+// should be looked at again.
+bool look(bool last) {
     const std::vector<rect_rb_icon_object*> all = icons();
     ScreenPixels s;
-    if (all.empty() || !all.front()->owner->window || !GrabScreen(&s) || s.pixels.empty())
-        return finish(false);
+    if (all.empty() || !all.front()->owner->window || !GrabScreen(&s) || s.pixels.empty()) {
+        finish(false);
+        return true;
+    }
     std::set<short> tools;
     long shown = 0, pictured = 0;
     for (rect_rb_icon_object* icon : all) {
         tools.insert(icon->id);
         if (!icon->shown()) continue;
         ++shown;
-            if (icon->picture && inked(s, on_screen(icon)) >= 12) ++pictured;
+        if (icon->picture && inked(s, on_screen(icon)) >= 12) ++pictured;
     }
+    // A busy machine may take a while to draw them.
+    if (pictured != shown && !last) return false;
     bool every = true;
     for (short t = kFirstToolId; t <= kLastToolId; ++t) every = every && tools.count(t);
     const short current = CToolSelector::CurrentTool();
@@ -117,19 +123,23 @@ void look() {
     const bool selected = selection_seen("toolbox-start.png", current);
     check_say("tool " + std::to_string(current) + (selected ? " is" : " is not") +
               " shown selected in the toolbox.");
-    if (!every || pictured != shown || !selected) return finish(false);
+    if (!every || pictured != shown || !selected) {
+        finish(false);
+        return true;
+    }
     // The paint bucket's key.
     InjectKey(kVK_ANSI_K, 'k', 0, true);
     InjectKey(kVK_ANSI_K, 'k', 0, false);
     g_stage = kKeyed;
     g_since = TickCount();
+    return true;
 }
 
 void at_wait(const EventRecord&) {
     static const UInt32 first = TickCount();
     const UInt32 now = TickCount();
     if (g_stage == kLooking) {
-        if (now - first >= 30) look();
+        if (now - first >= 30) look(now - first >= 600);
         return;
     }
     // Each step waits for its tool (two seconds at most), and a tenth of a second more so
