@@ -112,7 +112,7 @@ bool look(bool last) {
 
 void at_wait(const EventRecord&) {
     // Half a second of waits, so that the windows have drawn themselves; a quarter after each
-    // change.
+    // change, and then as long as ten seconds while the screen does not show it yet.
     static const UInt32 first = TickCount();
     const UInt32 now = TickCount();
     if (g_stage == kLooking) {
@@ -123,8 +123,10 @@ void at_wait(const EventRecord&) {
     ScreenPixels screen;
     if (!GrabScreen(&screen) || screen.pixels.empty()) return finish(false);
     const double kept = same(g_first, screen, g_covered_rect);
+    const bool last = now - g_since >= 600;
     if (g_stage == kCovered) {
         const bool hidden = kept < 0.5;
+        if (!hidden && !last) return;
         std::printf("Lumivar: palette %d covered by another window%s.\n", g_covered->number,
                     hidden ? "" : ", which the screen does not show");
         DisposeWindow(g_cover);
@@ -135,6 +137,7 @@ void at_wait(const EventRecord&) {
         return;
     }
     const bool back = kept > 0.99;
+    if (!back && !last) return;
     std::printf("Lumivar: palette %d uncovered; the screen %s.\n", g_covered->number,
                 back ? "shows it as before" : "does not show it as before");
     finish(back);
