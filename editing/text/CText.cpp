@@ -12,22 +12,34 @@
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "document/view/DrawPicture.h"
+#include "editing/selection/FloaterMoves.h"
+#include "editing/selection/SelectionState.h"
+#include "document/undo/UndoPerform.h"
+#include "platform/core/MacMemory.h"
 #include "editing/shapes/raster/CFont.h"
 #include "editing/text/MemorySaver.h"
 #include "editing/text/TextPlacement.h"
 #include "platform/resources/Resources.h"
+#include "document/text/TextCodes.h"
+#include <strings.h>
 
 namespace {
 
-// The characters' height until the text layers have a size setting: 24 points at 72 pixels
-// an inch, the width ratio even.
-constexpr double kPointSize = 24.0;
+constexpr double kPi = 3.14159265358979323846;
+// A setter's value that moves less than this from the one held changes nothing.
+constexpr float kChangeTolerance = 0.005f;
+// The stop alert of a setting the layout refuses.
+constexpr short kSettingAlert = 2;
+// The longest font name the packed record holds; a longer one is stored cut at a character
+// boundary, so at least this long.
+constexpr size_t kFontNameLimit = 63, kCutFontName = kFontNameLimit - 3;
 
-// The placement's scale for a point size at a resolution: an em of 36 units comes out that
-// many points high.
-double PlacementScale(double points, double resolution) {
-    const double pixels = resolution / 72.27 * 2.05 / 3.0 * points;
-    return pixels * 0.5 / 12.0;
+bool Differs(float now, float wanted) {
+    return wanted - kChangeTolerance > now || now > wanted + kChangeTolerance;
+}
+
+void setting_refused() {
+    if (document_services().stop_alert) document_services().stop_alert(kSettingAlert);
 }
 
 }  // namespace
@@ -45,11 +57,14 @@ CText::CText(text_cruiser* l, canvas* d, CanvasTransforms* t, const Vector2D& or
     }
     placement->layer = layer;
     curve.SetHeadlinerDialogData(*this);
-    const double resolution = doc && doc->resolution > 0 ? doc->resolution : 72.0;
-    placement->fMaster.scale = PlacementScale(kPointSize, resolution);
-    placement->InitBasePoint(origin);
+    // The placement stands at the document's origin; the path carries the text to its place.
+    placement->InitBasePoint(Vector2D(0, 0));
     if (!placement->SetVJust(2) || !placement->SetHJust(0)) failed = true;
     placement->InitCaretBlink();
+    placement->SetShadowColor(shadowFill);
+    placement->SetShadowOffset(Vector2D(float(shadowPosition.h), float(shadowPosition.v)));
+    curve.MoveBezier(origin);
+    SetPointSize(pointSize);
 }
 
 CText::~CText() { delete placement; }
@@ -60,6 +75,320 @@ void CText::Edited() {
     layer->SetCacheDirty(true);
     if (doc) doc->changed = true;
 }
+
+void CText::UpdateTransform() {
+    if (!placement) return;
+    placement->InvalidateCharacterBounds();
+    placement->TransformUpdate();
+}
+
+void CText::UpdateScaling() {
+    if (!placement) return;
+    const double v = double(pixelSize) * (1.0 - double(ratio)) / 12.0;
+    const double h = double(pixelSize) * double(ratio) / 12.0;
+    double xs = 1, ys = 1, size = h;
+    if (v > h) {
+        xs = h / v;
+        size = v;
+    } else if (h != 0) {
+        ys = v / h;
+    }
+    double rotation = angle;
+    if (GetCurveMode() != 0) {
+        rotation = 0;
+        curve.SetRotationAngle(float(double(angle) * 180.0 / kPi));
+    }
+    const double offset[2] = {placement->fMaster.offset_x, placement->fMaster.offset_y};
+    placement->fMaster.Init(false, false, xs, ys, slant, size, rotation, offset);
+    placement->fTransform.Master(&placement->fMaster);
+    UpdateTransform();
+}
+
+bool CText::SetPointSize(float p) {
+    pointSize = p;
+    const double resolution = doc && doc->resolution > 0 ? doc->resolution : 72.0;
+    pixelSize = float(resolution / 72.27 * 2.05 / 3.0 * double(p));
+    UpdateScaling();
+    return true;
+}
+
+bool CText::SetPixelSize(float s) {
+    pixelSize = s;
+    const double resolution = doc && doc->resolution > 0 ? doc->resolution : 72.0;
+    pointSize = float(double(s) / (resolution / 72.27 * 2.05 / 3.0));
+    UpdateScaling();
+    return true;
+}
+
+bool CText::SetRatio(float r) {
+    ratio = r;
+    UpdateScaling();
+    return true;
+}
+
+bool CText::SetSlant(float s) {
+    slant = s;
+    UpdateScaling();
+    return true;
+}
+
+bool CText::SetAngle(float a) {
+    angle = a;
+    if (GetCurveMode() <= 1) UpdateScaling();
+    return true;
+}
+
+bool CText::SetTracking(float t) {
+    tracking = t;
+    if (placement && !placement->SetTracking(t)) setting_refused();
+    UpdateTransform();
+    return true;
+}
+
+bool CText::SetLeading(float l) {
+    leading = l;
+    if (placement && !placement->SetLeading(l)) setting_refused();
+    UpdateTransform();
+    return true;
+}
+
+bool CText::SetJustification(signed char j) {
+    if (j == justification) return false;
+    justification = j;
+    if (placement && !placement->SetHJust(j == 0 ? 0 : j == 1 ? 1 : 2)) setting_refused();
+    UpdateTransform();
+    return true;
+}
+
+bool CText::SetOpacity(float o) {
+    if (!Differs(opacity, o)) return false;
+    opacity = o;
+    if (placement) placement->SetOpacity(o);
+    UpdateTransform();
+    return true;
+}
+
+bool CText::SetShadowOpacity(float o) {
+    if (!Differs(shadowOpacity, o)) return false;
+    shadowOpacity = o;
+    if (placement) placement->SetShadowOpacity(o);
+    UpdateTransform();
+    return true;
+}
+
+void CText::UpdateBlur() {
+    if (!placement) return;
+    if (blurMethod == 0) {
+        placement->SetMBAmount(0);
+        placement->SetFocus(blurAmplitude);
+    } else {
+        placement->SetFocus(0);
+        placement->SetMBAmount(blurAmplitude);
+        placement->SetMBAngle(motionDirection);
+    }
+    UpdateTransform();
+}
+
+void CText::UpdateShadowBlur() {
+    if (!placement) return;
+    if (shadowBlurMethod == 0) {
+        placement->SetShadowMBAmount(0);
+        placement->SetShadowFocus(shadowBlurAmplitude);
+    } else {
+        placement->SetShadowFocus(0);
+        placement->SetShadowMBAmount(shadowBlurAmplitude);
+        placement->SetShadowMBAngle(shadowMotionDirection);
+    }
+    UpdateTransform();
+}
+
+bool CText::SetBlurAmplitude(float a) {
+    if (!Differs(blurAmplitude, a)) return false;
+    blurAmplitude = a;
+    UpdateBlur();
+    return true;
+}
+
+bool CText::SetMotionDirection(float d) {
+    if (!Differs(motionDirection, d)) return false;
+    motionDirection = d;
+    UpdateBlur();
+    return true;
+}
+
+bool CText::SetBlurMethod(signed char m) {
+    if (m == blurMethod) return false;
+    blurMethod = m;
+    UpdateBlur();
+    return true;
+}
+
+bool CText::SetShadowBlurAmplitude(float a) {
+    if (!Differs(shadowBlurAmplitude, a)) return false;
+    shadowBlurAmplitude = a;
+    UpdateShadowBlur();
+    return true;
+}
+
+bool CText::SetShadowMotionDirection(float d) {
+    if (!Differs(shadowMotionDirection, d)) return false;
+    shadowMotionDirection = d;
+    UpdateShadowBlur();
+    return true;
+}
+
+bool CText::SetShadowBlurMethod(signed char m) {
+    if (m == shadowBlurMethod) return false;
+    shadowBlurMethod = m;
+    UpdateShadowBlur();
+    return true;
+}
+
+bool CText::SetShadowMethod(signed char m) {
+    if (m == shadowMethod) return false;
+    shadowMethod = m;
+    if (placement) {
+        placement->fShadowOn = m != 0;
+        placement->fShadowFirstKind = m == 1;
+        placement->ResetShadow();
+        placement->FreeMasks();
+    }
+    UpdateTransform();
+    return true;
+}
+
+bool CText::SetCompositeMethod(short m) {
+    if (m == compositeMethod) return false;
+    compositeMethod = m;
+    if (placement) placement->SetCompositeMethod(m);
+    UpdateTransform();
+    return true;
+}
+
+bool CText::SetShadowCompositeMethod(short m) {
+    if (m == shadowCompositeMethod) return false;
+    shadowCompositeMethod = m;
+    if (placement) placement->SetShadowCompositeMethod(m);
+    UpdateTransform();
+    return true;
+}
+
+bool CText::SetColorMethod(signed char m) {
+    if (m == colorMethod) return false;
+    colorMethod = m;
+    return true;
+}
+
+bool CText::SetShadowColorMethod(signed char m) {
+    if (m == shadowColorMethod) return false;
+    shadowColorMethod = m;
+    return true;
+}
+
+void CText::ColorChange(const CPixel& c) {
+    fill = c;
+    if (placement) placement->ColorChange(c);
+}
+
+void CText::ShadowColorChange(const CPixel& c) {
+    shadowFill = c;
+    if (placement) placement->SetShadowColor(c);
+}
+
+bool CText::SetCurveMode(signed char m) {
+    const auto old = static_cast<signed char>(GetCurveMode());
+    if (m == old) return false;
+    curve.SetCurveMode(m);
+    if (old == 0 || m == 0) UpdateScaling();
+    UpdateTransform();
+    return true;
+}
+
+bool CText::SetShadowPosition(const Point& p) {
+    if (p.h == shadowPosition.h && p.v == shadowPosition.v) return false;
+    shadowPosition = p;
+    if (placement) placement->SetShadowOffset(Vector2D(float(p.h), float(p.v)));
+    UpdateTransform();
+    return true;
+}
+
+void CText::SetShadowOffset(const Vector2D& v) {
+    if (placement) placement->SetShadowOffset(v);
+    UpdateTransform();
+}
+
+void CText::GetShadowOffset(Vector2D& out) const {
+    out = Vector2D(float(shadowPosition.h), float(shadowPosition.v));
+    if (placement) placement->GetShadowOffset(out);
+}
+
+void CText::GetCenter(Vector2D& out) const { curve.GetCenter(out); }
+
+void CText::SetCenter(const Vector2D& v) {
+    curve.MoveBezier(v);
+    UpdateTransform();
+}
+
+void CText::SetPosition(const Point& p) {
+    if (placement) placement->SetPosition(Vector2D(0, 0));
+    SetCenter(Vector2D(float(p.h), float(p.v)));
+}
+
+std::string CText::GetFontName() const { return font ? font->Name() : std::string(); }
+
+int CText::ChangeFont(CFont* f) {
+    if (!f) return -1;
+    if (f == font) return 0;
+    font = f;
+    if (placement) {
+        if (!placement->FontChange(f)) return -1;
+        placement->SetFont(f);
+    }
+    return 1;
+}
+
+int CText::TryToChangeFont(const std::string& name) {
+    if (!the_font_list) return -1;
+    CFont* f = the_font_list->LoadFont(name.c_str());
+    // A name the record had to cut short finds the font whose name it begins.
+    if ((!f || strcasecmp(f->Name().c_str(), name.c_str()) != 0) && name.size() >= kCutFontName)
+        if (CFont* whole = the_font_list->LoadFontStartingWith(name.c_str())) f = whole;
+    const bool found = f && strcasecmp(f->Name().c_str(), name.c_str()) == 0;
+    const bool cut = f && !found && name.size() >= kCutFontName &&
+                     strncasecmp(f->Name().c_str(), name.c_str(), name.size()) == 0;
+    if (ChangeFont(f) < 0) return -1;
+    return found || cut ? 1 : 0;
+}
+
+bool CText::ChangeText(const std::string& s) {
+    std::string w = s.substr(0, std::min(s.size(), s.find('\0')));
+    if (w.size() > kTextByteLimit) {
+        size_t n = kTextByteLimit;
+        while (n > 0 && (UInt8(w[n]) & 0xC0) == 0x80) --n;
+        w.resize(n);
+    }
+    if (w == wanted) return false;
+    wanted = w;
+    if (!placement || wanted == GetText()) return true;
+    DTBounds before;
+    GetDisplayBounds(before);
+    placement->SetSelection(0, unsigned(placement->characters.size()));
+    placement->DeleteSelection();
+    for (const char* p = wanted.c_str();;) {
+        const UInt32 code = GetNextChar(p);
+        if (!code) break;
+        DTBounds r;
+        if (placement->AddAnotherCharacter(long(code), r, false) < 0) break;
+    }
+    Edited();
+    DTBounds after;
+    GetDisplayBounds(after);
+    before.Add(after);
+    DrawBounds(before);
+    return true;
+}
+
+bool CText::Empty() const { return !placement || placement->Empty(); }
 
 bool CText::InsertCharacter(UInt32 code, bool user) {
     if (!placement) return true;
@@ -118,6 +447,16 @@ void CText::GetDisplayBounds(DTBounds& out) const {
     if (placement) placement->GetDisplayBounds(&out);
 }
 
+void CText::GetTextDisplayBounds(DTBounds& out) const {
+    out.Nullify();
+    if (placement) placement->GetTextDisplayBounds(out);
+}
+
+void CText::GetShadowDisplayBounds(DTBounds& out) const {
+    out.Nullify();
+    if (placement) placement->GetShadowDisplayBounds(out);
+}
+
 void CText::UpdateFloaterBounds() {
     if (!layer) return;
     DTBounds b;
@@ -164,7 +503,7 @@ bool Wrap(CPicture& picture, UInt32* pixels, int width, int height, const Rect& 
 
 bool CText::Render(const DTAffine2D& t, UInt32* pixels, int width, int height, const Rect& clip,
                    bool flag) {
-    if (!placement || placement->fOpacity <= 0.001f) return true;
+    if (!placement || opacity <= 0.001f) return true;
     // The glyph renderers take the picture as the whole buffer and clip inside it.
     CPicture picture;
     CRect r;
@@ -172,6 +511,31 @@ bool CText::Render(const DTAffine2D& t, UInt32* pixels, int width, int height, c
     picture.BuildCore(reinterpret_cast<unsigned char*>(pixels), long(width) * 4, width, height,
                       32, 1, true, 0);
     return placement->RenderIntoPicture(&picture, r, t, flag);
+}
+
+bool CText::RenderTextOnly(const DTAffine2D& t, UInt32* pixels, int width, int height,
+                           const Rect& clip) {
+    if (!placement || opacity <= 0.001f) return true;
+    CPicture picture;
+    CRect r;
+    if (!Wrap(picture, pixels, width, height, clip, r)) return true;
+    picture.BuildCore(reinterpret_cast<unsigned char*>(pixels), long(width) * 4, width, height,
+                      32, 1, true, 0);
+    placement->RenderBodyIntoLayer(picture, r, t);
+    return true;
+}
+
+bool CText::RenderShadowOnly(const DTAffine2D& t, UInt32* pixels, int width, int height,
+                             const Rect& clip) {
+    // The shadow's own opacity decides whether it shows, even under a clear text.
+    if (!placement) return true;
+    CPicture picture;
+    CRect r;
+    if (!Wrap(picture, pixels, width, height, clip, r)) return true;
+    picture.BuildCore(reinterpret_cast<unsigned char*>(pixels), long(width) * 4, width, height,
+                      32, 1, true, 0);
+    placement->RenderShadowIntoLayer(picture, r, t);
+    return true;
 }
 
 bool CText::RenderSelection(const DTAffine2D& t, UInt32* pixels, int width, int height,
@@ -210,6 +574,8 @@ namespace {
 
 constexpr short kTextTool = 15;
 constexpr short kTextCreateToken = 309;
+// The format of a text layer's name, its text in place of the one "%s".
+constexpr short kTextNameFormat = 636;
 
 // Whether the text tool types into the text, whose caret and selection are then shown.
 bool Editing(CText* t) {
@@ -273,12 +639,27 @@ CText* text_tool_target(canvas* doc) {
     return static_cast<text_cruiser*>(layer)->text;
 }
 
+namespace {
+
+// After an edit of the characters the layer is named after them.
+void renamed(CText* t) {
+    if (t) update_text_layer_name(t->GetLayer());
+}
+
+}  // namespace
+
 void text_tool_return(canvas* doc) {
-    if (CText* t = text_tool_target(doc)) t->InsertCarriageReturn(true);
+    CText* t = text_tool_target(doc);
+    if (!t) return;
+    t->InsertCarriageReturn(true);
+    renamed(t);
 }
 
 void delete_text_character(canvas* doc) {
-    if (CText* t = text_tool_target(doc)) t->DeleteCharacter(true);
+    CText* t = text_tool_target(doc);
+    if (!t) return;
+    t->DeleteCharacter(true);
+    renamed(t);
 }
 
 void text_arrow_key(canvas* doc, char arrow) {
@@ -290,7 +671,82 @@ void text_arrow_key_select(canvas* doc, char arrow) {
 }
 
 void insert_text_character(canvas* doc, UInt32 character) {
-    if (CText* t = text_tool_target(doc)) t->InsertCharacter(character, true);
+    CText* t = text_tool_target(doc);
+    if (!t) return;
+    t->InsertCharacter(character, true);
+    renamed(t);
+}
+
+void update_text_layer_name(text_cruiser* layer) {
+    if (!layer || !layer->text) return;
+    std::string text = layer->text->GetText();
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    Str255 format;
+    GetIndString(format, 1, kTextNameFormat);
+    std::string f(reinterpret_cast<const char*>(format + 1), format[0]);
+    if (f.find("%s") == std::string::npos) f = "%s";
+    // The name holds at most 31 bytes: the text is cut, at a character boundary, to what the
+    // format leaves.
+    const long room = 33 - long(f.size());
+    if (room >= 0 && long(text.size()) > room) {
+        size_t n = size_t(room);
+        while (n > 0 && (UInt8(text[n]) & 0xC0) == 0x80) --n;
+        text.resize(n);
+    }
+    std::string name = f;
+    name.replace(name.find("%s"), 2, text);
+    layer->name = TKVStringUTF8(name);
+}
+
+void delete_empty_text_floater(canvas* doc) {
+    if (!doc || !doc->floating_picture || doc->floating_picture->kind != kCruiserText) return;
+    auto* layer = static_cast<text_cruiser*>(doc->floating_picture);
+    if (!layer->text || !layer->text->Empty()) return;
+    canvas* saved = canvas::main_buffer;
+    canvas::main_buffer = doc;
+    cruiser* next = find_next_current_floater(doc, layer, nullptr);
+    inval_floating_selection(doc, layer);
+    undo_stack_entry* last = newest_entry(&doc->undo_queue);
+    if (last && last->name_token == kTextCreateToken && last->target_picture == doc) {
+        // Nothing was done to it but its making: that step is taken back and forgotten.
+        undo(true);
+        set_floating_picture(doc, next);
+    } else {
+        // Typed into and emptied again: its deletion is a step of its own.
+        delete_selected_floaters();
+    }
+    canvas::main_buffer = saved;
+}
+
+void text_tool_change_redraw(canvas* doc) {
+    if (!doc || !doc->floating_picture || doc->floating_picture->kind != kCruiserText) return;
+    if (CText* t = static_cast<text_cruiser*>(doc->floating_picture)->text) {
+        DTBounds shown;
+        t->GetDisplayBounds(shown);
+        t->DrawBounds(shown);
+    }
+    delete_empty_text_floater(doc);
+}
+
+cruiser* copytext(cruiser* source) {
+    if (!source || source->kind != kCruiserText) return nullptr;
+    auto* from = static_cast<text_cruiser*>(source);
+    if (!from->text) return nullptr;
+    canvas* doc = from->text->GetCanvas() ? from->text->GetCanvas() : canvas::main_buffer;
+    text_cruiser* copy = new_text(0, 0, doc, doc ? &doc->transforms : nullptr);
+    if (!copy) return nullptr;
+    copy->name = from->name;
+    copy->flags = from->flags;
+    copy->nest_level = from->nest_level;
+    Handle record = from->text->PackData();
+    const bool read = record && copy->text->UnpackData(record, false);
+    if (record) DisposeHandle(record);
+    if (!read) {
+        dispose_cruiser(copy);
+        return nullptr;
+    }
+    copy->text->UpdateFloaterBounds();
+    return copy;
 }
 
 void install_text_undo_services() {

@@ -10,15 +10,18 @@
 
 // The text of a text layer: its laid-out characters (the placement, which edits them, keeps
 // the caret and the selection and renders them), the path they follow, their font and colours,
-// the layer and the document it is shown in, and the document window's transforms. As yet it
-// has none of the size, angle, blur or shadow settings of a text layer: its characters stand
-// 24 points high on a straight baseline. Main thread only.
+// their size, width ratio, angle, slant, tracking, leading and justification, the opacity and
+// blur of the text and of its shadow, the layer and the document it is shown in, and the
+// document window's transforms. Main thread only.
 class CFont;
 class CTextPlacement;
 class CanvasTransforms;
 class canvas;
 class cruiser;
+class cruiser_group;
+class layer;
 class text_cruiser;
+class TKVStringUTF8;
 struct GrafPort;
 
 class CText {
@@ -47,8 +50,18 @@ public:
     bool SelectionDown(const Vector2D& point, UInt32 modifiers, GrafPort* port);
     void BlinkCaret();
     std::string GetText() const;
+    bool Empty() const;
+    // The whole text replaced by a UTF-8 string (at most 1,023 bytes are taken); false when it
+    // is the text last set so.
+    bool ChangeText(const std::string& s);
 
     CFont* GetFont() const { return font; }
+    std::string GetFontName() const;
+    // -1 when there is no font or the placement refuses it, 0 for the font it has, else 1.
+    int ChangeFont(CFont* f);
+    // The font of that name (one cut short when stored matches the font it was cut from);
+    // 1 found, 0 another font taken instead, -1 none could be set.
+    int TryToChangeFont(const std::string& name);
     text_cruiser* GetLayer() const { return layer; }
     canvas* GetCanvas() const { return doc; }
     short GetCurveMode() const { return curve.GetCurveMode(); }
@@ -56,14 +69,71 @@ public:
     const CanvasTransforms* GetWindowTransforms() const { return transforms; }
     void SetWindowTransforms(CanvasTransforms* t) { transforms = t; }
 
-    // The text's fill and shadow colours, owned by the text; its slant and width ratio.
+    // The text's fill and shadow colours, owned by the text.
     CPixel* GetFill() { return &fill; }
     CPixel* GetShadowFill() { return &shadowFill; }
-    double GetSlant() const { return slant; }
-    double GetRatio() const { return ratio; }
+    void ColorChange(const CPixel& c);
+    void ShadowColorChange(const CPixel& c);
 
-    // Document bounds of everything the text may paint.
+    // Attributes. Each setter answers whether it changed anything.
+    float GetPointSize() const { return pointSize; }
+    float GetPixelSize() const { return pixelSize; }
+    double GetRatio() const { return ratio; }
+    float GetAngle() const { return angle; }
+    double GetSlant() const { return slant; }
+    float GetTracking() const { return tracking; }
+    float GetLeading() const { return leading; }
+    signed char GetJustification() const { return justification; }
+    float GetOpacity() const { return opacity; }
+    float GetBlurAmplitude() const { return blurAmplitude; }
+    float GetMotionDirection() const { return motionDirection; }
+    signed char GetBlurMethod() const { return blurMethod; }
+    signed char GetColorMethod() const { return colorMethod; }
+    short GetCompositeMethod() const { return compositeMethod; }
+    signed char GetShadowMethod() const { return shadowMethod; }
+    float GetShadowOpacity() const { return shadowOpacity; }
+    float GetShadowBlurAmplitude() const { return shadowBlurAmplitude; }
+    float GetShadowMotionDirection() const { return shadowMotionDirection; }
+    signed char GetShadowBlurMethod() const { return shadowBlurMethod; }
+    signed char GetShadowColorMethod() const { return shadowColorMethod; }
+    short GetShadowCompositeMethod() const { return shadowCompositeMethod; }
+    Point GetShadowPosition() const { return shadowPosition; }
+    bool SetPointSize(float p);
+    bool SetPixelSize(float s);
+    bool SetRatio(float r);
+    bool SetAngle(float a);
+    bool SetSlant(float s);
+    bool SetTracking(float t);
+    bool SetLeading(float l);
+    bool SetJustification(signed char j);
+    bool SetOpacity(float o);
+    bool SetBlurAmplitude(float a);
+    bool SetMotionDirection(float d);
+    bool SetBlurMethod(signed char m);
+    bool SetColorMethod(signed char m);
+    bool SetCompositeMethod(short m);
+    bool SetShadowMethod(signed char m);
+    bool SetShadowOpacity(float o);
+    bool SetShadowBlurAmplitude(float a);
+    bool SetShadowMotionDirection(float d);
+    bool SetShadowBlurMethod(signed char m);
+    bool SetShadowColorMethod(signed char m);
+    bool SetShadowCompositeMethod(short m);
+    bool SetCurveMode(signed char m);
+    bool SetShadowPosition(const Point& p);
+    void SetShadowOffset(const Vector2D& v);
+    void GetShadowOffset(Vector2D& out) const;
+
+    // The text's origin in the document: its curve path's start.
+    void GetCenter(Vector2D& out) const;
+    void SetCenter(const Vector2D& v);
+    // The origin moved to the whole document point (h, v).
+    void SetPosition(const Point& p);
+
+    // Document bounds of everything the text may paint, and of its body and shadow alone.
     void GetDisplayBounds(DTBounds& out) const;
+    void GetTextDisplayBounds(DTBounds& out) const;
+    void GetShadowDisplayBounds(DTBounds& out) const;
     // The layer's rectangle from the display bounds (unchanged when they are empty).
     void UpdateFloaterBounds();
     // Draws that part of the document into its window at once.
@@ -76,23 +146,63 @@ public:
                 bool flag);
     bool RenderSelection(const DTAffine2D& t, UInt32* pixels, int width, int height,
                          const Rect& clip);
+    bool RenderTextOnly(const DTAffine2D& t, UInt32* pixels, int width, int height,
+                        const Rect& clip);
+    bool RenderShadowOnly(const DTAffine2D& t, UInt32* pixels, int width, int height,
+                          const Rect& clip);
+
+    // The packed record of the text (a handle the caller frees), null without memory; and the
+    // record read back into this text: false when it is damaged or a part of it cannot be
+    // applied, the text then keeping what was applied before. A null handle changes nothing.
+    Handle PackData() const;
+    bool UnpackData(Handle record, bool flag);
+
+    // Text to layers: the visible text and shadow as new floating layers of their pixels (null
+    // where nothing is visible), not in any document; shadowBelow tells where the shadow goes.
+    // False when a layer could not be made.
+    bool RasterizeTextIntoLayers(::layer*& text, ::layer*& shadow, bool& shadowBelow,
+                                 const TKVStringUTF8& name);
+    // Text to shapes: one shape layer for each character outline of the visible text and
+    // shadow, into group (text and shadow in groups of their own when both show).
+    void GenerateShapes(canvas* doc, cruiser_group* group);
+    bool TextVisible() const;
+    bool ShadowVisible() const;
 
     CPixel fill{0};
     CPixel shadowFill{0};
     float slant = 0.0f;
-    float ratio = 1.0f;
+    float ratio = 0.5f;
     // The laid-out characters with their glyphs, when the text has them; owned.
     CTextPlacement* placement = nullptr;
     DTCurveTransformation curve;
+    // Kept only to be written back into the packed record.
+    bool storedFlag1 = false, storedFlag2 = true;
 
 private:
     void Edited();
+    void UpdateScaling();
+    void UpdateTransform();
+    void UpdateBlur();
+    void UpdateShadowBlur();
+    void TileRenderText(::layer* l, float opacity, const CPixel& colour, const TKVStringUTF8& name,
+                        bool shadow);
 
     text_cruiser* layer = nullptr;
     canvas* doc = nullptr;
     CanvasTransforms* transforms = nullptr;
     CFont* font = nullptr;
     bool failed = false;
+    std::string wanted;
+    float pointSize = 24, pixelSize = 0, angle = 0, tracking = 0, leading = 1;
+    signed char justification = 0;
+    float opacity = 1, blurAmplitude = 0, motionDirection = 0;
+    signed char blurMethod = 0, colorMethod = 0;
+    short compositeMethod = 0;
+    signed char shadowMethod = 0;
+    float shadowOpacity = 1, shadowBlurAmplitude = 0, shadowMotionDirection = 0;
+    signed char shadowBlurMethod = 0, shadowColorMethod = 0;
+    short shadowCompositeMethod = 0;
+    Point shadowPosition{4, 4};  // vertical, horizontal
 };
 
 // A new text layer whose text starts at the 16.16 document point (x, y), not yet in the
@@ -121,3 +231,14 @@ void text_arrow_key_select(canvas* doc, char arrow);
 void insert_text_character(canvas* doc, UInt32 character);
 // The idle step: the caret of the text being typed into with the text tool blinks.
 void text_loop(canvas* doc);
+// Names the layer after its text (line breaks as spaces), at most 31 bytes.
+void update_text_layer_name(text_cruiser* layer);
+// The document's current layer when it is a text layer without characters goes: when its making
+// is the last step, that step is undone and forgotten, else it is deleted as a step of its own.
+void delete_empty_text_floater(canvas* doc);
+// The text tools left or entered: the current text layer drawn again (its editing overlays
+// come or go), and taken away when it is empty.
+void text_tool_change_redraw(canvas* doc);
+// A new text layer equal to a text layer, not in any document; null for another kind or when
+// it cannot be made.
+cruiser* copytext(cruiser* source);

@@ -18,6 +18,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/shapes/PackedShape.h"
+#include "editing/text/CText.h"
 #include "fileio/native/DocumentRecords.h"
 #include "fileio/native/OutputFiles.h"
 #include "fileio/native/RiffCodec.h"
@@ -267,7 +268,17 @@ bool Writer::item_block(cruiser* c, bool more, RIFF_IO_Block*& open) {
         if (!filepack_shape(static_cast<shape*>(c), out)) return false;
     } else if (c->kind == kCruiserText) {
         auto* t = static_cast<text_cruiser*>(c);
-        ro_AddResource(b, t->kept_text.data(), long(t->kept_text.size()), kTextType, 0, nullptr);
+        if (t->text) {
+            Handle record = t->text->PackData();
+            if (!record) {
+                alert(kNativeMemoryAlert);
+                return false;
+            }
+            ro_AddResource(b, *record, long(GetHandleSize(record)), kTextType, 0, nullptr);
+            DisposeHandle(record);
+        } else {
+            ro_AddResource(b, t->kept_text.data(), long(t->kept_text.size()), kTextType, 0, nullptr);
+        }
         UInt8 level[2];
         WriteBigEndian16(level, UInt16(std::max<short>(1, c->nest_level)));
         ro_AddResource(b, level, 2, kTextLevelType, 0, nullptr);
@@ -638,16 +649,23 @@ int Reader::layer_block(RIFF_IO_Block* b, cruiser*& previous) {
     if (h.flags & kRiffText) {
         Handle record = ri_GetResource(b, kTextType, 0, nullptr, nullptr);
         if (!record) return 0;
-        auto* t = new (std::nothrow) text_cruiser;
+        // The text is made in the document, at its origin; the record moves it to its place.
+        text_cruiser* t = new_text(0, 0, doc, &doc->transforms);
         if (!t) {
             DisposeHandle(record);
-            alert(kShapePointsMemoryAlert);
+            alert(kNativeMemoryAlert);
             return -1;
         }
-        const UInt8* data = reinterpret_cast<const UInt8*>(*record);
-        t->kept_text.assign(data, data + GetHandleSize(record));
+        const bool read = t->text->UnpackData(record, false);
         DisposeHandle(record);
-        t->bounds = Rect{h.top, h.left, h.top, h.left};
+        if (!read) {
+            // Never an empty text in its place: the document is refused, the file kept as it is.
+            dispose_cruiser(t);
+            alert(kNativeTextAlert);
+            return -1;
+        }
+        t->text->UpdateFloaterBounds();
+        update_text_layer_name(t);
         short level = 1;
         if (Handle lv = ri_GetResource(b, kTextLevelType, 0, nullptr, nullptr)) {
             if (GetHandleSize(lv) >= 2) level = SInt16(ReadBigEndian16(reinterpret_cast<const UInt8*>(*lv)));

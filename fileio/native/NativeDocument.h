@@ -23,6 +23,7 @@ constexpr short kNativeWriteFailedAlert = 20;
 constexpr short kNativeReplacedFailedAlert = 22;
 constexpr short kNativeFormatAlert = 210;
 constexpr short kNativeLayerAlert = 249;
+constexpr short kNativeTextAlert = 550;
 // Containers nested deeper than this are taken for a damaged file.
 constexpr int kNativeMaxNesting = 15;
 

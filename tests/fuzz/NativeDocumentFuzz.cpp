@@ -10,6 +10,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "editing/selection/SelectionRecords.h"
+#include "editing/text/CText.h"
 #include "fileio/native/NativeDocument.h"
 #include "fileio/native/RiffCodec.h"
 #include "platform/testing/MemoryTesting.h"
@@ -25,6 +26,7 @@ bool set_up() {
     install_selection_document_services(s);
     install_wet_media_document_services(s);
     install_native_document_services(s);
+    install_text_document_services(s);
     install_document_services(&s);
     return riff_init();
 }

@@ -613,3 +613,16 @@ CFont* CFontList::LoadFont(const char* name) {
             if (static_cast<CFont*>(q)->PlatformFont() == pf) return static_cast<CFont*>(q);
     return Append(pf);
 }
+
+CFont* CFontList::LoadFontStartingWith(const char* prefix) {
+    if (!prefix || !mPlatformList) return nullptr;
+    const size_t n = strlen(prefix);
+    for (UInt32 i = 0; i < mPlatformList->CountFonts(); ++i) {
+        TKVFont* pf = mPlatformList->At(long(i));
+        if (!pf || strncasecmp(NameOf(pf, false).c_str(), prefix, n) != 0) continue;
+        for (CQueue* q = mFonts.Begin(); q != mFonts.End(); q = q->next)
+            if (static_cast<CFont*>(q)->PlatformFont() == pf) return static_cast<CFont*>(q);
+        return Append(pf);
+    }
+    return nullptr;
+}

@@ -159,6 +159,9 @@ public:
     CFont* GetFont(TKVFont* platformFont);
     // The font of that name, ignoring case, or of the platform list's default font.
     CFont* LoadFont(const char* name);
+    // The first font of the platform list whose name begins with prefix, ignoring case; null
+    // for none.
+    CFont* LoadFontStartingWith(const char* prefix);
     long Count() const { return mFonts.Count(); }
     CQueue& Fonts() { return mFonts; }
     CScanConverterBase* Converter() const { return mConverter; }

@@ -31,8 +31,10 @@ TEST(CText, ANewTextLayerTakesTypingIntoItsLayout) {
     ASSERT_TRUE(t && t->placement && !t->HasFailed());
     EXPECT_EQ(layer->origin_h, 101);
     EXPECT_EQ(layer->origin_v, 20);
-    EXPECT_EQ(t->placement->fMaster.offset_x, 101);
-    EXPECT_EQ(t->placement->fMaster.offset_y, 20);
+    Vector2D centre;
+    t->GetCenter(centre);
+    EXPECT_EQ(centre.x, 101);
+    EXPECT_EQ(centre.y, 20);
     EXPECT_EQ(t->GetLayer(), layer);
     EXPECT_NE(t->GetFont(), nullptr);
     EXPECT_FALSE(t->DeleteCharacter(true));
@@ -72,7 +74,7 @@ TEST(CText, FillsAreItsOwnAndSlantAndRatioReadBack) {
     EXPECT_NE(t.GetFill(), t.GetShadowFill());
     t.GetFill()->Put(0x00112233u);
     EXPECT_EQ(t.fill.Get(), 0x00112233u);
-    EXPECT_DOUBLE_EQ(t.GetRatio(), 1.0);
+    EXPECT_DOUBLE_EQ(t.GetRatio(), 0.5);
     t.slant = 0.25f;
     t.ratio = 1.5f;
     EXPECT_DOUBLE_EQ(t.GetSlant(), 0.25);
@@ -162,6 +164,106 @@ TEST_F(TextIdle, MakingATextLayerIsUndone) {
     redo();
     ASSERT_FALSE(emptyqueue(&doc->children));
     EXPECT_EQ(cruiser::FromLink(doc->children.previous), layer);
+}
+
+}  // namespace
+
+#include "editing/text/TextFonts.h"
+#include "platform/core/MacMemory.h"
+
+namespace {
+
+class TextRecord : public ::testing::Test {
+protected:
+    TextFonts fonts;
+    text_cruiser* Make(float x, float y) {
+        text_cruiser* l = new_text(Fixed(x * 65536), Fixed(y * 65536), nullptr, nullptr);
+        made.push_back(l);
+        return l;
+    }
+    void TearDown() override {
+        for (text_cruiser* l : made) {
+            delete l->text;
+            l->text = nullptr;
+            dispose_cruiser(l);
+        }
+    }
+    std::vector<text_cruiser*> made;
+};
+
+// A text packed and read into a new text is the same text: its characters, every setting and
+// its place, and so the same bounds.
+TEST_F(TextRecord, ATextReadsBackAsItWasWritten) {
+    CText* a = Make(40, 30)->text;
+    a->ChangeText("Ab\r\xC3\xA9\xE2\x82\xAC");
+    a->SetPointSize(18);
+    a->SetRatio(0.4f);
+    a->SetAngle(0.25f);
+    a->SetSlant(0.1f);
+    a->SetTracking(2);
+    a->SetLeading(1.5f);
+    a->SetJustification(3);
+    a->SetOpacity(0.5f);
+    a->SetShadowMethod(2);
+    a->SetShadowOpacity(0.25f);
+    a->SetShadowBlurMethod(1);
+    a->SetShadowBlurAmplitude(3);
+    a->SetShadowMotionDirection(1);
+    a->SetCompositeMethod(3);
+    a->SetShadowCompositeMethod(5);
+    a->SetColorMethod(1);
+    a->SetShadowColorMethod(2);
+    a->SetShadowOffset(Vector2D(5.5f, -2.25f));
+    a->ColorChange(CPixel{0x00336699u});
+    a->ShadowColorChange(CPixel{0x00AABBCCu});
+    Handle h = a->PackData();
+    ASSERT_NE(h, nullptr);
+    const UInt8* r = reinterpret_cast<const UInt8*>(*h);
+    EXPECT_EQ(r[0] << 8 | r[1], 4);
+    EXPECT_EQ(long(r[2] << 8 | r[3]), long(GetHandleSize(h)));
+    EXPECT_EQ(r[65], 1 + 16 + 192);
+    EXPECT_EQ(r[74], 3);
+    EXPECT_EQ(r[44] << 8 | r[45], 30);
+    EXPECT_EQ(r[46] << 8 | r[47], 40);
+    CText* b = Make(0, 0)->text;
+    ASSERT_TRUE(b->UnpackData(h, false));
+    EXPECT_EQ(b->GetText(), a->GetText());
+    EXPECT_EQ(b->GetFontName(), a->GetFontName());
+    EXPECT_FLOAT_EQ(b->GetPointSize(), 18);
+    EXPECT_FLOAT_EQ(b->GetRatio(), 0.4f);
+    EXPECT_FLOAT_EQ(b->GetAngle(), 0.25f);
+    EXPECT_EQ(b->GetJustification(), 3);
+    EXPECT_EQ(b->GetShadowMethod(), 2);
+    EXPECT_EQ(b->GetShadowBlurMethod(), 1);
+    EXPECT_EQ(b->GetCompositeMethod(), 3);
+    EXPECT_EQ(b->GetShadowCompositeMethod(), 5);
+    EXPECT_EQ(b->GetColorMethod(), 1);
+    EXPECT_EQ(b->GetShadowColorMethod(), 2);
+    EXPECT_EQ(b->GetFill()->Get(), 0x00336699u);
+    EXPECT_EQ(b->GetShadowFill()->Get(), 0x00AABBCCu);
+    Vector2D ca, cb, oa, ob;
+    a->GetCenter(ca);
+    b->GetCenter(cb);
+    a->GetShadowOffset(oa);
+    b->GetShadowOffset(ob);
+    EXPECT_EQ(ca.x, cb.x);
+    EXPECT_EQ(ca.y, cb.y);
+    EXPECT_EQ(oa.x, ob.x);
+    EXPECT_EQ(oa.y, ob.y);
+    DTBounds ba, bb;
+    a->GetDisplayBounds(ba);
+    b->GetDisplayBounds(bb);
+    EXPECT_FLOAT_EQ(ba.left, bb.left);
+    EXPECT_FLOAT_EQ(ba.top, bb.top);
+    EXPECT_FLOAT_EQ(ba.right, bb.right);
+    EXPECT_FLOAT_EQ(ba.bottom, bb.bottom);
+    // And written again, byte for byte.
+    Handle again = b->PackData();
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(GetHandleSize(again), GetHandleSize(h));
+    EXPECT_EQ(std::memcmp(*again, *h, size_t(GetHandleSize(h))), 0);
+    DisposeHandle(again);
+    DisposeHandle(h);
 }
 
 }  // namespace

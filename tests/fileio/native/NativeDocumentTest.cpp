@@ -17,6 +17,8 @@
 #include "fileio/native/DocumentRecords.h"
 #include "fileio/native/NativeDocument.h"
 #include "fileio/native/RiffCodec.h"
+#include "editing/text/CText.h"
+#include "editing/text/TextFonts.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/testing/TempFolder.h"
 
@@ -56,6 +58,7 @@ protected:
         install_native_document_services(s);
         install_selection_document_services(s);
         install_wet_media_document_services(s);
+        install_text_document_services(s);
         install_document_services(&s);
     }
     void TearDown() override {
@@ -145,10 +148,15 @@ protected:
         s->fill_color = 0x00112233;
         doc->AppendChild(s);
 
-        auto* t = new text_cruiser;
-        t->kind = kCruiserText;
-        t->bounds = Rect{4, 6, 4, 6};
-        t->kept_text = {1, 2, 3, 4, 5};
+        text_cruiser* t = new_text(Fixed(3 << 16), Fixed(5 << 16), doc, &doc->transforms);
+        t->text->ChangeText("Hi\r\xC3\xA9");
+        t->text->SetShadowMethod(1);
+        t->text->SetShadowOffset(Vector2D(2.5f, -1.25f));
+        t->text->SetPointSize(9);
+        t->text->SetAngle(0.5f);
+        t->text->SetOpacity(0.75f);
+        t->text->UpdateFloaterBounds();
+        update_text_layer_name(t);
         doc->AppendChild(t);
 
         layer* top = Image(doc, Rect{0, 0, 6, 6}, 0x31337, "Top");
@@ -187,6 +195,7 @@ protected:
     }
 
     std::vector<canvas*> made;
+    TextFonts fonts;
 };
 
 TEST_F(NativeDocument, EveryItemReadsBackEqualAndWritesAgainByteForByte) {
@@ -247,7 +256,24 @@ TEST_F(NativeDocument, EveryItemReadsBackEqualAndWritesAgainByteForByte) {
     }
     EXPECT_EQ(static_cast<liquid_ink_layer*>(is[3])->li_reals[2], 0.75f);
     EXPECT_EQ(static_cast<liquid_ink_layer*>(is[3])->li_word, 99);
-    EXPECT_EQ(static_cast<text_cruiser*>(is[5])->kept_text, (std::vector<UInt8>{1, 2, 3, 4, 5}));
+    ASSERT_EQ(is[5]->kind, kCruiserText);
+    CText* text = static_cast<text_cruiser*>(is[5])->text;
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText(), "Hi\r\xC3\xA9");
+    EXPECT_EQ(text->GetShadowMethod(), 1);
+    EXPECT_FLOAT_EQ(text->GetPointSize(), 9);
+    EXPECT_FLOAT_EQ(text->GetAngle(), 0.5f);
+    EXPECT_FLOAT_EQ(text->GetOpacity(), 0.75f);
+    Vector2D centre, offset;
+    text->GetCenter(centre);
+    text->GetShadowOffset(offset);
+    EXPECT_EQ(centre.x, 3);
+    EXPECT_EQ(centre.y, 5);
+    EXPECT_EQ(offset.x, 2.5f);
+    EXPECT_EQ(offset.y, -1.25f);
+    const Rect b = is[5]->bounds, w = items_of(doc)[5]->bounds;
+    EXPECT_TRUE(same(b, w)) << b.top << " " << b.left << " " << b.bottom << " " << b.right << " / "
+                            << w.top << " " << w.left << " " << w.bottom << " " << w.right;
     EXPECT_EQ(static_cast<shape*>(is[4])->fill_color, 0x00112233u);
     EXPECT_EQ(shape_points(static_cast<shape*>(is[4]))[1].reserved[0], 17);
     EXPECT_EQ(back->floating_picture, is[2]);  // the layer inside the group
