@@ -205,6 +205,10 @@ private:
     Point shadowPosition{4, 4};  // vertical, horizontal
 };
 
+// A font name as the packed text record holds it: one of 64 bytes or more is cut, at a
+// character boundary, to at most 63 bytes, which finds the font it was cut from.
+std::string stored_font_name(const std::string& name);
+
 // A new text layer whose text starts at the 16.16 document point (x, y), not yet in the
 // document; null when it cannot be made.
 text_cruiser* new_text(Fixed x, Fixed y, canvas* doc, CanvasTransforms* transforms);

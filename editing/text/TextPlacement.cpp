@@ -51,6 +51,12 @@ Vector2D Mid(const Vector2D& a, const Vector2D& b) {
     return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
 }
 
+// A placement coordinate as 16.16, held to what the format holds (a long line reaches past it).
+Fixed ToFixed(float v) {
+    if (!std::isfinite(v)) return 0;
+    return Fixed(std::clamp(double(v) * 65536.0 + 0.5, -2147483648.0, 2147483647.0));
+}
+
 bool Finite(const Vector2D& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 CPixel Pixel(UInt32 v) {
@@ -189,9 +195,8 @@ bool CTextPlacement::BuildGlyph(CCharacter* c) {
     const Vector2D at = c->Position();
     DTAffine2D t;
     // The position is kept to 1/65536 as the glyph's 16.16 offset.
-    t.Init(Fixed(36 * 65536), Fixed(0), Fixed(0), Fixed(36 * 65536),
-           Fixed(std::isfinite(at.x) ? SInt32(double(at.x) * 65536.0 + 0.5) : 0),
-           Fixed(std::isfinite(at.y) ? SInt32(double(at.y) * 65536.0 + 0.5) : 0));
+    t.Init(Fixed(36 * 65536), Fixed(0), Fixed(0), Fixed(36 * 65536), ToFixed(at.x),
+           ToFixed(at.y));
     return c->GetCharacter(UInt32(c->Code()), &t, c->GetFont());
 }
 

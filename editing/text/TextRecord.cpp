@@ -18,6 +18,7 @@ constexpr SInt16 kWrittenVersion = 4;
 constexpr long kHeaderSize = 76, kFirstHeaderSize = 68;
 constexpr long kFixedSize = 90;  // header, curve mode, composite methods and shadow offset
 constexpr long kTextLimit = 1023, kFontNameLimit = 63;
+constexpr float kSettingLimit = 32768;
 
 void Put16(char* p, SInt32 v) {
     p[0] = char((UInt32(v) >> 8) & 0xFF);
@@ -48,13 +49,16 @@ float GetFloat(const char* p) {
     return f;
 }
 
-// The font's name as the record can hold it: a name too long is cut at a character boundary.
-std::string StoredFontName(const std::string& name) {
+}  // namespace
+
+std::string stored_font_name(const std::string& name) {
     if (long(name.size()) <= kFontNameLimit) return name;
     size_t n = size_t(kFontNameLimit);
     while (n > 0 && (UInt8(name[n]) & 0xC0) == 0x80) --n;
     return name.substr(0, n);
 }
+
+namespace {
 
 SInt16 Truncated16(float v) {
     if (!std::isfinite(v)) return 0;
@@ -67,7 +71,7 @@ SInt16 Truncated16(float v) {
 Handle CText::PackData() const {
     std::string text = GetText();
     if (long(text.size()) > kTextLimit) text.resize(size_t(kTextLimit));
-    const std::string fontName = StoredFontName(GetFontName());
+    const std::string fontName = stored_font_name(GetFontName());
     CColorPattern body, shadow;
     body.colour = fill;
     shadow.colour = shadowFill;
@@ -135,10 +139,15 @@ bool CText::UnpackData(Handle record, bool flag) {
         return false;
     float floats[12];
     const long at[12] = {8, 12, 16, 20, 24, 28, 32, 36, 40, 48, 52, 56};
+    // The settings travel to and from the controls as 16.16 numbers: beyond those, or no
+    // finite number at all, the record is damaged.
     for (int i = 0; i < 12; ++i) {
         floats[i] = GetFloat(r + at[i]);
-        if (!std::isfinite(floats[i])) return false;
+        if (!std::isfinite(floats[i]) || std::fabs(floats[i]) > kSettingLimit) return false;
     }
+    // The opacities are shares of 0 to 1.
+    for (float o : {floats[6], floats[9]})
+        if (o < 0 || o > 1) return false;
     const UInt8 methods = UInt8(r[65]);
     if (version == 1) {
         const UInt8 bits = UInt8(r[64]);
@@ -180,7 +189,7 @@ bool CText::UnpackData(Handle record, bool flag) {
         if (version >= 4) {
             if (end - p < 12) return false;
             const float ox = GetFloat(p + 4), oy = GetFloat(p + 8);
-            if (!std::isfinite(ox) || !std::isfinite(oy)) return false;
+            if (!(std::fabs(ox) <= kSettingLimit) || !(std::fabs(oy) <= kSettingLimit)) return false;
             SetCompositeMethod(Get16(p));
             SetShadowCompositeMethod(Get16(p + 2));
             SetShadowOffset(Vector2D(ox, oy));

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/fonts/FontList.h"
 #include "document/undo/UndoFixture.h"
@@ -13,6 +16,8 @@
 #include "editing/shapes/raster/CFont.h"
 #include "editing/shapes/raster/CScanConverter.h"
 #include "editing/text/DTShape.h"
+#include "editing/text/TextFonts.h"
+#include "platform/core/MacMemory.h"
 #include "editing/text/TextPlacement.h"
 
 namespace {
@@ -168,8 +173,6 @@ TEST_F(TextIdle, MakingATextLayerIsUndone) {
 
 }  // namespace
 
-#include "editing/text/TextFonts.h"
-#include "platform/core/MacMemory.h"
 
 namespace {
 
@@ -264,6 +267,139 @@ TEST_F(TextRecord, ATextReadsBackAsItWasWritten) {
     EXPECT_EQ(std::memcmp(*again, *h, size_t(GetHandleSize(h))), 0);
     DisposeHandle(again);
     DisposeHandle(h);
+}
+
+}  // namespace
+
+namespace {
+
+void Put16(std::vector<char>& r, size_t at, int v) {
+    r[at] = char((v >> 8) & 0xFF);
+    r[at + 1] = char(v & 0xFF);
+}
+
+void PutFloat(std::vector<char>& r, size_t at, float f) {
+    UInt32 bits;
+    std::memcpy(&bits, &f, 4);
+    for (int i = 0; i < 4; ++i) r[at + size_t(i)] = char((bits >> (24 - 8 * i)) & 0xFF);
+}
+
+Handle ToHandle(const std::vector<char>& r) {
+    Handle h = NewHandle(Size(r.size()));
+    if (h && !r.empty()) std::memcpy(*h, r.data(), r.size());
+    return h;
+}
+
+std::vector<char> Bytes(Handle h) {
+    return std::vector<char>(*h, *h + GetHandleSize(h));
+}
+
+// A first-layout record: the header ends at byte 68, the text and the font name follow, then
+// the two flat colours and nothing more.
+std::vector<char> FirstLayout(int version, const std::string& text, UInt8 flags) {
+    std::vector<char> r(68, 0);
+    Put16(r, 0, version);
+    Put16(r, 4, int(text.size()));
+    PutFloat(r, 8, 30);  // a pixel size
+    PutFloat(r, 12, 0.5f);
+    PutFloat(r, 28, 1);
+    PutFloat(r, 32, 1);
+    PutFloat(r, 48, 1);
+    Put16(r, 44, 12);
+    Put16(r, 46, 34);
+    r[64] = char(flags);
+    r[65] = char(2 << 6);
+    r.insert(r.end(), text.begin(), text.end());
+    for (UInt32 c : {0x00102030u, 0x00405060u}) {
+        r.push_back(0);
+        for (int i = 0; i < 4; ++i) r.push_back(char((c >> (24 - 8 * i)) & 0xFF));
+    }
+    return r;
+}
+
+// Older records: every version outside 2 to 10 has the first layout, its flags in byte 64, its
+// size a pixel size; a font the list does not hold falls back and the record still reads.
+TEST_F(TextRecord, OlderRecordsReadWithTheFirstLayout) {
+    for (int version : {1, 11, -3}) {
+        SCOPED_TRACE(version);
+        CText* t = Make(0, 0)->text;
+        Handle h = ToHandle(FirstLayout(version, "Old\rtext", 0x88));
+        ASSERT_TRUE(t->UnpackData(h, false));
+        DisposeHandle(h);
+        EXPECT_EQ(t->GetText(), "Old\rtext");
+        EXPECT_EQ(t->GetBlurMethod(), 1);
+        EXPECT_EQ(t->GetShadowMethod(), 1);
+        EXPECT_EQ(t->GetShadowBlurMethod(), 0);
+        EXPECT_FALSE(t->storedFlag1);
+        EXPECT_FALSE(t->storedFlag2);
+        EXPECT_EQ(t->GetJustification(), 2);
+        EXPECT_FLOAT_EQ(t->GetPixelSize(), 30);
+        EXPECT_EQ(t->GetFill()->Get(), 0x00102030u);
+        EXPECT_EQ(t->GetShadowFill()->Get(), 0x00405060u);
+        EXPECT_NE(t->GetFont(), nullptr);
+        Vector2D c;
+        t->GetCenter(c);
+        EXPECT_EQ(c.x, 34);
+        EXPECT_EQ(c.y, 12);
+    }
+}
+
+// A damaged record is refused, never read as an empty text: lengths beyond a text, a font name
+// or the record's own bytes, numbers that are no finite numbers, and a record cut anywhere.
+TEST_F(TextRecord, DamagedRecordsAreRefused) {
+    CText* source = Make(10, 20)->text;
+    source->ChangeText("Kept");
+    Handle good = source->PackData();
+    ASSERT_NE(good, nullptr);
+    const std::vector<char> whole = Bytes(good);
+    DisposeHandle(good);
+    const size_t fontAt = 76 + 4;
+    struct Case {
+        const char* what;
+        std::vector<char> bytes;
+    };
+    std::vector<Case> cases;
+    auto with = [&](const char* what, auto change) {
+        std::vector<char> r = whole;
+        change(r);
+        cases.push_back({what, r});
+    };
+    with("a text of 1,024 bytes", [](std::vector<char>& r) { Put16(r, 4, 1024); });
+    with("a negative text length", [](std::vector<char>& r) { Put16(r, 4, -1); });
+    with("a font name of 64 bytes", [](std::vector<char>& r) { Put16(r, 6, 64); });
+    with("text beyond the record", [&](std::vector<char>& r) { Put16(r, 4, int(r.size())); });
+    with("a size that is no number", [](std::vector<char>& r) { PutFloat(r, 8, NAN); });
+    with("an endless opacity", [](std::vector<char>& r) { PutFloat(r, 32, INFINITY); });
+    with("a shadow offset that is no number",
+         [](std::vector<char>& r) { PutFloat(r, r.size() - 4, NAN); });
+    for (size_t cut : {size_t(0), size_t(40), size_t(75), fontAt + 3, fontAt + 20,
+                       whole.size() - 20, whole.size() - 1})
+        cases.push_back({"cut short", std::vector<char>(whole.begin(), whole.begin() + long(cut))});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.bytes.size());
+        CText* t = Make(0, 0)->text;
+        Handle h = ToHandle(c.bytes);
+        EXPECT_FALSE(t->UnpackData(h, false));
+        DisposeHandle(h);
+    }
+    // No record at all changes nothing.
+    CText* t = Make(0, 0)->text;
+    EXPECT_TRUE(t->UnpackData(nullptr, false));
+    EXPECT_EQ(t->GetText(), "");
+}
+
+// Font names too long for the record are cut at a character boundary, to at most 63 bytes.
+TEST(TextRecordFontName, LongNamesAreCutAtACharacterBoundary) {
+    EXPECT_EQ(stored_font_name("Sans"), "Sans");
+    const std::string sixtyThree(63, 'a');
+    EXPECT_EQ(stored_font_name(sixtyThree), sixtyThree);
+    EXPECT_EQ(stored_font_name(sixtyThree + "b"), sixtyThree);
+    // "é" takes bytes 62 and 63: it is not split.
+    const std::string split = std::string(62, 'a') + "\xC3\xA9" + "zz";
+    EXPECT_EQ(stored_font_name(split), std::string(62, 'a'));
+    const std::string euro = std::string(61, 'a') + "\xE2\x82\xAC";
+    EXPECT_EQ(stored_font_name(euro + "x"), std::string(61, 'a'));
 }
 
 }  // namespace

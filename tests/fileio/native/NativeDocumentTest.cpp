@@ -394,6 +394,12 @@ TEST_F(NativeDocument, DamagedFilesAreRefusedWithAnAlert) {
     WriteBigEndian32(length.data() + 56, UInt32(good.size() + 10));
     cases.push_back({"length beyond the file", length, kNativeLineAlert});
     cases.push_back({"empty", "", kNativeLineAlert});
+    // A text record whose text length runs past it: the layer is refused, not read empty.
+    std::string text = good;
+    const size_t record = text.find(std::string("TEXT\0\0\0\x12", 8)) + 14;
+    ASSERT_LT(record, text.size());
+    WriteBigEndian16(text.data() + record + 4, 2000);
+    cases.push_back({"damaged text record", text, kNativeTextAlert});
     cases.push_back({"a few bytes", "some bytes", kNativeLineAlert});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
