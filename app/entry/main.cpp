@@ -128,6 +128,7 @@
 #include "scripts/files/ScriptFile.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptTextInput.h"
+#include "painting-aids/grids/GridSnapping.h"
 #include "tools/commands/CloneCommands.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/shapes/CurveDrawing.h"
@@ -148,6 +149,7 @@ void install_document_model_services() {
     install_thumbnail_document_services(s);
     install_layer_traversal_document_services(s);
     install_native_document_services(s);
+    s.snap_point_to_grid = snap_point_to_grid;
     fill_view_document_services(s);
     install_window_document_services(s);
     install_document_services(&s);

@@ -11,6 +11,7 @@
 #include "editing/selection/PathDisplay.h"
 #include "editing/selection/PathScripts.h"
 #include "editing/shapes/ShapePoints.h"
+#include "editing/text/CText.h"
 #include "palettes/panels/LayerStacking.h"
 #include "tools/selection/LayerPicking.h"
 #include "tools/selection/PathPicking.h"
@@ -64,6 +65,7 @@ void install_services() {
 
     DuplicateServices d;
     d.copy_vector = [](cruiser* src) -> cruiser* {
+        if (src && src->kind == kCruiserText) return copytext(src);
         return src && src->kind == kCruiserShape ? copyshape(static_cast<shape*>(src)) : nullptr;
     };
     d.copy_layer_mask = copy_layer_mask;

@@ -21,6 +21,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoServices.h"
 #include "editing/fill/BucketSettings.h"
+#include "editing/text/CText.h"
 #include "editing/fill/FillState.h"
 #include "editing/fill/PaintBucket.h"
 #include "editing/selection/Marquee.h"
@@ -154,6 +155,11 @@ void install_tool_selection() {
     s.is_brush_creator_pad = [](LmvrEditArea* area) {
         return area && area->GetCanvas() && area->GetCanvas()->brush_lab_canvas != 0;
     };
+    s.text_layer_with_text = [](canvas* doc) {
+        cruiser* c = doc ? doc->floating_picture : nullptr;
+        return c && c->kind == kCruiserText && static_cast<text_cruiser*>(c)->text != nullptr;
+    };
+    s.text_tool_change_redraw = text_tool_change_redraw;
     install_tool_selection_services(&s);
     install_classic_palettes();
 }

@@ -136,11 +136,13 @@ cruiser_group* CruiserIterator::find_enclosing_closed_group(cruiser_group* fallb
     return fallback;
 }
 
-cruiser_group* CruiserIterator::real_find_enclosing_group(cruiser_group* root,
-                                                          cruiser_group* item) {
+cruiser* CruiserIterator::real_find_enclosing_group(cruiser_group* root, cruiser* item) {
     Start(&root->children, true, false);
     for (cruiser* c = prev_item(); c; c = prev_item())
-        if (c == item) return find_enclosing_group(item);
+        if (c == item) {
+            cruiser_group* g = find_enclosing_group(nullptr);
+            return g ? static_cast<cruiser*>(g) : item;
+        }
     return nullptr;
 }
 

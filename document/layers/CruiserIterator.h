@@ -27,7 +27,7 @@ public:
     cruiser_group* find_enclosing_closed_group(cruiser_group* fallback) const;
     // The element of root's list that contains item (item itself when it is one); null when
     // item is not in the tree.
-    cruiser_group* real_find_enclosing_group(cruiser_group* root, cruiser_group* item);
+    cruiser* real_find_enclosing_group(cruiser_group* root, cruiser* item);
 
     UInt8 current_selected = 0;
     bool inside_closed = false;

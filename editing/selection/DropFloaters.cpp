@@ -98,7 +98,7 @@ cruiser_group* holder_of(canvas* c, cruiser* o) { return find_tightest_enclosing
 // The outermost group around o, or null when o lies at the top of the stack.
 cruiser* outermost_group(canvas* c, cruiser* o) {
     CruiserIterator it;
-    cruiser_group* g = it.real_find_enclosing_group(c, static_cast<cruiser_group*>(o));
+    cruiser* g = it.real_find_enclosing_group(c, o);
     return g && g != o && g->kind == kCruiserGroup ? g : nullptr;
 }
 

@@ -52,7 +52,7 @@ Rect moved(const Rect& r, short dh, short dv) {
 
 cruiser* outermost(canvas* c, cruiser* o) {
     CruiserIterator it;
-    cruiser_group* g = it.real_find_enclosing_group(c, static_cast<cruiser_group*>(o));
+    cruiser* g = it.real_find_enclosing_group(c, o);
     return g && g != o ? g : nullptr;
 }
 

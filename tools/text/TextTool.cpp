@@ -5,8 +5,11 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "editing/text/CText.h"
+#include "painting-aids/grids/GridSnapping.h"
+#include "platform/events/Events.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/selector/ToolSelector.h"
+#include "tools/shapes/PointSelection.h"
 #include "window/document/EditArea.h"
 
 namespace Vexlo::Lumivar::Tools {
@@ -15,14 +18,22 @@ void CTextTool::OnMouseDown(const DocEvent& event) {
     CTool::OnMouseDown(event);
     canvas* doc = event.canvas_;
     if (!doc || !event.area) return;
+    // A command-click picks shapes, as the shape selection tool would.
+    if (event.modifiers & cmdKey) {
+        shapes_pointer_down(event);
+        return;
+    }
     Point w = event.winPoint;
     long f[2] = {0, 0};
     event.area->window_point_to_picture_fixed(&w, f);
+    if (grid_tracing && grid_snapping) snap_point_to_grid(f);
     const Vector2D point(float(f[0] / 65536.0), float(f[1] / 65536.0));
     // The press is followed to its release inside the text box.
     if (CText* t = text_tool_target(doc);
         t && t->SelectionDown(point, event.modifiers, GetWindowPort(event.window)))
         return;
+    // Editing the layer before ends here: left empty, it goes.
+    delete_empty_text_floater(doc);
     text_cruiser* layer = new_text(Fixed(f[0]), Fixed(f[1]), doc, &doc->transforms);
     if (!layer) return;
     link_new_text(doc, layer);

@@ -108,10 +108,10 @@ TEST_F(Walk, EnclosingGroups) {
     it.prev_item();  // C
     EXPECT_EQ(it.find_enclosing_group(doc), G);
     EXPECT_EQ(it.find_enclosing_closed_group(nullptr), G);
-    EXPECT_EQ(it.real_find_enclosing_group(doc, static_cast<cruiser_group*>(C)), G);
+    EXPECT_EQ(it.real_find_enclosing_group(doc, C), G);
     EXPECT_EQ(it.real_find_enclosing_group(doc, G), G);
     shape stray;
-    EXPECT_EQ(it.real_find_enclosing_group(doc, reinterpret_cast<cruiser_group*>(&stray)), nullptr);
+    EXPECT_EQ(it.real_find_enclosing_group(doc, &stray), nullptr);
 }
 
 std::string gVisited;

@@ -10,6 +10,7 @@
 #include "core/fonts/FontList.h"
 #include "document/undo/UndoFixture.h"
 #include "document/undo/UndoPerform.h"
+#include "document/undo/UndoStore.h"
 #include "document/canvas/Canvas.h"
 #include "platform/testing/TickClock.h"
 #include "document/layers/Cruiser.h"
@@ -169,6 +170,58 @@ TEST_F(TextIdle, MakingATextLayerIsUndone) {
     redo();
     ASSERT_FALSE(emptyqueue(&doc->children));
     EXPECT_EQ(cruiser::FromLink(doc->children.previous), layer);
+}
+
+
+// An empty text layer left behind goes: just made, its making is taken back and forgotten;
+// typed into and emptied, its deletion is a step that Undo takes back. A text layer with
+// characters stays.
+TEST_F(TextIdle, AnEmptyTextLayerGoesWhenEditingEnds) {
+    canvas* doc = Doc(64, 64, 0xFFFFFFFF);
+    ASSERT_NE(doc, nullptr);
+    canvas::main_buffer = doc;
+    text_cruiser* made = new_text(Fixed(10 << 16), Fixed(30 << 16), doc, nullptr);
+    link_new_text(doc, made);
+    delete_empty_text_floater(doc);
+    EXPECT_TRUE(emptyqueue(&doc->children));
+    EXPECT_EQ(doc->floating_picture, nullptr);
+    EXPECT_EQ(Newest(doc), nullptr);
+
+    text_cruiser* typed = new_text(Fixed(10 << 16), Fixed(30 << 16), doc, nullptr);
+    link_new_text(doc, typed);
+    insert_text_character(doc, 'a');
+    delete_text_character(doc);
+    ASSERT_TRUE(typed->text->Empty());
+    delete_empty_text_floater(doc);
+    EXPECT_TRUE(emptyqueue(&doc->children));
+    undo(false);
+    ASSERT_FALSE(emptyqueue(&doc->children));
+    EXPECT_EQ(cruiser::FromLink(doc->children.next), typed);
+
+    text_cruiser* kept = new_text(Fixed(20 << 16), Fixed(40 << 16), doc, nullptr);
+    link_new_text(doc, kept);
+    insert_text_character(doc, 'b');
+    delete_empty_text_floater(doc);
+    EXPECT_EQ(cruiser::FromLink(doc->children.previous), kept);
+    EXPECT_EQ(doc->floating_picture, kept);
+}
+
+// A text layer is named after its text: line breaks as spaces, cut at a character boundary to
+// at most 31 bytes.
+TEST_F(TextIdle, ATextLayerIsNamedAfterItsText) {
+    canvas* doc = Doc(64, 64, 0xFFFFFFFF);
+    text_cruiser* layer = new_text(Fixed(10 << 16), Fixed(30 << 16), doc, nullptr);
+    ASSERT_NE(layer, nullptr);
+    struct Case { const char* text; const char* name; };
+    for (const Case c : {Case{"One\rtwo", "One two"}, Case{"\r\r", "  "},
+                         Case{"abcdefghijklmnopqrstuvwxyz0123456789ABCD", "abcdefghijklmnopqrstuvwxyz01234"},
+                         Case{"abcdefghijklmnopqrstuvwxyz0123\xE2\x82\xAC",
+                              "abcdefghijklmnopqrstuvwxyz0123"}}) {
+        layer->text->ChangeText(c.text);
+        update_text_layer_name(layer);
+        EXPECT_EQ(std::string(layer->name), c.name) << c.text;
+    }
+    dispose_cruiser(layer);
 }
 
 }  // namespace
