@@ -96,6 +96,7 @@
 #include "editing/resample/PictureSampling.h"
 #include "editing/selection/FrisketRender.h"
 #include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
 #include "editing/text/CText.h"
 #include "effects/tonal/TransferTables.h"
 #include "core/KVCharacters.h"
@@ -217,7 +218,19 @@ void install_wet_media_commands() {
     install_liquid_ink_scripts();
     install_operation(
         "do_new_liquid_ink_layer", +[](bool fromCommand, bool b) { do_new_liquid_ink_layer(fromCommand, b); });
-    install_operation("general_commit", +[] { commit_current_wet_layer(); });
+    // A text layer commits to image layers of its pixels; a wet layer dries into the picture.
+    install_operation("general_commit", +[] {
+        canvas* doc = canvas::main_buffer;
+        cruiser* c = doc ? doc->floating_picture : nullptr;
+        if (c && c->kind == kCruiserText) {
+            convert_text_to_layers(static_cast<text_cruiser*>(c), true);
+            if (doc->floating_picture) inval_floating_selection(doc, doc->floating_picture);
+            return;
+        }
+        commit_current_wet_layer();
+    });
+    install_operation("convert_text_to_shapes", +[] { convert_text_to_shapes(); });
+    install_operation("text_blur_test", text_blur_test);
     install_operation("DryDigitalWetWithUndo", +[] { DryDigitalWetWithUndo(); });
     install_operation("DigitalWet::PostDiffuse", diffuse_wet_picture);
     install_operation("digital_wet_not_dry", digital_wet_not_dry);

@@ -701,7 +701,7 @@ void update_text_layer_name(text_cruiser* layer) {
 void delete_empty_text_floater(canvas* doc) {
     if (!doc || !doc->floating_picture || doc->floating_picture->kind != kCruiserText) return;
     auto* layer = static_cast<text_cruiser*>(doc->floating_picture);
-    if (!layer->text || !layer->text->Empty()) return;
+    if (!layer->text || !layer->text->Empty() || !layer->link.next) return;
     canvas* saved = canvas::main_buffer;
     canvas::main_buffer = doc;
     cruiser* next = find_next_current_floater(doc, layer, nullptr);

@@ -243,6 +243,15 @@ void delete_empty_text_floater(canvas* doc);
 // The text tools left or entered: the current text layer drawn again (its editing overlays
 // come or go), and taken away when it is empty.
 void text_tool_change_redraw(canvas* doc);
+// Text to layers: the text layer replaced in its document by image layers of its text and its
+// shadow (a group of both when both show), with an undo record of its own when open_undo; false
+// when nothing is visible or the layers cannot be made, nothing changed then.
+bool convert_text_to_layers(text_cruiser* layer, bool open_undo);
+// Text to shapes: the current text layer replaced by a group of shape layers of its characters'
+// outlines, one undo step; false without a current text layer, or for blurred text.
+bool convert_text_to_shapes();
+// Whether the document's current text layer is blurred, so that it has no outlines to give.
+bool text_blur_test(canvas* doc);
 // A new text layer equal to a text layer, not in any document; null for another kind or when
 // it cannot be made.
 cruiser* copytext(cruiser* source);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "core/fonts/FontList.h"
 #include "document/undo/UndoFixture.h"
 #include "document/undo/UndoPerform.h"
@@ -204,6 +206,113 @@ TEST_F(TextIdle, AnEmptyTextLayerGoesWhenEditingEnds) {
     delete_empty_text_floater(doc);
     EXPECT_EQ(cruiser::FromLink(doc->children.previous), kept);
     EXPECT_EQ(doc->floating_picture, kept);
+}
+
+// Text to layers: the text layer's place holds an image layer of the same pixels as the text
+// drew (over white, to a unit or two of rounding), named after the text; with a shadow, a group
+// of the two, the shadow below unless it is an inside shadow; Undo puts the text layer back.
+TEST_F(TextIdle, TextToLayersGivesImageLayersOfTheSamePixels) {
+    canvas* doc = Doc(80, 120, 0xFFFFFFFF);
+    ASSERT_NE(doc, nullptr);
+    canvas::main_buffer = doc;
+    text_cruiser* t = new_text(Fixed(10 << 16), Fixed(50 << 16), doc, nullptr);
+    link_new_text(doc, t);
+    t->text->ChangeText("Hi\xC3\xA9");
+    update_text_layer_name(t);
+    t->text->UpdateFloaterBounds();
+    const Rect r = t->bounds;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    std::vector<UInt32> drawn(size_t(w * h), 0x00FFFFFFu);
+    DTAffine2D view;
+    view.InitIdent();
+    view.Translate(Vector2D(-float(r.left), -float(r.top)));
+    t->text->Render(view, drawn.data(), w, h, Rect{0, 0, short(h), short(w)}, false);
+
+    ASSERT_TRUE(convert_text_to_layers(t, true));
+    ASSERT_FALSE(emptyqueue(&doc->children));
+    cruiser* c = cruiser::FromLink(doc->children.previous);
+    ASSERT_EQ(c->kind, kCruiserPicture);
+    auto* l = static_cast<layer*>(c);
+    EXPECT_EQ(std::string(l->name), "Hi\xC3\xA9");
+    EXPECT_EQ(l->opacity, 0xFFFF);
+    EXPECT_EQ(doc->floating_picture, l);
+    EXPECT_EQ(cruiser::FromLink(doc->children.next), l);  // the text layer is gone
+    int ink = 0, worst = 0;
+    std::vector<UInt32> row(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        const int dy = r.top + y - l->origin_v;
+        if (dy < 0 || dy >= l->height) continue;
+        RIP_pb_get(l->pd, short(dy), short(r.left - l->origin_h), short(w), row.data());
+        for (int x = 0; x < w; ++x) {
+            const UInt32 p = row[size_t(x)];
+            const double clear = double(p >> 24) / 255.0;
+            const UInt32 want = drawn[size_t(y * w + x)];
+            for (int shift : {0, 8, 16}) {
+                const double c0 = double((p >> shift) & 0xFF) * (1 - clear) + 255 * clear;
+                worst = std::max(worst, int(std::fabs(c0 - double((want >> shift) & 0xFF))));
+            }
+            ink += ((want >> 8) & 0xFF) < 0x40;
+        }
+    }
+    EXPECT_GT(ink, 10);
+    EXPECT_LE(worst, 2);
+    undo(false);
+    EXPECT_EQ(cruiser::FromLink(doc->children.previous), t);
+    EXPECT_EQ(cruiser::FromLink(doc->children.next), t);
+
+    // With a shadow, a group of two; behind the text the shadow comes first.
+    for (signed char method : {1, 2}) {
+        SCOPED_TRACE(int(method));
+        text_cruiser* s = new_text(Fixed(10 << 16), Fixed(50 << 16), doc, nullptr);
+        link_new_text(doc, s);
+        s->text->ChangeText("Sh");
+        s->text->SetShadowMethod(method);
+        ASSERT_TRUE(convert_text_to_layers(s, true));
+        cruiser* g = cruiser::FromLink(doc->children.previous);
+        ASSERT_EQ(g->kind, kCruiserGroup);
+        auto* group = static_cast<cruiser_group*>(g);
+        ASSERT_FALSE(emptyqueue(&group->children));
+        cruiser* first = cruiser::FromLink(group->children.next);
+        cruiser* second = cruiser::FromLink(group->children.previous);
+        ASSERT_NE(first, second);
+        // The shadow layer takes the program's shadow name, which the tests' resources lack.
+        EXPECT_NE(std::string(method == 1 ? first->name : second->name), "Sh");
+        EXPECT_EQ(std::string(method == 1 ? second->name : first->name), "Sh");
+    }
+
+    // Nothing to see: nothing changes.
+    text_cruiser* empty = new_text(Fixed(5 << 16), Fixed(5 << 16), doc, nullptr);
+    link_new_text(doc, empty);
+    EXPECT_FALSE(convert_text_to_layers(empty, true));
+    empty->text->ChangeText("x");
+    empty->text->SetOpacity(0);
+    EXPECT_FALSE(convert_text_to_layers(empty, true));
+    EXPECT_EQ(cruiser::FromLink(doc->children.previous), empty);
+}
+
+// Text to shapes: the current text layer becomes a group of shape layers, one or more for each
+// character outline, named after the text; blurred text stays; Undo puts the text back.
+TEST_F(TextIdle, TextToShapesGivesAGroupOfOutlines) {
+    canvas* doc = Doc(80, 120, 0xFFFFFFFF);
+    canvas::main_buffer = doc;
+    text_cruiser* t = new_text(Fixed(10 << 16), Fixed(50 << 16), doc, nullptr);
+    link_new_text(doc, t);
+    t->text->ChangeText("Ab");
+    t->text->SetBlurAmplitude(3);
+    EXPECT_FALSE(convert_text_to_shapes());
+    t->text->SetBlurAmplitude(0);
+    ASSERT_TRUE(convert_text_to_shapes());
+    cruiser* g = cruiser::FromLink(doc->children.previous);
+    ASSERT_EQ(g->kind, kCruiserGroup);
+    EXPECT_EQ(std::string(g->name), "Ab");
+    EXPECT_EQ(doc->floating_picture, g);
+    int shapes = 0;
+    auto* group = static_cast<cruiser_group*>(g);
+    for (queue* q = group->children.next; q != &group->children; q = q->next)
+        shapes += cruiser::FromLink(q)->kind == kCruiserShape;
+    EXPECT_GE(shapes, 2);
+    undo(false);
+    EXPECT_EQ(cruiser::FromLink(doc->children.previous), t);
 }
 
 // A text layer is named after its text: line breaks as spaces, cut at a character boundary to
