@@ -169,7 +169,7 @@ void check_steps_wait(CheckProgress& c, const CheckSteps& steps) {
     ++c.waits;
     if (c.step >= steps.count) return;
     if (!c.started) {
-        if (c.step != 0 && !doc) {
+        if (c.step != 0 && !doc && c.step != steps.without_document) {
             fail("no document");
             steps.finish();
             return;

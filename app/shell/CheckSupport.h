@@ -81,6 +81,8 @@ struct CheckSteps {
     void (*run)(canvas* doc, int step);
     std::string (*unseen)(canvas* doc, int step, const std::string& png);
     void (*finish)();
+    // The step whose action runs with no document open (one that opens one); -1 for none.
+    int without_document = -1;
 };
 // One main-loop wait of such a check.
 void check_steps_wait(CheckProgress& check, const CheckSteps& steps);

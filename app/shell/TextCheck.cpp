@@ -1,6 +1,10 @@
 #include "app/shell/TextCheck.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "app/shell/CheckSupport.h"
 #include "commands/table/CommandParams.h"
@@ -18,27 +22,42 @@
 
 namespace {
 
-// "Aé€", a line break and "var", each a key typing one character.
-constexpr UInt32 kTyped[] = {'A', 0xE9, 0x20AC, '\r', 'v', 'a', 'r'};
-constexpr char kTypedText[] = "A\xC3\xA9\xE2\x82\xAC\rvar";
+// "Aé€", a line break and "B", each a key typing one character.
+constexpr UInt32 kTyped[] = {'A', 0xE9, 0x20AC, '\r', 'B'};
+constexpr char kTypedText[] = "A\xC3\xA9\xE2\x82\xAC\rB";
+constexpr int kTypedCount = 5;
 constexpr UInt32 kHighlight = 0xFFC000;
 
-enum { kNew, kTool, kClick, kType, kDrag, kWord, kArrow, kOpen, kUndo, kStepCount };
+enum { kNew, kTool, kClick, kType, kDrag, kWord, kArrow, kOpen, kUndo, kSave, kClose, kReopen,
+       kCommit, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the text tool is the current tool",
     "a click with it made a text layer there, the current layer, its caret shown at the click",
-    "the typed keys \"A\xC3\xA9\xE2\x82\xAC\", Return and \"var\" were laid out in two lines "
-    "and shown in the window in black",
+    "the typed keys \"A\xC3\xA9\xE2\x82\xAC\", Return and \"B\" were laid out in two lines, "
+    "upright, and shown in the window in black",
     "a drag along the first line selected \"A\xC3\xA9\xE2\x82\xAC\", shown highlighted",
-    "a double click on \"var\" selected the word",
+    "a double click on \"B\" selected the word",
     "the left arrow key put the caret at the start of the selection, no highlight shown",
     "the Edit menu names the typing",
     "Edit > Undo took the last typed character back, the window showing the rest",
+    "File > Save As saved the document as a native file",
+    "File > Close closed it without a question",
+    "File > Open read it back: the same text layer, with the same text, size and place, shown "
+    "the same",
+    "Layers > Convert to Default Layer turned the text layer into an image layer named after "
+    "its text, of the same pixels on the screen",
 };
 
 struct Check : CheckProgress {
     int x = 0, y = 0;  // the click, in picture pixels
+    std::string saved;        // the native file of the document typed into
+    // Its text layer as it was saved: text, size, font, place and name.
+    std::string text, font, name;
+    float size = 0;
+    Vector2D centre;
+    Rect shown{0, 0, 0, 0};   // the text layer's rectangle, in picture pixels
+    std::vector<UInt32> pixels;  // the screen there before the conversion
 };
 Check* gCheck = nullptr;
 
@@ -86,6 +105,26 @@ void count_shown(canvas* doc, const std::string& png, int* ink, int* highlight) 
         }
 }
 
+// The screen's pixels over a rectangle of the document.
+std::vector<UInt32> screen_area(canvas* doc, const Rect& r) {
+    std::vector<UInt32> out;
+    ScreenPixels screen;
+    if (!GrabScreen(&screen)) return out;
+    const Point a = check_global_point(doc, r.left, r.top);
+    const Point b = check_global_point(doc, r.right, r.bottom);
+    for (int v = a.v; v < b.v; ++v)
+        for (int h = a.h; h < b.h; ++h)
+            out.push_back(h >= 0 && v >= 0 && h < screen.width && v < screen.height
+                              ? screen.at(h, v) & 0xFFFFFF
+                              : 0);
+    return out;
+}
+
+text_cruiser* any_text_layer(canvas* doc) {
+    cruiser* c = doc ? doc->floating_picture : nullptr;
+    return c && c->kind == kCruiserText ? static_cast<text_cruiser*>(c) : nullptr;
+}
+
 void run_action(canvas* doc, int step) {
     switch (step) {
         case kNew:
@@ -122,10 +161,10 @@ void run_action(canvas* doc, int step) {
         }
         case kWord: {
             CTextPlacement* p = layout(doc);
-            if (!p || p->characters.size() < 7) break;
+            if (!p || p->characters.size() < kTypedCount) break;
             Vector2D a;
             DTFullTransform(p, Vector2D(0, 0), p->origin)
-                .TransformPoint(p->characters[5]->Position() + Vector2D(1, -4), a);
+                .TransformPoint(p->characters[4]->Position() + Vector2D(1, -4), a);
             const Point at = on_screen(doc, a);
             for (int i = 0; i < 2; ++i) {
                 InjectMouse(kEventMouseDown, at.h, at.v);
@@ -139,8 +178,55 @@ void run_action(canvas* doc, int step) {
             break;
         case kOpen: check_pick_menu(gCheck->answers, "Edit", ""); break;
         case kUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
+        case kSave:
+            if (text_cruiser* t = any_text_layer(doc); t && t->text) {
+                gCheck->text = t->text->GetText();
+                gCheck->font = t->text->GetFontName();
+                gCheck->name = std::string(t->name.StrGet());
+                gCheck->size = t->text->GetPointSize();
+                t->text->GetCenter(gCheck->centre);
+            }
+            gCheck->saved = gCheck->folder + "/typed.rif";
+            std::remove(gCheck->saved.c_str());
+            check_pick_menu(gCheck->answers, "File", "Save As...");
+            gCheck->answers->SaveAs(gCheck->saved);
+            break;
+        case kClose: check_pick_menu(gCheck->answers, "File", "Close"); break;
+        case kReopen:
+            check_pick_menu(gCheck->answers, "File", "Open...");
+            gCheck->answers->OpenFiles({gCheck->saved});
+            break;
+        case kCommit:
+            if (text_cruiser* t = any_text_layer(doc)) {
+                gCheck->shown = t->bounds;
+                gCheck->pixels = screen_area(doc, t->bounds);
+            }
+            check_pick_menu(gCheck->answers, "Layers", "Convert to Default Layer");
+            break;
         default: break;
     }
+}
+
+// The ink of the first line stands on its baseline: upright glyphs reach up from it, and
+// nothing of "A" hangs far below it.
+bool upright(canvas* doc, CTextPlacement* p) {
+    ScreenPixels screen;
+    if (!GrabScreen(&screen) || p->characters.size() < 2) return false;
+    Vector2D base;
+    DTFullTransform(p, Vector2D(0, 0), p->origin).TransformPoint(p->characters[0]->Position(), base);
+    Vector2D next;
+    DTFullTransform(p, Vector2D(0, 0), p->origin).TransformPoint(p->characters[1]->Position(), next);
+    const Point a = check_global_point(doc, int(std::floor(base.x)), int(std::lround(base.y)) - 40);
+    const Point b = check_global_point(doc, int(std::ceil(next.x)), int(std::lround(base.y)) + 4);
+    const Point line = check_global_point(doc, 0, int(std::lround(base.y)));
+    int above = 0, below = 0;
+    for (int v = std::max<int>(a.v, 0); v < std::min<int>(b.v, screen.height); ++v)
+        for (int h = std::max<int>(a.h, 0); h < std::min<int>(b.h, screen.width); ++h) {
+            const UInt32 px = screen.at(h, v);
+            if (((px >> 8) & 0xFF) >= 0x40) continue;
+            (v <= line.v + 1 ? above : below) += 1;
+        }
+    return above > 20 && below < above / 10;
 }
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
@@ -170,11 +256,14 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         }
         case kType: {
             need(text == kTypedText, "the text is \"" + text + "\"");
-            if (!p || p->characters.size() != 7) break;
+            if (!p || p->characters.size() != kTypedCount) break;
             need(p->characters[4]->Position().y > p->characters[0]->Position().y + 20,
                  "the second line is not below the first");
             count_shown(doc, png, &ink, &highlight);
             need(ink > 60, std::to_string(ink) + " dark pixels shown in the layer");
+            need(upright(doc, p), "the first line's ink does not stand on its baseline");
+            need(std::string(text_layer(doc)->name.StrGet()) == "A\xC3\xA9\xE2\x82\xAC B",
+                 "the layer is named \"" + std::string(text_layer(doc)->name.StrGet()) + "\"");
             break;
         }
         case kDrag: {
@@ -192,9 +281,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             if (p) p->GetSelection(s, e);
             char seen[80];
             std::snprintf(seen, sizeof seen, "the selection is [%u, %u)", s, e);
-            need(s == 4 && e == 7, seen);
+            need(s == 4 && e == 5, seen);
             count_shown(doc, png, &ink, &highlight);
-            need(highlight > 50, std::to_string(highlight) + " highlighted pixels shown");
+            need(highlight > 30, std::to_string(highlight) + " highlighted pixels shown");
             break;
         }
         case kArrow: {
@@ -218,6 +307,60 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             count_shown(doc, png, &ink, &highlight);
             need(ink > 50, std::to_string(ink) + " dark pixels shown after Undo");
             break;
+        case kSave: {
+            FILE* f = std::fopen(gCheck->saved.c_str(), "rb");
+            need(f != nullptr, "no file " + gCheck->saved);
+            if (f) std::fclose(f);
+            count_shown(doc, png, &ink, &highlight);
+            break;
+        }
+        case kClose:
+            need(canvas::main_buffer == nullptr, "a document is still open");
+            break;
+        case kReopen: {
+            text_cruiser* now = any_text_layer(doc);
+            need(now && now->text, "the document read has no current text layer");
+            if (!now || !now->text) break;
+            need(now->text->GetText() == gCheck->text,
+                 "its text is \"" + now->text->GetText() + "\"");
+            need(now->text->GetPointSize() == gCheck->size &&
+                     now->text->GetFontName() == gCheck->font,
+                 "its size or font differs");
+            Vector2D b;
+            now->text->GetCenter(b);
+            need(gCheck->centre.x == b.x && gCheck->centre.y == b.y, "it stands elsewhere");
+            need(std::string(now->name.StrGet()) == gCheck->name,
+                 "it is named \"" + std::string(now->name.StrGet()) + "\"");
+            count_shown(doc, png, &ink, &highlight);
+            need(ink > 50, std::to_string(ink) + " dark pixels shown in the document read");
+            break;
+        }
+        case kCommit: {
+            cruiser* c = doc ? doc->floating_picture : nullptr;
+            need(c && c->kind == kCruiserPicture, "the current layer is no image layer");
+            need(c && std::string(c->name.StrGet()) == "A\xC3\xA9\xE2\x82\xAC ",
+                 "the image layer is named \"" + std::string(c ? c->name.StrGet() : "") + "\"");
+            for (queue* q = doc ? doc->children.next : nullptr; q && q != &doc->children; q = q->next)
+                need(cruiser::FromLink(q)->kind != kCruiserText, "a text layer is left");
+            ScreenPixels screen;
+            if (GrabScreen(&screen)) WritePixelsPNG(screen, png);
+            const std::vector<UInt32> after = screen_area(doc, gCheck->shown);
+            int differ = 0, dark = 0;
+            for (size_t i = 0; i < after.size() && i < gCheck->pixels.size(); ++i) {
+                const UInt32 x = after[i], y = gCheck->pixels[i];
+                int worst = 0;
+                for (int shift : {0, 8, 16})
+                    worst = std::max(worst, std::abs(int((x >> shift) & 0xFF) - int((y >> shift) & 0xFF)));
+                // The text box drawn over a text layer being edited is no pixel of the text.
+                const bool box = int(y & 0xFF) - int((y >> 16) & 0xFF) > 0x10;
+                differ += worst > 3 && !box;
+                dark += ((y >> 8) & 0xFF) < 0x40;
+            }
+            need(!after.empty() && after.size() == gCheck->pixels.size(), "no screen to compare");
+            need(dark > 30, std::to_string(dark) + " dark pixels before the conversion");
+            need(differ == 0, std::to_string(differ) + " pixels changed on the screen");
+            break;
+        }
         default: break;
     }
     return out;
@@ -225,7 +368,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
 
 void finish() { check_finish(*gCheck, "text"); }
 
-const CheckSteps kSteps{"text", kSaid, kStepCount, run_action, unseen, finish};
+const CheckSteps kSteps{"text", kSaid, kStepCount, run_action, unseen, finish, kReopen};
 
 void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 

@@ -761,6 +761,7 @@ void install_text_undo_services() {
             t->placement->RemoveAt(unsigned(at), text);
         t->UpdateFloaterBounds();
         layer->SetCacheDirty(true);
+        update_text_layer_name(static_cast<text_cruiser*>(layer));
     };
     install_undo_services(&s);
 }
