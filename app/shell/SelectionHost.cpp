@@ -17,6 +17,10 @@
 #include "tools/selection/PathPicking.h"
 #include "tools/selection/SelRectTool.h"
 #include "tools/selector/Tool.h"
+#include "tools/wand/MagicWand.h"
+#include "palettes/classic/LegacySlider.h"
+#include "platform/ui/Dialogs.h"
+#include "window/document/DocumentCreation.h"
 
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
@@ -134,6 +138,34 @@ void install_operations() {
                       +[](LmvrEditArea* area) { do_selection_to_shape(canvas_of(area)); });
 }
 
+// The magic wand: its settings reach the tool-options palette, and the interface items set them
+// by these names.
+void install_wand() {
+    using namespace Vexlo::Lumivar::Tools;
+    WandServices w;
+    w.update_fixed = update_fixed_dispatcher;
+    w.update_bool = update_bool_dispatcher;
+    w.update_short = update_short_dispatcher;
+    w.stop_alert = [](short n) { StopAlert(n, nullptr); };
+    w.menu_update = menu_update;
+    install_wand_services(&w);
+    install_magic_wand();
+    install_operation("set_wand_tolerance", set_wand_tolerance);
+    install_operation("set_wand_color_feather", set_wand_color_feather);
+    install_operation("set_wand_antialias", set_wand_antialias);
+    install_operation("set_wand_contiguous", set_wand_contiguous);
+    install_operation("reset_wand_internals", reset_wand_internals);
+    install_operation("wand_tolerance_changeproc", wand_tolerance_changeproc);
+    install_operation("wand_feather_changeproc", wand_feather_changeproc);
+    install_operation("wand_tolerance_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = &wand_tolerance;
+    });
+    install_operation("wand_color_feather_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = &wand_feather;
+    });
+    install_operation("SetWandSelectionMode", SetWandSelectionMode);
+}
+
 }  // namespace
 
 void install_selection_host() {
@@ -145,4 +177,5 @@ void install_selection_host() {
     install_floater_moves();
     install_housekeeping();
     install_shape_geometry_scripts();
+    install_wand();
 }

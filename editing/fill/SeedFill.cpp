@@ -383,6 +383,9 @@ void init_bit_drawing(UInt8* bits, SInt32 rowbytes) {
 
 void wand_setup() {
     match_type = kMatchWand;
+    // A channel fill before leaves the searches reading the mask; the wand reads colours.
+    fill_to_user_mask = false;
+    fill_mds = nullptr;
     fill_visible_layer = true;
     search_visibility_mask = false;
     Rect limit{0, 0, 0, 0};

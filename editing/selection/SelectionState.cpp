@@ -12,6 +12,7 @@
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
 #include "framework/data/DataSource.h"
+#include "platform/qd/QDRects.h"
 
 namespace {
 
@@ -117,6 +118,22 @@ bool is_selection(canvas* c, bool* is_rect) {
         return true;
     }
     return c->selection_flags[kSelMaskWithoutPaths] || are_rendered_friskets(c);
+}
+
+bool in_a_selection(canvas* c, Point p, bool* is_rect) {
+    if (is_rect) *is_rect = false;
+    if (!document_picture(c)) return false;
+    if (c->selection_flags[kSelDrawModeOn] && c->selection_state) {
+        if (is_rect) *is_rect = true;
+        return PtInRect(p, &c->selection_rect);
+    }
+    if (!c->selection_flags[kSelSelectionActive] ||
+        (!c->selection_flags[kSelMaskWithoutPaths] && !are_rendered_friskets(c)))
+        return false;
+    if (p.h < 0 || p.v < 0 || p.h >= c->width || p.v >= c->height || !c->pd.valid()) return false;
+    UInt32 v = 0;
+    RIP_pb_get(c->pd, p.v, p.h, 1, &v);
+    return (v >> 24) < 128;
 }
 
 void is_selection_effect(canvas* c, bool* rectangular, bool* on_floater, bool* on_mask,

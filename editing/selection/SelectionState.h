@@ -58,6 +58,10 @@ bool is_selection(canvas* c, bool* is_rect);
 // floater into it first.
 void is_selection_effect(canvas* c, bool* rectangular, bool* on_floater, bool* on_mask,
                          bool* whole, bool keep_floating);
+// Whether the picture point lies inside the document's selection: within the effect
+// rectangle of a drawn rectangle selection, else where its mask byte is below 128; is_rect (may
+// be null) tells which.
+bool in_a_selection(canvas* c, Point p, bool* is_rect);
 // The document's own picture has a current layer object.
 bool is_floating(const canvas* c);
 // The object's area is drawn again; all of the document for the canvas itself or none.

@@ -1,4 +1,5 @@
 #include "tools/cursor/CCursor.h"
+#include "tools/wand/MagicWand.h"
 
 #include "platform/resources/Resources.h"
 #include "tools/selector/ToolSelector.h"
@@ -67,6 +68,7 @@ void CCursor::set_cursor(int id, bool color, unsigned long* tint) {
 }  // namespace Vexlo::Lumivar
 
 void install_tool_document_services(DocumentServices& s) {
+    s.destroy_wand_info = Vexlo::Lumivar::Tools::destroy_wand_info;
     s.set_cursor = [](int id) { Vexlo::Lumivar::CCursor::set_cursor(id); };
     s.current_tool = [] { return Vexlo::Lumivar::Tools::CToolSelector::CurrentTool(); };
 }

@@ -1,6 +1,7 @@
 #include "tools/selector/Tool.h"
 
 #include "framework/objects/MouseOverTracker.h"
+#include "document/canvas/Canvas.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/DocEvent.h"
@@ -41,6 +42,31 @@ void press_ended() {
 }
 
 }  // namespace
+
+ModifierClass modifier_class(UInt32 modifiers) {
+    const UInt32 k = modifiers & kToolModifierMask;
+    if (command_class(k)) return ModifierClass::kAdjust;
+    switch (k) {
+        case kOptionKey: return ModifierClass::kOption;
+        case kShiftKey: return ModifierClass::kShift;
+        case kShiftKey | kOptionKey: return ModifierClass::kShiftOption;
+        default: return ModifierClass::kNone;
+    }
+}
+
+ModifierClass modifier_class(const DocEvent& event) { return modifier_class(event.modifiers); }
+
+bool is_preview_pad(const DocEvent& event) { return event.canvas_ && event.canvas_->brush_lab_canvas; }
+
+short selection_operation(const DocEvent& event, short mode) {
+    switch (modifier_class(event)) {
+        case ModifierClass::kShift: return 1;
+        case ModifierClass::kOption: return 2;
+        case ModifierClass::kAdjust: return is_preview_pad(event) ? short(2 - mode) : short(4);
+        case ModifierClass::kShiftOption: return 5;
+        default: return short(2 - mode);
+    }
+}
 
 void install_tool_services(const ToolServices* services) {
     g_services = services ? *services : ToolServices{};

@@ -15,6 +15,20 @@ constexpr UInt32 kToolModifierMask = 0x1B00;
 constexpr UInt32 kCommandKey = 0x0100, kShiftKey = 0x0200, kOptionKey = 0x0800,
                  kControlKey = 0x1000;
 
+// The modifier classes every tool reads the same way from an event's modifiers masked to
+// command, shift, option and control (Caps Lock ignored): the layer adjuster's (command alone,
+// with shift or with option), option alone (the dropper, or subtracting in the selection
+// tools), shift alone (adding) and shift + option (the dropper of the selection tools).
+enum class ModifierClass { kNone, kAdjust, kOption, kShift, kShiftOption };
+ModifierClass modifier_class(UInt32 modifiers);
+ModifierClass modifier_class(const DocEvent& event);
+// Whether the event's edit area is the Brush Creator's preview pad.
+bool is_preview_pad(const DocEvent& event);
+// The selection tools' operation: from the property bar's mode m (2 - m: 0 new, 1 add, 2
+// subtract), shift alone 1, option alone 2, the adjust class 4 (the layer adjuster) unless on a
+// Brush Creator pad, shift + option 5 (the dropper).
+short selection_operation(const DocEvent& event, short mode);
+
 class CTool {
 public:
     CTool() = default;
