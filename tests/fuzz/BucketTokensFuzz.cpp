@@ -1,4 +1,4 @@
-// Hostile paint-bucket tokens: a stream chunk of any bytes is read token by token, and each
+// Hostile paint-bucket and magic wand tokens: a stream chunk of any bytes is read token by token, and each
 // token is handed to the bucket's handler of its number to be written as text, as a script
 // listing reads them: a token of another length than its command's is refused before anything
 // past it is read.
@@ -11,6 +11,7 @@
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/text/ScriptText.h"
 #include "tools/fill/BucketScripts.h"
+#include "tools/wand/MagicWand.h"
 
 using namespace Vexlo::Lumivar::Tools;
 
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         proc_paintbucket_option,         proc_paintbucket_down,
         proc_seed_fill_data,             proc_limit_rect,
         proc_lumivar3_paintbucket_options, proc_lumivar3_paintbucket_down,
-        proc_lumivar5_paintbucket_options, proc_threshold_slider};
+        proc_lumivar5_paintbucket_options, proc_threshold_slider,
+        proc_magic_wand_down,            proc_magic_wand_options};
     for (int n = 0; n < 4096; ++n) {
         token_header h{};
         if (session_get_bytes(&c, reinterpret_cast<char*>(&h), 8, kElementHeader) != 0) break;

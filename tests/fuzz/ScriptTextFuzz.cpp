@@ -25,6 +25,7 @@
 #include "tools/shapes/PenTool.h"
 #include "tools/shapes/PointSelection.h"
 #include "tools/shapes/VertexEditing.h"
+#include "tools/wand/MagicWand.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The header tokens read their lines with their own handlers.
@@ -38,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                 proc_curve_move, proc_corner_click, proc_control_point_move,
                                                 proc_control_point_scan, proc_full_selection_path};
         add_script_handlers(shapes, int(std::size(shapes)));
+        static const script_handler wand[] = {Vexlo::Lumivar::Tools::proc_magic_wand_down,
+                                              Vexlo::Lumivar::Tools::proc_magic_wand_options};
+        add_script_handlers(wand, int(std::size(wand)));
         // Selection paths in their line form: hostile counts, numbers and nesting.
         install_path_scripts();
         return initialize_scripts() && init_parsing();

@@ -12,6 +12,7 @@
 #include "platform/core/MacMemory.h"
 #include "scripts/ScriptServices.h"
 #include "scripts/channels/SessionChannels.h"
+#include "tools/wand/MagicWand.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/sessions/HeaderTokens.h"
@@ -72,6 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_layer_stacking_scripts();
         install_color_scripts();
         install_shape_geometry_scripts();
+        // The wand's seed plays on no document here; its options set the wand.
+        static const script_handler wand[] = {Vexlo::Lumivar::Tools::proc_magic_wand_down,
+                                              Vexlo::Lumivar::Tools::proc_magic_wand_options};
+        add_script_handlers(wand, 2);
         static ScriptServices services{};
         services.reference_rectangle = [](Rect* r) {
             *r = {10, 20, 40, 60};
