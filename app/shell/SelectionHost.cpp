@@ -15,6 +15,7 @@
 #include "palettes/panels/LayerStacking.h"
 #include "tools/selection/LayerPicking.h"
 #include "tools/selection/PathPicking.h"
+#include "tools/selection/LassoTool.h"
 #include "tools/selection/SelRectTool.h"
 #include "tools/selector/Tool.h"
 #include "tools/wand/MagicWand.h"
@@ -98,6 +99,7 @@ void install_services() {
     };
     install_edit_window_services(&w);
     register_sel_rect_tool();
+    register_lasso_tools();
 }
 
 // The command handlers call the selection operations by these names and types.

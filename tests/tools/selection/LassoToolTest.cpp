@@ -1,0 +1,169 @@
+// The lasso and polygon selection tools taking presses, drags, moves, double clicks and keys in
+// a live document window.
+#include "tools/selection/LassoTool.h"
+
+#include <gtest/gtest.h>
+
+#include "document/undo/UndoPerform.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
+#include "platform/tablet/TabletEvents.h"
+#include "tools/cursor/CCursor.h"
+#include "tools/selector/ToolSelector.h"
+#include "tools/shapes/QuickCurve.h"
+#include "window/display/LiveEditAreaFixture.h"
+#include "window/document/DocumentCreation.h"
+#include "window/document/EditWindow.h"
+
+namespace {
+
+using namespace Vexlo::Lumivar::Tools;
+
+class LassoTool : public LiveEditArea {
+protected:
+    void SetUp() override {
+        LiveEditArea::SetUp();
+        DocumentServices d = document_services();
+        install_selection_document_services(d);
+        install_document_services(&d);
+        install_tool_edit_window_services();
+        register_lasso_tools();
+        // Every drag of a stroke is a sample.
+        SetMouseCoalescingEnabled(false);
+        SetSelectionMode(2);
+        Open(120, 80);
+        CToolSelector::Instance().SetNewTool(1);
+    }
+    void TearDown() override {
+        CToolSelector::Instance().SetNewTool(1);
+        CToolSelector::RegisterToolClass(kLassoTool, nullptr);
+        CToolSelector::RegisterToolClass(kPolygonTool, nullptr);
+        install_edit_window_services(nullptr);
+        SetMouseCoalescingEnabled(true);
+        LiveEditArea::TearDown();
+    }
+    Point Global(short x, short y) {
+        Point p{y, x}, w{0, 0};
+        area->picture_point_to_window_point(&p, &w);
+        return Point{short(w.v + kTop), short(w.h + kLeft)};
+    }
+    void Click(short x, short y, UInt32 mods = 0) {
+        const Point p = Global(x, y);
+        Mouse(kEventMouseDown, p.h, p.v, mods);
+        Mouse(kEventMouseUp, p.h, p.v, mods);
+        Settle();
+    }
+    // A move with the button up, as the document window hands it on.
+    void Move(short x, short y) {
+        const Point p = Global(x, y);
+        Tool()->OnMouseMove(DocEvent(window, WinPoint(p), false, 0));
+    }
+    // A press at the first point, drags through the others and the release at the last.
+    void Stroke(std::initializer_list<Point> points, UInt32 mods = 0) {
+        const Point* p = points.begin();
+        const Point a = Global(p->h, p->v);
+        Mouse(kEventMouseDown, a.h, a.v, mods);
+        Point last = a;
+        for (++p; p != points.end(); ++p) {
+            last = Global(p->h, p->v);
+            Mouse(kEventMouseDragged, last.h, last.v, mods);
+        }
+        Mouse(kEventMouseUp, last.h, last.v, mods);
+        Settle();
+    }
+    bool Selected(short x, short y) {
+        UInt32 v = 0;
+        RIP_pb_get(doc->pd, y, x, 1, &v);
+        return (v >> 24) < 128;
+    }
+    CLassoTool* Tool() { return dynamic_cast<CLassoTool*>(CToolSelector::GetCurrentTool()); }
+};
+
+// Points as (x, y).
+Point P(short x, short y) { return Point{y, x}; }
+
+TEST_F(LassoTool, AFreehandLassoSelectsWhatItEnclosesOnReleaseAndUndoes) {
+    ASSERT_EQ(CToolSelector::Instance().SetNewTool(kLassoTool), kLassoTool);
+    Stroke({P(20, 20), P(60, 20), P(60, 60), P(20, 60)});
+    EXPECT_FALSE(Tool()->IsDrawing());
+    EXPECT_TRUE(Selected(40, 40));
+    EXPECT_FALSE(Selected(70, 70));
+    EXPECT_FALSE(Selected(10, 40));
+    EXPECT_TRUE(is_selection(doc, nullptr));
+    undo(false);
+    EXPECT_FALSE(is_selection(doc, nullptr));
+    // Shift adds a second outline to the first.
+    Stroke({P(20, 20), P(60, 20), P(60, 60), P(20, 60)});
+    Stroke({P(70, 10), P(110, 10), P(110, 30), P(70, 30)}, 0x0200);
+    EXPECT_TRUE(Selected(40, 40));
+    EXPECT_TRUE(Selected(90, 20));
+}
+
+TEST_F(LassoTool, PolygonClicksMakeStraightEdgesWithARubberBandAndADoubleClickCloses) {
+    ASSERT_EQ(CToolSelector::Instance().SetNewTool(kPolygonTool), kPolygonTool);
+    Click(20, 20);
+    ASSERT_TRUE(Tool()->IsDrawing());
+    EXPECT_TRUE(Tool()->IsMixed());
+    Click(80, 20);
+    const int before = xor_lines_drawn();
+    Move(70, 50);
+    EXPECT_GT(xor_lines_drawn(), before);
+    EXPECT_EQ(Tool()->LineEnd(), DocPoint(70, 50));
+    Click(80, 60);
+    EXPECT_EQ(quick_curve_point_count(), 3);
+    EXPECT_TRUE(Tool()->IsDrawing());
+    EXPECT_FALSE(is_selection(doc, nullptr));
+    Click(80, 60);
+    EXPECT_FALSE(Tool()->IsDrawing());
+    EXPECT_TRUE(Tool()->IsMixed());
+    EXPECT_TRUE(Selected(70, 30));
+    EXPECT_FALSE(Selected(30, 55));
+    EXPECT_FALSE(Selected(90, 30));
+}
+
+TEST_F(LassoTool, AClickOnTheStartPointOrAKeyFinishesAPolygon) {
+    ASSERT_EQ(CToolSelector::Instance().SetNewTool(kPolygonTool), kPolygonTool);
+    Click(10, 10);
+    Click(50, 10);
+    Click(50, 50);
+    Click(10, 10);
+    EXPECT_FALSE(Tool()->IsDrawing());
+    EXPECT_TRUE(Selected(45, 20));
+    EXPECT_FALSE(Selected(15, 45));
+    // A key released without Option finishes the next one.
+    Click(60, 10, 0x0200);
+    Click(100, 10);
+    Click(100, 50);
+    DocEvent key(window);
+    key.modifiers = 0;
+    Tool()->OnKeyUp(key);
+    EXPECT_FALSE(Tool()->IsDrawing());
+    EXPECT_TRUE(Selected(95, 20));
+    EXPECT_TRUE(Selected(45, 20));
+}
+
+TEST_F(LassoTool, SwitchingToolsAbandonsTheOutlineAndAPressInsideTheSelectionStartsNone) {
+    ASSERT_EQ(CToolSelector::Instance().SetNewTool(kPolygonTool), kPolygonTool);
+    Click(20, 20);
+    Click(80, 20);
+    Click(80, 60);
+    CToolSelector::Instance().SetNewTool(kLassoTool);
+    EXPECT_EQ(quick_curve_point_count(), 0);
+    EXPECT_FALSE(is_selection(doc, nullptr));
+    Stroke({P(20, 20), P(60, 20), P(60, 60), P(20, 60)});
+    ASSERT_TRUE(Selected(40, 40));
+    // A new-selection press inside the selection does not lasso.
+    Stroke({P(40, 40), P(100, 40), P(100, 70), P(40, 70)});
+    EXPECT_FALSE(Selected(90, 65));
+    EXPECT_TRUE(Selected(30, 30));
+    // Caps Lock does not change the code; Command + Control is no adjust class.
+    DocEvent e(window);
+    e.modifiers = 0x0400 | 0x0800;
+    EXPECT_EQ(lasso_code(e), 2);
+    e.modifiers = 0x0100 | 0x1000;
+    EXPECT_EQ(lasso_code(e), 0);
+    e.modifiers = 0x0100;
+    EXPECT_EQ(lasso_code(e), 4);
+}
+
+}  // namespace
