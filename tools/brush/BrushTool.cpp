@@ -180,6 +180,15 @@ int brush_press_class(const DocEvent& event, short toolId) {
     return 0;
 }
 
+bool CBrushTool::IsDistanceGreaterThanJitter(const DocEvent& event, const long* a, const long* b) const {
+    if (!event.area || !a || !b) return false;
+    Point wa{0, 0}, wb{0, 0};
+    event.area->picture_fixed_to_window_point(a, &wa);
+    event.area->picture_fixed_to_window_point(b, &wb);
+    const long dx = wa.h - wb.h, dy = wa.v - wb.v;
+    return dx * dx + dy * dy > 100;
+}
+
 CBrushTool::~CBrushTool() {
     if (liquidInkEraser) {
         bdef.dab_type = kEraserDab;

@@ -23,6 +23,9 @@ public:
     void EndTool(short nextId) override;
     void AbortAction() override;
     bool IsBrushingTool() override { return true; }
+    // Whether two 16.16 picture points lie more than 10 window pixels apart in the event's
+    // edit area.
+    bool IsDistanceGreaterThanJitter(const DocEvent& event, const long* a, const long* b) const;
 
     // Starts a stroke; false when none is tracked.
     bool track_down(const DocEvent& event);

@@ -1,10 +1,13 @@
 #include "tools/view/ViewTools.h"
+#include "tools/view/PerspectiveGridTool.h"
 
 #include <cstdlib>
 #include <new>
 
 #include "document/canvas/Canvas.h"
 #include "platform/core/Ticks.h"
+#include "platform/events/Events.h"
+#include "platform/ui/MacWindows.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/EditArea.h"
@@ -24,7 +27,7 @@ constexpr int kZoomInCursor = 208, kZoomOutCursor = 209, kHandCursor = 205, kRot
 
 UInt32 masked(const DocEvent& e) { return e.modifiers & kToolModifierMask; }
 
-bool is_pad(const DocEvent& e) { return e.canvas_ && e.canvas_->brush_lab_canvas; }
+bool is_pad(const DocEvent& e) { return is_preview_pad(e); }
 
 void follow_scroll_bars(LmvrEditArea& area) {
     if (LmvrDocWindow* frame = area.GetDocWindow()) frame->UpdateScrollBarPositions();
@@ -60,8 +63,7 @@ void CMagnifierTool::OnTrackCursor(const DocEvent& event) {
 }
 
 void CDropperTool::OnMouseDown(const DocEvent& event) {
-    const UInt32 k = masked(event);
-    if (k == kCommandKey && !is_pad(event)) {
+    if (modifier_class(event) == ModifierClass::kAdjust) {
         AdjustLayer(event);
         return;
     }
@@ -77,7 +79,7 @@ void CDropperTool::OnMouseUp(const DocEvent& event) {
 }
 
 void CDropperTool::OnTrackCursor(const DocEvent& event) {
-    if ((masked(event) & kCommandKey) && !is_pad(event))
+    if (modifier_class(event) == ModifierClass::kAdjust && !is_pad(event))
         TrackFloaterAdjuster(event);
     else
         CCursor::set_cursor(kDropperCursor);
@@ -88,6 +90,13 @@ void CHandTool::OnMouseDown(const DocEvent& event) {
     const UInt32 k = masked(event);
     if (k == kCommandKey) mag_tool_hit(event, true);
     if (k == (kCommandKey | kOptionKey)) mag_tool_hit(event, false);
+    if ((event.modifiers & kShiftKey) && event.canvas_ && event.canvas_->wrap_around &&
+        edit_window_services().pattern_shift_down) {
+        // A wrap-around pattern moves its contents instead of the view.
+        edit_window_services().pattern_shift_down(event);
+        actionActive = false;
+        return;
+    }
     hand_last = hand_start = event.winPoint;
     CCursor::set_cursor(kHandCursor);
     dragging = true;
@@ -121,6 +130,25 @@ void CHandTool::OnMouseUp(const DocEvent& event) {
     CTool::OnMouseUp(event);
 }
 
+void CHandTool::UseTool(const DocEvent& event) {
+    OnMouseDown(event);
+    DocEvent copy(event);
+    GrafPtr port = event.window ? GetWindowPort(event.window) : nullptr;
+    for (;;) {
+        Point where{0, 0};
+        MouseTrackingResult result = kMouseTrackingMouseUp;
+        if (TrackMouseLocation(port, &where, &result) != noErr || result == kMouseTrackingMouseUp ||
+            result == kMouseTrackingUserCancelled)
+            break;
+        if (!copy.area) continue;
+        copy.SetFromWindowPoint(WinPoint(where), true);
+        OnMouseMove(copy);
+    }
+    OnMouseUp(copy);
+    CCursor::set_cursor(-1);
+    if (event.area) event.area->Invalidate();
+}
+
 void CHandTool::OnTrackCursor(const DocEvent& event) {
     const UInt32 k = masked(event);
     CCursor::set_cursor(k == kCommandKey ? kZoomInCursor
@@ -140,6 +168,7 @@ void register_view_tools() {
     CToolSelector::RegisterToolClass(31, make<CMagnifierTool>);
     CToolSelector::RegisterToolClass(32, make<CHandTool>);
     CToolSelector::RegisterToolClass(33, make<CRotateTool>);
+    register_perspective_grid_tool();
 }
 
 }  // namespace Vexlo::Lumivar::Tools

@@ -27,6 +27,11 @@ public:
     void OnMouseMove(const DocEvent& event) override;
     void OnMouseUp(const DocEvent& event) override;
     void OnTrackCursor(const DocEvent& event) override;
+    // A whole drag of the hand for a tool that lends it: the press, the moves until the
+    // release and the release, then the cursor restored and the window drawn again.
+    void UseTool(const DocEvent& event) override;
+    // The picture is not drawn while the hand drags it.
+    bool IsDrawAbortable() override { return !dragging; }
 
     bool dragging = false;
 };
