@@ -49,6 +49,7 @@
 #include "app/shell/CaptureCheck.h"
 #include "app/shell/PathCheck.h"
 #include "app/shell/SelectToolCheck.h"
+#include "app/shell/WandCheck.h"
 #include "app/shell/ShapeCheck.h"
 #include "app/shell/TextCheck.h"
 #include "app/shell/LegacyControlsCheck.h"
@@ -575,6 +576,15 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_select_tool_check(v[0]); },
      select_tool_check_passed},
+    {"--wand-at-start", "DIR",
+     "make and paint a document, select with magic wand clicks (Shift adds,\n"
+     "Option subtracts, a Shift + Option drag limits), a lasso and a polygon,\n"
+     "undoing each, play the recorded wand click, pick a colour with the\n"
+     "dropper and drag and centre with the hand; the screen grabs go to DIR;\n"
+     "say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_wand_check(v[0]); },
+     wand_check_passed},
     {"--paths-at-start", "DIR",
      "make a document, play a path selection from its text, see its ants\n"
      "and, with the selection adjuster, its hotspots; click beside and on its\n"

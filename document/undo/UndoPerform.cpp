@@ -148,6 +148,7 @@ void perform_pixels(undo_stack_entry* e, canvas* doc) {
             const UInt8 state = doc->selection_state;
             doc->selection_state = UInt8(e->saved_short_b);
             e->saved_short_b = state;
+            if (usvc().selection_restored) usvc().selection_restored(doc);
         }
         if (target != doc) offset(undo_redraw, target->origin_h, target->origin_v);
     }

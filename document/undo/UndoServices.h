@@ -35,6 +35,8 @@ struct UndoServices {
     // Replaces what `to` holds by deep copies of `from`'s paths; false (`to` empty) on failure.
     bool (*copy_frisket_queue)(queue* to, queue* from);
     void (*render_friskets)(canvas* doc);                // the paths into the selection mask
+    // The selection mask came back: its marching ants are traced again.
+    void (*selection_restored)(canvas* doc);
     void (*dispose_user_mask)(user_mask* m);
     void (*destroy_layer_mask)(layer_mask* m);
     // The channel of a mask entry (the selected one when entry is null), its entry type and the

@@ -481,5 +481,10 @@ void install_selection_undo_services() {
     UndoServices s = undo_services();
     s.copy_frisket_queue = copy_frisket_queue;
     s.render_friskets = render_friskets;
+    s.selection_restored = [](canvas* c) {
+        if (!c || !c->pd.valid()) return;
+        invalidate_marquee(&c->mask_rect, &c->marquee_edges);
+        c->mask_rect = trace_marquee(c->pd, Rect{0, 0, c->height, c->width}, &c->marquee_edges);
+    };
     install_undo_services(&s);
 }

@@ -117,6 +117,9 @@ void CLassoTool::Collect(const DocEvent& event) {
     collecting = true;
     lineStart = quick_curve_down_collect(event, mixed);
     collecting = false;
+    // The collector followed the press to its release: the edit area has nothing more to track
+    // before it hands the release on.
+    actionActive = false;
     if (active) {
         lineEnd = lineStart;
         anchored = true;

@@ -192,6 +192,11 @@ bool CMagicWandTool::ChangePaletteState() {
     return true;
 }
 
+void CMagicWandTool::BeginTool(short) {
+    reset_wand_internals();
+    update_wand_info();
+}
+
 void register_magic_wand_tool() {
     CToolSelector::RegisterToolClass(kMagicWandTool, [] {
         return static_cast<CTool*>(new (std::nothrow) CMagicWandTool);

@@ -17,6 +17,8 @@ public:
     void OnMouseUp(const DocEvent& event) override;
     void OnTrackCursor(const DocEvent& event) override;
     bool ChangePaletteState() override;
+    // A fresh sample is needed after a tool change; the palette shows the wand's settings.
+    void BeginTool(short previousId) override;
 };
 
 // The wand's code of an event: 1 add, 2 subtract, 3 the layer adjuster, 4 the limiting

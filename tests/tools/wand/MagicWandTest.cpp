@@ -339,6 +339,7 @@ TEST_F(WandTool, AClickSelectsTheConnectedColourAndRecordsItsOptionsAndSeed) {
 }
 
 TEST_F(WandTool, ShiftAddsOptionSubtractsAndEachIsUndoneAlone) {
+    set_wand_antialias(true);
     Click(20, 20);
     Click(70, 60, 0x0200);
     EXPECT_TRUE(Selected(20, 20));
