@@ -219,11 +219,34 @@ struct BrushDefinition {
     bool is_bristle_spray_brush() const {
         return dab_type == 8 || dab_type == 17 || dab_type == 22;
     }
-    bool is_flat_brush() const {
-        return dab_type == 6 || dab_type == 15 || dab_type == 20 || dab_type == 25;
+    bool is_flat_brush() const { return dab_type_in(0x2108040); }
+    bool is_palette_knife() const { return dab_type_in(0x210080); }
+    bool is_digital_oil_brush() const { return dab_type_in(0x7000000); }
+
+    // Which features the variant's controls apply to, from its dab type, stroke type, behaviour
+    // flags and squeeze. A dab type outside 0..31 is in no mask.
+    bool dab_type_in(UInt32 mask) const { return UInt32(dab_type) < 32 && (mask >> dab_type & 1) != 0; }
+    bool is_real_bristle_brush() const { return dab_type_in(0x37BC1E0); }
+    bool uses_head_rotation() const { return dab_type_in(0x739C0F9); }
+    bool is_liquid_ink_bristle_brush() const { return dab_type_in(0x3C000); }
+    bool is_water_color_bristle_brush() const { return dab_type_in(0x780000); }
+    bool is_computed_bristle_brush() const {
+        return dab_type_in(0x1E0) || is_liquid_ink_bristle_brush() || is_water_color_bristle_brush() ||
+               dab_type == 24 || dab_type == 25;
     }
-    bool is_palette_knife() const { return dab_type == 7 || dab_type == 16 || dab_type == 21; }
-    bool is_digital_oil_brush() const { return dab_type >= 24 && dab_type <= 26; }
+    bool uses_airbrush_controls() const { return dab_type_in(0x841F00); }
+    bool uses_feature_size() const {
+        return (is_computed_brush() && !dab_type_in(0x4003C00)) || is_eraser();
+    }
+    bool uses_jitter() const { return !dab_type_in(0x4003000); }
+    bool uses_resat() const { return stroke_type != 3 && !dab_type_in(0x4000800); }
+    bool uses_angle_variance() const { return dab_type != 1 && dab_type != 2 && !is_computed_brush(); }
+    bool use_deformable_media() const { return dab_type_in(0x37BC1E0); }
+    bool is_deformable_brush() const { return (behavior_flags & 0x400000) != 0 && use_deformable_media(); }
+    bool uses_squeeze() const {
+        return min_x_squeeze < 1.0f || min_y_squeeze < 1.0f || max_x_squeeze < 1.0f || max_y_squeeze < 1.0f;
+    }
+    bool uses_hard_media() const { return dab_type_in(0x19); }
 
     // The variant file (BrushDefinitionXML.cpp).
     std::ostream& save_to_XML(std::ostream& out, bool omit_declaration);

@@ -13,6 +13,7 @@
 #include "app/shell/ClipboardCheck.h"
 #include "app/shell/ClipboardHost.h"
 #include "editing/selection/Clipboard.h"
+#include "app/shell/BrushControlsHost.h"
 #include "app/shell/BrushDrawerHost.h"
 #include "app/shell/BrushTrackerHost.h"
 #include "app/shell/AppleEventHandlers.h"
@@ -975,6 +976,8 @@ int main(int argc, char** argv) {
     // The colour palette's procedures, in place before the palettes are read.
     install_current_color_operations();
     install_color_picker_procedures();
+    // The brush controls' procedures and script handlers, before the palettes and scripts.
+    install_brush_controls_host();
     // The view zoom, the tool palettes and the tool changes with their script commands.
     install_view_tool_services();
     install_script_shell_services();

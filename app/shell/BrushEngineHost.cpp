@@ -5,6 +5,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/shell/Alerts.h"
+#include "brushes/controls/BrushControls.h"
 #include "app/shell/ToolboxUtilities.h"
 #include "commands/menus/WindowMenu.h"
 #include "app/shell/BrushServices.h"
@@ -234,7 +235,7 @@ short build_brush_now(const std::vector<UInt8>& penpic, bool) {
     return result;
 }
 bool brush_modified() { return bdef != gBuiltBdef; }
-void follow_brush(bool) { brush_control_values_from(bdef); }
+void follow_brush(bool) { update_brush_globals(); }
 void fg_bg(UInt32 fore, UInt32 back) { set_fg_bg_colors(fore, back); }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/shell/ViewToolServices.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/shell/Alerts.h"
@@ -10,6 +11,7 @@
 #include "app/shell/MenuLoading.h"
 #include "app/shell/TransformToolHost.h"
 #include "app/shell/PreferenceRecords.h"
+#include "brushes/controls/BrushControls.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/wet/WetLayerStack.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -104,12 +106,13 @@ void install_zoom() {
     fill_frame_zoom_services(s);
     s.brush_size = [] { return double(bdef.radius); };
     s.set_brush_size = [](Fixed size) {
-        bdef.radius = std::clamp(float(size / 65536.0), 1.0f, kLargestBrush);
+        const double r = std::clamp(size / 65536.0, 1.0, double(kLargestBrush));
+        set_max_radius(long(std::trunc(r * 65536.0 + 0.5)), false);
     };
     s.brush_opacity = [] { return double(bdef.opacity); };
     s.set_brush_opacity = [](Fixed opacity) {
-        bdef.opacity = float(opacity / 65536.0);
-        call_operation("opacity_respond_proc");
+        set_brush_opacity(opacity, false);
+        opacity_respond_proc();
     };
     s.rebuild_dab = [] { standard_build_test(true); };
     s.menu_update = menu_update;

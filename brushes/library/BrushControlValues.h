@@ -2,14 +2,10 @@
 // without pressure or wheel stands in for, the smoothing and the in-between points.
 #pragma once
 
-#include "brushes/BrushDefinition.h"
 #include "platform/core/MacTypes.h"
 
 extern Fixed global_mouse_pressure;  // 16.16, pressure of input that has none
 extern Fixed global_mouse_wheel;     // 16.16, wheel of input that has none
-extern Fixed global_damping;         // 16.16, the variant's damping
+extern Fixed global_damping;         // 16.16, the variant's damping (the damping control's value)
 extern bool g_use_brush_inbetweens;
 extern SInt32 g_brush_inbetweens;  // in-between points per input point
-
-// The controls follow a newly built variant.
-void brush_control_values_from(const BrushDefinition& brush);

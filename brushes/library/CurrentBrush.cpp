@@ -212,13 +212,6 @@ void build_current_variant(bool resetInterface) {
 bool get_build_brush_enabled() { return g_BuildBrushEnabled; }
 void set_build_brush_enabled(bool enabled) { g_BuildBrushEnabled = enabled; }
 
-short standard_build_test(bool showFeedback) {
-    if (!g_BuildBrushEnabled) return 1;
-    // Built from the dab picture in hand: a captured dab is not one of the variant's files.
-    if (!PdefModified() || !gHooks.build_brush) return 0;
-    return gHooks.build_brush(penpic_body, showFeedback);
-}
-
 void restore_current_variant() {
     if (get_variant_count() == 0 || forceKeepCurrentVariant) return;
     if (variant_index == 0) variant_index = 1;

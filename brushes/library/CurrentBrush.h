@@ -62,9 +62,10 @@ void build_current_variant(bool resetInterface);
 // is built.
 bool get_build_brush_enabled();
 void set_build_brush_enabled(bool enabled);
-// Rebuilds the dab from the current dab picture when the settings differ from the built ones
-// and gives the build's result (0 when nothing was built); 1 without looking when building is
-// held off.
+// Rebuilds the dab from the current dab picture (a captured dab is not one of the variant's
+// files) when a dab-shaping setting differs from the built ones, records the "build" token
+// when it built, and gives the build's result (0 when nothing was built); 1 without looking
+// when building is held off (brushes/controls/BrushControls.cpp).
 short standard_build_test(bool showFeedback);
 // The dab preview shows the dab's shape.
 extern bool show_brush;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brushes/controls/BrushControls.h"
 #include "brushes/library/CurrentBrush.h"
 #include "commands/handlers/HandlerSupport.h"
 #include "core/FixedMath.h"
@@ -13,18 +14,10 @@ CBrushSizeCMDHelper g_theBrushSizeCMDHelper;
 namespace {
 
 constexpr short kBrushSizeParameter = 105;
-constexpr short kBrushSizeCategory = 80;
 constexpr float kSmallestRadius = 1.0f;
 constexpr float kLargestRadius = 750.0f;
 
 long fixed_radius(double r) { return long(std::trunc(r * 65536.0 + 0.5)); }
-
-// The main brush takes the radius (16.16); the size control follows through its logarithm.
-void set_max_radius(long r) {
-    bdef.radius = float(r / 65536.0);
-    pdw_max_radius_log = FixLog(SInt32(fixed_radius(bdef.radius)));
-    handlers::update_fixed_dispatcher(kBrushSizeCategory, pdw_max_radius_log, false);
-}
 
 }  // namespace
 
@@ -38,7 +31,7 @@ void CBrushSizeCMDHelper::ChangeBrushRadiusDelayed(float delta) {
 
 void CBrushSizeCMDHelper::ChangeBrushRadiusBy(float delta) {
     const float r = std::max(kSmallestRadius, std::min(kLargestRadius, bdef.radius + delta));
-    set_max_radius(fixed_radius(r));
+    set_max_radius(fixed_radius(r), false);
     rec_long_parameter_change(kBrushSizeParameter, fixed_radius(bdef.radius));
     standard_build_test(false);
 }

@@ -151,9 +151,12 @@ TEST_F(CaptureDabTest, ScriptCommandRegistersConvertsAndIsRecordedByACapture) {
     EXPECT_EQ(rec->capacity - rec->room, 0);
     Selected({0, 0, 2, 2}, [](short, short) { return 0u; });
     capture_penpic();
-    ASSERT_EQ(rec->capacity - rec->room, 8);
+    // The rebuild of the captured dab records its "build" token first.
+    ASSERT_EQ(rec->capacity - rec->room, 18);
     const UInt8* bytes = reinterpret_cast<UInt8*>(*rec->buffer);
-    EXPECT_EQ(bytes[0] * 256 + bytes[1], kCaptureBrushToken);
+    EXPECT_EQ(bytes[0] * 256 + bytes[1], 6);
+    EXPECT_EQ(bytes[3], 33);
+    EXPECT_EQ(bytes[10] * 256 + bytes[11], kCaptureBrushToken);
 }
 
 }  // namespace

@@ -1,0 +1,1136 @@
+#include "brushes/controls/BrushControls.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "brushes/computed/CBrush.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/BrushStateSetters.h"
+#include "brushes/engine/MethodTable.h"
+#include "brushes/library/BrushControlValues.h"
+#include "brushes/library/ComputedBrushControls.h"
+#include "brushes/library/CurrentBrush.h"
+#include "core/FixedMath.h"
+#include "framework/data/DataSource.h"
+#include "platform/events/Events.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/playback/Playback.h"
+#include "scripts/text/ScriptListElements.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "scripts/text/ScriptTextOutput.h"
+#include "scripts/tokens/ScriptTokens.h"
+
+#define CONTROL_VALUE(name, initial) Fixed name = initial;
+#define SLIDER(...)
+#define SHORT_SLIDER(...)
+#define CHECK_BOX(...)
+#define POPUP(...)
+#include "resources/brushes/control-members.txt"
+#undef CONTROL_VALUE
+#undef SLIDER
+#undef SHORT_SLIDER
+#undef CHECK_BOX
+#undef POPUP
+
+Fixed global_cja = 0, global_cjtt = 0, global_njitter = 0, global_base_angle = 0, global_thinness = 0,
+      global_delta_angle = 0, global_min_angle = 0, global_factor = 0, global_rand_rad = 0,
+      global_speckle_scale = 0, global_scale_size = 0, global_advance = 0, global_min_advance = 0,
+      global_jitter = 0, global_h_jitter = 0, global_s_jitter = 0, global_v_jitter = 0,
+      global_contact_angle = 0, global_bristle_scale = 0, global_turn = 0;
+Fixed subst_grain = 0;
+bool subst_controls_on = false;
+bool g_bShowSqueezePreview = false;
+
+namespace FW = Vexlo::Lumivar::Framework;
+
+namespace {
+
+BrushControlHooks gHooks;
+
+// ---- the substitute brush's data sources, and the listeners that copy their values into it
+
+FW::DataSource<long>& subst_opacity() {
+    static FW::DataSource<long> source("brush-substitution-opacity", 0, false);
+    return source;
+}
+FW::DataSource<long>& subst_max_radius_log() {
+    static FW::DataSource<long> source("brush-substitution-radius", 0, false);
+    return source;
+}
+
+BrushDefinition* substitute() { return gHooks.substitute_brush ? gHooks.substitute_brush() : nullptr; }
+
+class SubstitutionRadiusListener : public FW::IDataListener {
+public:
+    void onSourceChanged(const FW::IDataSource*) override {
+        if (BrushDefinition* s = substitute()) s->radius = float(FixExp(Fixed(subst_max_radius_log().getValue()))) / 65536.0f;
+    }
+};
+class SubstitutionOpacityListener : public FW::IDataListener {
+public:
+    void onSourceChanged(const FW::IDataSource*) override {
+        if (BrushDefinition* s = substitute()) s->opacity = float(subst_opacity().getValue()) / 65536.0f;
+    }
+};
+
+void make_substitution_sources() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    subst_opacity();
+    subst_max_radius_log();
+    static SubstitutionRadiusListener radius;
+    static SubstitutionOpacityListener opacity;
+    subst_max_radius_log().registerForChangeNotifications(&radius, false);
+    subst_opacity().registerForChangeNotifications(&opacity, false);
+}
+
+// ---- refreshing
+
+void refresh_fixed(short category, long value, bool now) {
+    if (gHooks.update_fixed) gHooks.update_fixed(category, value, now);
+}
+void refresh_short(short category, short value, bool now) {
+    if (gHooks.update_short) gHooks.update_short(category, value, now);
+}
+void refresh_bool(short category, bool value, bool now) {
+    if (gHooks.update_bool) gHooks.update_bool(category, value, now);
+}
+void refresh_void(short category) {
+    if (gHooks.update_void) gHooks.update_void(category, false);
+}
+void ghost() {
+    if (gHooks.invalidate_ghost) gHooks.invalidate_ghost();
+}
+constexpr short kPreviewCategory = 23;
+constexpr short kBuiltBrushCategory = 19;
+constexpr short kBuildParameter = 33;
+
+void preview_and_ghost() {
+    refresh_void(kPreviewCategory);
+    ghost();
+}
+
+void set_up_current() {
+    CBrushGlobals* g = glbLumivar.fBrushGlobals ? *glbLumivar.fBrushGlobals : nullptr;
+    if (g && g->current) g->current->SetUp();
+}
+
+// round(x) = trunc(x × 65536 + 0.5) in double precision.
+Fixed round_fixed(double x) { return Fixed(std::trunc(x * 65536.0 + 0.5)); }
+
+// ---- the member table
+
+enum Extras : unsigned {
+    DEFORMABLE = 1,
+    SETUP_COMPUTED = 2,
+    INBETWEENS = 4,
+    REBUILD = 8,
+    OWN = 16,
+};
+
+struct SliderRow {
+    const char* stem;
+    const char* keyword;
+    short parameter;
+    short type;
+    float BrushDefinition::*float_field;
+    SInt16 BrushDefinition::*short_field;
+    Fixed* value;
+    short list;
+    long minimum, maximum, step;
+    short flag;
+    short category;
+    unsigned extras;
+};
+
+struct CheckBoxRow {
+    const char* stem;
+    const char* keyword;
+    short parameter;
+    UInt32 bit;
+    short category;
+};
+
+struct PopupRow {
+    const char* stem;
+    const char* changeproc;
+    const char* valueproc;
+    const char* keyword;
+    short parameter;
+    SInt8 BrushDefinition::*field;
+    short menu;
+    short category;
+};
+
+constexpr SliderRow kSliders[] = {
+#define CONTROL_VALUE(...)
+#define SLIDER(stem, kw, n, type, field, value, list, lo, hi, step, flag, cat, extras) \
+    {#stem, kw, n, type, &BrushDefinition::field, nullptr, &value, list, lo, hi, step, flag, cat, extras},
+#define SHORT_SLIDER(stem, kw, n, type, field, value, list, lo, hi, step, flag, cat, extras) \
+    {#stem, kw, n, type, nullptr, &BrushDefinition::field, &value, list, lo, hi, step, flag, cat, extras},
+#define CHECK_BOX(...)
+#define POPUP(...)
+#include "resources/brushes/control-members.txt"
+#undef SLIDER
+#undef SHORT_SLIDER
+#undef CHECK_BOX
+#undef POPUP
+};
+constexpr CheckBoxRow kCheckBoxes[] = {
+#define SLIDER(...)
+#define SHORT_SLIDER(...)
+#define CHECK_BOX(stem, kw, n, bit, cat) {#stem, kw, n, bit, cat},
+#define POPUP(...)
+#include "resources/brushes/control-members.txt"
+#undef SLIDER
+#undef SHORT_SLIDER
+#undef CHECK_BOX
+#undef POPUP
+};
+constexpr PopupRow kPopups[] = {
+#define SLIDER(...)
+#define SHORT_SLIDER(...)
+#define CHECK_BOX(...)
+#define POPUP(stem, change, valueproc, kw, n, field, menu, cat) \
+    {#stem, #change, #valueproc, kw, n, &BrushDefinition::field, menu, cat},
+#include "resources/brushes/control-members.txt"
+#undef SLIDER
+#undef SHORT_SLIDER
+#undef CHECK_BOX
+#undef POPUP
+#undef CONTROL_VALUE
+};
+constexpr int kSliderCount = int(sizeof kSliders / sizeof kSliders[0]);
+constexpr int kCheckBoxCount = int(sizeof kCheckBoxes / sizeof kCheckBoxes[0]);
+constexpr int kPopupCount = int(sizeof kPopups / sizeof kPopups[0]);
+
+const SliderRow* slider_row(const char* stem) {
+    for (const SliderRow& r : kSliders)
+        if (std::strcmp(r.stem, stem) == 0) return &r;
+    return nullptr;
+}
+
+// ---- the slider pattern
+
+void field_from_control(const SliderRow& r, Fixed v) {
+    if (r.float_field) bdef.*r.float_field = float_from_control(v);
+    if (r.short_field) bdef.*r.short_field = short_from_control(v);
+}
+void refresh_row(const SliderRow& r, bool now) {
+    if (r.short_field)
+        refresh_short(r.category, bdef.*r.short_field, now);
+    else
+        refresh_fixed(r.category, *r.value, now);
+}
+void set_up_by_extras(const SliderRow& r) {
+    if ((r.extras & DEFORMABLE) && bdef.is_deformable_brush()) set_up_current();
+    if ((r.extras & SETUP_COMPUTED) && bdef.is_computed_brush()) set_up_current();
+}
+
+void slider_set(const SliderRow& r, Fixed v) {
+    field_from_control(r, v);
+    *r.value = v;
+    if (r.extras & INBETWEENS) g_brush_inbetweens = bdef.ncubicintermediates;
+    set_up_by_extras(r);
+    refresh_row(r, false);
+    if (r.extras & DEFORMABLE) ghost();
+}
+void slider_drag(const SliderRow& r) {
+    field_from_control(r, *r.value);
+    if (r.extras & INBETWEENS) g_brush_inbetweens = bdef.ncubicintermediates;
+    if (r.extras & DEFORMABLE) {
+        update_transform();
+        draw_brush_preview(true);
+    }
+    refresh_row(r, true);
+}
+void slider_release(const SliderRow& r) {
+    field_from_control(r, *r.value);
+    if (r.extras & INBETWEENS) g_brush_inbetweens = bdef.ncubicintermediates;
+    rec_long_parameter_change(r.parameter, *r.value);
+    if (r.extras & SETUP_COMPUTED) set_up_by_extras(r);
+    if (r.extras & REBUILD)
+        standard_build_test(true);
+    else
+        refresh_row(r, false);
+}
+
+// The members whose procedures are the size, opacity and grain ones below.
+void own_play(const SliderRow& r, Fixed v, const playback_state* pbs);
+
+bool read_long(session_channel* c, Fixed& v) {
+    v = 0;
+    return session_get_bytes(c, reinterpret_cast<char*>(&v), 4, kElementFixed) == 0;
+}
+bool read_short(session_channel* c, SInt16& v) {
+    v = 0;
+    return session_get_bytes(c, reinterpret_cast<char*>(&v), 2, kElementShorts) == 0;
+}
+
+bool slider_script(const SliderRow& r, script_handler self, short mode, session_channel* c, char** text) {
+    Fixed v = 0;
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword(r.keyword, self);
+            register_parameter_number(r.parameter, self, true);
+            return true;
+        case kScriptTextToToken:
+            if (c && text) input_long_parameter(c, *text, r.parameter, r.type);
+            return true;
+        case kScriptTokenToText:
+            if (!read_long(c, v)) return false;
+            output_slider_change(r.keyword, v, r.type);
+            return true;
+        case kScriptPlay:
+            if (!read_long(c, v)) return false;
+            if (r.extras & OWN) {
+                own_play(r, v, text ? reinterpret_cast<const playback_state*>(*text) : nullptr);
+            } else {
+                slider_set(r, v);
+                rec_long_parameter_change(r.parameter, v);
+            }
+            return true;
+        case kScriptListElements:
+            add_sl_slider_fixed(r.list, get_session_offset(c), r.minimum, r.maximum, r.step, r.flag);
+            return read_long(c, v);
+        default:
+            return true;
+    }
+}
+
+// ---- check boxes and pop-ups
+
+bool check_box_set_bit(const CheckBoxRow& r, bool on) {
+    if (on)
+        bdef.behavior_flags |= r.bit;
+    else
+        bdef.behavior_flags &= ~r.bit;
+    return (bdef.behavior_flags & r.bit) != 0;
+}
+void check_box_set(const CheckBoxRow& r, short on) { refresh_bool(r.category, check_box_set_bit(r, on != 0), false); }
+void check_box_change(const CheckBoxRow& r, bool on) {
+    const bool now = check_box_set_bit(r, on);
+    rec_short_parameter_change(r.parameter, on ? 1 : 0);
+    refresh_bool(r.category, now, false);
+}
+
+bool check_box_script(const CheckBoxRow& r, script_handler self, short mode, session_channel* c, char** text) {
+    SInt16 v = 0;
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword(r.keyword, self);
+            register_parameter_number(r.parameter, self, false);
+            return true;
+        case kScriptTextToToken:
+            if (c && text) input_checkbox(c, *text, r.parameter);
+            return true;
+        case kScriptTokenToText:
+            if (!read_short(c, v)) return false;
+            output_check_box(r.keyword, v);
+            return true;
+        case kScriptPlay:
+            if (!read_short(c, v)) return false;
+            check_box_set(r, v);
+            rec_short_parameter_change(r.parameter, v);
+            return true;
+        case kScriptListElements:
+            add_sl_check_box(12, get_session_offset(c));
+            return read_short(c, v);
+        default:
+            return true;
+    }
+}
+
+short popup_value(const PopupRow& r) { return short(bdef.*r.field - 1); }
+void popup_change(const PopupRow& r, short index) {
+    bdef.*r.field = SInt8(index + 1);
+    rec_short_parameter_change(r.parameter, bdef.*r.field);
+}
+bool is_rank(const PopupRow& r) { return std::strncmp(r.keyword, "rank_", 5) == 0; }
+
+bool popup_script(const PopupRow& r, script_handler self, short mode, session_channel* c, char** text) {
+    SInt16 v = 0;
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword(r.keyword, self);
+            register_parameter_number(r.parameter, self, false);
+            return true;
+        case kScriptTextToToken:
+            if (c && text) input_short_parameter(c, *text, r.parameter);
+            return true;
+        case kScriptTokenToText:
+            if (!read_short(c, v)) return false;
+            output_popup(r.keyword, v);
+            return true;
+        case kScriptPlay:
+            if (!read_short(c, v)) return false;
+            bdef.*r.field = SInt8(v & 0xFF);
+            if (is_rank(r)) {
+                rec_short_parameter_change(r.parameter, v);
+                refresh_short(r.category, popup_value(r), true);
+            } else {
+                refresh_short(r.category, popup_value(r), true);
+                rec_short_parameter_change(r.parameter, v);
+            }
+            return true;
+        case kScriptListElements:
+            add_sl_popup(r.menu, get_session_offset(c), 0);
+            return read_short(c, v);
+        default:
+            return true;
+    }
+}
+
+// ---- one function of each kind per row, for the operation table and the script registry
+
+template <int I>
+bool slider_handler(short mode, session_channel* c, token_header*, char** text, bool) {
+    return slider_script(kSliders[I], &slider_handler<I>, mode, c, text);
+}
+template <int I>
+void slider_setter(long v) { slider_set(kSliders[I], Fixed(v)); }
+template <int I>
+void slider_stuffer(slider* s);
+template <int I>
+void slider_changeproc() { slider_drag(kSliders[I]); }
+template <int I>
+void slider_respond() { slider_release(kSliders[I]); }
+
+template <int I>
+bool check_box_handler(short mode, session_channel* c, token_header*, char** text, bool) {
+    return check_box_script(kCheckBoxes[I], &check_box_handler<I>, mode, c, text);
+}
+template <int I>
+void check_box_setter(short on) { check_box_set(kCheckBoxes[I], on); }
+template <int I>
+void check_box_changeproc(short, bool on) { check_box_change(kCheckBoxes[I], on); }
+
+template <int I>
+bool popup_handler(short mode, session_channel* c, token_header*, char** text, bool) {
+    return popup_script(kPopups[I], &popup_handler<I>, mode, c, text);
+}
+template <int I>
+short popup_valueproc() { return popup_value(kPopups[I]); }
+template <int I>
+void popup_changeproc(short index) { popup_change(kPopups[I], index); }
+
+}  // namespace
+
+namespace {
+
+std::vector<BrushControlOperation> gOperations;
+
+template <typename R, typename... A>
+void install_operation(const std::string& name, R (*function)(A...)) {
+    gOperations.push_back({name, std::type_index(typeid(R(*)(A...))), reinterpret_cast<void (*)()>(function)});
+}
+
+void point_slider_at(slider* s, Fixed* value) {
+    if (s && gHooks.point_slider) gHooks.point_slider(s, value);
+}
+
+template <int I>
+void slider_stuffer(slider* s) {
+    point_slider_at(s, kSliders[I].value);
+}
+
+template <int... I>
+void install_sliders(std::integer_sequence<int, I...>, std::vector<script_handler>& handlers) {
+    (
+        [&] {
+            const SliderRow& r = kSliders[I];
+            handlers.push_back(&slider_handler<I>);
+            if (r.extras & OWN) return;
+            const std::string stem = r.stem;
+            install_operation("set_" + stem, &slider_setter<I>);
+            install_operation(stem + "_stuffer", &slider_stuffer<I>);
+            install_operation(stem + "_changeproc", &slider_changeproc<I>);
+            install_operation(stem + "_respond_proc", &slider_respond<I>);
+        }(),
+        ...);
+}
+template <int... I>
+void install_check_boxes(std::integer_sequence<int, I...>, std::vector<script_handler>& handlers) {
+    (
+        [&] {
+            handlers.push_back(&check_box_handler<I>);
+            const std::string stem = kCheckBoxes[I].stem;
+            install_operation("set_" + stem, &check_box_setter<I>);
+            install_operation(stem + "_changeproc", &check_box_changeproc<I>);
+        }(),
+        ...);
+}
+template <int... I>
+void install_popups(std::integer_sequence<int, I...>, std::vector<script_handler>& handlers) {
+    (
+        [&] {
+            handlers.push_back(&popup_handler<I>);
+            install_operation(kPopups[I].changeproc, &popup_changeproc<I>);
+            install_operation(kPopups[I].valueproc, &popup_valueproc<I>);
+        }(),
+        ...);
+}
+
+}  // namespace
+
+void install_brush_control_hooks(const BrushControlHooks* hooks) { gHooks = hooks ? *hooks : BrushControlHooks{}; }
+
+float float_from_control(Fixed value) { return float(value) * 1.52587890625e-05f; }
+SInt16 short_from_control(Fixed value) { return SInt16((SInt32(value) + 0x8000) >> 16); }
+Fixed control_from_float(float field) { return round_fixed(double(field)); }
+
+bool set_brush_control(const char* stem, Fixed value) {
+    const SliderRow* r = slider_row(stem);
+    if (!r || (r->extras & OWN)) return false;
+    slider_set(*r, value);
+    return true;
+}
+bool drag_brush_control(const char* stem) {
+    const SliderRow* r = slider_row(stem);
+    if (!r || (r->extras & OWN)) return false;
+    slider_drag(*r);
+    return true;
+}
+bool release_brush_control(const char* stem) {
+    const SliderRow* r = slider_row(stem);
+    if (!r || (r->extras & OWN)) return false;
+    slider_release(*r);
+    return true;
+}
+Fixed* brush_control_value(const char* stem) {
+    const SliderRow* r = slider_row(stem);
+    return r ? r->value : nullptr;
+}
+
+Fixed subst_max_radius_log_value() { return Fixed(subst_max_radius_log().getValue()); }
+Fixed subst_opacity_value() { return Fixed(subst_opacity().getValue()); }
+
+// ---- size
+
+namespace {
+constexpr short kSizeCategory = 80, kPlusMinusCategory = 81, kSizeStepCategory = 82;
+constexpr short kSizeParameter = 25, kMaxSizeParameter = 105, kPlusMinusParameter = 26,
+                kFractionParameter = 106, kSizeStepParameter = 27;
+
+BrushDefinition& main_brush() { return bdef; }
+Fixed radius_fixed(float radius) { return round_fixed(double(radius)); }
+}  // namespace
+
+float GetRadiusValue() {
+    const double r = double(FixExp(pdw_max_radius_log)) / 65536.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%5.2f", r);
+    char* end = nullptr;
+    const double read = std::strtod(text, &end);
+    Fixed L = pdw_max_radius_log;
+    // A size whose two decimals read as nothing positive has no logarithm: it keeps its own.
+    if (end != text && std::isfinite(read) && read > 0) L = Fixed(std::trunc(std::log(read) * 65536.0 + 0.5));
+    return float(FixExp(L)) / 65536.0f;
+}
+
+void change_radius(bool setUp) {
+    main_brush().radius = GetRadiusValue();
+    if (BrushDefinition* s = substitute()) s->radius = float(FixExp(subst_max_radius_log_value())) / 65536.0f;
+    if (setUp && main_brush().is_computed_brush()) set_up_current();
+    refresh_void(kPreviewCategory);
+    refresh_fixed(kSizeCategory, pdw_max_radius_log, true);
+    ghost();
+}
+
+void set_radius(long v) {
+    mean_radius_log = Fixed(v);
+    bdef.radius = float(FixExp(Fixed(v) + radius_variance)) / 65536.0f;
+    bdef.min_radius_fraction = float(FixExp(-2 * radius_variance)) / 65536.0f;
+    pdw_max_radius_log = Fixed(v) + radius_variance;
+    refresh_fixed(kSizeCategory, pdw_max_radius_log, false);
+    change_radius(true);
+}
+
+void set_radius_variance(long w) {
+    radius_variance = Fixed(w);
+    bdef.radius = float(FixExp(mean_radius_log + Fixed(w))) / 65536.0f;
+    const Fixed f = FixExp(-2 * Fixed(w));
+    bdef.min_radius_fraction = float(f) / 65536.0f;
+    global_min_radius_fraction = f;
+    pdw_max_radius_log = mean_radius_log + Fixed(w);
+    refresh_fixed(kSizeCategory, pdw_max_radius_log, false);
+    refresh_fixed(kPlusMinusCategory, global_min_radius_fraction, false);
+    preview_and_ghost();
+}
+
+void set_min_radius_fraction(long f) {
+    // A fraction at or below 0 has no logarithm: like 0, half the size's logarithm.
+    radius_variance = f > 0 ? Fixed(-FixLog(Fixed(f)) / 2) : Fixed(pdw_max_radius_log / 2);
+    bdef.min_radius_fraction = float(Fixed(f)) / 65536.0f;
+    global_min_radius_fraction = Fixed(f);
+    refresh_fixed(kPlusMinusCategory, global_min_radius_fraction, false);
+    preview_and_ghost();
+}
+
+void set_max_radius(long r, bool substitute_brush) {
+    if (substitute_brush) {
+        if (BrushDefinition* s = substitute()) {
+            s->radius = float(double(r) / 65536.0);
+            subst_max_radius_log() = long(FixLog(round_fixed(double(r) / 65536.0)));
+        }
+    } else {
+        main_brush().radius = float(double(r) / 65536.0);
+        pdw_max_radius_log = FixLog(radius_fixed(bdef.radius));
+    }
+    refresh_fixed(kSizeCategory, pdw_max_radius_log, false);
+    change_radius(true);
+}
+
+void set_max_radius_log(long v, bool substitute_brush) {
+    if (substitute_brush) {
+        if (substitute()) subst_max_radius_log() = v;
+    } else {
+        pdw_max_radius_log = Fixed(v);
+    }
+    refresh_fixed(kSizeCategory, pdw_max_radius_log, false);
+    change_radius(true);
+}
+
+void set_radius_log(long v) {
+    bdef.radius_log = float(Fixed(v)) / 65536.0f;
+    global_radius_log = Fixed(v);
+    refresh_fixed(kSizeStepCategory, global_radius_log, false);
+    preview_and_ghost();
+}
+
+namespace {
+Fixed subst_radius_cell = 0, subst_opacity_cell = 0;
+}  // namespace
+
+void size_stuffer(slider* s) {
+    if (subst_controls_on) {
+        subst_radius_cell = subst_max_radius_log_value();
+        point_slider_at(s, &subst_radius_cell);
+    } else {
+        point_slider_at(s, &pdw_max_radius_log);
+    }
+}
+void size_changeproc() {
+    if (subst_controls_on) subst_max_radius_log() = long(subst_radius_cell);
+    change_radius(main_brush().is_computed_brush() && !main_brush().is_real_bristle_brush());
+}
+void size_respond_proc() {
+    rec_long_parameter_change(kMaxSizeParameter, radius_fixed(main_brush().radius));
+    standard_build_test(true);
+}
+
+void plus_minus_size_stuffer(slider* s) { point_slider_at(s, &global_min_radius_fraction); }
+void plus_minus_size_changeproc() {
+    bdef.min_radius_fraction = float(global_min_radius_fraction) / 65536.0f;
+    refresh_void(kPreviewCategory);
+    refresh_fixed(kPlusMinusCategory, global_min_radius_fraction, true);
+    ghost();
+}
+void plus_minus_size_respond_proc() {
+    bdef.min_radius_fraction = float(global_min_radius_fraction) / 65536.0f;
+    rec_long_parameter_change(kFractionParameter, global_min_radius_fraction);
+    standard_build_test(true);
+}
+
+void size_delta_stuffer(slider* s) { point_slider_at(s, &global_radius_log); }
+void size_delta_changeproc() {
+    bdef.radius_log = float(global_radius_log) / 65536.0f;
+    change_radius(true);
+    refresh_fixed(kSizeStepCategory, global_radius_log, true);
+}
+void size_delta_respond_proc() {
+    bdef.radius_log = float(global_radius_log) / 65536.0f;
+    rec_long_parameter_change(kSizeStepParameter, global_radius_log);
+    standard_build_test(true);
+}
+
+// ---- opacity and grain
+
+namespace {
+constexpr short kGrainCategory = 49, kOpacityCategory = 75;
+constexpr short kGrainParameter = 1, kOpacityParameter = 2;
+}  // namespace
+
+void set_brush_grain(long v, bool substitute_brush) {
+    if (substitute_brush) {
+        if (BrushDefinition* s = substitute()) {
+            s->grain = float(Fixed(v)) / 65536.0f;
+            subst_grain = Fixed(v);
+        }
+    } else {
+        global_grain = Fixed(v);
+        main_brush().grain = float(Fixed(v)) / 65536.0f;
+    }
+    refresh_fixed(kGrainCategory, global_grain, false);
+}
+void grain_stuffer(slider* s) { point_slider_at(s, subst_controls_on ? &subst_grain : &global_grain); }
+void grain_changeproc() {
+    main_brush().grain = float(global_grain) / 65536.0f;
+    if (BrushDefinition* s = substitute()) s->grain = float(subst_grain) / 65536.0f;
+    refresh_fixed(kGrainCategory, global_grain, true);
+}
+void grain_respond_proc() {
+    main_brush().grain = float(global_grain) / 65536.0f;
+    rec_long_parameter_change(kGrainParameter, global_grain);
+    // Before the engine starts there is no brush state to tell.
+    if (pBSR && glbLumivar.bdef) set_brush_state_grain(global_grain);
+}
+float get_brush_grain(bool substitute_brush) {
+    BrushDefinition* s = substitute_brush ? substitute() : nullptr;
+    return s ? s->grain : float(global_grain) / 65536.0f;
+}
+
+void set_brush_opacity(long v, bool substitute_brush) {
+    if (substitute_brush) {
+        if (BrushDefinition* s = substitute()) {
+            subst_opacity() = v;
+            s->opacity = float(subst_opacity_value()) / 65536.0f;
+        }
+    } else {
+        global_opacity = Fixed(v);
+        main_brush().opacity = float(Fixed(v)) / 65536.0f;
+    }
+    refresh_fixed(kOpacityCategory, global_opacity, false);
+}
+void opacity_stuffer(slider* s) {
+    if (subst_controls_on) {
+        subst_opacity_cell = subst_opacity_value();
+        point_slider_at(s, &subst_opacity_cell);
+    } else {
+        point_slider_at(s, &global_opacity);
+    }
+}
+void opacity_changeproc() {
+    if (subst_controls_on) subst_opacity() = long(subst_opacity_cell);
+    main_brush().opacity = float(global_opacity) / 65536.0f;
+    if (BrushDefinition* s = substitute()) s->opacity = float(subst_opacity_value()) / 65536.0f;
+    refresh_fixed(kOpacityCategory, global_opacity, true);
+}
+void opacity_respond_proc() {
+    main_brush().opacity = float(global_opacity) / 65536.0f;
+    rec_long_parameter_change(kOpacityParameter, global_opacity);
+    if (pBSR) set_brush_state_opacity(global_opacity);
+}
+float get_brush_opacity(bool substitute_brush) {
+    BrushDefinition* s = substitute_brush ? substitute() : nullptr;
+    return s ? s->opacity : float(global_opacity) / 65536.0f;
+}
+
+namespace {
+
+// Playback of the size, opacity and grain members, beyond the pattern: sizes follow a scaled
+// playback's horizontal scale.
+void own_play(const SliderRow& r, Fixed v, const playback_state* pbs) {
+    const bool scaling = pbs && pbs->mapping_active && pbs->scale_x != 0;
+    const Fixed s = scaling ? pbs->scale_x : 0x10000;
+    switch (r.parameter) {
+        case kSizeParameter: {
+            const Fixed applied = scaling ? FixLog(Fixed(std::trunc(double(FixExp(v)) * s / 65536.0))) : v;
+            set_radius(applied);
+            rec_long_parameter_change(kSizeParameter, applied);
+            return;
+        }
+        case kMaxSizeParameter:
+            set_max_radius(long(std::trunc(double(v) * s / 65536.0)), false);
+            rec_long_parameter_change(kMaxSizeParameter, radius_fixed(bdef.radius));
+            return;
+        case kPlusMinusParameter:
+            set_radius_variance(v);
+            rec_long_parameter_change(kPlusMinusParameter, v);
+            return;
+        case kFractionParameter:
+            set_min_radius_fraction(v);
+            rec_long_parameter_change(kFractionParameter, v);
+            return;
+        case kSizeStepParameter:
+            set_radius_log(v);
+            rec_long_parameter_change(kSizeStepParameter, global_radius_log);
+            return;
+        case kGrainParameter:
+            set_brush_grain(v, false);
+            rec_long_parameter_change(kGrainParameter, global_grain);
+            refresh_fixed(kGrainCategory, global_grain, false);
+            return;
+        case kOpacityParameter:
+            set_brush_opacity(v, false);
+            rec_long_parameter_change(kOpacityParameter, global_opacity);
+            refresh_fixed(kOpacityCategory, global_opacity, false);
+            return;
+        default: return;
+    }
+}
+
+}  // namespace
+
+// ---- reloading the control values
+
+void update_deformable_media_globals() {
+    global_fanness = round_fixed(bdef.dm_fanness);
+    global_roundness = round_fixed(bdef.dm_roundness);
+    global_profile = round_fixed(bdef.dm_profile);
+    global_length = round_fixed(bdef.dm_length);
+    global_rigidity = round_fixed(bdef.dm_rigidity);
+    global_friction = round_fixed(bdef.dm_friction);
+    global_height_min = round_fixed(bdef.dm_height_min);
+}
+
+void update_brush_globals() {
+    const BrushDefinition& b = bdef;
+    if (glbLumivar.bdef) update_transform();
+    global_cja = Fixed(UInt32(UInt16(b.clone_jitter_amount)) << 16);
+    global_cjtt = Fixed(UInt32(UInt16(b.clone_jitter_time_threshold)) << 16);
+    global_njitter = Fixed(UInt32(UInt16(b.njitter)) << 16);
+    global_ncubicintermediates = Fixed(UInt32(SInt32(b.ncubicintermediates)) << 16);
+    g_brush_inbetweens = b.ncubicintermediates;
+    global_feature_size = round_fixed(b.feature_size);
+    global_min_feature_size = round_fixed(b.min_feature_size);
+    constexpr UInt32 kSaveRestoreDamping = 0x20;
+    if (b.dab_flags & kSaveRestoreDamping) global_damping = round_fixed(b.damping);
+    const double f = b.min_radius_fraction, r = b.radius;
+    if (f != 0) {
+        const float lnr = std::log(float(r)), lnrf = std::log(float(r * f));
+        mean_radius_log = Fixed(std::trunc((double(lnr) + double(lnrf)) * 0.5 * 65536.0 + 0.5));
+        radius_variance = Fixed(std::trunc(-std::log(f) * 0.5 * 65536.0 + 0.5));
+    } else {
+        mean_radius_log = radius_variance = Fixed(std::trunc(std::log(r) * 0.5 * 65536.0 + 0.5));
+    }
+    global_min_radius_fraction = round_fixed(f);
+    global_radius_log = round_fixed(b.radius_log);
+    global_base_angle = round_fixed(b.base_angle);
+    global_thinness = round_fixed(b.thinness);
+    global_delta_angle = round_fixed(b.delta_angle);
+    global_min_angle = round_fixed(b.min_angle);
+    global_factor = round_fixed(b.factor);
+    global_rand_rad = round_fixed(b.rand_rad);
+    global_speckle_scale = round_fixed(b.speckle_scale);
+    global_scale_size = round_fixed(b.scale_size);
+    global_direction_angle = round_fixed(b.direction_angle);
+    global_direction_bleed = round_fixed(b.direction_bleed);
+    global_direction_color = round_fixed(b.direction_color);
+    global_direction_depth = round_fixed(b.direction_depth);
+    global_direction_feature = round_fixed(b.direction_feature);
+    global_direction_flow = round_fixed(b.direction_flow);
+    global_direction_grain = round_fixed(b.direction_grain);
+    global_direction_jitter = round_fixed(b.direction_jitter);
+    global_direction_opacity = round_fixed(b.direction_opacity);
+    global_direction_rank = round_fixed(b.direction_rank);
+    global_direction_resaturation = round_fixed(b.direction_resaturation);
+    global_direction_size = round_fixed(b.direction_size);
+    global_direction_volume = round_fixed(b.direction_volume);
+    global_grain = round_fixed(b.grain);
+    global_advance = round_fixed(b.advance);
+    global_min_advance = round_fixed(b.min_advance);
+    global_jitter = round_fixed(b.jitter);
+    global_h_jitter = round_fixed(b.h_jitter);
+    global_s_jitter = round_fixed(b.s_jitter);
+    global_v_jitter = round_fixed(b.v_jitter);
+    global_opacity = round_fixed(b.opacity);
+    global_contact_angle = round_fixed(b.contact_angle);
+    global_bristle_scale = round_fixed(b.bristle_scale);
+    global_turn = round_fixed(b.turn);
+    global_boost = round_fixed(b.boost);
+    update_deformable_media_globals();
+    rendered_brush_update();
+    if (BrushDefinition* s = substitute()) {
+        subst_max_radius_log() = long(std::trunc(double(std::log(s->radius)) * 65536.0 + 0.5));
+        subst_grain = round_fixed(s->grain);
+        subst_opacity() = long(round_fixed(s->opacity));
+    }
+    // The shown controls follow.
+    refresh_fixed(kSizeCategory, pdw_max_radius_log, false);
+    refresh_fixed(kOpacityCategory, global_opacity, false);
+    refresh_fixed(kGrainCategory, global_grain, false);
+    draw_brush_preview(true);
+}
+
+// ---- building and the dab preview
+
+namespace {
+
+BrushDefinition view_bdef;
+Fixed last_scale_factor = -0x10000;
+UInt8 last_show_brush = 2;
+
+bool differ(float a, float b) { return a != b || std::isnan(a) || std::isnan(b); }
+
+Fixed current_zoom() {
+    const Fixed z = gHooks.zoom ? gHooks.zoom() : 0x10000;
+    return z > 0 ? z : 0x10000;
+}
+
+}  // namespace
+
+bool pdef_modified() {
+    const BrushDefinition& b = bdef;
+    if (b.is_computed_brush() || b.stroke_type == 3) return false;
+    if (!glbLumivar.built_bdef) return true;
+    const BrushDefinition& o = *glbLumivar.built_bdef;
+    return differ(b.min_radius_fraction, o.min_radius_fraction) || differ(b.radius, o.radius) ||
+           differ(b.radius_log, o.radius_log) || differ(b.base_angle, o.base_angle) ||
+           differ(b.delta_angle, o.delta_angle) || differ(b.min_angle, o.min_angle) ||
+           differ(b.thinness, o.thinness) || b.profile != o.profile || b.dab_type != o.dab_type ||
+           differ(b.factor, o.factor) || differ(b.rand_rad, o.rand_rad) ||
+           differ(b.speckle_scale, o.speckle_scale) || differ(b.scale_size, o.scale_size) ||
+           differ(b.min_x_squeeze, o.min_x_squeeze) || differ(b.min_y_squeeze, o.min_y_squeeze) ||
+           differ(b.max_x_squeeze, o.max_x_squeeze) || differ(b.max_y_squeeze, o.max_y_squeeze) ||
+           differ(b.squeeze_log, o.squeeze_log);
+}
+
+bool pdef_view_changed() {
+    const BrushDefinition& b = bdef;
+    const BrushDefinition& o = view_bdef;
+    constexpr UInt32 kPreviewDabFlags = 0x1 | 0x8 | 0x4;
+    return differ(b.min_radius_fraction, o.min_radius_fraction) || differ(b.radius, o.radius) ||
+           differ(b.radius_log, o.radius_log) || differ(b.base_angle, o.base_angle) ||
+           differ(b.delta_angle, o.delta_angle) || differ(b.min_angle, o.min_angle) ||
+           differ(b.thinness, o.thinness) || b.profile != o.profile ||
+           (b.dab_flags & kPreviewDabFlags) != (o.dab_flags & kPreviewDabFlags) || differ(b.factor, o.factor) ||
+           differ(b.rand_rad, o.rand_rad) || differ(b.speckle_scale, o.speckle_scale) ||
+           differ(b.scale_size, o.scale_size);
+}
+
+short standard_build_test(bool showFeedback) {
+    if (!get_build_brush_enabled()) return 1;
+    short result = 0;
+    if (pdef_modified()) {
+        const BrushInstallHooks& h = brush_install_hooks();
+        result = h.build_brush ? h.build_brush(penpic_body, showFeedback) : short(1);
+        if (showFeedback && gHooks.reset_cursor) gHooks.reset_cursor();
+        if (result == 0) rec_short_parameter_change(kBuildParameter, 0);
+    }
+    if (gHooks.enable_disable) gHooks.enable_disable(false, kBuiltBrushCategory, false);
+    return result;
+}
+
+short build_btn_proc() {
+    const BrushInstallHooks& h = brush_install_hooks();
+    if (h.build_brush) h.build_brush(penpic_body, true);
+    if (gHooks.reset_cursor) gHooks.reset_cursor();
+    if (pdef_modified()) return 1;
+    rec_short_parameter_change(kBuildParameter, 0);
+    return standard_build_test(true);
+}
+
+bool proc_build(short mode, session_channel* c, token_header*, char**, bool) {
+    SInt16 v = 0;
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("build", &proc_build);
+            register_parameter_number(kBuildParameter, &proc_build, false);
+            return true;
+        case kScriptTextToToken:
+            if (c) rec_short_parameter_change_direct(c, kBuildParameter, 0);
+            return true;
+        case kScriptTokenToText:
+            if (!read_short(c, v)) return false;
+            script_output("build\n");
+            return true;
+        case kScriptPlay: {
+            if (!read_short(c, v)) return false;
+            const BrushInstallHooks& h = brush_install_hooks();
+            if (h.build_brush) h.build_brush(penpic_body, true);
+            rec_short_parameter_change(kBuildParameter, 0);
+            return true;
+        }
+        case kScriptListElements:
+            add_sl_short(49, get_session_offset(c), 1, 0);
+            return read_short(c, v);
+        default:
+            return true;
+    }
+}
+
+void draw_brush_preview(bool) {
+    const Fixed scale = current_zoom();
+    if (pdef_view_changed() || scale != last_scale_factor || UInt8(show_brush) != last_show_brush) {
+        view_bdef = bdef;
+        last_scale_factor = scale;
+        last_show_brush = UInt8(show_brush);
+    }
+    refresh_void(kPreviewCategory);
+    ghost();
+}
+
+DabPreviewMode dab_preview_mode() {
+    return show_brush ? kPreviewDab : g_bShowSqueezePreview ? kPreviewSqueeze : kPreviewProfile;
+}
+
+void brush_preview_hit(rect_program_object*, EventRecord*) {
+    if (show_brush) {
+        show_brush = false;
+    } else if (g_bShowSqueezePreview) {
+        g_bShowSqueezePreview = false;
+        show_brush = true;
+    } else {
+        g_bShowSqueezePreview = true;
+    }
+    draw_brush_preview(true);
+}
+
+namespace {
+
+// The three pictures of the preview, drawn into rows × columns pixels around their centre.
+// The dab: a disc of the size in screen pixels, darker toward its middle by the profile.
+void display_brush_dab(Fixed size, UInt32* px, int rows, int columns) {
+    const double r = std::fmax(double(size) / 65536.0, 0.5);
+    const double cy = rows / 2.0, cx = columns / 2.0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x) {
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            if (d > r) continue;
+            const double cover = std::fmin(1.0, r - d + 0.5);
+            const UInt32 g = UInt32(255 - 255 * cover);
+            px[y * columns + x] = g << 16 | g << 8 | g;
+        }
+}
+// The squeeze: the outline of the dab's ellipse, its short axis the thinness of the long.
+void display_brush_squeeze(const BrushDefinition& b, UInt32* px, int rows, int columns) {
+    const double a = std::fmin(rows, columns) / 2.0 - 2;
+    const double t = std::isfinite(b.thinness) ? std::fmax(0.05, std::fmin(1.0, double(b.thinness))) : 1.0;
+    const double angle = std::isfinite(b.base_angle) ? double(b.base_angle) : 0.0;
+    const double ca = std::cos(angle), sa = std::sin(angle);
+    const double cy = rows / 2.0, cx = columns / 2.0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            const double u = (dx * ca + dy * sa) / a, v = (-dx * sa + dy * ca) / (a * t);
+            const double e = std::sqrt(u * u + v * v);
+            if (std::fabs(e - 1.0) * a * t < 0.9) px[y * columns + x] = 0;
+        }
+}
+// The round profile: how much paint a dab lays from its middle to its edge.
+void brush_fpu(UInt32* px, int rows, int columns) {
+    const double r = std::fmin(rows, columns) / 2.0 - 1;
+    const double cy = rows / 2.0, cx = columns / 2.0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x) {
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / r;
+            if (d >= 1) continue;
+            const UInt32 g = UInt32(255 * d * d);
+            px[y * columns + x] = g << 16 | g << 8 | g;
+        }
+}
+
+}  // namespace
+
+void compute_brush_preview_colors(char** picture, short status, UInt32 background, Fixed shade) {
+    ghost();
+    if (status != 2 || !gHooks.picture_pixels) return;
+    short rows = 0, columns = 0;
+    UInt32* px = gHooks.picture_pixels(picture, &rows, &columns);
+    if (!px || rows <= 0 || columns <= 0) return;
+    const Fixed zoom = current_zoom();
+    for (int i = 0; i < int(rows) * columns; ++i) px[i] = background & 0x00FFFFFF;
+    if (show_brush || bdef.dab_type == 1) {
+        const double radius = std::isfinite(bdef.radius) ? std::fmin(std::fmax(double(bdef.radius), 0.0), 30000.0) : 0.0;
+        Fixed size = Fixed(std::trunc(double(round_fixed(radius)) * zoom / 65536.0));
+        if (bdef.is_flat_brush()) size = Fixed(std::trunc(double(round_fixed(0.9)) * size / 65536.0));
+        display_brush_dab(size, px, rows, columns);
+    } else if (g_bShowSqueezePreview) {
+        display_brush_squeeze(bdef, px, rows, columns);
+    } else {
+        brush_fpu(px, rows, columns);
+    }
+    if (shade != 0 && gHooks.shade_picture) gHooks.shade_picture(picture, 0, shade);
+}
+
+void compute_brush_preview(char** picture, Rect*, short status, bool* changed) {
+    if (changed) *changed = false;
+    compute_brush_preview_colors(picture, status, 0xFFFFFF, 0x2300);
+}
+
+short brush_size_change(GrafPort* port, Point centre) {
+    Point where{0, 0};
+    MouseTrackingResult result = kMouseTrackingMouseUp;
+    if (!port || TrackMouseLocation(port, &where, &result) != noErr || result == kMouseTrackingMouseUp)
+        return 0;
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(port);
+    PenMode(patXor);
+    Pattern gray;
+    PenPat(GetQDGlobalsGray(&gray));
+    auto circle = [&](short r) {
+        const Rect box{short(centre.v - r), short(centre.h - r), short(centre.v + r + 1), short(centre.h + r + 1)};
+        FrameOval(&box);
+    };
+    double d = 0;
+    short drawn = -1;
+    for (;;) {
+        d = std::hypot(double(where.h - centre.h), double(where.v - centre.v));
+        const short r = short(std::fmin(std::trunc(d + 0.5), 30000.0));
+        if (drawn >= 0) circle(drawn);
+        circle(r);
+        drawn = r;
+        if (TrackMouseLocation(port, &where, &result) != noErr || result == kMouseTrackingMouseUp) break;
+    }
+    d = std::hypot(double(where.h - centre.h), double(where.v - centre.v));
+    if (drawn >= 0) circle(drawn);
+    PenNormal();
+    SetPort(saved);
+    if (d == 0) return 1;
+    const Fixed onePixel = gHooks.one_pixel ? gHooks.one_pixel() : 0x10000;
+    d = std::fmax(1.0, std::fmin(750.0, d * double(onePixel) / 65536.0));
+    set_max_radius(long(std::trunc(d * 65536.0 + 0.5)), substitute() != nullptr);
+    rec_long_parameter_change(kMaxSizeParameter, radius_fixed(bdef.radius));
+    return standard_build_test(true);
+}
+
+void angle_report_proc(long value, unsigned char* out, bool) {
+    if (!out) return;
+    const long degrees = ((long(std::trunc(double(value) * 3754925.0 / 65536.0)) + 32768) >> 16);
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%ld", degrees);
+    out[0] = UInt8(n < 0 ? 0 : n);
+    std::memcpy(out + 1, text, out[0]);
+}
+
+// ---- installing
+
+const std::vector<BrushControlOperation>& brush_control_operations() { return gOperations; }
+
+void install_brush_controls() {
+    make_substitution_sources();
+    gOperations.clear();
+    std::vector<script_handler> handlers;
+    install_sliders(std::make_integer_sequence<int, kSliderCount>(), handlers);
+    install_check_boxes(std::make_integer_sequence<int, kCheckBoxCount>(), handlers);
+    install_popups(std::make_integer_sequence<int, kPopupCount>(), handlers);
+    handlers.push_back(&proc_build);
+    add_script_handlers(handlers.data(), int(handlers.size()));
+
+    install_operation("set_max_radius_log", +[](long v, bool s) { set_max_radius_log(v, s); });
+    install_operation("set_max_radius", +[](long v, bool s) { set_max_radius(v, s); });
+    install_operation("size_stuffer", size_stuffer);
+    install_operation("size_changeproc", size_changeproc);
+    install_operation("size_respond_proc", size_respond_proc);
+    install_operation("set_min_radius_fraction", +[](long v) { set_min_radius_fraction(v); });
+    install_operation("plus_minus_size_stuffer", plus_minus_size_stuffer);
+    install_operation("plus_minus_size_changeproc", plus_minus_size_changeproc);
+    install_operation("plus_minus_size_respond_proc", plus_minus_size_respond_proc);
+    install_operation("set_radius_log", +[](long v) { set_radius_log(v); });
+    install_operation("size_delta_stuffer", size_delta_stuffer);
+    install_operation("size_delta_changeproc", size_delta_changeproc);
+    install_operation("size_delta_respond_proc", size_delta_respond_proc);
+    install_operation("set_brush_opacity", +[](long v, bool s) { set_brush_opacity(v, s); });
+    install_operation("opacity_stuffer", opacity_stuffer);
+    install_operation("opacity_changeproc", opacity_changeproc);
+    install_operation("opacity_respond_proc", opacity_respond_proc);
+    install_operation("set_brush_grain", +[](long v, bool s) { set_brush_grain(v, s); });
+    install_operation("grain_stuffer", grain_stuffer);
+    install_operation("grain_changeproc", grain_changeproc);
+    install_operation("grain_respond_proc", grain_respond_proc);
+    install_operation("compute_brush_preview", compute_brush_preview);
+    install_operation("brush_preview_hit", brush_preview_hit);
+    install_operation("build_btn_proc", +[] { build_btn_proc(); });
+    install_operation("angle_report_proc", angle_report_proc);
+}

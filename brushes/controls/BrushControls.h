@@ -1,0 +1,146 @@
+// The brush controls: every brush parameter that a palette slider, check box or pop-up shows
+// and a script records runs through one pattern of setter, drag, release and script handler,
+// its members being the rows of resources/brushes/control-members.txt. A slider's control value
+// (16.16) is what the slider drags; the variant field is derived from it, and the control values
+// are reloaded from the variant when it becomes current. Setters and drags never record; a
+// release records one token, playback calls the setter and records again.
+#pragma once
+
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "brushes/BrushDefinition.h"
+#include "platform/core/MacTypes.h"
+#include "scripts/registry/ScriptRegistry.h"
+
+struct slider;
+
+#define CONTROL_VALUE(name, initial) extern Fixed name;
+#define SLIDER(...)
+#define SHORT_SLIDER(...)
+#define CHECK_BOX(...)
+#define POPUP(...)
+#include "resources/brushes/control-members.txt"
+#undef CONTROL_VALUE
+#undef SLIDER
+#undef SHORT_SLIDER
+#undef CHECK_BOX
+#undef POPUP
+
+// Control values of members whose controls are not built yet, reloaded all the same so that
+// they show the variant once they are.
+extern Fixed global_cja, global_cjtt, global_njitter, global_base_angle, global_thinness,
+    global_delta_angle, global_min_angle, global_factor, global_rand_rad, global_speckle_scale,
+    global_scale_size, global_advance, global_min_advance, global_jitter, global_h_jitter,
+    global_s_jitter, global_v_jitter, global_contact_angle, global_bristle_scale, global_turn;
+
+// The substitute brush's size (ln of its radius, 16.16), opacity and grain, and whether the
+// controls edit it rather than the main brush.
+extern Fixed subst_max_radius_log_value();
+extern Fixed subst_opacity_value();
+extern Fixed subst_grain;
+extern bool subst_controls_on;
+
+// What the controls need of the layers above, installed at start-up. Null entries: nothing is
+// refreshed or drawn, there is no substitute brush, the zoom is 1.
+struct BrushControlHooks {
+    void (*update_fixed)(short category, long value, bool now) = nullptr;
+    void (*update_short)(short category, short value, bool now) = nullptr;
+    void (*update_bool)(short category, bool value, bool now) = nullptr;
+    void (*update_void)(short category, bool now) = nullptr;
+    void (*enable_disable)(bool enable, short category, bool now) = nullptr;
+    void (*invalidate_ghost)() = nullptr;
+    void (*reset_cursor)() = nullptr;
+    // The current edit area's zoom and the size of one screen pixel in document pixels (16.16).
+    Fixed (*zoom)() = nullptr;
+    Fixed (*one_pixel)() = nullptr;
+    // The brush a pen end or tool puts in place of the main one, or null.
+    BrushDefinition* (*substitute_brush)() = nullptr;
+    // A small picture's pixels and size; null when it has none.
+    UInt32* (*picture_pixels)(char** picture, short* rows, short* columns) = nullptr;
+    void (*shade_picture)(char** picture, UInt32 colour, Fixed amount) = nullptr;
+    // Points a legacy slider at the control value it reads and drags.
+    void (*point_slider)(slider* s, Fixed* value) = nullptr;
+};
+void install_brush_control_hooks(const BrushControlHooks* hooks);
+
+// Makes every member's procedures (set_<stem>, <stem>_stuffer, <stem>_changeproc,
+// <stem>_respond_proc, the check boxes' and pop-ups' change and value procedures, the size,
+// opacity, grain, preview and build procedures) and installs their script handlers; the
+// procedures are then listed by name and exact type, for the shell to install as operations.
+void install_brush_controls();
+struct BrushControlOperation {
+    std::string name;
+    std::type_index type;
+    void (*function)();
+};
+const std::vector<BrushControlOperation>& brush_control_operations();
+
+// Control value and field conversions.
+float float_from_control(Fixed value);
+SInt16 short_from_control(Fixed value);
+Fixed control_from_float(float field);
+
+// A member by its stem: sets its value as the release or playback would, or runs its drag.
+bool set_brush_control(const char* stem, Fixed value);
+bool drag_brush_control(const char* stem);
+bool release_brush_control(const char* stem);
+Fixed* brush_control_value(const char* stem);
+
+// Size (logarithmic model).
+void set_radius(long logarithm);
+void set_radius_variance(long logarithm);
+void set_min_radius_fraction(long fraction);
+void set_max_radius(long radius, bool substitute);
+void set_max_radius_log(long logarithm, bool substitute);
+void set_radius_log(long step);
+void change_radius(bool setUp);
+float GetRadiusValue();
+void size_stuffer(slider* s);
+void size_changeproc();
+void size_respond_proc();
+void plus_minus_size_stuffer(slider* s);
+void plus_minus_size_changeproc();
+void plus_minus_size_respond_proc();
+void size_delta_stuffer(slider* s);
+void size_delta_changeproc();
+void size_delta_respond_proc();
+
+// Opacity and grain.
+void set_brush_opacity(long value, bool substitute);
+float get_brush_opacity(bool substitute);
+void opacity_stuffer(slider* s);
+void opacity_changeproc();
+void opacity_respond_proc();
+void set_brush_grain(long value, bool substitute);
+float get_brush_grain(bool substitute);
+void grain_stuffer(slider* s);
+void grain_changeproc();
+void grain_respond_proc();
+
+// Reloads every control value from the current variant.
+void update_brush_globals();
+void update_deformable_media_globals();
+
+// Building and the dab preview.
+bool pdef_modified();
+bool pdef_view_changed();
+short build_btn_proc();
+void draw_brush_preview(bool);
+enum DabPreviewMode : short { kPreviewProfile = 0, kPreviewSqueeze = 1, kPreviewDab = 2 };
+DabPreviewMode dab_preview_mode();
+// A click on the preview: profile, squeeze outline, dab shape, and round again.
+void brush_preview_hit(struct rect_program_object* object, struct EventRecord* event);
+void compute_brush_preview(char** picture, Rect* area, short status, bool* changed);
+void compute_brush_preview_colors(char** picture, short status, UInt32 background, Fixed shade);
+extern bool g_bShowSqueezePreview;
+// Resizing the brush by a drag in the document window: an exclusive-or circle follows the
+// pointer from the press at `centre` (window pixels of `port`) until release; the radius then
+// becomes the brush's size (1 to 750 document pixels). False when the button was already up,
+// true without a change when the drag ended at the centre, else the rebuild test's result.
+short brush_size_change(struct GrafPort* port, Point centre);
+void angle_report_proc(long value, unsigned char* out, bool localized);
+
+// The script handlers of the size, opacity, grain and build members.
+bool proc_build(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
