@@ -13,6 +13,7 @@
 #include "app/shell/ClipboardCheck.h"
 #include "app/shell/ClipboardHost.h"
 #include "editing/selection/Clipboard.h"
+#include "app/shell/BrushControlsCheck.h"
 #include "app/shell/BrushControlsHost.h"
 #include "app/shell/BrushDrawerHost.h"
 #include "app/shell/BrushTrackerHost.h"
@@ -745,6 +746,14 @@ const StartOption kStartOptions[] = {
      true, [](Values v) { start_section_palettes_check(v[0], v[1]); },
      [](Values) { run_section_palettes_check(); },
      section_palettes_check_passed},
+    {"--brush-controls-at-start", "DIR",
+     "make a document, open the General and Size sections, drag the Size\n"
+     "and Opacity sliders and paint after each, use the size key and the\n"
+     "wheel, click through the dab preview, play the recording back\n"
+     "(strokes and grabs into DIR), quit\n",
+     true, nullptr,
+     [](Values v) { start_brush_controls_check(v[0]); },
+     brush_controls_check_passed},
     {"--toolbox-at-start", "DIR",
      "see every tool's icon in the toolbox and the current tool selected,\n"
      "change the tool by its key and by a click on an icon, see the\n"

@@ -1,5 +1,7 @@
 #include "app/shell/CheckSupport.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -247,9 +249,13 @@ void check_play_recording(const CheckRecording& r, bool (*wanted)(short token),
         script_handler handler = wanted(h.token) ? script_handler_for(&h) : nullptr;
         if (handler) {
             each(h.token, handler(kScriptPlay, in, &h, nullptr, false));
-        } else if (h.length > 8 && session_get_bytes(in, nullptr, short(h.length - 8), kElementBytes)) {
-            break;
+            continue;
         }
+        // Passed over in pieces: a stroke's token may hold more than one read can take.
+        bool read = true;
+        for (SInt32 left = h.length - 8; left > 0 && read; left -= 32000)
+            read = !session_get_bytes(in, nullptr, short(std::min<SInt32>(left, 32000)), kElementBytes);
+        if (!read) break;
     }
     session_term(in);
     session_free(in);
