@@ -119,13 +119,28 @@ void preview_and_ghost() {
     ghost();
 }
 
+// The engine's dab transforms follow the variant once the engine is there.
+void transform() {
+    if (glbLumivar.bdef) update_transform();
+}
+
 void set_up_current() {
     CBrushGlobals* g = glbLumivar.fBrushGlobals ? *glbLumivar.fBrushGlobals : nullptr;
     if (g && g->current) g->current->SetUp();
 }
 
+// A 16.16 value of a real one, truncated; values are not clamped to the controls' ranges, but
+// what no 32-bit value can hold saturates (not a number gives 0).
+Fixed fixed_trunc(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 2147483647.0) return 0x7FFFFFFF;
+    if (x <= -2147483648.0) return Fixed(-0x7FFFFFFF - 1);
+    return Fixed(std::trunc(x));
+}
 // round(x) = trunc(x × 65536 + 0.5) in double precision.
-Fixed round_fixed(double x) { return Fixed(std::trunc(x * 65536.0 + 0.5)); }
+Fixed round_fixed(double x) { return fixed_trunc(x * 65536.0 + 0.5); }
+// Sums and multiples of logarithms as the engine's fixed-point arithmetic saturates them.
+Fixed add_fixed(SInt64 a, SInt64 b) { return fixed_trunc(double(a + b)); }
 
 // ---- the member table
 
@@ -248,7 +263,7 @@ void slider_drag(const SliderRow& r) {
     field_from_control(r, *r.value);
     if (r.extras & INBETWEENS) g_brush_inbetweens = bdef.ncubicintermediates;
     if (r.extras & DEFORMABLE) {
-        update_transform();
+        transform();
         draw_brush_preview(true);
     }
     refresh_row(r, true);
@@ -485,7 +500,7 @@ void install_popups(std::integer_sequence<int, I...>, std::vector<script_handler
 void install_brush_control_hooks(const BrushControlHooks* hooks) { gHooks = hooks ? *hooks : BrushControlHooks{}; }
 
 float float_from_control(Fixed value) { return float(value) * 1.52587890625e-05f; }
-SInt16 short_from_control(Fixed value) { return SInt16((SInt32(value) + 0x8000) >> 16); }
+SInt16 short_from_control(Fixed value) { return SInt16((SInt64(value) + 0x8000) >> 16); }
 Fixed control_from_float(float field) { return round_fixed(double(field)); }
 
 bool set_brush_control(const char* stem, Fixed value) {
@@ -533,7 +548,7 @@ float GetRadiusValue() {
     const double read = std::strtod(text, &end);
     Fixed L = pdw_max_radius_log;
     // A size whose two decimals read as nothing positive has no logarithm: it keeps its own.
-    if (end != text && std::isfinite(read) && read > 0) L = Fixed(std::trunc(std::log(read) * 65536.0 + 0.5));
+    if (end != text && std::isfinite(read) && read > 0) L = fixed_trunc(std::log(read) * 65536.0 + 0.5);
     return float(FixExp(L)) / 65536.0f;
 }
 
@@ -548,20 +563,20 @@ void change_radius(bool setUp) {
 
 void set_radius(long v) {
     mean_radius_log = Fixed(v);
-    bdef.radius = float(FixExp(Fixed(v) + radius_variance)) / 65536.0f;
-    bdef.min_radius_fraction = float(FixExp(-2 * radius_variance)) / 65536.0f;
-    pdw_max_radius_log = Fixed(v) + radius_variance;
+    bdef.radius = float(FixExp(add_fixed(Fixed(v), radius_variance))) / 65536.0f;
+    bdef.min_radius_fraction = float(FixExp(add_fixed(-SInt64(radius_variance), -SInt64(radius_variance)))) / 65536.0f;
+    pdw_max_radius_log = add_fixed(Fixed(v), radius_variance);
     refresh_fixed(kSizeCategory, pdw_max_radius_log, false);
     change_radius(true);
 }
 
 void set_radius_variance(long w) {
     radius_variance = Fixed(w);
-    bdef.radius = float(FixExp(mean_radius_log + Fixed(w))) / 65536.0f;
-    const Fixed f = FixExp(-2 * Fixed(w));
+    bdef.radius = float(FixExp(add_fixed(mean_radius_log, Fixed(w)))) / 65536.0f;
+    const Fixed f = FixExp(add_fixed(-SInt64(Fixed(w)), -SInt64(Fixed(w))));
     bdef.min_radius_fraction = float(f) / 65536.0f;
     global_min_radius_fraction = f;
-    pdw_max_radius_log = mean_radius_log + Fixed(w);
+    pdw_max_radius_log = add_fixed(mean_radius_log, Fixed(w));
     refresh_fixed(kSizeCategory, pdw_max_radius_log, false);
     refresh_fixed(kPlusMinusCategory, global_min_radius_fraction, false);
     preview_and_ghost();
@@ -569,7 +584,7 @@ void set_radius_variance(long w) {
 
 void set_min_radius_fraction(long f) {
     // A fraction at or below 0 has no logarithm: like 0, half the size's logarithm.
-    radius_variance = f > 0 ? Fixed(-FixLog(Fixed(f)) / 2) : Fixed(pdw_max_radius_log / 2);
+    radius_variance = f > 0 ? Fixed(-(SInt64(FixLog(Fixed(f)))) / 2) : Fixed(pdw_max_radius_log / 2);
     bdef.min_radius_fraction = float(Fixed(f)) / 65536.0f;
     global_min_radius_fraction = Fixed(f);
     refresh_fixed(kPlusMinusCategory, global_min_radius_fraction, false);
@@ -734,13 +749,13 @@ void own_play(const SliderRow& r, Fixed v, const playback_state* pbs) {
     const Fixed s = scaling ? pbs->scale_x : 0x10000;
     switch (r.parameter) {
         case kSizeParameter: {
-            const Fixed applied = scaling ? FixLog(Fixed(std::trunc(double(FixExp(v)) * s / 65536.0))) : v;
+            const Fixed applied = scaling ? FixLog(fixed_trunc(double(FixExp(v)) * s / 65536.0)) : v;
             set_radius(applied);
             rec_long_parameter_change(kSizeParameter, applied);
             return;
         }
         case kMaxSizeParameter:
-            set_max_radius(long(std::trunc(double(v) * s / 65536.0)), false);
+            set_max_radius(long(fixed_trunc(double(v) * s / 65536.0)), false);
             rec_long_parameter_change(kMaxSizeParameter, radius_fixed(bdef.radius));
             return;
         case kPlusMinusParameter:
@@ -785,7 +800,7 @@ void update_deformable_media_globals() {
 
 void update_brush_globals() {
     const BrushDefinition& b = bdef;
-    if (glbLumivar.bdef) update_transform();
+    transform();
     global_cja = Fixed(UInt32(UInt16(b.clone_jitter_amount)) << 16);
     global_cjtt = Fixed(UInt32(UInt16(b.clone_jitter_time_threshold)) << 16);
     global_njitter = Fixed(UInt32(UInt16(b.njitter)) << 16);
@@ -798,10 +813,10 @@ void update_brush_globals() {
     const double f = b.min_radius_fraction, r = b.radius;
     if (f != 0) {
         const float lnr = std::log(float(r)), lnrf = std::log(float(r * f));
-        mean_radius_log = Fixed(std::trunc((double(lnr) + double(lnrf)) * 0.5 * 65536.0 + 0.5));
-        radius_variance = Fixed(std::trunc(-std::log(f) * 0.5 * 65536.0 + 0.5));
+        mean_radius_log = fixed_trunc((double(lnr) + double(lnrf)) * 0.5 * 65536.0 + 0.5);
+        radius_variance = fixed_trunc(-std::log(f) * 0.5 * 65536.0 + 0.5);
     } else {
-        mean_radius_log = radius_variance = Fixed(std::trunc(std::log(r) * 0.5 * 65536.0 + 0.5));
+        mean_radius_log = radius_variance = fixed_trunc(std::log(r) * 0.5 * 65536.0 + 0.5);
     }
     global_min_radius_fraction = round_fixed(f);
     global_radius_log = round_fixed(b.radius_log);
@@ -841,7 +856,7 @@ void update_brush_globals() {
     update_deformable_media_globals();
     rendered_brush_update();
     if (BrushDefinition* s = substitute()) {
-        subst_max_radius_log() = long(std::trunc(double(std::log(s->radius)) * 65536.0 + 0.5));
+        subst_max_radius_log() = long(fixed_trunc(double(std::log(s->radius)) * 65536.0 + 0.5));
         subst_grain = round_fixed(s->grain);
         subst_opacity() = long(round_fixed(s->opacity));
     }
@@ -1032,8 +1047,8 @@ void compute_brush_preview_colors(char** picture, short status, UInt32 backgroun
     for (int i = 0; i < int(rows) * columns; ++i) px[i] = background & 0x00FFFFFF;
     if (show_brush || bdef.dab_type == 1) {
         const double radius = std::isfinite(bdef.radius) ? std::fmin(std::fmax(double(bdef.radius), 0.0), 30000.0) : 0.0;
-        Fixed size = Fixed(std::trunc(double(round_fixed(radius)) * zoom / 65536.0));
-        if (bdef.is_flat_brush()) size = Fixed(std::trunc(double(round_fixed(0.9)) * size / 65536.0));
+        Fixed size = fixed_trunc(double(round_fixed(radius)) * zoom / 65536.0);
+        if (bdef.is_flat_brush()) size = fixed_trunc(double(round_fixed(0.9)) * size / 65536.0);
         display_brush_dab(size, px, rows, columns);
     } else if (g_bShowSqueezePreview) {
         display_brush_squeeze(bdef, px, rows, columns);
@@ -1080,14 +1095,14 @@ short brush_size_change(GrafPort* port, Point centre) {
     if (d == 0) return 1;
     const Fixed onePixel = gHooks.one_pixel ? gHooks.one_pixel() : 0x10000;
     d = std::fmax(1.0, std::fmin(750.0, d * double(onePixel) / 65536.0));
-    set_max_radius(long(std::trunc(d * 65536.0 + 0.5)), substitute() != nullptr);
+    set_max_radius(long(round_fixed(d)), substitute() != nullptr);
     rec_long_parameter_change(kMaxSizeParameter, radius_fixed(bdef.radius));
     return standard_build_test(true);
 }
 
 void angle_report_proc(long value, unsigned char* out, bool) {
     if (!out) return;
-    const long degrees = ((long(std::trunc(double(value) * 3754925.0 / 65536.0)) + 32768) >> 16);
+    const long degrees = (SInt64(fixed_trunc(double(value) * 3754925.0 / 65536.0)) + 32768) >> 16;
     char text[32];
     const int n = std::snprintf(text, sizeof text, "%ld", degrees);
     out[0] = UInt8(n < 0 ? 0 : n);
