@@ -22,8 +22,10 @@
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/UpdateTable.h"
+#include "platform/ui/MacWindows.h"
 
 namespace {
 
@@ -42,7 +44,8 @@ void counters(benchmark::State& state, double ours, double peer, int rounds) {
 }
 
 void BM_SizeDragStepVersusDrawPalette(benchmark::State& state) {
-    set_palette_windows_enabled(false);
+    // A shown window, so that both sides really draw.
+    set_palette_windows_enabled(true);
     static ClassicPaletteServices quiet;
     quiet.error = +[](const char*) {};
     install_classic_palette_services(&quiet);
@@ -55,6 +58,15 @@ void BM_SizeDragStepVersusDrawPalette(benchmark::State& state) {
     d.index = kSizeSection;
     d.open = true;
     palette* p = build_new_score_card_palette(6, 1, &d);
+    ShowHidePaletteWindow(p, true, false, true);
+    if (!p || !p->window || !IsWindowVisible(p->window)) {
+        state.SkipWithError("the section palette has no shown window");
+        return;
+    }
+    // The slider drags the size's logarithm, as its stuffer binds it in the program.
+    for (short i = 0; i < update_slot_count(kSizeCategory); ++i)
+        if (auto* s = dynamic_cast<slider_object*>(update_slot(kSizeCategory, i)); s && s->legacy)
+            s->legacy->value_ptr = &pdw_max_radius_log;
     static BrushControlHooks hooks;
     hooks.update_fixed = update_fixed_dispatcher;
     hooks.update_void = update_void_dispatcher;

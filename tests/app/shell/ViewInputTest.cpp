@@ -200,8 +200,9 @@ TEST_F(ViewInput, TheWheelZoomsAndTheViewIsDrawnAgainOrResizesTheBrush) {
     Mouse(kEventMouseMoved, WindowOf(210, 150));
     Pump();
     EXPECT_FALSE(gInBrushResizeScroll);
-    // Four notches of one screen pixel each, in picture pixels at this zoom.
-    EXPECT_NEAR(bdef.radius, 10 + 4 * area->one_pixel() / 65536.0, 1e-3);
+    // Four notches of one screen pixel each, in picture pixels at this zoom, to the two decimals
+    // the size controls keep.
+    EXPECT_NEAR(bdef.radius, 10 + 4 * area->one_pixel() / 65536.0, 0.005);
     EXPECT_EQ(builds, 1);
 }
 
@@ -328,11 +329,11 @@ TEST_F(ViewInput, BrushSizeKeysResizeTheBrushAndBuildItWhenTheyStop) {
     Key(kVK_ANSI_LeftBracket, '[');
     Key(kVK_ANSI_RightBracket, '}', shiftKey);
     Pump();
-    EXPECT_FLOAT_EQ(bdef.radius, radius + 11.0f);
+    EXPECT_NEAR(bdef.radius, radius + 11.0f, 1e-3);
     EXPECT_FALSE(get_build_brush_enabled());
     Pump(20);
     EXPECT_TRUE(get_build_brush_enabled());
-    EXPECT_FLOAT_EQ(bdef.radius, radius + 11.0f);
+    EXPECT_NEAR(bdef.radius, radius + 11.0f, 1e-3);
 }
 
 TEST_F(ViewInput, TypedTextReachesTheTextLayer) {

@@ -51,23 +51,28 @@ protected:
     BrushInstallHooks hooks_;
 };
 
+// The size controls keep the radius as its logarithm: it comes back to within the exponential's
+// precision.
+constexpr float kRadiusSlack = 1e-3f;
+
 TEST_F(BrushSizeKeys, EachPressResizesAtOnceAndTheDabIsBuiltOnceAQuarterSecondAfterTheLast) {
     Press(1);
-    EXPECT_FLOAT_EQ(bdef.radius, 11.0f);
+    EXPECT_NEAR(bdef.radius, 11.0f, kRadiusSlack);
     EXPECT_FALSE(get_build_brush_enabled());
     Wait(10);
     Press(1);
-    EXPECT_FLOAT_EQ(bdef.radius, 12.0f);
+    EXPECT_NEAR(bdef.radius, 12.0f, kRadiusSlack);
     Wait(10);
     Press(-10);
-    EXPECT_FLOAT_EQ(bdef.radius, 2.0f);
+    EXPECT_NEAR(bdef.radius, 2.0f, kRadiusSlack);
     // Each press restarts the wait: 14 ticks after the last, nothing is built yet.
     Wait(14);
     EXPECT_EQ(gBuilds, 0);
     EXPECT_TRUE(g_theBrushSizeCMDHelper.TimerPending());
     EXPECT_EQ(standard_build_test(false), 1);
     Wait(1);
-    EXPECT_EQ(gBuiltRadii, std::vector<float>{2.0f});
+    ASSERT_EQ(gBuiltRadii.size(), 1u);
+    EXPECT_NEAR(gBuiltRadii[0], 2.0f, kRadiusSlack);
     EXPECT_TRUE(get_build_brush_enabled());
     EXPECT_FALSE(g_theBrushSizeCMDHelper.TimerPending());
     Wait(60);
@@ -75,7 +80,8 @@ TEST_F(BrushSizeKeys, EachPressResizesAtOnceAndTheDabIsBuiltOnceAQuarterSecondAf
     // A later press starts a new wait and a new build.
     Press(10);
     Wait(15);
-    EXPECT_EQ(gBuiltRadii, (std::vector<float>{2.0f, 12.0f}));
+    ASSERT_EQ(gBuiltRadii.size(), 2u);
+    EXPECT_NEAR(gBuiltRadii[1], 12.0f, kRadiusSlack);
 }
 
 TEST_F(BrushSizeKeys, TheRadiusStaysWithinOneAnd750Pixels) {
@@ -86,7 +92,7 @@ TEST_F(BrushSizeKeys, TheRadiusStaysWithinOneAnd750Pixels) {
                           Case{1, -1, 1}, Case{0.5f, 0, 1}, Case{4.25f, 0.5f, 4.75f}}) {
         bdef.radius = c.from;
         g_theBrushSizeCMDHelper.ChangeBrushRadiusBy(c.delta);
-        EXPECT_FLOAT_EQ(bdef.radius, c.to) << c.from << " + " << c.delta;
+        EXPECT_NEAR(bdef.radius, c.to, kRadiusSlack) << c.from << " + " << c.delta;
     }
     // Without a pending press the change is built at once.
     EXPECT_EQ(gBuilds, 6);

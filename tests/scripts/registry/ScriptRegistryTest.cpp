@@ -121,7 +121,7 @@ TEST_F(Registry, KeywordsFindTheirHandlerAndAlternateFlag) {
         EXPECT_NE(h, nullptr) << text;
         seen.insert(text);
     }
-    EXPECT_EQ(seen.size(), size_t(494 + 1 - 2));  // two keywords are registered twice
+    EXPECT_EQ(seen.size(), size_t(494 + 1 - 1));  // one keyword is registered twice
     EXPECT_EQ(script_keyword_at(script_keyword_count(), nullptr, nullptr), nullptr);
 }
 
