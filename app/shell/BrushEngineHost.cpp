@@ -6,6 +6,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/shell/Alerts.h"
 #include "brushes/controls/BrushControls.h"
+#include "core/FixedMath.h"
 #include "app/shell/ToolboxUtilities.h"
 #include "commands/menus/WindowMenu.h"
 #include "app/shell/BrushServices.h"
@@ -247,6 +248,8 @@ void starting_brush(BrushDefinition& b) {
     b.profile = kProfileRounded;
     b.z_drawing_mask = 1;
     b.radius = 10.0f;
+    // The size control's logarithm, as reading a variant's radius sets it.
+    pdw_max_radius_log = FixLog(Fixed(b.radius * 65536.0f));
     b.min_radius_fraction = 0.2f;
     b.radius_log = 1.1f;
     b.thinness = 1.0f;

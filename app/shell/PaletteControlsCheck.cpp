@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/shell/CheckSupport.h"
+#include "brushes/controls/BrushControls.h"
 #include "commands/legacy/FunctionDispatcher.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/RadioIcons.h"
@@ -151,6 +152,10 @@ void act(int step) {
             break;
         case 4:
             if (slider_object* s = grain_slider()) {
+                // From no grain, so that the arrow has room to step up.
+                set_brush_grain(0, false);
+                g_value_before = s->GetFixed();
+                g_text_before = s->readout(true);
                 const Rect& f = s->legacy->frame_rect;
                 click(global(s->owner, short(f.right - 3), short((f.top + f.bottom) / 2)));
             }
@@ -159,6 +164,11 @@ void act(int step) {
         case 6:
             if (edit_text_object* f = opacity_field()) {
                 click(global(f->owner, short((f->rect.left + f->rect.right) / 2), short((f->rect.top + f->rect.bottom) / 2)));
+                // The field shows the brush's opacity: cleared first, wherever the click put the caret.
+                for (int i = 0; i < 8; ++i) {
+                    key(kVK_Delete, 8);
+                    key(kVK_ForwardDelete, 0x7F);
+                }
                 key(kVK_ANSI_5, '5');
                 key(kVK_ANSI_0, '0');
                 key(kVK_Return, 13);

@@ -808,8 +808,10 @@ void update_brush_globals() {
     g_brush_inbetweens = b.ncubicintermediates;
     global_feature_size = round_fixed(b.feature_size);
     global_min_feature_size = round_fixed(b.min_feature_size);
-    constexpr UInt32 kSaveRestoreDamping = 0x20;
-    if (b.dab_flags & kSaveRestoreDamping) global_damping = round_fixed(b.damping);
+    // Every variant's own damping: the stroke tracker smooths with it, and shipped variants
+    // (damping 0, without SaveRestoreDamping) would otherwise keep dragging half a step behind
+    // the pen.
+    global_damping = round_fixed(b.damping);
     const double f = b.min_radius_fraction, r = b.radius;
     if (f != 0) {
         const float lnr = std::log(float(r)), lnrf = std::log(float(r * f));

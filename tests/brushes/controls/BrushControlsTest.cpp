@@ -291,10 +291,7 @@ TEST_F(BrushControlsTest, ControlValuesFollowTheVariantThatBecomesCurrent) {
     EXPECT_EQ(global_opacity, 0x8000);
     EXPECT_EQ(global_grain, 0x4000);
     EXPECT_EQ(global_length, 0x8000);
-    EXPECT_EQ(global_damping, 0x1234);  // kept without SaveRestoreDamping
-    bdef.dab_flags = 0x20;
-    update_brush_globals();
-    EXPECT_EQ(global_damping, 0xC000);
+    EXPECT_EQ(global_damping, 0xC000);  // each variant's own, SaveRestoreDamping or not
 
     bdef.min_radius_fraction = 0.25f;
     bdef.radius = 40;

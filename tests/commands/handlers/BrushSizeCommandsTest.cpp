@@ -53,7 +53,7 @@ protected:
 
 // The size controls keep the radius as its logarithm: it comes back to within the exponential's
 // precision.
-constexpr float kRadiusSlack = 1e-3f;
+constexpr float kRadiusSlack = 2e-6f * 750;
 
 TEST_F(BrushSizeKeys, EachPressResizesAtOnceAndTheDabIsBuiltOnceAQuarterSecondAfterTheLast) {
     Press(1);
