@@ -9,6 +9,8 @@
 #include "commands/table/CommandTable.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/SelectionState.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/testing/ScreenTesting.h"
@@ -30,7 +32,7 @@ constexpr short kOvalTop = 150, kOvalLeft = 240;
 enum {
     kNew, kPaint, kRectTool, kDragging, kReleased, kSquare, kSubtract, kInvert, kSelectRed,
     kFloatRed, kCanvasTarget, kSelectBlue, kFloatBlue, kAdjuster, kDeselect, kClick, kDeselectAgain, kBand,
-    kNudge, kDropAll, kOpenEdit, kUndo, kOvalTool, kOval, kOvalUndo, kStepCount
+    kNudge, kDropAll, kOpenEdit, kUndo, kOvalTool, kOval, kOvalOpenEdit, kOvalUndo, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -57,7 +59,8 @@ const char* const kSaid[kStepCount] = {
     "Edit > Undo brought both layers back and the background under them",
     "the oval selection tool is the current tool",
     "a drag with Shift pressed during it made a circle the selection and the ants run round it",
-    "Edit offers Undo after the circle and it is chosen",
+    "the Edit menu names the circle",
+    "Edit > Undo took the circle away and its ants with it",
 };
 
 struct Check : CheckProgress {
@@ -190,7 +193,8 @@ void run(canvas* doc, int step) {
             InjectKey(kVK_RightArrow, kRightArrowCharCode, 0, false);
             break;
         case kDropAll: pick("Layers", "Drop All"); break;
-        case kOpenEdit: pick("Edit", ""); break;
+        case kOpenEdit:
+        case kOvalOpenEdit: pick("Edit", ""); break;
         case kUndo: pick("Edit", check_undo_item()); break;
         case kOvalUndo:
             gCheck->oval_undo = check_undo_item();
@@ -314,8 +318,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(!sel_rect_state().shown, "the rubber oval is left on the screen");
             need(g.marked(doc, kOvalLeft + 14, kOvalLeft + 27, kOvalTop) > 0, "no ants on the circle's top");
             break;
+        case kOvalOpenEdit:
+            need(check_undo_item() == "Undo Oval Selection", "the Undo item is \"" + check_undo_item() + "\"");
+            break;
         case kOvalUndo:
-            need(gCheck->oval_undo.rfind("Undo ", 0) == 0, "the Undo item is \"" + gCheck->oval_undo + "\"");
+            need(!is_selection(doc, nullptr) && (!doc->friskets.next || emptyqueue(&doc->friskets)), "a selection is left after the undo");
+            need(g.marked(doc, kOvalLeft + 14, kOvalLeft + 27, kOvalTop) == 0, "ants are left on the circle's top");
             break;
         default: break;
     }
