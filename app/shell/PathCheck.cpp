@@ -35,7 +35,14 @@ namespace {
 constexpr short kLeft = 120, kTop = 40, kRight = 200, kBottom = 100;
 constexpr short kDx = 20, kDy = 10, kPathDx = 30, kPathDy = 40;
 
-enum { kNew, kPlayed, kAdjuster, kBeside, kOutline, kMoved, kPathMoved, kTextBack, kRecorded, kStepCount };
+// Then the adjuster's own drags on the moved path: a move by (20, 10), a rotation by a corner
+// hotspot and an Option-drag that leaves a copy, each undone.
+constexpr short kDragDx = 20, kDragDy = 10;
+
+enum {
+    kNew, kPlayed, kAdjuster, kBeside, kOutline, kMoved, kPathMoved, kTextBack, kRecorded,
+    kDragMove, kMoveMenu, kMoveUndo, kRotate, kRotateMenu, kRotateUndo, kCopyDrag, kCopyUndo, kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "a played script set the path selection from its text: the mask and the ants follow the square",
@@ -46,6 +53,14 @@ const char* const kSaid[kStepCount] = {
     "a played path selection moved the path, its ants and its hotspots",
     "the path text read into tokens and written back is the same text",
     "the recording holds one path token for each path change",
+    "a drag on the path's outline moved it, its mask, its ants and its hotspots",
+    "the Edit menu names the move",
+    "Edit > Undo put the path back",
+    "a Command-drag of its top left hotspot turned its corner to straight above the centre, the mask following",
+    "the Edit menu names the rotation",
+    "Edit > Undo made it the square again",
+    "an Option-drag moved a copy and left the path in place",
+    "Edit > Undo took the copy away",
 };
 
 struct Check : CheckProgress {
@@ -150,6 +165,18 @@ void click(canvas* doc, int x, int y) {
     InjectMouse(kEventMouseUp, a.h, a.v);
 }
 
+void drag(canvas* doc, int ax, int ay, int bx, int by, UInt32 modifiers) {
+    const Point a = check_global_point(doc, ax, ay), b = check_global_point(doc, bx, by);
+    InjectMouse(kEventMouseDown, a.h, a.v, modifiers);
+    InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2), modifiers);
+    InjectMouse(kEventMouseDragged, b.h, b.v, modifiers);
+    InjectMouse(kEventMouseUp, b.h, b.v, modifiers);
+}
+
+// Where the path is after the played move: its top left corner and its centre.
+constexpr short kAtLeft = kLeft + kPathDx, kAtTop = kTop + kPathDy;
+constexpr short kMidX = (kLeft + kRight) / 2 + kPathDx, kMidY = (kTop + kBottom) / 2 + kPathDy;
+
 void run(canvas* doc, int step) {
     switch (step) {
         case kNew: check_pick_menu(gCheck->answers, "File", "New..."); break;
@@ -167,6 +194,15 @@ void run(canvas* doc, int step) {
         case kPathMoved:
             if (!play_text(square_text(kPathDx, kPathDy))) fail("the moved path did not play");
             break;
+        case kDragMove: drag(doc, kAtLeft + 20, kAtTop, kAtLeft + 20 + kDragDx, kAtTop + kDragDy, 0); break;
+        case kMoveMenu:
+        case kRotateMenu: check_pick_menu(gCheck->answers, "Edit", ""); break;
+        case kMoveUndo:
+        case kRotateUndo:
+        case kCopyUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
+        // From the corner, 45 degrees round the centre, to straight above it.
+        case kRotate: drag(doc, kAtLeft, kAtTop, kMidX, kMidY - 50, cmdKey); break;
+        case kCopyDrag: drag(doc, kAtLeft + 20, kAtTop, kAtLeft + 20 + 100, kAtTop, optionKey); break;
         default: break;
     }
 }
@@ -304,6 +340,55 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_end_recording(gCheck->recording, true);
             CloseResFile(gCheck->played);
             gCheck->played = kResFileNotOpened;
+            break;
+        }
+        case kDragMove:
+            need(f && f->bounds.min_x == (kAtLeft + kDragDx) << 16 && f->bounds.min_y == (kAtTop + kDragDy) << 16,
+                 "the path is not where the drag put it");
+            need(selected_at(doc, kAtLeft + kDragDx + 2, kAtTop + kDragDy + 2) && !selected_at(doc, kAtLeft + 2, kAtTop + 2),
+                 "the mask did not follow the path");
+            need(g.marked(doc, kAtLeft + kDragDx + 4, kAtLeft + kDragDx + 60, kAtTop + kDragDy) > 5,
+                 "no ants on the dragged path's top edge");
+            need(g.hotspots(doc, kPathDx + kDragDx, kPathDy + kDragDy) == 8,
+                 "the screen shows " + std::to_string(g.hotspots(doc, kPathDx + kDragDx, kPathDy + kDragDy)) +
+                     " of 8 hotspots at the path's new place");
+            break;
+        case kMoveMenu:
+            need(check_undo_item() == "Undo Move Path", "the Undo item is \"" + check_undo_item() + "\"");
+            break;
+        case kMoveUndo:
+        case kRotateUndo:
+            need(f && f->bounds.min_x == kAtLeft << 16 && f->bounds.min_y == kAtTop << 16 &&
+                     f->bounds.max_x == (kRight + kPathDx) << 16,
+                 "the path is not the square where it was");
+            need(selected_at(doc, kAtLeft + 2, kAtTop + 2) && !selected_at(doc, kAtLeft + kDragDx - 2, kBottom + kPathDy + 4),
+                 "the mask is not the square where it was");
+            break;
+        case kRotate: {
+            // The 80 x 60 rectangle turned until its corner is straight above the centre, 50 pixels
+            // away: 80 cos + 60 sin = 96 pixels wide.
+            const long width = f ? (long(f->bounds.max_x) - f->bounds.min_x) >> 16 : 0;
+            need(width >= 95 && width <= 97, "the rotated path is " + std::to_string(width) + " pixels wide");
+            need(selected_at(doc, kMidX, kMidY - 46) && !selected_at(doc, kAtLeft + 2, kAtTop + 2),
+                 "the mask is not the turned rectangle");
+            need(g.marked(doc, kAtLeft + 2, kAtLeft + 20, kAtTop) == 0, "ants are left on the square's corner");
+            break;
+        }
+        case kRotateMenu:
+            need(check_undo_item() == "Undo Rotate Path", "the Undo item is \"" + check_undo_item() + "\"");
+            break;
+        case kCopyDrag: {
+            const long paths = doc->friskets.next ? countqueue(&doc->friskets) : 0;
+            need(paths == 2, "the document has " + std::to_string(paths) + " paths");
+            need(selected_at(doc, kAtLeft + 2, kAtTop + 2) && selected_at(doc, kAtLeft + 102, kAtTop + 2),
+                 "the mask does not hold the path and its copy");
+            break;
+        }
+        case kCopyUndo: {
+            const long paths = doc->friskets.next ? countqueue(&doc->friskets) : 0;
+            need(paths == 1, "the document has " + std::to_string(paths) + " paths");
+            need(selected_at(doc, kAtLeft + 2, kAtTop + 2) && !selected_at(doc, kAtLeft + 102, kAtTop + 2),
+                 "the copy's mask is left");
             break;
         }
         default: break;

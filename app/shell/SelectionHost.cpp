@@ -14,7 +14,7 @@
 #include "editing/text/CText.h"
 #include "palettes/panels/LayerStacking.h"
 #include "tools/selection/LayerPicking.h"
-#include "tools/selection/PathPicking.h"
+#include "tools/selection/PathAdjuster.h"
 #include "tools/selection/LassoTool.h"
 #include "tools/selection/SelRectTool.h"
 #include "tools/selector/Tool.h"
@@ -24,6 +24,7 @@
 #include "window/document/DocumentCreation.h"
 
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/EditMenu.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/update/MenuCategories.h"
 #include "document/canvas/Canvas.h"
@@ -66,6 +67,7 @@ void install_services() {
     s.drop_all = [] {
         if (canvas::main_buffer) drop_all(canvas::main_buffer, true);
     };
+    s.undo_paste_enables = undo_paste_enables;
     install_selection_services(&s);
 
     DuplicateServices d;
@@ -89,6 +91,9 @@ void install_services() {
     t.ptr_drag = floaters_rt_select_drag;
     t.ptr_up = floaters_rt_select_up;
     t.frisket_pointer_down = frisket_pointer_down;
+    t.frisket_pointer_drag = frisket_pointer_drag;
+    t.frisket_pointer_up = frisket_pointer_up;
+    t.rt_frisket_hotspots = frisket_hotspot_at;
     t.frisket_hotspots = show_frisket_hotspots;
     install_tool_services(&t);
 

@@ -120,6 +120,8 @@ struct SelectionServices {
     // The info palette's rectangle of the selected layers or of the selection.
     void (*update_floater_rect_info)(const Rect& r, bool) = nullptr;
     void (*update_selection_rect_info)(const Rect& r, bool) = nullptr;
+    // The Edit menu's undo and paste items follow the newest step.
+    void (*undo_paste_enables)() = nullptr;
 };
 void install_selection_services(const SelectionServices* services);
 const SelectionServices& selection_services();

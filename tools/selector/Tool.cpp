@@ -188,12 +188,34 @@ void CFloaterAdjusterTool::OnMouseUp(const DocEvent& e) {
 
 void CPathAdjusterTool::OnMouseDown(const DocEvent& e) {
     CTool::OnMouseDown(e);
+    pathDrag = false;
     if (command_class(masked(e)) && hotspot(g_services.rt_frisket_hotspots, e) < 0) {
         layerAdjust = true;
         AdjustLayer(e);
     } else if (g_services.frisket_pointer_down && g_services.frisket_pointer_down(e, true)) {
         actionActive = true;
+        pathDrag = true;
     }
+}
+
+void CPathAdjusterTool::OnMouseMove(const DocEvent& e) {
+    if (!actionActive) return;
+    if (!pathDrag) {
+        if (g_services.ptr_drag) g_services.ptr_drag(e);
+    } else if (g_services.frisket_pointer_drag) {
+        g_services.frisket_pointer_drag(e);
+    }
+}
+
+void CPathAdjusterTool::OnMouseUp(const DocEvent& e) {
+    if (!actionActive) return;
+    if (!pathDrag) {
+        if (g_services.ptr_up) g_services.ptr_up(e);
+    } else if (g_services.frisket_pointer_up) {
+        g_services.frisket_pointer_up(e);
+    }
+    actionActive = pathDrag = false;
+    CTool::OnMouseUp(e);
 }
 
 void CPathAdjusterTool::OnTrackCursor(const DocEvent& e) {

@@ -96,9 +96,14 @@ public:
 class CPathAdjusterTool : public CTool {
 public:
     void OnMouseDown(const DocEvent& event) override;
+    void OnMouseMove(const DocEvent& event) override;
+    void OnMouseUp(const DocEvent& event) override;
     void OnTrackCursor(const DocEvent& event) override;
     void BeginTool(short previousId) override;
     void EndTool(short nextId) override;
+
+private:
+    bool pathDrag = false;  // the press drags paths, not layers
 };
 
 // Shape selection, 16 and in object mode 34.
@@ -125,6 +130,9 @@ struct ToolServices {
     void (*ptr_drag)(const DocEvent& event) = nullptr;
     void (*ptr_up)(const DocEvent& event) = nullptr;
     long (*frisket_pointer_down)(const DocEvent& event, bool) = nullptr;
+    // A press that answered nonzero goes on: its drags and its release.
+    void (*frisket_pointer_drag)(const DocEvent& event) = nullptr;
+    void (*frisket_pointer_up)(const DocEvent& event) = nullptr;
     void (*do_selection_to_path)(LmvrEditArea* area) = nullptr;
     // The selected paths' hotspots shown or hidden (the selection adjuster comes or goes).
     void (*frisket_hotspots)(bool show) = nullptr;
