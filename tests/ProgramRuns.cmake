@@ -44,8 +44,12 @@ if(DEFINED FIFO)
     message(FATAL_ERROR "cannot make the named pipe ${FIFO}")
   endif()
 endif()
+# TIMEOUT: seconds the run may take, for checks of many steps.
+if(NOT DEFINED TIMEOUT)
+  set(TIMEOUT 120)
+endif()
 execute_process(COMMAND ${PROGRAM} ${ARGS} RESULT_VARIABLE status OUTPUT_VARIABLE out
-                ERROR_VARIABLE out TIMEOUT 120)
+                ERROR_VARIABLE out TIMEOUT ${TIMEOUT})
 if(NOT "${status}" STREQUAL "${STATUS}")
   message(FATAL_ERROR "ended with ${status}, expected ${STATUS}; it said:\n${out}")
 endif()

@@ -32,7 +32,9 @@ constexpr short kOvalTop = 150, kOvalLeft = 240;
 enum {
     kNew, kPaint, kRectTool, kDragging, kReleased, kSquare, kSubtract, kInvert, kSelectRed,
     kFloatRed, kCanvasTarget, kSelectBlue, kFloatBlue, kAdjuster, kDeselect, kClick, kDeselectAgain, kBand,
-    kNudge, kDropAll, kOpenEdit, kUndo, kOvalTool, kOval, kOvalOpenEdit, kOvalUndo, kStepCount
+    kNudge, kDropAll, kOpenEdit, kUndo, kOvalTool, kOval, kOvalOpenEdit, kOvalUndo,
+    kLayerTool, kLayerDeselect, kLayerDrag, kLayerOpenEdit, kLayerUndo, kCopyDeselect, kCopyDrag, kCopyUndo,
+    kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -61,6 +63,14 @@ const char* const kSaid[kStepCount] = {
     "a drag with Shift pressed during it made a circle the selection and the ants run round it",
     "the Edit menu names the circle",
     "Edit > Undo took the circle away and its ants with it",
+    "the layer adjuster is the current tool again",
+    "Layers > Deselect before the drags",
+    "a drag moved the red layer 40 pixels right, shown there on the screen",
+    "the Edit menu names the layer move",
+    "Edit > Undo put the red layer back",
+    "Layers > Deselect before the copy",
+    "an Option-drag moved a copy of the blue layer 40 pixels down and left the blue layer in place",
+    "Edit > Undo took the copy away",
 };
 
 struct Check : CheckProgress {
@@ -133,6 +143,11 @@ int layer_count(canvas* doc) { return int(countqueue(&doc->children)); }
 struct Grab {
     ScreenPixels screen;
     bool ok = false;
+    UInt32 colour(canvas* doc, int x, int y) const {
+        const Point w = check_global_point(doc, x, y);
+        if (w.h < 0 || w.v < 0 || w.h >= screen.width || w.v >= screen.height) return 0xFFFFFFFF;
+        return screen.at(w.h, w.v) & 0xFFFFFF;
+    }
     int marked(canvas* doc, int x0, int x1, int y) const {
         int n = 0;
         for (int x = x0; x < x1; ++x) {
@@ -185,7 +200,9 @@ void run(canvas* doc, int step) {
         case kAdjuster: execute_command("Toolbox|Layer_Adjuster", CMDParams(0, 0, true)); break;
         case kCanvasTarget:
         case kDeselect:
-        case kDeselectAgain: pick("Layers", "Deselect"); break;
+        case kDeselectAgain:
+        case kLayerDeselect:
+        case kCopyDeselect: pick("Layers", "Deselect"); break;
         case kClick: click(doc, kRedLeft + 10, kTop + 10); break;
         case kBand: drag(doc, 108, 8, 230, 70, 0, 0); break;
         case kNudge:
@@ -201,6 +218,12 @@ void run(canvas* doc, int step) {
             pick("Edit", gCheck->oval_undo);
             break;
         case kOvalTool: execute_command("Toolbox|Oval_Selection", CMDParams(0, 0, true)); break;
+        case kLayerTool: execute_command("Toolbox|Layer_Adjuster", CMDParams(0, 0, true)); break;
+        case kLayerDrag: drag(doc, kRedLeft + 11, 30, kRedLeft + 51, 30, 0, 0); break;
+        case kLayerOpenEdit: pick("Edit", ""); break;
+        case kLayerUndo:
+        case kCopyUndo: pick("Edit", check_undo_item()); break;
+        case kCopyDrag: drag(doc, kBlueLeft + 11, 30, kBlueLeft + 11, 70, optionKey, optionKey); break;
         case kOval:
             drag(doc, kOvalLeft, kOvalTop, kOvalLeft + 40, kOvalTop + 20, 0, shiftKey);
             break;
@@ -271,6 +294,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kCanvasTarget: need(!doc->floating_picture, "a layer is still current"); break;
         case kDeselect:
         case kDeselectAgain:
+        case kLayerDeselect:
+        case kCopyDeselect:
             need(!doc->floating_picture && gCheck->red && !gCheck->red->selected && gCheck->blue &&
                      !gCheck->blue->selected,
                  "a layer is still selected");
@@ -324,6 +349,31 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kOvalUndo:
             need(!is_selection(doc, nullptr) && (!doc->friskets.next || emptyqueue(&doc->friskets)), "a selection is left after the undo");
             need(g.marked(doc, kOvalLeft + 14, kOvalLeft + 27, kOvalTop) == 0, "ants are left on the circle's top");
+            break;
+        case kLayerTool: need(CToolSelector::CurrentTool() == 2, "another tool is current"); break;
+        case kLayerDrag: {
+            const short left = gCheck->red ? gCheck->red->bounds.left : 0;
+            need(left == kRedLeft + 41, "the red layer starts at " + std::to_string(left));
+            need(g.ok && g.colour(doc, kRedLeft + 41 + 10, 30) == kRed && g.colour(doc, kRedLeft + 5, 30) != kRed,
+                 "the screen does not show the red block at its new place");
+            break;
+        }
+        case kLayerOpenEdit:
+            need(check_undo_item() == "Undo Move Layer", "the Undo item is \"" + check_undo_item() + "\"");
+            break;
+        case kLayerUndo:
+            need(gCheck->red && gCheck->red->bounds.left == kRedLeft + 1, "the red layer is not back");
+            break;
+        case kCopyDrag:
+            need(layer_count(doc) == 3, std::to_string(layer_count(doc)) + " layers");
+            need(gCheck->blue && gCheck->blue->bounds.top == kTop && top(doc) != gCheck->blue &&
+                     top(doc)->bounds.top == kTop + 40,
+                 "the copy is not 40 pixels below the blue layer");
+            need(g.ok && g.colour(doc, kBlueLeft + 20, kTop + 45) == kBlue && g.colour(doc, kBlueLeft + 20, kTop + 5) == kBlue,
+                 "the screen does not show the blue block twice");
+            break;
+        case kCopyUndo:
+            need(layer_count(doc) == 2 && top(doc) == gCheck->blue, "the copy is still there");
             break;
         default: break;
     }

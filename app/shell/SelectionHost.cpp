@@ -88,8 +88,8 @@ void install_services() {
     using namespace Vexlo::Lumivar::Tools;
     ToolServices t = tool_services();
     t.ptr_down = layer_adjuster_down;
-    t.ptr_drag = floaters_rt_select_drag;
-    t.ptr_up = floaters_rt_select_up;
+    t.ptr_drag = layer_adjuster_drag;
+    t.ptr_up = layer_adjuster_up;
     t.frisket_pointer_down = frisket_pointer_down;
     t.frisket_pointer_drag = frisket_pointer_drag;
     t.frisket_pointer_up = frisket_pointer_up;

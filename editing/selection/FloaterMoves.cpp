@@ -199,37 +199,55 @@ void delete_selected_floaters() {
     (void)kDeleteUndoKind;
 }
 
-void move_selected_floaters(canvas* c, short dx, short dy, bool autorepeat) {
-    if (!c || (!dx && !dy)) return;
+namespace {
+
+// The selected objects less those inside another of them (they move with it).
+std::vector<cruiser*> moving(canvas* c) {
     std::vector<cruiser*> list = selected(c);
-    // An object inside another of the list moves with it.
     std::vector<cruiser*> all = list;
     list.erase(std::remove_if(list.begin(), list.end(), [&](cruiser* o) {
                    cruiser* holder = find_tightest_enclosing_group(c, o);
                    return std::find(all.begin(), all.end(), holder) != all.end();
                }),
                list.end());
-    if (list.empty()) return;
+    return list;
+}
+
+void shift(canvas* c, const std::vector<cruiser*>& list, short dx, short dy, bool undo) {
     for (cruiser* o : list) inval_floating_selection(c, o);
-    undo_stack_entry* last = newest_entry(&c->undo_queue);
-    const bool continued = autorepeat && last && last->kind == kUndoOperations &&
-                           last->name_token == kFloatMoveToken;
-    if (!continued) init_operations_undo(kFloatMoveToken, c);
     for (cruiser* o : list) {
         add_delta_group(o, dx, dy);
         if (auto* p = dynamic_cast<picture*>(o);
             p && o->kind == kCruiserPicture && p->digital_wet && selection_services().translate_wet)
             selection_services().translate_wet(p, dx, dy);
-        add_undo_trans(o, dx, dy);
+        if (undo) add_undo_trans(o, dx, dy);
         if (cruiser* g = outermost(c, o); g && g->kind == kCruiserGroup) compute_group_rect(g);
     }
-    if (!continued) done_with_undo();
     for (cruiser* o : list) inval_floating_selection(c, o);
+}
+
+}  // namespace
+
+void move_selected_floaters(canvas* c, short dx, short dy, bool autorepeat) {
+    if (!c || (!dx && !dy)) return;
+    const std::vector<cruiser*> list = moving(c);
+    if (list.empty()) return;
+    undo_stack_entry* last = newest_entry(&c->undo_queue);
+    const bool continued = autorepeat && last && last->kind == kUndoOperations &&
+                           last->name_token == kFloatMoveToken;
+    if (!continued) init_operations_undo(kFloatMoveToken, c);
+    shift(c, list, dx, dy, true);
+    if (!continued) done_with_undo();
     mask_list_reset();
     redo_flo_list();
     c->changed = true;
     menu_update();
     rec_float_delta_move(dx, dy);
+}
+
+void drag_selected_floaters(canvas* c, short dx, short dy) {
+    if (!c || (!dx && !dy)) return;
+    shift(c, moving(c), dx, dy, false);
 }
 
 void translate_selection(picture* p, short dx, short dy) {

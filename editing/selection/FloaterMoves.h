@@ -23,6 +23,8 @@ void delete_selected_floaters();
 // Moves every selected object of the document by (dx, dy) with one undo step (continued while
 // autorepeat is set and the last step is such a move) and records it.
 void move_selected_floaters(canvas* c, short dx, short dy, bool autorepeat);
+// The same on the screen alone while a drag goes on: no undo step, nothing recorded.
+void drag_selected_floaters(canvas* c, short dx, short dy);
 
 // The object that becomes current when f, the current one, is deleted: the usable object below
 // it, else the one above, else its outermost group (g), else none.

@@ -1,5 +1,6 @@
 // Rectangles dragged out by the tools: a point held to the picture, a rectangle held to an
-// aspect ratio and to limits, and the size of a screen pixel in picture pixels.
+// aspect ratio and to limits, the size of a screen pixel in picture pixels, and whether a press
+// lands in the selection.
 #pragma once
 
 #include "platform/core/MacTypes.h"
@@ -15,3 +16,6 @@ void constrain_rect(Point anchor, Point point, Rect* out, const Rect& limits, sh
 void scissor(const canvas* c, Point* p, short margin);
 // Picture pixels per screen pixel at the document's view scale, at least 1 (rounded).
 short screen_pixel_picture_width(const canvas* c);
+// Whether the picture point lies in the document's selection: inside the rectangle while a
+// rectangle limits painting (is_rect then true), else where the mask selects it.
+bool in_a_selection(canvas* c, Point p, bool* is_rect);

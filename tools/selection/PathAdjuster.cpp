@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 
-#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "core/geometry/FixedGeometry.h"
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoOpen.h"
@@ -13,6 +12,7 @@
 #include "editing/selection/PathEntry.h"
 #include "editing/selection/PathScripts.h"
 #include "editing/selection/PathTransforms.h"
+#include "editing/selection/RectConstraint.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
 #include "platform/core/FixMath.h"
@@ -485,20 +485,6 @@ void pixels_up(canvas* c, const DocEvent& e) {
     menus();
 }
 
-// Whether the picture point lies in the selection.
-bool in_a_selection(canvas* c, Point p) {
-    if (c->selection_flags[kSelDrawModeOn] && c->selection_state) {
-        const Rect& r = c->selection_rect;
-        return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
-    }
-    if (!c->selection_flags[kSelSelectionActive]) return false;
-    if (!c->selection_flags[kSelMaskWithoutPaths] && !are_rendered_friskets(c)) return false;
-    if (p.h < 0 || p.v < 0 || p.h >= c->width || p.v >= c->height || !c->pd.valid()) return false;
-    UInt32 v = 0;
-    RIP_pb_get(c->pd, p.v, p.h, 1, &v);
-    return (v >> 24) < 128;
-}
-
 }  // namespace
 
 const PathAdjusterState& path_adjuster_state() { return g_state; }
@@ -527,7 +513,7 @@ long frisket_pointer_down(const DocEvent& e, bool hotspots) {
     fixed_of(e, g_drag.press);
     const UInt32 k = e.modifiers;
     if (!has_paths(c)) {
-        if (!in_a_selection(c, g_drag.press_picture)) return 0;
+        if (!in_a_selection(c, g_drag.press_picture, nullptr)) return 0;
         if ((k & kCommandKey) && (k & kOptionKey)) {
             do_selection_to_path(c);
             update_rt_corner_info(false);

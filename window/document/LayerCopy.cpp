@@ -1,0 +1,62 @@
+#include "window/document/LayerCopy.h"
+
+#include "document/canvas/Canvas.h"
+#include "document/layers/Duplicate.h"
+#include "document/layers/Grouping.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoStore.h"
+
+namespace {
+
+// Undo label of a layer copied in from another document.
+constexpr short kCopiedInToken = 39;
+
+cruiser_group* group_of(cruiser* o) { return o ? dynamic_cast<cruiser_group*>(o) : nullptr; }
+
+void deselect_all(cruiser_group* g) {
+    if (!g) return;
+    for (queue* q = g->children.next; q && q != &g->children; q = q->next) {
+        cruiser* o = cruiser::FromLink(q);
+        o->selected = 0;
+        deselect_all(group_of(o));
+    }
+}
+
+bool copy_selected_in(cruiser_group* g, canvas* d) {
+    for (queue* q = g->children.next; q && q != &g->children;) {
+        queue* next = q->next;
+        cruiser* o = cruiser::FromLink(q);
+        if (o->kind == kCruiserGroup && o->group_open) {
+            if (!copy_selected_in(group_of(o), d)) return false;
+        } else if (o->selected) {
+            cruiser* copy = duplicate_cruiser(o, &o->bounds);
+            if (!copy) return false;
+            insqueue(d->children.previous, &copy->link);
+            copy->selected = 1;
+            set_floating_picture(d, copy);
+            if (copy->kind == kCruiserGroup) compute_group_rect(copy);
+            // The destination's own undo list takes the step.
+            canvas* saved = canvas::main_buffer;
+            canvas::main_buffer = d;
+            if (init_other_undo(d, kUndoLayerAdded, kCopiedInToken, false)) {
+                if (undo_stack_entry* e = newest_entry(&d->undo_queue)) e->saved_neighbour = copy;
+                done_with_undo();
+            }
+            canvas::main_buffer = saved;
+            d->changed = true;
+        }
+        q = next;
+    }
+    return true;
+}
+
+}  // namespace
+
+void copy_all_selected_floaters(cruiser_group* source, canvas* destination) {
+    if (!source || !destination || source == destination) return;
+    deselect_all(destination);
+    destination->mask_used = 0;
+    destination->mask_inverted = 0;
+    copy_selected_in(source, destination);
+    destination->Invalidate();
+}
