@@ -31,6 +31,7 @@
 #include "document/layers/LayerNames.h"
 #include "editing/selection/FloatSelection.h"
 #include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeGeometry.h"
@@ -141,6 +142,7 @@ void install_operations() {
     install_operation("delete_btn_proc", +[](bool) { delete_selected_floaters(); });
     install_operation("activate_canvas", activate_canvas);
     install_operation("deselect_floater", deselect_floater);
+    install_operation("clear_out_frisket", clear_out_frisket);
     install_operation("do_selection_to_shape",
                       +[](LmvrEditArea* area) { do_selection_to_shape(canvas_of(area)); });
 }
@@ -185,4 +187,5 @@ void install_selection_host() {
     install_housekeeping();
     install_shape_geometry_scripts();
     install_wand();
+    install_selection_palette_scripts();
 }

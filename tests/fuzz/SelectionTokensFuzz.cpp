@@ -1,6 +1,7 @@
 // Hostile selection tokens: a stream chunk of any bytes is read token by token, and each token
 // is handed to the handler of its number (float, rectangle selection, layer moves, the imprint
-// of the current layer, inverting, path selections with their packed paths), or to one chosen
+// of the current layer, inverting, path selections with their packed paths, clearing, the
+// path-drawing mode), or to one chosen
 // by its number when none has it, to be written as text, as playback reads it: a token of the wrong length or with a flag or field out
 // of range is refused before anything past it is read.
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include "editing/selection/Housekeeping.h"
 #include "editing/selection/PathScripts.h"
 #include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionPalette.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/text/ScriptText.h"
@@ -43,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     {kInvertSelectionToken, proc_invert_selection},
                     {kFrisketSelectionToken, proc_frisket_selection},
                     {kIncrementalFrisketSelectionToken, proc_incremental_frisket_selection},
-                    {kTranslateSelectionToken, proc_translate_sel}};
+                    {kTranslateSelectionToken, proc_translate_sel},
+                    {kFrisketClearToken, proc_frisket_clear},
+                    {kFrisketDrawModeToken, proc_frisket_draw_mode}};
     constexpr size_t kHandlers = sizeof handlers / sizeof handlers[0];
     for (int n = 0; n < 4096; ++n) {
         token_header h{};

@@ -189,8 +189,9 @@ TEST_F(ShippedStepNames, EveryOperationAndEveryAlternateHasAName) {
     } names[] = {{1, L"Brush Stroke"}, {9, L"Motion Blur"}, {24, L"Negative"},
                  {19, L"New"},         {93, L"Group"},      {6, L"Ungroup"}};
     for (const auto& n : names) EXPECT_EQ(Name(n.token), n.name) << n.token;
-    // Steps with no script command of their own: the oval selection and the path adjuster's drags.
-    for (short token : {239, 240, 248, 249, 250}) {
+    // Steps with no script command of their own: the oval selection, the path adjuster's drags
+    // and clearing selected paths.
+    for (short token : {239, 240, 248, 249, 250, 251}) {
         const std::wstring name = Name(token);
         EXPECT_FALSE(name.empty() || name[0] == L'~') << token;
     }

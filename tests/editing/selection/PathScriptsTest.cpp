@@ -1,6 +1,7 @@
 // Path selections on a document: picking and deleting paths, the path selection script
 // commands, the path text form both ways and the one token each path change records.
 #include "editing/selection/PathScripts.h"
+#include "editing/selection/SelectionPalette.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,7 @@ protected:
         clear_script_handlers();
         install_selection_scripts();
         install_path_scripts();
+        install_selection_palette_scripts();
         ASSERT_TRUE(initialize_scripts());
         ASSERT_TRUE(init_parsing());
         pick_shift = false;
@@ -390,3 +392,48 @@ TEST_F(PathScripts, SelectedPathsBecomeRenderedAndBack) {
 }
 
 }  // namespace
+
+TEST_F(PathScripts, TheSelectionPaletteCommandsReadBackAsTheyWereWritten) {
+    const std::string text =
+        "mask_color red 10 green 200 blue 3\n"
+        "clear_friskets\n"
+        "frisket_draw_mode 2\n";
+    EXPECT_EQ(Text(Read(text)), text);
+    // A mode out of range is held to 0 to 2.
+    EXPECT_EQ(Text(Read("frisket_draw_mode 7\n")), "frisket_draw_mode 2\n");
+    EXPECT_TRUE(Read("clear_friskets now\n").empty());
+}
+
+TEST_F(PathScripts, APlayedDrawModeIsCheckedBeforeItIsSet) {
+    EXPECT_TRUE(Each(Read("frisket_draw_mode 1\n"), kScriptPlay));
+    EXPECT_EQ(get_pencil_value(), 1);
+    // A mode of 7, a token too long and one too short are refused and change nothing.
+    const std::vector<UInt8> bad[] = {{0, 28, 0, 0, 0, 0, 0, 10, 0, 7},
+                                      {0, 28, 0, 0, 0, 0, 0, 12, 0, 2, 0, 0},
+                                      {0, 28, 0, 0, 0, 0, 0, 8}};
+    for (const auto& bytes : bad) EXPECT_FALSE(Each(bytes, kScriptPlay));
+    EXPECT_EQ(get_pencil_value(), 1);
+    EXPECT_FALSE(Each({0, 27, 0, 0, 0, 0, 0, 10, 0, 0}, kScriptTokenToText));
+    EXPECT_TRUE(Each(Read("frisket_draw_mode 0\n"), kScriptPlay));
+    EXPECT_EQ(get_pencil_value(), 0);
+}
+
+TEST_F(PathScripts, ClearingAPixelSelectionRecordsItAndSelectedPathsGoWithOneUndoStep) {
+    UInt32 v = 0x00FFFFFF;
+    RIP_pb_put(doc->pd, 5, 5, 1, &v);
+    doc->mask_rect = {5, 5, 6, 6};
+    doc->selection_flags[kSelMaskWithoutPaths] = 1;
+    doc->selection_flags[kSelSelectionActive] = 1;
+    EXPECT_EQ(Recorded([] { clear_out_frisket(); }), std::vector<short>{kFrisketClearToken});
+    EXPECT_EQ(Mask(5, 5), 255);
+    EXPECT_FALSE(is_selection(doc, nullptr));
+    frisket* a = Square(2, 2, 12, 12);
+    frisket* b = Square(20, 2, 30, 12);
+    Add(a, kFrisketRendered);
+    Add(b, kFrisketRendered | kFrisketSelected);
+    const long before = countqueue(&doc->undo_queue);
+    clear_out_frisket();
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(Nth(0), a);
+    EXPECT_EQ(countqueue(&doc->undo_queue), before + 1);
+}

@@ -1,0 +1,213 @@
+#include "editing/selection/SelectionPalette.h"
+
+#include <cstdio>
+
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/undo/UndoOpen.h"
+#include "editing/selection/PathDisplay.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/text/ScriptListElements.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "scripts/text/ScriptTextOutput.h"
+#include "scripts/tokens/ScriptTokens.h"
+#include "scripts/tokens/TokenWriter.h"
+
+UInt32 frisket_color = 0x00FF0000;
+
+namespace {
+
+constexpr short kMaskColorCategory = 221;
+// Undo labels of clearing a pixel selection and selected paths.
+constexpr short kClearMaskLabel = 142, kClearPathsLabel = 251;
+// Playback needs a selection as well as a document.
+constexpr short kTokenNeedsSelection = 0x0010;
+// Script-list labels.
+constexpr short kDrawModeLabel = 114, kTransparentLabel = 132, kMaskColorLabel = 133;
+
+const SelectionServices& svc() { return selection_services(); }
+
+void out_line(const char* text) { script_output(text); }
+
+}  // namespace
+
+void set_mask_color(UInt32 colour) {
+    frisket_color = colour & 0x00FFFFFF;
+    if (svc().update_fixed_dispatcher) svc().update_fixed_dispatcher(kMaskColorCategory, long(frisket_color));
+    if (canvas* c = canvas::main_buffer; c && c->edit_area && document_services().invalidate_view)
+        document_services().invalidate_view(c, nullptr);
+    rec_long_parameter_change(kMaskColorParameter, long(frisket_color));
+}
+
+short get_pencil_value() {
+    const canvas* c = canvas::main_buffer;
+    if (!c || !c->selection_flags[kSelDrawModeOn]) return 0;
+    return c->selection_flags[kSelDrawModeInside] ? 2 : 1;
+}
+
+void rec_frisket_draw_mode(short mode) {
+    const token_writer w{nullptr};
+    w.header(kFrisketDrawModeToken, 10);
+    w.s16(mode);
+}
+
+void frisket_draw_select(short mode) {
+    external_set_pencil(mode);
+    rec_frisket_draw_mode(mode);
+}
+
+void rec_frisket_clear() { token_writer{nullptr}.header(kFrisketClearToken, 8); }
+
+void clear_out_frisket() {
+    canvas* c = canvas::main_buffer;
+    if (!c) return;
+    if (c->selection_flags[kSelMaskWithoutPaths]) {
+        Rect whole{0, 0, c->height, c->width};
+        save_selection_undo(c, &whole, kClearMaskLabel);
+        clear_selection(c);
+        c->selection_flags[kSelMaskWithoutPaths] = 0;
+        rec_frisket_clear();
+    } else {
+        save_frisket_only_undo(c, kClearPathsLabel);
+        kill_set(c);
+    }
+    c->changed = true;
+}
+
+bool proc_mask_color(short mode, session_channel* c, token_header*, char** text, bool) {
+    SInt32 value = 0;
+    // The colour's top byte is never set.
+    auto read = [&] {
+        return !session_get_bytes(c, reinterpret_cast<char*>(&value), 4, kElementLongs) &&
+               (UInt32(value) & 0xFF000000u) == 0;
+    };
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("mask_color", proc_mask_color);
+            register_parameter_number(kMaskColorParameter, proc_mask_color, true);
+            return true;
+        case kScriptTextToToken: {
+            short r = 0, g = 0, b = 0;
+            if (!text || !kw_short(text, "red", &r, 0, 255) || !kw_short(text, "green", &g, 0, 255) ||
+                !kw_short(text, "blue", &b, 0, 255) || !assure_eol(text))
+                return false;
+            rec_long_parameter_change_direct(c, kMaskColorParameter, long(r) << 16 | long(g) << 8 | long(b));
+            return true;
+        }
+        case kScriptTokenToText: {
+            if (!read()) return false;
+            char line[80];
+            std::snprintf(line, sizeof line, "mask_color red %d green %d blue %d\n", int(value >> 16 & 0xFF),
+                          int(value >> 8 & 0xFF), int(value & 0xFF));
+            out_line(line);
+            return true;
+        }
+        case kScriptPlay:
+            if (!read()) return false;
+            set_mask_color(UInt32(value));
+            return true;
+        case kScriptListElements:
+            add_sl_Pixel(kMaskColorLabel, get_session_offset(c));
+            return !session_get_bytes(c, nullptr, 4, kElementBytes);
+        default:
+            return true;
+    }
+}
+
+bool proc_transparent_mask_check_box(short mode, session_channel* c, token_header*, char** text, bool) {
+    short value = 0;
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("transparent_mask", proc_transparent_mask_check_box);
+            register_parameter_number(kTransparentMaskParameter, proc_transparent_mask_check_box, false);
+            return true;
+        case kScriptTextToToken:
+            return text && input_checkbox(c, *text, kTransparentMaskParameter);
+        case kScriptTokenToText:
+            if (session_get_bytes(c, reinterpret_cast<char*>(&value), 2, kElementShorts)) return false;
+            output_check_box("transparent_mask", value);
+            return true;
+        case kScriptPlay:
+            // Read and kept as it is: nothing in the program follows it.
+            return !session_get_bytes(c, reinterpret_cast<char*>(&value), 2, kElementShorts);
+        case kScriptListElements:
+            add_sl_check_box(kTransparentLabel, get_session_offset(c));
+            return !session_get_bytes(c, nullptr, 2, kElementBytes);
+        default:
+            return true;
+    }
+}
+
+bool proc_frisket_clear(short mode, session_channel* c, token_header* h, char** text, bool) {
+    auto empty = [&] { return h && h->length == 8 ? true : token_has_data(nullptr, 0); };
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("clear_friskets", proc_frisket_clear);
+            register_token(kFrisketClearToken, proc_frisket_clear, kTokenNeedsDocument | kTokenNeedsSelection);
+            return true;
+        case kScriptTextToToken:
+            if (!text || !assure_eol(text)) return false;
+            token_writer{c}.header(kFrisketClearToken, 8);
+            return true;
+        case kScriptTokenToText:
+            if (!empty()) return false;
+            out_line("clear_friskets\n");
+            return true;
+        case kScriptPlay:
+            if (!empty()) return false;
+            clear_out_frisket();
+            return true;
+        case kScriptListElements:
+            return h != nullptr;
+        default:
+            return true;
+    }
+}
+
+bool proc_frisket_draw_mode(short mode, session_channel* c, token_header* h, char** text, bool) {
+    short value = 0;
+    auto read = [&] {
+        if (!h || h->length != 10) return token_has_data(nullptr, 0);
+        return !session_get_bytes(c, reinterpret_cast<char*>(&value), 2, kElementShorts) && value >= 0 &&
+               value <= 2;
+    };
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("frisket_draw_mode", proc_frisket_draw_mode);
+            register_token(kFrisketDrawModeToken, proc_frisket_draw_mode, 0);
+            return true;
+        case kScriptTextToToken: {
+            if (!text || !kw_short(text, nullptr, &value, 0, 2) || !assure_eol(text)) return false;
+            const token_writer w{c};
+            w.header(kFrisketDrawModeToken, 10);
+            w.s16(value);
+            return true;
+        }
+        case kScriptTokenToText: {
+            if (!read()) return false;
+            char line[40];
+            std::snprintf(line, sizeof line, "frisket_draw_mode %d\n", value);
+            out_line(line);
+            return true;
+        }
+        case kScriptPlay:
+            if (!read()) return false;
+            frisket_draw_select(value);
+            return true;
+        case kScriptListElements:
+            if (!h) return false;
+            add_sl_radio_buttons(kDrawModeLabel, get_session_offset(c), 3);
+            return !session_get_bytes(c, nullptr, 2, kElementBytes);
+        default:
+            return true;
+    }
+}
+
+void install_selection_palette_scripts() {
+    static const script_handler handlers[] = {proc_mask_color, proc_transparent_mask_check_box,
+                                              proc_frisket_clear, proc_frisket_draw_mode};
+    add_script_handlers(handlers, 4);
+}

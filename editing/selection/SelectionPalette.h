@@ -1,0 +1,34 @@
+// The selection palette's settings and the operations behind its controls: the mask colour, the
+// path-drawing mode, clearing the selection; and their script commands "mask_color",
+// "transparent_mask" (read and kept, playing it changes nothing), "clear_friskets" and
+// "frisket_draw_mode". A played token is checked field by field before anything is done.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+#include "scripts/registry/ScriptRegistry.h"
+
+// The mask colour, 0x00RRGGBB.
+extern UInt32 frisket_color;
+// Stores the colour, shows it, redraws the current document and records it.
+void set_mask_color(UInt32 colour);
+
+// The current document's path-drawing mode: 0 off, 1 inside the selection, 2 outside.
+short get_pencil_value();
+// external_set_pencil, then the mode recorded.
+void frisket_draw_select(short mode);
+void rec_frisket_draw_mode(short mode);
+
+// Clears the current document's selection as one undo step: a pixel selection is cleared and
+// recorded as "clear_friskets"; otherwise the selected paths are deleted.
+void clear_out_frisket();
+void rec_frisket_clear();
+
+constexpr short kFrisketClearToken = 27, kFrisketDrawModeToken = 28;
+constexpr short kTransparentMaskParameter = 63, kMaskColorParameter = 64;
+
+bool proc_mask_color(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_transparent_mask_check_box(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_frisket_clear(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_frisket_draw_mode(short mode, session_channel* c, token_header* h, char** text, bool alt);
+
+void install_selection_palette_scripts();
