@@ -51,18 +51,3 @@ short screen_pixel_picture_width(const canvas* c) {
     return short((SInt64(65536) * 65536 / scale + 0x8000) >> 16);
 }
 
-bool in_a_selection(canvas* c, Point p, bool* is_rect) {
-    if (is_rect) *is_rect = false;
-    if (!c) return false;
-    if (c->selection_flags[kSelDrawModeOn] && c->selection_state) {
-        const Rect& r = c->selection_rect;
-        if (is_rect) *is_rect = true;
-        return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
-    }
-    if (!c->selection_flags[kSelSelectionActive]) return false;
-    if (!c->selection_flags[kSelMaskWithoutPaths] && !are_rendered_friskets(c)) return false;
-    if (p.h < 0 || p.v < 0 || p.h >= c->width || p.v >= c->height || !c->pd.valid()) return false;
-    UInt32 v = 0;
-    RIP_pb_get(c->pd, p.v, p.h, 1, &v);
-    return (v >> 24) < 128;
-}

@@ -16,6 +16,3 @@ void constrain_rect(Point anchor, Point point, Rect* out, const Rect& limits, sh
 void scissor(const canvas* c, Point* p, short margin);
 // Picture pixels per screen pixel at the document's view scale, at least 1 (rounded).
 short screen_pixel_picture_width(const canvas* c);
-// Whether the picture point lies in the document's selection: inside the rectangle while a
-// rectangle limits painting (is_rect then true), else where the mask selects it.
-bool in_a_selection(canvas* c, Point p, bool* is_rect);
