@@ -115,6 +115,7 @@
 #include "palettes/panels/ColorPicker.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerList.h"
+#include "palettes/panels/LayerAttributes.h"
 #include "palettes/panels/LayerStacking.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/ThumbListSettings.h"
@@ -1004,6 +1005,12 @@ int main(int argc, char** argv) {
     install_layer_traversal_operations();
     install_layer_stacking_scripts();
     install_layer_stacking_operations();
+    install_layer_attribute_scripts();
+    install_layer_attribute_operations();
+    // The painting switches are the preference record's.
+    static const PaintingSwitches switches{&prefs.pick_up_underlying, &prefs.preserve_transparency,
+                                           &prefs.auto_select_layer, nullptr};
+    install_painting_switches(&switches);
     install_thumb_list_operations();
     install_shell_command_operations();
     install_document_window_services();

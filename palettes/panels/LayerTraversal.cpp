@@ -10,6 +10,7 @@
 #include "document/layers/LayerPaths.h"
 #include "editing/selection/SelectionRecords.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/panels/LayerAttributes.h"
 #include "palettes/panels/Thumbnails.h"
 #include "tools/selector/ToolSelector.h"
 
@@ -18,7 +19,6 @@ using Vexlo::Lumivar::Framework::DataSource;
 short algorithm = 0;
 short depth_algorithm = 0;
 short composite_method = 0;
-UInt32 floater_opacity = 0xFFFF;
 SInt32 floater_feather = 0;
 SInt32 old_feather = 0;
 SInt32 local_lineWidth = 0;
@@ -671,7 +671,7 @@ void load_raster(layer* l, bool own_mask) {
     }
 }
 
-void load_plain(short method, UInt32 opacity) {
+void load_plain(short method, long opacity) {
     algorithm = method;
     update_short_dispatcher(kFloaterCompositeMethod, algorithm, false);
     depth_algorithm = 0;

@@ -82,7 +82,7 @@ cruiser* group_selected_floating_pictures(cruiser_group* new_group, Rect* rect);
 extern short algorithm;
 extern short depth_algorithm;
 extern short composite_method;
-extern UInt32 floater_opacity;  // 16.16
+// floater_opacity (16.16) is the data source of LayerAttributes.h.
 extern SInt32 floater_feather;
 extern SInt32 old_feather;
 extern SInt32 local_lineWidth;

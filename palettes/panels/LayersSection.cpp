@@ -7,6 +7,7 @@
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/UpdateTable.h"
+#include "palettes/panels/LayerTraversal.h"
 #include "platform/ui/MacWindows.h"
 
 namespace {
@@ -47,6 +48,8 @@ void show_hide_layers_section(bool show) {
     SetWTitle(p->window, kTitle);
     ShowWindow(p->window);
     SelectWindow(p->window);
+    // The attribute controls show the current layer's values.
+    flo_reset(false);
     update_void_dispatcher(kFloaterList, false);
 }
 

@@ -5,6 +5,7 @@
 #include "document/DocumentFixture.h"
 #include "document/layers/LayerPaths.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/panels/LayerAttributes.h"
 #include "palettes/panels/LayerTraversal.h"
 
 namespace {
@@ -225,7 +226,7 @@ TEST_F(LayerTree, ResettingThePaletteFollowsTheActiveLayersKind) {
     EXPECT_TRUE(sLayerSelected.getValue());
     EXPECT_EQ(algorithm, 5);
     EXPECT_EQ(last_update_value(186), 5);
-    EXPECT_EQ(floater_opacity, 0x8000u);
+    EXPECT_EQ(long(floater_opacity), 0x8000);
     EXPECT_EQ(local_item_mode, 3);
     ASSERT_EQ(enabled.calls.size(), 5u);
     for (auto& c : enabled.calls) EXPECT_TRUE(c.second);
@@ -241,7 +242,7 @@ TEST_F(LayerTree, ResettingThePaletteFollowsTheActiveLayersKind) {
     doc->floating_picture = open;
     flo_reset(false);
     EXPECT_EQ(algorithm, 0);
-    EXPECT_EQ(floater_opacity, 0xFFFFu);
+    EXPECT_EQ(long(floater_opacity), 0xFFFF);
     doc->floating_picture = nullptr;
     flo_reset(false);
     EXPECT_FALSE(sLayerSelected.getValue());
