@@ -116,6 +116,7 @@
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerList.h"
 #include "palettes/panels/LayerAttributes.h"
+#include "palettes/panels/LayerOptions.h"
 #include "palettes/panels/LayerStacking.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/ThumbListSettings.h"
@@ -1007,6 +1008,8 @@ int main(int argc, char** argv) {
     install_layer_stacking_operations();
     install_layer_attribute_scripts();
     install_layer_attribute_operations();
+    install_layer_option_scripts();
+    install_layer_option_operations();
     // The painting switches are the preference record's.
     static const PaintingSwitches switches{&prefs.pick_up_underlying, &prefs.preserve_transparency,
                                            &prefs.auto_select_layer, nullptr};

@@ -36,9 +36,10 @@ bool read_options(session_channel* c, const token_header* h, float& threshold, f
     if (session_get_bytes(c, reinterpret_cast<char*>(&threshold), 4, kElementLongs) != 0 ||
         session_get_bytes(c, reinterpret_cast<char*>(&amount), 4, kElementLongs) != 0)
         return false;
-    // A hostile token may carry any bits: what is not a number is refused, the rest held to the
-    // ranges where it is used.
-    return std::isfinite(threshold) && std::isfinite(amount);
+    // A hostile token may carry any bits: what is not a number, or lies outside the sliders'
+    // ranges, is refused.
+    return std::isfinite(threshold) && std::isfinite(amount) && threshold >= kLowestThreshold &&
+           threshold <= kHighestThreshold && amount >= 0 && amount <= kHighestAmount;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "editing/shapes/SelectionPaths.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerAttributes.h"
+#include "palettes/panels/LayerOptions.h"
 #include "palettes/panels/LayerStacking.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/channels/SessionChannels.h"
@@ -35,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_layer_path_scripts();
         install_layer_stacking_scripts();
         install_layer_attribute_scripts();
+        install_layer_option_scripts();
         install_color_scripts();
         // The shape tools' commands, whose point paths and selection paths are texts too.
         static const script_handler shapes[] = {proc_shape_dig, proc_delete_back, proc_wing_change,

@@ -8,6 +8,7 @@
 #include "document/layers/LayerPaths.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerAttributes.h"
+#include "palettes/panels/LayerOptions.h"
 #include "palettes/panels/LayerStacking.h"
 #include "editing/shapes/ShapeGeometry.h"
 #include "platform/core/MacMemory.h"
@@ -73,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_layer_path_scripts();
         install_layer_stacking_scripts();
         install_layer_attribute_scripts();
+        install_layer_option_scripts();
         install_color_scripts();
         install_shape_geometry_scripts();
         // The wand's seed plays on no document here; its options set the wand.
