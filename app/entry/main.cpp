@@ -115,6 +115,7 @@
 #include "palettes/panels/ColorPicker.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerList.h"
+#include "commands/menus/PaletteContextMenu.h"
 #include "palettes/panels/LayerAttributes.h"
 #include "palettes/panels/LayerOptions.h"
 #include "palettes/panels/LayerStacking.h"
@@ -1010,6 +1011,7 @@ int main(int argc, char** argv) {
     install_layer_attribute_operations();
     install_layer_option_scripts();
     install_layer_option_operations();
+    install_palette_context_menus();
     // The painting switches are the preference record's.
     static const PaintingSwitches switches{&prefs.pick_up_underlying, &prefs.preserve_transparency,
                                            &prefs.auto_select_layer, nullptr};

@@ -9,6 +9,9 @@
 #include "commands/menus/MenuUpdate.h"
 #include "document/canvas/Canvas.h"
 #include "palettes/panels/LayerStacking.h"
+#include "palettes/panels/LayerOptions.h"
+#include "editing/selection/SelectionRecords.h"
+#include "tools/selector/ToolSelector.h"
 #include "document/undo/UndoStore.h"
 #include "document/undo/UndoOpen.h"
 #include "document/layers/LayerPaths.h"
@@ -27,6 +30,8 @@
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/resources/Resources.h"
+
+using Vexlo::Lumivar::Tools::CToolSelector;
 
 namespace {
 
@@ -202,8 +207,17 @@ bool CFloThumbList::IsDoubleClick(Point where, short row) {
 
 namespace {
 
-constexpr unsigned short kShiftKey = 0x200;
+constexpr unsigned short kCommandKey = 0x100, kShiftKey = 0x200, kOptionKey = 0x800, kControlKey = 0x1000;
 constexpr short kEyeBoxWidth = 19;
+constexpr short kTransformToolId = 3;
+constexpr short kMaskListCategory = 222;
+enum : short {
+    kPickUpUnderlyingColor = 274,
+    kPreserveTransparency = 279,
+    kFloaterCompositeDepth = 185,
+    kFloaterCompositeMethod = 186,
+    kFloaterOpacity = 195,
+};
 
 bool in_rect(Point p, const Rect& r) { return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right; }
 
@@ -242,6 +256,13 @@ void set_hidden_deep(cruiser* c, bool hidden) {
 
 }  // namespace
 
+short GetTransparencyMode(unsigned short modifiers, Point where, const Rect& row) {
+    const Rect area{row.top, short(row.left + kEyeBoxWidth), row.bottom, row.right};
+    if (!in_rect(where, area) || !(modifiers & kCommandKey)) return -1;
+    const bool shift = (modifiers & kShiftKey) != 0, option = (modifiers & kOptionKey) != 0;
+    return shift && option ? 3 : option ? 2 : shift ? 1 : 0;
+}
+
 cruiser* CFloThumbList::object_at_row(short row) const {
     if (row < GetStartIndex() || row >= GetLastIndex()) return nullptr;
     const short index = GetFloatingPictureIndex(row);
@@ -257,65 +278,105 @@ void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
     const short row = short((where.v - inner.top) / h + GetStartIndex());
     cruiser* c = object_at_row(row);
     const bool shift = (modifiers & kShiftKey) != 0;
-    if (!c) {
-        // Below the rows: a plain click lets go of every layer.
-        if (!shift && floating_picture_selection(nullptr, nullptr, nullptr)) {
-            deselect_all_floating_selections(d);
-            set_floating_picture(d, nullptr);
-        }
-        IsDoubleClick(where, row);
-        flo_reset(false);
-        update_void_dispatcher(kFloaterList, false);
-        return;
-    }
+    // The current tool is asked once, before the selection or the current layer changes.
+    CToolSelector::StateManager guard;
+    const bool transform_tool = CToolSelector::CurrentTool() == kTransformToolId;
     const Rect r{short(inner.top + (row - GetStartIndex()) * h), inner.left,
                  short(inner.top + (row - GetStartIndex() + 1) * h), inner.right};
-    const Rect eye{r.top, r.left, r.bottom, short(r.left + kEyeBoxWidth)};
-    const Rect lock{short(r.bottom - 16), short(r.right - 16), short(r.bottom - 2), short(r.right - 2)};
-    bool eye_hit = false, lock_hit = false, disclosure_hit = false;
-    if (in_rect(where, eye)) {
-        // Every row of the dragged range that matches the pressed row's state flips to the other.
-        eye_hit = true;
-        const bool was_hidden = c->IsHidden();
-        Point last = where;
-        track_mouse(window, where, [&](Point p) { last = p; });
-        const short v = std::clamp<short>(last.v, inner.top, short(inner.bottom - 1));
-        const short end = short((v - inner.top) / h + GetStartIndex());
-        for (short k = std::min(row, end); k <= std::max(row, end); ++k) {
-            cruiser* o = object_at_row(k);
-            if (!o || o->IsHidden() != was_hidden) continue;
-            set_hidden_deep(o, !was_hidden);
-            if (o->is_document) d->Invalidate(Rect{0, 0, d->height, d->width});
-            else d->Invalidate(cruiser_inval_rect(o));
+    bool eye_hit = false, lock_hit = false, disclosure_hit = false, redraw_all = false;
+    if (c) {
+        const unsigned short keys = modifiers & (kCommandKey | kShiftKey | kOptionKey | kControlKey);
+        const Rect mask_thumb = GetLayerMaskThumbnailRect(c, r);
+        if (keys == kControlKey) {
+            // The layer-mask menu over a selected layer's mask thumbnail, else the layer's.
+            const bool on_mask = c->mask && c->selected && in_rect(where, mask_thumb);
+            call_operation("layer_list_context_menu", c, window, where, short(on_mask ? 3 : 0));
+            return;
         }
-        d->changed = true;
-    } else if (!c->is_document && in_rect(where, lock)) {
-        lock_hit = true;
-        const bool locked = (c->flags & kCruiserLocked) == 0;
-        if (locked) c->flags |= kCruiserLocked;
-        else c->flags &= ~UInt32(kCruiserLocked);
-        if (is_container(c))
-            for_all_floaters_including_group(static_cast<cruiser_group*>(c), locked ? set_lock_proc : set_unlock_proc);
-    } else if (c->kind == kCruiserGroup && in_rect(where, GetLayerThumbnailRect(c, r))) {
-        disclosure_hit = true;
-        c->group_open = c->group_open ? 0 : 1;
-        if (!c->group_open) compute_group_rect(c);
+        const Rect eye{r.top, r.left, r.bottom, short(r.left + kEyeBoxWidth)};
+        const short mode = GetTransparencyMode(modifiers, where, r);
+        if (mode >= 0 && guard.AcceptStateChange()) {
+            select_layer_or_group_transparency(d, c, mode);
+            call_operation("menu_update");
+            return;
+        }
+        const Rect lock{short(r.bottom - 16), short(r.right - 16), short(r.bottom - 2), short(r.right - 2)};
+        if (in_rect(where, eye)) {
+            // Every row of the dragged range that matches the pressed row's state flips to the other.
+            eye_hit = true;
+            const bool was_hidden = c->IsHidden();
+            Point last = where;
+            track_mouse(window, where, [&](Point p) { last = p; });
+            const short v = std::clamp<short>(last.v, inner.top, short(inner.bottom - 1));
+            const short end = short((v - inner.top) / h + GetStartIndex());
+            for (short k = std::min(row, end); k <= std::max(row, end); ++k) {
+                cruiser* o = object_at_row(k);
+                if (!o || o->IsHidden() != was_hidden) continue;
+                set_hidden_deep(o, !was_hidden);
+                if (o->is_document) d->Invalidate(Rect{0, 0, d->height, d->width});
+                else d->Invalidate(cruiser_inval_rect(o));
+            }
+            d->changed = true;
+        } else if (!c->is_document && in_rect(where, lock)) {
+            lock_hit = true;
+            const bool locked = (c->flags & kCruiserLocked) == 0;
+            if (locked) c->flags |= kCruiserLocked;
+            else c->flags &= ~UInt32(kCruiserLocked);
+            if (is_container(c))
+                for_all_floaters_including_group(static_cast<cruiser_group*>(c), locked ? set_lock_proc : set_unlock_proc);
+        } else if (c->kind == kCruiserGroup && in_rect(where, GetLayerThumbnailRect(c, r))) {
+            disclosure_hit = true;
+            c->group_open = c->group_open ? 0 : 1;
+            if (!c->group_open) compute_group_rect(c);
+        } else if (c->selected && !c->is_document) {
+            // The mask thumbnail paints into the layer mask, the layer thumbnail into the layer.
+            mask_entry* chosen = nullptr;
+            const bool mask_selected = layer_mask::IsLayerMaskSelected(c, d);
+            if (!mask_selected && c->mask && in_rect(where, mask_thumb)) chosen = get_floater_layer_mask(d);
+            else if (mask_selected && in_rect(where, GetLayerThumbnailRect(c, r)) && d->mask_list.next &&
+                     !emptyqueue(&d->mask_list))
+                chosen = reinterpret_cast<mask_entry*>(d->mask_list.next);
+            if (chosen) {
+                select_mask(d, chosen);
+                if (chosen->kind == kMaskLayerMask) {
+                    redraw_all = mask_is_visible(chosen);
+                    set_mask_visibility(d, chosen, false);
+                }
+                update_void_dispatcher(kMaskListCategory, false);
+            }
+        }
     }
     const bool box_hit = eye_hit || lock_hit || disclosure_hit;
     short count = 0;
     cruiser* first = nullptr;
-    floating_picture_selection(nullptr, &count, &first);
-    if (!shift) {
-        if (!eye_hit && !lock_hit && (count == 0 || count > 1 || first != c)) {
+    const bool any = floating_picture_selection(nullptr, &count, &first);
+    if (first && first->mask && first->mask_shown) redraw_all = true;
+    if (!c) {
+        // Below the rows: a plain click lets go of every layer.
+        if (any && !shift) {
+            deselect_all_floating_selections(d);
+            set_floating_picture(d, nullptr);
+        }
+        IsDoubleClick(where, row);
+        mask_list_reset();
+        flo_reset(false);
+        call_operation("menu_update");
+        update_void_dispatcher(kFloaterList, false);
+        return;
+    }
+    if (!shift || transform_tool) {
+        if (!box_hit && (count == 0 || count > 1 || first != c) && guard.AcceptStateChange()) {
             dont_flo_reset = true;
             deselect_all_floating_selections(d);
             dont_flo_reset = false;
             c->selected = 1;
         }
         const bool twice = IsDoubleClick(where, row);
-        (void)twice;  // options by kind open from here once their dialogs are built
-        if (!box_hit && !twice && !c->is_document && !(c->kind == kCruiserGroup && c->group_open))
-            drag_to_new_place(window, inner, where, row, c);
+        if (!box_hit && !c->is_document) {
+            if (twice) open_options(c);
+            else if (!(c->kind == kCruiserGroup && c->group_open) && !transform_tool)
+                drag_to_new_place(window, inner, where, row, c);
+        }
     } else if (!c->is_document) {
         IsDoubleClick(where, row);
         c->selected = c->selected ? 0 : 1;
@@ -323,19 +384,39 @@ void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
     }
     if (!eye_hit) {
         first = nullptr;
-        if (floating_picture_selection(nullptr, nullptr, &first) && first && !first->is_document)
-            set_floating_picture(d, first);
-        else if (!first)
+        if (!floating_picture_selection(nullptr, nullptr, &first) || !first) {
+            if (redraw_all) d->Invalidate();
+            // Nothing selected: the controls that act on a layer have nothing to act on.
+            for (short category : {kPreserveTransparency, kPickUpUnderlyingColor, kFloaterCompositeDepth,
+                                   kFloaterCompositeMethod, kFloaterOpacity})
+                enable_disable_objects_in_updt_cat(false, category, true);
             set_floating_picture(d, nullptr);
+        } else if (!first->is_document && guard.AcceptStateChange()) {
+            set_floating_picture(d, first);
+            if (redraw_all) d->Invalidate();
+        }
     }
     if (box_hit) {
         handle_rec_floater_list_attributes(nullptr, create_specific_selection_path(c), c->group_open != 0,
                                            !c->IsHidden());
         if (disclosure_hit) init_flo_list();
     }
+    mask_list_reset();
     flo_reset(false);
     redo_flo_list();
+    call_operation("menu_update");
     update_void_dispatcher(kFloaterList, false);
+}
+
+void CFloThumbList::open_options(cruiser* c) {
+    switch (c->kind) {
+        case kCruiserPlugin: call_operation("pf_options", c); break;
+        case kCruiserShape: call_operation("shape_name_dialog", false); break;
+        case kCruiserText: break;
+        case kCruiserLiquidInk: do_liquid_ink_layer_options(c); break;
+        case kCruiserWatercolor: do_water_color_layer_options(c); break;
+        default: do_floater_options(c); break;
+    }
 }
 
 void CFloThumbList::drag_to_new_place(WindowRef window, const Rect& inner, Point start, short row,

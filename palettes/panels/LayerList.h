@@ -35,10 +35,14 @@ public:
     // click is remembered in every case.
     bool IsDoubleClick(Point where, short row);
 
-    // A press in the list: the eye box flips visibility over the dragged range of rows, the lock
-    // box the lock, a closed or open group's thumbnail its disclosure; elsewhere on a row a
-    // plain click selects the row's layer alone (shift adds or takes it away) and a drag moves
-    // it to a new place with one undo step; below the rows a plain click deselects all.
+    // A press in the list: control alone opens the row's context menu; command (with shift
+    // adding, option subtracting, both intersecting) loads the row's transparency as the
+    // selection; the eye box flips visibility over the dragged range of rows, the lock box the
+    // lock, a group's thumbnail its disclosure, a selected layer's mask thumbnail switches
+    // painting to its layer mask and its thumbnail back; elsewhere on a row a plain click
+    // selects the row's layer alone (shift adds or takes it away), a double click opens its
+    // options and a drag moves it to a new place with one undo step; below the rows a plain
+    // click deselects all. The current tool is asked before the selection changes.
     void OnHit(WindowRef window, const Rect& area, Point where, long when,
                unsigned short modifiers) override;
     // The row's label, or an empty text off the rows.
@@ -55,12 +59,18 @@ private:
     Rect row_rect(short display_row, const Rect& list) const;
     cruiser* object_at_row(short row) const;
     void drag_to_new_place(WindowRef window, const Rect& inner, Point start, short row, cruiser* c);
+    // The options dialog of the object's kind (none for text layers).
+    void open_options(cruiser* c);
     bool thumbnails_only_ = false;
     // The last click, for double clicks.
     SInt32 last_click_time_ = -1;
     Point last_click_{0, 0};
     short last_click_row_ = -1;
 };
+
+// How a press loads a row's transparency: −1 not (outside the row right of its eye box, or
+// without command), 0 replace, 1 add (shift), 2 subtract (option), 3 intersect (both).
+short GetTransparencyMode(unsigned short modifiers, Point where, const Rect& row);
 
 // The palette pictures of the rows.
 enum : short {

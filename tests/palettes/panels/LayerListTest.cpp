@@ -3,7 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "SourceTree.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "commands/menus/MenuUpdate.h"
+#include "commands/menus/PaletteContextMenu.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ProgramResources.h"
 #include "document/undo/UndoPerform.h"
 #include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/PalettedBuddy.h"
@@ -314,4 +319,80 @@ TEST_F(LayerListPress, ADragMovesTheLayerWithOneUndoStepAndNoneWhenItEndsWhereIt
     EXPECT_EQ(after, steps);
 }
 
+
+TEST(LayerListTransparency, CommandClicksRightOfTheEyeBoxChooseTheOperation) {
+    const Rect row{20, 0, 40, 120};
+    const struct {
+        unsigned short modifiers;
+        short h;
+        short mode;
+    } cases[] = {
+        {0x100, 60, 0}, {0x300, 60, 1}, {0x900, 60, 2}, {0xB00, 60, 3},
+        {0x200, 60, -1},  // no command
+        {0x100, 10, -1},  // inside the eye box
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetTransparencyMode(c.modifiers, Point{30, c.h}, row), c.mode) << c.modifiers << " " << c.h;
+}
+
+// The list's clicks that ask the program's menus and dialogs.
+class LayerListAsking : public LayerListPress {
+protected:
+    void SetUp() override {
+        LayerListPress::SetUp();
+        ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+        install_palette_context_menus();
+    }
+    void TearDown() override {
+        CloseAllResFiles();
+        LayerListPress::TearDown();
+    }
+};
+
+TEST_F(LayerListAsking, ControlClickOpensTheLayerMenuAndADoubleClickTheOptionsByKind) {
+    {
+        DialogAnswerer answers;
+        answers.Cancel(AskKind::PopUpMenu);
+        Press(Point{90, 60}, {}, 0x1000);  // bottom's name, control held
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(answers.asked()[0].kind, AskKind::PopUpMenu);
+        ASSERT_FALSE(answers.asked()[0].lines.empty());
+        EXPECT_NE(answers.asked()[0].lines[0].find("Layer Attributes..."), std::string::npos);
+    }
+    EXPECT_FALSE(bottom->selected);  // the menu alone selects nothing
+    {
+        DialogAnswerer answers;
+        answers.Cancel(AskKind::Dialog);
+        Press(Point{90, 60});
+        Press(Point{90, 60});
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(answers.asked()[0].title, "Layer Attributes");
+    }
+    // A text layer has no options.
+    bottom->kind = kCruiserText;
+    TestAdvanceTicks(600);
+    {
+        DialogAnswerer answers;
+        Press(Point{90, 60});
+        Press(Point{90, 60});
+        EXPECT_TRUE(answers.asked().empty());
+    }
+    TestUseRealClock();
+    bottom->kind = kCruiserPicture;
+}
+
+TEST_F(LayerListAsking, CommandClickLoadsTheTransparencyButInTheEyeBoxItToggles) {
+    const UInt32 solid = 0;
+    for (short y = 0; y < 5; ++y)
+        for (short x = 0; x < 5; ++x) RIP_pb_put(static_cast<layer*>(bottom)->pd, y, x, 1, &solid);
+    Press(Point{90, 60}, {}, 0x100);
+    UInt32 p = 0;
+    RIP_pb_get(doc->pd, 2, 2, 1, &p);
+    EXPECT_EQ(p >> 24, 0u);
+    RIP_pb_get(doc->pd, 20, 20, 1, &p);
+    EXPECT_EQ(p >> 24, 255u);
+    EXPECT_FALSE(bottom->selected);
+    Press(Point{90, 5}, {}, 0x100);
+    EXPECT_TRUE(bottom->IsHidden());
+}
 }  // namespace
