@@ -983,8 +983,10 @@ int main(int argc, char** argv) {
     install_command_table_hooks();
     install_undo();
     install_selection_palette_links();
-    // The layer list's helper is made as the palettes are read.
+    // The layer list's helper and the layer controls' procedures are found as the palettes are
+    // read.
     install_layer_list_operations();
+    install_layer_attribute_operations();
     // The colour palette's procedures, in place before the palettes are read.
     install_current_color_operations();
     install_color_picker_procedures();
@@ -1008,7 +1010,6 @@ int main(int argc, char** argv) {
     install_layer_stacking_scripts();
     install_layer_stacking_operations();
     install_layer_attribute_scripts();
-    install_layer_attribute_operations();
     install_layer_option_scripts();
     install_layer_option_operations();
     install_palette_context_menus();

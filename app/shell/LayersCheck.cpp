@@ -7,6 +7,11 @@
 
 #include "app/shell/CheckSupport.h"
 #include "app/shell/MainLoop.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "editing/selection/SelectionRecords.h"
+#include "framework/data/DataSourceRegistry.h"
+#include "palettes/classic/PaletteMenus.h"
+#include "palettes/panels/LayerAttributes.h"
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -51,7 +56,10 @@ const char* const kScript = "Stacking";
 // The palette's own check: the same document shown in the layers palette, then its rows made
 // large and scrolled by clicks on its scroll bar; then clicks on the top shown row's eye box,
 // lock box and name.
-enum { kShow = kLayers + 1, kLarge, kScrollDown, kScrollPage, kScrollUp, kEye, kLock, kPick, kPaletteStepCount };
+enum { kShow = kLayers + 1, kLarge, kScrollDown, kScrollPage, kScrollUp, kEye, kLock, kPick, kSmall, kUpOne, kUpTwo,
+       kSelectTop, kShiftMiddle, kEyeHide, kEyeShow, kCloseGroup, kOpenGroup, kOpacity, kComposite, kUndoComposite,
+       kUndoOpacity, kReplay, kMergeMode, kUndoMerge, kTransparency, kMaskSwitch, kDrag, kUndoDrag, kOptions,
+       kPaletteStepCount };
 const char* const kPaletteSaid[kPaletteStepCount] = {
     "File > New made a document",
     "three image layers and a group holding a fourth, the bottom one current",
@@ -63,11 +71,36 @@ const char* const kPaletteSaid[kPaletteStepCount] = {
     "a click on the top shown row's eye box hid its layer",
     "a click on its lock box locked the layer",
     "a click on its name made the layer the selected and current one",
+    "the small thumbnail mode made the rows 38 pixels high",
+    "a click on the scroll bar's up arrow scrolled the list up a row",
+    "another brought the first row to the top",
+    "a click on the top layer's name selected it alone",
+    "a shift-click on the fourth row's name added its layer",
+    "a press in the top eye box let go on the fourth row hid the four rows alike",
+    "the same drag showed the four rows again",
+    "a click on the group's mark closed it",
+    "another opened it again",
+    "a click in the middle of the opacity slider made the selected layers half opaque",
+    "the composite pop-up's Multiply darkened the top layer over what lies under it",
+    "Edit > Undo Composite Method gave the top layer its first method",
+    "Edit > Undo Layer Opacity made the layers opaque again",
+    "the recorded pop-up and slider played back gave the same pixels",
+    "setting current-merge-mode to alg_screen screened the top layer",
+    "Edit > Undo Composite Method took the screen back",
+    "a command-click on the top layer's name loaded its transparency as the selection",
+    "a click on the top layer's mask thumbnail switched painting to its layer mask",
+    "a drag of the top layer's row to the fourth row moved it down the stack",
+    "Edit > Undo Move Layer put it back",
+    "a double click on the fourth row's name opened the answered options, renaming and moving its layer",
 };
 
 struct Check : CheckProgress {
     std::string first, moved;  // the stack before the commands and after them
     cruiser* current = nullptr;
+    layer* top = nullptr;
+    UInt32 plain = 0, multiplied = 0, faded = 0;  // the top layer's shown colour at each stage
+    std::string dragged_from;
+    CheckRecording recording;
 };
 Check* gCheck = nullptr;
 
@@ -97,23 +130,38 @@ std::string stack_of(cruiser_group* g) {
 }
 
 layer* add_layer(cruiser_group* into, canvas* doc, const char* name) {
-    layer* l = make_picture_scrap(doc->height, doc->width, 0xFF000000);
+    Rect r{0, 0, doc->height, doc->width};
+    layer* l = make_floating_picture(doc, &r, 0xFF000000);
     if (!l) return nullptr;
-    l->bounds = Rect{0, 0, doc->height, doc->width};
+    l->origin_h = short(-l->data_left);
+    l->origin_v = short(-l->data_top);
+    l->bounds = r;
     l->opacity = 0xFFFF;
     l->name = TKVStringUTF8(name);
     into->AppendChild(l);
     return l;
 }
 
+// Opaque colour over the layer's part r.
+void paint(layer* l, const Rect& r, UInt32 colour) {
+    std::vector<UInt32> row(size_t(std::max(0, r.right - r.left)), colour & 0x00FFFFFF);
+    for (short v = r.top; v < r.bottom; ++v)
+        RIP_pb_put(l->pd, short(v - l->origin_v), short(r.left - l->origin_h), short(row.size()), row.data());
+}
+
 bool make_layers(canvas* doc) {
     layer* bottom = add_layer(doc, doc, "Bottom");
     if (!bottom || !add_layer(doc, doc, "Middle")) return false;
+    paint(bottom, Rect{0, 0, doc->height, doc->width}, 0xE04020);
     cruiser_group* group = make_empty_cruiser_group(nullptr, TKVStringUTF8("Group 1"));
     if (!group) return false;
     group->group_open = 1;
     doc->AppendChild(group);
-    if (!add_layer(group, doc, "Inner") || !add_layer(doc, doc, "Top")) return false;
+    if (!add_layer(group, doc, "Inner")) return false;
+    layer* top = add_layer(doc, doc, "Top");
+    if (!top) return false;
+    paint(top, Rect{0, 0, doc->height, short(doc->width / 2)}, 0x2040E0);
+    gCheck->top = top;
     set_floating_picture(doc, bottom);
     set_active_cruiser(bottom);
     gCheck->current = bottom;
@@ -321,6 +369,62 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     return out;
 }
 
+Point mid(const Rect& r) { return Point{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)}; }
+
+Point local_to_global(Point p) {
+    const Shown s = shown_palette();
+    return Point{short(s.origin.v + p.v), short(s.origin.h + p.h)};
+}
+
+// A click on the list's shown row k at h across it (and v down it, the row's middle when 0).
+void click_row_at(short k, short h, UInt32 modifiers = 0, short v = 0) {
+    Shown s = shown_palette();
+    if (!s.list) return fail("the layers palette has no layer list");
+    const short rh = CFloThumbList().GetItemHeight();
+    const Point at{short(s.origin.v + s.list->rect.top + k * rh + (v ? v : rh / 2)), short(s.origin.h + s.list->rect.left + h)};
+    InjectMouse(kEventMouseDown, at.h, at.v, modifiers);
+    InjectMouse(kEventMouseUp, at.h, at.v, modifiers);
+}
+
+// A press on shown row from at h, dragged to row to and let go there.
+void drag_rows(short from, short to, short h) {
+    Shown s = shown_palette();
+    if (!s.list) return fail("the layers palette has no layer list");
+    const short rh = CFloThumbList().GetItemHeight();
+    const short x = short(s.origin.h + s.list->rect.left + h);
+    auto y = [&](short k) { return short(s.origin.v + s.list->rect.top + k * rh + rh / 2); };
+    InjectMouse(kEventMouseDown, x, y(from));
+    for (short k = from; k != to; k = short(k + (to > from ? 1 : -1))) InjectMouse(kEventMouseDragged, x, short(y(k) + rh / 2));
+    InjectMouse(kEventMouseDragged, x, y(to));
+    InjectMouse(kEventMouseUp, x, y(to));
+}
+
+template <typename T>
+T* palette_object(const char* name) {
+    palette* p = layers_section_palette();
+    if (!p || !p->current_state) return nullptr;
+    for (TQueue* e = p->current_state->objects.next; e != &p->current_state->objects; e = e->next)
+        if (auto* o = dynamic_cast<T*>(static_cast<palette_obj*>(e));
+            o && std::string(reinterpret_cast<const char*>(o->name + 1), o->name[0]) == name)
+            return o;
+    return nullptr;
+}
+popup_object* composite_popup() { return palette_object<popup_object>("Composite"); }
+slider_object* opacity_slider() { return palette_object<slider_object>("Opacity"); }
+
+// The colour the document window shows at a picture point (white when off the screen).
+UInt32 shown_at(canvas* doc, const ScreenPixels& screen, int x, int y) {
+    const Point g = check_global_point(doc, x, y);
+    if (screen.pixels.empty() || g.h < 0 || g.v < 0 || g.h >= screen.width || g.v >= screen.height) return 0xFFFFFF;
+    return screen.at(g.h, g.v) & 0xFFFFFF;
+}
+
+std::string hex(UInt32 v) {
+    char t[16];
+    std::snprintf(t, sizeof t, "%06X", unsigned(v));
+    return t;
+}
+
 void palette_run(canvas* doc, int step) {
     switch (step) {
         case kShow: {
@@ -350,6 +454,69 @@ void palette_run(canvas* doc, int step) {
             break;
         }
         case kPick: click_row(60, short(CFloThumbList().GetItemHeight() / 2)); break;
+        case kSmall: execute_command("MenuLayers|Small_Thumbnail_Layer", CMDParams{}); break;
+        case kUpOne:
+        case kUpTwo: click_bar(7, 7); break;
+        case kSelectTop: click_row_at(0, 60); break;
+        case kShiftMiddle: click_row_at(3, 60, 0x200); break;
+        case kEyeHide:
+        case kEyeShow: drag_rows(0, 3, 8); break;
+        case kCloseGroup:
+        case kOpenGroup: click_row_at(1, 30); break;
+        case kComposite: {
+            fresh_answers().PickPopUpItem({"Multiply"});
+            if (popup_object* p = composite_popup()) check_click(local_to_global(mid(p->record.item_rect)));
+            else fail("the layers palette has no composite pop-up");
+            break;
+        }
+        case kOpacity:
+            if (!check_start_recording(gCheck->recording, gCheck->folder)) fail("no recording could be started");
+            if (slider_object* o = opacity_slider(); o && o->legacy)
+                check_click(local_to_global(mid(o->legacy->bar_rect)));
+            else fail("the layers palette has no opacity slider");
+            break;
+        case kUndoComposite:
+            check_end_recording(gCheck->recording, false);
+            pick("Edit", "Undo Composite Method");
+            break;
+        case kUndoOpacity: pick("Edit", "Undo Layer Opacity"); break;
+        case kReplay:
+            check_play_recording(gCheck->recording, [](short token) { return token == 6 || token == 98; },
+                                 [](short token, bool played) {
+                                     if (!played) fail("token " + std::to_string(token) + " did not play");
+                                 });
+            break;
+        case kMergeMode:
+            if (auto* source = dynamic_cast<Vexlo::Lumivar::Framework::DataSource<std::wstring>*>(
+                    Vexlo::Lumivar::Framework::DataSourceRegistry::instance()->find("current-merge-mode")))
+                source->setValue(L"alg_screen");
+            else
+                fail("no \"current-merge-mode\" source");
+            break;
+        case kUndoMerge: pick("Edit", "Undo Composite Method"); break;
+        case kTransparency: click_row_at(0, 60, 0x100); break;
+        case kMaskSwitch: {
+            layer* t = gCheck->top;
+            if (!t || !initialize_layer_mask(t, t->bounds, t->bounds, 255)) {
+                fail("the top layer's mask could not be made");
+                break;
+            }
+            mask_list_reset();
+            const short h = CFloThumbList().GetItemHeight();
+            const Rect m = CFloThumbList().GetLayerMaskThumbnailRect(t, Rect{0, 0, h, 180});
+            click_row_at(0, short(m.left + 2), 0, short(m.top + 2));
+            break;
+        }
+        case kDrag:
+            gCheck->dragged_from = stack_of(doc);
+            drag_rows(0, 3, 60);
+            break;
+        case kUndoDrag: pick("Edit", "Undo Move Layer"); break;
+        case kOptions:
+            fresh_answers().Then(TypedAnswer({{3, "Renamed"}, {4, "12"}, {5, "8"}}, 1));
+            click_row_at(3, 60);
+            click_row_at(3, 60);
+            break;
         default: run(doc, step); break;
     }
 }
@@ -362,7 +529,8 @@ std::string palette_unseen(canvas* doc, int step, const std::string& png) {
     auto need = [&](bool ok, const std::string& what) {
         if (!ok) out += (out.empty() ? "" : ", ") + what;
     };
-    const bool rows_read = step == kShow || step == kLarge || step == kScrollUp;
+    const bool rows_read = step == kShow || step == kLarge || step == kScrollUp || step == kSmall ||
+                           step == kOpenGroup || step == kOptions;
     switch (step) {
         case kShow: {
             need(layers_shown(), "the layers palette's window");
@@ -384,9 +552,117 @@ std::string palette_unseen(canvas* doc, int step, const std::string& png) {
             need(top_shown() && top_shown()->selected && doc->floating_picture == top_shown(),
                  "the top shown layer selected and current");
             break;
+        case kSmall: need(CFloThumbList().GetItemHeight() == 38, "rows of 38 pixels"); break;
+        case kUpOne: need(doc->first_visible_row == 1, "the second row at the top"); break;
+        case kUpTwo: need(doc->first_visible_row == 0, "the first row at the top"); break;
+        case kSelectTop: {
+            cruiser* t = gCheck->top;
+            short count = 0;
+            floating_picture_selection(nullptr, &count, nullptr);
+            need(t && t->selected && count == 1 && doc->floating_picture == t, "the top layer alone selected and current");
+            gCheck->plain = shown_at(doc, screen, 20, 20);
+            check_say("  the top layer shows " + hex(gCheck->plain));
+            break;
+        }
+        case kShiftMiddle: {
+            short count = 0;
+            floating_picture_selection(nullptr, &count, nullptr);
+            cruiser* m = CFloThumbList().GetFloatingPictureIndex(3) >= 0
+                             ? get_indexed_floating_picture(CFloThumbList().GetFloatingPictureIndex(3))
+                             : nullptr;
+            need(count == 2 && m && m->selected && gCheck->top->selected, "the top and fourth rows selected");
+            break;
+        }
+        case kEyeHide:
+        case kEyeShow: {
+            std::string states;
+            bool uniform = true;
+            for (short k = 0; k < 4; ++k) {
+                const short index = CFloThumbList().GetFloatingPictureIndex(k);
+                cruiser* o = index >= 0 ? get_indexed_floating_picture(index) : nullptr;
+                if (!o) continue;
+                states += (states.empty() ? "" : ", ") + std::string(o->name) + (o->IsHidden() ? " hidden" : " shown");
+                uniform = uniform && o->IsHidden() == (step == kEyeHide);
+            }
+            check_say("  the four rows: " + states);
+            need(uniform, step == kEyeHide ? "the four rows hidden" : "the four rows shown");
+            break;
+        }
+        case kCloseGroup:
+        case kOpenGroup: {
+            cruiser* g = containing_group_of(get_indexed_floating_picture(2));
+            const short index = CFloThumbList().GetFloatingPictureIndex(1);
+            cruiser* group = index >= 0 ? get_indexed_floating_picture(index) : nullptr;
+            need(group && group->kind == kCruiserGroup && bool(group->group_open) == (step == kOpenGroup),
+                 step == kOpenGroup ? "the group open" : "the group closed");
+            (void)g;
+            break;
+        }
+        case kOpacity: {
+            gCheck->faded = shown_at(doc, screen, 20, 20);
+            const UInt16 o = gCheck->top->opacity;
+            check_say("  the top layer's opacity " + std::to_string(o) + ", shown " + hex(gCheck->faded) +
+                      "; the slider reads " + (opacity_slider() ? opacity_slider()->readout(true) : std::string("none")) +
+                      "; " + check_undo_item());
+            need(o > 0x6000 && o < 0xA000, "the top layer half opaque");
+            need(gCheck->faded != gCheck->plain, "the top layer's pixels changed");
+            break;
+        }
+        case kComposite:
+            gCheck->multiplied = shown_at(doc, screen, 20, 20);
+            check_say("  the top layer's method " + std::to_string(gCheck->top->composite_method) + ", shown " +
+                      hex(gCheck->multiplied) + "; " + check_undo_item());
+            need(gCheck->top->composite_method == 11, "the top layer multiplied");
+            need(gCheck->multiplied != gCheck->faded, "the top layer's pixels changed again");
+            break;
+        case kUndoComposite:
+            check_say("  " + check_undo_item());
+            need(gCheck->top->composite_method == 0, "the top layer's first method");
+            break;
+        case kUndoOpacity: {
+            check_say("  the top layer's opacity " + std::to_string(gCheck->top->opacity));
+            need(gCheck->top->opacity == 0xFFFF, "the top layer opaque");
+            break;
+        }
+        case kReplay: {
+            const UInt32 now = shown_at(doc, screen, 20, 20);
+            check_say("  played back: method " + std::to_string(gCheck->top->composite_method) + ", opacity " +
+                      std::to_string(gCheck->top->opacity) + ", shown " + hex(now));
+            need(gCheck->top->composite_method == 11 && gCheck->top->opacity > 0x6000 && gCheck->top->opacity < 0xA000,
+                 "the recorded method and opacity");
+            need(now == gCheck->multiplied, "the same pixels as before");
+            break;
+        }
+        case kMergeMode: need(gCheck->top->composite_method == 12, "the top layer screened"); break;
+        case kUndoMerge: need(gCheck->top->composite_method == 11, "the top layer multiplied again"); break;
+        case kTransparency: {
+            UInt32 inside = 0, outside = 0;
+            RIP_pb_get(doc->pd, 20, 20, 1, &inside);
+            RIP_pb_get(doc->pd, 20, short(doc->width - 20), 1, &outside);
+            need((inside >> 24) == 0 && (outside >> 24) == 255, "the top layer's opaque half selected");
+            break;
+        }
+        case kMaskSwitch:
+            need(layer_mask::IsLayerMaskSelected(gCheck->top, doc), "the top layer's mask chosen for painting");
+            break;
+        case kDrag:
+            check_say("  dragged from: " + gCheck->dragged_from);
+            need(stack_of(doc) != gCheck->dragged_from, "a new place for the top layer");
+            break;
+        case kUndoDrag: need(stack_of(doc) == gCheck->dragged_from, "the first place"); break;
+        case kOptions: {
+            const short index = CFloThumbList().GetFloatingPictureIndex(3);
+            cruiser* m = index >= 0 ? get_indexed_floating_picture(index) : nullptr;
+            if (m) check_say("  the fourth row: " + std::string(m->name) + " at " + std::to_string(m->bounds.top) + ", " +
+                             std::to_string(m->bounds.left));
+            need(m && std::string(m->name) == "Renamed" && m->bounds.top == 12 && m->bounds.left == 8,
+                 "the fourth row's layer renamed and moved");
+            need(gCheck->answers && gCheck->answers->failures().empty(), "the options dialog answered");
+            break;
+        }
         default: break;
     }
-    if (step >= kEye) {
+    if (step >= kEye && step <= kPick) {
         cruiser* c = top_shown();
         check_say(std::string("  the top shown row: ") + (c ? std::string(c->name) : "none") +
                   (c && c->IsHidden() ? ", hidden" : "") + (c && (c->flags & kCruiserLocked) ? ", locked" : "") +

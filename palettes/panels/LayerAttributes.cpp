@@ -72,7 +72,7 @@ enum : short {
 constexpr short kIndicatorsMenuCategory = 44;
 // Undo labels, by the script names of the commands.
 enum : short {
-    kMethodLabel = 2,
+    kMethodLabel = 211,
     kMaskingLabel = 99,
     kShapeMethodLabel = 211,
     kOpacityLabel = 212,
@@ -371,13 +371,34 @@ void change_opacity_proc(cruiser* item) {
 
 namespace {
 
-// The selected items' opacity as one undo step.
+// Whether the item (a group: any of its members) shows another opacity than v.
+bool opacity_differs(cruiser* c, long v) {
+    if (c->kind == kCruiserGroup) {
+        CruiserIterator it(&static_cast<cruiser_group*>(c)->children, false, true);
+        while (cruiser* member = it.next_item())
+            if (opacity_differs(member, v)) return true;
+        return false;
+    }
+    if (c->kind == kCruiserShape) {
+        auto* s = static_cast<shape*>(c);
+        return s->fill_opacity != layer_opacity(v) || s->stroke_opacity != layer_opacity(v);
+    }
+    auto* l = dynamic_cast<layer*>(c);
+    return l && c->kind != kCruiserText && l->opacity != layer_opacity(v);
+}
+
+// The selected items' opacity as one undo step. A release that changes no layer (the slider's
+// readout giving up the keys applies its value once more) leaves no step and no token.
 void apply_opacity() {
     canvas* d = doc();
     if (!d) return;
+    const std::vector<cruiser*> items = selected_items();
+    bool differs = false;
+    for (cruiser* c : items) differs = differs || opacity_differs(c, long(floater_opacity));
+    if (!differs) return;
     CMetaUndo group(d, kOpacityLabel);
     init_operations_undo(kOpacityLabel, d);
-    for (cruiser* c : selected_items()) change_opacity_proc(c);
+    for (cruiser* c : items) change_opacity_proc(c);
     rec_floatwin_opacity(long(floater_opacity));
 }
 
