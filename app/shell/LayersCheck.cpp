@@ -401,9 +401,11 @@ void drag_rows(short from, short to, short h) {
 
 template <typename T>
 T* palette_object(const char* name) {
-    palette* p = layers_section_palette();
-    if (!p || !p->current_state) return nullptr;
-    for (TQueue* e = p->current_state->objects.next; e != &p->current_state->objects; e = e->next)
+    score_card_object* card = layers_card();
+    palette* p = card ? card->owner : layers_section_palette();
+    TQueue* objects = card ? &card->objects : p && p->current_state ? &p->current_state->objects : nullptr;
+    if (!objects) return nullptr;
+    for (TQueue* e = objects->next; e != objects; e = e->next)
         if (auto* o = dynamic_cast<T*>(static_cast<palette_obj*>(e));
             o && std::string(reinterpret_cast<const char*>(o->name + 1), o->name[0]) == name)
             return o;
