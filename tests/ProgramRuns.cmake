@@ -6,10 +6,11 @@
 # With STEPS (the step counts of the start-up trace's stages, "n1,n2,...") it checks that every
 # step of every stage was told done, in order, and that the main loop's first wait came after
 # the stages before the last one (shut-down) and before it. With FIFO a named pipe is made at that
-# path first (one there already is removed).
+# path first (one there already is removed). TIMEOUT (seconds, 120 unless given) ends a run that
+# takes longer.
 # cmake -DPROGRAM=p [-DARGS=a,b] -DSTATUS=n -DOUTPUT=regex [-DLINES=n] [-DUNSET=v,w] [-DSET=v=x,w=y]
 #       [-DFRESH_HOME=dir] [-DALONE_IN=dir] [-DSTEPS=n1,n2] [-DPICTURE=png -DCOPIES=a,b]
-#       [-DFIFO=path] -P ProgramRuns.cmake
+#       [-DFIFO=path] [-DTIMEOUT=s] -P ProgramRuns.cmake
 foreach(list ARGS UNSET SET STEPS COPIES)
   string(REPLACE "," ";" ${list} "${${list}}")
 endforeach()
