@@ -59,7 +59,7 @@ const char* const kScript = "Stacking";
 enum { kShow = kLayers + 1, kLarge, kScrollDown, kScrollPage, kScrollUp, kEye, kLock, kPick, kSmall, kUpOne, kUpTwo,
        kSelectTop, kShiftMiddle, kEyeHide, kEyeShow, kCloseGroup, kOpenGroup, kOpacity, kComposite, kUndoComposite,
        kUndoOpacity, kReplay, kMergeMode, kUndoMerge, kTransparency, kMaskSwitch, kDrag, kUndoDrag, kOptions,
-       kPaletteStepCount };
+       kLargeAgain, kPaletteStepCount };
 const char* const kPaletteSaid[kPaletteStepCount] = {
     "File > New made a document",
     "three image layers and a group holding a fourth, the bottom one current",
@@ -92,6 +92,7 @@ const char* const kPaletteSaid[kPaletteStepCount] = {
     "a drag of the top layer's row to the fourth row moved it down the stack",
     "Edit > Undo Move Layer put it back",
     "a double click on the fourth row's name opened the answered options, renaming and moving its layer",
+    "the large thumbnail mode made the rows 102 pixels high again, for the next run",
 };
 
 struct Check : CheckProgress {
@@ -443,7 +444,8 @@ void palette_run(canvas* doc, int step) {
             }
             break;
         }
-        case kLarge: execute_command("MenuLayers|Large_Thumbnail_Layer", CMDParams{}); break;
+        case kLarge:
+        case kLargeAgain: execute_command("MenuLayers|Large_Thumbnail_Layer", CMDParams{}); break;
         case kScrollDown: click_bar(7, -7); break;
         case kScrollPage: click_bar(7, -24); break;
         case kScrollUp: click_bar(7, 7); break;
@@ -544,7 +546,8 @@ std::string palette_unseen(canvas* doc, int step, const std::string& png) {
             need(std::string(reinterpret_cast<char*>(title + 1), title[0]) == "Layers", "the title \"Layers\"");
             break;
         }
-        case kLarge: need(CFloThumbList().GetItemHeight() == 102, "rows of 102 pixels"); break;
+        case kLarge:
+        case kLargeAgain: need(CFloThumbList().GetItemHeight() == 102, "rows of 102 pixels"); break;
         case kScrollDown: need(doc->first_visible_row == 1, "the second row at the top"); break;
         case kScrollPage: need(doc->first_visible_row == 3, "the fourth row at the top"); break;
         case kScrollUp: need(doc->first_visible_row == 2, "the third row at the top"); break;
