@@ -4,6 +4,7 @@
 
 #include "app/shell/PreferenceRecords.h"
 #include "commands/menus/EditMenu.h"
+#include "palettes/classic/PaletteToolTips.h"
 #include "commands/menus/MenuState.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/picks/MenuPicks.h"
@@ -100,6 +101,9 @@ void install_main_dispatcher_services() {
     s.focus_caret_idle = palette_focus_idle;
     s.text_loop = ::text_loop;
     s.prefs_flags = [] { return prefs.general; };
+    s.tool_tips_on = get_tool_tips_on;
+    s.remove_tool_tip = dispose_global_tool_tip;
+    s.tool_tip_shown = [] { return get_global_tool_tip() != nullptr || tool_tip_timing(); };
     s.process_tablet_event = [](const TKVTabletEventData& data) {
         TKVTabletEventData event = data;
         process_KVTablet_event(event);

@@ -279,7 +279,7 @@ void pobj(const Flip& F) {
 
 void convert(OSType type, const Flip& F) {
     switch (type) {
-    case FOUR_CHAR_CODE("nrct"): case FOUR_CHAR_CODE("FHUF"): case FOUR_CHAR_CODE("PLYT"):
+    case FOUR_CHAR_CODE("nrct"): case FOUR_CHAR_CODE("FHUF"):
         F.W(0, F.len); break;
     case FOUR_CHAR_CODE("FSKT"): case FOUR_CHAR_CODE("ITEM"): case FOUR_CHAR_CODE("BTST"):
     case FOUR_CHAR_CODE("ThSz"): case FOUR_CHAR_CODE("PDTA"): case FOUR_CHAR_CODE("SIZE"):
@@ -302,7 +302,8 @@ void convert(OSType type, const Flip& F) {
     case FOUR_CHAR_CODE("FSPG"): case FOUR_CHAR_CODE("FSFP"):
         F.ws({0, 2, 4, 6, 8}); F.ls({10, 14, 18}); break;
     case FOUR_CHAR_CODE("FSVG"): case FOUR_CHAR_CODE("BCVG"): fsvg(F); break;
-    case FOUR_CHAR_CODE("PLOC"): ploc(F); break;
+    // A palette layout is an interface state record.
+    case FOUR_CHAR_CODE("PLOC"): case FOUR_CHAR_CODE("PLYT"): ploc(F); break;
     case FOUR_CHAR_CODE("LMVP"):
         F.ws({2, 68, 648, 650, 690, 698, 706});
         F.ls({644, 664, 668, 672, 678, 682, 686, 692});

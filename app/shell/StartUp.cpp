@@ -395,6 +395,7 @@ bool workspace_interface() {
     build_new_brush_controls_palette();
     if (bCallCleanupPalettes) arrange_palettes_by_default();
     score_card_update_all_menus();
+    rebuild_palette_layout_menu();
     build_templates_menu();
     start_script_library();
     start_brush_trackers();

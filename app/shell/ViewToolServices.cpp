@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/shell/Alerts.h"
 #include "app/shell/BrushEngineHost.h"
@@ -30,6 +31,10 @@
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/InterfaceState.h"
+#include "palettes/classic/PaletteLayouts.h"
+#include "palettes/classic/PaletteToolTips.h"
+#include "app/workspace/SettingsFile.h"
+#include "commands/menus/MenuState.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "fileio/formats/Movies.h"
 #include "palettes/classic/LegacyPopup.h"
@@ -142,6 +147,29 @@ void install_classic_palettes() {
     state.custom_palettes_menu = [] { return interface_palettes_menu; };
     install_interface_state_services(&state);
     install_score_card_palettes();
+    PaletteLayoutServices layouts;
+    layouts.open_settings_file = open_settings_file;
+    layouts.close_settings_file = close_settings_file;
+    layouts.stop_alert = stop_alrt;
+    layouts.caution_alert = caution_alrt;
+    layouts.message = [](const unsigned char* text) {
+        Str255 copy;
+        std::memcpy(copy, text, size_t(text[0]) + 1);
+        stop_alert(1, 0, copy);
+    };
+    layouts.layout_menu = [] { return palette_layout_menu; };
+    install_palette_layout_services(&layouts);
+    install_palette_layouts();
+    PaletteToolTipServices tips;
+    tips.tool_tips_on = [] { return prefs.tool_tips != 0; };
+    tips.set_tool_tips_on = [](bool on) {
+        prefs.tool_tips = on ? 1 : 0;
+        // Only the bit that marks the switch as set is added; the other flags stay.
+        prefs.general = UInt8(prefs.general | 0x04);
+        write_generic_prefs_record(kPrefsType, &prefs);
+    };
+    tips.modal_menus = [] { return in_modal_menu_state; };
+    install_palette_tool_tip_services(&tips);
     init_update_table();
     const ResFileRefNum file = bottom_resource_file();
     set_application_resource_file(file);

@@ -8,6 +8,7 @@
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteResize.h"
+#include "palettes/classic/PaletteToolTips.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/TextObjects.h"
@@ -104,6 +105,7 @@ void compiled_interface_object::update_event(EventRecord*) {
 
 void compiled_interface_object::mouse_down_event(EventRecord* event) {
     if (!palette_ || !event) return;
+    CPI_update_tooltip(palette_, event);
     if (palette_->window) {
         SetPortWindowPort(palette_->window);
         // In front of the other palettes, without taking the activation from the document.
@@ -117,6 +119,7 @@ void compiled_interface_object::track_cursor(EventRecord* event) {
     using Vexlo::Lumivar::CCursor;
     int cursor = CCursor::kArrow;
     palette* p = palette_;
+    if (p && event) CPI_update_tooltip(p, event);
     if (p && event) {
         TQueue* head = p->current_state ? &p->current_state->objects : &p->objects;
         for (TQueue* e = head->prev; e != head; e = e->prev) {

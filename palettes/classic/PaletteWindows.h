@@ -22,6 +22,8 @@ public:
     palette* owner() const { return palette_; }
     // Whether the window was shown before it last changed (the shown flag is the base's).
     bool previous_shown = false;
+    // Show-all may bring the window back (set when it is made).
+    bool restorable = true;
 
 private:
     palette* palette_;

@@ -1,0 +1,234 @@
+#include "palettes/classic/PaletteToolTips.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/KVStringUTF8.h"
+#include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/ScoreCards.h"
+#include "platform/core/Ticks.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRects.h"
+#include "platform/qd/QDText.h"
+#include "palettes/classic/UpdateTable.h"
+#include "window/document/SavePortHelper.h"
+#include "window/dispatch/MainDispatcher.h"
+#include "window/display/Monitors.h"
+
+namespace {
+
+PaletteToolTipServices g_services;
+WindowRef g_tip = nullptr;
+bool g_tipsOn = true;  // without services
+
+// The rest timing.
+Point g_last{0, 0};
+bool g_started = false;
+UInt32 g_start = 0;
+
+constexpr short kLineHeight = 13;
+enum : short {
+    kMaskedPicture = 1, kRadioIcon = 2, kButton = 6, kProgram = 7, kSlider = 8, kPopUp = 9, kPush = 12,
+    kMini = 17, kDisplayText = 18, kPicture = 19, kDrawn = 20, kNarrowSlider = 22, kCheckBox = 23,
+    kRadioButton = 24, kEditText = 27, kPictureMenu = 29, kRadioIconX = 30,
+};
+
+void copy(unsigned char* to, const unsigned char* from) { std::memcpy(to, from, size_t(from[0]) + 1); }
+
+bool has_text(short type) {
+    switch (type) {
+        case kMaskedPicture: case kButton: case kProgram: case kSlider: case kPopUp: case kPush: case kMini:
+        case kPicture: case kDrawn: case kNarrowSlider: case kCheckBox: case kRadioButton: case kEditText:
+        case kPictureMenu:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void to_pascal(const TKVStringUTF8& text, unsigned char* out) {
+    const std::string s = text;
+    out[0] = UInt8(std::min<size_t>(s.size(), 255));
+    std::memcpy(out + 1, s.data(), out[0]);
+}
+
+}  // namespace
+
+void install_palette_tool_tip_services(const PaletteToolTipServices* services) {
+    g_services = services ? *services : PaletteToolTipServices{};
+}
+
+bool get_tool_tips_on() { return g_services.tool_tips_on ? g_services.tool_tips_on() : g_tipsOn; }
+
+void set_tool_tips_on(bool on) {
+    if (g_services.set_tool_tips_on) g_services.set_tool_tips_on(on);
+    else g_tipsOn = on;
+    if (!on) dispose_global_tool_tip();
+}
+
+void toggle_tooltips() { set_tool_tips_on(!get_tool_tips_on()); }
+
+bool is_valid_tool_tip(unsigned char* text, const unsigned char* candidate) {
+    if (!candidate || !candidate[0]) return false;
+    static const unsigned char kNone[] = "\x06(none)";
+    if (candidate[0] == kNone[0] && std::memcmp(candidate + 1, kNone + 1, kNone[0]) == 0) text[0] = 0;
+    else copy(text, candidate);
+    return true;
+}
+
+void get_object_tool_tip(palette_obj* o, unsigned char* text, Point) {
+    if (!o) return;
+    copy(text, o->name);
+    // The objects carry no tooltip text of their own yet: their name stands.
+    if (o->type == kCheckBox) text[0] = 0;
+}
+
+void object_tool_tip(palette_obj* o, unsigned char* text, Point local) {
+    if (!o) return;
+    if (o->type == kRadioIcon || o->type == kRadioIconX) {
+        // A tool icon names what its group has chosen, whichever member is under the pointer.
+        rb_member* m = member_of(o);
+        rb_group* g = m ? m->member_group() : nullptr;
+        const palette_obj* shown = g && g->selected ? g->selected : o;
+        copy(text, shown->name);
+        return;
+    }
+    if (has_text(o->type)) get_object_tool_tip(o, text, local);
+}
+
+WindowRef show_tool_tip(palette* p, Point local) {
+    if (!p || !p->window) return nullptr;
+    unsigned char text[256] = {0};
+    auto walk = [&](TQueue* head, bool byHit) {
+        for (TQueue* e = head->prev; e != head && !text[0]; e = e->prev) {
+            auto* o = static_cast<palette_obj*>(e);
+            if (byHit ? !o->PtInside(local) : !PtInRect(local, &o->rect)) continue;
+            object_tool_tip(o, text, local);
+        }
+    };
+    if (p->flags & kPaletteScoreCard) {
+        for (TQueue* e = p->objects.prev; e != &p->objects; e = e->prev) {
+            auto* o = static_cast<palette_obj*>(e);
+            auto* section = dynamic_cast<score_card_object*>(o);
+            if (!section || !o->PtInside(local)) continue;
+            if (!section->closed) walk(&section->objects, true);
+            break;
+        }
+    } else {
+        walk(p->current_state ? &p->current_state->objects : &p->objects, false);
+    }
+    if (!text[0]) return nullptr;
+    return create_tool_tip(TKVStringUTF8(std::string(reinterpret_cast<char*>(text + 1), text[0])), local, p->window);
+}
+
+short CountLines(const unsigned char* text) {
+    if (!text) return 1;
+    return short(1 + std::count(text + 1, text + 1 + text[0], '\r'));
+}
+
+void MultiLineString(unsigned char* line, const unsigned char* text, short n) {
+    line[0] = 0;
+    if (!text || n < 1) return;
+    short at = 1;
+    const unsigned char* p = text + 1;
+    const unsigned char* end = text + 1 + text[0];
+    while (at < n && p < end) {
+        if (*p++ == '\r') ++at;
+    }
+    if (at < n) return;
+    const unsigned char* stop = std::find(p, end, '\r');
+    line[0] = UInt8(stop - p);
+    std::memcpy(line + 1, p, line[0]);
+}
+
+short MultiLineStringWidth(const unsigned char* text, short count) {
+    short widest = 0;
+    unsigned char line[256];
+    for (short i = 1; i <= count; ++i) {
+        MultiLineString(line, text, i);
+        widest = std::max(widest, TextWidth(line + 1, 0, line[0]));
+    }
+    return widest;
+}
+
+Rect tool_tip_rect(const unsigned char* text, Point global) {
+    const short n = CountLines(text);
+    Rect r;
+    r.top = short(global.v + 20);
+    r.left = short(global.h + 5);
+    r.right = short(r.left + MultiLineStringWidth(text, n) + 4);
+    r.bottom = short(r.top + kLineHeight * n);
+    Monitors::instance().fitRectToScreen(r);
+    return r;
+}
+
+WindowRef create_tool_tip(const TKVStringUTF8& utf8, Point local, WindowRef window) {
+    if (!window || (g_services.modal_menus && g_services.modal_menus())) return nullptr;
+    unsigned char text[256];
+    to_pascal(utf8, text);
+    Rect r{0, 0, 0, 0};
+    {
+        SavePortHelper port(window);
+        set_9pt_label_font();
+        Point global = local;
+        LocalToGlobal(&global);
+        r = tool_tip_rect(text, global);
+    }
+    WindowRef w = nullptr;
+    if (CreateNewWindow(kHelpWindowClass, kWindowNoAttributes, &r, &w) != noErr || !w) return nullptr;
+    ShowWindow(w);
+    SavePortHelper port(w);
+    Rect all{0, 0, short(r.bottom - r.top), short(r.right - r.left)};
+    EraseRect(&all);
+    set_9pt_label_font();
+    ForeColor(blackColor);
+    const short n = CountLines(text);
+    unsigned char line[256];
+    for (short i = 1; i <= n; ++i) {
+        MultiLineString(line, text, i);
+        MoveTo(2, short(11 + kLineHeight * (i - 1)));
+        DrawString(line);
+    }
+    QDFlushPortBuffer(GetWindowPort(w), nullptr);
+    return w;
+}
+
+WindowRef get_global_tool_tip() { return g_tip; }
+
+void set_global_tool_tip(WindowRef w) {
+    if (!g_tip) g_tip = w;
+}
+
+void dispose_global_tool_tip() {
+    if (g_tip) DisposeWindow(g_tip);
+    g_tip = nullptr;
+}
+
+bool tool_tip_timing() { return g_started; }
+
+bool mouse_position_is_close(Point a, Point b) { return std::abs(a.h - b.h) < 5 && std::abs(a.v - b.v) < 5; }
+
+void CPI_update_tooltip(palette* p, EventRecord* event) {
+    if (!p || !event || !get_tool_tips_on() || in_moveable_modal) return;
+    const Point mouse = event->where;
+    const bool close = mouse_position_is_close(mouse, g_last);
+    if (close && !g_started && event->what != mouseDown) {
+        g_started = true;
+        g_start = TickCount();
+        g_last = mouse;
+    } else if (close && g_started && event->what != mouseDown) {
+        if (g_start && TickCount() - g_start > 10 && !g_tip && p->window) {
+            set_global_tool_tip(show_tool_tip(p, mouse));
+            g_started = false;
+            g_start = 0;
+        }
+    } else {
+        dispose_global_tool_tip();
+        g_last = mouse;
+        g_started = false;
+        g_start = 0;
+    }
+}
