@@ -59,6 +59,7 @@
 #include "app/shell/DialogControlsCheck.h"
 #include "app/shell/LayersCheck.h"
 #include "app/shell/SectionPalettesCheck.h"
+#include "app/shell/PaletteLayoutsCheck.h"
 #include "app/shell/FrameworkCheck.h"
 #include "app/shell/PresetCheck.h"
 #include "app/shell/ImageListCheck.h"
@@ -757,6 +758,15 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_brush_controls_check(v[0]); },
      brush_controls_check_passed},
+    {"--palette-layouts-at-start", "DIR",
+     "save the palettes as a named layout from Window > Arrange Palettes,\n"
+     "move and close palettes, apply the layout from the menu and see\n"
+     "them back, remove it in its dialog, hide and show all palettes,\n"
+     "rest the pointer over a toolbox icon until its tooltip shows\n"
+     "(grabs into DIR), quit\n",
+     true, [](Values v) { start_palette_layouts_check(v[0]); },
+     [](Values) { run_palette_layouts_check(); },
+     palette_layouts_check_passed},
     {"--toolbox-at-start", "DIR",
      "see every tool's icon in the toolbox and the current tool selected,\n"
      "change the tool by its key and by a click on an icon, see the\n"

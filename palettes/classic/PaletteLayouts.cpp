@@ -803,4 +803,6 @@ void install_palette_layouts() {
     install_operation("rebuild_palette_layout_menu", +[] { rebuild_palette_layout_menu(); });
     install_operation("set_palette_layout", +[](short mode) { palette_layout_mode = mode; });
     install_operation("get_palette_layout", +[] { return palette_layout_mode; });
+    // The Window menu names its hide and show item by it.
+    install_operation("palettes_hidden", +[] { return palettes_hidden; });
 }

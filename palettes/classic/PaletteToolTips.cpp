@@ -22,6 +22,7 @@ namespace {
 
 PaletteToolTipServices g_services;
 WindowRef g_tip = nullptr;
+std::string g_tipText, g_lastText;
 bool g_tipsOn = true;  // without services
 
 // The rest timing.
@@ -169,6 +170,7 @@ WindowRef create_tool_tip(const TKVStringUTF8& utf8, Point local, WindowRef wind
     if (!window || (g_services.modal_menus && g_services.modal_menus())) return nullptr;
     unsigned char text[256];
     to_pascal(utf8, text);
+    g_lastText = std::string(reinterpret_cast<char*>(text + 1), text[0]);
     Rect r{0, 0, 0, 0};
     {
         SavePortHelper port(window);
@@ -199,12 +201,17 @@ WindowRef create_tool_tip(const TKVStringUTF8& utf8, Point local, WindowRef wind
 WindowRef get_global_tool_tip() { return g_tip; }
 
 void set_global_tool_tip(WindowRef w) {
-    if (!g_tip) g_tip = w;
+    if (g_tip) return;
+    g_tip = w;
+    g_tipText = w ? g_lastText : std::string();
 }
+
+const std::string& global_tool_tip_text() { return g_tipText; }
 
 void dispose_global_tool_tip() {
     if (g_tip) DisposeWindow(g_tip);
     g_tip = nullptr;
+    g_tipText.clear();
 }
 
 bool tool_tip_timing() { return g_started; }

@@ -4,6 +4,8 @@
 // preference record, read and written through the services. Main thread only.
 #pragma once
 
+#include <string>
+
 #include "palettes/classic/PaletteObject.h"
 #include "platform/core/MacTypes.h"
 #include "platform/ui/MacWindows.h"
@@ -40,6 +42,8 @@ WindowRef get_global_tool_tip();
 // Kept only while no global tooltip is set.
 void set_global_tool_tip(WindowRef window);
 void dispose_global_tool_tip();
+// The text the global tooltip shows (UTF-8; empty without one).
+const std::string& global_tool_tip_text();
 
 // Lines of a text whose lines end in carriage returns: the count (1 for an empty text), the n-th
 // (from 1, empty past the last) and the widest of the first `count` in the current font.

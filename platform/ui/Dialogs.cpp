@@ -46,6 +46,8 @@ struct OpaqueDialogPtr {
     bool asked = false;
     Answer answer;
     size_t nextClick = 0;
+    // The answer left the dialog to the input the test injects: the real loop runs.
+    bool byInput = false;
 };
 
 namespace {
@@ -228,6 +230,11 @@ DialogItemIndex answered_round(DialogRef d, DialogAnswerer* answerer) {
         if (!answerer->Take(q, &d->answer)) {
             d->asked = false;
             return cancel_answer(d);
+        }
+        if (d->answer.byInput) {
+            answerer->Note("left to the injected input");
+            d->byInput = true;
+            return kNoItem;
         }
         d->asked = true;
         for (const auto& [item, text] : d->answer.itemTexts) {
@@ -739,9 +746,9 @@ void ModalDialog(ModalFilterUPP filter, DialogItemIndex* itemHit) {
     *itemHit = kNoItem;
     DialogRef d = front_dialog();
     if (!d) return;
-    if (DialogAnswerer* answerer = DialogAnswerer::Current()) {
+    if (DialogAnswerer* answerer = DialogAnswerer::Current(); answerer && !d->byInput) {
         *itemHit = answered_round(d, answerer);
-        return;
+        if (!d->byInput) return;
     }
     // Without a display nobody can answer: after a while of nothing the dialog is cancelled.
     int idle = 0;

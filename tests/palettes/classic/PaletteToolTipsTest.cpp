@@ -1,0 +1,133 @@
+// Palette tooltips: the lines of a text, the window's place beside the pointer and on the
+// screen, "(none)" and empty tooltip texts, the object under the pointer giving its name, and
+// the rest timing that shows and takes down the one global tooltip.
+#include "palettes/classic/PaletteToolTips.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/PictureObjects.h"
+#include "palettes/classic/Rails.h"
+#include "platform/events/EventTestSupport.h"
+#include "platform/qd/QDText.h"
+#include "window/display/Monitors.h"
+
+namespace {
+
+std::string S(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+const unsigned char* P(const char* text) {
+    static unsigned char b[4][256];
+    static int next = 0;
+    unsigned char* out = b[next++ % 4];
+    out[0] = UInt8(std::strlen(text));
+    std::memcpy(out + 1, text, out[0]);
+    return out;
+}
+
+TEST(ToolTipText, LinesSplitAtCarriageReturns) {
+    const unsigned char* text = P("Brush\rSize\r");
+    EXPECT_EQ(CountLines(text), 3);
+    EXPECT_EQ(CountLines(P("")), 1);
+    unsigned char line[256];
+    MultiLineString(line, text, 2);
+    EXPECT_EQ(S(line), "Size");
+    MultiLineString(line, text, 3);
+    EXPECT_EQ(S(line), "");
+    MultiLineString(line, text, 4);
+    EXPECT_EQ(S(line), "");
+    EXPECT_EQ(MultiLineStringWidth(P("a\rwider line"), 1), TextWidth("a", 0, 1));
+}
+
+TEST(ToolTipText, NoneEmptiesAndAnEmptyCandidateLeavesTheName) {
+    unsigned char text[256];
+    std::memcpy(text, P("name"), 5);
+    EXPECT_FALSE(is_valid_tool_tip(text, P("")));
+    EXPECT_EQ(S(text), "name");
+    EXPECT_TRUE(is_valid_tool_tip(text, P("(none)")));
+    EXPECT_EQ(S(text), "");
+    EXPECT_TRUE(is_valid_tool_tip(text, P("Opacity")));
+    EXPECT_EQ(S(text), "Opacity");
+}
+
+class ToolTips : public EventsFixture {
+protected:
+    void SetUp() override {
+        EventsFixture::SetUp();
+        Monitors::instance().recalculate();
+        set_palette_windows_enabled(true);
+        p = add_palette(P("Tools"), Rect{0, 0, 100, 100}, 1, 0, 0, false);
+        ASSERT_NE(p, nullptr);
+        MoveWindow(p->window, 200, 200, false);
+        ShowWindow(p->window);
+        add_object(p, nullptr, nullptr, kTypeRectProgram, 1, Rect{10, 10, 40, 40}, P("Mixer Pad"), false, false);
+        add_object(p, nullptr, nullptr, kTypeVerticalRail, 2, Rect{60, 10, 90, 14}, P("rail"), false, false);
+    }
+    void TearDown() override {
+        dispose_global_tool_tip();
+        dispose_all_palettes();
+        EventsFixture::TearDown();
+    }
+    static EventRecord At(short h, short v, EventKind what = nullEvent) {
+        EventRecord e{};
+        e.what = what;
+        e.where = Point{v, h};
+        return e;
+    }
+    palette* p = nullptr;
+};
+
+TEST_F(ToolTips, ThreeLinesMakeAWindow39HighBelowAndRightOfThePointerKeptOnTheScreen) {
+    const Rect r = tool_tip_rect(P("one\rtwo\rthree"), Point{300, 400});
+    EXPECT_EQ(r.top, 320);
+    EXPECT_EQ(r.left, 405);
+    EXPECT_EQ(r.bottom - r.top, 39);
+    const Rect screen = Monitors::instance().getRect(0);
+    const Rect edge = tool_tip_rect(P("a long tooltip text"), Point{300, short(screen.right - 3)});
+    EXPECT_LE(edge.right, screen.right);
+    EXPECT_EQ(edge.top, 320);
+}
+
+TEST_F(ToolTips, TheObjectUnderThePointerGivesItsName) {
+    WindowRef w = show_tool_tip(p, Point{20, 20});
+    ASSERT_NE(w, nullptr);
+    Rect r;
+    GetWindowBounds(w, kWindowStructureRgn, &r);
+    const Rect c = ContentOf(p->window);
+    EXPECT_EQ(r.top, c.top + 20 + 20);
+    EXPECT_EQ(r.left, c.left + 20 + 5);
+    set_global_tool_tip(w);
+    EXPECT_EQ(global_tool_tip_text(), "Mixer Pad");
+    dispose_global_tool_tip();
+    // A rail has no tooltip; nothing under the point neither.
+    EXPECT_EQ(show_tool_tip(p, Point{12, 70}), nullptr);
+    EXPECT_EQ(show_tool_tip(p, Point{90, 90}), nullptr);
+}
+
+TEST_F(ToolTips, TheTooltipWaitsForMoreThanTenTicksOfRestAndGoesWhenThePointerMoves) {
+    EventRecord e = At(20, 20);
+    CPI_update_tooltip(p, &e);  // from elsewhere: the rest starts here
+    CPI_update_tooltip(p, &e);
+    EXPECT_TRUE(tool_tip_timing());
+    TestSetTickCount(TickCount() + 10);
+    e = At(22, 23);
+    CPI_update_tooltip(p, &e);
+    EXPECT_EQ(get_global_tool_tip(), nullptr);
+    TestSetTickCount(TickCount() + 1);
+    CPI_update_tooltip(p, &e);
+    ASSERT_NE(get_global_tool_tip(), nullptr);
+    EXPECT_EQ(global_tool_tip_text(), "Mixer Pad");
+    e = At(40, 20);
+    CPI_update_tooltip(p, &e);
+    EXPECT_EQ(get_global_tool_tip(), nullptr);
+    // Tooltips off: nothing is timed.
+    set_tool_tips_on(false);
+    CPI_update_tooltip(p, &e);
+    CPI_update_tooltip(p, &e);
+    EXPECT_FALSE(tool_tip_timing());
+    set_tool_tips_on(true);
+}
+
+}  // namespace

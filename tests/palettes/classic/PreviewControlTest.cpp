@@ -1,0 +1,92 @@
+// The preview control: a small picture centred and not panned, a wide one panned on its wide
+// axis only and stopped at its edges (a drag that moves nothing draws nothing), and the
+// temporary files numbered from 1, created exclusively in the folder.
+#include "palettes/classic/PreviewControl.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/testing/TempFolder.h"
+
+namespace {
+
+class Recording : public CPreviewCtrl {
+public:
+    Recording() {
+        view_rect = Rect{10, 20, 110, 220};  // 200 x 100 at (20, 10)
+        view_width = 200;
+        view_height = 100;
+    }
+    void DrawPreview(PixMapHandle, const Rect& s, const Rect& d) override {
+        source = s;
+        destination = d;
+        ++draws;
+    }
+    // Without a dialog UpdatePreview draws nothing: the rectangles as it would pass them.
+    void UpdatePreview() override {
+        Rect s, d;
+        PreviewRects(s, d);
+        DrawPreview(nullptr, s, d);
+    }
+    Rect source{}, destination{};
+    int draws = 0;
+};
+
+std::vector<short> R(const Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+TEST(PreviewControl, ASmallPictureIsCentredAndTakesNoClick) {
+    Recording c;
+    c.SetImageInfo(100, 50);
+    EXPECT_FALSE(c.bIsHandEnabled());
+    EXPECT_FALSE(c.OnMouseDown(60, 40));
+    c.UpdatePreview();
+    EXPECT_EQ(R(c.source), (std::vector<short>{0, 0, 100, 50}));
+    EXPECT_EQ(R(c.destination), (std::vector<short>{70, 35, 170, 85}));
+}
+
+TEST(PreviewControl, AWidePicturePansAcrossOnlyAndStopsAtItsEdges) {
+    Recording c;
+    c.SetImageInfo(600, 80);
+    ASSERT_TRUE(c.bIsHandEnabled());
+    EXPECT_FALSE(c.OnMouseDown(5, 40));  // outside the view
+    ASSERT_TRUE(c.OnMouseDown(100, 50));
+    // Far to the right and down: the left edge of the picture reaches the view's, no further;
+    // vertically the picture stays centred.
+    c.OnMouseMove(900, 300);
+    EXPECT_EQ(c.center_h, 300);
+    EXPECT_EQ(c.center_v, 50);
+    EXPECT_EQ(R(c.source), (std::vector<short>{0, 0, 200, 80}));
+    EXPECT_EQ(R(c.destination), (std::vector<short>{20, 20, 220, 100}));
+    const int draws = c.draws;
+    c.OnMouseMove(950, 320);  // past the edge: nothing moves, nothing is drawn
+    EXPECT_EQ(c.draws, draws);
+    c.OnMouseMove(-2000, 0);
+    EXPECT_EQ(c.center_h, 200 - 300);
+    EXPECT_EQ(R(c.source), (std::vector<short>{400, 0, 600, 80}));
+    c.OnMouseUp();
+    EXPECT_FALSE(c.dragging);
+}
+
+TEST(PreviewControl, TemporaryFilesTakeTheNextFreeNumberAndNeverOpenAnExistingOne) {
+    TestTempFolder folder;
+    std::ofstream(folder / "PreviewTmpFile1.tmp") << "kept";
+    // A planted link is passed by, not followed.
+    ASSERT_EQ(symlink((folder / "elsewhere").c_str(), (folder / "PreviewTmpFile2.tmp").c_str()), 0);
+    std::string path;
+    ASSERT_EQ(CPreviewCtrl::GetTempFileIn(folder.path(), path), noErr);
+    EXPECT_EQ(path, folder / "PreviewTmpFile3.tmp");
+    struct stat st{};
+    EXPECT_NE(lstat((folder / "elsewhere").c_str(), &st), 0);
+    std::ifstream kept(folder / "PreviewTmpFile1.tmp");
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(CPreviewCtrl::GetTempFileIn(folder / "missing", path), ioErr);
+}
+
+}  // namespace
