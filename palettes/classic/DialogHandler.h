@@ -1,0 +1,172 @@
+// The class-based driver of an older dialog built from its resource: a concrete dialog derives
+// from CDialogHandler, registers its special items (a slider with its edit field, picture tool
+// squares and radio buttons in radio sets, titled frames, tab groups) and calls DoModal, which
+// runs the dialog's own modal loop on the platform's event pump and hands every event to the
+// derived class. In tests the loop is answered from the dialog answerer (items chosen one by
+// one, then the ending button) or left to injected input; it never waits on nobody.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "palettes/classic/LegacySlider.h"
+#include "platform/core/MacTypes.h"
+#include "platform/ui/Dialogs.h"
+
+class CDialogHandler;
+class CRadioSetDialog;
+class CTabGroup;
+
+struct CSlider {
+    long slider_item = 0, edit_item = 0;
+    slider* legacy = nullptr;
+    SInt32 value = 0;  // 16.16
+};
+
+struct CDialogControl {
+    enum Kind : long { kTool = 0, kRadio = 1, kDisplayGroup = 2, kSlider = 3, kEdit = 4, kFrame = 5, kTabStrip = 6 };
+    long item = 0;
+    long kind = 0;
+    char data[256] = {0};  // a tool's picture id (16-bit), a group's name or a frame's title
+    void* object = nullptr;
+};
+
+class CRadioSetDialog {
+public:
+    explicit CRadioSetDialog(CDialogHandler* owner) : owner_(owner) {}
+    void RegisterTool(short item);
+    void UnregisterTool(short item);
+    // True when the selection changed (the old and new items redrawn, 'chrd' sent once).
+    bool SelectTool(short item);
+    short GetSelected() const { return selected_; }
+
+private:
+    CDialogHandler* owner_;
+    short selected_ = -1;
+};
+
+class CTabGroup {
+public:
+    explicit CTabGroup(CDialogHandler* owner) : owner_(owner) {}
+    // The looks' pictures: selected left, middle, right, the same unselected, and one more.
+    void Init(short sl, short sm, short sr, short ul, short um, short ur, short extra);
+    // The tab of items first..last; last is its strip and the item after it holds its name.
+    void AddTab(short first, short last);
+    void RecomputeOffsets();
+    void Draw();
+    void Click(Point local);
+    bool SelectTab(short item);
+    short GetSelected() const { return selected_; }
+    struct TabInfoPlus {
+        short first = 0, last = 0;
+        long offset = 0, width = 0;
+        unsigned char name[256] = {0};
+    };
+    const std::vector<TabInfoPlus>& tabs() const { return tabs_; }
+    short tab_height = 18;
+
+private:
+    void show_items(const TabInfoPlus& t, bool show);
+    short end_width(bool selected) const { return selected ? selected_ends_ : unselected_ends_; }
+    CDialogHandler* owner_;
+    std::vector<TabInfoPlus> tabs_;
+    short selected_ = -1;
+    Point origin_{0, 0};
+    short pictures_[7] = {0};
+    short selected_ends_ = 12, unselected_ends_ = 10;
+};
+
+class CDialogHandler {
+public:
+    // location null: centred, not shown; else a movable modal window moved to the point.
+    CDialogHandler(short dialogId, WindowRef editWindow, const Point* location, WindowRef behind);
+    virtual ~CDialogHandler();
+    CDialogHandler(const CDialogHandler&) = delete;
+    CDialogHandler& operator=(const CDialogHandler&) = delete;
+
+    // The modal loop; true when accepted.
+    bool DoModal(bool keepMenus);
+
+    virtual void HandleItem(short item);
+    virtual short OnEvent(short item, EventRecord* event);
+    virtual short OnDeactivate(EventRecord* event) = 0;
+    virtual void OnEventEditWindow(EventRecord* event, Point local) = 0;
+    virtual void NullEventEditWindow(EventRecord* event, Point local) = 0;
+    virtual void OnUpdateEvent();
+    virtual bool OnKey(char, EventRecord*) { return false; }
+    virtual bool OnOk() = 0;
+    virtual void OnCancel() = 0;
+    virtual void OnNullEvent(EventRecord*) {}
+    virtual void GetMessage(OSType, short, void*) {}
+    virtual void SetParameter(short, double) {}
+    virtual double GetParameter(short) { return 0.0; }
+
+    DialogRef dialog() const { return dialog_; }
+    void Move(Point global);
+    void SetTitle(const unsigned char* text);
+    void Hide(short item);
+    void Show(short item);
+    void Enable(short item);
+    void Disable(short item);
+    void EnableOk();
+    void DisableOk();
+    void SelectText(short item);
+    void GetText(short item, unsigned char* text);
+    void SetText(short item, const unsigned char* text);
+    void PutLong(short item, long n);
+    bool GetLong(short item, long& n);
+    void SetControlValue(short item, short value);
+    void InvalidRectangle(short item);
+    void AddHandler(short item);
+    CDialogControl* FindControl(short item);
+    void SetRadioValue(short item, bool on);
+
+    slider* MakeSlider(short item, double min, double max, double value, const char* title, double increment);
+    void RegisterSlider(short sliderItem, short editItem, CSlider* holder, double min, double max, const char* title,
+                        double increment);
+    void RegisterFrame(short item);
+    void RegisterDisplayGroup(short item, const char* name);
+    void RegisterTool(short item, short pictureId);
+    void RegisterRadio(short item);
+    void AssociateRadio(short item, CRadioSetDialog* set);
+    void RegisterTabGroup(short item, CTabGroup* group);
+    void SendDialogMessage(OSType message, short item, void* data) { GetMessage(message, item, data); }
+
+    // The slider and its edit field.
+    void UpdateFromSlider(short sliderItem);
+    void UpdateSliderValue(short sliderItem);
+    bool EditSliderIsPercentage(short editItem);
+    void UpdateEditSlider(short editItem);
+    bool GetEditSliderValue(short editItem, double& value);
+    void UpdateFromEditSlider(short editItem, bool rewrite);
+    // The edit field's text read as a number: false for what is no number.
+    static bool ParseEditValue(const unsigned char* text, bool percentage, double& value);
+
+    void DrawSquare(short item, short pictureId, bool selected, bool inset);
+    void FrameTitledBox(short item, bool erase);
+    bool IsDblClicked(short item);
+    Rect ItemRect(short item);
+
+    bool return_accepts = true;
+    bool ok_enabled = true;
+    bool tracking = false;
+    WindowRef edit_window = nullptr;
+
+protected:
+    short dialog_id_ = 0;
+    DialogRef dialog_ = nullptr;
+    std::vector<CDialogControl> controls_;
+    long last_item_ = -1;
+    short click_item_ = 0;
+    UInt32 click_time_ = 0;
+
+private:
+    // One event of the loop: 1 accept, 2 cancel, 0 go on.
+    short handle_event(EventRecord& e);
+    short run_answered();
+    CSlider* slider_of(short item);
+};
+
+extern CDialogHandler* gCurrentDialogHandler;
+extern short gCurrentSlider;
+void CDialogSliderChangeCallBack();
