@@ -805,4 +805,6 @@ void install_palette_layouts() {
     install_operation("get_palette_layout", +[] { return palette_layout_mode; });
     // The Window menu names its hide and show item by it.
     install_operation("palettes_hidden", +[] { return palettes_hidden; });
+    install_operation("toggle_tooltips", +[] { toggle_tooltips(); });
+    install_operation("get_tool_tips_on", +[] { return get_tool_tips_on(); });
 }

@@ -128,10 +128,14 @@ bool CPreviewCtrl::DoPreviewMouse(EventRecord* event) {
         return false;
     }
     Vexlo::Lumivar::CCursor::set_cursor(kHandCursor);
-    while (StillDown()) {
-        Point now;
-        GetMouse(&now);
+    for (;;) {
+        Point now{0, 0};
+        MouseTrackingResult r = 0;
+        TrackMouseLocation(nullptr, &now, &r);
+        if (r == kMouseTrackingUserCancelled) break;
         OnMouseMove(now.h, now.v);
+        SetPortDialogPort(dialog);
+        if (r == kMouseTrackingMouseUp) break;
     }
     OnMouseUp();
     SetPort(saved);

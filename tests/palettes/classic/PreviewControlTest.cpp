@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "SourceTree.h"
+#include "platform/events/EventTestSupport.h"
+#include "platform/resources/Resources.h"
+#include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -87,6 +91,63 @@ TEST(PreviewControl, TemporaryFilesTakeTheNextFreeNumberAndNeverOpenAnExistingOn
     kept >> text;
     EXPECT_EQ(text, "kept");
     EXPECT_EQ(CPreviewCtrl::GetTempFileIn(folder / "missing", path), ioErr);
+}
+
+// A large picture in a dialog's item panned by the hand: a press, a drag to the left and the
+// release, injected, move the picture's centre with the pointer and draw it at each step.
+class PreviewInDialog : public EventsFixture {
+protected:
+    void SetUp() override {
+        EventsFixture::SetUp();
+        ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+    }
+    void TearDown() override {
+        CloseAllResFiles();
+        EventsFixture::TearDown();
+    }
+};
+
+class DrawnPreview : public CPreviewCtrl {
+public:
+    void DrawPreview(PixMapHandle dest, const Rect& s, const Rect&) override {
+        if (dest) sources.push_back(s);
+    }
+    std::vector<Rect> sources;
+};
+
+TEST_F(PreviewInDialog, TheHandPansALargePictureWithThePointer) {
+    DialogRef d = GetNewDialog(3101, nullptr, reinterpret_cast<WindowRef>(-1));
+    ASSERT_NE(d, nullptr);
+    ShowWindow(GetDialogWindow(d));
+    DrawnPreview c;
+    c.SetParentCtrl(d, 10);
+    EXPECT_EQ(c.view_width, 320);
+    EXPECT_EQ(c.view_height, 178);
+    c.SetImageInfo(1600, 1200);
+    c.UpdatePreview();
+    ASSERT_EQ(c.sources.size(), 1u);
+    EXPECT_EQ(R(c.sources[0]), (std::vector<short>{640, 511, 960, 689}));
+    const Rect content = ContentOf(GetDialogWindow(d));
+    const Point down{short(content.top + 100), short(content.left + 170)};
+    FeedMouse(kEventMouseDown, down.h, down.v);
+    FeedMouse(kEventMouseDragged, short(down.h - 40), short(down.v - 10));
+    FeedMouse(kEventMouseDragged, short(down.h - 100), short(down.v - 30));
+    FeedMouse(kEventMouseUp, short(down.h - 100), short(down.v - 30));
+    EventRecord e;
+    ASSERT_TRUE(WaitNextEvent(mDownMask, &e, 0, nullptr));
+    EXPECT_TRUE(c.DoPreviewMouse(&e));
+    EXPECT_FALSE(c.dragging);
+    EXPECT_EQ(c.center_h, 160 - 100);
+    EXPECT_EQ(c.center_v, 89 - 30);
+    ASSERT_GE(c.sources.size(), 2u);
+    // The picture follows the hand: its part in view moved right and down by the drag.
+    EXPECT_EQ(R(c.sources.back()), (std::vector<short>{740, 541, 1060, 719}));
+    // A click outside the view is not taken.
+    FeedMouse(kEventMouseDown, short(content.left + 2), short(content.top + 2));
+    FeedMouse(kEventMouseUp, short(content.left + 2), short(content.top + 2));
+    ASSERT_TRUE(WaitNextEvent(mDownMask, &e, 0, nullptr));
+    EXPECT_FALSE(c.DoPreviewMouse(&e));
+    DisposeDialog(d);
 }
 
 }  // namespace
