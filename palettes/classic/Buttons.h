@@ -33,6 +33,9 @@ struct authored_object {
     // "box" top, left, bottom and right, "menu", "switch", "colour", ...); false for one the class
     // does not have or numbers it cannot take.
     virtual bool set_number_field(const std::string&, const long*, int) { return false; }
+    // The text its tooltip shows (Pascal; empty: its name, "(none)": no tooltip); null for a
+    // class without one.
+    virtual const unsigned char* tool_tip_text() const { return nullptr; }
 };
 
 // --- What the buttons and icons share ----------------------------------------------------
@@ -90,6 +93,7 @@ struct push_btn_object : palette_obj, authored_object {
 
     UInt8 disabled = 0, pressed = 0;
     short carried[3] = {-1, -1, 9};
+    const unsigned char* tool_tip_text() const override { return tip; }
     name_field tip{}, command_name{}, update_name{};
 };
 
@@ -113,6 +117,7 @@ struct mini_btn_object : palette_obj, authored_object {
     short picture_id = -1;
     UInt8 disabled = 0, pressed = 0;
     short registration = -1;
+    const unsigned char* tool_tip_text() const override { return tip; }
     name_field tip{}, command_name{}, update_name{};
 };
 
@@ -140,6 +145,7 @@ struct button_2_state_object : palette_obj, authored_object {
     UInt8 on = 0, off_look = 1, on_look = 0;
     UInt8 disabled = 0, pressed = 0, carried_byte = 0;
     short carried[2] = {1, 0};
+    const unsigned char* tool_tip_text() const override { return tip; }
     name_field tip{}, command_name{}, update_name{};
 };
 
@@ -168,6 +174,7 @@ struct check_box_object : palette_obj, authored_object {
 
     UInt8 checked = 0, disabled = 0, pressed = 0, carried_byte = 0;
     short carried[3] = {-1, -1, 9};
+    const unsigned char* tool_tip_text() const override { return tip; }
     name_field tip{}, command_name{}, update_name{};
 
 private:
@@ -202,5 +209,6 @@ struct radio_btn_object : palette_obj, authored_object, rb_member {
     short value = 0;
     rb_group* group = nullptr;
     short carried[2] = {-1, 9};
+    const unsigned char* tool_tip_text() const override { return tip; }
     name_field tip{}, update_name{};
 };

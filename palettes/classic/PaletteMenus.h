@@ -63,6 +63,7 @@ struct popup_object : palette_obj, authored_object {
     short current = 1;  // the chosen item, 1-based
     short menu_source = -1;  // -1: filled by the stuffing procedure
     UInt8 has_title = 0, disabled = 0;
+    const unsigned char* tool_tip_text() const override { return tip; }
     name_field tip{}, command_name{}, update_name{};
 };
 

@@ -6,7 +6,11 @@
 
 #include "core/KVStringUTF8.h"
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/Buttons.h"
+#include "palettes/classic/InterfacePictures.h"
 #include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/PalettedBuddy.h"
+#include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/ScoreCards.h"
 #include "platform/core/Ticks.h"
 #include "platform/qd/QDDrawing.h"
@@ -80,11 +84,33 @@ bool is_valid_tool_tip(unsigned char* text, const unsigned char* candidate) {
     return true;
 }
 
-void get_object_tool_tip(palette_obj* o, unsigned char* text, Point) {
+void get_object_tool_tip(palette_obj* o, unsigned char* text, Point local) {
     if (!o) return;
     copy(text, o->name);
-    // The objects carry no tooltip text of their own yet: their name stands.
-    if (o->type == kCheckBox) text[0] = 0;
+    const auto* authored = dynamic_cast<const authored_object*>(o);
+    const unsigned char* tip = authored ? authored->tool_tip_text() : nullptr;
+    static const unsigned char kEmpty[1] = {0};
+    if (!tip) tip = kEmpty;
+    switch (o->type) {
+        case kMaskedPicture: case kButton: case kProgram: case kSlider: case kPopUp: case kPush: case kMini:
+        case kDisplayText: case kNarrowSlider: case kRadioButton: case kEditText: case kPicture:
+            is_valid_tool_tip(text, tip);
+            break;
+        case kDrawn:
+            if (auto* drawn = dynamic_cast<quickdraw_rect_object*>(o); drawn && drawn->buddy) {
+                // The helper names what lies under the point; nothing when it leaves the text empty.
+                text[0] = 0;
+                drawn->buddy->OnToolTip(o->rect, local, text);
+            } else {
+                is_valid_tool_tip(text, tip);
+            }
+            break;
+        case kCheckBox:
+            if (tip[0]) copy(text, tip);
+            else text[0] = 0;
+            break;
+        default: break;
+    }
 }
 
 void object_tool_tip(palette_obj* o, unsigned char* text, Point local) {
@@ -97,6 +123,15 @@ void object_tool_tip(palette_obj* o, unsigned char* text, Point local) {
         copy(text, shown->name);
         return;
     }
+    if (o->type == kMaskedPicture)
+        if (auto* masked = dynamic_cast<masked_24_bit_object*>(o);
+            masked && masked->main_picture && load_palette_pic(o->owner, masked->main_picture)) {
+            // Over a transparent pixel of its picture the object is not there.
+            const short x = short(local.h - o->rect.left), y = short(local.v - o->rect.top);
+            if (x >= 0 && y >= 0 && x < pic_width(masked->main_picture) && y < pic_height(masked->main_picture) &&
+                (pic_pixels(masked->main_picture)[long(y) * pic_width(masked->main_picture) + x] >> 24) == 0xFF)
+                return;
+        }
     if (has_text(o->type)) get_object_tool_tip(o, text, local);
 }
 

@@ -64,6 +64,7 @@ struct masked_24_bit_object : palette_obj, authored_object {
     Rect overlay_rect{0, 0, 0, 0};
     short carried = -1;
     UInt8 has_draw_procedure = 0, disabled = 0;
+    const unsigned char* tool_tip_text() const override { return tip; }
     name_field tip{}, procedure_name{}, update_name{}, indicator_name{};
 };
 
@@ -112,6 +113,7 @@ struct rect_program_object : palette_obj, authored_object {
     short procedure_switch = -1;
     UInt8 carried[3] = {0, 0, 0};
     UInt8 disabled = 0;
+    const unsigned char* tool_tip_text() const override { return tip; }
     name_field tip{}, command_name{}, update_name{}, compute_name{};
 };
 
@@ -130,6 +132,7 @@ struct rect_flat_color_object : palette_obj, authored_object {
 
     UInt32 colour = 0, second_colour = 0;
     short split = -1;
+    const unsigned char* tool_tip_text() const override { return tip; }
     name_field tip{}, second_name{};
 };
 
@@ -153,6 +156,7 @@ struct rect_picture_object : palette_obj, authored_object {
 
     pic_handle picture = nullptr;
     short picture_id = -1;
+    const unsigned char* tool_tip_text() const override { return tip; }
     name_field tip{}, command_name{};
     UInt8 disabled = 0, on = 0, pressed = 0;
 
@@ -191,5 +195,6 @@ struct quickdraw_rect_object : palette_obj, authored_object {
     CPalettedBuddy* buddy = nullptr;
     short click_switch = -1;
     UInt8 disabled = 0;
+    const unsigned char* tool_tip_text() const override { return tip; }
     name_field tip{}, procedure_name{}, update_name{}, draw_name{};
 };

@@ -88,6 +88,7 @@ struct slider_object : palette_obj, authored_object {
     short font_id = -1, font_size = 9;
     short readout_kind = -1;
     short carried_tail = 0;
+    const unsigned char* tool_tip_text() const override { return tip; }
     name_field tip{}, command_name{}, update_name{};
     TEHandle field = nullptr;
     // How far reading grew the readout box (each side) and the bounds above and below it.
@@ -128,6 +129,7 @@ struct narrow_slider_object : palette_obj, authored_object {
     short tracked_position = 0;
     short slider_highlight = -1, first_position_highlight = -1;
     UInt8 tracking = 0, carried_byte = 0;
+    const unsigned char* tool_tip_text() const override { return tip; }
     name_field tip{}, command_name{}, update_name{};
 };
 

@@ -94,6 +94,7 @@ struct edit_text_object : palette_obj, authored_object {
     short font_id = -1, font_size = 9;
     long minimum = 0, maximum = 0, step = 0;
     TEHandle field = nullptr;
+    const unsigned char* tool_tip_text() const override { return tip; }
     name_field tip{}, command_name{}, update_name{};
     short command_modifiers = 0;
     UInt8 disabled = 0;

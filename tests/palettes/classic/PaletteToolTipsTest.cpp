@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "palettes/classic/Buttons.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/Rails.h"
@@ -104,6 +105,21 @@ TEST_F(ToolTips, TheObjectUnderThePointerGivesItsName) {
     // A rail has no tooltip; nothing under the point neither.
     EXPECT_EQ(show_tool_tip(p, Point{12, 70}), nullptr);
     EXPECT_EQ(show_tool_tip(p, Point{90, 90}), nullptr);
+}
+
+TEST_F(ToolTips, AnObjectsOwnTextReplacesItsNameAndNoneHidesIt) {
+    palette_obj* program = nullptr;
+    for (TQueue* e = p->objects.next; e != &p->objects; e = e->next)
+        if (static_cast<palette_obj*>(e)->type == kTypeRectProgram) program = static_cast<palette_obj*>(e);
+    ASSERT_NE(program, nullptr);
+    auto* authored = dynamic_cast<authored_object*>(program);
+    ASSERT_NE(authored, nullptr);
+    unsigned char text[256] = {0};
+    ASSERT_TRUE(authored->set_text_field("tip", "Mix the colours"));
+    object_tool_tip(program, text, Point{20, 20});
+    EXPECT_EQ(S(text), "Mix the colours");
+    ASSERT_TRUE(authored->set_text_field("tip", "(none)"));
+    EXPECT_EQ(show_tool_tip(p, Point{20, 20}), nullptr);
 }
 
 TEST_F(ToolTips, TheTooltipWaitsForMoreThanTenTicksOfRestAndGoesWhenThePointerMoves) {
