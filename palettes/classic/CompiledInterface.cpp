@@ -337,13 +337,16 @@ void set_palette_windows_enabled(bool enabled) { g_windows = enabled; }
 void set_application_resource_file(short file) { g_application_file = file; }
 short application_resource_file() { return g_application_file; }
 
-WindowRef create_floating_palette(const Rect& bounds, bool show, bool, const unsigned char* title,
-                                  bool side) {
+WindowRef create_floating_palette(const Rect& bounds, bool show, bool, const unsigned char* title, bool side) {
     if (!g_windows) return nullptr;
     WindowRef w = nullptr;
-    // Drawn by its palette, frame and background included, whenever the window system asks.
-    WindowAttributes a = kWindowStandardFloatingAttributes | kWindowHideOnSuspendAttribute |
-                         kWindowCompositingAttribute;
+    // Drawn by its palette, frame and background included, whenever the window system asks; a
+    // close box and no grow box (a palette that resizes has its own). The box that folds a bar
+    // stays, as the toolbox and the brush selector bar fold by it; the title names a palette shown
+    // in a window of its own.
+    WindowAttributes a = (kWindowStandardFloatingAttributes | kWindowCloseBoxAttribute | kWindowHideOnSuspendAttribute |
+                          kWindowCompositingAttribute) &
+                         ~WindowAttributes(kWindowResizableAttribute);
     if (side) a |= kWindowSideTitlebarAttribute;
     if (CreateNewWindow(kFloatingWindowClass, a, &bounds, &w) != noErr) return nullptr;
     SetThemeWindowBackground(w, kThemeBrushUtilityWindowBackgroundActive, false);

@@ -79,6 +79,13 @@ OSStatus bounds_changing(EventHandlerCallRef, EventRef event, void* data) {
     if (GetEventParameter(event, kEventParamCurrentBounds, typeQDRectangle, nullptr, sizeof content, nullptr,
                           &content) != noErr)
         return eventNotHandledErr;
+    // A move snaps; a resize keeps the size the user drags out.
+    Rect previous{0, 0, 0, 0};
+    if (GetEventParameter(event, kEventParamPreviousBounds, typeQDRectangle, nullptr, sizeof previous, nullptr,
+                          &previous) == noErr &&
+        (previous.right - previous.left != content.right - content.left ||
+         previous.bottom - previous.top != content.bottom - content.top))
+        return eventNotHandledErr;
     const PaletteFrame f = palette_frame(p);
     Rect structure{short(content.top - f.top), short(content.left - f.left), short(content.bottom + f.bottom),
                    short(content.right + f.right)};
