@@ -73,6 +73,21 @@ TEST(ResourceFlippers, FieldsAreConvertedWhereTheRecordsHaveThem) {
     flip_resource(true, 'PLOC', 33, ploc.data());
     EXPECT_EQ(ploc, same);
 
+    // A saved palette layout is an interface state record: its bytes stay bytes and a section's
+    // index is one 32-bit number.
+    std::vector<UInt8> layout(34 + 492, 0);
+    Put16(layout, 0, 7);
+    Put16(layout, 2, 1);
+    layout[34 + 6] = 1;                    // shown
+    layout[34 + 7] = 0;                    // not shown before
+    layout[34 + 18 + 3] = 12;              // the first section's index, big-endian 12
+    flip_resource(true, 'PLYT', UInt32(layout.size()), layout.data());
+    EXPECT_EQ(layout[34 + 6], 1);
+    EXPECT_EQ(layout[34 + 7], 0);
+    SInt32 index = 0;
+    std::memcpy(&index, layout.data() + 34 + 18, 4);
+    EXPECT_EQ(index, 12);
+
     // A stroke of five 28-byte points.
     std::vector<UInt8> strk(2 + 28 * 5, 0);
     Put16(strk, 0, 5);
