@@ -18,6 +18,7 @@
 #include "platform/events/KeyCodes.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
+#include "palettes/classic/PaletteToolTips.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "tools/selector/ToolSelector.h"
@@ -397,6 +398,8 @@ void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 void start_brush_controls_check(const std::string& folder) {
     static Check check;
     gCheck = &check;
+    // A tooltip shown where the pointer rests would cover the dab preview the check reads.
+    set_tool_tips_on(false);
     check_begin(check, folder, at_wait);
 }
 

@@ -10,6 +10,8 @@
 #include "palettes/classic/PaletteDrawing.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
 #include "platform/system/Processes.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
@@ -105,6 +107,15 @@ bool look(bool last) {
         return true;
     }
     ShowWindow(g_cover);
+    // Drawn at once in a colour of its own, so that what covers the palette does not wait for
+    // an update the covered palette may take first.
+    SetPortWindowPort(g_cover);
+    const RGBColor orange{0xFFFF, 0x8000, 0x0000};
+    RGBForeColor(&orange);
+    const Rect inside{0, 0, short(g_covered_rect.bottom - g_covered_rect.top),
+                      short(g_covered_rect.right - g_covered_rect.left)};
+    PaintRect(&inside);
+    QDFlushPortBuffer(GetWindowPort(g_cover), nullptr);
     g_stage = kCovered;
     g_since = TickCount();
     return true;
