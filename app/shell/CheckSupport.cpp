@@ -8,6 +8,7 @@
 
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/MainLoop.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/canvas/Canvas.h"
 #include "framework/FrameworkServices.h"
 #include "platform/ae/AppleEvents.h"
@@ -30,6 +31,18 @@
 void check_say(const std::string& line) {
     std::printf("Lumivar: %s\n", line.c_str());
     std::fflush(stdout);
+}
+
+UInt32 check_canvas_pixel(canvas* doc, int x, int y) {
+    UInt32 v = 0;
+    RIP_pb_get(doc->pd, short(y), short(x), 1, &v);
+    return v;
+}
+
+bool check_selected_at(canvas* doc, int x, int y) {
+    UInt32 v = 0xFF000000;
+    RIP_pb_get(doc->pd, short(y), short(x), 1, &v);
+    return (v >> 24) < 128;
 }
 
 canvas* check_document() {

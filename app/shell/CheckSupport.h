@@ -18,6 +18,10 @@ void check_say(const std::string& line);
 
 // The current document, once it has its window's edit area.
 canvas* check_document();
+// The document's pixel at a picture point, mask byte on top (0 where it cannot be read).
+UInt32 check_canvas_pixel(canvas* doc, int x, int y);
+// Whether the selection takes in the picture point (not where the pixel cannot be read).
+bool check_selected_at(canvas* doc, int x, int y);
 
 // A menu pick as the user makes it: fresh answers that pick item from the menu (and accept the
 // New dialog), then a click on the menu's title. False when the menu bar has no such menu.

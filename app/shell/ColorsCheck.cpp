@@ -98,11 +98,7 @@ void click(Point at) {
     InjectMouse(kEventMouseUp, at.h, at.v);
 }
 
-UInt32 canvas_at(canvas* doc, int x, int y) {
-    UInt32 v = 0;
-    RIP_pb_get(doc->pd, short(y), short(x), 1, &v);
-    return v & 0x00FFFFFF;
-}
+UInt32 canvas_at(canvas* doc, int x, int y) { return check_canvas_pixel(doc, x, y) & 0x00FFFFFF; }
 
 bool near(UInt32 a, UInt32 b, int slack) {
     for (int s = 0; s < 24; s += 8)

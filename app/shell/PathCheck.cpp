@@ -207,11 +207,7 @@ void run(canvas* doc, int step) {
     }
 }
 
-bool selected_at(canvas* doc, int x, int y) {
-    UInt32 v = 0xFF000000;
-    RIP_pb_get(doc->pd, short(y), short(x), 1, &v);
-    return (v >> 24) < 128;
-}
+bool (&selected_at)(canvas*, int, int) = check_selected_at;
 
 struct Grab {
     ScreenPixels screen;

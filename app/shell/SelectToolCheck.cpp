@@ -95,13 +95,8 @@ void pick(const std::string& title, const std::string& item) {
     if (!check_pick_menu(gCheck->answers, title, item)) fail("no menu \"" + title + "\" in the menu bar");
 }
 
-UInt32 canvas_at(canvas* doc, int x, int y) {
-    UInt32 v = 0;
-    RIP_pb_get(doc->pd, short(y), short(x), 1, &v);
-    return v;
-}
-
-bool selected_at(canvas* doc, int x, int y) { return (canvas_at(doc, x, y) >> 24) < 128; }
+UInt32 (&canvas_at)(canvas*, int, int) = check_canvas_pixel;
+bool (&selected_at)(canvas*, int, int) = check_selected_at;
 
 void paint(canvas* doc) {
     std::vector<UInt32> row(size_t(doc->width));

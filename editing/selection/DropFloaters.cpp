@@ -93,8 +93,6 @@ bool ensure_memory() {
     return false;
 }
 
-cruiser_group* holder_of(canvas* c, cruiser* o) { return find_tightest_enclosing_group(c, o); }
-
 // The outermost group around o, or null when o lies at the top of the stack.
 cruiser* outermost_group(canvas* c, cruiser* o) {
     CruiserIterator it;

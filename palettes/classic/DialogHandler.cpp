@@ -28,8 +28,6 @@ constexpr int kIdleLimit = 300;
 
 Fixed to_fixed(double x) { return Fixed(std::trunc(x * 65536.0 + 0.5)); }
 
-void copy_pascal(unsigned char* to, const unsigned char* from) { std::memcpy(to, from, size_t(from[0]) + 1); }
-
 // The user-item procedure of every handler item: the handler is the window's reference constant.
 void DialogGenericHandler(DialogRef d, DialogItemIndex item) {
     auto* h = reinterpret_cast<CDialogHandler*>(GetWRefCon(GetDialogWindow(d)));
