@@ -47,6 +47,7 @@
 #include "window/frame/DocWindow.h"
 #include "palettes/classic/LegacySlider.h"
 #include "tools/cursor/CCursor.h"
+#include "tools/stroke/StrokeDrawing.h"
 #include "window/objects/WindowObjects.h"
 
 namespace {
@@ -400,6 +401,8 @@ void install_document_window_services() {
     w.menu_update = menu_update;
     w.rebuild_window_menu = redo_windows_menu;
     w.test_changes = test_changes;
+    // A stroke's buffers never outlive the document they point into.
+    w.clear_drawing_buffer = clear_drawing_buffer;
     w.background_window_state = [] { return short(prefs.background_window); };
     install_doc_window_services(&w);
     install_operation("close_file", +[](bool ask) { return close_file(ask); });

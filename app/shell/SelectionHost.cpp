@@ -18,6 +18,7 @@
 #include "tools/selection/LassoTool.h"
 #include "tools/selection/SelRectTool.h"
 #include "tools/selector/Tool.h"
+#include "tools/stroke/StrokeDrawing.h"
 #include "tools/wand/MagicWand.h"
 #include "palettes/classic/LegacySlider.h"
 #include "platform/ui/Dialogs.h"
@@ -69,6 +70,9 @@ void install_services() {
         if (canvas::main_buffer) drop_all(canvas::main_buffer, true);
     };
     s.undo_paste_enables = undo_paste_enables;
+    s.clear_drawing_buffer = clear_drawing_buffer;
+    s.update_floater_rect_info = [](const Rect& r, bool redraw) { update_floater_rect_info(r, redraw); };
+    s.update_selection_rect_info = [](const Rect& r, bool redraw) { update_selection_rect_info(r, redraw); };
     install_selection_services(&s);
 
     DuplicateServices d;
@@ -84,6 +88,7 @@ void install_services() {
 
     UndoServices u = undo_services();
     u.translate_floater = add_delta_group;
+    u.dispose_user_mask = dispose_user_mask;
     install_undo_services(&u);
 
     using namespace Vexlo::Lumivar::Tools;

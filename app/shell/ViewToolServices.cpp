@@ -60,6 +60,7 @@
 #include "window/document/DocumentCreation.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
+#include "document/view/DrawPicture.h"
 #include "window/document/Zoom.h"
 #include "window/frame/DocControls.h"
 #include "window/frame/DocWindow.h"
@@ -330,6 +331,7 @@ void install_view_tool_services() {
 }
 
 void fill_view_document_services(DocumentServices& s) {
+    s.destroy_ghost_info = destroy_ghost_info;
     // An area of the layer stack (document coordinates) is drawn again: the rectangle given,
     // else the layer's bounds, else all of it. No plug-in layer renders what lies beneath it yet.
     s.inval_back = [](canvas* c, cruiser* layer, Rect* area, bool, bool) {

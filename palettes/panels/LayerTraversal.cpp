@@ -10,6 +10,7 @@
 #include "document/layers/LayerPaths.h"
 #include "editing/selection/SelectionRecords.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerAttributes.h"
 #include "palettes/panels/Thumbnails.h"
 #include "tools/selector/ToolSelector.h"
@@ -824,4 +825,14 @@ void install_layer_traversal_operations() {
     install_operation("GetAllLayersUnlocked", GetAllLayersUnlocked);
 }
 
-void install_layer_traversal_document_services(DocumentServices& s) { s.init_flo_list = init_flo_list; }
+void install_layer_traversal_document_services(DocumentServices& s) {
+    // A pick, move or drop made in the document leaves the layer controls showing the layer
+    // now current (flo_reset without its list rebuild, which is what called here).
+    s.init_flo_list = [] {
+        init_flo_list();
+        flo_reset(false);
+    };
+    // The layer list, its buttons and the info palette follow what the document model changes.
+    s.update_void_dispatcher = update_void_dispatcher;
+    s.enable_disable_objects_in_updt_cat = enable_disable_objects_in_updt_cat;
+}
