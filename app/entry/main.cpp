@@ -661,8 +661,9 @@ const StartOption kStartOptions[] = {
      capture_check_passed},
     {"--shapes-at-start", "DIR",
      "make a document, drag out a rectangle shape, see it filled, undo\n"
-     "it, drag out a stroked oval under a recording and play it back;\n"
-     "the screen grabs go to DIR; say what was seen, quit\n",
+     "it, drag out a stroked oval under a recording and play it back,\n"
+     "move its points with an arrow key; the screen grabs go to DIR; say\n"
+     "what was seen, quit\n",
      true, nullptr,
      [](Values v) { start_shape_check(v[0]); },
      shape_check_passed},

@@ -524,6 +524,7 @@ bool init_brush_engine() {
     tool.standard_build_test = tool_build_test;
     tool.stop_alrt = tool_stop_alrt;
     tool.stop_alert = stroke_stop_alert;
+    tool.set_painting_cursor = set_painting_cursor;
     Vexlo::Lumivar::Tools::install_brush_tool_services(&tool);
 
     gApplicationRsrcId = brush_resource_file();

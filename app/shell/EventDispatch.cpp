@@ -13,6 +13,7 @@
 #include "document/canvas/Canvas.h"
 #include "editing/selection/FloaterMoves.h"
 #include "editing/selection/Marquee.h"
+#include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/text/CText.h"
@@ -20,6 +21,7 @@
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "platform/events/KeyTranslate.h"
+#include "tools/shapes/PointSelection.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/tablet/PenEndStates.h"
@@ -82,6 +84,10 @@ void install_document_keys() {
     s.tool_shows_control_points = [] { return bool(shows_control_points(CToolSelector::CurrentTool())); };
     s.has_current_layer = [](canvas* doc) { return doc->floating_picture != nullptr; };
     s.move_selected_layers = move_selected_floaters;
+    s.move_control_points = [](const long delta[2]) {
+        move_control_points(canvas::main_buffer, BPoint{SInt32(delta[0]), SInt32(delta[1])});
+    };
+    s.frisket_draw_select = frisket_draw_select;
     s.scale_edit = process_scale_edit;
     install_document_key_services(&s);
 }

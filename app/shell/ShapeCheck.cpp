@@ -14,12 +14,15 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "editing/selection/SelectionState.h"
+#include "editing/shapes/ControlPointServices.h"
 #include "editing/shapes/ShapeCreation.h"
 #include "editing/shapes/PathPicking.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "editing/shapes/ShapePoints.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
+#include "platform/events/EventInput.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/Processes.h"
@@ -42,7 +45,7 @@ constexpr UInt32 kFillColour = 0x3060C0, kStrokeColour = 0xC03020;
 constexpr UInt32 kPointColour = 0x6060FF;
 
 enum {
-    kNew, kRectTool, kRectDrag, kOpen, kUndo, kOvalTool, kOvalDrag, kPlay, kConvert,
+    kNew, kRectTool, kRectDrag, kOpen, kUndo, kOvalTool, kOvalDrag, kPlay, kNudge, kConvert,
     kConvertOpen, kConvertUndo, kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -58,6 +61,8 @@ const char* const kSaid[kStepCount] = {
     "name and outline on top, shown filled and stroked in the window with its control points, "
     "and the hit test finds its anchors, handles and segments under the pointer",
     "the recording played its make_shape again and a token of unknown kind failed",
+    "with the shape selection tool the right arrow key moved the played oval's selected points one "
+    "pixel right",
     ("Shapes > Convert to Selection turned the selected ovals into selection paths with the "
      "marquee on, the window no longer showing them filled"),
     "the Edit menu names the conversion",
@@ -71,6 +76,7 @@ struct Check : CheckProgress {
     CheckRecording recording;
     int played = 0, failed = 0;
     std::vector<cruiser*> converted;  // the selected shapes Convert to Selection takes
+    std::vector<BPoint> anchors;      // the played oval's anchors before the arrow key
 };
 Check* gCheck = nullptr;
 
@@ -251,6 +257,17 @@ void run_action(canvas* doc, int step) {
             gCheck->top_before = top_layer(doc);
             break;
         }
+        case kNudge: {
+            execute_command("Toolbox|Shape_Selection", CMDParams(0, 0, true));
+            shape* s = top_shape(doc);
+            gCheck->anchors.clear();
+            if (!s) break;
+            select_all_control_points_in(s);
+            for (int i = 0; i < s->count; ++i) gCheck->anchors.push_back(shape_points(s)[i].anchor);
+            InjectKey(kVK_RightArrow, kRightArrowCharCode, 0, true);
+            InjectKey(kVK_RightArrow, kRightArrowCharCode, 0, false);
+            break;
+        }
         case kConvert:
             // Both ovals selected, as a shift-click on the second in the layers palette does.
             gCheck->converted.clear();
@@ -353,6 +370,21 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(failed == 1, "the token of unknown kind did not fail");
             const std::string wrong = wrong_outline(top_shape(doc), kShapeOval, gCheck->dragged, "Oval 3");
             need(wrong.empty(), "the played shape: " + wrong);
+            break;
+        }
+        case kNudge: {
+            shape* s = top_shape(doc);
+            need(s && size_t(s->count) == gCheck->anchors.size(), "the played oval is not on top");
+            for (size_t i = 0; s && i < gCheck->anchors.size() && i < size_t(s->count); ++i) {
+                const BPoint a = shape_points(s)[i].anchor, was = gCheck->anchors[i];
+                if (a.x != was.x + (1 << 16) || a.y != was.y) {
+                    char text[120];
+                    std::snprintf(text, sizeof text, "anchor %zu went from (%.2f, %.2f) to (%.2f, %.2f)", i,
+                                  was.x / 65536.0, was.y / 65536.0, a.x / 65536.0, a.y / 65536.0);
+                    need(false, text);
+                    break;
+                }
+            }
             break;
         }
         case kConvert: {
