@@ -57,7 +57,8 @@ constexpr SInt32 kHeader = 8;
 
 WandServices g_services;
 
-SInt32 whole(SInt32 fixed) { return (fixed + 0x8000) >> 16; }
+// Played values may be any 32-bit number: rounding must not overflow.
+SInt32 whole(SInt32 fixed) { return SInt32((SInt64(fixed) + 0x8000) >> 16); }
 
 void recompute_bleeds() {
     hue_bleed = sat_bleed = val_bleed = whole(wand_tolerance) / 4;
