@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/MainLoop.h"
@@ -67,7 +68,7 @@ void finish(bool passed) {
 // Looks at the palettes once every shown one is on the screen, or at the last try; false while
 // they should be looked at again (a busy machine may take a while to draw them).
 bool look(bool last) {
-    ScreenPixels& screen = g_first;
+    ScreenPixels screen;
     const bool grabbed = GrabScreen(&screen) && !screen.pixels.empty() && WritePixelsPNG(screen, g_png);
     // The desktop's colour where no palette goes: the screen's bottom right corner.
     const UInt32 desktop = grabbed ? screen.at(screen.width - 1, screen.height - 1) & 0xFFFFFF : 0;
@@ -91,6 +92,11 @@ bool look(bool last) {
         said += line;
     }
     passed = passed && count > 0 && g_covered && UI_font;
+    // The palette to cover must look the same in two looks running: one still drawing (icons
+    // coming in on a busy machine) would not come back as the first look had it.
+    const bool settled = passed && !g_first.pixels.empty() && same(g_first, screen, g_covered_rect) > 0.999;
+    g_first = std::move(screen);
+    passed = passed && (settled || last);
     if (!passed && !last) {
         g_covered = nullptr;
         return false;
@@ -149,6 +155,20 @@ void at_wait(const EventRecord&) {
     }
     const bool back = kept > 0.99;
     if (!back && !last) return;
+    if (!back) {
+        // Where it differs, and the screen as it is, for whoever looks into it.
+        Rect d{32767, 32767, -32768, -32768};
+        for (int v = std::max<int>(g_covered_rect.top, 0); v < std::min<int>(g_covered_rect.bottom, screen.height); ++v)
+            for (int h = std::max<int>(g_covered_rect.left, 0); h < std::min<int>(g_covered_rect.right, screen.width); ++h)
+                if (screen.at(h, v) != g_first.at(h, v))
+                    d = {short(std::min<int>(d.top, v)), short(std::min<int>(d.left, h)),
+                         short(std::max<int>(d.bottom, v + 1)), short(std::max<int>(d.right, h + 1))};
+        const std::string png = g_png.substr(0, g_png.rfind('.')) + " uncovered.png";
+        WritePixelsPNG(screen, png);
+        std::printf("Lumivar: %.1f %% of it as before; it differs within (%d, %d)-(%d, %d); the screen is "
+                    "written to %s.\n",
+                    kept * 100, d.left, d.top, d.right, d.bottom, png.c_str());
+    }
     std::printf("Lumivar: palette %d uncovered; the screen %s.\n", g_covered->number,
                 back ? "shows it as before" : "does not show it as before");
     finish(back);
