@@ -1,5 +1,6 @@
 #include "editing/selection/Frisket.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -304,6 +305,36 @@ bool point_inside_bezier(const long* point, const frisket* f) {
         return false;
     if (!(count & 1)) return false;
     return !inAnyHole(point, f, point_inside_bezier);
+}
+
+void bezier_frisket_bounds(const frisket* f, Bounds* b) {
+    *b = {0x7FFFFFFF, 0x7FFFFFFF, -0x7FFFFFFF, -0x7FFFFFFF};
+    const cpt* c = frisket_cpts(f);
+    if (!c || f->cpt_count <= 0) return;
+    auto add = [&](SInt32 x, SInt32 y) {
+        b->min_x = std::min(b->min_x, x);
+        b->min_y = std::min(b->min_y, y);
+        b->max_x = std::max(b->max_x, x);
+        b->max_y = std::max(b->max_y, y);
+    };
+    const bool closed = f->flags & kFrisketBezierClosed;
+    for (short i = 0; i < f->cpt_count; ++i) {
+        add(c[i].x, c[i].y);
+        if (closed || i + 1 < f->cpt_count) {
+            add(c[i].c1x, c[i].c1y);
+            add(c[i].c2x, c[i].c2y);
+        }
+    }
+}
+
+void bezier_segments(const frisket* f, bezier_segment_visitor visitor, void* data) {
+    if (!f || !visitor) return;
+    flattenSegments(f, (f->flags & kFrisketBezierClosed) != 0, [&](const BPoint* pts, short n) {
+        for (short j = 0; j + 1 < n; ++j) {
+            const long a[2] = {pts[j].x, pts[j].y}, b[2] = {pts[j + 1].x, pts[j + 1].y};
+            visitor(a, b, j, data);
+        }
+    });
 }
 
 bool bezier_to_frisket(frisket* f) {

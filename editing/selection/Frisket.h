@@ -107,6 +107,13 @@ void rev_pts(frisket* f);
 bool bezier_to_frisket(frisket* f);
 // Whether the closed curve holds the point (its holes taken out).
 bool point_inside_bezier(const long* point, const frisket* f);
+// The box of every anchor and handle of the curve; an open curve leaves out its last segment's
+// handles. Empty bounds when there are no control points.
+void bezier_frisket_bounds(const frisket* f, Bounds* bounds);
+// Every segment of the curve flattened (the closing one too when closed), each pair of
+// consecutive points given to the visitor with its index within the segment.
+typedef void (*bezier_segment_visitor)(const long* a, const long* b, short j, void* data);
+void bezier_segments(const frisket* f, bezier_segment_visitor visitor, void* data);
 
 // Path lists.
 void free_frisket_queue(queue* paths);

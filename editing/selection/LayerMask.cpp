@@ -20,6 +20,13 @@ void mask_changed(const layer_mask* m) {
 
 }  // namespace
 
+bool new_mask_plane(picture_database& out, long width, long height, UInt32 constant) {
+    if (width < 1 || width > 32767 || height < 1 || height > 32767) return false;
+    picture_database::new_database(out, nullptr, short((width + 3) / 4), short(height), constant,
+                                   0, false, 0, 0);
+    return out.valid();
+}
+
 namespace {
 
 short width_of(const Rect& r) { return short(r.right - r.left); }
@@ -34,12 +41,8 @@ Rect unite(const Rect& a, const Rect& b) {
 // A plane side the tile store can address, in values.
 bool side_ok(long values) { return values >= 1 && values <= 32767; }
 
-// A mask plane of width values by height rows with the constant of like (or fill).
 bool new_plane(picture_database& out, long width, long height, UInt32 constant) {
-    if (!side_ok(width) || !side_ok(height)) return false;
-    picture_database::new_database(out, nullptr, short((width + 3) / 4), short(height), constant,
-                                   0, false, 0, 0);
-    return out.valid();
+    return new_mask_plane(out, width, height, constant);
 }
 
 // Copies rows x width values of from (at its origin) into to at (row, column).

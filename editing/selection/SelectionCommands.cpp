@@ -9,6 +9,8 @@
 #include "editing/selection/FloatSelection.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/Marquee.h"
+#include "editing/selection/MaskTrace.h"
+#include "editing/selection/PathScripts.h"
 #include "editing/selection/PathDisplay.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
@@ -239,8 +241,21 @@ void do_set_marquee_state(canvas* c, bool show) {
 bool do_selection_to_path(canvas* c) {
     if (!c || has_paths(c) || !c->selection_flags[kSelMaskWithoutPaths]) return false;
     save_frisket_only_undo(c, kTransformSelectionToken);
+    frisket* group = generate_frisket_from_mask(c, &c->mask_rect);
+    if (!group) return false;
+    if (emptyqueue(&group->holes)) {
+        freefrisket(group);
+    } else {
+        group->opacity = kFrisketNoOpacity;
+        group->flags = UInt16(group->flags | kFrisketSelected | kFrisketRendered);
+        insqueue(c->friskets.previous, &group->link);
+        select_all_friskets(c, nullptr);
+        change_friskets(c);
+        if (svc().set_tool) svc().set_tool(kPathAdjusterTool);
+        hide_frisket_hotspots(c);
+    }
     rec_transform_selection();
-    return false;
+    return true;
 }
 
 bool do_selection_to_shape(canvas* c) {

@@ -55,7 +55,22 @@ struct user_mask {
     TKVStringUTF8 name;
     UInt32 color = 0xFFFF0000u;  // red in bits 16-23
     picture_database pixels;
+
+    // Mirrors the values over the current document's height (rows) or width (columns).
+    bool FlipVertical();
+    bool FlipHorizontal();
+    // Turns the values by the angle (radians) with three shears into a larger plane, whose
+    // rectangle replaces r, re-centred on it; fill goes where no value lands. False (and the
+    // channel unchanged) when memory runs out.
+    bool Rotate(double angle, Rect& r, UInt8 fill);
 };
+
+// A plane of width x height mask values, four to a word, filled with the constant; false when
+// the sizes cannot be addressed or memory runs out.
+bool new_mask_plane(picture_database& out, long width, long height, UInt32 constant);
+// One run of l values of v shifted by the fractional offset o into m values of d, linearly
+// interpolated, fill where no value lands.
+void skew_mask(const UInt8* v, long l, long m, double o, UInt8* d, UInt8 fill);
 
 // A layer's own mask: its values cover mask_rect (relative to origin_rect's top-left), every
 // other place reads outside_value. 255 shows the layer, 0 hides it.
