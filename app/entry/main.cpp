@@ -68,6 +68,7 @@
 #include "app/shell/TransformCheck.h"
 #include "app/shell/TransformToolCheck.h"
 #include "app/shell/SelectionHost.h"
+#include "app/shell/CanvasEditsHost.h"
 #include "app/shell/SmallServices.h"
 #include "app/shell/StartUp.h"
 #include "app/shell/StringSubstitution.h"
@@ -1015,6 +1016,7 @@ int main(int argc, char** argv) {
     install_change_file_script();
     install_operation("can_reselect", can_reselect);
     install_selection_host();
+    install_canvas_edits_host();
     install_clipboard_host();
     install_dropper_host();
     install_layer_traversal_operations();
