@@ -68,6 +68,7 @@
 #include "app/shell/TransformCheck.h"
 #include "app/shell/TransformToolCheck.h"
 #include "app/shell/SelectionHost.h"
+#include "app/shell/CanvasEditsCheck.h"
 #include "app/shell/CanvasEditsHost.h"
 #include "app/shell/SmallServices.h"
 #include "app/shell/StartUp.h"
@@ -600,6 +601,14 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_path_check(v[0]); },
      path_check_passed},
+    {"--canvas-edits-at-start", "DIR",
+     "make a document with a layer and a channel, drag an oval selection,\n"
+     "turn it into a path, flip the canvas, rotate it by 180 degrees and\n"
+     "undo that once, shift it as a pattern by a space-bar drag; the screen\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_canvas_edits_check(v[0]); },
+     canvas_edits_check_passed},
     {"--float-at-start", "DIR",
      "make and paint a document, select all, float and see the floater\n"
      "hold the pixels and paths over a paper hole, undo, float a copy\n"

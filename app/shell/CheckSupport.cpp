@@ -52,10 +52,15 @@ canvas* check_document() {
 
 bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string& title,
                      const std::string& item) {
+    return check_pick_menu(answers, title, std::vector<std::string>{item});
+}
+
+bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string& title,
+                     const std::vector<std::string>& path) {
     answers.reset();
     answers = std::make_unique<DialogAnswerer>();
-    answers->PickMenuItem(title, {item});
-    if (item == "New...") answers->PressButton(AskKind::Dialog, 1);
+    answers->PickMenuItem(title, path);
+    if (path.size() == 1 && path[0] == "New...") answers->PressButton(AskKind::Dialog, 1);
     Rect bounds{};
     MenuRef menu = FindMenuBarMenuByTitle(title);
     if (!menu || !GetMenuTitleBounds(menu, &bounds)) return false;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/shell/MainLoop.h"
 #include "platform/core/MacTypes.h"
@@ -27,6 +28,9 @@ bool check_selected_at(canvas* doc, int x, int y);
 // New dialog), then a click on the menu's title. False when the menu bar has no such menu.
 bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string& title,
                      const std::string& item);
+// The same through a submenu: the items from the menu's to the one picked.
+bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string& title,
+                     const std::vector<std::string>& path);
 
 // The Edit menu's item that starts with "Undo", as it is named now.
 std::string check_undo_item();

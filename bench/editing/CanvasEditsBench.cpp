@@ -1,0 +1,218 @@
+// Tracing, flipping and turning against peers, ours and the peer timed in turn in every
+// iteration so that a shared machine's load falls on both alike; one thread throughout.
+//   BM_TraceInTurn     a 4000 x 3000 selection mask of 1,000 islands (rings and discs) traced
+//                      into paths, and the paths also fitted with curves, against the peer
+//                      tracer's default trace (it fits curves too) of the same bitmap
+//   BM_FlipCanvasInTurn  Flip Canvas Horizontal of a document of 4000 x 3000 with ten layers of
+//                      its size (with the undo it keeps), against one copy of the same bytes
+//   BM_RotateChannelInTurn  a 4000 x 3000 channel turned by 30 degrees with three shears,
+//                      against the peer's affine warp with linear interpolation into the same size
+// Counters: ours_ms and peer_ms (per run) and ours_over_peer (below 1: ours is faster); for the
+// trace also fit_ms and traced_and_fitted_over_peer, and the contours found.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoServices.h"
+#include "document/undo/UndoStore.h"
+#include "editing/fill/Flips.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/FrisketCurves.h"
+#include "editing/selection/MaskTrace.h"
+#include "editing/selection/SelectionRecords.h"
+
+#ifdef LUMIVAR_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+#ifdef LUMIVAR_HAVE_POTRACE
+#include <potracelib.h>
+#endif
+
+namespace {
+
+constexpr int kW = 4000, kH = 3000;
+using Clock = std::chrono::steady_clock;
+constexpr double kPi = 3.14159265358979323846;
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+void fresh_tiles() {
+    ITileManager::finalize();
+    ITileManager::instance()->init_tiles();
+}
+
+// 40 x 25 islands on a 100-pixel grid: every other one a ring (a disc with a hole).
+bool selected(int x, int y) {
+    const int cx = (x / 100) * 100 + 50, cy = (y / 120) * 120 + 60;
+    const double d = std::hypot(x - cx, y - cy);
+    const bool ring = ((x / 100) + (y / 120)) % 2 == 0;
+    return d < 40 && !(ring && d < 18);
+}
+
+void fit_all(queue* list) {
+    for (queue* q = list->next; q != list; q = q->next) {
+        frisket* f = frisket_of(q);
+        if (f->group)
+            fit_all(&f->holes);
+        else
+            frisket_to_bezier(f, nullptr, false);
+    }
+}
+
+void BM_TraceInTurn(benchmark::State& state) {
+    fresh_tiles();
+    layer* p = make_picture_scrap(kH, kW, 0xFFFFFFFF);
+    std::vector<UInt32> row(kW);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) row[size_t(x)] = selected(x, y) ? 0x00FFFFFF : 0xFFFFFFFF;
+        RIP_pb_put(p->pd, short(y), 0, kW, row.data());
+    }
+#ifdef LUMIVAR_HAVE_POTRACE
+    const int words_per_line = (kW + 63) / 64;
+    std::vector<potrace_word> bits(size_t(words_per_line) * kH, 0);
+    constexpr int kBits = 8 * int(sizeof(potrace_word));
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (selected(x, y))
+                bits[size_t(y) * words_per_line + size_t(x / kBits)] |= potrace_word(1) << (kBits - 1 - x % kBits);
+    potrace_bitmap_t bitmap{kW, kH, words_per_line, bits.data()};
+    potrace_param_t* param = potrace_param_default();
+#endif
+    const Rect area{0, 0, kH, kW};
+    double ours = 0, fit = 0, peer = 0;
+    long contours = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        frisket* g = generate_frisket_from_mask(p, &area);
+        ours += since(t);
+        t = Clock::now();
+        if (g) fit_all(&g->holes);
+        fit += since(t);
+        contours = g ? long(countqueue(&g->holes)) : 0;
+        if (g) freefrisket(g);
+#ifdef LUMIVAR_HAVE_POTRACE
+        t = Clock::now();
+        potrace_state_t* st = potrace_trace(param, &bitmap);
+        peer += since(t);
+        potrace_state_free(st);
+#endif
+        benchmark::ClobberMemory();
+    }
+#ifdef LUMIVAR_HAVE_POTRACE
+    potrace_param_free(param);
+#endif
+    dispose_picture_scrap(p);
+    const double runs = double(state.iterations());
+    state.counters["ours_ms"] = ours * 1e3 / runs;
+    state.counters["fit_ms"] = fit * 1e3 / runs;
+    state.counters["contours"] = double(contours);
+    if (peer > 0) {
+        state.counters["peer_ms"] = peer * 1e3 / runs;
+        state.counters["ours_over_peer"] = ours / peer;
+        state.counters["traced_and_fitted_over_peer"] = (ours + fit) / peer;
+    }
+}
+BENCHMARK(BM_TraceInTurn)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_FlipCanvasInTurn(benchmark::State& state) {
+    fresh_tiles();
+    UndoServices u = undo_services();
+    u.copy_frisket_queue = copy_frisket_queue;
+    install_undo_services(&u);
+    canvas* doc = make_picture(kH, kW, "", 0xFF808080, false);
+    canvas::main_buffer = doc;
+    std::vector<UInt32> row(kW);
+    for (int i = 0; i < 10; ++i) {
+        layer* l = make_picture_scrap(kH, kW, 0xFF000000);
+        l->bounds = {0, 0, kH, kW};
+        for (int y = 0; y < kH; y += 1) {
+            for (int x = 0; x < kW; ++x) row[size_t(x)] = UInt32(x * 7 + y * 13 + i) & 0x00FFFFFF;
+            RIP_pb_put(l->pd, short(y), 0, kW, row.data());
+        }
+        doc->AppendChild(l);
+    }
+    // The peer: the same eleven planes' bytes copied once, plane by plane.
+    std::vector<UInt32> flat(size_t(kW) * kH, 0x11223344u), copy(size_t(kW) * kH);
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        do_flip_canvas_horizontal(false);
+        ours += since(t);
+        t = Clock::now();
+        for (int i = 0; i < 11; ++i) {
+            flat[size_t(i)] ^= 1;
+            std::memcpy(copy.data(), flat.data(), flat.size() * sizeof(UInt32));
+            benchmark::DoNotOptimize(copy.data());
+        }
+        peer += since(t);
+        dispose_undo_queue(&doc->undo_queue);
+        benchmark::ClobberMemory();
+    }
+    canvas::main_buffer = nullptr;
+    dispose_picture(doc);
+    install_undo_services(nullptr);
+    const double runs = double(state.iterations());
+    state.counters["ours_ms"] = ours * 1e3 / runs;
+    state.counters["peer_ms"] = peer * 1e3 / runs;
+    state.counters["ours_over_peer"] = ours / peer;
+}
+BENCHMARK(BM_FlipCanvasInTurn)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_RotateChannelInTurn(benchmark::State& state) {
+    fresh_tiles();
+    canvas* doc = make_picture(kH, kW, "", 0xFFFFFFFF, false);
+    canvas::main_buffer = doc;
+    std::vector<UInt8> values(size_t(kW) * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) values[size_t(y) * kW + size_t(x)] = UInt8((x ^ y) & 0xFF);
+    const double angle = kPi / 6;
+    const int w2 = int(kW * std::cos(angle) + kH * std::sin(angle) + 1);
+    const int h2 = int(kW * std::sin(angle) + kH * std::cos(angle) + 1);
+#ifdef LUMIVAR_HAVE_OPENCV
+    cv::setNumThreads(1);
+    cv::Mat from(kH, kW, CV_8UC1, values.data()), to(h2, w2, CV_8UC1);
+    cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(kW / 2.0f, kH / 2.0f), 30.0, 1.0);
+    m.at<double>(0, 2) += (w2 - kW) / 2.0;
+    m.at<double>(1, 2) += (h2 - kH) / 2.0;
+#endif
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        user_mask channel;
+        new_mask_plane(channel.pixels, kW, kH, 0);
+        for (int y = 0; y < kH; ++y)
+            RIP_pb_put_mask_packed(channel.pixels, short(y), 0, kW, values.data() + size_t(y) * kW);
+        state.ResumeTiming();
+        Rect r{0, 0, kH, kW};
+        auto t = Clock::now();
+        channel.Rotate(angle, r, 255);
+        ours += since(t);
+#ifdef LUMIVAR_HAVE_OPENCV
+        t = Clock::now();
+        cv::warpAffine(from, to, m, to.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+        peer += since(t);
+#endif
+        channel.pixels = picture_database();
+        benchmark::ClobberMemory();
+    }
+    canvas::main_buffer = nullptr;
+    dispose_picture(doc);
+    const double runs = double(state.iterations());
+    state.counters["ours_ms"] = ours * 1e3 / runs;
+    if (peer > 0) {
+        state.counters["peer_ms"] = peer * 1e3 / runs;
+        state.counters["ours_over_peer"] = ours / peer;
+    }
+}
+BENCHMARK(BM_RotateChannelInTurn)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
