@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "document/DocumentFixture.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
+#include "platform/core/MacMemory.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/text/ScriptText.h"
 
 namespace {
 
@@ -66,6 +73,41 @@ TEST_F(PatternShift, OneShiftIsOneUndoStep) {
     EXPECT_EQ(At(70, 0), Code(0, 0));
     undo(false);
     EXPECT_EQ(At(70, 0), Code(70, 0));
+}
+
+// The text a token of these bytes is written as; "(refused)" when the handler refuses it.
+std::string AsText(std::vector<UInt8> bytes) {
+    session_channel c{};
+    c.buffer = NewHandle(Size(bytes.size()));
+    std::memcpy(*c.buffer, bytes.data(), bytes.size());
+    c.cursor = *c.buffer;
+    c.readable = c.room = c.capacity = SInt32(bytes.size());
+    c.flags = kChannelLastChunk | kChannelHoldsChunk;
+    c.next_id = 1;
+    char out[128] = {};
+    ochan = fmemopen(out, sizeof out, "w");
+    token_header h{};
+    const bool ok = session_get_bytes(&c, reinterpret_cast<char*>(&h), 8, kElementHeader) == 0 &&
+                    proc_shift_pattern(kScriptTokenToText, &c, &h, nullptr, false);
+    std::fclose(ochan);
+    ochan = nullptr;
+    session_term(&c);
+    return ok ? out : "(refused)";
+}
+
+TEST(ShiftPatternToken, EveryFieldIsChecked) {
+    struct Case {
+        std::vector<UInt8> bytes;
+        const char* text;
+    } cases[] = {
+        {{0, 144, 0, 0, 0, 0, 0, 12, 0, 30, 0xFF, 0xBA}, "shift_pattern dx 30 dy -70\n"},
+        {{0, 144, 0, 0, 0, 0, 0, 10, 0, 30}, "(refused)"},                        // too short
+        {{0, 144, 0, 0, 0, 0, 0, 14, 0, 30, 0, 1, 0, 0}, "(refused)"},            // too long
+        {{0, 144, 0, 0, 0, 0, 0, 12, 0x80, 0, 0, 0}, "(refused)"},                // dx -32768
+        {{0, 144, 0, 0, 0, 0, 0, 12, 0, 0, 0x80, 0}, "(refused)"},                // dy -32768
+        {{0, 144, 0, 0, 0, 0, 0, 12, 0, 1}, "(refused)"},                         // cut off
+    };
+    for (const Case& c : cases) EXPECT_EQ(AsText(c.bytes), c.text);
 }
 
 }  // namespace
