@@ -63,6 +63,19 @@ void BrushDefinition::zero_pcf_plugin_brush() {
     std::memset(private_data, 0, sizeof private_data);
 }
 
+bool BrushDefinition::uses_grain() const {
+    if (dab_type == 24 || dab_type == 25) return false;
+    if (dab_type == 26) return true;
+    if (is_computed_brush() && !(dab_type == 13 && brush_source == 5)) return false;
+    switch (pen_type) {
+        case 1: case 2: case 3: case 11: case 13: case 15: case 16: case 19: case 20: case 23:
+        case 28: case 29: case 36:
+            return false;
+        default:
+            return true;
+    }
+}
+
 bool BrushDefinition::fields_in_range() const {
     const bool method = (pen_type >= 1 && pen_type <= 39) || (pen_type >= 100 && pen_type <= 200);
     const bool stroke = (stroke_type >= 0 && stroke_type <= 3) || (stroke_type >= 10 && stroke_type <= 110);

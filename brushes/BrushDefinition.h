@@ -216,6 +216,11 @@ struct BrushDefinition {
     bool is_digital_wet_brush() const { return pen_type >= 35 && pen_type <= 39; }
     bool is_marker_brush() const { return pen_type == 38 || pen_type == 39; }
     bool is_liquid_ink_brush() const { return dab_type >= 14 && dab_type <= 18; }
+    bool is_water_color_brush() const { return dab_type >= 19 && dab_type <= 23; }
+    // Whether paper grain shows in what the brush paints: the blending dabs never, the oil tool
+    // always, other computed dabs only as a rendered dab with pattern opacity, and no method
+    // that only covers, erases, clones or wets.
+    bool uses_grain() const;
     bool is_bristle_spray_brush() const {
         return dab_type == 8 || dab_type == 17 || dab_type == 22;
     }

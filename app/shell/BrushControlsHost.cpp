@@ -1,10 +1,16 @@
 #include "app/shell/BrushControlsHost.h"
 
+#include "app/shell/Alerts.h"
+#include "app/shell/ResourceFlippers.h"
 #include "brushes/controls/BrushControls.h"
+#include "brushes/controls/MethodPopups.h"
+#include "brushes/library/VariantScripts.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "document/canvas/Canvas.h"
+#include "palettes/classic/BrushPropertyBar.h"
 #include "palettes/classic/InterfacePictures.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/UpdateTable.h"
 #include "tools/cursor/CCursor.h"
 
@@ -32,6 +38,36 @@ void shade_picture(char** picture, UInt32 colour, Fixed amount) {
     transparent_fill_pic_rect(picture, &all, colour, amount);
 }
 
+void enable_group(short group, bool enable, bool now) {
+    switch (group) {
+        case kGroupBristle: enable_disable_bristle_controls(enable, now); break;
+        case kGroupRake: enable_disable_rake_controls(enable, now); break;
+        case kGroupWet: enable_disable_wet_controls(enable, now); break;
+        case kGroupClone: enable_disable_clone_controls(enable, now); break;
+        default: break;
+    }
+}
+
+// The method pop-ups' menus: the categories, and the methods of the current category. No
+// plug-in brushes are loaded, so the plug-in category keeps the menu it showed.
+void show_menu(popup_record* r, short id, short item) {
+    if (!r) return;
+    if (MenuRef menu = palette_menu(id)) switch_popup_menu(r, id, menu);
+    if (r->value_ptr) *r->value_ptr = item;
+    recheck_popup(r, false);
+}
+void stuff_methods_menu_2(popup_record* r) { show_menu(r, kMethodCategoryMenu, short(methods_category + 1)); }
+void stuff_methods_menu(popup_record* r) {
+    const short id = submethod_menu(methods_category);
+    if (id != kPluginMethodsMenu) show_menu(r, id, short(methods_subcategory + 1));
+}
+bool show_submethod_menu(short id) {
+    auto* popup = dynamic_cast<popup_object*>(get_popup_object(kMethodSubcategoryCategory));
+    if (!popup) return false;
+    if (id != kPluginMethodsMenu) show_menu(&popup->record, id, short(methods_subcategory + 1));
+    return true;
+}
+
 }  // namespace
 
 void install_brush_controls_host() {
@@ -47,8 +83,22 @@ void install_brush_controls_host() {
     hooks.picture_pixels = picture_pixels;
     hooks.shade_picture = shade_picture;
     hooks.point_slider = [](slider* s, Fixed* value) { s->value_ptr = value; };
+    hooks.enable_group = enable_group;
+    hooks.show_submethod_menu = show_submethod_menu;
     install_brush_control_hooks(&hooks);
     install_brush_controls();
+    static VariantScriptHooks variants;
+    variants.to_native = [](OSType type, UInt32 size, void* data) {
+        const int index = app_res_type_index(type);
+        return index >= 0 && ByteSwapper(true, short(index), size, data);
+    };
+    variants.stop_alert = [](short id) { stop_alrt(id); };
+    variants.set_clone_type = [](int type) { call_operation("set_clone_type", type, true, true); };
+    install_variant_script_hooks(&variants);
+    install_variant_scripts();
+    install_operation("stuff_methods_menu_2", stuff_methods_menu_2);
+    install_operation("stuff_methods_menu", stuff_methods_menu);
+    install_operation("UpdateBrushPropBar", UpdateBrushPropBar);
     for (const BrushControlOperation& op : brush_control_operations())
         legacy_operations::install(op.name, op.type, op.function);
 }

@@ -6,6 +6,10 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/shell/Alerts.h"
 #include "brushes/controls/BrushControls.h"
+#include "brushes/controls/BrushKinds.h"
+#include "brushes/controls/MethodPopups.h"
+#include "brushes/library/VariantScripts.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "core/FixedMath.h"
 #include "app/shell/ToolboxUtilities.h"
 #include "commands/menus/WindowMenu.h"
@@ -222,7 +226,6 @@ void touch_canvas() {
     CChangesBool::m_WasTracking = true;
 }
 void no_clone_point(Point) {}
-SInt16 methods_category() { return 0; }
 void set_drawing_buffer_cb() { set_drawing_buffer(); }
 bool memory_prep(UInt64 bytes) { return RIP_memory_prep(bytes); }
 
@@ -236,7 +239,14 @@ short build_brush_now(const std::vector<UInt8>& penpic, bool) {
     return result;
 }
 bool brush_modified() { return bdef != gBuiltBdef; }
-void follow_brush(bool) { update_brush_globals(); }
+// The controls show the new brush: its values, its kind's controls and method, and the
+// property bar's items for it.
+void follow_brush(bool) {
+    update_brush_globals();
+    refresh_brush_kind_controls();
+    method_popups_follow_brush();
+    call_operation("UpdateBrushPropBar");
+}
 void fg_bg(UInt32 fore, UInt32 back) { set_fg_bg_colors(fore, back); }
 
 }  // namespace
@@ -442,7 +452,7 @@ bool init_brush_engine() {
     f.done_with_undo = done_with_undo;
     f.add_clone_dest_cp = no_clone_point;
     f.set_drawing_buffer = set_drawing_buffer_cb;
-    f.get_methods_category = methods_category;
+    f.get_methods_category = get_methods_category;
     f.wk_fraction = [](UInt16 fraction, bool cancel) { return wk_fraction(fraction, cancel); };
     f.build_brush_notify_change = nothing;
     f.wk_start = [](unsigned char* title) { wk_start(title); };
@@ -505,6 +515,7 @@ bool init_brush_engine() {
         hooks.build_brush = build_brush_now;
         hooks.pdef_modified = brush_modified;
         if (!hooks.set_fg_bg_colors) hooks.set_fg_bg_colors = fg_bg;
+        if (!hooks.record_current_variant) hooks.record_current_variant = rec_current_variant_complete;
         static void (*chained)(bool) = nullptr;
         chained = hooks.brush_changed;
         hooks.brush_changed = [](bool reset) {

@@ -1,4 +1,6 @@
 #include "brushes/controls/BrushControls.h"
+#include "brushes/controls/BrushKinds.h"
+#include "brushes/controls/MethodPopups.h"
 
 #include <cmath>
 #include <cstdio>
@@ -498,6 +500,7 @@ void install_popups(std::integer_sequence<int, I...>, std::vector<script_handler
 }  // namespace
 
 void install_brush_control_hooks(const BrushControlHooks* hooks) { gHooks = hooks ? *hooks : BrushControlHooks{}; }
+const BrushControlHooks& brush_control_hooks() { return gHooks; }
 
 float float_from_control(Fixed value) { return float(value) * 1.52587890625e-05f; }
 SInt16 short_from_control(Fixed value) { return SInt16((SInt64(value) + 0x8000) >> 16); }
@@ -1114,6 +1117,9 @@ void angle_report_proc(long value, unsigned char* out, bool) {
 // ---- installing
 
 const std::vector<BrushControlOperation>& brush_control_operations() { return gOperations; }
+void add_brush_control_operation(const std::string& name, std::type_index type, void (*function)()) {
+    gOperations.push_back({name, type, function});
+}
 
 void install_brush_controls() {
     make_substitution_sources();
@@ -1150,4 +1156,6 @@ void install_brush_controls() {
     install_operation("brush_preview_hit", brush_preview_hit);
     install_operation("build_btn_proc", +[] { build_btn_proc(); });
     install_operation("angle_report_proc", angle_report_proc);
+    install_brush_kinds();
+    install_method_popups();
 }

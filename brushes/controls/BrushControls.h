@@ -62,7 +62,20 @@ struct BrushControlHooks {
     void (*shade_picture)(char** picture, UInt32 colour, Fixed amount) = nullptr;
     // Points a legacy slider at the control value it reads and drags.
     void (*point_slider)(slider* s, Fixed* value) = nullptr;
+    // A feature group of controls (BrushControlGroup) enabled or disabled together.
+    void (*enable_group)(short group, bool enable, bool now) = nullptr;
+    // The method sub-category pop-up shows the menu of the id (kPluginMethodsMenu: the plug-in
+    // brushes' menu); false when there is no such pop-up.
+    bool (*show_submethod_menu)(short menu) = nullptr;
 };
+enum BrushControlGroup : short {
+    kGroupBristle = 1,
+    kGroupRake = 2,
+    kGroupWet = 3,
+    kGroupClone = 4,
+};
+constexpr short kPluginMethodsMenu = -1;
+const BrushControlHooks& brush_control_hooks();
 void install_brush_control_hooks(const BrushControlHooks* hooks);
 
 // Makes every member's procedures (set_<stem>, <stem>_stuffer, <stem>_changeproc,
@@ -76,6 +89,11 @@ struct BrushControlOperation {
     void (*function)();
 };
 const std::vector<BrushControlOperation>& brush_control_operations();
+void add_brush_control_operation(const std::string& name, std::type_index type, void (*function)());
+template <typename R, typename... A>
+void add_brush_control_operation(const std::string& name, R (*function)(A...)) {
+    add_brush_control_operation(name, std::type_index(typeid(R(*)(A...))), reinterpret_cast<void (*)()>(function));
+}
 
 // Control value and field conversions.
 float float_from_control(Fixed value);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "brushes/BrushCategoryData.h"
+#include "brushes/LegacyVariantRecord.h"
 #include "brushes/library/BrushContent.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/BrushSelectors.h"
@@ -168,6 +169,20 @@ bool test_variant_exists(ConstStr255Param library, ConstStr255Param category,
     if (file_exists(path)) return true;
     compute_library_base_variant_path(library, category, variant, path, 0);
     return file_exists(path);
+}
+
+bool assure_variant(ConstStr255Param library, ConstStr255Param category, ConstStr255Param variant,
+                    const UInt8* record, size_t size) {
+    if (!brush_name_is_safe(library) || !brush_name_is_safe(category) || !brush_name_is_safe(variant))
+        return false;
+    if (test_variant_exists(library, category, variant)) return true;
+    BrushDefinition definition;
+    if (!open_legacy_record(definition, record, size, variant)) return false;
+    TKVStringUTF8 path;
+    compute_library_base_variant_path(library, category, variant, path, 3);
+    std::error_code ec;
+    fs::create_directories(fs::path(std::string(path)).parent_path(), ec);
+    return save_variant_file(definition, path);
 }
 
 short save_JPEG_pen_picture_from_memory(short height, short width, const UInt8* grey,

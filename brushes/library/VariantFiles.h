@@ -44,6 +44,11 @@ void GetBrushVariantNames(VariantList& set, ConstStr255Param category, ConstStr2
 void get_variants(ConstStr255Param library, ConstStr255Param category, VariantList& set);
 bool test_variant_exists(ConstStr255Param library, ConstStr255Param category,
                          ConstStr255Param variant);
+// Makes sure the variant exists: when it does not, it is written into the user's folder of its
+// category from the legacy record (host order, `size` bytes). False when a name is not a safe
+// one, the record is not a whole one or the file cannot be written.
+bool assure_variant(ConstStr255Param library, ConstStr255Param category, ConstStr255Param variant,
+                    const UInt8* record, size_t size);
 
 // JPEG pictures: 0 success, 1 failure handled here, other values those of the codec.
 short save_JPEG_pen_picture_from_memory(short height, short width, const UInt8* grey,

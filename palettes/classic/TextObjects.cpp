@@ -223,6 +223,21 @@ edit_text_object::edit_text_object(short objectId, short objectType, UInt32 f, p
                                    const Rect* r, const unsigned char* objectName)
     : palette_obj(objectId, objectType ? objectType : kTypeEditText, f, p, s, r, objectName) {}
 
+edit_text_object::edit_text_object(const slider_object* source, palette* p, palette_state* s)
+    : palette_obj(source->id, kTypeEditText, kObjTakesClicks | kObjAnchorLeft | kObjAnchorTop, p, s, &source->rect,
+                  source->name) {
+    minimum = source->minimum, maximum = source->maximum, step = source->increment;
+    readout_kind = source->readout_kind;
+    font_id = source->font_id, font_size = source->font_size;
+    std::memcpy(tip, source->tip, sizeof tip);
+    std::memcpy(command_name, source->command_name, sizeof command_name);
+    std::memcpy(update_name, source->update_name, sizeof update_name);
+    if (p && p->window) make_field(false);
+    AddRemoveUpdateTable(true);
+    flags |= kObjRegistered;
+    SetFixed(source->current(), false);
+}
+
 edit_text_object::~edit_text_object() {
     if (get_obj_with_focus() == this) forget_obj_with_focus();
     AddRemoveUpdateTable(false);

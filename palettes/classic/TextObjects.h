@@ -55,6 +55,9 @@ struct edit_text_object : palette_obj, authored_object {
     edit_text_object(const char*& cursor, palette* p, bool sliderForm);
     edit_text_object(short id, short type, UInt32 flags, palette* p, palette_state* s, const Rect* r,
                      const unsigned char* name);
+    // A field bound to the slider's value on another page: its range, readout, command and
+    // update category are the slider's, and it shows the slider's value now.
+    edit_text_object(const slider_object* source, palette* p, palette_state* s);
     ~edit_text_object() override;
 
     bool draw(char** pic, Rect* area, short pass) override;

@@ -1,0 +1,173 @@
+#include "brushes/controls/BrushKinds.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "brushes/controls/BrushControls.h"
+#include "brushes/controls/MethodPopups.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/library/CurrentBrush.h"
+#include "tests/brushes/library/ForgetCurrentBrush.h"
+#include "tests/scripts/ScriptTestSupport.h"
+
+namespace {
+
+class BrushKindsTest : public ScriptLibraryFile {
+protected:
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        forget_current_brush();
+        self = this;
+        bdef.radius = 10;
+        bdef.min_radius_fraction = 0.2f;
+        bdef.radius_log = 1.1f;
+        bdef.pen_type = 2;
+        built = bdef;
+        glbLumivar.built_bdef = &built;
+        BrushInstallHooks install;
+        install.build_brush = [](const std::vector<UInt8>&, bool) {
+            self->built = bdef;
+            return short(0);
+        };
+        install_brush_install_hooks(&install);
+        BrushControlHooks hooks;
+        hooks.enable_disable = [](bool on, short category, bool) { self->enabled[category] = on ? 1 : 0; };
+        hooks.update_short = [](short c, short v, bool) { self->shown.push_back({c, v}); };
+        install_brush_control_hooks(&hooks);
+        clear_script_handlers();
+        install_brush_controls();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+        set_build_brush_enabled(true);
+        methods_category = 1;
+        methods_subcategory = 0;
+    }
+    void TearDown() override {
+        clear_script_handlers();
+        terminate_script_tables();
+        install_brush_control_hooks(nullptr);
+        install_brush_install_hooks(nullptr);
+        glbLumivar.built_bdef = nullptr;
+        forget_current_brush();
+        self = nullptr;
+        ScriptLibraryFile::TearDown();
+    }
+    // The short parameter changes recorded while f runs.
+    template <class F>
+    std::vector<std::pair<short, short>> Recorded(F f) {
+        session_channel* c = Recording();
+        f();
+        std::vector<std::pair<short, short>> out;
+        const std::vector<UInt8> b = written_bytes(c);
+        for (size_t at = 0; at + 10 <= b.size(); at += 10)
+            if (b[at + 1] == 6) out.push_back({short(b[at + 3]), SInt16(b[at + 8] << 8 | b[at + 9])});
+        token_end(c);
+        session_free(c);
+        return out;
+    }
+    static size_t IndexOf(const std::vector<std::pair<short, short>>& r, short parameter) {
+        for (size_t i = 0; i < r.size(); ++i)
+            if (r[i].first == parameter) return i;
+        return r.size();
+    }
+
+    inline static BrushKindsTest* self = nullptr;
+    BrushDefinition built;
+    int enabled[600] = {};
+    std::vector<std::pair<short, short>> shown;
+};
+
+TEST_F(BrushKindsTest, DabTypesKeepOnlyTheSourcesTheyCanPaint) {
+    struct Case {
+        short type, source, expected;
+    } cases[] = {{11, 3, 0}, {11, 1, 1}, {12, 5, 3}, {12, 4, 4}, {13, 5, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        bdef.dab_type = 0;
+        bdef.brush_source = c.source;
+        const auto r = Recorded([&] { set_dab_type(c.type); });
+        EXPECT_EQ(bdef.brush_source, c.expected);
+        EXPECT_EQ(bdef.dab_type, c.type);
+        ASSERT_LT(IndexOf(r, 57), r.size());
+        if (c.expected != c.source) EXPECT_LT(IndexOf(r, 107), IndexOf(r, 57));  // the source first
+    }
+}
+
+TEST_F(BrushKindsTest, ADabTypeThatCannotBeBuiltIsTakenBackOnce) {
+    bdef.dab_type = 0;
+    set_build_brush_enabled(false);
+    const auto r = Recorded([] { set_dab_type(6); });
+    EXPECT_EQ(bdef.dab_type, 0);
+    EXPECT_EQ(IndexOf(r, 57), r.size());
+    EXPECT_EQ(set_dab_type_counter, 0);
+    // The controls were refreshed for the type that came back: not computed, so dryout is on.
+    EXPECT_EQ(enabled[44], 1);
+    EXPECT_EQ(enabled[15], 0);
+}
+
+TEST_F(BrushKindsTest, KindsEnableTheControlsTheTableNames) {
+    bdef.dab_type = 0;
+    set_dab_type(26);  // the oil tool
+    EXPECT_EQ(enabled[66], 1);
+    EXPECT_EQ(enabled[397], 1);
+    EXPECT_EQ(enabled[15], 1);
+    EXPECT_EQ(enabled[44], 0);
+    set_dab_type(2);  // static bristle: its angle is not varied, no oil controls
+    EXPECT_EQ(enabled[66], 0);
+    EXPECT_EQ(enabled[10], 0);
+
+    bdef.dab_type = 0;
+    set_stroke_type(3);  // image hose
+    for (short c : {149, 150, 151, 160, 174}) EXPECT_EQ(enabled[c], 0) << c;
+    for (short c : {236, 238, 240}) EXPECT_EQ(enabled[c], 1) << c;
+    set_stroke_type(0);
+    for (short c : {149, 236}) EXPECT_EQ(enabled[c], c == 149 ? 1 : 0) << c;
+}
+
+TEST_F(BrushKindsTest, TipPopupsStoreTheirProfiles) {
+    external_set_profile(2);
+    EXPECT_EQ(bdef.profile, 3);
+    EXPECT_EQ(bdef.oil_profile, 3);
+    external_set_oil_profile(2);
+    EXPECT_EQ(bdef.oil_profile, 10);
+    EXPECT_EQ(bdef.profile, 3);
+}
+
+TEST_F(BrushKindsTest, MethodsMapToTheirPopups) {
+    struct Case {
+        short method, category, subcategory;
+    } cases[] = {{3, 0, 0}, {2, 1, 1}, {31, 1, 4}, {33, 1, 0}, {18, 5, 4}, {39, 8, 1}, {105, 9, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        EXPECT_TRUE(type_to_method(c.method));
+        EXPECT_EQ(methods_category, c.category);
+        EXPECT_EQ(methods_subcategory, c.subcategory);
+    }
+    for (short m = 1; m <= 39; ++m) {
+        short category = -1, sub = -1;
+        EXPECT_TRUE(method_place(m, category, sub)) << m;
+    }
+    // The popups give the method back, a mask category through the cover table.
+    methods_category = 2;
+    methods_subcategory = 3;
+    const auto r = Recorded([] { methods_respond_proc(); });
+    EXPECT_EQ(bdef.pen_type, 16);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0], std::make_pair(short(3), short(16)));
+}
+
+TEST_F(BrushKindsTest, MethodAndKindTokensPlayBackThroughTheirHandlers) {
+    EXPECT_EQ(ToText(ToToken("method 13")), "method 13\n");
+    EXPECT_TRUE(Run(ToToken("method 13"), kScriptPlay));
+    EXPECT_EQ(bdef.pen_type, 13);
+    EXPECT_EQ(methods_category, 5);
+    EXPECT_TRUE(Run(ToToken("dab_type 9"), kScriptPlay));
+    EXPECT_EQ(bdef.dab_type, 9);
+    EXPECT_TRUE(Run(ToToken("brush_tip 4"), kScriptPlay));
+    EXPECT_EQ(bdef.profile, 4);
+}
+
+}  // namespace
