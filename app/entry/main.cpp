@@ -14,6 +14,7 @@
 #include "app/shell/ClipboardHost.h"
 #include "editing/selection/Clipboard.h"
 #include "app/shell/BrushControlsCheck.h"
+#include "app/shell/BrushKindsCheck.h"
 #include "app/shell/BrushControlsHost.h"
 #include "app/shell/BrushDrawerHost.h"
 #include "app/shell/BrushTrackerHost.h"
@@ -769,6 +770,14 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_brush_controls_check(v[0]); },
      brush_controls_check_passed},
+    {"--brush-kinds-at-start", "DIR",
+     "make a document, open the General section, take the brush and read\n"
+     "the property bar's brush fields, choose a method and a dab type in\n"
+     "their pop-ups by clicks, type a size into the property bar, take the\n"
+     "eraser, play the recording back (grabs into DIR), quit\n",
+     true, nullptr,
+     [](Values v) { start_brush_kinds_check(v[0]); },
+     brush_kinds_check_passed},
     {"--palette-layouts-at-start", "DIR",
      "save the palettes as a named layout from Window > Arrange Palettes,\n"
      "move and close palettes, apply the layout from the menu and see\n"

@@ -28,6 +28,7 @@
 #include "editing/fill/FillState.h"
 #include "editing/fill/PaintBucket.h"
 #include "editing/selection/Marquee.h"
+#include "palettes/classic/BrushPropertyBar.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/InterfaceState.h"
@@ -181,6 +182,8 @@ void install_tool_selection() {
     ToolSelectionServices s;
     fill_palette_tool_selection_services(s);
     s.menu_update = menu_update;
+    // The property bar's brush controls follow the tool.
+    s.after_tool_change = [](short) { UpdateBrushPropBar(); };
     s.beep = [] { SysBeep(3); };
     s.zoom_to_fit = [] { zoom_to_fit(true); };
     s.paint_bucket_options = paint_bucket_options;
