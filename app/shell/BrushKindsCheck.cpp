@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "brushes/controls/BrushControls.h"
 #include "brushes/controls/MethodPopups.h"
 #include "brushes/library/CurrentBrush.h"
+#include "brushes/library/CurrentBrushSelection.h"
 #include "commands/table/CommandTable.h"
+#include "framework/controls/DrawerBrushes.h"
 #include "palettes/classic/BrushPropertyBar.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/PaletteModel.h"
@@ -28,16 +31,17 @@
 
 namespace {
 
-enum { kNew, kGeneral, kBrush, kMethod, kTypeSize, kDabType, kEraser, kPlayback, kStepCount };
+enum { kNew, kGeneral, kBrush, kVariant, kMethod, kTypeSize, kDabType, kEraser, kPlayback, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the General section is shown and open in its section palette",
     "the brush is the current tool and the property bar shows its size and opacity fields and the labels of a cover method",
+    "choosing the second variant of the drawer's category, as a click on its row does, made it the brush",
     "a click on the Method pop-up chose Drip: the method is a drip one, its variety pop-up lists the drip methods and the property bar adds the grain field",
     "30 typed into the property bar's Size field with Return made the brush 30 pixels across, the Size slider following",
     "a click on the Dab Type pop-up chose Camel Hair: the brush is computed, the method pop-ups and the grain slider are greyed and the property bar shows the camel hair's items",
     "the eraser's page of the property bar shows its own size and opacity fields",
-    "the recording holds the method, the dab type and the size and plays them back onto the brush",
+    "the recording holds the variant, the method, the dab type and the size and plays them back onto the brush",
 };
 
 constexpr short kGeneralSection = 24;
@@ -45,6 +49,8 @@ constexpr short kPropertyBar = 3, kBrushPage = 4, kEraserPage = 22;
 
 struct Check : CheckProgress {
     CheckRecording recording;
+    std::string variant;
+    bool variant_recorded = false;
     std::vector<short> tokens;
     int played = 0, refused = 0;
 };
@@ -172,6 +178,7 @@ std::vector<short> recorded() {
         const short token = short(b[at] << 8 | b[at + 1]);
         const SInt32 length = SInt32(b[at + 4]) << 24 | b[at + 5] << 16 | b[at + 6] << 8 | b[at + 7];
         if (token == 5 || token == 6) out.push_back(short(b[at + 3]));
+        if (token == 4) gCheck->variant_recorded = true;
         if (length < 8) break;
         at += size_t(length);
     }
@@ -188,6 +195,12 @@ void pick_in(const char* popup, const char* item) {
     if (popup_object* p = section_object<popup_object>(popup)) check_click(section_point(p->record.item_rect));
 }
 
+// A variant of the drawer's category chosen as a click on its row chooses it.
+void choose(short index) {
+    const auto& d = Vexlo::Lumivar::Framework::drawer_brush_services();
+    if (d.choose_variant) d.choose_variant(index);
+}
+
 void run(canvas*, int step) {
     switch (step) {
         case kNew: check_pick_menu(gCheck->answers, "File", "New..."); break;
@@ -201,6 +214,7 @@ void run(canvas*, int step) {
             execute_command("Toolbox|Brush", CMDParams(0, 0, true));
             check_start_recording(gCheck->recording, gCheck->folder);
             break;
+        case kVariant: choose(1); break;
         case kMethod: pick_in("Method", "Drip"); break;
         case kTypeSize:
             // The section palettes may cover the bar's right-hand end, where the brush fields are:
@@ -224,12 +238,13 @@ void run(canvas*, int step) {
             execute_command("Toolbox|Brush", CMDParams(0, 0, true));
             gCheck->tokens = recorded();
             check_end_recording(gCheck->recording, false);
-            // Other settings, which the playback must take back.
+            // Another variant and other settings, which the playback must take back.
+            choose(0);
             bdef.dab_type = 0;
             bdef.pen_type = 2;
             set_max_radius(3 << 16, false);
             check_play_recording(
-                gCheck->recording, [](short token) { return token == 5 || token == 6; },
+                gCheck->recording, [](short token) { return token == 4 || token == 5 || token == 6; },
                 [](short, bool played) { played ? ++gCheck->played : ++gCheck->refused; });
             check_end_recording(gCheck->recording, true);
             break;
@@ -261,6 +276,12 @@ std::string unseen(canvas*, int step, const std::string& png) {
             need(s.field("Brush Size") && s.field("Brush Opacity"), "the size or opacity field is missing");
             need(s.label("Size:") && s.label("Opacity:") && s.label("Resat:") && s.label("Bleed:") && s.label("Jitter:"),
                  "labels are missing");
+            break;
+        case kVariant:
+            gCheck->variant = text(CurrentBrushSelection::getVariantKey());
+            check_say("the brush is the variant \"" + gCheck->variant + "\" of \"" +
+                      text(CurrentBrushSelection::getCategoryKey()) + "\"");
+            need(!gCheck->variant.empty() && variant_index == 2, "the second variant is not the brush");
             break;
         case kMethod: {
             popup_object* variety = section_object<popup_object>("Variety");
@@ -308,6 +329,9 @@ std::string unseen(canvas*, int step, const std::string& png) {
             check_say("the recording holds parameters " + list + " and played " + std::to_string(gCheck->played) +
                       " of them");
             need(holds(gCheck->tokens, 3) && holds(gCheck->tokens, 57), "the method or dab type was not recorded");
+            need(gCheck->variant_recorded, "no variant was recorded");
+            need(text(CurrentBrushSelection::getVariantKey()) == gCheck->variant,
+                 "the played variant is \"" + text(CurrentBrushSelection::getVariantKey()) + "\"");
             need(gCheck->refused == 0, std::to_string(gCheck->refused) + " tokens were refused");
             need(bdef.dab_type == 5, "the played dab type is " + std::to_string(bdef.dab_type));
             need(bdef.pen_type == 17, "the played method is " + std::to_string(bdef.pen_type));
