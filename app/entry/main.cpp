@@ -78,6 +78,7 @@
 #include "app/shell/ViewToolServices.h"
 #include "app/workspace/RecentDocuments.h"
 #include "app/workspace/WorkspaceCommands.h"
+#include "brushes/controls/ColorVariability.h"
 #include "brushes/library/BrushCompositeServices.h"
 #include "brushes/wet/RandomBuffer.h"
 #include "brushes/wet/WaterColorCommands.h"
@@ -161,6 +162,8 @@ void install_document_model_services() {
     install_layer_traversal_document_services(s);
     install_native_document_services(s);
     s.snap_point_to_grid = snap_point_to_grid;
+    // The layer list enables the align-to-path switch when a shape layer can be followed.
+    s.can_align_to_path = can_align_to_path;
     fill_view_document_services(s);
     install_window_document_services(s);
     install_document_services(&s);

@@ -1,5 +1,7 @@
 #include "app/shell/BrushControlsHost.h"
 
+#include <cstring>
+
 #include "app/shell/Alerts.h"
 #include "app/shell/ResourceFlippers.h"
 #include "brushes/controls/BrushControls.h"
@@ -11,6 +13,11 @@
 #include "palettes/classic/InterfacePictures.h"
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteMenus.h"
+#include "palettes/classic/Sliders.h"
+#include "palettes/panels/CurrentColors.h"
+#include "palettes/panels/LayerTraversal.h"
+#include "platform/resources/Resources.h"
+#include "tools/selector/ToolSelector.h"
 #include "palettes/classic/UpdateTable.h"
 #include "tools/cursor/CCursor.h"
 
@@ -84,6 +91,21 @@ void install_brush_controls_host() {
     hooks.shade_picture = shade_picture;
     hooks.point_slider = [](slider* s, Fixed* value) { s->value_ptr = value; };
     hooks.enable_group = enable_group;
+    hooks.color_squares_update = color_squares_update;
+    hooks.set_slider_title = [](short category, const unsigned char* title) {
+        for (palette_obj* o = get_next_obj_in_upd_cat(nullptr, category); o; o = get_next_obj_in_upd_cat(o, category))
+            if (auto* s = dynamic_cast<slider_object*>(o)) s->set_title(title);
+    };
+    hooks.set_slider_tip = [](short category, const unsigned char* tip) {
+        for (palette_obj* o = get_next_obj_in_upd_cat(nullptr, category); o; o = get_next_obj_in_upd_cat(o, category))
+            if (auto* s = dynamic_cast<slider_object*>(o)) std::memcpy(s->tip, tip, size_t(tip[0]) + 1 < sizeof s->tip ? size_t(tip[0]) + 1 : sizeof s->tip);
+    };
+    hooks.brushing_tool = [] {
+        const short tool = Vexlo::Lumivar::Tools::CToolSelector::CurrentTool();
+        return brush_prop_bar_state(tool) != 0;
+    };
+    hooks.has_shape_layer = [] { return canvas::main_buffer && find_layer(canvas::main_buffer, 2, nullptr) != nullptr; };
+    hooks.index_string = [](short list, short item, unsigned char* out) { GetIndString(out, list, item); };
     hooks.show_submethod_menu = show_submethod_menu;
     install_brush_control_hooks(&hooks);
     install_brush_controls();

@@ -6,6 +6,8 @@
 
 #include "app/shell/CheckSupport.h"
 #include "brushes/controls/BrushControls.h"
+#include "brushes/controls/MethodPopups.h"
+#include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/FunctionDispatcher.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/RadioIcons.h"
@@ -152,7 +154,12 @@ void act(int step) {
             break;
         case 4:
             if (slider_object* s = grain_slider()) {
-                // From no grain, so that the arrow has room to step up.
+                // A method that shows paper grain, so that its slider takes clicks, and from no
+                // grain, so that the arrow has room to step up.
+                if (!bdef.uses_grain()) {
+                    type_to_method(5);
+                    methods_respond_proc();
+                }
                 set_brush_grain(0, false);
                 g_value_before = s->GetFixed();
                 g_text_before = s->readout(true);

@@ -1,5 +1,6 @@
 #include "brushes/controls/BrushControls.h"
 #include "brushes/controls/BrushKinds.h"
+#include "brushes/controls/ColorVariability.h"
 #include "brushes/controls/MethodPopups.h"
 
 #include <cmath>
@@ -1158,4 +1159,5 @@ void install_brush_controls() {
     install_operation("angle_report_proc", angle_report_proc);
     install_brush_kinds();
     install_method_popups();
+    install_color_variability();
 }

@@ -67,6 +67,18 @@ struct BrushControlHooks {
     // The method sub-category pop-up shows the menu of the id (kPluginMethodsMenu: the plug-in
     // brushes' menu); false when there is no such pop-up.
     bool (*show_submethod_menu)(short menu) = nullptr;
+    // The colour squares follow the brush's colour settings.
+    void (*color_squares_update)(bool primary, bool now) = nullptr;
+    // The sliders of a category take a new title, or a new help tag (Pascal strings).
+    void (*set_slider_title)(short category, const unsigned char* title) = nullptr;
+    void (*set_slider_tip)(short category, const unsigned char* tip) = nullptr;
+    // Whether the current tool paints with the brush; whether the current document has a shape
+    // layer; the stroke's draw style (0 freehand).
+    bool (*brushing_tool)() = nullptr;
+    bool (*has_shape_layer)() = nullptr;
+    short (*draw_style)() = nullptr;
+    // A string-list item (empty when there is none).
+    void (*index_string)(short list, short item, unsigned char* out) = nullptr;
 };
 enum BrushControlGroup : short {
     kGroupBristle = 1,

@@ -1,6 +1,8 @@
 #include "brushes/controls/BrushKinds.h"
 
 #include "brushes/controls/BrushControls.h"
+#include "brushes/controls/ControlRefresh.h"
+#include "brushes/controls/MemberScripts.h"
 #include "brushes/computed/CBrush.h"
 #include "brushes/controls/MethodPopups.h"
 #include "brushes/engine/BrushEngineBoundary.h"
@@ -72,18 +74,13 @@ constexpr KindRow kStrokeTypeRows[] = {
 const BrushControlHooks& hooks() { return brush_control_hooks(); }
 
 void enable(bool on, short category, bool now) {
-    if (category < 0) {
-        if (hooks().enable_group) hooks().enable_group(short(-category), on, now);
-        return;
-    }
-    if (hooks().enable_disable) hooks().enable_disable(on, category, now);
+    if (category < 0)
+        control_refresh::enable_group(short(-category), on, now);
+    else
+        control_refresh::enable(on, category, now);
 }
-void refresh_short(short category, short value, bool now) {
-    if (hooks().update_short) hooks().update_short(category, value, now);
-}
-void refresh_void(short category) {
-    if (hooks().update_void) hooks().update_void(category, false);
-}
+void refresh_short(short category, short value, bool now) { control_refresh::short_value(category, value, now); }
+void refresh_void(short category) { control_refresh::void_value(category); }
 void ghost() {
     if (hooks().invalidate_ghost) hooks().invalidate_ghost();
 }
@@ -326,45 +323,6 @@ void external_set_oil_profile(short item) {
 
 namespace {
 
-bool read_short(session_channel* c, SInt16& v) {
-    v = 0;
-    return session_get_bytes(c, reinterpret_cast<char*>(&v), 2, kElementShorts) == 0;
-}
-
-// A short parameter of this Part: registering, its text line, its printed form, its list
-// element; play runs the member's own playback.
-bool short_member(short mode, session_channel* c, char** text, const char* keyword, short parameter,
-                  script_handler self, bool checkBox, void (*play)(short), void (*elements)(long)) {
-    SInt16 v = 0;
-    switch (mode) {
-        case kScriptRegister:
-            register_keyword(keyword, self);
-            register_parameter_number(parameter, self, false);
-            return true;
-        case kScriptTextToToken:
-            if (!c || !text) return false;
-            return checkBox ? input_checkbox(c, *text, parameter) : input_short_parameter(c, *text, parameter);
-        case kScriptTokenToText:
-            if (!read_short(c, v)) return false;
-            if (checkBox)
-                output_check_box(keyword, v);
-            else
-                output_popup(keyword, v);
-            return true;
-        case kScriptPlay:
-            if (!read_short(c, v)) return false;
-            play(v);
-            return true;
-        case kScriptListElements: {
-            const long at = get_session_offset(c);
-            elements(at);
-            return read_short(c, v);
-        }
-        default:
-            return true;
-    }
-}
-
 void play_tip(short v, bool oil) {
     refresh_void(kPreviewCategory);
     if (oil)
@@ -378,7 +336,7 @@ void play_tip(short v, bool oil) {
 }  // namespace
 
 bool proc_dab_type(short mode, session_channel* c, token_header*, char** text, bool) {
-    return short_member(mode, c, text, "dab_type", kDabTypeParameter, proc_dab_type, false,
+    return short_member(mode, c, text, "dab_type", kDabTypeParameter, proc_dab_type, MemberForm::Popup,
                         [](short v) {
                             set_dab_type(v);
                             refresh_short(kDabTypeCategory, short(bdef.dab_type), true);
@@ -386,12 +344,12 @@ bool proc_dab_type(short mode, session_channel* c, token_header*, char** text, b
                         [](long at) { add_sl_radio_buttons(45, at, 4); });
 }
 bool proc_stroke_type(short mode, session_channel* c, token_header*, char** text, bool) {
-    return short_member(mode, c, text, "stroke_type", kStrokeTypeParameter, proc_stroke_type, false,
+    return short_member(mode, c, text, "stroke_type", kStrokeTypeParameter, proc_stroke_type, MemberForm::Popup,
                         [](short v) { set_stroke_type(v); },
                         [](long at) { add_sl_radio_buttons(41, at, 4); });
 }
 bool proc_brush_source(short mode, session_channel* c, token_header*, char** text, bool) {
-    return short_member(mode, c, text, "brush_source", kSourceParameter, proc_brush_source, false,
+    return short_member(mode, c, text, "brush_source", kSourceParameter, proc_brush_source, MemberForm::Popup,
                         [](short v) {
                             set_brush_source(v);
                             refresh_short(kSourceCategory, bdef.brush_source, true);
@@ -399,22 +357,22 @@ bool proc_brush_source(short mode, session_channel* c, token_header*, char** tex
                         [](long at) { add_sl_radio_buttons(45, at, 4); });
 }
 bool proc_tip(short mode, session_channel* c, token_header*, char** text, bool) {
-    return short_member(mode, c, text, "brush_tip", kTipParameter, proc_tip, false,
+    return short_member(mode, c, text, "brush_tip", kTipParameter, proc_tip, MemberForm::Popup,
                         [](short v) { play_tip(v, false); },
                         [](long at) { add_sl_short(50, at, 0, 5); });
 }
 bool proc_oil_tip(short mode, session_channel* c, token_header*, char** text, bool) {
-    return short_member(mode, c, text, "oil_brush_tip", kOilTipParameter, proc_oil_tip, false,
+    return short_member(mode, c, text, "oil_brush_tip", kOilTipParameter, proc_oil_tip, MemberForm::Popup,
                         [](short v) { play_tip(v, true); },
                         [](long at) { add_sl_short(50, at, 0, 5); });
 }
 bool proc_new_brush_model_check_box(short mode, session_channel* c, token_header*, char** text, bool) {
     return short_member(mode, c, text, "new_brush_model", kNewModelParameter, proc_new_brush_model_check_box,
-                        true, [](short v) { set_bristle_model(v); },
+                        MemberForm::CheckBox, [](short v) { set_bristle_model(v); },
                         [](long at) { add_sl_check_box(16, at); });
 }
 bool proc_multi_check_box(short mode, session_channel* c, token_header*, char** text, bool) {
-    return short_member(mode, c, text, "multiple_bristles", kMultiParameter, proc_multi_check_box, true,
+    return short_member(mode, c, text, "multiple_bristles", kMultiParameter, proc_multi_check_box, MemberForm::CheckBox,
                         [](short v) {
                             set_multi(v);
                             rec_short_parameter_change(kMultiParameter, v);

@@ -7,6 +7,7 @@
 
 #include "brushes/controls/BrushControls.h"
 #include "brushes/controls/BrushKinds.h"
+#include "brushes/controls/ControlRefresh.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/library/CurrentBrush.h"
@@ -62,15 +63,9 @@ const std::vector<short>* table_of(short category) {
 }
 
 const BrushControlHooks& hooks() { return brush_control_hooks(); }
-void refresh_short(short category, short value, bool now) {
-    if (hooks().update_short) hooks().update_short(category, value, now);
-}
-void enable(bool on, short category, bool now) {
-    if (hooks().enable_disable) hooks().enable_disable(on, category, now);
-}
-void enable_group(short group, bool on) {
-    if (hooks().enable_group) hooks().enable_group(group, on, false);
-}
+void refresh_short(short category, short value, bool now) { control_refresh::short_value(category, value, now); }
+void enable(bool on, short category, bool now) { control_refresh::enable(on, category, now); }
+void enable_group(short group, bool on) { control_refresh::enable_group(group, on, false); }
 bool show_submenu(short menu) { return hooks().show_submethod_menu && hooks().show_submethod_menu(menu); }
 
 void engine_pen_type() {

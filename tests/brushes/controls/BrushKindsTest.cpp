@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "brushes/controls/BrushControls.h"
+#include "brushes/controls/ColorVariability.h"
 #include "brushes/controls/MethodPopups.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/library/CurrentBrush.h"
@@ -36,6 +40,16 @@ protected:
         BrushControlHooks hooks;
         hooks.enable_disable = [](bool on, short category, bool) { self->enabled[category] = on ? 1 : 0; };
         hooks.update_short = [](short c, short v, bool) { self->shown.push_back({c, v}); };
+        hooks.update_bool = [](short c, bool v, bool) { self->checked[c] = v ? 1 : 0; };
+        hooks.set_slider_title = [](short c, const unsigned char* t) {
+            self->titles[c] = std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+        };
+        hooks.index_string = [](short list, short item, unsigned char* out) {
+            const std::string t = std::to_string(list) + "." + std::to_string(item);
+            out[0] = UInt8(t.size());
+            std::memcpy(out + 1, t.data(), t.size());
+        };
+        hooks.brushing_tool = [] { return self->brushing; };
         install_brush_control_hooks(&hooks);
         clear_script_handlers();
         install_brush_controls();
@@ -77,6 +91,9 @@ protected:
     inline static BrushKindsTest* self = nullptr;
     BrushDefinition built;
     int enabled[600] = {};
+    int checked[600] = {};
+    std::map<short, std::string> titles;
+    bool brushing = false;
     std::vector<std::pair<short, short>> shown;
 };
 
@@ -168,6 +185,50 @@ TEST_F(BrushKindsTest, MethodAndKindTokensPlayBackThroughTheirHandlers) {
     EXPECT_EQ(bdef.dab_type, 9);
     EXPECT_TRUE(Run(ToToken("brush_tip 4"), kScriptPlay));
     EXPECT_EQ(bdef.profile, 4);
+}
+
+TEST_F(BrushKindsTest, ColorVariabilityTypesRetitleOrGreyTheirSliders) {
+    set_color_variability_type(2);
+    for (short c : {149, 150, 151}) EXPECT_EQ(enabled[c], 0) << c;
+    EXPECT_TRUE(titles.empty());
+    set_color_variability_type(1);
+    for (short c : {149, 150, 151}) EXPECT_EQ(enabled[c], 1) << c;
+    EXPECT_EQ(titles[149], "400.129");
+    EXPECT_EQ(titles[151], "400.131");
+    titles.clear();
+    bdef.stroke_type = 3;
+    set_color_variability_type(0);
+    EXPECT_EQ(enabled[149], 0);
+    EXPECT_TRUE(titles.empty());
+    // The variability slider's release takes the value it was left at.
+    global_h_jitter = 0x4000;
+    cvar_h_respond();
+    EXPECT_FLOAT_EQ(bdef.h_jitter, 0.25f);
+}
+
+TEST_F(BrushKindsTest, CloningControlsRoundAndFollowTheTool) {
+    set_cja(0xC8000);
+    EXPECT_EQ(bdef.clone_jitter_amount, 13);
+    set_cja(0xC7FFF);
+    EXPECT_EQ(bdef.clone_jitter_amount, 12);
+    brushing = false;
+    enabled[136] = -1;
+    set_clone_sample(1);
+    EXPECT_EQ(enabled[136], 1);
+    EXPECT_EQ(checked[391], 0);
+    brushing = true;
+    toggle_use_clone_color();  // off
+    toggle_use_clone_color();  // on again, with the brush
+    EXPECT_EQ(enabled[136], 0);
+    EXPECT_EQ(checked[391], 1);
+    random_clone_changeproc(0, true);
+    EXPECT_NE(bdef.behavior_flags & 0x10, 0u);
+    // Align to path: checked with a brushing tool; without a shape layer it cannot be.
+    bAlignToPath = false;
+    toggle_align_to_path();
+    EXPECT_EQ(checked[396], 1);
+    EXPECT_FALSE(can_align_to_path());
+    EXPECT_FALSE(get_toggle_to_path());
 }
 
 }  // namespace
