@@ -34,7 +34,7 @@ void index_string(short list, short item, unsigned char* out) {
 
 // The engine's colour procedures follow the variability, once the engine is there.
 void store_level_procs() {
-    if (glbLumivar.bdef) set_standard_store_level_procs();
+    if (glbLumivar.bdef && glbLumivar.colormodifyproc) set_standard_store_level_procs();
 }
 void set_up_when_computed() {
     if (!bdef.is_computed_brush()) return;

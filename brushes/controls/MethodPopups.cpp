@@ -68,8 +68,9 @@ void enable(bool on, short category, bool now) { control_refresh::enable(on, cat
 void enable_group(short group, bool on) { control_refresh::enable_group(group, on, false); }
 bool show_submenu(short menu) { return hooks().show_submethod_menu && hooks().show_submethod_menu(menu); }
 
+// The engine's procedures follow the method, once the engine is there.
 void engine_pen_type() {
-    if (glbLumivar.bdef) set_pen_type();
+    if (glbLumivar.bdef && glbLumivar.main_buffer) set_pen_type();
 }
 
 // The controls that depend on the method: wet, clone and paper grain.
