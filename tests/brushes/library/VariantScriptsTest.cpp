@@ -34,10 +34,11 @@ protected:
     }
     // A "variant_body" token: header, strings' total, strings, record.
     static std::vector<UInt8> Body(SInt16 s, const std::vector<UInt8>& strings, size_t record, SInt32 length) {
-        std::vector<UInt8> t = {0, 164, 0, 0, UInt8(length >> 24), UInt8(length >> 16), UInt8(length >> 8),
+        std::vector<UInt8> t(10 + strings.size() + record, 0);
+        const UInt8 head[10] = {0, 164, 0, 0, UInt8(length >> 24), UInt8(length >> 16), UInt8(length >> 8),
                                 UInt8(length), UInt8(UInt16(s) >> 8), UInt8(s)};
-        t.insert(t.end(), strings.begin(), strings.end());
-        t.insert(t.end(), record, 0);
+        for (size_t i = 0; i < 10; ++i) t[i] = head[i];
+        for (size_t i = 0; i < strings.size(); ++i) t[10 + i] = strings[i];
         return t;
     }
 };
