@@ -214,12 +214,13 @@ bool popup_object::draw(char**, Rect* area, short pass) {
     DrawThemeButton(&box, kThemePopupButton, &info);
     const short w = short(record.item_rect.right - record.item_rect.left);
     const short h = short(record.item_rect.bottom - record.item_rect.top);
-    if (record.menu && live && w - 5 > h) {
+    // A greyed pop-up still shows its choice, dimmed.
+    if (record.menu && w - 5 > h) {
         unsigned char text[256];
         menu_item_text(record.menu, current, text);
         const Rect inside{short(record.item_rect.top + 2), short(record.item_rect.left + 6),
                           short(record.item_rect.bottom - 2), short(record.item_rect.right - 22)};
-        draw_label(text, inside, teFlushLeft, false);
+        draw_label(text, inside, teFlushLeft, !live);
     }
     return true;
 }
