@@ -174,6 +174,11 @@ void perform_swap(undo_swap* s, bool redo) {
                 undo_services().text_edit(l, (s->type == kSwapTextInserted) == redo, s->text_start,
                                           s->text);
             break;
+        case kSwapTextParameters:
+        case kSwapTextCurveParameters:
+            if (s->text_state && undo_services().swap_text_state)
+                undo_services().swap_text_state(l, s->type, s->text_state);
+            break;
         default:
             break;
     }
@@ -204,6 +209,29 @@ short add_undo_text_insert(cruiser* layer, short position, const char* text) {
 
 short add_undo_text_delete(cruiser* layer, short start, short end, const char* text) {
     return add_text_swap(kSwapTextDeleted, layer, start, end, text);
+}
+
+namespace {
+
+short add_text_state(short type, cruiser* layer) {
+    if (!layer || !undo_services().save_text_state) return 0;
+    void* state = undo_services().save_text_state(layer, type);
+    if (!state) return 0;
+    undo_swap* s = nullptr;
+    if (!append_swap(nullptr, type, layer, &s)) {
+        if (undo_services().free_text_state) undo_services().free_text_state(type, state);
+        return 0;
+    }
+    s->text_state = state;
+    return 1;
+}
+
+}  // namespace
+
+short add_undo_text_parameters(cruiser* layer) { return add_text_state(kSwapTextParameters, layer); }
+
+short add_undo_text_curve_parameters(cruiser* layer) {
+    return add_text_state(kSwapTextCurveParameters, layer);
 }
 
 short add_undo_insert(cruiser* layer, picture* picture, canvas* doc) {
@@ -321,6 +349,8 @@ void dispose_undo_swap(undo_stack_entry*, undo_swap* s) {
     }
     if (s->shape_state) s->shape_state->Dispose();
     delete[] s->text;
+    if (s->text_state && undo_services().free_text_state)
+        undo_services().free_text_state(s->type, s->text_state);
     if (s->type == kSwapPluginPixels) {
         if (s->has_color) RIP_dispose_database(s->color);
         if (s->has_depth) RIP_dispose_database(s->depth);

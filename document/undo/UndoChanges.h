@@ -49,6 +49,9 @@ struct undo_swap {
     // and a copy of it; owned.
     short text_start = 0, text_end = -1;
     char* text = nullptr;
+    // Types 11 and 12: the text layer's settings or path as they were, exchanged with its own
+    // and freed through the text layers' undo services; owned.
+    void* text_state = nullptr;
 };
 
 // A whole-picture or channel exchange.
@@ -89,6 +92,11 @@ short add_shape_attr_swap(shape* s);
 // redo take it out or put it back (through the text layers' undo service).
 short add_undo_text_insert(cruiser* layer, short position, const char* text);
 short add_undo_text_delete(cruiser* layer, short start, short end, const char* text);
+// Keep a text layer's settings (font, size, placement, colours, opacities, blur, shadow) or its
+// path, so that undo and redo exchange them with the layer's; 0 when there is no open record or
+// no memory.
+short add_undo_text_parameters(cruiser* layer);
+short add_undo_text_curve_parameters(cruiser* layer);
 
 picture_data_swap* new_picture_data_swap();
 void dispose_picture_data_swaps(picture_data_swap* swap);

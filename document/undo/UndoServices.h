@@ -30,6 +30,11 @@ struct UndoServices {
     // Puts UTF-8 text into a text layer's text at a character index, or takes out as many
     // characters as it holds from there.
     void (*text_edit)(cruiser* layer, bool insert, short at, const char* text);
+    // A snapshot of a text layer's settings (type 11) or path (type 12), or null; the snapshot
+    // exchanged with the layer's own (the text then laid out again); the snapshot freed.
+    void* (*save_text_state)(cruiser* layer, short type);
+    void (*swap_text_state)(cruiser* layer, short type, void* state);
+    void (*free_text_state)(short type, void* state);
 
     // Selections, masks and paths.
     // Replaces what `to` holds by deep copies of `from`'s paths; false (`to` empty) on failure.

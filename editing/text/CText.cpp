@@ -19,6 +19,8 @@
 #include "editing/shapes/raster/CFont.h"
 #include "editing/text/MemorySaver.h"
 #include "editing/text/TextPlacement.h"
+#include "editing/text/TextRecorders.h"
+#include "editing/text/TextSnapshots.h"
 #include "platform/resources/Resources.h"
 #include "document/text/TextCodes.h"
 #include <strings.h>
@@ -627,6 +629,25 @@ void link_new_text(canvas* doc, text_cruiser* layer) {
     layer->text->DrawBounds(shown);
 }
 
+text_cruiser* create_text_layer(canvas* doc, Fixed x, Fixed y) {
+    if (!doc) return nullptr;
+    delete_empty_text_floater(doc);
+    text_cruiser* layer = new_text(x, y, doc, &doc->transforms);
+    if (!layer) return nullptr;
+    rec_text_create(x, y);
+    link_new_text(doc, layer);
+    return layer;
+}
+
+bool text_layer_active(canvas*& doc, text_cruiser*& layer) {
+    doc = canvas::main_buffer;
+    layer = nullptr;
+    if (!doc || !doc->floating_picture || doc->floating_picture->kind != kCruiserText) return false;
+    layer = static_cast<text_cruiser*>(doc->floating_picture);
+    if (!layer->text) layer = nullptr;
+    return layer != nullptr;
+}
+
 void text_loop(canvas* doc) {
     CText* t = text_tool_target(doc);
     if (t && Editing(t)) t->BlinkCaret();
@@ -764,4 +785,5 @@ void install_text_undo_services() {
         update_text_layer_name(static_cast<text_cruiser*>(layer));
     };
     install_undo_services(&s);
+    install_text_snapshot_undo_services();
 }

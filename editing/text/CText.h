@@ -225,6 +225,14 @@ void install_text_composite_services(CompositeServices& s);
 // Undo and redo put text back into a text layer's placement, or take it out.
 void install_text_undo_services();
 
+// Text layer creation as a click of the text tool makes it: editing the current text layer ends
+// (an empty one goes), and a new text layer at the 16.16 document point goes on top, recorded.
+// Null when it cannot be made.
+text_cruiser* create_text_layer(canvas* doc, Fixed x, Fixed y);
+// The current document, and its current layer when that is a text layer with its text: false,
+// the layer null (and the document too without one), otherwise.
+bool text_layer_active(canvas*& doc, text_cruiser*& layer);
+
 // The document's text layer being typed into: its current layer when that is a selected text
 // layer with its text, else null.
 CText* text_tool_target(canvas* doc);

@@ -16,6 +16,7 @@
 #include "editing/selection/SelectionState.h"
 #include "editing/text/CText.h"
 #include "editing/text/TextPlacement.h"
+#include "editing/text/TextRecorders.h"
 #include "platform/resources/Resources.h"
 
 namespace {
@@ -203,6 +204,7 @@ bool convert_text_to_layers(text_cruiser* t, bool open_undo) {
     layer_mask* mask = t->mask;
     t->mask = nullptr;
     t->SetCacheDirty(true);
+    rec_text_to_layers();
     if (open_undo) init_operations_undo(kTextToLayersKind, doc);
     const bool selected = t->selected != 0;
     cruiser_group* group = nullptr;
@@ -276,6 +278,7 @@ bool convert_text_to_shapes() {
     // Blur has no outline: blurred text or a blurred shadow stays a text layer.
     if (text_blur_test(doc)) return false;
     const TKVStringUTF8 name = name_from(text);
+    rec_text_to_shapes();
     inval_floating_selection(doc, t);
     init_operations_undo(kTextToShapesKind, doc);
     const bool selected = t->selected != 0;

@@ -5,6 +5,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "editing/text/CText.h"
+#include "editing/text/TextScripts.h"
 #include "painting-aids/grids/GridSnapping.h"
 #include "platform/events/Events.h"
 #include "platform/ui/MacWindows.h"
@@ -33,15 +34,13 @@ void CTextTool::OnMouseDown(const DocEvent& event) {
         t && t->SelectionDown(point, event.modifiers, GetWindowPort(event.window)))
         return;
     // Editing the layer before ends here: left empty, it goes.
-    delete_empty_text_floater(doc);
-    text_cruiser* layer = new_text(Fixed(f[0]), Fixed(f[1]), doc, &doc->transforms);
-    if (!layer) return;
-    link_new_text(doc, layer);
+    if (!create_text_layer(doc, Fixed(f[0]), Fixed(f[1]))) return;
     CTool::OnMouseUp(event);
 }
 
 void register_text_tool() {
     CToolSelector::RegisterToolClass(15, [] { return static_cast<CTool*>(new (std::nothrow) CTextTool); });
+    install_text_scripts();
 }
 
 }  // namespace Vexlo::Lumivar::Tools

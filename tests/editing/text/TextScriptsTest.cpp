@@ -1,0 +1,410 @@
+#include "editing/text/TextScripts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/fonts/FontList.h"
+#include "document/layers/Cruiser.h"
+#include "document/undo/UndoChanges.h"
+#include "document/undo/UndoFixture.h"
+#include "document/undo/UndoPerform.h"
+#include "editing/shapes/raster/CFont.h"
+#include "editing/shapes/raster/CScanConverter.h"
+#include "editing/text/CText.h"
+#include "editing/text/DTShape.h"
+#include "editing/text/TextPlacement.h"
+#include "editing/text/TextRecorders.h"
+#include "editing/text/TextSnapshots.h"
+#include "scripts/ScriptTestSupport.h"
+#include "scripts/text/ScriptTextOutput.h"
+
+namespace {
+
+char gEditArea;  // stands for the window that shows the document
+
+class TextScripts : public UndoTest {
+protected:
+    void SetUp() override {
+        UndoTest::SetUp();
+        install_collecting_script_services();
+        path = tmp / "Scripts.rsrc";
+        FSSpec spec{};
+        std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", tmp.path().c_str());
+        spec.name[0] = UInt8(std::strlen("Scripts.rsrc"));
+        std::memcpy(spec.name + 1, "Scripts.rsrc", spec.name[0]);
+        ASSERT_EQ(FSpCreateResFile(&spec, 'DED1', 'RSRC', 0), noErr);
+        FSRef ref;
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
+        library = FSOpenResFile(&ref, fsRdWrPerm);
+        ASSERT_NE(library, kResFileNotOpened);
+        SetSessionRsrcid(library);
+        initqueue(&session_channels);
+        broadcasting_suspended = false;
+        clear_script_handlers();
+        install_text_scripts();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+        install_text_undo_services();
+        DocumentServices d{};
+        install_text_document_services(d);
+        install_document_services(&d);
+        if (!the_scan_converter) the_scan_converter = CScanConverter::Create();
+        MakeSharedDTBezierEvaluator();
+        kept = the_font_list;
+        fonts = std::make_unique<CFontList>(TFontList::GetFontList(), the_scan_converter);
+        the_font_list = fonts.get();
+    }
+    void TearDown() override {
+        for (canvas* d : docs) d->edit_area = nullptr;
+        clear_script_handlers();
+        terminate_script_tables();
+        kill_all_sessions();
+        CloseAllResFiles();
+        SetSessionRsrcid(-1);
+        install_script_services(nullptr);
+        UndoTest::TearDown();
+        fonts.reset();
+        the_font_list = kept;
+    }
+    canvas* Shown(short h, short w) {
+        canvas* d = Doc(h, w, 0xFFFFFFFF);
+        d->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
+        return d;
+    }
+    static session_channel* Recording() {
+        session_channel* c = token_start(0, 1);
+        c->flags |= kChannelReceivesBroadcast;
+        return c;
+    }
+    static std::vector<UInt8> Stop(session_channel* c) {
+        std::vector<UInt8> bytes = written_bytes(c);
+        token_end(c);
+        session_free(c);
+        return bytes;
+    }
+    // Every token of a stream handed to its handler in mode; false at the first that fails.
+    static bool Each(const std::vector<UInt8>& bytes, short mode) {
+        session_channel r{};
+        r.readable = r.room = r.capacity = SInt32(bytes.size());
+        r.buffer = NewHandle(Size(bytes.size()));
+        if (!bytes.empty()) std::memcpy(*r.buffer, bytes.data(), bytes.size());
+        r.cursor = *r.buffer;
+        r.flags = kChannelLastChunk | kChannelHoldsChunk;
+        r.next_id = 1;
+        bool ok = true;
+        for (;;) {
+            token_header h{};
+            if (session_get_bytes(&r, reinterpret_cast<char*>(&h), 8, kElementHeader) != 0) break;
+            const long start = get_session_offset(&r);
+            script_handler handler = script_handler_for(&h);
+            if (!handler || !handler(mode, &r, &h, nullptr, false)) {
+                ok = false;
+                break;
+            }
+            session_address(&r, start);
+            if (!skip_token(&r, &h)) break;
+        }
+        session_term(&r);
+        return ok;
+    }
+    static bool Play(const std::vector<UInt8>& bytes) { return Each(bytes, kScriptPlay); }
+    static std::string Text(const std::vector<UInt8>& bytes) {
+        static char out[8192];
+        std::memset(out, 0, sizeof out);
+        ochan = fmemopen(out, sizeof out, "w");
+        const bool ok = Each(bytes, kScriptTokenToText);
+        std::fclose(ochan);
+        ochan = nullptr;
+        return ok ? std::string(out) : "(failed)";
+    }
+    std::vector<UInt8> Tokens(const std::string& text, bool* ok = nullptr) {
+        const std::string p = tmp / "script.txt";
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        session_channel* c = token_start(0, 1);
+        const bool done = text_file_to_session(c, p.c_str());
+        if (ok) *ok = done;
+        return Stop(c);
+    }
+    static std::vector<UInt32> Pixels(text_cruiser* l, int w, int h) {
+        std::vector<UInt32> px(size_t(w * h), 0xFF000000u);
+        DTAffine2D view;
+        view.InitIdent();
+        l->text->Render(view, px.data(), w, h, Rect{0, 0, short(h), short(w)}, false);
+        return px;
+    }
+    static text_cruiser* Current(canvas* d) {
+        return d->floating_picture && d->floating_picture->kind == kCruiserText
+                   ? static_cast<text_cruiser*>(d->floating_picture)
+                   : nullptr;
+    }
+
+    TestTempFolder tmp;
+    std::string path;
+    ResFileRefNum library = kResFileNotOpened;
+    CFontList* kept = nullptr;
+    std::unique_ptr<CFontList> fonts;
+};
+
+// What is typed and edited into a new text layer is recorded; played into another document it
+// makes the same layer, with the same text, settings and pixels.
+TEST_F(TextScripts, ARecordedTextPlaysBackIntoTheSameLayer) {
+    canvas* a = Shown(64, 160);
+    session_channel* rec = Recording();
+    text_cruiser* made = create_text_layer(a, Fixed(10 << 16), Fixed(40 << 16));
+    ASSERT_NE(made, nullptr);
+    for (UInt32 c : {UInt32('A'), UInt32(0xE9), UInt32(0x20AC)}) insert_text_character(a, c);
+    text_tool_return(a);
+    for (UInt32 c : {UInt32('B'), UInt32('C'), UInt32('D')}) insert_text_character(a, c);
+    delete_text_character(a);
+    CTextPlacement* p = made->text->placement;
+    p->SetSelection(0, 1);
+    p->PasteInner("Zy");
+    p->SetSelection(1, 2);
+    p->Clear();
+    update_text_layer_name(made);
+    // What the settings controls do with a change: the layer's settings recorded whole.
+    made->text->SetPointSize(30);
+    made->text->SetTracking(0.25f);
+    rec_text_parameter_change(made);
+    made->text->UpdateFloaterBounds();
+    const std::vector<UInt8> script = Stop(rec);
+    ASSERT_EQ(made->text->GetText(), "Z\xC3\xA9\xE2\x82\xAC\rBC");
+
+    canvas* b = Shown(64, 160);
+    ASSERT_TRUE(Play(script)) << Text(script);
+    text_cruiser* played = Current(b);
+    ASSERT_NE(played, nullptr);
+    EXPECT_NE(played, made);
+    EXPECT_EQ(played->text->GetText(), made->text->GetText());
+    EXPECT_EQ(std::string(played->name), std::string(made->name));
+    EXPECT_FLOAT_EQ(played->text->GetPointSize(), 30);
+    EXPECT_FLOAT_EQ(played->text->GetTracking(), 0.25f);
+    EXPECT_EQ(played->text->GetFontName(), made->text->GetFontName());
+    const std::vector<UInt32> want = Pixels(made, 160, 64), got = Pixels(played, 160, 64);
+    EXPECT_NE(std::count(want.begin(), want.end(), 0xFF000000u), long(want.size()));
+    EXPECT_EQ(got, want);
+    // Each played edit is its own undo step, as typing is; a settings change played is none.
+    undo(false);
+    EXPECT_EQ(played->text->GetText(), "Zy\xC3\xA9\xE2\x82\xAC\rBC");
+    EXPECT_FLOAT_EQ(played->text->GetPointSize(), 30);
+}
+
+// Each token's text form reads back into the same token; lengths follow the text and the path.
+TEST_F(TextScripts, TheTextFormReadsBackIntoTheSameTokens) {
+    const std::string text =
+        "text_create x 10.5 y 20.0\n"
+        "text_char start 2 end 5 ch 8364\n"
+        "text_delete start 1 end 1\n"
+        "text_cut start 0 end 3\n"
+        "text_clear start 0 end 2\n"
+        "text_paste start 0 end 0 text \"abc\"\n"
+        "text_paste start 1 end 1 text \"abcd\"\n"
+        "text_to_layers\n"
+        "text_to_shapes\n"
+        "delete_text_character n_shapes 1\n"
+        "text_curve_change origin x 10.00 y 20.00 n_beziers 2 angle  0.50 centering  3.00\n"
+        " control_point_1 x  1.00 y  2.00 control_point_2 x  3.00 y  4.00 end_point x  5.00 y  6.00 bezier_type 1\n"
+        " control_point_1 x  7.00 y  8.00 control_point_2 x  9.00 y 10.00 end_point x 11.00 y 12.00 bezier_type 2\n"
+        "text_parameter_change origin x 12.00 y 40.00 font \"Sans\" justification 1 point_size 24.00\n"
+        "  ratio  0.50 angle  0.25 slant  0.00 tracking  0.06 leading  1.00 shadow_method 1\n"
+        "  curve_mode 0 centering  0.00 color red 255 green 0 blue 17 opacity  0.50 composite_method 3\n"
+        "  blur  0.00 blur_method 0 motion_dir  0.00 shadow_color red 0 green 0 blue 0 shadow_opacity  1.00\n"
+        "  shadow_composite_method 0 shadow_blur  2.00 shadow_blur_method 1 shadow_motion_dir  0.00\n"
+        "  shadow_offset x  4.00 y  4.00\n"
+        "end_text_parameter_change\n"
+        "type_text_character size 4\n"
+        "  hex_data  0001ABCD\n";
+    bool ok = false;
+    const std::vector<UInt8> tokens = Tokens(text, &ok);
+    ASSERT_TRUE(ok) << gScriptErrors.size();
+    EXPECT_EQ(Text(tokens), text);
+    EXPECT_EQ(Tokens(Text(tokens)), tokens);
+    // The lengths, token by token: padding of the pasted texts, and the path's 28 bytes a
+    // segment.
+    std::vector<SInt32> lengths;
+    for (size_t at = 0; at + 8 <= tokens.size();) {
+        const SInt32 n = SInt32(tokens[at + 4]) << 24 | SInt32(tokens[at + 5]) << 16 |
+                         SInt32(tokens[at + 6]) << 8 | SInt32(tokens[at + 7]);
+        lengths.push_back(n);
+        if (n < 8) break;
+        at += size_t(n);
+    }
+    EXPECT_EQ(lengths, (std::vector<SInt32>{16, 16, 12, 12, 12, 18, 20, 8, 8, 10, 88, 172, 16}));
+
+    // Bounded values are held to their bounds.
+    const std::vector<UInt8> held = Tokens(
+        "text_create x 20000 y -3\n"
+        "text_parameter_change origin x 0 y 0 font \"\" justification 0 point_size 12\n"
+        "  ratio 0.5 angle 0 slant 0 tracking 0 leading 1 shadow_method 0\n"
+        "  curve_mode 0 centering 0 color red 300 green 0 blue 0 opacity 1.5 composite_method 0\n"
+        "  blur 0 blur_method 0 motion_dir 0 shadow_color red 0 green 0 blue 0 shadow_opacity 1\n"
+        "  shadow_composite_method 0 shadow_blur 0 shadow_blur_method 0 shadow_motion_dir 0\n"
+        "  shadow_offset x 4 y 4\n"
+        "end_text_parameter_change\n");
+    const std::string shown = Text(held);
+    EXPECT_NE(shown.find("text_create x 16382.0 y  0.0"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("color red 255 green 0 blue 0 opacity  1.00"), std::string::npos) << shown;
+}
+
+// Lines that no token can hold are refused with their error.
+TEST_F(TextScripts, LinesOutsideWhatATokenHoldsAreRefused) {
+    for (const char* line :
+         {"text_char start 0 end 0 ch 55296\n",  // a surrogate half is no character
+          "text_paste start 0 end 0 text \"\"\n",
+          "text_curve_change origin x 0 y 0 n_beziers 1 angle 0 centering 0\n"
+          " control_point_1 x 0 y 0 control_point_2 x 0 y 0 end_point x 1 y 0 bezier_type 7\n",
+          "type_text_character size 4\n  hex_data  00zz\n"}) {
+        bool ok = true;
+        Tokens(line, &ok);
+        EXPECT_FALSE(ok) << line;
+    }
+}
+
+std::vector<UInt8> Token(short number, std::vector<UInt8> data, SInt32 length = -1) {
+    const SInt32 n = length >= 0 ? length : SInt32(8 + data.size());
+    std::vector<UInt8> t{UInt8(number >> 8), UInt8(number), 0, 0, UInt8(n >> 24), UInt8(n >> 16),
+                         UInt8(n >> 8), UInt8(n)};
+    t.insert(t.end(), data.begin(), data.end());
+    return t;
+}
+
+std::vector<UInt8> Be16(int v) { return {UInt8(v >> 8), UInt8(v)}; }
+std::vector<UInt8> Be32(SInt32 v) { return {UInt8(v >> 24), UInt8(v >> 16), UInt8(v >> 8), UInt8(v)}; }
+std::vector<UInt8> BeFloat(float f) {
+    SInt32 bits;
+    std::memcpy(&bits, &f, 4);
+    return Be32(bits);
+}
+template <typename... V>
+std::vector<UInt8> Join(V... parts) {
+    std::vector<UInt8> out;
+    (out.insert(out.end(), parts.begin(), parts.end()), ...);
+    return out;
+}
+
+// A played token is checked field by field before anything changes: its length, its ranges
+// (also against the text's characters) and its numbers; a refused token leaves the text as it
+// was. Playing text_char replaces the selection it names and records itself again.
+TEST_F(TextScripts, PlayedTokensAreCheckedBeforeTheyChangeAnything) {
+    canvas* d = Shown(64, 160);
+    text_cruiser* l = create_text_layer(d, Fixed(10 << 16), Fixed(40 << 16));
+    ASSERT_NE(l, nullptr);
+    for (char c : std::string("abcdefg")) insert_text_character(d, UInt32(c));
+    const std::vector<UInt8> parameters = [&] {
+        session_channel* rec = Recording();
+        rec_text_parameter_change(l);
+        return Stop(rec);
+    }();
+    ASSERT_EQ(parameters.size(), 172u);
+    auto with = [&](size_t at, std::vector<UInt8> bytes) {
+        std::vector<UInt8> t = parameters;
+        std::copy(bytes.begin(), bytes.end(), t.begin() + long(at));
+        return t;
+    };
+    const float nan = std::nanf("");
+    const std::vector<std::vector<UInt8>> refused = {
+        Token(kTextCharToken, Join(Be16(0), Be16(1), Be32(65)), 18),  // longer than it is
+        Token(kTextCharToken, Join(Be16(0), Be16(1))),                // shorter
+        Token(kTextCharToken, Join(Be16(2), Be16(9), Be32(65))),      // past the 7 characters
+        Token(kTextCharToken, Join(Be16(-1), Be16(1), Be32(65))),
+        Token(kTextCharToken, Join(Be16(0), Be16(1), Be32(0xDC00))),
+        Token(kTextCharToken, Join(Be16(0), Be16(1), Be32(0x110000))),
+        Token(kTextDeleteToken, Join(Be16(0), Be16(2000))),
+        Token(kTextPasteToken, Join(Be16(0), Be16(1), Be16(3), std::vector<UInt8>{'x', 0, 'y', 0})),
+        Token(kTextPasteToken, Join(Be16(0), Be16(1), Be16(3), std::vector<UInt8>{'x', 'y', 'z', 'w'})),
+        Token(kTextPasteToken, Join(Be16(0), Be16(1), Be16(2000), std::vector<UInt8>(2002, 'x'))),
+        with(84, BeFloat(nan)),                  // point size
+        with(84, BeFloat(-4)),
+        with(124, BeFloat(1.5f)),                // opacity
+        with(80, Be32(9)),                       // justification
+        with(16, std::vector<UInt8>(64, 'a')),   // a font name without its end
+        Token(kTextCurveChangeToken, Join(BeFloat(0), BeFloat(0), Be32(44), Be32(1), BeFloat(0),
+                                          BeFloat(0), std::vector<UInt8>(32, 0))),  // size not 12 + 28n
+        Token(kTextCurveChangeToken, Join(BeFloat(0), BeFloat(0), Be32(12 + 28 * 100000),
+                                          Be32(100000), BeFloat(0), BeFloat(0))),
+        Token(kTextCurveChangeToken, Join(BeFloat(0), BeFloat(0), Be32(40), Be32(1), BeFloat(0),
+                                          BeFloat(0), BeFloat(nan), std::vector<UInt8>(24, 0))),
+        Token(kTypeCharacterToken, Join(Be32(1000), std::vector<UInt8>(4, 0))),
+    };
+    const std::string before = l->text->GetText();
+    const float size = l->text->GetPointSize();
+    for (size_t i = 0; i < refused.size(); ++i) {
+        EXPECT_FALSE(Play(refused[i])) << i;
+        EXPECT_EQ(l->text->GetText(), before) << i;
+        EXPECT_FLOAT_EQ(l->text->GetPointSize(), size) << i;
+    }
+
+    session_channel* rec = Recording();
+    EXPECT_TRUE(Play(Token(kTextCharToken, Join(Be16(2), Be16(5), Be32(65)))));
+    const std::vector<UInt8> again = Stop(rec);
+    EXPECT_EQ(l->text->GetText(), "abAfg");
+    EXPECT_EQ(Text(again), "text_char start 2 end 5 ch 65\n");
+    // Without a text layer a text token is taken and does nothing.
+    d->floating_picture = nullptr;
+    EXPECT_TRUE(Play(Token(kTextCharToken, Join(Be16(0), Be16(0), Be32(65)))));
+    EXPECT_EQ(l->text->GetText(), "abAfg");
+}
+
+// A settings snapshot in an undo record: Undo puts the settings back, Redo the changed ones,
+// from the one record. A path snapshot does the same for the path and its place; a path change
+// played from a script opens no undo record.
+TEST_F(TextScripts, SettingsAndPathChangesAreUndoneAndRedone) {
+    canvas* d = Shown(64, 160);
+    text_cruiser* l = create_text_layer(d, Fixed(10 << 16), Fixed(40 << 16));
+    ASSERT_NE(l, nullptr);
+    for (char c : std::string("Hi")) insert_text_character(d, UInt32(c));
+    CText* t = l->text;
+    ASSERT_TRUE(init_operations_undo(kTextParameterChangeToken, d));
+    ASSERT_TRUE(add_undo_text_parameters(l));
+    done_with_undo();
+    t->SetPointSize(48);
+    t->SetOpacity(0.25f);
+    CPixel red{0};
+    red.Put(0x00FF0000u);
+    t->ColorChange(red);
+    const std::vector<UInt32> changed = Pixels(l, 160, 64);
+    undo(false);
+    EXPECT_FLOAT_EQ(t->GetPointSize(), 24);
+    EXPECT_FLOAT_EQ(t->GetOpacity(), 1);
+    EXPECT_EQ(t->GetFill()->Get() & 0xFFFFFF, 0u);
+    redo();
+    EXPECT_FLOAT_EQ(t->GetPointSize(), 48);
+    EXPECT_FLOAT_EQ(t->GetOpacity(), 0.25f);
+    EXPECT_EQ(t->GetFill()->Get() & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(Pixels(l, 160, 64), changed);
+
+    // The path: a turned, moved path comes back unturned at its place.
+    Vector2D centre;
+    t->GetCenter(centre);
+    const float angle = t->curve.CurveAngle();
+    ASSERT_TRUE(init_operations_undo(kTextCurveChangeToken, d));
+    ASSERT_TRUE(add_undo_text_curve_parameters(l));
+    done_with_undo();
+    t->curve.RotateCurve(0.5);
+    t->SetCenter(Vector2D(centre.x + 7, centre.y));
+    session_channel* rec = Recording();
+    rec_text_curve_change(l);
+    const std::vector<UInt8> path = Stop(rec);
+    undo(false);
+    Vector2D now;
+    t->GetCenter(now);
+    EXPECT_FLOAT_EQ(now.x, centre.x);
+    EXPECT_FLOAT_EQ(t->curve.CurveAngle(), angle);
+    const long records = countqueue(&d->undo_queue);
+    ASSERT_TRUE(Play(path)) << Text(path);
+    t->GetCenter(now);
+    EXPECT_FLOAT_EQ(now.x, centre.x + 7);
+    EXPECT_FLOAT_EQ(t->curve.CurveAngle(), angle + 0.5f);
+    EXPECT_EQ(countqueue(&d->undo_queue), records);
+}
+
+}  // namespace
