@@ -1,5 +1,5 @@
 // Hostile script text: the input is read as a script text file into a recording, with every
-// operation registered (the selection paths' text form among them), and what was recorded is written back as text. Nothing may read or
+// operation registered (the selection paths' and the text commands' text forms among them), and what was recorded is written back as text. Nothing may read or
 // write outside its buffers, loop or leak.
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include "document/layers/LayerPaths.h"
 #include "editing/selection/PathScripts.h"
 #include "editing/shapes/SelectionPaths.h"
+#include "editing/text/TextScripts.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerAttributes.h"
 #include "palettes/panels/LayerOptions.h"
@@ -48,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         add_script_handlers(wand, int(std::size(wand)));
         // Selection paths in their line form: hostile counts, numbers and nesting.
         install_path_scripts();
+        // The text commands: quoted texts, paths of any count, settings over several lines.
+        install_text_scripts();
         return initialize_scripts() && init_parsing();
     }();
     if (!ready) return 0;
