@@ -684,11 +684,12 @@ const StartOption kStartOptions[] = {
     {"--text-at-start", "DIR",
      "make a document, click with the text tool, type two lines, drag to\n"
      "select the first, double-click a word, press the left arrow key\n"
-     "and undo the last character; the screen grabs go to DIR; say what\n"
-     "was seen, quit\n",
+     "and undo the last character, save, close and open it, convert the\n"
+     "text to an image layer and play the recording into a new document;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](Values v) { start_text_check(v[0]); },
-     nullptr},
+     text_check_passed},
     {"--pen-at-start", "DIR",
      "make a document, draw a closed curve with the pen, make an anchor\n"
      "a corner, drag another, undo each step and play the recording;\n"

@@ -234,7 +234,10 @@ bool check_start_recording(CheckRecording& r, const std::string& folder) {
     if (FSpCreateResFile(&spec, 'DED1', 'RSRC', 0) != noErr ||
         FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr)
         return false;
+    // Opening makes the file current; the program's own resources stay the ones looked up.
+    const ResFileRefNum current = CurResFile();
     r.file = FSOpenResFile(&ref, fsRdWrPerm);
+    UseResFile(current);
     if (r.file == kResFileNotOpened) return false;
     r.previous_file = GetSessionRsrcid();
     SetSessionRsrcid(r.file);

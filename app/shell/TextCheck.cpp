@@ -13,6 +13,7 @@
 #include "document/layers/Cruiser.h"
 #include "editing/text/CText.h"
 #include "editing/text/TextPlacement.h"
+#include "editing/text/TextScripts.h"
 #include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/testing/Answerer.h"
@@ -29,7 +30,7 @@ constexpr int kTypedCount = 5;
 constexpr UInt32 kHighlight = 0xFFC000;
 
 enum { kNew, kTool, kClick, kType, kDrag, kWord, kArrow, kOpen, kUndo, kSave, kClose, kReopen,
-       kCommit, kStepCount };
+       kCommit, kNewPlayed, kPlay, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the text tool is the current tool",
@@ -47,6 +48,9 @@ const char* const kSaid[kStepCount] = {
     "the same",
     "Layers > Convert to Default Layer turned the text layer into an image layer named after "
     "its text, of the same pixels on the screen",
+    "File > New made a second document",
+    "the recording of the click, the typing, Undo and the conversion, played into it, made the "
+    "same image layer, shown the same",
 };
 
 struct Check : CheckProgress {
@@ -58,6 +62,11 @@ struct Check : CheckProgress {
     Vector2D centre;
     Rect shown{0, 0, 0, 0};   // the text layer's rectangle, in picture pixels
     std::vector<UInt32> pixels;  // the screen there before the conversion
+    std::vector<UInt32> converted;  // and after it
+    // What the check did from the click on, recorded, and what playing it did.
+    CheckRecording recording;
+    int played = 0, failed = 0;
+    canvas* first = nullptr;  // the document typed into, read back
 };
 Check* gCheck = nullptr;
 
@@ -125,12 +134,36 @@ text_cruiser* any_text_layer(canvas* doc) {
     return c && c->kind == kCruiserText ? static_cast<text_cruiser*>(c) : nullptr;
 }
 
+// The recording's tokens that act on the text: the text commands and Undo.
+bool played_token(short token) {
+    constexpr short kUndoToken = 35;
+    return token == kUndoToken || (token >= kTextCreateToken && token <= kTextClearToken);
+}
+
+// How many pixels of two screen areas differ by more than a step in a channel, the text box of
+// a text being edited aside.
+int differing(const std::vector<UInt32>& now, const std::vector<UInt32>& before) {
+    int differ = 0;
+    for (size_t i = 0; i < now.size() && i < before.size(); ++i) {
+        const UInt32 x = now[i], y = before[i];
+        int worst = 0;
+        for (int shift : {0, 8, 16})
+            worst = std::max(worst, std::abs(int((x >> shift) & 0xFF) - int((y >> shift) & 0xFF)));
+        const bool box = int(y & 0xFF) - int((y >> 16) & 0xFF) > 0x10;
+        differ += worst > 3 && !box;
+    }
+    return differ;
+}
+
 void run_action(canvas* doc, int step) {
     switch (step) {
         case kNew:
             if (!check_pick_menu(gCheck->answers, "File", "New...")) fail("no File menu");
             break;
-        case kTool: execute_command("Toolbox|Text", CMDParams(0, 0, true)); break;
+        case kTool:
+            execute_command("Toolbox|Text", CMDParams(0, 0, true));
+            if (!check_start_recording(gCheck->recording, gCheck->folder)) fail("no recording could be started");
+            break;
         case kClick: {
             gCheck->x = doc->width / 4;
             gCheck->y = doc->height / 3;
@@ -202,6 +235,16 @@ void run_action(canvas* doc, int step) {
                 gCheck->pixels = screen_area(doc, t->bounds);
             }
             check_pick_menu(gCheck->answers, "Layers", "Convert to Default Layer");
+            break;
+        case kNewPlayed:
+            gCheck->first = doc;
+            check_pick_menu(gCheck->answers, "File", "New...");
+            break;
+        case kPlay:
+            gCheck->played = gCheck->failed = 0;
+            check_play_recording(
+                gCheck->recording, [](short token) { return played_token(token); },
+                [](short, bool ok) { ++(ok ? gCheck->played : gCheck->failed); });
             break;
         default: break;
     }
@@ -345,20 +388,35 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             ScreenPixels screen;
             if (GrabScreen(&screen)) WritePixelsPNG(screen, png);
             const std::vector<UInt32> after = screen_area(doc, gCheck->shown);
-            int differ = 0, dark = 0;
-            for (size_t i = 0; i < after.size() && i < gCheck->pixels.size(); ++i) {
-                const UInt32 x = after[i], y = gCheck->pixels[i];
-                int worst = 0;
-                for (int shift : {0, 8, 16})
-                    worst = std::max(worst, std::abs(int((x >> shift) & 0xFF) - int((y >> shift) & 0xFF)));
-                // The text box drawn over a text layer being edited is no pixel of the text.
-                const bool box = int(y & 0xFF) - int((y >> 16) & 0xFF) > 0x10;
-                differ += worst > 3 && !box;
-                dark += ((y >> 8) & 0xFF) < 0x40;
-            }
+            int dark = 0;
+            for (UInt32 y : gCheck->pixels) dark += ((y >> 8) & 0xFF) < 0x40;
+            // The text box drawn over a text layer being edited is no pixel of the text.
+            const int differ = differing(after, gCheck->pixels);
             need(!after.empty() && after.size() == gCheck->pixels.size(), "no screen to compare");
             need(dark > 30, std::to_string(dark) + " dark pixels before the conversion");
             need(differ == 0, std::to_string(differ) + " pixels changed on the screen");
+            gCheck->converted = after;
+            check_end_recording(gCheck->recording, false);
+            break;
+        }
+        case kNewPlayed:
+            need(doc && doc != gCheck->first && emptyqueue(&doc->children),
+                 "no new empty document is current");
+            break;
+        case kPlay: {
+            need(gCheck->failed == 0, std::to_string(gCheck->failed) + " recorded tokens failed");
+            // The click, five keys, Undo and the conversion.
+            need(gCheck->played == 8, std::to_string(gCheck->played) + " recorded tokens played");
+            cruiser* c = doc ? doc->floating_picture : nullptr;
+            need(c && c->kind == kCruiserPicture, "the current layer is no image layer");
+            need(c && std::string(c->name.StrGet()) == "A\xC3\xA9\xE2\x82\xAC ",
+                 "the image layer is named \"" + std::string(c ? c->name.StrGet() : "") + "\"");
+            ScreenPixels screen;
+            if (GrabScreen(&screen)) WritePixelsPNG(screen, png);
+            const std::vector<UInt32> played = screen_area(doc, gCheck->shown);
+            need(!played.empty() && played.size() == gCheck->converted.size(), "no screen to compare");
+            const int differ = differing(played, gCheck->converted);
+            need(differ == 0, std::to_string(differ) + " pixels differ from the first document's");
             break;
         }
         default: break;
@@ -366,7 +424,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     return out;
 }
 
-void finish() { check_finish(*gCheck, "text"); }
+void finish() {
+    check_end_recording(gCheck->recording, true);
+    check_finish(*gCheck, "text");
+}
 
 const CheckSteps kSteps{"text", kSaid, kStepCount, run_action, unseen, finish, kReopen};
 
@@ -379,3 +440,5 @@ void start_text_check(const std::string& folder) {
     gCheck = &check;
     check_begin(check, folder, at_wait);
 }
+
+bool text_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }

@@ -611,6 +611,11 @@ void install_text_document_services(DocumentServices& s) {
     s.destroy_text = [](CText* t) { delete t; };
 }
 
+void text_layers_changed() {
+    if (undo_services().layers_changed) undo_services().layers_changed();
+    if (undo_services().menu_update) undo_services().menu_update();
+}
+
 void link_new_text(canvas* doc, text_cruiser* layer) {
     if (!doc || !layer) return;
     doc->AppendChild(layer);
@@ -622,6 +627,7 @@ void link_new_text(canvas* doc, text_cruiser* layer) {
     set_floating_picture(doc, layer);
     layer->selected = 1;
     doc->changed = true;
+    text_layers_changed();
     if (!layer->text) return;
     layer->text->UpdateFloaterBounds();
     DTBounds shown;
@@ -664,7 +670,9 @@ namespace {
 
 // After an edit of the characters the layer is named after them.
 void renamed(CText* t) {
-    if (t) update_text_layer_name(t->GetLayer());
+    if (!t) return;
+    update_text_layer_name(t->GetLayer());
+    text_layers_changed();
 }
 
 }  // namespace

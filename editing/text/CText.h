@@ -225,6 +225,9 @@ void install_text_composite_services(CompositeServices& s);
 // Undo and redo put text back into a text layer's placement, or take it out.
 void install_text_undo_services();
 
+// The layers palette and the menus follow a change of the text layers (a new one, a new name, a
+// conversion).
+void text_layers_changed();
 // Text layer creation as a click of the text tool makes it: editing the current text layer ends
 // (an empty one goes), and a new text layer at the 16.16 document point goes on top, recorded.
 // Null when it cannot be made.

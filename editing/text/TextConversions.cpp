@@ -256,6 +256,7 @@ bool convert_text_to_layers(text_cruiser* t, bool open_undo) {
     } else if (mask) {
         t->mask = mask;
     }
+    text_layers_changed();
     return true;
 }
 
@@ -301,5 +302,6 @@ bool convert_text_to_shapes() {
         set_floating_picture(doc, group);
     }
     inval_floating_selection(doc, group);
+    text_layers_changed();
     return true;
 }

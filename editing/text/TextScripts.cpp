@@ -17,7 +17,6 @@
 #include "document/undo/UndoOpen.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/PackedShape.h"
-#include "editing/shapes/ShapeCreation.h"
 #include "editing/shapes/raster/CFont.h"
 #include "editing/text/CText.h"
 #include "editing/text/TextPlacement.h"
@@ -120,7 +119,7 @@ void print(const char* format, ...) {
 void characters_edited(canvas* doc, text_cruiser* layer) {
     update_text_layer_name(layer);
     doc->changed = true;
-    shape_layers_changed();
+    text_layers_changed();
 }
 
 // The current text layer's text with its selection start..end, when both lie within its
@@ -1074,7 +1073,7 @@ bool proc_text_backspace(short mode, session_channel* c, token_header* h, char**
                 }
             }
             set_floating_picture(doc, selected == 1 && only->kind == kCruiserPicture ? only : nullptr);
-            shape_layers_changed();
+            text_layers_changed();
             return true;
         }
         case kScriptListElements:
@@ -1152,7 +1151,7 @@ bool proc_type_character(short mode, session_channel* c, token_header* h, char**
             if (!read) return false;
             if (!emptyqueue(&doc->children))
                 set_floating_picture(doc, cruiser::FromLink(doc->children.previous));
-            shape_layers_changed();
+            text_layers_changed();
             return true;
         }
         default:
