@@ -16,7 +16,9 @@
 #include "editing/text/TextScripts.h"
 #include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
+#include "platform/fonts/PlatformFonts.h"
 #include "platform/testing/Answerer.h"
+#include "platform/testing/GlyphTesting.h"
 #include "platform/testing/ScreenTesting.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/EditArea.h"
@@ -36,7 +38,7 @@ const char* const kSaid[kStepCount] = {
     "the text tool is the current tool",
     "a click with it made a text layer there, the current layer, its caret shown at the click",
     "the typed keys \"A\xC3\xA9\xE2\x82\xAC\", Return and \"B\" were laid out in two lines, "
-    "upright, and shown in the window in black",
+    "upright, and shown in the window in black where the font library renders the first",
     "a drag along the first line selected \"A\xC3\xA9\xE2\x82\xAC\", shown highlighted",
     "a double click on \"B\" selected the word",
     "the left arrow key put the caret at the start of the selection, no highlight shown",
@@ -272,6 +274,67 @@ bool upright(canvas* doc, CTextPlacement* p) {
     return above > 20 && below < above / 10;
 }
 
+// The first line as the screen shows it, held against the font library's own rendering of
+// "Aé€" in the text's font at its size from the same origin: the ink differs by at most a third
+// of the reference's, its total by at most a tenth, and its centre by at most a pixel. Pixels of
+// the editing overlays (coloured) are left out. What differed is said in *seen.
+bool like_reference(canvas* doc, CTextPlacement* p, const std::string& png, std::string* seen) {
+    text_cruiser* t = text_layer(doc);
+    if (!t || !t->text || p->characters.size() < 3) return false;
+    const short family = PlatformFamilyNumber(t->text->GetFontName());
+    const PlatformFontFace* face = family ? PlatformFaceForStyle(family, 0) : nullptr;
+    ReferenceLine ref;
+    // The placement's em is 36 of its units; the window shows the document at 100 %.
+    const double em = 36.0 * p->fMaster.scale;
+    if (!face || !RenderReferenceLine(face->path, face->faceIndex, em, {'A', 0xE9, 0x20AC}, ref)) {
+        *seen = "no rendering of the font \"" + t->text->GetFontName() + "\" by the font library";
+        return false;
+    }
+    ScreenPixels screen;
+    if (!GrabScreen(&screen)) return false;
+    Vector2D base;
+    DTFullTransform(p, Vector2D(0, 0), p->origin).TransformPoint(p->characters[0]->Position(), base);
+    const Point o = on_screen(doc, base);
+    double ink = 0, shown = 0, diff = 0, rx = 0, ry = 0, sx = 0, sy = 0;
+    ScreenPixels picture;
+    picture.width = ref.width + 8;
+    picture.height = ref.height + 8;
+    picture.pixels.assign(size_t(picture.width) * size_t(picture.height), 0xFFFFFF);
+    for (int y = ref.top - 4; y < ref.top + ref.height + 4; ++y)
+        for (int x = ref.left - 4; x < ref.left + ref.width + 4; ++x) {
+            const int h = o.h + x, v = o.v + y;
+            if (h < 0 || v < 0 || h >= screen.width || v >= screen.height) continue;
+            const UInt32 px = screen.at(h, v);
+            const int r = int((px >> 16) & 0xFF), g = int((px >> 8) & 0xFF), b = int(px & 0xFF);
+            const double want = ref.at(x, y);
+            const UInt8 grey = UInt8(255 - int(want));
+            picture.pixels[size_t((y - ref.top + 4) * picture.width + (x - ref.left + 4))] =
+                UInt32(grey) << 16 | UInt32(grey) << 8 | grey;
+            if (std::max({r, g, b}) - std::min({r, g, b}) > 0x10) continue;
+            const double have = 255 - g;
+            ink += want;
+            shown += have;
+            diff += std::fabs(have - want);
+            rx += want * x;
+            ry += want * y;
+            sx += have * x;
+            sy += have * y;
+        }
+    WritePixelsPNG(picture, png.substr(0, png.size() - 4) + "-reference.png");
+    if (ink <= 0 || shown <= 0) {
+        *seen = "no ink to compare";
+        return false;
+    }
+    const double apart = std::hypot(sx / shown - rx / ink, sy / shown - ry / ink);
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "the first line differs from the font library's rendering by %.0f %% of its ink, "
+                  "holds %.0f %% of it, its centre %.2f pixels away",
+                  100 * diff / ink, 100 * shown / ink, apart);
+    *seen = line;
+    return diff / ink <= 1.0 / 3 && std::fabs(shown / ink - 1) <= 0.1 && apart <= 1.0;
+}
+
 std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
     auto need = [&](bool ok, const std::string& what) {
@@ -305,6 +368,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             count_shown(doc, png, &ink, &highlight);
             need(ink > 60, std::to_string(ink) + " dark pixels shown in the layer");
             need(upright(doc, p), "the first line's ink does not stand on its baseline");
+            std::string compared;
+            const bool like = like_reference(doc, p, png, &compared);
+            check_say(compared);
+            need(like, compared);
             need(std::string(text_layer(doc)->name.StrGet()) == "A\xC3\xA9\xE2\x82\xAC B",
                  "the layer is named \"" + std::string(text_layer(doc)->name.StrGet()) + "\"");
             break;
