@@ -15,6 +15,8 @@
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoFixture.h"
 #include "document/undo/UndoPerform.h"
+#include "editing/shapes/PackedShape.h"
+#include "editing/shapes/ShapeMaker.h"
 #include "editing/shapes/raster/CFont.h"
 #include "editing/shapes/raster/CScanConverter.h"
 #include "editing/text/CText.h"
@@ -405,6 +407,35 @@ TEST_F(TextScripts, SettingsAndPathChangesAreUndoneAndRedone) {
     EXPECT_FLOAT_EQ(now.x, centre.x + 7);
     EXPECT_FLOAT_EQ(t->curve.CurveAngle(), angle + 0.5f);
     EXPECT_EQ(countqueue(&d->undo_queue), records);
+}
+
+// The older text typed as shape layers: its packed shapes play in as the top layer and record
+// themselves again; its deletion takes the top layer out, undoably.
+TEST_F(TextScripts, TheOlderShapeTextPlaysAndDeletes) {
+    canvas* d = Shown(64, 64);
+    shape* glyph = shape_maker::Polygon({{2, 2}, {12, 2}, {12, 12}});
+    Handle packed = pack_shapes(glyph, 1);
+    ASSERT_NE(packed, nullptr);
+    const long n = long(GetHandleSize(packed));
+    std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*packed), reinterpret_cast<UInt8*>(*packed) + n);
+    DisposeHandle(packed);
+    glyph->Dispose();
+    if (bytes.size() & 1) bytes.push_back(0);
+    session_channel* rec = Recording();
+    ASSERT_TRUE(Play(Token(kTypeCharacterToken, Join(Be32(SInt32(bytes.size())), bytes))));
+    const std::vector<UInt8> again = Stop(rec);
+    EXPECT_EQ(again.size(), 12 + bytes.size());
+    ASSERT_EQ(countqueue(&d->children), 1);
+    cruiser* top = cruiser::FromLink(d->children.previous);
+    EXPECT_EQ(top->kind, kCruiserShape);
+    EXPECT_EQ(d->floating_picture, top);
+
+    EXPECT_TRUE(Play(Token(kTextBackspaceToken, Be16(1))));
+    EXPECT_EQ(countqueue(&d->children), 0);
+    EXPECT_EQ(d->floating_picture, nullptr);
+    undo(false);
+    EXPECT_EQ(countqueue(&d->children), 1);
+    EXPECT_FALSE(Play(Token(kTextBackspaceToken, Be16(2))));
 }
 
 }  // namespace
