@@ -493,6 +493,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
 
 void finish() {
     check_end_recording(gCheck->recording, true);
+    // The document typed into stays open behind the played one: quitting asks about neither.
+    if (gCheck->first) gCheck->first->changed = false;
     check_finish(*gCheck, "text");
 }
 
