@@ -51,6 +51,7 @@
 #include "app/shell/BucketCheck.h"
 #include "app/shell/CaptureCheck.h"
 #include "app/shell/PathCheck.h"
+#include "app/shell/SelectionPaletteCheck.h"
 #include "app/shell/SelectToolCheck.h"
 #include "app/shell/WandCheck.h"
 #include "app/shell/ShapeCheck.h"
@@ -104,6 +105,7 @@
 #include "editing/resample/PictureSampling.h"
 #include "editing/selection/FrisketRender.h"
 #include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/text/CText.h"
 #include "effects/tonal/TransferTables.h"
@@ -120,6 +122,7 @@
 #include "palettes/panels/ColorPicker.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerList.h"
+#include "palettes/panels/MaskColor.h"
 #include "commands/menus/PaletteContextMenu.h"
 #include "palettes/panels/LayerAttributes.h"
 #include "palettes/panels/LayerOptions.h"
@@ -215,12 +218,11 @@ void install_undo() {
     add_script_handlers(handlers, 2);
 }
 
-// The selection paths tell the selection palette the feather of the selected path.
+// The selection paths tell the selection palette the feather of the selected path; the
+// palette's swatch draws and picks the mask colour.
 void install_selection_palette_links() {
-    announce_frisket_feather = [](Fixed radius) {
-        constexpr short kPathFeatherCategory = 257;
-        update_fixed_dispatcher(kPathFeatherCategory, radius, false);
-    };
+    announce_frisket_feather = [](Fixed radius) { update_fixed_dispatcher(kPathFeatherCategory, radius, false); };
+    install_mask_color_swatch();
 }
 
 // Digital wet paint and impasto: their script commands and the operations the Layers and
@@ -613,6 +615,15 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_canvas_edits_check(v[0]); },
      canvas_edits_check_passed},
+    {"--selection-palette-at-start", "DIR",
+     "make a document, show the selection palette from the Window menu\n"
+     "and read its texts, set the feather slider, drag a rectangle that\n"
+     "takes its feather and undo, drag again, pick a mode button, clear\n"
+     "with the palette and undo; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_selection_palette_check(v[0]); },
+     selection_palette_check_passed},
     {"--float-at-start", "DIR",
      "make and paint a document, select all, float and see the floater\n"
      "hold the pixels and paths over a paper hole, undo, float a copy\n"

@@ -148,6 +148,14 @@ void install_operations() {
     install_operation("activate_canvas", activate_canvas);
     install_operation("deselect_floater", deselect_floater);
     install_operation("clear_out_frisket", clear_out_frisket);
+    // The selection palette: its mode buttons, Clear and Smooth buttons and feather slider.
+    install_operation("external_set_pencil", external_set_pencil);
+    install_operation("frisket_clear_btn_proc", frisket_clear_btn_proc);
+    install_operation("frisket_smoothen_btn_proc", frisket_smoothen_btn_proc);
+    install_operation("Set Path Feather", +[](long radius) {
+        set_path_feather(radius);
+        feather_sel_respond_proc();
+    });
     install_operation("do_selection_to_shape",
                       +[](LmvrEditArea* area) { do_selection_to_shape(canvas_of(area)); });
 }

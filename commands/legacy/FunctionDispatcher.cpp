@@ -517,6 +517,12 @@ void function_dispatcher(const unsigned char* name, palette_obj* object, long me
     CMDParams params(menu, item, true);
     params.key_event.modifiers = uint32_t(uint16_t(modifiers));
     if (number == -1) {
+        // A slider of a feature's own, beyond the legacy names: the operation installed under
+        // its command name takes the slider's 16.16 value.
+        if (object && object->HasFixed() && call_operation(std::string(text), long(object->GetFixed()))) {
+            menu_update();
+            return;
+        }
         execute_command(std::string(text), params);
         return;
     }

@@ -72,14 +72,15 @@ bool select_rect_shape(canvas* c, const Rect& r, short style) {
 
 }  // namespace
 
-bool make_rect_selection(canvas* c, const Rect& r, short style, bool save_undo) {
+bool make_rect_selection(canvas* c, const Rect& r, short style, bool save_undo, Fixed feather) {
     if (!c) return false;
     shape* s = make_shape(c, &r, kShapeRectangle, 4, -1);
     if (!s) return false;
     if (save_undo) save_frisket_only_undo(c, kRectSelectionToken);
     if (c->edit_area) set_marquee_state(c, false);
     do_selection_none(c);
-    shape_to_selection(c, s, style, false, false);
+    // The rectangle token carries no feather: a feathered path is recorded whole.
+    shape_to_selection(c, s, style, false, feather != 0, feather);
     external_set_pencil(2);
     if (style == 0) {
         c->selection_rect = r;
@@ -87,7 +88,7 @@ bool make_rect_selection(canvas* c, const Rect& r, short style, bool save_undo) 
     } else {
         c->selection_state = 0;
     }
-    rec_rect_selection(r, style, is_selection_antialiased() ? 1 : 0);
+    if (feather == 0) rec_rect_selection(r, style, is_selection_antialiased() ? 1 : 0);
     menu_update();
     return true;
 }

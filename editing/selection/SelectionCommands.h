@@ -9,8 +9,9 @@
 class canvas;
 
 // Style 0 replaces the selection with the rectangle, 1 adds it, 2 subtracts it; false (and
-// nothing changed) when its shape cannot be made.
-bool make_rect_selection(canvas* c, const Rect& r, short style, bool save_undo);
+// nothing changed) when its shape cannot be made. A feathered rectangle (16.16 pixels) is
+// recorded as the path it is.
+bool make_rect_selection(canvas* c, const Rect& r, short style, bool save_undo, Fixed feather = 0);
 bool make_new_rect_selection(canvas* c, const Rect& r, bool save_undo);
 void make_new_oval_selection(canvas* c, const Rect& r);
 // Select All of the current document (its floaters dropped first when asked).

@@ -1,11 +1,14 @@
 #include "editing/selection/SelectionPalette.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoOpen.h"
 #include "editing/selection/PathDisplay.h"
+#include "editing/selection/PathEntry.h"
+#include "editing/selection/PathScripts.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
 #include "scripts/channels/SessionChannels.h"
@@ -20,9 +23,9 @@ UInt32 frisket_color = 0x00FF0000;
 
 namespace {
 
-constexpr short kMaskColorCategory = 221;
-// Undo labels of clearing a pixel selection and selected paths.
-constexpr short kClearMaskLabel = 142, kClearPathsLabel = 251;
+// Undo labels of clearing a pixel selection and selected paths, and of smoothing paths.
+constexpr short kClearMaskLabel = 142, kClearPathsLabel = 251, kSmoothPathsLabel = 232;
+constexpr short kPixelFeatherAlert = 355;
 // Playback needs a selection as well as a document.
 constexpr short kTokenNeedsSelection = 0x0010;
 // Script-list labels.
@@ -73,8 +76,65 @@ void clear_out_frisket() {
     } else {
         save_frisket_only_undo(c, kClearPathsLabel);
         kill_set(c);
+        // A rectangle's mark would keep its rectangle selected with no path left.
+        if (!are_rendered_friskets(c)) {
+            c->selection_state = 0;
+            c->selection_flags[kSelSelectionActive] = 0;
+        }
     }
     c->changed = true;
+}
+
+void set_path_feather(long radius) {
+    frisket_palette_feather = Fixed(std::clamp<long>(radius, 0, kMaxPathFeather));
+}
+
+void feather_sel_respond_proc() {
+    if (svc().update_fixed_dispatcher) svc().update_fixed_dispatcher(kPathFeatherCategory, frisket_palette_feather);
+    if (canvas::main_buffer) set_feather(canvas::main_buffer);
+}
+
+void set_feather(canvas* c) {
+    if (!c) return;
+    if (c->selection_flags[kSelMaskWithoutPaths]) {
+        if (document_services().stop_alert) document_services().stop_alert(kPixelFeatherAlert);
+        frisket_palette_feather = 0;
+        if (svc().update_fixed_dispatcher) svc().update_fixed_dispatcher(kPathFeatherCategory, 0);
+        return;
+    }
+    static bool given;
+    given = false;
+    fri_list_traverse_init();
+    fri_list_traverse(
+        c,
+        [](frisket* f, short, short) {
+            if (!f->group && (f->flags & kFrisketSelected)) {
+                f->feather_radius = frisket_palette_feather;
+                given = true;
+            }
+            return short(1);
+        },
+        1);
+    // Rendering again would take the value back to that of the first selected path: none.
+    if (given) change_friskets(c);
+}
+
+void frisket_clear_btn_proc() {
+    if (canvas* c = canvas::main_buffer) {
+        clear_out_frisket();
+        if (!are_rendered_friskets(c)) frisket_draw_select(0);
+        if (c->edit_area) redo_fri_list(c);
+    }
+    if (svc().menu_update) svc().menu_update();
+    if (svc().undo_paste_enables) svc().undo_paste_enables();
+}
+
+void frisket_smoothen_btn_proc() {
+    canvas* c = canvas::main_buffer;
+    if (!c || !are_selected_friskets(c)) return;
+    save_frisket_only_undo(c, kSmoothPathsLabel);
+    relax_set(c);
+    c->selection_state = 0;
 }
 
 bool proc_mask_color(short mode, session_channel* c, token_header*, char** text, bool) {

@@ -7,6 +7,8 @@
 #include "platform/core/MacTypes.h"
 #include "scripts/registry/ScriptRegistry.h"
 
+class canvas;
+
 // The mask colour, 0x00RRGGBB.
 extern UInt32 frisket_color;
 // Stores the colour, shows it, redraws the current document and records it.
@@ -18,12 +20,27 @@ short get_pencil_value();
 void frisket_draw_select(short mode);
 void rec_frisket_draw_mode(short mode);
 
+// The feather slider's value (16.16 pixels, 0 to 50) taken, then given to the selected paths.
+void set_path_feather(long radius);
+void feather_sel_respond_proc();
+// Gives the document's selected paths the slider's feather and renders them again; a pixel
+// selection cannot take it (an alert, and the slider back at 0). With no path selected the value
+// waits for the next path the selection tools make.
+void set_feather(canvas* c);
+
+// The palette's Clear: the selection cleared, the drawing mode off once no path is left, the path
+// display and the menus brought up to date. Smooth: the selected paths smoothed as one undo step.
+void frisket_clear_btn_proc();
+void frisket_smoothen_btn_proc();
+
 // Clears the current document's selection as one undo step: a pixel selection is cleared and
 // recorded as "clear_friskets"; otherwise the selected paths are deleted.
 void clear_out_frisket();
 void rec_frisket_clear();
 
 constexpr short kFrisketClearToken = 27, kFrisketDrawModeToken = 28;
+constexpr short kMaskColorCategory = 221, kPathFeatherCategory = 257;
+constexpr Fixed kMaxPathFeather = 50 << 16;
 constexpr short kTransparentMaskParameter = 63, kMaskColorParameter = 64;
 
 bool proc_mask_color(short mode, session_channel* c, token_header* h, char** text, bool alt);

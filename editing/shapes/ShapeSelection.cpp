@@ -152,11 +152,12 @@ frisket* shape_to_frisket(shape* s, bool outline) {
     return f;
 }
 
-bool shape_to_selection(canvas* c, shape* s, short mode, bool keep_for_undo, bool record) {
+bool shape_to_selection(canvas* c, shape* s, short mode, bool keep_for_undo, bool record, Fixed feather) {
     if (!c || !s) return false;
     frisket* f = shape_to_frisket(s, false);
     if (!f) return false;
     f->flags |= kFrisketSelected;
+    f->feather_radius = feather;
     if (mode == 2) f->flags |= kFrisketInverted;
     if (record) rec_incremental_frisket_selection(f, mode, is_selection_antialiased() ? 1 : 0, false);
     if (mode == 0) {

@@ -28,5 +28,5 @@ shape* make_shape(canvas* c, const Rect* r, short kind, short n, long flags);
 frisket* shape_to_frisket(shape* s, bool outline);
 // Makes the shape part of the canvas's selection: mode 0 replaces it, 1 adds, 2 subtracts. The
 // shape is consumed: taken out of its list for undo when keep_for_undo, else disposed of. True
-// when done.
-bool shape_to_selection(canvas* c, shape* s, short mode, bool keep_for_undo, bool record);
+// when done. The new path has the feather radius given (16.16 pixels).
+bool shape_to_selection(canvas* c, shape* s, short mode, bool keep_for_undo, bool record, Fixed feather = 0);

@@ -214,7 +214,7 @@ void oval_up(const DocEvent& event) {
         c->selection_rect = g_state.rect;
         set_marquee_state(c, false);
         do_selection_none(c);
-        shape_to_selection(c, s, g_state.style, false, true);
+        shape_to_selection(c, s, g_state.style, false, true, frisket_palette_feather);
         external_set_pencil(2);
         set_marquee_state(c, true);
         last_marquee_ticks = 0;
@@ -247,7 +247,7 @@ void sel_up(const DocEvent& event) {
         }
     } else {
         last_marquee_ticks = 0;
-        make_rect_selection(c, g_state.rect, g_state.style, true);
+        make_rect_selection(c, g_state.rect, g_state.style, true, frisket_palette_feather);
     }
     update_rt_corner_info(false);
 }

@@ -197,7 +197,7 @@ void quick_curve_down_finalize(const DocEvent& event, bool open_only) {
     save_frisket_only_undo(c, tool == 7 ? kPolygonToken : kLassoToken);
     set_marquee_state(c, false);
     do_selection_none(c);
-    shape_to_selection(c, s, g_style, false, true);
+    shape_to_selection(c, s, g_style, false, true, frisket_palette_feather);
     external_set_pencil(2);
     set_marquee_state(c, true);
     if (selection_services().menu_update) selection_services().menu_update();

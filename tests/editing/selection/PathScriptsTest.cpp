@@ -437,3 +437,75 @@ TEST_F(PathScripts, ClearingAPixelSelectionRecordsItAndSelectedPathsGoWithOneUnd
     EXPECT_EQ(Nth(0), a);
     EXPECT_EQ(countqueue(&doc->undo_queue), before + 1);
 }
+
+TEST_F(PathScripts, TheFeatherSliderFeathersSelectedPathsOnlyAndWaitsWithoutThem) {
+    // With no path selected the value is kept for the next new path.
+    set_path_feather(F(4));
+    feather_sel_respond_proc();
+    EXPECT_EQ(frisket_palette_feather, F(4));
+    frisket* a = Square(2, 2, 12, 12);
+    frisket* b = Square(20, 2, 30, 12);
+    Add(a, kFrisketRendered);
+    Add(b, kFrisketRendered | kFrisketSelected);
+    feather_sel_respond_proc();
+    EXPECT_EQ(a->feather_radius, 0);
+    EXPECT_EQ(b->feather_radius, F(4));
+    // The selection is rendered again with it: the edge of b is soft, that of a hard.
+    const UInt8 soft = Mask(20, 7), hard = Mask(2, 7);
+    EXPECT_GT(soft, 0);
+    EXPECT_LT(soft, 255);
+    EXPECT_EQ(hard, 0);
+    EXPECT_EQ(frisket_palette_feather, F(4));
+    // The slider holds 0 to 50 pixels.
+    set_path_feather(F(80));
+    EXPECT_EQ(frisket_palette_feather, kMaxPathFeather);
+    set_path_feather(-5);
+    EXPECT_EQ(frisket_palette_feather, 0);
+}
+
+TEST_F(PathScripts, APixelSelectionTakesNoFeatherAndTheSliderGoesBackToZero) {
+    doc->mask_rect = {5, 5, 6, 6};
+    doc->selection_flags[kSelMaskWithoutPaths] = 1;
+    frisket* a = Square(2, 2, 12, 12);
+    Add(a, kFrisketSelected);
+    set_path_feather(F(3));
+    feather_sel_respond_proc();
+    EXPECT_EQ(frisket_palette_feather, 0);
+    EXPECT_EQ(a->feather_radius, 0);
+}
+
+TEST_F(PathScripts, ANewRectangleTakesTheFeatherAndIsRecordedAsItsPath) {
+    EXPECT_EQ(Recorded([&] { make_rect_selection(doc, Rect{5, 5, 20, 30}, 0, false, F(2)); }).back(),
+              kIncrementalFrisketSelectionToken);
+    ASSERT_EQ(Count(), 1);
+    EXPECT_EQ(Nth(0)->feather_radius, F(2));
+    EXPECT_GT(Mask(5, 12), 0);
+    EXPECT_LT(Mask(5, 12), 255);
+    // Unfeathered, the rectangle token is enough.
+    EXPECT_EQ(Recorded([&] { make_rect_selection(doc, Rect{5, 5, 20, 30}, 0, false); }).back(), 25);
+    EXPECT_EQ(Nth(0)->feather_radius, 0);
+    EXPECT_EQ(Mask(5, 12), 0);
+}
+
+TEST_F(PathScripts, TheClearButtonTurnsTheDrawingModeOffWithTheLastPath) {
+    external_set_pencil(2);
+    frisket* a = Square(2, 2, 12, 12);
+    frisket* b = Square(20, 2, 30, 12);
+    Add(a, kFrisketRendered);
+    Add(b, kFrisketRendered | kFrisketSelected);
+    change_friskets(doc);
+    frisket_clear_btn_proc();
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(get_pencil_value(), 2);
+    // The last path gone, nothing is selected, not even the rectangle it was made from.
+    doc->selection_state = 1;
+    a->flags |= kFrisketSelected;
+    frisket_clear_btn_proc();
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(get_pencil_value(), 0);
+    EXPECT_FALSE(is_selection(doc, nullptr));
+    // The mode buttons' values other than 0 to 2 change nothing.
+    external_set_pencil(1);
+    external_set_pencil(3);
+    EXPECT_EQ(get_pencil_value(), 1);
+}
