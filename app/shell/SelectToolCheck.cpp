@@ -30,7 +30,7 @@ constexpr short kTop = 20, kBottom = 60, kRedLeft = 120, kBlueLeft = 180, kSide 
 constexpr short kOvalTop = 150, kOvalLeft = 240;
 
 enum {
-    kNew, kPaint, kRectTool, kDragging, kReleased, kSquare, kSubtract, kInvert, kSelectRed,
+    kNew, kPaint, kRectTool, kDragging, kReleased, kSquare, kSubtract, kInvert, kSelectNone, kSelectRed,
     kFloatRed, kCanvasTarget, kSelectBlue, kFloatBlue, kAdjuster, kDeselect, kClick, kDeselectAgain, kBand,
     kNudge, kDropAll, kOpenEdit, kUndo, kOvalTool, kOval, kOvalOpenEdit, kOvalUndo,
     kLayerTool, kLayerDeselect, kLayerDrag, kLayerOpenEdit, kLayerUndo, kCopyDeselect, kCopyDrag, kCopyUndo,
@@ -45,6 +45,7 @@ const char* const kSaid[kStepCount] = {
     "Shift pressed during a drag made the selection a square",
     "Option at the press subtracted a rectangle from the selection",
     "Select > Invert inverted every mask byte",
+    "Select > None dropped the selection, so that a drag on the red block makes a new one",
     "a drag selected the red block",
     "Select > Float lifted it into a layer",
     "Layers > Deselect made the canvas the target again",
@@ -188,6 +189,8 @@ void run(canvas* doc, int step) {
         case kSubtract: drag(doc, 235, 105, 245, 115, optionKey, optionKey); break;
         case kReleased: break;  // the ants come with the main loop's frames
         case kInvert: pick("Select", "Invert"); break;
+        // A drag pressed inside the selection would move it instead.
+        case kSelectNone: pick("Select", "None"); break;
         case kSelectRed: drag(doc, kRedLeft, kTop, kRedLeft + kSide - 1, kBottom - 1, 0, 0); break;
         case kSelectBlue: drag(doc, kBlueLeft, kTop, kBlueLeft + kSide - 1, kBottom - 1, 0, 0); break;
         case kFloatRed:
@@ -270,6 +273,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(selected_at(doc, 240, 110) && !selected_at(doc, 231, 101) && selected_at(doc, 5, 5),
                  "the mask is not inverted");
             break;
+        case kSelectNone: need(!is_selection(doc, nullptr), "a selection is left"); break;
         case kSelectRed:
         case kSelectBlue: {
             const short left = step == kSelectRed ? kRedLeft : kBlueLeft;

@@ -91,8 +91,7 @@ void CLassoTool::Start(const DocEvent& event) {
         default:
             if (in_selection(event)) {
                 // A press inside the selection drags its path instead.
-                if (tool_services().frisket_pointer_down)
-                    actionActive = tool_services().frisket_pointer_down(event, false) != 0;
+                actionActive = AdjustPaths(event);
                 return;
             }
             style = 0;
@@ -157,6 +156,11 @@ void CLassoTool::OnMouseDown(const DocEvent& event) {
 }
 
 void CLassoTool::OnMouseUp(const DocEvent& event) {
+    if (PathDragUp(event)) {
+        actionActive = false;
+        CTool::OnMouseUp(event);
+        return;
+    }
     lastClickTime = TickCount();
     if (!mixed) {
         End(&event);
@@ -171,6 +175,7 @@ void CLassoTool::OnMouseUp(const DocEvent& event) {
 }
 
 void CLassoTool::OnMouseMove(const DocEvent& event) {
+    if (PathDragMove(event)) return;
     if (!active || event.area != area || !area) return;
     if (!mixed) {
         End(&event);

@@ -18,19 +18,24 @@
 #include "platform/ui/MacWindows.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
+#include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 
 namespace Vexlo::Lumivar::Tools {
 
 namespace {
 
-constexpr int kCrossCursor = 2, kAddCursor = 156, kSubtractCursor = 157;
+constexpr int kCrossCursor = 2, kAddCursor = 156, kSubtractCursor = 157, kDropperCursor = 204;
 constexpr short kDeselectToken = 30, kOvalSelectToken = 239;
 constexpr short kOvalShapeKind = 102, kOvalShapePoints = 4;
 SelRectState g_state;
 void (*g_observer)(const SelRectState&) = nullptr;
 
 UInt32 masked(const DocEvent& e) { return e.modifiers & kToolModifierMask; }
+
+void refresh_clipboard_state() {
+    if (selection_services().update_cut_copy_paste_state) selection_services().update_cut_copy_paste_state();
+}
 
 Point picture_point(const DocEvent& event) {
     Point w = event.winPoint;
@@ -253,11 +258,29 @@ void sel_up(const DocEvent& event) {
 }
 
 void CSelRectTool::OnMouseDown(const DocEvent& event) {
+    dragging_ = actionActive = false;
+    const short code = selection_operation(event, GetSelectionMode());
+    if (code == 4) {
+        layerAdjust = true;
+        AdjustLayer(event);
+        return;
+    }
     CTool::OnMouseDown(event);
-    const UInt32 k = masked(event);
-    const short style = (k & kOptionKey) ? 2 : (k & kShiftKey) ? 1 : 0;
-    OnSelectionDown(event, style);
+    if (code == 5) {
+        if (tool_services().dropper_down) tool_services().dropper_down(event, false);
+        actionActive = true;
+        return;
+    }
+    // A new selection pressed inside the selection drags its paths instead, as the selection
+    // adjuster does without its hotspots.
+    if (code == 3 || (code == 0 && in_a_selection(event.canvas_, Point(event.docPoint), nullptr))) {
+        actionActive = AdjustPaths(event);
+        refresh_clipboard_state();
+        return;
+    }
+    OnSelectionDown(event, code);
     dragging_ = actionActive = true;
+    refresh_clipboard_state();
 }
 
 void CSelRectTool::OnSelectionDown(const DocEvent& event, short style) { sel_down(event, style); }
@@ -265,21 +288,39 @@ void CSelRectTool::OnSelectionDown(const DocEvent& event, short style) { sel_dow
 void CSelOvalTool::OnSelectionDown(const DocEvent& event, short style) { sel_oval_down(event, style); }
 
 void CSelRectTool::OnMouseMove(const DocEvent& event) {
+    if (PathDragMove(event)) return;
     if (dragging_) sel_drag(event);
 }
 
 void CSelRectTool::OnMouseUp(const DocEvent& event) {
+    if (PathDragUp(event)) {
+        actionActive = false;
+        CTool::OnMouseUp(event);
+        return;
+    }
     if (dragging_) sel_up(event);
     dragging_ = actionActive = false;
     CTool::OnMouseUp(event);
 }
 
 void CSelRectTool::OnTrackCursor(const DocEvent& event) {
-    canvas* c = event.canvas_;
-    const bool had = c && is_selection(c, nullptr);
-    const UInt32 k = masked(event);
-    CCursor::set_cursor(had && k == kShiftKey ? kAddCursor : had && k == kOptionKey ? kSubtractCursor
-                                                                                       : kCrossCursor);
+    if (tool_services().frisket_hotspots) tool_services().frisket_hotspots(false);
+    switch (selection_operation(event, GetSelectionMode())) {
+        case 1: CCursor::set_cursor(kAddCursor); break;
+        case 2: CCursor::set_cursor(kSubtractCursor); break;
+        case 4:
+            layerAdjust = true;
+            TrackFloaterAdjuster(event);
+            break;
+        case 5: CCursor::set_cursor(kDropperCursor); break;
+        case 3: TrackPathAdjuster(event); break;
+        default:
+            if (in_a_selection(event.canvas_, Point(event.docPoint), nullptr))
+                TrackPathAdjuster(event);
+            else
+                CCursor::set_cursor(kCrossCursor);
+            break;
+    }
 }
 
 void register_sel_rect_tool() {

@@ -1,7 +1,10 @@
 // The rectangle selection tool (4): a drag frames a rectangle, drawn as a dashed exclusive-or
 // outline that moves its dashes on each change while the button is down, that becomes the
-// selection on release. Shift or Option at the press add to or subtract from the selection;
-// pressed during the drag they make a square and centre it on the start point.
+// selection on release. Shift or Option at the press add to or subtract from the selection (else
+// the property bar's selection mode holds); pressed during the drag they make a square and centre
+// it on the start point. A new selection pressed inside the selection drags its paths as the
+// selection adjuster does without its hotspots; the adjust keys press the layer adjuster, Shift +
+// Option the dropper. The oval selection tool (5) works alike.
 #pragma once
 
 #include "tools/selector/Tool.h"

@@ -84,6 +84,24 @@ void CTool::OnMouseDown(const DocEvent&) {
 
 void CTool::OnMouseUp(const DocEvent&) { press_ended(); }
 
+bool CTool::AdjustPaths(const DocEvent& e) {
+    pathPress = g_services.frisket_pointer_down && g_services.frisket_pointer_down(e, false) != 0;
+    return pathPress;
+}
+
+bool CTool::PathDragMove(const DocEvent& e) {
+    if (!pathPress) return false;
+    if (g_services.frisket_pointer_drag) g_services.frisket_pointer_drag(e);
+    return true;
+}
+
+bool CTool::PathDragUp(const DocEvent& e) {
+    if (!pathPress) return false;
+    pathPress = false;
+    if (g_services.frisket_pointer_up) g_services.frisket_pointer_up(e);
+    return true;
+}
+
 int CTool::GetKeyModifier(const DocEvent& e) {
     switch (masked(e)) {
         case kOptionKey: return 1;

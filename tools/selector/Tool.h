@@ -73,12 +73,19 @@ public:
     void AdjustLayer(const DocEvent& event);
     void TrackFloaterAdjuster(const DocEvent& event);
     void TrackPathAdjuster(const DocEvent& event);
+    // The selection adjuster's press without its hotspots, which the selection tools share: true
+    // when it began a drag, whose moves and release PathDragMove and PathDragUp then take (each
+    // true when the event was that drag's).
+    bool AdjustPaths(const DocEvent& event);
+    bool PathDragMove(const DocEvent& event);
+    bool PathDragUp(const DocEvent& event);
     // Option alone starts the dropper and answers true.
     bool DropperDownIfOptionKey(const DocEvent& event);
     // Option 1, Command 2, Shift 3, Command + Option 4, Command + Shift 5, else 0.
     static int GetKeyModifier(const DocEvent& event);
 
     bool layerAdjust = false;
+    bool pathPress = false;  // a press of the selection tool drags paths
     short toolId = 0;
     bool actionActive = false;
 };

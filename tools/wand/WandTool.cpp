@@ -107,8 +107,7 @@ void CMagicWandTool::OnMouseDown(const DocEvent& event) {
         }
         default:
             if (in_selection(event)) {
-                if (tool_services().frisket_pointer_down && tool_services().frisket_pointer_down(event, false))
-                    actionActive = true;
+                if (AdjustPaths(event)) actionActive = true;
             } else {
                 magic_wand_mouse_down(event, 0, true);
             }
@@ -118,6 +117,7 @@ void CMagicWandTool::OnMouseDown(const DocEvent& event) {
 }
 
 void CMagicWandTool::OnMouseMove(const DocEvent& event) {
+    if (PathDragMove(event)) return;
     if (!actionActive || !event.area) return;
     canvas* c = event.canvas_;
     picture* target = c ? get_picture(c) : nullptr;
@@ -138,6 +138,11 @@ void CMagicWandTool::OnMouseMove(const DocEvent& event) {
 }
 
 void CMagicWandTool::OnMouseUp(const DocEvent& event) {
+    if (PathDragUp(event)) {
+        actionActive = false;
+        CTool::OnMouseUp(event);
+        return;
+    }
     if (actionActive && event.canvas_) {
         actionActive = false;
         erase_frame(event);

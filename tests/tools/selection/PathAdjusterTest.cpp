@@ -8,8 +8,11 @@
 #include "editing/selection/Frisket.h"
 #include "editing/selection/FrisketRender.h"
 #include "editing/selection/PathDisplay.h"
+#include "editing/selection/PathScripts.h"
 #include "editing/selection/SelectionState.h"
+#include "tools/selection/SelRectTool.h"
 #include "window/display/MacEditArea.h"
+#include "window/document/DocumentCreation.h"
 #include "window/frame/FrameFixture.h"
 
 namespace {
@@ -151,4 +154,35 @@ TEST_F(PathAdjuster, ScalingABoxWithNoHeightKeepsThatAxis) {
 TEST_F(PathAdjuster, WithNeitherPathsNorASelectionAPressDoesNothing) {
     EXPECT_EQ(frisket_pointer_down(At(60, 60), true), 0);
     EXPECT_EQ(path_adjuster_state().drag, PathDrag::kNone);
+}
+
+TEST_F(PathAdjuster, TheRectangleToolPressedInsideTheSelectionMovesItsPathsAndMakesNoRectangle) {
+    ToolServices saved = tool_services(), t = saved;
+    t.frisket_pointer_down = frisket_pointer_down;
+    t.frisket_pointer_drag = frisket_pointer_drag;
+    t.frisket_pointer_up = frisket_pointer_up;
+    install_tool_services(&t);
+    frisket* f = AddPath(50, 40, 90, 80);
+    ASSERT_NE(f, nullptr);
+    f->flags |= kFrisketRendered;
+    change_friskets(doc);
+    doc->selection_flags[kSelSelectionActive] = 1;
+    SetSelectionMode(2);
+    CSelRectTool tool;
+    tool.OnMouseDown(At(70, 60));
+    EXPECT_TRUE(tool.IsActive());
+    tool.OnMouseMove(At(80, 65));
+    tool.OnMouseMove(At(90, 70));
+    tool.OnMouseUp(At(90, 70));
+    EXPECT_FALSE(tool.IsActive());
+    ASSERT_EQ(Paths(), 1);
+    EXPECT_EQ(First()->bounds.min_x, 70 << 16);
+    EXPECT_EQ(First()->bounds.min_y, 50 << 16);
+    // Outside the selection the press starts a rectangle, which replaces the path.
+    tool.OnMouseDown(At(200, 150));
+    tool.OnMouseMove(At(230, 170));
+    tool.OnMouseUp(At(240, 180));
+    ASSERT_EQ(Paths(), 1);
+    EXPECT_EQ(First()->bounds.min_x, 200 << 16);
+    install_tool_services(&saved);
 }
