@@ -11,7 +11,8 @@ class LmvrEditArea;
 
 // name: a Pascal string, or none; object: the control used, or none; menu_and_item: a menu id
 // in the upper 16 bits and an item in the lower, 0 when not from a menu; modifiers: the event's
-// modifier keys.
+// modifier keys. A name the legacy tables do not know runs the command-table row of that name or,
+// for a control with a 16.16 value, the operation installed under the name with that value.
 void function_dispatcher(const unsigned char* name, palette_obj* object, long menu_and_item,
                          short modifiers);
 

@@ -153,6 +153,19 @@ TEST_F(Dispatcher, FamiliesPassTheControlsValue) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"marquee", "shape fill 0 on", "shape fill 0 on"}));
 }
 
+TEST_F(Dispatcher, AFeaturesOwnSliderRunsItsOperationWithTheValue) {
+    install_operation("Set Path Feather", +[](long v) { log("feather " + std::to_string(v >> 16)); });
+    Control feather = Fixed(7.0);
+    Run("Set Path Feather", &feather);
+    EXPECT_EQ(g_log, std::vector<std::string>{"feather 7"});
+    EXPECT_TRUE(need_DrawMenuBar);
+    // Without a value, or with no operation of the name, nothing runs.
+    Control none;
+    Run("Set Path Feather", &none);
+    Run("Set Path Smoothing", &feather);
+    EXPECT_EQ(g_log.size(), 1u);
+}
+
 TEST_F(Dispatcher, SingleActions) {
     struct Case {
         const char* name;
