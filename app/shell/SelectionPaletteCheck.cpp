@@ -1,5 +1,6 @@
 #include "app/shell/SelectionPaletteCheck.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/TextObjects.h"
 #include "platform/events/EventInput.h"
+#include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 
 namespace {
@@ -27,15 +29,18 @@ constexpr short kSelectionSection = 33;
 constexpr short kLeft = 300, kTop = 120, kRight = 420, kBottom = 220;
 // Where the slider is clicked, across its bar: a fifth of 0 to 50 pixels.
 constexpr double kFeatherAt = 0.2;
+constexpr UInt32 kPicked = 0x0000FF;
 
 enum {
-    kNew, kShow, kFeather, kRectTool, kDrag, kDragMenu, kDragUndo, kDragAgain, kMode, kClear, kClearMenu,
+    kNew, kShow, kSwatch, kFeather, kRectTool, kDrag, kDragMenu, kDragUndo, kDragAgain, kMode, kClear, kClearMenu,
     kClearUndo, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "Window > Library Panels > Show Selection Portfolio showed the selection palette on the screen with its swatch in the mask "
     "colour, its mode buttons, feather slider and buttons, each with its text",
+    "a click on the swatch opened the colour picker from the mask colour, and the blue picked is the mask "
+    "colour the swatch shows",
     "a click on the feather slider set the feather of new paths, its readout showing it",
     "the rectangle selection tool is current",
     "a dragged rectangle made a path with the slider's feather: the mask's edge is soft",
@@ -45,7 +50,7 @@ const char* const kSaid[kStepCount] = {
     "a click on Outside made painting keep outside the selection",
     "the palette's Clear took the path away and painting goes anywhere again",
     "the Edit menu names the clearing",
-    "Edit > Undo brought the path back",
+    "Edit > Undo brought the path back with its ants",
 };
 
 struct Check : CheckProgress {
@@ -106,6 +111,11 @@ void run(canvas* doc, int step) {
         case kShow:
             check_pick_menu(gCheck->answers, "Window", std::vector<std::string>{"Library Panels", "Show Selection Portfolio"});
             break;
+        case kSwatch:
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            gCheck->answers->PickColor(kPicked);
+            press("Mask Color");
+            break;
         case kFeather:
             if (slider_object* s = object_named<slider_object>("Feather"); s && s->legacy) {
                 const Rect& b = s->legacy->bar_rect;
@@ -146,6 +156,21 @@ int marks_in(const ScreenPixels& screen, const palette_obj* o) {
     int n = 0;
     for (int v = a.v; v < b.v; ++v)
         for (int h = a.h; h < b.h; ++h) n += screen.at(h, v) != ground;
+    return n;
+}
+
+// Pixels along the rectangle's top edge that are not the paper: the ants run there.
+int ants_on_top(canvas* doc, const ScreenPixels& screen) {
+    int n = 0;
+    for (int x = kLeft + 20; x < kRight - 20; ++x) {
+        bool marked = false;
+        for (int y = kTop - 2; y <= kTop + 2; ++y) {
+            const Point g = check_global_point(doc, x, y);
+            if (g.h >= 0 && g.v >= 0 && g.h < screen.width && g.v < screen.height)
+                marked = marked || (screen.at(g.h, g.v) & 0xFFFFFF) != (doc->paper_color & 0xFFFFFF);
+        }
+        n += marked;
+    }
     return n;
 }
 
@@ -204,6 +229,21 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             }
             break;
         }
+        case kSwatch: {
+            const auto& asked = gCheck->answers->asked();
+            need(asked.size() == 1 && asked[0].kind == AskKind::ColorPicker, "no colour picker was asked");
+            if (!asked.empty()) {
+                need(asked[0].title == "Choose the mask color:", "the picker's prompt is \"" + asked[0].title + "\"");
+                need(asked[0].detail == "FFFF 0000 0000", "the picker started from " + asked[0].detail);
+                check_say("the colour picker asked \"" + asked[0].title + "\"");
+            }
+            need(frisket_color == kPicked, "the mask colour is " + std::to_string(frisket_color));
+            auto* swatch = object_named<rect_program_object>("Mask Color");
+            const Point m = swatch ? middle(swatch) : Point{-1, -1};
+            const bool on = m.h >= 0 && m.v >= 0 && m.h < screen.width && m.v < screen.height;
+            need(on && (screen.at(m.h, m.v) & 0xFFFFFF) == kPicked, "the swatch does not show the blue");
+            break;
+        }
         case kFeather: {
             const long px = (frisket_palette_feather + 0x8000) >> 16;
             need(px >= 8 && px <= 12, "the feather is " + std::to_string(px) + " pixels");
@@ -228,6 +268,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(edge > 20 && edge < 235, "the mask's edge is " + std::to_string(edge));
             need(inside < 10, "the middle is not selected (" + std::to_string(inside) + ")");
             if (step == kDragAgain) need(get_pencil_value() == 2, "painting does not keep inside the new selection");
+            need(ants_on_top(doc, screen) > 20, "no ants on the rectangle's top edge");
             break;
         }
         case kDragMenu:

@@ -11,6 +11,8 @@
 #include "document/undo/UndoServices.h"
 #include "editing/fill/Feather.h"
 #include "editing/selection/Marquee.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
 
 namespace {
 
@@ -480,7 +482,11 @@ void render_friskets(canvas* doc) {
 void install_selection_undo_services() {
     UndoServices s = undo_services();
     s.copy_frisket_queue = copy_frisket_queue;
-    s.render_friskets = render_friskets;
+    // Paths brought back by an undo show their ants again, which removing the last path hid.
+    s.render_friskets = [](canvas* doc) {
+        render_friskets(doc);
+        if (doc && doc->edit_area && are_rendered_friskets(doc)) set_marquee_state(doc, true);
+    };
     s.selection_restored = [](canvas* c) {
         if (!c || !c->pd.valid()) return;
         invalidate_marquee(&c->mask_rect, &c->marquee_edges);
