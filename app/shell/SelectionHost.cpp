@@ -31,6 +31,8 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/LayerNames.h"
 #include "editing/selection/FloatSelection.h"
+#include "editing/selection/MaskCommands.h"
+#include "palettes/panels/ChannelDialogs.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionRecords.h"
@@ -188,6 +190,32 @@ void install_wand() {
     install_operation("SetWandSelectionMode", SetWandSelectionMode);
 }
 
+// The channel and layer-mask commands the menus and lists call by name; an undo or redo of
+// a channel or layer-mask step rebuilds the channel list.
+void install_channel_commands() {
+    install_operation("do_new_mask", do_new_mask);
+    install_operation("do_delete_mask", do_delete_mask);
+    install_operation("new_layer_mask", +[] { new_layer_mask(); });
+    install_operation("new_layer_mask_from_trans", +[](void* l) { new_layer_mask_from_trans(static_cast<cruiser*>(l)); });
+    install_operation("layer_mask_apply", layer_mask_apply);
+    install_operation("layer_mask_delete", layer_mask_delete);
+    install_operation("layer_mask_enable", layer_mask_enable);
+    install_operation("layer_mask_to_selection", layer_mask_to_selection);
+    install_operation("invert_the_mask", invert_the_mask);
+    install_operation("clear_the_mask", clear_the_mask);
+    install_operation("do_load_selection", do_load_selection);
+    install_operation("do_save_selection", do_save_selection);
+    install_mask_command_scripts();
+    static void (*earlier)() = nullptr;
+    UndoServices u = undo_services();
+    earlier = u.layers_changed;
+    u.layers_changed = [] {
+        if (earlier) earlier();
+        mask_list_reset();
+    };
+    install_undo_services(&u);
+}
+
 }  // namespace
 
 void install_selection_host() {
@@ -201,4 +229,5 @@ void install_selection_host() {
     install_shape_geometry_scripts();
     install_wand();
     install_selection_palette_scripts();
+    install_channel_commands();
 }

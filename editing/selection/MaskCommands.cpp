@@ -1,0 +1,1233 @@
+#include "editing/selection/MaskCommands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/canvas/Canvas.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoStore.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/MaskedFill.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/text/ScriptListElements.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "scripts/tokens/ScriptTokens.h"
+#include "scripts/tokens/TokenWriter.h"
+
+namespace {
+
+// Undo kinds of the channel and layer-mask records.
+constexpr short kUndoChannelAdded = 33, kUndoChannelRemoved = 34, kUndoLayerMaskAdded = 36,
+                kUndoLayerMaskRemoved = 37;
+constexpr short kMaskListCategory = 222;
+// Script-list labels.
+constexpr short kKindLabel = 428, kIndexLabel = 429, kOperationLabel = 430, kColorLabel = 65,
+                kOpacityLabel = 62, kVisibilityLabel = 434, kViewMaskedLabel = 505, kNameLabel = 124;
+
+canvas* current() { return canvas::main_buffer; }
+layer* current_layer(canvas* c) { return c ? dynamic_cast<layer*>(c->floating_picture) : nullptr; }
+Rect whole(const canvas* c) { return {0, 0, c->height, c->width}; }
+
+void menus() {
+    if (selection_services().menu_update) selection_services().menu_update();
+}
+void refresh_list() {
+    if (document_services().update_void_dispatcher)
+        document_services().update_void_dispatcher(kMaskListCategory, false);
+}
+void after_change(canvas* c) {
+    mask_list_reset();
+    c->changed = true;
+    menus();
+}
+undo_stack_entry* newest(canvas* c) { return newest_entry(&c->undo_queue); }
+
+// Where a plane's values lie: document point (x, y) is value (x - left, y - top) of a plane of
+// width by height values; outside it reads outside.
+struct plane_place {
+    user_mask* mask = nullptr;
+    short left = 0, top = 0, width = 0, height = 0;
+    UInt8 outside = 0;
+};
+
+bool place_of(canvas* c, mask_entry* e, plane_place& out) {
+    if (!e || !e->mask || !e->mask->pixels.valid()) return false;
+    out.mask = e->mask;
+    if (e->kind == kMaskCanvasChannel) {
+        out.width = c->width;
+        out.height = c->height;
+        return true;
+    }
+    if (e->kind == kMaskLayerChannel) {
+        auto* p = dynamic_cast<picture*>(e->layer);
+        if (!p) return false;
+        out.left = p->origin_h;
+        out.top = p->origin_v;
+        out.width = p->width;
+        out.height = p->height;
+        return true;
+    }
+    if (e->kind == kMaskLayerMask) {
+        auto* m = static_cast<layer_mask*>(e->mask);
+        const Rect f = m->GetFullRect();
+        out.left = f.left;
+        out.top = f.top;
+        out.width = short(f.right - f.left);
+        out.height = short(f.bottom - f.top);
+        out.outside = m->outside_value;
+        return true;
+    }
+    return false;
+}
+
+// Document row y of the plane into values[0, width): outside values where the plane is not.
+// The span of document columns the plane covers is [*from, *to).
+void read_plane_row(const plane_place& p, short y, short width, UInt8* values, short* from,
+                    short* to) {
+    std::fill(values, values + width, p.outside);
+    *from = std::max<short>(0, p.left);
+    *to = short(std::min<int>(width, p.left + p.width));
+    const int row = y - p.top;
+    if (row < 0 || row >= p.height || *from >= *to) {
+        *to = *from;
+        return;
+    }
+    RIP_pb_get_mask_packed(p.mask->pixels, short(row), short(*from - p.left), short(*to - *from),
+                           values + *from, false);
+}
+
+void write_plane_row(const plane_place& p, short y, const UInt8* values, short from, short to) {
+    const int row = y - p.top;
+    if (row < 0 || row >= p.height || from >= to) return;
+    RIP_pb_put_mask_packed(p.mask->pixels, short(row), short(from - p.left), short(to - from),
+                           values + from);
+}
+
+bool rows(std::vector<UInt32>& words, std::vector<UInt8>& bytes, short width) {
+    try {
+        words.resize(size_t(std::max<short>(width, 1)));
+        bytes.resize(size_t(std::max<short>(width, 1)));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// The selection was loaded as pixels: no paths, active, drawn inside.
+void selection_loaded(canvas* c) {
+    canvas* saved = canvas::main_buffer;
+    canvas::main_buffer = c;
+    dirty_selection(nullptr);
+    c->selection_flags[kSelMaskWithoutPaths] = 1;
+    c->selection_flags[kSelSelectionActive] = 1;
+    c->mask_rect = whole(c);
+    external_set_pencil(2);
+    canvas::main_buffer = saved;
+}
+
+// Before a load: the selection saved, and emptied for replace or its paths dropped.
+void prepare_selection(canvas* c, short operation, short token) {
+    Rect r = whole(c);
+    save_selection_undo(c, &r, token);
+    if (c->edit_area) set_marquee_state(c, false);
+    c->selection_state = 0;
+    if (operation == kMaskReplace) {
+        clear_selection(c);
+    } else if (c->friskets.next && !emptyqueue(&c->friskets)) {
+        delete_all_friskets(c);
+    }
+}
+
+// The document's selection bytes combined with the plane's values, by the load table.
+void load_plane(canvas* c, const plane_place& p, bool v, short operation) {
+    std::vector<UInt32> row;
+    std::vector<UInt8> values;
+    if (!rows(row, values, c->width)) return;
+    for (short y = 0; y < c->height; ++y) {
+        short from = 0, to = 0;
+        read_plane_row(p, y, c->width, values.data(), &from, &to);
+        RIP_pb_get(c->pd, y, 0, c->width, row.data());
+        for (short x = 0; x < c->width; ++x) {
+            UInt32& w = row[size_t(x)];
+            w = (w & 0x00FFFFFFu) | UInt32(load_combine(UInt8(w >> 24), values[size_t(x)], v, operation)) << 24;
+        }
+        RIP_pb_put(c->pd, y, 0, c->width, row.data());
+    }
+}
+
+// A layer's transparency (its own area) and one of its channels, either way.
+void layer_channel_walk(picture* l, user_mask* m, short operation, bool load) {
+    std::vector<UInt32> row;
+    std::vector<UInt8> values;
+    if (!rows(row, values, l->width) || !m->pixels.valid()) return;
+    for (short y = 0; y < l->height; ++y) {
+        RIP_pb_get(l->pd, y, 0, l->width, row.data());
+        RIP_pb_get_mask_packed(m->pixels, y, 0, l->width, values.data(), false);
+        for (short x = 0; x < l->width; ++x) {
+            UInt32& w = row[size_t(x)];
+            UInt8& c = values[size_t(x)];
+            if (load)
+                w = (w & 0x00FFFFFFu) | UInt32(load_combine(UInt8(w >> 24), c, m->view_masked, operation)) << 24;
+            else
+                c = save_combine(UInt8(w >> 24), c, m->view_masked, operation);
+        }
+        if (load)
+            RIP_pb_put(l->pd, y, 0, l->width, row.data());
+        else
+            RIP_pb_put_mask_packed(m->pixels, y, 0, l->width, values.data());
+    }
+}
+
+void rec_load_selection(mask_entry* e, short operation) {
+    const short index = get_mask_script_index(e);
+    if (index < 0) return;
+    const token_writer w{nullptr};
+    w.header(kLoadSelectionToken, 14);
+    w.s16(e->kind);
+    w.s16(index);
+    w.s16(operation);
+}
+
+void rec_short_token(short token, short value) {
+    const token_writer w{nullptr};
+    w.header(token, 10);
+    w.s16(value);
+}
+
+void rec_bare(short token) { token_writer{nullptr}.header(token, 8); }
+
+void rec_kind_index(short token, mask_entry* e) {
+    const short index = get_mask_script_index(e);
+    if (!e || index < 0) return;
+    const token_writer w{nullptr};
+    w.header(token, 12);
+    w.s16(e->kind);
+    w.s16(index);
+}
+
+void pascal(const TKVStringUTF8& text, unsigned char* out, size_t most) {
+    const std::string s = std::string(text);
+    const size_t n = std::min(s.size(), most);
+    out[0] = UInt8(n);
+    std::memcpy(out + 1, s.data(), n);
+}
+
+void rec_save_selection(bool made_new, mask_entry* e, short operation, bool named) {
+    const short index = made_new ? 0 : get_mask_script_index(e);
+    if (!e || index < 0) return;
+    unsigned char name[256];
+    pascal(e->name, name, 255);
+    const SInt32 name_bytes = named ? SInt32((name[0] + 2) & ~1) : 0;
+    const token_writer w{nullptr};
+    w.header(kSaveSelectionToken, 16 + name_bytes);
+    w.s16(e->kind);
+    w.s16(index);
+    w.s16(operation);
+    w.s16(named ? 1 : 0);
+    if (named) w.pstring(name);
+}
+
+
+}  // namespace
+
+UInt8 load_combine(UInt8 s, UInt8 c, bool v, short operation) {
+    const int sel = s, val = v ? 255 - c : c;  // val: the channel's selected amount
+    switch (operation) {
+        case kMaskReplace: return UInt8(255 - val);
+        case kMaskAdd: return UInt8(val < sel ? sel - val : 0);
+        case kMaskSubtract: return UInt8(std::min(sel + val, 255));
+        case kMaskIntersect: return UInt8(255 - (val * (255 - sel) + 127) / 255);
+        default: return s;
+    }
+}
+
+UInt8 save_combine(UInt8 s, UInt8 c, bool v, short operation) {
+    const int a = 255 - s, ch = c;
+    if (!v) {
+        switch (operation) {
+            case kMaskReplace: return UInt8(a);
+            case kMaskAdd: return UInt8(std::max(ch, a));
+            case kMaskSubtract: return UInt8(std::max(ch - a, 0));
+            case kMaskIntersect: return UInt8((a * ch + 127) / 255);
+            default: return c;
+        }
+    }
+    switch (operation) {
+        case kMaskReplace: return s;
+        case kMaskAdd: return UInt8(a < ch ? ch - a : 0);
+        case kMaskSubtract: return UInt8(std::min(ch + a, 255));
+        case kMaskIntersect: return UInt8(255 - ((255 - ch) * a + 127) / 255);
+        default: return c;
+    }
+}
+
+// ---- load and save
+
+void load_mask_to_selection(canvas* c, mask_entry* e, short operation) {
+    if (!c || !e || operation < kMaskReplace || operation > kMaskIntersect) return;
+    if (e->kind == kMaskCanvasChannel || e->kind == kMaskLayerMask) {
+        plane_place p;
+        if (!place_of(c, e, p)) return;
+        prepare_selection(c, operation, kLoadSelectionToken);
+        load_plane(c, p, e->mask->view_masked, operation);
+        done_with_undo();
+        selection_loaded(c);
+        mask_entry* first = get_nth_mask(c, 0);
+        select_mask(c, first);
+        rec_load_selection(e, operation);
+        c->Invalidate();
+    } else if (e->kind == kMaskLayerChannel) {
+        layer* l = current_layer(c);
+        if (!l || (l->kind != kCruiserPicture && l->kind != kCruiserWatercolor) || e->layer != l ||
+            !e->mask)
+            return;
+        layer_channel_walk(l, e->mask, operation, true);
+        c->Invalidate();
+        rec_load_selection(e, operation);
+    }
+}
+
+bool load_layer_to_selection(canvas* c, cruiser* object, short operation) {
+    auto* l = dynamic_cast<picture*>(object);
+    if (!c || !l || !l->pd.valid() || operation < kMaskReplace || operation > kMaskIntersect) return false;
+    const Rect b = l->bounds;
+    if (!(b.left < c->width && b.right > 0 && b.top < c->height && b.bottom > 0)) return false;
+    std::vector<UInt32> row;
+    std::vector<UInt8> values;
+    if (!rows(row, values, c->width)) return false;
+    prepare_selection(c, operation, kLoadSelectionToken);
+    // The layer's transparency as a masked-sense plane over the document: 255 (clear) outside.
+    std::vector<UInt32> sel;
+    try {
+        sel.resize(size_t(c->width));
+    } catch (const std::bad_alloc&) {
+        done_with_undo();
+        return false;
+    }
+    const short from = std::max<short>(0, l->origin_h);
+    const short to = short(std::min<int>(c->width, l->origin_h + l->width));
+    for (short y = 0; y < c->height; ++y) {
+        std::fill(values.begin(), values.end(), UInt8(255));
+        const int ly = y - l->origin_v;
+        if (ly >= 0 && ly < l->height && from < to) {
+            RIP_pb_get(l->pd, short(ly), short(from - l->origin_h), short(to - from), row.data());
+            for (short x = from; x < to; ++x) values[size_t(x)] = UInt8(row[size_t(x - from)] >> 24);
+        }
+        RIP_pb_get(c->pd, y, 0, c->width, sel.data());
+        for (short x = 0; x < c->width; ++x) {
+            UInt32& w = sel[size_t(x)];
+            w = (w & 0x00FFFFFFu) | UInt32(load_combine(UInt8(w >> 24), values[size_t(x)], true, operation)) << 24;
+        }
+        RIP_pb_put(c->pd, y, 0, c->width, sel.data());
+    }
+    done_with_undo();
+    selection_loaded(c);
+    rec_short_token(kLoadFromLayerToken, operation);
+    c->Invalidate();
+    menus();
+    return true;
+}
+
+void layer_mask_to_selection() {
+    canvas* c = current();
+    layer* l = current_layer(c);
+    if (!l || !l->mask) return;
+    for (short n = 0; mask_entry* e = get_nth_mask(c, n); ++n)
+        if (e->kind == kMaskLayerMask) {
+            load_mask_to_selection(c, e, kMaskReplace);
+            return;
+        }
+}
+
+void save_mask_from_selection(canvas* c, mask_entry* e, short operation, const unsigned char* name) {
+    if (!c || c != current() || operation < kMaskReplace || operation > kMaskIntersect) return;
+    const bool made_new = e == nullptr;
+    if (e) {
+        if (e->kind < kMaskCanvasChannel || e->kind > kMaskLayerMask) return;
+        if (init_undo(c, true, kSaveSelectionToken, e)) {
+            Rect r = whole(c);
+            background_undo_save(c, &r, true);
+            if (aborted) {
+                aborted = false;
+                done_with_undo();
+                return;
+            }
+        }
+    } else {
+        user_mask* m = new_user_mask(c, c, name && name[0] ? name : nullptr);
+        if (!m) return;
+        e = new_mask(c, c, kMaskCanvasChannel, nullptr, m);
+        if (!e) {
+            delete_user_mask(c, m);
+            return;
+        }
+        e->name = m->name;
+        if (init_other_undo(c, kUndoChannelAdded, kNewMaskToken, false)) newest(c)->mask_anchor = &m->link;
+    }
+    if (e->kind == kMaskLayerChannel) {
+        auto* l = dynamic_cast<picture*>(e->layer);
+        if (l && e->mask) layer_channel_walk(l, e->mask, operation, false);
+    } else {
+        plane_place p;
+        std::vector<UInt32> row;
+        std::vector<UInt8> values;
+        if (place_of(c, e, p) && rows(row, values, c->width)) {
+            for (short y = 0; y < c->height; ++y) {
+                short from = 0, to = 0;
+                read_plane_row(p, y, c->width, values.data(), &from, &to);
+                if (from >= to) continue;
+                RIP_pb_get(c->pd, y, 0, c->width, row.data());
+                for (short x = from; x < to; ++x)
+                    values[size_t(x)] =
+                        save_combine(UInt8(row[size_t(x)] >> 24), values[size_t(x)], p.mask->view_masked, operation);
+                write_plane_row(p, y, values.data(), from, to);
+            }
+        }
+    }
+    if (mask_is_visible(e)) c->Invalidate();
+    refresh_list();
+    rec_save_selection(made_new, e, operation, name && name[0]);
+    done_with_undo();
+    if (made_new) mask_list_reset();
+    c->changed = true;
+    menus();
+}
+
+// ---- channels
+
+void do_new_mask() {
+    canvas* c = current();
+    if (!c) return;
+    user_mask* m = new_user_mask(c, c, nullptr);
+    if (!m) return;
+    mask_entry* e = new_mask(c, c, kMaskCanvasChannel, nullptr, m);
+    if (!e) {
+        delete_user_mask(c, m);
+        return;
+    }
+    e->name = m->name;
+    if (init_other_undo(c, kUndoChannelAdded, kNewMaskToken, false)) {
+        newest(c)->mask_anchor = &m->link;
+        done_with_undo();
+    }
+    rec_kind_index(kNewMaskToken, e);
+    c->Invalidate();
+    select_mask(c, e);
+    set_mask_visibility(c, e, true);
+    after_change(c);
+}
+
+void do_delete_mask() {
+    canvas* c = current();
+    if (c) do_delete_this_mask(c->selected_mask);
+}
+
+void do_delete_this_mask(mask_entry* e) {
+    canvas* c = current();
+    if (!c || !e) return;
+    if (e->kind == kMaskLayerMask) {
+        layer_mask_delete();
+        return;
+    }
+    if (e->kind != kMaskCanvasChannel && e->kind != kMaskLayerChannel) return;
+    user_mask* m = e->mask;
+    auto* owner = e->kind == kMaskLayerChannel ? dynamic_cast<picture*>(e->layer) : static_cast<picture*>(c);
+    if (!m || !owner) return;
+    rec_kind_index(kDeleteMaskToken, e);
+    queue* before = m->link.previous;
+    if (init_other_undo(c, kUndoChannelRemoved, kDeleteMaskToken, false)) {
+        undo_stack_entry* u = newest(c);
+        u->target_layer = owner;
+        remqueue(&m->link);
+        m->link.next = m->link.previous = nullptr;
+        u->removed_user_mask = m;
+        u->mask_anchor = before;
+        done_with_undo();
+        delete_mask(c, e);
+    } else {
+        delete_mask(c, e);
+        delete_user_mask(owner, m);
+    }
+    c->Invalidate();
+    update_canvas_view_mask();
+    after_change(c);
+}
+
+// ---- layer masks
+
+void new_layer_mask() {
+    canvas* c = current();
+    layer* l = current_layer(c);
+    if (!l || l->mask) return;
+    if (!initialize_layer_mask(l, l->bounds, whole(c), 255)) return;
+    if (init_other_undo(c, kUndoLayerMaskAdded, kNewLayerMaskToken, false)) {
+        undo_stack_entry* u = newest(c);
+        u->saved_layer = l;
+        u->saved_layer_mask = nullptr;
+        done_with_undo();
+    }
+    rec_bare(kNewLayerMaskToken);
+    c->Invalidate(l->bounds);
+    update_canvas_view_mask();
+    after_change(c);
+}
+
+void copy_transparency_to_layer_mask(cruiser* source, cruiser* destination, const Rect& rect, bool move) {
+    auto* s = dynamic_cast<picture*>(source);
+    if (!s || !destination || !s->pd.valid()) return;
+    if (destination != source && destination->mask) dispose_layer_mask(destination);
+    if (!destination->mask && !initialize_layer_mask(destination, s->bounds, rect, 0)) return;
+    layer_mask* m = destination->mask;
+    const Rect f = m->GetFullRect();
+    std::vector<UInt32> row;
+    std::vector<UInt8> values;
+    if (!rows(row, values, s->width)) return;
+    for (short y = 0; y < s->height; ++y) {
+        RIP_pb_get(s->pd, y, 0, s->width, row.data());
+        bool changed = false;
+        for (short x = 0; x < s->width; ++x) {
+            UInt32& w = row[size_t(x)];
+            const UInt8 t = UInt8(w >> 24);
+            values[size_t(x)] = UInt8(255 - t);
+            if (move && t < 255 && t != 0) {
+                w &= 0x00FFFFFFu;
+                changed = true;
+            }
+        }
+        if (changed) RIP_pb_put(s->pd, y, 0, s->width, row.data());
+        const int my = y + s->origin_v - f.top;
+        if (my < 0 || my >= f.bottom - f.top) continue;
+        const int from = std::max(0, f.left - s->origin_h);
+        const int to = std::min<int>(s->width, f.right - s->origin_h);
+        if (from < to)
+            RIP_pb_put_mask_packed(m->pixels, short(my), short(from + s->origin_h - f.left), short(to - from),
+                                   values.data() + from);
+    }
+}
+
+void new_layer_mask_from_trans(cruiser* object) {
+    canvas* c = current();
+    if (!c) return;
+    if (!object) object = current_layer(c);
+    auto* l = dynamic_cast<layer*>(object);
+    // A layer that has a mask keeps it: no record could bring back both.
+    if (!l || l->kind != kCruiserPicture || l->mask) return;
+    if (!init_layer_mask_undo(c, l, kLayerMaskFromTransToken)) return;
+    rec_bare(kLayerMaskFromTransToken);
+    copy_transparency_to_layer_mask(l, l, whole(c), true);
+    done_with_undo();
+    c->Invalidate(l->bounds);
+    update_canvas_view_mask();
+    after_change(c);
+}
+
+void apply_layer_mask(cruiser* object) {
+    auto* l = dynamic_cast<picture*>(object);
+    if (!l || !l->mask || !l->pd.valid()) return;
+    plane_place p;
+    p.mask = l->mask;
+    const Rect f = l->mask->GetFullRect();
+    p.left = f.left;
+    p.top = f.top;
+    p.width = short(f.right - f.left);
+    p.height = short(f.bottom - f.top);
+    p.outside = l->mask->outside_value;
+    if (!p.mask->pixels.valid()) return;
+    std::vector<UInt32> row;
+    std::vector<UInt8> values;
+    if (!rows(row, values, l->width)) return;
+    for (short y = 0; y < l->height; ++y) {
+        RIP_pb_get(l->pd, y, 0, l->width, row.data());
+        std::fill(values.begin(), values.end(), p.outside);
+        const int my = y + l->origin_v - p.top;
+        if (my >= 0 && my < p.height) {
+            const int from = std::max(0, p.left - l->origin_h);
+            const int to = std::min<int>(l->width, p.left + p.width - l->origin_h);
+            if (from < to)
+                RIP_pb_get_mask_packed(p.mask->pixels, short(my), short(from + l->origin_h - p.left),
+                                       short(to - from), values.data() + from, false);
+        }
+        for (short x = 0; x < l->width; ++x) {
+            UInt32& w = row[size_t(x)];
+            const int t = int(w >> 24);
+            if (t == 255) continue;
+            const int t2 = 255 - ((values[size_t(x)] * (255 - t)) >> 8);
+            w = (w & 0x00FFFFFFu) | UInt32(t2) << 24;
+        }
+        RIP_pb_put(l->pd, y, 0, l->width, row.data());
+    }
+}
+
+void layer_mask_apply() {
+    canvas* c = current();
+    layer* l = current_layer(c);
+    if (!l || !l->mask || l->kind != kCruiserPicture) return;
+    if (!init_layer_mask_undo(c, l, kApplyLayerMaskToken)) return;
+    rec_bare(kApplyLayerMaskToken);
+    apply_layer_mask(l);
+    // The record keeps the mask.
+    l->mask = nullptr;
+    done_with_undo();
+    c->Invalidate(l->bounds);
+    update_canvas_view_mask();
+    after_change(c);
+}
+
+void layer_mask_delete() {
+    canvas* c = current();
+    layer* l = current_layer(c);
+    if (!l || !l->mask) return;
+    layer_mask* m = l->mask;
+    if (init_other_undo(c, kUndoLayerMaskRemoved, kDeleteLayerMaskToken, false)) {
+        undo_stack_entry* u = newest(c);
+        u->saved_layer = l;
+        u->saved_layer_mask = m;
+        l->mask = nullptr;
+        done_with_undo();
+    } else {
+        dispose_layer_mask(l);
+    }
+    rec_bare(kDeleteLayerMaskToken);
+    c->Invalidate();
+    update_canvas_view_mask();
+    after_change(c);
+}
+
+void layer_mask_enable() {
+    canvas* c = current();
+    layer* l = current_layer(c);
+    if (!l || !l->mask) return;
+    l->mask->enabled = l->mask->enabled ? 0 : 1;
+    c->Invalidate(l->bounds);
+    update_canvas_view_mask();
+    after_change(c);
+}
+
+// ---- invert and clear
+
+void invert_the_mask(bool played_back) {
+    canvas* c = current();
+    if (c) invert_this_mask(c->selected_mask, played_back);
+}
+
+void clear_the_mask(bool played_back) {
+    canvas* c = current();
+    if (c) clear_this_mask(c->selected_mask, played_back);
+}
+
+void invert_this_mask(mask_entry* e, bool) {
+    canvas* c = current();
+    if (!c || !e) return;
+    bool rect_only = true;
+    const bool limited = is_selection(c, &rect_only);
+    std::vector<UInt32> row;
+    std::vector<UInt8> values;
+    if (!rows(row, values, c->width)) return;
+    aborted = false;
+    if (e->kind >= kMaskCanvasChannel && e->kind <= kMaskLayerMask) {
+        plane_place p;
+        if (!place_of(c, e, p)) return;
+        if (init_undo(c, true, kInvertMaskToken, e)) {
+            Rect r = whole(c);
+            background_undo_save(c, &r, true);
+        }
+        // A layer's channel is inverted whole: the document's selection does not lie over it.
+        if (e->kind == kMaskLayerChannel) {
+            std::vector<UInt8> v(size_t(std::max<short>(p.width, 1)));
+            for (short y = 0; y < p.height; ++y) {
+                RIP_pb_get_mask_packed(p.mask->pixels, y, 0, p.width, v.data(), false);
+                for (UInt8& b : v) b ^= 0xFF;
+                RIP_pb_put_mask_packed(p.mask->pixels, y, 0, p.width, v.data());
+            }
+        } else {
+            for (short y = 0; y < c->height; ++y) {
+                short from = 0, to = 0;
+                read_plane_row(p, y, c->width, values.data(), &from, &to);
+                if (from >= to) continue;
+                if (limited) RIP_pb_get(c->pd, y, 0, c->width, row.data());
+                for (short x = from; x < to; ++x) {
+                    const int v = values[size_t(x)];
+                    if (!limited) {
+                        values[size_t(x)] = UInt8(v ^ 0xFF);
+                    } else {
+                        // Changed as far as the pixel is selected.
+                        const int a = 255 - int(row[size_t(x)] >> 24);
+                        values[size_t(x)] = UInt8((v * (255 - a) + (255 - v) * a + 127) / 255);
+                    }
+                }
+                write_plane_row(p, y, values.data(), from, to);
+            }
+        }
+        done_with_undo();
+        c->Invalidate();
+    } else if (e->kind == kMaskCanvas) {
+        Rect r = whole(c);
+        save_selection_undo(c, &r, kInvertMaskToken);
+        for (short y = 0; y < c->height; ++y) {
+            RIP_pb_get(c->pd, y, 0, c->width, row.data());
+            for (UInt32& w : row) w ^= 0xFF000000u;
+            RIP_pb_put(c->pd, y, 0, c->width, row.data());
+        }
+        done_with_undo();
+        selection_loaded(c);
+        c->Invalidate();
+    } else if (e->kind == kMaskFloaterTransparency) {
+        layer* l = current_layer(c);
+        if (!l || !l->pd.valid()) return;
+        Rect r{0, 0, l->height, l->width};
+        save_floating_for_undo_inner(c, &r, false, kInvertMaskToken);
+        std::vector<UInt32> lr(size_t(std::max<short>(l->width, 1)));
+        for (short y = 0; y < l->height; ++y) {
+            RIP_pb_get(l->pd, y, 0, l->width, lr.data());
+            for (UInt32& w : lr) w ^= 0xFF000000u;
+            RIP_pb_put(l->pd, y, 0, l->width, lr.data());
+        }
+        done_with_undo();
+        inval_floating_selection(c, l);
+    } else {
+        return;
+    }
+    rec_bare(kInvertMaskToken);
+    c->changed = true;
+    menus();
+}
+
+void clear_this_mask(mask_entry* e, bool) {
+    canvas* c = current();
+    if (!c || !e) return;
+    aborted = false;
+    Rect r = whole(c);
+    switch (e->kind) {
+        case kMaskFloaterTransparency: {
+            layer* l = current_layer(c);
+            if (!l || l->kind != kCruiserPicture) return;
+            Rect lr{0, 0, l->height, l->width};
+            save_floating_for_undo_inner(c, &lr, false, kClearMaskToken);
+            clear_floating_selection_mask(c, nullptr);
+            break;
+        }
+        case kMaskLayerMask: {
+            layer* l = current_layer(c);
+            if (!l || !l->mask || e->mask != l->mask) return;
+            if (!init_undo(c, true, kClearMaskToken, e)) return;
+            background_undo_save(c, &r, true);
+            Rect lr{0, 0, l->height, l->width};
+            clear_mask_rect(e, lr);
+            break;
+        }
+        case kMaskCanvasChannel:
+        case kMaskLayerChannel: {
+            if (init_undo(c, true, kClearMaskToken, e)) background_undo_save(c, &r, true);
+            plane_place p;
+            if (place_of(c, e, p)) clear_mask_rect(e, Rect{0, 0, p.height, p.width});
+            break;
+        }
+        case kMaskCanvas:
+            save_selection_undo(c, &r, kClearMaskToken);
+            if (aborted) {
+                aborted = false;
+                done_with_undo();
+                return;
+            }
+            clear_selection(c);
+            break;
+        default:
+            return;
+    }
+    if (aborted) {
+        aborted = false;
+        done_with_undo();
+        return;
+    }
+    done_with_undo();
+    if (e->kind == kMaskCanvas) do_selection_none(c);
+    if (e->kind == kMaskFloaterTransparency) mask_list_reset();
+    c->Invalidate();
+    c->changed = true;
+    rec_bare(kClearMaskToken);
+    external_set_pencil(0);
+    menus();
+}
+
+// ---- the channel list's clicks and records
+
+void handle_item_click(mask_entry* e, bool on_eye) {
+    canvas* c = current();
+    if (!c || !e) return;
+    if (on_eye) {
+        set_mask_visibility(c, e, !mask_is_visible(e));
+        rec_mask_attributes(e);
+        return;
+    }
+    if (e->selected) return;
+    if (!mask_is_visible(e)) {
+        if (e->kind == kMaskCanvas || e->kind == kMaskCanvasChannel)
+            for (short n = 0; mask_entry* o = get_nth_mask(c, n); ++n)
+                if (o->kind == kMaskCanvasChannel && mask_is_visible(o)) set_mask_visibility(c, o, false);
+        if (e->kind == kMaskCanvasChannel) {
+            set_mask_visibility(c, e, true);
+            if (mask_entry* first = get_nth_mask(c, 0)) set_mask_visibility(c, first, false);
+        } else if (e->kind == kMaskLayerChannel || e->kind == kMaskLayerMask) {
+            set_mask_visibility(c, e, true);
+        }
+    }
+    select_mask(c, e);
+    rec_select_mask(c, e);
+}
+
+void rec_select_mask(canvas*, mask_entry* e) { rec_kind_index(kSelectMaskToken, e); }
+
+void rec_mask_attributes(mask_entry* e) {
+    const short index = get_mask_script_index(e);
+    if (!e || index < 0) return;
+    UInt32 color = 0xFFFF0000u;
+    SInt16 opacity = 0, view_masked = -1, enabled = 1;
+    if ((e->kind == kMaskCanvasChannel || e->kind == kMaskLayerMask) && e->mask) {
+        color = e->mask->color;
+        opacity = SInt16(e->mask->opacity);
+        if (e->kind == kMaskCanvasChannel) view_masked = e->mask->view_masked;
+        if (e->kind == kMaskLayerMask) enabled = static_cast<layer_mask*>(e->mask)->enabled;
+    }
+    unsigned char name[256];
+    pascal(e->name, name, kMaskNameLength);
+    const token_writer w{nullptr};
+    w.header(kMaskAttributesToken, 24 + ((name[0] + 2) & ~1));
+    w.s16(e->kind);
+    w.s16(index);
+    w.s32(SInt32(color));
+    w.s16(opacity);
+    w.s16(mask_is_visible(e) ? 1 : 0);
+    w.s16(view_masked);
+    w.s16(enabled);
+    w.pstring(name);
+}
+
+// ---- script commands
+
+namespace {
+
+bool out(const char* line) {
+    script_output(line);
+    return true;
+}
+
+// Reads count shorts of a token whose length must be 8 + 2 count.
+bool read_shorts(session_channel* c, token_header* h, SInt16* v, int count) {
+    if (!h || h->length != 8 + 2 * count) return token_has_data(nullptr, 0);
+    return !session_get_bytes(c, reinterpret_cast<char*>(v), short(2 * count), kElementShorts);
+}
+
+bool in(SInt16 v, int low, int high) { return v >= low && v <= high; }
+
+using player = void (*)();
+
+// The commands without parameters.
+bool bare(short mode, session_channel* c, token_header* h, char** text, short token, const char* keyword,
+          script_handler self, player play) {
+    const bool ok = h && h->length == 8;
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword(keyword, self);
+            register_token(token, self, kTokenNeedsDocument);
+            return true;
+        case kScriptTextToToken:
+            if (!text || !assure_eol(text)) return false;
+            token_writer{c}.header(token, 8);
+            return true;
+        case kScriptTokenToText:
+            if (!ok) return token_has_data(nullptr, 0);
+            return out((std::string(keyword) + "\n").c_str());
+        case kScriptPlay:
+            if (!ok) return token_has_data(nullptr, 0);
+            play();
+            return true;
+        case kScriptListElements:
+            return h != nullptr;
+        default:
+            return true;
+    }
+}
+
+// Kind and index tokens ("new_mask", "delete_mask", "select_mask").
+bool kind_index(short mode, session_channel* c, token_header* h, char** text, short token, const char* keyword,
+                script_handler self, short low_kind, short high_kind, void (*play)(mask_entry*, SInt16, SInt16, bool*)) {
+    SInt16 v[2] = {0, 0};
+    auto read = [&] { return read_shorts(c, h, v, 2) && in(v[0], low_kind, high_kind) && in(v[1], 0, 32); };
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword(keyword, self);
+            register_token(token, self, kTokenNeedsDocument);
+            return true;
+        case kScriptTextToToken: {
+            if (!text || !kw_short(text, "mask_type", &v[0], low_kind, high_kind) ||
+                !kw_short(text, "index", &v[1], 0, 32) || !assure_eol(text))
+                return false;
+            const token_writer w{c};
+            w.header(token, 12);
+            w.s16(v[0]);
+            w.s16(v[1]);
+            return true;
+        }
+        case kScriptTokenToText: {
+            if (!read()) return false;
+            char line[80];
+            std::snprintf(line, sizeof line, "%s mask_type %d index %d\n", keyword, v[0], v[1]);
+            return out(line);
+        }
+        case kScriptPlay: {
+            if (!read()) return false;
+            bool ok = true;
+            play(get_scripted_mask(v[0], v[1]), v[0], v[1], &ok);
+            return ok;
+        }
+        case kScriptListElements:
+            if (!h) return false;
+            add_sl_short(kKindLabel, get_session_offset(c), low_kind, high_kind);
+            add_sl_short(kIndexLabel, get_session_offset(c) + 2, 0, 32);
+            return !session_get_bytes(c, nullptr, 4, kElementBytes);
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+bool proc_clear_mask(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return bare(mode, c, h, text, kClearMaskToken, "clear_the_mask", proc_clear_mask, [] { clear_the_mask(true); });
+}
+bool proc_invert_mask(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return bare(mode, c, h, text, kInvertMaskToken, "invert_the_mask", proc_invert_mask, [] { invert_the_mask(true); });
+}
+bool proc_new_layer_mask(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return bare(mode, c, h, text, kNewLayerMaskToken, "new_layer_mask", proc_new_layer_mask, [] { new_layer_mask(); });
+}
+bool proc_delete_layer_mask(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return bare(mode, c, h, text, kDeleteLayerMaskToken, "delete_layer_mask", proc_delete_layer_mask,
+                [] { layer_mask_delete(); });
+}
+bool proc_apply_layer_mask(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return bare(mode, c, h, text, kApplyLayerMaskToken, "apply_layer_mask", proc_apply_layer_mask,
+                [] { layer_mask_apply(); });
+}
+bool proc_new_layer_mask_from_trans(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return bare(mode, c, h, text, kLayerMaskFromTransToken, "new_layer_mask_from_trans",
+                proc_new_layer_mask_from_trans, [] { new_layer_mask_from_trans(nullptr); });
+}
+
+bool proc_new_mask(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return kind_index(mode, c, h, text, kNewMaskToken, "new_mask", proc_new_mask, 2, 3,
+                      [](mask_entry*, SInt16 kind, SInt16 index, bool* ok) {
+                          do_new_mask();
+                          canvas* doc = current();
+                          mask_entry* s = doc ? doc->selected_mask : nullptr;
+                          *ok = s && s->kind == kind && get_mask_script_index(s) == index;
+                      });
+}
+
+bool proc_delete_mask(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return kind_index(mode, c, h, text, kDeleteMaskToken, "delete_mask", proc_delete_mask, 2, 3,
+                      [](mask_entry* e, SInt16, SInt16, bool*) {
+                          canvas* doc = current();
+                          if (!e || !doc) return;
+                          if (!e->selected) select_mask(doc, e);
+                          do_delete_mask();
+                      });
+}
+
+// Text reads kinds 0 to 4, so that a layer mask recorded in a text script stays one.
+bool proc_select_mask(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return kind_index(mode, c, h, text, kSelectMaskToken, "select_mask", proc_select_mask, 0, 4,
+                      [](mask_entry* e, SInt16, SInt16, bool*) {
+                          canvas* doc = current();
+                          if (!e || !doc) return;
+                          handle_item_click(e, false);
+                          refresh_list();
+                      });
+}
+
+bool proc_load_selection(short mode, session_channel* c, token_header* h, char** text, bool) {
+    SInt16 v[3] = {0, 0, 0};
+    auto read = [&] { return read_shorts(c, h, v, 3) && in(v[0], 2, 4) && in(v[1], 0, 32) && in(v[2], 0, 3); };
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("load_selection", proc_load_selection);
+            register_token(kLoadSelectionToken, proc_load_selection, kTokenNeedsDocument);
+            return true;
+        case kScriptTextToToken: {
+            if (!text || !kw_short(text, "mask_type", &v[0], 2, 4) || !kw_short(text, "index", &v[1], 0, 32) ||
+                !kw_short(text, "op", &v[2], 0, 3) || !assure_eol(text))
+                return false;
+            const token_writer w{c};
+            w.header(kLoadSelectionToken, 14);
+            for (SInt16 s : v) w.s16(s);
+            return true;
+        }
+        case kScriptTokenToText: {
+            if (!read()) return false;
+            char line[96];
+            std::snprintf(line, sizeof line, "load_selection mask_type %d index %d op %d\n", v[0], v[1], v[2]);
+            return out(line);
+        }
+        case kScriptPlay: {
+            if (!read()) return false;
+            mask_entry* e = get_scripted_mask(v[0], v[1]);
+            if (!e) return false;
+            load_mask_to_selection(current(), e, v[2]);
+            return true;
+        }
+        case kScriptListElements:
+            if (!h) return false;
+            add_sl_short(kKindLabel, get_session_offset(c), 2, 4);
+            add_sl_short(kIndexLabel, get_session_offset(c) + 2, 0, 32);
+            add_sl_radio_buttons(kOperationLabel, get_session_offset(c) + 4, 4);
+            return !session_get_bytes(c, nullptr, 6, kElementBytes);
+        default:
+            return true;
+    }
+}
+
+bool proc_load_selection_from_layer(short mode, session_channel* c, token_header* h, char** text, bool) {
+    SInt16 op = 0;
+    auto read = [&] { return read_shorts(c, h, &op, 1) && in(op, 0, 3); };
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("load_selection_from_layer", proc_load_selection_from_layer);
+            register_token(kLoadFromLayerToken, proc_load_selection_from_layer, kTokenNeedsDocument);
+            return true;
+        case kScriptTextToToken:
+            if (!text || !kw_short(text, "op", &op, 0, 3) || !assure_eol(text)) return false;
+            token_writer{c}.header(kLoadFromLayerToken, 10);
+            token_writer{c}.s16(op);
+            return true;
+        case kScriptTokenToText: {
+            if (!read()) return false;
+            char line[48];
+            std::snprintf(line, sizeof line, "load_selection_from_layer op %d\n", op);
+            return out(line);
+        }
+        case kScriptPlay: {
+            if (!read()) return false;
+            canvas* doc = current();
+            if (doc) load_layer_to_selection(doc, doc->floating_picture, op);
+            return true;
+        }
+        case kScriptListElements:
+            if (!h) return false;
+            add_sl_radio_buttons(kOperationLabel, get_session_offset(c), 4);
+            return !session_get_bytes(c, nullptr, 2, kElementBytes);
+        default:
+            return true;
+    }
+}
+
+namespace {
+
+// A length-prefixed name of a token, at most 63 characters, padded to an even size: the bytes
+// the token has left must hold it exactly.
+bool read_name(session_channel* c, SInt32 left, unsigned char* name) {
+    if (left < 2 || left > 64 || (left & 1)) return token_has_data(nullptr, 0);
+    unsigned char bytes[64];
+    if (session_get_bytes(c, reinterpret_cast<char*>(bytes), short(left), kElementBytes)) return false;
+    if (bytes[0] > kMaskNameLength || ((bytes[0] + 2) & ~1) != left) return token_has_data(nullptr, 0);
+    std::memcpy(name, bytes, size_t(bytes[0]) + 1);
+    return true;
+}
+
+std::string quoted(const unsigned char* name) {
+    std::string s(reinterpret_cast<const char*>(name + 1), name[0]);
+    std::string q;
+    for (char ch : s) {
+        if (ch == '"' || ch == '\\') q += '\\';
+        q += ch;
+    }
+    return q;
+}
+
+}  // namespace
+
+bool proc_save_selection(short mode, session_channel* c, token_header* h, char** text, bool) {
+    SInt16 v[4] = {0, 0, 0, 0};
+    unsigned char name[256] = {0};
+    auto read = [&] {
+        if (!h || h->length < 16 || h->length > 16 + 64) return token_has_data(nullptr, 0);
+        if (session_get_bytes(c, reinterpret_cast<char*>(v), 8, kElementShorts)) return false;
+        if (!in(v[0], 2, 4) || !in(v[1], 0, 32) || !in(v[2], 0, 3) || !in(v[3], 0, 1)) return false;
+        if (v[3] == 0) return h->length == 16 || token_has_data(nullptr, 0);
+        return read_name(c, h->length - 16, name);
+    };
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("save_selection", proc_save_selection);
+            register_token(kSaveSelectionToken, proc_save_selection, kTokenNeedsDocument);
+            return true;
+        case kScriptTextToToken: {
+            if (!text || !kw_short(text, "mask_type", &v[0], 2, 4) || !kw_short(text, "index", &v[1], 0, 32) ||
+                !kw_short(text, "op", &v[2], 0, 3) || !kw_short(text, "record_name_code", &v[3], 0, 1))
+                return false;
+            if (v[3] && (!input_qstring(text, name) || name[0] > kMaskNameLength)) return false;
+            if (!assure_eol(text)) return false;
+            const token_writer w{c};
+            w.header(kSaveSelectionToken, 16 + (v[3] ? ((name[0] + 2) & ~1) : 0));
+            for (SInt16 s : v) w.s16(s);
+            if (v[3]) w.pstring(name);
+            return true;
+        }
+        case kScriptTokenToText: {
+            if (!read()) return false;
+            char line[200];
+            std::snprintf(line, sizeof line, "save_selection mask_type %d index %d op %d record_name_code %d", v[0],
+                          v[1], v[2], v[3]);
+            std::string s = line;
+            if (v[3]) s += " \"" + quoted(name) + "\"";
+            return out((s + "\n").c_str());
+        }
+        case kScriptPlay: {
+            if (!read()) return false;
+            canvas* doc = current();
+            if (!doc) return true;
+            mask_entry* e = get_scripted_mask(v[0], v[1]);
+            if (v[1] == 0) {
+                save_mask_from_selection(doc, nullptr, v[2], v[3] ? name : nullptr);
+                return true;
+            }
+            if (!e) return false;
+            save_mask_from_selection(doc, e, v[2], nullptr);
+            return true;
+        }
+        case kScriptListElements:
+            if (!h) return false;
+            add_sl_short(kKindLabel, get_session_offset(c), 2, 4);
+            add_sl_short(kIndexLabel, get_session_offset(c) + 2, 0, 32);
+            add_sl_radio_buttons(kOperationLabel, get_session_offset(c) + 4, 4);
+            return !session_get_bytes(c, nullptr, short(h->length - 8 < 0 ? 0 : h->length - 8), kElementBytes);
+        default:
+            return true;
+    }
+}
+
+bool proc_mask_attributes(short mode, session_channel* c, token_header* h, char** text, bool) {
+    struct {
+        SInt16 kind, index;
+        SInt32 color;
+        SInt16 opacity, visibility, view_masked, enabled;
+    } t{};
+    unsigned char name[256] = {0};
+    auto read = [&] {
+        if (!h || h->length < 26 || h->length > 24 + 64) return token_has_data(nullptr, 0);
+        SInt16 a[2];
+        SInt16 b[4];
+        if (session_get_bytes(c, reinterpret_cast<char*>(a), 4, kElementShorts) ||
+            session_get_bytes(c, reinterpret_cast<char*>(&t.color), 4, kElementLongs) ||
+            session_get_bytes(c, reinterpret_cast<char*>(b), 8, kElementShorts))
+            return false;
+        t.kind = a[0];
+        t.index = a[1];
+        t.opacity = b[0];
+        t.visibility = b[1];
+        t.view_masked = b[2];
+        t.enabled = b[3];
+        if (!in(t.kind, 0, 4) || !in(t.index, 0, 32) || !in(t.visibility, 0, 1) || !in(t.view_masked, -1, 1) ||
+            !in(t.enabled, 0, 1))
+            return false;
+        return read_name(c, h->length - 24, name);
+    };
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("mask_attributes", proc_mask_attributes);
+            register_token(kMaskAttributesToken, proc_mask_attributes, kTokenNeedsDocument);
+            return true;
+        case kScriptTextToToken: {
+            short red = 0, green = 0, blue = 0;
+            if (!text || !input_qstring(text, name) || name[0] > kMaskNameLength ||
+                !kw_short(text, "mask_type", &t.kind, 0, 4) || !kw_short(text, "index", &t.index, 0, 32) ||
+                !kw_short(text, "red", &red, 0, 255) || !kw_short(text, "green", &green, 0, 255) ||
+                !kw_short(text, "blue", &blue, 0, 255) || !kw_short(text, "opacity", &t.opacity, -32768, 32767) ||
+                !kw_short(text, "visibility", &t.visibility, 0, 1) ||
+                !kw_short(text, "viewMasked", &t.view_masked, -1, 1) || !kw_short(text, "enabled", &t.enabled, 0, 1) ||
+                !assure_eol(text))
+                return false;
+            const token_writer w{c};
+            w.header(kMaskAttributesToken, 24 + ((name[0] + 2) & ~1));
+            w.s16(t.kind);
+            w.s16(t.index);
+            w.s32(SInt32(UInt32(red) << 16 | UInt32(green) << 8 | UInt32(blue)));
+            w.s16(t.opacity);
+            w.s16(t.visibility);
+            w.s16(t.view_masked);
+            w.s16(t.enabled);
+            w.pstring(name);
+            return true;
+        }
+        case kScriptTokenToText: {
+            if (!read()) return false;
+            char line[400];
+            std::snprintf(line, sizeof line,
+                          "mask_attributes \"%s\" mask_type %d index %d red %d green %d blue %d opacity %d "
+                          "visibility %d viewMasked %d enabled %d\n",
+                          quoted(name).c_str(), t.kind, t.index, int((t.color >> 16) & 0xFF),
+                          int((t.color >> 8) & 0xFF), int(t.color & 0xFF), t.opacity, t.visibility, t.view_masked,
+                          t.enabled);
+            return out(line);
+        }
+        case kScriptPlay: {
+            if (!read()) return false;
+            canvas* doc = current();
+            mask_entry* e = get_scripted_mask(t.kind, t.index);
+            if (!doc || !e || !doc->edit_area) return true;
+            if (mask_is_visible(e) != (t.visibility != 0)) handle_item_click(e, true);
+            const UInt32 color = 0xFF000000u | (UInt32(t.color) & 0x00FFFFFFu);
+            if ((e->kind == kMaskCanvasChannel || e->kind == kMaskLayerChannel) && e->mask) {
+                user_mask* m = e->mask;
+                if (e->kind == kMaskCanvasChannel) {
+                    m->color = color;
+                    m->opacity = UInt16(t.opacity);
+                    if (t.view_masked >= 0 && (t.view_masked != 0) != (m->view_masked != 0)) {
+                        RIP_invert_mask_database(m->pixels, doc->height, doc->width);
+                        m->view_masked = t.view_masked ? 1 : 0;
+                    }
+                }
+                m->name = TKVStringUTF8(std::string(reinterpret_cast<const char*>(name + 1), name[0]).c_str());
+            } else if (e->kind == kMaskLayerMask && e->mask) {
+                auto* m = static_cast<layer_mask*>(e->mask);
+                m->color = color;
+                m->opacity = UInt16(t.opacity);
+                m->enabled = t.enabled ? 1 : 0;
+            }
+            e->name = TKVStringUTF8(std::string(reinterpret_cast<const char*>(name + 1), name[0]).c_str());
+            rec_mask_attributes(e);
+            doc->Invalidate();
+            if (e->kind != kMaskLayerMask) refresh_list();
+            doc->changed = true;
+            return true;
+        }
+        case kScriptListElements:
+            if (!h) return false;
+            add_sl_short(kKindLabel, get_session_offset(c), 0, 4);
+            add_sl_short(kIndexLabel, get_session_offset(c) + 2, 0, 32);
+            add_sl_long(kColorLabel, get_session_offset(c) + 4, 0, 0xFFFFFF);
+            add_sl_short(kOpacityLabel, get_session_offset(c) + 8, -32768, 32767);
+            add_sl_short(kVisibilityLabel, get_session_offset(c) + 10, 0, 1);
+            add_sl_short(kViewMaskedLabel, get_session_offset(c) + 12, -1, 1);
+            add_sl_pascal_string(kNameLabel, get_session_offset(c) + 16, kMaskNameLength);
+            return !session_get_bytes(c, nullptr, short(h->length - 8 < 0 ? 0 : h->length - 8), kElementBytes);
+        default:
+            return true;
+    }
+}
+
+void install_mask_command_scripts() {
+    static const script_handler handlers[] = {
+        proc_clear_mask,       proc_invert_mask,        proc_new_mask,          proc_delete_mask,
+        proc_load_selection,   proc_save_selection,     proc_select_mask,       proc_mask_attributes,
+        proc_new_layer_mask,   proc_delete_layer_mask,  proc_apply_layer_mask,  proc_new_layer_mask_from_trans,
+        proc_load_selection_from_layer};
+    add_script_handlers(handlers, int(sizeof handlers / sizeof handlers[0]));
+}

@@ -1,0 +1,93 @@
+// The commands on the document's channels and layer masks: loading them into the selection and
+// saving the selection into them by one of four operations, making, deleting and selecting
+// channels, making, applying, enabling and deleting a layer's mask, inverting and clearing the
+// selected entry; each with its undo step and its script command.
+#pragma once
+
+#include "editing/selection/LayerTransparency.h"
+#include "editing/selection/SelectionRecords.h"
+#include "scripts/registry/ScriptRegistry.h"
+
+class canvas;
+class cruiser;
+
+// The selection byte s (0 selected) after loading channel value c (view_masked v: c is the
+// masked amount) by operation; s unchanged for an unknown operation.
+UInt8 load_combine(UInt8 s, UInt8 c, bool v, short operation);
+// The channel value after saving selection byte s into c.
+UInt8 save_combine(UInt8 s, UInt8 c, bool v, short operation);
+
+// Kinds 2 and 4 into the document's selection (one undo step, a pixel selection after), kind 3
+// into its layer's transparency; recorded.
+void load_mask_to_selection(canvas* c, mask_entry* entry, short operation);
+// The layer's transparency into the selection; false, nothing changed, when the layer lies
+// outside the document.
+bool load_layer_to_selection(canvas* c, cruiser* layer, short operation);
+void layer_mask_to_selection();
+// The selection into the entry (kinds 2 to 4), or into a new document channel named name (a
+// length-prefixed string, may be null) when entry is null.
+void save_mask_from_selection(canvas* c, mask_entry* entry, short operation,
+                              const unsigned char* name);
+
+void do_new_mask();
+void do_delete_mask();
+void do_delete_this_mask(mask_entry* entry);
+
+// A white mask over the current layer and the document.
+void new_layer_mask();
+// The layer's transparency moved into a new mask (null: the current layer); the layer becomes
+// opaque wherever it was not wholly clear.
+void new_layer_mask_from_trans(cruiser* layer);
+void copy_transparency_to_layer_mask(cruiser* source, cruiser* destination, const Rect& rect,
+                                     bool move);
+void layer_mask_apply();
+// The mask multiplied into the layer's opacity.
+void apply_layer_mask(cruiser* layer);
+void layer_mask_delete();
+void layer_mask_enable();
+
+void invert_the_mask(bool played_back);
+void invert_this_mask(mask_entry* entry, bool played_back);
+void clear_the_mask(bool played_back);
+void clear_this_mask(mask_entry* entry, bool played_back);
+
+// A click on a channel-list row: on the eye its visibility flips; on the body the entry is
+// selected (a hidden one shown first).
+void handle_item_click(mask_entry* entry, bool on_eye);
+void rec_select_mask(canvas* c, mask_entry* entry);
+void rec_mask_attributes(mask_entry* entry);
+
+enum : short {
+    kClearMaskToken = 142,
+    kInvertMaskToken = 143,
+    kNewMaskToken = 269,
+    kDeleteMaskToken = 270,
+    kLoadSelectionToken = 271,
+    kSaveSelectionToken = 272,
+    kSelectMaskToken = 282,
+    kMaskAttributesToken = 290,
+    kNewLayerMaskToken = 329,
+    kDeleteLayerMaskToken = 330,
+    kApplyLayerMaskToken = 331,
+    kLayerMaskFromTransToken = 332,
+    kLoadFromLayerToken = 333,
+};
+
+bool proc_clear_mask(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_invert_mask(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_new_mask(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_delete_mask(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_load_selection(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_save_selection(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_select_mask(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_mask_attributes(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_new_layer_mask(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_delete_layer_mask(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_apply_layer_mask(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_new_layer_mask_from_trans(short mode, session_channel* c, token_header* h, char** text,
+                                    bool alt);
+bool proc_load_selection_from_layer(short mode, session_channel* c, token_header* h, char** text,
+                                    bool alt);
+
+// Adds the handlers above.
+void install_mask_command_scripts();
