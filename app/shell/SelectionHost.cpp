@@ -91,6 +91,8 @@ void install_services() {
     UndoServices u = undo_services();
     u.translate_floater = add_delta_group;
     u.dispose_user_mask = dispose_user_mask;
+    // A layer mask a record kept goes with the record.
+    u.destroy_layer_mask = [](layer_mask* m) { dispose_layer_mask(m); };
     install_undo_services(&u);
 
     using namespace Vexlo::Lumivar::Tools;

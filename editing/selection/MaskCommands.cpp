@@ -364,12 +364,13 @@ void save_mask_from_selection(canvas* c, mask_entry* e, short operation, const u
     } else {
         user_mask* m = new_user_mask(c, c, name && name[0] ? name : nullptr);
         if (!m) return;
-        e = new_mask(c, c, kMaskCanvasChannel, nullptr, m);
+        unsigned char own[256];
+        pascal(m->name, own, kMaskNameLength);
+        e = new_mask(c, c, kMaskCanvasChannel, own, m);
         if (!e) {
             delete_user_mask(c, m);
             return;
         }
-        e->name = m->name;
         if (init_other_undo(c, kUndoChannelAdded, kNewMaskToken, false)) newest(c)->mask_anchor = &m->link;
     }
     if (e->kind == kMaskLayerChannel) {
@@ -408,12 +409,13 @@ void do_new_mask() {
     if (!c) return;
     user_mask* m = new_user_mask(c, c, nullptr);
     if (!m) return;
-    mask_entry* e = new_mask(c, c, kMaskCanvasChannel, nullptr, m);
+    unsigned char own[256];
+    pascal(m->name, own, kMaskNameLength);
+    mask_entry* e = new_mask(c, c, kMaskCanvasChannel, own, m);
     if (!e) {
         delete_user_mask(c, m);
         return;
     }
-    e->name = m->name;
     if (init_other_undo(c, kUndoChannelAdded, kNewMaskToken, false)) {
         newest(c)->mask_anchor = &m->link;
         done_with_undo();

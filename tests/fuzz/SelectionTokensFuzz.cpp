@@ -1,7 +1,7 @@
 // Hostile selection tokens: a stream chunk of any bytes is read token by token, and each token
 // is handed to the handler of its number (float, rectangle selection, layer moves, the imprint
 // of the current layer, inverting, path selections with their packed paths, clearing, the
-// path-drawing mode), or to one chosen
+// path-drawing mode, the channel and layer-mask commands), or to one chosen
 // by its number when none has it, to be written as text, as playback reads it: a token of the wrong length or with a flag or field out
 // of range is refused before anything past it is read.
 #include <cstddef>
@@ -13,6 +13,7 @@
 #include "editing/selection/FloatSelection.h"
 #include "editing/selection/FloaterMoves.h"
 #include "editing/selection/Housekeeping.h"
+#include "editing/selection/MaskCommands.h"
 #include "editing/selection/PathScripts.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionPalette.h"
@@ -47,7 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     {kIncrementalFrisketSelectionToken, proc_incremental_frisket_selection},
                     {kTranslateSelectionToken, proc_translate_sel},
                     {kFrisketClearToken, proc_frisket_clear},
-                    {kFrisketDrawModeToken, proc_frisket_draw_mode}};
+                    {kFrisketDrawModeToken, proc_frisket_draw_mode},
+                    {kClearMaskToken, proc_clear_mask},
+                    {kInvertMaskToken, proc_invert_mask},
+                    {kNewMaskToken, proc_new_mask},
+                    {kDeleteMaskToken, proc_delete_mask},
+                    {kLoadSelectionToken, proc_load_selection},
+                    {kSaveSelectionToken, proc_save_selection},
+                    {kSelectMaskToken, proc_select_mask},
+                    {kMaskAttributesToken, proc_mask_attributes},
+                    {kNewLayerMaskToken, proc_new_layer_mask},
+                    {kApplyLayerMaskToken, proc_apply_layer_mask},
+                    {kLoadFromLayerToken, proc_load_selection_from_layer}};
     constexpr size_t kHandlers = sizeof handlers / sizeof handlers[0];
     for (int n = 0; n < 4096; ++n) {
         token_header h{};

@@ -1,0 +1,314 @@
+#include "editing/selection/MaskCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoServices.h"
+#include "document/undo/UndoStore.h"
+#include "editing/fill/FeatherMask.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
+#include "platform/core/MacMemory.h"
+#include "platform/testing/MemoryTesting.h"
+#include "scripts/ScriptTestSupport.h"
+#include "scripts/ScriptTokenTesting.h"
+
+namespace {
+
+char gEditArea;
+
+// A current 60 x 40 document with a view and the channel commands' scripts registered.
+class MaskCommands : public ScriptLibraryFile {
+protected:
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        TestSetPhysicalMemorySize(256L << 20);
+        ITileManager::finalize();
+        ASSERT_TRUE(ITileManager::instance()->init_tiles());
+        ITileManager::instance()->SetPhysicalMemoryUsage(20);
+        DocumentServices s{};
+        install_selection_document_services(s);
+        install_document_services(&s);
+        install_channel_undo_services();
+        UndoServices u = undo_services();
+        u.layers_changed = mask_list_reset;
+        u.dispose_user_mask = dispose_user_mask;
+        u.destroy_layer_mask = [](layer_mask* m) { dispose_layer_mask(m); };
+        install_undo_services(&u);
+        doc = make_picture(40, 60, "", 0x00FFFFFF, false);
+        ASSERT_NE(doc, nullptr);
+        doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
+        doc->view_rect = {0, 0, 40, 60};
+        canvas::main_buffer = doc;
+        mask_list_reset();
+        clear_script_handlers();
+        install_mask_command_scripts();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+    }
+    void TearDown() override {
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_undo_queue(&doc->redo_queue);
+        install_undo_services(nullptr);
+        clear_script_handlers();
+        terminate_script_tables();
+        canvas::main_buffer = nullptr;
+        doc->edit_area = nullptr;
+        delete_all_friskets(doc);
+        dispose_picture(doc);
+        install_document_services(nullptr);
+        ITileManager::instance()->cleanupTiles();
+        ITileManager::finalize();
+        TestSetPhysicalMemorySize(-1);
+        ScriptLibraryFile::TearDown();
+    }
+    UInt8 Mask(int x, int y) {
+        UInt32 v = 0;
+        RIP_pb_get(doc->pd, short(y), short(x), 1, &v);
+        return UInt8(v >> 24);
+    }
+    UInt8 Value(user_mask* m, int x, int y) {
+        UInt8 v = 0;
+        get_mask_span_packed(m, short(y), short(x), 1, &v);
+        return v;
+    }
+    int Channels() {
+        int n = 0;
+        for (short i = 0; mask_entry* e = get_nth_mask(doc, i); ++i) n += e->kind == kMaskCanvasChannel;
+        return n;
+    }
+    // A 20 x 16 image layer at (30, 10), opaque red with a half-clear left half.
+    layer* Layer() {
+        layer* l = make_picture_scrap(16, 20, 0x00FF0000);
+        l->bounds = {10, 30, 26, 50};
+        l->origin_h = 30;
+        l->origin_v = 10;
+        std::vector<UInt32> row(20);
+        for (int x = 0; x < 20; ++x) row[size_t(x)] = x < 10 ? 0x80FF0000u : 0x00FF0000u;
+        for (short y = 0; y < 16; ++y) RIP_pb_put(l->pd, y, 0, 20, row.data());
+        doc->AppendChild(l);
+        set_floating_picture(doc, l);
+        mask_list_reset();
+        return l;
+    }
+    UInt8 Alpha(layer* l, int x, int y) {
+        UInt32 v = 0;
+        RIP_pb_get(l->pd, short(y), short(x), 1, &v);
+        return UInt8(v >> 24);
+    }
+    // A line through its handler into a token and back to text, "(refused)" when the line is not
+    // taken and "(failed)" when the token is not read back.
+    static std::string RoundTrip(script_handler handler, const std::string& line) {
+        session_channel* w = token_start(0, 1);
+        std::string text = line + "\r";
+        char* p = text.data();
+        char word[64];
+        std::vector<UInt8> bytes;
+        const bool taken = getid(&p, word, false) && handler(kScriptTextToToken, w, nullptr, &p, false);
+        if (taken) bytes = written_bytes(w);
+        clear_script_text_error();
+        token_end(w);
+        session_free(w);
+        if (!taken) return "(refused)";
+        return Written(handler, bytes);
+    }
+    // The token's bytes read as the playback reads them, written back as text.
+    static std::string Written(script_handler handler, const std::vector<UInt8>& bytes) {
+        session_channel c{};
+        c.buffer = NewHandle(Size(bytes.size()));
+        if (!bytes.empty()) std::memcpy(*c.buffer, bytes.data(), bytes.size());
+        c.cursor = *c.buffer;
+        c.readable = c.room = c.capacity = SInt32(bytes.size());
+        c.flags = kChannelLastChunk | kChannelHoldsChunk;
+        token_header h{};
+        char out[512] = {};
+        ochan = fmemopen(out, sizeof out, "w");
+        const bool ok = !session_get_bytes(&c, reinterpret_cast<char*>(&h), 8, kElementHeader) &&
+                        handler(kScriptTokenToText, &c, &h, nullptr, false);
+        std::fclose(ochan);
+        ochan = nullptr;
+        session_term(&c);
+        return ok ? out : "(failed)";
+    }
+    canvas* doc = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MaskCommands, TheCombinersFollowTheirPerPixelRules) {
+    // s the selection byte, c the channel value, v view_masked.
+    struct Case {
+        short op;
+        UInt8 s, c;
+        bool v;
+        UInt8 load, save;
+    } cases[] = {
+        {kMaskReplace, 10, 200, false, 55, 245},   {kMaskReplace, 10, 200, true, 200, 10},
+        {kMaskAdd, 100, 30, false, 70, 155},        {kMaskAdd, 100, 230, true, 75, 75},
+        {kMaskAdd, 20, 30, false, 0, 235},          {kMaskSubtract, 100, 200, false, 255, 45},
+        {kMaskSubtract, 100, 200, true, 155, 255},  {kMaskIntersect, 128, 128, true, 192, 192},
+        {kMaskIntersect, 0, 77, false, 178, 77},    {kMaskIntersect, 255, 77, false, 255, 0},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(load_combine(k.s, k.c, k.v, k.op), k.load) << k.op << " " << int(k.s) << " " << int(k.c);
+        EXPECT_EQ(save_combine(k.s, k.c, k.v, k.op), k.save) << k.op << " " << int(k.s) << " " << int(k.c);
+    }
+    // Half selected meets half a channel: 255 - (128 * 127 + 127) / 255 rounds down to 191.
+    EXPECT_EQ(load_combine(128, 128, false, kMaskIntersect), 191);
+    EXPECT_EQ(load_combine(9, 9, false, 7), 9);
+}
+
+TEST_F(MaskCommands, SavedSelectionLoadsBackBySubtractingAndUndoes) {
+    ASSERT_TRUE(make_rect_selection(doc, Rect{10, 20, 30, 40}, 0, false));
+    save_mask_from_selection(doc, nullptr, kMaskReplace, nullptr);
+    ASSERT_EQ(Channels(), 1);
+    mask_entry* e = get_scripted_mask(kMaskCanvasChannel, 1);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(Value(e->mask, 25, 15), 255);  // selected amount
+    EXPECT_EQ(Value(e->mask, 5, 5), 0);
+    EXPECT_EQ(std::string(e->name).substr(std::string(e->name).size() - 2), " 1");
+    // A wider selection less the channel leaves a frame.
+    ASSERT_TRUE(make_rect_selection(doc, Rect{5, 10, 35, 50}, 0, false));
+    load_mask_to_selection(doc, e, kMaskSubtract);
+    EXPECT_EQ(Mask(25, 15), 255);
+    EXPECT_EQ(Mask(12, 7), 0);
+    EXPECT_EQ(Mask(2, 2), 255);
+    EXPECT_TRUE(emptyqueue(&doc->friskets));
+    EXPECT_NE(doc->selection_flags[kSelSelectionActive], 0);
+    undo(false);
+    EXPECT_EQ(Mask(25, 15), 0);
+    // Undoing the save removes the channel again.
+    undo(false);
+    EXPECT_EQ(Channels(), 0);
+    redo();
+    EXPECT_EQ(Channels(), 1);
+}
+
+TEST_F(MaskCommands, ChannelsAreMadeAndDeletedWithUndo) {
+    do_new_mask();
+    do_new_mask();
+    ASSERT_EQ(Channels(), 2);
+    mask_entry* second = get_scripted_mask(kMaskCanvasChannel, 2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->selected);
+    EXPECT_TRUE(mask_is_visible(second));
+    do_delete_mask();
+    EXPECT_EQ(Channels(), 1);
+    undo(false);
+    EXPECT_EQ(Channels(), 2);
+    const std::string name = std::string(get_scripted_mask(kMaskCanvasChannel, 2)->name);
+    EXPECT_EQ(name.substr(name.size() - 2), " 2");
+}
+
+TEST_F(MaskCommands, LayerMasksAreMadeAppliedAndDeletedWithUndo) {
+    layer* l = Layer();
+    new_layer_mask();
+    ASSERT_NE(l->mask, nullptr);
+    EXPECT_EQ(l->mask->outside_value, 255);
+    ASSERT_NE(get_scripted_mask(kMaskLayerMask, 1), nullptr);
+    // A white mask turns full opacity into 254.
+    layer_mask_apply();
+    EXPECT_EQ(l->mask, nullptr);
+    EXPECT_EQ(Alpha(l, 15, 3), 1);
+    EXPECT_EQ(Alpha(l, 5, 3), 129);  // 255 - ((255 * 127) >> 8)
+    undo(false);
+    ASSERT_NE(l->mask, nullptr);
+    EXPECT_EQ(Alpha(l, 15, 3), 0);
+    layer_mask_delete();
+    EXPECT_EQ(l->mask, nullptr);
+    undo(false);
+    EXPECT_NE(l->mask, nullptr);
+    undo(false);
+    EXPECT_EQ(l->mask, nullptr);
+}
+
+TEST_F(MaskCommands, AMaskFromTransparencyTakesItAndLeavesTheLayerOpaque) {
+    layer* l = Layer();
+    new_layer_mask_from_trans(nullptr);
+    ASSERT_NE(l->mask, nullptr);
+    mask_entry* e = get_scripted_mask(kMaskLayerMask, 1);
+    ASSERT_NE(e, nullptr);
+    // Mask values at document positions: 255 - t inside the layer.
+    const Rect f = l->mask->GetFullRect();
+    EXPECT_EQ(Value(l->mask, 35 - f.left, 12 - f.top), 255 - 0x80);
+    EXPECT_EQ(Value(l->mask, 45 - f.left, 12 - f.top), 255);
+    EXPECT_EQ(Alpha(l, 5, 2), 0);
+    undo(false);
+    EXPECT_EQ(l->mask, nullptr);
+    EXPECT_EQ(Alpha(l, 5, 2), 0x80);
+    // A script on a layer that has a mask keeps it.
+    new_layer_mask();
+    layer_mask* kept = l->mask;
+    new_layer_mask_from_trans(nullptr);
+    new_layer_mask();
+    EXPECT_EQ(l->mask, kept);
+}
+
+TEST_F(MaskCommands, InvertingAChannelTwiceRestoresItAndClearEmptiesTheSelection) {
+    do_new_mask();
+    mask_entry* e = doc->selected_mask;
+    ASSERT_NE(e, nullptr);
+    invert_this_mask(e, true);
+    EXPECT_EQ(Value(e->mask, 3, 3), 255);
+    invert_this_mask(e, true);
+    EXPECT_EQ(Value(e->mask, 3, 3), 0);
+    undo(false);
+    EXPECT_EQ(Value(e->mask, 3, 3), 255);
+    // With a selection only the selected part changes.
+    ASSERT_TRUE(make_rect_selection(doc, Rect{0, 0, 10, 10}, 0, false));
+    invert_this_mask(e, true);
+    EXPECT_EQ(Value(e->mask, 3, 3), 0);
+    EXPECT_EQ(Value(e->mask, 30, 30), 255);
+    // Clear Mask with the document entry selected empties the selection.
+    select_mask(doc, get_nth_mask(doc, 0));
+    invert_the_mask(true);
+    EXPECT_EQ(Mask(3, 3), 255);
+    EXPECT_EQ(Mask(30, 30), 0);
+    clear_the_mask(true);
+    EXPECT_EQ(Mask(30, 30), 255);
+    undo(false);
+    EXPECT_EQ(Mask(30, 30), 0);
+}
+
+TEST_F(MaskCommands, ScriptLinesBecomeTokensAndBadTokensAreRefused) {
+    // A layer mask recorded as text stays a layer mask.
+    EXPECT_EQ(RoundTrip(proc_select_mask, "select_mask mask_type 4 index 1"),
+              "select_mask mask_type 4 index 1\n");
+    EXPECT_EQ(RoundTrip(proc_select_mask, "select_mask mask_type 9 index 99"),
+              "select_mask mask_type 4 index 32\n");
+    EXPECT_EQ(RoundTrip(proc_mask_attributes, "mask_attributes \"Alpha 1\" mask_type 4 index 1 red 255 green 0 blue 0 "
+                                     "opacity -1 visibility 1 viewMasked 1 enabled 0"),
+              "mask_attributes \"Alpha 1\" mask_type 4 index 1 red 255 green 0 blue 0 opacity -1 visibility 1 "
+              "viewMasked 1 enabled 0\n");
+    EXPECT_EQ(RoundTrip(proc_save_selection, "save_selection mask_type 2 index 0 op 0 record_name_code 1 \"Edge\""),
+              "save_selection mask_type 2 index 0 op 0 record_name_code 1 \"Edge\"\n");
+    EXPECT_EQ(RoundTrip(proc_load_selection, "load_selection mask_type 2 index 1 op 2"),
+              "load_selection mask_type 2 index 1 op 2\n");
+    EXPECT_EQ(RoundTrip(proc_apply_layer_mask, "apply_layer_mask"),
+              "apply_layer_mask\n");
+    EXPECT_EQ(RoundTrip(proc_load_selection_from_layer, "load_selection_from_layer op 3"),
+              "load_selection_from_layer op 3\n");
+    EXPECT_EQ(RoundTrip(proc_save_selection, "save_selection mask_type 2 index 0 op 0 record_name_code 1"),
+              "(refused)");
+    // Tokens of the wrong length or with a field out of range are refused.
+    const std::vector<UInt8> short_load{1, 15, 0, 0, 0, 0, 0, 12, 0, 2, 0, 1};
+    const std::vector<UInt8> bad_op{1, 15, 0, 0, 0, 0, 0, 14, 0, 2, 0, 1, 0, 9};
+    const std::vector<UInt8> long_invert{0, 143, 0, 0, 0, 0, 0, 10, 0, 0};
+    const std::vector<UInt8> nameless{1, 34, 0, 0, 0, 0, 0, 24, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1};
+    const std::vector<UInt8> long_name{1, 34, 0, 0, 0, 0, 0, 26, 0, 2, 0, 1, 0, 0, 0, 0,
+                                       0, 0, 0, 1, 0, 0, 0, 1, 9, 65};
+    EXPECT_EQ(Written(proc_load_selection, short_load), "(failed)");
+    EXPECT_EQ(Written(proc_load_selection, bad_op), "(failed)");
+    EXPECT_EQ(Written(proc_invert_mask, long_invert), "(failed)");
+    EXPECT_EQ(Written(proc_mask_attributes, nameless), "(failed)");
+    EXPECT_EQ(Written(proc_mask_attributes, long_name), "(failed)");
+}
