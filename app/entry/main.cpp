@@ -57,6 +57,7 @@
 #include "app/shell/ShapeCheck.h"
 #include "app/shell/TextCheck.h"
 #include "app/shell/LegacyControlsCheck.h"
+#include "app/shell/ChannelsCheck.h"
 #include "app/shell/FloatCheck.h"
 #include "app/shell/DialogControlsCheck.h"
 #include "app/shell/LayersCheck.h"
@@ -121,6 +122,7 @@
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/panels/ColorPicker.h"
 #include "palettes/panels/CurrentColors.h"
+#include "palettes/panels/ChannelList.h"
 #include "palettes/panels/LayerList.h"
 #include "palettes/panels/MaskColor.h"
 #include "commands/menus/PaletteContextMenu.h"
@@ -631,6 +633,15 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_float_check(v[0]); },
      float_check_passed},
+    {"--channels-at-start", "DIR",
+     "make a document with a rectangle selected, show the channel list,\n"
+     "save the selection into a channel, show it from its eye, invert it\n"
+     "and undo, load it back by subtracting, make, apply and delete a\n"
+     "layer mask undoing each, and play the recording back; the screen\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_channels_check(v[0]); },
+     channels_check_passed},
     {"--clipboard-at-start", "DIR",
      "on a display with xclip: make and paint a document, select all, copy\n"
      "and see xclip list and get its PNG, clear, cut and undo, feather a\n"
@@ -1031,6 +1042,7 @@ int main(int argc, char** argv) {
     // The layer list's helper and the layer controls' procedures are found as the palettes are
     // read.
     install_layer_list_operations();
+    install_channel_list_operations();
     install_layer_attribute_operations();
     // The colour palette's procedures, in place before the palettes are read.
     install_current_color_operations();

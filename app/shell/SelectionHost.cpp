@@ -207,6 +207,10 @@ void install_channel_commands() {
     install_operation("clear_the_mask", clear_the_mask);
     install_operation("do_load_selection", do_load_selection);
     install_operation("do_save_selection", do_save_selection);
+    // The kind of the channel list's selected entry, for the menus.
+    install_operation("selected_mask_type", +[](canvas* c) -> short {
+        return c && c->selected_mask ? short(c->selected_mask->kind) : short(0);
+    });
     install_mask_command_scripts();
     static void (*earlier)() = nullptr;
     UndoServices u = undo_services();

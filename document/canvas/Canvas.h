@@ -177,6 +177,7 @@ public:
     CChangesBool changed;
     CThumbnails* thumbnails = nullptr;  // owned
     short first_visible_row = 0;        // of the classic layer list: each document its own
+    short mask_list_top = 0;            // of the channel list: the first row shown
     UInt8 is_frame_stack = 0;
     UInt8 undo_off = 0;
     queue undo_queue;

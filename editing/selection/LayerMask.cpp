@@ -369,4 +369,13 @@ void install_selection_composite_services(CompositeServices& s) {
         return m && m->pixels.valid() ? m->pixels.get() : nullptr;
     };
     s.is_layer_mask_visible = [](canvas* c) { return is_layer_mask_visible(c); };
+    // The document's own shown channels: their planes lie over the document value for pixel.
+    s.for_each_visible_channel = [](canvas* c, void (*visit)(IPictureDatabase*, UInt32, UInt16, void*),
+                                    void* context) {
+        if (!c || !visit || !c->masks.next) return;
+        for (queue* q = c->masks.next; q != &c->masks; q = q->next) {
+            auto* m = reinterpret_cast<user_mask*>(q);
+            if (m->visible && m->pixels.valid()) visit(m->pixels.get(), m->color, m->opacity, context);
+        }
+    };
 }

@@ -36,8 +36,10 @@ canvas* current() { return canvas::main_buffer; }
 layer* current_layer(canvas* c) { return c ? dynamic_cast<layer*>(c->floating_picture) : nullptr; }
 Rect whole(const canvas* c) { return {0, 0, c->height, c->width}; }
 
+// The menus follow, the Edit menu naming the newest step.
 void menus() {
     if (selection_services().menu_update) selection_services().menu_update();
+    if (selection_services().undo_paste_enables) selection_services().undo_paste_enables();
 }
 void refresh_list() {
     if (document_services().update_void_dispatcher)

@@ -4,6 +4,7 @@
 #include <typeindex>
 
 #include "commands/legacy/LegacyOperations.h"
+#include "editing/selection/SelectionRecords.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/UpdateTable.h"
@@ -12,14 +13,36 @@
 
 namespace {
 
-constexpr short kFloaterList = 192;
-constexpr short kLayersMenuKey = 150;  // the Window menu's Show Layers check
+constexpr short kFloaterList = 192, kMaskList = 222;
+constexpr short kLayersMenuKey = 150, kChannelsMenuKey = 151;  // the Window menu's checks
 
 void toggle_section(short index) {
     if (index == kLayersSection) show_hide_layers_section(!layers_section_visible());
+    if (index == kChannelsSection) show_hide_channels_section(!channels_section_visible());
 }
 
-bool section_shown(short key, std::wstring*) { return key == kLayersMenuKey && layers_section_visible(); }
+bool section_shown(short key, std::wstring*) {
+    return (key == kLayersMenuKey && layers_section_visible()) ||
+           (key == kChannelsMenuKey && channels_section_visible());
+}
+
+bool section_visible(short state) {
+    palette* p = layers_section_palette();
+    return p && p->window && IsWindowVisible(p->window) && p->current_state_number == state;
+}
+
+// The section's page in the sections palette's window, in front; false when there is no such
+// page.
+bool show_section(short state, const unsigned char* title) {
+    palette* p = layers_section_palette();
+    if (!p || !p->window) return false;
+    if (p->current_state_number != state) change_palette_state(p, state, false);
+    if (p->current_state_number != state) return false;
+    SetWTitle(p->window, title);
+    ShowWindow(p->window);
+    SelectWindow(p->window);
+    return true;
+}
 
 template <typename F>
 void install_unless_answered(const char* name, F* function) {
@@ -30,9 +53,21 @@ void install_unless_answered(const char* name, F* function) {
 
 palette* layers_section_palette() { return CPaletteMgr::GetAt(kSectionsPalette); }
 
-bool layers_section_visible() {
+bool layers_section_visible() { return section_visible(kLayersSection); }
+
+bool channels_section_visible() { return section_visible(kChannelsSection); }
+
+void show_hide_channels_section(bool show) {
     palette* p = layers_section_palette();
-    return p && p->window && IsWindowVisible(p->window) && p->current_state_number == kLayersSection;
+    if (!p || !p->window) return;
+    if (!show) {
+        HideWindow(p->window);
+        return;
+    }
+    static const unsigned char kTitle[] = "\x08Channels";
+    if (!show_section(kChannelsSection, kTitle)) return;
+    mask_list_reset();
+    update_void_dispatcher(kMaskList, false);
 }
 
 void show_hide_layers_section(bool show) {
@@ -43,11 +78,7 @@ void show_hide_layers_section(bool show) {
         return;
     }
     static const unsigned char kTitle[] = "\x06Layers";
-    if (p->current_state_number != kLayersSection) change_palette_state(p, kLayersSection, false);
-    if (p->current_state_number != kLayersSection) return;  // no such page
-    SetWTitle(p->window, kTitle);
-    ShowWindow(p->window);
-    SelectWindow(p->window);
+    if (!show_section(kLayersSection, kTitle)) return;
     // The attribute controls show the current layer's values.
     flo_reset(false);
     update_void_dispatcher(kFloaterList, false);

@@ -9,12 +9,16 @@ struct palette;
 // The sections palette and the layers section's number in it.
 constexpr short kSectionsPalette = 4;
 constexpr short kLayersSection = 30;
+constexpr short kChannelsSection = 31;
 
 palette* layers_section_palette();
 bool layers_section_visible();
 void show_hide_layers_section(bool show);
+// The channels section, shown the same way in the same window, titled "Channels".
+bool channels_section_visible();
+void show_hide_channels_section(bool show);
 
-// Window > Show Layers and its check mark, when no score-card palettes answer for section 30
-// (installed only where nothing else answers "ToggleScoreCard" and
-// "reset_show_hide_score_card"; other sections are left to them).
+// Window > Show Layers and Show Channels and their check marks, when no score-card palettes
+// answer for sections 30 and 31 (installed only where nothing else answers "ToggleScoreCard"
+// and "reset_show_hide_score_card"; other sections are left to them).
 void install_layers_section_operations();
