@@ -64,7 +64,7 @@ void show_hide_channels_section(bool show) {
         HideWindow(p->window);
         return;
     }
-    static const unsigned char kTitle[] = "\x08Channels";
+    static const unsigned char kTitle[] = "\x08" "Channels";
     if (!show_section(kChannelsSection, kTitle)) return;
     mask_list_reset();
     update_void_dispatcher(kMaskList, false);

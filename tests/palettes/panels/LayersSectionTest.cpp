@@ -105,8 +105,17 @@ TEST_F(LayersSection, ShowLayersTogglesTheSectionAndItsWindowMenuCheck) {
     EXPECT_EQ(text(title), "Layers");
     EXPECT_TRUE(query_operation("reset_show_hide_score_card", false, short(150), &label));
     EXPECT_FALSE(query_operation("reset_show_hide_score_card", false, short(151), &label));
-    // Another section's toggle leaves the layers alone.
-    call_operation("ToggleScoreCard", short(31));
+    // A section that is not built here leaves the layers alone.
+    call_operation("ToggleScoreCard", short(32));
+    EXPECT_TRUE(layers_section_visible());
+    // The channels take the same window, titled for them, with their own check.
+    call_operation("ToggleScoreCard", short(kChannelsSection));
+    EXPECT_TRUE(channels_section_visible());
+    EXPECT_FALSE(layers_section_visible());
+    GetWTitle(sections->window, title);
+    EXPECT_EQ(text(title), "Channels");
+    EXPECT_TRUE(query_operation("reset_show_hide_score_card", false, short(151), &label));
+    call_operation("ToggleScoreCard", short(kLayersSection));
     EXPECT_TRUE(layers_section_visible());
     call_operation("ToggleScoreCard", short(kLayersSection));
     EXPECT_FALSE(layers_section_visible());
