@@ -254,7 +254,11 @@ void dispose_undo_redo_stack_entry(undo_stack_entry* e) {
     e->target_picture = nullptr;
     e->target_layer = nullptr;
     insqueue(&undo_free_list, &e->link);
-    if (e->saved_layer_mask) {
+    // A mask-painting record may only point at the mask its layer still uses (until an undo
+    // exchanges them); a mask no longer the layer's, and every other record's, is its own.
+    const bool shared = e->kind == kKindLayerMaskPixels && e->saved_layer &&
+                        e->saved_layer->mask == e->saved_layer_mask;
+    if (e->saved_layer_mask && !shared) {
         if (undo_services().destroy_layer_mask)
             undo_services().destroy_layer_mask(e->saved_layer_mask);
         e->saved_layer_mask = nullptr;

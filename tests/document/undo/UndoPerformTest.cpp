@@ -274,6 +274,25 @@ TEST_F(Performing, ALayerMaskRecordExchangesMaskAndPixels) {
     EXPECT_EQ(Get(l->pd, 2, 2), 0x22u);
 }
 
+TEST_F(Performing, AMaskPaintingRecordLeavesTheLayersMaskWhenItGoes) {
+    static int destroyed = 0;
+    destroyed = 0;
+    UndoServices s = undo_services();
+    s.destroy_layer_mask = [](layer_mask*) { ++destroyed; };
+    install_undo_services(&s);
+    canvas* doc = Doc();
+    layer* l = Layer(doc, 10, 10, 0x11);
+    layer_mask* mask = reinterpret_cast<layer_mask*>(0x1000);  // never touched
+    l->mask = mask;
+    ASSERT_TRUE(init_layer_mask_undo(doc, l, 1));
+    undo_stack_entry* e = Newest(doc);
+    remqueue(&e->link);
+    dispose_undo_stack_entry(e);
+    EXPECT_EQ(destroyed, 0);  // the layer still paints on it
+    EXPECT_EQ(l->mask, mask);
+    l->mask = nullptr;
+}
+
 TEST_F(Performing, CheckpointsUndoWhatCameAfter) {
     canvas* doc = Doc(240, 240, 0x11);
     EXPECT_FALSE(revert_to_undo_checkpoint(nullptr));
