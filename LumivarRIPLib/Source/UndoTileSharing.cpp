@@ -270,6 +270,32 @@ bool IPictureDatabase::TouchTileBlocks(IPictureDatabase* undo, short col, short 
     return true;
 }
 
+bool IPictureDatabase::PartSaved(const IPictureDatabase* undo, short col, short row,
+                                 const Rect& part, const ITile* t) const {
+    if (!t || !undo || !undo->IsValid() || !InGrid(this, col, row) || undo->xTiles_ != xTiles_ ||
+        undo->yTiles_ != yTiles_ || undo->type_ != type_)
+        return false;
+    const int i = col + row * int(xTiles_);
+    const ITileControl& e = controls_[i];
+    if (e.GetTile() != t || (e.GetFlags() & (ITileControl::kConstant | ITileControl::kAliased)) ||
+        (t->GetFlags() & (ITile::kDirty | ITile::kConstant)) != ITile::kDirty)
+        return false;
+    const ITileControl& u = undo->controls_[i];
+    if (!u.IsUndone()) return false;
+    if (!u.IsPartial()) return true;
+    // The block rows part meets, each checked for its columns' bits.
+    const int top = std::max<int>(part.top, 0), left = std::max<int>(part.left, 0);
+    const int bottom = std::min<int>(part.bottom, kTileSize),
+              right = std::min<int>(part.right, kTileSize);
+    if (bottom <= top || right <= left) return true;
+    const int c0 = left / kUndoBlock, c1 = (right - 1) / kUndoBlock;
+    const UInt64 across = (UInt64(2) << c1) - (UInt64(1) << c0);
+    const UndoBlocks& saved = u.GetSavedBlocks();
+    for (int r = top / kUndoBlock; r <= (bottom - 1) / kUndoBlock; ++r)
+        if (~(saved.w[r >> 2] >> (16 * (r & 3))) & across) return false;
+    return true;
+}
+
 void IPictureDatabase::complete_pending_tile(int col, int row) {
     std::lock_guard<std::recursive_mutex> g(PartialLock());
     ITileControl* e = entry(col, row);

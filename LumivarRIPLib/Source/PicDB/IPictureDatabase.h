@@ -90,6 +90,11 @@ public:
     // the blocks part meets that it does not hold yet. The tile's other blocks are saved as
     // soon as anything else is to change them, or anything reads undo as a whole.
     bool TouchTileBlocks(IPictureDatabase* undo, short col, short row, const Rect& part);
+    // Whether TouchTileBlocks would find nothing to do: t is the entry's resident tile, marked
+    // modified already, and undo holds the whole tile or every block part meets. A stroke's
+    // dabs ask this of the tile they paint, and only the first dab in each block goes further.
+    bool PartSaved(const IPictureDatabase* undo, short col, short row, const Rect& part,
+                   const ITile* t) const;
     // Called on the undo database: saves the rest of every tile it holds in part, from the
     // layer whose undo copy it is. Needed before its pixels are read as a picture of their own.
     void complete_partial_tiles();

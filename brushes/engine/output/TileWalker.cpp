@@ -251,7 +251,13 @@ void pen_store_tile_proc(contextinfo* c, tileinfo* t) {
     if (saving && undo && glbFunc.touch_tile_part) {
         const Rect part{SInt16(c->rect->top - t->v_org), SInt16(c->rect->left - t->h_org),
                         SInt16(c->rect->bottom - t->v_org), SInt16(c->rect->right - t->h_org)};
-        failed = glbFunc.touch_tile_part(t->db[0], t->col, t->row, undo, &part);
+        // Consecutive dabs mostly stay inside blocks saved already: nothing to ask then.
+        if (t->tile[0] && t->db[0]->PartSaved(undo, t->col, t->row, part, t->tile[0])) {
+            t->tile[0]->UpdateLRUTime();
+            failed = false;
+        } else {
+            failed = glbFunc.touch_tile_part(t->db[0], t->col, t->row, undo, &part);
+        }
     } else {
         failed = glbFunc.touch_tile(t->db[0], t->col, t->row, saving, saving ? undo : nullptr);
     }

@@ -236,7 +236,7 @@ protected:
         FillPattern(layer, kW, kH, 1);
     }
     // A square dab of side 2r at each centre, painted as the tile walker paints it: each tile it
-    // meets locked, its part saved, then written in place.
+    // meets locked, its part saved unless already saved, then written in place.
     void Stroke(IPictureDatabase* undo, std::initializer_list<std::pair<int, int>> centres,
                 UInt32 seed, int r = 3) {
         for (auto [cx, cy] : centres) {
@@ -250,7 +250,8 @@ protected:
                     const Rect part{short(top - row * kTileSize), short(left - col * kTileSize),
                                     short(bottom - row * kTileSize),
                                     short(right - col * kTileSize)};
-                    ASSERT_TRUE(layer->TouchTileBlocks(undo, short(col), short(row), part));
+                    if (!layer->PartSaved(undo, short(col), short(row), part, t))
+                        ASSERT_TRUE(layer->TouchTileBlocks(undo, short(col), short(row), part));
                     ITile* now = Entry(layer, col, row)->GetTile();
                     ASSERT_NE(now, nullptr);
                     now->Lock();
@@ -311,6 +312,35 @@ TEST_F(PartialUndo, BlocksOfAStrokeAcrossTileCornersUndoAndRedoExactly) {
     EXPECT_EQ(Pixels(layer), after);
     Swap(undo);
     EXPECT_EQ(Pixels(layer), before);
+}
+
+TEST_F(PartialUndo, OnlyATileMarkedAndSavedWhereTheDabFallsNeedsNoSave) {
+    OpenFile();
+    IPictureDatabase* undo = Make(kW, kH);
+    ITile* t = layer->load_tile(0, 0, false, false);
+    const Rect dab{20, 20, 26, 26};    // inside block (1, 1)
+    const Rect across{28, 28, 36, 36};  // blocks (1, 1) to (2, 2)
+    EXPECT_FALSE(layer->PartSaved(undo, 0, 0, dab, t));  // nothing saved yet
+    Stroke(undo, {{23, 23}}, 2);
+    EXPECT_TRUE(layer->PartSaved(undo, 0, 0, dab, t));
+    EXPECT_TRUE(layer->PartSaved(undo, 0, 0, Rect{16, 16, 32, 32}, t));
+    EXPECT_FALSE(layer->PartSaved(undo, 0, 0, across, t));
+    EXPECT_FALSE(layer->PartSaved(undo, 0, 0, Rect{20, 200, 26, 206}, t));  // same block row
+    EXPECT_FALSE(layer->PartSaved(undo, 0, 0, dab, nullptr));
+    EXPECT_FALSE(layer->PartSaved(undo, 1, 0, dab, t));  // another entry's tile
+    EXPECT_FALSE(layer->PartSaved(undo, 2, 0, dab, t));  // outside the grid
+    IPictureDatabase* other = Make(kW, kH);  // a later record has saved nothing
+    EXPECT_FALSE(layer->PartSaved(other, 0, 0, dab, t));
+    IPictureDatabase* smaller = Make(240, 240);
+    EXPECT_FALSE(layer->PartSaved(smaller, 0, 0, dab, t));
+    ASSERT_TRUE(layer->TouchTile(undo, 0, 0));  // the whole tile saved
+    EXPECT_TRUE(layer->PartSaved(undo, 0, 0, across, t));
+    // A tile written out is no longer marked modified when read back.
+    Drop(layer, 0, 0);
+    ITile* back = layer->load_tile(0, 0, false, false);
+    EXPECT_FALSE(layer->PartSaved(undo, 0, 0, dab, back));
+    Dispose(other);
+    Dispose(smaller);
 }
 
 TEST_F(PartialUndo, AnyOtherChangeToATileSavedInPartSavesTheRestFirst) {
