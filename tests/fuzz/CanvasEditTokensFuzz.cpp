@@ -2,53 +2,15 @@
 // by token and each is written as text by the handler of its number (or one chosen by it when
 // none has it), as playback reads it: a token of the wrong length or with a shift out of range
 // is refused before anything past it is read.
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
 
+#include "TokenHandlerFuzz.h"
 #include "editing/fill/Flips.h"
 #include "editing/fill/PatternShift.h"
-#include "platform/core/MacMemory.h"
-#include "scripts/channels/SessionChannels.h"
-#include "scripts/registry/ScriptRegistry.h"
-#include "scripts/text/ScriptText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1u << 16)) return 0;
-    session_channel c{};
-    c.buffer = NewHandle(Size(size));
-    if (!c.buffer) return 0;
-    if (size) std::memcpy(*c.buffer, data, size);
-    c.cursor = *c.buffer;
-    c.readable = c.room = c.capacity = SInt32(size);
-    c.flags = kChannelLastChunk | kChannelHoldsChunk;
-    c.first_id = 0;
-    c.next_id = 1;
-    static char text[1 << 16];
-    ochan = fmemopen(text, sizeof text, "w");
-    const struct {
-        short token;
-        script_handler handler;
-    } handlers[] = {{kFlipHorizontalToken, proc_flip_horizontal},
-                    {kFlipVerticalToken, proc_flip_vertical},
-                    {kFlipCanvasHorizontalToken, proc_flip_canvas_horizontal},
-                    {kFlipCanvasVerticalToken, proc_flip_canvas_vertical},
-                    {kShiftPatternToken, proc_shift_pattern}};
-    constexpr size_t kHandlers = sizeof handlers / sizeof handlers[0];
-    for (int n = 0; n < 4096; ++n) {
-        token_header h{};
-        if (session_get_bytes(&c, reinterpret_cast<char*>(&h), 8, kElementHeader) != 0) break;
-        const long start = get_session_offset(&c);
-        script_handler handler = handlers[UInt16(h.token) % kHandlers].handler;
-        for (const auto& e : handlers)
-            if (e.token == h.token) handler = e.handler;
-        handler(kScriptTokenToText, &c, &h, nullptr, false);
-        session_address(&c, start);
-        if (!skip_token(&c, &h)) break;
-    }
-    std::fclose(ochan);
-    ochan = nullptr;
-    session_term(&c);
-    return 0;
+    return fuzz_token_handlers(data, size, {{kFlipHorizontalToken, proc_flip_horizontal},
+                               {kFlipVerticalToken, proc_flip_vertical},
+                               {kFlipCanvasHorizontalToken, proc_flip_canvas_horizontal},
+                               {kFlipCanvasVerticalToken, proc_flip_canvas_vertical},
+                               {kShiftPatternToken, proc_shift_pattern}});
 }

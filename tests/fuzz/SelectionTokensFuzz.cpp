@@ -4,11 +4,8 @@
 // path-drawing mode, the channel and layer-mask commands), or to one chosen
 // by its number when none has it, to be written as text, as playback reads it: a token of the wrong length or with a flag or field out
 // of range is refused before anything past it is read.
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
 
+#include "TokenHandlerFuzz.h"
 #include "editing/selection/DropFloaters.h"
 #include "editing/selection/FloatSelection.h"
 #include "editing/selection/FloaterMoves.h"
@@ -17,63 +14,29 @@
 #include "editing/selection/PathScripts.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionPalette.h"
-#include "platform/core/MacMemory.h"
-#include "scripts/channels/SessionChannels.h"
-#include "scripts/text/ScriptText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1u << 16)) return 0;
-    session_channel c{};
-    c.buffer = NewHandle(Size(size));
-    if (!c.buffer) return 0;
-    if (size) std::memcpy(*c.buffer, data, size);
-    c.cursor = *c.buffer;
-    c.readable = c.room = c.capacity = SInt32(size);
-    c.flags = kChannelLastChunk | kChannelHoldsChunk;
-    c.first_id = 0;
-    c.next_id = 1;
-    static char text[1 << 16];
-    ochan = fmemopen(text, sizeof text, "w");
-    const struct {
-        short token;
-        script_handler handler;
-    } handlers[] = {{31, proc_float},
-                    {25, proc_rect_selection},
-                    {kFloatMoveToken, proc_float_delta_move},
-                    {kDropSelectionToken, proc_drop_selection},
-                    {kFloatDuplicateToken, proc_float_duplicate},
-                    {kFloatKillToken, proc_float_kill},
-                    {kInvertSelectionToken, proc_invert_selection},
-                    {kFrisketSelectionToken, proc_frisket_selection},
-                    {kIncrementalFrisketSelectionToken, proc_incremental_frisket_selection},
-                    {kTranslateSelectionToken, proc_translate_sel},
-                    {kFrisketClearToken, proc_frisket_clear},
-                    {kFrisketDrawModeToken, proc_frisket_draw_mode},
-                    {kClearMaskToken, proc_clear_mask},
-                    {kInvertMaskToken, proc_invert_mask},
-                    {kNewMaskToken, proc_new_mask},
-                    {kDeleteMaskToken, proc_delete_mask},
-                    {kLoadSelectionToken, proc_load_selection},
-                    {kSaveSelectionToken, proc_save_selection},
-                    {kSelectMaskToken, proc_select_mask},
-                    {kMaskAttributesToken, proc_mask_attributes},
-                    {kNewLayerMaskToken, proc_new_layer_mask},
-                    {kApplyLayerMaskToken, proc_apply_layer_mask},
-                    {kLoadFromLayerToken, proc_load_selection_from_layer}};
-    constexpr size_t kHandlers = sizeof handlers / sizeof handlers[0];
-    for (int n = 0; n < 4096; ++n) {
-        token_header h{};
-        if (session_get_bytes(&c, reinterpret_cast<char*>(&h), 8, kElementHeader) != 0) break;
-        const long start = get_session_offset(&c);
-        script_handler handler = handlers[UInt16(h.token) % kHandlers].handler;
-        for (const auto& e : handlers)
-            if (e.token == h.token) handler = e.handler;
-        handler(kScriptTokenToText, &c, &h, nullptr, false);
-        session_address(&c, start);
-        if (!skip_token(&c, &h)) break;
-    }
-    std::fclose(ochan);
-    ochan = nullptr;
-    session_term(&c);
-    return 0;
+    return fuzz_token_handlers(data, size, {{31, proc_float},
+                               {25, proc_rect_selection},
+                               {kFloatMoveToken, proc_float_delta_move},
+                               {kDropSelectionToken, proc_drop_selection},
+                               {kFloatDuplicateToken, proc_float_duplicate},
+                               {kFloatKillToken, proc_float_kill},
+                               {kInvertSelectionToken, proc_invert_selection},
+                               {kFrisketSelectionToken, proc_frisket_selection},
+                               {kIncrementalFrisketSelectionToken, proc_incremental_frisket_selection},
+                               {kTranslateSelectionToken, proc_translate_sel},
+                               {kFrisketClearToken, proc_frisket_clear},
+                               {kFrisketDrawModeToken, proc_frisket_draw_mode},
+                               {kClearMaskToken, proc_clear_mask},
+                               {kInvertMaskToken, proc_invert_mask},
+                               {kNewMaskToken, proc_new_mask},
+                               {kDeleteMaskToken, proc_delete_mask},
+                               {kLoadSelectionToken, proc_load_selection},
+                               {kSaveSelectionToken, proc_save_selection},
+                               {kSelectMaskToken, proc_select_mask},
+                               {kMaskAttributesToken, proc_mask_attributes},
+                               {kNewLayerMaskToken, proc_new_layer_mask},
+                               {kApplyLayerMaskToken, proc_apply_layer_mask},
+                               {kLoadFromLayerToken, proc_load_selection_from_layer}});
 }
