@@ -1,41 +1,11 @@
 // Hostile impasto tokens: a stream chunk of any bytes is read token by token, and each token
 // is handed to the lighting, display or clearing handler to be written as text, as playback
 // reads them: a light count is checked against the token's length before any light is read.
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-
+#include "TokenHandlerFuzz.h"
 #include "brushes/wet/ImpastoLighting.h"
-#include "platform/core/MacMemory.h"
-#include "scripts/channels/SessionChannels.h"
-#include "scripts/text/ScriptText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1u << 16)) return 0;
-    session_channel c{};
-    c.buffer = NewHandle(Size(size));
-    if (!c.buffer) return 0;
-    if (size) std::memcpy(*c.buffer, data, size);
-    c.cursor = *c.buffer;
-    c.readable = c.room = c.capacity = SInt32(size);
-    c.flags = kChannelLastChunk | kChannelHoldsChunk;
-    c.first_id = 0;
-    c.next_id = 1;
-    static char text[1 << 16];
-    ochan = fmemopen(text, sizeof text, "w");
-    const script_handler handlers[3] = {proc_impasto_lighting, proc_impasto_toggle,
-                                        proc_impasto_clear};
-    for (int n = 0; n < 4096; ++n) {
-        token_header h{};
-        if (session_get_bytes(&c, reinterpret_cast<char*>(&h), 8, kElementHeader) != 0) break;
-        const long start = get_session_offset(&c);
-        handlers[UInt16(h.token) % 3](kScriptTokenToText, &c, &h, nullptr, false);
-        session_address(&c, start);
-        if (!skip_token(&c, &h)) break;
-    }
-    std::fclose(ochan);
-    ochan = nullptr;
-    session_term(&c);
-    return 0;
+    return fuzz_token_handlers(data, size, {{kImpastoLightingToken, proc_impasto_lighting},
+                               {kImpastoToggleToken, proc_impasto_toggle},
+                               {kClearImpastoToken, proc_impasto_clear}});
 }

@@ -2,39 +2,18 @@
 // "liquid_ink_options" or "create_new_liquid_ink_layer" line and turned into tokens, the rest as
 // a stream chunk of any bytes read token by token and written back as text: a token's length is
 // checked before its values are read, and values out of range never get through.
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "TokenHandlerFuzz.h"
 #include "brushes/wet/LiquidInkCommands.h"
-#include "platform/core/MacMemory.h"
-#include "scripts/channels/SessionChannels.h"
-#include "scripts/text/ScriptText.h"
 #include "scripts/tokens/ScriptTokens.h"
 
 namespace {
 
 void tokens_to_text(const uint8_t* data, size_t size, script_handler handler) {
-    session_channel c{};
-    c.buffer = NewHandle(Size(size));
-    if (!c.buffer) return;
-    if (size) std::memcpy(*c.buffer, data, size);
-    c.cursor = *c.buffer;
-    c.readable = c.room = c.capacity = SInt32(size);
-    c.flags = kChannelLastChunk | kChannelHoldsChunk;
-    c.first_id = 0;
-    c.next_id = 1;
-    for (int n = 0; n < 4096; ++n) {
-        token_header h{};
-        if (session_get_bytes(&c, reinterpret_cast<char*>(&h), 8, kElementHeader) != 0) break;
-        const long start = get_session_offset(&c);
-        handler(kScriptTokenToText, &c, &h, nullptr, false);
-        session_address(&c, start);
-        if (!skip_token(&c, &h)) break;
-    }
-    session_term(&c);
+    fuzz_read_tokens(data, size, [&](session_channel* c, token_header* h, long) {
+        handler(kScriptTokenToText, c, h, nullptr, false);
+    });
 }
 
 }  // namespace

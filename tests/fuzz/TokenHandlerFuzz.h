@@ -20,37 +20,55 @@ struct FuzzedHandler {
     script_handler handler;
 };
 
-inline int fuzz_token_handlers(const uint8_t* data, size_t size, std::initializer_list<FuzzedHandler> handlers,
-                               bool list_elements = false) {
-    if (size > (1u << 16) || handlers.size() == 0) return 0;
+// Reads a stream chunk of any bytes token by token, handing each header to `handle` with the
+// channel placed at the token's data; the channel is placed there again after the handler ran.
+template <typename Handle>
+inline void fuzz_read_tokens(const uint8_t* data, size_t size, Handle&& handle) {
     session_channel c{};
     c.buffer = NewHandle(Size(size));
-    if (!c.buffer) return 0;
+    if (!c.buffer) return;
     if (size) std::memcpy(*c.buffer, data, size);
     c.cursor = *c.buffer;
     c.readable = c.room = c.capacity = SInt32(size);
     c.flags = kChannelLastChunk | kChannelHoldsChunk;
     c.first_id = 0;
     c.next_id = 1;
-    static char text[1 << 16];
-    ochan = fmemopen(text, sizeof text, "w");
     for (int n = 0; n < 4096; ++n) {
         token_header h{};
         if (session_get_bytes(&c, reinterpret_cast<char*>(&h), 8, kElementHeader) != 0) break;
         const long start = get_session_offset(&c);
-        script_handler handler = handlers.begin()[UInt16(h.token) % handlers.size()].handler;
-        for (const auto& e : handlers)
-            if (e.token == h.token) handler = e.handler;
-        handler(kScriptTokenToText, &c, &h, nullptr, false);
+        handle(&c, &h, start);
         session_address(&c, start);
-        if (list_elements) {
-            handler(kScriptListElements, &c, &h, nullptr, false);
-            session_address(&c, start);
-        }
         if (!skip_token(&c, &h)) break;
     }
+    session_term(&c);
+}
+
+// Each token goes to the handler of its number, or to one chosen by its number when none has
+// it, to be written as text (into `ochan`, which the caller opened) and, when asked, described
+// as script-list elements.
+inline void fuzz_tokens_to_text(const uint8_t* data, size_t size, std::initializer_list<FuzzedHandler> handlers,
+                                bool list_elements = false) {
+    if (handlers.size() == 0) return;
+    fuzz_read_tokens(data, size, [&](session_channel* c, token_header* h, long start) {
+        script_handler handler = handlers.begin()[UInt16(h->token) % handlers.size()].handler;
+        for (const auto& e : handlers)
+            if (e.token == h->token) handler = e.handler;
+        handler(kScriptTokenToText, c, h, nullptr, false);
+        if (list_elements) {
+            session_address(c, start);
+            handler(kScriptListElements, c, h, nullptr, false);
+        }
+    });
+}
+
+inline int fuzz_token_handlers(const uint8_t* data, size_t size, std::initializer_list<FuzzedHandler> handlers,
+                               bool list_elements = false) {
+    if (size > (1u << 16)) return 0;
+    static char text[1 << 16];
+    ochan = fmemopen(text, sizeof text, "w");
+    fuzz_tokens_to_text(data, size, handlers, list_elements);
     std::fclose(ochan);
     ochan = nullptr;
-    session_term(&c);
     return 0;
 }
