@@ -218,10 +218,6 @@ void check_steps_wait(CheckProgress& c, const CheckSteps& steps) {
     if (c.step == steps.count) steps.finish();
 }
 
-namespace {
-constexpr short kScriptVersionToken = 263;
-}
-
 bool check_start_recording(CheckRecording& r, const std::string& folder) {
     const std::string path = folder + "/Recorded.rsrc";
     std::error_code ec;

@@ -45,7 +45,6 @@ namespace {
 constexpr UInt32 kSettleTicks = 20;
 constexpr UInt32 kClear = 0xFF000000u;
 constexpr short kWidth = 400, kHeight = 300;
-constexpr short kScriptVersionToken = 263;
 
 enum Step {
     kNew, kPainted, kDrag, kSeen, kOpenedEdit, kCommitted, kUndone, kSecond, kCancelled, kScale,

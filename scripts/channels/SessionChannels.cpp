@@ -16,8 +16,6 @@ namespace {
 
 constexpr short kExtendedBytes = 12;
 constexpr short kBlockBytes = 400;
-constexpr short kScriptVersionToken = 263;
-constexpr short kBrushLookToken = 132;
 constexpr SInt32 kLengthLimit = 16777216;
 
 short gSessionRsrcid = -1;

@@ -28,7 +28,6 @@ constexpr short kViewAngleToken = 80;
 constexpr short kInstructionToken = 81;
 constexpr short kStartRandomToken = 105;
 constexpr short kFormatToken = 132;
-constexpr short kVersionToken = 263;
 constexpr short kTwoSeedLength = 16;
 constexpr int kMaxNesting = 12;  // playback states in the chain
 constexpr short kNestingAlert = 557;
@@ -445,7 +444,7 @@ bool proc_script_version_number(short mode, session_channel* c, token_header* h,
     switch (mode) {
         case kScriptRegister:
             register_keyword("script_version_number", proc_script_version_number);
-            register_token(kVersionToken, proc_script_version_number, kStepGoesOn);
+            register_token(kScriptVersionToken, proc_script_version_number, kStepGoesOn);
             return true;
         case kScriptTextToToken:
             if (!text || !kw_short(text, "version", &v, 1, kScriptVersionNumber) ||

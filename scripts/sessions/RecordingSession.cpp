@@ -23,7 +23,6 @@ constexpr short kEndTimeToken = 12;
 constexpr short kArtistNameToken = 13;
 constexpr short kReferenceToken = 54;
 constexpr short kStartRandomToken = 105;
-constexpr short kVersionToken = 263;
 constexpr UInt16 kBackgroundScript = kScriptIsBackgroundSession;
 
 void put_header(session_channel* c, short token, SInt32 length) {
@@ -95,7 +94,7 @@ void script_artist_name(unsigned char* name) {
 }
 
 void rec_script_version_number_direct(session_channel* channel, short version) {
-    put_header(channel, kVersionToken, 10);
+    put_header(channel, kScriptVersionToken, 10);
     put_shorts(channel, &version, 1);
 }
 

@@ -16,6 +16,8 @@ struct token_header {
 };
 
 constexpr short kTokenCount = 348;  // token numbers 1 to 347
+// The first token of a script stream (its version) and of a brush look stream.
+constexpr short kScriptVersionToken = 263, kBrushLookToken = 132;
 
 // Element types: how a value is written into the stream and read back.
 enum : short {

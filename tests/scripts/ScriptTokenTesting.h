@@ -20,8 +20,11 @@ inline std::string replay_script_token(script_handler handler, short token, shor
     token_header h{};
     char out[512] = {};
     ochan = fmemopen(out, sizeof out, "w");
-    bool ok = r && !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader) &&
-              h.token == token && handler(mode, r, &h, nullptr, false);
+    bool ok = r && !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader);
+    // A stream may begin with its version token, as recordings do.
+    if (ok && h.token == kScriptVersionToken && token != kScriptVersionToken)
+        ok = skip_token(r, &h) && !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader);
+    ok = ok && h.token == token && handler(mode, r, &h, nullptr, false);
     std::fclose(ochan);
     ochan = nullptr;
     if (r) {
@@ -36,6 +39,8 @@ inline std::string replay_script_token(script_handler handler, short token, shor
 inline std::string round_trip_script_line(script_handler handler, short token,
                                           const std::string& line) {
     session_channel* w = token_start(0, 1);
+    // Without it, a stream whose first token is 256 or above reads as the old header form.
+    rec_token_direct(w, kScriptVersionToken);
     std::string text = line + "\r";
     char* p = text.data();
     char word[64];
