@@ -6,6 +6,11 @@
 #include "app/shell/ResourceFlippers.h"
 #include "brushes/controls/BrushControls.h"
 #include "brushes/controls/MethodPopups.h"
+#include "brushes/controls/WindDirection.h"
+#include "document/pictures/PictureMaker.h"
+#include "palettes/classic/Buttons.h"
+#include "palettes/classic/PictureObjects.h"
+#include "platform/events/Events.h"
 #include "brushes/library/VariantScripts.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "document/canvas/Canvas.h"
@@ -75,6 +80,33 @@ bool show_submethod_menu(short id) {
     return true;
 }
 
+// The wind dial: a drag sets the direction from the dial's centre toward the pointer, the dial
+// redrawn and its readout following at every step; the release records the direction.
+void wind_direction_hit(masked_24_bit_object* o, EventRecord* e) {
+    if (!o || !e || !PtInRect(e->where, &o->rect)) return;
+    pic_handle pic = o->main_picture;
+    if (!pic || !load_palette_pic(o->owner, pic)) return;
+    const short w = pic_width(pic), h = pic_height(pic);
+    const int x = e->where.h - o->rect.left, y = e->where.v - o->rect.top;
+    if (x < 0 || y < 0 || x >= w || y >= h || (pic_pixels(pic)[y * w + x] >> 24) == 0xFF) return;
+    GrafPtr port = o->owner && o->owner->window ? GetWindowPort(o->owner->window) : nullptr;
+    Point p = e->where;
+    MouseTrackingResult result = 0;
+    OSStatus err = TrackMouseLocation(port, &p, &result);
+    while (err == noErr && result != kMouseTrackingMouseUp) {
+        if (wind_direction_track(Fixed(SInt32(p.h - o->rect.left) << 16), Fixed(SInt32(p.v - o->rect.top) << 16), w, h)) {
+            update_void_dispatcher(kWindDirectionCategory, true);
+            wind_direction_update_proc(true);
+        }
+        err = TrackMouseLocation(port, &p, &result);
+    }
+    rec_wind_direction_change();
+}
+void wind_direction_calc(masked_24_bit_object* o) {
+    if (!o || !o->main_picture || !load_palette_pic(o->owner, o->main_picture)) return;
+    wind_direction_draw(pic_pixels(o->main_picture), pic_width(o->main_picture), pic_height(o->main_picture));
+}
+
 }  // namespace
 
 void install_brush_controls_host() {
@@ -107,6 +139,13 @@ void install_brush_controls_host() {
     hooks.has_shape_layer = [] { return canvas::main_buffer && find_layer(canvas::main_buffer, 2, nullptr) != nullptr; };
     hooks.index_string = [](short list, short item, unsigned char* out) { GetIndString(out, list, item); };
     hooks.show_submethod_menu = show_submethod_menu;
+    hooks.update_text = update_text_dispatcher;
+    hooks.redraw_document = [] {
+        if (canvas* c = canvas::main_buffer) {
+            inval_picture_rect(c, nullptr);
+            c->Invalidate();
+        }
+    };
     install_brush_control_hooks(&hooks);
     install_brush_controls();
     static VariantScriptHooks variants;
@@ -121,6 +160,8 @@ void install_brush_controls_host() {
     install_operation("stuff_methods_menu_2", stuff_methods_menu_2);
     install_operation("stuff_methods_menu", stuff_methods_menu);
     install_operation("UpdateBrushPropBar", UpdateBrushPropBar);
+    install_operation("wind_direction_hit", wind_direction_hit);
+    install_operation("wind_direction_calc", wind_direction_calc);
     for (const BrushControlOperation& op : brush_control_operations())
         legacy_operations::install(op.name, op.type, op.function);
 }

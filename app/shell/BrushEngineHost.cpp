@@ -8,6 +8,7 @@
 #include "brushes/controls/BrushControls.h"
 #include "brushes/controls/BrushKinds.h"
 #include "brushes/controls/MethodPopups.h"
+#include "brushes/controls/ResetInterface.h"
 #include "brushes/library/VariantScripts.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "core/FixedMath.h"
@@ -242,9 +243,9 @@ bool brush_modified() { return bdef != gBuiltBdef; }
 // The controls show the new brush: its values, its kind's controls and method, and the
 // property bar's items for it.
 void follow_brush(bool) {
-    update_brush_globals();
-    refresh_brush_kind_controls();
     method_popups_follow_brush();
+    reset_interface();
+    update_brush_globals();
     call_operation("UpdateBrushPropBar");
 }
 void fg_bg(UInt32 fore, UInt32 back) { set_fg_bg_colors(fore, back); }

@@ -1,6 +1,8 @@
 #include "brushes/controls/BrushControls.h"
 #include "brushes/controls/BrushKinds.h"
 #include "brushes/controls/ColorVariability.h"
+#include "brushes/controls/ControlRefresh.h"
+#include "brushes/controls/MediaControls.h"
 #include "brushes/controls/MethodPopups.h"
 
 #include <cmath>
@@ -153,7 +155,20 @@ enum Extras : unsigned {
     INBETWEENS = 4,
     REBUILD = 8,
     OWN = 16,
+    SETUP_FIRST = 32,
+    FIXED_SET = 64,
+    WET_FRINGE = 128,
+    RESAT_TAPER = 256,
+    MOUSE_BEARING = 512,
+    MOUSE_TILT = 1024,
+    IMPASTO_DEPTH = 2048,
+    IMPASTO_SMOOTHING = 4096,
 };
+// Where a check box keeps its state, and what it does beyond the pattern.
+enum BoxPlace : short { BEHAVIOR, ZMASK, FIELD };
+enum BoxExtras : unsigned { NO_SETTER = 1, ENABLES_MULTI = 2 };
+constexpr short kMultiColorCategory = 394;
+constexpr Fixed kNoDryout = 0xA0000;
 
 struct SliderRow {
     const char* stem;
@@ -174,8 +189,12 @@ struct CheckBoxRow {
     const char* stem;
     const char* keyword;
     short parameter;
+    BoxPlace place;
     UInt32 bit;
+    Boolean BrushDefinition::*field;
     short category;
+    short list;
+    unsigned extras;
 };
 
 struct PopupRow {
@@ -195,37 +214,20 @@ constexpr SliderRow kSliders[] = {
     {#stem, kw, n, type, &BrushDefinition::field, nullptr, &value, list, lo, hi, step, flag, cat, extras},
 #define SHORT_SLIDER(stem, kw, n, type, field, value, list, lo, hi, step, flag, cat, extras) \
     {#stem, kw, n, type, nullptr, &BrushDefinition::field, &value, list, lo, hi, step, flag, cat, extras},
-#define CHECK_BOX(...)
-#define POPUP(...)
+#define FREE_SLIDER(stem, kw, n, type, value, list, lo, hi, step, flag, cat, extras) \
+    {#stem, kw, n, type, nullptr, nullptr, &value, list, lo, hi, step, flag, cat, extras},
 #include "resources/brushes/control-members.txt"
-#undef SLIDER
-#undef SHORT_SLIDER
-#undef CHECK_BOX
-#undef POPUP
 };
 constexpr CheckBoxRow kCheckBoxes[] = {
-#define SLIDER(...)
-#define SHORT_SLIDER(...)
-#define CHECK_BOX(stem, kw, n, bit, cat) {#stem, kw, n, bit, cat},
-#define POPUP(...)
+#define CHECK_BOX(stem, kw, n, bit, cat) {#stem, kw, n, BEHAVIOR, bit, nullptr, cat, 12, 0},
+#define FLAG_BOX(stem, kw, n, place, bit, cat, list, extras) {#stem, kw, n, place, bit, nullptr, cat, list, extras},
+#define FIELD_BOX(stem, kw, n, field, cat, list) {#stem, kw, n, FIELD, 0, &BrushDefinition::field, cat, list, 0},
 #include "resources/brushes/control-members.txt"
-#undef SLIDER
-#undef SHORT_SLIDER
-#undef CHECK_BOX
-#undef POPUP
 };
 constexpr PopupRow kPopups[] = {
-#define SLIDER(...)
-#define SHORT_SLIDER(...)
-#define CHECK_BOX(...)
 #define POPUP(stem, change, valueproc, kw, n, field, menu, cat) \
     {#stem, #change, #valueproc, kw, n, &BrushDefinition::field, menu, cat},
 #include "resources/brushes/control-members.txt"
-#undef SLIDER
-#undef SHORT_SLIDER
-#undef CHECK_BOX
-#undef POPUP
-#undef CONTROL_VALUE
 };
 constexpr int kSliderCount = int(sizeof kSliders / sizeof kSliders[0]);
 constexpr int kCheckBoxCount = int(sizeof kCheckBoxes / sizeof kCheckBoxes[0]);
@@ -240,6 +242,20 @@ const SliderRow* slider_row(const char* stem) {
 // ---- the slider pattern
 
 void field_from_control(const SliderRow& r, Fixed v) {
+    if (r.extras & RESAT_TAPER) {
+        // 10 is the slider's end that stands for no dryout: the distance stays as it was.
+        bdef.tapering_resat = v != kNoDryout;
+        if (v != kNoDryout) bdef.resat_taper_dist = float(std::exp(double(v) / 65536.0));
+        return;
+    }
+    if (r.extras & MOUSE_BEARING) {
+        bdef.mouse_bearing = float(double(float(v)) / 65536.0 / double(6.28318f));
+        return;
+    }
+    if (r.extras & MOUSE_TILT) {
+        bdef.mouse_tilt = float(double(float(v)) / 65536.0 / double(1.57079f));
+        return;
+    }
     if (r.float_field) bdef.*r.float_field = float_from_control(v);
     if (r.short_field) bdef.*r.short_field = short_from_control(v);
 }
@@ -251,16 +267,39 @@ void refresh_row(const SliderRow& r, bool now) {
 }
 void set_up_by_extras(const SliderRow& r) {
     if ((r.extras & DEFORMABLE) && bdef.is_deformable_brush()) set_up_current();
-    if ((r.extras & SETUP_COMPUTED) && bdef.is_computed_brush()) set_up_current();
+    if ((r.extras & (SETUP_COMPUTED | SETUP_FIRST)) && bdef.is_computed_brush()) set_up_current();
+}
+// Impasto depth and smoothing also reach the engine's brush state, before it starts none.
+void copy_to_brush_state(const SliderRow& r) {
+    if (!pBSR) return;
+    if (r.extras & IMPASTO_DEPTH) {
+        pBSR->depth = round_fixed(double(bdef.depth));
+        pBSR->depth_8_8 = SInt16(UInt16(UInt32(pBSR->depth) >> 8));
+    }
+    if (r.extras & IMPASTO_SMOOTHING) {
+        pBSR->smoothing = round_fixed(double(bdef.smoothing));
+        pBSR->smoothing_8_8 = SInt16(UInt16(UInt32(pBSR->smoothing) >> 8));
+    }
+}
+void redraw_document() {
+    if (gHooks.redraw_document) gHooks.redraw_document();
+}
+void redraw_preview_now() {
+    if (gHooks.update_void) gHooks.update_void(kPreviewCategory, true);
 }
 
 void slider_set(const SliderRow& r, Fixed v) {
+    if ((r.extras & WET_FRINGE) && v != *r.value) redraw_document();
     field_from_control(r, v);
     *r.value = v;
     if (r.extras & INBETWEENS) g_brush_inbetweens = bdef.ncubicintermediates;
     set_up_by_extras(r);
-    refresh_row(r, false);
-    if (r.extras & DEFORMABLE) ghost();
+    if (r.extras & FIXED_SET)
+        refresh_fixed(r.category, v, false);
+    else
+        refresh_row(r, false);
+    copy_to_brush_state(r);
+    if (r.extras & (DEFORMABLE | MOUSE_BEARING)) ghost();
 }
 void slider_drag(const SliderRow& r) {
     field_from_control(r, *r.value);
@@ -269,17 +308,25 @@ void slider_drag(const SliderRow& r) {
         transform();
         draw_brush_preview(true);
     }
+    copy_to_brush_state(r);
+    if (r.extras & MOUSE_BEARING) redraw_preview_now();
     refresh_row(r, true);
+    if (r.extras & MOUSE_BEARING) ghost();
+    if (r.extras & MOUSE_TILT) redraw_preview_now();
 }
 void slider_release(const SliderRow& r) {
     field_from_control(r, *r.value);
     if (r.extras & INBETWEENS) g_brush_inbetweens = bdef.ncubicintermediates;
+    copy_to_brush_state(r);
+    if (r.extras & SETUP_FIRST) set_up_by_extras(r);
     rec_long_parameter_change(r.parameter, *r.value);
     if (r.extras & SETUP_COMPUTED) set_up_by_extras(r);
     if (r.extras & REBUILD)
         standard_build_test(true);
     else
         refresh_row(r, false);
+    if (r.extras & WET_FRINGE) redraw_document();
+    if (r.extras & (MOUSE_BEARING | MOUSE_TILT)) ghost();
 }
 
 // The members whose procedures are the size, opacity and grain ones below.
@@ -327,18 +374,34 @@ bool slider_script(const SliderRow& r, script_handler self, short mode, session_
 
 // ---- check boxes and pop-ups
 
-bool check_box_set_bit(const CheckBoxRow& r, bool on) {
+bool check_box_write(const CheckBoxRow& r, bool on) {
+    switch (r.place) {
+        case FIELD:
+            bdef.*r.field = on;
+            return bdef.*r.field != 0;
+        case ZMASK:
+            bdef.z_drawing_mask = UInt16(on ? bdef.z_drawing_mask | r.bit : bdef.z_drawing_mask & ~r.bit);
+            return (bdef.z_drawing_mask & r.bit) != 0;
+        case BEHAVIOR:
+            break;
+    }
     if (on)
         bdef.behavior_flags |= r.bit;
     else
         bdef.behavior_flags &= ~r.bit;
     return (bdef.behavior_flags & r.bit) != 0;
 }
-void check_box_set(const CheckBoxRow& r, short on) { refresh_bool(r.category, check_box_set_bit(r, on != 0), false); }
+void check_box_set(const CheckBoxRow& r, short v) {
+    // A Boolean field takes the value's low byte, a bit any nonzero value.
+    const bool on = r.place == FIELD ? (v & 0xFF) != 0 : v != 0;
+    refresh_bool(r.category, check_box_write(r, on), false);
+}
 void check_box_change(const CheckBoxRow& r, bool on) {
-    const bool now = check_box_set_bit(r, on);
+    const bool now = check_box_write(r, on);
     rec_short_parameter_change(r.parameter, on ? 1 : 0);
     refresh_bool(r.category, now, false);
+    // Multi-colour loading can change only while the well is two-dimensional.
+    if (r.extras & ENABLES_MULTI) control_refresh::enable(on, kMultiColorCategory, false);
 }
 
 bool check_box_script(const CheckBoxRow& r, script_handler self, short mode, session_channel* c, char** text) {
@@ -357,11 +420,15 @@ bool check_box_script(const CheckBoxRow& r, script_handler self, short mode, ses
             return true;
         case kScriptPlay:
             if (!read_short(c, v)) return false;
-            check_box_set(r, v);
-            rec_short_parameter_change(r.parameter, v);
+            if (r.extras & NO_SETTER) {
+                check_box_change(r, v != 0);
+            } else {
+                check_box_set(r, v);
+                rec_short_parameter_change(r.parameter, v);
+            }
             return true;
         case kScriptListElements:
-            add_sl_check_box(12, get_session_offset(c));
+            add_sl_check_box(r.list, get_session_offset(c));
             return read_short(c, v);
         default:
             return true;
@@ -461,6 +528,19 @@ void slider_stuffer(slider* s) {
     point_slider_at(s, kSliders[I].value);
 }
 
+// The few procedures whose names do not follow their member's stem.
+std::string member_name(const std::string& regular) {
+    static const std::pair<const char*, const char*> kIrregular[] = {
+        {"fringe_changeproc", "wet_fringe_changeproc"},
+        {"set_min_volume", "set_brush_min_volume"},
+        {"set_volume", "set_brush_volume"},
+        {"set_smoothness", "set_brush_smoothness"},
+    };
+    for (const auto& [from, to] : kIrregular)
+        if (regular == from) return to;
+    return regular;
+}
+
 template <int... I>
 void install_sliders(std::integer_sequence<int, I...>, std::vector<script_handler>& handlers) {
     (
@@ -469,10 +549,10 @@ void install_sliders(std::integer_sequence<int, I...>, std::vector<script_handle
             handlers.push_back(&slider_handler<I>);
             if (r.extras & OWN) return;
             const std::string stem = r.stem;
-            install_operation("set_" + stem, &slider_setter<I>);
-            install_operation(stem + "_stuffer", &slider_stuffer<I>);
-            install_operation(stem + "_changeproc", &slider_changeproc<I>);
-            install_operation(stem + "_respond_proc", &slider_respond<I>);
+            install_operation(member_name("set_" + stem), &slider_setter<I>);
+            install_operation(member_name(stem + "_stuffer"), &slider_stuffer<I>);
+            install_operation(member_name(stem + "_changeproc"), &slider_changeproc<I>);
+            install_operation(member_name(stem + "_respond_proc"), &slider_respond<I>);
         }(),
         ...);
 }
@@ -482,7 +562,7 @@ void install_check_boxes(std::integer_sequence<int, I...>, std::vector<script_ha
         [&] {
             handlers.push_back(&check_box_handler<I>);
             const std::string stem = kCheckBoxes[I].stem;
-            install_operation("set_" + stem, &check_box_setter<I>);
+            if (!(kCheckBoxes[I].extras & NO_SETTER)) install_operation("set_" + stem, &check_box_setter<I>);
             install_operation(stem + "_changeproc", &check_box_changeproc<I>);
         }(),
         ...);
@@ -524,6 +604,11 @@ bool release_brush_control(const char* stem) {
     if (!r || (r->extras & OWN)) return false;
     slider_release(*r);
     return true;
+}
+short brush_control_popup_value(short category) {
+    for (const PopupRow& r : kPopups)
+        if (r.category == category) return popup_value(r);
+    return 0;
 }
 Fixed* brush_control_value(const char* stem) {
     const SliderRow* r = slider_row(stem);
@@ -805,6 +890,9 @@ void update_deformable_media_globals() {
 void update_brush_globals() {
     const BrushDefinition& b = bdef;
     transform();
+    update_brush_well_globals();
+    update_airbrush_control_globals();
+    update_brushctrl_mouse_globals();
     global_cja = Fixed(UInt32(UInt16(b.clone_jitter_amount)) << 16);
     global_cjtt = Fixed(UInt32(UInt16(b.clone_jitter_time_threshold)) << 16);
     global_njitter = Fixed(UInt32(UInt16(b.njitter)) << 16);
@@ -859,6 +947,10 @@ void update_brush_globals() {
     global_bristle_scale = round_fixed(b.bristle_scale);
     global_turn = round_fixed(b.turn);
     global_boost = round_fixed(b.boost);
+    update_liquid_ink_globals();
+    update_impasto_globals();
+    update_water_globals();
+    update_digital_water_globals();
     update_deformable_media_globals();
     rendered_brush_update();
     if (BrushDefinition* s = substitute()) {
@@ -1130,6 +1222,7 @@ void install_brush_controls() {
     install_check_boxes(std::make_integer_sequence<int, kCheckBoxCount>(), handlers);
     install_popups(std::make_integer_sequence<int, kPopupCount>(), handlers);
     handlers.push_back(&proc_build);
+    install_media_controls(handlers);
     add_script_handlers(handlers.data(), int(handlers.size()));
 
     install_operation("set_max_radius_log", +[](long v, bool s) { set_max_radius_log(v, s); });

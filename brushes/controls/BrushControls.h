@@ -79,6 +79,10 @@ struct BrushControlHooks {
     short (*draw_style)() = nullptr;
     // A string-list item (empty when there is none).
     void (*index_string)(short list, short item, unsigned char* out) = nullptr;
+    // The whole current document is drawn again (the wet fringe changed).
+    void (*redraw_document)() = nullptr;
+    // Text shown in the objects of a category (a Pascal string).
+    void (*update_text)(short category, const unsigned char* text, bool now) = nullptr;
 };
 enum BrushControlGroup : short {
     kGroupBristle = 1,
@@ -117,6 +121,8 @@ bool set_brush_control(const char* stem, Fixed value);
 bool drag_brush_control(const char* stem);
 bool release_brush_control(const char* stem);
 Fixed* brush_control_value(const char* stem);
+// What the expression pop-up of an update category shows for the current variant (0 for none).
+short brush_control_popup_value(short category);
 
 // Size (logarithmic model).
 void set_radius(long logarithm);

@@ -4,6 +4,7 @@
 #include "brushes/controls/ControlRefresh.h"
 #include "brushes/controls/MemberScripts.h"
 #include "brushes/computed/CBrush.h"
+#include "brushes/controls/MediaControls.h"
 #include "brushes/controls/MethodPopups.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/PixelWells.h"
@@ -31,28 +32,15 @@ constexpr short kDabTypeParameter = 57, kStrokeTypeParameter = 58, kSourceParame
                 kMultiParameter = 17;
 constexpr short kImpastoDrawToMenu = 172, kImpastoDrawToCategory = 216;
 
-enum Condition {
-    ALWAYS, STATIC_BRISTLE, NOT_PALETTE_KNIFE, SIZE_STEP, SIZE_STEP_NOT_HOSE, FEATURE_SIZE,
-    SOURCE_DAB_TYPES, ANGLE, ANGLE_NO_SQUEEZE, ANGLE_OR_HEAD, ANGLE_OR_HEAD_DIR, ANGLE_OR_OIL,
-    ANGLE_OR_OIL_DIR, AIRBRUSH, SPACING, NOT_COMPUTED, COLOR_EXPRESSION, COLOR_DIR, FEATURE_DIR,
-    FLOW_DIR, JITTER, JITTER_DIR, RAKE, RAKE_STROKE, MULTI_OR_RAKE, TIP, OIL_TIP, GRAIN, GRAIN_DIR,
-    RESAT, RESAT_DIR, VOLUME, VOLUME_DIR, WET, NOT_OIL, BLEED, BLEED_DIR, WELL,
-    MULTI_COLOR_LOADING, DIGITAL_WET, DEPTH, DEPTH_NOT_OIL, OIL, COMPUTED, DEFORMABLE_MEDIA,
-    HARD_MEDIA, NOT_HOSE, RESAT_STROKE, RESAT_STROKE_DIR, HOSE, HOSE_RANK_DIR,
-};
-
 // Rows that are not one update category.
 enum : short {
-    GROUP_BRISTLE = -kGroupBristle,
-    GROUP_RAKE = -kGroupRake,
-    GROUP_WET = -kGroupWet,
     SOURCE_MENU = -100,
     METHOD_UPDATE = -101,
 };
 
 struct KindRow {
     short category;
-    Condition condition;
+    BrushCondition condition;
     bool now;
 };
 
@@ -99,7 +87,9 @@ void enable_item(short menu, short item, bool on) {
     }
 }
 
-bool holds(const BrushDefinition& b, Condition c) {
+}  // namespace
+
+bool brush_kind_holds(const BrushDefinition& b, BrushCondition c) {
     const bool computed = b.is_computed_brush();
     const bool angle = b.uses_angle_variance();
     const bool head = angle || b.uses_head_rotation();
@@ -163,9 +153,19 @@ bool holds(const BrushDefinition& b, Condition c) {
         case HOSE_RANK_DIR:
             return hose && (b.rank1_animator == kAngle || b.rank2_animator == kAngle ||
                             b.rank3_animator == kAngle);
+        case UNCHANGED: return true;
+        case NEVER: return false;
+        case OPACITY_DIR: return b.opacity_animator == kAngle;
+        case SIZE_DIR: return b.radius_animator == kAngle;
+        case BLEED_WELL_DIR: return !hose && b.bleed_animator == kAngle && get_methods_category() != 2;
+        case DEPTH_DIR: return depth && b.depth_animator == kAngle;
+        case WELL_NOT_ERASER: return !computed && !hose && get_methods_category() != 2;
+        case WELL_MULTI: return !computed && !hose && get_methods_category() != 2 && use_pixel_well();
     }
     return false;
 }
+
+namespace {
 
 // The brush-source menu follows the dab type: a line airbrush paints colour or a gradient, a
 // projection anything but pattern opacity, a rendered dab every source.
@@ -203,9 +203,9 @@ void refresh_brush_kind_controls() {
     update_dab_types_menu();
     for (short item = 2; item <= 4; ++item) enable_item(kStrokeTypeMenu, item, !bdef.is_computed_brush());
     for (const KindRow& r : kDabTypeRows)
-        if (r.category != SOURCE_MENU) enable(holds(bdef, r.condition), r.category, false);
+        if (r.category != SOURCE_MENU) enable(brush_kind_holds(bdef, r.condition), r.category, false);
     for (const KindRow& r : kStrokeTypeRows)
-        if (r.category != METHOD_UPDATE) enable(holds(bdef, r.condition), r.category, false);
+        if (r.category != METHOD_UPDATE) enable(brush_kind_holds(bdef, r.condition), r.category, false);
     impasto_drawto_popup_check();
 }
 
@@ -215,7 +215,9 @@ void impasto_drawto_popup_check() {
     const bool noDepth = bdef.is_liquid_ink_brush() || bdef.is_water_color_brush() ||
                          (bdef.wet && !bdef.is_computed_brush());
     for (short item = 2; item <= 3; ++item) enable_item(kImpastoDrawToMenu, item, !noDepth);
-    if (noDepth) refresh_short(kImpastoDrawToCategory, 0, false);
+    if (!noDepth) return;
+    refresh_short(kImpastoDrawToCategory, 0, false);
+    draw_to_changeproc(0);
 }
 
 void set_dab_type(short type) {
@@ -230,7 +232,7 @@ void set_dab_type(short type) {
         if (r.category == SOURCE_MENU)
             source_menu_follows_dab_type();
         else
-            enable(holds(bdef, r.condition), r.category, false);
+            enable(brush_kind_holds(bdef, r.condition), r.category, false);
     }
     impasto_drawto_popup_check();
     rendered_brush_update();
@@ -255,7 +257,7 @@ void set_stroke_type(short type) {
         if (r.category == METHOD_UPDATE)
             total_method_update();
         else
-            enable(holds(bdef, r.condition), r.category, r.now);
+            enable(brush_kind_holds(bdef, r.condition), r.category, r.now);
     }
     caution_icon();
 }
@@ -395,3 +397,5 @@ void install_brush_kinds() {
     add_brush_control_operation("brush_dab_type", +[] { return short(bdef.dab_type); });
     add_brush_control_operation("brush_stroke_type", +[] { return short(bdef.stroke_type); });
 }
+
+void enable_brush_category(bool on, short category, bool now) { enable(on, category, now); }

@@ -5,8 +5,32 @@
 // dab can be rebuilt; a dab type whose dab cannot be built is taken back.
 #pragma once
 
+#include "brushes/BrushDefinition.h"
+#include "brushes/controls/BrushControls.h"
 #include "platform/core/MacTypes.h"
 #include "scripts/registry/ScriptRegistry.h"
+
+// When a control applies to a brush: the conditions of the enabling tables. "_DIR": and the
+// control's expression is Angle (3); UNCHANGED (true) and NEVER serve the tables that refresh.
+enum BrushCondition {
+    ALWAYS, STATIC_BRISTLE, NOT_PALETTE_KNIFE, SIZE_STEP, SIZE_STEP_NOT_HOSE, FEATURE_SIZE,
+    SOURCE_DAB_TYPES, ANGLE, ANGLE_NO_SQUEEZE, ANGLE_OR_HEAD, ANGLE_OR_HEAD_DIR, ANGLE_OR_OIL,
+    ANGLE_OR_OIL_DIR, AIRBRUSH, SPACING, NOT_COMPUTED, COLOR_EXPRESSION, COLOR_DIR, FEATURE_DIR,
+    FLOW_DIR, JITTER, JITTER_DIR, RAKE, RAKE_STROKE, MULTI_OR_RAKE, TIP, OIL_TIP, GRAIN, GRAIN_DIR,
+    RESAT, RESAT_DIR, VOLUME, VOLUME_DIR, WET, NOT_OIL, BLEED, BLEED_DIR, WELL,
+    MULTI_COLOR_LOADING, DIGITAL_WET, DEPTH, DEPTH_NOT_OIL, OIL, COMPUTED, DEFORMABLE_MEDIA,
+    HARD_MEDIA, NOT_HOSE, RESAT_STROKE, RESAT_STROKE_DIR, HOSE, HOSE_RANK_DIR, UNCHANGED, NEVER,
+    OPACITY_DIR, SIZE_DIR, BLEED_WELL_DIR, DEPTH_DIR, WELL_NOT_ERASER, WELL_MULTI,
+};
+bool brush_kind_holds(const BrushDefinition& b, BrushCondition c);
+// Rows of the tables that are a feature group of controls rather than one category.
+enum : short {
+    GROUP_BRISTLE = -kGroupBristle,
+    GROUP_RAKE = -kGroupRake,
+    GROUP_WET = -kGroupWet,
+};
+// Enables a category, or a group for the negative GROUP_ numbers.
+void enable_brush_category(bool on, short category, bool now);
 
 // Menus of the dab-type, stroke-type and brush-source pop-ups (item k + 1 is value k).
 constexpr short kDabTypesMenu = 3201, kStrokeTypeMenu = 3203, kBrushSourceMenu = 3204;

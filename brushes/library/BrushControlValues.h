@@ -4,8 +4,13 @@
 
 #include "platform/core/MacTypes.h"
 
-extern Fixed global_mouse_pressure;  // 16.16, pressure of input that has none
-extern Fixed global_mouse_wheel;     // 16.16, wheel of input that has none
+// The mouse pressure and wheel controls' values (16.16): the pressure and wheel of input that
+// has none.
+extern Fixed global_mouse_pressure;
+extern Fixed global_mouse_wheel;
+// The wet fringe control's value (16.16), with which digital wet paint is shown, cleared and
+// dried.
+extern Fixed global_wet_fringe;
 extern Fixed global_damping;         // 16.16, the variant's damping (the damping control's value)
 extern bool g_use_brush_inbetweens;
 extern SInt32 g_brush_inbetweens;  // in-between points per input point

@@ -515,11 +515,6 @@ void DigitalWet::ActivateTransparency(picture* owner, picture_database& db) {
         }
 }
 
-long global_wet_fringe() {
-    const BrushDefinition* b = current_brush();
-    return b ? long(std::lround(double(b->wet_fringe) * 65536.0)) : 0;
-}
-
 namespace {
 
 // The current canvas's current layer, or the canvas without one.
@@ -544,7 +539,7 @@ bool dry_digital_wet_dialog(picture* p, bool& ask, bool withUndo) {
         if (withUndo) {
             DryDigitalWetWithUndo();
         } else {
-            p->digital_wet->DryAll(p, global_wet_fringe());
+            p->digital_wet->DryAll(p, long(global_wet_fringe));
             delete p->digital_wet;
             p->digital_wet = nullptr;
         }
@@ -563,7 +558,7 @@ void DryDigitalWetWithUndo() {
         save_for_undo(c, &bounds, kDryLabel);
     else
         save_floating_for_undo_inner(c, &bounds, false, kDryLabel);
-    if (target->digital_wet) target->digital_wet->DryAll(target, global_wet_fringe());
+    if (target->digital_wet) target->digital_wet->DryAll(target, long(global_wet_fringe));
     done_with_undo();
     Rect shown = target == c ? bounds : target->bounds;
     inval_picture_rect(c, &shown);
@@ -584,7 +579,7 @@ void play_diffuse() {
 
 void play_dry() {
     picture* target = command_target(canvas::main_buffer);
-    if (target && target->digital_wet) target->digital_wet->DryAll(target, global_wet_fringe());
+    if (target && target->digital_wet) target->digital_wet->DryAll(target, long(global_wet_fringe));
 }
 
 // Whether the wet plane holds paint: after an undo the plane, not the flags, says.
@@ -626,7 +621,7 @@ bool proc_diffuse_wet_layer(short mode, session_channel* channel, token_header*,
 void install_wet_composite_services(CompositeServices& s) {
     s.wet_all_dry = [](DigitalWet* w) { return !w || w->AllDry(); };
     // The fringe travels as 1/4096 of the 16.16 setting's unit.
-    s.wet_fringe = [] { return short(std::clamp<long>(global_wet_fringe() >> 4, 0, 32767)); };
+    s.wet_fringe = [] { return short(std::clamp<long>(long(global_wet_fringe) >> 4, 0, 32767)); };
     s.apply_wet_paint = [](DigitalWet*, UInt32* colour, const UInt32* wet, short count,
                            short fringe, bool layer_form) {
         if (layer_form)

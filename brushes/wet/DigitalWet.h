@@ -4,6 +4,8 @@
 // Wet pixels: red, green and blue in the low 24 bits, a flag byte on top; 0 is no paint.
 #pragma once
 
+#include "brushes/library/BrushControlValues.h"
+
 #include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
 #include "platform/core/MacTypes.h"
 
@@ -78,8 +80,6 @@ void normalize_outside_data(UInt32* buffer, int count);
 void STORE(UInt32 centre_in, UInt32* target_out, UInt32 target_in, UInt32* centre_out);
 SInt16 COST(UInt32 neighbour, int neighbour_grain, UInt32 centre, int centre_grain);
 
-// The wet-fringe brush setting in 16.16.
-long global_wet_fringe();
 
 // Merges the picture's wet paint first where an operation needs dry pixels: with ask set it
 // asks (caution alert 146) and stores the answer; false when declined.

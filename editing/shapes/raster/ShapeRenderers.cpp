@@ -213,21 +213,26 @@ void renderShape(CScanConverterBase* converter, CShape* shape, const CAffine2D* 
     converter->Render(&ctx, proc);
 }
 
+// A closed polygon of n points (p[0] to p[n - 1] and back), under the non-zero rule.
 template <class Target, class Context>
-void renderQuad(CScanConverterBase* converter, const CBounds* bounds, const CFixedPoint2* p[4],
-                const CAffine2D* transform, Target* target, const CRect* clip, Context ctx,
-                ScanSpanProc proc) {
-    if (!converter || !bounds || !transform || !target || !clip) return;
+void renderPolygon(CScanConverterBase* converter, const CBounds* bounds, const CFixedPoint2* const* p, int n,
+                   const CAffine2D* transform, Target* target, const CRect* clip, Context ctx,
+                   ScanSpanProc proc) {
+    if (!converter || !bounds || !transform || !target || !clip || n < 3) return;
     CRect area;
     if (!renderArea(*bounds, transform, 0, target, clip, &area)) return;
     Target slice;
     if (!startRender(converter, true, target, area, &slice)) return;
     const CAffine2D t = shiftedTransform(transform, area);
-    CFixedPoint2 q[4];
-    for (int i = 0; i < 4; ++i) q[i] = shifted(t, *p[i]);
-    for (int i = 0; i < 4; ++i) addEdge(converter, q[i], q[(i + 1) % 4]);
+    for (int i = 0; i < n; ++i) addEdge(converter, shifted(t, *p[i]), shifted(t, *p[(i + 1) % n]));
     ctx.picture = &slice;
     converter->Render(&ctx, proc);
+}
+template <class Target, class Context>
+void renderQuad(CScanConverterBase* converter, const CBounds* bounds, const CFixedPoint2* p[4],
+                const CAffine2D* transform, Target* target, const CRect* clip, Context ctx,
+                ScanSpanProc proc) {
+    renderPolygon(converter, bounds, p, 4, transform, target, clip, ctx, proc);
 }
 
 // The contexts name their target "picture"; the mask's is its own record.
@@ -430,6 +435,16 @@ void RenderQuadrilateralIntoPicture(CScanConverterBase* converter, const CBounds
     const CFixedPoint2* p[4] = {p0, p1, p2, p3};
     renderQuad(converter, bounds, p, transform, picture, clip,
                ScanContext32{nullptr, colour, opacity, method}, scanproc);
+}
+
+void RenderPolygonIntoPicture(CScanConverterBase* converter, const CBounds* bounds, const CFixedPoint2* points,
+                              int count, CPixel colour, Fixed opacity, short method, const CAffine2D* transform,
+                              CPicture* picture, const CRect* clip) {
+    if (!points || count < 3 || count > 64) return;
+    const CFixedPoint2* p[64];
+    for (int i = 0; i < count; ++i) p[i] = &points[i];
+    renderPolygon(converter, bounds, p, count, transform, picture, clip,
+                  ScanContext32{nullptr, colour, opacity, method}, scanproc);
 }
 
 void RenderQuadrilateralIntoMask32(CScanConverterBase* converter, const CBounds* bounds,

@@ -49,6 +49,11 @@ void RenderQuadrilateralIntoPicture(CScanConverterBase* converter, const CBounds
                                     CPixel colour, Fixed opacity, short method,
                                     const CAffine2D* transform, CPicture* picture,
                                     const CRect* clip);
+// A closed polygon of 3 to 64 points, the last joined to the first, under the non-zero rule;
+// bounds contains the points.
+void RenderPolygonIntoPicture(CScanConverterBase* converter, const CBounds* bounds, const CFixedPoint2* points,
+                              int count, CPixel colour, Fixed opacity, short method, const CAffine2D* transform,
+                              CPicture* picture, const CRect* clip);
 void RenderQuadrilateralIntoMask32(CScanConverterBase* converter, const CBounds* bounds,
                                    const CFixedPoint2* p0, const CFixedPoint2* p1,
                                    const CFixedPoint2* p2, const CFixedPoint2* p3, Fixed opacity,
