@@ -3,14 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "brushes/controls/MediaControls.h"
+#include "brushes/controls/ResetInterface.h"
+#include "brushes/controls/WindDirection.h"
+#include "brushes/engine/BrushStateRec.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/library/BrushControlValues.h"
 #include "brushes/library/CurrentBrush.h"
 #include "core/FixedMath.h"
+#include "platform/core/ByteOrder.h"
+#include "editing/shapes/raster/CScanConverter.h"
 #include "scripts/playback/Playback.h"
 #include "tests/brushes/library/ForgetCurrentBrush.h"
 #include "tests/scripts/ScriptTestSupport.h"
@@ -47,6 +56,13 @@ protected:
         hooks.update_short = [](short c, short v, bool now) { self->refreshed.push_back({c, v, now}); };
         hooks.update_bool = [](short c, bool v, bool now) { self->refreshed.push_back({c, v, now}); };
         hooks.point_slider = [](slider*, Fixed* value) { self->pointed = value; };
+        hooks.enable_disable = [](bool on, short c, bool) { self->enabled[c] = on; };
+        hooks.enable_group = [](short g, bool on, bool) { self->enabled[short(-g)] = on; };
+        hooks.update_void = [](short c, bool now) { self->voided.push_back({c, 0, now}); };
+        hooks.redraw_document = [] { ++self->redraws; };
+        hooks.update_text = [](short c, const unsigned char* t, bool) {
+            self->texts[c] = std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+        };
         install_brush_control_hooks(&hooks);
         clear_script_handlers();
         install_brush_controls();
@@ -104,6 +120,10 @@ protected:
     int builds = 0;
     std::vector<Refresh> refreshed;
     Fixed* pointed = nullptr;
+    std::map<short, bool> enabled;
+    std::vector<Refresh> voided;
+    std::map<short, std::string> texts;
+    int redraws = 0;
 };
 
 TEST_F(BrushControlsTest, ControlValuesBecomeFieldsByTheirRules) {
@@ -377,6 +397,323 @@ TEST_F(BrushControlsTest, EveryMemberIsInstalledUnderItsNames) {
     // Every keyword reads back to its own handler.
     EXPECT_NE(script_keyword_handler("ncubicintermediates_slider", nullptr),
               script_keyword_handler("n_multi_slider", nullptr));
+}
+
+// The last value shown in a category, or -1.
+long Shown(const std::vector<Refresh>& r, short category) {
+    for (auto it = r.rbegin(); it != r.rend(); ++it)
+        if (it->category == category) return it->value;
+    return -1;
+}
+
+TEST_F(BrushControlsTest, MediaSlidersWriteTheirFieldsByTheirRules) {
+    ASSERT_TRUE(set_brush_control("wetness", 38 << 16));
+    EXPECT_FLOAT_EQ(bdef.wetness, 38.0f);
+    // Diffusion passes are whole: the setter shows the 16.16 value, a drag the rounded count.
+    ASSERT_TRUE(set_brush_control("post_diffuse", 0x28000));
+    EXPECT_EQ(bdef.post_diffuse, 3);
+    EXPECT_EQ(Shown(refreshed, 344), 0x28000);
+    ASSERT_TRUE(set_brush_control("post_diffuse", 0x27FFF));
+    EXPECT_EQ(bdef.post_diffuse, 2);
+    global_post_diffuse = 0x28000;
+    drag_brush_control("post_diffuse");
+    EXPECT_EQ(Shown(refreshed, 344), 3);
+    EXPECT_TRUE(refreshed.back().now);
+
+    // The dryout slider holds the distance's logarithm; 10 is none and keeps the distance.
+    bdef.resat_taper_dist = 5.0f;
+    ASSERT_TRUE(set_brush_control("resat_taper", 0xA0000));
+    EXPECT_FALSE(bdef.tapering_resat);
+    EXPECT_FLOAT_EQ(bdef.resat_taper_dist, 5.0f);
+    ASSERT_TRUE(set_brush_control("resat_taper", Fixed(9.99 * 65536 + 0.5)));
+    EXPECT_TRUE(bdef.tapering_resat);
+    EXPECT_NEAR(bdef.resat_taper_dist, 21807, 2);
+    unsigned char out[256];
+    resat_taper_report_proc(0, out, false);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 1), out[0]), "1.0");
+
+    // Mouse angles are stored as fractions of a turn and of a right angle.
+    const std::vector<UInt8> bearing = ToToken("mouse_bearing_slider 180 degrees");
+    EXPECT_EQ(LongOf(bearing), 205888);
+    EXPECT_TRUE(Run(bearing, kScriptPlay));
+    EXPECT_NEAR(bdef.mouse_bearing, 0.500002, 1e-6);
+    ASSERT_TRUE(set_brush_control("mouse_tilt", 102943));
+    EXPECT_NEAR(bdef.mouse_tilt, 1.0, 1e-4);
+
+    // Minimum spread belongs to no variant.
+    const BrushDefinition before = bdef;
+    ASSERT_TRUE(set_brush_control("min_spread", 0x4000));
+    EXPECT_EQ(global_min_spread, 0x4000);
+    EXPECT_TRUE(bdef == before);
+
+    // Impasto depth and smoothing reach the engine's brush state.
+    BrushStateRec state;
+    BrushStateRec* saved = pBSR;
+    pBSR = &state;
+    ASSERT_TRUE(set_brush_control("impasto_depth", 0x18000));
+    EXPECT_EQ(state.depth, 0x18000);
+    EXPECT_EQ(state.depth_8_8, 0x180);
+    global_impasto_smoothing = 0x8000;
+    drag_brush_control("impasto_smoothing");
+    EXPECT_EQ(state.smoothing_8_8, 0x80);
+    pBSR = saved;
+
+    // The fringe redraws the document when it changes, and at every release.
+    global_wet_fringe = 0;
+    set_brush_control("fringe", 0);
+    EXPECT_EQ(redraws, 0);
+    set_brush_control("fringe", 0x8000);
+    EXPECT_EQ(redraws, 1);
+    const auto fringe = Recorded([] { release_brush_control("fringe"); });
+    EXPECT_EQ(redraws, 2);
+    ASSERT_EQ(fringe.size(), 1u);
+    EXPECT_EQ(fringe[0], std::make_pair(short(16), 0x8000L));
+}
+
+TEST_F(BrushControlsTest, MediaBoxesPopupsAndTheRadioGroup) {
+    // A Boolean field takes the played value's low byte.
+    EXPECT_TRUE(Run(ShortToken(167, 0x0100), kScriptPlay));
+    EXPECT_FALSE(bdef.delayed_diffuse);
+    EXPECT_TRUE(Run(ShortToken(150, 1), kScriptPlay));
+    EXPECT_TRUE(bdef.diffuse_accurate);
+    EXPECT_EQ(ToText(ShortToken(150, 1)), "diffuse_accurate checked\n");
+
+    // Turning the well flat greys multi-colour loading and keeps its bit; the change records once.
+    bdef.behavior_flags = 0x40 | 0x200000;
+    const auto well = Recorded([this] { EXPECT_TRUE(Run(ShortToken(84, 0), kScriptPlay)); });
+    EXPECT_EQ(bdef.behavior_flags, 0x200000u);
+    EXPECT_FALSE(enabled.at(394));
+    ASSERT_EQ(well.size(), 1u);
+    EXPECT_EQ(well[0], std::make_pair(short(84), 0L));
+
+    EXPECT_TRUE(Run(ShortToken(121, 1), kScriptPlay));
+    EXPECT_EQ(bdef.z_drawing_mask & 4, 4);
+
+    // Draw-to depth records the whole mask, invert bit and all; playing it restores both.
+    bdef.z_drawing_mask = 1 | 4;
+    const auto drawto = Recorded([] { draw_to_changeproc(1); });
+    ASSERT_EQ(drawto.size(), 1u);
+    EXPECT_EQ(drawto[0], std::make_pair(short(119), 6L));
+    EXPECT_TRUE(enabled.at(214));
+    EXPECT_TRUE(enabled.at(215));
+    bdef.z_drawing_mask = 1;
+    EXPECT_TRUE(Run(ShortToken(119, 6), kScriptPlay));
+    EXPECT_EQ(bdef.z_drawing_mask, 6);
+    EXPECT_EQ(draw_to_valueproc(), 1);
+    // On a digital oil brush only the depth slider and the expression-depth controls apply.
+    bdef.dab_type = 24;
+    draw_to_changeproc(2);
+    EXPECT_EQ(draw_to_valueproc(), 2);
+    EXPECT_TRUE(enabled.at(214));
+    EXPECT_TRUE(enabled.at(162));
+    EXPECT_FALSE(enabled.at(215));
+    EXPECT_FALSE(enabled.at(220));
+    draw_to_changeproc(0);
+    EXPECT_FALSE(enabled.at(214));
+
+    const auto method = Recorded([] { depth_method_changeproc(2); });
+    EXPECT_EQ(bdef.z_drawing_type, 3);
+    ASSERT_EQ(method.size(), 1u);
+    EXPECT_EQ(method[0], std::make_pair(short(120), 3L));
+
+    // A played liquid-ink type is recorded once, by its setter.
+    const auto ink = Recorded([this] { EXPECT_TRUE(Run(ToToken("liquid_ink_type 2"), kScriptPlay)); });
+    EXPECT_EQ(bdef.liquid_ink_type, 3);
+    ASSERT_EQ(ink.size(), 1u);
+    EXPECT_EQ(ink[0], std::make_pair(short(133), 2L));
+    EXPECT_EQ(ToText(ShortToken(133, 2)), "liquid_ink_type 2\n");
+}
+
+TEST_F(BrushControlsTest, MediaValuesFollowTheVariantThatBecomesCurrent) {
+    bdef.wetness = 38;
+    bdef.tapering_resat = 0;
+    bdef.resat_taper_dist = 3;
+    bdef.dab_flags = 0;
+    global_mouse_pressure = 0x1234;
+    update_brush_globals();
+    EXPECT_EQ(global_wetness, 2490368);
+    EXPECT_EQ(global_resat_taper, 0xA0000);
+    EXPECT_EQ(global_mouse_pressure, 0x1234);  // the mouse settings carry over
+    bdef.tapering_resat = 1;
+    bdef.resat_taper_dist = 1;
+    update_brush_globals();
+    EXPECT_EQ(global_resat_taper, 0);
+    bdef.tapering_resat = 2;  // a byte no Boolean holds reads as off
+    update_brush_globals();
+    EXPECT_EQ(bdef.tapering_resat, 0);
+    EXPECT_EQ(global_resat_taper, 0xA0000);
+    bdef.tapering_resat = 1;
+    bdef.resat_taper_dist = -1;  // no logarithm: the shortest dryout
+    update_brush_globals();
+    EXPECT_EQ(global_resat_taper, 0);
+
+    bdef.dab_flags = 0x40;
+    bdef.mouse_bearing = 0.5f;
+    bdef.mouse_pressure = 0.25f;
+    update_brush_globals();
+    EXPECT_EQ(global_mouse_bearing, 205887);
+    EXPECT_EQ(global_mouse_pressure, 0x4000);
+
+    // Another fringe redraws; only a digital wet brush brings its own.
+    global_wet_fringe = 0;
+    bdef.wet_fringe = 0.5f;
+    bdef.post_diffuse = 3;
+    redraws = 0;
+    update_brush_globals();
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(global_wet_fringe, 0);
+    bdef.pen_type = 35;
+    update_brush_globals();
+    EXPECT_EQ(global_wet_fringe, 0x8000);
+    EXPECT_EQ(global_post_diffuse, 3 << 16);
+}
+
+// The wind handler in a mode, its angle (or nothing) the next element of the channel.
+bool PlayAngle(short mode, std::optional<float> angle) {
+    session_channel* w = token_start(0, 1);
+    if (angle) {
+        float v = *angle;
+        token_put_inner(w, reinterpret_cast<const char*>(&v), 4, kElementFraction);
+    }
+    token_end(w);
+    const short id = w->first_id;
+    session_free(w);
+    session_channel* r = session_init(0, id, 1, nullptr);
+    if (!r) return false;
+    token_header h{kWindDirectionToken, 0, 12};
+    const bool ok = proc_wind_direction_change(mode, r, &h, nullptr, false);
+    session_term(r);
+    session_free(r);
+    return ok;
+}
+
+TEST_F(BrushControlsTest, TheWindDialSetsShowsAndRecordsTheDirection) {
+    bdef.diffuse_direction = 1.0f;
+    EXPECT_TRUE(wind_direction_track(30 << 16, 20 << 16, 40, 40));
+    EXPECT_FLOAT_EQ(bdef.diffuse_direction, 0.0f);
+    EXPECT_FALSE(wind_direction_track(31 << 16, 20 << 16, 40, 40));  // still straight right
+    EXPECT_TRUE(wind_direction_track(20 << 16, 10 << 16, 40, 40));
+    EXPECT_FLOAT_EQ(bdef.diffuse_direction, float(M_PI / 2));
+    EXPECT_TRUE(wind_direction_track(20 << 16, 30 << 16, 40, 40));
+    EXPECT_EQ(wind_direction_degrees(bdef.diffuse_direction), 270);
+    // Within three pixels of the centre there is no direction.
+    EXPECT_FALSE(wind_direction_track(22 << 16, 21 << 16, 40, 40));
+    EXPECT_EQ(wind_direction_degrees(bdef.diffuse_direction), 270);
+    EXPECT_EQ(wind_direction_degrees(6.28f), 359);
+    EXPECT_EQ(wind_direction_degrees(-1.0f), 0);
+    EXPECT_EQ(wind_direction_degrees(NAN), 0);
+    EXPECT_EQ(wind_direction_degrees(1e30f), 359);
+
+    // Script text is clamped to a turn; playing shows the dial and its readout.
+    const std::vector<UInt8> t = ToToken("wind_direction 7.5");
+    ASSERT_EQ(t.size(), 12u);
+    EXPECT_EQ(t[1], 320 & 255);
+    EXPECT_TRUE(ToToken("wind_direction").empty());
+    EXPECT_TRUE(ToToken("wind_direction 1 2").empty());
+    const UInt32 bits = ReadBigEndian32(t.data() + 8);
+    float angle = 0;
+    std::memcpy(&angle, &bits, 4);
+    EXPECT_FLOAT_EQ(angle, 6.2831855f);
+    EXPECT_TRUE(PlayAngle(kScriptPlay, 6.2831855f));
+    EXPECT_FLOAT_EQ(bdef.diffuse_direction, 6.2831855f);
+    EXPECT_EQ(texts[347], "359");
+    ASSERT_FALSE(voided.empty());
+    EXPECT_EQ(voided.back().category, 346);
+    char printed[64] = {};
+    ochan = fmemopen(printed, sizeof printed, "w");
+    EXPECT_TRUE(PlayAngle(kScriptTokenToText, 1.5f));
+    std::fclose(ochan);
+    ochan = nullptr;
+    EXPECT_STREQ(printed, "wind_direction 1.500000\n");
+    EXPECT_FALSE(PlayAngle(kScriptPlay, std::nullopt));  // a token without its angle
+    EXPECT_EQ(Recorded([] { rec_wind_direction_change(); }).size(), 1u);
+
+    // The arrow points the wind's way; the dial's outline stays its mask's.
+    if (!the_scan_converter) the_scan_converter = CScanConverter::Create();
+    std::vector<UInt32> px(41 * 41, 0x00FFFFFF);
+    px[0] = 0xFF000000;
+    bdef.diffuse_direction = 0;
+    wind_direction_draw(px.data(), 41, 41);
+    EXPECT_EQ(px[20 * 41 + 36] & 0xFFFFFF, 0u);         // the arrow's head, right of the centre
+    EXPECT_EQ(px[20 * 41 + 20] & 0xFFFFFF, 0u);         // the centre dot
+    EXPECT_EQ(px[5 * 41 + 20] & 0xFFFFFF, 0x808080u);   // above the centre: no arrow
+    EXPECT_EQ(px[0], 0xFF808080u);
+}
+
+// A variant of each kind, and what its controls show and whether they are enabled.
+TEST_F(BrushControlsTest, EveryControlFollowsTheKindOfTheNewBrush) {
+    struct Kind {
+        const char* name;
+        SInt32 dab_type, pen_type;
+        SInt16 stroke_type;
+        UInt16 z_mask;
+        std::vector<std::pair<short, bool>> enabled;
+    };
+    const short kWet = short(-3), kBristle = short(-1);
+    const Kind kinds[] = {
+        {"plain", 0, 2, 0, 1, {{kWet, false}, {344, false}, {85, false}, {83, false}, {214, false}, {kBristle, false}, {49, false}, {156, true}, {44, true}}},
+        {"watercolour", 19, 22, 0, 1, {{kWet, true}, {344, false}, {85, false}, {83, false}, {214, false}}},
+        {"digital watercolour", 0, 35, 0, 1, {{kWet, false}, {344, true}, {345, true}, {49, true}}},
+        {"airbrush", 10, 2, 0, 1, {{85, true}, {58, true}, {48, true}, {57, true}, {166, true}, {kWet, false}, {82, false}}},
+        {"ink", 14, 2, 0, 1, {{83, true}, {89, true}, {52, true}, {178, true}, {85, false}, {kWet, false}}},
+        {"impasto", 0, 2, 0, 3, {{214, true}, {215, true}, {162, true}, {219, true}, {83, false}}},
+        {"bristle", 2, 2, 0, 1, {{kBristle, true}, {7, false}, {156, false}, {214, false}}},
+        {"hose", 0, 2, 3, 1, {{236, true}, {160, false}, {44, false}, {325, false}, {82, false}, {111, false}}},
+    };
+    for (const Kind& k : kinds) {
+        bdef = BrushDefinition();
+        bdef.dab_type = k.dab_type;
+        bdef.pen_type = k.pen_type;
+        bdef.stroke_type = k.stroke_type;
+        bdef.z_drawing_mask = k.z_mask;
+        bdef.radius = 10;
+        bdef.wetness = 38;
+        bdef.volume = 0.5f;
+        bdef.liquid_ink_type = 2;
+        bdef.depth = 1.5f;
+        enabled.clear();
+        refreshed.clear();
+        reset_interface();
+        for (const auto& [category, on] : k.enabled) {
+            ASSERT_TRUE(enabled.count(category)) << k.name << " " << category;
+            EXPECT_EQ(enabled.at(category), on) << k.name << " " << category;
+        }
+        EXPECT_FALSE(enabled.at(19)) << k.name;  // the build button waits for a change
+        EXPECT_EQ(Shown(refreshed, 155), k.dab_type) << k.name;
+        EXPECT_EQ(Shown(refreshed, 89), 0x8000) << k.name;
+        EXPECT_EQ(Shown(refreshed, 52), 1) << k.name;
+        EXPECT_EQ(Shown(refreshed, 214), 0x18000) << k.name;
+        // The watercolour values are shown only for a watercolour brush.
+        EXPECT_EQ(Shown(refreshed, 90), k.dab_type == 19 ? 2490368 : -1) << k.name;
+    }
+    EXPECT_FALSE(stop_update);
+}
+
+TEST_F(BrushControlsTest, BrushQueriesForStrokesAndEffects) {
+    bdef = BrushDefinition();
+    bdef.radius = 10;
+    bdef.thinness = 1;
+    bdef.profile = 4;
+    EXPECT_NEAR(get_brush_area(), 176.71, 0.01);
+    // A rendered dab of pattern opacity paints by its method; others of its kind cover.
+    bdef.dab_type = 13;
+    bdef.brush_source = 5;
+    bdef.pen_type = 3;
+    EXPECT_TRUE(brush_is_subtractive());
+    EXPECT_FALSE(bdef.uses_grain());
+    setup_brush_buildup_cover_flags();
+    EXPECT_FALSE(layer_needs_gel);
+    EXPECT_TRUE(layer_needs_lerp);
+    bdef.brush_source = 0;
+    EXPECT_FALSE(brush_is_subtractive());
+    setup_brush_buildup_cover_flags();
+    EXPECT_TRUE(layer_needs_gel);
+    EXPECT_FALSE(layer_needs_lerp);
+    bdef.dab_type = 0;
+    bdef.pen_type = 1;
+    EXPECT_FALSE(brush_is_subtractive());
+    setup_brush_buildup_cover_flags();
+    EXPECT_FALSE(layer_needs_gel || layer_needs_lerp);
 }
 
 }  // namespace
