@@ -28,7 +28,7 @@ constexpr UInt32 kSaveRestoreMouseParams = 0x40;
 
 // The method's procedures are chosen again once the engine is there.
 void choose_pen_procedures() {
-    if (glbLumivar.bdef) set_pen_type();
+    if (glbLumivar.bdef && glbLumivar.main_buffer) set_pen_type();
 }
 
 Fixed T(float f) { return control_from_float(f); }

@@ -1,8 +1,9 @@
 // Hostile brush-control tokens: the input is read as parameter-change tokens (a parameter number,
 // then a 16.16 or 16-bit value of any bits) and each is played through the handler that
 // registered its number, as a script plays it; between tokens a slider's drag and release run
-// with the control value the token left, and at the end the dab preview is drawn in each of its
-// three modes. Values stay unclamped, as scripts give them; nothing may crash, overflow or
+// with the control value the token left, and at the end every control is refreshed for the
+// brush, the readouts and queries that read the values are run and the dab preview is drawn in
+// each of its three modes. Values stay unclamped, as scripts give them; nothing may crash, overflow or
 // write outside the preview.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "brushes/controls/BrushControls.h"
+#include "brushes/controls/MediaControls.h"
+#include "brushes/controls/ResetInterface.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/library/CurrentBrush.h"
 #include "platform/core/MacMemory.h"
@@ -53,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bdef = BrushDefinition();
     bdef.radius = 10;
     bdef.min_radius_fraction = 0.2f;
-    static const char* const kDragged[] = {"boost", "damping", "feature_size", "ncubicintermediates", "height_min"};
+    static const char* const kDragged[] = {"boost",        "damping",       "feature_size", "ncubicintermediates",
+                                           "height_min",   "post_diffuse",  "resat_taper",  "mouse_bearing",
+                                           "impasto_depth", "fringe"};
     for (size_t at = 0; at + 5 <= size;) {
         const short parameter = short(data[at] % kParameterCount);
         bool isLong = false;
@@ -76,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (session_get_bytes(&c, reinterpret_cast<char*>(&h), 8, kElementHeader) == 0)
             handler(kScriptPlay, &c, &h, nullptr, false);
         session_term(&c);
-        const char* stem = kDragged[parameter % 5];
+        const char* stem = kDragged[parameter % 10];
         drag_brush_control(stem);
         release_brush_control(stem);
         size_changeproc();
@@ -86,6 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     change_radius(true);
     GetRadiusValue();
     update_brush_globals();
+    // What reads the played values as counts, indices and sizes: the refresh of every control,
+    // the readouts and the queries of effects.
+    reset_interface();
+    unsigned char readout[256];
+    resat_taper_report_proc(global_resat_taper, readout, false);
+    get_brush_area();
+    draw_to_valueproc();
+    depth_method_valueproc();
+    get_liquid_ink_type_value();
     gPreview[size_t(kRows) * kColumns] = kSentinel;
     for (int mode = 0; mode < 3; ++mode) {
         brush_preview_hit(nullptr, nullptr);
