@@ -7,6 +7,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/shell/CheckSupport.h"
+#include "app/shell/SectionCheckSupport.h"
 #include "brushes/controls/BrushControls.h"
 #include "brushes/library/CurrentBrush.h"
 #include "commands/table/CommandTable.h"
@@ -50,13 +51,8 @@ const char* const kSaid[kStepCount] = {
 constexpr short kGeneralSection = 24, kSizeSection = 12;
 constexpr short kPreviewObject = 4, kOpacityObject = 5, kSizeObject = 2;
 
-struct Stroke {
-    int width = 0;     // painted pixels across the stroke
-    int darkest = 765;  // the smallest sum of the three channels
-};
-
 struct Check : CheckProgress {
-    Stroke strokes[3];
+    CheckStroke strokes[3];
     float radius = 0, opacity = 0;
     std::string readout;
     size_t mark = 0;
@@ -67,94 +63,13 @@ struct Check : CheckProgress {
 };
 Check* gCheck = nullptr;
 
-score_card_object* section(short index) { return CScoreCardMgr::GetAt(index); }
-
-palette_obj* object(short index, short id) {
-    score_card_object* s = section(index);
-    if (!s) return nullptr;
-    TPaletteObjectIterator it;
-    it.Init(s->owner, nullptr, s);
-    palette_obj* o = nullptr;
-    while (it.Next(o))
-        if (o->id == id) return o;
-    return nullptr;
-}
-slider_object* slider_of(short index, short id) { return dynamic_cast<slider_object*>(object(index, id)); }
-
-Point window_point(short index, short h, short v) {
-    Rect c{0, 0, 0, 0};
-    if (score_card_object* s = section(index); s && s->owner && s->owner->window)
-        GetWindowBounds(s->owner->window, kWindowContentRgn, &c);
-    return Point{short(c.top + v), short(c.left + h)};
-}
-Point centre_of(short index, const Rect& r) {
-    return window_point(index, short((r.left + r.right) / 2), short((r.top + r.bottom) / 2));
-}
-
-void drag(Point from, Point to) {
-    InjectMouse(kEventMouseDown, from.h, from.v);
-    for (int i = 1; i <= 8; ++i)
-        InjectMouse(kEventMouseDragged, short(from.h + (to.h - from.h) * i / 8), short(from.v + (to.v - from.v) * i / 8));
-    InjectMouse(kEventMouseUp, to.h, to.v);
-}
-void click(Point at) {
-    InjectMouse(kEventMouseDown, at.h, at.v);
-    InjectMouse(kEventMouseUp, at.h, at.v);
-}
-
-// Shows and opens a section: from the Window menu when hidden, by its triangle when closed.
-void open_section(short index, const char* item) {
-    score_card_object* s = section(index);
-    if (s && !score_card_visible(s)) {
-        check_pick_menu(gCheck->answers, "Window", item);
-    } else if (s && s->closed) {
-        const Rect t = s->triangle_rect();
-        click(centre_of(index, t));
-    }
-}
-
-void drag_thumb(short index, short id, short by) {
-    slider_object* s = slider_of(index, id);
-    if (!s || !s->legacy) return;
-    const Point from = centre_of(index, s->legacy->indicator_rect);
-    drag(from, Point{from.v, short(from.h + by)});
-}
-
-int stroke_row(canvas* doc, int n) { return doc->height * (n + 1) / 4; }
-
-void paint(canvas* doc, int n) {
-    const int y = stroke_row(doc, n);
-    drag(check_global_point(doc, doc->width / 5, y), check_global_point(doc, doc->width * 4 / 5, y));
-}
-
-Stroke measure(canvas* doc, int n) {
-    Stroke s;
-    const int y0 = stroke_row(doc, n), x = doc->width / 2;
-    for (int y = std::max(0, y0 - doc->height / 8); y < std::min(int(doc->height), y0 + doc->height / 8); ++y) {
-        UInt32 v = 0;
-        RIP_pb_get(doc->pd, short(y), short(x), 1, &v);
-        const int sum = int(v >> 16 & 255) + int(v >> 8 & 255) + int(v & 255);
-        if (sum < 750) ++s.width;
-        s.darkest = std::min(s.darkest, sum);
-    }
-    return s;
-}
-
-// The stroke's pixels, from the document, as a PNG beside the grabs.
-void write_stroke(canvas* doc, int n, const std::string& png) {
-    ScreenPixels out;
-    out.width = doc->width;
-    out.height = doc->height / 4;
-    out.pixels.resize(size_t(out.width) * size_t(out.height));
-    const int top = stroke_row(doc, n) - out.height / 2;
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) {
-            UInt32 v = 0xFFFFFF;
-            if (top + y >= 0 && top + y < doc->height) RIP_pb_get(doc->pd, short(top + y), short(x), 1, &v);
-            out.pixels[size_t(y) * size_t(out.width) + size_t(x)] = v & 0x00FFFFFF;
-        }
-    WritePixelsPNG(out, png);
-}
+score_card_object* section(short index) { return check_section(index); }
+palette_obj* object(short index, short id) { return check_section_object(index, id); }
+slider_object* slider_of(short index, short id) { return check_section_slider(index, id); }
+Point window_point(short index, short h, short v) { return check_section_point(index, h, v); }
+Point centre_of(short index, const Rect& r) { return check_section_centre(index, r); }
+void click(Point at) { check_click(at); }
+void open_section(short index, const char* item) { check_open_section(gCheck->answers, index, item); }
 
 bool grab(const std::string& png, ScreenPixels* screen = nullptr) {
     ScreenPixels local;
@@ -230,19 +145,19 @@ void run(canvas* doc, int step) {
             standard_build_test(true);
             check_start_recording(gCheck->recording, gCheck->folder);
             break;
-        case kStroke1: paint(doc, 0); break;
+        case kStroke1: check_paint_row(doc, 0, 3); break;
         case kDragSize:
             gCheck->readout = size_readout();
             gCheck->mark = recorded_parameters(gCheck->recording).size();
-            drag_thumb(kSizeSection, kSizeObject, 28);
+            check_drag_thumb(kSizeSection, kSizeObject, 28);
             break;
-        case kStroke2: paint(doc, 1); break;
+        case kStroke2: check_paint_row(doc, 1, 3); break;
         case kDragOpacity:
             gCheck->readout = opacity_readout();
             gCheck->mark = recorded_parameters(gCheck->recording).size();
-            drag_thumb(kGeneralSection, kOpacityObject, -55);
+            check_drag_thumb(kGeneralSection, kOpacityObject, -55);
             break;
-        case kStroke3: paint(doc, 2); break;
+        case kStroke3: check_paint_row(doc, 2, 3); break;
         case kKeys:
             gCheck->readout = size_readout();
             InjectKey(kVK_ANSI_RightBracket, ']', 0, true);
@@ -311,8 +226,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kStroke2:
         case kStroke3: {
             const int n = step == kStroke1 ? 0 : step == kStroke2 ? 1 : 2;
-            const Stroke s = gCheck->strokes[n] = measure(doc, n);
-            write_stroke(doc, n, gCheck->folder + "/brush-controls-stroke" + std::to_string(n + 1) + ".png");
+            const CheckStroke s = gCheck->strokes[n] = check_measure_row(doc, n, 3);
+            check_write_row(doc, n, gCheck->folder + "/brush-controls-stroke" + std::to_string(n + 1) + ".png", 3);
             check_say("stroke " + std::to_string(n + 1) + " is " + std::to_string(s.width) + " pixels wide, its darkest " +
                       std::to_string(s.darkest));
             need(s.width > 0, "the stroke painted nothing");

@@ -1,0 +1,45 @@
+// What the start-up checks of the brush-control sections share: finding a section's objects and
+// their screen points, showing and opening a section, dragging a slider's thumb, and strokes
+// painted and measured across rows of the document.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/core/MacTypes.h"
+
+class DialogAnswerer;
+struct score_card_object;
+struct palette_obj;
+struct slider_object;
+class canvas;
+struct ScreenPixels;
+
+score_card_object* check_section(short index);
+// The object of the id in the section, or null.
+palette_obj* check_section_object(short index, short id);
+slider_object* check_section_slider(short index, short id);
+// The global point at (h, v) of the section's window content, and the middle of a rectangle.
+Point check_section_point(short index, short h, short v);
+Point check_section_centre(short index, const Rect& r);
+// An injected press at `from`, eight moves and a release at `to`.
+void check_drag(Point from, Point to);
+// Shows a section from the Window menu (item) when hidden, opens it by its triangle when closed.
+void check_open_section(std::unique_ptr<DialogAnswerer>& answers, short index, const char* item);
+// Drags the slider's thumb by `by` pixels across.
+void check_drag_thumb(short index, short id, short by);
+
+// The document's rows of strokes: stroke n of `rows` runs across at its row's height.
+struct CheckStroke {
+    int width = 0;      // painted pixels across the stroke, at the middle
+    int darkest = 765;  // the smallest sum of the three channels
+    int painted = 0;    // painted pixels in the stroke's band
+    long ink = 0;       // how much darker than white the band is, summed
+};
+int check_stroke_row(canvas* doc, int n, int rows = 4);
+void check_paint_row(canvas* doc, int n, int rows = 4);
+// Measured in the document's own pixels or, given a screen grab, as the window shows them
+// (every layer composited).
+CheckStroke check_measure_row(canvas* doc, int n, int rows = 4, const ScreenPixels* screen = nullptr);
+// The stroke's band of the document as a PNG.
+void check_write_row(canvas* doc, int n, const std::string& png, int rows = 4);
