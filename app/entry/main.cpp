@@ -14,6 +14,7 @@
 #include "app/shell/ClipboardHost.h"
 #include "editing/selection/Clipboard.h"
 #include "app/shell/BrushControlsCheck.h"
+#include "app/shell/MediaControlsCheck.h"
 #include "app/shell/BrushKindsCheck.h"
 #include "app/shell/BrushControlsHost.h"
 #include "app/shell/BrushDrawerHost.h"
@@ -796,6 +797,15 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_brush_controls_check(v[0]); },
      brush_controls_check_passed},
+    {"--media-controls-at-start", "DIR",
+     "make a document and a watercolour layer, open the Water and Mouse\n"
+     "sections, take a watercolour brush, paint, drag the Wetness slider\n"
+     "and paint again, drag on the wind dial, take a plain brush, paint\n"
+     "with the mouse, drag the Mouse Pressure slider and paint, play the\n"
+     "recording back (strokes and grabs into DIR), quit\n",
+     true, nullptr,
+     [](Values v) { start_media_controls_check(v[0]); },
+     media_controls_check_passed},
     {"--brush-kinds-at-start", "DIR",
      "make a document, open the General section, take the brush and read\n"
      "the property bar's brush fields, choose a method and a dab type in\n"
