@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "app/contents/ContentsManager.h"
 #include "app/shell/PreferenceRecords.h"
+#include "brushes/controls/WindDirection.h"
 #include "brushes/library/ComputedBrushControls.h"
 #include "core/CRandom.h"
 #include "document/canvas/Canvas.h"
@@ -131,6 +132,9 @@ void random_seeds(SInt32* generator, SInt32* brush) {
     *generator = start_rnd();
     *brush = get_new_brush_seed();
 }
+
+// The state a full recording starts from; of it only the wind direction is recorded yet.
+void record_starting_state(session_channel* channel) { rec_wind_direction_change_direct(channel); }
 }  // namespace
 
 void error_scripting(short n) {
@@ -156,7 +160,7 @@ void install_script_shell_services() {
                                          question_alert,
                                          reference_rectangle,
                                          random_seeds,
-                                         nullptr,
+                                         record_starting_state,
                                          current_document,
                                          meets_requirement,
                                          set_new_brush_seed,
