@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "TokenHandlerFuzz.h"
 #include "brushes/controls/BrushControls.h"
 #include "brushes/controls/WindDirection.h"
 #include "brushes/library/CurrentBrush.h"
 #include "editing/shapes/raster/CScanConverter.h"
-#include "platform/core/MacMemory.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/tokens/ScriptTokens.h"
@@ -43,27 +43,13 @@ void show() {
 }
 
 void play_stream(const uint8_t* data, size_t size) {
-    session_channel c{};
-    c.buffer = NewHandle(Size(size));
-    if (!c.buffer) return;
-    if (size) std::memcpy(*c.buffer, data, size);
-    c.cursor = *c.buffer;
-    c.readable = c.room = c.capacity = SInt32(size);
-    c.flags = kChannelLastChunk | kChannelHoldsChunk;
-    c.next_id = 1;
-    for (int n = 0; n < 1024; ++n) {
-        token_header h{};
-        if (session_get_bytes(&c, reinterpret_cast<char*>(&h), 8, kElementHeader) != 0) break;
-        const long start = get_session_offset(&c);
-        for (short mode : {kScriptTokenToText, kScriptPlay}) {
-            session_address(&c, start);
-            proc_wind_direction_change(mode, &c, &h, nullptr, false);
+    fuzz_read_tokens(data, size, [](session_channel* c, token_header* h, long start) {
+        for (short mode : {kScriptTokenToText, kScriptPlay, kScriptListElements}) {
+            session_address(c, start);
+            proc_wind_direction_change(mode, c, h, nullptr, false);
             show();
         }
-        session_address(&c, start);
-        if (!skip_token(&c, &h)) break;
-    }
-    session_term(&c);
+    });
 }
 
 }  // namespace
