@@ -44,14 +44,6 @@ void redraw_dial() {
     if (auto f = brush_control_hooks().update_void) f(kWindDirectionCategory, true);
 }
 
-// A 16.16 value of a real one, truncated, what no 32-bit value holds saturated.
-Fixed fixed_of(double x) {
-    if (!(x == x)) return 0;
-    if (x >= 2147483647.0) return 0x7FFFFFFF;
-    if (x <= -2147483648.0) return Fixed(-0x7FFFFFFF - 1);
-    return Fixed(x);
-}
-
 }  // namespace
 
 bool wind_direction_track(Fixed h, Fixed v, short width, short height) {
@@ -61,8 +53,8 @@ bool wind_direction_track(Fixed h, Fixed v, short width, short height) {
     if (d.Length() < 0x30000) return false;
     float angle = float(std::atan2(-double(d.y) / 65536.0, double(d.x) / 65536.0));
     if (angle < 0) angle += kWindFullTurn;
-    const float old = bdef.diffuse_direction;
-    if (!(angle != old) && !(old != old)) return false;
+    // A direction that is no number differs from every angle.
+    if (angle == bdef.diffuse_direction) return false;
     bdef.diffuse_direction = angle;
     return true;
 }
