@@ -522,12 +522,39 @@ bool run_wide(BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* st) 
                        msg->coverage + msg->count};
     return block_wide(proc, b, msg->flags, msg->mask == msg->dest, st);
 }
+
+bool wide_unit() {
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return avx2;
+}
 #else
 bool block_wide(BrushVectorProc, const PixelBlock&, UInt16, bool, BrushStateRec*) { return false; }
 bool run_wide(BrushVectorProc, VectorBrushMessage*, BrushStateRec*) { return false; }
+bool wide_unit() { return false; }
 #endif
 
 }  // namespace
+
+bool small_opacity_applies() {
+    if (!wide_unit() || (pBSR->mask_mode & kVectorMaskModeBits) != 1) return false;
+    if (pBSR->write_transparency && gTransparencyCoding) return false;
+    const RIP::RRandomData* r = RIP::RRandomData::instance();
+    return r && r->table && r->end - r->table >= 8;
+}
+
+void paint_small_opacity_block(const PixelBlock& b, const BrushStateRec* st) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (b.rows <= 0 || b.cols <= 0) return;
+    DitherTokens tokens;
+    int position = tokens.position();
+    paint_small_block<OpacityWeights<1>>(b, st->opacity_16447, st->cur_color, tokens.table(),
+                                         tokens.size(), position);
+    tokens.set_position(position);
+#else
+    (void)b;
+    (void)st;
+#endif
+}
 
 void flat_overwrite(VectorBrushMessage* msg, BrushStateRec* st) {
     if (run_wide(flat_overwrite, msg, st)) return;

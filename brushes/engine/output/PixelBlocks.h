@@ -22,3 +22,10 @@ struct PixelBlock {
 // path for the message flags and the brush state.
 bool paint_block_in_place(BrushVectorProc proc, const PixelBlock& block, UInt16 flags,
                           BrushStateRec* state);
+
+// The opacity method's plain way for small dabs: mask mode 1 in the brush state, no
+// transparency layer, the wider vector unit and a dither table of at least eight tokens. Where
+// it applies, a block of at most 16 x 16 pixels painted by paint_small_opacity_block comes out
+// as paint_block_in_place paints it for pen_opacity, the dither table drawn on the same way.
+bool small_opacity_applies();
+void paint_small_opacity_block(const PixelBlock& block, const BrushStateRec* state);

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "brushes/BrushDefinition.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodProcedures.h"
+#include "brushes/engine/output/PixelBlocks.h"
 #include "brushes/engine/pen/DabServices.h"
 #include "brushes/wet/DigitalWet.h"
 
@@ -102,6 +104,29 @@ bool gather(contextinfo* c, tileinfo* t) {
     }
 }
 
+// One tile of a walk: each database taking part has its tile made resident and locked while
+// proc works on it.
+void visit_tile(contextinfo* context, tileinfo* t, const SInt16* taking_part, int n, SInt32 col,
+                SInt32 row, TileWalkProc proc) {
+    for (int i = 0; i < n; ++i) {
+        IPictureDatabase* db = t->db[taking_part[i]];
+        ITile* tile = nullptr;
+        if (col < db->GetXTiles() && row < db->GetYTiles())
+            tile = db->GetTileControl(row * db->GetXTiles() + col)->GetTile();
+        if (!tile) tile = db->load_tile(SInt16(col), SInt16(row), false, false);
+        if (tile) tile->Lock();
+        t->tile[taking_part[i]] = tile;
+    }
+    const SInt32 W = t->width, H = t->height;
+    t->h_org = SInt16(col * W);
+    t->v_org = SInt16(row * H);
+    t->col = SInt16(col);
+    t->row = SInt16(row);
+    proc(context, t);
+    for (int i = 0; i < n; ++i)
+        if (ITile* tile = t->tile[taking_part[i]]) tile->Unlock();
+}
+
 }  // namespace
 
 void for_all_tiles_touching_rect(contextinfo* context, TileWalkProc proc) {
@@ -112,7 +137,7 @@ void for_all_tiles_touching_rect(contextinfo* context, TileWalkProc proc) {
     // gather makes tiles 240 rows high and 240 elements wide, or 960 for a mask's bytes:
     // dividing by the constants themselves takes no hardware division.
     const bool wide = t.width == 960;
-    const SInt32 W = wide ? 960 : 240, H = 240;
+    const SInt32 H = 240;
     const auto column_of = [wide](SInt32 x) { return wide ? x / 960 : x / 240; };
     SInt32 first_col = column_of(r.left), last_col = column_of(r.right - 1);
     SInt32 first_row = r.top / H, last_row = (r.bottom - 1) / H;
@@ -127,26 +152,9 @@ void for_all_tiles_touching_rect(contextinfo* context, TileWalkProc proc) {
     int n = 0;
     for (SInt16 k = 0; k < 4; ++k)
         if (t.db[k]) taking_part[n++] = k;
-    for (SInt32 row = first_row; row <= last_row; ++row) {
-        for (SInt32 col = first_col; col <= last_col; ++col) {
-            for (int i = 0; i < n; ++i) {
-                IPictureDatabase* db = t.db[taking_part[i]];
-                ITile* tile = nullptr;
-                if (col < db->GetXTiles() && row < db->GetYTiles())
-                    tile = db->GetTileControl(row * db->GetXTiles() + col)->GetTile();
-                if (!tile) tile = db->load_tile(SInt16(col), SInt16(row), false, false);
-                if (tile) tile->Lock();
-                t.tile[taking_part[i]] = tile;
-            }
-            t.h_org = SInt16(col * W);
-            t.v_org = SInt16(row * H);
-            t.col = SInt16(col);
-            t.row = SInt16(row);
-            proc(context, &t);
-            for (int i = 0; i < n; ++i)
-                if (ITile* tile = t.tile[taking_part[i]]) tile->Unlock();
-        }
-    }
+    for (SInt32 row = first_row; row <= last_row; ++row)
+        for (SInt32 col = first_col; col <= last_col; ++col)
+            visit_tile(context, &t, taking_part, n, col, row, proc);
 }
 
 namespace {
@@ -188,21 +196,129 @@ void fetch_ahead(picture* pic, const Rect& rect, Point p) {
     }
 }
 
+// What every store does before its walk; false when the dab misses the picture. height and
+// width receive the picture's size.
+bool begin_store(pen_header* pen, Point p, picture* pic, BrushStateRec* state, Rect* rect,
+                 SInt16* height, SInt16* width) {
+    update_clone_offsets(p, false);
+    update_grain_offsets();
+    get_pen_rect(pen, p, rect);
+    if (glbFunc.zvtGetPictureSize(pic, height, width) != 0) return false;
+    if (rect->top >= *height || rect->bottom < 0 || rect->left >= *width || rect->right < 0)
+        return false;
+    fetch_ahead(pic, *rect, p);
+    if (state && state->clone_sample && glbFunc.clone_screen_update) glbFunc.clone_screen_update(p);
+    glbFunc.zvtTouchCanvas();
+    return true;
+}
+
 void store_through(TileWalkProc walk, pen_header* pen, Point p, picture* pic,
                    BrushStateRec* state) {
     if (!pen) return;
-    update_clone_offsets(p, false);
-    update_grain_offsets();
     Rect rect;
-    get_pen_rect(pen, p, &rect);
     SInt16 height = 0, width = 0;
-    if (glbFunc.zvtGetPictureSize(pic, &height, &width) != 0) return;
-    if (rect.top >= height || rect.bottom < 0 || rect.left >= width || rect.right < 0) return;
-    fetch_ahead(pic, rect, p);
-    if (state && state->clone_sample && glbFunc.clone_screen_update) glbFunc.clone_screen_update(p);
-    glbFunc.zvtTouchCanvas();
+    if (!begin_store(pen, p, pic, state, &rect, &height, &width)) return;
     contextinfo c{pic, kTileKindColour, &rect, state, pen};
     for_all_tiles_touching_rect(&c, walk);
+}
+
+bool gSmallDabs = true;
+thread_local UInt64 gSmallDabsPainted = 0;
+constexpr int kSmallDabSide = 16;
+
+// The plain small dab: the opacity method without grain, selection or transparency layer, a dab
+// of at most 16 x 16 pixels, painted as the walk, pen_store_tile_proc and regular_tile paint it
+// (the same tiles in the same order, the same undo saves and the same pixels and dither tokens)
+// without a call for each layer. A tile that is not resident takes the walk's own way. False,
+// with nothing done, for any other dab.
+bool store_small_dab(pen_header* pen, Point p, picture* pic, BrushStateRec* state) {
+    if (!gSmallDabs || !pen || !state || tileproc != regular_tile || vectorproc != pen_opacity)
+        return false;
+    if (pen->nrows > kSmallDabSide || pen->ncols > kSmallDabSide || state->masked_target)
+        return false;
+    if (engine_bdef().is_digital_wet_brush() || selected_mask_kind() != 0 ||
+        !small_opacity_applies())
+        return false;
+    IPictureDatabase* db = database(pic, kColour);
+    if (!usable(db)) return false;
+    Rect rect;
+    SInt16 height = 0, width = 0;
+    ++gSmallDabsPainted;
+    if (!begin_store(pen, p, pic, state, &rect, &height, &width)) return true;
+    set_step(state, 4, 0);
+    const SInt32 cols = db->GetXTiles(), rows = db->GetYTiles();
+    SInt32 first_col = rect.left / kTileSize, last_col = (rect.right - 1) / kTileSize;
+    SInt32 first_row = rect.top / kTileSize, last_row = (rect.bottom - 1) / kTileSize;
+    if (first_col >= cols || last_col < 0 || first_row >= rows || last_row < 0) return true;
+    first_col = std::max(first_col, SInt32(0));
+    first_row = std::max(first_row, SInt32(0));
+    last_col = std::min(last_col, cols - 1);
+    last_row = std::min(last_row, rows - 1);
+    // The undo record does not change while the dab is painted: asked once, not for each tile.
+    IPictureDatabase* undo = nullptr;
+    const bool saving = glbFunc.get_undo_database &&
+                        glbFunc.get_undo_database(*glbLumivar.main_drawing_buffer, &undo) &&
+                        *glbLumivar.main_drawing_undo;
+    const bool by_part = saving && undo && glbFunc.touch_tile_part;
+    const UInt8* coverage = pen_coverage(pen);
+    const int pen_rows = pen->nrows, pen_cols = pen->ncols;
+    for (SInt32 row = first_row; row <= last_row; ++row) {
+        for (SInt32 col = first_col; col <= last_col; ++col) {
+            ITile* tile = db->GetTileControl(row * cols + col)->GetTile();
+            if (!tile) {
+                contextinfo c{pic, kTileKindColour, &rect, state, pen};
+                tileinfo t{};
+                t.kind = kTileKindColour;
+                t.width = t.height = kTileSize;
+                t.db[0] = db;
+                const SInt16 first = 0;
+                visit_tile(&c, &t, &first, 1, col, row, pen_store_tile_proc);
+                continue;
+            }
+            tile->Lock();
+            const SInt16 h_org = SInt16(col * kTileSize), v_org = SInt16(row * kTileSize);
+            const Point origin{SInt16(rect.top - v_org), SInt16(rect.left - h_org)};
+            bool failed;
+            if (by_part) {
+                const Rect part{origin.v, origin.h, SInt16(rect.bottom - v_org),
+                                SInt16(rect.right - h_org)};
+                if (db->PartSaved(undo, SInt16(col), SInt16(row), part, tile)) {
+                    tile->UpdateLRUTime();
+                    failed = false;
+                } else {
+                    failed = glbFunc.touch_tile_part(db, SInt16(col), SInt16(row), undo, &part);
+                }
+            } else {
+                failed = glbFunc.touch_tile(db, SInt16(col), SInt16(row), saving,
+                                            saving ? undo : nullptr);
+            }
+            if (!failed) {
+                tile->Lock();
+                // The dab's part inside the tile and the picture.
+                const int bottom = std::min(kTileSize, height - v_org),
+                          right = std::min(kTileSize, width - h_org);
+                const int top = std::max(int(origin.v), 0), left = std::max(int(origin.h), 0);
+                const int end_v = std::min(origin.v + pen_rows, bottom),
+                          end_h = std::min(origin.h + pen_cols, right);
+                if (origin.h < kTileSize && origin.v < kTileSize && top < end_v && left < end_h) {
+                    UInt32* data = tile->GetData();
+                    const PixelBlock block{data + top * kTileSize + left,
+                                           kTileSize,
+                                           data + kTileElements,
+                                           coverage + (top - origin.v) * pen_cols +
+                                               (left - origin.h),
+                                           pen_cols,
+                                           end_v - top,
+                                           end_h - left,
+                                           coverage,
+                                           coverage + pen_rows * pen_cols};
+                    paint_small_opacity_block(block, state);
+                }
+            }
+            tile->Unlock();
+        }
+    }
+    return true;
 }
 
 // A digital-watercolour dab: into the wet plane's tile, saved into the record's copy of that
@@ -228,8 +344,12 @@ void wet_store_tile_proc(contextinfo* c, tileinfo* t) {
 }  // namespace
 
 void pen_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
+    if (store_small_dab(pen, p, pic, state)) return;
     store_through(pen_store_tile_proc, pen, p, pic, state);
 }
+
+void use_small_dab_path(bool on) { gSmallDabs = on; }
+UInt64 small_dabs_painted() { return gSmallDabsPainted; }
 
 void digital_wet_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
     store_through(wet_store_tile_proc, pen, p, pic, state);

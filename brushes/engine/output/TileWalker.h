@@ -39,6 +39,11 @@ typedef void (*TileWalkProc)(contextinfo* context, tileinfo* tile);
 
 void for_all_tiles_touching_rect(contextinfo* context, TileWalkProc proc);
 void pen_store_tile_proc(contextinfo* context, tileinfo* tile);
+// Whether pen_store paints the plain small dab its own short way (on unless switched off) or
+// through the walk like every other dab; both give the same pixels and undo saves. And how many
+// dabs this thread has painted the short way.
+void use_small_dab_path(bool on);
+UInt64 small_dabs_painted();
 
 // Reads up to count pixels of a row of the picture's colour plane, clipped to the picture;
 // buffer pixels outside it keep what they held.

@@ -9,12 +9,14 @@
 
 #include "LumivarRIPLib/Source/IRIP.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/RandomData.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/output/Jitter.h"
+#include "brushes/engine/output/TileWalker.h"
 #include "brushes/engine/pen/DabShapes.h"
 #include "brushes/engine/pen/PenConstruction.h"
 #include "core/CRandom.h"
@@ -218,6 +220,125 @@ TEST_F(DocumentStroke, StrokesOverTheSameTilesStayExactWithTheirTilesPagedOut) {
     }
     copies.planes[0] = undo;
     for (IPictureDatabase* r : records) r->dispose_database();
+}
+
+// Small dabs painted their own short way and through the walk: strokes of radii 1 to 8 at
+// sub-pixel positions along and across tile edges, through a tile corner, off the picture's
+// edges and over its clipped last tiles, wrapped by a pattern, at several opacities and
+// pressures, squeezed and turning, each in its own record; with undo and without. Both ways
+// leave every pixel, each record's saved blocks, every undo and redo, the changed rectangles
+// and the tiles touched the same.
+TEST_F(DocumentStroke, SmallDabsPaintTheSameTheirOwnWayAsThroughTheWalk) {
+    struct Step {
+        float radius, opacity;
+        bool turning;
+        std::vector<BrushSavePnt> path;
+    };
+    auto at = [](double h, double v, double pressure) {
+        return BrushSavePnt{SInt32(h * 65536), SInt32(v * 65536), 0, SInt32(pressure * 65536),
+                            0,           0,           0, 0};
+    };
+    const std::vector<Step> steps = {
+        {1.0f, 1.0f, false, {at(100.3, 150.2, 1), at(250.1, 150.6, 1), at(330.7, 149.8, 1)}},
+        {1.5f, 0.5f, false, {at(225.4, 228.3, 0.7), at(239.6, 239.8, 1), at(252.2, 251.9, 0.4)}},
+        {2.3f, 0.25f, false, {at(238.7, 10.2, 1), at(241.2, 299.4, 0.6)}},
+        {3.0f, 1.0f, false, {at(-2.6, 120.3, 1), at(30.1, -1.7, 0.9)}},
+        {4.0f, 0.7f, false, {at(470.2, 230.1, 0.3), at(499.6, 299.3, 1), at(520.0, 250.0, 1)}},
+        {5.5f, 0.05f, false, {at(236.1, 236.4, 1), at(244.7, 236.2, 1), at(244.3, 244.9, 1)}},
+        {7.0f, 1.0f, true, {at(60.2, 240.3, 0.8), at(200.5, 236.6, 0.2), at(300.1, 245.8, 1)}},
+        {8.0f, 0.4f, false, {at(479.5, 30.3, 1), at(481.1, 200.7, 0.5)}},
+    };
+    struct Outcome {
+        std::vector<std::vector<UInt32>> layers;  // after each stroke, then each undo and redo
+        std::vector<std::vector<UInt64>> saved;   // each record's entries: flags and blocks
+        std::vector<Rect> rects;
+        std::vector<EngineTestHost::Touch> touches;
+        UInt64 short_way = 0;
+    };
+    auto paint = [&](bool short_way, bool with_undo) {
+        Outcome out;
+        use_small_dab_path(short_way);
+        RIP::RRandomData::instance()->Reset(4242);
+        layer* l = make_picture_scrap(300, 500, kWhite);
+        std::swap(l, lay);
+        host.main_drawing_picture = lay;
+        host.main_drawing_undo = with_undo ? &undo_on : nullptr;
+        host.dab_rects.clear();
+        host.touches.clear();
+        doc->pattern_flag = 0;
+        const UInt64 before = small_dabs_painted();
+        std::vector<IPictureDatabase*> records;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            BrushDefinition& b = host.bdef;
+            b.radius = steps[i].radius;
+            b.opacity = steps[i].opacity;
+            b.thinness = steps[i].turning ? 0.5f : 1.0f;
+            b.delta_angle = steps[i].turning ? 3.0f : 0.0f;
+            b.angle_animator = steps[i].turning ? kAnimatorPressure : kAnimatorNone;
+            EXPECT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone);
+            records.push_back(RIP_instance()->CreatePictureDatabase(500, 300, kWhite, 0, 0, 0));
+            copies.planes[0] = records.back();
+            doc->pattern_flag = i == steps.size() - 1;  // the last one wraps
+            doc->pattern_type = 1;
+            run_stroke(steps[i].path, params, clone);
+            out.layers.push_back(layer_pixels());
+        }
+        for (IPictureDatabase* r : records) {
+            std::vector<UInt64> entries;
+            for (int i = 0; i < r->GetEntryCount(); ++i) {
+                const ITileControl* e = r->GetTileControl(i);
+                const UndoBlocks blocks = e->GetSavedBlocks();
+                entries.push_back(UInt64(e->IsUndone()) | UInt64(e->IsPartial()) << 1);
+                entries.insert(entries.end(), blocks.w, blocks.w + 4);
+            }
+            out.saved.push_back(entries);
+        }
+        if (with_undo) {
+            Rect changed = {32767, 32767, -32767, -32767};
+            for (size_t i = records.size(); i-- > 0;) {
+                lay->pd->SwapTileArrays(records[i], false, changed);
+                out.layers.push_back(layer_pixels());
+            }
+            for (IPictureDatabase* r : records) {
+                lay->pd->SwapTileArrays(r, false, changed);
+                out.layers.push_back(layer_pixels());
+            }
+        }
+        out.rects = host.dab_rects;
+        out.touches = host.touches;
+        out.short_way = small_dabs_painted() - before;
+        copies.planes[0] = undo;
+        for (IPictureDatabase* r : records) r->dispose_database();
+        std::swap(l, lay);
+        host.main_drawing_picture = lay;
+        dispose_picture_scrap(l);
+        return out;
+    };
+    for (bool with_undo : {true, false}) {
+        const Outcome walk = paint(false, with_undo), own = paint(true, with_undo);
+        use_small_dab_path(true);
+        EXPECT_EQ(walk.short_way, 0u);
+        EXPECT_GT(own.short_way, own.rects.size() / 2) << "most dabs take the short way";
+        EXPECT_LT(own.short_way, own.rects.size()) << "the largest dabs take the walk";
+        ASSERT_EQ(own.layers.size(), walk.layers.size());
+        for (size_t i = 0; i < own.layers.size(); ++i)
+            EXPECT_TRUE(own.layers[i] == walk.layers[i]) << "state " << i << " undo " << with_undo;
+        EXPECT_TRUE(own.saved == walk.saved);
+        ASSERT_EQ(own.rects.size(), walk.rects.size());
+        for (size_t i = 0; i < own.rects.size(); ++i) {
+            const Rect &a = own.rects[i], &b = walk.rects[i];
+            EXPECT_TRUE(a.top == b.top && a.left == b.left && a.bottom == b.bottom &&
+                        a.right == b.right)
+                << i;
+        }
+        ASSERT_EQ(own.touches.size(), walk.touches.size());
+        for (size_t i = 0; i < own.touches.size(); ++i) {
+            EXPECT_EQ(own.touches[i].col, walk.touches[i].col);
+            EXPECT_EQ(own.touches[i].row, walk.touches[i].row);
+            EXPECT_EQ(own.touches[i].save, walk.touches[i].save);
+        }
+        if (with_undo) EXPECT_TRUE(own.layers.back() == own.layers[steps.size() - 1]);
+    }
 }
 
 TEST_F(DocumentStroke, PressureDrivesTheOpacity) {
