@@ -164,17 +164,12 @@ namespace {
 // small dab is a wait for memory. Saving for undo copies a dab's tile part a block at a time
 // first, which brings its lines in already; asking for more then only costs. Only resident
 // tiles are looked at; nothing is loaded or changed.
-void fetch_ahead(picture* pic, const Rect& rect, Point p) {
+void fetch_ahead(picture* pic, const Rect& rect, Point p, bool saving) {
     thread_local Point last{0, 0};
     const int dv = p.v - last.v, dh = p.h - last.h;
     last = p;
     const int rows = rect.bottom - rect.top;
-    if (dv < -32 || dv > 32 || dh < -32 || dh > 32 || rows <= 0 || rows > 32) return;
-    IPictureDatabase* undo = nullptr;
-    if (glbFunc.get_undo_database &&
-        glbFunc.get_undo_database(*glbLumivar.main_drawing_buffer, &undo) &&
-        *glbLumivar.main_drawing_undo)
-        return;
+    if (dv < -32 || dv > 32 || dh < -32 || dh > 32 || rows <= 0 || rows > 32 || saving) return;
     IPictureDatabase* db = database(pic, kColour);
     if (!usable(db)) return;
     const int xt = db->GetXTiles(), yt = db->GetYTiles();
@@ -196,17 +191,25 @@ void fetch_ahead(picture* pic, const Rect& rect, Point p) {
     }
 }
 
+// Whether the dab is saved for undo; undo receives the open record's copy.
+bool saving_for_undo(IPictureDatabase** undo) {
+    *undo = nullptr;
+    return glbFunc.get_undo_database &&
+           glbFunc.get_undo_database(*glbLumivar.main_drawing_buffer, undo) &&
+           *glbLumivar.main_drawing_undo;
+}
+
 // What every store does before its walk; false when the dab misses the picture. height and
 // width receive the picture's size.
-bool begin_store(pen_header* pen, Point p, picture* pic, BrushStateRec* state, Rect* rect,
-                 SInt16* height, SInt16* width) {
+bool begin_store(pen_header* pen, Point p, picture* pic, BrushStateRec* state, bool saving,
+                 Rect* rect, SInt16* height, SInt16* width) {
     update_clone_offsets(p, false);
     update_grain_offsets();
     get_pen_rect(pen, p, rect);
     if (glbFunc.zvtGetPictureSize(pic, height, width) != 0) return false;
     if (rect->top >= *height || rect->bottom < 0 || rect->left >= *width || rect->right < 0)
         return false;
-    fetch_ahead(pic, *rect, p);
+    fetch_ahead(pic, *rect, p, saving);
     if (state && state->clone_sample && glbFunc.clone_screen_update) glbFunc.clone_screen_update(p);
     glbFunc.zvtTouchCanvas();
     return true;
@@ -217,7 +220,8 @@ void store_through(TileWalkProc walk, pen_header* pen, Point p, picture* pic,
     if (!pen) return;
     Rect rect;
     SInt16 height = 0, width = 0;
-    if (!begin_store(pen, p, pic, state, &rect, &height, &width)) return;
+    IPictureDatabase* undo;
+    if (!begin_store(pen, p, pic, state, saving_for_undo(&undo), &rect, &height, &width)) return;
     contextinfo c{pic, kTileKindColour, &rect, state, pen};
     for_all_tiles_touching_rect(&c, walk);
 }
@@ -243,8 +247,11 @@ bool store_small_dab(pen_header* pen, Point p, picture* pic, BrushStateRec* stat
     if (!usable(db)) return false;
     Rect rect;
     SInt16 height = 0, width = 0;
+    // The undo record does not change while the dab is painted: asked once, not for each tile.
+    IPictureDatabase* undo;
+    const bool saving = saving_for_undo(&undo);
     ++gSmallDabsPainted;
-    if (!begin_store(pen, p, pic, state, &rect, &height, &width)) return true;
+    if (!begin_store(pen, p, pic, state, saving, &rect, &height, &width)) return true;
     set_step(state, 4, 0);
     const SInt32 cols = db->GetXTiles(), rows = db->GetYTiles();
     SInt32 first_col = rect.left / kTileSize, last_col = (rect.right - 1) / kTileSize;
@@ -254,11 +261,6 @@ bool store_small_dab(pen_header* pen, Point p, picture* pic, BrushStateRec* stat
     first_row = std::max(first_row, SInt32(0));
     last_col = std::min(last_col, cols - 1);
     last_row = std::min(last_row, rows - 1);
-    // The undo record does not change while the dab is painted: asked once, not for each tile.
-    IPictureDatabase* undo = nullptr;
-    const bool saving = glbFunc.get_undo_database &&
-                        glbFunc.get_undo_database(*glbLumivar.main_drawing_buffer, &undo) &&
-                        *glbLumivar.main_drawing_undo;
     const bool by_part = saving && undo && glbFunc.touch_tile_part;
     const UInt8* coverage = pen_coverage(pen);
     const int pen_rows = pen->nrows, pen_cols = pen->ncols;
@@ -362,10 +364,8 @@ void pen_store_tile_proc(contextinfo* c, tileinfo* t) {
     ITile* tile = t->tile[0] ? t->tile[0] : RIP_load_tile(t->db[0], t->col, t->row, false, false);
     if (!tile) return;
     tile->Lock();
-    IPictureDatabase* undo = nullptr;
-    const bool saving = glbFunc.get_undo_database &&
-                        glbFunc.get_undo_database(*glbLumivar.main_drawing_buffer, &undo) &&
-                        *glbLumivar.main_drawing_undo;
+    IPictureDatabase* undo;
+    const bool saving = saving_for_undo(&undo);
     // A dab changes only its rectangle of the tile: undo saves that part of it first.
     bool failed;
     if (saving && undo && glbFunc.touch_tile_part) {
