@@ -553,10 +553,11 @@ const StartOption kStartOptions[] = {
      report_pick},
     {"--paint-at-start", "DIR",
      "make a document, paint a pen and a mouse stroke in it, undo and\n"
-     "redo, paint a stroke held still, press the right button, write its\n"
-     "pixels and the screen to DIR, paint a grain variant on it and on a\n"
-     "layer, show a brush ghost following pen points, say what was seen,\n"
-     "quit\n",
+     "redo, paint a small round brush stroke and undo, redo and undo it\n"
+     "to the pixel, paint a stroke held still, press the right button,\n"
+     "write its pixels and the screen to DIR, paint a grain variant on it\n"
+     "and on a layer, show a brush ghost following pen points, say what\n"
+     "was seen, quit\n",
      true, nullptr,
      [](Values v) { start_paint_check(v[0]); },
      paint_check_passed},

@@ -12,6 +12,7 @@
 #include "app/shell/MainLoop.h"
 #include "brushes/deformable/CDeformableMedia.h"
 #include "brushes/deformable/CMacGhostWindow.h"
+#include "brushes/engine/output/TileWalker.h"
 #include "brushes/engine/pen/DabShapes.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/CurrentBrush.h"
@@ -55,6 +56,11 @@ enum class Step {
     OpenEditAgain,
     Redo,
     WaitRedo,
+    SmallStroke,
+    WaitSmall,
+    OpenEditForSmall,
+    PickSmall,
+    WaitPickSmall,
     Press,
     WaitRelease,
     WaitRightPress,
@@ -120,6 +126,12 @@ struct Check {
     int records_before = 0;
     // The canvas rows around the spatter stroke before it.
     std::vector<UInt32> before_spatter;
+    // The canvas before and after the small-dab stroke, and the dabs painted the short way
+    // before it.
+    std::vector<UInt32> before_small, after_small;
+    UInt64 short_dabs_before = 0;
+    // Its undo, redo and undo again: how many of them were picked.
+    int small_picks = 0;
     // Only the stroke on the display: the places of its packets, when the picture held their
     // paint, and whether the pen was lifted.
     bool display_only = false;
@@ -282,6 +294,16 @@ int painted_across(canvas* doc, double x, double y) {
     int n = 0;
     for (int d = -25; d <= 25; ++d) n += pixel(doc, x, y + d) != kWhite;
     return n;
+}
+
+// The small-dab stroke: a plain round brush of radius 3 across the picture's tile edges, between
+// the pen and the mouse strokes.
+Path small_path(canvas* doc) { return {doc->width * 0.1, doc->width * 0.9, doc->height * 0.45}; }
+std::vector<UInt32> document_pixels(canvas* doc) {
+    std::vector<UInt32> all(size_t(doc->width) * size_t(doc->height));
+    for (short r = 0; r < doc->height; ++r)
+        RIP_pb_get(doc->pd, r, 0, doc->width, &all[size_t(r) * size_t(doc->width)]);
+    return all;
 }
 
 bool write_document_png(canvas* doc, const std::string& path) {
@@ -804,12 +826,79 @@ void at_wait(const EventRecord&) {
                     (back ? "is back" : "stays away"));
                 if (!back) fail("redo did not bring the stroke back");
                 c.answers.reset();
-                next(Step::Press);
+                next(Step::SmallStroke);
             } else if (timed_out()) {
                 fail("Edit > Redo redid nothing");
                 finish();
             }
             break;
+        case Step::SmallStroke:
+            if (c.waits < 5) break;
+            starting_brush(bdef);
+            bdef.radius = 3.0f;
+            bdef.min_radius_fraction = 1.0f;
+            bdef.opacity = 0.6f;
+            build_current_variant(false);
+            c.before_small = document_pixels(doc);
+            c.records_before = undo_records(doc);
+            c.short_dabs_before = small_dabs_painted();
+            mouse_stroke(doc, small_path(doc));
+            next(Step::WaitSmall);
+            break;
+        case Step::WaitSmall:
+            if (undo_records(doc) > c.records_before && c.waits > 5) {
+                const UInt64 short_way = small_dabs_painted() - c.short_dabs_before;
+                const int along = painted_along(doc, small_path(doc));
+                say("the small-dab stroke is painted at " + std::to_string(along) +
+                    " of 9 places along it, " + std::to_string(short_way) +
+                    " of its dabs the short way");
+                if (along < 9) fail("the small-dab stroke was not painted all along its path");
+                if (short_way == 0) fail("no dab of the small-dab stroke took the short way");
+                c.after_small = document_pixels(doc);
+                write_document_png(doc, gCheck->folder + "/small.png");
+                next(Step::OpenEditForSmall);
+            } else if (timed_out()) {
+                fail("the small-dab stroke was not painted");
+                finish();
+            }
+            break;
+        case Step::OpenEditForSmall:
+            click_menu("Edit", "");
+            next(Step::PickSmall);
+            break;
+        case Step::PickSmall:
+            if (c.waits < 5) break;
+            pick_step_item(c.small_picks == 1 ? "Redo" : "Undo");
+            next(Step::WaitPickSmall);
+            break;
+        case Step::WaitPickSmall: {
+            const bool undoing = c.small_picks != 1;
+            if (undo_records(doc) == c.records_before + (undoing ? 0 : 1) && c.waits > 5) {
+                const bool exact =
+                    document_pixels(doc) == (undoing ? c.before_small : c.after_small);
+                say(std::string(undoing ? "Edit > Undo: the small-dab stroke is gone, "
+                                        : "Edit > Redo: the small-dab stroke is back, ") +
+                    (exact ? "every pixel as it was" : "but not every pixel as it was"));
+                if (!exact)
+                    fail(undoing ? "undo did not give back the picture before the small dabs"
+                                 : "redo did not give back the small dabs exactly");
+                c.answers.reset();
+                if (++c.small_picks < 3) {
+                    next(Step::OpenEditForSmall);
+                } else {
+                    // Undone again, the picture is as the later steps expect it; they paint
+                    // with the brush the check started with.
+                    starting_brush(bdef);
+                    build_current_variant(false);
+                    next(Step::Press);
+                }
+            } else if (timed_out()) {
+                fail(undoing ? "Edit > Undo did not take back the small-dab stroke"
+                             : "Edit > Redo did not bring back the small-dab stroke");
+                finish();
+            }
+            break;
+        }
         case Step::Press: {
             const Path p = held_path(doc);
             const Point g = global_of(doc, p.x0, p.y);
