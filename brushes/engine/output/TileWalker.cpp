@@ -199,6 +199,22 @@ bool saving_for_undo(IPictureDatabase** undo) {
            *glbLumivar.main_drawing_undo;
 }
 
+// Readies the tile for a dab's change of part (tile coordinates): saved for undo first, only the
+// blocks part meets where the host saves by part, or else made real and dirty. resident is the
+// entry's tile when it is resident, or null. True when that failed.
+bool touch_for_dab(IPictureDatabase* db, ITile* resident, SInt16 col, SInt16 row,
+                   const Rect& part, bool saving, IPictureDatabase* undo) {
+    if (saving && undo && glbFunc.touch_tile_part) {
+        // Consecutive dabs mostly stay inside blocks saved already: nothing to ask then.
+        if (resident && db->PartSaved(undo, col, row, part, resident)) {
+            resident->UpdateLRUTime();
+            return false;
+        }
+        return glbFunc.touch_tile_part(db, col, row, undo, &part);
+    }
+    return glbFunc.touch_tile(db, col, row, saving, saving ? undo : nullptr);
+}
+
 // What every store does before its walk; false when the dab misses the picture. height and
 // width receive the picture's size.
 bool begin_store(pen_header* pen, Point p, picture* pic, BrushStateRec* state, bool saving,
@@ -261,7 +277,6 @@ bool store_small_dab(pen_header* pen, Point p, picture* pic, BrushStateRec* stat
     first_row = std::max(first_row, SInt32(0));
     last_col = std::min(last_col, cols - 1);
     last_row = std::min(last_row, rows - 1);
-    const bool by_part = saving && undo && glbFunc.touch_tile_part;
     const UInt8* coverage = pen_coverage(pen);
     const int pen_rows = pen->nrows, pen_cols = pen->ncols;
     for (SInt32 row = first_row; row <= last_row; ++row) {
@@ -280,21 +295,9 @@ bool store_small_dab(pen_header* pen, Point p, picture* pic, BrushStateRec* stat
             tile->Lock();
             const SInt16 h_org = SInt16(col * kTileSize), v_org = SInt16(row * kTileSize);
             const Point origin{SInt16(rect.top - v_org), SInt16(rect.left - h_org)};
-            bool failed;
-            if (by_part) {
-                const Rect part{origin.v, origin.h, SInt16(rect.bottom - v_org),
-                                SInt16(rect.right - h_org)};
-                if (db->PartSaved(undo, SInt16(col), SInt16(row), part, tile)) {
-                    tile->UpdateLRUTime();
-                    failed = false;
-                } else {
-                    failed = glbFunc.touch_tile_part(db, SInt16(col), SInt16(row), undo, &part);
-                }
-            } else {
-                failed = glbFunc.touch_tile(db, SInt16(col), SInt16(row), saving,
-                                            saving ? undo : nullptr);
-            }
-            if (!failed) {
+            const Rect part{origin.v, origin.h, SInt16(rect.bottom - v_org),
+                            SInt16(rect.right - h_org)};
+            if (!touch_for_dab(db, tile, SInt16(col), SInt16(row), part, saving, undo)) {
                 tile->Lock();
                 // The dab's part inside the tile and the picture.
                 const int bottom = std::min(kTileSize, height - v_org),
@@ -367,21 +370,9 @@ void pen_store_tile_proc(contextinfo* c, tileinfo* t) {
     IPictureDatabase* undo;
     const bool saving = saving_for_undo(&undo);
     // A dab changes only its rectangle of the tile: undo saves that part of it first.
-    bool failed;
-    if (saving && undo && glbFunc.touch_tile_part) {
-        const Rect part{SInt16(c->rect->top - t->v_org), SInt16(c->rect->left - t->h_org),
-                        SInt16(c->rect->bottom - t->v_org), SInt16(c->rect->right - t->h_org)};
-        // Consecutive dabs mostly stay inside blocks saved already: nothing to ask then.
-        if (t->tile[0] && t->db[0]->PartSaved(undo, t->col, t->row, part, t->tile[0])) {
-            t->tile[0]->UpdateLRUTime();
-            failed = false;
-        } else {
-            failed = glbFunc.touch_tile_part(t->db[0], t->col, t->row, undo, &part);
-        }
-    } else {
-        failed = glbFunc.touch_tile(t->db[0], t->col, t->row, saving, saving ? undo : nullptr);
-    }
-    if (failed || !t->tile[0]) {
+    const Rect part{SInt16(c->rect->top - t->v_org), SInt16(c->rect->left - t->h_org),
+                    SInt16(c->rect->bottom - t->v_org), SInt16(c->rect->right - t->h_org)};
+    if (touch_for_dab(t->db[0], t->tile[0], t->col, t->row, part, saving, undo) || !t->tile[0]) {
         tile->Unlock();
         return;
     }
