@@ -698,6 +698,10 @@ void undo_redo_inner(undo_stack_entry* e) {
         case 34:
             perform_channel(e, doc);
             break;
+        case 35:
+            if (usvc().swap_mask_attributes) usvc().swap_mask_attributes(e);
+            layers_changed();
+            break;
         case 36:
         case 37:
         case kUndoLayerMaskPixels:

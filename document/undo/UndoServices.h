@@ -48,6 +48,9 @@ struct UndoServices {
     // full rectangle of a layer mask; null when there is none.
     user_mask* (*selected_channel)(canvas* doc, mask_entry* entry, short* type, Rect* full);
     picture_database* (*user_mask_database)(user_mask* m);
+    // A channel's or layer mask's settings record (kind 35): its settings and the record's
+    // exchanged.
+    void (*swap_mask_attributes)(undo_stack_entry* entry);
     SInt32* (*rubberlast)();  // the two process-wide values
     void (*translate_floater)(cruiser* layer, short dh, short dv);
 

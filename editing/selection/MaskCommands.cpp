@@ -10,6 +10,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoOpen.h"
+#include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/MaskedFill.h"
@@ -52,6 +53,53 @@ void after_change(canvas* c) {
 }
 undo_stack_entry* newest(canvas* c) { return newest_entry(&c->undo_queue); }
 
+constexpr short kOutOfMemoryAlert = 11, kNoUndoAlert = 249;
+void alert(short number) {
+    if (document_services().stop_alert) document_services().stop_alert(number);
+}
+
+enum undo_opened { kUndoNotOpened, kUndoSaved, kUndoAborted };
+
+// A record of the entry's values before they change: a layer's own channel is saved in its
+// layer's plane, a document channel or layer mask over the document. An aborted save leaves
+// no record.
+undo_opened open_mask_undo(canvas* c, mask_entry* e, short token) {
+    if (e->kind == kMaskLayerChannel) {
+        auto* l = dynamic_cast<layer*>(e->layer);
+        if (!l || !init_floating_undo(c, l, true, token, e)) return kUndoNotOpened;
+        Rect r{0, 0, l->height, l->width};
+        save_pixels_for_undo(c, l, &r, true);
+    } else {
+        if (!init_undo(c, true, token, e)) return kUndoNotOpened;
+        Rect r = whole(c);
+        background_undo_save(c, &r, true);
+    }
+    if (!aborted) return kUndoSaved;
+    aborted = false;
+    done_with_undo();
+    if (undo_stack_entry* u = newest(c)) {
+        remqueue(&u->link);
+        dispose_undo_redo_stack_entry(u);
+    }
+    return kUndoAborted;
+}
+
+// The record that takes a new document channel away again; without it (alert 249) the channel
+// and its entry go at once.
+bool channel_added_undo(canvas* c, mask_entry* e, user_mask* m, short token) {
+    if (e && init_other_undo(c, kUndoChannelAdded, token, false)) {
+        newest(c)->mask_anchor = &m->link;
+        return true;
+    }
+    if (e) {
+        alert(kNoUndoAlert);
+        delete_mask(c, e);
+    }
+    delete_user_mask(c, m);
+    mask_list_reset();
+    return false;
+}
+
 // Where a plane's values lie: document point (x, y) is value (x - left, y - top) of a plane of
 // width by height values; outside it reads outside.
 struct plane_place {
@@ -90,27 +138,35 @@ bool place_of(canvas* c, mask_entry* e, plane_place& out) {
     return false;
 }
 
-// Document row y of the plane into values[0, width): outside values where the plane is not.
-// The span of document columns the plane covers is [*from, *to).
-void read_plane_row(const plane_place& p, short y, short width, UInt8* values, short* from,
-                    short* to) {
-    std::fill(values, values + width, p.outside);
-    *from = std::max<short>(0, p.left);
-    *to = short(std::min<int>(width, p.left + p.width));
+// Document row y, columns [x0, x0 + n), of the plane into values[0, n): outside values where
+// the plane is not. The part the plane covers is [*from, *to) of the span.
+void read_plane_span(const plane_place& p, short y, short x0, short n, UInt8* values, short* from,
+                     short* to) {
+    std::fill(values, values + n, p.outside);
+    *from = short(std::max(0, p.left - x0));
+    *to = short(std::min<int>(n, p.left + p.width - x0));
     const int row = y - p.top;
     if (row < 0 || row >= p.height || *from >= *to) {
         *to = *from;
         return;
     }
-    RIP_pb_get_mask_packed(p.mask->pixels, short(row), short(*from - p.left), short(*to - *from),
+    RIP_pb_get_mask_packed(p.mask->pixels, short(row), short(x0 + *from - p.left), short(*to - *from),
                            values + *from, false);
 }
 
-void write_plane_row(const plane_place& p, short y, const UInt8* values, short from, short to) {
+void write_plane_span(const plane_place& p, short y, short x0, const UInt8* values, short from, short to) {
     const int row = y - p.top;
     if (row < 0 || row >= p.height || from >= to) return;
-    RIP_pb_put_mask_packed(p.mask->pixels, short(row), short(from - p.left), short(to - from),
+    RIP_pb_put_mask_packed(p.mask->pixels, short(row), short(x0 + from - p.left), short(to - from),
                            values + from);
+}
+
+void read_plane_row(const plane_place& p, short y, short width, UInt8* values, short* from, short* to) {
+    read_plane_span(p, y, 0, width, values, from, to);
+}
+
+void write_plane_row(const plane_place& p, short y, const UInt8* values, short from, short to) {
+    write_plane_span(p, y, 0, values, from, to);
 }
 
 bool rows(std::vector<UInt32>& words, std::vector<UInt8>& bytes, short width) {
@@ -118,6 +174,7 @@ bool rows(std::vector<UInt32>& words, std::vector<UInt8>& bytes, short width) {
         words.resize(size_t(std::max<short>(width, 1)));
         bytes.resize(size_t(std::max<short>(width, 1)));
     } catch (const std::bad_alloc&) {
+        alert(kOutOfMemoryAlert);
         return false;
     }
     return true;
@@ -354,26 +411,14 @@ void save_mask_from_selection(canvas* c, mask_entry* e, short operation, const u
     const bool made_new = e == nullptr;
     if (e) {
         if (e->kind < kMaskCanvasChannel || e->kind > kMaskLayerMask) return;
-        if (init_undo(c, true, kSaveSelectionToken, e)) {
-            Rect r = whole(c);
-            background_undo_save(c, &r, true);
-            if (aborted) {
-                aborted = false;
-                done_with_undo();
-                return;
-            }
-        }
+        if (open_mask_undo(c, e, kSaveSelectionToken) == kUndoAborted) return;
     } else {
         user_mask* m = new_user_mask(c, c, name && name[0] ? name : nullptr);
         if (!m) return;
         unsigned char own[256];
         pascal(m->name, own, kMaskNameLength);
         e = new_mask(c, c, kMaskCanvasChannel, own, m);
-        if (!e) {
-            delete_user_mask(c, m);
-            return;
-        }
-        if (init_other_undo(c, kUndoChannelAdded, kNewMaskToken, false)) newest(c)->mask_anchor = &m->link;
+        if (!e || !channel_added_undo(c, e, m, kNewMaskToken)) return;
     }
     if (e->kind == kMaskLayerChannel) {
         auto* l = dynamic_cast<picture*>(e->layer);
@@ -414,14 +459,8 @@ void do_new_mask() {
     unsigned char own[256];
     pascal(m->name, own, kMaskNameLength);
     mask_entry* e = new_mask(c, c, kMaskCanvasChannel, own, m);
-    if (!e) {
-        delete_user_mask(c, m);
-        return;
-    }
-    if (init_other_undo(c, kUndoChannelAdded, kNewMaskToken, false)) {
-        newest(c)->mask_anchor = &m->link;
-        done_with_undo();
-    }
+    if (!e || !channel_added_undo(c, e, m, kNewMaskToken)) return;
+    done_with_undo();
     rec_kind_index(kNewMaskToken, e);
     c->Invalidate();
     select_mask(c, e);
@@ -445,24 +484,114 @@ void do_delete_this_mask(mask_entry* e) {
     user_mask* m = e->mask;
     auto* owner = e->kind == kMaskLayerChannel ? dynamic_cast<picture*>(e->layer) : static_cast<picture*>(c);
     if (!m || !owner) return;
-    rec_kind_index(kDeleteMaskToken, e);
+    // The record keeps the channel; without one it stays.
     queue* before = m->link.previous;
-    if (init_other_undo(c, kUndoChannelRemoved, kDeleteMaskToken, false)) {
-        undo_stack_entry* u = newest(c);
-        u->target_layer = owner;
-        remqueue(&m->link);
-        m->link.next = m->link.previous = nullptr;
-        u->removed_user_mask = m;
-        u->mask_anchor = before;
-        done_with_undo();
-        delete_mask(c, e);
-    } else {
-        delete_mask(c, e);
-        delete_user_mask(owner, m);
+    if (!init_other_undo(c, kUndoChannelRemoved, kDeleteMaskToken, false)) {
+        alert(kNoUndoAlert);
+        return;
     }
+    rec_kind_index(kDeleteMaskToken, e);
+    undo_stack_entry* u = newest(c);
+    u->target_layer = owner;
+    remqueue(&m->link);
+    m->link.next = m->link.previous = nullptr;
+    u->removed_user_mask = m;
+    u->mask_anchor = before;
+    done_with_undo();
+    delete_mask(c, e);
     c->Invalidate();
     update_canvas_view_mask();
     after_change(c);
+}
+
+void do_duplicate_mask(bool make_new, mask_entry* destination) {
+    canvas* c = current();
+    mask_entry* source = c ? c->selected_mask : nullptr;
+    if (!source || source->kind < kMaskCanvasChannel || source->kind > kMaskLayerMask) return;
+    if (!make_new && (!destination || destination == source || destination->kind < kMaskCanvasChannel ||
+                      destination->kind > kMaskLayerMask))
+        return;
+    plane_place from;
+    if (!place_of(c, source, from)) return;
+    // A layer's mask or channel is copied over its layer's part of the document.
+    Rect area = whole(c);
+    const bool layered = source->kind != kMaskCanvasChannel;
+    if (layered) {
+        const Rect b = source->layer ? source->layer->bounds : Rect{0, 0, 0, 0};
+        if (!(b.left < c->width && b.right > 0 && b.top < c->height && b.bottom > 0)) return;
+        area = Rect{std::max<short>(b.top, 0), std::max<short>(b.left, 0), std::min(b.bottom, c->height),
+                    std::min(b.right, c->width)};
+    }
+    std::vector<UInt32> row;
+    std::vector<UInt8> values;
+    if (!rows(row, values, c->width)) return;
+    if (make_new) {
+        user_mask* m = new_user_mask(c, c, nullptr);
+        if (!m) return;
+        unsigned char own[256];
+        pascal(m->name, own, kMaskNameLength);
+        destination = new_mask(c, c, kMaskCanvasChannel, own, m);
+        if (!destination || !channel_added_undo(c, destination, m, kCopyMaskToken)) return;
+    } else if (open_mask_undo(c, destination, kCopyMaskToken) == kUndoAborted) {
+        return;
+    }
+    plane_place to;
+    if (place_of(c, destination, to)) {
+        if (layered) {
+            std::vector<UInt8> white(size_t(std::max<short>(to.width, 1)), 255);
+            for (short r = 0; r < to.height; ++r) RIP_pb_put_mask_packed(to.mask->pixels, r, 0, to.width, white.data());
+        }
+        const short n = short(area.right - area.left);
+        for (short y = area.top; y < area.bottom; ++y) {
+            short a = 0, b = 0;
+            // Where the source has no values its outside value stands.
+            read_plane_span(from, y, area.left, n, values.data(), &a, &b);
+            write_plane_span(to, y, area.left, values.data(), short(std::max(0, to.left - area.left)),
+                             short(std::min<int>(n, to.left + to.width - area.left)));
+        }
+        to.mask->view_masked = from.mask->view_masked;
+        to.mask->visible = from.mask->visible;
+        to.mask->opacity = from.mask->opacity;
+        to.mask->color = from.mask->color;
+    }
+    rec_copy_mask(source, make_new, destination);
+    done_with_undo();
+    c->Invalidate();
+    after_change(c);
+}
+
+void do_copy_to_floater_mask() {
+    canvas* c = current();
+    mask_entry* e = c ? c->selected_mask : nullptr;
+    layer* l = current_layer(c);
+    if (!e || !l || !l->pd.valid() || (l->kind != kCruiserPicture && l->kind != kCruiserWatercolor)) return;
+    plane_place p;
+    if (!place_of(c, e, p)) return;
+    std::vector<UInt32> row;
+    std::vector<UInt8> values;
+    if (!rows(row, values, l->width)) return;
+    aborted = false;
+    Rect area{0, 0, l->height, l->width};
+    save_floating_for_undo_inner(c, &area, false, kCopyMaskToFloaterToken);
+    // Each pixel takes the value at its own place in the mask; off the mask it keeps its own.
+    for (short y = 0; y < l->height; ++y) {
+        short from = 0, to = 0;
+        if (e->kind == kMaskLayerChannel)
+            read_plane_span(p, short(y + p.top), p.left, l->width, values.data(), &from, &to);
+        else
+            read_plane_span(p, short(y + l->origin_v), l->origin_h, l->width, values.data(), &from, &to);
+        if (e->kind == kMaskLayerMask) from = 0, to = l->width;
+        if (from >= to) continue;
+        RIP_pb_get(l->pd, y, 0, l->width, row.data());
+        for (short x = from; x < to; ++x)
+            row[size_t(x)] = (row[size_t(x)] & 0x00FFFFFFu) | UInt32(values[size_t(x)]) << 24;
+        RIP_pb_put(l->pd, y, 0, l->width, row.data());
+    }
+    done_with_undo();
+    rec_bare(kCopyMaskToFloaterToken);
+    inval_floating_selection(c, l);
+    c->changed = true;
+    menus();
 }
 
 // ---- layer masks
@@ -472,12 +601,15 @@ void new_layer_mask() {
     layer* l = current_layer(c);
     if (!l || l->mask) return;
     if (!initialize_layer_mask(l, l->bounds, whole(c), 255)) return;
-    if (init_other_undo(c, kUndoLayerMaskAdded, kNewLayerMaskToken, false)) {
-        undo_stack_entry* u = newest(c);
-        u->saved_layer = l;
-        u->saved_layer_mask = nullptr;
-        done_with_undo();
+    if (!init_other_undo(c, kUndoLayerMaskAdded, kNewLayerMaskToken, false)) {
+        alert(kNoUndoAlert);
+        dispose_layer_mask(l);
+        return;
     }
+    undo_stack_entry* u = newest(c);
+    u->saved_layer = l;
+    u->saved_layer_mask = nullptr;
+    done_with_undo();
     rec_bare(kNewLayerMaskToken);
     c->Invalidate(l->bounds);
     update_canvas_view_mask();
@@ -524,7 +656,10 @@ void new_layer_mask_from_trans(cruiser* object) {
     auto* l = dynamic_cast<layer*>(object);
     // A layer that has a mask keeps it: no record could bring back both.
     if (!l || l->kind != kCruiserPicture || l->mask) return;
-    if (!init_layer_mask_undo(c, l, kLayerMaskFromTransToken)) return;
+    if (!init_layer_mask_undo(c, l, kLayerMaskFromTransToken)) {
+        alert(kNoUndoAlert);
+        return;
+    }
     rec_bare(kLayerMaskFromTransToken);
     copy_transparency_to_layer_mask(l, l, whole(c), true);
     done_with_undo();
@@ -574,7 +709,10 @@ void layer_mask_apply() {
     canvas* c = current();
     layer* l = current_layer(c);
     if (!l || !l->mask || l->kind != kCruiserPicture) return;
-    if (!init_layer_mask_undo(c, l, kApplyLayerMaskToken)) return;
+    if (!init_layer_mask_undo(c, l, kApplyLayerMaskToken)) {
+        alert(kNoUndoAlert);
+        return;
+    }
     rec_bare(kApplyLayerMaskToken);
     apply_layer_mask(l);
     // The record keeps the mask.
@@ -589,16 +727,16 @@ void layer_mask_delete() {
     canvas* c = current();
     layer* l = current_layer(c);
     if (!l || !l->mask) return;
-    layer_mask* m = l->mask;
-    if (init_other_undo(c, kUndoLayerMaskRemoved, kDeleteLayerMaskToken, false)) {
-        undo_stack_entry* u = newest(c);
-        u->saved_layer = l;
-        u->saved_layer_mask = m;
-        l->mask = nullptr;
-        done_with_undo();
-    } else {
-        dispose_layer_mask(l);
+    // The record keeps the mask; without one it stays.
+    if (!init_other_undo(c, kUndoLayerMaskRemoved, kDeleteLayerMaskToken, false)) {
+        alert(kNoUndoAlert);
+        return;
     }
+    undo_stack_entry* u = newest(c);
+    u->saved_layer = l;
+    u->saved_layer_mask = l->mask;
+    l->mask = nullptr;
+    done_with_undo();
     rec_bare(kDeleteLayerMaskToken);
     c->Invalidate();
     update_canvas_view_mask();
@@ -639,36 +777,34 @@ void invert_this_mask(mask_entry* e, bool) {
     if (e->kind >= kMaskCanvasChannel && e->kind <= kMaskLayerMask) {
         plane_place p;
         if (!place_of(c, e, p)) return;
-        if (init_undo(c, true, kInvertMaskToken, e)) {
-            Rect r = whole(c);
-            background_undo_save(c, &r, true);
+        std::vector<UInt8> v;
+        std::vector<UInt32> selection;
+        try {
+            v.resize(size_t(std::max<short>(p.width, 1)));
+            selection.resize(size_t(std::max<short>(p.width, 1)));
+        } catch (const std::bad_alloc&) {
+            alert(kOutOfMemoryAlert);
+            return;
         }
-        // A layer's channel is inverted whole: the document's selection does not lie over it.
-        if (e->kind == kMaskLayerChannel) {
-            std::vector<UInt8> v(size_t(std::max<short>(p.width, 1)));
-            for (short y = 0; y < p.height; ++y) {
-                RIP_pb_get_mask_packed(p.mask->pixels, y, 0, p.width, v.data(), false);
+        if (open_mask_undo(c, e, kInvertMaskToken) == kUndoAborted) return;
+        // The plane's own rows; with a selection a value changes as far as the document pixel
+        // it lies on is selected, and not at all off the document.
+        const short from = short(std::max(0, -p.left)), to = short(std::min<int>(p.width, c->width - p.left));
+        for (short r = 0; r < p.height; ++r) {
+            RIP_pb_get_mask_packed(p.mask->pixels, r, 0, p.width, v.data(), false);
+            const int y = r + p.top;
+            if (!limited) {
                 for (UInt8& b : v) b ^= 0xFF;
-                RIP_pb_put_mask_packed(p.mask->pixels, y, 0, p.width, v.data());
-            }
-        } else {
-            for (short y = 0; y < c->height; ++y) {
-                short from = 0, to = 0;
-                read_plane_row(p, y, c->width, values.data(), &from, &to);
-                if (from >= to) continue;
-                if (limited) RIP_pb_get(c->pd, y, 0, c->width, row.data());
-                for (short x = from; x < to; ++x) {
-                    const int v = values[size_t(x)];
-                    if (!limited) {
-                        values[size_t(x)] = UInt8(v ^ 0xFF);
-                    } else {
-                        // Changed as far as the pixel is selected.
-                        const int a = 255 - int(row[size_t(x)] >> 24);
-                        values[size_t(x)] = UInt8((v * (255 - a) + (255 - v) * a + 127) / 255);
-                    }
+            } else {
+                const bool on_document = y >= 0 && y < c->height && from < to;
+                if (on_document) RIP_pb_get(c->pd, short(y), short(p.left + from), short(to - from), selection.data());
+                for (short x = 0; x < p.width; ++x) {
+                    const int a = on_document && x >= from && x < to ? 255 - int(selection[size_t(x - from)] >> 24) : 0;
+                    const int old = v[size_t(x)];
+                    v[size_t(x)] = UInt8((old * (255 - a) + (255 - old) * a + 127) / 255);
                 }
-                write_plane_row(p, y, values.data(), from, to);
             }
+            RIP_pb_put_mask_packed(p.mask->pixels, r, 0, p.width, v.data());
         }
         done_with_undo();
         c->Invalidate();
@@ -721,15 +857,14 @@ void clear_this_mask(mask_entry* e, bool) {
         case kMaskLayerMask: {
             layer* l = current_layer(c);
             if (!l || !l->mask || e->mask != l->mask) return;
-            if (!init_undo(c, true, kClearMaskToken, e)) return;
-            background_undo_save(c, &r, true);
+            if (open_mask_undo(c, e, kClearMaskToken) != kUndoSaved) return;
             Rect lr{0, 0, l->height, l->width};
             clear_mask_rect(e, lr);
             break;
         }
         case kMaskCanvasChannel:
         case kMaskLayerChannel: {
-            if (init_undo(c, true, kClearMaskToken, e)) background_undo_save(c, &r, true);
+            if (open_mask_undo(c, e, kClearMaskToken) == kUndoAborted) return;
             plane_place p;
             if (place_of(c, e, p)) clear_mask_rect(e, Rect{0, 0, p.height, p.width});
             break;
@@ -761,6 +896,95 @@ void clear_this_mask(mask_entry* e, bool) {
     menus();
 }
 
+// ---- channel and layer-mask settings
+
+namespace {
+
+constexpr short kUndoMaskSettings = 35;
+
+// The plane's height and width in values.
+void plane_size(canvas* c, mask_entry* e, short* height, short* width) {
+    plane_place p;
+    *height = *width = 0;
+    if (place_of(c, e, p)) *height = p.height, *width = p.width;
+}
+
+void set_name(user_mask* m, const unsigned char* name) {
+    m->name = TKVStringUTF8(std::string(reinterpret_cast<const char*>(name + 1), name[0]).c_str());
+}
+
+}  // namespace
+
+bool open_mask_attributes_undo(canvas* c, mask_entry* e) {
+    if (!c || !e || !e->mask || e->kind < kMaskCanvasChannel) return false;
+    if (!init_other_undo(c, kUndoMaskSettings, kMaskAttributesToken, false)) return false;
+    undo_stack_entry* u = newest(c);
+    user_mask* m = e->mask;
+    u->mask_ref = m;
+    u->saved_short_a = e->kind;
+    u->saved_mask_mode = m->view_masked;
+    u->saved_mask_value = SInt16(m->opacity);
+    u->saved_mask_color = m->color;
+    pascal(m->name, u->saved_mask_name, kMaskNameLength);
+    if (e->kind == kMaskLayerMask) u->saved_mask_enabled = static_cast<layer_mask*>(m)->enabled;
+    plane_size(c, e, &u->saved_height, &u->saved_width);
+    return true;
+}
+
+void swap_mask_attributes(undo_stack_entry* u) {
+    auto* m = static_cast<user_mask*>(u ? u->mask_ref : nullptr);
+    if (!m) return;
+    std::swap(m->color, u->saved_mask_color);
+    const UInt16 opacity = m->opacity;
+    m->opacity = UInt16(u->saved_mask_value);
+    u->saved_mask_value = SInt16(opacity);
+    if (u->saved_short_a == kMaskLayerMask) {
+        std::swap(static_cast<layer_mask*>(m)->enabled, u->saved_mask_enabled);
+        return;
+    }
+    if ((u->saved_mask_mode != 0) != (m->view_masked != 0) && m->pixels.valid())
+        RIP_invert_mask_database(m->pixels, u->saved_height, u->saved_width);
+    std::swap(m->view_masked, u->saved_mask_mode);
+    unsigned char name[kMaskNameLength + 1];
+    pascal(m->name, name, kMaskNameLength);
+    set_name(m, u->saved_mask_name);
+    std::memcpy(u->saved_mask_name, name, size_t(name[0]) + 1);
+}
+
+void change_mask_attributes(canvas* c, mask_entry* e, const unsigned char* name, UInt32 color, UInt16 opacity,
+                            bool view_masked) {
+    if (!c || !e || !e->mask || e->kind < kMaskCanvasChannel) return;
+    user_mask* m = e->mask;
+    const bool channel = e->kind != kMaskLayerMask;
+    const bool renamed = channel && name && std::string(m->name) != std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+    // Nothing that changes makes no step (a played eye click carries the settings too).
+    if (m->color == color && m->opacity == opacity && !renamed && (!channel || view_masked == (m->view_masked != 0)))
+        return;
+    open_mask_attributes_undo(c, e);
+    if (channel) {
+        if (view_masked != (m->view_masked != 0)) {
+            short height = 0, width = 0;
+            plane_size(c, e, &height, &width);
+            if (m->pixels.valid()) RIP_invert_mask_database(m->pixels, height, width);
+            m->view_masked = view_masked ? 1 : 0;
+        }
+        if (name) {
+            set_name(m, name);
+            e->name = m->name;
+        }
+    }
+    m->color = color;
+    m->opacity = opacity;
+    done_with_undo();
+    c->changed = true;
+}
+
+void install_mask_undo_services() {
+    UndoServices u = undo_services();
+    u.swap_mask_attributes = swap_mask_attributes;
+    install_undo_services(&u);
+}
+
 // ---- the channel list's clicks and records
 
 void handle_item_click(mask_entry* e, bool on_eye) {
@@ -788,6 +1012,18 @@ void handle_item_click(mask_entry* e, bool on_eye) {
 }
 
 void rec_select_mask(canvas*, mask_entry* e) { rec_kind_index(kSelectMaskToken, e); }
+
+void rec_copy_mask(mask_entry* source, bool made_new, mask_entry* destination) {
+    const short from = get_mask_script_index(source);
+    const short to = made_new ? 0 : get_mask_script_index(destination);
+    if (!source || !destination || from < 0 || to < 0) return;
+    const token_writer w{nullptr};
+    w.header(kCopyMaskToken, 16);
+    w.s16(source->kind);
+    w.s16(from);
+    w.s16(destination->kind);
+    w.s16(to);
+}
 
 void rec_mask_attributes(mask_entry* e) {
     const short index = get_mask_script_index(e);
@@ -924,6 +1160,66 @@ bool proc_apply_layer_mask(short mode, session_channel* c, token_header* h, char
 bool proc_new_layer_mask_from_trans(short mode, session_channel* c, token_header* h, char** text, bool) {
     return bare(mode, c, h, text, kLayerMaskFromTransToken, "new_layer_mask_from_trans",
                 proc_new_layer_mask_from_trans, [] { new_layer_mask_from_trans(nullptr); });
+}
+
+bool proc_copy_mask_to_floater(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return bare(mode, c, h, text, kCopyMaskToFloaterToken, "copy_mask_to_floater", proc_copy_mask_to_floater,
+                [] { do_copy_to_floater_mask(); });
+}
+
+// Kinds 1 to 4, so that a layer mask recorded in a text script stays one.
+bool proc_copy_mask(short mode, session_channel* c, token_header* h, char** text, bool) {
+    SInt16 v[4] = {0, 0, 0, 0};
+    auto read = [&] {
+        return read_shorts(c, h, v, 4) && in(v[0], 1, 4) && in(v[1], 0, 32) && in(v[2], 1, 4) && in(v[3], 0, 32);
+    };
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("copy_mask", proc_copy_mask);
+            register_token(kCopyMaskToken, proc_copy_mask, kTokenNeedsDocument);
+            return true;
+        case kScriptTextToToken: {
+            if (!text || !kw_short(text, "src_mask_type", &v[0], 1, 4) || !kw_short(text, "index", &v[1], 0, 32) ||
+                !kw_short(text, "dest_mask_type", &v[2], 1, 4) || !kw_short(text, "index", &v[3], 0, 32) ||
+                !assure_eol(text))
+                return false;
+            const token_writer w{c};
+            w.header(kCopyMaskToken, 16);
+            for (SInt16 s : v) w.s16(s);
+            return true;
+        }
+        case kScriptTokenToText: {
+            if (!read()) return false;
+            char line[112];
+            std::snprintf(line, sizeof line, "copy_mask src_mask_type %d index %d dest_mask_type %d index %d\n", v[0],
+                          v[1], v[2], v[3]);
+            return out(line);
+        }
+        case kScriptPlay: {
+            if (!read()) return false;
+            canvas* doc = current();
+            mask_entry* source = get_scripted_mask(v[0], v[1]);
+            if (!doc || !source) return false;
+            if (!source->selected) select_mask(doc, source);
+            if (v[3] == 0) {
+                do_duplicate_mask(true, nullptr);
+                return true;
+            }
+            mask_entry* destination = get_scripted_mask(v[2], v[3]);
+            if (!destination) return false;
+            do_duplicate_mask(false, destination);
+            return true;
+        }
+        case kScriptListElements:
+            if (!h) return false;
+            add_sl_short(kKindLabel, get_session_offset(c), 1, 4);
+            add_sl_short(kIndexLabel, get_session_offset(c) + 2, 0, 32);
+            add_sl_short(kKindLabel, get_session_offset(c) + 4, 1, 4);
+            add_sl_short(kIndexLabel, get_session_offset(c) + 6, 0, 32);
+            return !session_get_bytes(c, nullptr, 8, kElementBytes);
+        default:
+            return true;
+    }
 }
 
 bool proc_new_mask(short mode, session_channel* c, token_header* h, char** text, bool) {
@@ -1188,22 +1484,17 @@ bool proc_mask_attributes(short mode, session_channel* c, token_header* h, char*
             if (!doc || !e || !doc->edit_area) return true;
             if (mask_is_visible(e) != (t.visibility != 0)) handle_item_click(e, true);
             const UInt32 color = 0xFF000000u | (UInt32(t.color) & 0x00FFFFFFu);
-            if ((e->kind == kMaskCanvasChannel || e->kind == kMaskLayerChannel) && e->mask) {
+            // A layer's channel takes only its name; a layer mask its colour, opacity and
+            // whether it is on.
+            if (e->kind == kMaskCanvasChannel && e->mask) {
+                const bool view = t.view_masked >= 0 ? t.view_masked != 0 : e->mask->view_masked != 0;
+                change_mask_attributes(doc, e, name, color, UInt16(t.opacity), view);
+            } else if (e->kind == kMaskLayerChannel && e->mask) {
                 user_mask* m = e->mask;
-                if (e->kind == kMaskCanvasChannel) {
-                    m->color = color;
-                    m->opacity = UInt16(t.opacity);
-                    if (t.view_masked >= 0 && (t.view_masked != 0) != (m->view_masked != 0)) {
-                        RIP_invert_mask_database(m->pixels, doc->height, doc->width);
-                        m->view_masked = t.view_masked ? 1 : 0;
-                    }
-                }
-                m->name = TKVStringUTF8(std::string(reinterpret_cast<const char*>(name + 1), name[0]).c_str());
+                change_mask_attributes(doc, e, name, m->color, m->opacity, m->view_masked != 0);
             } else if (e->kind == kMaskLayerMask && e->mask) {
-                auto* m = static_cast<layer_mask*>(e->mask);
-                m->color = color;
-                m->opacity = UInt16(t.opacity);
-                m->enabled = t.enabled ? 1 : 0;
+                change_mask_attributes(doc, e, nullptr, color, UInt16(t.opacity), false);
+                static_cast<layer_mask*>(e->mask)->enabled = t.enabled ? 1 : 0;
             }
             e->name = TKVStringUTF8(std::string(reinterpret_cast<const char*>(name + 1), name[0]).c_str());
             rec_mask_attributes(e);
@@ -1232,6 +1523,6 @@ void install_mask_command_scripts() {
         proc_clear_mask,       proc_invert_mask,        proc_new_mask,          proc_delete_mask,
         proc_load_selection,   proc_save_selection,     proc_select_mask,       proc_mask_attributes,
         proc_new_layer_mask,   proc_delete_layer_mask,  proc_apply_layer_mask,  proc_new_layer_mask_from_trans,
-        proc_load_selection_from_layer};
+        proc_load_selection_from_layer, proc_copy_mask,         proc_copy_mask_to_floater};
     add_script_handlers(handlers, int(sizeof handlers / sizeof handlers[0]));
 }

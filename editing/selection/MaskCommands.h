@@ -30,6 +30,12 @@ void save_mask_from_selection(canvas* c, mask_entry* entry, short operation,
                               const unsigned char* name);
 
 void do_new_mask();
+// The selected entry's values copied into a new document channel or onto destination (its
+// display settings too).
+void do_duplicate_mask(bool make_new, mask_entry* destination);
+void rec_copy_mask(mask_entry* source, bool made_new, mask_entry* destination);
+// The selected channel or mask becomes the current layer's transparency.
+void do_copy_to_floater_mask();
 void do_delete_mask();
 void do_delete_this_mask(mask_entry* entry);
 
@@ -51,6 +57,16 @@ void invert_this_mask(mask_entry* entry, bool played_back);
 void clear_the_mask(bool played_back);
 void clear_this_mask(mask_entry* entry, bool played_back);
 
+// Settings of a channel (kinds 2 and 3: name, a length-prefixed string or null to keep it,
+// colour, opacity and view_masked, the values inverted when that changes) or of a layer mask
+// (kind 4: colour and opacity), as one undo step.
+void change_mask_attributes(canvas* c, mask_entry* entry, const unsigned char* name, UInt32 color,
+                            UInt16 opacity, bool view_masked);
+// The undo step of the entry's settings, before they change.
+bool open_mask_attributes_undo(canvas* c, mask_entry* entry);
+// Lets undo exchange the settings such a step keeps.
+void install_mask_undo_services();
+
 // A click on a channel-list row: on the eye its visibility flips; on the body the entry is
 // selected (a hidden one shown first).
 void handle_item_click(mask_entry* entry, bool on_eye);
@@ -64,6 +80,8 @@ enum : short {
     kDeleteMaskToken = 270,
     kLoadSelectionToken = 271,
     kSaveSelectionToken = 272,
+    kCopyMaskToken = 273,
+    kCopyMaskToFloaterToken = 274,
     kSelectMaskToken = 282,
     kMaskAttributesToken = 290,
     kNewLayerMaskToken = 329,
@@ -88,6 +106,8 @@ bool proc_new_layer_mask_from_trans(short mode, session_channel* c, token_header
                                     bool alt);
 bool proc_load_selection_from_layer(short mode, session_channel* c, token_header* h, char** text,
                                     bool alt);
+bool proc_copy_mask(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_copy_mask_to_floater(short mode, session_channel* c, token_header* h, char** text, bool alt);
 
 // Adds the handlers above.
 void install_mask_command_scripts();

@@ -39,6 +39,7 @@ protected:
         install_selection_document_services(s);
         install_document_services(&s);
         install_channel_undo_services();
+        install_mask_undo_services();
         UndoServices u = undo_services();
         u.layers_changed = mask_list_reset;
         u.dispose_user_mask = dispose_user_mask;
@@ -295,6 +296,9 @@ TEST_F(MaskCommands, ScriptLinesBecomeTokensAndBadTokensAreRefused) {
               "load_selection mask_type 2 index 1 op 2\n");
     EXPECT_EQ(RoundTrip(proc_apply_layer_mask, "apply_layer_mask"),
               "apply_layer_mask\n");
+    EXPECT_EQ(RoundTrip(proc_copy_mask, "copy_mask src_mask_type 4 index 1 dest_mask_type 2 index 0"),
+              "copy_mask src_mask_type 4 index 1 dest_mask_type 2 index 0\n");
+    EXPECT_EQ(RoundTrip(proc_copy_mask_to_floater, "copy_mask_to_floater"), "copy_mask_to_floater\n");
     EXPECT_EQ(RoundTrip(proc_load_selection_from_layer, "load_selection_from_layer op 3"),
               "load_selection_from_layer op 3\n");
     EXPECT_EQ(RoundTrip(proc_save_selection, "save_selection mask_type 2 index 0 op 0 record_name_code 1"),
@@ -311,4 +315,146 @@ TEST_F(MaskCommands, ScriptLinesBecomeTokensAndBadTokensAreRefused) {
     EXPECT_EQ(Written(proc_invert_mask, long_invert), "(failed)");
     EXPECT_EQ(Written(proc_mask_attributes, nameless), "(failed)");
     EXPECT_EQ(Written(proc_mask_attributes, long_name), "(failed)");
+}
+
+TEST_F(MaskCommands, ADuplicatedChannelIsACopyThatUndoTakesAway) {
+    ASSERT_TRUE(make_rect_selection(doc, Rect{10, 20, 30, 40}, 0, false));
+    save_mask_from_selection(doc, nullptr, kMaskReplace, nullptr);
+    mask_entry* source = get_scripted_mask(kMaskCanvasChannel, 1);
+    ASSERT_NE(source, nullptr);
+    source->mask->color = 0xFF00FF00u;
+    source->mask->opacity = 0x4000;
+    select_mask(doc, source);
+    do_duplicate_mask(true, nullptr);
+    ASSERT_EQ(Channels(), 2);
+    mask_entry* copy = get_scripted_mask(kMaskCanvasChannel, 2);
+    EXPECT_EQ(Value(copy->mask, 25, 15), 255);
+    EXPECT_EQ(Value(copy->mask, 5, 5), 0);
+    EXPECT_EQ(copy->mask->color, 0xFF00FF00u);
+    EXPECT_EQ(copy->mask->opacity, 0x4000);
+    undo(false);
+    EXPECT_EQ(Channels(), 1);
+    EXPECT_EQ(Value(get_scripted_mask(kMaskCanvasChannel, 1)->mask, 25, 15), 255);
+    // Onto a channel that exists: its values and display settings, undone together.
+    // (Entries are made afresh by each command: the channels stay.)
+    do_selection_none(doc);
+    do_new_mask();
+    user_mask* target = get_scripted_mask(kMaskCanvasChannel, 2)->mask;
+    invert_this_mask(get_scripted_mask(kMaskCanvasChannel, 2), true);
+    select_mask(doc, get_scripted_mask(kMaskCanvasChannel, 1));
+    do_duplicate_mask(false, get_scripted_mask(kMaskCanvasChannel, 2));
+    EXPECT_EQ(Value(target, 5, 5), 0);
+    EXPECT_EQ(target->opacity, 0x4000);
+    undo(false);
+    EXPECT_EQ(Value(target, 5, 5), 255);
+    // Nothing onto itself.
+    select_mask(doc, get_scripted_mask(kMaskCanvasChannel, 2));
+    do_duplicate_mask(false, get_scripted_mask(kMaskCanvasChannel, 2));
+    EXPECT_EQ(Value(target, 5, 5), 255);
+}
+
+TEST_F(MaskCommands, ALayerMaskPartlyOffTheDocumentDuplicatesInsideItsClippedArea) {
+    layer* l = Layer();
+    l->bounds = {30, 45, 46, 65};  // partly off the right and bottom edges
+    l->origin_h = 45;
+    l->origin_v = 30;
+    new_layer_mask_from_trans(nullptr);
+    mask_entry* e = get_scripted_mask(kMaskLayerMask, 1);
+    ASSERT_NE(e, nullptr);
+    select_mask(doc, e);
+    const UInt8 view = e->mask->view_masked;
+    do_duplicate_mask(true, nullptr);
+    mask_entry* copy = get_scripted_mask(kMaskCanvasChannel, 1);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Value(copy->mask, 47, 32), 255 - 0x80);  // the half-clear left half
+    EXPECT_EQ(Value(copy->mask, 57, 39), 255);
+    EXPECT_EQ(Value(copy->mask, 10, 10), 255);  // outside the layer
+    EXPECT_EQ(copy->mask->view_masked, view);
+}
+
+TEST_F(MaskCommands, AChannelBecomesTheLayersTransparencyWithUndo) {
+    layer* l = Layer();
+    ASSERT_TRUE(make_rect_selection(doc, Rect{0, 0, 20, 60}, 0, false));
+    save_mask_from_selection(doc, nullptr, kMaskReplace, nullptr);
+    select_mask(doc, get_scripted_mask(kMaskCanvasChannel, 1));
+    do_copy_to_floater_mask();
+    // Layer row 5 lies on document row 15 (selected: 255), row 12 on row 22 (not: 0).
+    EXPECT_EQ(Alpha(l, 15, 5), 255);
+    EXPECT_EQ(Alpha(l, 15, 12), 0);
+    undo(false);
+    EXPECT_EQ(Alpha(l, 15, 5), 0);
+    EXPECT_EQ(Alpha(l, 5, 5), 0x80);
+}
+
+TEST_F(MaskCommands, ALayersOwnChannelSavesWithUndoAndInvertsOnlyWhereSelected) {
+    layer* l = Layer();
+    user_mask* m = new_user_mask(doc, l, nullptr);
+    ASSERT_NE(m, nullptr);
+    mask_list_reset();
+    mask_entry* e = get_scripted_mask(kMaskLayerChannel, 1);
+    ASSERT_NE(e, nullptr);
+    // Saved from the layer's transparency: 255 - t.
+    save_mask_from_selection(doc, e, kMaskReplace, nullptr);
+    EXPECT_EQ(Value(m, 5, 5), 255 - 0x80);
+    EXPECT_EQ(Value(m, 15, 5), 255);
+    undo(false);
+    EXPECT_EQ(Value(m, 5, 5), 0);
+    EXPECT_EQ(Value(m, 15, 5), 0);
+    // Document columns 30 to 39 selected: the channel's left half.
+    ASSERT_TRUE(make_rect_selection(doc, Rect{0, 0, 40, 40}, 0, false));
+    invert_this_mask(e, true);
+    EXPECT_EQ(Value(m, 5, 5), 255);
+    EXPECT_EQ(Value(m, 15, 5), 0);
+    undo(false);
+    EXPECT_EQ(Value(m, 5, 5), 0);
+}
+
+TEST_F(MaskCommands, ChannelSettingsChangeAsOneUndoStep) {
+    do_new_mask();
+    mask_entry* e = doc->selected_mask;
+    ASSERT_NE(e, nullptr);
+    const std::string old_name = std::string(e->mask->name);
+    const unsigned char name[] = "\004Edge";
+    change_mask_attributes(doc, e, name, 0xFF0000FFu, 0x2000, true);
+    EXPECT_EQ(std::string(e->mask->name), "Edge");
+    EXPECT_EQ(Value(e->mask, 3, 3), 255);  // shown the other way round
+    EXPECT_EQ(e->mask->view_masked, 1);
+    const undo_stack_entry* step = newest_entry(&doc->undo_queue);
+    // The same settings again make no step.
+    change_mask_attributes(doc, e, name, 0xFF0000FFu, 0x2000, true);
+    EXPECT_EQ(newest_entry(&doc->undo_queue), step);
+    undo(false);
+    e = get_scripted_mask(kMaskCanvasChannel, 1);
+    EXPECT_EQ(std::string(e->mask->name), old_name);
+    EXPECT_EQ(std::string(e->name), old_name);
+    EXPECT_EQ(e->mask->view_masked, 0);
+    EXPECT_EQ(e->mask->opacity, 0x8000);
+    EXPECT_EQ(Value(e->mask, 3, 3), 0);
+    user_mask* m = e->mask;
+    redo();
+    EXPECT_EQ(m->color, 0xFF0000FFu);
+    EXPECT_EQ(Value(m, 3, 3), 255);
+}
+
+TEST_F(MaskCommands, WithoutAnUndoStepNothingIsMadeOrLost) {
+    static short shown = 0;
+    DocumentServices s = document_services();
+    s.stop_alert = [](short n) -> short {
+        shown = n;
+        return 1;
+    };
+    install_document_services(&s);
+    do_new_mask();
+    doc->undo_off = 1;
+    do_new_mask();
+    EXPECT_EQ(shown, 249);
+    EXPECT_EQ(Channels(), 1);
+    shown = 0;
+    do_delete_mask();
+    EXPECT_EQ(shown, 249);
+    EXPECT_EQ(Channels(), 1);
+    layer* l = Layer();
+    new_layer_mask();
+    EXPECT_EQ(l->mask, nullptr);
+    doc->undo_off = 0;
 }
