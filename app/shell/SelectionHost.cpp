@@ -196,6 +196,10 @@ void install_wand() {
 // a channel or layer-mask step rebuilds the channel list.
 void install_channel_commands() {
     install_operation("do_new_mask", do_new_mask);
+    install_operation("do_copy_mask", do_copy_mask);
+    install_operation("do_copy_to_floater_mask", do_copy_to_floater_mask);
+    install_operation("do_mask_options", do_mask_options);
+    install_operation("layer_mask_options", layer_mask_options);
     install_operation("do_delete_mask", do_delete_mask);
     install_operation("new_layer_mask", +[] { new_layer_mask(); });
     install_operation("new_layer_mask_from_trans", +[](void* l) { new_layer_mask_from_trans(static_cast<cruiser*>(l)); });
@@ -212,6 +216,7 @@ void install_channel_commands() {
         return c && c->selected_mask ? short(c->selected_mask->kind) : short(0);
     });
     install_mask_command_scripts();
+    install_mask_undo_services();
     static void (*earlier)() = nullptr;
     UndoServices u = undo_services();
     earlier = u.layers_changed;

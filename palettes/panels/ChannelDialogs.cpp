@@ -10,7 +10,11 @@
 #include "document/canvas/Canvas.h"
 #include "editing/selection/MaskCommands.h"
 #include "palettes/classic/LegacyPopup.h"
+#include "palettes/classic/LegacySlider.h"
+#include "palettes/panels/Dropper.h"
 #include "platform/qd/Cursors.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
@@ -31,6 +35,11 @@ ControlRef control(DialogRef d, short item) {
 void pick_radio(DialogRef d, short chosen) {
     for (short i = kFirstRadio; i <= kLastRadio; ++i)
         if (ControlRef c = control(d, i)) SetControlValue(c, i == chosen ? 1 : 0);
+}
+// The two radio buttons of which way round a channel's colour shows it.
+void pick_radio_pair(DialogRef d, bool second) {
+    for (short i : {short(9), short(10)})
+        if (ControlRef c = control(d, i)) SetControlValue(c, (i == 10) == second ? 1 : 0);
 }
 void enable_radios(DialogRef d, bool on) {
     for (short i = kFirstRadio; i <= kLastRadio; ++i)
@@ -201,4 +210,268 @@ void do_save_selection(canvas* c) {
     pname[0] = UInt8(n);
     std::memcpy(pname + 1, name.data(), n);
     save_mask_from_selection(c, e, short(radio - kFirstRadio), n ? pname : nullptr);
+}
+
+// ---- Duplicate Channel
+
+namespace {
+
+constexpr short kDuplicateDialog = 171;
+
+}  // namespace
+
+void do_copy_mask() {
+    canvas* c = canvas::main_buffer;
+    if (!c || !c->selected_mask || c->selected_mask->kind == kMaskCanvas) return;
+    // Every entry after the document's own row is a destination.
+    std::vector<mask_entry*> entries;
+    for (short n = 1; mask_entry* e = get_nth_mask(c, n); ++n) entries.push_back(e);
+    MenuRef menu = NewMenu(kSaveMenu, reinterpret_cast<const unsigned char*>("\0"));
+    if (!menu) return;
+    append(menu, index_text(400, 197));
+    if (!entries.empty()) AppendMenu(menu, reinterpret_cast<const unsigned char*>("\002(-"));
+    for (mask_entry* e : entries) append(menu, std::string(e->name));
+    DialogRef d = GetNewDialog(kDuplicateDialog, nullptr, reinterpret_cast<WindowRef>(-1));
+    if (!d) {
+        DisposeMenu(menu);
+        return;
+    }
+    short chosen = 1;
+    popup_record popup;
+    popup_initialize(d);
+    popup_install(&popup, CurResFile(), d, 0, kPopup, kPopupTitle, kSaveMenu, menu, &chosen, nullptr, true, false);
+    show(d);
+    bool confirmed = false;
+    for (;;) {
+        DialogItemIndex hit = 0;
+        ModalDialog(nullptr, &hit);
+        if (hit == kOK || hit == kCancel) {
+            confirmed = hit == kOK;
+            break;
+        }
+        if (hit == kPopup) popup_respond(&popup);
+    }
+    close(d);
+    if (!confirmed) return;
+    if (chosen == 1) {
+        do_duplicate_mask(true, nullptr);
+    } else if (chosen >= 3 && size_t(chosen - 3) < entries.size()) {
+        do_duplicate_mask(false, entries[size_t(chosen - 3)]);
+    }
+}
+
+// ---- channel and layer-mask settings
+
+namespace {
+
+constexpr short kChannelDialog = 523, kLayerMaskDialog = 524;
+constexpr short kSliderLabels = 2, kOpacityLabel = 59, kColorPrompt = 11;
+// Items of the channel dialog, and of the layer-mask dialog where they differ.
+enum : short {
+    kNameCaption = 3,
+    kNameField = 4,
+    kChannelSlider = 5,
+    kChannelSwatch = 7,
+    kShowsSelected = 9,
+    kShowsMasked = 10,
+    kMaskSlider = 3,
+    kMaskSwatch = 5,
+};
+
+slider* mask_opacity_slider = nullptr;
+UInt32 pc_color = 0;
+Rect pc_rect{0, 0, 0, 0};
+short swatch_item = 0, slider_item = 0;
+
+void report_percent(long value, unsigned char* text, bool) {
+    char digits[32];
+    const int n = std::snprintf(digits, sizeof digits, "%.2f", double(value) * 100.0 / 65536.0);
+    text[0] = static_cast<unsigned char>(n < 31 ? n : 31);
+    std::memcpy(text + 1, digits, text[0]);
+}
+
+Rect item_box(DialogRef d, short item) {
+    DialogItemType type = 0;
+    Handle h = nullptr;
+    Rect box{0, 0, 0, 0};
+    GetDialogItem(d, item, &type, &h, &box);
+    return box;
+}
+
+// The slider and the colour swatch.
+void mask_attr_update(DialogRef d, DialogItemIndex item) {
+    if (item == slider_item) {
+        draw_slider(mask_opacity_slider);
+        return;
+    }
+    if (item != swatch_item) return;
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPortDialogPort(d);
+    const Rect inner{short(pc_rect.top + 1), short(pc_rect.left + 1), short(pc_rect.bottom - 1), short(pc_rect.right - 1)};
+    RGBColor rgb{UInt16(((pc_color >> 16) & 0xFF) * 257), UInt16(((pc_color >> 8) & 0xFF) * 257),
+                 UInt16((pc_color & 0xFF) * 257)};
+    RGBForeColor(&rgb);
+    PaintRect(&inner);
+    ForeColor(blackColor);
+    FrameRect(&pc_rect);
+    SetPort(saved);
+}
+
+// The opacity slider over the slider item and the swatch's user item; false (nothing made)
+// when the slider cannot be had.
+bool make_controls(DialogRef d, short slider_at, short swatch_at, SInt32* value) {
+    slider_item = slider_at;
+    swatch_item = swatch_at;
+    for (short item : {slider_at, swatch_at}) {
+        const Rect box = item_box(d, item);
+        SetDialogItem(d, item, userItem, reinterpret_cast<Handle>(&mask_attr_update), &box);
+    }
+    pc_rect = item_box(d, swatch_at);
+    unsigned char label[256] = {0};
+    GetIndString(label, kSliderLabels, kOpacityLabel);
+    char name[32] = {0};
+    std::memcpy(name, label + 1, label[0] < 31 ? label[0] : 31);
+    Rect track = item_box(d, slider_at);
+    apply_slider_space(&track, GetDialogWindow(d), short(slider_space_string(label, 3, 9) + 4),
+                       slider_space_string(reinterpret_cast<const unsigned char*>("\x05" "99.00"), 3, 9));
+    mask_opacity_slider =
+        make_slider(&track, 0, 0x10000, value, GetDialogWindow(d), nullptr, name, report_percent, 0x10000 / 100, true);
+    return mask_opacity_slider != nullptr;
+}
+
+void dispose_controls() {
+    dispose_slider(mask_opacity_slider);
+    mask_opacity_slider = nullptr;
+    slider_item = swatch_item = 0;
+}
+
+// A press on the slider or the swatch; true when it was one of them.
+bool control_hit(DialogRef d, short hit) {
+    if (hit == slider_item) {
+        SetPortDialogPort(d);
+        Point p{0, 0};
+        GetMouse(&p);
+        if (mask_opacity_slider && pt_in_slider(p, mask_opacity_slider)) track_slider(mask_opacity_slider, &p);
+        return true;
+    }
+    if (hit != swatch_item) return false;
+    Str255 prompt;
+    GetIndString(prompt, 400, kColorPrompt);
+    UInt32 chosen = pc_color;
+    if (choose_local_color(pc_color & 0xFFFFFF, chosen, prompt, nullptr)) {
+        pc_color = 0xFF000000u | (chosen & 0xFFFFFF);
+        mask_attr_update(d, DialogItemIndex(swatch_item));
+    }
+    return true;
+}
+
+UInt16 clamped_opacity(SInt32 v) { return v <= 0 ? 0 : v >= 0x10000 ? 0xFFFF : UInt16(v); }
+
+void after_settings(canvas* c, mask_entry* e) {
+    rec_mask_attributes(e);
+    mask_list_reset();
+    c->Invalidate();
+    c->changed = true;
+    menu_update();
+}
+
+}  // namespace
+
+bool do_mask_attr_dialog(canvas* c, mask_entry* e) {
+    if (!c || !e || !e->mask || (e->kind != kMaskCanvasChannel && e->kind != kMaskLayerChannel)) return false;
+    user_mask* m = e->mask;
+    DialogRef d = GetNewDialog(kChannelDialog, nullptr, reinterpret_cast<WindowRef>(-1));
+    if (!d) return false;
+    SInt32 value = m->opacity;
+    pc_color = m->color;
+    if (!make_controls(d, kChannelSlider, kChannelSwatch, &value)) {
+        dispose_controls();
+        DisposeDialog(d);
+        return false;
+    }
+    SetDialogItemString(d, kNameField, std::string(m->name));
+    SelectDialogItemText(d, kNameField, 0, 32767);
+    bool masked = m->view_masked != 0;
+    pick_radio_pair(d, masked);
+    show(d);
+    bool confirmed = false;
+    std::string name;
+    for (;;) {
+        // OK waits for a name.
+        if (ControlRef ok = control(d, kOK)) HiliteControl(ok, GetDialogItemString(d, kNameField).empty() ? 255 : 0);
+        DialogItemIndex hit = 0;
+        ModalDialog(nullptr, &hit);
+        if (hit == kOK) {
+            name = GetDialogItemString(d, kNameField);
+            if (name.empty()) continue;
+            if (characters(name) > kLongestName) {
+                if (document_services().stop_alert) document_services().stop_alert(kNameTooLongAlert);
+                continue;
+            }
+            confirmed = true;
+            break;
+        }
+        if (hit == kCancel) break;
+        if (hit == kNameCaption) SelectDialogItemText(d, kNameField, 0, 32767);
+        if (hit == kShowsSelected || hit == kShowsMasked) pick_radio_pair(d, masked = hit == kShowsMasked);
+        control_hit(d, hit);
+    }
+    dispose_controls();
+    modal_menu_state(false);
+    DisposeDialog(d);
+    if (!confirmed) return false;
+    unsigned char pname[256] = {0};
+    pname[0] = UInt8(std::min<size_t>(name.size(), 255));
+    std::memcpy(pname + 1, name.data(), pname[0]);
+    change_mask_attributes(c, e, pname, pc_color, clamped_opacity(value), masked);
+    return true;
+}
+
+void do_this_mask_options(mask_entry* e) {
+    canvas* c = canvas::main_buffer;
+    if (c && e && e->kind != kMaskLayerMask && do_mask_attr_dialog(c, e)) after_settings(c, e);
+}
+
+void do_mask_options() {
+    canvas* c = canvas::main_buffer;
+    mask_entry* e = c ? c->selected_mask : nullptr;
+    if (e && (e->kind == kMaskCanvasChannel || e->kind == kMaskLayerChannel)) do_this_mask_options(e);
+}
+
+void layer_mask_options() {
+    canvas* c = canvas::main_buffer;
+    cruiser* l = c ? c->floating_picture : nullptr;
+    if (!l || !l->mask) return;
+    mask_entry* e = nullptr;
+    for (short n = 0; mask_entry* k = get_nth_mask(c, n); ++n)
+        if (k->kind == kMaskLayerMask && k->mask == l->mask) e = k;
+    if (!e) return;
+    layer_mask* m = l->mask;
+    DialogRef d = GetNewDialog(kLayerMaskDialog, nullptr, reinterpret_cast<WindowRef>(-1));
+    if (!d) return;
+    SInt32 value = m->opacity;
+    pc_color = m->color;
+    if (!make_controls(d, kMaskSlider, kMaskSwatch, &value)) {
+        dispose_controls();
+        DisposeDialog(d);
+        return;
+    }
+    show(d);
+    bool confirmed = false;
+    for (;;) {
+        DialogItemIndex hit = 0;
+        ModalDialog(nullptr, &hit);
+        if (hit == kOK || hit == kCancel) {
+            confirmed = hit == kOK;
+            break;
+        }
+        control_hit(d, hit);
+    }
+    dispose_controls();
+    modal_menu_state(false);
+    DisposeDialog(d);
+    if (!confirmed) return;
+    change_mask_attributes(c, e, nullptr, pc_color, clamped_opacity(value), false);
+    after_settings(c, e);
 }
