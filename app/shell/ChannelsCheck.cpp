@@ -13,10 +13,12 @@
 #include "document/pictures/PictureMaker.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/MaskCommands.h"
+#include "editing/selection/NewLayer.h"
 #include "editing/selection/SelectionCommands.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/ScoreCards.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/ChannelList.h"
 #include "palettes/panels/LayersSection.h"
@@ -37,6 +39,8 @@ enum {
     kPick,
     kInvert,
     kInvertBack,
+    kAttributes,
+    kDuplicate,
     kLoad,
     kLayer,
     kMask,
@@ -46,20 +50,23 @@ enum {
     kUndoApply,
     kDelete,
     kUndoDelete,
+    kFresh,
     kReplay,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "a rectangle of the document is selected",
-    "the Channels section shows the channel list with the document's row",
+    "a click on the Channels header opens the channel list with the document's row",
     "Select > Save Selection added a channel row with its thumbnail",
     "a click on the channel's eye shows the channel over the image",
     "a click on the channel's row selects it",
-    "Invert Mask inverted the channel inside the selection",
-    "Invert Mask again put the channel back",
+    "the channel list's menu's Invert Mask inverted the channel inside the selection",
+    "Invert Mask from that menu again put the channel back",
+    "a double click on the channel's row renamed it in Channel Attributes",
+    "the channel list's menu's Duplicate Channel made a copy of the channel",
     "Select > Load Selection with subtract emptied the selection",
-    "an image layer lies over the rectangle",
+    "Layers > New Layer made a layer over the rectangle",
     "Layers > Create Layer Mask gave the layer a mask and its row",
     "Edit > Undo took the mask away",
     "Layers > Create Layer Mask gave the layer a mask again",
@@ -67,7 +74,8 @@ const char* const kSaid[kStepCount] = {
     "Edit > Undo brought the mask back",
     "Layers > Delete Layer Mask deleted the mask",
     "Edit > Undo brought the mask back again",
-    "the recording of the channel and mask commands played back",
+    "File > New made a second document",
+    "the recording of the channel and mask commands played back into it",
 };
 
 const Rect kSelected{20, 30, 80, 120};  // top, left, bottom, right
@@ -76,6 +84,7 @@ struct Check : CheckProgress {
     CheckRecording recording;
     std::vector<UInt32> before_eye;
     int played = 0;
+    canvas* first = nullptr;
 };
 Check* gCheck = nullptr;
 
@@ -108,12 +117,36 @@ bool list_shown() {
     return card ? score_card_visible(card) && !card->closed : channels_section_visible();
 }
 
-// A click on the list's row n, at h across it.
-void click_row(short n, short h) {
+// A click on the list's row n, at h across it, with the modifier keys held; twice for a double
+// click.
+void click_row(short n, short h, UInt32 modifiers = 0, int times = 1) {
     const Shown s = shown_list();
     if (!s.list) return fail("the channel list is not shown");
     const short rh = CMaskThumbList().GetItemHeight();
-    check_click(Point{short(s.origin.v + s.list->rect.top + n * rh + rh / 2), short(s.origin.h + s.list->rect.left + h)});
+    const Point at{short(s.origin.v + s.list->rect.top + n * rh + rh / 2), short(s.origin.h + s.list->rect.left + h)};
+    for (int i = 0; i < times; ++i) {
+        InjectMouse(kEventMouseDown, at.h, at.v, modifiers);
+        InjectMouse(kEventMouseUp, at.h, at.v, modifiers);
+    }
+}
+
+// The item of the channel list's menu, by a control-click on row n.
+void list_menu(short n, const std::string& item) {
+    gCheck->answers.reset();
+    gCheck->answers = std::make_unique<DialogAnswerer>();
+    gCheck->answers->PickPopUpItem({item});
+    click_row(n, 80, controlKey);
+}
+
+// The closed Channels section opened by a click on its header's title.
+bool click_header() {
+    score_card_object* card = CScoreCardMgr::GetAt(kChannelsSection);
+    if (!card || !card->owner || !score_card_visible(card) || !card->closed) return false;
+    Point origin{0, 0};
+    get_palette_location(card->owner, origin);
+    const Rect t = card->title_rect();
+    check_click(Point{short(origin.v + (t.top + t.bottom) / 2), short(origin.h + t.left + 12)});
+    return true;
 }
 
 mask_entry* channel() { return get_scripted_mask(kMaskCanvasChannel, 1); }
@@ -151,12 +184,9 @@ void run(canvas* doc, int step) {
             doc->Invalidate();
             break;
         case kShow:
-            // Where the section palettes hold the section, its header opens it; else the Window
-            // menu shows it as its own page.
-            if (CScoreCardMgr::GetAt(kChannelsSection))
-                ShowHideScoreCardByIndex(kChannelsSection, true, true);
-            else
-                pick("Window", "Show Channels");
+            // Where the section palettes hold the closed section, its header opens it; else the
+            // Window menu shows it.
+            if (!click_header()) pick("Window", "Show Channels");
             break;
         case kSave:
             pick("Select", "Save Selection");
@@ -165,11 +195,16 @@ void run(canvas* doc, int step) {
         case kEye: click_row(1, 8); break;
         case kPick: click_row(1, 80); break;
         case kInvert:
-        case kInvertBack:
-            // The channel commands of the list's menu.
-            menu_update();
-            if (!is_command_enabled("MenuMasksPal|Invert")) fail("Invert Mask is off");
-            execute_command("MenuMasksPal|Invert", CMDParams{});
+        case kInvertBack: list_menu(1, "Invert Mask"); break;
+        case kAttributes:
+            gCheck->answers.reset();
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            gCheck->answers->Then(TypedAnswer({{4, "Edge"}}, 1));
+            click_row(1, 80, 0, 2);
+            break;
+        case kDuplicate:
+            list_menu(1, "Duplicate Channel...");
+            gCheck->answers->PressButton(AskKind::Dialog, 1);
             break;
         case kUndoMask:
         case kUndoApply:
@@ -182,35 +217,29 @@ void run(canvas* doc, int step) {
             pick("Select", "Load Selection");
             gCheck->answers->Then(TypedAnswer({}, 1, {7}));  // subtract
             break;
-        case kLayer: {
-            // An image layer over the selected rectangle, made as a pasted picture would be.
-            ::layer* l = make_picture_scrap(60, 90, 0x00336699);
-            if (!l) return fail("no layer could be made");
-            l->bounds = kSelected;
-            l->origin_h = kSelected.left;
-            l->origin_v = kSelected.top;
-            doc->AppendChild(l);
-            set_floating_picture(doc, l);
-            mask_list_reset();
-            menu_update();
-            doc->Invalidate();
+        case kLayer:
+            make_rect_selection(doc, kSelected, 0, false);
+            pick("Layers", "New Layer");
             break;
-        }
         case kMask:
         case kMaskAgain: pick("Layers", "Create Layer Mask"); break;
         case kApply: pick("Layers", "Apply Layer Mask"); break;
         case kDelete: pick("Layers", "Delete Layer Mask"); break;
-        case kReplay:
+        case kFresh:
             check_end_recording(gCheck->recording, false);
-            // Played on a fresh selection: the channel commands find what they name.
+            gCheck->first = doc;
+            pick("File", "New...");
+            break;
+        case kReplay:
+            // The recording begins with the rectangle selected: the new document has it too.
             make_rect_selection(doc, kSelected, 0, false);
             check_play_recording(
                 gCheck->recording,
                 [](short token) {
                     return token == kSaveSelectionToken || token == kLoadSelectionToken ||
                            token == kInvertMaskToken || token == kSelectMaskToken || token == kMaskAttributesToken ||
-                           token == kNewLayerMaskToken || token == kApplyLayerMaskToken ||
-                           token == kDeleteLayerMaskToken;
+                           token == kCopyMaskToken || token == kCreateFloaterToken || token == kNewLayerMaskToken ||
+                           token == kApplyLayerMaskToken || token == kDeleteLayerMaskToken;
                 },
                 [](short token, bool played) {
                     ++gCheck->played;
@@ -257,8 +286,21 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(channel_value(60, 50) == 0 && channel_value(5, 5) == 0, "the inverted channel");
             break;
         case kInvertBack: need(channel_value(60, 50) == 255 && channel_value(5, 5) == 0, "the channel as saved"); break;
+        case kAttributes:
+            need(e && std::string(e->name) == "Edge" && e->mask && std::string(e->mask->name) == "Edge",
+                 "the channel named Edge");
+            need(channel_value(60, 50) == 255, "the channel's values kept");
+            break;
+        case kDuplicate: {
+            mask_entry* copy = get_scripted_mask(kMaskCanvasChannel, 2);
+            need(copy != nullptr, "a second channel row");
+            UInt8 v = 0;
+            if (copy && copy->mask) get_mask_span_packed(copy->mask, 50, 60, 1, &v);
+            need(v == 255, "the copy's values");
+            break;
+        }
         case kLoad: need(!check_selected_at(doc, 60, 50), "the selection emptied by subtracting"); break;
-        case kLayer: need(l != nullptr, "a layer"); break;
+        case kLayer: need(l && l->bounds.left == kSelected.left && l->bounds.bottom == kSelected.bottom, "a layer over the rectangle"); break;
         case kMask:
         case kMaskAgain:
         case kUndoApply:
@@ -269,13 +311,23 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kUndoMask:
         case kApply:
         case kDelete: need(l && !l->mask, "the mask gone"); break;
-        case kReplay: need(gCheck->played >= 6, "the played commands"); break;
+        case kFresh: need(doc != gCheck->first, "a second document"); break;
+        case kReplay:
+            need(gCheck->played >= 8, "the played commands");
+            need(doc != gCheck->first && e && std::string(e->name) == "Edge", "the renamed channel in the new document");
+            need(get_scripted_mask(kMaskCanvasChannel, 2) != nullptr, "the copied channel in the new document");
+            need(doc->floating_picture != nullptr, "the new layer in the new document");
+            break;
         default: break;
     }
     return out;
 }
 
-void finish() { check_finish(*gCheck, "channels"); }
+void finish() {
+    // The first document stays open behind the played one: quitting asks about neither.
+    if (gCheck->first) gCheck->first->changed = false;
+    check_finish(*gCheck, "channels");
+}
 
 const CheckSteps kSteps{"channels", kSaid, kStepCount, run, unseen, finish};
 

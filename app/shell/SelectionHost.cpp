@@ -32,6 +32,7 @@
 #include "document/layers/LayerNames.h"
 #include "editing/selection/FloatSelection.h"
 #include "editing/selection/MaskCommands.h"
+#include "editing/selection/NewLayer.h"
 #include "palettes/panels/ChannelDialogs.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionPalette.h"
@@ -147,6 +148,9 @@ void install_operations() {
     install_operation("drop_all", drop_all);
     install_operation("invert_selection", invert_selection);
     install_operation("duplicate_selected_floater", +[] { duplicate_selected_floater(); });
+    install_operation("do_new_floater", +[](bool watercolour, bool above_current, unsigned long fill) {
+        do_new_floater(watercolour, above_current, UInt32(fill));
+    });
     // The Layers palette's delete button is not built: its command deletes the selected layers.
     install_operation("delete_btn_proc", +[](bool) { delete_selected_floaters(); });
     install_operation("activate_canvas", activate_canvas);
@@ -233,6 +237,7 @@ void install_selection_host() {
     install_services();
     install_operations();
     install_selection_scripts();
+    install_new_layer_scripts();
     install_path_scripts();
     install_drop_floaters();
     install_floater_moves();

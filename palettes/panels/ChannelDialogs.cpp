@@ -272,8 +272,8 @@ enum : short {
     kNameField = 4,
     kChannelSlider = 5,
     kChannelSwatch = 7,
-    kShowsSelected = 9,
-    kShowsMasked = 10,
+    kShowsMasked = 9,
+    kShowsSelected = 10,
     kMaskSlider = 3,
     kMaskSwatch = 5,
 };
@@ -392,8 +392,8 @@ bool do_mask_attr_dialog(canvas* c, mask_entry* e) {
     }
     SetDialogItemString(d, kNameField, std::string(m->name));
     SelectDialogItemText(d, kNameField, 0, 32767);
-    bool masked = m->view_masked != 0;
-    pick_radio_pair(d, masked);
+    bool view_masked = m->view_masked != 0;
+    pick_radio_pair(d, view_masked);
     show(d);
     bool confirmed = false;
     std::string name;
@@ -414,7 +414,7 @@ bool do_mask_attr_dialog(canvas* c, mask_entry* e) {
         }
         if (hit == kCancel) break;
         if (hit == kNameCaption) SelectDialogItemText(d, kNameField, 0, 32767);
-        if (hit == kShowsSelected || hit == kShowsMasked) pick_radio_pair(d, masked = hit == kShowsMasked);
+        if (hit == kShowsMasked || hit == kShowsSelected) pick_radio_pair(d, view_masked = hit == kShowsSelected);
         control_hit(d, hit);
     }
     dispose_controls();
@@ -424,7 +424,7 @@ bool do_mask_attr_dialog(canvas* c, mask_entry* e) {
     unsigned char pname[256] = {0};
     pname[0] = UInt8(std::min<size_t>(name.size(), 255));
     std::memcpy(pname + 1, name.data(), pname[0]);
-    change_mask_attributes(c, e, pname, pc_color, clamped_opacity(value), masked);
+    change_mask_attributes(c, e, pname, pc_color, clamped_opacity(value), view_masked);
     return true;
 }
 
