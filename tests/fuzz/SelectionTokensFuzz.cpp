@@ -1,7 +1,7 @@
 // Hostile selection tokens: a stream chunk of any bytes is read token by token, and each token
 // is handed to the handler of its number (float, rectangle selection, layer moves, the imprint
 // of the current layer, inverting, path selections with their packed paths, clearing, the
-// path-drawing mode, the channel and layer-mask commands), or to one chosen
+// path-drawing mode, the channel and layer-mask commands, a new layer), or to one chosen
 // by its number when none has it, to be written as text, as playback reads it: a token of the wrong length or with a flag or field out
 // of range is refused before anything past it is read.
 
@@ -11,6 +11,7 @@
 #include "editing/selection/FloaterMoves.h"
 #include "editing/selection/Housekeeping.h"
 #include "editing/selection/MaskCommands.h"
+#include "editing/selection/NewLayer.h"
 #include "editing/selection/PathScripts.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionPalette.h"
@@ -38,5 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                {kMaskAttributesToken, proc_mask_attributes},
                                {kNewLayerMaskToken, proc_new_layer_mask},
                                {kApplyLayerMaskToken, proc_apply_layer_mask},
-                               {kLoadFromLayerToken, proc_load_selection_from_layer}});
+                               {kLoadFromLayerToken, proc_load_selection_from_layer},
+                               {kCopyMaskToken, proc_copy_mask},
+                               {kCopyMaskToFloaterToken, proc_copy_mask_to_floater},
+                               {kCreateFloaterToken, proc_create_floater}});
 }
