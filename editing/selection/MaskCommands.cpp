@@ -205,19 +205,75 @@ void prepare_selection(canvas* c, short operation, short token) {
     }
 }
 
+// The per-pixel rules, s the selection byte, c the channel value; V: c is the masked amount.
+// Each walk takes the row form of its rule once, so that the rows' loops hold no choice.
+template <short Op, bool V>
+inline int load_one(int s, int c) {
+    const int val = V ? 255 - c : c;  // the channel's selected amount
+    if constexpr (Op == kMaskReplace) return 255 - val;
+    if constexpr (Op == kMaskAdd) return val < s ? s - val : 0;
+    if constexpr (Op == kMaskSubtract) return std::min(s + val, 255);
+    return 255 - (val * (255 - s) + 127) / 255;
+}
+
+template <short Op, bool V>
+inline int save_one(int s, int c) {
+    const int a = 255 - s;
+    if constexpr (!V) {
+        if constexpr (Op == kMaskReplace) return a;
+        if constexpr (Op == kMaskAdd) return std::max(c, a);
+        if constexpr (Op == kMaskSubtract) return std::max(c - a, 0);
+        return (a * c + 127) / 255;
+    } else {
+        if constexpr (Op == kMaskReplace) return s;
+        if constexpr (Op == kMaskAdd) return a < c ? c - a : 0;
+        if constexpr (Op == kMaskSubtract) return std::min(c + a, 255);
+        return 255 - ((255 - c) * a + 127) / 255;
+    }
+}
+
+template <short Op, bool V>
+void load_row(UInt32* pixels, const UInt8* values, int n) {
+    for (int i = 0; i < n; ++i)
+        pixels[i] = (pixels[i] & 0x00FFFFFFu) | UInt32(load_one<Op, V>(int(pixels[i] >> 24), values[i])) << 24;
+}
+
+template <short Op, bool V>
+void save_row(const UInt32* pixels, UInt8* values, int n) {
+    for (int i = 0; i < n; ++i) values[i] = UInt8(save_one<Op, V>(int(pixels[i] >> 24), values[i]));
+}
+
+template <template <short, bool> class Pick>
+auto pick_rule(short operation, bool v) -> decltype(Pick<kMaskReplace, false>::proc) {
+    switch (operation) {
+        case kMaskReplace: return v ? Pick<kMaskReplace, true>::proc : Pick<kMaskReplace, false>::proc;
+        case kMaskAdd: return v ? Pick<kMaskAdd, true>::proc : Pick<kMaskAdd, false>::proc;
+        case kMaskSubtract: return v ? Pick<kMaskSubtract, true>::proc : Pick<kMaskSubtract, false>::proc;
+        case kMaskIntersect: return v ? Pick<kMaskIntersect, true>::proc : Pick<kMaskIntersect, false>::proc;
+        default: return nullptr;
+    }
+}
+
+template <short Op, bool V>
+struct load_pick {
+    static constexpr load_row_proc proc = load_row<Op, V>;
+};
+template <short Op, bool V>
+struct save_pick {
+    static constexpr save_row_proc proc = save_row<Op, V>;
+};
+
 // The document's selection bytes combined with the plane's values, by the load table.
 void load_plane(canvas* c, const plane_place& p, bool v, short operation) {
     std::vector<UInt32> row;
     std::vector<UInt8> values;
-    if (!rows(row, values, c->width)) return;
+    const load_row_proc combine = load_row_for(operation, v);
+    if (!combine || !rows(row, values, c->width)) return;
     for (short y = 0; y < c->height; ++y) {
         short from = 0, to = 0;
         read_plane_row(p, y, c->width, values.data(), &from, &to);
         RIP_pb_get(c->pd, y, 0, c->width, row.data());
-        for (short x = 0; x < c->width; ++x) {
-            UInt32& w = row[size_t(x)];
-            w = (w & 0x00FFFFFFu) | UInt32(load_combine(UInt8(w >> 24), values[size_t(x)], v, operation)) << 24;
-        }
+        combine(row.data(), values.data(), c->width);
         RIP_pb_put(c->pd, y, 0, c->width, row.data());
     }
 }
@@ -226,18 +282,16 @@ void load_plane(canvas* c, const plane_place& p, bool v, short operation) {
 void layer_channel_walk(picture* l, user_mask* m, short operation, bool load) {
     std::vector<UInt32> row;
     std::vector<UInt8> values;
-    if (!rows(row, values, l->width) || !m->pixels.valid()) return;
+    const load_row_proc load_rule = load_row_for(operation, m->view_masked);
+    const save_row_proc save_rule = save_row_for(operation, m->view_masked);
+    if (!load_rule || !save_rule || !rows(row, values, l->width) || !m->pixels.valid()) return;
     for (short y = 0; y < l->height; ++y) {
         RIP_pb_get(l->pd, y, 0, l->width, row.data());
         RIP_pb_get_mask_packed(m->pixels, y, 0, l->width, values.data(), false);
-        for (short x = 0; x < l->width; ++x) {
-            UInt32& w = row[size_t(x)];
-            UInt8& c = values[size_t(x)];
-            if (load)
-                w = (w & 0x00FFFFFFu) | UInt32(load_combine(UInt8(w >> 24), c, m->view_masked, operation)) << 24;
-            else
-                c = save_combine(UInt8(w >> 24), c, m->view_masked, operation);
-        }
+        if (load)
+            load_rule(row.data(), values.data(), l->width);
+        else
+            save_rule(row.data(), values.data(), l->width);
         if (load)
             RIP_pb_put(l->pd, y, 0, l->width, row.data());
         else
@@ -297,35 +351,19 @@ void rec_save_selection(bool made_new, mask_entry* e, short operation, bool name
 
 }  // namespace
 
+load_row_proc load_row_for(short operation, bool v) { return pick_rule<load_pick>(operation, v); }
+save_row_proc save_row_for(short operation, bool v) { return pick_rule<save_pick>(operation, v); }
+
 UInt8 load_combine(UInt8 s, UInt8 c, bool v, short operation) {
-    const int sel = s, val = v ? 255 - c : c;  // val: the channel's selected amount
-    switch (operation) {
-        case kMaskReplace: return UInt8(255 - val);
-        case kMaskAdd: return UInt8(val < sel ? sel - val : 0);
-        case kMaskSubtract: return UInt8(std::min(sel + val, 255));
-        case kMaskIntersect: return UInt8(255 - (val * (255 - sel) + 127) / 255);
-        default: return s;
-    }
+    UInt32 w = UInt32(s) << 24;
+    if (load_row_proc f = load_row_for(operation, v)) f(&w, &c, 1);
+    return UInt8(w >> 24);
 }
 
 UInt8 save_combine(UInt8 s, UInt8 c, bool v, short operation) {
-    const int a = 255 - s, ch = c;
-    if (!v) {
-        switch (operation) {
-            case kMaskReplace: return UInt8(a);
-            case kMaskAdd: return UInt8(std::max(ch, a));
-            case kMaskSubtract: return UInt8(std::max(ch - a, 0));
-            case kMaskIntersect: return UInt8((a * ch + 127) / 255);
-            default: return c;
-        }
-    }
-    switch (operation) {
-        case kMaskReplace: return s;
-        case kMaskAdd: return UInt8(a < ch ? ch - a : 0);
-        case kMaskSubtract: return UInt8(std::min(ch + a, 255));
-        case kMaskIntersect: return UInt8(255 - ((255 - ch) * a + 127) / 255);
-        default: return c;
-    }
+    const UInt32 w = UInt32(s) << 24;
+    if (save_row_proc f = save_row_for(operation, v)) f(&w, &c, 1);
+    return c;
 }
 
 // ---- load and save
@@ -381,10 +419,7 @@ bool load_layer_to_selection(canvas* c, cruiser* object, short operation) {
             for (short x = from; x < to; ++x) values[size_t(x)] = UInt8(row[size_t(x - from)] >> 24);
         }
         RIP_pb_get(c->pd, y, 0, c->width, sel.data());
-        for (short x = 0; x < c->width; ++x) {
-            UInt32& w = sel[size_t(x)];
-            w = (w & 0x00FFFFFFu) | UInt32(load_combine(UInt8(w >> 24), values[size_t(x)], true, operation)) << 24;
-        }
+        load_row_for(operation, true)(sel.data(), values.data(), c->width);
         RIP_pb_put(c->pd, y, 0, c->width, sel.data());
     }
     done_with_undo();
@@ -428,14 +463,13 @@ void save_mask_from_selection(canvas* c, mask_entry* e, short operation, const u
         std::vector<UInt32> row;
         std::vector<UInt8> values;
         if (place_of(c, e, p) && rows(row, values, c->width)) {
+            const save_row_proc combine = save_row_for(operation, p.mask->view_masked);
             for (short y = 0; y < c->height; ++y) {
                 short from = 0, to = 0;
                 read_plane_row(p, y, c->width, values.data(), &from, &to);
                 if (from >= to) continue;
-                RIP_pb_get(c->pd, y, 0, c->width, row.data());
-                for (short x = from; x < to; ++x)
-                    values[size_t(x)] =
-                        save_combine(UInt8(row[size_t(x)] >> 24), values[size_t(x)], p.mask->view_masked, operation);
+                RIP_pb_get(c->pd, short(y), from, short(to - from), row.data());
+                combine(row.data(), values.data() + from, to - from);
                 write_plane_row(p, y, values.data(), from, to);
             }
         }

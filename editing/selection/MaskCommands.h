@@ -11,6 +11,14 @@
 class canvas;
 class cruiser;
 
+// The row forms of the rules below for an operation and view_masked; null for an unknown
+// operation. A load changes the top bytes of n pixels by n values, a save n values by the top
+// bytes of n pixels.
+using load_row_proc = void (*)(UInt32* pixels, const UInt8* values, int n);
+using save_row_proc = void (*)(const UInt32* pixels, UInt8* values, int n);
+load_row_proc load_row_for(short operation, bool view_masked);
+save_row_proc save_row_for(short operation, bool view_masked);
+
 // The selection byte s (0 selected) after loading channel value c (view_masked v: c is the
 // masked amount) by operation; s unchanged for an unknown operation.
 UInt8 load_combine(UInt8 s, UInt8 c, bool v, short operation);
