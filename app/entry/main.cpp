@@ -636,11 +636,13 @@ const StartOption kStartOptions[] = {
      [](Values v) { start_float_check(v[0]); },
      float_check_passed},
     {"--channels-at-start", "DIR",
-     "make a document with a rectangle selected, show the channel list,\n"
-     "save the selection into a channel, show it from its eye, invert it\n"
-     "and undo, load it back by subtracting, make, apply and delete a\n"
-     "layer mask undoing each, and play the recording back; the screen\n"
-     "grabs go to DIR; say what was seen, quit\n",
+     "make a document with a rectangle selected, open the channel list by\n"
+     "its header, save the selection into a channel, show it from its eye,\n"
+     "invert it twice and duplicate it from the list's menu, rename it by a\n"
+     "double click, load it back by subtracting, make a layer from the\n"
+     "menu, make, apply and delete a layer mask undoing each, and play the\n"
+     "recording into a new document; the screen grabs go to DIR; say what\n"
+     "was seen, quit\n",
      true, nullptr,
      [](Values v) { start_channels_check(v[0]); },
      channels_check_passed},

@@ -99,6 +99,12 @@ picture_data_swap* append_picture_swap(undo_stack_entry* e, canvas* doc, bool wh
 
 bool has_paths(picture* p) { return p->friskets.next && !emptyqueue(&p->friskets); }
 
+void keep_mask_origin(undo_stack_entry* e, const Rect& full) {
+    e->channel_is_layer_mask = 1;
+    e->channel_top = full.top;
+    e->channel_left = full.left;
+}
+
 }  // namespace
 
 bool init_undo(canvas* doc, bool mask, short token, mask_entry* entry) {
@@ -115,6 +121,7 @@ bool init_undo(canvas* doc, bool mask, short token, mask_entry* entry) {
             if (type == kLayerMaskEntry) {
                 w = short((doc->width - full.left + 3) / 4);
                 h = short(doc->height - full.top);
+                keep_mask_origin(e, full);
             }
         }
     }
@@ -147,6 +154,7 @@ bool init_floating_undo(canvas* doc, layer* target, bool mask, short token, mask
         if (m && (type == kLayerMaskEntry || type == kLayerEntry)) {
             e->channel = m;
             w = short((w + 3) / 4);
+            if (type == kLayerMaskEntry) keep_mask_origin(e, full);
         }
     }
     make_copies(e, doc, target, w, h, mask);
@@ -299,14 +307,10 @@ void save_pixels_for_undo(canvas* doc, picture* target, Rect* r, bool mask) {
     int bottom = std::min<int>(r->bottom, target->height);
     int right = std::min<int>(r->right, target->width);
     if (mask && e->channel) {
-        if (usvc().selected_channel) {
-            short type = 0;
-            Rect full{0, 0, 0, 0};
-            usvc().selected_channel(doc, nullptr, &type, &full);
-            if (type == kLayerMaskEntry) {
-                bottom -= full.top;
-                right -= full.left;
-            }
+        // The record's own mask decides, not the entry selected now.
+        if (e->channel_is_layer_mask) {
+            bottom -= e->channel_top;
+            right -= e->channel_left;
         }
         if (bottom <= top || right <= left) return;
         picture_database* m =

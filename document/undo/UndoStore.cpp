@@ -91,6 +91,8 @@ void undo_stack_entry::clean() {
     ufd.release();
     utd.release();
     channel = nullptr;
+    channel_is_layer_mask = 0;
+    channel_top = channel_left = 0;
     mask_anchor = nullptr;
     removed_user_mask = nullptr;
     saved_rubberlast[0] = saved_rubberlast[1] = 0;

@@ -69,6 +69,10 @@ struct undo_stack_entry {
     picture_database ufd;
     picture_database utd;
     user_mask* channel;
+    // When channel is a layer mask: its rectangle's top-left, where its values begin.
+    UInt8 channel_is_layer_mask;
+    SInt16 channel_top;
+    SInt16 channel_left;
     void* mask_anchor;
     user_mask* removed_user_mask;  // owned
     SInt32 saved_rubberlast[2];

@@ -458,3 +458,24 @@ TEST_F(MaskCommands, WithoutAnUndoStepNothingIsMadeOrLost) {
     EXPECT_EQ(l->mask, nullptr);
     doc->undo_off = 0;
 }
+
+TEST_F(MaskCommands, SavingIntoALayerMaskThatIsNotSelectedKeepsItForUndo) {
+    // The layer reaches far above the document: its mask's rows over the document lie in the
+    // mask's second tile row.
+    layer* l = make_picture_scrap(260, 20, 0x00FF0000);
+    l->bounds = {-250, 30, 10, 50};
+    l->origin_h = 30;
+    l->origin_v = -250;
+    doc->AppendChild(l);
+    set_floating_picture(doc, l);
+    mask_list_reset();
+    new_layer_mask();
+    ASSERT_NE(l->mask, nullptr);
+    select_mask(doc, get_nth_mask(doc, 0));
+    ASSERT_TRUE(make_rect_selection(doc, Rect{0, 0, 40, 60}, 0, false));
+    save_mask_from_selection(doc, get_scripted_mask(kMaskLayerMask, 1), kMaskReplace, nullptr);
+    const Rect f = l->mask->GetFullRect();
+    EXPECT_EQ(Value(l->mask, 35 - f.left, 5 - f.top), 0);
+    undo(false);
+    EXPECT_EQ(Value(l->mask, 35 - f.left, 5 - f.top), 255);
+}
