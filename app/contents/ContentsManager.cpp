@@ -142,6 +142,7 @@ std::string ContentsManager::GetDefaultFileName(short kind) {
     short index = 0;
     switch (kind) {
         case 3: index = 6; break;
+        case 6: index = 8; break;
         case 7: index = 4; break;
         case 9: index = 27; break;
         case 14: index = 29; break;

@@ -18,6 +18,7 @@
 #include "app/shell/BrushKindsCheck.h"
 #include "app/shell/BrushControlsHost.h"
 #include "app/shell/BrushDrawerHost.h"
+#include "app/shell/BrushLibraryHost.h"
 #include "app/shell/BrushTrackerHost.h"
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/BrushDataSources.h"
@@ -1095,6 +1096,7 @@ int main(int argc, char** argv) {
     install_main_dispatcher_services();
     install_brush_tracker_host();
     install_brush_drawer_host();
+    install_brush_library_host();
     install_quit_hooks();
     wk_suppress_progress = 1;
     if (!main_init1()) {

@@ -15,6 +15,7 @@
 #include "document/canvas/Canvas.h"
 #include "platform/ui/Controls.h"
 #include "app/shell/DialogPlacement.h"
+#include "brushes/library/VariantScripts.h"
 #include "platform/qd/Cursors.h"
 #include "platform/ui/MacWindows.h"
 #include "scripts/ScriptServices.h"
@@ -133,8 +134,14 @@ void random_seeds(SInt32* generator, SInt32* brush) {
     *brush = get_new_brush_seed();
 }
 
-// The state a full recording starts from; of it only the wind direction is recorded yet.
-void record_starting_state(session_channel* channel) { rec_wind_direction_change_direct(channel); }
+// What a recorded state holds of the brush: its library, category and variant.
+void record_brush_state(session_channel* channel) { rec_current_variant_complete_direct(channel); }
+
+// The state a full recording or a brush look starts from: the wind direction and the brush.
+void record_starting_state(session_channel* channel) {
+    rec_wind_direction_change_direct(channel);
+    record_brush_state(channel);
+}
 }  // namespace
 
 void error_scripting(short n) {

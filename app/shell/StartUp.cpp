@@ -30,6 +30,7 @@
 #include "app/shell/StringSubstitution.h"
 #include "app/shell/ToolboxUtilities.h"
 #include "app/workspace/RecentDocuments.h"
+#include "app/shell/BrushLibraryHost.h"
 #include "app/workspace/ThumbListModes.h"
 #include "commands/menus/TemplatesMenu.h"
 #include "brushes/wet/RandomBuffer.h"
@@ -322,6 +323,7 @@ bool workspace_preferences() {
     set_fg_bg_colors(prefs.current_color & 0x00FFFFFF, prefs.background_color & 0x00FFFFFF);
     load_shape_prefs();
     get_BTST_resource();
+    open_brush_looks_at_start_up();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/MacErrors.h"
+#include "platform/qd/QDPictures.h"
 #include "platform/qd/QDRects.h"
 #include "platform/qd/QDTransfer.h"
 
@@ -259,6 +260,7 @@ void transfer(const BitMap* src, const BitMap* mask, const BitMap* dst, const Re
 
 void CopyBits(const BitMap* src, const BitMap* dst, const Rect* src_rect, const Rect* dst_rect,
               short mode, RgnHandle mask) {
+    QDRecordPixelCopy(src, dst, src_rect, dst_rect, mode);
     transfer(src, nullptr, dst, src_rect, nullptr, dst_rect, mode, mask);
 }
 

@@ -1,0 +1,16 @@
+// Brush looks as recorded sessions: each look is a stream of resource chunks in the looks
+// library (GetBrushLooksRsrcid), its first chunk named after the look.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+
+// Records a session holding the current state into the looks library, then names it from the
+// user's answer; false (nothing kept) when the recording cannot be made or naming is cancelled.
+bool record_brush_look(StringPtr name, short& id, bool (*ask_name)(StringPtr name));
+// Reads a script text file into a new look session of that name; with replace an older look
+// of the same name goes once the new one is whole. False (nothing kept) when the text fails.
+bool import_brush_look(ConstStr255Param name, const char* path, bool replace);
+// The first chunk's id of the look of that name, -1 when there is none.
+short find_brush_look(ConstStr255Param name);
+// Removes every chunk of the look whose first chunk has that id.
+void remove_brush_look(short id);

@@ -1,0 +1,119 @@
+#include "brushes/library/BrushLibraries.h"
+
+#include "tests/brushes/library/BrushLibraryFixture.h"
+
+namespace {
+
+class BrushLibraries : public BrushLibraryTest {
+protected:
+    void SetUp() override {
+        BrushLibraryTest::SetUp();
+        std::filesystem::create_directories(install / "brushes");
+        std::filesystem::create_directories(user / "brushes");
+        PutVariant("Pens", "Ink", 0, 3);
+        PutVariant("Oils", "Flat", 0, 7);
+    }
+    void Folder(const std::string& relative) { std::filesystem::create_directories(relative); }
+    bool Open(const std::string& name) { return open_brush_library(PStr(name), false, true); }
+};
+
+TEST_F(BrushLibraries, LibrariesOfBothDomainsAreListedOnceSortedAndOnlyWithShortNames) {
+    Folder(install / "brushes/Zeta");
+    Folder(user / "brushes/Zeta");
+    Folder(user / "brushes/Alpha");
+    Folder(user / ("brushes/" + std::string(64, 'L')));
+    Folder(user / ("brushes/" + std::string(63, 'M')));
+    std::ofstream(user / "brushes/NotAFolder") << "x";
+    std::vector<std::string> list{"stale"};
+    ASSERT_TRUE(EnumerateBrushLibraries(list));
+    EXPECT_EQ(list, (std::vector<std::string>{"Alpha", "Lib", std::string(63, 'M'), "Zeta"}));
+}
+
+TEST_F(BrushLibraries, OpeningAnInstalledLibraryGivesTheUserAFolderForEveryCategory) {
+    brush_library_name[0] = 0;
+    ASSERT_TRUE(Open("Lib"));
+    EXPECT_EQ(P2S(brush_library_name), "Lib");
+    EXPECT_TRUE(std::filesystem::is_directory(user / "brushes/Lib/Pens"));
+    EXPECT_TRUE(std::filesystem::is_directory(user / "brushes/Lib/Oils"));
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(BrushLibraries, AnUnusableLibraryIsRefusedWithItsAlertAndTheOpenOneStays) {
+    Folder(install / "brushes/Empty");
+    Folder(install / "brushes/Hollow/Cat");
+    const struct {
+        const char* name;
+        short alert;
+    } cases[] = {{"Missing", 198}, {"Empty", 143}, {"Hollow", 628}, {"a/b", 0}};
+    for (const auto& c : cases) {
+        alerts.clear();
+        EXPECT_FALSE(Open(c.name)) << c.name;
+        EXPECT_EQ(alerts, c.alert ? std::vector<short>{c.alert} : std::vector<short>{}) << c.name;
+        EXPECT_EQ(P2S(brush_library_name), "Lib");
+    }
+    std::filesystem::remove_all(user / "brushes");
+    alerts.clear();
+    EXPECT_FALSE(Open("Lib"));
+    EXPECT_EQ(alerts, std::vector<short>{117});
+}
+
+TEST_F(BrushLibraries, SelectingTheOpenLibrarySucceedsAndAFailedSelectKeepsThePrevious) {
+    std::filesystem::remove_all(install / "brushes/Lib");
+    EXPECT_TRUE(select_library(PStr("Lib"), true));
+    EXPECT_TRUE(alerts.empty());
+    PutVariant("Pens", "Ink", 0, 3);
+    Folder(install / "brushes/Other Brushes/Cat");
+    std::ofstream out(install / "brushes/Other Brushes/Cat/V.xml");
+    BrushDefinition().save_to_XML(out, false);
+    out.close();
+    EXPECT_TRUE(select_library(PStr("Other.lib"), true));
+    EXPECT_EQ(P2S(brush_library_name), "Other Brushes");
+    EXPECT_FALSE(select_library(PStr("Gone"), true));
+    EXPECT_EQ(P2S(brush_library_name), "Other Brushes");
+    EXPECT_EQ(alerts, std::vector<short>{198});
+}
+
+TEST_F(BrushLibraries, LegacyRecordsAreUsedOnlyWhenTheirSizesAreHeld) {
+    // A pen picture: height, width, then 16 bytes, then the grey pixels.
+    std::vector<UInt8> picture(20 + 6, 0);
+    const SInt16 two = 2, three = 3;
+    std::memcpy(picture.data(), &two, 2);
+    std::memcpy(picture.data() + 2, &three, 2);
+    const std::string to = user / "p.jpg";
+    EXPECT_TRUE(save_JPEG_pen_picture_from_resource(picture.data(), picture.size(), to));
+    EXPECT_FALSE(save_JPEG_pen_picture_from_resource(picture.data(), picture.size() - 1, to));
+    const SInt16 negative = -2, huge = 30000;
+    std::memcpy(picture.data(), &negative, 2);
+    EXPECT_FALSE(save_JPEG_pen_picture_from_resource(picture.data(), picture.size(), to));
+    std::memcpy(picture.data(), &huge, 2);
+    EXPECT_FALSE(save_JPEG_pen_picture_from_resource(picture.data(), picture.size(), to));
+    EXPECT_FALSE(save_JPEG_pen_picture_from_resource(picture.data(), 3, to));
+
+    // An icon: top, left, bottom, right, then the pixels.
+    std::vector<UInt8> icon(8 + 4 * 4, 0);
+    const SInt16 rect[4] = {0, 0, 2, 2};
+    std::memcpy(icon.data(), rect, 8);
+    EXPECT_TRUE(save_JPEG_icon_from_resource(icon.data(), icon.size(), to));
+    EXPECT_FALSE(save_JPEG_icon_from_resource(icon.data(), icon.size() - 4, to));
+    const SInt16 upside[4] = {5, 0, 2, 2};
+    std::memcpy(icon.data(), upside, 8);
+    EXPECT_FALSE(save_JPEG_icon_from_resource(icon.data(), icon.size(), to));
+
+    // A variant's name after its record must be all there.
+    std::vector<UInt8> record(kLegacyVariantNameOffset + 4, 0);
+    record[kLegacyVariantNameOffset] = 3;
+    Str255 name;
+    EXPECT_TRUE(legacy_variant_name(record.data(), record.size(), name));
+    record[kLegacyVariantNameOffset] = 4;
+    EXPECT_FALSE(legacy_variant_name(record.data(), record.size(), name));
+    EXPECT_FALSE(legacy_variant_name(record.data(), kLegacyVariantNameOffset, name));
+    EXPECT_FALSE(convert_resource_to_xml_file(record.data(), 100, user / "v.xml", PStr("v")));
+    EXPECT_FALSE(Exists(user / "v.xml"));
+
+    Str255 legacy;
+    CopyCStringToPascal(("a/b" + std::string(60, 'c')).c_str(), legacy);
+    legacy_library_name(legacy);
+    EXPECT_EQ(P2S(legacy), "a-b" + std::string(52, 'c'));
+}
+
+}  // namespace
