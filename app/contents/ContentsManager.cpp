@@ -171,6 +171,7 @@ void install_contents_services() {
         s.default_library_name = [] {
             return ContentsManager::GetDefaultFileName(kContentDefaultBrushLibrary);
         };
+        s.caution_alrt = caution_alrt;
         s.compress_byte_map = jCompressByteMap;
         s.compress_pix_map = jCompressPixMap;
         static_assert(kJPEGTooLargeErr == kPictureTooLarge);

@@ -18,6 +18,7 @@
 #include "app/shell/BrushKindsCheck.h"
 #include "app/shell/BrushControlsHost.h"
 #include "app/shell/BrushDrawerHost.h"
+#include "app/shell/BrushLibraryCheck.h"
 #include "app/shell/BrushLibraryHost.h"
 #include "app/shell/BrushTrackerHost.h"
 #include "app/shell/AppleEventHandlers.h"
@@ -700,6 +701,15 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_capture_check(v[0]); },
      capture_check_passed},
+    {"--brush-library-at-start", "DIR LEGACY",
+     "open the shipped brush library; in a first run save a changed brush\n"
+     "as a variant, copy it, make a look from a selection, apply, export\n"
+     "and import it, and import the legacy library file LEGACY; in the run\n"
+     "after it find the variant again, restore and delete it; the screen\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_brush_library_check(v[0], v[1]); },
+     brush_library_check_passed},
     {"--shapes-at-start", "DIR",
      "make a document, drag out a rectangle shape, see it filled, undo\n"
      "it, drag out a stroked oval under a recording and play it back,\n"

@@ -14,6 +14,7 @@
 #include "brushes/library/BrushLooks.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/BrushSelectors.h"
+#include "brushes/library/CurrentBrush.h"
 #include "brushes/library/VariantCommands.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
@@ -135,6 +136,8 @@ void open_library(unsigned char* name, bool update, bool alerts) {
 void open_looks_library() { brush_looks_library_btn_proc(); }
 void open_default_looks_library() { brush_looks_library_default_proc(); }
 
+bool look_is_current() { return current_brush_look_name()[0] != 0; }
+
 bool auto_build_on() { return prefs.auto_build_brushes != 0; }
 
 void reload_selector(const char* name, bool) {
@@ -145,11 +148,13 @@ void reload_selector(const char* name, bool) {
 
 void toggle_auto_build_brush() {
     prefs.auto_build_brushes = prefs.auto_build_brushes ? 0 : 1;
+    set_auto_build_brush(prefs.auto_build_brushes != 0);
     update_menu_category(kAutoBuildCategory, prefs.auto_build_brushes);
     write_generic_prefs_record(kPrefsType, &prefs);
 }
 
-void open_brush_looks_at_start_up() {
+void brush_preferences_loaded() {
+    set_auto_build_brush(prefs.auto_build_brushes != 0);
     open_start_up_looks_library(prefs_libraries.paths[kLooksEntry]);
 }
 
@@ -178,6 +183,7 @@ void install_brush_library_host() {
     install_operation("ImportBrushLibrary", import_brush_library);
     install_operation("open_brush_library", open_library);
     install_operation("reset_brush_selectors", reset_brush_selectors);
+    install_operation("cur_brush_look_name", look_is_current);
     install_operation("new_look", new_look);
     install_operation("import_look", import_look);
     install_operation("export_look", export_look);

@@ -4,7 +4,8 @@
 #pragma once
 
 void install_brush_library_host();
-// The looks library the preferences remember, else the default one.
-void open_brush_looks_at_start_up();
+// Once the preferences are read: the automatic dab building they keep, and the looks library
+// they remember, else the default one.
+void brush_preferences_loaded();
 // The automatic dab building switch of the preferences, flipped and stored.
 void toggle_auto_build_brush();

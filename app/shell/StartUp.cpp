@@ -323,7 +323,7 @@ bool workspace_preferences() {
     set_fg_bg_colors(prefs.current_color & 0x00FFFFFF, prefs.background_color & 0x00FFFFFF);
     load_shape_prefs();
     get_BTST_resource();
-    open_brush_looks_at_start_up();
+    brush_preferences_loaded();
     return true;
 }
 

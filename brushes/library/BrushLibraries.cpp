@@ -219,6 +219,11 @@ bool open_brush_library(ConstStr255Param name, bool updateSelectors, bool alerts
     TKVStringUTF8 appBrushes, userBrushes;
     compute_brushes_path(appBrushes, 0);
     compute_brushes_path(userBrushes, 3);
+    // The user's brushes folder is ours to make, as the first library opened needs it.
+    if (IsFolder(std::string(appBrushes)) && !IsFolder(std::string(userBrushes))) {
+        std::error_code ec;
+        fs::create_directories(std::string(userBrushes), ec);
+    }
     if (!IsFolder(std::string(appBrushes)) || !IsFolder(std::string(userBrushes))) {
         if (alerts) {
             Str255 folder;
@@ -282,6 +287,8 @@ bool open_brush_library(ConstStr255Param name, bool updateSelectors, bool alerts
         Stop(kNoVariantAlert, alerts);
         return false;
     }
+    // The lists kept for the open library are another library's from now on.
+    if (PLstrcmp(folder, brush_library_name) != 0) SelectorDataCache::finalize();
     Copy(brush_library_name, folder);
     if (gHooks.library_opened) gHooks.library_opened(Text(folder).c_str());
     if (updateSelectors) update_brush_selector();

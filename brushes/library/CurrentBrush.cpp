@@ -25,6 +25,7 @@ bool forceKeepCurrentVariant = false;
 UInt32 changed_mask = 0;
 bool stop_update = false;
 bool g_BuildBrushEnabled = true;
+bool g_AutoBuildBrush = true;
 std::vector<UInt8> penpic_body;
 SInt16 penpic_nrows = 0;
 SInt16 penpic_ncols = 0;
@@ -209,8 +210,10 @@ void build_current_variant(bool resetInterface) {
     if (PdefModified() && gHooks.build_brush) gHooks.build_brush(penpic_body, resetInterface);
 }
 
-bool get_build_brush_enabled() { return g_BuildBrushEnabled; }
+bool get_build_brush_enabled() { return g_BuildBrushEnabled && g_AutoBuildBrush; }
 void set_build_brush_enabled(bool enabled) { g_BuildBrushEnabled = enabled; }
+void set_auto_build_brush(bool on) { g_AutoBuildBrush = on; }
+bool get_auto_build_brush() { return g_AutoBuildBrush; }
 
 void restore_current_variant() {
     if (get_variant_count() == 0 || forceKeepCurrentVariant) return;

@@ -59,9 +59,12 @@ bool install_current_variant(short index);
 void restore_current_variant();
 void build_current_variant(bool resetInterface);
 // Automatic dab building: held off while brush-size keys repeat, so that only the last size
-// is built.
+// is built, and while the user's automatic-building preference is off (the dab is then built
+// on demand).
 bool get_build_brush_enabled();
 void set_build_brush_enabled(bool enabled);
+void set_auto_build_brush(bool on);
+bool get_auto_build_brush();
 // Rebuilds the dab from the current dab picture (a captured dab is not one of the variant's
 // files) when a dab-shaping setting differs from the built ones, records the "build" token
 // when it built, and gives the build's result (0 when nothing was built); 1 without looking

@@ -51,8 +51,12 @@ TEST_F(BrushLibraries, AnUnusableLibraryIsRefusedWithItsAlertAndTheOpenOneStays)
         EXPECT_EQ(alerts, c.alert ? std::vector<short>{c.alert} : std::vector<short>{}) << c.name;
         EXPECT_EQ(P2S(brush_library_name), "Lib");
     }
+    // The user's brushes folder is made when missing; without the installed one nothing opens.
     std::filesystem::remove_all(user / "brushes");
     alerts.clear();
+    EXPECT_TRUE(Open("Lib"));
+    EXPECT_TRUE(std::filesystem::is_directory(user / "brushes/Lib/Pens"));
+    std::filesystem::remove_all(install / "brushes");
     EXPECT_FALSE(Open("Lib"));
     EXPECT_EQ(alerts, std::vector<short>{117});
 }
