@@ -29,7 +29,9 @@ namespace {
 constexpr short kLooksContent = 6;
 constexpr short kAutoBuildCategory = 71;
 constexpr size_t kLooksEntry = 2;
-enum : short { kLibraryPrompt = 137, kImportLookPrompt = 240, kExportLookPrompt = 500 };
+enum : short {
+    kLibraryPrompt = 137, kImportLookPrompt = 240, kLooksLibraryPrompt = 243, kExportLookPrompt = 500
+};
 
 SFDirectory gLibraryFolder, gScriptsFolder, gLooksFolder;
 
@@ -64,7 +66,7 @@ bool choose_text_file(std::string& path) {
 }
 
 bool choose_looks_library(std::string& path) {
-    return open_file(1, kImportLookPrompt, 0, &gLooksFolder, path);
+    return open_file(1, kLooksLibraryPrompt, 0, &gLooksFolder, path);
 }
 
 bool choose_export_file(ConstStr255Param suggested, std::string& path) {

@@ -75,6 +75,7 @@ const Entries kMessages[] = {
     {"variant commands", 400, 225, 227},
     {"brush libraries", 400, 137, 137},
     {"brush looks", 1, 240, 240},
+    {"brush looks", 1, 243, 243},
     {"brush looks", 1, 500, 500},
     {"Brush Creator", kBrushCreatorNameStrings, 1, 1},
     {"paging file and localised resources", 3, 16, 16},
