@@ -15,6 +15,8 @@
 #include "document/canvas/Canvas.h"
 #include "platform/ui/Controls.h"
 #include "app/shell/DialogPlacement.h"
+#include "brushes/library/BrushPaths.h"
+#include "brushes/library/CurrentBrushSelection.h"
 #include "brushes/library/VariantScripts.h"
 #include "platform/qd/Cursors.h"
 #include "platform/ui/MacWindows.h"
@@ -134,8 +136,14 @@ void random_seeds(SInt32* generator, SInt32* brush) {
     *brush = get_new_brush_seed();
 }
 
-// What a recorded state holds of the brush: its library, category and variant.
-void record_brush_state(session_channel* channel) { rec_current_variant_complete_direct(channel); }
+// What a recorded state holds of the brush: its library, category and variant, once a library
+// is open and a variant current (a variant token naming none would stop its playback).
+void record_brush_state(session_channel* channel) {
+    if (!brush_library_name[0] || !CurrentBrushSelection::getCategoryKey()[0] ||
+        !CurrentBrushSelection::getVariantKey()[0])
+        return;
+    rec_current_variant_complete_direct(channel);
+}
 
 // The state a full recording or a brush look starts from: the wind direction and the brush.
 void record_starting_state(session_channel* channel) {
