@@ -10,7 +10,6 @@
 #include "brushes/engine/output/PixelBlocks.h"
 #include "brushes/engine/output/TileWalker.h"
 #include "brushes/engine/pen/DabServices.h"
-#include "platform/frameworks/ZoziruvaPigments.h"
 
 namespace {
 
@@ -189,27 +188,4 @@ void grain_digital_wet_tile(pen_header* pen, Point origin, tileinfo* t, picture*
     wet.db[0] = t->db[3];
     wet.tile[0] = t->tile[3];
     plain_tile(pen, origin, &wet, pic, state, true);
-}
-
-void grain_digital_wet_subtractive(VectorBrushMessage* msg, BrushStateRec* st) {
-    const short* absorption = Zoziruva::getAbsorptionTable();
-    const unsigned char* density = Zoziruva::getDensityTable();
-    const UInt32 colour = st->cur_color;
-    for (int i = 0; i < msg->count; ++i) {
-        const SInt32 c = msg->coverage[i];
-        if (!c) continue;
-        const SInt32 g = msg->grain ? msg->grain[i] : 255;
-        // Coverage, opacity and the paper: 0 to 255.
-        const SInt32 w = SInt32((SInt64(c) * st->opacity_257 * (g + 1)) >> 16);
-        if (!w) continue;
-        // A wash darkens towards the paint's colour and never past it; empty reads as white.
-        const UInt32 under = msg->dest[i] ? msg->dest[i] : 0x00FFFFFFu;
-        UInt32 out = 0x01000000u;
-        for (int s = 0; s < 24; s += 8) {
-            const int have = absorption[(under >> s) & 0xFF], want = absorption[(colour >> s) & 0xFF];
-            const int d = want > have ? have + (((want - have) * w + 254) / 255) : have;
-            out |= UInt32(density[d]) << s;
-        }
-        msg->dest[i] = out;
-    }
 }

@@ -62,7 +62,8 @@ bool gather(contextinfo* c, tileinfo* t) {
         case kTileKindWet:
             if (selected_mask_kind() != 0) return false;
             t->db[0] = database(pic, kColour);
-            t->db[1] = database(pic, b.pen_type == 23 ? kDepth : kWatercolour);
+            // The eraser scales dye as the dye remover does: both pigment planes, never the water.
+            t->db[1] = database(pic, b.pen_type == 23 || b.is_eraser() ? kDepth : kWatercolour);
             t->db[2] = database(pic, b.is_liquid_ink_brush() ? kWatercolour : kWet);
             if (!usable(t->db[0]) || !usable(t->db[1]) || !usable(t->db[2])) return false;
             set_step(c->state, 4, 0);
@@ -326,26 +327,6 @@ bool store_small_dab(pen_header* pen, Point p, picture* pic, BrushStateRec* stat
     return true;
 }
 
-// A digital-watercolour dab: into the wet plane's tile, saved into the record's copy of that
-// plane when the record has one.
-void wet_store_tile_proc(contextinfo* c, tileinfo* t) {
-    if (!t->db[3] || !t->tile[3]) return;
-    const Point origin{SInt16(c->rect->top - t->v_org), SInt16(c->rect->left - t->h_org)};
-    IPictureDatabase* undo = glbFunc.get_undo_plane && *glbLumivar.main_drawing_undo
-                                 ? glbFunc.get_undo_plane(*glbLumivar.main_drawing_buffer, 3)
-                                 : nullptr;
-    if (glbFunc.touch_tile(t->db[3], t->col, t->row, undo != nullptr, undo)) return;
-    ITile* tile = t->db[3]->GetTileControl(t->row * t->db[3]->GetXTiles() + t->col)->GetTile();
-    if (!tile) return;
-    // The walker unlocks the tile it locked; one saved for undo is the plane's new tile.
-    if (tile != t->tile[3]) {
-        tile->Lock();
-        t->tile[3]->Unlock();
-        t->tile[3] = tile;
-    }
-    tileproc(static_cast<pen_header*>(c->pen), origin, t, c->pic, c->state);
-}
-
 }  // namespace
 
 void pen_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
@@ -355,10 +336,6 @@ void pen_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* s
 
 void use_small_dab_path(bool on) { gSmallDabs = on; }
 UInt64 small_dabs_painted() { return gSmallDabsPainted; }
-
-void digital_wet_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
-    store_through(wet_store_tile_proc, pen, p, pic, state);
-}
 
 void pen_store_tile_proc(contextinfo* c, tileinfo* t) {
     const Point origin{SInt16(c->rect->top - t->v_org), SInt16(c->rect->left - t->h_org)};
