@@ -142,7 +142,8 @@ void eraser_store_tile_proc(contextinfo* c, tileinfo* t) {
 
 void pen_mask_store_tile_proc(contextinfo* c, tileinfo* t) {
     // The open record keeps the painted mask's copy as its pixel copy.
-    if (!touch(t, 0, *glbLumivar.main_drawing_undo != nullptr, nullptr) || !t->tile[0]) return;
+    const bool save = *glbLumivar.main_drawing_undo != nullptr;
+    if (!touch(t, 0, save, save ? undo_copy(0) : nullptr) || !t->tile[0]) return;
     paint(c, t);
 }
 

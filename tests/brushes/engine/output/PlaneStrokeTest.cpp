@@ -1,0 +1,249 @@
+// Shipped variants of the eraser, build-up, watercolour, marker and masking methods, read from
+// their files, stroked through the stroke entries into a real document: the pixels, dye, water
+// and mask bytes they leave and the undo copies of every plane they change.
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/ColorConversions.h"
+#include "LumivarRIPLib/Source/IRIP.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "brushes/engine/BrushStateSetters.h"
+#include "brushes/engine/MethodProcedures.h"
+#include "brushes/engine/MethodTable.h"
+#include "brushes/engine/StrokeEntries.h"
+#include "brushes/engine/pen/PenConstruction.h"
+#include "brushes/wet/DigitalWet.h"
+#include "brushes/wet/WaterColorLayer.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/pictures/PictureMaker.h"
+#include "platform/frameworks/ZoziruvaPigments.h"
+#include "tests/SourceTree.h"
+#include "tests/brushes/engine/DocumentHost.h"
+#include "tests/brushes/engine/EngineTestHost.h"
+
+namespace {
+
+constexpr UInt32 kWhite = 0x00FFFFFF, kInk = 0x00204080;
+constexpr short kHeight = 300, kWidth = 500;
+
+IPictureDatabase* gChannel = nullptr;
+
+class PlaneStroke : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ASSERT_TRUE(load_colormix_tables());
+        IRIP::GetTileManager()->SetPhysicalMemoryUsage(50);
+        saved_rip = rip;
+        rip = RIP_instance();
+        doc = make_picture(kHeight, kWidth, "", kWhite, false);
+        ASSERT_NE(doc, nullptr);
+        lay = make_picture_scrap(kHeight, kWidth, 0x00C0C0C0);
+        ASSERT_NE(lay, nullptr);
+        for (int p = 0; p < 5; ++p)
+            copies.planes[p] = RIP_instance()->CreatePictureDatabase(kWidth, kHeight, 0, 0, 0, 0);
+        use_document_pictures(&copies);
+        host.main_drawing_picture = lay;
+        host.main_drawing_buffer = doc;
+        host.main_drawing_undo = &undo_on;
+        host.paper_color = kWhite;
+        host.fore_rgb_color = kInk;
+    }
+    void TearDown() override {
+        dispose_brush();
+        use_document_pictures(nullptr);
+        for (IPictureDatabase* c : copies.planes) c->dispose_database();
+        if (channel) channel->dispose_database();
+        gChannel = nullptr;
+        if (wet_layer) dispose_picture_scrap(wet_layer);
+        dispose_picture_scrap(lay);
+        dispose_picture(doc);
+        rip = saved_rip;
+        EngineTest::TearDown();
+    }
+    // The shipped variant, as the brush selector reads it, with one size and full pressure.
+    void variant(const std::string& category, const std::string& name) {
+        std::ifstream in(SourceTreePath("resources/brushes/Lumivar Brushes/" + category + "/" +
+                                        name + ".xml"));
+        ASSERT_TRUE(host.bdef.open_from_XML(in, name.c_str())) << name;
+        host.bdef.min_radius_fraction = 1.0f;
+        host.bdef.radius = 8.0f;
+        set_pen_type();
+        ASSERT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone) << name;
+        set_brush_state_cur_color(kInk);
+    }
+    // One dab at (h, v), pressure full.
+    void dab(double h, double v) {
+        std::vector<BrushSavePnt> path{{SInt32(h * 65536), SInt32(v * 65536), 0, 0x10000, 0, 0, 0, 0}};
+        run_stroke(path, params, clone);
+    }
+    void stroke(double v) {
+        std::vector<BrushSavePnt> path;
+        for (double h = 100; h <= 300; h += 20)
+            path.push_back({SInt32(h * 65536), SInt32(v * 65536), 0, 0x10000, 0, 0, 0, 0});
+        run_stroke(path, params, clone);
+    }
+    static UInt32 at(IPictureDatabase* db, short row, short col) {
+        UInt32 p = 0;
+        RIP_pb_get(db, row, col, 1, &p);
+        return p;
+    }
+    // A channel of the document selected for painting: 8-bit values in 960-byte tile rows.
+    void select_channel(UInt8 fill) {
+        channel = RIP_instance()->CreatePictureDatabase((kWidth + 3) / 4, kHeight,
+                                                        0x01010101u * fill, 0, 0, 0);
+        gChannel = channel;
+        host.selected_mask = reinterpret_cast<mask_entry*>(&channel);
+        host.main_drawing_mask = host.selected_mask;
+        host.mask_kind = 2;
+        host.main_buffer = doc;
+        glbFunc.get_mask_database = [](mask_entry*) { return gChannel; };
+        host.main_drawing_picture = doc;
+    }
+    UInt8 channel_byte(short row, short col) {
+        const UInt32 w = at(channel, row, short(col / 4));
+        return UInt8(w >> (8 * (col % 4)));
+    }
+
+    canvas* doc = nullptr;
+    layer* lay = nullptr;
+    water_color_layer* wet_layer = nullptr;
+    IPictureDatabase* channel = nullptr;
+    DocumentUndoCopies copies;
+    int undo_on = 1;
+    IRIP* saved_rip = nullptr;
+    StrokeParams params{};
+    StructuredCloneParams clone{};
+};
+
+TEST_F(PlaneStroke, TheEraserClearsALayerAndFlattensItsDepthWithEveryPlaneSaved) {
+    // A layer with raised depth: the eraser takes the colour to transparency and the depth to
+    // the flat level, saving both planes into their own copies.
+    ASSERT_TRUE(picture_database::new_database(lay->dd, lay, kWidth, kHeight, lay->pd));
+    for (short r = 0; r < kHeight; ++r) {
+        std::vector<UInt32> row(kWidth, 0x0009F000u);
+        RIP_pb_put(lay->dd, r, 0, kWidth, row.data());
+    }
+    variant("Erasers", "Eraser");
+    EXPECT_EQ(*glbLumivar.storeproc, eraser_store);
+    stroke(150);
+    const UInt32 p = at(lay->pd, 150, 200);
+    EXPECT_GT(p >> 24, 200u) << std::hex << p;             // nearly transparent
+    EXPECT_EQ(p & 0x00FFFFFF, 0x00C0C0C0u);                // its colour untouched
+    EXPECT_LT(at(lay->dd, 150, 200) & 0xFFFFFF, 0x0009F000u);  // lowered toward the flat level
+    EXPECT_GE(at(lay->dd, 150, 200) & 0xFFFFFF, 0x00080000u);
+    EXPECT_EQ(at(lay->pd, 50, 200), 0x00C0C0C0u);          // away from the stroke
+    // The copies hold the planes as they were before the stroke.
+    EXPECT_EQ(at(copies.planes[0], 150, 200), 0x00C0C0C0u);
+    EXPECT_EQ(at(copies.planes[2], 150, 200), 0x0009F000u);
+}
+
+TEST_F(PlaneStroke, TheEraserOnTheCanvasPaintsThePaper) {
+    host.main_drawing_picture = doc;
+    for (short r = 140; r < 160; ++r) {
+        std::vector<UInt32> row(kWidth, kInk);
+        RIP_pb_put(doc->pd, r, 0, kWidth, row.data());
+    }
+    variant("Erasers", "Eraser");
+    stroke(150);
+    EXPECT_EQ(at(doc->pd, 150, 200) & 0x00FFFFFF, kWhite);
+    EXPECT_EQ(at(copies.planes[0], 150, 200) & 0x00FFFFFF, kInk);
+}
+
+TEST_F(PlaneStroke, BuildUpVariantsDarkenWithTheTables) {
+    variant("Basics", "Felt Subtractive");
+    dab(200, 150);
+    // The dab's middle pixel: the ink's absorption added by its amount from the coverage.
+    const short* A = Zoziruva::getAbsorptionTable();
+    const unsigned char* D = Zoziruva::getDensityTable();
+    const UInt32 p = at(lay->pd, 150, 200);
+    for (int k = 0; k < 3; ++k) {
+        const int c = int((p >> (16 - 8 * k)) & 0xFF), ink = int((kInk >> (16 - 8 * k)) & 0xFF);
+        EXPECT_LT(c, 0xC0) << k;
+        EXPECT_GE(c, D[A[0xC0] + A[ink]]) << k;  // never darker than the full amount
+    }
+    EXPECT_EQ(at(copies.planes[0], 150, 200), 0x00C0C0C0u);
+    variant("Erasers", "Bleach");
+    const UInt32 before = at(lay->pd, 150, 300);
+    stroke(150);
+    EXPECT_GT(at(lay->pd, 150, 300) & 0xFF, before & 0xFF);  // lighter: its absorption scaled down
+}
+
+TEST_F(PlaneStroke, WatercolourVariantsLayDyeAndWaterIntoAWatercolourLayer) {
+    wet_layer = water_color_layer::Create(doc, nullptr);
+    ASSERT_NE(wet_layer, nullptr);
+    host.main_drawing_picture = wet_layer;
+    variant("Wet", "Wet Diffuse");
+    EXPECT_EQ(*glbLumivar.storeproc, wet_store);
+    stroke(150);
+    const UInt32 dye = at(wet_layer->fd, 150, 200);
+    EXPECT_GT((dye >> 20) & 0x3FF, 0u);  // the ink's red drives cyan
+    EXPECT_GT(dye & 0x3FF, 0u);
+    UInt32 bits = at(wet_layer->wd, 150, 200);
+    float water;
+    std::memcpy(&water, &bits, sizeof water);
+    EXPECT_GT(water, 0.0f);
+    EXPECT_EQ(at(wet_layer->fd, 50, 200), 0u);
+    EXPECT_FALSE(wet_layer->idle);  // the water moves on from here
+    // Saved into the record's own copies of the dye and water planes.
+    EXPECT_EQ(at(copies.planes[3], 150, 200), 0u);
+    EXPECT_EQ(at(copies.planes[1], 150, 200), 0u);
+    // A wet dab over an image layer does nothing.
+    host.main_drawing_picture = lay;
+    const int touches = host.canvas_touches;
+    dab(200, 250);
+    EXPECT_EQ(at(lay->pd, 250, 200), 0x00C0C0C0u);
+    EXPECT_EQ(host.canvas_touches, touches);
+}
+
+TEST_F(PlaneStroke, TheMarkerPaintsItsPlaneWhichIsNeverSaved) {
+    variant("Markers", "Marker Opacity");
+    stroke(150);
+    ASSERT_NE(host.digital_wet, nullptr);
+    ASSERT_TRUE(lay->td.valid());
+    // The colour tile was saved for undo, the marker plane only marked changed.
+    bool colour_saved = false, marker_touched = false;
+    for (const auto& t : host.touches) {
+        if (t.db == lay->td) {
+            marker_touched = true;
+            EXPECT_FALSE(t.save);
+        }
+        if (t.db == lay->pd && t.save) colour_saved = true;
+    }
+    EXPECT_TRUE(marker_touched);
+    EXPECT_TRUE(colour_saved);
+    // Touched as the program touches tiles, the marker dries into the colour pixels at the
+    // stroke's end and its plane is left empty.
+    host.program_touch = true;
+    stroke(250);
+    const UInt32 p = at(lay->pd, 250, 200);
+    EXPECT_LT(p & 0xFF, 0xC0u) << std::hex << p;
+    EXPECT_EQ(at(lay->td, 250, 200), 0u);
+    EXPECT_EQ(at(lay->pd, 50, 200), 0x00C0C0C0u);
+}
+
+TEST_F(PlaneStroke, MaskingVariantsPaintAChannel) {
+    select_channel(0);
+    variant("Masking", "Frisket");
+    EXPECT_EQ(*glbLumivar.storeproc, pen_mask_store);
+    set_brush_state_cur_color(0x000000FF);
+    host.fore_rgb_color = 0x000000FF;
+    stroke(150);
+    EXPECT_GT(channel_byte(150, 200), 200);
+    EXPECT_EQ(at(copies.planes[0], 150, 50), 0u);  // the channel's tile saved first
+    EXPECT_EQ(channel_byte(50, 200), 0);
+    EXPECT_EQ(at(doc->pd, 150, 200) & 0x00FFFFFF, kWhite);  // no colour painted
+    // A painting method paints the channel too while it is selected.
+    variant("Basics", "Soft Opacity");
+    EXPECT_EQ(vectorproc, pen_mask);
+    set_brush_state_cur_color(0x00000000);
+    host.fore_rgb_color = 0;
+    stroke(150);
+    EXPECT_LT(channel_byte(150, 200), 60);
+}
+
+}  // namespace
