@@ -61,6 +61,7 @@
 #include "app/shell/TextCheck.h"
 #include "app/shell/LegacyControlsCheck.h"
 #include "app/shell/ChannelsCheck.h"
+#include "app/shell/MethodsCheck.h"
 #include "app/shell/FloatCheck.h"
 #include "app/shell/DialogControlsCheck.h"
 #include "app/shell/LayersCheck.h"
@@ -648,6 +649,15 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_channels_check(v[0]); },
      channels_check_passed},
+    {"--methods-at-start", "DIR",
+     "make a document and paint pen strokes with shipped variants: a\n"
+     "build-up stroke, the eraser over it and undo, a marker, a frisket\n"
+     "into a channel and undo, the eraser on a layer and undo, a frisket\n"
+     "into its layer mask, and watercolour into a watercolour layer; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_methods_check(v[0]); },
+     methods_check_passed},
     {"--clipboard-at-start", "DIR",
      "on a display with xclip: make and paint a document, select all, copy\n"
      "and see xclip list and get its PNG, clear, cut and undo, feather a\n"

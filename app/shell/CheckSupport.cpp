@@ -1,6 +1,7 @@
 #include "app/shell/CheckSupport.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "platform/system/Processes.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TabletInjection.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
@@ -87,6 +89,29 @@ Point check_global_point(canvas* doc, int x, int y) {
     doc->edit_area->picture_point_to_window_point(&p, &w);
     LocalToGlobal(&w);
     return w;
+}
+
+void check_pen_stroke(canvas* doc, int x0, int x1, int y, int samples) {
+    PenDevice device;
+    device.systemId = 32;
+    device.capabilities = kPenHasPressure;
+    InjectPenProximity(device, true);
+    for (int i = 0; i <= samples; ++i) {
+        const Point g = check_global_point(doc, x0 + (x1 - x0) * i / samples, y);
+        PenSample s;
+        s.device = device;
+        s.phase = i == 0 ? kPenPress : i == samples ? kPenRelease : kPenMove;
+        s.globalX = g.h;
+        s.globalY = g.v;
+        s.pressure = i == samples ? 0 : 0.6 + 0.4 * std::sin(M_PI * (i + 0.5) / samples);
+        s.buttons = i == samples ? 0 : 1;
+        InjectPenEvent(s);
+        if (i == 0 || i == samples)
+            InjectMouseEvent(MouseSample{i == 0 ? kMousePress : kMouseRelease, double(g.h),
+                                         double(g.v), 0, i == 0},
+                             true);
+    }
+    InjectPenProximity(device, false);
 }
 
 void check_use_layout_folder(const std::string& folder) {

@@ -38,6 +38,11 @@ std::string check_undo_item();
 // The global screen point of a picture point of the document.
 Point check_global_point(canvas* doc, int x, int y);
 
+// A pen stroke from picture point (x0, y) to (x1, y) in samples: proximity, a press, moves
+// with the pressure rising and falling, a release, as the tablet and the window system send
+// them (injected, run by the next input run).
+void check_pen_stroke(canvas* doc, int x0, int x1, int y, int samples = 40);
+
 // The framework's layout files come from that folder from now on (before start-up builds it).
 void check_use_layout_folder(const std::string& folder);
 

@@ -6,6 +6,7 @@
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/wet/DigitalWet.h"
 #include "brushes/wet/LiquidInkCommands.h"
+#include "brushes/wet/WaterColorLayer.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -92,6 +93,13 @@ void add_rect(Rect& to, bool& virgin, const Rect& r) {
     } else {
         UnionRect(&to, &r, &to);
     }
+}
+
+// The watercolour layer the stroke paints, whose dye the layer itself turns into pixels.
+water_color_layer* painted_water_color_layer() {
+    picture* target = main_drawing_picture;
+    return target && target->kind == kCruiserWatercolor ? dynamic_cast<water_color_layer*>(target)
+                                                        : nullptr;
 }
 
 // The painted area since the last update, drawn into the window now.
@@ -257,6 +265,8 @@ void output_point_update(Rect* r, SInt16, bool force) {
     // One screen update a display frame, for everything painted since the last one: the
     // screen shows no more often, and a painter sees the dab at the next frame.
     if (!force && ClockSeconds() - gShownSeconds < GetScreenFrameSeconds() - kClockSlack) return;
+    // A watercolour layer shows its dye once it has flowed a step.
+    if (water_color_layer* w = painted_water_color_layer()) w->stroke_update(&draw_extents);
     update_screen();
     draw_extents_counter = 0;
 }
@@ -269,6 +279,11 @@ void finish_batch_draw() {
         target->digital_wet->m_pending) {
         const Rect batch = stroke_extents;
         target->digital_wet->ApplyEffects(target, main_drawing_buffer, batch, true, true);
+    }
+    if (water_color_layer* w = painted_water_color_layer(); w && !stroke_extents_virgin) {
+        Rect extent = draw_extents_virgin ? stroke_extents : draw_extents;
+        w->batch_end(&extent);
+        add_rect(draw_extents, draw_extents_virgin, extent);
     }
     if (!draw_extents_virgin) update_screen();
 }
