@@ -541,6 +541,7 @@ bool init_brush_engine() {
     f.get_pattern = picture_pattern;
     f.get_undo_database = undo_database;
     f.get_undo_plane = undo_plane;
+    f.get_layer_kind = [](picture* p) -> SInt16 { return p && p != main_drawing_buffer ? p->kind : 0; };
     BEInit(c, f);
 
     // The mixer pad's palette area, tool buttons and dropper.

@@ -200,8 +200,11 @@ struct LumivarGlobalFunctions {
     // else would change it. Null where only whole tiles are saved.
     bool (*touch_tile_part)(IPictureDatabase*, SInt16 col, SInt16 row, IPictureDatabase* copy,
                             const Rect* part);
+    // The kind of layer object a picture is (4 a watercolour layer); 0 for the document and
+    // for no picture.
+    SInt16 (*get_layer_kind)(picture*);
 };
-static_assert(sizeof(LumivarGlobalFunctions) == 91 * sizeof(void*));
+static_assert(sizeof(LumivarGlobalFunctions) == 92 * sizeof(void*));
 
 // The engine's copies, made once by BEInit.
 extern LumivarGlobalContext glbLumivar;

@@ -95,11 +95,13 @@ void add_rect(Rect& to, bool& virgin, const Rect& r) {
     }
 }
 
-// The watercolour layer the stroke paints, whose dye the layer itself turns into pixels.
+// The watercolour layer a watercolour or eraser stroke paints: the dye it laid or took flows
+// from there, and the layer itself turns it into pixels.
 water_color_layer* painted_water_color_layer() {
     picture* target = main_drawing_picture;
-    return target && target->kind == kCruiserWatercolor ? dynamic_cast<water_color_layer*>(target)
-                                                        : nullptr;
+    if (!target || target->kind != kCruiserWatercolor || !(bdef.wet || bdef.is_eraser()))
+        return nullptr;
+    return dynamic_cast<water_color_layer*>(target);
 }
 
 // The painted area since the last update, drawn into the window now.
@@ -266,7 +268,10 @@ void output_point_update(Rect* r, SInt16, bool force) {
     // screen shows no more often, and a painter sees the dab at the next frame.
     if (!force && ClockSeconds() - gShownSeconds < GetScreenFrameSeconds() - kClockSlack) return;
     // A watercolour layer shows its dye once it has flowed a step.
-    if (water_color_layer* w = painted_water_color_layer()) w->stroke_update(&draw_extents);
+    if (water_color_layer* w = painted_water_color_layer()) {
+        w->wake(draw_extents);
+        w->stroke_update(&draw_extents);
+    }
     update_screen();
     draw_extents_counter = 0;
 }
@@ -282,6 +287,7 @@ void finish_batch_draw() {
     }
     if (water_color_layer* w = painted_water_color_layer(); w && !stroke_extents_virgin) {
         Rect extent = draw_extents_virgin ? stroke_extents : draw_extents;
+        w->wake(extent);
         w->batch_end(&extent);
         add_rect(draw_extents, draw_extents_virgin, extent);
     }

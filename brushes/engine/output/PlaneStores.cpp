@@ -16,7 +16,6 @@
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/output/TileWalker.h"
 #include "brushes/engine/pen/DabServices.h"
-#include "brushes/wet/WaterColorLayer.h"
 #include "document/canvas/Canvas.h"
 
 namespace {
@@ -104,9 +103,10 @@ void set_wet_diffusion() {
     pBSR->diffuse_marker = engine_bdef().post_diffuse <= 0 ? 2 : 0;
 }
 
-water_color_layer* water_color(picture* pic) {
-    return pic && pic->kind == kCruiserWatercolor ? dynamic_cast<water_color_layer*>(pic)
-                                                  : nullptr;
+// A watercolour layer: the only picture the watercolour methods paint.
+bool water_colour_layer(picture* pic) {
+    constexpr SInt16 kWaterColourLayerKind = 4;
+    return pic && glbFunc.get_layer_kind && glbFunc.get_layer_kind(pic) == kWaterColourLayerKind;
 }
 
 void wet_store_tile_proc(contextinfo* c, tileinfo* t) {
@@ -151,11 +151,9 @@ void pen_mask_store_tile_proc(contextinfo* c, tileinfo* t) {
 
 void wet_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
     set_wet_diffusion();
-    water_color_layer* layer = water_color(pic);
     Rect rect;
-    if (!layer || !dab_rect(pen, p, pic, state, &rect)) return;
+    if (!water_colour_layer(pic) || !dab_rect(pen, p, pic, state, &rect)) return;
     walk(pen, pic, state, &rect, kTileKindWet, wet_store_tile_proc);
-    layer->wake(rect);
 }
 
 void digital_wet_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
@@ -166,12 +164,11 @@ void digital_wet_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushSta
 }
 
 void eraser_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
-    water_color_layer* layer = water_color(pic);
-    if (layer) set_wet_diffusion();
+    const bool wet = water_colour_layer(pic);
+    if (wet) set_wet_diffusion();
     Rect rect;
     if (!dab_rect(pen, p, pic, state, &rect)) return;
-    walk(pen, pic, state, &rect, layer ? kTileKindWet : kTileKindAllPlanes, eraser_store_tile_proc);
-    if (layer) layer->wake(rect);
+    walk(pen, pic, state, &rect, wet ? kTileKindWet : kTileKindAllPlanes, eraser_store_tile_proc);
 }
 
 void pen_mask_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {

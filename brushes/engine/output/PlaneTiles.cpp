@@ -11,13 +11,13 @@
 #include "brushes/engine/output/TileWalker.h"
 #include "brushes/engine/pen/DabServices.h"
 #include "brushes/wet/DigitalWet.h"
-#include "document/layers/Cruiser.h"
 
 namespace {
 
 constexpr SInt16 kTileSide = 240;
 constexpr SInt32 kRowBytes = 960;
 constexpr PictureLayerType kSelectionPlane = 5;
+constexpr SInt16 kWaterColourLayerKind = 4;
 
 struct PlaneSpans {
     UInt8* dest_tile;    // bytes; rows kRowBytes apart
@@ -139,7 +139,7 @@ void grain_wet_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic,
 
 void eraser_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic, BrushStateRec* state) {
     if (!pen || !state) return;
-    if (pic && pic->kind == kCruiserWatercolor) {
+    if (glbFunc.get_layer_kind && glbFunc.get_layer_kind(pic) == kWaterColourLayerKind) {
         with_vector(wet_remove_density, [&] { grain_wet_tile(pen, origin, t, pic, state); });
         return;
     }

@@ -42,4 +42,5 @@ void use_document_pictures(DocumentUndoCopies* undo) {
     glbFunc.picture_is_canvas = doc_is_canvas;
     glbFunc.GetOrgX = doc_org_x;
     glbFunc.GetOrgY = doc_org_y;
+    glbFunc.get_layer_kind = [](picture* p) -> SInt16 { return p && !p->is_document ? p->kind : 0; };
 }

@@ -11,6 +11,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "brushes/engine/BrushStateSetters.h"
+#include "brushes/engine/ColorRamp.h"
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/StrokeEntries.h"
@@ -188,7 +189,6 @@ TEST_F(PlaneStroke, WatercolourVariantsLayDyeAndWaterIntoAWatercolourLayer) {
     std::memcpy(&water, &bits, sizeof water);
     EXPECT_GT(water, 0.0f);
     EXPECT_EQ(at(wet_layer->fd, 50, 200), 0u);
-    EXPECT_FALSE(wet_layer->idle);  // the water moves on from here
     // Saved into the record's own copies of the dye and water planes.
     EXPECT_EQ(at(copies.planes[3], 150, 200), 0u);
     EXPECT_EQ(at(copies.planes[1], 150, 200), 0u);
@@ -198,6 +198,45 @@ TEST_F(PlaneStroke, WatercolourVariantsLayDyeAndWaterIntoAWatercolourLayer) {
     dab(200, 250);
     EXPECT_EQ(at(lay->pd, 250, 200), 0x00C0C0C0u);
     EXPECT_EQ(host.canvas_touches, touches);
+}
+
+TEST_F(PlaneStroke, TheEraserOnAWatercolourLayerLiftsBothDyePlanesAndLeavesTheWater) {
+    wet_layer = water_color_layer::Create(doc, nullptr);
+    ASSERT_NE(wet_layer, nullptr);
+    host.main_drawing_picture = wet_layer;
+    const UInt32 dye = 500u << 20 | 300u << 10 | 100u;
+    float one = 1.0f;
+    UInt32 water;
+    std::memcpy(&water, &one, sizeof water);
+    for (short r = 140; r < 160; ++r) {
+        std::vector<UInt32> d(kWidth, dye), w(kWidth, water);
+        RIP_pb_put(wet_layer->fd, r, 0, kWidth, d.data());
+        RIP_pb_put(wet_layer->dd, r, 0, kWidth, d.data());
+        RIP_pb_put(wet_layer->wd, r, 0, kWidth, w.data());
+    }
+    variant("Erasers", "Eraser");
+    stroke(150);
+    // Both the suspended and the settled dye are lifted; the water stays what it was.
+    EXPECT_LT((at(wet_layer->fd, 150, 200) >> 20) & 0x3FF, 500u);
+    EXPECT_LT((at(wet_layer->dd, 150, 200) >> 20) & 0x3FF, 500u);
+    EXPECT_EQ(at(wet_layer->wd, 150, 200), water);
+    EXPECT_EQ(at(wet_layer->fd, 145, 50), dye);
+    // Each plane was saved into the record's copy of that plane.
+    EXPECT_EQ(at(copies.planes[3], 150, 200), dye);
+    EXPECT_EQ(at(copies.planes[2], 150, 200), dye);
+}
+
+TEST_F(PlaneStroke, DirectionalGrainPaintsAWholeDabFromItsOwnGrain) {
+    host.directional_grain = true;
+    host.main_drawing_picture = doc;
+    variant("Grain", "Grainy Flat");
+    EXPECT_EQ(*glbLumivar.storeproc, dirgrain_store);
+    stroke(150);
+    // The dabs went through the method's runs: the canvas is painted along the stroke, and the
+    // kernel follows the stroke's direction (along the rows here).
+    EXPECT_NE(at(doc->pd, 150, 200) & 0x00FFFFFF, kWhite);
+    EXPECT_EQ(at(doc->pd, 50, 200) & 0x00FFFFFF, kWhite);
+    EXPECT_NEAR(installed_grain_direction, 0.0f, 0.01f);
 }
 
 TEST_F(PlaneStroke, TheMarkerPaintsItsPlaneWhichIsNeverSaved) {
