@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/brushes/DabPath.h"
 #include "bench/brushes/LayerHost.h"
 #include "brushes/BrushDefinition.h"
 #include "brushes/engine/BrushEngineBoundary.h"
@@ -39,20 +40,7 @@ namespace {
 constexpr SInt16 kSide = 4096;
 constexpr UInt32 kColour = 0x00C04020;
 
-struct Centre {
-    double x, y;
-};
-
-// The same dabs for both engines: n sub-pixel centres along a closed Lissajous curve.
-std::vector<Centre> lissajous(int n) {
-    std::vector<Centre> out(n);
-    for (int i = 0; i < n; ++i) {
-        const double t = 2 * M_PI * i / n;
-        out[i] = {2048.0 + 1700.0 * std::sin(3 * t + 0.5) + 0.37,
-                  2048.0 + 1700.0 * std::sin(4 * t) + 0.61};
-    }
-    return out;
-}
+using Centre = DabCentre;
 
 // Pixels whose centres lie inside the dab's circle, the same count for both engines.
 double covered_pixels(const std::vector<Centre>& dabs, double r) {
@@ -182,20 +170,7 @@ void BM_PenTableBuild(benchmark::State& state) {
     state.counters["pens"] = host().nvector();
 }
 
-// Our engine: every dab through the dab output (pen choice, colour, opacity, wrap, store).
-double paint_ours(const std::vector<Centre>& dabs) {
-    StrokeParams params{};
-    StructuredCloneParams clone{};
-    BrushSavePnt p{0, 0, 0, 0x10000, 0, 0, 0, 0};
-    BrushTrackingState s{&p, 0, 0x10000, 0};
-    const auto t0 = std::chrono::steady_clock::now();
-    for (const Centre& c : dabs) {
-        p.h = SInt32(c.x * 65536);
-        p.v = SInt32(c.y * 65536);
-        output_point(&s, params, clone);
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+double paint_ours(const std::vector<Centre>& dabs) { return paint_dabs(dabs); }
 
 #ifdef LUMIVAR_HAVE_MYPAINT
 double paint_peer(const std::vector<Centre>& dabs, double radius) {

@@ -15,6 +15,7 @@
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/brushes/DabPath.h"
 #include "bench/brushes/LayerHost.h"
 #include "brushes/BrushDefinition.h"
 #include "brushes/engine/BrushStateSetters.h"
@@ -48,18 +49,7 @@ enum Family {
     kChannel,
 };
 
-struct Centre {
-    double x, y;
-};
-std::vector<Centre> lissajous(int n) {
-    std::vector<Centre> out(n);
-    for (int i = 0; i < n; ++i) {
-        const double t = 2 * M_PI * i / n;
-        out[i] = {2048.0 + 1700.0 * std::sin(3 * t + 0.5) + 0.37,
-                  2048.0 + 1700.0 * std::sin(4 * t) + 0.61};
-    }
-    return out;
-}
+using Centre = DabCentre;
 int dab_count(double radius) { return radius <= 16 ? 20000 : 4000; }
 
 IPictureDatabase* gChannel = nullptr;
@@ -131,20 +121,6 @@ void set_brush(EngineTestHost& h, double radius, SInt16 method, SInt32 dab) {
     set_brush_state_cur_color(kColour);
 }
 
-double paint(const std::vector<Centre>& dabs) {
-    StrokeParams params{};
-    StructuredCloneParams clone{};
-    BrushSavePnt p{0, 0, 0, 0x10000, 0, 0, 0, 0};
-    BrushTrackingState s{&p, 0, 0x10000, 0};
-    const auto t0 = std::chrono::steady_clock::now();
-    for (const Centre& c : dabs) {
-        p.h = SInt32(c.x * 65536);
-        p.v = SInt32(c.y * 65536);
-        output_point(&s, params, clone);
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 #ifdef LUMIVAR_HAVE_MYPAINT
 double paint_peer(const std::vector<Centre>& dabs, double radius) {
     MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(kSide, kSide);
@@ -193,12 +169,12 @@ void BM_MethodFamily(benchmark::State& state) {
         const Method m = method_of(family);
         set_brush(h, radius, m.pen_type, m.dab);
         state.ResumeTiming();
-        ours += paint(dabs);
+        ours += paint_dabs(dabs);
         state.PauseTiming();
         EngineTestHost& plain = host_for(kSubtractive);
         set_brush(plain, radius, 2, kDabCircular);
         state.ResumeTiming();
-        opacity += paint(dabs);
+        opacity += paint_dabs(dabs);
 #ifdef LUMIVAR_HAVE_MYPAINT
         peer += paint_peer(dabs, radius);
 #endif

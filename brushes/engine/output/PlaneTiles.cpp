@@ -16,7 +16,6 @@ namespace {
 
 constexpr SInt16 kTileSide = 240;
 constexpr SInt32 kRowBytes = 960;
-constexpr PictureLayerType kSelectionPlane = 5;
 constexpr SInt16 kWaterColourLayerKind = 4;
 
 struct PlaneSpans {
@@ -40,12 +39,8 @@ void plane_row(SInt16 i, void* data) {
     s.dest_row = s.dest_tile + t * kRowBytes;
     s.wet_row = s.wet_tile ? s.wet_tile + t * kTileSide : nullptr;
     // The wet member's runs are limited by its second plane's words where no selection applies.
-    s.mask_row = s.mask_bytes ? nullptr : s.wet_row;
-    if (s.state && s.state->masked_target && glbFunc.zvtGetPictureRow) {
-        glbFunc.zvtGetPictureRow(*glbLumivar.main_drawing_picture, kSelectionPlane,
-                                 SInt16(t + s.v_org), s.h_org, s.width, frisket_tile_row);
-        s.mask_row = frisket_tile_row;
-    }
+    UInt32* selection = selection_row(s.state, t + s.v_org, s.h_org, s.width);
+    s.mask_row = selection ? selection : s.mask_bytes ? nullptr : s.wet_row;
 }
 
 void plane_span(UInt8* coverage, SInt16 count, SInt16 u, SInt16 i, void* data) {

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr SInt16 kTileSide = 240;
-constexpr PictureLayerType kSelectionPlane = 5;
 
 struct SpanRecord {
     UInt32* dest_tile;
@@ -35,12 +34,8 @@ void row_proc(SInt16 i, void* data) {
     const SInt32 t = i + s.origin.v;
     s.dest_row = s.dest_tile + t * kTileSide;
     s.depth_row = s.depth_tile ? s.depth_tile + t * kTileSide : nullptr;
-    s.mask_row = s.dest_row;
-    if (s.state && s.state->masked_target && glbFunc.zvtGetPictureRow) {
-        glbFunc.zvtGetPictureRow(*glbLumivar.main_drawing_picture, kSelectionPlane,
-                                 SInt16(t + s.v_org), s.h_org, kTileSide, frisket_tile_row);
-        s.mask_row = frisket_tile_row;
-    }
+    UInt32* selection = selection_row(s.state, t + s.v_org, s.h_org, kTileSide);
+    s.mask_row = selection ? selection : s.dest_row;
 }
 
 void span_proc(UInt8* coverage, SInt16 count, SInt16 u, SInt16 i, void* data) {

@@ -13,6 +13,14 @@
 
 UInt32 frisket_tile_row[960];
 
+UInt32* selection_row(const BrushStateRec* state, SInt32 row, SInt16 column, SInt16 count) {
+    constexpr PictureLayerType kSelectionPlane = 5;
+    if (!state || !state->masked_target || !glbFunc.zvtGetPictureRow) return nullptr;
+    glbFunc.zvtGetPictureRow(*glbLumivar.main_drawing_picture, kSelectionPlane, SInt16(row),
+                             column, count, frisket_tile_row);
+    return frisket_tile_row;
+}
+
 namespace {
 
 enum : SInt16 { kColour = 0, kWatercolour = 1, kDepth = 2, kWet = 3, kMarkerWet = 4 };

@@ -54,3 +54,6 @@ void pb_put_rect(picture_database& db, Rect* r, UInt32* buffer);
 
 // One row of the selection for the tile procedures.
 extern UInt32 frisket_tile_row[960];
+// The selection row under a tile row (count words from picture position (row, column)) read
+// into frisket_tile_row while the stroke's target is limited by the selection; else null.
+UInt32* selection_row(const BrushStateRec* state, SInt32 row, SInt16 column, SInt16 count);

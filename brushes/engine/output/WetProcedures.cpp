@@ -97,17 +97,14 @@ inline SInt32 wet_term(int mode, const VectorBrushMessage* msg, int i) {
     return mode == 1 ? 255 : term(mode, msg->mask[i]);
 }
 
-// Runs a depositing digital-wet procedure: channel answers a new channel from the old one and
-// the brush channel's absorption, given the pixel's grain effect and mask term.
-template <class Prepare>
-void deposit_digital_wet(VectorBrushMessage* msg, BrushStateRec* st, Prepare prepare) {
+// Visits the pixels a depositing digital-wet procedure paints: covered, with a mask term, and
+// not transparent layer area left alone; paint answers the pixel's new word from its index,
+// coverage, mask term, grain effect and old word.
+template <class Paint>
+void for_painted_wet_pixels(VectorBrushMessage* msg, BrushStateRec* st, Paint paint) {
     const int mode = mode_of(msg);
-    const Tables t = tables(st);
-    if (!mode || !t || !msg->mask) return;
-    const UInt32 C = st->cur_color;
-    const SInt32 ak[3] = {t.A[(C >> 16) & 0xFF], t.A[(C >> 8) & 0xFF], t.A[C & 0xFF]};
+    if (!mode || !tables(st) || !msg->mask) return;
     const bool skip_clear = skip_transparent_areas(st);
-    const UInt8 marker = st->diffuse_marker & 2;
     for (int i = 0; i < msg->count; ++i) {
         const SInt32 c = msg->coverage[i];
         if (!c) continue;
@@ -116,6 +113,20 @@ void deposit_digital_wet(VectorBrushMessage* msg, BrushStateRec* st, Prepare pre
         const UInt32 old = msg->dest[i];
         if (transparent_area(skip_clear, old, msg->wet, i)) continue;
         const SInt32 e = grain_effect(msg->grain ? msg->grain[i] : 255, st->grain);
+        msg->dest[i] = paint(mode, c, m, e, old);
+    }
+}
+
+// Runs a depositing digital-wet procedure: prepare answers, from the mode, grain effect and
+// mask term, what turns an old channel and the brush channel's absorption into the new one.
+template <class Prepare>
+void deposit_digital_wet(VectorBrushMessage* msg, BrushStateRec* st, Prepare prepare) {
+    const Tables t = tables(st);
+    const UInt32 C = st->cur_color;
+    const SInt32 ak[3] = {t.A ? t.A[(C >> 16) & 0xFF] : 0, t.A ? t.A[(C >> 8) & 0xFF] : 0,
+                          t.A ? t.A[C & 0xFF] : 0};
+    const UInt8 marker = st->diffuse_marker & 2;
+    for_painted_wet_pixels(msg, st, [&](int mode, SInt32 c, SInt32 m, SInt32 e, UInt32 old) {
         const auto channel = prepare(mode, e, m);
         const UInt32 under = old ? old : kUnpainted;
         UInt32 out = deposit_state(old, c, marker) << 24;
@@ -123,8 +134,8 @@ void deposit_digital_wet(VectorBrushMessage* msg, BrushStateRec* st, Prepare pre
             const int s = 16 - 8 * k;
             out |= UInt32(channel(t, SInt32((under >> s) & 0xFF), ak[k])) << s;
         }
-        msg->dest[i] = out;
-    }
+        return out;
+    });
 }
 
 }  // namespace
@@ -198,22 +209,13 @@ void digital_wet_remove_density(VectorBrushMessage* msg, BrushStateRec* st) {
 }
 
 void grain_marker_opacity(VectorBrushMessage* msg, BrushStateRec* st) {
-    const int mode = mode_of(msg);
     const Tables t = tables(st);
-    if (!mode || !t || !msg->mask) return;
+    if (!t) return;
     const UInt32 C = st->cur_color;
     const SInt64 ar = t.A[(C >> 16) & 0xFF], ag = t.A[(C >> 8) & 0xFF], ab = t.A[C & 0xFF];
     const SInt64 g16 = st->grain_16, o16 = st->opacity_16;
     const SInt32 o257 = st->opacity_257;
-    const bool skip_clear = skip_transparent_areas(st);
-    for (int i = 0; i < msg->count; ++i) {
-        const SInt32 c = msg->coverage[i];
-        if (!c) continue;
-        const SInt32 m = wet_term(mode, msg, i);
-        if (!m) continue;
-        const UInt32 old = msg->dest[i];
-        if (transparent_area(skip_clear, old, msg->wet, i)) continue;
-        const SInt64 e = grain_effect(msg->grain ? msg->grain[i] : 255, st->grain);
+    for_painted_wet_pixels(msg, st, [&](int mode, SInt32 c, SInt32 m, SInt64 e, UInt32 old) {
         const SInt64 t1 = 256 + ((g16 * (e - 256)) >> 16);
         const SInt64 t2 = (o16 * t1) >> 16;
         const SInt64 t3 = UInt16(o257 * t2);
@@ -222,6 +224,6 @@ void grain_marker_opacity(VectorBrushMessage* msg, BrushStateRec* st) {
         const UInt32 r = t.D[(ar * b) >> 16], g = t.D[(ag * b) >> 16], bl = t.D[(ab * b) >> 16];
         const UInt32 L = (r + g + bl) / 3, T = old >> 24;
         // A lighter marker never covers a darker one.
-        if (T == 0 || L <= T) msg->dest[i] = L << 24 | channels(SInt32(r), SInt32(g), SInt32(bl));
-    }
+        return T == 0 || L <= T ? L << 24 | channels(SInt32(r), SInt32(g), SInt32(bl)) : old;
+    });
 }
