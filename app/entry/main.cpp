@@ -653,8 +653,8 @@ const StartOption kStartOptions[] = {
      "make a document and paint pen strokes with shipped variants: a\n"
      "build-up stroke, the eraser over it and undo, a marker, a frisket\n"
      "into a channel and undo, the eraser on a layer and undo, a frisket\n"
-     "into its layer mask, and watercolour into a watercolour layer; the\n"
-     "screen grabs go to DIR; say what was seen, quit\n",
+     "into its layer mask and undo, and watercolour into a watercolour\n"
+     "layer and undo; the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](Values v) { start_methods_check(v[0]); },
      methods_check_passed},

@@ -47,8 +47,10 @@ enum {
     kLayerMask,
     kPickLayerMask,
     kLayerMaskStroke,
+    kUndoLayerMask,
     kWaterColourLayer,
     kWaterColourStroke,
+    kUndoWaterColour,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -69,8 +71,10 @@ const char* const kSaid[kStepCount] = {
     "Layers > Create Layer Mask gave the layer a mask",
     "the layer mask's row is selected for painting",
     "Masking > Frisket painted the layer mask along its stroke",
+    "Edit > Undo gave the layer mask back its values",
     "Layers > New Watercolor Layer made a watercolour layer",
     "Wet > Wet Diffuse laid dye and water that the screen shows",
+    "Edit > Undo took the dye away",
 };
 
 struct Check : CheckProgress {
@@ -174,6 +178,15 @@ UInt32 shown_before(canvas* doc) {
     return screen.at(g.h, g.v) & 0x00FFFFFF;
 }
 
+// The suspended and the settled dye of a watercolour layer at a picture point, together.
+UInt32 dye_at(water_color_layer* w, canvas* doc, double x, double y) {
+    const short r = short(rows(doc, y) - w->origin_v), c = short(cols(doc, x) - w->origin_h);
+    UInt32 suspended = 0, settled = 0;
+    RIP_pb_get(w->fd, r, c, 1, &suspended);
+    RIP_pb_get(w->dd, r, c, 1, &settled);
+    return suspended | settled;
+}
+
 void run(canvas* doc, int step) {
     switch (step) {
         case kNew: pick("File", "New..."); break;
@@ -188,6 +201,8 @@ void run(canvas* doc, int step) {
         case kUndoErase:
         case kUndoFrisket:
         case kUndoLayerErase:
+        case kUndoLayerMask:
+        case kUndoWaterColour:
             // The Edit menu names the step it takes back.
             pick("Edit", "Undo Brush Stroke");
             break;
@@ -344,20 +359,21 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(layer_pixel(gLayer, doc, 0.5, 0.65) == 0x00336699, "the layer's pixels untouched");
             break;
         }
+        case kUndoLayerMask:
+            need(layer_mask_value(doc) == gCheck->channel_before && shown(0.5, 0.65) == gCheck->before_frisket,
+                 "the layer mask's values back");
+            break;
         case kWaterColourLayer:
             need(dynamic_cast<water_color_layer*>(doc->floating_picture) != nullptr, "a watercolour layer");
             break;
+        case kUndoWaterColour: {
+            auto* w = dynamic_cast<water_color_layer*>(doc->floating_picture);
+            need(w && along([&](double x) { return dye_at(w, doc, x, 0.3) != 0; }) == 0, "no dye left");
+            break;
+        }
         case kWaterColourStroke: {
             auto* w = dynamic_cast<water_color_layer*>(doc->floating_picture);
-            int dyed = 0;
-            if (w)
-                dyed = along([&](double x) {
-                    UInt32 d = 0;
-                    RIP_pb_get(w->fd, short(rows(doc, 0.3) - w->origin_v), short(cols(doc, x) - w->origin_h), 1, &d);
-                    UInt32 p = 0;
-                    RIP_pb_get(w->dd, short(rows(doc, 0.3) - w->origin_v), short(cols(doc, x) - w->origin_h), 1, &p);
-                    return (d | p) != 0;
-                });
+            const int dyed = w ? along([&](double x) { return dye_at(w, doc, x, 0.3) != 0; }) : 0;
             const int s = along([&](double x) { return shown(x, 0.3) != shown(x, 0.38); });
             say_count("dye along the watercolour stroke", dyed);
             need(dyed == 9, "the dye");

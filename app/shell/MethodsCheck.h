@@ -3,7 +3,7 @@
 // injected pen strokes: a build-up stroke on the canvas, the eraser over it (undone through
 // Edit > Undo), a marker stroke, a frisket stroke into a channel picked in the channel list
 // (undone), the eraser on an image layer (undone), a frisket stroke into that layer's new layer
-// mask, and a watercolour stroke into a new watercolour layer. Each step's screen grab goes to
+// mask (undone), and a watercolour stroke into a new watercolour layer (undone). Each step's screen grab goes to
 // a folder; then it says what it saw and quits.
 #pragma once
 
