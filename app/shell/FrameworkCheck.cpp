@@ -133,6 +133,8 @@ void finish() {
     gCheck->done = true;
     SetMainLoopWaitObserver(nullptr);
     TestUseRealClock();
+    // The strokes' document is not kept: quitting does not ask to save it.
+    if (canvas* doc = check_document()) doc->changed = false;
     say(gCheck->name + (gCheck->passed ? " passed." : " failed."));
     ProcessSerialNumber self;
     GetCurrentProcess(&self);
