@@ -13,6 +13,7 @@
 #include "brushes/library/CurrentBrush.h"
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
+#include "brushes/wet/WaterColorCommands.h"
 #include "brushes/wet/WaterColorLayer.h"
 #include "document/layers/Cruiser.h"
 #include "palettes/classic/PaletteModel.h"
@@ -98,12 +99,14 @@ std::vector<short> recorded_tokens() {
     }
     return out;
 }
-// What the last action recorded, the "build" token left out.
+// What the last action recorded, the "build" token and the watercolour layer's flow steps
+// (recorded while the water still runs after a stroke) left out.
 std::string recorded_since(size_t mark) {
     const std::vector<short> all = recorded_tokens();
     std::string out;
     for (size_t i = mark; i < all.size(); ++i)
-        if (all[i] != 33) out += (out.empty() ? "" : " ") + std::to_string(all[i]);
+        if (all[i] != 33 && all[i] != -kDiffuseWaterColorLayerToken)
+            out += (out.empty() ? "" : " ") + std::to_string(all[i]);
     return out;
 }
 
