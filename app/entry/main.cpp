@@ -24,6 +24,8 @@
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/BrushDataSources.h"
 #include "app/shell/BrushEngineHost.h"
+#include "app/shell/StrokeCheck.h"
+#include "app/shell/StrokeHost.h"
 #include "app/shell/BrushServices.h"
 #include "app/shell/DocumentShellServices.h"
 #include "app/shell/EventDispatch.h"
@@ -606,6 +608,15 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_wand_check(v[0]); },
      wand_check_passed},
+    {"--strokes-at-start", "DIR",
+     "make a document, paint a pen stroke while recording and play it onto\n"
+     "a second document to the same pixels, erase across it with the\n"
+     "eraser, record a stroke and stamp it at two clicks with playback on,\n"
+     "auto-play it in a selection and stroke a second selection; the screen\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_stroke_check(v[0]); },
+     stroke_check_passed},
     {"--paths-at-start", "DIR",
      "make a document, play a path selection from its text, see its ants\n"
      "and, with the selection adjuster, its hotspots; click beside and on its\n"
@@ -1085,6 +1096,8 @@ int main(int argc, char** argv) {
     install_brush_controls_host();
     // The view zoom, the tool palettes and the tool changes with their script commands.
     install_view_tool_services();
+    // The stroke commands, their script commands and the tools with brushes of their own.
+    install_stroke_host();
     install_script_shell_services();
     install_script_commands();
     install_color_scripts();

@@ -52,6 +52,7 @@
 #include "tools/stroke/BrushTracking.h"
 #include "tools/stroke/PointSpooler.h"
 #include "tools/stroke/StrokeDrawing.h"
+#include "tools/stroke/StrokeTokens.h"
 
 namespace {
 
@@ -582,6 +583,10 @@ bool init_brush_engine() {
     strokes.menu_update = menu_update;
     strokes.stop_alert = stroke_stop_alert;
     strokes.preserve_transparency = preserve_transparency;
+    // Every stroke is recorded into the scripts being recorded.
+    strokes.rec_stroke_start = Vexlo::Lumivar::Tools::rec_stroke_start;
+    strokes.rec_point = Vexlo::Lumivar::Tools::rec_point;
+    strokes.rec_stroke_end = Vexlo::Lumivar::Tools::rec_stroke_end;
     install_stroke_services(&strokes);
     static Vexlo::Lumivar::Tools::BrushToolServices tool;
     tool.standard_build_test = tool_build_test;

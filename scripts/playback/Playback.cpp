@@ -24,6 +24,7 @@ constexpr UInt16 kKindCreatesDocument = 0x0008;
 constexpr UInt16 kPassOverBits[] = {0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080};
 
 bool stopping = false;
+void (*stop_hook)(playback_state*) = nullptr;
 
 void* current_document() {
     return script_services().current_document ? script_services().current_document() : nullptr;
@@ -46,6 +47,8 @@ void link(playback_state* s) {
 }
 
 }  // namespace
+
+void set_playback_stop_hook(void (*hook)(playback_state*)) { stop_hook = hook; }
 
 void playback_start(playback_state* state) {
     aborted = false;
@@ -122,6 +125,7 @@ bool playback_stop(bool all) {
         playback_state* s = global_pbs;
         global_pbs = s->outer;
         if (!global_pbs) full_playback = false;
+        if (stop_hook) stop_hook(s);
         if (s->channel) {
             session_term(s->channel);
             session_free(s->channel);

@@ -38,6 +38,8 @@ void playback_start(playback_state* state);
 bool playback_step(playback_state* state, bool handle_events);
 // Ends the innermost playback, or all of them when `all` or aborted; true unless aborted.
 bool playback_stop(bool all);
+// Called with every playback state that ends, before it goes: a stroke it left open is ended.
+void set_playback_stop_hook(void (*hook)(playback_state* state));
 // Plays a script to its end in one call, beside any playback running; true unless aborted.
 bool playback_session(short id, short mode);
 // Ends the playback session.

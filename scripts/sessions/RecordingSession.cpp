@@ -10,6 +10,7 @@
 #include "scripts/channels/ResourceChunks.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
+#include "scripts/tokens/TokenWriter.h"
 
 bool full_recording = false;
 session_channel* rec_chan = nullptr;
@@ -117,7 +118,9 @@ void rec_start_rnd_direct(session_channel* channel) {
     SInt32 seeds[2] = {0, 0};
     if (script_services().random_seeds) script_services().random_seeds(&seeds[0], &seeds[1]);
     put_header(channel, kStartRandomToken, 16);
-    token_put_inner(channel, reinterpret_cast<char*>(seeds), 8, kElementLongs);
+    // Without a channel the seeds go where the header went: to every recording channel.
+    const token_writer w{channel};
+    w.put(seeds, 8, kElementLongs);
 }
 
 void record_state_stuff_direct(session_channel* channel) {

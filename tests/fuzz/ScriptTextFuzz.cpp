@@ -28,6 +28,8 @@
 #include "tools/shapes/PenTool.h"
 #include "tools/shapes/PointSelection.h"
 #include "tools/shapes/VertexEditing.h"
+#include "tools/stroke/StrokePlayback.h"
+#include "tools/stroke/StrokeTokens.h"
 #include "tools/wand/MagicWand.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -47,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         static const script_handler wand[] = {Vexlo::Lumivar::Tools::proc_magic_wand_down,
                                               Vexlo::Lumivar::Tools::proc_magic_wand_options};
         add_script_handlers(wand, int(std::size(wand)));
+        // Stroke points of every keyword, packed into runs, and the stamped strokes.
+        Vexlo::Lumivar::Tools::install_stroke_token_scripts();
+        Vexlo::Lumivar::Tools::install_stroke_playback_scripts();
         // Selection paths in their line form: hostile counts, numbers and nesting.
         install_path_scripts();
         // The text commands: quoted texts, paths of any count, settings over several lines.

@@ -14,6 +14,8 @@
 #include "platform/core/MacMemory.h"
 #include "scripts/ScriptServices.h"
 #include "scripts/channels/SessionChannels.h"
+#include "tools/stroke/StrokePlayback.h"
+#include "tools/stroke/StrokeTokens.h"
 #include "tools/wand/MagicWand.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -81,6 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         static const script_handler wand[] = {Vexlo::Lumivar::Tools::proc_magic_wand_down,
                                               Vexlo::Lumivar::Tools::proc_magic_wand_options};
         add_script_handlers(wand, 2);
+        // Strokes play onto no document here: their tokens end the playback.
+        Vexlo::Lumivar::Tools::install_stroke_token_scripts();
+        Vexlo::Lumivar::Tools::install_stroke_playback_scripts();
         static ScriptServices services{};
         services.reference_rectangle = [](Rect* r) {
             *r = {10, 20, 40, 60};

@@ -14,6 +14,11 @@
 #include "tools/stroke/DrawPointProcessor.h"
 #include "tools/stroke/PointSpooler.h"
 #include "tools/stroke/StrokeDrawing.h"
+#include "tools/stroke/StrokePlayback.h"
+#include "tools/stroke/StrokeTokens.h"
+#include "tools/substitution/BrushSubstitution.h"
+#include "tools/substitution/SubstitutedTools.h"
+#include "document/undo/UndoOpen.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditArea.h"
 #include "window/document/Zoom.h"
@@ -261,20 +266,35 @@ bool CBrushTool::track_down(const DocEvent& event) {
         bdef.dab_type = kLiquidInkEraserDab;
         build_current_variant(false);
     }
-    if (gServices.switch_to_substitution) gServices.switch_to_substitution();
+    BrushSubstitution::instance()->switchToSubstitution();
     set_drawing_buffer();
     SetPortWindowPort(event.window);
-    const bool spooling = true;  // strokes played back or drawn as straight lines do not spool
-    CSpooler::getInstance()->mouseDown(Point(event.winPoint), event.when);
+    // A click in playback mode stamps the saved stroke: the pen is not followed.
+    const bool spooling = !stroke_playback;
+    if (spooling) CSpooler::getInstance()->mouseDown(Point(event.winPoint), event.when);
     set_pen_type();
     if (current && current->kind == kCruiserPlugin && !plugin_floater_locked) {
         end_spooling(spooling);
+        BrushSubstitution::instance()->switchToMain();
         if (gServices.commit_to_floater_dialog) gServices.commit_to_floater_dialog(current);
         return false;
     }
     if (!test_brush_buffers_allocated()) {
         stop_alert(kNoBrushBuffersAlert);
         end_spooling(spooling);
+        BrushSubstitution::instance()->switchToMain();
+        return false;
+    }
+    if (stroke_playback) {
+        long at[2];
+        event.docPoint.convert2fixed(at);
+        SInt32 p[2] = {SInt32(at[0]), SInt32(at[1])};
+        const bool centered = (event.modifiers & kToolModifierMask) != (kShiftKey | kOptionKey);
+        rec_a_stroke_playback(p, centered);
+        play_stroke(p, centered, true, 1, 0);
+        done_with_undo();
+        BrushSubstitution::instance()->switchToMain();
+        plugin_floater_locked = false;
         return false;
     }
     if (gServices.set_painting_cursor) gServices.set_painting_cursor();
@@ -390,7 +410,7 @@ void CBrushTool::track_up(const DocEvent& event) {
     }
     draw_end();
     spooler.mouseUp();
-    if (gServices.switch_to_main) gServices.switch_to_main();
+    BrushSubstitution::instance()->switchToMain();
     if (liquidInkEraser) {
         bdef.dab_type = kEraserDab;
         build_current_variant(false);
@@ -427,7 +447,10 @@ void CBrushTool::OnTrackCursor(const DocEvent& event) {
     if (klass == 0 && gServices.set_painting_cursor) gServices.set_painting_cursor();
 }
 
-void CBrushTool::BeginTool(short) {}
+void CBrushTool::BeginTool(short) {
+    // The plain brush gives the category the cloner chose back; the tools built on it do not.
+    if (toolId == 1) CClonerTool::SwitchOut();
+}
 
 void CBrushTool::EndTool(short) {}
 

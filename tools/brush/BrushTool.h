@@ -59,7 +59,7 @@ void snap_fixed_to_angle(long* origin, long* point, double angle);
 
 // What the brush tool asks of subsystems above it, installed at start-up. Null entries: the
 // brush counts as built, alerts are not shown, no dialog is offered (the press is refused), the
-// cursor and the layers panel stay as they are, no substitute brush is switched.
+// cursor and the layers panel stay as they are.
 struct BrushToolServices {
     // Builds the current brush when it must; non-zero refuses the press.
     short (*standard_build_test)(bool alerts) = nullptr;
@@ -72,8 +72,6 @@ struct BrushToolServices {
     void (*set_painting_cursor)() = nullptr;
     void (*suspend_layer_updates)() = nullptr;
     void (*resume_layer_updates)() = nullptr;
-    void (*switch_to_substitution)() = nullptr;
-    void (*switch_to_main)() = nullptr;
 };
 void install_brush_tool_services(const BrushToolServices* services);
 

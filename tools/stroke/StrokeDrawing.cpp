@@ -1,5 +1,6 @@
 #include "tools/stroke/StrokeDrawing.h"
 
+#include "LumivarRIPLib/Source/RandomData.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/output/PaintWells.h"
@@ -17,6 +18,7 @@
 #include "platform/qd/QDRects.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/selector/ToolSelector.h"
+#include "tools/stroke/StrokeTokens.h"
 
 mask_entry* main_drawing_mask = nullptr;
 void* main_drawing_undo = nullptr;
@@ -29,6 +31,7 @@ SInt16 draw_extents_counter = 0;
 bool recording_stroke = false, recording_for_multi = false, stroke_record = false;
 bool stroke_aborted = false;
 bool stroking_selections = false;
+bool stroke_undo_owned = false;
 UInt8 replaying_stroke = 0;
 UInt32 last_dab_color = 0;
 SInt32 stroke_direc = 0;
@@ -134,7 +137,7 @@ void call_engine(BrushSavePnt* p, bool first) {
     StrokeParams params{};
     params.direc = &stroke_direc;
     params.replaying = replaying_stroke != 0;
-    params.stroking_selections = stroking_selections;
+    params.stroking_selections = stroking_selections || stroke_undo_owned;
     StructuredCloneParams clone{};
     const bool option = (stroke_modifiers & 0x0800) != 0;
     if (first)
@@ -226,6 +229,10 @@ void draw_first_point(BrushSavePnt* p) {
     if (bdef.clone_sample && !(glbLumivar.clone_source && *glbLumivar.clone_source)) return;
     const UInt32 colour = glbLumivar.fore_rgb_color ? *glbLumivar.fore_rgb_color : 0;
     last_dab_color = gEngine->well_init(p, colour, bdef.clone_sample != 0, false);
+    if (recording_stroke) {
+        Vexlo::Lumivar::Tools::start_stroke();
+        Vexlo::Lumivar::Tools::save_stroke(*p);
+    }
     replaying_stroke = 0;
     brush_first_point(p);
 }
@@ -234,6 +241,7 @@ void draw_next_point(BrushSavePnt* p) {
     if (!stroke_is_open()) return;
     to_picture_coordinates(p);
     if (gServices.rec_point) gServices.rec_point(*p);
+    if (recording_stroke) Vexlo::Lumivar::Tools::save_stroke(*p);
     brush_next_point(p, true);
 }
 
@@ -244,6 +252,10 @@ void brush_first_point(BrushSavePnt* p) {
     gShownSeconds = ClockSeconds();
     if (auto* l = dynamic_cast<layer*>(main_drawing_picture)) l->layer_flags[kLayerFresh] = 0;
     stroke_aborted = false;
+    // Every stroke dithers from the first token of the table, whatever painted before it: a
+    // stroke played from a script lays the pixels it laid when it was recorded.
+    if (RIP::RRandomData* dither = RIP::RRandomData::instance(); dither && dither->table)
+        dither->next = dither->table;
     call_engine(p, true);
 }
 
@@ -298,16 +310,28 @@ void draw_end() {
     if (!stroke_is_open()) return;
     gStrokeOpen = false;
     if (gServices.rec_stroke_end) gServices.rec_stroke_end();
+    const bool saved = recording_stroke;
     recording_stroke = recording_for_multi = false;
     gEngine->end();
     finish_batch_draw();
     global_extents_virgin = true;
     if (gServices.menu_update) gServices.menu_update();
+    if (saved) {
+        // The captured stroke becomes the stamp of playback, centred on its middle.
+        Vexlo::Lumivar::Tools::center_stroke();
+        stroke_record = false;
+    }
     if (undo_errors_in_operation > 0 && gServices.stop_alert) gServices.stop_alert(249);
     done_with_undo();
     main_drawing_undo = nullptr;
     if (gServices.menu_update) gServices.menu_update();
 }
+
+UInt32 stroke_well_init(BrushSavePnt* p, UInt32 colour, bool from_clone, bool map) {
+    return gEngine->well_init(p, colour, from_clone, map);
+}
+
+void end_engine_stroke() { gEngine->end(); }
 
 bool CheckForUserCancelEx(SInt32 interval) {
     const UInt32 now = TickCount();

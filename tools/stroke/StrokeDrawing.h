@@ -26,6 +26,9 @@ extern UInt32 draw_extents_timestamp;
 extern SInt16 draw_extents_counter;
 extern bool recording_stroke, recording_for_multi, stroke_record, stroke_aborted;
 extern bool stroking_selections;
+// The caller holds the undo record of the strokes it paints (auto-playback): the engine opens
+// none of its own.
+extern bool stroke_undo_owned;
 extern UInt8 replaying_stroke;
 extern UInt32 last_dab_color;
 extern SInt32 stroke_direc;
@@ -56,6 +59,9 @@ void draw_end();
 bool stroke_is_open();
 
 void brush_first_point(BrushSavePnt* p);
+// The engine's paint well charged at a stroke's first point, and its stroke end.
+UInt32 stroke_well_init(BrushSavePnt* p, UInt32 colour, bool from_clone, bool map);
+void end_engine_stroke();
 void brush_next_point(BrushSavePnt* p, bool check);
 
 // The engine's report of each painted piece, in drawing-picture pixels.
@@ -73,7 +79,8 @@ struct StrokeServices {
     // The type of the document's selected mask entry (0 none or the canvas itself).
     short (*selected_mask_type)(canvas* doc) = nullptr;
     void (*rec_stroke_start)() = nullptr;
-    void (*rec_point)(const BrushSavePnt& p) = nullptr;
+    // May move the point onto what its token will hold, so that the stroke paints what replays.
+    void (*rec_point)(BrushSavePnt& p) = nullptr;
     void (*rec_stroke_end)() = nullptr;
     void (*menu_update)() = nullptr;
     // A stop alert of the message list 1, by index.

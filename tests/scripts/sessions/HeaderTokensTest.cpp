@@ -116,6 +116,13 @@ TEST_F(HeaderTokens, TheOlderSeedTokenHasOneValueAndALineOfOneValueTakesTheBrush
     EXPECT_EQ(gBrushSeed, 99);
     // A token too short for its seed stops playback.
     EXPECT_FALSE(Play({0, 105, 0, 0, 0, 0, 0, 8}, &state));
+
+    // Played while a recording runs, the seeds are recorded again whole, header and values.
+    session_channel* r = Recording();
+    ASSERT_TRUE(Play(ToToken("start_random 6 21"), &state));
+    EXPECT_EQ(written_bytes(r), (std::vector<UInt8>{0, 105, 0, 0, 0, 0, 0, 16, 0, 0, 0, 6, 0, 0, 0, 21}));
+    token_end(r);
+    session_free(r);
 }
 
 TEST_F(HeaderTokens, TheReferenceRectangleMapsOntoARectangularSelectionAndIsRecordedAgain) {

@@ -1,0 +1,190 @@
+// What recording and replaying a stroke costs, measured against the same stroke painted live,
+// the two timed in turn in every iteration so that a shared machine's load falls on both alike.
+// A 1000 x 1000 document, the program's round brush of radius 12 bound as the program binds it,
+// a stroke of 2,000 points along a spiral through stroke drawing.
+//   RecordingOverLive  the stroke with a recording open (its points packed into tokens and
+//                      written to the recording) against the same stroke without one
+//   ReplayOverLive     the recorded tokens played back through their script handlers onto the
+//                      document against the live stroke
+// Counters: ours_ns (the recorded or replayed stroke), peer_ns (the live stroke, per stroke) and
+// ours_over_peer (1 costs nothing more).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/contents/ContentsManager.h"
+#include "app/shell/BrushEngineHost.h"
+#include "app/shell/BrushServices.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/library/CurrentBrush.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "platform/core/MacMemory.h"
+#include "platform/resources/Resources.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/tokens/ScriptTokens.h"
+#include "tests/brushes/engine/EngineHost.h"
+#include "tools/stroke/StrokeDrawing.h"
+#include "tools/stroke/StrokeTokens.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace Vexlo::Lumivar::Tools;
+
+constexpr int kPoints = 2000;
+constexpr short kSide = 1000;
+
+canvas* document() {
+    static canvas* doc = [] {
+        RIP_init();
+        ContentsManager::GetInstance().SetInstallFolder(std::string(LUMIVAR_SOURCE_DIR) + "/resources");
+        open_brush_resources();
+        return make_picture(kSide, kSide, "/tmp/stroke-recording.lmv", 0x00FFFFFF, false);
+    }();
+    return doc;
+}
+
+void bind() {
+    init_brush_engine();
+    bdef = BrushDefinition();
+    starting_brush(bdef);
+    bdef.radius = 12.0f;
+    build_current_variant(false);
+    set_brush_colors(0x00304080, 0x00FFFFFF);
+    canvas* doc = document();
+    doc->undo_off = 1;
+    canvas::main_buffer = doc;
+    static StrokeServices services;
+    services.rec_stroke_start = rec_stroke_start;
+    services.rec_point = rec_point;
+    services.rec_stroke_end = rec_stroke_end;
+    install_stroke_services(&services);
+    static bool scripts = [] {
+        clear_script_handlers();
+        install_stroke_token_scripts();
+        return initialize_scripts();
+    }();
+    (void)scripts;
+}
+
+void unbind() {
+    install_stroke_services(nullptr);
+    canvas::main_buffer = nullptr;
+    if (EngineTestHost::current) EngineTestHost::current->bind();
+}
+
+BrushSavePnt spiral(int i) {
+    const double t = double(i) / kPoints, a = t * 6 * M_PI, r = 80 + 320 * t;
+    return {SInt32((500 + r * std::cos(a)) * 65536), SInt32((500 + r * std::sin(a)) * 65536), i / 4,
+            SInt32((0.5 + 0.5 * std::sin(t * 9)) * 65536), 0, 0, 0x10000, 0};
+}
+
+double live_stroke() {
+    const auto start = Clock::now();
+    BrushSavePnt p = spiral(0);
+    draw_first_point(&p);
+    for (int i = 1; i < kPoints; ++i) {
+        p = spiral(i);
+        draw_next_point(&p);
+    }
+    draw_end();
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+}
+
+// The script library's resource file the recording writes its chunks to.
+struct Library {
+    Library() {
+        const std::string folder = "/tmp";
+        FSSpec spec{};
+        std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", folder.c_str());
+        const char* name = "StrokeRecordingBench.rsrc";
+        spec.name[0] = UInt8(std::strlen(name));
+        std::memcpy(spec.name + 1, name, spec.name[0]);
+        std::remove((folder + "/" + name).c_str());
+        FSpCreateResFile(&spec, 'DED1', 'RSRC', 0);
+        FSRef ref;
+        const std::string path = folder + "/" + name;
+        FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
+        file = FSOpenResFile(&ref, fsRdWrPerm);
+        SetSessionRsrcid(file);
+        if (!session_channels.next) initqueue(&session_channels);
+    }
+    ~Library() {
+        SetSessionRsrcid(-1);
+        CloseResFile(file);
+    }
+    short file = -1;
+};
+
+// The stroke recorded into a channel of its own; the recording's first chunk id.
+short record(double* ns) {
+    session_channel* c = token_start(0, 1);
+    c->flags |= kChannelReceivesBroadcast;
+    *ns = live_stroke();
+    token_end(c);
+    const short id = c->first_id;
+    session_free(c);
+    return id;
+}
+
+double replay(short id) {
+    const auto start = Clock::now();
+    session_channel* r = session_init(0, id, 1, nullptr);
+    token_header h{};
+    while (r && !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader)) {
+        script_handler handler = script_handler_for(&h);
+        if (!handler || !handler(kScriptPlay, r, &h, nullptr, false)) break;
+    }
+    if (r) {
+        session_term(r);
+        session_free(r);
+    }
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+}
+
+void report(benchmark::State& state, double ours, double peer) {
+    const double n = double(state.iterations());
+    state.counters["ours_ns"] = ours / n;
+    state.counters["peer_ns"] = peer / n;
+    state.counters["ours_over_peer"] = peer > 0 ? ours / peer : 0;
+}
+
+void RecordingOverLive(benchmark::State& state) {
+    bind();
+    Library library;
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        double recorded = 0;
+        record(&recorded);
+        ours += recorded;
+        peer += live_stroke();
+    }
+    report(state, ours, peer);
+    unbind();
+}
+BENCHMARK(RecordingOverLive)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void ReplayOverLive(benchmark::State& state) {
+    bind();
+    Library library;
+    double unused = 0;
+    const short id = record(&unused);
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        ours += replay(id);
+        peer += live_stroke();
+    }
+    report(state, ours, peer);
+    unbind();
+}
+BENCHMARK(ReplayOverLive)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+}  // namespace

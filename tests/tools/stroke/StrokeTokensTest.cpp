@@ -1,0 +1,414 @@
+// Stroke points in scripts: the packed tokens recorded for a stroke and read back in every
+// layout, their text lines, their playback through stroke drawing, and the saved stroke.
+#include "tools/stroke/StrokeTokens.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/library/CurrentBrush.h"
+#include "document/DocumentFixture.h"
+#include "platform/core/MacMemory.h"
+#include "platform/testing/TempFolder.h"
+#include "scripts/ScriptTestSupport.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/playback/Playback.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "tools/stroke/StrokeDrawing.h"
+#include "tools/stroke/StrokePlayback.h"
+
+namespace {
+
+using namespace Vexlo::Lumivar::Tools;
+
+std::vector<BrushSavePnt> gEngine;
+int gEnds = 0;
+const StrokeEngine kCounting{
+    [](BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) { gEngine.push_back(*p); },
+    [](BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) { gEngine.push_back(*p); },
+    [] { ++gEnds; }, [](BrushSavePnt*, UInt32 colour, bool, bool) { return colour; }};
+
+BrushSavePnt point(SInt32 x, SInt32 y, SInt32 t = 0) { return {x, y, t, 0x10000, 0, 0, 0, 0}; }
+
+// A channel over a stream's bytes, read as playback reads a stored chunk.
+struct ByteChannel {
+    session_channel c{};
+    explicit ByteChannel(const std::vector<UInt8>& bytes) {
+        c.buffer = NewHandle(Size(bytes.size()));
+        if (!bytes.empty()) std::memcpy(*c.buffer, bytes.data(), bytes.size());
+        c.cursor = *c.buffer;
+        c.readable = c.room = c.capacity = SInt32(bytes.size());
+        c.flags = kChannelLastChunk | kChannelHoldsChunk;
+        c.next_id = 1;
+    }
+    ~ByteChannel() { session_term(&c); }
+    bool header(token_header& h) {
+        return session_get_bytes(&c, reinterpret_cast<char*>(&h), 8, kElementHeader) == 0;
+    }
+};
+
+std::vector<BrushSavePnt> unpack(const std::vector<UInt8>& bytes, bool* ok = nullptr) {
+    ByteChannel ch(bytes);
+    token_header h{};
+    std::vector<BrushSavePnt> out;
+    const bool read = ch.header(h) && read_stroke_points(&ch.c, &h, out);
+    if (ok) *ok = read;
+    return out;
+}
+
+// The token numbers of a stream and the point counts of its point tokens.
+std::vector<std::pair<short, int>> tokens_of(const std::vector<UInt8>& bytes) {
+    std::vector<std::pair<short, int>> out;
+    for (size_t at = 0; at + 8 <= bytes.size();) {
+        const UInt8* b = bytes.data() + at;
+        const short token = short(b[0] << 8 | b[1]);
+        const SInt32 length = SInt32(b[4]) << 24 | b[5] << 16 | b[6] << 8 | b[7];
+        const int n = token == kMultipoint9Token ? (b[8] << 8 | b[9]) : token == kPoint9Token ? 1 : 0;
+        out.push_back({token, n});
+        if (length < 8) break;
+        at += size_t(length);
+    }
+    return out;
+}
+
+class StrokeTokens : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        install_collecting_script_services();
+        const std::string path = tmp / "Scripts.rsrc";
+        FSSpec spec{};
+        std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", tmp.path().c_str());
+        spec.name[0] = UInt8(std::strlen("Scripts.rsrc"));
+        std::memcpy(spec.name + 1, "Scripts.rsrc", spec.name[0]);
+        ASSERT_EQ(FSpCreateResFile(&spec, 'DED1', 'RSRC', 0), noErr);
+        FSRef ref;
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
+        library = FSOpenResFile(&ref, fsRdWrPerm);
+        SetSessionRsrcid(library);
+        initqueue(&session_channels);
+        clear_script_handlers();
+        install_stroke_token_scripts();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+        set_stroke_engine(&kCounting);
+        static const StrokeCheckServices checks{nullptr, nullptr, nullptr, nullptr, [] {}};
+        install_stroke_check_services(&checks);
+        // The engine's method as the stroke start asks of it: a plain one, no clone buffers.
+        saved_context = glbLumivar;
+        glbLumivar.bdef = &bdef;
+        glbLumivar.storeproc = &store;
+        gEngine.clear();
+        gEnds = 0;
+    }
+    void TearDown() override {
+        set_stroke_engine(nullptr);
+        install_stroke_check_services(nullptr);
+        glbLumivar = saved_context;
+        clear_drawing_buffer();
+        if (doc) dispose_picture(doc);
+        clear_script_handlers();
+        terminate_script_tables();
+        kill_all_sessions();
+        CloseAllResFiles();
+        SetSessionRsrcid(-1);
+        install_script_services(nullptr);
+        DocumentTest::TearDown();
+    }
+    session_channel* Recording() {
+        session_channel* c = token_start(0, 1);
+        c->flags |= kChannelReceivesBroadcast;
+        return c;
+    }
+    void EndRecording(session_channel* c) {
+        token_end(c);
+        session_free(c);
+    }
+    // A text line through its keyword's handler into one channel; its bytes, none when refused.
+    std::vector<UInt8> FromText(const std::vector<std::string>& lines) {
+        session_channel* c = token_start(0, 1);
+        bool ok = true;
+        for (const std::string& line : lines) {
+            std::string text = line + "\r";
+            char* p = text.data();
+            char word[64];
+            script_handler h = getid(&p, word, false) ? script_keyword_handler(word, nullptr) : nullptr;
+            ok = ok && h && h(kScriptTextToToken, c, nullptr, &p, false);
+        }
+        clear_script_text_error();
+        std::vector<UInt8> out = ok ? written_bytes(c) : std::vector<UInt8>{};
+        EndRecording(c);
+        return out;
+    }
+    // Every token of the stream through its handler in mode; the text written.
+    static std::string Each(const std::vector<UInt8>& bytes, short mode, bool* ok = nullptr) {
+        ByteChannel ch(bytes);
+        static char text[1 << 14];
+        std::memset(text, 0, sizeof text);
+        ochan = fmemopen(text, sizeof text, "w");
+        bool all = true;
+        token_header h{};
+        playback_state state;
+        while (all && ch.header(h)) {
+            script_handler handler = script_handler_for(&h);
+            all = handler && handler(mode, &ch.c, &h, reinterpret_cast<char**>(&state), false);
+        }
+        std::fclose(ochan);
+        ochan = nullptr;
+        if (ok) *ok = all;
+        return text;
+    }
+
+    LumivarGlobalContext saved_context{};
+    BrushStoreProc store = nullptr;
+    TestTempFolder tmp;
+    ResFileRefNum library = kResFileNotOpened;
+    canvas* doc = nullptr;
+};
+
+TEST_F(StrokeTokens, AStrokeIsRecordedAsAStartTwentyPointTokensTheRemainderAndAnEnd) {
+    struct Case {
+        int points;
+        std::vector<std::pair<short, int>> tokens;
+    };
+    const Case cases[] = {
+        {1, {{kStrokeStartToken, 0}, {kPoint9Token, 1}, {kStrokeEndToken, 0}}},
+        {45, {{1, 0}, {kMultipoint9Token, 20}, {kMultipoint9Token, 20}, {kMultipoint9Token, 5}, {3, 0}}},
+        {41, {{1, 0}, {kMultipoint9Token, 20}, {kMultipoint9Token, 20}, {kPoint9Token, 1}, {3, 0}}},
+        {20, {{1, 0}, {kMultipoint9Token, 20}, {3, 0}}},
+    };
+    for (const Case& c : cases) {
+        session_channel* r = Recording();
+        rec_stroke_start();
+        for (int i = 0; i < c.points; ++i) {
+            BrushSavePnt p = point(i << 16, i << 15, i);
+            rec_point(p);
+        }
+        rec_stroke_end();
+        EXPECT_EQ(tokens_of(written_bytes(r)), c.tokens) << c.points;
+        EndRecording(r);
+    }
+    // Nothing is written while nothing records.
+    BrushSavePnt none = point(0, 0);
+    rec_stroke_start();
+    rec_point(none);
+    rec_stroke_end();
+}
+
+TEST_F(StrokeTokens, ARecordedStrokePaintsExactlyWhatItsTokensHold) {
+    session_channel* r = Recording();
+    std::vector<BrushSavePnt> live;
+    rec_stroke_start();
+    for (int i = 0; i < 30; ++i) {
+        BrushSavePnt p{(10 << 16) + i * 40000 + 77, (20 << 16) - i * 3001, 5 + i * 2, 0x9000 + i * 911,
+                       i * 1234, 0x8000, 0x10000, i == 7 ? 0x1FFFF : 0};
+        if (i == 12) p.time -= 40;  // a point stamped earlier
+        rec_point(p);  // moved onto what the token holds
+        live.push_back(p);
+    }
+    rec_stroke_end();
+    const std::vector<UInt8> bytes = written_bytes(r);
+    EndRecording(r);
+    std::vector<BrushSavePnt> replayed;
+    ByteChannel ch(bytes);
+    token_header h{};
+    while (ch.header(h)) {
+        std::vector<BrushSavePnt> q;
+        if (h.token == kMultipoint9Token || h.token == kPoint9Token) {
+            ASSERT_TRUE(read_stroke_points(&ch.c, &h, q));
+            replayed.insert(replayed.end(), q.begin(), q.end());
+        }
+    }
+    ASSERT_EQ(replayed.size(), live.size());
+    for (size_t i = 0; i < live.size(); ++i)
+        EXPECT_EQ(std::memcmp(&replayed[i], &live[i], sizeof live[i]), 0) << i;
+    // Without a recording the points are painted as the pen gave them.
+    BrushSavePnt p{77, 0, 0, 0x9001, 0, 0, 0, 0}, q = p;
+    rec_stroke_start();
+    rec_point(p);
+    rec_point(q);
+    EXPECT_EQ(q.pressure, 0x9001);
+}
+
+TEST_F(StrokeTokens, PackedPointsReadBackInTheirRecordedPrecision) {
+    BrushSavePnt p[5] = {point(10 << 16, 20 << 16, 100), point((12 << 16) + 0x40, (21 << 16) + 7, 103),
+                         point(40 << 16, 30 << 16, 403), point(41 << 16, 30 << 16, 400),
+                         point(42 << 16, 31 << 16, 401)};
+    p[1].pressure = 0xFF80;   // written as 255: 1.0 again
+    p[2].pressure = 0x8000;
+    p[2].tilt = 0xFFFF;       // reads back as 1.0
+    p[3].bearing = 0x4000;
+    const std::vector<UInt8> bytes = pack_stroke_points(p, 5);
+    ASSERT_GE(bytes.size(), 10u);
+    const UInt16 flags = UInt16(bytes[2] << 8 | bytes[3]);
+    EXPECT_EQ(flags, kPackedTilt | kPackedBearing);
+    bool ok = false;
+    const std::vector<BrushSavePnt> q = unpack(bytes, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(q.size(), 5u);
+    EXPECT_EQ(q[0].h, p[0].h);
+    EXPECT_EQ(q[0].time, 100);
+    for (int i = 1; i < 5; ++i) {
+        // Two-byte differences keep 1/256 pixel, and the error does not add up.
+        EXPECT_LE(std::abs(q[i].h - p[i].h), 255) << i;
+        EXPECT_LE(std::abs(q[i].v - p[i].v), 255) << i;
+    }
+    EXPECT_EQ(q[1].pressure, 0x10000);
+    EXPECT_EQ(q[2].pressure, 0x8000);
+    EXPECT_EQ(q[2].tilt, 0x10000);
+    EXPECT_EQ(q[3].bearing, 0x4000);
+    EXPECT_EQ(q[4].bearing, 0);
+    // 300 ticks are written as 255; a point stamped earlier keeps the time before it.
+    EXPECT_EQ(q[2].time, 103 + 255);
+    EXPECT_EQ(q[3].time, q[2].time);
+    EXPECT_EQ(q[4].time, q[3].time + 1);
+}
+
+TEST_F(StrokeTokens, AnAxisTakesFourBytesWhereTwoWouldNotHoldItsDifference) {
+    struct Case {
+        std::vector<SInt32> x;
+        bool wide;
+    };
+    const Case cases[] = {
+        {{0, 0x7FFFFE}, false},
+        {{0, 0x7FFFFF}, true},
+        {{0, -0x7FFFFE}, false},
+        // Each step fits, but the second is taken from where the reader lags behind.
+        {{0, 0x7FFF80, 0x7FFF80 + 0x7FFFFE}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<BrushSavePnt> p;
+        for (SInt32 x : c.x) p.push_back(point(x, 5 << 16));
+        const std::vector<UInt8> bytes = pack_stroke_points(p.data(), int(p.size()));
+        const UInt16 flags = UInt16(bytes[2] << 8 | bytes[3]);
+        EXPECT_EQ((flags & kPackedLongX) != 0, c.wide) << c.x.back();
+        EXPECT_EQ(flags & kPackedLongY, 0);
+        const std::vector<BrushSavePnt> q = unpack(bytes);
+        ASSERT_EQ(q.size(), p.size());
+        for (size_t i = 0; i < p.size(); ++i) {
+            if (c.wide)
+                EXPECT_EQ(q[i].h, p[i].h) << i;
+            else
+                EXPECT_LE(std::abs(SInt64(q[i].h) - p[i].h), 255) << i;
+        }
+    }
+    // With every optional field as the first point's, a record is position, time and pressure.
+    BrushSavePnt same[3] = {point(0, 0), point(1 << 16, 0), point(2 << 16, 0)};
+    for (BrushSavePnt& s : same) s.tilt = s.wheel = 0x2000;
+    EXPECT_EQ(pack_stroke_points(same, 3).size(), size_t(42 + 2 * 6));
+}
+
+TEST_F(StrokeTokens, APointTokenWhoseCountOrLengthDoesNotMatchItsLayoutIsRefused) {
+    BrushSavePnt p[3] = {point(0, 0), point(1 << 16, 0), point(2 << 16, 0)};
+    const std::vector<UInt8> good = pack_stroke_points(p, 3);
+    auto with = [&](size_t at, UInt8 v) {
+        std::vector<UInt8> b = good;
+        b[at] = v;
+        return b;
+    };
+    bool ok = true;
+    unpack(with(9, 0), &ok);  // count 0
+    EXPECT_FALSE(ok);
+    unpack(with(9, 21), &ok);  // more than 20
+    EXPECT_FALSE(ok);
+    unpack(with(9, 4), &ok);  // the length holds three
+    EXPECT_FALSE(ok);
+    unpack(with(3, kPackedTilt), &ok);  // the flags claim a field the length has no room for
+    EXPECT_FALSE(ok);
+    std::vector<UInt8> single = pack_stroke_points(p, 1);
+    single[7] = 44;
+    single.resize(44);
+    unpack(single, &ok);
+    EXPECT_FALSE(ok);
+    unpack(good, &ok);
+    EXPECT_TRUE(ok);
+    // Old layouts: a 24-byte first point gets a full wheel, a 28-byte one no rotation.
+    std::vector<UInt8> old(8 + 24, 0);
+    old[0] = 0, old[1] = kOldPointToken, old[7] = 32;
+    old[8 + 12] = 0, old[8 + 13] = 1;  // pressure 1.0
+    const std::vector<BrushSavePnt> q = unpack(old, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].pressure, 0x10000);
+    EXPECT_EQ(q[0].wheel, 0x10000);
+    EXPECT_EQ(q[0].rotation, 0);
+}
+
+TEST_F(StrokeTokens, PointLinesParseWithTheirDefaultsAndRefuseWhatTheyCannotHold) {
+    const std::vector<UInt8> bytes =
+        FromText({"stroke_start", "pnt x 10 y 20 time 5", "pnt9 x 11.5 y 20 time 6 prs 0.5 tlt 0.25 brg 0.75",
+                  "pnt6 x 12 y 21 time 7 prs 2 tlt 0 brg 0 whl 0.5 rot 0.1", "stroke_end"});
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(tokens_of(bytes), (std::vector<std::pair<short, int>>{{1, 0}, {kMultipoint9Token, 3}, {3, 0}}));
+    const std::string text = Each(bytes, kScriptTokenToText);
+    EXPECT_NE(text.find("stroke_start\npnt x   10.00 y   20.00 time 5 prs 1.00 tlt 0.00 brg 0.00 whl 0.00 rot 0.00\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("pnt x   11.50 y   20.00 time 6 prs 0.50 tlt 0.25 brg 0.75"), std::string::npos) << text;
+    // Values beyond 0 to 1 are clamped.
+    EXPECT_NE(text.find("time 7 prs 1.00 tlt 0.00 brg 0.00 whl 0.50 rot 0.10\nstroke_end\n"), std::string::npos)
+        << text;
+    for (const char* bad : {"pnt x 10 y 20 time 5 tlt 0.5", "pnt x 10 time 5", "pnt x 40000 y 20 time 5",
+                            "pnt x 10 y -32769 time 5", "pnt x 10 y 20 time 5 prs 1 extra"})
+        EXPECT_TRUE(FromText({"stroke_start", bad}).empty()) << bad;
+}
+
+TEST_F(StrokeTokens, PlayedTokensPaintThroughStrokeDrawingOnceFromStartToEnd) {
+    doc = Current(100, 200, 0x00FFFFFF);
+    doc->undo_off = 1;
+    std::vector<std::string> lines = {"stroke_start"};
+    for (int i = 0; i < 25; ++i) lines.push_back("pnt x " + std::to_string(10 + i) + " y 30 time " + std::to_string(i));
+    lines.push_back("stroke_end");
+    const std::vector<UInt8> bytes = FromText(lines);
+    ASSERT_FALSE(bytes.empty());
+    bool ok = false;
+    Each(bytes, kScriptPlay, &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(gEngine.size(), 25u);
+    EXPECT_EQ(gEngine.front().h, 10 << 16);
+    EXPECT_EQ(gEngine.back().h, 34 << 16);
+    EXPECT_EQ(gEnds, 1);
+    EXPECT_FALSE(stroke_is_open());
+    // A played stroke is not recorded a second time by reading it.
+    Each(bytes, kScriptListElements, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(gEngine.size(), 25u);
+}
+
+TEST_F(StrokeTokens, TheSavedStrokeKeepsTwelveHundredPointsAndReplaysAtAPosition) {
+    doc = Current(100, 200, 0x00FFFFFF);
+    doc->undo_off = 1;
+    start_stroke();
+    for (int i = 0; i < 1300; ++i) save_stroke(point(i << 16, 0));
+    EXPECT_EQ(nstroke, kSavedStrokeCapacity);
+    EXPECT_EQ(stroke_array[kSavedStrokeCapacity - 1].h, 1199 << 16);
+
+    start_stroke();
+    save_stroke(point(10 << 16, 20 << 16));
+    save_stroke(point(30 << 16, 40 << 16));
+    center_stroke();
+    EXPECT_EQ(stroke_original_center[0], 20 << 16);
+    EXPECT_EQ(stroke_array[0].h, -(10 << 16));
+    Rect r;
+    stroke_max_rect(&r);
+    EXPECT_EQ(r.left, -11);
+    EXPECT_EQ(r.bottom, 11);
+    // Centred, the middle lands on the position; otherwise the first point.
+    SInt32 at[2] = {50 << 16, 50 << 16};
+    ASSERT_TRUE(play_stroke(at, true, false, 1, 0));
+    ASSERT_EQ(gEngine.size(), 2u);  // both points of a two-point stroke
+    EXPECT_EQ(gEngine[0].h, 40 << 16);
+    EXPECT_EQ(gEngine[1].v, 60 << 16);
+    gEngine.clear();
+    SInt32 first[2] = {50 << 16, 50 << 16};
+    ASSERT_TRUE(play_stroke(first, false, false, 1, 0));
+    ASSERT_EQ(gEngine.size(), 2u);
+    EXPECT_EQ(gEngine[0].h, 50 << 16);
+    EXPECT_EQ(gEngine[1].h, 70 << 16);
+    EXPECT_EQ(stroke_array[0].h, -(10 << 16));  // the saved stroke is left centred
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// The tools with brushes of their own: the brush lent to bdef for a stroke and given back, the
+// built pen table handed over and back, the user's changes kept in the store, and the cloner's
+// category switch.
+#include "tools/substitution/BrushSubstitution.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/library/CurrentBrush.h"
+#include "platform/core/MacMemory.h"
+#include "tools/selector/ToolSelector.h"
+#include "tools/substitution/SubstitutedTools.h"
+
+namespace {
+
+using namespace Vexlo::Lumivar::Tools;
+
+int gBuilds = 0;
+std::map<std::pair<OSType, short>, std::string> gStored;
+int gWrites = 0;
+std::string gCategory, gSelected;
+
+// The engine's pen state, as the tools see it through the context.
+struct PenState {
+    aa_pen** pen = nullptr;
+    SInt16 nvector = 0, rad = 1, ang = 1, squeeze = 1, clone_h = 0, clone_w = 0;
+    Rect well{0, 0, 0, 0};
+    BrushDefinition built;
+};
+PenState gPen;
+
+aa_pen** fresh_table() { return reinterpret_cast<aa_pen**>(NewPtrClear(sizeof(aa_pen*))); }
+
+class Substitution : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_context = glbLumivar;
+        saved_functions = glbFunc;
+        saved_bdef = bdef;
+        gPen = PenState{};
+        glbLumivar.pen_vector = &gPen.pen;
+        glbLumivar.nvector = &gPen.nvector;
+        glbLumivar.n_rad_steps = &gPen.rad;
+        glbLumivar.n_ang_steps = &gPen.ang;
+        glbLumivar.n_squeeze_steps = &gPen.squeeze;
+        glbLumivar.clone_buf_height = &gPen.clone_h;
+        glbLumivar.clone_buf_width = &gPen.clone_w;
+        glbLumivar.wellbuf_rect = &gPen.well;
+        glbLumivar.built_bdef = &gPen.built;
+        gBuilds = 0;
+        gWrites = 0;
+        gStored.clear();
+        CEraserTool::sHardMode = false;
+        // A build makes a new table of the brush in bdef, as the engine does when it differs.
+        saved_hooks = brush_install_hooks();
+        BrushInstallHooks hooks;
+        hooks.pdef_modified = [] { return bdef != gPen.built || !gPen.pen; };
+        hooks.build_brush = [](const std::vector<UInt8>&, bool) -> short {
+            ++gBuilds;
+            if (gPen.pen) DisposePtr(reinterpret_cast<Ptr>(gPen.pen));
+            gPen.pen = fresh_table();
+            gPen.built = bdef;
+            return 0;
+        };
+        install_brush_install_hooks(&hooks);
+        SubstituteBrushStore store;
+        store.read = [](OSType type, short id, std::string& text) {
+            auto it = gStored.find({type, id});
+            if (it == gStored.end()) return false;
+            text = it->second;
+            return true;
+        };
+        store.write = [](short id, const std::string& text) {
+            ++gWrites;
+            gStored[{kStoredSubstituteType, id}] = text;
+            return true;
+        };
+        install_substitute_brush_store(&store);
+        // The user's brush, built.
+        bdef.set_defaults();
+        bdef.radius = 7.0f;
+        bdef.dab_type = 0;
+        build_current_variant(false);
+        user = bdef;
+        user_pen = gPen.pen;
+        gBuilds = 0;
+    }
+    void TearDown() override {
+        BrushSubstitution::finalize();
+        if (gPen.pen) DisposePtr(reinterpret_cast<Ptr>(gPen.pen));
+        install_substitute_brush_store(nullptr);
+        install_brush_category_access(nullptr);
+        install_brush_install_hooks(&saved_hooks);
+        bdef = saved_bdef;
+        glbLumivar = saved_context;
+        glbFunc = saved_functions;
+    }
+
+    LumivarGlobalContext saved_context{};
+    LumivarGlobalFunctions saved_functions{};
+    BrushInstallHooks saved_hooks;
+    BrushDefinition saved_bdef, user;
+    aa_pen** user_pen = nullptr;
+};
+
+TEST_F(Substitution, TheEraserIsLentForAStrokeAndTheUsersBrushAndPenComeBackUnbuilt) {
+    CEraserTool eraser;
+    eraser.BeginTool(1);
+    BrushSubstitution& s = *BrushSubstitution::instance();
+    // Choosing the tool shows the eraser once and gives the user's brush back.
+    EXPECT_FALSE(s.isActive());
+    EXPECT_TRUE(bdef == user);
+    EXPECT_EQ(gPen.pen, user_pen);
+    ASSERT_NE(s.getCurrentBrush(), &bdef);
+    EXPECT_EQ(s.getCurrentBrush()->dab_type, 4);
+    gBuilds = 0;
+
+    // The stroke: lent twice, lent once; the eraser's own table is built for it.
+    s.switchToSubstitution();
+    s.switchToSubstitution();
+    EXPECT_TRUE(s.isActive());
+    EXPECT_EQ(bdef.dab_type, 4);
+    EXPECT_FLOAT_EQ(bdef.radius, 15.0f);
+    EXPECT_EQ(s.getMainBrush()->radius, 7.0f);
+    EXPECT_NE(gPen.pen, user_pen);
+    EXPECT_EQ(gBuilds, 1);
+    // A change made while lent stays with the eraser.
+    bdef.radius = 22.0f;
+    s.switchToMain();
+    s.switchToMain();
+    EXPECT_FALSE(s.isActive());
+    EXPECT_TRUE(bdef == user);
+    EXPECT_EQ(gPen.pen, user_pen);  // the same table, not rebuilt
+    EXPECT_EQ(gBuilds, 1);
+    EXPECT_FLOAT_EQ(eraser.record().radius, 22.0f);
+
+    // Leaving the tool stores the changed eraser; choosing it again brings it back.
+    eraser.EndTool(1);
+    EXPECT_EQ(gWrites, 1);
+    EXPECT_EQ(s.getSubstitution(), nullptr);
+    EXPECT_TRUE(gStored.count({kStoredSubstituteType, kEraserSoft}));
+    CEraserTool again;
+    again.BeginTool(1);
+    EXPECT_NEAR(again.record().radius, 22.0f, 0.01f);
+    // Reset takes the shipped brush, or the built-in one without it.
+    again.ResetTool();
+    EXPECT_NEAR(again.record().radius, 15.0f, 0.01f);
+    again.EndTool(1);
+    EXPECT_TRUE(bdef == user);
+}
+
+TEST_F(Substitution, ASubstituteWithoutAPenKeepsTheUsersTableInPlace) {
+    CDodgeTool dodge;
+    dodge.BeginTool(1);
+    // This build makes nothing.
+    BrushInstallHooks hooks = brush_install_hooks();
+    hooks.build_brush = [](const std::vector<UInt8>&, bool) -> short {
+        ++gBuilds;
+        return 1;
+    };
+    install_brush_install_hooks(&hooks);
+    BrushSubstitution& s = *BrushSubstitution::instance();
+    s.switchToSubstitution();
+    EXPECT_EQ(gPen.pen, user_pen);
+    EXPECT_EQ(bdef.pen_type, 19);
+    s.switchToMain();
+    EXPECT_EQ(gPen.pen, user_pen);
+    EXPECT_TRUE(bdef == user);
+    dodge.EndTool(1);
+}
+
+TEST_F(Substitution, EachToolsBuiltInBrushAndOptionTurningTheEraserOver) {
+    struct Case {
+        short id;
+        SInt16 pen_type;
+        float radius, opacity;
+    };
+    const Case cases[] = {{kEraserHard, 23, 15.0f, 0.3f}, {kRubberStampSoft, 11, 25.0f, 1.0f},
+                          {kDodgeBrush, 19, 44.96f, 0.033f}, {kBurnBrush, 20, 44.96f, 0.033f}};
+    for (const Case& c : cases) {
+        BrushDefinition b;
+        substitute_default(c.id, b);
+        EXPECT_EQ(b.pen_type, c.pen_type) << c.id;
+        EXPECT_FLOAT_EQ(b.radius, c.radius) << c.id;
+        EXPECT_FLOAT_EQ(b.opacity, c.opacity) << c.id;
+        EXPECT_EQ(b.version_number, 8);
+        EXPECT_EQ(b.stroke_type, 0);
+    }
+    CEraserTool eraser;
+    CEraserTool::sHardMode = false;
+    eraser.BeginTool(1);
+    EXPECT_EQ(eraser.substituteId(), kEraserSoft);
+    eraser.InvertMode(true);
+    EXPECT_EQ(eraser.substituteId(), kEraserHard);
+    eraser.InvertMode(false);
+    EXPECT_EQ(eraser.substituteId(), kEraserSoft);
+    eraser.EndTool(1);
+}
+
+TEST_F(Substitution, TheClonerSwitchesTheCategoryOnceAndThePlainBrushGivesItBack) {
+    static const BrushCategoryAccess access{
+        [](unsigned char* key) {
+            key[0] = UInt8(gCategory.size());
+            std::memcpy(key + 1, gCategory.data(), gCategory.size());
+        },
+        [](const unsigned char* key) { gCategory.assign(reinterpret_cast<const char*>(key + 1), key[0]); },
+        [](unsigned char* key) {
+            key[0] = 7;
+            std::memcpy(key + 1, "Cloners", 7);
+        }};
+    install_brush_category_access(&access);
+    gCategory = "Basics";
+    CClonerTool::sClonerSelected = false;
+    CClonerTool cloner, second;
+    cloner.BeginTool(1);
+    EXPECT_EQ(gCategory, "Cloners");
+    second.BeginTool(26);  // chosen again: the saved category is not overwritten
+    EXPECT_FALSE(CClonerTool::AllowToolChange());
+    CClonerTool::SwitchOut();
+    EXPECT_EQ(gCategory, "Basics");
+    // Left for another category meanwhile, the user's choice stays.
+    cloner.BeginTool(1);
+    gCategory = "Wet";
+    CClonerTool::SwitchOut();
+    EXPECT_EQ(gCategory, "Wet");
+    EXPECT_TRUE(CClonerTool::AllowToolChange());
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// Stroke points in scripts and the saved stroke. Every brush stroke is recorded as a start
+// token, its points packed up to 20 a token (the first in full, the others as small
+// differences) and an end token; the tokens print as text, parse back from it and play back
+// onto the current document. The saved stroke keeps the first 1,200 points of one stroke so that
+// it can be painted again anywhere.
+#pragma once
+
+#include <vector>
+
+#include "brushes/engine/BrushEngineTypes.h"
+#include "platform/core/MacTypes.h"
+#include "scripts/registry/ScriptRegistry.h"
+
+struct playback_state;
+
+namespace Vexlo::Lumivar::Tools {
+
+constexpr short kStrokeStartToken = 1, kOldPointToken = 2, kStrokeEndToken = 3,
+                kOldMultipointToken = 53, kPoint6Token = 295, kMultipoint6Token = 296,
+                kPoint9Token = 334, kMultipoint9Token = 335;
+constexpr int kMaxPackedPoints = 20;
+constexpr int kSavedStrokeCapacity = 1200;
+
+// Layout flags of a multipoint token's header.
+enum : UInt16 {
+    kPackedLongX = 0x01,
+    kPackedLongY = 0x02,
+    kPackedTilt = 0x04,
+    kPackedBearing = 0x08,
+    kPackedWheel = 0x10,
+    kPackedRotation = 0x20,
+};
+
+// Recording to every recording channel, or to one (reading script text).
+void rec_stroke_start();
+// While a recording runs, a point that is not the first of its token is moved onto the values
+// the token holds (1/256 pixel from the one before, pressure in 256 steps, the other fields in
+// 16 bits): the stroke paints exactly what its replay will paint.
+void rec_point(BrushSavePnt& p);
+void rec_stroke_end();
+void flush_stroke_buffer();
+void rec_stroke_start_direct(session_channel* channel);
+void rec_point_direct(session_channel* channel, const BrushSavePnt& p);
+void rec_stroke_end_direct(session_channel* channel);
+void flush_stroke_buffer_direct(session_channel* channel);
+
+// The stream bytes of one point token for n points (1 to 20): a 334 for one, a 335 for more.
+std::vector<UInt8> pack_stroke_points(const BrushSavePnt* points, int n);
+// The points of a point token whose header was just read, in any of the six layouts; false
+// (nothing played) for a count outside 1 to 20, a length that is not the layout's, or a stream
+// that ends first.
+bool read_stroke_points(session_channel* channel, const token_header* header,
+                        std::vector<BrushSavePnt>& points);
+// The text line of one point.
+void output_stroke_point(const BrushSavePnt& p);
+// Whether a channel receives what is recorded now.
+bool recording_open();
+// A point line after its keyword; false with the reader's error.
+bool input_stroke_point(char** text, BrushSavePnt* p);
+
+bool proc_stroke_start(short mode, session_channel* c, token_header* h, char** text, bool);
+bool proc_point(short mode, session_channel* c, token_header* h, char** text, bool);
+bool proc_point_6(short mode, session_channel* c, token_header* h, char** text, bool);
+bool proc_point_9(short mode, session_channel* c, token_header* h, char** text, bool);
+bool proc_stroke_multipoint(short mode, session_channel* c, token_header* h, char** text, bool);
+bool proc_stroke_multipoint_6(short mode, session_channel* c, token_header* h, char** text, bool);
+bool proc_stroke_multipoint_9(short mode, session_channel* c, token_header* h, char** text, bool);
+bool proc_stroke_end(short mode, session_channel* c, token_header* h, char** text, bool);
+// Ends a stroke that playback left open (playback stopped inside it).
+void stroke_end_playback(playback_state* state);
+
+// The saved stroke.
+extern BrushSavePnt stroke_array[kSavedStrokeCapacity];
+extern SInt16 nstroke;
+extern SInt32 gstrokeoffset;
+extern SInt32 stroke_original_center[2];
+extern SInt32 stroke_bounds[4];  // left, top, right, bottom
+extern SInt32 stroke_center_x, stroke_center_y;
+void start_stroke();
+void save_stroke(const BrushSavePnt& p);
+void center_stroke();
+void uncenter_stroke(bool forward);
+void unoffset_stroke(bool forward);
+void stroke_max_rect(Rect* r);
+// Paints the saved stroke once, moved by the origin and the offset; false when it painted
+// nothing or was cancelled.
+bool replay_stroke(SInt32 ox, SInt32 oy, SInt32 px, SInt32 py, UInt32 colour, bool check,
+                   short step, short budget);
+// Paints the saved stroke at a document position (converted in place to the target's), its
+// centre there when centred, else its first point; false when nothing could be painted.
+bool play_stroke(SInt32* pos, bool centred, bool check, short step, short budget);
+
+// What the stroke checks ask of the program above, installed at start-up. Null entries: the
+// brush counts as built, no alert shows (an alert's answer is its first button).
+struct StrokeCheckServices {
+    // Builds an out-of-date dab; false when it is still out of date.
+    bool (*brush_ready)() = nullptr;
+    // An alert from its template, answered with the item pressed.
+    short (*alert)(short number) = nullptr;
+    // A stop alert of the message list 1.
+    void (*message_alert)(short index) = nullptr;
+    void (*busy_cursor)(bool on) = nullptr;
+    // Chooses the engine's procedures for the brush's method; the engine's own when null.
+    void (*set_pen_type)() = nullptr;
+};
+void install_stroke_check_services(const StrokeCheckServices* services);
+const StrokeCheckServices& stroke_check_services();
+
+// The checks of the stroke target a played or generated stroke goes through, with their alerts:
+// wet and liquid-ink brushes (their layers made when missing), a group layer, no target.
+bool stroke_target_checks();
+// The engine's procedures for the current brush's method, before a stroke that is not the pen's.
+void choose_pen_procedures();
+
+void install_stroke_token_scripts();
+
+}  // namespace Vexlo::Lumivar::Tools
