@@ -324,8 +324,11 @@ bool read_stroke_points(session_channel* c, const token_header* h, std::vector<B
     if (!read_first_point(c, first, p)) return false;
     points.reserve(size_t(n));
     points.push_back(p);
-    UInt8 records[kMaxPackedPoints * 16];
+    // The widest record: 4-byte differences, time, pressure and all four optional fields.
+    constexpr SInt32 kWidestRecord = 4 + 4 + 2 + 4 * 2;
+    UInt8 records[(kMaxPackedPoints - 1) * kWidestRecord];
     const SInt32 bytes = (n - 1) * r;
+    if (bytes > SInt32(sizeof records)) return token_has_data(nullptr, 0);
     if (bytes > 0 && session_get_bytes(c, reinterpret_cast<char*>(records), short(bytes), kElementBytes))
         return false;
     const UInt8* b = records;

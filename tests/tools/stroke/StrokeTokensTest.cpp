@@ -295,6 +295,16 @@ TEST_F(StrokeTokens, AnAxisTakesFourBytesWhereTwoWouldNotHoldItsDifference) {
                 EXPECT_LE(std::abs(SInt64(q[i].h) - p[i].h), 255) << i;
         }
     }
+    // Twenty points of the widest records: every field differs and every step is long.
+    std::vector<BrushSavePnt> wide;
+    for (int i = 0; i < kMaxPackedPoints; ++i)
+        wide.push_back({i * 0x900000, -i * 0x900000, i, 0x100 * i, i + 1, i + 2, i + 3, i + 4});
+    const std::vector<UInt8> widest = pack_stroke_points(wide.data(), kMaxPackedPoints);
+    EXPECT_EQ(widest.size(), size_t(42 + 19 * 18));
+    const std::vector<BrushSavePnt> back = unpack(widest);
+    ASSERT_EQ(back.size(), wide.size());
+    EXPECT_EQ(back.back().h, wide.back().h);
+    EXPECT_EQ(back.back().rotation, wide.back().rotation);
     // With every optional field as the first point's, a record is position, time and pressure.
     BrushSavePnt same[3] = {point(0, 0), point(1 << 16, 0), point(2 << 16, 0)};
     for (BrushSavePnt& s : same) s.tilt = s.wheel = 0x2000;
