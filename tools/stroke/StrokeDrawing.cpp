@@ -129,8 +129,9 @@ void update_screen() {
 void to_picture_coordinates(BrushSavePnt* p) {
     picture* target = main_drawing_picture;
     if (!target || target == main_drawing_buffer) return;
-    p->h -= SInt32(target->origin_h) * 65536;
-    p->v -= SInt32(target->origin_v) * 65536;
+    // Played points may come from any script: far ones wrap rather than overflow.
+    p->h = SInt32(UInt32(p->h) - UInt32(SInt32(target->origin_h) * 65536));
+    p->v = SInt32(UInt32(p->v) - UInt32(SInt32(target->origin_v) * 65536));
 }
 
 void call_engine(BrushSavePnt* p, bool first) {

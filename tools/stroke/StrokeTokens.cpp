@@ -37,6 +37,10 @@ namespace {
 
 constexpr SInt32 kHeaderSize = 8;
 constexpr SInt32 kOne = 0x10000;
+
+// Positions and times add and subtract as the stream's 32-bit values do: hostile ones wrap.
+SInt32 wrapped(SInt32 v, SInt32 d) { return SInt32(UInt32(v) + UInt32(d)); }
+SInt32 difference(SInt32 a, SInt32 b) { return SInt32(UInt32(a) - UInt32(b)); }
 // Consecutive positions further apart than this take 4-byte differences.
 constexpr SInt64 kShortDifferenceLimit = 0x7FFFFE;
 constexpr short kNoBrushBuffersAlert = 11, kNoCloneSourceAlert = 110, kWetOnMaskAlert = 218,
@@ -157,8 +161,8 @@ bool point_playback(playback_state* s, BrushSavePnt p) {
     }
     canvas* doc = canvas::main_buffer;
     if (picture* target = get_drawing_buffer(); doc && target && target != doc) {
-        p.h += SInt32(target->origin_h) * 65536;
-        p.v += SInt32(target->origin_v) * 65536;
+        p.h = wrapped(p.h, SInt32(target->origin_h) * 65536);
+        p.v = wrapped(p.v, SInt32(target->origin_v) * 65536);
     }
     if (first_pending(s)) {
         if (!test_brush_buffers_allocated()) {
@@ -279,19 +283,19 @@ std::vector<UInt8> pack_stroke_points(const BrushSavePnt* p, int n) {
     SInt32 rx = p[0].h, ry = p[0].v;
     auto axis = [&](SInt32 value, SInt32& rebuilt, bool wide) {
         if (wide) {
-            put_be32(out, UInt32(value - rebuilt));
+            put_be32(out, UInt32(difference(value, rebuilt)));
             rebuilt = value;
         } else {
             const SInt16 d = SInt16((SInt64(value) - rebuilt) >> 8);
             put_be16(out, UInt16(d));
-            rebuilt += SInt32(d) * 256;
+            rebuilt = wrapped(rebuilt, SInt32(d) * 256);
         }
     };
     for (int i = 1; i < n; ++i) {
         axis(p[i].h, rx, flags & kPackedLongX);
         axis(p[i].v, ry, flags & kPackedLongY);
         // A point stamped earlier than the one before it keeps that one's time.
-        const SInt16 dt = SInt16(p[i].time - p[i - 1].time);
+        const SInt16 dt = SInt16(difference(p[i].time, p[i - 1].time));
         out.push_back(dt < 0 ? 0 : dt >= 255 ? 255 : UInt8(dt));
         out.push_back(p[i].pressure >= kOne ? 255 : UInt8((p[i].pressure >> 8) & 0xFF));
         for (const Optional& o : kOptionals)
@@ -334,20 +338,20 @@ bool read_stroke_points(session_channel* c, const token_header* h, std::vector<B
     const UInt8* b = records;
     for (int i = 1; i < n; ++i) {
         if (flags & kPackedLongX) {
-            p.h += be32(b);
+            p.h = wrapped(p.h, be32(b));
             b += 4;
         } else {
-            p.h += SInt32(be16(b)) * 256;
+            p.h = wrapped(p.h, SInt32(be16(b)) * 256);
             b += 2;
         }
         if (flags & kPackedLongY) {
-            p.v += be32(b);
+            p.v = wrapped(p.v, be32(b));
             b += 4;
         } else {
-            p.v += SInt32(be16(b)) * 256;
+            p.v = wrapped(p.v, SInt32(be16(b)) * 256);
             b += 2;
         }
-        p.time += *b++;
+        p.time = wrapped(p.time, *b++);
         const UInt8 pressure = *b++;
         p.pressure = pressure == 255 ? kOne : SInt32(pressure) * 256;
         for (const Optional& o : kOptionals) {
@@ -422,8 +426,8 @@ void rec_point(BrushSavePnt& p) {
         };
         p.h = axis(p.h, before.h);
         p.v = axis(p.v, before.v);
-        const SInt16 dt = SInt16(p.time - before.time);
-        p.time = before.time + (dt < 0 ? 0 : dt >= 255 ? 255 : dt);
+        const SInt16 dt = SInt16(difference(p.time, before.time));
+        p.time = wrapped(before.time, dt < 0 ? 0 : dt >= 255 ? 255 : dt);
         const UInt8 pressure = p.pressure >= kOne ? 255 : UInt8((p.pressure >> 8) & 0xFF);
         p.pressure = pressure == 255 ? kOne : SInt32(pressure) * 256;
         for (const Optional& o : kOptionals) {
@@ -606,32 +610,32 @@ void center_stroke() {
     stroke_original_center[0] = cx;
     stroke_original_center[1] = cy;
     for (int i = 0; i < nstroke; ++i) {
-        stroke_array[i].h -= cx;
-        stroke_array[i].v -= cy;
+        stroke_array[i].h = difference(stroke_array[i].h, cx);
+        stroke_array[i].v = difference(stroke_array[i].v, cy);
     }
-    stroke_bounds[0] = l - cx;
-    stroke_bounds[1] = t - cy;
-    stroke_bounds[2] = r - cx;
-    stroke_bounds[3] = b - cy;
-    stroke_center_x = -stroke_array[0].h;
-    stroke_center_y = -stroke_array[0].v;
+    stroke_bounds[0] = difference(l, cx);
+    stroke_bounds[1] = difference(t, cy);
+    stroke_bounds[2] = difference(r, cx);
+    stroke_bounds[3] = difference(b, cy);
+    stroke_center_x = difference(0, stroke_array[0].h);
+    stroke_center_y = difference(0, stroke_array[0].v);
 }
 
 void uncenter_stroke(bool forward) {
-    const SInt32 dx = forward ? stroke_center_x : -stroke_center_x;
-    const SInt32 dy = forward ? stroke_center_y : -stroke_center_y;
+    const SInt32 dx = forward ? stroke_center_x : difference(0, stroke_center_x);
+    const SInt32 dy = forward ? stroke_center_y : difference(0, stroke_center_y);
     for (int i = 0; i < nstroke; ++i) {
-        stroke_array[i].h += dx;
-        stroke_array[i].v += dy;
+        stroke_array[i].h = wrapped(stroke_array[i].h, dx);
+        stroke_array[i].v = wrapped(stroke_array[i].v, dy);
     }
 }
 
 void unoffset_stroke(bool forward) {
-    const SInt32 dx = forward ? stroke_original_center[0] : -stroke_original_center[0];
-    const SInt32 dy = forward ? stroke_original_center[1] : -stroke_original_center[1];
+    const SInt32 dx = forward ? stroke_original_center[0] : difference(0, stroke_original_center[0]);
+    const SInt32 dy = forward ? stroke_original_center[1] : difference(0, stroke_original_center[1]);
     for (int i = 0; i < nstroke; ++i) {
-        stroke_array[i].h += dx;
-        stroke_array[i].v += dy;
+        stroke_array[i].h = wrapped(stroke_array[i].h, dx);
+        stroke_array[i].v = wrapped(stroke_array[i].v, dy);
     }
 }
 
@@ -649,11 +653,11 @@ bool replay_stroke(SInt32 ox, SInt32 oy, SInt32 px, SInt32 py, UInt32 colour, bo
     if (nstroke <= 0) return false;
     if (bdef.clone_sample && !has_clone_source()) return false;
     if (step < 1) step = 1;
-    const SInt32 dx = ox + px, dy = oy + py;
+    const SInt32 dx = wrapped(ox, px), dy = wrapped(oy, py);
     auto at = [&](int i) {
         BrushSavePnt p = stroke_array[i];
-        p.h += dx;
-        p.v += dy;
+        p.h = wrapped(p.h, dx);
+        p.v = wrapped(p.v, dy);
         return p;
     };
     BrushSavePnt p0 = at(0);
@@ -706,8 +710,8 @@ bool play_stroke(SInt32* pos, bool centred, bool check, short step, short budget
     }
     picture* target = main_drawing_picture;
     if (target && target != main_drawing_buffer) {
-        pos[0] -= SInt32(target->origin_h) * 65536;
-        pos[1] -= SInt32(target->origin_v) * 65536;
+        pos[0] = difference(pos[0], SInt32(target->origin_h) * 65536);
+        pos[1] = difference(pos[1], SInt32(target->origin_v) * 65536);
     }
     draw_in_output_point = true;
     if (!centred) uncenter_stroke(true);
