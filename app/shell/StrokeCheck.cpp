@@ -358,7 +358,11 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     return out;
 }
 
-void finish() { check_finish(*gCheck, "stroke"); }
+void finish() {
+    // The first document is painted too: quitting asks nothing about it either.
+    if (gCheck->first) gCheck->first->changed = false;
+    check_finish(*gCheck, "stroke");
+}
 
 const CheckSteps kSteps{"stroke", kSaid, kStepCount, run, unseen, finish};
 
