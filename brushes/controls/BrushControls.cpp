@@ -17,6 +17,7 @@
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/MethodTable.h"
+#include "brushes/engine/output/Jitter.h"
 #include "brushes/library/BrushControlValues.h"
 #include "brushes/library/ComputedBrushControls.h"
 #include "brushes/library/CurrentBrush.h"
@@ -45,11 +46,7 @@
 #undef CHECK_BOX
 #undef POPUP
 
-Fixed global_cja = 0, global_cjtt = 0, global_njitter = 0, global_base_angle = 0, global_thinness = 0,
-      global_delta_angle = 0, global_min_angle = 0, global_factor = 0, global_rand_rad = 0,
-      global_speckle_scale = 0, global_scale_size = 0, global_advance = 0, global_min_advance = 0,
-      global_jitter = 0, global_h_jitter = 0, global_s_jitter = 0, global_v_jitter = 0,
-      global_contact_angle = 0, global_bristle_scale = 0, global_turn = 0;
+Fixed global_cja = 0, global_cjtt = 0, global_h_jitter = 0, global_s_jitter = 0, global_v_jitter = 0;
 Fixed subst_grain = 0;
 bool subst_controls_on = false;
 bool g_bShowSqueezePreview = false;
@@ -163,6 +160,16 @@ enum Extras : unsigned {
     MOUSE_TILT = 1024,
     IMPASTO_DEPTH = 2048,
     IMPASTO_SMOOTHING = 4096,
+    JITTER_PROCS = 1u << 13,
+    SCALED_PLAY = 1u << 14,
+    SETTER_RESPONDS = 1u << 15,
+    SET_TRANSFORM = 1u << 16,
+    SET_PREVIEW = 1u << 17,
+    DRAG_TRANSFORM = 1u << 18,
+    DRAG_PREVIEW = 1u << 19,
+    DRAG_GHOST = 1u << 20,
+    RELEASE_PREVIEW = 1u << 21,
+    REFRESH_BUILD = 1u << 22,
 };
 // Where a check box keeps its state, and what it does beyond the pattern.
 enum BoxPlace : short { BEHAVIOR, ZMASK, FIELD };
@@ -206,6 +213,7 @@ struct PopupRow {
     SInt8 BrushDefinition::*field;
     short menu;
     short category;
+    short direction;
 };
 
 constexpr SliderRow kSliders[] = {
@@ -225,8 +233,8 @@ constexpr CheckBoxRow kCheckBoxes[] = {
 #include "resources/brushes/control-members.txt"
 };
 constexpr PopupRow kPopups[] = {
-#define POPUP(stem, change, valueproc, kw, n, field, menu, cat) \
-    {#stem, #change, #valueproc, kw, n, &BrushDefinition::field, menu, cat},
+#define POPUP(stem, change, valueproc, kw, n, field, menu, cat, direction) \
+    {#stem, #change, #valueproc, kw, n, &BrushDefinition::field, menu, cat, direction},
 #include "resources/brushes/control-members.txt"
 };
 constexpr int kSliderCount = int(sizeof kSliders / sizeof kSliders[0]);
@@ -288,31 +296,41 @@ void redraw_preview_now() {
     if (gHooks.update_void) gHooks.update_void(kPreviewCategory, true);
 }
 
+// The engine's jitter procedures follow the placement, once the engine is there.
+void jitter_procs() {
+    if (glbLumivar.bdef && glbLumivar.colormodifyproc) set_standard_store_level_procs();
+}
+
+void slider_release(const SliderRow& r);
+
 void slider_set(const SliderRow& r, Fixed v) {
     if ((r.extras & WET_FRINGE) && v != *r.value) redraw_document();
     field_from_control(r, v);
     *r.value = v;
     if (r.extras & INBETWEENS) g_brush_inbetweens = bdef.ncubicintermediates;
     set_up_by_extras(r);
+    if (r.extras & SET_TRANSFORM) transform();
     if (r.extras & FIXED_SET)
         refresh_fixed(r.category, v, false);
     else
         refresh_row(r, false);
     copy_to_brush_state(r);
     if (r.extras & (DEFORMABLE | MOUSE_BEARING)) ghost();
+    if (r.extras & SET_PREVIEW) preview_and_ghost();
+    if (r.extras & JITTER_PROCS) jitter_procs();
+    if (r.extras & SETTER_RESPONDS) slider_release(r);
 }
 void slider_drag(const SliderRow& r) {
     field_from_control(r, *r.value);
     if (r.extras & INBETWEENS) g_brush_inbetweens = bdef.ncubicintermediates;
-    if (r.extras & DEFORMABLE) {
-        transform();
-        draw_brush_preview(true);
-    }
+    if (r.extras & (DEFORMABLE | DRAG_TRANSFORM)) transform();
+    if (r.extras & (DEFORMABLE | DRAG_PREVIEW)) draw_brush_preview(true);
     copy_to_brush_state(r);
     if (r.extras & MOUSE_BEARING) redraw_preview_now();
     refresh_row(r, true);
     if (r.extras & MOUSE_BEARING) ghost();
     if (r.extras & MOUSE_TILT) redraw_preview_now();
+    if (r.extras & DRAG_GHOST) preview_and_ghost();
 }
 void slider_release(const SliderRow& r) {
     field_from_control(r, *r.value);
@@ -321,10 +339,9 @@ void slider_release(const SliderRow& r) {
     if (r.extras & SETUP_FIRST) set_up_by_extras(r);
     rec_long_parameter_change(r.parameter, *r.value);
     if (r.extras & SETUP_COMPUTED) set_up_by_extras(r);
-    if (r.extras & REBUILD)
-        standard_build_test(true);
-    else
-        refresh_row(r, false);
+    if (!(r.extras & REBUILD) || (r.extras & REFRESH_BUILD)) refresh_row(r, false);
+    if (r.extras & REBUILD) standard_build_test(true);
+    if (r.extras & RELEASE_PREVIEW) preview_and_ghost();
     if (r.extras & WET_FRINGE) redraw_document();
     if (r.extras & (MOUSE_BEARING | MOUSE_TILT)) ghost();
 }
@@ -339,6 +356,13 @@ bool read_long(session_channel* c, Fixed& v) {
 bool read_short(session_channel* c, SInt16& v) {
     v = 0;
     return session_get_bytes(c, reinterpret_cast<char*>(&v), 2, kElementShorts) == 0;
+}
+
+// A distance played into a scaled playback follows its horizontal scale.
+Fixed scaled_by_playback(Fixed v, char** text) {
+    const playback_state* pbs = text ? reinterpret_cast<const playback_state*>(*text) : nullptr;
+    if (!pbs || !pbs->mapping_active || pbs->scale_x == 0) return v;
+    return fixed_trunc(double(v) * double(pbs->scale_x) / 65536.0);
 }
 
 bool slider_script(const SliderRow& r, script_handler self, short mode, session_channel* c, char** text) {
@@ -359,10 +383,12 @@ bool slider_script(const SliderRow& r, script_handler self, short mode, session_
             if (!read_long(c, v)) return false;
             if (r.extras & OWN) {
                 own_play(r, v, text ? reinterpret_cast<const playback_state*>(*text) : nullptr);
-            } else {
-                slider_set(r, v);
-                rec_long_parameter_change(r.parameter, v);
+                return true;
             }
+            if (r.extras & SCALED_PLAY) v = scaled_by_playback(v, text);
+            slider_set(r, v);
+            // A setter that runs the release has recorded already.
+            if (!(r.extras & SETTER_RESPONDS)) rec_long_parameter_change(r.parameter, v);
             return true;
         case kScriptListElements:
             add_sl_slider_fixed(r.list, get_session_offset(c), r.minimum, r.maximum, r.step, r.flag);
@@ -436,11 +462,36 @@ bool check_box_script(const CheckBoxRow& r, script_handler self, short mode, ses
 }
 
 short popup_value(const PopupRow& r) { return short(bdef.*r.field - 1); }
+bool is_rank(const PopupRow& r) { return std::strncmp(r.keyword, "rank_", 5) == 0; }
+
+constexpr SInt8 kAngleExpression = 3;
+constexpr short kJitterDirection = 36;
+constexpr SInt16 kProjectionDab = 12, kRenderedDab = 13;
+
+// A direction slider means something only while its expression follows the stroke's angle.
+void enable_direction(const PopupRow& r) {
+    if (r.direction == 0) return;
+    if (is_rank(r)) {
+        enable_disable_rank_direction_slider(false);
+        return;
+    }
+    const bool angle = bdef.*r.field == kAngleExpression;
+    if (r.direction == kJitterDirection) {
+        const bool placed = bdef.dab_type != kProjectionDab && bdef.dab_type != kRenderedDab;
+        control_refresh::enable(placed && angle, r.direction, false);
+        return;
+    }
+    control_refresh::enable(angle, r.direction, true);
+}
+
 void popup_change(const PopupRow& r, short index) {
     bdef.*r.field = SInt8(index + 1);
+    enable_direction(r);
+    // The colour graduation's expression chooses which colour jitter the engine runs.
+    if (r.field == &BrushDefinition::graduation_animator) jitter_procs();
     rec_short_parameter_change(r.parameter, bdef.*r.field);
+    if (is_rank(r)) refresh_short(r.category, popup_value(r), false);
 }
-bool is_rank(const PopupRow& r) { return std::strncmp(r.keyword, "rank_", 5) == 0; }
 
 bool popup_script(const PopupRow& r, script_handler self, short mode, session_channel* c, char** text) {
     SInt16 v = 0;
@@ -473,6 +524,26 @@ bool popup_script(const PopupRow& r, script_handler self, short mode, session_ch
         default:
             return true;
     }
+}
+
+// ---- the combined direction keyword: every direction at once
+
+constexpr short kAllDirectionsParameter = 110;
+Fixed all_directions_value = 0;
+constexpr SliderRow kAllDirections = {"all_directions", "direction_slider", kAllDirectionsParameter, 1, nullptr,
+                                      nullptr, &all_directions_value, 27, 0, 65536, 655, 0, 0, 0};
+
+bool proc_v7_direction(short mode, session_channel* c, token_header*, char** text, bool) {
+    if (mode != kScriptPlay) return slider_script(kAllDirections, &proc_v7_direction, mode, c, text);
+    Fixed v = 0;
+    if (!read_long(c, v)) return false;
+    // Played back it becomes the thirteen directions' own tokens, in their table order.
+    for (const SliderRow& r : kSliders)
+        if (std::strncmp(r.stem, "direction_", 10) == 0) {
+            slider_set(r, v);
+            rec_long_parameter_change(r.parameter, v);
+        }
+    return true;
 }
 
 // ---- one function of each kind per row, for the operation table and the script registry
@@ -535,10 +606,23 @@ std::string member_name(const std::string& regular) {
         {"set_min_volume", "set_brush_min_volume"},
         {"set_volume", "set_brush_volume"},
         {"set_smoothness", "set_brush_smoothness"},
+        {"edge_soften_changeproc", "soften_edge_changeproc"},
+        {"bristle_spread_changeproc", "spread_bristles_changeproc"},
     };
     for (const auto& [from, to] : kIrregular)
         if (regular == from) return to;
     return regular;
+}
+// Members whose slider procedures go by what the slider shows rather than by their field.
+std::string slider_procedure_stem(const std::string& stem) {
+    static const std::pair<const char*, const char*> kSliderStems[] = {
+        {"jitter", "placement"},    {"min_advance", "min_spacing"}, {"advance", "spacing_size"},
+        {"min_angle", "angle_delta"}, {"delta_angle", "angle_range"}, {"base_angle", "angle"},
+        {"thinness", "squeeze"},
+    };
+    for (const auto& [from, to] : kSliderStems)
+        if (stem == from) return to;
+    return stem;
 }
 
 template <int... I>
@@ -550,9 +634,10 @@ void install_sliders(std::integer_sequence<int, I...>, std::vector<script_handle
             if (r.extras & OWN) return;
             const std::string stem = r.stem;
             install_operation(member_name("set_" + stem), &slider_setter<I>);
-            install_operation(member_name(stem + "_stuffer"), &slider_stuffer<I>);
-            install_operation(member_name(stem + "_changeproc"), &slider_changeproc<I>);
-            install_operation(member_name(stem + "_respond_proc"), &slider_respond<I>);
+            const std::string procedures = slider_procedure_stem(stem);
+            install_operation(member_name(procedures + "_stuffer"), &slider_stuffer<I>);
+            install_operation(member_name(procedures + "_changeproc"), &slider_changeproc<I>);
+            install_operation(member_name(procedures + "_respond_proc"), &slider_respond<I>);
         }(),
         ...);
 }
@@ -563,7 +648,7 @@ void install_check_boxes(std::integer_sequence<int, I...>, std::vector<script_ha
             handlers.push_back(&check_box_handler<I>);
             const std::string stem = kCheckBoxes[I].stem;
             if (!(kCheckBoxes[I].extras & NO_SETTER)) install_operation("set_" + stem, &check_box_setter<I>);
-            install_operation(stem + "_changeproc", &check_box_changeproc<I>);
+            install_operation(member_name(stem + "_changeproc"), &check_box_changeproc<I>);
         }(),
         ...);
 }
@@ -604,6 +689,21 @@ bool release_brush_control(const char* stem) {
     if (!r || (r->extras & OWN)) return false;
     slider_release(*r);
     return true;
+}
+bool choose_brush_control_popup(short category, short item) {
+    for (const PopupRow& r : kPopups)
+        if (r.category == category) {
+            popup_change(r, item);
+            return true;
+        }
+    return false;
+}
+void enable_disable_rank_direction_slider(bool) {
+    constexpr short kRankDirection = 38;
+    constexpr SInt16 kImageHose = 3;
+    const bool angle = bdef.rank1_animator == kAngleExpression || bdef.rank2_animator == kAngleExpression ||
+                       bdef.rank3_animator == kAngleExpression;
+    control_refresh::enable(bdef.stroke_type == kImageHose && angle, kRankDirection, true);
 }
 short brush_control_popup_value(short category) {
     for (const PopupRow& r : kPopups)
@@ -1222,6 +1322,7 @@ void install_brush_controls() {
     install_check_boxes(std::make_integer_sequence<int, kCheckBoxCount>(), handlers);
     install_popups(std::make_integer_sequence<int, kPopupCount>(), handlers);
     handlers.push_back(&proc_build);
+    handlers.push_back(&proc_v7_direction);
     install_media_controls(handlers);
     add_script_handlers(handlers.data(), int(handlers.size()));
 
@@ -1250,6 +1351,7 @@ void install_brush_controls() {
     install_operation("brush_preview_hit", brush_preview_hit);
     install_operation("build_btn_proc", +[] { build_btn_proc(); });
     install_operation("angle_report_proc", angle_report_proc);
+    install_operation("enable_disable_rank_direction_slider", enable_disable_rank_direction_slider);
     install_brush_kinds();
     install_method_popups();
     install_color_variability();

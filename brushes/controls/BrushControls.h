@@ -28,12 +28,8 @@ struct slider;
 #undef CHECK_BOX
 #undef POPUP
 
-// Control values of members whose controls are not built yet, reloaded all the same so that
-// they show the variant once they are.
-extern Fixed global_cja, global_cjtt, global_njitter, global_base_angle, global_thinness,
-    global_delta_angle, global_min_angle, global_factor, global_rand_rad, global_speckle_scale,
-    global_scale_size, global_advance, global_min_advance, global_jitter, global_h_jitter,
-    global_s_jitter, global_v_jitter, global_contact_angle, global_bristle_scale, global_turn;
+// The colour-variability and clone-jitter control values (ColorVariability.cpp edits them).
+extern Fixed global_cja, global_cjtt, global_h_jitter, global_s_jitter, global_v_jitter;
 
 // The substitute brush's size (ln of its radius, 16.16), opacity and grain, and whether the
 // controls edit it rather than the main brush.
@@ -123,6 +119,11 @@ bool release_brush_control(const char* stem);
 Fixed* brush_control_value(const char* stem);
 // What the expression pop-up of an update category shows for the current variant (0 for none).
 short brush_control_popup_value(short category);
+// Chooses an item of the expression pop-up of an update category as the palette does; false
+// when no pop-up has the category.
+bool choose_brush_control_popup(short category, short item);
+// The direction-rank slider is enabled while an image-hose variant's rank follows the angle.
+void enable_disable_rank_direction_slider(bool);
 
 // Size (logarithmic model).
 void set_radius(long logarithm);

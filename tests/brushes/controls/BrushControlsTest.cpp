@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <typeindex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,6 +111,32 @@ protected:
     }
     static std::vector<UInt8> ShortToken(short n, SInt16 v) {
         return {0, 6, 0, UInt8(n), 0, 0, 0, 10, UInt8(UInt16(v) >> 8), UInt8(v)};
+    }
+    // Plays a token as a playback with the given state would, returning what it recorded.
+    std::vector<std::pair<short, long>> PlayWith(const std::vector<UInt8>& t, playback_state& pbs) {
+        session_channel* w = token_start(0, 1);
+        token_put_inner(w, reinterpret_cast<const char*>(t.data()), short(t.size()), kElementBytes);
+        token_end(w);
+        const short id = w->first_id;
+        session_free(w);
+        session_channel* r = session_init(0, id, 1, nullptr);
+        EXPECT_NE(r, nullptr);
+        if (!r) return {};
+        token_header h{};
+        EXPECT_EQ(session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader), 0);
+        char* state = reinterpret_cast<char*>(&pbs);
+        const auto tokens = Recorded([&] { EXPECT_TRUE(script_handler_for(&h)(kScriptPlay, r, &h, &state, false)); });
+        session_term(r);
+        session_free(r);
+        return tokens;
+    }
+    // An installed procedure by its name and type.
+    template <typename F>
+    static F Operation(const std::string& name) {
+        for (const BrushControlOperation& op : brush_control_operations())
+            if (op.name == name && op.type == std::type_index(typeid(F))) return reinterpret_cast<F>(op.function);
+        ADD_FAILURE() << "no procedure " << name;
+        return nullptr;
     }
     static SInt32 LongOf(const std::vector<UInt8>& t) {
         return t.size() < 12 ? -1 : SInt32(UInt32(t[8]) << 24 | t[9] << 16 | t[10] << 8 | t[11]);
@@ -275,20 +302,7 @@ TEST_F(BrushControlsTest, ScaledPlaybackScalesTheSize) {
     playback_state pbs;
     pbs.mapping_active = true;
     pbs.scale_x = 0x18000;
-    session_channel* w = token_start(0, 1);
-    const std::vector<UInt8> t = LongToken(105, 20 << 16);
-    token_put_inner(w, reinterpret_cast<const char*>(t.data()), short(t.size()), kElementBytes);
-    token_end(w);
-    const short id = w->first_id;
-    session_free(w);
-    session_channel* r = session_init(0, id, 1, nullptr);
-    ASSERT_NE(r, nullptr);
-    token_header h{};
-    ASSERT_EQ(session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader), 0);
-    char* state = reinterpret_cast<char*>(&pbs);
-    const auto tokens = Recorded([&] { EXPECT_TRUE(script_handler_for(&h)(kScriptPlay, r, &h, &state, false)); });
-    session_term(r);
-    session_free(r);
+    const auto tokens = PlayWith(LongToken(105, 20 << 16), pbs);
     EXPECT_NEAR(bdef.radius, 30.0, 0.01);
     // The radius goes through its logarithm: 30 to within the exponential's precision.
     ASSERT_EQ(tokens.size(), 1u);
@@ -717,3 +731,158 @@ TEST_F(BrushControlsTest, BrushQueriesForStrokesAndEffects) {
 }
 
 }  // namespace
+
+TEST_F(BrushControlsTest, AngleMembersReadAndPrintWholeDegrees) {
+    const struct {
+        const char* line;
+        SInt32 value;
+        const char* printed;
+    } cases[] = {
+        {"base_angle_slider 90 degrees", 102944, "base_angle_slider 90 degrees\n"},
+        {"angle_delta_slider 1 degrees", 1143, "angle_delta_slider 1 degrees\n"},
+        {"contact_slider 180 degrees", 205888, "contact_slider 180 degrees\n"},
+        {"n_multi_slider 12.5", 0xC8000, "n_multi_slider   12.50000\n"},
+        {"advance_slider 0.5", 0x8000, "advance_slider    0.50000\n"},
+        {"thinness_slider 40 percent", 26214, "thinness_slider 40 percent\n"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<UInt8> t = ToToken(c.line);
+        ASSERT_EQ(t.size(), 12u) << c.line;
+        EXPECT_EQ(LongOf(t), c.value) << c.line;
+        EXPECT_EQ(ToText(t), c.printed) << c.line;
+    }
+    // A degree count needs its word.
+    EXPECT_TRUE(ToToken("base_angle_slider 90").empty());
+
+    // Played, the angle reaches the variant in radians and the bristle count rounds half up.
+    EXPECT_TRUE(Run(ToToken("base_angle_slider 90 degrees"), kScriptPlay));
+    EXPECT_NEAR(bdef.base_angle, M_PI / 2, 1e-4);
+    EXPECT_TRUE(Run(ToToken("n_multi_slider 12.5"), kScriptPlay));
+    EXPECT_EQ(bdef.njitter, 13);
+    EXPECT_TRUE(Run(ToToken("n_multi_slider 45"), kScriptPlay));  // past the list's 30, stored all the same
+    EXPECT_EQ(bdef.njitter, 45);
+}
+
+TEST_F(BrushControlsTest, SpacingAndBristleMembersFollowTheirRules) {
+    // A minimum spacing played into a half-scale playback is applied and recorded halved.
+    playback_state pbs;
+    pbs.mapping_active = true;
+    pbs.scale_x = 0x8000;
+    const auto spacing = PlayWith(LongToken(10, 2 << 16), pbs);
+    EXPECT_FLOAT_EQ(bdef.min_advance, 1.0f);
+    ASSERT_EQ(spacing.size(), 1u);
+    EXPECT_EQ(spacing[0], std::make_pair(short(10), long(1 << 16)));
+    // The spacing itself does not scale.
+    const auto advance = PlayWith(LongToken(9, 0x8000), pbs);
+    EXPECT_FLOAT_EQ(bdef.advance, 0.5f);
+    ASSERT_EQ(advance.size(), 1u);
+
+    // Releasing the thickness slider runs its setter and then its release, and the setter
+    // releases too: two records of the same value, each with its rebuild test.
+    auto set = Operation<void (*)(long)>("set_thickness");
+    auto respond = Operation<void (*)()>("thickness_respond_proc");
+    ASSERT_TRUE(set && respond);
+    builds = 0;
+    const auto thickness = Recorded([&] {
+        set(0x4000);
+        respond();
+    });
+    EXPECT_FLOAT_EQ(bdef.factor, 0.25f);
+    // The first rebuild records its build token; the second finds the dab already built.
+    const std::vector<std::pair<short, long>> expected = {{59, 0x4000}, {33, 0}, {59, 0x4000}};
+    EXPECT_EQ(thickness, expected);
+    EXPECT_EQ(builds, 1);
+    // Played back it records once, through the setter's release and its rebuild.
+    const auto played = Recorded([] { EXPECT_TRUE(Run(LongToken(61, 3 << 16), kScriptPlay)); });
+    EXPECT_FLOAT_EQ(bdef.speckle_scale, 3.0f);
+    const std::vector<std::pair<short, long>> once = {{61, 3 << 16}, {33, 0}};
+    EXPECT_EQ(played, once);
+
+    // Dragging the angle shows it at once; the variant's angle changes the built dab.
+    global_base_angle = 51472;
+    Operation<void (*)()>("angle_changeproc")();
+    EXPECT_NEAR(bdef.base_angle, M_PI / 4, 1e-4);
+    ASSERT_FALSE(refreshed.empty());
+    EXPECT_EQ(refreshed.back().category, 10);
+    EXPECT_EQ(refreshed.back().value, 51472);
+    EXPECT_TRUE(refreshed.back().now);
+    ASSERT_FALSE(voided.empty());
+    EXPECT_EQ(voided.back().category, 23);  // the dab preview follows
+    EXPECT_TRUE(pdef_modified());
+
+    // The check boxes: a behaviour bit and two Boolean fields.
+    EXPECT_TRUE(Run(ShortToken(39, 1), kScriptPlay));
+    EXPECT_NE(bdef.behavior_flags & 0x20, 0u);
+    Operation<void (*)(short, bool)>("spread_bristles_changeproc")(0, true);
+    EXPECT_TRUE(bdef.pressure_radius);
+    EXPECT_TRUE(Run(ShortToken(109, 1), kScriptPlay));
+    EXPECT_TRUE(bdef.continuous_time_deposition);
+    Operation<void (*)(short, bool)>("random_grain_changeproc")(0, true);
+    EXPECT_NE(bdef.behavior_flags & 0x4, 0u);
+    // The palette reaches them by these names.
+    std::vector<std::string> names;
+    for (const BrushControlOperation& op : brush_control_operations()) names.push_back(op.name);
+    for (const char* n : {"placement_stuffer", "min_spacing_respond_proc", "spacing_size_changeproc", "set_jitter",
+                          "angle_range_respond_proc", "angle_delta_stuffer", "squeeze_changeproc", "set_njitter",
+                          "hair_scale_respond_proc", "soften_edge_changeproc", "set_continuous_time_deposition",
+                          "enable_disable_rank_direction_slider"})
+        EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+}
+
+TEST_F(BrushControlsTest, AnExpressionOfAngleEnablesItsDirection) {
+    // Size: Angle (item 2) enables its direction at once, Pressure disables it.
+    const auto size = Recorded([] { EXPECT_TRUE(choose_brush_control_popup(176, 2)); });
+    EXPECT_EQ(bdef.radius_animator, 3);
+    EXPECT_TRUE(enabled.at(40));
+    ASSERT_EQ(size.size(), 1u);
+    EXPECT_EQ(size[0], std::make_pair(short(19), 3L));
+    choose_brush_control_popup(176, 3);
+    EXPECT_FALSE(enabled.at(40));
+    // Opacity's pop-up is the one keyed concentration; its direction is the opacity direction.
+    choose_brush_control_popup(172, 2);
+    EXPECT_EQ(bdef.opacity_animator, 3);
+    EXPECT_TRUE(enabled.at(37));
+    choose_brush_control_popup(172, 3);
+    EXPECT_EQ(bdef.opacity_animator, 4);
+    EXPECT_FALSE(enabled.at(37));
+
+    // Jitter on a rendered dab has no direction to follow.
+    bdef.dab_type = 13;
+    choose_brush_control_popup(170, 2);
+    EXPECT_FALSE(enabled.at(36));
+    bdef.dab_type = 1;
+    choose_brush_control_popup(170, 2);
+    EXPECT_TRUE(enabled.at(36));
+
+    // The ranks share one direction, only on an image hose.
+    bdef.stroke_type = 0;
+    choose_brush_control_popup(238, 2);
+    EXPECT_FALSE(enabled.at(38));
+    bdef.stroke_type = 3;
+    choose_brush_control_popup(236, 2);
+    EXPECT_TRUE(enabled.at(38));
+    choose_brush_control_popup(238, 0);
+    EXPECT_TRUE(enabled.at(38));  // rank 1 still follows the angle
+    choose_brush_control_popup(236, 0);
+    EXPECT_FALSE(enabled.at(38));
+
+    // Played back a pop-up stores its value but leaves the enabled states alone.
+    enabled.clear();
+    EXPECT_TRUE(Run(ShortToken(19, 3), kScriptPlay));
+    EXPECT_EQ(enabled.count(40), 0u);
+    EXPECT_FALSE(choose_brush_control_popup(999, 0));
+}
+
+TEST_F(BrushControlsTest, TheCombinedDirectionSetsAndRecordsAllThirteen) {
+    const std::vector<UInt8> t = ToToken("direction_slider 25 percent");
+    ASSERT_EQ(t.size(), 12u);
+    EXPECT_EQ(ToText(t), "direction_slider 25 percent\n");
+    const auto tokens = Recorded([&] { EXPECT_TRUE(Run(t, kScriptPlay)); });
+    ASSERT_EQ(tokens.size(), 13u);
+    for (short i = 0; i < 13; ++i) EXPECT_EQ(tokens[size_t(i)], std::make_pair(short(152 + i), 0x4000L)) << i;
+    for (float f : {bdef.direction_angle, bdef.direction_bleed, bdef.direction_color, bdef.direction_depth,
+                    bdef.direction_feature, bdef.direction_flow, bdef.direction_grain, bdef.direction_jitter,
+                    bdef.direction_opacity, bdef.direction_rank, bdef.direction_resaturation, bdef.direction_size,
+                    bdef.direction_volume})
+        EXPECT_FLOAT_EQ(f, 0.25f);
+}
