@@ -15,6 +15,7 @@
 #include "editing/selection/Clipboard.h"
 #include "app/shell/BrushControlsCheck.h"
 #include "app/shell/MediaControlsCheck.h"
+#include "app/shell/StrokeControlsCheck.h"
 #include "app/shell/BrushKindsCheck.h"
 #include "app/shell/BrushControlsHost.h"
 #include "app/shell/BrushDrawerHost.h"
@@ -841,6 +842,14 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_media_controls_check(v[0]); },
      media_controls_check_passed},
+    {"--stroke-controls-at-start", "DIR",
+     "make a document, open the Spacing section, take a hard brush and\n"
+     "paint, drag the Spacing slider and paint again, open the Angle\n"
+     "section, drag the Angle slider, choose Pressure and then Direction\n"
+     "in the angle's expression pop-up (strokes and grabs into DIR), quit\n",
+     true, nullptr,
+     [](Values v) { start_stroke_controls_check(v[0]); },
+     stroke_controls_check_passed},
     {"--brush-kinds-at-start", "DIR",
      "make a document, open the General section, take the brush and read\n"
      "the property bar's brush fields, choose a method and a dab type in\n"
