@@ -173,7 +173,7 @@ enum Extras : unsigned {
 };
 // Where a check box keeps its state, and what it does beyond the pattern.
 enum BoxPlace : short { BEHAVIOR, ZMASK, FIELD };
-enum BoxExtras : unsigned { NO_SETTER = 1, ENABLES_MULTI = 2 };
+enum BoxExtras : unsigned { NO_SETTER = 1, ENABLES_MULTI = 2, DEFORMABLE_BOX = 4 };
 constexpr short kMultiColorCategory = 394;
 constexpr Fixed kNoDryout = 0xA0000;
 
@@ -423,6 +423,10 @@ void check_box_set(const CheckBoxRow& r, short v) {
     refresh_bool(r.category, check_box_write(r, on), false);
 }
 void check_box_change(const CheckBoxRow& r, bool on) {
+    if (r.extras & DEFORMABLE_BOX) {
+        deformable_brush_changeproc(0, on);
+        return;
+    }
     const bool now = check_box_write(r, on);
     rec_short_parameter_change(r.parameter, on ? 1 : 0);
     refresh_bool(r.category, now, false);

@@ -31,6 +31,8 @@ constexpr short kDabTypeParameter = 57, kStrokeTypeParameter = 58, kSourceParame
                 kTipParameter = 32, kOilTipParameter = 178, kNewModelParameter = 37,
                 kMultiParameter = 17;
 constexpr short kImpastoDrawToMenu = 172, kImpastoDrawToCategory = 216;
+constexpr UInt32 kDeformableFlag = 0x400000;
+constexpr short kDeformableCategory = 432, kDeformableParameter = 179;
 
 // Rows that are not one update category.
 enum : short {
@@ -284,8 +286,33 @@ void switch_strokes(short strokeType, bool rakeOff) {
 void set_bristle_model(short on) { switch_strokes(on ? 2 : 0, false); }
 void set_multi(short on) { switch_strokes(on ? 1 : 0, true); }
 
-short get_profile_value() { return short(bdef.profile - 1); }
-short get_oil_profile_value() { return short(bdef.oil_profile >= 8 ? bdef.oil_profile - 8 : bdef.oil_profile - 1); }
+// A deformable or digital-oil variant keeps its tip in the oil profile: 1 to 7 show in the tip
+// pop-up, 8 and above in the oil tip pop-up; item 7 stands for a tip the pop-up does not hold.
+short get_profile_value() {
+    const bool deformable = bdef.is_deformable_brush();
+    if (!deformable && (bdef.dab_type == 1 || bdef.is_computed_bristle_brush())) return 7;
+    if (deformable || bdef.is_digital_oil_brush()) return short(bdef.oil_profile < 8 ? bdef.oil_profile - 1 : 7);
+    return short(bdef.profile - 1);
+}
+short get_oil_profile_value() {
+    const bool oil = bdef.is_deformable_brush() || bdef.is_digital_oil_brush();
+    return short(oil && bdef.oil_profile >= 8 ? bdef.oil_profile - 8 : 7);
+}
+
+void deformable_brush_changeproc(short, bool on) {
+    if (on)
+        bdef.behavior_flags |= kDeformableFlag;
+    else
+        bdef.behavior_flags &= ~kDeformableFlag;
+    CBrushGlobals* g = glbLumivar.fBrushGlobals ? *glbLumivar.fBrushGlobals : nullptr;
+    if (bdef.is_computed_brush() && g && g->current) g->current->SetUp();
+    rec_short_parameter_change(kDeformableParameter, on ? 1 : 0);
+    control_refresh::boolean(kDeformableCategory, (bdef.behavior_flags & kDeformableFlag) != 0, false);
+    refresh_tips();
+    const bool deformable = bdef.is_deformable_brush();
+    enable(deformable || (bdef.dab_type != 1 && !bdef.is_computed_bristle_brush()), kTipCategory, false);
+    enable(deformable || bdef.is_digital_oil_brush(), kOilTipCategory, false);
+}
 
 void pdw_new_profile(short profile) {
     bdef.profile = profile;

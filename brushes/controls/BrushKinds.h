@@ -59,6 +59,9 @@ void external_set_profile(short item);
 void external_set_oil_profile(short item);
 short get_profile_value();
 short get_oil_profile_value();
+// The deformable-medium check box, clicked or played back: the flag, the computed brush set up
+// again, the record, and the two tip pop-ups showing and enabled as the medium now has them.
+void deformable_brush_changeproc(short, bool on);
 
 // Liquid-ink, watercolour and wet variants draw no impasto into the depth plane: the draw-to
 // pop-up's other choices are greyed for them.

@@ -886,3 +886,35 @@ TEST_F(BrushControlsTest, TheCombinedDirectionSetsAndRecordsAllThirteen) {
                     bdef.direction_volume})
         EXPECT_FLOAT_EQ(f, 0.25f);
 }
+
+TEST_F(BrushControlsTest, TheDeformableMediumMovesTheTipBetweenItsPopups) {
+    bdef.dab_type = 5;  // a computed bristle dab that can be deformable
+    bdef.oil_profile = 9;
+    bdef.profile = 3;
+    refreshed.clear();
+    // Played back, the box runs its change procedure, which alone records.
+    const auto on = Recorded([] { EXPECT_TRUE(Run(ShortToken(179, 1), kScriptPlay)); });
+    ASSERT_EQ(on.size(), 1u);
+    EXPECT_EQ(on[0], std::make_pair(short(179), 1L));
+    EXPECT_TRUE(bdef.is_deformable_brush());
+    EXPECT_EQ(Shown(refreshed, 432), 1);
+    EXPECT_EQ(Shown(refreshed, 87), 7);
+    EXPECT_EQ(Shown(refreshed, 397), 1);
+    EXPECT_TRUE(enabled.at(87));
+    EXPECT_TRUE(enabled.at(397));
+    Operation<void (*)(short, bool)>("deformable_brush_changeproc")(0, false);
+    EXPECT_EQ(Shown(refreshed, 87), 7);
+    EXPECT_EQ(Shown(refreshed, 397), 7);
+    EXPECT_FALSE(enabled.at(87));
+    EXPECT_FALSE(enabled.at(397));
+
+    // A circular dab cannot be deformable: the flag changes nothing the pop-ups show.
+    bdef.dab_type = 0;
+    for (bool box : {true, false}) {
+        Operation<void (*)(short, bool)>("deformable_brush_changeproc")(0, box);
+        EXPECT_EQ(Shown(refreshed, 87), 2) << box;
+        EXPECT_EQ(Shown(refreshed, 397), 7) << box;
+        EXPECT_TRUE(enabled.at(87)) << box;
+        EXPECT_FALSE(enabled.at(397)) << box;
+    }
+}
