@@ -846,7 +846,9 @@ const StartOption kStartOptions[] = {
      "make a document, open the Spacing section, take a hard brush and\n"
      "paint, drag the Spacing slider and paint again, open the Angle\n"
      "section, drag the Angle slider, choose Pressure and then Direction\n"
-     "in the angle's expression pop-up (strokes and grabs into DIR), quit\n",
+     "in the angle's expression pop-up, open the General section, choose\n"
+     "Pressure for the opacity, paint with a pen and choose Direction\n"
+     "(strokes and grabs into DIR), quit\n",
      true, nullptr,
      [](Values v) { start_stroke_controls_check(v[0]); },
      stroke_controls_check_passed},

@@ -1,5 +1,6 @@
 #include "app/shell/StrokeControlsCheck.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -19,11 +20,13 @@
 #include "palettes/classic/Sliders.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TabletInjection.h"
 
 namespace {
 
 enum {
-    kNew, kSpacing, kBrush, kStroke1, kDragSpacing, kStroke2, kAngle, kDragAngle, kPressure, kDirection, kStepCount
+    kNew, kSpacing, kBrush, kStroke1, kDragSpacing, kStroke2, kAngle, kDragAngle, kPressure, kDirection, kGeneral,
+    kOpacityPressure, kPenStroke, kOpacityAngle, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -36,15 +39,21 @@ const char* const kSaid[kStepCount] = {
     "a drag of the Angle slider's thumb turned the dab, its readout in whole degrees, and recorded one angle token",
     "Pressure chosen in the angle's expression pop-up greys the direction slider",
     "Direction chosen in the angle's expression pop-up enables the direction slider",
+    "the General section is shown and open in its section palette",
+    "Pressure chosen in the opacity's expression pop-up greys the opacity's direction slider",
+    "a pen stroke's opacity follows its pressure",
+    "Direction chosen in the opacity's expression pop-up enables the opacity's direction slider",
 };
 
-constexpr short kSpacingSection = 13, kAngleSection = 25;
+constexpr short kSpacingSection = 13, kAngleSection = 25, kGeneralSection = 24;
 constexpr short kSpacingSlider = 2, kAngleSlider = 3, kExpressionPopup = 6, kDirectionSlider = 7;
-constexpr int kRows = 2;
+constexpr short kOpacityPopup = 8, kOpacityDirection = 9;
+constexpr int kRows = 3;
 constexpr short kPressureExpression = 4, kAngleExpression = 3;
 
 struct Check : CheckProgress {
     CheckStroke strokes[2];
+    int ends = 0, middle = 0;
     int runs[2] = {0, 0};
     std::string readout;
     CheckRecording recording;
@@ -135,10 +144,45 @@ void choose() {
     standard_build_test(true);
 }
 
-void pick_expression(const char* item) {
+void pick_expression(short section, short popup, const char* item) {
     fresh_answers().PickPopUpItem({item});
-    if (auto* p = dynamic_cast<popup_object*>(check_section_object(kAngleSection, kExpressionPopup)))
-        check_click(check_section_centre(kAngleSection, p->record.item_rect));
+    if (auto* p = dynamic_cast<popup_object*>(check_section_object(section, popup)))
+        check_click(check_section_centre(section, p->record.item_rect));
+}
+
+// A pen stroke across the row whose pressure rises from nothing to full at the middle and falls again.
+void pen_stroke(canvas* doc, int n) {
+    constexpr int kSamples = 40;
+    const int y = check_stroke_row(doc, n, kRows), x0 = doc->width / 5, x1 = doc->width * 4 / 5;
+    PenDevice device;
+    device.systemId = 31;
+    device.capabilities = kPenHasPressure | kPenHasTilt;
+    InjectPenProximity(device, true);
+    for (int i = 0; i <= kSamples; ++i) {
+        const Point g = check_global_point(doc, x0 + (x1 - x0) * i / kSamples, y);
+        PenSample s;
+        s.device = device;
+        s.phase = i == 0 ? kPenPress : i == kSamples ? kPenRelease : kPenMove;
+        s.globalX = g.h;
+        s.globalY = g.v;
+        s.pressure = i == kSamples ? 0 : std::sin(M_PI * (i + 0.5) / kSamples);
+        s.buttons = i == kSamples ? 0 : 1;
+        InjectPenEvent(s);
+        // The mouse events the window system makes of the press and the release.
+        if (i == 0 || i == kSamples)
+            InjectMouseEvent(MouseSample{i == 0 ? kMousePress : kMouseRelease, double(g.h), double(g.v), 0, i == 0}, true);
+    }
+    InjectPenProximity(device, false);
+}
+// How much darker than white the row is around a point across it (0 to 765).
+int darkness(canvas* doc, int n, int x) {
+    const int y = check_stroke_row(doc, n, kRows);
+    int darkest = 0;
+    for (int h = x - 5; h <= x + 5; ++h) {
+        const UInt32 v = check_canvas_pixel(doc, h, y);
+        darkest = std::max(darkest, 765 - int(v >> 16 & 255) - int(v >> 8 & 255) - int(v & 255));
+    }
+    return darkest;
 }
 
 void run(canvas* doc, int step) {
@@ -163,8 +207,16 @@ void run(canvas* doc, int step) {
             gCheck->mark = recorded_count();
             check_drag_thumb(kAngleSection, kAngleSlider, 25);
             break;
-        case kPressure: pick_expression("Pressure"); break;
-        case kDirection: pick_expression("Direction"); break;
+        case kPressure: pick_expression(kAngleSection, kExpressionPopup, "Pressure"); break;
+        case kDirection: pick_expression(kAngleSection, kExpressionPopup, "Direction"); break;
+        case kGeneral: check_open_section(gCheck->answers, kGeneralSection, "Show General"); break;
+        case kOpacityPressure:
+            // Dabs that only touch, so that each place shows one dab's opacity.
+            set_brush_control("advance", 0x10000);
+            pick_expression(kGeneralSection, kOpacityPopup, "Pressure");
+            break;
+        case kPenStroke: pen_stroke(doc, 2); break;
+        case kOpacityAngle: pick_expression(kGeneralSection, kOpacityPopup, "Direction"); break;
         default: break;
     }
 }
@@ -188,8 +240,11 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     };
     switch (step) {
         case kSpacing:
-        case kAngle: {
-            score_card_object* s = check_section(step == kSpacing ? kSpacingSection : kAngleSection);
+        case kAngle:
+        case kGeneral: {
+            score_card_object* s = check_section(step == kSpacing ? kSpacingSection
+                                                 : step == kAngle ? kAngleSection
+                                                                  : kGeneralSection);
             need(s && score_card_visible(s), "the section is not shown");
             need(s && !s->closed, "the section is not open");
             grab(png);
@@ -255,12 +310,37 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             grab(png);
             break;
         }
+        case kOpacityPressure:
+        case kOpacityAngle: {
+            const bool angle = step == kOpacityAngle;
+            const bool enabled = slider_enabled(kGeneralSection, kOpacityDirection);
+            check_say(std::string("the opacity's expression is ") + std::to_string(bdef.opacity_animator) +
+                      ", its direction slider " + (enabled ? "enabled" : "greyed"));
+            need(bdef.opacity_animator == (angle ? kAngleExpression : kPressureExpression),
+                 "the opacity's expression is " + std::to_string(bdef.opacity_animator));
+            need(enabled == angle, angle ? "the direction slider is greyed" : "the direction slider is enabled");
+            grab(png);
+            break;
+        }
+        case kPenStroke: {
+            const int x0 = doc->width / 5, x1 = doc->width * 4 / 5;
+            const int start = darkness(doc, 2, x0 + (x1 - x0) / 20), end = darkness(doc, 2, x1 - (x1 - x0) / 20);
+            const int middle = darkness(doc, 2, (x0 + x1) / 2);
+            grab(png);
+            check_write_row(doc, 2, gCheck->folder + "/stroke-controls-stroke3.png", kRows);
+            check_say("the pen stroke is " + std::to_string(start) + " darker than white near its start, " +
+                      std::to_string(middle) + " at its middle and " + std::to_string(end) + " near its end");
+            need(middle > 0, "the pen stroke painted nothing at its middle");
+            need(middle > start + 60 && middle > end + 60, "the stroke's opacity does not follow the pressure");
+            break;
+        }
         default: break;
     }
     return out;
 }
 
 void finish() {
+    EndTabletInjection();
     if (gCheck->recording.file != -1) check_end_recording(gCheck->recording, true);
     check_finish("stroke controls", gCheck->passed, gCheck->answers);
 }

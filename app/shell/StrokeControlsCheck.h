@@ -3,7 +3,10 @@
 // touch and paints; drags the Spacing slider's thumb and paints again, the dabs now apart; opens
 // the Angle section, drags the Angle slider's thumb and reads whole degrees; chooses Pressure in
 // the angle's expression pop-up, its direction slider greyed, then Direction, the slider
-// enabled. The strokes and screen grabs go to a folder; then it says what it saw and quits.
+// enabled; opens the General section, chooses Pressure for the opacity, its direction slider
+// greyed, paints a pen stroke whose pressure swells and fades and finds its opacity following,
+// and chooses Direction, the slider enabled. The strokes and screen grabs go to a folder; then
+// it says what it saw and quits.
 #pragma once
 
 #include <string>
