@@ -233,24 +233,7 @@ void mask_scroll_action(ControlRef bar, ControlPartCode) { mask_scroll(bar, g_st
 }  // namespace
 
 bool mask_scroll_track(ControlRef bar, Point where) {
-    const ControlPartCode part = bar ? TestControl(bar, where) : kControlNoPart;
-    if (part == kControlNoPart || part == kControlInactivePart || part == kControlDisabledPart) return false;
-    short page = short(visible_rows() - 1);
-    if (page > GetControlMaximum(bar) / 2) page = short(GetControlMaximum(bar) / 2);
-    if (page < 2) page = 2;
-    switch (part) {
-        case kControlUpButtonPart: g_step = -1; break;
-        case kControlDownButtonPart: g_step = 1; break;
-        case kControlPageUpPart: g_step = short(-page); break;
-        case kControlPageDownPart: g_step = page; break;
-        case kControlIndicatorPart:
-            TrackControl(bar, where, nullptr);
-            mask_scroll(bar, 0);
-            return true;
-        default: return true;
-    }
-    TrackControl(bar, where, mask_scroll_action);
-    return true;
+    return track_thumb_list_scroll(bar, where, visible_rows(), &g_step, mask_scroll_action, mask_scroll);
 }
 
 void install_channel_list_operations() {

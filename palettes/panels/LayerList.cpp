@@ -644,25 +644,30 @@ void flo_scroll_values(unsigned long* minimum, unsigned long* total, unsigned lo
     if (visible) *visible = UInt16(std::max<short>(list_rows(), 0));
 }
 
-bool flo_scroll_track(ControlRef bar, Point where) {
+bool track_thumb_list_scroll(ControlRef bar, Point where, short rows, short* step, ControlActionUPP action,
+                             void (*scroll)(ControlRef, short)) {
     const ControlPartCode part = bar ? TestControl(bar, where) : kControlNoPart;
     if (part == kControlNoPart || part == kControlInactivePart || part == kControlDisabledPart) return false;
-    short page = short(list_rows() - 1);
+    short page = short(rows - 1);
     if (page > GetControlMaximum(bar) / 2) page = short(GetControlMaximum(bar) / 2);
     if (page < 2) page = 2;
     switch (part) {
-        case kControlUpButtonPart: g_scroll_step = -1; break;
-        case kControlDownButtonPart: g_scroll_step = 1; break;
-        case kControlPageUpPart: g_scroll_step = short(-page); break;
-        case kControlPageDownPart: g_scroll_step = page; break;
+        case kControlUpButtonPart: *step = -1; break;
+        case kControlDownButtonPart: *step = 1; break;
+        case kControlPageUpPart: *step = short(-page); break;
+        case kControlPageDownPart: *step = page; break;
         case kControlIndicatorPart:
             TrackControl(bar, where, nullptr);
-            flo_scroll(bar, 0);
+            scroll(bar, 0);
             return true;
         default: return true;
     }
-    TrackControl(bar, where, flo_scroll_action);
+    TrackControl(bar, where, action);
     return true;
+}
+
+bool flo_scroll_track(ControlRef bar, Point where) {
+    return track_thumb_list_scroll(bar, where, list_rows(), &g_scroll_step, flo_scroll_action, flo_scroll);
 }
 
 void install_layer_list_operations() {

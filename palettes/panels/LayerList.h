@@ -93,6 +93,11 @@ void flo_scroll_values(unsigned long* minimum, unsigned long* total, unsigned lo
 // scrolls to where it is let go; the first visible row follows and the list is redrawn. False
 // when the press is on no part of the bar.
 bool flo_scroll_track(ControlRef bar, Point where);
+// A press in a thumbnail list's scroll bar: arrows step a row, the page parts a list's height
+// less one (2 at least, half the range at most) while held; a thumb drag scrolls once at its
+// release. False when the press missed the bar or it is inactive.
+bool track_thumb_list_scroll(ControlRef bar, Point where, short rows, short* step, ControlActionUPP action,
+                             void (*scroll)(ControlRef, short));
 
 // Installs the list's helper factory ("CFloThumbList"), its scroll bar's metrics and press
 // procedures and the showing of the layers section.
