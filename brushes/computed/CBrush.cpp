@@ -7,6 +7,7 @@
 #include "brushes/BrushDefinition.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushExpressions.h"
+#include "brushes/engine/CloneMapping.h"
 #include "brushes/engine/output/PaintWells.h"
 #include "brushes/engine/output/TransparencyCoding.h"
 #include "core/CRandom.h"

@@ -13,6 +13,7 @@
 #include "brushes/computed/GradientLookup.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushExpressions.h"
+#include "brushes/engine/CloneMapping.h"
 #include "brushes/engine/output/PaintWells.h"
 #include "brushes/engine/output/TileWalker.h"
 #include "brushes/wet/LiquidInkLayer.h"

@@ -1,11 +1,303 @@
 #include "brushes/engine/CloneMapping.h"
 
-#include "brushes/engine/BrushEngineBoundary.h"
+#include <cmath>
+#include <cstring>
 
-void set_identity_mapping() {
-    if (glbLumivar.clone_delta_h) *glbLumivar.clone_delta_h = 0;
-    if (glbLumivar.clone_delta_v) *glbLumivar.clone_delta_v = 0;
+#include "brushes/BrushDefinition.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/MethodProcedures.h"
+#include "brushes/engine/QuadMapping.h"
+
+namespace {
+
+enum : UInt8 {
+    kCloneNoOffset = 0,
+    kCloneNormal = 1,
+    kCloneRotateScale = 2,
+    kCloneScale = 3,
+    kCloneRotate = 4,
+    kCloneRotateMirror = 5,
+    kCloneRotateScaleShear = 6,
+    kCloneBilinear = 7,
+    kClonePerspective = 8,
+};
+constexpr UInt8 kClone4PtTiling = 4;
+
+double clone_lxf[6] = {1, 0, 0, 1, 0, 0};
+double coef1[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+double coef2[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+int bilinear_ccw = 0;
+
+double (*as_matrix(double* c))[3] { return reinterpret_cast<double (*)[3]>(c); }
+
+SInt16 clone_max() { return glbLumivar.clone_max ? *glbLumivar.clone_max : 0; }
+UInt8 clone_type() { return glbLumivar.bdef ? engine_bdef().clone_type : 0; }
+bool clone_tiling() { return glbLumivar.bdef && (engine_bdef().clone_flags & kClone4PtTiling); }
+
+void set_deltas(SInt16 h, SInt16 v) {
+    *glbLumivar.clone_delta_h = h;
+    *glbLumivar.clone_delta_v = v;
+    *glbLumivar.master_clone_delta_h = h;
+    *glbLumivar.master_clone_delta_v = v;
 }
 
-// Until the engine's maps are built, every map is the identity.
-void refigure_clone_mapping() { set_identity_mapping(); }
+// The four-point maps of a double point; false when the type has none.
+bool quad_map(const double in[2], double out[2], UInt8 type = clone_type()) {
+    const bool wrap = clone_tiling();
+    switch (type) {
+        case kCloneBilinear:
+            (wrap ? bilinear_quad_wrap_map : bilinear_quad_map)(coef1, coef2, in, out,
+                                                                bilinear_ccw);
+            break;
+        case kClonePerspective:
+            (wrap ? perspective_quad_wrap_map : perspective_quad_map)(
+                as_matrix(coef1), as_matrix(coef2), in, out);
+            break;
+        default:
+            out[0] = in[0];
+            out[1] = in[1];
+            return false;
+    }
+    // The quad maths leave an unmappable point alone; anything still not finite does too.
+    if (!std::isfinite(out[0]) || !std::isfinite(out[1])) {
+        out[0] = in[0];
+        out[1] = in[1];
+    }
+    return true;
+}
+
+SInt16 to_short(double v) {
+    if (!(v > -32768.0)) return std::isnan(v) ? 0 : -32768;
+    if (v > 32767.0) return 32767;
+    return SInt16(v);
+}
+
+SInt32 to_fixed(double v) {
+    const double f = v * 65536.0 + 0.5;
+    if (!(f > -2147483648.0)) return std::isnan(f) ? 0 : SInt32(-2147483647 - 1);
+    if (f > 2147483647.0) return 2147483647;
+    return SInt32(f);
+}
+
+struct SourceBounds {
+    picture* pic = nullptr;
+    SInt16 height = 0, width = 0;
+    bool tiled = false;
+};
+
+bool source_bounds(SourceBounds& s) {
+    s.pic = glbLumivar.clone_source ? *glbLumivar.clone_source : nullptr;
+    if (!s.pic) return false;
+    if (glbFunc.zvtGetPictureSize) glbFunc.zvtGetPictureSize(s.pic, &s.height, &s.width);
+    SInt16 mode = 0, shift = 0;
+    s.tiled = glbFunc.get_pattern && glbFunc.get_pattern(s.pic, &mode, &shift);
+    return true;
+}
+
+// One pixel of a span: the source's interpolated pixel when (X, Y) lies in it, else the
+// destination's own with the outside mark.
+void sample_into(const SourceBounds& s, SInt32 X, SInt32 Y, UInt32& out) {
+    if (s.tiled || (X >= 0 && Y >= 0 && (X >> 16) < s.width && (Y >> 16) < s.height)) {
+        UInt32 upper[2] = {}, lower[2] = {};
+        UInt16 fx = 0, fy = 0;
+        if (glbFunc.pb_get_tmap_neighborhood && glbFunc.interpolate_neighborhood) {
+            glbFunc.pb_get_tmap_neighborhood(s.pic, 0, X, Y, upper, lower, &fx, &fy, nullptr, 0);
+            out = glbFunc.interpolate_neighborhood(upper, lower, fx, fy);
+            return;
+        }
+    }
+    out |= 0xFF000000u;
+}
+
+// A span whose every pixel's source is found anew through the quad map.
+void quad_span(UInt8 type, SInt16 h, SInt16 v, SInt16 count, UInt32* out) {
+    SourceBounds s;
+    if (!source_bounds(s)) return;
+    for (SInt16 k = 0; k < count; ++k) {
+        const double in[2] = {h + k + 0.5, v + 0.5};
+        double p[2] = {in[0], in[1]};
+        quad_map(in, p, type);
+        sample_into(s, to_fixed(p[0]), to_fixed(p[1]), out[k]);
+    }
+}
+
+// Every warp copies the destination first, so pixels whose source is missing keep it.
+void warp(VectorBrushMessage* m, void (*span)(SInt16, SInt16, SInt16, UInt32*)) {
+    if (!m || m->count <= 0 || !m->clone || !m->dest) return;
+    std::memmove(m->clone, m->dest, size_t(m->count) * sizeof(UInt32));
+    span(m->x, m->y, m->count, m->clone);
+}
+
+}  // namespace
+
+const double* clone_affine_coefficients() { return clone_lxf; }
+
+void set_identity_mapping() {
+    const SInt16 n = clone_max();
+    if (n <= 1) {
+        set_deltas(0, 0);
+    } else if (n <= 3) {
+        const double id[6] = {1, 0, 0, 1, 0, 0};
+        std::memcpy(clone_lxf, id, sizeof clone_lxf);
+    }
+}
+
+void refigure_clone_mapping() {
+    const SInt16 cnt = *glbLumivar.clone_cnt, max = clone_max();
+    if (*glbLumivar.clone_awaiting || cnt < max || (cnt == 0 && max == 0)) {
+        set_identity_mapping();
+        return;
+    }
+    const SInt16* oh = glbLumivar.clone_org_h;
+    const SInt16* ov = glbLumivar.clone_org_v;
+    const SInt16* dh = glbLumivar.clone_dest_h;
+    const SInt16* dv = glbLumivar.clone_dest_v;
+    const double D0x = dh[0], D0y = dv[0], D1x = dh[1], D1y = dv[1];
+    const double S0x = oh[0], S0y = ov[0], S1x = oh[1], S1y = ov[1];
+    const double ddx = D1x - D0x, ddy = D1y - D0y, sdx = S1x - S0x, sdy = S1y - S0y;
+    double Ld = std::hypot(ddx, ddy), Ls = std::hypot(sdx, sdy);
+    if (Ld < 0.01) Ld = 1.0;
+    if (Ls < 0.01) Ls = 1.0;
+    double M[3][3];
+    bool affine = true;
+    switch (clone_type()) {
+        case kCloneNormal:
+            set_deltas(SInt16(oh[0] - dh[0]), SInt16(ov[0] - dv[0]));
+            affine = false;
+            break;
+        case kCloneRotateScale: {
+            // The third points are formed in integers, as the control points are.
+            const SInt16 d2h = SInt16(dh[0] + (dv[1] - dv[0])), d2v = SInt16(dv[0] - (dh[1] - dh[0]));
+            const SInt16 s2h = SInt16(oh[0] + (ov[1] - ov[0])), s2v = SInt16(ov[0] - (oh[1] - oh[0]));
+            find_affine_map(D0x, D0y, D1x, D1y, d2h, d2v, S0x, S0y, S1x, S1y, s2h, s2v, M);
+            break;
+        }
+        case kCloneScale: {
+            const double k = Ls / Ld;
+            find_affine_map(D0x, D0y, D1x, D1y, D0x + ddy, D0y - ddx, S0x, S0y, S0x + ddx * k,
+                            S0y + ddy * k, S0x + ddy * k, S0y - ddx * k, M);
+            break;
+        }
+        case kCloneRotate: {
+            const double k = Ld / Ls;
+            find_affine_map(D0x, D0y, D1x, D1y, D0x + ddy, D0y - ddx, S0x, S0y, S0x + sdx * k,
+                            S0y + sdy * k, S0x + sdy * k, S0y - sdx * k, M);
+            break;
+        }
+        case kCloneRotateMirror: {
+            const double ux = ddx / Ld, uy = ddy / Ld, sx = sdx / Ls, sy = sdy / Ls;
+            // Opposite quarter turns on the two sides make the map a reflection.
+            find_affine_map(D0x, D0y, D0x + ux, D0y + uy, D0x - uy, D0y + ux, S0x, S0y, S0x + sx,
+                            S0y + sy, S0x + sy, S0y - sx, M);
+            break;
+        }
+        case kCloneRotateScaleShear:
+            find_affine_map(D0x, D0y, D1x, D1y, dh[2], dv[2], S0x, S0y, S1x, S1y, oh[2], ov[2], M);
+            break;
+        case kCloneBilinear:
+            setup_bilinear_quad_mapping(glbLumivar.clone_dest, coef1);
+            setup_bilinear_quad_mapping(glbLumivar.clone_src, coef2);
+            bilinear_ccw = is_bilinear_ccw(glbLumivar.clone_dest);
+            affine = false;
+            break;
+        case kClonePerspective:
+            setup_perspective_quad_to_square_mapping(glbLumivar.clone_dest, as_matrix(coef1));
+            setup_perspective_square_to_quad_mapping(glbLumivar.clone_src, as_matrix(coef2));
+            affine = false;
+            break;
+        default:
+            set_deltas(0, 0);
+            affine = false;
+            break;
+    }
+    if (affine && (max == 2 || max == 3)) {
+        const double lxf[6] = {M[0][0], M[0][1], M[1][0], M[1][1], M[2][0], M[2][1]};
+        std::memcpy(clone_lxf, lxf, sizeof clone_lxf);
+    }
+}
+
+void map_clone_short_short(SInt16 h, SInt16 v, SInt16* src_h, SInt16* src_v) {
+    const SInt16 n = clone_max();
+    if (n <= 0) {
+        *src_h = h;
+        *src_v = v;
+    } else if (n == 1) {
+        *src_h = SInt16(h + *glbLumivar.clone_delta_h);
+        *src_v = SInt16(v + *glbLumivar.clone_delta_v);
+    } else if (n <= 3) {
+        *src_h = lxf_x_short(h, v, clone_lxf);
+        *src_v = lxf_y_short(h, v, clone_lxf);
+    } else {
+        const double in[2] = {double(h), double(v)};
+        double out[2] = {in[0], in[1]};
+        quad_map(in, out);
+        *src_h = to_short(out[0]);
+        *src_v = to_short(out[1]);
+    }
+}
+
+void map_clone_short(SInt16 h, SInt16 v, Point* src) {
+    map_clone_short_short(h, v, &src->h, &src->v);
+}
+
+void map_clone_point(Point* dest, Point* src) { map_clone_short_short(dest->h, dest->v, &src->h, &src->v); }
+
+Point map_clone_point(Point pt) {
+    Point out = pt;
+    map_clone_short_short(pt.h, pt.v, &out.h, &out.v);
+    return out;
+}
+
+void map_clone_fixed(const SInt32 dest[2], SInt32 src[2]) {
+    const SInt16 n = clone_max();
+    if (n <= 0) {
+        src[0] = dest[0];
+        src[1] = dest[1];
+    } else if (n == 1) {
+        src[0] = SInt32(UInt32(dest[0]) + (UInt32(SInt32(*glbLumivar.clone_delta_h)) << 16));
+        src[1] = SInt32(UInt32(dest[1]) + (UInt32(SInt32(*glbLumivar.clone_delta_v)) << 16));
+    } else if (n <= 3) {
+        const SInt32 x = dest[0], y = dest[1];
+        src[0] = lxf_x(x, y, clone_lxf);
+        src[1] = lxf_y(x, y, clone_lxf);
+    } else {
+        const double in[2] = {dest[0] / 65536.0, dest[1] / 65536.0};
+        double out[2] = {in[0], in[1]};
+        if (!quad_map(in, out)) {
+            src[0] = dest[0];
+            src[1] = dest[1];
+            return;
+        }
+        src[0] = to_fixed(out[0]);
+        src[1] = to_fixed(out[1]);
+    }
+}
+
+void get_affine_clone_span(SInt16 h, SInt16 v, SInt16 count, UInt32* out) {
+    SourceBounds s;
+    if (!source_bounds(s)) return;
+    const double* l = clone_lxf;
+    const double x = h + 0.5, y = v + 0.5;
+    SInt32 X = to_fixed(l[0] * x + l[2] * y + l[4]), Y = to_fixed(l[1] * x + l[3] * y + l[5]);
+    const SInt32 dX = to_fixed(l[0]), dY = to_fixed(l[1]);
+    for (SInt16 k = 0; k < count; ++k) {
+        sample_into(s, X, Y, out[k]);
+        // Positions far outside the picture wrap as the fixed-point steps always have; they
+        // stay defined by stepping in unsigned arithmetic.
+        X = SInt32(UInt32(X) + UInt32(dX));
+        Y = SInt32(UInt32(Y) + UInt32(dY));
+    }
+}
+
+void get_bilinear_clone_span(SInt16 h, SInt16 v, SInt16 count, UInt32* out) {
+    quad_span(kCloneBilinear, h, v, count, out);
+}
+void get_perspective_clone_span(SInt16 h, SInt16 v, SInt16 count, UInt32* out) {
+    quad_span(kClonePerspective, h, v, count, out);
+}
+
+void affine_warpproc(VectorBrushMessage* m, BrushStateRec*) { warp(m, get_affine_clone_span); }
+void bilinear_warpproc(VectorBrushMessage* m, BrushStateRec*) { warp(m, get_bilinear_clone_span); }
+void perspective_warpproc(VectorBrushMessage* m, BrushStateRec*) {
+    warp(m, get_perspective_clone_span);
+}

@@ -10,6 +10,7 @@ void fill_compositing_host_functions(LumivarGlobalFunctions& f) {
     f.fc_opacity_mask_flat = fc_opacity_mask_flat;
     f.fc_opacity_mask_norm = fc_opacity_mask_norm;
     f.fc_opacity_mask_inv = fc_opacity_mask_inv;
+    f.composite_start = composite_start;
     f.pb_get_composited = pb_get_composited;
     f.pb_get_composited_below_floater = pb_get_composited_below_floater;
 }

@@ -34,11 +34,12 @@
     X(grain_threshold_overwrite_mask) X(pen_zbuf_mask) X(pen_subtractive_mask)                  \
     X(grain_pen_subtractive_mask) X(bandpass_subtractive_mask)                                  \
     X(grain_bandpass_subtractive_mask) X(grain_threshold_subtractive_mask) X(grain_colorize)     \
-    X(mask_colorize) X(pen_eraser) X(vp_pen_limit)
+    X(mask_colorize) X(pen_eraser) X(vp_pen_limit) X(affine_warpproc) X(bilinear_warpproc) \
+    X(perspective_warpproc)
 #define LUMIVAR_PENDING_VECTOR_PROCS(X)                                                        \
     X(clone_flat_overwrite) X(clone_pen_opacity) X(grain_clone_opacity)                       \
     X(grain_clone_bandpass_opacity) X(vp_vector) X(vp_pen) X(vp_pen_grain) X(vp_clone)         \
-    X(vp_weaving) X(affine_warpproc) X(bilinear_warpproc) X(perspective_warpproc)
+    X(vp_weaving)
 #define LUMIVAR_STORE_PROCS(X) LUMIVAR_PAINTING_STORE_PROCS(X) LUMIVAR_PENDING_STORE_PROCS(X)
 #define LUMIVAR_TILE_PROCS(X) LUMIVAR_PAINTING_TILE_PROCS(X) LUMIVAR_PENDING_TILE_PROCS(X)
 #define LUMIVAR_VECTOR_PROCS(X) LUMIVAR_PAINTING_VECTOR_PROCS(X) LUMIVAR_PENDING_VECTOR_PROCS(X)

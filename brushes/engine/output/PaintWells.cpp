@@ -8,6 +8,7 @@
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/BrushStateSetters.h"
+#include "brushes/engine/CloneMapping.h"
 #include "brushes/engine/output/TransparencyCoding.h"
 #include "brushes/wet/DigitalWet.h"
 
@@ -99,13 +100,6 @@ UInt32 resaturated(UInt32 well, UInt32 color, float t) {
 }
 
 }  // namespace
-
-Point map_clone_point(Point pt) { return pt; }
-
-void map_clone_fixed(SInt32* in, SInt32* out) {
-    out[0] = in[0];
-    out[1] = in[1];
-}
 
 UInt32 well_init(BrushSavePnt* pnt, UInt32 color, bool from_clone, bool map) {
     const BrushDefinition& b = engine_bdef();

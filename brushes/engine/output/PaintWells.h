@@ -32,8 +32,3 @@ inline UInt32 well_postproc(BrushTrackingState* state) {
 // there is a source.
 SInt32 clone_sample_color(SInt32* loc);
 
-// The clone source point of a destination point; until the clone mapping is in place a point is
-// its own source.
-Point map_clone_point(Point pt);
-// The same for a 16.16 point (h, v).
-void map_clone_fixed(SInt32* in, SInt32* out);
