@@ -125,6 +125,8 @@ std::string ContentsManager::GetLumivarSettingsPath() const {
     return fPreferences + kSettingsFileName;
 }
 
+std::string ContentsManager::GetLumivarPresetsPath() const { return fUser + "/Lumivar Presets"; }
+
 std::string ContentsManager::GetDefaultFileName(short kind) {
     switch (kind) {
         case kContentBrushesFolder:

@@ -53,6 +53,8 @@ public:
 
     // The settings resource file: in the user's configuration folder, "$XDG_CONFIG_HOME/Lumivar".
     std::string GetLumivarSettingsPath() const;
+    // The presets resource file of the user folder (strokes kept by name).
+    std::string GetLumivarPresetsPath() const;
 
     // The default file name of a kind of content; empty for a kind that has none.
     static std::string GetDefaultFileName(short kind);

@@ -27,6 +27,7 @@
 #include "app/shell/BrushEngineHost.h"
 #include "app/shell/StrokeCheck.h"
 #include "app/shell/StrokeHost.h"
+#include "app/shell/StoredStrokeMenu.h"
 #include "app/shell/BrushServices.h"
 #include "app/shell/DocumentShellServices.h"
 #include "app/shell/EventDispatch.h"
@@ -1109,6 +1110,7 @@ int main(int argc, char** argv) {
     install_view_tool_services();
     // The stroke commands, their script commands and the tools with brushes of their own.
     install_stroke_host();
+    install_stored_stroke_menu();
     install_script_shell_services();
     install_script_commands();
     install_color_scripts();

@@ -241,16 +241,18 @@ void guid(const Flip& F) {
     for (UInt32 k = 0; k < F.len / 12; ++k) F.ls({2, 6});
 }
 
+// A stroke is converted only when its size is exactly that of its count of points in one of
+// the two layouts (eight or, in the older one, seven 32-bit values a point); anything else is
+// not a stroke this program wrote and is left as it is.
 void strk(const Flip& F) {
     if (F.len < 2) return;
-    const SInt16 now = F.native16(0);
-    const SInt16 other = SInt16(UInt16(now) >> 8 | UInt16(now) << 8);
+    const SInt16 count = F.native16(0);
+    if (count < 0) return;
+    const UInt32 n = UInt32(count);
+    const UInt32 size = F.len == 2 + 32 * n ? 32 : F.len == 2 + 28 * n ? 28 : 0;
+    if (!size) return;
     F.w(0);
-    const bool wide = F.len == 32u * UInt16(now) + 2 || F.len == 32u * UInt16(other) + 2;
-    const UInt32 size = wide ? 32 : 28;
-    const UInt32 points = (F.len - 2) / size;
-    if (UInt32(UInt16(now)) != points && UInt32(UInt16(other)) != points) return;
-    for (UInt32 p = 0; p < points; ++p) F.lrun(2 + size * p, wide ? 8 : 7);
+    for (UInt32 p = 0; p < n; ++p) F.lrun(2 + size * p, size / 4);
 }
 
 void pobj(const Flip& F) {

@@ -31,6 +31,7 @@
 #include "app/shell/ToolboxUtilities.h"
 #include "app/workspace/RecentDocuments.h"
 #include "app/shell/BrushLibraryHost.h"
+#include "app/shell/StoredStrokeMenu.h"
 #include "app/workspace/ThumbListModes.h"
 #include "commands/menus/TemplatesMenu.h"
 #include "brushes/wet/RandomBuffer.h"
@@ -358,6 +359,7 @@ bool menus() {
     init_interface_tables();
     load_thumb_list_modes();
     load_menus();
+    init_stroke_menu();
     InstallApplicationEventHandlerOnAppTarget();
     return true;
 }

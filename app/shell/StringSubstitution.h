@@ -17,6 +17,7 @@ public:
     // The key of a display name; the name itself when none was recorded.
     void getKey(const unsigned char* name, unsigned char* out) const;
     void convertToKey(unsigned char* buffer) const;
+    void clear() { keys_.clear(); }
 
 private:
     std::map<std::string, std::string> keys_;

@@ -9,8 +9,9 @@
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
 
-short open_settings_file(bool write, short* previous) {
-    const std::string path = ContentsManager::GetInstance().GetLumivarSettingsPath();
+namespace {
+
+short open_user_resource_file(const std::string& path, bool write, short* previous) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         if (!write) return -1;
@@ -25,6 +26,18 @@ short open_settings_file(bool write, short* previous) {
     }
     *previous = CurResFile();
     return open_resource_file(TKVStringUTF8(path), write ? fsRdWrPerm : fsRdPerm, true, false);
+}
+
+}  // namespace
+
+short open_settings_file(bool write, short* previous) {
+    return open_user_resource_file(ContentsManager::GetInstance().GetLumivarSettingsPath(), write,
+                                   previous);
+}
+
+short open_presets_file(bool write, short* previous) {
+    return open_user_resource_file(ContentsManager::GetInstance().GetLumivarPresetsPath(), write,
+                                   previous);
 }
 
 void close_settings_file(short file, short previous) {

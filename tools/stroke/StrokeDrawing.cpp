@@ -18,6 +18,7 @@
 #include "platform/qd/QDRects.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/selector/ToolSelector.h"
+#include "tools/stroke/StoredStrokes.h"
 #include "tools/stroke/StrokeTokens.h"
 
 mask_entry* main_drawing_mask = nullptr;
@@ -135,6 +136,7 @@ void to_picture_coordinates(BrushSavePnt* p) {
 }
 
 void call_engine(BrushSavePnt* p, bool first) {
+    Vexlo::Lumivar::Tools::take_saved_stroke_values(*p, first, replaying_stroke != 0);
     StrokeParams params{};
     params.direc = &stroke_direc;
     params.replaying = replaying_stroke != 0;

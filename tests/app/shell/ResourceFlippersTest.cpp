@@ -151,3 +151,40 @@ TEST(ResourceFlippers, NativeFileResourcesOfOwnTypesAreBigEndianInTheFile) {
     ri_close(r);
     CoreEndianRemoveAllFlippers();
 }
+
+// A stored stroke is converted only when its size is that of its count in one layout; any
+// other record keeps every byte, its count too, both ways.
+TEST(ResourceFlippers, AStrokeOfAnotherSizeIsLeftAsItIs) {
+    struct Case {
+        const char* what;
+        UInt16 count;
+        size_t size;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"full points", 3, 2 + 32 * 3, true},
+        {"old points", 3, 2 + 28 * 3, true},
+        {"a byte more", 3, 2 + 32 * 3 + 1, false},
+        {"fewer points than the count", 4, 2 + 28 * 3, false},
+        {"a negative count", 0xFFFD, 2 + 32 * 3, false},
+        {"a lone byte", 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        for (bool to_native : {true, false}) {
+            std::vector<UInt8> strk = Bytes(c.size, 5);
+            if (c.size >= 2) {
+                Put16(strk, 0, c.count);
+                if (!to_native) std::swap(strk[0], strk[1]);  // the count as memory holds it
+            }
+            const std::vector<UInt8> before = strk;
+            flip_resource(to_native, 'STRK', UInt32(strk.size()), strk.data());
+            if (!c.converted) {
+                EXPECT_EQ(strk, before) << c.what;
+                continue;
+            }
+            EXPECT_EQ(strk[0], before[1]) << c.what;
+            EXPECT_EQ(strk[2], before[5]) << c.what;  // the first value turned
+            EXPECT_EQ(strk[c.size - 1], before[c.size - 4]) << c.what;  // and the last
+        }
+    }
+}
