@@ -54,6 +54,8 @@ const Entries kMessages[] = {
     {"command-line files", 1, 14, 14},
     {"numeric fields", 1, 87, 87},
     {"brush tool: locked layer", 1, 606, 606},
+    {"stored strokes: the default name", 1, 6, 6},
+    {"stored strokes: the delete question", 33, 6, 6},
     {"stroke drawing: undo errors", 1, 249, 249},
     {"settings file reset", 1, 720, 720},
     // Titles and labels.
@@ -140,6 +142,8 @@ const Template kTemplates[] = {
     {"variant commands", kAlert, 31},
     {"variant commands", kAlert, 335},
     {"variant commands", kAlert, 529},
+    {"stored strokes", kAlert, 319},
+    {"stored strokes", kDialog, 318},
     {"variant commands", kAlert, 559},
     {"variant commands", kAlert, 623},
     {"variant commands", kDialog, 7},

@@ -1,0 +1,30 @@
+// A damaged stored stroke as the presets file gives it: converted from file order, read into a
+// stroke array of the recorder's capacity, and converted back. Nothing may be read or written
+// outside the record or the array, and a record that was converted converts back to its bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/shell/ResourceFlippers.h"
+#include "tools/stroke/StoredStrokes.h"
+#include "tools/stroke/StrokeTokens.h"
+
+using namespace Vexlo::Lumivar::Tools;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 2 + 32 * (kSavedStrokeCapacity + 2)) return 0;
+    std::vector<UInt8> record(data, data + size);
+    flip_resource(true, 'STRK', UInt32(record.size()), record.data());
+    const bool converted = size && std::memcmp(record.data(), data, size) != 0;
+    std::vector<BrushSavePnt> points(kSavedStrokeCapacity);
+    short count = -1;
+    if (read_stored_stroke(record.data(), record.size(), &count, points.data()) &&
+        (count < 0 || count > kSavedStrokeCapacity))
+        std::abort();
+    if (!converted) return 0;
+    flip_resource(false, 'STRK', UInt32(record.size()), record.data());
+    if (std::memcmp(record.data(), data, size) != 0) std::abort();
+    return 0;
+}
