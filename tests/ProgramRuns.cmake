@@ -7,10 +7,11 @@
 # step of every stage was told done, in order, and that the main loop's first wait came after
 # the stages before the last one (shut-down) and before it. With FIFO a named pipe is made at that
 # path first (one there already is removed). TIMEOUT (seconds, 120 unless given) ends a run that
-# takes longer.
+# takes longer. With AGAIN_OUTPUT it then runs once more with the same arguments in the same home,
+# for what must survive a restart, and checks that run's status and output the same way.
 # cmake -DPROGRAM=p [-DARGS=a,b] -DSTATUS=n -DOUTPUT=regex [-DLINES=n] [-DUNSET=v,w] [-DSET=v=x,w=y]
 #       [-DFRESH_HOME=dir] [-DALONE_IN=dir] [-DSTEPS=n1,n2] [-DPICTURE=png -DCOPIES=a,b]
-#       [-DFIFO=path] [-DTIMEOUT=s] -P ProgramRuns.cmake
+#       [-DFIFO=path] [-DTIMEOUT=s] [-DAGAIN_OUTPUT=regex] -P ProgramRuns.cmake
 foreach(list ARGS UNSET SET STEPS COPIES)
   string(REPLACE "," ";" ${list} "${${list}}")
 endforeach()
@@ -89,5 +90,15 @@ if(DEFINED STEPS)
   endforeach()
   if(out MATCHES "step [0-9]+\\.[0-9]+ [^\n]*: failed")
     message(FATAL_ERROR "a step failed:\n${out}")
+  endif()
+endif()
+if(DEFINED AGAIN_OUTPUT)
+  execute_process(COMMAND ${PROGRAM} ${ARGS} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE out TIMEOUT ${TIMEOUT})
+  if(NOT "${status}" STREQUAL "${STATUS}")
+    message(FATAL_ERROR "the second run ended with ${status}, expected ${STATUS}; it said:\n${out}")
+  endif()
+  if(NOT out MATCHES "${AGAIN_OUTPUT}")
+    message(FATAL_ERROR "the second run said what does not match '${AGAIN_OUTPUT}':\n${out}")
   endif()
 endif()

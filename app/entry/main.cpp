@@ -16,6 +16,7 @@
 #include "app/shell/BrushControlsCheck.h"
 #include "app/shell/MediaControlsCheck.h"
 #include "app/shell/StrokeControlsCheck.h"
+#include "app/shell/StoredStrokesCheck.h"
 #include "app/shell/BrushKindsCheck.h"
 #include "app/shell/BrushControlsHost.h"
 #include "app/shell/BrushDrawerHost.h"
@@ -853,6 +854,15 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_stroke_controls_check(v[0]); },
      stroke_controls_check_passed},
+    {"--stored-strokes-at-start", "DIR",
+     "in a home without a kept stroke: make a document, record a stroke\n"
+     "and save it from the brush palette menu under a typed name; in a\n"
+     "home that keeps it: choose it from the Strokes submenu, stamp it\n"
+     "with Playback Stroke, switch Use Stroke Data on and off and delete\n"
+     "it (grabs into DIR), quit\n",
+     true, nullptr,
+     [](Values v) { start_stored_strokes_check(v[0]); },
+     stored_strokes_check_passed},
     {"--brush-kinds-at-start", "DIR",
      "make a document, open the General section, take the brush and read\n"
      "the property bar's brush fields, choose a method and a dab type in\n"
