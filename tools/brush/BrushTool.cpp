@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "brushes/computed/CubicCurve.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/MethodTable.h"
@@ -111,11 +112,23 @@ SInt32 wrap_turn(double v) {
     return SInt32(r);
 }
 
-// A uniform Catmull-Rom cubic through four values, from the second (t 0) to the third (t 1).
-float catmull_rom(float p0, float p1, float p2, float p3, float t) {
-    const float t2 = t * t, t3 = t2 * t;
-    return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 +
-                   (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
+// The uniform Catmull-Rom segment of one pen value of four samples, in pixels or units.
+CubicCurve pen_value_curve(const BrushSavePnt* const P[4], SInt32 BrushSavePnt::*field) {
+    const float k = 1.0f / 65536.0f;
+    CubicCurve curve(float(P[0]->*field) * k, float(P[1]->*field) * k, float(P[2]->*field) * k,
+                     float(P[3]->*field) * k);
+    curve.CatmullGeomToCoef();
+    return curve;
+}
+
+// The Catmull-Rom segment of the pen positions of four samples, in pixels.
+CubicCurve2D pen_position_curve(const BrushSavePnt* const P[4]) {
+    const float k = 1.0f / 65536.0f;
+    CPoint2D points[4];
+    for (int i = 0; i < 4; ++i) points[i] = CPoint2D(float(P[i]->h) * k, float(P[i]->v) * k);
+    CubicCurve2D curve;
+    curve.CatmullGeomToCoef(points);
+    return curve;
 }
 
 // n + 1 points on the curve from the sample before the newest (drawn already) to the newest,
@@ -127,11 +140,10 @@ void queue_inbetweens(const LmvrEditArea& area, SInt32 n) {
     P[1] = previous_slot(const_cast<BrushSavePnt*>(P[2]));
     P[0] = npoints >= 3 ? previous_slot(const_cast<BrushSavePnt*>(P[1])) : P[1];
     const float dt = 1.0f / float(n + 1);
-    const float k = 1.0f / 65536.0f;
-    auto curve = [&](SInt32 BrushSavePnt::*field, float t) {
-        return catmull_rom(float(P[0]->*field) * k, float(P[1]->*field) * k,
-                           float(P[2]->*field) * k, float(P[3]->*field) * k, t);
-    };
+    const CubicCurve2D position = pen_position_curve(P);
+    const CubicCurve pressure = pen_value_curve(P, &BrushSavePnt::pressure),
+                     tilt = pen_value_curve(P, &BrushSavePnt::tilt),
+                     wheel = pen_value_curve(P, &BrushSavePnt::wheel);
     auto turns = [&](SInt32 BrushSavePnt::*field, double t) {
         const double b1 = P[1]->*field / 65536.0;
         double b2 = P[2]->*field / 65536.0;
@@ -143,11 +155,12 @@ void queue_inbetweens(const LmvrEditArea& area, SInt32 n) {
     for (SInt32 i = 1; i <= n + 1; ++i) {
         const float t = float(i) * dt;
         BrushSavePnt p;
-        p.h = SInt32(std::trunc(double(curve(&BrushSavePnt::h, t)) * 65536.0 + 0.5));
-        p.v = SInt32(std::trunc(double(curve(&BrushSavePnt::v, t)) * 65536.0 + 0.5));
-        p.pressure = clamp_unit(curve(&BrushSavePnt::pressure, t));
-        p.tilt = clamp_unit(curve(&BrushSavePnt::tilt, t));
-        p.wheel = clamp_unit(curve(&BrushSavePnt::wheel, t));
+        const CPoint2D at = position.EvaluateAt(t);
+        p.h = SInt32(std::trunc(double(at.x) * 65536.0 + 0.5));
+        p.v = SInt32(std::trunc(double(at.y) * 65536.0 + 0.5));
+        p.pressure = clamp_unit(pressure.EvaluateAt(t));
+        p.tilt = clamp_unit(tilt.EvaluateAt(t));
+        p.wheel = clamp_unit(wheel.EvaluateAt(t));
         p.time = SInt32(std::trunc(P[1]->time + i * time_step + 0.5));
         p.bearing = wrap_turn(turns(&BrushSavePnt::bearing, t));
         p.rotation = wrap_turn(turns(&BrushSavePnt::rotation, t));
