@@ -119,8 +119,12 @@ bool init_undo(canvas* doc, bool mask, short token, mask_entry* entry) {
             e->channel = m;
             w = short((w + 3) / 4);
             if (type == kLayerMaskEntry) {
-                w = short((doc->width - full.left + 3) / 4);
-                h = short(doc->height - full.top);
+                // Measured from the mask's corner to the farther of its own and the document's
+                // far edges: a mask whose layer hangs off the canvas keeps its outer tiles too.
+                const int right = std::max<int>(doc->width, full.right);
+                const int bottom = std::max<int>(doc->height, full.bottom);
+                w = short((right - full.left + 3) / 4);
+                h = short(bottom - full.top);
                 keep_mask_origin(e, full);
             }
         }

@@ -520,8 +520,9 @@ protected:
     void SetUp() override {
         Performing::SetUp();
         UndoServices s{};
-        s.selected_channel = [](canvas*, mask_entry*, short* type, Rect*) -> user_mask* {
-            *type = 2;
+        s.selected_channel = [](canvas*, mask_entry*, short* type, Rect* full) -> user_mask* {
+            *type = selected_type;
+            *full = selected_full;
             return selected;
         };
         s.user_mask_database = [](user_mask* m) { return &m->db; };
@@ -529,9 +530,13 @@ protected:
     }
     void TearDown() override {
         selected = nullptr;
+        selected_type = 2;
+        selected_full = Rect{0, 0, 0, 0};
         Performing::TearDown();
     }
     inline static user_mask* selected = nullptr;
+    inline static short selected_type = 2;  // a channel; 4 is a layer mask
+    inline static Rect selected_full{0, 0, 0, 0};
 };
 
 TEST_F(Channels, AChannelsMaskIsSavedAndPutBack) {
@@ -550,6 +555,29 @@ TEST_F(Channels, AChannelsMaskIsSavedAndPutBack) {
     EXPECT_EQ(Get(channel.db, 3, 3), 0x11u);
     redo();
     EXPECT_EQ(Get(channel.db, 3, 3), 0x22u);
+}
+
+// A layer mask may reach past the document's right and bottom edges (its layer hangs off the
+// canvas); its record must still hold every tile of the mask, or those tiles' changes stay.
+TEST_F(Channels, ALayerMaskReachingPastTheDocumentIsPutBackWhole) {
+    canvas* doc = Doc(240, 400, 0);
+    user_mask mask;  // 1920 x 480 values from the document's corner: two tile columns and rows
+    picture_database::new_database(mask.db, doc, 480, 480, 0x11, 0, false, 0, 0);
+    selected = &mask;
+    selected_type = 4;
+    selected_full = Rect{0, 0, 480, 1920};
+    Rect r{0, 0, 240, 400};
+    save_for_undo_inner(doc, &r, true, 1);
+    ASSERT_EQ(Newest(doc)->channel, &mask);
+    for (short row : {0, 1}) touch_tile(mask.db, 1, row, true);
+    Put(mask.db, 3, 300, 0x22);
+    Put(mask.db, 250, 300, 0x33);
+    undo(false);
+    EXPECT_EQ(Get(mask.db, 3, 300), 0x11u);
+    EXPECT_EQ(Get(mask.db, 250, 300), 0x11u);
+    redo();
+    EXPECT_EQ(Get(mask.db, 3, 300), 0x22u);
+    EXPECT_EQ(Get(mask.db, 250, 300), 0x33u);
 }
 
 TEST_F(Channels, EveryChannelKeepsItsPixelsWhileTheRecordHoldsTheOldDatabases) {
