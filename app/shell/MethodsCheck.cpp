@@ -72,7 +72,7 @@ const char* const kSaid[kStepCount] = {
     "the layer mask's row is selected for painting",
     "Masking > Frisket painted the layer mask along its stroke",
     "Edit > Undo gave the layer mask back its values",
-    "Layers > New Watercolor Layer made a watercolour layer",
+    "Layers > New Watercolor Layer made a watercolour layer that shows what lies beneath",
     "Wet > Wet Diffuse laid dye and water that the screen shows",
     "Edit > Undo took the dye away",
 };
@@ -365,6 +365,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         case kWaterColourLayer:
             need(dynamic_cast<water_color_layer*>(doc->floating_picture) != nullptr, "a watercolour layer");
+            // Nothing painted into it yet: the paint and the layer beneath show through it.
+            check_say("  the screen on the image layer beneath shows " + hex(shown(0.5, 0.8)));
+            need(painted(shown(0.5, 0.15)) && painted(shown(0.5, 0.8)), "what lies beneath the new layer");
             break;
         case kUndoWaterColour: {
             auto* w = dynamic_cast<water_color_layer*>(doc->floating_picture);

@@ -32,6 +32,7 @@ namespace {
 constexpr short kCreateUndoToken = 307;
 constexpr short kMargin = 50;
 constexpr short kWaterColorNameIndex = 631;
+constexpr short kDyeCompositeMethod = 1;
 
 const SInt16* atab = nullptr;
 const UInt8* dtab = nullptr;
@@ -139,6 +140,10 @@ water_color_layer* water_color_layer::Create(canvas* c, const Rect* r) {
     l->bounds = area;
     l->origin_h = area.left;
     l->origin_v = area.top;
+    // Empty result pixels are white with a clear top byte, and the dye lies on what is beneath
+    // as transparent paint does: the layers and paper below show through.
+    l->layer_flags[kLayerOwnMaskUsed] = 1;
+    l->composite_method = kDyeCompositeMethod;
     l->idle = 1;
     if (!l->init_layers()) {
         dispose_picture_scrap(l);

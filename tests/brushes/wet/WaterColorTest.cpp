@@ -3,11 +3,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
 #include "brushes/wet/ColorConverter.h"
 #include "brushes/wet/WaterColorCommands.h"
+#include "document/compositing/Composite.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoPerform.h"
 #include "platform/core/Ticks.h"
+#include "platform/frameworks/ZoziruvaPigments.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/text/ScriptText.h"
 #include "tests/brushes/engine/output/LayerPng.h"
@@ -128,6 +131,30 @@ TEST_F(WaterColorLayers, DyesRenderThroughTheDensityTable) {
     EXPECT_EQ(Get(l->pd, 60, 61), 0xFFFFFFFFu);  // no dye: empty
     EXPECT_EQ(Get(l->pd, 60, 62), 0x00FDFFFFu);  // any colour: covered
     EXPECT_EQ(Get(l->pd, 61, 60), 0xFFFFFFFFu);  // outside the rectangle: untouched
+}
+
+// What the screen shows of a document: its canvas with the watercolour layer over it.
+TEST_F(WaterColorLayers, ANewLayerShowsWhatLiesBeneathAndItsDyeDarkensIt) {
+    HostInfoStorage::absorption_table = Zoziruva::getAbsorptionTable();
+    HostInfoStorage::density_table = Zoziruva::getDensityTable();
+    ASSERT_TRUE(composite_init());
+    water_color_layer* l = DocWithLayer(100, 100, 0x00336699);
+    canvas* c = canvas::main_buffer;
+    auto row = [&](short y) {
+        std::vector<UInt32> v(100);
+        composite_start();
+        pb_get_composited(c, y, 0, 100, v.data(), false, false, false);
+        return v;
+    };
+    for (UInt32 p : row(10)) ASSERT_EQ(p & 0x00FFFFFF, 0x00336699u);
+    Put(l->dd, 60, 60, Dye(300, 300, 300));  // document pixel (10, 10)
+    l->draw_R(nullptr, false);
+    const std::vector<UInt32> dyed = row(10);
+    for (int shift : {0, 8, 16})
+        EXPECT_LT((dyed[10] >> shift) & 0xFF, (0x00336699u >> shift) & 0xFF) << shift;
+    EXPECT_EQ(dyed[11] & 0x00FFFFFF, 0x00336699u);
+    HostInfoStorage::absorption_table = nullptr;
+    HostInfoStorage::density_table = nullptr;
 }
 
 TEST_F(WaterColorLayers, RowWritesAreClippedToThePlane) {
