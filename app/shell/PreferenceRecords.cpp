@@ -257,8 +257,8 @@ void load_prefs() {
         if (settings.ok() && read_record(kPrefsType, kMainId, &stored, sizeof stored) &&
             stored.version >= kPrefsVersion) {
             prefs = stored;
+            // The automatic dab-building switch is the user's stored choice: kept as read.
             hold_to_ranges(prefs);
-            prefs.auto_build_brushes = 1;
             read = true;
         }
     }

@@ -116,4 +116,19 @@ TEST(AutoBuild, TheSwitchFlipsHoldsBuildingOffAndIsStored) {
     EXPECT_EQ(StoredAutoBuild(), int(before));
 }
 
+// The user's choice outlives the session: the next start reads it back, off as well as on.
+TEST(AutoBuild, TheStoredChoiceHoldsAtTheNextStart) {
+    load_prefs();
+    for (int round = 0; round < 2; ++round) {
+        toggle_auto_build_brush();
+        const UInt8 chosen = prefs.auto_build_brushes;
+        prefs = default_prefs_record();
+        set_auto_build_brush(chosen == 0);
+        load_prefs();
+        brush_preferences_loaded();
+        EXPECT_EQ(prefs.auto_build_brushes, chosen) << round;
+        EXPECT_EQ(get_auto_build_brush(), chosen != 0) << round;
+    }
+}
+
 }  // namespace

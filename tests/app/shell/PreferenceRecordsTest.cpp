@@ -120,7 +120,7 @@ TEST_F(PreferenceRecords, OldShortOrOddRecordsAreMended) {
     Store(kPrefsType, 2, &zero, sizeof zero);
     load_prefs();
     EXPECT_EQ(+prefs.session_days, 1);
-    EXPECT_EQ(+prefs.auto_build_brushes, 1);
+    EXPECT_EQ(+prefs.auto_build_brushes, 0);  // the user's switch, not a fault to mend
 
     const std::vector<UInt8> short_record(700, 0x11);
     Store(kPrefsType, 2, short_record.data(), short_record.size());
