@@ -86,6 +86,7 @@ const Entries kMessages[] = {
     {"welcome page", 9880, 4, 4},
     {"pen end brushes", 29, 1, 4},
     {"pen end brushes", 29, 7, 8},
+    {"default brush and cloner brushes", 1004, 1, 5},
     {"unimplemented function", 27, 3, 3},
     // Start-up failures.
     {"start-up", 9876, 1, 1},
@@ -93,9 +94,7 @@ const Entries kMessages[] = {
     {"start-up", 9876, 5, 12},
     // Reading errors: brush files, script texts.
     {"brush definitions", kBrushDefinitionErrorList, 1, 1},
-    {"brush definitions", kBrushDefinitionErrorList, 4, 4},
-    {"brush definitions", kBrushDefinitionErrorList, 6, 16},
-    {"brush definitions", kBrushDefinitionErrorList, 54, 54},
+    {"brush definitions", kBrushDefinitionErrorList, 4, 54},  // every code the readers report
     {"brush categories", kCategoryDataErrorList, 1, 3},
     {"XML reader", kXMLParserErrorList, 1, 43},
     {"script texts", 10, 1, 2},
