@@ -13,6 +13,7 @@
 #include "app/shell/CheckSupport.h"
 #include "app/shell/MainLoop.h"
 #include "app/shell/ScriptLibraryDialog.h"
+#include "brushes/library/ComputedBrushControls.h"
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -57,6 +58,7 @@ struct Check {
     Rect target_rect{0, 0, 0, 0};
     bool mapped = false;
     Fixed scale_x = 0, scale_y = 0;
+    SInt32 brush_seed = 0;  // the brush engine's random seed as the recording started
 };
 Check* gCheck = nullptr;
 
@@ -148,6 +150,9 @@ void compare(canvas* played) {
     if (!size || !kinds || !water || pixels != 0 || wet != 0)
         fail("the played document does not match the recorded one");
     if (brush_fore_color() != kColor) fail("the colour change was not played");
+    const bool seeded = get_new_brush_seed() == gCheck->brush_seed;
+    say(std::string("the brush engine's random seed is the recorded one again: ") + (seeded ? "yes" : "no"));
+    if (!seeded) fail("the script's brush seed was not played");
     const Rect& s = gCheck->target_rect;
     const Fixed want_x = FixRatio(short(s.right - s.left), gCheck->first->width);
     const Fixed want_y = FixRatio(short(s.bottom - s.top), gCheck->first->height);
@@ -261,6 +266,7 @@ bool seen(Check& c, canvas* doc) {
         }
         case kRecord:
             if (!full_recording) return false;
+            c.brush_seed = get_new_brush_seed();
             say("the record command started a recording");
             return true;
         case kNewRecorded:
@@ -295,6 +301,8 @@ bool seen(Check& c, canvas* doc) {
             c.target_rect = {short(doc->height / 4), short(doc->width / 4), short(doc->height * 3 / 4),
                              short(doc->width / 2)};
             make_rect_selection(doc, c.target_rect, 0, false);
+            // Playing the script has to bring the recorded seed back.
+            set_new_brush_seed(c.brush_seed + 7);
             say("a new document with a smaller selection");
             return true;
         }

@@ -163,23 +163,26 @@ void error_scripting(short n) {
 }
 
 void install_script_shell_services() {
-    static const ScriptServices services{show_stop_alert,
-                                         report_error,
-                                         error_scripting,
-                                         set_param_text,
-                                         script_index_string,
-                                         wk_start,
-                                         static_cast<bool (*)(UInt16, bool)>(wk_fraction),
-                                         wk_done,
-                                         ask_script_name,
-                                         question_alert,
-                                         reference_rectangle,
-                                         random_seeds,
-                                         record_starting_state,
-                                         current_document,
-                                         meets_requirement,
-                                         set_new_brush_seed,
-                                         nullptr};
+    // By name: a hook added to the table cannot shift the others into the wrong places.
+    static const ScriptServices services{
+        .stop_alert = show_stop_alert,
+        .error = report_error,
+        .error_scripting = error_scripting,
+        .param_text = set_param_text,
+        .get_index_string = script_index_string,
+        .wk_start = wk_start,
+        .wk_fraction = static_cast<bool (*)(UInt16, bool)>(wk_fraction),
+        .wk_done = wk_done,
+        .ask_script_name = ask_script_name,
+        .question_alert = question_alert,
+        .reference_rectangle = reference_rectangle,
+        .random_seeds = random_seeds,
+        .record_state = record_starting_state,
+        .current_document = current_document,
+        .meets_requirement = meets_requirement,
+        .set_brush_seed = set_new_brush_seed,
+        .assure_version6_brushes = nullptr,
+    };
     install_script_services(&services);
     install_header_token_scripts();
 }
