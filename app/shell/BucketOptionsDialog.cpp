@@ -1,8 +1,5 @@
 #include "app/shell/BucketOptionsDialog.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "app/shell/DialogPlacement.h"
 #include "app/shell/IndexStrings.h"
 #include "commands/menus/MenuUpdate.h"
@@ -27,22 +24,6 @@ enum : short { kOK = 1, kCancel = 2, kSlider = 3, kSwatch = 4, kTakeColour = 5, 
 slider* sl_lockout_threshold = nullptr;
 UInt32 local_lockout_pix = 0;
 
-// The threshold as a percentage with two decimals.
-void report_threshold(long value, unsigned char* text, bool) {
-    char digits[32];
-    const int n = std::snprintf(digits, sizeof digits, "%.2f", double(value) * 100.0 / 65536.0);
-    text[0] = static_cast<unsigned char>(n < 31 ? n : 31);
-    std::memcpy(text + 1, digits, text[0]);
-}
-
-Rect item_box(DialogRef d, short item) {
-    DialogItemType type = 0;
-    Handle h = nullptr;
-    Rect box{0, 0, 0, 0};
-    GetDialogItem(d, item, &type, &h, &box);
-    return box;
-}
-
 void lock_out_color_proc(DialogRef d, DialogItemIndex item) {
     if (item == kSlider) {
         draw_slider(sl_lockout_threshold);
@@ -52,7 +33,7 @@ void lock_out_color_proc(DialogRef d, DialogItemIndex item) {
     GrafPtr saved = nullptr;
     GetPort(&saved);
     SetPortDialogPort(d);
-    const Rect box = item_box(d, kSwatch);
+    const Rect box = dialog_item_box(d, kSwatch);
     RGBColor c{UInt16(((local_lockout_pix >> 16) & 0xFF) * 257),
                UInt16(((local_lockout_pix >> 8) & 0xFF) * 257), UInt16((local_lockout_pix & 0xFF) * 257)};
     RGBForeColor(&c);
@@ -78,21 +59,13 @@ void paint_bucket_options() {
     if (!d) return;
     CenterWindow(GetDialogWindow(d));
     for (short item : {kSlider, kSwatch}) {
-        const Rect box = item_box(d, item);
+        const Rect box = dialog_item_box(d, item);
         SetDialogItem(d, item, userItem, reinterpret_cast<Handle>(&lock_out_color_proc), &box);
     }
     unsigned char label[256] = {0};
     GetIndexString(label, kLabelList, kThresholdLabel);
-    char name[32] = {0};
-    std::memcpy(name, label + 1, label[0] < 31 ? label[0] : 31);
-    // The slider leaves room for its title on the left and the widest readout on the right
-    // (font 3 at 9 points is the slider font).
-    Rect track = item_box(d, kSlider);
-    apply_slider_space(&track, GetDialogWindow(d), short(slider_space_string(label, 3, 9) + 4),
-                       slider_space_string(reinterpret_cast<const unsigned char*>("\x05" "99.00"), 3, 9));
     SInt32 value = mask_threshold;
-    sl_lockout_threshold = make_slider(&track, 0, 0x10000, &value, GetDialogWindow(d), nullptr,
-                                       name, report_threshold, 0x10000 / 100, true);
+    sl_lockout_threshold = make_dialog_percent_slider(d, kSlider, label, &value);
     set_check(d, do_lockout);
     local_lockout_pix = lockout_pix;
     InitCursor();

@@ -701,3 +701,29 @@ void fill_doc_slider_services(DocSliderServices& z) {
     };
     z.space_string = slider_space_string;
 }
+
+Rect dialog_item_box(DialogRef d, short item) {
+    DialogItemType type = 0;
+    Handle h = nullptr;
+    Rect box{0, 0, 0, 0};
+    GetDialogItem(d, item, &type, &h, &box);
+    return box;
+}
+
+void report_slider_percent(long value, unsigned char* text, bool) {
+    char digits[32];
+    const int n = std::snprintf(digits, sizeof digits, "%.2f", double(value) * 100.0 / 65536.0);
+    text[0] = static_cast<unsigned char>(n < 31 ? n : 31);
+    std::memcpy(text + 1, digits, text[0]);
+}
+
+slider* make_dialog_percent_slider(DialogRef d, short item, const unsigned char* label, SInt32* value) {
+    char name[32] = {0};
+    std::memcpy(name, label + 1, label[0] < 31 ? label[0] : 31);
+    // Font 3 at 9 points is the slider font.
+    Rect track = dialog_item_box(d, item);
+    apply_slider_space(&track, GetDialogWindow(d), short(slider_space_string(label, 3, 9) + 4),
+                       slider_space_string(reinterpret_cast<const unsigned char*>("\x05" "99.00"), 3, 9));
+    return make_slider(&track, 0, 0x10000, value, GetDialogWindow(d), nullptr, name,
+                       report_slider_percent, 0x10000 / 100, true);
+}

@@ -100,6 +100,15 @@ void slider_space_ind(short list, short index, short font, short size);
 short slider_space_string(const unsigned char* text, short font, short size);
 void apply_slider_space(Rect* r, WindowRef window, short titleSpace, short readoutSpace);
 
+// The bounds of a dialog's item.
+Rect dialog_item_box(DialogRef d, short item);
+// The readout of a 16.16 fraction as a percentage with two decimals ("12.50").
+void report_slider_percent(long value, unsigned char* text, bool flag);
+// A slider of 0 to 1 (16.16) in steps of a percent over a dialog's item, titled with a Pascal
+// label and read out by report_slider_percent, leaving room on the left for the title and on
+// the right for the widest readout. Null when memory is exhausted.
+slider* make_dialog_percent_slider(DialogRef d, short item, const unsigned char* label, SInt32* value);
+
 double TicksToEventTime(long ticks);
 bool IsGraphite();
 

@@ -283,21 +283,6 @@ UInt32 pc_color = 0;
 Rect pc_rect{0, 0, 0, 0};
 short swatch_item = 0, slider_item = 0;
 
-void report_percent(long value, unsigned char* text, bool) {
-    char digits[32];
-    const int n = std::snprintf(digits, sizeof digits, "%.2f", double(value) * 100.0 / 65536.0);
-    text[0] = static_cast<unsigned char>(n < 31 ? n : 31);
-    std::memcpy(text + 1, digits, text[0]);
-}
-
-Rect item_box(DialogRef d, short item) {
-    DialogItemType type = 0;
-    Handle h = nullptr;
-    Rect box{0, 0, 0, 0};
-    GetDialogItem(d, item, &type, &h, &box);
-    return box;
-}
-
 // The slider and the colour swatch.
 void mask_attr_update(DialogRef d, DialogItemIndex item) {
     if (item == slider_item) {
@@ -324,19 +309,13 @@ bool make_controls(DialogRef d, short slider_at, short swatch_at, SInt32* value)
     slider_item = slider_at;
     swatch_item = swatch_at;
     for (short item : {slider_at, swatch_at}) {
-        const Rect box = item_box(d, item);
+        const Rect box = dialog_item_box(d, item);
         SetDialogItem(d, item, userItem, reinterpret_cast<Handle>(&mask_attr_update), &box);
     }
-    pc_rect = item_box(d, swatch_at);
+    pc_rect = dialog_item_box(d, swatch_at);
     unsigned char label[256] = {0};
     GetIndString(label, kSliderLabels, kOpacityLabel);
-    char name[32] = {0};
-    std::memcpy(name, label + 1, label[0] < 31 ? label[0] : 31);
-    Rect track = item_box(d, slider_at);
-    apply_slider_space(&track, GetDialogWindow(d), short(slider_space_string(label, 3, 9) + 4),
-                       slider_space_string(reinterpret_cast<const unsigned char*>("\x05" "99.00"), 3, 9));
-    mask_opacity_slider =
-        make_slider(&track, 0, 0x10000, value, GetDialogWindow(d), nullptr, name, report_percent, 0x10000 / 100, true);
+    mask_opacity_slider = make_dialog_percent_slider(d, slider_at, label, value);
     return mask_opacity_slider != nullptr;
 }
 
