@@ -13,15 +13,15 @@
 // The procedures that paint (each in the file of its family), then those whose pixel work is
 // still to come and whose bodies leave the picture alone.
 #define LUMIVAR_PAINTING_STORE_PROCS(X) \
-    X(pen_store) X(digital_wet_store) X(wet_store) X(pen_mask_store) X(dirgrain_store) X(eraser_store)
+    X(pen_store) X(digital_wet_store) X(wet_store) X(pen_mask_store) X(dirgrain_store) X(eraser_store) X(clone_store) \
+        X(pen_depth_store) X(clone_depth_store)
 #define LUMIVAR_PENDING_STORE_PROCS(X) \
-    X(clone_store) X(drop_store) X(drop_depth_store) X(pen_depth_store) X(clone_depth_store) \
-        X(comb_store) X(clone_comb_store) X(random_store)
+    X(drop_store) X(drop_depth_store) X(comb_store) X(clone_comb_store) X(random_store)
 #define LUMIVAR_PAINTING_TILE_PROCS(X) \
     X(regular_tile) X(grain_tile) X(grain_digital_wet_tile) X(grain_wet_tile) \
-        X(regular_mask_tile) X(grain_mask_tile) X(eraser_tile)
-#define LUMIVAR_PENDING_TILE_PROCS(X) \
-    X(regular_clone_tile) X(grain_clone_tile) X(drop_clone_tile) X(regular_clone_depth_tile)
+        X(regular_mask_tile) X(grain_mask_tile) X(eraser_tile) X(regular_clone_tile) \
+        X(grain_clone_tile) X(drop_clone_tile) X(regular_clone_depth_tile)
+#define LUMIVAR_PENDING_TILE_PROCS(X)
 #define LUMIVAR_PAINTING_VECTOR_PROCS(X)                                                         \
     X(flat_overwrite) X(pen_opacity) X(grain_flat_opacity) X(grain_pen_opacity)                 \
     X(grain_threshold_overwrite) X(grain_bandpass_opacity) X(pen_subtractive)                   \
@@ -34,12 +34,10 @@
     X(grain_threshold_overwrite_mask) X(pen_zbuf_mask) X(pen_subtractive_mask)                  \
     X(grain_pen_subtractive_mask) X(bandpass_subtractive_mask)                                  \
     X(grain_bandpass_subtractive_mask) X(grain_threshold_subtractive_mask) X(grain_colorize)     \
-    X(mask_colorize) X(pen_eraser) X(vp_pen_limit) X(affine_warpproc) X(bilinear_warpproc) \
-    X(perspective_warpproc)
-#define LUMIVAR_PENDING_VECTOR_PROCS(X)                                                        \
-    X(clone_flat_overwrite) X(clone_pen_opacity) X(grain_clone_opacity)                       \
-    X(grain_clone_bandpass_opacity) X(vp_vector) X(vp_pen) X(vp_pen_grain) X(vp_clone)         \
-    X(vp_weaving)
+    X(mask_colorize) X(pen_eraser) X(vp_pen_limit) X(clone_flat_overwrite)          \
+    X(clone_pen_opacity) X(grain_clone_opacity) X(grain_clone_bandpass_opacity) X(affine_warpproc) X(bilinear_warpproc) \
+    X(perspective_warpproc) X(vp_vector) X(vp_pen) X(vp_pen_grain) X(vp_clone) X(vp_weaving)
+#define LUMIVAR_PENDING_VECTOR_PROCS(X)
 #define LUMIVAR_STORE_PROCS(X) LUMIVAR_PAINTING_STORE_PROCS(X) LUMIVAR_PENDING_STORE_PROCS(X)
 #define LUMIVAR_TILE_PROCS(X) LUMIVAR_PAINTING_TILE_PROCS(X) LUMIVAR_PENDING_TILE_PROCS(X)
 #define LUMIVAR_VECTOR_PROCS(X) LUMIVAR_PAINTING_VECTOR_PROCS(X) LUMIVAR_PENDING_VECTOR_PROCS(X)

@@ -14,6 +14,8 @@
 #include "brushes/engine/ColorRamp.h"
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/StrokeEntries.h"
+#include "brushes/engine/output/CloneBuffers.h"
+#include "brushes/engine/output/DepthHeights.h"
 #include "brushes/engine/output/TileWalker.h"
 #include "brushes/engine/pen/DabServices.h"
 #include "document/canvas/Canvas.h"
@@ -140,6 +142,25 @@ void eraser_store_tile_proc(contextinfo* c, tileinfo* t) {
     paint(c, t);
 }
 
+// Both depth stores: the depth tile saved for undo into the record's copy of the depth plane,
+// then the depth tile procedure.
+void pen_depth_store_tile_proc(contextinfo* c, tileinfo* t) {
+    if (!t->tile[0] || !touch_own_plane(c, t, 2) || !t->tile[2]) return;
+    if (impastotileproc)
+        impastotileproc(static_cast<pen_header*>(c->pen), tile_origin(c, t), t, c->pic, c->state);
+}
+
+// The average height under the dab, which the depth procedures smooth toward.
+void set_z_average(picture* pic, Point p) {
+    if (!glbFunc.load_averaged_pixel_depth) return;
+    const SInt32 radius = SInt32(float(engine_bdef().radius * 0.66f * 65536.0f) + 0.5f);
+    z_average = depth_height(glbFunc.load_averaged_pixel_depth(pic, p.h, p.v, radius));
+}
+
+bool depth_paintable(picture* pic) {
+    return impastovectorproc && glbFunc.depth_database_valid && glbFunc.depth_database_valid(pic);
+}
+
 void pen_mask_store_tile_proc(contextinfo* c, tileinfo* t) {
     // The open record keeps the painted mask's copy as its pixel copy.
     const bool save = *glbLumivar.main_drawing_undo != nullptr;
@@ -175,6 +196,29 @@ void pen_mask_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateR
     Rect rect;
     if (!dab_rect(pen, p, pic, state, &rect)) return;
     walk(pen, pic, state, &rect, kTileKindMask, pen_mask_store_tile_proc);
+}
+
+void pen_depth_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
+    if (!pen) return;
+    update_clone_offsets(p, false);
+    update_grain_offsets();
+    Rect rect;
+    get_pen_rect(pen, p, &rect);
+    SInt16 height = 0, width = 0;
+    if (glbFunc.zvtGetPictureSize(pic, &height, &width) != 0) return;
+    if (rect.top >= height || rect.bottom < 0 || rect.left >= width || rect.right < 0) return;
+    glbFunc.zvtTouchCanvas();
+    set_z_average(pic, p);
+    if (!depth_paintable(pic)) return;
+    walk(pen, pic, state, &rect, kTileKindDepth, pen_depth_store_tile_proc);
+}
+
+void clone_depth_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
+    if (!load_clone_buffer(pen, p, pic, state, true)) return;
+    set_z_average(pic, p);
+    if (!depth_paintable(pic)) return;
+    Rect rect = clone_rect;
+    walk(pen, pic, state, &rect, kTileKindDepth, pen_depth_store_tile_proc);
 }
 
 // ---- directional grain

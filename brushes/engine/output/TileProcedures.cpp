@@ -7,6 +7,7 @@
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodProcedures.h"
+#include "brushes/engine/output/CloneBuffers.h"
 #include "brushes/engine/output/PixelBlocks.h"
 #include "brushes/engine/output/TileWalker.h"
 #include "brushes/engine/pen/DabServices.h"
@@ -21,6 +22,10 @@ struct SpanRecord {
     UInt32* dest_row;
     UInt32* depth_row;
     UInt32* mask_row;
+    // Clone members: the buffer pixel of the clip's tile position (0, 0) and the row width.
+    UInt32* clone_org;
+    SInt32 clone_width;
+    UInt32* clone_row;
     Point origin;
     SInt16 h_org, v_org;
     SInt16 kind;
@@ -36,6 +41,7 @@ void row_proc(SInt16 i, void* data) {
     s.depth_row = s.depth_tile ? s.depth_tile + t * kTileSide : nullptr;
     UInt32* selection = selection_row(s.state, t + s.v_org, s.h_org, kTileSide);
     s.mask_row = selection ? selection : s.dest_row;
+    if (s.clone_org) s.clone_row = s.clone_org + t * s.clone_width;
 }
 
 void span_proc(UInt8* coverage, SInt16 count, SInt16 u, SInt16 i, void* data) {
@@ -51,10 +57,16 @@ void span_proc(UInt8* coverage, SInt16 count, SInt16 u, SInt16 i, void* data) {
     m.x = SInt16(c + s.h_org);
     m.y = SInt16(i + s.origin.v + s.v_org);
     if (s.grain) m.grain = const_cast<UInt8*>(brush_get_grain(m.x, m.y, count));
+    if (s.clone_row) {
+        m.flags |= kVectorClonePresent;
+        m.clone = s.clone_row + c;
+    }
     if (s.kind == kTileKindDepth) {
         m.depth = s.depth_row + c;
         if (impastovectorproc) impastovectorproc(&m, s.state);
     } else {
+        // A warped clone resamples the source pixels of the run first.
+        if (s.clone_row && warpproc) warpproc(&m, s.state);
         vectorproc(&m, s.state);
     }
 }
@@ -165,7 +177,61 @@ void plain_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic, BrushS
     for_all_pen_spans(pen, hot, &clip, &s, nullptr, row_proc, span_proc);
 }
 
+// The clone members: the plain frame clipped also to the clone buffer's rectangle, each run
+// carrying its source pixels from the buffer (the depth buffer for the depth pass).
+void clone_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic, BrushStateRec* state,
+                bool grain, bool depth_buffer) {
+    if (!pen || !t->tile[0]) return;
+    const bool depth = depth_buffer || t->kind == kTileKindDepth;
+    if (depth && !t->tile[2]) return;
+    if (grain && t->kind != kTileKindColour && t->kind != kTileKindDepth) return;
+    UInt32* org = depth_buffer ? clone_buf_depth_org : clone_buf_org;
+    const SInt32 width = depth_buffer ? clone_buf_depth_org_width : clone_buf_org_width;
+    if (!org || width <= 0) return;
+    if (origin.h >= t->width || origin.h + pen->ncols <= 0 || origin.v >= t->height ||
+        origin.v + pen->nrows <= 0)
+        return;
+    SInt16 height = 0, pic_width = 0;
+    if (glbFunc.zvtGetPictureSize(pic, &height, &pic_width) != 0) return;
+    const int top = std::max(0, clone_rect.top - t->v_org),
+              left = std::max(0, clone_rect.left - t->h_org);
+    const int bottom = std::min({int(kTileSide), height - t->v_org, clone_rect.bottom - t->v_org}),
+              right = std::min({int(kTileSide), pic_width - t->h_org, clone_rect.right - t->h_org});
+    if (bottom <= top || right <= left) return;
+    const Rect clip{SInt16(top), SInt16(left), SInt16(bottom), SInt16(right)};
+    SpanRecord s{};
+    s.dest_tile = t->tile[0]->GetData();
+    s.depth_tile = depth ? t->tile[2]->GetData() : nullptr;
+    s.origin = origin;
+    s.h_org = t->h_org;
+    s.v_org = t->v_org;
+    s.kind = depth ? kTileKindDepth : kTileKindColour;
+    s.flags = UInt16(UInt8(pBSR->mask_mode) | (grain ? kVectorGrainPresent : 0));
+    s.grain = grain;
+    s.state = state;
+    s.clone_width = width;
+    s.clone_org = org - SInt32(clone_rect.top - t->v_org) * width - (clone_rect.left - t->h_org);
+    const Point hot{SInt16(origin.v + pen->org_v), SInt16(origin.h + pen->org_h)};
+    for_all_pen_spans(pen, hot, &clip, &s, nullptr, row_proc, span_proc);
+}
+
 }  // namespace
+
+void regular_clone_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic,
+                        BrushStateRec* state) {
+    if (t->kind == kTileKindDepth) return;
+    clone_tile(pen, origin, t, pic, state, false, false);
+}
+
+void grain_clone_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic,
+                      BrushStateRec* state) {
+    clone_tile(pen, origin, t, pic, state, true, false);
+}
+
+void regular_clone_depth_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic,
+                              BrushStateRec* state) {
+    clone_tile(pen, origin, t, pic, state, false, true);
+}
 
 void regular_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic, BrushStateRec* state) {
     plain_tile(pen, origin, t, pic, state, false);
