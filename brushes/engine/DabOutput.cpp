@@ -322,11 +322,19 @@ void output_point(BrushTrackingState* state, StrokeParams& params, StructuredClo
             pen_header** penh = nullptr;
             aa_brush_coerce(loc, pen, &pt, &penh);
             if (penh && *penh) {
-                if (!use_pixel_well())
+                const bool well = use_pixel_well(), depth_well = use_pixel_well_depth();
+                if (well)
+                    pixel_well_preproc(pt, *penh);
+                else
                     well_preproc(pt, *glbLumivar.cur_radius, *glbLumivar.last_dab_color,
                                  stroke_resat, state);
+                if (depth_well) pixel_well_depth_preproc(pt, *penh);
                 store_with_wrap(penh, loc, pt, 1);
-                if (!use_pixel_well()) *glbLumivar.last_dab_color = well_postproc(state);
+                if (well)
+                    pixel_well_postproc(pt, *penh);
+                else
+                    *glbLumivar.last_dab_color = well_postproc(state);
+                if (depth_well) pixel_well_depth_postproc(pt, *penh);
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include "LumivarRIPLib/Source/RandomData.h"
 #include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/PixelWells.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/output/PaintWells.h"
 #include "brushes/library/CurrentBrush.h"
@@ -44,7 +45,7 @@ double gShownSeconds = 0;  // when the window last took what was painted
 StrokeServices gServices;
 
 const StrokeEngine kBrushEngine{BrushEngine_brush_first_point, BrushEngine_brush_next_point,
-                                BrushEngine_brush_draw_end, well_init};
+                                BrushEngine_brush_draw_end, stroke_wells_init};
 const StrokeEngine* gEngine = &kBrushEngine;
 
 // A stroke begun by draw_first_point that draw_end has not closed yet.

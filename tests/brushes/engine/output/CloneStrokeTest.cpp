@@ -13,6 +13,7 @@
 #include "brushes/engine/CloneMapping.h"
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/MethodTable.h"
+#include "brushes/engine/PixelWells.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/output/DepthHeights.h"
 #include "brushes/engine/pen/PenConstruction.h"
@@ -107,11 +108,19 @@ protected:
         host.shorts[15] = host.shorts[16] = k;
         refigure_clone_mapping();
     }
+    // A stroke as the tools start it: the wells loaded under its first point.
     void stroke(double v, double from = 100, double to = 300) {
         std::vector<BrushSavePnt> path;
         for (double h = from; h <= to; h += 4)
             path.push_back({SInt32(h * 65536), SInt32(v * 65536), 0, 0x10000, 0, 0, 0, 0});
+        *glbLumivar.last_dab_color = stroke_wells_init(&path[0], pBSR->cur_color, false, false);
         run_stroke(path, params, clone);
+    }
+    void fill(IPictureDatabase* db, short left, short right, UInt32 value) {
+        for (short r = 0; r < kHeight; ++r) {
+            std::vector<UInt32> row(right - left, value);
+            RIP_pb_put(db, r, left, short(right - left), row.data());
+        }
     }
     static UInt32 at(IPictureDatabase* db, short row, short col) {
         UInt32 p = 0;
@@ -176,6 +185,42 @@ TEST_F(CloneStroke, AffineAndPerspectiveClonesPaintTheWarpedSource) {
     stroke(150, 220, 280);
     // (250.5, 150.5) maps to (35.25, 35.25): between source pixels 34 and 35.
     expect_near_pixel(at(lay->pd, 150, 250), source_pixel(34, 34), 3);
+}
+
+TEST_F(CloneStroke, AWellVariantCarriesTheColoursItPicksUpAcrossTheCanvas) {
+    fill(lay->pd, 0, 200, 0x00E00000);  // red, then blue
+    fill(lay->pd, 200, kWidth, 0x000000E0);
+    variant("Blenders", "Smeary Well", 0);
+    ASSERT_TRUE(use_pixel_well());
+    EXPECT_EQ(tileproc, &regular_clone_tile);
+    EXPECT_EQ(vectorproc, &clone_pen_opacity);
+    set_brush_state_cur_color(0x0000E000);  // the brush's own colour, barely resaturated
+    stroke(150, 150, 320);
+    // The red loaded at the start is dragged into the blue, fading as blue is picked up.
+    const UInt32 near = at(lay->pd, 150, 215), far = at(lay->pd, 150, 310);
+    EXPECT_GT((near >> 16) & 0xFF, 0x40u) << std::hex << near;
+    EXPECT_GT(near & 0xFF, 0x10u) << std::hex << near;
+    EXPECT_LT((far >> 16) & 0xFF, (near >> 16) & 0xFF) << std::hex << far;
+    EXPECT_LT((far >> 8) & 0xFF, 0x40u) << std::hex << far;  // the brush colour hardly shows
+    EXPECT_EQ(at(lay->pd, 100, 215), 0x000000E0u);            // away from the stroke
+    EXPECT_EQ(at(copies.planes[0], 150, 215), 0x000000E0u);
+}
+
+TEST_F(CloneStroke, AnImpastoVariantRaisesTheDepthAndPaintsItsColour) {
+    ASSERT_TRUE(picture_database::new_database(lay->dd, lay, kWidth, kHeight, lay->pd));
+    const UInt32 flat = with_depth_height(0, 0x8000);
+    fill(lay->dd, 0, kWidth, flat);
+    host.depth_valid = true;
+    variant("Basics", "Thick Impasto", 0);
+    EXPECT_EQ(host.bdef.z_drawing_mask, 3);
+    EXPECT_EQ(impastostoreproc, &pen_depth_store);
+    EXPECT_EQ(impastovectorproc, &vp_pen);
+    set_brush_state_cur_color(0x00306090);
+    stroke(150);
+    EXPECT_GT(depth_height(at(lay->dd, 150, 200)), 0x8000 + 2000);
+    EXPECT_EQ(at(lay->dd, 100, 200), flat);
+    EXPECT_NE(at(lay->pd, 150, 200), kWhite);
+    EXPECT_EQ(at(copies.planes[2], 150, 200), flat);  // saved for undo before it rose
 }
 
 }  // namespace
