@@ -66,6 +66,7 @@
 #include "app/shell/TextCheck.h"
 #include "app/shell/LegacyControlsCheck.h"
 #include "app/shell/ChannelsCheck.h"
+#include "app/shell/CloningCheck.h"
 #include "app/shell/MethodsCheck.h"
 #include "app/shell/FloatCheck.h"
 #include "app/shell/DialogControlsCheck.h"
@@ -663,6 +664,15 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_channels_check(v[0]); },
      channels_check_passed},
+    {"--cloning-at-start", "DIR",
+     "make a document with a coloured block, take it as the clone source\n"
+     "and paint injected pen strokes with the shipped Cloners through an\n"
+     "offset, an affine and a perspective clone (undone), smear the block\n"
+     "with a well variant and raise lit relief with an impasto variant\n"
+     "(undone); the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_cloning_check(v[0]); },
+     cloning_check_passed},
     {"--methods-at-start", "DIR",
      "make a document and paint pen strokes with shipped variants: a\n"
      "build-up stroke, the eraser over it and undo, a marker, a frisket\n"

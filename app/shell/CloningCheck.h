@@ -1,0 +1,12 @@
+// The cloning check of the running program: from the main loop's waits it makes a document
+// through File > New with a coloured block, takes the document as its own clone source through
+// File > Clone Source, and with the shipped Cloners paints injected pen strokes through an
+// offset, an affine and a perspective clone map (the last undone through Edit > Undo); then a
+// well variant smears the block's colours and an impasto variant raises lit relief. Each step's
+// screen grab goes to a folder; then it says what it saw and quits.
+#pragma once
+
+#include <string>
+
+void start_cloning_check(const std::string& folder);
+bool cloning_check_passed();
