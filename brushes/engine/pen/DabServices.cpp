@@ -124,7 +124,8 @@ SInt32 get_clone_info(void** source, SInt16* dh, SInt16* dv, bool* wraps) {
     *source = src;
     *dh = *glbLumivar.clone_delta_h;
     *dv = *glbLumivar.clone_delta_v;
-    *wraps = src && src->pattern_flag;
+    SInt16 mode = 0, shift = 0;
+    *wraps = src && glbFunc.get_pattern && glbFunc.get_pattern(src, &mode, &shift);
     return 0;
 }
 
