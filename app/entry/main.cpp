@@ -45,6 +45,7 @@
 #include "app/shell/PenCheck.h"
 #include "app/shell/MenuLoading.h"
 #include "app/shell/PreferenceRecords.h"
+#include "app/shell/HookCheck.h"
 #include "app/shell/QuitCheck.h"
 #include "app/shell/ResourceFlippers.h"
 #include "app/shell/ScriptShellServices.h"
@@ -792,6 +793,12 @@ const StartOption kStartOptions[] = {
      false, nullptr,
      [](Values v) { preference_check(v[0]); },
      nullptr},
+    {"--hooks-at-start", "",
+     "once started, say which of the service hooks start-up fills in are\n"
+     "missing; fails when any is\n",
+     false, nullptr,
+     [](Values) { hook_check(); },
+     hook_check_passed},
     {"--scripts-at-start", "",
      "once started, say the scripts of the script library\n",
      false, nullptr,

@@ -12,6 +12,7 @@
 #include "palettes/classic/PictureObjects.h"
 #include "platform/events/Events.h"
 #include "brushes/library/VariantScripts.h"
+#include "commands/menus/WindowMenu.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "document/canvas/Canvas.h"
 #include "palettes/classic/BrushPropertyBar.h"
@@ -155,6 +156,8 @@ void install_brush_controls_host() {
     };
     variants.stop_alert = [](short id) { stop_alrt(id); };
     variants.set_clone_type = [](int type) { call_operation("set_clone_type", type, true, true); };
+    // A played cloning variant with nothing to clone from stops the script with its alert.
+    variants.has_clone_source = [] { return clone_source != nullptr; };
     install_variant_script_hooks(&variants);
     install_variant_scripts();
     install_operation("stuff_methods_menu_2", stuff_methods_menu_2);

@@ -46,6 +46,7 @@
 #include "window/frame/DocSlider.h"
 #include "window/frame/DocWindow.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteToolTips.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/stroke/StrokeDrawing.h"
 #include "window/objects/WindowObjects.h"
@@ -404,6 +405,8 @@ void install_document_window_services() {
     // A stroke's buffers never outlive the document they point into.
     w.clear_drawing_buffer = clear_drawing_buffer;
     w.background_window_state = [] { return short(prefs.background_window); };
+    // A palette's tool tip goes once the pointer moves over a document.
+    w.remove_global_tooltip = dispose_global_tool_tip;
     install_doc_window_services(&w);
     install_operation("close_file", +[](bool ask) { return close_file(ask); });
 

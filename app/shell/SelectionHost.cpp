@@ -76,6 +76,8 @@ void install_services() {
     s.clear_drawing_buffer = clear_drawing_buffer;
     s.update_floater_rect_info = [](const Rect& r, bool redraw) { update_floater_rect_info(r, redraw); };
     s.update_selection_rect_info = [](const Rect& r, bool redraw) { update_selection_rect_info(r, redraw); };
+    // The corner readout follows the selection the path commands change.
+    s.update_rt_corner_info = update_rt_corner_info;
     install_selection_services(&s);
 
     DuplicateServices d;

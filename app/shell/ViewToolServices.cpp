@@ -122,6 +122,11 @@ void install_zoom() {
         opacity_respond_proc();
     };
     s.rebuild_dab = [] { standard_build_test(true); };
+    // The magnifier's outline keeps off the rulers.
+    s.rulers_shown = [](const LmvrEditArea& area) {
+        const canvas* c = area.GetCanvas();
+        return c && c->ruler_info && c->ruler_info->shown;
+    };
     s.menu_update = menu_update;
     s.redo_windows_menu = redo_windows_menu;
     install_zoom_services(&s);
@@ -313,6 +318,12 @@ void install_view_tool_services() {
     {
         static Vexlo::Lumivar::Tools::ToolServices tools{};
         Vexlo::Lumivar::Tools::register_point_selection(tools);
+        // Choosing the path adjuster turns the selection into paths; a tool switch from a key or
+        // a tool goes the way the toolbox's does (recorded, the document refreshed).
+        tools.do_selection_to_path = [](LmvrEditArea* area) {
+            if (area && area->GetCanvas()) do_selection_to_path(area->GetCanvas());
+        };
+        tools.new_mode = new_mode;
         Vexlo::Lumivar::Tools::install_tool_services(&tools);
     }
     {
@@ -335,6 +346,10 @@ void install_view_tool_services() {
 
 void fill_view_document_services(DocumentServices& s) {
     s.destroy_ghost_info = destroy_ghost_info;
+    // A document that goes while it is the clone source leaves no clone source behind.
+    s.picture_gone_as_clone_source = [](picture* p) {
+        if (p && clone_source == p) clone_source = nullptr;
+    };
     // An area of the layer stack (document coordinates) is drawn again: the rectangle given,
     // else the layer's bounds, else all of it. No plug-in layer renders what lies beneath it yet.
     s.inval_back = [](canvas* c, cruiser* layer, Rect* area, bool, bool) {

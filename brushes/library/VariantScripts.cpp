@@ -160,6 +160,7 @@ void add_name_elements(long start, unsigned char (*names)[256]) {
 }  // namespace
 
 void install_variant_script_hooks(const VariantScriptHooks* hooks) { gHooks = hooks ? *hooks : VariantScriptHooks{}; }
+const VariantScriptHooks& variant_script_hooks() { return gHooks; }
 
 short ConvertFromAnsiPstr(unsigned char* s) {
     const short n = padded_size(s);

@@ -23,6 +23,7 @@ struct VariantScriptHooks {
     void (*stop_alert)(short id) = nullptr;
 };
 void install_variant_script_hooks(const VariantScriptHooks* hooks);
+const VariantScriptHooks& variant_script_hooks();
 
 void rec_variant_change(ConstStr255Param library, ConstStr255Param category, ConstStr255Param variant);
 void rec_variant_change_direct(session_channel* channel, ConstStr255Param library,
