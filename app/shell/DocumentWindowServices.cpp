@@ -47,6 +47,7 @@
 #include "window/frame/DocWindow.h"
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteToolTips.h"
+#include "palettes/classic/PaletteWindows.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/stroke/StrokeDrawing.h"
 #include "window/objects/WindowObjects.h"
@@ -390,6 +391,8 @@ void install_zoom_slider_services() {
     };
     z.remove_blanks = remove_blanks;
     z.set_cursor = [](int id) { Vexlo::Lumivar::CCursor::set_cursor(id); };
+    // A click on the zoom field takes the keys from a palette field being typed into.
+    z.take_focus = deactivate_obj_with_focus;
     install_doc_slider_services(&z);
 }
 

@@ -133,6 +133,11 @@ void install_main_dispatcher_services() {
     w.menu_update = menu_update;
     w.palette_has_focus = [] { return get_obj_with_focus() != nullptr; };
     w.deactivate_obj_with_focus = deactivate_obj_with_focus;
+    // A click in the document closes the zoom field being typed into, its number applied.
+    w.commit_edit_window_scale = [] {
+        if (LmvrEditArea* area = LmvrEditArea::GetCurrent())
+            if (LmvrDocScaleSlider* scale = scale_slider_of(*area)) scale->CommitEditWindowScale(*area);
+    };
     w.modal_dialog_up = [] { return in_modal_menu_state; };
     w.item_marquee_shown = [] { return display_item_marquee; };
     install_edit_window_services(&w);
