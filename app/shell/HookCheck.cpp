@@ -6,7 +6,10 @@
 #include "document/DocumentServices.h"
 #include "editing/selection/SelectionState.h"
 #include "tools/selector/Tool.h"
+#include "tools/selector/ToolSelection.h"
+#include "window/document/EditWindow.h"
 #include "window/document/Zoom.h"
+#include "window/frame/DocSlider.h"
 #include "window/frame/DocWindow.h"
 
 namespace {
@@ -23,10 +26,15 @@ struct HookRow {
 const HookRow kHooks[] = {
     {"ToolServices.do_selection_to_path", [] { return T::tool_services().do_selection_to_path != nullptr; }},
     {"ToolServices.new_mode", [] { return T::tool_services().new_mode != nullptr; }},
+    {"ToolSelectionServices.open_brush_library",
+     [] { return tool_selection_services().open_brush_library != nullptr; }},
     {"ZoomServices.rulers_shown", [] { return zoom_services().rulers_shown != nullptr; }},
     {"SelectionServices.update_rt_corner_info", [] { return selection_services().update_rt_corner_info != nullptr; }},
     {"VariantScriptHooks.has_clone_source", [] { return variant_script_hooks().has_clone_source != nullptr; }},
     {"DocWindowServices.remove_global_tooltip", [] { return doc_window_services().remove_global_tooltip != nullptr; }},
+    {"DocSliderServices.take_focus", [] { return doc_slider_services().take_focus != nullptr; }},
+    {"EditWindowServices.commit_edit_window_scale",
+     [] { return edit_window_services().commit_edit_window_scale != nullptr; }},
     {"DocumentServices.picture_gone_as_clone_source",
      [] { return document_services().picture_gone_as_clone_source != nullptr; }},
 };

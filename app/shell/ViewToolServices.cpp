@@ -13,6 +13,7 @@
 #include "app/shell/TransformToolHost.h"
 #include "app/shell/PreferenceRecords.h"
 #include "brushes/controls/BrushControls.h"
+#include "brushes/library/BrushLibraries.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/wet/WetLayerStack.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -28,6 +29,7 @@
 #include "editing/fill/FillState.h"
 #include "editing/fill/PaintBucket.h"
 #include "editing/selection/Marquee.h"
+#include "editing/selection/SelectionCommands.h"
 #include "palettes/classic/BrushPropertyBar.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/CompiledInterface.h"
@@ -192,6 +194,8 @@ void install_tool_selection() {
     s.beep = [] { SysBeep(3); };
     s.zoom_to_fit = [] { zoom_to_fit(true); };
     s.paint_bucket_options = paint_bucket_options;
+    // A double-click on the brush tool opens the brush library dialog.
+    s.open_brush_library = do_brush_library;
     s.is_brush_creator_pad = [](LmvrEditArea* area) {
         return area && area->GetCanvas() && area->GetCanvas()->brush_lab_canvas != 0;
     };
