@@ -19,6 +19,9 @@
 #include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "document/DocumentServices.h"
+#include "document/pictures/PictureMaker.h"
+#include "commands/menus/WindowMenu.h"
 #include "document/DocumentFixture.h"
 #include "document/layers/Cruiser.h"
 #include "editing/text/CText.h"
@@ -465,6 +468,27 @@ TEST_F(ViewDocumentWindow, TheZoomPopUpAndTheRotationSliderRunThroughTheDispatch
     run("Reset Rotate", nullptr);
     EXPECT_EQ(c->view_angle, 0);
     EXPECT_EQ(c->view_matrix[0], 0x10000);
+}
+
+// A picture that goes while it is the clone source leaves none behind, instead of a pointer to
+// what was freed; another picture going leaves the source alone.
+TEST(ViewDocumentServices, AClosedCloneSourceLeavesNoCloneSource) {
+    const DocumentServices saved = document_services();
+    DocumentServices s = saved;
+    fill_view_document_services(s);
+    install_document_services(&s);
+    picture* was = clone_source;
+    layer* source = make_picture_scrap(short(8), short(8), kRed);
+    layer* other = make_picture_scrap(short(8), short(8), kRed);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(other, nullptr);
+    clone_source = source;
+    dispose_picture_scrap(other);
+    EXPECT_EQ(clone_source, source);
+    dispose_picture_scrap(source);
+    EXPECT_EQ(clone_source, nullptr);
+    clone_source = was;
+    install_document_services(&saved);
 }
 
 }  // namespace

@@ -183,6 +183,16 @@ TEST_F(ZoomSlider, TheFieldTakesATypedPercentage) {
     Pump();
     EXPECT_EQ(view->GetScaleTextRecord(), nullptr);
     EXPECT_EQ(doc->zoom_log, -131072);
+
+    // A click in the document closes the field and applies what was typed.
+    OpenField();
+    Type("400");
+    const Point inside = Global(Point{60, 120});
+    FeedMouse(kEventMouseDown, inside.h, inside.v);
+    FeedMouse(kEventMouseUp, inside.h, inside.v);
+    Pump();
+    EXPECT_EQ(view->GetScaleTextRecord(), nullptr);
+    EXPECT_EQ(Readout(), "400%");
 }
 
 TEST_F(ZoomSlider, FollowsZoomsMadeElsewhere) {
