@@ -13,6 +13,7 @@
 #include "brushes/library/BrushContent.h"
 #include "fileio/documents/PathNames.h"
 #include "fileio/formats/JPEGMaps.h"
+#include "palettes/panels/CurrentColors.h"
 #include "platform/events/Events.h"
 #include "platform/files/Folders.h"
 
@@ -174,6 +175,11 @@ void install_contents_services() {
             return ContentsManager::GetDefaultFileName(kContentDefaultBrushLibrary);
         };
         s.caution_alrt = caution_alrt;
+        // A variant saved with its colours takes the current ones.
+        s.current_colors = [](UInt32& fore, UInt32& back) {
+            fore = fore_rgb_color;
+            back = back_rgb_color;
+        };
         s.compress_byte_map = jCompressByteMap;
         s.compress_pix_map = jCompressPixMap;
         static_assert(kJPEGTooLargeErr == kPictureTooLarge);

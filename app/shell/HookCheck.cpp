@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "brushes/library/BrushContent.h"
 #include "brushes/library/VariantScripts.h"
 #include "document/DocumentServices.h"
 #include "editing/selection/SelectionState.h"
@@ -31,6 +32,7 @@ const HookRow kHooks[] = {
     {"ZoomServices.rulers_shown", [] { return zoom_services().rulers_shown != nullptr; }},
     {"SelectionServices.update_rt_corner_info", [] { return selection_services().update_rt_corner_info != nullptr; }},
     {"VariantScriptHooks.has_clone_source", [] { return variant_script_hooks().has_clone_source != nullptr; }},
+    {"BrushContentServices.current_colors", [] { return brush_content_services().current_colors != nullptr; }},
     {"DocWindowServices.remove_global_tooltip", [] { return doc_window_services().remove_global_tooltip != nullptr; }},
     {"DocSliderServices.take_focus", [] { return doc_slider_services().take_focus != nullptr; }},
     {"EditWindowServices.commit_edit_window_scale",
