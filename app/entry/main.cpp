@@ -26,6 +26,7 @@
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/BrushDataSources.h"
 #include "app/shell/BrushEngineHost.h"
+#include "app/shell/CloneHost.h"
 #include "app/shell/StrokeCheck.h"
 #include "app/shell/StrokeHost.h"
 #include "app/shell/StoredStrokeMenu.h"
@@ -197,6 +198,7 @@ void install_composite_model_services() {
     install_shape_composite_services(s);
     install_shape_overlay_composite_services(s);
     install_text_composite_services(s);
+    install_clone_composite_services(s);
     install_composite_services(&s);
     install_shape_tool_prefs([] {
         return ShapeToolPrefs{shapes_preferences.switches, shapes_preferences.edit_color,
@@ -271,9 +273,6 @@ void install_wet_media_commands() {
                          ? dynamic_cast<picture*>(c->floating_picture)
                          : nullptr;
         return target && target->dd.valid();
-    });
-    install_operation("toggle_impasto", +[] {
-        if (canvas* c = canvas::main_buffer) set_impasto_shown(c, !c->impasto_on);
     });
 }
 
@@ -1138,6 +1137,8 @@ int main(int argc, char** argv) {
     // The stroke commands, their script commands and the tools with brushes of their own.
     install_stroke_host();
     install_stored_stroke_menu();
+    // Cloning, the straight-line style and the edit window's document commands.
+    install_clone_host();
     install_script_shell_services();
     install_script_commands();
     install_color_scripts();

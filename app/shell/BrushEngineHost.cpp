@@ -49,6 +49,8 @@
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
 #include "tools/brush/BrushTool.h"
+#include "tools/brush/StraightLineStrokes.h"
+#include "tools/clone/ClonePoints.h"
 #include "tools/stroke/BrushTracking.h"
 #include "tools/stroke/PointSpooler.h"
 #include "tools/stroke/StrokeDrawing.h"
@@ -64,10 +66,6 @@ BrushColorModifyProc gColorModifyProc = nullptr, gStandardColorModifyProc = null
 CBrushGlobals* gBrushGlobals = nullptr;
 CBrush** gBrushes = nullptr;
 aa_pen** gPenVector = nullptr;
-double gCloneSrc[8] = {}, gCloneDest[8] = {};
-SInt16 gCloneAwaiting = 0, gCloneDeltaH = 0, gCloneDeltaV = 0;
-SInt16 gCloneOrgH[8] = {}, gCloneOrgV[8] = {}, gCloneDestH[8] = {}, gCloneDestV[8] = {};
-SInt16 gMasterCloneDeltaH = 0, gMasterCloneDeltaV = 0, gCloneCnt = 0, gCloneMax = 0;
 UInt8 gCloneFollowing = 0;
 // The watercolour layer's grain offsets; the paper itself is the materials' grain state.
 SInt16 gGrainXOffset = 0, gGrainYOffset = 0;
@@ -271,7 +269,6 @@ void touch_canvas() {
     // The lists are refreshed directly after a stroke rather than through their categories.
     CChangesBool::m_WasTracking = true;
 }
-void no_clone_point(Point) {}
 void set_drawing_buffer_cb() { set_drawing_buffer(); }
 bool memory_prep(UInt64 bytes) { return RIP_memory_prep(bytes); }
 
@@ -400,19 +397,20 @@ bool init_brush_engine() {
     LumivarGlobalContext c{};
     c.color_set_handle = &current_color_set();
     c.n_colors_in_set = &colors_in_current_set();
-    c.clone_src = gCloneSrc;
-    c.clone_dest = gCloneDest;
-    c.clone_awaiting = &gCloneAwaiting;
-    c.clone_delta_h = &gCloneDeltaH;
-    c.clone_delta_v = &gCloneDeltaV;
-    c.clone_org_h = gCloneOrgH;
-    c.clone_org_v = gCloneOrgV;
-    c.clone_dest_h = gCloneDestH;
-    c.clone_dest_v = gCloneDestV;
-    c.master_clone_delta_h = &gMasterCloneDeltaH;
-    c.master_clone_delta_v = &gMasterCloneDeltaV;
-    c.clone_cnt = &gCloneCnt;
-    c.clone_max = &gCloneMax;
+    // The clone points are the clone tool's.
+    c.clone_src = ::clone_src;
+    c.clone_dest = ::clone_dest;
+    c.clone_awaiting = &::clone_awaiting;
+    c.clone_delta_h = &::clone_delta_h;
+    c.clone_delta_v = &::clone_delta_v;
+    c.clone_org_h = ::clone_org_h;
+    c.clone_org_v = ::clone_org_v;
+    c.clone_dest_h = ::clone_dest_h;
+    c.clone_dest_v = ::clone_dest_v;
+    c.master_clone_delta_h = &::master_clone_delta_h;
+    c.master_clone_delta_v = &::master_clone_delta_v;
+    c.clone_cnt = &::clone_cnt;
+    c.clone_max = &::clone_max;
     c.clone_following = &gCloneFollowing;
     c.grain_x_offset = &gGrainXOffset;
     c.grain_y_offset = &gGrainYOffset;
@@ -502,7 +500,9 @@ bool init_brush_engine() {
     f.save_for_undo = save_doc_undo;
     f.save_floating_for_undo = save_layer_undo;
     f.done_with_undo = done_with_undo;
-    f.add_clone_dest_cp = no_clone_point;
+    f.add_clone_dest_cp = ::add_clone_dest_cp;
+    f.clone_screen_update = [](Point p) { update_clone_marker(p.h, p.v); };
+    f.get_draw_style_brush_value = [] { return SInt16(Vexlo::Lumivar::Tools::get_draw_style_brush_value()); };
     f.set_drawing_buffer = set_drawing_buffer_cb;
     f.get_methods_category = get_methods_category;
     f.wk_fraction = [](UInt16 fraction, bool cancel) { return wk_fraction(fraction, cancel); };

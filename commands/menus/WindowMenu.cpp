@@ -34,7 +34,6 @@ bool clone_movie = false;
 namespace {
 
 constexpr UInt32 kCloneSourceChanged = 0x40;
-constexpr short kTokenHeaderLength = 8;
 constexpr short kCloneSourceNameElement = 38;
 
 void append(MenuRef menu, const char* meta) {
@@ -98,24 +97,6 @@ void rebuild_clone_source_menu() {
     call_operation("redo_match_color_menu");
 }
 
-// The Pascal string a token of the clone source holds; false when the token is short of it.
-bool read_name(session_channel* channel, token_header* header, unsigned char* name) {
-    name[0] = 0;
-    const long field = header ? long(header->length) - kTokenHeaderLength : 0;
-    if (field < 1) return false;
-    unsigned char buffer[256];
-    const short take = short(field < 256 ? field : 256);
-    if (session_get_bytes(channel, reinterpret_cast<char*>(buffer), take, kElementBytes)) return false;
-    for (long rest = field - take; rest > 0;) {
-        const short part = short(rest > 32766 ? 32766 : rest);
-        if (session_get_bytes(channel, nullptr, part, kElementBytes)) return false;
-        rest -= part;
-    }
-    const int n = buffer[0] < take ? buffer[0] : take - 1;
-    name[0] = static_cast<unsigned char>(n);
-    std::memcpy(name + 1, buffer + 1, size_t(n));
-    return true;
-}
 
 // The clone source becomes the document: the state that cloning reads, nothing else.
 void take_as_clone_source(picture* source) {
@@ -187,13 +168,13 @@ bool proc_document_name_command(const DocumentNameCommand& command, short mode,
             rec_pascal_string_direct(channel, command.token, name);
             return true;
         case kScriptTokenToText: {
-            if (!read_name(channel, token, name)) return false;
+            if (!session_get_pascal_string(channel, token, name)) return false;
             const std::string s(reinterpret_cast<const char*>(name + 1), name[0]);
             script_output((std::string(command.keyword) + " \"" + s + "\"\n").c_str());
             return true;
         }
         case kScriptPlay: {
-            if (!read_name(channel, token, name)) return false;
+            if (!session_get_pascal_string(channel, token, name)) return false;
             // The first open document whose file name is exactly the one recorded.
             canvas* match = nullptr;
             for (canvas* doc : buffers) {
@@ -209,7 +190,7 @@ bool proc_document_name_command(const DocumentNameCommand& command, short mode,
         }
         case kScriptListElements: {
             const long offset = get_session_offset(channel);
-            if (!read_name(channel, token, name)) return false;
+            if (!session_get_pascal_string(channel, token, name)) return false;
             add_sl_pascal_string(command.list_element, offset, short(name[0] + 1));
             return true;
         }

@@ -213,16 +213,14 @@ bool pixel_copy(canvas* c, picture* s, bool rectangular) {
     return true;
 }
 
-// The rectangle of p made transparent, or given colour keeping its transparency, as far as
-// the selection (when not rectangular) covers it.
+}  // namespace
+
 void fill_through(picture* p, Rect r, UInt32 value, bool rectangular, bool through) {
     if (rectangular)
         fill_picture_rect(p, &r, value, through, true);
     else
         fill_picture_rect_mask(p, r, value, through, true);
 }
-
-}  // namespace
 
 void install_clipboard_services(const ClipboardServices* services) {
     g_services = services ? *services : ClipboardServices{};

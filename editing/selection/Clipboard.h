@@ -65,6 +65,9 @@ bool prepare_copy(canvas* c, bool& rectangular, bool& on_floater, bool& on_mask,
                   bool& selected);
 // The rectangle of the picture made fully transparent.
 void clear_selmask_rect(picture* p, const Rect& r, bool progress);
+// The rectangle of p made transparent, or given colour keeping its transparency, as far as
+// the selection (when not rectangular) covers it.
+void fill_through(picture* p, Rect r, UInt32 value, bool rectangular, bool through);
 void pend_write_mac_scrap();
 
 // Paste: a copy of the scrap as the document's new current layer; at_position puts its

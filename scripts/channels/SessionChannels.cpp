@@ -348,3 +348,21 @@ bool session_address(session_channel* channel, long position) {
     channel->cursor = *channel->buffer + offset;
     return true;
 }
+
+bool session_get_pascal_string(session_channel* channel, const token_header* header, unsigned char* name) {
+    name[0] = 0;
+    const long field = header ? long(header->length) - 8 : 0;
+    if (field < 1) return false;
+    unsigned char buffer[256];
+    const short take = short(field < 256 ? field : 256);
+    if (session_get_bytes(channel, reinterpret_cast<char*>(buffer), take, kElementBytes)) return false;
+    for (long rest = field - take; rest > 0;) {
+        const short part = short(rest > 32766 ? 32766 : rest);
+        if (session_get_bytes(channel, nullptr, part, kElementBytes)) return false;
+        rest -= part;
+    }
+    const int n = buffer[0] < take ? buffer[0] : take - 1;
+    name[0] = static_cast<unsigned char>(n);
+    std::memcpy(name + 1, buffer + 1, size_t(n));
+    return true;
+}

@@ -39,6 +39,9 @@ bool skip_token(session_channel* channel, token_header* header);
 // Whether the token's data holds at least `bytes` (a handler's fixed part); a shorter token is
 // reported as a bad token length.
 bool token_has_data(const token_header* header, SInt32 bytes);
+// The Pascal string a token holds (name has room for 256 bytes; a longer field is read to its
+// end and cut); false when the token is short of one.
+bool session_get_pascal_string(session_channel* channel, const token_header* header, unsigned char* name);
 // Overwrites bytes at the channel's position (script-file channels only); always 0.
 short session_put_bytes(session_channel* channel, char* source, short count, short type);
 // The current position, for coming back to it with session_address.

@@ -5,6 +5,7 @@
 #include "brushes/computed/CubicCurve.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushStateSetters.h"
+#include "brushes/controls/MethodPopups.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/library/BrushControlValues.h"
 #include "brushes/library/CurrentBrush.h"
@@ -12,6 +13,8 @@
 #include "document/layers/Cruiser.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/ui/MacWindows.h"
+#include "tools/brush/ClonePointEditing.h"
+#include "tools/brush/StraightLineStrokes.h"
 #include "tools/stroke/DrawPointProcessor.h"
 #include "tools/stroke/PointSpooler.h"
 #include "tools/stroke/StrokeDrawing.h"
@@ -187,7 +190,7 @@ void install_brush_tool_services(const BrushToolServices* services) {
 
 int brush_press_class(const DocEvent& event, short toolId) {
     const UInt32 m = event.modifiers & kToolModifierMask;
-    const bool cloning = bdef.clone_sample != 0;
+    const bool cloning = bdef.clone_sample != 0 || get_methods_category() == 5;
     const bool pad = event.canvas_ && event.canvas_->brush_lab_canvas;
     if (m == (kCommandKey | kOptionKey)) return 3;
     if (m == kCommandKey || m == (kCommandKey | kShiftKey) ||
@@ -236,7 +239,7 @@ void CBrushTool::OnMouseDown(const DocEvent& event) {
             return;
         case 4:
         case 5:
-            // Clone points are placed by the cloning tools; the press is taken and ends there.
+            clone_point_press(event, klass == 4);
             break;
         default: {
             if (gServices.standard_build_test && gServices.standard_build_test(true) != 0) return;
@@ -283,7 +286,7 @@ bool CBrushTool::track_down(const DocEvent& event) {
     set_drawing_buffer();
     SetPortWindowPort(event.window);
     // A click in playback mode stamps the saved stroke: the pen is not followed.
-    const bool spooling = !stroke_playback;
+    const bool spooling = !stroke_playback && !segmented_strokes;
     if (spooling) CSpooler::getInstance()->mouseDown(Point(event.winPoint), event.when);
     set_pen_type();
     if (current && current->kind == kCruiserPlugin && !plugin_floater_locked) {
@@ -309,6 +312,11 @@ bool CBrushTool::track_down(const DocEvent& event) {
         BrushSubstitution::instance()->switchToMain();
         plugin_floater_locked = false;
         return false;
+    }
+    if (segmented_strokes) {
+        const bool painting = track_down_segmented(event, target);
+        if (!painting) BrushSubstitution::instance()->switchToMain();
+        return painting;
     }
     if (gServices.set_painting_cursor) gServices.set_painting_cursor();
 
@@ -349,11 +357,20 @@ bool CBrushTool::track_down(const DocEvent& event) {
 }
 
 void CBrushTool::OnMouseMove(const DocEvent& event) {
-    if (brush_tracking) track_move(event);
+    if (dragging_clone_source)
+        clone_source_move(event);
+    else if (dragging_clone_dest)
+        clone_dest_move(event);
+    else if (brush_tracking)
+        track_move(event);
 }
 
 void CBrushTool::track_move(const DocEvent& event) {
     if (!event.area) return;
+    if (segmented_strokes) {
+        track_move_segmented(event);
+        return;
+    }
     SetMouseCoalescingEnabled(false);
     Sample s{};
     while (read_sample(s)) {
@@ -401,7 +418,12 @@ void CBrushTool::track_move(const DocEvent& event) {
 
 void CBrushTool::OnMouseUp(const DocEvent& event) {
     if (gServices.resume_layer_updates) gServices.resume_layer_updates();
-    if (brush_tracking) track_up(event);
+    if (dragging_clone_source)
+        clone_source_up();
+    else if (dragging_clone_dest)
+        clone_dest_up();
+    else if (brush_tracking)
+        track_up(event);
     actionActive = false;
     CTool::OnMouseUp(event);
 }
@@ -410,6 +432,16 @@ void CBrushTool::track_up(const DocEvent& event) {
     SetMouseCoalescingEnabled(true);
     actionActive = false;
     brush_tracking = false;
+    if (segmented_strokes) {
+        track_up_segmented(event, get_drawing_buffer());
+        BrushSubstitution::instance()->switchToMain();
+        if (liquidInkEraser) {
+            bdef.dab_type = kEraserDab;
+            build_current_variant(false);
+            liquidInkEraser = false;
+        }
+        return;
+    }
     CSpooler& spooler = *CSpooler::getInstance();
     gInTrackUp = true;
     // The body of the stroke: the samples until the spooler reads the release.
@@ -449,6 +481,7 @@ void CBrushTool::AbortAction() {
 void CBrushTool::OnTrackCursor(const DocEvent& event) {
     if (gInBrushResizeScroll) CompleteBrushResizeWheel();
     const int klass = brush_press_class(event, toolId);
+    clone_point_hover(event, klass);
     if (klass == 1) {
         DocEvent copy = event;
         if ((event.modifiers & kToolModifierMask) == (kCommandKey | kShiftKey | kOptionKey))
@@ -465,7 +498,10 @@ void CBrushTool::BeginTool(short) {
     if (toolId == 1) CClonerTool::SwitchOut();
 }
 
-void CBrushTool::EndTool(short) {}
+void CBrushTool::EndTool(short) {
+    hide_clone_markers();
+    if (LmvrEditArea* area = LmvrEditArea::GetCurrent()) remove_segment_origin(*area);
+}
 
 void snap_fixed_to_nearest_octant(long* origin, long* point) {
     if (!constraint_angle_set) {

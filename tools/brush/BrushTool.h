@@ -9,6 +9,7 @@
 #include "tools/selector/Tool.h"
 
 class cruiser;
+class picture;
 
 namespace Vexlo::Lumivar::Tools {
 
@@ -22,6 +23,9 @@ public:
     void BeginTool(short previousId) override;
     void EndTool(short nextId) override;
     void AbortAction() override;
+    void ResetAction() override;
+    bool OnEnterKey() override;
+    void DrawOverlay(LmvrEditArea* area) override;
     bool IsBrushingTool() override { return true; }
     // Whether two 16.16 picture points lie more than 10 window pixels apart in the event's
     // edit area.
@@ -32,6 +36,10 @@ public:
     // Consumes the samples the spooler holds.
     void track_move(const DocEvent& event);
     void track_up(const DocEvent& event);
+    // The straight-line style's press (false when it paints nothing), drag and release.
+    bool track_down_segmented(const DocEvent& event, picture* target);
+    void track_move_segmented(const DocEvent& event);
+    void track_up_segmented(const DocEvent& event, picture* target);
 
     bool liquidInkEraser = false;
 };

@@ -1,0 +1,211 @@
+#include "app/shell/CloneHost.h"
+
+#include <string>
+
+#include "app/shell/Alerts.h"
+#include "app/shell/FileCommands.h"
+#include "app/shell/IndexStrings.h"
+#include "app/shell/PreferenceRecords.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/library/CurrentBrush.h"
+#include "brushes/wet/DigitalWet.h"
+#include "brushes/wet/ImpastoLighting.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuUpdate.h"
+#include "commands/menus/WindowMenu.h"
+#include "commands/update/MenuCategories.h"
+#include "document/canvas/Canvas.h"
+#include "document/compositing/CompositeServices.h"
+#include "editing/selection/Clipboard.h"
+#include "editing/selection/FloaterMoves.h"
+#include "editing/selection/MaskedFill.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
+#include "painting-aids/grids/GridSnapping.h"
+#include "palettes/classic/UpdateTable.h"
+#include "palettes/panels/LayerTraversal.h"
+#include "tools/brush/StraightLineStrokes.h"
+#include "tools/clone/ClonePoints.h"
+#include "tools/commands/CloneCommands.h"
+#include "window/document/DocumentCreation.h"
+#include "window/document/EditArea.h"
+#include "window/document/EditCommands.h"
+
+using namespace Vexlo::Lumivar::Tools;
+
+namespace {
+
+constexpr UInt32 kCloneSourceChanged = 0x40;
+// Entries of the general message list: the clone's name template and the copy's progress.
+constexpr short kCloneNameItem = 24, kCloneProgressItem = 23;
+
+// The pattern library has no patterns yet: there is no current pattern, shown at scale 1.
+picture* current_pattern() { return nullptr; }
+
+// The document becomes the clone source: what cloning reads, its points on the corners.
+void make_clone_source(canvas* source) {
+    clone_source = source;
+    changed_mask |= kCloneSourceChanged;
+    impasto_new_clone();
+    set_clone_src_cp_to_corners();
+    clone_movie = false;
+}
+
+void install_clone_points() {
+    ClonePointServices s;
+    s.redo_windows_menu = redo_windows_menu;
+    s.rec_set_clone_source = [](const char* name) { rec_set_clone_source(name); };
+    s.update_void_dispatcher = update_void_dispatcher;
+    s.update_short_dispatcher = update_short_dispatcher;
+    s.enable_objects = enable_disable_objects_in_updt_cat;
+    s.update_menu_category = update_menu_category;
+    s.impasto_new_clone = impasto_new_clone;
+    s.current_pattern = current_pattern;
+    s.pattern_scale = [] { return Fixed(0x10000); };
+    s.update_frames_for_tracing_paper = [] { call_operation("update_frames_for_tracing_paper"); };
+    s.set_clone_source_picture = [](picture* p) { clone_source = p; };
+    s.clone_movie = [] { return clone_movie; };
+    s.set_clone_movie = [](bool on) { clone_movie = on; };
+    install_clone_point_services(s);
+    install_clone_point_scripts();
+
+    install_operation("set_clone_type", +[](int type, bool quiet, bool force) { set_clone_type(type, quiet, force); });
+    install_operation("set_clone_src_cp_to_corners", set_clone_src_cp_to_corners);
+    install_operation("reset_clone_cp", reset_clone_cp);
+    install_operation("clone_tracing", +[] { return clone_tracing; });
+    install_operation("set_clone_tracing", +[](bool on) { clone_tracing = on; });
+    install_operation("can_use_tracing_paper", +[] { return can_use_tracing_paper(nullptr); });
+    install_operation("toggle_obey_source_selection", toggle_obey_source_selection);
+    install_operation("toggle_copy_source_selection", toggle_copy_source_selection);
+    install_operation("toggle_4_pt_tiling", toggle_4_pt_tiling);
+    install_operation("GetCurrentPatternFromLibrary", current_pattern);
+    install_operation("GetPatternScale", +[] { return Fixed(0x10000); });
+    install_operation("set_tracing_paper_opacity", +[](float opacity) { prefs.tracing_opacity = opacity; });
+}
+
+void install_draw_style() {
+    DrawStyleServices s;
+    s.enable_objects = enable_disable_objects_in_updt_cat;
+    s.update_short_dispatcher = update_short_dispatcher;
+    install_draw_style_services(s);
+    install_operation("external_set_draw_style_brush", external_set_draw_style_brush);
+    install_operation("get_draw_style_brush_value", get_draw_style_brush_value);
+    install_operation("remove_segment_origin", +[](LmvrEditArea* area) {
+        if (area) remove_segment_origin(*area);
+    });
+}
+
+void install_clone_commands() {
+    CloneCommandServices s;
+    s.quick_clone_prefs = [] { return prefs.quick_clone; };
+    s.clone_name_template = [] {
+        TKVStringUTF8 t;
+        GetIndexString(t, 1, kCloneNameItem);
+        return t;
+    };
+    s.copy_progress_title = [] {
+        TKVStringUTF8 t;
+        GetIndexString(t, 1, kCloneProgressItem);
+        return t;
+    };
+    s.stop_alrt = [](short id) { stop_alrt(id); };
+    s.stop_alert = [](short index) { stop_alert(index); };
+    s.open_file = [](const TKVStringUTF8* path, bool scripted) {
+        const FileCommandServices& f = file_command_services();
+        if (!f.open_document) return false;
+        canvas* before = canvas::main_buffer;
+        f.open_document(path, !scripted, nullptr, nullptr, !scripted);
+        return canvas::main_buffer && canvas::main_buffer != before;
+    };
+    s.toggle_tracing_paper = toggle_tracing_paper;
+    s.make_clone_source = make_clone_source;
+    install_clone_command_services(s);
+    install_clone_command_scripts();
+}
+
+void install_edit_commands() {
+    EditCommandServices s;
+    s.is_selection = [](canvas* doc, bool* rectangular) { return ::is_selection(doc, rectangular); };
+    s.effect_on_layer = [](canvas* doc) {
+        bool rectangular = false, on_floater = false, on_mask = false, whole = false;
+        is_selection_effect(doc, &rectangular, &on_floater, &on_mask, &whole, true);
+        return on_floater;
+    };
+    s.mask_entry_kind = [](const mask_entry* e) { return short(e ? e->kind : 0); };
+    s.fill_selection = [](picture* p, const Rect& r, UInt32 value, bool rectangular, bool through) {
+        fill_through(p, r, value, rectangular, through);
+    };
+    s.clear_mask_entry = [](mask_entry* e, const Rect& r, bool rectangular) {
+        if (!e) return;
+        if (e->kind == kMaskFloaterTransparency) {
+            canvas* doc = canvas::main_buffer;
+            picture* layer_picture = doc ? dynamic_cast<picture*>(doc->floating_picture) : nullptr;
+            if (!layer_picture) return;
+            if (rectangular)
+                clear_selmask_rect(layer_picture, r, true);
+            else
+                clear_floater_mask_frisket(layer_picture, r, true);
+        } else if (rectangular) {
+            clear_mask_rect(e, r);
+        } else {
+            clear_mask_frisket(e, r, true);
+        }
+    };
+    s.remove_selection = do_selection_none;
+    s.select_all = do_select_all;
+    s.has_selected_layers = [](canvas*) {
+        SelectionStats stats;
+        return floating_selection_stats(&stats) && stats.selected > 0;
+    };
+    s.delete_selected_layers = [](canvas*) { delete_selected_floaters(); };
+    s.preserve_transparency = [] { return prefs.preserve_transparency != 0; };
+    s.layers_changed = [] {
+        mask_list_reset();
+        call_operation("redo_flo_list");
+    };
+    s.menu_update = menu_update;
+    s.dry_wet_paint = [](canvas* doc) {
+        if (doc && doc->digital_wet) doc->digital_wet->DryAll(doc, 0);
+    };
+    s.can_use_tracing_paper = can_use_tracing_paper;
+    s.clone_tracing = [] { return clone_tracing; };
+    s.set_clone_tracing = [](bool on) { clone_tracing = on; };
+    s.tracing_paper_opacity = [] { return prefs.tracing_opacity; };
+    s.update_menu_category = update_menu_category;
+    s.update_short_dispatcher = update_short_dispatcher;
+    s.update_void_dispatcher = update_void_dispatcher;
+    s.grid_tracing_off = [] { grid_tracing = false; };
+    install_edit_command_services(s);
+    install_edit_command_scripts();
+
+    install_operation("do_pixel_delete", +[](canvas* doc, bool layersOnly, bool layersFirst) {
+        do_pixel_delete(doc, layersOnly, layersFirst);
+    });
+    install_operation("rec_backspace", rec_backspace);
+    install_operation("canvas_clear", canvas_clear);
+    install_operation("toggle_impasto", toggle_impasto);
+    install_operation("toggle_tracing_paper", toggle_tracing_paper);
+    install_operation("get_tracing_paper_opacity", get_tracing_paper_opacity);
+    install_operation("update_tracing_paper_state", update_tracing_paper_state);
+}
+
+}  // namespace
+
+void install_clone_host() {
+    install_clone_points();
+    install_draw_style();
+    install_clone_commands();
+    install_edit_commands();
+}
+
+void install_clone_composite_services(CompositeServices& s) {
+    s.clone_tracing = [] { return clone_tracing; };
+    s.clone_source = [] { return clone_source; };
+    s.master_clone_delta = [](short* h, short* v) {
+        *h = master_clone_delta_h;
+        *v = master_clone_delta_v;
+    };
+    s.current_pattern = current_pattern;
+    s.tracing_paper_opacity = [] { return prefs.tracing_opacity; };
+}
