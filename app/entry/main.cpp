@@ -26,6 +26,7 @@
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/BrushDataSources.h"
 #include "app/shell/BrushEngineHost.h"
+#include "app/shell/CloneCheck.h"
 #include "app/shell/CloneHost.h"
 #include "app/shell/StrokeCheck.h"
 #include "app/shell/StrokeHost.h"
@@ -177,6 +178,7 @@ void install_document_model_services() {
     install_tool_document_services(s);
     install_thumbnail_document_services(s);
     install_layer_traversal_document_services(s);
+    install_clone_document_services(s);
     install_native_document_services(s);
     s.snap_point_to_grid = snap_point_to_grid;
     // The layer list enables the align-to-path switch when a shape layer can be followed.
@@ -621,6 +623,16 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_stroke_check(v[0]); },
      stroke_check_passed},
+    {"--clone-at-start", "DIR",
+     "make two documents, place three clone source points in the first and\n"
+     "three destination points in the second with Option and Shift + Option\n"
+     "clicks, paint a cloning stroke through the turned map, show the markers,\n"
+     "paint three straight segments, Quick Clone with tracing paper, delete a\n"
+     "rectangle selection and undo it, replay the recording; the screen grabs\n"
+     "go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_clone_check(v[0]); },
+     clone_check_passed},
     {"--paths-at-start", "DIR",
      "make a document, play a path selection from its text, see its ants\n"
      "and, with the selection adjuster, its hotspots; click beside and on its\n"

@@ -19,6 +19,7 @@
 #include "app/shell/Progress.h"
 #include "brushes/wet/LiquidInkLayer.h"
 #include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/CloneMapping.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/CompositingHostFunctions.h"
@@ -501,7 +502,11 @@ bool init_brush_engine() {
     f.save_floating_for_undo = save_layer_undo;
     f.done_with_undo = done_with_undo;
     f.add_clone_dest_cp = ::add_clone_dest_cp;
-    f.clone_screen_update = [](Point p) { update_clone_marker(p.h, p.v); };
+    // The engine tells the dab's destination; the cross shows where in the source it samples.
+    f.clone_screen_update = [](Point p) {
+        const Point source = map_clone_point(p);
+        update_clone_marker(source.h, source.v);
+    };
     f.get_draw_style_brush_value = [] { return SInt16(Vexlo::Lumivar::Tools::get_draw_style_brush_value()); };
     f.set_drawing_buffer = set_drawing_buffer_cb;
     f.get_methods_category = get_methods_category;

@@ -15,6 +15,7 @@
 #include "commands/menus/WindowMenu.h"
 #include "commands/update/MenuCategories.h"
 #include "document/canvas/Canvas.h"
+#include "document/DocumentServices.h"
 #include "document/compositing/CompositeServices.h"
 #include "editing/selection/Clipboard.h"
 #include "editing/selection/FloaterMoves.h"
@@ -197,6 +198,16 @@ void install_clone_host() {
     install_draw_style();
     install_clone_commands();
     install_edit_commands();
+}
+
+void install_clone_document_services(DocumentServices& s) {
+    // A clone source that goes leaves no source behind, and no points on its corners.
+    s.picture_gone_as_clone_source = [](picture* p) {
+        if (!p || clone_source != p) return;
+        clone_source = nullptr;
+        clone_tracing = false;
+        reset_clone_cp();
+    };
 }
 
 void install_clone_composite_services(CompositeServices& s) {

@@ -5,7 +5,10 @@
 #pragma once
 
 struct CompositeServices;
+struct DocumentServices;
 
 void install_clone_host();
+// The clone source forgotten when its picture goes.
+void install_clone_document_services(DocumentServices& s);
 // Tracing paper as drawing shows it: the switch, the source, the offset and the opacity.
 void install_clone_composite_services(CompositeServices& s);

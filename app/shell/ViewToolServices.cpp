@@ -47,6 +47,7 @@
 #include "scripts/registry/ScriptRegistry.h"
 #include "framework/data/DataSource.h"
 #include "framework/data/DataSourceNames.h"
+#include "tools/brush/ClonePointEditing.h"
 #include "tools/fill/BucketScripts.h"
 #include "tools/fill/FillTool.h"
 #include "tools/text/TextTool.h"
@@ -247,6 +248,10 @@ void install_edit_area() {
     };
     // A scroll or a new view transform draws the marching ants' maps again.
     s.inval_marquee_bits = [](canvas*) { inval_marquee_bits(); };
+    // The clone points' markers lie over the picture while they are shown.
+    s.draw_view_extras = [](LmvrEditArea& area) {
+        Vexlo::Lumivar::Tools::draw_clone_point_overlay(&area, CToolSelector::CurrentTool());
+    };
     install_edit_area_services(&s);
 }
 

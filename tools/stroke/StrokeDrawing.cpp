@@ -18,6 +18,7 @@
 #include "platform/events/Events.h"
 #include "platform/qd/QDRects.h"
 #include "platform/ui/MacWindows.h"
+#include "tools/clone/ClonePoints.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/stroke/StoredStrokes.h"
 #include "tools/stroke/StrokeTokens.h"
@@ -226,6 +227,7 @@ void draw_first_point(BrushSavePnt* p) {
     if (gServices.rec_stroke_start) gServices.rec_stroke_start();
     if (gServices.rec_point) gServices.rec_point(*p);
     gStrokeOpen = true;
+    init_clone_marker();
     draw_in_output_point = true;
     recording_stroke = stroke_record;
     recording_for_multi = false;
@@ -318,6 +320,7 @@ void draw_end() {
     recording_stroke = recording_for_multi = false;
     gEngine->end();
     finish_batch_draw();
+    remove_clone_marker();
     global_extents_virgin = true;
     if (gServices.menu_update) gServices.menu_update();
     if (saved) {
