@@ -180,8 +180,12 @@ void install_edit_commands() {
     install_edit_command_services(s);
     install_edit_command_scripts();
 
+    // The Delete command passes its flags as numbers, the clipboard's clear as switches.
     install_operation("do_pixel_delete", +[](canvas* doc, bool layersOnly, bool layersFirst) {
         do_pixel_delete(doc, layersOnly, layersFirst);
+    });
+    install_operation("do_pixel_delete", +[](canvas* doc, short layersOnly, short layersFirst) {
+        do_pixel_delete(doc, layersOnly != 0, layersFirst != 0);
     });
     install_operation("rec_backspace", rec_backspace);
     install_operation("canvas_clear", canvas_clear);

@@ -386,7 +386,7 @@ void CMDSelectionDelete(const CMDParams&) {
         call_operation("clear_out_frisket");
     } else if (doc && (query_operation("is_selection", false, doc, static_cast<bool*>(nullptr)) ||
                        doc->floating_picture)) {
-        call_operation("do_pixel_delete", doc, false, false);
+        call_operation("do_pixel_delete", doc, short(0), short(0));
         call_operation("rec_backspace", false);
     }
 }
