@@ -79,13 +79,13 @@ void draw_polygon(const Point* w, int n) {
 // The numbered markers of n points joined by their polygon, in the area's window.
 void draw_markers(LmvrEditArea* area, const Point* pictures, int n, UInt32 colour) {
     if (!area || !area->GetWindow() || n < 1) return;
-    Point w[4];
+    Point w[4] = {};
     for (int i = 0; i < n; ++i) area->picture_point_to_window_point(&pictures[i], &w[i]);
     GrafPtr saved;
     GetPort(&saved);
     SetPortWindowPort(area->GetWindow());
     PenNormal();
-    Point shifted[4];
+    Point shifted[4] = {};
     for (int i = 0; i < n; ++i) shifted[i] = Point{short(w[i].v - 2), short(w[i].h - 2)};
     PenSize(5, 5);
     rgb_pen(0);
@@ -217,7 +217,7 @@ void xor_clone_control_points(bool source_points, bool flash) {
     if (n == 0) return;
     LmvrEditArea* area = source_points ? source_markers_area() : front_area();
     if (!area || !area->GetWindow()) return;
-    Point w[4];
+    Point w[4] = {};
     for (int i = 0; i < n; ++i) {
         const Point p = source_points ? source_point(i) : destination_point(i);
         area->picture_point_to_window_point(&p, &w[i]);
@@ -340,13 +340,13 @@ void draw_clone_point_overlay(LmvrEditArea* area, short toolId) {
     if (clone_src_visible && source_count() > 0 && s && (doc == s || toolId == kRubberStampTool)) {
         xor_clone_control_points(true, false);
         LmvrEditArea* in = toolId == kRubberStampTool || !s->edit_area ? front_area() : s->edit_area;
-        Point points[4];
+        Point points[4] = {};
         for (int i = 0; i < source_count(); ++i) points[i] = source_point(i);
         draw_markers(in, points, source_count(), kSourceMarker);
     }
     if (show_destination) {
         xor_clone_control_points(false, false);
-        Point points[4];
+        Point points[4] = {};
         for (int i = 0; i < destination_count(); ++i) points[i] = destination_point(i);
         draw_markers(area, points, destination_count(), kDestinationMarker);
     }
