@@ -355,10 +355,6 @@ void install_view_tool_services() {
 
 void fill_view_document_services(DocumentServices& s) {
     s.destroy_ghost_info = destroy_ghost_info;
-    // A document that goes while it is the clone source leaves no clone source behind.
-    s.picture_gone_as_clone_source = [](picture* p) {
-        if (p && clone_source == p) clone_source = nullptr;
-    };
     // An area of the layer stack (document coordinates) is drawn again: the rectangle given,
     // else the layer's bounds, else all of it. No plug-in layer renders what lies beneath it yet.
     s.inval_back = [](canvas* c, cruiser* layer, Rect* area, bool, bool) {

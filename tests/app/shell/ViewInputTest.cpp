@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SourceTree.h"
+#include "app/shell/CloneHost.h"
 #include "app/shell/DocumentWindowServices.h"
 #include "app/shell/EventDispatch.h"
 #include "app/shell/FileCommands.h"
@@ -475,7 +476,7 @@ TEST_F(ViewDocumentWindow, TheZoomPopUpAndTheRotationSliderRunThroughTheDispatch
 TEST(ViewDocumentServices, AClosedCloneSourceLeavesNoCloneSource) {
     const DocumentServices saved = document_services();
     DocumentServices s = saved;
-    fill_view_document_services(s);
+    install_clone_document_services(s);
     install_document_services(&s);
     picture* was = clone_source;
     layer* source = make_picture_scrap(short(8), short(8), kRed);
