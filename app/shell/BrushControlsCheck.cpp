@@ -205,9 +205,7 @@ std::string diameter() { return num(2.0 * double(bdef.radius), "%.1f"); }
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     switch (step) {
         case kGeneral:
         case kSize: {

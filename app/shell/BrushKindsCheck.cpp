@@ -260,9 +260,7 @@ std::string num(double v) {
 
 std::string unseen(canvas*, int step, const std::string& png) {
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     const Shown s = shown_on(step == kEraser ? kEraserPage : kBrushPage);
     switch (step) {
         case kGeneral: {

@@ -237,9 +237,7 @@ void FirstRun(canvas* doc, int step) {
 std::string FirstUnseen(canvas*, int step, const std::string& png) {
     Check& c = gCheck;
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     Grab(png);
     switch (step) {
         case kOpen:
@@ -351,9 +349,7 @@ void SecondRun(canvas*, int step) {
 std::string SecondUnseen(canvas*, int step, const std::string& png) {
     Check& c = gCheck;
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     Grab(png);
     switch (step) {
         case kOpen2:

@@ -30,6 +30,10 @@
 #include "scripts/tokens/TokenWriter.h"
 #include "window/document/EditArea.h"
 
+void check_need(std::string& out, bool ok, const std::string& what) {
+    if (!ok) out += (out.empty() ? "" : ", ") + what;
+}
+
 void check_say(const std::string& line) {
     std::printf("Lumivar: %s\n", line.c_str());
     std::fflush(stdout);

@@ -16,6 +16,8 @@ class canvas;
 
 // One line of a check's report on the standard output.
 void check_say(const std::string& line);
+// Adds what to out, the comma-separated list of what a step did not show, unless ok.
+void check_need(std::string& out, bool ok, const std::string& what);
 
 // The current document, once it has its window's edit area.
 canvas* check_document();

@@ -242,9 +242,7 @@ void run_action(canvas* doc, int step) {
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     ScreenPixels screen;
     if (GrabScreen(&screen)) WritePixelsPNG(screen, png);
     switch (step) {

@@ -208,9 +208,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     const bool grabbed = GrabScreen(&screen);
     if (grabbed) WritePixelsPNG(screen, png);
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     auto pixel = [&](double x, double y) { return check_canvas_pixel(doc, cols(doc, x), rows(doc, y)) & 0x00FFFFFF; };
     auto shown = [&](double x, double y) -> UInt32 {
         const Point g = check_global_point(doc, cols(doc, x), rows(doc, y));

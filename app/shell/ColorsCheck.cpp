@@ -193,9 +193,7 @@ void run(canvas* doc, int step) {
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     const UInt32 hls = fore_hsv_color;
     switch (step) {
         case kShow: {

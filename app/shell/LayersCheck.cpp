@@ -340,9 +340,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     check_say("  the stack: " + now + "; current: " + current);
     static std::string before;
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     switch (step) {
         case kLayers: {
             need(now == "Bottom, Middle, Group 1 [Inner], Top", "the four layers and the group");
@@ -530,9 +528,7 @@ std::string palette_unseen(canvas* doc, int step, const std::string& png) {
     ScreenPixels screen;
     if (GrabScreen(&screen)) WritePixelsPNG(screen, png);
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     const bool rows_read = step == kShow || step == kLarge || step == kScrollUp || step == kSmall ||
                            step == kOpenGroup || step == kOptions;
     switch (step) {

@@ -106,9 +106,7 @@ std::string unseen_zoom(canvas* doc, const std::string& png) {
     slider* s = zoom_slider(doc);
     if (!s) return "no zoom slider";
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     need(doc->zoom_log == log_of(2.0), "the zoom did not catch on 200 %");
     need(std::abs(doc->view_scale - 0x20000) <= 8, "the view is not at 200 %");
     char readout[32] = {0};
@@ -133,9 +131,7 @@ std::string unseen_zoom(canvas* doc, const std::string& png) {
 std::string unseen_visibility() {
     PaletteVisibility* v = PaletteVisibility::instance();
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     for (short id : kPalettes) v->show(id);
     v->hide(kHiddenFirst);
     v->hideAll();

@@ -222,9 +222,7 @@ std::string num(double v, const char* format = "%.2f") {
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     switch (step) {
         case kLayer:
             need(doc->floating_picture && doc->floating_picture->kind == kCruiserWatercolor, "no watercolour layer is current");

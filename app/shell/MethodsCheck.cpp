@@ -280,9 +280,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     const bool grabbed = GrabScreen(&screen);
     if (grabbed) WritePixelsPNG(screen, png);
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     auto shown = [&](double x, double y) -> UInt32 {
         const Point g = check_global_point(doc, cols(doc, x), rows(doc, y));
         if (!grabbed || g.h < 0 || g.v < 0 || g.h >= screen.width || g.v >= screen.height) return 0x00FFFFFF;

@@ -145,9 +145,7 @@ void run_action(canvas*, int step) {
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     palette* bar = CPaletteMgr::GetAt(kPropertyBar);
     ScreenPixels screen;
     need(grab(png, screen), "no screen grab");

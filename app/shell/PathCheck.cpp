@@ -259,9 +259,7 @@ std::vector<short> recorded_tokens() {
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     PumpWindowSystem();
     Grab g;
     g.ok = GrabScreen(&g.screen);

@@ -222,9 +222,7 @@ void run_action(canvas* doc, int step) {
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     using Vexlo::Lumivar::Tools::CToolSelector;
     if (!doc) return out;
     int ax, ay, bx, by, cx, cy;

@@ -181,9 +181,7 @@ std::string shown_mode(const char* name) {
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     PumpWindowSystem();
     ScreenPixels screen;
     const bool grabbed = GrabScreen(&screen);

@@ -298,9 +298,7 @@ long paths(canvas* doc) {
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     using Vexlo::Lumivar::Tools::CToolSelector;
     switch (step) {
         case kRectTool: need(CToolSelector::CurrentTool() == 13, "another tool is current"); break;

@@ -181,9 +181,7 @@ void run(canvas* doc, int step) { (gCheck->replaying ? run_replay : run_save)(do
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     SetMouseCoalescingEnabled(true);
     ScreenPixels screen;
     const bool grabbed = GrabScreen(&screen);

@@ -337,9 +337,7 @@ bool like_reference(canvas* doc, CTextPlacement* p, const std::string& png, std:
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
-    auto need = [&](bool ok, const std::string& what) {
-        if (!ok) out += (out.empty() ? "" : ", ") + what;
-    };
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     CTextPlacement* p = layout(doc);
     const std::string text = p ? p->GetText() : std::string();
     int ink = 0, highlight = 0;
