@@ -88,26 +88,8 @@ void set_points(EngineTestHost& h, UInt8 type) {
 
 void set_brush(EngineTestHost& h, SInt16 method) {
     BrushDefinition& b = h.bdef;
-    b.dab_type = kDabCircular;
-    b.profile = kProfileRounded;
-    b.pen_type = method;
-    b.stroke_type = 0;
-    b.radius = 16.0f;
-    b.min_radius_fraction = 1.0f;
-    b.radius_log = 1.01f;
-    b.thinness = 1.0f;
-    b.base_angle = 0;
-    b.opacity = 0.5f;
-    b.grain = 1.0f;
-    b.resat = 1.0f;
-    b.bleed = 0;
-    b.jitter = 0;
-    b.advance = 0.1f;
-    b.radius_animator = b.angle_animator = b.opacity_animator = b.grain_animator = 1;
-    b.depth_animator = 1;
-    b.z_drawing_mask = 1;
+    plain_round_brush(b, 16.0f, method, kDabCircular);
     b.z_drawing_type = 0;
-    b.behavior_flags = 0;
     b.clone_flags = 0;
     update_transform();
     set_pen_type();

@@ -136,26 +136,8 @@ LayerSummary summarise_layer() {
 // The plain round brush of a radius: circular dab, Rounded tip, opacity method at 0.5.
 void set_round_brush(double radius) {
     BrushDefinition& b = host().bdef;
-    b.dab_type = kDabCircular;
-    b.profile = kProfileRounded;
-    b.pen_type = 2;
-    b.stroke_type = 0;
-    b.radius = float(radius);
-    b.min_radius_fraction = 1.0f;
-    b.radius_log = 1.01f;
-    b.thinness = 1.0f;
-    b.base_angle = 0;
-    b.opacity = 0.5f;
-    b.grain = 1.0f;
-    b.resat = 1.0f;
-    b.bleed = 0;
-    b.jitter = 0;
-    b.advance = 0.1f;
+    plain_round_brush(b, float(radius), 2, kDabCircular);
     b.min_advance = 0;
-    b.radius_animator = b.angle_animator = b.opacity_animator = b.grain_animator = 1;
-    b.depth_animator = 1;
-    b.z_drawing_mask = 1;
-    b.behavior_flags = 0;
     update_transform();
     set_pen_type();
     set_brush_state_cur_color(kColour);

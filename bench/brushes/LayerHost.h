@@ -4,6 +4,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/pen/DabShapes.h"
 #include "tests/brushes/engine/EngineHost.h"
 
 inline EngineTestHost& layer_host(SInt16 side) {
@@ -22,4 +23,28 @@ inline EngineTestHost& layer_host(SInt16 side) {
     }();
     EngineTestHost::current = h;
     return *h;
+}
+
+// The fields of a plain brush of a tip and method: Rounded profile, opacity 0.5, full grain, no
+// resaturation, bleed or jitter, spacing 0.1, every expression off; each benchmark adds its own.
+inline void plain_round_brush(BrushDefinition& b, float radius, SInt16 pen_type, SInt32 dab_type) {
+    b.dab_type = dab_type;
+    b.profile = kProfileRounded;
+    b.pen_type = pen_type;
+    b.stroke_type = 0;
+    b.radius = radius;
+    b.min_radius_fraction = 1.0f;
+    b.radius_log = 1.01f;
+    b.thinness = 1.0f;
+    b.base_angle = 0;
+    b.opacity = 0.5f;
+    b.grain = 1.0f;
+    b.resat = 1.0f;
+    b.bleed = 0;
+    b.jitter = 0;
+    b.advance = 0.1f;
+    b.radius_animator = b.angle_animator = b.opacity_animator = b.grain_animator = 1;
+    b.depth_animator = 1;
+    b.z_drawing_mask = 1;
+    b.behavior_flags = 0;
 }

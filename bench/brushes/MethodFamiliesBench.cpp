@@ -93,28 +93,10 @@ EngineTestHost& host_for(Family f) {
 
 void set_brush(EngineTestHost& h, double radius, SInt16 method, SInt32 dab) {
     BrushDefinition& b = h.bdef;
-    b.dab_type = dab;
-    b.profile = kProfileRounded;
-    b.pen_type = method;
-    b.stroke_type = 0;
-    b.radius = float(radius);
-    b.min_radius_fraction = 1.0f;
-    b.radius_log = 1.01f;
-    b.thinness = 1.0f;
-    b.base_angle = 0;
-    b.opacity = 0.5f;
-    b.grain = 1.0f;
+    plain_round_brush(b, float(radius), method, dab);
     b.wetness = 1.0f;
     b.post_diffuse = 0;
-    b.resat = 1.0f;
-    b.bleed = 0;
-    b.jitter = 0;
-    b.advance = 0.1f;
-    b.radius_animator = b.angle_animator = b.opacity_animator = b.grain_animator = 1;
-    b.depth_animator = 1;
-    b.z_drawing_mask = 1;
     b.z_drawing_type = 0;
-    b.behavior_flags = 0;
     update_transform();
     set_pen_type();
     build_brush(nullptr, nullptr);
