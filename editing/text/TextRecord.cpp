@@ -196,10 +196,14 @@ bool CText::UnpackData(Handle record, bool flag) {
         }
     }
     if (TryToChangeFont(fontName) < 0) return false;
-    if (version <= 2)
+    if (version <= 2) {
         SetPixelSize(floats[0]);
-    else
+        // The point size a pixel size comes to must stay in range too, or the layer could be
+        // written but never read back.
+        if (!(std::fabs(pointSize) <= kSettingLimit)) return false;
+    } else {
         SetPointSize(floats[0]);
+    }
     SetRatio(floats[1]);
     SetAngle(floats[2]);
     SetSlant(floats[3]);
