@@ -9,6 +9,7 @@
 
 #include "app/shell/AppleEventHandlers.h"
 #include "app/shell/MainLoop.h"
+#include "commands/menus/EditMenu.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/canvas/Canvas.h"
 #include "framework/FrameworkServices.h"
@@ -77,6 +78,9 @@ bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string
 }
 
 std::string check_undo_item() {
+    // The Edit menu's texts are brought up to date when the menu bar is clicked: read them as a
+    // click would show them.
+    undo_paste_enables();
     MenuRef menu = FindMenuBarMenuByTitle("Edit");
     for (UInt16 i = 1; menu && i <= CountMenuItems(menu); ++i) {
         Str255 text;

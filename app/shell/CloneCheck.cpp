@@ -457,6 +457,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                           paper, all, check_undo_item().c_str());
             check_say(text);
             need(paper == all, "the selection is not the paper colour");
+            need(check_undo_item() == "Undo Delete", "the Undo item names another step");
             need(painted(gCheck->destination, kStrokeRight - 10, kStrokeRow), "paint beyond the selection went");
             break;
         }
