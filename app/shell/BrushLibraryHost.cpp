@@ -142,6 +142,14 @@ bool look_is_current() { return current_brush_look_name()[0] != 0; }
 
 bool auto_build_on() { return prefs.auto_build_brushes != 0; }
 
+// A cloner chosen by name: category and variant keys are entries of a localised string list.
+void select_cloner_variant(short list, short category_item, short variant_item) {
+    Str255 category = {0}, variant = {0};
+    GetIndexString(category, list, category_item);
+    GetIndexString(variant, list, variant_item);
+    goto_brush_by_key(category, variant);
+}
+
 void reload_selector(const char* name, bool) {
     if (std::string(name) == "CLookSelector") update_looks_selector();
 }
@@ -178,6 +186,7 @@ void install_brush_library_host() {
     install_operation("do_delete_variant", do_delete_variant);
     install_operation("remove_user_variant", remove_user_variant);
     install_operation("set_default_variant", set_default_variant);
+    install_operation("select_cloner_variant", select_cloner_variant);
     install_operation("toggle_auto_build_brush", toggle_auto_build_brush);
     install_operation("prefs_auto_build_brush", auto_build_on);
     install_operation("is_application_brush", is_application_brush);

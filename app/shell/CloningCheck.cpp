@@ -12,14 +12,20 @@
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/CurrentBrush.h"
+#include "brushes/library/CurrentBrushSelection.h"
 #include "brushes/wet/ImpastoLighting.h"
 #include "document/canvas/Canvas.h"
 #include "document/view/DrawPicture.h"
 #include "commands/menus/WindowMenu.h"
+#include "commands/table/CommandParams.h"
+#include "commands/table/CommandTable.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TabletInjection.h"
+#include "tools/selector/ToolSelector.h"
+
+using namespace Vexlo::Lumivar::Tools;
 
 namespace {
 
@@ -33,6 +39,8 @@ enum {
     kWell,
     kImpasto,
     kUndoImpasto,
+    kHardEdge,
+    kSoftEdge,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -45,6 +53,8 @@ const char* const kSaid[kStepCount] = {
     "Blenders > Smeary Well smeared the block's colours out over the paper",
     "Basics > Thick Impasto raised relief that the screen shows lit",
     "Edit > Undo flattened the relief",
+    "the Cloner Hard Edge command took the cloner tool with Cloners > Flat Clone",
+    "the Cloner Soft Edge command took Cloners > Clone Opacity",
 };
 
 // The block the clones copy: red rising to the right, green downward, over the paper.
@@ -185,6 +195,8 @@ void run(canvas* doc, int step) {
             stroke(doc, 0.8, 0.2, 0.8);
             break;
         }
+        case kHardEdge: execute_command("MenuUnknown|ClonerHardEdge", CMDParams(0, 0, true)); break;
+        case kSoftEdge: execute_command("MenuUnknown|ClonerSoftEdge", CMDParams(0, 0, true)); break;
         default: break;
     }
 }
@@ -269,6 +281,19 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             UInt32 depth = 0;
             if (doc->dd.valid()) RIP_pb_get(doc->dd, short(rows(doc, 0.8)), short(cols(doc, 0.5)), 1, &depth);
             need(((depth & 0xFFFFFF) >> 4) == 0x8000, "the depth flat again");
+            break;
+        }
+        case kHardEdge:
+        case kSoftEdge: {
+            const std::string want = step == kHardEdge ? "Flat Clone" : "Clone Opacity";
+            Str255 key = {0};
+            const bool chosen = get_selected_variant_key(key) &&
+                                std::string(reinterpret_cast<const char*>(key + 1), key[0]) == want;
+            const unsigned char* category = CurrentBrushSelection::getCategoryKey();
+            check_say("  the tool " + std::to_string(CToolSelector::CurrentTool()) + ", the category " +
+                      std::string(reinterpret_cast<const char*>(category + 1), category[0]));
+            need(CToolSelector::CurrentTool() == 26, "the cloner tool");
+            need(chosen, "Cloners > " + want + " chosen");
             break;
         }
         default: break;
