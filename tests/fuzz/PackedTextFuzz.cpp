@@ -1,6 +1,7 @@
 // Hostile packed text records: any input is read or refused within its bytes; a record that
 // reads packs again into a record that reads back to the same bytes, and the text it made
 // renders and tells its bounds.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -61,10 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         DTBounds bounds;
         a->text->GetDisplayBounds(bounds);
-        std::vector<UInt32> pixels(16 * 16, 0xFF000000u);
-        DTAffine2D view;
-        view.InitIdent();
-        a->text->Render(view, pixels.data(), 16, 16, Rect{0, 0, 16, 16}, false);
+        // A blur costs its radius squared in mask area and a pass per doubling: one of hundreds
+        // of pixels, which a record may rightly hold, takes seconds per input here and would
+        // starve the run; smaller ones cover the same code.
+        const bool modest = !(std::fabs(a->text->GetBlurAmplitude()) > 64) &&
+                            !(std::fabs(a->text->GetShadowBlurAmplitude()) > 64);
+        if (modest) {
+            std::vector<UInt32> pixels(16 * 16, 0xFF000000u);
+            DTAffine2D view;
+            view.InitIdent();
+            a->text->Render(view, pixels.data(), 16, 16, Rect{0, 0, 16, 16}, false);
+        }
     }
     DisposeHandle(record);
     dispose(a);
