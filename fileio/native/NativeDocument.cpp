@@ -249,8 +249,12 @@ bool Writer::item_block(cruiser* c, bool more, RIFF_IO_Block*& open) {
         default: break;
     }
     if (raster) {
-        if (l->selection_flags[kSelDrawModeOn]) h.flags |= kRiffMaskProtect;
-        if (l->selection_flags[kSelDrawModeInside]) h.flags |= kRiffMaskInverted;
+        // The item mask is the layer's own transparency weighting it; frisket drawing is its
+        // paths limiting what paints it.
+        if (l->layer_flags[kLayerOwnMaskUsed]) h.flags |= kRiffMaskProtect;
+        if (l->layer_flags[kLayerOwnMaskInverted]) h.flags |= kRiffMaskInverted;
+        if (l->selection_flags[kSelDrawModeOn]) h.flags |= kRiffFrisketDrawing;
+        if (l->selection_flags[kSelDrawModeInside]) h.flags |= kRiffFrisketSecondMode;
         h.resolution_int = SInt16(l->opacity);
         h.feather = c->kind == kCruiserPicture && l->feather_set ? l->feather : 0;
         if (c->kind == kCruiserPicture && l->digital_wet) {
@@ -534,8 +538,10 @@ int Reader::layer_block(RIFF_IO_Block* b, cruiser*& previous) {
             alert(kNativeLayerAlert);
             return -1;
         }
-        l->selection_flags[kSelDrawModeOn] = (h.flags & kRiffMaskProtect) ? 1 : 0;
-        l->selection_flags[kSelDrawModeInside] = (h.flags & kRiffMaskInverted) ? 1 : 0;
+        l->layer_flags[kLayerOwnMaskUsed] = (h.flags & kRiffMaskProtect) ? 1 : 0;
+        l->layer_flags[kLayerOwnMaskInverted] = (h.flags & kRiffMaskInverted) ? 1 : 0;
+        l->selection_flags[kSelDrawModeOn] = (h.flags & kRiffFrisketDrawing) ? 1 : 0;
+        l->selection_flags[kSelDrawModeInside] = (h.flags & kRiffFrisketSecondMode) ? 1 : 0;
         l->bounds = bounds;
         l->origin_h = short(bounds.left - l->data_left);
         l->origin_v = short(bounds.top - l->data_top);

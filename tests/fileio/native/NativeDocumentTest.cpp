@@ -118,6 +118,8 @@ protected:
         a->note.FromCPtr("painted first");
         a->feather = 5;
         a->feather_set = 1;
+        a->layer_flags[kLayerOwnMaskUsed] = 1;
+        a->selection_flags[kSelDrawModeOn] = 1;
         new_user_mask(doc, a, nullptr);
         initialize_layer_mask(a, Rect{1, 1, 9, 12}, doc->bounds, 0x40);
         UInt8 v = 0xC8;
@@ -128,6 +130,8 @@ protected:
         g->note.FromCPtr("group note");
         doc->AppendChild(g);
         layer* inner = Image(doc, Rect{-5, 30, 10, 48}, 0x55AA55, "Inside");
+        inner->layer_flags[kLayerOwnMaskInverted] = 1;
+        inner->selection_flags[kSelDrawModeInside] = 1;
         g->AppendChild(inner);
         g->bounds = inner->bounds;  // what a read gives a group: its contents' rectangle
 
@@ -245,6 +249,11 @@ TEST_F(NativeDocument, EveryItemReadsBackEqualAndWritesAgainByteForByte) {
             EXPECT_EQ(b->opacity, a->opacity);
             EXPECT_EQ(b->composite_method, a->composite_method);
             EXPECT_EQ(b->feather, a->feather);
+            // The own-mask switches decide how the layer composites; the frisket ones how it paints.
+            EXPECT_EQ(b->layer_flags[kLayerOwnMaskUsed], a->layer_flags[kLayerOwnMaskUsed]);
+            EXPECT_EQ(b->layer_flags[kLayerOwnMaskInverted], a->layer_flags[kLayerOwnMaskInverted]);
+            EXPECT_EQ(b->selection_flags[kSelDrawModeOn], a->selection_flags[kSelDrawModeOn]);
+            EXPECT_EQ(b->selection_flags[kSelDrawModeInside], a->selection_flags[kSelDrawModeInside]);
             const short rows = short(a->bounds.bottom - a->bounds.top);
             const short width = short(a->bounds.right - a->bounds.left);
             ExpectSamePlane(a->pd, short(a->bounds.top - a->origin_v),
