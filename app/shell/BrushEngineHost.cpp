@@ -23,6 +23,7 @@
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/CompositingHostFunctions.h"
+#include "brushes/engine/PixelWells.h"
 #include "brushes/engine/pen/DabShapes.h"
 #include "brushes/engine/pen/PenConstruction.h"
 #include "brushes/library/BrushControlValues.h"
@@ -369,13 +370,20 @@ void install_dropper_host() {
         return false;
     };
     d.set_cursor = [](short id) { Vexlo::Lumivar::CCursor::set_cursor(id); };
+    d.multi_color_loading_setup = [](const DocEvent& e) { multi_color_loading_setup(Point(e.docPoint)); };
+    // The moves and the release of a press go the way its press went.
+    static bool press_multi_load = false;
     Vexlo::Lumivar::Tools::ToolServices t = Vexlo::Lumivar::Tools::tool_services();
-    t.dropper_down = dropper_down;
+    t.dropper_down = [](const DocEvent& e, bool multi) {
+        press_multi_load = multi;
+        dropper_down(e, multi);
+    };
+    t.multi_color_loading = use_multi_color_loading;
     Vexlo::Lumivar::Tools::install_tool_services(&t);
     EditWindowServices w = edit_window_services();
     w.droppering = [] { return droppering; };
-    w.dropper_move = [](const DocEvent& e) { dropper_move(e, false); };
-    w.dropper_up = [](const DocEvent& e) { dropper_up(e, false); };
+    w.dropper_move = [](const DocEvent& e) { dropper_move(e, press_multi_load); };
+    w.dropper_up = [](const DocEvent& e) { dropper_up(e, press_multi_load); };
     install_edit_window_services(&w);
     install_dropper_operations();
 }

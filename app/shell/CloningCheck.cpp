@@ -16,11 +16,13 @@
 #include "brushes/wet/ImpastoLighting.h"
 #include "document/canvas/Canvas.h"
 #include "document/view/DrawPicture.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/WindowMenu.h"
 #include "commands/table/CommandParams.h"
 #include "commands/table/CommandTable.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/core/PascalStrings.h"
+#include "platform/events/Events.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TabletInjection.h"
 #include "tools/selector/ToolSelector.h"
@@ -37,6 +39,7 @@ enum {
     kPerspective,
     kUndoPerspective,
     kWell,
+    kMultiLoad,
     kImpasto,
     kUndoImpasto,
     kHardEdge,
@@ -51,6 +54,7 @@ const char* const kSaid[kStepCount] = {
     "Cloners > Flat Clone painted the block through a perspective clone",
     "Edit > Undo took the perspective clone away",
     "Blenders > Smeary Well smeared the block's colours out over the paper",
+    "with multi-colour loading an Option click in the block loaded the well for a stroke on bare paper",
     "Basics > Thick Impasto raised relief that the screen shows lit",
     "Edit > Undo flattened the relief",
     "the Cloner Hard Edge command took the cloner tool with Cloners > Flat Clone",
@@ -188,7 +192,17 @@ void run(canvas* doc, int step) {
             choose("Blenders", "Smeary Well", 0xFF);
             stroke(doc, 0.3, 0.2, 0.45);
             break;
+        case kMultiLoad: {
+            // As the Well section's check box turns it on.
+            call_operation("multi_color_brush_changeproc", short(0), true);
+            const Point g = check_global_point(doc, cols(doc, 0.25), rows(doc, 0.1));
+            InjectMouse(kEventMouseDown, g.h, g.v, optionKey);
+            InjectMouse(kEventMouseUp, g.h, g.v, optionKey);
+            stroke(doc, 0.65, 0.1, 0.4);
+            break;
+        }
         case kImpasto: {
+            call_operation("multi_color_brush_changeproc", short(0), false);
             set_impasto_shown(doc, true);
             choose("Basics", "Thick Impasto", 0xFF);
             set_color_rgb(0x00C06020, true);
@@ -265,6 +279,13 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const UInt32 p = pixel(0.4, 0.3);
             check_say("  the well left " + hex(p) + " on the paper beyond the block");
             need(p != 0x00FFFFFF && ((p >> 16) & 0xFF) > 0x20, "the block's colours dragged out");
+            break;
+        }
+        case kMultiLoad: {
+            const UInt32 p = pixel(0.11, 0.65);
+            check_say("  the stroke began with " + hex(p) + "; the current colour is " + hex(fore_rgb_color));
+            need(((p >> 16) & 0xFF) > ((p >> 8) & 0xFF) + 0x40, "the block's red at the stroke's start");
+            need((fore_rgb_color & 0x00FFFFFF) == 0, "the current colour kept");
             break;
         }
         case kImpasto: {

@@ -12,6 +12,7 @@
 #include "app/shell/MenuLoading.h"
 #include "app/shell/TransformToolHost.h"
 #include "app/shell/PreferenceRecords.h"
+#include "brushes/engine/PixelWells.h"
 #include "brushes/controls/BrushControls.h"
 #include "brushes/library/BrushLibraries.h"
 #include "brushes/library/CurrentBrush.h"
@@ -232,7 +233,7 @@ void install_edit_area() {
     };
     s.current_tool = [] { return CToolSelector::CurrentTool(); };
     s.brush_picks_colour = [] { return !bdef.clone_sample && !cloning_method(); };
-    s.multi_color_loading = cloning_method;
+    s.multi_color_loading = use_multi_color_loading;
     s.dropper_down = [](const DocEvent& e, bool multiColour) {
         if (Vexlo::Lumivar::Tools::tool_services().dropper_down)
             Vexlo::Lumivar::Tools::tool_services().dropper_down(e, multiColour);

@@ -232,7 +232,7 @@ void CBrushTool::OnMouseDown(const DocEvent& event) {
             return;
         }
         case 2:
-            if (tool_services().dropper_down) tool_services().dropper_down(event, false);
+            if (tool_services().dropper_down) tool_services().dropper_down(event, multi_color_loading());
             break;
         case 3:
             if (gServices.brush_size_change) gServices.brush_size_change(event);

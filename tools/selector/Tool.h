@@ -132,6 +132,8 @@ struct ToolServices {
     int (*rt_floater_hotspots)(const DocEvent& event) = nullptr;
     int (*rt_frisket_hotspots)(const DocEvent& event) = nullptr;
     void (*dropper_down)(const DocEvent& event, bool multiColour) = nullptr;
+    // Whether the brush's dropper loads several colours into the brush instead of picking one.
+    bool (*multi_color_loading)() = nullptr;
     long (*ptr_down)(const DocEvent& event, bool option, bool, bool) = nullptr;
     // A press that answered nonzero goes on: its drags and its release.
     void (*ptr_drag)(const DocEvent& event) = nullptr;
@@ -152,5 +154,8 @@ struct ToolServices {
 };
 void install_tool_services(const ToolServices* services);
 const ToolServices& tool_services();
+inline bool multi_color_loading() {
+    return tool_services().multi_color_loading && tool_services().multi_color_loading();
+}
 
 }  // namespace Vexlo::Lumivar::Tools

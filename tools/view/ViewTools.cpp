@@ -68,7 +68,7 @@ void CDropperTool::OnMouseDown(const DocEvent& event) {
         return;
     }
     CTool::OnMouseDown(event);
-    if (tool_services().dropper_down) tool_services().dropper_down(event, false);
+    if (tool_services().dropper_down) tool_services().dropper_down(event, multi_color_loading());
     // The press goes on until the release, the dropper sampling as the pointer moves.
     actionActive = true;
 }
