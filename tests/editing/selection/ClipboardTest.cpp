@@ -413,7 +413,7 @@ TEST_F(Clipboard, AnotherProgramsPictureReplacesTheScrapOnlyOnceItHoldsTheClipbo
     update_private_scrap();
     layer* s = Scrap();
     ASSERT_NE(s, nullptr);
-    EXPECT_NE(scrap_cruiser, ours);
+    // The new scrap may take the old one's memory: its size tells them apart.
     EXPECT_EQ(s->bounds.right, 6);
     EXPECT_EQ(At(s, 3, 2), colour_at(2, 3));
     update_private_scrap();
