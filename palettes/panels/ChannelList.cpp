@@ -138,10 +138,8 @@ void CMaskThumbList::OnHit(WindowRef window, const Rect& area, Point where, long
     const bool on_eye = where.h >= area.left + 1 && where.h < area.left + 17 && where.v >= top;
     handle_item_click(e, on_eye);
     OnDraw(window, area);
-    const UInt32 now = TickCount();
-    const bool twice = last_click_time_ != -1 && last_click_row_ == n && now - UInt32(last_click_time_) < GetDblTime();
-    last_click_time_ = SInt32(now);
-    last_click_row_ = n;
+    // Presses on the eye and then on the name are two clicks, not a double click.
+    const bool twice = clicks_.IsDoubleClick(where, n);
     if (twice && !on_eye && (e->kind == kMaskCanvasChannel || e->kind == kMaskLayerChannel)) {
         call_operation("do_mask_options");
         refresh();

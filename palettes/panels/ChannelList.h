@@ -6,6 +6,7 @@
 #pragma once
 
 #include "palettes/classic/PalettedBuddy.h"
+#include "palettes/panels/RowClicks.h"
 #include "platform/ui/Controls.h"
 
 struct mask_entry;
@@ -27,8 +28,7 @@ public:
 
 private:
     bool thumbnails_only_ = false;
-    SInt32 last_click_time_ = -1;
-    short last_click_row_ = -1;
+    RowClicks clicks_;
 };
 
 // The entry on the list's row under where, null when none (rows above 32 are never hit).

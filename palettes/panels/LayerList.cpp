@@ -194,16 +194,7 @@ void CFloThumbList::OnToolTip(const Rect& area, Point where, unsigned char* text
     if (text && !ToolTipText(area, where, text)) text[0] = 0;
 }
 
-bool CFloThumbList::IsDoubleClick(Point where, short row) {
-    const UInt32 now = TickCount();
-    const bool near = std::abs(where.v - last_click_.v) < 3 && std::abs(where.h - last_click_.h) < 3;
-    const bool twice = last_click_time_ != -1 && row == last_click_row_ && near &&
-                       now - UInt32(last_click_time_) < GetDblTime();
-    last_click_time_ = SInt32(now);
-    last_click_ = where;
-    last_click_row_ = row;
-    return twice;
-}
+bool CFloThumbList::IsDoubleClick(Point where, short row) { return clicks_.IsDoubleClick(where, row); }
 
 namespace {
 

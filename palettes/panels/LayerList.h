@@ -8,6 +8,7 @@
 
 #include "document/layers/Cruiser.h"
 #include "palettes/classic/PalettedBuddy.h"
+#include "palettes/panels/RowClicks.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
 
@@ -62,10 +63,7 @@ private:
     // The options dialog of the object's kind (none for text layers).
     void open_options(cruiser* c);
     bool thumbnails_only_ = false;
-    // The last click, for double clicks.
-    SInt32 last_click_time_ = -1;
-    Point last_click_{0, 0};
-    short last_click_row_ = -1;
+    RowClicks clicks_;
 };
 
 // How a press loads a row's transparency: −1 not (outside the row right of its eye box, or
