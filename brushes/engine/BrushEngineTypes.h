@@ -56,7 +56,8 @@ struct StrokeParams {
     bool stroking_selections;  // the caller owns the undo record
 };
 
-// The image hose's nozzle description; the entries only pass it on.
+// The image hose's nozzle description; the entries only pass it on. The buffer fields are the
+// addresses of the program's own row buffers (allocated with malloc), which the hose may grow.
 struct StructuredCloneParams {
     SInt16 cols;
     SInt16 item_width, item_height;
@@ -64,9 +65,9 @@ struct StructuredCloneParams {
     SInt16 index_rank;
     UInt8 grid;
     SInt16* structured_clone_buffer_width;
-    void* structured_clone_buf;
-    void* structured_clone_buf_2;
-    void* structured_clone_buf_3;
+    UInt32** structured_clone_buf;
+    UInt32** structured_clone_buf_2;
+    UInt32** structured_clone_buf_3;
     SInt16* last_rank1;
     SInt16* last_rank2;
     SInt16* last_rank3;

@@ -14,6 +14,7 @@
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/output/PaintWells.h"
 #include "brushes/engine/output/PatternSymmetries.h"
+#include "brushes/engine/output/StructuredClone.h"
 #include "brushes/engine/pen/DabServices.h"
 #include "brushes/engine/pen/PenRecords.h"
 
@@ -47,6 +48,14 @@ void sww_proc(picture* pic, Point pt, SInt32* loc, void* data) {
     WrapRecord& w = *static_cast<WrapRecord*>(data);
     Rect r;
     if (normal_store(w.pen, pt, loc, pic, &r)) glbFunc.output_point_update(&r, w.flag, false);
+}
+
+void ihs_proc(picture* pic, SInt32* loc, void* data) {
+    ImageHoseRecord& h = *static_cast<ImageHoseRecord*>(data);
+    Rect r;
+    if (structured_clone_store(pic, loc, h.rank1, h.rank2, h.rank3, h.angle, h.size, &r, true,
+                               *h.clone))
+        glbFunc.output_point_update(&r, 1, false);
 }
 
 // The dab's colour: a replayed stroke's own, or the clone source's, varied by the brush.
@@ -302,7 +311,7 @@ void dab_max_rect(Rect* out, SInt16 width, SInt16 height) {
     }
 }
 
-void output_point(BrushTrackingState* state, StrokeParams& params, StructuredCloneParams&) {
+void output_point(BrushTrackingState* state, StrokeParams& params, StructuredCloneParams& clone) {
     const BrushDefinition& b = engine_bdef();
     const bool offset = params.replaying && params.playback;
     if (offset) {
@@ -313,7 +322,17 @@ void output_point(BrushTrackingState* state, StrokeParams& params, StructuredClo
                  rgb = *glbLumivar.fore_rgb_color;
     aa_pen* pen = evaluate_pen(state);
     // The image hose places nozzle cells of its own; it has no pen.
-    if (pen && b.stroke_type != kImageHose) {
+    if (b.stroke_type == kImageHose) {
+        SInt32 loc[2] = {state->pnt->h, state->pnt->v};
+        ImageHoseRecord record{};
+        record.clone = &clone;
+        if (set_dab_color(state, params, loc)) {
+            set_grain_opacity_depth(state);
+            if (compute_image_hose_animators(state, &record))
+                enumerate_pattern_symmetries_fixed(*glbLumivar.main_drawing_picture, loc, &record,
+                                                   ihs_proc);
+        }
+    } else if (pen) {
         *glbLumivar.cur_radius = pen->radius;
         SInt32 loc[2] = {state->pnt->h, state->pnt->v};
         if (set_dab_color(state, params, loc)) {

@@ -2,6 +2,7 @@
 
 #include "LumivarRIPLib/Source/RandomData.h"
 #include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/ImageHoseState.h"
 #include "brushes/engine/PixelWells.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/output/PaintWells.h"
@@ -143,7 +144,8 @@ void call_engine(BrushSavePnt* p, bool first) {
     params.direc = &stroke_direc;
     params.replaying = replaying_stroke != 0;
     params.stroking_selections = stroking_selections || stroke_undo_owned;
-    StructuredCloneParams clone{};
+    // The program's one nozzle state, whose rank positions the engine moves on.
+    StructuredCloneParams clone = image_hose_params();
     const bool option = (stroke_modifiers & 0x0800) != 0;
     if (first)
         gEngine->first(p, params, clone, option);

@@ -1,11 +1,14 @@
 #include "tests/brushes/engine/EngineHost.h"
 
 #include "brushes/computed/CBrush.h"
+#include "brushes/engine/CompositingHostFunctions.h"
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/wet/DigitalWet.h"
 #include "document/undo/UndoOpen.h"
+#include "editing/resample/PictureSampling.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
 
 EngineTestHost* EngineTestHost::current = nullptr;
 
@@ -102,6 +105,20 @@ void host_grain_get(SInt16 row, SInt16 column, SInt16 count, UInt8* out) {
     for (SInt16 i = 0; i < count; ++i) out[i] = UInt8(i);
 }
 void host_add_clone_dest_cp(Point p) { H().clone_dest_points.push_back(p); }
+// Plane 5 is the selection under the picture: the host's selection row, words of mask bytes.
+SInt16 host_picture_row(picture* p, PictureLayerType plane, SInt16 row, SInt16 column, SInt16 count,
+                        UInt32* out) {
+    if (!out || count <= 0) return -1;
+    if (plane == 5) {
+        for (SInt16 i = 0; i < count; ++i) out[i] = UInt32(H().selection_byte) << 24;
+        return 0;
+    }
+    IPictureDatabase* db = glbFunc.get_picture_database ? glbFunc.get_picture_database(p, plane) : nullptr;
+    if (!db) return -1;
+    RIP_pb_get(db, row, column, count, out);
+    return 0;
+}
+IPictureDatabase* host_mask_database(mask_entry*) { return H().mask_database; }
 
 }  // namespace
 
@@ -180,7 +197,11 @@ void EngineTestHost::bind() {
     c.vscale = &vscale;
 
     LumivarGlobalFunctions f{};
+    fill_compositing_host_functions(f);
     f.zvtGetPictureSize = host_picture_size;
+    f.zvtGetPictureRow = host_picture_row;
+    f.pb_get_tmap_alpha = [](picture* p, SInt32 h, SInt32 v) { return pb_get_tmap_alpha(p, h, v); };
+    f.get_mask_database = host_mask_database;
     f.inval_picture_rect = host_inval_picture_rect;
     f.start_undo_stroke_start = host_start_undo_stroke_start;
     f.GetDirectionalGrain = host_directional_grain;

@@ -48,6 +48,8 @@ struct EngineTestHost {
     UInt32 paper_color = 0x00F0E0D0;
     mask_entry* selected_mask = nullptr;
     SInt16 mask_kind = 0;
+    IPictureDatabase* mask_database = nullptr;  // the selected mask's 8-bit pixels
+    UInt8 selection_byte = 255;                 // every selection row's mask byte
     bool depth_valid = false;
     bool directional_grain = false;
     DigitalWet* digital_wet = nullptr;
