@@ -25,7 +25,12 @@ constexpr double kTwoPi = 6.283185307179586;
 Afro theAfro;
 
 SInt64 round16(SInt64 x) { return (x + 0x8000) >> 16; }
-SInt32 mul16(double a, double b) { return SInt32(a * b / 65536.0); }
+// 16.16 arithmetic as the maps' 32-bit words hold it: far from the cell a tiny scale's terms
+// leave the word and come back when the map is applied, so they wrap rather than saturate.
+SInt32 wrap(SInt64 x) { return SInt32(UInt32(UInt64(x))); }
+SInt32 mul16(double a, double b) {
+    return wrap(SInt64(std::clamp(std::trunc(a * b / 65536.0), -0x1p62, 0x1p62)));
+}
 
 // Whether the nozzle's pyramid can be sampled.
 bool usable_pyramid(picture* nozzle) { return nozzle->mip && nozzle->mip->LevelCount() > 0; }
@@ -233,8 +238,8 @@ void output_image_hose_span(UInt32* pixels, SInt32 h, SInt32 v, SInt32 count) {
 }  // namespace
 
 void Affine::TransformPoint(const SInt32 in[2], SInt32 out[2]) const {
-    out[0] = mul16(in[0], a) + mul16(in[1], b) + tx;
-    out[1] = mul16(in[0], c) + mul16(in[1], d) + ty;
+    out[0] = wrap(SInt64(mul16(in[0], a)) + mul16(in[1], b) + tx);
+    out[1] = wrap(SInt64(mul16(in[0], c)) + mul16(in[1], d) + ty);
 }
 
 void fix_rotate(SInt32* h, SInt32* v, SInt32 angle, SInt32 centre_h, SInt32 centre_v) {
@@ -254,14 +259,14 @@ void Afro::ComputeAffineMatrices() {
     inverse.b = mul16(iv, -S);
     inverse.c = mul16(ih, S);
     inverse.d = mul16(iv, C);
-    inverse.tx = mul16(inverse.a, -double(dst_h)) + mul16(inverse.b, -double(dst_v)) + src_h;
-    inverse.ty = mul16(inverse.c, -double(dst_h)) + mul16(inverse.d, -double(dst_v)) + src_v;
+    inverse.tx = wrap(SInt64(mul16(inverse.a, -double(dst_h))) + mul16(inverse.b, -double(dst_v)) + src_h);
+    inverse.ty = wrap(SInt64(mul16(inverse.c, -double(dst_h))) + mul16(inverse.d, -double(dst_v)) + src_v);
     forward.a = mul16(scale_h, C);
     forward.b = mul16(scale_v, S);
     forward.c = mul16(scale_h, -S);
     forward.d = mul16(scale_v, C);
-    forward.tx = mul16(forward.a, -double(src_h)) + mul16(forward.b, -double(src_v)) + dst_h;
-    forward.ty = mul16(forward.c, -double(src_h)) + mul16(forward.d, -double(src_v)) + dst_v;
+    forward.tx = wrap(SInt64(mul16(forward.a, -double(src_h))) + mul16(forward.b, -double(src_v)) + dst_h);
+    forward.ty = wrap(SInt64(mul16(forward.c, -double(src_h))) + mul16(forward.d, -double(src_v)) + dst_v);
 }
 
 void Afro::SetDabcd(const Rect* cell) {
@@ -341,13 +346,13 @@ void Afro::RotatePictureClip(picture*, picture* nozzle, const Rect* cell, bool, 
         }
         const SInt64 c0 = round16(lh), c1 = round16(rh);
         if (first_row) {
-            const SInt32 p[2] = {SInt32(lh), SInt32((T[1] & ~0xFFFF) + 0x8000)};
+            const SInt32 p[2] = {wrap(lh), wrap((SInt64(T[1]) & ~0xFFFFLL) + 0x8000)};
             inverse.TransformPoint(p, start);
             first_row = false;
         } else {
             const SInt64 dc = c0 - last_column;
-            start[0] = SInt32(start[0] + inverse.b + inverse.a * dc);
-            start[1] = SInt32(start[1] + inverse.d + inverse.c * dc);
+            start[0] = wrap(start[0] + SInt64(inverse.b) + SInt64(inverse.a) * dc);
+            start[1] = wrap(start[1] + SInt64(inverse.d) + SInt64(inverse.c) * dc);
         }
         last_column = c0;
         // The run ends before the column of the right edge: that column lies outside the
