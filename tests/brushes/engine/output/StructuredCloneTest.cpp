@@ -2,11 +2,13 @@
 // corners of a turned cell worked by hand, the resampled cell, the mask target, what paints
 // nothing, and a hose stroke through the engine with undo.
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "LumivarRIPLib/Source/IRIP.h"
+#include "LumivarRIPLib/Source/Mip/Mip.h"
 #include "LumivarRIPLib/Source/Mip/MipResampling.h"
 #include "LumivarRIPLib/Source/Mip/PictureAccess.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -23,6 +25,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "tests/brushes/engine/DocumentHost.h"
 #include "tests/brushes/engine/EngineTestHost.h"
+#include "tests/SourceTree.h"
 #include "tests/brushes/engine/output/LayerPng.h"
 
 namespace {
@@ -266,6 +269,17 @@ TEST_F(ImageHose, ATurnedCellIsResampledOntoItsRectangleAlone) {
     keep_plane_png(lay->pd, kRows, kCols, "hose_turned");
 }
 
+TEST_F(ImageHose, AScaledCellIsSampledFromTheNozzlesPyramidByIndex) {
+    nozzle->mip = new Mip;
+    nozzle->mip->Create(nozzle, false, 4, 3);
+    nozzle->mip->UpdateAll(nullptr);
+    ASSERT_GT(nozzle->mip->LevelCount(), 1);
+    ASSERT_EQ(store(100.0, 50.0, 0x8000, 0, 0, 0, 0x8000), 1);  // cell 6 at half size
+    EXPECT_EQ(changed.bottom - changed.top, 4);
+    EXPECT_EQ(changed.right - changed.left, 5);
+    EXPECT_EQ(pixel(50, 100), cell_colour(6));
+}
+
 TEST_F(ImageHose, OpacityBelowFullMixesTheCellIn) {
     hose.rank_1_items = 1;  // cell 0, red 20
     set_brush_state_opacity(0x8000);
@@ -334,6 +348,34 @@ TEST_F(ImageHose, AHoseStrokeLaysCellsInSequenceAndUndoes) {
     std::set<std::pair<int, int>> tiles;
     for (const auto& t : host.touches) tiles.insert({t.col, t.row});
     EXPECT_EQ(tiles, (std::set<std::pair<int, int>>{{0, 0}, {1, 0}}));
+    Rect restored = {32767, 32767, -32767, -32767};
+    lay->pd->SwapTileArrays(undo, false, restored);
+    EXPECT_TRUE(painted().empty());
+}
+
+TEST_F(ImageHose, TheShippedVariantLaysTurnedCellsAlongADiagonalStroke) {
+    use_split_cell();
+    std::ifstream in(SourceTreePath("resources/brushes/Lumivar Brushes/Basics/Image Hose.xml"));
+    ASSERT_TRUE(host.bdef.open_from_XML(in, "Image Hose"));
+    EXPECT_EQ(host.bdef.stroke_type, 3);
+    StrokeParams params{};
+    std::vector<BrushSavePnt> path;
+    for (int k = 0; k <= 10; ++k)
+        path.push_back({fix(100 + 15 * k), fix(100 + 15 * k), 0, 0x10000, 0, 0, 0, 0});
+    run_stroke(path, params, hose);
+    ASSERT_GT(host.dab_rects.size(), 2u);
+    // Turned an eighth once the pen moves, each cell's rectangle is wider and taller than the
+    // cell itself.
+    for (size_t i = 1; i < host.dab_rects.size(); ++i) {
+        const Rect& r = host.dab_rects[i];
+        EXPECT_GT(r.right - r.left, 46);
+        EXPECT_GT(r.bottom - r.top, 46);
+    }
+    std::set<UInt32> colours;
+    for (const auto& [r, c] : painted()) colours.insert(pixel(short(r), short(c)));
+    EXPECT_EQ(colours.count(0x00FF0000u), 1u);
+    EXPECT_EQ(colours.count(0x000000FFu), 1u);
+    keep_plane_png(lay->pd, kRows, kCols, "hose_variant");
     Rect restored = {32767, 32767, -32767, -32767};
     lay->pd->SwapTileArrays(undo, false, restored);
     EXPECT_TRUE(painted().empty());
