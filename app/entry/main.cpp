@@ -70,6 +70,7 @@
 #include "app/shell/LegacyControlsCheck.h"
 #include "app/shell/ChannelsCheck.h"
 #include "app/shell/CloningCheck.h"
+#include "app/shell/ImageHoseCheck.h"
 #include "app/shell/MethodsCheck.h"
 #include "app/shell/FloatCheck.h"
 #include "app/shell/DialogControlsCheck.h"
@@ -685,6 +686,15 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_cloning_check(v[0]); },
      cloning_check_passed},
+    {"--image-hose-at-start", "DIR",
+     "make a document, paint four cells into it and make them the image\n"
+     "hose's nozzle, lay them turned along an injected diagonal stroke with\n"
+     "the shipped Image Hose variant, undo it, and read the alert of a\n"
+     "nozzle counting more cells than it holds; the screen grabs go to DIR;\n"
+     "say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_image_hose_check(v[0]); },
+     image_hose_check_passed},
     {"--methods-at-start", "DIR",
      "make a document and paint pen strokes with shipped variants: a\n"
      "build-up stroke, the eraser over it and undo, a marker, a frisket\n"

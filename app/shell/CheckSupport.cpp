@@ -100,12 +100,16 @@ Point check_global_point(canvas* doc, int x, int y) {
 }
 
 void check_pen_stroke(canvas* doc, int x0, int x1, int y, int samples) {
+    check_pen_line(doc, x0, y, x1, y, samples);
+}
+
+void check_pen_line(canvas* doc, int x0, int y0, int x1, int y1, int samples) {
     PenDevice device;
     device.systemId = 32;
     device.capabilities = kPenHasPressure;
     InjectPenProximity(device, true);
     for (int i = 0; i <= samples; ++i) {
-        const Point g = check_global_point(doc, x0 + (x1 - x0) * i / samples, y);
+        const Point g = check_global_point(doc, x0 + (x1 - x0) * i / samples, y0 + (y1 - y0) * i / samples);
         PenSample s;
         s.device = device;
         s.phase = i == 0 ? kPenPress : i == samples ? kPenRelease : kPenMove;

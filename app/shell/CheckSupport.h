@@ -44,6 +44,8 @@ Point check_global_point(canvas* doc, int x, int y);
 // with the pressure rising and falling, a release, as the tablet and the window system send
 // them (injected, run by the next input run).
 void check_pen_stroke(canvas* doc, int x0, int x1, int y, int samples = 40);
+// The same along a line from (x0, y0) to (x1, y1).
+void check_pen_line(canvas* doc, int x0, int y0, int x1, int y1, int samples = 40);
 
 // The framework's layout files come from that folder from now on (before start-up builds it).
 void check_use_layout_folder(const std::string& folder);
