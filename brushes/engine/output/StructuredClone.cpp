@@ -44,6 +44,47 @@ struct HoseDab {
 };
 HoseDab gDab;
 
+// The cell a turned dab samples, read once for the dab.
+struct CellPixels {
+    std::vector<UInt32> px;
+    SInt32 left = 0, top = 0, width = 0, height = 0;
+
+    bool read(picture* nozzle, const Rect& cell) {
+        IPictureDatabase* db = glbFunc.get_picture_database(nozzle, 0);
+        width = cell.right - cell.left;
+        height = cell.bottom - cell.top;
+        left = cell.left;
+        top = cell.top;
+        if (!db || width <= 0 || height <= 0) return false;
+        px.resize(size_t(width) * size_t(height));
+        for (SInt32 r = 0; r < height; ++r)
+            RIP_pb_get(db, SInt16(top + r), SInt16(left), SInt16(width), &px[size_t(r) * size_t(width)]);
+        return true;
+    }
+    // The bilinear sample with transparency at a 16.16 nozzle position inside the cell (half a
+    // pixel in from its edges), by the rule of the program's picture sampling, from the cell's
+    // own pixels instead of a tile fetch for each sample.
+    UInt32 sample(SInt32 h, SInt32 v) const {
+        const SInt32 x = h - 0x8000 - (left << 16), y = v - 0x8000 - (top << 16);
+        const SInt32 ix = x >> 16, iy = y >> 16;
+        const SInt32 fx = (x & 0xFFFF) >> 1, fy = (y & 0xFFFF) >> 1;
+        const SInt32 ix1 = std::min(ix + 1, width - 1), iy1 = std::min(iy + 1, height - 1);
+        const UInt32* r0 = &px[size_t(iy) * size_t(width)];
+        const UInt32* r1 = &px[size_t(iy1) * size_t(width)];
+        const UInt32 a = r0[ix], b = r0[ix1], c = r1[ix], d = r1[ix1];
+        if (a == b && a == c && a == d) return a;
+        UInt32 out = 0;
+        for (int s = 0; s < 32; s += 8) {
+            const SInt32 pa = (a >> s) & 0xFF, pb = (b >> s) & 0xFF, pc = (c >> s) & 0xFF,
+                         pd = (d >> s) & 0xFF;
+            const SInt32 l = pa + (((pc - pa) * fy) >> 15), rt = pb + (((pd - pb) * fy) >> 15);
+            out |= UInt32((l + (((rt - l) * fx) >> 15)) & 0xFF) << s;
+        }
+        return out;
+    }
+};
+CellPixels gCell;
+
 // Rows the dab composites through besides the hose's own: the destination and selection rows
 // of a resampled run, and the bytes of a mask row.
 std::vector<UInt32> gSpanDest, gSpanMask;
@@ -318,6 +359,7 @@ void Afro::RotatePictureClip(picture*, picture* nozzle, const Rect* cell, bool, 
     const SInt32 min_h = (SInt32(cell->left) << 16) + 0x8000, max_h = (SInt32(cell->right) << 16) - 0x8000;
     const SInt32 min_v = (SInt32(cell->top) << 16) + 0x8000, max_v = (SInt32(cell->bottom) << 16) - 0x8000;
     UInt32* row = *hose.structured_clone_buf;
+    if (!mip && !gCell.read(nozzle, *cell)) return;
 
     const SInt32* T = corners[0];
     const SInt32* R = corners[1];
@@ -366,7 +408,7 @@ void Afro::RotatePictureClip(picture*, picture* nozzle, const Rect* cell, bool, 
                 } else {
                     const SInt32 x = SInt32(std::clamp<SInt64>(sh, min_h, max_h));
                     const SInt32 yv = SInt32(std::clamp<SInt64>(sv, min_v, max_v));
-                    row[i] = glbFunc.pb_get_tmap_alpha ? glbFunc.pb_get_tmap_alpha(nozzle, x, yv) : 0;
+                    row[i] = gCell.sample(x, yv);
                 }
                 sh += inverse.a;
                 sv += inverse.c;

@@ -7,7 +7,6 @@
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/wet/DigitalWet.h"
 #include "document/undo/UndoOpen.h"
-#include "editing/resample/PictureSampling.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 
 EngineTestHost* EngineTestHost::current = nullptr;
@@ -200,7 +199,6 @@ void EngineTestHost::bind() {
     fill_compositing_host_functions(f);
     f.zvtGetPictureSize = host_picture_size;
     f.zvtGetPictureRow = host_picture_row;
-    f.pb_get_tmap_alpha = [](picture* p, SInt32 h, SInt32 v) { return pb_get_tmap_alpha(p, h, v); };
     f.get_mask_database = host_mask_database;
     f.inval_picture_rect = host_inval_picture_rect;
     f.start_undo_stroke_start = host_start_undo_stroke_start;
