@@ -21,6 +21,8 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
+#include "brushes/engine/output/TransparencyCoding.h"
+#include "editing/fill/TransparencyMask.h"
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/selection/SelectionRecords.h"
 #include "tests/brushes/engine/DocumentHost.h"
@@ -292,6 +294,45 @@ TEST_F(ImageHose, OpacityBelowFullMixesTheCellIn) {
     set_brush_state_opacity(0x10000);
     ASSERT_EQ(store(300.0, 50.0, 0), 1);
     EXPECT_EQ(pixel(50, 300), cell_colour(0));
+}
+
+TEST_F(ImageHose, OnALayerTheCellPaintsItsTransparencyOrKeepsToTheSelection) {
+    static const TransparencyCoding coding{trans_mask_decode, trans_mask_load, trans_mask_store};
+    install_transparency_coding(&coding);
+    layer* clear = make_picture_scrap(kRows, kCols, 0xFF000000);  // wholly transparent
+    ASSERT_NE(clear, nullptr);
+    host.main_drawing_picture = clear;
+    auto at = [&](short row, short col) {
+        UInt32 p = 0;
+        RIP_pb_get(clear->pd, row, col, 1, &p);
+        return p;
+    };
+    SInt32 pos[2] = {fix(100), fix(50)};
+    pBSR->write_transparency = 1;
+    ASSERT_EQ(structured_clone_store(clear, pos, 0x8000, 0, 0, 0, 0x10000, &changed, true, hose), 1);
+    // The opaque cell makes the layer opaque there, in the cell's colour.
+    const UInt32 p = at(50, 100);
+    EXPECT_EQ(p >> 24, 0u);
+    for (int s : {16, 8, 0})
+        EXPECT_NEAR(double((p >> s) & 0xFF), double((cell_colour(6) >> s) & 0xFF), 1) << s;
+    EXPECT_EQ(at(50, 120), 0xFF000000u);
+    // Kept to the selection: a row outside it takes nothing, a row inside it the cell.
+    pBSR->write_transparency = 0;
+    pBSR->mask_mode = 2;
+    pBSR->masked_target = 1;
+    host.selection_byte = 0;
+    SInt32 away[2] = {fix(300), fix(50)};
+    ASSERT_EQ(structured_clone_store(clear, away, 0x8000, 0, 0, 0, 0x10000, &changed, true, hose), 1);
+    EXPECT_EQ(at(50, 300), 0xFF000000u);
+    host.selection_byte = 255;
+    SInt32 turned[2] = {fix(400), fix(50)};
+    ASSERT_EQ(structured_clone_store(clear, turned, 0x8000, 0, 0, 0x800, 0x10000, &changed, true, hose), 1);
+    EXPECT_NEAR(double((at(50, 400) >> 16) & 0xFF), double(cell_colour(6) >> 16), 2);
+    EXPECT_EQ(at(50, 400) >> 24, 0xFFu);  // the layer's transparency as it was
+    pBSR->mask_mode = 1;
+    pBSR->masked_target = 0;
+    install_transparency_coding(nullptr);
+    dispose_picture_scrap(clear);
 }
 
 TEST_F(ImageHose, ASelectedChannelTakesTheCellsGreyOnBothRoads) {
