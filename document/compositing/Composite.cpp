@@ -248,14 +248,25 @@ void composite_piece(canvas* c, const Pass& pass, const Span& span, UInt32* dest
     const bool masks_and_caches = pass.masks_and_caches();
 
     if (c->HasChildren()) {
-        CruiserIterator it(&c->children, false, true);
+        // Groups come up too, so that a masked one is laid whole from its rendering.
+        CruiserIterator it(&c->children, true, true);
         while (cruiser* item = it.next_item()) {
             if (item == pass.stop_at) break;
-            if (item->IsHidden()) continue;
+            const bool group = item->kind == kCruiserGroup;
+            if (item->IsHidden() || (group && !(masks_and_caches && mask_enabled(item)))) continue;
             cruiser* src = item;
-            if (masks_and_caches && mask_enabled(item) && item->cached_picture &&
-                !item->GetCacheDirty())
-                src = item->cached_picture;
+            if (masks_and_caches && mask_enabled(item) && (item->kind != kCruiserPicture || group)) {
+                if (item->GetCacheDirty()) item->CreateLMCache();
+                if (picture* cached = item->GetCachedPicture()) {
+                    cached->mask = item->mask;
+                    src = cached;
+                }
+            }
+            if (group) {
+                // Without its rendering a group's members are laid one by one.
+                if (src == item) continue;
+                it.skip_members();
+            }
             Clip k;
             if (!clip_item(src, span, k)) continue;
             const Span part = span.from(k.dest_start, k.count);

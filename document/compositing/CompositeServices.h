@@ -18,6 +18,19 @@ class shape;
 class CText;
 class DigitalWet;
 class LmvrEditArea;
+class cruiser_group;
+
+// What the marking of vector layers reads of a text: its opacities (0 to 1), blur and shadow
+// methods and blur amplitudes.
+struct TextLook {
+    float opacity = 1.0f;
+    float shadow_opacity = 0.0f;
+    float blur_amplitude = 0.0f;
+    float shadow_blur_amplitude = 0.0f;
+    signed char blur_method = 2;
+    signed char shadow_method = 0;
+    signed char shadow_blur_method = 2;
+};
 
 struct CompositeServices {
     // Layer masks: whether a layer's mask is enabled, its plane and full rectangle (document
@@ -53,6 +66,12 @@ struct CompositeServices {
     // Made on demand: new image layers of a shape's fill and stroke (either may come back
     // null); false on failure.
     bool (*rasterize_shape_into_floaters)(shape* s, layer** fill, layer** stroke);
+    // A text's body and shadow as new image layers (either null when not shown) and whether the
+    // shadow lies below; false on failure, with whatever was made handed back. Its look, and its
+    // outlines as shape layers made inside group.
+    bool (*rasterize_text_into_layers)(CText* t, layer** body, layer** shadow, bool* shadow_below);
+    void (*text_look)(const CText* t, TextLook* look);
+    void (*generate_text_shapes)(CText* t, canvas* doc, cruiser_group* group);
     // The same in the window: through picture_to_band into rows × columns band pixels.
     void (*screen_render_shape)(shape* s, const COffsetAffine2D& picture_to_band, UInt32* band,
                                 short rows, short columns, const Rect& clip, bool stroke);

@@ -27,6 +27,21 @@ void drain(queue* head, F release) {
     }
 }
 
+// Marks the cached rendering of every group around item dirty; true when item lies inside g.
+bool dirty_groups_around(cruiser_group* g, const cruiser* item, int depth) {
+    if (depth > 64) return false;  // deeper than any document nests
+    for (queue* q = g->children.next; q && q != &g->children; q = q->next) {
+        cruiser* c = cruiser::FromLink(q);
+        if (c == item) return true;
+        auto* inner = dynamic_cast<cruiser_group*>(c);
+        if (inner && inner->HasChildren() && dirty_groups_around(inner, item, depth + 1)) {
+            if (inner->kind == kCruiserGroup) inner->cache_dirty = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 #pragma GCC diagnostic push
@@ -41,11 +56,10 @@ cruiser::~cruiser() {
         if (svc().update_void_dispatcher)
             svc().update_void_dispatcher(kCloneSourceUpdateCategory, false);
     }
+    // The cached rendering goes first: it may be borrowing the mask freed next.
+    DestroyLMCache();
     if (mask && svc().dispose_layer_mask) svc().dispose_layer_mask(this);
     if (svc().object_disposed) svc().object_disposed(this);
-    // The cached rendering is the object's own; nothing else releases it.
-    dispose_picture_scrap(cached_picture);
-    cached_picture = nullptr;
 }
 
 void cruiser::Dispose() { delete this; }
@@ -53,6 +67,9 @@ void cruiser::Dispose() { delete this; }
 void cruiser::SetCacheDirty(bool dirty) {
     cache_dirty = dirty ? 1 : 0;
     if (svc().update_layer_thumb) svc().update_layer_thumb(*this);
+    // A group drawn from its cached rendering shows this object as it was.
+    if (dirty && !is_document && canvas::main_buffer)
+        dirty_groups_around(canvas::main_buffer, this, 0);
 }
 
 bool cruiser::GetCacheDirty() {
@@ -154,6 +171,10 @@ shape::shape() {
 }
 
 shape::~shape() {
+    // Temporary rasters still held go with the shape.
+    dispose_picture_scrap(fill_raster);
+    dispose_picture_scrap(stroke_raster);
+    fill_raster = stroke_raster = nullptr;
     if (points) DisposeHandle(points);
     points = nullptr;
     drain(&members, [](queue* q) { cruiser::FromLink(q)->Dispose(); });

@@ -68,6 +68,13 @@ public:
     void SetCacheDirty(bool dirty);
     // True (and marked) while there is no cached rendering.
     bool GetCacheDirty();
+    // The object drawn as one picture in its place: its members or vectors laid into a new
+    // image layer of its bounds in the current document, masks not burnt in, kept as the cached
+    // rendering. An image layer is its own rendering. Null, with no cache, when it cannot be made.
+    cruiser* CreateLMCache();
+    // Forgets and frees the cached rendering; it reads as dirty afterwards.
+    void DestroyLMCache();
+    picture* GetCachedPicture() const { return cached_picture; }
 
     bool IsHidden() const { return (flags & kCruiserHidden) != 0; }
     // The object whose list link is l.
@@ -101,7 +108,8 @@ public:
     UInt8 mask_view = 0;
     UInt8 mask_view_aux = 0;
     UInt8 cache_dirty = 0;
-    picture* cached_picture = nullptr;  // owned
+    // Owned. While it is drawn it borrows the object's layer mask, which it never frees.
+    picture* cached_picture = nullptr;
 
 private:
     static size_t offsetof_link();

@@ -50,6 +50,12 @@ bool CruiserIterator::descend(cruiser* c, bool forward) {
     return true;
 }
 
+void CruiserIterator::skip_members() {
+    if (depth == 0) return;
+    --depth;
+    inside_closed = saved_closed[depth];
+}
+
 cruiser* CruiserIterator::next_item() {
     for (;;) {
         const int d = depth;

@@ -18,6 +18,9 @@ public:
     // returned container has its nesting level written.
     cruiser* next_item();
     cruiser* prev_item();
+    // Right after next_item returned a container it entered, leaves it: the walk goes on
+    // after its members.
+    void skip_members();
     cruiser* next_real_picture();
     cruiser* prev_real_picture();
 

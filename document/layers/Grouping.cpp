@@ -11,10 +11,12 @@
 #include "document/canvas/Canvas.h"
 #include "document/compositing/CombineSetup.h"
 #include "document/compositing/Composite.h"
+#include "document/compositing/CompositeServices.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/layers/LayerNames.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoOpen.h"
+#include "platform/frameworks/ZoziruvaLighting.h"
 
 namespace {
 
@@ -206,59 +208,182 @@ bool group_needs_commit(cruiser* item) {
     return l && l->ref_kind > 0;
 }
 
-namespace {
+SInt32 collapse_object = 0;
+SInt32 collapse_n_objects = -1;
 
-// One row of a layer laid over the collapsed row: its coverage (its own mask when used, else
-// whole) times its opacity; where the destination is still fully clear the source is copied
-// with that coverage instead of being combined with nothing.
-void collapse_row(layer* l, UInt32* src, UInt32* dst, UInt32* combined, short count, short column,
-                  short row) {
-    const bool own = l->layer_flags[kLayerOwnMaskUsed] != 0;
-    const bool inverted = l->layer_flags[kLayerOwnMaskInverted] != 0;
-    const bool copy_onto_clear = l->composite_method != 9;
-    std::copy(dst, dst + count, combined);
-    float_combine_setup(l, true);
-    IRIP::SetCombineCoordinates(column, row);
-    IRIP::GetFloatCombineProc()(combined, src, count);
+void collapse_scan(const UInt32* src, UInt32* dst, short count, bool own_mask_used,
+                   bool own_mask_inverted, UInt16 opacity, bool use_method, bool copy_onto_clear) {
+    // The method's result for the whole row is taken where the rule below asks for it. One
+    // buffer serves every row: collapsing runs on the main thread only.
+    static std::vector<UInt32> combined;
+    if (use_method) {
+        combined.assign(dst, dst + count);
+        IRIP::GetFloatCombineProc()(combined.data(), const_cast<UInt32*>(src), count);
+    }
     for (short i = 0; i < count; ++i) {
-        const UInt32 t = src[i] >> 24, u = dst[i] >> 24;
-        const UInt32 a = own ? (inverted ? t : 255 - t) : 255;
-        const UInt32 cover = (a * l->opacity + 0x8000) >> 16;
-        if (cover == 0) continue;
-        if (u < 255 || !copy_onto_clear) dst[i] = combined[i];
-        else dst[i] = (src[i] & 0xFFFFFF) | (255 - cover) << 24;
+        const UInt32 s = src[i], d = dst[i], t = s >> 24, u = d >> 24;
+        const UInt32 a = own_mask_used ? (own_mask_inverted ? t : 255 - t) : 255;
+        const UInt32 l = (a * opacity + 0x8000) >> 16;
+        if (l == 0) continue;
+        const UInt32 candidate = (s & 0xFFFFFF) | (255 - l) << 24;
+        if (use_method) {
+            dst[i] = u < 255 || !copy_onto_clear ? combined[size_t(i)] : candidate;
+            continue;
+        }
+        if (l >= 255 || u >= 255) {
+            dst[i] = candidate;
+            continue;
+        }
+        // Alpha blending over a partly covered destination.
+        UInt32 w, top;
+        if (u == 0) {
+            w = 257 * l;
+            top = 0;
+        } else {
+            const UInt32 c = l + (((255 - l) * (255 - u) * 257) >> 16);
+            w = (65536 * l) / c;
+            top = 255 - c;
+        }
+        UInt32 out = top << 24;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const SInt32 sc = SInt32((s >> shift) & 0xFF), dc = SInt32((d >> shift) & 0xFF);
+            const SInt32 v = dc + (((sc - dc) * SInt32(w) + 0x3FFF) >> 16);
+            out |= UInt32(std::clamp(v, 0, 255)) << shift;
+        }
+        dst[i] = out;
     }
 }
 
-struct collapse_rows {
-    std::vector<UInt32> src, dst, combined;
-};
+namespace {
 
-// Lays every shown image-like member of g, bottom first, over dest's colour plane.
-void collapse_into(cruiser_group* g, layer* dest, collapse_rows& rows) {
-    for (queue* q = g->children.next; q != &g->children; q = q->next) {
-        cruiser* c = cruiser::FromLink(q);
-        if (cruiser_group* inner = as_group(c)) {
-            if (!inner->IsHidden()) collapse_into(inner, dest, rows);
-            continue;
-        }
-        layer* l = dynamic_cast<layer*>(c);
-        if (!l || c->IsHidden() || !l->pd.valid() || empty_rect(c->bounds)) continue;
-        const short width = short(c->bounds.right - c->bounds.left);
-        const short column = short(c->bounds.left - dest->origin_h);
-        for (short row = c->bounds.top; row < c->bounds.bottom; ++row) {
-            get_wet_combined(l, short(row - l->origin_v), short(c->bounds.left - l->origin_h), width,
-                             rows.src.data());
+void count_collapsed(bool show_progress) {
+    ++collapse_object;
+    if (collapse_n_objects >= 1 && show_progress && document_services().wk_fraction)
+        document_services().wk_fraction(float(collapse_object) / float(collapse_n_objects));
+}
+
+bool row_buffers(std::vector<UInt32>& a, std::vector<UInt32>& b, short width) {
+    try {
+        a.resize(size_t(width));
+        b.resize(size_t(width));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// A temporary raster of a shape or text laid over dest by plain coverage, then freed.
+void lay_raster(layer* r, picture* dest, bool show_progress) {
+    if (!r) return;
+    const Rect b = r->bounds;
+    const short width = short(b.right - b.left);
+    std::vector<UInt32> src, dst;
+    if (width > 0 && r->pd.valid() && row_buffers(src, dst, width)) {
+        const short column = short(b.left - dest->origin_h);
+        for (short row = b.top; row < b.bottom; ++row) {
+            RIP_pb_get(r->pd, short(row - r->origin_v), short(b.left - r->origin_h), width,
+                       src.data());
             const short dest_row = short(row - dest->origin_v);
-            RIP_pb_get(dest->pd, dest_row, column, width, rows.dst.data());
-            collapse_row(l, rows.src.data(), rows.dst.data(), rows.combined.data(), width, column,
-                         dest_row);
-            RIP_pb_put(dest->pd, dest_row, column, width, rows.dst.data());
+            RIP_pb_get(dest->pd, dest_row, column, width, dst.data());
+            IRIP::SetCombineCoordinates(column, dest_row);
+            collapse_scan(src.data(), dst.data(), width, r->layer_flags[kLayerOwnMaskUsed] != 0,
+                          r->layer_flags[kLayerOwnMaskInverted] != 0, r->opacity, false, true);
+            RIP_pb_put(dest->pd, dest_row, column, width, dst.data());
         }
     }
+    count_collapsed(show_progress);
+    dispose_picture_scrap(r);
+}
+
+// An image-like layer laid over dest by its own combine settings, its depth added to dest's.
+void lay_layer(layer* l, picture* dest, bool show_progress) {
+    const Rect b = l->bounds;
+    const short width = short(b.right - b.left);
+    std::vector<UInt32> src, dst, depth;
+    if (width <= 0 || !l->pd.valid() || !row_buffers(src, dst, width)) return;
+    const bool depth_added = l->dd.valid() && dest->dd.valid() && l->kind != kCruiserWatercolor &&
+                             l->kind != kCruiserLiquidInk;
+    if (depth_added) {
+        try {
+            depth.resize(size_t(width));
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+    }
+    float_combine_setup(l, true);
+    const short column = short(b.left - dest->origin_h);
+    for (short row = b.top; row < b.bottom; ++row) {
+        get_wet_combined(l, short(row - l->origin_v), short(b.left - l->origin_h), width, src.data());
+        const short dest_row = short(row - dest->origin_v);
+        RIP_pb_get(dest->pd, dest_row, column, width, dst.data());
+        IRIP::SetCombineCoordinates(column, dest_row);
+        collapse_scan(src.data(), dst.data(), width, l->layer_flags[kLayerOwnMaskUsed] != 0,
+                      l->layer_flags[kLayerOwnMaskInverted] != 0, l->opacity, true,
+                      l->composite_method != 9);
+        RIP_pb_put(dest->pd, dest_row, column, width, dst.data());
+        if (depth_added) {
+            RIP_pb_get(l->dd, short(row - l->origin_v), short(b.left - l->origin_h), width,
+                       dst.data());
+            RIP_pb_get(dest->dd, dest_row, column, width, depth.data());
+            Zoziruva::depth_composite_add(depth.data(), dst.data(), src.data(), 0x78000, width);
+            RIP_pb_put(dest->dd, dest_row, column, width, depth.data());
+        }
+    }
+    count_collapsed(show_progress);
 }
 
 }  // namespace
+
+void collapse_proc(cruiser* item, picture* dest, bool show_progress) {
+    if (!item || !dest || !dest->pd.valid()) return;
+    canvas* doc = canvas::main_buffer;
+    const CompositeServices& cs = composite_services();
+    switch (item->kind) {
+        case kCruiserGroup: {
+            auto* g = static_cast<cruiser_group*>(item);
+            for (queue* q = g->children.next; q != &g->children; q = q->next)
+                if (!cruiser::FromLink(q)->IsHidden())
+                    collapse_proc(cruiser::FromLink(q), dest, true);
+            compute_group_rect(g);
+            if (doc && doc->floating_picture == g) invalidate(doc, g);
+            return;
+        }
+        case kCruiserShape: {
+            auto* s = static_cast<shape*>(item);
+            const bool filled = s->flags & kShapeFilled;
+            const bool stroked = (s->flags & kShapeStroked) && s->stroke_width > 0;
+            if (s->count < 2 || (!filled && !stroked)) return;
+            invalidate(doc, s);
+            layer *fill = nullptr, *stroke = nullptr;
+            if (!cs.rasterize_shape_into_floaters || !cs.rasterize_shape_into_floaters(s, &fill, &stroke)) {
+                for (layer* l : {fill, stroke}) dispose_picture_scrap(l);
+                alert(kMemoryAlert);
+                return;
+            }
+            lay_raster(fill, dest, show_progress);
+            lay_raster(stroke, dest, show_progress);
+            return;
+        }
+        case kCruiserText: {
+            auto* t = static_cast<text_cruiser*>(item);
+            if (!t->text || !cs.rasterize_text_into_layers) return;
+            invalidate(doc, t);
+            layer *body = nullptr, *shadow = nullptr;
+            bool shadow_below = true;
+            if (!cs.rasterize_text_into_layers(t->text, &body, &shadow, &shadow_below)) {
+                for (layer* l : {body, shadow}) dispose_picture_scrap(l);
+                alert(kMemoryAlert);
+                return;
+            }
+            lay_raster(shadow_below ? shadow : body, dest, show_progress);
+            lay_raster(shadow_below ? body : shadow, dest, show_progress);
+            return;
+        }
+        default:
+            if (layer* l = dynamic_cast<layer*>(item)) lay_layer(l, dest, show_progress);
+            return;
+    }
+}
 
 layer* flatten_group(cruiser_group* g) {
     canvas* doc = canvas::main_buffer;
@@ -279,15 +404,9 @@ layer* flatten_group(cruiser_group* g) {
     p->opacity = 0xFFFF;
     p->feather = 0;
     p->mask_rect = r;
-    collapse_rows rows;
-    try {
-        for (auto* v : {&rows.src, &rows.dst, &rows.combined}) v->resize(size_t(r.right - r.left));
-    } catch (const std::bad_alloc&) {
-        dispose_cruiser(p);
-        alert(kMemoryAlert);
-        return nullptr;
-    }
-    collapse_into(g, p, rows);
+    collapse_object = 0;
+    collapse_n_objects = -1;
+    collapse_proc(g, p, false);
     return p;
 }
 

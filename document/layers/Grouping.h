@@ -40,6 +40,22 @@ layer* collapse_group(cruiser* group);
 // recorded; the group is left as it was. Null when the group is empty or memory runs out.
 layer* flatten_group(cruiser_group* group);
 
+// Objects laid so far and objects expected by the collapse running; progress is shown only
+// when the expected count is at least 1.
+extern SInt32 collapse_object;
+extern SInt32 collapse_n_objects;
+// Lays count source pixels over the destination row. The coverage is the source's own mask
+// (when used) times opacity; with use_method the combine procedure set up beforehand gives the
+// result, except that onto fully clear pixels the source is copied when copy_onto_clear; without
+// it the source is alpha-blended.
+void collapse_scan(const UInt32* src, UInt32* dst, short count, bool own_mask_used,
+                   bool own_mask_inverted, UInt16 opacity, bool use_method, bool copy_onto_clear);
+// Draws item (any kind: a group's shown members bottom first, shapes and text through
+// temporary rasters, image-like layers by their combine settings and depth) into dest's planes
+// at item's document position. Layer masks are not burnt in; a raster that cannot be made shows
+// the memory alert and leaves that object out.
+void collapse_proc(cruiser* item, picture* dest, bool show_progress);
+
 // True when target is item or lies anywhere inside it: a move onto such a target would link a
 // group into its own member list.
 bool lies_within(cruiser* target, cruiser* item);

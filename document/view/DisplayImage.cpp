@@ -490,9 +490,12 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
             IRIP::SetFloatCombineOpacity(opacity);
             pass.clear();
         };
-        CruiserIterator it(&source->children, false, true);
+        // Groups come up too, so that a masked one can be drawn whole from its rendering.
+        CruiserIterator it(&source->children, true, true);
         while (cruiser* item = it.next_item()) {
             const bool drawn = layer_mask_view ? item == cruiser::active_cruiser : !mask_view;
+            if (item->kind == kCruiserGroup && (!drawn || item->IsHidden() || !mask_enabled(item)))
+                continue;
             layer* item_layer = as_layer(item);
             if (!drawn) {
                 if (item->kind != kCruiserGroup && item->kind != kCruiserShape &&
@@ -508,7 +511,19 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
                                      item->kind != kCruiserWatercolor) ||
                                     (item->kind == kCruiserPicture && item_layer &&
                                      item_layer->is_floating && item_layer->ref_kind > 0);
-            if (uses_cache && item->cached_picture && !item->cache_dirty) d = item->cached_picture;
+            if (uses_cache) {
+                if (item->GetCacheDirty()) item->CreateLMCache();
+                if (picture* cached = item->GetCachedPicture()) {
+                    cached->mask = item->mask;
+                    cached->mask_shown = item->mask_shown;
+                    d = cached;
+                }
+            }
+            if (item->kind == kCruiserGroup) {
+                // Without its rendering a group's members are drawn one by one.
+                if (d == item) continue;
+                it.skip_members();
+            }
             Rect extent = (d->mask_shown && d->mask) ? whole : d->bounds;
             Rect meet;
             if (!SectRect(&extent, &P, &meet)) continue;

@@ -65,8 +65,7 @@ long ceil_div(long a, long b) { return a <= 0 ? 0 : (a + b - 1) / b; }
 
 // The layer's cached rendering is freed, not only forgotten: it is owned.
 void drop_cached_rendering(cruiser* c) {
-    dispose_picture_scrap(c->cached_picture);
-    c->cached_picture = nullptr;
+    c->DestroyLMCache();
     c->SetCacheDirty(true);
 }
 

@@ -605,6 +605,28 @@ void install_text_composite_services(CompositeServices& s) {
         t->Render(view, band, columns, rows, clip, false);
         if (Editing(t)) t->RenderSelection(view, band, columns, rows, clip);
     };
+    s.rasterize_text_into_layers = [](CText* t, ::layer** body, ::layer** shadow, bool* below) {
+        ::layer *b = nullptr, *sh = nullptr;
+        bool under = true;
+        const bool made = t && t->RasterizeTextIntoLayers(b, sh, under, TKVStringUTF8());
+        *body = b;
+        *shadow = sh;
+        *below = under;
+        return made;
+    };
+    s.text_look = [](const CText* t, TextLook* look) {
+        if (!t || !look) return;
+        look->opacity = t->GetOpacity();
+        look->shadow_opacity = t->GetShadowOpacity();
+        look->blur_amplitude = t->GetBlurAmplitude();
+        look->shadow_blur_amplitude = t->GetShadowBlurAmplitude();
+        look->blur_method = t->GetBlurMethod();
+        look->shadow_method = t->GetShadowMethod();
+        look->shadow_blur_method = t->GetShadowBlurMethod();
+    };
+    s.generate_text_shapes = [](CText* t, canvas* doc, cruiser_group* group) {
+        if (t) t->GenerateShapes(doc, group);
+    };
 }
 
 void install_text_document_services(DocumentServices& s) {

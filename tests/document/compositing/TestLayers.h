@@ -24,7 +24,7 @@ inline layer* make_test_layer(UInt32 colour, short method, UInt16 opacity, Rect 
     return l;
 }
 
-inline layer* add_test_layer(canvas* doc, UInt32 colour, short method, UInt16 opacity,
+inline layer* add_test_layer(cruiser_group* doc, UInt32 colour, short method, UInt16 opacity,
                              Rect bounds) {
     layer* l = make_test_layer(colour, method, opacity, bounds);
     doc->AppendChild(l);
