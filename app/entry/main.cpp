@@ -73,6 +73,7 @@
 #include "app/shell/ImageHoseCheck.h"
 #include "app/shell/MethodsCheck.h"
 #include "app/shell/FloatCheck.h"
+#include "app/shell/RenderCacheCheck.h"
 #include "app/shell/DialogControlsCheck.h"
 #include "app/shell/LayersCheck.h"
 #include "app/shell/SectionPalettesCheck.h"
@@ -666,6 +667,14 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_float_check(v[0]); },
      float_check_passed},
+    {"--render-cache-at-start", "DIR",
+     "make a document with an open group over an opaque layer, mask the\n"
+     "group's right half and see it shown masked, draw a rectangle shape\n"
+     "and type a letter, save as a PNG file and read it back against the\n"
+     "window; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_render_cache_check(v[0]); },
+     render_cache_check_passed},
     {"--channels-at-start", "DIR",
      "make a document with a rectangle selected, open the channel list by\n"
      "its header, save the selection into a channel, show it from its eye,\n"

@@ -25,6 +25,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
+#include "document/layers/TemporaryRasters.h"
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
@@ -137,9 +138,12 @@ short write_picture(canvas* doc, short save_type) {
     const ImageFileFormat format = save_type == kFileTypeJPEG ? ImageFileFormat::JPEG : ImageFileFormat::PNG;
     const short width = doc->width, height = doc->height;
     std::vector<UInt32> pixels(size_t(width) * size_t(height));
+    // Shapes are laid from rasters made once for the whole picture, not drawn afresh each row.
+    rasterize_all_shapes_temporary(doc, false);
     for (short row = 0; row < height; ++row)
         pb_get_composited(doc, row, 0, width, pixels.data() + size_t(row) * size_t(width), false,
                           false, true);
+    release_all_shapes_temporary(doc);
     const short err = write_image_file(std::string(doc->getFullPathPOSIX().StrGet()), format, width,
                                        height, pixels, doc->resolution);
     if (err != kImageReadNoErr) stop_alert(kMessageCannotSave);
