@@ -260,6 +260,9 @@ TEST_F(RenderCache, ShapesGetRastersForAJobAndLetThemGo) {
     Fakes::fail = true;
     EXPECT_EQ(rasterize_all_shapes_temporary(doc, true), 0);
     EXPECT_EQ(calls.alerts, std::vector<short>{11});
+    // Rasters still held when the document goes are freed with their shapes.
+    Fakes::fail = false;
+    EXPECT_EQ(rasterize_all_shapes_temporary(doc, false), 1);
 }
 
 TEST_F(RenderCache, TextTurnedIntoShapesForAJobLeavesNoUndoStep) {
