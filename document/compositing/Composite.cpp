@@ -255,13 +255,10 @@ void composite_piece(canvas* c, const Pass& pass, const Span& span, UInt32* dest
             const bool group = item->kind == kCruiserGroup;
             if (item->IsHidden() || (group && !(masks_and_caches && mask_enabled(item)))) continue;
             cruiser* src = item;
-            if (masks_and_caches && mask_enabled(item) && (item->kind != kCruiserPicture || group)) {
-                if (item->GetCacheDirty()) item->CreateLMCache();
-                if (picture* cached = item->GetCachedPicture()) {
-                    cached->mask = item->mask;
-                    src = cached;
-                }
-            }
+            // Image and watercolour layers take their masks themselves, as the display draws them.
+            if (masks_and_caches && mask_enabled(item) && item->kind != kCruiserPicture &&
+                item->kind != kCruiserWatercolor)
+                if (picture* cached = masked_rendering(item)) src = cached;
             if (group) {
                 // Without its rendering a group's members are laid one by one.
                 if (src == item) continue;

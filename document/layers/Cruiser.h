@@ -304,6 +304,10 @@ public:
     std::vector<UInt8> kept_text;
 };
 
+// The cached rendering drawn in item's place, made afresh when dirty or when item's rectangle
+// has changed, lent item's layer mask and view-mask switch; null when none can be made.
+picture* masked_rendering(cruiser* item);
+
 // Each does nothing for null, else calls the object's Dispose.
 void dispose_cruiser(cruiser* c);
 void dispose_picture(picture* p);

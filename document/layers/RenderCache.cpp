@@ -54,3 +54,23 @@ cruiser* cruiser::CreateLMCache() {
     SetCacheDirty(false);
     return p;
 }
+
+picture* masked_rendering(cruiser* item) {
+    if (!item) return nullptr;
+    picture* p = item->GetCachedPicture();
+    // A rendering of another rectangle is stale however clean it reads: its object moved or
+    // its members did.
+    if (item->kind == kCruiserGroup) compute_group_rect(item);
+    const bool moved = p && (p->bounds.top != item->bounds.top || p->bounds.left != item->bounds.left ||
+                             p->bounds.bottom != item->bounds.bottom ||
+                             p->bounds.right != item->bounds.right);
+    if (item->GetCacheDirty() || moved) {
+        item->CreateLMCache();
+        p = item->GetCachedPicture();
+    }
+    if (p) {
+        p->mask = item->mask;
+        p->mask_shown = item->mask_shown;
+    }
+    return p;
+}

@@ -511,14 +511,8 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
                                      item->kind != kCruiserWatercolor) ||
                                     (item->kind == kCruiserPicture && item_layer &&
                                      item_layer->is_floating && item_layer->ref_kind > 0);
-            if (uses_cache) {
-                if (item->GetCacheDirty()) item->CreateLMCache();
-                if (picture* cached = item->GetCachedPicture()) {
-                    cached->mask = item->mask;
-                    cached->mask_shown = item->mask_shown;
-                    d = cached;
-                }
-            }
+            if (uses_cache)
+                if (picture* cached = masked_rendering(item)) d = cached;
             if (item->kind == kCruiserGroup) {
                 // Without its rendering a group's members are drawn one by one.
                 if (d == item) continue;

@@ -141,7 +141,7 @@ TEST_F(RenderCache, AMaskedGroupIsCompositedWholeThroughItsMask) {
     Doc(2, 8);
     add_test_layer(doc, 0x00FF0000, 0, 0xFFFF, Rect{0, 0, 2, 8});
     cruiser_group* g = Group(doc);
-    add_test_layer(g, 0x000000FF, 0, 0xFFFF, Rect{0, 0, 2, 8});
+    layer* blue = add_test_layer(g, 0x000000FF, 0, 0xFFFF, Rect{0, 0, 2, 8});
     // Without a mask the members lie over the red layer as they are.
     for (UInt32 p : Row(1)) EXPECT_EQ(p, 0x0000FFu);
     Mask(g, Rect{0, 0, 2, 8}, 4);
@@ -153,6 +153,12 @@ TEST_F(RenderCache, AMaskedGroupIsCompositedWholeThroughItsMask) {
     }
     for (size_t x = 4; x < 8; ++x) EXPECT_EQ(row[x], 0xFF0000u) << x;
     EXPECT_FALSE(g->GetCacheDirty());
+    // Its member moved away from the first two columns: the rendering follows, clean or not.
+    blue->bounds = Rect{0, 2, 2, 8};
+    blue->origin_h = short(blue->origin_h + 2);
+    const std::vector<UInt32> moved = Row(1);
+    EXPECT_EQ(moved[0], 0xFF0000u);
+    EXPECT_GE(moved[2] & 0xFF, 0xFDu);
     // Hidden, the group and its members leave the red layer alone.
     g->flags |= kCruiserHidden;
     for (queue* q = g->children.next; q != &g->children; q = q->next)
