@@ -23,6 +23,7 @@
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/CompositingHostFunctions.h"
+#include "brushes/engine/PictureAccessHostFunctions.h"
 #include "brushes/engine/PixelWells.h"
 #include "brushes/engine/pen/DabShapes.h"
 #include "brushes/engine/pen/PenConstruction.h"
@@ -163,50 +164,6 @@ void tmap_neighborhood(picture* p, PictureLayerType plane, SInt32 x, SInt32 y, U
 }
 UInt32 neighborhood_blend(UInt32* upper, UInt32* lower, UInt16 fx, UInt16 fy) {
     return interpolate_neighborhood(upper, lower, fx, fy);
-}
-
-// One row of a plane of the picture (0 colour ... 4 marker wet); plane 5 is the document's
-// selection under the picture, the mask in each word's top byte. Words outside the picture
-// are 0.
-SInt16 picture_row(picture* p, PictureLayerType plane, SInt16 row, SInt16 column, SInt16 count,
-                   UInt32* out) {
-    if (!p || !out || count <= 0) return -1;
-    std::fill(out, out + count, 0u);
-    picture* source = p;
-    SInt32 r = row, c = column;
-    if (plane == 5) {
-        source = canvas::main_buffer;
-        if (!source) return -1;
-        if (p != source) {
-            r += p->origin_v;
-            c += p->origin_h;
-        }
-        plane = 0;
-    }
-    IPictureDatabase* db = picture_plane(source, plane);
-    if (!db || !db->IsValid()) return -1;
-    if (r < 0 || r >= source->height) return 0;
-    const SInt32 first = std::max<SInt32>(c, 0), end = std::min<SInt32>(c + count, source->width);
-    if (end > first) RIP_pb_get(db, SInt16(r), SInt16(first), SInt16(end - first), out + (first - c));
-    return 0;
-}
-
-bool undo_database(picture* buffer, IPictureDatabase** undo);
-
-// The picture's colour tiles under r marked changed, saved first into the open record when the
-// stroke saves for undo; nonzero when one could not be.
-SInt16 touch_rect(Rect* r, picture* p, SInt16) {
-    IPictureDatabase* db = p ? picture_plane(p, 0) : nullptr;
-    if (!r || !db || !db->IsValid()) return -1;
-    IPictureDatabase* copy = nullptr;
-    const bool save = undo_database(main_drawing_buffer, &copy) && copy;
-    const SInt32 top = std::max<SInt32>(r->top, 0), left = std::max<SInt32>(r->left, 0);
-    const SInt32 bottom = std::min<SInt32>(r->bottom, p->height), right = std::min<SInt32>(r->right, p->width);
-    SInt16 failed = 0;
-    for (SInt32 row = top / 240; bottom > top && row <= (bottom - 1) / 240; ++row)
-        for (SInt32 col = left / 240; right > left && col <= (right - 1) / 240; ++col)
-            if (touch_tile(db, SInt16(col), SInt16(row), save, save ? copy : nullptr)) failed = 1;
-    return failed;
 }
 
 // ---- undo and the document's own answers
@@ -481,8 +438,7 @@ bool init_brush_engine() {
     fill_compositing_host_functions(f);
     f.zvtTouchCanvas = touch_canvas;
     f.zvtGetPictureSize = picture_size;
-    f.zvtGetPictureRow = picture_row;
-    f.zvtTouchRect = touch_rect;
+    fill_picture_access_host_functions(f);
     f.load_pixel_layer = load_pixel_layer;
     f.load_pixel = load_pixel;
     f.load_averaged_pixel = load_averaged_pixel;

@@ -3,7 +3,7 @@
 // Procedures whose pixel work arrives with their own changes leave the picture alone until
 // then; each keeps an address of its own so the method table's choices stay visible.
 namespace {
-const char* volatile gLastPending;
+[[maybe_unused]] const char* volatile gLastPending;
 }
 
 #define LUMIVAR_STORE_BODY(name) \

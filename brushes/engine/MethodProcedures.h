@@ -14,9 +14,9 @@
 // still to come and whose bodies leave the picture alone.
 #define LUMIVAR_PAINTING_STORE_PROCS(X) \
     X(pen_store) X(digital_wet_store) X(wet_store) X(pen_mask_store) X(dirgrain_store) X(eraser_store) X(clone_store) \
-        X(pen_depth_store) X(clone_depth_store)
-#define LUMIVAR_PENDING_STORE_PROCS(X) \
-    X(drop_store) X(drop_depth_store) X(comb_store) X(clone_comb_store) X(random_store)
+        X(pen_depth_store) X(clone_depth_store) X(drop_store) X(drop_depth_store) X(comb_store) \
+        X(clone_comb_store) X(random_store)
+#define LUMIVAR_PENDING_STORE_PROCS(X)
 #define LUMIVAR_PAINTING_TILE_PROCS(X) \
     X(regular_tile) X(grain_tile) X(grain_digital_wet_tile) X(grain_wet_tile) \
         X(regular_mask_tile) X(grain_mask_tile) X(eraser_tile) X(regular_clone_tile) \

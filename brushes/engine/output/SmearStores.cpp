@@ -1,0 +1,287 @@
+#include "brushes/engine/output/SmearStores.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "LumivarRIPLib/Source/ColorConversions.h"
+#include "brushes/BrushDefinition.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/MethodProcedures.h"
+#include "brushes/engine/output/TileWalker.h"
+#include "brushes/engine/pen/DabServices.h"
+#include "core/CRandom.h"
+#include "platform/core/FixMath.h"
+#include "platform/core/Ticks.h"
+
+namespace {
+
+constexpr SInt32 kNoDirection = 0x640000;  // 100.0: the stroke has not moved yet
+constexpr PictureLayerType kColourPlane = 0, kDepthPlane = 4, kSelectionPlane = 5;
+
+enum class Smear { Comb, CloneComb, Random, Drop, DropDepth };
+
+// What the rectangle, row and span callbacks of one dab share.
+struct SmearDab {
+    Smear kind;
+    SInt16 pen_type;
+    SInt8 mask_mode;
+    SInt16 width;         // of the clipped rectangle
+    Rect clip;            // the clipped rectangle relative to the dab
+    SInt16 top, left;     // the dab's top-left picture position
+    SInt16 row;           // picture row in hand
+    SInt32 y16;           // its 16.16 y
+    UInt32* work;         // the clipped rectangle, row after row
+    UInt32* work_row;
+    UInt32* selection;    // one selection row, or null
+    UInt32* selection_buf;
+    picture* pic;
+    picture* source;      // the clone comb's samples
+    SInt32 dx, dy;
+    UInt32 write_mask;
+    BrushStateRec* state;
+};
+
+SInt32 displace(SInt32 d, SInt32 w) { return SInt32(std::trunc(double(d) * w / 65536.0)); }
+
+bool grain_drop(SInt16 pen_type) { return pen_type == 25 || pen_type == 27; }
+bool centred_drop(SInt16 pen_type) { return pen_type == 17 || pen_type == 25; }
+
+UInt32 pixel_at(picture* pic, PictureLayerType plane, SInt32 h, SInt32 v) {
+    UInt32 out = 0;
+    glbFunc.zvtGetPicturePixel(pic, plane, &out, SInt16(std::clamp<SInt32>(h, -32768, 32767)),
+                               SInt16(std::clamp<SInt32>(v, -32768, 32767)));
+    return out;
+}
+UInt32 interp_at(picture* pic, PictureLayerType plane, SInt32 h, SInt32 v) {
+    UInt32 out = 0;
+    glbFunc.zvtGetPicturePixelInterp(pic, plane, &out, h, v);
+    return out;
+}
+
+void rectproc(Rect* r, Rect* pr, Point corner, SInt16, SInt16, void* data) {
+    SmearDab& d = *static_cast<SmearDab*>(data);
+    d.clip = *pr;
+    d.top = corner.v;
+    d.left = corner.h;
+    d.width = SInt16(r->right - r->left);
+}
+
+void rowproc(SInt16 row, void* data) {
+    SmearDab& d = *static_cast<SmearDab*>(data);
+    d.row = SInt16(d.top + row);
+    const bool drop = d.kind == Smear::Drop || d.kind == Smear::DropDepth;
+    const bool centred = !drop || centred_drop(d.pen_type);
+    d.y16 = SInt32(d.row) * 65536 + (centred ? 32768 : 0);
+    d.work_row = d.work + SInt32(row - d.clip.top) * d.width;
+    d.selection = nullptr;
+    const bool reads_selection = d.kind == Smear::Drop ? d.state->masked_target != 0
+                                 : d.kind == Smear::DropDepth ? d.mask_mode != 1
+                                                               : false;
+    // The selection of the columns the dab changes, from its first clipped column.
+    if (reads_selection && d.selection_buf &&
+        glbFunc.zvtGetPictureRow(d.pic, kSelectionPlane, d.row, SInt16(d.left + d.clip.left),
+                                 d.width, d.selection_buf) == 0)
+        d.selection = d.selection_buf;
+}
+
+// The second pass: the run written back from the work buffer.
+void storespan(UInt8*, SInt16 count, SInt16 column, SInt16, void* data) {
+    SmearDab& d = *static_cast<SmearDab*>(data);
+    if (count <= 0) return;
+    glbFunc.zvtPutPictureRow(d.pic, d.kind == Smear::DropDepth ? kDepthPlane : kColourPlane, d.row,
+                             SInt16(d.left + column), count, d.work_row + (column - d.clip.left));
+}
+
+UInt8 channel(UInt32 p, int shift) { return UInt8((p >> shift) & 0xFF); }
+
+// The mean of the two samples and the pixel, its contrast doubled about the middle.
+UInt32 combed(UInt32 a, UInt32 b, UInt32 p) {
+    UInt32 out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const SInt32 q = (channel(a, shift) + channel(b, shift) + channel(p, shift) + 2) / 3;
+        out |= UInt32(std::clamp<SInt32>(2 * q - 128, 0, 255)) << shift;
+    }
+    return out;
+}
+
+void comb_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* data) {
+    SmearDab& d = *static_cast<SmearDab*>(data);
+    if (count <= 0) return;
+    const SInt16 x0 = SInt16(d.left + column);
+    UInt32* px = d.work_row + (column - d.clip.left);
+    glbFunc.zvtGetPictureRow(d.pic, kColourPlane, d.row, x0, count, px);
+    for (SInt16 i = 0; i < count; ++i) {
+        const UInt32 c = coverage[i], P = px[i], m = P >> 24;
+        const SInt32 x16 = SInt32(x0 + i) * 65536 + 32768;
+        if (d.mask_mode == 1) {
+            const SInt32 w = SInt32(c * 256);
+            const SInt32 a = displace(d.dx, w), b = displace(d.dy, w);
+            picture* from = d.kind == Smear::CloneComb ? d.source : d.pic;
+            const UInt32 A = pixel_at(from, kColourPlane, (x16 - a) >> 16, (d.y16 - b) >> 16);
+            const UInt32 B = pixel_at(from, kColourPlane, (x16 + a) >> 16, (d.y16 + b) >> 16);
+            const UInt32 f = std::min<UInt32>(UInt32(d.state->opacity_257) * c, 0xFFFF);
+            px[i] = (P & 0xFF000000u) | mix_colors(P, combed(A, B, P), UInt16(f));
+            continue;
+        }
+        if (d.mask_mode == 2 ? m == 0 : m == 255) continue;
+        const SInt32 w = SInt32((d.mask_mode == 2 ? m : 255 - m) * c);
+        const UInt32 s = interp_at(d.pic, kColourPlane, x16 - displace(d.dx, w), d.y16 - displace(d.dy, w));
+        px[i] = (P & 0xFF000000u) | (s & 0x00FFFFFFu);
+    }
+}
+
+void random_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* data) {
+    SmearDab& d = *static_cast<SmearDab*>(data);
+    if (count <= 0) return;
+    const SInt16 x0 = SInt16(d.left + column);
+    const UInt8* grain = brush_get_grain(x0, d.row, count);
+    UInt32* px = d.work_row + (column - d.clip.left);
+    glbFunc.zvtGetPictureRow(d.pic, kColourPlane, d.row, x0, count, px);
+    for (SInt16 i = 0; i < count; ++i) {
+        const SInt32 delta = random_store_delta(coverage[i], grain[i], rnd(), d.state->grain);
+        UInt32 out = px[i] & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= UInt32(std::clamp<SInt32>(channel(px[i], shift) + delta, 0, 255)) << shift;
+        px[i] = out;
+    }
+}
+
+void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* data) {
+    SmearDab& d = *static_cast<SmearDab*>(data);
+    if (count <= 0) return;
+    const bool depth = d.kind == Smear::DropDepth, grains = grain_drop(d.pen_type);
+    const bool centred = centred_drop(d.pen_type);
+    const PictureLayerType plane = depth ? kDepthPlane : kColourPlane;
+    const SInt16 x0 = SInt16(d.left + column);
+    const UInt8* grain = grains ? brush_get_grain(x0, d.row, count) : nullptr;
+    UInt32* px = d.work_row + (column - d.clip.left);
+    const UInt32* sel = d.selection ? d.selection + (column - d.clip.left) : nullptr;
+    glbFunc.zvtGetPictureRow(d.pic, plane, d.row, x0, count, px);
+    const BrushStateRec& st = *d.state;
+    for (SInt16 i = 0; i < count; ++i) {
+        const UInt32 c = coverage[i];
+        const UInt32 m = (sel ? sel[i] : px[i]) >> 24;
+        if (c == 0) continue;
+        if (d.mask_mode == 2 ? m == 0 : d.mask_mode != 1 && m == 255) continue;
+        const UInt32 mask = d.mask_mode == 1 ? 255 : d.mask_mode == 2 ? m : 255 - m;
+        SInt32 w;
+        if (grains)
+            w = d.mask_mode == 1 ? SInt32(grain[i] * c) : SInt32((grain[i] * c * mask) >> 8);
+        else
+            w = d.mask_mode == 1 ? SInt32(c * 256) : SInt32(c * mask);
+        const SInt32 x16 = SInt32(x0 + i) * 65536 + (centred ? 32768 : 0);
+        const SInt32 a = displace(d.dx, w), b = displace(d.dy, w);
+        const UInt32 s = centred ? interp_at(d.pic, plane, x16 - a, d.y16 - b)
+                                 : pixel_at(d.pic, plane, (x16 - a + 32768) >> 16, (d.y16 - b + 32768) >> 16);
+        if (depth) {
+            px[i] = s;
+            continue;
+        }
+        UInt32 result = s;
+        if (grains ? st.opacity_258 != 0 : st.opacity_257 != 0) {
+            const UInt32 f = grains ? (UInt32(st.opacity_258) * UInt32(w)) >> 8 : UInt32(st.opacity_257) * c;
+            result = (s & 0xFF000000u) | mix_colors(s, st.cur_color, UInt16(std::min<UInt32>(f, 0xFFFF)));
+        }
+        px[i] = (px[i] & ~d.write_mask) | (result & d.write_mask);
+    }
+}
+
+// Everything a smearing dab does before its passes; false when it is skipped.
+bool begin_smear(SmearDab& d, pen_header* pen, Point p, picture* pic, SInt16 touch_kind) {
+    const bool directed = d.kind != Smear::Random;
+    const SInt32 direction = get_stroke_direction();
+    if (!pen || !pic || !d.state || (directed && direction == kNoDirection)) return false;
+    if (!glbFunc.zvtGetPicturePixel || !glbFunc.zvtPutPictureRow || !glbFunc.zvtGetPictureRow)
+        return false;
+    update_clone_offsets(p, false);
+    update_grain_offsets();
+    Rect R;
+    get_pen_rect(pen, p, &R);
+    SInt16 height = 0, width = 0;
+    if (glbFunc.zvtGetPictureSize(pic, &height, &width) != 0) return false;
+    UInt32 *buf = nullptr, *composite = nullptr;
+    SInt16 buf_h = 0, buf_w = 0, composite_w = 0;
+    get_brush_buffers(&buf, &buf_h, &buf_w, &composite, &composite_w);
+    if (!buf) return false;
+    if (d.kind == Smear::CloneComb) {
+        void* source = nullptr;
+        SInt16 dh = 0, dv = 0;
+        bool wraps = false;
+        get_clone_info(&source, &dh, &dv, &wraps);
+        d.source = static_cast<picture*>(source);
+        if (!d.source) return false;
+    }
+    if (R.top >= height || R.bottom < 0 || R.left >= width || R.right < 0) return false;
+    // The clipped rectangle must fit the work buffer.
+    const SInt32 rows = std::min<SInt32>(R.bottom, height) - std::max<SInt32>(R.top, 0);
+    const SInt32 cols = std::min<SInt32>(R.right, width) - std::max<SInt32>(R.left, 0);
+    if (rows <= 0 || cols <= 0 || rows * cols > SInt32(buf_h) * buf_w) return false;
+    d.selection_buf = composite && cols <= composite_w ? composite : nullptr;
+    if ((d.kind == Smear::CloneComb || d.state->clone_sample) && glbFunc.clone_screen_update)
+        glbFunc.clone_screen_update(p);
+    glbFunc.zvtTouchCanvas();
+    if (glbFunc.zvtTouchRect) glbFunc.zvtTouchRect(&R, pic, touch_kind);
+    d.mask_mode = d.state->mask_mode;
+    d.pic = pic;
+    d.work = buf;
+    if (directed) {
+        double N;
+        if (grain_drop(d.pen_type) && (d.kind == Smear::Drop || d.kind == Smear::DropDepth))
+            N = d.mask_mode == 1 ? 65025.0 : 64770.0;
+        else
+            N = d.mask_mode == 1 ? 65280.0 : 65025.0;
+        smear_offsets(d.state->grain, get_brush_radius(), direction, N, &d.dx, &d.dy);
+    }
+    return true;
+}
+
+void run_passes(SmearDab& d, pen_header* pen, Point p, SInt16 height, SInt16 width, PenSpanProc first) {
+    const Rect clip{0, 0, height, width};
+    for_all_pen_spans(pen, p, &clip, &d, rectproc, rowproc, first);
+    for_all_pen_spans(pen, p, &clip, &d, rectproc, rowproc, storespan);
+}
+
+void smear(Smear kind, pen_header* pen, Point p, picture* pic, BrushStateRec* state, SInt16 touch_kind,
+           PenSpanProc first) {
+    SmearDab d{};
+    d.kind = kind;
+    d.state = state;
+    d.pen_type = engine_bdef().pen_type;
+    if (!begin_smear(d, pen, p, pic, touch_kind)) return;
+    if (kind == Smear::Drop) d.write_mask = state->write_transparency ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    if (kind == Smear::Random) set_rnd_seed(SInt32(TickCount()));
+    SInt16 height = 0, width = 0;
+    glbFunc.zvtGetPictureSize(pic, &height, &width);
+    run_passes(d, pen, p, height, width, first);
+}
+
+}  // namespace
+
+void smear_offsets(SInt32 grain, SInt32 radius, SInt32 direction, double normaliser, SInt32* dx,
+                   SInt32* dy) {
+    const double k = std::trunc(double(grain) * radius / 65536.0);
+    const double S = FracSin(direction) >> 14, C = FracCos(direction) >> 14;
+    *dy = SInt32(std::trunc(std::trunc(k * S / 65536.0) / normaliser * 65536.0));
+    *dx = SInt32(std::trunc(std::trunc(k * C / 65536.0) / normaliser * 65536.0));
+}
+
+SInt32 random_store_delta(UInt8 c, UInt8 g, SInt32 s, SInt32 G) {
+    const SInt32 t = (SInt32(c) * (SInt32(g) - 128) + (s & 511) - 256) >> 8;
+    return SInt32((SInt64(t) * G + ((s >> 12) & 0xFFFF) - 32768) >> 16);
+}
+
+void comb_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
+    smear(Smear::Comb, pen, p, pic, state, kTileKindColour, comb_spanproc);
+}
+void clone_comb_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
+    smear(Smear::CloneComb, pen, p, pic, state, kTileKindColour, comb_spanproc);
+}
+void random_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
+    smear(Smear::Random, pen, p, pic, state, kTileKindColour, random_spanproc);
+}
+void drop_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
+    smear(Smear::Drop, pen, p, pic, state, kTileKindColour, drop_spanproc);
+}
+void drop_depth_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
+    smear(Smear::DropDepth, pen, p, pic, state, kTileKindDepth, drop_spanproc);
+}

@@ -1,0 +1,324 @@
+// The stores that move the picture's own pixels, against a small picture of the tests' own whose
+// every read and write is recorded: where each comb and drop sample is taken, what the pixels
+// become, the seeded random change, and that every read of a dab comes before its first write.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "brushes/engine/BrushStateSetters.h"
+#include "brushes/engine/MethodProcedures.h"
+#include "brushes/engine/output/SmearStores.h"
+#include "core/CRandom.h"
+#include "platform/testing/TickClock.h"
+#include "tests/brushes/engine/EngineTestHost.h"
+#include "tests/brushes/engine/output/TestPens.h"
+
+namespace {
+
+constexpr SInt16 kW = 20, kH = 10;
+constexpr UInt32 kInterpolated = 0x00ABCDEF;
+
+// Red rises by 10 a column, green by 10 a row.
+UInt32 base_pixel(int x, int y) { return UInt32(10 * x) << 16 | UInt32(10 * y) << 8 | 0x40; }
+
+struct FakePicture {
+    std::vector<UInt32> colour, depth, selection;
+    struct Event {
+        char kind;  // 'r' row read, 'p' pixel, 'i' interpolated, 'w' row write, 't' touch
+        SInt16 plane;
+        SInt32 h, v;
+    };
+    std::vector<Event> events;
+    Rect touched{0, 0, 0, 0};
+    SInt16 touch_kind = -1;
+
+    FakePicture() : colour(kW * kH), depth(kW * kH), selection(kW * kH, 0xFF000000u) {
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                colour[y * kW + x] = base_pixel(x, y);
+                depth[y * kW + x] = UInt32(100 * x + y);
+            }
+    }
+    std::vector<UInt32>& plane(SInt16 p) { return p == 4 ? depth : p == 5 ? selection : colour; }
+    UInt32& at(int x, int y) { return colour[y * kW + x]; }
+    int first(char kind) const {
+        for (size_t i = 0; i < events.size(); ++i)
+            if (events[i].kind == kind) return int(i);
+        return -1;
+    }
+    int last_read() const {
+        int last = -1;
+        for (size_t i = 0; i < events.size(); ++i)
+            if (std::string("rpi").find(events[i].kind) != std::string::npos) last = int(i);
+        return last;
+    }
+    std::vector<Event> fetches() const {
+        std::vector<Event> out;
+        for (const Event& e : events)
+            if (e.kind == 'p' || e.kind == 'i') out.push_back(e);
+        return out;
+    }
+};
+FakePicture* F = nullptr;
+
+SInt16 get_row(picture*, PictureLayerType p, SInt16 row, SInt16 col, SInt16 n, UInt32* out) {
+    F->events.push_back({'r', p, col, row});
+    for (SInt16 i = 0; i < n; ++i)
+        out[i] = col + i >= 0 && col + i < kW ? F->plane(p)[row * kW + col + i] : 0;
+    return 0;
+}
+SInt16 put_row(picture*, PictureLayerType p, SInt16 row, SInt16 col, SInt16 n, UInt32* in) {
+    F->events.push_back({'w', p, col, row});
+    for (SInt16 i = 0; i < n; ++i) F->plane(p)[row * kW + col + i] = in[i];
+    return 0;
+}
+SInt16 get_pixel(picture*, PictureLayerType p, UInt32* out, SInt16 h, SInt16 v) {
+    F->events.push_back({'p', p, h, v});
+    *out = F->plane(p)[std::clamp<int>(v, 0, kH - 1) * kW + std::clamp<int>(h, 0, kW - 1)];
+    return 0;
+}
+SInt16 get_interp(picture*, PictureLayerType p, UInt32* out, SInt32 h, SInt32 v) {
+    F->events.push_back({'i', p, h, v});
+    *out = p == 4 ? 0x1234 : kInterpolated;
+    return 0;
+}
+SInt16 touch_rect(Rect* r, picture*, SInt16 kind) {
+    F->events.push_back({'t', kind, r->left, r->top});
+    F->touched = *r;
+    F->touch_kind = kind;
+    return 0;
+}
+
+UInt8 red(UInt32 p) { return UInt8(p >> 16); }
+UInt8 green(UInt32 p) { return UInt8(p >> 8); }
+UInt8 blue(UInt32 p) { return UInt8(p); }
+
+class SmearStores : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        F = &fake;
+        host.picture_width = kW;
+        host.picture_height = kH;
+        host.clone_buf_height() = 8;
+        host.clone_buf_width() = 8;
+        allocate_brush_buffers();
+        glbFunc.zvtGetPictureRow = get_row;
+        glbFunc.zvtPutPictureRow = put_row;
+        glbFunc.zvtGetPicturePixel = get_pixel;
+        glbFunc.zvtGetPicturePixelInterp = get_interp;
+        glbFunc.zvtTouchRect = touch_rect;
+        host.stroke_direc = 0;       // along the rows, to the right
+        host.cur_radius = 0x40000;   // 4 pixels
+        host.BSR.grain = 0x10000;
+        host.BSR.mask_mode = 1;
+        set_brush_state_opacity(0x10000);
+        set_brush_state_cur_color(0x00102030);
+    }
+    void TearDown() override {
+        F = nullptr;
+        EngineTest::TearDown();
+    }
+    // One row of three pixels at columns 8, 9 and 10 of row 5.
+    void dab(BrushStoreProc store, std::vector<UInt8> coverage = {255, 128, 0}) {
+        TestPen pen(1, SInt16(coverage.size()), 0, 1);
+        for (size_t i = 0; i < coverage.size(); ++i) pen_coverage(pen.header())[i] = coverage[i];
+        store(pen.header(), Point{5, 9}, nullptr, pic(), &host.BSR);
+    }
+    picture* pic() { return reinterpret_cast<picture*>(&fake); }
+    void reads_come_before_writes() {
+        ASSERT_GE(fake.first('w'), 0);
+        EXPECT_LT(fake.first('t'), fake.first('w'));
+        EXPECT_LT(fake.last_read(), fake.first('w'));
+    }
+    FakePicture fake;
+};
+
+TEST_F(SmearStores, CombMixesEachPixelWithTheTwoSamplesAlongTheStroke) {
+    fake.at(8, 5) |= 0x7F000000u;  // a mask byte, kept
+    dab(comb_store);
+    reads_come_before_writes();
+    EXPECT_EQ(fake.touch_kind, 0);
+    EXPECT_EQ(fake.touched.left, 8);
+    EXPECT_EQ(fake.touched.right, 11);
+    // Full coverage reaches grain x radius (4 pixels) each way, half coverage half as far, none
+    // samples the pixel itself.
+    const std::vector<std::pair<int, int>> want{{4, 12}, {7, 11}, {10, 10}};
+    const auto fetched = fake.fetches();
+    ASSERT_EQ(fetched.size(), 6u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(fetched[2 * i].h, want[i].first) << i;
+        EXPECT_EQ(fetched[2 * i + 1].h, want[i].second) << i;
+        EXPECT_EQ(fetched[2 * i].v, 5);
+    }
+    // Worked by hand: red (40 + 120 + 80 + 2) / 3 = 80, doubled about 128 gives 32; green and
+    // blue fall to 0; full coverage and opacity take the combed colour.
+    EXPECT_NEAR(red(fake.at(8, 5)), 32, 1);
+    EXPECT_EQ(green(fake.at(8, 5)), 0);
+    EXPECT_EQ(blue(fake.at(8, 5)), 0);
+    EXPECT_EQ(fake.at(8, 5) >> 24, 0x7Fu);
+    // Half coverage goes half way: red 90 toward 52, green 50 toward 0, blue 64 toward 0.
+    EXPECT_NEAR(red(fake.at(9, 5)), 71, 1);
+    EXPECT_NEAR(green(fake.at(9, 5)), 25, 1);
+    EXPECT_NEAR(blue(fake.at(9, 5)), 32, 1);
+    EXPECT_EQ(fake.at(10, 5), base_pixel(10, 5));
+}
+
+TEST_F(SmearStores, CombStoresWaitForTheStrokeToHaveADirection) {
+    host.stroke_direc = 0x640000;
+    for (BrushStoreProc store : {comb_store, clone_comb_store, drop_store, drop_depth_store}) {
+        dab(store);
+        EXPECT_TRUE(fake.events.empty());
+    }
+}
+
+// Opacity 0 keeps mode 1 as it was; inside (2) and outside (3) the selection pixels are pulled
+// from behind by their mask weight, whatever the opacity, and never where the mask shuts them.
+TEST_F(SmearStores, CombInsideAndOutsideTheSelectionMovesByTheMaskNotTheOpacity) {
+    set_brush_state_opacity(0);
+    dab(comb_store, {255, 255});
+    EXPECT_EQ(fake.at(8, 5), base_pixel(8, 5));
+    EXPECT_EQ(fake.at(9, 5), base_pixel(9, 5));
+
+    struct Case {
+        SInt8 mode;
+        UInt32 mask8, mask9;  // mask bytes of columns 8 and 9
+        bool moves8, moves9;
+    } cases[] = {{2, 255, 0, true, false}, {3, 255, 0, false, true}};
+    for (const Case& c : cases) {
+        fake = FakePicture();
+        host.BSR.mask_mode = c.mode;
+        fake.at(8, 5) |= c.mask8 << 24;
+        fake.at(9, 5) |= c.mask9 << 24;
+        dab(comb_store, {255, 255});
+        const auto fetched = fake.fetches();
+        ASSERT_EQ(fetched.size(), 1u) << int(c.mode);
+        EXPECT_EQ(fetched[0].kind, 'i');
+        // The full weight 255 x 255 reaches 4 pixels less 1/65536 behind the pixel's centre.
+        EXPECT_EQ(fetched[0].h, (c.moves8 ? 8 : 9) * 65536 + 32768 - 262143);
+        EXPECT_EQ(fetched[0].v, 5 * 65536 + 32768);
+        EXPECT_EQ(fake.at(8, 5), c.moves8 ? (kInterpolated | c.mask8 << 24) : (base_pixel(8, 5) | c.mask8 << 24));
+        EXPECT_EQ(fake.at(9, 5), c.moves9 ? (kInterpolated | c.mask9 << 24) : (base_pixel(9, 5) | c.mask9 << 24));
+    }
+}
+
+TEST_F(SmearStores, RandomChangesWorkedByHand) {
+    struct Case {
+        UInt8 c, g;
+        SInt32 s, G, want;
+    } cases[] = {
+        {255, 255, 0x12345, 0x10000, 125},  // t = 32454 >> 8 = 126; (126 x 65536 + 18 - 32768) >> 16
+        {255, 0, 0, 0x10000, -130},         // t = -32896 >> 8 = -129
+        {0, 0, 0x12345, 0, -1},             // no grain amount: the dither alone, 18 - 32768
+        {0, 0, 0x08000000, 0, 0},           // ... 32768 - 32768
+    };
+    for (const Case& c : cases) EXPECT_EQ(random_store_delta(c.c, c.g, c.s, c.G), c.want) << c.s;
+}
+
+// Seeded from the tick count for every dab: the same tick gives the same noise, and each pixel
+// moves every channel by the change its own step of the generator gives.
+TEST_F(SmearStores, RandomStoreSeedsItsNoiseFromTheTickCount) {
+    host.BSR.grain = 0x8000;
+    TestSetTickCount(4321);
+    dab(random_store, {255, 200, 0});
+    SInt32 s = 4321;
+    for (int x = 8; x <= 10; ++x) {
+        s = MinStdStep(s);
+        const UInt8 c = x == 8 ? 255 : x == 9 ? 200 : 0;
+        const SInt32 d = random_store_delta(c, 255, s, 0x8000);
+        const UInt32 was = base_pixel(x, 5);
+        EXPECT_EQ(int(red(fake.at(x, 5))), std::clamp(int(red(was)) + d, 0, 255)) << x;
+        EXPECT_EQ(int(blue(fake.at(x, 5))), std::clamp(int(blue(was)) + d, 0, 255)) << x;
+    }
+    reads_come_before_writes();
+    const std::vector<UInt32> first = fake.colour;
+    fake = FakePicture();
+    dab(random_store, {255, 200, 0});
+    EXPECT_EQ(fake.colour, first);
+    TestUseRealClock();
+}
+
+// Each drop pulls a pixel from behind it along the stroke: the hard drops from the nearest whole
+// pixel, the others interpolated from the pixel's centre; the grain drops weigh by the grain.
+TEST_F(SmearStores, DropsSampleBehindEachPixelByMethod) {
+    struct Case {
+        SInt16 pen_type;
+        bool interpolated;
+        SInt32 full, half;  // the sample's h for coverage 255 and 128 at column 9
+    } cases[] = {{17, true, 360449, 491006},
+                 {25, true, 360449, 491007},
+                 {26, false, 5, 7},
+                 {27, false, 5, 7}};
+    set_brush_state_opacity(0);
+    for (const Case& c : cases) {
+        host.bdef.pen_type = c.pen_type;
+        for (UInt8 cov : {UInt8(255), UInt8(128)}) {
+            fake = FakePicture();
+            TestPen pen(1, 1, 0, 0);
+            pen_coverage(pen.header())[0] = cov;
+            drop_store(pen.header(), Point{5, 9}, nullptr, pic(), &host.BSR);
+            const auto fetched = fake.fetches();
+            ASSERT_EQ(fetched.size(), 1u) << c.pen_type;
+            EXPECT_EQ(fetched[0].kind, c.interpolated ? 'i' : 'p') << c.pen_type;
+            EXPECT_EQ(fetched[0].h, cov == 255 ? c.full : c.half) << c.pen_type << " " << int(cov);
+            EXPECT_EQ(fetched[0].v, c.interpolated ? 5 * 65536 + 32768 : 5) << c.pen_type;
+            // Without opacity the sample moves in untinted.
+            const UInt32 want = c.interpolated ? kInterpolated : base_pixel(cov == 255 ? 5 : 7, 5);
+            EXPECT_EQ(fake.at(9, 5), want) << c.pen_type;
+            reads_come_before_writes();
+        }
+    }
+}
+
+TEST_F(SmearStores, DropTintsTowardTheColourAndKeepsOrCopiesTheMaskByte) {
+    host.bdef.pen_type = 26;
+    fake.at(5, 5) |= 0x40000000u;  // the sample's mask byte
+    fake.at(9, 5) |= 0x10000000u;  // the pixel's own
+    fake.at(10, 5) = 0x00112233u;
+    dab(drop_store, {0, 255, 0});
+    // Full coverage and opacity: almost exactly the current colour; the pixel keeps its mask byte.
+    EXPECT_NEAR(red(fake.at(9, 5)), 0x10, 1);
+    EXPECT_NEAR(green(fake.at(9, 5)), 0x20, 1);
+    EXPECT_NEAR(blue(fake.at(9, 5)), 0x30, 1);
+    EXPECT_EQ(fake.at(9, 5) >> 24, 0x10u);
+    EXPECT_EQ(fake.at(10, 5), 0x00112233u);  // no coverage, never changed
+    // On a transparency layer the sample's mask byte comes too.
+    fake = FakePicture();
+    fake.at(5, 5) |= 0x40000000u;
+    host.BSR.write_transparency = 1;
+    set_brush_state_opacity(0);
+    dab(drop_store, {0, 255});
+    EXPECT_EQ(fake.at(9, 5), fake.at(5, 5));
+}
+
+// A dab past the picture's left edge inside a selection takes the selection of the columns it
+// changes; the depth drop reads and writes the depth plane untinted, touching colour and depth.
+TEST_F(SmearStores, DropReadsTheSelectionOfTheColumnsItChanges) {
+    host.bdef.pen_type = 26;
+    host.BSR.mask_mode = 2;
+    host.BSR.masked_target = 1;
+    fake.selection[5 * kW + 0] = 0;            // column 0 shut
+    fake.selection[5 * kW + 1] = 0xFF000000u;  // column 1 open
+    TestPen pen(1, 4, 0, 2);                   // columns -1 .. 2
+    drop_store(pen.header(), Point{5, 1}, nullptr, pic(), &host.BSR);
+    bool read_selection = false;
+    for (const auto& e : fake.events)
+        if (e.kind == 'r' && e.plane == 5) {
+            read_selection = true;
+            EXPECT_EQ(e.h, 0);
+        }
+    EXPECT_TRUE(read_selection);
+    EXPECT_EQ(fake.at(0, 5), base_pixel(0, 5));
+    EXPECT_NE(fake.at(1, 5), base_pixel(1, 5));
+
+    fake = FakePicture();
+    host.BSR.mask_mode = 1;
+    host.bdef.pen_type = 17;
+    dab(drop_depth_store, {0, 255});
+    EXPECT_EQ(fake.touch_kind, 4);
+    EXPECT_EQ(fake.depth[5 * kW + 9], 0x1234u);
+    EXPECT_EQ(fake.at(9, 5), base_pixel(9, 5));
+    for (const auto& e : fake.events) EXPECT_EQ(e.kind == 't' ? 4 : e.plane, 4);
+}
+
+}  // namespace
