@@ -6,6 +6,7 @@
 
 #include "brushes/engine/BrushEngineTypes.h"
 #include "core/Queue.h"
+#include "platform/core/FixMath.h"
 
 // One sample of a bristle's path.
 struct bristle_point {
@@ -28,8 +29,8 @@ struct bristle {
     UInt32 color;
 };
 
-// The rake's angle constants, 16.16 radians.
-constexpr SInt32 kRakePi = 205888, kRakeTwoPi = 411776, kRakeHalfPi = 102944;
+// The rake's angle constants, 16.16 radians: a little above the exactly rounded values.
+constexpr SInt32 kRakePi = kFixedPi, kRakeTwoPi = kFixedTwoPi, kRakeHalfPi = kFixedPiOver2;
 constexpr SInt16 kMaxBristles = 30;
 
 // Builds the bristle array; false when it cannot be made.

@@ -1,6 +1,7 @@
 #include "tests/brushes/engine/DocumentHost.h"
 
 #include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/PictureAccessHostFunctions.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 
@@ -35,6 +36,7 @@ SInt16 doc_org_y(cruiser* c) { return c ? c->origin_v : 0; }
 void use_document_pictures(DocumentUndoCopies* undo) {
     gUndo = undo;
     glbFunc.zvtGetPictureSize = doc_size;
+    fill_picture_access_host_functions(glbFunc);
     glbFunc.get_picture_database = picture_plane;
     glbFunc.get_pattern = doc_pattern;
     glbFunc.get_undo_database = doc_undo;

@@ -1,5 +1,6 @@
 // Host answers about real document pictures, for engine tests that paint into a document: the
-// pictures' sizes, planes, patterns, origins and the undo copies the tests make.
+// pictures' sizes, planes, patterns, origins, the program's own pixel and row access (which
+// samples through the picture access the test installs) and the undo copies the tests make.
 #pragma once
 
 class IPictureDatabase;

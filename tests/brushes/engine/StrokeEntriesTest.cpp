@@ -242,7 +242,8 @@ TEST_F(StrokeEntries, ARakeStrokeNeverReachesTheDabPipeline) {
     next(point(5, 0));
     BrushEngine_brush_draw_end();
     EXPECT_TRUE(gDabs.empty());
-    EXPECT_EQ(host.undo_starts, 0);
+    // The rake opens its own undo step.
+    EXPECT_EQ(host.undo_starts, 1);
     EXPECT_EQ(lastpoint.h, 5 * kPixel);
 }
 

@@ -1,0 +1,167 @@
+// The shipped Blenders and the shipped rake read from their files and stroked through the stroke
+// entries into a layer of a real document: the Blenders pull the colour stripes under them
+// along the stroke, the rake lays separate bristle lines, and each stroke is undone exactly.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/IRIP.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "brushes/engine/BrushExpressions.h"
+#include "brushes/engine/BrushStateSetters.h"
+#include "brushes/engine/ClassicBristles.h"
+#include "brushes/engine/MethodTable.h"
+#include "brushes/engine/PixelWells.h"
+#include "brushes/engine/StrokeEntries.h"
+#include "brushes/engine/pen/PenConstruction.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/pictures/PictureMaker.h"
+#include "editing/resample/DocumentPictureAccess.h"
+#include "editing/resample/PictureSampling.h"
+#include "editing/resample/ResampleKernels.h"
+#include "tests/SourceTree.h"
+#include "tests/brushes/engine/DocumentHost.h"
+#include "tests/brushes/engine/EngineTestHost.h"
+#include "tests/brushes/engine/output/LayerPng.h"
+
+namespace {
+
+constexpr UInt32 kWhite = 0x00FFFFFF, kRed = 0x00C02020, kBlue = 0x002040C0, kInk = 0x00808080;
+constexpr short kHeight = 300, kWidth = 500, kStripe = 8;
+
+class SmearStroke : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        IRIP::GetTileManager()->SetPhysicalMemoryUsage(50);
+        saved_rip = rip;
+        rip = RIP_instance();
+        doc = make_picture(kHeight, kWidth, "", kWhite, false);
+        ASSERT_NE(doc, nullptr);
+        lay = make_picture_scrap(kHeight, kWidth, kWhite);
+        ASSERT_NE(lay, nullptr);
+        for (IPictureDatabase*& c : copies.planes)
+            c = RIP_instance()->CreatePictureDatabase(kWidth, kHeight, 0, 0, 0, 0);
+        use_document_pictures(&copies);
+        InstallMipServices();
+        ASSERT_TRUE(init_cubic_tables());
+        host.main_drawing_picture = lay;
+        host.main_drawing_buffer = doc;
+        host.main_drawing_undo = &undo_on;
+        params.direc = &host.stroke_direc;
+        ASSERT_TRUE(init_bristles());
+    }
+    void TearDown() override {
+        dispose_brush();
+        use_document_pictures(nullptr);
+        RIP_SetPictureAccess(nullptr);
+        RIP_SetMipResampling(MipResampling{nullptr, nullptr, nullptr});
+        picture::destroy_mip = nullptr;
+        for (IPictureDatabase* c : copies.planes) c->dispose_database();
+        dispose_picture_scrap(lay);
+        dispose_picture(doc);
+        rip = saved_rip;
+        EngineTest::TearDown();
+    }
+    void variant(const std::string& category, const std::string& name) {
+        std::ifstream in(SourceTreePath("resources/brushes/Lumivar Brushes/" + category + "/" + name + ".xml"));
+        ASSERT_TRUE(host.bdef.open_from_XML(in, name.c_str())) << name;
+        set_pen_type();
+        ASSERT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone) << name;
+        set_brush_state_cur_color(kInk);
+        host.fore_rgb_color = kInk;
+    }
+    void stripes() {
+        std::vector<UInt32> row(kWidth);
+        for (int c = 0; c < kWidth; ++c) row[c] = (c / kStripe) % 2 ? kBlue : kRed;
+        for (short r = 0; r < kHeight; ++r) RIP_pb_put(lay->pd, r, 0, kWidth, row.data());
+    }
+    void stroke(double v, double from = 100, double to = 300) {
+        std::vector<BrushSavePnt> path;
+        SInt32 t = 0;
+        for (double h = from; h <= to; h += 4)
+            path.push_back({SInt32(h * 65536), SInt32(v * 65536), t += 2, 0x10000, 0, 0, 0, 0});
+        *glbLumivar.last_dab_color = stroke_wells_init(&path[0], pBSR->cur_color, false, false);
+        run_stroke(path, params, clone);
+    }
+    std::vector<UInt32> layer_pixels() {
+        std::vector<UInt32> all(kHeight * kWidth);
+        for (short r = 0; r < kHeight; ++r) RIP_pb_get(lay->pd, r, 0, kWidth, all.data() + r * kWidth);
+        return all;
+    }
+    UInt32 at(short row, short col) {
+        UInt32 p = 0;
+        RIP_pb_get(lay->pd, row, col, 1, &p);
+        return p & 0x00FFFFFF;
+    }
+    // The stroke is taken back from the undo record's copy: the layer is what it was.
+    void undo_gives_back(const std::vector<UInt32>& before) {
+        Rect changed = {32767, 32767, -32767, -32767};
+        lay->pd->SwapTileArrays(copies.planes[0], false, changed);
+        EXPECT_TRUE(layer_pixels() == before);
+    }
+
+    canvas* doc = nullptr;
+    layer* lay = nullptr;
+    DocumentUndoCopies copies;
+    int undo_on = 1;
+    IRIP* saved_rip = nullptr;
+    StrokeParams params{};
+    StructuredCloneParams clone{};
+};
+
+// Dragged to the right over the stripes, each Blender carries the colours behind each dab on
+// over the next stripes: along the stroke's middle they no longer alternate from red to blue,
+// while away from the stroke nothing changes.
+TEST_F(SmearStroke, TheShippedBlendersDragTheStripesAlongTheStroke) {
+    for (const char* name : {"Hard Blender", "Grainy Hard Blender", "Just Add Water", "Grainy Water"}) {
+        SCOPED_TRACE(name);
+        stripes();
+        const std::vector<UInt32> before = layer_pixels();
+        copies.planes[0]->dispose_database();
+        copies.planes[0] = RIP_instance()->CreatePictureDatabase(kWidth, kHeight, 0, 0, 0, 0);
+        host.touches.clear();
+        variant("Blenders", name);
+        stroke(150);
+        keep_plane_png(lay->pd, kHeight, kWidth, (std::string("blender ") + name).c_str());
+        int changed = 0, low = 255, high = 0;
+        for (short c = 160; c < 280; ++c) {
+            const UInt32 p = at(150, c);
+            changed += p != before[150 * kWidth + c];
+            low = std::min(low, int((p >> 16) & 0xFF));
+            high = std::max(high, int((p >> 16) & 0xFF));
+        }
+        EXPECT_GT(changed, 100);
+        EXPECT_LT(high - low, 0xC0 - 0x20) << low << " .. " << high;
+        EXPECT_EQ(at(100, 200), before[100 * kWidth + 200]);
+        EXPECT_EQ(at(150, 400), before[150 * kWidth + 400]);
+        ASSERT_FALSE(host.touches.empty());
+        for (const auto& t : host.touches) EXPECT_TRUE(t.save);
+        undo_gives_back(before);
+    }
+}
+
+// Across the middle of the stroke the rake leaves painted lines with paper between them.
+TEST_F(SmearStroke, TheShippedRakeLaysSeparateBristleLines) {
+    const std::vector<UInt32> before = layer_pixels();
+    variant("Basics", "Bristle Rake");
+    stroke(150);
+    keep_plane_png(lay->pd, kHeight, kWidth, "rake");
+    int lines = 0;
+    bool in_line = false;
+    for (short r = 110; r < 190; ++r) {
+        const bool painted = at(r, 200) != kWhite;
+        if (painted && !in_line) ++lines;
+        in_line = painted;
+    }
+    EXPECT_GE(lines, 5);
+    EXPECT_LE(lines, 7);
+    EXPECT_EQ(at(150, 60), kWhite);
+    EXPECT_EQ(at(100, 200), kWhite);
+    EXPECT_EQ(host.undo_starts, 1);
+    undo_gives_back(before);
+}
+
+}  // namespace
