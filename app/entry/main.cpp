@@ -72,6 +72,7 @@
 #include "app/shell/CloningCheck.h"
 #include "app/shell/ImageHoseCheck.h"
 #include "app/shell/MethodsCheck.h"
+#include "app/shell/SmearCheck.h"
 #include "app/shell/FloatCheck.h"
 #include "app/shell/RenderCacheCheck.h"
 #include "app/shell/DialogControlsCheck.h"
@@ -713,6 +714,14 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_methods_check(v[0]); },
      methods_check_passed},
+    {"--smear-at-start", "DIR",
+     "make a document with colour stripes and paint pen strokes with shipped\n"
+     "variants: a Blender dragging the stripes and undo, another Blender, and\n"
+     "a bristle rake laying separate lines and undo; the screen grabs go to\n"
+     "DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_smear_check(v[0]); },
+     smear_check_passed},
     {"--clipboard-at-start", "DIR",
      "on a display with xclip: make and paint a document, select all, copy\n"
      "and see xclip list and get its PNG, clear, cut and undo, feather a\n"

@@ -164,4 +164,40 @@ TEST_F(SmearStroke, TheShippedRakeLaysSeparateBristleLines) {
     undo_gives_back(before);
 }
 
+// The program's pixel and row entries on a real layer: rows clipped to the picture, edge
+// pixels for positions beyond it, a pixel centre read back exactly, the read-only numbers
+// refused, and the depth touch reaching the depth plane as well.
+TEST_F(SmearStroke, ThePictureEntriesReadAndWriteTheLayersPlanes) {
+    stripes();
+    UInt32 row[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(glbFunc.zvtPutPictureRow(lay, 0, 10, -2, 6, row), 0);
+    EXPECT_EQ(at(10, 0), 3u);
+    EXPECT_EQ(at(10, 3), 6u);
+    EXPECT_NE(glbFunc.zvtPutPictureRow(lay, 2, 10, 0, 6, row), 0);
+    EXPECT_NE(glbFunc.zvtPutPictureRow(lay, 5, 10, 0, 6, row), 0);
+    UInt32 out[3] = {9, 9, 9};
+    EXPECT_EQ(glbFunc.zvtGetPictureRow(lay, 0, 10, kWidth - 1, 3, out), 0);
+    EXPECT_EQ(out[0], (((kWidth - 1) / kStripe) % 2) ? kBlue : kRed);
+    EXPECT_EQ(out[1], 0u);
+    UInt32 p = 0;
+    EXPECT_EQ(glbFunc.zvtGetPicturePixel(lay, 0, &p, -5, 10), 0);
+    EXPECT_EQ(p, 3u);
+    EXPECT_EQ(glbFunc.zvtGetPicturePixelInterp(lay, 0, &p, 20 * 65536 + 32768, 40 * 65536 + 32768), 0);
+    EXPECT_EQ(p & 0x00FFFFFF, kRed);
+    EXPECT_NE(glbFunc.zvtGetPicturePixel(lay, 2, &p, 0, 0), 0);
+
+    ASSERT_TRUE(picture_database::new_database(lay->dd, lay, kWidth, kHeight, lay->pd));
+    host.touches.clear();
+    Rect r{250, 230, 260, 250};  // across a tile edge
+    EXPECT_EQ(glbFunc.zvtTouchRect(&r, lay, 4), 0);
+    int colour = 0, depth = 0;
+    for (const auto& t : host.touches) {
+        colour += t.db == lay->pd.get();
+        depth += t.db == lay->dd.get();
+        EXPECT_TRUE(t.save);
+    }
+    EXPECT_EQ(colour, 2);
+    EXPECT_EQ(depth, 2);
+}
+
 }  // namespace
