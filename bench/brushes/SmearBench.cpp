@@ -1,0 +1,215 @@
+// The dabs that move the picture's own pixels, and the rake. Drop (interpolated), hard drop and
+// comb dabs of radii 16 and 64 painted through the dab output into a 4096 x 4096 layer from the
+// same deterministic sub-pixel centres as the dab output benchmark, against plain opacity dabs
+// ("pen_opacity") on the same centres in the same run: "time_over_opacity". And a 30-bristle
+// rake stroke against libmypaint 1.6's draw_dab painting as many dabs of the bristles' radius at
+// the same places, when it is found: "time_over_peer". Tiles are touched as the program touches
+// them, without undo; the layer is read and written through host entries of the benchmark's
+// own over the layer's tiles.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "LumivarRIPLib/Source/ColorConversions.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/brushes/DabPath.h"
+#include "bench/brushes/LayerHost.h"
+#include "brushes/BrushDefinition.h"
+#include "brushes/engine/BrushStateSetters.h"
+#include "brushes/engine/ClassicBristles.h"
+#include "brushes/engine/MethodTable.h"
+#include "brushes/engine/StrokeEntries.h"
+#include "brushes/engine/pen/PenConstruction.h"
+
+#ifdef LUMIVAR_HAVE_MYPAINT
+extern "C" {
+#include <libmypaint/mypaint-fixed-tiled-surface.h>
+#include <libmypaint/mypaint-surface.h>
+}
+#endif
+
+namespace {
+
+constexpr SInt16 kSide = 4096;
+constexpr UInt32 kColour = 0x00C04020;
+
+enum Kind { kDrop, kHardDrop, kComb };
+
+IPictureDatabase* layer() { return EngineTestHost::current->databases[0]; }
+SInt32 inside(SInt32 v) { return std::clamp<SInt32>(v, 0, kSide - 1); }
+
+SInt16 get_row(picture*, PictureLayerType, SInt16 row, SInt16 col, SInt16 n, UInt32* out) {
+    RIP_pb_get(layer(), row, col, n, out);
+    return 0;
+}
+SInt16 put_row(picture*, PictureLayerType, SInt16 row, SInt16 col, SInt16 n, UInt32* in) {
+    RIP_pb_put(layer(), row, col, n, in);
+    return 0;
+}
+SInt16 get_pixel(picture*, PictureLayerType, UInt32* out, SInt16 h, SInt16 v) {
+    *out = layer()->GetPixel(SInt16(inside(v)), SInt16(inside(h)));
+    return 0;
+}
+// Bilinear, pixel centres half a pixel in.
+SInt16 get_interp(picture*, PictureLayerType, UInt32* out, SInt32 h, SInt32 v) {
+    const SInt32 x = h - 32768, y = v - 32768, x0 = x >> 16, y0 = y >> 16;
+    const UInt32 fx = UInt32(x & 0xFFFF), fy = UInt32(y & 0xFFFF);
+    IPictureDatabase* db = layer();
+    const UInt32 a = db->GetPixel(SInt16(inside(y0)), SInt16(inside(x0))),
+                 b = db->GetPixel(SInt16(inside(y0)), SInt16(inside(x0 + 1))),
+                 c = db->GetPixel(SInt16(inside(y0 + 1)), SInt16(inside(x0))),
+                 d = db->GetPixel(SInt16(inside(y0 + 1)), SInt16(inside(x0 + 1)));
+    *out = mix_colors(mix_colors(a, b, UInt16(std::min<UInt32>(fx, 0xFFFF))),
+                      mix_colors(c, d, UInt16(std::min<UInt32>(fx, 0xFFFF))), UInt16(std::min<UInt32>(fy, 0xFFFF)));
+    return 0;
+}
+SInt16 touch_rect(Rect* r, picture*, SInt16) {
+    const SInt32 top = std::max<SInt32>(r->top, 0), left = std::max<SInt32>(r->left, 0);
+    const SInt32 bottom = std::min<SInt32>(r->bottom, kSide), right = std::min<SInt32>(r->right, kSide);
+    for (SInt32 row = top / 240; bottom > top && row <= (bottom - 1) / 240; ++row)
+        for (SInt32 col = left / 240; right > left && col <= (right - 1) / 240; ++col)
+            glbFunc.touch_tile(layer(), SInt16(col), SInt16(row), false, nullptr);
+    return 0;
+}
+
+EngineTestHost& host() {
+    EngineTestHost& h = layer_host(kSide);
+    h.fore_rgb_color = kColour;
+    h.program_touch = true;
+    h.undo_saving = false;
+    h.main_drawing_undo = nullptr;
+    h.clone_buf_height() = h.clone_buf_width() = 160;
+    glbFunc.zvtGetPictureRow = get_row;
+    glbFunc.zvtPutPictureRow = put_row;
+    glbFunc.zvtGetPicturePixel = get_pixel;
+    glbFunc.zvtGetPicturePixelInterp = get_interp;
+    glbFunc.zvtTouchRect = touch_rect;
+    return h;
+}
+
+void set_brush(EngineTestHost& h, double radius, Kind kind, bool plain) {
+    BrushDefinition& b = h.bdef;
+    plain_round_brush(b, float(radius), plain ? 2 : kind == kDrop ? 17 : kind == kHardDrop ? 26 : 2, 0);
+    update_transform();
+    set_pen_type();
+    build_brush(nullptr, nullptr);
+    if (!plain && kind == kComb) set_comb_brush_type();
+    // build_brush sizes the work buffers from the pen table; the smears need the whole dab.
+    allocate_brush_buffers();
+    set_brush_state_cur_color(kColour);
+    h.stroke_direc = 0x8000;  // half a radian
+}
+
+void BM_SmearDabs(benchmark::State& state) {
+    omp_set_num_threads(1);
+    const Kind kind = Kind(state.range(0));
+    const double radius = double(state.range(1));
+    const std::vector<DabCentre> dabs = lissajous(radius <= 16 ? 20000 : 4000);
+    double ours = 0, opacity = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        EngineTestHost& h = host();
+        set_brush(h, radius, kind, false);
+        state.ResumeTiming();
+        ours += paint_dabs(dabs);
+        state.PauseTiming();
+        set_brush(h, radius, kind, true);
+        state.ResumeTiming();
+        opacity += paint_dabs(dabs);
+    }
+    const double n = double(state.iterations()) * double(dabs.size());
+    state.counters["ours_ns_per_dab"] = ours / n * 1e9;
+    state.counters["opacity_ns_per_dab"] = opacity / n * 1e9;
+    state.counters["time_over_opacity"] = ours / opacity;
+}
+
+// A wavy stroke of 400 points across the layer.
+std::vector<BrushSavePnt> rake_path() {
+    std::vector<BrushSavePnt> out;
+    for (int i = 0; i <= 400; ++i) {
+        const double t = double(i) / 400;
+        out.push_back({SInt32((300 + 3400 * t) * 65536), SInt32((2048 + 800 * std::sin(5 * t)) * 65536),
+                       i * 2, 0x10000, 0, 0, 0, 0});
+    }
+    return out;
+}
+
+void rake_brush(EngineTestHost& h) {
+    BrushDefinition& b = h.bdef;
+    plain_round_brush(b, 2.0f, 2, 0);
+    b.stroke_type = 2;
+    b.njitter = 30;
+    b.bristle_scale = 8.0f;
+    b.contact_angle = 1.5708f;
+    b.turn = 0.0f;
+    b.advance = 0.25f;
+    update_transform();
+    set_pen_type();
+    build_brush(nullptr, nullptr);
+    set_brush_state_cur_color(kColour);
+}
+
+double run_rake(const std::vector<BrushSavePnt>& path) {
+    EngineTestHost& h = host();
+    StrokeParams params{};
+    params.direc = &h.stroke_direc;
+    StructuredCloneParams clone{};
+    const auto t0 = std::chrono::steady_clock::now();
+    run_stroke(path, params, clone);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+#ifdef LUMIVAR_HAVE_MYPAINT
+double paint_peer(const std::vector<DabCentre>& dabs, double radius) {
+    MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(kSide, kSide);
+    MyPaintSurface* s = mypaint_fixed_tiled_surface_interface(surface);
+    const auto t0 = std::chrono::steady_clock::now();
+    mypaint_surface_begin_atomic(s);
+    for (const DabCentre& c : dabs)
+        mypaint_surface_draw_dab(s, float(c.x), float(c.y), float(radius), 0.75f, 0.25f, 0.125f,
+                                 0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+    MyPaintRectangle roi;
+    mypaint_surface_end_atomic(s, &roi);
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    mypaint_surface_unref(s);
+    return t;
+}
+#endif
+
+void BM_RakeStroke(benchmark::State& state) {
+    omp_set_num_threads(1);
+    EngineTestHost& h = host();
+    init_bristles();
+    rake_brush(h);
+    const std::vector<BrushSavePnt> path = rake_path();
+    // The dabs the stroke lays, and where: the peer lays as many at the same centres.
+    h.dab_rects.clear();
+    run_rake(path);
+    std::vector<DabCentre> centres;
+    for (const Rect& r : h.dab_rects) centres.push_back({(r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0});
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        h.dab_rects.clear();
+        ours += run_rake(path);
+#ifdef LUMIVAR_HAVE_MYPAINT
+        peer += paint_peer(centres, 2.0);
+#endif
+    }
+    const double n = double(state.iterations());
+    state.counters["dabs"] = double(centres.size());
+    state.counters["ours_ms_per_stroke"] = ours / n * 1e3;
+    if (peer > 0) {
+        state.counters["peer_ms_per_stroke"] = peer / n * 1e3;
+        state.counters["time_over_peer"] = ours / peer;
+    }
+}
+
+}  // namespace
+
+// First argument: drop, hard drop or comb; second: the radius in pixels.
+BENCHMARK(BM_SmearDabs)->ArgsProduct({{kDrop, kHardDrop, kComb}, {16, 64}})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RakeStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
