@@ -27,6 +27,7 @@ struct FakePicture {
         char kind;  // 'r' row read, 'p' pixel, 'i' interpolated, 'w' row write, 't' touch
         SInt16 plane;
         SInt32 h, v;
+        picture* from = nullptr;
     };
     std::vector<Event> events;
     Rect touched{0, 0, 0, 0};
@@ -72,8 +73,8 @@ SInt16 put_row(picture*, PictureLayerType p, SInt16 row, SInt16 col, SInt16 n, U
     for (SInt16 i = 0; i < n; ++i) F->plane(p)[row * kW + col + i] = in[i];
     return 0;
 }
-SInt16 get_pixel(picture*, PictureLayerType p, UInt32* out, SInt16 h, SInt16 v) {
-    F->events.push_back({'p', p, h, v});
+SInt16 get_pixel(picture* from, PictureLayerType p, UInt32* out, SInt16 h, SInt16 v) {
+    F->events.push_back({'p', p, h, v, from});
     *out = F->plane(p)[std::clamp<int>(v, 0, kH - 1) * kW + std::clamp<int>(h, 0, kW - 1)];
     return 0;
 }
@@ -200,6 +201,23 @@ TEST_F(SmearStores, CombInsideAndOutsideTheSelectionMovesByTheMaskNotTheOpacity)
         EXPECT_EQ(fake.at(8, 5), c.moves8 ? (kInterpolated | c.mask8 << 24) : (base_pixel(8, 5) | c.mask8 << 24));
         EXPECT_EQ(fake.at(9, 5), c.moves9 ? (kInterpolated | c.mask9 << 24) : (base_pixel(9, 5) | c.mask9 << 24));
     }
+}
+
+// The clone comb takes its two samples from the clone source at the same places, and nothing
+// without a source.
+TEST_F(SmearStores, TheCloneCombSamplesTheCloneSource) {
+    dab(clone_comb_store);
+    EXPECT_TRUE(fake.events.empty());
+    FakePicture source;
+    host.clone_source = reinterpret_cast<picture*>(&source);
+    dab(clone_comb_store);
+    const auto fetched = fake.fetches();
+    ASSERT_EQ(fetched.size(), 6u);
+    for (const auto& e : fetched) EXPECT_EQ(e.from, host.clone_source);
+    EXPECT_EQ(fetched[0].h, 4);
+    EXPECT_EQ(fetched[1].h, 12);
+    reads_come_before_writes();
+    host.clone_source = nullptr;
 }
 
 TEST_F(SmearStores, RandomChangesWorkedByHand) {
