@@ -128,6 +128,18 @@ TEST_F(Rake, ABristleThatJumpsFurtherThanTwiceThePenLifts) {
     EXPECT_EQ(GetBristles()[1].cur.grain, 0);
 }
 
+// A narrow contact angle scales the bristles' angles by 102944 / 39322 x 2^30 = 2811028898, more
+// than a 32-bit integer holds: of twelve bristles the middle one and its two neighbours touch,
+// at 34314 x 2.618 = 89833 within a quarter turn, and stand back at their own angles x 10.
+TEST_F(Rake, ANarrowContactAngleTouchesOnlyTheMiddleBristles) {
+    host.bdef.njitter = 12;
+    host.bdef.contact_angle = 0.6f;
+    stroke({{100, 100}, {120, 100}});
+    EXPECT_EQ(touching(), (std::vector<int>{0, 1, 11}));
+    EXPECT_EQ(GetBristles()[1].cur.pnt.v, 100 * kPx + 343130);
+    EXPECT_EQ(GetBristles()[11].cur.pnt.v, 100 * kPx - 343140);
+}
+
 // No contact angle, or none left once the pressure scales it: no bristle reaches the paper.
 TEST_F(Rake, NoContactAngleTouchesNothing) {
     struct Case {

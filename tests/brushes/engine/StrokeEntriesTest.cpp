@@ -9,6 +9,7 @@
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/deformable/CDeformableMedia.h"
+#include "brushes/engine/ClassicBristles.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/pen/PenConstruction.h"
 #include "brushes/wet/DigitalWet.h"
@@ -237,6 +238,7 @@ TEST_F(StrokeEntries, MultiStrokesAndSelectionStrokesOwnTheirUndo) {
 }
 
 TEST_F(StrokeEntries, ARakeStrokeNeverReachesTheDabPipeline) {
+    ASSERT_TRUE(init_bristles());  // as the engine's start-up makes them
     host.bdef.stroke_type = 2;
     first(point(0, 0));
     next(point(5, 0));
