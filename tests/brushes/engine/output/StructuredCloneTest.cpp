@@ -316,15 +316,25 @@ TEST_F(ImageHose, OnALayerTheCellPaintsItsTransparencyOrKeepsToTheSelection) {
     for (int s : {16, 8, 0})
         EXPECT_NEAR(double((p >> s) & 0xFF), double((cell_colour(6) >> s) & 0xFF), 1) << s;
     EXPECT_EQ(at(50, 120), 0xFF000000u);
-    // Kept to the selection: a row outside it takes nothing, a row inside it the cell.
+    // Kept to the selection: a row outside it takes nothing, a row inside it the cell. The
+    // selection is the document's own top byte, as the program's host reads it.
+    auto select = [&](UInt8 byte) {
+        std::vector<UInt32> row(kCols);
+        for (short r = 0; r < kRows; ++r) {
+            RIP_pb_get(doc->pd, r, 0, kCols, row.data());
+            for (UInt32& w : row) w = (w & 0x00FFFFFFu) | UInt32(byte) << 24;
+            RIP_pb_put(doc->pd, r, 0, kCols, row.data());
+        }
+    };
+    host.main_buffer = doc;
     pBSR->write_transparency = 0;
     pBSR->mask_mode = 2;
     pBSR->masked_target = 1;
-    host.selection_byte = 0;
+    select(0);
     SInt32 away[2] = {fix(300), fix(50)};
     ASSERT_EQ(structured_clone_store(clear, away, 0x8000, 0, 0, 0, 0x10000, &changed, true, hose), 1);
     EXPECT_EQ(at(50, 300), 0xFF000000u);
-    host.selection_byte = 255;
+    select(255);
     SInt32 turned[2] = {fix(400), fix(50)};
     ASSERT_EQ(structured_clone_store(clear, turned, 0x8000, 0, 0, 0x800, 0x10000, &changed, true, hose), 1);
     EXPECT_NEAR(double((at(50, 400) >> 16) & 0xFF), double(cell_colour(6) >> 16), 2);
