@@ -251,6 +251,19 @@ void store_through(TileWalkProc walk, pen_header* pen, Point p, picture* pic,
     for_all_tiles_touching_rect(&c, walk);
 }
 
+// The tile of a small dab's edge. begin_store leaves only dabs that reach into the picture, so
+// an edge lies at most 16 pixels left of or above it, where dividing toward zero gives tile 0
+// as well. The compiler divides by the tile size in hardware here; picture positions are below
+// 2^15, where the multiply and shift give the same quotient.
+constexpr UInt32 tile_of_position(UInt32 x) { return (x * 0x8889u) >> 23; }
+constexpr bool tile_of_exact() {
+    for (UInt32 x = 0; x < 0x8000; ++x)
+        if (tile_of_position(x) != x / kTileSize) return false;
+    return true;
+}
+static_assert(tile_of_exact());
+SInt32 tile_of(SInt32 x) { return SInt32(tile_of_position(UInt32(std::max(x, SInt32(0))))); }
+
 bool gSmallDabs = true;
 thread_local UInt64 gSmallDabsPainted = 0;
 constexpr int kSmallDabSide = 16;
@@ -279,11 +292,9 @@ bool store_small_dab(pen_header* pen, Point p, picture* pic, BrushStateRec* stat
     if (!begin_store(pen, p, pic, state, saving, &rect, &height, &width)) return true;
     set_step(state, 4, 0);
     const SInt32 cols = db->GetXTiles(), rows = db->GetYTiles();
-    SInt32 first_col = rect.left / kTileSize, last_col = (rect.right - 1) / kTileSize;
-    SInt32 first_row = rect.top / kTileSize, last_row = (rect.bottom - 1) / kTileSize;
-    if (first_col >= cols || last_col < 0 || first_row >= rows || last_row < 0) return true;
-    first_col = std::max(first_col, SInt32(0));
-    first_row = std::max(first_row, SInt32(0));
+    const SInt32 first_col = tile_of(rect.left), first_row = tile_of(rect.top);
+    SInt32 last_col = tile_of(rect.right - 1), last_row = tile_of(rect.bottom - 1);
+    if (first_col >= cols || first_row >= rows) return true;
     last_col = std::min(last_col, cols - 1);
     last_row = std::min(last_row, rows - 1);
     const UInt8* coverage = pen_coverage(pen);
