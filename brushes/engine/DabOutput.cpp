@@ -1,5 +1,6 @@
 #include "brushes/engine/DabOutput.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -123,6 +124,16 @@ void give_levels(const Levels& l, BrushStateRec& r) {
     r.depth_8_8 = l.depth_8_8;
 }
 
+// Field by field: in was just written a field at a time, and reading it back in wider words
+// would wait for those writes.
+bool same_bits(const LevelInputs& a, const LevelInputs& b) {
+    const auto bits = [](float f) { return std::bit_cast<UInt32>(f); };
+    return a.grain_a == b.grain_a && a.opacity_a == b.opacity_a && a.depth_a == b.depth_a &&
+           bits(a.grain) == bits(b.grain) && bits(a.min_grain) == bits(b.min_grain) &&
+           bits(a.max_grain) == bits(b.max_grain) && bits(a.opacity) == bits(b.opacity) &&
+           bits(a.depth) == bits(b.depth);
+}
+
 void set_grain_opacity_depth(BrushTrackingState* state) {
     const BrushDefinition& b = engine_bdef();
     const UInt32 flags = b.behavior_flags;
@@ -144,7 +155,7 @@ void set_grain_opacity_depth(BrushTrackingState* state) {
     static Levels last;
     static bool known = false;
     static_assert(sizeof(LevelInputs) == 3 * sizeof(SInt32) + 5 * sizeof(float));
-    if (known && std::memcmp(&in, &last_in, sizeof in) == 0) {
+    if (known && same_bits(in, last_in)) {
         give_levels(last, *pBSR);
         return;
     }
