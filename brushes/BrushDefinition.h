@@ -10,6 +10,12 @@
 struct XML_ParserStruct;
 struct TBrushDefinitionParserState;
 
+// Receivers of the parameters in which a brush differs from a stored variant: a 16-bit value, a
+// 32-bit (mostly 16.16) value, or a token holding a Pascal string (256 bytes).
+typedef void (*ModifiedShortProc)(void* context, short parameter, short value);
+typedef void (*ModifiedLongProc)(void* context, short parameter, long value);
+typedef void (*ModifiedStringProc)(void* context, short token, unsigned char* string);
+
 enum : SInt16 { kBrushDefinitionFormatVersion = 10 };
 enum : int { kBrushPrivateDataSize = 44 };
 // The largest radius a brush keeps, in pixels: a dab of it still fits the 16-bit rows and
@@ -202,6 +208,13 @@ struct BrushDefinition {
 
     static bool not_equal_floats(float a, float b);
 
+    // Hands every parameter in which this brush differs from reference (the variant as stored)
+    // to the procedures, in recording order, with this brush's value. Records and changes
+    // nothing itself (BrushModifiedFields.cpp).
+    void encode_modified_fields(void* context, const BrushDefinition& reference,
+                                ModifiedShortProc short_proc, ModifiedLongProc long_proc,
+                                ModifiedStringProc string_proc) const;
+
     void zero_pcf_plugin_floater();
     void zero_pcf_plugin_brush();
 
@@ -295,6 +308,16 @@ struct BrushDefinition {
     bool string_to_bool(Boolean& field, const char* text);
     bool string_to_float(float& field, const char* text, bool degrees);
 };
+
+// The resaturation taper as its control shows it: the 16.16 logarithm of the dryout distance, or
+// 10 (none) while the brush does not taper; a distance of zero or less shows as 0.
+Fixed resat_taper_value(const BrushDefinition& brush);
+
+// The plug-in host's answer for a brush whose method is a plug-in's: its current plug-in brush,
+// brought up to date with the brush, and that plug-in brush's identifier (a Pascal string);
+// false when none is current. Without a host no plug-in brush is current.
+typedef bool (*CurrentPluginBrushProc)(const BrushDefinition& brush, unsigned char* identifier);
+void install_current_plugin_brush_query(CurrentPluginBrushProc query);
 
 // The size control's 16.16 logarithm of the brush's maximum radius; every radius read sets it.
 extern SInt32 pdw_max_radius_log;

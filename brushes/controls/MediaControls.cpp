@@ -158,13 +158,7 @@ void update_brush_well_globals() {
     global_resat = T(b.resat);
     global_bleed = T(b.bleed);
     if (b.tapering_resat > 1) b.tapering_resat = 0;
-    if (!b.tapering_resat) {
-        global_resat_taper = 0xA0000;
-        return;
-    }
-    // A distance of zero or less has no logarithm: it shows as the shortest dryout.
-    const float d = b.resat_taper_dist;
-    global_resat_taper = d > 0 && std::isfinite(d) ? T(std::log(d)) : 0;
+    global_resat_taper = resat_taper_value(b);
 }
 
 void update_impasto_globals() {

@@ -188,13 +188,45 @@ void rec_variant_change_direct(session_channel* channel, ConstStr255Param librar
                                ConstStr255Param category, ConstStr255Param variant) {
     write_variant(token_writer{channel}, library, category, variant);
 }
+void broadcast_shortproc(void*, short parameter, short value) { rec_short_parameter_change(parameter, value); }
+void broadcast_longproc(void*, short parameter, long value) { rec_long_parameter_change(parameter, value); }
+void broadcast_stringproc(void*, short token, unsigned char* string) { rec_pascal_string(token, string); }
+void direct_shortproc(void* channel, short parameter, short value) {
+    rec_short_parameter_change_direct(static_cast<session_channel*>(channel), parameter, value);
+}
+void direct_longproc(void* channel, short parameter, long value) {
+    rec_long_parameter_change_direct(static_cast<session_channel*>(channel), parameter, value);
+}
+void direct_stringproc(void* channel, short token, unsigned char* string) {
+    rec_pascal_string_direct(static_cast<session_channel*>(channel), token, string);
+}
+
+namespace {
+
+// The current variant as its stored file holds it (the user's working copy aside): what playing
+// the variant line starts from before the recorded changes.
+bool read_stored_current_variant(BrushDefinition& stored) {
+    return open_library_variant_file(brush_library_name, CurrentBrushSelection::getCategoryKey(),
+                                     CurrentBrushSelection::getVariantKey(), stored, true);
+}
+
+}  // namespace
+
 void rec_current_variant_complete() {
     rec_variant_change(brush_library_name, CurrentBrushSelection::getCategoryKey(),
                        CurrentBrushSelection::getVariantKey());
+    BrushDefinition stored;
+    if (read_stored_current_variant(stored))
+        bdef.encode_modified_fields(nullptr, stored, broadcast_shortproc, broadcast_longproc,
+                                    broadcast_stringproc);
 }
 void rec_current_variant_complete_direct(session_channel* channel) {
     rec_variant_change_direct(channel, brush_library_name, CurrentBrushSelection::getCategoryKey(),
                               CurrentBrushSelection::getVariantKey());
+    BrushDefinition stored;
+    if (read_stored_current_variant(stored))
+        bdef.encode_modified_fields(channel, stored, direct_shortproc, direct_longproc,
+                                    direct_stringproc);
 }
 void rec_restore_current_variant() { rec_token(kRestoreCurrentVariantToken); }
 

@@ -28,10 +28,18 @@ const VariantScriptHooks& variant_script_hooks();
 void rec_variant_change(ConstStr255Param library, ConstStr255Param category, ConstStr255Param variant);
 void rec_variant_change_direct(session_channel* channel, ConstStr255Param library,
                                ConstStr255Param category, ConstStr255Param variant);
-// The open library and the current category and variant (the fields the user changed are not
-// recorded beside them yet).
+// The open library and the current category and variant, then every parameter in which the
+// current brush differs from the variant's stored file (nothing more when that cannot be read).
 void rec_current_variant_complete();
 void rec_current_variant_complete_direct(session_channel* channel);
+// The encoder's receivers: to every recording channel (the context unused), and to the channel
+// given as the context.
+void broadcast_shortproc(void*, short parameter, short value);
+void broadcast_longproc(void*, short parameter, long value);
+void broadcast_stringproc(void*, short token, unsigned char* string);
+void direct_shortproc(void* channel, short parameter, short value);
+void direct_longproc(void* channel, short parameter, long value);
+void direct_stringproc(void* channel, short token, unsigned char* string);
 void rec_restore_current_variant();
 
 bool proc_variant_change(short mode, session_channel* c, token_header* h, char** text, bool alternate);
