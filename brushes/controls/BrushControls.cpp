@@ -18,6 +18,7 @@
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/output/Jitter.h"
+#include "brushes/engine/pen/DabPreviews.h"
 #include "brushes/library/BrushControlValues.h"
 #include "brushes/library/ComputedBrushControls.h"
 #include "brushes/library/CurrentBrush.h"
@@ -1195,46 +1196,21 @@ void brush_preview_hit(rect_program_object*, EventRecord*) {
 
 namespace {
 
-// The three pictures of the preview, drawn into rows × columns pixels around their centre.
-// The dab: a disc of the size in screen pixels, darker toward its middle by the profile.
-void display_brush_dab(Fixed size, UInt32* px, int rows, int columns) {
-    const double r = std::fmax(double(size) / 65536.0, 0.5);
-    const double cy = rows / 2.0, cx = columns / 2.0;
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns; ++x) {
-            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-            if (d > r) continue;
-            const double cover = std::fmin(1.0, r - d + 0.5);
-            const UInt32 g = UInt32(255 - 255 * cover);
-            px[y * columns + x] = g << 16 | g << 8 | g;
-        }
-}
-// The squeeze: the outline of the dab's ellipse, its short axis the thinness of the long.
-void display_brush_squeeze(const BrushDefinition& b, UInt32* px, int rows, int columns) {
-    const double a = std::fmin(rows, columns) / 2.0 - 2;
-    const double t = std::isfinite(b.thinness) ? std::fmax(0.05, std::fmin(1.0, double(b.thinness))) : 1.0;
-    const double angle = std::isfinite(b.base_angle) ? double(b.base_angle) : 0.0;
-    const double ca = std::cos(angle), sa = std::sin(angle);
-    const double cy = rows / 2.0, cx = columns / 2.0;
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns; ++x) {
-            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
-            const double u = (dx * ca + dy * sa) / a, v = (-dx * sa + dy * ca) / (a * t);
-            const double e = std::sqrt(u * u + v * v);
-            if (std::fabs(e - 1.0) * a * t < 0.9) px[y * columns + x] = 0;
-        }
-}
-// The round profile: how much paint a dab lays from its middle to its edge.
-void brush_fpu(UInt32* px, int rows, int columns) {
-    const double r = std::fmin(rows, columns) / 2.0 - 1;
-    const double cy = rows / 2.0, cx = columns / 2.0;
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns; ++x) {
-            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / r;
-            if (d >= 1) continue;
-            const UInt32 g = UInt32(255 * d * d);
-            px[y * columns + x] = g << 16 | g << 8 | g;
-        }
+// The dab, or the footprint of the squeeze or size range, as the preview's mode chooses.
+void draw_preview_picture(UInt32* px, short rows, short columns, Fixed zoom) {
+    const SInt16 rowbytes = SInt16(4 * columns);
+    if (show_brush || bdef.dab_type == 1) {
+        const double radius = std::isfinite(bdef.radius) ? double(bdef.radius) : 0.0;
+        Fixed size = fixed_trunc(double(round_fixed(radius)) * zoom / 65536.0);
+        if (bdef.is_flat_brush()) size = fixed_trunc(double(round_fixed(0.9)) * size / 65536.0);
+        UInt8* dab = penpic_body.empty() ? nullptr : penpic_body.data();
+        display_brush_dab(dab ? &dab : nullptr, size, round_fixed(double(bdef.base_angle)), px, rows, columns,
+                          rowbytes);
+    } else if (g_bShowSqueezePreview) {
+        display_brush_squeeze(px, rows, columns, rowbytes, zoom);
+    } else {
+        brush_fpu(px, rows, columns, rowbytes, zoom);
+    }
 }
 
 }  // namespace
@@ -1247,16 +1223,8 @@ void compute_brush_preview_colors(char** picture, short status, UInt32 backgroun
     if (!px || rows <= 0 || columns <= 0) return;
     const Fixed zoom = current_zoom();
     for (int i = 0; i < int(rows) * columns; ++i) px[i] = background & 0x00FFFFFF;
-    if (show_brush || bdef.dab_type == 1) {
-        const double radius = std::isfinite(bdef.radius) ? std::fmin(std::fmax(double(bdef.radius), 0.0), 30000.0) : 0.0;
-        Fixed size = fixed_trunc(double(round_fixed(radius)) * zoom / 65536.0);
-        if (bdef.is_flat_brush()) size = fixed_trunc(double(round_fixed(0.9)) * size / 65536.0);
-        display_brush_dab(size, px, rows, columns);
-    } else if (g_bShowSqueezePreview) {
-        display_brush_squeeze(bdef, px, rows, columns);
-    } else {
-        brush_fpu(px, rows, columns);
-    }
+    // The pictures come from the engine; before it starts the preview stays blank.
+    if (glbLumivar.bdef) draw_preview_picture(px, rows, columns, zoom);
     if (shade != 0 && gHooks.shade_picture) gHooks.shade_picture(picture, 0, shade);
 }
 
