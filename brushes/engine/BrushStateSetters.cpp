@@ -52,7 +52,10 @@ void set_brush_state_opacity(SInt32 op) {
 
 void set_brush_state_grain(SInt32 g) {
     const BrushDefinition& b = engine_bdef();
-    SInt32 v = brush_fix(b.min_grain + (g / 65536.0f) * (b.max_grain - b.min_grain));
+    set_brush_state_grain_unmapped(brush_fix(b.min_grain + (g / 65536.0f) * (b.max_grain - b.min_grain)));
+}
+
+void set_brush_state_grain_unmapped(SInt32 v) {
     BrushStateRec& r = *pBSR;
     write_forms(v, r.grain_16447, r.grain_516, r.grain_258, r.grain_16, r.grain_257);
     r.grain = v;

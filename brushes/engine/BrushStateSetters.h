@@ -12,6 +12,8 @@ void set_brush_state_bkg_color(UInt32 color);
 void set_brush_state_opacity(SInt32 op);
 // g is 16.16 (0..1.0), mapped into the current variant's grain range.
 void set_brush_state_grain(SInt32 g);
+// The grain as given, outside the variant's range (a single dab for an effect).
+void set_brush_state_grain_unmapped(SInt32 g);
 // Takes the application's current RGB colour into the engine.
 void brush_color_change();
 

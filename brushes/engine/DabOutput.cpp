@@ -21,19 +21,46 @@
 
 PointSmoother thePointSmoother;
 
+SInt16 pen_step(SInt32 a, SInt16 n) {
+    SInt32 x = SInt32(SInt64(a) * (SInt64(n) * 65536 - 65536) / 65536);
+    x = SInt32(UInt32(x + 0x8000) & 0xFFFF0000u) >> 16;
+    if (x < 0) return 0;
+    return x > n - 1 ? SInt16(n - 1) : SInt16(x);
+}
+
+bool clone_and_modify_dab_color(BrushTrackingState* state, SInt32* loc) {
+    const BrushDefinition& b = engine_bdef();
+    BrushColorModifyProc cmp = *glbLumivar.colormodifyproc;
+    UInt32& hsv = *glbLumivar.fore_hsv_color;
+    UInt32& rgb = *glbLumivar.fore_rgb_color;
+    if (b.clone_sample) {
+        if (!*glbLumivar.clone_source) return false;
+        clone_sample_color(loc);
+        if (cmp && cmp(2, state, &rgb) && cmp(1, state, &hsv)) hsv = rgb2hsv(rgb);
+    }
+    if (locmodifyproc && state) locmodifyproc(loc, state);
+    if (cmp) {
+        if (cmp(1, state, &hsv)) {
+            if (cmp(3, state, &hsv)) {
+                rgb = hsv2rgb(hsv);
+                set_brush_state_cur_color(rgb);
+            }
+        } else if (cmp(3, state, &rgb)) {
+            set_brush_state_cur_color(rgb);
+        }
+    }
+    if (!b.clone_sample && glbFunc.printable_color_check)
+        glbFunc.printable_color_check(&pBSR->cur_color);
+    return true;
+}
+
 namespace {
 
 constexpr SInt16 kImageHose = 3, kMultiStroke = 1;
 
 SInt32 mul16(SInt64 a, SInt64 b) { return SInt32(a * b / 65536); }
 
-// round(A x (n - 1)) as a step index 0..n - 1.
-SInt16 step_of(SInt32 a, SInt16 n) {
-    SInt32 x = mul16(a, SInt64(n) * 65536 - 65536);
-    x = SInt32(UInt32(x + 0x8000) & 0xFFFF0000u) >> 16;
-    if (x < 0) return 0;
-    return x > n - 1 ? SInt16(n - 1) : SInt16(x);
-}
+SInt16 step_of(SInt32 a, SInt16 n) { return pen_step(a, n); }
 
 // longtrueround(loc / 65536.0 * n) in integers: with a 16-bit n the product, the half added
 // and the floor are all exact in a double (under 2^47), so both give the same for every loc.
@@ -64,7 +91,6 @@ void ihs_proc(picture* pic, SInt32* loc, void* data) {
 bool set_dab_color(BrushTrackingState* state, StrokeParams& params, SInt32* loc) {
     const BrushDefinition& b = engine_bdef();
     BrushColorModifyProc cmp = *glbLumivar.colormodifyproc;
-    UInt32& hsv = *glbLumivar.fore_hsv_color;
     UInt32& rgb = *glbLumivar.fore_rgb_color;
     if (params.replaying && (!params.playback || b.stroke_type == kMultiStroke)) {
         const SInt32 radius = *glbLumivar.cur_radius;
@@ -73,25 +99,7 @@ bool set_dab_color(BrushTrackingState* state, StrokeParams& params, SInt32* loc)
         if ((cmp && cmp(2, state, &rgb)) || b.clone_sample) set_brush_state_cur_color(params.color);
         return true;
     }
-    if (b.clone_sample) {
-        if (!*glbLumivar.clone_source) return false;
-        clone_sample_color(loc);
-        if (cmp && cmp(2, state, &rgb) && cmp(1, state, &hsv)) hsv = rgb2hsv(rgb);
-    }
-    if (locmodifyproc) locmodifyproc(loc, state);
-    if (cmp) {
-        if (cmp(1, state, &hsv)) {
-            if (cmp(3, state, &hsv)) {
-                rgb = hsv2rgb(hsv);
-                set_brush_state_cur_color(rgb);
-            }
-        } else if (cmp(3, state, &rgb)) {
-            set_brush_state_cur_color(rgb);
-        }
-    }
-    if (!b.clone_sample && glbFunc.printable_color_check)
-        glbFunc.printable_color_check(&pBSR->cur_color);
-    return true;
+    return clone_and_modify_dab_color(state, loc);
 }
 
 // What a dab's grain, opacity and depth follow from: the three animation fractions and the

@@ -13,6 +13,12 @@ void clear_tilt_smoother();
 // The pen of the dab's radius, angle and squeeze steps, or null when no dab is to be placed
 // (no pen table, or a direction-driven angle before the pen moved). Sets backwards.
 aa_pen* evaluate_pen(BrushTrackingState* state);
+// round(a x (n - 1)) for a 16.16 fraction a, as a step index 0..n - 1 of a pen table.
+SInt16 pen_step(SInt32 a, SInt16 n);
+// The dab's colour: the clone source's under loc for a clone-sampling brush, then the brush's
+// location procedure (with a tracking state only) and colour variation. False when a
+// clone-sampling brush has no source: nothing is to be stored.
+bool clone_and_modify_dab_color(BrushTrackingState* state, SInt32* loc);
 // The integer position and the sub-pixel phase dab of a 16.16 position.
 void aa_brush_coerce(SInt32* loc, aa_pen* pen, Point* pt, pen_header*** out);
 SInt32 longtrueround(double x);

@@ -65,36 +65,6 @@ SInt32 spacing_from_base(SInt32 base) {
     return s < kMinimumDabSpacing ? kMinimumDabSpacing : s;
 }
 
-void set_stroke_brush_state(const BrushDefinition& b) {
-    picture* target = *glbLumivar.main_drawing_picture;
-    picture* buffer = *glbLumivar.main_drawing_buffer;
-    mask_entry* mask = *glbLumivar.main_drawing_mask;
-    SInt16 mode = glbFunc.get_drawing_mode(buffer);
-    pBSR->mask_mode = SInt8(mode == 1 ? 1 : mode == 3 ? 3 : 2);
-    const bool layer_mask = is_layer_mask(mask);
-    pBSR->masked_target = pBSR->mask_mode != 1 && (target != buffer || layer_mask);
-    pBSR->z_drawing_mask = layer_mask ? 1 : UInt8(b.z_drawing_mask);
-    pBSR->z_drawing_type = UInt8(b.z_drawing_type);
-    pBSR->paper_color = glbFunc.get_paper_color(buffer);
-    pBSR->clone_sample = b.clone_sample ? 1 : 0;
-    pBSR->random_clone_lookup = (b.behavior_flags & 0x10) ? 1 : 0;
-    pBSR->smoothing = brush_fix(b.smoothing);
-    pBSR->smoothing_8_8 = SInt16(UInt32(pBSR->smoothing) >> 8);
-}
-
-void prepare_digital_wet(const BrushDefinition& b) {
-    picture* target = *glbLumivar.main_drawing_picture;
-    if (!target) return;
-    DigitalWet* wet = glbFunc.get_digital_wet(target);
-    if (!wet) {
-        wet = new (std::nothrow) DigitalWet(target, 153, false);
-        if (wet) glbFunc.set_digital_wet(target, wet);
-        return;
-    }
-    if (!(b.is_marker_brush() ? DigitalWet::MarkerWetDBValid(target) : DigitalWet::WetDBValid(target)))
-        wet->CreateWetDB(target, false);
-}
-
 void computed_first_point(BrushSavePnt* pnt, StrokeParams& params, BrushTrackingState& state,
                           bool option) {
     const BrushDefinition& b = engine_bdef();
@@ -201,6 +171,45 @@ void place_dabs(SInt32 d, const Slopes& slopes, SInt32 dir_h, SInt32 dir_v, Stro
         phase = s - remaining;
         break;
     }
+}
+
+}  // namespace
+
+void set_stroke_brush_state(const BrushDefinition& b) {
+    picture* target = *glbLumivar.main_drawing_picture;
+    picture* buffer = *glbLumivar.main_drawing_buffer;
+    mask_entry* mask = *glbLumivar.main_drawing_mask;
+    SInt16 mode = glbFunc.get_drawing_mode(buffer);
+    pBSR->mask_mode = SInt8(mode == 1 ? 1 : mode == 3 ? 3 : 2);
+    const bool layer_mask = is_layer_mask(mask);
+    pBSR->masked_target = pBSR->mask_mode != 1 && (target != buffer || layer_mask);
+    pBSR->z_drawing_mask = layer_mask ? 1 : UInt8(b.z_drawing_mask);
+    pBSR->z_drawing_type = UInt8(b.z_drawing_type);
+    pBSR->paper_color = glbFunc.get_paper_color(buffer);
+    pBSR->clone_sample = b.clone_sample ? 1 : 0;
+    pBSR->random_clone_lookup = (b.behavior_flags & 0x10) ? 1 : 0;
+    pBSR->smoothing = brush_fix(b.smoothing);
+    pBSR->smoothing_8_8 = SInt16(UInt32(pBSR->smoothing) >> 8);
+}
+
+DigitalWet* attach_digital_wet(picture* target) {
+    DigitalWet* wet = new (std::nothrow) DigitalWet(target, 153, false);
+    if (wet) glbFunc.set_digital_wet(target, wet);
+    return wet;
+}
+
+namespace {
+
+void prepare_digital_wet(const BrushDefinition& b) {
+    picture* target = *glbLumivar.main_drawing_picture;
+    if (!target) return;
+    DigitalWet* wet = glbFunc.get_digital_wet(target);
+    if (!wet) {
+        attach_digital_wet(target);
+        return;
+    }
+    if (!(b.is_marker_brush() ? DigitalWet::MarkerWetDBValid(target) : DigitalWet::WetDBValid(target)))
+        wet->CreateWetDB(target, false);
 }
 
 }  // namespace

@@ -14,6 +14,11 @@ void BrushEngine_brush_next_point(BrushSavePnt* pnt, StrokeParams& params,
 void BrushEngine_brush_draw_end();
 // The dab pipeline's own end of stroke.
 void EndStroke();
+// The brush state a stroke's first point sets from the brush and its target: mask mode, the
+// impasto drawing mask and type, the paper colour, clone sampling and smoothing.
+void set_stroke_brush_state(const BrushDefinition& b);
+// A new digital wet object for the picture, attached to it; null when it cannot be made.
+DigitalWet* attach_digital_wet(picture* target);
 
 bool UseDeformableBitmapBrush();
 void InitializeDeformableBitmapBrush(BrushSavePnt* pnt);

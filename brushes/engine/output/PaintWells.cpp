@@ -145,15 +145,17 @@ void well_postproc_with_bleed(BrushTrackingState* state) {
         mix_colors_float(pBSR->cur_color, pickup_color, float(a / 65536.0 * b.bleed)));
 }
 
-SInt32 clone_sample_color(SInt32* loc) {
+UInt32 clone_source_color(SInt32* loc) {
     picture* source = *glbLumivar.clone_source;
     Point p = map_clone_point(document_point(SInt16(loc[0] >> 16), SInt16(loc[1] >> 16)));
     const SInt32 radius = *glbLumivar.cur_radius;
-    const UInt32 c = source_is_canvas(source)
-                         ? glbFunc.load_averaged_pixel_composited(reinterpret_cast<canvas*>(source),
-                                                                  p.h, p.v, radius)
-                         : glbFunc.load_averaged_pixel(source, p.h, p.v, radius);
-    set_brush_state_cur_color(c);
+    return source_is_canvas(source)
+               ? glbFunc.load_averaged_pixel_composited(reinterpret_cast<canvas*>(source), p.h, p.v, radius)
+               : glbFunc.load_averaged_pixel(source, p.h, p.v, radius);
+}
+
+SInt32 clone_sample_color(SInt32* loc) {
+    set_brush_state_cur_color(clone_source_color(loc));
     *glbLumivar.fore_rgb_color = pBSR->cur_color;
     return 0;
 }

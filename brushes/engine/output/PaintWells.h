@@ -31,4 +31,7 @@ inline UInt32 well_postproc(BrushTrackingState* state) {
 // Takes the dab's colour from the clone source under loc (16.16 h, v); the caller makes sure
 // there is a source.
 SInt32 clone_sample_color(SInt32* loc);
+// The clone source's colour averaged over the current radius under loc, through the clone map;
+// the caller makes sure there is a source.
+UInt32 clone_source_color(SInt32* loc);
 
