@@ -14,6 +14,7 @@
 #include "app/shell/ClipboardHost.h"
 #include "editing/selection/Clipboard.h"
 #include "app/shell/BrushControlsCheck.h"
+#include "app/shell/VariantPreviewCheck.h"
 #include "app/shell/MediaControlsCheck.h"
 #include "app/shell/StrokeControlsCheck.h"
 #include "app/shell/StoredStrokesCheck.h"
@@ -891,6 +892,16 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_brush_controls_check(v[0]); },
      brush_controls_check_passed},
+    {"--variant-previews-at-start", "DIR",
+     "first: make a document, open the General and Size sections, see the\n"
+     "dab preview of a round, a squeezed and a bar variant and the round\n"
+     "one's size footprint, change its size and opacity by slider drags,\n"
+     "choose another variant, record choosing it again and a stroke; after\n"
+     "a restart: play that recording and compare the brush and the stroke\n"
+     "(grabs and recording in DIR), quit\n",
+     true, nullptr,
+     [](Values v) { start_variant_preview_check(v[0]); },
+     variant_preview_check_passed},
     {"--media-controls-at-start", "DIR",
      "make a document and a watercolour layer, open the Water and Mouse\n"
      "sections, take a watercolour brush, paint, drag the Wetness slider\n"

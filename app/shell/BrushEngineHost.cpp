@@ -240,7 +240,6 @@ short build_brush_now(const std::vector<UInt8>& penpic, bool) {
     rendered_brush_update();
     return result;
 }
-bool brush_modified() { return bdef != gBuiltBdef; }
 // The controls show the new brush: its values, its kind's controls and method, and the
 // property bar's items for it.
 void follow_brush(bool) {
@@ -535,7 +534,8 @@ bool init_brush_engine() {
         static BrushInstallHooks hooks;
         hooks = brush_install_hooks();
         hooks.build_brush = build_brush_now;
-        hooks.pdef_modified = brush_modified;
+        // Only the settings the dab is built from: the others change nothing in it.
+        hooks.pdef_modified = pdef_modified;
         if (!hooks.set_fg_bg_colors) hooks.set_fg_bg_colors = fg_bg;
         if (!hooks.record_current_variant) hooks.record_current_variant = rec_current_variant_complete;
         static void (*chained)(bool) = nullptr;
