@@ -14,6 +14,9 @@
 namespace {
 
 constexpr SInt32 kRenderedDab = 13, kLastPreviewedDab = 27;
+// The largest dab the preview renders (16.16 pixels): a larger one would be rendered whole,
+// hundreds of millions of pixels, to show the middle that fits the preview.
+constexpr SInt32 kLargestPreviewRadius = 1024 << 16;
 constexpr double kLeastFactor = 0.01;
 
 UInt32* row_of(UInt32* dst, SInt16 rowbytes, int j) {
@@ -89,6 +92,7 @@ void display_brush_dab(UInt8** captured_dab, SInt32 R, SInt32 angle, UInt32* dst
     const BrushDefinition& b = engine_bdef();
     if (!dst || height <= 0 || width <= 0) return;
     if (b.thinness == 0 || b.radius == 0) return;
+    R = std::min(R, kLargestPreviewRadius);
     UInt8 water[kWaterTableSize];
     const UInt8* water_table = nullptr;
     if (b.is_digital_wet_brush() || b.profile == kProfileWaterColor) {

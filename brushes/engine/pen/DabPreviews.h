@@ -8,7 +8,8 @@
 
 // The dab of radius R (16.16 pixels) at angle (16.16 radians), black on white in all four
 // bytes, placed by its hot spot and clipped to the buffer. Draws nothing for a brush with no
-// thickness or size, or a dab type the engine cannot render.
+// thickness or size, or a dab type the engine cannot render. A dab over 1,024 pixels is drawn
+// at that radius.
 void display_brush_dab(UInt8** captured_dab, SInt32 R, SInt32 angle, UInt32* dst, SInt16 height,
                        SInt16 width, SInt16 rowbytes);
 // The footprint of the brush's squeeze range at zoom scale (16.16): black inside, mid grey
