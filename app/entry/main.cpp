@@ -72,6 +72,7 @@
 #include "app/shell/ChannelsCheck.h"
 #include "app/shell/CloningCheck.h"
 #include "app/shell/ImageHoseCheck.h"
+#include "app/shell/SourceImageCheck.h"
 #include "app/shell/MethodsCheck.h"
 #include "app/shell/SmearCheck.h"
 #include "app/shell/FloatCheck.h"
@@ -706,6 +707,16 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_image_hose_check(v[0]); },
      image_hose_check_passed},
+    {"--source-image-at-start", "DIR",
+     "make a document with a coloured block, show the Source Image section,\n"
+     "embed the document itself by Use Open Image, show it through the\n"
+     "tracing paper, undo, embed a picture file by Select Image, make a\n"
+     "second document the clone source and the first current again, save,\n"
+     "close and reopen the first; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_source_image_check(v[0]); },
+     source_image_check_passed},
     {"--methods-at-start", "DIR",
      "make a document and paint pen strokes with shipped variants: a\n"
      "build-up stroke, the eraser over it and undo, a marker, a frisket\n"

@@ -15,9 +15,18 @@
 #include "commands/menus/WindowMenu.h"
 #include "commands/update/MenuCategories.h"
 #include "document/canvas/Canvas.h"
+#include "document/canvas/EmbeddedCloneSource.h"
 #include "document/DocumentServices.h"
 #include "document/compositing/CompositeServices.h"
 #include "editing/selection/Clipboard.h"
+#include "editing/selection/DropFloaters.h"
+#include "editing/selection/NewLayer.h"
+#include "brushes/library/BrushControlValues.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoStore.h"
+#include "app/shell/DocumentWindowServices.h"
+#include "fileio/documents/PathNames.h"
+#include "framework/strings/StringTable.h"
 #include "editing/selection/FloaterMoves.h"
 #include "editing/selection/MaskedFill.h"
 #include "editing/selection/SelectionCommands.h"
@@ -195,9 +204,90 @@ void install_edit_commands() {
     install_operation("update_tracing_paper_state", update_tracing_paper_state);
 }
 
+std::wstring interface_text(const std::wstring& table, const std::wstring& key) {
+    return Vexlo::Lumivar::Framework::String::Table::instance().getString(table, key);
+}
+
+// The prompt of the open dialogs that choose a source image.
+void source_image_prompt(unsigned char* out) {
+    const TKVStringUTF8 text(interface_text(L"General", L"Select Source Image"));
+    if (!text.ToPPtr(out)) out[0] = 0;
+}
+
+void install_embedded_source() {
+    EmbeddedSourceServices s;
+    s.drop_all = [](canvas* doc) { drop_all(doc, true); };
+    s.dry_wet_paint = [](canvas* doc) {
+        if (doc && doc->digital_wet) doc->digital_wet->DryAll(doc, long(global_wet_fringe));
+    };
+    s.create_layer = [](canvas* doc, short left, short top, short width, short height, UInt32 fill) {
+        layer* l = create_floater(doc, left, top, width, height, false, false, fill, false, false, false);
+        // One step that takes the layer away again; a source image is not a recorded new layer.
+        if (l && init_other_undo(doc, kUndoLayerAdded, kCreateFloaterToken, false)) {
+            if (undo_stack_entry* e = newest_entry(&doc->undo_queue)) e->saved_neighbour = l;
+            done_with_undo();
+        }
+        return l;
+    };
+    s.kill_layer = delete_floater_with_undo;
+    s.layers_changed = [](canvas*) {
+        mask_list_reset();
+        flo_reset(true);
+    };
+    s.tracing_paper_state = update_tracing_paper_state;
+    s.update_void_dispatcher = update_void_dispatcher;
+    s.make_hidden_document = [](canvas* doc) {
+        return doc ? make_hidden_source_document(*doc, GetUserFolderFile("Clone")) : nullptr;
+    };
+    s.close_hidden_document = close_hidden_source_document;
+    s.clone_source = [] { return clone_source; };
+    s.set_clone_source = [](picture* p) {
+        if (p)
+            make_clone_source(static_cast<canvas*>(p));
+        else
+            clone_source = nullptr;
+    };
+    s.clone_from_pattern = [] {
+        if (!current_pattern()) return false;
+        call_operation("set_clone_to_pattern");
+        return true;
+    };
+    s.text = interface_text;
+    s.document_renamed = [](canvas* doc) {
+        if (doc && doc->edit_area) doc->edit_area->UpdateWindowTitle();
+        redo_windows_menu();
+    };
+    install_embedded_source_services(&s);
+
+    install_operation("canvas::EmbedCloneSourceFromSelf", +[](canvas* doc) {
+        if (doc) doc->EmbedCloneSourceFromSelf();
+    });
+    install_operation("canvas::EmbedCloneSourceFromCanvas", +[](canvas* doc, canvas* source) {
+        if (doc && source) doc->EmbedCloneSourceFromCanvas(*source);
+    });
+    install_operation("update_embedded_clone_source", +[](canvas* doc) {
+        if (doc) doc->UpdateEmbeddedCloneSource();
+    });
+    install_operation("invalidate_embedded_clone_source", +[](canvas* doc) {
+        if (doc) doc->InvalidateEmbeddedCloneSource();
+    });
+    install_operation("read_source_image", +[]() -> canvas* {
+        unsigned char prompt[256];
+        source_image_prompt(prompt);
+        return read_file(TKVStringUTF8(), false, true, nullptr, prompt);
+    });
+    install_operation("open_source_image", +[] {
+        unsigned char prompt[256];
+        source_image_prompt(prompt);
+        open_document_asking(prompt);
+    });
+    install_operation("dispose_document", +[](canvas* doc) { dispose_picture(doc); });
+}
+
 }  // namespace
 
 void install_clone_host() {
+    install_embedded_source();
     install_clone_points();
     install_draw_style();
     install_clone_commands();

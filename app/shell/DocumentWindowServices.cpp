@@ -168,12 +168,12 @@ void install_document_file_kinds() {
 }
 
 canvas* read_file(const TKVStringUTF8& file, bool reverting, bool report_errors,
-                  const TKVStringUTF8* name) {
+                  const TKVStringUTF8* name, const unsigned char* prompt) {
     std::string path(file.StrGet());
     if (path.empty()) {
         FSSpec spec{};
         OSType type = 0;
-        if (!POpenFileDialog(&spec, &type, nullptr, 3, kDocumentTypes, nullptr, nullptr, nullptr))
+        if (!POpenFileDialog(&spec, &type, prompt, 3, kDocumentTypes, nullptr, nullptr, nullptr))
             return nullptr;
         path = path_of(spec);
         if (path.empty()) return nullptr;
@@ -449,4 +449,14 @@ void install_document_window_services() {
     install_place_image_services();
     install_document_file_opener(open_document_file_ref);
     install_document_file_kinds();
+}
+
+void open_document_asking(const unsigned char* prompt) {
+    FSSpec spec{};
+    OSType type = 0;
+    if (!POpenFileDialog(&spec, &type, prompt, 3, kDocumentTypes, nullptr, nullptr, nullptr)) return;
+    const std::string path = path_of(spec);
+    if (path.empty()) return;
+    const TKVStringUTF8 file(path.c_str());
+    open_document(&file, true, nullptr, nullptr, true);
 }

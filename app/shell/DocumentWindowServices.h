@@ -20,7 +20,9 @@ class TKVStringUTF8;
 // report) or when the file is open already, its window then brought forward. reverting reads
 // the file again into the current document.
 canvas* read_file(const TKVStringUTF8& path, bool reverting, bool report_errors,
-                  const TKVStringUTF8* name);
+                  const TKVStringUTF8* name, const unsigned char* prompt = nullptr);
+// The Open dialog with the prompt, then the chosen document opened in its window.
+void open_document_asking(const unsigned char* prompt);
 // The Save dialog, then the document written in the kind chosen; a write that fails (after its
 // alert) asks again, a cancel leaves the document as it was. True when written.
 bool save_as(canvas* doc);

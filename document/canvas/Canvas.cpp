@@ -9,6 +9,7 @@
 #include "document/DocumentServices.h"
 #include "document/undo/UndoStore.h"
 #include "platform/core/MacMemory.h"
+#include "platform/ui/MacWindows.h"
 
 canvas* canvas::main_buffer = nullptr;
 void (*canvas::release_selection_records)(canvas*) = nullptr;
@@ -87,6 +88,20 @@ short LmvrFileType::type2sot(unsigned long type) {
     return -1;
 }
 
+void LmvrFileType::SetFileType(short type) {
+    save_type = type;
+    // The program's own creator code; the types are the user's domain.
+    constexpr SInt16 kUserDomain = -32768;
+    if (use_proxy && window)
+        SetWindowProxyCreatorAndType(window, FOUR_CHAR_CODE("DED1"), sot2type(type), kUserDomain);
+}
+
+void LmvrFileType::SetWindow(OpaqueWindowPtr* w, bool proxy) {
+    window = w;
+    use_proxy = w && proxy;
+    SetFileType(save_type);
+}
+
 const char* LmvrFileType::sot2ext(short save_type) {
     return save_type >= 1 && save_type <= kSaveTypeCount ? kSaveTypes[save_type - 1].extension : "";
 }
@@ -129,8 +144,7 @@ canvas::~canvas() {
     if (main_drawing_buffer == this) main_drawing_buffer = nullptr;
     if (main_buffer == this) main_buffer = nullptr;
     if (is_document) {
-        dispose_picture(embedded_clone_source);
-        embedded_clone_source = nullptr;
+        DeleteEmbeddedCloneSource();
         if (impasto_map && svc().destroy_impasto_map) svc().destroy_impasto_map(this);
         impasto_map = nullptr;
         if (ghost_info && svc().destroy_ghost_info) svc().destroy_ghost_info(this);

@@ -23,12 +23,17 @@ class LmvrEditArea;
 class ITile;
 
 // The document's save type: 1 native, 2 TIFF, 3 PNG, 4 PSD, 5 BMP, 6 PCX, 7 Targa, 8 GIF,
-// 9 JPEG, 10 EPS, 11 PICT, -1 any other; with the file type and extension of each.
+// 9 JPEG, 10 EPS, 11 PICT, -1 any other; with the file type and extension of each. With a window
+// that keeps its proxy, the window's creator and type follow the save type.
 class LmvrFileType {
 public:
+    LmvrFileType() { SetFileType(1); }
     virtual ~LmvrFileType() = default;
     short GetFileType() const { return save_type; }
-    void SetFileType(short type) { save_type = type; }
+    void SetFileType(short type);
+    // No window: nothing kept in step.
+    void SetWindow(OpaqueWindowPtr* window, bool use_proxy);
+    OpaqueWindowPtr* GetWindow() const { return window; }
 
     // '????' for a number outside 1 to 11.
     static OSType sot2type(short save_type);
@@ -38,7 +43,9 @@ public:
     static const char* sot2ext(short save_type);
 
 private:
-    short save_type = -1;
+    short save_type = 1;
+    OpaqueWindowPtr* window = nullptr;
+    bool use_proxy = false;
 };
 
 // The golden-ratio grid and the layout grid of a document, fields in the order the native file
@@ -105,6 +112,21 @@ public:
     Handle getPaperTexture() const { return paper_texture; }
     canvas* GetEmbeddedCloneSource() const { return embedded_clone_source; }
     bool IsEmbeddedCloneSourceInvalid() const { return clone_source_invalid != 0; }
+    void InvalidateEmbeddedCloneSource() { clone_source_invalid = 1; }
+    LmvrEditArea* GetEditArea() const { return edit_area; }
+
+    // The document's own source image for cloning and tracing paper: a hidden layer of the
+    // document, mirrored for cloning by a hidden document of the same size in a window of its
+    // own (EmbeddedCloneSource.h). From itself: the document's appearance becomes the source
+    // and the document is cleared to paper; from another document: a copy of its appearance.
+    void EmbedCloneSourceFromSelf();
+    void EmbedCloneSourceFromCanvas(canvas& source);
+    // Rebuilds the hidden document from the source layer, or lets it go without one.
+    void UpdateEmbeddedCloneSource();
+    // Makes the embedded source the clone source, or stops using it.
+    void SwitchCloneSource(bool on);
+    // Closes and forgets the hidden document.
+    void DeleteEmbeddedCloneSource();
     CMDocument* getCMDoc() const { return cm_document; }
     long getMetaUndoGroup() const { return meta_undo_group; }
     void setMetaUndoGroup(long g) { meta_undo_group = SInt32(g); }

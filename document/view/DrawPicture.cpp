@@ -39,13 +39,14 @@ bool allocate_span_buffer() {
 }
 
 picture* tracing_source(canvas* c) {
+    const bool tracing = svc().clone_tracing && svc().clone_tracing();
+    if (tracing && c->clone_source_invalid && !(c->flags & kCruiserCloneSource)) c->UpdateEmbeddedCloneSource();
     picture* src = svc().clone_source ? svc().clone_source() : nullptr;
     if (c->embedded_clone_source) src = c->embedded_clone_source;
     short type = svc().brush_clone_type ? svc().brush_clone_type() : 0;
     short dh = 0, dv = 0;
     if (svc().master_clone_delta) svc().master_clone_delta(&dh, &dv);
     const bool type_allows = type == 0 || (type == 1 && dh == 0 && dv == 0);
-    const bool tracing = svc().clone_tracing && svc().clone_tracing();
     if (!type_allows || !tracing || !src || src == c) return nullptr;
     if (!c->brush_lab_canvas && (src->width != c->width || src->height != c->height))
         return nullptr;

@@ -178,6 +178,18 @@ short duplicate_selected_floater() {
     return 1;
 }
 
+void delete_floater_with_undo(canvas* c, cruiser* f) {
+    if (!c || !f) return;
+    init_operations_undo(kFloatKillToken, c);
+    if (undo_stack_entry* e = newest_entry(&c->undo_queue)) e->saved_neighbour = c->floating_picture;
+    kill_floater_undo_save = true;
+    kill_floater(c, f);
+    kill_floater_undo_save = false;
+    done_with_undo();
+    set_floating_picture(c, c->floating_picture);
+    c->changed = true;
+}
+
 void delete_selected_floaters() {
     canvas* c = canvas::main_buffer;
     if (!c) return;

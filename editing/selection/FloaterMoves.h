@@ -18,6 +18,8 @@ void add_delta_group(cruiser* object, short dh, short dv);
 // Copies every selected object of the current document, each linked just above its source and
 // selected in its place, with one undo step; 0 when there is nothing to copy.
 short duplicate_selected_floater();
+// Deletes one object of the document with one undo step, unrecorded.
+void delete_floater_with_undo(canvas* c, cruiser* f);
 // Deletes every selected object of the current document with one undo step.
 void delete_selected_floaters();
 // Moves every selected object of the document by (dx, dy) with one undo step (continued while

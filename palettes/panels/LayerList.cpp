@@ -22,6 +22,7 @@
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/LayersSection.h"
+#include "palettes/panels/SourceImage.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "palettes/panels/ThumbListSettings.h"
 #include "palettes/panels/Thumbnails.h"
@@ -674,4 +675,5 @@ void install_layer_list_operations() {
         if (bar && bar->control && event) flo_scroll_track(bar->control, event->where);
     });
     install_layers_section_operations();
+    install_source_image_section();
 }

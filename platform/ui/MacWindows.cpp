@@ -42,6 +42,7 @@ struct OpaqueWindowPtr {
     bool visible = false;
     bool hilited = false;
     bool modified = false;
+    OSType proxy_creator = 0, proxy_type = 0;
     Str255 title = {0};
     long refCon = 0;
     SInt16 kind = kApplicationWindowKind;
@@ -1275,6 +1276,20 @@ OSStatus SetWindowModified(WindowRef w, Boolean modified) {
 }
 
 Boolean IsWindowModified(WindowRef w) { return Valid(w) && w->modified; }
+
+OSStatus SetWindowProxyCreatorAndType(WindowRef w, OSType creator, OSType type, SInt16) {
+    if (!Valid(w)) return errInvalidWindowRef;
+    w->proxy_creator = creator;
+    w->proxy_type = type;
+    return noErr;
+}
+
+OSStatus GetWindowProxyCreatorAndType(WindowRef w, OSType* creator, OSType* type) {
+    if (!Valid(w)) return errInvalidWindowRef;
+    if (creator) *creator = w->proxy_creator;
+    if (type) *type = w->proxy_type;
+    return noErr;
+}
 
 // ---- ports
 

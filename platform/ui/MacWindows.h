@@ -240,6 +240,11 @@ OSStatus ChangeWindowAttributes(WindowRef window, WindowAttributes setThese,
                                 WindowAttributes clearThese);
 OSStatus SetWindowModified(WindowRef window, Boolean modified);
 Boolean IsWindowModified(WindowRef window);
+// The creator and file type of the document a window stands for, kept with the window (the
+// desktop shows no proxy icon of its own); domain is the file domain the types belong to.
+OSStatus SetWindowProxyCreatorAndType(WindowRef window, OSType fileCreator, OSType fileType,
+                                      SInt16 vRefNum);
+OSStatus GetWindowProxyCreatorAndType(WindowRef window, OSType* fileCreator, OSType* fileType);
 
 // Ports.
 CGrafPtr GetWindowPort(WindowRef window);

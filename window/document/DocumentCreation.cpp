@@ -197,6 +197,7 @@ bool make_edit_window(canvas* doc, bool brushCreator, const TKVStringUTF8* frame
     attach_object(window, object);
     SetWindowUserState(window, &r);
     doc->window = window;
+    if (doc->file_type) doc->file_type->SetWindow(window, true);
     doc->view_angle = 0;
     doc->view_matrix[0] = doc->view_matrix[3] = 0x10000;
     doc->view_matrix[1] = doc->view_matrix[2] = 0;
@@ -226,6 +227,50 @@ bool make_edit_window(canvas* doc, bool brushCreator, const TKVStringUTF8* frame
     if (!brushCreator) zoom_to_fit(area, false);
     if (show) ShowWindow(window);
     return true;
+}
+
+canvas* make_hidden_source_document(canvas& doc, const TKVStringUTF8& path) {
+    canvas* source = make_picture(doc.height, doc.width, path, 0xFF000000u | doc.paper_color, true);
+    if (!source) return nullptr;
+    source->flags |= kCruiserCloneSource;
+    source->paper_color = doc.paper_color;
+    EditWindowObject* object = new (std::nothrow) EditWindowObject(source);
+    Rect r{0, 0, doc.height, doc.width};
+    WindowRef window = nullptr;
+    // A utility window in front with a close box that is never shown.
+    if (!object || CreateNewWindow(kUtilityWindowClass, kWindowCloseBoxAttribute, &r, &window) != noErr || !window) {
+        delete object;
+        dispose_picture(source);
+        return nullptr;
+    }
+    attach_object(window, object);
+    source->window = window;
+    source->view_angle = 0;
+    source->view_matrix[0] = source->view_matrix[3] = 0x10000;
+    source->view_matrix[1] = source->view_matrix[2] = 0;
+    if (source->view_scale == 0) source->view_scale = 0x10000;
+    LmvrMacDocWindow* frame = new (std::nothrow) LmvrMacDocWindow(window, *source, false);
+    if (!frame) {
+        attach_object(window, nullptr);
+        delete object;
+        DisposeWindow(window);
+        source->window = nullptr;
+        dispose_picture(source);
+        return nullptr;
+    }
+    object->area = frame->GetEditArea();
+    object->area->set_view_transform();
+    return source;
+}
+
+void close_hidden_source_document(canvas* source) {
+    LmvrDocWindow* frame = source && source->edit_area ? source->edit_area->GetDocWindow() : nullptr;
+    // A tool's say over the change cannot keep a window that nothing shows: it goes regardless.
+    if (frame) {
+        if (!frame->CloseFile(false)) frame->Dispose();
+    } else if (source) {
+        dispose_picture(source);
+    }
 }
 
 void make_buffer_active(canvas* doc) {

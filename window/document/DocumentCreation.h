@@ -30,6 +30,12 @@ TKVStringUTF8 get_untitled_name();
 // Makes the document window of doc and makes it current; true on success. On failure
 // everything made here is gone, doc with it.
 bool make_edit_window(canvas* doc, bool brushCreator, const TKVStringUTF8* framePath);
+// The hidden document that mirrors doc's embedded source image: doc's size and paper, marked as
+// an embedded source, in an invisible window of its own that is never shown, listed or asked
+// to save. Null, with nothing left behind, when either cannot be made.
+canvas* make_hidden_source_document(canvas& doc, const TKVStringUTF8& path);
+// Closes the hidden document's window, and the document with it, without asking.
+void close_hidden_source_document(canvas* source);
 void make_buffer_active(canvas* doc);
 void goto_buffer(canvas* doc);
 

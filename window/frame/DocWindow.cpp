@@ -219,7 +219,7 @@ bool LmvrDocWindow::CloseFile(bool ask) {
     const bool hidden = (doc->flags & kCruiserCloneSource) != 0;
     const bool wasCloneSource = svc().is_clone_source && svc().is_clone_source(doc);
     const bool notCurrent = !area_->IsCurrent();
-    if (svc().document_closing) svc().document_closing(doc->getFullPathPOSIX(), doc->getFrame());
+    if (!hidden && svc().document_closing) svc().document_closing(doc->getFullPathPOSIX(), doc->getFrame());
     if (IsWindowHilited(window_) || area_->IsCurrent()) {
         canvas* next = nullptr;
         for (WindowRef w = GetNextWindow(window_); w && !next; w = GetNextWindow(w)) {
@@ -237,7 +237,7 @@ bool LmvrDocWindow::CloseFile(bool ask) {
     Dispose();  // this object is gone from here on
     if (!hidden && svc().rebuild_window_menu) svc().rebuild_window_menu();
     if (wasCloneSource && svc().clone_source_closed) svc().clone_source_closed();
-    if (svc().record_close) svc().record_close(notCurrent, name);
+    if (!hidden && svc().record_close) svc().record_close(notCurrent, name);
     return true;
 }
 
@@ -246,6 +246,9 @@ void LmvrDocWindow::OnActivate(bool active) {
     if (active) {
         area_->UpdateCursor();
         if (!area_->IsCurrent()) make_buffer_active(area_->GetCanvas());
+        // A document that carries its own source image clones from it again.
+        canvas* doc = area_->GetCanvas();
+        if (doc && !(doc->flags & kCruiserCloneSource)) doc->SwitchCloneSource(true);
     } else {
         erase_ghost(area_, false);
     }

@@ -63,7 +63,7 @@ TEST(LmvrFileType, SaveTypesMapToTheirFileTypesAndExtensionsBothWays) {
     EXPECT_EQ(LmvrFileType::type2sot('RUD '), -1);
     EXPECT_EQ(LmvrFileType::type2sot('????'), -1);
     LmvrFileType t;
-    EXPECT_EQ(t.GetFileType(), -1);
+    EXPECT_EQ(t.GetFileType(), 1);
     t.SetFileType(9);
     EXPECT_EQ(t.GetFileType(), 9);
 }
