@@ -22,6 +22,7 @@
 #include "editing/selection/DropFloaters.h"
 #include "editing/selection/NewLayer.h"
 #include "brushes/library/BrushControlValues.h"
+#include "document/undo/MetaUndo.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
 #include "app/shell/DocumentWindowServices.h"
@@ -214,7 +215,18 @@ void source_image_prompt(unsigned char* out) {
     if (!text.ToPPtr(out)) out[0] = 0;
 }
 
+// Undo groups are named from the string tables and the action names' list.
+void install_undo_group_names() {
+    static const MetaUndoNames names{interface_text, [](short list, short index) {
+        std::wstring text;
+        GetIndexString(text, list, index);
+        return text;
+    }};
+    install_meta_undo_names(&names);
+}
+
 void install_embedded_source() {
+    install_undo_group_names();
     EmbeddedSourceServices s;
     s.drop_all = [](canvas* doc) { drop_all(doc, true); };
     s.dry_wet_paint = [](canvas* doc) {

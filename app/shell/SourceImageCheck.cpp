@@ -8,6 +8,8 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/shell/CheckSupport.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuBars.h"
+#include "commands/menus/EditMenu.h"
 #include "commands/menus/WindowMenu.h"
 #include "document/canvas/Canvas.h"
 #include "document/canvas/EmbeddedCloneSource.h"
@@ -55,10 +57,10 @@ const char* const kSaid[kStepCount] = {
     "Tracing Paper showed the file's picture through the reopened document",
 };
 
-constexpr short kSourceSection = 47;
+constexpr short kSourceSection = 16;
 constexpr UInt32 kBlock = 0x00C03010, kFilePicture = 0x001060D0, kPaper = 0x00FFFFFF;
-// The block: a quarter of the document from its corner at a tenth.
-constexpr double kBlockLeft = 0.1, kBlockRight = 0.35, kBlockTop = 0.1, kBlockBottom = 0.35;
+// The block: a quarter of the document in its right half, clear of the palettes at the left.
+constexpr double kBlockLeft = 0.55, kBlockRight = 0.8, kBlockTop = 0.15, kBlockBottom = 0.4;
 
 struct Check : CheckProgress {
     canvas* first = nullptr;
@@ -121,14 +123,18 @@ void run(canvas* doc, int step) {
         case kShow:
             gCheck->first = doc;
             paint_block(doc);
-            pick("Window", {"Show Source Image"});
+            // A section shown and open already (as the last run left it) is not hidden again.
+            if (!section() || !score_card_visible(section()) || section()->closed) pick("Window", {"Show Source Image"});
             break;
         case kUseOpen: click_object("Use Open Image"); break;
         case kTracing: click_object("Tracing Paper"); break;
         case kTraceAgain:
             if (!query_operation("clone_tracing", false)) click_object("Tracing Paper");
             break;
-        case kUndo: pick("Edit", {check_undo_item()}); break;
+        case kUndo:
+            undo_paste_enables();
+            pick("Edit", {check_undo_item()});
+            break;
         case kSelect: {
             // A picture half the document's size in one colour, written where the dialog finds it.
             const short w = short(doc->width / 2), h = short(doc->height / 2);
@@ -141,10 +147,22 @@ void run(canvas* doc, int step) {
             break;
         }
         case kSecond: pick("File", {"New..."}); break;
-        case kCloneSource:
+        case kCloneSource: {
             gCheck->second = doc;
-            pick("File", {"Clone Source", std::string(doc->getFileName().StrGet())});
+            // The submenu names each document by its window's title.
+            const std::string name(doc->getFileName().StrGet());
+            std::string item = name;
+            MenuRef menu = GetMenuInfo("MenuFile|Clone_Source").menu;
+            for (MenuItemIndex i = 1; menu && i <= CountMenuItems(menu); ++i) {
+                Str255 t;
+                GetMenuItemText(menu, i, t);
+                const std::string text(reinterpret_cast<const char*>(t + 1), t[0]);
+                check_say("  File > Clone Source lists \"" + text + "\"");
+                if (text.rfind(name, 0) == 0) item = text;
+            }
+            pick("File", {"Clone Source", item});
             break;
+        }
         case kReactivate:
             gCheck->first_name = std::string(gCheck->first->getFileName().StrGet());
             pick("Window", {gCheck->first_name});
@@ -201,6 +219,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     switch (step) {
         case kShow: {
             score_card_object* card = section();
+            check_say(std::string("  the Source Image section is ") + (!card ? "missing" : !score_card_visible(card) ? "hidden" : card->closed ? "closed" : "open"));
             need(card && score_card_visible(card) && !card->closed, "the Source Image section open");
             for (const char* name : {"Source Image", "Select Image", "Use Open Image", "Tracing Paper", "Opacity"}) {
                 palette_obj* o = object_named(name);
@@ -213,6 +232,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         }
         case kUseOpen: {
             layer* l = source_layer();
+            undo_paste_enables();  // as the Edit menu is brought up to date when it is opened
             check_say("  the document now shows " + hex(pixel(mx, my)) + " where the block was; its name \"" +
                       std::string(doc->getFileName().StrGet()) + "\"; Edit menu \"" + check_undo_item() + "\"");
             need(pixel(mx, my) == kPaper && near(shown(mx, my), kPaper, 2), "paper where the block was");
@@ -236,11 +256,13 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             score_card_object* card = section();
             auto* picture = dynamic_cast<masked_24_bit_object*>(object_named("Source Image"));
             UInt32* pixels = picture && picture->main_picture ? pic_pixels(picture->main_picture) : nullptr;
-            const UInt32 middle = pixels ? pixels[long(pic_height(picture->main_picture) / 2) * pic_width(picture->main_picture) +
-                                                  pic_width(picture->main_picture) / 2] & 0xFFFFFF
-                                         : kPaper;
-            check_say("  the section's picture shows " + hex(middle) + " in its middle");
-            need(card && middle != kPaper, "the source image in the section's picture");
+            long coloured = 0;
+            const long count = pixels ? long(pic_height(picture->main_picture)) * pic_width(picture->main_picture) : 0;
+            for (long i = 0; i < count; ++i)
+                if (near(pixels[i], colour, 4)) ++coloured;
+            check_say("  the section's picture shows the source's colour in " + std::to_string(coloured) + " of its " +
+                      std::to_string(count) + " pixels");
+            need(card && coloured > 0, "the source image in the section's picture");
             break;
         }
         case kUndo:
@@ -253,7 +275,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                      gCheck->answers->asked()[0].title == "Select Source Image",
                  "the open dialog titled \"Select Source Image\"");
             UInt32 kept = 0;
-            if (l) RIP_pb_get(l->pd, short(l->data_top + l->height / 2), short(l->data_left + l->width / 2), 1, &kept);
+            if (l)
+                RIP_pb_get(l->pd, short(l->data_top + (l->bounds.bottom - l->bounds.top) / 2),
+                           short(l->data_left + (l->bounds.right - l->bounds.left) / 2), 1, &kept);
             check_say("  the source layer holds " + hex(kept) + "; the document keeps " + hex(pixel(mx, my)));
             need(l && (kept & 0xFFFFFF) == kFilePicture, "the picture file in the source layer");
             need(pixel(mx, my) == kBlock, "the document's own block");

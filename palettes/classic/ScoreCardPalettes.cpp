@@ -39,7 +39,7 @@ constexpr short kCategorySections[] = {
     18, 20, 17, 22, 26, 28, 23, 21, 27, 38,  // 136-145
     39, 10, 11, 43, 30, 31, 36, 37, 3,  4,   // 146-155
     5,  6,  34, 33, 35, 32, 40, 41, -1, 42,  // 156-165
-    44, 45, 47, 46,                          // 166-169
+    44, 45, 16, 46,                          // 166-169
 };
 static_assert(sizeof kCategorySections / sizeof kCategorySections[0] == kLastSectionCategory - kFirstSectionCategory + 1);
 

@@ -117,7 +117,7 @@ TEST(InterfaceRecord, TheDefaultRecordHasFifteenEntriesAndCascades) {
     Rect kept{1, 2, 3, 4};
     EXPECT_FALSE(get_interface_palette_rect(4, &kept));
     EXPECT_EQ(kept.bottom, 3);
-    EXPECT_EQ(arDefaultScoreCards().size(), 55u);
+    EXPECT_EQ(arDefaultScoreCards().size(), 56u);
     interface_data().clear();
     EXPECT_FALSE(get_interface_data_header(h));
 }
@@ -287,7 +287,7 @@ TEST_F(SectionPalettes, TheLayoutPassHidesAnEmptyStackAndFitsALoneSection) {
 TEST_F(SectionPalettes, ASavedLayoutKeepsWithinItsEntryAndRestoresAcrossPalettes) {
     build_new_brush_controls_palette();
     palette* big = CPaletteMgr::GetAt(15);
-    // Six custom sections beside the 43 of the default grouping.
+    // Six custom sections beside the 44 of the default grouping.
     score_card_element_descriptor custom[6];
     for (short i = 0; i < 6; ++i) custom[i].index = short(47 + i);
     ASSERT_NE(build_new_score_card_palette(20, 6, custom), nullptr);
@@ -296,7 +296,7 @@ TEST_F(SectionPalettes, ASavedLayoutKeepsWithinItsEntryAndRestoresAcrossPalettes
     for (short i = 1; i <= 52; ++i) all.push_back(save_score_card_state{i, 0, 1, -1, kContent});
     all.push_back(save_score_card_state{0, 0, 0, 0, 0});
     score_card_restore_layout(big, all.data(), int(all.size()));
-    EXPECT_EQ(order(big).size(), 49u);
+    EXPECT_EQ(order(big).size(), 50u);
     EXPECT_EQ(CScoreCardMgr::GetAt(1)->owner, big);
     EXPECT_EQ(static_cast<palette_obj*>(CScoreCardMgr::GetAt(1)->objects.next)->owner, big);
     save_palette_state_info entry;
