@@ -202,6 +202,8 @@ bool start_undo_for_painting(short kind) {
     canvas* doc = main_drawing_buffer;
     main_drawing_undo = nullptr;
     if (!doc) return false;
+    // A stroke that clones from the document's own source reads it as the document is now.
+    if (doc->IsEmbeddedCloneSourceInvalid() && !(doc->flags & kCruiserCloneSource)) doc->UpdateEmbeddedCloneSource();
     const bool mask = mask_painting(mask_type(doc));
     bool opened;
     if (main_drawing_picture == doc || !main_drawing_picture)

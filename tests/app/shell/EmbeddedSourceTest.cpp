@@ -17,6 +17,9 @@
 #include "document/canvas/EmbeddedCloneSource.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/undo/UndoPerform.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoStore.h"
+#include "tools/stroke/StrokeDrawing.h"
 #include "fileio/native/NativeDocument.h"
 #include "tests/app/shell/EngineStartup.h"
 #include "tests/app/shell/ProgramWindowFixture.h"
@@ -157,8 +160,13 @@ TEST_F(EmbeddedSource, TheHiddenDocumentMirrorsTheLayerAndIsTheCloneSource) {
     EXPECT_EQ(Pixel(hidden, 110 + 3, 75 + 5) & 0xFFFFFFu, Colour(3, 5));
     EXPECT_EQ(Pixel(hidden, 111, 76) & 0xFFFFFFu, 0xE0D0C0u);
     EXPECT_EQ(Pixel(hidden, 10, 10) & 0xFFFFFFu, 0xE0D0C0u);
+    // A stroke's start rebuilds it in place when it is out of date.
     doc->InvalidateEmbeddedCloneSource();
-    doc->UpdateEmbeddedCloneSource();
+    main_drawing_buffer = doc;
+    ASSERT_TRUE(start_undo_for_painting(kUndoPixels));
+    done_with_undo();
+    main_drawing_buffer = nullptr;
+    EXPECT_FALSE(doc->IsEmbeddedCloneSourceInvalid());
     EXPECT_EQ(doc->GetEmbeddedCloneSource(), hidden);
     // The document made current again clones from its own source.
     clone_source = nullptr;
@@ -188,6 +196,12 @@ TEST_F(EmbeddedSource, FromItselfClearsToPaperInOneUndoStep) {
     EXPECT_EQ(std::string(doc->getFileName().StrGet()), name.substr(0, name.rfind('.')) + " Painting");
     EXPECT_EQ(doc->file_type->GetFileType(), 1);
     EXPECT_TRUE(doc->changed);
+    // The step is named by the string table's entry.
+    undo_stack_entry* step = newest_entry(&doc->undo_queue);
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->name_text[0], UInt32('S'));
+    EXPECT_EQ(step->name_text[6], UInt32(' '));
+    EXPECT_EQ(step->name_text[12], 0u);
 
     // Tracing paper on: the window shows half paper, half source.
     CMDTracingPaper(CMDParams(0, 0, true));
