@@ -57,6 +57,20 @@ canvas* check_document() {
     return doc && doc->edit_area ? doc : nullptr;
 }
 
+bool check_near(UInt32 a, UInt32 b, int tolerance) {
+    for (int s : {16, 8, 0}) {
+        const int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
+        if (d > tolerance || d < -tolerance) return false;
+    }
+    return true;
+}
+
+std::string check_hex(UInt32 colour) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06X", unsigned(colour & 0x00FFFFFF));
+    return text;
+}
+
 bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string& title,
                      const std::string& item) {
     return check_pick_menu(answers, title, std::vector<std::string>{item});

@@ -19,6 +19,11 @@ void check_say(const std::string& line);
 // Adds what to out, the comma-separated list of what a step did not show, unless ok.
 void check_need(std::string& out, bool ok, const std::string& what);
 
+// Whether two colours are within tolerance of each other in each of red, green and blue.
+bool check_near(UInt32 a, UInt32 b, int tolerance);
+// The colour's low 24 bits as six hex digits.
+std::string check_hex(UInt32 colour);
+
 // The current document, once it has its window's edit area.
 canvas* check_document();
 // The document's pixel at a picture point, mask byte on top (0 where it cannot be read).

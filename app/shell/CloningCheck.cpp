@@ -215,20 +215,6 @@ void run(canvas* doc, int step) {
     }
 }
 
-bool near(UInt32 a, UInt32 b, int tolerance) {
-    for (int s : {16, 8, 0}) {
-        const int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
-        if (d > tolerance || d < -tolerance) return false;
-    }
-    return true;
-}
-
-std::string hex(UInt32 v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%06X", unsigned(v & 0x00FFFFFF));
-    return text;
-}
-
 std::string unseen(canvas* doc, int step, const std::string& png) {
     ScreenPixels screen;
     const bool grabbed = GrabScreen(&screen);
@@ -249,15 +235,15 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kSource: need(glbLumivar.clone_source && *glbLumivar.clone_source == doc, "the clone source"); break;
         case kOffset: {
             const UInt32 got = pixel(0.6, 0.2), want = pixel(0.15, 0.2);
-            check_say("  offset clone at the stroke " + hex(got) + ", the block's pixel " + hex(want));
-            need(near(got, want, 24), "the block's colour copied");
-            need(near(shown(0.6, 0.2), got, 8), "the copy on the screen");
+            check_say("  offset clone at the stroke " + check_hex(got) + ", the block's pixel " + check_hex(want));
+            need(check_near(got, want, 24), "the block's colour copied");
+            need(check_near(shown(0.6, 0.2), got, 8), "the copy on the screen");
             break;
         }
         case kAffine: {
             // Destination x reads the block's column 0.18 at row 0.06 + (x - 0.45) turned.
             const UInt32 a = pixel(0.5, 0.5), b = pixel(0.65, 0.5);
-            check_say("  affine clone along the stroke " + hex(a) + " to " + hex(b));
+            check_say("  affine clone along the stroke " + check_hex(a) + " to " + check_hex(b));
             need(a != 0x00FFFFFF && b != 0x00FFFFFF, "paint along the affine stroke");
             need(((b >> 8) & 0xFF) > ((a >> 8) & 0xFF), "the block's downward green run along the stroke");
             need(((a >> 16) & 0xFF) + 24 >= ((b >> 16) & 0xFF) && ((b >> 16) & 0xFF) + 24 >= ((a >> 16) & 0xFF),
@@ -266,7 +252,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         }
         case kPerspective: {
             const UInt32 a = pixel(0.55, 0.8), b = pixel(0.75, 0.8);
-            check_say("  perspective clone along the stroke " + hex(a) + " to " + hex(b));
+            check_say("  perspective clone along the stroke " + check_hex(a) + " to " + check_hex(b));
             need(a != 0x00FFFFFF && b != 0x00FFFFFF, "paint along the perspective stroke");
             need(((b >> 16) & 0xFF) > ((a >> 16) & 0xFF), "the block's red rising along the stroke");
             break;
@@ -277,7 +263,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         case kWell: {
             const UInt32 p = pixel(0.4, 0.3);
-            check_say("  the well left " + hex(p) + " on the paper beyond the block");
+            check_say("  the well left " + check_hex(p) + " on the paper beyond the block");
             need(p != 0x00FFFFFF && ((p >> 16) & 0xFF) > 0x20, "the block's colours dragged out");
             break;
         }
@@ -293,7 +279,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             if (doc->dd.valid()) RIP_pb_get(doc->dd, short(rows(doc, 0.8)), short(cols(doc, 0.5)), 1, &depth);
             const UInt32 edge = shown(0.5, 0.8 - 0.02), flat = shown(0.5, 0.9);
             check_say("  the relief's height " + std::to_string((depth & 0xFFFFFF) >> 4) + "; its edge shows " +
-                      hex(edge) + ", the paper " + hex(flat));
+                      check_hex(edge) + ", the paper " + check_hex(flat));
             need(((depth & 0xFFFFFF) >> 4) > 0x8000, "raised depth");
             need(edge != shown(0.5, 0.8), "light and shade across the relief");
             break;

@@ -180,20 +180,6 @@ void run(canvas* doc, int step) {
     }
 }
 
-bool near(UInt32 a, UInt32 b, int tolerance) {
-    for (int s : {16, 8, 0}) {
-        const int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
-        if (d > tolerance || d < -tolerance) return false;
-    }
-    return true;
-}
-
-std::string hex(UInt32 v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%06X", unsigned(v & 0x00FFFFFF));
-    return text;
-}
-
 // Half the paper, half the source: what the tracing paper shows at its usual opacity.
 UInt32 half_over_paper(UInt32 c) {
     return ((c >> 1) & 0x7F7F7F) + ((kPaper >> 1) & 0x7F7F7F);
@@ -233,9 +219,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kUseOpen: {
             layer* l = source_layer();
             undo_paste_enables();  // as the Edit menu is brought up to date when it is opened
-            check_say("  the document now shows " + hex(pixel(mx, my)) + " where the block was; its name \"" +
+            check_say("  the document now shows " + check_hex(pixel(mx, my)) + " where the block was; its name \"" +
                       std::string(doc->getFileName().StrGet()) + "\"; Edit menu \"" + check_undo_item() + "\"");
-            need(pixel(mx, my) == kPaper && near(shown(mx, my), kPaper, 2), "paper where the block was");
+            need(pixel(mx, my) == kPaper && check_near(shown(mx, my), kPaper, 2), "paper where the block was");
             need(l && (l->flags & kCruiserHidden), "a hidden source layer");
             UInt32 kept = 0;
             if (l)
@@ -250,16 +236,16 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const UInt32 colour = step == kTracing ? kBlock : kFilePicture;
             const double x = step == kTracing ? mx : 0.5, y = step == kTracing ? my : 0.5;
             const UInt32 seen = shown(x, y);
-            check_say("  the tracing paper shows " + hex(seen) + " over the paper " + hex(pixel(x, y)));
+            check_say("  the tracing paper shows " + check_hex(seen) + " over the paper " + check_hex(pixel(x, y)));
             need(clone_source && doc->GetEmbeddedCloneSource() == clone_source, "the embedded source as clone source");
-            need(near(seen, half_over_paper(colour), 4), "the source half through the paper");
+            need(check_near(seen, half_over_paper(colour), 4), "the source half through the paper");
             score_card_object* card = section();
             auto* picture = dynamic_cast<masked_24_bit_object*>(object_named("Source Image"));
             UInt32* pixels = picture && picture->main_picture ? pic_pixels(picture->main_picture) : nullptr;
             long coloured = 0;
             const long count = pixels ? long(pic_height(picture->main_picture)) * pic_width(picture->main_picture) : 0;
             for (long i = 0; i < count; ++i)
-                if (near(pixels[i], colour, 4)) ++coloured;
+                if (check_near(pixels[i], colour, 4)) ++coloured;
             check_say("  the section's picture shows the source's colour in " + std::to_string(coloured) + " of its " +
                       std::to_string(count) + " pixels");
             need(card && coloured > 0, "the source image in the section's picture");
@@ -267,7 +253,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         }
         case kUndo:
             need(source_layer() == nullptr, "no source layer");
-            need(pixel(mx, my) == kBlock && near(shown(mx, my), kBlock, 2), "the block back");
+            need(pixel(mx, my) == kBlock && check_near(shown(mx, my), kBlock, 2), "the block back");
             break;
         case kSelect: {
             layer* l = source_layer();
@@ -278,7 +264,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             if (l)
                 RIP_pb_get(l->pd, short(l->data_top + (l->bounds.bottom - l->bounds.top) / 2),
                            short(l->data_left + (l->bounds.right - l->bounds.left) / 2), 1, &kept);
-            check_say("  the source layer holds " + hex(kept) + "; the document keeps " + hex(pixel(mx, my)));
+            check_say("  the source layer holds " + check_hex(kept) + "; the document keeps " + check_hex(pixel(mx, my)));
             need(l && (kept & 0xFFFFFF) == kFilePicture, "the picture file in the source layer");
             need(pixel(mx, my) == kBlock, "the document's own block");
             break;

@@ -167,6 +167,32 @@ bool new_file(short width, short height, double resolution, short widthUnit, sho
     return make_edit_window(doc, brushCreator > 0, nullptr);
 }
 
+namespace {
+
+// The window and its object given to doc, its view unturned, and its document window made;
+// without one (or when told to fail) the window, the object and doc are gone.
+LmvrMacDocWindow* attach_document_window(canvas* doc, WindowRef window, EditWindowObject* object,
+                                         bool brushCreator, bool fail) {
+    attach_object(window, object);
+    doc->window = window;
+    doc->view_angle = 0;
+    doc->view_matrix[0] = doc->view_matrix[3] = 0x10000;
+    doc->view_matrix[1] = doc->view_matrix[2] = 0;
+    LmvrMacDocWindow* frame = fail ? nullptr : new (std::nothrow) LmvrMacDocWindow(window, *doc, brushCreator);
+    if (!frame) {
+        attach_object(window, nullptr);
+        delete object;
+        DisposeWindow(window);
+        doc->window = nullptr;
+        dispose_picture(doc);
+        return nullptr;
+    }
+    object->area = frame->GetEditArea();
+    return frame;
+}
+
+}  // namespace
+
 bool make_edit_window(canvas* doc, bool brushCreator, const TKVStringUTF8* framePath) {
     if (!doc) return false;
     const bool show = !brushCreator;
@@ -194,26 +220,11 @@ bool make_edit_window(canvas* doc, bool brushCreator, const TKVStringUTF8* frame
         dispose_picture(doc);
         return false;
     }
-    attach_object(window, object);
     SetWindowUserState(window, &r);
-    doc->window = window;
+    LmvrMacDocWindow* frame = attach_document_window(doc, window, object, brushCreator, g_fail_edit_window_step == 3);
+    if (!frame) return false;
     if (doc->file_type) doc->file_type->SetWindow(window, true);
-    doc->view_angle = 0;
-    doc->view_matrix[0] = doc->view_matrix[3] = 0x10000;
-    doc->view_matrix[1] = doc->view_matrix[2] = 0;
-    LmvrMacDocWindow* frame = g_fail_edit_window_step == 3
-                                  ? nullptr
-                                  : new (std::nothrow) LmvrMacDocWindow(window, *doc, brushCreator);
-    if (!frame) {
-        attach_object(window, nullptr);
-        delete object;
-        DisposeWindow(window);
-        doc->window = nullptr;
-        dispose_picture(doc);
-        return false;
-    }
-    LmvrEditArea* area = frame->GetEditArea();
-    object->area = area;
+    LmvrEditArea* area = object->area;
     frame->resize_window();
     area->set_view_transform();
     frame->UpdateScrollBarPositions();
@@ -243,22 +254,8 @@ canvas* make_hidden_source_document(canvas& doc, const TKVStringUTF8& path) {
         dispose_picture(source);
         return nullptr;
     }
-    attach_object(window, object);
-    source->window = window;
-    source->view_angle = 0;
-    source->view_matrix[0] = source->view_matrix[3] = 0x10000;
-    source->view_matrix[1] = source->view_matrix[2] = 0;
     if (source->view_scale == 0) source->view_scale = 0x10000;
-    LmvrMacDocWindow* frame = new (std::nothrow) LmvrMacDocWindow(window, *source, false);
-    if (!frame) {
-        attach_object(window, nullptr);
-        delete object;
-        DisposeWindow(window);
-        source->window = nullptr;
-        dispose_picture(source);
-        return nullptr;
-    }
-    object->area = frame->GetEditArea();
+    if (!attach_document_window(source, window, object, false, false)) return nullptr;
     object->area->set_view_transform();
     return source;
 }
