@@ -269,7 +269,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         }
         case kMultiLoad: {
             const UInt32 p = pixel(0.11, 0.65);
-            check_say("  the stroke began with " + hex(p) + "; the current colour is " + hex(fore_rgb_color));
+            check_say("  the stroke began with " + check_hex(p) + "; the current colour is " + check_hex(fore_rgb_color));
             need(((p >> 16) & 0xFF) > ((p >> 8) & 0xFF) + 0x40, "the block's red at the stroke's start");
             need((fore_rgb_color & 0x00FFFFFF) == 0, "the current colour kept");
             break;

@@ -267,6 +267,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("  the source layer holds " + check_hex(kept) + "; the document keeps " + check_hex(pixel(mx, my)));
             need(l && (kept & 0xFFFFFF) == kFilePicture, "the picture file in the source layer");
             need(pixel(mx, my) == kBlock, "the document's own block");
+            // The tracing paper, left on, shows the new source at once.
+            if (query_operation("clone_tracing", false)) {
+                const UInt32 seen = shown(0.4, 0.6);
+                check_say("  the tracing paper, still on, shows " + check_hex(seen) + " over the new source");
+                need(check_near(seen, half_over_paper(kFilePicture), 4), "the new source through the paper");
+            }
             break;
         }
         case kSecond: need(doc && doc != gCheck->first, "a second document"); break;

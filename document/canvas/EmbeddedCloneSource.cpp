@@ -189,6 +189,8 @@ void canvas::UpdateEmbeddedCloneSource() {
         row = paper_row;
     }
     inval_picture_rect(source, nullptr);
+    // The tracing paper shows the source as it is now.
+    Invalidate();
     if (svc().set_clone_source) svc().set_clone_source(source);
     if (svc().underpainting) svc().underpainting();
     refresh_source_controls();

@@ -33,9 +33,9 @@ bool SourceImageRedraw(masked_24_bit_object* o) {
     canvas* doc = current_document();
     if (doc && doc->IsEmbeddedCloneSourceInvalid()) doc->UpdateEmbeddedCloneSource();
     const bool embedded = clone_source && (clone_source->flags & kCruiserCloneSource);
-    show_hide_objects_in_updt_cat(!embedded, kSelectImageCategory, true);
-    show_hide_objects_in_updt_cat(!embedded, kUseOpenImageCategory, true);
-    enable_disable_objects_in_updt_cat(doc != nullptr, kUseOpenImageCategory, true);
+    show_hide_objects_in_updt_cat(!embedded, kSelectImageCategory, false);
+    show_hide_objects_in_updt_cat(!embedded, kUseOpenImageCategory, false);
+    enable_disable_objects_in_updt_cat(doc != nullptr, kUseOpenImageCategory, false);
     UpdateTracingOpacity();
     if (!o || !o->main_picture || !load_palette_pic(o->owner, o->main_picture)) return false;
     UInt32* pixels = pic_pixels(o->main_picture);
@@ -46,7 +46,10 @@ bool SourceImageRedraw(masked_24_bit_object* o) {
     cruiser* source = clone_source;
     doc->thumbnails->Dirty(source);
     PixMapHandle thumbnail = doc->thumbnails->Get(source, std::min(rows, columns));
-    if (!thumbnail || !*thumbnail || !(*thumbnail)->baseAddr) return true;
+    if (!thumbnail || !*thumbnail || !(*thumbnail)->baseAddr) {
+        doc->thumbnails->Forget(source);
+        return true;
+    }
     const PixMap& pm = **thumbnail;
     const short h = short(pm.bounds.bottom - pm.bounds.top), w = short(pm.bounds.right - pm.bounds.left);
     const long row_bytes = pm.rowBytes & 0x3FFF;
@@ -57,6 +60,9 @@ bool SourceImageRedraw(masked_24_bit_object* o) {
         for (int x = 0; x < w; ++x)
             if (left + x >= 0 && left + x < columns) pixels[long(top + y) * columns + left + x] = from[x] & 0x00FFFFFFu;
     }
+    // The hidden source is not the document's own: its thumbnail is not kept in the document's
+    // cache, where it would outlive it.
+    doc->thumbnails->Forget(source);
     return true;
 }
 
