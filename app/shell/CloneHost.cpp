@@ -205,8 +205,10 @@ void install_edit_commands() {
     install_operation("update_tracing_paper_state", update_tracing_paper_state);
 }
 
+// Empty for an entry the tables lack.
 std::wstring interface_text(const std::wstring& table, const std::wstring& key) {
-    return Vexlo::Lumivar::Framework::String::Table::instance().getString(table, key);
+    auto& strings = Vexlo::Lumivar::Framework::String::Table::instance();
+    return strings.stringExists(table, key) ? strings.getString(table, key) : std::wstring();
 }
 
 // The prompt of the open dialogs that choose a source image.
@@ -218,9 +220,9 @@ void source_image_prompt(unsigned char* out) {
 // Undo groups are named from the string tables and the action names' list.
 void install_undo_group_names() {
     static const MetaUndoNames names{interface_text, [](short list, short index) {
+        // A list entry the resources lack names nothing: the records keep their own names.
         std::wstring text;
-        GetIndexString(text, list, index);
-        return text;
+        return GetIndexString(text, list, index) ? text : std::wstring();
     }};
     install_meta_undo_names(&names);
 }
