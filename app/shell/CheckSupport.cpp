@@ -11,6 +11,9 @@
 #include "app/shell/MainLoop.h"
 #include "commands/menus/EditMenu.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "platform/core/PascalStrings.h"
+#include "brushes/library/CurrentBrush.h"
+#include "brushes/library/BrushPaths.h"
 #include "document/canvas/Canvas.h"
 #include "framework/FrameworkServices.h"
 #include "platform/ae/AppleEvents.h"
@@ -89,6 +92,15 @@ bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string
     InjectMouse(kEventMouseDown, h, v);
     InjectMouse(kEventMouseUp, h, v);
     return true;
+}
+
+bool check_choose_shipped_variant(const char* category, const char* variant) {
+    if (!brush_library_name[0]) CopyCStringToPascal("Lumivar Brushes", brush_library_name);
+    Str255 c, v, key;
+    CopyCStringToPascal(category, c);
+    CopyCStringToPascal(variant, v);
+    goto_brush_by_key(c, v);
+    return get_selected_variant_key(key) && std::string(reinterpret_cast<const char*>(key + 1), key[0]) == variant;
 }
 
 std::string check_undo_item() {

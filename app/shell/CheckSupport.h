@@ -39,6 +39,10 @@ bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string
 bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string& title,
                      const std::vector<std::string>& path);
 
+// A shipped variant chosen from the shipped library by its keys, as the brush selector chooses
+// it; true when it is the selected variant after.
+bool check_choose_shipped_variant(const char* category, const char* variant);
+
 // The Edit menu's item that starts with "Undo", as it is named now.
 std::string check_undo_item();
 

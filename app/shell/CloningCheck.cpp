@@ -95,16 +95,10 @@ void paint_block(canvas* doc) {
 }
 
 void choose(const char* category, const char* variant, UInt8 clone_type) {
-    if (!brush_library_name[0]) CopyCStringToPascal("Lumivar Brushes", brush_library_name);
     gCheck->answers.reset();
     gCheck->answers = std::make_unique<DialogAnswerer>();
-    Str255 c, v, key;
-    CopyCStringToPascal(category, c);
-    CopyCStringToPascal(variant, v);
-    goto_brush_by_key(c, v);
-    const bool chosen = get_selected_variant_key(key) &&
-                        std::string(reinterpret_cast<const char*>(key + 1), key[0]) == variant;
-    if (!chosen) fail(std::string("the variant ") + category + " > " + variant + " was not chosen");
+    if (!check_choose_shipped_variant(category, variant))
+        fail(std::string("the variant ") + category + " > " + variant + " was not chosen");
     if (clone_type != 0xFF) {
         // The clone type as the Cloning controls set it.
         bdef.clone_type = clone_type;

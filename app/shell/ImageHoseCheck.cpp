@@ -78,14 +78,8 @@ void make_nozzle(canvas* doc) {
 }
 
 void choose(const char* category, const char* variant) {
-    if (!brush_library_name[0]) CopyCStringToPascal("Lumivar Brushes", brush_library_name);
-    Str255 c, v, key;
-    CopyCStringToPascal(category, c);
-    CopyCStringToPascal(variant, v);
-    goto_brush_by_key(c, v);
-    const bool chosen = get_selected_variant_key(key) &&
-                        std::string(reinterpret_cast<const char*>(key + 1), key[0]) == variant;
-    if (!chosen) fail(std::string("the variant ") + category + " > " + variant + " was not chosen");
+    if (!check_choose_shipped_variant(category, variant))
+        fail(std::string("the variant ") + category + " > " + variant + " was not chosen");
 }
 
 void pick(const std::string& title, const std::vector<std::string>& path) {

@@ -96,16 +96,10 @@ void pick(const std::string& title, const std::string& item) {
 
 // A shipped variant chosen from the shipped library, as the brush selector chooses it.
 void choose(const char* category, const char* variant) {
-    if (!brush_library_name[0]) CopyCStringToPascal("Lumivar Brushes", brush_library_name);
     gCheck->answers.reset();
     gCheck->answers = std::make_unique<DialogAnswerer>();
-    Str255 c, v, key;
-    CopyCStringToPascal(category, c);
-    CopyCStringToPascal(variant, v);
-    goto_brush_by_key(c, v);
-    const bool chosen = get_selected_variant_key(key) &&
-                        std::string(reinterpret_cast<const char*>(key + 1), key[0]) == variant;
-    if (!chosen) fail(std::string("the variant ") + category + " > " + variant + " was not chosen");
+    if (!check_choose_shipped_variant(category, variant))
+        fail(std::string("the variant ") + category + " > " + variant + " was not chosen");
     if (!gCheck->answers->asked().empty()) fail(std::string("choosing ") + variant + " told an alert");
 }
 
