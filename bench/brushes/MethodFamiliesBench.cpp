@@ -25,12 +25,7 @@
 #include "brushes/engine/pen/PenConstruction.h"
 #include "brushes/wet/DigitalWet.h"
 
-#ifdef LUMIVAR_HAVE_MYPAINT
-extern "C" {
-#include <libmypaint/mypaint-fixed-tiled-surface.h>
-#include <libmypaint/mypaint-surface.h>
-}
-#endif
+#include "bench/brushes/PeerDabs.h"
 
 namespace {
 
@@ -103,22 +98,6 @@ void set_brush(EngineTestHost& h, double radius, SInt16 method, SInt32 dab) {
     set_brush_state_cur_color(kColour);
 }
 
-#ifdef LUMIVAR_HAVE_MYPAINT
-double paint_peer(const std::vector<Centre>& dabs, double radius) {
-    MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(kSide, kSide);
-    MyPaintSurface* s = mypaint_fixed_tiled_surface_interface(surface);
-    const auto t0 = std::chrono::steady_clock::now();
-    mypaint_surface_begin_atomic(s);
-    for (const Centre& c : dabs)
-        mypaint_surface_draw_dab(s, float(c.x), float(c.y), float(radius), 0.75f, 0.25f, 0.125f,
-                                 0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
-    MyPaintRectangle roi;
-    mypaint_surface_end_atomic(s, &roi);
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    mypaint_surface_unref(s);
-    return t;
-}
-#endif
 
 struct Method {
     SInt16 pen_type;
@@ -158,7 +137,7 @@ void BM_MethodFamily(benchmark::State& state) {
         state.ResumeTiming();
         opacity += paint_dabs(dabs);
 #ifdef LUMIVAR_HAVE_MYPAINT
-        peer += paint_peer(dabs, radius);
+        peer += paint_peer_dabs(kSide, dabs, radius);
 #endif
     }
     const double n = double(state.iterations()) * double(dabs.size());

@@ -25,12 +25,7 @@
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/pen/PenConstruction.h"
 
-#ifdef LUMIVAR_HAVE_MYPAINT
-extern "C" {
-#include <libmypaint/mypaint-fixed-tiled-surface.h>
-#include <libmypaint/mypaint-surface.h>
-}
-#endif
+#include "bench/brushes/PeerDabs.h"
 
 namespace {
 
@@ -163,22 +158,6 @@ double run_rake(const std::vector<BrushSavePnt>& path) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-#ifdef LUMIVAR_HAVE_MYPAINT
-double paint_peer(const std::vector<DabCentre>& dabs, double radius) {
-    MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(kSide, kSide);
-    MyPaintSurface* s = mypaint_fixed_tiled_surface_interface(surface);
-    const auto t0 = std::chrono::steady_clock::now();
-    mypaint_surface_begin_atomic(s);
-    for (const DabCentre& c : dabs)
-        mypaint_surface_draw_dab(s, float(c.x), float(c.y), float(radius), 0.75f, 0.25f, 0.125f,
-                                 0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
-    MyPaintRectangle roi;
-    mypaint_surface_end_atomic(s, &roi);
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    mypaint_surface_unref(s);
-    return t;
-}
-#endif
 
 void BM_RakeStroke(benchmark::State& state) {
     omp_set_num_threads(1);
@@ -196,7 +175,7 @@ void BM_RakeStroke(benchmark::State& state) {
         h.dab_rects.clear();
         ours += run_rake(path);
 #ifdef LUMIVAR_HAVE_MYPAINT
-        peer += paint_peer(centres, 2.0);
+        peer += paint_peer_dabs(kSide, centres, 2.0);
 #endif
     }
     const double n = double(state.iterations());
