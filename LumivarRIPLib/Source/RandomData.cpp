@@ -7,8 +7,6 @@ namespace RIP {
 
 namespace {
 
-RRandomData* gInstance = nullptr;
-
 constexpr SInt32 kModulus = 2147483647;
 constexpr SInt32 kDefaultSeed = 19088743;
 // A neutral rounding offset for a table that could not be built.
@@ -16,8 +14,8 @@ constexpr SInt32 kMiddleToken = 16384;
 
 }  // namespace
 
-RRandomData* RRandomData::instance() {
-    if (!gInstance) gInstance = new RRandomData();
+RRandomData* RRandomData::make() {
+    gInstance = new RRandomData();
     return gInstance;
 }
 

@@ -16,7 +16,8 @@ class RRandomData : public IRandomData {
 public:
     static constexpr int kTokenCount = 191;
 
-    static RRandomData* instance();
+    // Inline, as the brush engine asks for the table at every dab.
+    static RRandomData* instance() { return gInstance ? gInstance : make(); }
     static void finalize();
 
     SInt32 get_airrand_token() override;
@@ -33,6 +34,9 @@ public:
     SInt32* end = nullptr;
 
 private:
+    static RRandomData* make();
+    static inline RRandomData* gInstance = nullptr;
+
     RRandomData();
     void freeTable();
 };

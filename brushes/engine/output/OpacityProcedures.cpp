@@ -298,12 +298,13 @@ template <class Way>
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), k.lane);
 }
 
-// Eight pixels in a row at dest under c8: read and written whole where the memory runs on far
-// enough (an uncovered pixel goes back as it was), otherwise only the first n.
+// Eight pixels in a row at dest under c8, changes those covered: read and written whole where
+// the memory runs on far enough (an uncovered pixel goes back as it was), otherwise only the
+// first n.
 template <class Way>
 [[gnu::target("avx2"), gnu::always_inline]] inline void paint_row_eight(
-    UInt32* dest, __m128i c8, int n, const UInt32* dest_end, const WideRun& k, int& position) {
-    const int changes = covered_of(c8);
+    UInt32* dest, __m128i c8, int changes, int n, const UInt32* dest_end, const WideRun& k,
+    int& position) {
     if (changes == 0) return;
     if (dest + 8 <= dest_end) {
         __m256i* d = reinterpret_cast<__m256i*>(dest);
@@ -317,13 +318,12 @@ template <class Way>
 }
 
 // Four pixels at each of two rows, the first row's in the low lanes; c8 holds their coverage
-// in the same order. `second` may be `first` with no coverage in the high lanes: it is
-// written first, so the first row's pixels win.
+// in the same order, changes those covered. `second` may be `first` with no coverage in the
+// high lanes: it is written first, so the first row's pixels win.
 template <class Way>
 [[gnu::target("avx2"), gnu::always_inline]] inline void paint_two_fours(
-    UInt32* first, UInt32* second, __m128i c8, int n, const UInt32* dest_end, const WideRun& k,
-    int& position) {
-    const int changes = covered_of(c8);
+    UInt32* first, UInt32* second, __m128i c8, int changes, int n, const UInt32* dest_end,
+    const WideRun& k, int& position) {
     if (changes == 0) return;
     if (second + 4 <= dest_end) {
         __m128i* a = reinterpret_cast<__m128i*>(first);
@@ -383,7 +383,139 @@ template <class Way>
     return _mm_shuffle_epi8(v, at);
 }
 
+// Which of 16 or 32 coverage bytes from p are not 0, one bit each.
+[[gnu::target("avx2"), gnu::always_inline]] inline UInt32 covered16(const UInt8* p) {
+    return ~UInt32(_mm_movemask_epi8(_mm_cmpeq_epi8(
+               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128()))) &
+           0xFFFFu;
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline UInt32 covered32(const UInt8* p) {
+    return ~UInt32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_setzero_si256())));
+}
+
+// One bit for each byte of the n (16 to 256) coverage bytes from p that is not 0, into bits
+// (zeroed, 8 bytes longer than n / 8 so that any 64 bits from a byte of it can be read).
+[[gnu::target("avx2"), gnu::always_inline]] inline void map_covered(const UInt8* p, unsigned n,
+                                                                   UInt8* bits) {
+    if (n < 32) {
+        const UInt32 m = covered16(p) | covered16(p + n - 16) << (n - 16);
+        std::memcpy(bits, &m, 4);
+        return;
+    }
+    unsigned k = 0;
+    for (; k + 32 <= n; k += 32) {
+        const UInt32 m = covered32(p + k);
+        std::memcpy(bits + k / 8, &m, 4);
+    }
+    if (k == n) return;
+    // The last 32 bytes overlap the chunks before them, whose bits they repeat.
+    const unsigned at = n - 32;
+    UInt64 w;
+    std::memcpy(&w, bits + at / 8, 8);
+    w |= UInt64(covered32(p + at)) << (at % 8);
+    std::memcpy(bits + at / 8, &w, 8);
+}
+
+// The same for 16 to 64 bytes, as one word.
+[[gnu::target("avx2"), gnu::always_inline]] inline UInt64 covered_word(const UInt8* p,
+                                                                      unsigned n) {
+    if (n < 32) return covered16(p) | UInt64(covered16(p + n - 16)) << (n - 16);
+    return covered32(p) | UInt64(covered32(p + n - 32)) << (n - 32);
+}
+
 constexpr int kSmallSide = 16;
+constexpr unsigned kMappedBytes = kSmallSide * kSmallSide;
+
+// x / d for x below 64 and d from 1 to 16 by a multiply and a shift.
+constexpr UInt32 kReciprocal[kSmallSide + 1] = {0,  1024, 512, 342, 256, 205, 171, 147, 128,
+                                                114, 103, 94,  86,  79,  74,  69,  64};
+constexpr unsigned quotient(unsigned x, unsigned d) { return (x * kReciprocal[d]) >> 10; }
+constexpr bool quotient_exact() {
+    for (unsigned d = 1; d <= kSmallSide; ++d)
+        for (unsigned x = 0; x < 64; ++x)
+            if (quotient(x, d) != x / d) return false;
+    return true;
+}
+static_assert(quotient_exact());
+
+// The rows and columns of a block that hold covered pixels, and which pixels of each row are
+// covered (one bit each, from the first such column).
+struct CoveredPart {
+    int left, width, top, bottom;
+};
+
+// A whole pen of at most 64 bytes as one word: the covered columns are those of all its rows
+// folded onto the first.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool pen_part(UInt64 covered, unsigned cols,
+                                                                unsigned n, CoveredPart& part) {
+    if (covered == 0) return false;
+    UInt64 folded = covered;
+    for (unsigned s = cols; s < n; s <<= 1) folded |= folded >> s;
+    const unsigned any = unsigned(folded) & ((1u << cols) - 1);
+    part.left = __builtin_ctz(any);
+    part.width = 32 - __builtin_clz(any) - part.left;
+    part.top = int(quotient(unsigned(__builtin_ctzll(covered)), cols));
+    part.bottom = int(quotient(63u - unsigned(__builtin_clzll(covered)), cols));
+    return true;
+}
+
+// Any other block, row by row: each row's covered pixels into rows[].
+[[gnu::target("avx2")]] bool block_part(const PixelBlock& b, const UInt8* cov,
+                                        const UInt8* begin, const UInt8* end, unsigned* rows,
+                                        CoveredPart& part) {
+    const unsigned in_block = (1u << b.cols) - 1;
+    const unsigned n = unsigned(end - begin);
+    unsigned any = 0, filled = 0;
+    if (n <= kMappedBytes) {
+        alignas(8) UInt8 bits[kMappedBytes / 8 + 8] = {};
+        map_covered(begin, n, bits);
+        unsigned at = unsigned(cov - begin);
+        for (int r = 0; r < b.rows; ++r, at += unsigned(b.coverage_stride)) {
+            UInt64 w;
+            std::memcpy(&w, bits + at / 8, 8);
+            rows[r] = unsigned(w >> (at % 8)) & in_block;
+        }
+    } else {
+        for (int r = 0; r < b.rows; ++r, cov += b.coverage_stride)
+            rows[r] = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                          up_to_sixteen(cov, b.cols, begin, end),
+                          _mm_setzero_si128()))) &
+                      in_block;
+    }
+    for (int r = 0; r < b.rows; ++r) {
+        any |= rows[r];
+        filled |= unsigned(rows[r] != 0) << r;
+    }
+    if (any == 0) return false;
+    part.left = __builtin_ctz(any);
+    part.width = 32 - __builtin_clz(any) - part.left;
+    part.top = __builtin_ctz(filled);
+    part.bottom = 31 - __builtin_clz(filled);
+    return true;
+}
+
+// The coverage bytes of a block's rows from one column on, as the low bytes of a vector, the
+// bytes past the width 0: sixteen read from the row or, near the end of the readable bytes,
+// from the last sixteen and moved down (there are at least sixteen).
+struct RowBytes {
+    const UInt8* last;  // the last sixteen readable bytes begin here
+    __m128i pick;       // byte numbers, with bytes past the width marked to come out 0
+
+    [[gnu::target("avx2"), gnu::always_inline]] RowBytes(const UInt8* end, int width)
+        : last(end - 16) {
+        // The mark stays set however far the numbers are moved on: at most 15 + 15.
+        const __m128i numbers = byte_numbers();
+        pick = _mm_or_si128(numbers,
+                            _mm_and_si128(_mm_cmpgt_epi8(numbers, _mm_set1_epi8(char(width - 1))),
+                                          _mm_set1_epi8(char(0x80))));
+    }
+    [[gnu::target("avx2"), gnu::always_inline]] __m128i at(const UInt8* p) const {
+        const UInt8* q = std::min(p, last);
+        return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)),
+                                _mm_add_epi8(pick, _mm_set1_epi8(char(p - q))));
+    }
+};
 
 [[gnu::target("avx2"), gnu::always_inline]] inline WideRun wide_run(SInt32 o, UInt32 color,
                                                                     const SInt32* table, int size) {
@@ -396,47 +528,83 @@ constexpr int kSmallSide = 16;
             size};
 }
 
-// A block of at most 16 x 16 pixels: its coverage rows read once, the rows and columns at its
-// edges without coverage left out (they neither change nor take a token), and when what is
-// left is at most four wide, two rows to each eight pixels.
+// The covered part of a block whose coverage is cov (at least sixteen bytes readable before
+// end), changes(r) giving which pixels of row r are covered from the part's first column on;
+// when the part is at most four wide, two rows to each eight pixels.
+template <class Way, class Changes>
+[[gnu::target("avx2"), gnu::always_inline]] inline void paint_part(
+    const PixelBlock& b, const UInt8* cov, const UInt8* end, const CoveredPart& part,
+    Changes changes, SInt32 o, UInt32 color, const SInt32* table, int size, int& position) {
+    const int left = part.left, width = part.width, top = part.top, bottom = part.bottom;
+    const RowBytes bytes(end, width);
+    const SInt32 cov_stride = b.coverage_stride, stride = b.dest_stride;
+    cov += top * cov_stride + left;
+    UInt32* dest = b.dest + top * stride + left;
+    const UInt32* dest_end = b.dest_end;
+    const WideRun k = wide_run(o, color, table, size);
+    int at = position;
+    if (width <= 4) {
+        for (int r = top; r <= bottom; r += 2, dest += 2 * stride, cov += 2 * cov_stride) {
+            const __m128i upper = bytes.at(cov);
+            if (r < bottom)
+                paint_two_fours<Way>(dest, dest + stride,
+                                     _mm_unpacklo_epi32(upper, bytes.at(cov + cov_stride)),
+                                     int(changes(r) | changes(r + 1) << 4), width, dest_end, k,
+                                     at);
+            else
+                paint_two_fours<Way>(dest, dest, upper, int(changes(r)), width, dest_end, k, at);
+        }
+    } else {
+        for (int r = top; r <= bottom; ++r, dest += stride, cov += cov_stride) {
+            const __m128i v = bytes.at(cov);
+            const unsigned m = changes(r);
+            paint_row_eight<Way>(dest, v, int(m & 0xFF), width, dest_end, k, at);
+            if (width > 8)
+                paint_row_eight<Way>(dest + 8, _mm_srli_si128(v, 8), int(m >> 8), width - 8,
+                                     dest_end, k, at);
+        }
+    }
+    position = at;
+}
+
+// A block of at most 16 x 16 pixels: which of its pixels are covered found first, with a few
+// wide loads where the block is a whole pen of at most 64 bytes, and the rows and columns at
+// its edges without coverage left out (they neither change nor take a token).
 template <class Way>
 [[gnu::target("avx2")]] void paint_small_block(const PixelBlock& b, SInt32 o, UInt32 color,
                                                const SInt32* table, int size, int& position) {
-    __m128i rows[kSmallSide];
-    const unsigned in_block = (1u << b.cols) - 1;
-    unsigned any = 0, filled = 0;
+    const UInt8* begin = b.readable_begin;
+    const UInt8* end = b.readable_end;
     const UInt8* cov = b.coverage;
-    for (int r = 0; r < b.rows; ++r, cov += b.coverage_stride) {
-        rows[r] = up_to_sixteen(cov, b.cols, b.readable_begin, b.readable_end);
-        const unsigned m =
-            ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(rows[r], _mm_setzero_si128()))) & in_block;
-        any |= m;
-        filled |= unsigned(m != 0) << r;
+    const unsigned n = unsigned(end - begin);
+    // Fewer than sixteen coverage bytes are read from a copy, with zeros after them.
+    alignas(16) UInt8 spare[16];
+    if (n < 16) {
+        std::memset(spare, 0, sizeof spare);
+        std::memcpy(spare, begin, n);
+        cov = spare + (cov - begin);
+        begin = spare;
+        end = spare + 16;
     }
-    if (any == 0) return;
-    const int left = __builtin_ctz(any), width = 32 - __builtin_clz(any) - left;
-    const int top = __builtin_ctz(filled), bottom = 31 - __builtin_clz(filled);
-    const WideRun k = wide_run(o, color, table, size);
-    const SInt32 stride = b.dest_stride;
-    UInt32* dest = b.dest + top * stride + left;
-    if (width <= 4) {
-        for (int r = top; r <= bottom; r += 2, dest += 2 * stride) {
-            const __m128i upper = bytes_from(rows[r], left, width);
-            if (r < bottom)
-                paint_two_fours<Way>(
-                    dest, dest + stride,
-                    _mm_unpacklo_epi32(upper, bytes_from(rows[r + 1], left, width)), width,
-                    b.dest_end, k, position);
-            else
-                paint_two_fours<Way>(dest, dest, upper, width, b.dest_end, k, position);
-        }
-    } else {
-        for (int r = top; r <= bottom; ++r, dest += stride)
-            for (int j = 0; j < width; j += 8)
-                paint_row_eight<Way>(dest + j,
-                                     bytes_from(rows[r], left + j, std::min(8, width - j)),
-                                     width - j, b.dest_end, k, position);
+    CoveredPart part;
+    if (n <= 64 && cov == begin && b.coverage_stride == b.cols &&
+        unsigned(b.rows * b.cols) == n) {
+        const unsigned cols = unsigned(b.cols);
+        const UInt64 covered = covered_word(begin, unsigned(end - begin));
+        if (!pen_part(covered, cols, n, part)) return;
+        const unsigned wide = (1u << part.width) - 1, first = unsigned(part.left);
+        paint_part<Way>(
+            b, cov, end, part,
+            [=](int r) { return unsigned(covered >> (unsigned(r) * cols + first)) & wide; }, o,
+            color, table, size, position);
+        return;
     }
+    unsigned rows[kSmallSide];
+    if (!block_part(b, cov, begin, end, rows, part)) return;
+    const int first = part.left;
+    paint_part<Way>(
+        b, cov, end, part, [&](int r) { return rows[r] >> first; }, o, color, table, size,
+        position);
 }
 
 // A larger block's rows one after the other; in each row the pixels from left to right.
@@ -448,14 +616,16 @@ template <class Way>
     UInt32* dest = b.dest;
     const UInt8* cov = b.coverage;
     for (int r = 0; r < b.rows; ++r, dest += b.dest_stride, cov += b.coverage_stride) {
-        for (int i = 0; i < whole; i += 8)
-            paint_row_eight<Way>(dest + i, eight_bytes(cov + i), 8, b.dest_end, k, position);
-        if (rest)
-            paint_row_eight<Way>(
-                dest + whole,
-                bytes_from(up_to_sixteen(cov + whole, rest, b.readable_begin, b.readable_end), 0,
-                           rest),
-                rest, b.dest_end, k, position);
+        for (int i = 0; i < whole; i += 8) {
+            const __m128i c8 = eight_bytes(cov + i);
+            paint_row_eight<Way>(dest + i, c8, covered_of(c8), 8, b.dest_end, k, position);
+        }
+        if (rest) {
+            const __m128i c8 = bytes_from(
+                up_to_sixteen(cov + whole, rest, b.readable_begin, b.readable_end), 0, rest);
+            paint_row_eight<Way>(dest + whole, c8, covered_of(c8), rest, b.dest_end, k,
+                                 position);
+        }
     }
 }
 
