@@ -439,8 +439,8 @@ constexpr bool quotient_exact() {
 }
 static_assert(quotient_exact());
 
-// The rows and columns of a block that hold covered pixels, and which pixels of each row are
-// covered (one bit each, from the first such column).
+// The first column, the width and the first and last rows of the part of a block that holds
+// its covered pixels.
 struct CoveredPart {
     int left, width, top, bottom;
 };
