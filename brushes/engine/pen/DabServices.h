@@ -32,8 +32,8 @@ SInt32 for_all_pen_spans(pen_header* pen, Point pt, const Rect* clip, void* data
 struct DabPlace {
     const pen_header* pen;
     const picture* pic;
-    Point pt;
     Rect rect;  // the pen's rectangle, not clipped
+    Point pt;
     SInt16 height, width;
 };
 extern thread_local constinit const DabPlace* gDabPlace;
