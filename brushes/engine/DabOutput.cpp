@@ -281,9 +281,11 @@ void store_with_wrap(pen_header** pen, SInt32* loc, Point pt, SInt16 flag) {
 
 bool normal_store(pen_header** pen, Point pt, SInt32* loc, picture* pic, Rect* out) {
     if (!pen || !*pen) return false;
-    get_pen_rect(*pen, pt, out);
-    SInt16 height = 0, width = 0;
-    if (glbFunc.zvtGetPictureSize(pic, &height, &width) != 0) return false;
+    DabPlace place{*pen, pic, {}, pt, 0, 0};
+    get_pen_rect(*pen, pt, &place.rect);
+    if (glbFunc.zvtGetPictureSize(pic, &place.height, &place.width) != 0) return false;
+    const SInt16 height = place.height, width = place.width;
+    *out = place.rect;
     if (out->top >= height || out->bottom <= 0 || out->left >= width || out->right <= 0)
         return false;
     if (out->top < 0) out->top = 0;
@@ -295,6 +297,7 @@ bool normal_store(pen_header** pen, Point pt, SInt32* loc, picture* pic, Rect* o
     const bool colour = !impasto || (zmask & 1);
     pBSR->dab_h = loc[0];
     pBSR->dab_v = loc[1];
+    const DabPlacing placing(place);
     if (colour) (*glbLumivar.storeproc)(*pen, pt, loc, pic, pBSR);
     if (impasto && impastostoreproc) impastostoreproc(*pen, pt, loc, pic, pBSR);
     return true;

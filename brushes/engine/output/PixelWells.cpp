@@ -151,18 +151,19 @@ bool outside_drawing(const Rect& P) {
 
 }  // namespace
 
+// Both are asked for every dab: the brush's own fields first, so that a brush without the well
+// is answered without asking the host.
 bool use_pixel_well() {
     if (!glbLumivar.bdef) return false;
     const BrushDefinition& b = engine_bdef();
-    return (methods_category() == kCloningCategory || (b.behavior_flags & kTwoDimensionalWell)) &&
-           b.resat != 1.0f;
+    return b.resat != 1.0f &&
+           (methods_category() == kCloningCategory || (b.behavior_flags & kTwoDimensionalWell));
 }
 
 bool use_pixel_well_depth() {
-    if (!glbLumivar.bdef) return false;
+    if (!glbLumivar.bdef || engine_bdef().plow == 0) return false;
     picture* pic = drawing();
-    return pic && glbFunc.depth_database_valid && glbFunc.depth_database_valid(pic) &&
-           engine_bdef().plow != 0;
+    return pic && glbFunc.depth_database_valid && glbFunc.depth_database_valid(pic);
 }
 
 bool use_multi_color_loading() {

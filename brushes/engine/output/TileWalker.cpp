@@ -172,14 +172,15 @@ namespace {
 // further along the stroke will paint, guessed from the last step: otherwise each new line of a
 // small dab is a wait for memory. Saving for undo copies a dab's tile part a block at a time
 // first, which brings its lines in already; asking for more then only costs. Only resident
-// tiles are looked at; nothing is loaded or changed.
-void fetch_ahead(picture* pic, const Rect& rect, Point p, bool saving) {
+// tiles are looked at; nothing is loaded or changed. db is the picture's colour plane when the
+// caller has it, or null.
+void fetch_ahead(picture* pic, IPictureDatabase* db, const Rect& rect, Point p, bool saving) {
     thread_local Point last{0, 0};
     const int dv = p.v - last.v, dh = p.h - last.h;
     last = p;
     const int rows = rect.bottom - rect.top;
     if (dv < -32 || dv > 32 || dh < -32 || dh > 32 || rows <= 0 || rows > 32 || saving) return;
-    IPictureDatabase* db = database(pic, kColour);
+    if (!db) db = database(pic, kColour);
     if (!usable(db)) return;
     const int xt = db->GetXTiles(), yt = db->GetYTiles();
     const int top = rect.top + 2 * dv, bottom = top + rows;
@@ -224,17 +225,24 @@ bool touch_for_dab(IPictureDatabase* db, ITile* resident, SInt16 col, SInt16 row
     return glbFunc.touch_tile(db, col, row, saving, saving ? undo : nullptr);
 }
 
-// What every store does before its walk; false when the dab misses the picture. height and
-// width receive the picture's size.
+// What every store does before its walk; false when the dab misses the picture. db is the
+// picture's colour plane when the caller has it, or null. height and width receive the
+// picture's size.
 bool begin_store(pen_header* pen, Point p, picture* pic, BrushStateRec* state, bool saving,
-                 Rect* rect, SInt16* height, SInt16* width) {
+                 IPictureDatabase* db, Rect* rect, SInt16* height, SInt16* width) {
     update_clone_offsets(p, false);
     update_grain_offsets();
-    get_pen_rect(pen, p, rect);
-    if (glbFunc.zvtGetPictureSize(pic, height, width) != 0) return false;
+    if (const DabPlace* place = placed_dab(pen, p, pic)) {
+        *rect = place->rect;
+        *height = place->height;
+        *width = place->width;
+    } else {
+        get_pen_rect(pen, p, rect);
+        if (glbFunc.zvtGetPictureSize(pic, height, width) != 0) return false;
+    }
     if (rect->top >= *height || rect->bottom < 0 || rect->left >= *width || rect->right < 0)
         return false;
-    fetch_ahead(pic, *rect, p, saving);
+    fetch_ahead(pic, db, *rect, p, saving);
     if (state && state->clone_sample && glbFunc.clone_screen_update) glbFunc.clone_screen_update(p);
     glbFunc.zvtTouchCanvas();
     return true;
@@ -246,7 +254,8 @@ void store_through(TileWalkProc walk, pen_header* pen, Point p, picture* pic,
     Rect rect;
     SInt16 height = 0, width = 0;
     IPictureDatabase* undo;
-    if (!begin_store(pen, p, pic, state, saving_for_undo(&undo), &rect, &height, &width)) return;
+    if (!begin_store(pen, p, pic, state, saving_for_undo(&undo), nullptr, &rect, &height, &width))
+        return;
     contextinfo c{pic, kTileKindColour, &rect, state, pen};
     for_all_tiles_touching_rect(&c, walk);
 }
@@ -263,6 +272,19 @@ constexpr bool tile_of_exact() {
 }
 static_assert(tile_of_exact());
 SInt32 tile_of(SInt32 x) { return SInt32(tile_of_position(UInt32(std::max(x, SInt32(0))))); }
+
+// One tile of the colour plane the walk's way, for a small dab's tile that is not resident.
+// Kept out of line: the records it needs would crowd the short path's registers.
+[[gnu::noinline]] void walk_tile(pen_header* pen, picture* pic, BrushStateRec* state,
+                                 IPictureDatabase* db, Rect* rect, SInt32 col, SInt32 row) {
+    contextinfo c{pic, kTileKindColour, rect, state, pen};
+    tileinfo t{};
+    t.kind = kTileKindColour;
+    t.width = t.height = kTileSize;
+    t.db[0] = db;
+    const SInt16 first = 0;
+    visit_tile(&c, &t, &first, 1, col, row, pen_store_tile_proc);
+}
 
 bool gSmallDabs = true;
 thread_local UInt64 gSmallDabsPainted = 0;
@@ -289,7 +311,7 @@ bool store_small_dab(pen_header* pen, Point p, picture* pic, BrushStateRec* stat
     IPictureDatabase* undo;
     const bool saving = saving_for_undo(&undo);
     ++gSmallDabsPainted;
-    if (!begin_store(pen, p, pic, state, saving, &rect, &height, &width)) return true;
+    if (!begin_store(pen, p, pic, state, saving, db, &rect, &height, &width)) return true;
     set_step(state, 4, 0);
     const SInt32 cols = db->GetXTiles(), rows = db->GetYTiles();
     const SInt32 first_col = tile_of(rect.left), first_row = tile_of(rect.top);
@@ -303,13 +325,7 @@ bool store_small_dab(pen_header* pen, Point p, picture* pic, BrushStateRec* stat
         for (SInt32 col = first_col; col <= last_col; ++col) {
             ITile* tile = db->GetTileControl(row * cols + col)->GetTile();
             if (!tile) {
-                contextinfo c{pic, kTileKindColour, &rect, state, pen};
-                tileinfo t{};
-                t.kind = kTileKindColour;
-                t.width = t.height = kTileSize;
-                t.db[0] = db;
-                const SInt16 first = 0;
-                visit_tile(&c, &t, &first, 1, col, row, pen_store_tile_proc);
+                walk_tile(pen, pic, state, db, &rect, col, row);
                 continue;
             }
             tile->Lock();

@@ -12,6 +12,7 @@
 #include "platform/core/Ticks.h"
 
 UInt32 last_clone_jitter_time = 0;
+thread_local constinit const DabPlace* gDabPlace = nullptr;
 
 namespace {
 

@@ -27,6 +27,33 @@ inline SInt32 get_pen_rect(const pen_header* pen, Point pt, Rect* out) {
 SInt32 for_all_pen_spans(pen_header* pen, Point pt, const Rect* clip, void* data,
                          PenRectProc rectproc, PenRowProc rowproc, PenSpanProc spanproc);
 
+// Where the dab in hand lands: normal_store finds the pen's rectangle and the picture's size,
+// and the store procedure it calls takes them from here instead of asking the host again.
+struct DabPlace {
+    const pen_header* pen;
+    const picture* pic;
+    Rect rect;  // the pen's rectangle, not clipped
+    Point pt;
+    SInt16 height, width;
+};
+extern thread_local constinit const DabPlace* gDabPlace;
+// The place of the dab in hand when it is this pen's at pt in pic; else null.
+inline const DabPlace* placed_dab(const pen_header* pen, Point pt, const picture* pic) {
+    const DabPlace* p = gDabPlace;
+    return p && p->pen == pen && p->pic == pic && p->pt.h == pt.h && p->pt.v == pt.v ? p : nullptr;
+}
+// Makes place the dab in hand while it lives.
+class DabPlacing {
+public:
+    explicit DabPlacing(const DabPlace& place) : outer_(gDabPlace) { gDabPlace = &place; }
+    ~DabPlacing() { gDabPlace = outer_; }
+    DabPlacing(const DabPlacing&) = delete;
+    DabPlacing& operator=(const DabPlacing&) = delete;
+
+private:
+    const DabPlace* outer_;
+};
+
 // The grain offsets of this dab: random per dab for the RandomGrainLookup behaviour, else the
 // paper's origin, which every dab takes inline.
 void update_random_grain_offsets();

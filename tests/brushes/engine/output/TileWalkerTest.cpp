@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "brushes/engine/DabOutput.h"
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/output/TileWalker.h"
@@ -127,6 +128,29 @@ TEST_F(TileWalker, PenStoreTouchesEachTileForUndoBeforeItsProcedure) {
     EXPECT_TRUE(gTileCalls.empty());
     undo->dispose_database();
     host.main_drawing_undo = nullptr;
+    set_pen_type();
+}
+
+// The store normal_store calls takes the dab's whole rectangle from it, not the clipped one it
+// reports; a store called on its own afterwards finds its own dab's.
+TEST_F(TileWalker, PenStoreThroughNormalStoreWalksTheWholeDab) {
+    tileproc = record_tile;
+    *glbLumivar.storeproc = pen_store;
+    TestPen pen(10, 10, 5, 5);
+    SInt32 loc[2] = {0x20000, 0x20000};
+    Rect changed;
+    ASSERT_TRUE(normal_store(pen.handle(), Point{2, 2}, loc, pic, &changed));
+    EXPECT_EQ(changed.top, 0);
+    EXPECT_EQ(changed.left, 0);
+    ASSERT_EQ(gTileCalls.size(), 1u);
+    EXPECT_EQ(gTileCalls[0].origin.v, -3);
+    EXPECT_EQ(gTileCalls[0].origin.h, -3);
+    pen_store(pen.header(), Point{100, 240}, nullptr, pic, &host.BSR);
+    ASSERT_EQ(gTileCalls.size(), 3u);
+    EXPECT_EQ(gTileCalls[1].origin.v, 95);
+    EXPECT_EQ(gTileCalls[1].origin.h, 235);
+    EXPECT_EQ(gTileCalls[2].origin.h, -5);
+    EXPECT_EQ(host.canvas_touches, 2);
     set_pen_type();
 }
 
