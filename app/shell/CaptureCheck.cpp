@@ -67,9 +67,7 @@ UInt32 pixel(canvas* doc, int x, int y) {
 }
 
 UInt32 shown(const ScreenPixels& screen, canvas* doc, int x, int y) {
-    const Point g = check_global_point(doc, x, y);
-    if (g.h < 0 || g.v < 0 || g.h >= screen.width || g.v >= screen.height) return 0xFFFFFFFFu;
-    return screen.at(g.h, g.v) & 0x00FFFFFF;
+    return check_shown_pixel(screen, doc, x, y, 0xFFFFFFFFu);
 }
 
 void paint(canvas* doc) {

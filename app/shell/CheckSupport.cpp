@@ -103,6 +103,16 @@ bool check_choose_shipped_variant(const char* category, const char* variant) {
     return get_selected_variant_key(key) && std::string(reinterpret_cast<const char*>(key + 1), key[0]) == variant;
 }
 
+std::string check_choose_answered(CheckProgress& check, const char* category, const char* variant,
+                                  bool quiet) {
+    check.answers.reset();
+    check.answers = std::make_unique<DialogAnswerer>();
+    if (!check_choose_shipped_variant(category, variant))
+        return std::string("the variant ") + category + " > " + variant + " was not chosen";
+    if (quiet && !check.answers->asked().empty()) return std::string("choosing ") + variant + " told an alert";
+    return "";
+}
+
 std::string check_undo_item() {
     // The Edit menu's texts are brought up to date when the menu bar is clicked: read them as a
     // click would show them.
@@ -123,6 +133,13 @@ Point check_global_point(canvas* doc, int x, int y) {
     doc->edit_area->picture_point_to_window_point(&p, &w);
     LocalToGlobal(&w);
     return w;
+}
+
+UInt32 check_shown_pixel(const ScreenPixels& screen, canvas* doc, int x, int y, UInt32 off) {
+    const Point g = check_global_point(doc, x, y);
+    if (screen.pixels.empty() || g.h < 0 || g.v < 0 || g.h >= screen.width || g.v >= screen.height)
+        return off;
+    return screen.at(g.h, g.v) & 0x00FFFFFF;
 }
 
 void check_pen_stroke(canvas* doc, int x0, int x1, int y, int samples) {

@@ -12,6 +12,9 @@
 #include "platform/ui/Controls.h"
 #include "platform/testing/Answerer.h"
 
+struct ScreenPixels;
+struct CheckProgress;
+
 class canvas;
 
 // One line of a check's report on the standard output.
@@ -42,12 +45,19 @@ bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string
 // A shipped variant chosen from the shipped library by its keys, as the brush selector chooses
 // it; true when it is the selected variant after.
 bool check_choose_shipped_variant(const char* category, const char* variant);
+// The same with a fresh dialog answerer in check; the fault to report, or empty. With quiet, an
+// alert told while choosing is a fault too.
+std::string check_choose_answered(CheckProgress& check, const char* category, const char* variant,
+                                  bool quiet);
 
 // The Edit menu's item that starts with "Undo", as it is named now.
 std::string check_undo_item();
 
 // The global screen point of a picture point of the document.
 Point check_global_point(canvas* doc, int x, int y);
+// The colour (0x00RRGGBB) the grab shows at a picture point of the document; off when the point
+// lies outside the grab or nothing was grabbed.
+UInt32 check_shown_pixel(const ScreenPixels& screen, canvas* doc, int x, int y, UInt32 off);
 
 // A pen stroke from picture point (x0, y) to (x1, y) in samples: proximity, a press, moves
 // with the pressure rising and falling, a release, as the tablet and the window system send

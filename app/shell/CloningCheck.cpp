@@ -95,10 +95,8 @@ void paint_block(canvas* doc) {
 }
 
 void choose(const char* category, const char* variant, UInt8 clone_type) {
-    gCheck->answers.reset();
-    gCheck->answers = std::make_unique<DialogAnswerer>();
-    if (!check_choose_shipped_variant(category, variant))
-        fail(std::string("the variant ") + category + " > " + variant + " was not chosen");
+    const std::string fault = check_choose_answered(*gCheck, category, variant, false);
+    if (!fault.empty()) fail(fault);
     if (clone_type != 0xFF) {
         // The clone type as the Cloning controls set it.
         bdef.clone_type = clone_type;
@@ -216,10 +214,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     auto pixel = [&](double x, double y) { return check_canvas_pixel(doc, cols(doc, x), rows(doc, y)) & 0x00FFFFFF; };
-    auto shown = [&](double x, double y) -> UInt32 {
-        const Point g = check_global_point(doc, cols(doc, x), rows(doc, y));
-        if (!grabbed || g.h < 0 || g.v < 0 || g.h >= screen.width || g.v >= screen.height) return 0x00FFFFFF;
-        return screen.at(g.h, g.v) & 0x00FFFFFF;
+    auto shown = [&](double x, double y) {
+        return check_shown_pixel(screen, doc, cols(doc, x), rows(doc, y), 0x00FFFFFF);
     };
     need(grabbed, "no screen grab");
     if (gCheck->answers)

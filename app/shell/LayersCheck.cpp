@@ -415,9 +415,7 @@ slider_object* opacity_slider() { return palette_object<slider_object>("Opacity"
 
 // The colour the document window shows at a picture point (white when off the screen).
 UInt32 shown_at(canvas* doc, const ScreenPixels& screen, int x, int y) {
-    const Point g = check_global_point(doc, x, y);
-    if (screen.pixels.empty() || g.h < 0 || g.v < 0 || g.h >= screen.width || g.v >= screen.height) return 0xFFFFFF;
-    return screen.at(g.h, g.v) & 0xFFFFFF;
+    return check_shown_pixel(screen, doc, x, y, 0xFFFFFF);
 }
 
 std::string hex(UInt32 v) {

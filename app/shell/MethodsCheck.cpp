@@ -96,11 +96,8 @@ void pick(const std::string& title, const std::string& item) {
 
 // A shipped variant chosen from the shipped library, as the brush selector chooses it.
 void choose(const char* category, const char* variant) {
-    gCheck->answers.reset();
-    gCheck->answers = std::make_unique<DialogAnswerer>();
-    if (!check_choose_shipped_variant(category, variant))
-        fail(std::string("the variant ") + category + " > " + variant + " was not chosen");
-    if (!gCheck->answers->asked().empty()) fail(std::string("choosing ") + variant + " told an alert");
+    const std::string fault = check_choose_answered(*gCheck, category, variant, true);
+    if (!fault.empty()) fail(fault);
 }
 
 int rows(canvas* doc, double f) { return int(doc->height * f); }
@@ -167,9 +164,7 @@ UInt8 layer_mask_value(canvas* doc) {
 UInt32 shown_before(canvas* doc) {
     ScreenPixels screen;
     if (!GrabScreen(&screen)) return 0;
-    const Point g = check_global_point(doc, cols(doc, 0.5), rows(doc, 0.65));
-    if (g.h < 0 || g.v < 0 || g.h >= screen.width || g.v >= screen.height) return 0;
-    return screen.at(g.h, g.v) & 0x00FFFFFF;
+    return check_shown_pixel(screen, doc, cols(doc, 0.5), rows(doc, 0.65), 0);
 }
 
 // The suspended and the settled dye of a watercolour layer at a picture point, together.
@@ -275,10 +270,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     if (grabbed) WritePixelsPNG(screen, png);
     std::string out;
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
-    auto shown = [&](double x, double y) -> UInt32 {
-        const Point g = check_global_point(doc, cols(doc, x), rows(doc, y));
-        if (!grabbed || g.h < 0 || g.v < 0 || g.h >= screen.width || g.v >= screen.height) return 0x00FFFFFF;
-        return screen.at(g.h, g.v) & 0x00FFFFFF;
+    auto shown = [&](double x, double y) {
+        return check_shown_pixel(screen, doc, cols(doc, x), rows(doc, y), 0x00FFFFFF);
     };
     need(grabbed, "no screen grab");
     if (gCheck->answers)

@@ -47,11 +47,8 @@ void pick(const std::string& title, const std::string& item) {
 
 // A shipped variant chosen from the shipped library, as the brush selector chooses it.
 void choose(const char* category, const char* variant) {
-    gCheck->answers.reset();
-    gCheck->answers = std::make_unique<DialogAnswerer>();
-    if (!check_choose_shipped_variant(category, variant))
-        fail(std::string("the variant ") + category + " > " + variant + " was not chosen");
-    if (!gCheck->answers->asked().empty()) fail(std::string("choosing ") + variant + " told an alert");
+    const std::string fault = check_choose_answered(*gCheck, category, variant, true);
+    if (!fault.empty()) fail(fault);
 }
 
 int rows(canvas* doc, double f) { return int(doc->height * f); }
@@ -126,11 +123,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     if (grabbed) WritePixelsPNG(screen, png);
     std::string out;
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
-    auto shown = [&](int x, int y) -> UInt32 {
-        const Point g = check_global_point(doc, x, y);
-        if (!grabbed || g.h < 0 || g.v < 0 || g.h >= screen.width || g.v >= screen.height) return kWhite;
-        return screen.at(g.h, g.v) & 0x00FFFFFF;
-    };
+    auto shown = [&](int x, int y) { return check_shown_pixel(screen, doc, x, y, kWhite); };
     auto canvas_rgb = [&](int x, int y) { return check_canvas_pixel(doc, x, y) & 0x00FFFFFF; };
     need(grabbed, "no screen grab");
     if (gCheck->answers)

@@ -192,10 +192,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     auto pixel = [&](double x, double y) { return check_canvas_pixel(doc, cols(doc, x), rows(doc, y)) & 0x00FFFFFF; };
-    auto shown = [&](double x, double y) -> UInt32 {
-        const Point g = check_global_point(doc, cols(doc, x), rows(doc, y));
-        if (!grabbed || g.h < 0 || g.v < 0 || g.h >= screen.width || g.v >= screen.height) return 0x00FFFFFF;
-        return screen.at(g.h, g.v) & 0x00FFFFFF;
+    auto shown = [&](double x, double y) {
+        return check_shown_pixel(screen, doc, cols(doc, x), rows(doc, y), 0x00FFFFFF);
     };
     auto source_layer = [&]() { return find_embedded_source_layer(doc); };
     need(grabbed, "no screen grab");
