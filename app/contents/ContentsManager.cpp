@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/shell/Alerts.h"
-#include "app/shell/IndexStrings.h"
+#include "app/dialogs/Alerts.h"
+#include "app/resources/IndexStrings.h"
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
 

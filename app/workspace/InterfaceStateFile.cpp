@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/shell/ResourceFiles.h"
-#include "app/shell/ToolboxUtilities.h"
+#include "app/resources/ResourceFiles.h"
+#include "app/resources/ToolboxUtilities.h"
 #include "app/workspace/SettingsFile.h"
 #include "fileio/formats/Movies.h"
 #include "palettes/classic/InterfaceState.h"

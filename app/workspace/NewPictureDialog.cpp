@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/shell/DialogPlacement.h"
-#include "app/shell/FileCommands.h"
-#include "app/shell/IndexStrings.h"
+#include "app/dialogs/DialogPlacement.h"
+#include "app/files/FileCommands.h"
+#include "app/resources/IndexStrings.h"
 #include "document/pictures/PictureMaker.h"
 #include "platform/color/ColorPicker.h"
 #include "platform/qd/QDDrawing.h"

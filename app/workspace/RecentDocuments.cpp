@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app/contents/ContentsManager.h"
-#include "app/shell/ResourceFiles.h"
+#include "app/resources/ResourceFiles.h"
 #include "app/workspace/SettingsFile.h"
 #include "commands/menus/MenuBars.h"
 #include "core/KVStringUTF8.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/contents/ContentsManager.h"
-#include "app/shell/ResourceFiles.h"
+#include "app/resources/ResourceFiles.h"
 #include "core/KVStringUTF8.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"

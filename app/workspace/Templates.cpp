@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/contents/ContentsManager.h"
-#include "app/shell/FileCommands.h"
+#include "app/files/FileCommands.h"
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
 #include "window/document/DocumentCreation.h"

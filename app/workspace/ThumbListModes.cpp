@@ -1,6 +1,6 @@
 #include "app/workspace/ThumbListModes.h"
 
-#include "app/shell/ResourceFiles.h"
+#include "app/resources/ResourceFiles.h"
 #include "app/workspace/SettingsFile.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/ThumbListSettings.h"

@@ -21,8 +21,8 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
-#include "app/shell/BrushEngineHost.h"
-#include "app/shell/BrushServices.h"
+#include "app/hosts/BrushEngineHost.h"
+#include "app/hosts/BrushServices.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/MethodTable.h"

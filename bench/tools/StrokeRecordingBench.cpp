@@ -19,8 +19,8 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
-#include "app/shell/BrushEngineHost.h"
-#include "app/shell/BrushServices.h"
+#include "app/hosts/BrushEngineHost.h"
+#include "app/hosts/BrushServices.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/library/CurrentBrush.h"
 #include "document/canvas/Canvas.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/shell/ResourceFlippers.h"
+#include "app/resources/ResourceFlippers.h"
 #include "color/management/CMDocument.h"
 #include "document/canvas/Canvas.h"
 #include "fileio/native/DocumentRecords.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/shell/ResourceFlippers.h"
+#include "app/resources/ResourceFlippers.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/InterfaceState.h"
 #include "palettes/classic/Rails.h"

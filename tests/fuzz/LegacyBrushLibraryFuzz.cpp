@@ -8,7 +8,7 @@
 #include <string>
 
 #include "FuzzFolder.h"
-#include "app/shell/ResourceFlippers.h"
+#include "app/resources/ResourceFlippers.h"
 #include "brushes/library/BrushContent.h"
 #include "brushes/library/BrushLibraries.h"
 #include "platform/resources/Resources.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FuzzFolder.h"
-#include "app/shell/ResourceFlippers.h"
+#include "app/resources/ResourceFlippers.h"
 #include "brushes/library/BrushLooks.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptText.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/shell/ResourceFlippers.h"
+#include "app/resources/ResourceFlippers.h"
 #include "palettes/classic/InterfacePictures.h"
 #include "platform/core/MacMemory.h"
 #include "platform/qd/QDRects.h"

@@ -10,7 +10,7 @@
 
 #include "FuzzFolder.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
-#include "app/shell/DocumentWindowServices.h"
+#include "app/hosts/DocumentWindowServices.h"
 #include "brushes/wet/WetLayers.h"
 #include "core/KVStringUTF8.h"
 #include "document/DocumentServices.h"

@@ -11,8 +11,8 @@
 
 #include "FuzzFolder.h"
 #include "app/contents/ContentsManager.h"
-#include "app/shell/PreferenceRecords.h"
-#include "app/shell/ResourceFlippers.h"
+#include "app/workspace/PreferenceRecords.h"
+#include "app/resources/ResourceFlippers.h"
 #include "app/workspace/RecentDocuments.h"
 #include "painting-aids/grids/GridDefinition.h"
 #include "platform/resources/Resources.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/shell/ResourceFlippers.h"
+#include "app/resources/ResourceFlippers.h"
 #include "tools/stroke/StoredStrokes.h"
 #include "tools/stroke/StrokeTokens.h"
 

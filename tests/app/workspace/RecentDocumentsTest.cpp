@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/contents/ContentsManager.h"
-#include "app/shell/FileCommands.h"
+#include "app/files/FileCommands.h"
 #include "commands/menus/MenuBars.h"
 #include "core/KVStringUTF8.h"
 #include "platform/resources/Resources.h"

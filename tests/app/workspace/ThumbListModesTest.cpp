@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/contents/ContentsManager.h"
-#include "app/shell/ResourceFiles.h"
+#include "app/resources/ResourceFiles.h"
 #include "app/workspace/SettingsFile.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/ThumbListSettings.h"

@@ -1,0 +1,43 @@
+// Alerts of the older code: stop, caution and note alerts chosen by number, their message the
+// indexed string set as parameter ^0, each centred on the active monitor, Return and Enter
+// pressing the default button and Escape item 2. An alert is always shown.
+#pragma once
+
+#include "app/resources/IndexStrings.h"
+#include "platform/core/MacTypes.h"
+#include "platform/ui/Dialogs.h"
+
+// The one-message template and the one that can be cancelled.
+constexpr short kMessageAlert = 6;
+constexpr short kMessageCancelAlert = 146;
+// What the plug-in host hands back for a callback it does not offer.
+constexpr long kUnimplementedResult = 0x21494D50;  // '!IMP'
+
+// The default item of the alert being shown: 2 when its template's stages word has bit 3.
+extern short def_item;
+extern ModalFilterUPP AlertFilterUPP;
+Boolean alert_filter(DialogRef dialog, EventRecord* event, DialogItemIndex* item);
+void init_utility();
+void term_utility();
+
+// Template `id` with the parameter texts set before; the item hit, 2 for a missing template
+// (a stop alert beeps, the others report the missing template).
+short stop_alrt(short id);
+short caution_alrt(short id);
+short note_alrt(short id);
+
+// The message of list 1, index n (or the given text) as ^0 on the one-message template.
+short stop_alert(short n);
+short stop_alert(short list, short index, unsigned char* text);
+short stop_cancel_alert(short n);
+short caution_alert(short n);
+short note_alert(short n);
+short note_alert2(short n, short id);
+// The plug-in message format of list 25 filled with the four characters of `code`, `text` after.
+short note_alert_plugin(short index, long code, char* text);
+// The text itself on the one-message template, shown by the system stop alert.
+short error(const char* text);
+
+long unimplemented_msg(short index, long code, char* name);
+long zvtUnimplemented();
+long zvtUnimplementedSilent();

@@ -1,0 +1,239 @@
+#include "app/files/FileDialogs.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/workspace/FileDialogLocations.h"
+#include "core/KVCharacters.h"
+#include "core/files/MacKVFile.h"
+#include "core/KVStringUTF8.h"
+#include "framework/mac/FileDialog.h"
+#include "platform/ae/AEDataModel.h"
+#include "platform/cf/CFString.h"
+#include "platform/nav/Navigation.h"
+
+namespace {
+
+struct DialogState {
+    std::vector<OSType> types;
+    FileDialogUpdateProc update = nullptr;
+    NavEventUPP custom = nullptr;
+    const SFDirectory* start = nullptr;
+    bool save = false;
+};
+DialogState state;
+
+std::string prompt_text(const unsigned char* prompt) {
+    std::string s = prompt ? std::string(reinterpret_cast<const char*>(prompt + 1), prompt[0]) : "";
+    if (!s.empty() && s.back() == '/') s.pop_back();
+    return s;
+}
+
+void event_proc(NavEventCallbackMessage selector, NavCBRecPtr parms, void*) {
+    if (!parms) return;
+    if (selector == kNavCBCustomize) {
+        // The area is the caller's to negotiate.
+        if (state.custom) state.custom(selector, parms, nullptr);
+        return;
+    }
+    if (selector == kNavCBStart && state.start && state.start->negVRefNum && state.start->path[0]) {
+        FSRef ref;
+        if (FSPathMakeRef(reinterpret_cast<const UInt8*>(state.start->path), &ref, nullptr) == noErr) {
+            AEDesc where;
+            if (AECreateDesc(typeFSRef, &ref, sizeof ref, &where) == noErr) {
+                NavCustomControl(parms->context, kNavCtlSetLocation, &where);
+                AEDisposeDesc(&where);
+            }
+        }
+    }
+    if (state.save) {
+        if (CFStringRef name = NavDialogGetSaveFileName(parms->context)) {
+            const std::string now = TKVStringUTF8(CFStringGetWideString(name)).StrGet();
+            const std::string cut = limit_save_name(now);
+            if (cut != now) {
+                CFStringRef s = CFStringCreateWithWideString(utf8_to_w(cut));
+                NavDialogSetSaveFileName(parms->context, s);
+                CFRelease(s);
+            }
+        }
+    }
+    if (selector == kNavCBEvent && state.update && parms->eventData.event &&
+        parms->eventData.event->what == updateEvt)
+        state.update(parms->eventData.event);
+    if (state.custom) state.custom(selector, parms, nullptr);
+}
+
+Boolean filter_proc(AEDesc* item, void*, void*, NavFilterModes) {
+    if (!item || item->descriptorType != typeFSRef) return false;
+    FSRef ref;
+    if (AEGetDescData(item, &ref, sizeof ref) != noErr) return false;
+    FSCatalogInfo info{};
+    if (FSGetCatalogInfo(&ref, kFSCatInfoNodeFlags | kFSCatInfoFinderInfo, &info, nullptr, nullptr,
+                         nullptr) != noErr)
+        return false;
+    if (info.finderInfo.finderFlags & kIsInvisible) return false;
+    if ((info.nodeFlags & kFSNodeIsDirectoryMask) || state.types.empty()) return true;
+    for (OSType t : state.types)
+        if (t == info.finderInfo.fileType) return true;
+    OSType derived = 0;
+    GetFileTypeFromExt(&ref, &derived);
+    for (OSType t : state.types)
+        if (t == derived) return true;
+    return false;
+}
+
+// A specification of a full path; a file that does not exist yet is named all the same.
+bool spec_of(const std::string& path, FSSpec* out) {
+    if (path.size() > 255) return FSSpecFromFullPathname(TKVStringUTF8(path), *out) == 0;
+    Str255 p;
+    p[0] = UInt8(path.size());
+    std::memcpy(p + 1, path.data(), path.size());
+    const OSErr err = FSMakeFSSpec(0, 0, p, out);
+    return err == noErr || err == fnfErr;
+}
+
+// Runs the dialog and takes the first item of its reply and, for a save, the typed name; false
+// when it was cancelled or the reply holds no item.
+bool run_and_reply(NavDialogRef dialog, FSRef* item, std::string* saveName,
+                   OSType* savedType = nullptr) {
+    NavDialogRun(dialog);
+    if (savedType) *savedType = NavDialogGetSaveFileType(dialog);
+    NavReplyRecord reply{};
+    bool got = false;
+    if (NavDialogGetReply(dialog, &reply) == noErr && reply.validRecord) {
+        AEKeyword key;
+        DescType actual;
+        Size size = 0;
+        got = AEGetNthPtr(&reply.selection, 1, typeFSRef, &key, &actual, item, sizeof *item,
+                          &size) == noErr;
+        if (got && saveName) {
+            got = reply.saveFileName != nullptr;
+            if (got) *saveName = TKVStringUTF8(CFStringGetWideString(reply.saveFileName)).StrGet();
+        }
+        NavDisposeReply(&reply);
+    }
+    NavDialogDispose(dialog);
+    return got;
+}
+
+NavDialogCreationOptions options(const unsigned char* prompt, bool save) {
+    NavDialogCreationOptions o;
+    NavGetDefaultDialogCreationOptions(&o);
+    o.optionFlags &= ~(kNavSelectDefaultLocation | kNavAllowMultipleFiles |
+                       (save ? kNavAllowStationery : kNavAllowPreviews));
+    o.optionFlags |= kNavNoTypePopup | (save ? 0u : UInt32(kNavDontAutoTranslate));
+    if (state.start && state.start->negVRefNum) o.optionFlags |= kNavSelectDefaultLocation;
+    o.windowTitle = CFStringCreateWithWideString(utf8_to_w(prompt_text(prompt)));
+    o.clientName = CFStringCreateWithWideString(L"Lumivar");
+    return o;
+}
+
+void release(NavDialogCreationOptions& o) {
+    if (o.windowTitle) CFRelease(o.windowTitle);
+    if (o.clientName) CFRelease(o.clientName);
+    if (o.saveFileName) CFRelease(o.saveFileName);
+}
+
+}  // namespace
+
+bool POpenFileDialog(FSSpec* spec, OSType* type, const unsigned char* prompt, short numTypes,
+                     const OSType* types, FileDialogUpdateProc update, NavEventUPP eventProc,
+                     SFDirectory* dir) {
+    state = DialogState{};
+    if (types && numTypes > 0) state.types.assign(types, types + numTypes);
+    state.update = update;
+    state.custom = eventProc;
+    state.start = dir;
+    NavDialogCreationOptions o = options(prompt, false);
+    NavDialogRef dialog = nullptr;
+    OSStatus err = NavCreateGetFileDialog(&o, nullptr, event_proc, nullptr, filter_proc, nullptr, &dialog);
+    release(o);
+    if (err != noErr || !dialog) return false;
+    FSRef ref;
+    if (!run_and_reply(dialog, &ref, nullptr)) return false;
+    FSCatalogInfo info{};
+    if (type && FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr) == noErr)
+        *type = info.finderInfo.fileType;
+    FSSpec made{};
+    if (!spec_of(ref.path, &made)) return false;
+    if (spec) *spec = made;
+    if (dir) remember_directory(dir, made);
+    return true;
+}
+
+bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned char* defaultName,
+                     FileDialogUpdateProc update, NavEventUPP eventProc, OSType type,
+                     SFDirectory* dir, const OSType* kinds, short kindCount, OSType* chosen) {
+    state = DialogState{};
+    state.update = update;
+    state.custom = eventProc;
+    state.start = dir;
+    state.save = true;
+    NavDialogCreationOptions o = options(prompt, true);
+    if (defaultName)
+        o.saveFileName = CFStringCreateWithWideString(
+            utf8_to_w(std::string(reinterpret_cast<const char*>(defaultName + 1), defaultName[0])));
+    NavDialogRef dialog = nullptr;
+    OSStatus err = NavCreatePutFileDialog(&o, type, FOUR_CHAR_CODE("DED1"), event_proc, nullptr, &dialog);
+    release(o);
+    if (err != noErr || !dialog) return false;
+    if (kinds && kindCount > 0) NavDialogSetSaveFileTypes(dialog, kinds, kindCount);
+    FSRef folder;
+    std::string name;
+    if (chosen) *chosen = type;
+    if (!run_and_reply(dialog, &folder, &name, chosen)) return false;
+    FSSpec made{};
+    // The typed name stays inside the chosen folder.
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == ".." ||
+        !spec_of(std::string(folder.path) + "/" + name, &made))
+        return false;
+    if (spec) *spec = made;
+    if (dir) remember_directory(dir, made);
+    return true;
+}
+
+namespace {
+// The folder ends with the separator; the name follows it.
+TKVStringUTF8 joined(const std::wstring& folder, const std::wstring& name) {
+    std::wstring path = folder;
+    if (path.empty() || path.back() != L'/') path += L'/';
+    return TKVStringUTF8(path + name);
+}
+}  // namespace
+
+bool POpenFileDialogEx(TKVStringUTF8& path, UInt32& type, const TKVStringUTF8& title,
+                       int numTypes, const UInt32* types, IFileDialogLocations& locations) {
+    using Vexlo::Lumivar::Framework::FileOpenDialog;
+    FileOpenDialog dialog;
+    for (int i = 0; types && i < numTypes; ++i) {
+        dialog.addType(types[i]);
+        if (i == 0) dialog.setDefault(types[i]);
+    }
+    dialog.setTitle(std::wstring(title));
+    dialog.setFileName(std::wstring());
+    dialog.setLocation(locations.get());
+    if (!dialog.doModal(nullptr)) return false;
+    locations.set(dialog.getLocation());
+    path = joined(dialog.getLocation(), dialog.getFileName());
+    type = dialog.getDefault();
+    return true;
+}
+
+bool PSaveFileDialogEx(TKVStringUTF8& path, const TKVStringUTF8& title,
+                       const TKVStringUTF8& defaultName, UInt32 type,
+                       IFileDialogLocations& locations) {
+    using Vexlo::Lumivar::Framework::FileSaveDialog;
+    FileSaveDialog dialog;
+    if (type != FOUR_CHAR_CODE("????")) {
+        dialog.addType(type);
+        dialog.setDefault(type);
+    }
+    dialog.setTitle(std::wstring(title));
+    dialog.setFileName(std::wstring(defaultName));
+    dialog.setLocation(locations.get());
+    if (!dialog.doModal(nullptr)) return false;
+    locations.set(dialog.getLocation());
+    path = joined(dialog.getLocation(), dialog.getFileName());
+    return true;
+}

@@ -1,0 +1,23 @@
+#include "app/hosts/CanvasEditsHost.h"
+
+#include "commands/legacy/LegacyOperations.h"
+#include "editing/fill/Flips.h"
+#include "editing/fill/PatternShift.h"
+#include "window/document/DocEvent.h"
+#include "window/document/EditWindow.h"
+
+void install_canvas_edits_host() {
+    install_flips();
+    install_pattern_shift();
+    install_operation("do_flip_horizontal", do_flip_horizontal);
+    install_operation("do_flip_vertical", do_flip_vertical);
+    install_operation("do_flip_canvas_horizontal", do_flip_canvas_horizontal);
+    install_operation("do_flip_canvas_vertical", do_flip_canvas_vertical);
+    install_operation("rec_rotate_180", rec_rotate_180);
+    // The hand tools start the drag on a pattern document.
+    EditWindowServices w = edit_window_services();
+    w.pattern_shift_down = [](const DocEvent& e) {
+        if (e.canvas_) pattern_shift_drag(e.canvas_, e.window ? GetWindowPort(e.window) : nullptr, e.winPoint);
+    };
+    install_edit_window_services(&w);
+}

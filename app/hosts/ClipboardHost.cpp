@@ -1,0 +1,148 @@
+#include "app/hosts/ClipboardHost.h"
+
+#include "app/dialogs/FeatherDialog.h"
+#include "app/files/FileCommands.h"
+#include "brushes/wet/LiquidInkLayer.h"
+#include "brushes/wet/WaterColorLayer.h"
+#include "commands/handlers/IrregularCommands.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/update/MenuCategories.h"
+#include "document/canvas/Canvas.h"
+#include "document/undo/UndoServices.h"
+#include "editing/fill/FeatherMask.h"
+#include "editing/selection/Clipboard.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
+#include "fileio/documents/PathNames.h"
+#include "framework/data/DataSource.h"
+#include "framework/data/DataSourceNames.h"
+#include "palettes/panels/LayerTraversal.h"
+#include "platform/ui/MacWindows.h"
+#include "tools/shapes/PenTool.h"
+#include "window/document/DocumentCreation.h"
+#include "window/document/EditArea.h"
+
+namespace {
+
+using Vexlo::Lumivar::Framework::DataSource;
+namespace Names = Vexlo::Lumivar::Framework::DataSourceNames;
+
+DataSource<bool>& cut_state() {
+    static DataSource<bool> s(Names::kEnableCutSource, false, false);
+    return s;
+}
+DataSource<bool>& copy_state() {
+    static DataSource<bool> s(Names::kEnableCopySource, false, false);
+    return s;
+}
+DataSource<bool>& paste_state() {
+    static DataSource<bool> s(Names::kEnablePasteSource, false, false);
+    return s;
+}
+
+bool category(short n) { return get_update_cat_value(n) == 1; }
+
+constexpr short kDirectSelection = 16, kDirectSelectionAlt = 34, kShapePen = 11, kQuickCurve = 12,
+                kLasso = 6, kPathAdjuster = 10, kTextTool = 15;
+
+// Clear on a current shape follows the tool: the shape tools take away points, the path
+// adjuster its paths, any other tool the shape.
+void clear_shape(canvas* c, short tool) {
+    switch (tool) {
+        case kDirectSelection:
+        case kDirectSelectionAlt:
+            call_operation("kill_control_points", true);
+            break;
+        case kShapePen:
+        case kQuickCurve:
+        case kLasso:
+            if (!delete_last_shapes_point(c)) call_operation("kill_control_points", true);
+            break;
+        case kPathAdjuster:
+            call_operation("clear_out_frisket");
+            break;
+        default:
+            call_operation("do_pixel_delete", c, false, false);
+            call_operation("rec_backspace", false);
+            if (tool == kTextTool) {
+                mask_list_reset();
+                flo_reset(false);
+            }
+            break;
+    }
+}
+
+void view_centre(canvas* c, Fixed centre[2]) {
+    LmvrEditArea* area = c ? c->edit_area : nullptr;
+    if (!area || !area->GetWindow()) return;
+    Rect port{0, 0, 0, 0};
+    GetWindowPortBounds(area->GetWindow(), &port);
+    const Point middle{short((port.top + port.bottom) / 2), short((port.left + port.right) / 2)};
+    long at[2] = {0, 0};
+    area->window_point_to_picture_fixed(&middle, at);
+    centre[0] = Fixed(at[0]);
+    centre[1] = Fixed(at[1]);
+}
+
+layer* make_wet_scrap(canvas* c, const Rect* r, short kind) {
+    if (kind == kCruiserWatercolor) return water_color_layer::Create(c, r);
+    if (kind == kCruiserLiquidInk) return liquid_ink_layer::Create(c, r);
+    return nullptr;
+}
+
+void install_services() {
+    ClipboardServices s;
+    s.update_cut_copy_paste_state = update_cut_copy_paste_state;
+    s.flo_reset = flo_reset;
+    s.clear_shape = clear_shape;
+    s.view_centre = view_centre;
+    s.new_picture_paper_color = [] { return new_picture_paper_color; };
+    s.next_untitled_index = [] { return short(untitled_index++); };
+    s.make_edit_window = [](canvas* c) { return make_edit_window(c, false, nullptr); };
+    s.user_folder_file = [](const TKVStringUTF8& name) { return GetUserFolderFile(name); };
+    s.paste_in_register = [] { return paste_in_register; };
+    s.make_wet_scrap = make_wet_scrap;
+    install_clipboard_services(&s);
+    get_feather_mask = feather_dialog;
+    install_channel_undo_services();
+
+    SelectionServices sel = selection_services();
+    sel.update_cut_copy_paste_state = update_cut_copy_paste_state;
+    install_selection_services(&sel);
+    UndoServices u = undo_services();
+    u.update_cut_copy_paste_state = update_cut_copy_paste_state;
+    install_undo_services(&u);
+}
+
+void install_operations() {
+    install_operation("copy", +[] { copy(); });
+    install_operation("copy_merged", +[] { copy_merged(); });
+    install_operation("cut", cut);
+    install_operation("clear", +[](LmvrEditArea* area, bool record) {
+        if (area) clear(area->GetCanvas(), record);
+    });
+    install_operation("paste", +[](bool at, short left, short top) { paste(at, left, top); });
+    install_operation("paste_into_new_picture", +[] { paste_into_new_picture(); });
+    install_operation("scrap_cruiser", +[] { return scrap_cruiser; });
+    install_operation("scrap_has_layer", +[] { return scrap_cruiser != nullptr; });
+    install_operation("read_text_scrap_size", read_text_scrap_size);
+    install_operation("update_private_scrap", update_private_scrap);
+    install_operation("feather_mask", feather_mask);
+}
+
+}  // namespace
+
+void update_cut_copy_paste_state() {
+    const bool copy_on = category(27) && !category(17);
+    copy_state().setValue(copy_on);
+    cut_state().setValue(copy_on && get_update_cat_value(28) != 1);
+    paste_state().setValue(category(2) && category(79));
+}
+
+void install_clipboard_host() {
+    install_services();
+    install_operations();
+    install_clipboard_scripts();
+    static const script_handler feather[] = {proc_feather_mask};
+    add_script_handlers(feather, 1);
+}

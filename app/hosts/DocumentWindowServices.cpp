@@ -1,0 +1,462 @@
+#include "app/hosts/DocumentWindowServices.h"
+
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "app/dialogs/Alerts.h"
+#include "app/files/FileCommands.h"
+#include "app/files/FileDialogs.h"
+#include "app/files/FileTypes.h"
+#include "app/hosts/MaterialsHost.h"
+#include "app/dialogs/MessageBox.h"
+#include "app/dialogs/NumericFields.h"
+#include "app/workspace/PreferenceRecords.h"
+#include "app/dialogs/DialogPlacement.h"
+#include "app/resources/ToolboxUtilities.h"
+#include "app/workspace/NewPictureDialog.h"
+#include "app/workspace/RecentDocuments.h"
+#include "commands/legacy/FunctionDispatcher.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/WindowMenu.h"
+#include "commands/menus/MenuState.h"
+#include "commands/menus/MenuUpdate.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/compositing/Composite.h"
+#include "document/layers/TemporaryRasters.h"
+#include "document/layers/Cruiser.h"
+#include "document/undo/UndoServices.h"
+#include "document/undo/UndoStore.h"
+#include "editing/transform/PlaceImage.h"
+#include "core/Queue.h"
+#include "document/pictures/PictureMaker.h"
+#include "fileio/documents/FileKinds.h"
+#include "fileio/documents/SavingDocuments.h"
+#include "fileio/formats/ImageFiles.h"
+#include "fileio/open/FileOpener.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "platform/files/Files.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/MacWindows.h"
+#include "tools/selector/ToolSelection.h"
+#include "tools/selector/ToolWindowServices.h"
+#include "window/document/DocumentCreation.h"
+#include "window/document/EditArea.h"
+#include "window/frame/DocSlider.h"
+#include "window/frame/DocWindow.h"
+#include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteToolTips.h"
+#include "palettes/classic/PaletteWindows.h"
+#include "tools/cursor/CCursor.h"
+#include "tools/stroke/StrokeDrawing.h"
+#include "window/objects/WindowObjects.h"
+
+namespace {
+
+constexpr short kSaveChangesAlert = 10;
+constexpr size_t kAlertNameLength = 25;
+
+// The save caution: Save writes the document (closing stops when that fails), Cancel stops,
+// Don't Save lets it go.
+bool test_changes(canvas* doc) {
+    if (!doc->changed || doc->brush_lab_canvas) return true;
+    std::string name = doc->getFileName().StrGet();
+    if (name.size() > kAlertNameLength) name.resize(kAlertNameLength);
+    Str255 text;
+    text[0] = UInt8(name.size());
+    std::copy(name.begin(), name.end(), text + 1);
+    ParamText(text, nullptr, nullptr, nullptr);
+    switch (CautionAlert(kSaveChangesAlert, nullptr)) {
+        case 1: {
+            const FileCommandServices& files = file_command_services();
+            if (!files.write_file || !files.write_file(doc, false, false, false)) return false;
+            add_file_to_recent_documents_list(doc->getFullPathPOSIX(), doc->getFileName(),
+                                              doc->getFrame(), false);
+            return true;
+        }
+        case 2:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// Messages of the one-message alert.
+constexpr short kMessageCannotOpen = 2, kMessageCannotSave = 3, kMessageUnreadable = 4;
+constexpr OSType kTypeNative = FOUR_CHAR_CODE("RIFF"), kTypeJPEG = FOUR_CHAR_CODE("JPEG"),
+                 kTypePNG = FOUR_CHAR_CODE("PNGf");
+// The picture types Place reads, and the kinds of document Open reads.
+const OSType kReadableTypes[] = {kTypeJPEG, kTypePNG};
+const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG, kTypePNG};
+constexpr SInt16 kFileTypeNative = 1, kFileTypeJPEG = 9, kFileTypePNG = 3;
+
+std::string path_of(const FSSpec& spec) {
+    FSRef ref;
+    UInt8 path[kFSRefPathCapacity];
+    if (FSpMakeFSRef(&spec, &ref) != noErr || FSRefMakePath(&ref, path, sizeof path) != noErr)
+        return {};
+    return reinterpret_cast<const char*>(path);
+}
+
+canvas* open_document_of(const std::string& path) {
+    for (canvas* c : buffers)
+        if (std::string(c->getFullPathPOSIX().StrGet()) == path) return c;
+    return nullptr;
+}
+
+// The Open dialog over the picture types it can read.
+bool choose_picture_file(FSSpec* spec) {
+    OSType type = 0;
+    return POpenFileDialog(spec, &type, nullptr, 2, kReadableTypes, nullptr, nullptr, nullptr);
+}
+
+// A JPEG or PNG picture file into a document without a window, or none (after the alert when
+// told to report).
+canvas* read_picture(const std::string& path, bool report_errors) {
+    // Rows go straight into the document: the picture is never held whole a second time.
+    canvas* doc = nullptr;
+    const short err = read_image_rows(
+        path, kMaxPictureSide,
+        [&](short width, short height) {
+            doc = new_canvas(width, height, 72.0, 1, 1, 1, 0xFFFFFF, TKVStringUTF8(path.c_str()), true);
+            return doc != nullptr;
+        },
+        [&](short row, const UInt32* pixels) { RIP_pb_put(doc->pd, row, 0, doc->width, pixels); });
+    if (err != kImageReadNoErr) {
+        if (doc) dispose_picture(doc);
+        if (report_errors) stop_alert(err == kImageCannotOpen ? kMessageCannotOpen : kMessageUnreadable);
+        return nullptr;
+    }
+    return doc;
+}
+
+// The document as the picture it shows (its layers composited), in PNG or JPEG, to its own
+// file; the resolution goes into a PNG file.
+short write_picture(canvas* doc, short save_type) {
+    const ImageFileFormat format = save_type == kFileTypeJPEG ? ImageFileFormat::JPEG : ImageFileFormat::PNG;
+    const short width = doc->width, height = doc->height;
+    std::vector<UInt32> pixels(size_t(width) * size_t(height));
+    // Shapes are laid from rasters made once for the whole picture, not drawn afresh each row.
+    rasterize_all_shapes_temporary(doc, false);
+    for (short row = 0; row < height; ++row)
+        pb_get_composited(doc, row, 0, width, pixels.data() + size_t(row) * size_t(width), false,
+                          false, true);
+    release_all_shapes_temporary(doc);
+    const short err = write_image_file(std::string(doc->getFullPathPOSIX().StrGet()), format, width,
+                                       height, pixels, doc->resolution);
+    if (err != kImageReadNoErr) stop_alert(kMessageCannotSave);
+    return err;
+}
+
+
+}  // namespace
+
+void install_document_file_kinds() {
+    FileKindServices k{};
+    k.stop_message = [](short n) { return stop_alert(n); };
+    k.ask = [](const char* key) { return MessageBox::Show(key, MessageBox::kOKCancel); };
+    k.type_from_extension = [](const TKVStringUTF8& name, UInt32* type) {
+        OSType t = *type;
+        GetFileTypeFromExt(name, &t);
+        *type = t;
+    };
+    k.read_picture = read_picture;
+    k.write_picture = write_picture;
+    install_file_kind_services(&k);
+}
+
+canvas* read_file(const TKVStringUTF8& file, bool reverting, bool report_errors,
+                  const TKVStringUTF8* name, const unsigned char* prompt) {
+    std::string path(file.StrGet());
+    if (path.empty()) {
+        FSSpec spec{};
+        OSType type = 0;
+        if (!POpenFileDialog(&spec, &type, prompt, 3, kDocumentTypes, nullptr, nullptr, nullptr))
+            return nullptr;
+        path = path_of(spec);
+        if (path.empty()) return nullptr;
+    }
+    if (!reverting) {
+        if (canvas* open = open_document_of(path)) {
+            if (open->window) SelectWindow(open->window);
+            make_buffer_active(open);
+            return nullptr;
+        }
+    }
+    // Brush libraries and looks files are opened from their own panels.
+    if (is_brush_library_kind(settled_file_type(path))) {
+        if (report_errors) stop_alert(kLibraryKindMessage);
+        return nullptr;
+    }
+    canvas* doc = nullptr;
+    if (!open_and_read_buffer(TKVStringUTF8(path.c_str()), reverting, true, &doc, nullptr, true,
+                              false, false, false, report_errors))
+        return nullptr;
+    if (name && name->Length() > 0) doc->setFileName(*name);
+    return doc;
+}
+
+bool save_as(canvas* doc) {
+    if (!doc) return false;
+    for (;;) {
+        SaveDlgOptions options(doc, "SaveOpen Dialog|Save Image Title");
+        // An untitled document, or one of a kind not written here, is offered as native.
+        const short current = options.initial.save_type;
+        const OSType type = current == kFileTypeJPEG || current == kFileTypePNG
+                                ? LmvrFileType::sot2type(current)
+                                : kTypeNative;
+        FSSpec spec{};
+        Str255 name;
+        const std::string file(options.initial.file_name.StrGet());
+        name[0] = UInt8(std::min<size_t>(file.size(), 255));
+        std::copy(file.begin(), file.begin() + name[0], name + 1);
+        Str255 prompt{};
+        const bool titled = options.title.ToPPtr(prompt);
+        const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG};
+        OSType chosen = 0;
+        if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, nullptr,
+                             nullptr, type, nullptr, kinds, 3, &chosen)) {
+            options.applyInitial(doc);
+            return false;
+        }
+        std::string folder = spec.parentPath;
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        const std::string chosen_name(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+        // A name's extension of a kind written here says the kind; else the kind chosen.
+        const TKVStringUTF8 reply_name(chosen_name.c_str());
+        const short by_name = get_file_type(reply_name);
+        options.reply.save_type =
+            by_name == kFileTypeNative || by_name == kFileTypePNG || by_name == kFileTypeJPEG
+                ? by_name
+                : LmvrFileType::type2sot(chosen ? chosen : type);
+        options.reply.folder = TKVStringUTF8(folder.c_str());
+        options.setFileName(reply_name);
+        options.applyReply(doc);
+        const short result = write_out_file(doc, 0, true, prefs.keep_backup != 0, true);
+        if (result == 0) return true;
+        // The user stopped the writer: nothing more is asked.
+        if (result == 3) {
+            options.applyInitial(doc);
+            return false;
+        }
+        // A failed write was said by its alert; the document is offered again as it was.
+        options.applyInitial(doc);
+    }
+}
+
+bool write_file(canvas* doc, bool force_dialog, bool save_alpha, bool interactive) {
+    if (!doc) return false;
+    if (force_dialog || doc->getPathPOSIX().Length() == 0) return save_as(doc);
+    if (write_out_file(doc, save_alpha, true, prefs.keep_backup != 0, interactive) != 0)
+        return save_as(doc);
+    return true;
+}
+
+namespace {
+
+// A document file into a new document in its window. A file that is open already has its
+// window brought forward instead.
+void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStringUTF8* frame,
+                   const TKVStringUTF8* name, bool report_errors) {
+    canvas* doc = read_file(file ? *file : TKVStringUTF8(), false, report_errors, name);
+    if (!doc) return;
+    if (!make_edit_window(doc, false, frame)) return;
+    doc->changed = false;
+    if (add_to_recent)
+        add_file_to_recent_documents_list(doc->getFullPathPOSIX(), doc->getFileName(), doc->getFrame(), false);
+}
+
+OSErr open_document_file_ref(const FSRef& ref, bool print, bool, bool*) {
+    if (print) return noErr;
+    UInt8 path[kFSRefPathCapacity];
+    if (const OSErr e = FSRefMakePath(&ref, path, sizeof path)) return e;
+    const TKVStringUTF8 file(reinterpret_cast<const char*>(path));
+    open_document(&file, true, nullptr, nullptr, true);
+    return noErr;
+}
+
+void set_save_format(canvas* doc, SInt16 type, bool) {
+    if (doc && doc->file_type)
+        doc->file_type->SetFileType(
+            type == kFileTypeJPEG || type == kFileTypePNG || type == kFileTypeNative ? type : -1);
+}
+
+// Revert reads the file before the document is emptied: a file that cannot be read leaves the
+// document as it is. A picture is read at the document's size; a native document is read once
+// to know it reads, then again into the document itself.
+struct RevertRead {
+    canvas* doc = nullptr;
+    bool native = false;
+    std::vector<UInt32> pixels;
+    bool reported = false;  // the reader has said why it could not
+} g_revert;
+
+void empty_document(canvas* doc) {
+    g_revert = {};
+    const std::string path = doc->getFullPathPOSIX().StrGet();
+    canvas* trial = nullptr;
+    short kind = -1;
+    if (!open_and_read_buffer(TKVStringUTF8(path.c_str()), false, true, &trial, &kind, false, false,
+                              false, false, true)) {
+        g_revert.reported = true;
+        return;
+    }
+    if (kind == kFileTypeNative) {
+        dispose_picture(trial);
+        g_revert = {doc, true, {}, false};
+        return;
+    }
+    const short width = trial->width, height = trial->height;
+    std::vector<UInt32> pixels(size_t(width) * size_t(height));
+    for (short row = 0; row < height; ++row)
+        RIP_pb_get(trial->pd, row, 0, width, pixels.data() + size_t(row) * size_t(width));
+    dispose_picture(trial);
+    if (width != doc->width || height != doc->height) return;
+    while (doc->children.next && doc->children.next != &doc->children) {
+        cruiser* c = cruiser::FromLink(doc->children.next);
+        remqueue(&c->link);
+        dispose_cruiser(c);
+    }
+    if (doc == canvas::main_buffer) reset_active_cruiser();
+    if (document_services().do_selection_none) document_services().do_selection_none(doc);
+    g_revert = {doc, false, std::move(pixels), false};
+}
+
+bool read_file_again(canvas* doc) {
+    if (g_revert.doc != doc) {
+        if (!g_revert.reported) stop_alert(kMessageUnreadable);
+        g_revert = {};
+        return false;
+    }
+    const bool native = g_revert.native;
+    if (native) {
+        g_revert = {};
+        canvas* back = nullptr;
+        if (!open_and_read_buffer(doc->getFullPathPOSIX(), true, true, &back, nullptr, false, false,
+                                  false, false, true) ||
+            back != doc)
+            return false;
+    } else {
+        for (short row = 0; row < doc->height; ++row)
+            RIP_pb_put(doc->pd, row, 0, doc->width, g_revert.pixels.data() + size_t(row) * size_t(doc->width));
+        g_revert = {};
+    }
+    dispose_undo_queue(&doc->undo_queue);
+    dispose_undo_queue(&doc->redo_queue);
+    doc->changed = false;
+    doc->Invalidate();
+    return true;
+}
+
+canvas* make_new_document(const new_picture_request& r, const TKVStringUTF8* name) {
+    const size_t before = buffers.size();
+    if (!new_file(r.width, r.height, r.dpu, r.width_unit, r.height_unit, r.resol_unit,
+                  r.paper_color, r.kind, name) ||
+        buffers.size() <= before)
+        return nullptr;
+    return buffers.back();
+}
+
+}  // namespace
+
+void install_place_image_services() {
+    PlaceServices p{};
+    p.centered_dialog = [](short id) {
+        return GetCenterDialogNoShow(id, nullptr, reinterpret_cast<WindowRef>(-1));
+    };
+    p.get_dialog_position = GetDialogPosition;
+    p.set_dialog_position = SetDialogPosition;
+    p.read_number = [](DialogRef d, short item, double* value, double low, double high) {
+        return GetDoubleIText(d, item, value, low, high, true);
+    };
+    p.put_number = PutDoubleIText;
+    p.frame_titled_box = [](DialogRef d, Rect box, short item) {
+        frame_the_titled_box(d, box, item, true);
+    };
+    p.short_file_name = shortened_file_name;
+    p.modal_menus = modal_menu_state;
+    p.set_tool = set_tool;
+    p.layers_changed = [] {
+        if (undo_services().layers_changed) undo_services().layers_changed();
+        menu_update();
+    };
+    install_place_services(&p);
+}
+
+void install_zoom_slider_services() {
+    DocSliderServices z{};
+    fill_doc_slider_services(z);
+    z.percent_text = float_percent_to_cstring_trimmed;
+    // Any number reads; other characters are refused, without an alert.
+    z.read_number = [](unsigned char* text, double* value) {
+        return GetDoubleFromString(text, value, -1e300, 1e300, false);
+    };
+    z.remove_blanks = remove_blanks;
+    z.set_cursor = [](int id) { Vexlo::Lumivar::CCursor::set_cursor(id); };
+    // A click on the zoom field takes the keys from a palette field being typed into.
+    z.take_focus = deactivate_obj_with_focus;
+    install_doc_slider_services(&z);
+}
+
+void install_document_window_services() {
+    DocWindowServices w{};
+    install_tool_doc_window_services(w);
+    w.in_modal_menu_state = [] { return in_modal_menu_state; };
+    w.add_to_window_menu = [](LmvrEditArea* area) { windows_on_menu.push_back(area); };
+    w.remove_from_window_menu = [](LmvrEditArea* area) { std::erase(windows_on_menu, area); };
+    w.menu_update = menu_update;
+    w.rebuild_window_menu = redo_windows_menu;
+    w.test_changes = test_changes;
+    // A stroke's buffers never outlive the document they point into.
+    w.clear_drawing_buffer = clear_drawing_buffer;
+    w.background_window_state = [] { return short(prefs.background_window); };
+    // A palette's tool tip goes once the pointer moves over a document.
+    w.remove_global_tooltip = dispose_global_tool_tip;
+    install_doc_window_services(&w);
+    install_operation("close_file", +[](bool ask) { return close_file(ask); });
+
+    install_tool_window_object_services();
+    install_zoom_slider_services();
+
+    DocumentCreationServices c{};
+    c.stop_alert = [](short n) { return stop_alert(n); };
+    c.current_paper = current_paper_copy;
+    c.current_document_changed = [](canvas* doc) {
+        follow_document_paper(doc);
+        menu_update();
+    };
+    install_document_creation_services(&c);
+
+    FileCommandServices f = file_command_services();
+    f.new_file = make_new_document;
+    f.new_picture_size = new_picture_size;
+    f.open_document = open_document;
+    f.write_file = write_file;
+    f.update_window_title = [](canvas* doc) {
+        if (!doc->window) return;
+        if (LmvrEditArea* area = LmvrEditArea::GetFromWindow(doc->window)) area->UpdateWindowTitle();
+        if (!doc->brush_lab_canvas) SetWindowModified(doc->window, bool(doc->changed));
+    };
+    f.set_save_format = set_save_format;
+    f.empty_document = empty_document;
+    f.read_file_again = read_file_again;
+    f.choose_picture_file = choose_picture_file;
+    f.read_picture = read_picture;
+    f.place_image_reference = place_image_reference;
+    install_file_command_services(&f);
+    install_place_image_services();
+    install_document_file_opener(open_document_file_ref);
+    install_document_file_kinds();
+}
+
+void open_document_asking(const unsigned char* prompt) {
+    FSSpec spec{};
+    OSType type = 0;
+    if (!POpenFileDialog(&spec, &type, prompt, 3, kDocumentTypes, nullptr, nullptr, nullptr)) return;
+    const std::string path = path_of(spec);
+    if (path.empty()) return;
+    const TKVStringUTF8 file(path.c_str());
+    open_document(&file, true, nullptr, nullptr, true);
+}

@@ -1,0 +1,197 @@
+#include "app/hosts/ScriptShellServices.h"
+
+#include "app/dialogs/Alerts.h"
+#include "app/resources/IndexStrings.h"
+#include "app/dialogs/MessageBox.h"
+#include "app/dialogs/Progress.h"
+#include "core/KVStringUTF8.h"
+#include "platform/core/PascalStrings.h"
+#include "platform/ui/Dialogs.h"
+#include "app/contents/ContentsManager.h"
+#include "app/workspace/PreferenceRecords.h"
+#include "brushes/controls/WindDirection.h"
+#include "brushes/library/ComputedBrushControls.h"
+#include "core/CRandom.h"
+#include "document/canvas/Canvas.h"
+#include "platform/ui/Controls.h"
+#include "app/dialogs/DialogPlacement.h"
+#include "brushes/library/BrushPaths.h"
+#include "brushes/library/CurrentBrushSelection.h"
+#include "brushes/library/VariantScripts.h"
+#include "platform/qd/Cursors.h"
+#include "platform/ui/MacWindows.h"
+#include "scripts/ScriptServices.h"
+#include "scripts/files/ScriptFile.h"
+#include "scripts/library/ScriptLibrary.h"
+#include "scripts/sessions/HeaderTokens.h"
+#include "scripts/sessions/RecordingSession.h"
+#include "editing/selection/SelectionState.h"
+
+#include <cstring>
+
+namespace {
+constexpr short kScriptingErrorList = 32;
+constexpr short kContentNames = 3;
+constexpr short kScriptsContentName = 11;
+constexpr short kScriptNameDialog = 58;
+constexpr short kScriptNameTooLongAlert = 335;
+constexpr short kUntitledString = 6;
+constexpr DialogItemIndex kOK = 1;
+constexpr DialogItemIndex kCancel = 2;
+constexpr DialogItemIndex kNameField = 3;
+constexpr UInt8 kSelectionShown = 0x03;
+
+void show_stop_alert(short n) { stop_alrt(n); }
+void report_error(const char* text) { error(text); }
+
+void set_param_text(short n, const char* text) {
+    if (n < 0 || n > 3 || !text) return;
+    Str255 p;
+    c2pstrcpy(p, text);
+    ConstStr255Param texts[4] = {nullptr, nullptr, nullptr, nullptr};
+    texts[n] = p;
+    ParamText(texts[0], texts[1], texts[2], texts[3]);
+}
+
+// A list entry that no source holds is empty here: the scripts code has texts of its own.
+void script_index_string(unsigned char* out, short list, short item) {
+    if (!GetIndexString(out, list, item)) out[0] = 0;
+}
+
+// The naming dialog of a new recording: OK only while the field holds text.
+bool ask_script_name(unsigned char* name) {
+    DialogRef d = GetNewDialog(kScriptNameDialog, nullptr, reinterpret_cast<WindowRef>(-1));
+    if (!d) return false;
+    CenterWindow(GetDialogWindow(d));
+    Str255 text;
+    if (!GetIndexString(text, 1, kUntitledString)) text[0] = 0;
+    DialogItemType type;
+    Handle field;
+    Rect box;
+    GetDialogItem(d, kNameField, &type, &field, &box);
+    SetDialogItemText(field, text);
+    SelectDialogItemText(d, kNameField, 0, 32767);
+    ShowWindow(GetDialogWindow(d));
+    InitCursor();
+    SetDialogDefaultItem(d, kOK);
+    bool named = false;
+    for (;;) {
+        GetDialogItemText(field, text);
+        ControlRef ok = nullptr;
+        if (GetDialogItemAsControl(d, kOK, &ok) == noErr && ok)
+            HiliteControl(ok, text[0] ? 0 : 255);
+        DialogItemIndex hit = 0;
+        ModalDialog(nullptr, &hit);
+        if (hit == kCancel) break;
+        if (hit != kOK) continue;
+        GetDialogItemText(field, text);
+        if (!text[0]) continue;
+        if (text[0] > 31) {
+            stop_alrt(kScriptNameTooLongAlert);
+            SetPortDialogPort(d);
+            continue;
+        }
+        std::memcpy(name, text, size_t(text[0]) + 1);
+        named = true;
+        break;
+    }
+    DisposeDialog(d);
+    return named;
+}
+
+short question_alert(short n) { return stop_alrt(n); }
+
+void* current_document() { return canvas::main_buffer; }
+
+bool meets_requirement(void* document, UInt16 bit) {
+    auto* doc = static_cast<canvas*>(document);
+    if (!doc) return false;
+    switch (bit) {
+        case 0x0004:
+            return doc->floating_picture != nullptr;
+        case 0x0008:
+            return doc->floating_picture || (doc->selection_state & kSelectionShown);
+        case 0x0040:
+            return !emptyqueue(&doc->undo_queue);
+        case 0x0080:
+            return doc->floating_picture && doc->floating_picture->kind == kCruiserWatercolor;
+        default:
+            // A path-shaped selection and the private clipboard's layer are not known here:
+            // tokens needing them are passed over.
+            return false;
+    }
+}
+
+// The current document's selection when it is exactly a rectangle.
+bool reference_rectangle(Rect* r) {
+    canvas* doc = canvas::main_buffer;
+    bool rect = false;
+    if (!doc || !is_selection(doc, &rect) || !rect) return false;
+    *r = doc->selection_rect;
+    return true;
+}
+
+void random_seeds(SInt32* generator, SInt32* brush) {
+    *generator = start_rnd();
+    *brush = get_new_brush_seed();
+}
+
+// What a recorded state holds of the brush: its library, category and variant, once a library
+// is open and a variant current (a variant token naming none would stop its playback).
+void record_brush_state(session_channel* channel) {
+    if (!brush_library_name[0] || !CurrentBrushSelection::getCategoryKey()[0] ||
+        !CurrentBrushSelection::getVariantKey()[0])
+        return;
+    rec_current_variant_complete_direct(channel);
+}
+
+// The state a full recording or a brush look starts from: the wind direction and the brush.
+void record_starting_state(session_channel* channel) {
+    rec_wind_direction_change_direct(channel);
+    record_brush_state(channel);
+}
+}  // namespace
+
+void error_scripting(short n) {
+    std::wstring text;
+    if (!GetIndexString(text, kScriptingErrorList, n)) {
+        const char* own = script_error_text(n);
+        if (!own) return;
+        text = std::wstring(TKVStringUTF8(own));
+    }
+    MessageBox::Show(text, TKVStringUTF8("\x01"));
+}
+
+void install_script_shell_services() {
+    // By name: a hook added to the table cannot shift the others into the wrong places.
+    static const ScriptServices services{
+        .stop_alert = show_stop_alert,
+        .error = report_error,
+        .error_scripting = error_scripting,
+        .param_text = set_param_text,
+        .get_index_string = script_index_string,
+        .wk_start = wk_start,
+        .wk_fraction = static_cast<bool (*)(UInt16, bool)>(wk_fraction),
+        .wk_done = wk_done,
+        .ask_script_name = ask_script_name,
+        .question_alert = question_alert,
+        .reference_rectangle = reference_rectangle,
+        .random_seeds = random_seeds,
+        .record_state = record_starting_state,
+        .current_document = current_document,
+        .meets_requirement = meets_requirement,
+        .set_brush_seed = set_new_brush_seed,
+        .assure_version6_brushes = nullptr,
+    };
+    install_script_services(&services);
+    install_header_token_scripts();
+}
+
+void start_script_library() {
+    TKVStringUTF8 name;
+    GetIndexString(name, kContentNames, kScriptsContentName);
+    const std::string path = ContentsManager::GetInstance().GetUserFolder() + "/" + std::string(name);
+    if (!open_session_file(path.c_str(), true)) return;
+    delete_expired_sessions(prefs.session_days, script_file_now());
+    start_always_recording();
+}

@@ -1,0 +1,251 @@
+#include "app/hosts/SelectionHost.h"
+
+#include "app/workspace/PreferenceRecords.h"
+#include "brushes/wet/DigitalWet.h"
+#include "document/layers/Duplicate.h"
+#include "document/undo/UndoServices.h"
+#include "editing/selection/DropFloaters.h"
+#include "editing/selection/FloaterMoves.h"
+#include "editing/selection/FloaterPicking.h"
+#include "editing/selection/Housekeeping.h"
+#include "editing/selection/PathDisplay.h"
+#include "editing/selection/PathScripts.h"
+#include "editing/shapes/ShapePoints.h"
+#include "editing/text/CText.h"
+#include "palettes/panels/LayerStacking.h"
+#include "tools/selection/LayerPicking.h"
+#include "tools/selection/PathAdjuster.h"
+#include "tools/selection/LassoTool.h"
+#include "tools/selection/SelRectTool.h"
+#include "tools/selector/Tool.h"
+#include "tools/stroke/StrokeDrawing.h"
+#include "tools/wand/MagicWand.h"
+#include "palettes/classic/LegacySlider.h"
+#include "platform/ui/Dialogs.h"
+#include "window/document/DocumentCreation.h"
+
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/EditMenu.h"
+#include "commands/menus/MenuUpdate.h"
+#include "commands/update/MenuCategories.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/LayerNames.h"
+#include "editing/selection/FloatSelection.h"
+#include "editing/selection/MaskCommands.h"
+#include "editing/selection/NewLayer.h"
+#include "palettes/panels/ChannelDialogs.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionPalette.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
+#include "editing/shapes/ShapeGeometry.h"
+#include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/UpdateTable.h"
+#include "tools/selector/ToolSelection.h"
+#include "tools/selector/ToolSelector.h"
+#include "window/document/EditArea.h"
+#include "window/document/EditWindow.h"
+
+namespace {
+
+canvas* canvas_of(LmvrEditArea* area) { return area ? area->GetCanvas() : nullptr; }
+
+void install_services() {
+    SelectionServices s;
+    s.menu_update = menu_update;
+    s.update_menu_category = [](short category, short value) { update_menu_category(category, value); };
+    s.update_short_dispatcher = [](short category, short value) {
+        update_short_dispatcher(category, value, false);
+    };
+    s.update_fixed_dispatcher = [](short category, long value) {
+        update_fixed_dispatcher(category, value, false);
+    };
+    s.current_tool = [] { return Vexlo::Lumivar::Tools::CToolSelector::CurrentTool(); };
+    s.set_tool = set_tool;
+    s.drop_floater_on_layer = drop_floater_on_layer;
+    s.deselect_floater = deselect_floater;
+    s.drop_store_mask = [] { return drop_store_mask; };
+    s.auto_select_layer = [] { return prefs.auto_select_layer != 0; };
+    s.translate_wet = [](picture* p, short dx, short dy) {
+        if (p && p->digital_wet) p->digital_wet->Translate(dx, dy);
+    };
+    s.drop_all = [] {
+        if (canvas::main_buffer) drop_all(canvas::main_buffer, true);
+    };
+    s.undo_paste_enables = undo_paste_enables;
+    s.clear_drawing_buffer = clear_drawing_buffer;
+    s.update_floater_rect_info = [](const Rect& r, bool redraw) { update_floater_rect_info(r, redraw); };
+    s.update_selection_rect_info = [](const Rect& r, bool redraw) { update_selection_rect_info(r, redraw); };
+    // The corner readout follows the selection the path commands change.
+    s.update_rt_corner_info = update_rt_corner_info;
+    install_selection_services(&s);
+
+    DuplicateServices d;
+    d.copy_vector = [](cruiser* src) -> cruiser* {
+        if (src && src->kind == kCruiserText) return copytext(src);
+        return src && src->kind == kCruiserShape ? copyshape(static_cast<shape*>(src)) : nullptr;
+    };
+    d.copy_layer_mask = copy_layer_mask;
+    d.copy_paths = [](queue* to, queue* from) {
+        return undo_services().copy_frisket_queue && undo_services().copy_frisket_queue(to, from);
+    };
+    install_duplicate_services(&d);
+
+    UndoServices u = undo_services();
+    u.translate_floater = add_delta_group;
+    u.dispose_user_mask = dispose_user_mask;
+    // A layer mask a record kept goes with the record.
+    u.destroy_layer_mask = [](layer_mask* m) { dispose_layer_mask(m); };
+    install_undo_services(&u);
+
+    using namespace Vexlo::Lumivar::Tools;
+    ToolServices t = tool_services();
+    t.ptr_down = layer_adjuster_down;
+    t.ptr_drag = layer_adjuster_drag;
+    t.ptr_up = layer_adjuster_up;
+    t.frisket_pointer_down = frisket_pointer_down;
+    t.frisket_pointer_drag = frisket_pointer_drag;
+    t.frisket_pointer_up = frisket_pointer_up;
+    t.rt_frisket_hotspots = frisket_hotspot_at;
+    t.frisket_hotspots = show_frisket_hotspots;
+    install_tool_services(&t);
+
+    // A redraw of the window paints over the hotspots: they are inverted again when shown.
+    EditWindowServices w = edit_window_services();
+    w.show_selection_handles = [](LmvrEditArea& area) {
+        if (canvas* c = area.GetCanvas(); c && frisket_hotspots_shown) toggle_frisket_hotspot_display(c);
+    };
+    install_edit_window_services(&w);
+    register_sel_rect_tool();
+    register_lasso_tools();
+}
+
+// The command handlers call the selection operations by these names and types.
+void install_operations() {
+    install_operation("is_selection", +[](canvas* c, bool* rectangular) { return is_selection(c, rectangular); });
+    install_operation("do_selection_all", do_selection_all);
+    install_operation("convert_shapes_to_selections_legal", convert_shapes_to_selections_legal);
+    install_operation("convert_shapes_to_selections", convert_shapes_to_selections);
+    install_operation("do_select_all", do_select_all);
+    install_operation("do_selection_reselect", do_selection_reselect);
+    install_operation("do_selection_remove", do_selection_remove);
+    install_operation("do_selection_none", do_selection_none);
+    install_operation("clear_selection", clear_selection);
+    install_operation("selection_marquee_shown",
+                      +[](canvas* c) { return c && c->selection_flags[kSelMarqueeShown] != 0; });
+    install_operation("do_set_marquee_state",
+                      +[](LmvrEditArea* area, bool show) { do_set_marquee_state(canvas_of(area), show); });
+    install_operation("do_selection_to_path",
+                      +[](LmvrEditArea* area) { do_selection_to_path(canvas_of(area)); });
+    install_operation("float_selection", +[](canvas* c, cruiser* source, bool rectangular, bool copy,
+                                             bool switch_tool, bool with_undo) {
+        float_selection(c, source, rectangular, copy, switch_tool, with_undo);
+    });
+    install_operation("find_tightest_enclosing_group", +[](canvas* c) -> cruiser* {
+        return c ? find_tightest_enclosing_group(c, c->floating_picture) : nullptr;
+    });
+    install_operation("layer_mask_is_enabled", +[](cruiser* l) { return !l || !l->mask || l->mask->enabled; });
+    install_operation("mask_list_reset", mask_list_reset);
+    install_operation("drop", drop);
+    install_operation("drop_all", drop_all);
+    install_operation("invert_selection", invert_selection);
+    install_operation("duplicate_selected_floater", +[] { duplicate_selected_floater(); });
+    install_operation("do_new_floater", +[](bool watercolour, bool above_current, unsigned long fill) {
+        do_new_floater(watercolour, above_current, UInt32(fill));
+    });
+    // The Layers palette's delete button is not built: its command deletes the selected layers.
+    install_operation("delete_btn_proc", +[](bool) { delete_selected_floaters(); });
+    install_operation("activate_canvas", activate_canvas);
+    install_operation("deselect_floater", deselect_floater);
+    install_operation("clear_out_frisket", clear_out_frisket);
+    // The selection palette: its mode buttons, Clear and Smooth buttons and feather slider.
+    install_operation("external_set_pencil", external_set_pencil);
+    install_operation("frisket_clear_btn_proc", frisket_clear_btn_proc);
+    install_operation("frisket_smoothen_btn_proc", frisket_smoothen_btn_proc);
+    install_operation("Set Path Feather", +[](long radius) {
+        set_path_feather(radius);
+        feather_sel_respond_proc();
+    });
+    install_operation("do_selection_to_shape",
+                      +[](LmvrEditArea* area) { do_selection_to_shape(canvas_of(area)); });
+}
+
+// The magic wand: its settings reach the tool-options palette, and the interface items set them
+// by these names.
+void install_wand() {
+    using namespace Vexlo::Lumivar::Tools;
+    WandServices w;
+    w.update_fixed = update_fixed_dispatcher;
+    w.update_bool = update_bool_dispatcher;
+    w.update_short = update_short_dispatcher;
+    w.stop_alert = [](short n) { StopAlert(n, nullptr); };
+    w.menu_update = menu_update;
+    install_wand_services(&w);
+    install_magic_wand();
+    install_operation("set_wand_tolerance", set_wand_tolerance);
+    install_operation("set_wand_color_feather", set_wand_color_feather);
+    install_operation("set_wand_antialias", set_wand_antialias);
+    install_operation("set_wand_contiguous", set_wand_contiguous);
+    install_operation("reset_wand_internals", reset_wand_internals);
+    install_operation("wand_tolerance_changeproc", wand_tolerance_changeproc);
+    install_operation("wand_feather_changeproc", wand_feather_changeproc);
+    install_operation("wand_tolerance_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = &wand_tolerance;
+    });
+    install_operation("wand_color_feather_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = &wand_feather;
+    });
+    install_operation("SetWandSelectionMode", SetWandSelectionMode);
+}
+
+// The channel and layer-mask commands the menus and lists call by name; an undo or redo of
+// a channel or layer-mask step rebuilds the channel list.
+void install_channel_commands() {
+    install_operation("do_new_mask", do_new_mask);
+    install_operation("do_copy_mask", do_copy_mask);
+    install_operation("do_copy_to_floater_mask", do_copy_to_floater_mask);
+    install_operation("do_mask_options", do_mask_options);
+    install_operation("layer_mask_options", layer_mask_options);
+    install_operation("do_delete_mask", do_delete_mask);
+    install_operation("new_layer_mask", +[] { new_layer_mask(); });
+    install_operation("new_layer_mask_from_trans", +[](void* l) { new_layer_mask_from_trans(static_cast<cruiser*>(l)); });
+    install_operation("layer_mask_apply", layer_mask_apply);
+    install_operation("layer_mask_delete", layer_mask_delete);
+    install_operation("layer_mask_enable", layer_mask_enable);
+    install_operation("layer_mask_to_selection", layer_mask_to_selection);
+    install_operation("invert_the_mask", invert_the_mask);
+    install_operation("clear_the_mask", clear_the_mask);
+    install_operation("do_load_selection", do_load_selection);
+    install_operation("do_save_selection", do_save_selection);
+    // The kind of the channel list's selected entry, for the menus.
+    install_operation("selected_mask_type", +[](canvas* c) -> short {
+        return c && c->selected_mask ? short(c->selected_mask->kind) : short(0);
+    });
+    install_mask_command_scripts();
+    install_mask_undo_services();
+    static void (*earlier)() = nullptr;
+    UndoServices u = undo_services();
+    earlier = u.layers_changed;
+    u.layers_changed = [] {
+        if (earlier) earlier();
+        mask_list_reset();
+    };
+    install_undo_services(&u);
+}
+
+}  // namespace
+
+void install_selection_host() {
+    install_services();
+    install_operations();
+    install_selection_scripts();
+    install_new_layer_scripts();
+    install_path_scripts();
+    install_drop_floaters();
+    install_floater_moves();
+    install_housekeeping();
+    install_shape_geometry_scripts();
+    install_wand();
+    install_selection_palette_scripts();
+    install_channel_commands();
+}

@@ -1,0 +1,160 @@
+#include "app/hosts/StrokeHost.h"
+
+#include <cstring>
+#include <string>
+
+#include "app/dialogs/Alerts.h"
+#include "app/resources/IndexStrings.h"
+#include "app/workspace/SettingsFile.h"
+#include "brushes/library/BrushSelectors.h"
+#include "brushes/library/CurrentBrush.h"
+#include "brushes/library/CurrentBrushSelection.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuUpdate.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "editing/selection/SelectionState.h"
+#include "palettes/classic/UpdateTable.h"
+#include "platform/core/MacMemory.h"
+#include "platform/resources/Resources.h"
+#include "tools/cursor/CCursor.h"
+#include "tools/stroke/StrokeDrawing.h"
+#include "tools/stroke/StrokePlayback.h"
+#include "tools/stroke/StrokeSelection.h"
+#include "tools/stroke/StrokeTokens.h"
+#include "tools/substitution/SubstitutedTools.h"
+
+using namespace Vexlo::Lumivar::Tools;
+
+namespace {
+
+constexpr short kPlaybackUpdateCategory = 85;
+constexpr short kToolCategoriesList = 1004, kClonersItem = 3;
+
+bool read_handle(Handle h, std::string& text) {
+    if (!h || !*h) return false;
+    text.assign(*h, size_t(GetHandleSize(h)));
+    return true;
+}
+
+// The user's brush is in the settings file; a shipped one there too, else in the program's
+// own resources.
+bool read_substitute(OSType type, short id, std::string& text) {
+    short previous = 0;
+    const short file = open_settings_file(false, &previous);
+    bool found = false;
+    if (file != -1) {
+        UseResFile(file);
+        Handle h = Get1Resource(type, id);
+        found = read_handle(h, text);
+        if (h) ReleaseResource(h);
+        close_settings_file(file, previous);
+    }
+    if (!found && type == kShippedSubstituteType) {
+        Handle h = GetResource(type, id);
+        found = read_handle(h, text);
+        if (h) ReleaseResource(h);
+    }
+    return found;
+}
+
+bool write_substitute(short id, const std::string& text) {
+    short previous = 0;
+    const short file = open_settings_file(true, &previous);
+    if (file == -1) return false;
+    UseResFile(file);
+    // The new brush is made first: when memory runs out the one stored stays.
+    Handle fresh = NewHandle(Size(text.size()));
+    bool stored = false;
+    if (fresh) {
+        std::memcpy(*fresh, text.data(), text.size());
+        if (Handle old = Get1Resource(kStoredSubstituteType, id)) {
+            RemoveResource(old);
+            DisposeHandle(old);
+        }
+        const unsigned char no_name[1] = {0};
+        AddResource(fresh, kStoredSubstituteType, id, no_name);
+        stored = ResError() == noErr;
+        if (stored) {
+            WriteResource(fresh);
+            ReleaseResource(fresh);
+        } else {
+            DisposeHandle(fresh);
+        }
+        UpdateResFile(file);
+    }
+    close_settings_file(file, previous);
+    return stored;
+}
+
+short template_alert(short number) { return stop_alrt(number); }
+void list_alert(short index) { stop_alert(index); }
+
+void busy(bool on) {
+    if (on)
+        Vexlo::Lumivar::set_wait_cursor();
+    else
+        Vexlo::Lumivar::set_arrow_cursor();
+}
+
+void painted(canvas* doc, const Rect* area) {
+    if (!doc) return;
+    if (document_services().invalidate_view && area) {
+        const TKVRect r{area->left, area->top, area->right, area->bottom};
+        document_services().invalidate_view(doc, &r);
+    }
+    doc->changed = true;
+}
+
+void category_key(unsigned char* key) {
+    ConstStringPtr k = CurrentBrushSelection::getCategoryKey();
+    if (k)
+        std::memcpy(key, k, size_t(k[0]) + 1);
+    else
+        key[0] = 0;
+}
+
+void select_category(const unsigned char* key) {
+    if (CBrushCategorySelector* s = CBrushCategorySelector::getInstance(); s && s->SelectByKey(key))
+        s->OnSelectionChanged();
+}
+
+void cloners_key(unsigned char* key) {
+    key[0] = 0;
+    GetIndexString(key, kToolCategoriesList, kClonersItem);
+}
+
+}  // namespace
+
+void install_stroke_host() {
+    static const StrokeCheckServices checks{
+        [] { return standard_build_test(false) == 0; }, template_alert, list_alert, busy, nullptr};
+    install_stroke_check_services(&checks);
+    static StrokePlaybackServices playback;
+    playback.menu_update = menu_update;
+    playback.playback_shown = [](bool on) { update_bool_dispatcher(kPlaybackUpdateCategory, on, true); };
+    playback.painted = painted;
+    install_stroke_playback_services(&playback);
+    static SubstituteBrushStore store;
+    store.read = read_substitute;
+    store.write = write_substitute;
+    install_substitute_brush_store(&store);
+    static const BrushCategoryAccess categories{category_key, select_category, cloners_key};
+    install_brush_category_access(&categories);
+    register_substituted_tools();
+    install_stroke_token_scripts();
+    install_stroke_playback_scripts();
+    install_operation("record_a_stroke", record_a_stroke);
+    install_operation("toggle_playback_stroke", toggle_playback_stroke);
+    install_operation("do_auto_playback", do_auto_playback);
+    install_operation("stroke_all_selections", stroke_all_selections);
+    // The menu states read the switches and whether a stroke is saved.
+    install_operation("stroke_record", +[] { return stroke_record; });
+    install_operation("stroke_playback", +[] { return stroke_playback; });
+    install_operation("nstroke", +[] { return short(nstroke); });
+    // Stroke Selection wants paths drawn into the selection in force.
+    install_operation("drawing_rendered_friskets", +[](canvas* doc) {
+        return doc && (doc->selection_flags[kSelDrawModeOn] || doc->selection_flags[kSelDrawModeInside]) &&
+               are_rendered_friskets(doc);
+    });
+}

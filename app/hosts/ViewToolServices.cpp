@@ -1,0 +1,373 @@
+#include "app/hosts/ViewToolServices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/dialogs/Alerts.h"
+#include "app/hosts/BrushEngineHost.h"
+#include "app/dialogs/BucketOptionsDialog.h"
+#include "app/resources/IndexStrings.h"
+#include "app/startup/MenuLoading.h"
+#include "app/hosts/TransformToolHost.h"
+#include "app/workspace/PreferenceRecords.h"
+#include "brushes/engine/PixelWells.h"
+#include "brushes/controls/BrushControls.h"
+#include "brushes/library/BrushLibraries.h"
+#include "brushes/library/CurrentBrush.h"
+#include "brushes/wet/WetLayerStack.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuUpdate.h"
+#include "commands/update/MenuCategories.h"
+#include "commands/menus/WindowMenu.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/undo/UndoServices.h"
+#include "editing/fill/BucketSettings.h"
+#include "editing/text/CText.h"
+#include "editing/fill/FillState.h"
+#include "editing/fill/PaintBucket.h"
+#include "editing/selection/Marquee.h"
+#include "editing/selection/SelectionCommands.h"
+#include "palettes/classic/BrushPropertyBar.h"
+#include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/InterfaceState.h"
+#include "palettes/classic/PaletteLayouts.h"
+#include "palettes/classic/PaletteToolTips.h"
+#include "app/workspace/SettingsFile.h"
+#include "commands/menus/MenuState.h"
+#include "palettes/classic/ScoreCardPalettes.h"
+#include "fileio/formats/Movies.h"
+#include "palettes/classic/LegacyPopup.h"
+#include "palettes/classic/LegacySlider.h"
+#include "platform/resources/Resources.h"
+#include "platform/system/Sound.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "framework/data/DataSource.h"
+#include "framework/data/DataSourceNames.h"
+#include "tools/brush/ClonePointEditing.h"
+#include "tools/fill/BucketScripts.h"
+#include "tools/fill/FillTool.h"
+#include "tools/text/TextTool.h"
+#include "tools/shapes/PenTool.h"
+#include "tools/shapes/PointSelection.h"
+#include "tools/shapes/VertexEditing.h"
+#include "tools/shapes/ShapeTool.h"
+#include "editing/shapes/ShapeCreation.h"
+#include "tools/selector/Tool.h"
+#include "tools/selector/ToolSelection.h"
+#include "tools/selector/ToolSelector.h"
+#include "tools/tablet/PenEndStates.h"
+#include "tools/view/ViewTools.h"
+#include "window/document/DocumentCreation.h"
+#include "window/document/DocEvent.h"
+#include "window/document/EditArea.h"
+#include "document/view/DrawPicture.h"
+#include "window/document/Zoom.h"
+#include "window/frame/DocControls.h"
+#include "window/frame/DocWindow.h"
+
+namespace {
+
+// The largest brush a wheel resize sets, as the brush controls allow.
+constexpr float kLargestBrush = 749.9f;
+
+// The document's layers from the front: the top-level list ends with the front layer.
+cruiser* layer_at(canvas* doc, queue* link) {
+    return link == &doc->children ? nullptr : cruiser::FromLink(link);
+}
+
+void fill_layer_zoom_services(ZoomServices& s) {
+    s.selected_layer = [](canvas* doc) -> cruiser* {
+        cruiser* l = doc->floating_picture;
+        return l && l->selected ? l : nullptr;
+    };
+    s.first_layer = [](canvas* doc) { return layer_at(doc, doc->children.previous); };
+    s.next_layer = [](canvas* doc, cruiser* l) { return layer_at(doc, l->link.previous); };
+    s.previous_layer = [](canvas* doc, cruiser* l) { return layer_at(doc, l->link.next); };
+    // A layer's opacity is 0 to 0xFFFF, the view's 16.16 fraction 0 to 1.0.
+    s.layer_opacity = [](canvas* doc, Fixed* opacity) {
+        auto* l = dynamic_cast<layer*>(doc->floating_picture);
+        if (!l) return false;
+        *opacity = l->opacity >= 0xFFFF ? 0x10000 : Fixed(l->opacity);
+        return true;
+    };
+    s.set_layer_opacity = [](canvas* doc, Fixed opacity) {
+        auto* l = dynamic_cast<layer*>(doc->floating_picture);
+        if (!l) return;
+        l->opacity = UInt16(std::clamp<Fixed>(opacity, 0, 0xFFFF));
+        doc->Invalidate();
+    };
+    s.make_layer_current = [](canvas* doc, cruiser* l) {
+        if (doc->floating_picture) doc->floating_picture->selected = 0;
+        set_active_cruiser(l ? l : doc);
+        if (l) l->selected = 1;
+        doc->Invalidate();
+    };
+}
+
+void install_zoom() {
+    ZoomServices s;
+    fill_palette_zoom_services(s);
+    fill_tool_zoom_services(s);
+    fill_layer_zoom_services(s);
+    fill_frame_zoom_services(s);
+    s.brush_size = [] { return double(bdef.radius); };
+    s.set_brush_size = [](Fixed size) {
+        const double r = std::clamp(size / 65536.0, 1.0, double(kLargestBrush));
+        set_max_radius(long(std::trunc(r * 65536.0 + 0.5)), false);
+    };
+    s.brush_opacity = [] { return double(bdef.opacity); };
+    s.set_brush_opacity = [](Fixed opacity) {
+        set_brush_opacity(opacity, false);
+        opacity_respond_proc();
+    };
+    s.rebuild_dab = [] { standard_build_test(true); };
+    // The magnifier's outline keeps off the rulers.
+    s.rulers_shown = [](const LmvrEditArea& area) {
+        const canvas* c = area.GetCanvas();
+        return c && c->ruler_info && c->ruler_info->shown;
+    };
+    s.menu_update = menu_update;
+    s.redo_windows_menu = redo_windows_menu;
+    install_zoom_services(&s);
+}
+
+// The classic palettes compiled into the program's resource file (the first one opened, at
+// the bottom of the chain), read once the tool selection they show is installed.
+ResFileRefNum bottom_resource_file() {
+    ResFileRefNum last = GetTopResourceFile();
+    for (ResFileRefNum f = last; f != kResFileNotOpened; f = GetNextResourceFile(f)) last = f;
+    return last;
+}
+
+void install_classic_palettes() {
+    ClassicPaletteServices s;
+    s.stop_alert = [](short n) { stop_alert(n); };
+    s.error = [](const char* text) { std::fprintf(stderr, "Lumivar: %s\n", text); };
+    s.update_menu_category = [](short category, int value) { update_menu_category(category, value); };
+    s.set_tool = set_tool;
+    install_classic_palette_services(&s);
+    InterfaceStateServices state;
+    state.color_palette_kind = [] { return UInt8(prefs.general & 0x60); };
+    state.set_color_palette_kind = [](UInt8 bits) { prefs.general = UInt8((prefs.general & ~0x60) | (bits & 0x60)); };
+    state.frame_stack_position = frame_stack_position;
+    state.custom_palettes_menu = [] { return interface_palettes_menu; };
+    install_interface_state_services(&state);
+    install_score_card_palettes();
+    PaletteLayoutServices layouts;
+    layouts.open_settings_file = open_settings_file;
+    layouts.close_settings_file = close_settings_file;
+    layouts.stop_alert = stop_alrt;
+    layouts.caution_alert = caution_alrt;
+    layouts.message = [](const unsigned char* text) {
+        Str255 copy;
+        std::memcpy(copy, text, size_t(text[0]) + 1);
+        stop_alert(1, 0, copy);
+    };
+    layouts.layout_menu = [] { return palette_layout_menu; };
+    install_palette_layout_services(&layouts);
+    install_palette_layouts();
+    PaletteToolTipServices tips;
+    tips.tool_tips_on = [] { return prefs.tool_tips != 0; };
+    tips.set_tool_tips_on = [](bool on) {
+        prefs.tool_tips = on ? 1 : 0;
+        // Only the bit that marks the switch as set is added; the other flags stay.
+        prefs.general = UInt8(prefs.general | 0x04);
+        write_generic_prefs_record(kPrefsType, &prefs);
+    };
+    tips.modal_menus = [] { return in_modal_menu_state; };
+    install_palette_tool_tip_services(&tips);
+    init_update_table();
+    const ResFileRefNum file = bottom_resource_file();
+    set_application_resource_file(file);
+    if (file != kResFileNotOpened) restore_new_interface_data(file);
+}
+
+void install_tool_selection() {
+    ToolSelectionServices s;
+    fill_palette_tool_selection_services(s);
+    s.menu_update = menu_update;
+    // The property bar's brush controls follow the tool.
+    s.after_tool_change = [](short) { UpdateBrushPropBar(); };
+    s.beep = [] { SysBeep(3); };
+    s.zoom_to_fit = [] { zoom_to_fit(true); };
+    s.paint_bucket_options = paint_bucket_options;
+    // A double-click on the brush tool opens the brush library dialog.
+    s.open_brush_library = do_brush_library;
+    s.is_brush_creator_pad = [](LmvrEditArea* area) {
+        return area && area->GetCanvas() && area->GetCanvas()->brush_lab_canvas != 0;
+    };
+    s.text_layer_with_text = [](canvas* doc) {
+        cruiser* c = doc ? doc->floating_picture : nullptr;
+        return c && c->kind == kCruiserText && static_cast<text_cruiser*>(c)->text != nullptr;
+    };
+    s.text_tool_change_redraw = text_tool_change_redraw;
+    install_tool_selection_services(&s);
+    install_classic_palettes();
+}
+
+// A pen end's colours are set as a brush's are.
+void install_pen_ends() {
+    PenEndServices s;
+    s.set_fg_bg_colors = [](UInt32 current, UInt32 background) {
+        if (brush_install_hooks().set_fg_bg_colors)
+            brush_install_hooks().set_fg_bg_colors(current, background);
+    };
+    install_pen_end_services(&s);
+}
+
+bool cloning_method() { return query_operation("get_methods_category", short(0)) == 5; }
+
+// The window title's template, and what an activating click and a context click in a document
+// ask of the tools and brushes.
+void install_edit_area() {
+    using Vexlo::Lumivar::Tools::CToolSelector;
+    EditAreaServices s;
+    s.title_template = [](short item) {
+        TKVStringUTF8 text;
+        return GetIndexString(text, 1, item) ? text : TKVStringUTF8();
+    };
+    s.current_tool = [] { return CToolSelector::CurrentTool(); };
+    s.brush_picks_colour = [] { return !bdef.clone_sample && !cloning_method(); };
+    s.multi_color_loading = use_multi_color_loading;
+    s.dropper_down = [](const DocEvent& e, bool multiColour) {
+        if (Vexlo::Lumivar::Tools::tool_services().dropper_down)
+            Vexlo::Lumivar::Tools::tool_services().dropper_down(e, multiColour);
+    };
+    s.erase_ghost = [](LmvrEditArea& area) {
+        if (auto* tool = CToolSelector::GetCurrentTool()) tool->EraseGhost(&area, false);
+    };
+    s.show_scroll_bars = [](LmvrEditArea& area, bool show) {
+        LmvrDocWindow* frame = area.GetDocWindow();
+        if (!frame) return;
+        if (LmvrDocScrollBar* bar = frame->GetVerticalScrollBar()) bar->Show(show);
+        if (LmvrDocScrollBar* bar = frame->GetHorizontalScrollBar()) bar->Show(show);
+    };
+    // A scroll or a new view transform draws the marching ants' maps again.
+    s.inval_marquee_bits = [](canvas*) { inval_marquee_bits(); };
+    // The clone points' markers lie over the picture while they are shown.
+    s.draw_view_extras = [](LmvrEditArea& area) {
+        Vexlo::Lumivar::Tools::draw_clone_point_overlay(&area, CToolSelector::CurrentTool());
+    };
+    install_edit_area_services(&s);
+}
+
+// The bucket's settings shown by the palettes and the interface's fill-source views.
+void install_paint_bucket() {
+    using Vexlo::Lumivar::Framework::DataSource;
+    namespace names = Vexlo::Lumivar::Framework::DataSourceNames;
+    static DataSource<bool> colour_fill(names::kCurrentColorFill, true, false);
+    static DataSource<bool> gradient_fill(names::kCurrentGradienFill, false, false);
+    BucketControlServices controls;
+    controls.push_fixed = [](short category, long v) { update_fixed_dispatcher(category, v, false); };
+    controls.push_short = [](short category, short v) { update_short_dispatcher(category, v, false); };
+    controls.push_bool = [](short category, bool v) { update_bool_dispatcher(category, v, false); };
+    controls.notify = [](short category) { update_void_dispatcher(category, false); };
+    controls.show_fill_source = [](bool colour, bool gradient) {
+        colour_fill = colour;
+        gradient_fill = gradient;
+    };
+    install_bucket_control_services(&controls);
+    install_operation("set_bucket_tolerance", set_bucket_tolerance);
+    install_operation("set_bucket_color_feather", set_bucket_color_feather);
+    install_operation("toggle_bucket_antialias", toggle_bucket_antialias);
+    install_operation("external_set_what_to_fill", external_set_what_to_fill);
+    install_operation("external_set_fill_with", external_set_fill_with);
+    Vexlo::Lumivar::Tools::register_fill_tool();
+    Vexlo::Lumivar::Tools::register_text_tool();
+    Vexlo::Lumivar::Tools::bucket_current_colour = brush_fore_color;
+    fill_preserve_transparency = get_prefs_preserve_transparency;
+    fill_clone_source = [] { return clone_source; };
+    // Only the wet layers commit to image layers yet, and they do without asking.
+    fill_commit_layer = [](canvas*, bool) { return commit_current_wet_layer(); };
+    Vexlo::Lumivar::Tools::install_bucket_scripts();
+    external_set_fill_with(0);
+    external_set_what_to_fill(0);
+}
+
+void install_legacy_operations() {
+    install_operation("set_tool", set_tool);
+    install_operation("set_tool_toolbox", set_tool_toolbox);
+    install_operation("set_subtool", set_subtool);
+    install_operation("tool_double_click", static_cast<void (*)(short)>(tool_double_click));
+    // The view rotation slider is bound to the rotation; its range is the slider object's.
+    install_operation("rotation_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = rotation_stuffer();
+    });
+    install_operation("rotation_changeproc", rotation_changeproc);
+    // The zoom pop-up shows the zoom step the view is at.
+    install_operation("stuff_zoom_menu", +[](popup_record* r) {
+        if (r && r->value_ptr) *r->value_ptr = stuff_zoom_menu();
+    });
+    install_operation("zoom_window", +[](long scale, LmvrEditArea* area, bool notify) {
+        zoom_window(scale, area, notify, nullptr);
+    });
+    install_operation("center_window", center_window);
+    install_operation("rotate_canvas", rotate_canvas);
+    install_operation("set_zoom_factor", set_zoom_factor);
+    install_operation("zoom_respond_proc", zoom_respond_proc);
+    install_operation("update_short_dispatcher", update_short_dispatcher);
+    install_operation("update_bool_dispatcher", update_bool_dispatcher);
+}
+
+}  // namespace
+
+void install_view_tool_services() {
+    install_zoom();
+    install_tool_selection();
+    Vexlo::Lumivar::Tools::register_view_tools();
+    install_transform_tool_host();
+    install_paint_bucket();
+    Vexlo::Lumivar::Tools::register_shape_tools();
+    Vexlo::Lumivar::Tools::register_pen_tool();
+    Vexlo::Lumivar::Tools::register_vertex_editing();
+    {
+        static Vexlo::Lumivar::Tools::ToolServices tools{};
+        Vexlo::Lumivar::Tools::register_point_selection(tools);
+        // Choosing the path adjuster turns the selection into paths; a tool switch from a key or
+        // a tool goes the way the toolbox's does (recorded, the document refreshed).
+        tools.do_selection_to_path = [](LmvrEditArea* area) {
+            if (area && area->GetCanvas()) do_selection_to_path(area->GetCanvas());
+        };
+        tools.new_mode = new_mode;
+        Vexlo::Lumivar::Tools::install_tool_services(&tools);
+    }
+    {
+        ShapeServices shapes{};
+        shapes.layers_changed = [] {
+            if (undo_services().layers_changed) undo_services().layers_changed();
+            menu_update();
+        };
+        install_shape_services(&shapes);
+    }
+    install_pen_ends();
+    install_edit_area();
+    install_legacy_operations();
+    g_app_event_services.mouse_wheel = [](Point where, UInt32 modifiers, SInt32 delta) {
+        HandleMouseWheel(where, modifiers, delta);
+    };
+    const script_handler handlers[] = {proc_new_mode, proc_subtool};
+    add_script_handlers(handlers, 2);
+}
+
+void fill_view_document_services(DocumentServices& s) {
+    s.destroy_ghost_info = destroy_ghost_info;
+    // An area of the layer stack (document coordinates) is drawn again: the rectangle given,
+    // else the layer's bounds, else all of it. No plug-in layer renders what lies beneath it yet.
+    s.inval_back = [](canvas* c, cruiser* layer, Rect* area, bool, bool) {
+        if (!c) return;
+        if (area)
+            c->Invalidate(*area);
+        else if (layer)
+            c->Invalidate(layer->bounds);
+        else
+            c->Invalidate();
+    };
+    s.zoom_window = [](canvas* c, Fixed scale) {
+        if (c && c->edit_area) zoom_window(scale, c->edit_area, false, nullptr);
+    };
+}

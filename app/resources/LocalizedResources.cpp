@@ -1,0 +1,86 @@
+#include "app/resources/LocalizedResources.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "app/contents/ContentsManager.h"
+#include "core/KVStringUTF8.h"
+#include "framework/XMLFileReading.h"
+
+namespace {
+
+// The language of the user's messages: two lower-case letters, or empty.
+std::string language() {
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (!v || !*v) continue;
+        std::string s(v);
+        if (s.size() >= 2 && std::islower((unsigned char)s[0]) && std::islower((unsigned char)s[1]))
+            return s.substr(0, 2);
+        return std::string();
+    }
+    return std::string();
+}
+
+bool is_file(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+namespace {
+
+// Names stay inside the resources folder: relative, without empty, "." or ".." elements.
+bool safe_resource_name(const std::string& name) {
+    if (name.empty() || name[0] == '/' || name.find('\0') != std::string::npos) return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        const std::string element = name.substr(start, end - start);
+        if (element.empty() || element == "." || element == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The localised copy first, then the plain one; `want_file` refuses folders.
+std::string find_in_resources(const std::string& folder, const std::string& name, bool want_file) {
+    const std::string lang = language();
+    for (const std::string& candidate :
+         {lang.empty() ? std::string() : folder + "/" + lang + "/" + name, folder + "/" + name}) {
+        if (candidate.empty()) continue;
+        if (want_file ? is_file(candidate) : exists(candidate)) return candidate;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+bool shell_localized_resource(const TKVStringUTF8& name, TKVStringUTF8& path) {
+    const std::string file = std::string(name);
+    if (!safe_resource_name(file)) return false;
+    const std::string folder = ContentsManager::GetInstance().GetInstallFolder();
+    if (folder.empty()) return false;
+    std::string found = find_in_resources(folder, file, true);
+    // "folder/file": the folder is looked up and the rest follows it.
+    const size_t slash = file.find('/');
+    if (found.empty() && slash != std::string::npos) {
+        found = find_in_resources(folder, file.substr(0, slash), false);
+        if (!found.empty()) found += file.substr(slash);
+    }
+    if (found.empty()) return false;
+    path.FromCPtr(found.c_str());
+    return true;
+}
+
+void install_localized_resources() { install_localized_resource_lookup(shell_localized_resource); }

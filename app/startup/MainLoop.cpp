@@ -1,0 +1,90 @@
+#include "app/startup/MainLoop.h"
+
+#include "app/startup/QuitCheck.h"
+#include "app/startup/StartUp.h"
+#include "platform/qd/QDRegions.h"
+#include "platform/ui/MacWindows.h"
+#include "window/objects/WindowObjects.h"
+#include "platform/core/Ticks.h"
+#include "platform/ui/Menus.h"
+#include "scripts/registry/ScriptRegistry.h"
+
+UInt8 gDoneLumivar = 0;
+IdleStateParams idleParams;
+
+namespace {
+MainLoopWaitObserver gObserver = nullptr;
+UInt32 gWaits = 0;
+}  // namespace
+
+void SetMainLoopWaitObserver(MainLoopWaitObserver observer) { gObserver = observer; }
+UInt32 MainLoopWaitCount() { return gWaits; }
+
+void set_tracking_region(Point where) {
+    if (!tracking_rgn || !outRgn) return;
+    GrafPtr saved;
+    GetPort(&saved);
+    WindowRef under = nullptr;
+    FindWindow(where, &under);
+    SetEmptyRgn(outRgn);
+    Point local = {0, 0};
+    if (under) {
+        SetPortWindowPort(under);
+        local = where;
+        GlobalToLocal(&local);
+    }
+    RgnHandle visible = NewRgn();
+    for (WindowObject* object = first_window_object(); object; object = object->next()) {
+        WindowRef window = object->window();
+        if (!window) continue;
+        GetPortVisibleRegion(GetWindowPort(window), visible);
+        if (EmptyRgn(visible)) continue;
+        const short answer = object->cursor_region(local, window == under, tracking_rgn);
+        if (answer <= 0) continue;
+        SetPortWindowPort(window);
+        Point origin = {0, 0};
+        LocalToGlobal(&origin);
+        OffsetRgn(tracking_rgn, origin.h, origin.v);
+        if (answer == kCursorRegionWhole) {
+            DisposeRgn(visible);
+            SetPort(saved);
+            return;
+        }
+        UnionRgn(outRgn, tracking_rgn, outRgn);
+    }
+    DisposeRgn(visible);
+    SetPort(saved);
+    // The desktop: the whole screen, menu bar included, so that a pointer resting on the menu
+    // bar does not wake the loop at every wait.
+    Rect screen;
+    GetScreenBounds(&screen);
+    RectRgn(tracking_rgn, &screen);
+    DiffRgn(tracking_rgn, outRgn, tracking_rgn);
+}
+
+void main_loop(bool clean_up_at_end) {
+    EventRecord event{};
+    idleParams.sleep = kIdleSleepTicks;
+    while (!gDoneLumivar) {
+        event.what = nullEvent;
+        if (full_playback) idleParams.sleep = 0;
+        if (need_DrawMenuBar) {
+            need_DrawMenuBar = false;
+            DrawMenuBar();
+        }
+        if (!were_done && idleParams.sleep > 0) set_tracking_region(cursor_point);
+        short again;
+        do {
+            can_quit = 1;
+            idleParams.waitStart = TickCount();
+            idleParams.waitLength = idleParams.sleep;
+            WaitNextEvent(everyEvent, &event, idleParams.sleep, tracking_rgn);
+            ++gWaits;
+            // A quit asked for while the loop waited has had its chance; events ask anew.
+            can_quit = 0;
+            if (gObserver) gObserver(event);
+            again = MainDispatcher::instance().Dispatch(event, &idleParams, false);
+        } while (again == 1);
+    }
+    if (clean_up_at_end) clean_up();
+}

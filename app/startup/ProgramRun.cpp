@@ -1,0 +1,479 @@
+// The program's whole run: every subsystem's services installed in order, start-up, the main loop
+// and shut-down, for whichever table of options the entry gives.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BrushLab/commands/BrushLabCommands.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/contents/ContentsManager.h"
+#include "app/hosts/ClipboardHost.h"
+#include "editing/selection/Clipboard.h"
+#include "app/hosts/BrushControlsHost.h"
+#include "app/hosts/BrushDrawerHost.h"
+#include "app/hosts/BrushLibraryHost.h"
+#include "app/hosts/BrushTrackerHost.h"
+#include "app/startup/AppleEventHandlers.h"
+#include "app/hosts/BrushDataSources.h"
+#include "app/hosts/BrushEngineHost.h"
+#include "app/hosts/CloneHost.h"
+#include "app/hosts/StrokeHost.h"
+#include "app/hosts/StoredStrokeMenu.h"
+#include "app/hosts/BrushServices.h"
+#include "app/hosts/DocumentShellServices.h"
+#include "app/startup/EventDispatch.h"
+#include "app/hosts/DocumentWindowServices.h"
+#include "app/files/FileCommands.h"
+#include "app/hosts/FrameworkHost.h"
+#include "app/hosts/ShellCommandOperations.h"
+#include "app/workspace/Templates.h"
+#include "commands/picks/HelpPages.h"
+#include "app/resources/LocalizedResources.h"
+#include "app/startup/MainLoop.h"
+#include "app/hosts/MaterialsHost.h"
+#include "app/startup/MenuLoading.h"
+#include "app/workspace/PreferenceRecords.h"
+#include "app/startup/QuitCheck.h"
+#include "app/resources/ResourceFlippers.h"
+#include "app/hosts/ScriptShellServices.h"
+#include "app/dialogs/ScriptLibraryDialog.h"
+#include "document/layers/LayerPaths.h"
+#include "app/hosts/SelectionHost.h"
+#include "app/hosts/CanvasEditsHost.h"
+#include "app/hosts/SmallServices.h"
+#include "app/startup/StartUp.h"
+#include "app/resources/StringSubstitution.h"
+#include "app/resources/ToolboxUtilities.h"
+#include "app/hosts/ViewToolServices.h"
+#include "app/workspace/RecentDocuments.h"
+#include "app/workspace/WorkspaceCommands.h"
+#include "brushes/controls/ColorVariability.h"
+#include "brushes/library/BrushCompositeServices.h"
+#include "brushes/wet/RandomBuffer.h"
+#include "brushes/wet/WaterColorCommands.h"
+#include "brushes/wet/WetLayers.h"
+#include "brushes/wet/DigitalWet.h"
+#include "brushes/wet/ImpastoLighting.h"
+#include "brushes/wet/LiquidInkCommands.h"
+#include "brushes/wet/WetLayerStack.h"
+#include "commands/handlers/EditCommands.h"
+#include "commands/handlers/IrregularCommands.h"
+#include "commands/labels/LabelToggles.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/picks/MenuPicks.h"
+#include "commands/table/CommandTable.h"
+#include "document/DocumentServices.h"
+#include "document/compositing/Composite.h"
+#include "document/compositing/CompositeServices.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoStore.h"
+#include "editing/resample/DocumentPictureAccess.h"
+#include "editing/shapes/ShapeDefaults.h"
+#include "editing/shapes/ShapeRaster.h"
+#include "editing/resample/PictureSampling.h"
+#include "editing/selection/FrisketRender.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionPalette.h"
+#include "editing/selection/SelectionState.h"
+#include "editing/text/CText.h"
+#include "effects/tonal/TransferTables.h"
+#include "core/KVCharacters.h"
+#include "fileio/native/NativeDocument.h"
+#include "framework/controls/Button.h"
+#include "framework/FrameworkServices.h"
+#include "framework/data/DataSource.h"
+#include "framework/items/ItemFactory.h"
+#include "framework/objects/Object.h"
+#include "painting-aids/commands/UnderpaintingCommands.h"
+#include "palettes/commands/PaletteCommands.h"
+#include "palettes/classic/ClassicPalettes.h"
+#include "palettes/panels/ColorPicker.h"
+#include "palettes/panels/CurrentColors.h"
+#include "palettes/panels/ChannelList.h"
+#include "palettes/panels/LayerList.h"
+#include "palettes/panels/MaskColor.h"
+#include "commands/menus/PaletteContextMenu.h"
+#include "palettes/panels/LayerAttributes.h"
+#include "palettes/panels/LayerOptions.h"
+#include "palettes/panels/LayerStacking.h"
+#include "palettes/panels/LayerTraversal.h"
+#include "palettes/panels/ThumbListSettings.h"
+#include "palettes/panels/Thumbnails.h"
+#include "platform/core/Ticks.h"
+#include "platform/qd/Cursors.h"
+#include "platform/resources/Resources.h"
+#include "platform/system/PlatformApp.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MenuTracking.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/MacWindows.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/files/ScriptFile.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "painting-aids/grids/GridSnapping.h"
+#include "tools/commands/CloneCommands.h"
+#include "tools/cursor/CCursor.h"
+#include "tools/shapes/CurveDrawing.h"
+#include "window/display/MacEditArea.h"
+#include "tools/stroke/PointSpooler.h"
+#include "window/document/DocumentCreation.h"
+#include "app/startup/ProgramRun.h"
+namespace {
+
+// Each subsystem answers its share of what the document model asks of the ones above it.
+void install_document_model_services() {
+    DocumentServices s{};
+    install_shell_document_services(s);
+    install_wet_media_document_services(s);
+    install_selection_document_services(s);
+    install_text_document_services(s);
+    install_tool_document_services(s);
+    install_thumbnail_document_services(s);
+    install_layer_traversal_document_services(s);
+    install_clone_document_services(s);
+    install_native_document_services(s);
+    s.snap_point_to_grid = snap_point_to_grid;
+    // The layer list enables the align-to-path switch when a shape layer can be followed.
+    s.can_align_to_path = can_align_to_path;
+    fill_view_document_services(s);
+    install_window_document_services(s);
+    install_document_services(&s);
+}
+
+// What compositing and drawing ask of the brushes and the effects.
+void install_composite_model_services() {
+    CompositeServices s{};
+    install_brush_composite_services(s);
+    install_wet_composite_services(s);
+    install_effects_composite_services(s);
+    install_sampling_composite_services(s);
+    install_edit_area_composite_services(s);
+    install_selection_composite_services(s);
+    install_shape_composite_services(s);
+    install_shape_overlay_composite_services(s);
+    install_text_composite_services(s);
+    install_clone_composite_services(s);
+    install_composite_services(&s);
+    install_shape_tool_prefs([] {
+        return ShapeToolPrefs{shapes_preferences.switches, shapes_preferences.edit_color,
+                              shapes_preferences.oval_hot_color, shapes_preferences.filled_hot_color};
+    });
+}
+
+// Menu picks: the zoom items step the current document's view through the view's zoom; the
+// item labels that flip follow the documents.
+void install_menu_picks() {
+    g_menu_pick_services.current_zoom = [](Fixed* zoom) {
+        if (!canvas::main_buffer) return false;
+        *zoom = canvas::main_buffer->view_scale;
+        return true;
+    };
+    g_menu_pick_services.zoom_window = [](Fixed zoom) {
+        if (document_services().zoom_window && canvas::main_buffer)
+            document_services().zoom_window(canvas::main_buffer, zoom);
+    };
+    g_menu_pick_services.html_help = static_cast<void (*)(short, short, bool)>(do_html_help);
+    g_menu_pick_services.open_template = open_template_file_from_menu;
+    install_workspace_templates();
+    install_label_toggles();
+}
+
+// Undo: the menus follow its records, and its script commands are registered with the others.
+void install_undo() {
+    install_edit_menu_undo_services();
+    install_selection_undo_services();
+    install_text_undo_services();
+    const script_handler handlers[] = {proc_undo, proc_redo};
+    add_script_handlers(handlers, 2);
+}
+
+// The selection paths tell the selection palette the feather of the selected path; the
+// palette's swatch draws and picks the mask colour.
+void install_selection_palette_links() {
+    announce_frisket_feather = [](Fixed radius) { update_fixed_dispatcher(kPathFeatherCategory, radius, false); };
+    install_mask_color_swatch();
+}
+
+// Digital wet paint and impasto: their script commands and the operations the Layers and
+// Canvas commands call by name.
+void install_wet_media_commands() {
+    install_digital_wet();
+    install_impasto_scripts();
+    install_liquid_ink_scripts();
+    install_operation(
+        "do_new_liquid_ink_layer", +[](bool fromCommand, bool b) { do_new_liquid_ink_layer(fromCommand, b); });
+    // A text layer commits to image layers of its pixels; a wet layer dries into the picture.
+    install_operation("general_commit", +[] {
+        canvas* doc = canvas::main_buffer;
+        cruiser* c = doc ? doc->floating_picture : nullptr;
+        if (c && c->kind == kCruiserText) {
+            convert_text_to_layers(static_cast<text_cruiser*>(c), true);
+            if (doc->floating_picture) inval_floating_selection(doc, doc->floating_picture);
+            return;
+        }
+        commit_current_wet_layer();
+    });
+    install_operation("convert_text_to_shapes", +[] { convert_text_to_shapes(); });
+    install_operation("text_blur_test", text_blur_test);
+    install_operation("DryDigitalWetWithUndo", +[] { DryDigitalWetWithUndo(); });
+    install_operation("DigitalWet::PostDiffuse", diffuse_wet_picture);
+    install_operation("digital_wet_not_dry", digital_wet_not_dry);
+    install_operation("clear_impasto", +[] { clear_impasto(); });
+    install_operation("create_impasto", create_impasto);
+    install_operation("impasto_depth_valid", +[](canvas* c) {
+        picture* target = c;
+        if (c && c->floating_picture)
+            target = c->floating_picture->kind == kCruiserPicture
+                         ? dynamic_cast<picture*>(c->floating_picture)
+                         : nullptr;
+        return target && target->dd.valid();
+    });
+}
+
+// The command table's rows of the subsystems above it.
+void install_command_table_hooks() {
+    install_command_hooks(kToolCommandHooks, kToolCommandHookCount);
+    install_command_hooks(kPaletteCommandHooks, kPaletteCommandHookCount);
+    install_command_hooks(kBrushLabCommandHooks, kBrushLabCommandHookCount);
+    install_command_hooks(kPaintingAidsCommandHooks, kPaintingAidsCommandHookCount);
+    install_command_hooks(kWorkspaceCommandHooks, kWorkspaceCommandHookCount);
+    install_command_hooks(kQuitCommandHooks, kQuitCommandHookCount);
+}
+
+// What the quit check asks of the subsystems above the shell that are there to answer.
+void install_quit_hooks() {
+    QuitServices q{};
+    q.movie_playing = [] { return ::movie_playing; };
+    q.close_all_documents = close_all_documents;
+    install_quit_services(q);
+    AppleEventServices a{};
+    a.close_all_documents = close_all_documents;
+    install_apple_event_services(a);
+}
+
+// Run by a running check, with nobody to answer: an alert or dialog is answered at once by the
+// test answerer (as cancelled) and said on the output, instead of waiting for ever.
+DialogAnswerer* g_headless_answers = nullptr;
+
+void report_headless_questions() {
+    if (!g_headless_answers) return;
+    for (const std::string& f : g_headless_answers->failures())
+        std::fprintf(stdout, "Lumivar: %s\n", f.c_str());
+    std::fflush(stdout);
+    delete g_headless_answers;
+    g_headless_answers = nullptr;
+}
+
+int values_of(const ProgramOption& o) {
+    int n = 0;
+    for (const char* c = o.args; *c; ++c)
+        if (*c != ' ' && (c == o.args || c[-1] == ' ')) ++n;
+    return n;
+}
+
+const ProgramOption* program_option(std::span<const ProgramOption> options, const char* name) {
+    for (const ProgramOption& o : options)
+        if (std::strcmp(name, o.name) == 0) return &o;
+    return nullptr;
+}
+
+// The one table of options and their value counts both this parser and the launch event's go
+// by, so that no option's value is ever taken for a document.
+std::vector<LaunchOption> launch_options(std::span<const ProgramOption> options) {
+    std::vector<LaunchOption> out;
+    for (const ProgramOption& o : options) out.push_back({o.name, values_of(o)});
+    out.push_back({nullptr, 0});
+    return out;
+}
+
+void print_usage(std::span<const ProgramOption> options, const ProgramUsage& program) {
+    std::string usage = std::string("Usage: ") + program.program, line = usage;
+    const ProgramOption* help = nullptr;
+    for (const ProgramOption& o : options) {
+        if (!*o.help) continue;
+        if (std::strcmp(o.name, "--help") == 0) help = &o;
+        const std::string item = std::string(" [") + o.name + (*o.args ? " " : "") + o.args + "]";
+        if (line.size() + item.size() > 90) {
+            usage += "\n";
+            line = std::string(13, ' ');
+            usage += line;
+        }
+        usage += item;
+        line += item;
+    }
+    usage += std::string(" [FILE...]\n") + program.summary +
+             "Without DISPLAY or WAYLAND_DISPLAY it says so and ends, unless QT_QPA_PLATFORM=offscreen\n"
+             "or -platform offscreen asks for running off screen.\n";
+    const auto describe = [&](const std::string& head, const char* text) {
+        usage += "  " + head;
+        if (head.size() + 2 < 22) {
+            usage += std::string(20 - head.size(), ' ');
+        } else {
+            usage += "\n" + std::string(22, ' ');
+        }
+        for (const char* c = text; *c; ++c) {
+            usage += *c;
+            if (*c == '\n' && c[1]) usage += std::string(22, ' ');
+        }
+    };
+    for (const ProgramOption& o : options) {
+        if (!*o.help || &o == help) continue;
+        describe(std::string(o.name) + (*o.args ? " " : "") + o.args, o.help);
+    }
+    describe("FILE...", "open these files once the program runs\n");
+    if (help) describe("--help", help->help);
+    std::fputs(usage.c_str(), stdout);
+}
+
+}  // namespace
+
+int end_program(int status) {
+    finalize_application(false);
+    close_wacom();
+    PlatformEndApplication();
+    return status;
+}
+
+void quit_program() {
+    ProcessSerialNumber self;
+    GetCurrentProcess(&self);
+    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+}
+
+int run_program(int argc, char** argv, std::span<const ProgramOption> options, const ProgramUsage& usage) {
+    struct Given {
+        const ProgramOption* option;
+        ProgramOptionValues values;
+    };
+    std::vector<Given> given;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) break;
+        const ProgramOption* option = program_option(options, argv[i]);
+        if (!option) continue;
+        const int values = values_of(*option);
+        if (i + values >= argc) break;  // its values are missing: nothing more is an option
+        given.push_back({option, argv + i + 1});
+        i += values;
+        if (std::strcmp(option->name, "--help") == 0 || std::strcmp(option->name, "-h") == 0) {
+            print_usage(options, usage);
+            return 0;
+        }
+        if (std::strcmp(option->name, "--version") == 0) {
+            std::printf("%s %s\n", usage.program, LUMIVAR_VERSION);
+            return 0;
+        }
+    }
+    if (std::any_of(given.begin(), given.end(), [](const Given& g) { return g.option->answered; }))
+        g_headless_answers = new DialogAnswerer;
+    if (!PlatformStartApplication(argc, argv)) return 1;
+    InstallFlippers();
+    // The program's own resources are the current resource file when its code starts; without
+    // them it has no alert to say so with.
+    if (OpenProgramResFile() == kResFileNotOpened) {
+        std::fprintf(stderr, "Lumivar: the program's resource file \"%s/%s\" cannot be opened (%d).\n",
+                     ProgramFolderPath().c_str(), kProgramResourceFileName, int(ResError()));
+        PlatformEndApplication();
+        return 1;
+    }
+    // The screen window: the menu bar strip and the desktop the program's windows go on.
+    InitWindows();
+    InitMenus();
+    PlatformSetQuitRequestProc(application_should_terminate);
+    // The command line arrives as the launch event once the main loop runs.
+    const std::vector<LaunchOption> launch = launch_options(options);
+    AESendLaunchEvent(argc, argv, launch.data());
+    // What each subsystem asks of those above it, before any of them starts.
+    install_brush_services();
+    install_material_services();
+    install_document_model_services();
+    install_tool_edit_window_services();
+    install_composite_model_services();
+    InstallMipServices();
+    install_contents_services();
+    install_framework_host_services();
+    for (const Given& g : given)
+        if (g.option->before) g.option->before(g.values);
+    install_localized_resources();
+    install_command_table_hooks();
+    install_undo();
+    install_selection_palette_links();
+    // The layer list's helper and the layer controls' procedures are found as the palettes are
+    // read.
+    install_layer_list_operations();
+    install_channel_list_operations();
+    install_layer_attribute_operations();
+    // The colour palette's procedures, in place before the palettes are read.
+    install_current_color_operations();
+    install_color_picker_procedures();
+    // The brush controls' procedures and script handlers, before the palettes and scripts.
+    install_brush_controls_host();
+    // The view zoom, the tool palettes and the tool changes with their script commands.
+    install_view_tool_services();
+    // The stroke commands, their script commands and the tools with brushes of their own.
+    install_stroke_host();
+    install_stored_stroke_menu();
+    // Cloning, the straight-line style and the edit window's document commands.
+    install_clone_host();
+    install_script_shell_services();
+    install_script_commands();
+    install_color_scripts();
+    install_layer_path_scripts();
+    install_water_color_scripts();
+    install_wet_media_commands();
+    install_file_commands();
+    install_change_file_script();
+    install_operation("can_reselect", can_reselect);
+    install_selection_host();
+    install_canvas_edits_host();
+    install_clipboard_host();
+    install_dropper_host();
+    install_layer_traversal_operations();
+    install_layer_stacking_scripts();
+    install_layer_stacking_operations();
+    install_layer_attribute_scripts();
+    install_layer_option_scripts();
+    install_layer_option_operations();
+    install_palette_context_menus();
+    // The painting switches are the preference record's.
+    static const PaintingSwitches switches{&prefs.pick_up_underlying, &prefs.preserve_transparency,
+                                           &prefs.auto_select_layer, nullptr};
+    install_painting_switches(&switches);
+    install_thumb_list_operations();
+    install_shell_command_operations();
+    install_document_window_services();
+    install_menu_picks();
+    install_main_dispatcher_services();
+    install_brush_tracker_host();
+    install_brush_drawer_host();
+    install_brush_library_host();
+    install_quit_hooks();
+    wk_suppress_progress = 1;
+    if (!main_init1()) {
+        report_headless_questions();
+        PlatformEndApplication();
+        return 1;
+    }
+    // A start-up that stopped at a failing step ends with failure, once its alert was shown.
+    if (!main_init2()) {
+        report_headless_questions();
+        return end_program(1);
+    }
+    wk_suppress_progress = 0;
+    // A picture another program left on the clipboard is the scrap from the start.
+    update_private_scrap();
+    for (const Given& g : given)
+        if (g.option->after) g.option->after(g.values);
+    main_loop(true);
+    // Every check given has its say, passed or not, before the questions nobody answered.
+    bool passed = true;
+    for (const Given& g : given)
+        if (g.option->passed && !g.option->passed()) passed = false;
+    report_headless_questions();
+    return end_program(passed ? 0 : 1);
+}

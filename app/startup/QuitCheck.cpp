@@ -1,0 +1,202 @@
+#include "app/startup/QuitCheck.h"
+
+#include <cstdio>
+
+#include "app/startup/AppleEventHandlers.h"
+#include "app/hosts/BrushTrackerHost.h"
+#include "app/startup/MainLoop.h"
+#include "app/workspace/PreferenceRecords.h"
+#include "app/dialogs/Alerts.h"
+#include "app/hosts/SmallServices.h"
+#include "app/startup/StartUp.h"
+#include "app/resources/StringSubstitution.h"
+#include "app/workspace/InterfaceStateFile.h"
+#include "app/workspace/ThumbListModes.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "brushes/wet/RandomBuffer.h"
+#include "commands/shortcuts/SCKManager.h"
+#include "document/pictures/DisplayBuffers.h"
+#include "framework/data/DataSourceRegistry.h"
+#include "framework/items/ItemFactory.h"
+#include "framework/strings/StringTable.h"
+#include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/PaletteVisibility.h"
+#include "palettes/panels/CurrentColors.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "tools/stroke/PointSpooler.h"
+#include "window/objects/WindowObjects.h"
+#include "brushes/library/CurrentBrush.h"
+#include "core/resources/KVResourceFile.h"
+#include "document/undo/UndoStore.h"
+#include "editing/shapes/ShapeDefaults.h"
+#include "effects/generative/Mosaic.h"
+#include "platform/ae/AppleEvents.h"
+#include "platform/resources/Resources.h"
+
+namespace {
+QuitServices gServices{};
+}  // namespace
+
+void install_quit_services(const QuitServices& services) { gServices = services; }
+
+bool quit_check() {
+    if (!can_quit) return false;
+    if (gServices.close_welcome_screen) gServices.close_welcome_screen();
+    if (!were_done) {
+        if (gServices.movie_playing && gServices.movie_playing()) return false;
+        if (doing_mosaic) return false;
+        if (gServices.close_all_documents && !gServices.close_all_documents(true)) return false;
+        if (!serialize_quit()) return false;
+        if (gServices.save_auto_painting) gServices.save_auto_painting();
+        term_utility();
+        terminate_scripts();
+        if (gServices.shut_down) gServices.shut_down();
+        TKVResourceFile::ShutDown();
+        deinitializeDisplayCode();
+        RIP_cleanupTiles();
+        close_wacom();
+        were_done = 1;
+    }
+    gDoneLumivar = 1;
+    return true;
+}
+
+bool application_should_terminate() {
+    can_quit = 1;
+    if (quit_check()) return true;
+    can_quit = 0;
+    return false;
+}
+
+namespace {
+void CMDQuit(const CMDParams&) {
+    can_quit = 1;
+    quit_check();
+}
+}  // namespace
+
+const CommandHook kQuitCommandHooks[] = {{"CMDQuit", CMDQuit, nullptr}};
+const size_t kQuitCommandHookCount = 1;
+
+bool serialize_quit() {
+    if (gServices.confirm_colour_sets && !gServices.confirm_colour_sets()) return false;
+    if (gServices.save_before_quit_data) gServices.save_before_quit_data();
+    write_quit_data();
+    return true;
+}
+
+void write_quit_data() {
+    // The undo levels not written is no reason to lose the preferences and the brush.
+    write_undo_max_level(UInt8(max_undo_vector & 0xFF));
+    const StoredColors colors = update_color_prefs();
+    prefs.current_color = colors.primary;
+    prefs.background_color = colors.secondary;
+    write_prefs_records();
+    save_MRUB();
+    save_brush_trackers();
+    if (!save_interface_state()) std::fputs("Lumivar: the palettes' places could not be saved.\n", stderr);
+}
+
+void clean_up() {
+    for (RgnHandle* rgn : {&save_GrayRgn, &outRgn, &outRectRgn, &tracking_rgn, &pVisRgn}) {
+        DisposeRgn(*rgn);
+        *rgn = nullptr;
+    }
+    clean_up_shape_defaults();
+}
+
+namespace {
+bool selectors() {
+    // The shared selector pop-up goes with the selectors that showed it.
+    if (glSelectorWindow) attach_object(glSelectorWindow, nullptr);
+    delete glpSelectorObject;
+    glpSelectorObject = nullptr;
+    DisposeWindow(glSelectorWindow);
+    glSelectorWindow = nullptr;
+    return true;
+}
+bool random_buffer() {
+    RandomBuffer::Free();
+    return true;
+}
+bool shortcut_keys() {
+    CSCKManager::ResetInstance();
+    return true;
+}
+bool display_names() {
+    CStringSubstitution::shutdown();
+    return true;
+}
+bool string_table() {
+    Vexlo::Lumivar::Framework::String::Table::finalize();
+    return true;
+}
+// A hide-all in force is undone before the sources store their values.
+bool palette_visibility() {
+    PaletteVisibility::instance()->finalize();
+    return true;
+}
+// The persistent sources store their values; nothing makes a named source after this.
+bool item_factory() {
+    Vexlo::Lumivar::Framework::ItemFactory::finalize();
+    return true;
+}
+
+// A preferences file that cannot be written keeps its old contents; quitting goes on.
+bool data_sources() {
+    if (!Vexlo::Lumivar::Framework::DataSourceRegistry::instance()->finalize())
+        std::fputs("Lumivar: the preferences could not be saved; the previous ones are kept.\n",
+                   stderr);
+    return true;
+}
+bool point_spooler() {
+    CSpooler::dispose();
+    return true;
+}
+bool nothing() { return true; }
+bool thumb_list_settings() {
+    if (!save_thumb_list_modes())
+        std::fputs("Lumivar: the thumbnail sizes could not be saved.\n", stderr);
+    return true;
+}
+
+// The singletons, in the order they go: those that write settings first, the content folders
+// they write into last.
+const StartUpStep kTeardown[] = {
+    {"selectors", selectors, 0, 0},
+    {"thumbnail list settings", thumb_list_settings, 0, 0},
+    {"selector data cache", nothing, 0, 0},
+    {"shared random buffer", random_buffer, 0, 0},
+    {"grain state archiver", nothing, 0, 0},
+    {"web-window bundle", nothing, 0, 0},
+    {"remembered folders", nothing, 0, 0},
+    {"shortcut keys", shortcut_keys, 0, 0},
+    {"workspace manager", nothing, 0, 0},
+    {"display names", display_names, 0, 0},
+    {"point spooler", point_spooler, 0, 0},
+    {"palette visibility list", palette_visibility, 0, 0},
+    {"item factory", item_factory, 0, 0},
+    {"string table", string_table, 0, 0},
+    {"data sources", data_sources, 0, 0},
+    {"layers model", nothing, 0, 0},
+    {"content folders", nothing, 0, 0},
+};
+}  // namespace
+
+std::span<const StartUpStep> finalize_statics_steps() { return kTeardown; }
+
+void finalize_statics() { run_start_up_stage(3, kTeardown); }
+
+void finalize_application(bool run_clean_up) {
+    if (run_clean_up) clean_up();
+    finalize_statics();
+    // The classic palettes and their windows, read at start-up.
+    dispose_classic_palettes();
+    RemoveAppleEventHandlers();
+    AEFlushQueuedEvents();
+    // The default shape goes here too when the main loop never ran.
+    clean_up_shape_defaults();
+    free_mosaic_allocation();
+    TKVResourceFile::ShutDown();
+    CloseAllResFiles();
+}

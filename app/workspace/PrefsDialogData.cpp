@@ -1,0 +1,22 @@
+#include "app/workspace/PrefsDialogData.h"
+
+short PreferencesData::mgAtLaunch = 1;
+bool PreferencesData::mgShowScrollbars = false;
+short PreferencesData::mgBrushCursor = 0;
+short PreferencesData::mgMacMailClient = 0;
+bool PreferencesData::mgUpdates = true;
+
+PrefsDialogData::PrefsDialogData()
+    : mAtLaunch("Dialog-Prefs-AtLaunch", PreferencesData::mgAtLaunch, true),
+      mShowScrolls("Dialog-Prefs-ShowScrolls", false, true),
+      mCursor("Dialog-Prefs-Cursor", 0, true),
+      mMacClient("Dialog-Prefs-Mac-Client", 0, true),
+      mUpdate("Dialog-Prefs-Update", true, true) {
+    mShowScrollsBinding.bind("Dialog-Prefs-ShowScrolls", &PreferencesData::mgShowScrollbars, this,
+                             nullptr);
+    mAtLaunchBinding.bind("Dialog-Prefs-AtLaunch", &PreferencesData::mgAtLaunch, this, nullptr);
+    mCursorBinding.bind("Dialog-Prefs-Cursor", &PreferencesData::mgBrushCursor, this, nullptr);
+    mMacClientBinding.bind("Dialog-Prefs-Mac-Client", &PreferencesData::mgMacMailClient, this,
+                           nullptr);
+    mUpdateBinding.bind("Dialog-Prefs-Update", &PreferencesData::mgUpdates, this, nullptr);
+}

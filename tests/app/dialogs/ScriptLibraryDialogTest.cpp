@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SourceTree.h"
+#include "app/dialogs/ScriptLibraryDialog.h"
+#include "app/hosts/ScriptShellServices.h"
+#include "platform/resources/Resources.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ProgramResources.h"
+#include "platform/testing/TempFolder.h"
+#include "platform/ui/WindowsInternal.h"
+#include "scripts/ScriptServices.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/files/ScriptFile.h"
+#include "scripts/library/ScriptLibrary.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/sessions/RecordingSession.h"
+
+namespace {
+
+// A script file library holding the scripts the test records.
+class LibraryDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WMResetForTests();
+        SetScreenSize(1024, 768, 22);
+        ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+        install_script_shell_services();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(open_session_file((tmp / "Scripts").c_str(), true));
+        record_state = true;
+    }
+    void TearDown() override {
+        terminate_scripts();
+        clear_script_handlers();
+        terminate_script_tables();
+        install_script_services(nullptr);
+        CloseAllResFiles();
+        WMResetForTests();
+    }
+    short Script(const std::string& name) {
+        session_channel* c = token_start(1, 1);
+        rec_token_direct(c, 132);
+        token_end(c);
+        const short slot = c->slot;
+        Str255 p;
+        p[0] = UInt8(name.size());
+        std::memcpy(p + 1, name.data(), name.size());
+        set_script_name(c->file, slot, p);
+        sync_script_file_header(c->file, false);
+        session_free(c);
+        return slot;
+    }
+    static std::vector<std::string> Names() {
+        std::vector<std::string> out;
+        for (const library_entry& e : library_entries("(background)")) out.push_back(e.name);
+        return out;
+    }
+    TestTempFolder tmp;
+};
+
+TEST_F(LibraryDialog, PlayGivesTheChosenScriptDeleteRemovesItAndCancelGivesNone) {
+    const short zoo = Script("Zoo");
+    const short brush = Script("Brush");
+    set_current_library_script(zoo);
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Dialog, 1);
+        EXPECT_EQ(slib_dialog(-1, -1), zoo);
+        EXPECT_TRUE(answers.failures().empty());
+    }
+    {
+        // Delete the chosen script, then cancel: the list is built afresh in the same dialog.
+        set_current_library_script(brush);
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Dialog, 3).PressButton(AskKind::Dialog, 2);
+        EXPECT_EQ(slib_dialog(-1, -1), -1);
+        EXPECT_EQ(Names(), std::vector<std::string>{"Zoo"});
+        EXPECT_EQ(current_library_script(), -1);
+    }
+    {
+        // Nothing chosen: play gives nothing and the dialog stays until cancelled.
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Dialog, 1).PressButton(AskKind::Dialog, 2);
+        EXPECT_EQ(slib_dialog(-1, -1), -1);
+    }
+}
+
+TEST_F(LibraryDialog, InformationShowsTheNameTheTimeTheArtistAndTheSize) {
+    session_channel* c = token_start(1, 1);
+    rec_script_version_number_direct(c, 11);
+    rec_artist_name(c);
+    rec_start_time(c);
+    token_end(c);
+    const unsigned char name[] = {6, 'S', 'k', 'e', 't', 'c', 'h'};
+    set_script_name(c->file, c->slot, name);
+    session_free(c);
+    unsigned char artist[256];
+    script_artist_name(artist);
+    DialogAnswerer answers;
+    answers.PressButton(AskKind::Dialog, 1);
+    get_session_info(name);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    std::string shown;
+    for (const std::string& l : answers.asked()[0].lines) shown += l + "\n";
+    EXPECT_NE(shown.find("\"Sketch\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string(reinterpret_cast<char*>(artist + 1), artist[0])), std::string::npos);
+    EXPECT_NE(shown.find(std::to_string(library_script_size(find_library_entry("Sketch", "").id))),
+              std::string::npos);
+    // A script without an artist or a start time shows nothing.
+    Script("Bare");
+    DialogAnswerer none;
+    const unsigned char bare[] = {4, 'B', 'a', 'r', 'e'};
+    get_session_info(bare);
+    EXPECT_TRUE(none.asked().empty());
+}
+
+TEST_F(LibraryDialog, TheOptionsRefuseAnIntervalOutsideOneToAThousand) {
+    for (const char* bad : {"0", "1001", "x"}) {
+        SCOPED_TRACE(bad);
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({{5, bad}}, 1))
+            .PressButton(AskKind::Alert, 1)
+            .PressButton(AskKind::Dialog, 2);
+        session_options();
+        ASSERT_GE(answers.asked().size(), 2u);
+        EXPECT_EQ(answers.asked()[1].title, "stop alert 13");
+        EXPECT_EQ(frame_time_delta, 60);
+    }
+    DialogAnswerer answers;
+    answers.Then(TypedAnswer({{5, "10"}}, 1, {3, 4}));
+    session_options();
+    EXPECT_EQ(frame_time_delta, 60);
+    EXPECT_FALSE(record_state);
+    EXPECT_TRUE(save_frames_on_playback);
+    answers.Then(TypedAnswer({{5, "25"}}, 1, {3}));
+    session_options();
+    EXPECT_EQ(frame_time_delta, 150);
+    EXPECT_TRUE(record_state);
+}
+
+}  // namespace

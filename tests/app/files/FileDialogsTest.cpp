@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/contents/ContentsManager.h"
+#include "app/files/FileDialogs.h"
+#include "app/workspace/FileDialogLocations.h"
+#include "core/KVStringUTF8.h"
+#include "platform/core/PascalStrings.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/TempFolder.h"
+
+namespace {
+std::string Name(const FSSpec& s) { return std::string(reinterpret_cast<const char*>(s.name + 1), s.name[0]); }
+}  // namespace
+
+TEST(FileDialogs, OpenAndSaveRememberTheFolderAndCancelChangesNothing) {
+    TestTempFolder folder;
+    const std::string tif = folder / "Portrait.tif";
+    std::ofstream(tif) << "x";
+    Str255 prompt;
+    c2pstrcpy(prompt, "Open Picture");
+    const OSType types[] = {FOUR_CHAR_CODE("TIFF")};
+    SFDirectory dir;
+    FSSpec spec{};
+    OSType type = 0;
+    {
+        DialogAnswerer answers;
+        answers.OpenFiles({tif});
+        ASSERT_TRUE(POpenFileDialog(&spec, &type, prompt, 1, types, nullptr, nullptr, &dir));
+        EXPECT_TRUE(answers.failures().empty());
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(answers.asked()[0].title, "Open Picture");
+    }
+    EXPECT_EQ(Name(spec), "Portrait.tif");
+    EXPECT_EQ(type, OSType(FOUR_CHAR_CODE("TIFF")));
+    EXPECT_STREQ(dir.path, folder.path().c_str());
+    EXPECT_NE(dir.negVRefNum, 0);
+
+    // The next dialog starts in the remembered folder.
+    Str255 name;
+    c2pstrcpy(name, "Copy.tif");
+    {
+        DialogAnswerer answers;
+        answers.SaveAs(folder / (std::string(35, 'n') + ".jpeg"));
+        ASSERT_TRUE(PSaveFileDialog(&spec, prompt, name, nullptr, nullptr, 'JPEG', &dir));
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(answers.asked()[0].detail.find("in " + folder.path()) != std::string::npos, true)
+            << answers.asked()[0].detail;
+    }
+    EXPECT_STREQ(spec.parentPath, folder.path().c_str());
+
+    SFDirectory before = dir;
+    DialogAnswerer answers;
+    answers.Cancel(AskKind::GetFile);
+    EXPECT_FALSE(POpenFileDialog(&spec, &type, prompt, 0, nullptr, nullptr, nullptr, &dir));
+    EXPECT_STREQ(dir.path, before.path);
+}
+
+namespace {
+std::wstring Wide(const std::string& s) { return std::wstring(TKVStringUTF8(s.c_str())); }
+}  // namespace
+
+// The path dialogs start where their location says, tell it the folder chosen and give the
+// file's path; the open dialog shows the types asked for and gives back its default type.
+TEST(FileDialogs, ThePathDialogsStartWhereTheLocationSaysAndRememberTheFolder) {
+    TestTempFolder folder;
+    ASSERT_EQ(mkdir((folder / "Pictures").c_str(), 0700), 0);
+    const std::string tif = folder / "Pictures/Portrait.tif";
+    std::ofstream(tif) << "x";
+    FileDialogLocation_SupportFolder locations;
+    locations.set(Wide(folder.path()));
+    const UInt32 types[] = {FOUR_CHAR_CODE("TIFF"), FOUR_CHAR_CODE("PNGf")};
+    DialogAnswerer answers;
+    answers.OpenFiles({tif}).SaveAs(folder / "Pictures/Copy.png").SaveAs(folder / "Pictures/..");
+    TKVStringUTF8 path;
+    UInt32 type = 0;
+    ASSERT_TRUE(POpenFileDialogEx(path, type, TKVStringUTF8("Open Picture"), 2, types, locations));
+    EXPECT_EQ(std::string(path.StrGet()), tif);
+    EXPECT_EQ(type, FOUR_CHAR_CODE("TIFF"));
+    EXPECT_EQ(locations.get(), Wide(folder / "Pictures/"));
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].title, "Open Picture");
+    EXPECT_EQ(answers.asked()[0].detail, "in " + folder.path());
+    // The types are the framework's filter's, not the dialog's own list.
+    EXPECT_EQ(answers.asked()[0].lines, std::vector<std::string>{});
+
+    ASSERT_TRUE(PSaveFileDialogEx(path, TKVStringUTF8("Save a copy as:"),
+                                  TKVStringUTF8("Untitled.png"), FOUR_CHAR_CODE("PNGf"),
+                                  locations));
+    EXPECT_EQ(std::string(path.StrGet()), folder / "Pictures/Copy.png");
+    EXPECT_EQ(answers.asked()[1].detail, "in " + folder / "Pictures" + ", named \"Untitled.png\"");
+    EXPECT_EQ(answers.asked()[1].lines,
+              // Without the string tables read, the type's name is its key.
+              std::vector<std::string>({"types 'PNGf'", "pop-up ~1347307366~", "Save a copy as:"}));
+    // A typed name that leads out of its folder is refused.
+    EXPECT_FALSE(PSaveFileDialogEx(path, TKVStringUTF8("Save"), TKVStringUTF8("x"),
+                                   FOUR_CHAR_CODE("????"), locations));
+    EXPECT_EQ(locations.get(), Wide(folder / "Pictures/"));
+    // Cancelled: nothing changes.
+    answers.Cancel(AskKind::GetFile);
+    path = TKVStringUTF8("kept");
+    EXPECT_FALSE(POpenFileDialogEx(path, type, TKVStringUTF8("Open"), 2, types, locations));
+    EXPECT_EQ(std::string(path.StrGet()), "kept");
+    EXPECT_TRUE(answers.failures().empty());
+}
+
+TEST(FileDialogs, LocationsStartInTheirDefaultFolderUntilOneIsChosen) {
+    TestTempFolder home;
+    const char* saved = std::getenv("HOME");
+    const std::string before = saved ? saved : "";
+    setenv("HOME", home.path().c_str(), 1);
+    FileDialogLocation_DefaultsToDocumentFolder documents;
+    EXPECT_EQ(documents.get(), Wide(home.path()));  // no documents folder yet
+    ASSERT_EQ(mkdir((home / "Documents").c_str(), 0700), 0);
+    EXPECT_EQ(documents.get(), Wide(home / "Documents"));
+    documents.set(Wide(home / "gone"));  // a folder no longer there is not offered
+    EXPECT_EQ(documents.get(), Wide(home / "Documents"));
+    documents.set(Wide(home.path()));
+    EXPECT_EQ(documents.get(), Wide(home.path()));
+    FileDialogLocation_SupportFolder support;
+    EXPECT_EQ(support.get(), Wide(ContentsManager::GetInstance().GetUserFolder()));
+    setenv("HOME", before.c_str(), 1);
+}

@@ -1,0 +1,96 @@
+// File > New as the program runs it: picked from the menu bar on the screen window, answered in
+// the new-picture dialog, or played as a script command; the document of the asked size,
+// resolution and paper colour opens in its window.
+#include <gtest/gtest.h>
+
+#include "app/workspace/NewPictureDialog.h"
+#include "tests/app/startup/ProgramWindowFixture.h"
+
+namespace {
+
+class FileNew : public ProgramWindowTest {
+protected:
+    void SetUp() override {
+        ProgramWindowTest::SetUp();
+        new_picture_width_unit = new_picture_height_unit = new_picture_resol_unit = 1;
+        new_picture_paper_color = 0xFF336699;
+    }
+    static void ExpectDocument(canvas* c, short width, short height, float resolution) {
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->width, width);
+        EXPECT_EQ(c->height, height);
+        EXPECT_FLOAT_EQ(c->resolution, resolution);
+        EXPECT_EQ(c->paper_color, 0x336699u);
+        ASSERT_TRUE(IsValidWindowPtr(c->window));
+        EXPECT_TRUE(IsWindowVisible(c->window));
+        EXPECT_EQ(canvas::main_buffer, c);
+    }
+};
+
+TEST_F(FileNew, APickInTheMenuBarAndTheDialogMakeTheDocumentInItsWindow) {
+    DialogAnswerer answers;
+    answers.PickMenuItem("File", {"New..."});
+    Answer dialog;
+    dialog.kind = AskKind::Dialog;
+    dialog.itemTexts = {{4, "300"}, {7, "200"}, {10, "150"}};
+    dialog.button = 1;
+    answers.Then(dialog);
+    ClickFileMenu();
+    EXPECT_TRUE(answers.failures().empty()) << (answers.failures().empty() ? "" : answers.failures()[0]);
+    ASSERT_EQ(buffers.size(), 1u);
+    ExpectDocument(buffers.back(), 300, 200, 150.0f);
+    EXPECT_EQ(new_picture_width, 300);
+    EXPECT_EQ(new_picture_height, 200);
+    // The window is on the screen with its paper.
+    Settle();
+    ScreenPixels shot;
+    ASSERT_TRUE(GrabScreen(&shot));
+    Rect content;
+    GetWindowBounds(buffers.back()->window, kWindowContentRgn, &content);
+    EXPECT_EQ(shot.at(content.left + 150, content.top + 100), 0x336699u);
+
+    // The dialog refuses a size outside the pictures the program makes: OK does nothing then,
+    // and Cancel makes nothing.
+    DialogAnswerer refused;
+    Answer big;
+    big.kind = AskKind::Dialog;
+    big.itemTexts = {{4, "20000"}};
+    big.button = 1;
+    refused.Then(big).PressButton(AskKind::Dialog, 2);
+    TKVStringUTF8 name;
+    EXPECT_FALSE(new_picture_size(name));
+    EXPECT_EQ(new_picture_width, 300);
+}
+
+TEST_F(FileNew, APlayedNewCommandMakesTheDocumentInItsWindow) {
+    const std::vector<UInt8> t = ToToken(
+        "new width 320 height 240 resolution 96 width_unit 1 height_unit 1 resolution_unit 1 "
+        "paper_color red 51 green 102 blue 153");
+    ASSERT_FALSE(t.empty());
+    ASSERT_TRUE(Run(t, kScriptPlay));
+    ASSERT_EQ(buffers.size(), 1u);
+    ExpectDocument(buffers.back(), 320, 240, 96.0f);
+    const std::vector<UInt8> t3 = ToToken(
+        "new_3 \"Study\" width 100 height 50 resolution 72 width_unit 1 height_unit 1 "
+        "resolution_unit 1 paper_color red 51 green 102 blue 153 movie 0 frames 1");
+    ASSERT_TRUE(Run(t3, kScriptPlay));
+    ASSERT_EQ(buffers.size(), 2u);
+    ExpectDocument(buffers.back(), 100, 50, 72.0f);
+    EXPECT_EQ(std::string(buffers.back()->getFileName().StrGet()), "Study");
+}
+
+TEST(NewPictureDialog, UnitsAndTheMemoryLine) {
+    EXPECT_DOUBLE_EQ(unit_to_pixels(2.0, 2, 150.0, 0), 300.0);
+    EXPECT_DOUBLE_EQ(unit_to_pixels(2.54, 3, 100.0, 0), 100.0);
+    EXPECT_DOUBLE_EQ(unit_to_pixels(72.27, 4, 72.0, 0), 72.0);
+    EXPECT_DOUBLE_EQ(unit_to_pixels(6.0225, 5, 72.0, 0), 72.0);
+    EXPECT_DOUBLE_EQ(unit_to_pixels(1.0, 6, 72.0, 0), 144.0);
+    EXPECT_DOUBLE_EQ(unit_to_pixels(50.0, 7, 72.0, 640.0), 320.0);
+    EXPECT_DOUBLE_EQ(pixels_to_unit(300.0, 2, 150.0, 0), 2.0);
+    EXPECT_EQ(picture_memory_text(16, 16), "1K");
+    EXPECT_EQ(picture_memory_text(511, 512), "1022K");
+    EXPECT_EQ(picture_memory_text(512, 512), "1MB");
+    EXPECT_EQ(picture_memory_text(810, 500), "2MB");
+}
+
+}  // namespace

@@ -1,0 +1,309 @@
+// Strokes through the program's own road below the window: the brush tool driven with pen and
+// mouse input captured by the tablet layer, the spooler, the point processor and stroke drawing
+// into the brush engine bound as the program binds it, undo and redo of the stroke.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/contents/ContentsManager.h"
+#include "app/hosts/BrushEngineHost.h"
+#include "app/hosts/BrushServices.h"
+#include "brushes/engine/BrushExpressions.h"
+#include "brushes/engine/StrokeEntries.h"
+#include "brushes/engine/output/PaintWells.h"
+#include "brushes/engine/pen/DabShapes.h"
+#include "brushes/library/CurrentBrush.h"
+#include "commands/menus/WindowMenu.h"
+#include "document/undo/UndoPerform.h"
+#include "document/compositing/TestLayers.h"
+#include "document/layers/Cruiser.h"
+#include "framework/strings/StringTable.h"
+#include "tests/framework/strings/ProgramStrings.h"
+#include "platform/core/Ticks.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ProgramResources.h"
+#include "platform/tablet/PenInput.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TempFolder.h"
+#include "tests/SourceTree.h"
+#include "tests/app/hosts/EngineStartup.h"
+#include "tools/brush/BrushTool.h"
+#include "tools/selector/ToolSelector.h"
+#include "tools/stroke/PointSpooler.h"
+#include "tools/stroke/StrokeDrawing.h"
+#include "window/document/DocEvent.h"
+#include "window/document/ViewFixture.h"
+
+namespace {
+
+using namespace Vexlo::Lumivar::Tools;
+
+constexpr UInt32 kWhite = 0x00FFFFFF;
+
+struct Counts {
+    int firsts = 0, nexts = 0, ends = 0, recorded_ends = 0;
+    int cancel_after = -1;  // engine points after which the user cancels
+} gCounts;
+
+void count_first(BrushSavePnt* p, StrokeParams& s, StructuredCloneParams& c, bool o) {
+    ++gCounts.firsts;
+    BrushEngine_brush_first_point(p, s, c, o);
+}
+void count_next(BrushSavePnt* p, StrokeParams& s, StructuredCloneParams& c, bool o) {
+    ++gCounts.nexts;
+    // The clock moves on, so that the cancel check asks again.
+    TestAdvanceTicks(20);
+    BrushEngine_brush_next_point(p, s, c, o);
+}
+void count_end() {
+    ++gCounts.ends;
+    BrushEngine_brush_draw_end();
+}
+const StrokeEngine kCountingEngine{count_first, count_next, count_end, well_init};
+
+class BrushStroke : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        ASSERT_TRUE(start_brush_engine_for_tests());
+        bdef = BrushDefinition();
+        starting_brush(bdef);
+        bdef.radius = 6.0f;
+        bdef.ncubicintermediates = 3;
+        build_current_variant(false);
+        set_brush_colors(0x00203080, kWhite);
+
+        saved_services = stroke_services();
+        StrokeServices s = saved_services;
+        s.rec_stroke_end = [] { ++gCounts.recorded_ends; };
+        s.user_cancelled = [] {
+            return gCounts.cancel_after >= 0 && gCounts.nexts >= gCounts.cancel_after;
+        };
+        install_stroke_services(&s);
+        set_stroke_engine(&kCountingEngine);
+        gCounts = {};
+
+        ResetPenInput();
+        tablet = TKVTablet::Create(250, 10000);
+        wacom_available = tablet && tablet->HasTablet();
+        ASSERT_TRUE(wacom_available);
+        CSpooler::init();
+        CToolSelector::Instance().SetNewTool(1);
+        shown_ = &Show(300, 200);
+        canvas::main_buffer = shown_->doc;
+        LmvrEditArea::SetCurrent(shown_->area);
+    }
+    void TearDown() override {
+        set_stroke_engine(nullptr);
+        install_stroke_services(&saved_services);
+        clear_drawing_buffer();
+        CSpooler::dispose();
+        delete tablet;
+        tablet = nullptr;
+        wacom_available = false;
+        ResetPenInput();
+        canvas::main_buffer = nullptr;
+        ViewTest::TearDown();
+        end_brush_engine_for_tests();
+    }
+
+    // The global point of a picture point.
+    Point global_of(double x, double y) {
+        Point p{SInt16(std::lround(y)), SInt16(std::lround(x))}, w;
+        shown_->area->picture_point_to_window_point(&p, &w);
+        SetPortWindowPort(shown_->window);
+        LocalToGlobal(&w);
+        return w;
+    }
+    // A stroke along the picture points; with a pen the pressure goes up to 1 and back down.
+    void stroke(const std::vector<std::pair<double, double>>& path, bool with_pen,
+                bool move = true) {
+        const double start_ms = double(TickCount()) * 1000.0 / 60.0 + 1000.0;
+        PenDevice device;
+        device.systemId = 7;
+        device.capabilities = kPenHasPressure | kPenHasTilt;
+        const size_t n = path.size();
+        for (size_t i = 0; i < n; ++i) {
+            const Point g = global_of(path[i].first, path[i].second);
+            const double ms = start_ms + 17.0 * double(i);
+            const bool first = i == 0, last = i + 1 == n;
+            if (with_pen) {
+                PenSample s;
+                s.device = device;
+                s.phase = first ? kPenPress : last ? kPenRelease : kPenMove;
+                s.globalX = g.h;
+                s.globalY = g.v;
+                s.timestampMs = ms;
+                s.pressure = std::sin(M_PI * (double(i) + 0.5) / double(n));
+                s.buttons = last ? 0 : 1;
+                DeliverPenSample(s);
+            } else {
+                MouseSample s;
+                s.phase = first ? kMousePress : last ? kMouseRelease : kMouseMove;
+                s.globalX = g.h;
+                s.globalY = g.v;
+                s.timestampMs = ms;
+                s.primaryDown = !last;
+                DeliverMouseSample(s);
+            }
+        }
+        const Point g = global_of(path[0].first, path[0].second);
+        DocEvent press(shown_->window, WinPoint(g), false, 0);
+        press.when = UInt32(EventTimeToTicks(start_ms / 1000.0));
+        CTool* tool = CToolSelector::GetCurrentTool();
+        ASSERT_TRUE(tool && tool->IsBrushingTool());
+        tool->OnMouseDown(press);
+        EXPECT_TRUE(tool->IsActive());
+        // Without a move the release reads the whole stroke.
+        if (move) tool->OnMouseMove(press);
+        tool->OnMouseUp(press);
+        EXPECT_FALSE(tool->IsActive());
+    }
+    UInt32 pixel(short x, short y) {
+        UInt32 p = 0;
+        RIP_pb_get(shown_->doc->pd, y, x, 1, &p);
+        return p & 0x00FFFFFF;
+    }
+    // Painted pixels in the column around a row.
+    int painted_across(short x, short y) {
+        int n = 0;
+        for (short r = short(y - 12); r <= y + 12; ++r) n += pixel(x, r) != kWhite;
+        return n;
+    }
+    static std::vector<std::pair<double, double>> line(double y) {
+        std::vector<std::pair<double, double>> path;
+        for (int i = 0; i <= 40; ++i) path.push_back({40.0 + 5.0 * i, y});
+        return path;
+    }
+
+    Shown* shown_ = nullptr;
+    StrokeServices saved_services;
+};
+
+TEST_F(BrushStroke, APenStrokePaintsAlongItsPathWithItsPressure) {
+    stroke(line(60), true);
+    EXPECT_EQ(gCounts.firsts, 1);
+    EXPECT_GT(gCounts.nexts, 20);
+    EXPECT_EQ(gCounts.ends, 1);
+    EXPECT_EQ(gCounts.recorded_ends, 1);
+    for (short x : {short(60), short(140), short(200)}) EXPECT_NE(pixel(x, 60), kWhite) << x;
+    EXPECT_EQ(pixel(20, 60), kWhite);   // before it
+    EXPECT_EQ(pixel(140, 90), kWhite);  // beside it
+    EXPECT_EQ(pixel(260, 60), kWhite);  // after it
+    // The pressure rises and falls, and the size with it: widest in the middle.
+    EXPECT_GT(painted_across(140, 60), painted_across(50, 60));
+    EXPECT_GT(painted_across(140, 60), painted_across(230, 60));
+    // The stroke is one undo record: undone, the picture is white again; redone, it is back.
+    ASSERT_EQ(countqueue(&shown_->doc->undo_queue), 1);
+    undo(false);
+    for (short x : {short(60), short(140), short(200)}) EXPECT_EQ(pixel(x, 60), kWhite) << x;
+    redo();
+    for (short x : {short(60), short(140), short(200)}) EXPECT_NE(pixel(x, 60), kWhite) << x;
+}
+
+TEST_F(BrushStroke, AMouseStrokePaintsAtTheMousePressure) {
+    stroke(line(140), false);
+    EXPECT_EQ(gCounts.ends, 1);
+    for (short x : {short(60), short(140), short(220)}) EXPECT_NE(pixel(x, 140), kWhite) << x;
+    // Full pressure all along: the same width at both ends and in the middle.
+    EXPECT_NEAR(painted_across(60, 140), painted_across(140, 140), 1);
+    EXPECT_EQ(pixel(140, 60), kWhite);
+}
+
+TEST_F(BrushStroke, ACancelledStrokeIsEndedOnce) {
+    // Cancelled while a drag reads the stroke, and while the release reads it.
+    for (bool move : {true, false}) {
+        gCounts = {};
+        gCounts.cancel_after = 4;
+        const short y = move ? 40 : 100;
+        stroke(line(y), true, move);
+        EXPECT_EQ(gCounts.firsts, 1) << move;
+        EXPECT_EQ(gCounts.ends, 1) << move;
+        EXPECT_EQ(gCounts.recorded_ends, 1) << move;
+        EXPECT_EQ(countqueue(&shown_->doc->undo_queue), move ? 1 : 2);
+        EXPECT_FALSE(stroke_is_open());
+        // What was painted before the cancel stays; the rest of the path is not painted.
+        EXPECT_NE(pixel(42, y), kWhite) << move;
+        EXPECT_EQ(pixel(200, y), kWhite) << move;
+        TestAdvanceTicks(20);
+    }
+    gCounts = {};
+    // The next stroke starts afresh once the cancel check asks again.
+    gCounts.cancel_after = -1;
+    TestAdvanceTicks(20);
+    stroke(line(160), true);
+    EXPECT_EQ(gCounts.ends, 1);
+    EXPECT_NE(pixel(200, 160), kWhite);
+}
+
+// A cloning stroke paints the clone source's pixels, read through the program's samplers.
+TEST_F(BrushStroke, ACloneStrokePaintsTheSourcesPixels) {
+    layer* source = make_picture_scrap(200, 300, 0x0000C040);
+    ASSERT_NE(source, nullptr);
+    clone_source = source;
+    bdef.clone_sample = true;
+    build_current_variant(false);
+    stroke(line(100), true);
+    clone_source = nullptr;
+    bdef.clone_sample = false;
+    build_current_variant(false);
+    dispose_picture_scrap(source);
+    EXPECT_EQ(gCounts.ends, 1);
+    for (short x : {short(100), short(140), short(180)}) {
+        const UInt32 p = pixel(x, 100);
+        EXPECT_NE(p, kWhite) << x;
+        // Green from the source, none of the brush's own blue.
+        EXPECT_GT((p >> 8) & 0xFF, (p >> 16) & 0xFF) << std::hex << p;
+        EXPECT_GT((p >> 8) & 0xFF, p & 0xFF) << std::hex << p;
+    }
+}
+
+// The checks before a stroke answer with the program's own alerts, each with its text.
+TEST_F(BrushStroke, APressThatCannotPaintShowsItsAlertAndPaintsNothing) {
+    using Vexlo::Lumivar::Framework::String::Table;
+    const ResFileRefNum program = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(program, kResFileNotOpened);
+    LoadProgramStrings();
+    layer* l = add_test_layer(shown_->doc, kWhite, 0, 0xFFFF, Rect{20, 20, 180, 280});
+    struct Case {
+        UInt32 flags;
+        short kind;
+        bool clone_sample;
+        const char* alert;
+        const char* says;
+    } cases[] = {
+        {kCruiserLocked, l->kind, false, "stop alert 6", "The layer is locked."},
+        {0, kCruiserGroup, false, "stop alert 219", "A layer group cannot be painted on."},
+        {0, l->kind, true, "stop alert 30", "Choose a clone source first."},
+    };
+    const short kind = l->kind;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alert);
+        l->flags = (l->flags & ~UInt32(kCruiserLocked)) | c.flags;
+        l->kind = c.kind;
+        bdef.clone_sample = c.clone_sample;
+        shown_->doc->floating_picture = l;
+        DialogAnswerer answerer;
+        answerer.PressButton(AskKind::Alert, 1);
+        const Point g = global_of(100, 100);
+        DocEvent press(shown_->window, WinPoint(g), false, 0);
+        CTool* tool = CToolSelector::GetCurrentTool();
+        ASSERT_TRUE(tool && tool->IsBrushingTool());
+        tool->OnMouseDown(press);
+        EXPECT_FALSE(tool->IsActive());
+        ASSERT_EQ(answerer.asked().size(), 1u);
+        EXPECT_EQ(answerer.asked()[0].title, c.alert);
+        const std::vector<std::string>& lines = answerer.asked()[0].lines;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(c.says) != std::string::npos;
+        })) << ::testing::PrintToString(lines);
+        EXPECT_EQ(gCounts.firsts, 0);
+    }
+    l->kind = kind;
+    bdef.clone_sample = false;
+    shown_->doc->floating_picture = nullptr;
+    CloseResFile(program);
+    Table::finalize();
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+// The document windows as the program installs them: New, Close and the save caution.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <fstream>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "SourceTree.h"
+#include "app/contents/ContentsManager.h"
+#include "document/compositing/Composite.h"
+#include "core/files/KVFile.h"
+#include "fileio/documents/FileKinds.h"
+#include "fileio/formats/ImageFiles.h"
+#include "fileio/formats/JPEGMaps.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TempFolder.h"
+#include "app/hosts/DocumentWindowServices.h"
+#include "app/files/FileCommands.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "document/DocumentFixture.h"
+#include "platform/resources/Resources.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ProgramResources.h"
+#include "platform/ui/WindowsInternal.h"
+#include "window/display/Monitors.h"
+#include "window/document/DocumentCreation.h"
+#include "window/document/EditArea.h"
+#include "window/frame/DocWindow.h"
+
+namespace {
+
+class DocumentWindowServicesTest : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        WMResetForTests();
+        SetScreenSize(1280, 1024, 22);
+        Monitors::instance().recalculate();
+        ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+        ContentsManager::GetInstance().SetUserFolder(tmp.path() + "/user");
+        ASSERT_TRUE(composite_init());
+        saved_ = file_command_services();
+        install_file_commands();
+        install_document_window_services();
+    }
+    void TearDown() override {
+        close_all_documents(false);
+        install_file_command_services(&saved_);
+        install_doc_window_services(nullptr);
+        install_document_creation_services(nullptr);
+        LmvrEditArea::SetCurrent(nullptr);
+        CloseAllResFiles();
+        WMResetForTests();
+        ContentsManager::GetInstance().SetUserFolder("");
+        DocumentTest::TearDown();
+    }
+    static canvas* New() {
+        const new_picture_request r{320, 200, 72.0, 1, 1, 1, 0xFFFFFF, 0};
+        return file_command_services().new_file(r, nullptr);
+    }
+    static UInt32 Pixel(canvas* c, short row, short x) {
+        UInt32 v = 0;
+        RIP_pb_get(c->pd, row, x, 1, &v);
+        return v;
+    }
+    static void Open(const std::string& path, bool report = true) {
+        const TKVStringUTF8 file(path.c_str());
+        file_command_services().open_document(&file, false, nullptr, nullptr, report);
+    }
+    FileCommandServices saved_;
+    TestTempFolder tmp;
+};
+
+TEST_F(DocumentWindowServicesTest, PNGAndJPEGPicturesOpenIntoTheirWindows) {
+    ScreenPixels picture;
+    picture.width = 40;
+    picture.height = 30;
+    picture.pixels.assign(40 * 30, 0x336699);
+    picture.pixels[1 * 40 + 2] = 0xFF0000;
+    const std::string png = tmp / "picture.png";
+    ASSERT_TRUE(WritePixelsPNG(picture, png));
+    Open(png);
+    ASSERT_EQ(buffers.size(), 1u);
+    canvas* c = buffers.back();
+    EXPECT_EQ(c->width, 40);
+    EXPECT_EQ(c->height, 30);
+    EXPECT_EQ(Pixel(c, 1, 2), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(c, 20, 20), 0xFF336699u);
+    EXPECT_EQ(c->getFileName().StrGet(), std::string("picture.png"));
+    EXPECT_FALSE(bool(c->changed));
+    ASSERT_TRUE(IsValidWindowPtr(c->window));
+    // Open again: its window comes forward, nothing new is made.
+    Open(png);
+    EXPECT_EQ(buffers.size(), 1u);
+
+    // A JPEG chosen in the Open dialog.
+    std::vector<UInt32> grey(64 * 48, 0x808080);
+    const std::string jpeg = tmp / "photo.jpg";
+    ASSERT_EQ(jCompressPixMap(jpeg, 64, 48, grey.data()), kJPEGNoErr);
+    {
+        DialogAnswerer answers;
+        answers.OpenFiles({jpeg});
+        do_file_open();
+        EXPECT_TRUE(answers.failures().empty()) << (answers.failures().empty() ? "" : answers.failures()[0]);
+    }
+    ASSERT_EQ(buffers.size(), 2u);
+    EXPECT_EQ(buffers.back()->width, 64);
+    EXPECT_EQ(buffers.back()->height, 48);
+    EXPECT_NEAR(double(Pixel(buffers.back(), 10, 10) & 0xFF), 128.0, 3.0);
+    EXPECT_EQ(canvas::main_buffer, buffers.back());
+    // The format is what the file holds, whatever its name says.
+    const std::string renamed = tmp / "photo.dat";
+    ASSERT_EQ(jCompressPixMap(renamed, 16, 8, grey.data()), kJPEGNoErr);
+    Open(renamed);
+    ASSERT_EQ(buffers.size(), 3u);
+    EXPECT_EQ(buffers.back()->width, 16);
+}
+
+// A file's kind: its own type when that is a known one, else its name's extension in any case;
+// a name without one, or ending in a dot, says nothing.
+TEST_F(DocumentWindowServicesTest, AFilesKindIsItsTypeThenItsExtension) {
+    const std::string gif = tmp / "x.gif", photo = tmp / "photo.JPG";
+    std::ofstream(gif) << "bytes";
+    std::ofstream(photo) << "bytes";
+    TKVFile* file = nullptr;
+    TKVFile::Create(&file);
+    ASSERT_NE(file, nullptr);
+    file->SetWithFullPathName(TKVStringUTF8(gif.c_str()), false);
+    file->SetPlatformFileType(FOUR_CHAR_CODE("TIFF"));
+    file->Release();
+    EXPECT_EQ(settled_file_type(gif), FOUR_CHAR_CODE("TIFF"));
+    EXPECT_EQ(settled_file_type(photo), FOUR_CHAR_CODE("JPEG"));
+    const struct {
+        const char* name;
+        short save_type;
+    } cases[] = {{"a.rif", 1}, {"a.RIFF", 1}, {"a.png", 3}, {"a.jpeg", 9}, {"a.eps", 10},
+                 {"a", -1},    {"a.", -1},    {"a.brs", -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(get_file_type(TKVStringUTF8(c.name)), c.save_type) << c.name;
+        EXPECT_EQ(is_right_extension(TKVStringUTF8(c.name), 1), c.save_type == 1) << c.name;
+    }
+    // A file of a kind that is only written opens nothing and says nothing.
+    const std::string eps = tmp / "page.eps";
+    std::ofstream(eps) << "%!PS";
+    DialogAnswerer silent;
+    Open(eps);
+    EXPECT_TRUE(silent.asked().empty());
+    EXPECT_TRUE(buffers.empty());
+}
+
+TEST_F(DocumentWindowServicesTest, WhatCannotBeReadIsReportedAndOpensNothing) {
+    const std::string text = tmp / "notes.png";
+    std::ofstream(text) << "not a picture";
+    ScreenPixels picture;
+    picture.width = picture.height = 20;
+    picture.pixels.assign(400, 0xFFFFFF);
+    const std::string full = tmp / "cut.png";
+    ASSERT_TRUE(WritePixelsPNG(picture, full));
+    std::string bytes;
+    {
+        std::ifstream in(full, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string cut = tmp / "cut-short.png";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    // A FIFO and a folder are refused at once, before anything waits on them.
+    const std::string fifo = tmp / "pipe.rif", folder = tmp / "folder.rif";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder);
+    for (const std::string& path : {text, cut, tmp / "missing.jpg", fifo, folder}) {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1);
+        Open(path);
+        EXPECT_EQ(answers.asked().size(), 1u) << path;
+        EXPECT_TRUE(buffers.empty()) << path;
+    }
+    // Without reports nothing is asked either.
+    DialogAnswerer silent;
+    Open(text, false);
+    EXPECT_TRUE(silent.asked().empty());
+    EXPECT_TRUE(buffers.empty());
+}
+
+TEST_F(DocumentWindowServicesTest, CloseAsksBeforeChangesAreLost) {
+    canvas* c = New();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(IsValidWindowPtr(c->window));
+    // An unchanged document closes without a question.
+    {
+        DialogAnswerer answerer;
+        EXPECT_TRUE(query_operation("close_file", false, true));
+        EXPECT_TRUE(answerer.asked().empty());
+    }
+    EXPECT_TRUE(buffers.empty());
+    c = New();
+    ASSERT_NE(c, nullptr);
+    c->changed = true;
+    {
+        DialogAnswerer answerer;
+        answerer.PressButton(AskKind::Alert, 2);  // Cancel
+        EXPECT_FALSE(query_operation("close_file", false, true));
+        ASSERT_EQ(answerer.asked().size(), 1u);
+    }
+    EXPECT_EQ(buffers.size(), 1u);
+    {
+        // Save over a folder: the write fails, is reported, the dialog asks again, and once
+        // that is cancelled the document stays, with nothing left beside the folder.
+        const std::string folder = tmp / "taken.png";
+        std::filesystem::create_directory(folder);
+        const auto before = std::distance(std::filesystem::directory_iterator(tmp.path()), {});
+        DialogAnswerer answerer;
+        answerer.PressButton(AskKind::Alert, 1)
+            .SaveAs(folder)
+            .PressButton(AskKind::Alert, 1)
+            .Cancel(AskKind::PutFile);
+        EXPECT_FALSE(query_operation("close_file", false, true));
+        EXPECT_TRUE(answerer.failures().empty());
+        EXPECT_EQ(answerer.asked().size(), 4u);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), before);
+    }
+    EXPECT_EQ(buffers.size(), 1u);
+    {
+        DialogAnswerer answerer;
+        answerer.PressButton(AskKind::Alert, 3);  // Don't Save
+        EXPECT_TRUE(query_operation("close_file", false, true));
+    }
+    EXPECT_TRUE(buffers.empty());
+}
+
+TEST_F(DocumentWindowServicesTest, SaveAsWritesThePictureAndSaveWritesItAgain) {
+    const new_picture_request r{30, 20, 72.0, 1, 1, 1, 0x336699, 0};
+    canvas* c = file_command_services().new_file(r, nullptr);
+    ASSERT_NE(c, nullptr);
+    c->changed = true;
+    const std::string png = tmp / "saved.png";
+    {
+        DialogAnswerer answers;
+        answers.SaveAs(png);
+        do_file_save_as();
+        EXPECT_TRUE(answers.failures().empty()) << (answers.failures().empty() ? "" : answers.failures()[0]);
+    }
+    ScreenPixels read;
+    ASSERT_TRUE(ReadPixelsPNG(png, &read));
+    EXPECT_EQ(read.width, 30);
+    EXPECT_EQ(read.height, 20);
+    EXPECT_EQ(read.at(5, 5), 0x336699u);
+    EXPECT_EQ(c->getFileName().StrGet(), std::string("saved.png"));
+    EXPECT_FALSE(bool(c->changed));
+    // Save writes the same file again without asking.
+    RIP_pb_put(c->pd, 5, 5, 1, std::vector<UInt32>{0xFFFF0000}.data());
+    c->changed = true;
+    {
+        DialogAnswerer answers;
+        do_file_save(false, true, true);
+        EXPECT_TRUE(answers.asked().empty());
+    }
+    ASSERT_TRUE(ReadPixelsPNG(png, &read));
+    EXPECT_EQ(read.at(5, 5), 0xFF0000u);
+    // A JPEG by its name; a cancelled Save As writes nothing.
+    const std::string jpeg = tmp / "saved.jpg";
+    {
+        DialogAnswerer answers;
+        answers.SaveAs(jpeg).Cancel(AskKind::PutFile);
+        do_file_save_as();
+        do_file_save_as();
+    }
+    EXPECT_EQ(image_file_format(jpeg), ImageFileFormat::JPEG);
+    EXPECT_EQ(c->getFileName().StrGet(), std::string("saved.jpg"));
+}
+
+TEST_F(DocumentWindowServicesTest, RevertReadsThePictureAgainOnlyWhenItStillFits) {
+    ScreenPixels picture;
+    picture.width = 12;
+    picture.height = 10;
+    picture.pixels.assign(120, 0x336699);
+    const std::string png = tmp / "revert.png";
+    ASSERT_TRUE(WritePixelsPNG(picture, png));
+    Open(png);
+    ASSERT_EQ(buffers.size(), 1u);
+    canvas* c = buffers.back();
+    RIP_pb_put(c->pd, 3, 4, 1, std::vector<UInt32>{0xFFFF0000}.data());
+    c->changed = true;
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1);
+        do_file_revert(false);
+        EXPECT_TRUE(answers.failures().empty());
+        EXPECT_EQ(answers.asked().size(), 1u);
+    }
+    EXPECT_EQ(Pixel(c, 3, 4), 0xFF336699u);
+    EXPECT_FALSE(bool(c->changed));
+    // The file now holds a picture of another size: reported, and the document keeps its paint.
+    RIP_pb_put(c->pd, 3, 4, 1, std::vector<UInt32>{0xFFFF0000}.data());
+    picture.width = 5;
+    picture.pixels.assign(50, 0x000000);
+    ASSERT_TRUE(WritePixelsPNG(picture, png));
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1).PressButton(AskKind::Alert, 1);
+        do_file_revert(false);
+        EXPECT_EQ(answers.asked().size(), 2u);
+    }
+    EXPECT_EQ(Pixel(c, 3, 4), 0xFFFF0000u);
+}
+
+}  // namespace

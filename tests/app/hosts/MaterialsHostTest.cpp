@@ -1,0 +1,138 @@
+// The paper and the gradient as the program binds them: the shipped paper library's first
+// paper current after start-up, each document's own paper, and the two-colour gradient the
+// brush engine reads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/hosts/BrushEngineHost.h"
+#include "app/hosts/MaterialsHost.h"
+#include "brushes/computed/GradientLookup.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "document/pictures/PictureMaker.h"
+#include "materials/Gradient.h"
+#include "brushes/library/CurrentBrush.h"
+#include "framework/mac/MacButton.h"
+#include "materials/PaperButton.h"
+#include "materials/PaperLibrary.h"
+#include "materials/PaperTexture.h"
+#include "platform/core/MacMemory.h"
+#include "tests/app/hosts/EngineStartup.h"
+
+namespace {
+
+std::string name_of(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+Handle tiny_paper(UInt8 a, UInt8 b) {
+    Handle r = NewHandleClear(24);
+    const SInt16 header[] = {2, 2, 1, 0, 1};
+    std::memcpy(*r, header, sizeof header);
+    const SInt32 offset = 22;
+    std::memcpy(*r + 18, &offset, 4);
+    (*r)[22] = char(a);
+    (*r)[23] = char(b);
+    return r;
+}
+
+class Materials : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(start_brush_engine_for_tests()); }
+    void TearDown() override {
+        // The next test finds the start-up's paper again.
+        load_fill_pattern(cur_grain_name);
+        end_brush_engine_for_tests();
+    }
+};
+
+TEST_F(Materials, StartUpMakesTheShippedLibrarysFirstPaperCurrent) {
+    EXPECT_EQ(name_of(cur_grain_name), "Basic Paper");
+    EXPECT_EQ(name_of(grain_file_name), "Lumivar Papers.rsrc");
+    ASSERT_EQ(grain_ncols, 256);
+    ASSERT_EQ(grain_nrows, 256);
+    EXPECT_EQ(gGrainMin, 0);
+    EXPECT_EQ(gGrainMax, 255);
+    // The engine reads the paper's own state.
+    EXPECT_EQ(glbLumivar.grain_body, &grain_body);
+    EXPECT_EQ(glbLumivar.grain_x_ncols, &grain_x_ncols);
+    EXPECT_EQ(glbFunc.grain_get, &grain_get);
+    // Its body is the stored record's texels (read big-endian through the program's flipper).
+    Handle record = get_paper_handle_by_name(cur_grain_name);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(paper_record_valid(record, false));
+    const auto* texels = reinterpret_cast<const UInt8*>(*record) + 22;
+    const auto* body = reinterpret_cast<const UInt8*>(*grain_body);
+    for (int r : {0, 17, 255})
+        for (int c : {0, 100, 255, 256, 495})
+            EXPECT_EQ(body[r * grain_x_ncols + c], texels[r * 256 + c % 256]) << r << " " << c;
+    DisposeHandle(record);
+    EXPECT_EQ(get_paper_handle_by_name(reinterpret_cast<const unsigned char*>("\x07No such")), nullptr);
+}
+
+TEST_F(Materials, EachDocumentBringsItsOwnPaper) {
+    canvas* plain = make_picture(20, 20, "", 0x00FFFFFF, false);
+    canvas* own = make_picture(20, 20, "", 0x00FFFFFF, false);
+    ASSERT_TRUE(plain && own);
+    own->setPaperTexture(tiny_paper(10, 90));
+    follow_document_paper(own);
+    EXPECT_EQ(grain_ncols, 2);
+    EXPECT_EQ(gGrainMedian, 90);
+    // A document without a paper takes a copy of the current one's record by its name.
+    follow_document_paper(plain);
+    ASSERT_TRUE(plain->getPaperTexture());
+    EXPECT_EQ(grain_ncols, 256);
+    follow_document_paper(own);
+    EXPECT_EQ(grain_ncols, 2);
+    follow_document_paper(nullptr);
+    EXPECT_EQ(grain_ncols, 2);
+    dispose_picture(plain);
+    dispose_picture(own);
+}
+
+TEST_F(Materials, TheTwoColourGradientFollowsTheBrushColours) {
+    ASSERT_TRUE(global_ramp);
+    EXPECT_EQ(reinterpret_cast<const RampRecord*>(*global_ramp)->count, kRampTwoColors);
+    EXPECT_EQ(glbLumivar.sample_ramp, &sample_ramp);
+    set_brush_colors(0x00FF0000, 0x000000FF);
+    EXPECT_EQ(GradientLookup(0.0f), 0x000000FFu);
+    EXPECT_EQ(GradientLookup(1.0f), 0x00FF0000u);
+    set_brush_colors(0x00000000, 0x00FFFFFF);
+    EXPECT_EQ(GradientLookup(0.0f), 0x00FFFFFFu);
+    EXPECT_EQ(GradientLookup(1.0f), 0x00000000u);
+}
+
+}  // namespace
+
+// The paper buttons' responder is found under its name; a framework button naming a paper of
+// the library makes it current, and a paper the library lacks, a button without a name or
+// another sender change nothing.
+TEST_F(Materials, APaperButtonsNameMakesThatPaperCurrent) {
+    using namespace Vexlo::Lumivar::Framework;
+    IEventResponder* responder =
+        EventResponderRegistry::instance()->find(EventResponderNames::kPaperTextureClickEvent);
+    ASSERT_EQ(responder, &g_ClickPaperButton);
+    Str255 first;
+    ASSERT_TRUE(first_paper_name(first));
+    const std::string name = name_of(first);
+    cur_grain_name[0] = 0;
+    Mac::Button button(nullptr);
+    button.clickEvent()->registerForEvent(responder);
+    button.onClick();  // no name
+    EXPECT_EQ(cur_grain_name[0], 0);
+    const std::wstring missing = L"No Such Paper";
+    button.setUserData(const_cast<wchar_t*>(missing.c_str()));
+    button.onClick();
+    EXPECT_EQ(cur_grain_name[0], 0);
+    const std::wstring wide(name.begin(), name.end());
+    button.setUserData(const_cast<wchar_t*>(wide.c_str()));
+    changed_mask = 0;
+    button.onClick();
+    EXPECT_EQ(name_of(cur_grain_name), name);
+    EXPECT_TRUE(changed_mask & kPaperChanged);
+    cur_grain_name[0] = 0;
+    struct Other : IEventSender {} other;
+    responder->onClick(&other, nullptr);
+    EXPECT_EQ(cur_grain_name[0], 0);
+    button.clickEvent()->unregisterForEvent(responder);
+    std::memcpy(cur_grain_name, first, size_t(first[0]) + 1);
+}

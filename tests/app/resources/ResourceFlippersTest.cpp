@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/resources/ResourceFlippers.h"
+#include "core/KVRandom.h"
+#include "fileio/native/RiffCodec.h"
+#include "platform/core/MacMemory.h"
+#include "platform/resources/EndianFlippers.h"
+
+namespace {
+std::vector<UInt8> Bytes(size_t n, unsigned seed) {
+    std::mt19937 g(seed);
+    std::vector<UInt8> v(n);
+    for (auto& b : v) b = UInt8(g());
+    return v;
+}
+void Put16(std::vector<UInt8>& v, size_t at, UInt16 x) {
+    v[at] = UInt8(x >> 8);
+    v[at + 1] = UInt8(x);
+}
+UInt16 Native16(const std::vector<UInt8>& v, size_t at) {
+    UInt16 x;
+    std::memcpy(&x, v.data() + at, 2);
+    return x;
+}
+}  // namespace
+
+TEST(ResourceFlippers, TheTypeListIsInItsOrder) {
+    EXPECT_EQ(app_res_type_count(), 107);
+    EXPECT_EQ(gl_AppResType[0], OSType('nrct'));
+    EXPECT_EQ(gl_AppResType[6], OSType('LMVP'));
+    EXPECT_EQ(gl_AppResType[42], OSType('SESP'));
+    EXPECT_EQ(gl_AppResType[50], OSType('SESP'));
+    EXPECT_EQ(gl_AppResType[106], OSType('TJPG'));
+    EXPECT_EQ(app_res_type_index('PLIB'), 104);
+    EXPECT_EQ(app_res_type_index('STR#'), -1);
+}
+
+TEST(ResourceFlippers, EveryTypeComesBackUnchangedAtEverySize) {
+    // Also short and odd sizes: no field is converted past the data's end (the sanitiser checks).
+    for (int i = 0; i < app_res_type_count(); ++i) {
+        for (size_t size : {1u, 2u, 3u, 7u, 14u, 33u, 34u, 100u, 527u, 2000u, 7000u}) {
+            const std::vector<UInt8> original = Bytes(size, unsigned(i * 1000 + size));
+            std::vector<UInt8> v = original;
+            ByteSwapper(true, short(i), UInt32(size), v.data());
+            ByteSwapper(false, short(i), UInt32(size), v.data());
+            if (gl_AppResType[i] == OSType('GUID')) continue;  // keeps its file's own order
+            EXPECT_EQ(v, original) << "type index " << i << " size " << size;
+        }
+    }
+}
+
+TEST(ResourceFlippers, FieldsAreConvertedWhereTheRecordsHaveThem) {
+    // A picture too short for 16-bit pixels: only its rectangle.
+    std::vector<UInt8> pic(8 + 4, 0);
+    Put16(pic, 0, 0);
+    Put16(pic, 2, 0);
+    Put16(pic, 4, 2);
+    Put16(pic, 6, 4);  // 8 pixels, 4 bytes follow
+    pic[8] = 1;
+    pic[9] = 2;
+    flip_resource(true, 'L3PC', UInt32(pic.size()), pic.data());
+    EXPECT_EQ(Native16(pic, 4), 2);
+    EXPECT_EQ(pic[8], 1);
+    EXPECT_EQ(pic[9], 2);
+
+    std::vector<UInt8> ploc = Bytes(33, 1), same = ploc;
+    flip_resource(true, 'PLOC', 33, ploc.data());
+    EXPECT_EQ(ploc, same);
+
+    // A saved palette layout is an interface state record: its bytes stay bytes and a section's
+    // index is one 32-bit number.
+    std::vector<UInt8> layout(34 + 492, 0);
+    Put16(layout, 0, 7);
+    Put16(layout, 2, 1);
+    layout[34 + 6] = 1;                    // shown
+    layout[34 + 7] = 0;                    // not shown before
+    layout[34 + 18 + 3] = 12;              // the first section's index, big-endian 12
+    flip_resource(true, 'PLYT', UInt32(layout.size()), layout.data());
+    EXPECT_EQ(layout[34 + 6], 1);
+    EXPECT_EQ(layout[34 + 7], 0);
+    SInt32 index = 0;
+    std::memcpy(&index, layout.data() + 34 + 18, 4);
+    EXPECT_EQ(index, 12);
+
+    // A stroke of five 28-byte points.
+    std::vector<UInt8> strk(2 + 28 * 5, 0);
+    Put16(strk, 0, 5);
+    strk[2 + 28 * 4 + 24 + 3] = 9;  // the last point's seventh value, big-endian 9
+    flip_resource(true, 'STRK', UInt32(strk.size()), strk.data());
+    UInt32 last;
+    std::memcpy(&last, strk.data() + 2 + 28 * 4 + 24, 4);
+    EXPECT_EQ(last, 9u);
+    EXPECT_EQ(Native16(strk, 0), 5);
+
+    // The grid record's single bytes stay in place both ways.
+    std::vector<UInt8> grid = Bytes(68, 7);
+    const std::vector<UInt8> before = grid;
+    flip_resource(true, 'GRST', 68, grid.data());
+    for (size_t at : {36u, 37u, 46u, 47u, 48u, 62u}) EXPECT_EQ(grid[at], before[at]) << at;
+    EXPECT_EQ(grid[0], before[3]);
+
+    // The main preference record's colour wheel mode is not converted.
+    std::vector<UInt8> prefs = Bytes(714, 3);
+    const std::vector<UInt8> p0 = prefs;
+    flip_resource(true, 'LMVP', 714, prefs.data());
+    EXPECT_EQ(prefs[710], p0[710]);
+    EXPECT_EQ(prefs[648], p0[649]);
+    EXPECT_EQ(prefs[656], p0[659]);
+
+    // An old-style paper takes the paper header's conversion; its pixels stay as stored.
+    const std::vector<UInt8> stored = Bytes(30, 5);
+    std::vector<UInt8> paper = stored, old_paper = stored;
+    flip_resource(true, 'FSPG', 30, paper.data());
+    flip_resource(true, 'FSFP', 30, old_paper.data());
+    EXPECT_EQ(old_paper, paper);
+    EXPECT_EQ(paper[2], stored[3]);
+    EXPECT_EQ(std::vector<UInt8>(paper.begin() + 22, paper.end()),
+              std::vector<UInt8>(stored.begin() + 22, stored.end()));
+}
+
+// The native file's resources go through the flippers the start-up installs: the program's own
+// types are big-endian in the file and native again when read, other types as they were given.
+TEST(ResourceFlippers, NativeFileResourcesOfOwnTypesAreBigEndianInTheFile) {
+    InstallFlippers();
+    std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
+    RIFF_IO_Block* b = ro_open(s, 0, 0, 0, 0, false, -1);
+    ASSERT_NE(b, nullptr);
+    ro_write_header(b);
+    const UInt32 value = 0x01020304;
+    ro_AddResource(b, &value, 4, 'LONG', 0, nullptr);
+    ro_AddResource(b, &value, 4, 'WRAP', 0, nullptr);
+    ro_EndResources(b);
+    ro_close(b, true);
+    const std::string file = s.str();
+    EXPECT_EQ(file.substr(64 + 18, 4), std::string("\x01\x02\x03\x04", 4));
+    UInt32 wrap;
+    std::memcpy(&wrap, file.data() + 64 + 22 + 18, 4);
+    EXPECT_EQ(wrap, value);
+    RIFF_IO_Block* r = ri_open(s, 256, 0);
+    ASSERT_NE(r, nullptr);
+    Handle h = ri_GetResource(r, 'LONG', 0, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(*reinterpret_cast<UInt32*>(*h), value);
+    DisposeHandle(h);
+    ri_close(r);
+    CoreEndianRemoveAllFlippers();
+}
+
+// A stored stroke is converted only when its size is that of its count in one layout; any
+// other record keeps every byte, its count too, both ways.
+TEST(ResourceFlippers, AStrokeOfAnotherSizeIsLeftAsItIs) {
+    struct Case {
+        const char* what;
+        UInt16 count;
+        size_t size;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"full points", 3, 2 + 32 * 3, true},
+        {"old points", 3, 2 + 28 * 3, true},
+        {"a byte more", 3, 2 + 32 * 3 + 1, false},
+        {"fewer points than the count", 4, 2 + 28 * 3, false},
+        {"a negative count", 0xFFFD, 2 + 32 * 3, false},
+        {"a lone byte", 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        for (bool to_native : {true, false}) {
+            std::vector<UInt8> strk = Bytes(c.size, 5);
+            if (c.size >= 2) {
+                Put16(strk, 0, c.count);
+                if (!to_native) std::swap(strk[0], strk[1]);  // the count as memory holds it
+            }
+            const std::vector<UInt8> before = strk;
+            flip_resource(to_native, 'STRK', UInt32(strk.size()), strk.data());
+            if (!c.converted) {
+                EXPECT_EQ(strk, before) << c.what;
+                continue;
+            }
+            EXPECT_EQ(strk[0], before[1]) << c.what;
+            EXPECT_EQ(strk[2], before[5]) << c.what;  // the first value turned
+            EXPECT_EQ(strk[c.size - 1], before[c.size - 4]) << c.what;  // and the last
+        }
+    }
+}

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "SourceTree.h"
+#include "app/contents/ContentsManager.h"
+#include "app/startup/BrandedWindow.h"
+#include "app/resources/LocalizedResources.h"
+#include "framework/strings/StringTable.h"
+#include "platform/events/Events.h"
+#include "platform/qd/PNGImages.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/system/PlatformApp.h"
+#include "platform/testing/TempFolder.h"
+#include "platform/testing/TestApplication.h"
+#include "platform/ui/MacWindows.h"
+#include "platform/ui/WindowsInternal.h"
+
+namespace {
+
+class BrandedWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(StartTestApplication());
+        WMResetForTests();
+        InitWindows();
+        SetScreenSize(1024, 768, 22);
+        install_localized_resources();
+        ContentsManager::GetInstance().SetUserFolder(tmp_ / "user");
+    }
+    void TearDown() override {
+        DisposeSplash();
+        ContentsManager::GetInstance().SetInstallFolder("");
+        ContentsManager::GetInstance().SetUserFolder("");
+        WMResetForTests();
+        PlatformEndApplication();
+    }
+    // An installation folder whose splash folder holds only this layout.
+    void LayoutOnly(const std::string& xml) {
+        const std::string folder = tmp_ / "install/Splash Screen/Default";
+        ::mkdir((tmp_ / "install").c_str(), 0700);
+        ::mkdir((tmp_ / "install/Splash Screen").c_str(), 0700);
+        ::mkdir(folder.c_str(), 0700);
+        FILE* f = std::fopen((folder + "/splash.layout").c_str(), "w");
+        std::fputs(xml.c_str(), f);
+        std::fclose(f);
+        ContentsManager::GetInstance().SetInstallFolder(tmp_ / "install");
+    }
+    TestTempFolder tmp_;
+};
+
+}  // namespace
+
+TEST_F(BrandedWindow, TheSplashScreenShowsItsPictureAndLinesCentredUntilItIsDisposed) {
+    ContentsManager::GetInstance().SetInstallFolder(SourceTreePath("resources"));
+    ASSERT_TRUE(ShowSplash());
+    CSplashScreen* splash = CurrentSplash();
+    ASSERT_NE(splash, nullptr);
+    ASSERT_NE(splash->picture(), nullptr);
+    Rect content;
+    GetWindowBounds(splash->window(), kWindowContentRgn, &content);
+    EXPECT_EQ(content.right - content.left, splash->picture()->width);
+    EXPECT_EQ(content.bottom - content.top, splash->picture()->height);
+    EXPECT_NEAR((content.left + content.right) / 2, 512, 1);
+    EXPECT_TRUE(IsWindowVisible(splash->window()));
+    EXPECT_EQ(splash->item(CBrandedWindow::kVersion).text, CBrandedWindow::BuildVersionString());
+    EXPECT_EQ(splash->item(CBrandedWindow::kCopyright).text,
+              Vexlo::Lumivar::Framework::String::Table::instance().getString(L"Branding", L"Copyright"));
+    EXPECT_EQ(splash->item(CBrandedWindow::kCopyright).left, 30);  // from the layout
+    // An empty message leaves its line.
+    set_splash_screen_info(L"Starting", L"");
+    set_splash_screen_info(L"", L"Brushes");
+    EXPECT_EQ(splash->item(CBrandedWindow::kMajorMessage).text, L"Starting");
+    EXPECT_EQ(splash->item(CBrandedWindow::kMinorMessage).text, L"Brushes");
+    // The screen shows the picture where nothing is written over it, and ink in the lines.
+    EventRecord event;
+    for (int i = 0; i < 3; ++i) GetNextEvent(everyEvent, &event);
+    ScreenPixels shot;
+    ASSERT_TRUE(GrabScreen(&shot));
+    WritePixelsPNG(shot, tmp_ / "splash.png");
+    EXPECT_EQ(shot.at(content.left + 5, content.top + 5),
+              splash->picture()->pixels[5 * splash->picture()->width + 5] & 0xFFFFFF);
+    const TextItem& major = splash->item(CBrandedWindow::kMajorMessage);
+    std::set<UInt32> colours;
+    for (int v = major.top; v < major.bottom; ++v)
+        for (int h = major.left; h < major.right; ++h)
+            colours.insert(shot.at(content.left + h, content.top + v));
+    EXPECT_GT(colours.size(), 2u);
+    WindowRef window = splash->window();
+    DisposeSplash();
+    EXPECT_EQ(CurrentSplash(), nullptr);
+    EXPECT_FALSE(IsValidWindowPtr(window));
+    DisposeSplash();  // nothing when there is none
+}
+
+TEST_F(BrandedWindow, WithoutItsPictureTheSplashScreenDoesNotShowAndIsGone) {
+    LayoutOnly("<layout/>");
+    EXPECT_FALSE(ShowSplash());
+    EXPECT_EQ(CurrentSplash(), nullptr);
+    set_splash_screen_info(L"nobody", L"shows this");
+}
+
+TEST_F(BrandedWindow, TheLayoutChoosesItsElementsByPlatformAndPlacesTheLines) {
+    LayoutOnly(R"(<splash>
+      <major-message platform="win"><layout x="1" y="2" width="3" height="4"/></major-message>
+      <major-message><font size="18" face="No Such Face"/><color red="255" green="1" blue="2" alpha="300"/>
+        <layout x="10" y="20" width="100" height="30"/></major-message>
+      <minor-message platform="mac"><layout x="5" y="6" width="7" height="8"/></minor-message>
+      <minor-message platform="mac"><layout x="50" y="60" width="70" height="80"/></minor-message>
+      <gloryshots platform="mac">
+        <source x="1.5" y="2" width="100" height="50"/>
+        <destination order="1" index="3" x="10" y="20" width="30.5" height="40"/>
+        <destination order="7" index="9" x="1" y="1" width="1" height="1"/>
+      </gloryshots>
+    </splash>)");
+    CSplashScreen splash;
+    splash.Init();
+    const TextItem& major = splash.item(CBrandedWindow::kMajorMessage);
+    EXPECT_EQ((std::vector<int>{major.left, major.top, major.right, major.bottom}),
+              (std::vector<int>{10, 20, 110, 50}));
+    EXPECT_FLOAT_EQ(major.size, 18.0f);
+    EXPECT_EQ(major.face, "No Such Face");
+    EXPECT_EQ(major.color, 0x2CFF0102u);  // the low 8 bits of each
+    const TextItem& minor = splash.item(CBrandedWindow::kMinorMessage);
+    EXPECT_EQ(minor.left, 5);
+    // No copyright element: its line stays empty and as it started.
+    EXPECT_TRUE(splash.item(CBrandedWindow::kCopyright).text.empty());
+    EXPECT_EQ(splash.item(CBrandedWindow::kCopyright).top, 365);
+    const CSplashScreen::Thumbnails& t = splash.thumbnails();
+    EXPECT_FLOAT_EQ(t.source.x, 1.5f);
+    EXPECT_EQ(t.indices[1], 3);
+    EXPECT_FLOAT_EQ(t.destinations[1].width, 30.5f);
+    // The opening numbered 7 does not exist.
+    EXPECT_EQ(t.indices[0], 0);
+    EXPECT_EQ(t.indices[3], 0);
+    EXPECT_FALSE(splash.DoDialog(true));  // no picture
+}
+
+TEST_F(BrandedWindow, SamplesAreTheFourNamedAtFirstOrFourDifferentAtRandom) {
+    LayoutOnly(R"(<s><gloryshots platform="mac">
+      <destination order="0" index="2"/><destination order="1" index="0"/>
+      <destination order="2" index="3"/><destination order="3" index="1"/></gloryshots></s>)");
+    CSplashScreen splash;
+    splash.Init();
+    const std::vector<std::string> four = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
+    std::vector<std::string> chosen;
+    ASSERT_TRUE(splash.GetInitialImages(four, chosen));
+    EXPECT_EQ(chosen, (std::vector<std::string>{"c.jpg", "a.jpg", "d.jpg", "b.jpg"}));
+    EXPECT_FALSE(splash.GetInitialImages({"a.jpg", "b.jpg", "c.jpg"}, chosen));
+    CSplashScreen::GetRandomImages(four, chosen);
+    std::vector<std::string> sorted = chosen;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, four);
+    CSplashScreen::GetRandomImages({"a.jpg", "b.jpg", "c.jpg"}, chosen);
+    EXPECT_TRUE(chosen.empty());
+    // Until the user folder holds the settings the program has not run for this user.
+    EXPECT_TRUE(CSplashScreen::IsFirstLaunch());
+}

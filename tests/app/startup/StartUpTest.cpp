@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "SourceTree.h"
+#include "tests/framework/data/RegistryKeeper.h"
+#include "app/contents/ContentsManager.h"
+#include "app/resources/LocalizedResources.h"
+#include "app/startup/QuitCheck.h"
+#include "app/hosts/SmallServices.h"
+#include "app/startup/StartUp.h"
+#include "platform/resources/Resources.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ProgramResources.h"
+#include "platform/testing/TempFolder.h"
+#include "platform/ui/MacWindows.h"
+#include "window/objects/WindowObjects.h"
+
+namespace {
+
+// Stands in for every step: the one numbered gFailAt fails.
+int gCalls = 0;
+int gFailAt = 0;
+bool counted_step() { return ++gCalls != gFailAt; }
+
+std::vector<std::string> gSeen;
+void record(int stage, int number, const StartUpStep& step, bool ok, double) {
+    gSeen.push_back(std::to_string(stage) + "." + std::to_string(number) + " " + step.name +
+                    (ok ? "" : " failed"));
+}
+
+const StartUpStep* find_step(std::span<const StartUpStep> steps, const std::string& name,
+                             int* number = nullptr) {
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (name == steps[i].name) {
+            if (number) *number = int(i) + 1;
+            return &steps[i];
+        }
+    return nullptr;
+}
+
+// What the alert showed, all its lines in one text.
+std::string shown(const Asked& asked) {
+    std::string text;
+    for (const std::string& line : asked.lines) text += line + "\n";
+    return text;
+}
+
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+        install_localized_resources();
+        gCalls = gFailAt = 0;
+        gSeen.clear();
+        SetStartUpStepObserver(record);
+    }
+    void TearDown() override {
+        SetStartUpStepObserver(nullptr);
+        ContentsManager::GetInstance().SetUserFolder("");
+        ContentsManager::GetInstance().SetInstallFolder("");
+        CloseAllResFiles();
+        main_rsrcid = -1;
+    }
+    TestTempFolder tmp_;
+    DataSourceRegistryKeeper sources_;
+};
+
+}  // namespace
+
+TEST_F(StartUp, AFailingStepStopsTheSecondStageWithTheAlertItNames) {
+    struct Case {
+        const char* step;
+        const char* alert;  // a part of its text; null: the step shows none of its own
+    };
+    const Case cases[] = {
+        {"content folders", "could not be made or written"},
+        {"classic palette procedures", "palettes could not be prepared"},
+        {"compositing buffers", "compositing buffers"},
+        {"native format buffers", "file format buffers"},
+        {"picture module", "picture buffers"},
+        {"selection paths", "selection paths"},
+        {"brushes", "brushes could not be loaded"},
+        {"script parsing", "script tables"},
+        {"curve buffers", "curve buffers"},
+        {"shape line buffer", "shape buffers"},
+        {"classic interface data", "interface data of Lumivar could not be read"},
+        {"display names", nullptr},
+        {"workspace files", nullptr},
+        {"raster image processor", nullptr},
+        {"workspace preferences", nullptr},
+    };
+    const std::span<const StartUpStep> real = main_init2_steps();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        int failing = 0;
+        ASSERT_NE(find_step(real, c.step, &failing), nullptr);
+        std::vector<StartUpStep> steps(real.begin(), real.end());
+        for (StartUpStep& s : steps) s.run = counted_step;
+        gCalls = 0;
+        gFailAt = failing;
+        gSeen.clear();
+        DialogAnswerer answerer;
+        answerer.PressButton(AskKind::Alert, 1);
+        EXPECT_FALSE(run_start_up_stage(2, steps));
+        // Nothing after the failing step ran.
+        EXPECT_EQ(gCalls, failing);
+        ASSERT_EQ(gSeen.size(), size_t(failing));
+        EXPECT_EQ(gSeen.back(), "2." + std::to_string(failing) + " " + c.step + " failed");
+        if (c.alert) {
+            ASSERT_EQ(answerer.asked().size(), 1u);
+            EXPECT_EQ(answerer.asked()[0].kind, AskKind::Alert);
+            EXPECT_NE(shown(answerer.asked()[0]).find(c.alert), std::string::npos)
+                << shown(answerer.asked()[0]);
+        } else {
+            EXPECT_TRUE(answerer.asked().empty());
+        }
+    }
+}
+
+TEST_F(StartUp, AUserFolderThatCannotBeMadeStopsStartUpAtTheContentFolders) {
+    // A file where a folder on the way should be.
+    const std::string blocker = tmp_ / "data";
+    std::fclose(std::fopen(blocker.c_str(), "w"));
+    ContentsManager::GetInstance().SetUserFolder(blocker + "/Lumivar");
+    int content = 0;
+    find_step(main_init2_steps(), "content folders", &content);
+    DialogAnswerer answerer;
+    answerer.PressButton(AskKind::Alert, 1);
+    EXPECT_FALSE(run_start_up_stage(2, main_init2_steps().subspan(size_t(content - 1), 1)));
+    ASSERT_EQ(answerer.asked().size(), 1u);
+    EXPECT_NE(shown(answerer.asked()[0]).find("could not be made or written"), std::string::npos);
+    // A usable one is made, with the folders above it.
+    ContentsManager::GetInstance().SetUserFolder(tmp_ / "home/data/Lumivar");
+    EXPECT_EQ(ContentsManager::GetInstance().Initialize(-1, 2), 0);
+    EXPECT_EQ(ContentsManager::GetInstance().Initialize(-1, 2), 0);
+}
+
+TEST_F(StartUp, WithoutTheLocalisedResourceFileStartUpEndsNamingIt) {
+    int localized = 0;
+    const StartUpStep* step = find_step(main_init2_steps(), "localised resources", &localized);
+    ASSERT_NE(step, nullptr);
+    ContentsManager::GetInstance().SetInstallFolder(tmp_.path());
+    {
+        DialogAnswerer answerer;
+        answerer.PressButton(AskKind::Alert, 1);
+        EXPECT_FALSE(run_start_up_stage(2, main_init2_steps().subspan(size_t(localized - 1), 1)));
+        ASSERT_EQ(answerer.asked().size(), 1u);
+        EXPECT_EQ(answerer.asked()[0].title, "stop alert 251");
+        EXPECT_NE(shown(answerer.asked()[0]).find("\"Lumivar Localized.rsrc\""), std::string::npos)
+            << shown(answerer.asked()[0]);
+        EXPECT_EQ(main_rsrcid, -1);
+    }
+    // The build puts it in the installation folder beside the program.
+    const std::string program = ProgramResourcesPath();
+    ContentsManager::GetInstance().SetInstallFolder(
+        program.substr(0, program.rfind('/')) + "/resources");
+    DialogAnswerer quiet;
+    EXPECT_TRUE(step->run());
+    EXPECT_NE(main_rsrcid, -1);
+    EXPECT_TRUE(quiet.asked().empty());
+}
+
+TEST_F(StartUp, TheFirstStageMeasuresTheFramesAndKnowsTheProgram) {
+    set_up_window_structure_size();
+    EXPECT_EQ(window_scroll_bar_width, 15);
+    EXPECT_EQ(window_scroll_bar_height, 15);
+    EXPECT_GE(window_top_structure_height, 0);
+    EXPECT_GE(palette_top_structure_height, 0);
+    EXPECT_EQ((std::vector<short>{screen_top_gap, screen_left_gap, screen_right_gap,
+                                  screen_bottom_gap, inter_window_h_gap, inter_window_v_gap}),
+              (std::vector<short>{1, 0, 0, 3, 1, 1}));
+    Str255 name;
+    short volume = 0;
+    long folder = 0;
+    get_app_directory(&volume, &folder, name);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "Lumivar");
+}
+
+TEST_F(StartUp, TheSingletonsGoInTheirOrder) {
+    const std::vector<std::string> order = {
+        "selectors",       "thumbnail list settings", "selector data cache",
+        "shared random buffer", "grain state archiver", "web-window bundle",
+        "remembered folders", "shortcut keys",       "workspace manager",
+        "display names",   "point spooler",           "palette visibility list",
+        "item factory",    "string table",            "data sources",
+        "layers model",    "content folders"};
+    finalize_statics();
+    ASSERT_EQ(gSeen.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(gSeen[i], "3." + std::to_string(i + 1) + " " + order[i]);
+}
+
+TEST_F(StartUp, TheSelectorWindowIsMadeHiddenWithItsObjectAndGoesWithTheSelectors) {
+    const StartUpStep* step = find_step(main_init2_steps(), "selector window");
+    ASSERT_NE(step, nullptr);
+    EXPECT_TRUE(step->run());
+    ASSERT_NE(glSelectorWindow, nullptr);
+    EXPECT_EQ(*GetSelectorWindow(), glSelectorWindow);
+    EXPECT_FALSE(IsWindowVisible(glSelectorWindow));
+    WindowClass windowClass = 0;
+    GetWindowClass(glSelectorWindow, &windowClass);
+    EXPECT_EQ(windowClass, kModalWindowClass);
+    ASSERT_NE(GetSelectorWindowObject(), nullptr);
+    EXPECT_EQ(find_object(glSelectorWindow), GetSelectorWindowObject());
+    EXPECT_TRUE(member(GetSelectorWindowObject(), kWindowObjectSelector));
+    finalize_statics();
+    EXPECT_EQ(glSelectorWindow, nullptr);
+    EXPECT_EQ(GetSelectorWindowObject(), nullptr);
+}

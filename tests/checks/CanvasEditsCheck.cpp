@@ -1,0 +1,288 @@
+#include "tests/checks/CanvasEditsCheck.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "tests/checks/CheckSupport.h"
+#include "commands/table/CommandParams.h"
+#include "commands/table/CommandTable.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
+#include "platform/events/KeyCodes.h"
+#include "platform/testing/ScreenTesting.h"
+#include "tools/selector/ToolSelector.h"
+
+namespace {
+
+constexpr UInt32 kRed = 0xD02020, kBlue = 0x2040D0;
+// The red block on the canvas (columns 120 to 159, rows 20 to 59), the blue layer (columns 180
+// to 219, rows 20 to 59) and the oval dragged below them, clear of the palettes at the left.
+constexpr short kTop = 20, kBottom = 60, kRedLeft = 120, kLayerLeft = 180, kSide = 40;
+constexpr short kOvalTop = 150, kOvalLeft = 240, kOvalWidth = 60, kOvalHeight = 40;
+constexpr short kPathAdjusterTool = 10;
+constexpr UInt8 kChannelValue = 77;
+constexpr int kShift = 30;  // the space-bar drag, in screen pixels
+
+enum {
+    kNew, kPaint, kOvalTool, kOval, kFeather, kTrace, kFlip, kRotate, kOpenEdit, kUndo, kPattern, kStepCount
+};
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "the canvas has a red block, a blue layer and a channel",
+    "the oval selection tool is the current tool",
+    "a drag made an oval the selection",
+    "Select > Feather softened the oval into a selection of pixels only",
+    "Select > Transform Selection: the oval is a selection path, shown by the path adjuster",
+    "Canvas > Rotate Canvas > Flip Canvas Horizontal mirrored the background, the layer, the path and the channel",
+    "Canvas > Rotate Canvas > 180 turned the flipped document",
+    "the Edit menu names the rotation",
+    "one Edit > Undo: the document is flipped as before the rotation",
+    "a space-bar drag on the pattern document shifted it with wrap-around",
+};
+
+struct Check : CheckProgress {
+    Bounds path{0, 0, 0, 0};
+    std::string undo;
+    int width = 0, height = 0;
+    std::vector<UInt32> before_shift;
+};
+Check* gCheck = nullptr;
+
+void pick(const std::string& title, const std::vector<std::string>& path) {
+    if (!check_pick_menu(gCheck->answers, title, path)) {
+        gCheck->passed = false;
+        check_say("canvas edits check: no menu \"" + title + "\" in the menu bar");
+    }
+}
+
+void drag(canvas* doc, int ax, int ay, int bx, int by, UInt32 modifiers) {
+    const Point a = check_global_point(doc, ax, ay), b = check_global_point(doc, bx, by);
+    InjectMouse(kEventMouseDown, a.h, a.v, modifiers);
+    InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2), modifiers);
+    InjectMouse(kEventMouseDragged, b.h, b.v, modifiers);
+    InjectMouse(kEventMouseUp, b.h, b.v, modifiers);
+}
+
+layer* the_layer(canvas* doc) {
+    return emptyqueue(&doc->children) ? nullptr : dynamic_cast<layer*>(cruiser::FromLink(doc->children.next));
+}
+user_mask* the_channel(canvas* doc) {
+    return doc->masks.next && !emptyqueue(&doc->masks) ? reinterpret_cast<user_mask*>(doc->masks.next) : nullptr;
+}
+UInt32 colour(canvas* doc, int x, int y) { return check_canvas_pixel(doc, x, y) & 0x00FFFFFF; }
+UInt32 layer_colour(layer* l, int x, int y) {
+    UInt32 v = 0;
+    RIP_pb_get(l->pd, short(y - l->origin_v), short(x - l->origin_h), 1, &v);
+    return v & 0x00FFFFFF;
+}
+int channel_value(canvas* doc, int x, int y) {
+    user_mask* m = the_channel(doc);
+    UInt8 v = 0;
+    if (m && m->pixels.valid()) RIP_pb_get_mask_packed(m->pixels, short(y), short(x), 1, &v, false);
+    return v;
+}
+
+void paint(canvas* doc) {
+    std::vector<UInt32> row(size_t(doc->width));
+    for (short y = kTop; y < kBottom; ++y) {
+        RIP_pb_get(doc->pd, y, 0, doc->width, row.data());
+        for (int x = 0; x < kSide; ++x) row[size_t(kRedLeft + x)] = (row[size_t(kRedLeft + x)] & 0xFF000000u) | kRed;
+        RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
+    }
+    const Rect r{kTop, kLayerLeft, kBottom, short(kLayerLeft + kSide)};
+    if (layer* l = make_floating_picture(doc, &r, 0xFF000000u)) {
+        l->origin_h = short(r.left - l->data_left);
+        l->origin_v = short(r.top - l->data_top);
+        l->bounds = r;
+        l->opacity = 0xFFFF;
+        doc->AppendChild(l);
+        std::vector<UInt32> blue(size_t(kSide), kBlue);
+        for (short y = r.top; y < r.bottom; ++y)
+            RIP_pb_put(l->pd, short(y - l->origin_v), short(r.left - l->origin_h), kSide, blue.data());
+    }
+    if (user_mask* m = new_user_mask(doc, doc, nullptr)) {
+        const UInt8 v = kChannelValue;
+        RIP_pb_put_mask_packed(m->pixels, kTop, kRedLeft, 1, &v);
+    }
+    gCheck->width = doc->width;
+    gCheck->height = doc->height;
+    if (document_services().init_flo_list) document_services().init_flo_list();
+    if (document_services().invalidate_view) document_services().invalidate_view(doc, nullptr);
+}
+
+// The document's colours with its layer's over them, row by row.
+std::vector<UInt32> pixels(canvas* doc) {
+    std::vector<UInt32> v;
+    for (int y = 0; y < doc->height; ++y)
+        for (int x = 0; x < doc->width; ++x) v.push_back(colour(doc, x, y));
+    return v;
+}
+
+void run_action(canvas* doc, int step) {
+    switch (step) {
+        case kNew: pick("File", {"New..."}); break;
+        case kPaint: paint(doc); break;
+        case kOvalTool: execute_command("Toolbox|Oval_Selection", CMDParams(0, 0, true)); break;
+        case kOval: drag(doc, kOvalLeft, kOvalTop, kOvalLeft + kOvalWidth, kOvalTop + kOvalHeight, 0); break;
+        case kFeather:
+            pick("Select", {"Feather"});
+            gCheck->answers->Then(TypedAnswer({{3, "2"}}, 1));
+            break;
+        case kTrace: pick("Select", {"Transform Selection"}); break;
+        case kFlip: pick("Canvas", {"Rotate Canvas", "Flip Canvas Horizontal"}); break;
+        case kRotate: pick("Canvas", {"Rotate Canvas", "180°"}); break;
+        case kOpenEdit: pick("Edit", {""}); break;
+        case kUndo:
+            gCheck->undo = check_undo_item();
+            pick("Edit", {gCheck->undo});
+            break;
+        case kPattern: {
+            doc->pattern_flag = 1;
+            doc->pattern_type = 1;
+            gCheck->before_shift = pixels(doc);
+            const Point a = check_global_point(doc, 100, 100);
+            InjectKey(kVK_Space, ' ', shiftKey, true);
+            InjectMouse(kEventMouseDown, a.h, a.v, shiftKey);
+            InjectMouse(kEventMouseDragged, short(a.h + kShift / 2), a.v, shiftKey);
+            InjectMouse(kEventMouseDragged, short(a.h + kShift), a.v, shiftKey);
+            InjectMouse(kEventMouseUp, short(a.h + kShift), a.v, shiftKey);
+            break;
+        }
+        default: break;
+    }
+}
+
+// The screen's count of pixels unlike the paper along a picture row.
+int marked(canvas* doc, const ScreenPixels& s, int x0, int x1, int y) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x) {
+        const Point w = check_global_point(doc, x, y);
+        if (w.h < 0 || w.v < 0 || w.h >= s.width || w.v >= s.height) continue;
+        if ((s.at(w.h, w.v) & 0xFFFFFF) != (doc->paper_color & 0xFFFFFF)) ++n;
+    }
+    return n;
+}
+
+// Mirrored across (mx) and down (my) from the painted document.
+std::string mirrored(canvas* doc, bool across, bool down) {
+    std::string out;
+    auto need = [&](bool ok, const char* what) {
+        if (!ok) out += std::string(out.empty() ? "" : ", ") + what;
+    };
+    const int W = doc->width, H = doc->height;
+    auto X = [&](int x) { return across ? W - 1 - x : x; };
+    auto Y = [&](int y) { return down ? H - 1 - y : y; };
+    need(colour(doc, X(kRedLeft), Y(kTop)) == kRed && colour(doc, X(kRedLeft + kSide - 1), Y(kBottom - 1)) == kRed,
+         "the red block is not where it should be");
+    need(colour(doc, X(kRedLeft + kSide), Y(kTop)) != kRed, "the red block is wider");
+    layer* l = the_layer(doc);
+    const short left = short(across ? W - kLayerLeft - kSide : kLayerLeft);
+    const short top = short(down ? H - kBottom : kTop);
+    need(l && l->bounds.left == left && l->bounds.top == top, "the layer is not in its mirrored place");
+    need(l && layer_colour(l, left, top) == kBlue, "the layer's pixels are not blue");
+    need(channel_value(doc, X(kRedLeft), Y(kTop)) == kChannelValue, "the channel is not mirrored");
+    const Bounds& p = gCheck->path;
+    frisket* f = doc->friskets.next && !emptyqueue(&doc->friskets) ? frisket_of(doc->friskets.next) : nullptr;
+    if (f) {
+        const SInt32 min_x = across ? SInt32(W) * 65536 - p.max_x : p.min_x;
+        const SInt32 min_y = down ? SInt32(H) * 65536 - p.max_y : p.min_y;
+        need(std::abs(f->bounds.min_x - min_x) < 0x10000 && std::abs(f->bounds.min_y - min_y) < 0x10000,
+             "the path is not mirrored");
+    } else {
+        need(false, "the path is gone");
+    }
+    return out;
+}
+
+std::string unseen(canvas* doc, int step, const std::string& png) {
+    ScreenPixels screen;
+    const bool grabbed = GrabScreen(&screen);
+    if (grabbed) WritePixelsPNG(screen, png);
+    std::string out;
+    auto need = [&](bool ok, const char* what) {
+        if (!ok) out += std::string(out.empty() ? "" : ", ") + what;
+    };
+    const int cx = kOvalLeft + kOvalWidth / 2, cy = kOvalTop + kOvalHeight / 2;
+    switch (step) {
+        case kPaint:
+            need(the_layer(doc) && the_channel(doc), "no layer or channel");
+            need(grabbed && marked(doc, screen, kLayerLeft, kLayerLeft + kSide, 40) == kSide,
+                 "the screen does not show the layer");
+            break;
+        case kOvalTool:
+            need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 5, "another tool is current");
+            break;
+        case kOval:
+            need(check_selected_at(doc, cx, cy), "the oval's middle is not selected");
+            need(!check_selected_at(doc, kOvalLeft + 2, kOvalTop + 2), "the oval's corner is selected");
+            break;
+        case kFeather:
+            need(emptyqueue(&doc->friskets), "the selection keeps its paths");
+            need(check_selected_at(doc, cx, cy), "the oval's middle is not selected");
+            break;
+        case kTrace: {
+            frisket* f = doc->friskets.next && !emptyqueue(&doc->friskets) ? frisket_of(doc->friskets.next) : nullptr;
+            need(f != nullptr, "no path");
+            if (f) gCheck->path = f->bounds;
+            need(f && std::abs((f->bounds.max_x - f->bounds.min_x) / 65536 - kOvalWidth) <= 2,
+                 "the path is not as wide as the oval");
+            need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == kPathAdjusterTool,
+                 "the path adjuster is not the current tool");
+            const long in[2] = {long(cx) * 65536, long(cy) * 65536};
+            need(f && pt_in_frisket(in, f), "the path does not hold the oval's middle");
+            // The outline drawn along the path's rows, nothing in its middle.
+            int outline = 0, middle = 0;
+            for (int y = cy - 4; grabbed && y <= cy + 4; ++y) {
+                outline += marked(doc, screen, kOvalLeft - 4, kOvalLeft + 4, y);
+                middle += marked(doc, screen, cx - 4, cx + 4, y);
+            }
+            need(outline > 0 && middle == 0, "the screen shows no outline round the oval alone");
+            break;
+        }
+        case kFlip: out = mirrored(doc, true, false); break;
+        case kRotate: out = mirrored(doc, false, true); break;
+        case kOpenEdit: need(check_undo_item() == "Undo Rotate Canvas", "the Undo item names another step"); break;
+        case kUndo: out = mirrored(doc, true, false); break;
+        case kPattern: {
+            InjectKey(kVK_Space, ' ', shiftKey, false);  // held until the drag was seen
+            // The drag's screen pixels are picture pixels at this zoom.
+            const Point a = check_global_point(doc, 0, 0), b = check_global_point(doc, 100, 0);
+            const int span = std::max(1, b.h - a.h);  // screen pixels over 100 picture pixels
+            const int W = gCheck->width, dx = (kShift * 100 + span / 2) / span;
+            const std::vector<UInt32> now = pixels(doc);
+            bool shifted = !now.empty() && now.size() == gCheck->before_shift.size();
+            for (int y = 0; shifted && y < gCheck->height; y += 7)
+                for (int x = 0; shifted && x < W; x += 5)
+                    shifted = now[size_t(y) * size_t(W) + size_t((x + dx) % W)] ==
+                              gCheck->before_shift[size_t(y) * size_t(W) + size_t(x)];
+            need(shifted, "the pixels did not move with the drag, wrapping round");
+            need(emptyqueue(&doc->friskets), "the paths are still there");
+            break;
+        }
+        default: break;
+    }
+    return out;
+}
+
+void finish() { check_finish(*gCheck, "canvas edits"); }
+
+const CheckSteps kSteps{"canvas edits", kSaid, kStepCount, run_action, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void start_canvas_edits_check(const std::string& folder) {
+    static Check check;
+    gCheck = &check;
+    check_begin(check, folder, at_wait);
+}
+
+bool canvas_edits_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }

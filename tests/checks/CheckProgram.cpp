@@ -1,0 +1,890 @@
+// The running checks' program: the program itself, run through the same start-up, main loop,
+// screen window and input road, with one option for each check that drives it by injected input
+// and says what it saw. Built only with the tests; the shipped program carries none of this.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BrushLab/commands/BrushLabCommands.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/contents/ContentsManager.h"
+#include "tests/checks/ClipboardCheck.h"
+#include "editing/selection/Clipboard.h"
+#include "tests/checks/BrushControlsCheck.h"
+#include "tests/checks/VariantPreviewCheck.h"
+#include "tests/checks/MediaControlsCheck.h"
+#include "tests/checks/StrokeControlsCheck.h"
+#include "tests/checks/StoredStrokesCheck.h"
+#include "tests/checks/BrushKindsCheck.h"
+#include "tests/checks/BrushLibraryCheck.h"
+#include "app/startup/AppleEventHandlers.h"
+#include "app/hosts/BrushDataSources.h"
+#include "tests/checks/CloneCheck.h"
+#include "tests/checks/StrokeCheck.h"
+#include "app/hosts/StoredStrokeMenu.h"
+#include "app/startup/EventDispatch.h"
+#include "app/files/FileCommands.h"
+#include "app/hosts/ShellCommandOperations.h"
+#include "app/workspace/Templates.h"
+#include "commands/picks/HelpPages.h"
+#include "app/resources/LocalizedResources.h"
+#include "app/startup/MainLoop.h"
+#include "tests/checks/PaintCheck.h"
+#include "tests/checks/PenCheck.h"
+#include "app/startup/MenuLoading.h"
+#include "app/workspace/PreferenceRecords.h"
+#include "tests/checks/HookCheck.h"
+#include "app/startup/QuitCheck.h"
+#include "app/resources/ResourceFlippers.h"
+#include "tests/checks/PaletteCheck.h"
+#include "tests/checks/PaletteControlsCheck.h"
+#include "tests/checks/ToolboxCheck.h"
+#include "tests/checks/PaletteObjectsCheck.h"
+#include "tests/checks/ColorsCheck.h"
+#include "app/dialogs/ScriptLibraryDialog.h"
+#include "document/layers/LayerPaths.h"
+#include "tests/checks/ScriptPlayCheck.h"
+#include "tests/checks/BucketCheck.h"
+#include "tests/checks/CaptureCheck.h"
+#include "tests/checks/PathCheck.h"
+#include "tests/checks/SelectionPaletteCheck.h"
+#include "tests/checks/SelectToolCheck.h"
+#include "tests/checks/WandCheck.h"
+#include "tests/checks/ShapeCheck.h"
+#include "tests/checks/TextCheck.h"
+#include "tests/checks/LegacyControlsCheck.h"
+#include "tests/checks/ChannelsCheck.h"
+#include "tests/checks/CloningCheck.h"
+#include "tests/checks/ImageHoseCheck.h"
+#include "tests/checks/SourceImageCheck.h"
+#include "tests/checks/MethodsCheck.h"
+#include "tests/checks/SmearCheck.h"
+#include "tests/checks/FloatCheck.h"
+#include "tests/checks/RenderCacheCheck.h"
+#include "tests/checks/DialogControlsCheck.h"
+#include "tests/checks/LayersCheck.h"
+#include "tests/checks/SectionPalettesCheck.h"
+#include "tests/checks/PaletteLayoutsCheck.h"
+#include "tests/checks/FrameworkCheck.h"
+#include "tests/checks/PresetCheck.h"
+#include "tests/checks/ImageListCheck.h"
+#include "tests/checks/ThumbnailCheck.h"
+#include "tests/checks/SelectionCheck.h"
+#include "tests/checks/TransformCheck.h"
+#include "tests/checks/TransformToolCheck.h"
+#include "tests/checks/CanvasEditsCheck.h"
+#include "app/startup/StartUp.h"
+#include "app/resources/StringSubstitution.h"
+#include "app/resources/ToolboxUtilities.h"
+#include "app/workspace/RecentDocuments.h"
+#include "app/workspace/WorkspaceCommands.h"
+#include "brushes/controls/ColorVariability.h"
+#include "brushes/library/BrushCompositeServices.h"
+#include "brushes/wet/RandomBuffer.h"
+#include "brushes/wet/WaterColorCommands.h"
+#include "brushes/wet/WetLayers.h"
+#include "brushes/wet/DigitalWet.h"
+#include "brushes/wet/ImpastoLighting.h"
+#include "brushes/wet/LiquidInkCommands.h"
+#include "brushes/wet/WetLayerStack.h"
+#include "commands/handlers/EditCommands.h"
+#include "commands/handlers/IrregularCommands.h"
+#include "commands/labels/LabelToggles.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/picks/MenuPicks.h"
+#include "commands/table/CommandTable.h"
+#include "document/DocumentServices.h"
+#include "document/compositing/Composite.h"
+#include "document/compositing/CompositeServices.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoStore.h"
+#include "editing/resample/DocumentPictureAccess.h"
+#include "editing/shapes/ShapeDefaults.h"
+#include "editing/shapes/ShapeRaster.h"
+#include "editing/resample/PictureSampling.h"
+#include "editing/selection/FrisketRender.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionPalette.h"
+#include "editing/selection/SelectionState.h"
+#include "editing/text/CText.h"
+#include "effects/tonal/TransferTables.h"
+#include "core/KVCharacters.h"
+#include "fileio/native/NativeDocument.h"
+#include "framework/controls/Button.h"
+#include "framework/FrameworkServices.h"
+#include "framework/data/DataSource.h"
+#include "framework/items/ItemFactory.h"
+#include "framework/objects/Object.h"
+#include "painting-aids/commands/UnderpaintingCommands.h"
+#include "palettes/commands/PaletteCommands.h"
+#include "palettes/classic/ClassicPalettes.h"
+#include "palettes/panels/ColorPicker.h"
+#include "palettes/panels/CurrentColors.h"
+#include "palettes/panels/ChannelList.h"
+#include "palettes/panels/LayerList.h"
+#include "palettes/panels/MaskColor.h"
+#include "commands/menus/PaletteContextMenu.h"
+#include "palettes/panels/LayerAttributes.h"
+#include "palettes/panels/LayerOptions.h"
+#include "palettes/panels/LayerStacking.h"
+#include "palettes/panels/LayerTraversal.h"
+#include "palettes/panels/ThumbListSettings.h"
+#include "palettes/panels/Thumbnails.h"
+#include "platform/core/Ticks.h"
+#include "platform/qd/Cursors.h"
+#include "platform/resources/Resources.h"
+#include "platform/system/PlatformApp.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MenuTracking.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/MacWindows.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/files/ScriptFile.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "painting-aids/grids/GridSnapping.h"
+#include "tools/commands/CloneCommands.h"
+#include "tools/cursor/CCursor.h"
+#include "tools/shapes/CurveDrawing.h"
+#include "window/display/MacEditArea.h"
+#include "tools/stroke/PointSpooler.h"
+#include "window/document/DocumentCreation.h"
+#include "app/startup/ProgramRun.h"
+
+namespace {
+
+// The start-up trace: every step as it ends, with its time, and the main loop's first wait.
+void trace_step(int stage, int number, const StartUpStep& step, bool ok, double seconds) {
+    std::printf("Lumivar: step %d.%d %s: %s in %.3f ms\n", stage, number, step.name,
+                ok ? "done" : "failed", seconds * 1000.0);
+    std::fflush(stdout);
+}
+
+
+// The start-up check: at its first wait the program sends itself the quit event, which the
+// loop then dispatches to the quit check like any other.
+void quit_at_first_wait(const EventRecord&) {
+    SetMainLoopWaitObserver(nullptr);
+    std::fputs("Lumivar: started; quitting at the main loop's first wait.\n", stdout);
+    std::fflush(stdout);
+    quit_program();
+}
+
+// The display check: once the window system shows the screen window (within ten seconds), what
+// the display shows is written to a PNG file and described in one line, then the program quits.
+const char* g_show_file = nullptr;
+bool g_shown = false;
+
+void show_at_wait(const EventRecord&) {
+    static UInt32 first = TickCount(), shown_at = 0;
+    std::string system;
+    const bool shown = ScreenShownOnDisplay(&system);
+    if (shown && !shown_at) shown_at = TickCount();
+    // A few waits after it is shown, so that it has drawn itself.
+    if (shown ? TickCount() - shown_at < 30 : TickCount() - first < 600) return;
+    SetMainLoopWaitObserver(nullptr);
+    ScreenPixels pixels;
+    if (shown && GrabDisplay(&pixels) && WritePixelsPNG(pixels, g_show_file)) {
+        std::string titles;
+        for (const std::string& t : ScreenMenuBarTitles()) titles += (titles.empty() ? "" : ", ") + t;
+        // The colours of the menu bar strip: its background and the titles drawn over it.
+        std::vector<UInt32> colours;
+        for (int v = 0; v < std::min<int>(GetMBarHeight(), pixels.height); ++v)
+            for (int h = 0; h < pixels.width; ++h)
+                if (std::find(colours.begin(), colours.end(), pixels.at(h, v)) == colours.end())
+                    colours.push_back(pixels.at(h, v));
+        std::printf("Lumivar: shown on the display (%s): window %d x %d; menu bar: %s; its strip "
+                    "shows %zu colours; written to %s.\n",
+                    system.c_str(), pixels.width, pixels.height, titles.c_str(), colours.size(),
+                    g_show_file);
+        g_shown = true;
+    } else {
+        std::printf("Lumivar: not shown on the display (%s).\n", system.c_str());
+    }
+    std::fflush(stdout);
+    quit_program();
+}
+
+// The menu-pick check: at its first wait with nothing left to do the program clicks the title of
+// a menu in its menu bar, and the menu that opens is answered with the item.
+const char* g_pick_menu = nullptr;
+const char* g_pick_item = nullptr;
+DialogAnswerer* g_pick_answers = nullptr;
+
+void pick_at_first_idle_wait(const EventRecord& event) {
+    // The documents named on the command line are open and drawn once a wait finds nothing.
+    if (event.what != nullEvent) return;
+    SetMainLoopWaitObserver(nullptr);
+    Rect title{};
+    MenuRef menu = FindMenuBarMenuByTitle(g_pick_menu);
+    if (!menu || !GetMenuTitleBounds(menu, &title)) {
+        std::fprintf(stdout, "Lumivar: no menu \"%s\" in the menu bar.\n", g_pick_menu);
+        std::fflush(stdout);
+        std::exit(end_program(1));
+    }
+    g_pick_answers = new DialogAnswerer;
+    g_pick_answers->PickMenuItem(g_pick_menu, {g_pick_item});
+    const short h = short(title.left + 2), v = short((title.top + title.bottom) / 2);
+    InjectMouse(kEventMouseDown, h, v);
+    InjectMouse(kEventMouseUp, h, v);
+    // A pick that does not end the program is followed by a quit once it has been handled.
+    SetMainLoopWaitObserver([](const EventRecord& e) {
+        if (e.what != nullEvent) return;
+        SetMainLoopWaitObserver(nullptr);
+        quit_program();
+    });
+}
+
+// How the pick went; false when the menu was not opened or not answered as asked.
+bool report_pick() {
+    if (!g_pick_answers) return true;
+    bool ok = g_pick_answers->pending() == 0 && g_pick_answers->failures().empty();
+    for (const std::string& f : g_pick_answers->failures())
+        std::fprintf(stdout, "Lumivar: %s\n", f.c_str());
+    // What the menu showed as it opened: its items' enabling, marks and labels of the moment.
+    for (const Asked& q : g_pick_answers->asked())
+        for (const std::string& line : q.lines)
+            std::fprintf(stdout, "Lumivar: %s shows: %s\n", q.title.c_str(), line.c_str());
+    if (ok)
+        std::fprintf(stdout, "Lumivar: picked %s > %s from the menu bar.\n", g_pick_menu,
+                     g_pick_item);
+    std::fflush(stdout);
+    delete g_pick_answers;
+    g_pick_answers = nullptr;
+    return ok;
+}
+
+// The layout check: the framework's objects come from the layout files of DIR; every
+// "application-loaded" broadcast says how many roots it reached. At the first wait the program
+// sends itself the display-configuration event, which builds them again, and then it quits.
+const char* g_layout_folder = nullptr;
+
+// The buttons of a tree, in order, each as its x and whether it is down.
+void describe_buttons(Vexlo::Lumivar::Framework::IFrameworkObject* object, std::string& out) {
+    using Vexlo::Lumivar::Framework::Button;
+    using Vexlo::Lumivar::Framework::IFrameworkObject;
+    if (auto* button = dynamic_cast<Button*>(object)) {
+        out += out.empty() ? " buttons" : ",";
+        out += " at " + std::to_string(button->getObjectRect().x);
+        if (button->getState() == Button::kStateDown) out += " down";
+    }
+    for (IFrameworkObject* child : object->getChildren()) describe_buttons(child, out);
+}
+
+void report_layout(const std::string& message) {
+    if (message != "application-loaded") return;
+    using Vexlo::Lumivar::Framework::ItemFactory;
+    std::string buttons;
+    for (auto* root : ItemFactory::instance()->roots()) describe_buttons(root, buttons);
+    std::printf("Lumivar: application-loaded reached %zu framework roots; palette background "
+                "%06lX;%s.\n",
+                ItemFactory::instance()->roots().size(),
+                Vexlo::Lumivar::Framework::GetBackgroundColor(), buttons.c_str());
+    std::fflush(stdout);
+}
+
+void start_layout_check() {
+    using namespace Vexlo::Lumivar::Framework;
+    FrameworkServices services = framework_services();
+    services.layout_folder = [](FSRef* folder) {
+        return std::snprintf(folder->path, sizeof folder->path, "%s", g_layout_folder) <
+               int(sizeof folder->path);
+    };
+    install_framework_services(&services);
+    ItemFactory::instance()->addListener(report_layout);
+}
+
+void layout_check_at_wait(const EventRecord&) {
+    static bool changed = false;
+    ProcessSerialNumber self;
+    GetCurrentProcess(&self);
+    if (!changed) {
+        changed = true;
+        std::fputs("Lumivar: the screen configuration changes.\n", stdout);
+        std::fflush(stdout);
+        SendAppleEvent(kCoreEventClass, kAEDisplayConfiguration, self, typeNull, nullptr, 0);
+        return;
+    }
+    SetMainLoopWaitObserver(nullptr);
+    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+}
+
+// The preference check: once start-up is done, one persistent value is read through a data
+// source of its name and said, and set when a text is given; quitting stores it.
+void preference_check(const char* given) {
+    using namespace Vexlo::Lumivar::Framework;
+    const std::string option = given;
+    const size_t equals = option.find('=');
+    const std::string name = option.substr(0, equals);
+    // A source living under the name already is the one used; else a temporary persistent one.
+    std::unique_ptr<DataSource<std::wstring>> temporary;
+    auto* source = dynamic_cast<IDataSourceSerializable*>(DataSourceRegistry::instance()->find(name));
+    if (!source) source = (temporary = std::make_unique<DataSource<std::wstring>>(name, L"", true)).get();
+    std::wstring text;
+    source->toString(text);
+    std::printf("Lumivar: preference %s reads \"%s\".\n", name.c_str(), w_to_utf8(text).c_str());
+    if (equals != std::string::npos) {
+        try {
+            source->fromString(utf8_to_w(option.substr(equals + 1)));
+            source->toString(text);
+            std::printf("Lumivar: preference %s set to \"%s\".\n", name.c_str(),
+                        w_to_utf8(text).c_str());
+        } catch (const VxlPref::Detail::BadConversion&) {
+            std::printf("Lumivar: preference %s cannot be \"%s\".\n", name.c_str(),
+                        option.substr(equals + 1).c_str());
+        }
+    }
+    std::fflush(stdout);
+}
+
+// The script library check: once start-up is done, every script of the library is said with
+// whether it is a background recording and whether it is being recorded now.
+
+void scripts_check() {
+    scr_file* file = GetSessionScriptFile();
+    const short count = file ? get_number_scripts(file) : 0;
+    std::printf("Lumivar: the script library holds %d scripts.\n", int(count));
+    for (short i = 0; i < count; ++i) {
+        const short slot = get_scriptid_ind(file, i);
+        dsf_script_header h{};
+        if (!get_script_header(file, slot, &h)) continue;
+        const std::string name(reinterpret_cast<const char*>(h.name + 1), h.name[0] > 31 ? 31 : h.name[0]);
+        std::printf("Lumivar: script \"%s\"%s%s.\n", name.c_str(),
+                    (h.flags & kScriptIsBackgroundSession) ? ", background" : "",
+                    (h.flags & kScriptBeingRecorded) ? ", being recorded" : ", kept");
+    }
+    std::fflush(stdout);
+}
+
+// Every running check, by name: the one table the checks are found in.
+const ProgramOption kCheckOptions[] = {
+    {"--quit-after-start", "",
+     "quit at the main loop's first wait (the start-up test)\n",
+     true, nullptr,
+     [](ProgramOptionValues) { SetMainLoopWaitObserver(quit_at_first_wait); },
+     nullptr},
+    {"--trace-start-up", "",
+     "print every start-up and shut-down step as it ends, with its time\n",
+     false, [](ProgramOptionValues) { SetStartUpStepObserver(trace_step); },
+     nullptr,
+     nullptr},
+    {"--show-at-start", "PNG",
+     "once the display shows the window, write what it shows to PNG, say\n"
+     "what it showed and quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) {
+         g_show_file = v[0];
+         SetMainLoopWaitObserver(show_at_wait);
+     },
+     [] { return g_shown; }},
+    {"--pick-at-start", "MENU ITEM",
+     "at the first idle wait, click MENU in the menu bar, pick ITEM, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) {
+         g_pick_menu = v[0];
+         g_pick_item = v[1];
+         SetMainLoopWaitObserver(pick_at_first_idle_wait);
+     },
+     report_pick},
+    {"--paint-at-start", "DIR",
+     "make a document, paint a pen and a mouse stroke in it, undo and\n"
+     "redo, paint a small round brush stroke and undo, redo and undo it\n"
+     "to the pixel, paint a stroke held still, press the right button,\n"
+     "write its pixels and the screen to DIR, paint a grain variant on it\n"
+     "and on a layer, show a brush ghost following pen points, say what\n"
+     "was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_paint_check(v[0]); },
+     paint_check_passed},
+    {"--stroke-on-display-at-start", "DIR",
+     "make a document, press the pen and move it a little, and one\n"
+     "display frame after the picture holds the paint see the display\n"
+     "itself show it before the pen is lifted; the grab goes to DIR; say\n"
+     "what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_display_stroke_check(v[0]); },
+     paint_check_passed},
+    {"--select-at-start", "DIR",
+     "make a document, select all and see the marching ants on the\n"
+     "screen a phase apart, remove, reselect, hide and show them, undo,\n"
+     "play a rectangle added in style 1 and see the ants follow it after\n"
+     "a zoom and a scroll; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_selection_check(v[0]); },
+     selection_check_passed},
+    {"--transform-at-start", "DIR",
+     "make a document, show the transform handles over it, see them on\n"
+     "the screen over the document window, paint a mouse stroke from a\n"
+     "handle through them; the screen grabs go to DIR; say what was seen,\n"
+     "quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_transform_check(v[0]); },
+     transform_check_passed},
+    {"--select-tool-at-start", "DIR",
+     "make and paint a document, drag rectangle selections (square, subtract),\n"
+     "invert, float two layers, pick them by click and rubber band, nudge,\n"
+     "drop all and undo, drag a circle with the oval tool and undo; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_select_tool_check(v[0]); },
+     select_tool_check_passed},
+    {"--wand-at-start", "DIR",
+     "make and paint a document, select with magic wand clicks (Shift adds,\n"
+     "Option subtracts, a Shift + Option drag limits), a lasso and a polygon,\n"
+     "undoing each, play the recorded wand click, pick a colour with the\n"
+     "dropper and drag and centre with the hand; the screen grabs go to DIR;\n"
+     "say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_wand_check(v[0]); },
+     wand_check_passed},
+    {"--strokes-at-start", "DIR",
+     "make a document, paint a pen stroke while recording and play it onto\n"
+     "a second document to the same pixels, erase across it with the\n"
+     "eraser, record a stroke and stamp it at two clicks with playback on,\n"
+     "auto-play it in a selection and stroke a second selection; the screen\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_stroke_check(v[0]); },
+     stroke_check_passed},
+    {"--clone-at-start", "DIR",
+     "make two documents, place three clone source points in the first and\n"
+     "three destination points in the second with Option and Shift + Option\n"
+     "clicks, paint a cloning stroke through the turned map, show the markers,\n"
+     "paint three straight segments, Quick Clone with tracing paper, delete a\n"
+     "rectangle selection and undo it, replay the recording; the screen grabs\n"
+     "go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_clone_check(v[0]); },
+     clone_check_passed},
+    {"--paths-at-start", "DIR",
+     "make a document, play a path selection from its text, see its ants\n"
+     "and, with the selection adjuster, its hotspots; click beside and on its\n"
+     "outline, play moves of the selection and of the path, read the text\n"
+     "back; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_path_check(v[0]); },
+     path_check_passed},
+    {"--canvas-edits-at-start", "DIR",
+     "make a document with a layer and a channel, drag an oval selection,\n"
+     "turn it into a path, flip the canvas, rotate it by 180 degrees and\n"
+     "undo that once, shift it as a pattern by a space-bar drag; the screen\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_canvas_edits_check(v[0]); },
+     canvas_edits_check_passed},
+    {"--selection-palette-at-start", "DIR",
+     "make a document, show the selection palette from the Window menu\n"
+     "and read its texts, set the feather slider, drag a rectangle that\n"
+     "takes its feather and undo, drag again, pick a mode button, clear\n"
+     "with the palette and undo; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_selection_palette_check(v[0]); },
+     selection_palette_check_passed},
+    {"--float-at-start", "DIR",
+     "make and paint a document, select all, float and see the floater\n"
+     "hold the pixels and paths over a paper hole, undo, float a copy\n"
+     "and undo; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_float_check(v[0]); },
+     float_check_passed},
+    {"--render-cache-at-start", "DIR",
+     "make a document with an open group over an opaque layer, mask the\n"
+     "group's right half and see it shown masked, draw a rectangle shape\n"
+     "and type a letter, save as a PNG file and read it back against the\n"
+     "window; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_render_cache_check(v[0]); },
+     render_cache_check_passed},
+    {"--channels-at-start", "DIR",
+     "make a document with a rectangle selected, open the channel list by\n"
+     "its header, save the selection into a channel, show it from its eye,\n"
+     "invert it twice and duplicate it from the list's menu, rename it by a\n"
+     "double click, load it back by subtracting, make a layer from the\n"
+     "menu, make, apply and delete a layer mask undoing each, and play the\n"
+     "recording into a new document; the screen grabs go to DIR; say what\n"
+     "was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_channels_check(v[0]); },
+     channels_check_passed},
+    {"--cloning-at-start", "DIR",
+     "make a document with a coloured block, take it as the clone source\n"
+     "and paint injected pen strokes with the shipped Cloners through an\n"
+     "offset, an affine and a perspective clone (undone), smear the block\n"
+     "with a well variant and raise lit relief with an impasto variant\n"
+     "(undone); the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_cloning_check(v[0]); },
+     cloning_check_passed},
+    {"--image-hose-at-start", "DIR",
+     "make a document, paint four cells into it and make them the image\n"
+     "hose's nozzle, lay them turned along an injected diagonal stroke with\n"
+     "the shipped Image Hose variant, undo it, and read the alert of a\n"
+     "nozzle counting more cells than it holds; the screen grabs go to DIR;\n"
+     "say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_image_hose_check(v[0]); },
+     image_hose_check_passed},
+    {"--source-image-at-start", "DIR",
+     "make a document with a coloured block, show the Source Image section,\n"
+     "embed the document itself by Use Open Image, show it through the\n"
+     "tracing paper, undo, embed a picture file by Select Image, make a\n"
+     "second document the clone source and the first current again, save,\n"
+     "close and reopen the first; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_source_image_check(v[0]); },
+     source_image_check_passed},
+    {"--methods-at-start", "DIR",
+     "make a document and paint pen strokes with shipped variants: a\n"
+     "build-up stroke, the eraser over it and undo, a marker, a frisket\n"
+     "into a channel and undo, the eraser on a layer and undo, a frisket\n"
+     "into its layer mask and undo, and watercolour into a watercolour\n"
+     "layer and undo; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_methods_check(v[0]); },
+     methods_check_passed},
+    {"--smear-at-start", "DIR",
+     "make a document with colour stripes and paint pen strokes with shipped\n"
+     "variants: a Blender dragging the stripes and undo, another Blender, and\n"
+     "a bristle rake laying separate lines and undo; the screen grabs go to\n"
+     "DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_smear_check(v[0]); },
+     smear_check_passed},
+    {"--clipboard-at-start", "DIR",
+     "on a display with xclip: make and paint a document, select all, copy\n"
+     "and see xclip list and get its PNG, clear, cut and undo, feather a\n"
+     "dragged rectangle, paste xclip's PNG and paste it into a new image;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_clipboard_check(v[0]); },
+     clipboard_check_passed},
+    {"--layers-at-start", "DIR",
+     "make a document of layers and a group, record the Layers menu's\n"
+     "Move to Top, Move Down One Layer and Group, undo them and play the\n"
+     "recording back; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_layers_check(v[0]); },
+     layers_check_passed},
+    {"--layers-palette-at-start", "DIR",
+     "make a document of layers and a group, show the layers palette from\n"
+     "the Window menu, make its rows large and scroll them with clicks on\n"
+     "its scroll bar; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_layers_palette_check(v[0]); },
+     layers_check_passed},
+    {"--thumbnails-at-start", "DIR",
+     "make a document, paint into a layer inside an open group and see\n"
+     "its thumbnail and the document's show the stroke after the main\n"
+     "loop's refresh; the thumbnails go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_thumbnail_check(v[0]); },
+     thumbnail_check_passed},
+    {"--transform-tool-at-start", "DIR",
+     "paint strokes into a layer of a new document, drag a corner of the\n"
+     "transform tool's outline and see the preview, commit it with Enter\n"
+     "and undo it; cancel a second drag with Escape; record a 50 % scale\n"
+     "from the numeric dialog and play it on a fresh copy; switch tools\n"
+     "while a transform is pending; the screen grabs go to DIR; say what\n"
+     "was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_transform_tool_check(v[0]); },
+     transform_tool_check_passed},
+    {"--bucket-at-start", "DIR",
+     "make a document, paint a ring, take the paint bucket, click inside\n"
+     "the ring and see the region filled, undo, fill within a dragged\n"
+     "limit and undo; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_bucket_check(v[0]); },
+     bucket_check_passed},
+    {"--capture-at-start", "DIR",
+     "make a document, paint a square, select it as a rectangle,\n"
+     "capture it as the brush's dab and click with the brush; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_capture_check(v[0]); },
+     capture_check_passed},
+    {"--brush-library-at-start", "DIR LEGACY",
+     "open the shipped brush library; in a first run save a changed brush\n"
+     "as a variant, copy it, make a look from a selection, apply, export\n"
+     "and import it, and import the legacy library file LEGACY; in the run\n"
+     "after it find the variant again, restore and delete it; the screen\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_brush_library_check(v[0], v[1]); },
+     brush_library_check_passed},
+    {"--shapes-at-start", "DIR",
+     "make a document, drag out a rectangle shape, see it filled, undo\n"
+     "it, drag out a stroked oval under a recording and play it back,\n"
+     "move its points with an arrow key; the screen grabs go to DIR; say\n"
+     "what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_shape_check(v[0]); },
+     shape_check_passed},
+    {"--text-at-start", "DIR",
+     "make a document, click with the text tool, type two lines, drag to\n"
+     "select the first, double-click a word, press the left arrow key\n"
+     "and undo the last character, save, close and open it, convert the\n"
+     "text to an image layer and play the recording into a new document;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_text_check(v[0]); },
+     text_check_passed},
+    {"--pen-at-start", "DIR",
+     "make a document, draw a closed curve with the pen, make an anchor\n"
+     "a corner, drag another, undo each step and play the recording;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_pen_check(v[0]); },
+     pen_check_passed},
+    {"--legacy-controls-at-start", "DIR",
+     "say which main palettes are shown, make a document and drag its\n"
+     "zoom slider to see it catch on a zoom step, hide and show all\n"
+     "palettes, hide all again; the screen grab goes to DIR; say what\n"
+     "was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_legacy_controls_check(v[0]); },
+     legacy_controls_check_passed},
+    {"--layout-at-start", "DIR",
+     "build the framework's objects from the layout files of DIR, say\n"
+     "what each application-loaded reached, change the screen\n"
+     "configuration once and quit\n",
+     true, [](ProgramOptionValues v) {
+         g_layout_folder = v[0];
+         start_layout_check();
+     },
+     [](ProgramOptionValues) { SetMainLoopWaitObserver(layout_check_at_wait); },
+     nullptr},
+    {"--preference", "NAME[=TEXT]",
+     "once started, say the stored preference NAME and set it to TEXT;\n"
+     "quitting stores it\n",
+     false, nullptr,
+     [](ProgramOptionValues v) { preference_check(v[0]); },
+     nullptr},
+    {"--hooks-at-start", "",
+     "once started, say which of the service hooks start-up fills in are\n"
+     "missing; fails when any is\n",
+     false, nullptr,
+     [](ProgramOptionValues) { hook_check(); },
+     hook_check_passed},
+    {"--scripts-at-start", "",
+     "once started, say the scripts of the script library\n",
+     false, nullptr,
+     [](ProgramOptionValues) { scripts_check(); },
+     nullptr},
+    {"--play-script-at-start", "DIR",
+     "record a script through the record command, name it, play it from\n"
+     "the library dialog onto a smaller selection, compare, export,\n"
+     "import and delete it; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_script_play_check(v[0]); },
+     script_play_check_passed},
+    {"--palettes-at-start", "PNG",
+     "once started, say where each classic palette is, its size, page\n"
+     "and look, write the screen to PNG, say whether it shows them, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_palette_check(v[0]); },
+     palette_check_passed},
+    {"--palette-objects-at-start", "DIR",
+     "make a document, pick the magnifier, open the zoom pop-up of the\n"
+     "property bar and pick 200%, click the zoom-in button, pick the\n"
+     "paint bucket and click its gradient square (grabs into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_palette_objects_check(v[0]); },
+     palette_objects_check_passed},
+    {"--colors-at-start", "DIR",
+     "say the colours it started with, make a document, find the Colors\n"
+     "section in its section palette, drag on its ring, triangle and red\n"
+     "slider, paint a stroke, swap the colours, drag the dropper over the\n"
+     "stroke and double-click the current colour's square, the system\n"
+     "picker answered (grabs into DIR), quit keeping the colours\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_colors_check(v[0]); },
+     colors_check_passed},
+    {"--section-palettes-at-start", "DIR RUN",
+     "first: see the default palettes, then move one, collapse the\n"
+     "brush selector bar, show and hide a section from the Window menu,\n"
+     "open, hide, reorder and tear off sections, resize and scroll a\n"
+     "section palette (grabs into DIR) and quit; again: see every\n"
+     "palette come back as left; damaged: damage the saved record first\n"
+     "and see the defaults\n",
+     true, [](ProgramOptionValues v) { start_section_palettes_check(v[0], v[1]); },
+     [](ProgramOptionValues) { run_section_palettes_check(); },
+     section_palettes_check_passed},
+    {"--brush-controls-at-start", "DIR",
+     "make a document, open the General and Size sections, drag the Size\n"
+     "and Opacity sliders and paint after each, use the size key and the\n"
+     "wheel, click through the dab preview, play the recording back\n"
+     "(strokes and grabs into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_brush_controls_check(v[0]); },
+     brush_controls_check_passed},
+    {"--variant-previews-at-start", "DIR",
+     "first: make a document, open the General and Size sections, see the\n"
+     "dab preview of a round, a squeezed and a bar variant and the round\n"
+     "one's size footprint, change its size and opacity by slider drags,\n"
+     "choose another variant, record choosing it again and a stroke; after\n"
+     "a restart: play that recording and compare the brush and the stroke\n"
+     "(grabs and recording in DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_variant_preview_check(v[0]); },
+     variant_preview_check_passed},
+    {"--media-controls-at-start", "DIR",
+     "make a document and a watercolour layer, open the Water and Mouse\n"
+     "sections, take a watercolour brush, paint, drag the Wetness slider\n"
+     "and paint again, drag on the wind dial, take a plain brush, paint\n"
+     "with the mouse, drag the Mouse Pressure slider and paint, play the\n"
+     "recording back (strokes and grabs into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_media_controls_check(v[0]); },
+     media_controls_check_passed},
+    {"--stroke-controls-at-start", "DIR",
+     "make a document, open the Spacing section, take a hard brush and\n"
+     "paint, drag the Spacing slider and paint again, open the Angle\n"
+     "section, drag the Angle slider, choose Pressure and then Direction\n"
+     "in the angle's expression pop-up, open the General section, choose\n"
+     "Pressure for the opacity, paint with a pen and choose Direction\n"
+     "(strokes and grabs into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_stroke_controls_check(v[0]); },
+     stroke_controls_check_passed},
+    {"--stored-strokes-at-start", "DIR",
+     "in a home without a kept stroke: make a document, record a stroke\n"
+     "and save it from the brush palette menu under a typed name; in a\n"
+     "home that keeps it: choose it from the Strokes submenu, stamp it\n"
+     "with Playback Stroke, switch Use Stroke Data on and off and delete\n"
+     "it (grabs into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_stored_strokes_check(v[0]); },
+     stored_strokes_check_passed},
+    {"--brush-kinds-at-start", "DIR",
+     "make a document, open the General section, take the brush and read\n"
+     "the property bar's brush fields, choose a method and a dab type in\n"
+     "their pop-ups by clicks, type a size into the property bar, take the\n"
+     "eraser, play the recording back (grabs into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_brush_kinds_check(v[0]); },
+     brush_kinds_check_passed},
+    {"--palette-layouts-at-start", "DIR",
+     "save the palettes as a named layout from Window > Arrange Palettes,\n"
+     "move and close palettes, apply the layout from the menu and see\n"
+     "them back, remove it in its dialog, hide and show all palettes,\n"
+     "rest the pointer over a toolbox icon until its tooltip shows\n"
+     "(grabs into DIR), quit\n",
+     true, [](ProgramOptionValues v) { start_palette_layouts_check(v[0]); },
+     [](ProgramOptionValues) { run_palette_layouts_check(); },
+     palette_layouts_check_passed},
+    {"--toolbox-at-start", "DIR",
+     "see every tool's icon in the toolbox and the current tool selected,\n"
+     "change the tool by its key and by a click on an icon, see the\n"
+     "selection move (grabs into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_toolbox_check(v[0]); },
+     toolbox_check_passed},
+    {"--palette-controls-at-start", "DIR",
+     "pick tools in the toolbox and see the property bar's page follow,\n"
+     "drag and step a slider, type into a field, drag palettes near the\n"
+     "screen's edge, another palette and the top, see them snap and the\n"
+     "property bar dock (grabs into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_palette_controls_check(v[0]); },
+     palette_controls_check_passed},
+    {"--drawer-at-start", "DIR",
+     "paint strokes with three brushes and see them in the drawer's\n"
+     "recent brushes, see the brush drawer closed at the desktop's left\n"
+     "edge, click its toggle and grab the screen at the start, middle\n"
+     "and end of its slide on the stopped clock, work its tabs, list,\n"
+     "recent brushes and favourites, press outside it to close it; the\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_drawer_check(v[0]); },
+     framework_check_passed},
+    {"--buttons-at-start", "DIR",
+     "build the framework from the layout files of DIR, read its palette\n"
+     "of push, bevel and iconic buttons back and press, hold, drag and\n"
+     "double-press them on the stopped clock; say what was seen, quit\n",
+     true, [](ProgramOptionValues v) { install_button_check_layouts(v[0]); },
+     [](ProgramOptionValues) { start_button_check(); },
+     framework_check_passed},
+    {"--checkboxes-at-start", "DIR SHOTS",
+     "build the framework from the layout files of DIR, click its check\n"
+     "boxes, change the sources of its boxes and labels and rest the\n"
+     "mouse for a tool tip on the stopped clock; the grabs go to SHOTS;\n"
+     "say what was seen, quit\n",
+     true, [](ProgramOptionValues v) { install_checkbox_check_layouts(v[0], v[1]); },
+     [](ProgramOptionValues) { start_button_check(); },
+     framework_check_passed},
+    {"--sliders-at-start", "DIR SHOTS",
+     "build the framework from the layout files of DIR, drag its curved\n"
+     "slider and slider, type into its edit field and pick in its combo\n"
+     "boxes on the stopped clock; the grabs go to SHOTS; say what was\n"
+     "seen, quit\n",
+     true, [](ProgramOptionValues v) { install_slider_check_layouts(v[0], v[1]); },
+     [](ProgramOptionValues) { start_button_check(); },
+     framework_check_passed},
+    {"--presets-at-start", "DIR SHOTS",
+     "build the framework from the layout files of DIR, add presets of its\n"
+     "preset control through the Add Preset dialog by typing, end it with\n"
+     "Cancel and with OK, change a slider and pick a preset; the grabs go\n"
+     "to SHOTS; say what was seen, quit\n",
+     false, [](ProgramOptionValues v) { install_preset_check_layouts(v[0], v[1]); },
+     [](ProgramOptionValues) { start_preset_check(); },
+     preset_check_passed},
+    {"--windows-at-start", "DIR SHOTS",
+     "build the framework from the layout files of DIR, grab its background\n"
+     "window full and framed, open its flyout by a held press and pick a\n"
+     "tool, read the menu bar's shortcuts, grabs into SHOTS; then quit\n",
+     true, [](ProgramOptionValues v) { install_windows_check_layouts(v[0], v[1]); },
+     [](ProgramOptionValues) { start_button_check(); },
+     framework_check_passed},
+    {"--custom-windows-at-start", "DIR SHOTS",
+     "build the framework from the layout files of DIR, move and size its\n"
+     "kept custom window, resize the main window under its docked palette\n"
+     "and pop its temporal palette up at the pointer on the stopped clock;\n"
+     "the grabs go to SHOTS; say what was seen, quit\n",
+     true, [](ProgramOptionValues v) { install_custom_window_check_layouts(v[0], v[1]); },
+     [](ProgramOptionValues) { start_button_check(); },
+     framework_check_passed},
+    {"--dialog-controls-at-start", "DIR SHOTS",
+     "build the framework from the layout files of DIR, run its dialog to\n"
+     "OK and to Cancel, pick a radio option, toggle a badge, select and\n"
+     "double-click a list row and pick on the colour wheel by injected\n"
+     "input on the stopped clock; the grabs go to SHOTS; say what was\n"
+     "seen, quit\n",
+     true, [](ProgramOptionValues v) { install_dialog_controls_check_layouts(v[0], v[1]); },
+     [](ProgramOptionValues) { start_dialog_controls_check(); },
+     dialog_controls_check_passed},
+    {"--image-lists-at-start", "DIR SHOTS",
+     "build the framework from the layout files of DIR, select, page, drag\n"
+     "and remove entries of its image list by injected input on the stopped\n"
+     "clock, run the file dialogs answered by the check's script and read\n"
+     "an option element's switch; the grabs go to SHOTS; say what was\n"
+     "seen, quit\n",
+     true, [](ProgramOptionValues v) { install_image_list_check_layouts(v[0], v[1]); },
+     [](ProgramOptionValues) { start_image_list_check(); },
+     image_list_check_passed},
+    {"--help", "",
+     "print this and end\n",
+     false, nullptr,
+     nullptr,
+     nullptr},
+    {"-h", "", "", false, nullptr, nullptr, nullptr},
+    {"--version", "", "print the version and end\n", false, nullptr, nullptr, nullptr},
+    {"-platform", "NAME", "", false, nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return run_program(argc, argv, kCheckOptions,
+                       {"lumivar-checks", "Runs Lumivar with the running checks asked for, each driving it by\n"
+                                          "injected input and saying what it saw.\n"});
+}

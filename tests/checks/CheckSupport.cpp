@@ -1,0 +1,359 @@
+#include "tests/checks/CheckSupport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "app/startup/AppleEventHandlers.h"
+#include "app/startup/MainLoop.h"
+#include "commands/menus/EditMenu.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "platform/core/PascalStrings.h"
+#include "brushes/library/CurrentBrush.h"
+#include "brushes/library/BrushPaths.h"
+#include "document/canvas/Canvas.h"
+#include "framework/FrameworkServices.h"
+#include "platform/ae/AppleEvents.h"
+#include "platform/core/Ticks.h"
+#include "platform/events/Events.h"
+#include "platform/files/Files.h"
+#include "platform/resources/Resources.h"
+#include "platform/system/Processes.h"
+#include "platform/tablet/TabletEvents.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TabletInjection.h"
+#include "platform/ui/MacWindows.h"
+#include "platform/ui/MenuTracking.h"
+#include "platform/ui/Menus.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/tokens/ScriptTokens.h"
+#include "scripts/tokens/TokenWriter.h"
+#include "window/document/EditArea.h"
+
+void check_need(std::string& out, bool ok, const std::string& what) {
+    if (!ok) out += (out.empty() ? "" : ", ") + what;
+}
+
+void check_say(const std::string& line) {
+    std::printf("Lumivar: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+UInt32 check_canvas_pixel(canvas* doc, int x, int y) {
+    UInt32 v = 0;
+    RIP_pb_get(doc->pd, short(y), short(x), 1, &v);
+    return v;
+}
+
+bool check_selected_at(canvas* doc, int x, int y) {
+    UInt32 v = 0xFF000000;
+    RIP_pb_get(doc->pd, short(y), short(x), 1, &v);
+    return (v >> 24) < 128;
+}
+
+canvas* check_document() {
+    canvas* doc = canvas::main_buffer;
+    return doc && doc->edit_area ? doc : nullptr;
+}
+
+bool check_near(UInt32 a, UInt32 b, int tolerance) {
+    for (int s : {16, 8, 0}) {
+        const int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
+        if (d > tolerance || d < -tolerance) return false;
+    }
+    return true;
+}
+
+std::string check_hex(UInt32 colour) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06X", unsigned(colour & 0x00FFFFFF));
+    return text;
+}
+
+bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string& title,
+                     const std::string& item) {
+    return check_pick_menu(answers, title, std::vector<std::string>{item});
+}
+
+bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string& title,
+                     const std::vector<std::string>& path) {
+    answers.reset();
+    answers = std::make_unique<DialogAnswerer>();
+    answers->PickMenuItem(title, path);
+    if (path.size() == 1 && path[0] == "New...") answers->PressButton(AskKind::Dialog, 1);
+    Rect bounds{};
+    MenuRef menu = FindMenuBarMenuByTitle(title);
+    if (!menu || !GetMenuTitleBounds(menu, &bounds)) return false;
+    const short h = short(bounds.left + 2), v = short((bounds.top + bounds.bottom) / 2);
+    InjectMouse(kEventMouseDown, h, v);
+    InjectMouse(kEventMouseUp, h, v);
+    return true;
+}
+
+bool check_choose_shipped_variant(const char* category, const char* variant) {
+    if (!brush_library_name[0]) CopyCStringToPascal("Lumivar Brushes", brush_library_name);
+    Str255 c, v, key;
+    CopyCStringToPascal(category, c);
+    CopyCStringToPascal(variant, v);
+    goto_brush_by_key(c, v);
+    return get_selected_variant_key(key) && std::string(reinterpret_cast<const char*>(key + 1), key[0]) == variant;
+}
+
+std::string check_choose_answered(CheckProgress& check, const char* category, const char* variant,
+                                  bool quiet) {
+    check.answers.reset();
+    check.answers = std::make_unique<DialogAnswerer>();
+    if (!check_choose_shipped_variant(category, variant))
+        return std::string("the variant ") + category + " > " + variant + " was not chosen";
+    if (quiet && !check.answers->asked().empty()) return std::string("choosing ") + variant + " told an alert";
+    return "";
+}
+
+std::string check_undo_item() {
+    // The Edit menu's texts are brought up to date when the menu bar is clicked: read them as a
+    // click would show them.
+    undo_paste_enables();
+    MenuRef menu = FindMenuBarMenuByTitle("Edit");
+    for (UInt16 i = 1; menu && i <= CountMenuItems(menu); ++i) {
+        Str255 text;
+        GetMenuItemText(menu, i, text);
+        const std::string s(reinterpret_cast<const char*>(text + 1), text[0]);
+        if (s.rfind("Undo", 0) == 0) return s;
+    }
+    return "Undo";
+}
+
+Point check_global_point(canvas* doc, int x, int y) {
+    SetPortWindowPort(doc->window);
+    Point p{short(y), short(x)}, w{0, 0};
+    doc->edit_area->picture_point_to_window_point(&p, &w);
+    LocalToGlobal(&w);
+    return w;
+}
+
+UInt32 check_shown_pixel(const ScreenPixels& screen, canvas* doc, int x, int y, UInt32 off) {
+    const Point g = check_global_point(doc, x, y);
+    if (screen.pixels.empty() || g.h < 0 || g.v < 0 || g.h >= screen.width || g.v >= screen.height)
+        return off;
+    return screen.at(g.h, g.v) & 0x00FFFFFF;
+}
+
+void check_pen_stroke(canvas* doc, int x0, int x1, int y, int samples) {
+    check_pen_line(doc, x0, y, x1, y, samples);
+}
+
+void check_pen_line(canvas* doc, int x0, int y0, int x1, int y1, int samples) {
+    PenDevice device;
+    device.systemId = 32;
+    device.capabilities = kPenHasPressure;
+    InjectPenProximity(device, true);
+    for (int i = 0; i <= samples; ++i) {
+        const Point g = check_global_point(doc, x0 + (x1 - x0) * i / samples, y0 + (y1 - y0) * i / samples);
+        PenSample s;
+        s.device = device;
+        s.phase = i == 0 ? kPenPress : i == samples ? kPenRelease : kPenMove;
+        s.globalX = g.h;
+        s.globalY = g.v;
+        s.pressure = i == samples ? 0 : 0.6 + 0.4 * std::sin(M_PI * (i + 0.5) / samples);
+        s.buttons = i == samples ? 0 : 1;
+        InjectPenEvent(s);
+        if (i == 0 || i == samples)
+            InjectMouseEvent(MouseSample{i == 0 ? kMousePress : kMouseRelease, double(g.h),
+                                         double(g.v), 0, i == 0},
+                             true);
+    }
+    InjectPenProximity(device, false);
+}
+
+void check_use_layout_folder(const std::string& folder) {
+    static std::string layouts;
+    layouts = folder;
+    using namespace Vexlo::Lumivar::Framework;
+    FrameworkServices services = framework_services();
+    services.layout_folder = [](FSRef* where) {
+        return std::snprintf(where->path, sizeof where->path, "%s", layouts.c_str()) <
+               int(sizeof where->path);
+    };
+    install_framework_services(&services);
+}
+
+Point check_control_point(ControlRef control, short h, short v) {
+    Rect content{0, 0, 0, 0}, bounds{0, 0, 0, 0};
+    GetWindowBounds(GetControlOwner(control), kWindowContentRgn, &content);
+    GetControlBounds(control, &bounds);
+    return Point{short(content.top + bounds.top + v), short(content.left + bounds.left + h)};
+}
+
+Point check_control_centre(ControlRef control) {
+    Rect bounds{0, 0, 0, 0};
+    GetControlBounds(control, &bounds);
+    return check_control_point(control, short((bounds.right - bounds.left) / 2),
+                               short((bounds.bottom - bounds.top) / 2));
+}
+
+void check_click(Point at) {
+    InjectMouse(kEventMouseDown, at.h, at.v);
+    InjectMouse(kEventMouseUp, at.h, at.v);
+}
+
+void check_run_ticks(UInt32 ticks) {
+    auto run_input = [] {
+        EventRecord e;
+        GetNextEvent(0, &e);
+        for (int i = 0; i < 50 && GetNextEvent(updateMask, &e); ++i) {
+            // An update no handler drew is drawn as the main loop would leave it.
+            BeginUpdate(reinterpret_cast<WindowRef>(e.message));
+            EndUpdate(reinterpret_cast<WindowRef>(e.message));
+        }
+    };
+    run_input();
+    for (UInt32 i = 0; i < ticks; ++i) {
+        Delay(1, nullptr);
+        run_input();
+    }
+}
+
+void check_finish(const std::string& name, bool passed, std::unique_ptr<DialogAnswerer>& answers) {
+    SetMainLoopWaitObserver(nullptr);
+    answers.reset();
+    if (canvas* doc = check_document()) doc->changed = false;
+    check_say(name + (passed ? " check passed." : " check failed."));
+    ProcessSerialNumber self;
+    GetCurrentProcess(&self);
+    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+}
+
+void check_begin(CheckProgress& check, const std::string& folder, MainLoopWaitObserver observer) {
+    check.folder = folder;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    check.since = TickCount();
+    SetMainLoopWaitObserver(observer);
+}
+
+void check_next(CheckProgress& check) {
+    ++check.step;
+    check.started = false;
+    check.since = TickCount();
+    check.waits = 0;
+}
+
+void check_started(CheckProgress& check) {
+    check.started = true;
+    check.since = TickCount();
+}
+
+bool check_settled(const CheckProgress& check) {
+    return TickCount() - check.since >= 20 && check.waits >= 10;
+}
+
+int check_new_document(const CheckProgress& check) {
+    if (check_document()) return 1;
+    return TickCount() - check.since > 300 ? -1 : 0;
+}
+
+void check_finish(CheckProgress& check, const std::string& name) {
+    check_finish(name, check.passed, check.answers);
+}
+
+void check_steps_wait(CheckProgress& c, const CheckSteps& steps) {
+    auto fail = [&](const std::string& why) {
+        c.passed = false;
+        check_say(std::string(steps.name) + " check: " + why);
+    };
+    canvas* doc = check_document();
+    ++c.waits;
+    if (c.step >= steps.count) return;
+    if (!c.started) {
+        if (c.step != 0 && !doc && c.step != steps.without_document) {
+            fail("no document");
+            steps.finish();
+            return;
+        }
+        steps.run(doc, c.step);
+        check_started(c);
+        return;
+    }
+    if (!check_settled(c)) return;
+    if (c.step == 0) {
+        const int made = check_new_document(c);
+        if (made < 0) {
+            fail("File > New made no document window");
+            steps.finish();
+        }
+        if (made <= 0) return;
+        check_say(steps.said[0]);
+        check_next(c);
+        return;
+    }
+    const std::string png = c.folder + "/" + steps.name + std::to_string(c.step) + ".png";
+    const std::string missing = steps.unseen(doc, c.step, png);
+    check_say(std::string(steps.said[c.step]) + " (" + png + ")");
+    if (!missing.empty()) fail(std::string("not seen: ") + steps.said[c.step] + ": " + missing);
+    check_next(c);
+    if (c.step == steps.count) steps.finish();
+}
+
+bool check_start_recording(CheckRecording& r, const std::string& folder) {
+    const std::string path = folder + "/Recorded.rsrc";
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    FSSpec spec{};
+    std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", folder.c_str());
+    spec.name[0] = UInt8(std::strlen("Recorded.rsrc"));
+    std::memcpy(spec.name + 1, "Recorded.rsrc", spec.name[0]);
+    FSRef ref;
+    if (FSpCreateResFile(&spec, 'DED1', 'RSRC', 0) != noErr ||
+        FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr)
+        return false;
+    // Opening makes the file current; the program's own resources stay the ones looked up.
+    const ResFileRefNum current = CurResFile();
+    r.file = FSOpenResFile(&ref, fsRdWrPerm);
+    UseResFile(current);
+    if (r.file == kResFileNotOpened) return false;
+    r.previous_file = GetSessionRsrcid();
+    SetSessionRsrcid(r.file);
+    if (!(r.channel = token_start(0, 1))) return false;
+    r.channel->flags |= kChannelReceivesBroadcast;
+    token_writer{r.channel}.header(kScriptVersionToken, 8);
+    return true;
+}
+
+void check_end_recording(CheckRecording& r, bool close) {
+    if (r.channel) {
+        token_end(r.channel);
+        r.recorded = r.channel->first_id;
+        session_free(r.channel);
+        r.channel = nullptr;
+    }
+    if (close && r.file != kResFileNotOpened) {
+        SetSessionRsrcid(r.previous_file);
+        CloseResFile(r.file);
+        r.file = kResFileNotOpened;
+    }
+}
+
+void check_play_recording(const CheckRecording& r, bool (*wanted)(short token),
+                          void (*each)(short token, bool played)) {
+    session_channel* in = session_init(0, r.recorded, 1, nullptr);
+    if (!in) return;
+    token_header h{};
+    while (!session_get_bytes(in, reinterpret_cast<char*>(&h), 8, kElementHeader)) {
+        script_handler handler = wanted(h.token) ? script_handler_for(&h) : nullptr;
+        if (handler) {
+            each(h.token, handler(kScriptPlay, in, &h, nullptr, false));
+            continue;
+        }
+        // Passed over in pieces: a stroke's token may hold more than one read can take.
+        bool read = true;
+        for (SInt32 left = h.length - 8; left > 0 && read; left -= 32000)
+            read = !session_get_bytes(in, nullptr, short(std::min<SInt32>(left, 32000)), kElementBytes);
+        if (!read) break;
+    }
+    session_term(in);
+    session_free(in);
+}

@@ -1,0 +1,142 @@
+// What the program's own start-up checks share: their report lines, the document they work on,
+// menu picks made as clicks in the menu bar, the Edit menu's undo item, screen points, their
+// steps from one main-loop wait to the next and their ending.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/startup/MainLoop.h"
+#include "platform/core/MacTypes.h"
+#include "platform/ui/Controls.h"
+#include "platform/testing/Answerer.h"
+
+struct ScreenPixels;
+struct CheckProgress;
+
+class canvas;
+
+// One line of a check's report on the standard output.
+void check_say(const std::string& line);
+// Adds what to out, the comma-separated list of what a step did not show, unless ok.
+void check_need(std::string& out, bool ok, const std::string& what);
+
+// Whether two colours are within tolerance of each other in each of red, green and blue.
+bool check_near(UInt32 a, UInt32 b, int tolerance);
+// The colour's low 24 bits as six hex digits.
+std::string check_hex(UInt32 colour);
+
+// The current document, once it has its window's edit area.
+canvas* check_document();
+// The document's pixel at a picture point, mask byte on top (0 where it cannot be read).
+UInt32 check_canvas_pixel(canvas* doc, int x, int y);
+// Whether the selection takes in the picture point (not where the pixel cannot be read).
+bool check_selected_at(canvas* doc, int x, int y);
+
+// A menu pick as the user makes it: fresh answers that pick item from the menu (and accept the
+// New dialog), then a click on the menu's title. False when the menu bar has no such menu.
+bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string& title,
+                     const std::string& item);
+// The same through a submenu: the items from the menu's to the one picked.
+bool check_pick_menu(std::unique_ptr<DialogAnswerer>& answers, const std::string& title,
+                     const std::vector<std::string>& path);
+
+// A shipped variant chosen from the shipped library by its keys, as the brush selector chooses
+// it; true when it is the selected variant after.
+bool check_choose_shipped_variant(const char* category, const char* variant);
+// The same with a fresh dialog answerer in check; the fault to report, or empty. With quiet, an
+// alert told while choosing is a fault too.
+std::string check_choose_answered(CheckProgress& check, const char* category, const char* variant,
+                                  bool quiet);
+
+// The Edit menu's item that starts with "Undo", as it is named now.
+std::string check_undo_item();
+
+// The global screen point of a picture point of the document.
+Point check_global_point(canvas* doc, int x, int y);
+// The colour (0x00RRGGBB) the grab shows at a picture point of the document; off when the point
+// lies outside the grab or nothing was grabbed.
+UInt32 check_shown_pixel(const ScreenPixels& screen, canvas* doc, int x, int y, UInt32 off);
+
+// A pen stroke from picture point (x0, y) to (x1, y) in samples: proximity, a press, moves
+// with the pressure rising and falling, a release, as the tablet and the window system send
+// them (injected, run by the next input run).
+void check_pen_stroke(canvas* doc, int x0, int x1, int y, int samples = 40);
+// The same along a line from (x0, y0) to (x1, y1).
+void check_pen_line(canvas* doc, int x0, int y0, int x1, int y1, int samples = 40);
+
+// The framework's layout files come from that folder from now on (before start-up builds it).
+void check_use_layout_folder(const std::string& folder);
+
+// The global point at (h, v) of a control's bounds, and of its middle.
+Point check_control_point(ControlRef control, short h, short v);
+Point check_control_centre(ControlRef control);
+// A press and release of the mouse at a global point, injected (run by the next input run).
+void check_click(Point at);
+
+// Runs the input waiting and the windows' updates, then the given ticks of the stopped clock
+// with its timers, the input and updates after each.
+void check_run_ticks(UInt32 ticks);
+
+// The end of a check: no more waits watched, the answers let go, the document counted as
+// unchanged, "<name> check passed." or "failed." said, and the program asked to quit.
+void check_finish(const std::string& name, bool passed, std::unique_ptr<DialogAnswerer>& answers);
+
+// Where a check that goes step by step has got to, between the main loop's waits.
+struct CheckProgress {
+    std::string folder;  // where its screen grabs go
+    int step = 0;
+    bool started = false;  // the step's action is done, what it does is awaited
+    UInt32 since = 0;      // the tick the step or its action began
+    int waits = 0;         // since then
+    bool passed = true;
+    std::unique_ptr<DialogAnswerer> answers;
+};
+// Makes the folder and watches the main loop's waits with the observer from now.
+void check_begin(CheckProgress& check, const std::string& folder, MainLoopWaitObserver observer);
+// The next step, its action not done yet.
+void check_next(CheckProgress& check);
+// The step's action is done: what it does is awaited from now.
+void check_started(CheckProgress& check);
+// The action has had 20 ticks and 10 waits to show what it does.
+bool check_settled(const CheckProgress& check);
+// After File > New: 1 when its document has come, 0 while it may still come, -1 when it has
+// not within 300 ticks.
+int check_new_document(const CheckProgress& check);
+// check_finish with the check's own result and answers.
+void check_finish(CheckProgress& check, const std::string& name);
+
+// A check of numbered steps, the first making the document through File > New: each step's
+// action runs at one wait, and once it has settled the step is said and what its screen grab
+// "<folder>/<name><step>.png" did not show ("" when all of it showed) fails the check.
+struct CheckSteps {
+    const char* name;             // in the report and the grabs' names
+    const char* const* said;      // what each step does
+    int count;
+    void (*run)(canvas* doc, int step);
+    std::string (*unseen)(canvas* doc, int step, const std::string& png);
+    void (*finish)();
+    // The step whose action runs with no document open (one that opens one); -1 for none.
+    int without_document = -1;
+};
+// One main-loop wait of such a check.
+void check_steps_wait(CheckProgress& check, const CheckSteps& steps);
+
+struct session_channel;
+
+// A recording a check makes of what it does, as a script file "<folder>/Recorded.rsrc" that
+// receives every token broadcast while it is open.
+struct CheckRecording {
+    SInt16 file = -1, previous_file = 0;
+    session_channel* channel = nullptr;
+    short recorded = 0;  // the finished recording's first id
+};
+// Opens the file and starts recording; false when either cannot be had.
+bool check_start_recording(CheckRecording& r, const std::string& folder);
+// Ends the recording (its id kept) and, with close, the file.
+void check_end_recording(CheckRecording& r, bool close);
+// Plays the tokens of the finished recording that wanted takes through their script handlers,
+// telling each with whether its handler played it; the others are passed over.
+void check_play_recording(const CheckRecording& r, bool (*wanted)(short token),
+                          void (*each)(short token, bool played));

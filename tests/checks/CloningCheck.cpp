@@ -1,0 +1,318 @@
+#include "tests/checks/CloningCheck.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "tests/checks/CheckSupport.h"
+#include "brushes/BrushDefinition.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/CloneMapping.h"
+#include "brushes/engine/MethodProcedures.h"
+#include "brushes/library/BrushPaths.h"
+#include "brushes/library/CurrentBrush.h"
+#include "brushes/library/CurrentBrushSelection.h"
+#include "brushes/wet/ImpastoLighting.h"
+#include "document/canvas/Canvas.h"
+#include "document/view/DrawPicture.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/WindowMenu.h"
+#include "commands/table/CommandParams.h"
+#include "commands/table/CommandTable.h"
+#include "palettes/panels/CurrentColors.h"
+#include "platform/core/PascalStrings.h"
+#include "platform/events/Events.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TabletInjection.h"
+#include "tools/selector/ToolSelector.h"
+
+using namespace Vexlo::Lumivar::Tools;
+
+namespace {
+
+enum {
+    kNew,
+    kSource,
+    kOffset,
+    kAffine,
+    kPerspective,
+    kUndoPerspective,
+    kWell,
+    kMultiLoad,
+    kImpasto,
+    kUndoImpasto,
+    kHardEdge,
+    kSoftEdge,
+    kStepCount
+};
+const char* const kSaid[kStepCount] = {
+    "File > New made a document with a coloured block",
+    "File > Clone Source took the document as its clone source",
+    "Cloners > Clone Opacity copied the block through an offset clone",
+    "Cloners > Flat Clone painted the block turned a quarter through an affine clone",
+    "Cloners > Flat Clone painted the block through a perspective clone",
+    "Edit > Undo took the perspective clone away",
+    "Blenders > Smeary Well smeared the block's colours out over the paper",
+    "with multi-colour loading an Option click in the block loaded the well for a stroke on bare paper",
+    "Basics > Thick Impasto raised relief that the screen shows lit",
+    "Edit > Undo flattened the relief",
+    "the Cloner Hard Edge command took the cloner tool with Cloners > Flat Clone",
+    "the Cloner Soft Edge command took Cloners > Clone Opacity",
+};
+
+// The block the clones copy: red rising to the right, green downward, over the paper.
+constexpr double kBlockLeft = 0.05, kBlockRight = 0.3, kBlockTop = 0.05, kBlockBottom = 0.35;
+
+struct Check : CheckProgress {
+    UInt32 before_undo = 0;
+    UInt32 relief_before = 0;
+};
+Check* gCheck = nullptr;
+
+void fail(const std::string& why) {
+    gCheck->passed = false;
+    check_say("cloning check: " + why);
+}
+
+int rows(canvas* doc, double f) { return int(doc->height * f); }
+int cols(canvas* doc, double f) { return int(doc->width * f); }
+
+UInt32 block_pixel(int r, int c, int rows, int cols) {
+    return 0x00000040u | UInt32(c * 255 / cols) << 16 | UInt32(r * 255 / rows) << 8;
+}
+
+void paint_block(canvas* doc) {
+    const int top = rows(doc, kBlockTop), bottom = rows(doc, kBlockBottom);
+    const int left = cols(doc, kBlockLeft), right = cols(doc, kBlockRight);
+    std::vector<UInt32> row(size_t(right - left));
+    for (int r = top; r < bottom; ++r) {
+        for (int c = left; c < right; ++c) row[size_t(c - left)] = block_pixel(r - top, c - left, bottom - top, right - left);
+        RIP_pb_put(doc->pd, short(r), short(left), short(right - left), row.data());
+    }
+    Rect whole{0, 0, doc->height, doc->width};
+    Lumivar_draw_picture(doc, &whole, nullptr);
+}
+
+void choose(const char* category, const char* variant, UInt8 clone_type) {
+    const std::string fault = check_choose_answered(*gCheck, category, variant, false);
+    if (!fault.empty()) fail(fault);
+    if (clone_type != 0xFF) {
+        // The clone type as the Cloning controls set it.
+        bdef.clone_type = clone_type;
+        build_current_variant(false);
+    }
+}
+
+// The control points as the clone tool leaves them: destination and source pairs in picture
+// points, then the map worked out again.
+void set_points(canvas* doc, std::initializer_list<std::pair<Point, Point>> pairs) {
+    SInt16 k = 0;
+    for (const auto& [d, s] : pairs) {
+        glbLumivar.clone_dest_h[k] = SInt16(cols(doc, d.h / 1000.0));
+        glbLumivar.clone_dest_v[k] = SInt16(rows(doc, d.v / 1000.0));
+        glbLumivar.clone_org_h[k] = SInt16(cols(doc, s.h / 1000.0));
+        glbLumivar.clone_org_v[k] = SInt16(rows(doc, s.v / 1000.0));
+        ++k;
+    }
+    *glbLumivar.clone_cnt = *glbLumivar.clone_max = k;
+    *glbLumivar.clone_awaiting = 0;
+    refigure_clone_mapping();
+}
+// Points in thousandths of the picture's width and height.
+Point at(int h, int v) { return Point{SInt16(v), SInt16(h)}; }
+
+void set_quads(canvas* doc, const double dest[8], const double src[8]) {
+    for (int i = 0; i < 8; ++i) {
+        const double side = i % 2 ? doc->height : doc->width;
+        glbLumivar.clone_dest[i] = dest[i] * side;
+        glbLumivar.clone_src[i] = src[i] * side;
+    }
+    *glbLumivar.clone_cnt = *glbLumivar.clone_max = 4;
+    *glbLumivar.clone_awaiting = 0;
+    refigure_clone_mapping();
+}
+
+void stroke(canvas* doc, double y, double x0, double x1) {
+    check_pen_stroke(doc, cols(doc, x0), cols(doc, x1), rows(doc, y));
+}
+
+void pick(const std::string& title, const std::vector<std::string>& path) {
+    if (!check_pick_menu(gCheck->answers, title, path)) fail("no menu \"" + title + "\" in the menu bar");
+}
+
+void run(canvas* doc, int step) {
+    switch (step) {
+        case kNew: pick("File", {"New..."}); break;
+        case kSource:
+            paint_block(doc);
+            // The command of File > Clone Source's item for the document.
+            set_clone_source(doc);
+            // The brush tool's first press takes the tool up and gives back the brush chosen
+            // before any cloner: a stroke of the paper's white makes it, so that the cloners
+            // chosen next stay chosen.
+            set_color_rgb(0x00FFFFFF, true);
+            stroke(doc, 0.97, 0.5, 0.6);
+            break;
+        case kOffset:
+            choose("Cloners", "Clone Opacity", 1);
+            // The block's middle row is copied 0.45 of the width to its right.
+            set_points(doc, {{at(500, 200), at(50, 200)}});
+            stroke(doc, 0.2, 0.52, 0.72);
+            break;
+        case kAffine:
+            choose("Cloners", "Flat Clone", 2);
+            // A quarter turn: the rightward stroke reads the block downward from its top.
+            set_points(doc, {{at(450, 500), at(180, 60)}, {at(550, 500), at(180, 160)}});
+            stroke(doc, 0.5, 0.47, 0.7);
+            break;
+        case kPerspective: {
+            choose("Cloners", "Flat Clone", 8);
+            const double dest[8] = {0.45, 0.62, 0.85, 0.62, 0.95, 0.95, 0.35, 0.95};
+            const double src[8] = {0.05, 0.05, 0.3, 0.05, 0.3, 0.35, 0.05, 0.35};
+            set_quads(doc, dest, src);
+            stroke(doc, 0.8, 0.5, 0.8);
+            break;
+        }
+        case kUndoPerspective:
+        case kUndoImpasto:
+            gCheck->before_undo = check_canvas_pixel(doc, cols(doc, 0.65), rows(doc, 0.8));
+            pick("Edit", {"Undo Brush Stroke"});
+            break;
+        case kWell:
+            set_color_rgb(0x00000000, true);
+            choose("Blenders", "Smeary Well", 0xFF);
+            stroke(doc, 0.3, 0.2, 0.45);
+            break;
+        case kMultiLoad: {
+            // As the Well section's check box turns it on.
+            call_operation("multi_color_brush_changeproc", short(0), true);
+            const Point g = check_global_point(doc, cols(doc, 0.25), rows(doc, 0.1));
+            InjectMouse(kEventMouseDown, g.h, g.v, optionKey);
+            InjectMouse(kEventMouseUp, g.h, g.v, optionKey);
+            stroke(doc, 0.65, 0.1, 0.4);
+            break;
+        }
+        case kImpasto: {
+            call_operation("multi_color_brush_changeproc", short(0), false);
+            set_impasto_shown(doc, true);
+            choose("Basics", "Thick Impasto", 0xFF);
+            set_color_rgb(0x00C06020, true);
+            stroke(doc, 0.8, 0.2, 0.8);
+            break;
+        }
+        case kHardEdge: execute_command("MenuUnknown|ClonerHardEdge", CMDParams(0, 0, true)); break;
+        case kSoftEdge: execute_command("MenuUnknown|ClonerSoftEdge", CMDParams(0, 0, true)); break;
+        default: break;
+    }
+}
+
+std::string unseen(canvas* doc, int step, const std::string& png) {
+    ScreenPixels screen;
+    const bool grabbed = GrabScreen(&screen);
+    if (grabbed) WritePixelsPNG(screen, png);
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    auto pixel = [&](double x, double y) { return check_canvas_pixel(doc, cols(doc, x), rows(doc, y)) & 0x00FFFFFF; };
+    auto shown = [&](double x, double y) {
+        return check_shown_pixel(screen, doc, cols(doc, x), rows(doc, y), 0x00FFFFFF);
+    };
+    need(grabbed, "no screen grab");
+    if (gCheck->answers)
+        for (const std::string& f : gCheck->answers->failures()) need(false, f);
+    switch (step) {
+        case kNew: need(doc != nullptr, "a document"); break;
+        case kSource: need(glbLumivar.clone_source && *glbLumivar.clone_source == doc, "the clone source"); break;
+        case kOffset: {
+            const UInt32 got = pixel(0.6, 0.2), want = pixel(0.15, 0.2);
+            check_say("  offset clone at the stroke " + check_hex(got) + ", the block's pixel " + check_hex(want));
+            need(check_near(got, want, 24), "the block's colour copied");
+            need(check_near(shown(0.6, 0.2), got, 8), "the copy on the screen");
+            break;
+        }
+        case kAffine: {
+            // Destination x reads the block's column 0.18 at row 0.06 + (x - 0.45) turned.
+            const UInt32 a = pixel(0.5, 0.5), b = pixel(0.65, 0.5);
+            check_say("  affine clone along the stroke " + check_hex(a) + " to " + check_hex(b));
+            need(a != 0x00FFFFFF && b != 0x00FFFFFF, "paint along the affine stroke");
+            need(((b >> 8) & 0xFF) > ((a >> 8) & 0xFF), "the block's downward green run along the stroke");
+            need(((a >> 16) & 0xFF) + 24 >= ((b >> 16) & 0xFF) && ((b >> 16) & 0xFF) + 24 >= ((a >> 16) & 0xFF),
+                 "one column of the block along the stroke");
+            break;
+        }
+        case kPerspective: {
+            const UInt32 a = pixel(0.55, 0.8), b = pixel(0.75, 0.8);
+            check_say("  perspective clone along the stroke " + check_hex(a) + " to " + check_hex(b));
+            need(a != 0x00FFFFFF && b != 0x00FFFFFF, "paint along the perspective stroke");
+            need(((b >> 16) & 0xFF) > ((a >> 16) & 0xFF), "the block's red rising along the stroke");
+            break;
+        }
+        case kUndoPerspective:
+            need(gCheck->before_undo != 0 && pixel(0.65, 0.8) == 0x00FFFFFF, "the paper back");
+            need(pixel(0.55, 0.97) == 0x00FFFFFF, "the bare paper where the tool was taken up");
+            break;
+        case kWell: {
+            const UInt32 p = pixel(0.4, 0.3);
+            check_say("  the well left " + check_hex(p) + " on the paper beyond the block");
+            need(p != 0x00FFFFFF && ((p >> 16) & 0xFF) > 0x20, "the block's colours dragged out");
+            break;
+        }
+        case kMultiLoad: {
+            const UInt32 p = pixel(0.11, 0.65);
+            check_say("  the stroke began with " + check_hex(p) + "; the current colour is " + check_hex(fore_rgb_color));
+            need(((p >> 16) & 0xFF) > ((p >> 8) & 0xFF) + 0x40, "the block's red at the stroke's start");
+            need((fore_rgb_color & 0x00FFFFFF) == 0, "the current colour kept");
+            break;
+        }
+        case kImpasto: {
+            UInt32 depth = 0;
+            if (doc->dd.valid()) RIP_pb_get(doc->dd, short(rows(doc, 0.8)), short(cols(doc, 0.5)), 1, &depth);
+            const UInt32 edge = shown(0.5, 0.8 - 0.02), flat = shown(0.5, 0.9);
+            check_say("  the relief's height " + std::to_string((depth & 0xFFFFFF) >> 4) + "; its edge shows " +
+                      check_hex(edge) + ", the paper " + check_hex(flat));
+            need(((depth & 0xFFFFFF) >> 4) > 0x8000, "raised depth");
+            need(edge != shown(0.5, 0.8), "light and shade across the relief");
+            break;
+        }
+        case kUndoImpasto: {
+            UInt32 depth = 0;
+            if (doc->dd.valid()) RIP_pb_get(doc->dd, short(rows(doc, 0.8)), short(cols(doc, 0.5)), 1, &depth);
+            need(((depth & 0xFFFFFF) >> 4) == 0x8000, "the depth flat again");
+            break;
+        }
+        case kHardEdge:
+        case kSoftEdge: {
+            const std::string want = step == kHardEdge ? "Flat Clone" : "Clone Opacity";
+            Str255 key = {0};
+            const bool chosen = get_selected_variant_key(key) &&
+                                std::string(reinterpret_cast<const char*>(key + 1), key[0]) == want;
+            const unsigned char* category = CurrentBrushSelection::getCategoryKey();
+            check_say("  the tool " + std::to_string(CToolSelector::CurrentTool()) + ", the category " +
+                      std::string(reinterpret_cast<const char*>(category + 1), category[0]));
+            need(CToolSelector::CurrentTool() == 26, "the cloner tool");
+            need(chosen, "Cloners > " + want + " chosen");
+            break;
+        }
+        default: break;
+    }
+    return out;
+}
+
+void finish() {
+    EndTabletInjection();
+    check_finish(*gCheck, "cloning");
+}
+
+const CheckSteps kSteps{"cloning", kSaid, kStepCount, run, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void start_cloning_check(const std::string& folder) {
+    static Check check;
+    gCheck = &check;
+    check_begin(check, folder, at_wait);
+}
+
+bool cloning_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }

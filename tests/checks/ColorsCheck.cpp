@@ -1,0 +1,282 @@
+#include "tests/checks/ColorsCheck.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "tests/checks/CheckSupport.h"
+#include "commands/table/CommandTable.h"
+#include "document/canvas/Canvas.h"
+#include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/PictureObjects.h"
+#include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/Sliders.h"
+#include "palettes/panels/ColorPicker.h"
+#include "palettes/panels/CurrentColors.h"
+#include "platform/tablet/TabletEvents.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MacWindows.h"
+#include "tools/selector/ToolSelector.h"
+
+namespace {
+
+constexpr UInt32 kChosen = 0x003366CC;
+
+enum {
+    kNew, kShow, kTriangle, kRing, kSlider, kBrush, kStroke, kSwap, kDropperTool, kDropper, kDoubleClick,
+    kStepCount
+};
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "the Colors section is shown and open in its section palette",
+    "a drag in the triangle toward its tip saturated the current colour",
+    "a drag around the hue ring turned the current colour's hue",
+    "a drag of the red slider's thumb changed the current colour's red",
+    "the brush is the current tool",
+    "a stroke painted the document in the current colour",
+    "the swap button exchanged the current and background colours",
+    "the dropper is the current tool",
+    "the dropper dragged over the stroke picked its colour and recorded one colour token",
+    "a double-click on the current colour's square took the colour the system picker chose",
+};
+
+struct Check : CheckProgress {
+    UInt32 before = 0, back_before = 0;
+    int tokens = 0;
+    void (*recorder)(short, UInt32) = nullptr;
+};
+Check* gCheck = nullptr;
+
+std::string hex(UInt32 v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%06X", unsigned(v & 0x00FFFFFF));
+    return b;
+}
+
+// The Colors section, in whichever section palette holds it.
+constexpr short kColorsSection = 1, kRingObject = 2, kCurrentSquare = 5, kSwapButton = 7, kRedSlider = 9;
+score_card_object* section() { return CScoreCardMgr::GetAt(kColorsSection); }
+palette* colors() {
+    score_card_object* s = section();
+    return s ? s->owner : nullptr;
+}
+
+palette_obj* object(short id) {
+    score_card_object* s = section();
+    if (!s) return nullptr;
+    TPaletteObjectIterator it;
+    it.Init(s->owner, nullptr, s);
+    palette_obj* o = nullptr;
+    while (it.Next(o))
+        if (o->id == id) return o;
+    return nullptr;
+}
+
+Point window_point(short h, short v) {
+    Rect c{0, 0, 0, 0};
+    if (palette* p = colors(); p && p->window) GetWindowBounds(p->window, kWindowContentRgn, &c);
+    return Point{short(c.top + v), short(c.left + h)};
+}
+
+// A point of the section's page, as its objects are laid out there: the hue ring stands at
+// (4, 4) of the page wherever the section palette has put and scrolled it.
+Point global(short h, short v) {
+    palette_obj* ring = object(kRingObject);
+    if (!ring) return Point{0, 0};
+    return window_point(short(ring->rect.left - 4 + h), short(ring->rect.top - 4 + v));
+}
+
+void drag(Point from, Point to) {
+    InjectMouse(kEventMouseDown, from.h, from.v);
+    for (int i = 1; i <= 6; ++i)
+        InjectMouse(kEventMouseDragged, short(from.h + (to.h - from.h) * i / 6), short(from.v + (to.v - from.v) * i / 6));
+    InjectMouse(kEventMouseUp, to.h, to.v);
+}
+void click(Point at) {
+    InjectMouse(kEventMouseDown, at.h, at.v);
+    InjectMouse(kEventMouseUp, at.h, at.v);
+}
+
+UInt32 canvas_at(canvas* doc, int x, int y) { return check_canvas_pixel(doc, x, y) & 0x00FFFFFF; }
+
+bool near(UInt32 a, UInt32 b, int slack) {
+    for (int s = 0; s < 24; s += 8)
+        if (std::abs(int(a >> s & 255) - int(b >> s & 255)) > slack) return false;
+    return true;
+}
+
+UInt32 screen_at(Point at, const std::string& png) {
+    ScreenPixels screen;
+    if (!GrabScreen(&screen)) return 0xFFFFFFFFu;
+    WritePixelsPNG(screen, png);
+    if (at.h < 0 || at.v < 0 || at.h >= screen.width || at.v >= screen.height) return 0xFFFFFFFFu;
+    return screen.at(at.h, at.v) & 0x00FFFFFF;
+}
+
+// The middle of the current colour's square, inside its frame.
+Point square_point() {
+    palette_obj* o = object(kCurrentSquare);
+    return o ? window_point(short((o->rect.left + o->rect.right) / 2), short((o->rect.top + o->rect.bottom) / 2))
+             : Point{0, 0};
+}
+
+void counted(short primary, UInt32 rgb) {
+    ++gCheck->tokens;
+    if (gCheck->recorder) gCheck->recorder(primary, rgb);
+}
+
+void run(canvas* doc, int step) {
+    gCheck->before = fore_rgb_color;
+    gCheck->back_before = back_rgb_color;
+    switch (step) {
+        case kNew:
+            check_say("the colours at start are " + hex(fore_rgb_color) + " and " + hex(back_rgb_color));
+            check_pick_menu(gCheck->answers, "File", "New...");
+            break;
+        case kShow:
+            // The section palettes show the Colors section by default; Show Colors brings it
+            // back if the last run hid it, and its triangle opens it if it was left closed.
+            if (score_card_object* s = section(); s && !score_card_visible(s))
+                check_pick_menu(gCheck->answers, "Window", "Show Colors");
+            else if (s && s->closed)
+                click(window_point(short((s->triangle_rect().left + s->triangle_rect().right) / 2),
+                                   short((s->triangle_rect().top + s->triangle_rect().bottom) / 2)));
+            break;
+        case kRing:
+            // From the ring's left to its top: a quarter turn clockwise.
+            drag(global(14, 84), global(84, 14));
+            break;
+        case kTriangle:
+            // Along the middle row from the white and black edge toward the pure hue.
+            drag(global(58, 85), global(138, 85));
+            break;
+        case kSlider:
+            if (auto* s = dynamic_cast<slider_object*>(object(kRedSlider)); s && s->legacy) {
+                const Rect& i = s->legacy->indicator_rect;
+                const Point from = window_point(short((i.left + i.right) / 2), short((i.top + i.bottom) / 2));
+                drag(from, Point{from.v, short(from.h + 40)});
+            }
+            break;
+        case kBrush: execute_command("Toolbox|Brush", CMDParams(0, 0, true)); break;
+        case kStroke: {
+            const Point a = check_global_point(doc, doc->width / 4, doc->height / 2);
+            const Point b = check_global_point(doc, doc->width * 3 / 4, doc->height / 2);
+            drag(a, b);
+            break;
+        }
+        case kSwap:
+            if (palette_obj* o = object(kSwapButton))
+                click(window_point(short((o->rect.left + o->rect.right) / 2), short((o->rect.top + o->rect.bottom) / 2)));
+            break;
+        case kDropperTool: execute_command("Toolbox|Dropper", CMDParams(0, 0, true)); break;
+        case kDropper: {
+            gCheck->tokens = 0;
+            gCheck->recorder = color_road_hooks().rec_color_change;
+            color_road_hooks().rec_color_change = counted;
+            // From the paper onto the stroke, sampled at every new point of the way.
+            drag(check_global_point(doc, doc->width / 2, doc->height / 2 - 30),
+                 check_global_point(doc, doc->width / 2, doc->height / 2));
+            break;
+        }
+        case kDoubleClick: {
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            gCheck->answers->PickColor(kChosen);
+            const Point at = square_point();
+            click(at);
+            click(at);
+            break;
+        }
+        default: break;
+    }
+}
+
+std::string unseen(canvas* doc, int step, const std::string& png) {
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    const UInt32 hls = fore_hsv_color;
+    switch (step) {
+        case kShow: {
+            score_card_object* s = section();
+            need(s != nullptr, "there is no Colors section");
+            need(s && score_card_visible(s), "the Colors section is not shown");
+            need(s && !s->closed, "the Colors section is not open");
+            const UInt32 shown = screen_at(global(84, 10), png);
+            need(shown != 0xFFFFFFFFu && ((shown >> 16 & 255) > 200 || (shown >> 8 & 255) > 200 || (shown & 255) > 200),
+                 "the screen does not show the hue ring (" + hex(shown) + ")");
+            break;
+        }
+        case kRing: {
+            const int hue = int(hls >> 24);
+            need(std::abs(hue - 128) <= 3, "the hue is " + std::to_string(hue) + ", not the ring's top");
+            need(fore_rgb_color != gCheck->before, "the colour did not change");
+            const UInt32 shown = screen_at(square_point(), png);
+            need(near(shown, fore_rgb_color, 24), "the current colour's square shows " + hex(shown) + ", not " +
+                                                      hex(fore_rgb_color));
+            break;
+        }
+        case kTriangle:
+            need(int(hls >> 16 & 255) > 200, "the saturation is " + std::to_string(hls >> 16 & 255));
+            need(near(screen_at(square_point(), png), fore_rgb_color, 24), "the square does not show the colour");
+            break;
+        case kSlider:
+            need((fore_rgb_color >> 16 & 255) != (gCheck->before >> 16 & 255), "the red did not change");
+            need((fore_rgb_color & 0xFFFF) == (gCheck->before & 0xFFFF), "green or blue changed too");
+            screen_at(square_point(), png);
+            break;
+        case kBrush:
+            need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 1, "another tool is current");
+            break;
+        case kStroke: {
+            const UInt32 painted = canvas_at(doc, doc->width / 2, doc->height / 2);
+            need(near(painted, fore_rgb_color, 40),
+                 "the stroke is " + hex(painted) + ", not the current colour " + hex(fore_rgb_color));
+            screen_at(check_global_point(doc, doc->width / 2, doc->height / 2), png);
+            break;
+        }
+        case kSwap:
+            need(fore_rgb_color == gCheck->back_before && back_rgb_color == gCheck->before,
+                 "the colours are " + hex(fore_rgb_color) + " and " + hex(back_rgb_color));
+            screen_at(square_point(), png);
+            break;
+        case kDropperTool:
+            need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 29, "another tool is current");
+            break;
+        case kDropper: {
+            color_road_hooks().rec_color_change = gCheck->recorder;
+            const UInt32 under = canvas_at(doc, doc->width / 2, doc->height / 2);
+            need(fore_rgb_color == under, "the current colour is " + hex(fore_rgb_color) + ", not " + hex(under));
+            need(gCheck->tokens == 1, std::to_string(gCheck->tokens) + " colour tokens were recorded");
+            screen_at(square_point(), png);
+            break;
+        }
+        case kDoubleClick: {
+            need(fore_rgb_color == kChosen, "the current colour is " + hex(fore_rgb_color));
+            need(gCheck->answers && !gCheck->answers->asked().empty() &&
+                     gCheck->answers->asked().back().kind == AskKind::ColorPicker,
+                 "no colour picker was asked");
+            const UInt32 shown = screen_at(square_point(), png);
+            need(near(shown, kChosen, 24), "the square shows " + hex(shown));
+            break;
+        }
+        default: break;
+    }
+    return out;
+}
+
+void finish() { check_finish("colors", gCheck->passed, gCheck->answers); }
+
+const CheckSteps kSteps{"colors", kSaid, kStepCount, run, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void start_colors_check(const std::string& folder) {
+    static Check check;
+    gCheck = &check;
+    check_begin(check, folder, at_wait);
+}
+
+bool colors_check_started() { return gCheck != nullptr; }
+bool colors_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }

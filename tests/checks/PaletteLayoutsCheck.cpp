@@ -1,0 +1,287 @@
+#include "tests/checks/PaletteLayoutsCheck.h"
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/checks/CheckSupport.h"
+#include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/PaletteLayouts.h"
+#include "palettes/classic/PaletteToolTips.h"
+#include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/ScoreCardPalettes.h"
+#include "platform/core/Ticks.h"
+#include "platform/events/CarbonEvents.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/MacWindows.h"
+#include "platform/ui/MenuTracking.h"
+#include "platform/ui/Menus.h"
+
+namespace {
+
+CheckProgress g_check;
+bool g_started = false;
+constexpr short kToolbox = 1, kColours = 6;
+const char kLayoutName[] = "Studio";
+std::vector<std::string> g_saved, g_before_hiding;
+std::string g_dialog;
+int g_drives = 0;
+EventLoopTimerRef g_timer = nullptr;
+UInt32 g_rest_start = 0;
+Point g_rest{0, 0};
+
+std::string text_of(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+Rect content_of(const palette* p) {
+    Rect r{0, 0, 0, 0};
+    if (p && p->window) GetWindowBounds(p->window, kWindowContentRgn, &r);
+    return r;
+}
+bool shown(const palette* p) { return p && p->window && IsWindowVisible(p->window); }
+
+std::vector<std::string> arrangement() {
+    std::vector<std::string> lines;
+    for (long n = 1; n < CPaletteMgr::GetCount(); ++n) {
+        palette* p = CPaletteMgr::GetAt(n);
+        if (!p || !p->window) continue;
+        const Rect r = content_of(p);
+        std::ostringstream line;
+        line << "palette " << n << " at (" << r.left << ", " << r.top << ") " << (shown(p) ? "shown" : "hidden");
+        lines.push_back(line.str());
+    }
+    return lines;
+}
+
+std::vector<std::string> layout_items() {
+    std::vector<std::string> out;
+    MenuRef menu = nullptr;
+    MenuRef window = FindMenuBarMenuByTitle("Window");
+    for (UInt16 i = 1; window && i <= CountMenuItems(window); ++i) {
+        Str255 t;
+        GetMenuItemText(window, i, t);
+        if (text_of(t) == "Arrange Palettes") GetMenuItemHierarchicalMenu(window, i, &menu);
+    }
+    for (UInt16 i = 1; menu && i <= CountMenuItems(menu); ++i) {
+        Str255 t;
+        GetMenuItemText(menu, i, t);
+        out.push_back(text_of(t));
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& s : items) out += (out.empty() ? "" : ", ") + s;
+    return out;
+}
+
+void need(bool ok, const std::string& what) {
+    if (ok) return;
+    g_check.passed = false;
+    check_say("palette layouts check: not seen: " + what);
+}
+
+void grab(int step) {
+    ScreenPixels screen;
+    const std::string png = g_check.folder + "/layouts" + std::to_string(step) + ".png";
+    if (!GrabScreen(&screen) || screen.pixels.empty() || !WritePixelsPNG(screen, png)) need(false, "the screen grab " + png);
+}
+
+void pick(const std::vector<std::string>& path) {
+    g_check.answers.reset();
+    g_check.answers = std::make_unique<DialogAnswerer>();
+    g_check.answers->PickMenuItem("Window", path);
+    Rect bounds{};
+    MenuRef menu = FindMenuBarMenuByTitle("Window");
+    if (!menu || !GetMenuTitleBounds(menu, &bounds)) return need(false, "the Window menu");
+    const short h = short(bounds.left + 2), v = short((bounds.top + bounds.bottom) / 2);
+    InjectMouse(kEventMouseDown, h, v);
+    InjectMouse(kEventMouseUp, h, v);
+}
+
+void click(Point at) {
+    InjectMouse(kEventMouseDown, at.h, at.v);
+    InjectMouse(kEventMouseUp, at.h, at.v);
+}
+
+// The Delete Layout dialog, driven by the clicks of its user: its first row, then Remove.
+void drive_remove(EventLoopTimerRef, void*) {
+    WindowRef w = FrontWindow();
+    DialogRef d = w ? GetDialogFromWindow(w) : nullptr;
+    if (!d) return;
+    if (++g_drives > 40) return;
+    DialogItemType type = 0;
+    Handle h = nullptr;
+    Rect box{0, 0, 0, 0};
+    Rect c{0, 0, 0, 0};
+    GetWindowBounds(w, kWindowContentRgn, &c);
+    if (g_drives == 1) {
+        Str255 title;
+        GetWTitle(w, title);
+        GetDialogItem(d, 3, &type, &h, &box);
+        Str255 prompt{0};
+        if (h) GetDialogItemText(h, prompt);
+        g_dialog = "\"" + text_of(title) + "\" asking \"" + text_of(prompt) + "\"";
+        GetDialogItem(d, 4, &type, &h, &box);
+        click(Point{short(c.top + box.top + 8), short(c.left + box.left + 20)});
+    } else if (g_drives == 4) {
+        GetDialogItem(d, 1, &type, &h, &box);
+        click(Point{short(c.top + (box.top + box.bottom) / 2), short(c.left + (box.left + box.right) / 2)});
+    }
+}
+
+void step_action(int step) {
+    palette* tools = CPaletteMgr::GetAt(kToolbox);
+    palette* colours = CPaletteMgr::GetAt(kColours);
+    switch (step) {
+        case 0:
+            g_saved = arrangement();
+            for (const std::string& l : g_saved) check_say(l + ".");
+            break;
+        case 1:
+            pick({"Arrange Palettes", "Save Layout"});
+            g_check.answers->Then(TypedAnswer({{3, kLayoutName}}, 1));
+            break;
+        case 2: {
+            // The toolbox dragged by its title bar, the colour palette closed by its close box.
+            Rect s{0, 0, 0, 0};
+            GetWindowBounds(tools->window, kWindowStructureRgn, &s);
+            const Point title{short(s.top + 5), short(s.left + 20)};
+            InjectMouse(kEventMouseDown, title.h, title.v);
+            InjectMouse(kEventMouseDragged, short(title.h - 150), short(title.v + 40));
+            InjectMouse(kEventMouseDragged, short(title.h - 300), short(title.v + 80));
+            InjectMouse(kEventMouseUp, short(title.h - 300), short(title.v + 80));
+            Rect box{0, 0, 0, 0};
+            if (colours && colours->window) GetWindowBounds(colours->window, kWindowCloseBoxRgn, &box);
+            click(Point{short((box.top + box.bottom) / 2), short((box.left + box.right) / 2)});
+            break;
+        }
+        case 3: pick({"Arrange Palettes", kLayoutName}); break;
+        case 4: {
+            pick({"Arrange Palettes", "Delete Layout"});
+            g_check.answers->AnswerByInput();
+            g_drives = 0;
+            InstallEventLoopTimer(GetMainEventLoop(), 6.0 / 60, 6.0 / 60, NewEventLoopTimerUPP(drive_remove), nullptr,
+                                  &g_timer);
+            break;
+        }
+        case 5:
+            g_before_hiding = arrangement();
+            pick({"Hide Palettes"});
+            break;
+        case 6: pick({"Show Palettes"}); break;
+        case 7: {
+            // The pointer comes to rest over the toolbox's first icon.
+            const Rect c = content_of(tools);
+            g_rest = Point{short(c.top + 16), short(c.left + 16)};
+            InjectMouse(kEventMouseMoved, short(g_rest.h - 30), g_rest.v);
+            InjectMouse(kEventMouseMoved, g_rest.h, g_rest.v);
+            g_rest_start = TickCount();
+            break;
+        }
+        default: break;
+    }
+}
+
+// What the step did; "" when it was all seen, "wait" while it may still come.
+std::string step_seen(int step) {
+    palette* tools = CPaletteMgr::GetAt(kToolbox);
+    palette* colours = CPaletteMgr::GetAt(kColours);
+    switch (step) {
+        case 0: return "";
+        case 1: {
+            std::string shown_dialog;
+            for (const Asked& a : g_check.answers->asked())
+                if (a.kind == AskKind::Dialog) shown_dialog = "\"" + a.title + "\" showing " + joined(a.lines);
+            check_say("Window > Arrange Palettes > Save Layout asked " + shown_dialog + ", answered \"" + kLayoutName +
+                      "\"; the menu lists " + joined(layout_items()) + ".");
+            const auto items = layout_items();
+            return std::find(items.begin(), items.end(), kLayoutName) != items.end() ? "" : "the layout in the menu";
+        }
+        case 2: {
+            const Rect r = content_of(tools);
+            check_say("the toolbox was dragged to (" + std::to_string(r.left) + ", " + std::to_string(r.top) +
+                      ") and the colour palette's close box " + (shown(colours) ? "left it shown" : "hid it") + ".");
+            return arrangement() != g_saved && !shown(colours) ? "" : "the palettes moved and hidden";
+        }
+        case 3: {
+            const std::vector<std::string> now = arrangement();
+            int back = 0;
+            for (const std::string& l : now) back += std::find(g_saved.begin(), g_saved.end(), l) != g_saved.end();
+            check_say("Window > Arrange Palettes > " + std::string(kLayoutName) + " put " + std::to_string(back) + " of " +
+                      std::to_string(g_saved.size()) + " palettes back where they were saved.");
+            for (const std::string& l : now)
+                if (std::find(g_saved.begin(), g_saved.end(), l) == g_saved.end()) check_say("not back: " + l + ".");
+            return now == g_saved ? "" : "every palette back";
+        }
+        case 4: {
+            if (g_timer) RemoveEventLoopTimer(g_timer);
+            g_timer = nullptr;
+            const auto items = layout_items();
+            check_say("the Delete Layout dialog " + g_dialog + " removed it by a click on its row and Remove; the menu lists " +
+                      joined(items) + ".");
+            return std::find(items.begin(), items.end(), kLayoutName) == items.end() ? "" : "the layout removed";
+        }
+        case 5: {
+            int visible = 0;
+            for (long n = 1; n < CPaletteMgr::GetCount(); ++n) visible += shown(CPaletteMgr::GetAt(n));
+            check_say("Window > Hide Palettes left " + std::to_string(visible) + " palettes shown" +
+                      (palettes_hidden ? ", all hidden" : "") + ".");
+            return visible == 0 && palettes_hidden ? "" : "every palette hidden";
+        }
+        case 6: {
+            check_say(std::string("Window > Show Palettes brought ") +
+                      (arrangement() == g_before_hiding ? "back every palette that was shown" : "back other palettes") + ".");
+            return arrangement() == g_before_hiding && !palettes_hidden ? "" : "the palettes shown again";
+        }
+        case 7: {
+            WindowRef tip = get_global_tool_tip();
+            if (!tip) return TickCount() - g_rest_start < 600 ? "wait" : "the tooltip";
+            Rect r{0, 0, 0, 0};
+            GetWindowBounds(tip, kWindowStructureRgn, &r);
+            check_say("after " + std::to_string(TickCount() - g_rest_start) + " ticks of rest over the toolbox's first icon " +
+                      "the tooltip \"" + global_tool_tip_text() + "\" shows at (" + std::to_string(r.left) + ", " +
+                      std::to_string(r.top) + "), " + std::to_string(r.top - g_rest.v) + " below and " +
+                      std::to_string(r.left - g_rest.h) + " right of the pointer.");
+            return !global_tool_tip_text().empty() && r.top - g_rest.v == 20 && r.left - g_rest.h == 5 ? "" : "the tooltip's place";
+        }
+        default: return "";
+    }
+}
+
+constexpr int kSteps = 8;
+
+void wait(const EventRecord&) {
+    CheckProgress& c = g_check;
+    ++c.waits;
+    if (!c.started) {
+        if (TickCount() - c.since < 30) return;
+        step_action(c.step);
+        check_started(c);
+        c.waits = 0;
+        return;
+    }
+    if (!check_settled(c)) return;
+    const std::string missing = step_seen(c.step);
+    if (missing == "wait") return;
+    if (!missing.empty()) need(false, missing);
+    if (c.answers)
+        for (const std::string& f : c.answers->failures()) need(false, "answered: " + f);
+    grab(c.step);
+    if (!c.passed || c.step + 1 == kSteps) return check_finish(c, "palette layouts");
+    check_next(c);
+}
+
+}  // namespace
+
+void start_palette_layouts_check(const std::string& folder) {
+    g_started = true;
+    g_check.folder = folder;
+}
+
+void run_palette_layouts_check() { check_begin(g_check, g_check.folder, wait); }
+bool palette_layouts_check_started() { return g_started; }
+bool palette_layouts_check_passed() { return g_check.passed; }

@@ -1,0 +1,401 @@
+#include "tests/checks/ScriptPlayCheck.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/startup/AppleEventHandlers.h"
+#include "app/hosts/BrushEngineHost.h"
+#include "tests/checks/CheckSupport.h"
+#include "app/startup/MainLoop.h"
+#include "app/dialogs/ScriptLibraryDialog.h"
+#include "brushes/library/ComputedBrushControls.h"
+#include "commands/table/CommandTable.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
+#include "palettes/panels/ColorRecording.h"
+#include "palettes/panels/CurrentColors.h"
+#include "platform/ae/AppleEvents.h"
+#include "platform/core/FixMath.h"
+#include "platform/core/Ticks.h"
+#include "platform/system/Processes.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MenuTracking.h"
+#include "platform/ui/Menus.h"
+#include "scripts/library/ScriptLibrary.h"
+#include "scripts/playback/Playback.h"
+#include "scripts/sessions/RecordingSession.h"
+
+namespace {
+
+constexpr UInt32 kStepTicks = 600;
+constexpr UInt32 kColor = 0x00C03020;
+const char* const kName = "Wash";
+
+enum Step {
+    kNewFirst, kSelectAll, kRecord, kNewRecorded, kColorChange, kWaterLayer, kWet, kStop,
+    kNewTarget, kPlay, kPlaying, kExport, kImport, kDelete, kDone,
+};
+
+struct Check {
+    std::string folder;
+    int step = kNewFirst;
+    bool started = false;
+    UInt32 since = 0;
+    int waits = 0;
+    bool passed = true;
+    std::unique_ptr<DialogAnswerer> answers;
+    canvas* first = nullptr;
+    canvas* recorded = nullptr;
+    canvas* target = nullptr;
+    Rect target_rect{0, 0, 0, 0};
+    bool mapped = false;
+    Fixed scale_x = 0, scale_y = 0;
+    SInt32 brush_seed = 0;  // the brush engine's random seed as the recording started
+};
+Check* gCheck = nullptr;
+
+void (&say)(const std::string&) = check_say;
+void fail(const std::string& why) {
+    gCheck->passed = false;
+    say("script check: " + why);
+    if (gCheck->answers)
+        for (const std::string& f : gCheck->answers->failures()) say("  " + f);
+}
+
+canvas* (&document)() = check_document;
+
+DialogAnswerer& fresh_answers() {
+    gCheck->answers.reset();
+    gCheck->answers = std::make_unique<DialogAnswerer>();
+    return *gCheck->answers;
+}
+
+void pick(const std::string& title, const std::string& item) {
+    if (!check_pick_menu(gCheck->answers, title, item))
+        fail("no menu \"" + title + "\" in the menu bar");
+}
+
+// As the scripts palette's menu runs a command: by its name.
+void run(const char* name) { execute_command(name, CMDParams{}); }
+
+void grab(const std::string& name) {
+    ScreenPixels screen;
+    if (GrabScreen(&screen)) WritePixelsPNG(screen, gCheck->folder + "/" + name + ".png");
+}
+
+// The library dialog as each of its rounds shows it, and the names its list holds.
+void library_shown(DialogRef) {
+    static int shown = 0;
+    grab("library-" + std::to_string(++shown));
+    std::string names;
+    for (const library_entry& e : library_entries("(background)"))
+        names += (names.empty() ? "" : ", ") + e.name;
+    say("the library dialog lists: " + names);
+}
+
+std::vector<cruiser*> layers_of(canvas* doc) {
+    std::vector<cruiser*> out;
+    for (queue* q = doc->children.next; q && q != &doc->children; q = q->next)
+        out.push_back(cruiser::FromLink(q));
+    return out;
+}
+
+// Rows of a plane of two documents that differ; -1 when a plane is missing.
+int differing_rows(const picture_database& a, const picture_database& b, short width, short height) {
+    if (!a.valid() || !b.valid()) return -1;
+    std::vector<UInt32> ra(static_cast<size_t>(width)), rb(static_cast<size_t>(width));
+    int n = 0;
+    for (short r = 0; r < height; ++r) {
+        RIP_pb_get(const_cast<picture_database&>(a), r, 0, width, ra.data());
+        RIP_pb_get(const_cast<picture_database&>(b), r, 0, width, rb.data());
+        n += ra != rb;
+    }
+    return n;
+}
+
+void compare(canvas* played) {
+    canvas* rec = gCheck->recorded;
+    if (!played || played == gCheck->target || played == rec) {
+        fail("the script made no document of its own");
+        return;
+    }
+    const std::vector<cruiser*> a = layers_of(rec), b = layers_of(played);
+    bool kinds = a.size() == b.size();
+    for (size_t i = 0; kinds && i < a.size(); ++i) kinds = a[i]->kind == b[i]->kind;
+    const bool water = !b.empty() && b.back()->kind == kCruiserWatercolor;
+    const bool size = played->width == rec->width && played->height == rec->height;
+    const int pixels = size ? differing_rows(rec->pd, played->pd, rec->width, rec->height) : -1;
+    int wet = -1;
+    if (water && kinds) {
+        auto* la = static_cast<picture*>(a.back());
+        auto* lb = static_cast<picture*>(b.back());
+        wet = differing_rows(la->wd, lb->wd, rec->width, rec->height);
+    }
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "played: a document of %d x %d with %zu layers (recorded %zu), the last a "
+                  "watercolour layer: %s; pixel rows differing %d, water rows differing %d; the "
+                  "colour %06X",
+                  played->width, played->height, b.size(), a.size(), water ? "yes" : "no", pixels,
+                  wet, unsigned(brush_fore_color()));
+    say(line);
+    if (!size || !kinds || !water || pixels != 0 || wet != 0)
+        fail("the played document does not match the recorded one");
+    if (brush_fore_color() != kColor) fail("the colour change was not played");
+    const bool seeded = get_new_brush_seed() == gCheck->brush_seed;
+    say(std::string("the brush engine's random seed is the recorded one again: ") + (seeded ? "yes" : "no"));
+    if (!seeded) fail("the script's brush seed was not played");
+    const Rect& s = gCheck->target_rect;
+    const Fixed want_x = FixRatio(short(s.right - s.left), gCheck->first->width);
+    const Fixed want_y = FixRatio(short(s.bottom - s.top), gCheck->first->height);
+    std::snprintf(line, sizeof line, "mapped onto the selection: %s, scale %.3f x %.3f (wanted %.3f x %.3f)",
+                  gCheck->mapped ? "yes" : "no", gCheck->scale_x / 65536.0,
+                  gCheck->scale_y / 65536.0, want_x / 65536.0, want_y / 65536.0);
+    say(line);
+    if (!gCheck->mapped || gCheck->scale_x != want_x || gCheck->scale_y != want_y)
+        fail("the script was not mapped onto the selection");
+}
+
+bool listed(const std::string& name) {
+    return find_library_entry(name, "(background)").id >= 0;
+}
+
+void finish() {
+    SetMainLoopWaitObserver(nullptr);
+    set_library_dialog_observer(nullptr);
+    gCheck->answers.reset();
+    for (canvas* doc : {gCheck->first, gCheck->recorded, gCheck->target, canvas::main_buffer})
+        if (doc) doc->changed = false;
+    say(gCheck->passed ? "script check passed." : "script check failed.");
+    ProcessSerialNumber self;
+    GetCurrentProcess(&self);
+    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+}
+
+void next() {
+    ++gCheck->step;
+    gCheck->started = false;
+    gCheck->since = TickCount();
+    gCheck->waits = 0;
+}
+
+std::string text_path() { return gCheck->folder + "/Wash.txt"; }
+
+void act(Check& c, canvas* doc) {
+    switch (c.step) {
+        case kNewFirst:
+        case kNewRecorded:
+        case kNewTarget:
+            pick("File", "New...");
+            break;
+        case kSelectAll:
+            pick("Select", "All");
+            break;
+        case kRecord:
+            run("MenuScriptsPal|Record_Script");
+            break;
+        case kColorChange:
+            // As the colour panel changes the current colour.
+            cur_color_hit();
+            set_color_rgb(kColor, false);
+            break;
+        case kWaterLayer:
+            run("MenuLayers|New_Watercolor_Layer");
+            break;
+        case kWet:
+            run("MenuLayers|Wet_Entire_WC_Layer");
+            break;
+        case kStop:
+            fresh_answers().Then(TypedAnswer({{3, kName}}, 1));
+            run("MenuScriptsPal|Record_Script");
+            break;
+        case kPlay:
+            fresh_answers().PressButton(AskKind::Dialog, 1);
+            run("MenuUnknown|OpenScriptLibrary");
+            break;
+        case kExport: {
+            // Export (item 9) of the selected script, then cancel the dialog shown again.
+            fresh_answers()
+                .PressButton(AskKind::Dialog, 9)
+                .SaveAs(text_path())
+                .PressButton(AskKind::Dialog, 2);
+            run("MenuUnknown|OpenScriptLibrary");
+            break;
+        }
+        case kImport:
+            fresh_answers()
+                .PressButton(AskKind::Dialog, 8)
+                .OpenFiles({text_path()})
+                .Then(TypedAnswer({{3, "Wash again"}}, 1))
+                .PressButton(AskKind::Dialog, 2);
+            run("MenuUnknown|OpenScriptLibrary");
+            break;
+        case kDelete:
+            // The imported script is the current one: delete it, then cancel.
+            fresh_answers().PressButton(AskKind::Dialog, 3).PressButton(AskKind::Dialog, 2);
+            run("MenuUnknown|OpenScriptLibrary");
+            break;
+        default:
+            break;
+    }
+    (void)doc;
+}
+
+// The step has done what it should; false while it has still to happen.
+bool seen(Check& c, canvas* doc) {
+    switch (c.step) {
+        case kNewFirst:
+            if (!doc) return false;
+            c.first = doc;
+            say("File > New made the first document of " + std::to_string(doc->width) + " x " +
+                std::to_string(doc->height));
+            return true;
+        case kSelectAll: {
+            bool rect = false;
+            if (!is_selection(doc, &rect) || !rect) return false;
+            say("Select > All selected the whole of it");
+            return true;
+        }
+        case kRecord:
+            if (!full_recording) return false;
+            c.brush_seed = get_new_brush_seed();
+            say("the record command started a recording");
+            return true;
+        case kNewRecorded:
+            if (!doc || doc == c.first) return false;
+            c.recorded = doc;
+            say("File > New, recorded, made a document");
+            return true;
+        case kColorChange:
+            say("the colour changed, recorded");
+            return true;
+        case kWaterLayer:
+            if (!doc->floating_picture || doc->floating_picture->kind != kCruiserWatercolor) return false;
+            say("New Watercolor Layer, recorded, added a watercolour layer");
+            return true;
+        case kWet:
+            say("Wet Entire Watercolor Layer, recorded, wetted it");
+            grab("recorded");
+            return true;
+        case kStop:
+            if (full_recording) return false;
+            if (!listed(kName)) {
+                fail("the recording is not in the library as \"" + std::string(kName) + "\"");
+                return true;
+            }
+            say("the record command ended the recording, named \"" + std::string(kName) +
+                "\" through the naming dialog");
+            return true;
+        case kNewTarget: {
+            if (!doc || doc == c.recorded || doc == c.first) return false;
+            c.target = doc;
+            set_brush_colors(0x00000000, brush_back_color());
+            c.target_rect = {short(doc->height / 4), short(doc->width / 4), short(doc->height * 3 / 4),
+                             short(doc->width / 2)};
+            make_rect_selection(doc, c.target_rect, 0, false);
+            // Playing the script has to bring the recorded seed back.
+            set_new_brush_seed(c.brush_seed + 7);
+            say("a new document with a smaller selection");
+            return true;
+        }
+        case kPlay:
+            if (!global_pbs) {
+                fail("the library dialog's play started no playback");
+                return true;
+            }
+            for (const Asked& q : c.answers->asked())
+                if (q.kind == AskKind::Dialog) {
+                    std::string shown;
+                    for (const std::string& l : q.lines) shown += (shown.empty() ? "" : "; ") + l;
+                    say("the library dialog showed: " + shown);
+                }
+            say("Play in the library dialog started the script");
+            return true;
+        case kPlaying:
+            if (global_pbs) {
+                if (global_pbs->mapping_active) {
+                    c.mapped = true;
+                    c.scale_x = global_pbs->scale_x;
+                    c.scale_y = global_pbs->scale_y;
+                }
+                return false;
+            }
+            compare(document());
+            grab("played");
+            return true;
+        case kExport: {
+            std::ifstream in(text_path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const bool ok = text.str().find("wet_entire") != std::string::npos ||
+                            text.str().find("new_3") != std::string::npos ||
+                            text.str().find("new ") != std::string::npos;
+            say(std::string("Export wrote the script as text: ") + (ok ? "yes" : "no"));
+            if (!ok) fail("the exported text does not hold the script");
+            return true;
+        }
+        case kImport:
+            say(std::string("Import read it back as \"Wash again\": ") + (listed("Wash again") ? "yes" : "no"));
+            if (!listed("Wash again")) fail("the imported script is not in the library");
+            return true;
+        case kDelete:
+            say(std::string("Delete removed \"Wash again\": ") + (listed("Wash again") ? "no" : "yes"));
+            if (listed("Wash again") || !listed(kName)) fail("delete removed the wrong script");
+            grab("library");
+            return true;
+        default:
+            return true;
+    }
+}
+
+void at_wait(const EventRecord&) {
+    Check& c = *gCheck;
+    canvas* doc = document();
+    ++c.waits;
+    if (c.step >= kDone) return;
+    if (!c.started) {
+        if (c.step != kNewFirst && !doc) {
+            fail("no document");
+            finish();
+            return;
+        }
+        act(c, doc);
+        c.started = true;
+        c.since = TickCount();
+        return;
+    }
+    if (c.waits < 4 && c.step != kPlaying) return;
+    if (seen(c, doc)) {
+        next();
+        if (c.step == kDone) finish();
+        return;
+    }
+    if (TickCount() - c.since > kStepTicks) {
+        fail("step " + std::to_string(c.step) + " was not seen through");
+        finish();
+    }
+}
+
+}  // namespace
+
+void start_script_play_check(const std::string& folder) {
+    static Check check;
+    check.folder = folder;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    gCheck = &check;
+    check.since = TickCount();
+    set_library_dialog_observer(library_shown);
+    SetMainLoopWaitObserver(at_wait);
+}
+
+bool script_play_check_started() { return gCheck != nullptr; }
+bool script_play_check_passed() { return gCheck && gCheck->passed && gCheck->step == kDone; }

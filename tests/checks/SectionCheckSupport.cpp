@@ -1,0 +1,110 @@
+#include "tests/checks/SectionCheckSupport.h"
+
+#include <algorithm>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "tests/checks/CheckSupport.h"
+#include "document/canvas/Canvas.h"
+#include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/Sliders.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MacWindows.h"
+
+score_card_object* check_section(short index) { return CScoreCardMgr::GetAt(index); }
+
+palette_obj* check_section_object(short index, short id) {
+    score_card_object* s = check_section(index);
+    if (!s) return nullptr;
+    TPaletteObjectIterator it;
+    it.Init(s->owner, nullptr, s);
+    palette_obj* o = nullptr;
+    while (it.Next(o))
+        if (o->id == id) return o;
+    return nullptr;
+}
+slider_object* check_section_slider(short index, short id) {
+    return dynamic_cast<slider_object*>(check_section_object(index, id));
+}
+
+Point check_section_point(short index, short h, short v) {
+    Rect c{0, 0, 0, 0};
+    if (score_card_object* s = check_section(index); s && s->owner && s->owner->window)
+        GetWindowBounds(s->owner->window, kWindowContentRgn, &c);
+    return Point{short(c.top + v), short(c.left + h)};
+}
+Point check_section_centre(short index, const Rect& r) {
+    return check_section_point(index, short((r.left + r.right) / 2), short((r.top + r.bottom) / 2));
+}
+
+void check_drag(Point from, Point to) {
+    InjectMouse(kEventMouseDown, from.h, from.v);
+    for (int i = 1; i <= 8; ++i)
+        InjectMouse(kEventMouseDragged, short(from.h + (to.h - from.h) * i / 8), short(from.v + (to.v - from.v) * i / 8));
+    InjectMouse(kEventMouseUp, to.h, to.v);
+}
+
+void check_open_section(std::unique_ptr<DialogAnswerer>& answers, short index, const char* item) {
+    score_card_object* s = check_section(index);
+    if (s && !score_card_visible(s)) {
+        check_pick_menu(answers, "Window", item);
+    } else if (s && s->closed) {
+        check_click(check_section_centre(index, s->triangle_rect()));
+    }
+}
+
+void check_drag_thumb(short index, short id, short by) {
+    slider_object* s = check_section_slider(index, id);
+    if (!s || !s->legacy) return;
+    const Point from = check_section_centre(index, s->legacy->indicator_rect);
+    check_drag(from, Point{from.v, short(from.h + by)});
+}
+
+int check_stroke_row(canvas* doc, int n, int rows) { return doc->height * (n + 1) / (rows + 1); }
+
+void check_paint_row(canvas* doc, int n, int rows) {
+    const int y = check_stroke_row(doc, n, rows);
+    check_drag(check_global_point(doc, doc->width / 5, y), check_global_point(doc, doc->width * 4 / 5, y));
+}
+
+namespace {
+UInt32 pixel(canvas* doc, int x, int y, const ScreenPixels* screen) {
+    if (!screen) return check_canvas_pixel(doc, x, y);
+    const Point p = check_global_point(doc, x, y);
+    if (p.h < 0 || p.v < 0 || p.h >= screen->width || p.v >= screen->height) return 0xFFFFFF;
+    return screen->at(p.h, p.v);
+}
+}  // namespace
+
+CheckStroke check_measure_row(canvas* doc, int n, int rows, const ScreenPixels* screen) {
+    CheckStroke s;
+    const int y0 = check_stroke_row(doc, n, rows), x = doc->width / 2, half = doc->height / (2 * (rows + 1));
+    for (int y = std::max(0, y0 - half); y < std::min(int(doc->height), y0 + half); ++y) {
+        for (int h = doc->width / 5; h < doc->width * 4 / 5; ++h) {
+            const UInt32 v = pixel(doc, h, y, screen);
+            const int sum = int(v >> 16 & 255) + int(v >> 8 & 255) + int(v & 255);
+            if (sum < 750) ++s.painted;
+            s.ink += 765 - sum;
+            if (h == x) {
+                if (sum < 750) ++s.width;
+                s.darkest = std::min(s.darkest, sum);
+            }
+        }
+    }
+    return s;
+}
+
+void check_write_row(canvas* doc, int n, const std::string& png, int rows) {
+    ScreenPixels out;
+    out.width = doc->width;
+    out.height = doc->height / (rows + 1);
+    out.pixels.resize(size_t(out.width) * size_t(out.height));
+    const int top = check_stroke_row(doc, n, rows) - out.height / 2;
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            const UInt32 v = top + y >= 0 && top + y < doc->height ? check_canvas_pixel(doc, x, top + y) : 0xFFFFFF;
+            out.pixels[size_t(y) * size_t(out.width) + size_t(x)] = v & 0x00FFFFFF;
+        }
+    WritePixelsPNG(out, png);
+}

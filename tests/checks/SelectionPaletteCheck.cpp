@@ -1,0 +1,311 @@
+#include "tests/checks/SelectionPaletteCheck.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/checks/CheckSupport.h"
+#include "commands/table/CommandParams.h"
+#include "commands/table/CommandTable.h"
+#include "document/canvas/Canvas.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/SelectionPalette.h"
+#include "editing/selection/SelectionState.h"
+#include "palettes/classic/Buttons.h"
+#include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/PictureObjects.h"
+#include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/Sliders.h"
+#include "palettes/classic/TextObjects.h"
+#include "platform/events/EventInput.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+
+namespace {
+
+constexpr short kSelectionSection = 33;
+// The dragged rectangle, clear of the selection palette over the window's left.
+constexpr short kLeft = 300, kTop = 120, kRight = 420, kBottom = 220;
+// Where the slider is clicked, across its bar: a fifth of 0 to 50 pixels.
+constexpr double kFeatherAt = 0.2;
+constexpr UInt32 kPicked = 0x0000FF;
+
+enum {
+    kNew, kShow, kSwatch, kFeather, kRectTool, kDrag, kDragMenu, kDragUndo, kDragAgain, kMode, kClear, kClearMenu,
+    kClearUndo, kStepCount
+};
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "Window > Library Panels > Show Selection Portfolio showed the selection palette on the screen with its swatch in the mask "
+    "colour, its mode buttons, feather slider and buttons, each with its text",
+    "a click on the swatch opened the colour picker from the mask colour, and the blue picked is the mask "
+    "colour the swatch shows",
+    "a click on the feather slider set the feather of new paths, its readout showing it",
+    "the rectangle selection tool is current",
+    "a dragged rectangle made a path with the slider's feather: the mask's edge is soft",
+    "the Edit menu names the rectangle",
+    "Edit > Undo took the rectangle away",
+    "a second rectangle dragged took the feather again",
+    "a click on Outside made painting keep outside the selection",
+    "the palette's Clear took the path away and painting goes anywhere again",
+    "the Edit menu names the clearing",
+    "Edit > Undo brought the path back with its ants",
+};
+
+struct Check : CheckProgress {
+    Fixed feather = 0;  // what the slider was set to
+};
+Check* gCheck = nullptr;
+
+void fail(const std::string& why) {
+    gCheck->passed = false;
+    check_say("selection palette check: " + why);
+}
+
+score_card_object* section() { return CScoreCardMgr::GetAt(kSelectionSection); }
+
+std::string text_of(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+template <typename T>
+T* object_named(const char* name) {
+    score_card_object* s = section();
+    if (!s) return nullptr;
+    for (TQueue* e = s->objects.next; e != &s->objects; e = e->next)
+        if (auto* o = dynamic_cast<T*>(static_cast<palette_obj*>(e)); o && text_of(o->name) == name) return o;
+    return nullptr;
+}
+
+Point origin() {
+    Point o{0, 0};
+    if (score_card_object* s = section(); s && s->owner) get_palette_location(s->owner, o);
+    return o;
+}
+
+Point global(short h, short v) {
+    const Point o = origin();
+    return Point{short(o.v + v), short(o.h + h)};
+}
+
+Point middle(const palette_obj* o) {
+    return global(short((o->rect.left + o->rect.right) / 2), short((o->rect.top + o->rect.bottom) / 2));
+}
+
+void drag(canvas* doc) {
+    const Point a = check_global_point(doc, kLeft, kTop), b = check_global_point(doc, kRight, kBottom);
+    InjectMouse(kEventMouseDown, a.h, a.v);
+    InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2));
+    InjectMouse(kEventMouseDragged, b.h, b.v);
+    InjectMouse(kEventMouseUp, b.h, b.v);
+}
+
+void press(const char* name) {
+    palette_obj* o = object_named<palette_obj>(name);
+    if (o) check_click(middle(o));
+    else fail(std::string("the palette has no ") + name);
+}
+
+void run(canvas* doc, int step) {
+    switch (step) {
+        case kNew: check_pick_menu(gCheck->answers, "File", "New..."); break;
+        case kShow:
+            check_pick_menu(gCheck->answers, "Window", std::vector<std::string>{"Library Panels", "Show Selection Portfolio"});
+            break;
+        case kSwatch:
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            gCheck->answers->PickColor(kPicked);
+            press("Mask Color");
+            break;
+        case kFeather:
+            if (slider_object* s = object_named<slider_object>("Feather"); s && s->legacy) {
+                const Rect& b = s->legacy->bar_rect;
+                const Point o = origin();
+                check_click(Point{short(o.v + (b.top + b.bottom) / 2),
+                                  short(o.h + b.left + short(kFeatherAt * (b.right - b.left)))});
+            } else {
+                fail("the palette has no feather slider");
+            }
+            break;
+        case kRectTool: execute_command("Toolbox|Rectangular_Selection", CMDParams(0, 0, true)); break;
+        case kDrag:
+        case kDragAgain: drag(doc); break;
+        case kDragMenu:
+        case kClearMenu: check_pick_menu(gCheck->answers, "Edit", ""); break;
+        case kDragUndo:
+        case kClearUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
+        case kMode: press("Outside"); break;
+        case kClear: press("Clear"); break;
+        default: break;
+    }
+}
+
+frisket* path_of(canvas* doc) {
+    return doc->friskets.next && !emptyqueue(&doc->friskets) ? frisket_of(doc->friskets.next) : nullptr;
+}
+
+long paths_of(canvas* doc) { return doc->friskets.next ? countqueue(&doc->friskets) : 0; }
+
+UInt8 mask_at(canvas* doc, int x, int y) { return UInt8(check_canvas_pixel(doc, x, y) >> 24); }
+
+// Pixels inside the object's rectangle on the screen that differ from its top left one: a drawn
+// label or frame, not an empty place.
+int marks_in(const ScreenPixels& screen, const palette_obj* o) {
+    const Point a = global(o->rect.left, o->rect.top), b = global(o->rect.right, o->rect.bottom);
+    if (a.h < 0 || a.v < 0 || b.h > screen.width || b.v > screen.height || a.h >= b.h || a.v >= b.v) return 0;
+    const UInt32 ground = screen.at(a.h, a.v);
+    int n = 0;
+    for (int v = a.v; v < b.v; ++v)
+        for (int h = a.h; h < b.h; ++h) n += screen.at(h, v) != ground;
+    return n;
+}
+
+// Pixels along the rectangle's top edge that are not the paper: the ants run there.
+int ants_on_top(canvas* doc, const ScreenPixels& screen) {
+    int n = 0;
+    for (int x = kLeft + 20; x < kRight - 20; ++x) {
+        bool marked = false;
+        for (int y = kTop - 2; y <= kTop + 2; ++y) {
+            const Point g = check_global_point(doc, x, y);
+            if (g.h >= 0 && g.v >= 0 && g.h < screen.width && g.v < screen.height)
+                marked = marked || (screen.at(g.h, g.v) & 0xFFFFFF) != (doc->paper_color & 0xFFFFFF);
+        }
+        n += marked;
+    }
+    return n;
+}
+
+std::string shown_mode(const char* name) {
+    auto* b = object_named<radio_btn_object>(name);
+    return b && b->selected ? "" : std::string(name) + " is not the marked mode button";
+}
+
+std::string unseen(canvas* doc, int step, const std::string& png) {
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    PumpWindowSystem();
+    ScreenPixels screen;
+    const bool grabbed = GrabScreen(&screen);
+    if (grabbed) WritePixelsPNG(screen, png);
+    need(grabbed, "no screen grab");
+    if (!grabbed) return out;
+    frisket* f = path_of(doc);
+    slider_object* slider = object_named<slider_object>("Feather");
+    switch (step) {
+        case kShow: {
+            score_card_object* s = section();
+            need(s && score_card_visible(s) && !s->closed, "the selection palette is not shown open");
+            if (!s) break;
+            need(text_of(s->name) == "Selection Portfolio", "the section is titled \"" + text_of(s->name) + "\"");
+            auto* swatch = object_named<rect_program_object>("Mask Color");
+            need(swatch != nullptr, "no mask colour swatch");
+            if (swatch) {
+                const Point m = middle(swatch);
+                const UInt32 shown = m.h >= 0 && m.v >= 0 && m.h < screen.width && m.v < screen.height
+                                         ? screen.at(m.h, m.v) & 0xFFFFFF
+                                         : 0;
+                need(shown == (frisket_color & 0xFFFFFF), "the swatch shows " + std::to_string(shown));
+            }
+            // Every text the palette shows, drawn where it stands.
+            const std::vector<std::string> texts = {"Mask color", "Anywhere", "Outside", "Inside", "Feather",
+                                                    "Widen",      "Contract", "Border",  "Smooth", "Clear"};
+            std::string read;
+            for (const std::string& t : texts) {
+                palette_obj* o = object_named<palette_obj>(t.c_str());
+                need(o != nullptr, "no \"" + t + "\"");
+                if (!o) continue;
+                need(marks_in(screen, o) > 10, "\"" + t + "\" is not drawn");
+                read += (read.empty() ? "" : ", ") + t;
+            }
+            need(slider && slider->readout(true) == "0px",
+                 "the feather reads \"" + (slider ? slider->readout(true) : std::string()) + "\"");
+            check_say("the selection palette shows: " + read + "; the feather reads " +
+                      (slider ? slider->readout(true) : std::string("nothing")));
+            need(shown_mode("Anywhere").empty(), shown_mode("Anywhere"));
+            for (const char* off : {"Widen", "Contract", "Border"}) {
+                auto* b = object_named<push_btn_object>(off);
+                need(b && b->disabled, std::string(off) + " is not disabled");
+            }
+            break;
+        }
+        case kSwatch: {
+            const auto& asked = gCheck->answers->asked();
+            need(asked.size() == 1 && asked[0].kind == AskKind::ColorPicker, "no colour picker was asked");
+            if (!asked.empty()) {
+                need(asked[0].title == "Choose the mask color:", "the picker's prompt is \"" + asked[0].title + "\"");
+                need(asked[0].detail == "FFFF 0000 0000", "the picker started from " + asked[0].detail);
+                check_say("the colour picker asked \"" + asked[0].title + "\"");
+            }
+            need(frisket_color == kPicked, "the mask colour is " + std::to_string(frisket_color));
+            auto* swatch = object_named<rect_program_object>("Mask Color");
+            const Point m = swatch ? middle(swatch) : Point{-1, -1};
+            const bool on = m.h >= 0 && m.v >= 0 && m.h < screen.width && m.v < screen.height;
+            need(on && (screen.at(m.h, m.v) & 0xFFFFFF) == kPicked, "the swatch does not show the blue");
+            break;
+        }
+        case kFeather: {
+            const long px = (frisket_palette_feather + 0x8000) >> 16;
+            need(px >= 8 && px <= 12, "the feather is " + std::to_string(px) + " pixels");
+            need(slider && slider->GetFixed() == frisket_palette_feather, "the slider and the feather differ");
+            need(slider && slider->readout(true) == std::to_string(px) + "px",
+                 "the readout is \"" + (slider ? slider->readout(true) : std::string()) + "\"");
+            check_say("the feather slider reads " + (slider ? slider->readout(true) : std::string()));
+            gCheck->feather = frisket_palette_feather;
+            break;
+        }
+        case kDrag:
+        case kDragAgain:
+        case kClearUndo: {
+            need(paths_of(doc) == 1, "the document has " + std::to_string(paths_of(doc)) + " paths");
+            need(f && f->feather_radius > 0 && f->feather_radius == gCheck->feather,
+                 "the path's feather is " + std::to_string(f ? f->feather_radius : -1) + " against the slider's " +
+                     std::to_string(gCheck->feather));
+            if (step != kClearUndo)
+                need(frisket_palette_feather == gCheck->feather, "the slider no longer holds the feather");
+            const UInt8 edge = mask_at(doc, kLeft, (kTop + kBottom) / 2);
+            const UInt8 inside = mask_at(doc, (kLeft + kRight) / 2, (kTop + kBottom) / 2);
+            need(edge > 20 && edge < 235, "the mask's edge is " + std::to_string(edge));
+            need(inside < 10, "the middle is not selected (" + std::to_string(inside) + ")");
+            if (step == kDragAgain) need(get_pencil_value() == 2, "painting does not keep inside the new selection");
+            need(ants_on_top(doc, screen) > 20, "no ants on the rectangle's top edge");
+            break;
+        }
+        case kDragMenu:
+            need(check_undo_item() == "Undo Rectangular Selection", "the Undo item is \"" + check_undo_item() + "\"");
+            break;
+        case kDragUndo:
+            need(paths_of(doc) == 0, "the document still has " + std::to_string(paths_of(doc)) + " paths");
+            need(!is_selection(doc, nullptr), "a selection is left");
+            break;
+        case kMode:
+            need(get_pencil_value() == 1, "the mode is " + std::to_string(get_pencil_value()));
+            need(shown_mode("Outside").empty(), shown_mode("Outside"));
+            break;
+        case kClear:
+            need(paths_of(doc) == 0, "the document still has " + std::to_string(paths_of(doc)) + " paths");
+            need(!is_selection(doc, nullptr), "a selection is left");
+            need(get_pencil_value() == 0, "the mode is " + std::to_string(get_pencil_value()));
+            need(shown_mode("Anywhere").empty(), shown_mode("Anywhere"));
+            break;
+        case kClearMenu:
+            need(check_undo_item() == "Undo Clear Paths", "the Undo item is \"" + check_undo_item() + "\"");
+            break;
+        default: break;
+    }
+    return out;
+}
+
+void finish() { check_finish(*gCheck, "selection palette"); }
+
+const CheckSteps kSteps{"selection-palette", kSaid, kStepCount, run, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void start_selection_palette_check(const std::string& folder) {
+    static Check check;
+    gCheck = &check;
+    check_begin(check, folder, at_wait);
+}
+
+bool selection_palette_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }

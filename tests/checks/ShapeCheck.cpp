@@ -1,0 +1,434 @@
+#include "tests/checks/ShapeCheck.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/startup/AppleEventHandlers.h"
+#include "tests/checks/CheckSupport.h"
+#include "app/startup/MainLoop.h"
+#include "commands/table/CommandParams.h"
+#include "commands/table/CommandTable.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "editing/selection/SelectionState.h"
+#include "editing/shapes/ControlPointServices.h"
+#include "editing/shapes/ShapeCreation.h"
+#include "editing/shapes/PathPicking.h"
+#include "editing/shapes/ShapeDefaults.h"
+#include "editing/shapes/ShapePoints.h"
+#include "platform/ae/AppleEvents.h"
+#include "platform/core/Ticks.h"
+#include "platform/events/EventInput.h"
+#include "platform/events/KeyCodes.h"
+#include "platform/files/Files.h"
+#include "platform/resources/Resources.h"
+#include "platform/system/Processes.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MacWindows.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/tokens/ScriptTokens.h"
+#include "scripts/tokens/TokenWriter.h"
+#include "tools/selector/ToolSelector.h"
+#include "tools/shapes/ShapeTool.h"
+#include "window/document/EditArea.h"
+
+namespace {
+
+// What the shapes are drawn in: the rectangle filled, the oval filled and stroked 3 pixels wide.
+constexpr UInt32 kFillColour = 0x3060C0, kStrokeColour = 0xC03020;
+// The colour control points are drawn in over a selected shape.
+constexpr UInt32 kPointColour = 0x6060FF;
+
+enum {
+    kNew, kRectTool, kRectDrag, kOpen, kUndo, kOvalTool, kOvalDrag, kPlay, kNudge, kConvert,
+    kConvertOpen, kConvertUndo, kStepCount
+};
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "the rectangle shape tool is the current tool",
+    "a drag drew and erased the rectangle's exclusive-or outline and put a rectangle shape "
+    "layer with its name and the dragged outline on top, shown filled in the window with its "
+    "control points",
+    "the Edit menu names the shape",
+    "Edit > Undo took the shape layer away",
+    "the oval shape tool is the current tool",
+    "a drag drew and erased the oval's exclusive-or outline and put an oval shape layer with its "
+    "name and outline on top, shown filled and stroked in the window with its control points, "
+    "and the hit test finds its anchors, handles and segments under the pointer",
+    "the recording played its make_shape again and a token of unknown kind failed",
+    "with the shape selection tool the right arrow key moved the played oval's selected points one "
+    "pixel right",
+    ("Shapes > Convert to Selection turned the selected ovals into selection paths with the "
+     "marquee on, the window no longer showing them filled"),
+    "the Edit menu names the conversion",
+    "Edit > Undo Convert to Selection brought the ovals back and took the paths away",
+};
+
+struct Check : CheckProgress {
+    Rect dragged{0, 0, 0, 0};   // the picture rectangle the current drag frames
+    UInt32 frame_before = 0;   // the screen at the outline's corner before the drag
+    cruiser* top_before = nullptr;
+    CheckRecording recording;
+    int played = 0, failed = 0;
+    std::vector<cruiser*> converted;  // the selected shapes Convert to Selection takes
+    std::vector<BPoint> anchors;      // the played oval's anchors before the arrow key
+};
+Check* gCheck = nullptr;
+
+void (&say)(const std::string&) = check_say;
+void fail(const std::string& why) {
+    gCheck->passed = false;
+    say("shape check: " + why);
+}
+canvas* (&document)() = check_document;
+std::string (&undo_item)() = check_undo_item;
+
+void pick(const std::string& title, const std::string& item) {
+    if (!check_pick_menu(gCheck->answers, title, item))
+        fail("no menu \"" + title + "\" in the menu bar");
+}
+
+Point global(canvas* doc, int x, int y) {
+    SetPortWindowPort(doc->window);
+    Point p{short(y), short(x)}, w{0, 0};
+    doc->edit_area->picture_point_to_window_point(&p, &w);
+    LocalToGlobal(&w);
+    return w;
+}
+
+UInt32 shown_at(canvas* doc, int x, int y, const std::string& png) {
+    ScreenPixels screen;
+    if (!GrabScreen(&screen)) return 0xFFFFFFFFu;
+    if (!png.empty()) WritePixelsPNG(screen, png);
+    const Point w = global(doc, x, y);
+    if (w.h < 0 || w.v < 0 || w.h >= screen.width || w.v >= screen.height) return 0xFFFFFFFFu;
+    return screen.at(w.h, w.v) & 0x00FFFFFF;
+}
+
+cruiser* top_layer(canvas* doc) {
+    return emptyqueue(&doc->children) ? nullptr : cruiser::FromLink(doc->children.previous);
+}
+
+shape* top_shape(canvas* doc) {
+    cruiser* c = top_layer(doc);
+    return c && c != gCheck->top_before && c->kind == kCruiserShape ? static_cast<shape*>(c) : nullptr;
+}
+
+// The drags: from a quarter of the picture to its middle, and below it for the oval.
+void drag_points(canvas* doc, bool oval, int* x0, int* y0, int* x1, int* y1) {
+    *x0 = doc->width / 4;
+    *y0 = oval ? doc->height / 2 + 4 : doc->height / 4;
+    *x1 = doc->width / 2;
+    *y1 = oval ? doc->height * 3 / 4 : doc->height / 2;
+}
+
+void press_and_drag(canvas* doc, bool oval) {
+    int x0, y0, x1, y1;
+    drag_points(doc, oval, &x0, &y0, &x1, &y1);
+    // The picture's own pixel under the corner, before anything is drawn over it.
+    gCheck->frame_before = shown_at(doc, x0, y0, "");
+    gCheck->top_before = top_layer(doc);
+    const Point a = global(doc, x0, y0), b = global(doc, x1, y1);
+    InjectMouse(kEventMouseDown, a.h, a.v);
+    InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2));
+    InjectMouse(kEventMouseDragged, b.h, b.v);
+    InjectMouse(kEventMouseUp, b.h, b.v);
+    // At full view scale the rectangle covers the pixel under the pointer too.
+    gCheck->dragged = {short(y0), short(x0), short(y1 + 1), short(x1 + 1)};
+}
+
+// The picture point a click at the window pixel of picture pixel (x, y) gives.
+BPoint clicked(canvas* doc, int x, int y) {
+    Point p{short(y), short(x)}, w{0, 0};
+    doc->edit_area->picture_point_to_window_point(&p, &w);
+    long f[2];
+    doc->edit_area->window_point_to_picture_fixed(&w, f);
+    return {SInt32(f[0]), SInt32(f[1])};
+}
+
+// The hit test finds the oval's anchors under the pointer, a handle only once its segment is
+// selected, and the path pick its segment between two anchors. Empty when all is so.
+std::string hits_under_the_pointer(canvas* doc, shape* s) {
+    control_point* cp = shape_points(s);
+    const BPoint a1 = cp[1].anchor;
+    if (!vpi_hit_test(doc, clicked(doc, (a1.x >> 16) + 2, (a1.y >> 16) - 3)) || vpi_shape != s ||
+        vpi_cp_index != 1 || vpi_point_code != kHitAnchor)
+        return "no hit on the anchor under the pointer";
+    const BPoint h = cp[1].c1;
+    const BPoint near_handle = clicked(doc, h.x >> 16, h.y >> 16);
+    if (vpi_hit_test(doc, near_handle) && vpi_point_code != kHitAnchor)
+        return "a handle of an unselected segment was hit";
+    cp[1].flags |= kCPSegmentSelected;
+    const bool handle = vpi_hit_test(doc, near_handle) && vpi_point_code == kHitFirstControl;
+    cp[1].flags &= ~kCPSegmentSelected;
+    if (!handle) return "no hit on the selected segment's handle";
+    // The bottom of the oval, a quarter of the way round from its first anchor.
+    cruiser* layer = nullptr;
+    short index = -1;
+    Fixed t = 0;
+    shape* holder = nullptr;
+    const BPoint bottom = cp[0].anchor;
+    if (!rt_pick_path(doc, clicked(doc, (bottom.x >> 16) + 8, (bottom.y >> 16)), 2 << 16, &layer,
+                      &index, &t, &holder) ||
+        layer != s || index != 0 || t <= 0 || t >= 0x8000)
+        return "the path pick missed the first segment near its start";
+    return {};
+}
+
+// Where the shape's outline differs from the one its kind makes over the rectangle.
+std::string wrong_outline(shape* s, short kind, const Rect& r, const char* name) {
+    if (!s) return "no new shape layer on top";
+    char text[160];
+    const std::string got = s->name.StrGet();
+    if (s->shape_kind != kind || got != name) {
+        std::snprintf(text, sizeof text, "the top layer is \"%s\" of kind %d", got.c_str(), s->shape_kind);
+        return text;
+    }
+    const control_point* cp = shape_points(s);
+    if (!cp || s->count != 4) return "the shape has not four points";
+    const SInt32 l = SInt32(r.left) << 16, t = SInt32(r.top) << 16, rr = SInt32(r.right) << 16,
+                 b = SInt32(r.bottom) << 16;
+    // The rectangle's corners, or the oval's extremes, in the order the outline runs.
+    BPoint want[4];
+    if (kind == kShapeRectangle) {
+        want[0] = {l, t}, want[1] = {l, b}, want[2] = {rr, b}, want[3] = {rr, t};
+    } else {
+        want[0] = {(l + rr) / 2, b}, want[1] = {rr, (t + b) / 2}, want[2] = {(l + rr) / 2, t},
+        want[3] = {l, (t + b) / 2};
+    }
+    for (int i = 0; i < 4; ++i)
+        if (cp[i].anchor.x != want[i].x || cp[i].anchor.y != want[i].y) {
+            std::snprintf(text, sizeof text, "anchor %d is (%.2f, %.2f), not (%.2f, %.2f)", i,
+                          cp[i].anchor.x / 65536.0, cp[i].anchor.y / 65536.0, want[i].x / 65536.0,
+                          want[i].y / 65536.0);
+            return text;
+        }
+    if (!s->selected || document()->floating_picture != s) return "the new shape is not the current layer";
+    return {};
+}
+
+void finish() {
+    SetMainLoopWaitObserver(nullptr);
+    check_end_recording(gCheck->recording, true);
+    gCheck->answers.reset();
+    if (canvas* doc = document()) doc->changed = false;
+    say(gCheck->passed ? "shape check passed." : "shape check failed.");
+    ProcessSerialNumber self;
+    GetCurrentProcess(&self);
+    SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
+}
+
+void run_action(canvas* doc, int step) {
+    switch (step) {
+        case kNew: pick("File", "New..."); break;
+        case kRectTool:
+            if (shape_defaults) shape_defaults->fill_color = kFillColour;
+            execute_command("Toolbox|Rectangular_Shape", CMDParams(0, 0, true));
+            break;
+        case kOvalTool:
+            if (shape_defaults) {
+                shape_defaults->flags |= kShapeStroked;
+                shape_defaults->stroke_color = kStrokeColour;
+                shape_defaults->stroke_width = 3 << 16;
+            }
+            execute_command("Toolbox|Oval_Shape", CMDParams(0, 0, true));
+            break;
+        case kRectDrag: press_and_drag(doc, false); break;
+        case kOvalDrag:
+            if (!check_start_recording(gCheck->recording, gCheck->folder)) {
+                fail("no recording could be started");
+                break;
+            }
+            press_and_drag(doc, true);
+            break;
+        case kOpen: pick("Edit", ""); break;
+        case kUndo: pick("Edit", undo_item()); break;
+        case kPlay: {
+            // A token of a kind no shape tool makes, after the oval's own.
+            const token_writer w{gCheck->recording.channel};
+            w.header(kMakeShapeToken, kMakeShapeLength);
+            for (SInt16 v : {SInt16(103), SInt16(10), SInt16(10), SInt16(40), SInt16(40), SInt16(0)}) w.s16(v);
+            check_end_recording(gCheck->recording, false);
+            gCheck->top_before = top_layer(doc);
+            break;
+        }
+        case kNudge: {
+            execute_command("Toolbox|Shape_Selection", CMDParams(0, 0, true));
+            shape* s = top_shape(doc);
+            gCheck->anchors.clear();
+            if (!s) break;
+            select_all_control_points_in(s);
+            for (int i = 0; i < s->count; ++i) gCheck->anchors.push_back(shape_points(s)[i].anchor);
+            InjectKey(kVK_RightArrow, kRightArrowCharCode, 0, true);
+            InjectKey(kVK_RightArrow, kRightArrowCharCode, 0, false);
+            break;
+        }
+        case kConvert:
+            // Both ovals selected, as a shift-click on the second in the layers palette does.
+            gCheck->converted.clear();
+            for (queue* q = doc->children.next; q != &doc->children; q = q->next)
+                if (cruiser* c = cruiser::FromLink(q); c->kind == kCruiserShape) {
+                    c->selected = 1;
+                    gCheck->converted.push_back(c);
+                }
+            pick("Shapes", "Convert to Selection");
+            break;
+        case kConvertOpen: pick("Edit", ""); break;
+        case kConvertUndo: pick("Edit", undo_item()); break;
+        default: break;
+    }
+}
+
+bool in_stack(canvas* doc, cruiser* c) {
+    for (queue* q = doc->children.next; q != &doc->children; q = q->next)
+        if (cruiser::FromLink(q) == c) return true;
+    return false;
+}
+
+long paths(canvas* doc) {
+    long n = 0;
+    for (queue* q = doc->friskets.next; q && q != &doc->friskets; q = q->next) ++n;
+    return n;
+}
+
+std::string unseen(canvas* doc, int step, const std::string& png) {
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    using Vexlo::Lumivar::Tools::CToolSelector;
+    switch (step) {
+        case kRectTool: need(CToolSelector::CurrentTool() == 13, "another tool is current"); break;
+        case kOvalTool: need(CToolSelector::CurrentTool() == 14, "another tool is current"); break;
+        case kRectDrag:
+        case kOvalDrag: {
+            const bool oval = step == kOvalDrag;
+            const auto& state = Vexlo::Lumivar::Tools::shape_tool_state();
+            Rect want;
+            doc->edit_area->picture_rect_to_window_rect(&gCheck->dragged, &want);
+            need(state.outlines_drawn >= 2 && state.outlines_drawn % 2 == 0,
+                 "the outline was drawn " + std::to_string(state.outlines_drawn) + " times");
+            need(state.outline.top == want.top && state.outline.left == want.left &&
+                     state.outline.bottom == want.bottom && state.outline.right == want.right,
+                 "the last outline is not the dragged rectangle's");
+            const std::string wrong = wrong_outline(top_shape(doc), oval ? kShapeOval : kShapeRectangle,
+                                                    gCheck->dragged, oval ? "Oval 2" : "Rectangle 1");
+            need(wrong.empty(), wrong);
+            // The oval leaves the corner the outline passed through as it was, and the
+            // rectangle's fill covers the row below its top edge (the edge itself carries the
+            // selected shape's outline): a left-over exclusive-or outline would change either.
+            const Rect& d = gCheck->dragged;
+            const int mid_x = (d.left + d.right) / 2, mid_y = (d.top + d.bottom) / 2;
+            const UInt32 edge =
+                oval ? shown_at(doc, d.left, d.top, png) : shown_at(doc, mid_x, d.top + 1, png);
+            char seen[120];
+            std::snprintf(seen, sizeof seen,
+                          "the drag's outline is still on the screen or the edge is not drawn "
+                          "(%06X)",
+                          unsigned(edge));
+            need(edge == (oval ? gCheck->frame_before : kFillColour), seen);
+            need(shown_at(doc, mid_x, mid_y, "") == kFillColour, "the middle is not shown filled");
+            // Just below its leftmost anchor the oval's stroke covers the pixel on the edge.
+            if (oval)
+                need(shown_at(doc, d.left, mid_y + 6, "") == kStrokeColour,
+                     "the oval's left side is not shown stroked");
+            // The selected shape's first anchor is framed in the point colour: the frame's
+            // twelve pixels lie in the five by five around it, more than its outline covers.
+            shape* top = top_shape(doc);
+            if (const control_point* cp = top ? shape_points(top) : nullptr) {
+                int framed = 0;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx)
+                        framed += shown_at(doc, (cp[0].anchor.x >> 16) + dx,
+                                           (cp[0].anchor.y >> 16) + dy, "") == kPointColour;
+                need(framed >= 12, "the selected shape's control points are not shown");
+                if (oval) need(hits_under_the_pointer(doc, top).empty(), hits_under_the_pointer(doc, top));
+            }
+            break;
+        }
+        case kOpen: need(undo_item().find("Make Shape") != std::string::npos, "the Undo item is \"" + undo_item() + "\""); break;
+        case kUndo:
+            need(top_layer(doc) == gCheck->top_before, "the shape layer is still in the stack");
+            need(shown_at(doc, (gCheck->dragged.left + gCheck->dragged.right) / 2,
+                          (gCheck->dragged.top + gCheck->dragged.bottom) / 2, png) == gCheck->frame_before,
+                 "the shape is still shown");
+            need(doc->floating_picture == nullptr || doc->floating_picture->kind != kCruiserShape,
+                 "a shape is still the current layer");
+            break;
+        case kPlay: {
+            gCheck->played = gCheck->failed = 0;
+            check_play_recording(
+                gCheck->recording, [](short token) { return token == kMakeShapeToken; },
+                [](short, bool ok) { ++(ok ? gCheck->played : gCheck->failed); });
+            const int played = gCheck->played, failed = gCheck->failed;
+            need(played == 1, "the recording played " + std::to_string(played) + " make_shape tokens");
+            need(failed == 1, "the token of unknown kind did not fail");
+            const std::string wrong = wrong_outline(top_shape(doc), kShapeOval, gCheck->dragged, "Oval 3");
+            need(wrong.empty(), "the played shape: " + wrong);
+            break;
+        }
+        case kNudge: {
+            shape* s = top_shape(doc);
+            need(s && size_t(s->count) == gCheck->anchors.size(), "the played oval is not on top");
+            for (size_t i = 0; s && i < gCheck->anchors.size() && i < size_t(s->count); ++i) {
+                const BPoint a = shape_points(s)[i].anchor, was = gCheck->anchors[i];
+                if (a.x != was.x + (1 << 16) || a.y != was.y) {
+                    char text[120];
+                    std::snprintf(text, sizeof text, "anchor %zu went from (%.2f, %.2f) to (%.2f, %.2f)", i,
+                                  was.x / 65536.0, was.y / 65536.0, a.x / 65536.0, a.y / 65536.0);
+                    need(false, text);
+                    break;
+                }
+            }
+            break;
+        }
+        case kConvert: {
+            const Rect& d = gCheck->dragged;
+            const int mid_x = (d.left + d.right) / 2, mid_y = (d.top + d.bottom) / 2;
+            need(!gCheck->converted.empty(), "no shape was selected");
+            for (cruiser* c : gCheck->converted)
+                need(!in_stack(doc, c), "\"" + std::string(c->name.StrGet()) + "\" is still a layer");
+            need(paths(doc) == long(gCheck->converted.size()),
+                 std::to_string(paths(doc)) + " selection paths for " +
+                     std::to_string(gCheck->converted.size()) + " shapes");
+            need(doc->selection_flags[kSelMarqueeShown] && doc->selection_flags[kSelSelectionActive],
+                 "the selection is not active with its marquee");
+            need(doc->floating_picture == nullptr, "a layer is still current");
+            need(shown_at(doc, mid_x, mid_y, png) != kFillColour, "the oval is still shown filled");
+            break;
+        }
+        case kConvertOpen:
+            need(undo_item().find("Convert to Selection") != std::string::npos,
+                 "the Undo item is \"" + undo_item() + "\"");
+            break;
+        case kConvertUndo: {
+            const Rect& d = gCheck->dragged;
+            for (cruiser* c : gCheck->converted)
+                need(in_stack(doc, c), "a converted shape is not back in the stack");
+            need(paths(doc) == 0, std::to_string(paths(doc)) + " selection paths are left");
+            need(shown_at(doc, (d.left + d.right) / 2, (d.top + d.bottom) / 2, png) == kFillColour,
+                 "the oval is not shown filled again");
+            break;
+        }
+        default: break;
+    }
+    return out;
+}
+
+const CheckSteps kSteps{"shape", kSaid, kStepCount, run_action, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void start_shape_check(const std::string& folder) {
+    static Check check;
+    gCheck = &check;
+    check_begin(check, folder, at_wait);
+}
+
+bool shape_check_started() { return gCheck != nullptr; }
+bool shape_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }

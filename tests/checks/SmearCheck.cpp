@@ -1,0 +1,206 @@
+#include "tests/checks/SmearCheck.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "tests/checks/CheckSupport.h"
+#include "brushes/library/BrushPaths.h"
+#include "brushes/library/CurrentBrush.h"
+#include "document/canvas/Canvas.h"
+#include "platform/core/PascalStrings.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TabletInjection.h"
+
+namespace {
+
+enum { kNew, kStripes, kWater, kUndoWater, kHard, kRake, kUndoRake, kStepCount };
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "red and blue stripes lie over the upper part of the canvas",
+    "Blenders > Just Add Water dragged the stripes along its stroke",
+    "Edit > Undo gave the stripes back",
+    "Blenders > Hard Blender dragged the stripes along its stroke",
+    "Basics > Bristle Rake laid separate bristle lines on the paper",
+    "Edit > Undo took the bristle lines away",
+};
+
+constexpr UInt32 kRed = 0x00C02020, kBlue = 0x002040C0, kWhite = 0x00FFFFFF;
+constexpr int kStripe = 8;
+constexpr double kStripesEnd = 0.6, kWaterRow = 0.2, kHardRow = 0.45, kRakeRow = 0.8;
+
+struct Check : CheckProgress {
+    std::vector<UInt32> before_rake;
+};
+Check* gCheck = nullptr;
+
+void fail(const std::string& why) {
+    gCheck->passed = false;
+    check_say("smear check: " + why);
+}
+
+void pick(const std::string& title, const std::string& item) {
+    if (!check_pick_menu(gCheck->answers, title, item)) fail("no menu \"" + title + "\" in the menu bar");
+}
+
+// A shipped variant chosen from the shipped library, as the brush selector chooses it.
+void choose(const char* category, const char* variant) {
+    const std::string fault = check_choose_answered(*gCheck, category, variant, true);
+    if (!fault.empty()) fail(fault);
+}
+
+int rows(canvas* doc, double f) { return int(doc->height * f); }
+int cols(canvas* doc, double f) { return int(doc->width * f); }
+UInt32 stripe_at(int x) { return (x / kStripe) % 2 ? kBlue : kRed; }
+
+void lay_stripes(canvas* doc) {
+    std::vector<UInt32> row(doc->width);
+    for (int x = 0; x < doc->width; ++x) row[x] = stripe_at(x);
+    for (int y = 0; y < rows(doc, kStripesEnd); ++y) RIP_pb_put(doc->pd, short(y), 0, doc->width, row.data());
+    doc->changed = true;
+    doc->Invalidate();
+}
+
+// The rows across the rake's stroke in the middle of its length, on the canvas.
+std::vector<UInt32> rake_column(canvas* doc) {
+    std::vector<UInt32> out;
+    for (int y = rows(doc, kRakeRow) - 40; y <= rows(doc, kRakeRow) + 40; ++y)
+        out.push_back(check_canvas_pixel(doc, cols(doc, 0.5), y) & 0x00FFFFFF);
+    return out;
+}
+
+void run(canvas* doc, int step) {
+    switch (step) {
+        case kNew: pick("File", "New..."); break;
+        case kStripes:
+        {
+            lay_stripes(doc);
+            // A pen the program meets for the first time takes its end's own brush: the pen
+            // comes near and goes before the brushes are chosen.
+            PenDevice pen;
+            pen.systemId = 32;
+            pen.capabilities = kPenHasPressure;
+            InjectPenProximity(pen, true);
+            InjectPenProximity(pen, false);
+            break;
+        }
+        case kWater:
+            choose("Blenders", "Just Add Water");
+            check_pen_stroke(doc, cols(doc, 0.2), cols(doc, 0.8), rows(doc, kWaterRow));
+            break;
+        case kUndoWater:
+        case kUndoRake: pick("Edit", "Undo Brush Stroke"); break;
+        case kHard:
+            choose("Blenders", "Hard Blender");
+            check_pen_stroke(doc, cols(doc, 0.2), cols(doc, 0.8), rows(doc, kHardRow));
+            break;
+        case kRake:
+            gCheck->before_rake = rake_column(doc);
+            choose("Basics", "Bristle Rake");
+            check_pen_stroke(doc, cols(doc, 0.2), cols(doc, 0.8), rows(doc, kRakeRow));
+            break;
+        default: break;
+    }
+}
+
+// Runs of painted values along a line, with paper between them.
+int lines_in(const std::vector<UInt32>& values) {
+    int n = 0;
+    bool in = false;
+    for (UInt32 v : values) {
+        const bool painted = v != kWhite;
+        if (painted && !in) ++n;
+        in = painted;
+    }
+    return n;
+}
+
+std::string unseen(canvas* doc, int step, const std::string& png) {
+    ScreenPixels screen;
+    const bool grabbed = GrabScreen(&screen);
+    if (grabbed) WritePixelsPNG(screen, png);
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    auto shown = [&](int x, int y) { return check_shown_pixel(screen, doc, x, y, kWhite); };
+    auto canvas_rgb = [&](int x, int y) { return check_canvas_pixel(doc, x, y) & 0x00FFFFFF; };
+    need(grabbed, "no screen grab");
+    if (gCheck->answers)
+        for (const std::string& f : gCheck->answers->failures()) need(false, f);
+    // Along the middle of a stroke over the stripes: how many of its pixels left their stripe's
+    // colour, and how far the red channel still swings, on the canvas and on the screen.
+    auto dragged = [&](double row, bool on_screen, int* left) {
+        const int y = rows(doc, row);
+        int lo = 255, hi = 0, changed = 0, n = 0;
+        for (int x = cols(doc, 0.35); x < cols(doc, 0.75); ++x, ++n) {
+            const UInt32 p = on_screen ? shown(x, y) : canvas_rgb(x, y);
+            changed += p != stripe_at(x);
+            lo = std::min(lo, int((p >> 16) & 0xFF));
+            hi = std::max(hi, int((p >> 16) & 0xFF));
+        }
+        *left = n ? changed * 100 / n : 0;
+        return hi - lo;
+    };
+    auto check_drag = [&](double row) {
+        int canvas_left = 0, screen_left = 0;
+        const int swing = dragged(row, false, &canvas_left), screen_swing = dragged(row, true, &screen_left);
+        check_say("  " + std::to_string(canvas_left) + "% of the stroke's middle left its stripe; red swings by " +
+                  std::to_string(swing) + " (the stripes by 160), on the screen by " + std::to_string(screen_swing));
+        need(canvas_left > 80 && swing < 100, "the stripes dragged on the canvas");
+        need(screen_left > 80 && screen_swing < 120, "the dragged stripes on the screen");
+        need(canvas_rgb(cols(doc, 0.1), rows(doc, row)) == stripe_at(cols(doc, 0.1)), "the stripes before the stroke");
+    };
+    switch (step) {
+        case kStripes: {
+            int match = 0;
+            for (int x = 0; x < 64; ++x) match += shown(cols(doc, 0.3) + x, rows(doc, 0.1)) == stripe_at(cols(doc, 0.3) + x);
+            need(match > 48, "the stripes on the screen");
+            break;
+        }
+        case kWater: check_drag(kWaterRow); break;
+        case kUndoWater: {
+            int back = 0;
+            for (int x = cols(doc, 0.35); x < cols(doc, 0.75); ++x)
+                back += canvas_rgb(x, rows(doc, kWaterRow)) == stripe_at(x);
+            need(back == cols(doc, 0.75) - cols(doc, 0.35), "the stripes back");
+            break;
+        }
+        case kHard: check_drag(kHardRow); break;
+        case kRake: {
+            const int on_canvas = lines_in(rake_column(doc));
+            std::vector<UInt32> screen_column;
+            for (int y = rows(doc, kRakeRow) - 40; y <= rows(doc, kRakeRow) + 40; ++y)
+                screen_column.push_back(shown(cols(doc, 0.5), y));
+            const int on_screen = lines_in(screen_column);
+            check_say("  bristle lines across the stroke: " + std::to_string(on_canvas) + " on the canvas, " +
+                      std::to_string(on_screen) + " on the screen");
+            need(on_canvas >= 5, "the bristle lines");
+            need(on_screen >= 4, "the bristle lines on the screen");
+            break;
+        }
+        case kUndoRake: need(rake_column(doc) == gCheck->before_rake, "the paper back"); break;
+        default: break;
+    }
+    return out;
+}
+
+void finish() {
+    // The injected pen's devices go before the application object does.
+    EndTabletInjection();
+    check_finish(*gCheck, "smear");
+}
+
+const CheckSteps kSteps{"smear", kSaid, kStepCount, run, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void start_smear_check(const std::string& folder) {
+    static Check check;
+    gCheck = &check;
+    check_begin(check, folder, at_wait);
+}
+
+bool smear_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }

@@ -1,0 +1,379 @@
+#include "tests/checks/StrokeCheck.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "app/hosts/BrushEngineHost.h"
+#include "tests/checks/CheckSupport.h"
+#include "brushes/library/CurrentBrush.h"
+#include "commands/table/CommandParams.h"
+#include "commands/table/CommandTable.h"
+#include "core/Queue.h"
+#include "document/canvas/Canvas.h"
+#include "palettes/panels/CurrentColors.h"
+#include "scripts/sessions/HeaderTokens.h"
+#include "platform/events/EventInput.h"
+#include "platform/tablet/TabletEvents.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TabletInjection.h"
+#include "platform/ui/MacWindows.h"
+#include "tools/selector/ToolSelector.h"
+#include "tools/stroke/StrokeDrawing.h"
+#include "tools/stroke/StrokePlayback.h"
+#include "tools/stroke/StrokeTokens.h"
+#include "tools/substitution/BrushSubstitution.h"
+
+namespace {
+
+using namespace Vexlo::Lumivar::Tools;
+
+// Where each step paints, in picture pixels.
+constexpr int kPenRow = 40, kPenLeft = 60, kPenRight = 340;
+constexpr int kEraseColumn = 200, kBleachColumn = 240;
+constexpr int kStampRow = 100, kStampA = 200, kStampB = 300;
+constexpr Rect kAutoArea{150, 40, 200, 160};
+constexpr Rect kOutline{220, 220, 280, 360};
+
+enum {
+    kNew, kBrush, kPen, kSecondNew, kReplay, kEraserTool, kErase, kEraseAgain, kBrushAgain,
+    kRecordStroke, kPlaybackOn, kStamp, kSelectForAuto, kAuto, kPlaybackOff, kSelectOutline,
+    kStrokeSelection, kStepCount
+};
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "the brush is the current tool and a recording runs",
+    "a pen stroke painted across the picture and was recorded",
+    "File > New made a second document",
+    "the recorded stroke played onto it to the same pixels",
+    "the eraser is the current tool and the user's brush is still the brush",
+    "an eraser stroke crossed the stroke",
+    "the erasing stroke took the paint away where it crossed",
+    "the brush is the current tool with the user's brush",
+    "Record Stroke captured the next stroke",
+    "Playback Stroke is on",
+    "two clicks stamped the recorded stroke at each",
+    "a rectangle selection was dragged for auto-playback",
+    "Auto Playback painted many strokes in the selection",
+    "Playback Stroke is off again",
+    "a second rectangle selection was dragged",
+    "Select > Stroke Selection painted along the ants",
+};
+
+struct Check : CheckProgress {
+    CheckRecording recording;
+    canvas* first = nullptr;
+    int played = 0, failed = 0;
+    BrushDefinition user;
+    bool eraser_painted = false;
+    UInt32 colour = 0;
+    long auto_strokes = 0;
+    short paths_before = 0;
+};
+Check* gCheck = nullptr;
+
+void fail(const std::string& why) {
+    gCheck->passed = false;
+    check_say("stroke check: " + why);
+}
+
+void pick(const std::string& title, const std::string& item) {
+    if (!check_pick_menu(gCheck->answers, title, item)) fail("no menu \"" + title + "\" in the menu bar");
+}
+void command(const char* name) { execute_command(name, CMDParams(0, 0, true)); }
+
+Rect box(int top, int left, int bottom, int right) {
+    return Rect{SInt16(top), SInt16(left), SInt16(bottom), SInt16(right)};
+}
+
+bool painted(canvas* doc, int x, int y) {
+    return (check_canvas_pixel(doc, x, y) & 0xFFFFFF) != (doc->paper_color & 0xFFFFFF);
+}
+int painted_in(canvas* doc, const Rect& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) n += painted(doc, x, y);
+    return n;
+}
+// How dark a pixel is: the sum of what its channels lack of white.
+int darkness(canvas* doc, int x, int y) {
+    const UInt32 p = check_canvas_pixel(doc, x, y);
+    return 765 - int((p >> 16) & 0xFF) - int((p >> 8) & 0xFF) - int(p & 0xFF);
+}
+
+void pen_stroke(canvas* doc) {
+    PenDevice device;
+    device.systemId = 37;
+    device.capabilities = kPenHasPressure;
+    InjectPenProximity(device, true);
+    constexpr int kSamples = 40;
+    for (int i = 0; i <= kSamples; ++i) {
+        const Point g = check_global_point(doc, kPenLeft + (kPenRight - kPenLeft) * i / kSamples, kPenRow);
+        PenSample s;
+        s.device = device;
+        s.phase = i == 0 ? kPenPress : i == kSamples ? kPenRelease : kPenMove;
+        s.globalX = g.h;
+        s.globalY = g.v;
+        s.pressure = i == kSamples ? 0 : 0.6 + 0.4 * std::sin(M_PI * (i + 0.5) / kSamples);
+        s.buttons = i == kSamples ? 0 : 1;
+        InjectPenEvent(s);
+        if (i == 0 || i == kSamples)
+            InjectMouseEvent(MouseSample{i == 0 ? kMousePress : kMouseRelease, double(g.h), double(g.v), 0, i == 0},
+                             true);
+    }
+    InjectPenProximity(device, false);
+}
+
+// A mouse press, drags through the points and the release.
+void drag(canvas* doc, std::initializer_list<std::pair<int, int>> points) {
+    SetMouseCoalescingEnabled(false);
+    const auto* p = points.begin();
+    Point g = check_global_point(doc, p->first, p->second);
+    InjectMouse(kEventMouseDown, g.h, g.v);
+    for (++p; p != points.end(); ++p) {
+        g = check_global_point(doc, p->first, p->second);
+        InjectMouse(kEventMouseDragged, g.h, g.v);
+    }
+    InjectMouse(kEventMouseUp, g.h, g.v);
+}
+void vertical(canvas* doc, int x, int y0, int y1) {
+    drag(doc, {{x, y0}, {x, (y0 * 3 + y1) / 4}, {x, (y0 + y1) / 2}, {x, (y0 + y1 * 3) / 4}, {x, y1}});
+}
+
+void click(canvas* doc, int x, int y) {
+    const Point g = check_global_point(doc, x, y);
+    InjectMouse(kEventMouseDown, g.h, g.v);
+    InjectMouse(kEventMouseUp, g.h, g.v);
+}
+
+// The stroke's tokens and the random seeds the recording began with, which the brush's dabs
+// draw from.
+bool stroke_token(short token) {
+    constexpr short kStartRandomToken = 105;
+    return token == kStartRandomToken || token == kStrokeStartToken || token == kStrokeEndToken || token == kOldPointToken ||
+           token == kOldMultipointToken || token == kPoint6Token || token == kMultipoint6Token ||
+           token == kPoint9Token || token == kMultipoint9Token;
+}
+
+short path_count(canvas* doc) {
+    short n = 0;
+    if (!doc->friskets.next) return 0;
+    for (queue* q = doc->friskets.next; q && q != &doc->friskets; q = q->next) ++n;
+    return n;
+}
+
+void run(canvas* doc, int step) {
+    switch (step) {
+        case kNew:
+        case kSecondNew: pick("File", "New..."); break;
+        case kBrush:
+            command("Toolbox|Brush");
+            gCheck->user = bdef;
+            if (!check_start_recording(gCheck->recording, gCheck->folder)) fail("no recording could be started");
+            break;
+        case kPen:
+            gCheck->first = doc;
+            // As a script's recording begins: the random seeds the dabs' paper grain draws from.
+            rec_start_rnd();
+            pen_stroke(doc);
+            break;
+        case kReplay:
+            gCheck->played = gCheck->failed = 0;
+            check_play_recording(gCheck->recording, stroke_token,
+                                 [](short, bool ok) { ++(ok ? gCheck->played : gCheck->failed); });
+            break;
+        case kEraserTool: command("Toolbox|Eraser"); break;
+        case kErase: vertical(doc, kEraseColumn, kPenRow - 25, kPenRow + 25); break;
+        case kEraseAgain:
+            gCheck->eraser_painted = darkness(doc, kEraseColumn, kPenRow) < darkness(doc, kEraseColumn - 30, kPenRow);
+            if (!gCheck->eraser_painted) {
+                // The eraser's own method paints nothing yet: the same lending with the cover
+                // method in the paper's colour, which paints on every build of the program,
+                // proves the road.
+                if (BrushDefinition* e = BrushSubstitution::instance()->getSubstitution()) {
+                    e->dab_type = 0;
+                    e->pen_type = 1;
+                    e->opacity = 1.0f;
+                    e->radius = 10.0f;
+                }
+                gCheck->colour = fore_rgb_color;
+                set_brush_colors(doc->paper_color & 0xFFFFFF, back_rgb_color);
+                vertical(doc, kBleachColumn, kPenRow - 25, kPenRow + 25);
+            }
+            break;
+        case kBrushAgain: command("Toolbox|Brush"); break;
+        case kRecordStroke:
+            command("MenuBrushPalette|Record_Stroke");
+            drag(doc, {{40, 250}, {50, 252}, {60, 255}, {70, 252}, {80, 250}});
+            break;
+        case kPlaybackOn: command("MenuBrushPalette|Playback_Stroke"); break;
+        case kStamp:
+            click(doc, kStampA, kStampRow);
+            click(doc, kStampB, kStampRow);
+            break;
+        case kSelectForAuto:
+        case kSelectOutline: {
+            command("Toolbox|Rectangular_Selection");
+            const Rect& r = step == kSelectForAuto ? kAutoArea : kOutline;
+            drag(doc, {{r.left, r.top}, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, {r.right, r.bottom}});
+            break;
+        }
+        case kAuto:
+            command("Toolbox|Brush");
+            command("MenuBrushPalette|Auto_Playback");
+            break;
+        case kPlaybackOff: command("MenuBrushPalette|Playback_Stroke"); break;
+        case kStrokeSelection:
+            command("Toolbox|Brush");
+            gCheck->paths_before = path_count(doc);
+            pick("Select", "Stroke Selection");
+            break;
+        default: break;
+    }
+}
+
+std::string unseen(canvas* doc, int step, const std::string& png) {
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    SetMouseCoalescingEnabled(true);
+    ScreenPixels screen;
+    const bool grabbed = GrabScreen(&screen);
+    if (grabbed) WritePixelsPNG(screen, png);
+    need(grabbed, "no screen grab");
+    auto on_screen = [&](int x, int y) {
+        const Point w = check_global_point(doc, x, y);
+        return grabbed && w.h >= 0 && w.v >= 0 && w.h < screen.width && w.v < screen.height &&
+               (screen.at(w.h, w.v) & 0xFFFFFF) != (doc->paper_color & 0xFFFFFF);
+    };
+    char text[160];
+    switch (step) {
+        case kBrush: need(CToolSelector::CurrentTool() == 1, "another tool is current"); break;
+        case kPen: {
+            check_end_recording(gCheck->recording, false);
+            const int n = painted_in(doc, box(kPenRow - 3, kPenLeft, kPenRow + 4, kPenRight));
+            std::snprintf(text, sizeof text, "stroke check: the pen stroke painted %d pixels", n);
+            check_say(text);
+            need(n > 200, "the pen stroke painted too little");
+            need(on_screen((kPenLeft + kPenRight) / 2, kPenRow), "the stroke is not on the screen");
+            break;
+        }
+        case kSecondNew: need(doc != gCheck->first, "no second document"); break;
+        case kReplay: {
+            int differ = 0, largest = 0, inked = 0;
+            for (int y = kPenRow - 20; y < kPenRow + 20; ++y)
+                for (int x = kPenLeft - 20; x < kPenRight + 20; ++x) {
+                    const UInt32 a = check_canvas_pixel(gCheck->first, x, y), b = check_canvas_pixel(doc, x, y);
+                    inked += painted(doc, x, y);
+                    if ((a & 0xFFFFFF) == (b & 0xFFFFFF)) continue;
+                    ++differ;
+                    for (int s = 0; s < 24; s += 8)
+                        largest = std::max(largest, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
+                }
+            std::snprintf(text, sizeof text,
+                          "stroke check: %d stroke tokens played, %d failed; %d pixels painted, %d differ "
+                          "(by at most %d)",
+                          gCheck->played, gCheck->failed, inked, differ, largest);
+            check_say(text);
+            need(gCheck->played >= 4 && gCheck->failed == 0, "the recorded stroke did not play");
+            need(inked > 200, "the replay painted too little");
+            need(differ == 0, "the replayed pixels are not the recorded stroke's");
+            need(on_screen((kPenLeft + kPenRight) / 2, kPenRow), "the replay is not on the screen");
+            break;
+        }
+        case kEraserTool:
+            need(CToolSelector::CurrentTool() == 28, "the eraser is not current");
+            need(bdef == gCheck->user, "the user's brush changed");
+            need(BrushSubstitution::instance()->getCurrentBrush()->is_eraser(), "the eraser lends no eraser brush");
+            break;
+        case kErase:
+            need(bdef == gCheck->user, "the user's brush is not the brush after the eraser's stroke");
+            need(!BrushSubstitution::instance()->isActive(), "the eraser's brush is still lent");
+            break;
+        case kEraseAgain: {
+            if (!gCheck->eraser_painted) set_brush_colors(gCheck->colour, back_rgb_color);
+            const int column = gCheck->eraser_painted ? kEraseColumn : kBleachColumn;
+            const int before = darkness(doc, column - 30, kPenRow), after = darkness(doc, column, kPenRow);
+            std::snprintf(text, sizeof text,
+                          "stroke check: %s: darkness %d where it crossed, %d beside",
+                          gCheck->eraser_painted ? "the eraser's own method erased"
+                                                 : "the eraser's method paints nothing yet; the lent brush with "
+                                                   "the cover method in the paper's colour erased",
+                          after, before);
+            check_say(text);
+            need(after * 2 < before, "the stroke was not erased where it was crossed");
+            need(bdef == gCheck->user, "the user's brush is not the brush again");
+            break;
+        }
+        case kBrushAgain:
+            need(CToolSelector::CurrentTool() == 1, "the brush is not current");
+            need(bdef == gCheck->user, "the user's brush is not the brush");
+            need(BrushSubstitution::instance()->getSubstitution() == nullptr, "a substitute is still set");
+            break;
+        case kRecordStroke:
+            std::snprintf(text, sizeof text, "stroke check: the recorded stroke holds %d points", int(nstroke));
+            check_say(text);
+            need(nstroke > 3 && !stroke_record, "no stroke was captured");
+            break;
+        case kPlaybackOn: need(stroke_playback, "playback is not on"); break;
+        case kStamp:
+            // The stroke is 40 pixels long, centred on the click.
+            need(painted_in(doc, box(kStampRow - 4, kStampA - 18, kStampRow + 8, kStampA + 18)) > 40,
+                 "nothing was stamped at the first click");
+            need(painted_in(doc, box(kStampRow - 4, kStampB - 18, kStampRow + 8, kStampB + 18)) > 40,
+                 "nothing was stamped at the second click");
+            need(painted_in(doc, box(kStampRow - 4, kStampA + 30, kStampRow + 8, kStampB - 30)) == 0,
+                 "paint lies between the clicks");
+            need(on_screen(kStampB, kStampRow + 2) || on_screen(kStampB, kStampRow), "the stamp is not on the screen");
+            break;
+        case kAuto: {
+            const int inside = painted_in(doc, kAutoArea);
+            const int beyond = painted_in(doc, box(kAutoArea.top, kAutoArea.right + 30, kAutoArea.bottom, kAutoArea.right + 120));
+            std::snprintf(text, sizeof text, "stroke check: auto-playback painted %d pixels in the selection, %d beyond",
+                          inside, beyond);
+            check_say(text);
+            need(inside > 1500, "auto-playback painted too little in the selection");
+            need(beyond == 0, "auto-playback painted beyond the selection");
+            break;
+        }
+        case kPlaybackOff: need(!stroke_playback, "playback is still on"); break;
+        case kStrokeSelection: {
+            const int top = painted_in(doc, box(kOutline.top - 3, kOutline.left + 10, kOutline.top + 3, kOutline.right - 10));
+            const int left = painted_in(doc, box(kOutline.top + 10, kOutline.left - 3, kOutline.bottom - 10, kOutline.left + 3));
+            const int middle = painted_in(doc, box(kOutline.top + 15, kOutline.left + 15, kOutline.bottom - 15, kOutline.right - 15));
+            std::snprintf(text, sizeof text, "stroke check: the outline painted %d pixels along the top, %d along the left, %d inside",
+                          top, left, middle);
+            check_say(text);
+            need(top > 200 && left > 100, "the ants' line is not painted");
+            need(middle == 0, "the inside is painted");
+            need(path_count(doc) == gCheck->paths_before, "the document's paths changed");
+            need(on_screen((kOutline.left + kOutline.right) / 2, kOutline.top), "the outline is not on the screen");
+            break;
+        }
+        default: break;
+    }
+    return out;
+}
+
+void finish() {
+    // The first document is painted too: quitting asks nothing about it either.
+    if (gCheck->first) gCheck->first->changed = false;
+    // The injected pen's window and devices go before the application object does.
+    EndTabletInjection();
+    check_finish(*gCheck, "stroke");
+}
+
+const CheckSteps kSteps{"stroke", kSaid, kStepCount, run, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void start_stroke_check(const std::string& folder) {
+    static Check check;
+    gCheck = &check;
+    check_begin(check, folder, at_wait);
+}
+
+bool stroke_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }

@@ -1,0 +1,336 @@
+#include "tests/checks/WandCheck.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "tests/checks/CheckSupport.h"
+#include "commands/table/CommandParams.h"
+#include "commands/table/CommandTable.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
+#include "palettes/panels/CurrentColors.h"
+#include "platform/events/EventInput.h"
+#include "platform/tablet/TabletEvents.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/MacWindows.h"
+#include "tools/selection/LassoTool.h"
+#include "tools/selector/ToolSelector.h"
+#include "tools/wand/MagicWand.h"
+#include "tools/wand/WandTool.h"
+#include "window/document/EditArea.h"
+
+namespace {
+
+constexpr UInt32 kRed = 0xD02020, kBlue = 0x2040D0;
+// Two red blocks apart (columns 120 to 159 and 260 to 299) and a blue one (180 to 219), rows 20
+// to 59, clear of the palettes at the window's left.
+constexpr short kTop = 20, kBottom = 60, kRedLeft = 120, kBlueLeft = 180, kFarRedLeft = 260, kSide = 40;
+
+enum {
+    kNew, kPaint, kWandTool, kWandClick, kShiftAdd, kOptionSubtract, kUndoSubtract, kLimit,
+    kLassoPick, kLasso, kLassoUndo, kPolygonPick, kPolygonOpen, kPolygonClose, kPolygonUndo,
+    kReplay, kDropperTool, kDropper, kHandTool, kHandScroll, kHandCentre, kStepCount
+};
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "two red blocks and a blue one are painted",
+    "the magic wand is the current tool",
+    "a wand click on the red block selected it alone and the ants run round it",
+    "Shift added the blue block",
+    "Option took the red block away",
+    "Edit > Undo brought the red block back",
+    "a Shift + Option drag limited the wand to its rectangle",
+    "the lasso is the current tool",
+    "a freehand lasso made its outline the selection",
+    "Edit > Undo took the lasso's selection back",
+    "the polygonal selection tool is the current tool",
+    "three clicks drew two straight edges and a rubber band to the pointer",
+    "a double click closed the polygon into the selection",
+    "Edit > Undo took the polygon's selection back",
+    "the recorded wand click played and selected the red block again",
+    "the dropper is the current tool",
+    "a dropper click made the blue block's colour the current colour",
+    "the hand is the current tool",
+    "a hand drag moved the view",
+    "a short hand click centred the picture",
+};
+
+struct Check : CheckProgress {
+    CheckRecording recording;
+    int played = 0, failed = 0;
+    CFixedPoint2 anchor_before{0, 0};
+};
+Check* gCheck = nullptr;
+
+void fail(const std::string& why) {
+    gCheck->passed = false;
+    check_say("wand check: " + why);
+}
+
+void pick(const std::string& title, const std::string& item) {
+    if (!check_pick_menu(gCheck->answers, title, item)) fail("no menu \"" + title + "\" in the menu bar");
+}
+
+bool (&selected_at)(canvas*, int, int) = check_selected_at;
+
+void paint(canvas* doc) {
+    std::vector<UInt32> row(size_t(doc->width));
+    for (short y = kTop; y < kBottom; ++y) {
+        RIP_pb_get(doc->pd, y, 0, doc->width, row.data());
+        for (int x = 0; x < kSide; ++x) {
+            row[size_t(kRedLeft + x)] = (row[size_t(kRedLeft + x)] & 0xFF000000u) | kRed;
+            row[size_t(kFarRedLeft + x)] = (row[size_t(kFarRedLeft + x)] & 0xFF000000u) | kRed;
+            row[size_t(kBlueLeft + x)] = (row[size_t(kBlueLeft + x)] & 0xFF000000u) | kBlue;
+        }
+        RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
+    }
+    if (document_services().invalidate_view) document_services().invalidate_view(doc, nullptr);
+}
+
+void click(canvas* doc, int x, int y, UInt32 modifiers = 0) {
+    const Point a = check_global_point(doc, x, y);
+    InjectMouse(kEventMouseDown, a.h, a.v, modifiers);
+    InjectMouse(kEventMouseUp, a.h, a.v, modifiers);
+}
+
+// A press at the first point, drags through the rest and the release at the last.
+void stroke(canvas* doc, std::initializer_list<std::pair<int, int>> points, UInt32 modifiers = 0) {
+    const auto* p = points.begin();
+    Point g = check_global_point(doc, p->first, p->second);
+    InjectMouse(kEventMouseDown, g.h, g.v, modifiers);
+    for (++p; p != points.end(); ++p) {
+        g = check_global_point(doc, p->first, p->second);
+        InjectMouse(kEventMouseDragged, g.h, g.v, modifiers);
+    }
+    InjectMouse(kEventMouseUp, g.h, g.v, modifiers);
+}
+
+struct Grab {
+    ScreenPixels screen;
+    bool ok = false;
+    // Pixels of a picture row's stretch that differ from the paper on the screen.
+    int marked(canvas* doc, int x0, int x1, int y) const {
+        int n = 0;
+        for (int x = x0; x < x1; ++x) {
+            const Point w = check_global_point(doc, x, y);
+            if (w.h < 0 || w.v < 0 || w.h >= screen.width || w.v >= screen.height) continue;
+            if ((screen.at(w.h, w.v) & 0xFFFFFF) != (doc->paper_color & 0xFFFFFF)) ++n;
+        }
+        return n;
+    }
+    int marked_column(canvas* doc, int x, int y0, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            const Point w = check_global_point(doc, x, y);
+            if (w.h < 0 || w.v < 0 || w.h >= screen.width || w.v >= screen.height) continue;
+            if ((screen.at(w.h, w.v) & 0xFFFFFF) != (doc->paper_color & 0xFFFFFF)) ++n;
+        }
+        return n;
+    }
+};
+
+Grab grab(const std::string& png) {
+    Grab g;
+    g.ok = GrabScreen(&g.screen);
+    if (g.ok) WritePixelsPNG(g.screen, png);
+    return g;
+}
+
+bool wand_token(short token) {
+    return token == Vexlo::Lumivar::Tools::kWandDownToken || token == Vexlo::Lumivar::Tools::kWandOptionsToken;
+}
+
+void tool(const char* name) { execute_command(name, CMDParams(0, 0, true)); }
+
+void run(canvas* doc, int step) {
+    switch (step) {
+        case kNew: pick("File", "New..."); break;
+        case kPaint: paint(doc); break;
+        case kWandTool: tool("Toolbox|Magic_Wand"); break;
+        case kWandClick:
+            if (!check_start_recording(gCheck->recording, gCheck->folder)) fail("no recording could be started");
+            click(doc, kRedLeft + 10, kTop + 10);
+            break;
+        case kShiftAdd: click(doc, kBlueLeft + 10, kTop + 10, shiftKey); break;
+        case kOptionSubtract: click(doc, kRedLeft + 10, kTop + 10, optionKey); break;
+        // The Edit menu names what it undoes.
+        case kUndoSubtract: pick("Edit", "Undo Magic Wand"); break;
+        case kLassoUndo: pick("Edit", "Undo Lasso"); break;
+        case kPolygonUndo: pick("Edit", "Undo Polygonal Selection"); break;
+        case kLimit:
+            stroke(doc, {{kRedLeft + 5, kTop + 5}, {kRedLeft + 15, kTop + 15}, {kRedLeft + 25, kTop + 25}},
+                   shiftKey | optionKey);
+            break;
+        case kLassoPick: tool("Toolbox|Lasso"); break;
+        case kLasso:
+            // Every drag is a sample of the outline.
+            SetMouseCoalescingEnabled(false);
+            stroke(doc, {{320, 100}, {350, 100}, {380, 100}, {380, 130}, {380, 160}, {350, 160}, {320, 160}});
+            break;
+        case kPolygonPick: tool("Toolbox|PolySel"); break;
+        case kPolygonOpen: {
+            click(doc, 120, 100);
+            click(doc, 220, 100);
+            click(doc, 220, 180);
+            const Point g = check_global_point(doc, 160, 190);
+            InjectMouse(kEventMouseMoved, g.h, g.v);
+            break;
+        }
+        case kPolygonClose:
+            click(doc, 220, 180);
+            click(doc, 220, 180);
+            break;
+        case kReplay:
+            do_selection_none(doc);
+            gCheck->played = gCheck->failed = 0;
+            check_play_recording(gCheck->recording, wand_token, [](short, bool ok) {
+                ++(ok ? gCheck->played : gCheck->failed);
+            });
+            break;
+        case kDropperTool: tool("Toolbox|Dropper"); break;
+        case kDropper: click(doc, kBlueLeft + 20, kTop + 20); break;
+        case kHandTool: tool("Toolbox|Grabber"); break;
+        case kHandScroll: {
+            gCheck->anchor_before = doc->picture_anchor;
+            SetMouseCoalescingEnabled(false);
+            stroke(doc, {{300, 200}, {280, 190}, {240, 170}});
+            break;
+        }
+        case kHandCentre: click(doc, 200, 150); break;
+        default: break;
+    }
+}
+
+std::string unseen(canvas* doc, int step, const std::string& png) {
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    using namespace Vexlo::Lumivar::Tools;
+    const Grab g = grab(png);
+    need(g.ok, "no screen grab");
+    const int rx = kRedLeft + 20, bx = kBlueLeft + 20, fx = kFarRedLeft + 20, y = kTop + 20;
+    switch (step) {
+        case kWandTool: need(CToolSelector::CurrentTool() == kMagicWandTool, "another tool is current"); break;
+        case kWandClick:
+            check_end_recording(gCheck->recording, false);
+            // Inside the anti-aliased edge.
+            need(selected_at(doc, rx, y) && selected_at(doc, kRedLeft + 1, kTop + 1) &&
+                     selected_at(doc, kRedLeft + kSide - 2, kBottom - 2),
+                 "the red block is not selected");
+            need(!selected_at(doc, fx, y), "the red block apart is selected too");
+            need(!selected_at(doc, bx, y) && !selected_at(doc, 100, 100), "more than the block is selected");
+            need(g.marked(doc, kRedLeft + 2, kRedLeft + kSide - 2, kTop) > 3, "no ants on the block's top edge");
+            break;
+        case kShiftAdd:
+            need(selected_at(doc, rx, y) && selected_at(doc, bx, y), "the two blocks are not both selected");
+            need(!selected_at(doc, fx, y), "the red block apart is selected");
+            break;
+        case kOptionSubtract:
+            need(!selected_at(doc, rx, y), "the red block is still selected");
+            need(selected_at(doc, bx, y), "the blue block is no longer selected");
+            break;
+        case kUndoSubtract:
+            need(selected_at(doc, rx, y) && selected_at(doc, bx, y), "the red block is not back");
+            need(g.marked(doc, kRedLeft + 2, kRedLeft + kSide - 2, kTop) > 3, "no ants on the red block again");
+            break;
+        case kLimit:
+            need(wand_rt_limited, "the wand is not limited");
+            need(selected_at(doc, kRedLeft + 10, kTop + 10) && selected_at(doc, kRedLeft + 20, kTop + 20),
+                 "the rectangle's part of the block is not selected");
+            need(!selected_at(doc, kRedLeft + 35, kTop + 35) && !selected_at(doc, kRedLeft + 2, kTop + 2),
+                 "the block outside the rectangle is selected");
+            need(!selected_at(doc, bx, y), "the blue block is still selected");
+            need(!wand_limit_drag().drawn, "the rectangle's frame is left on the screen");
+            break;
+        case kLassoPick: need(CToolSelector::CurrentTool() == kLassoTool, "another tool is current"); break;
+        case kLasso:
+            SetMouseCoalescingEnabled(true);
+            need(selected_at(doc, 350, 130) && selected_at(doc, 325, 155), "the lasso's inside is not selected");
+            need(!selected_at(doc, 390, 130) && !selected_at(doc, 350, 170), "outside the lasso is selected");
+            need(!selected_at(doc, kRedLeft + 10, kTop + 10), "the lasso did not replace the selection");
+            need(g.marked(doc, 330, 370, 100) > 3, "no ants on the lasso's top edge");
+            break;
+        case kLassoUndo:
+            need(!selected_at(doc, 350, 130), "the lasso's selection is still there");
+            need(g.marked(doc, 330, 370, 100) == 0, "the lasso's ants are left on the screen");
+            need(selected_at(doc, kRedLeft + 10, kTop + 10), "the wand's selection is not back");
+            break;
+        case kPolygonPick: need(CToolSelector::CurrentTool() == kPolygonTool, "another tool is current"); break;
+        case kPolygonOpen: {
+            auto* t = dynamic_cast<CLassoTool*>(CToolSelector::GetCurrentTool());
+            need(t && t->IsDrawing(), "the polygon is not being drawn");
+            need(t && t->LineEnd() == DocPoint(160, 190), "the rubber band does not end at the pointer");
+            need(g.marked(doc, 130, 210, 100) > 40, "the first straight edge is not on the screen");
+            need(g.marked_column(doc, 220, 110, 170) > 30, "the second straight edge is not on the screen");
+            need(g.marked(doc, 185, 196, 185) > 0 || g.marked(doc, 175, 186, 187) > 0,
+                 "the rubber band is not on the screen");
+            break;
+        }
+        case kPolygonClose: {
+            auto* t = dynamic_cast<CLassoTool*>(CToolSelector::GetCurrentTool());
+            need(t && !t->IsDrawing(), "the polygon is still being drawn");
+            need(selected_at(doc, 200, 120) && selected_at(doc, 210, 170), "the triangle's inside is not selected");
+            need(!selected_at(doc, 140, 170) && !selected_at(doc, 230, 120) && !selected_at(doc, 350, 130),
+                 "outside the triangle is selected");
+            need(g.marked(doc, 130, 210, 100) > 3, "no ants on the polygon's top edge");
+            break;
+        }
+        case kPolygonUndo:
+            need(!selected_at(doc, 200, 120), "the polygon's selection is still there");
+            break;
+        case kReplay: {
+            char text[96];
+            std::snprintf(text, sizeof text, "%d tokens played, %d failed", gCheck->played, gCheck->failed);
+            need(gCheck->played == 2 && gCheck->failed == 0, text);
+            need(selected_at(doc, rx, y) && !selected_at(doc, fx, y) && !selected_at(doc, bx, y),
+                 "the played wand did not select the red block alone");
+            break;
+        }
+        case kDropperTool: need(CToolSelector::CurrentTool() == 29, "another tool is current"); break;
+        case kDropper: {
+            char text[64];
+            std::snprintf(text, sizeof text, "the current colour is %06X", unsigned(fore_rgb_color & 0xFFFFFF));
+            need((fore_rgb_color & 0xFFFFFF) == kBlue, text);
+            break;
+        }
+        case kHandTool: need(CToolSelector::CurrentTool() == 32, "another tool is current"); break;
+        case kHandScroll: {
+            SetMouseCoalescingEnabled(true);
+            const CFixedPoint2 a = doc->picture_anchor;
+            char text[128];
+            std::snprintf(text, sizeof text, "the view's anchor moved from (%.1f, %.1f) to (%.1f, %.1f)",
+                          gCheck->anchor_before.x / 65536.0, gCheck->anchor_before.y / 65536.0, a.x / 65536.0,
+                          a.y / 65536.0);
+            check_say(std::string("wand check: ") + text);
+            need(!(a.x == gCheck->anchor_before.x && a.y == gCheck->anchor_before.y), "the view did not move");
+            break;
+        }
+        case kHandCentre: {
+            const CFixedPoint2 a = doc->picture_anchor;
+            need(a.x == SInt32(doc->width) * 32768 && a.y == SInt32(doc->height) * 32768,
+                 "the picture is not centred");
+            break;
+        }
+        default: break;
+    }
+    return out;
+}
+
+void finish() { check_finish(*gCheck, "wand"); }
+
+const CheckSteps kSteps{"wand", kSaid, kStepCount, run, unseen, finish};
+
+void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+
+}  // namespace
+
+void start_wand_check(const std::string& folder) {
+    static Check check;
+    gCheck = &check;
+    check_begin(check, folder, at_wait);
+}
+
+bool wand_check_started() { return gCheck != nullptr; }
+bool wand_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }
