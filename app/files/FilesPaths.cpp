@@ -15,6 +15,7 @@
 #include "app/files/FileTypes.h"
 #include "app/hosts/PixelMaps.h"
 #include "app/resources/TextEncoding.h"
+#include "platform/files/FileReplacement.h"
 #include "platform/files/Files.h"
 #include "core/files/MacKVFile.h"
 #include "core/KVStringUTF8.h"
@@ -141,9 +142,7 @@ OSErr flush_volume(short volume) {
 
 OSErr flush_volume(const FSRef* ref) {
     if (!ref) return paramErr;
-    FSVolumeRefNum vol = 0;
-    const OSErr err = FSVolumeOfPath(ref->path, &vol);
-    return err ? err : flush_volume(vol);
+    return FSFlushFileAndFolder(ref->path);
 }
 
 namespace {
@@ -199,10 +198,8 @@ OSErr delete_canvas_file(canvas& doc) {
     FSRef ref;
     OSErr err = getCanvasFSRef(&doc, &ref);
     if (err) return err;
-    FSVolumeRefNum vol = 0;
-    FSVolumeOfPath(ref.path, &vol);
     err = FSDeleteObject(&ref);
-    if (err == noErr) flush_volume(vol);
+    if (err == noErr) FSFlushFolderOf(ref.path);
     return err;
 }
 

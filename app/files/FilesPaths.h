@@ -38,6 +38,7 @@ UInt64 free_space(short volume);
 UInt64 volume_size(short volume);
 // Volume 0 does nothing.
 OSErr flush_volume(short volume);
+// The file a reference names and its folder reach the disk (never a sync of the whole volume).
 OSErr flush_volume(const FSRef* ref);
 // A literal volume number is a volume, not a null reference.
 inline OSErr flush_volume(int volume) { return flush_volume(short(volume)); }

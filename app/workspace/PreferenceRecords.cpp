@@ -19,6 +19,7 @@
 #include "core/KVStringUTF8.h"
 #include "document/undo/UndoStore.h"
 #include "editing/shapes/ShapeDefaults.h"
+#include "platform/files/FileReplacement.h"
 #include "platform/core/MacErrors.h"
 #include "platform/core/MacMemory.h"
 #include "platform/files/Volumes.h"
@@ -89,8 +90,7 @@ public:
     bool ok() const { return file_ != -1; }
     void update_and_flush() {
         UpdateResFile(file_);
-        FSVolumeRefNum vol = 0;
-        if (FSVolumeOfPath(path_.c_str(), &vol) == noErr) flush_volume(vol);
+        FSFlushFileAndFolder(path_);
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "core/KVString.h"
 #include "platform/core/MacErrors.h"
 #include "platform/core/MacMemory.h"
+#include "platform/files/FileReplacement.h"
 #include "platform/files/Folders.h"
 #include "platform/files/Volumes.h"
 #include "platform/resources/ResourceFork.h"
@@ -210,9 +211,8 @@ KVErr TMAC_KVFile::SetEOF(unsigned long length) {
 KVErr TMAC_KVFile::Flush() {
     OSErr err = noErr;
     if (IsOpen()) err = FSFlushFork(fForkRef);
-    FSVolumeRefNum volume = 0;
-    std::string p = Path();
-    if (!err && FSVolumeOfPath(p.c_str(), &volume) == noErr) err = FlushVol(nullptr, volume);
+    // The file's entry too, which a first write created: its folder, not the whole volume.
+    if (!err) err = FSFlushFolderOf(Path());
     return OSErrToKVErr(err);
 }
 

@@ -61,9 +61,9 @@ std::string FollowLinks(const std::string& path) {
     return at;
 }
 
-// A rename reaches the disk only with its folder: a crash could otherwise bring back the old
-// name's entry with neither file under it.
-OSErr FlushFolderOf(const std::string& path) {
+}  // namespace
+
+OSErr FSFlushFolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -73,7 +73,13 @@ OSErr FlushFolderOf(const std::string& path) {
     return flushed;
 }
 
-}  // namespace
+OSErr FSFlushFileAndFolder(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return OSErrFromErrno(errno);
+    const OSErr flushed = fsync(fd) == 0 || errno == EINVAL ? OSErr(noErr) : OSErrFromErrno(errno);
+    close(fd);
+    return flushed ? flushed : FSFlushFolderOf(path);
+}
 
 void FSRemoveStaleReplacements(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -144,7 +150,7 @@ OSErr FSFileReplacement::Commit() {
     if (!err && std::rename(temporary_.c_str(), path_.c_str()) != 0) err = OSErrFromErrno(errno);
     if (err) return err;  // the destructor removes the temporary file
     temporary_.clear();
-    return FlushFolderOf(path_);
+    return FSFlushFolderOf(path_);
 }
 
 OSErr FSRenameOver(const std::string& temporary, const std::string& path) {
@@ -161,7 +167,7 @@ OSErr FSRenameOver(const std::string& temporary, const std::string& path) {
     close(fd);
     if (err) return err;
     if (std::rename(temporary.c_str(), file.c_str()) != 0) return OSErrFromErrno(errno);
-    return FlushFolderOf(file);
+    return FSFlushFolderOf(file);
 }
 
 OSErr FSKeepBackup(const std::string& path, const std::string& backup) {

@@ -57,5 +57,12 @@ OSErr FSKeepBackup(const std::string& path, const std::string& backup);
 // flushed. The old file is never removed first: on failure it stays.
 OSErr FSRenameOver(const std::string& temporary, const std::string& path);
 
+// A file's contents and its name reach the disk: the file, then its folder (a new or renamed
+// entry reaches the disk only with its folder). Only that file system's own work waits, never a
+// sync of everything on it.
+OSErr FSFlushFileAndFolder(const std::string& path);
+// The folder holding path reaches the disk (after a file in it was created, renamed or removed).
+OSErr FSFlushFolderOf(const std::string& path);
+
 // The whole replacement for contents already in memory.
 OSErr FSReplaceFileContents(const std::string& path, const void* bytes, size_t count);

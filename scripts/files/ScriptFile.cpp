@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "platform/files/FileReplacement.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacErrors.h"
 #include "platform/core/MacMemory.h"
@@ -415,7 +416,7 @@ void create_script_file(const FSSpec* spec) {
         FSDeleteObject(&ref);
         return;
     }
-    FlushVol(nullptr, spec->vRefNum);
+    FSFlushFileAndFolder(ref.path);
 }
 
 scr_file* open_script_file(ConstStr255Param name, short vRefNum, long dirID, short permission) {

@@ -146,3 +146,17 @@ TEST_F(FileReplacement, ABackupKeepsTheOldFileThroughTheReplacement) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file and its folder are flushed on their own; a path that is not there says so.
+TEST_F(FileReplacement, AFileAndItsFolderReachTheDiskOrTheMissingOneIsSaid) {
+    EXPECT_EQ(FSFlushFileAndFolder(path), noErr);
+    EXPECT_EQ(FSFlushFolderOf(path), noErr);
+    EXPECT_EQ(FSFlushFolderOf(folder + "/not-yet-made"), noErr);
+    EXPECT_EQ(FSFlushFileAndFolder(folder + "/missing"), fnfErr);
+    EXPECT_EQ(FSFlushFolderOf(folder + "/no-folder/Data"), fnfErr);
+    EXPECT_EQ(Contents(), "old");
+}
+
+}  // namespace
