@@ -5,8 +5,8 @@
 //   BM_KeeperInTurn     the promise keeper's PNG of a 4000 x 3000 scrap (read in bands, made
 //                       opaque over white), against plain libpng encoding of the same pixels
 //                       held flat, at the same compression level
-//   BM_FeatherInTurn    Feather at radius 20 over a 4000 x 3000 selection, against OpenCV's
-//                       boxFilter run twice with the same windows on the same mask bytes
+//   BM_FeatherInTurn    Feather at radii 1 to 100 over a 4000 x 3000 selection, against OpenCV's
+//                       boxFilter run with the same windows (twice above radius 2) on the same mask bytes
 // Counters: ours_ns and peer_ns (per pixel) and ours_over_peer (below 1: ours is faster).
 #include <benchmark/benchmark.h>
 
@@ -168,6 +168,11 @@ void BM_KeeperInTurn(benchmark::State& state) {
 BENCHMARK(BM_KeeperInTurn)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_FeatherInTurn(benchmark::State& state) {
+    // Above radius 2 two passes of windows 0.71 of the radius each side; else one of the radius.
+    const long radius = long(state.range(0));
+    const long side = radius > 2 ? radius * 71 / 100 : radius;
+    const long window = 2 * side + 1;
+    const int passes = radius > 2 ? 2 : 1;
     Document d;
     canvas* doc = d.doc;
     // A selected rectangle in the middle: the mask bytes 0 inside, 255 outside.
@@ -193,20 +198,22 @@ void BM_FeatherInTurn(benchmark::State& state) {
         state.ResumeTiming();
         Rect r{0, 0, kH, kW};
         const auto t0 = Clock::now();
-        feather_frisket_rendering(&r, 20L << 16, doc, false, false);
+        feather_frisket_rendering(&r, radius << 16, doc, false, false);
         const auto t1 = Clock::now();
 #ifdef LUMIVAR_HAVE_OPENCV
-        // Radius 20 is two passes of 29-value windows (0.71 of the radius each side).
         cv::Mat m(kH, kW, CV_8UC1, mask.data()), once, twice;
-        cv::boxFilter(m, once, -1, cv::Size(29, 29), cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
-        cv::boxFilter(once, twice, -1, cv::Size(29, 29), cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
-        benchmark::DoNotOptimize(twice.data);
+        cv::boxFilter(m, once, -1, cv::Size(int(window), int(window)), cv::Point(-1, -1), true,
+                      cv::BORDER_REPLICATE);
+        if (passes == 2)
+            cv::boxFilter(once, twice, -1, cv::Size(int(window), int(window)), cv::Point(-1, -1), true,
+                          cv::BORDER_REPLICATE);
+        benchmark::DoNotOptimize(passes == 2 ? twice.data : once.data);
 #endif
         peer += std::chrono::duration<double>(Clock::now() - t1).count();
         ours += std::chrono::duration<double>(t1 - t0).count();
     }
     Report(state, ours, peer);
 }
-BENCHMARK(BM_FeatherInTurn)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeatherInTurn)->Arg(1)->Arg(3)->Arg(5)->Arg(20)->Arg(50)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
