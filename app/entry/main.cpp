@@ -983,6 +983,14 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_drawer_check(v[0]); },
      framework_check_passed},
+    {"--drawer-tabs-at-start", "DIR",
+     "make a document, then open the brush drawer, click one of its tabs\n"
+     "alone and close it again by a press outside, and paint a stroke with\n"
+     "the mouse, for every tab in turn (grabs into DIR); say what was seen,\n"
+     "quit\n",
+     true, nullptr,
+     [](Values v) { start_drawer_tabs_check(v[0]); },
+     framework_check_passed},
     {"--buttons-at-start", "DIR",
      "build the framework from the layout files of DIR, read its palette\n"
      "of push, bevel and iconic buttons back and press, hold, drag and\n"
