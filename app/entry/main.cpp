@@ -690,9 +690,10 @@ const StartOption kStartOptions[] = {
      [](Values v) { start_channels_check(v[0]); },
      channels_check_passed},
     {"--cloning-at-start", "DIR",
-     "make a document with a coloured block, take it as the clone source\n"
-     "and paint injected pen strokes with the shipped Cloners through an\n"
-     "offset, an affine and a perspective clone (undone), smear the block\n"
+     "make a document with a coloured block, stroke it with each shipped\n"
+     "Cloner before there is a clone source and see one alert each, take it\n"
+     "as the clone source and paint injected pen strokes with the Cloners\n"
+     "through an offset, an affine and a perspective clone (undone), smear the block\n"
      "with a well variant and raise lit relief with an impasto variant\n"
      "(undone); the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
