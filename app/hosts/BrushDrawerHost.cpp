@@ -70,13 +70,16 @@ void Publish() {
     rows.setValue(short(rows.getValue() + 1));
 }
 
+// A tab only shows another category's variants: the brush stays until a variant is picked, the
+// library's opening by the first tab included.
 void SwitchCategory(short index) {
+    forceKeepCurrentVariant = true;
     OpenShippedLibrary();
     CBrushCategorySelector* categories = Categories();
-    if (!categories || index < 0 || index >= categories->GetCount()) return;
-    forceKeepCurrentVariant = true;
-    categories->SelectByIndex(index);
-    categories->OnSelectionChanged();
+    if (categories && index >= 0 && index < categories->GetCount()) {
+        categories->SelectByIndex(index);
+        categories->OnSelectionChanged();
+    }
     forceKeepCurrentVariant = false;
     Publish();
 }

@@ -514,9 +514,10 @@ const ProgramOption kCheckOptions[] = {
      [](ProgramOptionValues v) { start_channels_check(v[0]); },
      channels_check_passed},
     {"--cloning-at-start", "DIR",
-     "make a document with a coloured block, take it as the clone source\n"
-     "and paint injected pen strokes with the shipped Cloners through an\n"
-     "offset, an affine and a perspective clone (undone), smear the block\n"
+     "make a document with a coloured block, stroke it with each shipped\n"
+     "Cloner before there is a clone source and see one alert each, take it\n"
+     "as the clone source and paint injected pen strokes with the Cloners\n"
+     "through an offset, an affine and a perspective clone (undone), smear the block\n"
      "with a well variant and raise lit relief with an impasto variant\n"
      "(undone); the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
@@ -806,6 +807,14 @@ const ProgramOption kCheckOptions[] = {
      "grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_drawer_check(v[0]); },
+     framework_check_passed},
+    {"--drawer-tabs-at-start", "DIR",
+     "make a document, then open the brush drawer, click one of its tabs\n"
+     "alone and close it again by a press outside, and paint a stroke with\n"
+     "the mouse, for every tab in turn (grabs into DIR); say what was seen,\n"
+     "quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_drawer_tabs_check(v[0]); },
      framework_check_passed},
     {"--buttons-at-start", "DIR",
      "build the framework from the layout files of DIR, read its palette\n"

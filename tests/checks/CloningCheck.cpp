@@ -31,8 +31,16 @@ using namespace Vexlo::Lumivar::Tools;
 
 namespace {
 
+// The shipped cloners, each stroked across the block before there is a clone source.
+const char* const kCloners[] = {"Flat Clone", "Clone Opacity", "Grainy Clone", "Grainy Bandpass Clone",
+                                "Clone Blender"};
+constexpr int kClonerCount = int(sizeof kCloners / sizeof kCloners[0]);
+
 enum {
     kNew,
+    kBlock,
+    kNoSource,
+    kNoSourceLast = kNoSource + kClonerCount - 1,
     kSource,
     kOffset,
     kAffine,
@@ -47,7 +55,13 @@ enum {
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
-    "File > New made a document with a coloured block",
+    "File > New made a document",
+    "a coloured block was painted and the brush tool taken up with a stroke",
+    "Cloners > Flat Clone stroked across the block without a clone source told so once and left it",
+    "Cloners > Clone Opacity stroked across the block without a clone source told so once and left it",
+    "Cloners > Grainy Clone stroked across the block without a clone source told so once and left it",
+    "Cloners > Grainy Bandpass Clone stroked across the block without a clone source told so once and left it",
+    "Cloners > Clone Blender stroked across the block without a clone source told so once and left it",
     "File > Clone Source took the document as its clone source",
     "Cloners > Clone Opacity copied the block through an offset clone",
     "Cloners > Flat Clone painted the block turned a quarter through an affine clone",
@@ -77,6 +91,8 @@ void fail(const std::string& why) {
 
 int rows(canvas* doc, double f) { return int(doc->height * f); }
 int cols(canvas* doc, double f) { return int(doc->width * f); }
+// The row of the stroke without a clone source of that step, across the block.
+double bare_row(int step) { return 0.1 + 0.04 * (step - kNoSource); }
 
 UInt32 block_pixel(int r, int c, int rows, int cols) {
     return 0x00000040u | UInt32(c * 255 / cols) << 16 | UInt32(r * 255 / rows) << 8;
@@ -144,15 +160,17 @@ void pick(const std::string& title, const std::vector<std::string>& path) {
 void run(canvas* doc, int step) {
     switch (step) {
         case kNew: pick("File", {"New..."}); break;
-        case kSource:
+        case kBlock:
             paint_block(doc);
-            // The command of File > Clone Source's item for the document.
-            set_clone_source(doc);
             // The brush tool's first press takes the tool up and gives back the brush chosen
             // before any cloner: a stroke of the paper's white makes it, so that the cloners
             // chosen next stay chosen.
             set_color_rgb(0x00FFFFFF, true);
             stroke(doc, 0.97, 0.5, 0.6);
+            break;
+        case kSource:
+            // The command of File > Clone Source's item for the document.
+            set_clone_source(doc);
             break;
         case kOffset:
             choose("Cloners", "Clone Opacity", 1);
@@ -203,7 +221,14 @@ void run(canvas* doc, int step) {
         }
         case kHardEdge: execute_command("MenuUnknown|ClonerHardEdge", CMDParams(0, 0, true)); break;
         case kSoftEdge: execute_command("MenuUnknown|ClonerSoftEdge", CMDParams(0, 0, true)); break;
-        default: break;
+        default:
+            if (step >= kNoSource && step <= kNoSourceLast) {
+                choose("Cloners", kCloners[step - kNoSource], 0xFF);
+                // Told more than once, every telling is answered and counted.
+                for (int i = 0; i < 4; ++i) gCheck->answers->PressButton(AskKind::Alert, 1);
+                stroke(doc, bare_row(step), 0.12, 0.36);
+            }
+            break;
     }
 }
 
@@ -222,6 +247,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         for (const std::string& f : gCheck->answers->failures()) need(false, f);
     switch (step) {
         case kNew: need(doc != nullptr, "a document"); break;
+        case kBlock: need(pixel(0.6, 0.97) == 0x00FFFFFF, "the paper under the white stroke"); break;
         case kSource: need(glbLumivar.clone_source && *glbLumivar.clone_source == doc, "the clone source"); break;
         case kOffset: {
             const UInt32 got = pixel(0.6, 0.2), want = pixel(0.15, 0.2);
@@ -293,7 +319,29 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(chosen, "Cloners > " + want + " chosen");
             break;
         }
-        default: break;
+        default:
+            if (step >= kNoSource && step <= kNoSourceLast) {
+                const double y = bare_row(step);
+                const int top = rows(doc, kBlockTop), left = cols(doc, kBlockLeft);
+                const int r = rows(doc, y) - top, h = rows(doc, kBlockBottom) - top;
+                const int w = cols(doc, kBlockRight) - left;
+                const UInt32 want = block_pixel(r, cols(doc, 0.2) - left, h, w) & 0x00FFFFFF;
+                const UInt32 got = pixel(0.2, y), paper = pixel(0.33, y);
+                int told = 0;
+                std::string text;
+                for (const Asked& a : gCheck->answers->asked())
+                    if (a.kind == AskKind::Alert) {
+                        ++told;
+                        for (const std::string& line : a.lines) text += line.empty() ? "" : line + " ";
+                    }
+                check_say("  the block under the stroke " + check_hex(got) + " (painted " + check_hex(want) +
+                          "), the paper beside it " + check_hex(paper) + "; told " + std::to_string(told) +
+                          " time(s): " + text);
+                need(got == want && paper == 0x00FFFFFF, "the block and the paper as they were");
+                need(told == 1, "one alert");
+                need(text.find("Choose a clone source first.") != std::string::npos, "the alert's text");
+            }
+            break;
     }
     return out;
 }

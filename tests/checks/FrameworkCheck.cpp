@@ -52,6 +52,7 @@
 #include "platform/ui/MacWindows.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
+#include "palettes/panels/CurrentColors.h"
 #include "window/frame/BackgroundWindowState.h"
 #include "platform/ui/Menus.h"
 
@@ -71,6 +72,7 @@ struct Check {
     bool sliders = false;
     bool custom = false;
     bool windows = false;
+    bool tabs = false;  // the drawer's tabs alone, from the brush the program starts with
     std::string name = "drawer check";
     int waits = 0;
     bool passed = true;
@@ -340,6 +342,16 @@ void check_brush_column(Mac::Drawer* drawer, Mac::BrushList* list) {
     std::ofstream(gCheck->folder + "/favourite-brush.txt") << key_of(1);
 }
 
+// A click on a tab of the open drawer, the tabs 36 pixels apart after a margin.
+void click_tab(Mac::Drawer* drawer, Mac::Tabs* tabs, int index) {
+    const ::Rect content = content_of(drawer->getWindowRef());
+    const Vexlo::Lumivar::Framework::Rect t = tabs->getObjectRect();
+    const short h = short(content.left + t.x + 10 + 36 * index + 18), v = short(content.top + t.y + 20);
+    InjectMouse(kEventMouseDown, h, v);
+    InjectMouse(kEventMouseUp, h, v);
+    run_ticks(2);
+}
+
 // The tabs and the brush list of the open drawer: what they show, a click on another tab, a
 // click on a row, a short move that selects and a drag that carries the brush to a drop target.
 void check_drawer_brushes(Mac::Drawer* drawer) {
@@ -390,13 +402,7 @@ void check_drawer_brushes(Mac::Drawer* drawer) {
 
     // Another tab: the category changes and the list follows; the first pick opens the library
     // shown, and from then on the brush stays.
-    const short tabV = short(content.top + t.y + 20);
-    auto clickTab = [&](int index) {
-        const short tabH = short(content.left + t.x + 10 + 36 * index + 18);
-        InjectMouse(kEventMouseDown, tabH, tabV);
-        InjectMouse(kEventMouseUp, tabH, tabV);
-        run_ticks(2);
-    };
+    auto clickTab = [&](int index) { click_tab(drawer, tabs, index); };
     clickTab((tabs->getSelectedTab() + 1) % tabs->getTabCount());
     Str255 keptVariant;
     std::memcpy(keptVariant, CurrentBrushSelection::getVariantKey(), 256);
@@ -475,6 +481,86 @@ void check_drawer_brushes(Mac::Drawer* drawer) {
     // What the next run should read back first.
     if (recent && *recent && (*recent)->GetItem(1))
         std::ofstream(gCheck->folder + "/chosen-brush.txt") << text_of((*recent)->GetItem(1)->getKey());
+}
+
+// A press and release on the drawer's toggle, and the slide run to its end.
+void click_toggle(Mac::Drawer* drawer, Mac::Button* toggle) {
+    const ::Rect r = content_of(drawer->getWindowRef());
+    const ::Rect& b = toggle->getControlRect();
+    const short h = short(r.left + (b.left + b.right) / 2), v = short(r.top + (b.top + b.bottom) / 2);
+    InjectMouse(kEventMouseDown, h, v);
+    InjectMouse(kEventMouseUp, h, v);
+    run_ticks(20);
+}
+
+// A click on every tab of the open drawer by itself, the drawer closed after each by a press
+// outside it: each time the brush stays what it was and a stroke with the mouse paints with it.
+void check_tabs_leave_a_painting_brush(Mac::Drawer* drawer, Mac::Button* toggle) {
+    canvas* doc = check_document();
+    auto* tabs = find_child<Mac::Tabs>(drawer);
+    if (!doc || !tabs || tabs->getTabCount() < 2) {
+        fail("no document and drawer tabs for the strokes after a tab click");
+        return;
+    }
+    DialogAnswerer answers;
+    for (int i = 0; i < 40; ++i) answers.PressButton(AskKind::Alert, 1);
+    const std::string before = text_of(CurrentBrushSelection::getVariantKey());
+    set_tool(1);
+    set_color_rgb(0x00000000, true);
+    ::Rect desktop;
+    GetAvailableWindowPositioningBounds(nullptr, &desktop);
+    std::string unpainted;
+    for (int tab = 0; tab < tabs->getTabCount(); ++tab) {
+        click_toggle(drawer, toggle);
+        click_tab(drawer, tabs, tab);
+        const std::string category =
+            w_to_utf8(Vexlo::Lumivar::Framework::drawer_brush_services().category_name(short(tab)));
+        InjectMouse(kEventMouseDown, short(desktop.right - 20), short(desktop.bottom - 20));
+        InjectMouse(kEventMouseUp, short(desktop.right - 20), short(desktop.bottom - 20));
+        run_ticks(20);
+        const int y = doc->height / 2 + 8 * tab;
+        const ::Point a = check_global_point(doc, doc->width / 4, y);
+        const ::Point b = check_global_point(doc, doc->width * 3 / 4, y);
+        InjectMouse(kEventMouseDown, a.h, a.v);
+        InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), a.v);
+        InjectMouse(kEventMouseDragged, b.h, b.v);
+        InjectMouse(kEventMouseUp, b.h, b.v);
+        run_ticks(5);
+        const UInt32 pixel = rgb_of(check_canvas_pixel(doc, doc->width / 2, y));
+        const bool kept = !drawer->isOpen() && text_of(CurrentBrushSelection::getVariantKey()) == before;
+        if (kept && pixel != 0xFFFFFF) continue;
+        unpainted += (unpainted.empty() ? "" : ", ") + category;
+        say("  after the tab of \"" + category + "\" the brush is \"" +
+            text_of(CurrentBrushSelection::getVariantKey()) + "\" and its stroke leaves " +
+            check_hex(pixel));
+    }
+    ScreenPixels screen;
+    if (GrabScreen(&screen)) WritePixelsPNG(screen, gCheck->folder + "/drawer-tab-strokes.png");
+    say(std::string("after a click on any tab alone, the drawer closed, ") +
+        (unpainted.empty() ? "the brush as it was paints its stroke."
+                           : "the brush paints nothing after the tabs of " + unpainted + "."));
+    if (!unpainted.empty()) fail("a tab click alone left a brush that does not paint");
+}
+
+// The tabs' strokes on a new document, before anything else has chosen a brush.
+void run_tab_strokes() {
+    Check& c = *gCheck;
+    if (c.strokeStep == 0) {
+        check_pick_menu(c.answers, "File", "New...");
+        c.strokeStep = 1;
+        return;
+    }
+    if (!check_document() && ++c.strokeWaits < 400) return;
+    c.answers.reset();
+    Mac::Drawer* drawer = find_drawer();
+    Mac::Button* toggle = drawer ? find_button(drawer) : nullptr;
+    if (!check_document() || !toggle)
+        fail("File > New made no document, or there is no drawer with a toggle");
+    else {
+        TestSetTickCount(TickCount());
+        check_tabs_leave_a_painting_brush(drawer, toggle);
+    }
+    finish();
 }
 
 // A stroke with each of three variants on a new document, the drawer closed; the column in
@@ -1384,7 +1470,9 @@ void run_windows_check() {
 void at_wait(const EventRecord&) {
     // A few waits first, so that the windows are drawn.
     if (gCheck->done || ++gCheck->waits < 10) return;
-    if (gCheck->layouts.empty() && gCheck->strokeStep < kStrokesDone)
+    if (gCheck->tabs)
+        run_tab_strokes();
+    else if (gCheck->layouts.empty() && gCheck->strokeStep < kStrokesDone)
         run_strokes();
     else if (gCheck->layouts.empty())
         run_check();
@@ -1412,6 +1500,13 @@ void start_grabbing(const std::string& folder, Check& check) {
 
 void start_drawer_check(const std::string& folder) {
     static Check check;
+    start_grabbing(folder, check);
+}
+
+void start_drawer_tabs_check(const std::string& folder) {
+    static Check check;
+    check.tabs = true;
+    check.name = "drawer tabs check";
     start_grabbing(folder, check);
 }
 

@@ -57,6 +57,9 @@ constexpr short kLiquidInkEraserDab = 14, kEraserDab = 4;
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The method category of the cloning methods.
+constexpr short kCloningCategory = 5;
+
 void stop_alrt(short id) {
     if (gServices.stop_alrt) gServices.stop_alrt(id);
 }
@@ -182,6 +185,9 @@ void end_spooling(bool started) {
     if (started) CSpooler::getInstance()->mouseUp();
 }
 
+// The brush paints from the clone source: a cloning method, or its colour taken from the source.
+bool brush_clones() { return bdef.clone_sample != 0 || get_methods_category() == kCloningCategory; }
+
 }  // namespace
 
 void install_brush_tool_services(const BrushToolServices* services) {
@@ -190,7 +196,7 @@ void install_brush_tool_services(const BrushToolServices* services) {
 
 int brush_press_class(const DocEvent& event, short toolId) {
     const UInt32 m = event.modifiers & kToolModifierMask;
-    const bool cloning = bdef.clone_sample != 0 || get_methods_category() == 5;
+    const bool cloning = brush_clones();
     const bool pad = event.canvas_ && event.canvas_->brush_lab_canvas;
     if (m == (kCommandKey | kOptionKey)) return 3;
     if (m == kCommandKey || m == (kCommandKey | kShiftKey) ||
@@ -243,7 +249,7 @@ void CBrushTool::OnMouseDown(const DocEvent& event) {
             break;
         default: {
             if (gServices.standard_build_test && gServices.standard_build_test(true) != 0) return;
-            if (bdef.clone_sample && !(glbLumivar.clone_source && *glbLumivar.clone_source)) {
+            if (brush_clones() && !(glbLumivar.clone_source && *glbLumivar.clone_source)) {
                 stop_alrt(kNoCloneSourceAlert);
                 return;
             }
