@@ -230,6 +230,11 @@ struct BrushDefinition {
     bool is_marker_brush() const { return pen_type == 38 || pen_type == 39; }
     bool is_liquid_ink_brush() const { return dab_type >= 14 && dab_type <= 18; }
     bool is_water_color_brush() const { return dab_type >= 19 && dab_type <= 23; }
+    // Paints only into a watercolour layer: a watercolour method on a plain dab, or a
+    // watercolour dab.
+    bool is_wet_brush() const {
+        return (dab_type < 4 && pen_type >= 22 && pen_type <= 24) || is_water_color_brush();
+    }
     // Whether paper grain shows in what the brush paints: the blending dabs never, the oil tool
     // always, other computed dabs only as a rendered dab with pattern opacity, and no method
     // that only covers, erases, clones or wets.

@@ -26,7 +26,8 @@ namespace Zoziruva {
 // pixel of 0 leaves its pixel alone; otherwise the paint's absorption adds to the pixel's, and
 // where the wet paint borders dry paper (a neighbour without paint) its absorption is raised
 // by amount (the wet fringe, 0 to 1), as paint darkens at the edge of a wash. The flag byte of
-// the wet row is not read; the canvas keeps its top byte, a layer becomes covered (0) there.
+// the wet row is not read; the canvas keeps its top byte. On a layer the pixel is taken as it
+// shows over white paper, and the result keeps the least cover that shows the same there.
 void applyWetPaint(UInt32* pixels, const UInt32* wet, long count, float amount);
 void applyWetPaintLayer(UInt32* pixels, const UInt32* wet, long count, float amount);
 

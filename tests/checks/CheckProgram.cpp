@@ -74,6 +74,7 @@
 #include "tests/checks/ImageListCheck.h"
 #include "tests/checks/ThumbnailCheck.h"
 #include "tests/checks/SelectionCheck.h"
+#include "tests/checks/VariantStrokesCheck.h"
 #include "tests/checks/TransformCheck.h"
 #include "tests/checks/TransformToolCheck.h"
 #include "tests/checks/CanvasEditsCheck.h"
@@ -551,6 +552,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_methods_check(v[0]); },
      methods_check_passed},
+    {"--variant-strokes-at-start", "DIR",
+     "make a document and stroke shipped variants: every opacity-driven\n"
+     "variant at 20 %, Thick Impasto shown by F9, Digital Wet Diffuse on\n"
+     "the canvas and on an image layer, and Wet Diffuse on the canvas; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_variant_strokes_check(v[0]); },
+     variant_strokes_check_passed},
     {"--smear-at-start", "DIR",
      "make a document with colour stripes and paint pen strokes with shipped\n"
      "variants: a Blender dragging the stripes and undo, another Blender, and\n"

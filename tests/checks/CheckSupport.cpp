@@ -113,6 +113,26 @@ std::string check_choose_answered(CheckProgress& check, const char* category, co
     return "";
 }
 
+void check_fail(CheckProgress& check, const std::string& name, const std::string& why) {
+    check.passed = false;
+    check_say(name + " check: " + why);
+}
+
+void check_pick(CheckProgress& check, const std::string& name, const std::string& title,
+                const std::string& item) {
+    if (!check_pick_menu(check.answers, title, item))
+        check_fail(check, name, "no menu \"" + title + "\" in the menu bar");
+}
+
+void check_choose(CheckProgress& check, const std::string& name, const char* category,
+                  const char* variant) {
+    const std::string fault = check_choose_answered(check, category, variant, true);
+    if (!fault.empty()) check_fail(check, name, fault);
+}
+
+int check_row(canvas* doc, double f) { return int(doc->height * f); }
+int check_column(canvas* doc, double f) { return int(doc->width * f); }
+
 std::string check_undo_item() {
     // The Edit menu's texts are brought up to date when the menu bar is clicked: read them as a
     // click would show them.

@@ -83,6 +83,18 @@ void check_run_ticks(UInt32 ticks);
 // unchanged, "<name> check passed." or "failed." said, and the program asked to quit.
 void check_finish(const std::string& name, bool passed, std::unique_ptr<DialogAnswerer>& answers);
 
+// What a check that goes step by step shares with its steps: a fault said under its name
+// ("<name> check: why") that fails it; a menu pick with fresh answers, a fault when the menu bar
+// has no such menu; a shipped variant chosen quietly, a fault when it was not; the picture row
+// and column at a fraction of the document's height and width.
+void check_fail(CheckProgress& check, const std::string& name, const std::string& why);
+void check_pick(CheckProgress& check, const std::string& name, const std::string& title,
+                const std::string& item);
+void check_choose(CheckProgress& check, const std::string& name, const char* category,
+                  const char* variant);
+int check_row(canvas* doc, double f);
+int check_column(canvas* doc, double f);
+
 // Where a check that goes step by step has got to, between the main loop's waits.
 struct CheckProgress {
     std::string folder;  // where its screen grabs go

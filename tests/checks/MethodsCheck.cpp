@@ -85,23 +85,19 @@ struct Check : CheckProgress {
 Check* gCheck = nullptr;
 layer* gLayer = nullptr;
 
-void fail(const std::string& why) {
-    gCheck->passed = false;
-    check_say("methods check: " + why);
-}
+void fail(const std::string& why) { check_fail(*gCheck, "methods", why); }
 
 void pick(const std::string& title, const std::string& item) {
-    if (!check_pick_menu(gCheck->answers, title, item)) fail("no menu \"" + title + "\" in the menu bar");
+    check_pick(*gCheck, "methods", title, item);
 }
 
 // A shipped variant chosen from the shipped library, as the brush selector chooses it.
 void choose(const char* category, const char* variant) {
-    const std::string fault = check_choose_answered(*gCheck, category, variant, true);
-    if (!fault.empty()) fail(fault);
+    check_choose(*gCheck, "methods", category, variant);
 }
 
-int rows(canvas* doc, double f) { return int(doc->height * f); }
-int cols(canvas* doc, double f) { return int(doc->width * f); }
+int rows(canvas* doc, double f) { return check_row(doc, f); }
+int cols(canvas* doc, double f) { return check_column(doc, f); }
 void stroke(canvas* doc, double y, double x0 = 0.2, double x1 = 0.8) {
     check_pen_stroke(doc, cols(doc, x0), cols(doc, x1), rows(doc, y));
 }

@@ -36,23 +36,19 @@ struct Check : CheckProgress {
 };
 Check* gCheck = nullptr;
 
-void fail(const std::string& why) {
-    gCheck->passed = false;
-    check_say("smear check: " + why);
-}
+void fail(const std::string& why) { check_fail(*gCheck, "smear", why); }
 
 void pick(const std::string& title, const std::string& item) {
-    if (!check_pick_menu(gCheck->answers, title, item)) fail("no menu \"" + title + "\" in the menu bar");
+    check_pick(*gCheck, "smear", title, item);
 }
 
 // A shipped variant chosen from the shipped library, as the brush selector chooses it.
 void choose(const char* category, const char* variant) {
-    const std::string fault = check_choose_answered(*gCheck, category, variant, true);
-    if (!fault.empty()) fail(fault);
+    check_choose(*gCheck, "smear", category, variant);
 }
 
-int rows(canvas* doc, double f) { return int(doc->height * f); }
-int cols(canvas* doc, double f) { return int(doc->width * f); }
+int rows(canvas* doc, double f) { return check_row(doc, f); }
+int cols(canvas* doc, double f) { return check_column(doc, f); }
 UInt32 stripe_at(int x) { return (x / kStripe) % 2 ? kBlue : kRed; }
 
 void lay_stripes(canvas* doc) {

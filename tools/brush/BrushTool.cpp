@@ -9,6 +9,7 @@
 #include "brushes/engine/MethodTable.h"
 #include "brushes/library/BrushControlValues.h"
 #include "brushes/library/CurrentBrush.h"
+#include "brushes/wet/WaterColorCommands.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "platform/tablet/TabletEvents.h"
@@ -53,6 +54,8 @@ constexpr short kNoCloneSourceAlert = 30;   // template
 constexpr short kGroupLayerAlert = 219;     // template
 constexpr short kLockedLayerAlert = 606;    // message list
 constexpr short kNoBrushBuffersAlert = 11;  // message list
+constexpr short kWetOnMaskAlert = 218;      // template
+constexpr short kDigitalWetOnMaskAlert = 643;  // message list
 constexpr short kLiquidInkEraserDab = 14, kEraserDab = 4;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -254,6 +257,22 @@ void CBrushTool::OnMouseDown(const DocEvent& event) {
                 return;
             }
             canvas* doc = event.canvas_;
+            const auto mask_type = stroke_services().selected_mask_type;
+            const short mask = doc && mask_type ? mask_type(doc) : 0;
+            const bool on_mask = mask >= 1 && mask <= 4;
+            // Watercolour lands only in a watercolour layer: a stroke off one makes one first.
+            if (bdef.is_wet_brush()) {
+                if (on_mask) {
+                    stop_alrt(kWetOnMaskAlert);
+                    return;
+                }
+                if (doc && !(doc->floating_picture && doc->floating_picture->kind == kCruiserWatercolor))
+                    do_new_water_color_layer(true, false);
+            }
+            if (bdef.is_digital_wet_brush() && on_mask) {
+                stop_alert(kDigitalWetOnMaskAlert);
+                return;
+            }
             cruiser* current = doc ? doc->floating_picture : nullptr;
             if (current && current->kind == kCruiserGroup) {
                 stop_alrt(kGroupLayerAlert);

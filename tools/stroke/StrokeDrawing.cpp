@@ -8,8 +8,10 @@
 #include "brushes/engine/output/PaintWells.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/wet/DigitalWet.h"
+#include "brushes/wet/ImpastoLighting.h"
 #include "brushes/wet/LiquidInkCommands.h"
 #include "brushes/wet/WaterColorLayer.h"
+#include "brushes/wet/WetLayers.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -23,6 +25,7 @@
 #include "tools/selector/ToolSelector.h"
 #include "tools/stroke/StoredStrokes.h"
 #include "tools/stroke/StrokeTokens.h"
+#include "window/document/EditCommands.h"
 
 mask_entry* main_drawing_mask = nullptr;
 void* main_drawing_undo = nullptr;
@@ -161,6 +164,23 @@ void install_stroke_services(const StrokeServices* services) {
 const StrokeServices& stroke_services() { return gServices; }
 void set_stroke_engine(const StrokeEngine* engine) { gEngine = engine ? engine : &kBrushEngine; }
 
+namespace {
+// A brush that paints depth needs the document's lighting and the target's depth plane, and
+// shows the relief it raises; a layer's depth then takes part in the composite.
+constexpr UInt16 kDrawDepth = 2;  // the brush's depth-drawing bit
+
+void ready_depth(canvas* doc, picture* target) {
+    if (!create_impasto(doc) || !create_impasto_db(target)) return;
+    // Through the window's switch, so that its button and menu follow.
+    if (!doc->impasto_on) toggle_impasto();
+    if (!doc->impasto_on) set_impasto_shown(doc, true);
+    if (target != doc) {
+        auto* l = dynamic_cast<layer*>(target);
+        if (l && l->composite_depth == 0) l->composite_depth = 1;
+    }
+}
+}  // namespace
+
 bool set_drawing_buffer() {
     canvas* doc = canvas::main_buffer;
     if (!doc) return false;
@@ -172,6 +192,7 @@ bool set_drawing_buffer() {
     if (locked || !target) return false;
     main_drawing_buffer = doc;
     main_drawing_buffer_picture = doc;
+    if (bdef.z_drawing_mask & kDrawDepth) ready_depth(doc, target);
     if (pBSR) {
         const bool on_layer = target != doc;
         pBSR->write_transparency =

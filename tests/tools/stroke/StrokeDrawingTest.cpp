@@ -6,6 +6,7 @@
 #include "document/DocumentFixture.h"
 #include "document/compositing/TestLayers.h"
 #include "document/layers/Cruiser.h"
+#include "platform/frameworks/ZoziruvaLighting.h"
 #include "platform/testing/TickClock.h"
 #include "tools/stroke/StrokeDrawing.h"
 
@@ -84,6 +85,36 @@ TEST_F(StrokeDrawing, AFirstLiquidInkStrokeMakesItsLayerAndPaintsThere) {
     draw_end();
     bdef.dab_type = dab_type;
     doc->floating_picture = nullptr;
+}
+
+TEST_F(StrokeDrawing, ADepthBrushStrokeRaisesItsReliefWhereItIsShown) {
+    // Without a depth plane the engine lays only colour: the stroke's target gets one, and the
+    // relief it raises is shown; a brush that paints no depth leaves both as they were.
+    const UInt16 mask = bdef.z_drawing_mask;
+    bdef.z_drawing_mask = 1;  // colour only
+    BrushSavePnt first = at(10, 10);
+    draw_first_point(&first);
+    draw_end();
+    EXPECT_FALSE(doc->dd.valid());
+    EXPECT_EQ(doc->impasto_on, 0);
+    bdef.z_drawing_mask = 3;  // colour and depth
+    BrushSavePnt second = at(20, 10);
+    draw_first_point(&second);
+    draw_end();
+    EXPECT_TRUE(doc->dd.valid());
+    EXPECT_NE(doc->impasto_on, 0);
+    // On a layer its own plane, and its depth takes part in the composite.
+    layer* l = add_test_layer(doc, 0x00FFFFFF, 0, 0xFFFF, Rect{20, 10, 80, 110});
+    doc->floating_picture = l;
+    BrushSavePnt third = at(50, 40);
+    draw_first_point(&third);
+    draw_end();
+    EXPECT_TRUE(l->dd.valid());
+    EXPECT_EQ(l->composite_depth, 1);
+    bdef.z_drawing_mask = mask;
+    doc->floating_picture = nullptr;
+    delete doc->impasto_map;  // the document's lighting is the test's to free
+    doc->impasto_map = nullptr;
 }
 
 TEST_F(StrokeDrawing, TheScreenIsUpdatedOnceADisplayFrameForAllThatWasPainted) {

@@ -1,0 +1,13 @@
+// The variant strokes check of the running program: from the main loop's waits it makes a
+// document through File > New and strokes shipped variants chosen from the brush library as a
+// painter does: every opacity-driven variant at 20 % over white, its dabs watched one by one at
+// the stroke's centre; Thick Impasto, then F9 to show its relief; Digital Wet Diffuse on the
+// canvas and, in a blue, on an image layer, each looked at after four seconds of the clock; and
+// Wet Diffuse on the canvas, which takes a new watercolour layer. Each step's screen grab goes to
+// a folder; then it says what it saw and quits.
+#pragma once
+
+#include <string>
+
+void start_variant_strokes_check(const std::string& folder);
+bool variant_strokes_check_passed();
