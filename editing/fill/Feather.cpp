@@ -17,8 +17,6 @@ namespace {
 constexpr short kProgressTitleList = 1;
 constexpr short kProgressTitleItem = 101;
 constexpr int kBusyCursor = 4;
-// Columns averaged side by side in one vertical strip.
-constexpr long kStripColumns = 64;
 
 std::vector<UInt8> table_storage;
 
@@ -118,26 +116,6 @@ void feather_1d(const UInt32* source, UInt32* destination, long length, long win
     }
 }
 
-void feather_strip(const UInt32* source, UInt32* destination, long columns, long length, long window) {
-    const long b = window / 2;
-    if (length < window || columns <= 0) return;
-    std::vector<UInt32> sum(size_t(columns), 0);
-    for (long i = 0; i < window; ++i)
-        for (long c = 0; c < columns; ++c) sum[size_t(c)] += top(source[i * columns + c]);
-    for (long i = b; i < length - b; ++i) {
-        const UInt32* in = source + i * columns;
-        UInt32* out = destination + i * columns;
-        const UInt32* entering = i + b + 1 < length ? source + (i + b + 1) * columns : nullptr;
-        const UInt32* leaving = source + (i - b) * columns;
-        for (long c = 0; c < columns; ++c) {
-            UInt32& s = sum[size_t(c)];
-            out[c] = (in[c] & 0x00FFFFFF) | UInt32(feather_table[s]) << 24;
-            if (entering) s += top(entering[c]);
-            s -= top(leaving[c]);
-        }
-    }
-}
-
 bool feather_plane(picture_database& plane, short height, short width, Rect* r, Fixed radius,
                    bool mask_values) {
     const DocumentServices& svc = document_services();
@@ -153,17 +131,12 @@ bool feather_plane(picture_database& plane, short height, short width, Rect* r, 
     const LongRect B = A.grown(r1), D = B.grown(r2);
     const long W = A.right - A.left, H = A.bottom - A.top;
     const long longest = std::max(W, H) + 2 * r1 + 2 * r2;
-    // The vertical passes go down strips of columns read a row at a time: the tile store reads
-    // rows far faster than columns, and the columns of a strip are averaged side by side.
-    const long strip_width = std::max(1L, std::min(kStripColumns, long(width)));
-    std::vector<UInt32> one, two, strip_in, strip_out;
+    std::vector<UInt32> one, two;
     bool ok = longest >= 0 && makeTable(w1);
     if (ok) {
         try {
             one.assign(size_t(longest) + 16, 0);
             two.assign(size_t(longest) + 16, 0);
-            strip_in.assign(size_t(longest) * size_t(strip_width), 0);
-            strip_out.assign(strip_in.size(), 0);
         } catch (const std::bad_alloc&) {
             ok = false;
         }
@@ -181,8 +154,8 @@ bool feather_plane(picture_database& plane, short height, short width, Rect* r, 
     const double total = double(std::max(0L, H) + (B.right - B.left)) +
                          (r2 > 0 ? double(B.bottom - B.top) + double(D.right - D.left) : 0.0);
     double done = 0;
-    auto progress = [&](long steps) {
-        done += double(steps);
+    auto progress = [&]() {
+        ++done;
         if (svc.wk_fraction && total > 0 && svc.wk_fraction(float(done / total))) aborted = true;
         return !aborted;
     };
@@ -191,31 +164,18 @@ bool feather_plane(picture_database& plane, short height, short width, Rect* r, 
             access(plane, height, width, y, column, length, one.data(), false, false, mask_values);
             feather_1d(one.data(), two.data(), length, window);
             access(plane, height, width, y, column, length, two.data(), false, true, mask_values);
-            if (!progress(1)) return false;
+            if (!progress()) return false;
         }
         return true;
     };
-    // Each column of [from, to) from `row` down `length` values, as feather_1d would average it
-    // alone: values outside the plane repeat its edges, and only the averaged part is written.
-    // Columns outside the plane are never written and read only the plane's edge columns, so they
-    // are passed over; each strip is read whole before any of it is written.
     auto columns = [&](long from, long to, long row, long length, long window) {
-        const long b = window / 2;
-        const long first = std::max(from, 0L), end = std::min(to, long(width));
-        for (long x = first; x < end; x += strip_width) {
-            const long n = std::min(strip_width, end - x);
-            if (length >= window) {
-                for (long i = 0; i < length; ++i)
-                    access(plane, height, width, row + i, x, n, strip_in.data() + i * n, false, false,
-                           mask_values);
-                feather_strip(strip_in.data(), strip_out.data(), n, length, window);
-                for (long i = std::max(b, -row); i < length - b && row + i < long(height); ++i)
-                    access(plane, height, width, row + i, x, n, strip_out.data() + i * n, false, true,
-                           mask_values);
-            }
-            if (!progress(n)) return false;
+        for (long x = from; x < to; ++x) {
+            access(plane, height, width, row, x, length, one.data(), true, false, mask_values);
+            feather_1d(one.data(), two.data(), length, window);
+            access(plane, height, width, row, x, length, two.data(), true, true, mask_values);
+            if (!progress()) return false;
         }
-        return progress(std::max(0L, to - from) - std::max(0L, end - first));
+        return true;
     };
     bool going = rows(A.top, A.bottom, B.left, W + 2 * r1, w1) &&
                  columns(B.left, B.right, B.top, H + 2 * r1, w1);

@@ -19,9 +19,6 @@ extern UInt8* feather_table;
 // One run of length values: each top byte from window / 2 to length - window / 2 - 1 becomes the
 // average of the window centred on it; the rest and bytes 0..2 are copied. window is odd.
 void feather_1d(const UInt32* source, UInt32* destination, long length, long window);
-// feather_1d down each of `columns` side-by-side columns of a strip stored row after row
-// (`length` rows of `columns` values); only the averaged rows of destination are written.
-void feather_strip(const UInt32* source, UInt32* destination, long columns, long length, long window);
 
 // Blurs the top byte of a plane of height x width pixels around r by the 16.16 radius; r
 // becomes the area that may have changed, clipped to the plane. False, after stop alert 11
