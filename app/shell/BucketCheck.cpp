@@ -204,6 +204,23 @@ bool outside_selection(canvas* doc, int x, int y) {
     return x < r.left || x >= r.right || y < r.top || y >= r.bottom;
 }
 
+// The first pixel of now that is not the fill where filled(x, y) says, nor its word in before
+// elsewhere, with both words in that many hex digits; empty when there is none.
+std::string first_difference(canvas* doc, const std::vector<UInt32>& now, const std::vector<UInt32>& before,
+                             bool (*filled)(canvas*, int, int), int digits) {
+    for (int y = 0; y < doc->height; ++y)
+        for (int x = 0; x < doc->width; ++x) {
+            const size_t i = size_t(y) * size_t(doc->width) + size_t(x);
+            const UInt32 want = filled(doc, x, y) ? kFill : before[i];
+            if (now[i] == want) continue;
+            char text[96];
+            std::snprintf(text, sizeof text, "(%d, %d) is %0*X, not %0*X", x, y, digits, unsigned(now[i]), digits,
+                          unsigned(want));
+            return text;
+        }
+    return {};
+}
+
 bool within_drag(canvas* doc, int x, int y) {
     const int cx = centre_x(doc), cy = centre_y(doc);
     return x >= cx - kDrag && x < cx + kDrag && y >= cy - kDrag && y < cy + kDrag &&
@@ -347,18 +364,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         }
         case kOutsideClick: {
             need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 30, "the paint bucket is not current");
-            const std::vector<UInt32> now = canvas_pixels(doc);
-            std::string wrong;
-            for (int y = 0; y < doc->height && wrong.empty(); ++y)
-                for (int x = 0; x < doc->width && wrong.empty(); ++x) {
-                    const size_t i = size_t(y) * size_t(doc->width) + size_t(x);
-                    const UInt32 want = outside_selection(doc, x, y) ? kFill : gCheck->planes[i];
-                    if (now[i] == want) continue;
-                    char text[96];
-                    std::snprintf(text, sizeof text, "(%d, %d) is %06X, not %06X", x, y, unsigned(now[i]),
-                                  unsigned(want));
-                    wrong = text;
-                }
+            const std::string wrong =
+                first_difference(doc, canvas_pixels(doc), gCheck->planes, outside_selection, 6);
             need(wrong.empty(), ("the fill outside the rectangle is wrong: " + wrong).c_str());
             const UInt32 shown = shown_at(doc, kInset + 6, kInset + 6, png);
             need(((shown >> 8) & 0xFF) > ((shown >> 16) & 0xFF) + 64, "the screen at the click is not the fill's green");
@@ -373,18 +380,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kCelClick: {
             if (!gCheck->cel) break;
             need(canvas_pixels(doc) == gCheck->planes, "the canvas's pixels changed");
-            const std::vector<UInt32> now = layer_pixels(doc, gCheck->cel);
-            std::string wrong;
-            for (int y = 0; y < doc->height && wrong.empty(); ++y)
-                for (int x = 0; x < doc->width && wrong.empty(); ++x) {
-                    const size_t i = size_t(y) * size_t(doc->width) + size_t(x);
-                    const UInt32 want = inside_ring(doc, x, y) ? kFill : gCheck->cel_planes[i];
-                    if (now[i] == want) continue;
-                    char text[96];
-                    std::snprintf(text, sizeof text, "(%d, %d) is %08X, not %08X", x, y,
-                                  unsigned(now[i]), unsigned(want));
-                    wrong = text;
-                }
+            const std::string wrong =
+                first_difference(doc, layer_pixels(doc, gCheck->cel), gCheck->cel_planes, inside_ring, 8);
             need(wrong.empty(), ("the layer is not filled inside its ring alone: " + wrong).c_str());
             const UInt32 shown = shown_at(doc, centre_x(doc), centre_y(doc), png);
             need(((shown >> 8) & 0xFF) > ((shown >> 16) & 0xFF) + 64,
