@@ -1,5 +1,6 @@
 #include "app/hosts/SelectionHost.h"
 
+#include "app/dialogs/Alerts.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "brushes/wet/DigitalWet.h"
 #include "document/layers/Duplicate.h"
@@ -179,6 +180,7 @@ void install_wand() {
     w.update_bool = update_bool_dispatcher;
     w.update_short = update_short_dispatcher;
     w.stop_alert = [](short n) { StopAlert(n, nullptr); };
+    w.stop_message = [](short n) { stop_alert(n); };
     w.menu_update = menu_update;
     install_wand_services(&w);
     install_magic_wand();

@@ -32,3 +32,13 @@ UInt32 GetDefaultShapeFillColor() { return shape_defaults ? shape_defaults->fill
 UInt32 GetDefaultShapeStrokeColor() {
     return shape_defaults ? shape_defaults->stroke_color & 0xFFFFFF : 0;
 }
+
+void set_default_shape_fill_color(UInt32 rgb) {
+    init_shape_defaults();
+    if (shape_defaults) shape_defaults->fill_color = rgb & 0xFFFFFF;
+}
+
+void set_default_shape_stroke_color(UInt32 rgb) {
+    init_shape_defaults();
+    if (shape_defaults) shape_defaults->stroke_color = rgb & 0xFFFFFF;
+}

@@ -14,3 +14,6 @@ void clean_up_shape_defaults();
 // The default shape's fill and stroke colours (0x00RRGGBB).
 UInt32 GetDefaultShapeFillColor();
 UInt32 GetDefaultShapeStrokeColor();
+// Set the colour new shapes are filled or stroked in (0x00RRGGBB).
+void set_default_shape_fill_color(UInt32 rgb);
+void set_default_shape_stroke_color(UInt32 rgb);

@@ -18,9 +18,13 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/fill/PaintBucket.h"
+#include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
+#include "platform/events/EventInput.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/system/Processes.h"
 #include "platform/testing/Answerer.h"
 #include "platform/tablet/TabletEvents.h"
@@ -37,10 +41,12 @@ constexpr UInt32 kPaper = 0x00FFFFFF, kRing = 0x00202080, kFill = 0x0000C040;
 constexpr UInt32 kCelRing = 0x00A02020;  // the layer's ring, told apart from the canvas's on screen
 constexpr int kInset = 12;  // the ring's distance from the picture's edge
 constexpr int kDrag = 10;   // picture pixels the limit drag goes right and down
+constexpr int kHalfSide = 20;  // the rectangular selection reaches this far from the middle
 
 enum {
     kNew, kPaint, kTool, kClick, kOpen, kUndo, kDragClick, kOpenAgain, kUndoDrag,
-    kSelectAll, kSelectedClick, kOpenThird, kUndoSelected, kChannelClick, kLayer, kCelClick,
+    kSelectAll, kSelectedClick, kOpenThird, kUndoSelected, kRectSelect, kOutsideClick, kOpenOutside,
+    kUndoOutside, kSelectAllAgain, kChannelClick, kLayer, kCelClick,
     kOpenFourth, kUndoCel, kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -57,6 +63,12 @@ const char* const kSaid[kStepCount] = {
     "a click inside the rectangular selection filled all of it, the ring too",
     "the Edit menu names the paint bucket",
     "Edit > Undo: every pixel is back once more",
+    "the rectangular selection tool's key and a drag selected a rectangle about the middle",
+    ("the paint bucket's key and a click outside the rectangle filled the whole canvas outside it, "
+     "the ring too, and left the rectangle as it was"),
+    "the Edit menu names the paint bucket",
+    "Edit > Undo: every pixel is back after the fill outside",
+    "Select > All selected the canvas again",
     "with a new channel selected, a click fills the channel within the selection, not the pixels",
     "a transparent layer with a ring on it is current and the bucket fills cels",
     "a cel click filled the layer's transparent inside of its ring, opaque, and left the canvas",
@@ -181,6 +193,34 @@ layer* make_cel(canvas* doc) {
     return l;
 }
 
+void key(UInt8 code, UInt32 character) {
+    InjectKey(code, character, 0, true);
+    InjectKey(code, character, 0, false);
+}
+
+// Outside the rectangular selection, which is the selection's bounds.
+bool outside_selection(canvas* doc, int x, int y) {
+    const Rect& r = doc->mask_rect;
+    return x < r.left || x >= r.right || y < r.top || y >= r.bottom;
+}
+
+// The first pixel of now that is not the fill where filled(x, y) says, nor its word in before
+// elsewhere, with both words in that many hex digits; empty when there is none.
+std::string first_difference(canvas* doc, const std::vector<UInt32>& now, const std::vector<UInt32>& before,
+                             bool (*filled)(canvas*, int, int), int digits) {
+    for (int y = 0; y < doc->height; ++y)
+        for (int x = 0; x < doc->width; ++x) {
+            const size_t i = size_t(y) * size_t(doc->width) + size_t(x);
+            const UInt32 want = filled(doc, x, y) ? kFill : before[i];
+            if (now[i] == want) continue;
+            char text[96];
+            std::snprintf(text, sizeof text, "(%d, %d) is %0*X, not %0*X", x, y, digits, unsigned(now[i]), digits,
+                          unsigned(want));
+            return text;
+        }
+    return {};
+}
+
 bool within_drag(canvas* doc, int x, int y) {
     const int cx = centre_x(doc), cy = centre_y(doc);
     return x >= cx - kDrag && x < cx + kDrag && y >= cy - kDrag && y < cy + kDrag &&
@@ -215,7 +255,28 @@ void run_action(canvas* doc, int step) {
             InjectMouse(kEventMouseUp, b.h, b.v);
             break;
         }
-        case kSelectAll: pick("Select", "All"); break;
+        case kSelectAll:
+        case kSelectAllAgain: pick("Select", "All"); break;
+        case kRectSelect: {
+            // A drag inside a selection would take hold of it: none first.
+            do_selection_none(doc);
+            key(kVK_ANSI_R, 'r');
+            const Point a = global(doc, centre_x(doc) - kHalfSide, centre_y(doc) - kHalfSide);
+            const Point b = global(doc, centre_x(doc) + kHalfSide, centre_y(doc) + kHalfSide);
+            InjectMouse(kEventMouseDown, a.h, a.v);
+            InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2));
+            InjectMouse(kEventMouseDragged, b.h, b.v);
+            InjectMouse(kEventMouseUp, b.h, b.v);
+            break;
+        }
+        case kOutsideClick: {
+            key(kVK_ANSI_K, 'k');
+            // Inside the ring, well outside the rectangle.
+            const Point w = global(doc, kInset + 6, kInset + 6);
+            InjectMouse(kEventMouseDown, w.h, w.v);
+            InjectMouse(kEventMouseUp, w.h, w.v);
+            break;
+        }
         case kChannelClick: {
             gCheck->channel = new_user_mask(doc, doc, nullptr);
             mask_entry* e = gCheck->channel ? new_mask(doc, doc, kMaskCanvasChannel, nullptr,
@@ -254,6 +315,7 @@ void run_action(canvas* doc, int step) {
         case kOpen:
         case kOpenAgain:
         case kOpenThird:
+        case kOpenOutside:
         case kOpenFourth:
             // Opened once, the menu's Undo item names the newest record.
             pick("Edit", "");
@@ -289,7 +351,28 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kOpen:
         case kOpenAgain:
         case kOpenThird:
+        case kOpenOutside:
         case kOpenFourth: need(undo_item() != "Undo", "the Undo item names no step"); break;
+        case kRectSelect: {
+            bool rect = false;
+            need(is_selection(doc, &rect) && rect, "no rectangular selection");
+            const Rect& r = doc->mask_rect;
+            need(r.left > kInset && r.top > kInset && r.right < doc->width - kInset &&
+                     r.bottom < doc->height - kInset && r.right - r.left >= kHalfSide,
+                 "the selection is not the dragged rectangle inside the ring");
+            break;
+        }
+        case kOutsideClick: {
+            need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 30, "the paint bucket is not current");
+            const std::string wrong =
+                first_difference(doc, canvas_pixels(doc), gCheck->planes, outside_selection, 6);
+            need(wrong.empty(), ("the fill outside the rectangle is wrong: " + wrong).c_str());
+            const UInt32 shown = shown_at(doc, kInset + 6, kInset + 6, png);
+            need(((shown >> 8) & 0xFF) > ((shown >> 16) & 0xFF) + 64, "the screen at the click is not the fill's green");
+            need(shown_at(doc, centre_x(doc), centre_y(doc), png) == gCheck->centre_shown,
+                 "the screen inside the rectangle changed");
+            break;
+        }
         case kLayer:
             need(gCheck->cel && doc->floating_picture == gCheck->cel, "the layer is not current");
             need(layer_to_fill == 1, "the bucket does not fill cels");
@@ -297,18 +380,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kCelClick: {
             if (!gCheck->cel) break;
             need(canvas_pixels(doc) == gCheck->planes, "the canvas's pixels changed");
-            const std::vector<UInt32> now = layer_pixels(doc, gCheck->cel);
-            std::string wrong;
-            for (int y = 0; y < doc->height && wrong.empty(); ++y)
-                for (int x = 0; x < doc->width && wrong.empty(); ++x) {
-                    const size_t i = size_t(y) * size_t(doc->width) + size_t(x);
-                    const UInt32 want = inside_ring(doc, x, y) ? kFill : gCheck->cel_planes[i];
-                    if (now[i] == want) continue;
-                    char text[96];
-                    std::snprintf(text, sizeof text, "(%d, %d) is %08X, not %08X", x, y,
-                                  unsigned(now[i]), unsigned(want));
-                    wrong = text;
-                }
+            const std::string wrong =
+                first_difference(doc, layer_pixels(doc, gCheck->cel), gCheck->cel_planes, inside_ring, 8);
             need(wrong.empty(), ("the layer is not filled inside its ring alone: " + wrong).c_str());
             const UInt32 shown = shown_at(doc, centre_x(doc), centre_y(doc), png);
             need(((shown >> 8) & 0xFF) > ((shown >> 16) & 0xFF) + 64,
@@ -326,11 +399,13 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kUndo:
         case kUndoDrag:
         case kUndoSelected:
+        case kUndoOutside:
             need(canvas_pixels(doc) == gCheck->planes, "the canvas's pixels differ");
             need(shown_at(doc, centre_x(doc), centre_y(doc), png) == gCheck->centre_shown,
                  "the screen shows another picture");
             break;
         case kSelectAll:
+        case kSelectAllAgain:
             need(doc->selection_flags[kSelSelectionActive] != 0, "no selection");
             break;
         case kChannelClick: {

@@ -19,6 +19,7 @@
 #include "editing/shapes/PathPicking.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "editing/shapes/ShapePoints.h"
+#include "palettes/panels/CurrentColors.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/EventInput.h"
@@ -39,7 +40,8 @@
 
 namespace {
 
-// What the shapes are drawn in: the rectangle filled, the oval filled and stroked 3 pixels wide.
+// What the shapes are drawn in: the rectangle filled, the oval filled and stroked 3 pixels wide;
+// the painter's colours, swapped with the rectangle tool current, give both.
 constexpr UInt32 kFillColour = 0x3060C0, kStrokeColour = 0xC03020;
 // The colour control points are drawn in over a selected shape.
 constexpr UInt32 kPointColour = 0x6060FF;
@@ -50,7 +52,8 @@ enum {
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
-    "the rectangle shape tool is the current tool",
+    ("the rectangle shape tool's key made it the current tool and Swap Colors made the additional "
+     "colour new shapes' fill and the main colour their stroke"),
     "a drag drew and erased the rectangle's exclusive-or outline and put a rectangle shape "
     "layer with its name and the dragged outline on top, shown filled in the window with its "
     "control points",
@@ -227,13 +230,16 @@ void run_action(canvas* doc, int step) {
     switch (step) {
         case kNew: pick("File", "New..."); break;
         case kRectTool:
-            if (shape_defaults) shape_defaults->fill_color = kFillColour;
-            execute_command("Toolbox|Rectangular_Shape", CMDParams(0, 0, true));
+            set_fg_bg_colors(kFillColour, kStrokeColour);
+            InjectKey(kVK_ANSI_I, 'i', 0, true);
+            InjectKey(kVK_ANSI_I, 'i', 0, false);
+            // Swap Colors: the main colour becomes the additional one.
+            InjectKey(kVK_ANSI_X, 'X', shiftKey, true);
+            InjectKey(kVK_ANSI_X, 'X', shiftKey, false);
             break;
         case kOvalTool:
             if (shape_defaults) {
                 shape_defaults->flags |= kShapeStroked;
-                shape_defaults->stroke_color = kStrokeColour;
                 shape_defaults->stroke_width = 3 << 16;
             }
             execute_command("Toolbox|Oval_Shape", CMDParams(0, 0, true));
@@ -301,7 +307,14 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     using Vexlo::Lumivar::Tools::CToolSelector;
     switch (step) {
-        case kRectTool: need(CToolSelector::CurrentTool() == 13, "another tool is current"); break;
+        case kRectTool:
+            need(CToolSelector::CurrentTool() == 13, "another tool is current");
+            need(back_rgb_color == kFillColour && fore_rgb_color == kStrokeColour, "the colours were not swapped");
+            need(GetDefaultShapeFillColor() == kFillColour,
+                 "new shapes are filled in " + check_hex(GetDefaultShapeFillColor()) + ", not the additional colour");
+            need(GetDefaultShapeStrokeColor() == kStrokeColour,
+                 "new shapes are stroked in " + check_hex(GetDefaultShapeStrokeColor()) + ", not the main colour");
+            break;
         case kOvalTool: need(CToolSelector::CurrentTool() == 14, "another tool is current"); break;
         case kRectDrag:
         case kOvalDrag: {

@@ -9,11 +9,14 @@
 #include "commands/table/CommandTable.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/EventInput.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/tablet/TabletEvents.h"
+#include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/selection/LassoTool.h"
@@ -32,7 +35,7 @@ constexpr short kTop = 20, kBottom = 60, kRedLeft = 120, kBlueLeft = 180, kFarRe
 enum {
     kNew, kPaint, kWandTool, kWandClick, kShiftAdd, kOptionSubtract, kUndoSubtract, kLimit,
     kLassoPick, kLasso, kLassoUndo, kPolygonPick, kPolygonOpen, kPolygonClose, kPolygonUndo,
-    kReplay, kDropperTool, kDropper, kHandTool, kHandScroll, kHandCentre, kStepCount
+    kReplay, kDropperTool, kDropper, kHandTool, kHandScroll, kHandCentre, kShapeDrawn, kShapeWand, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -56,6 +59,9 @@ const char* const kSaid[kStepCount] = {
     "the hand is the current tool",
     "a hand drag moved the view",
     "a short hand click centred the picture",
+    "the rectangle shape tool's key and a drag put a rectangle shape, the current layer",
+    ("with the shape current, the wand's key and a click on the white canvas told the painter that "
+     "the wand reads the canvas or an image layer, and selected nothing"),
 };
 
 struct Check : CheckProgress {
@@ -144,12 +150,19 @@ bool wand_token(short token) {
 }
 
 void tool(const char* name) { execute_command(name, CMDParams(0, 0, true)); }
+void key(UInt8 code, UInt32 character) {
+    InjectKey(code, character, 0, true);
+    InjectKey(code, character, 0, false);
+}
+
+// The shape's corners, right of the blocks and below them.
+constexpr short kShapeLeft = 300, kShapeTop = 160, kShapeRight = 380, kShapeBottom = 220;
 
 void run(canvas* doc, int step) {
     switch (step) {
         case kNew: pick("File", "New..."); break;
         case kPaint: paint(doc); break;
-        case kWandTool: tool("Toolbox|Magic_Wand"); break;
+        case kWandTool: key(kVK_ANSI_W, 'w'); break;
         case kWandClick:
             if (!check_start_recording(gCheck->recording, gCheck->folder)) fail("no recording could be started");
             click(doc, kRedLeft + 10, kTop + 10);
@@ -200,6 +213,17 @@ void run(canvas* doc, int step) {
             break;
         }
         case kHandCentre: click(doc, 200, 150); break;
+        case kShapeDrawn:
+            do_selection_none(doc);
+            key(kVK_ANSI_I, 'i');
+            stroke(doc, {{kShapeLeft, kShapeTop}, {340, 190}, {kShapeRight, kShapeBottom}});
+            break;
+        case kShapeWand:
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            gCheck->answers->PressButton(AskKind::Alert, 1);
+            key(kVK_ANSI_W, 'w');
+            click(doc, 100, 150);
+            break;
         default: break;
     }
 }
@@ -311,6 +335,23 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const CFixedPoint2 a = doc->picture_anchor;
             need(a.x == SInt32(doc->width) * 32768 && a.y == SInt32(doc->height) * 32768,
                  "the picture is not centred");
+            break;
+        }
+        case kShapeDrawn:
+            need(doc->floating_picture && doc->floating_picture->kind == kCruiserShape,
+                 "no shape layer is current");
+            break;
+        case kShapeWand: {
+            need(CToolSelector::CurrentTool() == kMagicWandTool, "another tool is current");
+            bool told = false;
+            for (const Asked& q : gCheck->answers->asked())
+                for (const std::string& line : q.lines)
+                    told = told || (q.kind == AskKind::Alert && line.find("magic wand selects") != std::string::npos);
+            need(told, "the painter was not told why the wand selected nothing");
+            need(gCheck->answers->failures().empty(), "a question was answered wrongly");
+            need(!selected_at(doc, 100, 150), "the white canvas is selected");
+            need(!is_selection(doc, nullptr), "the document has a selection");
+            need(g.marked(doc, 60, 110, 150) == 0, "the screen shows marks on the white canvas");
             break;
         }
         default: break;

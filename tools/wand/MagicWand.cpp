@@ -53,6 +53,7 @@ constexpr short kFeatherCategory = 331, kToleranceCategory = 333, kAntialiasCate
 constexpr short kToleranceLabel = 407, kFeatherLabel = 408, kSwitchesLabel = 409, kStyleLabel = 426;
 constexpr int kWaitCursor = 4;
 constexpr short kNoMemoryAlert = 11;
+constexpr short kNoTargetMessage = 608;
 constexpr SInt32 kHeader = 8;
 
 WandServices g_services;
@@ -319,6 +320,13 @@ picture* get_picture(canvas* c) {
     }
     if (layer->kind == kCruiserWatercolor || layer->kind == kCruiserLiquidInk) return dynamic_cast<picture*>(layer);
     return nullptr;
+}
+
+picture* get_picture_or_tell(canvas* c) {
+    if (!c) return nullptr;
+    picture* target = get_picture(c);
+    if (!target && g_services.stop_message) g_services.stop_message(kNoTargetMessage);
+    return target;
 }
 
 void add_point_to_sample(picture* target, int h, int v) {

@@ -69,6 +69,9 @@ void wand_feather_changeproc();
 // The picture the wand samples and searches: the canvas, or its current watercolour or liquid
 // ink layer; a current image layer is dropped first. Null for other layers.
 picture* get_picture(canvas* c);
+// The target of a wand click on the canvas; without one (a shape, text or group layer is
+// current) the painter is told that the wand has nothing to read there.
+picture* get_picture_or_tell(canvas* c);
 
 // One wand action at the event's point: a new sample (followed while the button is down) or
 // the last one, then the fill in the given style.
@@ -102,6 +105,7 @@ struct WandServices {
     void (*update_bool)(short category, bool value, bool) = nullptr;
     void (*update_short)(short category, short value, bool) = nullptr;
     void (*stop_alert)(short number) = nullptr;
+    void (*stop_message)(short index) = nullptr;  // an entry of the general messages
     void (*menu_update)() = nullptr;
 };
 void install_wand_services(const WandServices* services);

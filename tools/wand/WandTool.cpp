@@ -92,10 +92,12 @@ void CMagicWandTool::OnMouseDown(const DocEvent& event) {
     CTool::OnMouseDown(event);
     switch (code) {
         case 1:
-        case 2: magic_wand_mouse_down(event, code, true); break;
+        case 2:
+            if (get_picture_or_tell(event.canvas_)) magic_wand_mouse_down(event, code, true);
+            break;
         case 4: {
             canvas* c = event.canvas_;
-            picture* target = c ? get_picture(c) : nullptr;
+            picture* target = c ? get_picture_or_tell(c) : nullptr;
             if (target) {
                 g_drag = WandLimitDrag{};
                 g_drag.anchor = in_target(c, target, Point(event.docPoint));
@@ -108,7 +110,7 @@ void CMagicWandTool::OnMouseDown(const DocEvent& event) {
         default:
             if (in_selection(event)) {
                 if (AdjustPaths(event)) actionActive = true;
-            } else {
+            } else if (get_picture_or_tell(event.canvas_)) {
                 magic_wand_mouse_down(event, 0, true);
             }
             break;

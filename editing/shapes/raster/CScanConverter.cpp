@@ -161,19 +161,19 @@ void CScanConverter::AccountPiece(const Segment& s, SInt64 px, SInt64 py, SInt64
     Touch(SInt32(first), SInt32(last + 1));
 }
 
-void CScanConverter::FillSpan(SInt64 left, SInt64 right) {
+void CScanConverter::FillSpan(SInt64 left, SInt64 right, int winding) {
     const SInt64 limit = SInt64(mWidth) << kShift;
     left = std::clamp<SInt64>(left, 0, limit);
     right = std::clamp<SInt64>(right, 0, limit);
-    if (left >= right) return;
+    if (left >= right || winding == 0) return;
     const SInt32 cl = SInt32(left >> kShift), cr = SInt32(right >> kShift);
     const SInt32 fl = SInt32(left & (kUnit - 1)), fr = SInt32(right & (kUnit - 1));
     if (cl == cr) {
-        mCoverage[UInt32(cl)] += fr - fl;
+        mCoverage[UInt32(cl)] += winding * (fr - fl);
     } else {
-        mCoverage[UInt32(cl)] += kUnit - fl;
-        for (SInt32 c = cl + 1; c < cr; ++c) mCoverage[UInt32(c)] += kUnit;
-        if (cr < mWidth) mCoverage[UInt32(cr)] += fr;
+        mCoverage[UInt32(cl)] += winding * (kUnit - fl);
+        for (SInt32 c = cl + 1; c < cr; ++c) mCoverage[UInt32(c)] += winding * kUnit;
+        if (cr < mWidth) mCoverage[UInt32(cr)] += winding * fr;
     }
     Touch(cl, cr + 1);
 }
@@ -186,31 +186,29 @@ void CScanConverter::FindSpans() {
     } else if (n > 2) {
         quicksort(reinterpret_cast<char*>(c), n, SInt16(sizeof(Segment*)), crossingGreater);
     }
-    auto turn = [](const Segment* s) { return s->direction == 0 ? 1 : -1; };
+    // Between two crossings the row's top lies at the winding number of every crossing left
+    // of it: an upward edge turns it one way, a downward one the other.
     int winding = 0;
-    UInt32 i = 0;
-    while (i < n) {
-        const Segment* start = c[i];
-        winding += turn(start);
-        UInt32 end = i + 1;
+    for (UInt32 i = 0; i + 1 < n; ++i) {
+        winding += c[i]->direction == 0 ? 1 : -1;
+        FillSpan(c[i]->currentX >> 16, c[i + 1]->currentX >> 16, winding);
+    }
+}
+
+void CScanConverter::ApplyRule() {
+    // Each touched pixel holds the mean winding number over its area; the rule makes that
+    // a coverage. Where one pixel sees only two neighbouring windings (an edge of one
+    // contour), this is exact for any orientation of the contours.
+    for (SInt32 c = mTouchFirst; c < mTouchEnd; ++c) {
+        SInt32 v = mCoverage[UInt32(c)];
+        v = v < 0 ? -v : v;
         if (mNonZero) {
-            // The crossing that brings the winding back to zero ends the span; a contour left
-            // open or turned the wrong way may never do so, and its span is dropped.
-            for (; end < n; ++end) {
-                const Segment* e = c[end];
-                if (e->direction == 1) {
-                    if (winding == 1) break;
-                    --winding;
-                } else {
-                    if (winding == -1) break;
-                    ++winding;
-                }
-            }
+            v = std::min(v, kUnit);
+        } else {
+            v %= 2 * kUnit;
+            if (v > kUnit) v = 2 * kUnit - v;
         }
-        if (end >= n) break;
-        winding += turn(c[end]);
-        FillSpan(start->currentX >> 16, c[end]->currentX >> 16);
-        i = end + 1;
+        mCoverage[UInt32(c)] = 2 * v;
     }
 }
 
@@ -262,7 +260,7 @@ void CScanConverter::ProduceRow(void* context, ScanSpanProc span) {
                 link = &s.link;
         }
     }
-    for (SInt32 c = mTouchFirst; c < mTouchEnd; ++c) mCoverage[UInt32(c)] *= 2;
+    ApplyRule();
     for (UInt32 i = mActive; i != kNone; i = mSegments[i].link)
         mSegments[i].currentX += mSegments[i].xStep;
     if (mTouchFirst < mTouchEnd) {

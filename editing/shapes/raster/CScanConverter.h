@@ -2,11 +2,12 @@
 // become, row by row, the exact area of the filled region inside each pixel, under the
 // non-zero winding or the even-odd rule, handed to a span callback.
 //
-// Inside, coordinates are 17.15. Each row's coverage is the sum of whole-height spans between
-// paired crossings of the row's top boundary and, per edge piece in the row, the signed area
-// between the piece and the vertical through its entry point, down to the row's bottom. That
-// sum is exact for outer contours given clockwise on the y-down raster and holes given
-// counter-clockwise; callers orient their contours first.
+// Inside, coordinates are 17.15. Each row first gathers the mean winding number over each
+// pixel: whole-height spans between the crossings of the row's top boundary, each at the
+// winding number there, and, per edge piece in the row, the area between the piece and the
+// vertical through its entry point, down to the row's bottom, signed by the edge's direction.
+// The fill rule then turns that mean into coverage (non-zero: its size up to one; even-odd:
+// its distance from the nearest even number), so contours may be given in any orientation.
 //
 // One converter serves the whole program, on the main thread; a render must not start inside
 // the callback of another.
@@ -71,7 +72,8 @@ private:
     void AccountPiece(const Segment& s, SInt64 px, SInt64 py, SInt64 qx, SInt64 qy,
                       SInt64 rowBottom);
     void FindSpans();
-    void FillSpan(SInt64 left, SInt64 right);
+    void FillSpan(SInt64 left, SInt64 right, int winding);
+    void ApplyRule();
     void Touch(SInt32 first, SInt32 end);
     void ClearTouched();
     void EmptyBuckets();

@@ -93,6 +93,43 @@ TEST(ScanConverter, NestedSquaresFollowTheFillRuleAndTheOrientation) {
     }
 }
 
+// Two nested contours turned the same way, their edges inside pixels: the non-zero rule fills
+// the inner one once, edges and all, the even-odd rule leaves it empty with its edge pixels
+// covered by the ring's share only, whichever way the pair runs.
+TEST(ScanConverter, NestedContoursOfOneOrientationFollowTheRule) {
+    const std::vector<std::pair<double, double>> diamond = {{5, 2}, {8, 5}, {5, 8}, {2, 5}};
+    auto reversed = [](std::vector<std::pair<double, double>> p) {
+        return std::vector<std::pair<double, double>>(p.rbegin(), p.rend());
+    };
+    CScanConverter sc;
+    for (bool clockwise : {true, false}) {
+        const auto outer = square(0.5, 0.5, 9.5, 9.5, clockwise);
+        const auto inner = square(3.5, 3.5, 6.5, 6.5, clockwise);
+        const auto slanted = clockwise ? diamond : reversed(diamond);
+        for (bool nonZero : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "clockwise " << clockwise << " non-zero " << nonZero);
+            const Grid g = render(sc, nonZero, 10, 10, {outer, inner});
+            const long in = nonZero ? 65536 : 0;
+            EXPECT_EQ(g(2, 2), 65536);
+            EXPECT_EQ(g(5, 5), in);
+            EXPECT_EQ(g(0, 0), 16384);
+            // Corner and side pixels of the inner square: a quarter and a half inside it.
+            EXPECT_EQ(g(3, 3), nonZero ? 65536 : 49152);
+            EXPECT_EQ(g(3, 5), nonZero ? 65536 : 32768);
+            EXPECT_EQ(g(6, 6), nonZero ? 65536 : 49152);
+            EXPECT_EQ(g(5, 3), nonZero ? 65536 : 32768);
+
+            const Grid d = render(sc, nonZero, 10, 10, {outer, slanted});
+            EXPECT_EQ(d(5, 5), in);
+            // The diamond's edges halve the pixels they cross corner to corner.
+            for (auto [r, c] : {std::pair{2, 5}, std::pair{3, 6}, std::pair{6, 3}, std::pair{7, 4}}) {
+                SCOPED_TRACE(testing::Message() << "pixel " << r << "," << c);
+                EXPECT_NEAR(double(d(r, c)), nonZero ? 65536 : 32768, 8);
+            }
+        }
+    }
+}
+
 TEST(ScanConverter, SlantedEdgesCoverTheirTrapezoids) {
     CScanConverter sc;
     // A right triangle: the hypotenuse halves the pixels it crosses.
@@ -145,7 +182,7 @@ TEST(ScanConverter, EdgesOutsideTheRasterAndFarOffPointsStayInside) {
     EXPECT_FALSE(sc.StartRender(true, 40000, 4));
 }
 
-TEST(ScanConverter, HorizontalEdgeAddsItsRectangleWithItsSign) {
+TEST(ScanConverter, HorizontalEdgeAddsItsRectangleInEitherDirection) {
     CScanConverter sc;
     ASSERT_TRUE(sc.StartRender(true, 4, 2));
     sc.AddEdge(kOne / 2, kOne / 4, 3 * kOne, kOne / 4);  // (x1 - x0)(1 - 1/4), positive
@@ -160,7 +197,7 @@ TEST(ScanConverter, HorizontalEdgeAddsItsRectangleWithItsSign) {
     sc.AddEdge(3 * kOne, kOne, 3 * kOne, kOne);
     Grid n;
     EXPECT_TRUE(sc.Render(&n, collect));
-    EXPECT_EQ(n(0, 1), -49152);
+    EXPECT_EQ(n(0, 1), 49152);
 }
 
 TEST(ScanConverter, ASecondRenderLeavesNoResidue) {
