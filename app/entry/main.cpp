@@ -65,6 +65,7 @@
 #include "app/shell/PathCheck.h"
 #include "app/shell/SelectionPaletteCheck.h"
 #include "app/shell/SelectToolCheck.h"
+#include "app/shell/TypingCheck.h"
 #include "app/shell/WandCheck.h"
 #include "app/shell/ShapeCheck.h"
 #include "app/shell/TextCheck.h"
@@ -619,6 +620,15 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_wand_check(v[0]); },
      wand_check_passed},
+    {"--typing-at-start", "DIR",
+     "make a document through File > New, typing its size over the fields'\n"
+     "text selected by a triple click, Ctrl+A and Shift+Home; add a layer,\n"
+     "ask Save As for a PNG file and read the flattening alert's lines in\n"
+     "the screen grab, cancel it; zoom in with Ctrl+Shift+= and Ctrl+=; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_typing_check(v[0]); },
+     typing_check_passed},
     {"--strokes-at-start", "DIR",
      "make a document, paint a pen stroke while recording and play it onto\n"
      "a second document to the same pixels, erase across it with the\n"
