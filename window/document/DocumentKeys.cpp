@@ -69,10 +69,13 @@ void edit_key(const KeyEvent& key) {
     // A shortcut named by a shifted symbol ("Ctrl++") is the key that types it with Shift: the
     // bindings of the unshifted key with Shift come first, then the typed symbol's own.
     UInt32 bound = packed;
-    if (g_keys.has_shortcut && !g_keys.has_shortcut(bound) && (key.modifiers & shiftKey) && c != translated &&
-        c >= 33 && c <= 126 && !std::isalpha(c))
+    bool found = g_keys.has_shortcut && g_keys.has_shortcut(bound);
+    if (!found && g_keys.has_shortcut && (key.modifiers & shiftKey) && c != translated && c >= 33 && c <= 126 &&
+        !std::isalpha(c)) {
         bound = pack_key_code(c, keyCode, key.modifiers & ~UInt32(shiftKey));
-    if (g_keys.has_shortcut && g_keys.has_shortcut(bound)) {
+        found = g_keys.has_shortcut(bound);
+    }
+    if (found) {
         KeyEvent cleared = key;
         cleared.modifiers = 0;
         if (g_keys.run_shortcut) g_keys.run_shortcut(bound, cleared, flag);
