@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <utility>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/core/MacMemory.h"
@@ -334,7 +334,8 @@ void TEClick(Point pt, Boolean extend, TEHandle te) {
     r.clickTicks = now;
     r.clickAt = pt;
     if (r.clicks > 1) {
-        // A double click takes the word, a triple click the line; the release ends the click.
+        // A double click takes the word, a triple click the text between returns; the release
+        // ends the click.
         const size_t at = size_t(offset_at(r, pt));
         const auto [a, b] = r.clicks == 2 ? word_at(r.text, at) : paragraph_at(r.text, at);
         r.selStart = short(a);

@@ -1,6 +1,6 @@
 // TextEdit: editable text in a rectangle of a port (the dialogs' edit items, small fields):
 // typing, deleting, arrow, Home and End keys, select-all, clicks and shift-clicks that place and
-// extend the selection, double and triple clicks that take a word and a line, a blinking caret
+// extend the selection, double and triple clicks that take a word and a paragraph, a blinking caret
 // and drawing. Lines break at returns and wrap at the destination's right edge.
 // The text is the system encoding (UTF-8); offsets are bytes and never split a character.
 #pragma once
@@ -53,7 +53,7 @@ void TEKeyWithModifiers(short key, UInt16 modifiers, TEHandle te);
 Boolean TETakesCommandKey(short key, UInt16 modifiers);
 // A click at a local point places the caret, or extends the selection with extend; then follows
 // the mouse while the button is held. A second quick click in the same place selects the word
-// there, a third the whole line (a one-line field's whole text).
+// there, a third the text between the returns around it (a one-line field's whole text).
 void TEClick(Point pt, Boolean extend, TEHandle te);
 void TEIdle(TEHandle te);
 void TEUpdate(const Rect* rUpdate, TEHandle te);
