@@ -13,6 +13,10 @@
 #include "brushes/library/CurrentBrushSelection.h"
 #include "core/KVCharacters.h"
 #include "framework/controls/DrawerBrushes.h"
+#include "framework/items/ItemFactory.h"
+#include "framework/mac/MacDrawer.h"
+#include "palettes/classic/ScoreCardPalettes.h"
+#include "platform/ui/MacWindows.h"
 #include "platform/core/PascalStrings.h"
 #include "tools/selector/ToolSelection.h"
 
@@ -165,12 +169,30 @@ void InstallTrackerServices(DrawerBrushServices& s) {
     s.choose_brush_tool = [] { set_tool(1); };
 }
 
+Vexlo::Lumivar::Framework::Mac::Drawer* find_drawer(Vexlo::Lumivar::Framework::IFrameworkObject* o) {
+    if (auto* d = dynamic_cast<Vexlo::Lumivar::Framework::Mac::Drawer*>(o)) return d;
+    for (Vexlo::Lumivar::Framework::IFrameworkObject* child : o->getChildren())
+        if (auto* d = find_drawer(child)) return d;
+    return nullptr;
+}
+
 }  // namespace
+
+Rect brush_drawer_bounds() {
+    Rect r{0, 0, 0, 0};
+    for (Vexlo::Lumivar::Framework::IFrameworkObject* root : Vexlo::Lumivar::Framework::ItemFactory::instance()->roots())
+        if (auto* d = find_drawer(root); d && d->getWindowRef()) {
+            GetWindowBounds(d->getWindowRef(), kWindowStructureRgn, &r);
+            break;
+        }
+    return r;
+}
 
 void install_brush_drawer_host() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    set_section_first_place_clearance(brush_drawer_bounds);
     static DrawerBrushServices s;
     s.brush_record_size = sizeof(BrushDefinition);
     s.category_count = [] {

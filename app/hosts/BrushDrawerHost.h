@@ -4,5 +4,10 @@
 // library is open the drawer shows the shipped one, which its first pick opens.
 #pragma once
 
-// Once is enough; later calls change nothing.
+#include "platform/core/MacTypes.h"
+
+// Once is enough; later calls change nothing. Section palettes placed for the first time keep
+// clear of the drawer from then on.
 void install_brush_drawer_host();
+// The brush drawer's window on the screen (global); empty while there is none.
+Rect brush_drawer_bounds();

@@ -384,7 +384,10 @@ void deactivate_obj_with_focus() {
 }
 
 bool palette_focus_key(EventRecord& event) {
-    if (!g_focus || (event.modifiers & cmdKey)) return false;
+    if (!g_focus) return false;
+    // Command keys are the menus', but select-all selects the field's text.
+    if ((event.modifiers & cmdKey) && !TETakesCommandKey(short(event.message & charCodeMask), event.modifiers))
+        return false;
     if (g_focus->type != kTypeSlider && g_focus->type != kTypeEditText) return false;
     if (g_focus->owner && g_focus->owner->window) SetPortWindowPort(g_focus->owner->window);
     return g_focus->keydown(&event);

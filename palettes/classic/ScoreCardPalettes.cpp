@@ -17,6 +17,7 @@
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRects.h"
 #include "platform/qd/QDRegions.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
@@ -397,6 +398,12 @@ void add_score_card(palette* P, short a, short b, short c, const char* updateNam
     CScoreCardMgr::SetAt(b, C);
 }
 
+namespace {
+Rect (*g_first_place_clearance)() = nullptr;
+}
+
+void set_section_first_place_clearance(Rect (*keep_clear)()) { g_first_place_clearance = keep_clear; }
+
 palette* build_new_score_card_palette(short number, short count, const score_card_element_descriptor* d) {
     if (!d || count <= 0) return nullptr;
     palette* p = new_section_palette_record();
@@ -420,9 +427,19 @@ palette* build_new_score_card_palette(short number, short count, const score_car
         p->width = p->collapsed_width = short(r.right - r.left);
         p->height = p->collapsed_height = short(r.bottom - r.top);
     } else {
-        // Placed later by the arrangement; below the menu bar meanwhile.
+        // Placed later by the arrangement; below the menu bar meanwhile, beside the drawer's
+        // handle rather than over it (a palette the arrangement leaves hidden opens there).
         const short top = GetMBarHeight();
         r = Rect{top, 0, short(top + p->height), p->width};
+        // The palette grows downward once its sections are laid out: the drawer's columns are
+        // kept clear whatever its height.
+        if (g_first_place_clearance) {
+            const Rect clear = g_first_place_clearance();
+            // The rectangle is the content's: its frame and a gap stand beside the drawer too.
+            constexpr short kFrameAndGap = 2;
+            if (!EmptyRect(&clear) && r.left < clear.right + kFrameAndGap && clear.left < r.right)
+                OffsetRect(&r, short(clear.right + kFrameAndGap - r.left), 0);
+        }
     }
     const unsigned char empty[1] = {0};
     p->window = create_floating_palette(r, false, false, empty, false);

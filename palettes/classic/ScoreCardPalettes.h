@@ -59,6 +59,9 @@ struct score_card_element_descriptor {
 // --- Building ---------------------------------------------------------------------------------
 // One section palette for each section-palette entry of the interface state record.
 void build_new_brush_controls_palette();
+// The screen rectangle (global) that a section palette placed for the first time keeps clear
+// of: the brush drawer's handle at the screen's edge. Start-up installs it; none by default.
+void set_section_first_place_clearance(Rect (*keep_clear)());
 palette* build_new_score_card_palette(short number, short count, const score_card_element_descriptor* d);
 void add_score_card(palette* p, short sourcePalette, short index, short spare, const char* updateName,
                     short menuId, bool open, bool shown, short height, short& position);

@@ -22,7 +22,7 @@ pic_handle std_narrow_slider = nullptr;
 namespace {
 
 constexpr UInt32 kUpArrowKey = 0x7E1E, kDownArrowKey = 0x7D1F;
-constexpr UInt8 kReturnChar = 13, kEnterChar = 3;
+constexpr UInt8 kReturnChar = 13, kEnterChar = 3, kEscapeChar = 27;
 
 bool shown_state(const palette_obj* o) { return o->owner && o->state_number == o->owner->current_state_number; }
 
@@ -265,8 +265,10 @@ bool slider_object::keydown(EventRecord* event) {
         return true;
     }
     const UInt8 ch = UInt8(event->message & charCodeMask);
-    if (ch == kReturnChar || ch == kEnterChar) {
-        // Return takes the typed value, as leaving the field does.
+    if (ch == kReturnChar || ch == kEnterChar || ch == kEscapeChar) {
+        // Return and Enter take the typed value, as leaving the field does; Escape puts the
+        // value back. Either way the keys go back to the document.
+        if (ch == kEscapeChar) UpdateTextWithCurrentValue(false);
         if (get_obj_with_focus() == this) deactivate_obj_with_focus();
         return true;
     }

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr UInt32 kUpArrowKey = 0x7E1E, kDownArrowKey = 0x7D1F;
-constexpr UInt8 kReturnChar = 13, kEnterChar = 3;
+constexpr UInt8 kReturnChar = 13, kEnterChar = 3, kEscapeChar = 27;
 
 std::string c_text(const unsigned char* pascal) {
     return pascal ? std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]) : std::string();
@@ -377,8 +377,9 @@ bool edit_text_object::keydown(EventRecord* event) {
         return true;
     }
     const UInt8 ch = UInt8(event->message & charCodeMask);
-    if (ch == kReturnChar || ch == kEnterChar) {
-        // Return ends the editing, which commits the value.
+    if (ch == kReturnChar || ch == kEnterChar || ch == kEscapeChar) {
+        // Return, Enter and Escape end the editing, which commits the value, and give the keys
+        // back to the document.
         if (get_obj_with_focus() == this) deactivate_obj_with_focus();
         return true;
     }

@@ -317,7 +317,8 @@ bool handle_event(DialogRef d, const EventRecord& e, DialogItemIndex* hit) {
                 }
                 return false;
             }
-            if (e.modifiers & cmdKey) return false;
+            if ((e.modifiers & cmdKey) && !(d->te && TETakesCommandKey(ch, e.modifiers)))
+                return false;
             if (ch == '\t') {
                 next_edit_item(d);
                 return false;
@@ -426,6 +427,35 @@ void draw_item(DialogRef d, Item& it, DialogItemIndex index) {
 short gLastAlert = 0;
 SInt16 gAlertStage = 0;
 
+// The height a text takes in a box of the width in the dialogs' font, wrapped as drawn: at least
+// a line, at most 30 lines.
+short text_box_height(const std::string& text, short width) {
+    const short line = TETextBoxHeight("X", 1, 1000, 0, 12, normal);
+    const short h = TETextBoxHeight(text.data(), long(text.size()), width, 0, 12, normal);
+    return short(std::clamp<int>(h, line, 30 * line));
+}
+
+// An alert's static texts, their parameters put in, get boxes tall enough for all their lines:
+// what lies below a grown box moves down by as much, and the alert grows by it.
+void fit_alert_texts(Rect& bounds, std::vector<DialogItemTemplate>& items) {
+    for (DialogItemTemplate& it : items) {
+        if ((it.type & ~itemDisable) != statText) continue;
+        const short need = text_box_height(SubstituteParamText(it.text),
+                                           short(it.bounds.right - it.bounds.left));
+        const short grow = short(need - (it.bounds.bottom - it.bounds.top));
+        if (grow <= 0) continue;
+        for (DialogItemTemplate& other : items)
+            if (&other != &it && other.bounds.top >= it.bounds.bottom) OffsetRect(&other.bounds, 0, grow);
+        it.bounds.bottom = short(it.bounds.bottom + grow);
+        bounds.bottom = short(bounds.bottom + grow);
+    }
+    // Still wholly on the screen where it can be.
+    Rect screen;
+    GetAvailableWindowPositioningBounds(nullptr, &screen);
+    if (bounds.bottom > screen.bottom)
+        OffsetRect(&bounds, 0, short(std::max(screen.top - bounds.top, screen.bottom - bounds.bottom)));
+}
+
 DialogItemIndex run_alert(SInt16 id, ModalFilterUPP filter, AlertKind kind) {
     Handle ah = GetResource(FOUR_CHAR_CODE("ALRT"), id);
     AlertTemplate tpl;
@@ -439,6 +469,7 @@ DialogItemIndex run_alert(SInt16 id, ModalFilterUPP filter, AlertKind kind) {
     gLastAlert = id;
     const UInt16 stage = UInt16((tpl.stages >> (4 * gAlertStage)) & 0xF);
     for (int i = 0; i < (stage & 3); ++i) SysBeep(30);
+    fit_alert_texts(tpl.bounds, items);
     DialogRef d = make_dialog(tpl.bounds, std::string(), altDBoxProc, kAlertWindowClass, false, 0,
                               items, false);
     if (!d) return -1;
@@ -847,21 +878,6 @@ void ResetAlertStage() {
 
 namespace {
 
-// Lines of 16 pixels that the text takes in a box `width` wide, at least one.
-short text_height(const std::string& text, short width) {
-    int lines = 0;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const short w = QDTextWidthFor(
-            0, 12, normal, reinterpret_cast<const UInt8*>(text.data()) + start, long(end - start));
-        lines += 1 + w / std::max<short>(width, 1);
-        start = end + 1;
-    }
-    return short(16 * std::min(lines, 30));
-}
-
 std::string button_text(CFStringRef given, const char* usual) {
     return given == reinterpret_cast<CFStringRef>(-1) ? std::string(usual) : CFStringGetUTF8(given);
 }
@@ -890,10 +906,10 @@ OSStatus CreateStandardAlert(AlertType type, CFStringRef error, CFStringRef expl
     }
     const std::string message = CFStringGetUTF8(error), detail = CFStringGetUTF8(explanation);
     constexpr short kWidth = 420, kTextLeft = 74, kTextRight = kWidth - 16;
-    const short messageBottom = short(12 + text_height(message, kTextRight - kTextLeft));
+    const short messageBottom = short(12 + text_box_height(message, kTextRight - kTextLeft));
     const short detailBottom =
         detail.empty() ? messageBottom
-                       : short(messageBottom + 8 + text_height(detail, kTextRight - kTextLeft));
+                       : short(messageBottom + 8 + text_box_height(detail, kTextRight - kTextLeft));
     const short buttonTop = short(std::max<int>(detailBottom, 60) + 16);
     const short height = short(buttonTop + 20 + 16);
     std::vector<DialogItemTemplate> items(6);

@@ -215,6 +215,12 @@ public:
     }
     bool Key(ControlRef c, UInt8 keyCode, UInt8 charCode, UInt32 unicode,
              EventModifiers mods) override {
+        // The command keys but select-all are the window's; select-all is no typing to filter.
+        if (mods & cmdKey) {
+            if (!TETakesCommandKey(charCode, UInt16(mods))) return false;
+            if (TEHandle te = record(c)) TEKeyWithModifiers(charCode, UInt16(mods), te);
+            return true;
+        }
         if (filter_) {
             SInt16 code = keyCode, ch = charCode;
             EventModifiers m = mods;
@@ -224,10 +230,11 @@ public:
         }
         // Return, Enter, Escape, Tab and the up and down arrows are the window's.
         if (charCode == '\r' || charCode == 0x03 || charCode == 0x1B || charCode == '\t' ||
-            charCode == 0x1E || charCode == 0x1F || (mods & cmdKey))
+            charCode == 0x1E || charCode == 0x1F)
             return false;
         const bool edits = unicode >= 0x80 || charCode >= 0x20 || charCode == 0x08;
-        const bool moves = charCode == 0x1C || charCode == 0x1D;
+        // The arrows, Home and End.
+        const bool moves = charCode == 0x1C || charCode == 0x1D || charCode == 0x01 || charCode == 0x04;
         if (!edits && !moves) return false;
         if (locked_ && edits) return true;  // shown, never changed
         TEHandle te = record(c);

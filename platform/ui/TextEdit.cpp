@@ -1,7 +1,9 @@
 #include "platform/ui/TextEdit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/core/MacMemory.h"
@@ -87,9 +89,51 @@ size_t next_boundary(const std::string& s, size_t pos) {
 
 void redraw(TEHandle te) { TEUpdate(&(*te)->viewRect, te); }
 
-short offset_at(const TERec& te, Point pt) {
+int line_height(const TERec& te) {
     const FontInfo fi = metrics(te);
-    const int lineHeight = std::max(1, fi.ascent + fi.descent + fi.leading);
+    return std::max(1, fi.ascent + fi.descent + fi.leading);
+}
+
+// The line (as drawn, wrapped) that holds the offset; at a wrap the offset starts the next one.
+TextLine line_at(const TERec& te, size_t at) {
+    const std::vector<TextLine> ls = lines_of(te, te.text, te.destRect.right - te.destRect.left);
+    TextLine found = ls.front();
+    for (const TextLine& l : ls)
+        if (at >= l.start) found = l;
+    return found;
+}
+
+// Letters, digits and every byte of a character beyond ASCII belong to words.
+bool word_byte(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 0x80 || std::isalnum(u) || c == '_';
+}
+
+// The word around an offset: the run of word bytes (or else of other bytes but returns) it
+// touches.
+std::pair<size_t, size_t> word_at(const std::string& s, size_t at) {
+    if (s.empty()) return {0, 0};
+    size_t probe = std::min(at, s.size() - 1);
+    if (at > 0 && (at == s.size() || (!word_byte(s[at]) && word_byte(s[at - 1])))) probe = at - 1;
+    if (s[probe] == '\r' || s[probe] == '\n') return {at, at};
+    const bool word = word_byte(s[probe]);
+    auto same = [&](char c) { return c != '\r' && c != '\n' && word_byte(c) == word; };
+    size_t a = probe, b = probe + 1;
+    while (a > 0 && same(s[a - 1])) --a;
+    while (b < s.size() && same(s[b])) ++b;
+    return {a, b};
+}
+
+// The paragraph around an offset: from the return before it to the one after.
+std::pair<size_t, size_t> paragraph_at(const std::string& s, size_t at) {
+    size_t a = std::min(at, s.size()), b = a;
+    while (a > 0 && s[a - 1] != '\r' && s[a - 1] != '\n') --a;
+    while (b < s.size() && s[b] != '\r' && s[b] != '\n') ++b;
+    return {a, b};
+}
+
+short offset_at(const TERec& te, Point pt) {
+    const int lineHeight = line_height(te);
     const std::vector<TextLine> ls = lines_of(te, te.text, te.destRect.right - te.destRect.left);
     int row = (pt.v - te.destRect.top) / lineHeight;
     row = std::clamp(row, 0, int(ls.size()) - 1);
@@ -107,8 +151,7 @@ short offset_at(const TERec& te, Point pt) {
 
 void show_caret(TERec& te, bool on) {
     if (te.caretShown == on || te.selStart != te.selEnd || !te.inPort) return;
-    const FontInfo fi = metrics(te);
-    const int lineHeight = std::max(1, fi.ascent + fi.descent + fi.leading);
+    const int lineHeight = line_height(te);
     const std::vector<TextLine> ls = lines_of(te, te.text, te.destRect.right - te.destRect.left);
     size_t row = 0;
     for (size_t i = 0; i < ls.size(); ++i)
@@ -220,6 +263,10 @@ void TEKeyWithModifiers(short key, UInt16 modifiers, TEHandle te) {
     TERec& r = **te;
     const UInt8 ch = UInt8(key);
     const bool shift = modifiers & shiftKey;
+    if (modifiers & cmdKey) {
+        if (TETakesCommandKey(key, modifiers)) TESetSelect(0, r.teLength, te);
+        return;
+    }
     show_caret(r, false);
     switch (ch) {
         case 0x08:  // backspace
@@ -246,6 +293,20 @@ void TEKeyWithModifiers(short key, UInt16 modifiers, TEHandle te) {
                     r.selStart != r.selEnd ? r.selEnd : short(next_boundary(r.text, size_t(r.selEnd)));
             redraw(te);
             return;
+        case 0x01: {  // Home
+            const short start = short(line_at(r, size_t(r.selStart)).start);
+            r.selStart = start;
+            if (!shift) r.selEnd = start;
+            redraw(te);
+            return;
+        }
+        case 0x04: {  // End
+            const short end = short(line_at(r, size_t(r.selEnd)).end);
+            r.selEnd = end;
+            if (!shift) r.selStart = end;
+            redraw(te);
+            return;
+        }
         case 0x1E:
         case 0x1F:
             return;  // up and down: single fields keep the caret
@@ -258,10 +319,36 @@ void TEKeyWithModifiers(short key, UInt16 modifiers, TEHandle te) {
     TEInsert(&c, 1, te);
 }
 
+Boolean TETakesCommandKey(short key, UInt16 modifiers) {
+    return (modifiers & cmdKey) && (key == 'a' || key == 'A');
+}
+
 void TEClick(Point pt, Boolean extend, TEHandle te) {
     if (!te) return;
     TERec& r = **te;
     show_caret(r, false);
+    const UInt32 now = TickCount();
+    const bool again = !extend && r.clicks > 0 && now - r.clickTicks <= GetDblTime() &&
+                       std::abs(pt.h - r.clickAt.h) <= 4 && std::abs(pt.v - r.clickAt.v) <= 4;
+    r.clicks = again ? short(std::min(3, r.clicks + 1)) : short(1);
+    r.clickTicks = now;
+    r.clickAt = pt;
+    if (r.clicks > 1) {
+        // A double click takes the word, a triple click the text between returns; the release
+        // ends the click.
+        const size_t at = size_t(offset_at(r, pt));
+        const auto [a, b] = r.clicks == 2 ? word_at(r.text, at) : paragraph_at(r.text, at);
+        r.selStart = short(a);
+        r.selEnd = short(b);
+        redraw(te);
+        while (StillDown()) {
+            Point p;
+            MouseTrackingResult result;
+            TrackMouseLocation(r.inPort, &p, &result);
+            if (result == kMouseTrackingMouseUp || result == kMouseTrackingUserCancelled) break;
+        }
+        return;
+    }
     const short anchor = extend ? r.selStart : offset_at(r, pt);
     auto select = [&](short at) {
         r.selStart = std::min(anchor, at);
@@ -342,6 +429,16 @@ void TEAutoView(Boolean on, TEHandle te) {
 }
 
 short TEGetOffset(Point pt, TEHandle te) { return te ? offset_at(**te, pt) : 0; }
+
+short TETextBoxHeight(const void* text, long length, short width, short font, short size, Style face) {
+    TERec probe;
+    probe.txFont = font;
+    probe.txSize = size;
+    probe.txFace = face;
+    const std::string s(static_cast<const char*>(text), text ? size_t(std::max(0L, length)) : 0);
+    const size_t lines = lines_of(probe, s, width).size();
+    return short(std::min<long>(long(lines) * line_height(probe), 32767));
+}
 
 void TETextBox(const void* text, long length, const Rect* box, short just) {
     GrafPtr port = CurrentPort();

@@ -65,6 +65,7 @@
 #include "tests/checks/SmearCheck.h"
 #include "tests/checks/FloatCheck.h"
 #include "tests/checks/RenderCacheCheck.h"
+#include "tests/checks/TypingCheck.h"
 #include "tests/checks/DialogControlsCheck.h"
 #include "tests/checks/LayersCheck.h"
 #include "tests/checks/SectionPalettesCheck.h"
@@ -444,6 +445,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_wand_check(v[0]); },
      wand_check_passed},
+    {"--typing-at-start", "DIR",
+     "make a document through File > New, typing its size over the fields'\n"
+     "text selected by a triple click, Ctrl+A and Shift+Home; add a layer,\n"
+     "ask Save As for a PNG file and read the flattening alert's lines in\n"
+     "the screen grab, cancel it; zoom in with Ctrl+Shift+= and Ctrl+=; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_typing_check(v[0]); },
+     typing_check_passed},
     {"--strokes-at-start", "DIR",
      "make a document, paint a pen stroke while recording and play it onto\n"
      "a second document to the same pixels, erase across it with the\n"

@@ -86,9 +86,9 @@ void drag(Point from, short dh, short dv) {
         InjectMouse(kEventMouseDragged, short(from.h + dh * i / 4), short(from.v + dv * i / 4));
     InjectMouse(kEventMouseUp, short(from.h + dh), short(from.v + dv));
 }
-void key(UInt8 code, UInt32 character) {
-    InjectKey(code, character, 0, true);
-    InjectKey(code, character, 0, false);
+void key(UInt8 code, UInt32 character, UInt32 modifiers = 0) {
+    InjectKey(code, character, modifiers, true);
+    InjectKey(code, character, modifiers, false);
 }
 // A press on the window's title bar (along its left side for the bars).
 Point title_point(const palette* p) {
@@ -202,6 +202,38 @@ void act(int step) {
             drag(title_point(pb), short(main_screen().left + 4 - s.left), short(main_screen().top + 10 - s.top));
             break;
         }
+        case 10:
+            // The size field: clicked, its text selected with Ctrl+A and typed over, Enter.
+            if (slider_object* s = size_slider()) {
+                click(global(s->owner, short((s->ro_rect.left + s->ro_rect.right) / 2),
+                             short((s->ro_rect.top + s->ro_rect.bottom) / 2)));
+                key(kVK_ANSI_A, 'a', cmdKey);
+                key(kVK_ANSI_3, '3');
+                key(kVK_ANSI_0, '0');
+                key(kVK_ANSI_KeypadEnter, 3);
+            }
+            break;
+        case 11:
+            // Keys after Enter are the document's, not the field's.
+            g_text_before = size_slider() ? te_text(size_slider()->field) : std::string();
+            key(kVK_ANSI_A, 'a', cmdKey);
+            key(kVK_ForwardDelete, 0x7F);
+            key(kVK_ANSI_7, '7');
+            break;
+        case 12:
+            // Escape too gives the keys back.
+            if (slider_object* s = size_slider()) {
+                click(global(s->owner, short((s->ro_rect.left + s->ro_rect.right) / 2),
+                             short((s->ro_rect.top + s->ro_rect.bottom) / 2)));
+                key(kVK_Escape, 0x1B);
+                g_text_before = te_text(s->field);
+                key(kVK_ANSI_7, '7');
+            }
+            break;
+        case 13:
+            // A variant of another size: the field shows it.
+            if (!check_choose_shipped_variant("Basics", "Felt Subtractive")) fail("the variant Basics > Felt Subtractive chosen");
+            break;
         default: break;
     }
 }
@@ -312,11 +344,30 @@ std::string seen(int step) {
                 ", " + std::to_string(screen.top) + ") with room for " + std::to_string(full) + ".");
             return s.top == screen.top && s.left == screen.left && pb->width == full ? "" : "the bar docked across the top";
         }
+        case 10:
+        case 11:
+        case 12: {
+            const std::string text = te_text(size->field);
+            say(std::string(step == 10   ? "Ctrl+A, \"30\" and Enter in the size field"
+                            : step == 11 ? "after Enter, Ctrl+A, Delete and \"7\""
+                                         : "after a click in the size field and Escape, \"7\"") +
+                " leave it reading " + quoted(text) + ", the size " + quoted(size->readout(true)) +
+                (get_obj_with_focus() || size->editing() ? ", the field still taking the keys." : ", the keys given back."));
+            if (get_obj_with_focus() || size->editing()) return "the keys given back to the document";
+            if (step == 10) return text == "30.0" && size->readout(true) == "30.0" ? "" : "the size typed over and committed";
+            return text == g_text_before ? "" : "the field left as it was";
+        }
+        case 13: {
+            const std::string text = te_text(size->field);
+            say("the variant Basics > Felt Subtractive makes the size " + quoted(size->readout(true)) +
+                " and the field reads " + quoted(text) + ".");
+            return text == size->readout(true) && text != "30.0" ? "" : "the field showing the variant's size";
+        }
         default: return "";
     }
 }
 
-constexpr int kSteps = 10;
+constexpr int kSteps = 14;
 
 void at_wait(const EventRecord&) {
     CheckProgress& c = g_check;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/hosts/BrushDrawerHost.h"
 #include "tests/checks/CheckSupport.h"
 #include "app/startup/StartUp.h"
 #include "app/workspace/SettingsFile.h"
@@ -18,6 +19,7 @@
 #include "palettes/classic/Sliders.h"
 #include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
+#include "platform/qd/QDRects.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/ScreenTesting.h"
@@ -228,7 +230,17 @@ std::string first_seen(int step) {
             score_card_object* info = CScoreCardMgr::GetAt(36);
             const bool ok = info && score_card_visible(info);
             check_say(std::string("Window > Show Info ") + (ok ? "shows the Info section in its palette" : "shows nothing") + ".");
-            return ok ? "" : "the Info section shown";
+            if (!ok) return "the Info section shown";
+            // Its palette, first placed at the screen's left, leaves the drawer's handle free.
+            const Rect drawer = brush_drawer_bounds(), s = structure_of(info->owner);
+            Rect overlap;
+            const bool clear = !SectRect(&drawer, &s, &overlap);
+            check_say("its palette stands at (" + std::to_string(s.left) + ", " + std::to_string(s.top) + ") to (" +
+                      std::to_string(s.right) + ", " + std::to_string(s.bottom) + "), the brush drawer at (" +
+                      std::to_string(drawer.left) + ", " + std::to_string(drawer.top) + ") to (" +
+                      std::to_string(drawer.right) + ", " + std::to_string(drawer.bottom) + ")" +
+                      (clear ? ": the drawer's handle is free." : ": it covers the drawer."));
+            return !EmptyRect(&drawer) && clear ? "" : "the drawer's handle left free";
         }
         case 4: {
             score_card_object* info = CScoreCardMgr::GetAt(36);

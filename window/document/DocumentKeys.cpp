@@ -1,5 +1,6 @@
 #include "window/document/DocumentKeys.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "document/canvas/Canvas.h"
@@ -65,10 +66,19 @@ void edit_key(const KeyEvent& key) {
         if (doc && g_keys.frisket_draw_select) g_keys.frisket_draw_select(short(keyCode - kFirstDigitKey));
         return;
     }
-    if (g_keys.has_shortcut && g_keys.has_shortcut(packed)) {
+    // A shortcut named by a shifted symbol ("Ctrl++") is the key that types it with Shift: the
+    // bindings of the unshifted key with Shift come first, then the typed symbol's own.
+    UInt32 bound = packed;
+    bool found = g_keys.has_shortcut && g_keys.has_shortcut(bound);
+    if (!found && g_keys.has_shortcut && (key.modifiers & shiftKey) && c != translated && c >= 33 && c <= 126 &&
+        !std::isalpha(c)) {
+        bound = pack_key_code(c, keyCode, key.modifiers & ~UInt32(shiftKey));
+        found = g_keys.has_shortcut(bound);
+    }
+    if (found) {
         KeyEvent cleared = key;
         cleared.modifiers = 0;
-        if (g_keys.run_shortcut) g_keys.run_shortcut(packed, cleared, flag);
+        if (g_keys.run_shortcut) g_keys.run_shortcut(bound, cleared, flag);
         return;
     }
     if (doc && is_enter(c)) {

@@ -8,6 +8,7 @@
 #include "platform/events/EventTestSupport.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/qd/QDRects.h"
+#include "platform/qd/QDText.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/ProgramResources.h"
 #include "SourceTree.h"
@@ -344,6 +345,33 @@ TEST_F(DialogManager, StandardAlertsNumberTheirButtonsAndHideTheAbsentOnes) {
     EXPECT_NE(answerer.failures()[0].find("item 2 cannot be chosen"), std::string::npos);
 
     CFRelease(message);
+    CFRelease(detail);
+}
+
+// A standard alert's text gets a box for every line it wraps into, its buttons below it: three
+// words each wider than half the text column take three lines, though their widths together
+// would fill two.
+TEST_F(DialogManager, StandardAlertsGiveEveryWrappedLineRoomAboveTheButtons) {
+    std::string word;
+    while (QDTextWidthFor(0, 12, normal, reinterpret_cast<const UInt8*>(word.data()), long(word.size())) < 190)
+        word += 'm';
+    const std::string text = word + " " + word + " " + word;
+    CFStringRef detail = CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8);
+    AlertStdCFStringAlertParamRec p;
+    GetStandardAlertDefaultParams(&p, kStdCFStringAlertVersionOne);
+    DialogRef alert = nullptr;
+    ASSERT_EQ(CreateStandardAlert(kAlertNoteAlert, nullptr, detail, &p, &alert), noErr);
+    FontInfo fi;
+    QDFontInfoFor(0, 12, normal, &fi);
+    const int line = fi.ascent + fi.descent + fi.leading;
+    DialogItemType type = 0;
+    Handle h = nullptr;
+    Rect box{}, ok{};
+    GetDialogItem(alert, 5, &type, &h, &box);
+    GetDialogItem(alert, 1, &type, &h, &ok);
+    EXPECT_GE(box.bottom - box.top, 3 * line);
+    EXPECT_GE(ok.top, box.bottom);
+    DisposeDialog(alert);
     CFRelease(detail);
 }
 

@@ -148,6 +148,41 @@ TEST_F(TextAndLists, TypingIsFilteredAndTabMovesTheFocusBetweenFields) {
     EXPECT_LT(best.bottom - best.top, 30);
 }
 
+// A field's text is selected whole by a triple click and by Ctrl+A, and Shift+Home and
+// Shift+End extend the selection to its ends, so that typing replaces what they took.
+TEST_F(TextAndLists, TripleClickCtrlAAndShiftHomeOrEndSelectTheFieldsText) {
+    WindowRef w = Make();
+    const Rect r{20, 20, 42, 160};
+    ControlRef a = nullptr;
+    ASSERT_EQ(CreateEditUnicodeTextControl(w, &r, CF("11.25"), false, nullptr, &a), noErr);
+    ControlKeyFilterUPP filter = DigitsOnly;
+    ASSERT_EQ(SetControlData(a, 0, kControlEditTextKeyFilterTag, sizeof filter, &filter), noErr);
+    const Point inside{130, 150};  // global: the window's content is at (100, 100)
+    for (int i = 0; i < 3; ++i) Click(inside);
+    Drain();
+    Type(kVK_ANSI_1, '1');
+    EXPECT_EQ(Text(a), "1");
+
+    CFStringRef again = CF("11.25");
+    ASSERT_EQ(SetControlData(a, 0, kControlEditTextCFStringTag, sizeof again, &again), noErr);
+    Click(Point{130, 200});  // away from the clicks before: a caret, no selection
+    Drain();
+    Type(kVK_ANSI_A, 'a', cmdKey);  // select-all, not a letter the filter refuses
+    Type(kVK_ANSI_2, '2');
+    EXPECT_EQ(Text(a), "2");
+
+    Type(kVK_ANSI_3, '3');
+    Type(kVK_ANSI_4, '4');
+    Type(kVK_Home, kHomeCharCode, shiftKey);
+    Type(kVK_ANSI_5, '5');
+    EXPECT_EQ(Text(a), "5");
+    Type(kVK_ANSI_6, '6');
+    Type(kVK_Home, kHomeCharCode);
+    Type(kVK_End, kEndCharCode, shiftKey);
+    Type(kVK_ANSI_7, '7');
+    EXPECT_EQ(Text(a), "7");
+}
+
 // The rows of a window's port that have dark ink between two columns.
 std::vector<int> InkRows(WindowRef w, const Rect& r) {
     std::vector<int> rows;

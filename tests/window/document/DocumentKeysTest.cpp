@@ -121,11 +121,16 @@ TEST_F(DocumentKeys, KeysArePackedByTheirUnmodifiedCharacter) {
     EXPECT_EQ(pack_key_code(13, kVK_Return, 0), UInt32(36 * 256 + 13));
     EXPECT_EQ(pack_key_code(' ', kVK_Space, cmdKey | optionKey | controlKey),
               UInt32(49 * 256 + 32) | kPackedCommand | kPackedOption | kPackedControl);
-    // Shift+1 types "!", but the layout's unmodified character is what is looked up.
+    // Shift+1 types "!": the layout's unmodified character with Shift is looked up first, then
+    // the typed symbol without it (a shortcut named "Ctrl++" is Ctrl+Shift+= on the keyboard).
     Current();
     edit_key(Key('!', kVK_ANSI_1, shiftKey));
-    ASSERT_EQ(log.looked_up.size(), 1u);
+    ASSERT_EQ(log.looked_up.size(), 2u);
     EXPECT_EQ(log.looked_up[0], UInt32('1') | kPackedShift);
+    EXPECT_EQ(log.looked_up[1], UInt32('!'));
+    log.bound = {UInt32('+') | kPackedCommand};
+    edit_key(Key('+', kVK_ANSI_Equal, cmdKey | shiftKey));
+    EXPECT_EQ(log.lines.back(), "run " + std::to_string(UInt32('+') | kPackedCommand) + " mods 0 flag");
 }
 
 TEST_F(DocumentKeys, ABoundKeyRunsItsCommandWithTheModifiersCleared) {
