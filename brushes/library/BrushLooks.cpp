@@ -292,8 +292,8 @@ void CLookSelector::ResetData() {
     }
     const bool pikts = Count1Resources(kPIKT) > 0;
     const ResourceCount count = pikts ? Count1Resources(kPIKT) : Count1Resources(kPICT);
-    for (ResourceIndex i = 1; i <= count; ++i) {
-        Handle h = Get1IndResource(pikts ? kPIKT : kPICT, i);
+    for (int i = 1; i <= count; ++i) {
+        Handle h = Get1IndResource(pikts ? kPIKT : kPICT, ResourceIndex(i));
         if (!h) continue;
         ResID id;
         ResType type;
