@@ -157,6 +157,7 @@ const Template kTemplates[] = {
     {"brush libraries", kDialog, 541},
     {"brush looks", kAlert, 501},
     {"brush looks", kAlert, 622},
+    {"brush looks", kAlert, 621},
     {"start-up", kAlert, 251},
     {"start-up", kAlert, 637},
     {"start-up", kAlert, 288},
