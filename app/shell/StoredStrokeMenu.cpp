@@ -135,8 +135,9 @@ void set_stroke(const unsigned char* display) {
     strokeKeyLookup.getKey(display, key);
     Handle h = Get1NamedResource(kStrokeResourceType, key);
     if (!h) return;
-    set_stroke_array(h, &nstroke, stroke_array);
+    const bool taken = set_stroke_array(h, &nstroke, stroke_array);
     ReleaseResource(h);
+    if (!taken) stop_alrt(kStrokeDamagedAlert);
 }
 
 void save_stroke_resource() {

@@ -142,6 +142,7 @@ const Template kTemplates[] = {
     {"variant commands", kAlert, 335},
     {"variant commands", kAlert, 529},
     {"stored strokes", kAlert, 319},
+    {"stored strokes", kAlert, 317},
     {"stored strokes", kDialog, 318},
     {"variant commands", kAlert, 559},
     {"variant commands", kAlert, 623},
