@@ -13,6 +13,7 @@
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
+#include "scripts/text/ScriptTextOutput.h"
 #include "scripts/tokens/TokenWriter.h"
 
 namespace {
@@ -184,9 +185,10 @@ void print_new(const char* keyword, const new_fields& f, const char* name) {
     else
         n = std::snprintf(line, sizeof line, "%s ", keyword);
     std::snprintf(line + n, sizeof line - size_t(n),
-                  "width %d height %d resolution %10.5f width_unit %d height_unit %d "
+                  "width %d height %d resolution %s width_unit %d height_unit %d "
                   "resolution_unit %d paper_color red %d green %d blue %d",
-                  f.width, f.height, f.dpu, f.width_unit, f.height_unit, f.resol_unit,
+                  f.width, f.height, double_text(f.dpu).c_str(), f.width_unit, f.height_unit,
+                  f.resol_unit,
                   int((f.paper_color >> 16) & 0xFF), int((f.paper_color >> 8) & 0xFF),
                   int(f.paper_color & 0xFF));
     script_output(line);

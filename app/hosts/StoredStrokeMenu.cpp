@@ -96,7 +96,7 @@ void redo_stroke_menu() {
     PresetsFile presets(false);
     if (presets.file() == -1) return;
     const ResourceCount count = Count1Resources(kStrokeResourceType);
-    for (ResourceCount i = 1; i <= count; ++i) {
+    for (int i = 1; i <= count; ++i) {
         resume_mem_with_mainbuf();
         Handle h = Get1IndResource(kStrokeResourceType, ResourceIndex(i));
         if (!h) break;
@@ -135,8 +135,9 @@ void set_stroke(const unsigned char* display) {
     strokeKeyLookup.getKey(display, key);
     Handle h = Get1NamedResource(kStrokeResourceType, key);
     if (!h) return;
-    set_stroke_array(h, &nstroke, stroke_array);
+    const bool taken = set_stroke_array(h, &nstroke, stroke_array);
     ReleaseResource(h);
+    if (!taken) stop_alrt(kStrokeDamagedAlert);
 }
 
 void save_stroke_resource() {
@@ -264,7 +265,7 @@ short recheck_resource_menu(MenuRef menu, ResType type, const unsigned char* nam
     if (presets.file() == -1) return 0;
     const ResourceCount count = Count1Resources(type);
     short found = 0;
-    for (ResourceCount i = 1; i <= count && i <= CountMenuItems(menu); ++i) {
+    for (int i = 1; i <= count && i <= CountMenuItems(menu); ++i) {
         Str255 text = {0};
         GetMenuItemText(menu, MenuItemIndex(i), text);
         const bool same = text[0] == name[0] && std::memcmp(text + 1, name + 1, name[0]) == 0;

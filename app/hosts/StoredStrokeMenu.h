@@ -11,7 +11,8 @@
 #include "platform/ui/Menus.h"
 
 constexpr ResType kStrokeResourceType = FOUR_CHAR_CODE("STRK");
-constexpr short kStrokeNameDialog = 318, kStrokeReplaceAlert = 319, kStrokeDeleteAlert = 529;
+constexpr short kStrokeNameDialog = 318, kStrokeReplaceAlert = 319, kStrokeDeleteAlert = 529,
+                kStrokeDamagedAlert = 317;
 
 extern MenuRef stroke_resource_menu;
 extern short last_checked_stroke_item;

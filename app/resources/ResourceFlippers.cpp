@@ -241,18 +241,18 @@ void guid(const Flip& F) {
     for (UInt32 k = 0; k < F.len / 12; ++k) F.ls({2, 6});
 }
 
-// A stroke is converted only when its size is exactly that of its count of points in one of
-// the two layouts (eight or, in the older one, seven 32-bit values a point); anything else is
-// not a stroke this program wrote and is left as it is.
+// The count is always converted, so that memory holds it as the file gives it; the points are
+// converted only when the size is exactly that of the count's points in one of the two layouts
+// (eight or, in the older one, seven 32-bit values a point). A record whose count does not fit
+// its size keeps that count in memory, where the stroke reader refuses it, and converts back to
+// its own bytes.
 void strk(const Flip& F) {
     if (F.len < 2) return;
-    const SInt16 count = F.native16(0);
+    const SInt16 count = F.steer16(0);
     if (count < 0) return;
     const UInt32 n = UInt32(count);
     const UInt32 size = F.len == 2 + 32 * n ? 32 : F.len == 2 + 28 * n ? 28 : 0;
-    if (!size) return;
-    F.w(0);
-    for (UInt32 p = 0; p < n; ++p) F.lrun(2 + size * p, size / 4);
+    for (UInt32 p = 0; size && p < n; ++p) F.lrun(2 + size * p, size / 4);
 }
 
 void pobj(const Flip& F) {

@@ -16,6 +16,7 @@
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
+#include "scripts/text/ScriptTextOutput.h"
 #include "scripts/tokens/ScriptTokens.h"
 
 namespace {
@@ -155,7 +156,7 @@ bool proc_wind_direction_change(short mode, session_channel* c, token_header*, c
         case kScriptTokenToText: {
             if (!read_angle(c, angle)) return false;
             char line[400];
-            std::snprintf(line, sizeof line, "wind_direction %f\n", double(angle));
+            std::snprintf(line, sizeof line, "wind_direction %s\n", float_text(angle).c_str());
             script_output(line);
             return true;
         }

@@ -466,9 +466,10 @@ bool ImportFrom(short file, const std::string& fileName, StringPtr folderOut) {
 
     UseResFile(file);
     const ResourceCount variants = Count1Resources(kVariantType);
-    for (ResourceIndex i = 1; i <= variants; ++i) {
+    // Counted wider than the count, so that a count at its largest still ends the loop.
+    for (int i = 1; i <= variants; ++i) {
         SetResLoad(false);
-        Handle probe = Get1IndResource(kVariantType, i);
+        Handle probe = Get1IndResource(kVariantType, ResourceIndex(i));
         SetResLoad(true);
         if (!probe) continue;
         ResID id;
@@ -514,8 +515,8 @@ bool ImportFrom(short file, const std::string& fileName, StringPtr folderOut) {
         }
     }
     const ResourceCount icons = Count1Resources(kIconType);
-    for (ResourceIndex i = 1; i <= icons; ++i) {
-        Handle h = Get1IndResource(kIconType, i);
+    for (int i = 1; i <= icons; ++i) {
+        Handle h = Get1IndResource(kIconType, ResourceIndex(i));
         if (!h) continue;
         ResID id;
         ResType type;

@@ -38,7 +38,12 @@ namespace {
 
 BrushLookHooks gHooks;
 constexpr OSType kPIKT = FOUR_CHAR_CODE("PIKT"), kPICT = FOUR_CHAR_CODE("PICT");
-enum : short { kNoSelectionAlert = 622, kUnreadableAlert = 117, kEndEditAlert = 501 };
+enum : short {
+    kNoSelectionAlert = 622,
+    kUnreadableAlert = 117,
+    kEndEditAlert = 501,
+    kEmptyLookAlert = 621,
+};
 // A small picture larger than this each way is not believed.
 constexpr short kLargestLookSide = 1024;
 constexpr short kIconSide = 30;
@@ -156,6 +161,13 @@ void ReloadWorkspaceSelector() {
         w->ResetData();
         w->ApplyFilter();
     }
+}
+
+// Whether a look's text was taken; a text that records nothing is refused aloud (one that does
+// not read was reported by its reader).
+bool Imported(LookImport result) {
+    if (result == kLookNothingRecorded) Stop(kEmptyLookAlert);
+    return result == kLookImported;
 }
 
 bool LookTempFile(std::string& path) {
@@ -292,8 +304,8 @@ void CLookSelector::ResetData() {
     }
     const bool pikts = Count1Resources(kPIKT) > 0;
     const ResourceCount count = pikts ? Count1Resources(kPIKT) : Count1Resources(kPICT);
-    for (ResourceIndex i = 1; i <= count; ++i) {
-        Handle h = Get1IndResource(pikts ? kPIKT : kPICT, i);
+    for (int i = 1; i <= count; ++i) {
+        Handle h = Get1IndResource(pikts ? kPIKT : kPICT, ResourceIndex(i));
         if (!h) continue;
         ResID id;
         ResType type;
@@ -560,7 +572,7 @@ void import_look() {
     if (base.size() > 255) base.resize(255);
     Str255 name;
     CopyCStringToPascal(base.c_str(), name, sizeof name);
-    if (!import_brush_look(name, path.c_str(), false)) return;
+    if (!Imported(import_brush_look(name, path.c_str(), false))) return;
     save_brush_look(name);
     Flush();
 }
@@ -595,7 +607,8 @@ void edit_look() {
     if (!LookTempFile(path)) return;
     if (export_look_to_file(path) && gHooks.open_in_default_application &&
         gHooks.open_in_default_application(path)) {
-        if (Caution(kEndEditAlert) == 1 && import_brush_look(gCurrentLook, path.c_str(), true))
+        if (Caution(kEndEditAlert) == 1 &&
+            Imported(import_brush_look(gCurrentLook, path.c_str(), true)))
             Flush();
     }
     std::error_code ec;

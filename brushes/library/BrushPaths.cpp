@@ -14,17 +14,18 @@ Str255 brush_library_name = {0};
 
 bool brush_name_is_safe(ConstStr255Param name) {
     if (!name || name[0] == 0) return false;
-    const UInt8 n = name[0];
+    const int n = name[0];
     if (n == 1 && name[1] == '.') return false;
     if (n == 2 && name[1] == '.' && name[2] == '.') return false;
-    for (UInt8 i = 1; i <= n; ++i)
+    // The counter is wider than the length byte: a 255-byte name must end the loop.
+    for (int i = 1; i <= n; ++i)
         if (name[i] == '/' || name[i] == 0) return false;
     return true;
 }
 
 void replace_brush_name_separators(StringPtr name) {
     if (!name) return;
-    for (UInt8 i = 1; i <= name[0]; ++i)
+    for (int i = 1; i <= name[0]; ++i)
         if (name[i] == '/' || name[i] == 0) name[i] = '-';
 }
 

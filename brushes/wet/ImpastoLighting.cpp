@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "brushes/wet/LiquidInkLayer.h"
 #include "brushes/wet/WaterColorCommands.h"
@@ -17,6 +18,7 @@
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
+#include "scripts/text/ScriptTextOutput.h"
 #include "scripts/tokens/TokenWriter.h"
 
 namespace {
@@ -135,24 +137,28 @@ bool read_lighting(session_channel* c, const token_header* h, LightingFields& f)
     return acceptable(f);
 }
 
-// Picture, shine and reflection are written in percent and stored in 1/4096.
-int percent_of(SInt16 stored) { return int(std::lround(double(stored) * 100.0 / 4096.0)); }
-SInt16 stored_of(SInt16 percent) { return SInt16(std::lround(double(percent) * 4096.0 / 100.0)); }
+// Picture, shine and reflection are written in percent and stored in 1/4096; a stored value
+// between whole percentages is written with the decimals that read back as it.
+SInt32 stored_of(double percent) { return SInt32(std::lround(percent * 4096.0 / 100.0)); }
+std::string percent_text(SInt16 stored) {
+    return decimal_text(double(stored) * 100.0 / 4096.0, stored, stored_of);
+}
 
 void print_lighting(const LightingFields& f) {
-    char line[256];
+    char line[320];
     std::snprintf(line, sizeof line,
-                  "impasto_lighting amount %d picture %d shine %d refl %d exposure %6.3f nlights %d\n",
-                  f.amount, percent_of(f.picture), percent_of(f.shine), percent_of(f.refl),
-                  double(f.exposure), f.count);
+                  "impasto_lighting amount %d picture %s shine %s refl %s exposure %s nlights %d\n",
+                  f.amount, percent_text(f.picture).c_str(), percent_text(f.shine).c_str(),
+                  percent_text(f.refl).c_str(), float_text(f.exposure).c_str(), f.count);
     script_output(line);
     for (int i = 0; i < f.count; ++i) {
         const LightingFields::Light& l = f.lights[i];
+        auto v = [&](int k) { return float_text(l.v[k]); };
         std::snprintf(line, sizeof line,
-                      "light brightness %6.3f conc %d dir_x %6.3f dir_y %6.3f dir_z %6.3f red %6.3f "
-                      "green %6.3f blue %6.3f\n",
-                      double(l.brightness), l.conc, double(l.v[0]), double(l.v[1]), double(l.v[2]),
-                      double(l.v[3]), double(l.v[4]), double(l.v[5]));
+                      "light brightness %s conc %d dir_x %s dir_y %s dir_z %s red %s green %s "
+                      "blue %s\n",
+                      float_text(l.brightness).c_str(), l.conc, v(0).c_str(), v(1).c_str(),
+                      v(2).c_str(), v(3).c_str(), v(4).c_str(), v(5).c_str());
         script_output(line);
     }
     script_output("end_impasto_lighting\n");
@@ -166,16 +172,16 @@ bool real_in(char** p, const char* keyword, float* out, double low, double high)
 }
 
 bool parse_lighting(char** text, LightingFields& f) {
-    SInt16 pic = 0, shn = 0, refl = 0;
+    double pic = 0, shn = 0, refl = 0;
     if (!kw_short_in(text, "amount", &f.amount, 0, 200) ||
-        !kw_short_in(text, "picture", &pic, 0, 100) || !kw_short_in(text, "shine", &shn, 0, 100) ||
-        !kw_short_in(text, "refl", &refl, 0, 100) ||
+        !kw_real_in(text, "picture", &pic, 0, 100) || !kw_real_in(text, "shine", &shn, 0, 100) ||
+        !kw_real_in(text, "refl", &refl, 0, 100) ||
         !real_in(text, "exposure", &f.exposure, 0, 2) ||
         !kw_short_in(text, "nlights", &f.count, 1, CEmap::kMaxLights) || !assure_eol(text))
         return false;
-    f.picture = stored_of(pic);
-    f.shine = stored_of(shn);
-    f.refl = stored_of(refl);
+    f.picture = SInt16(stored_of(pic));
+    f.shine = SInt16(stored_of(shn));
+    f.refl = SInt16(stored_of(refl));
     static const char* const kNames[6] = {"dir_x", "dir_y", "dir_z", "red", "green", "blue"};
     char line[258];
     for (int i = 0; i < f.count; ++i) {

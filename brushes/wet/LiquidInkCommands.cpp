@@ -14,6 +14,7 @@
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
+#include "scripts/text/ScriptTextOutput.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "scripts/tokens/TokenWriter.h"
 
@@ -105,9 +106,9 @@ bool proc_liquid_ink_options(short mode, session_channel* channel, token_header*
         case kScriptTokenToText: {
             if (!read_options(channel, header, threshold, amount)) return false;
             char line[96];
-            std::snprintf(line, sizeof line, "liquid_ink_options threshold %2.5f amount %2.5f\n",
-                          double(held(threshold, kLowestThreshold, kHighestThreshold)),
-                          double(held(amount, 0, kHighestAmount)));
+            std::snprintf(line, sizeof line, "liquid_ink_options threshold %s amount %s\n",
+                          float_text(held(threshold, kLowestThreshold, kHighestThreshold)).c_str(),
+                          float_text(held(amount, 0, kHighestAmount)).c_str());
             script_output(line);
             return true;
         }

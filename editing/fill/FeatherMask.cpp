@@ -17,6 +17,7 @@
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
+#include "scripts/text/ScriptTextOutput.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "scripts/tokens/TokenWriter.h"
 
@@ -202,8 +203,9 @@ bool proc_feather_mask(short mode, session_channel* c, token_header* h, char** t
         case kScriptTokenToText: {
             if (!read_feather(c, h, radius)) return false;
             char line[80];
-            std::snprintf(line, sizeof line, "%s feather %7.3f\n",
-                          (h->flags & 1) ? "feather_mask" : "feather_selection", double(radius) / 65536.0);
+            std::snprintf(line, sizeof line, "%s feather %s\n",
+                          (h->flags & 1) ? "feather_mask" : "feather_selection",
+                          fixed_text(SInt32(radius)).c_str());
             script_output(line);
             return true;
         }

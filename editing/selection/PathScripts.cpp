@@ -29,6 +29,7 @@
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
+#include "scripts/text/ScriptTextOutput.h"
 #include "scripts/tokens/TokenWriter.h"
 
 namespace {
@@ -234,9 +235,9 @@ bool unpack_frisket_to_text(const char* block, long size, long offset) {
         for (long i = 0; i < count; ++i) {
             UInt32 v[7] = {};
             for (int k = 0; k < 7; ++k) w.get(at + kCptBytes * i + 4 * k, v[k]);
-            out("cpt fl %ld x %8.3f y %8.3f c1x %8.3f c1y %8.3f c2x %8.3f c2y %8.3f\n", long(SInt32(v[0])),
-                SInt32(v[1]) / 65536.0, SInt32(v[2]) / 65536.0, SInt32(v[3]) / 65536.0, SInt32(v[4]) / 65536.0,
-                SInt32(v[5]) / 65536.0, SInt32(v[6]) / 65536.0);
+            auto f = [&](int k) { return fixed_text(SInt32(v[k])); };
+            out("cpt fl %ld x %s y %s c1x %s c1y %s c2x %s c2y %s\n", long(SInt32(v[0])),
+                f(1).c_str(), f(2).c_str(), f(3).c_str(), f(4).c_str(), f(5).c_str(), f(6).c_str());
         }
     } else {
         if (!w.fits(long(points_at), 8 * count)) return false;
@@ -244,7 +245,7 @@ bool unpack_frisket_to_text(const char* block, long size, long offset) {
             UInt32 x = 0, y = 0;
             w.get(long(points_at) + 8 * i, x);
             w.get(long(points_at) + 8 * i + 4, y);
-            out("  fpnt x %7.2f y %7.2f\n", SInt32(x) / 65536.0, SInt32(y) / 65536.0);
+            out("  fpnt x %s y %s\n", fixed_text(SInt32(x)).c_str(), fixed_text(SInt32(y)).c_str());
         }
     }
     out("frisket_end_points\n");
@@ -654,9 +655,9 @@ bool proc_frisket_selection(short mode, session_channel* c, token_header* h, cha
             const words w{t.block.data(), long(t.block.size())};
             UInt32 code = 0, count = 0;
             if (!w.get(0, code) || !w.get(4, count) || code != kPackedFrisketCode) return false;
-            out("frisket_selection%s top %d left %d bottom %d right %d count %ld feather %7.2f\n",
+            out("frisket_selection%s top %d left %d bottom %d right %d count %ld feather %s\n",
                 (h->flags & kPathTokenCreatesUndo) ? " create_undo" : "", t.r.top, t.r.left, t.r.bottom,
-                t.r.right, long(count), t.feather / 65536.0);
+                t.r.right, long(count), fixed_text(SInt32(t.feather)).c_str());
             if (!packed_block_to_text(t.block.data(), long(t.block.size()), false)) return false;
             script_output("frisket_selection_end\n");
             return true;

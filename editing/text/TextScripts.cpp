@@ -27,6 +27,7 @@
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
+#include "scripts/text/ScriptTextOutput.h"
 #include "scripts/tokens/TokenWriter.h"
 
 namespace {
@@ -380,21 +381,24 @@ void print_parameters(const parameter_token& t) {
     auto red = [](UInt32 c) { return int((c >> 16) & 0xFF); };
     auto green = [](UInt32 c) { return int((c >> 8) & 0xFF); };
     auto blue = [](UInt32 c) { return int(c & 0xFF); };
-    print("text_parameter_change origin x %5.2f y %5.2f font \"%s\" justification %ld point_size %5.2f\n",
-          double(p.centre.x), double(p.centre.y), t.font, long(p.justification), double(p.point_size));
-    print("  ratio %5.2f angle %5.2f slant %5.2f tracking %5.2f leading %5.2f shadow_method %ld\n",
-          double(p.ratio), double(p.angle), double(p.slant), double(p.tracking), double(p.leading),
-          long(p.shadow_method));
-    print("  curve_mode %ld centering %5.2f color red %d green %d blue %d opacity %5.2f composite_method %d\n",
-          long(p.curve_mode), double(p.text_offset), red(p.colour), green(p.colour), blue(p.colour),
-          double(p.opacity), p.composite_method);
-    print("  blur %5.2f blur_method %ld motion_dir %5.2f shadow_color red %d green %d blue %d shadow_opacity %5.2f\n",
-          double(p.blur), long(p.blur_method), double(p.motion_direction), red(p.shadow_colour),
-          green(p.shadow_colour), blue(p.shadow_colour), double(p.shadow_opacity));
-    print("  shadow_composite_method %d shadow_blur %5.2f shadow_blur_method %ld shadow_motion_dir %5.2f\n",
-          p.shadow_composite_method, double(p.shadow_blur), long(p.shadow_blur_method),
-          double(p.shadow_motion_direction));
-    print("  shadow_offset x %5.2f y %5.2f\n", double(p.shadow_offset.x), double(p.shadow_offset.y));
+    auto f = [](float v) { return float_text(v); };
+    print("text_parameter_change origin x %s y %s font \"%s\" justification %ld point_size %s\n",
+          f(p.centre.x).c_str(), f(p.centre.y).c_str(), t.font, long(p.justification),
+          f(p.point_size).c_str());
+    print("  ratio %s angle %s slant %s tracking %s leading %s shadow_method %ld\n",
+          f(p.ratio).c_str(), f(p.angle).c_str(), f(p.slant).c_str(), f(p.tracking).c_str(),
+          f(p.leading).c_str(), long(p.shadow_method));
+    print("  curve_mode %ld centering %s color red %d green %d blue %d opacity %s composite_method %d\n",
+          long(p.curve_mode), f(p.text_offset).c_str(), red(p.colour), green(p.colour),
+          blue(p.colour), f(p.opacity).c_str(), p.composite_method);
+    print("  blur %s blur_method %ld motion_dir %s shadow_color red %d green %d blue %d shadow_opacity %s\n",
+          f(p.blur).c_str(), long(p.blur_method), f(p.motion_direction).c_str(),
+          red(p.shadow_colour), green(p.shadow_colour), blue(p.shadow_colour),
+          f(p.shadow_opacity).c_str());
+    print("  shadow_composite_method %d shadow_blur %s shadow_blur_method %ld shadow_motion_dir %s\n",
+          p.shadow_composite_method, f(p.shadow_blur).c_str(), long(p.shadow_blur_method),
+          f(p.shadow_motion_direction).c_str());
+    print("  shadow_offset x %s y %s\n", f(p.shadow_offset.x).c_str(), f(p.shadow_offset.y).c_str());
     script_output("end_text_parameter_change\n");
 }
 
@@ -655,14 +659,15 @@ bool curve_from_text(char** text, curve_token& t) {
 }
 
 void print_curve(const curve_token& t) {
-    print("text_curve_change origin x %5.2f y %5.2f n_beziers %ld angle %5.2f centering %5.2f\n",
-          double(t.centre.x), double(t.centre.y), long(t.segments.size()), double(t.angle),
-          double(t.centering));
+    auto f = [](float v) { return float_text(v); };
+    print("text_curve_change origin x %s y %s n_beziers %ld angle %s centering %s\n",
+          f(t.centre.x).c_str(), f(t.centre.y).c_str(), long(t.segments.size()),
+          f(t.angle).c_str(), f(t.centering).c_str());
     for (const auto& s : t.segments)
-        print(" control_point_1 x %5.2f y %5.2f control_point_2 x %5.2f y %5.2f end_point x %5.2f "
-              "y %5.2f bezier_type %ld\n",
-              double(s.v[0]), double(s.v[1]), double(s.v[2]), double(s.v[3]), double(s.v[4]),
-              double(s.v[5]), long(s.kind));
+        print(" control_point_1 x %s y %s control_point_2 x %s y %s end_point x %s y %s "
+              "bezier_type %ld\n",
+              f(s.v[0]).c_str(), f(s.v[1]).c_str(), f(s.v[2]).c_str(), f(s.v[3]).c_str(),
+              f(s.v[4]).c_str(), f(s.v[5]).c_str(), long(s.kind));
 }
 
 // ---- type_text_character: shape layers of the older typed text ----
@@ -771,7 +776,7 @@ bool proc_text_create(short mode, session_channel* c, token_header* h, char** te
         }
         case kScriptTokenToText:
             if (!read_create(c, h, x, y)) return false;
-            print("text_create x %4.1f y %4.1f\n", x / 65536.0, y / 65536.0);
+            print("text_create x %s y %s\n", fixed_text(x).c_str(), fixed_text(y).c_str());
             return true;
         case kScriptPlay: {
             if (!read_create(c, h, x, y)) return false;

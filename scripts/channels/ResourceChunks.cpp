@@ -96,8 +96,8 @@ short highest_stream_chunk_id(short file, OSType type) {
     const ResourceCount count = Count1Resources(type);
     const Boolean load = LMGetResLoad();
     SetResLoad(false);
-    for (ResourceIndex i = 1; i <= count; ++i) {
-        Handle h = Get1IndResource(type, i);
+    for (int i = 1; i <= count; ++i) {
+        Handle h = Get1IndResource(type, ResourceIndex(i));
         if (!h) continue;
         ResID id;
         ResType kind;
@@ -157,8 +157,8 @@ std::vector<std::pair<short, std::string>> list_stream_chunks(short file, OSType
     const ResourceCount count = Count1Resources(type);
     const Boolean load = LMGetResLoad();
     SetResLoad(false);
-    for (ResourceIndex i = 1; i <= count; ++i) {
-        Handle h = Get1IndResource(type, i);
+    for (int i = 1; i <= count; ++i) {
+        Handle h = Get1IndResource(type, ResourceIndex(i));
         if (!h) continue;
         ResID id;
         ResType kind;

@@ -53,20 +53,22 @@ bool record_brush_look(StringPtr name, short& id, bool (*ask_name)(StringPtr)) {
     return true;
 }
 
-bool import_brush_look(ConstStr255Param name, const char* path, bool replace) {
-    if (!name || !name[0] || !path || GetBrushLooksRsrcid() < 0) return false;
+LookImport import_brush_look(ConstStr255Param name, const char* path, bool replace) {
+    if (!name || !name[0] || !path || GetBrushLooksRsrcid() < 0) return kLookNotRead;
     session_channel* c = token_start(0, kLookUse);
-    if (!c) return false;
+    if (!c) return kLookNotRead;
     const bool read = text_file_to_session(c, path);
     token_end(c);
-    if (!read) {
+    // A text of no tokens writes no chunk: there is no look to name, and the older one stays.
+    const bool recorded = c->next_id > c->first_id;
+    if (!read || !recorded) {
         discard(c);
         session_free(c);
-        return false;
+        return read ? kLookNothingRecorded : kLookNotRead;
     }
     const short old = replace ? find_brush_look(name) : short(-1);
     name_stream_chunk(c->res_file, kFirstChunk, c->first_id, name);
     if (old >= 0 && old != c->first_id) remove_brush_look(old);
     session_free(c);
-    return true;
+    return kLookImported;
 }

@@ -7,9 +7,16 @@
 // Records a session holding the current state into the looks library, then names it from the
 // user's answer; false (nothing kept) when the recording cannot be made or naming is cancelled.
 bool record_brush_look(StringPtr name, short& id, bool (*ask_name)(StringPtr name));
+// What reading a look's text came to. Only an imported look was kept; the others leave the
+// library as it was, an older look of the name too.
+enum LookImport : short {
+    kLookImported = 0,
+    kLookNotRead,       // the text could not be read (its reader has said why)
+    kLookNothingRecorded,  // the text is empty or blank: there is nothing to keep
+};
 // Reads a script text file into a new look session of that name; with replace an older look
-// of the same name goes once the new one is whole. False (nothing kept) when the text fails.
-bool import_brush_look(ConstStr255Param name, const char* path, bool replace);
+// of the same name goes once the new one is whole.
+LookImport import_brush_look(ConstStr255Param name, const char* path, bool replace);
 // The first chunk's id of the look of that name, -1 when there is none.
 short find_brush_look(ConstStr255Param name);
 // Removes every chunk of the look whose first chunk has that id.

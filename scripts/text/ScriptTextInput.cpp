@@ -1,6 +1,7 @@
 #include "scripts/text/ScriptTextInput.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -147,6 +148,7 @@ short btod(const char* text, long length, double* out) {
     while (more() && static_cast<signed char>(text[i]) <= 32) ++i;
     bool negative = false;
     if (more() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const long first_digit = i;
     double whole = 0;
     while (more() && text[i] >= '0' && text[i] <= '9') whole = whole * 10.0 + (text[i++] - '0');
     double fraction = 0;
@@ -164,6 +166,7 @@ short btod(const char* text, long length, double* out) {
         fraction = f / ten[digits];
     }
     double scale = 1.0;
+    bool held = false;  // an exponent past the largest taken
     if (more() && (text[i] == 'E' || text[i] == 'e')) {
         ++i;
         bool down = false;
@@ -173,10 +176,22 @@ short btod(const char* text, long length, double* out) {
             if (e < 1000) e = e * 10 + (text[i] - '0');
             ++i;
         }
+        held = e > 36;
         if (e > 36) e = 36;
         scale = down ? 1.0 / ten[e] : ten[e];
     }
-    const double v = (whole + fraction) * scale;
+    double v = (whole + fraction) * scale;
+    // The number as written, correctly rounded, so that a value written with enough digits
+    // reads back as the very value; the sum above stands where the text is longer than that.
+    const long start = first_digit;
+    if (!held && i - start < 64) {
+        char number[64];
+        std::memcpy(number, text + start, size_t(i - start));
+        number[i - start] = 0;
+        char* end = nullptr;
+        const double exact = std::strtod(number, &end);
+        if (end != number && std::isfinite(exact)) v = exact;
+    }
     *out = negative ? -v : v;
     return short(i > 32767 ? 32767 : i);
 }
@@ -377,8 +392,13 @@ void clamp(T* value, T low, T high) {
     if (*value > high) *value = high;
 }
 
-SInt32 to_fixed(double v) { return saturate(v * 65536.0 + 0.5); }
+SInt32 to_fixed(double v) { return fixed_of_number(v); }
 }  // namespace
+
+// To the nearest 16.16 value, below zero too.
+SInt32 fixed_of_number(double v) { return saturate(std::floor(v * 65536.0 + 0.5)); }
+SInt32 fixed_of_percent(double v) { return fixed_of_number(v / 100.0); }
+SInt32 fixed_of_degrees(double v) { return fixed_of_number(v * 65536.0 / 3754925.0); }
 
 bool kw_short(char** cursor, const char* keyword, short* value, short low, short high) {
     if (!keyword_value(cursor, keyword, [&] { return getshort(cursor, value); })) return false;
@@ -404,7 +424,7 @@ bool kw_fixed(char** cursor, const char* keyword, long* value, double low, doubl
 bool kw_fixed_in(char** cursor, const char* keyword, SInt32* value) {
     double d = 0;
     if (!keyword_value(cursor, keyword, [&] { return getdouble(cursor, &d); })) return false;
-    const double scaled = std::trunc(d * 65536.0 + 0.5);
+    const double scaled = std::floor(d * 65536.0 + 0.5);
     if (!(scaled >= -2147483648.0 && scaled <= 2147483647.0)) return fail(kTextBadValue);
     *value = SInt32(scaled);
     return true;
@@ -483,27 +503,24 @@ bool input_long_parameter(session_channel* channel, char* text, short parameter,
     skwhit(&text);
     if (at_eol(text)) return fail(kTextValueMissing);
     SInt32 value = 0;
-    long n = 0;
     double d = 0;
     switch (type) {
+        // Each form takes the decimals its writer gives a value between whole ones.
         case 1:
-            if (!getlong(&text, &n)) return fail(kTextBadValue);
-            if (n < 0) return fail(kTextNegativePercent);
+            if (!getdouble(&text, &d)) return fail(kTextBadValue);
+            if (d < 0) return fail(kTextNegativePercent);
             if (!kw_next(&text, "percent")) return false;
-            value = saturate(double(n) / 100.0 * 65536.0 + 0.5);
+            value = fixed_of_percent(d);
             break;
         case 2:
-            if (!getlong(&text, &n)) return fail(kTextBadValue);
+            if (!getdouble(&text, &d)) return fail(kTextBadValue);
             if (!kw_next(&text, "degrees")) return false;
-            value = saturate(double(n) * 65536.0 / 3754925.0 * 65536.0);
+            value = fixed_of_degrees(d);
             break;
         case 3:
+        case 4:
             if (!getdouble(&text, &d)) return fail(kTextBadValue);
             value = to_fixed(d);
-            break;
-        case 4:
-            if (!getlong(&text, &n)) return fail(kTextBadValue);
-            value = SInt32(UInt32(n) << 16);
             break;
         default:
             skip_through_eol(&text);

@@ -46,6 +46,11 @@ bool getqstring(char** cursor, char* out);  // out holds 256 bytes
 bool skip_through_eol(char** cursor);
 // The characters of a decimal number within `length`, its value in out; 0 when none.
 short btod(const char* text, long length, double* out);
+// The 16.16 value nearest a number, a percentage or degrees (of a value in radians) as a
+// script's text gives them.
+SInt32 fixed_of_number(double v);
+SInt32 fixed_of_percent(double v);
+SInt32 fixed_of_degrees(double v);
 
 // The keyword lookup, built from the registry's keyword table while a file is read.
 bool init_scriptin_hash_table();

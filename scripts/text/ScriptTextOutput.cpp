@@ -1,6 +1,8 @@
 #include "scripts/text/ScriptTextOutput.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/core/MacMemory.h"
 #include "scripts/ScriptServices.h"
@@ -8,11 +10,61 @@
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "scripts/text/ScriptTextInput.h"
 
 namespace {
 constexpr short kProgressTitles = 1;
 constexpr short kExportTitle = 241;
 }  // namespace
+
+namespace {
+
+double read_back(const char* text) {
+    double v = 0;
+    btod(text, long(std::strlen(text)), &v);
+    return v;
+}
+
+// The first form of the value, from the fewest digits up, that `same` takes for what was
+// written; the longest when none is (a value no text holds, such as NaN).
+template <typename Same>
+std::string shortest(const char* format, int most, double shown, Same same) {
+    char text[64] = {0};
+    for (int digits = 0; digits <= most; ++digits) {
+        std::snprintf(text, sizeof text, format, digits, shown);
+        if (same(read_back(text))) break;
+    }
+    return text;
+}
+
+// A float or a double as plain decimals where that reads back, else in the exponent form.
+template <typename Same>
+std::string real_form(int most, double shown, Same same) {
+    const double size = std::fabs(shown);
+    if (size == 0 || (size >= 1e-4 && size < 1e15)) {
+        std::string text = shortest("%.*f", most, shown, same);
+        if (same(read_back(text.c_str()))) return text;
+    }
+    return shortest("%.*g", most, shown, same);
+}
+
+}  // namespace
+
+std::string decimal_text(double shown, SInt32 value, SInt32 (*read)(double)) {
+    return shortest("%.*f", 7, shown, [&](double v) { return read(v) == value; });
+}
+
+std::string fixed_text(SInt32 value) {
+    return decimal_text(double(value) / 65536.0, value, fixed_of_number);
+}
+
+std::string float_text(float value) {
+    return real_form(9, double(value), [&](double v) { return float(v) == value; });
+}
+
+std::string double_text(double value) {
+    return real_form(17, value, [&](double v) { return v == value; });
+}
 
 unsigned short text_progress(long position, long size) {
     if (size <= 0 || position <= 0) return 0;
@@ -75,19 +127,23 @@ void output_slider_change(const char* keyword, long value, short form) {
     if (!ochan) return;
     const int64_t v = SInt32(value);
     switch (form) {
+        // Whole percentages, degrees and numbers are written as before; a value between
+        // them takes the decimals that read back as it.
         case kSliderPercent:
-            std::fprintf(ochan, "%s %d percent\n", keyword, int((v * 100 + 32768) >> 16));
+            std::fprintf(ochan, "%s %s percent\n", keyword,
+                         decimal_text(double(v) * 100.0 / 65536.0, SInt32(v), fixed_of_percent).c_str());
             break;
-        case kSliderDegrees: {
-            const int64_t d = v * 3754925 / 65536;
-            std::fprintf(ochan, "%s %d degrees\n", keyword, int((d + 32768) >> 16));
+        case kSliderDegrees:
+            std::fprintf(ochan, "%s %s degrees\n", keyword,
+                         decimal_text(double(v) * 3754925.0 / 65536.0 / 65536.0, SInt32(v),
+                                      fixed_of_degrees)
+                             .c_str());
             break;
-        }
         case kSliderDecimal:
             std::fprintf(ochan, "%s %10.5f\n", keyword, double(v) / 65536.0);
             break;
         case kSliderWholeNumber:
-            std::fprintf(ochan, "%s %d\n", keyword, int((v + 32768) >> 16));
+            std::fprintf(ochan, "%s %s\n", keyword, fixed_text(SInt32(v)).c_str());
             break;
         default:
             break;

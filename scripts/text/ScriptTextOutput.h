@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
+#include "platform/core/MacTypes.h"
 #include "scripts/text/ScriptText.h"
 
 // Text forms of a 16.16 slider value.
@@ -22,6 +24,15 @@ void session_to_text_file(short script, short use, std::FILE* file, bool = false
 unsigned short text_progress(long position, long size);
 // The stream bytes of a stored script or brush look.
 long get_session_size(short script, short use);
+
+// Text forms of fractional values that the script text reader reads back as the very value:
+// the fewest decimals (a 16.16 value) or significant digits (a float or a double) that do.
+std::string fixed_text(SInt32 value);
+std::string float_text(float value);
+std::string double_text(double value);
+// The fewest decimals of `shown` (at most seven) whose text `read` turns back into `value`:
+// the form of a value the text gives in other units.
+std::string decimal_text(double shown, SInt32 value, SInt32 (*read)(double));
 
 void output_popup(const char* keyword, short value);
 void output_check_box(const char* keyword, short value);

@@ -37,6 +37,7 @@ struct Check {
     std::string legacy;
     bool second = false;  // the run after the restart
     std::string category, target, lookVariant;
+    short looks = 0;  // listed before the blank import
     bool finished = false;
 } gCheck;
 
@@ -152,7 +153,7 @@ void PaintArea(canvas* doc) {
 
 enum {
     kNew, kOpen, kSave, kCopy, kSelect, kNewLook, kApplyLook, kExportLook, kImportLook,
-    kLegacy, kLibraryDialog, kFirstCount
+    kImportBlank, kLegacy, kLibraryDialog, kFirstCount
 };
 const char* const kFirstSaid[kFirstCount] = {
     "File > New made a document",
@@ -164,6 +165,7 @@ const char* const kFirstSaid[kFirstCount] = {
     "after another variant was chosen, applying the look made its variant the brush again",
     "Export Look wrote the look's recording as script text",
     "Import Look read the text back as a second look",
+    "Import Look of a blank text was refused with its message, the looks as they were",
     "Import Brush Library converted the legacy file and opened it, its categories listed",
     "the library dialog lists the libraries and opens the one chosen",
 };
@@ -221,6 +223,13 @@ void FirstRun(canvas* doc, int step) {
             Answers().OpenFiles({c.progress.folder + "/Check Look.txt"});
             Run("MenuOther|Import_Look");
             break;
+        case kImportBlank: {
+            c.looks = CLookSelector::getInstance()->GetCount();
+            std::ofstream(c.progress.folder + "/Blank.txt") << "  \n\t\n";
+            Answers().OpenFiles({c.progress.folder + "/Blank.txt"}).PressButton(AskKind::Alert, 1);
+            Run("MenuOther|Import_Look");
+            break;
+        }
         case kLegacy:
             Answers().OpenFiles({c.legacy});
             Run("MenuFile|Import_Brush_Library");
@@ -289,6 +298,18 @@ std::string FirstUnseen(canvas*, int step, const std::string& png) {
             need(Listed(CLookSelector::getInstance(), "Check Look.txt"),
                  "the imported look is not listed");
             break;
+        case kImportBlank: {
+            need(Shown("the empty look's message").empty(), Shown("the empty look's message"));
+            const DialogAnswerer* a = c.progress.answers.get();
+            std::string said;
+            if (a && a->asked().size() == 2)
+                for (const std::string& line : a->asked()[1].lines) said += line;
+            need(said.find("records nothing") != std::string::npos,
+                 "the alert said \"" + said + "\"");
+            need(!Listed(CLookSelector::getInstance(), "Blank.txt"), "the blank text is a look");
+            need(CLookSelector::getInstance()->GetCount() == c.looks, "the looks changed");
+            break;
+        }
         case kLegacy: {
             const std::vector<std::string> keys = Keys(CBrushCategorySelector::getInstance());
             need(Text(brush_library_name) == "Legacy Pens Brushes",

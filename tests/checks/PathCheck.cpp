@@ -74,16 +74,15 @@ std::string square_text(short dx, short dy) {
     const short l = short(kLeft + dx), t = short(kTop + dy), r = short(kRight + dx), b = short(kBottom + dy);
     char text[1024];
     std::snprintf(text, sizeof text,
-                  "frisket_selection create_undo top %d left %d bottom %d right %d count 1 feather    0.00\n"
+                  "frisket_selection create_undo top %d left %d bottom %d right %d count 1 feather 0\n"
                   "frisket points 5 holes 0 name \"Square\"\n"
                   "frisket_start_points\n"
-                  "  fpnt x %7.2f y %7.2f\n  fpnt x %7.2f y %7.2f\n  fpnt x %7.2f y %7.2f\n"
-                  "  fpnt x %7.2f y %7.2f\n  fpnt x %7.2f y %7.2f\n"
+                  "  fpnt x %d y %d\n  fpnt x %d y %d\n  fpnt x %d y %d\n"
+                  "  fpnt x %d y %d\n  fpnt x %d y %d\n"
                   "frisket_end_points\n"
                   "end_frisket\n"
                   "frisket_selection_end\n",
-                  t, l, b, r, double(l), double(t), double(r), double(t), double(r), double(b), double(l), double(b),
-                  double(l), double(t));
+                  t, l, b, r, l, t, r, t, r, b, l, b, l, t);
     return text;
 }
 

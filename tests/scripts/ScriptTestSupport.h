@@ -41,6 +41,17 @@ inline std::vector<UInt8> written_bytes(const session_channel* c) {
             reinterpret_cast<UInt8*>(*c->buffer) + (c->capacity - c->room)};
 }
 
+// A channel that reads the token bytes given, as a stored stream's last chunk.
+inline void open_reading_channel(session_channel& r, const std::vector<UInt8>& bytes) {
+    r = session_channel{};
+    r.readable = r.room = r.capacity = SInt32(bytes.size());
+    r.buffer = NewHandle(Size(bytes.size()));
+    if (!bytes.empty()) std::memcpy(*r.buffer, bytes.data(), bytes.size());
+    r.cursor = *r.buffer;
+    r.flags = kChannelLastChunk | kChannelHoldsChunk;
+    r.next_id = 1;
+}
+
 // The script library as a resource file, open for writing.
 class ScriptLibraryFile : public ::testing::Test {
 protected:

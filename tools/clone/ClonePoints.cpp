@@ -508,8 +508,9 @@ bool proc_clone_move(short mode, session_channel* c, token_header* h, char** tex
         case kScriptTokenToText: {
             if (!read_move(c, h, &m)) return false;
             char line[160];
-            std::snprintf(line, sizeof line, "clone_move is_source %d index %d dx %f dy %f\n", int(m.is_source),
-                          int(m.index), m.dx, m.dy);
+            std::snprintf(line, sizeof line, "clone_move is_source %d index %d dx %s dy %s\n",
+                          int(m.is_source), int(m.index), double_text(m.dx).c_str(),
+                          double_text(m.dy).c_str());
             script_output(line);
             return true;
         }

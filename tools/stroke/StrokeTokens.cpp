@@ -19,6 +19,7 @@
 #include "scripts/playback/PlaybackTransforms.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
+#include "scripts/text/ScriptTextOutput.h"
 #include "scripts/tokens/TokenWriter.h"
 #include "tools/stroke/StrokeDrawing.h"
 #include "tools/stroke/StrokePlayback.h"
@@ -367,10 +368,10 @@ bool read_stroke_points(session_channel* c, const token_header* h, std::vector<B
 
 void output_stroke_point(const BrushSavePnt& p) {
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "pnt x %7.2f y %7.2f time %ld prs %4.2f tlt %4.2f brg %4.2f whl %4.2f rot %4.2f\n",
-                  p.h / 65536.0, p.v / 65536.0, long(p.time), p.pressure / 65536.0, p.tilt / 65536.0,
-                  p.bearing / 65536.0, p.wheel / 65536.0, p.rotation / 65536.0);
+    auto f = [](SInt32 v) { return fixed_text(v); };
+    std::snprintf(line, sizeof line, "pnt x %s y %s time %ld prs %s tlt %s brg %s whl %s rot %s\n",
+                  f(p.h).c_str(), f(p.v).c_str(), long(p.time), f(p.pressure).c_str(),
+                  f(p.tilt).c_str(), f(p.bearing).c_str(), f(p.wheel).c_str(), f(p.rotation).c_str());
     script_output(line);
 }
 

@@ -989,11 +989,12 @@ bool proc_transform(short mode, session_channel* c, token_header* h, char** text
         case kScriptTokenToText: {
             if (!read_transform_token(c, h, t)) return false;
             char line[512];
-            int n = std::snprintf(line, sizeof line, "transform center x %8.3f y %8.3f %s", t.cx, t.cy,
+            int n = std::snprintf(line, sizeof line, "transform center x %s y %s %s",
+                                  double_text(t.cx).c_str(), double_text(t.cy).c_str(),
                                   t.placed ? "option " : "");
             for (int i = 0; i < 4 && n > 0 && n < int(sizeof line); ++i)
-                n += std::snprintf(line + n, sizeof line - size_t(n), "p%dx %8.3f p%dy %8.3f ", i,
-                                   t.xs[i], i, t.ys[i]);
+                n += std::snprintf(line + n, sizeof line - size_t(n), "p%dx %s p%dy %s ", i,
+                                   double_text(t.xs[i]).c_str(), i, double_text(t.ys[i]).c_str());
             script_output(line);
             script_output("\n");
             return true;

@@ -178,7 +178,7 @@ TEST_F(FileCommands, NewTakesTheDialogsSettingsAndRecordsNew3) {
     EXPECT_EQ(be32(b, 30), 0x00336699u);
     EXPECT_EQ(b[38], 10);
     EXPECT_EQ(ToText(b),
-              "new_3 \"Untitled-1\" width 640 height 480 resolution   72.00000 width_unit 2 "
+              "new_3 \"Untitled-1\" width 640 height 480 resolution 72 width_unit 2 "
               "height_unit 2 resolution_unit 1 paper_color red 51 green 102 blue 153 movie 0 "
               "frames 1\n");
 }
@@ -208,7 +208,7 @@ TEST_F(FileCommands, NewScriptLinesBecomeTokensAndTextAgain) {
     EXPECT_EQ(be16(t, 8), 640);
     EXPECT_EQ(be32(t, 30), 0x00FFFFFFu);
     EXPECT_EQ(ToText(t),
-              "new width 640 height 480 resolution   72.00000 width_unit 1 height_unit 1 "
+              "new width 640 height 480 resolution 72 width_unit 1 height_unit 1 "
               "resolution_unit 1 paper_color red 255 green 255 blue 255\n");
     // Values out of range, missing keywords and trailing words fail the line.
     for (const char* bad :
@@ -238,7 +238,7 @@ TEST_F(FileCommands, New3NamesArePaddedAndItsRangesAreThoseOfNew) {
         EXPECT_EQ(be32(t, 30), 0x00010203u);
     }
     EXPECT_EQ(ToText(ToToken("new_3 \"abcde\"" + tail)),
-              "new_3 \"abcde\" width 64 height 48 resolution  150.00000 width_unit 1 height_unit 1 "
+              "new_3 \"abcde\" width 64 height 48 resolution 150 width_unit 1 height_unit 1 "
               "resolution_unit 1 paper_color red 1 green 2 blue 3 movie 0 frames 1\n");
     // A component above 255 would run into its neighbour; a size of 0 makes no picture.
     EXPECT_TRUE(ToToken("new_3 \"a\" width 64 height 48 resolution 150 width_unit 1 height_unit 1 "

@@ -24,10 +24,14 @@ protected:
     void SetUp() override {
         BrushLibraryTest::SetUp();
         InstallFlippers();
-        file = install / "Old Pens.lib";
-        const std::string command = ResourceCompilerPath() + " '" + file + "' '" +
-                                    TestDataPath("brushes/legacy-library.txt") + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        file = Compile("Old Pens.lib", "brushes/legacy-library.txt");
+    }
+    std::string Compile(const std::string& name, const std::string& text) {
+        const std::string out = install / name;
+        const std::string command =
+            ResourceCompilerPath() + " '" + out + "' '" + TestDataPath(text) + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << text;
+        return out;
     }
     void TearDown() override {
         CoreEndianRemoveAllFlippers();
@@ -81,6 +85,19 @@ TEST_F(LegacyImport, ALegacyLibraryBecomesAFolderOfVariantsAndPicturesAndAgainBe
     ASSERT_TRUE(ImportBrushLibrary(folder, file.c_str()));
     EXPECT_EQ(P2S(folder), "Old Pens Brushes 2");
     EXPECT_FALSE(ImportBrushLibrary(folder, (install / "missing.lib").c_str()));
+}
+
+// Names as long as their length byte allows are read to their end: the import returns, with
+// each name cut to the longest a legacy name may be.
+TEST_F(LegacyImport, NamesOf255BytesAreImportedCut) {
+    const std::string longest = Compile("Long.lib", "brushes/long-names-library.txt");
+    Str255 folder;
+    ASSERT_TRUE(ImportBrushLibrary(folder, longest.c_str()));
+    const std::string category(55, 'L'), variant(55, 'V');
+    EXPECT_EQ(Radius(P2S(folder), category, "Flat", true), 7);
+    EXPECT_EQ(Radius(P2S(folder), "Oils", variant, true), 7);
+    EXPECT_EQ(Radius(P2S(folder), category, variant, true), 7);
+    EXPECT_TRUE(Exists(user / ("brushes/" + P2S(folder) + "/" + category + ".jpg")));
 }
 
 // The stored byte of the switch in the settings file's preferences record.

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "app/resources/ResourceFlippers.h"
 #include "app/resources/StringSubstitution.h"
 #include "app/workspace/SettingsFile.h"
 #include "commands/update/MenuCategories.h"
+#include "platform/resources/EndianFlippers.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
@@ -172,6 +174,43 @@ TEST_F(StoredStrokeMenu, DeletingAsksAndADisplayNameFindsItsStoredName) {
     ASSERT_EQ(CountMenuItems(stroke_resource_menu), 1);
     EXPECT_EQ(item_text(1), "Plain");
     EXPECT_EQ(stored_id(key), 0);
+}
+
+// A stored stroke whose count, in the file's order, does not fit its size is refused aloud:
+// here 256 in the file and 1 as this machine would read it, with one point's bytes.
+TEST_F(StoredStrokeMenu, ADamagedStoredStrokeIsRefusedWithItsMessage) {
+    // Converted on its way to and from the file, as in the program.
+    struct Flippers {
+        Flippers() { InstallFlippers(); }
+        ~Flippers() { CoreEndianRemoveAllFlippers(); }
+    } flippers;
+    {
+        short previous = 0;
+        const short file = open_presets_file(true, &previous);
+        ASSERT_NE(file, -1);
+        UseResFile(file);
+        Handle h = NewHandleClear(2 + 32);
+        const SInt16 count = 256;  // memory order: the file holds 0x0100
+        std::memcpy(*h, &count, 2);
+        const unsigned char name[] = {6, 'B', 'r', 'o', 'k', 'e', 'n'};
+        AddResource(h, kStrokeResourceType, 1000, name);
+        ASSERT_EQ(ResError(), noErr);
+        WriteResource(h);
+        ReleaseResource(h);
+        close_settings_file(file, previous);
+    }
+    redo_stroke_menu();
+    ASSERT_EQ(CountMenuItems(stroke_resource_menu), 1);
+    ASSERT_EQ(item_text(1), "Broken");
+    record(2, 500);
+    DialogAnswerer answers;
+    answers.PressButton(AskKind::Alert, 1);
+    open_stroke_resource(1, false);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_NE(DescribeAsked(answers.asked()[0]).find("damaged"), std::string::npos)
+        << DescribeAsked(answers.asked()[0]);
+    EXPECT_EQ(nstroke, 2);
+    EXPECT_EQ(stroke_array[1].h, 501);
 }
 
 TEST_F(StoredStrokeMenu, TheStrokeDataSwitchFlipsItsMenuState) {

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "app/resources/ResourceFlippers.h"
+
 #include "core/KVRandom.h"
 #include "fileio/native/RiffCodec.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/EndianFlippers.h"
+#include "tools/stroke/StoredStrokes.h"
+#include "tools/stroke/StrokeTokens.h"
 
 namespace {
 std::vector<UInt8> Bytes(size_t n, unsigned seed) {
@@ -152,39 +155,44 @@ TEST(ResourceFlippers, NativeFileResourcesOfOwnTypesAreBigEndianInTheFile) {
     CoreEndianRemoveAllFlippers();
 }
 
-// A stored stroke is converted only when its size is that of its count in one layout; any
-// other record keeps every byte, its count too, both ways.
-TEST(ResourceFlippers, AStrokeOfAnotherSizeIsLeftAsItIs) {
+// A stored stroke's count is taken in the file's order and always converted; its points are
+// converted only when the size is that of the count in one layout, and only such a stroke is
+// read. Every record converts back to its own bytes.
+TEST(ResourceFlippers, AStrokeIsReadOnlyWhereItsFileCountFitsItsSize) {
     struct Case {
         const char* what;
-        UInt16 count;
+        UInt16 count;  // in the file's order
         size_t size;
         bool converted;
     };
     const Case cases[] = {
         {"full points", 3, 2 + 32 * 3, true},
         {"old points", 3, 2 + 28 * 3, true},
+        {"no points", 0, 2, true},
         {"a byte more", 3, 2 + 32 * 3 + 1, false},
         {"fewer points than the count", 4, 2 + 28 * 3, false},
         {"a negative count", 0xFFFD, 2 + 32 * 3, false},
+        {"256 in the file, one point's size", 0x0100, 2 + 32, false},
+        {"256 in the file, one old point's size", 0x0100, 2 + 28, false},
         {"a lone byte", 0, 1, false},
     };
     for (const Case& c : cases) {
-        for (bool to_native : {true, false}) {
-            std::vector<UInt8> strk = Bytes(c.size, 5);
-            if (c.size >= 2) {
-                Put16(strk, 0, c.count);
-                if (!to_native) std::swap(strk[0], strk[1]);  // the count as memory holds it
-            }
-            const std::vector<UInt8> before = strk;
-            flip_resource(to_native, 'STRK', UInt32(strk.size()), strk.data());
-            if (!c.converted) {
-                EXPECT_EQ(strk, before) << c.what;
-                continue;
-            }
-            EXPECT_EQ(strk[0], before[1]) << c.what;
-            EXPECT_EQ(strk[2], before[5]) << c.what;  // the first value turned
-            EXPECT_EQ(strk[c.size - 1], before[c.size - 4]) << c.what;  // and the last
+        std::vector<UInt8> strk = Bytes(c.size, 5);
+        if (c.size >= 2) Put16(strk, 0, c.count);
+        const std::vector<UInt8> file = strk;
+        flip_resource(true, 'STRK', UInt32(strk.size()), strk.data());
+        if (c.size >= 2) EXPECT_EQ(UInt16(Native16(strk, 0)), c.count) << c.what;
+        if (c.size > 2) {
+            EXPECT_EQ(strk[2], c.converted ? file[5] : file[2]) << c.what;  // the first value
+            EXPECT_EQ(strk[c.size - 1], c.converted ? file[c.size - 4] : file[c.size - 1])
+                << c.what;  // and the last
         }
+        using namespace Vexlo::Lumivar::Tools;
+        std::vector<BrushSavePnt> points(kSavedStrokeCapacity);
+        short count = -1;
+        EXPECT_EQ(read_stored_stroke(strk.data(), strk.size(), &count, points.data()), c.converted)
+            << c.what;
+        flip_resource(false, 'STRK', UInt32(strk.size()), strk.data());
+        EXPECT_EQ(strk, file) << c.what;
     }
 }

@@ -638,7 +638,7 @@ TEST_F(BrushControlsTest, TheWindDialSetsShowsAndRecordsTheDirection) {
     EXPECT_TRUE(PlayAngle(kScriptTokenToText, 1.5f));
     std::fclose(ochan);
     ochan = nullptr;
-    EXPECT_STREQ(printed, "wind_direction 1.500000\n");
+    EXPECT_STREQ(printed, "wind_direction 1.5\n");
     EXPECT_FALSE(PlayAngle(kScriptPlay, std::nullopt));  // a token without its angle
     EXPECT_EQ(Recorded([] { rec_wind_direction_change(); }).size(), 1u);
 
@@ -739,7 +739,11 @@ TEST_F(BrushControlsTest, AngleMembersReadAndPrintWholeDegrees) {
         const char* printed;
     } cases[] = {
         {"base_angle_slider 90 degrees", 102944, "base_angle_slider 90 degrees\n"},
-        {"angle_delta_slider 1 degrees", 1143, "angle_delta_slider 1 degrees\n"},
+        {"angle_delta_slider 1 degrees", 1144, "angle_delta_slider 1 degrees\n"},
+        // A value between whole degrees and percentages takes the decimals that read back as it.
+        {"angle_delta_slider 1.0002 degrees", 1144, "angle_delta_slider 1 degrees\n"},
+        {"angle_delta_slider 1.1 degrees", 1258, "angle_delta_slider 1.1 degrees\n"},
+        {"thinness_slider 40.3 percent", 26411, "thinness_slider 40.3 percent\n"},
         {"contact_slider 180 degrees", 205888, "contact_slider 180 degrees\n"},
         {"n_multi_slider 12.5", 0xC8000, "n_multi_slider   12.50000\n"},
         {"advance_slider 0.5", 0x8000, "advance_slider    0.50000\n"},

@@ -5,9 +5,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "brushes/BrushFileServices.h"
+#include "brushes/library/BrushContent.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacMemory.h"
 #include "platform/core/PascalStrings.h"
@@ -15,6 +18,9 @@
 #include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/TempFolder.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/sessions/LookSessions.h"
+#include "scripts/text/ScriptTextInput.h"
 #include "tests/document/undo/UndoFixture.h"
 
 namespace {
@@ -169,6 +175,67 @@ TEST_F(BrushLooks, AnUnreadableLibraryKeepsTheOpenOne) {
     EXPECT_EQ(GetBrushLooksFilePath(), path);
     EXPECT_TRUE(open_brush_looks_file(path));
     EXPECT_EQ(GetBrushLooksRsrcid(), open);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<short> gLookAlerts;
+
+// Edit Look of a text the user emptied: the look keeps its recording and the user is told.
+TEST_F(BrushLooks, AnEditedLookLeftBlankKeepsItsRecordingAndSaysSo) {
+    clear_script_handlers();
+    ASSERT_TRUE(initialize_scripts());
+    ASSERT_TRUE(init_parsing());
+    BrushContentServices content{};
+    content.caution_alrt = [](short alert) {
+        gLookAlerts.push_back(alert);
+        return short(1);  // Done
+    };
+    install_brush_content_services(&content);
+    BrushFileServices files{};
+    files.stop_alrt = [](short alert) {
+        gLookAlerts.push_back(alert);
+        return short(1);
+    };
+    install_brush_file_services(&files);
+    BrushLookHooks hooks{};
+    hooks.open_in_default_application = [](const std::string& path) {
+        std::ofstream(path) << "  \n\t\n";  // the user empties the text and saves it
+        return true;
+    };
+    install_brush_look_hooks(&hooks);
+    gLookAlerts.clear();
+
+    Str255 name;
+    CopyCStringToPascal("Soft", name, sizeof name);
+    std::ofstream(folder / "soft.txt") << "undo\n";
+    ASSERT_EQ(import_brush_look(name, (folder / "soft.txt").c_str(), false), kLookImported);
+    PicHandle pict = Picture(4, 4, 0x100);
+    LookPicture pikt;
+    ASSERT_TRUE(PICT_to_PIKT(pict, pikt));
+    ASSERT_TRUE(save_brush_look_pictures(name, pict, pikt));
+    KillPicture(pict);
+    CLookSelector* s = CLookSelector::getInstance();
+    ASSERT_EQ(s->GetCount(), 1);
+    set_brush_looks(s->GetRsrcid(0));
+    ASSERT_EQ(current_brush_look_name()[0], name[0]);
+
+    edit_look();
+    EXPECT_EQ(gLookAlerts, (std::vector<short>{501, 621}));
+    ASSERT_GE(find_brush_look(name), 0);
+    ASSERT_TRUE(export_look_to_file(folder / "back.txt"));
+    std::ifstream in(folder / "back.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "undo\n");
+
+    install_brush_look_hooks(nullptr);
+    install_brush_file_services(nullptr);
+    install_brush_content_services(nullptr);
+    clear_script_handlers();
+    terminate_script_tables();
 }
 
 }  // namespace

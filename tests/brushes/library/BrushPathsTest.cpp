@@ -33,6 +33,14 @@ TEST(BrushNames, OnlyOneFolderOrFileNameIsSafe) {
     PStr name(std::string("a/b\0c", 5));
     replace_brush_name_separators(name);
     EXPECT_EQ(P2S(name), "a-b-c");
+    // The longest names a length byte can give are read to their end, and no further.
+    for (const size_t n : {254u, 255u}) {
+        PStr longest(std::string(n - 1, 'x') + "/");
+        EXPECT_FALSE(brush_name_is_safe(longest)) << n;
+        replace_brush_name_separators(longest);
+        EXPECT_EQ(P2S(longest), std::string(n - 1, 'x') + "-") << n;
+        EXPECT_TRUE(brush_name_is_safe(longest)) << n;
+    }
 }
 
 class BrushPaths : public BrushLibraryTest {

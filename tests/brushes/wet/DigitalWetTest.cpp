@@ -354,9 +354,18 @@ TEST_F(WetScripts, TokensReadAndWriteTheirTextForms) {
          "impasto_lighting amount 120 picture 33 shine 100 refl 0 exposure 1.25 nlights 1\n"
          "light brightness -0.5 conc 200 dir_x 0.25 dir_y -1 dir_z 0 red 1 green 0.5 blue 0\n"
          "end_impasto_lighting",
-         "impasto_lighting amount 120 picture 33 shine 100 refl 0 exposure  1.250 nlights 1\n"
-         "light brightness -0.500 conc 200 dir_x  0.250 dir_y -1.000 dir_z  0.000 red  1.000 "
-         "green  0.500 blue  0.000\nend_impasto_lighting\n",
+         "impasto_lighting amount 120 picture 33 shine 100 refl 0 exposure 1.25 nlights 1\n"
+         "light brightness -0.5 conc 200 dir_x 0.25 dir_y -1 dir_z 0 red 1 green 0.5 blue 0\n"
+         "end_impasto_lighting\n",
+         52},
+        // Values between whole percentages and thousandths keep their stored values.
+        {proc_impasto_lighting, 297,
+         "impasto_lighting amount 120 picture 24.41 shine 0.02 refl 99.9 exposure 1.2345678 nlights 1\n"
+         "light brightness -0.0001 conc 200 dir_x 0.3333333 dir_y -1 dir_z 0 red 0.1 green 0.5 "
+         "blue 0.0009\nend_impasto_lighting",
+         "impasto_lighting amount 120 picture 24.41 shine 0.02 refl 99.9 exposure 1.2345678 nlights 1\n"
+         "light brightness -0.0001 conc 200 dir_x 0.3333333 dir_y -1 dir_z 0 red 0.1 green 0.5 "
+         "blue 0.0009\nend_impasto_lighting\n",
          52},
     };
     for (const Case& c : cases) {

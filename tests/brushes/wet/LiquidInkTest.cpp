@@ -357,7 +357,7 @@ TEST_F(LiquidInk, ScriptCommandsRoundTripAndRefuseWhatIsOutOfRange) {
     };
     EXPECT_EQ(to_text(proc_create_new_liquid_ink_layer, ""), "create_new_liquid_ink_layer\n#308");
     EXPECT_EQ(to_text(proc_liquid_ink_options, " threshold 0.5 amount 2"),
-              "liquid_ink_options threshold 0.50000 amount 2.00000\n#325");
+              "liquid_ink_options threshold 0.5 amount 2\n#325");
     EXPECT_EQ(to_text(proc_liquid_ink_options, " threshold 3 amount 2"), "refused");
     EXPECT_EQ(to_text(proc_liquid_ink_options, " threshold 0 amount -1"), "refused");
     EXPECT_EQ(to_text(proc_create_new_liquid_ink_layer, " extra"), "refused");

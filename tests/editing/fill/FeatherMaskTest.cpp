@@ -160,9 +160,12 @@ TEST_F(FeatherCommand, ChannelsAreFeatheredInTheirOwnPlane) {
 
 TEST_F(FeatherCommand, ScriptLinesBecomeTokensAndComeBackAsText) {
     EXPECT_EQ(round_trip_script_line(proc_feather_mask, kFeatherToken, "feather_selection feather 2.5"),
-              "feather_selection feather   2.500\n");
+              "feather_selection feather 2.5\n");
     EXPECT_EQ(round_trip_script_line(proc_feather_mask, kFeatherToken, "feather_selection feather 127"),
-              "feather_selection feather 127.000\n");
+              "feather_selection feather 127\n");
+    // A radius between thousandths keeps its 16.16 value.
+    EXPECT_EQ(round_trip_script_line(proc_feather_mask, kFeatherToken, "feather_selection feather 2.00002"),
+              "feather_selection feather 2.00002\n");
     EXPECT_EQ(round_trip_script_line(proc_feather_mask, kFeatherToken, "feather_selection feather 127.5"),
               "(refused)");
     EXPECT_EQ(round_trip_script_line(proc_feather_mask, kFeatherToken, "feather_selection 3"), "(refused)");

@@ -40,31 +40,31 @@ frisket* Square(double l, double t, double r, double b) {
 
 // One hole, a name, every written flag but the group ones, and the optional fields.
 const char* const kOnePath =
-    "frisket_selection create_undo top 2 left 3 bottom 20 right 30 count 2 feather    1.50\n"
+    "frisket_selection create_undo top 2 left 3 bottom 20 right 30 count 2 feather 1.5\n"
     "frisket points 5 holes 1 grouplevel 2 opacity 40000 feather_radius 65536 name \"Outer one\" "
     "inverted winding\n"
     "frisket_start_points\n"
-    "  fpnt x    3.00 y    2.00\n"
-    "  fpnt x   30.00 y    2.00\n"
-    "  fpnt x   30.00 y   20.00\n"
-    "  fpnt x    3.00 y   20.00\n"
-    "  fpnt x    3.00 y    2.00\n"
+    "  fpnt x 3 y 2\n"
+    "  fpnt x 30 y 2\n"
+    "  fpnt x 30 y 20\n"
+    "  fpnt x 3 y 20\n"
+    "  fpnt x 3 y 2\n"
     "frisket_end_points\n"
     "frisket_hole 0\n"
     "frisket points 4 holes 0\n"
     "frisket_start_points\n"
-    "  fpnt x    5.25 y    5.50\n"
-    "  fpnt x   10.75 y    5.50\n"
-    "  fpnt x    8.33 y    9.00\n"
-    "  fpnt x    5.25 y    5.50\n"
+    "  fpnt x 5.25 y 5.5\n"
+    "  fpnt x 10.75 y 5.5\n"
+    "  fpnt x 8.33 y 9\n"
+    "  fpnt x 5.25 y 5.5\n"
     "frisket_end_points\n"
     "end_frisket\n"
     "frisket_end_hole 0\n"
     "end_frisket\n"
     "frisket cpoints 2 holes 0 control_points\n"
     "frisket_start_points\n"
-    "cpt fl 3 x    1.000 y    2.000 c1x    3.500 c1y   -4.125 c2x    5.000 c2y    6.000\n"
-    "cpt fl 0 x    7.000 y    8.000 c1x    9.000 c1y   10.000 c2x   11.000 c2y   12.000\n"
+    "cpt fl 3 x 1 y 2 c1x 3.5 c1y -4.125 c2x 5 c2y 6\n"
+    "cpt fl 0 x 7 y 8 c1x 9 c1y 10 c2x 11 c2y 12\n"
     "frisket_end_points\n"
     "end_frisket\n"
     "frisket_selection_end\n";
@@ -210,10 +210,22 @@ TEST_F(PathScripts, TextTokenTextGivesTheSameText) {
 
     const std::string one =
         "incremental_frisket_selection op 2 create_undo antialias 0\n"
-        "frisket points 2 holes 0\nfrisket_start_points\n  fpnt x    1.00 y    2.00\n  fpnt x    1.00 y    2.00\n"
+        "frisket points 2 holes 0\nfrisket_start_points\n  fpnt x 1 y 2\n  fpnt x 1 y 2\n"
         "frisket_end_points\nend_frisket\nfrisket_selection_end\n"
         "translate_selection dx -3 dy 4\n";
     EXPECT_EQ(Text(Read(one)), one);
+
+    // Points and feathers between the steps of a short decimal form keep every bit.
+    const std::string fine =
+        "frisket_selection top 0 left 0 bottom 9 right 9 count 2 feather 1.00001\n"
+        "frisket points 2 holes 0\nfrisket_start_points\n  fpnt x 1.00002 y -2.0625\n"
+        "  fpnt x 3.33333 y 7.99999\nfrisket_end_points\nend_frisket\n"
+        "frisket cpoints 1 holes 0 control_points\nfrisket_start_points\n"
+        "cpt fl 1 x 0.00002 y -0.00003 c1x 1.2345 c1y -4.12501 c2x 5.00005 c2y 6.1\n"
+        "frisket_end_points\nend_frisket\nfrisket_selection_end\n";
+    const std::vector<UInt8> exact = Read(fine);
+    ASSERT_FALSE(exact.empty());
+    EXPECT_EQ(Read(Text(exact)), exact) << Text(exact);
 }
 
 TEST_F(PathScripts, TheReaderClampsDefaultsAndRefusesWhatDoesNotFit) {
@@ -225,7 +237,7 @@ TEST_F(PathScripts, TheReaderClampsDefaultsAndRefusesWhatDoesNotFit) {
     const std::string clamped = Text(Read(path("frisket points 1 holes 1 opacity 65536",
                                                "frisket_hole 7\nfrisket points 0 holes 0\nfrisket_start_points\n"
                                                "frisket_end_points\nend_frisket\nfrisket_end_hole 9\n")));
-    EXPECT_NE(clamped.find("feather   50.00\nfrisket points 1 holes 1\n"), std::string::npos) << clamped;
+    EXPECT_NE(clamped.find("feather 50\nfrisket points 1 holes 1\n"), std::string::npos) << clamped;
     EXPECT_NE(clamped.find("frisket_hole 0\nfrisket cpoints 0 holes 0\n"), std::string::npos) << clamped;
     const char* const refused[] = {
         "frisket polygon 1 holes 0",                    // neither points nor cpoints

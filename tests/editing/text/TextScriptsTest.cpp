@@ -93,13 +93,8 @@ protected:
     }
     // Every token of a stream handed to its handler in mode; false at the first that fails.
     static bool Each(const std::vector<UInt8>& bytes, short mode) {
-        session_channel r{};
-        r.readable = r.room = r.capacity = SInt32(bytes.size());
-        r.buffer = NewHandle(Size(bytes.size()));
-        if (!bytes.empty()) std::memcpy(*r.buffer, bytes.data(), bytes.size());
-        r.cursor = *r.buffer;
-        r.flags = kChannelLastChunk | kChannelHoldsChunk;
-        r.next_id = 1;
+        session_channel r;
+        open_reading_channel(r, bytes);
         bool ok = true;
         for (;;) {
             token_header h{};
@@ -203,7 +198,7 @@ TEST_F(TextScripts, ARecordedTextPlaysBackIntoTheSameLayer) {
 // Each token's text form reads back into the same token; lengths follow the text and the path.
 TEST_F(TextScripts, TheTextFormReadsBackIntoTheSameTokens) {
     const std::string text =
-        "text_create x 10.5 y 20.0\n"
+        "text_create x 10.5 y 20\n"
         "text_char start 2 end 5 ch 8364\n"
         "text_delete start 1 end 1\n"
         "text_cut start 0 end 3\n"
@@ -213,15 +208,15 @@ TEST_F(TextScripts, TheTextFormReadsBackIntoTheSameTokens) {
         "text_to_layers\n"
         "text_to_shapes\n"
         "delete_text_character n_shapes 1\n"
-        "text_curve_change origin x 10.00 y 20.00 n_beziers 2 angle  0.50 centering  3.00\n"
-        " control_point_1 x  1.00 y  2.00 control_point_2 x  3.00 y  4.00 end_point x  5.00 y  6.00 bezier_type 1\n"
-        " control_point_1 x  7.00 y  8.00 control_point_2 x  9.00 y 10.00 end_point x 11.00 y 12.00 bezier_type 2\n"
-        "text_parameter_change origin x 12.00 y 40.00 font \"Sans\" justification 1 point_size 24.00\n"
-        "  ratio  0.50 angle  0.25 slant  0.00 tracking  0.06 leading  1.00 shadow_method 1\n"
-        "  curve_mode 0 centering  0.00 color red 255 green 0 blue 17 opacity  0.50 composite_method 3\n"
-        "  blur  0.00 blur_method 0 motion_dir  0.00 shadow_color red 0 green 0 blue 0 shadow_opacity  1.00\n"
-        "  shadow_composite_method 0 shadow_blur  2.00 shadow_blur_method 1 shadow_motion_dir  0.00\n"
-        "  shadow_offset x  4.00 y  4.00\n"
+        "text_curve_change origin x 10 y 20 n_beziers 2 angle 0.5 centering 3\n"
+        " control_point_1 x 1 y 2 control_point_2 x 3 y 4 end_point x 5 y 6 bezier_type 1\n"
+        " control_point_1 x 7 y 8 control_point_2 x 9 y 10 end_point x 11 y 12 bezier_type 2\n"
+        "text_parameter_change origin x 12 y 40 font \"Sans\" justification 1 point_size 24\n"
+        "  ratio 0.5 angle 0.25 slant 0 tracking 0.06 leading 1 shadow_method 1\n"
+        "  curve_mode 0 centering 0 color red 255 green 0 blue 17 opacity 0.5 composite_method 3\n"
+        "  blur 0 blur_method 0 motion_dir 0 shadow_color red 0 green 0 blue 0 shadow_opacity 1\n"
+        "  shadow_composite_method 0 shadow_blur 2 shadow_blur_method 1 shadow_motion_dir 0\n"
+        "  shadow_offset x 4 y 4\n"
         "end_text_parameter_change\n"
         "type_text_character size 4\n"
         "  hex_data  0001ABCD\n";
@@ -242,6 +237,23 @@ TEST_F(TextScripts, TheTextFormReadsBackIntoTheSameTokens) {
     }
     EXPECT_EQ(lengths, (std::vector<SInt32>{16, 16, 12, 12, 12, 18, 20, 8, 8, 10, 88, 172, 16}));
 
+    // Values between the steps of a short decimal form keep every bit through their text: a
+    // position of 10.03 pixels, not 10.0, and floats that need all their digits.
+    const std::vector<UInt8> fine = Tokens(
+        "text_create x 10.03 y 7.77777\n"
+        "text_curve_change origin x 10.3333333 y -0.1 n_beziers 1 angle 0.123456789 centering 3.1\n"
+        " control_point_1 x 1.7 y 2.01 control_point_2 x 3.3 y 4 end_point x 5 y 6e-07 bezier_type 1\n"
+        "text_parameter_change origin x 12.345678 y 40.1 font \"Sans\" justification 1 point_size 24.3\n"
+        "  ratio 0.333333333 angle 1.2345678 slant 0.1 tracking 0.0625 leading 1.05 shadow_method 1\n"
+        "  curve_mode 0 centering 0.7 color red 255 green 0 blue 17 opacity 0.3 composite_method 3\n"
+        "  blur 0.01 blur_method 0 motion_dir 2.2 shadow_color red 0 green 0 blue 0 shadow_opacity 0.9\n"
+        "  shadow_composite_method 0 shadow_blur 2.5 shadow_blur_method 1 shadow_motion_dir 0.3\n"
+        "  shadow_offset x 4.1 y -4.9\n"
+        "end_text_parameter_change\n",
+        &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(Tokens(Text(fine)), fine) << Text(fine);
+
     // Bounded values are held to their bounds.
     const std::vector<UInt8> held = Tokens(
         "text_create x 20000 y -3\n"
@@ -253,8 +265,8 @@ TEST_F(TextScripts, TheTextFormReadsBackIntoTheSameTokens) {
         "  shadow_offset x 4 y 4\n"
         "end_text_parameter_change\n");
     const std::string shown = Text(held);
-    EXPECT_NE(shown.find("text_create x 16382.0 y  0.0"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("color red 255 green 0 blue 0 opacity  1.00"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("text_create x 16382 y 0\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("color red 255 green 0 blue 0 opacity 1 "), std::string::npos) << shown;
 }
 
 // Lines that no token can hold are refused with their error.

@@ -27,7 +27,7 @@ protected:
         terminate_script_tables();
         ScriptLibraryFile::TearDown();
     }
-    bool Import(const std::string& name, const std::string& text, bool replace) {
+    LookImport Import(const std::string& name, const std::string& text, bool replace) {
         const std::string p = tmp / "look.txt";
         WriteWholeFile(p, text);
         Str255 n;
@@ -50,17 +50,34 @@ protected:
 };
 
 TEST_F(LookSessions, AnImportedLookReadsBackAsItsTextAndReplacesItsNamesake) {
-    ASSERT_TRUE(Import("Soft", "undo\ndelete_btn\n", false));
+    ASSERT_EQ(Import("Soft", "undo\ndelete_btn\n", false), kLookImported);
     const short first = Find("Soft");
     ASSERT_GE(first, 0);
     EXPECT_EQ(Text(first), "undo\ndelete_btn\n");
-    ASSERT_TRUE(Import("Soft", "undo\n", true));
+    ASSERT_EQ(Import("Soft", "undo\n", true), kLookImported);
     EXPECT_EQ(Looks(), 1u);
     EXPECT_EQ(Text(Find("Soft")), "undo\n");
     // Text that does not read keeps nothing.
-    EXPECT_FALSE(Import("Bad", "no_such_keyword 3\n", false));
+    EXPECT_EQ(Import("Bad", "no_such_keyword 3\n", false), kLookNotRead);
     EXPECT_EQ(Looks(), 1u);
     EXPECT_EQ(Find("Bad"), -1);
+}
+
+// A text that records nothing is refused, as a new look and as the replacement of one (the
+// edit of a look): the older look keeps its recording.
+TEST_F(LookSessions, AnEmptyOrBlankTextIsRefusedAndTheOlderLookStays) {
+    ASSERT_EQ(Import("Soft", "undo\n", false), kLookImported);
+    for (const char* text : {"", "\n", "  \t \r\n\n   \n"}) {
+        for (bool replace : {false, true}) {
+            EXPECT_EQ(Import("Soft", text, replace), kLookNothingRecorded) << replace;
+            EXPECT_EQ(Import("New", text, replace), kLookNothingRecorded) << replace;
+            EXPECT_EQ(Looks(), 1u);
+            EXPECT_EQ(Find("New"), -1);
+            ASSERT_GE(Find("Soft"), 0);
+            EXPECT_EQ(Text(Find("Soft")), "undo\n");
+        }
+    }
+    EXPECT_EQ(list_stream_chunks(library, FOUR_CHAR_CODE("BLKC")).size(), 0u);
 }
 
 TEST_F(LookSessions, ARecordedLookIsKeptOnlyWhenNamed) {

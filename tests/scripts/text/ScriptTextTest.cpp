@@ -161,8 +161,8 @@ TEST(ScriptScanner, ValueReadersClampAndReportTheirErrors) {
     EXPECT_EQ(fixed, 0x10000);
     // Unbounded 16.16 values are rounded; what 16.16 cannot hold fails instead of overflowing.
     for (const auto& [text, ok, value] :
-         {std::tuple{" p1x 2.5", true, SInt32(0x28000)}, std::tuple{" p1x -0.00001", true, SInt32(0)},
-          std::tuple{" p1x -32768", true, SInt32(-0x7FFFFFFF)}, std::tuple{" p1x 32768", false, SInt32(0)},
+         {std::tuple{" p1x 2.5", true, SInt32(0x28000)}, std::tuple{" p1x -0.00001", true, SInt32(-1)},
+          std::tuple{" p1x -32768", true, SInt32(-0x7FFFFFFF - 1)}, std::tuple{" p1x 32768", false, SInt32(0)},
           std::tuple{" p1x 1e300", false, SInt32(0)}, std::tuple{" p1x nan", false, SInt32(0)}}) {
         clear_script_text_error();
         SInt32 v = 0;
@@ -359,9 +359,11 @@ TEST(ScriptTextOutput, SlidersCheckBoxesAndPopups) {
     output_popup("i", -3);
     std::fclose(ochan);
     ochan = nullptr;
+    // A value between whole numbers, percentages or degrees takes the decimals that read back
+    // as it (180 degrees would read back one step above 205,887).
     EXPECT_STREQ(out,
-                 "a 1\nb 0\nc 100 percent\nd 180 degrees\ne    1.50000\ng checked\nh unchecked\n"
-                 "i -3\n");
+                 "a 0.5\nb -0.5\nc 100 percent\nd 179.999 degrees\ne    1.50000\ng checked\n"
+                 "h unchecked\ni -3\n");
 }
 
 std::vector<script_list_element> gElements;

@@ -158,10 +158,13 @@ TEST_F(ClonePoints, ScriptLinesReadAndWriteTheirTokens) {
         {proc_clone_dest_add, kCloneDestAddToken, "clone_dest_add X 3 Y 4", "clone_dest_add X 3 Y 4\n"},
         {proc_clone_click, kCloneClickToken, "clone_click X 1 Y 2", "clone_click X 1 Y 2\n"},
         {proc_clone_move, kCloneMoveToken, "clone_move is_source 1 index 2 dx 1.5 dy -2.25",
-         "clone_move is_source 1 index 2 dx 1.500000 dy -2.250000\n"},
+         "clone_move is_source 1 index 2 dx 1.5 dy -2.25\n"},
+        // Offsets keep every digit a double holds.
+        {proc_clone_move, kCloneMoveToken, "clone_move is_source 0 index 1 dx 0.123456789012 dy -1e-05",
+         "clone_move is_source 0 index 1 dx 0.123456789012 dy -1e-05\n"},
         // Out-of-range values are clamped.
         {proc_clone_move, kCloneMoveToken, "clone_move is_source 4 index 9 dx 99999 dy 0",
-         "clone_move is_source 1 index 3 dx 64000.000000 dy 0.000000\n"},
+         "clone_move is_source 1 index 3 dx 64000 dy 0\n"},
         {proc_clone_src_add, kCloneSrcAddToken, "clone_src_add X 12", "(refused)"},
         {proc_clone_move, kCloneMoveToken, "clone_move is_source 1 index 2 dx 1", "(refused)"},
     };

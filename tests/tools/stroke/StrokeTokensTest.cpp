@@ -354,13 +354,23 @@ TEST_F(StrokeTokens, PointLinesParseWithTheirDefaultsAndRefuseWhatTheyCannotHold
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(tokens_of(bytes), (std::vector<std::pair<short, int>>{{1, 0}, {kMultipoint9Token, 3}, {3, 0}}));
     const std::string text = Each(bytes, kScriptTokenToText);
-    EXPECT_NE(text.find("stroke_start\npnt x   10.00 y   20.00 time 5 prs 1.00 tlt 0.00 brg 0.00 whl 0.00 rot 0.00\n"),
+    EXPECT_NE(text.find("stroke_start\npnt x 10 y 20 time 5 prs 1 tlt 0 brg 0 whl 0 rot 0\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("pnt x   11.50 y   20.00 time 6 prs 0.50 tlt 0.25 brg 0.75"), std::string::npos) << text;
+    EXPECT_NE(text.find("pnt x 11.5 y 20 time 6 prs 0.5 tlt 0.25 brg 0.75"), std::string::npos) << text;
     // Values beyond 0 to 1 are clamped.
-    EXPECT_NE(text.find("time 7 prs 1.00 tlt 0.00 brg 0.00 whl 0.50 rot 0.10\nstroke_end\n"), std::string::npos)
+    EXPECT_NE(text.find("time 7 prs 1 tlt 0 brg 0 whl 0.5 rot 0.1\nstroke_end\n"), std::string::npos)
         << text;
+    // Positions between hundredths read back as the very tokens.
+    const std::vector<UInt8> fine = FromText(
+        {"stroke_start", "pnt x 10.03 y -20.00001 time 5", "pnt9 x 0.00002 y 7.77777 time 6 prs 0.5",
+         "stroke_end"});
+    ASSERT_FALSE(fine.empty());
+    std::vector<std::string> lines;
+    std::string finer = Each(fine, kScriptTokenToText);
+    for (size_t at = 0, end; (end = finer.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(finer.substr(at, end - at));
+    EXPECT_EQ(FromText(lines), fine) << finer;
     for (const char* bad : {"pnt x 10 y 20 time 5 tlt 0.5", "pnt x 10 time 5", "pnt x 40000 y 20 time 5",
                             "pnt x 10 y -32769 time 5", "pnt x 10 y 20 time 5 prs 1 extra"})
         EXPECT_TRUE(FromText({"stroke_start", bad}).empty()) << bad;
