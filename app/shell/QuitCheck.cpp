@@ -111,14 +111,7 @@ void tell_settings_not_kept(const std::string& folder) {
     if (main_rsrcid != -1) UseResFile(main_rsrcid);
     GetIndString(format, kGeneralMessages, kSettingsNotKept);
     UseResFile(current);
-    std::string text(reinterpret_cast<const char*>(format + 1), format[0]);
-    const size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, folder);
-    Str255 message;
-    const size_t n = std::min<size_t>(text.size(), 255);
-    std::memcpy(message + 1, text.data(), n);
-    message[0] = UInt8(n);
-    stop_alert(kGeneralMessages, kSettingsNotKept, message);
+    stop_alert_text(fill_first(std::string(reinterpret_cast<const char*>(format + 1), format[0]), "%s", folder));
 }
 
 void write_quit_data() {
