@@ -418,6 +418,46 @@ TEST_F(FailingSave, OnAFullVolumeAndAWriterFailingMidway) {
     ExpectSavesFailAndKeep(file, "The document could not be written.");
 }
 
+// A volume with no room left at all: Save and Save As over the file each say so in one alert,
+// not two in a row, whether the room is found wanting first or the writer fails midway.
+TEST_F(FailingSave, OnAVolumeWithNoRoomLeftEachSaveShowsOneAlert) {
+    SmallFileSystem volume(tmp.path(), "size=2m,mode=0755");
+    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    const std::string file = volume.path() + "/kept.rif";
+    SaveFirst(file);
+    {
+        std::ofstream out(volume.path() + "/filler", std::ios::binary);
+        const std::string block(1024, 'x');
+        while (out.write(block.data(), std::streamsize(block.size())) && out.flush()) {
+        }
+    }
+    for (const bool room_seems_enough : {false, true}) {
+        if (room_seems_enough)
+            set_free_space_probe([](const std::string&, UInt64& free_bytes) {
+                free_bytes = UInt64(1) << 30;
+                return true;
+            });
+        for (const std::string item : {"Save", "Save As..."}) {
+            DialogAnswerer answers;
+            answers.PickMenuItem("File", {item});
+            if (item != "Save") answers.SaveAs(file);
+            // Room for more alerts than one, so that a second is counted, not failed.
+            for (int i = 0; i < 3; ++i) answers.PressButton(AskKind::Alert, 1);
+            answers.Cancel(AskKind::PutFile);
+            ClickFileMenu();
+            int alerts = 0;
+            std::string shown;
+            for (const Asked& q : answers.asked()) {
+                if (q.kind != AskKind::Alert) continue;
+                ++alerts;
+                for (const std::string& line : q.lines) shown += line + "\n";
+            }
+            EXPECT_EQ(alerts, 1) << item << (room_seems_enough ? ", room seeming enough" : "") << "\n" << shown;
+            EXPECT_EQ(Bytes(file), before_);
+        }
+    }
+}
+
 // A layered document saved as a flat picture asks first: declined, nothing is written and the
 // dialog asks again; agreed, the picture is written. As a native document it asks nothing.
 TEST_F(NativeDocumentFile, FlatteningTheLayersIsAskedFirst) {
