@@ -202,6 +202,7 @@ canvas* read_file(const TKVStringUTF8& file, bool reverting, bool report_errors,
         if (report_errors) stop_alert(kLibraryKindMessage);
         return nullptr;
     }
+    remove_leftover_temporaries(path);
     canvas* doc = nullptr;
     if (!open_and_read_buffer(TKVStringUTF8(path.c_str()), reverting, true, &doc, nullptr, true,
                               false, false, false, report_errors))

@@ -19,6 +19,7 @@
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/native/NativeDocument.h"
 #include "fileio/native/OutputFiles.h"
+#include "platform/files/Files.h"
 #include "app/workspace/RecentDocuments.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/PictureMaker.h"
@@ -320,6 +321,54 @@ TEST_F(NativeDocumentFile, TheTemporaryAndBackupNamesTakeNoOtherFile) {
     EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0640));
     EXPECT_EQ(std::string(doc->getFileName().StrGet()), "kept.rif");
     EXPECT_FALSE(std::filesystem::exists(tmp / "kept temp002"));
+}
+
+// A save killed midway leaves its partial files beside the document: the next save of it and
+// the next opening of it remove them, and the Open dialog never offers one, though its writer
+// gave it the document's type. A file of the user's under such a name, not empty, stays.
+TEST_F(NativeDocumentFile, WhatASaveKilledMidwayLeftGoesWhenTheDocumentIsSavedOrOpened) {
+    Paint();
+    const std::string file = tmp / "kept.rif";
+    Pick("Save As...", {SaveTo(file)});
+    const std::string partial = file + ".tmp-a1B2c3", reserved = tmp / "kept temp001",
+                      reserved_partial = reserved + ".tmp-x9Y8z7", mine = tmp / "kept temp002";
+    auto leave = [&] {
+        for (const std::string& f : {partial, reserved_partial}) {
+            std::ofstream(f) << "RIFF partial";
+            FSRef ref;
+            FSPathMakeRef(reinterpret_cast<const UInt8*>(f.c_str()), &ref, nullptr);
+            FSCatalogInfo info{};
+            info.finderInfo.fileType = FOUR_CHAR_CODE("RIFF");
+            FSSetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info);
+        }
+        std::ofstream{reserved};
+    };
+    std::ofstream(mine) << "someone else's";
+    auto gone = [&] {
+        for (const std::string& f : {partial, reserved, reserved_partial})
+            EXPECT_FALSE(std::filesystem::exists(f)) << f;
+        EXPECT_EQ(Bytes(mine), "someone else's");
+    };
+    leave();
+    DialogAnswerer offered;
+    offered.PickMenuItem("File", {"Open..."}).OpenFiles({partial});
+    ClickFileMenu();
+    ASSERT_EQ(offered.failures().size(), 1u);
+    EXPECT_NE(offered.failures()[0].find("is not a file the dialog shows"), std::string::npos);
+
+    doc->changed = true;
+    Pick("Save", {});
+    EXPECT_FALSE(doc->changed);
+    gone();
+    leave();
+    Pick("Close", {});
+    ASSERT_TRUE(buffers.empty());
+    Answer open;
+    open.kind = AskKind::GetFile;
+    open.paths = {file};
+    Pick("Open...", {open});
+    ASSERT_EQ(buffers.size(), 1u);
+    gone();
 }
 
 // A save that cannot be done leaves the old file byte for byte with its mode and says so;
