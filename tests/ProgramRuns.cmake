@@ -10,7 +10,8 @@
 # takes longer. With AGAIN_OUTPUT it then runs once more with the same arguments in the same home,
 # for what must survive a restart, and checks that run's status and output the same way.
 # With ONCE (a regex) the output must match it exactly once. With PLACE_FILE (a path under
-# FRESH_HOME) and PLACE_TEXT that file is written with that text first.
+# FRESH_HOME) and PLACE_TEXT that file is written with that text first; PLACE_FOLDER (a path
+# under FRESH_HOME) is made a folder first.
 # With SETTINGS_DISK (full or read-only) the settings folder under FRESH_HOME is a small file
 # system of the run's own (a mount namespace, left when the run ends): the program runs once on
 # it to write its settings, the file system is then filled up or made read-only, and the run
@@ -18,7 +19,8 @@
 # cmake -DPROGRAM=p [-DARGS=a,b] -DSTATUS=n -DOUTPUT=regex [-DLINES=n] [-DUNSET=v,w] [-DSET=v=x,w=y]
 #       [-DFRESH_HOME=dir] [-DALONE_IN=dir] [-DSTEPS=n1,n2] [-DPICTURE=png -DCOPIES=a,b]
 #       [-DFIFO=path] [-DTIMEOUT=s] [-DAGAIN_OUTPUT=regex] [-DONCE=regex]
-#       [-DPLACE_FILE=path -DPLACE_TEXT=text] [-DSETTINGS_DISK=full|read-only] -P ProgramRuns.cmake
+#       [-DPLACE_FILE=path -DPLACE_TEXT=text] [-DPLACE_FOLDER=path] [-DSETTINGS_DISK=full|read-only]
+#       -P ProgramRuns.cmake
 foreach(list ARGS UNSET SET STEPS COPIES)
   string(REPLACE "," ";" ${list} "${${list}}")
 endforeach()
@@ -59,6 +61,9 @@ if(NOT DEFINED TIMEOUT)
 endif()
 if(DEFINED PLACE_FILE)
   file(WRITE "${FRESH_HOME}/${PLACE_FILE}" "${PLACE_TEXT}")
+endif()
+if(DEFINED PLACE_FOLDER)
+  file(MAKE_DIRECTORY "${FRESH_HOME}/${PLACE_FOLDER}")
 endif()
 set(run ${PROGRAM} ${ARGS})
 if(DEFINED SETTINGS_DISK)
