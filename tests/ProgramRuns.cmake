@@ -9,9 +9,18 @@
 # path first (one there already is removed). TIMEOUT (seconds, 120 unless given) ends a run that
 # takes longer. With AGAIN_OUTPUT it then runs once more with the same arguments in the same home,
 # for what must survive a restart, and checks that run's status and output the same way.
+# With ONCE (a regex) the output must match it exactly once. With PLACE_FILE (a path under
+# FRESH_HOME) and PLACE_TEXT that file is written with that text first; PLACE_FOLDER (a path
+# under FRESH_HOME) is made a folder first.
+# With SETTINGS_DISK (full or read-only) the settings folder under FRESH_HOME is a small file
+# system of the run's own (a mount namespace, left when the run ends): the program runs once on
+# it to write its settings, the file system is then filled up or made read-only, and the run
+# checked is the second; where no such file system can be made the test says SKIPPED.
 # cmake -DPROGRAM=p [-DARGS=a,b] -DSTATUS=n -DOUTPUT=regex [-DLINES=n] [-DUNSET=v,w] [-DSET=v=x,w=y]
 #       [-DFRESH_HOME=dir] [-DALONE_IN=dir] [-DSTEPS=n1,n2] [-DPICTURE=png -DCOPIES=a,b]
-#       [-DFIFO=path] [-DTIMEOUT=s] [-DAGAIN_OUTPUT=regex] -P ProgramRuns.cmake
+#       [-DFIFO=path] [-DTIMEOUT=s] [-DAGAIN_OUTPUT=regex] [-DONCE=regex]
+#       [-DPLACE_FILE=path -DPLACE_TEXT=text] [-DPLACE_FOLDER=path] [-DSETTINGS_DISK=full|read-only]
+#       -P ProgramRuns.cmake
 foreach(list ARGS UNSET SET STEPS COPIES)
   string(REPLACE "," ";" ${list} "${${list}}")
 endforeach()
@@ -50,10 +59,43 @@ endif()
 if(NOT DEFINED TIMEOUT)
   set(TIMEOUT 120)
 endif()
-execute_process(COMMAND ${PROGRAM} ${ARGS} RESULT_VARIABLE status OUTPUT_VARIABLE out
+if(DEFINED PLACE_FILE)
+  file(WRITE "${FRESH_HOME}/${PLACE_FILE}" "${PLACE_TEXT}")
+endif()
+if(DEFINED PLACE_FOLDER)
+  file(MAKE_DIRECTORY "${FRESH_HOME}/${PLACE_FOLDER}")
+endif()
+set(run ${PROGRAM} ${ARGS})
+if(DEFINED SETTINGS_DISK)
+  set(wrap unshare --map-root-user --mount --propagation private)
+  execute_process(COMMAND ${wrap} true RESULT_VARIABLE can_mount OUTPUT_QUIET ERROR_QUIET)
+  if(NOT can_mount EQUAL 0)
+    message("SKIPPED: no mount namespace of its own can be made here")
+    return()
+  endif()
+  set(folder "${FRESH_HOME}/config/Lumivar")
+  file(MAKE_DIRECTORY "${folder}")
+  # The script has no semicolons, which would split it as a list.
+  if(SETTINGS_DISK STREQUAL "full")
+    set(spoil "dd if=/dev/zero of=\"$0/filler\" bs=1024 2>/dev/null || true")
+  else()
+    set(spoil "mount -o remount,ro \"$0\"")
+  endif()
+  set(run ${wrap} sh -c
+      "mount -t tmpfs -o size=256k lumivar-test \"$0\" || exit 3\n\"$@\" >/dev/null 2>&1\n${spoil}\nexec \"$@\""
+      "${folder}" ${PROGRAM} ${ARGS})
+endif()
+execute_process(COMMAND ${run} RESULT_VARIABLE status OUTPUT_VARIABLE out
                 ERROR_VARIABLE out TIMEOUT ${TIMEOUT})
 if(NOT "${status}" STREQUAL "${STATUS}")
   message(FATAL_ERROR "ended with ${status}, expected ${STATUS}; it said:\n${out}")
+endif()
+if(DEFINED ONCE)
+  string(REGEX MATCHALL "${ONCE}" found "${out}")
+  list(LENGTH found times)
+  if(NOT times EQUAL 1)
+    message(FATAL_ERROR "said '${ONCE}' ${times} times, expected once:\n${out}")
+  endif()
 endif()
 if(NOT out MATCHES "${OUTPUT}")
   message(FATAL_ERROR "said what does not match '${OUTPUT}':\n${out}")

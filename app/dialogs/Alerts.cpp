@@ -98,10 +98,7 @@ bool integer_format(const std::string& f) {
 std::string unimplemented_text(const char* name) {
     TKVStringUTF8 format;
     GetIndexString(format, kPluginReports, 3);
-    std::string text = format.StrGet();
-    const size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, name ? name : "");
-    return text;
+    return fill_first(format.StrGet(), "%s", name ? name : "");
 }
 }  // namespace
 
@@ -143,6 +140,19 @@ short stop_alert(short list, short index, unsigned char* text) {
     std::memcpy(copy, text, size_t(text[0]) + 1);
     set_message(copy);
     return show_template(kMessageAlert, Kind::Stop);
+}
+
+short stop_alert_text(const std::string& text) {
+    Str255 message;
+    to_pascal(text, message);
+    set_message(message);
+    return show_template(kMessageAlert, Kind::Stop);
+}
+
+std::string fill_first(std::string format, const char* conversion, const std::string& value) {
+    const size_t at = format.find(conversion);
+    if (at != std::string::npos) format.replace(at, std::strlen(conversion), value);
+    return format;
 }
 
 short stop_cancel_alert(short n) {

@@ -3,6 +3,8 @@
 // pressing the default button and Escape item 2. An alert is always shown.
 #pragma once
 
+#include <string>
+
 #include "app/resources/IndexStrings.h"
 #include "platform/core/MacTypes.h"
 #include "platform/ui/Dialogs.h"
@@ -29,6 +31,10 @@ short note_alrt(short id);
 // The message of list 1, index n (or the given text) as ^0 on the one-message template.
 short stop_alert(short n);
 short stop_alert(short list, short index, unsigned char* text);
+// The text (its first 255 bytes) as ^0 on the one-message template, as a stop alert.
+short stop_alert_text(const std::string& text);
+// The format with its first `conversion` ("%s", "%d") replaced by value.
+std::string fill_first(std::string format, const char* conversion, const std::string& value);
 short stop_cancel_alert(short n);
 short caution_alert(short n);
 short note_alert(short n);

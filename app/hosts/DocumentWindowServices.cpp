@@ -85,6 +85,14 @@ bool test_changes(canvas* doc) {
 
 // Messages of the one-message alert.
 constexpr short kMessageCannotOpen = 2, kMessageCannotSave = 3, kMessageUnreadable = 4;
+constexpr short kGeneralMessages = 1, kMessageTooLarge = 722;
+
+// A picture refused for its size says so, with the largest side a document can have.
+void too_large_alert() {
+    TKVStringUTF8 format;
+    GetIndexString(format, kGeneralMessages, kMessageTooLarge);
+    stop_alert_text(fill_first(format.StrGet(), "%d", std::to_string(kMaxPictureSide)));
+}
 constexpr OSType kTypeNative = FOUR_CHAR_CODE("RIFF"), kTypeJPEG = FOUR_CHAR_CODE("JPEG"),
                  kTypePNG = FOUR_CHAR_CODE("PNGf");
 // The picture types Place reads, and the kinds of document Open reads.
@@ -126,7 +134,11 @@ canvas* read_picture(const std::string& path, bool report_errors) {
         [&](short row, const UInt32* pixels) { RIP_pb_put(doc->pd, row, 0, doc->width, pixels); });
     if (err != kImageReadNoErr) {
         if (doc) dispose_picture(doc);
-        if (report_errors) stop_alert(err == kImageCannotOpen ? kMessageCannotOpen : kMessageUnreadable);
+        if (!report_errors) return nullptr;
+        if (err == kImageTooLarge)
+            too_large_alert();
+        else
+            stop_alert(err == kImageCannotOpen ? kMessageCannotOpen : kMessageUnreadable);
         return nullptr;
     }
     return doc;
@@ -190,6 +202,7 @@ canvas* read_file(const TKVStringUTF8& file, bool reverting, bool report_errors,
         if (report_errors) stop_alert(kLibraryKindMessage);
         return nullptr;
     }
+    remove_leftover_temporaries(path);
     canvas* doc = nullptr;
     if (!open_and_read_buffer(TKVStringUTF8(path.c_str()), reverting, true, &doc, nullptr, true,
                               false, false, false, report_errors))

@@ -213,11 +213,7 @@ bool save_handle_to_resource(Handle h, short file, ResType type, unsigned char* 
         DisposeHandle(old);
     }
     AddResource(h, type, id, key);
-    if (ResError() == noErr) {
-        WriteResource(h);
-        stored = ResError() == noErr;
-        DetachResource(h);
-    }
+    if (ResError() == noErr) stored = WriteAndDetachResource(h) == noErr;
     UpdateResFile(file);
     UseResFile(previous);
     return stored;

@@ -74,13 +74,8 @@ bool write_substitute(short id, const std::string& text) {
         }
         const unsigned char no_name[1] = {0};
         AddResource(fresh, kStoredSubstituteType, id, no_name);
-        stored = ResError() == noErr;
-        if (stored) {
-            WriteResource(fresh);
-            ReleaseResource(fresh);
-        } else {
-            DisposeHandle(fresh);
-        }
+        if (ResError() == noErr) stored = WriteAndDetachResource(fresh) == noErr;
+        DisposeHandle(fresh);
         UpdateResFile(file);
     }
     close_settings_file(file, previous);

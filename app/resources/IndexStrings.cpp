@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/startup/StartUp.h"
 #include "app/resources/StringSubstitution.h"
 #include "core/KVString.h"
 #include "core/KVStringUTF8.h"
@@ -33,7 +34,15 @@ bool GetIndexStringWithoutSubstitution(std::wstring& text, short list, short ind
     text = Table::instance().getString(L"Str#", key);
     if (text != L"~" + key + L"~") return true;
     Str255 buffer = {};
-    GetIndString(buffer, list, index);
+    // The program's own files first, whatever file is current: another file of the chain (a
+    // settings file just made, the display names' lists) may hold a list of the same number.
+    if (main_rsrcid != -1) {
+        const short current = CurResFile();
+        UseResFile(main_rsrcid);
+        GetIndString(buffer, list, index);
+        UseResFile(current);
+    }
+    if (buffer[0] == 0) GetIndString(buffer, list, index);
     if (buffer[0] == 0) {
         // The core library's resource files form a chain of their own.
         TKVString255 core;

@@ -82,7 +82,10 @@ bool read_resource(short file, long type, void* data, unsigned long size, unsign
 bool add_resource(short file, char**& handle, unsigned long type, short& id, unsigned char* name,
                   bool replace) {
     if (file == -1 || !handle) return false;
-    ResourceHelper scope(file);
+    ResourceHelper scope(file, true);
+    static const unsigned char kNoName[1] = {0};
+    const unsigned char* label = name ? name : kNoName;
+    Handle target = nullptr;
     if (id < 0) {
         id = Unique1ID(ResType(type));
     } else if (Handle old = Get1Resource(ResType(type), id)) {
@@ -90,14 +93,31 @@ bool add_resource(short file, char**& handle, unsigned long type, short& id, uns
             ReleaseResource(old);
             return false;
         }
-        DestroyResourceAndHandle(old);
-        DisposeHandle(old);
+        // The stored one takes the new contents, so that a write that fails leaves it as it was.
+        const Size size = GetHandleSize(handle);
+        SetHandleSize(old, size);
+        if (MemError() != noErr) {
+            ReleaseResource(old);
+            return false;
+        }
+        if (size) std::memcpy(*old, *handle, size_t(size));
+        ChangedResource(old);
+        if (ResError() == noErr) SetResInfo(old, id, label);
+        if (ResError() != noErr) {
+            ReleaseResource(old);
+            return false;
+        }
+        target = old;
     }
-    static const unsigned char kNoName[1] = {0};
-    AddResource(handle, ResType(type), id, name ? name : kNoName);
-    if (ResError() != noErr) return false;
-    WriteResource(handle);
-    DetachResource(handle);
+    if (!target) {
+        AddResource(handle, ResType(type), id, label);
+        if (ResError() != noErr) return false;
+        target = handle;
+    }
+    // Whether written or not, the handle comes back out of the map and is ours to free.
+    const bool written = WriteAndDetachResource(target) == noErr;
+    if (target != handle) DisposeHandle(target);
+    if (!written) return false;
     DisposeHandle(handle);
     handle = nullptr;
     return true;

@@ -1,7 +1,13 @@
 #include "app/startup/QuitCheck.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
 
+#include "app/contents/ContentsManager.h"
 #include "app/startup/AppleEventHandlers.h"
 #include "app/hosts/BrushTrackerHost.h"
 #include "app/startup/MainLoop.h"
@@ -16,6 +22,7 @@
 #include "brushes/wet/RandomBuffer.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "document/pictures/DisplayBuffers.h"
+#include "framework/FrameworkServices.h"
 #include "framework/data/DataSourceRegistry.h"
 #include "framework/items/ItemFactory.h"
 #include "framework/strings/StringTable.h"
@@ -85,16 +92,42 @@ bool serialize_quit() {
     return true;
 }
 
+namespace {
+constexpr short kGeneralMessages = 1, kSettingsNotKept = 721;
+
+std::string settings_folder() {
+    return std::filesystem::path(ContentsManager::GetInstance().GetLumivarSettingsPath())
+        .parent_path()
+        .string();
+}
+}  // namespace
+
+void tell_settings_not_kept(const std::string& folder) {
+    static std::set<std::string> told;
+    if (!told.insert(folder).second) return;
+    // Read from the program's own list directly: the string table may be gone at shut-down.
+    Str255 format = {};
+    const short current = CurResFile();
+    if (main_rsrcid != -1) UseResFile(main_rsrcid);
+    GetIndString(format, kGeneralMessages, kSettingsNotKept);
+    UseResFile(current);
+    stop_alert_text(fill_first(std::string(reinterpret_cast<const char*>(format + 1), format[0]), "%s", folder));
+}
+
 void write_quit_data() {
     // The undo levels not written is no reason to lose the preferences and the brush.
-    write_undo_max_level(UInt8(max_undo_vector & 0xFF));
+    bool kept = write_undo_max_level(UInt8(max_undo_vector & 0xFF));
     const StoredColors colors = update_color_prefs();
     prefs.current_color = colors.primary;
     prefs.background_color = colors.secondary;
-    write_prefs_records();
+    kept = write_prefs_records() && kept;
     save_MRUB();
     save_brush_trackers();
-    if (!save_interface_state()) std::fputs("Lumivar: the palettes' places could not be saved.\n", stderr);
+    if (!save_interface_state()) {
+        std::fputs("Lumivar: the palettes' places could not be saved.\n", stderr);
+        kept = false;
+    }
+    if (!kept) tell_settings_not_kept(settings_folder());
 }
 
 void clean_up() {
@@ -144,9 +177,11 @@ bool item_factory() {
 
 // A preferences file that cannot be written keeps its old contents; quitting goes on.
 bool data_sources() {
-    if (!Vexlo::Lumivar::Framework::DataSourceRegistry::instance()->finalize())
+    if (!Vexlo::Lumivar::Framework::DataSourceRegistry::instance()->finalize()) {
         std::fputs("Lumivar: the preferences could not be saved; the previous ones are kept.\n",
                    stderr);
+        tell_settings_not_kept(Vexlo::Lumivar::Framework::user_folder_path());
+    }
     return true;
 }
 bool point_spooler() {
@@ -155,8 +190,10 @@ bool point_spooler() {
 }
 bool nothing() { return true; }
 bool thumb_list_settings() {
-    if (!save_thumb_list_modes())
+    if (!save_thumb_list_modes()) {
         std::fputs("Lumivar: the thumbnail sizes could not be saved.\n", stderr);
+        tell_settings_not_kept(settings_folder());
+    }
     return true;
 }
 

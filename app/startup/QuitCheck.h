@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 
 #include "commands/table/CommandParams.h"
 
@@ -35,7 +36,11 @@ extern const CommandHook kQuitCommandHooks[];
 extern const size_t kQuitCommandHookCount;
 // False when the user cancels the saving of unsaved colour-set changes.
 bool serialize_quit();
+// Writes what quitting keeps; a settings folder it could not write into is told as below.
 void write_quit_data();
+// Tells the user once in the run, with the folder's name, that settings could not be kept
+// there; the program goes on.
+void tell_settings_not_kept(const std::string& folder);
 // Disposes of what the start-up made for the main loop.
 void clean_up();
 // Tears the process-wide singletons down in their order; the steps are reported to the start-up

@@ -88,9 +88,12 @@ public:
         if (previous_ != kResFileNotOpened && previous_ != file_) UseResFile(previous_);
     }
     bool ok() const { return file_ != -1; }
-    void update_and_flush() {
+    // Whether the file took the changes.
+    bool update_and_flush() {
         UpdateResFile(file_);
+        if (ResError() != noErr) return false;
         FSFlushFileAndFolder(path_);
+        return true;
     }
 
 private:
@@ -171,9 +174,10 @@ bool write_record(SettingsFile& settings, OSType type, short id, const void* rec
         }
     }
     std::memcpy(*h, record, size);
-    settings.update_and_flush();
+    // Not written, the record stays in the map, which frees it when the file closes.
+    const bool written = settings.update_and_flush();
     ReleaseResource(h);
-    return true;
+    return written;
 }
 
 size_t record_size(OSType type) {
@@ -323,10 +327,10 @@ bool write_generic_prefs_record(OSType type, const void* record) {
     return settings.ok() && write_record(settings, type, kMainId, record, size);
 }
 
-void write_prefs_records() {
-    write_generic_prefs_record(kPrefsType, &prefs);
-    write_generic_prefs_record(kPrefsLibsType, &prefs_libraries);
-    save_grid_settings();
+bool write_prefs_records() {
+    bool written = write_generic_prefs_record(kPrefsType, &prefs);
+    written = write_generic_prefs_record(kPrefsLibsType, &prefs_libraries) && written;
+    return save_grid_settings() && written;
 }
 
 bool save_grid_settings() {

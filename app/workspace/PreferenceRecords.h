@@ -110,7 +110,7 @@ void load_prefs();
 void load_prefs_libs();
 void load_shape_prefs();
 // The main and libraries records, then the grid settings.
-void write_prefs_records();
+bool write_prefs_records();
 // The grid definition as 'GRST' 1 "CurrentGrid" of the settings file; restoring leaves it as it
 // is when the file holds none of the right size.
 constexpr OSType kGridSettingsType = FOUR_CHAR_CODE("GRST");

@@ -100,9 +100,7 @@ bool AddLookResource(OSType type, short id, ConstStr255Param name, const void* b
         DisposeHandle(h);
         return false;
     }
-    WriteResource(h);
-    const bool ok = ResError() == noErr;
-    DetachResource(h);
+    const bool ok = WriteAndDetachResource(h) == noErr;
     DisposeHandle(h);
     return ok;
 }

@@ -1,11 +1,14 @@
 #include "fileio/documents/SavingDocuments.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "core/files/KVFile.h"
 #include "document/DocumentServices.h"
@@ -150,6 +153,31 @@ std::string backup_file_name(const std::string& file_name) {
     return base + saving_name(kBackupSuffixIndex, " backup") + ext;
 }
 
+void remove_leftover_temporaries(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) return;
+    FSRemoveStaleReplacements(path);
+    const std::string folder = path.substr(0, slash + 1);
+    std::string base, ext;
+    split_name(path.substr(slash + 1), base, ext);
+    const std::string prefix = base + saving_name(kTemporaryInfixIndex, " temp");
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> reserved;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + 3 && name.compare(0, prefix.size(), prefix) == 0 &&
+            std::all_of(name.begin() + long(prefix.size()), name.end(),
+                        [](char c) { return c >= '0' && c <= '9'; }))
+            reserved.push_back(folder + name);
+    }
+    closedir(dir);
+    for (const std::string& name : reserved) {
+        FSRemoveStaleReplacements(name);
+        remove_reserved(name);
+    }
+}
+
 short set_tmp_filename(canvas* doc) {
     const TKVStringUTF8 original = doc->getFileName();
     doc->setOriginalFileName(original);
@@ -245,6 +273,7 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
     }
     if (document_services().set_cursor) document_services().set_cursor(4);
     const TKVStringUTF8 name = doc->getFileName();
+    remove_leftover_temporaries(std::string(doc->getFullPathPOSIX().StrGet()));
     if (set_tmp_filename(doc) != noErr) {
         message(kCannotSaveMessage);
         return -1;

@@ -65,5 +65,10 @@ short backup_oldfile_rename_tmpfile(canvas* doc, const TKVStringUTF8& name, bool
 short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool keep_backup,
                      bool interactive);
 
+// Removes what saves of the document at path that ended midway (a program killed, a machine
+// stopped) left beside it: the replacements' temporary files no writer holds, and the empty
+// reserved temporary names with theirs. Run when the document is opened and before it is saved.
+void remove_leftover_temporaries(const std::string& path);
+
 // The backup name of a file name: "study backup.rif" for "study.rif".
 std::string backup_file_name(const std::string& file_name);

@@ -856,10 +856,12 @@ short write_RIFF(std::ostream* stream, canvas* doc, bool with_resources, bool wi
     auto fail = [&](short number) -> short {
         // A step that stopped because the stream failed (a full disk, say) could not write.
         if (number == kNativeMemoryAlert && !*stream) number = kNativeWriteFailedAlert;
+        // One alert for the one failure: a write over the document's own file that failed says
+        // that the file is as it was.
+        if (replaced && number == kNativeWriteFailedAlert) number = kNativeReplacedFailedAlert;
         if (number) alert(number);
         // Only a file this call made goes: uncommitted, it is removed and the old one stays.
         own.reset();
-        if (replaced) alert(kNativeReplacedFailedAlert);
         return 1;
     };
     if (svc().set_cursor) svc().set_cursor(4);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/KVCharacters.h"
 #include "framework/FrameworkServices.h"
@@ -47,7 +48,16 @@ void DataSourceSerializer::_InitFileName(std::wstring& name) {
 
 DataSourceSerializer::DataSourceSerializer(std::wstring fileName)
     : mpStore(new Vxl::XmlFile(fileName)), mFileName(std::move(fileName)),
-      mKeepAside(mpStore->loadedDamaged()) {}
+      mKeepAside(mpStore->loadedDamaged()) {
+    // A file whose first element is not the preferences would take every value under a second
+    // top element that is never read back: it is kept aside like a damaged one, and a fresh
+    // store started.
+    const TiXmlElement* root = mpStore->document().RootElement();
+    if (root && std::strcmp(root->Value(), "preferences") != 0) {
+        mKeepAside = true;
+        mpStore = std::make_unique<Vxl::XmlFile>(std::wstring());
+    }
+}
 
 DataSourceSerializer::~DataSourceSerializer() {
     if (mSaveOnDelete) Save();

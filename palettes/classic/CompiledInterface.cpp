@@ -605,8 +605,7 @@ void pack_palette(palette* p, short file, short mode) {
         UseResFile(saved);
         return;
     }
-    WriteResource(h);
-    DetachResource(h);
+    if (WriteAndDetachResource(h) != noErr) report("pack_palette: the palette could not be written");
     DisposeHandle(h);
     UpdateResFile(file);
     UseResFile(saved);

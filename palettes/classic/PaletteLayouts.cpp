@@ -497,13 +497,9 @@ bool save_palette_layout(unsigned char* given) {
             if (Handle h = NewHandle(Size(record.size()))) {
                 std::memcpy(*h, record.data(), record.size());
                 AddResource(h, kPaletteLayoutType, id, name);
-                if (ResError() == noErr) {
-                    WriteResource(h);
-                    ReleaseResource(h);
-                    saved = true;
-                } else {
-                    DisposeHandle(h);
-                }
+                // A layout the file did not take is not offered as saved.
+                if (ResError() == noErr) saved = WriteAndDetachResource(h) == noErr;
+                DisposeHandle(h);
             }
         }
         UpdateResFile(s.file);

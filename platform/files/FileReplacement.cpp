@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/core/MacErrors.h"
 #include "platform/files/PosixErrors.h"
@@ -79,6 +81,16 @@ OSErr FSFlushFileAndFolder(const std::string& path) {
     const OSErr flushed = fsync(fd) == 0 || errno == EINVAL ? OSErr(noErr) : OSErrFromErrno(errno);
     close(fd);
     return flushed ? flushed : FSFlushFolderOf(path);
+}
+
+bool FSIsReplacementTemporaryName(const std::string& name) {
+    const size_t infix = std::char_traits<char>::length(kTemporaryInfix);
+    if (name.size() <= infix + kTemporaryRandom) return false;
+    const size_t at = name.size() - kTemporaryRandom - infix;
+    if (name.compare(at, infix, kTemporaryInfix) != 0) return false;
+    for (size_t i = at + infix; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
 }
 
 void FSRemoveStaleReplacements(const std::string& path) {

@@ -39,6 +39,9 @@ private:
 
 // Removes the temporary files of path's replacements that no writer holds any more.
 void FSRemoveStaleReplacements(const std::string& path);
+// Whether a file name is that of a replacement's temporary file ("<name>.tmp-" and six
+// characters): never a file to offer to the user.
+bool FSIsReplacementTemporaryName(const std::string& name);
 
 // Gives to the permissions of from (followed if a link); to is changed without following
 // a link.

@@ -14,6 +14,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
+#include "platform/files/FileReplacement.h"
 #include "platform/files/Files.h"
 #include "platform/nav/NavRunning.h"
 #include "platform/qd/QDRects.h"
@@ -141,6 +142,8 @@ bool Shows(const OpaqueNavDialogRef& d, const std::string& path) {
     const std::string leaf = Leaf(path);
     if (!leaf.empty() && leaf[0] == '.' && !(d.options.optionFlags & kNavAllowInvisibleFiles))
         return false;
+    // A save's partial file, whatever type it was given, is no document.
+    if (FSIsReplacementTemporaryName(leaf)) return false;
     FSRef ref;
     Boolean folder = false;
     if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, &folder)) return false;

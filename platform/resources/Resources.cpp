@@ -701,6 +701,26 @@ void RemoveResource(Handle theResource) {
     });
 }
 
+OSErr WriteAndDetachResource(Handle theResource) {
+    Where w = FindHandle(theResource);
+    if (!w) return Set(resNotFound);
+    ResFile& file = *w.file;
+    const OSErr err = Unwritten(*w.ref) ? Rewrite(file) : noErr;
+    // A rewrite replaces the map: the reference is found again.
+    w = FindHandle(theResource);
+    if (!w) return Set(resNotFound);
+    if (err && w.ref->dataOffset == kResNoData) {
+        w.type->refs.erase(w.type->refs.begin() + (w.ref - w.type->refs.data()));
+        if (w.type->refs.empty())
+            file.map.types.erase(file.map.types.begin() + (w.type - file.map.types.data()));
+    } else {
+        if (err) w.ref->attributes &= UInt8(~resChanged);
+        w.ref->object = nullptr;
+    }
+    HClrRBit(theResource);
+    return Set(err);
+}
+
 StringHandle GetString(SInt16 stringID) {
     Handle h = GetResource(FOUR_CHAR_CODE("STR "), stringID);
     if (h && (!*h || GetHandleSize(h) < 1 || GetHandleSize(h) < Size(UInt8(**h)) + 1)) {

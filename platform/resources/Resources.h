@@ -116,6 +116,11 @@ void ChangedResource(Handle theResource);
 void WriteResource(Handle theResource);
 // Takes the resource out of its file's map; the handle stays the caller's.
 void RemoveResource(Handle theResource);
+// Writes a changed resource and hands its handle to the caller whatever happens, so that the
+// caller may dispose of it. noErr: the file holds it. Any other result: nothing was written, and
+// the map goes back to what the file holds (a resource never written leaves the map; one changed
+// is read from the file again when next asked for).
+OSErr WriteAndDetachResource(Handle theResource);
 
 // --- Strings --------------------------------------------------------------------------------
 

@@ -54,13 +54,9 @@ bool add_stream_chunk(short file, OSType type, short id, const void* bytes, SInt
         DisposeHandle(h);
         return false;
     }
-    WriteResource(h);
-    const bool written = ResError() == noErr;
-    // The chunk leaves the map's memory; the file keeps it.
-    if (written) {
-        DetachResource(h);
-        DisposeHandle(h);
-    }
+    // The chunk leaves the map's memory whether or not the file took it.
+    const bool written = WriteAndDetachResource(h) == noErr;
+    DisposeHandle(h);
     return written;
 }
 

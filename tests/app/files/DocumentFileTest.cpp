@@ -19,6 +19,7 @@
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/native/NativeDocument.h"
 #include "fileio/native/OutputFiles.h"
+#include "platform/files/Files.h"
 #include "app/workspace/RecentDocuments.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/PictureMaker.h"
@@ -322,6 +323,54 @@ TEST_F(NativeDocumentFile, TheTemporaryAndBackupNamesTakeNoOtherFile) {
     EXPECT_FALSE(std::filesystem::exists(tmp / "kept temp002"));
 }
 
+// A save killed midway leaves its partial files beside the document: the next save of it and
+// the next opening of it remove them, and the Open dialog never offers one, though its writer
+// gave it the document's type. A file of the user's under such a name, not empty, stays.
+TEST_F(NativeDocumentFile, WhatASaveKilledMidwayLeftGoesWhenTheDocumentIsSavedOrOpened) {
+    Paint();
+    const std::string file = tmp / "kept.rif";
+    Pick("Save As...", {SaveTo(file)});
+    const std::string partial = file + ".tmp-a1B2c3", reserved = tmp / "kept temp001",
+                      reserved_partial = reserved + ".tmp-x9Y8z7", mine = tmp / "kept temp002";
+    auto leave = [&] {
+        for (const std::string& f : {partial, reserved_partial}) {
+            std::ofstream(f) << "RIFF partial";
+            FSRef ref;
+            FSPathMakeRef(reinterpret_cast<const UInt8*>(f.c_str()), &ref, nullptr);
+            FSCatalogInfo info{};
+            info.finderInfo.fileType = FOUR_CHAR_CODE("RIFF");
+            FSSetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info);
+        }
+        std::ofstream{reserved};
+    };
+    std::ofstream(mine) << "someone else's";
+    auto gone = [&] {
+        for (const std::string& f : {partial, reserved, reserved_partial})
+            EXPECT_FALSE(std::filesystem::exists(f)) << f;
+        EXPECT_EQ(Bytes(mine), "someone else's");
+    };
+    leave();
+    DialogAnswerer offered;
+    offered.PickMenuItem("File", {"Open..."}).OpenFiles({partial});
+    ClickFileMenu();
+    ASSERT_EQ(offered.failures().size(), 1u);
+    EXPECT_NE(offered.failures()[0].find("is not a file the dialog shows"), std::string::npos);
+
+    doc->changed = true;
+    Pick("Save", {});
+    EXPECT_FALSE(doc->changed);
+    gone();
+    leave();
+    Pick("Close", {});
+    ASSERT_TRUE(buffers.empty());
+    Answer open;
+    open.kind = AskKind::GetFile;
+    open.paths = {file};
+    Pick("Open...", {open});
+    ASSERT_EQ(buffers.size(), 1u);
+    gone();
+}
+
 // A save that cannot be done leaves the old file byte for byte with its mode and says so;
 // Save then offers Save As, and Save As asks again, until the user cancels.
 class FailingSave : public NativeDocumentFile {
@@ -416,6 +465,46 @@ TEST_F(FailingSave, OnAFullVolumeAndAWriterFailingMidway) {
         return true;
     });
     ExpectSavesFailAndKeep(file, "The document could not be written.");
+}
+
+// A volume with no room left at all: Save and Save As over the file each say so in one alert,
+// not two in a row, whether the room is found wanting first or the writer fails midway.
+TEST_F(FailingSave, OnAVolumeWithNoRoomLeftEachSaveShowsOneAlert) {
+    SmallFileSystem volume(tmp.path(), "size=2m,mode=0755");
+    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    const std::string file = volume.path() + "/kept.rif";
+    SaveFirst(file);
+    {
+        std::ofstream out(volume.path() + "/filler", std::ios::binary);
+        const std::string block(1024, 'x');
+        while (out.write(block.data(), std::streamsize(block.size())) && out.flush()) {
+        }
+    }
+    for (const bool room_seems_enough : {false, true}) {
+        if (room_seems_enough)
+            set_free_space_probe([](const std::string&, UInt64& free_bytes) {
+                free_bytes = UInt64(1) << 30;
+                return true;
+            });
+        for (const std::string item : {"Save", "Save As..."}) {
+            DialogAnswerer answers;
+            answers.PickMenuItem("File", {item});
+            if (item != "Save") answers.SaveAs(file);
+            // Room for more alerts than one, so that a second is counted, not failed.
+            for (int i = 0; i < 3; ++i) answers.PressButton(AskKind::Alert, 1);
+            answers.Cancel(AskKind::PutFile);
+            ClickFileMenu();
+            int alerts = 0;
+            std::string shown;
+            for (const Asked& q : answers.asked()) {
+                if (q.kind != AskKind::Alert) continue;
+                ++alerts;
+                for (const std::string& line : q.lines) shown += line + "\n";
+            }
+            EXPECT_EQ(alerts, 1) << item << (room_seems_enough ? ", room seeming enough" : "") << "\n" << shown;
+            EXPECT_EQ(Bytes(file), before_);
+        }
+    }
 }
 
 // A layered document saved as a flat picture asks first: declined, nothing is written and the

@@ -11,11 +11,13 @@
 #include "app/resources/ResourceFiles.h"
 #include "SourceTree.h"
 #include "core/KVStringUTF8.h"
+#include "platform/core/MacMemory.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
+#include "SmallFileSystem.h"
 
 namespace {
 constexpr unsigned long kType = 'TEST';
@@ -23,13 +25,14 @@ constexpr unsigned long kType = 'TEST';
 class ResourceFiles : public ::testing::Test {
 protected:
     void TearDown() override { CloseAllResFiles(); }
-    short Make(const std::string& name) {
+    short Make(const std::string& name) { return Make(folder_.path(), name); }
+    short Make(const std::string& folder, const std::string& name) {
         FSRef parent;
-        EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(folder_.path().c_str()), &parent,
+        EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(folder.c_str()), &parent,
                                 nullptr),
                   noErr);
         EXPECT_EQ(create_resource_file(parent, TKVStringUTF8(name), 'rsrc', 'LMVR', true), noErr);
-        return open_resource_file(TKVStringUTF8(folder_ / name), fsRdWrPerm, true, false);
+        return open_resource_file(TKVStringUTF8(folder + "/" + name), fsRdWrPerm, true, false);
     }
     TestTempFolder folder_;
 };
@@ -67,6 +70,40 @@ TEST_F(ResourceFiles, AddAndReadInOneFileRestoreTheCurrentFile) {
     EXPECT_FALSE(read_resource(-1, kType, out, sizeof out, id, nullptr));
     EXPECT_FALSE(add_resource(-1, 1, out, kType, id, nullptr, true));
     EXPECT_EQ(CurResFile(), b);
+}
+
+// On a full disk adding or replacing a resource fails, the stored one stays, and closing the file
+// later reads nothing that was freed.
+TEST_F(ResourceFiles, AnAddThatCannotBeWrittenFailsAndKeepsTheStoredOne) {
+    SmallFileSystem volume(folder_.path(), "size=64k,mode=0755");
+    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    short file = Make(volume.path(), "full.rsrc");
+    ASSERT_NE(file, -1);
+    short id = 128;
+    char kept[] = "kept";
+    ASSERT_TRUE(add_resource(file, sizeof kept, kept, kType, id, nullptr, false));
+    {
+        std::ofstream out(volume.path() + "/filler", std::ios::binary);
+        const std::string block(1024, 'x');
+        while (out.write(block.data(), std::streamsize(block.size())) && out.flush()) {
+        }
+    }
+    std::vector<char> big(8192, 'b');
+    EXPECT_FALSE(add_resource(file, long(big.size()), big.data(), kType, id, nullptr, true));
+    short fresh = -1;
+    Handle h = NewHandle(Size(big.size()));
+    EXPECT_FALSE(add_resource(file, h, kType, fresh, nullptr, false));
+    ASSERT_NE(h, nullptr);  // still the caller's
+    DisposeHandle(h);
+    char out[16] = {};
+    ASSERT_TRUE(read_resource(file, kType, out, sizeof out, 128, nullptr));
+    EXPECT_STREQ(out, "kept");
+    EXPECT_EQ(count_resources(file, kType), 1);
+    CloseResFile(file);
+    file = open_resource_file(TKVStringUTF8(volume.path() + "/full.rsrc"), fsRdPerm, true, false);
+    std::memset(out, 0, sizeof out);
+    ASSERT_TRUE(read_resource(file, kType, out, sizeof out, 128, nullptr));
+    EXPECT_STREQ(out, "kept");
 }
 
 TEST_F(ResourceFiles, HelpersNestAndRestoreInReverse) {

@@ -21,6 +21,9 @@
 #include "editing/text/TextFonts.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/testing/TempFolder.h"
+#include "core/files/KVFile.h"
+#include "fileio/native/OutputFiles.h"
+#include "SmallFileSystem.h"
 
 namespace {
 
@@ -332,6 +335,42 @@ TEST_F(NativeDocument, SavingWritesTheDocumentsOwnFile) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(items_of(back).size(), items_of(doc).size());
     ExpectSamePlane(doc->pd, 0, 0, back->pd, 0, 0, 24, 40);
+}
+
+// Saving over a document file of its own type on a disk that fills midway: the save fails with
+// the old file as it was, and says so once, not in two alerts in a row.
+TEST_F(NativeDocument, ASaveOverItsOwnFileThatFailsMidwayShowsOneAlert) {
+    TestTempFolder tmp;
+    SmallFileSystem volume(tmp.path(), "size=64k,mode=0755");
+    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    const std::string path = volume.path() + "/picture.rif";
+    std::ofstream(path) << "old";
+    {
+        TKVFile* f = nullptr;
+        TKVFile::Create(&f);
+        f->SetWithFullPathName(TKVStringUTF8(path), false);
+        APIFileInfo info;
+        f->GetFileInfo(info);
+        info.fType = FOUR_CHAR_CODE("RIFF");
+        info.fCreator = kLumivarCreator;
+        info.fModificationTime = TKVSystemTime{};
+        ASSERT_EQ(f->SetFileInfo(info), 0);
+        f->Release();
+    }
+    // The room seems enough before writing; the writer finds otherwise.
+    set_free_space_probe([](const std::string&, UInt64& free_bytes) {
+        free_bytes = UInt64(1) << 30;
+        return true;
+    });
+    canvas* doc = Keep(Current(300, 300, 0xFF102030));
+    doc->save_option = 1;  // written raw: more than the volume holds
+    doc->setFullPathPOSIX(TKVStringUTF8(path));
+    calls.alerts.clear();
+    EXPECT_NE(save_data(doc, true), 0);
+    set_free_space_probe(nullptr);
+    EXPECT_EQ(calls.alerts, std::vector<short>{kNativeReplacedFailedAlert});
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == "old");
 }
 
 TEST_F(NativeDocument, DocumentWithoutLayersIsOneBlock) {

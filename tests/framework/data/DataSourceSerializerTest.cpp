@@ -93,6 +93,22 @@ TEST_F(Serializer, ADamagedFileIsKeptAsideBeforeItIsRewritten) {
     EXPECT_EQ(size, 5);
 }
 
+// A well-formed file of another kind is kept aside too: the values written go to a fresh
+// preferences file and are read back, instead of under a second top element.
+TEST_F(Serializer, AFileWhoseFirstElementIsNotThePreferencesIsKeptAsideAndStartedAfresh) {
+    const std::string other = "<?xml version=\"1.0\" ?>\n<settings><datasource name='size'>4</datasource></settings>\n";
+    std::ofstream(file) << other;
+    DataSourceSerializer* prefs = DataSourceSerializer::Instance(L"");
+    short size = 0;
+    EXPECT_FALSE(prefs->Read(L"size", size));
+    prefs->Write(L"size", short(5));
+    EXPECT_TRUE(DataSourceSerializer::FinalizeInstances());
+    EXPECT_EQ(contents(file + ".damaged"), other);
+    EXPECT_EQ(contents(file).find("settings"), std::string::npos);
+    EXPECT_TRUE(DataSourceSerializer::Instance(L"")->Read(L"size", size));
+    EXPECT_EQ(size, 5);
+}
+
 TEST(GeneralInitializer, ActivateRunsEveryHookOnceInTheOrderTheyRegistered) {
     gMade.clear();
     ASSERT_FALSE(GeneralInitializer::getList().empty());

@@ -18,6 +18,7 @@
 #include "platform/testing/ProgramResources.h"
 #include "tests/SourceTree.h"
 #include "platform/testing/TempFolder.h"
+#include "SmallFileSystem.h"
 
 namespace {
 
@@ -50,10 +51,11 @@ class Resources : public ::testing::Test {
 protected:
     void TearDown() override { CloseAllResFiles(); }
 
-    std::string Create(const std::string& name) {
-        std::string path = folder_ / name;
+    std::string Create(const std::string& name) { return Create(folder_.path(), name); }
+    std::string Create(const std::string& folder, const std::string& name) {
+        std::string path = folder + "/" + name;
         FSSpec spec{};
-        std::strcpy(spec.parentPath, folder_.path().c_str());
+        std::strcpy(spec.parentPath, folder.c_str());
         spec.name[0] = UInt8(name.size());
         std::memcpy(spec.name + 1, name.data(), name.size());
         EXPECT_EQ(FSpCreateResFile(&spec, 'LMVR', 'rsrc', 0), noErr);
@@ -67,8 +69,9 @@ protected:
     }
     // A file holding the resources, written and closed.
     std::string Make(const std::string& name,
-                     const std::vector<std::pair<ResID, std::string>>& resources) {
-        std::string path = Create(name);
+                     const std::vector<std::pair<ResID, std::string>>& resources,
+                     const std::string& folder = std::string()) {
+        std::string path = folder.empty() ? Create(name) : Create(folder, name);
         ResFileRefNum f = Open(path);
         EXPECT_NE(f, kResFileNotOpened);
         for (auto& [id, data] : resources) {
@@ -179,6 +182,51 @@ TEST_F(Resources, ChangesReachTheFileWhenWrittenUpdatedOrClosed) {
     ReleaseResource(back);
     EXPECT_EQ(ResError(), noErr);
     EXPECT_EQ(Text(Get1Resource(kTest, 140)), "new");  // loaded again
+}
+
+// Written and detached, a resource's handle is the caller's to free whether or not the file took
+// it; when the write fails (a full disk here) the map goes back to what the file holds, so that
+// nothing later reads a handle the caller freed.
+TEST_F(Resources, AWriteAndDetachGivesTheHandleBackWhetherOrNotTheFileTookIt) {
+    std::string path = Make("fine.rsrc", {{128, "old"}});
+    ResFileRefNum f = Open(path);
+    Handle added = H("added");
+    AddResource(added, kTest, 129, nullptr);
+    EXPECT_EQ(WriteAndDetachResource(added), noErr);
+    EXPECT_FALSE(HGetState(added) & 0x20);
+    DisposeHandle(added);
+    EXPECT_EQ(Text(Get1Resource(kTest, 129)), "added");
+    CloseResFile(f);
+
+    SmallFileSystem volume(folder_.path(), "size=64k,mode=0755");
+    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    path = Make("full.rsrc", {{128, "old"}}, volume.path());
+    {
+        std::ofstream out(volume.path() + "/filler", std::ios::binary);
+        const std::string block(1024, 'x');
+        while (out.write(block.data(), std::streamsize(block.size())) && out.flush()) {
+        }
+    }
+    const std::string before = ReadFile(path);
+    f = Open(path);
+    ASSERT_NE(f, kResFileNotOpened);
+    added = H(std::string(8192, 'n'));
+    AddResource(added, kTest, 129, nullptr);
+    ASSERT_EQ(ResError(), noErr);
+    EXPECT_NE(WriteAndDetachResource(added), noErr);
+    EXPECT_FALSE(HGetState(added) & 0x20);
+    DisposeHandle(added);
+    EXPECT_EQ(Get1Resource(kTest, 129), nullptr);
+
+    Handle changed = Get1Resource(kTest, 128);
+    SetHandleSize(changed, 8192);
+    std::memset(*changed, 'c', 8192);
+    ChangedResource(changed);
+    EXPECT_NE(WriteAndDetachResource(changed), noErr);
+    DisposeHandle(changed);
+    EXPECT_EQ(Text(Get1Resource(kTest, 128)), "old");  // read from the file again
+    CloseResFile(f);
+    EXPECT_EQ(ReadFile(path), before);
 }
 
 TEST_F(Resources, AReadOnlyFileRefusesChangesAndStaysAsItWas) {
