@@ -856,10 +856,11 @@ const StartOption kStartOptions[] = {
      [](Values) { scripts_check(); },
      nullptr},
     {"--play-script-at-start", "DIR",
-     "record a script through the record command, name it, play it from\n"
+     "record a script through Window > Scripts, name it, play it from\n"
      "the library dialog onto a smaller selection, compare, export,\n"
-     "import and delete it; the screen grabs go to DIR; say what was\n"
-     "seen, quit\n",
+     "import and delete it; record a stroke, play it onto a fresh\n"
+     "document through Playback Script and compare; the screen grabs go\n"
+     "to DIR; say what was seen, quit\n",
      true, nullptr,
      [](Values v) { start_script_play_check(v[0]); },
      script_play_check_passed},
