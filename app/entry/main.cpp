@@ -65,6 +65,7 @@
 #include "app/shell/PathCheck.h"
 #include "app/shell/SelectionPaletteCheck.h"
 #include "app/shell/SelectToolCheck.h"
+#include "app/shell/UnbuiltCommandsCheck.h"
 #include "app/shell/WandCheck.h"
 #include "app/shell/ShapeCheck.h"
 #include "app/shell/TextCheck.h"
@@ -619,6 +620,15 @@ const StartOption kStartOptions[] = {
      true, nullptr,
      [](Values v) { start_wand_check(v[0]); },
      wand_check_passed},
+    {"--unbuilt-commands-at-start", "DIR",
+     "make and paint a document and select all of it, open Effects > Focus,\n"
+     "Tonal Control and Orientation, Edit > Preferences and Window > Scripts\n"
+     "from the menu bar and see the commands whose operations are missing\n"
+     "greyed and the built ones offered, pick Flip Horizontal; the screen\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](Values v) { start_unbuilt_commands_check(v[0]); },
+     unbuilt_commands_check_passed},
     {"--strokes-at-start", "DIR",
      "make a document, paint a pen stroke while recording and play it onto\n"
      "a second document to the same pixels, erase across it with the\n"
