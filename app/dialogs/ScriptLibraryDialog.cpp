@@ -48,6 +48,7 @@ constexpr short kNameTakenAlert = 83;
 constexpr short kNoDialogAlert = 217;
 constexpr short kBackgroundName = 533;
 constexpr short kLibraryPrompt = 179;
+constexpr short kPlaybackTitle = 158;
 constexpr short kExportPrompt = 231;
 constexpr short kImportPrompt = 240;
 constexpr short kUntitled = 6;
@@ -502,10 +503,13 @@ void record_command() {
 }
 bool recording_now() { return full_recording; }
 
-// Plays the current script, beside nothing else playing, one token at each idle pass.
-void play_current() {
-    if (gCurrentScript < 0 || global_pbs) return;
-    playback_init(gCurrentScript, 1);
+// Plays the script chosen in the library dialog (the current one is selected as it opens) in
+// place of any playing, one token at each idle pass.
+void play_chosen() {
+    const short id = slib_dialog(-1, kPlaybackTitle);
+    if (id < 0) return;
+    playback_stop(true);
+    playback_init(id, 1);
 }
 
 void library_command() {
@@ -518,7 +522,7 @@ void library_command() {
 void install_script_commands() {
     install_operation("toggle_full_recording", record_command);
     install_operation("full_recording", recording_now);
-    install_operation("do_playback_script", play_current);
+    install_operation("do_playback_script", play_chosen);
     install_operation("sessions_library_btn_proc", library_command);
     install_operation("session_options", session_options);
     install_operation("execute_recording", execute_recording);

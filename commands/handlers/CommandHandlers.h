@@ -22,5 +22,8 @@ namespace installed {
 }  // namespace installed
 
 void CMDGenericUpdate(const CMDUpdateParams& params);
+// Whether a pick of a command with this handler does what it names: false while the operation
+// the handler runs is one that no subsystem has installed yet, or when it runs nothing at all.
+bool handler_installed(CMDHandler handler);
 // Disabled while no document is open.
 void CMDNoDocumentUpdate(const CMDUpdateParams& params);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "commands/handlers/CommandHandlers.h"
+#include "commands/handlers/HandlerNeeds.h"
 #include "commands/table/CommandTable.h"
 
 namespace {
@@ -39,7 +40,25 @@ namespace installed {
 #define HOOKED_UPDATE(name, key) \
     void name(const CMDUpdateParams& params) { run_update(key, params); }
 #include "commands/handlers/InstalledCommands.inc"
+#undef HOOKED_HANDLER
+#undef HOOKED_UPDATE
 }  // namespace installed
+
+namespace {
+
+bool hooked(const char* key) { return installed_hooks().handlers.count(key) != 0; }
+
+#define HOOKED_HANDLER(name, key) {installed::name, [] { return hooked(key); }},
+#define HOOKED_UPDATE(name, key)
+const HandlerNeed kHookedNeeds[] = {
+#include "commands/handlers/InstalledCommands.inc"
+};
+#undef HOOKED_HANDLER
+#undef HOOKED_UPDATE
+
+}  // namespace
+
+std::span<const HandlerNeed> hooked_handler_needs() { return kHookedNeeds; }
 
 void install_command_hooks(const CommandHook* hooks, size_t count) {
     for (size_t i = 0; i < count; ++i) {

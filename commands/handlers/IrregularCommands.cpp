@@ -8,6 +8,7 @@
 
 #include "brushes/library/CurrentBrush.h"
 #include "commands/handlers/CommandHandlers.h"
+#include "commands/handlers/HandlerNeeds.h"
 #include "commands/handlers/HandlerSupport.h"
 #include "commands/handlers/LastEffect.h"
 #include "commands/legacy/FunctionDispatcher.h"
@@ -662,3 +663,15 @@ void CMDSnapToGrid(const CMDParams&) {
 }
 
 void CMDDeleteStroke(const CMDParams&) { call_operation("AutoPainting::DeleteStroke"); }
+
+namespace {
+
+#define NEEDS(handler, operation) {handler, [] { return legacy_operations::installed(operation); }},
+const HandlerNeed kIrregularNeeds[] = {
+#include "commands/handlers/IrregularNeeds.inc"
+};
+#undef NEEDS
+
+}  // namespace
+
+std::span<const HandlerNeed> irregular_handler_needs() { return kIrregularNeeds; }

@@ -1,5 +1,6 @@
 // The handlers of OperationCommands.inc: each checks what it needs and calls its operation.
 #include "commands/handlers/CommandHandlers.h"
+#include "commands/handlers/HandlerNeeds.h"
 #include "commands/handlers/HandlerSupport.h"
 #include "commands/handlers/IrregularCommands.h"
 #include "commands/handlers/LastEffect.h"
@@ -75,3 +76,56 @@ void default_library(const char* operation, bool ask) {
         set_last_effect(command); \
     }
 #include "commands/handlers/OperationCommands.inc"
+#undef TOOL
+#undef TRANSFORM_MODE
+#undef SCORE_CARD
+#undef LAUNCH_PALETTE
+#undef PREFERENCE_PAGE
+#undef MOVIE_MENU
+#undef ARROW_KEYS
+#undef OPACITY
+#undef DEFAULT_LIBRARY
+#undef EMPTY
+#undef OPERATION
+#undef EFFECT
+
+namespace {
+
+// The type of call_operation(name, args...), never called: F = void (*)(A...).
+template <typename... A>
+auto operation_type(A...) -> void (*)(A...) {
+    return nullptr;
+}
+
+template <typename F>
+bool has(const char* operation) {
+    return operation_installed<F>(operation);
+}
+
+// Tools, transform modes, nudges and opacity steps are this subsystem's own work.
+#define TOOL(handler, tool, needs, then)
+#define TRANSFORM_MODE(handler, mode)
+#define ARROW_KEYS(handler, dx, dy, move)
+#define OPACITY(handler, percent)
+#define SCORE_CARD(handler, index) {handler, [] { return has<void (*)(short)>("ToggleScoreCard"); }},
+#define LAUNCH_PALETTE(handler, index) \
+    {handler, [] { return has<void (*)(short, bool, bool)>("ShowHideScoreCardByIndex"); }},
+#define PREFERENCE_PAGE(handler, page, needs) \
+    {handler, [] { return has<void (*)(short)>("activate_prefs_dialog"); }},
+#define MOVIE_MENU(handler, item) {handler, [] { return has<void (*)(short)>("process_movie_menu"); }},
+#define DEFAULT_LIBRARY(handler, operation, ask) {handler, [] { return has<void (*)()>(operation); }},
+#define EMPTY(handler) {handler, [] { return false; }},
+// A handler's arguments may read its parameters: only their types are taken here.
+#define OPERATION(handler, needs, operation, ...) \
+    {handler, [] { \
+         [[maybe_unused]] const CMDParams p{}; \
+         return has<decltype(operation_type(__VA_ARGS__))>(operation); \
+     }},
+#define EFFECT(handler, command, needs, operation, ...) OPERATION(handler, needs, operation, __VA_ARGS__)
+const HandlerNeed kOperationNeeds[] = {
+#include "commands/handlers/OperationCommands.inc"
+};
+
+}  // namespace
+
+std::span<const HandlerNeed> operation_handler_needs() { return kOperationNeeds; }

@@ -23,6 +23,12 @@ AnyFunction find(const std::string& name, std::type_index type) {
     return it == operations().end() ? nullptr : it->second;
 }
 
+bool installed(const std::string& name) {
+    for (const auto& [key, function] : operations())
+        if (key.first == name) return true;
+    return false;
+}
+
 void clear() { operations().clear(); }
 
 }  // namespace legacy_operations

@@ -14,6 +14,8 @@ namespace legacy_operations {
 using AnyFunction = void (*)();
 void install(const std::string& name, std::type_index type, AnyFunction function);
 AnyFunction find(const std::string& name, std::type_index type);
+// Whether an operation of that name is installed, of whatever type.
+bool installed(const std::string& name);
 void clear();
 
 }  // namespace legacy_operations
@@ -33,6 +35,13 @@ bool call_operation(const std::string& name, A... args) {
     if (!f) return false;
     reinterpret_cast<F>(f)(args...);
     return true;
+}
+
+// Whether the operation that call_operation(name, args...) would run is installed; the type is
+// that of the call, F = void (*)(A...).
+template <typename F>
+bool operation_installed(const std::string& name) {
+    return legacy_operations::find(name, std::type_index(typeid(F))) != nullptr;
 }
 
 template <typename R, typename... A>

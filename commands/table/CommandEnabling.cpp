@@ -27,6 +27,7 @@ MenuRef probe_menu() {
 }  // namespace
 
 bool CanExecute(UIITEM_DATA& row) {
+    if (!handler_installed(row.handler)) return false;
     MenuRef menu = probe_menu();
     ItemData* item = CSCKManager::GetItem(row.name);
     if (!item || !row.update) return true;
@@ -37,6 +38,11 @@ bool CanExecute(UIITEM_DATA& row) {
     params.item_data = item;
     row.update(params);
     return IsMenuItemEnabled(menu, 1);
+}
+
+void disable_unless_installed(const UIITEM_DATA& row, const CMDUpdateParams& params) {
+    if (!params.apply || handler_installed(row.handler)) return;
+    if (MenuRef menu = GetMenuHandle(params.menu)) DisableMenuItem(menu, params.item);
 }
 
 void CMDGenericUpdate(const CMDUpdateParams& params) {

@@ -59,14 +59,15 @@ void execute_command(const std::string& name, const CMDParams& params) {
 
 bool is_command_enabled(const std::string& name) {
     UIITEM_DATA* row = row_by_name(name);
-    if (!row || !row->update) return true;
-    return CanExecute(*row);
+    return !row || CanExecute(*row);
 }
 
 void update_command(const CMDUpdateParams& params) {
     if (!params.item_data) return;
     UIITEM_DATA* row = row_by_name(params.item_data->name);
-    if (row && row->update) row->update(params);
+    if (!row || !row->update) return;
+    row->update(params);
+    disable_unless_installed(*row, params);
 }
 
 std::string get_guid(unsigned int number) {

@@ -35,7 +35,10 @@ const UIItemMap& command_index();
 
 void execute_command(unsigned int number, const CMDParams& params);
 void execute_command(const std::string& name, const CMDParams& params);
+// False also while the row's handler runs an operation that nothing installed.
 bool CanExecute(UIITEM_DATA& row);
+// After the row's update function: the item is disabled while its handler would do nothing.
+void disable_unless_installed(const UIITEM_DATA& row, const CMDUpdateParams& params);
 bool is_command_enabled(const std::string& name);
 void update_command(const CMDUpdateParams& params);
 std::string get_guid(unsigned int number);

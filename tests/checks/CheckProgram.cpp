@@ -65,6 +65,7 @@
 #include "tests/checks/SmearCheck.h"
 #include "tests/checks/FloatCheck.h"
 #include "tests/checks/RenderCacheCheck.h"
+#include "tests/checks/UnbuiltCommandsCheck.h"
 #include "tests/checks/TypingCheck.h"
 #include "tests/checks/DialogControlsCheck.h"
 #include "tests/checks/LayersCheck.h"
@@ -617,6 +618,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_transform_tool_check(v[0]); },
      transform_tool_check_passed},
+    {"--unbuilt-commands-at-start", "DIR",
+     "make and paint a document and select all of it, open Effects > Focus,\n"
+     "Tonal Control and Orientation, Edit > Preferences and Window > Scripts\n"
+     "from the menu bar and see the commands whose operations are missing\n"
+     "greyed and the built ones offered, pick Flip Horizontal; the screen\n"
+     "grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_unbuilt_commands_check(v[0]); },
+     unbuilt_commands_check_passed},
     {"--bucket-at-start", "DIR",
      "make a document, paint a ring, take the paint bucket, click inside\n"
      "the ring and see the region filled, undo, fill within a dragged\n"
@@ -700,10 +710,11 @@ const ProgramOption kCheckOptions[] = {
      [](ProgramOptionValues) { scripts_check(); },
      nullptr},
     {"--play-script-at-start", "DIR",
-     "record a script through the record command, name it, play it from\n"
+     "record a script through Window > Scripts, name it, play it from\n"
      "the library dialog onto a smaller selection, compare, export,\n"
-     "import and delete it; the screen grabs go to DIR; say what was\n"
-     "seen, quit\n",
+     "import and delete it; record a stroke, play it onto a fresh\n"
+     "document through Playback Script and compare; the screen grabs go\n"
+     "to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_script_play_check(v[0]); },
      script_play_check_passed},

@@ -27,6 +27,7 @@
 #include "platform/system/Processes.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TabletInjection.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
 #include "scripts/library/ScriptLibrary.h"
@@ -39,9 +40,14 @@ constexpr UInt32 kStepTicks = 600;
 constexpr UInt32 kColor = 0x00C03020;
 const char* const kName = "Wash";
 
+const char* const kStrokeName = "Stroke";
+// The stroke, in picture points, across the middle of the first rows.
+constexpr int kStrokeLeft = 40, kStrokeRight = 200, kStrokeRow = 60;
+
 enum Step {
     kNewFirst, kSelectAll, kRecord, kNewRecorded, kColorChange, kWaterLayer, kWet, kStop,
-    kNewTarget, kPlay, kPlaying, kExport, kImport, kDelete, kDone,
+    kNewTarget, kPlay, kPlaying, kExport, kImport, kDelete,
+    kNewStroked, kRecordStroke, kStroke, kStopStroke, kNewFresh, kPlayStroke, kPlayingStroke, kDone,
 };
 
 struct Check {
@@ -55,6 +61,9 @@ struct Check {
     canvas* first = nullptr;
     canvas* recorded = nullptr;
     canvas* target = nullptr;
+    canvas* played = nullptr;  // the document the first script made
+    canvas* stroked = nullptr;
+    canvas* fresh = nullptr;
     Rect target_rect{0, 0, 0, 0};
     bool mapped = false;
     Fixed scale_x = 0, scale_y = 0;
@@ -78,10 +87,13 @@ DialogAnswerer& fresh_answers() {
     return *gCheck->answers;
 }
 
-void pick(const std::string& title, const std::string& item) {
-    if (!check_pick_menu(gCheck->answers, title, item))
+void pick(const std::string& title, const std::vector<std::string>& path) {
+    if (!check_pick_menu(gCheck->answers, title, path))
         fail("no menu \"" + title + "\" in the menu bar");
 }
+
+// The scripts' commands as the painter reaches them: Window > Scripts.
+void pick_script_command(const std::string& item) { pick("Window", {"Scripts", item}); }
 
 // As the scripts palette's menu runs a command: by its name.
 void run(const char* name) { execute_command(name, CMDParams{}); }
@@ -122,6 +134,7 @@ int differing_rows(const picture_database& a, const picture_database& b, short w
 }
 
 void compare(canvas* played) {
+    gCheck->played = played;
     canvas* rec = gCheck->recorded;
     if (!played || played == gCheck->target || played == rec) {
         fail("the script made no document of its own");
@@ -170,9 +183,12 @@ bool listed(const std::string& name) {
 
 void finish() {
     SetMainLoopWaitObserver(nullptr);
+    // The injected pen goes before the window system does.
+    EndTabletInjection();
     set_library_dialog_observer(nullptr);
     gCheck->answers.reset();
-    for (canvas* doc : {gCheck->first, gCheck->recorded, gCheck->target, canvas::main_buffer})
+    for (canvas* doc : {gCheck->first, gCheck->recorded, gCheck->target, gCheck->played, gCheck->stroked,
+                        gCheck->fresh, canvas::main_buffer})
         if (doc) doc->changed = false;
     say(gCheck->passed ? "script check passed." : "script check failed.");
     ProcessSerialNumber self;
@@ -194,13 +210,19 @@ void act(Check& c, canvas* doc) {
         case kNewFirst:
         case kNewRecorded:
         case kNewTarget:
-            pick("File", "New...");
+        case kNewStroked:
+        case kNewFresh:
+            pick("File", {"New..."});
             break;
         case kSelectAll:
-            pick("Select", "All");
+            pick("Select", {"All"});
             break;
         case kRecord:
-            run("MenuScriptsPal|Record_Script");
+        case kRecordStroke:
+            pick_script_command("Record Script");
+            break;
+        case kStroke:
+            check_pen_stroke(doc, kStrokeLeft, kStrokeRight, kStrokeRow);
             break;
         case kColorChange:
             // As the colour panel changes the current colour.
@@ -214,8 +236,15 @@ void act(Check& c, canvas* doc) {
             run("MenuLayers|Wet_Entire_WC_Layer");
             break;
         case kStop:
-            fresh_answers().Then(TypedAnswer({{3, kName}}, 1));
-            run("MenuScriptsPal|Record_Script");
+        case kStopStroke:
+            // While it records the item says it stops, and the name is asked.
+            pick_script_command("Stop Recording Script...");
+            gCheck->answers->Then(TypedAnswer({{3, c.step == kStop ? kName : kStrokeName}}, 1));
+            break;
+        case kPlayStroke:
+            // The library dialog opens on the script just recorded: Play.
+            pick_script_command("Playback Script");
+            gCheck->answers->PressButton(AskKind::Dialog, 1);
             break;
         case kPlay:
             fresh_answers().PressButton(AskKind::Dialog, 1);
@@ -246,7 +275,6 @@ void act(Check& c, canvas* doc) {
         default:
             break;
     }
-    (void)doc;
 }
 
 // The step has done what it should; false while it has still to happen.
@@ -267,7 +295,7 @@ bool seen(Check& c, canvas* doc) {
         case kRecord:
             if (!full_recording) return false;
             c.brush_seed = get_new_brush_seed();
-            say("the record command started a recording");
+            say("Window > Scripts > Record Script started a recording");
             return true;
         case kNewRecorded:
             if (!doc || doc == c.first) return false;
@@ -291,8 +319,8 @@ bool seen(Check& c, canvas* doc) {
                 fail("the recording is not in the library as \"" + std::string(kName) + "\"");
                 return true;
             }
-            say("the record command ended the recording, named \"" + std::string(kName) +
-                "\" through the naming dialog");
+            say("Window > Scripts > Stop Recording Script... ended the recording, named \"" +
+                std::string(kName) + "\" through the naming dialog");
             return true;
         case kNewTarget: {
             if (!doc || doc == c.recorded || doc == c.first) return false;
@@ -351,6 +379,52 @@ bool seen(Check& c, canvas* doc) {
             if (listed("Wash again") || !listed(kName)) fail("delete removed the wrong script");
             grab("library");
             return true;
+        case kNewStroked:
+        case kNewFresh: {
+            if (!doc || doc == c.stroked || doc == c.target) return false;
+            bool rect = false;
+            if (is_selection(doc, &rect)) return false;
+            (c.step == kNewStroked ? c.stroked : c.fresh) = doc;
+            say(c.step == kNewStroked ? "File > New made a document to paint in"
+                                      : "File > New made a fresh document to play onto");
+            return true;
+        }
+        case kRecordStroke:
+            if (!full_recording) return false;
+            say("Window > Scripts > Record Script started a second recording");
+            return true;
+        case kStroke: {
+            if (doc != c.stroked) return false;
+            const UInt32 mid = check_canvas_pixel(doc, (kStrokeLeft + kStrokeRight) / 2, kStrokeRow);
+            if ((mid & 0xFFFFFF) == (doc->paper_color & 0xFFFFFF)) return false;
+            say("a pen stroke painted across it, recorded, " + check_hex(mid) + " at its middle");
+            grab("stroked");
+            return true;
+        }
+        case kStopStroke:
+            if (full_recording) return false;
+            if (!listed(kStrokeName)) fail("the stroke's recording is not in the library");
+            else say("Stop Recording Script... named it \"" + std::string(kStrokeName) + "\"");
+            return true;
+        case kPlayStroke:
+            if (!global_pbs) {
+                fail("Window > Scripts > Playback Script started no playback");
+                return true;
+            }
+            say("Window > Scripts > Playback Script played the chosen script");
+            return true;
+        case kPlayingStroke: {
+            if (global_pbs) return false;
+            canvas* played = document();
+            const int rows = played == c.fresh && c.stroked
+                                 ? differing_rows(c.stroked->pd, played->pd, played->width, played->height)
+                                 : -1;
+            const UInt32 mid = played ? check_canvas_pixel(played, (kStrokeLeft + kStrokeRight) / 2, kStrokeRow) : 0;
+            say("played onto the fresh document: " + check_hex(mid) + " at the stroke's middle, pixel rows differing from the painted one " + std::to_string(rows));
+            grab("stroke-played");
+            if (played != c.fresh || rows != 0) fail("the played stroke does not match the recorded one");
+            return true;
+        }
         default:
             return true;
     }
@@ -372,7 +446,7 @@ void at_wait(const EventRecord&) {
         c.since = TickCount();
         return;
     }
-    if (c.waits < 4 && c.step != kPlaying) return;
+    if (c.waits < 4 && c.step != kPlaying && c.step != kPlayingStroke) return;
     if (seen(c, doc)) {
         next();
         if (c.step == kDone) finish();

@@ -42,6 +42,8 @@ TEST_F(MenuLoading, OpeningAMenuRunsTheUpdateFunctionsOfItsCommands) {
     ASSERT_TRUE(init_interface_tables());
     load_menus();
     InstallApplicationEventHandlerOnAppTarget();
+    // New runs the file subsystem's operation, which start-up installs.
+    install_operation("do_file_new", +[](short) {});
     MenuRef file = GetMenuInfo("MenuFile|File").menu;
     ASSERT_NE(file, nullptr);
     // With no document open, Clone is greyed when the menu opens; New is not.

@@ -62,6 +62,8 @@ protected:
 };
 
 TEST_F(MenusOnScreen, OpeningAMenuShowsTheStateOfItsCommands) {
+    // New runs the file subsystem's operation, which start-up installs.
+    install_operation("do_file_new", +[](short) {});
     std::vector<std::string> file = Open("MenuFile|File");
     ASSERT_FALSE(file.empty());
     EXPECT_TRUE(Shows(file, "  Close (disabled)")) << ::testing::PrintToString(file);

@@ -46,6 +46,18 @@ protected:
         install_operation("grid_snapping", +[] { return true; });
         install_operation("grid_is_perspective", +[] { return g_perspective; });
         install_operation("reset_show_hide_score_card", +[](short key, std::wstring*) { return key == 154; });
+        // What the commands of these cases run: a command whose operation is missing is
+        // disabled whatever its rule says.
+        install_operation("canvas_clear", +[](canvas*) {});
+        install_operation("do_file_new", +[](short) {});
+        install_operation("copy", +[] {});
+        install_operation("cut", +[] {});
+        install_operation("paste", +[](bool, short, short) {});
+        install_operation("do_fill", +[](short, double, bool) {});
+        install_operation("do_image_processor", +[](short, short) {});
+        install_operation("do_save_selection", +[](canvas*) {});
+        install_operation("toggle_snap_to_grid", +[] {});
+        install_operation("process_movie_menu", +[](short) {});
         for (const wchar_t* key : {L"Lock", L"Unlock", L"Show Grid", L"Hide Grid"})
             Table::instance().setString(L"General", key, std::wstring(L"<") + key + L">");
         CToolSelector::Instance().SetNewTool(1);

@@ -37,6 +37,7 @@ protected:
         need_DrawMenuBar = false;
     }
     void TearDown() override {
+        remove_command_hooks();
         ItemFactory::instance()->removeListener(listener);
         in_modal_menu_state = tearing_off_menu = customizing_keys = full_playback = false;
         dont_flo_reset = dont_scr_reset = false;
@@ -71,6 +72,8 @@ TEST_F(MenuUpdate, HeldBackWhileSomethingElseOwnsTheMenus) {
 }
 
 TEST_F(MenuUpdate, TheModalStateGreysTheBarsAndTheirItems) {
+    const CommandHook quit[] = {{"CMDQuit", +[](const CMDParams&) {}, nullptr}};
+    install_command_hooks(quit, 1);
     modal_menu_state(true);
     EXPECT_TRUE(in_modal_menu_state);
     EXPECT_FALSE(IsMenuItemEnabled(Menu("MenuFile|File"), 0));

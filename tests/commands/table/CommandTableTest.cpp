@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/handlers/CommandHandlers.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuState.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/table/CommandTable.h"
@@ -264,8 +265,9 @@ TEST_F(CommandTable, RunningByNameFollowsTheEnabledTest) {
 }
 
 TEST_F(CommandTable, TheEnabledTestReadsTheUpdateFunctionOnTheProbeMenu) {
-    const CommandHook hooks[] = {{"CMDShowHideColorWheelUpdate", nullptr, disabling_update}};
-    install_command_hooks(hooks, 1);
+    const CommandHook hooks[] = {{"CMDShowHideColorWheelUpdate", nullptr, disabling_update},
+                                 {"CMDShowHideColorWheel", +[](const CMDParams&) {}, nullptr}};
+    install_command_hooks(hooks, 2);
     // The probe menu is made once and kept.
     Item(kColorWheel);
     EXPECT_TRUE(is_command_enabled(kColorWheel));
@@ -276,6 +278,49 @@ TEST_F(CommandTable, TheEnabledTestReadsTheUpdateFunctionOnTheProbeMenu) {
     EXPECT_FALSE(is_command_enabled(kColorWheel));
     EXPECT_EQ(GetMenuHandle(kProbeMenuID), probe);
     EXPECT_EQ(CountMenuItems(probe), 1);
+}
+
+// A command is offered only while what its handler runs is installed, whichever family the
+// handler is of, and offers itself the moment it is.
+TEST_F(CommandTable, ACommandWhoseOperationIsMissingIsDisabledUntilItIsInstalled) {
+    MenuRef menu = NewMenu(322, (ConstStr255Param) "\x01M");
+    InsertMenu(menu, hierMenu);
+    AppendMenuItemText(menu, (ConstStr255Param) "\x01x");
+    const auto shown = [&](const char* name) {
+        CMDUpdateParams p{true, 322, 1, Item(name)};
+        DisableMenuItem(menu, 1);
+        update_command(p);
+        const bool enabled = IsMenuItemEnabled(menu, 1);
+        EXPECT_EQ(is_command_enabled(name), enabled) << name;
+        return enabled;
+    };
+    struct Case {
+        const char* name;
+        void (*install)();
+    };
+    const Case cases[] = {
+        {"MenuOther|Insert_Script_Delay", [] { install_operation("rec_delay", +[](short) {}); }},
+        {"MenuPreferences|General", [] { install_operation("activate_prefs_dialog", +[](short) {}); }},
+        {"MenuMacOther|Grab_Video_1", [] { install_operation("start_qtvideo", +[](short) {}); }},
+        {"MenuColorsPal|Show_Hide_Color_Wheel", [] {
+             const CommandHook hook[] = {{"CMDShowHideColorWheel", +[](const CMDParams&) {}, nullptr}};
+             install_command_hooks(hook, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(shown(c.name)) << c.name << " before its operation is installed";
+        c.install();
+        EXPECT_TRUE(shown(c.name)) << c.name << " once it is";
+    }
+    // Of another type the operation is not the one the handler calls.
+    install_operation("new_script_btn_proc", +[](short) {});
+    EXPECT_FALSE(shown("MenuScriptsPal|New_Script"));
+    // A handler that runs nothing stays disabled; a tool command is the table's own.
+    EXPECT_FALSE(shown("MenuPreferences|Save"));
+    EXPECT_TRUE(shown("Toolbox|Brush"));
+    legacy_operations::clear();
+    DeleteMenu(322);
+    DisposeMenu(menu);
 }
 
 TEST_F(CommandTable, AnInnerCommandRidesOnTheOuterGuard) {
