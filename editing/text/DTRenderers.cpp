@@ -143,7 +143,8 @@ void Slice(Target* target, const CRect& area, Target* slice) {
     target->SubSlice(&whole, &part, slice);
 }
 
-DTAffine2D Shifted(const DTAffine2D* t, const CRect& area) {
+// Never inlined, for the reason MapShapePoint is not.
+[[gnu::noinline]] DTAffine2D Shifted(const DTAffine2D* t, const CRect& area) {
     DTAffine2D s = *t;
     s.Translate(Vector2D(-float(area.left), -float(area.top)));
     return s;
@@ -164,6 +165,18 @@ void HalveLine(CScanConverterBase* converter, const Vector2D& a, const Vector2D&
     HalveLine(converter, m, b, full, t, depth + 1);
 }
 
+// A shape point mapped by the placement and the view. One copy of the code, never inlined, so
+// that the coverage cache's keys and the edges are made by the same instructions.
+[[gnu::noinline]] TShapePoint MapShapePoint(const DTFullTransform* full, const DTAffine2D& t,
+                                            const TShapePoint& in) {
+    TShapePoint out = in;
+    if (full) full->TransformShape(in, out);
+    t.Transform(out.anchor);
+    t.Transform(out.c1);
+    t.Transform(out.c2);
+    return out;
+}
+
 }  // namespace
 
 CScanConverterBase* init_dtrender_shape() { return the_scan_converter; }
@@ -173,14 +186,7 @@ bool DTShapeSegments(CScanConverterBase* converter, DTBezierEvaluator* evaluator
     const DTAffine2D t = Shifted(transform, *area);
     const long h = long(area->bottom) - area->top;
     const bool open = shape->flags & kDTShapeOpen;
-    auto map = [&](const TShapePoint& in) {
-        TShapePoint out = in;
-        if (full) full->TransformShape(in, out);
-        t.Transform(out.anchor);
-        t.Transform(out.c1);
-        t.Transform(out.c2);
-        return out;
-    };
+    auto map = [&](const TShapePoint& in) { return MapShapePoint(full, t, in); };
     if (shape->points && shape->count > 0) {
         const short n = short(open ? shape->count - 1 : shape->count);
         for (short i = 0; i < n; ++i) {
@@ -252,10 +258,8 @@ void ShapeKey(CCoverageCache::Key& key, const DTShape* shape, const DTFullTransf
         const short n = short(open ? shape->count - 1 : shape->count);
         for (short i = 0; i <= n; ++i) {
             const TShapePoint& P = shape->points[i];
-            TShapePoint q = P;
-            if (full) full->TransformShape(P, q);
-            for (Vector2D* v : {&q.anchor, &q.c1, &q.c2}) {
-                t.Transform(*v);
+            const TShapePoint q = MapShapePoint(full, t, P);
+            for (const Vector2D* v : {&q.anchor, &q.c1, &q.c2}) {
                 KeyFloat(key, v->x);
                 KeyFloat(key, v->y);
             }
