@@ -1,6 +1,6 @@
 // A whole text layer of 1,023 bytes drawn into a 1,024 × 768 window at 100 % and at 400 %: the
-// text object renders every glyph's contours again at each redraw, through the scan converter,
-// into the window's pixels. The peer, in the same run: a font library rasterising the same
+// text object maps every glyph's contours at each redraw and, at a view it has drawn before,
+// replays their kept coverage into the window's pixels (the first redraw scans them). The peer, in the same run: a font library rasterising the same
 // characters at the same size and blending their bitmaps into a buffer of the same size. The
 // counter is the time per redraw of ours over the peer's.
 #include <benchmark/benchmark.h>

@@ -9,6 +9,7 @@
 #include "document/text/TextCodes.h"
 #include "editing/shapes/raster/CFont.h"
 #include "editing/shapes/raster/CScanConverter.h"
+#include "editing/shapes/raster/CoverageCache.h"
 #include "editing/text/ColorPattern.h"
 #include "editing/text/DTRenderers.h"
 #include "editing/text/MemorySaver.h"
@@ -16,6 +17,18 @@
 #include "editing/text/TextPlacement.h"
 
 namespace {
+
+// The characters' coverage, kept so that a redraw at the same view replays each glyph's; what
+// one converter delivered is not replayed for another.
+CCoverageCache* GlyphCoverage() {
+    static CCoverageCache cache;
+    static const CScanConverterBase* converter = nullptr;
+    if (converter != the_scan_converter) {
+        cache.Clear();
+        converter = the_scan_converter;
+    }
+    return &cache;
+}
 
 constexpr long kBuildError = long(0x80014005);
 constexpr short kGrowPoints = 30;
@@ -368,7 +381,7 @@ bool CCharacter::RenderIntoPicture(CPicture* picture, const CRect& clip, const D
     const DTFullTransform t(fPlacement, Vector2D(0, 0), GetMiddlePoint());
     for (DTShape* s : fShapes)
         if (!DTRenderShapeIntoPicture(the_scan_converter, s, method, &t, &view, picture, &clip,
-                                      layer, special))
+                                      layer, special, GlyphCoverage()))
             return false;
     return true;
 }
@@ -383,7 +396,7 @@ bool CCharacter::RenderIntoPictureShadow(CPicture* picture, const CRect& clip,
         s->fillColor = colour;
         s->fillOpacity = opacity;
         const bool ok = DTRenderShapeIntoPicture(the_scan_converter, s, method, &t, &view, picture,
-                                                 &clip, layer, special);
+                                                 &clip, layer, special, GlyphCoverage());
         s->fillColor = keptColour;
         s->fillOpacity = keptOpacity;
         if (!ok) return false;
@@ -400,7 +413,7 @@ bool CCharacter::RenderInsideShadowIntoPicture(CPicture* picture, const CRect& c
         if (!DTRenderInsideShadowShapeIntoPicture(
                 the_scan_converter, s, convert_composite_method(method), &t, &view, picture,
                 &clip, mask, maskRect, shadowColour, shadowOpacity,
-                convert_composite_method(shadowMethod)))
+                convert_composite_method(shadowMethod), GlyphCoverage()))
             return false;
     return true;
 }
@@ -408,7 +421,8 @@ bool CCharacter::RenderInsideShadowIntoPicture(CPicture* picture, const CRect& c
 bool CCharacter::RenderIntoMask(const Vector2D& offset, CMask8* mask, const CRect& clip,
                                 const DTAffine2D& view) {
     const DTFullTransform t(fPlacement, offset, GetMiddlePoint());
-    for (DTShape* s : fShapes) DTRenderShapeIntoMask(the_scan_converter, s, &t, &view, mask, &clip);
+    for (DTShape* s : fShapes)
+        DTRenderShapeIntoMask(the_scan_converter, s, &t, &view, mask, &clip, GlyphCoverage());
     return true;
 }
 

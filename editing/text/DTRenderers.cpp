@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "LumivarRIPLib/Source/Composite/ScanComposite.h"
 #include "core/KVMemory.h"
@@ -141,7 +143,8 @@ void Slice(Target* target, const CRect& area, Target* slice) {
     target->SubSlice(&whole, &part, slice);
 }
 
-DTAffine2D Shifted(const DTAffine2D* t, const CRect& area) {
+// Never inlined, for the reason MapShapePoint is not.
+[[gnu::noinline]] DTAffine2D Shifted(const DTAffine2D* t, const CRect& area) {
     DTAffine2D s = *t;
     s.Translate(Vector2D(-float(area.left), -float(area.top)));
     return s;
@@ -162,6 +165,18 @@ void HalveLine(CScanConverterBase* converter, const Vector2D& a, const Vector2D&
     HalveLine(converter, m, b, full, t, depth + 1);
 }
 
+// A shape point mapped by the placement and the view. One copy of the code, never inlined, so
+// that the coverage cache's keys and the edges are made by the same instructions.
+[[gnu::noinline]] TShapePoint MapShapePoint(const DTFullTransform* full, const DTAffine2D& t,
+                                            const TShapePoint& in) {
+    TShapePoint out = in;
+    if (full) full->TransformShape(in, out);
+    t.Transform(out.anchor);
+    t.Transform(out.c1);
+    t.Transform(out.c2);
+    return out;
+}
+
 }  // namespace
 
 CScanConverterBase* init_dtrender_shape() { return the_scan_converter; }
@@ -171,14 +186,7 @@ bool DTShapeSegments(CScanConverterBase* converter, DTBezierEvaluator* evaluator
     const DTAffine2D t = Shifted(transform, *area);
     const long h = long(area->bottom) - area->top;
     const bool open = shape->flags & kDTShapeOpen;
-    auto map = [&](const TShapePoint& in) {
-        TShapePoint out = in;
-        if (full) full->TransformShape(in, out);
-        t.Transform(out.anchor);
-        t.Transform(out.c1);
-        t.Transform(out.c2);
-        return out;
-    };
+    auto map = [&](const TShapePoint& in) { return MapShapePoint(full, t, in); };
     if (shape->points && shape->count > 0) {
         const short n = short(open ? shape->count - 1 : shape->count);
         for (short i = 0; i < n; ++i) {
@@ -232,19 +240,72 @@ bool StartShape(CScanConverterBase* converter, DTShape* shape, const DTFullTrans
     return DTShapeSegments(converter, dtbez, shape, full, transform, &area);
 }
 
+void KeyFloat(CCoverageCache::Key& key, float f) {
+    UInt32 u;
+    std::memcpy(&u, &f, sizeof u);
+    key.push_back(u);
+}
+
+// What the edges of the shape members are made from, as DTShapeSegments reads it: every point
+// it maps, mapped the same way, each one's flags and which segments it draws straight.
+void ShapeKey(CCoverageCache::Key& key, const DTShape* shape, const DTFullTransform* full,
+              const DTAffine2D& t) {
+    const bool open = shape->flags & kDTShapeOpen;
+    const bool points = shape->points && shape->count > 0;
+    key.push_back(0x5348u);
+    key.push_back(UInt32(points ? shape->count : 0) | (open ? 0x10000u : 0u));
+    if (points) {
+        const short n = short(open ? shape->count - 1 : shape->count);
+        for (short i = 0; i <= n; ++i) {
+            const TShapePoint& P = shape->points[i];
+            const TShapePoint q = MapShapePoint(full, t, P);
+            for (const Vector2D* v : {&q.anchor, &q.c1, &q.c2}) {
+                KeyFloat(key, v->x);
+                KeyFloat(key, v->y);
+            }
+            const bool straight = i == n || (P.flags & 0x000F0000) != 0x00010000 ||
+                                  (P.c1 == P.anchor && P.c2 == shape->points[i + 1].anchor);
+            key.push_back(P.flags);
+            key.push_back(straight ? 1u : 0u);
+        }
+    }
+    key.push_back(shape->children.GetElemCount());
+    for (UInt32 i = 0; i < shape->children.GetElemCount(); ++i)
+        ShapeKey(key, shape->children[i], full, t);
+}
+
+// The shape's coverage over the area into span: replayed from the cache when it keeps the same
+// render, else converted (and kept); false when the edges cannot be had.
+bool RenderShape(CScanConverterBase* converter, CCoverageCache* cache, DTShape* shape,
+                 const DTFullTransform* full, const DTAffine2D* transform, const CRect& area,
+                 void* context, ScanSpanProc span) {
+    if (!cache) {
+        if (!StartShape(converter, shape, full, transform, area)) return false;
+        converter->Render(context, span);
+        return true;
+    }
+    CCoverageCache::Key key{UInt32(!(shape->flags & kDTShapeEvenOdd)),
+                            UInt32(long(area.right) - area.left),
+                            UInt32(long(area.bottom) - area.top)};
+    ShapeKey(key, shape, full, Shifted(transform, area));
+    if (cache->Replay(key, context, span)) return true;
+    if (!StartShape(converter, shape, full, transform, area)) return false;
+    cache->Render(*converter, std::move(key), context, span);
+    return true;
+}
+
 }  // namespace
 
 bool DTRenderShapeIntoPicture(CScanConverterBase* converter, DTShape* shape, short method,
                               const DTFullTransform* full, const DTAffine2D* transform,
                               CPicture* picture, const CRect* clip, bool layerMode,
-                              bool specialMode) {
+                              bool specialMode, CCoverageCache* cache) {
     if (!converter || !shape) return false;
     CRect area;
     if (!Frame(shape->bounds, full, transform, picture, clip, &area)) return true;
     CPicture slice;
     Slice(picture, area, &slice);
     if (!slice.HasPixels()) return true;
-    if (!StartShape(converter, shape, full, transform, area)) return false;
     DTShapeZoziruva z(shape->fillColor);
     z.picture = &slice;
     z.opacity = shape->fillOpacity;
@@ -252,13 +313,12 @@ bool DTRenderShapeIntoPicture(CScanConverterBase* converter, DTShape* shape, sho
     ScanSpanProc proc = !layerMode    ? DTShapeZoziruva::scanproc
                         : specialMode ? DTShapeZoziruva::specialscanproc
                                       : DTShapeZoziruva::layerscanproc;
-    converter->Render(&z, proc);
-    return true;
+    return RenderShape(converter, cache, shape, full, transform, area, &z, proc);
 }
 
 bool DTRenderShapeIntoMask(CScanConverterBase* converter, DTShape* shape,
                            const DTFullTransform* full, const DTAffine2D* transform, CMask8* mask,
-                           const CRect* clip) {
+                           const CRect* clip, CCoverageCache* cache) {
     if (!converter || !shape) return false;
     CRect area;
     if (!Frame(shape->bounds, full, transform, mask, clip, &area)) return true;
@@ -267,13 +327,11 @@ bool DTRenderShapeIntoMask(CScanConverterBase* converter, DTShape* shape,
     if (!slice.HasPixels()) return true;
     const float fill = shape->fillOpacity, stroke = shape->strokeOpacity;
     shape->fillOpacity = shape->strokeOpacity = 1.0f;
-    bool ok = StartShape(converter, shape, full, transform, area);
-    if (ok) {
-        CMaskZoziruva z;
-        z.mask = &slice;
-        z.opacity = shape->fillOpacity;
-        converter->Render(&z, CMaskZoziruva::MRscanproc);
-    }
+    CMaskZoziruva z;
+    z.mask = &slice;
+    z.opacity = shape->fillOpacity;
+    const bool ok =
+        RenderShape(converter, cache, shape, full, transform, area, &z, CMaskZoziruva::MRscanproc);
     shape->fillOpacity = fill;
     shape->strokeOpacity = stroke;
     return ok;
@@ -284,7 +342,8 @@ bool DTRenderInsideShadowShapeIntoPicture(CScanConverterBase* converter, DTShape
                                           const DTAffine2D* transform, CPicture* picture,
                                           const CRect* clip, CMask8* shadowMask,
                                           const CRect* shadowRect, CPixel shadowColor,
-                                          float shadowOpacity, short shadowMethod) {
+                                          float shadowOpacity, short shadowMethod,
+                                          CCoverageCache* cache) {
     if (!converter || !shape) return false;
     CRect area;
     if (!Frame(shape->bounds, full, transform, picture, clip, &area)) return true;
@@ -294,7 +353,6 @@ bool DTRenderInsideShadowShapeIntoPicture(CScanConverterBase* converter, DTShape
     CRect maskRect = shadowRect ? *shadowRect : CRect(0, 0, 0, 0);
     maskRect.top -= area.top, maskRect.bottom -= area.top;
     maskRect.left -= area.left, maskRect.right -= area.left;
-    if (!StartShape(converter, shape, full, transform, area)) return false;
     CInsideShadowZoziruva z(shape->fillColor, shadowColor);
     z.picture = &slice;
     z.opacity = shape->fillOpacity;
@@ -304,14 +362,9 @@ bool DTRenderInsideShadowShapeIntoPicture(CScanConverterBase* converter, DTShape
     z.shadowOpacity = shadowOpacity;
     z.shadowMethod = shadowMethod;
     z.row = static_cast<CPixel*>(DSMmalloc(UInt32(slice.Width() * 4)));
-    if (!z.row) {
-        // The edges already given are cleared by a render into nothing.
-        QContext none{&slice, shape->fillColor, 0, 0};
-        converter->Render(&none, qscanproc);
-        return false;
-    }
-    converter->Render(&z, CInsideShadowZoziruva::ISscanproc);
-    return true;
+    if (!z.row) return false;
+    return RenderShape(converter, cache, shape, full, transform, area, &z,
+                       CInsideShadowZoziruva::ISscanproc);
 }
 
 void DTRenderQuadrilateralIntoPicture(CScanConverterBase* converter, const DTBounds* bounds,

@@ -11,21 +11,25 @@
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
 #include "core/CRect.h"
 #include "editing/shapes/raster/CScanConverter.h"
+#include "editing/shapes/raster/CoverageCache.h"
 #include "editing/text/DTShape.h"
 
 // The shared converter.
 CScanConverterBase* init_dtrender_shape();
+
+// The shape members below replay a render the cache keeps, when given one, and keep those they
+// convert.
 
 // layerMode alone writes 255 minus the coverage into the alpha bytes and leaves the colours;
 // with specialMode too the fill is composited with the alpha bytes read the other way round.
 bool DTRenderShapeIntoPicture(CScanConverterBase* converter, DTShape* shape, short method,
                               const DTFullTransform* full, const DTAffine2D* transform,
                               CPicture* picture, const CRect* clip, bool layerMode,
-                              bool specialMode);
+                              bool specialMode, CCoverageCache* cache = nullptr);
 // At full opacity whatever the shape's (which are left as they were).
 bool DTRenderShapeIntoMask(CScanConverterBase* converter, DTShape* shape,
                            const DTFullTransform* full, const DTAffine2D* transform, CMask8* mask,
-                           const CRect* clip);
+                           const CRect* clip, CCoverageCache* cache = nullptr);
 // Inside the shape, the fill colour overlaid with the shadow colour by the shadow method, and the
 // plain fill colour where the shadow mask (placed by its rectangle in target pixels) is set.
 bool DTRenderInsideShadowShapeIntoPicture(CScanConverterBase* converter, DTShape* shape,
@@ -33,7 +37,8 @@ bool DTRenderInsideShadowShapeIntoPicture(CScanConverterBase* converter, DTShape
                                           const DTAffine2D* transform, CPicture* picture,
                                           const CRect* clip, CMask8* shadowMask,
                                           const CRect* shadowRect, CPixel shadowColor,
-                                          float shadowOpacity, short shadowMethod);
+                                          float shadowOpacity, short shadowMethod,
+                                          CCoverageCache* cache = nullptr);
 // bounds contains the four points; the polygon p0 p1 p2 p3 under the non-zero rule.
 void DTRenderQuadrilateralIntoPicture(CScanConverterBase* converter, const DTBounds* bounds,
                                       const Vector2D* p0, const Vector2D* p1, const Vector2D* p2,

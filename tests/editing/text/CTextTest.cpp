@@ -290,6 +290,38 @@ TEST_F(TextIdle, TextToLayersGivesImageLayersOfTheSamePixels) {
     EXPECT_EQ(cruiser::FromLink(doc->children.previous), empty);
 }
 
+// A redraw shows the text and the view as they are now, never a glyph kept from before: a text
+// changed from "Hi" to "Ho" draws as a text made as "Ho" at each view, and again the same.
+TEST_F(TextIdle, ARedrawShowsTheTextAndTheViewAsTheyAreNow) {
+    canvas* doc = Doc(80, 120, 0xFFFFFFFF);
+    ASSERT_NE(doc, nullptr);
+    canvas::main_buffer = doc;
+    constexpr int w = 160, h = 120;
+    auto draw = [&](text_cruiser* t, float scale) {
+        std::vector<UInt32> px(size_t(w * h), 0x00FFFFFFu);
+        DTAffine2D view;
+        view.Init(scale, 0.0f, 0.0f, scale, 0.3f, -0.2f);
+        t->text->Render(view, px.data(), w, h, Rect{0, 0, short(h), short(w)}, false);
+        return px;
+    };
+    text_cruiser* t = new_text(Fixed(10 << 16), Fixed(50 << 16), doc, nullptr);
+    link_new_text(doc, t);
+    t->text->ChangeText("Hi");
+    const std::vector<UInt32> hi = draw(t, 1.0f);
+    EXPECT_EQ(draw(t, 1.0f), hi);
+    t->text->ChangeText("Ho");
+    text_cruiser* u = new_text(Fixed(10 << 16), Fixed(50 << 16), doc, nullptr);
+    link_new_text(doc, u);
+    u->text->ChangeText("Ho");
+    for (float scale : {1.0f, 1.5f, 1.0f}) {
+        SCOPED_TRACE(scale);
+        const std::vector<UInt32> ho = draw(t, scale);
+        EXPECT_EQ(ho, draw(u, scale));
+        EXPECT_EQ(draw(t, scale), ho);
+        if (scale == 1.0f) EXPECT_NE(ho, hi);
+    }
+}
+
 // Text to shapes: the current text layer becomes a group of shape layers, one or more for each
 // character outline, named after the text; blurred text stays; Undo puts the text back.
 TEST_F(TextIdle, TextToShapesGivesAGroupOfOutlines) {

@@ -330,6 +330,69 @@ TEST(FloatRenderers, LayerSpecialMaskAndInsideShadowModes) {
     delete s;
 }
 
+// With a coverage cache every renderer draws the pixels it draws without one, the first time
+// (converted) and again (replayed), under each placement and view; a view nudged by a fraction
+// of a pixel is a render of its own. A shape whose edges fail fails through the cache too.
+TEST(FloatRenderers, ACacheOfCoverageDrawsTheSamePixelsAsTheConverter) {
+    DTShape* s = RingWithIsland();
+    QuarterTurn turn;
+    Bend bend;
+    const DTFullTransform turned(&turn, Vector2D(0, 0), Vector2D(20, 20)),
+        bent(&bend, Vector2D(0.25f, 0), Vector2D(0, 0));
+    DTAffine2D id, scaled, nudged;
+    id.InitIdent();
+    scaled.Init(1.37f, 0.1f, -0.2f, 1.21f, 3.3f, 0.6f);
+    nudged.Init(1.37f, 0.1f, -0.2f, 1.21f, 3.55f, 0.6f);
+    CCoverageCache cache;
+    CPixel black;
+    black.Put(0);
+    // 0 plain, 1 layer, 2 layer and special, 3 mask, 4 inside shadow.
+    auto draw = [&](int mode, const DTFullTransform* full, const DTAffine2D& view,
+                    CCoverageCache* c) {
+        Canvas out(64);
+        if (mode == 3) {
+            CMask8 mask(&out.whole);
+            mask.Fill(0);
+            EXPECT_TRUE(DTRenderShapeIntoMask(&Converter(), s, full, &view, &mask, &out.whole, c));
+            for (long y = 0; y < 64; ++y)
+                for (long x = 0; x < 64; ++x)
+                    out.picture.RowPointer(short(y))[x].Put(mask.RowPointer(short(y))[x]);
+        } else if (mode == 4) {
+            EXPECT_TRUE(DTRenderInsideShadowShapeIntoPicture(&Converter(), s, 0, full, &view,
+                                                             &out.picture, &out.whole, nullptr,
+                                                             nullptr, black, 0.5f, 0, c));
+        } else {
+            EXPECT_TRUE(DTRenderShapeIntoPicture(&Converter(), s, 0, full, &view, &out.picture,
+                                                 &out.whole, mode >= 1, mode == 2, c));
+        }
+        std::vector<UInt32> px;
+        for (long y = 0; y < 64; ++y)
+            for (long x = 0; x < 64; ++x) px.push_back(out.At(x, y));
+        return px;
+    };
+    size_t kept = 0;
+    for (int mode = 0; mode < 5; ++mode)
+        for (const DTFullTransform* full : {static_cast<const DTFullTransform*>(nullptr),
+                                            &turned, &bent})
+            for (const DTAffine2D* view : {&id, &scaled, &nudged}) {
+                const std::vector<UInt32> want = draw(mode, full, *view, nullptr);
+                EXPECT_EQ(draw(mode, full, *view, &cache), want) << "mode " << mode;
+                EXPECT_EQ(draw(mode, full, *view, &cache), want) << "mode " << mode << " again";
+                // The modes share the coverage of a placement and view.
+                if (mode == 0) ++kept;
+                EXPECT_EQ(cache.KeptRenders(), kept);
+            }
+    EXPECT_EQ(kept, 9u);
+    delete s;
+
+    Canvas c;
+    DTShape* high = Polygon({{10, -20}, {30, 20}, {30, -20}}, false);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(DTRenderShapeIntoPicture(&Converter(), high, 0, nullptr, &c.identity,
+                                              &c.picture, &c.whole, false, false, &cache));
+    delete high;
+}
+
 TEST(FloatRenderers, EdgesOfOpenShapesAndBentSides) {
     // An open shape whose closing edge lies wholly above the area fails.
     Canvas c;
