@@ -204,12 +204,16 @@ static void BM_NativeDocumentInTurn(benchmark::State& state) {
     }
 #if LUMIVAR_HAVE_LIBTIFF
     ::unlink(tiff_path.c_str());
+    state.counters["tiff_save_ms"] = tiff_save * 1000.0 / double(state.iterations());
+    state.counters["tiff_open_ms"] = tiff_open * 1000.0 / double(state.iterations());
     state.counters["save_over_tiff_deflate1"] = save / tiff_save;
     state.counters["open_over_tiff_deflate1"] = open / tiff_open;
 #endif
     ::unlink(ours_path.c_str());
     ::unlink(peer_path.c_str());
     dispose_picture(doc);
+    state.counters["save_ms"] = save * 1000.0 / double(state.iterations());
+    state.counters["open_ms"] = open * 1000.0 / double(state.iterations());
     state.counters["save_over_deflate1_pwrite"] = save / def;
     state.counters["open_over_pread_inflate"] = open / inf;
     state.counters["save_over_pwrite"] = save / wr;
