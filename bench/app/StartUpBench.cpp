@@ -133,15 +133,8 @@ void add_step_times(const std::string& output, std::map<std::string, double>& to
 
 constexpr const char* kFirstWait = "quitting at the main loop's first wait";
 
-// The program the build made, or another copy of it named by LUMIVAR_BENCH_PROGRAM (to time
-// two builds of it in turn).
-const char* program_path() {
-    const char* other = std::getenv("LUMIVAR_BENCH_PROGRAM");
-    return other && *other ? other : LUMIVAR_PROGRAM;
-}
-
 Run run_program(const std::vector<const char*>& args, const char* marker) {
-    return run_program(program_path(), args, marker);
+    return run_program(LUMIVAR_PROGRAM, args, marker);
 }
 
 Run run_bare_window() { return run_program(LUMIVAR_BARE_WINDOW, {}, kFirstWait); }
