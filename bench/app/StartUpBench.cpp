@@ -1,8 +1,11 @@
 // The program's start-up and quit, measured on the program itself run again and again (the file
 // cache warm after the first run): the time from starting it to its main loop's first wait, and
 // from the quit it asks for there to its exit, with the slowest start-up steps its trace tells.
-// The peer, in the same run: the same program started only to print its usage and end, which
-// costs the process, its libraries and nothing of the start-up.
+// The peers, in the same run: a bare Qt 6 window program (bench/app/peers/BareWindow.cpp) timed
+// the same way, to its event loop's first wait; and the same program started only to print its
+// usage and end, which costs the process, its libraries and nothing of the start-up. Counters:
+//   times_bare_window   our start-up over the bare window program's (the goal: at most 2)
+//   times_usage         our start-up over the usage run's
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -59,7 +62,7 @@ const std::string& bench_home() {
 
 // Starts the program with the arguments and reads what it says; `marker` is the line after
 // which the remaining time counts as quitting.
-Run run_program(const std::vector<const char*>& args, const char* marker) {
+Run run_program(const char* program, const std::vector<const char*>& args, const char* marker) {
     Run run;
     int out[2];
     if (pipe(out) != 0) return run;
@@ -83,10 +86,10 @@ Run run_program(const std::vector<const char*>& args, const char* marker) {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(LUMIVAR_PROGRAM));
+        argv.push_back(const_cast<char*>(program));
         for (const char* a : args) argv.push_back(const_cast<char*>(a));
         argv.push_back(nullptr);
-        execv(LUMIVAR_PROGRAM, argv.data());
+        execv(program, argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -130,11 +133,18 @@ void add_step_times(const std::string& output, std::map<std::string, double>& to
 
 constexpr const char* kFirstWait = "quitting at the main loop's first wait";
 
+Run run_program(const std::vector<const char*>& args, const char* marker) {
+    return run_program(LUMIVAR_PROGRAM, args, marker);
+}
+
+Run run_bare_window() { return run_program(LUMIVAR_BARE_WINDOW, {}, kFirstWait); }
+
 void BM_ProgramStartUpAndQuit(benchmark::State& state) {
     std::map<std::string, double> steps;
-    double quit_total = 0, start_total = 0, usage_total = 0;
+    double quit_total = 0, start_total = 0, usage_total = 0, bare_total = 0;
     int runs = 0;
     run_program({"--quit-after-start"}, kFirstWait);  // warms the file cache
+    run_bare_window();
     for (auto _ : state) {
         const Run run = run_program({"--quit-after-start", "--trace-start-up"}, kFirstWait);
         if (!run.ok) {
@@ -146,6 +156,12 @@ void BM_ProgramStartUpAndQuit(benchmark::State& state) {
         quit_total += run.quit_to_exit;
         state.PauseTiming();
         usage_total += run_program({"--help"}, nullptr).to_first_wait;
+        const Run bare = run_bare_window();
+        if (!bare.ok) {
+            state.SkipWithError("the bare window program did not start and quit cleanly");
+            return;
+        }
+        bare_total += bare.to_first_wait;
         state.ResumeTiming();
         add_step_times(run.output, steps);
         ++runs;
@@ -154,6 +170,8 @@ void BM_ProgramStartUpAndQuit(benchmark::State& state) {
     state.counters["quit_to_exit_ms"] = quit_total * 1000.0 / runs;
     // Start-up to the first wait against the bare process of the peer run beside it.
     state.counters["times_usage"] = usage_total > 0 ? start_total / usage_total : 0;
+    state.counters["times_bare_window"] = bare_total > 0 ? start_total / bare_total : 0;
+    state.counters["bare_window_ms"] = bare_total * 1000.0 / runs;
     std::vector<std::pair<double, std::string>> slowest;
     for (const auto& [name, ms] : steps) slowest.push_back({ms / runs, name});
     std::sort(slowest.rbegin(), slowest.rend());
@@ -168,7 +186,20 @@ void BM_ProgramStartUpAndQuit(benchmark::State& state) {
 }
 BENCHMARK(BM_ProgramStartUpAndQuit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The peer: the process and its libraries alone.
+// The peers alone: the bare Qt window program, and the process and its libraries.
+void BM_BareQtWindowStartUp(benchmark::State& state) {
+    run_bare_window();
+    for (auto _ : state) {
+        const Run run = run_bare_window();
+        if (!run.ok) {
+            state.SkipWithError("the bare window program did not start and quit cleanly");
+            return;
+        }
+        state.SetIterationTime(run.to_first_wait);
+    }
+}
+BENCHMARK(BM_BareQtWindowStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_ProgramPrintsItsUsage(benchmark::State& state) {
     run_program({"--help"}, nullptr);
     for (auto _ : state) {

@@ -100,6 +100,31 @@ private:
 
 // ---- writing ---------------------------------------------------------------------------------
 
+// Rows coded or decoded together, on several threads.
+constexpr short kBatchRows = 256;
+
+// The rows [row0, row0 + rows) of a plane fetched a batch at a time into `batch`, each batch
+// handed to `use` (its first row, its count).
+template <class Use>
+bool in_batches(std::vector<UInt32>& batch, picture_database& db, short row0, short col0,
+                short rows, short width, Use use) {
+    const size_t w = size_t(std::max<short>(width, 0));
+    try {
+        if (batch.size() < size_t(std::min<short>(rows, kBatchRows)) * w + 16)
+            batch.resize(size_t(std::min<short>(rows, kBatchRows)) * w + 16);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (short y = 0; y < rows;) {
+        const short n = short(std::min<int>(kBatchRows, rows - y));
+        for (short k = 0; k < n; ++k)
+            RIP_pb_get_extended(db, short(row0 + y + k), col0, width, batch.data() + size_t(k) * w);
+        use(y, n);
+        y = short(y + n);
+    }
+    return true;
+}
+
 struct Writer {
     Writer(std::ostream& o, canvas* d, bool r) : out(o), doc(d), raw(r) {}
     std::ostream& out;
@@ -107,6 +132,7 @@ struct Writer {
     bool raw;
     std::vector<UInt32> line;
     std::vector<UInt8> bytes;
+    std::vector<UInt32> batch;  // rows coded together
     Progress* progress = nullptr;
 
     bool fit(short width) {
@@ -123,11 +149,12 @@ struct Writer {
     void rows_of(RIFF_IO_Block* b, picture_database& db, short format, short index, short row0,
                  short col0, short rows, short width) {
         ro_chunk(b, format, index);
-        for (short y = 0; y < rows; ++y) {
-            RIP_pb_get_extended(db, short(row0 + y), col0, width, line.data());
-            ro_scan(b, line.data());
-            if (progress) progress->row();
-        }
+        const bool fetched = in_batches(batch, db, row0, col0, rows, width, [&](short, short n) {
+            ro_scan_lines(b, batch.data(), size_t(width) * 4, n);
+            if (progress)
+                for (short k = 0; k < n; ++k) progress->row();
+        });
+        if (!fetched) b->out->setstate(std::ios::failbit);
     }
 
     void channel_rows(RIFF_IO_Block* b, user_mask* m, short index, short row0, short col0,
@@ -176,10 +203,10 @@ bool Writer::raster_block(RIFF_IO_Block* b, layer* l) {
     const std::vector<user_mask*> channels = channels_of(l);
     if (!b->raw) {
         long counts[256] = {};
-        for (short y = 0; y < rows; ++y) {
-            RIP_pb_get_extended(l->pd, short(row0 + y), col0, width, line.data());
-            ro_compute(b, line.data(), counts);
-        }
+        if (!in_batches(batch, l->pd, row0, col0, rows, width, [&](short, short n) {
+                ro_compute_lines(b, batch.data(), size_t(width) * 4, n, counts);
+            }))
+            return false;
         if (!ro_write_dictionary(b, counts)) return false;
     }
     ro_write_extended_table(b);
@@ -352,6 +379,7 @@ struct Reader {
     bool is_new = false;
     std::vector<UInt32> line;
     std::vector<UInt8> bytes;
+    std::vector<UInt32> batch;  // rows decoded together
     Progress* progress = nullptr;
     double factor = 0;
     short name_counter = 1;
@@ -378,16 +406,28 @@ struct Reader {
 
     bool read_rows(RIFF_IO_Block* b, picture_database& db, short row0, short col0, bool mask_byte,
                    bool* seen, bool clear) {
-        for (short y = 0; y < b->rows; ++y) {
-            if (ri_scan(b, line.data()) != kRiffScanDone) return false;
-            if (mask_byte) {
-                for (short x = 0; x < b->width; ++x) {
-                    if (seen && (line[size_t(x)] & 0xFF000000u)) *seen = true;
-                    if (clear) line[size_t(x)] &= 0x00FFFFFFu;
-                }
+        const size_t width = size_t(std::max<short>(b->width, 0));
+        for (short y = 0; y < b->rows;) {
+            const short want = short(std::min<int>(kBatchRows, b->rows - y));
+            try {
+                if (batch.size() < size_t(want) * width) batch.resize(size_t(want) * width);
+            } catch (const std::bad_alloc&) {
+                return false;
             }
-            RIP_pb_put(db, short(row0 + y), col0, b->width, line.data());
-            if (!report()) return false;
+            short got = 0;
+            const short r = ri_scan_lines(b, batch.data(), width * 4, want, &got);
+            for (short k = 0; k < got; ++k, ++y) {
+                UInt32* px = batch.data() + size_t(k) * width;
+                if (mask_byte) {
+                    for (size_t x = 0; x < width; ++x) {
+                        if (seen && (px[x] & 0xFF000000u)) *seen = true;
+                        if (clear) px[x] &= 0x00FFFFFFu;
+                    }
+                }
+                RIP_pb_put(db, short(row0 + y), col0, b->width, px);
+                if (!report()) return false;
+            }
+            if (r != kRiffScanDone || got < want) return false;
         }
         return true;
     }

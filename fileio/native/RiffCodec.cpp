@@ -5,6 +5,7 @@
 #include <istream>
 #include <limits>
 #include <new>
+#include <omp.h>
 #include <ostream>
 #include <vector>
 
@@ -27,10 +28,20 @@ constexpr size_t kResourceHeaderSize = kRiffResourceHeaderSize;
 constexpr SInt64 kMaxOffset = std::numeric_limits<SInt32>::max();
 constexpr UInt32 kMaxCodedLine = 65534;  // the 16-bit line length, kept even
 
-// The buffers of one block, kept together so that one allocation failure frees them all.
+// The lines of one worker, [from, to) of the batch: each line's split and deltas from its own
+// pixels and the line before's, so that a worker needs only the line before its first.
+struct LineRun {
+    std::vector<UInt8> work, prev, coded, rle, out;
+    long counts[256] = {};
+};
+
+// The buffers of one block, kept together so that one allocation failure frees them all;
+// those of the batches are kept from one batch to the next.
 struct Buffers {
     std::vector<UInt8> coded, rle, prev, work;
     std::vector<RIFF_Extended_Chunk> table;
+    std::vector<LineRun> runs;
+    std::vector<UInt8> batch_coded, batch_lines;
 };
 
 struct OwnedBlock : RIFF_IO_Block {
@@ -80,34 +91,42 @@ bool seek_in(RIFF_IO_Block* b, SInt64 offset, SInt64 need = 0) {
     return bool(*b->in);
 }
 
-// The plane split and the two deltas, leaving the transformed line in work (and prev).
-void transform(RIFF_IO_Block* b, const void* line) {
-    const UInt32 n = b->line_length;
-    UInt8* w = b->work;
-    if (four_byte(b->format)) {
+// The plane split and the delta along the line, into w.
+void split_and_delta(short format, short width, UInt32 n, const void* line, UInt8* w) {
+    if (four_byte(format)) {
         const UInt32* px = static_cast<const UInt32*>(line);
-        const UInt32 width = UInt32(b->width);
-        for (UInt32 i = 0; i < width; ++i) {
+        const UInt32 count = UInt32(width);
+        for (UInt32 i = 0; i < count; ++i) {
             const UInt32 v = px[i];
             w[i] = UInt8(v >> 24);
-            w[width + i] = UInt8(v >> 16);
-            w[2 * width + i] = UInt8(v >> 8);
-            w[3 * width + i] = UInt8(v);
+            w[count + i] = UInt8(v >> 16);
+            w[2 * count + i] = UInt8(v >> 8);
+            w[3 * count + i] = UInt8(v);
         }
     } else {
         std::memcpy(w, line, n);
     }
     for (UInt32 i = n - 1; i >= 1; --i) w[i] = UInt8(w[i] - w[i - 1]);
-    UInt8* p = b->prev;
-    if (b->lines_done == 0) {
+}
+
+// The delta from the line before (whose split and delta p holds), which p then takes; the
+// first line of a chunk keeps its own values.
+void delta_from_previous(UInt8* w, UInt8* p, UInt32 n, bool first) {
+    if (first) {
         std::memcpy(p, w, n);
-    } else {
-        for (UInt32 i = 0; i < n; ++i) {
-            const UInt8 v = w[i];
-            w[i] = UInt8(v - p[i]);
-            p[i] = v;
-        }
+        return;
     }
+    for (UInt32 i = 0; i < n; ++i) {
+        const UInt8 v = w[i];
+        w[i] = UInt8(v - p[i]);
+        p[i] = v;
+    }
+}
+
+// The plane split and the two deltas, leaving the transformed line in work (and prev).
+void transform(RIFF_IO_Block* b, const void* line) {
+    split_and_delta(b->format, b->width, b->line_length, line, b->work);
+    delta_from_previous(b->work, b->prev, b->line_length, b->lines_done == 0);
 }
 
 void write_raw(RIFF_IO_Block* b, const void* line) {
@@ -340,6 +359,30 @@ long ro_chunk(RIFF_IO_Block* b, short format, short index) {
     return long(at);
 }
 
+namespace {
+
+// The shortest coding of a transformed line (Huffman, runs, or the line stored as it is, when
+// neither fits the block's longest line), in coded or rle; its length in length.
+const UInt8* code_line(UInt8* work, UInt32 n, UInt32 m, UInt8* coded, UInt8* rle, UInt32& length) {
+    const UInt32 h = UInt32(huffscan(work, long(n), coded));
+    const UInt32 r = UInt32(rlescan(work, long(n), rle));
+    if (h <= m) {
+        length = h <= r ? h : r;
+        return h <= r ? coded : rle;
+    }
+    if (r <= m) {
+        length = r;
+        return rle;
+    }
+    put_line_header(coded, kRiffLineStored, work[0], m);
+    std::memcpy(coded + 4, work + 1, n - 1);
+    std::memset(coded + 3 + n, 0, m - (n + 3));
+    length = m;
+    return coded;
+}
+
+}  // namespace
+
 short ro_scan(RIFF_IO_Block* b, const void* line) {
     if (!b->work || b->lines_done >= b->rows) {
         // More lines than the header promises would be misread: the writer sees a failed
@@ -353,27 +396,117 @@ short ro_scan(RIFF_IO_Block* b, const void* line) {
         return 0;
     }
     transform(b, line);
-    const UInt32 m = b->max_line;
-    const UInt32 h = UInt32(huffscan(b->work, long(b->line_length), b->coded));
-    const UInt32 r = UInt32(rlescan(b->work, long(b->line_length), b->rle));
-    const UInt8* form;
-    UInt32 length;
-    if (h <= m) {
-        form = h <= r ? b->coded : b->rle;
-        length = h <= r ? h : r;
-    } else if (r <= m) {
-        form = b->rle;
-        length = r;
-    } else {
-        UInt8* s = b->coded;
-        put_line_header(s, kRiffLineStored, b->work[0], m);
-        std::memcpy(s + 4, b->work + 1, b->line_length - 1);
-        std::memset(s + 3 + b->line_length, 0, m - (b->line_length + 3));
-        form = s;
-        length = m;
-    }
+    UInt32 length = 0;
+    const UInt8* form = code_line(b->work, b->line_length, b->max_line, b->coded, b->rle, length);
     b->out->write(reinterpret_cast<const char*>(form), length);
     ++b->lines_done;
+    return 0;
+}
+
+namespace {
+
+// The threads a batch of lines is coded on: one for every 64 lines, at most 8, one inside
+// another parallel region.
+int team_for(short count) {
+    if (omp_in_parallel()) return 1;
+    return std::max(1, std::min({omp_get_max_threads(), 8, count / 64}));
+}
+
+template <class Use>
+void run_lines(RIFF_IO_Block* b, const UInt8* lines, size_t stride, short from, short to,
+               LineRun& r, Use use) {
+    const UInt32 n = b->line_length;
+    bool first = b->lines_done == 0;
+    if (from > 0) {
+        split_and_delta(b->format, b->width, n, lines + size_t(from - 1) * stride, r.prev.data());
+        first = false;
+    } else if (!first) {
+        std::memcpy(r.prev.data(), b->prev, n);
+    }
+    for (short y = from; y < to; ++y) {
+        split_and_delta(b->format, b->width, n, lines + size_t(y) * stride, r.work.data());
+        delta_from_previous(r.work.data(), r.prev.data(), n, first);
+        first = false;
+        use(r);
+    }
+}
+
+// Runs the batch on a team; `use` gets each transformed line in order within its worker.
+template <class Use>
+bool batch_lines(RIFF_IO_Block* b, const UInt8* lines, size_t stride, short count,
+                 std::vector<LineRun>& runs, Use use) {
+    const int team = team_for(count);
+    try {
+        runs.resize(size_t(team));
+        for (LineRun& r : runs) {
+            const size_t l = riff_line_length(5, b->width);
+            r.work.resize(l + 16);
+            r.prev.resize(l + 16);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+#pragma omp parallel for num_threads(team) schedule(static, 1) if (team > 1)
+    for (int w = 0; w < team; ++w)
+        run_lines(b, lines, stride, short(long(count) * w / team),
+                  short(long(count) * (w + 1) / team), runs[size_t(w)], use);
+    // The chunk's next line follows the batch's last.
+    split_and_delta(b->format, b->width, b->line_length, lines + size_t(count - 1) * stride,
+                    b->prev);
+    b->lines_done = short(b->lines_done + count);
+    return true;
+}
+
+}  // namespace
+
+void ro_compute_lines(RIFF_IO_Block* b, const void* lines, size_t stride, short count,
+                      long counts[256]) {
+    if (!b || !b->work || b->raw || count <= 0) return;
+    const auto* p = static_cast<const UInt8*>(lines);
+    std::vector<LineRun>& runs = static_cast<OwnedBlock*>(b)->buffers.runs;
+    for (LineRun& r : runs) std::fill(std::begin(r.counts), std::end(r.counts), 0);
+    const UInt32 n = b->line_length;
+    if (!batch_lines(b, p, stride, count, runs, [n](LineRun& r) {
+            for (UInt32 i = 0; i < n; ++i) ++r.counts[r.work[i]];
+        })) {
+        for (short y = 0; y < count; ++y) ro_compute(b, p + size_t(y) * stride, counts);
+        return;
+    }
+    for (const LineRun& r : runs)
+        for (int v = 0; v < 256; ++v) counts[v] += r.counts[v];
+}
+
+short ro_scan_lines(RIFF_IO_Block* b, const void* lines, size_t stride, short count) {
+    const auto* p = static_cast<const UInt8*>(lines);
+    auto one_by_one = [&] {
+        for (short y = 0; y < count; ++y) ro_scan(b, p + size_t(y) * stride);
+        return short(0);
+    };
+    if (count <= 0) return 0;
+    if (!b->work || b->raw || b->lines_done + count > b->rows) return one_by_one();
+    std::vector<LineRun>& runs = static_cast<OwnedBlock*>(b)->buffers.runs;
+    const UInt32 n = b->line_length, m = b->max_line;
+    bool made = true;
+    try {
+        runs.resize(size_t(team_for(count)));
+        const size_t l = riff_line_length(5, b->width);
+        for (LineRun& r : runs) {
+            r.coded.resize(4 * l + 2);
+            r.rle.resize(2 * limit_of(UInt32(l)) + 16);
+            r.out.clear();
+            r.out.reserve(size_t(count) * n / runs.size() + 4096);
+        }
+    } catch (const std::bad_alloc&) {
+        made = false;
+    }
+    if (!made || !batch_lines(b, p, stride, count, runs, [n, m](LineRun& r) {
+            UInt32 length = 0;
+            const UInt8* form = code_line(r.work.data(), n, m, r.coded.data(), r.rle.data(), length);
+            r.out.insert(r.out.end(), form, form + length);
+        }))
+        return one_by_one();
+    for (const LineRun& r : runs)
+        b->out->write(reinterpret_cast<const char*>(r.out.data()), std::streamsize(r.out.size()));
     return 0;
 }
 
@@ -825,31 +958,11 @@ bool ri_chunk(RIFF_IO_Block* b, short index) {
     return true;
 }
 
-short ri_scan(RIFF_IO_Block* b, void* out) {
-    if (!b || !b->work) return kRiffScanStreamFailed;
-    if (b->lines_done >= b->rows) return kRiffScanAllRowsRead;
-    const UInt32 n = b->line_length;
-    UInt8* w = b->work;
-    std::istream& in = *b->in;
-    if (n == 0) return kRiffScanUndecodable;
-    if (b->raw) {
-        if (!read_exact(in, w, n)) return kRiffScanStreamFailed;
-    } else {
-        UInt8* c = b->coded;
-        if (!read_exact(in, c, 4)) return kRiffScanStreamFailed;
-        const UInt32 length = ReadBigEndian16(c + 2);
-        if (length < 6 || length > b->max_line) return kRiffScanBadLength;
-        if (!read_exact(in, c + 4, length - 4)) return kRiffScanStreamFailed;
-        if (!unhuffscan(c, w, long(n), long(length))) return kRiffScanUndecodable;
-        UInt8* p = b->prev;
-        if (b->lines_done > 0)
-            for (UInt32 i = 0; i < n; ++i) w[i] = UInt8(w[i] + p[i]);
-        std::memcpy(p, w, n);
-        for (UInt32 i = 1; i < n; ++i) w[i] = UInt8(w[i] + w[i - 1]);
-    }
-    ++b->lines_done;
-    if (!out) return kRiffScanDone;
+namespace {
 
+// A decoded line's values as the caller's pixels: inverted, rescaled and interleaved.
+void finish_line(const RIFF_IO_Block* b, UInt8* w, void* out) {
+    const UInt32 n = b->line_length;
     if (b->format == 0)
         for (UInt32 i = 0; i < n; ++i) w[i] = UInt8((b->levels - 1) - w[i]);
     if (b->remap)
@@ -878,7 +991,122 @@ short ri_scan(RIFF_IO_Block* b, void* out) {
     default:
         break;
     }
+}
+
+}  // namespace
+
+short ri_scan(RIFF_IO_Block* b, void* out) {
+    if (!b || !b->work) return kRiffScanStreamFailed;
+    if (b->lines_done >= b->rows) return kRiffScanAllRowsRead;
+    const UInt32 n = b->line_length;
+    UInt8* w = b->work;
+    std::istream& in = *b->in;
+    if (n == 0) return kRiffScanUndecodable;
+    if (b->raw) {
+        if (!read_exact(in, w, n)) return kRiffScanStreamFailed;
+    } else {
+        UInt8* c = b->coded;
+        if (!read_exact(in, c, 4)) return kRiffScanStreamFailed;
+        const UInt32 length = ReadBigEndian16(c + 2);
+        if (length < 6 || length > b->max_line) return kRiffScanBadLength;
+        if (!read_exact(in, c + 4, length - 4)) return kRiffScanStreamFailed;
+        if (!unhuffscan(c, w, long(n), long(length))) return kRiffScanUndecodable;
+        UInt8* p = b->prev;
+        if (b->lines_done > 0)
+            for (UInt32 i = 0; i < n; ++i) w[i] = UInt8(w[i] + p[i]);
+        std::memcpy(p, w, n);
+        for (UInt32 i = 1; i < n; ++i) w[i] = UInt8(w[i] + w[i - 1]);
+    }
+    ++b->lines_done;
+    if (!out) return kRiffScanDone;
+    finish_line(b, w, out);
     return kRiffScanDone;
+}
+
+short ri_scan_lines(RIFF_IO_Block* b, void* out, size_t stride, short count, short* done) {
+    *done = 0;
+    if (!b || !b->work || b->raw || b->line_length == 0 || count <= 0 || !out ||
+        b->lines_done >= b->rows) {
+        for (; *done < count; ++*done) {
+            const short r = ri_scan(b, static_cast<UInt8*>(out) + size_t(*done) * stride);
+            if (r != kRiffScanDone) return r;
+        }
+        return kRiffScanDone;
+    }
+    count = short(std::min<long>(count, b->rows - b->lines_done));
+    const UInt32 n = b->line_length;
+    std::istream& in = *b->in;
+    // The coded lines are read in turn (each says its length), then decoded on a team.
+    std::vector<UInt8>& coded = static_cast<OwnedBlock*>(b)->buffers.batch_coded;
+    std::vector<UInt8>& lines = static_cast<OwnedBlock*>(b)->buffers.batch_lines;
+    std::vector<size_t> at(size_t(count) + 1, 0);
+    try {
+        if (coded.size() != size_t(count) * b->max_line) coded.resize(size_t(count) * b->max_line);
+        if (lines.size() < size_t(count) * n) lines.resize(size_t(count) * n);
+    } catch (const std::bad_alloc&) {
+        return kRiffScanStreamFailed;
+    }
+    // One read for the batch (no line is longer than max_line), then the lines found in it;
+    // the stream is left after the last.
+    short result = kRiffScanDone, read = 0;
+    const SInt64 here = SInt64(in.tellg());
+    if (here < 0) return kRiffScanStreamFailed;
+    const size_t want = size_t(std::max<SInt64>(0, std::min<SInt64>(SInt64(coded.size()), b->stream_end - here)));
+    in.read(reinterpret_cast<char*>(coded.data()), std::streamsize(want));
+    const size_t got = size_t(std::max<std::streamsize>(0, in.gcount()));
+    in.clear();
+    for (; read < count; ++read) {
+        const size_t from = at[size_t(read)];
+        if (from + 4 > got) {
+            result = kRiffScanStreamFailed;
+            break;
+        }
+        const UInt32 length = ReadBigEndian16(coded.data() + from + 2);
+        if (length < 6 || length > b->max_line) {
+            result = kRiffScanBadLength;
+            break;
+        }
+        if (from + length > got) {
+            result = kRiffScanStreamFailed;
+            break;
+        }
+        at[size_t(read) + 1] = from + length;
+    }
+    in.seekg(std::streamoff(here + SInt64(at[size_t(read)])));
+    if (g_lookup_dirty && dictionary_count > 0) build_lookup();
+    std::vector<UInt8> decoded(size_t(read), 1);
+    const int team = team_for(read);
+#pragma omp parallel for num_threads(team) schedule(dynamic, 8) if (team > 1)
+    for (int y = 0; y < read; ++y)
+        decoded[size_t(y)] = unhuffscan(coded.data() + at[size_t(y)], lines.data() + size_t(y) * n,
+                                        long(n), long(at[size_t(y) + 1] - at[size_t(y)]));
+    short good = 0;
+    while (good < read && decoded[size_t(good)]) ++good;
+    if (good < read) result = kRiffScanUndecodable;
+    // Down the columns: each line adds the one above (the chunk's first keeps its own values).
+    const bool first = b->lines_done == 0;
+    const size_t columns = n;
+#pragma omp parallel for num_threads(team) schedule(static) if (team > 1)
+    for (int part = 0; part < team; ++part) {
+        const size_t c0 = columns * size_t(part) / size_t(team), c1 = columns * size_t(part + 1) / size_t(team);
+        const UInt8* above = first ? nullptr : b->prev;
+        for (short y = 0; y < good; ++y) {
+            UInt8* w = lines.data() + size_t(y) * n;
+            if (above)
+                for (size_t i = c0; i < c1; ++i) w[i] = UInt8(w[i] + above[i]);
+            above = w;
+        }
+    }
+    if (good > 0) std::memcpy(b->prev, lines.data() + size_t(good - 1) * n, n);
+    b->lines_done = short(b->lines_done + good);
+#pragma omp parallel for num_threads(team) schedule(static) if (team > 1)
+    for (int y = 0; y < good; ++y) {
+        UInt8* w = lines.data() + size_t(y) * n;
+        for (UInt32 i = 1; i < n; ++i) w[i] = UInt8(w[i] + w[i - 1]);
+        finish_line(b, w, static_cast<UInt8*>(out) + size_t(y) * stride);
+    }
+    *done = good;
+    return result;
 }
 
 Handle ri_GetResource(RIFF_IO_Block* b, OSType type, short id, unsigned char* name,

@@ -133,6 +133,11 @@ RIFF_IO_Block* ro_open(std::ostream& out, short rows, short width, short format,
 void ro_compute(RIFF_IO_Block* block, const void* line, long counts[256]);
 long ro_chunk(RIFF_IO_Block* block, short format, short index);
 short ro_scan(RIFF_IO_Block* block, const void* line);
+// The same as count calls of ro_compute or ro_scan on lines lying stride bytes apart, the
+// lines coded on several threads; the file's bytes are those of the calls one by one.
+void ro_compute_lines(RIFF_IO_Block* block, const void* lines, size_t stride, short count,
+                      long counts[256]);
+short ro_scan_lines(RIFF_IO_Block* block, const void* lines, size_t stride, short count);
 void ro_AddResource(RIFF_IO_Block* block, Handle data, OSType type, short id,
                     const unsigned char* name);
 void ro_AddResource(RIFF_IO_Block* block, const void* data, long length, OSType type, short id,
@@ -153,6 +158,10 @@ bool ri_chunk(RIFF_IO_Block* block, short index);
 // out: four bytes a pixel (host-order words) for formats 0, 5, 7 and 9, one for format 8;
 // null reads the line and drops it.
 short ri_scan(RIFF_IO_Block* block, void* out);
+// Up to count lines (no more than the chunk has left) into out, stride bytes apart, decoded on
+// several threads; done says how many were read, the result that of the line after them (or
+// of the last) as ri_scan would give it.
+short ri_scan_lines(RIFF_IO_Block* block, void* out, size_t stride, short count, short* done);
 // A new handle of the resource's data (host order for the program's own types), or null.
 // name, when given, receives the resource's Pascal name (256 bytes); data_position the
 // stream position of its data.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -535,6 +536,106 @@ TEST_F(DamagedBlock, ResourceTotalsThatLeadNowhereEndTheSearch) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(ri_GetResource(r, 'TEXT', 1, nullptr, nullptr), nullptr);
     ri_close(r);
+}
+
+// Lines coded and decoded a batch at a time, on several threads, give the bytes and pixels of
+// the calls one by one: batches that start mid-chunk and split unevenly, lines that code by
+// Huffman, by runs and stored, both four-byte and mask formats, and a stream cut short, which
+// the batch refuses at the line the one-by-one reading refuses.
+TEST_F(RiffCodec, BatchesOfLinesAreTheLinesOneByOne) {
+    constexpr short kRows = 700, kWidth = 300;
+    UInt32 seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<UInt32> words(size_t(kRows) * kWidth);
+    Bytes masks(size_t(kRows) * kWidth);
+    for (short y = 0; y < kRows; ++y)
+        for (short x = 0; x < kWidth; ++x) {
+            // Smooth rows, noisy rows (stored) and flat rows (runs), in bands.
+            const int band = (y / 37) % 3;
+            const UInt32 v = band == 0 ? UInt32(x * 3 + y) : band == 1 ? next() : 0x80402010u;
+            words[size_t(y) * kWidth + size_t(x)] = v;
+            masks[size_t(y) * kWidth + size_t(x)] = UInt8(band == 1 ? next() >> 24 : x / 7);
+        }
+    const short batches[] = {1, 63, 200, 5, 256, 175};
+    auto write = [&](bool batched) {
+        auto out = empty_stream();
+        RIFF_IO_Block* b = ro_open(out, kRows, kWidth, 7, 4, false, -1);
+        EXPECT_NE(b, nullptr);
+        if (!b) return Bytes{};
+        b->header.version = kRiffVersionExtended;
+        b->header.rows = kRows;
+        b->header.width = kWidth;
+        b->header.format = 7;
+        ro_write_header(b);
+        ro_write_value_table(b);
+        long counts[256] = {};
+        for (short y = 0, k = 0; y < kRows; k = short((k + 1) % 6)) {
+            const short n = batched ? std::min<short>(batches[k], short(kRows - y)) : 1;
+            if (batched)
+                ro_compute_lines(b, &words[size_t(y) * kWidth], kWidth * 4, n, counts);
+            else
+                ro_compute(b, &words[size_t(y) * kWidth], counts);
+            y = short(y + n);
+        }
+        ro_write_dictionary(b, counts);
+        ro_write_extended_table(b);
+        for (short chunk : {short(0), short(3)}) {
+            const short format = chunk == 0 ? 7 : 8;
+            ro_chunk(b, format, chunk);
+            const UInt8* base = chunk == 0 ? reinterpret_cast<const UInt8*>(words.data()) : masks.data();
+            const size_t stride = chunk == 0 ? kWidth * 4 : kWidth;
+            for (short y = 0, k = 0; y < kRows; k = short((k + 1) % 6)) {
+                const short n = batched ? std::min<short>(batches[k], short(kRows - y)) : 1;
+                if (batched)
+                    EXPECT_EQ(ro_scan_lines(b, base + size_t(y) * stride, stride, n), 0);
+                else
+                    EXPECT_EQ(ro_scan(b, base + size_t(y) * stride), 0);
+                y = short(y + n);
+            }
+        }
+        ro_close(b, true);
+        EXPECT_TRUE(out.good());
+        return bytes_of(out);
+    };
+    const Bytes file = write(false);
+    ASSERT_EQ(write(true), file);
+
+    // Read back by batches, and one by one, whole and cut short.
+    for (const size_t cut : {file.size(), file.size() / 3}) {
+        SCOPED_TRACE(cut);
+        const Bytes part(file.begin(), file.begin() + std::ptrdiff_t(cut));
+        std::vector<UInt32> one(words.size()), many(words.size());
+        short one_result = kRiffScanDone, many_result = kRiffScanDone;
+        size_t one_rows = 0, many_rows = 0;
+        {
+            auto in = stream_of(part);
+            RIFF_IO_Block* b = ri_open(in, 256, 0);
+            ASSERT_NE(b, nullptr);
+            ASSERT_TRUE(ri_chunk(b, 0));
+            for (; one_rows < size_t(kRows); ++one_rows)
+                if ((one_result = ri_scan(b, &one[one_rows * kWidth])) != kRiffScanDone) break;
+            ri_close(b);
+        }
+        {
+            auto in = stream_of(part);
+            RIFF_IO_Block* b = ri_open(in, 256, 0);
+            ASSERT_NE(b, nullptr);
+            ASSERT_TRUE(ri_chunk(b, 0));
+            // Two lines one by one first, so that the batches start mid-chunk.
+            for (; many_rows < 2; ++many_rows) ASSERT_EQ(ri_scan(b, &many[many_rows * kWidth]), kRiffScanDone);
+            for (int k = 0; many_rows < size_t(kRows); k = (k + 1) % 6) {
+                short done = 0;
+                many_result = ri_scan_lines(b, &many[many_rows * kWidth], kWidth * 4, batches[k], &done);
+                many_rows += size_t(done);
+                if (many_result != kRiffScanDone) break;
+            }
+            ri_close(b);
+        }
+        EXPECT_EQ(many_result, one_result);
+        ASSERT_EQ(many_rows, one_rows);
+        EXPECT_TRUE(std::equal(one.begin(), one.begin() + std::ptrdiff_t(one_rows * kWidth), many.begin()));
+        if (cut == file.size()) EXPECT_EQ(many, words);
+    }
 }
 
 }  // namespace
