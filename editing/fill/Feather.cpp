@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -116,20 +118,291 @@ void feather_1d(const UInt32* source, UInt32* destination, long length, long win
     }
 }
 
-bool feather_plane(picture_database& plane, short height, short width, Rect* r, Fixed radius,
-                   bool mask_values) {
-    const DocumentServices& svc = document_services();
+namespace {
+
+// The passes' geometry: rows of area A read across B, columns of B down B, then (for a
+// second pass) rows of B across D and columns of D down D.
+struct Passes {
+    long r1 = 0, r2 = 0, w1 = 1, w2 = 1;
+    LongRect A{}, B{}, D{};
+    long W = 0, H = 0;
+};
+
+Passes passesFor(const Rect* r, Fixed radius) {
+    Passes p;
     // Whole pixels, converted in single precision and rounded down.
     const float pixels = float(radius) / 65536.0f;
     long C = long(pixels);
     if (float(C) > pixels) --C;
     C = std::clamp(C, 0L, long(kLargestFeather));
-    long r1 = C, r2 = 0;
-    if (C > 2) r1 = r2 = C * 71 / 100;
-    const long w1 = 2 * r1 + 1, w2 = 2 * r2 + 1;
-    const LongRect A = LongRect{r->top, r->left, r->bottom, r->right}.grown(C);
-    const LongRect B = A.grown(r1), D = B.grown(r2);
-    const long W = A.right - A.left, H = A.bottom - A.top;
+    p.r1 = C;
+    if (C > 2) p.r1 = p.r2 = C * 71 / 100;
+    p.w1 = 2 * p.r1 + 1;
+    p.w2 = 2 * p.r2 + 1;
+    p.A = LongRect{r->top, r->left, r->bottom, r->right}.grown(C);
+    p.B = p.A.grown(p.r1);
+    p.D = p.B.grown(p.r2);
+    p.W = p.A.right - p.A.left;
+    p.H = p.A.bottom - p.A.top;
+    return p;
+}
+
+// The progress display over every run of the passes; false once cancelled.
+class PassProgress {
+public:
+    PassProgress(const DocumentServices& svc, const Passes& p) : svc_(svc) {
+        if (svc.set_cursor) svc.set_cursor(kBusyCursor);
+        unsigned char title[256] = {0};
+        if (svc.get_index_string) svc.get_index_string(title, kProgressTitleList, kProgressTitleItem);
+        if (svc.wk_start) svc.wk_start(title);
+        aborted = false;
+        total_ = double(std::max(0L, p.H) + (p.B.right - p.B.left)) +
+                 (p.r2 > 0 ? double(p.B.bottom - p.B.top) + double(p.D.right - p.D.left) : 0.0);
+    }
+    ~PassProgress() {
+        if (svc_.wk_done) svc_.wk_done();
+    }
+    bool step() {
+        ++done_;
+        if (svc_.wk_fraction && total_ > 0 && svc_.wk_fraction(float(done_ / total_))) aborted = true;
+        return !aborted;
+    }
+
+private:
+    const DocumentServices& svc_;
+    double total_ = 0, done_ = 0;
+};
+
+void shrinkToChanged(Rect* r, const Passes& p, short height, short width) {
+    r->top = short(std::max(p.D.top, 0L));
+    r->left = short(std::max(p.D.left, 0L));
+    r->bottom = short(std::min(p.D.bottom, long(height)));
+    r->right = short(std::min(p.D.right, long(width)));
+}
+
+void memoryAlert() {
+    dropTable();
+    const DocumentServices& svc = document_services();
+    if (svc.stop_alert) svc.stop_alert(kFeatherMemoryAlert);
+}
+
+// The average of a window of n values from their sum: exactly sum / n (the same as the
+// average table) for every odd n up to 8191 and every sum up to 255 n, checked for all of
+// them, and free of the table lookup so that many runs go side by side in vector registers.
+inline UInt8 averageOf(UInt32 sum, float inverse) {
+    return UInt8(int((float(int32_t(sum)) + 0.5f) * inverse));
+}
+
+// The mask bytes of the area that the passes read, held as one byte plane so that each pass
+// runs over plain bytes, columns side by side; the plane's words are read and written once.
+class BytePlane {
+public:
+    BytePlane(picture_database& plane, short height, short width, const LongRect& area, bool mask)
+        : plane_(plane), height_(height), width_(width), mask_(mask) {
+        top_ = std::max(area.top, 0L);
+        left_ = std::max(area.left, 0L);
+        rows_ = std::max(0L, std::min(area.bottom, long(height)) - top_);
+        columns_ = std::max(0L, std::min(area.right, long(width)) - left_);
+    }
+    // False when memory runs out.
+    bool load() {
+        try {
+            // Left unset: each byte is read from the plane (or written) before it is used.
+            bytes_.reset(new UInt8[size_t(rows_) * size_t(columns_)]);
+            scratch_.reset(new UInt8[size_t(rows_) * size_t(columns_)]);
+            words_.resize(size_t(columns_));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (!plane_.valid()) {
+            std::fill_n(bytes_.get(), size_t(rows_) * size_t(columns_), UInt8(0));
+            return true;
+        }
+        for (long y = 0; y < rows_; ++y) {
+            UInt8* line = row(y);
+            if (mask_) {
+                RIP_pb_get_mask_packed(plane_, short(top_ + y), short(left_), short(columns_), line, false);
+            } else {
+                RIP_pb_get(plane_, short(top_ + y), short(left_), short(columns_), words_.data());
+                for (long x = 0; x < columns_; ++x) line[x] = UInt8(top(words_[size_t(x)]));
+            }
+        }
+        return true;
+    }
+    void store() {
+        if (!plane_.valid()) return;
+        for (long y = 0; y < rows_; ++y) {
+            const UInt8* line = row(y);
+            if (mask_) {
+                RIP_pb_put_mask_packed(plane_, short(top_ + y), short(left_), short(columns_), line);
+            } else {
+                // Only the top bytes are written; the colour bytes stay in the plane.
+                for (long x = 0; x < columns_; ++x) words_[size_t(x)] = UInt32(line[x]) << 24;
+                RIP_pb_put_alpha(plane_, short(top_ + y), short(left_), short(columns_), words_.data());
+            }
+        }
+    }
+    UInt8* row(long y) { return bytes_.get() + size_t(y) * size_t(columns_); }
+    // The column passes' output before it is copied back.
+    UInt8* scratchRow(long y) { return scratch_.get() + size_t(y) * size_t(columns_); }
+    // Plane coordinates clamped into the plane, as plane reads repeat the edges.
+    long clampRow(long y) const { return std::clamp(y, 0L, long(height_) - 1) - top_; }
+    long clampColumn(long x) const { return std::clamp(x, 0L, long(width_) - 1) - left_; }
+    long top_ = 0, left_ = 0, rows_ = 0, columns_ = 0;
+
+private:
+    picture_database& plane_;
+    short height_, width_;
+    bool mask_;
+    std::unique_ptr<UInt8[]> bytes_, scratch_;
+    std::vector<UInt32> words_;
+};
+
+// Division of a window's sum by its n values. Sums of windows up to 257 values fit 16 bits;
+// most such n then divide exactly as a 16-bit multiply keeping the high half and a shift,
+// which is checked here for every sum the window can make. Other windows divide in float.
+struct Divider {
+    explicit Divider(long n) : inverse(1.0f / float(n)) {
+        if (n * 255 > 0xFFFF) return;
+        for (int bits = 16; bits < 32 && !narrow; ++bits) {
+            const UInt64 m = ((UInt64(1) << bits) + UInt64(n) - 1) / UInt64(n);
+            if (m > 0xFFFF) break;
+            bool exact = true;
+            for (UInt32 sum = 0; sum <= UInt32(255 * n) && exact; ++sum)
+                exact = ((sum * m) >> bits) == sum / UInt32(n);
+            if (exact) {
+                narrow = true;
+                multiplier = UInt16(m);
+                shift = bits - 16;
+            }
+        }
+    }
+    UInt8 operator()(UInt16 sum) const { return UInt8(((UInt32(sum) * multiplier) >> 16) >> shift); }
+    UInt8 operator()(UInt32 sum) const { return averageOf(sum, inverse); }
+    bool narrow = false;
+    UInt16 multiplier = 0;
+    int shift = 0;
+    float inverse;
+};
+
+// Scratch for the passes, sized for the longest run.
+struct PassBuffers {
+    std::vector<UInt8> run;
+    std::vector<UInt32> wide;
+    std::vector<UInt16> narrow;
+    template <class Sum> Sum* sums();
+};
+template <> UInt32* PassBuffers::sums<UInt32>() { return wide.data(); }
+template <> UInt16* PassBuffers::sums<UInt16>() { return narrow.data(); }
+
+// Runs along rows from..to, each from `start` for `length` values, averaged in place.
+template <class Sum>
+bool averageRowsOf(BytePlane& bp, PassProgress& progress, long from, long to, long start,
+                   long length, long window, PassBuffers& buffers, const Divider& divide) {
+    const long b = window / 2;
+    for (long y = from; y < to; ++y) {
+        if (y >= bp.top_ && y < bp.top_ + bp.rows_ && length >= window) {
+            UInt8* line = bp.row(y - bp.top_);
+            // The run with the edges repeated: the part inside the area copied, the rest filled.
+            UInt8* __restrict in = buffers.run.data();
+            const long inFirst = std::clamp(bp.left_ - start, 0L, length);
+            const long inEnd = std::clamp(bp.left_ + bp.columns_ - start, inFirst, length);
+            if (inFirst < inEnd)
+                std::memcpy(in + inFirst, line + (start + inFirst - bp.left_), size_t(inEnd - inFirst));
+            if (inFirst > 0) std::memset(in, line[bp.clampColumn(start)], size_t(inFirst));
+            if (inEnd < length)
+                std::memset(in + inEnd, line[bp.clampColumn(start + length - 1)], size_t(length - inEnd));
+            // Running sums: total[i] holds in[0] + ... + in[i - 1], wrapping in a narrow Sum,
+            // where the differences of two are still exact.
+            Sum* __restrict total = buffers.sums<Sum>();
+            Sum s = 0;
+            total[0] = 0;
+            for (long i = 0; i < length; ++i) total[i + 1] = s = Sum(s + in[i]);
+            const long first = std::max(b, bp.left_ - start);
+            const long end = std::min(length - b, bp.left_ + bp.columns_ - start);
+            UInt8* __restrict out = line + (start - bp.left_);
+            // out[i] averages in[i - b .. i + b]: total[i + b + 1] - total[i - b].
+            for (long i = first; i < end; ++i) out[i] = divide(Sum(total[i + b + 1] - total[i - b]));
+        }
+        if (!progress.step()) return false;
+    }
+    return true;
+}
+
+// Runs down columns from..to, each from `start` for `length` values, all side by side in one
+// sweep down the area into the scratch plane and then copied back; a cancel keeps the columns
+// up to the one it came after averaged and the rest as they were.
+template <class Sum>
+bool averageColumnsOf(BytePlane& bp, PassProgress& progress, long from, long to, long start,
+                      long length, long window, PassBuffers& buffers, const Divider& divide) {
+    const long b = window / 2;
+    const long firstColumn = std::max(from, bp.left_), endColumn = std::min(to, bp.left_ + bp.columns_);
+    // The plane rows written: the averaged part of the run inside the area.
+    const long firstRow = std::max(b, bp.top_ - start);
+    const long endRow = std::min(length - b, bp.top_ + bp.rows_ - start);
+    const bool any = firstColumn < endColumn && length >= window && firstRow < endRow;
+    const long n = any ? endColumn - firstColumn : 0, at = firstColumn - bp.left_;
+    if (any) {
+        Sum* __restrict sum = buffers.sums<Sum>();
+        std::fill(sum, sum + n, Sum(0));
+        for (long i = 0; i < window; ++i) {
+            const UInt8* __restrict in = bp.row(bp.clampRow(start + i)) + at;
+            for (long k = 0; k < n; ++k) sum[k] = Sum(sum[k] + in[k]);
+        }
+        for (long i = b; i < length - b; ++i) {
+            // The last step takes in nothing: the window has reached the run's end.
+            const UInt8* __restrict in = bp.row(bp.clampRow(start + std::min(i + b + 1, length - 1))) + at;
+            const UInt8* __restrict gone =
+                i + b + 1 < length ? bp.row(bp.clampRow(start + i - b)) + at : in;
+            if (i >= firstRow && i < endRow) {
+                UInt8* __restrict out = bp.scratchRow(start + i - bp.top_) + at;
+                for (long k = 0; k < n; ++k) {
+                    out[k] = divide(sum[k]);
+                    sum[k] = Sum(sum[k] + in[k] - gone[k]);
+                }
+            } else {
+                for (long k = 0; k < n; ++k) sum[k] = Sum(sum[k] + in[k] - gone[k]);
+            }
+        }
+    }
+    long kept = n;
+    bool going = true;
+    for (long x = from; x < to && going; ++x)
+        if (!progress.step()) {
+            going = false;
+            kept = std::clamp(x + 1, firstColumn, std::max(firstColumn, endColumn)) - firstColumn;
+        }
+    if (kept > 0)
+        for (long i = firstRow; i < endRow; ++i)
+            std::memcpy(bp.row(start + i - bp.top_) + at, bp.scratchRow(start + i - bp.top_) + at,
+                        size_t(kept));
+    return going;
+}
+
+// One pass of each with windows of `window` values: the rows of `rows` across `across`, then
+// the columns of `across` down it.
+bool averagePass(BytePlane& bp, PassProgress& progress, const LongRect& rows, const LongRect& across,
+                 long window, PassBuffers& buffers) {
+    const Divider divide(window);
+    const long width = across.right - across.left, height = across.bottom - across.top;
+    if (divide.narrow)
+        return averageRowsOf<UInt16>(bp, progress, rows.top, rows.bottom, across.left, width, window,
+                                     buffers, divide) &&
+               averageColumnsOf<UInt16>(bp, progress, across.left, across.right, across.top, height,
+                                        window, buffers, divide);
+    return averageRowsOf<UInt32>(bp, progress, rows.top, rows.bottom, across.left, width, window,
+                                 buffers, divide) &&
+           averageColumnsOf<UInt32>(bp, progress, across.left, across.right, across.top, height,
+                                    window, buffers, divide);
+}
+
+}  // namespace
+
+bool feather_plane_by_runs(picture_database& plane, short height, short width, Rect* r,
+                           Fixed radius, bool mask_values) {
+    const Passes p = passesFor(r, radius);
+    const long r1 = p.r1, r2 = p.r2, w1 = p.w1, w2 = p.w2, W = p.W, H = p.H;
+    const LongRect &A = p.A, &B = p.B, &D = p.D;
     const long longest = std::max(W, H) + 2 * r1 + 2 * r2;
     std::vector<UInt32> one, two;
     bool ok = longest >= 0 && makeTable(w1);
@@ -142,54 +415,69 @@ bool feather_plane(picture_database& plane, short height, short width, Rect* r, 
         }
     }
     if (!ok) {
-        dropTable();
-        if (svc.stop_alert) svc.stop_alert(kFeatherMemoryAlert);
+        memoryAlert();
         return false;
     }
-    if (svc.set_cursor) svc.set_cursor(kBusyCursor);
-    unsigned char title[256] = {0};
-    if (svc.get_index_string) svc.get_index_string(title, kProgressTitleList, kProgressTitleItem);
-    if (svc.wk_start) svc.wk_start(title);
-    aborted = false;
-    const double total = double(std::max(0L, H) + (B.right - B.left)) +
-                         (r2 > 0 ? double(B.bottom - B.top) + double(D.right - D.left) : 0.0);
-    double done = 0;
-    auto progress = [&]() {
-        ++done;
-        if (svc.wk_fraction && total > 0 && svc.wk_fraction(float(done / total))) aborted = true;
-        return !aborted;
-    };
-    auto rows = [&](long from, long to, long column, long length, long window) {
-        for (long y = from; y < to; ++y) {
-            access(plane, height, width, y, column, length, one.data(), false, false, mask_values);
-            feather_1d(one.data(), two.data(), length, window);
-            access(plane, height, width, y, column, length, two.data(), false, true, mask_values);
-            if (!progress()) return false;
+    {
+        PassProgress progress(document_services(), p);
+        // Runs from..to along rows (or down columns), each from `start` for `length` values.
+        auto runs = [&](bool along_column, long from, long to, long start, long length, long window) {
+            for (long f = from; f < to; ++f) {
+                const long y = along_column ? start : f, x = along_column ? f : start;
+                access(plane, height, width, y, x, length, one.data(), along_column, false, mask_values);
+                feather_1d(one.data(), two.data(), length, window);
+                access(plane, height, width, y, x, length, two.data(), along_column, true, mask_values);
+                if (!progress.step()) return false;
+            }
+            return true;
+        };
+        auto rows = [&](long from, long to, long column, long length, long window) {
+            return runs(false, from, to, column, length, window);
+        };
+        auto columns = [&](long from, long to, long row, long length, long window) {
+            return runs(true, from, to, row, length, window);
+        };
+        bool going = rows(A.top, A.bottom, B.left, W + 2 * r1, w1) &&
+                     columns(B.left, B.right, B.top, H + 2 * r1, w1);
+        if (going && r2 > 0) {
+            if (w2 != w1) makeTable(w2);
+            going = feather_table && rows(B.top, B.bottom, D.left, W + 2 * r1 + 2 * r2, w2) &&
+                    columns(D.left, D.right, D.top, H + 2 * r1 + 2 * r2, w2);
         }
-        return true;
-    };
-    auto columns = [&](long from, long to, long row, long length, long window) {
-        for (long x = from; x < to; ++x) {
-            access(plane, height, width, row, x, length, one.data(), true, false, mask_values);
-            feather_1d(one.data(), two.data(), length, window);
-            access(plane, height, width, row, x, length, two.data(), true, true, mask_values);
-            if (!progress()) return false;
-        }
-        return true;
-    };
-    bool going = rows(A.top, A.bottom, B.left, W + 2 * r1, w1) &&
-                 columns(B.left, B.right, B.top, H + 2 * r1, w1);
-    if (going && r2 > 0) {
-        if (w2 != w1) makeTable(w2);
-        going = feather_table && rows(B.top, B.bottom, D.left, W + 2 * r1 + 2 * r2, w2) &&
-                columns(D.left, D.right, D.top, H + 2 * r1 + 2 * r2, w2);
     }
-    if (svc.wk_done) svc.wk_done();
     dropTable();
-    r->top = short(std::max(D.top, 0L));
-    r->left = short(std::max(D.left, 0L));
-    r->bottom = short(std::min(D.bottom, long(height)));
-    r->right = short(std::min(D.right, long(width)));
+    shrinkToChanged(r, p, height, width);
+    return true;
+}
+
+bool feather_plane(picture_database& plane, short height, short width, Rect* r, Fixed radius,
+                   bool mask_values) {
+    const Passes p = passesFor(r, radius);
+    const long longest = std::max(p.W, p.H) + 2 * p.r1 + 2 * p.r2;
+    if (longest < 0) {
+        memoryAlert();
+        return false;
+    }
+    BytePlane bp(plane, height, width, p.D, mask_values);
+    PassBuffers buffers;
+    bool ok = true;
+    try {
+        buffers.run.resize(size_t(longest) + 1);
+        buffers.wide.resize(size_t(longest) + 2);
+        buffers.narrow.resize(size_t(longest) + 2);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    // Short of memory for the whole area, the passes go a run at a time through the plane.
+    if (!ok || !bp.load()) return feather_plane_by_runs(plane, height, width, r, radius, mask_values);
+    {
+        PassProgress progress(document_services(), p);
+        // Rows of A across B and columns of B down B; then rows of B across D and columns of D.
+        if (averagePass(bp, progress, p.A, p.B, p.w1, buffers) && p.r2 > 0)
+            averagePass(bp, progress, p.B, p.D, p.w2, buffers);
+        bp.store();
+    }
+    shrinkToChanged(r, p, height, width);
     return true;
 }
 

@@ -28,6 +28,11 @@ void feather_1d(const UInt32* source, UInt32* destination, long length, long win
 bool feather_plane(picture_database& plane, short height, short width, Rect* r, Fixed radius,
                    bool mask_values = false);
 
+// The same passes one run at a time through the plane's row and column reads, with the average
+// table: the plain form, taken when memory for a byte copy of the area runs out.
+bool feather_plane_by_runs(picture_database& plane, short height, short width, Rect* r,
+                           Fixed radius, bool mask_values = false);
+
 // The picture's colour plane, or its plane 3 when use_plane_3; with recompute_bounds a layer's
 // mask bounds are recomputed afterwards.
 void feather_frisket_rendering(Rect* r, long radius, picture* p, bool use_plane_3,

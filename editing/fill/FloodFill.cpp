@@ -16,6 +16,14 @@ struct OutOfShadows {};
 
 flood_inside_fn isInterior = nullptr;
 flood_span_fn spanRoutine = nullptr;
+flood_run_fn runRoutine = nullptr;
+
+int interiorRun(int x, int y, int dx) {
+    if (runRoutine) return runRoutine(x, y, dx);
+    int n = 0;
+    while (isInterior(x + n * dx, y)) ++n;
+    return n;
+}
 Shadow* pendHead = nullptr;  // newest first
 Shadow* rowHead = nullptr;   // the row being examined, sorted by left
 Shadow* freeHead = nullptr;
@@ -111,10 +119,8 @@ void visitshadow(Shadow* s) {
     for (int x = s->left; x <= s->right; ++x) {
         if (!isInterior(x, currRow)) continue;
         int l = x;
-        if (x == s->left)
-            while (isInterior(l - 1, currRow)) --l;
-        int r = x;
-        while (isInterior(r + 1, currRow)) ++r;
+        if (x == s->left) l -= interiorRun(x - 1, currRow, -1);
+        const int r = x + interiorRun(x + 1, currRow, 1);
         x = r + 1;
         if (spanRoutine) spanRoutine(l, r, currRow);
         makeshadows(l, r);
@@ -146,9 +152,10 @@ void doflood(int x, int y) {
 
 }  // namespace
 
-int flood_fill(int x, int y, flood_inside_fn inside, flood_span_fn span) {
+int flood_fill(int x, int y, flood_inside_fn inside, flood_span_fn span, flood_run_fn run) {
     isInterior = inside;
     spanRoutine = span;
+    runRoutine = run;
     flood_aborted = false;
     seedShadow = nullptr;
     try {

@@ -163,22 +163,30 @@ bool feather_fillbitset() {
     const Rect tr = fill_totrect;
     const bool transparent_layer = !on_canvas() && search_visibility_mask;
     const int h = pb_picture->height, w = pb_picture->width;
-    auto bit = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < w && y < h && tbit(bit_row(y), x);
-    };
+    // A pixel is an edge when one of its eight neighbours is unset (outside the picture counts
+    // as unset): the bits of this row and those above and below it, anded, must then be set at
+    // x - 1, x and x + 1.
+    std::vector<UInt8> column_and(size_t(fill_bitrowbytes), 0);
     for_runs([&](int y, int x, int n) {
         RIP_pb_get(pb_picture->pd, SInt16(y), SInt16(x), SInt16(n), old.data());
         fill_source_row(src.data(), x, y, n);
+        if (fill_antialias) {
+            const int first = std::max(x - 1, 0) / 8, last = std::min(x + n, w - 1) / 8;
+            const bool inner_row = y > 0 && y < h - 1;
+            const UInt8 *above = inner_row ? bit_row(y - 1) : nullptr, *row = bit_row(y),
+                        *below = inner_row ? bit_row(y + 1) : nullptr;
+            for (int j = first; j <= last; ++j)
+                column_and[size_t(j)] = inner_row ? UInt8(above[j] & row[j] & below[j]) : 0;
+        }
         for (int i = 0; i < n; ++i) {
             const int px = x + i;
             const UInt32 o = old[size_t(i)], s = src[size_t(i)];
             const int D = weighted_rgb_diff(sample_as_search(o), seed_pix);
             bool edge = false;
             if (fill_antialias) {
-                edge = y == tr.top || y == tr.bottom - 1 || px == tr.left || px == tr.right - 1;
-                for (int dy = -1; dy <= 1 && !edge; ++dy)
-                    for (int dx = -1; dx <= 1 && !edge; ++dx)
-                        if ((dx || dy) && !bit(px + dx, y + dy)) edge = true;
+                edge = y == tr.top || y == tr.bottom - 1 || px == tr.left || px == tr.right - 1 ||
+                       px == 0 || px == w - 1 || !tbit(column_and.data(), px - 1) ||
+                       !tbit(column_and.data(), px) || !tbit(column_and.data(), px + 1);
             }
             int e;
             if (edge || D > T + F) {

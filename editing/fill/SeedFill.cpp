@@ -83,8 +83,8 @@ std::vector<UInt32> row_cache;
 int cached_row = -1;
 const picture* cached_picture = nullptr;
 
-UInt32 raw_pixel(int x, int y) {
-    if (cached_row != y || cached_picture != pb_picture) {
+inline UInt32 raw_pixel(int x, int y) {
+    if (cached_row != y || cached_picture != pb_picture) [[unlikely]] {
         row_cache.resize(size_t(pb_picture->width));
         RIP_pb_get(pb_picture->pd, SInt16(y), 0, pb_picture->width, row_cache.data());
         cached_row = y;
@@ -163,15 +163,47 @@ bool polled_cancel() {
     return cancelled();
 }
 
+// The flood search sets the bits alone; every pixel it sets lies in a run it reports, so the
+// bounds grow a run at a time in flood_span.
 int flood_visit(int x, int y) {
     if (x < rt_limit.left || x >= rt_limit.right || y < rt_limit.top || y >= rt_limit.bottom)
         return 0;
     if (!inside(x, y)) return 0;
-    set(x, y);
+    sbit(fill_bitset + size_t(y) * size_t(fill_bitrowbytes), x);
     return 1;
 }
 
-void flood_span(int, int, int) {
+// flood_visit along a row for the bucket's usual case (see inside), the row read once.
+int flood_run(int x, int y, int dx) {
+    if (y < rt_limit.top || y >= rt_limit.bottom) return 0;
+    if (match_type != kMatchTolerance || fill_to_user_mask ||
+        static_cast<picture*>(pb_buffer) != pb_picture) {
+        int n = 0;
+        while (flood_visit(x + n * dx, y)) ++n;
+        return n;
+    }
+    if (x < rt_limit.left || x >= rt_limit.right) return 0;
+    raw_pixel(x, y);
+    const UInt32* pixels = row_cache.data();
+    UInt8* bits = fill_bitset + size_t(y) * size_t(fill_bitrowbytes);
+    const int end = dx > 0 ? rt_limit.right : rt_limit.left - 1;
+    const UInt32 seed = seed_pix;
+    const int tolerance = fill_total_tolerance;
+    int i = x;
+    for (; i != end; i += dx) {
+        if (tbit(bits, i) || weighted_rgb_diff(pixels[i], seed) > tolerance) break;
+        sbit(bits, i);
+    }
+    return (i - x) * dx;
+}
+
+int span_top = 0, span_left = 0, span_bottom = 0, span_right = 0;
+
+void flood_span(int left, int right, int y) {
+    span_top = std::min(span_top, y);
+    span_bottom = std::max(span_bottom, y + 1);
+    span_left = std::min(span_left, left);
+    span_right = std::max(span_right, right + 1);
     if (++span_calls % 1024 == 0 && polled_cancel()) abort_flood();
 }
 
@@ -244,6 +276,10 @@ int mask_diff(UInt32 a, UInt32 b) { return std::abs(int(a >> 24) - int(b >> 24))
 
 bool inside(int x, int y) {
     if (tbit(fill_bitset + size_t(y) * size_t(fill_bitrowbytes), x)) return false;
+    // The bucket's usual case, the document's own colours within the tolerance, first.
+    if (match_type == kMatchTolerance && !fill_to_user_mask &&
+        static_cast<picture*>(pb_buffer) == pb_picture) [[likely]]
+        return weighted_rgb_diff(raw_pixel(x, y), seed_pix) <= fill_total_tolerance;
     switch (match_type) {
     case kMatchExact: {
         const UInt32 s = sample(x, y);
@@ -333,8 +369,15 @@ void flood_search(int x, int y) {
     if (!fill_bitset || !in_limit(x, y)) return;
     start_search(x, y, fill_to_user_mask ? mask_sample(x, y) : pixel_sample(x, y) & 0xFFFFFF);
     span_calls = 0;
-    search_progress progress;
-    flood_fill(x, y, flood_visit, flood_span);
+    span_top = fill_totrect.top;
+    span_left = fill_totrect.left;
+    span_bottom = fill_totrect.bottom;
+    span_right = fill_totrect.right;
+    {
+        search_progress progress;
+        flood_fill(x, y, flood_visit, flood_span, flood_run);
+    }
+    fill_totrect = Rect{SInt16(span_top), SInt16(span_left), SInt16(span_bottom), SInt16(span_right)};
 }
 
 void grow_bitset_area() {

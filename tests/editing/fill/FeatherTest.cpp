@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "document/DocumentFixture.h"
+#include "scripts/registry/ScriptRegistry.h"
 
 namespace {
 
@@ -88,6 +90,104 @@ TEST_F(Feathering, WideFeathersKeepUnselectedPixelsUnselected) {
     r = {28, 28, 32, 32};
     feather_frisket_rendering(&r, F(400), doc, false, false);
     EXPECT_GT(Mask(30, 30), 250);  // 16 pixels spread over the whole window
+}
+
+// The passes over a byte copy of the area against the plain form a run at a time through the
+// plane: the same bytes and the same changed area, across tile edges, past the plane's edges, for
+// windows that divide in 16 bits and the ones that do not, and when the progress display cancels.
+class FeatherForms : public DocumentTest {
+protected:
+    static constexpr short kH = 300, kW = 500;  // more than one tile each way
+    void SetUp() override {
+        DocumentTest::SetUp();
+        InstallRecorder();
+        fast = make_picture(kH, kW, "", 0, false);
+        plain = make_picture(kH, kW, "", 0, false);
+    }
+    void TearDown() override {
+        dispose_picture(fast);
+        dispose_picture(plain);
+        DocumentTest::TearDown();
+    }
+    // Hard-edged blocks of selection with noise in them; colour bytes that must survive.
+    void Fill(unsigned seed) {
+        std::mt19937 random(seed);
+        std::vector<UInt32> row(kW);
+        for (short y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const bool in = ((x / 37 + y / 23) % 3) == 0;
+                const UInt32 m = in ? random() % 40 : 215 + random() % 41;
+                row[size_t(x)] = m << 24 | (random() & 0xFFFFFF);
+            }
+            RIP_pb_put(fast->pd, y, 0, kW, row.data());
+            RIP_pb_put(plain->pd, y, 0, kW, row.data());
+        }
+    }
+    void ExpectSame(const char* what) {
+        std::vector<UInt32> a(kW), b(kW);
+        for (short y = 0; y < kH; ++y) {
+            RIP_pb_get(fast->pd, y, 0, kW, a.data());
+            RIP_pb_get(plain->pd, y, 0, kW, b.data());
+            for (int x = 0; x < kW; ++x)
+                if (a[size_t(x)] != b[size_t(x)]) {
+                    ADD_FAILURE() << what << ": differs first at " << x << "," << y << ": "
+                                  << std::hex << a[size_t(x)] << " against " << b[size_t(x)];
+                    return;
+                }
+        }
+    }
+    canvas* fast = nullptr;
+    canvas* plain = nullptr;
+};
+
+TEST_F(FeatherForms, TheWholeAreaPassesGiveThePlainRunsBytes) {
+    struct Case {
+        Rect r;
+        double radius;
+    } cases[] = {
+        {{100, 150, 200, 350}, 1},       // one pass of 3
+        {{100, 150, 200, 350}, 2.9},     // one pass of 5
+        {{50, 200, 260, 480}, 3},        // two passes, across tile edges
+        {{0, 0, kH, kW}, 7.5},           // the whole plane: every edge repeats
+        {{-20, -30, 40, 60}, 12},        // partly outside the plane
+        {{250, 420, 300, 500}, 30},      // the far corner
+        {{120, 200, 180, 300}, 143},     // windows of 203: no exact 16-bit division
+        {{120, 200, 180, 300}, 250},     // windows of 355: sums past 16 bits
+        {{10, 10, 12, 12}, 0},           // radius 0
+    };
+    unsigned seed = 1;
+    for (const Case& c : cases) {
+        Fill(seed++);
+        Rect a = c.r, b = c.r;
+        ASSERT_TRUE(feather_plane(fast->pd, kH, kW, &a, F(c.radius)));
+        ASSERT_TRUE(feather_plane_by_runs(plain->pd, kH, kW, &b, F(c.radius)));
+        EXPECT_EQ(a.top, b.top) << c.radius;
+        EXPECT_EQ(a.left, b.left) << c.radius;
+        EXPECT_EQ(a.bottom, b.bottom) << c.radius;
+        EXPECT_EQ(a.right, b.right) << c.radius;
+        ExpectSame(("radius " + std::to_string(c.radius)).c_str());
+    }
+    EXPECT_TRUE(calls.alerts.empty());
+}
+
+TEST_F(FeatherForms, ACancelLeavesTheSameBytesAsThePlainRuns) {
+    static int left = 0;
+    DocumentServices s = document_services();
+    s.wk_fraction = [](float) { return --left < 0; };
+    install_document_services(&s);
+    // Cancelled in each of the four passes: rows, columns, rows, columns.
+    for (int after : {40, 300, 700, 1000}) {
+        Fill(unsigned(after));
+        Rect a{60, 100, 240, 400}, b = a;
+        left = after;
+        feather_plane(fast->pd, kH, kW, &a, F(20));
+        EXPECT_TRUE(aborted) << after;
+        left = after;
+        feather_plane_by_runs(plain->pd, kH, kW, &b, F(20));
+        EXPECT_TRUE(aborted) << after;
+        ExpectSame(("cancelled after " + std::to_string(after)).c_str());
+    }
+    aborted = false;
 }
 
 }  // namespace

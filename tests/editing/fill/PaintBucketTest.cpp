@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -111,6 +112,71 @@ TEST_F(Bucket, AntiAliasingCoversTheBorderByTheColourDifference) {
     EXPECT_GT((grey >> 8) & 0xFF, 0xC0u);
     EXPECT_LT((grey >> 16) & 0xFF, 0xC0u);
     EXPECT_EQ(grey >> 24, 0x40u);
+}
+
+TEST_F(Bucket, TheCoverageConversionTakesEdgesFromTheEightNeighbours) {
+    // Scattered blobs of bits over a noisy picture, a feather wide enough that edges and inner
+    // pixels cover differently: each pixel as the plain rule gives it, its eight neighbours
+    // looked at one by one (outside the picture counting as unset).
+    constexpr short kW = 16, kH = 10;
+    pb_buffer = doc;
+    pb_picture = doc;
+    fill_tolerance = 20;
+    fill_feather = 60;
+    fill_antialias = 1;
+    seed_pix = 0x808080;
+    std::vector<UInt32> before(size_t(kW) * kH);
+    unsigned state = 7;
+    auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
+    for (short y = 0; y < kH; ++y)
+        for (short x = 0; x < kW; ++x) {
+            const UInt32 v = 0x40000000u | (0x808080u + UInt32(next() % 70) * 0x010101u);
+            Put(doc, x, y, v);
+            before[size_t(y) * kW + size_t(x)] = v;
+        }
+    rt_limit = Rect{0, 0, kH, kW};
+    ASSERT_TRUE(zerobitset());
+    fill_totrect = Rect{0, 0, kH, kW};
+    for (short y = 0; y < kH; ++y)
+        for (short x = 0; x < kW; ++x)
+            if (next() % 3 != 0) sbit(fill_bitset + size_t(y) * size_t(fill_bitrowbytes), x);
+    ASSERT_TRUE(feather_fillbitset());
+    const Rect tr = fill_totrect;  // after the growth the conversion made
+    auto bit = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < kW && y < kH &&
+               tbit(fill_bitset + size_t(y) * size_t(fill_bitrowbytes), x);
+    };
+    const int T = fill_tolerance, F = fill_feather;
+    int edges = 0, inner = 0;
+    for (short y = 0; y < kH; ++y)
+        for (short x = 0; x < kW; ++x) {
+            const UInt32 o = before[size_t(y) * kW + size_t(x)];
+            UInt32 want = o;
+            if (bit(x, y)) {
+                const int D = weighted_rgb_diff(o, seed_pix);
+                bool edge = y == tr.top || y == tr.bottom - 1 || x == tr.left || x == tr.right - 1;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if ((dx || dy) && !bit(x + dx, y + dy)) edge = true;
+                int e;
+                if (edge || D > T + F)
+                    e = std::clamp(256 - (256 * (D - T)) / (256 - T), 0, 256);
+                else
+                    e = D <= T ? 256 : 256 - (256 * (D - T)) / F;
+                (edge ? edges : inner) += D > T;
+                if (e > 0) {
+                    want = o & 0xFF000000u;
+                    for (int shift = 0; shift <= 16; shift += 8) {
+                        const int a = int((o >> shift) & 0xFF), b = int((fill_pix >> shift) & 0xFF);
+                        want |= UInt32((e * b + (256 - e) * a) / 256) << shift;
+                    }
+                }
+            }
+            EXPECT_EQ(At(doc, x, y), want) << x << "," << y;
+        }
+    EXPECT_GT(edges, 0);  // both kinds of partly covered pixel were met
+    EXPECT_GT(inner, 0);
+    disposebitset();
 }
 
 TEST_F(Bucket, OnALayerTheTransparentAreaIsFilledOpaque) {
