@@ -417,4 +417,10 @@ void install_color_picker_procedures() {
     install_operation("red_changeproc", rgb_respond);
     install_operation("green_changeproc", rgb_respond);
     install_operation("blue_changeproc", rgb_respond);
+    // A slider's command (its value typed into the readout, or a drag's end) sets the channel and
+    // makes the colour of the three.
+    install_operation("set_red_fixed", +[](long v) { red_fixed = SInt32(v); });
+    install_operation("set_green_fixed", +[](long v) { green_fixed = SInt32(v); });
+    install_operation("set_blue_fixed", +[](long v) { blue_fixed = SInt32(v); });
+    install_operation("rgb_respond", rgb_respond);
 }

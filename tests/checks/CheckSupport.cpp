@@ -220,6 +220,11 @@ void check_click(Point at) {
     InjectMouse(kEventMouseUp, at.h, at.v);
 }
 
+void check_key(UInt8 code, UInt32 character) {
+    InjectKey(code, character, 0, true);
+    InjectKey(code, character, 0, false);
+}
+
 void check_run_ticks(UInt32 ticks) {
     auto run_input = [] {
         EventRecord e;

@@ -75,6 +75,9 @@ Point check_control_centre(ControlRef control);
 // A press and release of the mouse at a global point, injected (run by the next input run).
 void check_click(Point at);
 
+// A press and release of a key that types the character, injected.
+void check_key(UInt8 code, UInt32 character);
+
 // Runs the input waiting and the windows' updates, then the given ticks of the stopped clock
 // with its timers, the input and updates after each.
 void check_run_ticks(UInt32 ticks);

@@ -14,6 +14,7 @@
 #include "palettes/classic/Sliders.h"
 #include "palettes/panels/ColorPicker.h"
 #include "palettes/panels/CurrentColors.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr UInt32 kChosen = 0x003366CC;
 
 enum {
-    kNew, kShow, kTriangle, kRing, kSlider, kBrush, kStroke, kSwap, kDropperTool, kDropper, kDoubleClick,
+    kNew, kShow, kTriangle, kRing, kSlider, kField, kTyped, kBrush, kStroke, kSwap, kDropperTool, kDropper, kDoubleClick,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -33,6 +34,8 @@ const char* const kSaid[kStepCount] = {
     "a drag in the triangle toward its tip saturated the current colour",
     "a drag around the hue ring turned the current colour's hue",
     "a drag of the red slider's thumb changed the current colour's red",
+    "a click at the end of the green slider's field and four backspaces emptied the field",
+    "200 typed into the green slider's field and Return made the current colour's green 200",
     "the brush is the current tool",
     "a stroke painted the document in the current colour",
     "the swap button exchanged the current and background colours",
@@ -55,7 +58,9 @@ std::string hex(UInt32 v) {
 }
 
 // The Colors section, in whichever section palette holds it.
-constexpr short kColorsSection = 1, kRingObject = 2, kCurrentSquare = 5, kSwapButton = 7, kRedSlider = 9;
+constexpr short kColorsSection = 1, kRingObject = 2, kCurrentSquare = 5, kSwapButton = 7, kRedSlider = 9,
+                kGreenSlider = 10;
+constexpr UInt32 kTypedGreen = 200;
 score_card_object* section() { return CScoreCardMgr::GetAt(kColorsSection); }
 palette* colors() {
     score_card_object* s = section();
@@ -158,6 +163,21 @@ void run(canvas* doc, int step) {
                 drag(from, Point{from.v, short(from.h + 40)});
             }
             break;
+        case kField:
+            // A click at the end of the field's text and its digits taken back.
+            if (palette_obj* o = object(kGreenSlider)) {
+                click(window_point(short(o->ro_rect.right - 3), short((o->ro_rect.top + o->ro_rect.bottom) / 2)));
+                for (int i = 0; i < 4; ++i) check_key(kVK_Delete, kBackspaceCharCode);
+            }
+            break;
+        case kTyped:
+            if (object(kGreenSlider)) {
+                check_key(kVK_ANSI_2, '2');
+                check_key(kVK_ANSI_0, '0');
+                check_key(kVK_ANSI_0, '0');
+                check_key(kVK_Return, kReturnCharCode);
+            }
+            break;
         case kBrush: execute_command("Toolbox|Brush", CMDParams(0, 0, true)); break;
         case kStroke: {
             const Point a = check_global_point(doc, doc->width / 4, doc->height / 2);
@@ -224,6 +244,24 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need((fore_rgb_color & 0xFFFF) == (gCheck->before & 0xFFFF), "green or blue changed too");
             screen_at(square_point(), png);
             break;
+        case kField: {
+            auto* s = dynamic_cast<slider_object*>(object(kGreenSlider));
+            need(s && s->editing() && te_text(s->field).empty(), "the green slider's field is not empty and typed into");
+            need(fore_rgb_color == gCheck->before, "the current colour changed");
+            screen_at(square_point(), png);
+            break;
+        }
+        case kTyped: {
+            auto* s = dynamic_cast<slider_object*>(object(kGreenSlider));
+            check_say("  the current colour is " + hex(fore_rgb_color) + ", the green field reads " +
+                      (s ? s->readout(true) : std::string("nothing")));
+            need((fore_rgb_color >> 8 & 255) == kTypedGreen, "the current colour's green is not the typed 200");
+            need((fore_rgb_color & 0xFF00FF) == (gCheck->before & 0xFF00FF), "red or blue changed too");
+            const UInt32 shown = screen_at(square_point(), png);
+            need(near(shown, fore_rgb_color, 24), "the current colour's square shows " + hex(shown) + ", not " +
+                                                      hex(fore_rgb_color));
+            break;
+        }
         case kBrush:
             need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 1, "another tool is current");
             break;
