@@ -36,6 +36,7 @@
 #include "fileio/documents/SavingDocuments.h"
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/open/FileOpener.h"
+#include "palettes/panels/LayersSection.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "platform/files/Files.h"
 #include "platform/ui/Dialogs.h"
@@ -438,6 +439,7 @@ void install_document_window_services() {
     c.current_paper = current_paper_copy;
     c.current_document_changed = [](canvas* doc) {
         follow_document_paper(doc);
+        layers_section_follow_front_document();
         menu_update();
     };
     install_document_creation_services(&c);

@@ -4,6 +4,7 @@
 #include <typeindex>
 
 #include "commands/legacy/LegacyOperations.h"
+#include "document/layers/CruiserIterator.h"
 #include "editing/selection/SelectionRecords.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteWindows.h"
@@ -82,6 +83,12 @@ void show_hide_layers_section(bool show) {
     // The attribute controls show the current layer's values.
     flo_reset(false);
     update_void_dispatcher(kFloaterList, false);
+}
+
+void layers_section_follow_front_document() {
+    redo_flo_list();
+    mask_list_reset();
+    update_void_dispatcher(kMaskList, false);
 }
 
 void install_layers_section_operations() {

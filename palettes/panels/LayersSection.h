@@ -18,6 +18,10 @@ void show_hide_layers_section(bool show);
 bool channels_section_visible();
 void show_hide_channels_section(bool show);
 
+// The layer list, its scroll bar and attribute controls, and the channel list show the front
+// document (none: empty); called whenever another document comes to the front.
+void layers_section_follow_front_document();
+
 // Window > Show Layers and Show Channels and their check marks, when no score-card palettes
 // answer for sections 30 and 31 (installed only where nothing else answers "ToggleScoreCard"
 // and "reset_show_hide_score_card"; other sections are left to them).

@@ -59,7 +59,7 @@ const char* const kScript = "Stacking";
 enum { kShow = kLayers + 1, kLarge, kScrollDown, kScrollPage, kScrollUp, kEye, kLock, kPick, kSmall, kUpOne, kUpTwo,
        kSelectTop, kShiftMiddle, kEyeHide, kEyeShow, kCloseGroup, kOpenGroup, kOpacity, kComposite, kUndoComposite,
        kUndoOpacity, kReplay, kMergeMode, kUndoMerge, kTransparency, kMaskSwitch, kDrag, kUndoDrag, kOptions,
-       kLargeAgain, kPaletteStepCount };
+       kOpenFlat, kBackToLayered, kNewAgain, kLargeAgain, kPaletteStepCount };
 const char* const kPaletteSaid[kPaletteStepCount] = {
     "File > New made a document",
     "three image layers and a group holding a fourth, the bottom one current",
@@ -92,6 +92,9 @@ const char* const kPaletteSaid[kPaletteStepCount] = {
     "a drag of the top layer's row to the fourth row moved it down the stack",
     "Edit > Undo Move Layer put it back",
     "a double click on the fourth row's name opened the answered options, renaming and moving its layer",
+    "File > Open of a flat picture showed its one row in the palette at once",
+    "the layered document picked from the Window menu showed its rows again",
+    "File > New showed the new document's one row",
     "the large thumbnail mode made the rows 102 pixels high again, for the next run",
 };
 
@@ -102,6 +105,8 @@ struct Check : CheckProgress {
     UInt32 plain = 0, multiplied = 0, faded = 0;  // the top layer's shown colour at each stage
     std::string dragged_from;
     CheckRecording recording;
+    canvas* layered = nullptr;  // the document of the layers, once another is opened over it
+    canvas* flat = nullptr;
 };
 Check* gCheck = nullptr;
 
@@ -274,8 +279,22 @@ cruiser* top_shown() {
     return index < 0 ? nullptr : get_indexed_floating_picture(index);
 }
 
-// What the screen shows of the palette's list: every row on it has its eye drawn, and each
-// row's label is its layer's name (the canvas's "Canvas").
+// The dark pixels the screen shows in the eye box of the list's shown row.
+int eye_ink(const ScreenPixels& screen, const Shown& s, short row, short h) {
+    const Rect& r = s.list->rect;
+    int dark = 0;
+    for (short v = short(r.top + 1 + row * h + 3); v < r.top + 1 + (row + 1) * h - 3; ++v)
+        for (short x = short(r.left + 3); x < r.left + 19; ++x) {
+            const int gh = s.origin.h + x, gv = s.origin.v + v;
+            if (gh >= 0 && gv >= 0 && gh < screen.width && gv < screen.height && (screen.at(gh, gv) & 0xFFFFFF) < 0x606060)
+                ++dark;
+        }
+    return dark;
+}
+
+// What the screen shows of the palette's list: every row on it has its eye drawn, each row's
+// label is its layer's name (the canvas's "Canvas"), and the rows past the document's last are
+// empty.
 std::string palette_shows(const ScreenPixels& screen) {
     if (screen.pixels.empty()) return "a screen grab";
     Shown s = shown_palette();
@@ -283,16 +302,13 @@ std::string palette_shows(const ScreenPixels& screen) {
     CFloThumbList list;
     const Rect& r = s.list->rect;
     const short h = list.GetItemHeight();
-    const short rows = short(std::min<int>((r.bottom - r.top - 2) / h, list.GetDisplayableItemCount() - list.GetStartIndex()));
+    const short room = short((r.bottom - r.top - 2) / h);
+    const short rows = short(std::min<int>(room, list.GetDisplayableItemCount() - list.GetStartIndex()));
     std::string out, labels;
+    for (short row = rows; row < room; ++row)
+        if (eye_ink(screen, s, row, h) >= 10) out += (out.empty() ? "" : ", ") + ("row " + std::to_string(row + 1) + " empty");
     for (short row = 0; row < rows; ++row) {
-        int dark = 0;
-        for (short v = short(r.top + 1 + row * h + 3); v < r.top + 1 + (row + 1) * h - 3; ++v)
-            for (short x = short(r.left + 3); x < r.left + 19; ++x) {
-                const int gh = s.origin.h + x, gv = s.origin.v + v;
-                if (gh >= 0 && gv >= 0 && gh < screen.width && gv < screen.height && (screen.at(gh, gv) & 0xFFFFFF) < 0x606060)
-                    ++dark;
-            }
+        const int dark = eye_ink(screen, s, row, h);
         if (dark < 10) out += (out.empty() ? "" : ", ") + ("the eye of row " + std::to_string(row + 1));
         unsigned char text[64] = {0};
         const Point mid{short(r.top + row * h + h / 2), short(r.left + 60)};
@@ -302,6 +318,18 @@ std::string palette_shows(const ScreenPixels& screen) {
     check_say("  the palette shows the rows " + labels + " from row " + std::to_string(list.GetStartIndex() + 1) +
               ", " + std::to_string(h) + " pixels high");
     return out;
+}
+
+
+// A flat picture of its own, written beside the grabs.
+std::string flat_picture() {
+    ScreenPixels p;
+    p.width = 64;
+    p.height = 48;
+    p.pixels.assign(size_t(p.width * p.height), 0x3060C0);
+    const std::string path = gCheck->folder + "/Flat.png";
+    if (!WritePixelsPNG(p, path)) fail("no flat picture could be written");
+    return path;
 }
 
 void run(canvas* doc, int step) {
@@ -517,6 +545,18 @@ void palette_run(canvas* doc, int step) {
             click_row_at(3, 60);
             click_row_at(3, 60);
             break;
+        case kOpenFlat: {
+            gCheck->layered = doc;
+            const std::string path = flat_picture();
+            pick("File", "Open...");
+            gCheck->answers->OpenFiles({path});
+            break;
+        }
+        case kBackToLayered:
+            gCheck->flat = doc;
+            if (gCheck->layered) pick("Window", std::string(gCheck->layered->getFileName()));
+            break;
+        case kNewAgain: pick("File", "New..."); break;
         default: run(doc, step); break;
     }
 }
@@ -528,7 +568,8 @@ std::string palette_unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     const bool rows_read = step == kShow || step == kLarge || step == kScrollUp || step == kSmall ||
-                           step == kOpenGroup || step == kOptions;
+                           step == kOpenGroup || step == kOptions || step == kOpenFlat || step == kBackToLayered ||
+                           step == kNewAgain;
     switch (step) {
         case kShow: {
             need(layers_shown(), "the layers palette's window");
@@ -659,6 +700,13 @@ std::string palette_unseen(canvas* doc, int step, const std::string& png) {
             need(gCheck->answers && gCheck->answers->failures().empty(), "the options dialog answered");
             break;
         }
+        case kOpenFlat:
+        case kNewAgain: {
+            need(doc != gCheck->layered && doc != gCheck->flat, "another document in front");
+            need(CFloThumbList().GetDisplayableItemCount() == 1, "the new document's one row");
+            break;
+        }
+        case kBackToLayered: need(doc == gCheck->layered, "the layered document in front"); break;
         default: break;
     }
     if (step >= kEye && step <= kPick) {
@@ -674,7 +722,12 @@ std::string palette_unseen(canvas* doc, int step, const std::string& png) {
     return out;
 }
 
-void finish() { check_finish(*gCheck, "layers"); }
+void finish() {
+    // The documents behind the front one end unchanged too, so that quitting asks nothing.
+    for (canvas* c : {gCheck->layered, gCheck->flat})
+        if (c) c->changed = false;
+    check_finish(*gCheck, "layers");
+}
 
 const CheckSteps kSteps{"layers", kSaid, kStepCount, run, unseen, finish};
 const CheckSteps kPaletteSteps{"layers", kPaletteSaid, kPaletteStepCount, palette_run, palette_unseen, finish};
