@@ -37,7 +37,7 @@ void Palette::create() {
     if (mWindow) {
         SetThemeWindowBackground(mWindow, kThemeBrushDialogBackgroundActive, true);
         Str255 title;
-        CopyCStringToPascal(wide_to_multibyte(mCaption, kCFStringEncodingMacRoman).c_str(), title);
+        CopyCStringToPascal(w_to_utf8(mCaption).c_str(), title);
         SetWTitle(mWindow, title);
         static const EventTypeSpec kinds[] = {{kEventClassMouse, kEventMouseDown},
                                               {kEventClassWindow, kEventWindowClose}};

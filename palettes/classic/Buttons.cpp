@@ -177,7 +177,7 @@ short pack_pic(pic_handle picture, short id, const unsigned char*) { return pict
 
 void draw_label(const unsigned char* label, const Rect& box, SInt16 just, bool disabled) {
     if (!label || !label[0]) return;
-    CFStringRef text = CFStringCreateWithPascalString(nullptr, label, kCFStringEncodingMacRoman);
+    CFStringRef text = CFStringCreateWithShownPascalString(label);
     if (!text) return;
     DrawThemeTextBox(text, kThemeLabelFont, disabled ? kThemeStateInactive : kThemeStateActive, false,
                      &box, just == teFlushDefault ? teFlushLeft : just, nullptr);

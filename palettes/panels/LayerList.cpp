@@ -28,6 +28,7 @@
 #include "palettes/panels/Thumbnails.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
+#include "platform/core/UTF8.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/resources/Resources.h"
@@ -62,6 +63,14 @@ void line(short h1, short v1, short h2, short v2, UInt32 colour) {
 
 void canvas_label(unsigned char* text) {
     GetIndString(text, kCanvasLabelList, kCanvasLabelItem);
+}
+
+// The layer's name as a Pascal string, cut at a character boundary.
+void name_label(cruiser* c, unsigned char* label) {
+    const std::string name = std::string(c->name);
+    label[0] = UInt8(UTF8BoundaryAtOrBelow(reinterpret_cast<const UInt8*>(name.data()), name.size(),
+                                           std::min<size_t>(name.size(), 255)));
+    std::memcpy(label + 1, name.data(), label[0]);
 }
 
 void draw_box(const Rect& box, bool highlight, bool fill) {
@@ -178,15 +187,12 @@ bool CFloThumbList::ToolTipText(const Rect& list, Point where, unsigned char* te
     if (index < 0) return false;
     cruiser* c = get_indexed_floating_picture(index);
     unsigned char label[256] = {0};
-    if (!c || c == doc()) {
+    if (!c || c == doc())
         canvas_label(label);
-    } else {
-        const std::string name = std::string(c->name);
-        label[0] = UInt8(std::min<size_t>(name.size(), 255));
-        std::memcpy(label + 1, name.data(), label[0]);
-    }
+    else
+        name_label(c, label);
     if (label[0] == 0) return false;
-    text[0] = std::min<UInt8>(label[0], kTooltipLength);
+    text[0] = UInt8(UTF8BoundaryAtOrBelow(label + 1, label[0], std::min<size_t>(label[0], kTooltipLength)));
     std::memcpy(text + 1, label + 1, text[0]);
     return true;
 }
@@ -570,14 +576,8 @@ void CFloThumbList::OnDrawItem(short index, const Rect& list, WindowRef window) 
                    kLabelThemeFont, 0, false);
         return;
     }
-    const unsigned char* name = nullptr;
-    unsigned char pname[256] = {0};
-    {
-        const std::string n = std::string(c->name);
-        pname[0] = UInt8(std::min<size_t>(n.size(), 255));
-        std::memcpy(pname + 1, n.data(), pname[0]);
-        name = pname;
-    }
+    unsigned char name[256] = {0};
+    name_label(c, name);
     if (c->kind == kCruiserGroup) {
         if (thumbnails_only_) return;
         const Rect t = GetLayerThumbnailRect(c, row);

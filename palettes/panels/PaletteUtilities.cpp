@@ -46,9 +46,7 @@ void DrawGradientInRect(CGContextRef c, CGRect r, CGFloat red, CGFloat green, CG
     CGColorSpaceRelease(space);
 }
 
-CFStringRef text_string(const unsigned char* text) {
-    return CFStringCreateWithPascalString(nullptr, text, kCFStringEncodingMacRoman);
-}
+CFStringRef text_string(const unsigned char* text) { return CFStringCreateWithShownPascalString(text); }
 
 SInt16 be16(const UInt8* b) { return SInt16(UInt16(b[0] << 8 | b[1])); }
 

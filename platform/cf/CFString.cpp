@@ -232,6 +232,17 @@ CFStringRef CFStringCreateWithPascalString(CFAllocatorRef a, ConstStr255Param pS
     return CFStringCreateWithBytes(a, pStr + 1, pStr[0], enc, false);
 }
 
+CFStringRef CFStringCreateWithShownText(const UInt8* bytes, CFIndex numBytes) {
+    if (numBytes < 0 || (!bytes && numBytes)) return nullptr;
+    std::u16string u;
+    for (UInt32 cp : UTF8ShownCharacters(bytes, size_t(numBytes))) appendScalar(u, cp);
+    return makeString(std::move(u), false);
+}
+
+CFStringRef CFStringCreateWithShownPascalString(ConstStr255Param pStr) {
+    return pStr ? CFStringCreateWithShownText(pStr + 1, pStr[0]) : nullptr;
+}
+
 CFStringRef CFStringCreateWithSubstring(CFAllocatorRef, CFStringRef str, CFRange range) {
     if (!str) return nullptr;
     range = clampRange(str, range);

@@ -37,6 +37,11 @@ CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex 
 CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, const UniChar* chars, CFIndex numChars);
 CFStringRef CFStringCreateWithPascalString(CFAllocatorRef, ConstStr255Param pStr,
                                            CFStringEncoding enc);
+// The program's own text as it is shown (its Pascal and C strings hold UTF-8): never null for
+// bytes, a byte that begins no UTF-8 sequence standing for the character of its value, as
+// QuickDraw draws it. Every name turned into shown text goes through here.
+CFStringRef CFStringCreateWithShownText(const UInt8* bytes, CFIndex numBytes);
+CFStringRef CFStringCreateWithShownPascalString(ConstStr255Param pStr);
 CFStringRef CFStringCreateWithSubstring(CFAllocatorRef, CFStringRef str, CFRange range);
 CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef str);
 CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex maxLength);

@@ -72,6 +72,18 @@ int UTF8Encode(UInt32 cp, UInt8* out) {
     return 4;
 }
 
+std::vector<UInt32> UTF8ShownCharacters(const UInt8* p, size_t n) {
+    std::vector<UInt32> out;
+    const UInt8* end = p + n;
+    while (p < end) {
+        UInt32 cp = 0;
+        const int size = UTF8Decode(p, end, cp);
+        out.push_back(size ? cp : *p);
+        p += size ? size : 1;
+    }
+    return out;
+}
+
 size_t UTF8CountChars(const UInt8* p, size_t n) {
     size_t count = 0;
     const UInt8* end = p + n;

@@ -2,6 +2,8 @@
 // a byte that does not begin one stands alone.
 #pragma once
 
+#include <vector>
+
 #include "platform/core/MacTypes.h"
 
 // Size (1 to 4) of the well-formed sequence that starts at p and ends at or before end,
@@ -26,6 +28,11 @@ int UTF8Decode(const UInt8* p, const UInt8* end, UInt32& cp);
 // Encodes a scalar value into out (room for 4 bytes); 0 for surrogates and values above
 // U+10FFFF.
 int UTF8Encode(UInt32 cp, UInt8* out);
+
+// The characters of n bytes of text as they are shown: each well-formed sequence one character,
+// a byte that begins none the character of its own value (so a name cut inside a character, or
+// one from an older file, shows rather than vanishes).
+std::vector<UInt32> UTF8ShownCharacters(const UInt8* p, size_t n);
 
 // Number of characters in n bytes of text.
 size_t UTF8CountChars(const UInt8* p, size_t n);

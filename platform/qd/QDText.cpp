@@ -32,20 +32,7 @@ const PlatformFont* font_for(short family, Style face) {
 }
 
 std::vector<UInt32> characters(const UInt8* text, long length) {
-    std::vector<UInt32> out;
-    const UInt8* end = text + length;
-    for (const UInt8* p = text; p < end;) {
-        UInt32 cp = 0;
-        const int n = UTF8Decode(p, end, cp);
-        if (n == 0) {
-            cp = *p;  // a byte that begins no sequence stands for itself
-            p += 1;
-        } else {
-            p += n;
-        }
-        out.push_back(cp);
-    }
-    return out;
+    return UTF8ShownCharacters(text, size_t(std::max(0L, length)));
 }
 
 float width_of(const PlatformFont* font, short size, const std::vector<UInt32>& chars) {

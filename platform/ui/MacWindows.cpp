@@ -1607,10 +1607,8 @@ std::vector<WindowPaintInfo> WMVisibleWindowsBackToFront() {
         WindowPaintInfo p{w,          w->windowClass, w->attributes, Structure(w),
                           w->content, w->hilited,     w->modified,   {},
                           Shown(w),   w->alpha};
-        if (CFStringRef s = CFStringCreateWithPascalString(nullptr, w->title,
-                                                           kCFStringEncodingMacRoman)) {
-            char buf[1024];
-            if (CFStringGetCString(s, buf, sizeof buf, kCFStringEncodingUTF8)) p.title = buf;
+        if (CFStringRef s = CFStringCreateWithShownPascalString(w->title)) {
+            p.title = CFStringGetUTF8(s);
             CFRelease(s);
         }
         out.push_back(std::move(p));

@@ -14,6 +14,13 @@
 #include "editing/text/CText.h"
 #include "editing/text/TextPlacement.h"
 #include "editing/text/TextScripts.h"
+#include "palettes/classic/PaletteObject.h"
+#include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/UpdateTable.h"
+#include "palettes/panels/LayerList.h"
+#include "palettes/panels/LayerTraversal.h"
+#include "palettes/panels/PaletteUtilities.h"
+#include "platform/ui/Appearance.h"
 #include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/fonts/PlatformFonts.h"
@@ -90,6 +97,38 @@ CTextPlacement* layout(canvas* doc) {
 // The window pixel over the document point of a character's baseline corner.
 Point on_screen(canvas* doc, const Vector2D& p) {
     return check_global_point(doc, int(std::lround(p.x)), int(std::lround(p.y)));
+}
+
+// How wide the layer's name stands in its row of the layers palette's list on the screen: the
+// dark columns from past its thumbnail to before its kind's icon; -1 where the list or the row is
+// not shown.
+int shown_name_width(const ScreenPixels& screen, cruiser* layer) {
+    palette_obj* o = get_qdraw_rect_object(192);
+    if (!o || !o->owner || screen.pixels.empty()) return -1;
+    Point origin{0, 0};
+    get_palette_location(o->owner, origin);
+    CFloThumbList list;
+    const short h = list.GetItemHeight();
+    short k = -1;
+    for (short row = 0; row < list.GetDisplayableItemCount(); ++row) {
+        const short index = list.GetFloatingPictureIndex(row);
+        if (index >= 0 && get_indexed_floating_picture(index) == layer) k = short(row - list.GetStartIndex());
+    }
+    const Rect& r = o->rect;
+    if (k < 0 || r.top + 1 + (k + 1) * h > r.bottom) return -1;
+    int first = -1, last = -1;
+    for (int x = r.left + 23 + h; x < r.right - 18; ++x)
+        for (int v = r.top + 1 + k * h + 3; v < r.top + 1 + (k + 1) * h - 3; ++v) {
+            const int gh = origin.h + x, gv = origin.v + v;
+            if (gh < 0 || gv < 0 || gh >= screen.width || gv >= screen.height) continue;
+            const UInt32 p = screen.at(gh, gv);
+            if (std::max({p >> 16 & 255, p >> 8 & 255, p & 255}) < 0x60) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+        }
+    return first < 0 ? 0 : last - first + 1;
 }
 
 void type(UInt32 character, UInt8 code) {
@@ -370,8 +409,16 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const bool like = like_reference(doc, p, png, &compared);
             check_say(compared);
             need(like, compared);
-            need(std::string(text_layer(doc)->name.StrGet()) == "A\xC3\xA9\xE2\x82\xAC B",
-                 "the layer is named \"" + std::string(text_layer(doc)->name.StrGet()) + "\"");
+            const std::string name = text_layer(doc)->name.StrGet();
+            need(name == "A\xC3\xA9\xE2\x82\xAC B", "the layer is named \"" + name + "\"");
+            // Read as another encoding, the name's bytes would show as twice its characters.
+            ScreenPixels screen;
+            GrabScreen(&screen);
+            const int shown = shown_name_width(screen, text_layer(doc));
+            const int measured = ThemeFontTextWidth(ThemeFontID(kLabelThemeFont), name);
+            check_say("  the layer list shows its name " + std::to_string(shown) + " pixels wide, its UTF-8 text " +
+                      std::to_string(measured));
+            need(shown > 0 && std::abs(shown - measured) <= 4, "the layer's name in UTF-8 in the layer list");
             break;
         }
         case kDrag: {

@@ -53,6 +53,30 @@ TEST(CFString, MacRomanRoundTripsThroughUnicode) {
     EXPECT_FALSE(CFStringGetCString(cjk.get(), back, sizeof back, kCFStringEncodingMacRoman));
 }
 
+// Names reach the screen as UTF-8; a byte that begins no sequence (a name cut inside a
+// character) stands for its own value rather than losing the whole name.
+TEST(CFString, ShownTextReadsUTF8AndKeepsStrayBytes) {
+    const struct {
+        const char* bytes;
+        const char* shown;
+    } cases[] = {
+        {"caf\xC3\xA9", "caf\xC3\xA9"},                      // café
+        {"A\xC3\xA9\xE2\x82\xAC B", "A\xC3\xA9\xE2\x82\xAC B"},  // Aé€ B
+        {"cut \xE2\x82", "cut \xC3\xA2\xC2\x82"},            // a cut €: its two bytes as themselves
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        Str s(CFStringCreateWithShownText(reinterpret_cast<const UInt8*>(c.bytes), CFIndex(std::strlen(c.bytes))));
+        ASSERT_NE(s, nullptr) << c.bytes;
+        EXPECT_EQ(toUTF8(s.get()), c.shown);
+    }
+    const unsigned char pascal[] = "\x05" "caf\xC3\xA9";
+    Str p(CFStringCreateWithShownPascalString(pascal));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(CFStringGetLength(p.get()), 4);
+    EXPECT_EQ(CFStringCreateWithShownPascalString(nullptr), nullptr);
+}
+
 TEST(CFString, ConversionOutStopsAtWholeCharactersThatFit) {
     Str s = utf8("a\xC3\xA9\xE2\x82\xAC");
     struct Case {

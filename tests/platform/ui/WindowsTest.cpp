@@ -374,6 +374,10 @@ TEST_F(Windows, CoordinatesTitlesAndDisposal) {
     EXPECT_EQ(info[0].window, a);
     EXPECT_EQ(info[0].title, "Hello");
     EXPECT_EQ(info[2].window, f);
+    // The title is shown as the UTF-8 it holds.
+    const unsigned char named[] = "\x05" "caf\xC3\xA9";
+    SetWTitle(a, named);
+    EXPECT_EQ(WMVisibleWindowsBackToFront()[0].title, "caf\xC3\xA9");
     SetWRefCon(a, 4711);
     EXPECT_EQ(GetWRefCon(a), 4711);
 
