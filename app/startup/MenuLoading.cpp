@@ -176,6 +176,7 @@ void ResolutionChanged(bool displays_changed) {
         g_app_event_services.shutdown_interface();
     Monitors::instance().recalculate();
     if (displays_changed && g_app_event_services.init_interface) g_app_event_services.init_interface();
+    if (g_app_event_services.desktop_changed) g_app_event_services.desktop_changed();
     // The framework's windows docked to the main window's edges follow its new bounds.
     if (!displays_changed)
         Vexlo::Lumivar::Framework::ItemFactory::instance()->notify(

@@ -19,8 +19,9 @@ void InstallApplicationEventHandlerOnAppTarget();
 // Tests that reset the Event Manager, which drops the handlers, let it be installed again.
 void ForgetApplicationEventHandlerForTests();
 OSStatus AppEventHandler(EventHandlerCallRef call, EventRef event, void* data);
-// The displays (true) or the Dock (false) changed: the monitors are measured again, and for
-// changed displays the framework's interface is rebuilt around it.
+// The displays (true) or the Dock (false) changed: the monitors are measured again, for
+// changed displays the framework's interface is rebuilt around it, and the windows are kept
+// inside the new desktop.
 void ResolutionChanged(bool displays_changed);
 
 // What the application's events reach in the subsystems above the shell; installed at start-up.
@@ -29,6 +30,8 @@ struct app_event_services {
     void (*mouse_wheel)(Point where, UInt32 modifiers, SInt32 delta) = nullptr;
     void (*shutdown_interface)() = nullptr;
     void (*init_interface)() = nullptr;
+    // The desktop changed size: the windows on it are kept inside.
+    void (*desktop_changed)() = nullptr;
 };
 extern app_event_services g_app_event_services;
 

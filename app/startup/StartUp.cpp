@@ -398,6 +398,9 @@ bool classic_interface_data() {
 bool workspace_interface() {
     build_new_brush_controls_palette();
     if (bCallCleanupPalettes) arrange_palettes_by_default();
+    // What a window manager's title bar or frame takes from the screen window after these
+    // places were chosen moves the palettes, never leaves them cut off.
+    g_app_event_services.desktop_changed = keep_palettes_inside;
     score_card_update_all_menus();
     rebuild_palette_layout_menu();
     build_templates_menu();

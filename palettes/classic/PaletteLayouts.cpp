@@ -106,6 +106,27 @@ void arrange_palettes_by_default() {
     }
 }
 
+void keep_palettes_inside() {
+    Rect desktop{0, 0, 768, 1024};
+    GetAvailableWindowPositioningBounds(nullptr, &desktop);
+    for (long n = 0; n < CPaletteMgr::GetCount(); ++n) {
+        palette* p = CPaletteMgr::GetAt(n);
+        if (!p || !p->window) continue;
+        const Rect s = structure_of(p);
+        // Kept the gap off the edge, so that a saved layout does not snap its content (and so
+        // its frame past the edge) back to it.
+        short dh = 0, dv = 0;
+        if (s.right > desktop.right) dh = short(desktop.right - kGap - s.right);
+        if (s.left + dh < desktop.left) dh = short(desktop.left + kGap - s.left);
+        if (s.bottom > desktop.bottom) dv = short(desktop.bottom - kGap - s.bottom);
+        if (s.top + dv < desktop.top) dv = short(desktop.top + kGap - s.top);
+        if (!dh && !dv) continue;
+        Rect c{0, 0, 0, 0};
+        GetWindowBounds(p->window, kWindowContentRgn, &c);
+        MoveWindow(p->window, short(c.left + dh), short(c.top + dv), false);
+    }
+}
+
 // --- Named layouts, clean-up, showing and hiding all -------------------------------------------
 
 short num_palette_layouts = 0;

@@ -21,6 +21,11 @@ void restore_palette_places();
 // toolbox and the brush selector bar and above the property bar; those that do not fit are
 // hidden.
 void arrange_palettes_by_default();
+// Every palette window moved (never resized) to lie wholly inside the desktop, the screen
+// window's own area below the menu bar: after the desktop shrank (a window manager's title bar
+// or frame taking part of the screen once the first-run places were chosen) nothing stands
+// past its edges. A palette larger than the desktop keeps its top left inside.
+void keep_palettes_inside();
 
 // --- Named layouts ---------------------------------------------------------------------------
 constexpr ResType kPaletteLayoutType = 'PLYT';

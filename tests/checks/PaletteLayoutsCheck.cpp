@@ -26,6 +26,8 @@ CheckProgress g_check;
 bool g_started = false;
 constexpr short kToolbox = 1, kColours = 6;
 const char kLayoutName[] = "Studio";
+// What a window manager's title bar takes from the screen window's own area.
+constexpr short kTitleTaken = 19;
 std::vector<std::string> g_saved, g_before_hiding;
 std::string g_dialog;
 int g_drives = 0;
@@ -137,10 +139,15 @@ void step_action(int step) {
     palette* tools = CPaletteMgr::GetAt(kToolbox);
     palette* colours = CPaletteMgr::GetAt(kColours);
     switch (step) {
-        case 0:
-            g_saved = arrangement();
-            for (const std::string& l : g_saved) check_say(l + ".");
+        case 0: {
+            // A window manager's title bar takes from the screen window's own area once the
+            // first-run places are chosen.
+            Rect screen{0, 0, 0, 0};
+            GetScreenBounds(&screen);
+            if (!ResizeScreenWindow(screen.right, short(screen.bottom - kTitleTaken)))
+                need(false, "the screen window");
             break;
+        }
         case 1:
             pick({"Arrange Palettes", "Save Layout"});
             g_check.answers->Then(TypedAnswer({{3, kLayoutName}}, 1));
@@ -191,7 +198,30 @@ std::string step_seen(int step) {
     palette* tools = CPaletteMgr::GetAt(kToolbox);
     palette* colours = CPaletteMgr::GetAt(kColours);
     switch (step) {
-        case 0: return "";
+        case 0: {
+            Rect desktop{0, 0, 0, 0};
+            GetAvailableWindowPositioningBounds(nullptr, &desktop);
+            std::string outside;
+            int inside = 0, palettes = 0;
+            for (long n = 1; n < CPaletteMgr::GetCount(); ++n) {
+                palette* p = CPaletteMgr::GetAt(n);
+                if (!p || !p->window) continue;
+                Rect r{0, 0, 0, 0};
+                GetWindowBounds(p->window, kWindowStructureRgn, &r);
+                ++palettes;
+                if (r.left >= desktop.left && r.top >= desktop.top && r.right <= desktop.right && r.bottom <= desktop.bottom)
+                    ++inside;
+                else
+                    outside += (outside.empty() ? "" : ", ") + ("palette " + std::to_string(n) + " to (" +
+                                                                std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")");
+            }
+            check_say("the screen window's own area made " + std::to_string(desktop.right) + " by " +
+                      std::to_string(desktop.bottom) + ": " + std::to_string(inside) + " of " + std::to_string(palettes) +
+                      " first-run palettes lie wholly inside its desktop" + (outside.empty() ? "" : "; past it: " + outside) + ".");
+            g_saved = arrangement();
+            for (const std::string& l : g_saved) check_say(l + ".");
+            return outside.empty() && palettes > 0 ? "" : "every first-run palette inside the desktop";
+        }
         case 1: {
             std::string shown_dialog;
             for (const Asked& a : g_check.answers->asked())

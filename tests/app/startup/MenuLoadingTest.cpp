@@ -112,6 +112,7 @@ TEST_F(MenuLoading, WheelAndDisplayEventsAreAnswered) {
     };
     g_app_event_services.shutdown_interface = [] { g_events.push_back("down"); };
     g_app_event_services.init_interface = [] { g_events.push_back("up"); };
+    g_app_event_services.desktop_changed = [] { g_events.push_back("inside"); };
     auto send = [](UInt32 cls, UInt32 kind, auto fill) {
         EventRef e = nullptr;
         CreateEvent(nullptr, cls, kind, 0, 0, &e);
@@ -139,8 +140,9 @@ TEST_F(MenuLoading, WheelAndDisplayEventsAreAnswered) {
                       SetEventParameter(e, kEventParamReason, typeUInt32, 4, &reason);
                   }),
                   eventNotHandledErr);
+    // Whatever changed the desktop, the windows are kept inside it after.
     EXPECT_EQ(g_events, (std::vector<std::string>{"wheel 10,20 " + std::to_string(shiftKey) + " -3",
-                                                  "down", "up"}));
+                                                  "inside", "down", "up", "inside"}));
     g_app_event_services = app_event_services();
 }
 
