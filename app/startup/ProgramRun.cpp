@@ -146,7 +146,8 @@ void install_document_model_services() {
     install_document_services(&s);
 }
 
-// What compositing and drawing ask of the brushes and the effects.
+}  // namespace
+
 void install_composite_model_services() {
     CompositeServices s{};
     install_brush_composite_services(s);
@@ -165,6 +166,8 @@ void install_composite_model_services() {
                               shapes_preferences.oval_hot_color, shapes_preferences.filled_hot_color};
     });
 }
+
+namespace {
 
 // Menu picks: the zoom items step the current document's view through the view's zoom; the
 // item labels that flip follow the documents.

@@ -32,6 +32,9 @@ struct ProgramUsage {
 // them is a file to open) and returns the status to end with.
 int run_program(int argc, char** argv, std::span<const ProgramOption> options, const ProgramUsage& usage);
 
+// What compositing and drawing ask of the brushes and the effects, installed as start-up does.
+void install_composite_model_services();
+
 // Everything start-up opened is closed again; the status given, for ending with it.
 int end_program(int status);
 

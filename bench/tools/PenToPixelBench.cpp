@@ -1,28 +1,39 @@
-// The road of a pen stroke in the program, from a packet entering the tablet layer to the
-// screen flush that shows its dab: the tablet's capture, the point spooler, the brush tool, the
-// point processor, stroke drawing, the brush engine bound as the program binds it, undo and the
-// throttled redraw into the document's window. A 2000 x 2000 document at 100 %, a round brush
-// of radius 20, circles drawn at 200 packets a second.
+// The road of a pen stroke in the program, from a pen event the window system delivers to the
+// stroke's pixels in the screen window's image: the window system's delivery to the tablet
+// layer and the event manager, the point spooler, the brush tool, the point processor, stroke
+// drawing, the brush engine bound as the program binds it, undo, the redraw into the document's
+// window with the drawing services start-up installs, and the screen window's push of the
+// window to its image (Qt's offscreen platform unless another is set). A 2000 x 2000 document at
+// 100 %, a round brush of radius 20, a spiral drawn at 200 packets a second.
 //
-// PenToPixelLatency: five 2-second strokes whose packets arrive on a real-time schedule. For
-// every packet, the time until the first flush after its point reached the engine (at most one
-// flush every two ticks) and, apart, the time until its point reached the engine ("engine_*",
-// the latency without the two-tick throttle); median, 95th and 99th percentile in ms.
+// PenToPixelLatency: five 2-second strokes (after one not counted) whose pen events arrive on a
+// real-time schedule. For every packet, the time from its event until the screen window's image
+// changes at a place only the paint of that packet's stretch reaches (some pixels ahead of the pen
+// along the spiral), read back from the window system; "picture_*" the time until the document's
+// own pixel there changes (the part without the screen). Median, 95th and 99th percentile in ms;
+// "seen" is the share of packets whose paint was found on the screen (the rest count at the 250 ms
+// the benchmark waits). Stroke colours alternate, so each stroke changes what the one before left.
 // RoadThroughput and EngineThroughput: the same strokes as fast as they go, through the whole
 // road and through the engine's three entries alone with the points the road handed it (no
 // screen updates); points and dabs per second. The road's overhead is the ratio of the two
 // times (RoadThroughput / EngineThroughput).
 #include <benchmark/benchmark.h>
 
+#include <QImage>
+#include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "app/hosts/BrushServices.h"
+#include "app/startup/ProgramRun.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/MethodTable.h"
@@ -33,10 +44,16 @@
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoStore.h"
+#include "document/view/DrawPicture.h"
 #include "platform/core/Ticks.h"
+#include "platform/events/Events.h"
 #include "platform/tablet/PenInput.h"
 #include "platform/tablet/TabletEvents.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TabletInjection.h"
+#include "platform/testing/TestApplication.h"
 #include "platform/ui/MacWindows.h"
+#include "platform/ui/Screen_qt.h"
 #include "platform/ui/WindowsInternal.h"
 #include "tests/brushes/engine/EngineHost.h"
 #include "tools/selector/ToolSelector.h"
@@ -65,12 +82,16 @@ struct Road {
 
 Road& road() {
     static Road* r = [] {
+        // Without a display of its own the screen window is Qt's offscreen one.
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        StartTestApplication();
+        WMResetForTests();
+        InitWindows();
+        install_composite_model_services();
         RIP_init();
         ContentsManager::GetInstance().SetInstallFolder(std::string(LUMIVAR_SOURCE_DIR) +
                                                         "/resources");
         open_brush_resources();
-        WMResetForTests();
-        SetScreenSize(1280, 1024, 20);
         auto* made = new Road;
         made->doc = make_picture(kSide, kSide, "/tmp/pen-to-pixel.lmv", 0x00FFFFFF, false);
         Rect content{40, 20, 40 + 815, 20 + 1015};
@@ -78,6 +99,7 @@ Road& road() {
                         &made->window);
         ShowWindow(made->window);
         made->area = new LmvrEditArea(TKVRect{0, 0, 1015, 815}, *made->doc, made->window, false);
+        Lumivar_draw_picture(made->doc, nullptr, nullptr);
         return made;
     }();
     return *r;
@@ -107,16 +129,38 @@ void unbind_program() {
     if (EngineTestHost::current) EngineTestHost::current->bind();
 }
 
-// Circles of radius 300 around the document's centre, 150 packets a turn.
-Point packet_point(int i) {
-    const double a = 2 * M_PI * i / 150.0;
-    Point picture{SInt16(std::lround(1000 + 300 * std::sin(a))),
-                  SInt16(std::lround(1000 + 300 * std::cos(a)))};
+// A spiral around the document's centre, 150 packets a turn, its turns 45 pixels apart (more
+// than the brush is wide); in picture pixels.
+void spiral_at(double i, double* x, double* y) {
+    const double a = 2 * M_PI * i / 150.0, radius = 230 + 45 * i / 150.0;
+    *x = 1000 + radius * std::sin(a);
+    *y = 1000 + radius * std::cos(a);
+}
+
+Point global_of_picture(double x, double y) {
+    Point picture{SInt16(std::lround(y)), SInt16(std::lround(x))};
     Point w;
     road().area->picture_point_to_window_point(&picture, &w);
     SetPortWindowPort(road().window);
     LocalToGlobal(&w);
     return w;
+}
+
+Point packet_point(int i) {
+    double x, y;
+    spiral_at(i, &x, &y);
+    return global_of_picture(x, y);
+}
+
+// A picture pixel 15 pixels ahead of a packet along the spiral: within the brush of the packet's
+// own stretch, beyond that of the stretches before it.
+Point ahead_of_packet(int i) {
+    double x, y, nx, ny;
+    spiral_at(i, &x, &y);
+    spiral_at(i + 0.01, &nx, &ny);
+    const double d = std::hypot(nx - x, ny - y);
+    return Point{SInt16(std::lround(y + 15 * (ny - y) / d)),
+                 SInt16(std::lround(x + 15 * (nx - x) / d))};
 }
 
 PenDevice pen_device() {
@@ -129,16 +173,22 @@ PenDevice pen_device() {
 double gBaseMs = 0;  // time base of the current stroke's packets
 SInt32 gBaseTick = 0;
 
-void deliver(int i) {
+PenSample pen_sample(int i) {
     PenSample s;
     s.device = pen_device();
     s.phase = i == 0 ? kPenPress : i == kPacketsPerStroke - 1 ? kPenRelease : kPenMove;
     const Point g = packet_point(i);
     s.globalX = g.h;
     s.globalY = g.v;
-    s.timestampMs = gBaseMs + i * kTickMs;
-    s.pressure = 0.8;
+    s.pressure = i == kPacketsPerStroke - 1 ? 0 : 0.8;
     s.buttons = i == kPacketsPerStroke - 1 ? 0 : 1;
+    return s;
+}
+
+// The pen sample as the tablet layer takes it, its time naming the packet.
+void deliver(int i) {
+    PenSample s = pen_sample(i);
+    s.timestampMs = gBaseMs + i * kTickMs;
     DeliverPenSample(s);
 }
 
@@ -160,61 +210,107 @@ void next_time_base() {
 
 // ---- latency
 
+// The pixel the screen window's image holds at a point of the screen (a toolbox global point).
+UInt32 screen_pixel(Point g) {
+    QWindow* w = ScreenWindowHandle();
+    if (!w || !w->screen()) return 0;
+    const QImage one = w->screen()->grabWindow(w->winId(), g.h, g.v, 1, 1).toImage();
+    return one.isNull() ? 0 : one.pixel(0, 0) & 0x00FFFFFF;
+}
+
+UInt32 picture_pixel(Point p) {
+    UInt32 v = 0;
+    RIP_pb_get(road().doc->pd, p.v, p.h, 1, &v);
+    return v & 0x00FFFFFF;
+}
+
+constexpr double kWaitAfterMs = 250;           // for paint still on its way once the pen is lifted
+constexpr int kTimed = kPacketsPerStroke - 1;  // the release paints nothing of its own
+
+// One stroke's pen events on a real-time schedule, and when each packet's paint was found. Paint
+// is laid and pushed in the packets' order: once a packet's place has changed, so have those of
+// the packets before it.
 struct Latency {
     Clock::time_point start;
-    std::vector<Clock::time_point> arrived, handed, shown;
-    int delivered = 0;
-    SInt32 newest_handed = -1;  // packet index of the newest point the engine was given
+    std::vector<Clock::time_point> arrived, in_picture, on_screen;
+    std::vector<Point> screen_at, picture_at;
+    std::vector<UInt32> screen_before, picture_before;
+    int delivered = 0, next_in_picture = 0, next_on_screen = 0;
+    long paints = -1;
+    void (*inject)(int i) = nullptr;
+    void (*pump)() = nullptr;  // what reads the window system's input
+    bool (*screen_painted)(long* paints) = nullptr;
+
+    void prepare(UInt32 (*screen_now)(Point)) {
+        arrived.assign(kPacketsPerStroke, {});
+        in_picture.assign(kPacketsPerStroke, {});
+        on_screen.assign(kPacketsPerStroke, {});
+        screen_at.resize(kPacketsPerStroke);
+        picture_at.resize(kPacketsPerStroke);
+        screen_before.resize(kPacketsPerStroke);
+        picture_before.resize(kPacketsPerStroke);
+        for (int i = 0; i < kPacketsPerStroke; ++i) {
+            picture_at[size_t(i)] = ahead_of_packet(i);
+            screen_at[size_t(i)] =
+                global_of_picture(picture_at[size_t(i)].h, picture_at[size_t(i)].v);
+            screen_before[size_t(i)] = screen_now(screen_at[size_t(i)]);
+            if (road().doc) picture_before[size_t(i)] = picture_pixel(picture_at[size_t(i)]);
+        }
+    }
+    // The newest packet delivered whose place changed marks it and those before it found.
+    static void find(int& next, int delivered, std::vector<Clock::time_point>& when,
+                     const std::function<bool(int)>& changed) {
+        const auto now = Clock::now();
+        for (int i = std::min(delivered, kTimed) - 1; i >= next; --i) {
+            if (!changed(i)) continue;
+            for (int j = next; j <= i; ++j) when[size_t(j)] = now;
+            next = i + 1;
+            return;
+        }
+    }
+    void look(bool picture) {
+        if (picture)
+            find(next_in_picture, delivered, in_picture, [&](int i) {
+                return picture_pixel(picture_at[size_t(i)]) != picture_before[size_t(i)];
+            });
+        long now_paints = 0;
+        if (screen_painted && screen_painted(&now_paints) && now_paints == paints) return;
+        paints = now_paints;
+        find(next_on_screen, delivered, on_screen,
+             [&](int i) { return screen_pixel(screen_at[size_t(i)]) != screen_before[size_t(i)]; });
+    }
+    void on_schedule() {
+        const auto now = Clock::now();
+        while (delivered < kPacketsPerStroke &&
+               now - start >= std::chrono::duration<double>(delivered * kPacketSeconds)) {
+            arrived[size_t(delivered)] = Clock::now();
+            inject(delivered++);
+        }
+    }
+    // After the stroke: input read and pushes made until every packet is found or the wait ends.
+    void wait_after(bool picture) {
+        const auto until = Clock::now() + std::chrono::duration<double, std::milli>(kWaitAfterMs);
+        while (next_on_screen < kTimed && Clock::now() < until) {
+            if (pump) pump();
+            look(picture);
+        }
+    }
+    void add_to(std::vector<double>& screen_ms, std::vector<double>& picture_ms, long& seen) const {
+        const auto late = [&](int i) {
+            return arrived[size_t(i)] + std::chrono::duration<double, std::milli>(kWaitAfterMs);
+        };
+        for (int i = 0; i < kTimed; ++i) {
+            const auto shown = i < next_on_screen ? on_screen[size_t(i)] : late(i);
+            seen += i < next_on_screen;
+            screen_ms.push_back(
+                std::chrono::duration<double, std::milli>(shown - arrived[size_t(i)]).count());
+            const auto drawn = i < next_in_picture ? in_picture[size_t(i)] : late(i);
+            picture_ms.push_back(
+                std::chrono::duration<double, std::milli>(drawn - arrived[size_t(i)]).count());
+        }
+    }
 };
 Latency* gLatency = nullptr;
-
-void note_shown();
-
-void pump_on_schedule() {
-    Latency& l = *gLatency;
-    note_shown();
-    const auto now = Clock::now();
-    while (l.delivered < kPacketsPerStroke &&
-           now - l.start >= std::chrono::duration<double>(l.delivered * kPacketSeconds)) {
-        l.arrived[size_t(l.delivered)] = Clock::now();
-        deliver(l.delivered++);
-    }
-}
-
-void note_handed(const BrushSavePnt* p) {
-    Latency& l = *gLatency;
-    const SInt32 index = std::min(p->time - gBaseTick, SInt32(kPacketsPerStroke - 1));
-    const auto now = Clock::now();
-    for (SInt32 i = l.newest_handed + 1; i <= index; ++i) l.handed[size_t(i)] = now;
-    l.newest_handed = std::max(l.newest_handed, index);
-}
-void latency_first(BrushSavePnt* p, StrokeParams& s, StructuredCloneParams& c, bool o) {
-    BrushEngine_brush_first_point(p, s, c, o);
-    note_handed(p);
-}
-void latency_next(BrushSavePnt* p, StrokeParams& s, StructuredCloneParams& c, bool o) {
-    BrushEngine_brush_next_point(p, s, c, o);
-    note_handed(p);
-}
-const StrokeEngine kLatencyEngine{latency_first, latency_next, BrushEngine_brush_draw_end,
-                                  well_init};
-
-SInt32 gNewestShown = -1;
-void (*gProgramUpdate)(Rect*, SInt16, bool) = nullptr;
-// Nothing painted waits for the window: every point the engine was given is on screen.
-void note_shown() {
-    if (!draw_extents_virgin) return;
-    Latency& l = *gLatency;
-    const auto now = Clock::now();
-    for (SInt32 i = gNewestShown + 1; i <= l.newest_handed; ++i) l.shown[size_t(i)] = now;
-    gNewestShown = l.newest_handed;
-}
-// Updates come from the engine's own calls and from the tool when the pointer rests; the first
-// are seen here, the second at the next read of the tablet.
-void flush_watch(Rect* r, SInt16 flag, bool force) {
-    gProgramUpdate(r, flag, force);
-    note_shown();
-}
 
 double percentile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
@@ -222,55 +318,85 @@ double percentile(std::vector<double> v, double q) {
     return v[size_t(std::min(double(v.size() - 1), std::floor(q * double(v.size() - 1) + 0.5)))];
 }
 
+// The pen event as the window system hands it to the screen window.
+void inject_pen_event(int i) {
+    PenSample s = pen_sample(i);
+    s.timestampMs = ClockSeconds() * 1000;
+    InjectPenEvent(s);
+}
+
+void (*gProgramPump)() = nullptr;
+// The program's own reading of the window system's input, and a look at what it showed.
+void pump_and_look() {
+    gLatency->on_schedule();
+    if (gProgramPump) gProgramPump();
+    gLatency->look(true);
+}
+
+struct Percentiles {
+    std::vector<double> screen_ms, picture_ms;
+    long seen = 0;
+};
+Percentiles gOurs;
+
 void PenToPixelLatency(benchmark::State& state) {
     bind_program();
-    gProgramUpdate = glbFunc.output_point_update;
-    glbFunc.output_point_update = flush_watch;
-    set_stroke_engine(&kLatencyEngine);
-    std::vector<double> shown_ms, engine_ms;
+    InjectPenProximity(pen_device(), true);
+    gProgramPump = GetTabletInputPump();
+    gOurs = Percentiles{};
     for (auto _ : state) {
-        for (int s = 0; s < kStrokes; ++s) {
+        // A first stroke not counted: the window system and the caches warm up.
+        for (int s = -1; s < kStrokes; ++s) {
+            // Each stroke in the other colour, over what the one before left.
+            set_brush_colors(s & 1 ? 0x00902818 : 0x00203080, 0x00FFFFFF);
+            FlushEvents(everyEvent, 0);
+            for (int i = 0; i < 20; ++i) gProgramPump();
             Latency l;
-            l.arrived.resize(kPacketsPerStroke);
-            l.handed.resize(kPacketsPerStroke);
-            l.shown.resize(kPacketsPerStroke);
+            l.inject = inject_pen_event;
+            l.pump = gProgramPump;
+            l.screen_painted = [](long* paints) {
+                long long area = 0;
+                return GetScreenPaints(paints, &area);
+            };
+            l.prepare(screen_pixel);
             gLatency = &l;
-            gNewestShown = -1;
-            next_time_base();
             l.start = Clock::now();
-            l.arrived[0] = l.start;
-            deliver(l.delivered++);
-            SetTabletInputPump(pump_on_schedule);
-            run_tool_stroke();
-            SetTabletInputPump(nullptr);
-            // The last points are shown by the flush at the stroke's end.
-            const auto end = Clock::now();
-            for (SInt32 i = gNewestShown + 1; i < kPacketsPerStroke; ++i) l.shown[size_t(i)] = end;
-            for (int i = 0; i < kPacketsPerStroke; ++i) {
-                const auto handed = i <= l.newest_handed ? l.handed[size_t(i)] : end;
-                shown_ms.push_back(std::chrono::duration<double, std::milli>(l.shown[size_t(i)] -
-                                                                             l.arrived[size_t(i)])
-                                       .count());
-                engine_ms.push_back(
-                    std::chrono::duration<double, std::milli>(handed - l.arrived[size_t(i)])
-                        .count());
-            }
+            l.on_schedule();
+            // The press as the event manager has it, found by the brush tool's spooler.
+            EventRecord down{};
+            for (int tries = 0; tries < 100 && !WaitNextEvent(mDownMask, &down, 0, nullptr);)
+                ++tries;
+            DocEvent press(road().window, WinPoint(down.where), false, down.modifiers & 0xFF00);
+            press.when = down.when;
+            SetTabletInputPump(pump_and_look);
+            CTool* tool = CToolSelector::GetCurrentTool();
+            tool->OnMouseDown(press);
+            tool->OnMouseMove(press);
+            tool->OnMouseUp(press);
+            SetTabletInputPump(gProgramPump);
+            l.wait_after(true);
+            if (s >= 0) l.add_to(gOurs.screen_ms, gOurs.picture_ms, gOurs.seen);
             gLatency = nullptr;
         }
     }
-    glbFunc.output_point_update = gProgramUpdate;
-    state.counters["median_ms"] = percentile(shown_ms, 0.5);
-    state.counters["p95_ms"] = percentile(shown_ms, 0.95);
-    state.counters["p99_ms"] = percentile(shown_ms, 0.99);
-    state.counters["engine_median_ms"] = percentile(engine_ms, 0.5);
-    state.counters["engine_p95_ms"] = percentile(engine_ms, 0.95);
-    state.counters["engine_p99_ms"] = percentile(engine_ms, 0.99);
-    state.counters["packets"] = double(shown_ms.size());
+    FlushEvents(everyEvent, 0);
+    InjectPenProximity(pen_device(), false);
+    const auto& o = gOurs;
+    state.counters["median_ms"] = percentile(o.screen_ms, 0.5);
+    state.counters["p95_ms"] = percentile(o.screen_ms, 0.95);
+    state.counters["p99_ms"] = percentile(o.screen_ms, 0.99);
+    state.counters["picture_median_ms"] = percentile(o.picture_ms, 0.5);
+    state.counters["picture_p95_ms"] = percentile(o.picture_ms, 0.95);
+    state.counters["picture_p99_ms"] = percentile(o.picture_ms, 0.99);
+    state.counters["seen"] = o.screen_ms.empty() ? 0 : double(o.seen) / double(o.screen_ms.size());
+    state.counters["packets"] = double(o.screen_ms.size());
     unbind_program();
 }
 BENCHMARK(PenToPixelLatency)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- throughput
+
+void (*gProgramUpdate)(Rect*, SInt16, bool) = nullptr;
 
 std::vector<std::vector<BrushSavePnt>> gHanded;  // per stroke, the points the engine was given
 long gDabs = 0;

@@ -13,6 +13,7 @@
 namespace {
 
 GrafPtr current_port = nullptr;
+void (*port_flushed_hook)() = nullptr;
 
 UInt32* row_of(const PixMap* pm, int v) { return QDPixelRow(pm, v); }
 
@@ -112,7 +113,10 @@ void QDFlushPortBuffer(CGrafPtr port, RgnHandle region) {
     } else {
         UnionRgn(port->flushed, port->visRgn, port->flushed);
     }
+    if (port_flushed_hook) port_flushed_hook();
 }
+
+void SetPortFlushedHook(void (*hook)()) { port_flushed_hook = hook; }
 
 void InitBitMap(BitMap* bm, Ptr base, SInt32 rowBytes, const Rect* bounds) {
     bm->baseAddr = base;

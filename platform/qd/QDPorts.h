@@ -152,6 +152,9 @@ void ClipRect(const Rect* r);
 Boolean QDIsPortBuffered(CGrafPtr port);
 // Marks the region (or the whole port for null) as ready to be shown.
 void QDFlushPortBuffer(CGrafPtr port, RgnHandle region);
+// Installed by the screen: told of every flush, so that what was drawn is shown at once rather
+// than at the screen's next frame. Null: nobody is told.
+void SetPortFlushedHook(void (*hook)());
 
 // A 1-bit map header over caller memory.
 void InitBitMap(BitMap* bm, Ptr base, SInt32 rowBytes, const Rect* bounds);

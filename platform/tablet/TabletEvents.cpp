@@ -101,6 +101,7 @@ void PumpTabletInput() {
     if (S().pump) S().pump();
 }
 void SetTabletInputPump(void (*pump)()) { S().pump = pump; }
+void (*GetTabletInputPump())() { return S().pump; }
 
 void SetMouseCoalescingEnabled(bool enabled) {
     S().coalescing = enabled;

@@ -123,6 +123,8 @@ bool ResendLastTabletProximity();
 // while the program's own loop waits). Does nothing until the window-system side installs it.
 void PumpTabletInput();
 void SetTabletInputPump(void (*pump)());
+// The pump installed (null: none), for a caller that runs its own work around it.
+void (*GetTabletInputPump())();
 
 // Whether the window system may merge successive moves into one.
 void SetMouseCoalescingEnabled(bool enabled);

@@ -16,6 +16,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QTabletEvent>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
@@ -30,6 +31,7 @@
 #include "platform/events/InputStamp_qt.h"
 #include "platform/events/KeyMapping_qt.h"
 #include "platform/qd/Cursors.h"
+#include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
 #include "platform/system/PlatformApp.h"
 #include "platform/tablet/TabletInput_qt.h"
@@ -41,6 +43,7 @@
 namespace {
 
 void PaintDirty();
+void ShowFlushed();
 constexpr int kMenuBarHeight = 22;
 const QColor kDesktop(0x6E, 0x7C, 0x8C);
 
@@ -166,11 +169,13 @@ public:
         strip = new MenuBarStrip(this);
         strip->setMouseTracking(true);
         flushTimer.setInterval(16);  // until the display's own frame is known
-        QObject::connect(&flushTimer, &QTimer::timeout, [] {
-            WMShowFlushed();
-            PaintDirty();
-        });
+        QObject::connect(&flushTimer, &QTimer::timeout, [] { ShowFlushed(); });
         flushTimer.start();
+        // A flush is shown at the next pass of the event loop: whatever is flushed until then
+        // goes in the same push.
+        showSoon.setSingleShot(true);
+        showSoon.setInterval(0);
+        QObject::connect(&showSoon, &QTimer::timeout, [] { ShowFlushed(); });
     }
 
     void Input(QMouseEvent* e, UInt32 kind) {
@@ -189,7 +194,7 @@ public:
     }
 
     MenuBarStrip* strip = nullptr;
-    QTimer flushTimer;
+    QTimer flushTimer, showSoon;
     UInt32 modifierKeys = 0;
     long paints = 0;
     qint64 paintedArea = 0;
@@ -350,10 +355,23 @@ void PaintDirty() {
     gScreen->repaint(dirty);
 }
 
+// What the windows flushed, copied to their shown pixels and painted.
+void ShowFlushed() {
+    if (gScreen) gScreen->showSoon.stop();
+    WMShowFlushed();
+    PaintDirty();
+}
+
+// A flush off the screen's thread waits for the screen's frame.
+void PortFlushed() {
+    if (gScreen && gScreen->thread() == QThread::currentThread() && !gScreen->showSoon.isActive())
+        gScreen->showSoon.start();
+}
+
 // The Event Manager's wait: Qt's input for up to maxWait seconds, in a loop of our own.
 void Pump(double maxWait) {
     if (!QCoreApplication::instance()) return;
-    PaintDirty();
+    ShowFlushed();
     if (maxWait <= 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
@@ -400,6 +418,7 @@ void ApplyCursor() {
 }
 
 void EndScreen() {
+    SetPortFlushedHook(nullptr);
     SetScreenHooks(ScreenHooks{});
     SetWindowSystemPump(nullptr);
     SetCursorChangedHook(nullptr);
@@ -430,6 +449,7 @@ void InitWindows() {
     ScreenHooks hooks;
     hooks.invalidate = Invalidate;
     SetScreenHooks(hooks);
+    SetPortFlushedHook(PortFlushed);
     SetWindowSystemPump(Pump);
     SetCursorChangedHook(ApplyCursor);
     ApplyCursor();

@@ -5,6 +5,7 @@
 
 #include "platform/events/KeyCodes.h"
 #include "platform/qd/Cursors.h"
+#include "platform/tablet/TabletEvents.h"
 #include "platform/testing/TempFolder.h"
 #include "tests/platform/ui/ScreenFixture.h"
 
@@ -109,6 +110,34 @@ TEST_F(Screen, OnlyFlushedOrUpdatedPixelsReachTheScreen) {
     EXPECT_GE(areaAfter - area, 100);
     EXPECT_LT(areaAfter - area, 100L * 1000);
     EXPECT_EQ(Grab().at(60 + 10, 80 + 50), 0u);
+}
+
+// A stroke draws and flushes while it reads the pen, letting the window system run between
+// packets: what it flushed is on the screen after that one pass, in one push however many
+// flushes came before it, not at the screen's next frame.
+TEST_F(Screen, FlushesReachTheScreenAtTheNextPassOfTheWindowSystemInOnePush) {
+    PixMap* pm = *GetPortPixMap(GetWindowPort(a));
+    for (int v = 60; v < 62; ++v) {
+        auto* row = reinterpret_cast<UInt32*>(pm->baseAddr + v * (pm->rowBytes & 0x3FFF));
+        std::fill(row, row + 100, 0x000000u);
+    }
+    RgnHandle r = NewRgn();
+    for (short v = 60; v < 62; ++v) {
+        SetRectRgn(r, 0, v, 100, short(v + 1));
+        QDFlushPortBuffer(GetWindowPort(a), r);
+    }
+    DisposeRgn(r);
+    long paints = 0, after = 0;
+    long long area = 0, areaAfter = 0;
+    ASSERT_TRUE(GetScreenPaints(&paints, &area));
+    PumpTabletInput();
+    ASSERT_TRUE(GetScreenPaints(&after, &areaAfter));
+    EXPECT_EQ(after, paints + 1);
+    EXPECT_GE(areaAfter - area, 200);
+    const ScreenPixels shown = Grab();
+    EXPECT_EQ(shown.at(60 + 10, 80 + 60), 0u);
+    EXPECT_EQ(shown.at(60 + 10, 80 + 61), 0u);
+    EXPECT_EQ(shown.at(60 + 10, 80 + 62), kRed);
 }
 
 TEST_F(Screen, ClicksSelectAndBringToFrontWithFloatingWindowsAbove) {
