@@ -245,6 +245,9 @@ void check_run_ticks(UInt32 ticks) {
 void check_finish(const std::string& name, bool passed, std::unique_ptr<DialogAnswerer>& answers) {
     SetMainLoopWaitObserver(nullptr);
     answers.reset();
+    // The injected pen's devices go before the toolkit's own teardown, which would otherwise
+    // meet them half destroyed.
+    EndTabletInjection();
     if (canvas* doc = check_document()) doc->changed = false;
     check_say(name + (passed ? " check passed." : " check failed."));
     ProcessSerialNumber self;
