@@ -347,7 +347,6 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
 }
 
 void finish() {
-    EndTabletInjection();
     check_finish(*gCheck, "cloning");
 }
 

@@ -182,8 +182,6 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
 }
 
 void finish() {
-    // The injected pen's devices go before the application object does.
-    EndTabletInjection();
     check_finish(*gCheck, "smear");
 }
 

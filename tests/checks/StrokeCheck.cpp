@@ -359,8 +359,6 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
 void finish() {
     // The first document is painted too: quitting asks nothing about it either.
     if (gCheck->first) gCheck->first->changed = false;
-    // The injected pen's window and devices go before the application object does.
-    EndTabletInjection();
     check_finish(*gCheck, "stroke");
 }
 

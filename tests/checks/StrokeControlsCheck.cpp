@@ -338,7 +338,6 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
 }
 
 void finish() {
-    EndTabletInjection();
     if (gCheck->recording.file != -1) check_end_recording(gCheck->recording, true);
     check_finish("stroke controls", gCheck->passed, gCheck->answers);
 }

@@ -356,7 +356,6 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
 
 void finish() {
     end_watch();
-    EndTabletInjection();
     check_finish(*gCheck, "variant strokes");
 }
 
