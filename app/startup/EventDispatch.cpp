@@ -17,6 +17,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/text/CText.h"
+#include "effects/preview/DialogPreview.h"
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/panels/LayerTraversal.h"
@@ -123,6 +124,12 @@ void install_main_dispatcher_services() {
     s.update_private_scrap = update_private_scrap;
     s.private_scrap_write = [] { return private_scrap_write; };
     s.write_mac_scrap = write_mac_scrap;
+    // An effect dialog's clicks, null events and redraws reach its live preview.
+    s.preview_shown = preview_shown;
+    s.preview_mouse_down = preview_mouse_down;
+    s.preview_null_event = preview_null_event;
+    s.preview_inval = preview_inval;
+    s.preview_idle = preview_idle;
     install_dispatcher_services(&s);
     install_document_keys();
     // The painting cursor follows the preference record.

@@ -9,6 +9,7 @@
 #include "document/compositing/CompositeServices.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/DisplayBuffers.h"
+#include "editing/selection/MaskRestore.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
 
 namespace {
@@ -142,6 +143,14 @@ struct Pass {
     bool vectors_marked_only = false;
     bool keep_transparency = false;
     bool opaque_base = false;
+    // A preview's stand-in: within the document rectangle `work_rect`, the colour of `replaced`
+    // is read from `work` (rows of `work_width` pixels), blended back by the selection when
+    // `work_through_selection`.
+    picture* replaced = nullptr;
+    const UInt32* work = nullptr;
+    short work_width = 0;
+    Rect work_rect{0, 0, 0, 0};
+    bool work_through_selection = false;
 
     bool vertical() const { return entry == Entry::kColumn || entry == Entry::kColumnBelowFloater; }
     bool below_floater() const {
@@ -227,6 +236,35 @@ void read_layer(picture* p, const Pass& pass, const Clip& k, UInt32* out) {
 
 void light_span(canvas* c, const Pass& pass, const Span& span, UInt32* dest);
 
+// Puts the pass's stand-in pixels over the part of a row of p's colour (out, from document
+// column `column`) that the work rectangle covers; the rest stays as read.
+void substitute_work(canvas* c, picture* p, const Pass& pass, short row, short column,
+                     short count, UInt32* out) {
+    const Rect& w = pass.work_rect;
+    if (row < w.top || row >= w.bottom) return;
+    const int first = std::max<int>(column, w.left), last = std::min<int>(column + count, w.right);
+    if (first >= last) return;
+    const int n = last - first;
+    const UInt32* from = pass.work + SInt64(row - w.top) * pass.work_width + (first - w.left);
+    UInt32* to = out + (first - column);
+    if (!pass.work_through_selection) {
+        std::copy(from, from + n, to);
+        return;
+    }
+    // The effect shows only where the selection lets it: the old pixels come back elsewhere.
+    // The canvas carries its selection in its own top byte, a layer reads the canvas's.
+    UInt32* values = itembuf2;
+    std::copy(from, from + n, values);
+    if (p == c) {
+        mask_restore(values, to, n);
+    } else {
+        UInt32* mask = itemdepth;
+        RIP_pb_get_extended(c->pd, row, short(first), short(n), mask);
+        mask_restore(values, to, mask, n);
+    }
+    std::copy(values, values + n, to);
+}
+
 void composite_piece(canvas* c, const Pass& pass, const Span& span, UInt32* dest) {
     const bool main_entry = pass.entry == Entry::kMain;
     const short count = span.count;
@@ -241,6 +279,7 @@ void composite_piece(canvas* c, const Pass& pass, const Span& span, UInt32* dest
         }
     } else {
         read_base(c, pass, span, dest);
+        if (pass.replaced == c) substitute_work(c, c, pass, span.row, span.column, count, dest);
         if (main_entry && pass.opaque_base) set_buffer_alpha(dest, 0xFF, count);
         first_pending = main_entry || pass.entry == Entry::kBitmap;
     }
@@ -301,9 +340,11 @@ void composite_piece(canvas* c, const Pass& pass, const Span& span, UInt32* dest
             if (!p->pd.valid() || !settings) continue;
             // Clear pixels stay clear through the layer mask; with normal blending they leave
             // the span as it is, and then are not even read.
-            const bool clear =
-                !copy_first && !p->digital_wet && clear_run(p->pd, k.source(pass.vertical()));
+            const bool stand_in = p == pass.replaced;
+            const bool clear = !stand_in && !copy_first && !p->digital_wet &&
+                               clear_run(p->pd, k.source(pass.vertical()));
             if (!clear) read_layer(p, pass, k, itembuf);
+            if (stand_in) substitute_work(c, p, pass, part.row, part.column, k.count, itembuf);
             if (copy_first) {
                 read_layer(p, pass, k, out);
                 copy_first = false;
@@ -612,6 +653,24 @@ void pb_get_composited_bitmap(canvas* c, UInt32* dest, short rows, short width, 
     for (int r = 0; r < rows && rect.top + r < rect.bottom; ++r)
         composite_span(c, Pass{Entry::kBitmap},
                        Span{short(rect.top + r), rect.left, short(count), false},
+                       dest + SInt64(r) * width);
+}
+
+void pb_get_composited_bitmap_preview(canvas* c, UInt32* dest, short rows, short width,
+                                      const Rect& rect, const UInt32* work, bool modmask,
+                                      picture* p) {
+    if (!c || !dest || !work || rows <= 0 || width <= 0 || !composite_init()) return;
+    const int count = std::min<int>(width, rect.right - rect.left);
+    if (count <= 0) return;
+    Pass pass{Entry::kBitmap};
+    pass.replaced = p ? p : c;
+    pass.work = work;
+    pass.work_width = width;
+    pass.work_rect = {rect.top, rect.left, short(std::min<int>(rect.bottom, rect.top + rows)),
+                      short(rect.left + count)};
+    pass.work_through_selection = modmask && c->selection_flags[kSelDrawModeOn] != 0;
+    for (int r = 0; r < rows && rect.top + r < rect.bottom; ++r)
+        composite_span(c, pass, Span{short(rect.top + r), rect.left, short(count), false},
                        dest + SInt64(r) * width);
 }
 

@@ -52,6 +52,13 @@ void pb_get_tmap_comp_neighborhood_below_floater(canvas* c, cruiser* floater, lo
 // The rectangle rect, rows × width pixels row after row: every layer as it is shown (vectors
 // drawn, never as a mask view), whether or not the canvas is hidden.
 void pb_get_composited_bitmap(canvas* c, UInt32* dest, short rows, short width, const Rect& rect);
+// The same with p's colour (the canvas's when p is null or the canvas) replaced, inside rect,
+// by work (rows × width pixels in rect's order): a preview of an effect's result in place.
+// With modmask and a selection that limits painting, the work pixels are blended back to p's
+// own by the selection byte, as the effect itself would be written.
+void pb_get_composited_bitmap_preview(canvas* c, UInt32* dest, short rows, short width,
+                                      const Rect& rect, const UInt32* work, bool modmask,
+                                      picture* p);
 // A span that may lie partly or wholly outside the document: outside is the window colour.
 void pb_get_composited_extended(canvas* c, short row, short column, short count, UInt32* dest);
 // The depth row of the stack up to (not including) stop_at.

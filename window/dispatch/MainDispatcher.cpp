@@ -505,14 +505,17 @@ void modal_mouse_down(EventRecord* event, DialogRef dialog, WindowRef dialogWind
 }
 
 void modal_null(EventRecord* event, WindowRef dialogWindow) {
+    const bool preview = g_services.preview_shown && g_services.preview_shown();
     WindowRef w = nullptr;
     const WindowPartCode part = FindWindow(event->where, &w);
-    if (part != inContent || !w) {
-        arrow();
+    if (w == dialogWindow && part == inContent && preview) {
+        if (g_services.preview_null_event) g_services.preview_null_event(event);
         return;
     }
-    if (w == dialogWindow && g_services.preview_shown && g_services.preview_shown()) {
-        if (g_services.preview_null_event) g_services.preview_null_event(event);
+    // The preview goes on rendering while the mouse is elsewhere.
+    if (preview && event->what == nullEvent) call(g_services.preview_idle);
+    if (part != inContent || !w) {
+        arrow();
         return;
     }
     WindowObject* object = find_object(w);

@@ -119,6 +119,8 @@ struct DispatcherServices {
     void (*preview_mouse_down)(EventRecord* event) = nullptr;
     void (*preview_null_event)(EventRecord* event) = nullptr;
     void (*preview_inval)() = nullptr;
+    // The preview's own rendering, a strip at each null event wherever the mouse is.
+    void (*preview_idle)() = nullptr;
     void (*compute_slider_screens)() = nullptr;
 };
 void install_dispatcher_services(const DispatcherServices* services);

@@ -542,3 +542,33 @@ TEST_F(Dispatching, TheSelectorPopUpIsOfferedKeysFirstWhileItIsUp) {
     attach_object(w, nullptr);
     DisposeWindow(w);
 }
+
+TEST_F(Dispatching, DuringAModalDialogItsPreviewTakesItsClicksAndNullEventsWhileItIsShown) {
+    static std::vector<std::string> seen;
+    static bool shown;
+    seen.clear();
+    shown = true;
+    DispatcherServices s = dispatcher_services();
+    s.preview_shown = [] { return shown; };
+    s.preview_mouse_down = [](EventRecord*) { seen.push_back("down"); };
+    s.preview_null_event = [](EventRecord*) { seen.push_back("null"); };
+    s.preview_idle = [] { seen.push_back("idle"); };
+    install_dispatcher_services(&s);
+    ShowRecorded(100, 50);
+    const Rect bounds{300, 400, 400, 560};
+    DialogRef dialog = NewDialogWithItems(&bounds, "Effect", movableDBoxProc,
+                                          {{{10, 10, 60, 90}, userItem, "", 0}}, true);
+    ASSERT_NE(dialog, nullptr);
+    auto hand = [&](EventKind what, Point where) {
+        EventRecord e{what, 0, TickCount(), where, 0};
+        EXPECT_TRUE(process_modal_event(&e, dialog, false, nullptr));
+    };
+    hand(nullEvent, {330, 430});   // over the dialog
+    hand(nullEvent, {80, 130});    // over the document: the preview goes on rendering
+    hand(mouseDown, {330, 430});
+    shown = false;
+    hand(nullEvent, {330, 430});
+    hand(nullEvent, {80, 130});
+    EXPECT_EQ(seen, (std::vector<std::string>{"null", "idle", "down"}));
+    DisposeDialog(dialog);
+}
