@@ -54,6 +54,7 @@
 #include "tests/checks/SelectionPaletteCheck.h"
 #include "tests/checks/SelectToolCheck.h"
 #include "tests/checks/WandCheck.h"
+#include "tests/checks/PreviewCheck.h"
 #include "tests/checks/ShapeCheck.h"
 #include "tests/checks/TextCheck.h"
 #include "tests/checks/LegacyControlsCheck.h"
@@ -446,6 +447,16 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_wand_check(v[0]); },
      wand_check_passed},
+    {"--preview-at-start", "DIR",
+     "make and paint a document with a rectangle selected, open a test\n"
+     "effect's dialog with its live preview, compare it with the effect of\n"
+     "the area through the selection, pan it by a drag, pick a colour with\n"
+     "the dropper, let a slow effect refresh it in strips while a click\n"
+     "reaches the dialog, close it by OK; the screen grabs go to DIR; say\n"
+     "what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_preview_check(v[0]); },
+     preview_check_passed},
     {"--typing-at-start", "DIR",
      "make a document through File > New, typing its size over the fields'\n"
      "text selected by a triple click, Ctrl+A and Shift+Home; add a layer,\n"
