@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <new>
 
+#include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/PicDB/ITileControl.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/compositing/CombineSetup.h"
 #include "document/compositing/CompositeServices.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/DisplayBuffers.h"
-#include "editing/selection/MaskRestore.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
 
 namespace {
@@ -251,18 +251,21 @@ void substitute_work(canvas* c, picture* p, const Pass& pass, short row, short c
         std::copy(from, from + n, to);
         return;
     }
-    // The effect shows only where the selection lets it: the old pixels come back elsewhere.
-    // The canvas carries its selection in its own top byte, a layer reads the canvas's.
-    UInt32* values = itembuf2;
-    std::copy(from, from + n, values);
-    if (p == c) {
-        mask_restore(values, to, n);
-    } else {
-        UInt32* mask = itemdepth;
-        RIP_pb_get_extended(c->pd, row, short(first), short(n), mask);
-        mask_restore(values, to, mask, n);
+    // The effect shows only where the selection lets it: the old pixels come back elsewhere,
+    // its top byte stays. The canvas carries its selection in its own top byte, a layer reads
+    // the canvas's. The blend is mask_restore's; wholly in or out it is the one pixel or the
+    // other exactly, so those are only copied.
+    const UInt32* mask = to;
+    if (p != c) {
+        RIP_pb_get_extended(c->pd, row, short(first), short(n), itemdepth);
+        mask = itemdepth;
     }
-    std::copy(values, values + n, to);
+    for (int i = 0; i < n; ++i) {
+        const UInt32 m = mask[i] >> 24;
+        if (m == 255) continue;
+        const UInt32 value = m == 0 ? from[i] : mix_colors(from[i], to[i], UInt16(m * 257));
+        to[i] = (value & 0x00FFFFFFu) | (to[i] & 0xFF000000u);
+    }
 }
 
 void composite_piece(canvas* c, const Pass& pass, const Span& span, UInt32* dest) {

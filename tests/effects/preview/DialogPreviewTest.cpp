@@ -6,6 +6,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/compositing/TestLayers.h"
+#include "editing/selection/MaskRestore.h"
 #include "editing/selection/SelectionRecords.h"
 #include "platform/qd/QDPorts.h"
 
@@ -134,6 +135,32 @@ TEST_F(Preview, ShownPixelsAreTheEffectThroughTheSelection) {
     Start({0, 0, 10, 80}, 10, 80, l, false);
     WriteInverted();
     EXPECT_EQ(Shown(5, 40), 0x123456u ^ 0xFFFFFFu);
+}
+
+TEST_F(Preview, EverySelectionLevelBlendsAsTheWrittenEffectWould) {
+    // A document 256 wide whose column x is selected to level x: the preview of the canvas,
+    // and of a layer over it, equals the effect written through the selection's restore.
+    canvas* wide = Current(4, 256, 0);
+    wide->selection_flags[kSelDrawModeOn] = 1;
+    for (short x = 0; x < 256; ++x)
+        for (short y = 0; y < 4; ++y) Put(wide->pd, y, x, UInt32(x) << 24 | Ramp(y * 50, x));
+    layer* l = add_test_layer(wide, 0x00A05010, 0, 0xFFFF, {2, 0, 4, 256});
+    const Rect area{0, 0, 2, 256};
+    const Rect r{0, 0, 2, 256};
+    for (picture* p : {static_cast<picture*>(wide), static_cast<picture*>(l)}) {
+        ASSERT_TRUE(preview_init(nullptr, p, &area, &r, true, false, false));
+        WriteInverted();
+        const short v = p == wide ? 0 : 2;
+        std::vector<UInt32> saved(256), values(256), mask(256);
+        RIP_pb_get(p->pd, short(v - p->origin_v), 0, 256, saved.data());
+        RIP_pb_get(wide->pd, v, 0, 256, mask.data());
+        for (int x = 0; x < 256; ++x) values[size_t(x)] = saved[size_t(x)] ^ 0xFFFFFF;
+        mask_restore(values.data(), saved.data(), mask.data(), 256);
+        for (int x = 0; x < 256; ++x) EXPECT_EQ(Shown(0, x), values[size_t(x)] & 0xFFFFFF) << x;
+        preview_term();
+    }
+    dispose_picture(wide);
+    canvas::main_buffer = doc;
 }
 
 TEST_F(Preview, AnAreaBeyondThePictureReadsNothingOutsideIt) {
