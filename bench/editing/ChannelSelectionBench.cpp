@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/editing/BenchDocument.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -21,7 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr short kW = 4000, kH = 3000;
-char gEditArea;
 
 UInt8 Selection(int x, int y) { return UInt8((x * 5 + y * 3) & 0xFF); }
 UInt8 Channel(int x, int y) { return UInt8((x * 3 + y * 7) & 0xFF); }
@@ -35,17 +35,7 @@ void LoadIntersect(const UInt8* c, const UInt8* s, UInt8* out, size_t n) {
 }
 
 void BM_SaveThenLoadIntersectInTurn(benchmark::State& state) {
-    ITileManager::finalize();
-    ITileManager::instance()->init_tiles();
-    ITileManager::instance()->SetPhysicalMemoryUsage(80);
-    DocumentServices services{};
-    install_selection_document_services(services);
-    install_document_services(&services);
-    canvas* doc = make_picture(kH, kW, "", 0x00FFFFFF, false);
-    doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
-    doc->view_rect = {0, 0, kH, kW};
-    doc->undo_off = 1;
-    canvas::main_buffer = doc;
+    canvas* doc = make_bench_document(kH, kW);
     mask_list_reset();
     user_mask* m = new_user_mask(doc, doc, nullptr);
     mask_list_reset();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/editing/BenchDocument.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
@@ -27,7 +28,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr short kW = 1600, kH = 1200, kSide = 400;
-char gEditArea;
 
 void identity_row(void*, const Rect&, short, UInt32*, short) {}
 
@@ -50,17 +50,7 @@ layer* add_layer(canvas* doc, Rect bounds, UInt32 seed) {
 }
 
 void BM_PreviewRefreshInTurn(benchmark::State& state) {
-    ITileManager::finalize();
-    ITileManager::instance()->init_tiles();
-    ITileManager::instance()->SetPhysicalMemoryUsage(80);
-    DocumentServices services{};
-    install_selection_document_services(services);
-    install_document_services(&services);
-    canvas* doc = make_picture(kH, kW, "", 0x00FFFFFF, false);
-    doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
-    doc->view_rect = {0, 0, kH, kW};
-    doc->undo_off = 1;
-    canvas::main_buffer = doc;
+    canvas* doc = make_bench_document(kH, kW);
     std::vector<UInt32> row(kW);
     for (short y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) row[size_t(x)] = UInt32(x * 7 + y * 3) & 0x00FFFFFF;
