@@ -107,12 +107,15 @@ void read_mask_row(mask_entry* m, short row, short column, short count, UInt32* 
                     out + (first - column), component, false);
 }
 
-// The part of one row of the picture's own pixels that lies in it, the rest left as it is.
-void read_own_row(short row, short column, short count, UInt32* out) {
-    if (!g.p->pd.valid() || row < 0 || row >= g.p->height) return;
-    const int first = std::max<int>(column, 0), last = std::min<int>(column + count, g.p->width);
+// The part of one row of p's own pixels that lies in it, the rest left as it is.
+void read_row_of(picture* p, short row, short column, short count, UInt32* out) {
+    if (!p || !p->pd.valid() || row < 0 || row >= p->height) return;
+    const int first = std::max<int>(column, 0), last = std::min<int>(column + count, p->width);
     if (first < last)
-        RIP_pb_get(g.p->pd, row, short(first), short(last - first), out + (first - column));
+        RIP_pb_get(p->pd, row, short(first), short(last - first), out + (first - column));
+}
+void read_own_row(short row, short column, short count, UInt32* out) {
+    read_row_of(g.p, row, column, count, out);
 }
 
 // Loads map (rows of g.columns) from r (picture coordinates), white beyond it. The plain
@@ -136,7 +139,9 @@ void load_map(UInt32* map, const Rect& r, bool composited) {
                 read_own_row(v, r.left, n, row);
             continue;
         }
-        if (g.component == 0) read_own_row(v, r.left, n, row);
+        // The mask's values go into a byte of the document's own image.
+        if (g.component == 0)
+            read_row_of(c, short(v + g.p->origin_v), short(r.left + g.p->origin_h), n, row);
         read_mask_row(m, v, r.left, n, row, g.component);
         if (composited) {
             const int shift = g.component != 0 ? 24 : 0;

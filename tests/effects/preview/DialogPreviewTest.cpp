@@ -197,6 +197,10 @@ TEST_F(Preview, ASelectedChannelIsShownAsItsValues) {
     // Panned, the values show as grey levels.
     preview_pan(0, 0);
     EXPECT_EQ(Shown(7, 11), 33u * 0x010101u);
+    // Into component 0 the values go over the document's own image.
+    preview_mask_component(0);
+    preview_write_start();
+    EXPECT_EQ(preview_state().work[7 * 80 + 11], (Ramp(7, 11) & 0xFFFFFF00u) | 33u);
     doc->selected_mask = nullptr;
     delete_user_mask(doc, m);
 }
