@@ -193,6 +193,18 @@ struct Writer {
         ro_AddResource(b, note, kNoteRecordSize, kNoteType, 0, kNoteTextName);
     }
 
+    // The properties every item has: selected flag, nesting level, item flags and name.
+    void item_properties(RIFF_IO_Block* b, cruiser* c) {
+        RIFF_Layer_Properties p;
+        p.selected = c->selected;
+        p.nest_level = std::max<short>(1, c->nest_level);
+        p.flags = SInt32(c->flags);
+        p.name = std::string(c->name);
+        UInt8 record[kLayerPropertiesRecordSize];
+        pack_layer_properties(p, record);
+        ro_AddResource(b, record, kLayerPropertiesRecordSize, kPropertiesType, 0, nullptr);
+    }
+
     bool raster_block(RIFF_IO_Block* b, layer* l);
     bool item_block(cruiser* c, bool more, RIFF_IO_Block*& open);
 };
@@ -326,23 +338,9 @@ bool Writer::item_block(cruiser* c, bool more, RIFF_IO_Block*& open) {
         ro_AddResource(b, level, 2, kTextLevelType, 0, nullptr);
         // The layer's own name, which a rename gives it; a reader without it names the layer
         // from its text.
-        RIFF_Layer_Properties p;
-        p.selected = c->selected;
-        p.nest_level = std::max<short>(1, c->nest_level);
-        p.flags = SInt32(c->flags);
-        p.name = std::string(c->name);
-        UInt8 record[kLayerPropertiesRecordSize];
-        pack_layer_properties(p, record);
-        ro_AddResource(b, record, kLayerPropertiesRecordSize, kPropertiesType, 0, nullptr);
+        item_properties(b, c);
     } else {
-        RIFF_Layer_Properties p;
-        p.selected = c->selected;
-        p.nest_level = std::max<short>(1, c->nest_level);
-        p.flags = SInt32(c->flags);
-        p.name = std::string(c->name);
-        UInt8 record[kLayerPropertiesRecordSize];
-        pack_layer_properties(p, record);
-        ro_AddResource(b, record, kLayerPropertiesRecordSize, kPropertiesType, 0, nullptr);
+        item_properties(b, c);
         note_record(b, c);
     }
     ro_EndResources(b);
