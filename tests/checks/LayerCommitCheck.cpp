@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -47,6 +48,12 @@ enum {
     kLayerMask,
     kGroup,
     kCollapse,
+    kNameClick,
+    kNameType,
+    kRename,
+    kSave,
+    kClose,
+    kReopen,
     kStepCount
 };
 
@@ -81,9 +88,26 @@ const char* const kSaid[kStepCount] = {
     "Layers > Create Layer Mask gave it a mask, whose right half the check sets to hide",
     "Layers > Group put the masked layer into a group",
     "Layers > Collapse made one image layer that shows the member masked",
+    "a click with the text tool placed a third text",
+    "typing made a third text layer",
+    "Layers > Layer Attributes renamed the text layer",
+    "File > Save As saved the document",
+    "File > Close closed it",
+    "File > Open opened it again with every layer, its kind and its name",
 };
 
+// What the layer list holds: each item's kind and name, top level first.
+std::vector<std::pair<short, std::string>> items_of(canvas* doc) {
+    std::vector<std::pair<short, std::string>> out;
+    if (!doc) return out;
+    for (queue* q = doc->children.next; q != &doc->children; q = q->next)
+        out.emplace_back(cruiser::FromLink(q)->kind, std::string(cruiser::FromLink(q)->name));
+    return out;
+}
+
 struct Check : CheckProgress {
+    std::vector<std::pair<short, std::string>> saved_items;
+    std::string saved;
     std::vector<UInt32> committed;
     Rect committed_bounds{0, 0, 0, 0};
     Rect text_bounds{0, 0, 0, 0};
@@ -194,8 +218,28 @@ void run(canvas* doc, int step) {
         case kNew: pick("File", "New..."); break;
         case kTextClick:
         case kDropClick:
+        case kNameClick:
             execute_command("Toolbox|Text", CMDParams(0, 0, true));
-            click(doc, step == kTextClick ? 0.25 : 0.6, step == kTextClick ? 0.3 : 0.2);
+            click(doc, step == kTextClick ? 0.25 : step == kDropClick ? 0.6 : 0.1,
+                  step == kTextClick ? 0.3 : step == kDropClick ? 0.2 : 0.1);
+            break;
+        case kNameType: type("Named"); break;
+        case kRename:
+            pick("Layers", "Layer Attributes");
+            gCheck->answers->Then(TypedAnswer({{3, "Title"}}, 1));
+            break;
+        case kSave:
+            set_tool(1);
+            gCheck->saved_items = items_of(doc);
+            gCheck->saved = gCheck->folder + "/kept.rif";
+            std::remove(gCheck->saved.c_str());
+            pick("File", "Save As...");
+            gCheck->answers->SaveAs(gCheck->saved);
+            break;
+        case kClose: pick("File", "Close"); break;
+        case kReopen:
+            pick("File", "Open...");
+            gCheck->answers->OpenFiles({gCheck->saved});
             break;
         case kTextType: type("Wide"); break;
         case kDropType: type("Ink"); break;
@@ -315,8 +359,28 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     switch (step) {
         case kTextType:
         case kDropType:
+        case kNameType:
             need(c && c->kind == kCruiserText, "a text layer");
             break;
+        case kRename:
+            check_say("  the text layer is named \"" + (c ? std::string(c->name) : std::string()) + "\"");
+            need(c && c->kind == kCruiserText && std::string(c->name) == "Title", "the new name");
+            break;
+        case kSave: {
+            FILE* f = std::fopen(gCheck->saved.c_str(), "rb");
+            need(f != nullptr, "the file");
+            if (f) std::fclose(f);
+            break;
+        }
+        case kClose: need(doc == nullptr, "no document left"); break;
+        case kReopen: {
+            const auto now = items_of(doc);
+            std::string listed;
+            for (const auto& [kind, name] : now) listed += std::to_string(kind) + " \"" + name + "\"; ";
+            check_say("  the reopened layers: " + listed);
+            need(doc && now == gCheck->saved_items, "the same layers, kinds and names as saved");
+            break;
+        }
         case kShapeDrag:
             need(c && c->kind == kCruiserShape, "a shape layer");
             break;
@@ -365,7 +429,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
 
 void finish() { check_finish(*gCheck, "layer commit"); }
 
-const CheckSteps kSteps{"layercommit", kSaid, kStepCount, run, unseen, finish};
+const CheckSteps kSteps{"layercommit", kSaid, kStepCount, run, unseen, finish, kReopen};
 
 void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
 

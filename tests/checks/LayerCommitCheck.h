@@ -3,8 +3,9 @@
 // with the shape tool and a watercolour layer painted with a wet variant are each made an image
 // layer by the transform tool's answered question, scaled by a corner drag and Enter, and
 // Edit > Undo gives back the committed pixels; a typed text layer is dropped into the canvas,
-// and a group whose painted layer has a layer mask hiding half of it is collapsed. Each step's
-// screen grab goes to a folder; then it says what it saw and quits.
+// a group whose painted layer has a layer mask hiding half of it is collapsed, and a renamed
+// text layer's document is saved, closed and opened again. Each step's screen grab goes to a
+// folder; then it says what it saw and quits.
 #pragma once
 
 #include <string>
