@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "brushes/library/CurrentBrush.h"
+#include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/ObeyFrisket.h"
 #include "editing/resample/ResampleKernels.h"
@@ -161,7 +162,11 @@ bool set_paper(ConstStr255Param name) {
     Handle record = get_paper_handle_by_name(name);
     if (!record) return false;
     const bool loaded = load_paper_from_handle(record);
-    DisposeHandle(record);
+    // The current document keeps the paper chosen for it, and saves it.
+    if (loaded && canvas::main_buffer)
+        canvas::main_buffer->setPaperTexture(record);
+    else
+        DisposeHandle(record);
     if (!loaded) return false;
     cur_grain_name[0] = std::min<UInt8>(name[0], 63);
     std::memcpy(cur_grain_name + 1, name + 1, cur_grain_name[0]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/hosts/LayerCommit.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/dialogs/Alerts.h"
 #include "brushes/controls/BrushControls.h"
@@ -582,6 +583,7 @@ bool init_brush_engine() {
     tool.stop_alrt = tool_stop_alrt;
     tool.stop_alert = stroke_stop_alert;
     tool.set_painting_cursor = set_painting_cursor;
+    tool.commit_to_floater_dialog = [](cruiser* c) { commit_layer_asking(c); };
     Vexlo::Lumivar::Tools::install_brush_tool_services(&tool);
 
     gApplicationRsrcId = brush_resource_file();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/hosts/LayerCommit.h"
 #include "app/dialogs/Alerts.h"
 #include "app/resources/IndexStrings.h"
 #include "app/workspace/SettingsFile.h"
@@ -119,11 +120,20 @@ void cloners_key(unsigned char* key) {
     GetIndexString(key, kToolCategoriesList, kClonersItem);
 }
 
+// A played stroke paints a shape, text or reference layer once it is an image layer, unasked.
+bool commit_played_target() {
+    canvas* doc = canvas::main_buffer;
+    cruiser* c = doc ? doc->floating_picture : nullptr;
+    if (!c || c->kind == kCruiserWatercolor || c->kind == kCruiserLiquidInk) return false;
+    return layer_needs_commit(c) && commit_layer(c);
+}
+
 }  // namespace
 
 void install_stroke_host() {
     static const StrokeCheckServices checks{
-        [] { return standard_build_test(false) == 0; }, template_alert, list_alert, busy, nullptr};
+        [] { return standard_build_test(false) == 0; }, template_alert, list_alert, busy, nullptr,
+        commit_played_target};
     install_stroke_check_services(&checks);
     static StrokePlaybackServices playback;
     playback.menu_update = menu_update;

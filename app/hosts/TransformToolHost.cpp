@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/hosts/LayerCommit.h"
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/MessageBox.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -71,6 +72,7 @@ void install_transform_tool_host() {
     TransformToolServices s;
     s.commit_question = commit_question;
     s.query_commit_floater = query_commit_floater;
+    s.commit_to_floater = commit_layer;
     s.alert = [](short id) { stop_alrt(id); };
     install_transform_tool_services(&s);
     install_operation("CTransformTool::SetMode", +[](CTool* t, short m) {

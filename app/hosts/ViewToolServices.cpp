@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/hosts/LayerCommit.h"
 #include "app/dialogs/Alerts.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "app/dialogs/BucketOptionsDialog.h"
@@ -282,8 +283,10 @@ void install_paint_bucket() {
     Vexlo::Lumivar::Tools::bucket_current_colour = brush_fore_color;
     fill_preserve_transparency = get_prefs_preserve_transparency;
     fill_clone_source = [] { return clone_source; };
-    // Only the wet layers commit to image layers yet, and they do without asking.
-    fill_commit_layer = [](canvas*, bool) { return commit_current_wet_layer(); };
+    fill_commit_layer = [](canvas* d, bool ask) {
+        cruiser* c = d ? d->floating_picture : nullptr;
+        return ask ? commit_layer_asking(c) : commit_layer(c);
+    };
     Vexlo::Lumivar::Tools::install_bucket_scripts();
     external_set_fill_with(0);
     external_set_what_to_fill(0);

@@ -11,6 +11,7 @@
 #include "BrushLab/commands/BrushLabCommands.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
+#include "app/hosts/LayerCommit.h"
 #include "app/hosts/ClipboardHost.h"
 #include "editing/selection/Clipboard.h"
 #include "app/hosts/BrushControlsHost.h"
@@ -211,17 +212,8 @@ void install_wet_media_commands() {
     install_liquid_ink_scripts();
     install_operation(
         "do_new_liquid_ink_layer", +[](bool fromCommand, bool b) { do_new_liquid_ink_layer(fromCommand, b); });
-    // A text layer commits to image layers of its pixels; a wet layer dries into the picture.
-    install_operation("general_commit", +[] {
-        canvas* doc = canvas::main_buffer;
-        cruiser* c = doc ? doc->floating_picture : nullptr;
-        if (c && c->kind == kCruiserText) {
-            convert_text_to_layers(static_cast<text_cruiser*>(c), true);
-            if (doc->floating_picture) inval_floating_selection(doc, doc->floating_picture);
-            return;
-        }
-        commit_current_wet_layer();
-    });
+    // Text, shape, wet and reference layers commit to image layers of their pixels.
+    install_layer_commit();
     install_operation("convert_text_to_shapes", +[] { convert_text_to_shapes(); });
     install_operation("text_blur_test", text_blur_test);
     install_operation("DryDigitalWetWithUndo", +[] { DryDigitalWetWithUndo(); });

@@ -40,6 +40,9 @@ struct CompositeServices {
     IPictureDatabase* (*layer_mask_plane)(cruiser* c);
     Rect (*layer_mask_full_rect)(cruiser* c);
     const UInt8* (*layer_mask_apply_tile)(cruiser* c, short h, short v);
+    // The enabled mask's n values along document row from column left (its outside value where
+    // it has none); false without an enabled mask.
+    bool (*layer_mask_row)(cruiser* c, short row, short left, short n, UInt8* values);
     // Channels: the visible user mask (null when none), whether the layer-mask view is on, and
     // each visible mask entry of the canvas with its display colour and opacity.
     IPictureDatabase* (*visible_user_mask)(canvas* c);

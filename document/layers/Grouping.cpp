@@ -272,8 +272,9 @@ bool row_buffers(std::vector<UInt32>& a, std::vector<UInt32>& b, short width) {
     return true;
 }
 
-// A temporary raster of a shape or text laid over dest by plain coverage, then freed.
-void lay_raster(layer* r, picture* dest, bool show_progress) {
+// A temporary raster of a shape or text laid over dest by plain coverage, then freed; the
+// owner's layer mask covers it when given.
+void lay_raster(layer* r, picture* dest, cruiser* mask_owner, bool show_progress) {
     if (!r) return;
     const Rect b = r->bounds;
     const short width = short(b.right - b.left);
@@ -283,6 +284,7 @@ void lay_raster(layer* r, picture* dest, bool show_progress) {
         for (short row = b.top; row < b.bottom; ++row) {
             RIP_pb_get(r->pd, short(row - r->origin_v), short(b.left - r->origin_h), width,
                        src.data());
+            if (mask_owner) apply_layer_mask_row(mask_owner, row, b.left, width, src.data());
             const short dest_row = short(row - dest->origin_v);
             RIP_pb_get(dest->pd, dest_row, column, width, dst.data());
             IRIP::SetCombineCoordinates(column, dest_row);
@@ -295,8 +297,9 @@ void lay_raster(layer* r, picture* dest, bool show_progress) {
     dispose_picture_scrap(r);
 }
 
-// An image-like layer laid over dest by its own combine settings, its depth added to dest's.
-void lay_layer(layer* l, picture* dest, bool show_progress) {
+// An image-like layer laid over dest by its own combine settings, its depth added to dest's;
+// with apply_mask its enabled layer mask covers it.
+void lay_layer(layer* l, picture* dest, bool apply_mask, bool show_progress) {
     const Rect b = l->bounds;
     const short width = short(b.right - b.left);
     std::vector<UInt32> src, dst, depth;
@@ -314,6 +317,7 @@ void lay_layer(layer* l, picture* dest, bool show_progress) {
     const short column = short(b.left - dest->origin_h);
     for (short row = b.top; row < b.bottom; ++row) {
         get_wet_combined(l, short(row - l->origin_v), short(b.left - l->origin_h), width, src.data());
+        if (apply_mask) apply_layer_mask_row(l, row, b.left, width, src.data());
         const short dest_row = short(row - dest->origin_v);
         RIP_pb_get(dest->pd, dest_row, column, width, dst.data());
         IRIP::SetCombineCoordinates(column, dest_row);
@@ -334,7 +338,28 @@ void lay_layer(layer* l, picture* dest, bool show_progress) {
 
 }  // namespace
 
-void collapse_proc(cruiser* item, picture* dest, bool show_progress) {
+bool apply_layer_mask_row(cruiser* owner, short row, short left, short n, UInt32* pixels) {
+    const CompositeServices& cs = composite_services();
+    if (!owner || n <= 0 || !cs.layer_mask_row) return false;
+    static std::vector<UInt8> values;
+    try {
+        if (values.size() < size_t(n)) values.resize(size_t(n));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!cs.layer_mask_row(owner, row, left, n, values.data())) return false;
+    for (short i = 0; i < n; ++i) {
+        // The top byte is transparency, 255 clear. As the display composites it, a revealing
+        // value of 255 still lets 1/256 through.
+        const UInt32 t = pixels[i] >> 24;
+        if (t == 255) continue;
+        const UInt32 nt = 255 - (UInt32(values[size_t(i)]) * (255 - t)) / 256;
+        pixels[i] = (pixels[i] & 0x00FFFFFFu) | (nt << 24);
+    }
+    return true;
+}
+
+void collapse_proc(cruiser* item, picture* dest, bool apply_masks, bool show_progress) {
     if (!item || !dest || !dest->pd.valid()) return;
     canvas* doc = canvas::main_buffer;
     const CompositeServices& cs = composite_services();
@@ -343,7 +368,7 @@ void collapse_proc(cruiser* item, picture* dest, bool show_progress) {
             auto* g = static_cast<cruiser_group*>(item);
             for (queue* q = g->children.next; q != &g->children; q = q->next)
                 if (!cruiser::FromLink(q)->IsHidden())
-                    collapse_proc(cruiser::FromLink(q), dest, true);
+                    collapse_proc(cruiser::FromLink(q), dest, apply_masks, true);
             compute_group_rect(g);
             if (doc && doc->floating_picture == g) invalidate(doc, g);
             return;
@@ -360,8 +385,9 @@ void collapse_proc(cruiser* item, picture* dest, bool show_progress) {
                 alert(kMemoryAlert);
                 return;
             }
-            lay_raster(fill, dest, show_progress);
-            lay_raster(stroke, dest, show_progress);
+            cruiser* owner = apply_masks ? s : nullptr;
+            lay_raster(fill, dest, owner, show_progress);
+            lay_raster(stroke, dest, owner, show_progress);
             return;
         }
         case kCruiserText: {
@@ -375,12 +401,13 @@ void collapse_proc(cruiser* item, picture* dest, bool show_progress) {
                 alert(kMemoryAlert);
                 return;
             }
-            lay_raster(shadow_below ? shadow : body, dest, show_progress);
-            lay_raster(shadow_below ? body : shadow, dest, show_progress);
+            cruiser* owner = apply_masks ? t : nullptr;
+            lay_raster(shadow_below ? shadow : body, dest, owner, show_progress);
+            lay_raster(shadow_below ? body : shadow, dest, owner, show_progress);
             return;
         }
         default:
-            if (layer* l = dynamic_cast<layer*>(item)) lay_layer(l, dest, show_progress);
+            if (layer* l = dynamic_cast<layer*>(item)) lay_layer(l, dest, apply_masks, show_progress);
             return;
     }
 }
@@ -406,7 +433,8 @@ layer* flatten_group(cruiser_group* g) {
     p->mask_rect = r;
     collapse_object = 0;
     collapse_n_objects = -1;
-    collapse_proc(g, p, false);
+    // Each member's layer mask is burnt in: the one layer looks as the group did.
+    collapse_proc(g, p, true, false);
     return p;
 }
 

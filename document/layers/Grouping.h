@@ -30,6 +30,10 @@ void ungroup_one_item(cruiser* item);
 // True for a layer that has to be turned into plain pixels before it is collapsed: anything
 // but an image layer, a reference image layer, and a group holding such a layer.
 bool group_needs_commit(cruiser* item);
+// n pixels of owner's along document row from column left, covered by its enabled layer mask:
+// each pixel's coverage scaled by the mask's value there. False (pixels as they were) without
+// an enabled mask.
+bool apply_layer_mask_row(cruiser* owner, short row, short left, short n, UInt32* pixels);
 // Replaces a group of the current document by one image layer holding its members' look; the
 // new layer takes the group's name, selection and place, and becomes the current layer when the
 // group was. The image-like members are laid in their stacking order with their own combine
@@ -52,9 +56,10 @@ void collapse_scan(const UInt32* src, UInt32* dst, short count, bool own_mask_us
                    bool own_mask_inverted, UInt16 opacity, bool use_method, bool copy_onto_clear);
 // Draws item (any kind: a group's shown members bottom first, shapes and text through
 // temporary rasters, image-like layers by their combine settings and depth) into dest's planes
-// at item's document position. Layer masks are not burnt in; a raster that cannot be made shows
-// the memory alert and leaves that object out.
-void collapse_proc(cruiser* item, picture* dest, bool show_progress);
+// at item's document position. With apply_masks each object's enabled layer mask covers its
+// pixels (a group's members'; the group's own is not); a raster that cannot be made shows the
+// memory alert and leaves that object out.
+void collapse_proc(cruiser* item, picture* dest, bool apply_masks, bool show_progress);
 
 // True when target is item or lies anywhere inside it: a move onto such a target would link a
 // group into its own member list.

@@ -36,7 +36,8 @@ cruiser* cruiser::CreateLMCache() {
         p->composite_depth = 1;
     collapse_object = 0;
     collapse_n_objects = -1;
-    collapse_proc(this, p, false);
+    // The item's own mask is lent to the rendering afterwards, not burnt in.
+    collapse_proc(this, p, false, false);
     // A shape's fill method is the method of its picture.
     if (kind == kCruiserShape) p->composite_method = short(flags >> 26);
     p->selected = selected;

@@ -1,6 +1,7 @@
 #include "document/undo/UndoStore.h"
 
 #include <cstring>
+#include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
@@ -60,6 +61,31 @@ undo_stack_entry* oldest_pooled(bool needs_pixels) {
         if (!oldest || e->tick < oldest->tick) oldest = e;
     }
     return oldest;
+}
+
+// The pool's record whose link q is; null for a list head.
+undo_stack_entry* record_at(queue* q) {
+    if (!undo_vector || !q) return nullptr;
+    for (int i = 0; i < kUndoPoolSize; ++i)
+        if (&undo_vector[i].link == q) return &undo_vector[i];
+    return nullptr;
+}
+
+// The records of e's step: those beside it in its list with its meta-undo group. A step that
+// holds its list's newest record may still be filling, so only e is given for it.
+std::vector<undo_stack_entry*> step_of(undo_stack_entry* e) {
+    std::vector<undo_stack_entry*> out{e};
+    if (e->group == 0 || !e->link.next) return out;
+    for (bool newer : {true, false}) {
+        queue* q = newer ? e->link.previous : e->link.next;
+        for (undo_stack_entry* r = record_at(q); r; r = record_at(q)) {
+            if (r->group != e->group) break;
+            out.push_back(r);
+            q = newer ? q->previous : q->next;
+        }
+        if (newer && !record_at(q)) return {e};  // reached the list's head
+    }
+    return out;
 }
 
 }  // namespace
@@ -185,10 +211,12 @@ undo_stack_entry* alloc_undo_stack_entry() {
                 if (e->in_pool && (!oldest || e->tick < oldest->tick)) oldest = e;
             }
         }
-        if (oldest) {
-            if (oldest->link.next) remqueue(&oldest->link);
-            dispose_undo_redo_stack_entry(oldest);
-        }
+        // A step of several records goes whole: a part of it could not undo on its own.
+        if (oldest)
+            for (undo_stack_entry* e : step_of(oldest)) {
+                if (e->link.next) remqueue(&e->link);
+                dispose_undo_redo_stack_entry(e);
+            }
     }
     if (emptyqueue(&undo_free_list)) {
         // No record counts toward the levels: the list head must never be handed out.

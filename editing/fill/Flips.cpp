@@ -213,6 +213,12 @@ cruiser* flip_image_layer(canvas* doc, layer* l, bool with_position, bool horizo
     return copy;
 }
 
+}  // namespace
+
+bool (*flip_canvas_commit_layers)(canvas* doc) = nullptr;
+
+namespace {
+
 // The canvas flips' layers: collected first, since each image layer is replaced in its list.
 std::vector<cruiser*>* collecting = nullptr;
 
@@ -220,6 +226,11 @@ void flip_canvas(bool horizontal, bool part_of_rotation) {
     canvas* doc = canvas::main_buffer;
     if (!doc) return;
     const bool opens = horizontal || !part_of_rotation;
+    // A refused commit ends the whole rotation, not only its first half.
+    static bool declined = false;
+    if (!opens && declined) return;
+    declined = opens && flip_canvas_commit_layers && !flip_canvas_commit_layers(doc);
+    if (declined) return;
     if (opens) {
         const short name = horizontal ? (part_of_rotation ? kRotateCanvasToken : kFlipHorizontalToken)
                                       : kFlipVerticalToken;

@@ -21,6 +21,11 @@ enum : short {
     kRotateCanvasToken = 339,
 };
 
+// Before a canvas flip: the layers that must become image layers (text, shapes, wet, reference
+// layers) asked about once and committed; false when refused, and nothing is flipped. Unset:
+// every layer flips as it is.
+extern bool (*flip_canvas_commit_layers)(canvas* doc);
+
 void do_flip_horizontal();
 void do_flip_vertical();
 // Part of a rotation: the horizontal one opens the record both share and neither records.

@@ -162,6 +162,27 @@ undo_stack_entry* open_drop_record(canvas* c, short label, Rect r) {
 
 Rect canvas_rect(canvas* c) { return {0, 0, c->height, c->width}; }
 
+// The text's body and shadow rasters imprinted over [from, to), the lower first, each
+// borrowing the text layer's mask; false when they could not be made.
+bool imprint_text(canvas* c, text_cruiser* t, Fixed from, Fixed to) {
+    const CompositeServices& cs = composite_services();
+    if (!t->text || !cs.rasterize_text_into_layers) return true;
+    layer* body = nullptr;
+    layer* shadow = nullptr;
+    bool shadow_below = true;
+    const bool made = cs.rasterize_text_into_layers(t->text, &body, &shadow, &shadow_below);
+    if (made) {
+        layer* first = shadow_below ? shadow : body;
+        layer* second = shadow_below ? body : shadow;
+        const Fixed middle = first && second ? from + (to - from) / 2 : from;
+        if (first) imprint_layer(c, first, t, from, second ? middle : to);
+        if (second) imprint_layer(c, second, t, middle, to);
+    }
+    for (layer* l : {body, shadow})
+        if (l) dispose_cruiser(l);
+    return made;
+}
+
 }  // namespace
 
 bool imprint_layer(canvas* c, layer* l, cruiser* mask_owner, Fixed from, Fixed to) {
@@ -169,13 +190,11 @@ bool imprint_layer(canvas* c, layer* l, cruiser* mask_owner, Fixed from, Fixed t
     if (empty(r) || !l->pd.valid()) return true;
     const short n = short(r.right - r.left), rows = short(r.bottom - r.top);
     std::vector<UInt32> s, d, m;
-    std::vector<UInt8> lm;
     std::vector<UInt32> cd, od;
     const bool depth = c->dd.valid() && l->dd.valid();
     try {
         s.resize(size_t(n));
         d.resize(size_t(n));
-        lm.resize(size_t(n));
         if (depth) {
             cd.resize(size_t(n));
             od.resize(size_t(n));
@@ -183,14 +202,6 @@ bool imprint_layer(canvas* c, layer* l, cruiser* mask_owner, Fixed from, Fixed t
     } catch (const std::bad_alloc&) {
         stop_alert(11);
         return false;
-    }
-    const CompositeServices& cs = composite_services();
-    IPictureDatabase* mask_plane = nullptr;
-    Rect full{0, 0, 0, 0};
-    if (mask_owner && cs.layer_mask_enabled && cs.layer_mask_enabled(mask_owner) &&
-        cs.layer_mask_plane) {
-        mask_plane = cs.layer_mask_plane(mask_owner);
-        if (cs.layer_mask_full_rect) full = cs.layer_mask_full_rect(mask_owner);
     }
     // A mask view of the object is a display matter: its pixels drop as they are.
     const UInt8 view = l->mask_shown;
@@ -204,16 +215,7 @@ bool imprint_layer(canvas* c, layer* l, cruiser* mask_owner, Fixed from, Fixed t
     for (short y = r.top; y < r.bottom; ++y) {
         get_wet_combined(static_cast<picture*>(l), short(y - l->origin_v), short(r.left - l->origin_h),
                          n, s.data());
-        if (mask_plane) {
-            RIP_pb_get_mask_packed(mask_plane, short(y - full.top), short(r.left - full.left), n,
-                                   lm.data(), false);
-            for (short i = 0; i < n; ++i) {
-                const UInt32 t = s[size_t(i)] >> 24;
-                if (t == 255) continue;
-                const UInt32 nt = 255 - (UInt32(lm[size_t(i)]) * (255 - t)) / 256;
-                s[size_t(i)] = (s[size_t(i)] & 0x00FFFFFFu) | (nt << 24);
-            }
-        }
+        if (mask_owner) apply_layer_mask_row(mask_owner, y, r.left, n, s.data());
         RIP_pb_get(c->pd, y, r.left, n, d.data());
         IRIP::SetCombineCoordinates(r.left, y);
         if (proc) proc(d.data(), s.data(), n);
@@ -260,8 +262,9 @@ void imprint_item_subroutine(canvas* c, cruiser* o, Fixed from, Fixed to) {
             return;
         }
         case kCruiserText:
-            // Text goes into pixels through the text layers' conversion to image layers, which
-            // is not built yet: a text layer leaves the background as it is.
+            inval_floating_selection(c, o);
+            if (!ensure_memory()) return;
+            if (!imprint_text(c, static_cast<text_cruiser*>(o), from, to)) stop_alert(11);
             return;
         default:
             if (auto* l = dynamic_cast<layer*>(o)) imprint_layer(c, l, o, from, to);

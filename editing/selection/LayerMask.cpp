@@ -217,6 +217,17 @@ const UInt8* layer_mask::GetApplyTile(short row, short column) const {
     return apply_cache;
 }
 
+void layer_mask::GetRow(short row, short left, short n, UInt8* values) const {
+    if (n <= 0) return;
+    std::fill(values, values + n, outside_value);
+    const Rect f = GetFullRect();
+    if (!pixels.valid() || row < f.top || row >= f.bottom) return;
+    const int c0 = std::max<int>(left, f.left), c1 = std::min<int>(left + n, f.right);
+    if (c0 < c1)
+        RIP_pb_get_mask_packed(pixels, short(row - f.top), short(c0 - f.left), short(c1 - c0),
+                               values + (c0 - left), false);
+}
+
 bool layer_mask::FlipVertical(short axis) {
     if (!pixels.valid()) return false;
     const Rect f = GetFullRect();
@@ -356,6 +367,11 @@ void install_selection_composite_services(CompositeServices& s) {
     };
     s.layer_mask_full_rect = [](cruiser* c) {
         return c && c->mask ? c->mask->GetFullRect() : Rect{0, 0, 0, 0};
+    };
+    s.layer_mask_row = [](cruiser* c, short row, short left, short n, UInt8* values) {
+        if (!c || !c->mask || !c->mask->enabled || !values) return false;
+        c->mask->GetRow(row, left, n, values);
+        return true;
     };
     // Tile (h, v) of the layer's colour plane, 240 pixels a side, in document coordinates.
     s.layer_mask_apply_tile = [](cruiser* c, short h, short v) -> const UInt8* {

@@ -82,6 +82,8 @@ struct layer_mask : user_mask {
     // One 240-row tile of the mask at document (row, column): byte (r, c) is the value at
     // (row + r, column + c), rows 960 bytes apart. Valid until the next call.
     const UInt8* GetApplyTile(short row, short column) const;
+    // The n values along document row from column left, the outside value where none lies.
+    void GetRow(short row, short left, short n, UInt8* values) const;
     // Mirrors about the line between document rows (columns) axis - 1 and axis; false (and the
     // mask unchanged) when the new plane cannot be had.
     bool FlipVertical(short axis);

@@ -3,6 +3,7 @@
 // shadow offset. Version 4 is written; versions 1 to 10 are read, every version outside 2 to
 // 10 with the first layout. Nothing read from the record is trusted: each field is checked
 // against the bytes that are there before it is read.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -19,6 +20,10 @@ constexpr long kHeaderSize = 76, kFirstHeaderSize = 68;
 constexpr long kFixedSize = 90;  // header, curve mode, composite methods and shadow offset
 constexpr long kTextLimit = 1023, kFontNameLimit = 63;
 constexpr float kSettingLimit = 32768;
+// A blur wider than this renders for minutes: a record's amplitude is brought within it.
+constexpr float kBlurAmplitudeLimit = 100;
+
+float bounded_blur(float a) { return std::isfinite(a) ? std::clamp(a, 0.0f, kBlurAmplitudeLimit) : 0.0f; }
 
 void Put16(char* p, SInt32 v) {
     p[0] = char((UInt32(v) >> 8) & 0xFF);
@@ -210,10 +215,10 @@ bool CText::UnpackData(Handle record, bool flag) {
     SetTracking(floats[4]);
     SetLeading(floats[5]);
     SetOpacity(floats[6]);
-    SetBlurAmplitude(floats[7]);
+    SetBlurAmplitude(bounded_blur(floats[7]));
     SetMotionDirection(floats[8]);
     SetShadowOpacity(floats[9]);
-    SetShadowBlurAmplitude(floats[10]);
+    SetShadowBlurAmplitude(bounded_blur(floats[10]));
     SetShadowMotionDirection(floats[11]);
     const Point shadowAt{Get16(r + 60), Get16(r + 62)};
     if (version >= 4) {

@@ -258,6 +258,31 @@ bool confirmed(canvas* doc, short save_type, short save_alpha) {
            ask("Str#|1_542") == 1;
 }
 
+// While a save writes, the document names the file its name leads to through symbolic links:
+// the new version is made beside the file it replaces, on that file's own file system (a
+// rename cannot cross to another), and the backup lies beside it too. The link's name comes
+// back afterwards, whatever the save's outcome.
+class SavedBesideTarget {
+public:
+    explicit SavedBesideTarget(canvas* doc) : doc_(doc), named_(doc->getFullPathPOSIX()) {
+        const std::string named(named_.StrGet());
+        const std::string file = FSFollowLinks(named);
+        if (file == named) return;
+        doc->setFullPathPOSIX(TKVStringUTF8(file.c_str()));
+        moved_ = true;
+    }
+    ~SavedBesideTarget() {
+        if (moved_) doc_->setFullPathPOSIX(named_);
+    }
+    SavedBesideTarget(const SavedBesideTarget&) = delete;
+    SavedBesideTarget& operator=(const SavedBesideTarget&) = delete;
+
+private:
+    canvas* doc_;
+    TKVStringUTF8 named_;
+    bool moved_ = false;
+};
+
 }  // namespace
 
 short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool keep_backup,
@@ -272,6 +297,7 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
         return -1;
     }
     if (document_services().set_cursor) document_services().set_cursor(4);
+    const SavedBesideTarget beside(doc);
     const TKVStringUTF8 name = doc->getFileName();
     remove_leftover_temporaries(std::string(doc->getFullPathPOSIX().StrGet()));
     if (set_tmp_filename(doc) != noErr) {

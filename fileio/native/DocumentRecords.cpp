@@ -6,9 +6,11 @@
 
 #include "color/management/CMDocument.h"
 #include "core/KVStringUTF8.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "fileio/native/RiffCodec.h"
 #include "fileio/native/Thumbnails.h"
+#include "platform/frameworks/ZoziruvaLighting.h"
 #include "platform/cf/CFString.h"
 #include "platform/core/MacMemory.h"
 #include "platform/core/UTF8.h"
@@ -326,6 +328,12 @@ short write_resources(canvas* doc, RIFF_IO_Block* b, bool with_previews) {
     if (doc->ruler_info) add(b, pack_ruler(doc), FOUR_CHAR_CODE("RULR"));
     if (!doc->kept_guides.empty()) add(b, doc->kept_guides, FOUR_CHAR_CODE("GUID"));
 
+    // The lighting as it is now; a document that never had one keeps what its file gave.
+    if (doc->impasto_map) {
+        packed_emap_impasto packed;
+        doc->impasto_map->pack_emap_impasto(&packed);
+        doc->kept_impasto_lighting.assign(packed.bytes, packed.bytes + sizeof packed.bytes);
+    }
     if (doc->kept_impasto_lighting.size() == size_t(kImpastoRecordSize)) {
         Bytes r = doc->kept_impasto_lighting;
         swap_packed_emap_impasto(r.data());
@@ -437,6 +445,16 @@ bool read_resources(canvas* doc, RIFF_IO_Block* b, bool skip, bool, bool) {
     if (found && r.size() == size_t(kImpastoRecordSize)) {
         swap_packed_emap_impasto(r.data());
         doc->kept_impasto_lighting = r;
+        // The document is lit as it was when saved.
+        packed_emap_impasto packed;
+        std::memcpy(packed.bytes, r.data(), sizeof packed.bytes);
+        // A new lighting is made only where the document can free it again.
+        if (!doc->impasto_map && document_services().destroy_impasto_map)
+            doc->impasto_map = new (std::nothrow) emap_impasto;
+        if (doc->impasto_map) {
+            doc->impasto_map->unpack_emap_impasto(&packed);
+            doc->impasto_map->compute_map();
+        }
     } else if (found) {
         damaged(FOUR_CHAR_CODE("EIMP"));
     }

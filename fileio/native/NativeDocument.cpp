@@ -16,6 +16,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/PictureMaker.h"
+#include "editing/selection/PackedFrisket.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/shapes/PackedShape.h"
 #include "editing/text/CText.h"
@@ -47,6 +48,7 @@ constexpr OSType kLiquidInkType = FOUR_CHAR_CODE("LIPR");
 constexpr OSType kNoteType = FOUR_CHAR_CODE("NOTE");
 constexpr OSType kTextType = FOUR_CHAR_CODE("TEXT");
 constexpr OSType kTextLevelType = FOUR_CHAR_CODE("TXGL");
+constexpr OSType kFrisketType = FOUR_CHAR_CODE("FSKT");
 constexpr short kStringList = 1;
 constexpr short kSavingText = 2;
 constexpr short kReadingText = 1;
@@ -191,6 +193,18 @@ struct Writer {
         ro_AddResource(b, note, kNoteRecordSize, kNoteType, 0, kNoteTextName);
     }
 
+    // The properties every item has: selected flag, nesting level, item flags and name.
+    void item_properties(RIFF_IO_Block* b, cruiser* c) {
+        RIFF_Layer_Properties p;
+        p.selected = c->selected;
+        p.nest_level = std::max<short>(1, c->nest_level);
+        p.flags = SInt32(c->flags);
+        p.name = std::string(c->name);
+        UInt8 record[kLayerPropertiesRecordSize];
+        pack_layer_properties(p, record);
+        ro_AddResource(b, record, kLayerPropertiesRecordSize, kPropertiesType, 0, nullptr);
+    }
+
     bool raster_block(RIFF_IO_Block* b, layer* l);
     bool item_block(cruiser* c, bool more, RIFF_IO_Block*& open);
 };
@@ -243,6 +257,15 @@ bool Writer::raster_block(RIFF_IO_Block* b, layer* l) {
         UInt8 ink_record[kLiquidInkRecordSize];
         pack_liquid_ink(q, ink_record);
         ro_AddResource(b, ink_record, kLiquidInkRecordSize, kLiquidInkType, 0, nullptr);
+    }
+    if (l->friskets.next && !emptyqueue(&l->friskets)) {
+        Handle paths = pack_frisket_queue(&l->friskets, 0, true);
+        if (!paths) {
+            alert(kNativeMemoryAlert);
+            return false;
+        }
+        ro_AddResource(b, paths, kFrisketType, 0, kFrisketsName);
+        DisposeHandle(paths);
     }
     note_record(b, l);
     return true;
@@ -313,15 +336,11 @@ bool Writer::item_block(cruiser* c, bool more, RIFF_IO_Block*& open) {
         UInt8 level[2];
         WriteBigEndian16(level, UInt16(std::max<short>(1, c->nest_level)));
         ro_AddResource(b, level, 2, kTextLevelType, 0, nullptr);
+        // The layer's own name, which a rename gives it; a reader without it names the layer
+        // from its text.
+        item_properties(b, c);
     } else {
-        RIFF_Layer_Properties p;
-        p.selected = c->selected;
-        p.nest_level = std::max<short>(1, c->nest_level);
-        p.flags = SInt32(c->flags);
-        p.name = std::string(c->name);
-        UInt8 record[kLayerPropertiesRecordSize];
-        pack_layer_properties(p, record);
-        ro_AddResource(b, record, kLayerPropertiesRecordSize, kPropertiesType, 0, nullptr);
+        item_properties(b, c);
         note_record(b, c);
     }
     ro_EndResources(b);
@@ -648,6 +667,15 @@ int Reader::layer_block(RIFF_IO_Block* b, cruiser*& previous) {
                                      ? p.composite_depth : 0;
         }
         if (props) DisposeHandle(props);
+        // The layer's paths, with its item mask protected as the writer marks it.
+        if (h.flags & kRiffMaskProtect) {
+            if (Handle paths = ri_GetResource(b, kFrisketType, 0, nullptr, nullptr)) {
+                if (!l->friskets.next) initqueue(&l->friskets);
+                // A damaged record leaves the layer without paths; the rest still reads.
+                unpack_frisket_queue(&l->friskets, paths, false, nullptr);
+                DisposeHandle(paths);
+            }
+        }
         if (l->kind == kCruiserLiquidInk) {
             long position = 0;
             Handle ink = ri_GetResource(b, kLiquidInkType, 0, nullptr, &position);
@@ -712,6 +740,14 @@ int Reader::layer_block(RIFF_IO_Block* b, cruiser*& previous) {
         }
         t->text->UpdateFloaterBounds();
         update_text_layer_name(t);
+        if (Handle props = ri_GetResource(b, kPropertiesType, 0, nullptr, nullptr)) {
+            if (GetHandleSize(props) >= kLayerPropertiesRecordSize) {
+                RIFF_Layer_Properties p;
+                unpack_layer_properties(reinterpret_cast<const UInt8*>(*props), p);
+                if (!p.name.empty()) t->name = TKVStringUTF8(p.name);
+            }
+            DisposeHandle(props);
+        }
         short level = 1;
         if (Handle lv = ri_GetResource(b, kTextLevelType, 0, nullptr, nullptr)) {
             if (GetHandleSize(lv) >= 2) level = SInt16(ReadBigEndian16(reinterpret_cast<const UInt8*>(*lv)));

@@ -22,7 +22,7 @@ constexpr short kNativeLineAlert = 17;
 constexpr short kNativeWriteFailedAlert = 20;
 constexpr short kNativeReplacedFailedAlert = 22;
 constexpr short kNativeFormatAlert = 210;
-constexpr short kNativeLayerAlert = 249;
+constexpr short kNativeLayerAlert = 551;
 constexpr short kNativeTextAlert = 550;
 // Containers nested deeper than this are taken for a damaged file.
 constexpr int kNativeMaxNesting = 15;

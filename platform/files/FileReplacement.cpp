@@ -43,9 +43,9 @@ namespace {
 constexpr const char* kTemporaryInfix = ".tmp-";
 constexpr size_t kTemporaryRandom = 6;  // what mkostemp puts in place of its XXXXXX
 
-// The file a path names, following symbolic links (a link to a file not there yet names that
-// file), so that saving through a link replaces what it points to and keeps the link.
-std::string FollowLinks(const std::string& path) {
+}  // namespace
+
+std::string FSFollowLinks(const std::string& path) {
     std::string at = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
@@ -63,7 +63,6 @@ std::string FollowLinks(const std::string& path) {
     return at;
 }
 
-}  // namespace
 
 OSErr FSFlushFolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -124,7 +123,7 @@ FSFileReplacement::~FSFileReplacement() {
 
 OSErr FSFileReplacement::Begin() {
     if (!temporary_.empty() || path_.empty()) return paramErr;
-    path_ = FollowLinks(path_);
+    path_ = FSFollowLinks(path_);
     FSRemoveStaleReplacements(path_);
     // The new file gets the old one's permissions, or those of a file made the usual way.
     struct stat old;
@@ -166,7 +165,7 @@ OSErr FSFileReplacement::Commit() {
 }
 
 OSErr FSRenameOver(const std::string& temporary, const std::string& path) {
-    const std::string file = FollowLinks(path);
+    const std::string file = FSFollowLinks(path);
     // The new file takes the old one's permissions, or those of a file made the usual way.
     OSErr err = FSCopyPermissions(file, temporary);
     if (err == fnfErr) {
@@ -183,7 +182,7 @@ OSErr FSRenameOver(const std::string& temporary, const std::string& path) {
 }
 
 OSErr FSKeepBackup(const std::string& path, const std::string& backup) {
-    const std::string file = FollowLinks(path);
+    const std::string file = FSFollowLinks(path);
     struct stat st;
     if (stat(file.c_str(), &st) != 0) return OSErrFromErrno(errno);
     if (!S_ISREG(st.st_mode)) return paramErr;

@@ -59,6 +59,9 @@ OSErr FSKeepBackup(const std::string& path, const std::string& backup);
 // file's permissions or, for a new path, 0666 less the umask; the file and then the folder are
 // flushed. The old file is never removed first: on failure it stays.
 OSErr FSRenameOver(const std::string& temporary, const std::string& path);
+// The file a path names, following symbolic links (a link to a file not there yet names that
+// file), so that saving through a link replaces what it points to and keeps the link.
+std::string FSFollowLinks(const std::string& path);
 
 // A file's contents and its name reach the disk: the file, then its folder (a new or renamed
 // entry reaches the disk only with its folder). Only that file system's own work waits, never a

@@ -69,6 +69,7 @@
 #include "tests/checks/UnbuiltCommandsCheck.h"
 #include "tests/checks/TypingCheck.h"
 #include "tests/checks/DialogControlsCheck.h"
+#include "tests/checks/LayerCommitCheck.h"
 #include "tests/checks/LayersCheck.h"
 #include "tests/checks/SectionPalettesCheck.h"
 #include "tests/checks/PaletteLayoutsCheck.h"
@@ -619,6 +620,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_thumbnail_check(v[0]); },
      thumbnail_check_passed},
+    {"--layer-commit-at-start", "DIR",
+     "make a text, a shape and a watercolour layer in a new document and\n"
+     "transform each after answering Yes to making it an image layer, then\n"
+     "undo; drop a text layer; collapse a group with a masked layer; save,\n"
+     "close and reopen it with a renamed text layer; the screen grabs go\n"
+     "to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_layer_commit_check(v[0]); },
+     layer_commit_check_passed},
     {"--transform-tool-at-start", "DIR",
      "paint strokes into a layer of a new document, drag a corner of the\n"
      "transform tool's outline and see the preview, commit it with Enter\n"

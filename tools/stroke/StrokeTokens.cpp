@@ -531,6 +531,7 @@ bool proc_stroke_start(short mode, session_channel* c, token_header*, char** tex
                 return false;
             }
             // Shapes and text cannot be painted on until they become image layers.
+            if (gChecks.commit_target) gChecks.commit_target();
             if (picture* target = get_drawing_buffer(); !target) drawing_skipped(s) = true;
             choose_pen_procedures();
             return true;

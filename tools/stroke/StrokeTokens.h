@@ -102,6 +102,9 @@ struct StrokeCheckServices {
     void (*busy_cursor)(bool on) = nullptr;
     // Chooses the engine's procedures for the brush's method; the engine's own when null.
     void (*set_pen_type)() = nullptr;
+    // The current layer made an image layer without asking when a played stroke cannot paint
+    // it as it is (a shape, text or reference layer); false when it stays.
+    bool (*commit_target)() = nullptr;
 };
 void install_stroke_check_services(const StrokeCheckServices* services);
 const StrokeCheckServices& stroke_check_services();

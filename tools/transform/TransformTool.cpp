@@ -167,8 +167,7 @@ bool CTransformTool::CommitInvalidTarget() {
         pascal[0] = UInt8(message.size());
         std::copy(message.begin(), message.end(), pascal + 1);
         if (g_services.query_commit_floater && g_services.query_commit_floater(target, pascal)) {
-            if (g_services.commit_to_floater) g_services.commit_to_floater(target);
-            result = true;
+            result = g_services.commit_to_floater && g_services.commit_to_floater(target);
         }
     } else if (doc && target && digital_wet_not_dry(doc)) {
         bool ask = true;

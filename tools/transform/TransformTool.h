@@ -151,7 +151,7 @@ bool proc_transform(short mode, session_channel* channel, token_header* header, 
 struct TransformToolServices {
     short (*commit_question)() = nullptr;
     bool (*query_commit_floater)(cruiser* layer, const unsigned char* message) = nullptr;
-    void (*commit_to_floater)(cruiser* layer) = nullptr;
+    bool (*commit_to_floater)(cruiser* layer) = nullptr;
     // The floating-layer controls of the palettes enabled or disabled.
     void (*enable_floater_controls)(bool enable) = nullptr;
     // The dialogs' alerts: 13 out of range, 87 not a number.

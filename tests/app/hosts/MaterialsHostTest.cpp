@@ -126,9 +126,23 @@ TEST_F(Materials, APaperButtonsNameMakesThatPaperCurrent) {
     const std::wstring wide(name.begin(), name.end());
     button.setUserData(const_cast<wchar_t*>(wide.c_str()));
     changed_mask = 0;
+    // The current document keeps the paper chosen for it: its file saves that one.
+    canvas* doc = make_picture(20, 20, "", 0x00FFFFFF, false);
+    ASSERT_NE(doc, nullptr);
+    doc->setPaperTexture(tiny_paper(10, 90));
+    canvas* const previous = canvas::main_buffer;
+    canvas::main_buffer = doc;
     button.onClick();
+    canvas::main_buffer = previous;
     EXPECT_EQ(name_of(cur_grain_name), name);
     EXPECT_TRUE(changed_mask & kPaperChanged);
+    Handle chosen = get_paper_handle_by_name(first);
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_NE(doc->getPaperTexture(), nullptr);
+    EXPECT_EQ(GetHandleSize(doc->getPaperTexture()), GetHandleSize(chosen));
+    EXPECT_EQ(std::memcmp(*doc->getPaperTexture(), *chosen, size_t(GetHandleSize(chosen))), 0);
+    DisposeHandle(chosen);
+    dispose_picture(doc);
     cur_grain_name[0] = 0;
     struct Other : IEventSender {} other;
     responder->onClick(&other, nullptr);

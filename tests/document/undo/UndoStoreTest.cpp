@@ -41,6 +41,32 @@ TEST_F(UndoPool, TheOldestRecordOfAnyListIsReusedFirst) {
     dispose_undo_stack_entry(e);
 }
 
+// A step of several records (one meta-undo group) is reclaimed whole, never in part; a step
+// that holds its list's newest record may still be filling and loses only its oldest record.
+TEST_F(UndoPool, TheOldestStepOfSeveralRecordsIsReclaimedWhole) {
+    redo_max_undo_vector(4);
+    canvas* a = Doc();
+    Open(a, 4, 10);
+    // The two oldest records are one step.
+    undo_stack_entry* oldest = undo_entry_of(a->undo_queue.previous);
+    undo_stack_entry* second = undo_entry_of(oldest->link.previous);
+    oldest->group = second->group = 7;
+    undo_stack_entry* e = alloc_undo_stack_entry();
+    EXPECT_EQ(Count(&a->undo_queue), 2);
+    EXPECT_FALSE(emptyqueue(&undo_free_list));
+    dispose_undo_stack_entry(e);
+
+    for (undo_stack_entry* r = Newest(a); r; r = Newest(a)) {
+        remqueue(&r->link);
+        dispose_undo_stack_entry(r);
+    }
+    Open(a, 4, 20);
+    for (queue* q = a->undo_queue.next; q != &a->undo_queue; q = q->next) undo_entry_of(q)->group = 9;
+    e = alloc_undo_stack_entry();
+    EXPECT_EQ(Count(&a->undo_queue), 3);
+    dispose_undo_stack_entry(e);
+}
+
 TEST_F(UndoPool, ShrinkingFreesTheOldestAndGrowingAddsCleanRecords) {
     canvas* a = Doc();
     Open(a, 32, 1);

@@ -13,6 +13,7 @@
 #include "document/compositing/CompositeServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Duplicate.h"
+#include "document/layers/Grouping.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoServices.h"
@@ -134,6 +135,88 @@ TEST_F(Layers, DropAllCompositesEveryLayerWithItsMaskAndUndoPutsThemBackInOrder)
     EXPECT_EQ(doc->floating_picture, green);
     EXPECT_EQ(Colour(3, 3), kPaper);
     EXPECT_EQ(Colour(7, 7), kPaper);
+}
+
+// The text's rasters as the text engine would give them: a grey shadow below a black body.
+struct TextRasters {
+    static inline canvas* doc = nullptr;
+    static layer* Raster(const Rect& r, UInt32 colour) {
+        layer* l = make_floating_picture(doc, &r, 0xFF000000);
+        l->bounds = r;
+        l->origin_h = short(r.left - l->data_left);
+        l->origin_v = short(r.top - l->data_top);
+        l->opacity = 0xFFFF;
+        l->layer_flags[kLayerOwnMaskUsed] = 1;
+        for (short y = r.top; y < r.bottom; ++y)
+            for (short x = r.left; x < r.right; ++x) {
+                const UInt32 v = colour & 0x00FFFFFF;
+                RIP_pb_put(l->pd, short(y - l->origin_v), short(x - l->origin_h), 1, &v);
+            }
+        return l;
+    }
+    static bool Rasterize(CText*, layer** body, layer** shadow, bool* below) {
+        *shadow = Raster({4, 4, 12, 12}, 0x808080);
+        *body = Raster({2, 2, 10, 10}, 0x000000);
+        *below = true;
+        return true;
+    }
+};
+
+TEST_F(Layers, DropImprintsATextLayerBodyOverShadowThroughItsMask) {
+    TextRasters::doc = doc;
+    CompositeServices cs = composite_services();
+    cs.rasterize_text_into_layers = TextRasters::Rasterize;
+    install_composite_services(&cs);
+    auto* t = new text_cruiser;
+    char engine = 0;  // stands for the text; the fake rasteriser does not read it
+    t->text = reinterpret_cast<CText*>(&engine);
+    t->bounds = {2, 2, 12, 12};
+    doc->AppendChild(t);
+    // The text's mask hides its bottom rows.
+    ASSERT_TRUE(initialize_layer_mask(t, t->bounds, t->bounds, 255));
+    const Rect full = t->mask->GetFullRect();
+    for (short y = 10; y < 12; ++y)
+        for (short x = 2; x < 12; ++x) {
+            const UInt8 v = 0;
+            RIP_pb_put_mask_packed(t->mask->pixels, short(y - full.top), short(x - full.left), 1, &v);
+        }
+    set_floating_picture(doc, t);
+    drop(doc, true);
+    EXPECT_TRUE(Stack().empty());
+    EXPECT_LE(Colour(3, 3), 0x020202u);          // the body alone
+    EXPECT_LE(Colour(8, 8), 0x020202u);          // the body laid over the shadow
+    EXPECT_NEAR(double(Colour(9, 11) & 0xFF), 0x80, 2);  // the shadow alone
+    EXPECT_EQ(Colour(11, 11), kPaper);           // masked away
+    undo(false);
+    EXPECT_EQ((Stack()), (std::vector<cruiser*>{t}));
+    EXPECT_EQ(Colour(3, 3), kPaper);
+    t->text = nullptr;
+}
+
+TEST_F(Layers, CollapsingAGroupBurnsInItsMembersLayerMasks) {
+    layer* red = Layer({2, 2, 10, 10}, 0xFF0000);
+    layer* green = Layer({5, 5, 15, 15}, 0x00FF00);
+    ASSERT_TRUE(initialize_layer_mask(green, green->bounds, green->bounds, 255));
+    const Rect full = green->mask->GetFullRect();
+    for (short y = 5; y < 15; ++y)
+        for (short x = 10; x < 15; ++x) {
+            const UInt8 v = 0;
+            RIP_pb_put_mask_packed(green->mask->pixels, short(y - full.top), short(x - full.left), 1, &v);
+        }
+    cruiser_group* g = make_empty_cruiser_group(nullptr, TKVStringUTF8("g"));
+    for (layer* l : {red, green}) {
+        remqueue(&l->link);
+        g->AppendChild(l);
+    }
+    doc->AppendChild(g);
+    layer* one = collapse_group(g);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(At(one, 3, 3) & 0x00FFFFFF, 0xFF0000u);
+    EXPECT_GE((At(one, 7, 7) >> 8) & 0xFF, 0xFDu);  // green where its mask reveals it
+    EXPECT_EQ(At(one, 12, 12) >> 24, 0xFFu);        // masked away: nothing there
+    EXPECT_EQ(At(one, 7, 12) >> 24, 0xFFu);
+    undo(false);
+    EXPECT_EQ((Stack()), (std::vector<cruiser*>{g}));
 }
 
 TEST_F(Layers, DropTakesOnlyTheSelectedLayers) {

@@ -538,6 +538,19 @@ TEST_F(TextRecord, OlderRecordsReadWithTheFirstLayout) {
     }
 }
 
+// A blur amplitude from a file is brought into range: near 1,000 a text renders for minutes.
+TEST_F(TextRecord, BlurAmplitudesReadWithinTheirRange) {
+    std::vector<char> r = FirstLayout(1, "Soft", 0);
+    PutFloat(r, 36, 1000);
+    PutFloat(r, 52, -5);
+    CText* t = Make(0, 0)->text;
+    Handle h = ToHandle(r);
+    ASSERT_TRUE(t->UnpackData(h, false));
+    DisposeHandle(h);
+    EXPECT_FLOAT_EQ(t->GetBlurAmplitude(), 100);
+    EXPECT_FLOAT_EQ(t->GetShadowBlurAmplitude(), 0);
+}
+
 // A damaged record is refused, never read as an empty text: lengths beyond a text, a font name
 // or the record's own bytes, numbers that are no finite numbers, and a record cut anywhere.
 TEST_F(TextRecord, DamagedRecordsAreRefused) {

@@ -14,6 +14,7 @@
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/SavingDocuments.h"
 #include "platform/testing/TempFolder.h"
+#include "SmallFileSystem.h"
 
 namespace {
 
@@ -152,6 +153,28 @@ TEST_F(SavingDocuments, TheNewVersionReplacesTheOldAndTheBackupKeepsIt) {
     ASSERT_EQ(backup_oldfile_rename_tmpfile(doc, name, false), 0);
     EXPECT_EQ(Bytes(At("study.rif")), "fourth");
     EXPECT_EQ(Entries(), 1u);
+}
+
+// Through a symbolic link to a file on another file system the new version is made beside the
+// file it replaces (a rename cannot cross file systems), the link stays a link and the document
+// keeps the link's name.
+TEST_F(SavingDocuments, ASaveThroughALinkToAnotherFileSystemWritesBesideItsTarget) {
+    SmallFileSystem volume(tmp.path(), "size=1m,mode=0755");
+    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    const std::string target = volume.path() + "/real.rif";
+    Write(target, "first");
+    std::filesystem::create_symlink(target, At("study.rif"));
+    EXPECT_EQ(write_out_file(doc, 0, true, false, false), 0);
+    EXPECT_TRUE(g_messages.empty());
+    EXPECT_TRUE(std::filesystem::is_symlink(At("study.rif")));
+    const std::string written = Bytes(target);
+    EXPECT_FALSE(written.empty());
+    EXPECT_NE(written, "first");
+    EXPECT_EQ(std::string(doc->getFullPathPOSIX().StrGet()), At("study.rif"));
+    size_t beside_target = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(volume.path())) ++beside_target;
+    EXPECT_EQ(beside_target, 1u);
+    EXPECT_EQ(Entries(), 2u);  // the link and the other file system's folder
 }
 
 // A save type without a writer answers -1 and says so; nothing is written, the name stays.

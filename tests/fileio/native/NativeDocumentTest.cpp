@@ -11,6 +11,7 @@
 #include "brushes/wet/WetLayers.h"
 #include "document/DocumentFixture.h"
 #include "document/layers/CruiserIterator.h"
+#include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/shapes/PackedShape.h"
 #include "editing/shapes/ShapePoints.h"
@@ -20,6 +21,7 @@
 #include "editing/text/CText.h"
 #include "editing/text/TextFonts.h"
 #include "platform/core/ByteOrder.h"
+#include "platform/frameworks/ZoziruvaLighting.h"
 #include "platform/testing/TempFolder.h"
 #include "core/files/KVFile.h"
 #include "fileio/native/OutputFiles.h"
@@ -127,6 +129,11 @@ protected:
         initialize_layer_mask(a, Rect{1, 1, 9, 12}, doc->bounds, 0x40);
         UInt8 v = 0xC8;
         RIP_pb_put_mask_packed(a->mask->pixels, 3, 4, 1, &v);
+        // A path of the layer's own.
+        const BPoint tri[3] = {{4 << 16, 3 << 16}, {12 << 16, 3 << 16}, {4 << 16, 9 << 16}};
+        frisket* path = make_polygon_frisket(tri, 3);
+        if (!a->friskets.next) initqueue(&a->friskets);
+        insqueue(a->friskets.previous, &path->link);
         doc->AppendChild(a);
 
         cruiser_group* g = make_empty_cruiser_group(nullptr, "Folder");
@@ -164,7 +171,13 @@ protected:
         t->text->SetOpacity(0.75f);
         t->text->UpdateFloaterBounds();
         update_text_layer_name(t);
+        t->name.FromCPtr("Greeting");  // renamed: no longer the text's own words
         doc->AppendChild(t);
+        // The lighting as the lighting controls leave it.
+        doc->impasto_map = new emap_impasto;
+        doc->impasto_map->amount = 55;
+        doc->impasto_map->light_count = 2;
+        doc->impasto_map->exposure = 1.5f;
 
         layer* top = Image(doc, Rect{0, 0, 6, 6}, 0x31337, "Top");
         initialize_layer_mask(top, Rect{0, 0, 6, 6}, doc->bounds, 0xFF);
@@ -288,6 +301,19 @@ TEST_F(NativeDocument, EveryItemReadsBackEqualAndWritesAgainByteForByte) {
                             << w.top << " " << w.left << " " << w.bottom << " " << w.right;
     EXPECT_EQ(static_cast<shape*>(is[4])->fill_color, 0x00112233u);
     EXPECT_EQ(shape_points(static_cast<shape*>(is[4]))[1].reserved[0], 17);
+    EXPECT_EQ(std::string(is[5]->name), "Greeting");
+    // The layer's path, the lighting now.
+    auto* sky = static_cast<layer*>(is[0]);
+    auto* sky_was = static_cast<layer*>(was[0]);
+    ASSERT_TRUE(sky->friskets.next && !emptyqueue(&sky->friskets));
+    EXPECT_EQ(countqueue(&sky->friskets), 1);
+    const Bounds pa = frisket_of(sky_was->friskets.next)->bounds, pb = frisket_of(sky->friskets.next)->bounds;
+    EXPECT_EQ(std::vector<SInt32>({pb.min_x, pb.min_y, pb.max_x, pb.max_y}),
+              std::vector<SInt32>({pa.min_x, pa.min_y, pa.max_x, pa.max_y}));
+    ASSERT_NE(back->impasto_map, nullptr);
+    EXPECT_EQ(back->impasto_map->amount, 55);
+    EXPECT_EQ(back->impasto_map->light_count, 2);
+    EXPECT_FLOAT_EQ(back->impasto_map->exposure, 1.5f);
     EXPECT_EQ(back->floating_picture, is[2]);  // the layer inside the group
     EXPECT_EQ(std::string(is[2]->name), "Inside");
 

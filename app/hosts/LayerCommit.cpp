@@ -1,0 +1,183 @@
+#include "app/hosts/LayerCommit.h"
+
+#include <string>
+#include <vector>
+
+#include "app/dialogs/Alerts.h"
+#include "app/dialogs/MessageBox.h"
+#include "brushes/wet/LiquidInkLayer.h"
+#include "brushes/wet/WaterColorLayer.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "core/KVStringUTF8.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/layers/CruiserIterator.h"
+#include "document/layers/Duplicate.h"
+#include "document/layers/Grouping.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoChanges.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoStore.h"
+#include "editing/fill/Flips.h"
+#include "editing/shapes/ShapeRaster.h"
+#include "editing/text/CText.h"
+#include "framework/strings/StringTable.h"
+
+namespace {
+
+// Undo labels of the commits, and the alert of a layer that cannot be converted.
+constexpr short kShapeCommitLabel = 195, kLayerCommitLabel = 284, kCannotConvertAlert = 568;
+
+bool is_reference(const cruiser* c) {
+    const auto* l = c && c->kind == kCruiserPicture ? dynamic_cast<const layer*>(c) : nullptr;
+    return l && l->ref_kind != 0;
+}
+
+// The document that holds the layer: the current one, whose stack the commits work in.
+canvas* owner_of(const cruiser* c) { return c && c->link.next ? canvas::main_buffer : nullptr; }
+
+// The reference layer's rendered pixels as an ordinary layer in its place; the reference goes
+// into the record, so undo brings it back with its source.
+bool commit_reference(canvas* doc, layer* l) {
+    const UInt8 kind = l->ref_kind;
+    l->ref_kind = 0;
+    cruiser* copy = duplicate_cruiser(l, nullptr);
+    l->ref_kind = kind;
+    auto* made = dynamic_cast<layer*>(copy);
+    if (!made) {
+        if (copy) dispose_cruiser(copy);
+        return false;
+    }
+    made->ref_kind = 0;
+    made->ref_picture = nullptr;
+    made->ref_pyramid = nullptr;
+    const bool current = doc->floating_picture == l;
+    made->selected = l->selected;
+    insqueue(&l->link, &made->link);
+    add_undo_insert(made, doc, doc);
+    l->selected = 0;
+    if (!add_undo_delete(l, nullptr)) {
+        remqueue(&l->link);
+        dispose_cruiser(l);
+    }
+    if (current) set_floating_picture(doc, made);
+    Rect area = made->bounds;
+    inval_picture_rect(doc, &area);
+    return true;
+}
+
+bool commit_wet(canvas* doc, layer* l) {
+    if (!init_operations_undo(kLayerCommitLabel, doc)) return false;
+    bool done = false;
+    if (auto* w = dynamic_cast<water_color_layer*>(l))
+        done = w->Commit();
+    else if (auto* i = dynamic_cast<liquid_ink_layer*>(l))
+        done = i->Commit();
+    done_with_undo();
+    return done;
+}
+
+}  // namespace
+
+bool layer_needs_commit(const cruiser* c) {
+    if (!c) return false;
+    switch (c->kind) {
+        case kCruiserShape:
+        case kCruiserText:
+        case kCruiserPlugin:
+        case kCruiserWatercolor:
+        case kCruiserLiquidInk:
+            return true;
+        default:
+            return is_reference(c);
+    }
+}
+
+bool commit_layer(cruiser* c) {
+    canvas* doc = owner_of(c);
+    if (!doc || !layer_needs_commit(c)) return doc && c && c->kind == kCruiserPicture;
+    bool done = false;
+    switch (c->kind) {
+        case kCruiserShape:
+            if (!init_operations_undo(kShapeCommitLabel, doc)) return false;
+            done = shape_to_floater(static_cast<shape*>(c));
+            done_with_undo();
+            break;
+        case kCruiserText:
+            done = convert_text_to_layers(static_cast<text_cruiser*>(c), true);
+            break;
+        case kCruiserWatercolor:
+        case kCruiserLiquidInk:
+            done = commit_wet(doc, static_cast<layer*>(c));
+            break;
+        case kCruiserPlugin:
+            // Plug-in layers are rendered by their host, which is not there: the layer stays.
+            return false;
+        default:
+            if (!init_operations_undo(kLayerCommitLabel, doc)) return false;
+            done = commit_reference(doc, static_cast<layer*>(c));
+            done_with_undo();
+            break;
+    }
+    if (!done) {
+        stop_alrt(kCannotConvertAlert);
+        return false;
+    }
+    doc->changed = true;
+    return true;
+}
+
+namespace {
+
+bool ask_about(const cruiser* c, const wchar_t* question) {
+    std::wstring text =
+        Vexlo::Lumivar::Framework::String::Table::instance().getString(L"Message Boxes", question);
+    const std::wstring quoted = L"\"" + std::wstring(c->name) + L"\"";
+    const size_t at = text.find(L"{1}");
+    if (at != std::wstring::npos) text.replace(at, 3, quoted);
+    return MessageBox::ShowText(text, MessageBox::kYesNo) == MessageBox::kDefault;
+}
+
+std::vector<cruiser*>* gathered = nullptr;
+
+// Before a canvas flip: one question about the last layer found, then every such layer
+// committed, each its own undo step before the flip's.
+bool commit_for_flip(canvas* doc) {
+    std::vector<cruiser*> all;
+    gathered = &all;
+    for_all_floaters_including_group(doc, [](cruiser* c) {
+        if (layer_needs_commit(c)) gathered->push_back(c);
+    });
+    gathered = nullptr;
+    if (all.empty()) return true;
+    if (!ask_about(all.back(), L"Commit To Image Layer Box")) return false;
+    for (cruiser* c : all) commit_layer(c);
+    return true;
+}
+
+}  // namespace
+
+bool ask_to_commit(const cruiser* c) { return c && ask_about(c, L"Commit To Image Layer Box"); }
+
+bool commit_layer_asking(cruiser* c) {
+    if (!layer_needs_commit(c)) return c != nullptr;
+    return ask_to_commit(c) && commit_layer(c);
+}
+
+void install_layer_commit() {
+    // The current layer (or the given one) committed where its kind needs it.
+    install_operation("general_commit", +[] {
+        canvas* doc = canvas::main_buffer;
+        if (doc && doc->floating_picture) commit_layer(doc->floating_picture);
+    });
+    install_operation("commit_to_floater", +[](void* given) {
+        canvas* doc = canvas::main_buffer;
+        commit_layer(given ? static_cast<cruiser*>(given) : doc ? doc->floating_picture : nullptr);
+    });
+    install_operation("commit_to_floater_dialog", +[](cruiser* c) { return commit_layer_asking(c); });
+    // Collapsing rasterises vector, text, wet and reference members: asked once about the group.
+    install_operation("commit_all_dialog", +[](cruiser* c) {
+        return !c || !group_needs_commit(c) || ask_about(c, L"Commit All Box");
+    });
+    flip_canvas_commit_layers = commit_for_flip;
+}

@@ -1,0 +1,21 @@
+// Committing a layer: a shape, text, reference, watercolour or liquid-ink layer made an ordinary
+// image layer of the same pixels, as one undo step, before an operation that needs pixels (the
+// transform tool, the canvas flips, a bucket fill, a stroke, a collapse). Plug-in layers stay
+// as they are until their host is there.
+#pragma once
+
+class cruiser;
+
+// Whether the layer must become an image layer before its pixels are changed.
+bool layer_needs_commit(const cruiser* layer);
+// Commits without asking; true when the layer is (now) an ordinary image layer in the stack.
+// The committed layer replaces it and is current when it was.
+bool commit_layer(cruiser* layer);
+// Asks first, naming the layer; false when refused or when the commit fails.
+bool commit_layer_asking(cruiser* layer);
+// The question alone: true when the user agrees to commit the layer.
+bool ask_to_commit(const cruiser* layer);
+
+// The operations "general_commit", "commit_to_floater" and "commit_to_floater_dialog", and the
+// tools' services that commit.
+void install_layer_commit();
