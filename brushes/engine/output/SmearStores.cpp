@@ -54,7 +54,8 @@ struct SmearDab {
     SourceBlock block;
 };
 
-SInt32 displace(SInt32 d, SInt32 w) { return SInt32(std::trunc(double(d) * w / 65536.0)); }
+// d × w / 65536 truncated toward zero: the product is exact in 64 bits as it was in a double.
+SInt32 displace(SInt32 d, SInt32 w) { return SInt32(SInt64(d) * w / 65536); }
 
 bool grain_drop(SInt16 pen_type) { return pen_type == 25 || pen_type == 27; }
 bool centred_drop(SInt16 pen_type) { return pen_type == 17 || pen_type == 25; }
@@ -65,7 +66,7 @@ UInt32 pixel_at(picture* pic, PictureLayerType plane, SInt32 h, SInt32 v) {
                                SInt16(std::clamp<SInt32>(v, -32768, 32767)));
     return out;
 }
-UInt32 pixel_at(const SourceBlock& b, picture* pic, PictureLayerType plane, SInt32 h, SInt32 v) {
+inline UInt32 pixel_at(const SourceBlock& b, picture* pic, PictureLayerType plane, SInt32 h, SInt32 v) {
     const SInt32 r = v - b.top, c = h - b.left;
     if (b.px && pic == b.pic && plane == b.plane && r >= 0 && r < b.rows && c >= 0 && c < b.cols)
         return b.px[size_t(r) * size_t(b.cols) + size_t(c)];
