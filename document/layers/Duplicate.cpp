@@ -1,5 +1,6 @@
 #include "document/layers/Duplicate.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -44,20 +45,31 @@ cruiser* duplicate_group(cruiser_group* src, const Rect* where) {
     return g;
 }
 
-// Copies rows of a plane from the source's data rectangle to the copy's; false when cancelled.
+enum class Lay { AsIs, Reversed, Upturned };
+
+// Copies rows of a plane from the source's data rectangle to the copy's, laid as asked; false
+// when cancelled.
 bool copy_plane(picture_database& from, picture_database& to, short from_top, short from_left,
                 short to_top, short to_left, short rows, short columns, std::vector<UInt32>& row,
-                long& done, long total) {
+                long& done, long total, Lay lay) {
     for (short y = 0; y < rows; ++y) {
         RIP_pb_get(from, short(from_top + y), from_left, columns, row.data());
-        RIP_pb_put(to, short(to_top + y), to_left, columns, row.data());
+        if (lay == Lay::Reversed) std::reverse(row.begin(), row.end());
+        const short to_y = lay == Lay::Upturned ? short(rows - 1 - y) : y;
+        RIP_pb_put(to, short(to_top + to_y), to_left, columns, row.data());
         ++done;
         if (dsvc().wk_fraction && dsvc().wk_fraction(float(done) / float(total))) return false;
     }
     return true;
 }
 
-cruiser* duplicate_raster(layer* into, layer* src, const Rect* where) {
+Lay lay_of(const DuplicateMirror* mirror, bool chosen) {
+    if (!mirror || !chosen) return Lay::AsIs;
+    return mirror->horizontal ? Lay::Reversed : Lay::Upturned;
+}
+
+cruiser* duplicate_raster(layer* into, layer* src, const Rect* where, const DuplicateMirror* mirror,
+                          bool* cancelled) {
     src->data_left = short(src->bounds.left - src->origin_h);
     src->data_top = short(src->bounds.top - src->origin_v);
     const short rows = short(src->bounds.bottom - src->bounds.top);
@@ -89,13 +101,16 @@ cruiser* duplicate_raster(layer* into, layer* src, const Rect* where) {
     copy->origin_v = short(src->bounds.top - copy->data_top);
     if (dsvc().wk_start) {
         unsigned char title[256] = {0};
-        if (dsvc().get_index_string) dsvc().get_index_string(title, 1, kDuplicateProgressItem);
+        const short item = mirror && mirror->progress_item ? mirror->progress_item : kDuplicateProgressItem;
+        if (dsvc().get_index_string) dsvc().get_index_string(title, 1, item);
         dsvc().wk_start(title);
     }
     long done = 0;
     bool ok = copy_plane(src->pd, copy->pd, src->data_top, src->data_left, copy->data_top,
-                         copy->data_left, rows, columns, row, done, total);
+                         copy->data_left, rows, columns, row, done, total, lay_of(mirror, mirror && mirror->colour));
     picture_database* into_planes[] = {&copy->wd, &copy->fd, &copy->td, &copy->dd};
+    const bool mirrored[] = {mirror && mirror->water, mirror && mirror->wet, mirror && mirror->digital_wet,
+                             mirror && mirror->depth};
     for (int i = 0; ok && i < 4; ++i) {
         if (!extra[i]->valid()) continue;
         if (!into_planes[i]->valid())
@@ -105,10 +120,11 @@ cruiser* duplicate_raster(layer* into, layer* src, const Rect* where) {
             break;
         }
         ok = copy_plane(*extra[i], *into_planes[i], src->data_top, src->data_left, copy->data_top,
-                        copy->data_left, rows, columns, row, done, total);
+                        copy->data_left, rows, columns, row, done, total, lay_of(mirror, mirrored[i]));
     }
     if (dsvc().wk_done) dsvc().wk_done();
     if (!ok) {
+        if (cancelled) *cancelled = true;
         dispose_picture_scrap(copy);
         return nullptr;
     }
@@ -160,17 +176,21 @@ void install_duplicate_services(const DuplicateServices* services) {
 
 cruiser* duplicate_cruiser(cruiser* src, const Rect* where) { return duplicate_cruiser(nullptr, src, where); }
 
-cruiser* duplicate_cruiser(layer* into, cruiser* src, const Rect* where) {
+static cruiser* duplicate_laid(layer* into, cruiser* src, const Rect* where, const DuplicateMirror* mirror,
+                               bool* cancelled) {
     if (into && (!src || (src->kind != kCruiserPicture && src->kind != kCruiserWatercolor) || where))
         return nullptr;
     if (!canvas::main_buffer) where = nullptr;
     if (!src) return nullptr;
     cruiser* copy = nullptr;
     if (src->kind == kCruiserGroup) {
+        if (mirror) return nullptr;
         copy = duplicate_group(static_cast<cruiser_group*>(src), where);
     } else if (is_raster(src->kind)) {
         auto* l = dynamic_cast<layer*>(src);
-        copy = l ? duplicate_raster(into, l, where) : nullptr;
+        copy = l ? duplicate_raster(into, l, where, mirror, cancelled) : nullptr;
+    } else if (mirror) {
+        return nullptr;
     } else if (g_services.copy_vector) {
         copy = g_services.copy_vector(src);
     }
@@ -183,4 +203,13 @@ cruiser* duplicate_cruiser(layer* into, cruiser* src, const Rect* where) {
         g_services.copy_layer_mask(src, copy, within);
     }
     return copy;
+}
+
+cruiser* duplicate_cruiser(layer* into, cruiser* src, const Rect* where) {
+    return duplicate_laid(into, src, where, nullptr, nullptr);
+}
+
+cruiser* duplicate_mirrored(layer* src, const Rect* where, const DuplicateMirror& mirror, bool* cancelled) {
+    if (cancelled) *cancelled = false;
+    return duplicate_laid(nullptr, src, where, &mirror, cancelled);
 }

@@ -12,6 +12,18 @@ cruiser* duplicate_cruiser(cruiser* src, const Rect* where);
 // The same into a freshly built layer (kinds 0 and 4 only, no where).
 cruiser* duplicate_cruiser(layer* into, cruiser* src, const Rect* where);
 
+// A raster copy whose chosen planes are laid mirrored across its bounds as they are copied, in
+// the one pass over the rows: each row reversed (horizontal), or the rows in reverse order
+// (vertical). The other planes are copied as they are; progress shows the string item given.
+struct DuplicateMirror {
+    bool horizontal = true;
+    bool colour = false, water = false, depth = false, wet = false, digital_wet = false;
+    short progress_item = 0;
+};
+// Null, as duplicate_cruiser, when memory runs out or the user cancels (then *cancelled is set);
+// also for a kind that is not raster.
+cruiser* duplicate_mirrored(layer* src, const Rect* where, const DuplicateMirror& mirror, bool* cancelled);
+
 // What duplication asks of the subsystems that own shapes, text, plug-in layers, layer masks and
 // paths; installed at start-up. Unset: those kinds cannot be copied, and masks and paths stay
 // behind.

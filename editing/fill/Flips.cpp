@@ -161,10 +161,21 @@ bool is_image_layer(const cruiser* c) {
 
 cruiser* flip_image_layer(canvas* doc, layer* l, bool with_position, bool horizontal) {
     const Rect b = l->bounds;
-    cruiser* made = duplicate_cruiser(l, &b);
+    // The copy is laid mirrored as it is made, its colour and wet planes whole pixels.
+    DuplicateMirror mirror;
+    mirror.horizontal = horizontal;
+    mirror.colour = mirror.digital_wet = mirror.wet = true;
+    mirror.progress_item = horizontal ? kHorizontalTitle : kVerticalTitle;
+    if (dsvc().set_cursor) dsvc().set_cursor(kBusyCursor);
+    bool cancelled = false;
+    cruiser* made = duplicate_mirrored(l, &b, mirror, &cancelled);
     auto* copy = dynamic_cast<layer*>(made);
     if (!copy) {
         if (made) dispose_cruiser(made);
+        if (cancelled) {
+            aborted = true;
+            undo(true);
+        }
         return nullptr;
     }
     copy->selected = l->selected;
@@ -181,16 +192,6 @@ cruiser* flip_image_layer(canvas* doc, layer* l, bool with_position, bool horizo
     // The layer's pixels lie at its data offset within planes that may be larger.
     const short left = short(b.left - copy->origin_h), top = short(b.top - copy->origin_v);
     const Rect whole{top, left, short(top + b.bottom - b.top), short(left + b.right - b.left)};
-    {
-        Progress progress(horizontal, horizontal ? b.bottom - b.top : (b.bottom - b.top) / 2);
-        bool going = mirror_plane(copy->pd, whole, horizontal, false, &progress);
-        going = going && mirror_plane(copy->td, whole, horizontal, false, nullptr);
-        going = going && mirror_plane(copy->fd, whole, horizontal, false, nullptr);
-        if (!going) {
-            if (aborted) undo(true);
-            return nullptr;
-        }
-    }
     if (copy->fd.valid() && dsvc().make_digital_wet) dsvc().make_digital_wet(copy);
     if (copy->mask) {
         mirror_layer_mask(copy->mask, horizontal ? b.left : b.top, horizontal ? b.right : b.bottom,

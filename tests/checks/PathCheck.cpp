@@ -364,7 +364,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(width >= 95 && width <= 97, "the rotated path is " + std::to_string(width) + " pixels wide");
             need(selected_at(doc, kMidX, kMidY - 46) && !selected_at(doc, kAtLeft + 2, kAtTop + 2),
                  "the mask is not the turned rectangle");
-            need(g.marked(doc, kAtLeft + 2, kAtLeft + 20, kAtTop) == 0, "ants are left on the square's corner");
+            // Along the square's old top edge short of where the turned outline's left edge crosses
+            // it (163): whether the ants there show black depends on their phase.
+            need(g.marked(doc, kAtLeft + 2, kAtLeft + 10, kAtTop) == 0, "ants are left on the square's corner");
             break;
         }
         case kRotateMenu:

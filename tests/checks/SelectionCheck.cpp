@@ -32,7 +32,8 @@
 namespace {
 
 constexpr UInt32 kStepTicks = 300;
-// The ants' phase moves at most once every 4 ticks: this many ticks see it move.
+// The ants' phase moves at most once every 4 ticks: the first grab of the phase step comes
+// this many ticks on.
 constexpr UInt32 kPhaseTicks = 12;
 
 // What each step does once the step before it is seen through, and what the screen must show
@@ -254,6 +255,9 @@ void at_wait(const EventRecord&) {
     if (c.step == kPhase) ok = ok && edge != c.last_edge;
     if (c.step == kUndo) ok = ok && !is_selection(doc, nullptr);
     if (c.step >= kPlayed) ok = ok && !doc->selection_state && is_selection(doc, nullptr);
+    // What the step looks for may come a few frames later (the ants move on the screen's own
+    // timer): grab again until it shows or the step's time is up.
+    if (!ok && TickCount() - c.since < kStepTicks) return;
     say(std::string(kSteps[c.step].said) + " (" + std::to_string(black) + " of " +
         std::to_string(edge.size()) + " edge pixels black; " + png + ")");
     if (!ok) fail(std::string("not seen: ") + kSteps[c.step].said);

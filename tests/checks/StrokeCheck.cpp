@@ -348,7 +348,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(top > 200 && left > 100, "the ants' line is not painted");
             need(middle == 0, "the inside is painted");
             need(path_count(doc) == gCheck->paths_before, "the document's paths changed");
-            need(on_screen((kOutline.left + kOutline.right) / 2, kOutline.top), "the outline is not on the screen");
+            // Two pixels outside the selection's edge: the paint, where the ants moving along the
+            // edge itself show white as often as black.
+            need(on_screen((kOutline.left + kOutline.right) / 2, kOutline.top - 2), "the outline is not on the screen");
             break;
         }
         default: break;

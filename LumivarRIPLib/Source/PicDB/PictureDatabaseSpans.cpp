@@ -112,9 +112,12 @@ void IPictureDatabase::reserve_for_run(int fixed, int from, int count, bool alon
     const int first = std::max(from, 0) / kTileSize, last = (from + count - 1) / kTileSize;
     if (last <= first) return;
     const int limit = alongRow ? xTiles_ : yTiles_;
+    // Only tiles the run will load: a constant entry is read from its value alone.
     int missing = 0;
-    for (int i = first; i <= last && i < limit; ++i)
-        missing += (alongRow ? entry(i, fixed) : entry(fixed, i))->GetTile() == nullptr;
+    for (int i = first; i <= last && i < limit; ++i) {
+        const ITileControl* e = alongRow ? entry(i, fixed) : entry(fixed, i);
+        missing += !e->IsConstant() && e->GetTile() == nullptr;
+    }
     if (missing > 0) ITileManager::instance()->virtual_reserve_pages(short(missing));
 }
 

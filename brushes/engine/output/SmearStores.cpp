@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "brushes/BrushDefinition.h"
@@ -19,6 +21,15 @@ constexpr SInt32 kNoDirection = 0x640000;  // 100.0: the stroke has not moved ye
 constexpr PictureLayerType kColourPlane = 0, kDepthPlane = 4, kSelectionPlane = 5;
 
 enum class Smear { Comb, CloneComb, Random, Drop, DropDepth };
+
+// The source rows a dab's nearest-pixel samples can reach, read once per dab through the row
+// fetch; a sample outside them (or off the picture) is fetched by itself.
+struct SourceBlock {
+    picture* pic = nullptr;
+    PictureLayerType plane = 0;
+    SInt32 top = 0, left = 0, rows = 0, cols = 0;
+    const UInt32* px = nullptr;
+};
 
 // What the rectangle, row and span callbacks of one dab share.
 struct SmearDab {
@@ -39,9 +50,12 @@ struct SmearDab {
     SInt32 dx, dy;
     UInt32 write_mask;
     BrushStateRec* state;
+    Rect pen_rect;        // the dab's rectangle on the picture
+    SourceBlock block;
 };
 
-SInt32 displace(SInt32 d, SInt32 w) { return SInt32(std::trunc(double(d) * w / 65536.0)); }
+// d × w / 65536 truncated toward zero: the product is exact in 64 bits as it was in a double.
+SInt32 displace(SInt32 d, SInt32 w) { return SInt32(SInt64(d) * w / 65536); }
 
 bool grain_drop(SInt16 pen_type) { return pen_type == 25 || pen_type == 27; }
 bool centred_drop(SInt16 pen_type) { return pen_type == 17 || pen_type == 25; }
@@ -52,6 +66,36 @@ UInt32 pixel_at(picture* pic, PictureLayerType plane, SInt32 h, SInt32 v) {
                                SInt16(std::clamp<SInt32>(v, -32768, 32767)));
     return out;
 }
+inline UInt32 pixel_at(const SourceBlock& b, picture* pic, PictureLayerType plane, SInt32 h, SInt32 v) {
+    const SInt32 r = v - b.top, c = h - b.left;
+    if (b.px && pic == b.pic && plane == b.plane && r >= 0 && r < b.rows && c >= 0 && c < b.cols)
+        return b.px[size_t(r) * size_t(b.cols) + size_t(c)];
+    return pixel_at(pic, plane, h, v);
+}
+
+// Reads the rows of from's plane that the dab's displaced samples can reach, within the
+// picture; none for a pattern (its samples wrap) or a block too large to be worth it.
+void read_block(SmearDab& d, picture* from, PictureLayerType plane, std::vector<UInt32>& store) {
+    d.block = SourceBlock{};
+    if (!from || !glbFunc.zvtGetPictureSize) return;
+    SInt16 mode = 0, shift = 0;
+    if (glbFunc.get_pattern && glbFunc.get_pattern(from, &mode, &shift)) return;
+    SInt16 height = 0, width = 0;
+    if (glbFunc.zvtGetPictureSize(from, &height, &width) != 0) return;
+    // A weight moves a sample less than the full offset; a pixel more each way covers rounding.
+    const SInt32 mx = (std::abs(d.dx) >> 16) + 2, my = (std::abs(d.dy) >> 16) + 2;
+    const SInt32 top = std::max<SInt32>(d.pen_rect.top - my, 0), bottom = std::min<SInt32>(d.pen_rect.bottom + my, height);
+    const SInt32 left = std::max<SInt32>(d.pen_rect.left - mx, 0), right = std::min<SInt32>(d.pen_rect.right + mx, width);
+    constexpr SInt32 kMostPixels = 1 << 20;
+    if (bottom <= top || right <= left || (bottom - top) * (right - left) > kMostPixels) return;
+    store.resize(size_t(bottom - top) * size_t(right - left));
+    for (SInt32 r = top; r < bottom; ++r)
+        if (glbFunc.zvtGetPictureRow(from, plane, SInt16(r), SInt16(left), SInt16(right - left),
+                                     store.data() + size_t(r - top) * size_t(right - left)) != 0)
+            return;
+    d.block = SourceBlock{from, plane, top, left, bottom - top, right - left, store.data()};
+}
+
 UInt32 interp_at(picture* pic, PictureLayerType plane, SInt32 h, SInt32 v) {
     UInt32 out = 0;
     glbFunc.zvtGetPicturePixelInterp(pic, plane, &out, h, v);
@@ -117,8 +161,8 @@ void comb_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
             const SInt32 w = SInt32(c * 256);
             const SInt32 a = displace(d.dx, w), b = displace(d.dy, w);
             picture* from = d.kind == Smear::CloneComb ? d.source : d.pic;
-            const UInt32 A = pixel_at(from, kColourPlane, (x16 - a) >> 16, (d.y16 - b) >> 16);
-            const UInt32 B = pixel_at(from, kColourPlane, (x16 + a) >> 16, (d.y16 + b) >> 16);
+            const UInt32 A = pixel_at(d.block, from, kColourPlane, (x16 - a) >> 16, (d.y16 - b) >> 16);
+            const UInt32 B = pixel_at(d.block, from, kColourPlane, (x16 + a) >> 16, (d.y16 + b) >> 16);
             const UInt32 f = std::min<UInt32>(UInt32(d.state->opacity_257) * c, 0xFFFF);
             px[i] = (P & 0xFF000000u) | mix_colors(P, combed(A, B, P), UInt16(f));
             continue;
@@ -172,7 +216,7 @@ void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
         const SInt32 x16 = SInt32(x0 + i) * 65536 + (centred ? 32768 : 0);
         const SInt32 a = displace(d.dx, w), b = displace(d.dy, w);
         const UInt32 s = centred ? interp_at(d.pic, plane, x16 - a, d.y16 - b)
-                                 : pixel_at(d.pic, plane, (x16 - a + 32768) >> 16, (d.y16 - b + 32768) >> 16);
+                                 : pixel_at(d.block, d.pic, plane, (x16 - a + 32768) >> 16, (d.y16 - b + 32768) >> 16);
         if (depth) {
             px[i] = s;
             continue;
@@ -224,6 +268,7 @@ bool begin_smear(SmearDab& d, pen_header* pen, Point p, picture* pic, SInt16 tou
     d.mask_mode = d.state->mask_mode;
     d.pic = pic;
     d.work = buf;
+    d.pen_rect = R;
     if (directed) {
         double N;
         if (grain_drop(d.pen_type) && (d.kind == Smear::Drop || d.kind == Smear::DropDepth))
@@ -250,6 +295,13 @@ void smear(Smear kind, pen_header* pen, Point p, picture* pic, BrushStateRec* st
     if (!begin_smear(d, pen, p, pic, touch_kind)) return;
     if (kind == Smear::Drop) d.write_mask = state->write_transparency ? 0xFFFFFFFFu : 0x00FFFFFFu;
     if (kind == Smear::Random) set_rnd_seed(SInt32(TickCount()));
+    // The nearest-pixel samples come from rows read once for the dab (pass 1 reads the picture
+    // before pass 2 writes it, so the rows read first are what each sample would have read).
+    static std::vector<UInt32> block;
+    const bool drop = kind == Smear::Drop || kind == Smear::DropDepth;
+    if (drop ? !centred_drop(d.pen_type) : kind != Smear::Random && d.mask_mode == 1)
+        read_block(d, kind == Smear::CloneComb ? d.source : pic, kind == Smear::DropDepth ? kDepthPlane : kColourPlane,
+                   block);
     SInt16 height = 0, width = 0;
     glbFunc.zvtGetPictureSize(pic, &height, &width);
     run_passes(d, pen, p, height, width, first);

@@ -227,6 +227,48 @@ TEST_F(Flipping, AnOddWideLayerKeepsItsMiddleColumn) {
     EXPECT_EQ(At(f, 5, 1), 0xFF0A0B0Cu);
 }
 
+// Every pixel of the colour, marker-wet and wet planes of a layer lying within larger planes
+// lands at its mirror place, on both axes, odd sizes and a data offset included.
+TEST_F(Flipping, FlipCanvasMirrorsEveryPixelOfALayersPlanes) {
+    constexpr short w = 7, h = 5, data_left = 2, data_top = 1;
+    for (const bool horizontal : {true, false}) {
+        SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
+        layer* l = make_picture_scrap(h + 3, w + 4, 0x00000000);
+        ASSERT_NE(l, nullptr);
+        l->bounds = {4, 10, short(4 + h), short(10 + w)};
+        l->origin_h = short(10 - data_left);
+        l->origin_v = short(4 - data_top);
+        picture_database::new_database(l->td, l, l->width, l->height, l->pd);
+        picture_database::new_database(l->fd, l, l->width, l->height, l->pd);
+        doc->AppendChild(l);
+        picture_database layer::*planes[] = {&layer::pd, &layer::td, &layer::fd};
+        auto value = [](int plane, int x, int y) { return UInt32(0x80000000u | plane << 16 | y << 8 | x); };
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE((l->*planes[i]).valid());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) Put(l->*planes[i], data_left + x, data_top + y, value(i, x, y));
+        }
+        horizontal ? do_flip_canvas_horizontal(false) : do_flip_canvas_vertical(false);
+        layer* f = OnlyLayer();
+        ASSERT_NE(f, nullptr);
+        const int fl = f->bounds.left - f->origin_h, ft = f->bounds.top - f->origin_v;
+        for (int i = 0; i < 3; ++i)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int mx = horizontal ? w - 1 - x : x, my = horizontal ? y : h - 1 - y;
+                    ASSERT_EQ(Get(f->*planes[i], fl + mx, ft + my), value(i, x, y)) << i << " " << x << "," << y;
+                }
+        undo(false);
+        layer* back = OnlyLayer();
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(Get(back->pd, data_left + 1, data_top), value(0, 1, 0));
+        dispose_undo_queue(&doc->undo_queue);
+        remqueue(&back->link);
+        back->link = {nullptr, nullptr};
+        dispose_cruiser(back);
+    }
+}
+
 TEST_F(Flipping, TokensAreBareAndAnyOtherLengthIsRefused) {
     struct Case {
         script_handler handler;

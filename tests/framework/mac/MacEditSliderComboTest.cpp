@@ -61,10 +61,10 @@ class EditsSlidersCombos : public EventsFixture {
 protected:
     void SetUp() override {
         EventsFixture::SetUp();
-        FrameworkServices s = framework_services();
-        s.main_screen = [](bool) { return ::Rect{0, 0, 768, 1024}; };
-        s.system_version = [] { return version; };
-        install_framework_services(&s);
+        FrameworkServices services = framework_services();
+        services.main_screen = [](bool) { return ::Rect{0, 0, 768, 1024}; };
+        services.system_version = [] { return version; };
+        install_framework_services(&services);
         String::Table& strings = String::Table::instance();
         strings.setString(L"Test", L"Fine", L"Fine", 0);
         strings.setString(L"Test", L"Coarse", L"Coarse", 1);

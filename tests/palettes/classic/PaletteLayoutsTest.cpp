@@ -25,6 +25,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
+#include "platform/testing/PascalText.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/ui/Menus.h"
 #include "window/display/Monitors.h"
@@ -33,11 +34,7 @@ namespace {
 
 using Name = std::vector<unsigned char>;
 
-Name P(const std::string& text) {
-    Name out{UInt8(text.size())};
-    out.insert(out.end(), text.begin(), text.end());
-    return out;
-}
+Name P(const std::string& text) { return pascal_bytes(text); }
 std::string S(const Name& n) { return std::string(n.begin() + 1, n.end()); }
 
 ResFileRefNum g_settings = kResFileNotOpened;

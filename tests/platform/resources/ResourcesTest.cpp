@@ -15,6 +15,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/resources/Resources.h"
+#include "platform/testing/PascalText.h"
 #include "platform/testing/ProgramResources.h"
 #include "tests/SourceTree.h"
 #include "platform/testing/TempFolder.h"
@@ -25,11 +26,7 @@ namespace {
 constexpr ResType kTest = FOUR_CHAR_CODE("TEST");
 constexpr ResType kStrList = FOUR_CHAR_CODE("STR#");
 
-std::vector<UInt8> P(const std::string& s) {
-    std::vector<UInt8> p(1, UInt8(s.size()));
-    p.insert(p.end(), s.begin(), s.end());
-    return p;
-}
+std::vector<UInt8> P(const std::string& s) { return pascal_bytes(s); }
 
 Handle H(const std::string& bytes) {
     Handle h = NewHandle(Size(bytes.size()));

@@ -10,6 +10,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/Answerer.h"
+#include "platform/testing/PascalText.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/MenuTracking.h"
@@ -19,11 +20,7 @@
 
 namespace {
 
-std::vector<UInt8> P(const std::string& s) {
-    std::vector<UInt8> p(1, UInt8(s.size()));
-    p.insert(p.end(), s.begin(), s.end());
-    return p;
-}
+std::vector<UInt8> P(const std::string& s) { return pascal_bytes(s); }
 
 std::string ItemText(MenuRef m, MenuItemIndex i) {
     Str255 t;

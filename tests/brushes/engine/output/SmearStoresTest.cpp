@@ -30,6 +30,7 @@ struct FakePicture {
         picture* from = nullptr;
     };
     std::vector<Event> events;
+    bool pattern = false;  // its samples wrap: the stores fetch each one by itself
     Rect touched{0, 0, 0, 0};
     SInt16 touch_kind = -1;
 
@@ -83,6 +84,7 @@ SInt16 get_interp(picture*, PictureLayerType p, UInt32* out, SInt32 h, SInt32 v)
     *out = p == 4 ? 0x1234 : kInterpolated;
     return 0;
 }
+bool get_pattern(picture* p, SInt16*, SInt16*) { return reinterpret_cast<FakePicture*>(p)->pattern; }
 SInt16 touch_rect(Rect* r, picture*, SInt16 kind) {
     F->events.push_back({'t', kind, r->left, r->top});
     F->touched = *r;
@@ -109,6 +111,7 @@ protected:
         glbFunc.zvtGetPicturePixel = get_pixel;
         glbFunc.zvtGetPicturePixelInterp = get_interp;
         glbFunc.zvtTouchRect = touch_rect;
+        glbFunc.get_pattern = get_pattern;
         host.stroke_direc = 0;       // along the rows, to the right
         host.cur_radius = 0x40000;   // 4 pixels
         host.BSR.grain = 0x10000;
@@ -136,6 +139,7 @@ protected:
 };
 
 TEST_F(SmearStores, CombMixesEachPixelWithTheTwoSamplesAlongTheStroke) {
+    fake.pattern = true;           // each sample fetched by itself, so that its place is seen
     fake.at(8, 5) |= 0x7F000000u;  // a mask byte, kept
     dab(comb_store);
     reads_come_before_writes();
@@ -209,6 +213,7 @@ TEST_F(SmearStores, TheCloneCombSamplesTheCloneSource) {
     dab(clone_comb_store);
     EXPECT_TRUE(fake.events.empty());
     FakePicture source;
+    source.pattern = true;  // each sample fetched by itself, so that its source is seen
     host.clone_source = reinterpret_cast<picture*>(&source);
     dab(clone_comb_store);
     const auto fetched = fake.fetches();
@@ -272,6 +277,7 @@ TEST_F(SmearStores, DropsSampleBehindEachPixelByMethod) {
         host.bdef.pen_type = c.pen_type;
         for (UInt8 cov : {UInt8(255), UInt8(128)}) {
             fake = FakePicture();
+            fake.pattern = true;  // each sample fetched by itself, so that its place is seen
             TestPen pen(1, 1, 0, 0);
             pen_coverage(pen.header())[0] = cov;
             drop_store(pen.header(), Point{5, 9}, nullptr, pic(), &host.BSR);
@@ -286,6 +292,45 @@ TEST_F(SmearStores, DropsSampleBehindEachPixelByMethod) {
             reads_come_before_writes();
         }
     }
+}
+
+// The nearest-pixel samples come from the rows a dab reads once; they are the pixels each
+// sample fetched by itself gives, on both planes, on a slant, and past the picture's edges
+// (where the samples are fetched by themselves again).
+TEST_F(SmearStores, NearestSamplesFromTheDabsRowsAreThoseFetchedOneByOne) {
+    struct Case {
+        const char* name;
+        BrushStoreProc store;
+        SInt16 pen_type;
+    } cases[] = {{"comb", comb_store, 2},         {"clone comb", clone_comb_store, 2},
+                 {"hard drop", drop_store, 26},   {"hard grain drop", drop_store, 27},
+                 {"hard depth drop", drop_depth_store, 26}};
+    host.stroke_direc = 0x8000;  // half a radian: the samples move across rows too
+    set_brush_state_opacity(0x8000);
+    FakePicture source;
+    host.clone_source = reinterpret_cast<picture*>(&source);
+    for (const Case& c : cases) {
+        host.bdef.pen_type = c.pen_type;
+        for (const Point at : {Point{4, 9}, Point{1, 1}, Point{8, 18}}) {
+            std::vector<UInt32> planes[2][2];
+            size_t one_by_one[2] = {0, 0};
+            for (int by_itself = 0; by_itself < 2; ++by_itself) {
+                fake = FakePicture();
+                fake.pattern = source.pattern = by_itself != 0;
+                TestPen pen(5, 5, 2, 2);
+                for (int i = 0; i < 25; ++i) pen_coverage(pen.header())[i] = UInt8(40 + 9 * i);
+                c.store(pen.header(), at, nullptr, pic(), &host.BSR);
+                planes[by_itself][0] = fake.colour;
+                planes[by_itself][1] = fake.depth;
+                for (const auto& e : fake.events) one_by_one[by_itself] += e.kind == 'p';
+            }
+            EXPECT_EQ(planes[0][0], planes[1][0]) << c.name << " at " << at.h << "," << at.v;
+            EXPECT_EQ(planes[0][1], planes[1][1]) << c.name << " at " << at.h << "," << at.v;
+            EXPECT_GT(one_by_one[1], 0u) << c.name;
+            EXPECT_LT(one_by_one[0], one_by_one[1]) << c.name << " at " << at.h << "," << at.v;
+        }
+    }
+    host.clone_source = nullptr;
 }
 
 TEST_F(SmearStores, DropTintsTowardTheColourAndKeepsOrCopiesTheMaskByte) {
