@@ -9,6 +9,7 @@
 #include "app/hosts/BrushEngineHost.h"
 #include "app/dialogs/BucketOptionsDialog.h"
 #include "app/resources/IndexStrings.h"
+#include "app/resources/StringSubstitution.h"
 #include "app/startup/MenuLoading.h"
 #include "app/hosts/TransformToolHost.h"
 #include "app/workspace/PreferenceRecords.h"
@@ -180,6 +181,11 @@ void install_classic_palettes() {
         write_generic_prefs_record(kPrefsType, &prefs);
     };
     tips.modal_menus = [] { return in_modal_menu_state; };
+    tips.display_name = [](unsigned char* text) {
+        unsigned char shown[256];
+        CStringSubstitution::getInstance()->getDisplayString(text, shown);
+        std::memcpy(text, shown, size_t(shown[0]) + 1);
+    };
     install_palette_tool_tip_services(&tips);
     init_update_table();
     const ResFileRefNum file = bottom_resource_file();
