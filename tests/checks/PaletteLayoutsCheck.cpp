@@ -63,6 +63,19 @@ std::string tooltips_item() {
     return "";
 }
 
+// The Window menu's items that show or hide the named section ("Show Colors" or "Hide Colors").
+std::string section_item(const std::string& name) {
+    MenuRef window = FindMenuBarMenuByTitle("Window");
+    std::string found;
+    for (UInt16 i = 1; window && i <= CountMenuItems(window); ++i) {
+        Str255 t;
+        GetMenuItemText(window, i, t);
+        const std::string text(reinterpret_cast<const char*>(t + 1), t[0]);
+        if (text == "Show " + name || text == "Hide " + name) found += (found.empty() ? "" : ", ") + text;
+    }
+    return found;
+}
+
 std::string text_of(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
 Rect content_of(const palette* p) {
@@ -262,6 +275,11 @@ std::string step_seen(int step) {
             check_say("Window > Arrange Palettes > Save Layout asked " + shown_dialog + ", answered \"" + kLayoutName +
                       "\"; the menu lists " + joined(layout_items()) + ".");
             const auto items = layout_items();
+            // The section items name what a pick does: hide a section that shows.
+            const std::string colours_item = section_item("Colors"), layers_item = section_item("Layers");
+            check_say("opened with the Colors and Layers sections shown, the Window menu read \"" + colours_item +
+                      "\" and \"" + layers_item + "\".");
+            if (colours_item != "Hide Colors" || layers_item != "Hide Layers") return "the Window menu's Hide items";
             return std::find(items.begin(), items.end(), kLayoutName) != items.end() ? "" : "the layout in the menu";
         }
         case 2: {
@@ -299,7 +317,9 @@ std::string step_seen(int step) {
         case 6: {
             check_say(std::string("Window > Show Palettes brought ") +
                       (arrangement() == g_before_hiding ? "back every palette that was shown" : "back other palettes") +
-                      (drawer_shown() ? " and the drawer" : " but not the drawer") + ".");
+                      (drawer_shown() ? " and the drawer" : " but not the drawer") +
+                      "; opened while they were hidden, the Window menu read \"" + section_item("Colors") + "\".");
+            if (section_item("Colors") != "Show Colors") return "the Window menu's Show Colors";
             return arrangement() == g_before_hiding && !palettes_hidden && drawer_shown() ? "" : "the palettes shown again";
         }
         case 7: {
