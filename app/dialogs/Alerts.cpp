@@ -107,7 +107,7 @@ Boolean alert_filter(DialogRef dialog, EventRecord* event, DialogItemIndex* item
     const UInt8 ch = UInt8(event->message & charCodeMask);
     DialogItemIndex chosen = 0;
     if (ch == 0x0D || ch == 0x03) chosen = def_item;
-    if (ch == 0x1B) chosen = 2;
+    if (ch == 0x1B || ((event->modifiers & cmdKey) && ch == '.')) chosen = 2;
     if (!chosen) return false;
     DialogItemType type = 0;
     Handle handle = nullptr;

@@ -1,6 +1,6 @@
 // Alerts of the older code: stop, caution and note alerts chosen by number, their message the
 // indexed string set as parameter ^0, each centred on the active monitor, Return and Enter
-// pressing the default button and Escape item 2. An alert is always shown.
+// pressing the default button and Escape (or Command-period) item 2. An alert is always shown.
 #pragma once
 
 #include <string>

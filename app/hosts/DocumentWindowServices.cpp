@@ -59,8 +59,8 @@ namespace {
 constexpr short kSaveChangesAlert = 10;
 constexpr size_t kAlertNameLength = 25;
 
-// The save caution: Save writes the document (closing stops when that fails), Cancel stops,
-// Don't Save lets it go.
+// The save caution: Save writes the document (closing stops when that fails), Cancel (or
+// Escape, Command-period) stops, Don't Save lets it go. A missing template stops too.
 bool test_changes(canvas* doc) {
     if (!doc->changed || doc->brush_lab_canvas) return true;
     std::string name = doc->getFileName().StrGet();
@@ -69,7 +69,7 @@ bool test_changes(canvas* doc) {
     text[0] = UInt8(name.size());
     std::copy(name.begin(), name.end(), text + 1);
     ParamText(text, nullptr, nullptr, nullptr);
-    switch (CautionAlert(kSaveChangesAlert, nullptr)) {
+    switch (caution_alrt(kSaveChangesAlert)) {
         case 1: {
             const FileCommandServices& files = file_command_services();
             if (!files.write_file || !files.write_file(doc, false, false, false)) return false;

@@ -10,6 +10,7 @@
 #include "app/hosts/BrushEngineHost.h"
 #include "app/dialogs/BucketOptionsDialog.h"
 #include "app/resources/IndexStrings.h"
+#include "app/resources/StringSubstitution.h"
 #include "app/startup/MenuLoading.h"
 #include "app/hosts/TransformToolHost.h"
 #include "app/workspace/PreferenceRecords.h"
@@ -41,6 +42,10 @@
 #include "app/workspace/SettingsFile.h"
 #include "commands/menus/MenuState.h"
 #include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/ScoreCards.h"
+#include "palettes/panels/LayerAttributes.h"
+#include "brushes/controls/ResetInterface.h"
+#include "editing/selection/SelectionRecords.h"
 #include "fileio/formats/Movies.h"
 #include "palettes/classic/LegacyPopup.h"
 #include "palettes/classic/LegacySlider.h"
@@ -181,6 +186,11 @@ void install_classic_palettes() {
         write_generic_prefs_record(kPrefsType, &prefs);
     };
     tips.modal_menus = [] { return in_modal_menu_state; };
+    tips.display_name = [](unsigned char* text) {
+        unsigned char shown[256];
+        CStringSubstitution::getInstance()->getDisplayString(text, shown);
+        std::memcpy(text, shown, size_t(shown[0]) + 1);
+    };
     install_palette_tool_tip_services(&tips);
     init_update_table();
     const ResFileRefNum file = bottom_resource_file();
@@ -188,8 +198,35 @@ void install_classic_palettes() {
     if (file != kResFileNotOpened) restore_new_interface_data(file);
 }
 
+// The layers section's caution icon: shown while the brush paints an ordinary image layer
+// with its own content whose compositing the brush's method does not suit (it needs the
+// default compositing, or the gel compositing); the header is redrawn when that changes.
+bool brush_caution_needed() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() != 1) return false;
+    const mask_entry* mask = doc->selected_mask;
+    if (mask && (mask->kind == 2 || mask->kind == 3 || mask->kind == 4)) return false;
+    const auto* layer = dynamic_cast<const ::layer*>(doc->floating_picture);
+    if (!layer || doc->floating_picture->kind != kCruiserPicture || preserve_transparency_on()) return false;
+    setup_brush_buildup_cover_flags();
+    if (layer->layer_flags[kLayerFresh]) return false;
+    return (layer_needs_lerp && layer->composite_method != 0) || (layer_needs_gel && layer->composite_method != 1);
+}
+
+void update_show_brush_caution_icon() {
+    const bool shown = brush_caution_needed();
+    if (shown == show_brush_caution_icon) return;
+    show_brush_caution_icon = shown;
+    if (score_card_object* section = CScoreCardMgr::GetAt(kCautionSection)) section->Update(true);
+}
+
+constexpr short kCautionGelAlert = 225, kCautionDefaultAlert = 226;
+
 void install_tool_selection() {
+    install_operation("update_brush_caution_icon", update_show_brush_caution_icon);
+    install_operation("brush_caution_alert", +[] { note_alrt(layer_needs_gel ? kCautionGelAlert : kCautionDefaultAlert); });
     ToolSelectionServices s;
+    s.brush_caution_icon = update_show_brush_caution_icon;
     fill_palette_tool_selection_services(s);
     s.menu_update = menu_update;
     // The property bar's brush controls follow the tool.

@@ -92,6 +92,7 @@
 #include "painting-aids/commands/UnderpaintingCommands.h"
 #include "palettes/commands/PaletteCommands.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/PaletteToolTips.h"
 #include "palettes/panels/ColorPicker.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/ChannelList.h"
@@ -184,6 +185,9 @@ void install_menu_picks() {
     };
     g_menu_pick_services.html_help = static_cast<void (*)(short, short, bool)>(do_html_help);
     g_menu_pick_services.open_template = open_template_file_from_menu;
+    // The Help menu's item turns the palettes' tooltips off and on, its text following.
+    g_menu_pick_services.toggle_tooltips = toggle_tooltips;
+    g_menu_pick_services.tooltips_on = get_tool_tips_on;
     install_workspace_templates();
     install_label_toggles();
 }

@@ -100,10 +100,13 @@ void check_rule(const CMDUpdateParams& p, Guard guard, const char* checked) {
     if (MenuRef menu = begin(p, guard)) CheckMenuItem(menu, p.item, holds(checked));
 }
 
+// A section's item: checked while it shows, and reading what a pick does (Hide … while shown).
 void palette_check(const CMDUpdateParams& p, short key) {
-    std::wstring unused;
-    if (MenuRef menu = begin(p, ANY))
-        CheckMenuItem(menu, p.item, query_operation("reset_show_hide_score_card", false, key, &unused));
+    std::wstring label;
+    if (MenuRef menu = begin(p, ANY)) {
+        CheckMenuItem(menu, p.item, query_operation("reset_show_hide_score_card", false, key, &label));
+        set_text(menu, p, label);
+    }
 }
 
 void label_rule(const CMDUpdateParams& p, Guard guard, const char* on, const char* state_rule,

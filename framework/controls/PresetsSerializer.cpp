@@ -90,6 +90,7 @@ void PresetsSerializer::_InitFileName(std::wstring& name) {
 
 PresetsSerializer::PresetsSerializer(const std::wstring& path, const std::string& id)
     : mpStore(new Vxl::XmlFile(path)), mFilePath(path) {
+    mKeepAside = mpStore->loadedDamaged();
     bool found = false;
     mID = w_to_utf8(mpStore->Get<std::wstring>(L"/preset-control/@ID", &found));
     if (!found || mID.empty()) mID = id;
@@ -103,6 +104,10 @@ bool PresetsSerializer::Save() {
     const std::string path = w_to_utf8(mFilePath);
     const std::string folder = path.substr(0, path.rfind('/'));
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (mKeepAside) {
+        Vxl::XmlFile::KeepAside(path);
+        mKeepAside = false;
+    }
     return mpStore->Save(mFilePath);
 }
 

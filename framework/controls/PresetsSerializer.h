@@ -63,6 +63,8 @@ private:
     bool Save();
 
     std::unique_ptr<Vxl::XmlFile> mpStore;
+    // The file could not be read whole: the first save moves it aside instead of replacing it.
+    bool mKeepAside = false;
     std::wstring mFilePath;
     std::wstring mCurrentPreset;
     std::string mID;

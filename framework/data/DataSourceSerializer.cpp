@@ -1,7 +1,5 @@
 #include "framework/data/DataSourceSerializer.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -69,9 +67,7 @@ bool DataSourceSerializer::Save() {
     const std::string path = w_to_utf8(mFileName);
     // What could not be read is kept for the user, not replaced by the part that could.
     if (mKeepAside) {
-        struct stat st;
-        const std::string aside = path + ".damaged";
-        if (::lstat(aside.c_str(), &st) != 0) std::rename(path.c_str(), aside.c_str());
+        Vxl::XmlFile::KeepAside(path);
         mKeepAside = false;
     }
     return mpStore->Save(mFileName);

@@ -319,7 +319,8 @@ OSStatus Drawer::windowEventHandler(EventHandlerCallRef call, EventRef event) {
 OSStatus Drawer::applicationEventHandler(EventHandlerCallRef, EventRef event) {
     const UInt32 cls = GetEventClass(event), kind = GetEventKind(event);
     if (cls == kEventClassApplication && kind == kEventAppActivated) {
-        show();
+        // Put away with the palettes, it stays away.
+        if (visibilitySourceAllows()) show();
     } else if (cls == kEventClassApplication && kind == kEventAppDeactivated) {
         hide();
     } else if (cls == kEventClassMouse && kind == kEventMouseDown) {

@@ -242,8 +242,11 @@ void Object::create() {
     long* padFields[] = {&mPadLeft, &mPadRight, &mPadTop, &mPadBottom};
     for (int i = 0; i < 4; ++i)
         if (pads[i]->hasDataSource()) pads[i]->bind(padFields[i], this, &Object::onPositionChanged);
-    if (mVisibleBinding.hasDataSource())
+    if (mVisibleBinding.hasDataSource()) {
         mVisibleBinding.bind(&mVisible, this, &Object::onVisibilityChanged);
+        // Shown from the start as the source says, not only once it changes.
+        if (DataSource<bool>* source = mVisibleBinding.getTypedSource()) mVisible = source->getValue();
+    }
     if (mEnabledBinding.hasDataSource())
         mEnabledBinding.bind(&mEnabled, this, &Object::onEnabledChanged);
 
@@ -397,6 +400,11 @@ void Object::onVisibilityChanged(const IDataSource* source) {
     else
         hide();
     if (mParent) mParent->flow();
+}
+
+bool Object::visibilitySourceAllows() {
+    DataSource<bool>* source = mVisibleBinding.getTypedSource();
+    return !source || source->getValue();
 }
 
 void Object::onEnabledChanged(const IDataSource* source) {

@@ -141,6 +141,9 @@ public:
     }
     virtual void onPositionChanged(const IDataSource*) {}
     virtual void onVisibilityChanged(const IDataSource* source);
+    // What the source the visibility follows says (true without one): a window that shows
+    // itself again, as the program comes back to the front, asks it first.
+    bool visibilitySourceAllows();
     virtual void onEnabledChanged(const IDataSource* source);
     virtual void onCaptionChanged(const IDataSource* source);
 

@@ -1,5 +1,8 @@
 #include "framework/xml/XmlFile.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cstdio>
 #include <memory>
 
@@ -141,7 +144,28 @@ int NestingDepth(const std::string& text) {
     return most;
 }
 
+// The text ends inside an entity reference ("&", "&am", "&#x4"): the parser's look-ahead for
+// the reference's end would run past the text.
+bool EndsInsideEntity(const std::string& text) {
+    const size_t amp = text.rfind('&');
+    if (amp == std::string::npos) return false;
+    for (size_t i = amp + 1; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!(std::isalnum(c) || c == '#')) return false;
+    }
+    return true;
+}
+
+// Zero bytes past the text, beyond any look-ahead of the parser (a UTF-8 sequence, an entity).
+constexpr size_t kParsePadding = 8;
+
 }  // namespace
+
+void XmlFile::KeepAside(const std::string& path) {
+    struct stat st;
+    const std::string aside = path + ".damaged";
+    if (::lstat(aside.c_str(), &st) != 0) std::rename(path.c_str(), aside.c_str());
+}
 
 XmlFile::XmlFile(const std::wstring& path) {
     std::FILE* file = std::fopen(w_to_utf8(path).c_str(), "rb");
@@ -163,11 +187,13 @@ void XmlFile::LoadText(const std::string& text) {
     mDocument.ClearError();
     // The parser stops at a zero byte; what it would not see is damage too.
     if (text.find('\0') != std::string::npos) mDamaged = true;
-    if (NestingDepth(text) > kMostNesting) {
+    if (NestingDepth(text) > kMostNesting || EndsInsideEntity(text)) {
         mDamaged = true;
         return;
     }
-    mDocument.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    std::string padded = text;
+    padded.append(kParsePadding, '\0');
+    mDocument.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (mDocument.Error() && !text.empty()) mDamaged = true;
 }
 

@@ -110,8 +110,12 @@ public:
     // Whether the loaded file was cut short, damaged or too deeply nested to be read whole.
     bool loadedDamaged() const { return mDamaged; }
 
-    // Parses text as the file's contents; what follows a fault in it is left out.
+    // Parses text as the file's contents; what follows a fault in it is left out. A text cut
+    // inside an entity reference is refused whole (nothing parsed, damaged).
     void LoadText(const std::string& text);
+    // A damaged file moved to "<path>.damaged" (unless one is there already), so that saving
+    // the part that could be read replaces nothing the user had.
+    static void KeepAside(const std::string& path);
     static bool IsAttr(const std::wstring& path);
 
 private:

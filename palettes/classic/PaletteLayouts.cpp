@@ -1,4 +1,5 @@
 #include "palettes/classic/PaletteLayouts.h"
+#include "palettes/classic/PaletteVisibility.h"
 
 #include <algorithm>
 #include <cstring>
@@ -721,14 +722,18 @@ void show_palettes(bool restore) {
     }
 }
 
+// The classic palettes, and every window of the newer interface through the sources their
+// visibility follows, the drawer among them.
 void hide_all_palettes() {
     hide_palettes(true);
+    PaletteVisibility::instance()->hideAll();
     palettes_hidden = true;
     hidden_menus();
 }
 
 void show_all_palettes() {
     show_palettes(true);
+    PaletteVisibility::instance()->showAll();
     palettes_hidden = false;
     hidden_menus();
 }
@@ -742,6 +747,7 @@ void toggle_all_palettes() {
 
 void end_palettes_hidden() {
     palettes_hidden = false;
+    PaletteVisibility::instance()->forgetHidden();
     classic_palette_menu_category(69);
     // What hide-all put away stays closed: a later show-all does not bring it back.
     for (compiled_interface_object* o : palette_objects_in_window_order()) {

@@ -155,7 +155,8 @@ popup_object::popup_object(const char*& cursor) : palette_obj(cursor) {
     record.title_item = packed_get16(t + 2);
     record.item_rect = packed_get_rect(t + 4);
     record.title_rect = packed_get_rect(t + 12);
-    const short menuId = GetMenuIDFromMap(packed_get16(t + 20));
+    stored_menu = packed_get16(t + 20);
+    const short menuId = GetMenuIDFromMap(stored_menu);
     menu_source = packed_get16(t + 24);
     has_title = UInt8(t[26]);
     disabled = UInt8(t[27]);
@@ -246,7 +247,7 @@ void popup_object::packdeep(char*& cursor, short mode) {
     packed_put16(t + 2, record.title_item, sw);
     packed_put_rect(t + 4, record.item_rect, sw);
     packed_put_rect(t + 12, record.title_rect, sw);
-    packed_put16(t + 20, record.menu_id, sw);
+    packed_put16(t + 20, stored_menu, sw);
     t[22] = char(record.enabled);
     t[23] = char(record.flags);
     packed_put16(t + 24, menu_source, sw);
@@ -327,7 +328,7 @@ bool popup_object::set_number_field(const std::string& f, const long* values, in
     }
     if (n != 1) return false;
     const long v = values[0];
-    if (f == "menu") return record.menu_id = short(v), true;
+    if (f == "menu") return record.menu_id = stored_menu = short(v), true;
     if (f == "source") return menu_source = short(v), true;
     return false;
 }
@@ -337,7 +338,8 @@ bool popup_object::set_number_field(const std::string& f, const long* values, in
 rect_picture_menu_object::rect_picture_menu_object(const char*& cursor) : palette_obj(cursor) {
     const char* t = cursor;
     picture_id = packed_get16(t);
-    const short menuId = GetMenuIDFromMap(packed_get16(t + 2));
+    stored_menu = packed_get16(t + 2);
+    const short menuId = GetMenuIDFromMap(stored_menu);
     read_name_field(command_name, t + 4);
     read_name_field(update_name, t + 68);
     cursor += 132;
@@ -397,7 +399,7 @@ void rect_picture_menu_object::packdeep(char*& cursor, short mode) {
     char* t = cursor;
     std::memset(t, 0, 132);
     packed_put16(t, pack_pic(picture, picture_id, name), sw);
-    packed_put16(t + 2, record.menu_id, sw);
+    packed_put16(t + 2, stored_menu, sw);
     write_name_field(t + 4, command_name);
     write_name_field(t + 68, update_name);
     cursor += 132;
@@ -437,7 +439,7 @@ bool rect_picture_menu_object::set_number_field(const std::string& f, const long
     if (n != 1) return false;
     const long v = values[0];
     if (f != "menu") return false;
-    record.menu_id = short(v);
+    record.menu_id = stored_menu = short(v);
     return true;
 }
 

@@ -60,6 +60,8 @@ struct popup_object : palette_obj, authored_object {
     void title_from_box();
 
     popup_record record;
+    // The id as read, written back as read; the record holds the id in use.
+    short stored_menu = 0;
     short current = 1;  // the chosen item, 1-based
     short menu_source = -1;  // -1: filled by the stuffing procedure
     UInt8 has_title = 0, disabled = 0;
@@ -94,6 +96,7 @@ struct rect_picture_menu_object : palette_obj, authored_object {
     pic_handle picture = nullptr;
     short picture_id = -1;
     popup_record record;
+    short stored_menu = 0;  // as read, written back as read
     short current = 0;  // no item checked
     name_field command_name{}, update_name{};
 };

@@ -11,6 +11,7 @@
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PalettedBuddy.h"
 #include "palettes/classic/PictureObjects.h"
+#include "palettes/classic/RadioIcons.h"
 #include "palettes/classic/ScoreCards.h"
 #include "platform/core/Ticks.h"
 #include "platform/qd/QDDrawing.h"
@@ -116,7 +117,13 @@ void get_object_tool_tip(palette_obj* o, unsigned char* text, Point local) {
 void object_tool_tip(palette_obj* o, unsigned char* text, Point local) {
     if (!o) return;
     if (o->type == kRadioIcon || o->type == kRadioIconX) {
-        // A tool icon names what its group has chosen, whichever member is under the pointer.
+        // A stack's members share one place: the one shown there is named, the others give
+        // nothing so that the walk reaches it. Naming the group's choice instead would name
+        // the current tool over every icon of the toolbox.
+        if (auto* icon = dynamic_cast<rect_rb_icon_object*>(o)) {
+            if (icon->shown()) copy(text, o->name);
+            return;
+        }
         rb_member* m = member_of(o);
         rb_group* g = m ? m->member_group() : nullptr;
         const palette_obj* shown = g && g->selected ? g->selected : o;
@@ -156,6 +163,8 @@ WindowRef show_tool_tip(palette* p, Point local) {
     } else {
         walk(p->current_state ? &p->current_state->objects : &p->objects, false);
     }
+    if (!text[0]) return nullptr;
+    if (g_services.display_name) g_services.display_name(text);
     if (!text[0]) return nullptr;
     return create_tool_tip(TKVStringUTF8(std::string(reinterpret_cast<char*>(text + 1), text[0])), local, p->window);
 }

@@ -18,6 +18,9 @@ struct PaletteToolTipServices {
     void (*set_tool_tips_on)(bool on) = nullptr;
     // The menu bar is in its modal state (no tooltip then).
     bool (*modal_menus)() = nullptr;
+    // The display name of a stored name (Pascal, room for 256), in place: a key of the string
+    // tables becomes its text; any other name stays.
+    void (*display_name)(unsigned char* text) = nullptr;
 };
 void install_palette_tool_tip_services(const PaletteToolTipServices* services);
 
@@ -25,9 +28,11 @@ bool get_tool_tips_on();
 void set_tool_tips_on(bool on);
 void toggle_tooltips();
 
-// The tooltip window for the object under the point (local to the palette's window), or null.
+// The tooltip window for the object under the point (local to the palette's window), or null;
+// its text is the object's display name, never its stored key.
 WindowRef show_tool_tip(palette* p, Point local);
-// The text of one object (Pascal, room for 256), left unchanged when it has none.
+// The text of one object (Pascal, room for 256), left unchanged when it has none. A tool icon
+// names the tool shown in its place; a member of a stack that is not shown gives none.
 void object_tool_tip(palette_obj* object, unsigned char* text, Point local);
 void get_object_tool_tip(palette_obj* object, unsigned char* text, Point local);
 // A non-empty candidate replaces the text, "(none)" empties it; false for an empty candidate.

@@ -27,6 +27,8 @@ public:
     void showAll();
     // Puts back what the hide-all in force remembered, telling no listener.
     void finalize();
+    // The hide-all ends without bringing anything back: what it hid stays hidden.
+    void forgetHidden() { saved_.clear(); }
 
     ~PaletteVisibility();
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuState.h"
 #include "commands/picks/MenuPicks.h"
 #include "commands/update/MenuCategories.h"
@@ -136,6 +137,15 @@ Rect score_card_object::title_rect() const {
 Rect score_card_object::menu_triangle_rect() const {
     return Rect{short(rect.top + 1), short(rect.right - 12), short(rect.bottom - 1), short(rect.right - 1)};
 }
+bool show_brush_caution_icon = false;
+
+Rect score_card_object::caution_rect() const {
+    // Beside the close box, so that both stay within reach.
+    return Rect{short(rect.top + 1), short(rect.right - 46), short(rect.bottom - 1), short(rect.right - 33)};
+}
+
+bool score_card_object::caution_shown() const { return section_index == kCautionSection && show_brush_caution_icon; }
+
 Rect score_card_object::close_box_rect() const {
     return Rect{short(rect.top + 1), short(rect.right - 16 - (rect.bottom - rect.top)), short(rect.bottom - 1),
                 short(rect.right - 18)};
@@ -178,7 +188,27 @@ bool score_card_object::draw(char** pic, Rect* area, short pass) {
         FrameRect(&box);
         line(short(box.left + 2), short(box.top + 2), short(box.right - 3), short(box.bottom - 3));
         line(short(box.right - 3), short(box.top + 2), short(box.left + 2), short(box.bottom - 3));
-        const Rect title{short(r.top + 1), short(r.left + 15), short(r.bottom - 2), short(box.left - 5)};
+        short titleRight = short(box.left - 5);
+        if (caution_shown()) {
+            // A yellow warning triangle with its mark.
+            const Rect c = caution_rect();
+            const short mid = short((c.left + c.right) / 2);
+            PolyHandle tri = OpenPoly();
+            MoveTo(mid, c.top);
+            LineTo(short(c.right - 1), short(c.bottom - 1));
+            LineTo(c.left, short(c.bottom - 1));
+            LineTo(mid, c.top);
+            ClosePoly();
+            fore(0xF0C000);
+            PaintPoly(tri);
+            fore(0);
+            FramePoly(tri);
+            KillPoly(tri);
+            line(mid, short(c.top + 4), mid, short(c.bottom - 6));
+            line(mid, short(c.bottom - 4), mid, short(c.bottom - 4));
+            titleRight = short(c.left - 3);
+        }
+        const Rect title{short(r.top + 1), short(r.left + 15), short(r.bottom - 2), titleRight};
         const Point size = DrawQDText(name, title, kTitleThemeFont, teFlushLeft, UInt32(0));
         title_end = short(title.left + std::min<short>(size.h, short(title.right - title.left)));
         drew = true;
@@ -226,6 +256,10 @@ bool score_card_object::hit(EventRecord* event) {
             close(true);
             Update(true);
         }
+        return true;
+    }
+    if (const Rect caution = caution_rect(); caution_shown() && PtInRect(where, &caution)) {
+        call_operation("brush_caution_alert");
         return true;
     }
     if (menu_id != -1 && PtInRect(where, &menuPart)) {

@@ -28,6 +28,11 @@ struct ScoreCardPaletteHooks {
 };
 void install_score_card_hooks(const ScoreCardPaletteHooks* hooks);
 
+// The layers section's header shows the caution icon: the brush's method does not suit the
+// current layer's compositing. A click on the icon runs the operation "brush_caution_alert".
+extern bool show_brush_caution_icon;
+constexpr short kCautionSection = 30;
+
 struct score_card_object : palette_obj {
     score_card_object(short id, short type, UInt32 flags, palette* p, const Rect* header,
                       const unsigned char* title, short spare, const unsigned char* updateName);
@@ -70,6 +75,9 @@ struct score_card_object : palette_obj {
     Rect title_rect() const;
     Rect menu_triangle_rect() const;
     Rect close_box_rect() const;
+    // The caution icon of the layers section (30), left of the close box.
+    Rect caution_rect() const;
+    bool caution_shown() const;
 
     // Its own objects and radio groups, which it owns.
     TQueue objects;

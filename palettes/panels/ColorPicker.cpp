@@ -13,9 +13,12 @@
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PictureObjects.h"
+#include "palettes/classic/Sliders.h"
+#include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/resources/Resources.h"
 #include "platform/ui/MacWindows.h"
 
 short report_rgb = 0;
@@ -387,6 +390,21 @@ void b_stuffer(slider* s) { s->value_ptr = &blue_fixed; }
 void toggle_color_info_hsv(bool hsv) {
     bColorInfoHSV = hsv;
     update_menu_category(kColorInfoMenu, hsv ? 1 : 0);
+    // The three sliders say which channels they now show: titles and tooltips of the mode.
+    constexpr short kSliderCategories[] = {kCatColorRed, kCatColorGreen, kCatColorBlue};
+    constexpr short kNames = 400, kHsvTitles = 202, kRgbTitles = 205, kHsvTips = 212, kRgbTips = 215;
+    for (short i = 0; i < 3; ++i) {
+        Str255 title, tip;
+        GetIndString(title, kNames, short((hsv ? kHsvTitles : kRgbTitles) + i));
+        GetIndString(tip, kNames, short((hsv ? kHsvTips : kRgbTips) + i));
+        for (palette_obj* o = get_slider_object(kSliderCategories[i]); o;
+             o = get_next_obj_in_upd_cat(o, kSliderCategories[i])) {
+            auto* slider = dynamic_cast<slider_object*>(o);
+            if (!slider) continue;
+            if (title[0]) slider->set_title(title);
+            if (tip[0]) set_name_field(slider->tip, std::string(reinterpret_cast<const char*>(tip + 1), tip[0]));
+        }
+    }
     unpack_rgb_fixed();
 }
 

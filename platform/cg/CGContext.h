@@ -235,6 +235,8 @@ CGImageRef CGImageRetain(CGImageRef image);
 void CGImageRelease(CGImageRef image);
 size_t CGImageGetWidth(CGImageRef image);
 size_t CGImageGetHeight(CGImageRef image);
+// The alpha and byte-order layout the image was created with (copies and parts keep it).
+CGBitmapInfo CGImageGetBitmapInfo(CGImageRef image);
 // The image's pixel at (x, y), top left origin, as 0xAARRGGBB not premultiplied (tests and
 // pickers).
 UInt32 CGImageGetPixelARGB(CGImageRef image, size_t x, size_t y);

@@ -37,6 +37,8 @@ struct CGDataProvider : __CFObject {
 };
 struct CGImage : __CFObject {
     QImage image;  // ARGB32 premultiplied
+    // The layout the image was made with; contexts and decoders give the default order.
+    CGBitmapInfo info = kCGImageAlphaPremultipliedFirst;
 };
 struct CGGradient : __CFObject {
     QGradientStops stops;
@@ -940,6 +942,7 @@ CGImageRef CGImageCreate(size_t width, size_t height, size_t bitsPerComponent,
                       qsizetype(bytesPerRow), f);
     auto* img = new CGImage;
     img->image = own_premultiplied(view);
+    img->info = info;
     // The skipped byte may hold anything; Qt would read it as opacity.
     const CGBitmapInfo alpha = info & kCGBitmapAlphaInfoMask;
     if (alpha == kCGImageAlphaNoneSkipLast || alpha == kCGImageAlphaNoneSkipFirst ||
@@ -981,6 +984,7 @@ CGImageRef CGImageCreateCopy(CGImageRef image) {
     if (!image) return nullptr;
     auto* img = new CGImage;
     img->image = image->image;
+    img->info = image->info;
     return img;
 }
 
@@ -994,6 +998,7 @@ CGImageRef CGImageCreateWithImageInRect(CGImageRef image, CGRect r) {
     if (part.isEmpty()) return nullptr;
     auto* img = new CGImage;
     img->image = image->image.copy(part);
+    img->info = image->info;
     return img;
 }
 
@@ -1001,6 +1006,7 @@ CGImageRef CGImageRetain(CGImageRef image) { return retain(image); }
 void CGImageRelease(CGImageRef image) { release(image); }
 size_t CGImageGetWidth(CGImageRef image) { return image ? size_t(image->image.width()) : 0; }
 size_t CGImageGetHeight(CGImageRef image) { return image ? size_t(image->image.height()) : 0; }
+CGBitmapInfo CGImageGetBitmapInfo(CGImageRef image) { return image ? image->info : 0; }
 UInt32 CGImageGetPixelARGB(CGImageRef image, size_t x, size_t y) {
     if (!image || x >= size_t(image->image.width()) || y >= size_t(image->image.height())) return 0;
     return image->image.pixelColor(int(x), int(y)).rgba();

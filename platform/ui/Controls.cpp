@@ -395,7 +395,10 @@ void draw_classic(ControlRef c) {
     SetClip(clip);
     DisposeRgn(clip);
     PenNormal();
-    RGBBackColor(&kWhite);
+    // What a control erases shows the window's own background, not a white band over it.
+    RGBColor back;
+    WMWindowBackground(c->owner, &back);
+    RGBBackColor(&back);
     RGBForeColor(&kBlack);
     const bool dim = !c->active || !c->enabled;
     const Rect& b = c->bounds;

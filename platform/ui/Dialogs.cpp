@@ -12,6 +12,7 @@
 #include "platform/system/PlatformApp.h"
 #include "platform/system/Sound.h"
 #include "platform/testing/Answerer.h"
+#include "platform/ui/WindowsInternal.h"
 
 namespace {
 
@@ -742,7 +743,9 @@ void UpdateDialog(DialogRef d, RgnHandle region) {
     GetPenState(&pen);
     PenNormal();
     ForeColor(blackColor);
-    BackColor(whiteColor);
+    RGBColor back;
+    WMWindowBackground(d->window, &back);
+    RGBBackColor(&back);
     TextFont(0);
     TextSize(12);
     TextFace(normal);

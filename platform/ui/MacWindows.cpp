@@ -1726,6 +1726,15 @@ OSStatus SetThemeWindowBackground(WindowRef w, ThemeBrush brush, Boolean update)
     return noErr;
 }
 
+bool WMWindowBackground(WindowRef w, RGBColor* colour) {
+    const bool has = Valid(w) && w->hasBackground;
+    const UInt32 rgb = has ? w->background : 0xFFFFFFu;
+    if (colour)
+        *colour = RGBColor{UInt16(((rgb >> 16) & 0xFF) * 0x101), UInt16(((rgb >> 8) & 0xFF) * 0x101),
+                           UInt16((rgb & 0xFF) * 0x101)};
+    return has;
+}
+
 CGImageRef CreateWindowContentImage(WindowRef w) {
     if (!Valid(w)) return nullptr;
     const PixMap* pm = *w->port->portPixMap;

@@ -26,6 +26,9 @@ HIPoint WMWindowMouseLocation(WindowRef window, double h, double v);
 // compositing window then draws its views, and it and an overlay without the standard handler
 // are done with (true). Any other window keeps its update for its update event.
 bool WMPaintWindow(WindowRef window);
+// The window's theme background as the colour its controls and items erase with: false (and
+// white) for a window without one.
+bool WMWindowBackground(WindowRef window, RGBColor* colour);
 
 // The Control Manager's side of a window's standard handler. A press in the content goes to
 // the control under it: a custom control gets its click event, a standard one is tracked;

@@ -828,9 +828,9 @@ const ProgramOption kCheckOptions[] = {
     {"--palette-layouts-at-start", "DIR",
      "save the palettes as a named layout from Window > Arrange Palettes,\n"
      "move and close palettes, apply the layout from the menu and see\n"
-     "them back, remove it in its dialog, hide and show all palettes,\n"
-     "rest the pointer over a toolbox icon until its tooltip shows\n"
-     "(grabs into DIR), quit\n",
+     "them back, remove it in its dialog, hide and show all palettes and\n"
+     "the drawer, rest the pointer over a toolbox icon until its tooltip\n"
+     "shows, turn the tooltips off from Help (grabs into DIR), quit\n",
      true, [](ProgramOptionValues v) { start_palette_layouts_check(v[0]); },
      [](ProgramOptionValues) { run_palette_layouts_check(); },
      palette_layouts_check_passed},

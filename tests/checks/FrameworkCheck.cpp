@@ -424,6 +424,22 @@ void check_drawer_brushes(Mac::Drawer* drawer) {
                   : "does not switch the category as it should."));
     if (!switched) fail("a click on another tab did not switch the category");
 
+    // Resting on a tab names its category in a help tag.
+    const int hovered = (other + 1) % tabs->getTabCount();
+    InjectMouse(kEventMouseMoved, short(content.left + t.x + 10 + 36 * hovered + 18), short(content.top + t.y + 22));
+    run_ticks(40);
+    std::string tagText;
+    const bool tagShown = HMShownTag(&tagText, nullptr);
+    const std::string hoveredName = w_to_utf8(library.category_name(short(hovered)));
+    if (GrabScreen(&screen)) WritePixelsPNG(screen, gCheck->folder + "/drawer-tab-tag.png");
+    say("resting on the tab of \"" + hoveredName + "\" shows " +
+        (tagShown ? "the help tag \"" + tagText + "\"." : std::string("no help tag.")));
+    if (!tagShown || tagText != hoveredName || hoveredName.empty()) fail("the tab's help tag does not name its category");
+    // The pointer goes back to the tab clicked last: the tag leaves with it.
+    InjectMouse(kEventMouseMoved, short(content.left + t.x + 10 + 36 * other + 18), short(content.top + t.y + 20));
+    run_ticks(4);
+    if (HMShownTag(&tagText, nullptr) && tagText == hoveredName) fail("the tab's help tag stays when the pointer leaves its tab");
+
     // A click on a row makes its variant the brush and the first of the recent brushes.
     const short row = short(variants->GetCount() > 1 ? 1 : 0);
     const short rowH = short(content.left + l.x + 60);

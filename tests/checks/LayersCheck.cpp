@@ -57,7 +57,7 @@ const char* const kScript = "Stacking";
 // large and scrolled by clicks on its scroll bar; then clicks on the top shown row's eye box,
 // lock box and name.
 enum { kShow = kLayers + 1, kLarge, kScrollDown, kScrollPage, kScrollUp, kEye, kLock, kPick, kSmall, kUpOne, kUpTwo,
-       kSelectTop, kShiftMiddle, kEyeHide, kEyeShow, kCloseGroup, kOpenGroup, kOpacity, kComposite, kUndoComposite,
+       kSelectTop, kShiftMiddle, kEyeHide, kEyeShow, kCloseGroup, kOpenGroup, kOpacity, kComposite, kCaution, kUndoComposite,
        kUndoOpacity, kReplay, kMergeMode, kUndoMerge, kTransparency, kMaskSwitch, kDrag, kUndoDrag, kOptions,
        kOpenFlat, kBackToLayered, kNewAgain, kLargeAgain, kPaletteStepCount };
 const char* const kPaletteSaid[kPaletteStepCount] = {
@@ -82,6 +82,7 @@ const char* const kPaletteSaid[kPaletteStepCount] = {
     "another opened it again",
     "a click in the middle of the opacity slider made the selected layers half opaque",
     "the composite pop-up's Multiply darkened the top layer over what lies under it",
+    "the Layers header's caution icon, shown for the brush on a multiplied layer, told why when clicked",
     "Edit > Undo Composite Method gave the top layer its first method",
     "Edit > Undo Layer Opacity made the layers opaque again",
     "the recorded pop-up and slider played back gave the same pixels",
@@ -497,6 +498,19 @@ void palette_run(canvas* doc, int step) {
             else fail("the layers palette has no composite pop-up");
             break;
         }
+        case kCaution: {
+            // The brush covers with the default compositing: on a multiplied layer its
+            // section's header warns, and the icon says why.
+            score_card_object* card = layers_card();
+            fresh_answers().PressButton(AskKind::Alert, 1);
+            if (card && card->caution_shown()) {
+                Point origin{0, 0};
+                get_palette_location(card->owner, origin);
+                const Rect c = card->caution_rect();
+                check_click(Point{short(origin.v + (c.top + c.bottom) / 2), short(origin.h + (c.left + c.right) / 2)});
+            }
+            break;
+        }
         case kOpacity:
             if (!check_start_recording(gCheck->recording, gCheck->folder)) fail("no recording could be started");
             if (slider_object* o = opacity_slider(); o && o->legacy)
@@ -655,6 +669,17 @@ std::string palette_unseen(canvas* doc, int step, const std::string& png) {
             need(gCheck->top->composite_method == 11, "the top layer multiplied");
             need(gCheck->multiplied != gCheck->faded, "the top layer's pixels changed again");
             break;
+        case kCaution: {
+            score_card_object* card = layers_card();
+            std::string asked;
+            if (gCheck->answers)
+                for (const Asked& a : gCheck->answers->asked()) asked += (asked.empty() ? "" : ", ") + a.title;
+            check_say(std::string("  the caution icon ") + (card && card->caution_shown() ? "shows" : "does not show") +
+                      "; a click on it asked " + (asked.empty() ? "nothing" : asked));
+            need(card && card->caution_shown(), "the caution icon in the Layers header");
+            need(asked == "note alert 226", "the caution's alert");
+            break;
+        }
         case kUndoComposite:
             check_say("  " + check_undo_item());
             need(gCheck->top->composite_method == 0, "the top layer's first method");

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "tests/checks/CheckSupport.h"
+#include "framework/items/ItemFactory.h"
+#include "framework/mac/MacDrawer.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/PaletteLayouts.h"
 #include "palettes/classic/PaletteToolTips.h"
@@ -34,6 +36,45 @@ int g_drives = 0;
 EventLoopTimerRef g_timer = nullptr;
 UInt32 g_rest_start = 0;
 Point g_rest{0, 0};
+std::string g_tips_item;
+
+namespace Mac = Vexlo::Lumivar::Framework::Mac;
+
+// The brush drawer's window, or null.
+WindowRef drawer_window() {
+    for (Vexlo::Lumivar::Framework::IFrameworkObject* root : Vexlo::Lumivar::Framework::ItemFactory::instance()->roots())
+        if (auto* drawer = dynamic_cast<Mac::Drawer*>(root)) return drawer->getWindowRef();
+    return nullptr;
+}
+bool drawer_shown() {
+    WindowRef w = drawer_window();
+    return w && IsWindowVisible(w);
+}
+
+// The text of the Help menu's item that turns the tooltips off or on.
+std::string tooltips_item() {
+    MenuRef help = FindMenuBarMenuByTitle("Help");
+    for (UInt16 i = 1; help && i <= CountMenuItems(help); ++i) {
+        Str255 t;
+        GetMenuItemText(help, i, t);
+        const std::string text(reinterpret_cast<const char*>(t + 1), t[0]);
+        if (text.find("Tooltips") != std::string::npos) return text;
+    }
+    return "";
+}
+
+// The Window menu's items that show or hide the named section ("Show Colors" or "Hide Colors").
+std::string section_item(const std::string& name) {
+    MenuRef window = FindMenuBarMenuByTitle("Window");
+    std::string found;
+    for (UInt16 i = 1; window && i <= CountMenuItems(window); ++i) {
+        Str255 t;
+        GetMenuItemText(window, i, t);
+        const std::string text(reinterpret_cast<const char*>(t + 1), t[0]);
+        if (text == "Show " + name || text == "Hide " + name) found += (found.empty() ? "" : ", ") + text;
+    }
+    return found;
+}
 
 std::string text_of(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
@@ -92,13 +133,13 @@ void grab(int step) {
     if (!GrabScreen(&screen) || screen.pixels.empty() || !WritePixelsPNG(screen, png)) need(false, "the screen grab " + png);
 }
 
-void pick(const std::vector<std::string>& path) {
+void pick(const std::vector<std::string>& path, const std::string& title = "Window") {
     g_check.answers.reset();
     g_check.answers = std::make_unique<DialogAnswerer>();
-    g_check.answers->PickMenuItem("Window", path);
+    g_check.answers->PickMenuItem(title, path);
     Rect bounds{};
-    MenuRef menu = FindMenuBarMenuByTitle("Window");
-    if (!menu || !GetMenuTitleBounds(menu, &bounds)) return need(false, "the Window menu");
+    MenuRef menu = FindMenuBarMenuByTitle(title);
+    if (!menu || !GetMenuTitleBounds(menu, &bounds)) return need(false, "the " + title + " menu");
     const short h = short(bounds.left + 2), v = short((bounds.top + bounds.bottom) / 2);
     InjectMouse(kEventMouseDown, h, v);
     InjectMouse(kEventMouseUp, h, v);
@@ -180,7 +221,8 @@ void step_action(int step) {
             pick({"Hide Palettes"});
             break;
         case 6: pick({"Show Palettes"}); break;
-        case 7: {
+        case 7:
+        case 9: {
             // The pointer comes to rest over the toolbox's first icon.
             const Rect c = content_of(tools);
             g_rest = Point{short(c.top + 16), short(c.left + 16)};
@@ -189,6 +231,10 @@ void step_action(int step) {
             g_rest_start = TickCount();
             break;
         }
+        case 8:
+            g_tips_item = tooltips_item();
+            pick({g_tips_item}, "Help");
+            break;
         default: break;
     }
 }
@@ -229,6 +275,11 @@ std::string step_seen(int step) {
             check_say("Window > Arrange Palettes > Save Layout asked " + shown_dialog + ", answered \"" + kLayoutName +
                       "\"; the menu lists " + joined(layout_items()) + ".");
             const auto items = layout_items();
+            // The section items name what a pick does: hide a section that shows.
+            const std::string colours_item = section_item("Colors"), layers_item = section_item("Layers");
+            check_say("opened with the Colors and Layers sections shown, the Window menu read \"" + colours_item +
+                      "\" and \"" + layers_item + "\".");
+            if (colours_item != "Hide Colors" || layers_item != "Hide Layers") return "the Window menu's Hide items";
             return std::find(items.begin(), items.end(), kLayoutName) != items.end() ? "" : "the layout in the menu";
         }
         case 2: {
@@ -259,13 +310,17 @@ std::string step_seen(int step) {
             int visible = 0;
             for (long n = 1; n < CPaletteMgr::GetCount(); ++n) visible += shown(CPaletteMgr::GetAt(n));
             check_say("Window > Hide Palettes left " + std::to_string(visible) + " palettes shown" +
-                      (palettes_hidden ? ", all hidden" : "") + ".");
-            return visible == 0 && palettes_hidden ? "" : "every palette hidden";
+                      (palettes_hidden ? ", all hidden" : "") + (drawer_shown() ? ", the drawer shown" : ", the drawer hidden") +
+                      ".");
+            return visible == 0 && palettes_hidden && drawer_window() && !drawer_shown() ? "" : "every palette hidden";
         }
         case 6: {
             check_say(std::string("Window > Show Palettes brought ") +
-                      (arrangement() == g_before_hiding ? "back every palette that was shown" : "back other palettes") + ".");
-            return arrangement() == g_before_hiding && !palettes_hidden ? "" : "the palettes shown again";
+                      (arrangement() == g_before_hiding ? "back every palette that was shown" : "back other palettes") +
+                      (drawer_shown() ? " and the drawer" : " but not the drawer") +
+                      "; opened while they were hidden, the Window menu read \"" + section_item("Colors") + "\".");
+            if (section_item("Colors") != "Show Colors") return "the Window menu's Show Colors";
+            return arrangement() == g_before_hiding && !palettes_hidden && drawer_shown() ? "" : "the palettes shown again";
         }
         case 7: {
             WindowRef tip = get_global_tool_tip();
@@ -276,13 +331,32 @@ std::string step_seen(int step) {
                       "the tooltip \"" + global_tool_tip_text() + "\" shows at (" + std::to_string(r.left) + ", " +
                       std::to_string(r.top) + "), " + std::to_string(r.top - g_rest.v) + " below and " +
                       std::to_string(r.left - g_rest.h) + " right of the pointer.");
-            return !global_tool_tip_text().empty() && r.top - g_rest.v == 20 && r.left - g_rest.h == 5 ? "" : "the tooltip's place";
+            // The first icon is the brush's: its display name, not the key it is stored under.
+            return global_tool_tip_text() == "Brush" && r.top - g_rest.v == 20 && r.left - g_rest.h == 5
+                       ? ""
+                       : "the brush's name in its place";
+        }
+        case 8: {
+            const std::string now = tooltips_item();
+            check_say("Help > " + g_tips_item + " turned the tooltips " + (get_tool_tips_on() ? "on" : "off") +
+                      "; the item now reads \"" + now + "\"" + (get_global_tool_tip() ? ", a tooltip still shown" : "") + ".");
+            return g_tips_item == "Hide Tooltips" && !get_tool_tips_on() && now == "Show Tooltips" && !get_global_tool_tip()
+                       ? ""
+                       : "the tooltips off";
+        }
+        case 9: {
+            // A rest three times as long as one that shows a tooltip.
+            if (TickCount() - g_rest_start < 40 && !get_global_tool_tip()) return "wait";
+            check_say("with the tooltips off a rest of " + std::to_string(TickCount() - g_rest_start) +
+                      " ticks over the toolbox's first icon shows " +
+                      (get_global_tool_tip() ? "the tooltip \"" + global_tool_tip_text() + "\"" : std::string("no tooltip")) + ".");
+            return get_global_tool_tip() ? "no tooltip" : "";
         }
         default: return "";
     }
 }
 
-constexpr int kSteps = 8;
+constexpr int kSteps = 10;
 
 void wait(const EventRecord&) {
     CheckProgress& c = g_check;

@@ -124,18 +124,8 @@ void need(bool ok, const std::string& what) {
     check_say("section palettes check: not seen: " + what);
 }
 
-// The Window menu's item for the Info section, as it reads now.
-std::string g_info_item;
-std::string info_item() {
-    MenuRef menu = FindMenuBarMenuByTitle("Window");
-    for (UInt16 i = 1; menu && i <= CountMenuItems(menu); ++i) {
-        Str255 t;
-        GetMenuItemText(menu, i, t);
-        const std::string s = text_of(t);
-        if (s == "Hide Info" || s == "Show Info") return g_info_item = s;
-    }
-    return g_info_item = "Hide Info";
-}
+// The Window menu's item for the Info section while it shows: the menu names what a pick does.
+const std::string g_info_item = "Hide Info";
 
 std::string left_file() { return g_check.folder + "/left.txt"; }
 
@@ -165,7 +155,7 @@ void first_step(int step) {
             break;
         }
         case 3: check_pick_menu(g_check.answers, "Window", "Show Info"); break;
-        case 4: check_pick_menu(g_check.answers, "Window", info_item()); break;
+        case 4: check_pick_menu(g_check.answers, "Window", g_info_item); break;
         case 5: {
             // Mixer's triangle opens it; Swatches' close box hides it.
             score_card_object* mixer = CScoreCardMgr::GetAt(2);

@@ -309,6 +309,11 @@ void NativePicture::createRawBitmapData() {
     CGContextDrawImage(mBitmapContext, CGRectMake(0, 0, CGFloat(getWidth()), CGFloat(getHeight())),
                        mImage);
     mRawData = static_cast<unsigned char*>(CGBitmapContextGetData(mBitmapContext));
+    // A big-endian image's cache reads blue, green, red, as comparisons made on such images
+    // expect; every other image's reads red, green, blue.
+    const CGBitmapInfo order = CGImageGetBitmapInfo(mImage) & kCGBitmapByteOrderMask;
+    if (mRawData && (order & kCGBitmapByteOrder32Big) && !(order & kCGBitmapByteOrder32Little))
+        for (long i = 0; i + 3 < mRawSize; i += 4) std::swap(mRawData[i], mRawData[i + 2]);
 }
 
 const unsigned char* NativePicture::getRawBitmap() {

@@ -20,6 +20,7 @@
 #include "app/files/FileCommands.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "document/DocumentFixture.h"
+#include "platform/events/Events.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
@@ -219,6 +220,31 @@ TEST_F(DocumentWindowServicesTest, CloseAsksBeforeChangesAreLost) {
         EXPECT_TRUE(answerer.failures().empty());
         EXPECT_EQ(answerer.asked().size(), 4u);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), before);
+    }
+    EXPECT_EQ(buffers.size(), 1u);
+    {
+        // Escape and Command-period cancel the question as its Cancel does: the loop ends on the
+        // key, leaving what was typed after it.
+        struct Key {
+            UInt32 message;
+            EventModifiers modifiers;
+        } keys[] = {{0x351B, 0}, {0x2F2E, cmdKey}};
+        for (const Key& k : keys) {
+            FlushEvents(everyEvent, 0);
+            DialogAnswerer answerer;
+            Answer byKeys;
+            byKeys.kind = AskKind::Alert;
+            byKeys.byInput = true;
+            answerer.Then(byKeys);
+            PostEventRecord(EventRecord{keyDown, k.message, 0, {0, 0}, k.modifiers});
+            PostEventRecord(EventRecord{keyDown, 0x0778, 0, {0, 0}, 0});
+            EXPECT_FALSE(query_operation("close_file", false, true)) << k.message;
+            EventRecord left{};
+            EXPECT_TRUE(EventAvail(keyDownMask, &left)) << k.message;
+            EXPECT_EQ(left.message & charCodeMask, 'x');
+            EXPECT_TRUE(answerer.failures().empty());
+            FlushEvents(everyEvent, 0);
+        }
     }
     EXPECT_EQ(buffers.size(), 1u);
     {

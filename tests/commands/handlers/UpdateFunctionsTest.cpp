@@ -45,7 +45,11 @@ protected:
         install_operation("grid_tracing", +[] { return g_grid; });
         install_operation("grid_snapping", +[] { return true; });
         install_operation("grid_is_perspective", +[] { return g_perspective; });
-        install_operation("reset_show_hide_score_card", +[](short key, std::wstring*) { return key == 154; });
+        // Papers (154) shows; the label names what a pick does.
+        install_operation("reset_show_hide_score_card", +[](short key, std::wstring* text) {
+            if (text) *text = key == 154 ? L"Hide Papers" : L"Show Patterns";
+            return key == 154;
+        });
         // What the commands of these cases run: a command whose operation is missing is
         // disabled whatever its rule says.
         install_operation("canvas_clear", +[](canvas*) {});
@@ -145,8 +149,11 @@ TEST_F(UpdateFunctions, ChecksAndLabels) {
     g_perspective = true;  // only the perspective grid is shown
     EXPECT_EQ(Update("MenuGrid|Show_Grid").text, "<Show Grid>");
     EXPECT_EQ(Update("MenuPerspGrid|Show_Grid").text, "<Hide Grid>");
-    EXPECT_TRUE(Update("MenuWindow|ShowHide_Papers").checked);
-    EXPECT_FALSE(Update("MenuWindow|ShowHide_Patterns").checked);
+    const Shown papers = Update("MenuWindow|ShowHide_Papers"), patterns = Update("MenuWindow|ShowHide_Patterns");
+    EXPECT_TRUE(papers.checked);
+    EXPECT_EQ(papers.text, "Hide Papers");
+    EXPECT_FALSE(patterns.checked);
+    EXPECT_EQ(patterns.text, "Show Patterns");
 
     cruiser layer;
     layer.kind = kCruiserShape;

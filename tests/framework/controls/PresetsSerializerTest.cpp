@@ -142,3 +142,26 @@ TEST_F(Presets, ANewGroupSavesIntoThePresetsFolderAndNowhereElse) {
     }
     EXPECT_FALSE(exists(FrameworkTestServices::userFolder + "/escape.xml"));
 }
+
+// A file cut inside an entity is refused before it is parsed; saving then keeps the file the user
+// had beside the new one instead of writing over it.
+TEST_F(Presets, AFileCutInsideAnEntityIsRefusedAndKeptAside) {
+    const std::string body = "<preset-control ID='cut'><preset name='one'>"
+                             "<datasource name='pr-c'>1</datasource></preset><preset name='a&#x4";
+    writeGroup("cut", body);
+    const std::string path = folder + "/cut.xml";
+    const std::string before = contents(path);
+    DataSource<short> c("pr-c", 5, false);
+    member("cut", "pr-c");
+    PresetsSerializer* s = PresetsSerializer::Instance("cut");
+    EXPECT_TRUE(names(s).empty());
+    s->SelectNamedPreset(L"one");
+    EXPECT_EQ(c.getValue(), 5);
+    ASSERT_TRUE(s->AddNamedPreset(L"two"));
+    EXPECT_EQ(contents(path + ".damaged"), before);
+    PresetsSerializer::FinalizeInstances();
+    EXPECT_EQ(names(PresetsSerializer::Instance("cut")), std::vector<std::wstring>{L"two"});
+    // A second save leaves the first file aside as it was.
+    ASSERT_TRUE(PresetsSerializer::Instance("cut")->AddNamedPreset(L"three"));
+    EXPECT_EQ(contents(path + ".damaged"), before);
+}

@@ -166,6 +166,21 @@ TEST(XmlFileLoading, DamagedFilesKeepWhatParsedAndTooDeepFilesAreRefused) {
     EXPECT_TRUE(kept->Exists(L"/p/v[300]"));
     EXPECT_FALSE(parsed("")->loadedDamaged());
     EXPECT_FALSE(parsed("")->Exists(L"/p"));
+
+    // Cut inside an entity reference: refused before parsing. Whole references, an ampersand
+    // in a comment and a cut after a reference are read as usual.
+    struct Case {
+        const char* text;
+        bool refused;
+    } cases[] = {{"<p><v>1</v><v>&", true},           {"<p><v>1</v><v>&am", true},
+                 {"<p><v>1</v><v n='&#x4", true},     {"<p><v>1</v><v>&#12", true},
+                 {"<p><v>1</v><v>&amp;</v></p>", false}, {"<p><v>1</v><!-- a & b --></p>", false},
+                 {"<p><v>1</v><v>&#x41;", false}};
+    for (const Case& c : cases) {
+        auto file = parsed(c.text);
+        EXPECT_EQ(file->Exists(L"/p/v"), !c.refused) << c.text;
+        if (c.refused) EXPECT_TRUE(file->loadedDamaged()) << c.text;
+    }
 }
 
 TEST(XmlFileSaving, AMissingFileIsMadeAndAFailedWriteLeavesTheOldFile) {

@@ -3,6 +3,7 @@
 // damaged layout records refused and removed, hiding and showing all palettes with the hidden
 // mode, the edge snap, the clean-up's columns and the two mode data sources.
 #include "palettes/classic/PaletteLayouts.h"
+#include "palettes/classic/PaletteVisibility.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,27 @@ TEST_F(Layouts, HideAllRemembersShowAllRestoresAndOpeningOneEndsTheHiddenMode) {
     toggle_palette(a);
     update_show_hide();
     EXPECT_TRUE(palettes_hidden);
+}
+
+// The windows of the newer interface (the drawer follows "brushes-visible") go and come back with
+// the classic palettes.
+TEST_F(Layouts, HideAllAndShowAllTakeTheNewerInterfacesWindowsThroughTheirSources) {
+    PaletteVisibility* registry = PaletteVisibility::instance();
+    registry->showAll();
+    registry->hide(134);
+    palette* a = CPaletteMgr::GetAt(1);
+    ShowHidePaletteWindow(a, true, true, false);
+    hide_all_palettes();
+    EXPECT_FALSE(registry->anyVisible());
+    show_all_palettes();
+    EXPECT_TRUE(registry->isVisible(132));
+    EXPECT_FALSE(registry->isVisible(134));
+    // Opening one ends the hidden mode without bringing back what hide-all put away.
+    hide_all_palettes();
+    toggle_palette(a);
+    EXPECT_FALSE(registry->isVisible(132));
+    registry->showAll();
+    EXPECT_TRUE(registry->isVisible(132) && registry->isVisible(134));
 }
 
 TEST_F(Layouts, EdgeSnapMovesOntoTheScreensEdgesInOrder) {

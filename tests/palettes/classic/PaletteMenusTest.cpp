@@ -71,6 +71,43 @@ TEST_F(PaletteMenus, AStoredPopUpTakesItsMenuItsStuffingAndItsCategory) {
     EXPECT_EQ(text_of(text), "");
 }
 
+// Written and read again, the original kept.
+template <typename T>
+T* RepackedFrom(T* o, palette* owner, std::vector<std::unique_ptr<palette_obj>>& made) {
+    std::vector<char> bytes(size_t(o->packsize()));
+    char* out = bytes.data();
+    o->pack(out, 1);
+    const char* in = bytes.data();
+    palette_obj* back = unpack_object(in, bytes.data() + bytes.size(), owner, nullptr);
+    if (!back) return nullptr;
+    made.emplace_back(back);
+    return dynamic_cast<T*>(back);
+}
+
+// A mapped id is what the menus use; what is written back is the id as stored, so a palette
+// saved twice still names its menu.
+TEST_F(PaletteMenus, APopUpAndAPictureMenuWriteBackTheMenuIdTheyWereReadWith) {
+    auto Repacked = [&](auto* o) { return RepackedFrom(o, &owner, made); };
+    auto* pop = ZoomPopup(&owner, &page, Rect{10, 10, 30, 150});
+    pop->set_number_field("menu", std::array<long, 1>{132}.data(), 1);
+    popup_object* once = Stored(pop);
+    ASSERT_NE(once, nullptr);
+    EXPECT_EQ(once->record.menu_id, 179);
+    EXPECT_EQ(once->stored_menu, 132);
+    popup_object* twice = Repacked(once);
+    ASSERT_NE(twice, nullptr);
+    EXPECT_EQ(twice->stored_menu, 132);
+    EXPECT_EQ(twice->record.menu_id, 179);
+
+    const Rect r{50, 10, 74, 34};
+    auto* pictureMenu = new rect_picture_menu_object(4, 0, kObjAnchorTop | kObjAnchorLeft, &owner, &page, &r, P("Sizes"));
+    pictureMenu->set_number_field("menu", std::array<long, 1>{212}.data(), 1);
+    rect_picture_menu_object* again = Repacked(Stored(pictureMenu));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->stored_menu, 212);
+    EXPECT_EQ(again->record.menu_id, 169);
+}
+
 TEST_F(PaletteMenus, AClickPicksAnItemThatRunsTheCommandAndShowsIt) {
     popup_object* o = Stored(ZoomPopup(&owner, &page, Rect{10, 10, 30, 150}));
     ASSERT_NE(o, nullptr);

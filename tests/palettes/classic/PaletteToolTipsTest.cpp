@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "palettes/classic/Buttons.h"
 #include "palettes/classic/CompiledInterface.h"
@@ -105,6 +106,24 @@ TEST_F(ToolTips, TheObjectUnderThePointerGivesItsName) {
     // A rail has no tooltip; nothing under the point neither.
     EXPECT_EQ(show_tool_tip(p, Point{12, 70}), nullptr);
     EXPECT_EQ(show_tool_tip(p, Point{90, 90}), nullptr);
+}
+
+// The text shown is the display name of what is stored: a key becomes its text, other names stay.
+TEST_F(ToolTips, TheShownTextIsTheDisplayNameNotTheStoredKey) {
+    add_object(p, nullptr, nullptr, kTypeRectProgram, 3, Rect{50, 50, 80, 80}, P("<key 3>"), false, false);
+    PaletteToolTipServices services;
+    services.display_name = [](unsigned char* text) {
+        if (std::string(reinterpret_cast<char*>(text + 1), text[0]) == "<key 3>") std::memcpy(text, "\x05Mixer", 6);
+    };
+    install_palette_tool_tip_services(&services);
+    for (const auto& [at, shown] : {std::pair{Point{60, 60}, "Mixer"}, std::pair{Point{20, 20}, "Mixer Pad"}}) {
+        WindowRef w = show_tool_tip(p, at);
+        ASSERT_NE(w, nullptr);
+        set_global_tool_tip(w);
+        EXPECT_EQ(global_tool_tip_text(), shown);
+        dispose_global_tool_tip();
+    }
+    install_palette_tool_tip_services(nullptr);
 }
 
 TEST_F(ToolTips, AnObjectsOwnTextReplacesItsNameAndNoneHidesIt) {

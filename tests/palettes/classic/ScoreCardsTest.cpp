@@ -2,7 +2,10 @@
 // clicked, and their own objects drawn and clicked only while open; the browser object's panel.
 #include "palettes/classic/ScoreCards.h"
 
+#include <utility>
+
 #include "PaletteObjectFixture.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PictureObjects.h"
 
@@ -154,6 +157,36 @@ TEST_F(Sections, TheHeaderDrawsItsPartsAndTheirClicksOpenCloseFocusAndHide) {
     EXPECT_EQ(cards[2]->GetCursor(&over), 140);
     over.where.v = 250;
     EXPECT_EQ(cards[2]->GetCursor(&over), -1);
+}
+
+// The layers section alone shows the caution icon, and only while it is asked for; a click on
+// the icon runs the caution's alert, never the close box beside it.
+TEST_F(Sections, TheLayersSectionsCautionIconShowsWhenAskedAndTellsWhy) {
+    static int alerts = 0;
+    alerts = 0;
+    install_operation("brush_caution_alert", +[] { ++alerts; });
+    score_card_object* s = cards[1];
+    const Rect c = s->caution_rect(), box = s->close_box_rect();
+    EXPECT_LE(c.right, box.left);
+    EventRecord e{};
+    e.where = Point{short((c.top + c.bottom) / 2), short((c.left + c.right) / 2)};
+    for (const auto& [index, asked] : {std::pair{short(30), true}, std::pair{short(31), false}}) {
+        s->section_index = index;
+        show_brush_caution_icon = false;
+        EXPECT_FALSE(s->caution_shown());
+        show_brush_caution_icon = asked || index == 31;
+        EXPECT_EQ(s->caution_shown(), asked);
+        Rect all{0, 0, 200, 300};
+        SetPortWindowPort(owner.window);
+        EXPECT_TRUE(s->draw(nullptr, &all, kDrawWindow));
+        alerts = 0;
+        if (asked) {
+            EXPECT_TRUE(s->hit(&e));
+            EXPECT_EQ(alerts, 1);
+            EXPECT_TRUE(s->Visible());
+        }
+    }
+    show_brush_caution_icon = false;
 }
 
 TEST_F(Sections, ABrowserShowsAPlainPanelOnlyInsideASectionOfAShownPalette) {

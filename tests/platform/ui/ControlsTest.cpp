@@ -5,6 +5,8 @@
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRects.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/MacWindows.h"
+#include "platform/ui/WindowsInternal.h"
 
 namespace {
 
@@ -224,3 +226,34 @@ TEST_F(Controls, CustomControlsHearTheirDrawAndClickEventsAndAreTrackedToTheRele
 }
 
 }  // namespace
+
+// A check box and a label over a window's theme background erase with that background: past the
+// box's mark and the text, their rectangles show the window's colour, not a white band.
+TEST_F(Controls, CheckBoxesAndLabelsShowTheWindowsThemeBackground) {
+    ASSERT_EQ(SetThemeWindowBackground(w, kThemeBrushDialogBackgroundActive, false), noErr);
+    UInt32 theme = 0;
+    ASSERT_TRUE(ThemeBrushColour(kThemeBrushDialogBackgroundActive, &theme));
+    CFStringRef title = CFStringCreateWithCString(nullptr, "Snap", kCFStringEncodingUTF8);
+    const Rect boxRect{10, 10, 30, 200}, labelRect{40, 10, 60, 200};
+    ControlRef box = nullptr, label = nullptr;
+    ASSERT_EQ(CreateCheckBoxControl(w, &boxRect, title, 0, true, &box), noErr);
+    ASSERT_EQ(CreateStaticTextControl(w, &labelRect, title, nullptr, &label), noErr);
+    CFRelease(title);
+    SetPortWindowPort(w);
+    RGBColor back;
+    EXPECT_TRUE(WMWindowBackground(w, &back));
+    RGBBackColor(&back);
+    Rect all{0, 0, 200, 300};
+    EraseRect(&all);
+    Draw1Control(box);
+    Draw1Control(label);
+    const PixMap* pm = *GetPortPixMap(GetWindowPort(w));
+    for (const Rect& r : {boxRect, labelRect}) {
+        // The right end of each rectangle lies past its text.
+        EXPECT_EQ(GetPixel32(pm, short(r.right - 5), short(r.top + 2)) & 0xFFFFFF, theme) << r.top;
+        EXPECT_EQ(GetPixel32(pm, short(r.right - 5), short(r.bottom - 2)) & 0xFFFFFF, theme) << r.top;
+    }
+    // A window without one still erases white.
+    EXPECT_FALSE(WMWindowBackground(nullptr, &back));
+    EXPECT_EQ(back.red, 0xFFFF);
+}

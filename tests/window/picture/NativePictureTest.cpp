@@ -147,6 +147,36 @@ TEST_F(NativePictures, CropOverlayAndComparisonFollowThePixels) {
     EXPECT_FALSE(shared != *a);
 }
 
+// The cache of a big-endian image holds blue, green, red; of any other image red, green, blue.
+TEST_F(NativePictures, TheRawCacheOfABigEndianImageHoldsBlueGreenRed) {
+    const unsigned char rgbx[] = {200, 100, 50, 0, 200, 100, 50, 0};
+    CGDataProviderRef data = CGDataProviderCreateWithData(nullptr, rgbx, sizeof rgbx, nullptr);
+    CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
+    struct Case {
+        CGBitmapInfo info;
+        unsigned char first, third;
+    } cases[] = {{kCGImageAlphaNoneSkipLast | kCGBitmapByteOrder32Big, 50, 200},
+                 {kCGImageAlphaNoneSkipLast, 200, 50}};
+    for (const Case& c : cases) {
+        CGImageRef image = CGImageCreate(2, 1, 8, 32, 8, rgb, c.info, data, nullptr, false, kCGRenderingIntentDefault);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(CGImageGetBitmapInfo(image), c.info);
+        NativePicture picture(image);
+        CGImageRelease(image);
+        ASSERT_EQ(picture.getRawBitmapSize(), 8);
+        for (int px : {0, 1}) {
+            EXPECT_EQ(picture.getRawBitmap()[4 * px], c.first) << c.info;
+            EXPECT_EQ(picture.getRawBitmap()[4 * px + 1], 100) << c.info;
+            EXPECT_EQ(picture.getRawBitmap()[4 * px + 2], c.third) << c.info;
+        }
+        // A copy keeps the layout, so two such pictures still compare equal.
+        NativePicture copy(&picture);
+        EXPECT_FALSE(copy != picture);
+    }
+    CGColorSpaceRelease(rgb);
+    CGDataProviderRelease(data);
+}
+
 TEST_F(NativePictures, VariantsGreyAndGlow) {
     // A 20-pixel picture with an opaque middle and clear edges.
     std::vector<unsigned char> bytes = solid(20, 20, 0, 0, 0, 0);
