@@ -82,7 +82,8 @@ bool make_rect_selection(canvas* c, const Rect& r, short style, bool save_undo, 
     // The rectangle token carries no feather: a feathered path is recorded whole.
     shape_to_selection(c, s, style, false, feather != 0, feather);
     external_set_pencil(2);
-    if (style == 0) {
+    // A feathered rectangle is soft beyond its edges: not the plain rectangle.
+    if (style == 0 && feather == 0) {
         c->selection_rect = r;
         c->selection_state = 1;
     } else {

@@ -1,7 +1,5 @@
 #include "effects/tonal/TransferTables.h"
 
-#include <algorithm>
-
 #include "LumivarRIPLib/Source/TileToView.h"
 #include "document/DocumentServices.h"
 
@@ -26,10 +24,13 @@ void reset_transfer_tables() {
     unity_transfer = true;
 }
 
-bool wk_fraction(int fraction, bool) {
-    const int limited = std::clamp(fraction, 0, 65535);
-    return document_services().wk_fraction &&
-           document_services().wk_fraction(float(limited) / 65536.0f);
+bool wk_fraction(int fraction, bool allow_abort) {
+    // Compared unsigned: a negative fraction is as far as one can go.
+    const UInt32 u = UInt32(fraction);
+    const UInt32 limited = u >= 65535u ? 65535u : u;
+    const bool stop = document_services().wk_fraction &&
+                      document_services().wk_fraction(float(limited) / 65535.0f);
+    return allow_abort && stop;
 }
 
 void install_effects_composite_services(CompositeServices& s) {

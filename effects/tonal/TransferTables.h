@@ -13,7 +13,9 @@ void set_unity_transfer();
 // Makes every table the identity.
 void reset_transfer_tables();
 
-// Progress as a 16.16 fraction, limited to 65,535; true when the user cancelled.
-bool wk_fraction(int fraction, bool);
+// Progress in 1/65536 of the job, read unsigned and limited to 65,535 (a negative value is the
+// whole job); true when allow_abort and the user asked to stop. Once asked, every later call
+// with allow_abort answers true until the request is cleared.
+bool wk_fraction(int fraction, bool allow_abort);
 
 void install_effects_composite_services(CompositeServices& s);

@@ -151,13 +151,6 @@ bool click_header() {
 
 mask_entry* channel() { return get_scripted_mask(kMaskCanvasChannel, 1); }
 
-UInt8 channel_value(int x, int y) {
-    mask_entry* e = channel();
-    UInt8 v = 0;
-    if (e && e->mask) get_mask_span_packed(e->mask, short(y), short(x), 1, &v);
-    return v;
-}
-
 // The screen over the document at a grid of its points.
 std::vector<UInt32> screen_grid(canvas* doc, const ScreenPixels& screen) {
     std::vector<UInt32> out;
@@ -271,7 +264,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         case kSave:
             need(e != nullptr, "a channel row");
-            need(e && channel_value(60, 50) == 255 && channel_value(5, 5) == 0, "the selection in the channel");
+            need(e && check_channel_value(60, 50) == 255 && check_channel_value(5, 5) == 0, "the selection in the channel");
             need(e && doc->thumbnails && doc->thumbnails->Get(e->mask, GetMaskThumbnailSize()) != nullptr,
                  "the channel's thumbnail");
             if (grabbed) gCheck->before_eye = screen_grid(doc, screen);
@@ -283,13 +276,13 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kPick: need(e && e->selected, "the channel selected"); break;
         case kInvert:
             // Only the selected rectangle changes.
-            need(channel_value(60, 50) == 0 && channel_value(5, 5) == 0, "the inverted channel");
+            need(check_channel_value(60, 50) == 0 && check_channel_value(5, 5) == 0, "the inverted channel");
             break;
-        case kInvertBack: need(channel_value(60, 50) == 255 && channel_value(5, 5) == 0, "the channel as saved"); break;
+        case kInvertBack: need(check_channel_value(60, 50) == 255 && check_channel_value(5, 5) == 0, "the channel as saved"); break;
         case kAttributes:
             need(e && std::string(e->name) == "Edge" && e->mask && std::string(e->mask->name) == "Edge",
                  "the channel named Edge");
-            need(channel_value(60, 50) == 255, "the channel's values kept");
+            need(check_channel_value(60, 50) == 255, "the channel's values kept");
             break;
         case kDuplicate: {
             mask_entry* copy = get_scripted_mask(kMaskCanvasChannel, 2);

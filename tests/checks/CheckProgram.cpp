@@ -55,6 +55,7 @@
 #include "tests/checks/SelectToolCheck.h"
 #include "tests/checks/WandCheck.h"
 #include "tests/checks/PreviewCheck.h"
+#include "tests/checks/EffectsCheck.h"
 #include "tests/checks/ShapeCheck.h"
 #include "tests/checks/TextCheck.h"
 #include "tests/checks/LegacyControlsCheck.h"
@@ -458,6 +459,16 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_preview_check(v[0]); },
      preview_check_passed},
+    {"--effects-at-start", "DIR",
+     "make a document through File > New, paint it and select a feathered\n"
+     "rectangle, pick Effects > Tonal Control > Posterize, look at its\n"
+     "dialog's live preview, type a level count and press OK; undo, play\n"
+     "the recording back, invert a selected channel with Negative, pull a\n"
+     "red into range with Video Legal Colors and stop Negative by Escape;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_effects_check(v[0]); },
+     effects_check_passed},
     {"--typing-at-start", "DIR",
      "make a document through File > New, typing its size over the fields'\n"
      "text selected by a triple click, Ctrl+A and Shift+Home; add a layer,\n"

@@ -15,6 +15,7 @@
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/library/BrushPaths.h"
 #include "document/canvas/Canvas.h"
+#include "editing/selection/SelectionRecords.h"
 #include "framework/FrameworkServices.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
@@ -384,4 +385,11 @@ void check_play_recording(const CheckRecording& r, bool (*wanted)(short token),
     }
     session_term(in);
     session_free(in);
+}
+
+UInt8 check_channel_value(int x, int y) {
+    mask_entry* e = get_scripted_mask(kMaskCanvasChannel, 1);
+    UInt8 v = 0;
+    if (e && e->mask) get_mask_span_packed(e->mask, short(y), short(x), 1, &v);
+    return v;
 }

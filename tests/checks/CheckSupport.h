@@ -33,6 +33,8 @@ canvas* check_document();
 UInt32 check_canvas_pixel(canvas* doc, int x, int y);
 // Whether the selection takes in the picture point (not where the pixel cannot be read).
 bool check_selected_at(canvas* doc, int x, int y);
+// The value at (x, y) of the document's first channel; 0 without one.
+UInt8 check_channel_value(int x, int y);
 
 // A menu pick as the user makes it: fresh answers that pick item from the menu (and accept the
 // New dialog), then a click on the menu's title. False when the menu bar has no such menu.

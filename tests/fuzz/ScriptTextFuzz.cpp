@@ -15,6 +15,7 @@
 #include "editing/selection/PathScripts.h"
 #include "editing/shapes/SelectionPaths.h"
 #include "editing/text/TextScripts.h"
+#include "effects/tonal/PixelEffects.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerAttributes.h"
 #include "palettes/panels/LayerOptions.h"
@@ -41,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_layer_attribute_scripts();
         install_layer_option_scripts();
         install_color_scripts();
+        // Posterize, Negative and Video Legal Colors: their one value clamped in text, any value
+        // played (onto no document here), any other length refused.
+        install_pixel_effects();
         // The shape tools' commands, whose point paths and selection paths are texts too.
         static const script_handler shapes[] = {proc_shape_dig, proc_delete_back, proc_wing_change,
                                                 proc_curve_move, proc_corner_click, proc_control_point_move,

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "document/layers/LayerPaths.h"
+#include "effects/tonal/PixelEffects.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerAttributes.h"
 #include "palettes/panels/LayerOptions.h"
@@ -79,6 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_layer_option_scripts();
         install_color_scripts();
         install_shape_geometry_scripts();
+        // Posterize, Negative and Video Legal Colors: their one value clamped in text, any value
+        // played (onto no document here), any other length refused.
+        install_pixel_effects();
         // The wand's seed plays on no document here; its options set the wand.
         static const script_handler wand[] = {Vexlo::Lumivar::Tools::proc_magic_wand_down,
                                               Vexlo::Lumivar::Tools::proc_magic_wand_options};

@@ -152,6 +152,24 @@ protected:
         if (c && broadcast) c->flags |= kChannelReceivesBroadcast;
         return c;
     }
+    // The token numbers recorded while f runs.
+    template <class F>
+    static std::vector<short> RecordedTokens(F f) {
+        session_channel* c = Recording();
+        f();
+        const std::vector<UInt8> bytes = written_bytes(c);
+        std::vector<short> out;
+        for (size_t at = 0; at + 8 <= bytes.size();) {
+            const UInt8* b = bytes.data() + at;
+            const SInt32 length = SInt32(b[4]) << 24 | b[5] << 16 | b[6] << 8 | b[7];
+            out.push_back(short(b[0] << 8 | b[1]));
+            if (length < 8) break;
+            at += size_t(length);
+        }
+        token_end(c);
+        session_free(c);
+        return out;
+    }
 
     TestTempFolder tmp;
     std::string path;

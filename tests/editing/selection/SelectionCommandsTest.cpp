@@ -206,6 +206,11 @@ TEST_F(Selections, AnEffectAppliesToTheSelectionTheWholePictureOrAFloater) {
     EXPECT_TRUE(rect && !whole);
     EXPECT_TRUE(same(doc->selection_rect, Rect{5, 6, 10, 12}));
     EXPECT_TRUE(same(doc->selection_screen_rect, Rect{1, 2, 3, 4}));
+    // A feathered rectangle is soft past its edges: masked, not the plain rectangle.
+    ASSERT_TRUE(make_rect_selection(doc, Rect{8, 10, 20, 30}, 0, false, 3 << 16));
+    is_selection_effect(doc, &rect, &floater, &mask, &whole, true);
+    EXPECT_FALSE(rect);
+    EXPECT_FALSE(same(doc->selection_rect, Rect{8, 10, 20, 30}));
     // A pixel selection is masked over its bounds.
     doc->selection_state = 0;
     doc->mask_rect = {4, 4, 9, 9};

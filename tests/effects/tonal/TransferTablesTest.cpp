@@ -29,8 +29,11 @@ TEST(TransferTables, ProgressIsLimitedAndCancelReported) {
         return true;
     };
     install_document_services(&d);
-    EXPECT_TRUE(wk_fraction(70000, false));
-    EXPECT_FLOAT_EQ(seen, 65535.0f / 65536.0f);
+    // A stop is reported only where one is allowed; the value is the whole job either way.
+    EXPECT_FALSE(wk_fraction(70000, false));
+    EXPECT_FLOAT_EQ(seen, 1.0f);
+    EXPECT_TRUE(wk_fraction(70000, true));
+    EXPECT_FLOAT_EQ(seen, 1.0f);
     install_document_services(nullptr);
 }
 

@@ -1,0 +1,307 @@
+#include "effects/frame/EffectFrame.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/ObeyFrisket.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoStore.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
+#include "effects/preview/DialogPreview.h"
+#include "effects/tonal/TransferTables.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRects.h"
+#include "platform/ui/MacWindows.h"
+#include "scripts/registry/ScriptRegistry.h"
+
+namespace {
+
+EffectServices gServices;
+bool gFailBuffers = false;
+
+enum : int { kBusyCursor = 4, kArrowCursor = -1 };
+enum : short { kOK = 1, kCancel = 2, kPreviewItem = 3 };
+enum : short { kGeneralMessages = 1, kNoMemory = 11 };
+
+void set_cursor(int id) {
+    if (document_services().set_cursor) document_services().set_cursor(id);
+}
+
+void memory_alert() {
+    if (gServices.stop_alert) gServices.stop_alert(kGeneralMessages, kNoMemory);
+}
+
+Rect clipped(Rect r, short height, short width) {
+    r.top = std::max<short>(r.top, 0);
+    r.left = std::max<short>(r.left, 0);
+    r.bottom = std::min(r.bottom, height);
+    r.right = std::min(r.right, width);
+    return r;
+}
+
+}  // namespace
+
+void install_effect_services(const EffectServices* services) { gServices = services ? *services : EffectServices{}; }
+const EffectServices& effect_services() { return gServices; }
+void effect_fail_row_buffers(bool fail) { gFailBuffers = fail; }
+
+void effect_mask_targets(canvas* doc, bool* channel, bool* mask_byte) {
+    const mask_entry* m = doc ? doc->selected_mask : nullptr;
+    const bool plane = m && m->mask &&
+                       (m->kind == kMaskCanvasChannel || m->kind == kMaskLayerChannel || m->kind == kMaskLayerMask);
+    if (channel) *channel = plane;
+    if (mask_byte) *mask_byte = m && m->kind == kMaskFloaterTransparency;
+}
+
+bool effect_target(EffectRun& run, bool played_back, bool always_ask) {
+    run = EffectRun{};
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return false;
+    run.doc = doc;
+    effect_mask_targets(doc, &run.channel, &run.mask_byte);
+    bool whole = false, to_layer = false;
+    if (doc->edit_area) {
+        is_selection_effect(doc, &whole, &to_layer, nullptr, nullptr, false);
+    } else {  // no window to select in: the whole document or layer
+        whole = true;
+        to_layer = doc->floating_picture != nullptr;
+        const Rect b = to_layer ? doc->floating_picture->bounds : Rect{0, 0, doc->height, doc->width};
+        doc->selection_rect = b;
+        doc->selection_layer_rect = {0, 0, short(b.bottom - b.top), short(b.right - b.left)};
+    }
+    // A selected canvas channel keeps the document as the target.
+    if (doc->selected_mask && doc->selected_mask->kind == kMaskCanvasChannel) to_layer = false;
+    run.masked = !whole;
+    run.to_layer = to_layer && doc->floating_picture;
+    run.doc_rect = clipped(doc->selection_rect, doc->height, doc->width);
+    if (!run.to_layer) {
+        run.target = doc;
+        run.rect = run.doc_rect;
+        run.mask_byte = false;
+        return !EmptyRect(&run.rect);
+    }
+    cruiser* l = doc->floating_picture;
+    if (l->kind == kCruiserGroup) return false;
+    const auto* image = dynamic_cast<layer*>(l);
+    if (l->kind != kCruiserPicture || (image && image->ref_kind != 0)) {
+        if (!gServices.commit_layer || !gServices.commit_layer(l, always_ask || !played_back)) return false;
+        // The commit replaces the layer.
+        l = doc->floating_picture;
+        if (!l || l->kind != kCruiserPicture) return false;
+        is_selection_effect(doc, &whole, &to_layer, nullptr, nullptr, false);
+        run.masked = !whole;
+    }
+    run.target = static_cast<picture*>(l);
+    const Rect& b = l->bounds;
+    run.rect = clipped(doc->selection_layer_rect, short(b.bottom - b.top), short(b.right - b.left));
+    return !EmptyRect(&run.rect);
+}
+
+void effect_open_undo(const EffectRun& run, short token, bool inner) {
+    Rect r = run.rect;
+    if (run.to_layer) {
+        if (inner) save_floating_for_undo_inner(run.doc, &r, run.channel, token);
+        else save_floating_for_undo(run.doc, &r, token);
+    } else {
+        if (inner) save_for_undo_inner(run.doc, &r, run.channel, token);
+        else save_for_undo(run.doc, &r, token);
+    }
+}
+
+RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview, short title,
+                    const EffectRule& rule) {
+    const short width = short(rect.right - rect.left), height = short(rect.bottom - rect.top);
+    if (!target || width <= 0 || height <= 0 || !rule.apply) return RowsEnd::Done;
+    std::unique_ptr<UInt32[]> fresh(gFailBuffers ? nullptr : new (std::nothrow) UInt32[size_t(width)]);
+    std::unique_ptr<UInt32[]> old(gFailBuffers ? nullptr : new (std::nothrow) UInt32[size_t(width)]);
+    if (!fresh || !old) {
+        memory_alert();
+        // The run ends as a stopped one: nothing kept in undo, nothing recorded.
+        if (!preview) undo(true);
+        return RowsEnd::NoMemory;
+    }
+    canvas* doc = canvas::main_buffer;
+    bool channel = false, mask_byte = false;
+    if (rule.honours_masks) effect_mask_targets(doc, &channel, &mask_byte);
+    user_mask* plane = channel ? doc->selected_mask->mask : nullptr;
+    const DocumentServices& ds = document_services();
+    UInt32* dst = nullptr;
+    if (preview) {
+        dst = preview_write_start();
+        if (!dst) return RowsEnd::Done;
+    } else {
+        set_cursor(kBusyCursor);
+        unsigned char name[256] = {0};
+        if (ds.get_index_string) ds.get_index_string(name, kGeneralMessages, title);
+        if (ds.wk_start) ds.wk_start(name);
+    }
+    UInt32* row = fresh.get();
+    for (short r = rect.top; r < rect.bottom; ++r) {
+        if (plane) {
+            if (masked) RIP_pb_get(target->pd, r, rect.left, width, row);
+            get_mask_span(plane, r, rect.left, width, row, 0);
+        } else {
+            RIP_pb_get(target->pd, r, rect.left, width, row);
+        }
+        if (masked) std::copy(row, row + width, old.get());
+        rule.apply(rule.context, row, width, mask_byte);
+        if (masked) restore_frisket_mask(target, r, rect.left, width, row, old.get(), mask_byte);
+        if (preview) {
+            for (short i = 0; i < width; ++i) {
+                const UInt32 w = row[i];
+                dst[i] = plane ? (w & 0xFF) * 0x010101u : mask_byte ? (w >> 24) * 0x010101u : w;
+            }
+            dst += preview_write_next_scan(dst, width);
+            continue;
+        }
+        if (plane) put_mask_span(plane, r, rect.left, width, row, 0);
+        else RIP_pb_put(target->pd, r, rect.left, width, row);
+        if (wk_fraction(int((long(r) - rect.top) * 65536L / height), true)) {
+            if (ds.wk_done) ds.wk_done();
+            undo(true);
+            return RowsEnd::Stopped;
+        }
+    }
+    if (preview) preview_write_end(dst, height);
+    else if (ds.wk_done) ds.wk_done();
+    return RowsEnd::Done;
+}
+
+void effect_finish(const EffectRun& run, void (*record)()) {
+    done_with_undo();
+    Rect r = run.doc_rect;
+    inval_picture_rect(run.doc, &r);
+    run.doc->changed = true;
+    if (gServices.menu_update) gServices.menu_update();
+    if (record) record();
+}
+
+namespace {
+
+const EffectDialog* gDialog = nullptr;
+DialogRef gDialogRef = nullptr;
+bool gMasked = false;
+Rect gPreviewRect{0, 0, 0, 0};
+
+// The preview item: the effect's own routine over the part in view.
+void draw_preview_item(DialogRef, DialogItemIndex item) {
+    if (item != kPreviewItem || !gDialog || !gDialog->preview) return;
+    set_cursor(kBusyCursor);
+    picture* p = nullptr;
+    Rect visible{0, 0, 0, 0};
+    preview_clip_rect(&p, &visible, false);
+    if (p) gDialog->preview(p, visible, gMasked);
+    set_cursor(kArrowCursor);
+    draw_preview();
+}
+
+bool in_preview(DialogRef dialog, const EventRecord& e) {
+    WindowRef w = nullptr;
+    if (FindWindow(e.where, &w) != inContent || w != GetDialogWindow(dialog)) return false;
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPortDialogPort(dialog);
+    Point local = e.where;
+    GlobalToLocal(&local);
+    SetPort(saved);
+    return PtInRect(local, &gPreviewRect);
+}
+
+bool gEnded = false;
+
+// The events the dialog does not take go to the rest of the program; a press in the preview
+// pans it.
+Boolean effect_filter(DialogRef dialog, EventRecord* e, DialogItemIndex* hit) {
+    if (e->what == nullEvent) {
+        preview_null_event(e);
+        if (gServices.modal_event && !gServices.modal_event(e, dialog)) {
+            gEnded = true;
+            *hit = kCancel;
+            return true;
+        }
+        return false;
+    }
+    if (e->what == mouseDown && in_preview(dialog, *e)) {
+        preview_mouse_down(e);
+        *hit = kPreviewItem;
+        return true;
+    }
+    if (e->what == updateEvt && reinterpret_cast<WindowRef>(e->message) != GetDialogWindow(dialog)) {
+        if (gServices.modal_event) gServices.modal_event(e, dialog);
+        return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+DialogRef effect_dialog() { return gDialogRef; }
+
+bool run_effect_dialog(const EffectDialog& spec, const EffectRun& run) {
+    set_cursor(kArrowCursor);
+    DialogRef d = gServices.centered_dialog ? gServices.centered_dialog(spec.id) : nullptr;
+    if (!d) return false;
+    SetPortDialogPort(d);
+    DialogItemType kind = 0;
+    Handle h = nullptr;
+    Rect box{0, 0, 0, 0};
+    GetDialogItem(d, kPreviewItem, &kind, &h, &box);
+    SetDialogItem(d, kPreviewItem, kind, reinterpret_cast<Handle>(NewUserItemUPP(draw_preview_item)), &box);
+    gPreviewRect = box;
+    const EffectDialog* outer = gDialog;
+    const DialogRef outer_ref = gDialogRef;
+    const bool outer_masked = gMasked;
+    gDialog = &spec;
+    gDialogRef = d;
+    gMasked = run.masked;
+    auto close = [&] {
+        preview_term();
+        if (spec.closing) spec.closing(d);
+        DisposeDialog(d);
+        if (gServices.modal_menus) gServices.modal_menus(false);
+        gDialog = outer;
+        gDialogRef = outer_ref;
+        gMasked = outer_masked;
+    };
+    Rect area = run.rect;
+    if (!preview_init(d, run.target, &area, &box, false, false, false)) {
+        preview_term();
+        if (spec.closing) spec.closing(d);
+        DisposeDialog(d);
+        gDialog = outer;
+        gDialogRef = outer_ref;
+        gMasked = outer_masked;
+        return false;
+    }
+    set_cursor(kArrowCursor);
+    ShowWindow(GetDialogWindow(d));
+    if (spec.fill) spec.fill(d);
+    SetDialogDefaultItem(d, kOK);
+    SetDialogCancelItem(d, kCancel);
+    if (gServices.modal_menus) gServices.modal_menus(true);
+    if (spec.keep) spec.keep();
+    gEnded = false;
+    for (;;) {
+        DialogItemIndex hit = 0;
+        ModalDialog(effect_filter, &hit);
+        if (hit == kOK && !gEnded) {
+            if (spec.accept && !spec.accept(d)) continue;
+            close();
+            return true;
+        }
+        if (hit == kCancel || hit <= 0 || gEnded) {
+            if (spec.restore) spec.restore();
+            close();
+            return false;
+        }
+        if (hit == kPreviewItem) continue;
+        if (spec.item && spec.item(d, hit)) preview_inval();
+    }
+}

@@ -1,0 +1,110 @@
+// The frame every colour, tone and filter effect runs in: the target chosen from the document
+// (its selected layer, or the document itself within its selection, or a selected channel or
+// mask), the layer committed to pixels, a modal dialog with a live preview drawn by the same
+// row routine the run uses, the undo record around the change, the row loop on two buffers
+// allocated once with the selection blend, a stop by Escape or Command-period that puts every
+// row back and records nothing, and the finish that redraws, marks the document changed and
+// records the effect's token. Main thread only; two runs never overlap.
+#pragma once
+
+#include "platform/core/MacTypes.h"
+#include "platform/events/Events.h"
+#include "platform/ui/Dialogs.h"
+
+class canvas;
+class cruiser;
+class picture;
+
+// What the frame asks of the interface above it, installed at start-up; an entry left null
+// answers "no" (no dialog, no commit, no pop-up).
+struct EffectServices {
+    // The dialog of that id, centred and hidden; null when it cannot be built.
+    DialogRef (*centered_dialog)(short id) = nullptr;
+    void (*modal_menus)(bool on) = nullptr;
+    // An event the dialog does not take (updates and clicks of other windows, the cursor);
+    // false ends the dialog as Cancel.
+    bool (*modal_event)(EventRecord* event, DialogRef dialog) = nullptr;
+    void (*menu_update)() = nullptr;
+    // Turns a layer that is not plain pixels into an image layer, asking first when ask; false
+    // when it stays as it was.
+    bool (*commit_layer)(cruiser* layer, bool ask) = nullptr;
+    short (*stop_alert)(short list, short index) = nullptr;
+    // The dialog kit's pop-up of menu `menu` on item `item`, titled by `label`, showing and
+    // changing *value; null when it cannot be made. popup_respond answers whether the user chose
+    // another item; popup_terminate ends every pop-up of the dialog.
+    void* (*popup_install)(DialogRef dialog, short item, short label, short menu, short* value) = nullptr;
+    bool (*popup_respond)(void* popup) = nullptr;
+    void (*popup_terminate)(DialogRef dialog) = nullptr;
+};
+void install_effect_services(const EffectServices* services);  // null removes them
+const EffectServices& effect_services();
+
+// One run's target.
+struct EffectRun {
+    canvas* doc = nullptr;
+    picture* target = nullptr;  // the document itself or its selected layer
+    Rect rect{0, 0, 0, 0};      // the area to change, in the target's coordinates
+    Rect doc_rect{0, 0, 0, 0};  // the same in the document's
+    bool channel = false;       // a channel or layer mask of its own plane changes instead
+    bool mask_byte = false;     // only the mask byte of the target's pixels changes
+    bool masked = false;        // the selection is not a plain rectangle: rows are blended
+    bool to_layer = false;
+};
+
+// Chooses the target of the current document and commits a layer that is not plain pixels
+// (asking unless played back, or always when always_ask). False when there is nothing to
+// change: no document, a group, a declined or failed commit.
+bool effect_target(EffectRun& run, bool played_back, bool always_ask = false);
+// The channel and mask-byte targets the current document's selected mask gives.
+void effect_mask_targets(canvas* doc, bool* channel, bool* mask_byte);
+
+// Opens the undo record (kind: the token) that saves what the run will touch; inner also saves
+// the selected channel's plane for a channel target.
+void effect_open_undo(const EffectRun& run, short token, bool inner = true);
+
+// An effect's pixel rule: transforms count words of a row in place (only the mask byte for
+// mask_byte).
+struct EffectRule {
+    void (*apply)(const void* context, UInt32* row, long count, bool mask_byte) = nullptr;
+    const void* context = nullptr;
+    bool honours_masks = true;  // false: channels and masks play no part, colours always change
+};
+
+enum class RowsEnd { Done, Stopped, NoMemory };
+// The row loop over rect of target. In the preview it writes the visible part into the
+// dialog's preview and reports no progress; otherwise it writes the target and reports
+// progress titled by general message `title`, and a stop request puts back the rows written
+// (the open undo record rolled back and discarded; `aborted` stays set). When the row buffers
+// cannot be had it shows the memory alert and changes nothing; outside the preview the open
+// undo record is then discarded too, so that the run ends as a stopped one.
+RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview, short title,
+                    const EffectRule& rule);
+
+// The closing step of a run whose rows all went: the undo record closed, the area redrawn, the
+// document marked changed, the menus brought up to date, then the effect recorded.
+void effect_finish(const EffectRun& run, void (*record)());
+
+// The modal dialog of an effect. Items 1 OK, 2 Cancel, 3 the live preview, the rest the
+// effect's.
+struct EffectDialog {
+    short id = 0;
+    void (*fill)(DialogRef dialog) = nullptr;  // the controls from the parameters
+    void (*keep)() = nullptr;                  // the parameters copied for Cancel
+    void (*restore)() = nullptr;               // and put back
+    // An item of the effect's; true when a parameter changed (the preview is redrawn).
+    bool (*item)(DialogRef dialog, short item) = nullptr;
+    // OK: checks the fields (showing the effect's alert); false keeps the dialog open.
+    bool (*accept)(DialogRef dialog) = nullptr;
+    // The pixel routine in preview mode over the visible part of the picture.
+    void (*preview)(picture* p, const Rect& visible, bool masked) = nullptr;
+    // Called before the dialog is disposed (pop-ups ended).
+    void (*closing)(DialogRef dialog) = nullptr;
+};
+// True on OK; false on Cancel (the parameters put back) or when the dialog or its preview
+// cannot be made.
+bool run_effect_dialog(const EffectDialog& dialog, const EffectRun& run);
+// The dialog open now, or null.
+DialogRef effect_dialog();
+
+// Tests: the next runs' row buffers cannot be had.
+void effect_fail_row_buffers(bool fail);

@@ -1,0 +1,361 @@
+#include "tests/checks/EffectsCheck.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/canvas/Canvas.h"
+#include "document/DocumentServices.h"
+#include "commands/menus/MenuUpdate.h"
+#include "editing/selection/MaskCommands.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionRecords.h"
+#include "effects/frame/EffectFrame.h"
+#include "effects/preview/DialogPreview.h"
+#include "effects/tonal/ColorRules.h"
+#include "effects/tonal/PixelEffects.h"
+#include "platform/events/CarbonEvents.h"
+#include "platform/events/KeyCodes.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/ui/Dialogs.h"
+#include "scripts/tokens/ScriptTokens.h"
+#include "tests/checks/CheckSupport.h"
+
+namespace {
+
+enum { kNew, kPaint, kPosterize, kUndo, kReplay, kNegative, kVideoLegal, kEscape, kStepCount };
+const char* const kSaid[kStepCount] = {
+    "File > New made a document",
+    "a ramp is painted and a feathered rectangle of it selected",
+    ("Effects > Tonal Control > Posterize showed its dialog with the live preview posterizing the "
+     "selected area; an injected 4 and OK posterized it, blended by the selection byte"),
+    "Edit > Undo put the picture back",
+    "the recording played back gave the same pixels",
+    "Negative on a selected channel inverted the channel and left the colours",
+    "Video Legal Colors pulled a saturated red into range, hue kept",
+    "an injected Escape stopped Negative mid-run, leaving picture, undo list and recording as before",
+};
+
+constexpr short kTypedLevels = 4;
+
+struct Check : CheckProgress {
+    CheckRecording recording, escape_recording;
+    std::vector<UInt32> before, posterized;
+    std::string undo_before;
+    EventLoopTimerRef timer = nullptr;
+    int fires = 0, stage = 0;
+    bool typed = false;        // the dialog gets the level count typed into it
+    bool dialog_seen = false;  // with its preview
+    int preview_misses = -1, preview_checked = 0;
+    short levels_in_dialog = 0;
+    ScreenPixels grab;
+    bool grabbed = false;
+    int tokens_while_stopped = 0;
+    UInt32 red_after = 0;
+};
+Check* gCheck = nullptr;
+
+void fail(const std::string& why) {
+    gCheck->passed = false;
+    check_say("effects check: " + why);
+}
+
+void pick(const std::vector<std::string>& path) {
+    if (!check_pick_menu(gCheck->answers, "Effects", path)) fail("no Effects menu in the menu bar");
+}
+
+std::vector<UInt32> pixels(canvas* doc) {
+    std::vector<UInt32> out(size_t(doc->width) * size_t(doc->height));
+    for (short y = 0; y < doc->height; ++y) RIP_pb_get(doc->pd, y, 0, doc->width, out.data() + size_t(y) * doc->width);
+    return out;
+}
+
+UInt32 posterized(UInt32 p, short levels) {
+    UInt8 t[256];
+    compute_posterize_table(t, levels);
+    posterize_row(t, &p, 1, false);
+    return p;
+}
+
+// The selected rectangle, feathered over this many pixels.
+Rect selected(canvas* doc) {
+    return {short(doc->height / 4), short(doc->width / 4), short(doc->height * 3 / 4), short(doc->width * 3 / 4)};
+}
+constexpr Fixed kFeather = 12 << 16;
+
+void paint(canvas* doc) {
+    std::vector<UInt32> row(size_t(doc->width));
+    for (short y = 0; y < doc->height; ++y) {
+        for (short x = 0; x < doc->width; ++x)
+            row[size_t(x)] = UInt32(x & 0xFF) << 16 | UInt32((y * 2) & 0xFF) << 8 | UInt32((x + y) & 0xFF);
+        RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
+    }
+    if (!make_rect_selection(doc, selected(doc), 0, false, kFeather)) fail("no feathered selection");
+    doc->Invalidate();
+}
+
+Point dialog_point(DialogRef d, short item) {
+    DialogItemType kind = 0;
+    Handle h = nullptr;
+    Rect box{0, 0, 0, 0};
+    GetDialogItem(d, item, &kind, &h, &box);
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPortDialogPort(d);
+    Point p{short((box.top + box.bottom) / 2), short((box.left + box.right) / 2)};
+    LocalToGlobal(&p);
+    SetPort(saved);
+    return p;
+}
+
+// Preview pixels wholly inside the selection that are not the document's posterized.
+int preview_misses(canvas* doc, short levels, int* checked) {
+    const PreviewState s = preview_state();
+    if (!s.shown) return -1;
+    Rect visible;
+    picture* p = nullptr;
+    preview_clip_rect(&p, &visible, false);
+    int misses = 0;
+    *checked = 0;
+    for (int y = 0; y < s.rows && visible.top + y < visible.bottom; ++y)
+        for (int x = 0; x < s.columns && visible.left + x < visible.right; ++x) {
+            const UInt32 src = check_canvas_pixel(doc, visible.left + x, visible.top + y);
+            if (src >> 24 != 0) continue;
+            ++*checked;
+            if ((s.shown[size_t(y) * s.columns + size_t(x)] & 0xFFFFFF) != (posterized(src, levels) & 0xFFFFFF)) ++misses;
+        }
+    return misses;
+}
+
+// The effect dialogs, driven from a timer while their modal loop runs: the preview looked at
+// and grabbed, the level count typed, OK pressed.
+void drive(EventLoopTimerRef, void*) {
+    Check& c = *gCheck;
+    DialogRef d = effect_dialog();
+    if (!d) return;
+    if (++c.fires > 600) {
+        fail("the dialog's stages did not finish");
+        check_key(kVK_Escape, 0x1B);
+        return;
+    }
+    canvas* doc = check_document();
+    switch (c.stage) {
+        case 0:
+            if (!preview_shown() || c.fires < 10) return;
+            c.dialog_seen = true;
+            if (c.typed) {
+                c.preview_misses = preview_misses(doc, posterize_levels, &c.preview_checked);
+                c.grabbed = GrabScreen(&c.grab);
+                // The count's whole text is selected: the typed digit replaces it.
+                check_key(kVK_ANSI_4, '0' + kTypedLevels);
+            }
+            c.stage = 1;
+            c.fires = 0;
+            return;
+        case 1:
+            if (c.fires < 10) return;
+            c.levels_in_dialog = posterize_levels;
+            check_click(dialog_point(d, 1));
+            c.stage = 2;
+            return;
+        default: return;
+    }
+}
+
+void start_dialog(bool typed) {
+    Check& c = *gCheck;
+    c.typed = typed;
+    c.stage = c.fires = 0;
+    c.dialog_seen = false;
+    c.answers->AnswerByInput();
+    if (!c.timer)
+        InstallEventLoopTimer(GetMainEventLoop(), 2.0 / 60, 2.0 / 60, NewEventLoopTimerUPP(drive), nullptr, &c.timer);
+}
+
+void stop_dialog_timer() {
+    if (gCheck->timer) RemoveEventLoopTimer(gCheck->timer);
+    gCheck->timer = nullptr;
+}
+
+mask_entry* channel() { return get_scripted_mask(kMaskCanvasChannel, 1); }
+
+void run(canvas* doc, int step) {
+    Check& c = *gCheck;
+    switch (step) {
+        case kNew:
+            if (!check_pick_menu(c.answers, "File", "New...")) fail("no File menu");
+            break;
+        case kPaint:
+            paint(doc);
+            if (!check_start_recording(c.recording, c.folder)) fail("no recording could be started");
+            break;
+        case kPosterize:
+            c.before = pixels(doc);
+            posterize_levels = 8;
+            pick({"Tonal Control", "Posterize"});
+            start_dialog(true);
+            break;
+        case kUndo:
+            stop_dialog_timer();
+            c.posterized = pixels(doc);
+            check_end_recording(c.recording, false);
+            menu_update();
+            if (!check_pick_menu(c.answers, "Edit", check_undo_item())) fail("no Edit menu");
+            break;
+        case kReplay:
+            check_play_recording(
+                c.recording, [](short token) { return token == kPosterizeToken; },
+                [](short, bool played) {
+                    if (!played) fail("the posterize token did not play");
+                });
+            break;
+        case kNegative:
+            check_end_recording(c.recording, true);
+            do_selection_none(doc);
+            do_new_mask();
+            c.before = pixels(doc);
+            pick({"Tonal Control", "Negative"});
+            break;
+        case kVideoLegal: {
+            select_mask(doc, get_scripted_mask(kMaskCanvas, 1));
+            std::vector<UInt32> red(size_t(doc->width), 0xFFFF0000u);
+            for (short y = 0; y < 20; ++y) RIP_pb_put(doc->pd, y, 0, doc->width, red.data());
+            doc->Invalidate();
+            vl_system = kVideoNTSC;
+            pick({"Tonal Control", "Video Legal Colors..."});
+            start_dialog(false);
+            break;
+        }
+        case kEscape: {
+            stop_dialog_timer();
+            c.red_after = check_canvas_pixel(doc, 5, 5);
+            c.before = pixels(doc);
+            menu_update();
+            c.undo_before = check_undo_item();
+            const std::string folder = c.folder + "/escape";
+            mkdir(folder.c_str(), 0755);
+            if (!check_start_recording(c.escape_recording, folder)) fail("no second recording could be started");
+            pick({"Tonal Control", "Negative"});
+            // Waiting in the queue when the rows begin.
+            check_key(kVK_Escape, 0x1B);
+            break;
+        }
+        default: break;
+    }
+}
+
+std::string unseen(canvas* doc, int step, const std::string& png) {
+    Check& c = *gCheck;
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    char text[200];
+    switch (step) {
+        case kPaint:
+            need(check_selected_at(doc, doc->width / 2, doc->height / 2) && !check_selected_at(doc, 2, 2),
+                 "the rectangle is not the selection");
+            break;
+        case kPosterize: {
+            need(c.dialog_seen, "no dialog with its preview was seen");
+            std::snprintf(text, sizeof text, "the preview showed %d of %d selected pixels not posterized",
+                          c.preview_misses, c.preview_checked);
+            check_say(std::string("effects check: ") + text);
+            need(c.preview_misses == 0 && c.preview_checked > 100, text);
+            need(c.levels_in_dialog == kTypedLevels, "the typed count did not reach the dialog");
+            const std::vector<UInt32> now = pixels(doc);
+            int in = 0, out_same = 0, edge = 0, mixed = 0, wrong = 0;
+            for (size_t i = 0; i < now.size(); ++i) {
+                const UInt32 old = c.before[i], fresh = posterized(old, kTypedLevels), m = old >> 24;
+                if (m == 0) wrong += (now[i] & 0xFFFFFF) != (fresh & 0xFFFFFF), ++in;
+                else if (m == 255) wrong += now[i] != old, ++out_same;
+                else {
+                    ++edge;
+                    mixed += (now[i] & 0xFFFFFF) != (fresh & 0xFFFFFF) && (now[i] & 0xFFFFFF) != (old & 0xFFFFFF);
+                }
+            }
+            std::snprintf(text, sizeof text, "%d selected, %d unselected and %d mixed of %d edge pixels; %d wrong", in,
+                          out_same, mixed, edge, wrong);
+            check_say(std::string("effects check: ") + text);
+            need(in > 100 && out_same > 100 && mixed > 50 && wrong == 0, text);
+            if (c.grabbed) {
+                WritePixelsPNG(c.grab, png);
+                return out;
+            }
+            break;
+        }
+        case kUndo: need(pixels(doc) == c.before, "undo did not put the pixels back"); break;
+        case kReplay: need(pixels(doc) == c.posterized, "the played recording gave other pixels"); break;
+        case kNegative: {
+            need(channel() && doc->selected_mask == channel(), "the new channel is not selected");
+            need(check_channel_value(3, 3) == 255 && check_channel_value(doc->width - 3, doc->height - 3) == 255,
+                 "the channel is not inverted");
+            need(pixels(doc) == c.before, "the colours changed");
+            break;
+        }
+        case kVideoLegal: {
+            const UInt32 red = check_canvas_pixel(doc, 5, 5);
+            std::snprintf(text, sizeof text, "the red became %s", check_hex(red & 0xFFFFFF).c_str());
+            check_say(std::string("effects check: ") + text);
+            need(c.dialog_seen, "no dialog was seen");
+            need((red >> 16 & 0xFF) < 0xFF && (red >> 16 & 0xFF) > 0x80 && (red & 0xFFFF) == 0, text);
+            break;
+        }
+        case kEscape: {
+            check_end_recording(c.escape_recording, false);
+            c.tokens_while_stopped = 0;
+            check_play_recording(
+                c.escape_recording,
+                [](short token) {
+                    // The recording's own version header aside.
+                    if (token != kScriptVersionToken) {
+                        check_say("effects check: recorded token " + std::to_string(token));
+                        ++gCheck->tokens_while_stopped;
+                    }
+                    return false;
+                },
+                [](short, bool) {});
+            check_end_recording(c.escape_recording, true);
+            // Negative was chosen and began: the Escape is what stopped it.
+            bool chosen = false;
+            if (c.answers)
+                for (const Asked& a : c.answers->asked())
+                    chosen |= a.kind == AskKind::MenuPick && a.outcome.find("chose") != std::string::npos;
+            need(chosen, "Negative was not chosen from the menu");
+            need(pixels(doc) == c.before, "the picture changed");
+            menu_update();
+            need(check_undo_item() == c.undo_before, "the undo list changed: " + check_undo_item());
+            need(c.tokens_while_stopped == 0, "the stopped run recorded " + std::to_string(c.tokens_while_stopped) + " tokens");
+            break;
+        }
+        default: break;
+    }
+    GrabScreenToPNG(png);
+    return out;
+}
+
+void finish() {
+    stop_dialog_timer();
+    check_finish(*gCheck, "effects");
+}
+
+const CheckSteps kSteps{"effects", kSaid, kStepCount, run, unseen, finish};
+
+// While an effect's dialog is up its loop is driven by the timer.
+void at_wait(const EventRecord&) {
+    if (effect_dialog()) return;
+    check_steps_wait(*gCheck, kSteps);
+}
+
+}  // namespace
+
+void start_effects_check(const std::string& folder) {
+    static Check check;
+    gCheck = &check;
+    check_begin(check, folder, at_wait);
+}
+
+bool effects_check_passed() { return gCheck && gCheck->passed && gCheck->step == kStepCount; }
