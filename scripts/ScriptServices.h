@@ -30,8 +30,12 @@ struct ScriptServices {
     bool (*reference_rectangle)(Rect* rect);
     // The random generator's seed (started when it is not running) and the brush engine's.
     void (*random_seeds)(SInt32* generator, SInt32* brush);
-    // Records the document state and the two colours into one channel.
+    // Records the document state into one channel (null: every recording channel), as a full
+    // recording and a brush look start from it.
     void (*record_state)(session_channel* channel);
+    // Records the current and the background colour into one channel: a full recording's head
+    // ends with them.
+    void (*record_colours)(session_channel* channel);
     // Playback: the current document (null when none), and whether a requirement bit of a
     // token (a layer, a selection, the clipboard, undo, a watercolour layer) is met on it.
     void* (*current_document)();
