@@ -237,9 +237,18 @@ void MappedOverUnmapped(benchmark::State& state) {
     mapped.mapping_active = true;
     mapped.scale_x = mapped.scale_y = 0x10000;
     double ours = 0, peer = 0;
+    bool mapped_first = true;
     for (auto _ : state) {
-        ours += replay(id, &mapped);
-        peer += replay(id, &unmapped);
+        // Each goes first in every other iteration: the first replay of a round meets colder
+        // caches.
+        if (mapped_first) {
+            ours += replay(id, &mapped);
+            peer += replay(id, &unmapped);
+        } else {
+            peer += replay(id, &unmapped);
+            ours += replay(id, &mapped);
+        }
+        mapped_first = !mapped_first;
     }
     benchmark::DoNotOptimize(doc);
     report(state, ours, peer);
