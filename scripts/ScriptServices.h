@@ -33,9 +33,9 @@ struct ScriptServices {
     // Records the document state into one channel (null: every recording channel), as a full
     // recording and a brush look start from it.
     void (*record_state)(session_channel* channel);
-    // Records the current and the background colour into one channel: a full recording's head
-    // ends with them.
-    void (*record_colours)(session_channel* channel);
+    // What only a full recording starts from, after that state, into one channel: the current
+    // tool, the layer painting switches and the current and background colours.
+    void (*record_session_state)(session_channel* channel);
     // Playback: the current document (null when none), and whether a requirement bit of a
     // token (a layer, a selection, the clipboard, undo, a watercolour layer) is met on it.
     void* (*current_document)();

@@ -153,20 +153,21 @@ void record_brush_state(session_channel* channel) {
     rec_current_variant_complete_direct(channel);
 }
 
-// The state a full recording or a brush look starts from, each part by its own recorder and
-// played by its own handler: the variant with what changed in it, the current tool, the layer
-// painting switches and the wind direction. Papers, gradients, weaves, patterns and nozzles
-// have no recorders yet.
+// The state a full recording or a brush look starts from: the wind direction and the brush.
 void record_starting_state(session_channel* channel) {
+    rec_wind_direction_change_direct(channel);
     record_brush_state(channel);
+}
+
+// What a full recording starts from beyond that, each part by its own recorder and played by
+// its own handler: the current tool, the layer painting switches and the two colours. A brush
+// look leaves them out, so that applying one changes only the brush. Papers, gradients, weaves,
+// patterns and nozzles have no recorders yet.
+void record_session_state(session_channel* channel) {
     rec_new_mode_direct(channel, Vexlo::Lumivar::Tools::CToolSelector::CurrentTool());
     rec_short_parameter_change_direct(channel, kPreserveTransparencyParameter,
                                       preserve_transparency_on() ? 1 : 0);
     if (pick_up_underlying_color()) rec_short_parameter_change_direct(channel, kPickUpUnderlyingParameter, 1);
-    rec_wind_direction_change_direct(channel);
-}
-
-void record_colours(session_channel* channel) {
     rec_color_change_direct(channel, 1, brush_fore_color());
     rec_color_change_direct(channel, 0, brush_back_color());
 }
@@ -198,7 +199,7 @@ void install_script_shell_services() {
         .reference_rectangle = reference_rectangle,
         .random_seeds = random_seeds,
         .record_state = record_starting_state,
-        .record_colours = record_colours,
+        .record_session_state = record_session_state,
         .current_document = current_document,
         .meets_requirement = meets_requirement,
         .set_brush_seed = set_new_brush_seed,

@@ -67,7 +67,7 @@ protected:
         s.meets_requirement = [](void*, UInt16 bit) { return !(gMissing & bit); };
         // The state as a variant token, the colours as the current one then the background.
         s.record_state = [](session_channel* c) { rec_token_direct(c, 4); };
-        s.record_colours = [](session_channel* c) {
+        s.record_session_state = [](session_channel* c) {
             const token_header current{7, 1, 8}, background{7, 0, 8};
             token_put_inner(c, reinterpret_cast<const char*>(&current), 8, kElementHeader);
             token_put_inner(c, reinterpret_cast<const char*>(&background), 8, kElementHeader);
