@@ -57,6 +57,9 @@ struct DocumentServices {
     void (*enable_disable_objects_in_updt_cat)(bool enable, short category, bool now);
     void (*update_layer_thumb)(cruiser& c);
     void (*init_flo_list)();
+    // The selected layers were replaced as a whole (a played layer path): the channel list and
+    // the layers palette are built again for them.
+    void (*layers_reselected)();
     CThumbnails* (*create_thumbnail_container)();
     void (*destroy_thumbnail_container)(CThumbnails*);
     // A layer object, channel or layer mask is going away: no cache may keep its thumbnails,

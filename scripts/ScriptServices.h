@@ -30,8 +30,12 @@ struct ScriptServices {
     bool (*reference_rectangle)(Rect* rect);
     // The random generator's seed (started when it is not running) and the brush engine's.
     void (*random_seeds)(SInt32* generator, SInt32* brush);
-    // Records the document state and the two colours into one channel.
+    // Records the document state into one channel (null: every recording channel), as a full
+    // recording and a brush look start from it.
     void (*record_state)(session_channel* channel);
+    // What only a full recording starts from, after that state, into one channel: the current
+    // tool, the layer painting switches and the current and background colours.
+    void (*record_session_state)(session_channel* channel);
     // Playback: the current document (null when none), and whether a requirement bit of a
     // token (a layer, a selection, the clipboard, undo, a watercolour layer) is met on it.
     void* (*current_document)();

@@ -21,8 +21,6 @@ namespace {
 constexpr SInt32 kNewFileLength = 34;
 constexpr SInt32 kNewFile3FixedLength = 38;
 constexpr SInt32 kSaveAsEpsFixedLength = 16;
-constexpr short kUntitledList = 1;
-constexpr short kUntitledIndex = 6;
 
 // List-element labels.
 enum : short {
@@ -221,14 +219,6 @@ void new_elements(session_channel* c, bool with_movie, SInt32 name_field) {
     }
 }
 
-// The new document takes its name, and the window and menus follow.
-void named_new_document(canvas* doc, const unsigned char* name) {
-    doc->setFileName(name);
-    const FileCommandServices& s = file_command_services();
-    if (s.update_window_title) s.update_window_title(doc);
-    if (s.rebuild_window_menu) s.rebuild_window_menu();
-}
-
 }  // namespace
 
 void rec_new_file_lumivar3() {
@@ -266,11 +256,8 @@ bool proc_new_file(short mode, session_channel* channel, token_header* header, c
             store_settings(f);
             const FileCommandServices& s = file_command_services();
             canvas* doc = s.new_file ? s.new_file(request_of(f), nullptr) : nullptr;
-            if (!doc) return true;
-            rec_new_file_lumivar3();
-            unsigned char name[256];
-            get_index_pstring(name, kUntitledList, kUntitledIndex);
-            named_new_document(doc, name);
+            // The document is named by the program's numbering, as File > New names it.
+            if (doc) rec_new_file_lumivar3();
             return true;
         }
         case kScriptListElements:
@@ -325,10 +312,9 @@ bool proc_new_file_lumivar3(short mode, session_channel* channel, token_header* 
             } else if (s.new_file) {
                 doc = s.new_file(request_of(f), nullptr);
             }
-            if (doc) {
-                named_new_document(doc, f.name);
-                rec_new_file_lumivar3();
-            }
+            // The recorded name is not given again: the document takes the program's next
+            // number, so a played new never repeats the title of a window already open.
+            if (doc) rec_new_file_lumivar3();
             return true;
         }
         case kScriptListElements:

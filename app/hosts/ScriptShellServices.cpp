@@ -1,6 +1,7 @@
 #include "app/hosts/ScriptShellServices.h"
 
 #include "app/dialogs/Alerts.h"
+#include "app/hosts/BrushEngineHost.h"
 #include "app/resources/IndexStrings.h"
 #include "app/dialogs/MessageBox.h"
 #include "app/dialogs/Progress.h"
@@ -26,6 +27,11 @@
 #include "scripts/sessions/HeaderTokens.h"
 #include "scripts/sessions/RecordingSession.h"
 #include "editing/selection/SelectionState.h"
+#include "palettes/panels/ColorRecording.h"
+#include "palettes/panels/LayerAttributes.h"
+#include "scripts/tokens/ScriptTokens.h"
+#include "tools/selector/ToolSelection.h"
+#include "tools/selector/ToolSelector.h"
 
 #include <cstring>
 
@@ -36,6 +42,8 @@ constexpr short kScriptsContentName = 11;
 constexpr short kScriptNameDialog = 58;
 constexpr short kScriptNameTooLongAlert = 335;
 constexpr short kUntitledString = 6;
+// The parameter numbers of the layer painting switches in scripts.
+constexpr short kPreserveTransparencyParameter = 127, kPickUpUnderlyingParameter = 129;
 constexpr DialogItemIndex kOK = 1;
 constexpr DialogItemIndex kCancel = 2;
 constexpr DialogItemIndex kNameField = 3;
@@ -150,6 +158,19 @@ void record_starting_state(session_channel* channel) {
     rec_wind_direction_change_direct(channel);
     record_brush_state(channel);
 }
+
+// What a full recording starts from beyond that, each part by its own recorder and played by
+// its own handler: the current tool, the layer painting switches and the two colours. A brush
+// look leaves them out, so that applying one changes only the brush. Papers, gradients, weaves,
+// patterns and nozzles have no recorders yet.
+void record_session_state(session_channel* channel) {
+    rec_new_mode_direct(channel, Vexlo::Lumivar::Tools::CToolSelector::CurrentTool());
+    rec_short_parameter_change_direct(channel, kPreserveTransparencyParameter,
+                                      preserve_transparency_on() ? 1 : 0);
+    if (pick_up_underlying_color()) rec_short_parameter_change_direct(channel, kPickUpUnderlyingParameter, 1);
+    rec_color_change_direct(channel, 1, brush_fore_color());
+    rec_color_change_direct(channel, 0, brush_back_color());
+}
 }  // namespace
 
 void error_scripting(short n) {
@@ -178,6 +199,7 @@ void install_script_shell_services() {
         .reference_rectangle = reference_rectangle,
         .random_seeds = random_seeds,
         .record_state = record_starting_state,
+        .record_session_state = record_session_state,
         .current_document = current_document,
         .meets_requirement = meets_requirement,
         .set_brush_seed = set_new_brush_seed,

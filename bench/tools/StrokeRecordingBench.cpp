@@ -6,8 +6,12 @@
 //                      written to the recording) against the same stroke without one
 //   ReplayOverLive     the recorded tokens played back through their script handlers onto the
 //                      document against the live stroke
-// Counters: ours_ns (the recorded or replayed stroke), peer_ns (the live stroke, per stroke) and
-// ours_over_peer (1 costs nothing more).
+//   MappedOverUnmapped a recording of at least 10,000 tokens (strokes of 40 points each) played
+//                      with the playback state's mapping on (a reference of the whole document
+//                      onto the whole document, so every point goes through the transforms and
+//                      lands where it was recorded) against the same recording with it off
+// Counters: ours_ns (the recorded, replayed or mapped stroke), peer_ns (the live stroke or the
+// unmapped replay, per iteration) and ours_over_peer (1 costs nothing more).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -28,6 +32,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "tests/brushes/engine/EngineHost.h"
@@ -135,14 +140,19 @@ short record(double* ns) {
     return id;
 }
 
-double replay(short id) {
+// The recording's tokens through their handlers, with the playback state given as the driver
+// gives it; the count of tokens played.
+double replay(short id, playback_state* state = nullptr, long* tokens = nullptr) {
     const auto start = Clock::now();
     session_channel* r = session_init(0, id, 1, nullptr);
     token_header h{};
+    long n = 0;
     while (r && !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader)) {
         script_handler handler = script_handler_for(&h);
-        if (!handler || !handler(kScriptPlay, r, &h, nullptr, false)) break;
+        if (!handler || !handler(kScriptPlay, r, &h, reinterpret_cast<char**>(state), false)) break;
+        ++n;
     }
+    if (tokens) *tokens = n;
     if (r) {
         session_term(r);
         session_free(r);
@@ -186,5 +196,65 @@ void ReplayOverLive(benchmark::State& state) {
     unbind();
 }
 BENCHMARK(ReplayOverLive)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+constexpr int kShortStroke = 40;
+
+// Strokes of 40 points along the spiral, as many as make a recording of 10,000 tokens or more.
+short record_strokes(int strokes) {
+    session_channel* c = token_start(0, 1);
+    c->flags |= kChannelReceivesBroadcast;
+    for (int k = 0, first = 0; k < strokes; ++k, first = (first + kShortStroke) % (kPoints - kShortStroke)) {
+        BrushSavePnt p = spiral(first);
+        draw_first_point(&p);
+        for (int i = 1; i < kShortStroke; ++i) {
+            p = spiral(first + i);
+            draw_next_point(&p);
+        }
+        draw_end();
+    }
+    token_end(c);
+    const short id = c->first_id;
+    session_free(c);
+    return id;
+}
+
+short record_10k(long* tokens) {
+    for (int strokes = 100;;) {
+        const short id = record_strokes(strokes);
+        replay(id, nullptr, tokens);
+        if (*tokens >= 10000 || *tokens <= 0) return id;
+        strokes = int(long(strokes) * 10000 / *tokens + 1);
+    }
+}
+
+void MappedOverUnmapped(benchmark::State& state) {
+    bind();
+    Library library;
+    long tokens = 0;
+    const short id = record_10k(&tokens);
+    canvas* doc = document();
+    playback_state mapped, unmapped;
+    mapped.mapping_active = true;
+    mapped.scale_x = mapped.scale_y = 0x10000;
+    double ours = 0, peer = 0;
+    bool mapped_first = true;
+    for (auto _ : state) {
+        // Each goes first in every other iteration: the first replay of a round meets colder
+        // caches.
+        if (mapped_first) {
+            ours += replay(id, &mapped);
+            peer += replay(id, &unmapped);
+        } else {
+            peer += replay(id, &unmapped);
+            ours += replay(id, &mapped);
+        }
+        mapped_first = !mapped_first;
+    }
+    benchmark::DoNotOptimize(doc);
+    report(state, ours, peer);
+    state.counters["tokens"] = double(tokens);
+    unbind();
+}
+BENCHMARK(MappedOverUnmapped)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "platform/qd/QDPorts.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/Playback.h"
+#include "scripts/playback/PlaybackTransforms.h"
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -361,9 +362,9 @@ bool read_short(session_channel* c, SInt16& v) {
 
 // A distance played into a scaled playback follows its horizontal scale.
 Fixed scaled_by_playback(Fixed v, char** text) {
-    const playback_state* pbs = text ? reinterpret_cast<const playback_state*>(*text) : nullptr;
-    if (!pbs || !pbs->mapping_active || pbs->scale_x == 0) return v;
-    return fixed_trunc(double(v) * double(pbs->scale_x) / 65536.0);
+    const playback_state* pbs = mapping_of(text);
+    if (!pbs || pbs->scale_x == 0) return v;
+    return xform_size(pbs, v);
 }
 
 bool slider_script(const SliderRow& r, script_handler self, short mode, session_channel* c, char** text) {
@@ -383,7 +384,7 @@ bool slider_script(const SliderRow& r, script_handler self, short mode, session_
         case kScriptPlay:
             if (!read_long(c, v)) return false;
             if (r.extras & OWN) {
-                own_play(r, v, text ? reinterpret_cast<const playback_state*>(*text) : nullptr);
+                own_play(r, v, mapping_of(text));
                 return true;
             }
             if (r.extras & SCALED_PLAY) v = scaled_by_playback(v, text);
@@ -940,16 +941,15 @@ namespace {
 // playback's horizontal scale.
 void own_play(const SliderRow& r, Fixed v, const playback_state* pbs) {
     const bool scaling = pbs && pbs->mapping_active && pbs->scale_x != 0;
-    const Fixed s = scaling ? pbs->scale_x : 0x10000;
     switch (r.parameter) {
         case kSizeParameter: {
-            const Fixed applied = scaling ? FixLog(fixed_trunc(double(FixExp(v)) * s / 65536.0)) : v;
+            const Fixed applied = scaling ? FixLog(xform_size(pbs, FixExp(v))) : v;
             set_radius(applied);
             rec_long_parameter_change(kSizeParameter, applied);
             return;
         }
         case kMaxSizeParameter:
-            set_max_radius(long(fixed_trunc(double(v) * s / 65536.0)), false);
+            set_max_radius(long(scaling ? xform_size(pbs, v) : v), false);
             rec_long_parameter_change(kMaxSizeParameter, radius_fixed(bdef.radius));
             return;
         case kPlusMinusParameter:

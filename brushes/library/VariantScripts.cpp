@@ -138,7 +138,7 @@ bool play_variant(unsigned char (*names)[256], const playback_state* pbs) {
     return true;
 }
 
-const playback_state* state_of(char** text) { return text ? reinterpret_cast<const playback_state*>(*text) : nullptr; }
+const playback_state* state_of(char** text) { return playing_state(text); }
 
 bool read_three_names(char** text, unsigned char (*names)[256]) {
     for (int i = 0; i < 3; ++i) {

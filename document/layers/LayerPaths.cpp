@@ -8,6 +8,7 @@
 
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "document/DocumentServices.h"
 #include "document/layers/LayerNames.h"
 #include "scripts/ScriptServices.h"
 #include "scripts/channels/SessionChannels.h"
@@ -133,8 +134,10 @@ bool set_float_path(const char* text) {
     cruiser* previous = doc->floating_picture;
     set_floating_picture(doc, nullptr);
     clear_all_selected(doc);
-    if (!text || !*text) return true;
-    return float_select_path(doc, doc, previous, text);
+    const bool selected = !text || !*text || float_select_path(doc, doc, previous, text);
+    // The channel list holds the current layer's mask and the palette its settings: both follow.
+    if (document_services().layers_reselected) document_services().layers_reselected();
+    return selected;
 }
 
 std::string create_specific_selection_path(cruiser* item) {

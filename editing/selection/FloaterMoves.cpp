@@ -23,6 +23,7 @@
 #include "editing/shapes/ControlPointServices.h"
 #include "editing/shapes/ShapeGeometry.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/playback/PlaybackTransforms.h"
 #include "scripts/registry/BareCommands.h"
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
@@ -380,10 +381,17 @@ bool proc_float_delta_move(short mode, session_channel* c, token_header* h, char
             if (!read_move(c, h, v, &old_form)) return false;
             canvas* doc = canvas::main_buffer;
             if (!doc) return true;
+            const playback_state* m = mapping_of(text);
             short dx = v[0], dy = v[1];
             if (old_form) {
-                dy = short(v[0] - doc->selection_rect.top);
-                dx = short(v[1] - doc->selection_rect.left);
+                // The old form holds where the layers went: mapped as a place, then made a move.
+                Rect to{v[0], v[1], v[2], v[3]};
+                if (m) xform_Rect(m, &to);
+                dy = short(to.top - doc->selection_rect.top);
+                dx = short(to.left - doc->selection_rect.left);
+            } else if (m) {
+                xform_delta_x(m, &dx);
+                xform_delta_y(m, &dy);
             }
             move_selected_floaters(doc, dx, dy, false);
             return true;

@@ -26,6 +26,7 @@
 #include "editing/text/CText.h"
 #include "editing/text/TextPlacement.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/playback/PlaybackTransforms.h"
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -316,6 +317,12 @@ bool proc_paste(short mode, session_channel* c, token_header* h, char** text, bo
         }
         case kScriptPlay:
             if (!read_paste(c, h, positioned, left, top)) return false;
+            if (const playback_state* m = positioned ? mapping_of(text) : nullptr) {
+                Point at{top, left};
+                xform_pnt(m, &at);
+                left = at.h;
+                top = at.v;
+            }
             paste(positioned, left, top);
             return true;
         case kScriptListElements:

@@ -531,7 +531,7 @@ bool play_frisket_selection(session_channel* ch, token_header* h, char** text) {
         for (queue* q = c->friskets.next; q != &c->friskets; q = q->next) xform_frisket(state, frisket_of(q));
         frisket_bounds_queue(&c->friskets, false);
         xform_Rect(state, &t.r);
-        c->feather = SInt32(double(c->feather) * double(state->scale_x) / 65536.0);
+        c->feather = xform_size(state, c->feather);
     }
     if (current_format(state)) {
         // Inverted paths go last, each found moved after the current last.

@@ -43,7 +43,6 @@ constexpr long kMostShapeBytes = 100000000;
 constexpr short kPiece = 32000;
 constexpr short kNoMemoryAlert = 11;
 constexpr short kFontNameField = 64;
-constexpr short kHexPerLine = 64;
 
 // Reads a token's elements in order; once one is missing every later one reads as 0.
 struct reader {
@@ -104,6 +103,14 @@ bool finite_setting(float v) { return std::isfinite(v) && std::fabs(v) <= 32768.
 // A code point a text can hold: not 0, not a surrogate half, within Unicode.
 bool text_code(long code) {
     return code > 0 && code <= kLargestCode && !(code >= 0xD800 && code <= 0xDFFF);
+}
+
+// A text the quoted form reads back whole: no quote, no control character, within 255 bytes.
+bool quotable(const std::string& s) {
+    if (s.size() > 255) return false;
+    for (char ch : s)
+        if (ch == '"' || static_cast<unsigned char>(ch) < 32) return false;
+    return true;
 }
 
 void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -870,19 +877,35 @@ bool proc_text_paste(short mode, session_channel* c, token_header* h, char** tex
             register_token(kTextPasteToken, proc_text_paste, kTokenNeedsDocument);
             return true;
         case kScriptTextToToken: {
-            unsigned char quoted[256];
             if (!text || !kw_short(text, "start", &r.start, 0, kIndexLimit) ||
-                !kw_short(text, "end", &r.end, 0, kIndexLimit) || !kw_next(text, "text") ||
-                !input_qstring(text, quoted) || !assure_eol(text))
+                !kw_short(text, "end", &r.end, 0, kIndexLimit))
                 return false;
-            if (quoted[0] == 0) return bad_value();
-            write_paste(c, UInt32(r.start), UInt32(r.end),
-                        std::string(reinterpret_cast<const char*>(quoted + 1), quoted[0]));
+            if (kw_optional(text, "size")) {
+                // Any text the token holds: its bytes on the hex lines that follow.
+                long size = 0;
+                if (!kw_long(text, nullptr, &size, 1, kTextByteLimit) || !assure_eol(text) ||
+                    !read_hex_data(s, size))
+                    return false;
+                if (std::memchr(s.data(), 0, s.size())) return bad_value();
+            } else {
+                unsigned char quoted[256];
+                if (!kw_next(text, "text") || !input_qstring(text, quoted) || !assure_eol(text))
+                    return false;
+                s.assign(reinterpret_cast<const char*>(quoted + 1), quoted[0]);
+            }
+            if (s.empty()) return bad_value();
+            write_paste(c, UInt32(r.start), UInt32(r.end), s);
             return true;
         }
         case kScriptTokenToText:
             if (!read_paste(c, h, r, s)) return false;
-            print("text_paste start %d end %d text \"%s\"\n", r.start, r.end, s.c_str());
+            if (quotable(s)) {
+                print("text_paste start %d end %d text \"%s\"\n", r.start, r.end, s.c_str());
+                return true;
+            }
+            // A quote, a line break or more than a quoted string holds: written escaped as hex.
+            print("text_paste start %d end %d size %ld\n", r.start, r.end, long(s.size()));
+            write_hex_data(s.data(), s.size());
             return true;
         case kScriptPlay: {
             if (!read_paste(c, h, r, s)) return false;
@@ -1129,15 +1152,7 @@ bool proc_type_character(short mode, session_channel* c, token_header* h, char**
             if (!read_shape_bytes(c, h, data)) return false;
             const long n = long(GetHandleSize(data));
             print("type_text_character size %ld\n", n);
-            for (long at = 0; at < n; at += kHexPerLine) {
-                char out[16 + 2 * kHexPerLine];
-                char* p = out + std::snprintf(out, 16, "  hex_data  ");
-                for (long i = at; i < n && i < at + kHexPerLine; ++i)
-                    p += std::snprintf(p, 3, "%2.2X", UInt8((*data)[i]));
-                *p++ = '\n';
-                *p = 0;
-                script_output(out);
-            }
+            write_hex_data(*data, size_t(n));
             DisposeHandle(data);
             return true;
         }

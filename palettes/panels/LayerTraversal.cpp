@@ -835,4 +835,8 @@ void install_layer_traversal_document_services(DocumentServices& s) {
     // The layer list, its buttons and the info palette follow what the document model changes.
     s.update_void_dispatcher = update_void_dispatcher;
     s.enable_disable_objects_in_updt_cat = enable_disable_objects_in_updt_cat;
+    s.layers_reselected = [] {
+        mask_list_reset();
+        flo_reset(true);
+    };
 }

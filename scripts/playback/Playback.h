@@ -25,6 +25,9 @@ struct playback_state {
     short script_version = 0;
 };
 
+// The playback state a handler is given in play mode: the driver hands it in place of the text.
+inline playback_state* playing_state(char** text) { return reinterpret_cast<playback_state*>(text); }
+
 // The innermost playback state, null when none.
 extern playback_state* global_pbs;
 extern bool single_stepping;

@@ -57,3 +57,9 @@ void xform_double_pnt(const playback_state* s, double* p) {
 
 void xform_delta_x(const playback_state* s, SInt16* d) { *d = map_delta(*d, s->scale_x); }
 void xform_delta_y(const playback_state* s, SInt16* d) { *d = map_delta(*d, s->scale_y); }
+
+Fixed xform_size(const playback_state* s, Fixed v) {
+    const double scaled = double(v) * double(s->scale_x) / 65536.0;
+    if (std::isnan(scaled)) return 0;
+    return Fixed(clamp32(std::trunc(scaled)));
+}

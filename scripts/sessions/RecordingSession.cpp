@@ -142,6 +142,7 @@ session_channel* start_recording_session(bool full) {
     if (full) {
         rec_start_rnd_direct(c);
         record_state_stuff_direct(c);
+        if (script_services().record_session_state) script_services().record_session_state(c);
     }
     return c;
 }

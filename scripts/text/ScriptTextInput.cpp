@@ -1,6 +1,7 @@
 #include "scripts/text/ScriptTextInput.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -9,6 +10,7 @@
 
 #include "scripts/ScriptServices.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "scripts/text/ScriptText.h"
 
 unsigned char* tokenset = nullptr;
 
@@ -629,6 +631,34 @@ bool read_string_data(std::string& out, long size) {
             }
         }
         if (!assure_eol(&p)) return false;
+    }
+    return true;
+}
+
+void write_hex_data(const char* bytes, size_t size) {
+    constexpr size_t kPerLine = 32;
+    for (size_t at = 0; at < size; at += kPerLine) {
+        char line[16 + 2 * kPerLine];
+        char* p = line + std::snprintf(line, 16, "  hex_data  ");
+        for (size_t i = at; i < size && i < at + kPerLine; ++i)
+            p += std::snprintf(p, 3, "%02X", static_cast<unsigned char>(bytes[i]));
+        *p++ = '\n';
+        *p = 0;
+        script_output(line);
+    }
+}
+
+bool read_hex_data(std::string& out, long size) {
+    out.clear();
+    char line[258];
+    while (long(out.size()) < size) {
+        char* p = nullptr;
+        if (!continuation_line(&p, line, "hex_data")) return false;
+        const size_t before = out.size();
+        unsigned char byte;
+        while (long(out.size()) < size && gethexbyte(&p, &byte)) out.push_back(char(byte));
+        // A line that holds no byte would loop for ever on a damaged file.
+        if (out.size() == before || !assure_eol(&p)) return fail(kTextBadHexData);
     }
     return true;
 }

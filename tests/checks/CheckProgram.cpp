@@ -56,6 +56,7 @@
 #include "tests/checks/WandCheck.h"
 #include "tests/checks/PreviewCheck.h"
 #include "tests/checks/EffectsCheck.h"
+#include "tests/checks/MappedPlaybackCheck.h"
 #include "tests/checks/ShapeCheck.h"
 #include "tests/checks/TextCheck.h"
 #include "tests/checks/LegacyControlsCheck.h"
@@ -469,6 +470,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_effects_check(v[0]); },
      effects_check_passed},
+    {"--mapped-playback-at-start", "DIR",
+     "make a 400 x 300 document, select all of it and record a pen stroke,\n"
+     "a bucket click, a wand click and a nudged new layer; play the recording\n"
+     "onto an 800 x 600 document with a selection of half its size and see\n"
+     "each land at the mapped place; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_mapped_playback_check(v[0]); },
+     mapped_playback_check_passed},
     {"--typing-at-start", "DIR",
      "make a document through File > New, typing its size over the fields'\n"
      "text selected by a triple click, Ctrl+A and Shift+Home; add a layer,\n"

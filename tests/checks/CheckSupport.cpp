@@ -31,8 +31,8 @@
 #include "platform/ui/Menus.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "scripts/sessions/RecordingSession.h"
 #include "scripts/tokens/ScriptTokens.h"
-#include "scripts/tokens/TokenWriter.h"
 #include "window/document/EditArea.h"
 
 void check_need(std::string& out, bool ok, const std::string& what) {
@@ -348,7 +348,8 @@ bool check_start_recording(CheckRecording& r, const std::string& folder) {
     SetSessionRsrcid(r.file);
     if (!(r.channel = token_start(0, 1))) return false;
     r.channel->flags |= kChannelReceivesBroadcast;
-    token_writer{r.channel}.header(kScriptVersionToken, 8);
+    // The head a recording session writes first, so the playback driver takes the recording.
+    rec_script_version_number_direct(r.channel, GetScriptVersionNumber());
     return true;
 }
 

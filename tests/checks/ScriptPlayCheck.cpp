@@ -163,6 +163,14 @@ void compare(canvas* played) {
     if (!size || !kinds || !water || pixels != 0 || wet != 0)
         fail("the played document does not match the recorded one");
     if (brush_fore_color() != kColor) fail("the colour change was not played");
+    // The played File > New takes the program's next number, never the recorded name.
+    const std::string name = played->getFileName().StrGet();
+    bool shared = false;
+    for (canvas* other : {gCheck->first, rec, gCheck->target})
+        shared = shared || (other && name == other->getFileName().StrGet());
+    say("the played document is named \"" + name + "\", the recorded one \"" +
+        std::string(rec->getFileName().StrGet()) + "\"; a name shared: " + (shared ? "yes" : "no"));
+    if (shared) fail("the played document took the name of an open one");
     const bool seeded = get_new_brush_seed() == gCheck->brush_seed;
     say(std::string("the brush engine's random seed is the recorded one again: ") + (seeded ? "yes" : "no"));
     if (!seeded) fail("the script's brush seed was not played");

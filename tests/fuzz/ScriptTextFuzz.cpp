@@ -1,6 +1,7 @@
 // Hostile script text: the input is read as a script text file into a recording, with every
-// operation registered (the selection paths' and the text commands' text forms among them), and what was recorded is written back as text. Nothing may read or
-// write outside its buffers, loop or leak.
+// operation registered (the selection paths' and the text commands' text forms among them), and
+// what was recorded is written back as text and played, mapped onto a selection of any size the
+// input's last bytes choose. Nothing may read or write outside its buffers, loop or leak.
 #include <unistd.h>
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "FuzzFolder.h"
+#include "MappedPlayback.h"
 #include "document/layers/LayerPaths.h"
 #include "editing/selection/PathScripts.h"
 #include "editing/shapes/SelectionPaths.h"
@@ -21,6 +23,7 @@
 #include "palettes/panels/LayerOptions.h"
 #include "palettes/panels/LayerStacking.h"
 #include "platform/core/MacMemory.h"
+#include "scripts/ScriptServices.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/sessions/HeaderTokens.h"
@@ -60,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_path_scripts();
         // The text commands: quoted texts, paths of any count, settings over several lines.
         install_text_scripts();
+        static ScriptServices services{};
+        services.reference_rectangle = fuzz_reference_rectangle;
+        install_script_services(&services);
         return initialize_scripts() && init_parsing();
     }();
     if (!ready) return 0;
@@ -91,6 +97,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ochan) std::fclose(ochan);
     ochan = nullptr;
     session_term(&r);
+    // And played, mapped: the tokens that need no document play, the first that needs one ends it.
+    auto* played = new session_channel{};
+    played->readable = played->room = played->capacity = c->capacity - c->room;
+    played->buffer = NewHandle(played->readable);
+    if (!played->buffer) {
+        delete played;
+        kill_all_sessions();
+        return 0;
+    }
+    std::memcpy(*played->buffer, *c->buffer, size_t(played->readable));
+    played->cursor = *played->buffer;
+    played->flags = kChannelLastChunk | kChannelHoldsChunk;
+    played->next_id = 1;
+    auto* state = new playback_state{};
+    state->channel = played;
+    fuzz_mapping(data, size, state);
+    playback_start(state);
+    for (int n = 0; n < 100000 && playback_step(global_pbs, false); ++n) {
+    }
+    playback_stop(true);
     kill_all_sessions();
     unlink(path.c_str());
     return 0;

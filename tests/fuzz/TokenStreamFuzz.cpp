@@ -1,10 +1,13 @@
 // Hostile token streams: the input is a stored script's first chunk, read token by token the
 // way playback and the text output read them, and then played back (the header tokens by their
-// own handlers), in the new or the old header form as its first bytes say. Nothing may read outside the stream, loop or leak.
+// own handlers), in the new or the old header form as its first bytes say, mapped onto a
+// selection of any size the input's last bytes choose. Nothing may read outside the stream,
+// loop or leak.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "MappedPlayback.h"
 #include "document/layers/LayerPaths.h"
 #include "effects/tonal/PixelEffects.h"
 #include "palettes/panels/CurrentColors.h"
@@ -70,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     session_term(&c);
 
     // The same bytes played back: every token goes to its handler or ends the playback.
-    // The header tokens with their own handlers, mapping onto a selection of 40 x 30, and the
+    // The header tokens with their own handlers, mapping onto the input's selection, and the
     // shape conversion, which plays on no document here.
     static const bool tables = [] {
         install_header_token_scripts();
@@ -91,10 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Vexlo::Lumivar::Tools::install_stroke_token_scripts();
         Vexlo::Lumivar::Tools::install_stroke_playback_scripts();
         static ScriptServices services{};
-        services.reference_rectangle = [](Rect* r) {
-            *r = {10, 20, 40, 60};
-            return true;
-        };
+        services.reference_rectangle = fuzz_reference_rectangle;
         install_script_services(&services);
         return initialize_scripts();
     }();
@@ -112,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     played->next_id = 1;
     auto* state = new playback_state{};
     state->channel = played;
+    fuzz_mapping(data, size, state);
     playback_start(state);
     for (int n = 0; n < 100000 && playback_step(global_pbs, false); ++n) {
     }

@@ -13,9 +13,11 @@
 #include "scripts/text/ScriptTextOutput.h"
 #include "scripts/tokens/ScriptTokens.h"
 
-// The token `id` starts with read by the handler in `mode`; what it wrote as text, "(failed)"
-// when it is not `token` or the handler refused it.
-inline std::string replay_script_token(script_handler handler, short token, short id, short mode) {
+// The token `id` starts with read by the handler in `mode` (in play mode given the playback
+// state as the driver gives it); what it wrote as text, "(failed)" when it is not `token` or
+// the handler refused it.
+inline std::string replay_script_token(script_handler handler, short token, short id, short mode,
+                                       void* state = nullptr) {
     session_channel* r = session_init(0, id, 1, nullptr);
     token_header h{};
     char out[512] = {};
@@ -24,7 +26,7 @@ inline std::string replay_script_token(script_handler handler, short token, shor
     // A stream may begin with its version token, as recordings do.
     if (ok && h.token == kScriptVersionToken && token != kScriptVersionToken)
         ok = skip_token(r, &h) && !session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader);
-    ok = ok && h.token == token && handler(mode, r, &h, nullptr, false);
+    ok = ok && h.token == token && handler(mode, r, &h, static_cast<char**>(state), false);
     std::fclose(ochan);
     ochan = nullptr;
     if (r) {
@@ -37,7 +39,8 @@ inline std::string replay_script_token(script_handler handler, short token, shor
 // A line of script text through the handler into a token and back to text; "(refused)" when
 // the handler does not take the line.
 inline std::string round_trip_script_line(script_handler handler, short token,
-                                          const std::string& line) {
+                                          const std::string& line, short mode = kScriptTokenToText,
+                                          void* state = nullptr) {
     session_channel* w = token_start(0, 1);
     // Without it, a stream whose first token is 256 or above reads as the old header form.
     rec_token_direct(w, kScriptVersionToken);
@@ -53,7 +56,14 @@ inline std::string round_trip_script_line(script_handler handler, short token,
     token_end(w);
     const short id = w->first_id;
     session_free(w);
-    return replay_script_token(handler, token, id, kScriptTokenToText);
+    return replay_script_token(handler, token, id, mode, state);
+}
+
+// A line of script text made into its token and played with the playback state; false when
+// the line or the play is refused.
+inline bool play_script_line(script_handler handler, short token, const std::string& line, void* state) {
+    const std::string played = round_trip_script_line(handler, token, line, kScriptPlay, state);
+    return played != "(refused)" && played != "(failed)";
 }
 
 // A token of a Pascal string recorded on a channel of its own; the id it starts with.

@@ -18,6 +18,7 @@
 #include "platform/ui/MacWindows.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/Playback.h"
+#include "scripts/playback/PlaybackTransforms.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
@@ -166,7 +167,6 @@ void xor_marker() {
     SetPort(saved);
 }
 
-playback_state* playback(char** text) { return reinterpret_cast<playback_state*>(text); }
 
 // A token of two shorts X and Y.
 bool read_point(session_channel* c, const token_header* h, Point* p) {
@@ -246,7 +246,9 @@ bool point_command(short mode, session_channel* c, token_header* h, char** text,
         }
         case kScriptPlay: {
             if (!read_point(c, h, &p)) return false;
-            playback_state* state = playback(text);
+            playback_state* state = playing_state(text);
+            // Both points lie in the document played on: they follow its selection.
+            if (const playback_state* m = mapping_of(text)) xform_pnt(m, &p);
             if (token == kCloneDestAddToken) {
                 add_clone_dest_cp(p);
                 clone_tracing = false;

@@ -42,7 +42,6 @@ BucketGradientServices g_gradient;
 // Gradient angles of directions 0..7, 16.16 radians from a quarter turn onward.
 constexpr SInt32 kDirectionAngles[8] = {102944, 154416, 205888, 257360, 308832, 360304, 0, 51472};
 
-playback_state* playback(char** text) { return reinterpret_cast<playback_state*>(text); }
 
 // n shorts of a token of exactly n shorts; false (reported) for any other length.
 bool read_shorts(session_channel* c, const token_header* h, SInt16* v, int n) {
@@ -111,7 +110,7 @@ bool short_command(short mode, session_channel* c, token_header* h, char** text,
             return true;
         case kScriptPlay:
             if (!read_shorts(c, h, v, n)) return false;
-            play(v, playback(text));
+            play(v, playing_state(text));
             return true;
         case kScriptListElements:
             describe(c);
@@ -452,7 +451,7 @@ bool proc_rectangle_fill(short mode, session_channel* c, token_header* h, char**
                 if (session_get_bytes(c, reinterpret_cast<char*>(v), 2, kElementShorts)) return false;
             canvas* doc = canvas::main_buffer;
             if (!doc) return true;
-            if (playback_state* state = playback(text); state && state->mapping_active)
+            if (const playback_state* state = mapping_of(text))
                 xform_Rect(state, &r);
             if (h->flags)
                 fill_picture_rect_mask(doc, r, colour, false, true);

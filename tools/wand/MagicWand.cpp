@@ -19,6 +19,7 @@
 #include "platform/events/Events.h"
 #include "platform/qd/QDPorts.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/playback/PlaybackTransforms.h"
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/text/ScriptTextOutput.h"
@@ -688,9 +689,18 @@ bool proc_magic_wand_down(short mode, session_channel* c, token_header* h, char*
             script_output(line);
             return true;
         }
-        case kScriptPlay:
+        case kScriptPlay: {
             if (!read_down(c, h, hv)) return false;
+            // A seed past the 16-bit range lies on no picture; it is left to fail as recorded.
+            const playback_state* m = mapping_of(text);
+            if (m && hv[0] >= 0 && hv[0] <= 32767 && hv[1] >= 0 && hv[1] <= 32767) {
+                Point seed{SInt16(hv[1]), SInt16(hv[0])};
+                xform_pnt(m, &seed);
+                hv[0] = seed.h;
+                hv[1] = seed.v;
+            }
             return play_down(hv[0], hv[1]);
+        }
         default:
             return true;
     }

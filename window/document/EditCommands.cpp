@@ -105,7 +105,6 @@ void pixel_delete(canvas* doc, bool layersOnly, bool layersFirst) {
     if (on_layer && has_selected_layers(doc)) delete_layers(doc);
 }
 
-playback_state* playback(char** text) { return reinterpret_cast<playback_state*>(text); }
 
 }  // namespace
 
@@ -199,7 +198,7 @@ bool proc_backspace(short mode, session_channel* c, token_header* h, char** text
             return true;
         case kScriptPlay: {
             const bool button = h && (h->flags & kTokenFlagsButton);
-            playback_state* state = playback(text);
+            const playback_state* state = playing_state(text);
             const short version = state ? state->script_version : kFirstVersionWithButton;
             if (version < kFirstVersionWithButton)
                 do_pixel_delete(canvas::main_buffer, false, true);

@@ -75,7 +75,10 @@ canvas* fake_new_file(const new_picture_request& r, const TKVStringUTF8* name) {
     if (r.width < 1 || r.height < 1) return nullptr;
     gCalls->docs.push_back(std::make_unique<canvas>());
     canvas* doc = gCalls->docs.back().get();
-    doc->setFileName(name && name->Length() ? *name : TKVStringUTF8("Untitled"));
+    // Unnamed, as the document maker does: the next number.
+    doc->setFileName(name && name->Length()
+                         ? *name
+                         : TKVStringUTF8(("Untitled-" + std::to_string(gCalls->docs.size())).c_str()));
     canvas::main_buffer = doc;
     return doc;
 }
@@ -264,21 +267,22 @@ TEST_F(FileCommands, PlayedNewCommandsMakeTheirDocumentsAndRecordNew3) {
     EXPECT_EQ(calls.made[0].paper_color, 0x000080FFu);
     EXPECT_EQ(new_picture_width, 300);
     EXPECT_EQ(be16(Recorded(), 0), kNewFile3Token);
-    // A played new names nothing: its document has the program's untitled name.
-    EXPECT_EQ(std::string(canvas::main_buffer->getFileName().StrGet()), "Untitled");
+    // A played new names nothing: its document has the program's numbered untitled name.
+    EXPECT_EQ(std::string(canvas::main_buffer->getFileName().StrGet()), "Untitled-1");
 
     const std::vector<UInt8> named = ToToken(
         "new_3 \"Study\" width 90 height 80 resolution 72 width_unit 1 height_unit 1 "
         "resolution_unit 1 paper_color red 0 green 0 blue 0 movie 0 frames 1");
     ASSERT_TRUE(Run(named, kScriptPlay));
     ASSERT_EQ(calls.made.size(), 2u);
-    EXPECT_EQ(std::string(canvas::main_buffer->getFileName().StrGet()), "Study");
-    // Recorded again under its name, after the first recording of the played new.
+    // The recorded name is not taken again: two windows never share a title.
+    EXPECT_EQ(std::string(canvas::main_buffer->getFileName().StrGet()), "Untitled-2");
+    // Recorded again under the name it has, after the first recording of the played new.
     const std::vector<UInt8> b = Recorded();
     const size_t second = be32(b, 4);
     ASSERT_GT(b.size(), second + 40);
     EXPECT_EQ(be16(b, second), kNewFile3Token);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[second + 39]), b[second + 38]), "Study");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[second + 39]), b[second + 38]), "Untitled-2");
     CloseAllResFiles();
 }
 

@@ -76,7 +76,13 @@ TEST_F(FileNew, APlayedNewCommandMakesTheDocumentInItsWindow) {
     ASSERT_TRUE(Run(t3, kScriptPlay));
     ASSERT_EQ(buffers.size(), 2u);
     ExpectDocument(buffers.back(), 100, 50, 72.0f);
-    EXPECT_EQ(std::string(buffers.back()->getFileName().StrGet()), "Study");
+    // Named by the program's numbering, as File > New names it: never the recorded name, and
+    // never the name of the window already open.
+    const std::string first = buffers.front()->getFileName().StrGet();
+    const std::string second = buffers.back()->getFileName().StrGet();
+    EXPECT_EQ(first.rfind("Untitled-", 0), 0u) << first;
+    EXPECT_EQ(second.rfind("Untitled-", 0), 0u) << second;
+    EXPECT_NE(second, first);
 }
 
 TEST(NewPictureDialog, UnitsAndTheMemoryLine) {

@@ -124,8 +124,9 @@ protected:
         if (!r) return {};
         token_header h{};
         EXPECT_EQ(session_get_bytes(r, reinterpret_cast<char*>(&h), 8, kElementHeader), 0);
-        char* state = reinterpret_cast<char*>(&pbs);
-        const auto tokens = Recorded([&] { EXPECT_TRUE(script_handler_for(&h)(kScriptPlay, r, &h, &state, false)); });
+        // As the playback driver hands a handler its state: in place of the text.
+        char** state = reinterpret_cast<char**>(&pbs);
+        const auto tokens = Recorded([&] { EXPECT_TRUE(script_handler_for(&h)(kScriptPlay, r, &h, state, false)); });
         session_term(r);
         session_free(r);
         return tokens;

@@ -27,6 +27,7 @@
 #include "platform/testing/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
+#include "scripts/playback/Playback.h"
 
 namespace {
 
@@ -412,6 +413,24 @@ TEST_F(Layers, ScriptTokensAreCheckedFieldByField) {
     }
     token_header h{kDropSelectionToken, 0, 12};
     EXPECT_FALSE(proc_drop_selection(kScriptTokenToText, nullptr, &h, nullptr, false));
+}
+
+// A played move follows the mapping's scale while the mapping is on, and is the recorded one
+// while it is off.
+TEST_F(Layers, APlayedMoveFollowsTheMappedScale) {
+    layer* a = Layer({0, 0, 5, 5}, 0x111111);
+    set_floating_picture(doc, a);
+    playback_state s{};
+    s.mapping_active = true;
+    s.scale_x = 2 << 16;
+    s.scale_y = 0x8000;
+    ASSERT_TRUE(play_script_line(proc_float_delta_move, kFloatMoveToken, "float_move_delta x 3 y -4", &s));
+    EXPECT_EQ(a->bounds.left, 6);
+    EXPECT_EQ(a->bounds.top, -2);
+    s.mapping_active = false;
+    ASSERT_TRUE(play_script_line(proc_float_delta_move, kFloatMoveToken, "float_move_delta x 3 y -4", &s));
+    EXPECT_EQ(a->bounds.left, 9);
+    EXPECT_EQ(a->bounds.top, -6);
 }
 
 TEST_F(Layers, DuplicateCopiesGroupsWithTheirMembers) {

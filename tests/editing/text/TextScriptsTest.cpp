@@ -298,6 +298,39 @@ std::vector<UInt8> BeFloat(float f) {
     std::memcpy(&bits, &f, 4);
     return Be32(bits);
 }
+
+// A pasted text with quotes and line breaks, or longer than a quoted string holds, is written
+// escaped and reads back byte for byte, up to the token's limit.
+TEST_F(TextScripts, PastedTextOfAnyFormReadsBackWhole) {
+    const std::string quoted = "say \"hi\"\rnext line\nand a tab\t";
+    std::string longest(1023, 'x');
+    for (size_t i = 0; i < longest.size(); i += 97) longest[i] = '"';
+    for (const std::string& pasted : {quoted, std::string(256, 'a'), longest, std::string("\xC3\xA9")}) {
+        const std::vector<UInt8> token = Token(317, [&] {
+            std::vector<UInt8> d = {0, 1, 0, 2, UInt8(pasted.size() >> 8), UInt8(pasted.size())};
+            d.insert(d.end(), pasted.begin(), pasted.end());
+            d.push_back(0);
+            if (pasted.size() % 2 == 0) d.push_back(0);
+            return d;
+        }());
+        const std::string shown = Text(token);
+        bool ok = false;
+        EXPECT_EQ(Tokens(shown, &ok), token) << shown;
+        EXPECT_TRUE(ok) << shown;
+    }
+    // A quoted text the old form wrote still reads; a size past the limit or a short block fails.
+    bool ok = false;
+    Tokens("text_paste start 0 end 0 text \"abc\"\n", &ok);
+    EXPECT_TRUE(ok);
+    for (const char* line : {"text_paste start 0 end 0 size 1024\n  hex_data  41\n",
+                             "text_paste start 0 end 0 size 3\n  hex_data  4142\n",
+                             "text_paste start 0 end 0 size 2\n  hex_data  4100\n",
+                             "text_paste start 0 end 0 size 2\n  hex_data  41zz\n"}) {
+        Tokens(line, &ok);
+        EXPECT_FALSE(ok) << line;
+    }
+}
+
 template <typename... V>
 std::vector<UInt8> Join(V... parts) {
     std::vector<UInt8> out;

@@ -217,4 +217,26 @@ TEST(PlaybackTransforms, PointsClampAtZeroDistancesKeepTheirSignIdentityKeepsVal
     EXPECT_EQ(dy, 10);
 }
 
+// A size follows the horizontal scale, held to 32 bits at the widest scales; a handler's text
+// argument in play mode is the state, whose mapping counts only while it is on.
+TEST(PlaybackTransforms, SizesFollowTheHorizontalScaleAndTheStateIsTheHandlersText) {
+    playback_state s{};
+    s.scale_x = 0x18000;
+    s.scale_y = 0x10000 * 4;
+    EXPECT_EQ(xform_size(&s, 20 << 16), 30 << 16);
+    EXPECT_EQ(xform_size(&s, -3), -4);  // truncated toward zero
+    s.scale_x = 0x7FFFFFFF;
+    EXPECT_EQ(xform_size(&s, 0x7FFFFFFF), 0x7FFFFFFF);
+    EXPECT_EQ(xform_size(&s, -0x7FFFFFFF - 1), -0x7FFFFFFF - 1);
+    s.scale_x = 0;
+    EXPECT_EQ(xform_size(&s, 12345), 0);
+
+    char** text = reinterpret_cast<char**>(&s);
+    EXPECT_EQ(playing_state(text), &s);
+    EXPECT_EQ(mapping_of(text), nullptr);
+    s.mapping_active = true;
+    EXPECT_EQ(mapping_of(text), &s);
+    EXPECT_EQ(mapping_of(nullptr), nullptr);
+}
+
 }  // namespace

@@ -65,6 +65,13 @@ protected:
         };
         s.current_document = []() -> void* { return gDocument ? &gDocument : nullptr; };
         s.meets_requirement = [](void*, UInt16 bit) { return !(gMissing & bit); };
+        // The state as a variant token, the colours as the current one then the background.
+        s.record_state = [](session_channel* c) { rec_token_direct(c, 4); };
+        s.record_session_state = [](session_channel* c) {
+            const token_header current{7, 1, 8}, background{7, 0, 8};
+            token_put_inner(c, reinterpret_cast<const char*>(&current), 8, kElementHeader);
+            token_put_inner(c, reinterpret_cast<const char*>(&background), 8, kElementHeader);
+        };
         install_script_services(&s);
         file_path = tmp / "Scripts";
         FSSpec spec{};
@@ -127,7 +134,8 @@ TEST_F(Sessions, AFullRecordingHasTheHeadTheOperationsAndTheTailAndTakesItsName)
     EXPECT_FALSE(full_recording);
     EXPECT_EQ(lookup_named_script(file, reinterpret_cast<const unsigned char*>("\x04Wash")), slot);
     const std::vector<short> tokens = Tokens(slot);
-    const std::vector<short> head = {263, 13, 11, 54, 105, 81, 81, 12};
+    // The version, artist, start, reference, seeds, state and the two colours lead.
+    const std::vector<short> head = {263, 13, 11, 54, 105, 4, 7, 7, 81, 81, 12};
     EXPECT_EQ(tokens, head);
 
     // Without a document there is no reference rectangle; without the state, no seeds.
@@ -200,7 +208,9 @@ TEST_F(Sessions, PlaybackPlaysEveryTokenAndPassesOverTokensWhoseNeedsAreNotMet) 
     EXPECT_TRUE(full_playback);
     int steps = 0;
     while (playback_step(global_pbs, false)) ++steps;
-    EXPECT_EQ(steps, 9);
+    // The head of eight tokens (the state and the two colours among them), three instructions
+    // and the tail.
+    EXPECT_EQ(steps, 12);
     EXPECT_TRUE(playback_stop(true));
     EXPECT_FALSE(full_playback);
     EXPECT_EQ(gInstructionPlays, 3);
