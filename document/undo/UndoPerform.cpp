@@ -595,8 +595,15 @@ void undo_friskets(undo_stack_entry* e, bool trace, bool take_flags) {
     };
     adopt(p->friskets, mine, &e->saved_friskets);
     adopt(e->saved_friskets, theirs, &p->friskets);
-    (void)trace;
     if (!has_items(p->friskets)) {
+        // The mask held only the paths' rendering: it goes with them, or an effect would still
+        // find the selection the flag says is gone. A record that traces instead brought its
+        // own mask bytes back.
+        if (!trace && usvc().render_friskets) {
+            usvc().render_friskets(doc);
+            p->selection_flags[kSelMaskWithoutPaths] = 0;
+            if (usvc().selection_restored) usvc().selection_restored(doc);
+        }
         doc->selection_flags[kSelSelectionActive] = 0;
         doc->selection_state = 0;
         return;
