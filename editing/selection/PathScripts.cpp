@@ -372,7 +372,10 @@ void change_friskets(canvas* c) {
         inval_marquee_bits();
     }
     if (document_services().set_cursor) document_services().set_cursor(-1);
-    frisket_new_file();
+    inval_frisket_commands();
+    reset_feather();
+    if (svc().update_fixed_dispatcher) svc().update_fixed_dispatcher(kPathFeatherCategory, frisket_palette_feather);
+    if (svc().update_short_dispatcher) svc().update_short_dispatcher(kPencilCategory, get_pencil_value());
     if (svc().update_rt_corner_info) svc().update_rt_corner_info(false);
 }
 
