@@ -12,6 +12,11 @@
 #include "document/layers/Cruiser.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
+#include "palettes/classic/Buttons.h"
+#include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/Sliders.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/KeyCodes.h"
@@ -35,7 +40,8 @@ constexpr short kTop = 20, kBottom = 60, kRedLeft = 120, kBlueLeft = 180, kFarRe
 enum {
     kNew, kPaint, kWandTool, kWandClick, kShiftAdd, kOptionSubtract, kUndoSubtract, kLimit,
     kLassoPick, kLasso, kLassoUndo, kPolygonPick, kPolygonOpen, kPolygonClose, kPolygonUndo,
-    kReplay, kDropperTool, kDropper, kHandTool, kHandScroll, kHandCentre, kShapeDrawn, kShapeWand, kStepCount
+    kReplay, kDropperTool, kDropper, kHandTool, kHandScroll, kHandCentre, kShapeDrawn, kShapeWand,
+    kWandPage, kWandTolerance, kWandContiguous, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -62,12 +68,16 @@ const char* const kSaid[kStepCount] = {
     "the rectangle shape tool's key and a drag put a rectangle shape, the current layer",
     ("with the shape current, the wand's key and a click on the white canvas told the painter that "
      "the wand reads the canvas or an image layer, and selected nothing"),
+    "the property bar's wand page shows the tolerance and feather sliders and the anti-alias and contiguous switches",
+    "a click on the page's tolerance slider changed the wand's tolerance",
+    "a click on the page's Contiguous switch turned contiguity off",
 };
 
 struct Check : CheckProgress {
     CheckRecording recording;
     int played = 0, failed = 0;
     CFixedPoint2 anchor_before{0, 0};
+    Fixed tolerance_before = 0;
 };
 Check* gCheck = nullptr;
 
@@ -155,6 +165,31 @@ void key(UInt8 code, UInt32 character) {
     InjectKey(code, character, 0, false);
 }
 
+// The property bar's wand page and its objects by name.
+constexpr short kPropertyBar = 3, kWandPageNumber = 16;
+palette* bar() { return CPaletteMgr::GetAt(kPropertyBar); }
+std::string text_of(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+template <typename T>
+T* page_object(const char* name) {
+    palette* p = bar();
+    if (!p) return nullptr;
+    for (queue* q = p->states.next; q && q != &p->states; q = q->next) {
+        palette_state* st = state_of(q);
+        if (st->number != kWandPageNumber) continue;
+        TPaletteObjectIterator it;
+        it.Init(p, st);
+        palette_obj* o = nullptr;
+        while (it.Next(o))
+            if (auto* t = dynamic_cast<T*>(o); t && text_of(o->name) == name) return t;
+    }
+    return nullptr;
+}
+Point bar_global(short h, short v) {
+    Point o{0, 0};
+    if (bar()) get_palette_location(bar(), o);
+    return Point{short(o.v + v), short(o.h + h)};
+}
+
 // The shape's corners, right of the blocks and below them.
 constexpr short kShapeLeft = 300, kShapeTop = 160, kShapeRight = 380, kShapeBottom = 220;
 
@@ -218,6 +253,21 @@ void run(canvas* doc, int step) {
             key(kVK_ANSI_I, 'i');
             stroke(doc, {{kShapeLeft, kShapeTop}, {340, 190}, {kShapeRight, kShapeBottom}});
             break;
+        case kWandTolerance:
+            gCheck->tolerance_before = Vexlo::Lumivar::Tools::wand_tolerance;
+            if (slider_object* t = page_object<slider_object>("Tolerance"); t && t->legacy) {
+                const Rect& b = t->legacy->bar_rect;
+                check_click(bar_global(short(b.left + 3 * (b.right - b.left) / 4), short((b.top + b.bottom) / 2)));
+            } else {
+                fail("the wand page has no tolerance slider");
+            }
+            break;
+        case kWandContiguous:
+            if (check_box_object* c = page_object<check_box_object>("Contiguous"))
+                check_click(bar_global(short(c->rect.left + 6), short((c->rect.top + c->rect.bottom) / 2)));
+            else
+                fail("the wand page has no Contiguous switch");
+            break;
         case kShapeWand:
             gCheck->answers = std::make_unique<DialogAnswerer>();
             gCheck->answers->PressButton(AskKind::Alert, 1);
@@ -237,6 +287,34 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     const int rx = kRedLeft + 20, bx = kBlueLeft + 20, fx = kFarRedLeft + 20, y = kTop + 20;
     switch (step) {
         case kWandTool: need(CToolSelector::CurrentTool() == kMagicWandTool, "another tool is current"); break;
+        case kWandPage: {
+            palette* p = bar();
+            need(p && p->current_state && p->current_state->number == kWandPageNumber, "the property bar shows another page");
+            auto* t = page_object<slider_object>("Tolerance");
+            auto* f = page_object<slider_object>("Feather");
+            auto* a = page_object<check_box_object>("Anti-Alias");
+            auto* c = page_object<check_box_object>("Contiguous");
+            need(t && f && a && c, "the page lacks a slider or a switch");
+            if (a) need(a->GetBool() == wand_antialias, "the anti-alias switch does not show the setting");
+            if (c) need(c->GetBool() == wand_contiguous, "the contiguous switch does not show the setting");
+            if (t) check_say("the wand page's tolerance reads " + t->readout(true));
+            break;
+        }
+        case kWandTolerance: {
+            auto* t = page_object<slider_object>("Tolerance");
+            need(wand_tolerance != gCheck->tolerance_before, "the tolerance did not change");
+            need(wand_tolerance > gCheck->tolerance_before, "the tolerance did not grow");
+            need(t && t->GetFixed() == wand_tolerance, "the slider does not show the new tolerance");
+            check_say("the wand's tolerance went from " + std::to_string((gCheck->tolerance_before + 0x8000) >> 16) +
+                      " to " + std::to_string((wand_tolerance + 0x8000) >> 16));
+            break;
+        }
+        case kWandContiguous: {
+            auto* c = page_object<check_box_object>("Contiguous");
+            need(!wand_contiguous, "the wand is still contiguous");
+            need(c && !c->GetBool(), "the switch does not show it off");
+            break;
+        }
         case kWandClick:
             check_end_recording(gCheck->recording, false);
             // Inside the anti-aliased edge.
