@@ -30,6 +30,7 @@
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/EditMenu.h"
 #include "commands/menus/MenuUpdate.h"
+#include "commands/menus/WindowMenu.h"
 #include "commands/update/MenuCategories.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/LayerNames.h"
@@ -83,6 +84,11 @@ void install_services() {
     s.update_rt_corner_info = update_rt_corner_info;
     s.set_pen_type = [] {
         if (glbLumivar.bdef && glbLumivar.main_buffer) set_pen_type();
+    };
+    s.clone_source = [] { return clone_source; };
+    s.reset_clone_source = [] {
+        clone_source = nullptr;
+        call_operation("set_clone_to_pattern");
     };
     install_selection_services(&s);
 

@@ -124,6 +124,10 @@ struct SelectionServices {
     void (*undo_paste_enables)() = nullptr;
     // The brush procedures are chosen again: painting follows the path-drawing mode.
     void (*set_pen_type)() = nullptr;
+    // What cloning reads from, and the clone source given up (the current pattern takes its
+    // place when there is one).
+    picture* (*clone_source)() = nullptr;
+    void (*reset_clone_source)() = nullptr;
 };
 void install_selection_services(const SelectionServices* services);
 const SelectionServices& selection_services();
