@@ -23,7 +23,9 @@
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/qd/Cursors.h"
 #include "platform/ui/MacWindows.h"
+#include "tools/cursor/CCursor.h"
 #include "tools/selection/LassoTool.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/wand/MagicWand.h"
@@ -41,7 +43,7 @@ enum {
     kNew, kPaint, kWandTool, kWandClick, kShiftAdd, kOptionSubtract, kUndoSubtract, kLimit,
     kLassoPick, kLasso, kLassoUndo, kPolygonPick, kPolygonOpen, kPolygonClose, kPolygonUndo,
     kReplay, kDropperTool, kDropper, kHandTool, kHandScroll, kHandCentre, kShapeDrawn, kShapeWand,
-    kWandPage, kWandTolerance, kWandContiguous, kStepCount
+    kWandPage, kWandTolerance, kWandContiguous, kCursorImages, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -71,6 +73,7 @@ const char* const kSaid[kStepCount] = {
     "the property bar's wand page shows the tolerance and feather sliders and the anti-alias and contiguous switches",
     "a click on the page's tolerance slider changed the wand's tolerance",
     "a click on the page's Contiguous switch turned contiguity off",
+    "every cursor the program has, the tools' among them, shows its own image",
 };
 
 struct Check : CheckProgress {
@@ -190,6 +193,43 @@ Point bar_global(short h, short v) {
     return Point{short(o.v + v), short(o.h + h)};
 }
 
+// Every cursor image the program has, each set as the tools set it and read back from what the
+// screen shows, laid side by side (three times their size) on grey into the sheet; the numbers
+// of those that show no image of their own.
+std::vector<int> cursor_sheet(const std::string& png, int* count) {
+    using Vexlo::Lumivar::CCursor;
+    std::vector<int> ids, blank;
+    for (int id = 5; id < 1000; ++id)
+        if (CCursor::find_cursor(id) == id) ids.push_back(id);
+    *count = int(ids.size());
+    constexpr int kScale = 3, kCell = 16 * kScale + 8, kColumns = 12;
+    ScreenPixels sheet;
+    sheet.width = kColumns * kCell;
+    sheet.height = int((ids.size() + kColumns - 1) / kColumns) * kCell;
+    sheet.pixels.assign(size_t(sheet.width) * size_t(std::max(sheet.height, 1)), 0x909090);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        CCursor::set_cursor(ids[i]);
+        const CursorImage& shown = CurrentCursorImage();
+        int marks = 0;
+        for (int y = 0; y < shown.height && y < 16; ++y)
+            for (int x = 0; x < shown.width && x < 16; ++x) {
+                const UInt32 v = shown.argb[size_t(y) * size_t(shown.width) + size_t(x)];
+                if ((v >> 24) == 0) continue;
+                ++marks;
+                for (int dy = 0; dy < kScale; ++dy)
+                    for (int dx = 0; dx < kScale; ++dx) {
+                        const int h = int(i % kColumns) * kCell + 4 + x * kScale + dx;
+                        const int v2 = int(i / kColumns) * kCell + 4 + y * kScale + dy;
+                        sheet.pixels[size_t(v2) * size_t(sheet.width) + size_t(h)] = v & 0x00FFFFFF;
+                    }
+            }
+        if (shown.standard != -1 || marks < 6) blank.push_back(ids[i]);
+    }
+    CCursor::set_cursor(CCursor::kArrow);
+    if (!ids.empty()) WritePixelsPNG(sheet, png);
+    return blank;
+}
+
 // The shape's corners, right of the blocks and below them.
 constexpr short kShapeLeft = 300, kShapeTop = 160, kShapeRight = 380, kShapeBottom = 220;
 
@@ -307,6 +347,22 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(t && t->GetFixed() == wand_tolerance, "the slider does not show the new tolerance");
             check_say("the wand's tolerance went from " + std::to_string((gCheck->tolerance_before + 0x8000) >> 16) +
                       " to " + std::to_string((wand_tolerance + 0x8000) >> 16));
+            break;
+        }
+        case kCursorImages: {
+            using Vexlo::Lumivar::CCursor;
+            int count = 0;
+            const std::string sheet = gCheck->folder + "/cursors.png";
+            const std::vector<int> blank = cursor_sheet(sheet, &count);
+            std::string missing;
+            for (int id : {98, 116, 117, 118, 119, 120, 121, 122, 123, 139, 140, 143, 156, 157, 158, 159, 160, 200, 204,
+                           205, 208, 209, 212, 216, 217, 220, 221, 224, 226, 400, 402, 405})
+                if (CCursor::find_cursor(id) != id) missing += " " + std::to_string(id);
+            need(missing.empty(), "no image for cursors" + missing);
+            std::string none;
+            for (int id : blank) none += " " + std::to_string(id);
+            need(blank.empty(), "cursors showing no image of their own:" + none);
+            check_say(std::to_string(count) + " cursors show their images (" + sheet + ")");
             break;
         }
         case kWandContiguous: {
