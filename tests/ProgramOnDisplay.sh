@@ -60,6 +60,8 @@ if [ "$check" = clipboard ]; then
                 "xclip asked for image/png and got a PNG of the document's pixels" \
                 "Edit > Undo brought the cut pixels back" \
                 "Select > Feather softened the selection's edge" \
+                "Edit > Copy Merged made the scrap of the selection's pixels and was recorded" \
+                "the recorded Copy Merged played back and made a new scrap" \
                 "Edit > Paste made a layer of xclip's picture" \
                 "Edit > Paste into New Image made a document of xclip's picture"; do
         echo "$out" | grep -qF "$said" || { echo "not said: $said"; exit 1; }

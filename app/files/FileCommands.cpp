@@ -40,8 +40,6 @@ constexpr short kBrushCreatorNameList = 800;
 constexpr short kRevertAlert = 34;
 constexpr short kRevertToken = 230;
 // The selection-state bits that show a selection read from a file.
-constexpr UInt8 kSelectionShown = 0x03;
-constexpr UInt8 kSelectionStates = 0x07;
 constexpr short kIterationExistsAlert = 146;
 constexpr short kIterationExistsList = 400;
 constexpr short kIterationExistsIndex = 228;
@@ -312,10 +310,16 @@ void do_file_revert(bool do_not_ask) {
         return;
     if (gServices.reset_tool) gServices.reset_tool();
     if (gServices.empty_document) gServices.empty_document(doc);
-    doc->selection_state = UInt8(doc->selection_state & ~kSelectionStates);
+    // selection_state says only whether the selection is a plain rectangle (undo exchanges it as
+    // that): a selection read with the file is a mask, shown and active.
+    doc->selection_state = 0;
+    for (int f : {kSelMarqueeTraced, kSelMaskWithoutPaths, kSelSelectionActive}) doc->selection_flags[f] = 0;
     has_selection = false;
     if (!gServices.read_file_again(doc)) return;
-    if (has_selection) doc->selection_state = UInt8(doc->selection_state | kSelectionShown);
+    if (has_selection) {
+        doc->selection_flags[kSelMaskWithoutPaths] = 1;
+        doc->selection_flags[kSelSelectionActive] = 1;
+    }
     rec_token(kRevertToken);
     update_menus();
 }

@@ -41,6 +41,7 @@
 #include "platform/files/Files.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
+#include "editing/selection/SelectionPalette.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolWindowServices.h"
 #include "window/document/DocumentCreation.h"
@@ -440,6 +441,7 @@ void install_document_window_services() {
     c.current_document_changed = [](canvas* doc) {
         follow_document_paper(doc);
         layers_section_follow_front_document();
+        frisket_new_file();
         menu_update();
     };
     install_document_creation_services(&c);

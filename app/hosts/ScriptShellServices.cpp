@@ -47,7 +47,6 @@ constexpr short kPreserveTransparencyParameter = 127, kPickUpUnderlyingParameter
 constexpr DialogItemIndex kOK = 1;
 constexpr DialogItemIndex kCancel = 2;
 constexpr DialogItemIndex kNameField = 3;
-constexpr UInt8 kSelectionShown = 0x03;
 
 void show_stop_alert(short n) { stop_alrt(n); }
 void report_error(const char* text) { error(text); }
@@ -118,14 +117,14 @@ bool meets_requirement(void* document, UInt16 bit) {
         case 0x0004:
             return doc->floating_picture != nullptr;
         case 0x0008:
-            return doc->floating_picture || (doc->selection_state & kSelectionShown);
+            return doc->floating_picture || is_selection(doc, nullptr);
         case 0x0040:
             return !emptyqueue(&doc->undo_queue);
         case 0x0080:
             return doc->floating_picture && doc->floating_picture->kind == kCruiserWatercolor;
         default:
-            // A path-shaped selection and the private clipboard's layer are not known here:
-            // tokens needing them are passed over.
+            // The private clipboard's layer is not known here: tokens needing it are passed
+            // over.
             return false;
     }
 }

@@ -2,6 +2,8 @@
 
 #include "app/dialogs/Alerts.h"
 #include "app/workspace/PreferenceRecords.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/MethodTable.h"
 #include "brushes/wet/DigitalWet.h"
 #include "document/layers/Duplicate.h"
 #include "document/undo/UndoServices.h"
@@ -28,6 +30,7 @@
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/EditMenu.h"
 #include "commands/menus/MenuUpdate.h"
+#include "commands/menus/WindowMenu.h"
 #include "commands/update/MenuCategories.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/LayerNames.h"
@@ -79,6 +82,14 @@ void install_services() {
     s.update_selection_rect_info = [](const Rect& r, bool redraw) { update_selection_rect_info(r, redraw); };
     // The corner readout follows the selection the path commands change.
     s.update_rt_corner_info = update_rt_corner_info;
+    s.set_pen_type = [] {
+        if (glbLumivar.bdef && glbLumivar.main_buffer) set_pen_type();
+    };
+    s.clone_source = [] { return clone_source; };
+    s.reset_clone_source = [] {
+        clone_source = nullptr;
+        call_operation("set_clone_to_pattern");
+    };
     install_selection_services(&s);
 
     DuplicateServices d;
@@ -159,8 +170,9 @@ void install_operations() {
     install_operation("activate_canvas", activate_canvas);
     install_operation("deselect_floater", deselect_floater);
     install_operation("clear_out_frisket", clear_out_frisket);
-    // The selection palette: its mode buttons, Clear and Smooth buttons and feather slider.
-    install_operation("external_set_pencil", external_set_pencil);
+    // The selection palette: its mode buttons (recorded), Clear and Smooth buttons and feather
+    // slider.
+    install_operation("frisket_draw_select", frisket_draw_select);
     install_operation("frisket_clear_btn_proc", frisket_clear_btn_proc);
     install_operation("frisket_smoothen_btn_proc", frisket_smoothen_btn_proc);
     install_operation("Set Path Feather", +[](long radius) {

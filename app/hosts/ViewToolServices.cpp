@@ -49,12 +49,14 @@
 #include "fileio/formats/Movies.h"
 #include "palettes/classic/LegacyPopup.h"
 #include "palettes/classic/LegacySlider.h"
+#include "platform/qd/Cursors.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/Sound.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "framework/data/DataSource.h"
 #include "framework/data/DataSourceNames.h"
 #include "tools/brush/ClonePointEditing.h"
+#include "tools/cursor/CCursor.h"
 #include "tools/fill/BucketScripts.h"
 #include "tools/fill/FillTool.h"
 #include "tools/text/TextTool.h"
@@ -357,6 +359,19 @@ void install_legacy_operations() {
 }  // namespace
 
 void install_view_tool_services() {
+    // The cursor the tools choose reaches the screen: a colour image when asked and there is
+    // one, else the black-and-white one, else the arrow.
+    Vexlo::Lumivar::CCursor::SetShowProc([](int id, bool color, unsigned long) {
+        if (id == Vexlo::Lumivar::CCursor::kArrow) return SetArrowCursor();
+        if (color)
+            if (CCrsrHandle c = GetCCursor(short(id))) {
+                SetCCursor(c);
+                DisposeCCursor(c);
+                return;
+            }
+        if (CursHandle h = GetCursor(short(id)); h && *h) return SetCursor(*h);
+        SetArrowCursor();
+    });
     install_zoom();
     install_tool_selection();
     Vexlo::Lumivar::Tools::register_view_tools();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/resources/EndianFlippers.h"
 
@@ -96,7 +97,18 @@ struct Flip {
         std::memcpy(&v, d + at, 2);
         return SInt16(to_native ? UInt16((v >> 8) | (v << 8)) : v);
     }
+    UInt32 native32(UInt32 at) const {
+        if (!fits(at, 4)) return 0;
+        UInt32 v;
+        std::memcpy(&v, d + at, 4);
+        return to_native ? __builtin_bswap32(v) : v;
+    }
     // A field that steers the rest: converted first when reading, read first when writing.
+    UInt32 steer32(UInt32 at) const {
+        const UInt32 v = native32(at);
+        l(at);
+        return v;
+    }
     SInt16 steer16(UInt32 at) const {
         const SInt16 v = native16(at);
         w(at);
@@ -236,6 +248,72 @@ void fsra(const Flip& F) {
     }
 }
 
+// Packed selection paths, walked as their reader walks them: the header, the offset table and
+// each record's fields are turned, a record's name stays in its natural order. Data that is not
+// a packed block is an older bare array of points, all 32-bit. A record that does not read as
+// the reader would take it ends the walk; what lies past it stays as it is, both ways.
+constexpr UInt32 kPackedCode = 0x46534B54;  // 'FSKT'
+constexpr int kPackedDepth = 64;
+
+bool packed_record(const Flip& F, UInt32 R, UInt32 min_start, int depth, UInt32* end) {
+    if (depth > kPackedDepth || R < min_start || !F.fits(R, 12)) return false;
+    const UInt32 P = F.steer32(R), points_at = F.steer32(R + 4), cword = F.steer32(R + 8);
+    if (cword & 0x001F0000u) return false;
+    const UInt32 C = cword & 0xFFFFu, children_at = R + 12;
+    if (!F.fits(children_at, 4 * C)) return false;
+    std::vector<UInt32> children(C);
+    for (UInt32 i = 0; i < C; ++i) children[i] = F.steer32(children_at + 4 * i);
+    if (points_at > F.len || points_at < children_at + 4 * C) return false;
+    if (P > 32768 || !F.fits(points_at, 8 * P)) return false;
+    const bool group = cword & 0x10000000u;
+    if (group && P) return false;
+    if (points_at - R >= 4 * C + 28) {
+        const UInt32 G = children_at + 4 * C;
+        F.lrun(G, 3);
+        const UInt32 K = F.steer32(G + 12);
+        if (K > 0x7FFF || (group && K)) return false;
+        UInt32 at = G + 16;
+        if (cword & 0x40000000u) {  // named: its Pascal string is bytes
+            if (!F.fits(at, 1)) return false;
+            const UInt32 n = (UInt32(F.d[at]) + 1 + 3) & ~3u;
+            if (at + n > points_at) return false;
+            at += n;
+        }
+        if (at + 28 * K > points_at) return false;
+        F.lrun(at, 7 * K);
+    }
+    F.lrun(points_at, 2 * P);
+    UInt32 next = points_at + 8 * P;
+    for (UInt32 child : children) {
+        UInt32 child_end = 0;
+        if (!packed_record(F, child, next, depth + 1, &child_end)) return false;
+        next = child_end;
+    }
+    *end = next;
+    return true;
+}
+
+void packed_paths(const Flip& F) {
+    if (!F.fits(0, 4) || F.native32(0) != kPackedCode) {
+        F.L(0, F.len);
+        return;
+    }
+    F.l(0);
+    if (!F.fits(4, 4)) return;
+    const UInt32 count = F.steer32(4);
+    if (count > 0xFFFF || SInt16(UInt16(count)) <= 0) return;
+    const UInt32 N = UInt32(SInt16(UInt16(count)));
+    if (!F.fits(8, 4 * N)) return;
+    std::vector<UInt32> offsets(N);
+    for (UInt32 i = 0; i < N; ++i) offsets[i] = F.steer32(8 + 4 * i);
+    UInt32 next = 8 + 4 * N;
+    for (UInt32 at : offsets) {
+        UInt32 end = 0;
+        if (!packed_record(F, at, next, 1, &end)) return;
+        next = end;
+    }
+}
+
 void guid(const Flip& F) {
     // Kept as the files have it: the first guide's two positions are turned once per guide.
     for (UInt32 k = 0; k < F.len / 12; ++k) F.ls({2, 6});
@@ -283,7 +361,8 @@ void convert(OSType type, const Flip& F) {
     switch (type) {
     case FOUR_CHAR_CODE("nrct"): case FOUR_CHAR_CODE("FHUF"):
         F.W(0, F.len); break;
-    case FOUR_CHAR_CODE("FSKT"): case FOUR_CHAR_CODE("ITEM"): case FOUR_CHAR_CODE("BTST"):
+    case FOUR_CHAR_CODE("FSKT"): packed_paths(F); break;
+    case FOUR_CHAR_CODE("ITEM"): case FOUR_CHAR_CODE("BTST"):
     case FOUR_CHAR_CODE("ThSz"): case FOUR_CHAR_CODE("PDTA"): case FOUR_CHAR_CODE("SIZE"):
     case FOUR_CHAR_CODE("BMP "):
         F.L(0, F.len); break;

@@ -20,7 +20,7 @@ struct UIITEM_DATA {
 };
 
 constexpr unsigned int kNoLegacyNumber = 7777;
-constexpr size_t kCommandTableSize = 552;
+constexpr size_t kCommandTableSize = 553;
 // The menu on which the enabled test runs update functions.
 constexpr short kProbeMenuID = 4565;
 

@@ -58,6 +58,16 @@ void recompute_outer_group(canvas* doc, cruiser* c) {
     compute_group_rect(undo_outermost_enclosing_group(doc, as_group(c)));
 }
 
+// The drawing mode follows the selection an undo brought back or took away: on through the
+// selection's inside when it came back (a mode already on is kept), off when it went.
+void follow_selection_with_mode(canvas* doc) {
+    if (doc != canvas::main_buffer || !usvc().set_path_mode) return;
+    if (!doc->selection_flags[kSelSelectionActive])
+        usvc().set_path_mode(0);
+    else if (!doc->selection_flags[kSelDrawModeOn])
+        usvc().set_path_mode(2);
+}
+
 void layers_changed() {
     if (usvc().layers_changed) usvc().layers_changed();
 }
@@ -148,6 +158,7 @@ void perform_pixels(undo_stack_entry* e, canvas* doc) {
             const UInt8 state = doc->selection_state;
             doc->selection_state = UInt8(e->saved_short_b);
             e->saved_short_b = state;
+            follow_selection_with_mode(doc);
             if (usvc().selection_restored) usvc().selection_restored(doc);
         }
         if (target != doc) offset(undo_redraw, target->origin_h, target->origin_v);
@@ -595,16 +606,25 @@ void undo_friskets(undo_stack_entry* e, bool trace, bool take_flags) {
     };
     adopt(p->friskets, mine, &e->saved_friskets);
     adopt(e->saved_friskets, theirs, &p->friskets);
-    (void)trace;
     if (!has_items(p->friskets)) {
+        // The mask held only the paths' rendering: it goes with them, or an effect would still
+        // find the selection the flag says is gone. A record that traces instead brought its
+        // own mask bytes back.
+        if (!trace && usvc().render_friskets) {
+            usvc().render_friskets(doc);
+            p->selection_flags[kSelMaskWithoutPaths] = 0;
+            if (usvc().selection_restored) usvc().selection_restored(doc);
+        }
         doc->selection_flags[kSelSelectionActive] = 0;
         doc->selection_state = 0;
+        follow_selection_with_mode(doc);
         return;
     }
     if (usvc().render_friskets) usvc().render_friskets(doc);
     p->selection_flags[kSelMaskWithoutPaths] = 0;
     doc->selection_flags[kSelSelectionActive] = shown ? 1 : 0;
     doc->selection_state = UInt8(state);
+    follow_selection_with_mode(doc);
 }
 
 void undo_redo_inner(undo_stack_entry* e) {

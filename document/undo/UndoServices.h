@@ -52,6 +52,9 @@ struct UndoServices {
     // exchanged.
     void (*swap_mask_attributes)(undo_stack_entry* entry);
     SInt32* (*rubberlast)();  // the two process-wide values
+    // The current document's path-drawing mode (0 off, 2 through the selection's inside) and the
+    // palette's buttons showing it.
+    void (*set_path_mode)(short mode);
     void (*translate_floater)(cruiser* layer, short dh, short dv);
 
     // Layer stack and palettes.

@@ -6,6 +6,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
+#include "document/undo/MetaUndo.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
@@ -81,6 +82,8 @@ void feather_this_mask(mask_entry* entry, bool played_back, bool selection) {
     canvas* c = canvas::main_buffer;
     if (!c) return;
     if (!played_back && (!get_feather_mask || !get_feather_mask(&feather_amount, selection))) return;
+    // The selection and a channel feathered together are one step to undo.
+    CMetaUndo group(c, kFeatherToken);
     aborted = false;
     bool feathered = false, open = false;
     if (selection) {

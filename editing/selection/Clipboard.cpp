@@ -10,6 +10,7 @@
 #include "document/compositing/Composite.h"
 #include "document/layers/Duplicate.h"
 #include "document/pictures/PictureMaker.h"
+#include "document/undo/MetaUndo.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
 #include "editing/fill/PaintBucket.h"
@@ -319,6 +320,8 @@ void cut() {
     bool cut_done = false;
     {
         const Suspended held;
+        // However many objects and records a cut touches, it is one step to undo.
+        CMetaUndo group(c, kCutToken);
         bool rectangular = false, on_floater = false, on_mask = false, whole = false;
         is_selection_effect(c, &rectangular, &on_floater, &on_mask, &whole, true);
         const bool selected = is_selection(c, nullptr);
@@ -385,6 +388,7 @@ void clear(canvas* c, bool record) {
     bool done = false;
     {
         const Suspended held;
+        CMetaUndo group(c, kClearToken);
         mask_entry* e = c->selected_mask;
         bool rectangular = false, on_floater = false, on_mask = false, whole = false;
         is_selection_effect(c, &rectangular, &on_floater, &on_mask, &whole, true);
@@ -472,8 +476,7 @@ void clear_selmask_rect(picture* p, const Rect& rect, bool progress) {
 void rec_copy() { rec_token(kCopyToken); }
 void rec_cut() { rec_token(kCutToken); }
 void rec_clear() { rec_token(kClearToken); }
-// The script table keeps Copy Merged's token reserved: it is not recorded.
-void rec_copy_merged() {}
+void rec_copy_merged() { rec_token(kCopyMergedToken); }
 
 namespace {
 // Needs a document, and a selection or a floating layer.
@@ -488,6 +491,10 @@ bool proc_cut(short mode, session_channel* c, token_header*, char** text, bool) 
     return keyword_script_command(mode, c, text, "cut", kCutToken, [] { cut(); }, proc_cut,
                                   kNeedsSelectionOrLayer);
 }
+bool proc_copy_merged(short mode, session_channel* c, token_header*, char** text, bool) {
+    return keyword_script_command(mode, c, text, "copy_merged", kCopyMergedToken, [] { copy_merged(); },
+                                  proc_copy_merged, kNeedsSelectionOrLayer);
+}
 bool proc_clear(short mode, session_channel* c, token_header*, char** text, bool) {
     return keyword_script_command(mode, c, text, "clear", kClearToken,
                                   [] { clear(canvas::main_buffer, true); }, proc_clear,
@@ -496,6 +503,6 @@ bool proc_clear(short mode, session_channel* c, token_header*, char** text, bool
 
 void install_clipboard_scripts() {
     static const script_handler handlers[] = {proc_cut, proc_copy, proc_paste, proc_paste_into_picture,
-                                              proc_clear};
-    add_script_handlers(handlers, 5);
+                                              proc_clear, proc_copy_merged};
+    add_script_handlers(handlers, 6);
 }

@@ -111,6 +111,7 @@ void rec_paste_into_picture();
 bool proc_copy(short mode, session_channel* c, token_header* h, char** text, bool alt);
 bool proc_cut(short mode, session_channel* c, token_header* h, char** text, bool alt);
 bool proc_clear(short mode, session_channel* c, token_header* h, char** text, bool alt);
+bool proc_copy_merged(short mode, session_channel* c, token_header* h, char** text, bool alt);
 bool proc_paste(short mode, session_channel* c, token_header* h, char** text, bool alt);
 bool proc_paste_into_picture(short mode, session_channel* c, token_header* h, char** text,
                              bool alt);
@@ -118,7 +119,7 @@ void install_clipboard_scripts();
 
 // Tokens, which also label the undo records.
 constexpr short kCutToken = 37, kCopyToken = 38, kPasteToken = 39, kPasteIntoPictureToken = 40,
-                kClearToken = 41;
+                kClearToken = 41, kCopyMergedToken = 343;
 // Stop alerts: the scrap layer cannot be made; the clipboard's picture cannot be made or a new
 // image from the scrap cannot be made; the clipboard cannot be emptied.
 constexpr short kScrapLayerAlert = 249, kPromiseFailedAlert = 63, kNewImageAlert = 64,

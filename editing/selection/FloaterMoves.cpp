@@ -90,6 +90,10 @@ void option_copy_proc(canvas* c, cruiser* src) {
 
 void kill_floater(canvas* c, cruiser* f) {
     if (f->kind == kCruiserGroup && f->group_open) return;
+    // Cloning must not go on reading a layer that is gone.
+    const SelectionServices& s = selection_services();
+    if (s.clone_source && s.reset_clone_source && s.clone_source() && s.clone_source() == dynamic_cast<picture*>(f))
+        s.reset_clone_source();
     cruiser* g = outermost(c, f);
     cruiser* next = find_next_current_floater(c, f, g);
     const bool was_current = c->floating_picture == f;

@@ -487,6 +487,7 @@ void install_selection_undo_services() {
         render_friskets(doc);
         if (doc && doc->edit_area && are_rendered_friskets(doc)) set_marquee_state(doc, true);
     };
+    s.set_path_mode = external_set_pencil;
     s.selection_restored = [](canvas* c) {
         if (!c || !c->pd.valid()) return;
         invalidate_marquee(&c->mask_rect, &c->marquee_edges);

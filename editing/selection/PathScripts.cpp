@@ -18,6 +18,7 @@
 #include "editing/selection/PackedFrisket.h"
 #include "editing/selection/PathDisplay.h"
 #include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionState.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacMemory.h"
@@ -38,7 +39,6 @@ constexpr long kPiece = 32000;
 constexpr long kCptBytes = 28;
 constexpr short kMemoryAlert = 11;
 constexpr long kPlaybackReserve = 128000;
-constexpr short kFeatherCategory = 257, kPencilCategory = 223;
 constexpr short kFeatherLabel = 120, kDxLabel = 154, kDyLabel = 155;
 constexpr short kUndoPathsOnly = 240, kUndoSelectionMove = 249;
 constexpr double kMaxTokenFeather = 50.0;
@@ -372,12 +372,10 @@ void change_friskets(canvas* c) {
         inval_marquee_bits();
     }
     if (document_services().set_cursor) document_services().set_cursor(-1);
+    inval_frisket_commands();
     reset_feather();
-    if (svc().update_fixed_dispatcher) svc().update_fixed_dispatcher(kFeatherCategory, frisket_palette_feather);
-    if (svc().update_short_dispatcher) {
-        const short mode = !c->selection_flags[kSelDrawModeOn] ? 0 : c->selection_flags[kSelDrawModeInside] ? 2 : 1;
-        svc().update_short_dispatcher(kPencilCategory, mode);
-    }
+    if (svc().update_fixed_dispatcher) svc().update_fixed_dispatcher(kPathFeatherCategory, frisket_palette_feather);
+    if (svc().update_short_dispatcher) svc().update_short_dispatcher(kPencilCategory, get_pencil_value());
     if (svc().update_rt_corner_info) svc().update_rt_corner_info(false);
 }
 

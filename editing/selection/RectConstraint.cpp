@@ -14,18 +14,20 @@ void constrain_rect(Point anchor, Point point, Rect* out, const Rect& limits, sh
     if (!(ratio > 0)) ratio = 1.0;
     const int dx = point.h - anchor.h, dy = point.v - anchor.v;
     const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-    double w = std::max(double(std::abs(dx)), std::abs(dy) * ratio);
     // Room from the anchor to the limits in the drag's direction (both ways when centred).
     auto room = [&](int from, int low, int high, int sign) {
         const int lo = low - margin, hi = high + margin;
         const int forward = sign > 0 ? hi - from : from - lo;
         return centred ? std::min(hi - from, from - lo) : forward;
     };
-    const double room_x = std::max(0, room(anchor.h, limits.left, limits.right, sx));
-    const double room_y = std::max(0, room(anchor.v, limits.top, limits.bottom, sy));
-    w = std::min({w, room_x, room_y * ratio});
-    const int width = int(std::floor(w + 0.5));
-    const int height = int(std::floor(w / ratio + 0.5));
+    const int ax = std::min(std::abs(dx), std::max(0, room(anchor.h, limits.left, limits.right, sx)));
+    const int ay = std::min(std::abs(dy), std::max(0, room(anchor.v, limits.top, limits.bottom, sy)));
+    // The shorter side, measured in the ratio, decides: the rectangle never passes the pointer.
+    int width = ax, height = ay;
+    if (ay == 0 || double(ax) / double(ay) > ratio)
+        width = int(std::floor(double(ay) * ratio));
+    else
+        height = int(std::floor(double(ax) / ratio));
     int left, top, right, bottom;
     if (centred) {
         left = anchor.h - width, right = anchor.h + width;

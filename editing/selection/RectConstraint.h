@@ -7,9 +7,9 @@
 
 class canvas;
 
-// The rectangle from anchor through point with width / height = ratio, the side the drag went
-// further deciding its size, growing from the anchor in the drag's direction and shrunk (ratio
-// kept) so that it stays within limits widened by margin. centred: the anchor is the centre.
+// The rectangle from anchor towards point with width / height = ratio, the side the drag went
+// less far (in the ratio) deciding its size, growing from the anchor in the drag's direction and
+// held within limits widened by margin. centred: the anchor is the centre.
 void constrain_rect(Point anchor, Point point, Rect* out, const Rect& limits, short margin,
                     double ratio, bool centred);
 // The point held to the picture widened by margin pixels on every side.

@@ -85,6 +85,21 @@ void clear_out_frisket() {
     c->changed = true;
 }
 
+void fri_reset(bool refresh) {
+    canvas* c = canvas::main_buffer;
+    if (refresh && c && c->edit_area) redo_fri_list(c);
+}
+
+void inval_frisket_commands() { fri_reset(true); }
+
+void frisket_new_file() {
+    fri_reset(true);
+    reset_feather();
+    if (svc().update_fixed_dispatcher) svc().update_fixed_dispatcher(kPathFeatherCategory, frisket_palette_feather);
+    if (svc().update_short_dispatcher) svc().update_short_dispatcher(kPencilCategory, get_pencil_value());
+    if (svc().set_pen_type) svc().set_pen_type();
+}
+
 void set_path_feather(long radius) {
     frisket_palette_feather = Fixed(std::clamp<long>(radius, 0, kMaxPathFeather));
 }
@@ -123,8 +138,8 @@ void frisket_clear_btn_proc() {
     if (canvas* c = canvas::main_buffer) {
         clear_out_frisket();
         if (!are_rendered_friskets(c)) frisket_draw_select(0);
-        if (c->edit_area) redo_fri_list(c);
     }
+    fri_reset(true);
     if (svc().menu_update) svc().menu_update();
     if (svc().undo_paste_enables) svc().undo_paste_enables();
 }

@@ -20,6 +20,14 @@ short get_pencil_value();
 void frisket_draw_select(short mode);
 void rec_frisket_draw_mode(short mode);
 
+// The path display brought up to date (a drawing mode with nothing left to draw through goes
+// off); inval_frisket_commands is fri_reset(true).
+void fri_reset(bool refresh);
+void inval_frisket_commands();
+// A document became current, was read, or had its paths played: the path display, the feather
+// slider (back at 0) and the mode buttons follow it, and the brush procedures are chosen again.
+void frisket_new_file();
+
 // The feather slider's value (16.16 pixels, 0 to 50) taken, then given to the selected paths.
 void set_path_feather(long radius);
 void feather_sel_respond_proc();
@@ -39,7 +47,7 @@ void clear_out_frisket();
 void rec_frisket_clear();
 
 constexpr short kFrisketClearToken = 27, kFrisketDrawModeToken = 28;
-constexpr short kMaskColorCategory = 221, kPathFeatherCategory = 257;
+constexpr short kMaskColorCategory = 221, kPencilCategory = 223, kPathFeatherCategory = 257;
 constexpr Fixed kMaxPathFeather = 50 << 16;
 constexpr short kTransparentMaskParameter = 63, kMaskColorParameter = 64;
 

@@ -289,6 +289,7 @@ void external_set_pencil(short mode) {
     } else if (c && mode == 0) {
         c->selection_flags[kSelDrawModeOn] = 0;
     }
+    if (c && mode >= 0 && mode <= 2 && g_services.set_pen_type) g_services.set_pen_type();
     const short value = !c || !c->selection_flags[kSelDrawModeOn]       ? 0
                         : c->selection_flags[kSelDrawModeInside] ? 2
                                                                          : 1;

@@ -122,6 +122,12 @@ struct SelectionServices {
     void (*update_selection_rect_info)(const Rect& r, bool) = nullptr;
     // The Edit menu's undo and paste items follow the newest step.
     void (*undo_paste_enables)() = nullptr;
+    // The brush procedures are chosen again: painting follows the path-drawing mode.
+    void (*set_pen_type)() = nullptr;
+    // What cloning reads from, and the clone source given up (the current pattern takes its
+    // place when there is one).
+    picture* (*clone_source)() = nullptr;
+    void (*reset_clone_source)() = nullptr;
 };
 void install_selection_services(const SelectionServices* services);
 const SelectionServices& selection_services();

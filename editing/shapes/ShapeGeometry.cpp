@@ -7,6 +7,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/layers/Grouping.h"
+#include "document/undo/MetaUndo.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoServices.h"
@@ -198,7 +199,10 @@ void convert_sel_proc() {
     if (!doc || !doc->edit_area) return;
     // The selection and deletion steps inside record nothing of their own.
     const bool broadcasting = temp_suspend_broadcasting();
-    // One record brings back both the old selection paths and the deleted shapes.
+    // One step brings back the old selection and the deleted shapes. A pixel selection is
+    // not paths: its mask bytes are kept too, in a record of the same group.
+    CMetaUndo group(doc, kConvertToSelectionToken);
+    if (doc->selection_flags[kSelMaskWithoutPaths]) save_selection_undo(doc, nullptr, kConvertToSelectionToken);
     init_operations_undo(kConvertToSelectionToken, doc);
     save_frisket_undo(doc);
     const std::vector<shape*> shapes = selected_shapes(doc);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionState.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/panels/PaletteUtilities.h"
@@ -132,5 +133,5 @@ void popup_frisket_change() {
     const short item = track_path_mode_popup(path_mode_popup_rect(area->GetWindow(), c->view_rect, false));
     if (item < 0) return;
     SetPortWindowPort(area->GetWindow());
-    external_set_pencil(item);
+    frisket_draw_select(item);
 }

@@ -11,6 +11,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
+#include "editing/fill/FeatherMask.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/MaskCommands.h"
 #include "editing/selection/NewLayer.h"
@@ -50,6 +51,9 @@ enum {
     kUndoApply,
     kDelete,
     kUndoDelete,
+    kCopyToLayer,
+    kFeatherBoth,
+    kUndoFeather,
     kFresh,
     kReplay,
     kStepCount
@@ -74,6 +78,9 @@ const char* const kSaid[kStepCount] = {
     "Edit > Undo brought the mask back",
     "Layers > Delete Layer Mask deleted the mask",
     "Edit > Undo brought the mask back again",
+    "Select > Copy Mask to Layer Transparency gave the layer the channel's values as its transparency",
+    "Select > Feather softened the selection and the selected channel together",
+    "one Edit > Undo brought back both the selection's and the channel's hard edges",
     "File > New made a second document",
     "the recording of the channel and mask commands played back into it",
 };
@@ -83,6 +90,7 @@ const Rect kSelected{20, 30, 80, 120};  // top, left, bottom, right
 struct Check : CheckProgress {
     CheckRecording recording;
     std::vector<UInt32> before_eye;
+    UInt8 channel_edge = 0, selection_edge = 0;  // before the feather
     int played = 0;
     canvas* first = nullptr;
 };
@@ -163,6 +171,17 @@ std::vector<UInt32> screen_grid(canvas* doc, const ScreenPixels& screen) {
     return out;
 }
 
+// The layer's transparency at a document point (0 where it cannot be read).
+UInt8 layer_transparency(cruiser* c, int x, int y) {
+    auto* l = dynamic_cast<layer*>(c);
+    if (!l || !l->pd.valid()) return 0;
+    UInt32 v = 0;
+    RIP_pb_get(l->pd, short(y - l->origin_v), short(x - l->origin_h), 1, &v);
+    return UInt8(v >> 24);
+}
+
+UInt8 selection_at(canvas* doc, int x, int y) { return UInt8(check_canvas_pixel(doc, x, y) >> 24); }
+
 cruiser* current_layer() {
     canvas* doc = check_document();
     return doc ? doc->floating_picture : nullptr;
@@ -218,6 +237,42 @@ void run(canvas* doc, int step) {
         case kMaskAgain: pick("Layers", "Create Layer Mask"); break;
         case kApply: pick("Layers", "Apply Layer Mask"); break;
         case kDelete: pick("Layers", "Delete Layer Mask"); break;
+        case kCopyToLayer: {
+            // The channel holds 0 in the rectangle's left half and 255 in its right; the layer is
+            // opaque until its transparency takes the channel's values.
+            mask_entry* e = channel();
+            auto* l = dynamic_cast<layer*>(current_layer());
+            if (!e || !e->mask || !l || !l->pd.valid()) {
+                fail("no channel or no layer to copy into");
+                break;
+            }
+            std::vector<UInt32> row(size_t(doc->width));
+            for (short y = 0; y < doc->height; ++y) {
+                for (int x = 0; x < doc->width; ++x) row[size_t(x)] = x >= 75 && x < kSelected.right ? 0xFF000000u : 0;
+                put_mask_span(e->mask, y, 0, doc->width, row.data(), 3);
+            }
+            std::vector<UInt32> pixels(size_t(l->width));
+            for (short y = 0; y < l->height; ++y) {
+                RIP_pb_get(l->pd, y, 0, l->width, pixels.data());
+                for (UInt32& v : pixels) v = 0x00C03020u;
+                RIP_pb_put(l->pd, y, 0, l->width, pixels.data());
+            }
+            select_mask(doc, e);
+            pick("Select", "Copy Mask to Layer Transparency");
+            break;
+        }
+        case kFeatherBoth:
+            make_rect_selection(doc, kSelected, 0, false);
+            select_mask(doc, channel());
+            gCheck->channel_edge = channel_value(75, 50);
+            gCheck->selection_edge = selection_at(doc, kSelected.left, 50);
+            pick("Select", "Feather");
+            gCheck->answers->Then(TypedAnswer({{3, "6"}}, 1));
+            break;
+        case kUndoFeather:
+            menu_update();
+            pick("Edit", check_undo_item());
+            break;
         case kFresh:
             check_end_recording(gCheck->recording, false);
             gCheck->first = doc;
@@ -304,6 +359,24 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kUndoMask:
         case kApply:
         case kDelete: need(l && !l->mask, "the mask gone"); break;
+        case kCopyToLayer:
+            need(layer_transparency(l, 50, 50) == 0 && layer_transparency(l, 100, 50) == 255,
+                 "the layer's transparency from the channel");
+            break;
+        case kFeatherBoth: {
+            const UInt8 c = channel_value(75, 50), m = selection_at(doc, kSelected.left, 50);
+            check_say("across their edges the channel reads " + std::to_string(gCheck->channel_edge) + " then " +
+                      std::to_string(c) + ", the selection " + std::to_string(gCheck->selection_edge) + " then " +
+                      std::to_string(m));
+            need(c > 30 && c < 225, "the channel's soft edge");
+            need(m > 30 && m < 225, "the selection's soft edge");
+            break;
+        }
+        case kUndoFeather:
+            need(channel_value(75, 50) == gCheck->channel_edge, "the channel's hard edge back");
+            need(selection_at(doc, kSelected.left, 50) == gCheck->selection_edge, "the selection's hard edge back");
+            need(check_undo_item() != "Undo Feather", "the feather undone whole");
+            break;
         case kFresh: need(doc != gCheck->first, "a second document"); break;
         case kReplay:
             need(gCheck->played >= 8, "the played commands");

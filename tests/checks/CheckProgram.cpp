@@ -527,8 +527,8 @@ const ProgramOption kCheckOptions[] = {
      "make a document, show the selection palette from the Window menu\n"
      "and read its texts, set the feather slider, drag a rectangle that\n"
      "takes its feather and undo, drag again, pick a mode button, clear\n"
-     "with the palette and undo; the screen grabs go to DIR; say what was\n"
-     "seen, quit\n",
+     "with the palette and undo, record clicks on two mode buttons and play\n"
+     "them; the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_selection_palette_check(v[0]); },
      selection_palette_check_passed},

@@ -35,7 +35,7 @@ namespace {
 
 enum {
     kNew, kPaint, kAll, kCopy, kTargets, kPicture, kClear, kOpenClear, kUndoClear, kCut, kOpenCut,
-    kUndoCut, kRectTool, kDrag, kFeather, kPut, kPaste, kPasteNew, kStepCount
+    kUndoCut, kRectTool, kDrag, kFeather, kCopyMerged, kPlayMerged, kPut, kPaste, kPasteNew, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -53,6 +53,8 @@ const char* const kSaid[kStepCount] = {
     "the rectangle selection tool is chosen",
     "a drag selected a rectangle",
     "Select > Feather softened the selection's edge",
+    "Edit > Copy Merged made the scrap of the selection's pixels and was recorded",
+    "the recorded Copy Merged played back and made a new scrap",
     "xclip put a PNG of its own on the clipboard",
     "Edit > Paste made a layer of xclip's picture",
     "Edit > Paste into New Image made a document of xclip's picture",
@@ -72,6 +74,9 @@ struct Check : CheckProgress {
     UInt32 foreign_since = 0;
     std::vector<UInt32> planes;  // the canvas's colours before a change
     canvas* first = nullptr;
+    CheckRecording recording;
+    cruiser* merged = nullptr;  // the scrap Copy Merged made
+    int played = 0;
 };
 Check* gCheck = nullptr;
 
@@ -224,6 +229,25 @@ void run_action(canvas* doc, int step) {
             pick("Select", "Feather");
             gCheck->answers->Then(TypedAnswer({{3, "6"}}, 1));
             break;
+        case kCopyMerged:
+            if (!check_start_recording(gCheck->recording, gCheck->folder)) {
+                gCheck->passed = false;
+                say("clipboard check: no recording could be started");
+            }
+            pick("Edit", "Copy Merged");
+            break;
+        case kPlayMerged:
+            check_end_recording(gCheck->recording, false);
+            gCheck->merged = scrap_cruiser;
+            check_play_recording(
+                gCheck->recording, [](short token) { return token == kCopyMergedToken; },
+                [](short token, bool played) {
+                    ++gCheck->played;
+                    if (played) return;
+                    gCheck->passed = false;
+                    say("clipboard check: token " + std::to_string(token) + " did not play");
+                });
+            break;
         case kPut: {
             const std::string path = gCheck->folder + "/put.png";
             if (!write_put_png(path)) break;
@@ -305,6 +329,25 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                 std::to_string(edge) + ", " + std::to_string(inside));
             need(inside == 0 && outside == 255 && edge > 40 && edge < 215, "the edge is not soft");
             need(emptyqueue(&doc->friskets), "the selection keeps its paths");
+            break;
+        }
+        case kCopyMerged:
+        case kPlayMerged: {
+            auto* s = dynamic_cast<layer*>(scrap_cruiser);
+            // The selection's rectangle, widened by its feather.
+            need(s && s->width >= kRight - kLeft && s->height >= kBottom - kTop, "no scrap of the selection's size");
+            // Copy Merged keeps the composite's pixels, not the selection's softness.
+            if (s) {
+                UInt32 v = 0;
+                RIP_pb_get(s->pd, short((kTop + kBottom) / 2 - s->origin_v), short((kLeft + kRight) / 2 - s->origin_h), 1,
+                           &v);
+                need((v & 0x00FFFFFF) == pattern((kLeft + kRight) / 2, (kTop + kBottom) / 2),
+                     "the scrap does not hold the document's pixels");
+            }
+            if (step == kPlayMerged) {
+                need(gCheck->played == 1, std::to_string(gCheck->played) + " Copy Merged tokens played");
+                need(scrap_cruiser != gCheck->merged, "the played token made no new scrap");
+            }
             break;
         }
         case kPut: need(!gCheck->await_foreign, "xclip did not take the clipboard"); break;

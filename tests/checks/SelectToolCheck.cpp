@@ -26,7 +26,8 @@ constexpr UInt32 kRed = 0xD02020, kBlue = 0x2040D0;
 // The blocks: columns 120 to 159 and 180 to 219 of rows 20 to 59, clear of the palettes at the
 // window's left.
 constexpr short kTop = 20, kBottom = 60, kRedLeft = 120, kBlueLeft = 180, kSide = 40;
-// The circle: a drag 40 right and 20 down with Shift makes it 41 pixels across.
+// The circle: a drag 40 right and 60 down with Shift makes it 41 pixels across, the shorter
+// side of the drag deciding.
 constexpr short kOvalTop = 150, kOvalLeft = 240;
 
 enum {
@@ -223,7 +224,7 @@ void run(canvas* doc, int step) {
         case kCopyUndo: pick("Edit", check_undo_item()); break;
         case kCopyDrag: drag(doc, kBlueLeft + 11, 30, kBlueLeft + 11, 70, optionKey, optionKey); break;
         case kOval:
-            drag(doc, kOvalLeft, kOvalTop, kOvalLeft + 40, kOvalTop + 20, 0, shiftKey);
+            drag(doc, kOvalLeft, kOvalTop, kOvalLeft + 40, kOvalTop + 60, 0, shiftKey);
             break;
         default: break;
     }

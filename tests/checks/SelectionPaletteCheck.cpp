@@ -33,7 +33,7 @@ constexpr UInt32 kPicked = 0x0000FF;
 
 enum {
     kNew, kShow, kSwatch, kFeather, kRectTool, kDrag, kDragMenu, kDragUndo, kDragAgain, kMode, kClear, kClearMenu,
-    kClearUndo, kStepCount
+    kClearUndo, kRecordOutside, kRecordInside, kEndRecording, kAnywhere, kPlayModes, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -50,11 +50,18 @@ const char* const kSaid[kStepCount] = {
     "a click on Outside made painting keep outside the selection",
     "the palette's Clear took the path away and painting goes anywhere again",
     "the Edit menu names the clearing",
-    "Edit > Undo brought the path back with its ants",
+    "Edit > Undo brought the path back with its ants and painting inside it",
+    "with a recording on, a click on Outside made painting keep outside the selection",
+    "a click on Inside made painting keep inside it",
+    "the recording is ended",
+    "a click on Anywhere let painting go anywhere",
+    "the recording played set the modes again, ending inside the selection",
 };
 
 struct Check : CheckProgress {
     Fixed feather = 0;  // what the slider was set to
+    CheckRecording recording;
+    int played = 0;
 };
 Check* gCheck = nullptr;
 
@@ -134,6 +141,21 @@ void run(canvas* doc, int step) {
         case kDragUndo:
         case kClearUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
         case kMode: press("Outside"); break;
+        case kRecordOutside:
+            if (!check_start_recording(gCheck->recording, gCheck->folder)) fail("no recording could be started");
+            press("Outside");
+            break;
+        case kRecordInside: press("Inside"); break;
+        case kEndRecording: check_end_recording(gCheck->recording, false); break;
+        case kAnywhere: press("Anywhere"); break;
+        case kPlayModes:
+            check_play_recording(
+                gCheck->recording, [](short token) { return token == kFrisketDrawModeToken; },
+                [](short token, bool played) {
+                    ++gCheck->played;
+                    if (!played) fail("token " + std::to_string(token) + " did not play");
+                });
+            break;
         case kClear: press("Clear"); break;
         default: break;
     }
@@ -265,7 +287,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const UInt8 inside = mask_at(doc, (kLeft + kRight) / 2, (kTop + kBottom) / 2);
             need(edge > 20 && edge < 235, "the mask's edge is " + std::to_string(edge));
             need(inside < 10, "the middle is not selected (" + std::to_string(inside) + ")");
-            if (step == kDragAgain) need(get_pencil_value() == 2, "painting does not keep inside the new selection");
+            if (step == kDragAgain || step == kClearUndo)
+                need(get_pencil_value() == 2, "painting does not keep inside the selection");
             need(ants_on_top(doc, screen) > 20, "no ants on the rectangle's top edge");
             break;
         }
@@ -288,6 +311,23 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         case kClearMenu:
             need(check_undo_item() == "Undo Clear Paths", "the Undo item is \"" + check_undo_item() + "\"");
+            break;
+        case kRecordOutside:
+            need(get_pencil_value() == 1, "the mode is " + std::to_string(get_pencil_value()));
+            need(shown_mode("Outside").empty(), shown_mode("Outside"));
+            break;
+        case kRecordInside:
+        case kPlayModes:
+            need(get_pencil_value() == 2, "the mode is " + std::to_string(get_pencil_value()));
+            need(shown_mode("Inside").empty(), shown_mode("Inside"));
+            if (step == kPlayModes) {
+                need(gCheck->played == 2, std::to_string(gCheck->played) + " modes played");
+                check_say("the recording played " + std::to_string(gCheck->played) + " path-drawing modes");
+            }
+            break;
+        case kAnywhere:
+            need(get_pencil_value() == 0, "the mode is " + std::to_string(get_pencil_value()));
+            need(shown_mode("Anywhere").empty(), shown_mode("Anywhere"));
             break;
         default: break;
     }

@@ -12,13 +12,20 @@
 #include "document/layers/Cruiser.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
+#include "palettes/classic/Buttons.h"
+#include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/Sliders.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/qd/Cursors.h"
 #include "platform/ui/MacWindows.h"
+#include "tools/cursor/CCursor.h"
 #include "tools/selection/LassoTool.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/wand/MagicWand.h"
@@ -35,7 +42,8 @@ constexpr short kTop = 20, kBottom = 60, kRedLeft = 120, kBlueLeft = 180, kFarRe
 enum {
     kNew, kPaint, kWandTool, kWandClick, kShiftAdd, kOptionSubtract, kUndoSubtract, kLimit,
     kLassoPick, kLasso, kLassoUndo, kPolygonPick, kPolygonOpen, kPolygonClose, kPolygonUndo,
-    kReplay, kDropperTool, kDropper, kHandTool, kHandScroll, kHandCentre, kShapeDrawn, kShapeWand, kStepCount
+    kReplay, kDropperTool, kDropper, kHandTool, kHandScroll, kHandCentre, kShapeDrawn, kShapeWand,
+    kWandPage, kWandTolerance, kWandContiguous, kCursorImages, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -62,12 +70,17 @@ const char* const kSaid[kStepCount] = {
     "the rectangle shape tool's key and a drag put a rectangle shape, the current layer",
     ("with the shape current, the wand's key and a click on the white canvas told the painter that "
      "the wand reads the canvas or an image layer, and selected nothing"),
+    "the property bar's wand page shows the tolerance and feather sliders and the anti-alias and contiguous switches",
+    "a click on the page's tolerance slider changed the wand's tolerance",
+    "a click on the page's Contiguous switch turned contiguity off",
+    "every cursor the program has, the tools' among them, shows its own image",
 };
 
 struct Check : CheckProgress {
     CheckRecording recording;
     int played = 0, failed = 0;
     CFixedPoint2 anchor_before{0, 0};
+    Fixed tolerance_before = 0;
 };
 Check* gCheck = nullptr;
 
@@ -155,6 +168,68 @@ void key(UInt8 code, UInt32 character) {
     InjectKey(code, character, 0, false);
 }
 
+// The property bar's wand page and its objects by name.
+constexpr short kPropertyBar = 3, kWandPageNumber = 16;
+palette* bar() { return CPaletteMgr::GetAt(kPropertyBar); }
+std::string text_of(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+template <typename T>
+T* page_object(const char* name) {
+    palette* p = bar();
+    if (!p) return nullptr;
+    for (queue* q = p->states.next; q && q != &p->states; q = q->next) {
+        palette_state* st = state_of(q);
+        if (st->number != kWandPageNumber) continue;
+        TPaletteObjectIterator it;
+        it.Init(p, st);
+        palette_obj* o = nullptr;
+        while (it.Next(o))
+            if (auto* t = dynamic_cast<T*>(o); t && text_of(o->name) == name) return t;
+    }
+    return nullptr;
+}
+Point bar_global(short h, short v) {
+    Point o{0, 0};
+    if (bar()) get_palette_location(bar(), o);
+    return Point{short(o.v + v), short(o.h + h)};
+}
+
+// Every cursor image the program has, each set as the tools set it and read back from what the
+// screen shows, laid side by side (three times their size) on grey into the sheet; the numbers
+// of those that show no image of their own.
+std::vector<int> cursor_sheet(const std::string& png, int* count) {
+    using Vexlo::Lumivar::CCursor;
+    std::vector<int> ids, blank;
+    for (int id = 5; id < 1000; ++id)
+        if (CCursor::find_cursor(id) == id) ids.push_back(id);
+    *count = int(ids.size());
+    constexpr int kScale = 3, kCell = 16 * kScale + 8, kColumns = 12;
+    ScreenPixels sheet;
+    sheet.width = kColumns * kCell;
+    sheet.height = int((ids.size() + kColumns - 1) / kColumns) * kCell;
+    sheet.pixels.assign(size_t(sheet.width) * size_t(std::max(sheet.height, 1)), 0x909090);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        CCursor::set_cursor(ids[i]);
+        const CursorImage& shown = CurrentCursorImage();
+        int marks = 0;
+        for (int y = 0; y < shown.height && y < 16; ++y)
+            for (int x = 0; x < shown.width && x < 16; ++x) {
+                const UInt32 v = shown.argb[size_t(y) * size_t(shown.width) + size_t(x)];
+                if ((v >> 24) == 0) continue;
+                ++marks;
+                for (int dy = 0; dy < kScale; ++dy)
+                    for (int dx = 0; dx < kScale; ++dx) {
+                        const int h = int(i % kColumns) * kCell + 4 + x * kScale + dx;
+                        const int v2 = int(i / kColumns) * kCell + 4 + y * kScale + dy;
+                        sheet.pixels[size_t(v2) * size_t(sheet.width) + size_t(h)] = v & 0x00FFFFFF;
+                    }
+            }
+        if (shown.standard != -1 || marks < 6) blank.push_back(ids[i]);
+    }
+    CCursor::set_cursor(CCursor::kArrow);
+    if (!ids.empty()) WritePixelsPNG(sheet, png);
+    return blank;
+}
+
 // The shape's corners, right of the blocks and below them.
 constexpr short kShapeLeft = 300, kShapeTop = 160, kShapeRight = 380, kShapeBottom = 220;
 
@@ -218,6 +293,21 @@ void run(canvas* doc, int step) {
             key(kVK_ANSI_I, 'i');
             stroke(doc, {{kShapeLeft, kShapeTop}, {340, 190}, {kShapeRight, kShapeBottom}});
             break;
+        case kWandTolerance:
+            gCheck->tolerance_before = Vexlo::Lumivar::Tools::wand_tolerance;
+            if (slider_object* t = page_object<slider_object>("Tolerance"); t && t->legacy) {
+                const Rect& b = t->legacy->bar_rect;
+                check_click(bar_global(short(b.left + 3 * (b.right - b.left) / 4), short((b.top + b.bottom) / 2)));
+            } else {
+                fail("the wand page has no tolerance slider");
+            }
+            break;
+        case kWandContiguous:
+            if (check_box_object* c = page_object<check_box_object>("Contiguous"))
+                check_click(bar_global(short(c->rect.left + 6), short((c->rect.top + c->rect.bottom) / 2)));
+            else
+                fail("the wand page has no Contiguous switch");
+            break;
         case kShapeWand:
             gCheck->answers = std::make_unique<DialogAnswerer>();
             gCheck->answers->PressButton(AskKind::Alert, 1);
@@ -237,6 +327,50 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     const int rx = kRedLeft + 20, bx = kBlueLeft + 20, fx = kFarRedLeft + 20, y = kTop + 20;
     switch (step) {
         case kWandTool: need(CToolSelector::CurrentTool() == kMagicWandTool, "another tool is current"); break;
+        case kWandPage: {
+            palette* p = bar();
+            need(p && p->current_state && p->current_state->number == kWandPageNumber, "the property bar shows another page");
+            auto* t = page_object<slider_object>("Tolerance");
+            auto* f = page_object<slider_object>("Feather");
+            auto* a = page_object<check_box_object>("Anti-Alias");
+            auto* c = page_object<check_box_object>("Contiguous");
+            need(t && f && a && c, "the page lacks a slider or a switch");
+            if (a) need(a->GetBool() == wand_antialias, "the anti-alias switch does not show the setting");
+            if (c) need(c->GetBool() == wand_contiguous, "the contiguous switch does not show the setting");
+            if (t) check_say("the wand page's tolerance reads " + t->readout(true));
+            break;
+        }
+        case kWandTolerance: {
+            auto* t = page_object<slider_object>("Tolerance");
+            need(wand_tolerance != gCheck->tolerance_before, "the tolerance did not change");
+            need(wand_tolerance > gCheck->tolerance_before, "the tolerance did not grow");
+            need(t && t->GetFixed() == wand_tolerance, "the slider does not show the new tolerance");
+            check_say("the wand's tolerance went from " + std::to_string((gCheck->tolerance_before + 0x8000) >> 16) +
+                      " to " + std::to_string((wand_tolerance + 0x8000) >> 16));
+            break;
+        }
+        case kCursorImages: {
+            using Vexlo::Lumivar::CCursor;
+            int count = 0;
+            const std::string sheet = gCheck->folder + "/cursors.png";
+            const std::vector<int> blank = cursor_sheet(sheet, &count);
+            std::string missing;
+            for (int id : {98, 116, 117, 118, 119, 120, 121, 122, 123, 139, 140, 143, 156, 157, 158, 159, 160, 200, 204,
+                           205, 208, 209, 212, 216, 217, 220, 221, 224, 226, 400, 402, 405})
+                if (CCursor::find_cursor(id) != id) missing += " " + std::to_string(id);
+            need(missing.empty(), "no image for cursors" + missing);
+            std::string none;
+            for (int id : blank) none += " " + std::to_string(id);
+            need(blank.empty(), "cursors showing no image of their own:" + none);
+            check_say(std::to_string(count) + " cursors show their images (" + sheet + ")");
+            break;
+        }
+        case kWandContiguous: {
+            auto* c = page_object<check_box_object>("Contiguous");
+            need(!wand_contiguous, "the wand is still contiguous");
+            need(c && !c->GetBool(), "the switch does not show it off");
+            break;
+        }
         case kWandClick:
             check_end_recording(gCheck->recording, false);
             // Inside the anti-aliased edge.

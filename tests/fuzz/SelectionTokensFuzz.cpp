@@ -6,6 +6,7 @@
 // of range is refused before anything past it is read.
 
 #include "TokenHandlerFuzz.h"
+#include "editing/selection/Clipboard.h"
 #include "editing/selection/DropFloaters.h"
 #include "editing/selection/FloatSelection.h"
 #include "editing/selection/FloaterMoves.h"
@@ -42,5 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                {kLoadFromLayerToken, proc_load_selection_from_layer},
                                {kCopyMaskToken, proc_copy_mask},
                                {kCopyMaskToFloaterToken, proc_copy_mask_to_floater},
-                               {kCreateFloaterToken, proc_create_floater}});
+                               {kCreateFloaterToken, proc_create_floater},
+                               {kCopyMergedToken, proc_copy_merged}});
 }

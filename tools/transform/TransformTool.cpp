@@ -17,6 +17,7 @@
 #include "editing/transform/Distortion.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/qd/Cursors.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
@@ -93,6 +94,19 @@ std::string number_text(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", v);
     return text;
+}
+
+// The fields the up and down arrow keys step in the open numeric dialog.
+struct ArrowFields {
+    short first = 0, second = 0;
+    double minimum = 0, maximum = 0;
+} g_arrow_fields;
+
+Boolean arrow_filter(DialogRef d, EventRecord* event, DialogItemIndex* hit) {
+    const ArrowFields& f = g_arrow_fields;
+    if (!transform_dialog_arrow_step(d, event, f.first, f.second, f.minimum, f.maximum, 0.1)) return false;
+    if (hit) *hit = GetDialogKeyboardFocusItem(d);
+    return true;
 }
 
 void check_box(DialogRef d, short item, bool on) {
@@ -779,6 +793,22 @@ bool do_rotate(double angle, LmvrEditArea*) {
     return true;
 }
 
+bool transform_dialog_arrow_step(DialogRef d, const EventRecord* event, short first, short second, double minimum,
+                                 double maximum, double step) {
+    if (!d || !event || (event->what != keyDown && event->what != autoKey)) return false;
+    const UInt8 key = UInt8(event->message & charCodeMask);
+    if (key != kUpArrowCharCode && key != kDownArrowCharCode) return false;
+    const short item = GetDialogKeyboardFocusItem(d);
+    if (item <= 0 || (item != first && item != second)) return false;
+    double v = 0;
+    if (!read_number(d, item, &v)) return false;
+    // Whole tenths, so that repeated steps do not gather rounding.
+    v = std::round((v + (key == kUpArrowCharCode ? step : -step)) * 10) / 10;
+    SetDialogItemString(d, item, number_text(std::clamp(v, minimum, maximum)));
+    SelectDialogItemText(d, item, 0, 32767);
+    return true;
+}
+
 void CTransformTool::DoScaleDialog() {
     LmvrEditArea* a = LmvrEditArea::GetCurrent();
     if (current_transform_tool() != this || !a) return;
@@ -795,9 +825,10 @@ void CTransformTool::DoScaleDialog() {
     InitCursor();
     ShowWindow(GetDialogWindow(d));
     SetDialogDefaultItem(d, 1);
+    g_arrow_fields = {3, 4, 0.1, 1000};
     for (bool open = true; open;) {
         DialogItemIndex hit = 0;
-        ModalDialog(nullptr, &hit);
+        ModalDialog(arrow_filter, &hit);
         double value = 0;
         switch (hit) {
             case 1: {
@@ -867,9 +898,10 @@ void CTransformTool::DoRotateDialog() {
         *out = v;
         return true;
     };
+    g_arrow_fields = {3, 3, -360, 360};
     for (bool open = true; open;) {
         DialogItemIndex hit = 0;
-        ModalDialog(nullptr, &hit);
+        ModalDialog(arrow_filter, &hit);
         double v = 0;
         switch (hit) {
             case 1:

@@ -10,6 +10,7 @@
 
 #include "editing/transform/TransformHandles.h"
 #include "editing/transform/TransformPreview.h"
+#include "platform/ui/Dialogs.h"
 #include "tools/selector/Tool.h"
 #include "tools/transform/TransformOverlay.h"
 
@@ -138,6 +139,10 @@ private:
 // as it was when the dialog opened; false unless tool 3 is current with a valid target.
 bool do_scale(double h, double v, LmvrEditArea* area);
 bool do_rotate(double angle, LmvrEditArea* area);
+// The numeric dialogs' up and down arrow keys: the number in the focused field of the two given
+// is stepped by step within the limits, rewritten and selected; false for any other event.
+bool transform_dialog_arrow_step(DialogRef d, const EventRecord* event, short first, short second, double minimum,
+                                 double maximum, double step);
 // A played "transform": the corners (and the centre when placed) set and committed.
 bool do_transformation(bool placed, const CHandles::CNode& centre, const double xs[4],
                        const double ys[4]);

@@ -429,7 +429,7 @@ TEST_F(FileCommands, RevertAsksFirstAndReadsTheFileAgainOnlyWhenItIsThere) {
     };
     install_file_command_services(&s);
     canvas* doc = SavedDocument("/tmp/f/", "Pic.png");
-    doc->selection_state = 0x04;
+    doc->selection_state = 1;
     calls.alert_answer = 2;
     do_file_revert(false);
     EXPECT_EQ(calls.alerts, std::vector<short>{34});
@@ -445,7 +445,10 @@ TEST_F(FileCommands, RevertAsksFirstAndReadsTheFileAgainOnlyWhenItIsThere) {
     EXPECT_EQ(calls.alerts.size(), 2u);
     EXPECT_EQ(steps, (std::vector<std::string>{"tool", "empty", "read"}));
     EXPECT_FALSE(doc->changed);
-    EXPECT_EQ(doc->selection_state, 0x03);
+    // The file's selection is a shown mask; selection_state stays the Boolean undo exchanges.
+    EXPECT_EQ(doc->selection_state, 0);
+    EXPECT_EQ(doc->selection_flags[kSelMaskWithoutPaths], 1);
+    EXPECT_EQ(doc->selection_flags[kSelSelectionActive], 1);
     const std::vector<UInt8> b = Recorded();
     ASSERT_EQ(b.size(), 8u);
     EXPECT_EQ(be16(b, 0), 230);

@@ -127,6 +127,62 @@ TEST(ResourceFlippers, FieldsAreConvertedWhereTheRecordsHaveThem) {
               std::vector<UInt8>(stored.begin() + 22, stored.end()));
 }
 
+// Packed paths are turned field by field: the numbers come out native, a record's name keeps
+// its characters in order, and a block cut inside a record converts back to its own bytes.
+TEST(ResourceFlippers, PackedPathsTurnTheirNumbersAndKeepTheirNames) {
+    std::vector<UInt8> block(60, 0);
+    auto put32 = [&](size_t at, UInt32 v) {
+        for (int i = 0; i < 4; ++i) block[at + size_t(i)] = UInt8(v >> (24 - 8 * i));
+    };
+    put32(0, 0x46534B54);  // 'FSKT'
+    put32(4, 1);
+    put32(8, 12);
+    put32(12, 2);           // two stored points
+    put32(16, 44);          // where they start
+    put32(20, 0x40000000);  // named, no children
+    put32(24, 3);           // grouplevel
+    put32(28, 0xFFFF);      // opacity
+    put32(32, 0x20000);     // feather
+    put32(36, 0);           // no control points
+    block[40] = 3;
+    block[41] = 'a';
+    block[42] = 'b';
+    block[43] = 'c';
+    put32(44, 0x10000);
+    put32(48, 0x20000);
+    put32(52, 0x30000);
+    put32(56, 0x40000);
+    const std::vector<UInt8> stored = block;
+    flip_resource(true, 'FSKT', UInt32(block.size()), block.data());
+    auto native32 = [&](size_t at) {
+        UInt32 v;
+        std::memcpy(&v, block.data() + at, 4);
+        return v;
+    };
+    EXPECT_EQ(native32(0), 0x46534B54u);
+    EXPECT_EQ(native32(16), 44u);
+    EXPECT_EQ(native32(24), 3u);
+    EXPECT_EQ(native32(56), 0x40000u);
+    EXPECT_EQ(std::string(block.begin() + 40, block.begin() + 44), std::string("\x03" "abc"));
+    flip_resource(false, 'FSKT', UInt32(block.size()), block.data());
+    EXPECT_EQ(block, stored);
+
+    // An older bare point array is all 32-bit numbers.
+    std::vector<UInt8> points(stored.begin() + 44, stored.end());
+    flip_resource(true, 'FSKT', UInt32(points.size()), points.data());
+    UInt32 first;
+    std::memcpy(&first, points.data(), 4);
+    EXPECT_EQ(first, 0x10000u);
+
+    // Cut inside its points, or pointing past itself: both ways give back the stored bytes.
+    for (size_t size : {13u, 30u, 41u, 50u}) {
+        std::vector<UInt8> cut(stored.begin(), stored.begin() + long(size));
+        flip_resource(true, 'FSKT', UInt32(size), cut.data());
+        flip_resource(false, 'FSKT', UInt32(size), cut.data());
+        EXPECT_EQ(cut, std::vector<UInt8>(stored.begin(), stored.begin() + long(size))) << size;
+    }
+}
+
 // The native file's resources go through the flippers the start-up installs: the program's own
 // types are big-endian in the file and native again when read, other types as they were given.
 TEST(ResourceFlippers, NativeFileResourcesOfOwnTypesAreBigEndianInTheFile) {

@@ -92,7 +92,7 @@ const UIITEM_DATA* Row(const std::string& name) {
 TEST(CommandTableShape, RowsGroupsNumbersAndNamesAreAsListed) {
     const std::vector<std::pair<std::string, int>> groups = {
         {"Toolbox", 34}, {"MenuOther", 69}, {"MenuLayers", 41}, {"MenuWindow", 64},
-        {"MenuGradientsPal", 11}, {"MenuTonalControl", 10}, {"MenuSelect", 16},
+        {"MenuGradientsPal", 11}, {"MenuTonalControl", 10}, {"MenuSelect", 17},
         {"MenuMasksPal", 9}, {"MenuCanvas", 25}, {"MenuShapes", 11}, {"MenuEdit", 10},
         {"MenuColorsPal", 7}, {"MenuMixerPal", 11}, {"MenuEsoterica", 11}, {"MenuGuides", 2},
         {"MenuEffects", 3}, {"MenuPreferences", 10}, {"MenuUnknown", 31}, {"MenuUnkown", 1},
@@ -131,9 +131,9 @@ TEST(CommandTableShape, RowsGroupsNumbersAndNamesAreAsListed) {
     }
     EXPECT_EQ(seen, groups);
     EXPECT_EQ(numbered, 419);
-    EXPECT_EQ(without, 133);
+    EXPECT_EQ(without, 134);
     EXPECT_EQ(longest, 36);
-    EXPECT_EQ(of36, 13);
+    EXPECT_EQ(of36, 14);
     EXPECT_EQ(generic, 193);
     EXPECT_EQ(command_index().size(), kCommandTableSize);
 }

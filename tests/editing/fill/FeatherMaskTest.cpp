@@ -158,6 +158,30 @@ TEST_F(FeatherCommand, ChannelsAreFeatheredInTheirOwnPlane) {
     EXPECT_EQ(Value(layer_channel, 9, 8), 255);
 }
 
+// The selection and the selected channel feathered by one command come back with one undo.
+TEST_F(FeatherCommand, ASelectionAndAChannelFeatheredTogetherUndoInOneStep) {
+    user_mask* channel = new_user_mask(doc, doc, nullptr);
+    ASSERT_NE(channel, nullptr);
+    std::vector<UInt32> row(60);
+    for (int x = 0; x < 60; ++x) row[size_t(x)] = x < 30 ? 0xFF000000u : 0;
+    for (short y = 0; y < 40; ++y) put_mask_span(channel, y, 0, 60, row.data(), 3);
+    mask_list_reset();
+    select_mask(doc, find_mask_entry_from_user_mask(channel));
+    ASSERT_TRUE(make_rect_selection(doc, Rect{10, 20, 30, 40}, 0, false));
+    feather_amount = 0x20000;
+    feather_mask(true, true);
+    ASSERT_EQ(Value(channel, 29, 20), 153);
+    ASSERT_NE(Mask(19, 20), 255);
+    undo(false);
+    EXPECT_EQ(Value(channel, 29, 20), 255);
+    EXPECT_EQ(Mask(19, 20), 255);
+    EXPECT_EQ(Mask(20, 20), 0);
+    EXPECT_EQ(newest_entry(&doc->undo_queue), nullptr) << "both changes were one step";
+    redo();
+    EXPECT_EQ(Value(channel, 29, 20), 153);
+    EXPECT_NE(Mask(19, 20), 255);
+}
+
 TEST_F(FeatherCommand, ScriptLinesBecomeTokensAndComeBackAsText) {
     EXPECT_EQ(round_trip_script_line(proc_feather_mask, kFeatherToken, "feather_selection feather 2.5"),
               "feather_selection feather 2.5\n");

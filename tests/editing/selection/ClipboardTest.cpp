@@ -381,6 +381,8 @@ TEST_F(Clipboard, ScriptLinesBecomeTokensAndComeBackAsText) {
     for (const Case& c : {Case{proc_copy, kCopyToken, "copy", "copy\n"},
                           Case{proc_cut, kCutToken, "cut", "cut\n"},
                           Case{proc_clear, kClearToken, "clear", "clear\n"},
+                          Case{proc_copy_merged, kCopyMergedToken, "copy_merged", "copy_merged\n"},
+                          Case{proc_copy_merged, kCopyMergedToken, "copy_merged all", "(refused)"},
                           Case{proc_paste, kPasteToken, "paste", "paste\n"},
                           Case{proc_paste, kPasteToken, "paste left -3 top 7", "paste left -3 top 7\n"},
                           Case{proc_paste, kPasteToken, "paste left 40000 top 7", "(refused)"},
@@ -388,6 +390,29 @@ TEST_F(Clipboard, ScriptLinesBecomeTokensAndComeBackAsText) {
                                "paste_into_new_picture\n"},
                           Case{proc_copy, kCopyToken, "copy now", "(refused)"}})
         EXPECT_EQ(round_trip_script_line(c.handler, c.token, c.line), c.text) << c.line;
+}
+
+// Copy Merged has its own token, registered with the others and played back as the command.
+TEST_F(Clipboard, CopyMergedIsRecordedAndPlaysBack) {
+    const token_table_entry* e = script_token_entry(kCopyMergedToken);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->handler, proc_copy_merged);
+    EXPECT_FALSE(e->requirements & kTokenReserved);
+    ASSERT_TRUE(make_rect_selection(doc, Rect{5, 4, 15, 24}, 0, false));
+    session_channel* c = Recording();
+    ASSERT_TRUE(copy_merged());
+    const std::vector<UInt8> bytes = written_bytes(c);
+    token_end(c);
+    session_free(c);
+    ASSERT_EQ(bytes.size(), 8u);
+    EXPECT_EQ(bytes[0] << 8 | bytes[1], kCopyMergedToken);
+    dispose_cruiser(scrap_cruiser);
+    scrap_cruiser = nullptr;
+    token_header h{kCopyMergedToken, 0, 8};
+    EXPECT_TRUE(proc_copy_merged(kScriptPlay, nullptr, &h, nullptr, false));
+    ASSERT_NE(Scrap(), nullptr);
+    EXPECT_EQ(Scrap()->width, 20);
+    EXPECT_EQ(At(Scrap(), 0, 0) & 0x00FFFFFF, colour_at(4, 5));
 }
 
 TEST_F(Clipboard, AnotherProgramsPictureReplacesTheScrapOnlyOnceItHoldsTheClipboard) {

@@ -351,6 +351,25 @@ TEST_F(Layers, MovesDuplicatesAndDeletesWithUndo) {
     EXPECT_EQ((Stack()), (std::vector<cruiser*>{a, b}));
 }
 
+// A layer that cloning reads from gives up being the clone source when it is deleted.
+picture* gCloneSource = nullptr;
+TEST_F(Layers, DeletingTheCloneSourcesLayerResetsTheCloneSource) {
+    layer* a = Layer({0, 0, 5, 5}, 0x111111);
+    layer* b = Layer({10, 10, 15, 15}, 0x222222);
+    SelectionServices s;
+    s.clone_source = [] { return gCloneSource; };
+    s.reset_clone_source = [] { gCloneSource = nullptr; };
+    install_selection_services(&s);
+    gCloneSource = b;
+    set_floating_picture(doc, a);
+    delete_selected_floaters();
+    EXPECT_EQ(gCloneSource, b) << "another layer's deletion leaves it";
+    set_floating_picture(doc, b);
+    delete_selected_floaters();
+    EXPECT_EQ(gCloneSource, nullptr);
+    install_selection_services(nullptr);
+}
+
 TEST_F(Layers, TranslatingTheMaskShiftsOnlyTopBytes) {
     for (short x = 0; x < 40; ++x) Put(doc, 0, x, UInt32(x) << 24 | 0x123456);
     translate_selection(doc, 3, 0);

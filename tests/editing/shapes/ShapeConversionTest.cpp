@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -97,6 +98,11 @@ protected:
             if (cruiser::FromLink(q) == c) return true;
         return false;
     }
+    UInt8 Mask(short x, short y) {
+        UInt32 v = 0;
+        RIP_pb_get(doc->pd, y, x, 1, &v);
+        return UInt8(v >> 24);
+    }
     long Paths() {
         long n = 0;
         for (queue* q = doc->friskets.next; q && q != &doc->friskets; q = q->next) ++n;
@@ -167,6 +173,51 @@ TEST_F(ShapesToSelections, TheConversionReplacesTheSelectionAndComesBackWithUndo
     EXPECT_EQ(Paths(), 2);
     EXPECT_FALSE(Listed(&doc->children, square));
     EXPECT_FALSE(Listed(&group->children, triangle));
+}
+
+// A pixel selection, which has no paths to keep, is replaced by the conversion and comes back,
+// mask bytes and all, with the one undo that brings back the shapes.
+TEST_F(ShapesToSelections, AReplacedPixelSelectionComesBackWithUndo) {
+    for (short y = 0; y < 30; ++y)
+        for (short x = 0; x < 40; ++x) {
+            const bool in = y >= 20 && y < 25 && x >= 30 && x < 36;
+            UInt32 v = 0x00FFFFFF | UInt32(!in ? 255 : x == 30 ? 0x80 : 0) << 24;
+            RIP_pb_put(doc->pd, y, x, 1, &v);
+        }
+    doc->selection_flags[kSelMaskWithoutPaths] = 1;
+    doc->selection_flags[kSelSelectionActive] = 1;
+    doc->mask_rect = {20, 30, 25, 36};
+    convert_sel_proc();
+    ASSERT_EQ(Paths(), 2);
+    EXPECT_EQ(Mask(33, 22), 255) << "the pixel selection is replaced";
+    EXPECT_EQ(Mask(5, 5), 0);
+    undo(false);
+    EXPECT_EQ(Paths(), 0);
+    EXPECT_TRUE(Listed(&doc->children, square));
+    EXPECT_EQ(Mask(33, 22), 0);
+    EXPECT_EQ(Mask(30, 22), 0x80);
+    EXPECT_EQ(Mask(5, 5), 255);
+    EXPECT_EQ(doc->selection_flags[kSelMaskWithoutPaths], 1);
+    EXPECT_EQ(doc->selection_flags[kSelSelectionActive], 1);
+    EXPECT_EQ(newest_entry(&doc->undo_queue), nullptr) << "one step undid both records";
+    redo();
+    EXPECT_EQ(Paths(), 2);
+    EXPECT_EQ(Mask(33, 22), 255);
+    EXPECT_EQ(Mask(5, 5), 0);
+}
+
+// The first selection of a document undone leaves no selected pixel behind its flag.
+TEST_F(ShapesToSelections, UndoingTheFirstSelectionClearsItsMask) {
+    ASSERT_TRUE(make_rect_selection(doc, Rect{5, 6, 15, 20}, 0, true));
+    ASSERT_EQ(Mask(10, 10), 0);
+    undo(false);
+    EXPECT_EQ(Paths(), 0);
+    EXPECT_EQ(doc->selection_flags[kSelSelectionActive], 0);
+    EXPECT_EQ(Mask(10, 10), 255);
+    EXPECT_EQ(Mask(6, 5), 255);
+    redo();
+    EXPECT_EQ(Paths(), 1);
+    EXPECT_EQ(Mask(10, 10), 0);
 }
 
 }  // namespace

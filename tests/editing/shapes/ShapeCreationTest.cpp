@@ -95,15 +95,16 @@ TEST_F(ShapeCreation, TheToolsRectangleCoversWholeScreenPixels) {
     EXPECT_EQ(r.right, 84);
     EXPECT_EQ(r.bottom, 64);
     doc->view_scale = 0x10000;
-    // Shift: a square from the anchor, in the direction of the drag, held to the picture.
+    // Shift: a square from the anchor, in the direction of the drag, its side the shorter one
+    // of the drag, held to the picture.
     r = shape_tool_rect(doc, Point{100, 200}, Point{130, 260}, true);
     EXPECT_EQ(r.left, 200);
     EXPECT_EQ(r.top, 100);
-    EXPECT_EQ(r.right - 1, 240);  // 40 pixels to the picture's right edge
-    EXPECT_EQ(r.bottom - 1, 140);
+    EXPECT_EQ(r.right - 1, 230);  // 30 down, 60 across (40 to the picture's right edge)
+    EXPECT_EQ(r.bottom - 1, 130);
     r = shape_tool_rect(doc, Point{100, 100}, Point{90, 70}, true);
-    EXPECT_EQ(r.left, 70);
-    EXPECT_EQ(r.top, 70);
+    EXPECT_EQ(r.left, 90);
+    EXPECT_EQ(r.top, 90);
     // Points beyond the picture are held to it.
     r = shape_tool_rect(doc, Point{10, 10}, Point{-500, 900}, false);
     EXPECT_EQ(r.top, -1);

@@ -54,7 +54,7 @@ TEST_F(Registry, StartUpRegistersEveryOperation) {
         }
     }
     EXPECT_EQ(tokens, 293);
-    EXPECT_EQ(reserved, 53);
+    EXPECT_EQ(reserved, 52);
     EXPECT_EQ(script_token_entry(0)->handler, nullptr);
     EXPECT_EQ(script_token_entry(347)->handler, nullptr);
     int parameters = 0;

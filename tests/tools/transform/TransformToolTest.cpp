@@ -14,6 +14,7 @@
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/resample/ResampleKernels.h"
 #include "LumivarRIPLib/Source/Mip/MipResampling.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
@@ -21,6 +22,8 @@
 #include "scripts/ScriptTestSupport.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/transform/TransformTool.h"
+
+#include "platform/events/KeyCodes.h"
 #include "window/document/DocEvent.h"
 #include "window/document/ViewFixture.h"
 
@@ -380,6 +383,41 @@ TEST_F(TransformTool, TheNumericDialogsScaleAndRotateTheOutline) {
     EXPECT_NEAR(h.corners[0].x, 60, 0.01);
     EXPECT_NEAR(h.corners[0].y, 80, 0.01);
     t->OnCancel();
+}
+
+// The dialogs' up and down arrow keys step the focused percentage by a tenth within its limits;
+// other keys and other fields are left to the dialog.
+TEST_F(TransformTool, TheArrowKeysStepTheDialogsFields) {
+    const ResFileRefNum resources = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(resources, kResFileNotOpened);
+    DialogRef d = GetNewDialog(96, nullptr, reinterpret_cast<WindowRef>(-1));
+    ASSERT_NE(d, nullptr);
+    auto key = [&](UInt8 code) {
+        EventRecord e{};
+        e.what = keyDown;
+        e.message = code;
+        return transform_dialog_arrow_step(d, &e, 3, 4, 0.1, 1000, 0.1);
+    };
+    SetDialogItemString(d, 3, "100");
+    SetDialogItemString(d, 4, "0.2");
+    SelectDialogItemText(d, 3, 0, 32767);
+    EXPECT_TRUE(key(kUpArrowCharCode));
+    EXPECT_EQ(GetDialogItemString(d, 3), "100.1");
+    EXPECT_TRUE(key(kDownArrowCharCode));
+    EXPECT_TRUE(key(kDownArrowCharCode));
+    EXPECT_EQ(GetDialogItemString(d, 3), "99.9");
+    EXPECT_FALSE(key('a'));
+    SelectDialogItemText(d, 4, 0, 32767);
+    EXPECT_TRUE(key(kDownArrowCharCode));
+    EXPECT_TRUE(key(kDownArrowCharCode));
+    EXPECT_EQ(GetDialogItemString(d, 4), "0.1") << "held at the least";
+    SetDialogItemString(d, 4, "many");
+    EXPECT_FALSE(key(kUpArrowCharCode)) << "no number to step";
+    SetDialogItemString(d, 3, "1000");
+    SelectDialogItemText(d, 3, 0, 32767);
+    EXPECT_TRUE(key(kUpArrowCharCode));
+    EXPECT_EQ(GetDialogItemString(d, 3), "1000");
+    DisposeDialog(d);
 }
 
 TEST_F(TransformTool, APlayedTokenHasEveryFieldChecked) {
