@@ -264,7 +264,7 @@ void run(canvas* doc, int step) {
         case kFeatherBoth:
             make_rect_selection(doc, kSelected, 0, false);
             select_mask(doc, channel());
-            gCheck->channel_edge = channel_value(75, 50);
+            gCheck->channel_edge = check_channel_value(75, 50);
             gCheck->selection_edge = selection_at(doc, kSelected.left, 50);
             pick("Select", "Feather");
             gCheck->answers->Then(TypedAnswer({{3, "6"}}, 1));
@@ -364,7 +364,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                  "the layer's transparency from the channel");
             break;
         case kFeatherBoth: {
-            const UInt8 c = channel_value(75, 50), m = selection_at(doc, kSelected.left, 50);
+            const UInt8 c = check_channel_value(75, 50), m = selection_at(doc, kSelected.left, 50);
             check_say("across their edges the channel reads " + std::to_string(gCheck->channel_edge) + " then " +
                       std::to_string(c) + ", the selection " + std::to_string(gCheck->selection_edge) + " then " +
                       std::to_string(m));
@@ -373,7 +373,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kUndoFeather:
-            need(channel_value(75, 50) == gCheck->channel_edge, "the channel's hard edge back");
+            need(check_channel_value(75, 50) == gCheck->channel_edge, "the channel's hard edge back");
             need(selection_at(doc, kSelected.left, 50) == gCheck->selection_edge, "the selection's hard edge back");
             need(check_undo_item() != "Undo Feather", "the feather undone whole");
             break;
