@@ -288,7 +288,8 @@ void install_embedded_source() {
     install_operation("read_source_image", +[]() -> canvas* {
         unsigned char prompt[256];
         source_image_prompt(prompt);
-        return read_file(TKVStringUTF8(), false, true, nullptr, prompt);
+        // A file open in a window is embedded too, not brought to the front instead.
+        return read_file_copy(prompt);
     });
     install_operation("open_source_image", +[] {
         unsigned char prompt[256];

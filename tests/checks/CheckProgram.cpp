@@ -549,8 +549,8 @@ const ProgramOption kCheckOptions[] = {
      "embed the document itself by Use Open Image, show it through the\n"
      "tracing paper, undo, embed a picture file by Select Image, make a\n"
      "second document the clone source and the first current again, save,\n"
-     "close and reopen the first; the screen grabs go to DIR; say what was\n"
-     "seen, quit\n",
+     "close and reopen the first, embed it while open in a third document\n"
+     "by Select Image; the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_source_image_check(v[0]); },
      source_image_check_passed},
