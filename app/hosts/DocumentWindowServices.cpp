@@ -50,9 +50,16 @@
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/UpdateTable.h"
+#include "tools/clone/ClonePoints.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/stroke/StrokeDrawing.h"
 #include "window/objects/WindowObjects.h"
+
+namespace {
+// The Source Image section's tracing-paper switch.
+constexpr short kTracingPaperCategory = 474;
+}  // namespace
 
 namespace {
 
@@ -456,6 +463,9 @@ void install_document_window_services() {
     c.current_paper = current_paper_copy;
     c.current_document_changed = [](canvas* doc) {
         follow_document_paper(doc);
+        // The tracing paper is the document's own: its switch shows the one made current.
+        tracing_paper_follows_document(doc);
+        update_short_dispatcher(kTracingPaperCategory, clone_tracing ? 1 : 0, true);
         layers_section_follow_front_document();
         menu_update();
     };

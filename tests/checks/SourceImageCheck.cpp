@@ -71,6 +71,7 @@ struct Check : CheckProgress {
     canvas* first = nullptr;
     canvas* second = nullptr;
     canvas* third = nullptr;
+    bool first_tracing = false;  // the first document's tracing paper as Select Image left it
     std::string first_name;
 };
 Check* gCheck = nullptr;
@@ -280,15 +281,24 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("  the source layer holds " + check_hex(kept) + "; the document keeps " + check_hex(pixel(mx, my)));
             need(l && (kept & 0xFFFFFF) == kFilePicture, "the picture file in the source layer");
             need(pixel(mx, my) == kBlock, "the document's own block");
+            gCheck->first_tracing = query_operation("clone_tracing", false);
             // The tracing paper, left on, shows the new source at once.
-            if (query_operation("clone_tracing", false)) {
+            if (gCheck->first_tracing) {
                 const UInt32 seen = shown(0.4, 0.6);
                 check_say("  the tracing paper, still on, shows " + check_hex(seen) + " over the new source");
                 need(check_near(seen, half_over_paper(kFilePicture), 4), "the new source through the paper");
             }
             break;
         }
-        case kSecond: need(doc && doc != gCheck->first, "a second document"); break;
+        case kSecond: {
+            need(doc && doc != gCheck->first, "a second document");
+            // Each document keeps its own tracing paper: the new one shows none.
+            const bool tracing = query_operation("clone_tracing", false);
+            check_say(std::string("  the second document's tracing paper is ") + (tracing ? "on" : "off") +
+                      "; it shows " + check_hex(shown(0.5, 0.5)));
+            need(!tracing && check_near(shown(0.5, 0.5), kPaper, 2), "no tracing paper over the new document");
+            break;
+        }
         case kSelectOpen: {
             // The file open in its window is read again and embedded, not brought forward.
             layer* source = doc ? source_layer() : nullptr;
@@ -314,6 +324,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kCloneSource: need(clone_source == gCheck->second, "the second document as clone source"); break;
         case kReactivate:
             need(doc == gCheck->first, "the first document current");
+            need(query_operation("clone_tracing", false) == gCheck->first_tracing, "its own tracing paper back");
             need(doc && clone_source && clone_source == doc->GetEmbeddedCloneSource(), "its own source as clone source");
             break;
         case kSave: need(std::filesystem::exists(painting_file()), "the file written"); break;
