@@ -16,6 +16,7 @@
 #include "editing/selection/Clipboard.h"
 #include "tests/checks/BrushControlsCheck.h"
 #include "tests/checks/VariantPreviewCheck.h"
+#include "tests/checks/KindPopupsCheck.h"
 #include "tests/checks/MediaControlsCheck.h"
 #include "tests/checks/StrokeControlsCheck.h"
 #include "tests/checks/StoredStrokesCheck.h"
@@ -777,6 +778,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_media_controls_check(v[0]); },
      media_controls_check_passed},
+    {"--kind-popups-at-start", "DIR",
+     "make a document, open the General and Size sections, take a round\n"
+     "brush and paint, pick the pointed tip and paint, pick the multi\n"
+     "stroke type and paint, take a rendered dab and pick the gradient\n"
+     "source (strokes and grabs into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_kind_popups_check(v[0]); },
+     kind_popups_check_passed},
     {"--stroke-controls-at-start", "DIR",
      "make a document, open the Spacing section, take a hard brush and\n"
      "paint, drag the Spacing slider and paint again, open the Angle\n"
