@@ -16,7 +16,10 @@
 
 namespace {
 
-enum { kNew, kGeneral, kSize, kBrush, kStroke1, kTip, kStroke2, kStrokeType, kStroke3, kRendered, kSource, kStepCount };
+enum {
+    kNew, kGeneral, kSize, kBrush, kStroke1, kTip, kStroke2, kStrokeType, kStroke3, kRendered, kSource,
+    kAirbrush, kStroke4, kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the General section is shown and open in its section palette",
@@ -29,6 +32,8 @@ const char* const kSaid[kStepCount] = {
     "a stroke with the multi stroke type painted the document",
     "a rendered dab is the brush, the Source pop-up enabled for it",
     "the Source pop-up's Gradient item made the dab take its colour from the gradient",
+    "a projection airbrush is the brush",
+    "a mouse stroke with the airbrush, its points far apart, is unbroken",
 };
 
 constexpr short kGeneralSection = 24, kSizeSection = 12;
@@ -55,8 +60,9 @@ void pick_popup(short section, short id, const std::string& item) {
 }
 
 // A variant becomes current as choosing one makes it: every control follows it.
-void choose(SInt32 dab_type) {
+void choose(SInt32 dab_type, float spread = 0) {
     BrushDefinition b = bdef;
+    b.spread = spread;
     b.stroke_type = 0;
     b.dab_type = dab_type;
     b.brush_source = 0;
@@ -100,6 +106,8 @@ void run(canvas* doc, int step) {
         case kStroke3: check_paint_row(doc, 2, kRows); break;
         case kRendered: choose(13); break;
         case kSource: pick_popup(kGeneralSection, kSourcePopup, "Gradient"); break;
+        case kAirbrush: choose(12, 0.5f); break;
+        case kStroke4: check_paint_row(doc, 3, kRows); break;
         default: break;
     }
 }
@@ -151,6 +159,23 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(popup_enabled(kGeneralSection, kSourcePopup), "the Source pop-up enabled");
             grab(png);
             break;
+        case kStroke4: {
+            ScreenPixels screen;
+            grab(png, &screen);
+            check_write_row(doc, 3, gCheck->folder + "/kind-popups-stroke4.png", kRows);
+            // The row through the stroke, from its start to near its end, painted throughout.
+            const int y = check_stroke_row(doc, 3, kRows);
+            int gaps = 0, first = -1;
+            for (int x = doc->width / 5 + 2; x < doc->width * 4 / 5 - 8; ++x)
+                if ((check_canvas_pixel(doc, x, y) & 0xFFFFFF) == 0xFFFFFF) {
+                    ++gaps;
+                    if (first < 0) first = x;
+                }
+            check_say("  the airbrush stroke's row has " + std::to_string(gaps) + " unpainted pixels" +
+                      (first >= 0 ? ", the first at " + std::to_string(first) : std::string()));
+            need(gaps == 0, "the stroke unbroken");
+            break;
+        }
         case kSource:
             check_say("  the brush source is now " + std::to_string(bdef.brush_source));
             need(bdef.brush_source == 1, "the gradient source");
