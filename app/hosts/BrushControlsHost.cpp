@@ -118,6 +118,7 @@ void install_brush_controls_host() {
     hooks.update_void = update_void_dispatcher;
     hooks.enable_disable = enable_disable_objects_in_updt_cat;
     hooks.reset_cursor = [] { Vexlo::Lumivar::CCursor::set_cursor(-1, false, nullptr); };
+    hooks.property_bar_follows = UpdateBrushPropBar;
     hooks.zoom = document_zoom;
     hooks.one_pixel = document_one_pixel;
     hooks.picture_pixels = picture_pixels;

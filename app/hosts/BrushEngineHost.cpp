@@ -519,6 +519,17 @@ bool init_brush_engine() {
     f.get_mask_database = [](mask_entry* m) -> IPictureDatabase* {
         return m && m->mask ? m->mask->pixels.get() : nullptr;
     };
+    // A layer's mask keeps its first value at its area's corner in the document, which a moved
+    // or grown mask puts above or left of the document's corner or the layer's first pixel.
+    f.get_mask_offset = [](mask_entry* m, picture* target, SInt16* dh, SInt16* dv) {
+        *dh = *dv = 0;
+        auto* mask = m && m->kind == kMaskLayerMask ? static_cast<layer_mask*>(m->mask) : nullptr;
+        if (!mask || !target) return;
+        const Rect full = mask->GetFullRect();
+        const bool document = target == main_drawing_buffer;
+        *dh = SInt16(full.left - (document ? 0 : target->origin_h));
+        *dv = SInt16(full.top - (document ? 0 : target->origin_v));
+    };
     f.depth_database_valid = depth_valid;
     f.get_digital_wet = get_digital_wet;
     f.set_digital_wet = set_digital_wet;

@@ -288,7 +288,8 @@ void install_embedded_source() {
     install_operation("read_source_image", +[]() -> canvas* {
         unsigned char prompt[256];
         source_image_prompt(prompt);
-        return read_file(TKVStringUTF8(), false, true, nullptr, prompt);
+        // A file open in a window is embedded too, not brought to the front instead.
+        return read_file_copy(prompt);
     });
     install_operation("open_source_image", +[] {
         unsigned char prompt[256];
@@ -311,6 +312,7 @@ void install_clone_host() {
 void install_clone_document_services(DocumentServices& s) {
     // A clone source that goes leaves no source behind, and no points on its corners.
     s.picture_gone_as_clone_source = [](picture* p) {
+        tracing_paper_document_gone(p);
         if (!p || clone_source != p) return;
         clone_source = nullptr;
         clone_tracing = false;
@@ -320,6 +322,7 @@ void install_clone_document_services(DocumentServices& s) {
 
 void install_clone_composite_services(CompositeServices& s) {
     s.clone_tracing = [] { return clone_tracing; };
+    s.tracing_paper_shown = tracing_paper_shown;
     s.clone_source = [] { return clone_source; };
     s.master_clone_delta = [](short* h, short* v) {
         *h = master_clone_delta_h;

@@ -51,9 +51,16 @@
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/UpdateTable.h"
+#include "tools/clone/ClonePoints.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/stroke/StrokeDrawing.h"
 #include "window/objects/WindowObjects.h"
+
+namespace {
+// The Source Image section's tracing-paper switch.
+constexpr short kTracingPaperCategory = 474;
+}  // namespace
 
 namespace {
 
@@ -181,17 +188,40 @@ void install_document_file_kinds() {
     install_file_kind_services(&k);
 }
 
+namespace {
+
+// The document file the user picks, or empty.
+std::string chosen_document_path(const unsigned char* prompt) {
+    FSSpec spec{};
+    OSType type = 0;
+    if (!POpenFileDialog(&spec, &type, prompt, 3, kDocumentTypes, nullptr, nullptr, nullptr)) return {};
+    return path_of(spec);
+}
+
+// The file at path read into a new document without a window, or none.
+canvas* read_path(const std::string& path, bool reverting, bool report_errors, const TKVStringUTF8* name) {
+    // Brush libraries and looks files are opened from their own panels.
+    if (is_brush_library_kind(settled_file_type(path))) {
+        if (report_errors) stop_alert(kLibraryKindMessage);
+        return nullptr;
+    }
+    // A file open in a window keeps what its saving leaves beside it.
+    if (reverting || !open_document_of(path)) remove_leftover_temporaries(path);
+    canvas* doc = nullptr;
+    if (!open_and_read_buffer(TKVStringUTF8(path.c_str()), reverting, true, &doc, nullptr, true,
+                              false, false, false, report_errors))
+        return nullptr;
+    if (name && name->Length() > 0) doc->setFileName(*name);
+    return doc;
+}
+
+}  // namespace
+
 canvas* read_file(const TKVStringUTF8& file, bool reverting, bool report_errors,
                   const TKVStringUTF8* name, const unsigned char* prompt) {
     std::string path(file.StrGet());
-    if (path.empty()) {
-        FSSpec spec{};
-        OSType type = 0;
-        if (!POpenFileDialog(&spec, &type, prompt, 3, kDocumentTypes, nullptr, nullptr, nullptr))
-            return nullptr;
-        path = path_of(spec);
-        if (path.empty()) return nullptr;
-    }
+    if (path.empty()) path = chosen_document_path(prompt);
+    if (path.empty()) return nullptr;
     if (!reverting) {
         if (canvas* open = open_document_of(path)) {
             if (open->window) SelectWindow(open->window);
@@ -199,18 +229,12 @@ canvas* read_file(const TKVStringUTF8& file, bool reverting, bool report_errors,
             return nullptr;
         }
     }
-    // Brush libraries and looks files are opened from their own panels.
-    if (is_brush_library_kind(settled_file_type(path))) {
-        if (report_errors) stop_alert(kLibraryKindMessage);
-        return nullptr;
-    }
-    remove_leftover_temporaries(path);
-    canvas* doc = nullptr;
-    if (!open_and_read_buffer(TKVStringUTF8(path.c_str()), reverting, true, &doc, nullptr, true,
-                              false, false, false, report_errors))
-        return nullptr;
-    if (name && name->Length() > 0) doc->setFileName(*name);
-    return doc;
+    return read_path(path, reverting, report_errors, name);
+}
+
+canvas* read_file_copy(const unsigned char* prompt) {
+    const std::string path = chosen_document_path(prompt);
+    return path.empty() ? nullptr : read_path(path, false, true, nullptr);
 }
 
 bool save_as(canvas* doc) {
@@ -440,6 +464,9 @@ void install_document_window_services() {
     c.current_paper = current_paper_copy;
     c.current_document_changed = [](canvas* doc) {
         follow_document_paper(doc);
+        // The tracing paper is the document's own: its switch shows the one made current.
+        tracing_paper_follows_document(doc);
+        update_short_dispatcher(kTracingPaperCategory, clone_tracing ? 1 : 0, true);
         layers_section_follow_front_document();
         frisket_new_file();
         menu_update();

@@ -21,6 +21,9 @@ class TKVStringUTF8;
 // the file again into the current document.
 canvas* read_file(const TKVStringUTF8& path, bool reverting, bool report_errors,
                   const TKVStringUTF8* name, const unsigned char* prompt = nullptr);
+// The file the user picks read into a new document without a window, also when the file is open
+// in a window (what is saved in it is read); none when nothing was picked or it cannot be read.
+canvas* read_file_copy(const unsigned char* prompt);
 // The Open dialog with the prompt, then the chosen document opened in its window.
 void open_document_asking(const unsigned char* prompt);
 // The Save dialog, then the document written in the kind chosen; a write that fails (after its

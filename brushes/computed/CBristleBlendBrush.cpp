@@ -41,6 +41,13 @@ void CBristleBlendBrush::DoSetUp() {
     fRadius = r >= 0.5f ? r : 0.5f;  // also when the radius is not a number
 }
 
+// The bristles' weights and colours are drawn again from the stroke's own random state: those
+// drawn when the brush was chosen hang on whatever the generator was left at.
+void CBristleBlendBrush::SetUpStroke(picture* target, canvas* doc, mask_entry* mask) {
+    if (!use_deformable_brush()) DoSetUp();
+    CBristleBrush::SetUpStroke(target, doc, mask);
+}
+
 UInt32 CBristleBlendBrush::GetBrushColor(double u, double v) const {
     if (!fSpeckles.speckles || !fSpeckles.bristles || !fSpeckles.vectorization) return 0;
     const double x = (u - 0.5) * 2, y = (v - 0.5) * 2;

@@ -14,6 +14,7 @@ public:
     CBristleBlendBrush(CBrushType type, CBrushGlobals* globals);
 
     void DoSetUp() override;
+    void SetUpStroke(picture* target, canvas* doc, mask_entry* mask) override;
     void EndStroke(CRect& changed) override;
     void PaintFirstPoint(BrushTrackingState* previous, BrushTrackingState* current) override;
     void PaintNextPoint(BrushTrackingState* previous, BrushTrackingState* current,

@@ -1,5 +1,6 @@
 #include "brushes/computed/CPureAirbrush.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -68,29 +69,44 @@ void CPureAirbrush::PaintVector(BrushTrackingState* previous, BrushTrackingState
         axis.x = -axis.x;
         axis.y = -axis.y;
     }
-    float height = b.radius;
-    if (b.radius_animator == kAnimatorPressure) {
+    const auto height_at = [&](float pressure) {
+        if (b.radius_animator != kAnimatorPressure) return b.radius;
         const float m = b.min_radius_fraction;
-        const float pressure = (b.behavior_flags & kSizeInvertFlag) ? 1 - p.pressure : p.pressure;
-        height = b.radius * (m + (1 - m) * pressure);
-    }
-    CPoint3D nozzle(p.x, p.y, height);
-    float opacity = b.opacity;
-    if (b.opacity_animator == kAnimatorPressure) opacity *= p.pressure;
+        if (b.behavior_flags & kSizeInvertFlag) pressure = 1 - pressure;
+        return b.radius * (m + (1 - m) * pressure);
+    };
+    // A segment longer than the dab's radius (the mouse's points lie far apart) is painted
+    // as dabs a radius apart along it, so that the stroke stays unbroken.
+    const float reach = height_at(p.pressure) * std::tan(std::fabs(b.spread));
+    const double length = std::hypot(double(c.x) - p.x, double(c.y) - p.y);
+    int count = 1;
+    if (std::isfinite(reach) && reach >= 1 && std::isfinite(length) && length > reach)
+        count = int(std::min(length / reach, double(kMaximumSegmentDabs - 1))) + 1;
 
     picture* source = glbLumivar.clone_source ? *glbLumivar.clone_source : nullptr;
-    if (b.clone_sample && source)
-        fDabColor.Put(CloneSourceColor(source, p.x, p.y));
-    else
-        fDabColor.Put(*glbLumivar.fore_rgb_color);
-
-    if (cbrush_do_color) PictureRenderDab(fPicture, nozzle, axis, b.spread, opacity, changed);
-    if (cbrush_do_depth) {
-        CRect depth;
-        override_depth = 1;
-        PictureRenderDab(fPicture, nozzle, axis, b.spread, opacity, depth);
-        override_depth = 0;
-        changed.Add(depth);
+    for (int i = 0; i < count; ++i) {
+        const float t = float(i) / float(count);
+        const float x = p.x + (c.x - p.x) * t, y = p.y + (c.y - p.y) * t;
+        const float pressure = p.pressure + (c.pressure - p.pressure) * t;
+        CPoint3D nozzle(x, y, height_at(pressure));
+        float opacity = b.opacity;
+        if (b.opacity_animator == kAnimatorPressure) opacity *= pressure;
+        if (b.clone_sample && source)
+            fDabColor.Put(CloneSourceColor(source, x, y));
+        else
+            fDabColor.Put(*glbLumivar.fore_rgb_color);
+        if (cbrush_do_color) {
+            CRect colour;
+            PictureRenderDab(fPicture, nozzle, axis, b.spread, opacity, colour);
+            changed.Add(colour);
+        }
+        if (cbrush_do_depth) {
+            CRect depth;
+            override_depth = 1;
+            PictureRenderDab(fPicture, nozzle, axis, b.spread, opacity, depth);
+            override_depth = 0;
+            changed.Add(depth);
+        }
     }
     Update(changed, false);
 }

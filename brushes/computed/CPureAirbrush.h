@@ -43,6 +43,9 @@ public:
     void RenderDab(CPoint3D& nozzle, CVector3D& axis, float spread, float opacity,
                    CRect& changed, SInt16 offsetX, SInt16 offsetY, picture* selectionPicture);
 
+    // Dabs of one segment at most: a far jump is painted as this many.
+    static constexpr int kMaximumSegmentDabs = 1000;
+
 private:
     CPicture* fTarget = nullptr;
     bool fMaskInTopByte = false;

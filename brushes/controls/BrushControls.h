@@ -48,6 +48,8 @@ struct BrushControlHooks {
     void (*enable_disable)(bool enable, short category, bool now) = nullptr;
     void (*invalidate_ghost)() = nullptr;
     void (*reset_cursor)() = nullptr;
+    // The property bar rebuilt for the brush's kind (its items follow the dab and stroke type).
+    void (*property_bar_follows)() = nullptr;
     // The current edit area's zoom and the size of one screen pixel in document pixels (16.16).
     Fixed (*zoom)() = nullptr;
     Fixed (*one_pixel)() = nullptr;

@@ -362,6 +362,11 @@ void play_tip(short v, bool oil) {
     rec_short_parameter_change(oil ? kOilTipParameter : kTipParameter, v);
 }
 
+// A kind played from a script changes the property bar's items as the pop-up's pick does.
+void property_bar_follows() {
+    if (hooks().property_bar_follows) hooks().property_bar_follows();
+}
+
 }  // namespace
 
 bool proc_dab_type(short mode, session_channel* c, token_header*, char** text, bool) {
@@ -369,12 +374,16 @@ bool proc_dab_type(short mode, session_channel* c, token_header*, char** text, b
                         [](short v) {
                             set_dab_type(v);
                             refresh_short(kDabTypeCategory, short(bdef.dab_type), true);
+                            property_bar_follows();
                         },
                         [](long at) { add_sl_radio_buttons(45, at, 4); });
 }
 bool proc_stroke_type(short mode, session_channel* c, token_header*, char** text, bool) {
     return short_member(mode, c, text, "stroke_type", kStrokeTypeParameter, proc_stroke_type, MemberForm::Popup,
-                        [](short v) { set_stroke_type(v); },
+                        [](short v) {
+                            set_stroke_type(v);
+                            property_bar_follows();
+                        },
                         [](long at) { add_sl_radio_buttons(41, at, 4); });
 }
 bool proc_brush_source(short mode, session_channel* c, token_header*, char** text, bool) {
@@ -382,6 +391,7 @@ bool proc_brush_source(short mode, session_channel* c, token_header*, char** tex
                         [](short v) {
                             set_brush_source(v);
                             refresh_short(kSourceCategory, bdef.brush_source, true);
+                            property_bar_follows();
                         },
                         [](long at) { add_sl_radio_buttons(45, at, 4); });
 }

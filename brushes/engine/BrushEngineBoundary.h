@@ -192,6 +192,9 @@ struct LumivarGlobalFunctions {
     user_mask* (*get_mask_channel)(mask_entry*);
     // The 8-bit database of a mask entry's channel (tiles 960 bytes wide), or null.
     IPictureDatabase* (*get_mask_database)(mask_entry*);
+    // Where a mask entry's first value lies from the first pixel of the picture painted (a
+    // layer's mask may start above or left of it, or of the document); null: at it.
+    void (*get_mask_offset)(mask_entry*, picture* target, SInt16* dh, SInt16* dv);
     // The newest undo record's copy of one plane (numbered as above) of the drawing buffer's
     // document, or null.
     IPictureDatabase* (*get_undo_plane)(picture* buffer, SInt16 plane);
@@ -204,7 +207,7 @@ struct LumivarGlobalFunctions {
     // for no picture.
     SInt16 (*get_layer_kind)(picture*);
 };
-static_assert(sizeof(LumivarGlobalFunctions) == 92 * sizeof(void*));
+static_assert(sizeof(LumivarGlobalFunctions) == 93 * sizeof(void*));
 
 // The engine's copies, made once by BEInit.
 extern LumivarGlobalContext glbLumivar;

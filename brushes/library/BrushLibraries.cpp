@@ -303,12 +303,16 @@ bool select_library(ConstStr255Param name, bool alerts) {
     if (open_brush_library(folder, false, alerts)) {
         SelectorDataCache::finalize();
         CBrushCategorySelector::Reset();
-        // The new library's first category and its remembered variant become the brush.
+        // The new library's first category holding a variant, and its remembered variant,
+        // become the brush: an empty category would leave no variant current, and the next
+        // stroke nothing to paint with.
         Str255 key;
-        if (CBrushCategorySelector::valid() &&
-            CBrushCategorySelector::getInstance()->GetKey(0, key)) {
+        CBrushCategorySelector* categories =
+            CBrushCategorySelector::valid() ? CBrushCategorySelector::getInstance() : nullptr;
+        for (short i = 0; categories && categories->GetKey(i, key); ++i) {
             variant_index = 0;
             goto_brush_by_key(key, nullptr);
+            if (CVariantSelector::getInstance()->GetCount() > 0) break;
         }
         update_brush_selector();
         return true;

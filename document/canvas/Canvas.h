@@ -223,6 +223,7 @@ public:
     CanvasTransforms transforms;
     Rect saved_window_rect{0, 0, 0, 0};
     UInt8 impasto_on = 0;
+    UInt8 tracing_paper = 0;  // shown over this document when it is current again (kept per document)
     emap_impasto* impasto_map = nullptr;  // owned
     short format_option_1 = 0;
     short format_option_2 = 0;

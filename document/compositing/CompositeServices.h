@@ -96,6 +96,9 @@ struct CompositeServices {
     // brush's clone type, the master clone offset, the pattern library's current pattern and
     // the tracing-paper opacity (0 to 1).
     bool (*clone_tracing)();
+    // Whether the tracing paper shows over that document (each keeps its own); null: the
+    // switch above for every document.
+    bool (*tracing_paper_shown)(const canvas* doc);
     picture* (*clone_source)();
     short (*brush_clone_type)();
     void (*master_clone_delta)(short* h, short* v);

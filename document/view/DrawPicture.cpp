@@ -39,7 +39,8 @@ bool allocate_span_buffer() {
 }
 
 picture* tracing_source(canvas* c) {
-    const bool tracing = svc().clone_tracing && svc().clone_tracing();
+    const bool tracing = svc().tracing_paper_shown ? svc().tracing_paper_shown(c)
+                                                   : svc().clone_tracing && svc().clone_tracing();
     if (tracing && c->clone_source_invalid && !(c->flags & kCruiserCloneSource)) c->UpdateEmbeddedCloneSource();
     picture* src = svc().clone_source ? svc().clone_source() : nullptr;
     if (c->embedded_clone_source) src = c->embedded_clone_source;

@@ -1,6 +1,7 @@
 #include "palettes/panels/SourceImage.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/WindowMenu.h"
@@ -23,7 +24,12 @@ canvas* current_document() {
 
 }  // namespace
 
-short tracing_opacity_item(float opacity) { return short(9.5f - 10.0f * opacity); }
+// The pop-up's items run from 100 % down by tenths to 10 %; the pick stores 1 - item / 10, so
+// the nearest item to an opacity is the one that stores it.
+short tracing_opacity_item(float opacity) {
+    if (!(opacity >= 0.0f)) opacity = 0.0f;
+    return short(std::clamp(std::lround(10.0f - 10.0f * std::min(opacity, 1.0f)), 0L, 9L));
+}
 
 void UpdateTracingOpacity() {
     update_short_dispatcher(kTracingOpacityCategory, tracing_opacity_item(get_tracing_paper_opacity()), false);

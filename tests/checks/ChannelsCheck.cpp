@@ -13,6 +13,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "editing/fill/FeatherMask.h"
 #include "editing/selection/Frisket.h"
+#include "editing/selection/FloaterMoves.h"
 #include "editing/selection/MaskCommands.h"
 #include "editing/selection/NewLayer.h"
 #include "editing/selection/SelectionCommands.h"
@@ -22,6 +23,7 @@
 #include "palettes/classic/ScoreCards.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/ChannelList.h"
+#include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayersSection.h"
 #include "palettes/panels/Thumbnails.h"
 #include "palettes/panels/ThumbListSettings.h"
@@ -54,6 +56,7 @@ enum {
     kCopyToLayer,
     kFeatherBoth,
     kUndoFeather,
+    kPaintMask,
     kFresh,
     kReplay,
     kStepCount
@@ -81,11 +84,23 @@ const char* const kSaid[kStepCount] = {
     "Select > Copy Mask to Layer Transparency gave the layer the channel's values as its transparency",
     "Select > Feather softened the selection and the selected channel together",
     "one Edit > Undo brought back both the selection's and the channel's hard edges",
+    "with the layer moved up past the document's top, a black pen stroke painted its mask where the stroke lay",
     "File > New made a second document",
     "the recording of the channel and mask commands played back into it",
 };
 
 const Rect kSelected{20, 30, 80, 120};  // top, left, bottom, right
+constexpr int kMaskRaise = 40, kMaskStrokeRow = 20;
+
+// The layer's mask value at a document point (the mask's values start at its area's corner).
+int layer_mask_value(cruiser* l, int x, int y) {
+    if (!l || !l->mask) return -1;
+    const Rect f = l->mask->GetFullRect();
+    if (y < f.top || y >= f.bottom || x < f.left || x >= f.right) return -1;
+    UInt8 v = 0;
+    get_mask_span_packed(l->mask, short(y - f.top), short(x - f.left), 1, &v);
+    return v;
+}
 
 struct Check : CheckProgress {
     CheckRecording recording;
@@ -273,7 +288,18 @@ void run(canvas* doc, int step) {
             menu_update();
             pick("Edit", check_undo_item());
             break;
+        case kPaintMask:
+            // Painting goes to the layer's mask, not its colour, while the mask is selected.
+            // The layer and its mask moved up past the document's top: the mask's values start
+            // above the document's corner.
+            move_selected_floaters(doc, 0, -kMaskRaise, false);
+            select_mask(doc, get_scripted_mask(kMaskLayerMask, 1));
+            set_color_rgb(0x00000000, true);
+            // Clear of the drawer's tab at the window's left edge.
+            check_pen_stroke(doc, kSelected.left + 35, kSelected.right - 10, kMaskStrokeRow);
+            break;
         case kFresh:
+            select_mask(doc, nullptr);
             check_end_recording(gCheck->recording, false);
             gCheck->first = doc;
             pick("File", "New...");
@@ -356,6 +382,22 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(l && l->mask, "the layer's mask");
             need(get_scripted_mask(kMaskLayerMask, 1) != nullptr, "the mask's row");
             break;
+        case kPaintMask: {
+            const int x = kSelected.left + 60;
+            const Rect f = l && l->mask ? l->mask->GetFullRect() : Rect{0, 0, 0, 0};
+            const int on = layer_mask_value(l, x, kMaskStrokeRow);
+            const int off = layer_mask_value(l, kSelected.left + 5, kMaskStrokeRow);
+            // Where the stroke lands when the mask's values are taken to start at the corner.
+            const int shifted = layer_mask_value(l, x, kMaskStrokeRow + f.top);
+            check_say("  the mask starts at row " + std::to_string(f.top) + "; it holds " + std::to_string(on) +
+                      " under the stroke, " + std::to_string(off) + " beside it, " + std::to_string(shifted) +
+                      " as far above it as the mask's start");
+            need(f.top < 0, "the mask's values starting above the document");
+            need(on >= 0 && on < 64, "the mask painted under the stroke");
+            need(off == 255, "the mask unpainted beside it");
+            need(shifted == 255, "nothing painted above the stroke");
+            break;
+        }
         case kUndoMask:
         case kApply:
         case kDelete: need(l && !l->mask, "the mask gone"); break;

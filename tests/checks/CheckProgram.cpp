@@ -16,6 +16,7 @@
 #include "editing/selection/Clipboard.h"
 #include "tests/checks/BrushControlsCheck.h"
 #include "tests/checks/VariantPreviewCheck.h"
+#include "tests/checks/KindPopupsCheck.h"
 #include "tests/checks/MediaControlsCheck.h"
 #include "tests/checks/StrokeControlsCheck.h"
 #include "tests/checks/StoredStrokesCheck.h"
@@ -582,8 +583,8 @@ const ProgramOption kCheckOptions[] = {
      "embed the document itself by Use Open Image, show it through the\n"
      "tracing paper, undo, embed a picture file by Select Image, make a\n"
      "second document the clone source and the first current again, save,\n"
-     "close and reopen the first; the screen grabs go to DIR; say what was\n"
-     "seen, quit\n",
+     "close and reopen the first, embed it while open in a third document\n"
+     "by Select Image; the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_source_image_check(v[0]); },
      source_image_check_passed},
@@ -819,6 +820,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_media_controls_check(v[0]); },
      media_controls_check_passed},
+    {"--kind-popups-at-start", "DIR",
+     "make a document, open the General and Size sections, take a round\n"
+     "brush and paint, pick the pointed tip and paint, pick the multi\n"
+     "stroke type and paint, take a rendered dab and pick the gradient\n"
+     "source, paint a mouse stroke with the airbrush (strokes and grabs\n"
+     "into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_kind_popups_check(v[0]); },
+     kind_popups_check_passed},
     {"--stroke-controls-at-start", "DIR",
      "make a document, open the Spacing section, take a hard brush and\n"
      "paint, drag the Spacing slider and paint again, open the Angle\n"

@@ -56,7 +56,7 @@ enum {
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
-    "a coloured block was painted and the brush tool taken up with a stroke",
+    "a coloured block was painted",
     "Cloners > Flat Clone stroked across the block without a clone source told so once and left it",
     "Cloners > Clone Opacity stroked across the block without a clone source told so once and left it",
     "Cloners > Grainy Clone stroked across the block without a clone source told so once and left it",
@@ -161,12 +161,8 @@ void run(canvas* doc, int step) {
     switch (step) {
         case kNew: pick("File", {"New..."}); break;
         case kBlock:
+            // No stroke first: the pen's first press keeps the cloner chosen before it.
             paint_block(doc);
-            // The brush tool's first press takes the tool up and gives back the brush chosen
-            // before any cloner: a stroke of the paper's white makes it, so that the cloners
-            // chosen next stay chosen.
-            set_color_rgb(0x00FFFFFF, true);
-            stroke(doc, 0.97, 0.5, 0.6);
             break;
         case kSource:
             // The command of File > Clone Source's item for the document.
@@ -247,7 +243,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         for (const std::string& f : gCheck->answers->failures()) need(false, f);
     switch (step) {
         case kNew: need(doc != nullptr, "a document"); break;
-        case kBlock: need(pixel(0.6, 0.97) == 0x00FFFFFF, "the paper under the white stroke"); break;
+        case kBlock: need(pixel(0.6, 0.97) == 0x00FFFFFF, "the paper beside the block"); break;
         case kSource: need(glbLumivar.clone_source && *glbLumivar.clone_source == doc, "the clone source"); break;
         case kOffset: {
             const UInt32 got = pixel(0.6, 0.2), want = pixel(0.15, 0.2);

@@ -11,6 +11,7 @@
 #include "commands/menus/MenuBars.h"
 #include "commands/menus/EditMenu.h"
 #include "commands/menus/WindowMenu.h"
+#include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "document/canvas/EmbeddedCloneSource.h"
 #include "document/view/DrawPicture.h"
@@ -39,6 +40,8 @@ enum {
     kClose,
     kReopen,
     kTraceAgain,
+    kThird,
+    kSelectOpen,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -55,6 +58,8 @@ const char* const kSaid[kStepCount] = {
     "File > Close closed it, and its hidden source with it",
     "File > Open read it back with its source image, the clone source again",
     "Tracing Paper showed the file's picture through the reopened document",
+    "File > New made a third document",
+    "Select Image answered with the painting open in its window embedded it in the third document",
 };
 
 constexpr short kSourceSection = 16;
@@ -65,6 +70,8 @@ constexpr double kBlockLeft = 0.55, kBlockRight = 0.8, kBlockTop = 0.15, kBlockB
 struct Check : CheckProgress {
     canvas* first = nullptr;
     canvas* second = nullptr;
+    canvas* third = nullptr;
+    bool first_tracing = false;  // the first document's tracing paper as Select Image left it
     std::string first_name;
 };
 Check* gCheck = nullptr;
@@ -146,7 +153,16 @@ void run(canvas* doc, int step) {
             click_object("Select Image");
             break;
         }
-        case kSecond: pick("File", {"New..."}); break;
+        case kSecond:
+        case kThird: pick("File", {"New..."}); break;
+        case kSelectOpen:
+            gCheck->third = doc;
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            gCheck->answers->OpenFiles({painting_file()});
+            // The section hides its buttons while the clone source is an embedded one: the
+            // command the button gives.
+            execute_command("MenuUnknown|SourceImageSelect", CMDParams(0, 0, true));
+            break;
         case kCloneSource: {
             gCheck->second = doc;
             // The submenu names each document by its window's title.
@@ -265,18 +281,50 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("  the source layer holds " + check_hex(kept) + "; the document keeps " + check_hex(pixel(mx, my)));
             need(l && (kept & 0xFFFFFF) == kFilePicture, "the picture file in the source layer");
             need(pixel(mx, my) == kBlock, "the document's own block");
+            gCheck->first_tracing = query_operation("clone_tracing", false);
             // The tracing paper, left on, shows the new source at once.
-            if (query_operation("clone_tracing", false)) {
+            if (gCheck->first_tracing) {
                 const UInt32 seen = shown(0.4, 0.6);
                 check_say("  the tracing paper, still on, shows " + check_hex(seen) + " over the new source");
                 need(check_near(seen, half_over_paper(kFilePicture), 4), "the new source through the paper");
             }
             break;
         }
-        case kSecond: need(doc && doc != gCheck->first, "a second document"); break;
+        case kSecond: {
+            need(doc && doc != gCheck->first, "a second document");
+            // Each document keeps its own tracing paper: the new one shows none.
+            const bool tracing = query_operation("clone_tracing", false);
+            check_say(std::string("  the second document's tracing paper is ") + (tracing ? "on" : "off") +
+                      "; it shows " + check_hex(shown(0.5, 0.5)));
+            need(!tracing && check_near(shown(0.5, 0.5), kPaper, 2), "no tracing paper over the new document");
+            break;
+        }
+        case kSelectOpen: {
+            // The file open in its window is read again and embedded, not brought forward.
+            layer* source = doc ? source_layer() : nullptr;
+            UInt32 kept = 0;
+            if (source)
+                RIP_pb_get(source->pd, short(source->data_top + rows(doc, my) - source->bounds.top),
+                           short(source->data_left + cols(doc, mx) - source->bounds.left), 1, &kept);
+            kept &= 0xFFFFFF;
+            UInt32 middle = 0;
+            if (source)
+                RIP_pb_get(source->pd, short(source->data_top + (source->bounds.bottom - source->bounds.top) / 2),
+                           short(source->data_left + (source->bounds.right - source->bounds.left) / 2), 1, &middle);
+            check_say("  its source layer is " + std::string(source ? "there" : "missing") + ", its middle " +
+                      check_hex(middle));
+            check_say("  the third document is " + std::string(doc == gCheck->third ? "" : "not ") +
+                      "current; its source holds " + check_hex(kept) + "; " + std::to_string(buffers.size()) +
+                      " documents are open");
+            need(doc && doc == gCheck->third, "the third document still current");
+            need(source && kept == kBlock, "the painting's block in its source");
+            need(buffers.size() == 3, "the painting still open beside it");
+            break;
+        }
         case kCloneSource: need(clone_source == gCheck->second, "the second document as clone source"); break;
         case kReactivate:
             need(doc == gCheck->first, "the first document current");
+            need(query_operation("clone_tracing", false) == gCheck->first_tracing, "its own tracing paper back");
             need(doc && clone_source && clone_source == doc->GetEmbeddedCloneSource(), "its own source as clone source");
             break;
         case kSave: need(std::filesystem::exists(painting_file()), "the file written"); break;

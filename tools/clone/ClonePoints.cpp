@@ -317,6 +317,27 @@ void reset_clone_cp() {
     zero_deltas();
 }
 
+namespace {
+// The document whose tracing paper clone_tracing shows.
+canvas* g_tracing_document = nullptr;
+}  // namespace
+
+void tracing_paper_follows_document(canvas* doc) {
+    if (doc == g_tracing_document) return;
+    if (g_tracing_document) g_tracing_document->tracing_paper = clone_tracing ? 1 : 0;
+    g_tracing_document = doc;
+    clone_tracing = doc && doc->tracing_paper;
+}
+
+void tracing_paper_document_gone(picture* p) {
+    if (p && p == g_tracing_document) g_tracing_document = nullptr;
+}
+
+bool tracing_paper_shown(const canvas* doc) {
+    if (!doc) return false;
+    return doc == g_tracing_document || !g_tracing_document ? clone_tracing : doc->tracing_paper != 0;
+}
+
 void set_clone_type(int type, bool quiet, bool force) {
     // A type outside the table is the plain type 0, whichever way it came.
     if (type < 0 || type > 8) type = 0;

@@ -37,6 +37,14 @@ constexpr UInt8 kCloneObeySourceSelection = 1, kCloneCopySourceSelection = 2, kC
 // The control points of a clone type; a type outside 0 to 8 counts as type 0.
 short clone_points_of_type(int type);
 
+// Tracing paper is kept per document: the state shown stays with the document left, and the
+// one made current brings its own back (off for a document that never showed it).
+void tracing_paper_follows_document(canvas* doc);
+// A picture that goes is no longer the document the state shown belongs to.
+void tracing_paper_document_gone(picture* p);
+// Whether the tracing paper shows over the document: the state shown for the current one.
+bool tracing_paper_shown(const canvas* doc);
+
 void set_clone_type(int type, bool quiet, bool force);
 void add_clone_src_cp(Point p);
 void add_clone_dest_cp(Point p);

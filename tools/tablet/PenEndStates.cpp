@@ -180,12 +180,25 @@ bool process_KVTablet_event(TKVTabletEventData& event) {
         set_end_state(s);
         return true;
     }
+    s->tool_id = kBrushTool;
+    ConstStringPtr present = CurrentBrushSelection::getVariantKey();
+    if (present && present[0]) {
+        // A pen met for the first time paints with the variant chosen before it came: the
+        // brush is not chosen again, so nothing the user set on it is lost.
+        copy_name(s->library, GetCurrentBrushLibraryName());
+        copy_name(s->category, CurrentBrushSelection::getCategoryKey());
+        copy_name(s->variant, present);
+        set_tool(kBrushTool);
+        set_subtool(0);
+        after_state_change();
+        return true;
+    }
+    // No variant is current yet: the end's default brush.
     short item = 0;
     default_keys(type, &item);
     Str255 category, variant;
     GetIndString(category, kPenEndBrushes, item);
     GetIndString(variant, kPenEndBrushes, short(item + 1));
-    s->tool_id = kBrushTool;
     copy_name(s->category, category);
     copy_name(s->variant, variant);
     copy_name(s->library, GetCurrentBrushLibraryName());

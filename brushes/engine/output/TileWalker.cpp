@@ -116,7 +116,7 @@ bool gather(contextinfo* c, tileinfo* t) {
 // One tile of a walk: each database taking part has its tile made resident and locked while
 // proc works on it.
 void visit_tile(contextinfo* context, tileinfo* t, const SInt16* taking_part, int n, SInt32 col,
-                SInt32 row, TileWalkProc proc) {
+                SInt32 row, Point offset, TileWalkProc proc) {
     for (int i = 0; i < n; ++i) {
         IPictureDatabase* db = t->db[taking_part[i]];
         ITile* tile = nullptr;
@@ -127,8 +127,8 @@ void visit_tile(contextinfo* context, tileinfo* t, const SInt16* taking_part, in
         t->tile[taking_part[i]] = tile;
     }
     const SInt32 W = t->width, H = t->height;
-    t->h_org = SInt16(col * W);
-    t->v_org = SInt16(row * H);
+    t->h_org = SInt16(col * W + offset.h);
+    t->v_org = SInt16(row * H + offset.v);
     t->col = SInt16(col);
     t->row = SInt16(row);
     proc(context, t);
@@ -142,10 +142,19 @@ void for_all_tiles_touching_rect(contextinfo* context, TileWalkProc proc) {
     tileinfo t{};
     t.kind = context->kind;
     if (!gather(context, &t)) return;
-    const Rect& r = *context->rect;
+    Rect r = *context->rect;
     // gather makes tiles 240 rows high and 240 elements wide, or 960 for a mask's bytes:
     // dividing by the constants themselves takes no hardware division.
     const bool wide = t.width == 960;
+    // A mask's own plane may start elsewhere than the picture painted: its tiles are found in
+    // its own places, and each tile's origin is given back in the picture's.
+    Point offset{0, 0};
+    if (wide && glbFunc.get_mask_offset)
+        glbFunc.get_mask_offset(*glbLumivar.main_drawing_mask, context->pic, &offset.h, &offset.v);
+    r.left = SInt16(r.left - offset.h);
+    r.right = SInt16(r.right - offset.h);
+    r.top = SInt16(r.top - offset.v);
+    r.bottom = SInt16(r.bottom - offset.v);
     const SInt32 H = 240;
     const auto column_of = [wide](SInt32 x) { return wide ? x / 960 : x / 240; };
     SInt32 first_col = column_of(r.left), last_col = column_of(r.right - 1);
@@ -163,7 +172,7 @@ void for_all_tiles_touching_rect(contextinfo* context, TileWalkProc proc) {
         if (t.db[k]) taking_part[n++] = k;
     for (SInt32 row = first_row; row <= last_row; ++row)
         for (SInt32 col = first_col; col <= last_col; ++col)
-            visit_tile(context, &t, taking_part, n, col, row, proc);
+            visit_tile(context, &t, taking_part, n, col, row, offset, proc);
 }
 
 namespace {
@@ -283,7 +292,7 @@ SInt32 tile_of(SInt32 x) { return SInt32(tile_of_position(UInt32(std::max(x, SIn
     t.width = t.height = kTileSize;
     t.db[0] = db;
     const SInt16 first = 0;
-    visit_tile(&c, &t, &first, 1, col, row, pen_store_tile_proc);
+    visit_tile(&c, &t, &first, 1, col, row, Point{0, 0}, pen_store_tile_proc);
 }
 
 bool gSmallDabs = true;

@@ -108,11 +108,28 @@ TEST_F(BlendingBristles, AStrokeAcrossAPaintedBandCarriesItsColourPastIt) {
     // does not.
     EXPECT_GT(redness(235, 140, 160), redness(235, 50, 70) + 10);
     EXPECT_GT(redness(300, 140, 160), redness(300, 50, 70));
-    // Before the band both strokes carry the same paint, within the few levels by which the
-    // first stroke's paint varies from run to run in the optimised build.
+    // Before the band both strokes carry the same paint, within a few levels.
     EXPECT_NEAR(redness(150, 140, 160), redness(150, 50, 70), 5);
     EXPECT_EQ(rgb(150, 360), kWhite);
     keep_png(lay->pd, "blend-across-band");
+}
+
+TEST_F(BlendingBristles, TheFirstStrokeDoesNotHangOnTheRandomStateTheBrushWasMadeIn) {
+    // The bristles of a brush just chosen are drawn at its first stroke, from the stroke's own
+    // random state, not from whatever state the generator was in when the brush was chosen.
+    std::vector<UInt32> painted[2];
+    const SInt32 before[2] = {7, 424242};
+    for (int run = 0; run < 2; ++run) {
+        std::vector<UInt32> white(kWidth, kWhite);
+        for (short r = 0; r < kHeight; ++r) RIP_pb_put(lay->pd, r, 0, kWidth, white.data());
+        host.fBrushGlobals->random->SetSeed(before[run]);
+        ASSERT_NE(choose(24), nullptr);
+        stroke(100, 330, 150, 2);
+        for (short r = 135; r < 166; ++r)
+            for (short col = 90; col < 340; ++col) painted[run].push_back(rgb(r, col));
+    }
+    EXPECT_TRUE(painted[0] == painted[1]);
+    EXPECT_NE(rgb(150, 200), kWhite);
 }
 
 TEST_F(BlendingBristles, AZeroRadiusAndAFarJumpStayWithinBounds) {

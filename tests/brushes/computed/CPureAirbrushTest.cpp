@@ -33,12 +33,14 @@ protected:
         rendered_brush_update();
     }
     // One dab at (h, v): the engine paints each step at its earlier point, with the later
-    // point's tilt (a quarter turn = 1.0) and bearing (a turn = 1.0).
-    void dab(double h, double v, double tilt = 0, double bearing = 0, SInt32 pressure = 0x10000) {
+    // point's tilt (a quarter turn = 1.0) and bearing (a turn = 1.0); a step shorter than the
+    // dab's radius is one dab.
+    void dab(double h, double v, double tilt = 0, double bearing = 0, SInt32 pressure = 0x10000,
+             double step = 8) {
         const SInt32 t = SInt32(tilt * 65536), b = SInt32(bearing * 65536);
         std::vector<BrushSavePnt> path = {
             {SInt32(h * 65536), SInt32(v * 65536), 0, pressure, t, b, 0, 0},
-            {SInt32((h + 40) * 65536), SInt32(v * 65536), 0, pressure, t, b, 0, 0}};
+            {SInt32((h + step) * 65536), SInt32(v * 65536), 0, pressure, t, b, 0, 0}};
         StrokeParams params{};
         StructuredCloneParams clone{};
         run_stroke(path, params, clone);
@@ -77,6 +79,18 @@ TEST_F(PureAirbrush, OverheadTheDabIsADiscShadedFromItsCentre) {
     keep_png(lay->pd, "airbrush-overhead");
 }
 
+TEST_F(PureAirbrush, AStepLongerThanTheDabIsPaintedUnbroken) {
+    // A mouse's points far apart: one step of 120 pixels with a dab of radius 10.
+    std::vector<BrushSavePnt> path = {{100 << 16, 150 << 16, 0, 0x10000, 0, 0, 0, 0},
+                                      {220 << 16, 150 << 16, 0, 0x10000, 0, 0, 0, 0}};
+    StrokeParams params{};
+    StructuredCloneParams clone{};
+    run_stroke(path, params, clone);
+    for (short c = 100; c <= 215; c += 5) EXPECT_NE(rgb(150, c), kWhite) << c;
+    EXPECT_EQ(rgb(150, 240), kWhite);  // the last point starts the next step
+    EXPECT_EQ(rgb(139, 150), kWhite);  // no wider than the dab
+}
+
 TEST_F(PureAirbrush, ATiltedDabIsAnEllipseThatLeansAwayFromThePen) {
     dab(100, 150, 1.0 / 3);  // 30 degrees from upright, bearing 0: the axis leans to -x
     // The rays leave 3.4 and 56.6 degrees from the vertical: x from 69.7 to 98.8; the axis
@@ -109,12 +123,14 @@ TEST_F(PureAirbrush, AConeAimedAtOrAboveTheHorizonPaintsNothing) {
 
 TEST_F(PureAirbrush, PressureRaisesTheNozzleOrLowersItWithSizeInvert) {
     host.bdef.radius_animator = kAnimatorPressure;
-    dab(100, 80, 0, 0, 0);  // height 10: radius 5
-    dab(100, 220, 0, 0, 0x10000);  // height 20: radius 10
+    // Steps shorter than the small dab's radius, which the engine still paints.
+    host.bdef.boost = 0.5f;
+    dab(100, 80, 0, 0, 0, 4);  // height 10: radius 5
+    dab(100, 220, 0, 0, 0x10000, 4);  // height 20: radius 10
     EXPECT_EQ(painted_in_row(80, 80, 120), 9);
     EXPECT_EQ(painted_in_row(220, 80, 120), 19);
     host.bdef.behavior_flags |= 1u << 3;
-    dab(300, 80, 0, 0, 0x10000);
+    dab(300, 80, 0, 0, 0x10000, 4);
     EXPECT_EQ(painted_in_row(80, 280, 320), 9);
 }
 

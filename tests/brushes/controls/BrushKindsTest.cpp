@@ -50,6 +50,7 @@ protected:
             std::memcpy(out + 1, t.data(), t.size());
         };
         hooks.brushing_tool = [] { return self->brushing; };
+        hooks.property_bar_follows = [] { ++self->bar_rebuilds; };
         install_brush_control_hooks(&hooks);
         clear_script_handlers();
         install_brush_controls();
@@ -94,6 +95,7 @@ protected:
     int checked[600] = {};
     std::map<short, std::string> titles;
     bool brushing = false;
+    int bar_rebuilds = 0;
     std::vector<std::pair<short, short>> shown;
 };
 
@@ -183,8 +185,14 @@ TEST_F(BrushKindsTest, MethodAndKindTokensPlayBackThroughTheirHandlers) {
     EXPECT_EQ(methods_category, 5);
     EXPECT_TRUE(Run(ToToken("dab_type 9"), kScriptPlay));
     EXPECT_EQ(bdef.dab_type, 9);
+    // The property bar's items follow the played kind, as they follow the pop-up's pick.
+    EXPECT_EQ(bar_rebuilds, 1);
     EXPECT_TRUE(Run(ToToken("brush_tip 4"), kScriptPlay));
     EXPECT_EQ(bdef.profile, 4);
+    EXPECT_EQ(bar_rebuilds, 1);
+    EXPECT_TRUE(Run(ToToken("stroke_type 1"), kScriptPlay));
+    EXPECT_EQ(bdef.stroke_type, 1);
+    EXPECT_EQ(bar_rebuilds, 2);
 }
 
 TEST_F(BrushKindsTest, ColorVariabilityTypesRetitleOrGreyTheirSliders) {

@@ -1,5 +1,7 @@
 #include "brushes/library/BrushLibraries.h"
 
+#include "brushes/library/CurrentBrushSelection.h"
+
 #include "tests/brushes/library/BrushLibraryFixture.h"
 
 namespace {
@@ -75,6 +77,27 @@ TEST_F(BrushLibraries, SelectingTheOpenLibrarySucceedsAndAFailedSelectKeepsThePr
     EXPECT_FALSE(select_library(PStr("Gone"), true));
     EXPECT_EQ(P2S(brush_library_name), "Other Brushes");
     EXPECT_EQ(alerts, std::vector<short>{198});
+}
+
+TEST_F(BrushLibraries, SelectingALibraryWhoseFirstCategoryIsEmptyTakesAVariantOfTheNextOne) {
+    // The library's first category holds no variant: the brush comes from the first that does,
+    // so the first stroke after it paints with a variant of the library.
+    for (const char* category : {"Aaa Empty", "Bbb Full"}) {
+        Folder(install / ("brushes/Other/" + std::string(category)));
+        WritePlain(install / ("brushes/Other/" + std::string(category) + ".jpg"), 30, 30,
+                   std::vector<UInt32>(900, 0x112233));
+    }
+    BrushDefinition d;
+    d.radius = 7;
+    std::ofstream out(install / "brushes/Other/Bbb Full/Wide.xml");
+    d.save_to_XML(out, false);
+    out.close();
+    bdef.radius = 3;
+    ASSERT_TRUE(select_library(PStr("Other"), true));
+    EXPECT_EQ(P2S(brush_library_name), "Other");
+    EXPECT_EQ(P2S(CurrentBrushSelection::getCategoryKey()), "Bbb Full");
+    EXPECT_EQ(P2S(CurrentBrushSelection::getVariantKey()), "Wide");
+    EXPECT_NEAR(bdef.radius, 7.0f, 0.01f);
 }
 
 TEST_F(BrushLibraries, LegacyRecordsAreUsedOnlyWhenTheirSizesAreHeld) {

@@ -147,6 +147,31 @@ TEST_F(ClonePoints, TracingPaperNeedsAnotherDocumentOfTheSameSizeWithoutAnOffset
     EXPECT_FALSE(clone_tracing);
 }
 
+TEST_F(ClonePoints, EachDocumentKeepsItsOwnTracingPaper) {
+    tracing_paper_follows_document(a);
+    clone_tracing = true;  // shown over a
+    tracing_paper_follows_document(b);
+    EXPECT_FALSE(clone_tracing);  // b never showed it
+    EXPECT_TRUE(tracing_paper_shown(a));
+    EXPECT_FALSE(tracing_paper_shown(b));
+    tracing_paper_follows_document(a);
+    EXPECT_TRUE(clone_tracing);
+    clone_tracing = false;
+    EXPECT_FALSE(tracing_paper_shown(a));
+    // The document whose state is shown goes: nothing is written into it afterwards.
+    canvas* c = make_picture(60, 80, "", 0x00FFFFFF, false);
+    ASSERT_NE(c, nullptr);
+    tracing_paper_follows_document(c);
+    tracing_paper_document_gone(c);
+    dispose_picture(c);
+    clone_tracing = true;
+    tracing_paper_follows_document(b);
+    EXPECT_FALSE(clone_tracing);
+    tracing_paper_follows_document(nullptr);
+    EXPECT_FALSE(clone_tracing);
+    EXPECT_FALSE(tracing_paper_shown(nullptr));
+}
+
 TEST_F(ClonePoints, ScriptLinesReadAndWriteTheirTokens) {
     struct Case {
         script_handler handler;

@@ -120,13 +120,10 @@ TEST_F(PenEndStates, EachPenEndKeepsItsToolBrushAndColours) {
     Enter(1, 7);
     ASSERT_NE(current_end_state, nullptr);
     EXPECT_EQ(CToolSelector::CurrentTool(), 1);
-    // The tip's first brush comes from the program's list.
-    Str255 category, variant;
-    GetIndString(category, 29, 1);
-    GetIndString(variant, 29, 2);
-    ASSERT_GT(category[0], 0);
-    EXPECT_EQ(Text(current_end_state->category), Text(category));
-    EXPECT_EQ(Text(current_end_state->variant), Text(variant));
+    // The tip met for the first time keeps the variant chosen before it: it is not chosen again.
+    EXPECT_EQ(Text(current_end_state->category), "Grain");
+    EXPECT_EQ(Text(current_end_state->variant), "Grainy Pen");
+    EXPECT_EQ(Text(CurrentBrushSelection::getVariantKey()), "Grainy Pen");
     EXPECT_EQ(Text(current_end_state->library), "Lumivar Brushes");
     // The user paints in red with a brush of their own.
     state.cur_color = 0xFF0000;
@@ -147,8 +144,23 @@ TEST_F(PenEndStates, EachPenEndKeepsItsToolBrushAndColours) {
     EXPECT_EQ(state.cur_color, 0x0000FFu);
 }
 
+TEST_F(PenEndStates, WithNoVariantChosenTheTipTakesItsDefaultBrush) {
+    OpenProgramResources();
+    Brush("", "");
+    Enter(1, 7);
+    ASSERT_NE(current_end_state, nullptr);
+    EXPECT_EQ(CToolSelector::CurrentTool(), 1);
+    Str255 category, variant;
+    GetIndString(category, 29, 1);
+    GetIndString(variant, 29, 2);
+    ASSERT_GT(category[0], 0);
+    EXPECT_EQ(Text(current_end_state->category), Text(category));
+    EXPECT_EQ(Text(current_end_state->variant), Text(variant));
+}
+
 TEST_F(PenEndStates, WithoutADefaultBrushTheTipTakesOnThePresentOne) {
-    // No string list: the present tool, brush and colours stay and are remembered.
+    // No variant and no string list: the present tool, brush and colours stay and are remembered.
+    Brush("Grain", "");
     Enter(1);
     EXPECT_EQ(CToolSelector::CurrentTool(), 5);
     ASSERT_NE(current_end_state, nullptr);

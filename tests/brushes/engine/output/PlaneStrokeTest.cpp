@@ -285,4 +285,27 @@ TEST_F(PlaneStroke, MaskingVariantsPaintAChannel) {
     EXPECT_LT(channel_byte(150, 200), 60);
 }
 
+TEST_F(PlaneStroke, ALayersMaskStartingAboveAndLeftOfItIsPaintedWhereItLies) {
+    // The mask's first value lies 60 rows above and 40 columns left of the layer's first pixel
+    // (a mask grown past the document's corner): the stroke lands at its own place in the mask.
+    channel = RIP_instance()->CreatePictureDatabase((kWidth + 40 + 3) / 4, kHeight + 60, 0, 0, 0, 0);
+    gChannel = channel;
+    host.selected_mask = reinterpret_cast<mask_entry*>(&channel);
+    host.main_drawing_mask = host.selected_mask;
+    host.mask_kind = 4;
+    glbFunc.get_mask_database = [](mask_entry*) { return gChannel; };
+    glbFunc.get_mask_offset = [](mask_entry*, picture*, SInt16* dh, SInt16* dv) {
+        *dh = -40;
+        *dv = -60;
+    };
+    variant("Masking", "Frisket");
+    set_brush_state_cur_color(0x000000FF);
+    host.fore_rgb_color = 0x000000FF;
+    stroke(150);
+    glbFunc.get_mask_offset = nullptr;
+    EXPECT_GT(channel_byte(150 + 60, 200 + 40), 200);
+    EXPECT_EQ(channel_byte(150, 200), 0);
+    EXPECT_EQ(at(lay->pd, 150, 200), 0x00C0C0C0u);  // the layer's colour untouched
+}
+
 }  // namespace
