@@ -52,9 +52,15 @@ void TKVStringUTF8::Adopt(CFMutableStringRef content) {
 
 void TKVStringUTF8::Initialize(const char* text, bool utf8) {
     Adopt(CFStringCreateMutable(nullptr, 0));
-    if (text)
-        CFStringAppendCString(fContent, text,
-                              utf8 ? kCFStringEncodingUTF8 : CFStringGetSystemEncoding());
+    if (!text) return;
+    if (utf8) {
+        CFStringAppendCString(fContent, text, kCFStringEncodingUTF8);
+        return;
+    }
+    // Plain C text is mostly a path: its bytes are kept even where they are not UTF-8.
+    CFStringRef bytes = CFStringCreateWithFileSystemRepresentation(nullptr, text);
+    CFStringAppend(fContent, bytes);
+    CFRelease(bytes);
 }
 
 void TKVStringUTF8::Purge() {
@@ -132,11 +138,9 @@ bool GetFileSystemRepresentation(CFStringRef s, char* buffer, long max) {
 
 long GetMaximumFileSystemRepresentationLength(CFStringRef s) {
     if (!s) return 0;
-    CFIndex len = CFStringGetLength(s), used = 0;
-    if (CFStringGetBytes(s, CFRangeMake(0, len), kCFStringEncodingUTF8, 0, false, nullptr, 0,
-                         &used) != len)
-        return 0;
-    return used + 1;
+    std::string bytes(size_t(CFStringGetMaximumSizeOfFileSystemRepresentation(s)), '\0');
+    if (!CFStringGetFileSystemRepresentation(s, bytes.data(), CFIndex(bytes.size()))) return 0;
+    return long(std::strlen(bytes.c_str())) + 1;
 }
 
 const char* TKVStringUTF8::StrGet() const {
@@ -161,10 +165,9 @@ const wchar_t* TKVStringUTF8::GetWide() const {
 TKVStringUTF8::operator std::wstring() const { return CFStringGetWideString(OrEmpty(fContent)); }
 
 TKVStringUTF8::operator std::string() const {
-    CFStringEncoding enc = CFStringGetSystemEncoding();
-    std::string out(size_t(CFStringGetMaximumSizeForEncoding(Length(), enc) + 1), '\0');
-    if (!CFStringGetCString(OrEmpty(fContent), out.data(), CFIndex(out.size()), enc))
-        return std::string();
+    // Its own buffer: a pointer StrGet gave stays valid.
+    std::string out(size_t(std::max(1L, GetMaximumFileSystemRepresentationLength(fContent))), '\0');
+    ToCPtr(out.data(), long(out.size()));
     out.resize(std::strlen(out.c_str()));
     return out;
 }

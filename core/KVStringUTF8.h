@@ -1,7 +1,8 @@
 // The core library's Unicode string over a mutable CoreFoundation string, for text that
 // may hold any character: file and folder names, paths, user-visible names, preferences.
-// Positions and lengths count UTF-16 units. Plain C text is read in the system encoding,
-// except through FromCPtr, which reads UTF-8.
+// Positions and lengths count UTF-16 units. Plain C text is read as file-system bytes (UTF-8,
+// with bytes that are not UTF-8 kept and given back by StrGet and std::string), except through
+// FromCPtr, which reads UTF-8 only.
 #pragma once
 
 #include <memory>

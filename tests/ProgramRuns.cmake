@@ -21,7 +21,11 @@
 #       [-DFIFO=path] [-DTIMEOUT=s] [-DAGAIN_OUTPUT=regex] [-DONCE=regex]
 #       [-DPLACE_FILE=path -DPLACE_TEXT=text] [-DPLACE_FOLDER=path] [-DSETTINGS_DISK=full|read-only]
 #       -P ProgramRuns.cmake
+# In ARGS and COPIES "<E9>" stands for the byte 0xE9 alone (e acute in Latin-1), for names
+# that are not UTF-8.
+string(ASCII 233 latin1_e)
 foreach(list ARGS UNSET SET STEPS COPIES)
+  string(REPLACE "<E9>" "${latin1_e}" ${list} "${${list}}")
   string(REPLACE "," ";" ${list} "${${list}}")
 endforeach()
 foreach(var IN LISTS UNSET)

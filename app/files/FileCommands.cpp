@@ -139,8 +139,7 @@ void open_recent_document(short item, bool report_errors) {
     const recent_document entry = global_recent_documents.entries[size_t(index)];
     current_recent_document = SInt16(index);
     const TKVStringUTF8 path(entry.path), frame(entry.frame), name(entry.name);
-    // A path whose bytes are no UTF-8 cannot name a document here: it is kept in the list but
-    // not opened (an empty path would ask for a file instead).
+    // An empty path would ask for a file instead.
     if (gServices.open_document && path.Length() > 0)
         gServices.open_document(&path, true, &frame, &name, report_errors);
     current_recent_document = -1;

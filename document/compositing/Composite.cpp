@@ -315,6 +315,8 @@ void composite_piece(canvas* c, const Pass& pass, const Span& span, UInt32* dest
                 auto* s = static_cast<shape*>(src);
                 if (main_entry) IRIP::SetCombineCoordinates(part.column, part.row);
                 if (vectors_marked_only && !(s->flags & kCruiserNeedsRaster)) continue;
+                // Rasters made before the shape changed would draw it as it was.
+                s->ReleaseStaleRasters();
                 const bool alpha = main_entry && pass.keep_transparency;
                 if (s->fill_raster)
                     combine_raster(s->fill_raster, part, out, alpha);
@@ -570,15 +572,13 @@ bool ensure_shape_rasters(shape* s) {
     const bool filled = s->flags & kShapeFilled;
     const bool stroked = (s->flags & kShapeStroked) && s->stroke_width > 0;
     if (!filled && !stroked) return false;
+    s->ReleaseStaleRasters();
     if ((!filled || s->fill_raster) && (!stroked || s->stroke_raster)) return true;
     layer *fill = nullptr, *stroke = nullptr;
     if (!svc().rasterize_shape_into_floaters ||
         !svc().rasterize_shape_into_floaters(s, &fill, &stroke))
         return false;
-    if (s->fill_raster) dispose_picture_scrap(s->fill_raster);
-    if (s->stroke_raster) dispose_picture_scrap(s->stroke_raster);
-    s->fill_raster = fill;
-    s->stroke_raster = stroke;
+    s->KeepRasters(fill, stroke);
     return true;
 }
 

@@ -180,6 +180,59 @@ shape::~shape() {
     drain(&members, [](queue* q) { cruiser::FromLink(q)->Dispose(); });
 }
 
+namespace {
+
+// Flag bits that change nothing a shape draws.
+constexpr UInt32 kUndrawnShapeFlags = kShapeOutlineLocked | kCruiserHidden | kCruiserNeedsRaster |
+                                      kCruiserImageMapA | kCruiserImageMapB | kCruiserCloneSource |
+                                      kCruiserLocked | kShapeSelectionMark;
+
+// FNV-1a over bytes, continued from h.
+UInt64 mix(UInt64 h, const void* data, size_t size) {
+    const auto* p = static_cast<const UInt8*>(data);
+    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
+}
+
+template <typename T>
+UInt64 mix_value(UInt64 h, const T& v) {
+    return mix(h, &v, sizeof v);
+}
+
+}  // namespace
+
+UInt64 shape::DrawnSignature() const {
+    UInt64 h = 0xCBF29CE484222325ull;
+    h = mix_value(h, UInt32(flags & ~kUndrawnShapeFlags));
+    for (const auto v : {SInt32(shape_kind), SInt32(join_cap), SInt32(fill_color),
+                         SInt32(stroke_color), SInt32(stroke_width), SInt32(miter_limit),
+                         SInt32(flatness), SInt32(count), SInt32(fill_opacity),
+                         SInt32(stroke_opacity), SInt32(origin_h), SInt32(origin_v),
+                         SInt32(bounds.top), SInt32(bounds.left), SInt32(bounds.bottom),
+                         SInt32(bounds.right)})
+        h = mix_value(h, v);
+    h = mix(h, &fixed_bounds, sizeof fixed_bounds);
+    if (points && *points) h = mix(h, *points, size_t(GetHandleSize(points)));
+    for (const queue* q = members.next; q && q != &members; q = q->next)
+        if (const auto* m = dynamic_cast<const shape*>(cruiser::FromLink(const_cast<queue*>(q))))
+            h = mix_value(h, m->DrawnSignature());
+    return h;
+}
+
+void shape::KeepRasters(layer* fill, layer* stroke) {
+    if (fill != fill_raster) dispose_picture_scrap(fill_raster);
+    if (stroke != stroke_raster) dispose_picture_scrap(stroke_raster);
+    fill_raster = fill;
+    stroke_raster = stroke;
+    raster_signature_ = DrawnSignature();
+}
+
+bool shape::RastersCurrent() const { return raster_signature_ == DrawnSignature(); }
+
+void shape::ReleaseStaleRasters() {
+    if ((fill_raster || stroke_raster) && !RastersCurrent()) KeepRasters(nullptr, nullptr);
+}
+
 void shape::AssignAttributes(const shape& from) {
     if (&from == this) return;
     kind = from.kind;

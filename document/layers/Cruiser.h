@@ -291,6 +291,19 @@ public:
     UInt16 stroke_opacity = 0;
     layer* fill_raster = nullptr;
     layer* stroke_raster = nullptr;
+
+    // The shape's rasters become fill and stroke (either may be null), made from the shape as
+    // it is now; those held before go.
+    void KeepRasters(layer* fill, layer* stroke);
+    // Whether the rasters held were made from the shape as it is now: any change to what it
+    // draws (outline, members, colours, widths, opacities, methods, place) makes them stale.
+    bool RastersCurrent() const;
+    // Lets rasters that are no longer current go, so that nothing draws stale pixels.
+    void ReleaseStaleRasters();
+
+private:
+    UInt64 DrawnSignature() const;
+    UInt64 raster_signature_ = 0;
 };
 
 class text_cruiser : public cruiser {

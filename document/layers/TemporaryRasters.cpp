@@ -38,11 +38,7 @@ bool shape_drawable(const shape* s) {
     return (filled || stroked) && s->count != 1;
 }
 
-void release_rasters(shape* s) {
-    dispose_cruiser(s->fill_raster);
-    dispose_cruiser(s->stroke_raster);
-    s->fill_raster = s->stroke_raster = nullptr;
-}
+void release_rasters(shape* s) { s->KeepRasters(nullptr, nullptr); }
 
 }  // namespace
 
@@ -130,9 +126,7 @@ int rasterize_shape_list(picture* root, bool needed_only, bool include_hidden) {
         layer *fill = nullptr, *stroke = nullptr;
         const bool ok = composite_services().rasterize_shape_into_floaters(s, &fill, &stroke);
         // The shape keeps whatever the call made, in place of rasters it held before.
-        release_rasters(s);
-        s->fill_raster = fill;
-        s->stroke_raster = stroke;
+        s->KeepRasters(fill, stroke);
         if (!ok) {
             if (!alerted && document_services().stop_alert) document_services().stop_alert(kMemoryAlert);
             alerted = true;

@@ -166,6 +166,10 @@ void perform_pixels(undo_stack_entry* e, canvas* doc) {
     if (e->kind == 1 && (e->name_token == kFlipVertical || e->name_token == kFlipHorizontal) &&
         has_items(e->swaps))
         perform_operations(e, doc, false);
+    // The wet plane is back as it was: whether any of it is wet is read from it again, not
+    // kept from before (the column and below-floater paths skip wet paint that is all dry).
+    if (e->has_ufd && target && target->digital_wet && target->fd.valid() && svc().make_digital_wet)
+        svc().make_digital_wet(target);
 }
 
 void layer_added_undo(undo_stack_entry* e, canvas* doc) {

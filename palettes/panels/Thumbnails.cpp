@@ -223,6 +223,7 @@ void CShapeThumbnail::CombineLayerData(short row, short column, short count, int
             s->flags = kept_flags;
         }
     };
+    s->ReleaseStaleRasters();
     part(s->fill_raster, kShapeFilled, s->fill_opacity, kShapeFillMethodBits, false);
     part(s->stroke_raster, kShapeStroked, s->stroke_opacity, kShapeStrokeMethodBits, true);
 }

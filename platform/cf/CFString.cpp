@@ -35,6 +35,9 @@ const UInt16 kMacRomanHigh[128] = {
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
 
+// Where a file name's bytes that begin no UTF-8 character are kept (0x80 to 0xFF only).
+constexpr UInt32 kFileSystemByteBase = 0xDC00;
+
 bool isHighSurrogate(UInt32 u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLowSurrogate(UInt32 u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
@@ -353,8 +356,51 @@ CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding enc) 
     }
 }
 
+CFStringRef CFStringCreateWithFileSystemRepresentation(CFAllocatorRef, const char* buffer) {
+    if (!buffer) return nullptr;
+    std::u16string units;
+    const UInt8* p = reinterpret_cast<const UInt8*>(buffer);
+    const UInt8* end = p + std::strlen(buffer);
+    while (p < end) {
+        UInt32 cp = 0;
+        const int len = UTF8Decode(p, end, cp);
+        if (len) {
+            appendScalar(units, cp);
+            p += len;
+        } else {
+            units.push_back(char16_t(kFileSystemByteBase + *p++));
+        }
+    }
+    return makeString(std::move(units), false);
+}
+
 Boolean CFStringGetFileSystemRepresentation(CFStringRef str, char* buffer, CFIndex maxBufLen) {
-    return CFStringGetCString(str, buffer, maxBufLen, kCFStringEncodingUTF8);
+    if (!str || !buffer || maxBufLen < 1) return false;
+    const std::u16string& u = str->units;
+    CFIndex used = 0;
+    UInt8 bytes[4];
+    for (size_t i = 0; i < u.size(); ++i) {
+        int n = 0;
+        const UInt32 unit = u[i];
+        if (unit >= kFileSystemByteBase + 0x80 && unit <= kFileSystemByteBase + 0xFF) {
+            bytes[0] = UInt8(unit - kFileSystemByteBase);
+            n = 1;
+        } else if (isHighSurrogate(unit) && i + 1 < u.size() && isLowSurrogate(u[i + 1])) {
+            n = UTF8Encode(0x10000 + ((unit - 0xD800) << 10) + (u[i + 1] - 0xDC00), bytes);
+            ++i;
+        } else if (!isHighSurrogate(unit) && !isLowSurrogate(unit)) {
+            n = UTF8Encode(unit, bytes);
+        }
+        // A NUL would end the name early and name another file.
+        if (!n || unit == 0 || used + n > maxBufLen - 1) {
+            buffer[0] = 0;
+            return false;
+        }
+        std::memcpy(buffer + used, bytes, size_t(n));
+        used += n;
+    }
+    buffer[used] = 0;
+    return true;
 }
 
 CFIndex CFStringGetMaximumSizeOfFileSystemRepresentation(CFStringRef str) {

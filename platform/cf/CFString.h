@@ -65,7 +65,10 @@ std::string CFStringGetUTF8(CFStringRef str);
 Boolean CFStringGetPascalString(CFStringRef str, StringPtr buffer, CFIndex bufferSize,
                                 CFStringEncoding enc);
 CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding enc);
-// File names are UTF-8 bytes on this system, kept as the text has them (no normalisation).
+// File names are bytes on this system, kept as the text has them (no normalisation). UTF-8
+// becomes its characters; a byte that begins no character becomes the lone surrogate
+// U+DC00 + byte, which the file-system form turns back into that byte, so any name round-trips.
+CFStringRef CFStringCreateWithFileSystemRepresentation(CFAllocatorRef, const char* buffer);
 Boolean CFStringGetFileSystemRepresentation(CFStringRef str, char* buffer, CFIndex maxBufLen);
 CFIndex CFStringGetMaximumSizeOfFileSystemRepresentation(CFStringRef str);
 // Leading white space, an optional sign and decimal digits; 0 when there are none, clamped

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -6,9 +7,16 @@
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <memory>
+
 #include "platform/nav/NavRunning.h"
 
 namespace {
+
+std::string file_system_path(const QString& chosen);
 
 // Lists what the dialog's own rules show; folders are always listed so that they can be
 // entered.
@@ -21,7 +29,7 @@ protected:
         auto* model = qobject_cast<QFileSystemModel*>(sourceModel());
         if (!model) return true;
         const QModelIndex index = model->index(row, 0, parent);
-        const std::string path = model->filePath(index).toStdString();
+        const std::string path = file_system_path(model->filePath(index));
         if (model->isDir(index))
             return run_.kind != AskKind::ChooseFolder || !run_.shows || run_.shows(path);
         if (run_.kind == AskKind::ChooseFolder) return false;
@@ -31,6 +39,31 @@ protected:
 private:
     const NavRun& run_;
 };
+
+// The bytes of a path the dialog gives as text. The dialog decodes names that are not UTF-8
+// with stand-ins, so a part that names nothing is matched against its folder's own names:
+// the one name there that decodes to the same text.
+std::string file_system_path(const QString& chosen) {
+    std::string path;
+    for (const QString& part : chosen.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const std::string folder = path.empty() ? "/" : path;
+        std::string next = path + "/" + QFile::encodeName(part).toStdString();
+        struct stat st;
+        if (lstat(next.c_str(), &st) != 0) {
+            std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+            int matches = 0;
+            std::string found;
+            while (dir) {
+                const dirent* entry = readdir(dir.get());
+                if (!entry) break;
+                if (QFile::decodeName(entry->d_name) == part && ++matches == 1) found = entry->d_name;
+            }
+            if (matches == 1) next = path + "/" + found;
+        }
+        path = std::move(next);
+    }
+    return path.empty() ? "/" : path;
+}
 
 }  // namespace
 
@@ -85,7 +118,7 @@ bool RunNavDialogOnScreen(NavRun& run) {
         grid->addLayout(row, grid->rowCount(), 0, 1, grid->columnCount());
     }
     if (dialog.exec() != QDialog::Accepted) return true;
-    for (const QString& file : dialog.selectedFiles()) run.paths.push_back(file.toStdString());
+    for (const QString& file : dialog.selectedFiles()) run.paths.push_back(file_system_path(file));
     if (!run.nameFilters.empty())
         run.chosenFilter = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
     run.accepted = !run.paths.empty();

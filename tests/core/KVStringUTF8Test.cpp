@@ -34,8 +34,9 @@ TEST(KVStringUTF8, ConvertsFromEveryStringForm) {
     EXPECT_EQ(TKVStringUTF8(char(0xE9)).Length(), 0u);  // a lone byte is no character
     Str255 p = {3, 'x', 'y', 'z'};
     EXPECT_EQ(std::string(TKVStringUTF8(static_cast<ConstStringPtr>(p))), "xyz");
-    TKVStringUTF8 cut("ab\xC3");  // text that ends inside a character converts to nothing
-    EXPECT_EQ(cut.Length(), 0u);
+    TKVStringUTF8 cut("ab\xC3");  // text that ends inside a character keeps the stray byte
+    EXPECT_EQ(cut.Length(), 3u);
+    EXPECT_STREQ(cut.StrGet(), "ab\xC3");
     TKVStringUTF8 n;
     n.FromInt(-42L);
     EXPECT_EQ(std::string(n), "-42");
@@ -56,6 +57,20 @@ TEST(KVStringUTF8, ComparesCanonicallyEquivalentFormsEqual) {
     EXPECT_EQ(std::string(joined), "caf\xC3\xA9!");
     composed.ToUpper();
     EXPECT_TRUE(composed == upper);
+}
+
+// A path read as plain C text keeps bytes that are no UTF-8 through copies, joins and both
+// ways out; only FromCPtr reads UTF-8 alone.
+TEST(KVStringUTF8, PlainTextPathsKeepBytesThatAreNoUTF8) {
+    const TKVStringUTF8 path("/tmp/caf\xE9");
+    EXPECT_STREQ(path.StrGet(), "/tmp/caf\xE9");
+    const TKVStringUTF8 copy = TKVStringUTF8(path) + TKVStringUTF8(".png");
+    EXPECT_EQ(std::string(copy), "/tmp/caf\xE9.png");
+    EXPECT_EQ(GetMaximumFileSystemRepresentationLength(copy.GetCFStringRef()), 14);
+    EXPECT_EQ(std::string(TKVStringUTF8(std::string("a\xE9\xC3\xA9"))), "a\xE9\xC3\xA9");
+    TKVStringUTF8 strict;
+    strict.FromCPtr("caf\xE9");
+    EXPECT_EQ(strict.Length(), 0u);
 }
 
 TEST(KVStringUTF8, FileSystemFormKeepsTheNameAsWritten) {

@@ -126,8 +126,9 @@ struct Opened {
 };
 std::vector<Opened> gOpened;
 
+// A path that is not UTF-8 (Latin-1 here) opens with its own bytes.
 TEST_F(RecentDocuments, MenuItemsOpenTheirEntriesAndStartUpReopensTheFlaggedOnes) {
-    Add("/p/c.png", "c");
+    Add("/p/caf\xE9.png", "c");
     Add("/p/b.png", "b");
     Add("/p/a.png", "a");
     global_recent_documents.entries[0].reopen = true;
@@ -150,7 +151,7 @@ TEST_F(RecentDocuments, MenuItemsOpenTheirEntriesAndStartUpReopensTheFlaggedOnes
     EXPECT_TRUE(gOpened[0].report);
     EXPECT_EQ(gOpened[0].current, 1);
     EXPECT_EQ(current_recent_document, -1);
-    EXPECT_EQ(Paths(), (std::vector<std::string>{"/p/a.png", "/p/b.png", "/p/c.png"}));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"/p/a.png", "/p/b.png", "/p/caf\xE9.png"}));
     EXPECT_EQ(global_recent_documents.entries[1].frame, "moved");
     open_recent_document(3, true);  // the item before the list
     open_recent_document(7, true);  // past it
@@ -163,7 +164,7 @@ TEST_F(RecentDocuments, MenuItemsOpenTheirEntriesAndStartUpReopensTheFlaggedOnes
     reopen_recent_documents();
     ASSERT_EQ(gOpened.size(), 2u);
     EXPECT_EQ(gOpened[0].path, "/p/a.png");
-    EXPECT_EQ(gOpened[1].path, "/p/c.png");
+    EXPECT_EQ(gOpened[1].path, "/p/caf\xE9.png");
     EXPECT_FALSE(gOpened[0].report);
     EXPECT_FALSE(gReopenDocuments);
 }

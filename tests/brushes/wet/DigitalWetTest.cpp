@@ -227,6 +227,11 @@ TEST_F(DigitalWetPaint, DryingMergesThePaintClearsThePlaneAndUndoBringsItBack) {
     EXPECT_EQ(Get(c->pd, 3, 4) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(Get(c->fd, 3, 4), 0x41804020u);
     EXPECT_TRUE(digital_wet_not_dry(c));
+    // The flag the column and below-floater paths read is found again from the plane brought
+    // back, not kept from the drying.
+    EXPECT_FALSE(w.AllDry());
+    EXPECT_EQ(w.GetWetRect()->top, 3);
+    EXPECT_EQ(w.GetWetRect()->left, 4);
     // An all-dry picture dries too: every row blended with nothing, flags cleared.
     w.m_pending = true;
     w.DryAll(c, 0);

@@ -352,7 +352,7 @@ TEST_F(Composite, DissolvePatternsAreTheLayersOwnInEveryEntryAndMoveWithIt) {
     auto* s = new shape;
     s->bounds = Rect{30, 3, 58, 40};
     s->flags |= kShapeFilled;
-    s->fill_raster = make_test_layer(0xFF000000, 9, 0xC000, s->bounds);
+    s->KeepRasters(make_test_layer(0xFF000000, 9, 0xC000, s->bounds), nullptr);
     scatter(s->fill_raster->pd, Rect{0, 0, 28, 37}, seed);
     doc->AppendChild(s);
     using Grid = std::vector<std::vector<UInt32>>;

@@ -1,10 +1,12 @@
 #include <vector>
 
 #include "document/compositing/CombineSetup.h"
+#include "document/compositing/Composite.h"
 #include "document/compositing/TestLayers.h"
 #include "document/layers/Grouping.h"
 #include "document/layers/TemporaryRasters.h"
 #include "document/undo/UndoStore.h"
+#include "platform/core/MacMemory.h"
 
 namespace {
 
@@ -242,6 +244,44 @@ TEST_F(RenderCache, TextIsMarkedForItsShadowAndBlur) {
         EXPECT_EQ((t->flags & kCruiserNeedsRaster) != 0, c.marked) << c.what;
     }
     t->text = nullptr;
+}
+
+// A shape's rasters are of the shape as it was when they were made: once what it draws
+// changes (colour, place, outline) no entry lays the old pixels, the below-floater
+// neighbourhood makes them anew, and changes that draw nothing (hiding, locking) keep them.
+TEST_F(RenderCache, RastersOfAShapeThatChangedAreNeverLaid) {
+    Doc(10, 10);
+    shape* a = Shape(doc, 0x0000FF00, Rect{0, 0, 4, 4});
+    ASSERT_EQ(rasterize_all_shapes_temporary(doc, false), 1);
+    std::vector<UInt32> column(10);
+    auto column_at_1 = [&] {
+        composite_start();
+        pb_get_column_composited(doc, 0, 1, 10, column.data(), false);
+        return column[1] & 0xFFFFFF;
+    };
+    EXPECT_EQ(column_at_1(), 0x00FF00u);
+    a->fill_color = 0x000000FF;
+    EXPECT_FALSE(a->RastersCurrent());
+    EXPECT_NE(column_at_1(), 0x00FF00u);
+    EXPECT_EQ(a->fill_raster, nullptr);
+    EXPECT_NE(Row(1)[1], 0x00FF00u);
+    UInt32 top[2] = {}, bottom[2] = {};
+    pb_get_tmap_comp_neighborhood_below_floater(doc, nullptr, 1L << 16, 1L << 16, top, bottom,
+                                                nullptr, nullptr, nullptr, 0);
+    ASSERT_NE(a->fill_raster, nullptr);
+    EXPECT_TRUE(a->RastersCurrent());
+    a->flags |= kCruiserLocked | kShapeSelectionMark;
+    EXPECT_TRUE(a->RastersCurrent());
+    EXPECT_EQ(column_at_1(), 0x0000FFu);
+    a->bounds = Rect{5, 5, 9, 9};
+    EXPECT_FALSE(a->RastersCurrent());
+    EXPECT_NE(column_at_1(), 0x0000FFu);
+    a->bounds = Rect{0, 0, 4, 4};
+    ASSERT_EQ(rasterize_all_shapes_temporary(doc, false), 1);
+    a->points = NewHandleClear(Size(5 * 16));
+    EXPECT_FALSE(a->RastersCurrent());  // a new outline
+    DisposeHandle(a->points);
+    a->points = nullptr;
 }
 
 TEST_F(RenderCache, ShapesGetRastersForAJobAndLetThemGo) {

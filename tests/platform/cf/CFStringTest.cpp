@@ -77,6 +77,30 @@ TEST(CFString, ShownTextReadsUTF8AndKeepsStrayBytes) {
     EXPECT_EQ(CFStringCreateWithShownPascalString(nullptr), nullptr);
 }
 
+// File names are bytes: any name, UTF-8 or not, comes back byte for byte from its text, and a
+// text that names no bytes (a lone surrogate of its own, a NUL) has no file-system form.
+TEST(CFString, FileSystemFormKeepsBytesThatAreNoUTF8) {
+    for (const char* name : {"/p/caf\xE9.png", "/p/caf\xC3\xA9.png", "/\xFF\xC3\x28\xE2\x82", ""}) {
+        Str s(CFStringCreateWithFileSystemRepresentation(nullptr, name));
+        ASSERT_TRUE(s);
+        char out[64];
+        ASSERT_TRUE(CFStringGetFileSystemRepresentation(s.get(), out, sizeof out)) << name;
+        EXPECT_STREQ(out, name);
+        EXPECT_LE(CFIndex(std::strlen(name)) + 1, CFStringGetMaximumSizeOfFileSystemRepresentation(s.get()));
+    }
+    Str latin(CFStringCreateWithFileSystemRepresentation(nullptr, "caf\xE9"));
+    EXPECT_EQ(CFStringGetLength(latin.get()), 4);
+    EXPECT_EQ(CFStringGetUTF8(latin.get()), "caf?");  // shown, the stray byte is a stand-in
+    char small[4];
+    EXPECT_FALSE(CFStringGetFileSystemRepresentation(latin.get(), small, sizeof small));
+    EXPECT_STREQ(small, "");
+    for (UniChar unit : {UniChar(0xD800), UniChar(0xDC41), UniChar(0)}) {
+        Str odd(CFStringCreateWithCharacters(nullptr, &unit, 1));
+        char out[8] = "x";
+        EXPECT_FALSE(CFStringGetFileSystemRepresentation(odd.get(), out, sizeof out)) << unit;
+    }
+}
+
 TEST(CFString, ConversionOutStopsAtWholeCharactersThatFit) {
     Str s = utf8("a\xC3\xA9\xE2\x82\xAC");
     struct Case {
