@@ -98,6 +98,7 @@
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/ChannelList.h"
 #include "palettes/panels/LayerList.h"
+#include "palettes/panels/LookSelector.h"
 #include "palettes/panels/MaskColor.h"
 #include "commands/menus/PaletteContextMenu.h"
 #include "palettes/panels/LayerAttributes.h"
@@ -408,6 +409,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_layer_list_operations();
     install_channel_list_operations();
     install_layer_attribute_operations();
+    install_look_selector_operations();
     // The colour palette's procedures, in place before the palettes are read.
     install_current_color_operations();
     install_color_picker_procedures();

@@ -1,6 +1,7 @@
 #include "tests/checks/BrushLibraryCheck.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,6 +25,11 @@
 #include "platform/core/PascalStrings.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/tablet/TabletEvents.h"
+#include "palettes/classic/PaletteLayouts.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/PaletteObject.h"
+#include "platform/ui/MacWindows.h"
 
 namespace {
 
@@ -131,6 +137,37 @@ void Grab(const std::string& png) {
     if (GrabScreen(&screen)) WritePixelsPNG(screen, png);
 }
 
+// A variant of the first category other than the one the look was made with.
+void ChooseAnotherVariant() {
+    Str255 category;
+    Pascal(gCheck.category, category);
+    CVariantSelector* v = CVariantSelector::getInstance();
+    Str255 other = {0};
+    for (short i = 0; i < v->GetCount(); ++i)
+        if (v->GetKey(i, other) && Text(other) != gCheck.lookVariant) break;
+    goto_brush_by_key(category, other);
+}
+
+// The look selector of the brush selector bar, and a point of its icon on the screen.
+constexpr short kBrushSelectorBar = 2, kLookSelectorObject = 3;
+palette_obj* LookSelector() {
+    palette* bar = find_palette_using_index(kBrushSelectorBar);
+    if (!bar) return nullptr;
+    TPaletteObjectIterator it;
+    it.Init(bar, nullptr);
+    palette_obj* o = nullptr;
+    while (it.Next(o))
+        if (o->id == kLookSelectorObject) return o;
+    return nullptr;
+}
+Point LookSelectorPoint() {
+    palette_obj* o = LookSelector();
+    if (!o || !o->owner || !o->owner->window) return Point{-1, -1};
+    Rect c{0, 0, 0, 0};
+    GetWindowBounds(o->owner->window, kWindowContentRgn, &c);
+    return Point{short(c.top + (o->rect.top + o->rect.bottom) / 2), short(c.left + o->rect.left + 16)};
+}
+
 void GoToVariant(const std::string& category, const std::string& variant) {
     Str255 c, v;
     Pascal(category, c);
@@ -152,7 +189,7 @@ void PaintArea(canvas* doc) {
 // ---- the first run
 
 enum {
-    kNew, kOpen, kSave, kCopy, kSelect, kNewLook, kApplyLook, kExportLook, kImportLook,
+    kNew, kOpen, kSave, kCopy, kSelect, kNewLook, kApplyLook, kExportLook, kImportLook, kPickLook,
     kImportBlank, kLegacy, kLibraryDialog, kFirstCount
 };
 const char* const kFirstSaid[kFirstCount] = {
@@ -165,6 +202,7 @@ const char* const kFirstSaid[kFirstCount] = {
     "after another variant was chosen, applying the look made its variant the brush again",
     "Export Look wrote the look's recording as script text",
     "Import Look read the text back as a second look",
+    "the look selector on the brush selector bar listed both looks and the one picked made its variant the brush",
     "Import Look of a blank text was refused with its message, the looks as they were",
     "Import Brush Library converted the legacy file and opened it, its categories listed",
     "the library dialog lists the libraries and opens the one chosen",
@@ -203,13 +241,7 @@ void FirstRun(canvas* doc, int step) {
             Run("MenuOther|Save_Look");
             break;
         case kApplyLook: {
-            Str255 category;
-            Pascal(c.category, category);
-            CVariantSelector* v = CVariantSelector::getInstance();
-            Str255 other = {0};
-            for (short i = 0; i < v->GetCount(); ++i)
-                if (v->GetKey(i, other) && Text(other) != c.lookVariant) break;
-            goto_brush_by_key(category, other);
+            ChooseAnotherVariant();
             Str255 look;
             Pascal(kLook, look);
             goto_brush_look_by_key(look);
@@ -223,6 +255,14 @@ void FirstRun(canvas* doc, int step) {
             Answers().OpenFiles({c.progress.folder + "/Check Look.txt"});
             Run("MenuOther|Import_Look");
             break;
+        case kPickLook: {
+            ChooseAnotherVariant();
+            Answers().PickPopUpItem({kLook});
+            const Point at = LookSelectorPoint();
+            InjectMouse(kEventMouseDown, at.h, at.v);
+            InjectMouse(kEventMouseUp, at.h, at.v);
+            break;
+        }
         case kImportBlank: {
             c.looks = CLookSelector::getInstance()->GetCount();
             std::ofstream(c.progress.folder + "/Blank.txt") << "  \n\t\n";
@@ -298,6 +338,26 @@ std::string FirstUnseen(canvas*, int step, const std::string& png) {
             need(Listed(CLookSelector::getInstance(), "Check Look.txt"),
                  "the imported look is not listed");
             break;
+        case kPickLook: {
+            need(LookSelector() != nullptr, "the brush selector bar has no look selector");
+            need(Shown("the looks' pop-up").empty(), Shown("the looks' pop-up"));
+            const DialogAnswerer* a = c.progress.answers.get();
+            need(a && !a->asked().empty() && a->asked()[0].lines.size() == 2,
+                 "the pop-up did not list the two looks");
+            need(Text(CurrentBrushSelection::getVariantKey()) == c.lookVariant,
+                 "the look's variant is not the brush (it is \"" +
+                     Text(CurrentBrushSelection::getVariantKey()) + "\")");
+            need(Text(current_brush_look_name()) == kLook, "the look picked is not the current one");
+            ScreenPixels screen;
+            const Point at = LookSelectorPoint();
+            const bool grabbed = GrabScreen(&screen) && at.h >= 0 && at.v >= 0 && at.h < screen.width &&
+                                 at.v < screen.height;
+            const UInt32 shown = grabbed ? screen.at(at.h, at.v) & 0x00FFFFFF : 0;
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%06X", unsigned(shown));
+            need(shown == kLookColour, std::string("the selector's icon shows ") + hex + ", not the look's preview");
+            break;
+        }
         case kImportBlank: {
             need(Shown("the empty look's message").empty(), Shown("the empty look's message"));
             const DialogAnswerer* a = c.progress.answers.get();

@@ -26,7 +26,7 @@ constexpr UInt32 kChosen = 0x003366CC;
 
 enum {
     kNew, kShow, kTriangle, kRing, kSlider, kField, kTyped, kBrush, kStroke, kSwap, kDropperTool, kDropper, kDoubleClick,
-    kStepCount
+    kShowHsv, kShowRgb, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -42,6 +42,8 @@ const char* const kSaid[kStepCount] = {
     "the dropper is the current tool",
     "the dropper dragged over the stroke picked its colour and recorded one colour token",
     "a double-click on the current colour's square took the colour the system picker chose",
+    "Display as HSV made the three sliders read Hue, Saturation and Value, tooltips too",
+    "Display as RGB made the three sliders read Red, Green and Blue again, tooltips too",
 };
 
 struct Check : CheckProgress {
@@ -59,7 +61,7 @@ std::string hex(UInt32 v) {
 
 // The Colors section, in whichever section palette holds it.
 constexpr short kColorsSection = 1, kRingObject = 2, kCurrentSquare = 5, kSwapButton = 7, kRedSlider = 9,
-                kGreenSlider = 10;
+                kGreenSlider = 10, kBlueSlider = 11;
 constexpr UInt32 kTypedGreen = 200;
 score_card_object* section() { return CScoreCardMgr::GetAt(kColorsSection); }
 palette* colors() {
@@ -207,7 +209,32 @@ void run(canvas* doc, int step) {
             click(at);
             break;
         }
+        case kShowHsv:
+        case kShowRgb:
+            // The colour set's menu item that flips the colour-info mode, its label following it.
+            execute_command("MenuColorSetPal|Display_as_RGB", CMDParams(0, 0, true));
+            break;
         default: break;
+    }
+}
+
+// Each slider's title and tooltip, as the palette shows them, against the mode's names.
+void need_slider_names(std::string& out, bool hsv) {
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    const short ids[] = {kRedSlider, kGreenSlider, kBlueSlider};
+    const char* const titles[2][3] = {{"Red", "Green", "Blue"}, {"Hue", "Saturation", "Value"}};
+    for (int i = 0; i < 3; ++i) {
+        auto* s = dynamic_cast<slider_object*>(object(ids[i]));
+        const std::string title = s && s->legacy ? std::string(reinterpret_cast<const char*>(s->legacy->title + 1),
+                                                               s->legacy->title[0])
+                                                 : "";
+        const std::string tip = s ? std::string(reinterpret_cast<const char*>(s->tip + 1), s->tip[0]) : "";
+        std::string low = titles[hsv][i];
+        low[0] = char(low[0] - 'A' + 'a');
+        check_say("  slider " + std::to_string(i + 1) + " reads \"" + title + "\", its tooltip \"" + tip + "\"");
+        need(title == titles[hsv][i], "slider " + std::to_string(i + 1) + " reads \"" + title + "\", not " +
+                                          titles[hsv][i]);
+        need(tip == "The current colour's " + low, "slider " + std::to_string(i + 1) + "'s tooltip is \"" + tip + "\"");
     }
 }
 
@@ -295,6 +322,14 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                  "no colour picker was asked");
             const UInt32 shown = screen_at(square_point(), png);
             need(near(shown, kChosen, 24), "the square shows " + hex(shown));
+            break;
+        }
+        case kShowHsv:
+        case kShowRgb: {
+            const bool hsv = step == kShowHsv;
+            need(get_color_info_hsv() == hsv, "the colour-info mode did not switch");
+            need_slider_names(out, hsv);
+            if (palette_obj* o = object(kGreenSlider)) screen_at(window_point(o->rect.left, o->rect.top), png);
             break;
         }
         default: break;
