@@ -594,7 +594,7 @@ bool init_brush_engine() {
     tool.stop_alrt = tool_stop_alrt;
     tool.stop_alert = stroke_stop_alert;
     tool.set_painting_cursor = set_painting_cursor;
-    tool.commit_to_floater_dialog = [](cruiser* c) { commit_layer_asking(c); };
+    tool.commit_to_floater_dialog = [](cruiser* window) { commit_layer_asking(window); };
     Vexlo::Lumivar::Tools::install_brush_tool_services(&tool);
 
     gApplicationRsrcId = brush_resource_file();

@@ -26,29 +26,6 @@ struct node_links : TiXmlNode {
 
 int wrap(long long v) { return int(uint32_t(uint64_t(v))); }
 
-void v_set_order(const TiXmlBase* base, uintptr_t order) {
-    const_cast<TiXmlBase*>(base)->SetUserData(reinterpret_cast<void*>(order));
-}
-
-// Every node below and including the top in pre-order, each element's attributes right after
-// it, numbered from 1; without recursion, so that the document's depth does not matter.
-void v_number_nodes(const TiXmlNode* top) {
-    uintptr_t order = 0;
-    const TiXmlNode* n = top;
-    while (n) {
-        v_set_order(n, ++order);
-        if (const TiXmlElement* e = n->ToElement())
-            for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
-                v_set_order(a, ++order);
-        if (n->FirstChild()) {
-            n = n->FirstChild();
-            continue;
-        }
-        while (n && n != top && !n->NextSibling()) n = n->Parent();
-        n = (n && n != top) ? n->NextSibling() : nullptr;
-    }
-}
-
 // Spaces and tabs removed at both ends and every inner run of them made one space.
 std::string S_remove_lead_trail(const std::string& text) {
     std::string out;
@@ -204,6 +181,10 @@ expression_result xpath_processor::er_compute_xpath() {
     if (error_ != e_no_error) result_ = expression_result();
     stack_ = xpath_stack();
     context_ = nullptr;
+    // The caller may sort the kept set after the synthetic root is gone.
+    if (result_.e_get_type() == e_node_set && result_.nsp_get_node_set()->u_get_nb_node_in_set() > 1)
+        v_order_now();
+    v_order_pending(nullptr);
     v_remove_root();
     return result_;
 }
@@ -256,7 +237,8 @@ void xpath_processor::v_build_root() {
     root_.get()->*node_links::last_child_link() = source;
     context_ = source->ToElement();
     by_name_ = false;
-    v_number_nodes(root_.get());
+    // Numbering walks the whole tree; most reads yield one member and never ask for an order.
+    v_order_pending(root_.get());
 }
 
 void xpath_processor::v_remove_root() {

@@ -70,8 +70,47 @@ const TiXmlAttribute* node_set::XAp_get_attribute_in_set(unsigned i) const {
     return static_cast<const TiXmlAttribute*>(members_[i].base);
 }
 
+namespace {
+
+// The tree whose numbering is owed; evaluation runs on the main thread only.
+const TiXmlNode* g_pending_top = nullptr;
+
+void v_set_order(const TiXmlBase* base, uintptr_t order) {
+    const_cast<TiXmlBase*>(base)->SetUserData(reinterpret_cast<void*>(order));
+}
+
+// Every node below and including the top in pre-order, each element's attributes right after
+// it, numbered from 1; without recursion, so that the document's depth does not matter.
+void v_number_nodes(const TiXmlNode* top) {
+    uintptr_t order = 0;
+    const TiXmlNode* n = top;
+    while (n) {
+        v_set_order(n, ++order);
+        if (const TiXmlElement* e = n->ToElement())
+            for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
+                v_set_order(a, ++order);
+        if (n->FirstChild()) {
+            n = n->FirstChild();
+            continue;
+        }
+        while (n && n != top && !n->NextSibling()) n = n->Parent();
+        n = (n && n != top) ? n->NextSibling() : nullptr;
+    }
+}
+
+}  // namespace
+
+void v_order_pending(const TiXmlNode* top) { g_pending_top = top; }
+
+void v_order_now() {
+    if (!g_pending_top) return;
+    v_number_nodes(g_pending_top);
+    g_pending_top = nullptr;
+}
+
 void node_set::v_document_sort() {
     if (members_.size() < 2) return;
+    v_order_now();
     // A key of each member's own, so that the ordering is strict weak whatever the set holds.
     auto order = [](const member& m) { return uintptr_t(m.base->GetUserData()); };
     std::stable_sort(members_.begin(), members_.end(),

@@ -20,6 +20,11 @@ int i_double_to_int(double value);
 void v_assign_int_to_string(std::string& out, int value);
 void v_assign_double_to_string(std::string& out, double value);
 
+// The tree under top is numbered in document order into each node's and attribute's user-data
+// slot the first time a set is sorted (or v_order_now is called), not before; null cancels.
+void v_order_pending(const TiXmlNode* top);
+void v_order_now();
+
 class node_set {
 public:
     unsigned u_get_nb_node_in_set() const { return unsigned(members_.size()); }
@@ -31,8 +36,8 @@ public:
     const TiXmlNode* XNp_get_node_in_set(unsigned i) const;
     const TiXmlAttribute* XAp_get_attribute_in_set(unsigned i) const;
 
-    // Into document order by the numbers the processor writes into each node's and attribute's
-    // user-data slot (an attribute follows its element and comes before the element's children).
+    // Into document order by the numbers written into each node's and attribute's user-data slot
+    // (an attribute follows its element and comes before the element's children).
     void v_document_sort();
 
     // A member's value: an attribute's value, or the node's value (an element's tag name, a text

@@ -355,3 +355,27 @@ TEST(XPathProcessor, DocumentOrderOfAMixedResult) {
         order += everything.nsp_get_node_set()->S_get_value(i) + " ";
     EXPECT_EQ(order, "a 9 b 1 c ");
 }
+
+TEST(XPathProcessor, DocumentOrderFollowsTheTreeAfterItChanges) {
+    parsed d("<a><b/><c/></a>");
+    TiXmlElement* a = d.doc.RootElement();
+    auto first = [&](const char* e) {
+        xpath_processor p(a, e);
+        return p.S_compute_xpath();
+    };
+    EXPECT_EQ(first("/a/c | /a/b"), "b");
+    // b moves behind c between reads that select one node each; the order is the new one.
+    EXPECT_EQ(first("/a/b"), "b");
+    a->RemoveChild(a->FirstChildElement("b"));
+    a->LinkEndChild(new TiXmlElement("b"));
+    EXPECT_EQ(first("/a/c"), "c");
+    EXPECT_EQ(first("/a/c | /a/b"), "c");
+    EXPECT_EQ(first("/a/b | /a/c"), "c");
+    // A kept result sorted after its processor is gone still sorts by the tree as it was read.
+    expression_result kept;
+    {
+        xpath_processor p(a, "/a/b | /a/c");
+        kept = p.er_compute_xpath();
+    }
+    EXPECT_EQ(kept.S_get_string(), "c");
+}
