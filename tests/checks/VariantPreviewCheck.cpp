@@ -353,8 +353,7 @@ std::string unseen_first(canvas* doc, int step, const std::string& png) {
 
 // ---- the run after a restart
 
-// Plays the kept recording through the playback of scripts, its first token (the check's
-// bare version mark) passed over.
+// Plays the kept recording through the playback of scripts, from its version mark on.
 bool play_kept() {
     const std::string path = gCheck->folder + "/Recorded.rsrc";
     FSRef ref;
@@ -367,19 +366,13 @@ bool play_kept() {
     SetSessionRsrcid(file);
     bool played = false;
     if (session_channel* in = session_init(0, gCheck->kept_id, 1, nullptr)) {
-        token_header h{};
-        if (session_get_bytes(in, reinterpret_cast<char*>(&h), 8, kElementHeader) == 0 && h.length == 8) {
-            auto* state = new playback_state;
-            state->canvas = check_document();
-            state->channel = in;
-            playback_start(state);
-            while (playback_step(state, true)) {
-            }
-            played = playback_stop(true);
-        } else {
-            session_term(in);
-            session_free(in);
+        auto* state = new playback_state;
+        state->canvas = check_document();
+        state->channel = in;
+        playback_start(state);
+        while (playback_step(state, true)) {
         }
+        played = playback_stop(true);
     }
     SetSessionRsrcid(saved);
     CloseResFile(file);
