@@ -318,7 +318,9 @@ TEST_F(TextIdle, ARedrawShowsTheTextAndTheViewAsTheyAreNow) {
         const std::vector<UInt32> ho = draw(t, scale);
         EXPECT_EQ(ho, draw(u, scale));
         EXPECT_EQ(draw(t, scale), ho);
-        if (scale == 1.0f) EXPECT_NE(ho, hi);
+        if (scale == 1.0f) {
+            EXPECT_NE(ho, hi);
+        }
     }
 }
 
@@ -503,7 +505,10 @@ std::vector<char> FirstLayout(int version, const std::string& text, UInt8 flags)
     Put16(r, 46, 34);
     r[64] = char(flags);
     r[65] = char(2 << 6);
-    r.insert(r.end(), text.begin(), text.end());
+    // Sized first and copied into: g++ takes an insert after the fixed fields for an overrun.
+    const size_t at = r.size();
+    r.resize(at + text.size());
+    std::copy(text.begin(), text.end(), r.begin() + std::ptrdiff_t(at));
     for (UInt32 c : {0x00102030u, 0x00405060u}) {
         r.push_back(0);
         for (int i = 0; i < 4; ++i) r.push_back(char((c >> (24 - 8 * i)) & 0xFF));
