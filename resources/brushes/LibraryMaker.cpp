@@ -29,12 +29,14 @@
 #include "document/compositing/Composite.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
+#include "palettes/panels/CurrentColors.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/system/Processes.h"
 #include "tools/stroke/StrokePlayback.h"
 #include "tools/stroke/StrokeTokens.h"
 #include "window/document/DocumentCreation.h"
+#include "tools/stroke/StrokeDrawing.h"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +46,8 @@ constexpr const char* kLibrary = "Lumivar Brushes";
 constexpr short kNibSide = 30, kStrokeRows = 24, kStrokeColumns = 151;
 // Painted at this many times the picture's size and averaged down.
 constexpr int kScale = 2;
-constexpr float kLargestShownRadius = 9.0f;
+constexpr float kLargestShownRadius = 9.0f, kNibRadius = 22.0f;
+constexpr UInt32 kPictureInk = 0x00203C8C;
 
 bool gPassed = true;
 
@@ -210,8 +213,11 @@ std::vector<UInt32> paint_picture(short rows, short columns, bool dab) {
     sample_stroke(w, h, dab);
     const Rect centre{short(h / 2), short(w / 2), short(h / 2 + 1), short(w / 2 + 1)};
     Rect changed;
-    Vexlo::Lumivar::Tools::auto_stroker(doc, main_drawing_picture ? main_drawing_picture : doc,
-                                        &centre, &changed, true, 1);
+    // As a played stroke: the method's procedures chosen, the layer a wet or ink brush needs
+    // made, the stroke laid once with its middle at the picture's.
+    Vexlo::Lumivar::Tools::choose_pen_procedures();
+    picture* target = Vexlo::Lumivar::Tools::stroke_target_checks() ? get_drawing_buffer() : nullptr;
+    if (target) Vexlo::Lumivar::Tools::auto_stroker(doc, target, &centre, &changed, true, 1);
     std::vector<UInt32> pixels = shown_pixels(doc, rows, columns);
     doc->changed = false;
     close_file(false);
@@ -238,11 +244,22 @@ bool make_pictures(const fs::path& library, const std::string& category, const s
     }
     std::printf("brush library maker: painting %s > %s\n", category.c_str(), variant.c_str());
     std::fflush(stdout);
-    // The pictures show the brush's character at their size, not its full breadth.
-    bdef.radius = std::min(bdef.radius, kLargestShownRadius);
+    // The nib shows the dab's shape across most of its square; the stroke the brush's
+    // character at its height, not its full breadth.
+    const float radius = bdef.radius;
+    bdef.radius = kNibRadius;
     build_current_variant(false);
     nib = paint_picture(kNibSide, kNibSide, true);
+    bdef.radius = std::min(radius, kLargestShownRadius);
+    build_current_variant(false);
     const std::vector<UInt32> stroke = paint_picture(kStrokeRows, kStrokeColumns, false);
+    // A variant that paints nothing on fresh paper is told, though its pictures are kept.
+    const auto unpainted = [](const std::vector<UInt32>& pixels) {
+        return std::all_of(pixels.begin(), pixels.end(), [](UInt32 p) { return (p & 0x00FFFFFF) == 0x00FFFFFF; });
+    };
+    if (unpainted(nib) || unpainted(stroke))
+        std::printf("brush library maker: %s > %s paints nothing on fresh paper\n", category.c_str(),
+                    variant.c_str());
     const fs::path folder = library / category;
     if (!save_picture(folder / (variant + ".nib"), kNibSide, kNibSide, nib) ||
         !save_picture(folder / (variant + ".stk"), kStrokeRows, kStrokeColumns, stroke)) {
@@ -312,6 +329,8 @@ void make_library(ProgramOptionValues values) {
         if (!save_picture(library / (category + ".jpg"), kNibSide, kNibSide, blank))
             fail(category + ": its icon could not be written");
     CBrushCategorySelector::Reset();
+    // The pictures are painted in a deep blue on white paper.
+    set_color_rgb(kPictureInk, true);
     layer* nozzle = make_nozzle();
     if (!nozzle) fail("no nozzle for the image hose's pictures");
     int variants = 0;

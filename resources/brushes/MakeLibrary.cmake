@@ -7,6 +7,10 @@ set(ENV{HOME} "${HOME}")
 set(ENV{XDG_DATA_HOME} "${HOME}/data")
 set(ENV{XDG_CONFIG_HOME} "${HOME}/config")
 set(ENV{QT_QPA_PLATFORM} offscreen)
+# The library is made afresh from the shipped folders: no variant of an older table is left.
+file(REMOVE_RECURSE "${LIBRARY}")
+get_filename_component(parent "${LIBRARY}" DIRECTORY)
+file(COPY "${SOURCE}" DESTINATION "${parent}")
 # A build tool's leaks at its end are no fault of what it makes.
 set(ENV{ASAN_OPTIONS} "detect_leaks=0")
 execute_process(COMMAND "${MAKER}" --make-library "${SOURCE}" "${TABLE}" "${LIBRARY}"
