@@ -1,5 +1,6 @@
 #include "framework/mac/MacTabs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -63,6 +64,8 @@ void Tabs::create() {
     const DrawerBrushServices& s = drawer_brush_services();
     mTabCount = s.category_count ? s.category_count() : 0;
     mSelectedTab = s.category_selected ? s.category_selected() : 0;
+    mFirstShown = 0;
+    keepShown(mSelectedTab);
     WindowRef window = getWindowRef();
     const ::Rect bounds{short(mY), short(mX), short(mY + mHeight), short(mX + mWidth)};
     if (!window || CreateUserPaneControl(window, &bounds, kControlSupportsEmbedding, &mControl) != noErr)
@@ -87,6 +90,7 @@ void Tabs::create() {
 
 void Tabs::moveAndSize(long x, long y, long width, long height) {
     Object::moveAndSize(x, y, width, height);
+    keepShown(mSelectedTab);
     if (!mControl) return;
     SizeControl(mControl, short(mWidth), short(mHeight));
     MoveControl(mControl, short(mX), short(mY));
@@ -97,20 +101,71 @@ void Tabs::onParentSizeChanged() {
     moveAndSize(mX, mY, mWidth, mHeight);
 }
 
+int Tabs::shownCount() const {
+    if (kFirstTab + kTabPitch * mTabCount <= mWidth) return mTabCount;
+    return std::max(1, int((mWidth - 2 * kArrowWidth) / kTabPitch));
+}
+
+long Tabs::tabLeft(int index) const {
+    if (!scrolls()) return mX + kFirstTab + kTabPitch * index;
+    // The shown tabs centred between the two arrows.
+    const long spare = mWidth - 2 * kArrowWidth - kTabPitch * shownCount();
+    return mX + kArrowWidth + std::max(0L, spare / 2) + kTabPitch * (index - mFirstShown);
+}
+
 int Tabs::tabAt(short h) const {
-    return int(std::trunc(double(h - kFirstTab - mX) / double(kTabPitch)));
+    if (!scrolls()) return int(std::trunc(double(h - kFirstTab - mX) / double(kTabPitch)));
+    if (arrowAt(h) != 0) return -1;
+    const long from = tabLeft(mFirstShown);
+    if (h < from) return -1;
+    const int slot = int((h - from) / kTabPitch);
+    return slot < shownCount() ? mFirstShown + slot : -1;
+}
+
+int Tabs::arrowAt(short h) const {
+    if (!scrolls()) return 0;
+    if (h >= mX && h < mX + kArrowWidth) return -1;
+    if (h >= mX + mWidth - kArrowWidth && h < mX + mWidth) return 1;
+    return 0;
+}
+
+void Tabs::scroll(int direction) {
+    const int last = std::max(0, mTabCount - shownCount());
+    mFirstShown = std::clamp(mFirstShown + direction * shownCount(), 0, last);
+}
+
+void Tabs::keepShown(int index) {
+    if (index < 0 || index >= mTabCount) return;
+    if (index < mFirstShown) mFirstShown = index;
+    else if (index >= mFirstShown + shownCount()) mFirstShown = index - shownCount() + 1;
+    mFirstShown = std::clamp(mFirstShown, 0, std::max(0, mTabCount - shownCount()));
+}
+
+void Tabs::setSelectedTab(short index) {
+    mSelectedTab = index;
+    keepShown(index);
+}
+
+void Tabs::invalidate() {
+    if (WindowRef window = getWindowRef()) {
+        const ::Rect r{short(mY), short(mX), short(mY + mHeight), short(mX + mWidth)};
+        InvalWindowRect(window, &r);
+    }
 }
 
 void Tabs::onClick(::Point where) {
+    if (const int direction = arrowAt(where.h)) {
+        const int before = mFirstShown;
+        scroll(direction);
+        if (mFirstShown != before) invalidate();
+        return;
+    }
     const int index = tabAt(where.h);
     if (index < 0 || index >= mTabCount || index == mSelectedTab) return;
     mSelectedTab = index;
     // The category changes; the brush stays until a variant is chosen.
     if (auto change = drawer_brush_services().switch_category) change(short(index));
-    if (WindowRef window = getWindowRef()) {
-        const ::Rect r{short(mY), short(mX), short(mY + mHeight), short(mX + mWidth)};
-        InvalWindowRect(window, &r);
-    }
+    invalidate();
 }
 
 // ---- drawing
@@ -148,20 +203,37 @@ void Tabs::onDraw() {
     CGContextMoveToPoint(c, x0 + 3, yl);
     CGContextAddLineToPoint(c, x0 + w - 3, yl);
     CGContextStrokePath(c);
-    for (int i = 0; i < mTabCount; ++i) {
-        const CGFloat x = x0 + kFirstTab + CGFloat(kTabPitch * i);
-        if (i > 0 && x + kTabPitch > x0 + w) break;
+    for (int i = mFirstShown; i < mTabCount && isShown(i); ++i) {
         if (i == mSelectedTab) continue;
+        const CGFloat x = CGFloat(tabLeft(i));
         DrawTab(c, x, yl);
         DrawIcon(c, short(i), x, yl);
     }
-    if (mSelectedTab >= 0 && mSelectedTab < mTabCount) {
-        const CGFloat x = x0 + kFirstTab + CGFloat(kTabPitch * mSelectedTab);
+    if (scrolls()) {
+        drawArrow(c, -1, x0, yl);
+        drawArrow(c, 1, x0, yl);
+    }
+    if (isShown(mSelectedTab) && mSelectedTab < mTabCount) {
+        const CGFloat x = CGFloat(tabLeft(mSelectedTab));
         DrawSelectedTab(c, x, yl);
         DrawIcon(c, short(mSelectedTab), x, yl + 1);
     }
     CGContextFlush(c);
     QDEndCGContext(port, &c);
+}
+
+// A triangle pointing out of the strip's end, pale when there is nothing more that way.
+void Tabs::drawArrow(CGContextRef c, int direction, CGFloat x0, CGFloat y) {
+    const bool more = direction < 0 ? mFirstShown > 0 : mFirstShown + shownCount() < mTabCount;
+    const CGFloat mid = direction < 0 ? x0 + kArrowWidth / 2.0 : x0 + mWidth - kArrowWidth / 2.0;
+    const CGFloat cy = y + 20, half = 5;
+    grey_fill(c, more ? 90 : 200);
+    CGContextBeginPath(c);
+    CGContextMoveToPoint(c, mid - direction * half * 0.8, cy - half);
+    CGContextAddLineToPoint(c, mid + direction * half * 0.8, cy);
+    CGContextAddLineToPoint(c, mid - direction * half * 0.8, cy + half);
+    CGContextClosePath(c);
+    CGContextFillPath(c);
 }
 
 void Tabs::DrawTab(CGContextRef c, CGFloat x, CGFloat y) {
@@ -241,7 +313,7 @@ OSStatus Tabs::windowEventHandler(EventHandlerCallRef, EventRef event) {
         HMHelpContentRec tag;
         tag.version = kMacHelpVersion;
         tag.tagSide = kHMDefaultSide;
-        const short left = short(mX + kFirstTab + kTabPitch * index);
+        const short left = short(tabLeft(index));
         tag.absHotRect = ::Rect{short(mY + content.top), short(left + content.left),
                                 short(mY + 39 + content.top), short(left + kTabPitch + content.left)};
         tag.content[kHMMinimumContentIndex].contentType = kHMCFStringContent;

@@ -342,14 +342,22 @@ void check_brush_column(Mac::Drawer* drawer, Mac::BrushList* list) {
     std::ofstream(gCheck->folder + "/favourite-brush.txt") << key_of(1);
 }
 
-// A click on a tab of the open drawer, the tabs 36 pixels apart after a margin.
+// A click on a tab of the open drawer; a tab out of view is first brought in by clicks on the
+// strip's arrow toward it, as a painter would.
 void click_tab(Mac::Drawer* drawer, Mac::Tabs* tabs, int index) {
     const ::Rect content = content_of(drawer->getWindowRef());
     const Vexlo::Lumivar::Framework::Rect t = tabs->getObjectRect();
-    const short h = short(content.left + t.x + 10 + 36 * index + 18), v = short(content.top + t.y + 20);
-    InjectMouse(kEventMouseDown, h, v);
-    InjectMouse(kEventMouseUp, h, v);
-    run_ticks(2);
+    const short v = short(content.top + t.y + 20);
+    auto click = [&](short h) {
+        InjectMouse(kEventMouseDown, h, v);
+        InjectMouse(kEventMouseUp, h, v);
+        run_ticks(2);
+    };
+    for (int pages = 0; pages < tabs->getTabCount() && !tabs->isShown(index); ++pages)
+        click(short(content.left + (index < tabs->getFirstShown()
+                                        ? t.x + Mac::Tabs::kArrowWidth / 2
+                                        : t.x + t.width - Mac::Tabs::kArrowWidth / 2)));
+    click(short(content.left + tabs->tabLeft(index) + 18));
 }
 
 // The tabs and the brush list of the open drawer: what they show, a click on another tab, a
@@ -425,8 +433,9 @@ void check_drawer_brushes(Mac::Drawer* drawer) {
     if (!switched) fail("a click on another tab did not switch the category");
 
     // Resting on a tab names its category in a help tag.
-    const int hovered = (other + 1) % tabs->getTabCount();
-    InjectMouse(kEventMouseMoved, short(content.left + t.x + 10 + 36 * hovered + 18), short(content.top + t.y + 22));
+    // A shown neighbour of the tab clicked last.
+    const int hovered = other + 1 < tabs->getTabCount() && tabs->isShown(other + 1) ? other + 1 : other - 1;
+    InjectMouse(kEventMouseMoved, short(content.left + tabs->tabLeft(hovered) + 18), short(content.top + t.y + 22));
     run_ticks(40);
     std::string tagText;
     const bool tagShown = HMShownTag(&tagText, nullptr);
@@ -436,9 +445,26 @@ void check_drawer_brushes(Mac::Drawer* drawer) {
         (tagShown ? "the help tag \"" + tagText + "\"." : std::string("no help tag.")));
     if (!tagShown || tagText != hoveredName || hoveredName.empty()) fail("the tab's help tag does not name its category");
     // The pointer goes back to the tab clicked last: the tag leaves with it.
-    InjectMouse(kEventMouseMoved, short(content.left + t.x + 10 + 36 * other + 18), short(content.top + t.y + 20));
+    InjectMouse(kEventMouseMoved, short(content.left + tabs->tabLeft(other) + 18), short(content.top + t.y + 20));
     run_ticks(4);
     if (HMShownTag(&tagText, nullptr) && tagText == hoveredName) fail("the tab's help tag stays when the pointer leaves its tab");
+    // The last category's tab, past the strip's width, is reached by its arrows and lists its
+    // variants; the category before is then chosen again the same way.
+    const int last = tabs->getTabCount() - 1;
+    click_tab(drawer, tabs, last);
+    Str255 lastKey;
+    if (!categories->GetKey(short(last), lastKey)) lastKey[0] = 0;
+    const bool reached = tabs->getSelectedTab() == last && categories->GetSelectedIndex() == last &&
+                         text_of(variants->category()) == text_of(lastKey) &&
+                         rows() == UInt32(variants->GetCount()) && rows() > 0;
+    if (GrabScreen(&screen)) WritePixelsPNG(screen, gCheck->folder + "/drawer-last-tab.png");
+    click_tab(drawer, tabs, other);
+    const bool back = tabs->getSelectedTab() == other && categories->GetSelectedIndex() == other &&
+                      text_of(variants->category()) == text_of(key);
+    say("the last tab, of \"" + text_of(lastKey) + "\", " +
+        (reached && back ? "is reached by the strip's arrows and lists its variants."
+                         : "cannot be reached or does not list its variants."));
+    if (!reached || !back) fail("the last tab was not reached by the strip's arrows");
 
     // A click on a row makes its variant the brush and the first of the recent brushes.
     const short row = short(variants->GetCount() > 1 ? 1 : 0);
