@@ -182,7 +182,13 @@ void TKVStringUTF8::ToTKVString(TKVString& out) const {
 }
 
 bool TKVStringUTF8::ToPPtr(StringPtr buffer) const {
-    return CFStringGetPascalString(OrEmpty(fContent), buffer, 256, CFStringGetSystemEncoding());
+    // The same bytes FromPPtr read, kept where they are not UTF-8, so a name read and written
+    // again is unchanged.
+    const std::string bytes = *this;
+    if (!buffer || bytes.size() > 255) return false;
+    buffer[0] = static_cast<unsigned char>(bytes.size());
+    std::memcpy(buffer + 1, bytes.data(), bytes.size());
+    return true;
 }
 
 OSErr TKVStringUTF8::ToAEDesc(AEDesc* desc) const {

@@ -71,6 +71,11 @@ TEST(KVStringUTF8, PlainTextPathsKeepBytesThatAreNoUTF8) {
     TKVStringUTF8 strict;
     strict.FromCPtr("caf\xE9");
     EXPECT_EQ(strict.Length(), 0u);
+    // A Pascal name read with such bytes is written back with the same bytes.
+    const unsigned char name[] = {5, 'c', 'a', 'f', 0xE9, 'x'};
+    unsigned char back[256] = {};
+    EXPECT_TRUE(TKVStringUTF8(name).ToPPtr(back));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(back), 6), std::string(reinterpret_cast<const char*>(name), 6));
 }
 
 TEST(KVStringUTF8, FileSystemFormKeepsTheNameAsWritten) {
