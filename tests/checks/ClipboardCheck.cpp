@@ -75,7 +75,6 @@ struct Check : CheckProgress {
     std::vector<UInt32> planes;  // the canvas's colours before a change
     canvas* first = nullptr;
     CheckRecording recording;
-    cruiser* merged = nullptr;  // the scrap Copy Merged made
     int played = 0;
 };
 Check* gCheck = nullptr;
@@ -238,7 +237,13 @@ void run_action(canvas* doc, int step) {
             break;
         case kPlayMerged:
             check_end_recording(gCheck->recording, false);
-            gCheck->merged = scrap_cruiser;
+            // The old scrap's middle pixel is marked: a new scrap holds the document's pixel
+            // there (the new one may be laid at the freed one's address, so no pointer tells).
+            if (auto* s = dynamic_cast<layer*>(scrap_cruiser)) {
+                UInt32 mark = ~pattern((kLeft + kRight) / 2, (kTop + kBottom) / 2) & 0x00FFFFFF;
+                RIP_pb_put(s->pd, short((kTop + kBottom) / 2 - s->origin_v),
+                           short((kLeft + kRight) / 2 - s->origin_h), 1, &mark);
+            }
             check_play_recording(
                 gCheck->recording, [](short token) { return token == kCopyMergedToken; },
                 [](short token, bool played) {
@@ -337,16 +342,17 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             // The selection's rectangle, widened by its feather.
             need(s && s->width >= kRight - kLeft && s->height >= kBottom - kTop, "no scrap of the selection's size");
             // Copy Merged keeps the composite's pixels, not the selection's softness.
+            bool holds = false;
             if (s) {
                 UInt32 v = 0;
                 RIP_pb_get(s->pd, short((kTop + kBottom) / 2 - s->origin_v), short((kLeft + kRight) / 2 - s->origin_h), 1,
                            &v);
-                need((v & 0x00FFFFFF) == pattern((kLeft + kRight) / 2, (kTop + kBottom) / 2),
-                     "the scrap does not hold the document's pixels");
+                holds = (v & 0x00FFFFFF) == pattern((kLeft + kRight) / 2, (kTop + kBottom) / 2);
+                if (step != kPlayMerged) need(holds, "the scrap does not hold the document's pixels");
             }
             if (step == kPlayMerged) {
                 need(gCheck->played == 1, std::to_string(gCheck->played) + " Copy Merged tokens played");
-                need(scrap_cruiser != gCheck->merged, "the played token made no new scrap");
+                need(holds, "the played token made no new scrap");
             }
             break;
         }

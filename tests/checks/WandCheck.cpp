@@ -19,6 +19,7 @@
 #include "palettes/classic/Sliders.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/EventInput.h"
+#include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/Answerer.h"
@@ -268,6 +269,9 @@ void run(canvas* doc, int step) {
             break;
         }
         case kPolygonClose:
+            // Past the double-click time, so the corner clicked last is not the first click of
+            // this double click (an optimised build comes here sooner).
+            check_run_ticks(GetDblTime() + 2);
             click(doc, 220, 180);
             click(doc, 220, 180);
             break;
