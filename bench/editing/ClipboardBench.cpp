@@ -10,6 +10,8 @@
 // Counters: ours_ns and peer_ns (per pixel) and ours_over_peer (below 1: ours is faster).
 #include <benchmark/benchmark.h>
 
+#include "bench/editing/BenchDocument.h"
+
 #include <png.h>
 
 #include <chrono>
@@ -36,7 +38,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr short kW = 4000, kH = 3000;
-char gEditArea;
 
 void Report(benchmark::State& state, double ours, double peer) {
     const double n = double(state.iterations()) * double(kW) * double(kH);
@@ -52,17 +53,7 @@ UInt32 Colour(int x, int y) { return UInt32(x * 7 + y * 3) & 0x00FFFFFF; }
 // A current 4000 x 3000 document of a gradient, without undo.
 struct Document {
     Document() {
-        ITileManager::finalize();
-        ITileManager::instance()->init_tiles();
-        ITileManager::instance()->SetPhysicalMemoryUsage(80);
-        DocumentServices services{};
-        install_selection_document_services(services);
-        install_document_services(&services);
-        doc = make_picture(kH, kW, "", 0x00FFFFFF, false);
-        doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
-        doc->view_rect = {0, 0, kH, kW};
-        doc->undo_off = 1;
-        canvas::main_buffer = doc;
+        doc = make_bench_document(kH, kW);
         std::vector<UInt32> row(kW);
         for (short y = 0; y < kH; ++y) {
             for (int x = 0; x < kW; ++x) row[size_t(x)] = Colour(x, y);

@@ -8,6 +8,8 @@
 // unlinks the layers; the peer works on flat buffers.
 #include <benchmark/benchmark.h>
 
+#include "bench/editing/BenchDocument.h"
+
 #include <chrono>
 #include <vector>
 
@@ -34,12 +36,7 @@ UInt8 MaskAt(int x, int y) { return UInt8((x * 3 + y) & 0xFF); }
 UInt8 AlphaAt(int x, int y, int i) { return UInt8((x + y * 2 + i * 37) & 0xFF); }
 
 void BM_DropAllInTurn(benchmark::State& state) {
-    ITileManager::finalize();
-    ITileManager::instance()->init_tiles();
-    ITileManager::instance()->SetPhysicalMemoryUsage(80);
-    DocumentServices services{};
-    install_selection_document_services(services);
-    install_document_services(&services);
+    start_bench_tiles_and_services();
     CompositeServices cs{};
     install_selection_composite_services(cs);
     install_composite_services(&cs);

@@ -10,6 +10,8 @@
 // over one pass of the members.
 #include <benchmark/benchmark.h>
 
+#include "bench/editing/BenchDocument.h"
+
 #include <chrono>
 #include <vector>
 
@@ -57,12 +59,7 @@ double composite_all(canvas* doc, std::vector<UInt32>& out) {
 }
 
 void BM_MaskedGroupInTurn(benchmark::State& state) {
-    ITileManager::finalize();
-    ITileManager::instance()->init_tiles();
-    ITileManager::instance()->SetPhysicalMemoryUsage(80);
-    DocumentServices services{};
-    install_selection_document_services(services);
-    install_document_services(&services);
+    start_bench_tiles_and_services();
     CompositeServices cs{};
     install_selection_composite_services(cs);
     install_composite_services(&cs);
