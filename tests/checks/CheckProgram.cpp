@@ -824,8 +824,8 @@ const ProgramOption kCheckOptions[] = {
      "make a document, open the General and Size sections, take a round\n"
      "brush and paint, pick the pointed tip and paint, pick the multi\n"
      "stroke type and paint, take a rendered dab and pick the gradient\n"
-     "source, paint a mouse stroke with the airbrush (strokes and grabs\n"
-     "into DIR), quit\n",
+     "source, paint a mouse stroke with the airbrush, paint a translucent\n"
+     "brush single and multi (strokes and grabs into DIR), quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_kind_popups_check(v[0]); },
      kind_popups_check_passed},

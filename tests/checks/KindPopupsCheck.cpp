@@ -18,7 +18,7 @@ namespace {
 
 enum {
     kNew, kGeneral, kSize, kBrush, kStroke1, kTip, kStroke2, kStrokeType, kStroke3, kRendered, kSource,
-    kAirbrush, kStroke4, kStepCount
+    kAirbrush, kStroke4, kThin, kStroke5, kThinMulti, kStroke6, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -34,11 +34,15 @@ const char* const kSaid[kStepCount] = {
     "the Source pop-up's Gradient item made the dab take its colour from the gradient",
     "a projection airbrush is the brush",
     "a mouse stroke with the airbrush, its points far apart, is unbroken",
+    "a translucent round brush is the brush, its stroke type single",
+    "a single stroke with the translucent brush painted the document",
+    "the Stroke Type pop-up's Multi item made the translucent brush paint each stroke four times",
+    "a multi-stroke with the translucent brush laid its strokes over each other, more paint than one",
 };
 
 constexpr short kGeneralSection = 24, kSizeSection = 12;
 constexpr short kStrokeTypePopup = 14, kSourcePopup = 15, kTipPopup = 6;
-constexpr int kRows = 4;
+constexpr int kRows = 6;
 
 struct Check : CheckProgress {
     CheckStroke strokes[kRows];
@@ -60,8 +64,10 @@ void pick_popup(short section, short id, const std::string& item) {
 }
 
 // A variant becomes current as choosing one makes it: every control follows it.
-void choose(SInt32 dab_type, float spread = 0) {
+void choose(SInt32 dab_type, float spread = 0, float opacity = 1) {
     BrushDefinition b = bdef;
+    b.jitter = 0;
+    b.njitter = 4;
     b.spread = spread;
     b.stroke_type = 0;
     b.dab_type = dab_type;
@@ -71,7 +77,7 @@ void choose(SInt32 dab_type, float spread = 0) {
     b.radius = 10;
     b.min_radius_fraction = 1;
     b.radius_animator = 1;
-    b.opacity = 1;
+    b.opacity = opacity;
     b.grain = 1;
     b.wet = 0;
     bdef = b;
@@ -108,6 +114,10 @@ void run(canvas* doc, int step) {
         case kSource: pick_popup(kGeneralSection, kSourcePopup, "Gradient"); break;
         case kAirbrush: choose(12, 0.5f); break;
         case kStroke4: check_paint_row(doc, 3, kRows); break;
+        case kThin: choose(0, 0, 0.25f); break;
+        case kStroke5: check_paint_row(doc, 4, kRows); break;
+        case kThinMulti: pick_popup(kGeneralSection, kStrokeTypePopup, "Multi"); break;
+        case kStroke6: check_paint_row(doc, 5, kRows); break;
         default: break;
     }
 }
@@ -132,8 +142,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         case kStroke1:
         case kStroke2:
-        case kStroke3: {
-            const int n = step == kStroke1 ? 0 : step == kStroke2 ? 1 : 2;
+        case kStroke3:
+        case kStroke5:
+        case kStroke6: {
+            const int n = step == kStroke1 ? 0 : step == kStroke2 ? 1 : step == kStroke3 ? 2 : step == kStroke5 ? 4 : 5;
             ScreenPixels screen;
             grab(png, &screen);
             const CheckStroke s = gCheck->strokes[n] = check_measure_row(doc, n, kRows, &screen);
@@ -142,7 +154,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                       std::to_string(s.painted) + " pixels painted, its ink " + std::to_string(s.ink));
             need(s.painted > 0, "the stroke painted");
             if (n == 1) need(s.ink * 10 < gCheck->strokes[0].ink * 9, "less paint than the rounded stroke");
-            // The multi stroke type of a plain round dab paints as the single one does.
+            // Four strokes laid over each other where one was.
+            if (n == 5) need(s.ink * 20 > gCheck->strokes[4].ink * 23, "more paint than the single stroke");
             break;
         }
         case kTip:
@@ -150,6 +163,11 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(bdef.profile == 1, "the pointed tip");
             grab(png);
             break;
+        case kThin:
+            need(bdef.stroke_type == 0, "the single stroke type");
+            grab(png);
+            break;
+        case kThinMulti:
         case kStrokeType:
             check_say("  the stroke type is now " + std::to_string(bdef.stroke_type));
             need(bdef.stroke_type == 1, "the multi stroke type");

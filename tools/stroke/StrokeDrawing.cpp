@@ -1,10 +1,13 @@
 #include "tools/stroke/StrokeDrawing.h"
 
+#include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/RandomData.h"
 #include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/CloneMapping.h"
 #include "brushes/engine/ImageHoseState.h"
 #include "brushes/engine/PixelWells.h"
 #include "brushes/engine/StrokeEntries.h"
+#include "brushes/engine/output/Jitter.h"
 #include "brushes/engine/output/PaintWells.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/wet/DigitalWet.h"
@@ -19,12 +22,16 @@
 #include "document/view/DrawPicture.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/clone/ClonePoints.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/stroke/StoredStrokes.h"
 #include "tools/stroke/StrokeTokens.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "window/document/EditArea.h"
 #include "window/document/EditCommands.h"
 
 mask_entry* main_drawing_mask = nullptr;
@@ -43,6 +50,10 @@ UInt8 replaying_stroke = 0;
 UInt32 last_dab_color = 0;
 SInt32 stroke_direc = 0;
 SInt16 stroke_modifiers = 0;
+SInt32 stroke_px = 0, stroke_py = 0;
+UInt32 stroke_color = 0;
+UInt32 jitter_color = 0, jitter_fore_rgb_color = 0, jitter_fore_hsv_color = 0;
+Rect jitter_stroke_rect{0, 0, 0, 0};
 
 namespace {
 double gShownSeconds = 0;  // when the window last took what was painted
@@ -141,11 +152,54 @@ void to_picture_coordinates(BrushSavePnt* p) {
     p->v = SInt32(UInt32(p->v) - UInt32(SInt32(target->origin_v) * 65536));
 }
 
+constexpr SInt16 kMultiStrokeType = 1;
+bool is_multi_stroke() { return bdef.stroke_type == kMultiStrokeType; }
+bool gDotsShown = false;  // jitter_stroke_rect holds dots to draw over
+
+// A multi-stroke shows where the pen went as one-pixel dots until its end paints it; first
+// starts the dotted area afresh. The point is in document coordinates.
+void multi_preview_dot(const BrushSavePnt& p, bool first) {
+    canvas* doc = main_drawing_buffer;
+    LmvrEditArea* area = doc ? doc->edit_area : nullptr;
+    if (!area || !area->GetWindow() || full_playback) return;
+    const long at[2] = {long(p.h), long(p.v)};
+    Point w;
+    area->picture_fixed_to_window_point(at, &w);
+    const Rect bounds = area->ScreenRect();
+    if (!PtInRect(w, &bounds)) return;
+    GrafPtr saved;
+    GetPort(&saved);
+    SetPortWindowPort(area->GetWindow());
+    MoveTo(w.h, w.v);
+    LineTo(w.h, w.v);
+    SetPort(saved);
+    // The dot's pixel: the area drawn over when the dots go.
+    const Rect dot{w.v, w.h, short(w.v + 1), short(w.h + 1)};
+    if (first || !gDotsShown)
+        jitter_stroke_rect = dot;
+    else
+        UnionRect(&jitter_stroke_rect, &dot, &jitter_stroke_rect);
+    gDotsShown = true;
+}
+
+// The dots are drawn over: the window draws the document back where they lay.
+void erase_multi_preview() {
+    canvas* doc = main_drawing_buffer;
+    LmvrEditArea* area = doc ? doc->edit_area : nullptr;
+    if (!gDotsShown) return;
+    gDotsShown = false;
+    if (!area || full_playback) return;
+    area->InvalidateWindow(jitter_stroke_rect);
+}
+
 void call_engine(BrushSavePnt* p, bool first) {
     Vexlo::Lumivar::Tools::take_saved_stroke_values(*p, first, replaying_stroke != 0);
     StrokeParams params{};
     params.direc = &stroke_direc;
     params.replaying = replaying_stroke != 0;
+    params.px = stroke_px;
+    params.py = stroke_py;
+    params.color = stroke_color;
     params.stroking_selections = stroking_selections || stroke_undo_owned;
     // The program's one nozzle state, whose rank positions the engine moves on.
     StructuredCloneParams clone = image_hose_params();
@@ -248,17 +302,35 @@ void draw_first_point(BrushSavePnt* p) {
         !(doc->floating_picture && doc->floating_picture->kind == kCruiserLiquidInk))
         do_new_liquid_ink_layer(true, false);
     if (!set_drawing_buffer()) return;
+    const BrushSavePnt shown = *p;
     to_picture_coordinates(p);
     if (gServices.rec_stroke_start) gServices.rec_stroke_start();
     if (gServices.rec_point) gServices.rec_point(*p);
     gStrokeOpen = true;
     init_clone_marker();
+    // A cloning brush without a source paints nothing; the stroke is still ended as begun.
+    const bool no_source = bdef.clone_sample && !(glbLumivar.clone_source && *glbLumivar.clone_source);
+    const UInt32 colour = glbLumivar.fore_rgb_color ? *glbLumivar.fore_rgb_color : 0;
+    if (is_multi_stroke()) {
+        // Only saved and dotted now: the end paints the saved stroke several times over.
+        if (no_source) return;
+        if (bdef.clone_sample) {
+            jitter_color = jitter_fore_rgb_color = gEngine->well_init(p, colour, true, false);
+            BrushColorModifyProc vary = glbLumivar.colormodifyproc ? *glbLumivar.colormodifyproc : nullptr;
+            UInt32 probe = jitter_color;
+            if (vary && vary(kCMPWorksInHSV, nullptr, &probe) && vary(kCMPChanges, nullptr, &probe))
+                jitter_fore_hsv_color = rgb2hsv(jitter_color);
+        }
+        multi_preview_dot(shown, true);
+        recording_stroke = recording_for_multi = true;
+        Vexlo::Lumivar::Tools::start_stroke();
+        Vexlo::Lumivar::Tools::save_stroke(*p);
+        return;
+    }
     draw_in_output_point = true;
     recording_stroke = stroke_record;
     recording_for_multi = false;
-    // A cloning brush without a source paints nothing; the stroke is still ended as begun.
-    if (bdef.clone_sample && !(glbLumivar.clone_source && *glbLumivar.clone_source)) return;
-    const UInt32 colour = glbLumivar.fore_rgb_color ? *glbLumivar.fore_rgb_color : 0;
+    if (no_source) return;
     last_dab_color = gEngine->well_init(p, colour, bdef.clone_sample != 0, false);
     if (recording_stroke) {
         Vexlo::Lumivar::Tools::start_stroke();
@@ -270,15 +342,27 @@ void draw_first_point(BrushSavePnt* p) {
 
 void draw_next_point(BrushSavePnt* p) {
     if (!stroke_is_open()) return;
+    const BrushSavePnt shown = *p;
     to_picture_coordinates(p);
     if (gServices.rec_point) gServices.rec_point(*p);
     if (recording_stroke) Vexlo::Lumivar::Tools::save_stroke(*p);
-    brush_next_point(p, true);
+    if (!recording_for_multi) {
+        brush_next_point(p, true);
+        return;
+    }
+    multi_preview_dot(shown, false);
+    if (bdef.clone_sample) {
+        SInt16 h = 0, v = 0;
+        map_clone_short_short(SInt16(shown.h >> 16), SInt16(shown.v >> 16), &h, &v);
+        update_clone_marker(h, v);
+    }
 }
 
 void brush_first_point(BrushSavePnt* p) {
     draw_extents_counter = 0;
-    draw_extents_virgin = global_extents_virgin = stroke_extents_virgin = true;
+    // A batch of replays keeps what the earlier ones painted for the one update at its end.
+    if (draw_in_output_point) draw_extents_virgin = true;
+    global_extents_virgin = stroke_extents_virgin = true;
     draw_extents_timestamp = TickCount();
     gShownSeconds = ClockSeconds();
     if (auto* l = dynamic_cast<layer*>(main_drawing_picture)) l->layer_flags[kLayerFresh] = 0;
@@ -341,14 +425,21 @@ void draw_end() {
     if (!stroke_is_open()) return;
     gStrokeOpen = false;
     if (gServices.rec_stroke_end) gServices.rec_stroke_end();
-    const bool saved = recording_stroke;
+    const bool saved = recording_stroke, multi = recording_for_multi;
     recording_stroke = recording_for_multi = false;
-    gEngine->end();
-    finish_batch_draw();
     remove_clone_marker();
+    if (multi) {
+        Vexlo::Lumivar::Tools::replay_multi(0, 0, true);
+        erase_multi_preview();
+    } else {
+        gEngine->end();
+        finish_batch_draw();
+    }
     global_extents_virgin = true;
     if (gServices.menu_update) gServices.menu_update();
-    if (saved) {
+    if (multi) {
+        Vexlo::Lumivar::Tools::start_stroke();
+    } else if (saved) {
         // The captured stroke becomes the stamp of playback, centred on its middle.
         Vexlo::Lumivar::Tools::center_stroke();
         stroke_record = false;

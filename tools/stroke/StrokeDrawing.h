@@ -34,6 +34,14 @@ extern UInt32 last_dab_color;
 extern SInt32 stroke_direc;
 // The modifier keys of the press that began the stroke (set by the brush tool).
 extern SInt16 stroke_modifiers;
+// A replayed stroke's dab offset (16.16, in brush radii) and dab colour, handed to the engine
+// with every point; zero outside a multi-stroke's replays.
+extern SInt32 stroke_px, stroke_py;
+extern UInt32 stroke_color;
+// A multi-stroke's clone colour sampled at its start (as RGB and HSV), and the window area its
+// preview dots cover.
+extern UInt32 jitter_color, jitter_fore_rgb_color, jitter_fore_hsv_color;
+extern Rect jitter_stroke_rect;
 
 // Mask entry types as the selection code numbers them: 2 channel, 3 transparency of the current
 // layer, 4 layer mask (the ones that are painted into).

@@ -1,18 +1,24 @@
 #include "tools/stroke/StrokeTokens.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/MethodTable.h"
+#include "brushes/engine/output/Jitter.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/wet/LiquidInkCommands.h"
 #include "brushes/wet/WaterColorCommands.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoOpen.h"
+#include "LumivarRIPLib/Source/ColorConversions.h"
+#include "core/CRandom.h"
+#include "platform/core/FixMath.h"
 #include "platform/core/Ticks.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/Playback.h"
@@ -655,7 +661,14 @@ bool replay_stroke(SInt32 ox, SInt32 oy, SInt32 px, SInt32 py, UInt32 colour, bo
     if (nstroke <= 0) return false;
     if (bdef.clone_sample && !has_clone_source()) return false;
     if (step < 1) step = 1;
-    const SInt32 dx = wrapped(ox, px), dy = wrapped(oy, py);
+    // The engine moves each dab by the offset, in brush radii, and gives it the colour.
+    stroke_px = px;
+    stroke_py = py;
+    stroke_color = colour;
+    struct Reset {
+        ~Reset() { stroke_px = stroke_py = 0, stroke_color = 0; }
+    } reset;
+    const SInt32 dx = ox, dy = oy;
     auto at = [&](int i) {
         BrushSavePnt p = stroke_array[i];
         p.h = wrapped(p.h, dx);
@@ -702,6 +715,48 @@ bool replay_stroke(SInt32 ox, SInt32 oy, SInt32 px, SInt32 py, UInt32 colour, bo
         finish_batch_draw();
     }
     return reached_tenth;
+}
+
+namespace {
+// A fraction below one whose small values are likelier: twice the distance of the mean of three
+// fractions from one half.
+SInt32 concentrated_fraction() {
+    const SInt32 mean = (SInt32(FixRand()) + SInt32(FixRand()) + SInt32(FixRand())) / 3;
+    return std::abs(mean - 32768) * 2;
+}
+}  // namespace
+
+void replay_multi(SInt32 ox, SInt32 oy, bool busy) {
+    const bool cursor = busy && gChecks.busy_cursor;
+    if (cursor) gChecks.busy_cursor(true);
+    start_undo_for_painting(kUndoPixels);
+    BrushColorModifyProc vary = glbLumivar.colormodifyproc ? *glbLumivar.colormodifyproc : nullptr;
+    UInt32 probe = 0;
+    const bool varies = vary && vary(kCMPChanges, nullptr, &probe);
+    const bool in_hsv = vary && vary(kCMPWorksInHSV, nullptr, &probe);
+    const UInt32 current = glbLumivar.fore_rgb_color ? *glbLumivar.fore_rgb_color : 0;
+    const bool cloned = bdef.clone_sample != 0;
+    UInt32 base = cloned ? (in_hsv ? jitter_fore_hsv_color : jitter_fore_rgb_color)
+                         : (in_hsv ? rgb2hsv(current) : current);
+    const SInt32 reach = SInt32(std::lround(double(bdef.jitter) * 65536.0));
+    for (int k = 0; k < bdef.njitter; ++k) {
+        const Fixed angle = Fixed(SInt64(FixRand()) * 411776 / 65536);
+        const SInt32 radius = SInt32(SInt64(concentrated_fraction()) * reach / 65536);
+        UInt32 colour = cloned ? jitter_color : current;
+        if (varies) {
+            colour = base;
+            vary(kCMPModify, nullptr, &colour);
+            if (in_hsv) colour = hsv2rgb(colour);
+            if (!cloned && glbFunc.printable_color_check) glbFunc.printable_color_check(&colour);
+        }
+        const SInt32 px = SInt32(SInt64(FracCos(angle) >> 14) * radius / 65536);
+        const SInt32 py = SInt32(SInt64(FracSin(angle) >> 14) * radius / 65536);
+        draw_in_output_point = false;
+        if (!replay_stroke(ox, oy, px, py, colour, true, 1, 0) && stroke_aborted) break;
+    }
+    finish_batch_draw();
+    draw_in_output_point = true;
+    if (cursor) gChecks.busy_cursor(false);
 }
 
 bool play_stroke(SInt32* pos, bool centred, bool check, short step, short budget) {

@@ -86,6 +86,9 @@ void stroke_max_rect(Rect* r);
 // nothing or was cancelled.
 bool replay_stroke(SInt32 ox, SInt32 oy, SInt32 px, SInt32 py, UInt32 colour, bool check,
                    short step, short budget);
+// Paints the saved stroke the brush's multi-stroke count of times, each moved by a random offset
+// within its jitter and in its own colour variation; the batch shows at the end.
+void replay_multi(SInt32 ox, SInt32 oy, bool busy);
 // Paints the saved stroke at a document position (converted in place to the target's), its
 // centre there when centred, else its first point; false when nothing could be painted.
 bool play_stroke(SInt32* pos, bool centred, bool check, short step, short budget);

@@ -9,6 +9,7 @@
 #include "platform/frameworks/ZoziruvaLighting.h"
 #include "platform/testing/TickClock.h"
 #include "tools/stroke/StrokeDrawing.h"
+#include "tools/stroke/StrokeTokens.h"
 
 namespace {
 
@@ -144,6 +145,63 @@ TEST_F(StrokeDrawing, TheScreenIsUpdatedOnceADisplayFrameForAllThatWasPainted) {
     draw_end();
     EXPECT_EQ(calls.invalidated.size(), 3u);
     EXPECT_EQ(stroke_extents.bottom, 50);
+}
+
+// A multi-stroke only saves its points while it is drawn; its end paints the saved stroke its
+// count of times, each replay moved by its own offset within the jitter and all shown as one
+// update, and empties the saved stroke.
+TEST_F(StrokeDrawing, AMultiStrokeIsPaintedItsCountOfTimesAtItsEnd) {
+    static std::vector<StrokeParams> params;
+    params.clear();
+    const StrokeEngine painting{
+        [](BrushSavePnt* p, StrokeParams& s, StructuredCloneParams&, bool) {
+            gEngine.push_back(*p);
+            params.push_back(s);
+            Rect r{short((p->v >> 16) - 2), short((p->h >> 16) - 2 + (s.px * 10 >> 16)),
+                   short((p->v >> 16) + 2), short((p->h >> 16) + 2 + (s.px * 10 >> 16))};
+            output_point_update(&r, 0, false);
+        },
+        [](BrushSavePnt* p, StrokeParams& s, StructuredCloneParams&, bool) {
+            gEngine.push_back(*p);
+            params.push_back(s);
+        },
+        [] { ++gEnds; }, [](BrushSavePnt*, UInt32 colour, bool, bool) { return colour; }};
+    set_stroke_engine(&painting);
+    const BrushDefinition saved = bdef;
+    bdef.stroke_type = 1;
+    bdef.njitter = 3;
+    bdef.jitter = 2;
+    bdef.clone_sample = 0;
+    BrushSavePnt p[4] = {at(30, 10), at(40, 10), at(50, 12), at(60, 15)};
+    draw_first_point(&p[0]);
+    for (int i = 1; i < 4; ++i) draw_next_point(&p[i]);
+    EXPECT_TRUE(gEngine.empty());
+    calls.invalidated.clear();
+    draw_end();
+    bdef = saved;
+    ASSERT_EQ(gEngine.size(), 12u);
+    int moved = 0;
+    for (int k = 0; k < 3; ++k) {
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(gEngine[size_t(k * 4 + i)].h, p[i].h);
+            EXPECT_EQ(params[size_t(k * 4 + i)].px, params[size_t(k * 4)].px);
+            EXPECT_TRUE(params[size_t(k * 4 + i)].replaying);
+        }
+        const SInt32 px = params[size_t(k * 4)].px, py = params[size_t(k * 4)].py;
+        EXPECT_LE(SInt64(px) * px + SInt64(py) * py, SInt64(2 << 16) * (2 << 16) + (1 << 20));
+        if (k > 0 && (px != params[0].px || py != params[0].py)) ++moved;
+    }
+    EXPECT_GT(moved, 0);
+    EXPECT_EQ(stroke_px, 0);
+    EXPECT_EQ(gEnds, 0);
+    ASSERT_EQ(calls.invalidated.size(), 1u);
+    const Rect u = calls.invalidated[0];
+    for (int k = 0; k < 3; ++k) {
+        const short h = short(30 + (params[size_t(k * 4)].px * 10 >> 16));
+        EXPECT_LE(u.left, h - 2);
+        EXPECT_GE(u.right, h + 2);
+    }
+    EXPECT_EQ(Vexlo::Lumivar::Tools::nstroke, 0);
 }
 
 }  // namespace
