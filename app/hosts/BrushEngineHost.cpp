@@ -245,9 +245,16 @@ short build_brush_now(const std::vector<UInt8>& penpic, bool) {
 }
 // The controls show the new brush: its values, its kind's controls and method, and the
 // property bar's items for it.
-void follow_brush(bool) {
+void follow_brush(bool chosen) {
     method_popups_follow_brush();
     reset_interface();
+    // A variant chosen shows its clone type in the Cloning section; a type of another point
+    // count sets the points out afresh, one of the same count keeps them. A lent brush leaves
+    // the points alone.
+    if (chosen) {
+        const int type = bdef.clone_type;
+        call_operation("set_clone_type", type, true, clone_points_of_type(type) != clone_max);
+    }
     update_brush_globals();
     call_operation("UpdateBrushPropBar");
 }

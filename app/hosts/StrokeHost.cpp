@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "document/undo/UndoServices.h"
+#include "tools/brush/StraightLineStrokes.h"
 #include "app/hosts/LayerCommit.h"
 #include "app/dialogs/Alerts.h"
 #include "app/resources/IndexStrings.h"
@@ -140,6 +142,12 @@ void install_stroke_host() {
     playback.playback_shown = [](bool on) { update_bool_dispatcher(kPlaybackUpdateCategory, on, true); };
     playback.painted = painted;
     install_stroke_playback_services(&playback);
+    // A brush stroke's undo keeps the straight-line sequence's end point: undoing a segment
+    // continues the sequence from where the one before it ended.
+    static_assert(sizeof(CFixedPoint2) == 2 * sizeof(SInt32), "the end point is two 16.16 values");
+    UndoServices undo = undo_services();
+    undo.rubberlast = [] { return reinterpret_cast<SInt32*>(&Vexlo::Lumivar::Tools::rubberlast); };
+    install_undo_services(&undo);
     static SubstituteBrushStore store;
     store.read = read_substitute;
     store.write = write_substitute;

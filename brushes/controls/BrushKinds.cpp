@@ -30,7 +30,8 @@ constexpr short kPreviewCategory = 23, kDabTypeCategory = 155, kStrokeTypeCatego
 constexpr short kDabTypeParameter = 57, kStrokeTypeParameter = 58, kSourceParameter = 107,
                 kTipParameter = 32, kOilTipParameter = 178, kNewModelParameter = 37,
                 kMultiParameter = 17;
-constexpr short kImpastoDrawToMenu = 172, kImpastoDrawToCategory = 216;
+// The Draw To pop-up's menu (100 and up are the menu bar's).
+constexpr short kImpastoDrawToMenu = 3207, kImpastoDrawToCategory = 216;
 constexpr UInt32 kDeformableFlag = 0x400000;
 constexpr short kDeformableCategory = 432, kDeformableParameter = 179;
 

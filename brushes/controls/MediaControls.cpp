@@ -22,7 +22,8 @@ namespace {
 
 constexpr short kDepthMethodParameter = 120, kDrawToParameter = 119, kLiquidInkParameter = 133;
 constexpr short kDepthMethodCategory = 215, kDrawToCategory = 216, kLiquidInkCategory = 52;
-constexpr short kImpastoMenu = 100, kLiquidInkLabel = 487;
+// The pop-ups' own menus: 100 and up are the menu bar's, taken as the bar is built.
+constexpr short kDepthMethodMenu = 3208, kDrawToMenu = 3207, kLiquidInkLabel = 487;
 constexpr UInt16 kDrawColor = 1, kDrawDepth = 2;
 constexpr UInt32 kSaveRestoreMouseParams = 0x40;
 
@@ -54,7 +55,7 @@ bool proc_depth_method_popup(short mode, session_channel* c, token_header*, char
             control_refresh::short_value(kDepthMethodCategory, depth_method_valueproc(), true);
             rec_short_parameter_change(kDepthMethodParameter, v);
         },
-        [](long offset) { add_sl_popup(kImpastoMenu, offset, 0); });
+        [](long offset) { add_sl_popup(kDepthMethodMenu, offset, 0); });
 }
 
 short draw_to_valueproc() {
@@ -92,7 +93,7 @@ bool proc_draw_to_popup(short mode, session_channel* c, token_header*, char** te
             control_refresh::short_value(kDrawToCategory, draw_to_valueproc(), true);
             rec_short_parameter_change(kDrawToParameter, v);
         },
-        [](long offset) { add_sl_popup(kImpastoMenu, offset, 0); });
+        [](long offset) { add_sl_popup(kDrawToMenu, offset, 0); });
 }
 
 // ---- liquid ink

@@ -563,9 +563,12 @@ const ProgramOption kCheckOptions[] = {
      "make a document with a coloured block, stroke it with each shipped\n"
      "Cloner before there is a clone source and see one alert each, take it\n"
      "as the clone source and paint injected pen strokes with the Cloners\n"
-     "through an offset, an affine and a perspective clone (undone), smear the block\n"
-     "with a well variant and raise lit relief with an impasto variant\n"
-     "(undone); the screen grabs go to DIR; say what was seen, quit\n",
+     "through an offset, an affine and a perspective clone (undone), the\n"
+     "clone types picked in the Cloning section, click its switches, smear\n"
+     "the block with a well variant, load the well with Multi-Color Loading,\n"
+     "raise lit relief with an impasto variant (undone), draw depth alone\n"
+     "and pick a depth method in the Impasto section; the screen grabs go\n"
+     "to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_cloning_check(v[0]); },
      cloning_check_passed},

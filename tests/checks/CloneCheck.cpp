@@ -49,7 +49,7 @@ constexpr Rect kDeleted{60, 20, 130, 140};
 
 enum {
     kNew, kSourcePicture, kSecondNew, kCloner, kSourcePoints, kDestinationPoints, kCloneStroke,
-    kSourceMarkers, kDestinationMarkers, kStraightTool, kStraight, kEnter, kQuickClone,
+    kSourceMarkers, kDestinationMarkers, kStraightTool, kStraight, kUndoSegment, kRedoSegment, kEnter, kQuickClone,
     kSelect, kDelete, kUndo, kReplay, kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -64,6 +64,8 @@ const char* const kSaid[kStepCount] = {
     "Shift + Option held shows the numbered destination markers",
     "the brush paints straight lines",
     "four clicks painted three joined segments",
+    "Edit > Undo took the last segment away and the sequence goes on from the point before it",
+    "Edit > Redo painted the segment again and the sequence goes on from its end",
     "Enter ended the straight-line sequence",
     "Quick Clone opened a new document with tracing paper",
     "a rectangle selection was dragged in the second document",
@@ -275,6 +277,8 @@ void run(canvas* doc, int step) {
                 check_run_ticks(2);
             }
             break;
+        case kUndoSegment: command("MenuEdit|Undo"); break;
+        case kRedoSegment: command("MenuEdit|Redo"); break;
         case kEnter:
             InjectKey(kVK_Return, kReturnCharCode, 0, true);
             InjectKey(kVK_Return, kReturnCharCode, 0, false);
@@ -430,6 +434,22 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(mids == 3, "the three segments are not painted");
             need(!off, "paint lies off the segments");
             need(got_segment_origin, "the sequence ended early");
+            break;
+        }
+        case kUndoSegment:
+        case kRedoSegment: {
+            // The last segment's middle, and the point the next segment starts from.
+            const bool undone = step == kUndoSegment;
+            const Point& end = kSegments[undone ? 2 : 3];
+            const int x = (kSegments[2].h + kSegments[3].h) / 2, y = (kSegments[2].v + kSegments[3].v) / 2;
+            const bool there = painted(doc, x, y) || painted(doc, x, y + 1) || painted(doc, x + 1, y);
+            const int lh = rubberlast.x >> 16, lv = rubberlast.y >> 16;
+            std::snprintf(text, sizeof text, "clone check: the last segment %s; the sequence goes on from (%d, %d)",
+                          there ? "painted" : "gone", lh, lv);
+            check_say(text);
+            need(there != undone, undone ? "the last segment still painted" : "the last segment not back");
+            need(std::abs(lh - end.h) <= 1 && std::abs(lv - end.v) <= 1, "the sequence's point not restored");
+            need(got_segment_origin, "the sequence ended");
             break;
         }
         case kEnter: need(!got_segment_origin, "the sequence goes on"); break;

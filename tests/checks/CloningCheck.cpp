@@ -6,6 +6,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "tests/checks/CheckSupport.h"
+#include "tests/checks/SectionCheckSupport.h"
 #include "brushes/BrushDefinition.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/CloneMapping.h"
@@ -20,6 +21,9 @@
 #include "commands/menus/WindowMenu.h"
 #include "commands/table/CommandParams.h"
 #include "commands/table/CommandTable.h"
+#include "palettes/classic/Buttons.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/events/Events.h"
@@ -42,14 +46,27 @@ enum {
     kNoSource,
     kNoSourceLast = kNoSource + kClonerCount - 1,
     kSource,
+    kCloningSection,
+    kOffsetType,
     kOffset,
+    kAffineType,
     kAffine,
+    kPerspectiveType,
     kPerspective,
     kUndoPerspective,
+    kObey,
+    kCopy,
+    kTiling,
     kWell,
+    kWellSection,
     kMultiLoad,
     kImpasto,
     kUndoImpasto,
+    kCloseSections,
+    kImpastoSection,
+    kDrawDepth,
+    kDepthStroke,
+    kDepthMethod,
     kHardEdge,
     kSoftEdge,
     kStepCount
@@ -63,14 +80,27 @@ const char* const kSaid[kStepCount] = {
     "Cloners > Grainy Bandpass Clone stroked across the block without a clone source told so once and left it",
     "Cloners > Clone Blender stroked across the block without a clone source told so once and left it",
     "File > Clone Source took the document as its clone source",
+    "the Cloning section is shown and open",
+    "Cloners > Clone Opacity chosen, the Clone Type pop-up's Offset item made its clone type 1",
     "Cloners > Clone Opacity copied the block through an offset clone",
+    "Cloners > Flat Clone chosen, the Clone Type pop-up's Rotate and Scale item made its clone type 2",
     "Cloners > Flat Clone painted the block turned a quarter through an affine clone",
+    "the Clone Type pop-up's Perspective item made the clone type 8, the 4-Point Tiling switch enabled",
     "Cloners > Flat Clone painted the block through a perspective clone",
     "Edit > Undo took the perspective clone away",
+    "the Obey Source Selection switch turned the brush's obey flag on",
+    "the Copy Source Selection switch turned the brush's copy flag on",
+    "the 4-Point Tiling switch turned the brush's tiling flag on",
     "Blenders > Smeary Well smeared the block's colours out over the paper",
-    "with multi-colour loading an Option click in the block loaded the well for a stroke on bare paper",
+    "the Well section is shown and open, its Multi-Color Loading switch enabled for the two-dimensional well",
+    "with multi-colour loading switched on an Option click in the block loaded the well for a stroke on bare paper",
     "Basics > Thick Impasto raised relief that the screen shows lit",
     "Edit > Undo flattened the relief",
+    "the Well section is closed",
+    "the Impasto section is shown and open",
+    "the Impasto section's Draw To pop-up's Depth item made the brush paint depth alone",
+    "a stroke drawing to depth alone raised relief and left the paper's colour",
+    "the Impasto section's Depth Method pop-up's Original Luminance item made the depth follow luminance",
     "the Cloner Hard Edge command took the cloner tool with Cloners > Flat Clone",
     "the Cloner Soft Edge command took Cloners > Clone Opacity",
 };
@@ -157,6 +187,35 @@ void pick(const std::string& title, const std::vector<std::string>& path) {
     if (!check_pick_menu(gCheck->answers, title, path)) fail("no menu \"" + title + "\" in the menu bar");
 }
 
+constexpr short kCloningSectionIndex = 22, kCloneTypePopup = 2, kObeyBox = 3, kCopyBox = 4, kTilingBox = 5;
+constexpr short kWellSectionIndex = 19, kMultiLoadBox = 12;
+constexpr short kImpastoSectionIndex = 26, kDrawToPopup = 10, kDepthMethodPopup = 11;
+
+// A click on a section control's left part: a pop-up's box (from its right), a check box's box.
+void click_control(short id, short from_right, short section = kCloningSectionIndex) {
+    palette_obj* o = check_section_object(section, id);
+    if (!o) return fail("no control " + std::to_string(id) + " in section " + std::to_string(section));
+    const short h = from_right ? short(o->rect.right - from_right) : short(o->rect.left + 6);
+    check_click(check_section_point(section, h, short((o->rect.top + o->rect.bottom) / 2)));
+}
+void pick_popup(const std::string& item, short id = kCloneTypePopup, short section = kCloningSectionIndex) {
+    gCheck->answers->PickPopUpItem({item});
+    click_control(id, 12, section);
+}
+bool control_enabled(short id, short section = kCloningSectionIndex) {
+    auto* o = dynamic_cast<check_box_object*>(check_section_object(section, id));
+    return o && !o->disabled;
+}
+bool section_open(short index) {
+    score_card_object* s = check_section(index);
+    return s && score_card_visible(s) && !s->closed;
+}
+UInt32 depth_at(canvas* doc, double x, double y) {
+    UInt32 depth = 0;
+    if (doc->dd.valid()) RIP_pb_get(doc->dd, short(rows(doc, y)), short(cols(doc, x)), 1, &depth);
+    return (depth & 0xFFFFFF) >> 4;
+}
+
 void run(canvas* doc, int step) {
     switch (step) {
         case kNew: pick("File", {"New..."}); break;
@@ -168,20 +227,30 @@ void run(canvas* doc, int step) {
             // The command of File > Clone Source's item for the document.
             set_clone_source(doc);
             break;
+        case kCloningSection: check_open_section(gCheck->answers, kCloningSectionIndex, "Show Cloning"); break;
+        case kOffsetType:
+            choose("Cloners", "Clone Opacity", 0xFF);
+            pick_popup("Offset");
+            break;
+        case kAffineType:
+            choose("Cloners", "Flat Clone", 0xFF);
+            pick_popup("Rotate and Scale");
+            break;
+        case kObey: click_control(kObeyBox, 0); break;
+        case kCopy: click_control(kCopyBox, 0); break;
+        case kTiling: click_control(kTilingBox, 0); break;
         case kOffset:
-            choose("Cloners", "Clone Opacity", 1);
             // The block's middle row is copied 0.45 of the width to its right.
             set_points(doc, {{at(500, 200), at(50, 200)}});
             stroke(doc, 0.2, 0.52, 0.72);
             break;
         case kAffine:
-            choose("Cloners", "Flat Clone", 2);
             // A quarter turn: the rightward stroke reads the block downward from its top.
             set_points(doc, {{at(450, 500), at(180, 60)}, {at(550, 500), at(180, 160)}});
             stroke(doc, 0.5, 0.47, 0.7);
             break;
+        case kPerspectiveType: pick_popup("Perspective"); break;
         case kPerspective: {
-            choose("Cloners", "Flat Clone", 8);
             const double dest[8] = {0.45, 0.62, 0.85, 0.62, 0.95, 0.95, 0.35, 0.95};
             const double src[8] = {0.05, 0.05, 0.3, 0.05, 0.3, 0.35, 0.05, 0.35};
             set_quads(doc, dest, src);
@@ -198,9 +267,21 @@ void run(canvas* doc, int step) {
             choose("Blenders", "Smeary Well", 0xFF);
             stroke(doc, 0.3, 0.2, 0.45);
             break;
+        case kWellSection: check_open_section(gCheck->answers, kWellSectionIndex, "Show Well"); break;
+        case kCloseSections:
+            // Room for the Impasto section below them.
+            if (score_card_object* c = check_section(kWellSectionIndex); c && score_card_visible(c) && !c->closed)
+                check_click(check_section_centre(kWellSectionIndex, c->triangle_rect()));
+            break;
+        case kImpastoSection: check_open_section(gCheck->answers, kImpastoSectionIndex, "Show Impasto"); break;
+        case kDrawDepth:
+            choose("Basics", "Thick Impasto", 0xFF);
+            pick_popup("Depth", kDrawToPopup, kImpastoSectionIndex);
+            break;
+        case kDepthStroke: stroke(doc, 0.9, 0.2, 0.8); break;
+        case kDepthMethod: pick_popup("Original Luminance", kDepthMethodPopup, kImpastoSectionIndex); break;
         case kMultiLoad: {
-            // As the Well section's check box turns it on.
-            call_operation("multi_color_brush_changeproc", short(0), true);
+            click_control(kMultiLoadBox, 0, kWellSectionIndex);
             const Point g = check_global_point(doc, cols(doc, 0.25), rows(doc, 0.1));
             InjectMouse(kEventMouseDown, g.h, g.v, optionKey);
             InjectMouse(kEventMouseUp, g.h, g.v, optionKey);
@@ -245,6 +326,27 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kNew: need(doc != nullptr, "a document"); break;
         case kBlock: need(pixel(0.6, 0.97) == 0x00FFFFFF, "the paper beside the block"); break;
         case kSource: need(glbLumivar.clone_source && *glbLumivar.clone_source == doc, "the clone source"); break;
+        case kCloningSection: {
+            score_card_object* s = check_section(kCloningSectionIndex);
+            need(s && score_card_visible(s) && !s->closed, "the section shown and open");
+            need(!control_enabled(kTilingBox), "the 4-Point Tiling switch greyed for a brush without four points");
+            break;
+        }
+        case kOffsetType:
+        case kAffineType:
+        case kPerspectiveType:
+            check_say("  the clone type is now " + std::to_string(bdef.clone_type));
+            need(bdef.clone_type == (step == kOffsetType ? 1 : step == kAffineType ? 2 : 8), "the clone type picked");
+            need(control_enabled(kTilingBox) == (step == kPerspectiveType), "the 4-Point Tiling switch enabled for four points alone");
+            break;
+        case kObey:
+        case kCopy:
+        case kTiling: {
+            const UInt8 bit = step == kObey ? 1 : step == kCopy ? 2 : 4;
+            check_say("  the clone flags are now " + std::to_string(bdef.clone_flags));
+            need((bdef.clone_flags & bit) != 0, "the flag on");
+            break;
+        }
         case kOffset: {
             const UInt32 got = pixel(0.6, 0.2), want = pixel(0.15, 0.2);
             check_say("  offset clone at the stroke " + check_hex(got) + ", the block's pixel " + check_hex(want));
@@ -279,7 +381,31 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(p != 0x00FFFFFF && ((p >> 16) & 0xFF) > 0x20, "the block's colours dragged out");
             break;
         }
+        case kWellSection:
+            need(section_open(kWellSectionIndex), "the section shown and open");
+            need(control_enabled(kMultiLoadBox, kWellSectionIndex), "the Multi-Color Loading switch enabled");
+            break;
+        case kCloseSections:
+            need(!section_open(kWellSectionIndex), "the Well section closed");
+            break;
+        case kImpastoSection: need(section_open(kImpastoSectionIndex), "the section shown and open"); break;
+        case kDrawDepth:
+            check_say("  the drawing mask is now " + std::to_string(bdef.z_drawing_mask));
+            need((bdef.z_drawing_mask & 3) == 2, "depth alone");
+            break;
+        case kDepthStroke: {
+            const UInt32 height = depth_at(doc, 0.5, 0.9), colour = pixel(0.5, 0.9);
+            check_say("  the relief's height " + std::to_string(height) + ", the colour there " + check_hex(colour));
+            need(height > 0x8000, "raised depth");
+            need(colour == 0x00FFFFFF, "the paper's colour");
+            break;
+        }
+        case kDepthMethod:
+            check_say("  the depth method is now " + std::to_string(bdef.z_drawing_type));
+            need(bdef.z_drawing_type == 4, "the original-luminance method");
+            break;
         case kMultiLoad: {
+            need((bdef.behavior_flags & 0x200000) != 0, "multi-colour loading on");
             const UInt32 p = pixel(0.11, 0.65);
             check_say("  the stroke began with " + check_hex(p) + "; the current colour is " + check_hex(fore_rgb_color));
             need(((p >> 16) & 0xFF) > ((p >> 8) & 0xFF) + 0x40, "the block's red at the stroke's start");

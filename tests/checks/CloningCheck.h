@@ -1,8 +1,11 @@
 // The cloning check of the running program: from the main loop's waits it makes a document
 // through File > New with a coloured block, takes the document as its own clone source through
 // File > Clone Source, and with the shipped Cloners paints injected pen strokes through an
-// offset, an affine and a perspective clone map (the last undone through Edit > Undo); then a
-// well variant smears the block's colours and an impasto variant raises lit relief. Each step's
+// offset, an affine and a perspective clone map (the last undone through Edit > Undo), the first
+// two types picked in the Cloning section's Clone Type pop-up, and clicks its three switches; then
+// a well variant smears the block's colours, the Well section's Multi-Color Loading switch loads
+// the well from the block, an impasto variant raises lit relief, and the Impasto section's Draw To
+// and Depth Method pop-ups make a stroke raise depth alone and the depth follow luminance. Each step's
 // screen grab goes to a folder; then it says what it saw and quits.
 #pragma once
 
