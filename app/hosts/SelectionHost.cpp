@@ -39,6 +39,7 @@
 #include "editing/selection/NewLayer.h"
 #include "palettes/panels/ChannelDialogs.h"
 #include "editing/selection/SelectionCommands.h"
+#include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
@@ -179,6 +180,11 @@ void install_operations() {
         set_path_feather(radius);
         feather_sel_respond_proc();
     });
+    // Dragged, the slider moves the feather itself and the selected paths follow it live.
+    install_operation("path_feather_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = &frisket_palette_feather;
+    });
+    install_operation("feather_sel_respond_proc", feather_sel_respond_proc);
     install_operation("do_selection_to_shape",
                       +[](LmvrEditArea* area) { do_selection_to_shape(canvas_of(area)); });
 }

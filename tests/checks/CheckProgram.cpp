@@ -527,9 +527,10 @@ const ProgramOption kCheckOptions[] = {
     {"--selection-palette-at-start", "DIR",
      "make a document, show the selection palette from the Window menu\n"
      "and read its texts, set the feather slider, drag a rectangle that\n"
-     "takes its feather and undo, drag again, pick a mode button, clear\n"
-     "with the palette and undo, record clicks on two mode buttons and play\n"
-     "them; the screen grabs go to DIR; say what was seen, quit\n",
+     "takes its feather and undo, drag again, drag the slider, pick a mode\n"
+     "button, clear with the palette and undo, record clicks on two mode\n"
+     "buttons and play them; the screen grabs go to DIR; say what was seen,\n"
+     "quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_selection_palette_check(v[0]); },
      selection_palette_check_passed},

@@ -359,9 +359,16 @@ TEST_F(TransformTool, CancelAndTheWaysOutLeaveTheDocumentAsItWas) {
     EXPECT_TRUE(emptyqueue(&doc->undo_queue));
 }
 
+std::vector<bool> gModalMenus;
+
 TEST_F(TransformTool, TheNumericDialogsScaleAndRotateTheOutline) {
     const ResFileRefNum resources = OpenProgramResourcesForTest(ProgramResourcesPath());
     ASSERT_NE(resources, kResFileNotOpened);
+    TransformToolServices s;
+    s.commit_question = [] { return gAnswer; };
+    s.modal_menus = [](bool on) { gModalMenus.push_back(on); };
+    install_transform_tool_services(&s);
+    gModalMenus.clear();
     CTransformTool* t = Tool();
     CHandles& h = t->getHandles();
     {
@@ -370,6 +377,8 @@ TEST_F(TransformTool, TheNumericDialogsScaleAndRotateTheOutline) {
         t->DoScaleDialog();
         EXPECT_TRUE(answers.failures().empty());
     }
+    // The menus are greyed while the dialog runs and given back when it closes.
+    EXPECT_EQ(gModalMenus, (std::vector<bool>{true, false}));
     ExpectAt(h.corners[0], 60, 30);
     ExpectAt(h.corners[2], 100, 50);
     EXPECT_TRUE(t->isDirty());
@@ -379,6 +388,7 @@ TEST_F(TransformTool, TheNumericDialogsScaleAndRotateTheOutline) {
         answers.Then(TypedAnswer({{3, "270"}}, 1, {3}));
         t->DoRotateDialog();
     }
+    EXPECT_EQ(gModalMenus, (std::vector<bool>{true, false, true, false}));
     // 270 degrees is −90: a quarter turn anticlockwise on screen.
     EXPECT_NEAR(h.corners[0].x, 60, 0.01);
     EXPECT_NEAR(h.corners[0].y, 80, 0.01);
@@ -441,6 +451,25 @@ TEST_F(TransformTool, APlayedTokenHasEveryFieldChecked) {
     clear_script_text_error();
     token_end(w);
     session_free(w);
+}
+
+// A drag takes the layer's bounds from its pixels first: bounds left stale by what happened
+// since the outline was made do not reach the commit.
+TEST_F(TransformTool, ADragRecomputesTheLayersBoundsFirst) {
+    CTransformTool* t = Tool();
+    Layer(doc)->bounds = Rect{1, 2, 3, 4};
+    ASSERT_TRUE(Drag(t, CNode(60, 30), CNode(70, 35)));
+    EXPECT_FALSE(Layer(doc)->bounds.top == 1 && Layer(doc)->bounds.left == 2 && Layer(doc)->bounds.bottom == 3 &&
+                 Layer(doc)->bounds.right == 4);
+    t->OnApply();
+    CToolSelector::Instance().SetNewTool(1);
+    // The moved pixels are all there, and the layer's bounds hold them.
+    EXPECT_EQ(Get(Layer(doc)->pd, kLayer.top + 5, kLayer.left + 10), Value(kLayer.left, kLayer.top));
+    const Rect b = Layer(doc)->bounds;
+    EXPECT_LE(b.top, kLayer.top + 5);
+    EXPECT_LE(b.left, kLayer.left + 10);
+    EXPECT_GE(b.bottom, kLayer.bottom + 5);
+    EXPECT_GE(b.right, kLayer.right + 10);
 }
 
 }  // namespace
