@@ -537,7 +537,8 @@ const ProgramOption kCheckOptions[] = {
     {"--float-at-start", "DIR",
      "make and paint a document, select all, float and see the floater\n"
      "hold the pixels and paths over a paper hole, undo, float a copy\n"
-     "and undo; the screen grabs go to DIR; say what was seen, quit\n",
+     "and undo, float again and delete the floater read as the clone\n"
+     "source; the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_float_check(v[0]); },
      float_check_passed},
@@ -655,8 +656,9 @@ const ProgramOption kCheckOptions[] = {
     {"--transform-tool-at-start", "DIR",
      "paint strokes into a layer of a new document, drag a corner of the\n"
      "transform tool's outline and see the preview, commit it with Enter\n"
-     "and undo it; cancel a second drag with Escape; record a 50 % scale\n"
-     "from the numeric dialog and play it on a fresh copy; switch tools\n"
+     "and undo it; cancel a second drag with Escape; step the Scale and\n"
+     "Rotate dialogs by the arrow keys; record a 50 % scale from the\n"
+     "numeric dialog and play it on a fresh copy; switch tools\n"
      "while a transform is pending; the screen grabs go to DIR; say what\n"
      "was seen, quit\n",
      true, nullptr,
