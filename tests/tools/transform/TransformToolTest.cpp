@@ -12,6 +12,8 @@
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 #include "editing/resample/DocumentPictureAccess.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
 #include "editing/resample/ResampleKernels.h"
 #include "LumivarRIPLib/Source/Mip/MipResampling.h"
 #include "platform/events/KeyCodes.h"
@@ -470,6 +472,30 @@ TEST_F(TransformTool, ADragRecomputesTheLayersBoundsFirst) {
     EXPECT_LE(b.left, kLayer.left + 10);
     EXPECT_GE(b.bottom, kLayer.bottom + 5);
     EXPECT_GE(b.right, kLayer.right + 10);
+}
+
+// With a selection the outline starts on the selection, only the selected pixels are carried,
+// and the selection goes with them.
+TEST_F(TransformTool, ASelectionIsTransformedByItsMask) {
+    ASSERT_TRUE(make_rect_selection(doc, Rect{20, 40, 60, 80}, 0, false));
+    CTransformTool* t = Tool();
+    ExpectAt(t->getHandles().corners[0], 40, 20);
+    ExpectAt(t->getHandles().corners[2], 80, 60);
+    ASSERT_TRUE(Drag(t, CNode(60, 30), CNode(110, 30)));
+    t->OnApply();
+    CToolSelector::Instance().SetNewTool(1);
+    EXPECT_EQ(Get(Layer(doc)->pd, 30, 100), Value(50, 30)) << "a selected pixel carried";
+    EXPECT_EQ(Get(Layer(doc)->pd, 30, 50) >> 24, 0xFFu) << "lifted from where it was";
+    EXPECT_EQ(Get(Layer(doc)->pd, 30, 85), Value(85, 30)) << "an unselected pixel stays";
+    EXPECT_LT(Get(doc->pd, 30, 100) >> 24, 128u) << "the selection went with the pixels";
+    EXPECT_GE(Get(doc->pd, 30, 50) >> 24, 128u) << "and left where they were";
+    EXPECT_TRUE(is_selection(doc, nullptr));
+    // Undone, the pixels and the selection are back where they were.
+    undo(false);
+    EXPECT_EQ(Get(Layer(doc)->pd, 30, 50), Value(50, 30));
+    EXPECT_LT(Get(doc->pd, 30, 50) >> 24, 128u);
+    EXPECT_GE(Get(doc->pd, 30, 100) >> 24, 128u);
+    EXPECT_TRUE(is_selection(doc, nullptr));
 }
 
 }  // namespace
