@@ -317,6 +317,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             // The slider reaches the paths while it is dragged, not only when it is let go.
             need(slider && sldr_changeproc_dispatcher(slider->command_name) == &feather_sel_respond_proc,
                  "the dragged slider has no procedure to follow it");
+            need(slider && slider->legacy && slider->legacy->value_ptr == &frisket_palette_feather,
+                 "the dragged slider does not move the feather itself");
             const long px = (frisket_palette_feather + 0x8000) >> 16;
             need(px >= 28 && px <= 32, "the feather is " + std::to_string(px) + " pixels");
             need(f && f->feather_radius == frisket_palette_feather,
