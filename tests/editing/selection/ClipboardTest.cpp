@@ -11,8 +11,11 @@
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
+#include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
+#include "editing/fill/FeatherMask.h"
 #include "editing/selection/Frisket.h"
+#include "editing/selection/MaskCommands.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
@@ -225,6 +228,28 @@ TEST_F(Clipboard, ClearOfAChannelClearsItWhatEverTheSelection) {
     get_mask_span(m, 29, 0, 40, row.data(), 3);
     EXPECT_EQ(row[39] >> 24, 255u);
     EXPECT_EQ(Colours(doc), before);
+}
+
+// A cleared channel can be had back: Clear is one undo step for it.
+TEST_F(Clipboard, ClearOfAChannelIsUndone) {
+    // Undo brings channel values back through the channel services start-up installs.
+    const UndoServices saved = undo_services();
+    install_channel_undo_services();
+    install_mask_undo_services();
+    user_mask* m = new_user_mask(doc, doc, nullptr);
+    ASSERT_NE(m, nullptr);
+    const std::vector<UInt32> half(40, 0x80000000u);
+    for (short y = 0; y < 30; ++y) put_mask_span(m, y, 0, 40, half.data(), 3);
+    mask_list_reset();
+    select_mask(doc, find_mask_entry_from_user_mask(m));
+    std::vector<UInt32> row(40);
+    clear(doc, true);
+    get_mask_span(m, 29, 0, 40, row.data(), 3);
+    EXPECT_EQ(row[39] >> 24, 255u);
+    undo(false);
+    get_mask_span(m, 29, 0, 40, row.data(), 3);
+    EXPECT_EQ(row[39] >> 24, 0x80u);
+    install_undo_services(&saved);
 }
 
 TEST_F(Clipboard, ClearSelmaskRectChangesOnlyThePartInsideThePicture) {
