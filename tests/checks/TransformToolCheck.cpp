@@ -416,10 +416,11 @@ void at_wait(const EventRecord&) {
                 // Two steps up: 100.2 % about the centre, the constrained height following.
                 const double w0 = c.from[1].x - c.from[0].x, w1 = h.corners[1].x - h.corners[0].x;
                 const double h0 = c.from[3].y - c.from[0].y, h1 = h.corners[3].y - h.corners[0].y;
-                char t[160];
-                std::snprintf(t, sizeof t, "two Up arrows and Return in the Scale dialog scaled the outline from %.2f x %.2f to %.2f x %.2f",
+                char text[160];
+                std::snprintf(text, sizeof text,
+                              "two Up arrows and Return in the Scale dialog scaled the outline from %.2f x %.2f to %.2f x %.2f",
                               w0, h0, w1, h1);
-                say(t);
+                say(text);
                 if (std::fabs(w1 - w0 * 1.002) > 0.01 || std::fabs(h1 - h0 * 1.002) > 0.01)
                     fail("the arrows did not step the scale to 100.2 %");
             } else {
@@ -427,10 +428,10 @@ void at_wait(const EventRecord&) {
                 const double a0 = std::atan2(c.from[0].y - centre.y, c.from[0].x - centre.x);
                 const double a1 = std::atan2(h.corners[0].y - centre.y, h.corners[0].x - centre.x);
                 const double degrees = (a1 - a0) * 180 / 3.14159265358979323846;
-                char t[120];
-                std::snprintf(t, sizeof t, "three Down arrows and Return in the Rotate dialog turned the outline by %.2f degrees",
-                              degrees);
-                say(t);
+                char text[120];
+                std::snprintf(text, sizeof text,
+                              "three Down arrows and Return in the Rotate dialog turned the outline by %.2f degrees", degrees);
+                say(text);
                 if (std::fabs(degrees + 0.3) > 0.01) fail("the arrows did not step the angle to -0.3 degrees");
             }
             if (!t->isDirty()) fail("the dialog left nothing pending");
