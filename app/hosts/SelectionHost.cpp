@@ -39,6 +39,7 @@
 #include "editing/selection/NewLayer.h"
 #include "palettes/panels/ChannelDialogs.h"
 #include "editing/selection/SelectionCommands.h"
+#include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
@@ -179,6 +180,7 @@ void install_operations() {
         set_path_feather(radius);
         feather_sel_respond_proc();
     });
+
     install_operation("do_selection_to_shape",
                       +[](LmvrEditArea* area) { do_selection_to_shape(canvas_of(area)); });
 }
@@ -201,14 +203,6 @@ void install_wand() {
     install_operation("set_wand_antialias", set_wand_antialias);
     install_operation("set_wand_contiguous", set_wand_contiguous);
     install_operation("reset_wand_internals", reset_wand_internals);
-    install_operation("wand_tolerance_changeproc", wand_tolerance_changeproc);
-    install_operation("wand_feather_changeproc", wand_feather_changeproc);
-    install_operation("wand_tolerance_stuffer", +[](slider* s) {
-        if (s) s->value_ptr = &wand_tolerance;
-    });
-    install_operation("wand_color_feather_stuffer", +[](slider* s) {
-        if (s) s->value_ptr = &wand_feather;
-    });
     install_operation("SetWandSelectionMode", SetWandSelectionMode);
 }
 
@@ -248,6 +242,23 @@ void install_channel_commands() {
 }
 
 }  // namespace
+
+void install_selection_slider_procedures() {
+    using namespace Vexlo::Lumivar::Tools;
+    // Dragged, the feather slider moves the feather itself and the selected paths follow it.
+    install_operation("path_feather_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = &frisket_palette_feather;
+    });
+    install_operation("feather_sel_respond_proc", feather_sel_respond_proc);
+    install_operation("wand_tolerance_changeproc", wand_tolerance_changeproc);
+    install_operation("wand_feather_changeproc", wand_feather_changeproc);
+    install_operation("wand_tolerance_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = &wand_tolerance;
+    });
+    install_operation("wand_color_feather_stuffer", +[](slider* s) {
+        if (s) s->value_ptr = &wand_feather;
+    });
+}
 
 void install_selection_host() {
     install_services();

@@ -3,3 +3,6 @@
 #pragma once
 
 void install_selection_host();
+// The selection palette's and the wand page's slider procedures, found by the sliders as the
+// palettes are read: installed before that.
+void install_selection_slider_procedures();

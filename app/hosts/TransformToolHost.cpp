@@ -6,6 +6,7 @@
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/MessageBox.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuUpdate.h"
 #include "commands/update/MenuCategories.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -74,6 +75,7 @@ void install_transform_tool_host() {
     s.query_commit_floater = query_commit_floater;
     s.commit_to_floater = commit_layer;
     s.alert = [](short id) { stop_alrt(id); };
+    s.modal_menus = modal_menu_state;
     install_transform_tool_services(&s);
     install_operation("CTransformTool::SetMode", +[](CTool* t, short m) {
         if (auto* tool = dynamic_cast<CTransformTool*>(t)) tool->SetMode(m);

@@ -14,6 +14,7 @@
 #include "app/startup/MenuLoading.h"
 #include "app/hosts/TransformToolHost.h"
 #include "app/workspace/PreferenceRecords.h"
+#include "brushes/engine/CloneSampling.h"
 #include "brushes/engine/PixelWells.h"
 #include "brushes/controls/BrushControls.h"
 #include "brushes/library/BrushLibraries.h"
@@ -322,6 +323,7 @@ void install_paint_bucket() {
     Vexlo::Lumivar::Tools::bucket_current_colour = brush_fore_color;
     fill_preserve_transparency = get_prefs_preserve_transparency;
     fill_clone_source = [] { return clone_source; };
+    fill_clone_get = clone_get;
     fill_commit_layer = [](canvas* d, bool ask) {
         cruiser* c = d ? d->floating_picture : nullptr;
         return ask ? commit_layer_asking(c) : commit_layer(c);

@@ -208,6 +208,7 @@ void install_undo() {
 void install_selection_palette_links() {
     announce_frisket_feather = [](Fixed radius) { update_fixed_dispatcher(kPathFeatherCategory, radius, false); };
     install_mask_color_swatch();
+    install_selection_slider_procedures();
 }
 
 // Digital wet paint and impasto: their script commands and the operations the Layers and

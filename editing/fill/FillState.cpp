@@ -8,3 +8,4 @@ picture* fill_picture = nullptr;
 SInt16 fill_with = 0;
 FillGradientHooks fill_gradient;
 picture* (*fill_clone_source)() = nullptr;
+void (*fill_clone_get)(SInt16, SInt16, SInt16, UInt32*) = nullptr;

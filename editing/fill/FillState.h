@@ -31,5 +31,9 @@ struct FillGradientHooks {
 };
 extern FillGradientHooks fill_gradient;
 
-// The clone source the clone fill copies from, rows and columns as they are; null: none.
+// The clone source the clone fill copies from; null: none.
 extern picture* (*fill_clone_source)();
+// The clone source's colour pixels for count destination pixels from (h, v) rightward, read
+// through the clone mapping (offset, affine or perspective clone points). Unset: the source's
+// pixels at the same place, the current colour where it does not reach.
+extern void (*fill_clone_get)(SInt16 v, SInt16 h, SInt16 count, UInt32* dst);

@@ -90,10 +90,15 @@ void fill_source_row(UInt32* out, int x, int y, int n) {
     std::fill(out, out + n, fill_pix & 0xFFFFFF);
     picture* clone = fill_with == kFillWithClone && fill_clone_source ? fill_clone_source() : nullptr;
     if (!clone || !pb_picture) return;
-    // The clone source's pixels at the same place of the document; where it does not reach,
-    // the current colour.
     const int row = y + (on_canvas() ? 0 : pb_picture->origin_v);
     const int col = x + (on_canvas() ? 0 : pb_picture->origin_h);
+    if (fill_clone_get) {
+        fill_clone_get(SInt16(row), SInt16(col), SInt16(n), out);
+        for (int i = 0; i < n; ++i) out[i] &= 0xFFFFFF;
+        return;
+    }
+    // The clone source's pixels at the same place of the document; where it does not reach,
+    // the current colour.
     if (row < 0 || row >= clone->height) return;
     const int first = std::max(col, 0), last = std::min(col + n, int(clone->width));
     if (first >= last) return;

@@ -17,6 +17,7 @@
 #include "editing/selection/DropFloaters.h"
 #include "editing/selection/FloaterPicking.h"
 #include "editing/selection/Frisket.h"
+#include "editing/selection/MaskCommands.h"
 #include "editing/selection/MaskedFill.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
@@ -399,7 +400,12 @@ void clear(canvas* c, bool record) {
         Rect area = c->selection_rect;
         if (e && (e->kind == kMaskCanvasChannel || e->kind == kMaskLayerChannel ||
                   e->kind == kMaskLayerMask)) {
-            clear_mask_rect(e, Rect{0, 0, c->height, c->width});
+            // The whole channel is emptied: it can be had back.
+            if (save_mask_values_for_undo(c, e, kClearToken)) {
+                clear_mask_rect(e, Rect{0, 0, c->height, c->width});
+                done_with_undo();
+                c->changed = true;
+            }
             if (dsvc().invalidate_view) dsvc().invalidate_view(c, nullptr);
         } else if (!selected || (on_floater && !is_raster(f))) {
             inval_floating_selection(c, f);

@@ -267,6 +267,21 @@ void drag_selected_floaters(canvas* c, short dx, short dy) {
     shift(c, moving(c), dx, dy, false);
 }
 
+void update_layer_corner_info(bool redraw) {
+    canvas* c = canvas::main_buffer;
+    if (!c || !c->floating_picture) return;
+    Rect all{0, 0, 0, 0};
+    bool any = false;
+    for (cruiser* o : selected(c)) {
+        const Rect& b = o->bounds;
+        all = any ? Rect{std::min(all.top, b.top), std::min(all.left, b.left), std::max(all.bottom, b.bottom),
+                         std::max(all.right, b.right)}
+                  : b;
+        any = true;
+    }
+    if (selection_services().update_floater_rect_info) selection_services().update_floater_rect_info(all, redraw);
+}
+
 void translate_selection(picture* p, short dx, short dy) {
     if (!p || !p->pd.valid() || (!dx && !dy)) return;
     const short w = p->width, h = p->height;

@@ -32,6 +32,10 @@ void drag_selected_floaters(canvas* c, short dx, short dy);
 // it, else the one above, else its outermost group (g), else none.
 cruiser* find_next_current_floater(canvas* c, cruiser* f, cruiser* g);
 
+// The info palette's corner readout shows the selected objects' combined bounds (the empty
+// rectangle when none is selected), while the current document has a current object.
+void update_layer_corner_info(bool redraw);
+
 // The mask bytes of p moved by whole pixels, dx to the right and dy down; uncovered places come
 // out unselected. Colours are not touched. Nothing when the rows cannot be had.
 void translate_selection(picture* p, short dx, short dy);

@@ -874,6 +874,10 @@ void invert_this_mask(mask_entry* e, bool) {
     menus();
 }
 
+bool save_mask_values_for_undo(canvas* c, mask_entry* e, short token) {
+    return c && e && open_mask_undo(c, e, token) == kUndoSaved;
+}
+
 void clear_this_mask(mask_entry* e, bool) {
     canvas* c = current();
     if (!c || !e) return;

@@ -64,6 +64,9 @@ void invert_the_mask(bool played_back);
 void invert_this_mask(mask_entry* entry, bool played_back);
 void clear_the_mask(bool played_back);
 void clear_this_mask(mask_entry* entry, bool played_back);
+// An undo record of a channel's or layer mask's values before they change, under the token;
+// false when none could be opened or the user stopped the saving (nothing is left open then).
+bool save_mask_values_for_undo(canvas* c, mask_entry* entry, short token);
 
 // Settings of a channel (kinds 2 and 3: name, a length-prefixed string or null to keep it,
 // colour, opacity and view_masked, the values inverted when that changes) or of a layer mask

@@ -1,5 +1,7 @@
 #include "editing/selection/SelectionRecords.h"
 
+#include "editing/selection/FloaterMoves.h"
+
 #include <algorithm>
 #include <new>
 #include <string>
@@ -697,6 +699,7 @@ void install_selection_document_services(DocumentServices& s) {
     s.cleanup_edges = cleanup_edges;
     s.do_selection_none = do_selection_none;
     s.marquee_display_on = [] { return display_item_marquee; };
+    s.update_layer_corner_info = update_layer_corner_info;
     s.destroy_frisket_backup = [](canvas* doc) {
         delete doc->frisket_backup_record;
         doc->frisket_backup_record = nullptr;

@@ -11,6 +11,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/resample/PictureSampling.h"
+#include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/transform/Distortion.h"
 #include "editing/transform/TransformHandles.h"
@@ -458,6 +459,9 @@ void CPreview::Commit() {
     Erase(false);
     Restore(false);
     Remove(false);
+    // The selection goes with the pixels it lifted: the distortion writes it afresh where they
+    // land, so that nothing stays selected where they were.
+    if (selection) clear_selection(canvas_);
     // The outline as it stands, whether or not it was drawn since its last change.
     const CHandles::CNode* h = handles_->corners;
     double l = h[0].x, r = l, t = h[0].y, b = t;
@@ -495,6 +499,8 @@ void CPreview::Commit() {
                 PlaneOf(destination_->dd, -destinationRect_.top, -destinationRect_.left);
     }
     ApplyDistort(job);
+    // The written mask is the selection now (a pixel selection), before the smoothing reads it.
+    if (selection && canvas_ == canvas::main_buffer) dirty_selection(nullptr);
     if (!moveOnly_) AntialiaseResult();
     DisposeDestination();
     canvas_->changed = true;

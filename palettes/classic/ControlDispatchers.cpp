@@ -1,6 +1,7 @@
 #include "palettes/classic/ControlDispatchers.h"
 
 #include <cstring>
+#include <string>
 #include <typeindex>
 #include <unordered_map>
 
@@ -13,7 +14,7 @@ namespace {
 
 enum Table : short { kSlider, kReport, kPopup, kDoubleClick, kScrollBar, kQuickdraw,
                      kParentResize, kMasked, kOptionKey, kCompute, kProgramClick, kBuddy,
-                     kTableCount };
+                     kOwnSlider, kTableCount };
 
 struct Row {
     Table table;
@@ -35,6 +36,7 @@ const Row kRows[] = {
 #define COMPUTE(name, n, proc) {kCompute, name, n, {proc, "", ""}},
 #define PROGRAM_CLICK(name, n, hit, dblclick) {kProgramClick, name, n, {hit, dblclick, ""}},
 #define BUDDY(name, n, factory) {kBuddy, name, n, {factory, "", ""}},
+#define OWN_SLIDER(name, stuffer, changer) {kOwnSlider, name, -1, {stuffer, changer, ""}},
 #include "resources/palettes/control-procedures.txt"
 #undef SLIDER
 #undef REPORT
@@ -48,13 +50,14 @@ const Row kRows[] = {
 #undef COMPUTE
 #undef PROGRAM_CLICK
 #undef BUDDY
+#undef OWN_SLIDER
 };
 
 constexpr const char* kTableNames[kTableCount] = {
     "SLIDER", "REPORT", "POPUP", "DOUBLE_CLICK", "SCROLL_BAR", "QUICKDRAW", "PARENT_RESIZE",
-    "MASKED", "OPTION_KEY", "COMPUTE", "PROGRAM_CLICK", "BUDDY"};
+    "MASKED", "OPTION_KEY", "COMPUTE", "PROGRAM_CLICK", "BUDDY", "OWN_SLIDER"};
 
-bool by_command(Table t) { return t == kSlider || t == kProgramClick; }
+bool by_command(Table t) { return t == kSlider || t == kProgramClick || t == kOwnSlider; }
 
 // The first row of a table for a number; they run inside palette drawing and clicks.
 const Row* row_for(Table table, short number) {
@@ -83,15 +86,31 @@ F procedure(Table table, short number, int place) {
 
 bool slider_command(short n) { return n >= 305 && n <= 842; }
 
+// A slider whose command the name tables do not have, by its command name.
+template <typename F>
+F own_slider_procedure(const unsigned char* commandName, int place) {
+    if (!commandName) return nullptr;
+    const std::string name = c_name(commandName);
+    for (const Row& r : kRows)
+        if (r.table == kOwnSlider && name == r.name && *r.procedures[place])
+            return reinterpret_cast<F>(legacy_operations::find(r.procedures[place], std::type_index(typeid(F))));
+    return nullptr;
+}
+
+template <typename F>
+F slider_procedure(const unsigned char* commandName, int place) {
+    const short n = command_of(commandName);
+    if (slider_command(n)) return procedure<F>(kSlider, n, place);
+    return n < 0 ? own_slider_procedure<F>(commandName, place) : nullptr;
+}
+
 }  // namespace
 
 slider_stuffing_proc sldr_stuffingproc_dispatcher(const unsigned char* commandName) {
-    const short n = command_of(commandName);
-    return slider_command(n) ? procedure<slider_stuffing_proc>(kSlider, n, 0) : nullptr;
+    return slider_procedure<slider_stuffing_proc>(commandName, 0);
 }
 slider_change_proc sldr_changeproc_dispatcher(const unsigned char* commandName) {
-    const short n = command_of(commandName);
-    return slider_command(n) ? procedure<slider_change_proc>(kSlider, n, 1) : nullptr;
+    return slider_procedure<slider_change_proc>(commandName, 1);
 }
 slider_report_proc sldr_reportproc_dispatcher(short kind) {
     return procedure<slider_report_proc>(kReport, kind, 0);

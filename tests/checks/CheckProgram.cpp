@@ -527,16 +527,18 @@ const ProgramOption kCheckOptions[] = {
     {"--selection-palette-at-start", "DIR",
      "make a document, show the selection palette from the Window menu\n"
      "and read its texts, set the feather slider, drag a rectangle that\n"
-     "takes its feather and undo, drag again, pick a mode button, clear\n"
-     "with the palette and undo, record clicks on two mode buttons and play\n"
-     "them; the screen grabs go to DIR; say what was seen, quit\n",
+     "takes its feather and undo, drag again, drag the slider, pick a mode\n"
+     "button, clear with the palette and undo, record clicks on two mode\n"
+     "buttons and play them; the screen grabs go to DIR; say what was seen,\n"
+     "quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_selection_palette_check(v[0]); },
      selection_palette_check_passed},
     {"--float-at-start", "DIR",
      "make and paint a document, select all, float and see the floater\n"
      "hold the pixels and paths over a paper hole, undo, float a copy\n"
-     "and undo; the screen grabs go to DIR; say what was seen, quit\n",
+     "and undo, float again and delete the floater read as the clone\n"
+     "source; the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_float_check(v[0]); },
      float_check_passed},
@@ -657,8 +659,9 @@ const ProgramOption kCheckOptions[] = {
     {"--transform-tool-at-start", "DIR",
      "paint strokes into a layer of a new document, drag a corner of the\n"
      "transform tool's outline and see the preview, commit it with Enter\n"
-     "and undo it; cancel a second drag with Escape; record a 50 % scale\n"
-     "from the numeric dialog and play it on a fresh copy; switch tools\n"
+     "and undo it; cancel a second drag with Escape; step the Scale and\n"
+     "Rotate dialogs by the arrow keys; record a 50 % scale from the\n"
+     "numeric dialog and play it on a fresh copy; switch tools\n"
      "while a transform is pending; the screen grabs go to DIR; say what\n"
      "was seen, quit\n",
      true, nullptr,

@@ -9,6 +9,7 @@
 #include "app/startup/AppleEventHandlers.h"
 #include "tests/checks/CheckSupport.h"
 #include "app/startup/MainLoop.h"
+#include "commands/menus/WindowMenu.h"
 #include "commands/table/CommandTable.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -26,7 +27,10 @@
 namespace {
 
 
-enum { kNew, kPaint, kAll, kFloat, kOpen, kUndo, kAllAgain, kCopy, kOpenAgain, kUndoCopy, kStepCount };
+enum {
+    kNew, kPaint, kAll, kFloat, kOpen, kUndo, kAllAgain, kCopy, kOpenAgain, kUndoCopy, kAllThird, kFloatThird,
+    kDeleteSource, kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the canvas is painted and shown",
@@ -38,6 +42,9 @@ const char* const kSaid[kStepCount] = {
     "Float Copy: a floater holds the pixels and the canvas is as it was",
     "the Edit menu names the float",
     "Edit > Undo: the copied floater is gone and the canvas is as it was",
+    "Select > All selected the canvas a third time",
+    "Select > Float floated it again",
+    "with the floater read as the clone source, Layers > Delete Layer deleted it and the clone source with it",
 };
 
 struct Check : CheckProgress {
@@ -136,10 +143,18 @@ void run_action(canvas* doc, int step) {
         case kNew: pick("File", "New..."); break;
         case kPaint: paint(doc); break;
         case kAll:
-        case kAllAgain: pick("Select", "All"); break;
+        case kAllAgain:
+        case kAllThird: pick("Select", "All"); break;
         case kFloat:
+        case kFloatThird:
             gCheck->planes = canvas_pixels(doc);
             pick("Select", "Float");
+            break;
+        case kDeleteSource:
+            // Nothing in the program reads a layer as the clone source yet; the check puts it there.
+            clone_source = dynamic_cast<picture*>(doc->floating_picture);
+            if (!clone_source) fail("no floater to read as the clone source");
+            pick("Layers", "Delete Layer");
             break;
         case kCopy:
             gCheck->planes = canvas_pixels(doc);
@@ -169,7 +184,13 @@ std::string unseen(canvas* doc, int step, const std::vector<UInt32>& grid) {
             need(!grid.empty(), "no screen grab");
             break;
         case kAll:
-        case kAllAgain: need(doc->selection_flags[kSelSelectionActive] != 0, "no selection"); break;
+        case kAllAgain:
+        case kAllThird: need(doc->selection_flags[kSelSelectionActive] != 0, "no selection"); break;
+        case kFloatThird: need(floater_holds_the_pixels(doc), "the floater does not hold the pixels and paths"); break;
+        case kDeleteSource:
+            need(!doc->floating_picture && emptyqueue(&doc->children), "the floater is left");
+            need(clone_source == nullptr, "the deleted floater is still the clone source");
+            break;
         case kOpen:
         case kOpenAgain: need(undo_item() == "Undo Float", "the Undo item names another step"); break;
         case kFloat:

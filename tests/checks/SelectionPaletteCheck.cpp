@@ -12,6 +12,7 @@
 #include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionState.h"
 #include "palettes/classic/Buttons.h"
+#include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/PictureObjects.h"
@@ -29,10 +30,13 @@ constexpr short kSelectionSection = 33;
 constexpr short kLeft = 300, kTop = 120, kRight = 420, kBottom = 220;
 // Where the slider is clicked, across its bar: a fifth of 0 to 50 pixels.
 constexpr double kFeatherAt = 0.2;
+// Where a drag of the slider ends: three fifths of 0 to 50 pixels.
+constexpr double kFeatherDraggedTo = 0.6;
 constexpr UInt32 kPicked = 0x0000FF;
 
 enum {
-    kNew, kShow, kSwatch, kFeather, kRectTool, kDrag, kDragMenu, kDragUndo, kDragAgain, kMode, kClear, kClearMenu,
+    kNew, kShow, kSwatch, kFeather, kRectTool, kDrag, kDragMenu, kDragUndo, kDragAgain, kFeatherDrag, kMode, kClear,
+    kClearMenu,
     kClearUndo, kRecordOutside, kRecordInside, kEndRecording, kAnywhere, kPlayModes, kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -47,6 +51,7 @@ const char* const kSaid[kStepCount] = {
     "the Edit menu names the rectangle",
     "Edit > Undo took the rectangle away",
     "a second rectangle dragged took the feather again",
+    "the feather slider dragged feathered the selected path as it went: its edge is softer",
     "a click on Outside made painting keep outside the selection",
     "the palette's Clear took the path away and painting goes anywhere again",
     "the Edit menu names the clearing",
@@ -60,6 +65,7 @@ const char* const kSaid[kStepCount] = {
 
 struct Check : CheckProgress {
     Fixed feather = 0;  // what the slider was set to
+    UInt8 within = 0;   // the mask a little inside the path's edge, before the slider was dragged
     CheckRecording recording;
     int played = 0;
 };
@@ -129,6 +135,20 @@ void run(canvas* doc, int step) {
                 const Point o = origin();
                 check_click(Point{short(o.v + (b.top + b.bottom) / 2),
                                   short(o.h + b.left + short(kFeatherAt * (b.right - b.left)))});
+            } else {
+                fail("the palette has no feather slider");
+            }
+            break;
+        case kFeatherDrag:
+            if (slider_object* s = object_named<slider_object>("Feather"); s && s->legacy) {
+                const Rect& b = s->legacy->bar_rect;
+                const Point o = origin();
+                const short v = short(o.v + (b.top + b.bottom) / 2);
+                auto at = [&](double f) { return short(o.h + b.left + short(f * (b.right - b.left))); };
+                InjectMouse(kEventMouseDown, at(kFeatherAt), v);
+                InjectMouse(kEventMouseDragged, at((kFeatherAt + kFeatherDraggedTo) / 2), v);
+                InjectMouse(kEventMouseDragged, at(kFeatherDraggedTo), v);
+                InjectMouse(kEventMouseUp, at(kFeatherDraggedTo), v);
             } else {
                 fail("the palette has no feather slider");
             }
@@ -290,6 +310,29 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             if (step == kDragAgain || step == kClearUndo)
                 need(get_pencil_value() == 2, "painting does not keep inside the selection");
             need(ants_on_top(doc, screen) > 20, "no ants on the rectangle's top edge");
+            if (step == kDragAgain) gCheck->within = mask_at(doc, kLeft + 12, (kTop + kBottom) / 2);
+            break;
+        }
+        case kFeatherDrag: {
+            // The slider reaches the paths while it is dragged, not only when it is let go.
+            need(slider && sldr_changeproc_dispatcher(slider->command_name) == &feather_sel_respond_proc,
+                 "the dragged slider has no procedure to follow it");
+            need(slider && slider->legacy && slider->legacy->value_ptr == &frisket_palette_feather,
+                 "the dragged slider does not move the feather itself");
+            const long px = (frisket_palette_feather + 0x8000) >> 16;
+            need(px >= 28 && px <= 32, "the feather is " + std::to_string(px) + " pixels");
+            need(f && f->feather_radius == frisket_palette_feather,
+                 "the path's feather is " + std::to_string(f ? f->feather_radius : -1) + " against the slider's " +
+                     std::to_string(frisket_palette_feather));
+            const UInt8 within = mask_at(doc, kLeft + 12, (kTop + kBottom) / 2);
+            need(within > gCheck->within, "the mask inside the edge went from " + std::to_string(gCheck->within) +
+                                              " to " + std::to_string(within));
+            need(slider && slider->readout(true) == std::to_string(px) + "px",
+                 "the readout is \"" + (slider ? slider->readout(true) : std::string()) + "\"");
+            check_say("the feather slider dragged to " + (slider ? slider->readout(true) : std::string()) +
+                      "; inside the edge the mask went from " + std::to_string(gCheck->within) + " to " +
+                      std::to_string(within));
+            gCheck->feather = frisket_palette_feather;
             break;
         }
         case kDragMenu:

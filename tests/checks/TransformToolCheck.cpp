@@ -47,7 +47,8 @@ constexpr UInt32 kClear = 0xFF000000u;
 constexpr short kWidth = 400, kHeight = 300;
 
 enum Step {
-    kNew, kPainted, kDrag, kSeen, kOpenedEdit, kCommitted, kUndone, kSecond, kCancelled, kScale,
+    kNew, kPainted, kDrag, kSeen, kOpenedEdit, kCommitted, kUndone, kSecond, kArrowScale, kArrowRotate,
+    kArrowsCancelled, kCancelled, kScale,
     kScaled, kPlayed, kAsk, kAsked, kDone
 };
 
@@ -390,6 +391,64 @@ void at_wait(const EventRecord&) {
             const size_t d = differing(pixels(doc), c.original);
             say("a second drag cancelled with Escape left " + std::to_string(d) + " pixels changed");
             if (d != 0) fail("the cancelled transform changed the document");
+            next(kArrowScale);
+            return;
+        }
+        case kArrowScale:
+        case kArrowRotate: {
+            // The dialog's field stepped by the arrow keys alone, then OK by Return.
+            if (c.step == kArrowScale) set_tool(kTransformTool);
+            CTransformTool* t = tool();
+            if (!t) return stop("the transform tool is not current for the dialogs' arrows");
+            const CHandles& h = t->getHandles();
+            for (int i = 0; i < 4; ++i) c.from[i] = h.corners[i];
+            const bool scale = c.step == kArrowScale;
+            const UInt8 code = scale ? kVK_UpArrow : kVK_DownArrow;
+            const UInt32 character = scale ? kUpArrowCharCode : kDownArrowCharCode;
+            for (int i = 0; i < (scale ? 2 : 3); ++i) key(code, character);
+            key(kVK_Return, '\r');
+            const size_t asked = c.answers->asked().size();
+            c.answers->AnswerByInput();
+            execute_command(scale ? "MenuOrientation|ScaleDlg" : "MenuOrientation|RotateDlg", CMDParams(0, 0, true));
+            if (c.answers->asked().size() == asked) return stop("no numeric dialog was opened");
+            const CHandles::CNode centre = h.GetActualCenter();
+            if (scale) {
+                // Two steps up: 100.2 % about the centre, the constrained height following.
+                const double w0 = c.from[1].x - c.from[0].x, w1 = h.corners[1].x - h.corners[0].x;
+                const double h0 = c.from[3].y - c.from[0].y, h1 = h.corners[3].y - h.corners[0].y;
+                char text[160];
+                std::snprintf(text, sizeof text,
+                              "two Up arrows and Return in the Scale dialog scaled the outline from %.2f x %.2f to %.2f x %.2f",
+                              w0, h0, w1, h1);
+                say(text);
+                if (std::fabs(w1 - w0 * 1.002) > 0.01 || std::fabs(h1 - h0 * 1.002) > 0.01)
+                    fail("the arrows did not step the scale to 100.2 %");
+            } else {
+                // Three steps down: −0.3 degrees, anticlockwise on screen.
+                const double a0 = std::atan2(c.from[0].y - centre.y, c.from[0].x - centre.x);
+                const double a1 = std::atan2(h.corners[0].y - centre.y, h.corners[0].x - centre.x);
+                const double degrees = (a1 - a0) * 180 / 3.14159265358979323846;
+                char text[120];
+                std::snprintf(text, sizeof text,
+                              "three Down arrows and Return in the Rotate dialog turned the outline by %.2f degrees", degrees);
+                say(text);
+                if (std::fabs(degrees + 0.3) > 0.01) fail("the arrows did not step the angle to -0.3 degrees");
+            }
+            if (!t->isDirty()) fail("the dialog left nothing pending");
+            if (!scale) key(kVK_Escape, 0x1B);
+            next(scale ? kArrowRotate : kArrowsCancelled);
+            return;
+        }
+        case kArrowsCancelled: {
+            CTransformTool* t = tool();
+            if (t && t->isDirty()) {
+                if (c.waits < 200) return;
+                return stop("Escape did not cancel the dialogs' transform");
+            }
+            set_tool(1);
+            const size_t d = differing(pixels(doc), c.original);
+            say("Escape cancelled the dialogs' transform, leaving " + std::to_string(d) + " pixels changed");
+            if (d != 0) fail("the cancelled dialogs' transform changed the document");
             next(kCancelled);
             return;
         }

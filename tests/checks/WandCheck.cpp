@@ -341,6 +341,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(t && f && a && c, "the page lacks a slider or a switch");
             if (a) need(a->GetBool() == wand_antialias, "the anti-alias switch does not show the setting");
             if (c) need(c->GetBool() == wand_contiguous, "the contiguous switch does not show the setting");
+            // Before either is touched the sliders show the wand's own settings.
+            if (t) need(t->GetFixed() == wand_tolerance, "the tolerance slider does not show the wand's tolerance");
+            if (f) need(f->GetFixed() == wand_feather, "the feather slider does not show the wand's feather");
             if (t) check_say("the wand page's tolerance reads " + t->readout(true));
             break;
         }

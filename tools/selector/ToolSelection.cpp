@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "document/canvas/Canvas.h"
+#include "editing/selection/SelectionState.h"
 #include "framework/data/DataSource.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/text/ScriptListElements.h"
@@ -16,6 +17,7 @@
 #include "platform/events/Events.h"
 #include "platform/qd/QDRects.h"
 #include "window/display/Monitors.h"
+#include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 #include "window/document/SavePortHelper.h"
 #include "window/document/Zoom.h"
@@ -42,6 +44,8 @@ ToolSelectionServices g_sel;
 // Palette categories: the toolbox's selected button and the Brush Creator pad's.
 constexpr short kToolboxButton = 147, kPadToolboxButton = 392;
 constexpr short kToolOptionsPalette = 3;
+// The selection tools' page and what it shows of their settings.
+constexpr short kSelectionPage = 6, kSelectionModeCategory = 387, kSelectionAntiAliasCategory = 291;
 
 // The page of the tool-options palette for each tool id, and the button of its first radio
 // group to select (-1 none). The selection tools' pages are chosen by their own preparation.
@@ -150,9 +154,19 @@ void set_tool(short id) {
     if (page.page >= 0 && g_sel.change_palette_state)
         g_sel.change_palette_state(options, page.page, false);
     if (page.button >= 0 && g_sel.select_page_button) g_sel.select_page_button(options, page.button);
+    if (id >= 4 && id <= 7) init_selection_palette(options, id);
     if (g_sel.prepare_tool_page) g_sel.prepare_tool_page(options, id);
     new_mode(id);
     if (g_sel.after_tool_change) g_sel.after_tool_change(CToolSelector::CurrentTool());
+}
+
+void init_selection_palette(palette* p, short tool) {
+    if (p && g_sel.change_palette_state) g_sel.change_palette_state(p, kSelectionPage, false);
+    // The page's buttons run from the polygon (7) down to the rectangle (4).
+    const short button = tool >= 4 && tool <= 7 ? short(7 - tool) : short(0);
+    if (p && g_sel.select_page_button) g_sel.select_page_button(p, button);
+    dispatch_short(kSelectionModeCategory, GetSelectionMode());
+    dispatch_short(kSelectionAntiAliasCategory, is_selection_antialiased() ? 1 : 0);
 }
 
 void new_mode(short id) {

@@ -30,6 +30,9 @@ extern const short g_nBLToolMap[7];
 void set_tool(short id);
 // Replaces the tool and updates what shows it.
 void new_mode(short id);
+// The selection tools' page (6) of the tool-options palette p (null: none) for tool 4, 5, 6 or
+// 7: the tool's button of its radio group, and the selection mode and anti-aliasing shown.
+void init_selection_palette(palette* p, short tool);
 // A toolbox button (slot = tool index) was pressed.
 void set_tool_toolbox(short slot);
 

@@ -19,6 +19,7 @@
 #include "platform/qd/QDPorts.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/qd/Cursors.h"
+#include "platform/system/Script.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -117,6 +118,25 @@ void check_box(DialogRef d, short item, bool on) {
 void alert(short id) {
     if (g_services.alert) g_services.alert(id);
 }
+
+// While a numeric dialog is up the menus are greyed and the keyboard types Roman digits; both
+// are given back when it closes, whichever way.
+class DialogModality {
+public:
+    DialogModality() : script_(short(GetScriptManagerVariable(smKeyScript))) {
+        if (g_services.modal_menus) g_services.modal_menus(true);
+        KeyScript(smRoman);
+    }
+    ~DialogModality() {
+        KeyScript(script_);
+        if (g_services.modal_menus) g_services.modal_menus(false);
+    }
+    DialogModality(const DialogModality&) = delete;
+    DialogModality& operator=(const DialogModality&) = delete;
+
+private:
+    short script_;
+};
 
 }  // namespace
 
@@ -294,6 +314,8 @@ void CTransformTool::OnMouseDown(const DocEvent& event) {
 
 bool CTransformTool::BeginDrag(const DocEvent& event) {
     if (!IsValidTarget() || !event.area || !event.canvas_) return false;
+    // What was painted on the layer since the outline was made counts in its bounds.
+    if (layer* l = dynamic_cast<layer*>(doc->floating_picture)) recompute_mask_bounds(l, false);
     const CNode doc_point(event.docPoint.x, event.docPoint.y);
     const CHandles::CWindowHandles w = handles.GetWindowHandles(event.canvas_->transforms);
     const CNode win(event.winPoint.x, event.winPoint.y);
@@ -826,6 +848,7 @@ void CTransformTool::DoScaleDialog() {
     ShowWindow(GetDialogWindow(d));
     SetDialogDefaultItem(d, 1);
     g_arrow_fields = {3, 4, 0.1, 1000};
+    const DialogModality modal;
     for (bool open = true; open;) {
         DialogItemIndex hit = 0;
         ModalDialog(arrow_filter, &hit);
@@ -899,6 +922,7 @@ void CTransformTool::DoRotateDialog() {
         return true;
     };
     g_arrow_fields = {3, 3, -360, 360};
+    const DialogModality modal;
     for (bool open = true; open;) {
         DialogItemIndex hit = 0;
         ModalDialog(arrow_filter, &hit);

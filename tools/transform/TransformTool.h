@@ -161,6 +161,8 @@ struct TransformToolServices {
     void (*enable_floater_controls)(bool enable) = nullptr;
     // The dialogs' alerts: 13 out of range, 87 not a number.
     void (*alert)(short id) = nullptr;
+    // The menus greyed while a numeric dialog runs (true) and given back after it (false).
+    void (*modal_menus)(bool on) = nullptr;
 };
 void install_transform_tool_services(const TransformToolServices* services);
 

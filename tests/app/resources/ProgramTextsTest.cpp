@@ -102,6 +102,9 @@ const Entries kMessages[] = {
     {"script list labels", 24, 87, 95},
     {"script list labels", 24, 250, 250},
     {"script list labels", 24, 343, 344},
+    {"script list labels: a transform's corners", 24, 74, 81},
+    {"script list labels: a transform's centre", 24, 299, 299},
+    {"script list labels: a transform's centre", 24, 322, 323},
 };
 
 // Templates id to last (or id alone).

@@ -44,6 +44,7 @@ protected:
     void TearDown() override {
         fill_with = 0;
         fill_clone_source = nullptr;
+        fill_clone_get = nullptr;
         fill_gradient = FillGradientHooks{};
         install_bucket_control_services(nullptr);
         reset_bucket_settings();
@@ -349,6 +350,25 @@ TEST_F(Bucket, TheCloneSourceIsCopiedAndWithoutOneNothingIsFilled) {
     EXPECT_EQ(At(doc, 9, 4), 0x4000FF00u);
     EXPECT_EQ(At(doc, 1, 1), 0x40FFFFFFu);  // outside the region
     dispose_picture(clone);
+}
+
+// Through the clone mapping each destination pixel takes the source pixel the mapping names
+// (here three columns to the left and one row up), wherever the source itself ends.
+TEST_F(Bucket, TheCloneFillReadsThroughTheCloneMapping) {
+    fill_with = kFillWithClone;
+    gClone = make_picture(10, 8, "", 0x00000000, false);
+    ASSERT_NE(gClone, nullptr);
+    fill_clone_source = [] { return gClone; };
+    fill_clone_get = [](SInt16 v, SInt16 h, SInt16 count, UInt32* dst) {
+        for (SInt16 i = 0; i < count; ++i) dst[i] = 0xFF000000u | UInt32((h + i - 3) * 16 + (v - 1));
+    };
+    Click(7, 4);
+    EXPECT_EQ(At(doc, 5, 3), 0x40000000u | (2 * 16 + 2));
+    EXPECT_EQ(At(doc, 9, 4), 0x40000000u | (6 * 16 + 3)) << "the mapping, not the current colour";
+    EXPECT_EQ(At(doc, 1, 1), 0x40FFFFFFu);  // outside the region
+    fill_clone_get = nullptr;
+    dispose_picture(gClone);
+    gClone = nullptr;
 }
 
 int gFittedBits = 0;

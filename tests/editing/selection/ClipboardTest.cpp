@@ -11,8 +11,11 @@
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
+#include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
+#include "editing/fill/FeatherMask.h"
 #include "editing/selection/Frisket.h"
+#include "editing/selection/MaskCommands.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
@@ -120,6 +123,17 @@ protected:
         TestSetPhysicalMemorySize(-1);
         ScriptLibraryFile::TearDown();
     }
+    // A new channel of the document holding one value (in the top byte of value), selected in
+    // the channel list.
+    user_mask* SelectedChannel(UInt32 value) {
+        user_mask* m = new_user_mask(doc, doc, nullptr);
+        if (!m) return nullptr;
+        const std::vector<UInt32> row(40, value);
+        for (short y = 0; y < 30; ++y) put_mask_span(m, y, 0, 40, row.data(), 3);
+        mask_list_reset();
+        select_mask(doc, find_mask_entry_from_user_mask(m));
+        return m;
+    }
     std::vector<UInt32> Colours(picture* p) {
         std::vector<UInt32> v(size_t(p->width * p->height));
         for (short y = 0; y < p->height; ++y) RIP_pb_get(p->pd, y, 0, p->width, v.data() + y * p->width);
@@ -213,18 +227,32 @@ TEST_F(Clipboard, ClearAndCutLeavePaperAndUndoBringsThePixelsBack) {
 }
 
 TEST_F(Clipboard, ClearOfAChannelClearsItWhatEverTheSelection) {
-    user_mask* m = new_user_mask(doc, doc, nullptr);
+    user_mask* m = SelectedChannel(0xFF000000u);
     ASSERT_NE(m, nullptr);
-    const std::vector<UInt32> ones(40, 0xFF000000u);
-    for (short y = 0; y < 30; ++y) put_mask_span(m, y, 0, 40, ones.data(), 3);
-    mask_list_reset();
-    select_mask(doc, find_mask_entry_from_user_mask(m));
     const std::vector<UInt32> before = Colours(doc);
     clear(doc, true);
     std::vector<UInt32> row(40);
     get_mask_span(m, 29, 0, 40, row.data(), 3);
     EXPECT_EQ(row[39] >> 24, 255u);
     EXPECT_EQ(Colours(doc), before);
+}
+
+// A cleared channel can be had back: Clear is one undo step for it.
+TEST_F(Clipboard, ClearOfAChannelIsUndone) {
+    // Undo brings channel values back through the channel services start-up installs.
+    const UndoServices saved = undo_services();
+    install_channel_undo_services();
+    install_mask_undo_services();
+    user_mask* m = SelectedChannel(0x80000000u);
+    ASSERT_NE(m, nullptr);
+    std::vector<UInt32> row(40);
+    clear(doc, true);
+    get_mask_span(m, 29, 0, 40, row.data(), 3);
+    EXPECT_EQ(row[39] >> 24, 255u);
+    undo(false);
+    get_mask_span(m, 29, 0, 40, row.data(), 3);
+    EXPECT_EQ(row[39] >> 24, 0x80u);
+    install_undo_services(&saved);
 }
 
 TEST_F(Clipboard, ClearSelmaskRectChangesOnlyThePartInsideThePicture) {

@@ -370,6 +370,36 @@ TEST_F(Layers, DeletingTheCloneSourcesLayerResetsTheCloneSource) {
     install_selection_services(nullptr);
 }
 
+std::vector<Rect> gCornerReadout;
+
+// The corner readout shows the selected layers' bounds together, follows a move through the
+// layer list's refresh, and is left alone while no layer is current.
+TEST_F(Layers, TheCornerReadoutShowsTheSelectedLayersTogether) {
+    layer* a = Layer({0, 0, 5, 5}, 0x111111);
+    layer* b = Layer({10, 12, 15, 16}, 0x222222);
+    SelectionServices s;
+    s.update_floater_rect_info = [](const Rect& r, bool) { gCornerReadout.push_back(r); };
+    install_selection_services(&s);
+    auto shown = [] { return gCornerReadout.empty() ? Rect{-1, -1, -1, -1} : gCornerReadout.back(); };
+    auto same = [](const Rect& r, const Rect& e) {
+        return r.top == e.top && r.left == e.left && r.bottom == e.bottom && r.right == e.right;
+    };
+    gCornerReadout.clear();
+    set_floating_picture(doc, nullptr);
+    update_layer_corner_info(false);
+    EXPECT_TRUE(gCornerReadout.empty()) << "no current layer";
+    a->selected = b->selected = 1;
+    set_floating_picture(doc, a);
+    update_layer_corner_info(false);
+    EXPECT_TRUE(same(shown(), Rect{0, 0, 15, 16}));
+    b->selected = 0;
+    update_layer_corner_info(false);
+    EXPECT_TRUE(same(shown(), Rect{0, 0, 5, 5}));
+    move_selected_floaters(doc, 2, 3, false);
+    EXPECT_TRUE(same(shown(), Rect{3, 2, 8, 7})) << "the move shows where the layer went";
+    install_selection_services(nullptr);
+}
+
 TEST_F(Layers, TranslatingTheMaskShiftsOnlyTopBytes) {
     for (short x = 0; x < 40; ++x) Put(doc, 0, x, UInt32(x) << 24 | 0x123456);
     translate_selection(doc, 3, 0);

@@ -280,6 +280,20 @@ TEST_F(MaskCommands, InvertingAChannelTwiceRestoresItAndClearEmptiesTheSelection
     EXPECT_EQ(Mask(30, 30), 0);
 }
 
+// Clear Mask on a channel is one undo step: undone, the channel has its values back.
+TEST_F(MaskCommands, ClearingAChannelIsUndone) {
+    do_new_mask();
+    mask_entry* e = doc->selected_mask;
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(Value(e->mask, 3, 3), 0);
+    const int records = countqueue(&doc->undo_queue);
+    clear_this_mask(e, true);
+    EXPECT_EQ(Value(e->mask, 3, 3), 255);
+    EXPECT_EQ(countqueue(&doc->undo_queue), records + 1);
+    undo(false);
+    EXPECT_EQ(Value(e->mask, 3, 3), 0);
+}
+
 TEST_F(MaskCommands, ScriptLinesBecomeTokensAndBadTokensAreRefused) {
     // A layer mask recorded as text stays a layer mask.
     EXPECT_EQ(RoundTrip(proc_select_mask, "select_mask mask_type 4 index 1"),

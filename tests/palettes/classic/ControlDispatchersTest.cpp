@@ -74,6 +74,19 @@ TEST_F(ControlDispatchers, EveryRowsNameGivesItsNumber) {
     }
 }
 
+// A slider whose command the name tables do not have finds its procedures by its own row's name,
+// so that it acts while dragged; a name without such a row still finds nothing.
+TEST_F(ControlDispatchers, ASliderOfItsPalettesOwnCommandIsFoundByName) {
+    EXPECT_EQ(sldr_changeproc_dispatcher(*Pascal("Set Path Feather")), nullptr);
+    install_operation("path_feather_stuffer", a_stuffer);
+    install_operation("feather_sel_respond_proc", a_change);
+    EXPECT_EQ(sldr_stuffingproc_dispatcher(*Pascal("Set Path Feather")), &a_stuffer);
+    EXPECT_EQ(sldr_changeproc_dispatcher(*Pascal("Set Path Feather")), &a_change);
+    EXPECT_EQ(sldr_changeproc_dispatcher(*Pascal("Set Path Feathe")), nullptr);
+    // A name of the table outside the slider numbers is not looked up by name.
+    EXPECT_EQ(sldr_changeproc_dispatcher(*Pascal("Feather Select")), nullptr);
+}
+
 TEST_F(ControlDispatchers, AnInstalledProcedureIsFoundThroughItsRowAndNothingElseIs) {
     // Nothing installed: every dispatcher answers null.
     EXPECT_EQ(sldr_stuffingproc_dispatcher(*Pascal("Set Blue")), nullptr);

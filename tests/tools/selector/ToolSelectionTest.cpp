@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "editing/selection/SelectionState.h"
 #include "framework/data/DataSource.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "tools/selector/ToolSelector.h"
+#include "window/document/DocumentCreation.h"
 
 using namespace Vexlo::Lumivar::Tools;
 
@@ -95,7 +97,7 @@ TEST_F(ToolSelection, SetToolSwitchesThePageAndTheToolboxFollows) {
         short id, page, button;
     };
     for (const Case& c : {Case{29, 5, -1}, Case{12, 9, 0}, Case{17, 14, 3}, Case{26, 21, 1},
-                          Case{4, -1, -1}, Case{33, 3, -1}}) {
+                          Case{4, 6, 3}, Case{7, 6, 0}, Case{33, 3, -1}}) {
         asked = Asked{};
         set_tool(c.id);
         EXPECT_EQ(CToolSelector::CurrentTool(), c.id);
@@ -108,6 +110,30 @@ TEST_F(ToolSelection, SetToolSwitchesThePageAndTheToolboxFollows) {
         EXPECT_EQ(get_tool(), c.id - 1);
     }
     EXPECT_GE(asked.menus, 1);
+}
+
+// A selection tool's page shows the selection mode and the anti-aliasing as they stand.
+TEST_F(ToolSelection, ASelectionToolsPageShowsTheSelectionModeAndAntiAliasing) {
+    const short mode = GetSelectionMode();
+    const bool smooth = is_selection_antialiased();
+    for (const bool on : {true, false}) {
+        SetSelectionMode(3);
+        toggle_selection_antialias(on);
+        asked = Asked{};
+        set_tool(6);
+        EXPECT_EQ(asked.pages, std::vector<short>{6});
+        EXPECT_EQ(asked.buttons, std::vector<short>{1});
+        const auto has = [&](short category, short value) {
+            for (const auto& d : asked.dispatched)
+                if (d.first == category) return d.second == value;
+            return false;
+        };
+        EXPECT_TRUE(has(387, 3));
+        EXPECT_TRUE(has(291, on ? 1 : 0));
+        set_tool(1);
+    }
+    SetSelectionMode(mode);
+    toggle_selection_antialias(smooth);
 }
 
 TEST_F(ToolSelection, TheCurrentToolsIdRefreshesWithoutRecordingOrRemaking) {

@@ -12,6 +12,8 @@
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 #include "editing/resample/DocumentPictureAccess.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
 #include "editing/resample/ResampleKernels.h"
 #include "LumivarRIPLib/Source/Mip/MipResampling.h"
 #include "platform/events/KeyCodes.h"
@@ -359,9 +361,16 @@ TEST_F(TransformTool, CancelAndTheWaysOutLeaveTheDocumentAsItWas) {
     EXPECT_TRUE(emptyqueue(&doc->undo_queue));
 }
 
+std::vector<bool> gModalMenus;
+
 TEST_F(TransformTool, TheNumericDialogsScaleAndRotateTheOutline) {
     const ResFileRefNum resources = OpenProgramResourcesForTest(ProgramResourcesPath());
     ASSERT_NE(resources, kResFileNotOpened);
+    TransformToolServices s;
+    s.commit_question = [] { return gAnswer; };
+    s.modal_menus = [](bool on) { gModalMenus.push_back(on); };
+    install_transform_tool_services(&s);
+    gModalMenus.clear();
     CTransformTool* t = Tool();
     CHandles& h = t->getHandles();
     {
@@ -370,6 +379,8 @@ TEST_F(TransformTool, TheNumericDialogsScaleAndRotateTheOutline) {
         t->DoScaleDialog();
         EXPECT_TRUE(answers.failures().empty());
     }
+    // The menus are greyed while the dialog runs and given back when it closes.
+    EXPECT_EQ(gModalMenus, (std::vector<bool>{true, false}));
     ExpectAt(h.corners[0], 60, 30);
     ExpectAt(h.corners[2], 100, 50);
     EXPECT_TRUE(t->isDirty());
@@ -379,6 +390,7 @@ TEST_F(TransformTool, TheNumericDialogsScaleAndRotateTheOutline) {
         answers.Then(TypedAnswer({{3, "270"}}, 1, {3}));
         t->DoRotateDialog();
     }
+    EXPECT_EQ(gModalMenus, (std::vector<bool>{true, false, true, false}));
     // 270 degrees is −90: a quarter turn anticlockwise on screen.
     EXPECT_NEAR(h.corners[0].x, 60, 0.01);
     EXPECT_NEAR(h.corners[0].y, 80, 0.01);
@@ -441,6 +453,49 @@ TEST_F(TransformTool, APlayedTokenHasEveryFieldChecked) {
     clear_script_text_error();
     token_end(w);
     session_free(w);
+}
+
+// A drag takes the layer's bounds from its pixels first: bounds left stale by what happened
+// since the outline was made do not reach the commit.
+TEST_F(TransformTool, ADragRecomputesTheLayersBoundsFirst) {
+    CTransformTool* t = Tool();
+    Layer(doc)->bounds = Rect{1, 2, 3, 4};
+    ASSERT_TRUE(Drag(t, CNode(60, 30), CNode(70, 35)));
+    EXPECT_FALSE(Layer(doc)->bounds.top == 1 && Layer(doc)->bounds.left == 2 && Layer(doc)->bounds.bottom == 3 &&
+                 Layer(doc)->bounds.right == 4);
+    t->OnApply();
+    CToolSelector::Instance().SetNewTool(1);
+    // The moved pixels are all there, and the layer's bounds hold them.
+    EXPECT_EQ(Get(Layer(doc)->pd, kLayer.top + 5, kLayer.left + 10), Value(kLayer.left, kLayer.top));
+    const Rect b = Layer(doc)->bounds;
+    EXPECT_LE(b.top, kLayer.top + 5);
+    EXPECT_LE(b.left, kLayer.left + 10);
+    EXPECT_GE(b.bottom, kLayer.bottom + 5);
+    EXPECT_GE(b.right, kLayer.right + 10);
+}
+
+// With a selection the outline starts on the selection, only the selected pixels are carried,
+// and the selection goes with them.
+TEST_F(TransformTool, ASelectionIsTransformedByItsMask) {
+    ASSERT_TRUE(make_rect_selection(doc, Rect{20, 40, 60, 80}, 0, false));
+    CTransformTool* t = Tool();
+    ExpectAt(t->getHandles().corners[0], 40, 20);
+    ExpectAt(t->getHandles().corners[2], 80, 60);
+    ASSERT_TRUE(Drag(t, CNode(60, 30), CNode(110, 30)));
+    t->OnApply();
+    CToolSelector::Instance().SetNewTool(1);
+    EXPECT_EQ(Get(Layer(doc)->pd, 30, 100), Value(50, 30)) << "a selected pixel carried";
+    EXPECT_EQ(Get(Layer(doc)->pd, 30, 50) >> 24, 0xFFu) << "lifted from where it was";
+    EXPECT_EQ(Get(Layer(doc)->pd, 30, 85), Value(85, 30)) << "an unselected pixel stays";
+    EXPECT_LT(Get(doc->pd, 30, 100) >> 24, 128u) << "the selection went with the pixels";
+    EXPECT_GE(Get(doc->pd, 30, 50) >> 24, 128u) << "and left where they were";
+    EXPECT_TRUE(is_selection(doc, nullptr));
+    // Undone, the pixels and the selection are back where they were.
+    undo(false);
+    EXPECT_EQ(Get(Layer(doc)->pd, 30, 50), Value(50, 30));
+    EXPECT_LT(Get(doc->pd, 30, 50) >> 24, 128u);
+    EXPECT_GE(Get(doc->pd, 30, 100) >> 24, 128u);
+    EXPECT_TRUE(is_selection(doc, nullptr));
 }
 
 }  // namespace
