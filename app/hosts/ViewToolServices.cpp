@@ -44,6 +44,7 @@
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/ScoreCards.h"
 #include "palettes/panels/LayerAttributes.h"
+#include "palettes/panels/ShapeOutline.h"
 #include "brushes/controls/ResetInterface.h"
 #include "editing/selection/SelectionRecords.h"
 #include "fileio/formats/Movies.h"
@@ -389,6 +390,8 @@ void install_view_tool_services() {
             if (area && area->GetCanvas()) do_selection_to_path(area->GetCanvas());
         };
         tools.new_mode = new_mode;
+        tools.shape_xor_marquee = shape_xor_marquee;
+        tools.shape_outline_forget = shape_outline_forget;
         Vexlo::Lumivar::Tools::install_tool_services(&tools);
     }
     {

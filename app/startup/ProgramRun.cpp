@@ -95,6 +95,8 @@
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/panels/ColorPicker.h"
+#include "palettes/panels/ColorSwatchPanel.h"
+#include "palettes/panels/ColorWheelPanel.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/ChannelList.h"
 #include "palettes/panels/LayerList.h"
@@ -413,6 +415,11 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     // The colour palette's procedures, in place before the palettes are read.
     install_current_color_operations();
     install_color_picker_procedures();
+    install_color_wheel_panel();
+    install_color_swatch_panel();
+    static const ColorWheelServices wheel{[] { return prefs.wheel_mode; },
+                                          [](short mode) { prefs.wheel_mode = mode; }, nullptr};
+    install_color_wheel_services(&wheel);
     // The brush controls' procedures and script handlers, before the palettes and scripts.
     install_brush_controls_host();
     // The view zoom, the tool palettes and the tool changes with their script commands.

@@ -1,5 +1,6 @@
 #include "tests/checks/ColorsCheck.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,7 +13,10 @@
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/Sliders.h"
+#include "brushes/mixer/CColorMixCanvas.h"
 #include "palettes/panels/ColorPicker.h"
+#include "palettes/panels/ColorSwatchPanel.h"
+#include "palettes/panels/ColorWheelPanel.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/tablet/TabletEvents.h"
@@ -25,8 +29,9 @@ namespace {
 constexpr UInt32 kChosen = 0x003366CC;
 
 enum {
-    kNew, kShow, kTriangle, kRing, kSlider, kField, kTyped, kBrush, kStroke, kSwap, kDropperTool, kDropper, kDoubleClick,
-    kShowHsv, kShowRgb, kStepCount
+    kNew, kShow, kTriangle, kRing, kSlider, kField, kTyped, kBrush, kStroke, kSwap, kDropperTool, kDropper, kArrows,
+    kHideInfo, kShowInfo, kHideWheel, kShowWheel, kMixer, kSwatch, kStoreSwatch, kDoubleClick, kShowHsv, kShowRgb,
+    kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -41,6 +46,14 @@ const char* const kSaid[kStepCount] = {
     "the swap button exchanged the current and background colours",
     "the dropper is the current tool",
     "the dropper dragged over the stroke picked its colour and recorded one colour token",
+    "a click in the wheel's triangle and Shift-Down moved its marker ten pixels down and darkened the colour",
+    "Hide Color Info left the wheel alone in the Colors section",
+    "Show Color Info brought the colour information back beside the wheel",
+    "Hide Color Wheel left the colour information alone in the Colors section",
+    "Show Color Wheel brought the wheel back",
+    "the Mixer section's triangle opened it with its swatch strip",
+    "a click on a swatch of the strip made its colour the current colour",
+    "a Command-click on the first swatch stored the current colour in it",
     "a double-click on the current colour's square took the colour the system picker chose",
     "Display as HSV made the three sliders read Hue, Saturation and Value, tooltips too",
     "Display as RGB made the three sliders read Red, Green and Blue again, tooltips too",
@@ -63,6 +76,7 @@ std::string hex(UInt32 v) {
 constexpr short kColorsSection = 1, kRingObject = 2, kCurrentSquare = 5, kSwapButton = 7, kRedSlider = 9,
                 kGreenSlider = 10, kBlueSlider = 11;
 constexpr UInt32 kTypedGreen = 200;
+constexpr short kMixerSection = 2, kSwatchStrip = 2;
 score_card_object* section() { return CScoreCardMgr::GetAt(kColorsSection); }
 palette* colors() {
     score_card_object* s = section();
@@ -104,6 +118,35 @@ void click(Point at) {
     InjectMouse(kEventMouseDown, at.h, at.v);
     InjectMouse(kEventMouseUp, at.h, at.v);
 }
+
+CColorWheelBuddy* wheel() {
+    auto* o = dynamic_cast<quickdraw_rect_object*>(object(kRingObject));
+    return o ? dynamic_cast<CColorWheelBuddy*>(o->buddy) : nullptr;
+}
+
+// The mixer section's swatch strip and the window point of the strip's place.
+palette_obj* strip() {
+    score_card_object* s = CScoreCardMgr::GetAt(kMixerSection);
+    if (!s) return nullptr;
+    TPaletteObjectIterator it;
+    it.Init(s->owner, nullptr, s);
+    palette_obj* o = nullptr;
+    while (it.Next(o))
+        if (o->id == kSwatchStrip && dynamic_cast<quickdraw_rect_object*>(o)) return o;
+    return nullptr;
+}
+Point swatch_point(size_t place) {
+    palette_obj* o = strip();
+    score_card_object* s = CScoreCardMgr::GetAt(kMixerSection);
+    if (!o || !s) return Point{0, 0};
+    const std::vector<SwatchPlace> places = swatch_layout(o->rect.right - o->rect.left);
+    if (place >= places.size()) return Point{0, 0};
+    Rect c{0, 0, 0, 0};
+    if (s->owner && s->owner->window) GetWindowBounds(s->owner->window, kWindowContentRgn, &c);
+    return Point{short(c.top + (o->rect.top + o->rect.bottom) / 2), short(c.left + o->rect.left + short(places[place].x) + 7)};
+}
+// The panel point of the triangle the arrow step clicks: a third of the way in on the middle row.
+constexpr short kArrowH = 94, kArrowV = 81;
 
 UInt32 canvas_at(canvas* doc, int x, int y) { return check_canvas_pixel(doc, x, y) & 0x00FFFFFF; }
 
@@ -207,6 +250,39 @@ void run(canvas* doc, int step) {
             const Point at = square_point();
             click(at);
             click(at);
+            break;
+        }
+        case kArrows: {
+            const Point at = global(short(kArrowH + 4), short(kArrowV + 4));
+            click(at);
+            // What the click picks (HLS), to tell the key's darkening from.
+            if (CColorWheelBuddy* w = wheel()) w->color_at(kArrowH, kArrowV, gCheck->before);
+            InjectKey(kVK_DownArrow, kDownArrowCharCode, shiftKey, true);
+            InjectKey(kVK_DownArrow, kDownArrowCharCode, shiftKey, false);
+            break;
+        }
+        case kHideInfo:
+        case kShowInfo:
+            // The colour palette's own menu is not built: its commands are run by name.
+            execute_command("MenuColorsPal|Show_Hide_Color_Info", CMDParams(0, 0, true));
+            break;
+        case kHideWheel:
+        case kShowWheel: execute_command("MenuColorsPal|Show_Hide_Color_Wheel", CMDParams(0, 0, true)); break;
+        case kMixer:
+            if (score_card_object* s = CScoreCardMgr::GetAt(kMixerSection); s && s->closed) {
+                Rect c{0, 0, 0, 0};
+                if (s->owner && s->owner->window) GetWindowBounds(s->owner->window, kWindowContentRgn, &c);
+                const Rect t = s->triangle_rect();
+                click(Point{short(c.top + (t.top + t.bottom) / 2), short(c.left + (t.left + t.right) / 2)});
+            }
+            break;
+        case kSwatch: click(swatch_point(7)); break;
+        case kStoreSwatch: {
+            // A colour no swatch holds, for the first one to take.
+            set_color_rgb(kChosen ^ 0x0F0F0F, false);
+            const Point at = swatch_point(0);
+            InjectMouse(kEventMouseDown, at.h, at.v, cmdKey);
+            InjectMouse(kEventMouseUp, at.h, at.v, cmdKey);
             break;
         }
         case kShowHsv:
@@ -322,6 +398,62 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                  "no colour picker was asked");
             const UInt32 shown = screen_at(square_point(), png);
             need(near(shown, kChosen, 24), "the square shows " + hex(shown));
+            break;
+        }
+        case kArrows: {
+            CColorWheelBuddy* w = wheel();
+            float x = 0, y = 0;
+            need(w && w->marker(x, y), "the Colors section has no wheel");
+            check_say("  the marker stands at " + std::to_string(x) + ", " + std::to_string(y) + "; the colour is " +
+                      hex(fore_rgb_color));
+            // The drawn marker follows the colour's 8-bit channels: within a pixel of the keyed place.
+            need(std::abs(x - kArrowH) <= 1 && std::abs(y - (kArrowV + 10)) <= 1, "the marker is not ten pixels below the click");
+            need(int(hls >> 8 & 255) < int(gCheck->before >> 8 & 255), "the colour did not darken");
+            screen_at(global(84, 84), png);
+            break;
+        }
+        case kHideInfo:
+        case kShowInfo:
+        case kHideWheel:
+        case kShowWheel: {
+            const bool info = step != kHideInfo, shows_wheel = step != kHideWheel;
+            const ColorWheelMode want = step == kHideInfo ? kWheelOnly : step == kHideWheel ? kInfoOnly : kWheelAndInfo;
+            need(color_wheel_mode() == want, "the wheel mode is " + std::to_string(color_wheel_mode()));
+            need((wheel() != nullptr) == shows_wheel, shows_wheel ? "the wheel is not shown" : "the wheel is still shown");
+            need((object(kRedSlider) != nullptr) == info,
+                 info ? "the colour information is not shown" : "the colour information is still shown");
+            need(section() && score_card_visible(section()), "the Colors section is not shown");
+            if (palette* p = colors(); p && p->window) {
+                Rect c{0, 0, 0, 0};
+                GetWindowBounds(p->window, kWindowContentRgn, &c);
+                screen_at(Point{c.top, c.left}, png);
+            }
+            break;
+        }
+        case kMixer: {
+            score_card_object* s = CScoreCardMgr::GetAt(kMixerSection);
+            need(s && !s->closed && score_card_visible(s), "the Mixer section is not open");
+            need(strip() != nullptr, "the Mixer section has no swatch strip");
+            const UInt32 shown = screen_at(swatch_point(0), png);
+            const UInt32 first = CColorMixCanvas::GetSwatchColours().GetColour(0) & 0x00FFFFFF;
+            need(near(shown, first, 24), "the first swatch shows " + hex(shown) + ", not " + hex(first));
+            break;
+        }
+        case kSwatch: {
+            const std::vector<SwatchPlace> places = swatch_layout(strip() ? strip()->rect.right - strip()->rect.left : 0);
+            const int index = places.size() > 7 ? places[7].index : -1;
+            const UInt32 want = index < 0 ? 0 : CColorMixCanvas::GetSwatchColours().GetColour(UInt16(index)) & 0x00FFFFFF;
+            need(index >= 0 && CColorMixCanvas::GetSwatchColours().GetCurrent() == index,
+                 "swatch " + std::to_string(index) + " is not the current swatch");
+            need(fore_rgb_color == want, "the current colour is " + hex(fore_rgb_color) + ", not " + hex(want));
+            screen_at(swatch_point(7), png);
+            break;
+        }
+        case kStoreSwatch: {
+            const UInt32 stored = CColorMixCanvas::GetSwatchColours().GetColour(0) & 0x00FFFFFF;
+            need(stored == (kChosen ^ 0x0F0F0F), "the first swatch holds " + hex(stored) + ", not " + hex(fore_rgb_color));
+            const UInt32 shown = screen_at(swatch_point(0), png);
+            need(near(shown, fore_rgb_color, 24), "the first swatch shows " + hex(shown));
             break;
         }
         case kShowHsv:
