@@ -5,6 +5,7 @@
 #include "framework/controls/Menu.h"
 #include "framework/strings/StringTable.h"
 #include "palettes/panels/ColorWheelPanel.h"
+#include "palettes/panels/InfoPalette.h"
 #include "palettes/panels/ThumbListSettings.h"
 #include "platform/ui/Menus.h"
 
@@ -57,6 +58,26 @@ void thumbnail_update(const CMDUpdateParams& p) {
     update_item_checked(p, Mode() == Value);
 }
 
+// The Info section's menu: how RGB values are written and what the preview shows.
+template <short Mode>
+void info_rgb(const CMDParams&) {
+    InfoPal_SetRGBMode(Mode);
+}
+template <short Mode>
+void info_rgb_update(const CMDUpdateParams& p) {
+    CMDGenericUpdate(p);
+    update_item_checked(p, InfoPal_GetRGBMode() == Mode);
+}
+template <short Mode>
+void info_preview(const CMDParams&) {
+    InfoPal_SetPreviewMode(Mode);
+}
+template <short Mode>
+void info_preview_update(const CMDUpdateParams& p) {
+    CMDGenericUpdate(p);
+    update_item_checked(p, InfoPal_GetPreviewMode() == Mode);
+}
+
 }  // namespace
 
 }  // namespace Vexlo::Lumivar::Palettes
@@ -78,5 +99,15 @@ const CommandHook kPaletteCommandHooks[] = {
     {"CMDMasksMenuToggleSmallThumbnailModeUpdate", nullptr, P::thumbnail_update<GetMaskMenuMode, 1>},
     {"CMDMasksMenuToggleMediumThumbnailModeUpdate", nullptr, P::thumbnail_update<GetMaskMenuMode, 2>},
     {"CMDMasksMenuToggleLargeThumbnailModeUpdate", nullptr, P::thumbnail_update<GetMaskMenuMode, 3>},
+    {"CMDInfoRGBActual", P::info_rgb<0>, nullptr},
+    {"CMDInfoRGBPercentage", P::info_rgb<1>, nullptr},
+    {"CMDInfoRGBHex", P::info_rgb<2>, nullptr},
+    {"CMDInfoRGBActualUpdate", nullptr, P::info_rgb_update<0>},
+    {"CMDInfoRGBPercentageUpdate", nullptr, P::info_rgb_update<1>},
+    {"CMDInfoRGBHexUpdate", nullptr, P::info_rgb_update<2>},
+    {"CMDInfoPreviewCanvas", P::info_preview<0>, nullptr},
+    {"CMDInfoPreviewLayout", P::info_preview<1>, nullptr},
+    {"CMDInfoPreviewCanvasUpdate", nullptr, P::info_preview_update<0>},
+    {"CMDInfoPreviewLayoutUpdate", nullptr, P::info_preview_update<1>},
 };
 const size_t kPaletteCommandHookCount = sizeof kPaletteCommandHooks / sizeof kPaletteCommandHooks[0];

@@ -17,6 +17,7 @@
 #include "palettes/panels/ColorPicker.h"
 #include "palettes/panels/ColorSwatchPanel.h"
 #include "palettes/panels/ColorWheelPanel.h"
+#include "palettes/panels/InfoPalette.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/tablet/TabletEvents.h"
@@ -30,7 +31,8 @@ constexpr UInt32 kChosen = 0x003366CC;
 
 enum {
     kNew, kShow, kTriangle, kRing, kSlider, kField, kTyped, kBrush, kStroke, kSwap, kDropperTool, kDropper, kArrows,
-    kHideInfo, kShowInfo, kHideWheel, kShowWheel, kMixer, kSwatch, kStoreSwatch, kDoubleClick, kShowHsv, kShowRgb,
+    kHideInfo, kShowInfo, kHideWheel, kShowWheel, kMixer, kSwatch, kStoreSwatch, kInfo, kInfoPointer,
+    kInfoSelection, kInfoPen, kInfoDropper, kDoubleClick, kShowHsv, kShowRgb,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -54,6 +56,11 @@ const char* const kSaid[kStepCount] = {
     "the Mixer section's triangle opened it with its swatch strip",
     "a click on a swatch of the strip made its colour the current colour",
     "a Command-click on the first swatch stored the current colour in it",
+    "Window > Show Info showed the Info section",
+    "the pointer over the document set the Info section's position",
+    "a drag of the rectangular selection tool set the Info section's selection rectangle",
+    "a click of the pen tool set the Info section's position to the pen's point",
+    "with the dropper current the Info section shows the current colour",
     "a double-click on the current colour's square took the colour the system picker chose",
     "Display as HSV made the three sliders read Hue, Saturation and Value, tooltips too",
     "Display as RGB made the three sliders read Red, Green and Blue again, tooltips too",
@@ -76,7 +83,11 @@ std::string hex(UInt32 v) {
 constexpr short kColorsSection = 1, kRingObject = 2, kCurrentSquare = 5, kSwapButton = 7, kRedSlider = 9,
                 kGreenSlider = 10, kBlueSlider = 11;
 constexpr UInt32 kTypedGreen = 200;
-constexpr short kMixerSection = 2, kSwatchStrip = 2;
+constexpr short kMixerSection = 2, kSwatchStrip = 2, kInfoSection = 36;
+// Document pixels the Info steps point at and drag between.
+// They lie right of where the Info section first shows, over the document's top-left.
+constexpr short kInfoX = 400, kInfoY = 330, kSelLeft = 300, kSelTop = 300, kSelRight = 420, kSelBottom = 380,
+                kPenX = 450, kPenY = 340;
 score_card_object* section() { return CScoreCardMgr::GetAt(kColorsSection); }
 palette* colors() {
     score_card_object* s = section();
@@ -244,6 +255,26 @@ void run(canvas* doc, int step) {
                  check_global_point(doc, doc->width / 2, doc->height / 2));
             break;
         }
+        case kInfo:
+            if (score_card_object* s = CScoreCardMgr::GetAt(kInfoSection); s && !score_card_visible(s))
+                check_pick_menu(gCheck->answers, "Window", "Show Info");
+            break;
+        case kInfoPointer: {
+            const Point at = check_global_point(doc, kInfoX, kInfoY);
+            InjectMouse(kEventMouseMoved, short(at.h - 3), at.v);
+            InjectMouse(kEventMouseMoved, at.h, at.v);
+            break;
+        }
+        case kInfoSelection:
+            execute_command("Toolbox|Rectangular_Selection", CMDParams(0, 0, true));
+            drag(check_global_point(doc, kSelLeft, kSelTop), check_global_point(doc, kSelRight, kSelBottom));
+            break;
+        case kInfoPen: {
+            execute_command("Toolbox|Pen", CMDParams(0, 0, true));
+            click(check_global_point(doc, kPenX, kPenY));
+            break;
+        }
+        case kInfoDropper: execute_command("Toolbox|Dropper", CMDParams(0, 0, true)); break;
         case kDoubleClick: {
             gCheck->answers = std::make_unique<DialogAnswerer>();
             gCheck->answers->PickColor(kChosen);
@@ -389,6 +420,35 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(fore_rgb_color == under, "the current colour is " + hex(fore_rgb_color) + ", not " + hex(under));
             need(gCheck->tokens == 1, std::to_string(gCheck->tokens) + " colour tokens were recorded");
             screen_at(square_point(), png);
+            break;
+        }
+        case kInfo:
+        case kInfoPointer:
+        case kInfoSelection:
+        case kInfoPen:
+        case kInfoDropper: {
+            score_card_object* s = CScoreCardMgr::GetAt(kInfoSection);
+            need(s && score_card_visible(s), "the Info section is not shown");
+            const Point m = InfoPal_GetMousePt();
+            const Rect r = InfoPal_GetSelRect();
+            check_say("  the Info section shows the point " + std::to_string(m.h) + ", " + std::to_string(m.v) +
+                      " and the rectangle " + std::to_string(r.left) + ", " + std::to_string(r.top) + " to " +
+                      std::to_string(r.right) + ", " + std::to_string(r.bottom) + ", tool " +
+                      std::to_string(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool()));
+            if (step == kInfoPointer)
+                need(std::abs(m.h - kInfoX) <= 1 && std::abs(m.v - kInfoY) <= 1, "the point is not the pointer's");
+            if (step == kInfoSelection)
+                need(std::abs(r.left - kSelLeft) <= 1 && std::abs(r.top - kSelTop) <= 1 &&
+                         std::abs(r.right - kSelRight) <= 2 && std::abs(r.bottom - kSelBottom) <= 2,
+                     "the rectangle is not the dragged selection's");
+            if (step == kInfoPen) need(std::abs(m.h - kPenX) <= 1 && std::abs(m.v - kPenY) <= 1, "the point is not the pen's");
+            if (step == kInfoDropper)
+                need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 29, "the dropper is not current");
+            if (s && s->owner && s->owner->window) {
+                Rect c{0, 0, 0, 0};
+                GetWindowBounds(s->owner->window, kWindowContentRgn, &c);
+                screen_at(Point{c.top, c.left}, png);
+            }
             break;
         }
         case kDoubleClick: {

@@ -153,6 +153,8 @@ struct ToolServices {
     void (*shape_xor_marquee)(LmvrEditArea& area, WindowRef window, const Rect* rect, bool erase_only,
                               short kind) = nullptr;
     void (*shape_outline_forget)() = nullptr;
+    // The pen's point shown in the Info section (document pixels).
+    void (*info_point)(Point picturePixel) = nullptr;
     void (*set_floater_cursor_and_palettes)(const DocEvent& event) = nullptr;
     // Switches the current tool as the user would (tool and sub-tool selection).
     void (*new_mode)(short id) = nullptr;
