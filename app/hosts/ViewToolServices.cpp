@@ -45,6 +45,8 @@
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/ScoreCards.h"
 #include "palettes/panels/LayerAttributes.h"
+#include "palettes/panels/InfoPalette.h"
+#include "palettes/panels/ShapeOutline.h"
 #include "brushes/controls/ResetInterface.h"
 #include "editing/selection/SelectionRecords.h"
 #include "fileio/formats/Movies.h"
@@ -233,7 +235,10 @@ void install_tool_selection() {
     fill_palette_tool_selection_services(s);
     s.menu_update = menu_update;
     // The property bar's brush controls follow the tool.
-    s.after_tool_change = [](short) { UpdateBrushPropBar(); };
+    s.after_tool_change = [](short) {
+        UpdateBrushPropBar();
+        UpdateInfoPalette();
+    };
     s.beep = [] { SysBeep(3); };
     s.zoom_to_fit = [] { zoom_to_fit(true); };
     s.paint_bucket_options = paint_bucket_options;
@@ -391,6 +396,12 @@ void install_view_tool_services() {
             if (area && area->GetCanvas()) do_selection_to_path(area->GetCanvas());
         };
         tools.new_mode = new_mode;
+        tools.shape_xor_marquee = shape_xor_marquee;
+        tools.shape_outline_forget = shape_outline_forget;
+        tools.info_point = [](Point p) {
+            InfoPal_SetMousePt(p);
+            update_void_dispatcher(357, false);
+        };
         Vexlo::Lumivar::Tools::install_tool_services(&tools);
     }
     {

@@ -4,6 +4,7 @@
 
 #include "app/workspace/PreferenceRecords.h"
 #include "commands/menus/EditMenu.h"
+#include "palettes/panels/InfoPalette.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "commands/menus/MenuState.h"
 #include "commands/menus/MenuUpdate.h"
@@ -147,5 +148,6 @@ void install_main_dispatcher_services() {
     };
     w.modal_dialog_up = [] { return in_modal_menu_state; };
     w.item_marquee_shown = [] { return display_item_marquee; };
+    w.info_mouse_point = InfoPal_SetMousePt;
     install_edit_window_services(&w);
 }

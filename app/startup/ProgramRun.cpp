@@ -38,6 +38,7 @@
 #include "app/startup/MainLoop.h"
 #include "app/hosts/MaterialsHost.h"
 #include "app/startup/MenuLoading.h"
+#include "app/dialogs/NumericFields.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "app/startup/QuitCheck.h"
 #include "app/resources/ResourceFlippers.h"
@@ -95,6 +96,9 @@
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/panels/ColorPicker.h"
+#include "palettes/panels/ColorSwatchPanel.h"
+#include "palettes/panels/ColorWheelPanel.h"
+#include "palettes/panels/InfoPalette.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/ChannelList.h"
 #include "palettes/panels/LayerList.h"
@@ -414,6 +418,17 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     // The colour palette's procedures, in place before the palettes are read.
     install_current_color_operations();
     install_color_picker_procedures();
+    install_color_wheel_panel();
+    install_color_swatch_panel();
+    static const ColorWheelServices wheel{[] { return prefs.wheel_mode; },
+                                          [](short mode) { prefs.wheel_mode = mode; }, nullptr};
+    install_color_wheel_services(&wheel);
+    install_info_palette();
+    static const InfoPaletteServices info{[] { return prefs.units; },
+                                          [](double pixels, short unit, double resolution) {
+                                              return pixels2units(pixels, unit, resolution, 0);
+                                          }};
+    install_info_palette_services(&info);
     // The brush controls' procedures and script handlers, before the palettes and scripts.
     install_brush_controls_host();
     // The view zoom, the tool palettes and the tool changes with their script commands.

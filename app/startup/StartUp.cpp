@@ -55,6 +55,7 @@
 #include "framework/items/ItemFactory.h"
 #include "app/workspace/InterfaceStateFile.h"
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/panels/ColorWheelPanel.h"
 #include "palettes/classic/InterfaceState.h"
 #include "palettes/classic/ObjectProcs.h"
 #include "palettes/panels/CurrentColors.h"
@@ -398,6 +399,8 @@ bool classic_interface_data() {
 bool workspace_interface() {
     build_new_brush_controls_palette();
     if (bCallCleanupPalettes) arrange_palettes_by_default();
+    // The colour palette shows the wheel and the colour information as the preferences left them.
+    restore_color_wheel_mode();
     // What a window manager's title bar or frame takes from the screen window after these
     // places were chosen moves the palettes, never leaves them cut off.
     g_app_event_services.desktop_changed = keep_palettes_inside;

@@ -38,6 +38,8 @@ UInt32 pack(double a, double r, double g, double b) {
 
 }  // namespace
 
+bool g_fSomethingChanged = false;
+
 void CColorMixCanvas::SwatchColours::Reset() {
     std::copy(std::begin(kDefaultSwatches), std::end(kDefaultSwatches), fColours);
     fChanged = true;

@@ -39,6 +39,9 @@ using MixerPointerPoll = std::function<bool(Point& where)>;
 // The poll of the mouse: its local point every five ticks while the button stays down.
 bool mixer_mouse_poll(Point& where);
 
+// The mixer's data (pad, wells or swatches) changed since it was last saved.
+extern bool g_fSomethingChanged;
+
 class CColorMixCanvas {
 public:
     static constexpr int kPadSize = 1600;
@@ -55,6 +58,8 @@ public:
         UInt32 GetColour(unsigned short index) const;
         static int GetMaxNum() { return kCount; }
         bool Changed() const { return fChanged; }
+        // The swatch strip has drawn the colours as they are.
+        void Seen() { fChanged = false; }
 
     private:
         UInt32 fColours[kCount] = {};

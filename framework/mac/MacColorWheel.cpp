@@ -212,13 +212,9 @@ void ColorWheel::OnDraw() {
 }
 
 void ColorWheel::selectionPoint(float& x, float& y) const {
-    const double c = mTriangleCenter, h = mHalfHeight;
-    const double lightness = ((mCurrentColor >> 8) & 0xFF) / 255.0;
-    const double saturation = ((mCurrentColor >> 16) & 0xFF) / 255.0;
-    const double py = c + h - 2 * h * lightness;
-    const double px = (c - mTriangleRadius / 2) + saturation * (h - std::fabs(c - py)) / mTan30;
-    x = float(px);
-    y = float(py);
+    const FPoint at = PositionFor(mCurrentColor >> 16, mCurrentColor >> 8);
+    x = at.x;
+    y = at.y;
     const float in = float(mAlphaWidth);
     ClampToTriangle(x, y, FPoint{mLower.x, mLower.y - in}, FPoint{mTip.x - in, mTip.y},
                     FPoint{mUpper.x, mUpper.y + in});

@@ -219,6 +219,28 @@ void shadow_to_pic_general(pic_handle mask8, const Rect* sr, pic_handle dst, con
     });
 }
 
+void blend_drawing_into_pic(pic_handle pic, const Rect& update, const UInt32* drawing, int width, int height) {
+    UInt32* dst = pic_pixels(pic);
+    const int dw = pic_width(pic), dh = pic_height(pic);
+    if (!dst || !drawing || update.top < 0 || update.left < 0) return;
+    const int rows = std::min({update.bottom - update.top, height, dh - update.top});
+    const int cols = std::min({update.right - update.left, width, dw - update.left});
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) {
+            const UInt32 c = drawing[size_t(y) * size_t(width) + size_t(x)];
+            const double a = (c >> 24) / 255.0;
+            if (a <= 0) continue;
+            UInt32& d = dst[size_t(update.top + y) * size_t(dw) + size_t(update.left + x)];
+            UInt32 out = 0;
+            for (int shift = 0; shift < 24; shift += 8) {
+                // The drawing's channel already carries its alpha.
+                const double v = ((d >> shift) & 0xFF) * (1 - a) + ((c >> shift) & 0xFF);
+                out |= UInt32(std::min(255.0, v)) << shift;
+            }
+            d = out;
+        }
+}
+
 void fill_pic_rect(pic_handle pic, const Rect* rect, UInt32 colour) {
     long h, w;
     if (!rect || !sides(pic, 4, h, w) || !inside(*rect, h, w) || EmptyRect(rect)) return;

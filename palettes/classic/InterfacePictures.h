@@ -54,6 +54,10 @@ void shadow_to_pic_general(pic_handle mask8, const Rect* sr, pic_handle dst, con
                            Fixed intensity);
 
 void fill_pic_rect(pic_handle pic, const Rect* rect, UInt32 colour);
+// A drawing of premultiplied 0xAARRGGBB words (width by height, row after row) blended into the
+// picture over the update rectangle, the drawing's (0, 0) at its top-left; each pixel with
+// alpha becomes opaque. Rows and columns beyond the drawing or the picture are left alone.
+void blend_drawing_into_pic(pic_handle pic, const Rect& update, const UInt32* drawing, int width, int height);
 void transparent_fill_pic_rect(pic_handle pic, const Rect* rect, UInt32 colour, Fixed opacity);
 void fill_pic_with_pic_pattern(pic_handle pic, short h, short v, pic_handle pattern);
 void fill_pic_with_pic8_pattern(pic_handle pic, short h, short v, pic_handle pattern8);

@@ -388,7 +388,10 @@ bool palette_focus_key(EventRecord& event) {
     // Command keys are the menus', but select-all selects the field's text.
     if ((event.modifiers & cmdKey) && !TETakesCommandKey(short(event.message & charCodeMask), event.modifiers))
         return false;
-    if (g_focus->type != kTypeSlider && g_focus->type != kTypeEditText) return false;
+    // Fields and sliders take keys, and a drawn object's helper the keys it handles (the
+    // colour wheel's arrows).
+    if (g_focus->type != kTypeSlider && g_focus->type != kTypeEditText && g_focus->type != kTypeQDrawRect)
+        return false;
     if (g_focus->owner && g_focus->owner->window) SetPortWindowPort(g_focus->owner->window);
     return g_focus->keydown(&event);
 }

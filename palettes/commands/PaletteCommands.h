@@ -1,4 +1,5 @@
-// The colour palette's show and hide commands and the check marks of the layer and mask
+// The colour palette's wheel commands (the wheel, the colour information and the colour tooltip shown
+// or hidden, their items labelled by what they would do) and the check marks of the layer and mask
 // thumbnail modes, as the command table runs them.
 #pragma once
 
@@ -7,14 +8,6 @@
 #include "commands/table/CommandParams.h"
 
 namespace Vexlo::Lumivar::Palettes {
-
-// What the colour palette shows.
-struct ColorPaletteShows {
-    bool wheel = true;
-    bool info = true;
-    bool tooltip = true;
-};
-ColorPaletteShows& color_palette_shows();
 
 void CMDShowHideColorWheel(const CMDParams& params);
 void CMDShowHideColorInfo(const CMDParams& params);

@@ -263,6 +263,23 @@ void set_color_hsv(UInt32 hls, bool now) {
     step_gradient();
 }
 
+bool GlobalNotifyColorChange(UInt32 hls) {
+    if (!cur_hsv_color || hls == *cur_hsv_color) return false;
+    *cur_hsv_color = hls;
+    *cur_rgb_color = hsv2rgb(hls);
+    const bool primary = primary_is_active();
+    set_brush(primary ? 0 : 1, active_rgb());
+    step_shapes_palette(primary);
+    printable_color_check(primary ? 0 : 1);
+    unpack_rgb_fixed();
+    step_engine();
+    step_text(true);
+    color_text_update(true);
+    color_squares_update(primary, true);
+    if (H().ramp_editor_update) H().ramp_editor_update();
+    return true;
+}
+
 void set_fg_bg_colors(UInt32 primary_rgb, UInt32 secondary_rgb) {
     if (!cur_rgb_color) preinit_color_picker();
     const bool was_primary = primary_is_active();

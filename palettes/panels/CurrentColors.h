@@ -97,6 +97,11 @@ void color_text_update(bool now);                   // H
 void step_gradient();                               // I
 
 void set_color_rgb(UInt32 rgb, bool now);
+// The colour wheel's road: the active colour becomes hls, reaching the brush, the shapes
+// palette, the sliders, the text layer, the colour squares and the gradient editor at once,
+// without recording and without the gradient ramp. False, and nothing done, when hls is the
+// active colour already.
+bool GlobalNotifyColorChange(UInt32 hls);
 void set_color_hsv(UInt32 hls, bool now);
 void set_fg_bg_colors(UInt32 primary_rgb, UInt32 secondary_rgb);
 void total_rgb_change(e_color_selector selector);

@@ -1,5 +1,6 @@
 #include "tests/checks/ColorsCheck.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,7 +13,11 @@
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/Sliders.h"
+#include "brushes/mixer/CColorMixCanvas.h"
 #include "palettes/panels/ColorPicker.h"
+#include "palettes/panels/ColorSwatchPanel.h"
+#include "palettes/panels/ColorWheelPanel.h"
+#include "palettes/panels/InfoPalette.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/tablet/TabletEvents.h"
@@ -25,8 +30,10 @@ namespace {
 constexpr UInt32 kChosen = 0x003366CC;
 
 enum {
-    kNew, kShow, kTriangle, kRing, kSlider, kField, kTyped, kBrush, kStroke, kSwap, kDropperTool, kDropper, kDoubleClick,
-    kShowHsv, kShowRgb, kStepCount
+    kNew, kShow, kTriangle, kRing, kSlider, kField, kTyped, kBrush, kStroke, kSwap, kDropperTool, kDropper, kArrows,
+    kHideInfo, kShowInfo, kHideWheel, kShowWheel, kMixer, kSwatch, kStoreSwatch, kInfo, kInfoPointer,
+    kInfoSelection, kInfoPen, kInfoDropper, kDoubleClick, kShowHsv, kShowRgb,
+    kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -41,6 +48,19 @@ const char* const kSaid[kStepCount] = {
     "the swap button exchanged the current and background colours",
     "the dropper is the current tool",
     "the dropper dragged over the stroke picked its colour and recorded one colour token",
+    "a click in the wheel's triangle and Shift-Down moved its marker ten pixels down and darkened the colour",
+    "Hide Color Info left the wheel alone in the Colors section",
+    "Show Color Info brought the colour information back beside the wheel",
+    "Hide Color Wheel left the colour information alone in the Colors section",
+    "Show Color Wheel brought the wheel back",
+    "the Mixer section's triangle opened it with its swatch strip",
+    "a click on a swatch of the strip made its colour the current colour",
+    "a Command-click on the first swatch stored the current colour in it",
+    "Window > Show Info showed the Info section",
+    "the pointer over the document set the Info section's position",
+    "a drag of the rectangular selection tool set the Info section's selection rectangle",
+    "a click of the pen tool set the Info section's position to the pen's point",
+    "with the dropper current the Info section shows the current colour",
     "a double-click on the current colour's square took the colour the system picker chose",
     "Display as HSV made the three sliders read Hue, Saturation and Value, tooltips too",
     "Display as RGB made the three sliders read Red, Green and Blue again, tooltips too",
@@ -63,6 +83,11 @@ std::string hex(UInt32 v) {
 constexpr short kColorsSection = 1, kRingObject = 2, kCurrentSquare = 5, kSwapButton = 7, kRedSlider = 9,
                 kGreenSlider = 10, kBlueSlider = 11;
 constexpr UInt32 kTypedGreen = 200;
+constexpr short kMixerSection = 2, kSwatchStrip = 2, kInfoSection = 36;
+// Document pixels the Info steps point at and drag between.
+// They lie right of where the Info section first shows, over the document's top-left.
+constexpr short kInfoX = 400, kInfoY = 330, kSelLeft = 300, kSelTop = 300, kSelRight = 420, kSelBottom = 380,
+                kPenX = 450, kPenY = 340;
 score_card_object* section() { return CScoreCardMgr::GetAt(kColorsSection); }
 palette* colors() {
     score_card_object* s = section();
@@ -104,6 +129,35 @@ void click(Point at) {
     InjectMouse(kEventMouseDown, at.h, at.v);
     InjectMouse(kEventMouseUp, at.h, at.v);
 }
+
+CColorWheelBuddy* wheel() {
+    auto* o = dynamic_cast<quickdraw_rect_object*>(object(kRingObject));
+    return o ? dynamic_cast<CColorWheelBuddy*>(o->buddy) : nullptr;
+}
+
+// The mixer section's swatch strip and the window point of the strip's place.
+palette_obj* strip() {
+    score_card_object* s = CScoreCardMgr::GetAt(kMixerSection);
+    if (!s) return nullptr;
+    TPaletteObjectIterator it;
+    it.Init(s->owner, nullptr, s);
+    palette_obj* o = nullptr;
+    while (it.Next(o))
+        if (o->id == kSwatchStrip && dynamic_cast<quickdraw_rect_object*>(o)) return o;
+    return nullptr;
+}
+Point swatch_point(size_t place) {
+    palette_obj* o = strip();
+    score_card_object* s = CScoreCardMgr::GetAt(kMixerSection);
+    if (!o || !s) return Point{0, 0};
+    const std::vector<SwatchPlace> places = swatch_layout(o->rect.right - o->rect.left);
+    if (place >= places.size()) return Point{0, 0};
+    Rect c{0, 0, 0, 0};
+    if (s->owner && s->owner->window) GetWindowBounds(s->owner->window, kWindowContentRgn, &c);
+    return Point{short(c.top + (o->rect.top + o->rect.bottom) / 2), short(c.left + o->rect.left + short(places[place].x) + 7)};
+}
+// The panel point of the triangle the arrow step clicks: a third of the way in on the middle row.
+constexpr short kArrowH = 94, kArrowV = 81;
 
 UInt32 canvas_at(canvas* doc, int x, int y) { return check_canvas_pixel(doc, x, y) & 0x00FFFFFF; }
 
@@ -201,12 +255,65 @@ void run(canvas* doc, int step) {
                  check_global_point(doc, doc->width / 2, doc->height / 2));
             break;
         }
+        case kInfo:
+            if (score_card_object* s = CScoreCardMgr::GetAt(kInfoSection); s && !score_card_visible(s))
+                check_pick_menu(gCheck->answers, "Window", "Show Info");
+            break;
+        case kInfoPointer: {
+            const Point at = check_global_point(doc, kInfoX, kInfoY);
+            InjectMouse(kEventMouseMoved, short(at.h - 3), at.v);
+            InjectMouse(kEventMouseMoved, at.h, at.v);
+            break;
+        }
+        case kInfoSelection:
+            execute_command("Toolbox|Rectangular_Selection", CMDParams(0, 0, true));
+            drag(check_global_point(doc, kSelLeft, kSelTop), check_global_point(doc, kSelRight, kSelBottom));
+            break;
+        case kInfoPen: {
+            execute_command("Toolbox|Pen", CMDParams(0, 0, true));
+            click(check_global_point(doc, kPenX, kPenY));
+            break;
+        }
+        case kInfoDropper: execute_command("Toolbox|Dropper", CMDParams(0, 0, true)); break;
         case kDoubleClick: {
             gCheck->answers = std::make_unique<DialogAnswerer>();
             gCheck->answers->PickColor(kChosen);
             const Point at = square_point();
             click(at);
             click(at);
+            break;
+        }
+        case kArrows: {
+            const Point at = global(short(kArrowH + 4), short(kArrowV + 4));
+            click(at);
+            // What the click picks (HLS), to tell the key's darkening from.
+            if (CColorWheelBuddy* w = wheel()) w->color_at(kArrowH, kArrowV, gCheck->before);
+            InjectKey(kVK_DownArrow, kDownArrowCharCode, shiftKey, true);
+            InjectKey(kVK_DownArrow, kDownArrowCharCode, shiftKey, false);
+            break;
+        }
+        case kHideInfo:
+        case kShowInfo:
+            // The colour palette's own menu is not built: its commands are run by name.
+            execute_command("MenuColorsPal|Show_Hide_Color_Info", CMDParams(0, 0, true));
+            break;
+        case kHideWheel:
+        case kShowWheel: execute_command("MenuColorsPal|Show_Hide_Color_Wheel", CMDParams(0, 0, true)); break;
+        case kMixer:
+            if (score_card_object* s = CScoreCardMgr::GetAt(kMixerSection); s && s->closed) {
+                Rect c{0, 0, 0, 0};
+                if (s->owner && s->owner->window) GetWindowBounds(s->owner->window, kWindowContentRgn, &c);
+                const Rect t = s->triangle_rect();
+                click(Point{short(c.top + (t.top + t.bottom) / 2), short(c.left + (t.left + t.right) / 2)});
+            }
+            break;
+        case kSwatch: click(swatch_point(7)); break;
+        case kStoreSwatch: {
+            // A colour no swatch holds, for the first one to take.
+            set_color_rgb(kChosen ^ 0x0F0F0F, false);
+            const Point at = swatch_point(0);
+            InjectMouse(kEventMouseDown, at.h, at.v, cmdKey);
+            InjectMouse(kEventMouseUp, at.h, at.v, cmdKey);
             break;
         }
         case kShowHsv:
@@ -315,6 +422,35 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             screen_at(square_point(), png);
             break;
         }
+        case kInfo:
+        case kInfoPointer:
+        case kInfoSelection:
+        case kInfoPen:
+        case kInfoDropper: {
+            score_card_object* s = CScoreCardMgr::GetAt(kInfoSection);
+            need(s && score_card_visible(s), "the Info section is not shown");
+            const Point m = InfoPal_GetMousePt();
+            const Rect r = InfoPal_GetSelRect();
+            check_say("  the Info section shows the point " + std::to_string(m.h) + ", " + std::to_string(m.v) +
+                      " and the rectangle " + std::to_string(r.left) + ", " + std::to_string(r.top) + " to " +
+                      std::to_string(r.right) + ", " + std::to_string(r.bottom) + ", tool " +
+                      std::to_string(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool()));
+            if (step == kInfoPointer)
+                need(std::abs(m.h - kInfoX) <= 1 && std::abs(m.v - kInfoY) <= 1, "the point is not the pointer's");
+            if (step == kInfoSelection)
+                need(std::abs(r.left - kSelLeft) <= 1 && std::abs(r.top - kSelTop) <= 1 &&
+                         std::abs(r.right - kSelRight) <= 2 && std::abs(r.bottom - kSelBottom) <= 2,
+                     "the rectangle is not the dragged selection's");
+            if (step == kInfoPen) need(std::abs(m.h - kPenX) <= 1 && std::abs(m.v - kPenY) <= 1, "the point is not the pen's");
+            if (step == kInfoDropper)
+                need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 29, "the dropper is not current");
+            if (s && s->owner && s->owner->window) {
+                Rect c{0, 0, 0, 0};
+                GetWindowBounds(s->owner->window, kWindowContentRgn, &c);
+                screen_at(Point{c.top, c.left}, png);
+            }
+            break;
+        }
         case kDoubleClick: {
             need(fore_rgb_color == kChosen, "the current colour is " + hex(fore_rgb_color));
             need(gCheck->answers && !gCheck->answers->asked().empty() &&
@@ -322,6 +458,62 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                  "no colour picker was asked");
             const UInt32 shown = screen_at(square_point(), png);
             need(near(shown, kChosen, 24), "the square shows " + hex(shown));
+            break;
+        }
+        case kArrows: {
+            CColorWheelBuddy* w = wheel();
+            float x = 0, y = 0;
+            need(w && w->marker(x, y), "the Colors section has no wheel");
+            check_say("  the marker stands at " + std::to_string(x) + ", " + std::to_string(y) + "; the colour is " +
+                      hex(fore_rgb_color));
+            // The drawn marker follows the colour's 8-bit channels: within a pixel of the keyed place.
+            need(std::abs(x - kArrowH) <= 1 && std::abs(y - (kArrowV + 10)) <= 1, "the marker is not ten pixels below the click");
+            need(int(hls >> 8 & 255) < int(gCheck->before >> 8 & 255), "the colour did not darken");
+            screen_at(global(84, 84), png);
+            break;
+        }
+        case kHideInfo:
+        case kShowInfo:
+        case kHideWheel:
+        case kShowWheel: {
+            const bool info = step != kHideInfo, shows_wheel = step != kHideWheel;
+            const ColorWheelMode want = step == kHideInfo ? kWheelOnly : step == kHideWheel ? kInfoOnly : kWheelAndInfo;
+            need(color_wheel_mode() == want, "the wheel mode is " + std::to_string(color_wheel_mode()));
+            need((wheel() != nullptr) == shows_wheel, shows_wheel ? "the wheel is not shown" : "the wheel is still shown");
+            need((object(kRedSlider) != nullptr) == info,
+                 info ? "the colour information is not shown" : "the colour information is still shown");
+            need(section() && score_card_visible(section()), "the Colors section is not shown");
+            if (palette* p = colors(); p && p->window) {
+                Rect c{0, 0, 0, 0};
+                GetWindowBounds(p->window, kWindowContentRgn, &c);
+                screen_at(Point{c.top, c.left}, png);
+            }
+            break;
+        }
+        case kMixer: {
+            score_card_object* s = CScoreCardMgr::GetAt(kMixerSection);
+            need(s && !s->closed && score_card_visible(s), "the Mixer section is not open");
+            need(strip() != nullptr, "the Mixer section has no swatch strip");
+            const UInt32 shown = screen_at(swatch_point(0), png);
+            const UInt32 first = CColorMixCanvas::GetSwatchColours().GetColour(0) & 0x00FFFFFF;
+            need(near(shown, first, 24), "the first swatch shows " + hex(shown) + ", not " + hex(first));
+            break;
+        }
+        case kSwatch: {
+            const std::vector<SwatchPlace> places = swatch_layout(strip() ? strip()->rect.right - strip()->rect.left : 0);
+            const int index = places.size() > 7 ? places[7].index : -1;
+            const UInt32 want = index < 0 ? 0 : CColorMixCanvas::GetSwatchColours().GetColour(UInt16(index)) & 0x00FFFFFF;
+            need(index >= 0 && CColorMixCanvas::GetSwatchColours().GetCurrent() == index,
+                 "swatch " + std::to_string(index) + " is not the current swatch");
+            need(fore_rgb_color == want, "the current colour is " + hex(fore_rgb_color) + ", not " + hex(want));
+            screen_at(swatch_point(7), png);
+            break;
+        }
+        case kStoreSwatch: {
+            const UInt32 stored = CColorMixCanvas::GetSwatchColours().GetColour(0) & 0x00FFFFFF;
+            need(stored == (kChosen ^ 0x0F0F0F), "the first swatch holds " + hex(stored) + ", not " + hex(fore_rgb_color));
+            const UInt32 shown = screen_at(swatch_point(0), png);
+            need(near(shown, fore_rgb_color, 24), "the first swatch shows " + hex(shown));
             break;
         }
         case kShowHsv:

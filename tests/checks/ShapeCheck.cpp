@@ -1,5 +1,6 @@
 #include "tests/checks/ShapeCheck.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "editing/shapes/ShapeDefaults.h"
 #include "editing/shapes/ShapePoints.h"
 #include "palettes/panels/CurrentColors.h"
+#include "palettes/panels/ShapeOutline.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/EventInput.h"
@@ -37,6 +39,7 @@
 #include "tools/selector/ToolSelector.h"
 #include "tools/shapes/ShapeTool.h"
 #include "window/document/EditArea.h"
+#include "window/document/Zoom.h"
 
 namespace {
 
@@ -48,7 +51,7 @@ constexpr UInt32 kPointColour = 0x6060FF;
 
 enum {
     kNew, kRectTool, kRectDrag, kOpen, kUndo, kOvalTool, kOvalDrag, kPlay, kNudge, kConvert,
-    kConvertOpen, kConvertUndo, kStepCount
+    kConvertOpen, kConvertUndo, kTurned, kTurnedDrag, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -70,6 +73,8 @@ const char* const kSaid[kStepCount] = {
      "marquee on, the window no longer showing them filled"),
     "the Edit menu names the conversion",
     "Edit > Undo Convert to Selection brought the ovals back and took the paths away",
+    "the view at 200 % turned by 30 degrees, the rectangle shape tool current",
+    "a drag drew the rectangle's outline through the turned view's corners, erased it and made the rectangle",
 };
 
 struct Check : CheckProgress {
@@ -128,6 +133,12 @@ void drag_points(canvas* doc, bool oval, int* x0, int* y0, int* x1, int* y1) {
     *y0 = oval ? doc->height / 2 + 4 : doc->height / 4;
     *x1 = doc->width / 2;
     *y1 = oval ? doc->height * 3 / 4 : doc->height / 2;
+}
+
+// The turned drag's rectangle (document pixels), about the picture's centre.
+Rect held_rect(canvas* doc) {
+    const short cx = short(doc->width / 2), cy = short(doc->height / 2);
+    return Rect{short(cy - 20), short(cx - 30), short(cy + 20), short(cx + 30)};
 }
 
 void press_and_drag(canvas* doc, bool oval) {
@@ -286,6 +297,21 @@ void run_action(canvas* doc, int step) {
             break;
         case kConvertOpen: pick("Edit", ""); break;
         case kConvertUndo: pick("Edit", undo_item()); break;
+        case kTurned:
+            zoom_window(doc->view_scale * 2, doc->edit_area, true, nullptr);
+            rotate_canvas(M_PI / 6);
+            execute_command("Toolbox|Rectangular_Shape", CMDParams(0, 0, true));
+            break;
+        case kTurnedDrag: {
+            gCheck->top_before = top_layer(doc);
+            const Rect r = held_rect(doc);
+            const Point a = global(doc, r.left, r.top), b = global(doc, r.right, r.bottom);
+            InjectMouse(kEventMouseDown, a.h, a.v);
+            InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2));
+            InjectMouse(kEventMouseDragged, b.h, b.v);
+            InjectMouse(kEventMouseUp, b.h, b.v);
+            break;
+        }
         default: break;
     }
 }
@@ -424,6 +450,40 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(paths(doc) == 0, std::to_string(paths(doc)) + " selection paths are left");
             need(shown_at(doc, (d.left + d.right) / 2, (d.top + d.bottom) / 2, png) == kFillColour,
                  "the oval is not shown filled again");
+            break;
+        }
+        case kTurned:
+            need(std::abs(long(doc->view_scale) - 0x20000) < 0x100, "the view scale is " + check_hex(UInt32(doc->view_scale)));
+            need(doc->view_angle != 0, "the view is not turned");
+            need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 13, "another tool is current");
+            break;
+        case kTurnedDrag: {
+            // The last outline drawn ran through the turned view's window points of the dragged
+            // rectangle's corners, the window's own (not the screen's) pixels.
+            const auto& pts = shape_outline_last_points();
+            const Rect& d = Vexlo::Lumivar::Tools::shape_tool_state().rect;
+            need(pts.size() == 5, std::to_string(pts.size()) + " outline points were drawn");
+            const short xs[4] = {d.left, d.right, d.right, d.left}, ys[4] = {d.top, d.top, d.bottom, d.bottom};
+            for (size_t i = 0; i < 4 && pts.size() == 5; ++i) {
+                const long in[2] = {long(xs[i]) << 16, long(ys[i]) << 16};
+                Point w{0, 0};
+                doc->edit_area->picture_fixed_to_window_point(in, &w);
+                need(std::abs(pts[i].h - w.h) <= 1 && std::abs(pts[i].v - w.v) <= 1,
+                     "corner " + std::to_string(i + 1) + " of the outline is not the view's");
+            }
+            if (pts.size() == 5) {
+                check_say("  the outline's corners: " + std::to_string(pts[0].h) + "," + std::to_string(pts[0].v) + "  " +
+                          std::to_string(pts[1].h) + "," + std::to_string(pts[1].v) + "  " + std::to_string(pts[2].h) +
+                          "," + std::to_string(pts[2].v) + "  " + std::to_string(pts[3].h) + "," +
+                          std::to_string(pts[3].v));
+                need(pts[0].v != pts[1].v && pts[0].h != pts[3].h, "the outline is not turned with the view");
+                // At 200 % the top edge is twice the rectangle's width on screen.
+                const double top = std::hypot(pts[1].h - pts[0].h, pts[1].v - pts[0].v);
+                need(std::abs(top - 2.0 * (d.right - d.left)) <= 2, "the top edge is " + std::to_string(top) + " long");
+            }
+            need(!shape_outline_shown(), "the outline is still on screen");
+            need(top_layer(doc) != gCheck->top_before, "no shape was made");
+            shown_at(doc, doc->width / 2, doc->height / 2, png);
             break;
         }
         default: break;

@@ -7,6 +7,7 @@
 
 class DocEvent;
 class LmvrEditArea;
+typedef struct OpaqueWindowPtr* WindowRef;
 
 namespace Vexlo::Lumivar::Tools {
 
@@ -147,6 +148,13 @@ struct ToolServices {
     void (*frisket_hotspots)(bool show) = nullptr;
     void (*shapes_object_down)(const DocEvent& event) = nullptr;
     void (*shapes_pointer_down)(const DocEvent& event) = nullptr;
+    // The shape tools' drag outline: the one on screen erased and, unless erase_only, the one of
+    // the kind over the rectangle (document pixels) drawn; and a new drag with none on screen.
+    void (*shape_xor_marquee)(LmvrEditArea& area, WindowRef window, const Rect* rect, bool erase_only,
+                              short kind) = nullptr;
+    void (*shape_outline_forget)() = nullptr;
+    // The pen's point shown in the Info section (document pixels).
+    void (*info_point)(Point picturePixel) = nullptr;
     void (*set_floater_cursor_and_palettes)(const DocEvent& event) = nullptr;
     // Switches the current tool as the user would (tool and sub-tool selection).
     void (*new_mode)(short id) = nullptr;

@@ -7,6 +7,7 @@
 #include "editing/shapes/ShapePoints.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDPorts.h"
+#include "tools/selector/Tool.h"
 #include "tools/shapes/CurveDrawing.h"
 
 BPoint dig_point{0, 0};
@@ -14,6 +15,8 @@ BPoint dig_point{0, 0};
 void put_dig_point(const BPoint& p) {
     if (p.x == dig_point.x && p.y == dig_point.y) return;
     dig_point = p;
+    const auto& tools = Vexlo::Lumivar::Tools::tool_services();
+    if (tools.info_point) tools.info_point(Point{SInt16((p.y + 0x8000) >> 16), SInt16((p.x + 0x8000) >> 16)});
 }
 
 BPoint shape_tool_picture_point(canvas* c, Point window, bool snap) {

@@ -28,28 +28,19 @@ Point picture_point(const DocEvent& event) {
     return p;
 }
 
-// The shape's outline over the rectangle, in exclusive-or mode: drawn again, it is gone.
-void shape_xor_marquee(const DocEvent& event, const Rect& r, short kind) {
+// The outline over the rectangle, erasing the one on screen; with erase_only only that. The
+// bookkeeping is the tool's: how many exclusive-or drawings, and the last outline's window box.
+void shape_xor_marquee(const DocEvent& event, const Rect* r, bool erase_only) {
     if (!event.window || !event.area) return;
-    Rect w;
-    event.area->picture_rect_to_window_rect(&r, &w);
-    ++g_state.outlines_drawn;
-    g_state.outline = w;
-    GrafPtr saved;
-    GetPort(&saved);
-    SetPortWindowPort(event.window);
-    PenNormal();
-    PenMode(patXor);
-    if (kind == kShapeOval) FrameOval(&w);
-    else FrameRect(&w);
-    PenNormal();
-    SetPort(saved);
+    g_state.outlines_drawn += (g_state.shown ? 1 : 0) + (erase_only ? 0 : 1);
+    if (!erase_only && r) event.area->picture_rect_to_window_rect(r, &g_state.outline);
+    if (tool_services().shape_xor_marquee)
+        tool_services().shape_xor_marquee(*event.area, event.window, r, erase_only, g_state.kind);
+    g_state.shown = !erase_only;
 }
 
 void erase_marquee(const DocEvent& event) {
-    if (!g_state.shown) return;
-    shape_xor_marquee(event, g_state.rect, g_state.kind);
-    g_state.shown = false;
+    if (g_state.shown) shape_xor_marquee(event, nullptr, true);
 }
 
 void update_rect(const DocEvent& event) {
@@ -70,6 +61,7 @@ void shape_tool_down(const DocEvent& event, short tool) {
     g_state.lastloc = event.winPoint;
     g_state.firstloc = picture_point(event);
     g_state.kind = tool == kShapeRectTool ? kShapeRectangle : tool == kShapeOvalTool ? kShapeOval : 0;
+    if (tool_services().shape_outline_forget) tool_services().shape_outline_forget();
 }
 
 void shape_tool_drag(const DocEvent& event) {
@@ -83,9 +75,7 @@ void shape_tool_drag(const DocEvent& event) {
     if (had && g_state.shown && r.top == before.top && r.left == before.left &&
         r.bottom == before.bottom && r.right == before.right)
         return;
-    if (g_state.shown) shape_xor_marquee(event, before, g_state.kind);
-    shape_xor_marquee(event, r, g_state.kind);
-    g_state.shown = true;
+    shape_xor_marquee(event, &r, false);
 }
 
 void shape_tool_up(const DocEvent& event) {

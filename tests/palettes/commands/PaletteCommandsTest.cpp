@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/table/CommandTable.h"
+#include "palettes/panels/ColorWheelPanel.h"
 #include "palettes/panels/ThumbListSettings.h"
 #include "platform/ui/Menus.h"
 
@@ -11,7 +14,7 @@ namespace {
 
 namespace P = Vexlo::Lumivar::Palettes;
 
-bool Checked(MenuRef menu, const char* name) {
+void Update(MenuRef menu, const char* name) {
     ItemData item;
     item.name = name;
     CMDUpdateParams p;
@@ -20,6 +23,20 @@ bool Checked(MenuRef menu, const char* name) {
     p.item = 1;
     p.item_data = &item;
     update_command(p);
+}
+
+// The item's label and whether it is enabled, as the update leaves them.
+std::string Label(MenuRef menu, const char* name, bool* enabled = nullptr) {
+    EnableMenuItem(menu, 1);
+    Update(menu, name);
+    Str255 t;
+    GetMenuItemText(menu, 1, t);
+    if (enabled) *enabled = IsMenuItemEnabled(menu, 1);
+    return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+}
+
+bool Checked(MenuRef menu, const char* name) {
+    Update(menu, name);
     CharParameter mark = 0;
     GetItemMark(menu, 1, &mark);
     return mark != noMark;
@@ -30,12 +47,29 @@ TEST(PaletteCommands, ShowHideAndThumbnailItemsFollowThePaletteState) {
     MenuRef menu = NewMenu(261, (ConstStr255Param) "\x01P");
     InsertMenu(menu, hierMenu);
     AppendMenuItemText(menu, (ConstStr255Param) "\x01x");
-    EXPECT_TRUE(Checked(menu, "MenuColorsPal|Show_Hide_Color_Wheel"));
+    // Outside the program's string table the labels are the keys; the program's table gives the
+    // texts. The wheel commands swap the mode and their labels say what they would do next.
+    bool enabled = false;
+    EXPECT_NE(Label(menu, "MenuColorsPal|Show_Hide_Color_Wheel", &enabled).find("Hide"), std::string::npos);
+    EXPECT_TRUE(enabled);
     execute_command("MenuColorsPal|Show_Hide_Color_Wheel", CMDParams());
-    EXPECT_FALSE(P::color_palette_shows().wheel);
-    EXPECT_FALSE(Checked(menu, "MenuColorsPal|Show_Hide_Color_Wheel"));
+    EXPECT_EQ(color_wheel_mode(), kInfoOnly);
+    EXPECT_NE(Label(menu, "MenuColorsPal|Show_Hide_Color_Wheel").find("Show"), std::string::npos);
+    Label(menu, "MenuColorsPal|Show_Hide_Color_Info", &enabled);
+    EXPECT_FALSE(enabled) << "with the wheel hidden the information cannot be hidden too";
     execute_command(832, CMDParams());
-    EXPECT_TRUE(Checked(menu, "MenuColorsPal|Show_Hide_Color_Wheel"));
+    EXPECT_EQ(color_wheel_mode(), kWheelAndInfo);
+    execute_command("MenuColorsPal|Show_Hide_Color_Info", CMDParams());
+    EXPECT_EQ(color_wheel_mode(), kWheelOnly);
+    Label(menu, "MenuColorsPal|Show_Hide_Color_Wheel", &enabled);
+    EXPECT_FALSE(enabled);
+    execute_command("MenuColorsPal|Show_Hide_Color_Info", CMDParams());
+    EXPECT_EQ(color_wheel_mode(), kWheelAndInfo);
+    const std::string shown = Label(menu, "MenuColorsPal|Show_Hide_Color_TTip");
+    execute_command("MenuColorsPal|Show_Hide_Color_TTip", CMDParams());
+    EXPECT_FALSE(color_tooltip_shown());
+    EXPECT_NE(Label(menu, "MenuColorsPal|Show_Hide_Color_TTip"), shown);
+    execute_command("MenuColorsPal|Show_Hide_Color_TTip", CMDParams());
 
     // The thumbnail commands change their own list's mode and check only its items.
     install_thumb_list_operations();

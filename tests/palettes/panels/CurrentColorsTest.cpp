@@ -176,6 +176,26 @@ TEST_F(Road, MakingTheActiveColourActiveDoesNothing) {
     EXPECT_EQ(Log(got.begin(), got.begin() + 4), (Log{"f107=255", "f104=255", "f103=255", "v136"}));
 }
 
+TEST_F(Road, TheWheelsRoadNeitherRecordsNorTouchesTheRamp) {
+    color_road_hooks().ramp_editor_update = [] { log("ramp editor"); };
+    const UInt32 hls = 0x55FF8000u ^ 0x00100000u;
+    EXPECT_TRUE(GlobalNotifyColorChange(hls));
+    const Log got = take();
+    const std::string rgb = hex(hsv2rgb(hls));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), "A0=" + rgb);
+    EXPECT_EQ(got[1], "Bfg=" + rgb);
+    EXPECT_EQ(got.back(), "ramp editor");
+    for (const std::string& step : got) {
+        EXPECT_NE(step[0], 'G') << "a colour token was recorded";
+        EXPECT_NE(step, "I") << "the gradient ramp was updated";
+    }
+    EXPECT_EQ(fore_hsv_color, hls);
+    // The active colour again changes nothing.
+    EXPECT_FALSE(GlobalNotifyColorChange(hls));
+    EXPECT_TRUE(take().empty());
+}
+
 TEST_F(Road, TheSourceListenerRunsItsStepsEvenForAnEqualValue) {
     create_current_color_source();
     set_current_color_source(0x12345600);
