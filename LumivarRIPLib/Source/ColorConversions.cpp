@@ -188,6 +188,16 @@ CPixel mix(CPixel a, CPixel b, SInt32 weight) {
     return MixHalf(a, b, weight >> 1);
 }
 
+void mix_row(CPixel* row, int count, CPixel b, SInt32 weight) {
+    if (weight <= 0) return;
+    if (weight >= 65536) {
+        for (int i = 0; i < count; ++i) row[i] = b;
+        return;
+    }
+    const int d = weight >> 1;
+    for (int i = 0; i < count; ++i) row[i] = MixHalf(row[i], b, d);
+}
+
 CPixel mix_float(CPixel a, CPixel b, float fraction) {
     if (fraction >= 1.0f) return b;
     if (fraction <= 0.0f) return a;

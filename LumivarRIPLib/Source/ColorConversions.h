@@ -27,6 +27,8 @@ UInt32 mix_colors(UInt32 a, UInt32 b, unsigned short fraction);
 UInt32 mix_colors_mask(UInt32 a, UInt32 b, unsigned short fraction);
 UInt32 mix_colors_float(UInt32 a, UInt32 b, float fraction);
 CPixel mix(CPixel a, CPixel b, SInt32 weight);
+// Every pixel of the row mixed toward b by the one weight, as mix mixes each.
+void mix_row(CPixel* row, int count, CPixel b, SInt32 weight);
 CPixel mix_float(CPixel a, CPixel b, float fraction);
 Pixel16 mix16(Pixel16 a, Pixel16 b, SInt32 weight);
 

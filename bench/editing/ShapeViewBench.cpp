@@ -1,7 +1,10 @@
 // The display's redraw of a 1024 x 1024 view at 100 % of a document holding 20 filled and
 // stroked shape layers (curved rings and rectangles, overlapping), against the same view of a
 // second document holding the same shapes made image layers; same process, the two drawn in
-// turn, one thread. The ratio is the rasterised view's time over the shape view's.
+// turn, one thread. rasterised_over_shapes is the rasterised view's time over the shape view's;
+// ours_over_peer the shape view's over the rasterised view's. The shape view is drawn once
+// before the timing (first_shapes_ms), as the window has drawn it before the redraws a user
+// waits on (a stroke on another layer, the marquee).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -137,6 +140,9 @@ void BM_ShapeLayersRedrawVersusRasterised(benchmark::State& state) {
     SpanBuffer band;
     std::vector<UInt32> out(size_t(kSide) * kSide);
     double spent[2] = {0, 0};
+    const auto first = std::chrono::steady_clock::now();
+    redraw(shapes, band, out);
+    const double first_shapes = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
     for (auto _ : state) {
         int k = 0;
         for (canvas* c : {shapes, pixels}) {
@@ -148,8 +154,10 @@ void BM_ShapeLayersRedrawVersusRasterised(benchmark::State& state) {
     }
     const double per = 1000.0 / double(state.iterations());
     state.counters["shapes_ms"] = per * spent[0];
+    state.counters["first_shapes_ms"] = 1000.0 * first_shapes;
     state.counters["rasterised_ms"] = per * spent[1];
     state.counters["rasterised_over_shapes"] = spent[1] / spent[0];
+    state.counters["ours_over_peer"] = spent[0] / spent[1];
     dispose_picture(shapes);
     dispose_picture(pixels);
     install_composite_services(nullptr);

@@ -1,8 +1,8 @@
 // One character typed into the middle of a text of 1,023 bytes: the text placement builds the
-// new glyph and lays every line out again, rebuilding each glyph's contours from the platform
-// font. The floor, in the same run: a font library loading and decomposing the same 1,023
+// new glyph and lays every line out again, building again the contours of the glyphs that
+// moved (the rest of the typed line) and keeping the others. The floor, in the same run: a font library loading and decomposing the same 1,023
 // outlines alone, with no layout or contour building. The counter is the time per keystroke of
-// ours over the floor's.
+// ours over the floor's (time_ours_over_outline_floor, the ours-over-peer ratio).
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -6,6 +6,7 @@
 
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/RenderCache.h"
 #include "platform/core/MacMemory.h"
 
 cruiser* cruiser::active_cruiser = nullptr;
@@ -27,22 +28,22 @@ void drain(queue* head, F release) {
     }
 }
 
-// Marks the cached rendering of every group around item dirty; true when item lies inside g.
-bool dirty_groups_around(cruiser_group* g, const cruiser* item, int depth) {
+}  // namespace
+
+bool dirty_groups_around(cruiser_group* g, const cruiser* item, int depth, const Rect* area) {
     if (depth > 64) return false;  // deeper than any document nests
     for (queue* q = g->children.next; q && q != &g->children; q = q->next) {
         cruiser* c = cruiser::FromLink(q);
         if (c == item) return true;
         auto* inner = dynamic_cast<cruiser_group*>(c);
-        if (inner && inner->HasChildren() && dirty_groups_around(inner, item, depth + 1)) {
-            if (inner->kind == kCruiserGroup) inner->cache_dirty = 1;
+        if (inner && inner->HasChildren() && dirty_groups_around(inner, item, depth + 1, area)) {
+            if (inner->kind == kCruiserGroup && !(area && note_stale_area(inner, *area)))
+                inner->cache_dirty = 1;
             return true;
         }
     }
     return false;
 }
-
-}  // namespace
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -64,12 +65,22 @@ cruiser::~cruiser() {
 
 void cruiser::Dispose() { delete this; }
 
-void cruiser::SetCacheDirty(bool dirty) {
-    cache_dirty = dirty ? 1 : 0;
-    if (svc().update_layer_thumb) svc().update_layer_thumb(*this);
+namespace {
+
+void mark_cache(cruiser& c, bool dirty, const Rect* area) {
+    c.cache_dirty = dirty ? 1 : 0;
+    if (svc().update_layer_thumb) svc().update_layer_thumb(c);
     // A group drawn from its cached rendering shows this object as it was.
-    if (dirty && !is_document && canvas::main_buffer)
-        dirty_groups_around(canvas::main_buffer, this, 0);
+    if (dirty && !c.is_document && canvas::main_buffer)
+        dirty_groups_around(canvas::main_buffer, &c, 0, area);
+}
+
+}  // namespace
+
+void cruiser::SetCacheDirty(bool dirty) { mark_cache(*this, dirty, nullptr); }
+
+void set_cache_dirty_in(cruiser* item, const Rect& area) {
+    if (item) mark_cache(*item, true, &area);
 }
 
 bool cruiser::GetCacheDirty() {

@@ -17,6 +17,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoOpen.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
+#include "platform/qd/QDRects.h"
 
 namespace {
 
@@ -274,12 +275,21 @@ bool row_buffers(std::vector<UInt32>& a, std::vector<UInt32>& b, short width) {
 
 // A temporary raster of a shape or text laid over dest by plain coverage, then freed; the
 // owner's layer mask covers it when given.
-void lay_raster(layer* r, picture* dest, cruiser* mask_owner, bool show_progress) {
+// The object's rectangle, within the given part when there is one; false when nothing is left.
+bool laid_part(const Rect& bounds, const Rect* within, Rect& out) {
+    out = bounds;
+    if (within && !SectRect(&bounds, within, &out)) return false;
+    return out.right > out.left && out.bottom > out.top;
+}
+
+void lay_raster(layer* r, picture* dest, cruiser* mask_owner, bool show_progress,
+                const Rect* within) {
     if (!r) return;
-    const Rect b = r->bounds;
+    Rect b;
+    const bool any = laid_part(r->bounds, within, b);
     const short width = short(b.right - b.left);
     std::vector<UInt32> src, dst;
-    if (width > 0 && r->pd.valid() && row_buffers(src, dst, width)) {
+    if (any && r->pd.valid() && row_buffers(src, dst, width)) {
         const short column = short(b.left - dest->origin_h);
         for (short row = b.top; row < b.bottom; ++row) {
             RIP_pb_get(r->pd, short(row - r->origin_v), short(b.left - r->origin_h), width,
@@ -299,8 +309,10 @@ void lay_raster(layer* r, picture* dest, cruiser* mask_owner, bool show_progress
 
 // An image-like layer laid over dest by its own combine settings, its depth added to dest's;
 // with apply_mask its enabled layer mask covers it.
-void lay_layer(layer* l, picture* dest, bool apply_mask, bool show_progress) {
-    const Rect b = l->bounds;
+void lay_layer(layer* l, picture* dest, bool apply_mask, bool show_progress,
+               const Rect* within) {
+    Rect b;
+    if (!laid_part(l->bounds, within, b)) return;
     const short width = short(b.right - b.left);
     std::vector<UInt32> src, dst, depth;
     if (width <= 0 || !l->pd.valid() || !row_buffers(src, dst, width)) return;
@@ -359,7 +371,8 @@ bool apply_layer_mask_row(cruiser* owner, short row, short left, short n, UInt32
     return true;
 }
 
-void collapse_proc(cruiser* item, picture* dest, bool apply_masks, bool show_progress) {
+void collapse_proc(cruiser* item, picture* dest, bool apply_masks, bool show_progress,
+                   const Rect* within) {
     if (!item || !dest || !dest->pd.valid()) return;
     canvas* doc = canvas::main_buffer;
     const CompositeServices& cs = composite_services();
@@ -368,7 +381,7 @@ void collapse_proc(cruiser* item, picture* dest, bool apply_masks, bool show_pro
             auto* g = static_cast<cruiser_group*>(item);
             for (queue* q = g->children.next; q != &g->children; q = q->next)
                 if (!cruiser::FromLink(q)->IsHidden())
-                    collapse_proc(cruiser::FromLink(q), dest, apply_masks, true);
+                    collapse_proc(cruiser::FromLink(q), dest, apply_masks, true, within);
             compute_group_rect(g);
             if (doc && doc->floating_picture == g) invalidate(doc, g);
             return;
@@ -386,8 +399,8 @@ void collapse_proc(cruiser* item, picture* dest, bool apply_masks, bool show_pro
                 return;
             }
             cruiser* owner = apply_masks ? s : nullptr;
-            lay_raster(fill, dest, owner, show_progress);
-            lay_raster(stroke, dest, owner, show_progress);
+            lay_raster(fill, dest, owner, show_progress, within);
+            lay_raster(stroke, dest, owner, show_progress, within);
             return;
         }
         case kCruiserText: {
@@ -402,12 +415,13 @@ void collapse_proc(cruiser* item, picture* dest, bool apply_masks, bool show_pro
                 return;
             }
             cruiser* owner = apply_masks ? t : nullptr;
-            lay_raster(shadow_below ? shadow : body, dest, owner, show_progress);
-            lay_raster(shadow_below ? body : shadow, dest, owner, show_progress);
+            lay_raster(shadow_below ? shadow : body, dest, owner, show_progress, within);
+            lay_raster(shadow_below ? body : shadow, dest, owner, show_progress, within);
             return;
         }
         default:
-            if (layer* l = dynamic_cast<layer*>(item)) lay_layer(l, dest, apply_masks, show_progress);
+            if (layer* l = dynamic_cast<layer*>(item))
+                lay_layer(l, dest, apply_masks, show_progress, within);
             return;
     }
 }

@@ -58,8 +58,10 @@ void collapse_scan(const UInt32* src, UInt32* dst, short count, bool own_mask_us
 // temporary rasters, image-like layers by their combine settings and depth) into dest's planes
 // at item's document position. With apply_masks each object's enabled layer mask covers its
 // pixels (a group's members'; the group's own is not); a raster that cannot be made shows the
-// memory alert and leaves that object out.
-void collapse_proc(cruiser* item, picture* dest, bool apply_masks, bool show_progress);
+// memory alert and leaves that object out. With within (document pixels), only the pixels
+// inside it are drawn, each as the whole draw would have drawn it.
+void collapse_proc(cruiser* item, picture* dest, bool apply_masks, bool show_progress,
+                   const Rect* within = nullptr);
 
 // True when target is item or lies anywhere inside it: a move onto such a target would link a
 // group into its own member list.

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "LumivarRIPLib/Source/ColorConversions.h"
+#include "LumivarRIPLib/Source/Composite/CompositeWeights.h"
 #include "LumivarRIPLib/Source/Composite/ScanComposite.h"
 #include "LumivarRIPLib/Source/IRIP.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -21,6 +24,7 @@
 #include "editing/shapes/ShapeSelection.h"
 #include "editing/shapes/ShapeWalker.h"
 #include "editing/shapes/raster/CScanConverter.h"
+#include "editing/shapes/raster/CoverageCache.h"
 #include "platform/qd/QDRects.h"
 
 namespace {
@@ -60,8 +64,27 @@ void span_piece(SpanContext* k, long row, long column, long count, Fixed* covera
             const Fixed v = coverage[i];
             dst[i] = v >= kOne ? k->colour : (coverage_byte(v) << 24) | (k->colour & 0x00FFFFFF);
         }
-    } else if (k->method == 0 || k->method == 8) {
-        CPixel c{k->colour};
+    } else if (k->method == 0) {
+        // The normal method leaves a pixel without coverage as it is and, at full opacity,
+        // writes the colour over a fully covered one: only the pixels between are mixed.
+        const CPixel c{k->colour};
+        const bool opaque = k->opacity == kOne;
+        for (long i = 0; i < count;) {
+            const Fixed v = coverage[i];
+            if (v <= 0) {
+                ++i;
+            } else if (opaque && v == kOne) {
+                dst[i++] = k->colour;
+            } else {
+                long j = i + 1;
+                while (j < count && coverage[j] > 0 && !(opaque && coverage[j] == kOne)) ++j;
+                composite_flat_color(0, k->opacity, reinterpret_cast<CPixel*>(dst + i), c,
+                                     coverage + i, short(j - i));
+                i = j;
+            }
+        }
+    } else if (k->method == 8) {
+        const CPixel c{k->colour};
         composite_flat_color(k->method, k->opacity, reinterpret_cast<CPixel*>(dst), c, coverage,
                              short(count));
     } else {
@@ -89,6 +112,31 @@ void rsscanproc(void* context, long row, long column, long count, Fixed* coverag
         column += n;
         coverage += n;
         count -= n;
+    }
+}
+
+// A replayed run of the normal method, which draws each pixel by its own coverage alone and
+// leaves uncovered ones as they are: a run of one coverage is the colour written (at full
+// opacity and coverage) or one mix toward it (below full opacity).
+void normal_run(void* context, long row, long column, long count, const Fixed* coverage,
+                Fixed value) {
+    auto* k = static_cast<SpanContext*>(context);
+    if (coverage) {
+        // Only read there.
+        rsscanproc(k, row, column, count, const_cast<Fixed*>(coverage));
+        return;
+    }
+    if (value <= 0 || k->opacity == 0) return;
+    UInt32* dst = k->pixels + row * k->row_pixels + column;
+    if (k->opacity != kOne) {
+        mix_row(reinterpret_cast<CPixel*>(dst), int(count), CPixel{k->colour},
+                rip_scan::FixedWeight(value, k->opacity));
+    } else if (value >= kOne) {
+        std::fill(dst, dst + count, k->colour);
+    } else {
+        static std::vector<Fixed> same;
+        same.assign(size_t(count), value);
+        rsscanproc(k, row, column, count, same.data());
     }
 }
 
@@ -161,9 +209,45 @@ private:
     CScanConverterBase* to_;
 };
 
-// The shape drawn through t into the buffer, clipped to clip (buffer pixels).
+// The window redraws the same shapes at the same view again and again: their coverage is kept
+// and replayed until the shape or the view changes, which its key then no longer matches.
+CCoverageCache& screen_coverage() {
+    static CCoverageCache cache;
+    return cache;
+}
+
+// What the edges of the shape and its members are made from: every point record, the flags
+// (open, fill rule) and what the stroke outline reads.
+void key_shape(CCoverageCache::Key& key, shape* s, bool stroke) {
+    const bool locked = lock_shape(s);
+    const control_point* cp = shape_points(s);
+    const short n = cp && s->count > 0 ? s->count : 0;
+    key.push_back(UInt32(s->flags));
+    key.push_back(UInt32(UInt16(n)));
+    if (stroke) {
+        key.push_back(UInt32(s->stroke_width));
+        key.push_back(UInt32(s->miter_limit));
+        key.push_back(s->join_cap);
+    }
+    // The closing record too: the last segment of a closed path runs to it.
+    for (short i = 0; n > 0 && i <= n; ++i) {
+        const control_point& p = cp[i];
+        for (SInt32 v : {p.flags, p.anchor.x, p.anchor.y, p.c1.x, p.c1.y, p.c2.x, p.c2.y})
+            key.push_back(UInt32(v));
+    }
+    unlock_shape(s, locked);
+    UInt32 members = 0;
+    for (queue* q = s->members.next; q && q != &s->members; q = q->next) ++members;
+    key.push_back(members);
+    for (queue* q = s->members.next; q && q != &s->members; q = q->next)
+        key_shape(key, member_shape(q), stroke);
+}
+
+// The shape drawn through t into the buffer, clipped to clip (buffer pixels). With a cache, a
+// render kept under the same key is replayed instead of converted.
 void render_through(shape* s, const COffsetAffine2D& t, UInt32* pixels, short width,
-                    short height, const Rect& clip, bool stroke, bool replace, bool mask_only) {
+                    short height, const Rect& clip, bool stroke, bool replace, bool mask_only,
+                    CCoverageCache* cache = nullptr) {
     if (!s || !pixels || width <= 0 || height <= 0 || s->fill_opacity == 0) return;
     if (!sr_linebuf || !the_scan_converter || !init_bez()) return;
     const Bounds& fb = s->fixed_bounds;
@@ -182,21 +266,22 @@ void render_through(shape* s, const COffsetAffine2D& t, UInt32* pixels, short wi
     r.Intersect(target);
     if (r.bottom <= r.top || r.right <= r.left) return;
     const bool non_zero = stroke || !(s->flags & kShapeEvenOdd);
-    if (!the_scan_converter->StartRender(non_zero, r.right - r.left, r.bottom - r.top)) return;
-    CScanConverterBase* const converter = the_scan_converter;
     // The transform may mirror the picture, turning the outline's direction on screen.
     const bool mirrored = SInt64(t.m00) * t.m11 - SInt64(t.m01) * t.m10 < 0;
-    ReversedEdges reversed(converter);
     // The stroke outline's rings come out the right way whatever the outline's direction.
-    if (!stroke && (shape_orientation(s) == 1) != mirrored) the_scan_converter = &reversed;
-    if (stroke) {
-        OutlineSegments(s, t, r);
-    } else {
-        COffsetAffine2D moved = t;
-        moved.Translate(CFixedVector2(-SInt64(r.left) * 65536, -SInt64(r.top) * 65536));
-        all_segments(s, moved, r.bottom - r.top);
+    const bool reverse = !stroke && (shape_orientation(s) == 1) != mirrored;
+    // Both outlines are made through t moved so that the target's top-left is (0, 0).
+    COffsetAffine2D moved = t;
+    moved.Translate(CFixedVector2(-SInt64(r.left) * 65536, -SInt64(r.top) * 65536));
+    CCoverageCache::Key key;
+    if (cache) {
+        long a00, a10, a01, a11, dx, dy, sx, sy;
+        moved.Fetch(&a00, &a10, &a01, &a11, &dx, &dy, &sx, &sy);
+        key = {UInt32(stroke), UInt32(non_zero), UInt32(reverse), UInt32(r.right - r.left),
+               UInt32(r.bottom - r.top), UInt32(a00), UInt32(a10), UInt32(a01), UInt32(a11),
+               UInt32(dx), UInt32(dy), UInt32(sx), UInt32(sy)};
+        key_shape(key, s, stroke);
     }
-    the_scan_converter = converter;
     const UInt16 opacity = stroke ? s->stroke_opacity : s->fill_opacity;
     SpanContext k{pixels + long(r.top) * width + r.left,
                   width,
@@ -209,6 +294,23 @@ void render_through(shape* s, const COffsetAffine2D& t, UInt32* pixels, short wi
                   0,
                   short(stroke ? (s->flags >> 26) & 0x3F : (s->flags >> 20) & 0x3F),
                   opacity == 0xFFFF ? kOne : Fixed(opacity)};
+    if (cache) {
+        float_combine_setup_shapes(s, stroke);
+        if (k.method == 0 && !replace && !mask_only ? cache->ReplayRuns(key, &k, normal_run)
+                                                    : cache->Replay(key, &k, rsscanproc))
+            return;
+    }
+    if (!the_scan_converter->StartRender(non_zero, r.right - r.left, r.bottom - r.top)) return;
+    CScanConverterBase* const converter = the_scan_converter;
+    ReversedEdges reversed(converter);
+    if (reverse) the_scan_converter = &reversed;
+    if (stroke) OutlineSegments(s, t, r);
+    else all_segments(s, moved, r.bottom - r.top);
+    the_scan_converter = converter;
+    if (cache) {
+        cache->Render(*converter, std::move(key), &k, rsscanproc);
+        return;
+    }
     float_combine_setup_shapes(s, stroke);
     converter->Render(&k, rsscanproc);
 }
@@ -232,6 +334,7 @@ bool init_render_shape() {
 }
 
 void term_render_shape() {
+    forget_screen_coverage();
     delete[] sr_linebuf;
     sr_linebuf = nullptr;
 }
@@ -252,8 +355,11 @@ void screen_render_shape(shape* s, const COffsetAffine2D& transform, UInt32* pix
                          short width, short height, const Rect& destination, bool stroke) {
     COffsetAffine2D t = transform;
     t.Translate(CFixedVector2(SInt32(destination.left) * 65536, SInt32(destination.top) * 65536));
-    render_through(s, t, pixels, width, height, destination, stroke, false, false);
+    render_through(s, t, pixels, width, height, destination, stroke, false, false,
+                   &screen_coverage());
 }
+
+void forget_screen_coverage() { screen_coverage().Clear(); }
 
 void ShapeSegments(shape* s, const COffsetAffine2D& transform, const CRect& target) {
     if (!s || !the_scan_converter || !init_bez()) return;

@@ -29,9 +29,14 @@ void term_render_shape();
 void render_shape(shape* s, const Rect& area, short reduction, UInt32* pixels, short width,
                   short height, const Rect& destination, bool stroke, bool replace,
                   bool mask_only);
-// The same through the caller's transform, clipped to destination, compositing.
+// The same through the caller's transform, clipped to destination, compositing. The window
+// redraws the same shapes at the same view over and over: each render's coverage is kept under
+// everything it was made from (the shape's points, members, fill rule and stroke settings, the
+// transform and the clipped area) and replayed while all of it stays the same.
 void screen_render_shape(shape* s, const COffsetAffine2D& transform, UInt32* pixels,
                          short width, short height, const Rect& destination, bool stroke);
+// Lets the window's kept coverage go.
+void forget_screen_coverage();
 // The filled area's edges (own outline and compound members) to the scan converter, mapped
 // and moved so that the target's top-left is (0, 0). Straight segments go in as one edge;
 // curves wholly above or below the target are passed by unflattened.

@@ -1,6 +1,7 @@
 #include "editing/text/CCharacter.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "core/fonts/KVFont.h"
@@ -281,6 +282,13 @@ bool CCharacter::GetCharacter(UInt32 code, const DTAffine2D* transform, CFont* f
     if (context.pathOpen && !err) DynTextEndPathProc(&context);
     delete context.current;
     if (err != kKVNoErr) return false;
+    // Only a glyph built alone is known by what it was built from.
+    fBuilt = context.existing == 0;
+    fBuiltCode = code;
+    fBuiltFont = font;
+    fBuiltSize = size;
+    float* m6 = fBuiltMatrix;
+    transform->Fetch(&m6[0], &m6[1], &m6[2], &m6[3], &m6[4], &m6[5]);
     fSideBearing[0] = ToFixed(m.sideBearing);
     fSideBearing[1] = 0;
     fAdvance[0] = ToFixed(m.advanceX);
@@ -295,6 +303,16 @@ void CCharacter::Dispose() {
     for (DTShape* s : fShapes) delete s;
     fShapes.clear();
     fBoundsValid = false;
+    fBuilt = false;
+}
+
+bool CCharacter::BuiltWith(UInt32 code, const DTAffine2D* transform, const CFont* font) const {
+    if (!fBuilt || !font || font != fBuiltFont || code != fBuiltCode || !font->PlatformFont() ||
+        font->PlatformFont()->GetSize() != fBuiltSize)
+        return false;
+    float m6[6];
+    transform->Fetch(&m6[0], &m6[1], &m6[2], &m6[3], &m6[4], &m6[5]);
+    return std::memcmp(m6, fBuiltMatrix, sizeof m6) == 0;
 }
 
 void CCharacter::SetColor(const CPixel& c) {
@@ -307,6 +325,7 @@ void CCharacter::SetOpacity(float o) {
 }
 
 bool CCharacter::Translate(const Vector2D& v) {
+    if (v.x != 0 || v.y != 0) fBuilt = false;
     fPosition = fPosition + v;
     fBoundsValid = false;
     for (DTShape* s : fShapes)

@@ -34,6 +34,10 @@ public:
     // false, metrics unchanged, when the font reports an error.
     bool GetCharacter(UInt32 code, const DTAffine2D* transform, CFont* font);
     void Dispose();
+    // The glyph built by the last GetCharacter from the same code, transform and font is still
+    // as it was built (neither moved since nor let go): building it again would make the same
+    // contours and metrics.
+    bool BuiltWith(UInt32 code, const DTAffine2D* transform, const CFont* font) const;
 
     long Code() const { return fCode; }
     void SetCharPoint(const Vector2D& p) { fPosition = p; fBoundsValid = false; }
@@ -93,4 +97,10 @@ private:
     Vector2D fPosition{0, 0};
     DTBounds fBounds{1, 1, 0, 0};
     bool fBoundsValid = false;
+    // What the glyph was built from, while it stays as built.
+    bool fBuilt = false;
+    UInt32 fBuiltCode = 0;
+    const CFont* fBuiltFont = nullptr;
+    float fBuiltSize = 0;
+    float fBuiltMatrix[6] = {0, 0, 0, 0, 0, 0};
 };

@@ -191,12 +191,14 @@ CCharacter* CTextPlacement::NewCharacter() {
 // ---------------------------------------------------------------------------------------------
 // Layout
 
-bool CTextPlacement::BuildGlyph(CCharacter* c) {
+bool CTextPlacement::BuildGlyph(CCharacter* c, bool reuse) {
     const Vector2D at = c->Position();
     DTAffine2D t;
     // The position is kept to 1/65536 as the glyph's 16.16 offset.
     t.Init(Fixed(36 * 65536), Fixed(0), Fixed(0), Fixed(36 * 65536), ToFixed(at.x),
            ToFixed(at.y));
+    if (reuse && c->BuiltWith(UInt32(c->Code()), &t, c->GetFont())) return true;
+    c->Dispose();
     return c->GetCharacter(UInt32(c->Code()), &t, c->GetFont());
 }
 
@@ -205,13 +207,15 @@ bool CTextPlacement::UpdateProperties() {
     long previous = 13;
     CFont* previousFont = nullptr;
     for (CCharacter* c : characters) {
-        c->Dispose();
         if (previous != 13) pen.x += KerningStep(previousFont, previous, c->Code());
         c->SetCharPoint(pen);
+        // A typed character moves only the rest of its line: the glyphs that stay where they
+        // were built are kept.
         if (c->Code() == 13) {
+            c->Dispose();
             lineStart.y += LineHeight();
             pen = lineStart;
-        } else if (BuildGlyph(c)) {
+        } else if (BuildGlyph(c, true)) {
             pen.x += TrackingStep() + c->GetWidth();
         } else if (gDisplayMessage) {
             show_stop_alert(164);

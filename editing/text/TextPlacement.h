@@ -161,7 +161,9 @@ private:
     float LineHeight() const { return 36.0f * leading; }
     float TrackingStep() const;
     float KerningStep(CFont* f, long a, long b) const;
-    bool BuildGlyph(CCharacter* c);
+    // The character's glyph at its position, its old contours let go; with reuse, a glyph that
+    // is already as the build would make it is kept.
+    bool BuildGlyph(CCharacter* c, bool reuse = false);
     CCharacter* NewCharacter();
     // The selection ordered: start ≤ end.
     void Ordered(unsigned& start, unsigned& end) const;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <omp.h>
+#include <vector>
 
+#include "LumivarRIPLib/Source/Mip/PictureAccess.h"
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "document/DocumentServices.h"
@@ -11,6 +14,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/resample/PictureSampling.h"
+#include "editing/resample/ResampleKernels.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/transform/Distortion.h"
@@ -372,6 +376,51 @@ void CPreview::InitDestination() {
 
 void CPreview::DisposeDestination() { DisposeLayer(destination_); }
 
+namespace {
+
+// The smoothing's samples of one picture at whole pixels, as pb_get_cubic_tmap_alpha takes
+// them. Where a pixel's whole 4 x 4 neighbourhood lies inside the picture the neighbourhood is
+// read from the picture's rows, each read once; elsewhere (the edges, which the sampler
+// clamps, or a repeating picture) the sampler itself is asked.
+class WholePixelSamples {
+public:
+    WholePixelSamples(layer* p, int width, int height) : p_(p), width_(width) {
+        IPictureAccess* access = RIP_GetPictureAccess();
+        if (!access || !cubic_4x4_table || access->Plane(p, 0) != static_cast<IPictureDatabase*>(p->pd) || access->Pattern(p).wrap)
+            return;
+        inside_right_ = std::min<int>(access->Width(p) - 2, width - 2);
+        inside_bottom_ = std::min<int>(access->Height(p) - 2, height - 2);
+        for (std::vector<UInt32>& r : rows_) r.resize(size_t(width));
+    }
+    // The row's samples from column 1 on need rows r - 2 to r + 1.
+    UInt32 At(int c, int r) {
+        if (c < 2 || r < 2 || c > inside_right_ || r > inside_bottom_)
+            return pb_get_cubic_tmap_alpha(p_, long(c) << 16, long(r) << 16);
+        const UInt32* n[4];
+        for (int i = 0; i < 4; ++i) n[i] = Row(r - 2 + i) + (c - 2);
+        // The sampler's neighbourhood starts 1.5 pixels up and left: half a pixel in.
+        return interpolate_4x4_neighborhood(n[0], n[1], n[2], n[3], 0x8000, 0x8000);
+    }
+
+private:
+    const UInt32* Row(int r) {
+        const int slot = r & 3;
+        if (held_[slot] != r) {
+            CPreview::getPixels(p_->pd, r, 0, width_, rows_[slot].data());
+            held_[slot] = r;
+        }
+        return rows_[slot].data();
+    }
+
+    layer* p_;
+    int width_;
+    int inside_right_ = -1, inside_bottom_ = -1;
+    std::vector<UInt32> rows_[4];
+    int held_[4] = {-1, -1, -1, -1};
+};
+
+}  // namespace
+
 void CPreview::AntialiaseResult() {
     if (!source_ || !canvas_) return;
     const short left = short(drawn_.left - 2), top = short(drawn_.top - 2);
@@ -385,7 +434,6 @@ void CPreview::AntialiaseResult() {
         return;
     }
     UInt32* row = rows.a.data();
-    UInt32* can = rows.b.data();
     // Transparent black reads as transparent white, so edges do not darken.
     for (int r = 0; r < h; ++r) {
         SourceRow(source_->pd, t0 + r, l0, w, row, false);
@@ -393,20 +441,37 @@ void CPreview::AntialiaseResult() {
             if (row[c] == kClear) row[c] = 0xFFFFFFFFu;
         putPixels(temp->pd, r, 0, w, row);
     }
-    if (Selection()) {
-        for (int r = 0; r < h; ++r) {
-            getPixels(temp->pd, r, 0, w, row);
-            getPixels(canvas_->pd, t0 + r, l0, w, can);
-            for (int c = 0; c < w; ++c)
-                if ((can[c] >> 24) == 0) row[c] = pb_get_cubic_tmap_alpha(temp, long(c) << 16, long(r) << 16);
-            SourceRow(source_->pd, t0 + r, l0, w, row, true);
-        }
-    } else {
-        for (int r = 1; r < h; ++r) {
-            getPixels(temp->pd, r, 0, w, row);
-            for (int c = 1; c < w; ++c)
-                row[c - 1] = pb_get_cubic_tmap_alpha(temp, long(c) << 16, long(r) << 16);
-            SourceRow(source_->pd, t0 + r, l0, w, row, true);
+    // Each output row reads the temporary picture alone and writes one row of the source: the
+    // rows go to workers in bands of whole tile rows of the source, so that no tile has two
+    // writers.
+    const bool selection = Selection();
+    const int first = t0 - source_->origin_v;
+    auto tileRow = [](int y) { return y >= 0 ? y / kTileSize : -((kTileSize - 1 - y) / kTileSize); };
+    const int firstBand = tileRow(first);
+    const int bands = std::max(0, tileRow(first + h - 1) - firstBand + 1);
+    const int team = omp_in_parallel() ? 1 : std::max(1, std::min(bands, omp_get_max_threads()));
+#pragma omp parallel num_threads(team)
+    {
+        Rows mine(w);
+        WholePixelSamples samples(temp, w, h);
+#pragma omp for schedule(dynamic, 1)
+        for (int band = 0; band < bands; ++band) {
+            if (!mine.ok) continue;
+            UInt32* out = mine.a.data();
+            UInt32* can = mine.b.data();
+            const int from = std::max(selection ? 0 : 1, (firstBand + band) * kTileSize - first);
+            const int to = std::min(h, (firstBand + band + 1) * kTileSize - first);
+            for (int r = from; r < to; ++r) {
+                getPixels(temp->pd, r, 0, w, out);
+                if (selection) {
+                    getPixels(canvas_->pd, t0 + r, l0, w, can);
+                    for (int c = 0; c < w; ++c)
+                        if ((can[c] >> 24) == 0) out[c] = samples.At(c, r);
+                } else {
+                    for (int c = 1; c < w; ++c) out[c - 1] = samples.At(c, r);
+                }
+                SourceRow(source_->pd, t0 + r, l0, w, out, true);
+            }
         }
     }
     DisposeLayer(temp);
@@ -452,12 +517,14 @@ void CPreview::Cancel() {
     Finalize();
 }
 
-void CPreview::Commit() {
+void CPreview::Commit(bool put_back) {
     if (!IsPending()) return;
     // The selection as it was before any clearing decides how pixels are carried.
     const bool selection = Selection();
-    Erase(false);
-    Restore(false);
+    if (!put_back) {
+        Erase(false);
+        Restore(false);
+    }
     Remove(false);
     // The selection goes with the pixels it lifted: the distortion writes it afresh where they
     // land, so that nothing stays selected where they were.

@@ -44,8 +44,10 @@ public:
     void NoteTransformed() { moveOnly_ = false; }
 
     // The two ways out of a pending transform. Commit distorts the lifted pixels into the
-    // target; Cancel puts them back. Either frees them; the destructor cancels.
-    void Commit();
+    // target; Cancel puts them back. Either frees them; the destructor cancels. put_back: the
+    // caller has erased the preview and put the lifted pixels back already (for its undo
+    // record), so the commit does not do it again.
+    void Commit(bool put_back = false);
     void Cancel();
     bool IsPending() const { return sourceCopy_ != nullptr; }
 

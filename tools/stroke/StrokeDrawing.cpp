@@ -18,6 +18,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "document/layers/RenderCache.h"
 #include "document/undo/UndoOpen.h"
 #include "document/view/DrawPicture.h"
 #include "platform/core/Ticks.h"
@@ -132,8 +133,9 @@ void update_screen() {
     if (!doc || !target) return;
     Rect r2 = draw_extents;
     if (target != doc) {
-        target->SetCacheDirty(true);
         OffsetRect(&r2, target->origin_h, target->origin_v);
+        // The groups around the layer lay it again only where the stroke painted.
+        set_cache_dirty_in(target, r2);
     }
     if (document_services().inval_back)
         document_services().inval_back(doc, target == doc ? nullptr : target, &r2, false, true);

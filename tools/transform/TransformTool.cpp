@@ -627,7 +627,7 @@ void CTransformTool::ApplyTransform(bool redraw) {
     undoInProgress = false;
     const bool hadSelection = is_selection(doc, nullptr);
     busy = true;
-    preview.Commit();
+    preview.Commit(true);
     busy = false;
     if (layer* l = dynamic_cast<layer*>(doc->floating_picture)) {
         const Rect& d = preview.DrawnRect();

@@ -4,9 +4,11 @@
 #include "document/compositing/Composite.h"
 #include "document/compositing/TestLayers.h"
 #include "document/layers/Grouping.h"
+#include "document/layers/RenderCache.h"
 #include "document/layers/TemporaryRasters.h"
 #include "document/undo/UndoStore.h"
 #include "platform/core/MacMemory.h"
+#include "platform/qd/QDRects.h"
 
 namespace {
 
@@ -124,6 +126,89 @@ TEST_F(RenderCache, AGroupsRenderingHoldsItsMembersAndGoesStaleWithThem) {
     g->DestroyLMCache();
     EXPECT_EQ(g->GetCachedPicture(), nullptr);
     EXPECT_TRUE(g->GetCacheDirty());
+}
+
+// A stroke's screen updates into one member: the group's clean rendering is laid again only
+// inside the painted areas (a mark put into it elsewhere stays), and then holds what a whole new
+// rendering holds, for members of several methods and opacities with transparency, across the
+// tiles' edges, with the group inside another; a rendering already dirty is made whole.
+TEST_F(RenderCache, AStrokeIntoAMemberLaysTheGroupsRenderingAgainOnlyWherePainted) {
+    Doc(300, 520);
+    UInt32 seed = 7;
+    cruiser_group* outer = Group(doc);
+    cruiser_group* g = Group(outer);
+    const struct {
+        short method;
+        UInt16 opacity;
+        Rect bounds;
+    } members[] = {
+        {0, 0xFFFF, Rect{0, 0, 300, 520}},
+        {12, 0x8000, Rect{10, 30, 280, 500}},
+        {4, 0xFFFF, Rect{200, 200, 290, 300}},
+        {17, 0xC000, Rect{5, 230, 260, 490}},
+        {0, 0x6000, Rect{100, 0, 250, 260}},
+    };
+    std::vector<layer*> made;
+    for (const auto& m : members) {
+        made.push_back(add_test_layer(g, 0, m.method, m.opacity, m.bounds));
+        const Rect& b = m.bounds;
+        scatter(made.back()->pd, Rect{0, 0, short(b.bottom - b.top), short(b.right - b.left)}, seed);
+    }
+    layer* painted = made[1];
+    auto whole = [&](picture* p) {
+        std::vector<UInt32> px;
+        std::vector<UInt32> row(size_t(p->bounds.right - p->bounds.left));
+        for (short y = p->bounds.top; y < p->bounds.bottom; ++y) {
+            RIP_pb_get(p->pd, short(y - p->origin_v), short(p->bounds.left - p->origin_h),
+                       short(row.size()), row.data());
+            px.insert(px.end(), row.begin(), row.end());
+        }
+        return px;
+    };
+    ASSERT_TRUE(masked_rendering(g));
+    ASSERT_TRUE(masked_rendering(outer));
+    // A mark put into the rendering where no dab lands; a whole new rendering would lose it.
+    const UInt32 mark = 0x00ABCDEF;
+    {
+        picture* r = g->GetCachedPicture();
+        RIP_pb_put(r->pd, short(150 - r->origin_v), short(450 - r->origin_h), 1, &mark);
+    }
+    // Dabs in the member's own pixels and, for the update, in the document's: the first two
+    // drawn one by one, the last two before one drawing.
+    const Rect dabs[] = {Rect{225, 220, 250, 260}, Rect{20, 40, 60, 90},
+                         Rect{230, 460, 275, 495}, Rect{200, 400, 240, 430}};
+    for (size_t i = 0; i < std::size(dabs); ++i) {
+        Rect own = dabs[i];
+        OffsetRect(&own, short(-painted->origin_h), short(-painted->origin_v));
+        scatter(painted->pd, own, seed);
+        set_cache_dirty_in(painted, dabs[i]);
+        EXPECT_TRUE(painted->GetCacheDirty());
+        EXPECT_FALSE(g->GetCacheDirty());
+        if (i == 2) continue;
+        picture* p = masked_rendering(g);
+        ASSERT_TRUE(p);
+        ASSERT_EQ(Get(p->pd, 150 - p->origin_v, 450 - p->origin_h), mark) << "laid again outside " << i;
+        ASSERT_TRUE(masked_rendering(outer));
+    }
+    picture* p = g->GetCachedPicture();
+    const std::vector<UInt32> partly = whole(p);
+    const std::vector<UInt32> outer_partly = whole(outer->GetCachedPicture());
+    const size_t marked = size_t(150 - p->bounds.top) * size_t(p->bounds.right - p->bounds.left) +
+                          size_t(450 - p->bounds.left);
+    for (cruiser* c : {static_cast<cruiser*>(g), static_cast<cruiser*>(outer)}) c->SetCacheDirty(true);
+    std::vector<UInt32> afresh = whole(masked_rendering(g));
+    ASSERT_EQ(afresh.size(), partly.size());
+    EXPECT_NE(afresh[marked], mark);
+    afresh[marked] = mark;
+    EXPECT_EQ(partly, afresh);
+    EXPECT_EQ(outer_partly, whole(masked_rendering(outer)));
+
+    // Dirty already: the area is not kept, the rendering is made whole.
+    g->SetCacheDirty(true);
+    set_cache_dirty_in(painted, dabs[0]);
+    EXPECT_TRUE(g->GetCacheDirty());
+    masked_rendering(g);
+    EXPECT_FALSE(g->GetCacheDirty());
 }
 
 TEST_F(RenderCache, AShapeThatCannotBeRasterisedIsLeftOutWithTheMemoryAlert) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
@@ -185,6 +186,57 @@ TEST_F(ShapeRaster, TheWindowDrawsThroughItsTransformAndReductionScalesDown) {
     render_shape(s, Rect{0, 0, 8, 8}, 2, half.px.data(), 4, 4, half.all(), false, true, false);
     EXPECT_NEAR(half.t(0, 0), 191, 1);  // a quarter of the pixel
     EXPECT_EQ(half.t(2, 2), 255u);
+    dispose_cruiser(s);
+}
+
+// The window replays a shape's kept coverage only while everything it was made from holds: each
+// change below, made after the shape was drawn and kept, must draw what a fresh conversion
+// draws, and differently from the drawing before it.
+TEST_F(ShapeRaster, TheWindowsKeptCoverageGoesWithEveryChangeOfShapeOrView) {
+    shape* s = WithMember(Stroked(Filled(Oval(20.3, 19.6, 14, 12)), 3),
+                          Polygon({{14, 14}, {26, 14}, {26, 24}, {14, 24}}));
+    // The window draws through the view moved by the clip's corner: the view moves back, so
+    // that the clip lies inside the shape's bounds and the clipped area stays the same while
+    // the stroke settings change.
+    Rect clip{10, 10, 30, 32};
+    COffsetAffine2D view;
+    view.Init(0x10000, 0, 0, 0x10000, -10 << 16, -10 << 16, 0, 0);
+    auto cp = [&](int i) -> control_point& { return shape_points(s)[i]; };
+    auto draw = [&](bool fresh) {
+        if (fresh) forget_screen_coverage();
+        Buffer b(48, 48, 0x00FFFFFF);
+        for (bool stroke : {false, true})
+            screen_render_shape(s, view, b.px.data(), b.w, b.h, clip, stroke);
+        return b.px;
+    };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } steps[] = {
+        {"an anchor moved", [&] { cp(2).anchor.x += 6 << 16; }},
+        {"a handle moved", [&] { cp(2).c1.x -= 5 << 16; }},
+        {"the stroke width", [&] { s->stroke_width += 2 << 16; }},
+        {"the miter limit", [&] { s->miter_limit = 1 << 16; }},
+        {"the join", [&] { s->join_cap = 0x10; }},
+        {"the fill rule", [&] { s->flags |= kShapeEvenOdd; }},
+        {"the outline opened", [&] { s->flags |= kShapeOpen; }},
+        {"a member's point", [&] { shape_points(member_shape(s->members.next))[2].anchor.x += 4 << 16; }},
+        {"the view's scale", [&] { view.Init(0x14000, 0, 0, 0x14000, 0, 0, 0, 0); }},
+        {"the view moved a part of a pixel", [&] { view.Translate(CFixedVector2(0x4000, 0x8000)); }},
+        {"the view turned", [&] { view.Init(0xF000, 0x3000, -0x3000, 0xF000, 8 << 16, 0, 0, 0); }},
+        {"the clip", [&] { clip = Rect{0, 0, 48, 48}; }},
+    };
+    std::vector<UInt32> before = draw(true);
+    EXPECT_EQ(draw(false), before) << "replayed unchanged";
+    for (const auto& step : steps) {
+        step.make();
+        shape_bounds(s);
+        const std::vector<UInt32> kept = draw(false), fresh = draw(true);
+        EXPECT_EQ(kept, fresh) << step.change;
+        EXPECT_NE(fresh, before) << step.change;
+        EXPECT_EQ(draw(false), fresh) << step.change << ", replayed";
+        before = fresh;
+    }
     dispose_cruiser(s);
 }
 

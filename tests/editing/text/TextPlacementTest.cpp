@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +154,72 @@ TEST_F(TextLayout, KerningAndTrackingSpaceTheGlyphs) {
     const float incremental = X(5);
     ASSERT_TRUE(p->UpdateProperties());
     EXPECT_NEAR(X(5), incremental, 1e-3f);
+}
+
+// Everything a character's glyph is, bit for bit: position, width, and every record, flag,
+// bound and orientation of its outlines and their holes.
+std::vector<UInt32> GlyphRecord(CCharacter* c) {
+    std::vector<UInt32> r;
+    auto words = [&](const void* p, size_t n) {
+        const size_t at = r.size();
+        r.resize(at + n / 4);
+        std::memcpy(r.data() + at, p, n);
+    };
+    const Vector2D at = c->Position();
+    const float w = c->GetWidth();
+    words(&at, sizeof at);
+    words(&w, sizeof w);
+    std::function<void(DTShape*)> shape = [&](DTShape* s) {
+        r.push_back(s->flags);
+        r.push_back(UInt32(s->count) << 16 | UInt32(UInt16(s->orientation)));
+        for (short i = 0; s->points && i <= s->count; ++i) {
+            const TShapePoint& q = s->points[i];
+            r.push_back(q.flags);
+            for (const Vector2D* v : {&q.anchor, &q.c1, &q.c2}) words(v, sizeof *v);
+        }
+        words(&s->bounds, sizeof s->bounds);
+        r.push_back(s->children.GetElemCount());
+        for (UInt32 i = 0; i < s->children.GetElemCount(); ++i) shape(s->children[i]);
+    };
+    for (DTShape* s : c->Shapes()) shape(s);
+    return r;
+}
+
+// Glyphs kept through a layout are those building them afresh would make: after each edit,
+// every character equals itself after a change of font and back, which builds every glyph
+// again, under each justification.
+TEST_F(TextLayout, GlyphsKeptThroughLayoutsAreThoseBuiltAfresh) {
+    CFont* serif = fonts->LoadFont("DejaVu Serif");
+    ASSERT_TRUE(serif && serif != sans);
+    Type("Painters mix\rcolour on a palette\rand lay a wash");
+    auto all = [&] {
+        std::vector<std::vector<UInt32>> g;
+        for (CCharacter* c : p->characters) g.push_back(GlyphRecord(c));
+        return g;
+    };
+    const struct {
+        const char* edit;
+        std::function<void()> make;
+    } edits[] = {
+        {"typed into the first line", [&] { p->SetCaretPos(4); Type("V"); }},
+        {"typed into the second line", [&] { p->SetCaretPos(20); Type("AW"); }},
+        {"a break typed", [&] { p->SetCaretPos(8); Type("\r"); }},
+        {"deleted", [&] { p->SetCaretPos(6); ASSERT_TRUE(p->DeleteLastCharacter(true)); }},
+        {"tracking", [&] { ASSERT_TRUE(p->SetTracking(0.05f)); }},
+        {"leading", [&] { ASSERT_TRUE(p->SetLeading(1.25f)); }},
+        {"a selection replaced", [&] { p->SetSelection(2, 15); Type("x"); }},
+    };
+    for (char j : {0, 1, 2}) {
+        ASSERT_TRUE(p->SetHJust(j));
+        for (const auto& e : edits) {
+            SCOPED_TRACE(std::string(e.edit) + " justified " + std::to_string(j));
+            e.make();
+            const auto kept = all();
+            p->SetFont(serif);
+            p->SetFont(sans);
+            EXPECT_EQ(kept, all());
+        }
+    }
 }
 
 // Typing, deleting, cutting, pasting and clearing are each undone and redone through the undo

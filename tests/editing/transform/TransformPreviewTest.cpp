@@ -2,6 +2,12 @@
 // target, and every way out of a pending transform, which commits or puts them back.
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "document/DocumentFixture.h"
 #include "document/compositing/TestLayers.h"
 #include "document/layers/Cruiser.h"
@@ -43,6 +49,24 @@ protected:
     }
     static UInt32 Value(int x, int y) { return UInt32(x * 3 + 1) | UInt32(y * 4 + 2) << 8; }
     int Children() { return countqueue(&doc->children); }
+    // A transform of area scaled about its centre, its corners then moved by bend, committed;
+    // in the tool's order (drawn, put back for the undo record, then committed) when asked.
+    void CommitBent(const Rect& area, CHandles::CNode scale,
+                    const std::function<void(CHandles::CNode*)>& bend, bool tool_order) {
+        CHandles h;
+        h.Init(area);
+        CPreview p(h);
+        ASSERT_TRUE(p.Init(doc, kFull, area));
+        for (CHandles::CNode& c : h.corners) c.Scale(h.centre, scale);
+        bend(h.corners);
+        p.NoteTransformed();
+        if (tool_order) {
+            p.Draw();
+            p.Erase(false);
+            p.Restore(false);
+        }
+        p.Commit(tool_order);
+    }
 
     canvas* doc = nullptr;
     const Rect bounds{10, 20, 30, 50};
@@ -107,6 +131,55 @@ TEST_F(TransformPreview, CommittingAMoveCarriesThePixelsWithoutSmoothing) {
     EXPECT_EQ(mid >> 24, 0u);
     EXPECT_NEAR(double(mid & 0xFF), double(Value(20, 40) & 0xFF), 6);
     EXPECT_NEAR(double((mid >> 8) & 0xFF), double((Value(20, 40) >> 8) & 0xFF), 8);
+}
+
+// Every pixel of a smoothed commit, hashed: a turned and scaled commit of a layer whose pixels
+// are partly transparent, across the document's edge, without and with a selection, through
+// the tool's own order (put back for the undo record, then committed).
+TEST_F(TransformPreview, ASmoothedCommitsPixelsAreThoseItAlwaysMade) {
+    const UInt64 expected[2] = {0x621d2ebbb06af139ull, 0xfdaf4f8cb7799a3cull};
+    for (bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "selected" : "whole");
+        layer* l = PatternLayer();
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x)
+                if ((x * 7 + y * 3) % 5 == 0) Put(l->pd, y, x, Value(x, y) | UInt32((x * 13) & 0xFF) << 24);
+        doc->selection_flags[kSelSelectionActive] = selected ? 1 : 0;
+        doc->selection_flags[kSelMaskWithoutPaths] = selected ? 1 : 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x)
+                Put(doc->pd, y, x, !selected || (x + y) % 9 ? 0x00808080u : 0xFF808080u);
+        CommitBent(Rect{5, 8, 52, 70}, CHandles::CNode(1.3, 0.8),
+                   [](CHandles::CNode* c) { c[1].x += 9, c[2].y += 6; }, true);
+        UInt64 hash = 0xcbf29ce484222325ull;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) hash = (hash ^ Get(l->pd, y, x)) * 0x100000001b3ull;
+        EXPECT_EQ(hash, expected[selected]);
+    }
+    doc->selection_flags[kSelSelectionActive] = 0;
+}
+
+// The smoothing of a commit taller than two tile rows shares its rows among workers: what it
+// makes is what one thread makes.
+TEST_F(TransformPreview, ASmoothedCommitOnManyThreadsIsTheOneOnOne) {
+    dispose_picture(doc);
+    doc = Current(520, 300, 0x00C0C0C0u);
+    doc->paper_color = 0x00FFFFFFu;
+    const int threads = omp_get_max_threads();
+    std::vector<UInt32> made[2];
+    for (int k = 0; k < 2; ++k) {
+        omp_set_num_threads(k == 0 ? 1 : std::max(threads, 4));
+        layer* l = add_test_layer(doc, 0, 0, 0xFFFF, Rect{0, 0, 520, 300});
+        UInt32 seed = 3;
+        scatter(l->pd, Rect{0, 0, 520, 300}, seed);
+        doc->floating_picture = l;
+        CommitBent(Rect{20, 10, 500, 280}, CHandles::CNode(0.9, 1.05),
+                   [](CHandles::CNode* c) { c[3].x += 7; }, false);
+        for (int y = 0; y < 520; ++y)
+            for (int x = 0; x < 300; ++x) made[k].push_back(Get(l->pd, y, x));
+    }
+    omp_set_num_threads(threads);
+    EXPECT_EQ(made[0], made[1]);
 }
 
 TEST_F(TransformPreview, DuplicateModeLeavesTheSourceAndTheZoomSetsTheCells) {

@@ -30,6 +30,21 @@ void collectAndSpoil(void* context, long row, long x, long count, Fixed* coverag
     for (long i = 0; i < count; ++i) coverage[i] = -12345;
 }
 
+// Runs joined back into the spans they came from (the converter gives a row once): a run of
+// one value counts as that many copies of it.
+void collectRun(void* context, long row, long x, long count, const Fixed* coverage, Fixed value) {
+    auto* s = static_cast<Spans*>(context);
+    if (s->rows.empty() || s->rows.back() != row) {
+        s->rows.push_back(row);
+        s->xs.push_back(x);
+        s->coverage.emplace_back();
+    }
+    std::vector<Fixed>& to = s->coverage.back();
+    EXPECT_EQ(s->xs.back() + long(to.size()), x) << "runs follow each other";
+    if (coverage) to.insert(to.end(), coverage, coverage + count);
+    else to.insert(to.end(), size_t(count), value);
+}
+
 // A render: the fill rule, the area and the polygons' corners in pixels (float edges), with
 // a long edge at the end when given.
 struct Figure {
@@ -106,8 +121,8 @@ std::vector<Figure> Figures() {
 }
 
 // Each figure drawn through the cache, the first time and again, gives the spans and order of
-// the converter alone, even when the callback spoils the coverage it is handed; a figure of too
-// few edges delivers nothing either way.
+// the converter alone, even when the callback spoils the coverage it is handed, and so do its
+// runs; a figure of too few edges delivers nothing either way.
 TEST(CoverageCache, ReplaysExactlyWhatTheConverterDelivered) {
     CScanConverter sc;
     CCoverageCache cache;
@@ -120,6 +135,9 @@ TEST(CoverageCache, ReplaysExactlyWhatTheConverterDelivered) {
             EXPECT_EQ(Cached(cache, sc, figures[i], round == 1 ? collectAndSpoil : collect),
                       expected)
                 << "figure " << i << " round " << round;
+            Spans runs;
+            EXPECT_TRUE(cache.ReplayRuns(KeyOf(figures[i]), &runs, collectRun));
+            EXPECT_EQ(runs, expected) << "figure " << i << " by runs";
         }
     EXPECT_EQ(cache.KeptRenders(), figures.size());
 }
