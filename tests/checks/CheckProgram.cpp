@@ -756,8 +756,8 @@ const ProgramOption kCheckOptions[] = {
      "record a script through Window > Scripts, name it, play it from\n"
      "the library dialog onto a smaller selection, compare, export,\n"
      "import and delete it; record a stroke, play it onto a fresh\n"
-     "document through Playback Script and compare; the screen grabs go\n"
-     "to DIR; say what was seen, quit\n",
+     "document through Playback Script and compare, then by its key;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_script_play_check(v[0]); },
      script_play_check_passed},

@@ -97,7 +97,7 @@ TEST(CommandTableShape, RowsGroupsNumbersAndNamesAreAsListed) {
         {"MenuColorsPal", 7}, {"MenuMixerPal", 11}, {"MenuEsoterica", 11}, {"MenuGuides", 2},
         {"MenuEffects", 3}, {"MenuPreferences", 10}, {"MenuUnknown", 31}, {"MenuUnkown", 1},
         {"MenuFile", 36}, {"MenuGrid", 3}, {"MenuRulers", 3}, {"MenuCompositionLayouts", 2},
-        {"MenuPapersPal", 4}, {"MenuPerspGrid", 1}, {"MenuWeavePal", 5}, {"MenuScriptsPal", 13},
+        {"MenuPapersPal", 4}, {"MenuPerspGrid", 1}, {"MenuWeavePal", 5}, {"MenuScriptsPal", 14},
         {"MenuBrushPalette", 6}, {"MenuAnnotations", 2}, {"MenuModify", 4},
         {"MenuOrientation", 13}, {"MenuSurfaceControl", 12}, {"MenuFocus", 8},
         {"MenuObjects", 2}, {"MenuPatternPal", 6}, {"MenuMovie", 10}, {"MenuWorkspace", 5},
@@ -131,10 +131,10 @@ TEST(CommandTableShape, RowsGroupsNumbersAndNamesAreAsListed) {
     }
     EXPECT_EQ(seen, groups);
     EXPECT_EQ(numbered, 419);
-    EXPECT_EQ(without, 134);
+    EXPECT_EQ(without, 135);
     EXPECT_EQ(longest, 36);
     EXPECT_EQ(of36, 14);
-    EXPECT_EQ(generic, 193);
+    EXPECT_EQ(generic, 194);
     EXPECT_EQ(command_index().size(), kCommandTableSize);
 }
 
