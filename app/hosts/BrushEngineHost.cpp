@@ -335,6 +335,7 @@ void install_dropper_host() {
         }
         return false;
     };
+    d.samples_mask = [](canvas* doc) { return view_samples_mask(doc); };
     d.set_cursor = [](short id) { Vexlo::Lumivar::CCursor::set_cursor(id); };
     d.multi_color_loading_setup = [](const DocEvent& e) { multi_color_loading_setup(Point(e.docPoint)); };
     // The moves and the release of a press go the way its press went.

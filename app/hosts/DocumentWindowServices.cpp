@@ -46,6 +46,7 @@
 #include "tools/selector/ToolWindowServices.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
+#include "window/frame/BackgroundWindowState.h"
 #include "window/frame/DocSlider.h"
 #include "window/frame/DocWindow.h"
 #include "palettes/classic/LegacySlider.h"
@@ -455,6 +456,12 @@ void install_document_window_services() {
     w.remove_global_tooltip = dispose_global_tool_tip;
     install_doc_window_services(&w);
     install_operation("close_file", +[](bool ask) { return close_file(ask); });
+    // The background window follows its source, which also keeps the state in the preferences.
+    install_operation("toggle_background_window", +[] {
+        backgroundWindowStateDS = backgroundWindowStateDS.getValue() > 0 ? kBackgroundWindowFramed
+                                                                         : kBackgroundWindowMaximized;
+    });
+    install_operation("background_window_full", +[] { return backgroundWindowStateDS.getValue() > 0; });
 
     install_tool_window_object_services();
     install_zoom_slider_services();

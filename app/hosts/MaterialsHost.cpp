@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "app/contents/ContentsManager.h"
 #include "app/dialogs/Alerts.h"
@@ -12,6 +13,7 @@
 #include "materials/Gradient.h"
 #include "materials/PaperButton.h"
 #include "materials/PaperLibrary.h"
+#include "materials/PaperScripts.h"
 #include "materials/PaperTexture.h"
 #include "platform/core/MacMemory.h"
 #include "tools/fill/BucketScripts.h"
@@ -27,6 +29,13 @@ using IEventResponderKeeper = const Vexlo::Lumivar::Framework::IEventResponder*;
 void install_material_services() {
     static const PaperServices paper{material_stop_alert};
     install_paper_services(&paper);
+    // A played paper of another library is looked for beside the shipped one.
+    static const PaperScriptServices paper_scripts{[](const std::string& file_name) {
+        const std::string shipped = ContentsManager::GetInstance().GetInstallFolder() + "/" + kDefaultPaperLibrary;
+        const std::string path = shipped.substr(0, shipped.find_last_of('/') + 1) + file_name;
+        return file_name.find('/') == std::string::npos && std::filesystem::exists(path) ? path : std::string();
+    }};
+    install_paper_script_services(&paper_scripts);
     static const GradientServices gradient{brush_fore_color, brush_back_color, material_stop_alert};
     install_gradient_services(&gradient);
     // The paper buttons of the framework's layouts reach the library through their responder,

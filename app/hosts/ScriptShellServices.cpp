@@ -27,6 +27,7 @@
 #include "scripts/sessions/HeaderTokens.h"
 #include "scripts/sessions/RecordingSession.h"
 #include "editing/selection/SelectionState.h"
+#include "materials/PaperScripts.h"
 #include "palettes/panels/ColorRecording.h"
 #include "palettes/panels/LayerAttributes.h"
 #include "scripts/tokens/ScriptTokens.h"
@@ -159,10 +160,11 @@ void record_starting_state(session_channel* channel) {
 }
 
 // What a full recording starts from beyond that, each part by its own recorder and played by
-// its own handler: the current tool, the layer painting switches and the two colours. A brush
-// look leaves them out, so that applying one changes only the brush. Papers, gradients, weaves,
-// patterns and nozzles have no recorders yet.
+// its own handler: the paper and its settings, the current tool, the layer painting switches and
+// the two colours. A brush look leaves them out, so that applying one changes only the brush.
+// Gradients, weaves, patterns and nozzles have no recorders yet.
 void record_session_state(session_channel* channel) {
+    rec_paper_state_direct(channel);
     rec_new_mode_direct(channel, Vexlo::Lumivar::Tools::CToolSelector::CurrentTool());
     rec_short_parameter_change_direct(channel, kPreserveTransparencyParameter,
                                       preserve_transparency_on() ? 1 : 0);

@@ -20,7 +20,12 @@ struct UIITEM_DATA {
 };
 
 constexpr unsigned int kNoLegacyNumber = 7777;
-constexpr size_t kCommandTableSize = 553;
+// Counted from the rows, so that a row added is never left out of the table.
+constexpr size_t kCommandTableSize = 0
+#define COMMAND_ROW(name, number, handler, update) +1
+#include "commands/table/CommandRows.inc"
+#undef COMMAND_ROW
+    ;
 // The menu on which the enabled test runs update functions.
 constexpr short kProbeMenuID = 4565;
 

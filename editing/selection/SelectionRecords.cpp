@@ -329,6 +329,13 @@ bool mask_is_visible(const mask_entry* m) {
     return false;
 }
 
+bool view_samples_mask(const canvas* c) {
+    if (!c) return false;
+    if (c->mask_shown && c->mask_view) return true;
+    const mask_entry* m = c->selected_mask;
+    return m && m->kind == kMaskLayerMask && m->mask && m->mask->visible && m->layer && m->layer->mask_shown;
+}
+
 namespace {
 
 short shown_count(canvas* c) {

@@ -137,6 +137,9 @@ void select_mask(canvas* c, mask_entry* m);
 void reselect_mask(canvas* c, const mask_entry& saved);
 short set_mask_visibility(canvas* c, mask_entry* m, bool show);
 bool mask_is_visible(const mask_entry* m);
+// Whether the dropper reads the selected mask rather than the image: while the document shows
+// one mask alone, or while the selected entry is a layer mask shown over its layer.
+bool view_samples_mask(const canvas* c);
 short update_canvas_view_mask();
 void set_floater_mask_visibility(cruiser* l);
 void temp_view_mask(bool on);

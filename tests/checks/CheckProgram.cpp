@@ -22,6 +22,7 @@
 #include "tests/checks/StoredStrokesCheck.h"
 #include "tests/checks/BrushKindsCheck.h"
 #include "tests/checks/BrushLibraryCheck.h"
+#include "tests/checks/FullRecordingCheck.h"
 #include "app/startup/AppleEventHandlers.h"
 #include "app/hosts/BrushDataSources.h"
 #include "tests/checks/CloneCheck.h"
@@ -762,11 +763,20 @@ const ProgramOption kCheckOptions[] = {
      "record a script through Window > Scripts, name it, play it from\n"
      "the library dialog onto a smaller selection, compare, export,\n"
      "import and delete it; record a stroke, play it onto a fresh\n"
-     "document through Playback Script and compare; the screen grabs go\n"
-     "to DIR; say what was seen, quit\n",
+     "document through Playback Script and compare, then by its key;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_script_play_check(v[0]); },
      script_play_check_passed},
+    {"--full-recording-at-start", "DIR",
+     "in a first run change the colour, the paper and the variant, record\n"
+     "a stroke as a script named \"Full\\F\" and keep what it recorded\n"
+     "onto; in the run after it play the script by its key onto a new\n"
+     "document and compare; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_full_recording_check(v[0]); },
+     full_recording_check_passed},
     {"--palettes-at-start", "PNG",
      "once started, say where each classic palette is, its size, page\n"
      "and look, write the screen to PNG, say whether it shows them, quit\n",

@@ -55,6 +55,9 @@
 #include "palettes/panels/CurrentColors.h"
 #include "window/frame/BackgroundWindowState.h"
 #include "platform/ui/Menus.h"
+#include "app/startup/MenuLoading.h"
+#include "platform/ui/MenuTracking.h"
+#include "commands/picks/MenuPicks.h"
 
 namespace {
 
@@ -1393,6 +1396,25 @@ constexpr UInt32 kBackgroundGreen = 0x30A050;
     return ::Point{short(content.top + (r.top + r.bottom) / 2), short(content.left + (r.left + r.right) / 2)};
 }
 
+// The menu bar's menu of that title and its item of that text (0 when there is none).
+std::pair<MenuRef, MenuItemIndex> menu_item_titled(const std::string& title, const std::wstring& text) {
+    MenuRef menu = FindMenuBarMenuByTitle(title);
+    for (MenuItemIndex i = 1; menu && i <= CountMenuItems(menu); ++i) {
+        std::wstring shown;
+        Vexlo::Lumivar::Framework::Menu::GetMenuItemTextUnicode(menu, short(i), shown);
+        if (shown == text) return {menu, i};
+    }
+    return {menu, 0};
+}
+
+// Whether the item shows its check once its menu is updated, as it is when it opens.
+bool item_checked(MenuRef menu, MenuItemIndex item) {
+    UpdateMenuRef(menu);
+    CharParameter mark = 0;
+    GetItemMark(menu, item, &mark);
+    return mark != 0;
+}
+
 void run_windows_check() {
     TestSetTickCount(TickCount());
     run_ticks(10);
@@ -1418,10 +1440,17 @@ void run_windows_check() {
         }
         GrabScreen(&full);
         grab("background-full");
-        backgroundWindowStateDS = kBackgroundWindowFramed;
+        // Window > Full Background, checked while full, frames it as its key or a click would.
+        const auto [window_menu, item] = menu_item_titled("Window", L"Full Background");
+        const bool checked_full = item && item_checked(window_menu, item);
+        if (item) do_menu(MenuPickCode(GetMenuID(window_menu), short(item)), 0, nullptr);
         run_ticks(3);
         GrabScreen(&framed);
         grab("background-framed");
+        const bool checked_framed = item && item_checked(window_menu, item);
+        expect(checked_full && !checked_framed && background->getState() == 0,
+               "Window > Full Background, checked while the background is full, framed it and "
+               "lost its check");
         const int cx = full.width / 2, cy = full.height / 2;
         expect(full.width > 0 && rgb_of(full.at(cx, cy)) == kBackgroundGreen &&
                    rgb_of(framed.at(70, cy)) == kBackgroundGreen &&

@@ -24,6 +24,8 @@
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/FixMath.h"
 #include "platform/core/Ticks.h"
+#include "platform/events/Events.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/system/Processes.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
@@ -40,14 +42,16 @@ constexpr UInt32 kStepTicks = 600;
 constexpr UInt32 kColor = 0x00C03020;
 const char* const kName = "Wash";
 
-const char* const kStrokeName = "Stroke";
+// Its name ends in a backslash and a character: Play Script by Key and that key play it.
+const char* const kStrokeName = "Stroke\\S";
 // The stroke, in picture points, across the middle of the first rows.
 constexpr int kStrokeLeft = 40, kStrokeRight = 200, kStrokeRow = 60;
 
 enum Step {
     kNewFirst, kSelectAll, kRecord, kNewRecorded, kColorChange, kWaterLayer, kWet, kStop,
     kNewTarget, kPlay, kPlaying, kExport, kImport, kDelete,
-    kNewStroked, kRecordStroke, kStroke, kStopStroke, kNewFresh, kPlayStroke, kPlayingStroke, kDone,
+    kNewStroked, kRecordStroke, kStroke, kStopStroke, kNewFresh, kPlayStroke, kPlayingStroke,
+    kNewKeyed, kPlayByKey, kPlayingByKey, kDone,
 };
 
 struct Check {
@@ -64,6 +68,7 @@ struct Check {
     canvas* played = nullptr;  // the document the first script made
     canvas* stroked = nullptr;
     canvas* fresh = nullptr;
+    canvas* keyed = nullptr;  // the document the script played by key paints
     Rect target_rect{0, 0, 0, 0};
     bool mapped = false;
     Fixed scale_x = 0, scale_y = 0;
@@ -196,7 +201,7 @@ void finish() {
     set_library_dialog_observer(nullptr);
     gCheck->answers.reset();
     for (canvas* doc : {gCheck->first, gCheck->recorded, gCheck->target, gCheck->played, gCheck->stroked,
-                        gCheck->fresh, canvas::main_buffer})
+                        gCheck->fresh, gCheck->keyed, canvas::main_buffer})
         if (doc) doc->changed = false;
     say(gCheck->passed ? "script check passed." : "script check failed.");
     ProcessSerialNumber self;
@@ -220,6 +225,7 @@ void act(Check& c, canvas* doc) {
         case kNewTarget:
         case kNewStroked:
         case kNewFresh:
+        case kNewKeyed:
             pick("File", {"New..."});
             break;
         case kSelectAll:
@@ -253,6 +259,13 @@ void act(Check& c, canvas* doc) {
             // The library dialog opens on the script just recorded: Play.
             pick_script_command("Playback Script");
             gCheck->answers->PressButton(AskKind::Dialog, 1);
+            break;
+        case kPlayByKey:
+            // The command's key, then the key the script's name ends with, typed at once: the
+            // command waits for the second.
+            InjectKey(kVK_ANSI_P, 'p', cmdKey | optionKey, true);
+            InjectKey(kVK_ANSI_P, 'p', cmdKey | optionKey, false);
+            check_key(kVK_ANSI_S, 's');
             break;
         case kPlay:
             fresh_answers().PressButton(AskKind::Dialog, 1);
@@ -388,13 +401,31 @@ bool seen(Check& c, canvas* doc) {
             grab("library");
             return true;
         case kNewStroked:
-        case kNewFresh: {
-            if (!doc || doc == c.stroked || doc == c.target) return false;
+        case kNewFresh:
+        case kNewKeyed: {
+            if (!doc || doc == c.stroked || doc == c.target || doc == c.fresh) return false;
             bool rect = false;
             if (is_selection(doc, &rect)) return false;
-            (c.step == kNewStroked ? c.stroked : c.fresh) = doc;
+            (c.step == kNewStroked ? c.stroked : c.step == kNewFresh ? c.fresh : c.keyed) = doc;
             say(c.step == kNewStroked ? "File > New made a document to paint in"
                                       : "File > New made a fresh document to play onto");
+            return true;
+        }
+        case kPlayByKey: {
+            // The stroke is long enough to be still playing here; painted counts as well.
+            const UInt32 mid = check_canvas_pixel(doc, (kStrokeLeft + kStrokeRight) / 2, kStrokeRow);
+            if (!global_pbs && (mid & 0xFFFFFF) == (doc->paper_color & 0xFFFFFF)) return false;
+            say("Play Script by Key, typed as command-option-P and then S, played \"" + std::string(kStrokeName) + "\"");
+            return true;
+        }
+        case kPlayingByKey: {
+            if (global_pbs) return false;
+            const int rows = doc == c.keyed && c.stroked
+                                 ? differing_rows(c.stroked->pd, doc->pd, doc->width, doc->height)
+                                 : -1;
+            say("played by key: pixel rows differing from the painted one " + std::to_string(rows));
+            grab("stroke-played-by-key");
+            if (doc != c.keyed || rows != 0) fail("the script played by key does not match the recorded one");
             return true;
         }
         case kRecordStroke:
@@ -454,7 +485,7 @@ void at_wait(const EventRecord&) {
         c.since = TickCount();
         return;
     }
-    if (c.waits < 4 && c.step != kPlaying && c.step != kPlayingStroke) return;
+    if (c.waits < 4 && c.step != kPlaying && c.step != kPlayingStroke && c.step != kPlayingByKey) return;
     if (seen(c, doc)) {
         next();
         if (c.step == kDone) finish();

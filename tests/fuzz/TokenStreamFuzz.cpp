@@ -10,6 +10,7 @@
 #include "MappedPlayback.h"
 #include "document/layers/LayerPaths.h"
 #include "effects/tonal/PixelEffects.h"
+#include "materials/PaperScripts.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerAttributes.h"
 #include "palettes/panels/LayerOptions.h"
@@ -82,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_layer_attribute_scripts();
         install_layer_option_scripts();
         install_color_scripts();
+        // The paper change trusts its names only as far as the token reaches.
+        install_paper_scripts();
         install_shape_geometry_scripts();
         // Posterize, Negative and Video Legal Colors: their one value clamped in text, any value
         // played (onto no document here), any other length refused.

@@ -91,13 +91,13 @@ const UIITEM_DATA* Row(const std::string& name) {
 
 TEST(CommandTableShape, RowsGroupsNumbersAndNamesAreAsListed) {
     const std::vector<std::pair<std::string, int>> groups = {
-        {"Toolbox", 34}, {"MenuOther", 69}, {"MenuLayers", 41}, {"MenuWindow", 64},
+        {"Toolbox", 34}, {"MenuOther", 69}, {"MenuLayers", 41}, {"MenuWindow", 65},
         {"MenuGradientsPal", 11}, {"MenuTonalControl", 10}, {"MenuSelect", 17},
         {"MenuMasksPal", 9}, {"MenuCanvas", 25}, {"MenuShapes", 11}, {"MenuEdit", 10},
         {"MenuColorsPal", 7}, {"MenuMixerPal", 11}, {"MenuEsoterica", 11}, {"MenuGuides", 2},
         {"MenuEffects", 3}, {"MenuPreferences", 10}, {"MenuUnknown", 31}, {"MenuUnkown", 1},
         {"MenuFile", 36}, {"MenuGrid", 3}, {"MenuRulers", 3}, {"MenuCompositionLayouts", 2},
-        {"MenuPapersPal", 4}, {"MenuPerspGrid", 1}, {"MenuWeavePal", 5}, {"MenuScriptsPal", 13},
+        {"MenuPapersPal", 4}, {"MenuPerspGrid", 1}, {"MenuWeavePal", 5}, {"MenuScriptsPal", 14},
         {"MenuBrushPalette", 6}, {"MenuAnnotations", 2}, {"MenuModify", 4},
         {"MenuOrientation", 13}, {"MenuSurfaceControl", 12}, {"MenuFocus", 8},
         {"MenuObjects", 2}, {"MenuPatternPal", 6}, {"MenuMovie", 10}, {"MenuWorkspace", 5},
@@ -131,10 +131,10 @@ TEST(CommandTableShape, RowsGroupsNumbersAndNamesAreAsListed) {
     }
     EXPECT_EQ(seen, groups);
     EXPECT_EQ(numbered, 419);
-    EXPECT_EQ(without, 134);
+    EXPECT_EQ(without, 136);
     EXPECT_EQ(longest, 36);
     EXPECT_EQ(of36, 14);
-    EXPECT_EQ(generic, 193);
+    EXPECT_EQ(generic, 194);
     EXPECT_EQ(command_index().size(), kCommandTableSize);
 }
 
@@ -145,7 +145,7 @@ TEST(CommandTableShape, HandlerKindsAndKnownRows) {
     EXPECT_EQ(updates[CMDEffectType3Update], 17);
     EXPECT_EQ(updates[CMDNoDocumentTransformUpdate], 15);
     EXPECT_EQ(updates[CMDEffectType1Update], 13);
-    EXPECT_EQ(updates.size(), 222u);
+    EXPECT_EQ(updates.size(), 223u);
 
     struct Known {
         const char* name;

@@ -162,6 +162,32 @@ TEST_F(SelectionRecords, ShowingMasks) {
     EXPECT_EQ(get_visible_user_mask(c), a);
 }
 
+TEST_F(SelectionRecords, TheDropperSamplesTheMaskWhileOneShowsAloneOrALayerMaskShows) {
+    user_mask* a = new_user_mask(c, c, nullptr);
+    layer* l = LayerWithMasks();
+    mask_list_reset();
+    mask_entry* layer_mask_entry = get_nth_mask(c, 1);
+    mask_entry* channel = find_mask_entry_from_user_mask(a);
+    EXPECT_FALSE(view_samples_mask(c));
+    // A channel shown over the image is not enough; shown alone it is.
+    set_mask_visibility(c, channel, true);
+    select_mask(c, channel);
+    EXPECT_FALSE(view_samples_mask(c));
+    set_mask_visibility(c, get_nth_mask(c, 0), false);
+    EXPECT_TRUE(view_samples_mask(c));
+    set_mask_visibility(c, get_nth_mask(c, 0), true);
+    set_mask_visibility(c, channel, false);
+    EXPECT_FALSE(view_samples_mask(c));
+    // The layer's mask selected: sampled while it shows, not while it is hidden.
+    select_mask(c, layer_mask_entry);
+    EXPECT_FALSE(view_samples_mask(c));
+    set_mask_visibility(c, layer_mask_entry, true);
+    EXPECT_EQ(l->mask_shown, 1);
+    EXPECT_TRUE(view_samples_mask(c));
+    set_mask_visibility(c, layer_mask_entry, false);
+    EXPECT_FALSE(view_samples_mask(c));
+}
+
 TEST_F(SelectionRecords, ChannelReadsStayInsideThePlane) {
     user_mask* m = new_user_mask(c, c, nullptr);
     std::vector<UInt8> row(30);
