@@ -20,6 +20,7 @@
 #include "platform/qd/QDText.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/Sound.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
 
 // Shared with the other tonal dialogs (TonalDialogsHost.cpp).
@@ -28,7 +29,7 @@ void tonal_show_dialog(DialogRef d);
 void tonal_close_dialog(DialogRef d);
 bool tonal_modal_loop(DialogRef d, void (*item)(DialogRef, short), void (*idle)(DialogRef, Point));
 void tonal_set_user_item(DialogRef d, short item, void (*draw)(DialogRef, DialogItemIndex));
-Point tonal_local_mouse(DialogRef d);
+Point tonal_press_point(DialogRef d);
 void tonal_follow_mouse(DialogRef d, void (*step)(DialogRef, Point));
 
 short cc_mode = 1;
@@ -83,9 +84,25 @@ void draw_curve(const cc_rec* c, short code) {
     }
 }
 
+// Drawing outside an update clipped to the given area of the dialog, the clip put back after.
+struct ClipTo {
+    RgnHandle saved = NewRgn();
+    explicit ClipTo(const Rect& r) {
+        GetClip(saved);
+        ClipRect(&r);
+    }
+    ~ClipTo() {
+        SetClip(saved);
+        DisposeRgn(saved);
+    }
+};
+
 void draw_cc() {
     if (!cc_dialog || !IsWindowVisible(GetDialogWindow(cc_dialog))) return;
     SetPortDialogPort(cc_dialog);
+    Rect area = cc_pin_rect;
+    InsetRect(&area, -4, -4);
+    const ClipTo clip(area);
     PenNormal();
     ForeColor(blackColor);
     FrameRect(&cc_frame);
@@ -121,6 +138,7 @@ void draw_cc() {
         }
     }
     ForeColor(blackColor);
+    QDFlushPortBuffer(GetDialogPort(cc_dialog), nullptr);
 }
 
 void draw_text_at(short h, short v, const char* text) {
@@ -400,7 +418,7 @@ void advanced_step(DialogRef, Point p) {
 }
 
 void area_click(DialogRef d) {
-    const Point p = tonal_local_mouse(d);
+    const Point p = tonal_press_point(d);
     switch (cc_mode) {
         case kModeBC: SysBeep(1); return;
         case kModeCurves: {
@@ -458,7 +476,7 @@ void area_click(DialogRef d) {
 }
 
 void track(slider* s, DialogRef d) {
-    Point p = tonal_local_mouse(d);
+    Point p = tonal_press_point(d);
     if (s && pt_in_slider(p, s)) track_slider(s, &p);
 }
 
@@ -586,6 +604,13 @@ bool correct_colors_dialog() {
     }
     curve_reset_hook = redraw_curve_hook;
     cc_color_mode = kCurveMaster;
+    // The point buttons take the colour being edited in the colour panels, which is not reached
+    // from here yet.
+    for (short item : {kBlack, kWhite}) {
+        ControlRef button = nullptr;
+        GetDialogItemAsControl(d, item, &button);
+        if (button) HiliteControl(button, 255);
+    }
     for (short m : {kModeCurves, kModeFreehand, kModeAdvanced}) show_mode_items(m, false);
     new_color_mode(kCurveMaster);
     tonal_show_dialog(d);

@@ -54,6 +54,10 @@ Point local_mouse(DialogRef d) {
     return p;
 }
 
+// Where the press that chose the item was, in the dialog's coordinates: the mouse may have moved
+// on since.
+Point press_point(DialogRef d);
+
 // Follows the held mouse in the dialog's coordinates until it is released.
 template <class Step>
 void follow_mouse(DialogRef d, Step step) {
@@ -64,14 +68,36 @@ void follow_mouse(DialogRef d, Step step) {
         TrackMouseLocation(nullptr, &p, &r);
         if (r == kMouseTrackingUserCancelled) break;
         step(p);
+        // What the step drew reaches the screen while the mouse is still held.
+        QDFlushPortBuffer(GetDialogPort(d), nullptr);
         if (r == kMouseTrackingMouseUp) break;
     }
 }
 
 // Null events keep the rest of the program drawing (the document shows the preview); updates
 // of other windows go to them.
+// The modal loop takes no update events, yet the document shows the preview: its updates are
+// fetched here and drawn.
+void draw_other_windows(DialogRef d) {
+    EventRecord u;
+    for (int i = 0; i < 8 && GetNextEvent(updateMask, &u); ++i) {
+        WindowRef w = reinterpret_cast<WindowRef>(u.message);
+        if (w == GetDialogWindow(d)) {
+            BeginUpdate(w);
+            DrawDialog(d);
+            EndUpdate(w);
+        } else if (svc().modal_event) {
+            svc().modal_event(&u, d);
+        }
+    }
+}
+
+Point gPress{0, 0};  // the last press, global
+
 Boolean tonal_filter(DialogRef d, EventRecord* e, DialogItemIndex* hit) {
+    if (e->what == mouseDown) gPress = e->where;
     if (e->what == nullEvent) {
+        draw_other_windows(d);
         if (gIdle) gIdle(d, local_mouse(d));
         if (svc().modal_event && !svc().modal_event(e, d)) {
             gEnded = true;
@@ -85,6 +111,13 @@ Boolean tonal_filter(DialogRef d, EventRecord* e, DialogItemIndex* hit) {
         return false;
     }
     return false;
+}
+
+Point press_point(DialogRef d) {
+    SetPortDialogPort(d);
+    Point p = gPress;
+    GlobalToLocal(&p);
+    return p;
 }
 
 DialogRef open_dialog(short id) {
@@ -113,6 +146,8 @@ void close_dialog(DialogRef d) {
 }
 
 // The modal loop: true on OK; every other item goes to `item`.
+DialogRef front_tonal_dialog() { return gOpen; }
+
 template <class Item>
 bool modal_loop(Item item) {
     for (;;) {
@@ -121,6 +156,7 @@ bool modal_loop(Item item) {
         if (hit == kOK && !gEnded) return true;
         if (hit == kCancel || hit <= 0 || gEnded) return false;
         item(short(hit));
+        QDFlushPortBuffer(GetDialogPort(front_tonal_dialog()), nullptr);
     }
 }
 
@@ -203,7 +239,7 @@ bool brightness_contrast_dialog() {
     const bool ok = modal_loop([&](short hit) {
         if (hit == kBCContrast || hit == kBCBrightness) {
             slider* s = hit == kBCContrast ? csl_contrast : csl_brightness;
-            Point p = local_mouse(d);
+            Point p = press_point(d);
             if (pt_in_slider(p, s)) track_slider(s, &p);
         } else if (hit == kBCReset) {
             reset();
@@ -344,7 +380,7 @@ bool equalize_dialog(bool* entire, bool entire_free) {
     show_dialog(d);
     const bool ok = modal_loop([&](short hit) {
         if (hit == kEqHisto) {
-            const Point at = local_mouse(d);
+            const Point at = press_point(d);
             const int x0 = at.h - (histo_rect.left + 1);
             const bool white = std::abs(x0 - marker2) <= std::abs(x0 - marker1);
             auto place = [&](Point p) {
@@ -357,7 +393,7 @@ bool equalize_dialog(bool* entire, bool entire_free) {
             follow_mouse(d, place);
             eq_changeproc(*entire);
         } else if (hit == kEqGamma) {
-            Point p = local_mouse(d);
+            Point p = press_point(d);
             if (pt_in_slider(p, sl_gamma)) track_slider(sl_gamma, &p);
             gammaval = sl_gamma->indicator_pos;
             eq_changeproc(*entire);
@@ -386,7 +422,7 @@ bool tonal_modal_loop(DialogRef d, void (*item)(DialogRef, short), void (*idle)(
     return modal_loop([&](short hit) { item(d, hit); });
 }
 void tonal_set_user_item(DialogRef d, short item, void (*draw)(DialogRef, DialogItemIndex)) { set_user_item(d, item, draw); }
-Point tonal_local_mouse(DialogRef d) { return local_mouse(d); }
+Point tonal_press_point(DialogRef d) { return press_point(d); }
 void tonal_follow_mouse(DialogRef d, void (*step)(DialogRef, Point)) {
     follow_mouse(d, [&](Point p) { step(d, p); });
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/TileToView.h"
+#include "app/hosts/TonalDialogsHost.h"
 #include "document/canvas/Canvas.h"
 #include "document/DocumentServices.h"
 #include "commands/menus/MenuUpdate.h"
@@ -15,8 +17,12 @@
 #include "editing/selection/SelectionRecords.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/preview/DialogPreview.h"
+#include "effects/tonal/BrightnessContrast.h"
 #include "effects/tonal/ColorRules.h"
+#include "effects/tonal/CorrectColors.h"
+#include "effects/tonal/Equalize.h"
 #include "effects/tonal/PixelEffects.h"
+#include "effects/tonal/TransferTables.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/qd/QDPorts.h"
@@ -28,7 +34,10 @@
 
 namespace {
 
-enum { kNew, kPaint, kPosterize, kUndo, kReplay, kNegative, kVideoLegal, kEscape, kStepCount };
+enum {
+    kNew, kPaint, kPosterize, kUndo, kReplay, kNegative, kVideoLegal, kEscape, kBrightness, kBrightnessCancel,
+    kCorrect, kEqualize, kTonalReplay, kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "a ramp is painted and a feathered rectangle of it selected",
@@ -39,6 +48,13 @@ const char* const kSaid[kStepCount] = {
     "Negative on a selected channel inverted the channel and left the colours",
     "Video Legal Colors pulled a saturated red into range, hue kept",
     "an injected Escape stopped Negative mid-run, leaving picture, undo list and recording as before",
+    ("Brightness/Contrast: an injected drag of its brightness slider showed the document through the tables "
+     "with its pixels unchanged, and OK gave the pixels the tables gave"),
+    "Brightness/Contrast again: a drag and Cancel left the pixels and the display at the identity",
+    ("Correct Colors: Curves mode picked, the master curve dragged up in the curve area showed on the "
+     "document, and OK applied and recorded it"),
+    "Equalize showed the target's histogram, a dragged black marker showed on the document, and OK applied it",
+    "the recording of the three played back onto the picture before them gave the same pixels",
 };
 
 constexpr short kTypedLevels = 4;
@@ -57,6 +73,19 @@ struct Check : CheckProgress {
     bool grabbed = false;
     int tokens_while_stopped = 0;
     UInt32 red_after = 0;
+    std::vector<UInt32> escape_before;  // the picture before the tonal effects
+    // The tonal dialogs: what was seen while one was open.
+    CheckRecording tonal_recording;
+    std::vector<UInt32> tonal_before, tonal_after;
+    bool tonal_ok = true;            // the step ends with OK, else Cancel
+    bool tonal_seen = false;         // the dialog came up
+    bool identity_at_open = false;   // the tables were the identity when it opened
+    bool preview_tables = false;     // the drag left the tables other than the identity
+    bool pixels_kept = false;        // and the document's pixels as they were
+    int shown_through = 0, shown_plain = 0;  // grid points shown through the tables, or not
+    UInt8 tables[1024] = {};         // the tables just before OK
+    UInt32 histogram_total = 0;
+    int tonal_stage = 0;
 };
 Check* gCheck = nullptr;
 
@@ -134,8 +163,14 @@ int preview_misses(canvas* doc, short levels, int* checked) {
 
 // The effect dialogs, driven from a timer while their modal loop runs: the preview looked at
 // and grabbed, the level count typed, OK pressed.
+void drive_tonal(DialogRef d);
+
 void drive(EventLoopTimerRef, void*) {
     Check& c = *gCheck;
+    if (DialogRef t = tonal_dialog()) {
+        drive_tonal(t);
+        return;
+    }
     DialogRef d = effect_dialog();
     if (!d) return;
     if (++c.fires > 600) {
@@ -165,6 +200,118 @@ void drive(EventLoopTimerRef, void*) {
             return;
         default: return;
     }
+}
+
+Rect global_box(DialogRef d, short item) {
+    DialogItemType kind = 0;
+    Handle h = nullptr;
+    Rect box{0, 0, 0, 0};
+    GetDialogItem(d, item, &kind, &h, &box);
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPortDialogPort(d);
+    Point a{box.top, box.left}, b{box.bottom, box.right};
+    LocalToGlobal(&a);
+    LocalToGlobal(&b);
+    SetPort(saved);
+    return {a.v, a.h, b.v, b.h};
+}
+
+void drag(Point from, short dh, short dv) {
+    InjectMouse(kEventMouseDown, from.h, from.v);
+    for (int i = 1; i <= 4; ++i)
+        InjectMouse(kEventMouseDragged, short(from.h + dh * i / 4), short(from.v + dv * i / 4));
+    InjectMouse(kEventMouseUp, short(from.h + dh), short(from.v + dv));
+}
+
+// The document's pixels through the tables saved before OK.
+std::vector<UInt32> through_tables(std::vector<UInt32> p, const UInt8* t) {
+    for (UInt32& v : p)
+        v = (v & 0xFF000000u) | UInt32(t[(v >> 16) & 0xFF]) << 16 | UInt32(t[256 + ((v >> 8) & 0xFF)]) << 8 |
+            t[512 + (v & 0xFF)];
+    return p;
+}
+
+// A grid of the document's points as the screen shows them: through the tables, or plain.
+void look_at_display(canvas* doc) {
+    Check& c = *gCheck;
+    c.grabbed = GrabScreen(&c.grab);
+    c.shown_through = c.shown_plain = 0;
+    if (!c.grabbed) return;
+    for (int gy = 1; gy < 12; ++gy)
+        for (int gx = 1; gx < 12; ++gx) {
+            const int x = doc->width * gx / 12, y = doc->height * gy / 12;
+            const UInt32 shown = check_shown_pixel(c.grab, doc, x, y, 0xFF000000u);
+            if (shown == 0xFF000000u) continue;
+            const UInt32 plain = check_canvas_pixel(doc, x, y) & 0xFFFFFF;
+            UInt32 through = plain;
+            transfer_pixels(&through, &through, 1);
+            through &= 0xFFFFFF;
+            if (through == plain) continue;
+            if (check_near(shown, through, 3)) ++c.shown_through;
+            else if (check_near(shown, plain, 3)) ++c.shown_plain;
+        }
+}
+
+// A tonal dialog driven from the timer: its control dragged, the preview looked at, OK or Cancel.
+void drive_tonal(DialogRef d) {
+    Check& c = *gCheck;
+    if (++c.fires > 600) {
+        fail("the tonal dialog's stages did not finish");
+        check_key(kVK_Escape, 0x1B);
+        return;
+    }
+    canvas* doc = check_document();
+    if (c.fires < 10) return;
+    c.fires = 0;
+    switch (c.tonal_stage++) {
+        case 0:
+            c.tonal_seen = true;
+            if (c.step == kBrightness || c.step == kBrightnessCancel) {
+                const Rect b = global_box(d, 4);
+                drag({short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)}, 50, 0);
+            } else if (c.step == kCorrect) {
+                // Curves mode from the mode pop-up.
+                c.answers->PickPopUpItem({"Curves"});
+                check_click(dialog_point(d, 4));
+            } else {
+                c.histogram_total = 0;
+                for (int i = 0; popularity && i < 256; ++i) c.histogram_total += popularity[i];
+                const Rect h = global_box(d, 3);
+                drag({short(h.bottom - 3), short(h.left + 1 + marker1)}, 30, 0);
+            }
+            return;
+        case 1:
+            if (c.step == kCorrect) {
+                // The master curve at level 128, dragged 40 levels up.
+                const Rect area = global_box(d, 3);
+                drag({short(area.bottom - 2 - 1 - 128), short(area.left + 2 + 128)}, 0, -40);
+                return;
+            }
+            [[fallthrough]];
+        default:
+            c.preview_tables = !unity_transfer;
+            c.pixels_kept = pixels(doc) == c.tonal_before;
+            look_at_display(doc);
+            std::copy(transfer_table_red, transfer_table_red + 1024, c.tables);
+            check_click(dialog_point(d, c.tonal_ok ? 1 : 2));
+            c.tonal_stage = 99;
+            return;
+    }
+}
+
+void start_dialog(bool typed);
+
+void start_tonal(const char* item, bool ok) {
+    Check& c = *gCheck;
+    canvas* doc = check_document();
+    c.tonal_before = pixels(doc);
+    c.tonal_ok = ok;
+    c.tonal_seen = c.preview_tables = c.pixels_kept = false;
+    c.tonal_stage = 0;
+    c.identity_at_open = unity_transfer;
+    pick({"Tonal Control", item});
+    start_dialog(false);
 }
 
 void start_dialog(bool typed) {
@@ -243,6 +390,47 @@ void run(canvas* doc, int step) {
             pick({"Tonal Control", "Negative"});
             // Waiting in the queue when the rows begin.
             check_key(kVK_Escape, 0x1B);
+            break;
+        }
+        case kBrightness: {
+            check_end_recording(c.escape_recording, true);
+            paint(doc);
+            do_selection_none(doc);
+            doc->Invalidate();
+            const std::string folder = c.folder + "/tonal";
+            mkdir(folder.c_str(), 0755);
+            if (!check_start_recording(c.tonal_recording, folder)) fail("no tonal recording could be started");
+            start_tonal("Brightness/Contrast...", true);
+            break;
+        }
+        case kBrightnessCancel:
+            start_tonal("Brightness/Contrast...", false);
+            break;
+        case kCorrect:
+            start_tonal("Correct Colors", true);
+            break;
+        case kEqualize:
+            start_tonal("Equalize", true);
+            break;
+        case kTonalReplay: {
+            stop_dialog_timer();
+            check_end_recording(c.tonal_recording, false);
+            c.tonal_after = pixels(doc);
+            // The picture as it was before the three, then the recording played onto it.
+            const std::vector<UInt32>& start = c.escape_before;
+            for (short y = 0; y < doc->height; ++y)
+                RIP_pb_put(doc->pd, y, 0, doc->width, const_cast<UInt32*>(start.data()) + size_t(y) * doc->width);
+            doc->Invalidate();
+            c.tokens_while_stopped = 0;
+            check_play_recording(
+                c.tonal_recording,
+                [](short token) {
+                    return token == kBrightnessContrastToken || token == kCorrectColorsToken || token == kEqualizeToken;
+                },
+                [](short token, bool played) {
+                    if (!played) fail("token " + std::to_string(token) + " did not play");
+                    ++gCheck->tokens_while_stopped;
+                });
             break;
         }
         default: break;
@@ -331,6 +519,45 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(c.tokens_while_stopped == 0, "the stopped run recorded " + std::to_string(c.tokens_while_stopped) + " tokens");
             break;
         }
+        case kBrightness:
+        case kBrightnessCancel:
+        case kCorrect:
+        case kEqualize: {
+            if (step == kBrightness) c.escape_before = c.tonal_before;
+            need(c.tonal_seen, "no dialog was seen");
+            need(c.identity_at_open, "the tables were not the identity before the dialog opened");
+            need(c.preview_tables, "the drag left the tables at the identity");
+            need(c.pixels_kept, "the preview changed the document's pixels");
+            std::snprintf(text, sizeof text, "the display showed %d grid points through the tables and %d plain",
+                          c.shown_through, c.shown_plain);
+            check_say(std::string("effects check: ") + text);
+            need(c.shown_through >= 5 && c.shown_plain == 0, text);
+            need(unity_transfer, "the tables were left other than the identity");
+            const std::vector<UInt32> now = pixels(doc);
+            if (c.tonal_ok) {
+                need(now == through_tables(c.tonal_before, c.tables), "OK did not give the pixels the tables gave");
+                need(now != c.tonal_before, "OK changed nothing");
+            } else {
+                need(now == c.tonal_before, "Cancel changed the pixels");
+            }
+            if (step == kEqualize) {
+                std::snprintf(text, sizeof text, "the histogram counted %u of %d pixels", unsigned(c.histogram_total),
+                              doc->width * doc->height);
+                check_say(std::string("effects check: ") + text);
+                need(c.histogram_total == UInt32(doc->width) * UInt32(doc->height), text);
+            }
+            if (c.grabbed) {
+                WritePixelsPNG(c.grab, png);
+                return out;
+            }
+            break;
+        }
+        case kTonalReplay:
+            need(c.tokens_while_stopped == 3, "the recording held " + std::to_string(c.tokens_while_stopped) +
+                                                  " of the three tokens");
+            need(pixels(doc) == c.tonal_after, "the played recording gave other pixels");
+            check_end_recording(c.tonal_recording, true);
+            break;
         default: break;
     }
     GrabScreenToPNG(png);
@@ -346,7 +573,7 @@ const CheckSteps kSteps{"effects", kSaid, kStepCount, run, unseen, finish};
 
 // While an effect's dialog is up its loop is driven by the timer.
 void at_wait(const EventRecord&) {
-    if (effect_dialog()) return;
+    if (effect_dialog() || tonal_dialog()) return;
     check_steps_wait(*gCheck, kSteps);
 }
 
