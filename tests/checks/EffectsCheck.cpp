@@ -128,7 +128,7 @@ void paint(canvas* doc) {
     doc->Invalidate();
 }
 
-Point dialog_point(DialogRef d, short item) {
+Rect global_box(DialogRef d, short item) {
     DialogItemType kind = 0;
     Handle h = nullptr;
     Rect box{0, 0, 0, 0};
@@ -136,10 +136,16 @@ Point dialog_point(DialogRef d, short item) {
     GrafPtr saved = nullptr;
     GetPort(&saved);
     SetPortDialogPort(d);
-    Point p{short((box.top + box.bottom) / 2), short((box.left + box.right) / 2)};
-    LocalToGlobal(&p);
+    Point a{box.top, box.left}, b{box.bottom, box.right};
+    LocalToGlobal(&a);
+    LocalToGlobal(&b);
     SetPort(saved);
-    return p;
+    return {a.v, a.h, b.v, b.h};
+}
+
+Point dialog_point(DialogRef d, short item) {
+    const Rect b = global_box(d, item);
+    return {short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)};
 }
 
 // Preview pixels wholly inside the selection that are not the document's posterized.
@@ -200,21 +206,6 @@ void drive(EventLoopTimerRef, void*) {
             return;
         default: return;
     }
-}
-
-Rect global_box(DialogRef d, short item) {
-    DialogItemType kind = 0;
-    Handle h = nullptr;
-    Rect box{0, 0, 0, 0};
-    GetDialogItem(d, item, &kind, &h, &box);
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPortDialogPort(d);
-    Point a{box.top, box.left}, b{box.bottom, box.right};
-    LocalToGlobal(&a);
-    LocalToGlobal(&b);
-    SetPort(saved);
-    return {a.v, a.h, b.v, b.h};
 }
 
 void drag(Point from, short dh, short dv) {
