@@ -73,7 +73,10 @@ void bc_selection(bool played_back, const Fixed* b, const Fixed* c) {
         cw_changeproc();
     } else {
         reset_to_unity();
-        if (!gDialogs.brightness_contrast || !gDialogs.brightness_contrast()) {
+        const bool channel_view = begin_channel_view();
+        const bool ok = gDialogs.brightness_contrast && gDialogs.brightness_contrast();
+        end_channel_view(channel_view);
+        if (!ok) {
             reset_to_unity();
             return;
         }

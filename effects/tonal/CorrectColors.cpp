@@ -45,7 +45,9 @@ void do_correction_window(short) {
     init_cc_file();
     comp_screen_transfer();
     cc_color_mode = kCurveMaster;
+    const bool channel_view = begin_channel_view();
     const bool ok = tonal_dialogs().correct_colors && tonal_dialogs().correct_colors();
+    end_channel_view(channel_view);
     if (ok) {
         comp_screen_transfer();
         apply_and_record();

@@ -185,7 +185,10 @@ void eq_selection(short) {
         return;
     }
     fixed_gamma = 32768;
-    if (!tonal_dialogs().equalize || !tonal_dialogs().equalize(&entire, entire_free)) {
+    const bool channel_view = begin_channel_view();
+    const bool ok = tonal_dialogs().equalize && tonal_dialogs().equalize(&entire, entire_free);
+    end_channel_view(channel_view);
+    if (!ok) {
         reset_to_unity();
         restore();
         marker1 = kept1;

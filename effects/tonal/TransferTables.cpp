@@ -4,6 +4,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
+#include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "effects/frame/EffectFrame.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -97,6 +98,20 @@ TransferEnd apply_transfer_tables(short kind, bool entire, short title) {
 }
 
 TransferEnd apply_correction(short kind) { return apply_transfer_tables(kind, false, kCorrectionTitle); }
+
+bool begin_channel_view() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || !doc->selected_mask || doc->selected_mask->kind != kMaskCanvasChannel) return false;
+    temp_view_mask(true);
+    doc->Invalidate();
+    return true;
+}
+
+void end_channel_view(bool shown) {
+    if (!shown) return;
+    temp_view_mask(false);
+    if (canvas::main_buffer) canvas::main_buffer->Invalidate();
+}
 
 void inval_transfer_preview(bool entire) {
     canvas* doc = canvas::main_buffer;

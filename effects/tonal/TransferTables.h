@@ -38,6 +38,10 @@ enum class TransferEnd { Done, Nothing, Stopped, NoMemory };
 TransferEnd apply_transfer_tables(short kind, bool entire, short title);
 // The same with the Brightness/Contrast and Correct Colors title.
 TransferEnd apply_correction(short kind);
+// While a table effect's dialog is open a selected channel is shown alone, so that the preview
+// shows the channel changing; true when it was shown so, to be ended by end_channel_view.
+bool begin_channel_view();
+void end_channel_view(bool shown);
 // The area the tables' preview changes, redrawn: the whole canvas when entire, else the current
 // document's effect area (recomputed from its selection).
 void inval_transfer_preview(bool entire);

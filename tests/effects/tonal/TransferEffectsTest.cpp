@@ -20,6 +20,7 @@
 #include "effects/tonal/CorrectionCurves.h"
 #include "effects/tonal/Equalize.h"
 #include "effects/tonal/TransferTables.h"
+#include "document/DocumentServices.h"
 #include "platform/testing/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/text/ScriptText.h"
@@ -356,6 +357,45 @@ TEST_F(TransferEffects, TheHistogramSetsTheMarkersAndEqualizePlaysItsToken) {
     std::memcpy(hostile.data() + 8, wild, 10);
     EXPECT_TRUE(Run(hostile, kScriptPlay));
     EXPECT_TRUE(marker1 >= 0 && marker2 <= 255 && gammawidth >= kGammaWidthMin);
+}
+
+TEST_F(TransferEffects, AStoppedOrFailedPlayPutsThePixelsBackRecordsNothingAndEndsAtIdentity) {
+    std::vector<UInt8> cc = ToToken("brightness_contrast brightness 0 contrast 0");
+    cc.assign(8 + 1024, 0);
+    const UInt8 header[8] = {0, 220, 0, 0, 0, 0, 0x04, 0x08};
+    std::copy(header, header + 8, cc.begin());
+    for (int i = 0; i < 1024; ++i) cc[size_t(8 + i)] = UInt8(255 - i % 256);
+    const std::vector<std::vector<UInt8>> tokens = {
+        ToToken("brightness_contrast brightness 0.5 contrast 0.5"),
+        ToToken("equalize black_point 40 white_point 200 gamma 20 gamma_width 178"), cc};
+    const std::vector<UInt32> before = Pixels();
+    static int reports = 0;
+    DocumentServices s{};
+    s.wk_fraction = [](float) { return ++reports > 5; };  // stop part way
+    for (bool no_buffers : {false, true}) {
+        install_document_services(&s);
+        EffectServices e;
+        static int alerts = 0;
+        alerts = 0;
+        e.stop_alert = [](short, short) -> short { return short(++alerts); };
+        install_effect_services(&e);
+        effect_fail_row_buffers(no_buffers);
+        for (const std::vector<UInt8>& t : tokens) {
+            reports = 0;
+            const short token = short(t[0] << 8 | t[1]);
+            EXPECT_TRUE(RecordedTokens([&] { Run(t, kScriptPlay); }).empty()) << token << " " << no_buffers;
+            if (!no_buffers) EXPECT_GT(reports, 5) << token << ": the rows began and were stopped";
+            EXPECT_EQ(Pixels(), before) << token << " " << no_buffers;
+            EXPECT_TRUE(emptyqueue(&doc->undo_queue)) << token << " " << no_buffers;
+            EXPECT_TRUE(unity_transfer) << token << " " << no_buffers;
+            EXPECT_TRUE(Identity(transfer_table_red) && Identity(transfer_table_alpha)) << token << " " << no_buffers;
+            EXPECT_FALSE(aborted) << token << " " << no_buffers;
+        }
+        if (no_buffers) EXPECT_EQ(alerts, 3) << "the memory alert each time";
+        effect_fail_row_buffers(false);
+        install_effect_services(nullptr);
+        install_document_services(nullptr);
+    }
 }
 
 // The text form of Correct Colors read from a stream, as an imported script is.
