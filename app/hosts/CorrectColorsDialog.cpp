@@ -103,6 +103,8 @@ void draw_cc() {
     Rect area = cc_pin_rect;
     InsetRect(&area, -4, -4);
     const ClipTo clip(area);
+    // The handle marks reach past the frame: what they left there goes first.
+    EraseRect(&area);
     PenNormal();
     ForeColor(blackColor);
     FrameRect(&cc_frame);

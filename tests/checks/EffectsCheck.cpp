@@ -52,7 +52,7 @@ const char* const kSaid[kStepCount] = {
      "with its pixels unchanged, and OK gave the pixels the tables gave"),
     "Brightness/Contrast again: a drag and Cancel left the pixels and the display at the identity",
     ("Correct Colors: Curves mode picked, the master curve dragged up in the curve area showed on the "
-     "document, and OK applied and recorded it"),
+     "document; Advanced mode picked, the red curve's last handle dragged down; OK applied and recorded both"),
     "Equalize showed the target's histogram, a dragged black marker showed on the document, and OK applied it",
     "the recording of the three played back onto the picture before them gave the same pixels",
 };
@@ -86,6 +86,7 @@ struct Check : CheckProgress {
     UInt8 tables[1024] = {};         // the tables just before OK
     UInt32 histogram_total = 0;
     int tonal_stage = 0;
+    std::string handle_field;  // Correct Colors' field of the red curve's last handle
 };
 Check* gCheck = nullptr;
 
@@ -244,7 +245,8 @@ void look_at_display(canvas* doc) {
         }
 }
 
-// A tonal dialog driven from the timer: its control dragged, the preview looked at, OK or Cancel.
+// A tonal dialog driven from the timer, one stage every 10 fires: its controls dragged, then the
+// preview looked at and OK or Cancel pressed.
 void drive_tonal(DialogRef d) {
     Check& c = *gCheck;
     if (++c.fires > 600) {
@@ -253,42 +255,58 @@ void drive_tonal(DialogRef d) {
         return;
     }
     canvas* doc = check_document();
-    if (c.fires < 10) return;
+    if (c.fires < 10 || c.tonal_stage < 0) return;
     c.fires = 0;
-    switch (c.tonal_stage++) {
-        case 0:
-            c.tonal_seen = true;
-            if (c.step == kBrightness || c.step == kBrightnessCancel) {
-                const Rect b = global_box(d, 4);
-                drag({short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)}, 50, 0);
-            } else if (c.step == kCorrect) {
-                // Curves mode from the mode pop-up.
+    const int stage = c.tonal_stage++;
+    c.tonal_seen = true;
+    const Rect area = global_box(d, 3);
+    if (stage == 0 && c.step == kEqualize) {
+        c.histogram_total = 0;
+        for (int i = 0; popularity && i < 256; ++i) c.histogram_total += popularity[i];
+        drag({short(area.bottom - 3), short(area.left + 1 + marker1)}, 30, 0);
+        return;
+    }
+    if (stage == 0 && c.step != kCorrect) {
+        const Rect b = global_box(d, 4);
+        drag({short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)}, 50, 0);
+        return;
+    }
+    if (c.step == kCorrect && stage < 5) {
+        switch (stage) {
+            case 0:  // Curves mode from the mode pop-up
                 c.answers->PickPopUpItem({"Curves"});
                 check_click(dialog_point(d, 4));
-            } else {
-                c.histogram_total = 0;
-                for (int i = 0; popularity && i < 256; ++i) c.histogram_total += popularity[i];
-                const Rect h = global_box(d, 3);
-                drag({short(h.bottom - 3), short(h.left + 1 + marker1)}, 30, 0);
-            }
-            return;
-        case 1:
-            if (c.step == kCorrect) {
-                // The master curve at level 128, dragged 40 levels up.
-                const Rect area = global_box(d, 3);
+                return;
+            case 1:  // the master curve at level 128, dragged 40 levels up
                 drag({short(area.bottom - 2 - 1 - 128), short(area.left + 2 + 128)}, 0, -40);
                 return;
-            }
-            [[fallthrough]];
-        default:
-            c.preview_tables = !unity_transfer;
-            c.pixels_kept = pixels(doc) == c.tonal_before;
-            look_at_display(doc);
-            std::copy(transfer_table_red, transfer_table_red + 1024, c.tables);
-            check_click(dialog_point(d, c.tonal_ok ? 1 : 2));
-            c.tonal_stage = 99;
-            return;
+            case 2:
+                c.answers->PickPopUpItem({"Advanced"});
+                check_click(dialog_point(d, 4));
+                return;
+            case 3:
+                check_click(dialog_point(d, 5));  // the red curve
+                return;
+            default:  // its handle at level 255, dragged 64 pixels down: an offset of -25
+                drag({short(area.top + 2), short(area.left + 2 + 255)}, 0, 64);
+                return;
+        }
     }
+    c.preview_tables = !unity_transfer;
+    c.pixels_kept = pixels(doc) == c.tonal_before;
+    look_at_display(doc);
+    std::copy(transfer_table_red, transfer_table_red + 1024, c.tables);
+    if (c.step == kCorrect) {
+        DialogItemType kind = 0;
+        Handle h = nullptr;
+        Rect box;
+        GetDialogItem(d, 31, &kind, &h, &box);
+        Str255 t{0};
+        GetDialogItemText(h, t);
+        c.handle_field.assign(reinterpret_cast<const char*>(t + 1), t[0]);
+    }
+    check_click(dialog_point(d, c.tonal_ok ? 1 : 2));
+    c.tonal_stage = -1;
 }
 
 void start_dialog(bool typed);
@@ -530,6 +548,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                 need(now != c.tonal_before, "OK changed nothing");
             } else {
                 need(now == c.tonal_before, "Cancel changed the pixels");
+            }
+            if (step == kCorrect) {
+                std::snprintf(text, sizeof text, "the red handle's field read \"%s\"; level 255 gave red %d, green %d",
+                              c.handle_field.c_str(), c.tables[255], c.tables[256 + 255]);
+                check_say(std::string("effects check: ") + text);
+                need(c.handle_field == "-25" && c.tables[255] < c.tables[256 + 255] && c.tables[256 + 128] > 128, text);
             }
             if (step == kEqualize) {
                 std::snprintf(text, sizeof text, "the histogram counted %u of %d pixels", unsigned(c.histogram_total),
