@@ -171,8 +171,8 @@ void display_freehand_loc(short h, short v) {
         std::snprintf(a, sizeof a, "%d%%", in * 100 / 255);
         std::snprintf(b, sizeof b, "%d%%", out * 100 / 255);
     }
-    const Rect top_area{short(box.top + 1), short(box.left + 20), short(box.top + 13), short(box.right - 1)};
-    const Rect bottom_area{short(middle + 1), short(box.left + 20), short(middle + 13), short(box.right - 1)};
+    const Rect top_area{short(box.top + 1), short(box.left + 56), short(box.top + 13), short(box.right - 1)};
+    const Rect bottom_area{short(middle + 1), short(box.left + 56), short(middle + 13), short(box.right - 1)};
     EraseRect(&top_area);
     EraseRect(&bottom_area);
     ForeColor(blackColor);
@@ -274,6 +274,13 @@ void get_advanced_itext() {
 void show_mode_items(short mode, bool show) {
     auto each = [&](short first, short last) {
         for (short i = first; i <= last; ++i) {
+            if (!show) {
+                // A hidden item's frame is not drawn over again: it is erased here.
+                SetPortDialogPort(cc_dialog);
+                Rect box = dialog_item_box(cc_dialog, i);
+                InsetRect(&box, -3, -3);
+                EraseRect(&box);
+            }
             if (show) ShowDialogItem(cc_dialog, i);
             else HideDialogItem(cc_dialog, i);
             inval_item(i);

@@ -52,7 +52,8 @@ const char* const kSaid[kStepCount] = {
      "with its pixels unchanged, and OK gave the pixels the tables gave"),
     "Brightness/Contrast again: a drag and Cancel left the pixels and the display at the identity",
     ("Correct Colors: Curves mode picked, the master curve dragged up in the curve area showed on the "
-     "document; Advanced mode picked, the red curve's last handle dragged down; OK applied and recorded both"),
+     "document; Advanced mode picked, the red curve's last handle dragged down; Freehand mode picked, a line "
+     "drawn on the blue curve; OK applied and recorded them"),
     "Equalize showed the target's histogram, a dragged black marker showed on the document, and OK applied it",
     "the recording of the three played back onto the picture before them gave the same pixels",
 };
@@ -271,7 +272,7 @@ void drive_tonal(DialogRef d) {
         drag({short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)}, 50, 0);
         return;
     }
-    if (c.step == kCorrect && stage < 5) {
+    if (c.step == kCorrect && stage < 8) {
         switch (stage) {
             case 0:  // Curves mode from the mode pop-up
                 c.answers->PickPopUpItem({"Curves"});
@@ -287,8 +288,18 @@ void drive_tonal(DialogRef d) {
             case 3:
                 check_click(dialog_point(d, 5));  // the red curve
                 return;
-            default:  // its handle at level 255, dragged 64 pixels down: an offset of -25
+            case 4:  // its handle at level 255, dragged 64 pixels down: an offset of -25
                 drag({short(area.top + 2), short(area.left + 2 + 255)}, 0, 64);
+                return;
+            case 5:
+                c.answers->PickPopUpItem({"Freehand"});
+                check_click(dialog_point(d, 4));
+                return;
+            case 6:
+                check_click(dialog_point(d, 7));  // the blue curve
+                return;
+            default:  // the pencil from (50, 50) to (100, 200)
+                drag({short(area.bottom - 2 - 1 - 50), short(area.left + 2 + 50)}, 50, -150);
                 return;
         }
     }
@@ -554,6 +565,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                               c.handle_field.c_str(), c.tables[255], c.tables[256 + 255]);
                 check_say(std::string("effects check: ") + text);
                 need(c.handle_field == "-25" && c.tables[255] < c.tables[256 + 255] && c.tables[256 + 128] > 128, text);
+                std::snprintf(text, sizeof text, "the pencil made blue level 100 give %d, green %d", c.tables[512 + 100],
+                              c.tables[256 + 100]);
+                check_say(std::string("effects check: ") + text);
+                need(c.tables[512 + 100] > 200 && c.tables[256 + 100] < 160, text);
             }
             if (step == kEqualize) {
                 std::snprintf(text, sizeof text, "the histogram counted %u of %d pixels", unsigned(c.histogram_total),
