@@ -13,7 +13,10 @@
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
+#include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
+#include "editing/fill/FeatherMask.h"
+#include "editing/selection/SelectionRecords.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/tonal/BrightnessContrast.h"
 #include "effects/tonal/CorrectColors.h"
@@ -396,6 +399,45 @@ TEST_F(TransferEffects, AStoppedOrFailedPlayPutsThePixelsBackRecordsNothingAndEn
         install_effect_services(nullptr);
         install_document_services(nullptr);
     }
+}
+
+TEST_F(TransferEffects, ASelectedChannelPassesThroughTheBlueTableAndTheColoursStay) {
+    install_channel_undo_services();
+    user_mask* channel = new_user_mask(doc, doc, nullptr);
+    ASSERT_NE(channel, nullptr);
+    for (short y = 0; y < H; ++y)
+        for (short x = 0; x < W; ++x) {
+            const UInt8 v = UInt8(x * 5 + y);
+            RIP_pb_put_mask_packed(channel->pixels, y, x, 1, &v);
+        }
+    mask_entry entry;
+    entry.kind = kMaskCanvasChannel;
+    entry.mask = channel;
+    doc->selected_mask = &entry;
+    // The red and green tables inverted, the blue one a threshold at 100.
+    std::vector<UInt8> t(8 + 1024);
+    const UInt8 header[8] = {0, 220, 0, 0, 0, 0, 0x04, 0x08};
+    std::copy(header, header + 8, t.begin());
+    for (int i = 0; i < 256; ++i) {
+        t[size_t(8 + i)] = t[size_t(8 + 256 + i)] = UInt8(255 - i);
+        t[size_t(8 + 512 + i)] = i < 100 ? 0 : 255;
+        t[size_t(8 + 768 + i)] = UInt8(i);
+    }
+    const std::vector<UInt32> before = Pixels();
+    EXPECT_EQ(RecordedTokens([&] { EXPECT_TRUE(Run(t, kScriptPlay)); }), std::vector<short>{kCorrectColorsToken});
+    EXPECT_EQ(Pixels(), before) << "the colours stay";
+    for (short y = 0; y < H; y += 3)
+        for (short x = 0; x < W; x += 7) {
+            UInt8 v = 0;
+            get_mask_span_packed(channel, y, x, 1, &v);
+            ASSERT_EQ(v, UInt8(x * 5 + y) < 100 ? 0 : 255) << x << "," << y;
+        }
+    undo(false);
+    UInt8 v = 0;
+    get_mask_span_packed(channel, 20, 30, 1, &v);
+    EXPECT_EQ(v, UInt8(30 * 5 + 20)) << "undo puts the channel back";
+    doc->selected_mask = nullptr;
+    install_undo_services(nullptr);
 }
 
 // The text form of Correct Colors read from a stream, as an imported script is.
