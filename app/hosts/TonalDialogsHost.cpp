@@ -346,6 +346,14 @@ void redraw_strip(DialogRef d) {
     draw_markers(d);
 }
 
+// Cursor 2 over the marker strip and the gamma slider says they can be dragged.
+void eq_idle(DialogRef, Point p) {
+    const Rect strip{short(histo_rect.bottom - 10), short(histo_rect.left + 1), short(histo_rect.bottom - 1),
+                     short(histo_rect.right - 1)};
+    const bool over = PtInRect(p, &strip) || (sl_gamma && pt_in_slider(p, sl_gamma));
+    if (document_services().set_cursor) document_services().set_cursor(over ? 2 : -1);
+}
+
 bool equalize_dialog(bool* entire, bool entire_free) {
     DialogRef d = open_dialog(67);
     if (!d) return false;
@@ -378,6 +386,7 @@ bool equalize_dialog(bool* entire, bool entire_free) {
         if (!entire_free) HiliteControl(check, 255);
     }
     show_dialog(d);
+    gIdle = eq_idle;
     const bool ok = modal_loop([&](short hit) {
         if (hit == kEqHisto) {
             const Point at = press_point(d);
