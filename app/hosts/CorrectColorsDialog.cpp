@@ -13,6 +13,7 @@
 #include "effects/tonal/CorrectionCurves.h"
 #include "effects/tonal/TransferTables.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/panels/CurrentColors.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
@@ -20,7 +21,6 @@
 #include "platform/qd/QDText.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/Sound.h"
-#include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
 
 // Shared with the other tonal dialogs (TonalDialogsHost.cpp).
@@ -130,6 +130,15 @@ void draw_cc() {
     MoveTo(cc_rect.left, short(cc_rect.bottom - 1));
     LineTo(short(cc_rect.right - 1), cc_rect.top);
     for (int i = 0; i < 4; ++i) draw_curve(curves[i], kCurveColour[i]);
+    // The painting colour's level in the selected channel, marked on its curve.
+    if (cc_mode != kModeAdvanced && cc_color_mode < 3 && selected() && cur_rgb_color) {
+        const int level = int((*cur_rgb_color >> (16 - 8 * cc_color_mode)) & 0xFF);
+        const short v = short(cc_rect.bottom - 1 - selected()->level_curve[level]);
+        Rect mark{short(v - 2), short(cc_rect.left + level - 2), short(v + 2), short(cc_rect.left + level + 2)};
+        SectRect(&mark, &cc_rect, &mark);
+        colour(kCurveColour[cc_color_mode]);
+        PaintRect(&mark);
+    }
     if (cc_mode == kModeAdvanced && cc_color_mode < 3 && selected()) {
         colour(kCurveColour[cc_color_mode]);
         for (short level : kHandleLevel) {
@@ -512,6 +521,16 @@ void cc_item(DialogRef d, short hit) {
             draw_black_white_points();
             redraw_for_transfer();
         }
+    } else if ((hit == kBlack || hit == kWhite) && cc_mode == kModeCurves && cur_rgb_color) {
+        UInt32& point = hit == kBlack ? black_point : white_point;
+        if (GetCurrentKeyModifiers() & optionKey) {
+            // The point becomes the colour being edited.
+            set_color_rgb((*cur_rgb_color & 0xFF000000u) | (point & 0xFFFFFF), true);
+        } else {
+            point = *cur_rgb_color & 0xFFFFFF;
+            draw_black_white_points();
+            redraw_for_transfer();
+        }
     } else if (hit == kFormat && cc_mode == kModeFreehand) {
         cc_freehand_dispmode = short(!cc_freehand_dispmode);
         inval_item(kFormat);
@@ -613,13 +632,6 @@ bool correct_colors_dialog() {
     }
     curve_reset_hook = redraw_curve_hook;
     cc_color_mode = kCurveMaster;
-    // The point buttons take the colour being edited in the colour panels, which is not reached
-    // from here yet.
-    for (short item : {kBlack, kWhite}) {
-        ControlRef button = nullptr;
-        GetDialogItemAsControl(d, item, &button);
-        if (button) HiliteControl(button, 255);
-    }
     for (short m : {kModeCurves, kModeFreehand, kModeAdvanced}) show_mode_items(m, false);
     new_color_mode(kCurveMaster);
     tonal_show_dialog(d);

@@ -22,7 +22,9 @@
 #include "effects/tonal/CorrectColors.h"
 #include "effects/tonal/Equalize.h"
 #include "effects/tonal/PixelEffects.h"
+#include "effects/tonal/CorrectionCurves.h"
 #include "effects/tonal/TransferTables.h"
+#include "palettes/panels/CurrentColors.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/qd/QDPorts.h"
@@ -52,7 +54,8 @@ const char* const kSaid[kStepCount] = {
      "with its pixels unchanged, and OK gave the pixels the tables gave"),
     "Brightness/Contrast again: a drag and Cancel left the pixels and the display at the identity",
     ("Correct Colors: Curves mode picked, the master curve dragged up in the curve area showed on the "
-     "document; Advanced mode picked, the red curve's last handle dragged down; Freehand mode picked, a line "
+     "document; Black took the painting colour as the black point; Advanced mode picked, the red curve's last "
+     "handle dragged down; Freehand mode picked, a line "
      "drawn on the blue curve; OK applied and recorded them"),
     "Equalize showed the target's histogram, a dragged black marker showed on the document, and OK applied it",
     "the recording of the three played back onto the picture before them gave the same pixels",
@@ -88,6 +91,7 @@ struct Check : CheckProgress {
     UInt32 histogram_total = 0;
     int tonal_stage = 0;
     std::string handle_field;  // Correct Colors' field of the red curve's last handle
+    UInt32 black_colour = 0;   // the painting colour its Black button took
 };
 Check* gCheck = nullptr;
 
@@ -272,7 +276,7 @@ void drive_tonal(DialogRef d) {
         drag({short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)}, 50, 0);
         return;
     }
-    if (c.step == kCorrect && stage < 8) {
+    if (c.step == kCorrect && stage < 9) {
         switch (stage) {
             case 0:  // Curves mode from the mode pop-up
                 c.answers->PickPopUpItem({"Curves"});
@@ -281,21 +285,25 @@ void drive_tonal(DialogRef d) {
             case 1:  // the master curve at level 128, dragged 40 levels up
                 drag({short(area.bottom - 2 - 1 - 128), short(area.left + 2 + 128)}, 0, -40);
                 return;
-            case 2:
+            case 2:  // the painting colour taken as the black point
+                c.black_colour = cur_rgb_color ? *cur_rgb_color & 0xFFFFFF : 0;
+                check_click(dialog_point(d, 13));
+                return;
+            case 3:
                 c.answers->PickPopUpItem({"Advanced"});
                 check_click(dialog_point(d, 4));
                 return;
-            case 3:
+            case 4:
                 check_click(dialog_point(d, 5));  // the red curve
                 return;
-            case 4:  // its handle at level 255, dragged 64 pixels down: an offset of -25
+            case 5:  // its handle at level 255, dragged 64 pixels down: an offset of -25
                 drag({short(area.top + 2), short(area.left + 2 + 255)}, 0, 64);
                 return;
-            case 5:
+            case 6:
                 c.answers->PickPopUpItem({"Freehand"});
                 check_click(dialog_point(d, 4));
                 return;
-            case 6:
+            case 7:
                 check_click(dialog_point(d, 7));  // the blue curve
                 return;
             default:  // the pencil from (50, 50) to (100, 200)
@@ -564,7 +572,14 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                 std::snprintf(text, sizeof text, "the red handle's field read \"%s\"; level 255 gave red %d, green %d",
                               c.handle_field.c_str(), c.tables[255], c.tables[256 + 255]);
                 check_say(std::string("effects check: ") + text);
-                need(c.handle_field == "-25" && c.tables[255] < c.tables[256 + 255] && c.tables[256 + 128] > 128, text);
+                need(c.handle_field == "-25" && c.tables[255] < c.tables[256 + 255], text);
+                const int black = int((c.black_colour >> 8) & 0xFF);
+                std::snprintf(text, sizeof text, "Black took %s: green below %d gives 0, green %d gives %d",
+                              check_hex(c.black_colour).c_str(), black, black + 10, c.tables[256 + black + 10]);
+                check_say(std::string("effects check: ") + text);
+                need(black > 0 && black < 100 && black_point == c.black_colour && c.tables[256 + black - 1] == 0 &&
+                         c.tables[256 + black + 10] > 0,
+                     text);
                 std::snprintf(text, sizeof text, "the pencil made blue level 100 give %d, green %d", c.tables[512 + 100],
                               c.tables[256 + 100]);
                 check_say(std::string("effects check: ") + text);
