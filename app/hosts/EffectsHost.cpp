@@ -5,10 +5,14 @@
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/DialogPlacement.h"
 #include "app/hosts/LayerCommit.h"
+#include "app/hosts/TonalDialogsHost.h"
 #include "app/startup/StartUp.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
 #include "effects/frame/EffectFrame.h"
+#include "effects/tonal/BrightnessContrast.h"
+#include "effects/tonal/CorrectColors.h"
+#include "effects/tonal/Equalize.h"
 #include "effects/tonal/PixelEffects.h"
 #include "palettes/classic/LegacyPopup.h"
 #include "window/dispatch/MainDispatcher.h"
@@ -48,4 +52,11 @@ void install_effects_host() {
     install_operation("do_posterize", do_posterize);
     install_operation("do_negative", do_negative);
     install_operation("do_video_legal", do_video_legal);
+    install_tonal_dialogs_host();
+    install_transfer_effects();
+    install_operation("bc_selection", +[](bool played_back, void* b, void* c) {
+        bc_selection(played_back, static_cast<const Fixed*>(b), static_cast<const Fixed*>(c));
+    });
+    install_operation("do_correction_window", do_correction_window);
+    install_operation("eq_selection", eq_selection);
 }

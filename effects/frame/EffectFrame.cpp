@@ -124,7 +124,7 @@ RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview
     if (!fresh || !old) {
         memory_alert();
         // The run ends as a stopped one: nothing kept in undo, nothing recorded.
-        if (!preview) undo(true);
+        if (!preview && !rule.silent) undo(true);
         return RowsEnd::NoMemory;
     }
     canvas* doc = canvas::main_buffer;
@@ -136,7 +136,7 @@ RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview
     if (preview) {
         dst = preview_write_start();
         if (!dst) return RowsEnd::Done;
-    } else {
+    } else if (!rule.silent) {
         set_cursor(kBusyCursor);
         unsigned char name[256] = {0};
         if (ds.get_index_string) ds.get_index_string(name, kGeneralMessages, title);
@@ -163,14 +163,14 @@ RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview
         }
         if (plane) put_mask_span(plane, r, rect.left, width, row, 0);
         else RIP_pb_put(target->pd, r, rect.left, width, row);
-        if (wk_fraction(int((long(r) - rect.top) * 65536L / height), true)) {
+        if (!rule.silent && wk_fraction(int((long(r) - rect.top) * 65536L / height), true)) {
             if (ds.wk_done) ds.wk_done();
             undo(true);
             return RowsEnd::Stopped;
         }
     }
     if (preview) preview_write_end(dst, height);
-    else if (ds.wk_done) ds.wk_done();
+    else if (!rule.silent && ds.wk_done) ds.wk_done();
     return RowsEnd::Done;
 }
 

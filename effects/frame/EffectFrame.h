@@ -68,6 +68,7 @@ struct EffectRule {
     void (*apply)(const void* context, UInt32* row, long count, bool mask_byte) = nullptr;
     const void* context = nullptr;
     bool honours_masks = true;  // false: channels and masks play no part, colours always change
+    bool silent = false;        // no busy cursor, no progress and no stop (passes nobody sees)
 };
 
 enum class RowsEnd { Done, Stopped, NoMemory };

@@ -2,6 +2,12 @@
 
 #include "LumivarRIPLib/Source/TileToView.h"
 #include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
+#include "effects/frame/EffectFrame.h"
+#include "scripts/registry/ScriptRegistry.h"
 
 bool unity_transfer = true;
 
@@ -35,4 +41,89 @@ bool wk_fraction(int fraction, bool allow_abort) {
 
 void install_effects_composite_services(CompositeServices& s) {
     s.unity_transfer = [] { return unity_transfer; };
+}
+
+void transfer_pixels(const UInt32* src, UInt32* dst, long count) {
+    for (long i = 0; i < count; ++i) {
+        const UInt32 p = src[i];
+        dst[i] = (p & 0xFF000000u) | UInt32(transfer_table_red[(p >> 16) & 0xFF]) << 16 |
+                 UInt32(transfer_table_green[(p >> 8) & 0xFF]) << 8 | transfer_table_blue[p & 0xFF];
+    }
+}
+
+void transfer_mask(const UInt32* src, UInt32* dst, long count) {
+    for (long i = 0; i < count; ++i) {
+        const UInt32 p = src[i];
+        dst[i] = (p & 0x00FFFFFFu) | UInt32(transfer_table_alpha[p >> 24]) << 24;
+    }
+}
+
+namespace {
+
+// Entry 10 of the general messages is taken by another message.
+enum : short { kCorrectionTitle = 169 };
+
+void transfer_apply(const void*, UInt32* row, long count, bool mask_byte) {
+    if (mask_byte) transfer_mask(row, row, count);
+    else transfer_pixels(row, row, count);
+}
+
+}  // namespace
+
+TransferEnd apply_transfer_tables(short kind, bool entire, short title) {
+    aborted = false;
+    EffectRun run;
+    if (!effect_target(run, false)) return TransferEnd::Nothing;
+    if (entire && !run.to_layer) {
+        run.rect = run.doc_rect = {0, 0, run.doc->height, run.doc->width};
+        run.masked = false;
+    } else if (entire) {
+        run.masked = false;
+    }
+    // A canvas always keeps the channel's plane; a layer only for a channel target.
+    if (kind) effect_open_undo(run, kind, !run.to_layer || run.channel);
+    EffectRule rule{transfer_apply, nullptr, true, kind == 0};
+    const RowsEnd end = effect_rows(run.target, run.rect, run.masked, false, title, rule);
+    if (end == RowsEnd::NoMemory) return TransferEnd::NoMemory;
+    if (end == RowsEnd::Stopped) return TransferEnd::Stopped;
+    if (kind) {
+        effect_finish(run, nullptr);
+        return TransferEnd::Done;
+    }
+    Rect r = run.doc_rect;
+    inval_picture_rect(run.doc, &r);
+    run.doc->changed = true;
+    if (effect_services().menu_update) effect_services().menu_update();
+    return TransferEnd::Done;
+}
+
+TransferEnd apply_correction(short kind) { return apply_transfer_tables(kind, false, kCorrectionTitle); }
+
+bool begin_channel_view() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || !doc->selected_mask || doc->selected_mask->kind != kMaskCanvasChannel) return false;
+    temp_view_mask(true);
+    doc->Invalidate();
+    return true;
+}
+
+void end_channel_view(bool shown) {
+    if (!shown) return;
+    temp_view_mask(false);
+    if (canvas::main_buffer) canvas::main_buffer->Invalidate();
+}
+
+void inval_transfer_preview(bool entire) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return;
+    Rect r{0, 0, doc->height, doc->width};
+    if (!entire) {
+        // The target query refreshes the selection's effect area; a refused target shows all.
+        if (doc->edit_area) {
+            bool whole = false, to_layer = false;
+            is_selection_effect(doc, &whole, &to_layer, nullptr, nullptr, false);
+            r = doc->selection_rect;
+        }
+    }
+    inval_picture_rect(doc, &r);
 }

@@ -468,6 +468,9 @@ const ProgramOption kCheckOptions[] = {
      "dialog's live preview, type a level count and press OK; undo, play\n"
      "the recording back, invert a selected channel with Negative, pull a\n"
      "red into range with Video Legal Colors and stop Negative by Escape;\n"
+     "drag Brightness/Contrast's slider, Correct Colors' curves and\n"
+     "Equalize's black marker, looking at the document shown through the\n"
+     "tables, press OK (or Cancel) and play their recording back;\n"
      "the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_effects_check(v[0]); },

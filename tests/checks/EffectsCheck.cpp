@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/TileToView.h"
+#include "app/hosts/TonalDialogsHost.h"
 #include "document/canvas/Canvas.h"
 #include "document/DocumentServices.h"
 #include "commands/menus/MenuUpdate.h"
@@ -15,8 +17,14 @@
 #include "editing/selection/SelectionRecords.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/preview/DialogPreview.h"
+#include "effects/tonal/BrightnessContrast.h"
 #include "effects/tonal/ColorRules.h"
+#include "effects/tonal/CorrectColors.h"
+#include "effects/tonal/Equalize.h"
 #include "effects/tonal/PixelEffects.h"
+#include "effects/tonal/CorrectionCurves.h"
+#include "effects/tonal/TransferTables.h"
+#include "palettes/panels/CurrentColors.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/qd/QDPorts.h"
@@ -28,7 +36,10 @@
 
 namespace {
 
-enum { kNew, kPaint, kPosterize, kUndo, kReplay, kNegative, kVideoLegal, kEscape, kStepCount };
+enum {
+    kNew, kPaint, kPosterize, kUndo, kReplay, kNegative, kVideoLegal, kEscape, kBrightness, kBrightnessCancel,
+    kCorrect, kEqualize, kTonalReplay, kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "a ramp is painted and a feathered rectangle of it selected",
@@ -39,6 +50,15 @@ const char* const kSaid[kStepCount] = {
     "Negative on a selected channel inverted the channel and left the colours",
     "Video Legal Colors pulled a saturated red into range, hue kept",
     "an injected Escape stopped Negative mid-run, leaving picture, undo list and recording as before",
+    ("Brightness/Contrast: an injected drag of its brightness slider showed the document through the tables "
+     "with its pixels unchanged, and OK gave the pixels the tables gave"),
+    "Brightness/Contrast again: a drag and Cancel left the pixels and the display at the identity",
+    ("Correct Colors: Curves mode picked, the master curve dragged up in the curve area showed on the "
+     "document; Black took the painting colour as the black point; Advanced mode picked, the red curve's last "
+     "handle dragged down; Freehand mode picked, a line "
+     "drawn on the blue curve; OK applied and recorded them"),
+    "Equalize showed the target's histogram, a dragged black marker showed on the document, and OK applied it",
+    "the recording of the three played back onto the picture before them gave the same pixels",
 };
 
 constexpr short kTypedLevels = 4;
@@ -57,6 +77,21 @@ struct Check : CheckProgress {
     bool grabbed = false;
     int tokens_while_stopped = 0;
     UInt32 red_after = 0;
+    std::vector<UInt32> escape_before;  // the picture before the tonal effects
+    // The tonal dialogs: what was seen while one was open.
+    CheckRecording tonal_recording;
+    std::vector<UInt32> tonal_before, tonal_after;
+    bool tonal_ok = true;            // the step ends with OK, else Cancel
+    bool tonal_seen = false;         // the dialog came up
+    bool identity_at_open = false;   // the tables were the identity when it opened
+    bool preview_tables = false;     // the drag left the tables other than the identity
+    bool pixels_kept = false;        // and the document's pixels as they were
+    int shown_through = 0, shown_plain = 0;  // grid points shown through the tables, or not
+    UInt8 tables[1024] = {};         // the tables just before OK
+    UInt32 histogram_total = 0;
+    int tonal_stage = 0;
+    std::string handle_field;  // Correct Colors' field of the red curve's last handle
+    UInt32 black_colour = 0;   // the painting colour its Black button took
 };
 Check* gCheck = nullptr;
 
@@ -99,7 +134,7 @@ void paint(canvas* doc) {
     doc->Invalidate();
 }
 
-Point dialog_point(DialogRef d, short item) {
+Rect global_box(DialogRef d, short item) {
     DialogItemType kind = 0;
     Handle h = nullptr;
     Rect box{0, 0, 0, 0};
@@ -107,10 +142,16 @@ Point dialog_point(DialogRef d, short item) {
     GrafPtr saved = nullptr;
     GetPort(&saved);
     SetPortDialogPort(d);
-    Point p{short((box.top + box.bottom) / 2), short((box.left + box.right) / 2)};
-    LocalToGlobal(&p);
+    Point a{box.top, box.left}, b{box.bottom, box.right};
+    LocalToGlobal(&a);
+    LocalToGlobal(&b);
     SetPort(saved);
-    return p;
+    return {a.v, a.h, b.v, b.h};
+}
+
+Point dialog_point(DialogRef d, short item) {
+    const Rect b = global_box(d, item);
+    return {short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)};
 }
 
 // Preview pixels wholly inside the selection that are not the document's posterized.
@@ -134,8 +175,14 @@ int preview_misses(canvas* doc, short levels, int* checked) {
 
 // The effect dialogs, driven from a timer while their modal loop runs: the preview looked at
 // and grabbed, the level count typed, OK pressed.
+void drive_tonal(DialogRef d);
+
 void drive(EventLoopTimerRef, void*) {
     Check& c = *gCheck;
+    if (DialogRef t = tonal_dialog()) {
+        drive_tonal(t);
+        return;
+    }
     DialogRef d = effect_dialog();
     if (!d) return;
     if (++c.fires > 600) {
@@ -165,6 +212,134 @@ void drive(EventLoopTimerRef, void*) {
             return;
         default: return;
     }
+}
+
+void drag(Point from, short dh, short dv) {
+    InjectMouse(kEventMouseDown, from.h, from.v);
+    for (int i = 1; i <= 4; ++i)
+        InjectMouse(kEventMouseDragged, short(from.h + dh * i / 4), short(from.v + dv * i / 4));
+    InjectMouse(kEventMouseUp, short(from.h + dh), short(from.v + dv));
+}
+
+// The document's pixels through the tables saved before OK.
+std::vector<UInt32> through_tables(std::vector<UInt32> p, const UInt8* t) {
+    for (UInt32& v : p)
+        v = (v & 0xFF000000u) | UInt32(t[(v >> 16) & 0xFF]) << 16 | UInt32(t[256 + ((v >> 8) & 0xFF)]) << 8 |
+            t[512 + (v & 0xFF)];
+    return p;
+}
+
+// A grid of the document's points as the screen shows them: through the tables, or plain.
+void look_at_display(canvas* doc) {
+    Check& c = *gCheck;
+    c.grabbed = GrabScreen(&c.grab);
+    c.shown_through = c.shown_plain = 0;
+    if (!c.grabbed) return;
+    for (int gy = 1; gy < 12; ++gy)
+        for (int gx = 1; gx < 12; ++gx) {
+            const int x = doc->width * gx / 12, y = doc->height * gy / 12;
+            const UInt32 shown = check_shown_pixel(c.grab, doc, x, y, 0xFF000000u);
+            if (shown == 0xFF000000u) continue;
+            const UInt32 plain = check_canvas_pixel(doc, x, y) & 0xFFFFFF;
+            UInt32 through = plain;
+            transfer_pixels(&through, &through, 1);
+            through &= 0xFFFFFF;
+            if (through == plain) continue;
+            if (check_near(shown, through, 3)) ++c.shown_through;
+            else if (check_near(shown, plain, 3)) ++c.shown_plain;
+        }
+}
+
+// A tonal dialog driven from the timer, one stage every 10 fires: its controls dragged, then the
+// preview looked at and OK or Cancel pressed.
+void drive_tonal(DialogRef d) {
+    Check& c = *gCheck;
+    if (++c.fires > 600) {
+        fail("the tonal dialog's stages did not finish");
+        check_key(kVK_Escape, 0x1B);
+        return;
+    }
+    canvas* doc = check_document();
+    if (c.fires < 10 || c.tonal_stage < 0) return;
+    c.fires = 0;
+    const int stage = c.tonal_stage++;
+    c.tonal_seen = true;
+    const Rect area = global_box(d, 3);
+    if (stage == 0 && c.step == kEqualize) {
+        c.histogram_total = 0;
+        for (int i = 0; popularity && i < 256; ++i) c.histogram_total += popularity[i];
+        drag({short(area.bottom - 3), short(area.left + 1 + marker1)}, 30, 0);
+        return;
+    }
+    if (stage == 0 && c.step != kCorrect) {
+        const Rect b = global_box(d, 4);
+        drag({short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)}, 50, 0);
+        return;
+    }
+    if (c.step == kCorrect && stage < 9) {
+        switch (stage) {
+            case 0:  // Curves mode from the mode pop-up
+                c.answers->PickPopUpItem({"Curves"});
+                check_click(dialog_point(d, 4));
+                return;
+            case 1:  // the master curve at level 128, dragged 40 levels up
+                drag({short(area.bottom - 2 - 1 - 128), short(area.left + 2 + 128)}, 0, -40);
+                return;
+            case 2:  // the painting colour taken as the black point
+                c.black_colour = cur_rgb_color ? *cur_rgb_color & 0xFFFFFF : 0;
+                check_click(dialog_point(d, 13));
+                return;
+            case 3:
+                c.answers->PickPopUpItem({"Advanced"});
+                check_click(dialog_point(d, 4));
+                return;
+            case 4:
+                check_click(dialog_point(d, 5));  // the red curve
+                return;
+            case 5:  // its handle at level 255, dragged 64 pixels down: an offset of -25
+                drag({short(area.top + 2), short(area.left + 2 + 255)}, 0, 64);
+                return;
+            case 6:
+                c.answers->PickPopUpItem({"Freehand"});
+                check_click(dialog_point(d, 4));
+                return;
+            case 7:
+                check_click(dialog_point(d, 7));  // the blue curve
+                return;
+            default:  // the pencil from (50, 50) to (100, 200)
+                drag({short(area.bottom - 2 - 1 - 50), short(area.left + 2 + 50)}, 50, -150);
+                return;
+        }
+    }
+    c.preview_tables = !unity_transfer;
+    c.pixels_kept = pixels(doc) == c.tonal_before;
+    look_at_display(doc);
+    std::copy(transfer_table_red, transfer_table_red + 1024, c.tables);
+    if (c.step == kCorrect) {
+        DialogItemType kind = 0;
+        Handle h = nullptr;
+        Rect box;
+        GetDialogItem(d, 31, &kind, &h, &box);
+        Str255 t{0};
+        GetDialogItemText(h, t);
+        c.handle_field.assign(reinterpret_cast<const char*>(t + 1), t[0]);
+    }
+    check_click(dialog_point(d, c.tonal_ok ? 1 : 2));
+    c.tonal_stage = -1;
+}
+
+void start_dialog(bool typed);
+
+void start_tonal(const char* item, bool ok) {
+    Check& c = *gCheck;
+    canvas* doc = check_document();
+    c.tonal_before = pixels(doc);
+    c.tonal_ok = ok;
+    c.tonal_seen = c.preview_tables = c.pixels_kept = false;
+    c.tonal_stage = 0;
+    c.identity_at_open = unity_transfer;
+    pick({"Tonal Control", item});
+    start_dialog(false);
 }
 
 void start_dialog(bool typed) {
@@ -243,6 +418,47 @@ void run(canvas* doc, int step) {
             pick({"Tonal Control", "Negative"});
             // Waiting in the queue when the rows begin.
             check_key(kVK_Escape, 0x1B);
+            break;
+        }
+        case kBrightness: {
+            check_end_recording(c.escape_recording, true);
+            paint(doc);
+            do_selection_none(doc);
+            doc->Invalidate();
+            const std::string folder = c.folder + "/tonal";
+            mkdir(folder.c_str(), 0755);
+            if (!check_start_recording(c.tonal_recording, folder)) fail("no tonal recording could be started");
+            start_tonal("Brightness/Contrast...", true);
+            break;
+        }
+        case kBrightnessCancel:
+            start_tonal("Brightness/Contrast...", false);
+            break;
+        case kCorrect:
+            start_tonal("Correct Colors", true);
+            break;
+        case kEqualize:
+            start_tonal("Equalize", true);
+            break;
+        case kTonalReplay: {
+            stop_dialog_timer();
+            check_end_recording(c.tonal_recording, false);
+            c.tonal_after = pixels(doc);
+            // The picture as it was before the three, then the recording played onto it.
+            const std::vector<UInt32>& start = c.escape_before;
+            for (short y = 0; y < doc->height; ++y)
+                RIP_pb_put(doc->pd, y, 0, doc->width, const_cast<UInt32*>(start.data()) + size_t(y) * doc->width);
+            doc->Invalidate();
+            c.tokens_while_stopped = 0;
+            check_play_recording(
+                c.tonal_recording,
+                [](short token) {
+                    return token == kBrightnessContrastToken || token == kCorrectColorsToken || token == kEqualizeToken;
+                },
+                [](short token, bool played) {
+                    if (!played) fail("token " + std::to_string(token) + " did not play");
+                    ++gCheck->tokens_while_stopped;
+                });
             break;
         }
         default: break;
@@ -331,6 +547,62 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(c.tokens_while_stopped == 0, "the stopped run recorded " + std::to_string(c.tokens_while_stopped) + " tokens");
             break;
         }
+        case kBrightness:
+        case kBrightnessCancel:
+        case kCorrect:
+        case kEqualize: {
+            if (step == kBrightness) c.escape_before = c.tonal_before;
+            need(c.tonal_seen, "no dialog was seen");
+            need(c.identity_at_open, "the tables were not the identity before the dialog opened");
+            need(c.preview_tables, "the drag left the tables at the identity");
+            need(c.pixels_kept, "the preview changed the document's pixels");
+            std::snprintf(text, sizeof text, "the display showed %d grid points through the tables and %d plain",
+                          c.shown_through, c.shown_plain);
+            check_say(std::string("effects check: ") + text);
+            need(c.shown_through >= 5 && c.shown_plain == 0, text);
+            need(unity_transfer, "the tables were left other than the identity");
+            const std::vector<UInt32> now = pixels(doc);
+            if (c.tonal_ok) {
+                need(now == through_tables(c.tonal_before, c.tables), "OK did not give the pixels the tables gave");
+                need(now != c.tonal_before, "OK changed nothing");
+            } else {
+                need(now == c.tonal_before, "Cancel changed the pixels");
+            }
+            if (step == kCorrect) {
+                std::snprintf(text, sizeof text, "the red handle's field read \"%s\"; level 255 gave red %d, green %d",
+                              c.handle_field.c_str(), c.tables[255], c.tables[256 + 255]);
+                check_say(std::string("effects check: ") + text);
+                need(c.handle_field == "-25" && c.tables[255] < c.tables[256 + 255], text);
+                const int black = int((c.black_colour >> 8) & 0xFF);
+                std::snprintf(text, sizeof text, "Black took %s: green below %d gives 0, green %d gives %d",
+                              check_hex(c.black_colour).c_str(), black, black + 10, c.tables[256 + black + 10]);
+                check_say(std::string("effects check: ") + text);
+                need(black > 0 && black < 100 && black_point == c.black_colour && c.tables[256 + black - 1] == 0 &&
+                         c.tables[256 + black + 10] > 0,
+                     text);
+                std::snprintf(text, sizeof text, "the pencil made blue level 100 give %d, green %d", c.tables[512 + 100],
+                              c.tables[256 + 100]);
+                check_say(std::string("effects check: ") + text);
+                need(c.tables[512 + 100] > 200 && c.tables[256 + 100] < 160, text);
+            }
+            if (step == kEqualize) {
+                std::snprintf(text, sizeof text, "the histogram counted %u of %d pixels", unsigned(c.histogram_total),
+                              doc->width * doc->height);
+                check_say(std::string("effects check: ") + text);
+                need(c.histogram_total == UInt32(doc->width) * UInt32(doc->height), text);
+            }
+            if (c.grabbed) {
+                WritePixelsPNG(c.grab, png);
+                return out;
+            }
+            break;
+        }
+        case kTonalReplay:
+            need(c.tokens_while_stopped == 3, "the recording held " + std::to_string(c.tokens_while_stopped) +
+                                                  " of the three tokens");
+            need(pixels(doc) == c.tonal_after, "the played recording gave other pixels");
+            check_end_recording(c.tonal_recording, true);
+            break;
         default: break;
     }
     GrabScreenToPNG(png);
@@ -346,7 +618,7 @@ const CheckSteps kSteps{"effects", kSaid, kStepCount, run, unseen, finish};
 
 // While an effect's dialog is up its loop is driven by the timer.
 void at_wait(const EventRecord&) {
-    if (effect_dialog()) return;
+    if (effect_dialog() || tonal_dialog()) return;
     check_steps_wait(*gCheck, kSteps);
 }
 

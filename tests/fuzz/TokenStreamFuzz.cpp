@@ -9,6 +9,7 @@
 
 #include "MappedPlayback.h"
 #include "document/layers/LayerPaths.h"
+#include "effects/tonal/CorrectColors.h"
 #include "effects/tonal/PixelEffects.h"
 #include "materials/PaperScripts.h"
 #include "palettes/panels/CurrentColors.h"
@@ -89,6 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Posterize, Negative and Video Legal Colors: their one value clamped in text, any value
         // played (onto no document here), any other length refused.
         install_pixel_effects();
+        // Brightness/Contrast, Correct Colors and Equalize: their values in text within their
+        // ranges, Correct Colors' curves of exactly 256 bytes, played values kept within range.
+        install_transfer_effects();
         // The wand's seed plays on no document here; its options set the wand.
         static const script_handler wand[] = {Vexlo::Lumivar::Tools::proc_magic_wand_down,
                                               Vexlo::Lumivar::Tools::proc_magic_wand_options};
