@@ -1,22 +1,43 @@
 #include "app/hosts/EffectsHost.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/DialogPlacement.h"
 #include "app/hosts/LayerCommit.h"
 #include "app/startup/StartUp.h"
+#include "app/workspace/PreferenceRecords.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
+#include "effects/filters/ImageProcessor.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/tonal/PixelEffects.h"
 #include "palettes/classic/LegacyPopup.h"
+#include "palettes/classic/LegacySlider.h"
+#include "platform/resources/Resources.h"
 #include "window/dispatch/MainDispatcher.h"
 
 namespace {
 
 // One pop-up a dialog item; the effect dialogs are modal, so at most one dialog holds them.
 std::map<short, popup_record> popups;
+
+// An effect dialog's slider: room on the left for its title and on the right for the widest
+// readout.
+void* make_effect_slider(DialogRef d, short item, short list, short index, long min, long max, SInt32* value,
+                         long step, bool percent, void (*change)()) {
+    Rect box = dialog_item_box(d, item);
+    unsigned char title[256] = {0};
+    GetIndString(title, list, index);
+    char name[32] = {0};
+    std::memcpy(name, title + 1, std::min<int>(title[0], 31));
+    apply_slider_space(&box, GetDialogWindow(d), short(slider_space_string(title, 3, 9) + 4),
+                       slider_space_string(reinterpret_cast<const unsigned char*>("\x06" "100.00"), 3, 9));
+    return make_slider(&box, min, max, value, GetDialogWindow(d), change, name,
+                       percent ? percent_report_proc : f42_report_proc, step, true);
+}
 
 }  // namespace
 
@@ -43,9 +64,21 @@ void install_effects_host() {
     };
     // Effects change pixels, so a shape, text, reference or wet layer becomes an image layer first.
     s.commit_layer = [](cruiser* layer, bool ask) { return ask ? commit_layer_asking(layer) : commit_layer(layer); };
+    s.preserve_transparency = get_prefs_preserve_transparency;
+    s.slider_make = make_effect_slider;
+    s.slider_click = [](void* p, Point where) {
+        auto* sl = static_cast<slider*>(p);
+        if (!pt_in_slider(where, sl)) return false;
+        track_slider(sl, &where);
+        return true;
+    };
+    s.slider_draw = [](void* p) { draw_slider(static_cast<slider*>(p)); };
+    s.slider_dispose = [](void* p) { dispose_slider(static_cast<slider*>(p)); };
     install_effect_services(&s);
     install_pixel_effects();
     install_operation("do_posterize", do_posterize);
     install_operation("do_negative", do_negative);
     install_operation("do_video_legal", do_video_legal);
+    install_image_processor();
+    install_operation("do_image_processor", do_image_processor);
 }

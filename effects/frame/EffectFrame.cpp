@@ -271,7 +271,7 @@ bool run_effect_dialog(const EffectDialog& spec, const EffectRun& run) {
         gMasked = outer_masked;
     };
     Rect area = run.rect;
-    if (!preview_init(d, run.target, &area, &box, false, false, false)) {
+    if (!preview_init(d, run.target, &area, &box, spec.modmask, false, false)) {
         preview_term();
         if (spec.closing) spec.closing(d);
         DisposeDialog(d);
@@ -283,6 +283,10 @@ bool run_effect_dialog(const EffectDialog& spec, const EffectRun& run) {
     set_cursor(kArrowCursor);
     ShowWindow(GetDialogWindow(d));
     if (spec.fill) spec.fill(d);
+    if (spec.ready && !spec.ready()) {
+        close();
+        return false;
+    }
     SetDialogDefaultItem(d, kOK);
     SetDialogCancelItem(d, kCancel);
     if (gServices.modal_menus) gServices.modal_menus(true);
