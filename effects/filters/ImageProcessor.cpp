@@ -186,9 +186,14 @@ bool image_processor_rect(picture* target, const Rect* rect, bool masked, bool p
         const bool selected = is_selection(doc, nullptr);
         for (short r = E.top; r < E.bottom; ++r) {
             read_new(r, E.left, ew, row.get());
-            if (selected) {
-                read_old(r, E.left, ew, before.get());
-                restore_frisket_mask(target, r, E.left, ew, row.get(), before.get(), alpha_blend);
+            read_old(r, E.left, ew, before.get());
+            if (selected) restore_frisket_mask(target, r, E.left, ew, row.get(), before.get(), alpha_blend);
+            // The kernels' margin around the area is put back: only the area is the run's, and
+            // only the area is kept for Undo.
+            for (short x = 0; x < ew; ++x) {
+                const short column = short(E.left + x);
+                if (r < rect->top || r >= rect->bottom || column < rect->left || column >= rect->right)
+                    row[x] = before[x];
             }
             if (channel) RIP_pb_put_mask(M, r, E.left, ew, row.get(), 0, false);
             else RIP_pb_put(P, r, E.left, ew, row.get());

@@ -208,6 +208,51 @@ TEST_F(ImageProcessor, AChannelTargetChangesOnlyTheChannelWithEitherAperture) {
     }
 }
 
+TEST_F(ImageProcessor, ALayersRunChangesOnlyItsAreaAndUndoesWhole) {
+    const Rect whole{0, 0, H, W};
+    layer* l = make_floating_picture(doc, &whole, 0xFF000000u);
+    ASSERT_NE(l, nullptr);
+    l->origin_h = short(-l->data_left);
+    l->origin_v = short(-l->data_top);
+    l->bounds = whole;
+    l->opacity = 0xFFFF;
+    doc->AppendChild(l);
+    doc->floating_picture = l;
+    // Opaque colour over the layer's bounds, transparent margins around them.
+    std::vector<UInt32> row(static_cast<size_t>(W));
+    UInt32 seed = 3;
+    for (short y = 0; y < H; ++y) {
+        for (UInt32& w : row) w = (seed = seed * 1664525u + 1013904223u) & 0x00FFFFFF;
+        RIP_pb_put(l->pd, short(y + l->data_top), l->data_left, W, row.data());
+    }
+    auto plane = [&] {
+        std::vector<UInt32> out(size_t(l->width) * size_t(l->height));
+        for (short y = 0; y < l->height; ++y) RIP_pb_get(l->pd, y, 0, l->width, out.data() + size_t(y) * size_t(l->width));
+        return out;
+    };
+    const std::vector<UInt32> before = plane(), canvas_before = Pixels();
+    for (short op : {kSoftenOperation, kSharpenOperation, kHighpassOperation}) {
+        amount = 6.0f;
+        do_image_processor(op, 1);
+        const std::vector<UInt32> after = plane();
+        int inside = 0, outside = 0;
+        for (short y = 0; y < l->height; ++y)
+            for (short x = 0; x < l->width; ++x) {
+                const size_t i = size_t(y) * size_t(l->width) + size_t(x);
+                const bool in = y >= l->data_top && y < l->data_top + H && x >= l->data_left && x < l->data_left + W;
+                (in ? inside : outside) += after[i] != before[i];
+            }
+        EXPECT_GT(inside, H * W / 2) << "the layer's own pixels change, operation " << op;
+        EXPECT_EQ(outside, 0) << "the plane past its bounds does not, operation " << op;
+        EXPECT_EQ(Pixels(), canvas_before) << "the canvas stays, operation " << op;
+        undo(false);
+        ASSERT_EQ(plane(), before) << "Undo puts back every pixel the run changed, operation " << op;
+    }
+    doc->floating_picture = nullptr;
+    remqueue(&l->link);
+    l->Dispose();
+}
+
 TEST_F(ImageProcessor, AStopPutsEveryRowBackAndRecordsNothing) {
     const std::vector<UInt32> before = Pixels();
     for (short aperture : {0, 1}) {
