@@ -42,45 +42,46 @@ struct Filter {
     UInt32 last = 0;
 };
 
-void add(Span& s, UInt32 w, const Filter& f, int sign) {
-    switch (f.sums) {
-        case Sums::Colours:
-            s.s2 += sign * SInt64(w >> 16 & 0xFF);
-            s.s1 += sign * SInt64(w >> 8 & 0xFF);
-            s.s0 += sign * SInt64(w & 0xFF);
-            break;
-        case Sums::OneByte: s.s2 += sign * SInt64(w >> (8 * f.byte) & 0xFF); break;
-        case Sums::Weighted:
-        case Sums::WeightedInverted: {
-            const SInt64 t = SInt64(w >> 24);
-            const SInt64 wt = f.sums == Sums::Weighted ? 255 - t : t;
-            s.weight += sign * wt;
-            s.s2 += sign * wt * SInt64(w >> 16 & 0xFF);
-            s.s1 += sign * wt * SInt64(w >> 8 & 0xFF);
-            s.s0 += sign * wt * SInt64(w & 0xFF);
-            break;
-        }
+// The sums of one kind, chosen once per row so that the per-pixel loop has no choice to make.
+template <Sums kind>
+inline void add(Span& s, UInt32 w, int byte, int sign) {
+    if constexpr (kind == Sums::Colours) {
+        s.s2 += sign * SInt64(w >> 16 & 0xFF);
+        s.s1 += sign * SInt64(w >> 8 & 0xFF);
+        s.s0 += sign * SInt64(w & 0xFF);
+    } else if constexpr (kind == Sums::OneByte) {
+        s.s2 += sign * SInt64(w >> (8 * byte) & 0xFF);
+    } else {
+        const SInt64 t = SInt64(w >> 24);
+        const SInt64 wt = kind == Sums::Weighted ? 255 - t : t;
+        s.weight += sign * wt;
+        s.s2 += sign * wt * SInt64(w >> 16 & 0xFF);
+        s.s1 += sign * wt * SInt64(w >> 8 & 0xFF);
+        s.s0 += sign * wt * SInt64(w & 0xFF);
     }
 }
 
-UInt32 relevant(UInt32 w, const Filter& f) {
-    if (f.sums == Sums::OneByte) return w >> (8 * f.byte) & 0xFF;
-    if (f.sums == Sums::Colours) return w & 0xFFFFFF;
-    return w;
+template <Sums kind>
+inline UInt32 relevant(UInt32 w, int byte) {
+    if constexpr (kind == Sums::OneByte) return w >> (8 * byte) & 0xFF;
+    else if constexpr (kind == Sums::Colours) return w & 0xFFFFFF;
+    else return w;
 }
 
-void set_up(Span& s, const Filter& f) {
+template <Sums kind>
+void set_up(Span& s, int byte) {
     s.weight = s.s2 = s.s1 = s.s0 = 0;
-    for (short i = 0; i < s.length; ++i) add(s, s.cursor[i], f, 1);
+    for (short i = 0; i < s.length; ++i) add<kind>(s, s.cursor[i], byte, 1);
 }
 
 SInt64 average(SInt64 sum, SInt64 n) { return (sum + n / 2) / n; }
 UInt32 clamp_byte(SInt64 v) { return UInt32(std::clamp<SInt64>(v, 0, 255)); }
 
 // The output word for the centre word from the spans' sums; then every span slides one word.
+template <Sums kind>
 UInt32 span_output(std::vector<Span>& spans, UInt32 centre, Filter& f) {
     UInt32 out = 0;
-    if (f.sums == Sums::Weighted || f.sums == Sums::WeightedInverted) {
+    if constexpr (kind == Sums::Weighted || kind == Sums::WeightedInverted) {
         SInt64 W = 0, s2 = 0, s1 = 0, s0 = 0;
         for (const Span& s : spans) W += s.weight, s2 += s.s2, s1 += s.s1, s0 += s.s0;
         if (W == 0) out = f.sums == Sums::Weighted ? 0xFF000000u : 0u;
@@ -113,15 +114,23 @@ UInt32 span_output(std::vector<Span>& spans, UInt32 centre, Filter& f) {
     bool moved = false;
     for (Span& s : spans) {
         const UInt32 leaving = s.cursor[0], entering = s.cursor[s.length];
-        if (relevant(leaving, f) != relevant(entering, f)) {
+        if (relevant<kind>(leaving, f.byte) != relevant<kind>(entering, f.byte)) {
             moved = true;
-            add(s, entering, f, 1);
-            add(s, leaving, f, -1);
+            add<kind>(s, entering, f.byte, 1);
+            add<kind>(s, leaving, f.byte, -1);
         }
         ++s.cursor;
     }
-    if (f.sums == Sums::Colours || f.sums == Sums::OneByte) f.changed = moved;
+    if constexpr (kind == Sums::Colours || kind == Sums::OneByte) f.changed = moved;
     return out;
+}
+
+// One output row from the spans set up at its first pixel.
+template <Sums kind>
+void output_row(std::vector<Span>& spans, const UInt32* centre, UInt32* dst, short w, Filter& f) {
+    for (Span& s : spans) set_up<kind>(s, f.byte);
+    f.changed = true;
+    for (short x = 0; x < w; ++x) dst[x] = span_output<kind>(spans, centre[x], f);
 }
 
 void memory_alert() {
@@ -307,13 +316,14 @@ bool apply_disc_filter(short kind, picture* target, const Rect* rect, float radi
     const bool alpha_blend = weighted || f.target == Target::MaskByte;
     for (short r = rect->top; r < rect->bottom; ++r) {
         UInt32* dst = preview ? pp : out.data();
-        for (short k = 0; k < count; ++k) {
-            spans[k].cursor = buffer_of(r + first + k) + (spans[k].start - min_start);
-            set_up(spans[k], f);
-        }
-        f.changed = true;
+        for (short k = 0; k < count; ++k) spans[k].cursor = buffer_of(r + first + k) + (spans[k].start - min_start);
         const UInt32* centre = buffer_of(r) - min_start;
-        for (short x = 0; x < w; ++x) dst[x] = span_output(spans, centre[x], f);
+        switch (f.sums) {
+            case Sums::Colours: output_row<Sums::Colours>(spans, centre, dst, w, f); break;
+            case Sums::OneByte: output_row<Sums::OneByte>(spans, centre, dst, w, f); break;
+            case Sums::Weighted: output_row<Sums::Weighted>(spans, centre, dst, w, f); break;
+            case Sums::WeightedInverted: output_row<Sums::WeightedInverted>(spans, centre, dst, w, f); break;
+        }
         if (f.hsl) {
             for (short x = 0; x < w; ++x) dst[x] = hsv2rgb(dst[x]);
             for (short x = 0; x < w; ++x) centre_copy[x] = hsv2rgb(centre[x]);
