@@ -26,14 +26,20 @@ std::map<short, popup_record> popups;
 
 // An effect dialog's slider: room on the left for its title and on the right for the widest
 // readout.
-void* make_effect_slider(DialogRef d, short item, short list, short index, long min, long max, SInt32* value,
-                         long step, bool percent, void (*change)()) {
+void* make_effect_slider(DialogRef d, short item, short list, short index, const short* aligned, int count,
+                         long min, long max, SInt32* value, long step, bool percent, void (*change)()) {
     Rect box = dialog_item_box(d, item);
     unsigned char title[256] = {0};
     GetIndString(title, list, index);
+    short space = slider_space_string(title, 3, 9);
+    for (int i = 0; i < count; ++i) {
+        unsigned char other[256] = {0};
+        GetIndString(other, list, aligned[i]);
+        space = std::max(space, slider_space_string(other, 3, 9));
+    }
     char name[32] = {0};
     std::memcpy(name, title + 1, std::min<int>(title[0], 31));
-    apply_slider_space(&box, GetDialogWindow(d), short(slider_space_string(title, 3, 9) + 4),
+    apply_slider_space(&box, GetDialogWindow(d), short(space + 4),
                        slider_space_string(reinterpret_cast<const unsigned char*>("\x06" "100.00"), 3, 9));
     return make_slider(&box, min, max, value, GetDialogWindow(d), change, name,
                        percent ? percent_report_proc : f42_report_proc, step, true);

@@ -279,7 +279,9 @@ void* make_item_slider(DialogRef d, short item, short label, long high, SInt32* 
     GetDialogItem(d, item, &kind, &h, &box);
     SetDialogItem(d, item, userItem, reinterpret_cast<Handle>(NewUserItemUPP(im_useritemproc)), &box);
     if (!effect_services().slider_make) return nullptr;
-    return effect_services().slider_make(d, item, kSliderLabels, label, 0, high, value, step, percent, change);
+    static const short kLabels[] = {kAmountLabel, kHighlightLabel, kShadowLabel};
+    return effect_services().slider_make(d, item, kSliderLabels, label, kLabels, 3, 0, high, value, step, percent,
+                                         change);
 }
 
 void dispose_sliders() {

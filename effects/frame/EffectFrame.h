@@ -39,10 +39,12 @@ struct EffectServices {
     bool (*preserve_transparency)() = nullptr;
     // A slider over the dialog's item, titled by string (list, index), bound to *value (16.16)
     // from min to max in steps of step, read out with two decimals or as a percentage, calling
-    // change while it is dragged; null when it cannot be made. slider_click tracks a press at a
-    // local point to the release and answers whether the press was the slider's.
-    void* (*slider_make)(DialogRef dialog, short item, short list, short index, long min, long max, SInt32* value,
-                         long step, bool percent, void (*change)()) = nullptr;
+    // change while it is dragged; null when it cannot be made. Its bar starts past the widest of
+    // the titles (list, aligned[0 ... count - 1]), so that the dialog's sliders line up.
+    // slider_click tracks a press at a local point to the release and answers whether the press
+    // was the slider's.
+    void* (*slider_make)(DialogRef dialog, short item, short list, short index, const short* aligned, int count,
+                         long min, long max, SInt32* value, long step, bool percent, void (*change)()) = nullptr;
     bool (*slider_click)(void* slider, Point where) = nullptr;
     void (*slider_draw)(void* slider) = nullptr;
     void (*slider_dispose)(void* slider) = nullptr;
