@@ -1,5 +1,7 @@
 #include "app/hosts/EffectsHost.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "app/dialogs/Alerts.h"
@@ -7,20 +9,45 @@
 #include "app/hosts/LayerCommit.h"
 #include "app/hosts/TonalDialogsHost.h"
 #include "app/startup/StartUp.h"
+#include "app/workspace/PreferenceRecords.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
+#include "effects/filters/ImageProcessor.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/tonal/BrightnessContrast.h"
 #include "effects/tonal/CorrectColors.h"
 #include "effects/tonal/Equalize.h"
 #include "effects/tonal/PixelEffects.h"
 #include "palettes/classic/LegacyPopup.h"
+#include "palettes/classic/LegacySlider.h"
+#include "platform/resources/Resources.h"
 #include "window/dispatch/MainDispatcher.h"
 
 namespace {
 
 // One pop-up a dialog item; the effect dialogs are modal, so at most one dialog holds them.
 std::map<short, popup_record> popups;
+
+// An effect dialog's slider: room on the left for its title and on the right for the widest
+// readout.
+void* make_effect_slider(DialogRef d, short item, short list, short index, const short* aligned, int count,
+                         long min, long max, SInt32* value, long step, bool percent, void (*change)()) {
+    Rect box = dialog_item_box(d, item);
+    unsigned char title[256] = {0};
+    GetIndString(title, list, index);
+    short space = slider_space_string(title, 3, 9);
+    for (int i = 0; i < count; ++i) {
+        unsigned char other[256] = {0};
+        GetIndString(other, list, aligned[i]);
+        space = std::max(space, slider_space_string(other, 3, 9));
+    }
+    char name[32] = {0};
+    std::memcpy(name, title + 1, std::min<int>(title[0], 31));
+    apply_slider_space(&box, GetDialogWindow(d), short(space + 4),
+                       slider_space_string(reinterpret_cast<const unsigned char*>("\x06" "100.00"), 3, 9));
+    return make_slider(&box, min, max, value, GetDialogWindow(d), change, name,
+                       percent ? percent_report_proc : f42_report_proc, step, true);
+}
 
 }  // namespace
 
@@ -47,6 +74,16 @@ void install_effects_host() {
     };
     // Effects change pixels, so a shape, text, reference or wet layer becomes an image layer first.
     s.commit_layer = [](cruiser* layer, bool ask) { return ask ? commit_layer_asking(layer) : commit_layer(layer); };
+    s.preserve_transparency = get_prefs_preserve_transparency;
+    s.slider_make = make_effect_slider;
+    s.slider_click = [](void* p, Point where) {
+        auto* sl = static_cast<slider*>(p);
+        if (!pt_in_slider(where, sl)) return false;
+        track_slider(sl, &where);
+        return true;
+    };
+    s.slider_draw = [](void* p) { draw_slider(static_cast<slider*>(p)); };
+    s.slider_dispose = [](void* p) { dispose_slider(static_cast<slider*>(p)); };
     install_effect_services(&s);
     install_pixel_effects();
     install_operation("do_posterize", do_posterize);
@@ -59,4 +96,6 @@ void install_effects_host() {
     });
     install_operation("do_correction_window", do_correction_window);
     install_operation("eq_selection", eq_selection);
+    install_image_processor();
+    install_operation("do_image_processor", do_image_processor);
 }

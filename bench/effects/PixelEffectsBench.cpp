@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
-#include "bench/editing/BenchDocument.h"
+#include "bench/effects/EffectBenchPictures.h"
 #include "document/undo/UndoStore.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/tonal/ColorRules.h"
@@ -31,25 +31,14 @@ constexpr short kLevels = 8;
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 canvas* document() {
-    canvas* doc = make_bench_document(kH, kW);
+    canvas* doc = make_effect_bench_document(kH, kW);
     doc->undo_off = 0;
-    std::vector<UInt32> row(kW);
-    for (short y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) row[size_t(x)] = (UInt32(x * 7 + y * 3) * 2654435761u) & 0x00FFFFFFu;
-        RIP_pb_put(doc->pd, y, 0, kW, row.data());
-    }
     return doc;
 }
 
-std::vector<UInt32> pixels(canvas* doc) {
-    std::vector<UInt32> out(size_t(kW) * kH);
-    for (short y = 0; y < kH; ++y) RIP_pb_get(doc->pd, y, 0, kW, out.data() + size_t(y) * kW);
-    return out;
-}
+std::vector<UInt32> pixels(canvas* doc) { return effect_bench_pixels(doc); }
 
-void restore(canvas* doc, const std::vector<UInt32>& p) {
-    for (short y = 0; y < kH; ++y) RIP_pb_put(doc->pd, y, 0, kW, const_cast<UInt32*>(p.data()) + size_t(y) * kW);
-}
+void restore(canvas* doc, const std::vector<UInt32>& p) { effect_bench_restore(doc, p); }
 
 void in_turn(benchmark::State& state, bool negative) {
 #if LUMIVAR_HAVE_OPENCV

@@ -46,7 +46,8 @@ void refresh_screen_rect(canvas* c) { c->_screen_bounding_rect(&c->selection_rec
 void local_rect(canvas* c, cruiser* f) {
     Rect r = c->selection_rect;
     if (f) {
-        const short dh = short(f->bounds.left - f->origin_h), dv = short(f->bounds.top - f->origin_v);
+        // A layer's pixel (x, y) shows at (x + origin_h, y + origin_v) of the document.
+        const short dh = f->origin_h, dv = f->origin_v;
         r = {short(r.top - dv), short(r.left - dh), short(r.bottom - dv), short(r.right - dh)};
         if (f->kind == kCruiserPicture || f->kind == kCruiserWatercolor || f->kind == kCruiserLiquidInk)
             static_cast<picture*>(f)->selection_layer_rect = r;

@@ -74,7 +74,9 @@ bool effect_target(EffectRun& run, bool played_back, bool always_ask) {
         to_layer = doc->floating_picture != nullptr;
         const Rect b = to_layer ? doc->floating_picture->bounds : Rect{0, 0, doc->height, doc->width};
         doc->selection_rect = b;
-        doc->selection_layer_rect = {0, 0, short(b.bottom - b.top), short(b.right - b.left)};
+        const cruiser* f = doc->floating_picture;
+        const short dh = f ? f->origin_h : 0, dv = f ? f->origin_v : 0;
+        doc->selection_layer_rect = {short(b.top - dv), short(b.left - dh), short(b.bottom - dv), short(b.right - dh)};
     }
     // A selected canvas channel keeps the document as the target.
     if (doc->selected_mask && doc->selected_mask->kind == kMaskCanvasChannel) to_layer = false;
@@ -99,8 +101,8 @@ bool effect_target(EffectRun& run, bool played_back, bool always_ask) {
         run.masked = !whole;
     }
     run.target = static_cast<picture*>(l);
-    const Rect& b = l->bounds;
-    run.rect = clipped(doc->selection_layer_rect, short(b.bottom - b.top), short(b.right - b.left));
+    // In the layer's own pixels, which may reach past its bounds.
+    run.rect = clipped(doc->selection_layer_rect, run.target->height, run.target->width);
     return !EmptyRect(&run.rect);
 }
 
@@ -271,7 +273,7 @@ bool run_effect_dialog(const EffectDialog& spec, const EffectRun& run) {
         gMasked = outer_masked;
     };
     Rect area = run.rect;
-    if (!preview_init(d, run.target, &area, &box, false, false, false)) {
+    if (!preview_init(d, run.target, &area, &box, spec.modmask, false, false)) {
         preview_term();
         if (spec.closing) spec.closing(d);
         DisposeDialog(d);
@@ -283,6 +285,10 @@ bool run_effect_dialog(const EffectDialog& spec, const EffectRun& run) {
     set_cursor(kArrowCursor);
     ShowWindow(GetDialogWindow(d));
     if (spec.fill) spec.fill(d);
+    if (spec.ready && !spec.ready()) {
+        close();
+        return false;
+    }
     SetDialogDefaultItem(d, kOK);
     SetDialogCancelItem(d, kCancel);
     if (gServices.modal_menus) gServices.modal_menus(true);

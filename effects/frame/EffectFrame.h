@@ -35,6 +35,19 @@ struct EffectServices {
     void* (*popup_install)(DialogRef dialog, short item, short label, short menu, short* value) = nullptr;
     bool (*popup_respond)(void* popup) = nullptr;
     void (*popup_terminate)(DialogRef dialog) = nullptr;
+    // Whether the layers' transparency is kept as it is.
+    bool (*preserve_transparency)() = nullptr;
+    // A slider over the dialog's item, titled by string (list, index), bound to *value (16.16)
+    // from min to max in steps of step, read out with two decimals or as a percentage, calling
+    // change while it is dragged; null when it cannot be made. Its bar starts past the widest of
+    // the titles (list, aligned[0 ... count - 1]), so that the dialog's sliders line up.
+    // slider_click tracks a press at a local point to the release and answers whether the press
+    // was the slider's.
+    void* (*slider_make)(DialogRef dialog, short item, short list, short index, const short* aligned, int count,
+                         long min, long max, SInt32* value, long step, bool percent, void (*change)()) = nullptr;
+    bool (*slider_click)(void* slider, Point where) = nullptr;
+    void (*slider_draw)(void* slider) = nullptr;
+    void (*slider_dispose)(void* slider) = nullptr;
 };
 void install_effect_services(const EffectServices* services);  // null removes them
 const EffectServices& effect_services();
@@ -100,6 +113,10 @@ struct EffectDialog {
     void (*preview)(picture* p, const Rect& visible, bool masked) = nullptr;
     // Called before the dialog is disposed (pop-ups ended).
     void (*closing)(DialogRef dialog) = nullptr;
+    // The preview shows the effect through the selection's mask as the effect changes it.
+    bool modmask = false;
+    // After fill: false when a control could not be made (the dialog closes as Cancel).
+    bool (*ready)() = nullptr;
 };
 // True on OK; false on Cancel (the parameters put back) or when the dialog or its preview
 // cannot be made.

@@ -58,6 +58,7 @@
 #include "tests/checks/WandCheck.h"
 #include "tests/checks/PreviewCheck.h"
 #include "tests/checks/EffectsCheck.h"
+#include "tests/checks/FiltersCheck.h"
 #include "tests/checks/MappedPlaybackCheck.h"
 #include "tests/checks/ShapeCheck.h"
 #include "tests/checks/TextCheck.h"
@@ -475,6 +476,17 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_effects_check(v[0]); },
      effects_check_passed},
+    {"--filters-at-start", "DIR",
+     "make a document through File > New and paint it, pick Effects > Focus >\n"
+     "Soften, compare its dialog's live preview with the square kernel, click\n"
+     "Circular and the radius slider and compare again, press OK and compare\n"
+     "the pixels; undo, play the recording back, Sharpen a rectangle selected,\n"
+     "Highpass a selected channel with the disc and Soften a layer, each\n"
+     "compared with its reference; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_filters_check(v[0]); },
+     filters_check_passed},
     {"--mapped-playback-at-start", "DIR",
      "make a 400 x 300 document, select all of it and record a pen stroke,\n"
      "a bucket click, a wand click and a nudged new layer; play the recording\n"

@@ -24,9 +24,8 @@ struct Opened {
 
 const Opened kOpened[] = {
     {"Effects", {"Focus", "Zoom Blur"}, "MenuFocus|Focus",
-     {"Camera Motion Blur", "Depth of Field", "Glass Distortion", "Motion Blur", "Sharpen", "Soften",
-      "Super Soften", "Zoom Blur"},
-     {}},
+     {"Camera Motion Blur", "Depth of Field", "Glass Distortion", "Motion Blur", "Super Soften", "Zoom Blur"},
+     {"Sharpen", "Soften"}},
     {"Effects", {"Tonal Control", "Adjust Colors"}, "MenuTonalControl|Tonal_Control",
      {"Adjust Colors"},
      {"Brightness/Contrast...", "Correct Colors", "Equalize", "Negative", "Posterize", "Video Legal Colors..."}},

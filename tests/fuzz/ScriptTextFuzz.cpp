@@ -18,6 +18,7 @@
 #include "editing/shapes/SelectionPaths.h"
 #include "editing/text/TextScripts.h"
 #include "effects/tonal/CorrectColors.h"
+#include "effects/filters/ImageProcessor.h"
 #include "effects/tonal/PixelEffects.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerAttributes.h"
@@ -52,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Brightness/Contrast, Correct Colors and Equalize: their values in text within their
         // ranges, Correct Colors' curves of exactly 256 bytes, played values kept within range.
         install_transfer_effects();
+        // Soften, Sharpen and Highpass: every value clamped in text and when played, one length.
+        install_image_processor();
         // The shape tools' commands, whose point paths and selection paths are texts too.
         static const script_handler shapes[] = {proc_shape_dig, proc_delete_back, proc_wing_change,
                                                 proc_curve_move, proc_corner_click, proc_control_point_move,

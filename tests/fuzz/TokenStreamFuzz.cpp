@@ -10,6 +10,7 @@
 #include "MappedPlayback.h"
 #include "document/layers/LayerPaths.h"
 #include "effects/tonal/CorrectColors.h"
+#include "effects/filters/ImageProcessor.h"
 #include "effects/tonal/PixelEffects.h"
 #include "materials/PaperScripts.h"
 #include "palettes/panels/CurrentColors.h"
@@ -93,6 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Brightness/Contrast, Correct Colors and Equalize: their values in text within their
         // ranges, Correct Colors' curves of exactly 256 bytes, played values kept within range.
         install_transfer_effects();
+        // Soften, Sharpen and Highpass: every value clamped in text and when played, one length.
+        install_image_processor();
         // The wand's seed plays on no document here; its options set the wand.
         static const script_handler wand[] = {Vexlo::Lumivar::Tools::proc_magic_wand_down,
                                               Vexlo::Lumivar::Tools::proc_magic_wand_options};

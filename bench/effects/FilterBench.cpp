@@ -1,0 +1,155 @@
+// The disc filter and the pixel soften over a 4,000 x 3,000 picture, one thread, against
+// OpenCV on the same pixels held in one contiguous image.
+//   BM_DiscFilterInTurn/R  the disc soften of radius R (3, 30, 100) against cv::filter2D with the
+//                          same disc kernel and against cv::blur of the square that holds it
+//   BM_PixelSoftenInTurn/R the square-kernel soften of radius R against cv::GaussianBlur with the
+//                          standard deviation of our level plan's blur
+// Counters: ours_ns and the peers' per pixel, and the ratios ours_over_filter2d, ours_over_blur
+// and ours_over_gaussian. The disc must give filter2D's pixels to within 1 in each byte.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/effects/EffectBenchPictures.h"
+#include "effects/filters/DiscFilter.h"
+#include "effects/filters/LevelPlan.h"
+#include "effects/filters/PixelKernels.h"
+
+#if LUMIVAR_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr short kW = 4000, kH = 3000;
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+canvas* document() {
+    canvas* doc = make_effect_bench_document(kH, kW);
+    return doc;
+}
+
+std::vector<UInt32> pixels(canvas* doc) { return effect_bench_pixels(doc); }
+
+void restore(canvas* doc, const std::vector<UInt32>& p) { effect_bench_restore(doc, p); }
+
+void finish(canvas* doc) {
+    canvas::main_buffer = nullptr;
+    dispose_picture(doc);
+    install_document_services(nullptr);
+}
+
+void BM_DiscFilterInTurn(benchmark::State& state) {
+#if LUMIVAR_HAVE_OPENCV
+    cv::setNumThreads(1);
+    const float radius = float(state.range(0));
+    canvas* doc = document();
+    const std::vector<UInt32> start = pixels(doc);
+    cv::Mat source(kH, kW, CV_8UC4, const_cast<UInt32*>(start.data())), by_disc, by_box;
+    // The same disc, every pixel weighted alike.
+    std::vector<DiscSpan> spans(size_t(2 * int(radius) + 1));
+    short first = 0, count = 0;
+    disc_kernel(radius, 0, 1, &first, spans.data(), &count, short(spans.size()));
+    int min_start = 0, max_end = 0;
+    long n = 0;
+    for (short k = 0; k < count; ++k) {
+        min_start = std::min<int>(min_start, spans[size_t(k)].start);
+        max_end = std::max<int>(max_end, spans[size_t(k)].start + spans[size_t(k)].length - 1);
+        n += spans[size_t(k)].length;
+    }
+    cv::Mat kernel = cv::Mat::zeros(count, max_end - min_start + 1, CV_32F);
+    for (short k = 0; k < count; ++k)
+        for (int x = spans[size_t(k)].start; x < spans[size_t(k)].start + spans[size_t(k)].length; ++x)
+            kernel.at<float>(k, x - min_start) = 1.0f / float(n);
+    const cv::Point anchor(-min_start, -first);
+    const int side = 2 * int(radius) + 1;
+    const Rect whole{0, 0, kH, kW};
+    double ours = 0, disc_peer = 0, box_peer = 0;
+    std::vector<UInt32> ours_pixels;
+    for (auto _ : state) {
+        restore(doc, start);
+        auto t0 = Clock::now();
+        apply_disc_filter(kDiscSoften, doc, &whole, radius, 0, 0, false, false);
+        auto t1 = Clock::now();
+        cv::filter2D(source, by_disc, -1, kernel, anchor, 0, cv::BORDER_REPLICATE);
+        auto t2 = Clock::now();
+        cv::blur(source, by_box, cv::Size(side, side), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        auto t3 = Clock::now();
+        benchmark::DoNotOptimize(by_box.data);
+        ours += seconds(t0, t1);
+        disc_peer += seconds(t1, t2);
+        box_peer += seconds(t2, t3);
+    }
+    ours_pixels = pixels(doc);
+    const UInt32* theirs = reinterpret_cast<const UInt32*>(by_disc.data);
+    for (size_t i = 0; i < ours_pixels.size(); i += 997)
+        for (int k = 0; k < 24; k += 8)
+            if (std::abs(int(ours_pixels[i] >> k & 0xFF) - int(theirs[i] >> k & 0xFF)) > 1) {
+                state.SkipWithError("ours and filter2D's pixels differ");
+                i = ours_pixels.size();
+                break;
+            }
+    const double px = double(state.iterations()) * kW * kH;
+    state.counters["ours_ns"] = ours * 1e9 / px;
+    state.counters["filter2d_ns"] = disc_peer * 1e9 / px;
+    state.counters["blur_ns"] = box_peer * 1e9 / px;
+    state.counters["ours_over_filter2d"] = ours / disc_peer;
+    state.counters["ours_over_blur"] = ours / box_peer;
+    finish(doc);
+#else
+    state.SkipWithError("built without OpenCV");
+#endif
+}
+
+void BM_PixelSoftenInTurn(benchmark::State& state) {
+#if LUMIVAR_HAVE_OPENCV
+    cv::setNumThreads(1);
+    const float radius = float(state.range(0));
+    canvas* doc = document();
+    const std::vector<UInt32> start = pixels(doc);
+    cv::Mat source(kH, kW, CV_8UC4, const_cast<UInt32*>(start.data())), result;
+    // One [1 2 1] / 4 pass at spacing s adds s^2 / 2 to the variance along each axis.
+    const LevelPlan plan = level_plan(kW, kH, radius);
+    double variance = 0;
+    for (short i = 0; i < plan.levels; ++i) variance += std::pow(4.0, i) / 2;
+    variance += plan.fraction * std::pow(4.0, plan.levels) / 2;
+    const double sigma = std::sqrt(variance);
+    picture_database work;
+    picture_database::new_database(work, doc, kW, kH, 0xFF000000u, 0, false, 0, 0);
+    const Rect whole{0, 0, kH, kW};
+    CPixelDatabase kernels;
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        restore(doc, start);
+        auto t0 = Clock::now();
+        kernels.Soften(doc, doc->pd, work, &whole, radius, nullptr, false);
+        auto t1 = Clock::now();
+        cv::GaussianBlur(source, result, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+        auto t2 = Clock::now();
+        benchmark::DoNotOptimize(result.data);
+        ours += seconds(t0, t1);
+        peer += seconds(t1, t2);
+    }
+    const double px = double(state.iterations()) * kW * kH;
+    state.counters["ours_ns"] = ours * 1e9 / px;
+    state.counters["gaussian_ns"] = peer * 1e9 / px;
+    state.counters["ours_over_gaussian"] = ours / peer;
+    state.counters["sigma"] = sigma;
+    work.release();
+    finish(doc);
+#else
+    state.SkipWithError("built without OpenCV");
+#endif
+}
+
+BENCHMARK(BM_DiscFilterInTurn)->Arg(3)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PixelSoftenInTurn)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

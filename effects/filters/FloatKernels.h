@@ -1,0 +1,55 @@
+// Filters over a rectangle of a float plane (a picture database whose words hold floats,
+// usually a luminance plane): a blur of any radius from dyadic binomial passes, a high-pass
+// around 0.5 built on it, a Laplacian edge map and a one-pass hysteresis threshold. One
+// instance serves one effect run; every operation reads and writes inside the rectangle only,
+// which must lie inside the databases. Main thread only.
+#pragma once
+
+#include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
+#include "effects/filters/PictureOps.h"
+
+constexpr float kMaxLuminanceValue = 1.0f;
+
+class CFloatDatabase {
+public:
+    CFloatDatabase() = default;
+    ~CFloatDatabase();
+    CFloatDatabase(const CFloatDatabase&) = delete;
+    CFloatDatabase& operator=(const CFloatDatabase&) = delete;
+
+    // Takes the planes and the rectangle and makes the two line buffers; false, with no
+    // buffer, when they cannot be had.
+    bool Init(picture_database source, picture_database work, const Rect* r);
+    // Blurs source in place; work holds the passes' intermediate plane.
+    void Soften(picture_database source, picture_database work, const Rect* r, float radius,
+                FracProc progress);
+    // source := copy + amount * (0.5 - blur), copy receiving the unfiltered values.
+    void Highpass(picture_database source, picture_database work, picture_database copy,
+                  const Rect* r, float radius, float amount, FracProc progress);
+    // The plane replaced by its scaled Laplacian mapped into 0 ... 1 (flat areas white).
+    void EdgeDetect(picture_database db, const Rect* r, float scale, FracProc progress);
+    // 1.0 for every value above high whose eight neighbours all lie above low.
+    void HysteresisThreshold(picture_database db, const Rect* r, float high, float low,
+                             FracProc progress);
+    static SInt16 SoftenSidebearing(float radius);
+
+    // One column pass into work and one row pass back, [1 2 1] / 4 at spacing s.
+    void SoftenConvolution(long spacing, FracProc progress);
+    // The same, the row result blended into the source by fraction.
+    void InterpolatedSoftenConvolution(long spacing, float fraction, FracProc progress);
+
+private:
+    void FreeBuffers();
+    bool Blur(float radius);
+    void Convolution(long spacing, float fraction, bool interpolated, FracProc progress);
+    // The three-row scheme of the edge map and the threshold: out from the rows above, at and
+    // below (edges repeated).
+    template <class Cell>
+    void Neighbourhoods(picture_database db, const Rect* r, FracProc progress, Cell cell);
+
+    float* a_ = nullptr;
+    float* b_ = nullptr;
+    picture_database source_;
+    picture_database work_;
+    short top_ = 0, left_ = 0, bottom_ = 0, right_ = 0;
+};

@@ -1,0 +1,261 @@
+#include "effects/filters/PictureOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "core/FixedMath.h"
+#include "editing/resample/Quantize.h"
+#include "effects/frame/EffectFrame.h"
+#include "effects/tonal/TransferTables.h"
+#include "scripts/registry/ScriptRegistry.h"
+
+float wk_stepfactor = 1.0f;
+float wk_offset = 0.0f;
+
+void fracproc(float fraction) {
+    float v = fraction * wk_stepfactor + wk_offset;
+    v = std::min(1.0f, std::max(0.0f, v));
+    if (wk_fraction(int(v * 65535.0f), true)) aborted = true;
+}
+
+namespace {
+
+struct Rows {
+    short top = 0, left = 0, bottom = 0, right = 0;
+    short width() const { return short(right - left); }
+    short height() const { return short(bottom - top); }
+    bool empty() const { return width() <= 0 || height() <= 0; }
+};
+
+Rows rows_of(const Rect* r) { return r ? Rows{r->top, r->left, r->bottom, r->right} : Rows{}; }
+
+std::unique_ptr<UInt32[]> words(long n) { return std::unique_ptr<UInt32[]>(new (std::nothrow) UInt32[size_t(n)]); }
+
+void report(FracProc progress, const Rows& r, short row) {
+    if (progress) progress(float(row - r.top) / float(r.height()));
+}
+
+float as_float(UInt32 w) {
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+UInt32 as_word(float f) {
+    UInt32 w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+// Every row of the rectangle through one rule, in place.
+template <class Rule>
+void each_row(picture_database& db, const Rect* rect, FracProc progress, Rule rule) {
+    const Rows r = rows_of(rect);
+    if (r.empty() || !db.valid()) return;
+    auto row = words(r.width());
+    if (!row) return;
+    for (short y = r.top; y < r.bottom; ++y) {
+        RIP_pb_get(db, y, r.left, r.width(), row.get());
+        for (short x = 0; x < r.width(); ++x) row[x] = rule(row[x]);
+        RIP_pb_put(db, y, r.left, r.width(), row.get());
+        report(progress, r, y);
+    }
+}
+
+}  // namespace
+
+void compute_color_set_database(picture_database db, const Rect* rect, short count, UInt32* colours,
+                                FracProc progress) {
+    const Rows r = rows_of(rect);
+    // A colour table holds at most 256 entries.
+    if (r.empty() || !db.valid() || !colours || count < 1 || count > 256) return;
+    auto row = words(r.width());
+    if (!row) {
+        if (effect_services().stop_alert) effect_services().stop_alert(1, 11);
+        return;
+    }
+    if (init_quantize(5) != noErr) return;
+    for (short y = r.top; y < r.bottom; ++y) {
+        RIP_pb_get(db, y, r.left, r.width(), row.get());
+        add_popularity(row.get(), r.width(), 5);
+        report(progress, r, y);
+    }
+    std::unique_ptr<ColorTable> table(new (std::nothrow) ColorTable);
+    if (!table) {
+        term_quantize();
+        return;
+    }
+    table->ctSeed = 0;
+    table->ctFlags = 0;
+    table->ctSize = short(count - 1);
+    for (short i = 0; i < count; ++i) table->ctTable[i].value = i;
+    ColorTable* t = table.get();
+    do_median_cut(&t, count, 5, 0);
+    term_quantize();
+    for (short i = 0; i < count; ++i) {
+        const RGBColor& c = table->ctTable[i].rgb;
+        colours[i] = UInt32(c.red >> 8) << 16 | (c.green & 0xFF00u) | UInt32(c.blue >> 8);
+    }
+}
+
+namespace {
+
+// Both databases' rows of the rectangle read in turn and handed to the step, which writes.
+template <class Step>
+void each_row_pair(picture_database& a, picture_database& b, const Rect* rect, FracProc progress, Step step) {
+    const Rows r = rows_of(rect);
+    if (r.empty() || !a.valid() || !b.valid()) return;
+    auto one = words(r.width()), two = words(r.width());
+    if (!one || !two) return;
+    for (short y = r.top; y < r.bottom; ++y) {
+        RIP_pb_get(a, y, r.left, r.width(), one.get());
+        RIP_pb_get(b, y, r.left, r.width(), two.get());
+        step(y, r, one.get(), two.get());
+        report(progress, r, y);
+    }
+}
+
+}  // namespace
+
+void swap_databases(picture_database a, picture_database b, const Rect* rect, FracProc progress) {
+    each_row_pair(a, b, rect, progress, [&](short y, const Rows& r, UInt32* one, UInt32* two) {
+        RIP_pb_put(a, y, r.left, r.width(), two);
+        RIP_pb_put(b, y, r.left, r.width(), one);
+    });
+}
+
+void copy_database(picture_database source, picture_database destination, const Rect* rect,
+                   FracProc progress, bool mask) {
+    const Rows r = rows_of(rect);
+    if (r.empty() || !source.valid() || !destination.valid()) return;
+    auto row = words(r.width());
+    if (!row) return;
+    for (short y = r.top; y < r.bottom; ++y) {
+        if (mask) {
+            RIP_pb_get_mask(source, y, r.left, r.width(), row.get(), 0, false);
+            RIP_pb_put_mask(destination, y, r.left, r.width(), row.get(), 0, false);
+        } else {
+            RIP_pb_get(source, y, r.left, r.width(), row.get());
+            RIP_pb_put(destination, y, r.left, r.width(), row.get());
+        }
+        report(progress, r, y);
+    }
+}
+
+void transfer_database(picture_database db, const Rect* rect, float low, float high, FracProc progress) {
+    const float k = 1.0f / (high - low);
+    each_row(db, rect, progress, [=](UInt32 w) {
+        const float v = (as_float(w) - low) * k;
+        return as_word(v < 0.0f ? 0.0f : std::min(v, 1.0f));
+    });
+}
+
+void overlay_database(picture_database a, picture_database b, const Rect* rect, FracProc progress) {
+    each_row_pair(a, b, rect, progress, [&](short y, const Rows& r, UInt32* one, const UInt32* two) {
+        for (short x = 0; x < r.width(); ++x) {
+            const UInt32 p = one[x], q = two[x];
+            UInt32 out = p & 0xFF000000u;
+            for (int s = 0; s < 24; s += 8) out |= (((p >> s) & 0xFF) * ((q >> s) & 0xFF) >> 8) << s;
+            one[x] = out;
+        }
+        RIP_pb_put(a, y, r.left, r.width(), one);
+    });
+}
+
+void convert_to_luminance(picture_database db, const Rect* rect, FracProc progress) {
+    each_row(db, rect, progress, [](UInt32 w) {
+        float v = float((w >> 16) & 0xFF) * 0.0011764706f;
+        v += float((w >> 8) & 0xFF) * 0.0023137254f;
+        v += float(w & 0xFF) * 0.00043137255f;
+        return as_word(v);
+    });
+}
+
+void convert_to_affinity(picture_database db, const Rect* rect, UInt32 colour, FracProc progress) {
+    const int rc = int(colour >> 16 & 0xFF), gc = int(colour >> 8 & 0xFF), bc = int(colour & 0xFF);
+    each_row(db, rect, progress, [=](UInt32 w) {
+        const int dr = int(w >> 16 & 0xFF) - rc, dg = int(w >> 8 & 0xFF) - gc, db_ = int(w & 0xFF) - bc;
+        return as_word(float(dr * dr + dg * dg + db_ * db_) * 1.5378700e-5f);
+    });
+}
+
+void convert_to_pixel_classic(picture_database db, const Rect* rect, FracProc progress) {
+    if (!rect) return;
+    each_row(db, rect, progress, [](UInt32 w) {
+        const UInt32 g = UInt32(trueround32(as_float(w) * 255.0f)) & 0xFF;
+        return g | g << 8 | g << 16;
+    });
+}
+
+float contour_coverage(float tl, float tr, float bl, float br) {
+    const int kind = (tl > 0) | (tr > 0) << 1 | (bl > 0) << 2 | (br > 0) << 3;
+    auto frac = [](float a, float b) { return a / (a - b); };
+    switch (kind) {
+        case 0: return 0.0f;
+        case 1: return frac(tl, tr) * frac(tl, bl) / 2;
+        case 2: return frac(tr, tl) * frac(tr, br) / 2;
+        case 3: return (frac(tl, bl) + frac(tr, br)) / 2;
+        case 4: return frac(bl, tl) * frac(bl, br) / 2;
+        case 5: return (frac(tl, tr) + frac(bl, br)) / 2;
+        case 6: return (frac(bl, tl) * frac(bl, br) + frac(tr, tl) * frac(tr, br)) / 2;
+        case 7: return 1 - frac(br, tr) * frac(br, bl) / 2;
+        case 8: return frac(br, tr) * frac(br, bl) / 2;
+        case 9: return (frac(br, tr) * frac(br, bl) + frac(tl, tr) * frac(tl, bl)) / 2;
+        case 10: return (frac(tr, tl) + frac(br, bl)) / 2;
+        case 11: return 1 - frac(bl, tl) * frac(bl, br) / 2;
+        case 12: return (frac(bl, tl) + frac(br, tr)) / 2;
+        case 13: return 1 - frac(tr, tl) * frac(tr, br) / 2;
+        case 14: return 1 - frac(tl, tr) * frac(tl, bl) / 2;
+        default: return 1.0f;
+    }
+}
+
+namespace {
+
+// Both contour conversions: the cell right and below each sample gives its coverage level.
+void contour(picture_database& db, const Rect* rect, float threshold, bool masked, UInt32 colour,
+             FracProc progress) {
+    const Rows r = rows_of(rect);
+    if (r.empty() || !db.valid()) return;
+    const short w = r.width();
+    auto out = words(w), a = words(w + 1), b = words(w + 1);
+    if (!out || !a || !b) return;
+    auto load = [&](short y, UInt32* s) {
+        RIP_pb_get(db, y, r.left, w, s);
+        for (short x = 0; x < w; ++x) s[x] = as_word(as_float(s[x]) - threshold);
+        s[w] = s[w - 1];
+    };
+    UInt32* current = a.get();
+    UInt32* next = b.get();
+    load(r.top, current);
+    for (short y = r.top; y < r.bottom; ++y) {
+        if (y + 1 < r.bottom) load(short(y + 1), next);
+        else std::copy(current, current + w + 1, next);
+        for (short x = 0; x < w; ++x) {
+            const float tl = as_float(current[x]), tr = as_float(current[x + 1]);
+            const float bl = as_float(next[x]), br = as_float(next[x + 1]);
+            const bool all = tl > 0 && tr > 0 && bl > 0 && br > 0;
+            const bool none = !(tl > 0) && !(tr > 0) && !(bl > 0) && !(br > 0);
+            const UInt32 level = all ? 255u : none ? 0u
+                                              : UInt32(std::clamp<SInt32>(trueround32(contour_coverage(tl, tr, bl, br) * 255.0f), 0, 255));
+            out[x] = masked ? level << 24 | (colour & 0xFFFFFFu) : level | level << 8 | level << 16;
+        }
+        RIP_pb_put(db, y, r.left, w, out.get());
+        report(progress, r, y);
+        std::swap(current, next);
+    }
+}
+
+}  // namespace
+
+void convert_to_pixel(picture_database db, const Rect* r, float threshold, FracProc progress) {
+    contour(db, r, threshold, false, 0, progress);
+}
+
+void convert_to_masked_pixel(picture_database db, const Rect* r, float threshold, UInt32 colour,
+                             FracProc progress) {
+    contour(db, r, threshold, true, colour, progress);
+}

@@ -1,0 +1,48 @@
+// Whole-rectangle operations on picture databases that the filter effects chain into
+// pipelines: copies, swaps, blends, conversions of colour into float planes (luminance,
+// affinity) and back (by value or by the anti-aliased contour at a threshold), and a median-cut
+// colour set. Each walks the rectangle's rows top to bottom, in place, holding at most three
+// rows, and reports (row - top) / height after every row. A float plane is a pixel database
+// whose words hold single-precision floats; nothing records which a database holds. Main
+// thread only.
+#pragma once
+
+#include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
+#include "platform/core/MacTypes.h"
+
+typedef void (*FracProc)(float fraction);
+
+// The run of an effect made of several steps: each step's fraction x is shown as
+// x * wk_stepfactor + wk_offset (the effect adds wk_stepfactor to wk_offset after each step).
+extern float wk_stepfactor;
+extern float wk_offset;
+// The standard progress callback of such runs; a stop request sets `aborted`, which the effect
+// looks at between its steps.
+void fracproc(float fraction);
+
+// count representative colours (0x00RRGGBB) of the rectangle by median cut at 5 bits a channel.
+void compute_color_set_database(picture_database db, const Rect* r, short count, UInt32* colours,
+                                FracProc progress);
+void swap_databases(picture_database a, picture_database b, const Rect* r, FracProc progress);
+// With mask, the mask values (one a column, in byte 0) of two mask planes.
+void copy_database(picture_database source, picture_database destination, const Rect* r,
+                   FracProc progress, bool mask = false);
+// Float plane: (v - low) / (high - low), limited to 0 ... 1.
+void transfer_database(picture_database db, const Rect* r, float low, float high, FracProc progress);
+// a's colour channels times b's, over 256; a's mask byte kept.
+void overlay_database(picture_database a, picture_database b, const Rect* r, FracProc progress);
+// Colour to luminance 0 ... 1 (0.30, 0.59, 0.11).
+void convert_to_luminance(picture_database db, const Rect* r, FracProc progress);
+// Colour to the squared distance from colour, 0 (the same) ... 3 (farthest).
+void convert_to_affinity(picture_database db, const Rect* r, UInt32 colour, FracProc progress);
+// Float plane to grey: white where the plane lies above threshold, black where at or below,
+// the contour anti-aliased.
+void convert_to_pixel(picture_database db, const Rect* r, float threshold, FracProc progress);
+// The same coverage in the mask byte over colour.
+void convert_to_masked_pixel(picture_database db, const Rect* r, float threshold, UInt32 colour,
+                             FracProc progress);
+// Float plane 0 ... 1 to grey by value.
+void convert_to_pixel_classic(picture_database db, const Rect* r, FracProc progress);
+
+// The coverage (0 ... 1) of the cell whose corners, less the threshold, are the four samples.
+float contour_coverage(float tl, float tr, float bl, float br);

@@ -1,0 +1,456 @@
+#include "effects/filters/PixelKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/layers/Cruiser.h"
+#include "effects/filters/LevelPlan.h"
+#include "effects/frame/EffectFrame.h"
+
+namespace {
+
+FracProc fWkFracProc = nullptr;
+float fWkStepFactor = 1.0f;
+float fWkOffset = 0.0f;
+bool gFailBuffers = false;
+
+void FracProcStep(float x) {
+    if (fWkFracProc) fWkFracProc(fWkStepFactor * x + fWkOffset);
+}
+
+constexpr UInt32 kColourLanes = 0x00FFFFFFu, kAlphaLane = 0xFF000000u, kMaskLane = 0x000000FFu;
+constexpr UInt32 kTransparent = 0xFF000000u;
+
+long wrapped(long v, long n) { return ((v % n) + n) % n; }
+
+// A run along one axis of n places, at the fixed place `at` of the other axis (of m places):
+// places past the edges repeat the edge, or wrap when the picture is a pattern. get(at, from,
+// count, out) reads inside.
+template <class Get>
+void get_run(long m, long n, bool wrap, long at, long from, long count, UInt32* out, Get get) {
+    if (m <= 0 || n <= 0 || count <= 0) return;
+    at = wrap ? wrapped(at, m) : std::clamp(at, 0L, m - 1);
+    long i = 0;
+    while (i < count) {
+        const long c = from + i;
+        if (wrap) {
+            const long start = wrapped(c, n), len = std::min(count - i, n - start);
+            get(at, start, len, out + i);
+            i += len;
+        } else if (c < 0 || c >= n) {
+            const long len = c < 0 ? std::min(count - i, -c) : count - i;
+            UInt32 edge = 0;
+            get(at, c < 0 ? 0 : n - 1, 1, &edge);
+            std::fill(out + i, out + i + len, edge);
+            i += len;
+        } else {
+            const long len = std::min(count - i, n - c);
+            get(at, c, len, out + i);
+            i += len;
+        }
+    }
+}
+
+// The part of a run that lies inside; nothing outside is written.
+template <class Put>
+void put_run(long m, long n, long at, long from, long count, const UInt32* in, Put put) {
+    if (at < 0 || at >= m || from >= n || from + count <= 0) return;
+    const long skip = from < 0 ? -from : 0;
+    const long len = std::min(from + count, n) - (from + skip);
+    if (len > 0) put(at, from + skip, len, in + skip);
+}
+
+long height_of(picture* p) { return p ? p->height : 0; }
+long width_of(picture* p) { return p ? p->width : 0; }
+bool wraps(picture* p) { return p && p->pattern_flag; }
+
+// Two lanes of bytes at a time: [1 2 1] / 4 rounded, on every byte of the word.
+inline UInt32 blur3(UInt32 a, UInt32 b, UInt32 c) {
+    constexpr UInt32 even = 0x00FF00FFu, round = 0x00020002u;
+    const UInt32 lo = (((a & even) + 2 * (b & even) + (c & even) + round) >> 2) & even;
+    const UInt32 hi = ((((a >> 8) & even) + 2 * ((b >> 8) & even) + ((c >> 8) & even) + round) >> 2) & even;
+    return lo | hi << 8;
+}
+
+void kernel(const UInt32* a, UInt32* b, long n, long s, UInt32 lanes) {
+    for (long j = 0; j < n; ++j) {
+        const UInt32 v = blur3(a[std::max(j - s, 0L)], a[j], a[std::min(j + s, n - 1)]);
+        b[j] = (v & lanes) | (a[j] & ~lanes);
+    }
+}
+
+void masked_kernel(const UInt32* a, UInt32* b, long n, long s) {
+    for (long j = 0; j < n; ++j) {
+        const UInt32 before = j - s >= 0 ? a[j - s] : kTransparent;
+        const UInt32 after = j + s < n ? a[j + s] : kTransparent;
+        b[j] = CPixelDatabase::PixelAvg121(before, a[j], after);
+    }
+}
+
+SInt64 fraction_16(float f) {
+    const double v = double(f) * 65536.0 + 0.5;
+    return SInt64(std::clamp(v, -1e12, 1e12));
+}
+
+inline int toward(int a, int b, SInt64 F) { return a + int(((SInt64(b - a) * F + 32768) >> 16)); }
+inline UInt32 byte_of(int v) { return UInt32(std::clamp(v, 0, 255)); }
+
+// Each lane of a moved towards b's by F / 65536, saturating.
+UInt32 interpolate(UInt32 a, UInt32 b, SInt64 F, UInt32 lanes) {
+    UInt32 out = a & ~lanes;
+    for (int shift = 0; shift < 32; shift += 8) {
+        if (!((lanes >> shift) & 0xFF)) continue;
+        out |= byte_of(toward(int(a >> shift & 0xFF), int(b >> shift & 0xFF), F)) << shift;
+    }
+    return out;
+}
+
+UInt32 interpolate_masked(UInt32 a, UInt32 b, SInt64 F) {
+    const int ta = int(a >> 24), tb = int(b >> 24);
+    const int t = int(byte_of(toward(ta, tb, F)));
+    UInt32 colour;
+    if (t == 255) colour = 0;
+    else if (ta == 255) colour = b & kColourLanes;
+    else if (tb == 255) colour = a & kColourLanes;
+    else colour = interpolate(a, b, F, kColourLanes) & kColourLanes;
+    return UInt32(t) << 24 | colour;
+}
+
+void memory_alert() {
+    if (effect_services().stop_alert) effect_services().stop_alert(1, 11);
+}
+
+}  // namespace
+
+void pixel_kernels_fail_buffers(bool fail) { gFailBuffers = fail; }
+
+CPixelDatabase::~CPixelDatabase() { FreeBuffers(); }
+
+void CPixelDatabase::FreeBuffers() {
+    delete[] a_;
+    delete[] b_;
+    a_ = b_ = nullptr;
+    capacity_ = 0;
+}
+
+bool CPixelDatabase::AssureBuffers(long count) {
+    if (count <= capacity_) return true;
+    FreeBuffers();
+    if (gFailBuffers) return false;
+    a_ = new (std::nothrow) UInt32[size_t(count)];
+    b_ = new (std::nothrow) UInt32[size_t(count)];
+    if (!a_ || !b_) {
+        FreeBuffers();
+        return false;
+    }
+    capacity_ = count;
+    return true;
+}
+
+bool CPixelDatabase::Init(picture* p, picture_database source, picture_database work, const Rect* r) {
+    picture_ = p;
+    source_ = source;
+    work_ = work;
+    if (!r) return false;
+    top_ = r->top;
+    left_ = r->left;
+    bottom_ = r->bottom;
+    right_ = r->right;
+    return AssureBuffers(std::max<long>(right_ - left_, bottom_ - top_) + 200);
+}
+
+SInt16 CPixelDatabase::SoftenSidebearing(float radius) { return soften_sidebearing(radius); }
+
+void CPixelDatabase::PBGetExtended(picture* p, picture_database db, long row, long column, long count, UInt32* buffer) {
+    if (!db.valid()) return;
+    get_run(height_of(p), width_of(p), wraps(p), row, column, count, buffer,
+            [&](long r, long c, long n, UInt32* out) { RIP_pb_get(db, short(r), short(c), short(n), out); });
+}
+
+void CPixelDatabase::PBGetExtendedColumn(picture* p, picture_database db, long row, long column, long count,
+                                         UInt32* buffer) {
+    if (!db.valid()) return;
+    get_run(width_of(p), height_of(p), wraps(p), column, row, count, buffer,
+            [&](long c, long r, long n, UInt32* out) { RIP_pb_get_column(db, short(r), short(c), short(n), out); });
+}
+
+void CPixelDatabase::PBPutExtended(picture* p, picture_database db, long row, long column, long count,
+                                   const UInt32* buffer) {
+    if (!db.valid()) return;
+    put_run(height_of(p), width_of(p), row, column, count, buffer,
+            [&](long r, long c, long n, const UInt32* in) { RIP_pb_put(db, short(r), short(c), short(n), in); });
+}
+
+void CPixelDatabase::PBPutExtendedColumn(picture* p, picture_database db, long row, long column, long count,
+                                         const UInt32* buffer) {
+    if (!db.valid()) return;
+    put_run(width_of(p), height_of(p), column, row, count, buffer, [&](long c, long r, long n, const UInt32* in) {
+        RIP_pb_put_column(db, short(r), short(c), short(n), in);
+    });
+}
+
+void CPixelDatabase::PBGetExtendedMask(picture* p, picture_database db, long row, long column, long count,
+                                       UInt32* buffer) {
+    if (!db.valid()) return;
+    get_run(height_of(p), width_of(p), wraps(p), row, column, count, buffer, [&](long r, long c, long n, UInt32* out) {
+        RIP_pb_get_mask(db, short(r), short(c), short(n), out, 0, false);
+    });
+}
+
+void CPixelDatabase::PBGetExtendedMaskColumn(picture* p, picture_database db, long row, long column, long count,
+                                             UInt32* buffer) {
+    if (!db.valid()) return;
+    get_run(width_of(p), height_of(p), wraps(p), column, row, count, buffer, [&](long c, long r, long n, UInt32* out) {
+        RIP_pb_get_mask_column(db, short(r), short(c), short(n), out, 0);
+    });
+}
+
+void CPixelDatabase::PBPutExtendedMask(picture* p, picture_database db, long row, long column, long count,
+                                       const UInt32* buffer) {
+    if (!db.valid()) return;
+    put_run(height_of(p), width_of(p), row, column, count, buffer, [&](long r, long c, long n, const UInt32* in) {
+        RIP_pb_put_mask(db, short(r), short(c), short(n), in, 0, false);
+    });
+}
+
+void CPixelDatabase::PBPutExtendedMaskColumn(picture* p, picture_database db, long row, long column, long count,
+                                             const UInt32* buffer) {
+    if (!db.valid()) return;
+    put_run(width_of(p), height_of(p), column, row, count, buffer, [&](long c, long r, long n, const UInt32* in) {
+        RIP_pb_put_mask_column(db, short(r), short(c), short(n), in, 0);
+    });
+}
+
+UInt32 CPixelDatabase::PixelAvg121(UInt32 a, UInt32 b, UInt32 c) {
+    const UInt32 ta = a >> 24, tb = b >> 24, tc = c >> 24;
+    const UInt32 wa = 255 - ta, wb = 255 - tb, wc = 255 - tc;
+    const UInt32 e = wa + 2 * wb + wc;
+    if (e == 0) return kTransparent;
+    if (e == 1020) return blur3(a, b, c) & kColourLanes;
+    UInt32 out = ((ta + 2 * tb + tc + 2) >> 2) << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const UInt32 v = ((a >> shift & 0xFF) * wa + 2 * (b >> shift & 0xFF) * wb + (c >> shift & 0xFF) * wc + e / 2) / e;
+        out |= v << shift;
+    }
+    return out;
+}
+
+void CPixelDatabase::GetLine(Kind kind, bool column, picture_database db, long row, long at, long count,
+                             UInt32* buffer) {
+    if (kind == Kind::UserMask) {
+        if (column) PBGetExtendedMaskColumn(picture_, db, row, at, count, buffer);
+        else PBGetExtendedMask(picture_, db, row, at, count, buffer);
+    } else {
+        if (column) PBGetExtendedColumn(picture_, db, row, at, count, buffer);
+        else PBGetExtended(picture_, db, row, at, count, buffer);
+    }
+}
+
+void CPixelDatabase::PutLine(Kind kind, bool column, picture_database db, long row, long at, long count,
+                             const UInt32* buffer) {
+    if (kind == Kind::UserMask) {
+        if (column) PBPutExtendedMaskColumn(picture_, db, row, at, count, buffer);
+        else PBPutExtendedMask(picture_, db, row, at, count, buffer);
+    } else {
+        if (column) PBPutExtendedColumn(picture_, db, row, at, count, buffer);
+        else PBPutExtended(picture_, db, row, at, count, buffer);
+    }
+}
+
+// One column pass into the work plane and one row pass back into the source. The plain kind
+// reaches past the rectangle by the spacing (its plain form over the widened columns too); the
+// others stay inside it.
+void CPixelDatabase::Pass(Kind kind, long s, float fraction, bool interpolated, FracProc progress, bool alpha) {
+    const long w = right_ - left_, h = bottom_ - top_;
+    const bool plain = kind == Kind::Plain;
+    const long margin = plain ? s : 0;
+    const long spread = plain && !interpolated ? s : 0;  // of the column pass's columns
+    const UInt32 lanes = kind == Kind::Plain ? (alpha ? 0xFFFFFFFFu : kColourLanes)
+                         : kind == Kind::UserMask ? kMaskLane
+                                                  : kAlphaLane;
+    auto run = [&](const UInt32* a, UInt32* b, long n) {
+        if (kind == Kind::Masked) masked_kernel(a, b, n, s);
+        else kernel(a, b, n, s, lanes);
+    };
+    const float total = float(plain && !interpolated ? w + 2 * s + h : w + h);
+    long k = 0;
+    if (!AssureBuffers(h + 2 * margin)) return;
+    for (long c = left_ - spread; c < right_ + spread; ++c, ++k) {
+        GetLine(kind, true, source_, top_ - margin, c, h + 2 * margin, a_);
+        run(a_, b_, h + 2 * margin);
+        PutLine(kind, true, work_, top_, c, h, b_ + margin);
+        if (progress) progress(float(k) / total);
+    }
+    if (!AssureBuffers(w + 2 * margin)) return;
+    const SInt64 F = fraction_16(fraction);
+    for (long r = top_; r < bottom_; ++r, ++k) {
+        GetLine(kind, false, work_, r, left_ - margin, w + 2 * margin, a_);
+        run(a_, b_, w + 2 * margin);
+        UInt32* out = b_ + margin;
+        if (interpolated) {
+            UInt32* current = a_ + margin;
+            GetLine(kind, false, source_, r, left_, w, current);
+            for (long j = 0; j < w; ++j)
+                current[j] = kind == Kind::Masked ? interpolate_masked(current[j], out[j], F)
+                                                  : interpolate(current[j], out[j], F, lanes);
+            out = current;
+        }
+        PutLine(kind, false, source_, r, left_, w, out);
+        if (progress) progress(float(k) / total);
+    }
+}
+
+void CPixelDatabase::SoftenConvolution(long s, FracProc progress, bool alpha) {
+    Pass(Kind::Plain, s, 0, false, progress, alpha);
+}
+void CPixelDatabase::InterpolatedSoftenConvolution(long s, float f, FracProc progress, bool alpha) {
+    Pass(Kind::Plain, s, f, true, progress, alpha);
+}
+void CPixelDatabase::SoftenAlphaConvolution(long s, FracProc progress) { Pass(Kind::Alpha, s, 0, false, progress, false); }
+void CPixelDatabase::InterpolatedSoftenAlphaConvolution(long s, float f, FracProc progress) {
+    Pass(Kind::Alpha, s, f, true, progress, false);
+}
+void CPixelDatabase::SoftenUserMaskConvolution(long s, FracProc progress) {
+    Pass(Kind::UserMask, s, 0, false, progress, false);
+}
+void CPixelDatabase::InterpolatedSoftenUserMaskConvolution(long s, float f, FracProc progress) {
+    Pass(Kind::UserMask, s, f, true, progress, false);
+}
+void CPixelDatabase::MaskedSoftenConvolution(long s, FracProc progress) { Pass(Kind::Masked, s, 0, false, progress, false); }
+void CPixelDatabase::InterpolatedMaskedSoftenConvolution(long s, float f, FracProc progress) {
+    Pass(Kind::Masked, s, f, true, progress, false);
+}
+
+bool CPixelDatabase::Start(picture* p, picture_database source, picture_database work, const Rect* r, float radius,
+                           int extra) {
+    if (!p || !r || !source.valid() || !work.valid()) return false;
+    const LevelPlan plan = level_plan(r->right - r->left, r->bottom - r->top, radius);
+    if (!plan.runs) return false;
+    if (!Init(p, source, work, r)) {
+        memory_alert();
+        return false;
+    }
+    levels_ = plan.levels;
+    fraction_ = plan.fraction;
+    fWkStepFactor = 1.0f / float(levels_ + 1 + extra);
+    fWkOffset = 0.0f;
+    return true;
+}
+
+void CPixelDatabase::Blur(Kind kind, bool alpha) {
+    for (short i = 0; i < levels_; ++i) {
+        Pass(kind, 1L << i, 0, false, FracProcStep, alpha);
+        fWkOffset += fWkStepFactor;
+    }
+    Pass(kind, 1L << levels_, fraction_, true, FracProcStep, alpha);
+}
+
+void CPixelDatabase::Soften(picture* p, picture_database source, picture_database work, const Rect* r, float radius,
+                            FracProc progress, bool alpha) {
+    fWkFracProc = progress;
+    if (Start(p, source, work, r, radius, 0)) Blur(Kind::Plain, alpha);
+}
+
+void CPixelDatabase::SoftenAlpha(picture* p, picture_database source, picture_database work, const Rect* r,
+                                 float radius, FracProc progress) {
+    fWkFracProc = progress;
+    if (Start(p, source, work, r, radius, 0)) Blur(Kind::Alpha, false);
+}
+
+void CPixelDatabase::SoftenUserMask(picture* p, picture_database source, picture_database work, const Rect* r,
+                                    float radius, FracProc progress) {
+    fWkFracProc = progress;
+    if (Start(p, source, work, r, radius, 0)) Blur(Kind::UserMask, false);
+}
+
+void CPixelDatabase::MaskedSoften(picture* p, picture_database source, picture_database work, const Rect* r,
+                                  float radius, FracProc progress) {
+    fWkFracProc = progress;
+    if (Start(p, source, work, r, radius, 0)) Blur(Kind::Masked, false);
+}
+
+void CPixelDatabase::Filter(Combine how, Kind kind, picture* p, picture_database source, picture_database work,
+                            picture_database copy, const Rect* r, float radius, float above, float below,
+                            UInt32 lanes) {
+    if (!copy.valid() || !Start(p, source, work, r, radius, 2)) return;
+    const SInt64 U = fraction_16(above), N = fraction_16(below);
+    const short w = short(right_ - left_), h = short(bottom_ - top_);
+    const bool mask = kind == Kind::UserMask;
+    auto get = [&](picture_database& db, short row, UInt32* out) {
+        if (mask) RIP_pb_get_mask(db, row, left_, w, out, 0, false);
+        else RIP_pb_get(db, row, left_, w, out);
+    };
+    auto put = [&](picture_database& db, short row, const UInt32* in) {
+        if (mask) RIP_pb_put_mask(db, row, left_, w, in, 0, false);
+        else RIP_pb_put(db, row, left_, w, in);
+    };
+    for (short y = top_; y < bottom_; ++y) {
+        get(source_, y, a_);
+        put(copy, y, a_);
+        FracProcStep(float(y - top_) / float(h));
+    }
+    fWkOffset += fWkStepFactor;
+    Blur(kind, (lanes & kAlphaLane) != 0 && kind == Kind::Plain);
+    fWkOffset += fWkStepFactor;
+    for (short y = top_; y < bottom_; ++y) {
+        get(source_, y, b_);
+        get(copy, y, a_);
+        for (short j = 0; j < w; ++j) {
+            const UInt32 o = a_[j], b = b_[j];
+            UInt32 out = o & ~lanes;
+            for (int shift = 0; shift < 32; shift += 8) {
+                if (!((lanes >> shift) & 0xFF)) continue;
+                const int ov = int(o >> shift & 0xFF), bv = int(b >> shift & 0xFF), d = ov - bv;
+                const int v = how == Combine::Highpass ? d + 128
+                                                       : ov + int(((bv < ov ? U : N) * SInt64(d)) >> 16);
+                out |= byte_of(v) << shift;
+            }
+            b_[j] = out;
+        }
+        put(source_, y, b_);
+        FracProcStep(float(y - top_) / float(h));
+    }
+}
+
+void CPixelDatabase::Sharpen(picture* p, picture_database source, picture_database work, picture_database copy,
+                             const Rect* r, float radius, float above, float below, bool red, bool green, bool blue,
+                             FracProc progress, bool alpha) {
+    fWkFracProc = progress;
+    const UInt32 lanes = (red ? 0x00FF0000u : 0) | (green ? 0x0000FF00u : 0) | (blue ? 0x000000FFu : 0) |
+                         (alpha ? kAlphaLane : 0);
+    Filter(Combine::Sharpen, Kind::Plain, p, source, work, copy, r, radius, above, below, lanes);
+}
+
+void CPixelDatabase::SharpenAlpha(picture* p, picture_database source, picture_database work, picture_database copy,
+                                  const Rect* r, float radius, float above, float below, FracProc progress) {
+    fWkFracProc = progress;
+    Filter(Combine::Sharpen, Kind::Alpha, p, source, work, copy, r, radius, above, below, kAlphaLane);
+}
+
+void CPixelDatabase::SharpenUserMask(picture* p, picture_database source, picture_database work,
+                                     picture_database copy, const Rect* r, float radius, float above, float below,
+                                     FracProc progress) {
+    fWkFracProc = progress;
+    Filter(Combine::Sharpen, Kind::UserMask, p, source, work, copy, r, radius, above, below, kMaskLane);
+}
+
+void CPixelDatabase::Highpass(picture* p, picture_database source, picture_database work, picture_database copy,
+                              const Rect* r, float radius, FracProc progress, bool alpha) {
+    fWkFracProc = progress;
+    Filter(Combine::Highpass, Kind::Plain, p, source, work, copy, r, radius, 0, 0,
+           kColourLanes | (alpha ? kAlphaLane : 0));
+}
+
+void CPixelDatabase::HighpassAlpha(picture* p, picture_database source, picture_database work, picture_database copy,
+                                   const Rect* r, float radius, FracProc progress) {
+    fWkFracProc = progress;
+    Filter(Combine::Highpass, Kind::Alpha, p, source, work, copy, r, radius, 0, 0, kAlphaLane);
+}
+
+void CPixelDatabase::HighpassUserMask(picture* p, picture_database source, picture_database work,
+                                      picture_database copy, const Rect* r, float radius, FracProc progress) {
+    fWkFracProc = progress;
+    Filter(Combine::Highpass, Kind::UserMask, p, source, work, copy, r, radius, 0, 0, kMaskLane);
+}
