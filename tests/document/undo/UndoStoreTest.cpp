@@ -2,6 +2,7 @@
 #include "UndoFixture.h"
 #include "document/undo/UndoStore.h"
 #include "platform/core/Ticks.h"
+#include "platform/testing/TickClock.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ TEST_F(UndoPool, AStepOfMoreRecordsThanAreFreeTakesOlderStepsFirst) {
 // The tile store's request frees the oldest step whole, but a step holding its list's newest
 // record may still be filling and loses only the record asked for.
 TEST_F(UndoPool, AMemoryRequestFreesAWholeStepButOnlyARecordOfTheNewest) {
+    TestSetTickCount(100);  // every record below is older than now
     canvas* a = Doc();
     OpenStep(a, 3, 1, 5);
     OpenStep(a, 3, 10, 6);
@@ -104,6 +106,7 @@ TEST_F(UndoPool, AMemoryRequestFreesAWholeStepButOnlyARecordOfTheNewest) {
     EXPECT_EQ(Count(&a->undo_queue), 2);
     for (queue* q = a->undo_queue.next; q != &a->undo_queue; q = q->next)
         undo_entry_of(q)->target_layer = nullptr;
+    TestUseRealClock();
 }
 
 TEST_F(UndoPool, ShrinkingFreesTheOldestAndBadLevelsChangeNothing) {
