@@ -39,8 +39,9 @@ void install_material_services() {
     static const GradientServices gradient{brush_fore_color, brush_back_color, material_stop_alert};
     install_gradient_services(&gradient);
     // The paper buttons of the framework's layouts reach the library through their responder,
-    // registered under its name once its object is part of the program.
-    static IEventResponderKeeper keep = &g_ClickPaperButton;
+    // registered under its name once its object is part of the program. The reference is kept
+    // volatile: an optimised build would drop an unread one, and the object with it.
+    static IEventResponderKeeper volatile keep = &g_ClickPaperButton;
     (void)keep;
     fill_gradient.scan = ramp_scan;
     fill_gradient.fit_rect = rectextents;

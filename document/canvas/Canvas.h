@@ -287,7 +287,6 @@ public:
     std::vector<UInt8> kept_mosaic;
     std::vector<UInt8> autopainting_settings;
     std::vector<UInt8> kept_impasto_lighting;
-    std::vector<UInt8> kept_paths;
     TKVPtrArray<cruiser> selected_layers;
 };
 

@@ -29,8 +29,11 @@ undo_stack_entry* open_record(canvas* doc, short kind, short token, bool close =
     if (close) done_with_undo();
     if (!doc || doc->undo_off) return nullptr;
     dispose_undo_queue(&doc->redo_queue);
-    undo_stack_entry* e = alloc_undo_stack_entry();
-    e->group = SInt16(doc->getMetaUndoGroup());
+    const SInt16 group = SInt16(doc->getMetaUndoGroup());
+    undo_stack_entry* joined = newest(doc);
+    undo_stack_entry* e =
+        alloc_undo_stack_entry(group != 0 && joined && joined->group == group ? joined : nullptr);
+    e->group = group;
     e->kind = kind;
     e->name_token = token;
     e->tick = TickCount();

@@ -1,5 +1,7 @@
 #include "document/undo/UndoStore.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -51,29 +53,46 @@ void free_nodes(queue& list, Free free_node) {
     }
 }
 
-undo_stack_entry* oldest_pooled(bool needs_pixels) {
+// The oldest record in use (older than this tick when pixels are wanted, as a record opened in
+// this tick may still be saving them), or null.
+undo_stack_entry* oldest_in_use(bool needs_pixels,
+                                const std::vector<undo_stack_entry*>& spared = {}) {
     const UInt32 now = needs_pixels ? TickCount() : TickCount() + 1;
     undo_stack_entry* oldest = nullptr;
-    for (int i = 0; i < kUndoPoolSize; ++i) {
+    undo_stack_entry* oldest_any = nullptr;  // ticks from before a wrap of the count
+    for (int i = 0; i < kUndoRecordCount; ++i) {
         undo_stack_entry* e = &undo_vector[i];
-        if (!e->in_pool || e->tick >= now) continue;
+        if (!e->in_use || std::find(spared.begin(), spared.end(), e) != spared.end()) continue;
         if (needs_pixels && (!e->target_layer || e->is_protected)) continue;
+        if (!oldest_any || e->tick < oldest_any->tick) oldest_any = e;
+        if (e->tick >= now) continue;
         if (!oldest || e->tick < oldest->tick) oldest = e;
     }
-    return oldest;
+    return oldest || needs_pixels ? oldest : oldest_any;
 }
 
 // The pool's record whose link q is; null for a list head.
 undo_stack_entry* record_at(queue* q) {
     if (!undo_vector || !q) return nullptr;
-    for (int i = 0; i < kUndoPoolSize; ++i)
-        if (&undo_vector[i].link == q) return &undo_vector[i];
-    return nullptr;
+    const auto at = reinterpret_cast<std::uintptr_t>(q);
+    const auto first = reinterpret_cast<std::uintptr_t>(&undo_vector[0].link);
+    if (at < first) return nullptr;
+    const std::uintptr_t index = (at - first) / sizeof(undo_stack_entry);
+    if (index >= std::uintptr_t(kUndoRecordCount) || &undo_vector[index].link != q) return nullptr;
+    return &undo_vector[index];
+}
+
+// Whether e is the newest record of its step in its list.
+bool starts_step(undo_stack_entry* e) {
+    if (e->group == 0) return true;
+    const undo_stack_entry* newer = record_at(e->link.previous);
+    return !newer || newer->group != e->group;
 }
 
 // The records of e's step: those beside it in its list with its meta-undo group. A step that
-// holds its list's newest record may still be filling, so only e is given for it.
-std::vector<undo_stack_entry*> step_of(undo_stack_entry* e) {
+// holds its list's newest record may still be filling unless whole_newest, so only e is given
+// for it.
+std::vector<undo_stack_entry*> step_of(undo_stack_entry* e, bool whole_newest) {
     std::vector<undo_stack_entry*> out{e};
     if (e->group == 0 || !e->link.next) return out;
     for (bool newer : {true, false}) {
@@ -83,9 +102,27 @@ std::vector<undo_stack_entry*> step_of(undo_stack_entry* e) {
             out.push_back(r);
             q = newer ? q->previous : q->next;
         }
-        if (newer && !record_at(q)) return {e};  // reached the list's head
+        if (newer && !whole_newest && !record_at(q)) return {e};  // reached the list's head
     }
     return out;
+}
+
+void free_records(const std::vector<undo_stack_entry*>& records) {
+    for (undo_stack_entry* e : records) {
+        if (e->link.next) remqueue(&e->link);
+        dispose_undo_redo_stack_entry(e);
+    }
+}
+
+// Frees the oldest step that does not hold joining; false when there is none.
+bool free_oldest_step(undo_stack_entry* joining) {
+    const std::vector<undo_stack_entry*> spared =
+        joining ? step_of(joining, true)
+                : std::vector<undo_stack_entry*>{};
+    undo_stack_entry* oldest = oldest_in_use(false, spared);
+    if (!oldest) return false;
+    free_records(step_of(oldest, true));
+    return true;
 }
 
 }  // namespace
@@ -98,7 +135,7 @@ void undo_stack_entry::clean() {
     link = {nullptr, nullptr};
     tick = 0;
     is_layer_record = in_place = saved_mask_used = saved_mask_inverted = selection_saved = 0;
-    in_pool = name_flag_a = name_flag_b = is_protected = 0;
+    in_pool = in_use = name_flag_a = name_flag_b = is_protected = 0;
     has_uwd = has_udd = has_ufd = has_utd = tiles_aliased = 0;
     kind = name_token = 0;
     name_handle = nullptr;
@@ -153,12 +190,12 @@ void undo_stack_entry::clean() {
 
 void init_undo_vector() {
     if (undo_vector) return;
-    undo_vector = new undo_stack_entry[kUndoPoolSize];
+    undo_vector = new undo_stack_entry[kUndoRecordCount];
     initqueue(&undo_free_list);
-    // The level setting may not have been read: never fewer than one record in the pool.
+    // The level setting may not have been read: never fewer than one level.
     if (max_undo_vector < 1 || max_undo_vector > kUndoPoolSize)
         max_undo_vector = max_undo_vector < 1 ? 1 : kUndoPoolSize;
-    for (int i = 0; i < max_undo_vector; ++i) {
+    for (int i = 0; i < kUndoRecordCount; ++i) {
         undo_vector[i].in_pool = 1;
         insqueue(undo_free_list.previous, &undo_vector[i].link);
     }
@@ -181,58 +218,36 @@ short undo_levels_from_setting(const void* data, long size) {
 void redo_max_undo_vector(short levels) {
     init_undo_vector();
     if (levels < 1 || levels > kUndoPoolSize || levels == max_undo_vector) return;
-    if (levels > max_undo_vector) {
-        if (!has_links(undo_free_list)) initqueue(&undo_free_list);
-        for (int i = 0; i < kUndoPoolSize && max_undo_vector < levels; ++i) {
-            undo_stack_entry* e = &undo_vector[i];
-            if (e->in_pool) continue;
-            e->clean();
-            insqueue(undo_free_list.previous, &e->link);
-            e->in_pool = 1;
-            ++max_undo_vector;
-        }
-        return;
-    }
-    while (max_undo_vector > levels) {
-        undo_stack_entry* e = alloc_undo_stack_entry();
-        e->in_pool = 0;
-        --max_undo_vector;
+    max_undo_vector = levels;
+    while (undo_steps_in_use() > max_undo_vector && free_oldest_step(nullptr)) {
     }
 }
 
-undo_stack_entry* alloc_undo_stack_entry() {
+int undo_steps_in_use() {
+    if (!undo_vector) return 0;
+    int steps = 0;
+    for (int i = 0; i < kUndoRecordCount; ++i)
+        if (undo_vector[i].in_use && starts_step(&undo_vector[i])) ++steps;
+    return steps;
+}
+
+undo_stack_entry* alloc_undo_stack_entry(undo_stack_entry* joining) {
     init_undo_vector();
-    if (emptyqueue(&undo_free_list)) {
-        undo_stack_entry* oldest = oldest_pooled(false);
-        if (!oldest) {
-            // Ticks from before a wrap of the count: take the oldest pooled record anyway.
-            for (int i = 0; i < kUndoPoolSize; ++i) {
-                undo_stack_entry* e = &undo_vector[i];
-                if (e->in_pool && (!oldest || e->tick < oldest->tick)) oldest = e;
-            }
+    if (max_undo_vector < 1) max_undo_vector = 1;
+    if (!joining || !joining->in_use) {
+        joining = nullptr;
+        while (undo_steps_in_use() >= max_undo_vector && free_oldest_step(nullptr)) {
         }
-        // A step of several records goes whole: a part of it could not undo on its own.
-        if (oldest)
-            for (undo_stack_entry* e : step_of(oldest)) {
-                if (e->link.next) remqueue(&e->link);
-                dispose_undo_redo_stack_entry(e);
-            }
     }
-    if (emptyqueue(&undo_free_list)) {
-        // No record counts toward the levels: the list head must never be handed out.
-        for (int i = 0; i < kUndoPoolSize; ++i) {
-            if (undo_vector[i].in_pool) continue;
-            undo_vector[i].clean();
-            undo_vector[i].in_pool = 1;
-            insqueue(&undo_free_list, &undo_vector[i].link);
-            ++max_undo_vector;
-            break;
-        }
+    // A step of several records goes whole: a part of it could not undo on its own.
+    if (emptyqueue(&undo_free_list) && !free_oldest_step(joining)) {
+        // The joined step holds every record: its oldest one goes alone.
+        if (undo_stack_entry* oldest = oldest_in_use(false)) free_records({oldest});
     }
     undo_stack_entry* e = undo_entry_of(undo_free_list.next);
     remqueue(&e->link);
     e->clean();
-    e->in_pool = 1;
+    e->in_pool = e->in_use = 1;
     return e;
 }
 
@@ -283,6 +298,7 @@ void dispose_undo_redo_stack_entry(undo_stack_entry* e) {
     e->saved_rect = {0, 0, 0, 0};
     e->target_picture = nullptr;
     e->target_layer = nullptr;
+    e->in_use = 0;
     insqueue(&undo_free_list, &e->link);
     // A mask-painting record may only point at the mask its layer still uses (until an undo
     // exchanges them); a mask no longer the layer's, and every other record's, is its own.
@@ -310,10 +326,9 @@ void dispose_undo_queue(queue* list) {
 
 bool dispose_oldest_undo() {
     if (!undo_vector) return false;
-    undo_stack_entry* oldest = oldest_pooled(true);
+    undo_stack_entry* oldest = oldest_in_use(true);
     if (!oldest) return false;
-    if (oldest->link.next) remqueue(&oldest->link);
-    dispose_undo_redo_stack_entry(oldest);
+    free_records(step_of(oldest, false));
     return true;
 }
 

@@ -1,8 +1,8 @@
-// Undo records and the pool of 32 that every open document shares. A document keeps the records
-// of its changes in its undo list and the undone ones in its redo list, newest first; when a
-// record is wanted and none is free, the oldest one in use is reused, whichever document it
-// belongs to. The tile store asks for the oldest records back when memory or the paging file
-// runs short.
+// Undo records and the pool that every open document shares. A document keeps the records of its
+// changes in its undo list and the undone ones in its redo list, newest first. The levels count
+// steps (a record alone, or the records of one meta-undo group): when a new step would pass them,
+// or no record is free, the oldest step in use goes whole, whichever document it belongs to. The
+// tile store asks for the oldest steps back when memory or the paging file runs short.
 #pragma once
 
 #include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
@@ -24,7 +24,9 @@ struct move_note {
     queue* anchor;  // the list element after which the layer is put back
 };
 
-constexpr int kUndoPoolSize = 32;
+constexpr int kUndoPoolSize = 32;  // the most undo levels
+// Records in the pool: room for steps of many records (one a layer) at every level.
+constexpr int kUndoRecordCount = 16 * kUndoPoolSize;
 constexpr int kUndoNameLength = 512;
 
 struct undo_stack_entry {
@@ -44,6 +46,7 @@ struct undo_stack_entry {
     UInt8 saved_mask_inverted;
     UInt8 selection_saved;
     UInt8 in_pool;
+    UInt8 in_use;  // in a document's undo or redo list, not the free list
     UInt8 name_flag_a;
     UInt8 name_flag_b;
     UInt8 is_protected;  // its databases are being made: never reclaimed meanwhile
@@ -119,7 +122,7 @@ inline undo_stack_entry* newest_entry(queue* list) {
 
 extern undo_stack_entry* undo_vector;  // the pool; null until first used
 extern queue undo_free_list;
-extern short max_undo_vector;  // undo levels, 1 to 32
+extern short max_undo_vector;  // undo levels (steps), 1 to 32
 extern undo_stack_entry* undo_plugin_limit;
 extern undo_stack_entry* redo_plugin_limit;
 extern long undo_errors_in_operation;
@@ -135,8 +138,13 @@ void redo_max_undo_vector(short levels);
 // 32.
 short undo_levels_from_setting(const void* data, long size);
 
-// Never null: the oldest pooled record is reused when none is free.
-undo_stack_entry* alloc_undo_stack_entry();
+// Never null. A record that starts a step first frees the oldest steps until fewer than the levels
+// are held; joining is the newest record of the step the new one joins (null: a new step), whose
+// step is never freed whole for it. When no record is free the oldest step goes, and only when
+// the joined step holds every record does its oldest record go alone.
+undo_stack_entry* alloc_undo_stack_entry(undo_stack_entry* joining = nullptr);
+// The steps the pool's lists hold, over every document.
+int undo_steps_in_use();
 // The caller has taken the record out of its list.
 void dispose_undo_redo_stack_entry(undo_stack_entry* entry);
 void dispose_undo_stack_entry(undo_stack_entry* entry);
@@ -144,8 +152,9 @@ void dispose_redo_stack_entry(undo_stack_entry* entry);
 // Disposes every record of a document's undo or redo list, newest first.
 void dispose_undo_queue(queue* list);
 
-// The tile store's free-memory request: frees the oldest unprotected record that saved pixels;
-// false when there is none.
+// The tile store's free-memory request: frees the step of the oldest unprotected record that
+// saved pixels (only that record when its step is its list's newest, which may still be
+// filling); false when there is none.
 bool dispose_oldest_undo();
 
 // Closes the open record of the current document: its shared tiles get their own copies.

@@ -8,6 +8,8 @@
 #include "core/KVStringUTF8.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/PackedFrisket.h"
 #include "fileio/native/RiffCodec.h"
 #include "fileio/native/Thumbnails.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
@@ -355,8 +357,13 @@ short write_resources(canvas* doc, RIFF_IO_Block* b, bool with_previews) {
         DisposeHandle(profile);
     }
     write_flags(doc, b);
-    // Paths read with the document are written back until the path list can hold them.
-    if (!doc->kept_paths.empty()) add(b, doc->kept_paths, FOUR_CHAR_CODE("FSKT"), kFrisketsName);
+    // The document's own paths, those drawn on the canvas.
+    if (doc->friskets.next && !emptyqueue(&doc->friskets)) {
+        Handle paths = pack_frisket_queue(&doc->friskets, 0, true);
+        if (!paths) return 1;
+        ro_AddResource(b, paths, FOUR_CHAR_CODE("FSKT"), 0, kFrisketsName);
+        DisposeHandle(paths);
+    }
     return 0;
 }
 
@@ -383,17 +390,17 @@ bool read_resources(canvas* doc, RIFF_IO_Block* b, bool skip, bool, bool) {
     }
 
     if (!skip) {
-        // The file is the kept paths' only source: those of an earlier read go.
-        doc->kept_paths.clear();
+        // The file is the paths' only source: those the document had go.
+        if (!doc->friskets.next) initqueue(&doc->friskets);
+        free_frisket_queue(&doc->friskets);
         r = get_record(b, FOUR_CHAR_CODE("FSKT"), found);
-        if (found &&
-            (r.size() < 4 || r.size() % 4 != 0 || get_n32(r.data()) != FOUR_CHAR_CODE("FSKT"))) {
+        if (found && !unpack_frisket_block(&doc->friskets,
+                                           reinterpret_cast<const char*>(r.data()),
+                                           long(r.size()), false, nullptr)) {
             damaged(FOUR_CHAR_CODE("FSKT"));
             found = false;
         }
-        if (found) {
-            doc->kept_paths = r;
-        } else if (doc->kept_paths.empty() && emptyqueue(&doc->friskets)) {
+        if (!found && emptyqueue(&doc->friskets)) {
             doc->selection_rect = Rect{0, 0, doc->height, doc->width};
             std::fill(std::begin(doc->selection_flags), std::end(doc->selection_flags), UInt8(0));
         }

@@ -66,7 +66,8 @@ void swap_packed_emap_impasto(UInt8* record);          // 702 bytes
 void convert_v9_LIPR_to_v10(UInt8* record);
 float float_swap(float value);
 
-// The document records of a block (nothing without a block). Always 0.
+// The document records of a block (nothing without a block). 0, or 1 when memory for the
+// document's paths runs out.
 short write_resources(canvas* doc, RIFF_IO_Block* block, bool with_previews);
 // False only when the user cancelled in the paths question (never asked here: the paths are
 // kept as they were read). Without a block the paper colour becomes −1.

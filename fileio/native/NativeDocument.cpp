@@ -18,6 +18,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "editing/selection/PackedFrisket.h"
 #include "editing/selection/SelectionRecords.h"
+#include "editing/transform/ReferenceLayers.h"
 #include "editing/shapes/PackedShape.h"
 #include "editing/text/CText.h"
 #include "fileio/native/DocumentRecords.h"
@@ -64,6 +65,50 @@ bool wet_active(picture* p) {
 }
 
 bool depth_enabled(picture* p) { return p->dd.valid(); }
+
+// The source a reference layer's block is followed by: an image layer with pixels, else null
+// (the layer is then written as an ordinary image layer, its rendered pixels kept).
+layer* reference_source(const cruiser* c) {
+    if (c->kind != kCruiserPicture) return nullptr;
+    const auto* l = static_cast<const layer*>(c);
+    if (l->ref_kind != kRefPicture || !l->ref_picture || l->ref_picture->is_document) return nullptr;
+    auto* src = dynamic_cast<layer*>(l->ref_picture);
+    if (!src || src->kind != kCruiserPicture || src->ref_kind != kRefNone || !src->pd.valid())
+        return nullptr;
+    const Rect& b = src->bounds;
+    return b.bottom > b.top && b.right > b.left ? src : nullptr;
+}
+
+// The reference fields of a layer's properties: the transform, with the source point taken
+// from the source's top-left.
+void reference_properties(const layer* l, const picture* src, RIFF_Layer_Properties& p) {
+    const SInt32* v = l->ref_transform.v;
+    p.reference = kRefPicture;
+    p.reference_byte = l->ref_extra_bytes[0];
+    p.reference_count = l->ref_extra_words[0];
+    p.source_offset[0] = SInt32(UInt32(v[kRefSourceX]) - (UInt32(UInt16(src->bounds.left)) << 16));
+    p.source_offset[1] = SInt32(UInt32(v[kRefSourceY]) - (UInt32(UInt16(src->bounds.top)) << 16));
+    std::copy(v + kRefForwardsXX, v + kRefForwardsXX + 8, p.transform);
+    p.further[0] = v[kRefDestX];
+    p.further[1] = v[kRefDestY];
+}
+
+// The reverse, once the source has arrived: a render quality outside the known ones reads as
+// the nearest pixel.
+void take_reference(layer* l, layer* src, const RIFF_Layer_Properties& p) {
+    SInt32* v = l->ref_transform.v;
+    v[kRefSourceX] = SInt32(UInt32(p.source_offset[0]) + (UInt32(UInt16(src->bounds.left)) << 16));
+    v[kRefSourceY] = SInt32(UInt32(p.source_offset[1]) + (UInt32(UInt16(src->bounds.top)) << 16));
+    std::copy(p.transform, p.transform + 8, v + kRefForwardsXX);
+    v[kRefDestX] = p.further[0];
+    v[kRefDestY] = p.further[1];
+    l->ref_extra_bytes[0] = p.reference_byte ? 1 : 0;
+    l->ref_extra_words[0] =
+        p.reference_count == kRenderInterpolated ? kRenderInterpolated : kRenderNearest;
+    l->ref_picture = src;
+    l->ref_kind = kRefPicture;
+    ++src->use_count;
+}
 
 std::vector<user_mask*> channels_of(picture* p) {
     std::vector<user_mask*> out;
@@ -206,7 +251,8 @@ struct Writer {
     }
 
     bool raster_block(RIFF_IO_Block* b, layer* l);
-    bool item_block(cruiser* c, bool more, RIFF_IO_Block*& open);
+    // source: c is a reference layer's source, written after it with no blocks of its own.
+    bool item_block(cruiser* c, bool more, RIFF_IO_Block*& open, bool source = false);
 };
 
 bool Writer::raster_block(RIFF_IO_Block* b, layer* l) {
@@ -241,6 +287,7 @@ bool Writer::raster_block(RIFF_IO_Block* b, layer* l) {
     p.name = std::string(l->name);
     p.flags = SInt32(l->flags);
     p.composite_depth = l->composite_depth;
+    if (const layer* src = reference_source(l)) reference_properties(l, src, p);
     UInt8 record[kLayerPropertiesRecordSize];
     pack_layer_properties(p, record);
     ro_AddResource(b, record, kLayerPropertiesRecordSize, kPropertiesType, 0, nullptr);
@@ -271,7 +318,7 @@ bool Writer::raster_block(RIFF_IO_Block* b, layer* l) {
     return true;
 }
 
-bool Writer::item_block(cruiser* c, bool more, RIFF_IO_Block*& open) {
+bool Writer::item_block(cruiser* c, bool more, RIFF_IO_Block*& open, bool source) {
     const bool raster = is_raster(c);
     layer* l = raster ? static_cast<layer*>(c) : nullptr;
     const short rows = raster ? short(c->bounds.bottom - c->bounds.top) : 0;
@@ -290,7 +337,7 @@ bool Writer::item_block(cruiser* c, bool more, RIFF_IO_Block*& open) {
     h.levels = kRiffLevels;
     h.top = c->bounds.top;
     h.left = c->bounds.left;
-    if (c == doc->floating_picture) h.flags |= kRiffCurrentLayer;
+    if (c == doc->floating_picture && !source) h.flags |= kRiffCurrentLayer;
     switch (c->kind) {
         case kCruiserWatercolor: h.flags |= kRiffWatercolourOrWet; break;
         case kCruiserLiquidInk: h.flags |= kRiffLiquidInk; break;
@@ -344,11 +391,13 @@ bool Writer::item_block(cruiser* c, bool more, RIFF_IO_Block*& open) {
         note_record(b, c);
     }
     ro_EndResources(b);
-    // A layer mask is a block of its own right after its layer's, so the layer's block always
-    // has a follower then.
-    const bool with_mask = c->mask && c->mask->pixels.valid();
+    // A layer mask is a block of its own right after its layer's (and a reference layer's
+    // source), so the layer's block always has a follower then.
+    const bool with_mask = !source && c->mask && c->mask->pixels.valid();
+    layer* ref_source = source ? nullptr : reference_source(c);
     open = nullptr;
-    ro_close(b, more || with_mask);
+    ro_close(b, more || with_mask || ref_source);
+    if (ref_source && !item_block(ref_source, more || with_mask, open, true)) return false;
     if (with_mask && !write_layer_mask(out, c->mask, raw, more)) return false;
     return bool(out);
 }
@@ -404,6 +453,9 @@ struct Reader {
     short name_counter = 1;
     cruiser_group* container = nullptr;
     std::vector<cruiser_group*> stack;  // the enclosing containers of the open levels
+    // A reference layer whose source is the next block, and its properties.
+    layer* pending_reference = nullptr;
+    RIFF_Layer_Properties pending_properties;
 
     bool fit(short width) {
         if (width < 0) return false;
@@ -568,6 +620,10 @@ bool Reader::document_block(RIFF_IO_Block* b, bool with_records, bool clear_mask
 
 int Reader::layer_block(RIFF_IO_Block* b, cruiser*& previous) {
     const RIFF_Header& h = b->header;
+    // A reference layer's source comes right after it; any other block leaves the layer an
+    // ordinary image layer with its rendered pixels.
+    layer* referring = pending_reference;
+    pending_reference = nullptr;
     if (h.flags & kRiffLayerMask) {
         if (!previous || !read_layer_mask(previous, doc->bounds, b)) {
             alert(kNativeLineAlert);
@@ -655,6 +711,10 @@ int Reader::layer_block(RIFF_IO_Block* b, cruiser*& previous) {
             RIFF_Layer_Properties p;
             unpack_layer_properties(reinterpret_cast<const UInt8*>(*props), p);
             level = std::max<short>(1, p.nest_level);
+            if (p.reference == kRefPicture && l->kind == kCruiserPicture && !referring) {
+                pending_reference = l;
+                pending_properties = p;
+            }
             l->selected = p.selected;
             if (!p.name.empty()) l->name = TKVStringUTF8(p.name);
             l->feather = p.feather;
@@ -694,6 +754,11 @@ int Reader::layer_block(RIFF_IO_Block* b, cruiser*& previous) {
         }
         l->note = note_of(b);
         remqueue(&l->link);
+        if (referring && l->kind == kCruiserPicture) {
+            // Kept by its reference layer, outside the tree; a layer mask next is the layer's.
+            take_reference(referring, l, pending_properties);
+            return report() ? 1 : -1;
+        }
         // Older files have no layers inside raster layers.
         if (!place(l, level, is_new)) {
             dispose_cruiser(l);
@@ -989,7 +1054,10 @@ short write_RIFF(std::ostream* stream, canvas* doc, bool with_resources, bool wi
     for (user_mask* m : channels) w.channel_rows(b, m, index++, 0, 0, doc->height, doc->width);
     if (depth_enabled(doc)) w.rows_of(b, doc->dd, 9, index, 0, 0, doc->height, doc->width);
     w.channel_records(b, channels);
-    if (with_resources) write_resources(doc, b, with_previews);
+    if (with_resources && write_resources(doc, b, with_previews) != 0) {
+        ro_close(b, false);
+        return fail(kNativeMemoryAlert);
+    }
     ro_EndResources(b);
 
     std::vector<cruiser*> items;

@@ -667,8 +667,9 @@ const ProgramOption kCheckOptions[] = {
      "make a text, a shape and a watercolour layer in a new document and\n"
      "transform each after answering Yes to making it an image layer, then\n"
      "undo; drop a text layer; collapse a group with a masked layer; save,\n"
-     "close and reopen it with a renamed text layer; the screen grabs go\n"
-     "to DIR; say what was seen, quit\n",
+     "close and reopen it with a renamed text layer, a placed reference\n"
+     "layer, paths, a chosen paper and played lighting; the screen grabs\n"
+     "go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_layer_commit_check(v[0]); },
      layer_commit_check_passed},

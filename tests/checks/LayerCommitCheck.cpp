@@ -8,13 +8,20 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "tests/checks/CheckSupport.h"
+#include "brushes/wet/ImpastoLighting.h"
 #include "brushes/wet/WaterColorLayer.h"
 #include "commands/table/CommandParams.h"
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/shapes/ShapeDefaults.h"
+#include "editing/transform/ReferenceLayers.h"
+#include "framework/events/EventResponder.h"
+#include "framework/mac/MacButton.h"
+#include "materials/PaperLibrary.h"
+#include "platform/core/MacMemory.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
@@ -51,6 +58,10 @@ enum {
     kNameClick,
     kNameType,
     kRename,
+    kPlace,
+    kSelectAll,
+    kPaper,
+    kLighting,
     kSave,
     kClose,
     kReopen,
@@ -91,9 +102,13 @@ const char* const kSaid[kStepCount] = {
     "a click with the text tool placed a third text",
     "typing made a third text layer",
     "Layers > Layer Attributes renamed the text layer",
+    "File > Place placed a picture file as a reference layer",
+    "Select > All gave the canvas itself a path",
+    "a paper button's click chose a paper for the document",
+    "a recorded lighting change played back into the document",
     "File > Save As saved the document",
     "File > Close closed it",
-    "File > Open opened it again with every layer, its kind and its name",
+    "File > Open opened it again with every layer, its kind, name and paths, and the rest",
 };
 
 // What the layer list holds: each item's kind and name, top level first.
@@ -105,8 +120,76 @@ std::vector<std::pair<short, std::string>> items_of(canvas* doc) {
     return out;
 }
 
+// What a save must keep besides the layers' kinds and names, read field by field.
+struct Kept {
+    std::vector<std::string> layer_paths;  // each top-level item's paths, packed
+    std::string canvas_paths;
+    std::string paper;
+    std::string lighting;  // the stored lighting record
+    bool reference = false;
+    ref_trans transform{};
+    Rect source{0, 0, 0, 0};
+    std::vector<UInt32> source_pixels;
+};
+
+// A path list's paths field by field: flags, points, bounds, feather, control points and name,
+// members and holes within. The path tools' selection and walk marks, the nesting level the
+// walkers set and the rasteriser's rectangle hint are the session's, not the file's.
+std::string packed(queue* paths) {
+    std::string out;
+    if (!paths->next) return out;
+    for (queue* q = paths->next; q != paths; q = q->next) {
+        const frisket* f = frisket_of(q);
+        char t[160];
+        const unsigned kept = f->flags & ~unsigned(kFrisketLocked | kFrisketSelected | kFrisketCptsLocked);
+        std::snprintf(t, sizeof t, "[%X %d (%d %d %d %d) %d %d %d ", kept, f->point_count,
+                      int(f->bounds.min_x), int(f->bounds.min_y), int(f->bounds.max_x), int(f->bounds.max_y),
+                      int(f->feather_radius), f->cpt_count, f->group);
+        out += t;
+        out.append(reinterpret_cast<const char*>(f->name + 1), f->name[0]);
+        if (const BPoint* p = frisket_points(f))
+            for (int i = 0; i <= f->point_count; ++i) out += " " + std::to_string(p[i].x) + "," + std::to_string(p[i].y);
+        out += packed(const_cast<queue*>(&f->holes)) + "]";
+    }
+    return out;
+}
+
+Kept kept_of(canvas* doc) {
+    Kept k;
+    if (!doc) return k;
+    k.canvas_paths = packed(&doc->friskets);
+    if (Handle t = doc->getPaperTexture()) k.paper.assign(*t, size_t(GetHandleSize(t)));
+    if (doc->impasto_map) {
+        UInt8 record[kPackedEmapImpastoLength];
+        write_emap_impasto_record(*doc->impasto_map, record);
+        k.lighting.assign(reinterpret_cast<const char*>(record), sizeof record);
+    }
+    for (queue* q = doc->children.next; q != &doc->children; q = q->next) {
+        cruiser* c = cruiser::FromLink(q);
+        auto* p = dynamic_cast<picture*>(c);
+        k.layer_paths.push_back(p ? packed(&p->friskets) : std::string());
+        auto* l = dynamic_cast<layer*>(c);
+        if (!l || l->ref_kind != kRefPicture || !l->ref_picture) continue;
+        picture* src = l->ref_picture;
+        k.reference = true;
+        k.transform = l->ref_transform;
+        k.source = src->bounds;
+        const short w = short(src->bounds.right - src->bounds.left);
+        std::vector<UInt32> row(size_t(std::max<short>(w, 0)));
+        for (short y = src->bounds.top; y < src->bounds.bottom && w > 0; ++y) {
+            RIP_pb_get(src->pd, short(y - src->origin_v), short(src->bounds.left - src->origin_h), w, row.data());
+            k.source_pixels.insert(k.source_pixels.end(), row.begin(), row.end());
+        }
+    }
+    return k;
+}
+
 struct Check : CheckProgress {
     std::vector<std::pair<short, std::string>> saved_items;
+    Kept kept;
+    CheckRecording recording;
+    std::string paper_name;
+    short lighting_amount = 0;
     std::string saved;
     std::vector<UInt32> committed;
     Rect committed_bounds{0, 0, 0, 0};
@@ -228,8 +311,60 @@ void run(canvas* doc, int step) {
             pick("Layers", "Layer Attributes");
             gCheck->answers->Then(TypedAnswer({{3, "Title"}}, 1));
             break;
+        case kPlace: {
+            // A picture file of the check's own: a 24 x 16 gradient.
+            ScreenPixels picture;
+            picture.width = 24;
+            picture.height = 16;
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x)
+                    picture.pixels.push_back(UInt32(x * 10) << 16 | UInt32(y * 15) << 8 | 0x40);
+            const std::string file = gCheck->folder + "/placed.png";
+            if (!WritePixelsPNG(picture, file)) return fail("no picture file could be written");
+            pick("File", "Place");
+            gCheck->answers->OpenFiles({file});
+            gCheck->answers->PressButton(AskKind::Dialog, 1);
+            break;
+        }
+        case kSelectAll: pick("Select", "All"); break;
+        case kPaper: {
+            // The click a paper button of the papers panel sends, naming the library's first
+            // paper.
+            namespace FW = Vexlo::Lumivar::Framework;
+            Str255 name;
+            if (!first_paper_name(name)) return fail("no paper in the library");
+            gCheck->paper_name.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+            std::wstring wide(gCheck->paper_name.begin(), gCheck->paper_name.end());
+            FW::IEventResponder* responder =
+                FW::EventResponderRegistry::instance()->find(FW::EventResponderNames::kPaperTextureClickEvent);
+            if (!responder) return fail("no paper button responder");
+            FW::Mac::Button button(nullptr);
+            button.clickEvent()->registerForEvent(responder);
+            button.setUserData(wide.data());
+            button.onClick();
+            break;
+        }
+        case kLighting: {
+            // The lighting changed as the lighting dialog would, recorded, and played back.
+            if (!doc->impasto_map && !create_impasto(doc)) return fail("no lighting");
+            emap_impasto lit = *doc->impasto_map;
+            lit.amount = short(lit.amount == 61 ? 37 : 61);
+            lit.exposure = 1.25f;
+            gCheck->lighting_amount = lit.amount;
+            if (!check_start_recording(gCheck->recording, gCheck->folder)) return fail("no recording");
+            rec_impasto_lighting(&lit);
+            check_end_recording(gCheck->recording, false);
+            check_play_recording(
+                gCheck->recording, [](short token) { return token == kImpastoLightingToken; },
+                [](short, bool played) {
+                    if (!played) fail("the lighting did not play");
+                });
+            check_end_recording(gCheck->recording, true);
+            break;
+        }
         case kSave:
             set_tool(1);
+            gCheck->kept = kept_of(doc);
             gCheck->saved_items = items_of(doc);
             gCheck->saved = gCheck->folder + "/kept.rif";
             std::remove(gCheck->saved.c_str());
@@ -366,6 +501,24 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("  the text layer is named \"" + (c ? std::string(c->name) : std::string()) + "\"");
             need(c && c->kind == kCruiserText && std::string(c->name) == "Title", "the new name");
             break;
+        case kPlace: {
+            auto* l = dynamic_cast<layer*>(c);
+            need(l && l->ref_kind == kRefPicture && l->ref_picture, "a reference layer");
+            break;
+        }
+        case kSelectAll:
+            need(doc->friskets.next && !emptyqueue(&doc->friskets), "a path of the canvas");
+            break;
+        case kPaper: {
+            check_say("  the paper chosen: \"" + gCheck->paper_name + "\"");
+            need(doc->getPaperTexture() != nullptr, "the document's paper");
+            break;
+        }
+        case kLighting:
+            need(doc->impasto_map && doc->impasto_map->amount == gCheck->lighting_amount &&
+                     doc->impasto_map->exposure == 1.25f,
+                 "the played lighting in the document");
+            break;
         case kSave: {
             FILE* f = std::fopen(gCheck->saved.c_str(), "rb");
             need(f != nullptr, "the file");
@@ -379,6 +532,25 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             for (const auto& [kind, name] : now) listed += std::to_string(kind) + " \"" + name + "\"; ";
             check_say("  the reopened layers: " + listed);
             need(doc && now == gCheck->saved_items, "the same layers, kinds and names as saved");
+            const Kept was = gCheck->kept, is = kept_of(doc);
+            size_t with_paths = 0;
+            for (const std::string& p : was.layer_paths) with_paths += !p.empty();
+            check_say("  " + std::to_string(with_paths) + " layers with paths, canvas paths of " +
+                      std::to_string(was.canvas_paths.size()) + " bytes, paper of " + std::to_string(was.paper.size()) +
+                      " bytes, reference source " + rect_text(was.source));
+            need(with_paths > 0 && is.layer_paths == was.layer_paths, "every layer's paths");
+            need(!was.canvas_paths.empty() && is.canvas_paths == was.canvas_paths, "the canvas's paths");
+            need(!was.paper.empty() && is.paper == was.paper, "the chosen paper");
+            need(!was.lighting.empty() && is.lighting == was.lighting, "the played lighting");
+            need(doc && doc->impasto_map && doc->impasto_map->amount == gCheck->lighting_amount,
+                 "the lighting's amount");
+            bool same_transform = true;
+            for (int i = 0; i < 12; ++i) same_transform = same_transform && is.transform.v[i] == was.transform.v[i];
+            need(was.reference && is.reference && same_transform, "the reference layer and its transform");
+            need(is.source.top == was.source.top && is.source.left == was.source.left &&
+                     is.source.bottom == was.source.bottom && is.source.right == was.source.right &&
+                     !was.source_pixels.empty() && is.source_pixels == was.source_pixels,
+                 "the reference layer's source picture");
             break;
         }
         case kShapeDrag:

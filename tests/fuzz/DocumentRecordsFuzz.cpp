@@ -11,6 +11,8 @@
 #include "app/resources/ResourceFlippers.h"
 #include "color/management/CMDocument.h"
 #include "document/canvas/Canvas.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/PackedFrisket.h"
 #include "fileio/native/DocumentRecords.h"
 #include "fileio/native/EmbeddedPreview.h"
 #include "fileio/native/RiffCodec.h"
@@ -37,6 +39,7 @@ canvas* new_document() {
 }
 
 void dispose(canvas* c) {
+    free_frisket_queue(&c->friskets);  // no document services free them here
     delete c->cm_document;
     c->cm_document = nullptr;
     c->Dispose();
@@ -64,11 +67,22 @@ std::string rewrite(canvas* c) {
     return out.str();
 }
 
-bool same_records(const canvas* a, const canvas* b) {
+// The document's paths as the writer packs them.
+std::string packed_paths(canvas* c) {
+    if (!c->friskets.next || emptyqueue(&c->friskets)) return {};
+    Handle h = pack_frisket_queue(&c->friskets, 0, true);
+    if (!h) return {};
+    std::string out(*h, size_t(GetHandleSize(h)));
+    DisposeHandle(h);
+    return out;
+}
+
+bool same_records(canvas* a, canvas* b) {
     return a->paper_color == b->paper_color && a->kept_annotations == b->kept_annotations &&
            a->kept_guides == b->kept_guides && a->kept_mosaic == b->kept_mosaic &&
            a->kept_impasto_lighting == b->kept_impasto_lighting &&
-           a->autopainting_settings == b->autopainting_settings && a->kept_paths == b->kept_paths &&
+           a->autopainting_settings == b->autopainting_settings &&
+           packed_paths(a) == packed_paths(b) &&
            a->wrap_mode == b->wrap_mode && a->wrap_around == b->wrap_around;
 }
 

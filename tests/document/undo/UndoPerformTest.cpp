@@ -254,7 +254,7 @@ TEST_F(Performing, ALayerMaskCopyThatCannotBeMadeLeavesNoRecord) {
     EXPECT_FALSE(init_layer_mask_undo(doc, l, 1));
     EXPECT_TRUE(emptyqueue(&doc->undo_queue));
     EXPECT_EQ(l->mask, mask);
-    EXPECT_EQ(Count(&undo_free_list), kUndoPoolSize);
+    EXPECT_EQ(Count(&undo_free_list), kUndoRecordCount);
     l->mask = nullptr;
 }
 

@@ -2,6 +2,7 @@
 #include "UndoFixture.h"
 #include "document/undo/UndoStore.h"
 #include "platform/core/Ticks.h"
+#include "platform/testing/TickClock.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST_F(UndoPool, TheOldestRecordOfAnyListIsReusedFirst) {
     canvas* b = Doc();
     Open(b, 16, 10);  // older ticks although opened later
     undo_stack_entry* oldest = undo_entry_of(b->undo_queue.previous);
-    EXPECT_TRUE(emptyqueue(&undo_free_list));
+    EXPECT_EQ(undo_steps_in_use(), kUndoPoolSize);
     undo_stack_entry* e = alloc_undo_stack_entry();
     EXPECT_EQ(e, oldest);
     EXPECT_EQ(Count(&b->undo_queue), 15);
@@ -41,46 +42,86 @@ TEST_F(UndoPool, TheOldestRecordOfAnyListIsReusedFirst) {
     dispose_undo_stack_entry(e);
 }
 
-// A step of several records (one meta-undo group) is reclaimed whole, never in part; a step
-// that holds its list's newest record may still be filling and loses only its oldest record.
-TEST_F(UndoPool, TheOldestStepOfSeveralRecordsIsReclaimedWhole) {
-    redo_max_undo_vector(4);
-    canvas* a = Doc();
-    Open(a, 4, 10);
-    // The two oldest records are one step.
-    undo_stack_entry* oldest = undo_entry_of(a->undo_queue.previous);
-    undo_stack_entry* second = undo_entry_of(oldest->link.previous);
-    oldest->group = second->group = 7;
-    undo_stack_entry* e = alloc_undo_stack_entry();
-    EXPECT_EQ(Count(&a->undo_queue), 2);
-    EXPECT_FALSE(emptyqueue(&undo_free_list));
-    dispose_undo_stack_entry(e);
-
-    for (undo_stack_entry* r = Newest(a); r; r = Newest(a)) {
-        remqueue(&r->link);
-        dispose_undo_stack_entry(r);
-    }
-    Open(a, 4, 20);
-    for (queue* q = a->undo_queue.next; q != &a->undo_queue; q = q->next) undo_entry_of(q)->group = 9;
-    e = alloc_undo_stack_entry();
-    EXPECT_EQ(Count(&a->undo_queue), 3);
-    dispose_undo_stack_entry(e);
+// Opens one step of n records in doc, one tick apart from first_tick, under meta-undo group g.
+void OpenStep(canvas* doc, int n, UInt32 first_tick, long g) {
+    doc->setMetaUndoGroup(g);
+    Open(doc, n, first_tick);
+    doc->setMetaUndoGroup(0);
 }
 
-TEST_F(UndoPool, ShrinkingFreesTheOldestAndGrowingAddsCleanRecords) {
+// The levels count steps (one meta-undo group of records is one), and the oldest step goes whole
+// once a new one would pass them; a record joining the newest step frees nothing.
+TEST_F(UndoPool, LevelsCountStepsAndTheOldestStepGoesWhole) {
+    redo_max_undo_vector(3);
+    canvas* a = Doc();
+    canvas* b = Doc();
+    OpenStep(a, 5, 10, 7);  // a flip over five layers
+    OpenStep(b, 1, 20, 0);
+    OpenStep(a, 4, 30, 8);
+    EXPECT_EQ(undo_steps_in_use(), 3);
+    EXPECT_EQ(Count(&a->undo_queue), 9);
+    OpenStep(a, 3, 40, 8);  // joins the newest step
+    EXPECT_EQ(Count(&a->undo_queue), 12);
+    EXPECT_EQ(undo_steps_in_use(), 3);
+
+    OpenStep(b, 1, 50, 0);  // a fourth step: the five-record one goes, nothing else
+    EXPECT_EQ(undo_steps_in_use(), 3);
+    EXPECT_EQ(Count(&a->undo_queue), 7);
+    EXPECT_EQ(Count(&b->undo_queue), 2);
+    for (queue* q = a->undo_queue.next; q != &a->undo_queue; q = q->next)
+        EXPECT_EQ(undo_entry_of(q)->group, 8);
+
+    redo_max_undo_vector(1);  // fewer levels free the oldest steps whole
+    EXPECT_EQ(undo_steps_in_use(), 1);
+    EXPECT_TRUE(emptyqueue(&a->undo_queue));
+    EXPECT_EQ(Count(&b->undo_queue), 1);
+    EXPECT_EQ(Count(&undo_free_list), kUndoRecordCount - 1);
+}
+
+// A step bigger than the free records takes them from older steps first, and from itself (its
+// oldest record) only once it holds them all.
+TEST_F(UndoPool, AStepOfMoreRecordsThanAreFreeTakesOlderStepsFirst) {
+    redo_max_undo_vector(2);
+    canvas* a = Doc();
+    OpenStep(a, 3, 1, 4);
+    OpenStep(a, kUndoRecordCount + 3, 10, 9);
+    ASSERT_EQ(Count(&a->undo_queue), kUndoRecordCount);
+    for (queue* q = a->undo_queue.next; q != &a->undo_queue; q = q->next)
+        EXPECT_EQ(undo_entry_of(q)->group, 9);
+    EXPECT_EQ(undo_entry_of(a->undo_queue.previous)->tick, 13u);  // its own oldest three went
+}
+
+// The tile store's request frees the oldest step whole, but a step holding its list's newest
+// record may still be filling and loses only the record asked for.
+TEST_F(UndoPool, AMemoryRequestFreesAWholeStepButOnlyARecordOfTheNewest) {
+    TestSetTickCount(100);  // every record below is older than now
+    canvas* a = Doc();
+    OpenStep(a, 3, 1, 5);
+    OpenStep(a, 3, 10, 6);
+    for (queue* q = a->undo_queue.next; q != &a->undo_queue; q = q->next)
+        undo_entry_of(q)->target_layer = reinterpret_cast<picture*>(a);  // only compared
+    EXPECT_TRUE(dispose_oldest_undo());
+    EXPECT_EQ(Count(&a->undo_queue), 3);
+    EXPECT_TRUE(dispose_oldest_undo());
+    EXPECT_EQ(Count(&a->undo_queue), 2);
+    for (queue* q = a->undo_queue.next; q != &a->undo_queue; q = q->next)
+        undo_entry_of(q)->target_layer = nullptr;
+    TestUseRealClock();
+}
+
+TEST_F(UndoPool, ShrinkingFreesTheOldestAndBadLevelsChangeNothing) {
     canvas* a = Doc();
     Open(a, 32, 1);
     redo_max_undo_vector(1);
     EXPECT_EQ(max_undo_vector, 1);
     ASSERT_EQ(Count(&a->undo_queue), 1);
     EXPECT_EQ(Newest(a)->name_token, 31);  // the newest stays
-    int outside = 0;
-    for (int i = 0; i < kUndoPoolSize; ++i) outside += !undo_vector[i].in_pool;
-    EXPECT_EQ(outside, 31);
+    EXPECT_EQ(Count(&undo_free_list), kUndoRecordCount - 1);
 
     redo_max_undo_vector(4);
     EXPECT_EQ(max_undo_vector, 4);
-    EXPECT_EQ(Count(&undo_free_list), 3);
+    Open(a, 4, 100);
+    EXPECT_EQ(Count(&a->undo_queue), 4);
     for (short bad : {short(0), short(33), short(-1)}) {
         redo_max_undo_vector(bad);
         EXPECT_EQ(max_undo_vector, 4);
@@ -107,7 +148,7 @@ TEST_F(UndoPool, APoolWithoutLevelsNeverHandsOutItsListHead) {
     undo_stack_entry* e = alloc_undo_stack_entry();
     EXPECT_NE(reinterpret_cast<queue*>(e), &undo_free_list);
     EXPECT_GE(e, undo_vector);
-    EXPECT_LT(e, undo_vector + kUndoPoolSize);
+    EXPECT_LT(e, undo_vector + kUndoRecordCount);
     EXPECT_GE(max_undo_vector, 1);
     dispose_undo_stack_entry(e);
 }

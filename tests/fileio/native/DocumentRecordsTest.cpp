@@ -9,6 +9,8 @@
 
 #include "color/management/CMDocument.h"
 #include "document/DocumentFixture.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/PackedFrisket.h"
 #include "fileio/native/DocumentRecords.h"
 #include "fileio/native/RiffCodec.h"
 #include "platform/core/ByteOrder.h"
@@ -69,6 +71,8 @@ protected:
         back = make_picture(30, 40, "/tmp/records.lmv", 0, false);
     }
     void TearDown() override {
+        free_frisket_queue(&doc->friskets);  // no document services free them here
+        free_frisket_queue(&back->friskets);
         dispose_picture(doc);
         dispose_picture(back);
         DocumentTest::TearDown();
@@ -88,6 +92,16 @@ protected:
     canvas* doc = nullptr;
     canvas* back = nullptr;
 };
+
+// The document's paths as the writer packs them; empty without paths.
+Bytes packed_paths(canvas* c) {
+    if (!c->friskets.next || emptyqueue(&c->friskets)) return {};
+    Handle h = pack_frisket_queue(&c->friskets, 0, true);
+    if (!h) return {};
+    Bytes out(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+    DisposeHandle(h);
+    return out;
+}
 
 Bytes filled(size_t n, UInt8 seed) {
     Bytes b(n);
@@ -134,8 +148,13 @@ TEST_F(DocumentRecords, EveryRecordSurvivesAWriteAndARead) {
     doc->getCMDoc()->setProfileContent(profile, 5);
     doc->getCMDoc()->embedProfile() = true;
     doc->flags |= kCruiserHidden;
-    doc->kept_paths = {'F', 'S', 'K', 'T', 0, 0, 0, 1};
-    std::reverse(doc->kept_paths.begin(), doc->kept_paths.begin() + 4);  // the tag in memory order
+    // Two paths drawn on the canvas itself.
+    for (SInt32 at : {2, 9}) {
+        const BPoint tri[3] = {{at << 16, 3 << 16}, {(at + 8) << 16, 3 << 16}, {at << 16, 12 << 16}};
+        frisket* path = make_polygon_frisket(tri, 3);
+        ASSERT_NE(path, nullptr);
+        insqueue(doc->friskets.previous, &path->link);
+    }
 
     ASSERT_TRUE(ReadBack(write_block(doc)));
     EXPECT_TRUE(last_damaged_records().empty());
@@ -177,7 +196,9 @@ TEST_F(DocumentRecords, EveryRecordSurvivesAWriteAndARead) {
     EXPECT_TRUE(back->getCMDoc()->embedProfile());
     EXPECT_TRUE(back->IsHidden());
     EXPECT_TRUE(back->getCMDoc()->doNotColorManage());
-    EXPECT_EQ(back->kept_paths, doc->kept_paths);
+    ASSERT_EQ(countqueue(&back->friskets), 2);
+    EXPECT_EQ(frisket_of(back->friskets.previous)->bounds.min_x, 9 << 16);
+    EXPECT_EQ(packed_paths(back), packed_paths(doc));
 }
 
 // The records converted here, against their bytes in the file (no flippers are installed in

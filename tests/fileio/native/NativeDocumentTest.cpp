@@ -20,6 +20,7 @@
 #include "fileio/native/RiffCodec.h"
 #include "editing/text/CText.h"
 #include "editing/text/TextFonts.h"
+#include "editing/transform/ReferenceLayers.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
 #include "platform/testing/TempFolder.h"
@@ -318,6 +319,55 @@ TEST_F(NativeDocument, EveryItemReadsBackEqualAndWritesAgainByteForByte) {
     EXPECT_EQ(std::string(is[2]->name), "Inside");
 
     EXPECT_EQ(Write(back), first);
+}
+
+// A reference layer keeps its source and transform through the file: the source is the block
+// after the layer's, outside the tree, and the layer's own mask the block after that.
+TEST_F(NativeDocument, AReferenceLayerComesBackWithItsSourceTransformAndMask) {
+    canvas* doc = Keep(Current(20, 24, 0xFFFFFFFF));
+    layer* source = Image(doc, Rect{1, 2, 4, 6}, 0x5150, "Photo");
+    ref_trans t{};
+    constexpr SInt32 kOne = 65536;
+    t.v[kRefSourceX] = 2 * kOne;
+    t.v[kRefSourceY] = 1 * kOne;
+    t.v[kRefForwardsXX] = 2 * kOne;
+    t.v[kRefForwardsYY] = kOne;
+    t.v[kRefBackwardsXX] = kOne / 2;
+    t.v[kRefBackwardsYY] = kOne;
+    t.v[kRefDestX] = 3 * kOne;
+    t.v[kRefDestY] = 2 * kOne;
+    layer* ref = create_reference(source, nullptr, t, true, false);
+    ASSERT_NE(ref, nullptr);
+    ref->name.FromCPtr("Placed");
+    ref_render_quality(*ref) = kRenderInterpolated;
+    initialize_layer_mask(ref, ref->bounds, doc->bounds, 0x80);
+    doc->AppendChild(ref);
+    doc->AppendChild(Image(doc, Rect{0, 0, 5, 5}, 0x77, "After"));
+
+    const std::string first = Write(doc);
+    canvas* back = Read(first);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(calls.alerts.empty());
+    const auto is = items_of(back);
+    ASSERT_EQ(is.size(), 2u);  // the source is no item of the tree
+    auto* got = static_cast<layer*>(is[0]);
+    EXPECT_EQ(std::string(got->name), "Placed");
+    EXPECT_EQ(std::string(is[1]->name), "After");
+    ASSERT_EQ(got->ref_kind, kRefPicture);
+    ASSERT_NE(got->ref_picture, nullptr);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(got->ref_transform.v[i], t.v[i]) << i;
+    EXPECT_EQ(ref_retain_mask(*got), 1);
+    EXPECT_EQ(ref_render_quality(*got), kRenderInterpolated);
+    EXPECT_EQ(got->ref_picture->use_count, 1);
+    EXPECT_TRUE(same(got->ref_picture->bounds, source->bounds));
+    ExpectSamePlane(source->pd, short(1 - source->origin_v), short(2 - source->origin_h),
+                    got->ref_picture->pd, short(1 - got->ref_picture->origin_v),
+                    short(2 - got->ref_picture->origin_h), 3, 4);
+    ASSERT_NE(got->mask, nullptr);  // the mask block after the source is the layer's
+    EXPECT_EQ(got->mask->outside_value, 0x80);
+    EXPECT_EQ(is[1]->mask, nullptr);
+    EXPECT_TRUE(Write(back) == first);
+    EXPECT_TRUE(render_reference(got));  // renders from the source read back
 }
 
 TEST_F(NativeDocument, DuplicateIsEqual) {
