@@ -1,5 +1,6 @@
 #include "tests/checks/ShapeCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -51,7 +52,7 @@ constexpr UInt32 kPointColour = 0x6060FF;
 
 enum {
     kNew, kRectTool, kRectDrag, kOpen, kUndo, kOvalTool, kOvalDrag, kPlay, kNudge, kConvert,
-    kConvertOpen, kConvertUndo, kTurned, kTurnedDrag, kStepCount
+    kConvertOpen, kConvertUndo, kTurned, kTurnedDrag, kTurnedOvalDrag, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -75,6 +76,7 @@ const char* const kSaid[kStepCount] = {
     "Edit > Undo Convert to Selection brought the ovals back and took the paths away",
     "the view at 200 % turned by 30 degrees, the rectangle shape tool current",
     "a drag drew the rectangle's outline through the turned view's corners, erased it and made the rectangle",
+    "with the oval shape tool a drag drew the oval's 51-point outline on the turned view's ellipse, erased it and made the oval",
 };
 
 struct Check : CheckProgress {
@@ -302,9 +304,14 @@ void run_action(canvas* doc, int step) {
             rotate_canvas(M_PI / 6);
             execute_command("Toolbox|Rectangular_Shape", CMDParams(0, 0, true));
             break;
-        case kTurnedDrag: {
+        case kTurnedDrag:
+        case kTurnedOvalDrag: {
             gCheck->top_before = top_layer(doc);
-            const Rect r = held_rect(doc);
+            Rect r = held_rect(doc);
+            if (step == kTurnedOvalDrag) {
+                execute_command("Toolbox|Oval_Shape", CMDParams(0, 0, true));
+                r.top = short(r.top + 50), r.bottom = short(r.bottom + 50);
+            }
             const Point a = global(doc, r.left, r.top), b = global(doc, r.right, r.bottom);
             InjectMouse(kEventMouseDown, a.h, a.v);
             InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2));
@@ -457,6 +464,29 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(doc->view_angle != 0, "the view is not turned");
             need(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool() == 13, "another tool is current");
             break;
+        case kTurnedOvalDrag: {
+            // Every point of the last outline, taken back into the document, lies on the ellipse
+            // inside the dragged rectangle (its right and bottom a screen pixel short).
+            const auto& pts = shape_outline_last_points();
+            const Rect& d = Vexlo::Lumivar::Tools::shape_tool_state().rect;
+            need(pts.size() == 51, std::to_string(pts.size()) + " outline points were drawn");
+            const double one = doc->edit_area->one_pixel() / 65536.0;
+            const double rx = (d.right - d.left - one) / 2, ry = (d.bottom - d.top - one) / 2;
+            const double cx = d.left + rx, cy = d.top + ry;
+            double worst = 0;
+            for (const Point& w : pts) {
+                long f[2];
+                doc->edit_area->window_point_to_picture_fixed(&w, f);
+                const double x = f[0] / 65536.0 - cx, y = f[1] / 65536.0 - cy;
+                worst = std::max(worst, std::abs(std::sqrt(x * x / (rx * rx) + y * y / (ry * ry)) - 1));
+            }
+            check_say("  the oval's outline strays at most " + std::to_string(worst) + " of its radius from the ellipse");
+            need(rx > 0 && ry > 0 && worst < 0.1, "the outline is not the oval's through the turned view");
+            need(!shape_outline_shown(), "the outline is still on screen");
+            need(top_layer(doc) != gCheck->top_before, "no oval was made");
+            shown_at(doc, (d.left + d.right) / 2, (d.top + d.bottom) / 2, png);
+            break;
+        }
         case kTurnedDrag: {
             // The last outline drawn ran through the turned view's window points of the dragged
             // rectangle's corners, the window's own (not the screen's) pixels.
