@@ -23,6 +23,8 @@
 #include "app/hosts/BrushDataSources.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "app/hosts/CloneHost.h"
+#include "app/hosts/ColorSetHost.h"
+#include "palettes/panels/ColorSets.h"
 #include "app/hosts/StrokeHost.h"
 #include "app/hosts/StoredStrokeMenu.h"
 #include "app/hosts/BrushServices.h"
@@ -253,6 +255,8 @@ void install_quit_hooks() {
     QuitServices q{};
     q.movie_playing = [] { return ::movie_playing; };
     q.close_all_documents = close_all_documents;
+    // A changed colour set is kept in the default file without asking.
+    q.confirm_colour_sets = test_color_set_changes;
     install_quit_services(q);
     AppleEventServices a{};
     a.close_all_documents = close_all_documents;
@@ -414,6 +418,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     // The colour palette's procedures, in place before the palettes are read.
     install_current_color_operations();
     install_color_picker_procedures();
+    install_color_set_host();
     // The brush controls' procedures and script handlers, before the palettes and scripts.
     install_brush_controls_host();
     // The view zoom, the tool palettes and the tool changes with their script commands.
