@@ -126,4 +126,5 @@ void install_color_set_host() {
     }();
     install_color_set_services(&services);
     install_color_set_operations();
+    install_color_set_scripts();
 }

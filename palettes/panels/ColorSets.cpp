@@ -9,6 +9,12 @@
 
 #include "commands/legacy/LegacyOperations.h"
 #include "platform/core/MacMemory.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "scripts/text/ScriptListElements.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "scripts/tokens/ScriptTokens.h"
 
 namespace {
 
@@ -575,7 +581,25 @@ bool read_color_set(const std::string& given) {
     return true;
 }
 
-bool open_existing_color_set() { return read_color_set(std::string()); }
+namespace {
+constexpr short kOpenColorSetToken = 122, kNewColorSetToken = 118, kColorSetNameElement = 38;
+
+// A played open names the file as recorded: the default one, which an open through the dialog
+// has just rewritten.
+void rec_color_set_change() {
+    const std::string name = gServices && gServices->default_name ? gServices->default_name() : "";
+    Str255 p{};
+    p[0] = UInt8(std::min<size_t>(name.size(), 255));
+    std::memcpy(p + 1, name.data(), p[0]);
+    rec_pascal_string(kOpenColorSetToken, p);
+}
+}  // namespace
+
+bool open_existing_color_set() {
+    if (!read_color_set(std::string())) return false;
+    rec_color_set_change();
+    return true;
+}
 
 bool append_color_set(const std::string& given) {
     if (gLocked) return false;
@@ -600,7 +624,10 @@ bool append_existing_color_set() { return append_color_set(std::string()); }
 
 bool new_color_set() {
     if (!test_color_set_changes()) return false;
-    if (make_empty_color_set()) return true;
+    if (make_empty_color_set()) {
+        rec_token(kNewColorSetToken);
+        return true;
+    }
     if (gServices && gServices->memory_alert) gServices->memory_alert();
     return false;
 }
@@ -627,4 +654,69 @@ void install_color_set_operations() {
     install_operation("append_existing_color_set", +[] { append_existing_color_set(); });
     install_operation("new_color_set", +[] { new_color_set(); });
     install_operation("save_color_set", +[](bool to_default) { save_color_set(to_default); });
+}
+
+bool proc_color_set_change(short mode, session_channel* c, token_header* h, char** text, bool) {
+    unsigned char name[256];
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("open_color_set", proc_color_set_change);
+            register_token(kOpenColorSetToken, proc_color_set_change, 0);
+            return true;
+        case kScriptTextToToken:
+            if (!text || !input_qstring(text, name) || !assure_eol(text)) return false;
+            rec_pascal_string_direct(c, kOpenColorSetToken, name);
+            return true;
+        case kScriptTokenToText: {
+            if (!session_get_pascal_string(c, h, name)) return false;
+            const std::string line =
+                "open_color_set \"" + std::string(reinterpret_cast<const char*>(name + 1), name[0]) + "\"\n";
+            script_output(line.c_str());
+            return true;
+        }
+        case kScriptPlay: {
+            if (!session_get_pascal_string(c, h, name)) return false;
+            const std::string file(reinterpret_cast<const char*>(name + 1), name[0]);
+            // Only a name in the colour-set folder, never a path out of it.
+            if (file.empty() || file.find('/') != std::string::npos || file == "." || file == ".." || !gServices ||
+                !gServices->folder)
+                return true;
+            if (read_color_set(gServices->folder() + "/" + file)) rec_pascal_string(kOpenColorSetToken, name);
+            return true;
+        }
+        case kScriptListElements: {
+            const long offset = get_session_offset(c);
+            if (!session_get_pascal_string(c, h, name)) return false;
+            add_sl_pascal_string(kColorSetNameElement, offset, short(name[0] + 1));
+            return true;
+        }
+        default:
+            return true;
+    }
+}
+
+bool proc_new_color_set(short mode, session_channel* c, token_header*, char** text, bool) {
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("new_color_set", proc_new_color_set);
+            register_token(kNewColorSetToken, proc_new_color_set, 0);
+            return true;
+        case kScriptTextToToken:
+            if (!text || !assure_eol(text)) return false;
+            rec_token_direct(c, kNewColorSetToken);
+            return true;
+        case kScriptTokenToText:
+            script_output("new_color_set\n");
+            return true;
+        case kScriptPlay:
+            new_color_set();
+            return true;
+        default:
+            return true;
+    }
+}
+
+void install_color_set_scripts() {
+    static const script_handler handlers[] = {proc_color_set_change, proc_new_color_set};
+    add_script_handlers(handlers, 2);
 }

@@ -136,5 +136,11 @@ bool test_color_set_changes();
 bool new_color_set();
 // Start-up: the default file read, copied first from the shipped set when the user has none.
 bool load_default_color_set();
-// The commands' operations by name.
+// The commands' operations by name, and the script commands "open_color_set" (token 122, the
+// file's name; a played one reads that file of the colour-set folder) and "new_color_set" (118).
 void install_color_set_operations();
+struct session_channel;
+struct token_header;
+bool proc_color_set_change(short mode, session_channel* c, token_header* h, char** text, bool alternate);
+bool proc_new_color_set(short mode, session_channel* c, token_header* h, char** text, bool alternate);
+void install_color_set_scripts();

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "palettes/panels/ColorSets.h"
+#include "scripts/ScriptTestSupport.h"
+#include "scripts/ScriptTokenTesting.h"
 
 namespace {
 
@@ -187,14 +189,14 @@ TEST(ColorSets, AppendSkipsHeadersAndGrowsOnce) {
 }
 
 // The file operations on a folder of the test's own, with the questions answered here.
-struct ColorSetFiles : ::testing::Test {
+struct TestFolder {
     static inline std::string folder_path, chosen, saved_as;
     static inline long syntax_line = 0;
     static inline int file_alerts = 0, replace_asked = 0;
     static inline short replace_answer = 1;
     ColorSetServices services;
 
-    void SetUp() override {
+    void Use() {
         folder_path = (std::filesystem::temp_directory_path() / ("colorsets-" + std::to_string(::getpid()))).string();
         std::filesystem::remove_all(folder_path);
         std::filesystem::create_directories(folder_path + "/shipped");
@@ -223,7 +225,7 @@ struct ColorSetFiles : ::testing::Test {
         install_color_set_services(&services);
         clear_color_set();
     }
-    void TearDown() override {
+    void Leave() {
         install_color_set_services(nullptr);
         clear_color_set();
         std::filesystem::remove_all(folder_path);
@@ -236,6 +238,29 @@ struct ColorSetFiles : ::testing::Test {
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
+    }
+};
+
+struct ColorSetFiles : ::testing::Test, TestFolder {
+    void SetUp() override { Use(); }
+    void TearDown() override { Leave(); }
+};
+
+// The script commands, through a script file of the test's own.
+struct ColorSetScripts : ScriptLibraryFile, TestFolder {
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        Use();
+        clear_script_handlers();
+        install_color_set_scripts();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+    }
+    void TearDown() override {
+        clear_script_handlers();
+        terminate_script_tables();
+        Leave();
+        ScriptLibraryFile::TearDown();
     }
 };
 
@@ -307,6 +332,23 @@ TEST_F(ColorSetFiles, OpenedSetBecomesTheDefaultAndSavesWhereAsked) {
     EXPECT_EQ(colors_in_current_set(), 0);
     EXPECT_TRUE(color_set_changed());
     EXPECT_FALSE(color_set_locked());
+}
+
+TEST_F(ColorSetScripts, TokensNameTheFileAndPlayOnlyInsideTheFolder) {
+    EXPECT_EQ(round_trip_script_line(proc_color_set_change, 122, "open_color_set \"My Colors\""),
+              "open_color_set \"My Colors\"\n");
+    EXPECT_EQ(round_trip_script_line(proc_new_color_set, 118, "new_color_set"), "new_color_set\n");
+    write("played.txt", "R:5,G:6,B:7 five\n");
+    write("shipped/outside.txt", "R:1,G:1,B:1\nR:2,G:2,B:2\n");
+    EXPECT_EQ(round_trip_script_line(proc_color_set_change, 122, "open_color_set \"played.txt\"", kScriptPlay), "");
+    EXPECT_EQ(colors_in_current_set(), 1);
+    EXPECT_EQ(color_set_name(0), "five");
+    // A name that climbs out of the folder is not followed.
+    round_trip_script_line(proc_color_set_change, 122, "open_color_set \"../outside.txt\"", kScriptPlay);
+    round_trip_script_line(proc_color_set_change, 122, "open_color_set \"shipped/outside.txt\"", kScriptPlay);
+    EXPECT_EQ(colors_in_current_set(), 1);
+    round_trip_script_line(proc_new_color_set, 118, "new_color_set", kScriptPlay);
+    EXPECT_EQ(colors_in_current_set(), 0);
 }
 
 }  // namespace
