@@ -23,6 +23,8 @@
 #include "app/hosts/BrushDataSources.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "app/hosts/CloneHost.h"
+#include "app/hosts/ColorSetHost.h"
+#include "palettes/panels/ColorSets.h"
 #include "app/hosts/StrokeHost.h"
 #include "app/hosts/StoredStrokeMenu.h"
 #include "app/hosts/BrushServices.h"
@@ -258,6 +260,8 @@ void install_quit_hooks() {
     QuitServices q{};
     q.movie_playing = [] { return ::movie_playing; };
     q.close_all_documents = close_all_documents;
+    // A changed colour set is kept in the default file without asking.
+    q.confirm_colour_sets = test_color_set_changes;
     install_quit_services(q);
     AppleEventServices a{};
     a.close_all_documents = close_all_documents;
@@ -430,6 +434,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
                                               return pixels2units(pixels, unit, resolution, 0);
                                           }};
     install_info_palette_services(&info);
+    install_color_set_host();
     // The brush controls' procedures and script handlers, before the palettes and scripts.
     install_brush_controls_host();
     // The view zoom, the tool palettes and the tool changes with their script commands.

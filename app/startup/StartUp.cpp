@@ -12,6 +12,7 @@
 #include "app/dialogs/Alerts.h"
 #include "app/startup/AppleEventHandlers.h"
 #include "app/hosts/BrushTrackerHost.h"
+#include "palettes/panels/ColorSets.h"
 #include "app/workspace/PrefsDialogData.h"
 #include "app/startup/BrandedWindow.h"
 #include "app/hosts/BrushDataSources.h"
@@ -326,6 +327,8 @@ bool workspace_preferences() {
     load_shape_prefs();
     get_BTST_resource();
     brush_preferences_loaded();
+    // The default colour set; the program starts without one when it cannot be read.
+    load_default_color_set();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/Lists.h"
 
 #include <algorithm>
+#include <map>
 #include <new>
 
 #include "platform/core/Ticks.h"
@@ -14,6 +15,11 @@ namespace {
 constexpr short kScrollBarWidth = 15;
 
 ListRec* rec(ListHandle l) { return l ? *l : nullptr; }
+
+std::map<short, ListDefProcPtr>& definitions() {
+    static std::map<short, ListDefProcPtr> procs;
+    return procs;
+}
 
 short rows(const ListRec& r) { return short(r.cells.size()); }
 short columns(const ListRec& r) { return short(r.dataBounds.right - r.dataBounds.left); }
@@ -50,7 +56,19 @@ void draw_cell(ListRec& r, Cell c) {
     box.bottom = std::min(box.bottom, r.rView.bottom);
     box.right = std::min(box.right, r.rView.right);
     EraseRect(&box);
-    if (inside(r, c)) {
+    if (inside(r, c) && r.definition) {
+        const std::string& data = r.cells[size_t(c.v)][size_t(c.h)];
+        const bool lit = r.selected[size_t(c.v)][size_t(c.h)] && r.active;
+        Rect full = cell_rect(r, c);
+        // The procedure draws no further than the cell's part in view.
+        RgnHandle clip = NewRgn();
+        GetClip(clip);
+        ClipRect(&box);
+        r.definition(lDrawMsg, lit, &full, c, data.data(), short(std::min<size_t>(data.size(), 32767)),
+                     r.self);
+        SetClip(clip);
+        DisposeRgn(clip);
+    } else if (inside(r, c)) {
         const std::string& text = r.cells[size_t(c.v)][size_t(c.h)];
         Str255 s;
         s[0] = UInt8(std::min<size_t>(text.size(), 255));
@@ -67,7 +85,13 @@ void draw_cell(ListRec& r, Cell c) {
 
 }  // namespace
 
-ListHandle LNew(const Rect* view, const Rect* data, Point cellSize, short, WindowRef window,
+void LInstallDefinition(short procID, ListDefProcPtr proc) {
+    if (procID == 0) return;
+    if (proc) definitions()[procID] = proc;
+    else definitions().erase(procID);
+}
+
+ListHandle LNew(const Rect* view, const Rect* data, Point cellSize, short procID, WindowRef window,
                 Boolean drawIt, Boolean, Boolean, Boolean scrollVert) {
     if (!view || !data) return nullptr;
     auto* r = new (std::nothrow) ListRec;
@@ -86,6 +110,11 @@ ListHandle LNew(const Rect* view, const Rect* data, Point cellSize, short, Windo
     if (r->cellSize.h <= 0)
         r->cellSize.h = short((view->right - view->left) / columns(*r));
     r->drawing = drawIt;
+    r->self = h;
+    if (procID != 0) {
+        const auto found = definitions().find(procID);
+        if (found != definitions().end()) r->definition = found->second;
+    }
     const short n = short(std::max<short>(0, short(data->bottom - data->top)));
     r->cells.assign(size_t(n), std::vector<std::string>(size_t(columns(*r))));
     r->selected.assign(size_t(n), std::vector<bool>(size_t(columns(*r)), false));
@@ -96,12 +125,14 @@ ListHandle LNew(const Rect* view, const Rect* data, Point cellSize, short, Windo
                                &r->vScroll);
     }
     sync_scroll(*r);
+    if (r->definition) r->definition(lInitMsg, false, nullptr, Cell{0, 0}, nullptr, 0, h);
     return h;
 }
 
 void LDispose(ListHandle l) {
     if (!l) return;
     if (ListRec* r = *l) {
+        if (r->definition) r->definition(lCloseMsg, false, nullptr, Cell{0, 0}, nullptr, 0, l);
         DisposeControl(r->vScroll);
         delete r;
     }
@@ -136,6 +167,59 @@ void LDelRow(short count, short rowNum, ListHandle l) {
     r->visible.top = short(std::clamp<int>(r->visible.top, 0, std::max(0, rows(*r) - rows_in_view(*r))));
     sync_scroll(*r);
     LUpdate(nullptr, l);
+}
+
+short LAddColumn(short count, short colNum, ListHandle l) {
+    ListRec* r = rec(l);
+    if (!r || count <= 0) return -1;
+    const short at = short(std::clamp<int>(colNum, 0, columns(*r)));
+    const short n = short(std::min<int>(count, 32767 - columns(*r)));
+    for (auto& row : r->cells) row.insert(row.begin() + at, size_t(n), std::string());
+    for (auto& row : r->selected) row.insert(row.begin() + at, size_t(n), false);
+    r->dataBounds.right = short(r->dataBounds.right + n);
+    LUpdate(nullptr, l);
+    return at;
+}
+
+void LDelColumn(short count, short colNum, ListHandle l) {
+    ListRec* r = rec(l);
+    if (!r) return;
+    const short first = count == 0 ? short(0) : colNum;
+    if (first < 0 || first >= columns(*r)) return;
+    const short n = count == 0 ? columns(*r) : short(std::min<int>(count, columns(*r) - first));
+    for (auto& row : r->cells) row.erase(row.begin() + first, row.begin() + first + n);
+    for (auto& row : r->selected) row.erase(row.begin() + first, row.begin() + first + n);
+    r->dataBounds.right = short(r->dataBounds.right - n);
+    if (r->anchor.h >= columns(*r)) r->anchor = Cell{-1, -1};
+    LUpdate(nullptr, l);
+}
+
+short LColumnCount(ListHandle l) {
+    ListRec* r = rec(l);
+    return r ? columns(*r) : 0;
+}
+
+void LAddToCell(const void* data, short length, Cell c, ListHandle l) {
+    ListRec* r = rec(l);
+    if (!r || !inside(*r, c) || !data || length <= 0) return;
+    std::string& cell = r->cells[size_t(c.v)][size_t(c.h)];
+    // A cell keeps at most what a length can say.
+    const size_t room = 32767 - std::min<size_t>(cell.size(), 32767);
+    cell.append(static_cast<const char*>(data), std::min(size_t(length), room));
+    draw_cell(*r, c);
+}
+
+void LClrCell(Cell c, ListHandle l) {
+    ListRec* r = rec(l);
+    if (!r || !inside(*r, c)) return;
+    r->cells[size_t(c.v)][size_t(c.h)].clear();
+    draw_cell(*r, c);
+}
+
+void LRect(Rect* cellRect, Cell c, ListHandle l) {
+    ListRec* r = rec(l);
+    if (!cellRect) return;
+    *cellRect = r && inside(*r, c) ? cell_rect(*r, c) : Rect{0, 0, 0, 0};
 }
 
 void LSetCell(const void* data, short length, Cell c, ListHandle l) {
@@ -186,7 +270,74 @@ Boolean LGetSelect(Boolean next, Cell* c, ListHandle l) {
     return false;
 }
 
-Boolean LClick(Point where, EventModifiers, ListHandle l) {
+namespace {
+
+void set_one(ListRec& r, Cell c, bool on) {
+    if (r.selected[size_t(c.v)][size_t(c.h)] == on) return;
+    r.selected[size_t(c.v)][size_t(c.h)] = on;
+    draw_cell(r, c);
+}
+
+void clear_all_but(ListRec& r, Cell keep) {
+    for (short v = 0; v < rows(r); ++v)
+        for (short h = 0; h < columns(r); ++h)
+            if (v != keep.v || h != keep.h) set_one(r, Cell{v, h}, false);
+}
+
+// The cells from the anchor to c: a rectangle, or with lNoRect the run through the rows.
+void set_range(ListRec& r, Cell from, Cell c, bool on) {
+    if (r.selFlags & lNoRect) {
+        const long cols = columns(r);
+        long a = from.v * cols + from.h, b = c.v * cols + c.h;
+        if (a > b) std::swap(a, b);
+        for (long i = a; i <= b; ++i) set_one(r, Cell{short(i / cols), short(i % cols)}, on);
+        return;
+    }
+    for (short v = std::min(from.v, c.v); v <= std::max(from.v, c.v); ++v)
+        for (short h = std::min(from.h, c.h); h <= std::max(from.h, c.h); ++h) set_one(r, Cell{v, h}, on);
+}
+
+// The selection a click or a drag onto c makes.
+void select_at(ListRec& r, Cell c, EventModifiers modifiers, bool dragging) {
+    if (r.selFlags & lOnlyOne) {
+        clear_all_but(r, c);
+        set_one(r, c, true);
+        r.anchor = c;
+        return;
+    }
+    const bool extend = (modifiers & shiftKey) || (dragging && (r.selFlags & lExtendDrag));
+    if (extend && !(r.selFlags & lNoExtend) && inside(r, r.anchor)) {
+        const bool on = (r.selFlags & lUseSense) ? r.selected[size_t(r.anchor.v)][size_t(r.anchor.h)] : true;
+        if (dragging) clear_all_but(r, r.anchor);
+        set_range(r, r.anchor, c, on);
+        return;
+    }
+    if ((modifiers & cmdKey) && !dragging) {
+        if (r.selFlags & lNoDisjoint) clear_all_but(r, c);
+        set_one(r, c, !r.selected[size_t(c.v)][size_t(c.h)]);
+        r.anchor = c;
+        return;
+    }
+    if (dragging && inside(r, r.anchor)) {
+        // A plain drag moves the one cell selected along.
+        clear_all_but(r, c);
+        set_one(r, c, true);
+        return;
+    }
+    clear_all_but(r, c);
+    set_one(r, c, true);
+    r.anchor = c;
+}
+
+Cell cell_at(const ListRec& r, Point where) {
+    const Rect& v = r.rView;
+    return Cell{short(r.visible.top + (where.v - v.top) / r.cellSize.v),
+                short((where.h - v.left) / std::max<short>(r.cellSize.h, 1))};
+}
+
+}  // namespace
+
+Boolean LClick(Point where, EventModifiers modifiers, ListHandle l) {
     ListRec* r = rec(l);
     if (!r) return false;
     const Rect& v = r->rView;
@@ -199,16 +350,50 @@ Boolean LClick(Point where, EventModifiers, ListHandle l) {
     }
     if (where.h < v.left || where.h >= v.right || where.v < v.top || where.v >= v.bottom)
         return false;
-    const Cell c{short(r->visible.top + (where.v - v.top) / r->cellSize.v),
-                 short((where.h - v.left) / std::max<short>(r->cellSize.h, 1))};
+    const Cell c = cell_at(*r, where);
     const UInt32 now = UInt32(TickCount());
     const bool twice = c.v == r->lastClick.v && c.h == r->lastClick.h &&
-                       now - r->lastClickTicks <= GetDblTime();
+                       now - r->lastClickTicks <= GetDblTime() && !(modifiers & (shiftKey | cmdKey));
     r->lastClick = c;
     r->lastClickTicks = now;
     if (!inside(*r, c)) return false;
-    LSetSelect(true, c, l);
-    return twice;
+    select_at(*r, c, modifiers, false);
+    // The drag that follows, while the button is held.
+    GrafPtr saved;
+    GetPort(&saved);
+    if (r->port) SetPortWindowPort(r->port);
+    Point last = where;
+    UInt32 scrolled = now;
+    while (StillDown()) {
+        Point p;
+        GetMouse(&p);
+        const bool outside = p.v < v.top || p.v >= v.bottom;
+        // Beyond the list it scrolls a row a tick; inside, only a move counts.
+        if (outside ? UInt32(TickCount()) == scrolled : (p.v == last.v && p.h == last.h)) continue;
+        last = p;
+        scrolled = UInt32(TickCount());
+        LDragTo(p, modifiers, l);
+    }
+    SetPort(saved);
+    return twice && r->lastClick.v == c.v && r->lastClick.h == c.h;
+}
+
+void LDragTo(Point where, EventModifiers modifiers, ListHandle l) {
+    ListRec* r = rec(l);
+    if (!r || !inside(*r, r->lastClick) || rows(*r) == 0) return;
+    const Rect& v = r->rView;
+    Cell c = cell_at(*r, where);
+    if (where.v < v.top) {
+        if (r->visible.top > 0) LScroll(0, -1, l);
+        c.v = r->visible.top;
+    } else if (where.v >= v.bottom) {
+        if (r->visible.bottom < rows(*r)) LScroll(0, 1, l);
+        c.v = short(std::min<int>(r->visible.bottom, rows(*r)) - 1);
+    }
+    c.h = short(std::clamp<int>(c.h, 0, columns(*r) - 1));
+    c.v = short(std::clamp<int>(c.v, 0, rows(*r) - 1));
+    select_at(*r, c, modifiers, true);
+    r->lastClick = c;
 }
 
 Cell LLastClick(ListHandle l) {

@@ -46,6 +46,7 @@
 #include "tests/checks/PaletteControlsCheck.h"
 #include "tests/checks/ToolboxCheck.h"
 #include "tests/checks/PaletteObjectsCheck.h"
+#include "tests/checks/ColorSetCheck.h"
 #include "tests/checks/ColorsCheck.h"
 #include "app/dialogs/ScriptLibraryDialog.h"
 #include "document/layers/LayerPaths.h"
@@ -815,6 +816,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_colors_check(v[0]); },
      colors_check_passed},
+    {"--color-set-at-start", "DIR",
+     "first: say the colour set it started with, open a colour-set file\n"
+     "and save the set through the answered dialogs, append a file, add\n"
+     "a colour and quit keeping the set; again: find that set back\n"
+     "(files in DIR)\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_color_set_check(v[0]); },
+     color_set_check_passed},
     {"--section-palettes-at-start", "DIR RUN",
      "first: see the default palettes, then move one, collapse the\n"
      "brush selector bar, show and hide a section from the Window menu,\n"

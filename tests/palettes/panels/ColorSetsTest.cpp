@@ -1,11 +1,30 @@
-// The current colour set: its records as the brush engine reads them, and adding colours.
+// The current colour set: its records as the brush engine reads them, adding colours, the text
+// file's writer and readers, and the file operations on a folder of the test's own.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "palettes/panels/ColorSets.h"
+#include "scripts/ScriptTestSupport.h"
+#include "scripts/ScriptTokenTesting.h"
 
 namespace {
+
+ParsedColorSet::Entry entry(UInt32 colour, const std::string& name = "") {
+    ParsedColorSet::Entry e;
+    e.color = colour;
+    e.alt_color = 0xFFFFFFFF;
+    e.name = name;
+    return e;
+}
+
+ColorSetTextResult parse(const std::string& text, ParsedColorSet* out = nullptr) {
+    ParsedColorSet ignored;
+    return parse_color_set_text(text.data(), text.size(), out ? out : &ignored);
+}
 
 TEST(ColorSets, ColoursAreAddedOnceInTheirRecords) {
     clear_color_set();
@@ -23,9 +42,313 @@ TEST(ColorSets, ColoursAreAddedOnceInTheirRecords) {
     EXPECT_EQ(color_set_color(0), 0x00123456u);
     EXPECT_EQ(color_set_color(2), 0u);
     EXPECT_EQ(color_set_color(3), 0u);  // beyond the set
+    EXPECT_EQ(color_set_entry(1).alt_color, 0xFFFFFFFFu);
     clear_color_set();
     EXPECT_EQ(colors_in_current_set(), 0);
     EXPECT_EQ(current_color_set(), nullptr);
+}
+
+TEST(ColorSets, GrowthLeavesNoEntryOutsideTheGrid) {
+    struct Case {
+        SInt16 rows, cols;
+        long n;
+        SInt16 want_rows, want_cols;
+    } cases[] = {
+        {1, 5, 6, 1, 6},     // one more colour along the row
+        {1, 5, 8, 2, 5},     // three more: a second row rather than hidden colours
+        {3, 3, 12, 4, 3},    // a full grid grows by rows
+        {4, 1, 5, 5, 1},     // a column grows down
+        {10, 10, 20, 10, 10}, // room enough
+    };
+    for (const Case& c : cases) {
+        ColorSetLayout l;
+        l.rows = c.rows;
+        l.cols = c.cols;
+        const ColorSetLayout g = grown_color_set_layout(l, c.n);
+        EXPECT_EQ(g.rows, c.want_rows) << c.rows << "x" << c.cols << " + " << c.n;
+        EXPECT_EQ(g.cols, c.want_cols) << c.rows << "x" << c.cols << " + " << c.n;
+        EXPECT_GE(long(g.rows) * g.cols, c.n);
+    }
+}
+
+TEST(ColorSets, ReaderTakesTheWholeGrammar) {
+    ParsedColorSet set;
+    const std::string text =
+        "rows 4\r\n\r\n"
+        "R:255,G:0,B:0 AR:0,AG:0,AB:255 HV:0.10, SV:0, VV:0 Crimson\n"
+        "r : 1 , g : 2 , b : 3 Amber\n"
+        "R: 010, G:020, B:030 HV:-0.5, SV:1.25, VV:0.00\n"
+        "COLS 3\n";
+    ASSERT_EQ(parse(text, &set).error, ColorSetTextError::None);
+    EXPECT_EQ(set.layout.rows, 4);
+    EXPECT_EQ(set.layout.cols, 3);
+    EXPECT_EQ(set.layout.width, 36);  // the defaults where the file says nothing
+    EXPECT_EQ(set.layout.height, 32);
+    EXPECT_EQ(set.layout.textheight, 18);
+    EXPECT_EQ(set.layout.spacing, 2);
+    EXPECT_FALSE(set.modified);
+    ASSERT_EQ(set.entries.size(), 3u);
+    EXPECT_EQ(set.entries[0].color, 0xFF0000u);
+    EXPECT_EQ(set.entries[0].alt_color, 0x0000FFu);
+    EXPECT_EQ(set.entries[0].hue_var, 6554);
+    EXPECT_EQ(set.entries[0].name, "Crimson");
+    EXPECT_EQ(set.entries[1].color, 0x010203u);
+    EXPECT_EQ(set.entries[1].alt_color, 0x010203u);  // no group: its own colour
+    EXPECT_EQ(set.entries[1].name, "Amber");
+    EXPECT_EQ(set.entries[2].hue_var, -32768 + 1);   // (int)(-0.5 x 65536 + 0.5)
+    EXPECT_EQ(set.entries[2].sat_var, 81920);
+    EXPECT_EQ(set.entries[2].name, "");
+}
+
+TEST(ColorSets, ReaderRefusesBadLinesByNumber) {
+    const std::string good = "R:1,G:2,B:3 ok\n";
+    struct Case {
+        const char* why;
+        std::string text;
+        long line;
+    } cases[] = {
+        {"header word without a number", good + "ROWS x\n", 2},
+        {"a lone number", "\n\n12\n", 1},
+        {"a name read as a replacement group", good + good + "R:1,G:2,B:3 ar blue\n", 3},
+        {"a name read as a variability group", "R:1,G:2,B:3 HV nice\n", 1},
+        {"rows outside 1..1024", "ROWS 0\n", 1},
+        {"columns outside 1..1024", "COLS 1025\n", 1},
+        {"width outside 1..256", "WIDTH 257\n", 1},
+        {"height outside 1..256", "HEIGHT -3\n", 1},
+        {"a component above 255", good + "R:256,G:0,B:0\n", 2},
+        {"a negative component", "R:1,G:-1,B:0\n", 1},
+        {"a replacement component above 255", "R:1,G:1,B:0 AR:0,AG:300,AB:0\n", 1},
+        {"a record cut short", "R:1,G:1\n", 1},
+    };
+    for (const Case& c : cases) {
+        const ColorSetTextResult r = parse(c.text);
+        EXPECT_EQ(r.error, ColorSetTextError::Syntax) << c.why;
+        EXPECT_EQ(r.line, c.line) << c.why;
+    }
+    EXPECT_EQ(parse("ROWS 200\nCOLS 100\n").error, ColorSetTextError::TooLarge);
+}
+
+TEST(ColorSets, LongLinesAndNamesAreCut) {
+    ParsedColorSet set;
+    const std::string name(300, 'n');
+    ASSERT_EQ(parse("R:1,G:2,B:3 " + name + "\nR:4,G:5,B:6 " + std::string(240, 'x') + " AR:1\n", &set).error,
+              ColorSetTextError::None);
+    ASSERT_EQ(set.entries.size(), 2u);
+    EXPECT_EQ(set.entries[0].name, std::string(kMaxColorSetName, 'n'));
+    EXPECT_EQ(set.entries[1].name.size(), kMaxColorSetName);
+}
+
+TEST(ColorSets, WrittenSetReadsBackWithoutItsReplacementColours) {
+    ParsedColorSet set;
+    ASSERT_EQ(parse("ROWS 2\nCOLS 2\nWIDTH 20\nHEIGHT 22\nTEXTHEIGHT 0\nMODIFIED 1\nSPACING 1\n"
+                    "R:255,G:0,B:0 AR:0,AG:0,AB:255 HV:0.123, SV:0.5, VV:0 Crimson\n"
+                    "R:0,G:128,B:0 Leaf green\n",
+                    &set)
+                  .error,
+              ColorSetTextError::None);
+    ASSERT_TRUE(replace_color_set(set));
+    EXPECT_TRUE(color_set_changed());  // as its file said
+    EXPECT_EQ(color_set_entry(1).order, 1);
+    const std::string text = color_set_text();
+    EXPECT_NE(text.find("R: 255, G:000, B:000 HV:0.12, SV:0.50, VV:0.00 Crimson\n"), std::string::npos);
+    ParsedColorSet back;
+    ASSERT_EQ(parse(text, &back).error, ColorSetTextError::None);
+    EXPECT_EQ(back.layout.rows, 2);
+    EXPECT_EQ(back.layout.width, 20);
+    EXPECT_EQ(back.layout.height, 22);
+    EXPECT_EQ(back.layout.textheight, 0);
+    EXPECT_EQ(back.layout.spacing, 1);
+    EXPECT_TRUE(back.modified);
+    ASSERT_EQ(back.entries.size(), 2u);
+    EXPECT_EQ(back.entries[0].alt_color, 0xFF0000u);
+    EXPECT_EQ(back.entries[0].hue_var, SInt32(0.12 * 65536 + 0.5));
+    EXPECT_EQ(back.entries[1].name, "Leaf green");
+    EXPECT_EQ(color_set_name(1), "Leaf green");
+}
+
+TEST(ColorSets, AppendSkipsHeadersAndGrowsOnce) {
+    std::vector<ParsedColorSet::Entry> added;
+    const std::string text = "ROWS 7\n42\nR:1,G:1,B:1\nR:2,G:2,B:2 AR:0,AG:0,AB:9 two\n";
+    ASSERT_EQ(parse_appended_color_set_text(text.data(), text.size(), &added).error, ColorSetTextError::None);
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[0].alt_color, 0u);
+    EXPECT_EQ(added[1].alt_color, 9u);
+    const std::string bad = "R:1,G:1,B:1\nROWS x\n";
+    const ColorSetTextResult r = parse_appended_color_set_text(bad.data(), bad.size(), &added);
+    EXPECT_EQ(r.line, 2);
+
+    ASSERT_TRUE(make_empty_color_set());
+    for (UInt32 c = 1; c <= 5; ++c) ASSERT_TRUE(add_color_to_color_set(c));
+    EXPECT_EQ(color_set_layout().rows, 1);
+    EXPECT_EQ(color_set_layout().cols, 5);
+    ASSERT_TRUE(append_to_color_set({entry(10), entry(11, "eleven"), entry(12)}));
+    EXPECT_EQ(colors_in_current_set(), 8);
+    EXPECT_GE(long(color_set_layout().rows) * color_set_layout().cols, 8);
+    EXPECT_EQ(color_set_name(6), "eleven");
+    EXPECT_EQ(color_set_color(7), 12u);
+}
+
+// The file operations on a folder of the test's own, with the questions answered here.
+struct TestFolder {
+    static inline std::string folder_path, chosen, saved_as;
+    static inline long syntax_line = 0;
+    static inline int file_alerts = 0, replace_asked = 0;
+    static inline short replace_answer = 1;
+    ColorSetServices services;
+
+    void Use() {
+        folder_path = (std::filesystem::temp_directory_path() / ("colorsets-" + std::to_string(::getpid()))).string();
+        std::filesystem::remove_all(folder_path);
+        std::filesystem::create_directories(folder_path + "/shipped");
+        chosen.clear();
+        saved_as.clear();
+        syntax_line = 0;
+        file_alerts = replace_asked = 0;
+        replace_answer = 1;
+        services.folder = [] { return folder_path; };
+        services.default_name = [] { return std::string("Default Colors"); };
+        services.shipped_file = [] { return folder_path + "/shipped/Default Colors"; };
+        services.choose_file = [](std::string* p) {
+            *p = chosen;
+            return !chosen.empty();
+        };
+        services.choose_save_file = [](const std::string&, std::string* p) {
+            *p = saved_as;
+            return !saved_as.empty();
+        };
+        services.syntax_alert = [](long line) { syntax_line = line; };
+        services.file_alert = [](const std::string&) { ++file_alerts; };
+        services.replace_alert = [] {
+            ++replace_asked;
+            return replace_answer;
+        };
+        install_color_set_services(&services);
+        clear_color_set();
+    }
+    void Leave() {
+        install_color_set_services(nullptr);
+        clear_color_set();
+        std::filesystem::remove_all(folder_path);
+    }
+    static void write(const std::string& name, const std::string& text) {
+        std::ofstream(folder_path + "/" + name, std::ios::binary) << text;
+    }
+    static std::string read(const std::string& name) {
+        std::ifstream in(folder_path + "/" + name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+struct ColorSetFiles : ::testing::Test, TestFolder {
+    void SetUp() override { Use(); }
+    void TearDown() override { Leave(); }
+};
+
+// The script commands, through a script file of the test's own.
+struct ColorSetScripts : ScriptLibraryFile, TestFolder {
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        Use();
+        clear_script_handlers();
+        install_color_set_scripts();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+    }
+    void TearDown() override {
+        clear_script_handlers();
+        terminate_script_tables();
+        Leave();
+        ScriptLibraryFile::TearDown();
+    }
+};
+
+TEST_F(ColorSetFiles, FirstStartCopiesTheShippedSetAndQuitKeepsChanges) {
+    write("shipped/Default Colors", "ROWS 1\nCOLS 2\nR:1,G:2,B:3 one\nR:4,G:5,B:6 two\n");
+    ASSERT_TRUE(load_default_color_set());
+    EXPECT_EQ(colors_in_current_set(), 2);
+    EXPECT_FALSE(color_set_changed());
+    EXPECT_TRUE(test_color_set_changes());  // nothing to save
+    EXPECT_EQ(read("Default Colors"), "ROWS 1\nCOLS 2\nR:1,G:2,B:3 one\nR:4,G:5,B:6 two\n");
+    ASSERT_TRUE(add_color_to_color_set(0x070809));
+    ASSERT_TRUE(test_color_set_changes());
+    clear_color_set();
+    ASSERT_TRUE(load_default_color_set());  // the next start
+    EXPECT_EQ(colors_in_current_set(), 3);
+    EXPECT_EQ(color_set_color(2), 0x070809u);
+    EXPECT_EQ(color_set_layout().cols, 3);
+}
+
+TEST_F(ColorSetFiles, AFailedReadKeepsTheSetAndItsChanges) {
+    ASSERT_TRUE(make_empty_color_set());
+    ASSERT_TRUE(add_color_to_color_set(0x112233));
+    write("bad", "R:1,G:2,B:3 fine\nR:1,G:2\n");
+    replace_answer = 1;
+    EXPECT_FALSE(read_color_set(folder_path + "/bad"));
+    EXPECT_EQ(syntax_line, 2);
+    EXPECT_EQ(replace_asked, 1);
+    EXPECT_EQ(colors_in_current_set(), 1);
+    EXPECT_EQ(color_set_color(0), 0x112233u);
+    EXPECT_TRUE(color_set_changed());  // still saved at quit
+    // The change test before the read saved it already.
+    EXPECT_NE(read("Default Colors").find("R: 017, G:034, B:051"), std::string::npos);
+    EXPECT_FALSE(read_color_set(folder_path + "/missing"));
+    EXPECT_EQ(file_alerts, 1);
+    write("huge", "ROWS 200\nCOLS 100\n");
+    EXPECT_FALSE(read_color_set(folder_path + "/huge"));
+    EXPECT_EQ(file_alerts, 2);
+    EXPECT_EQ(colors_in_current_set(), 1);
+    replace_answer = 2;  // cancelled
+    write("good", "R:9,G:9,B:9\n");
+    EXPECT_FALSE(read_color_set(folder_path + "/good"));
+    EXPECT_EQ(colors_in_current_set(), 1);
+}
+
+TEST_F(ColorSetFiles, OpenedSetBecomesTheDefaultAndSavesWhereAsked) {
+    write("chosen.txt", "ROWS 2\nCOLS 2\nR:10,G:20,B:30 a\nR:40,G:50,B:60 b\n");
+    chosen = folder_path + "/chosen.txt";
+    ASSERT_TRUE(open_existing_color_set());
+    EXPECT_EQ(colors_in_current_set(), 2);
+    EXPECT_NE(read("Default Colors").find("R: 040, G:050, B:060 HV:0.00, SV:0.00, VV:0.00 b"), std::string::npos);
+    saved_as = folder_path + "/copy.txt";
+    ASSERT_TRUE(save_color_set(false));
+    EXPECT_EQ(read("copy.txt"), read("Default Colors"));
+    saved_as.clear();
+    EXPECT_FALSE(save_color_set(false));  // cancelled
+    chosen.clear();
+    EXPECT_FALSE(open_existing_color_set());
+    EXPECT_EQ(file_alerts, 0);
+    // Append through the dialog adds to the set; a locked set refuses.
+    write("more.txt", "COLS 9\nR:1,G:1,B:1\n");
+    chosen = folder_path + "/more.txt";
+    ASSERT_TRUE(append_existing_color_set());
+    EXPECT_EQ(colors_in_current_set(), 3);
+    EXPECT_EQ(color_set_layout().cols, 2);
+    set_color_set_locked(true);
+    EXPECT_FALSE(append_existing_color_set());
+    EXPECT_EQ(colors_in_current_set(), 3);
+    ASSERT_TRUE(new_color_set());
+    EXPECT_EQ(colors_in_current_set(), 0);
+    EXPECT_TRUE(color_set_changed());
+    EXPECT_FALSE(color_set_locked());
+}
+
+TEST_F(ColorSetScripts, TokensNameTheFileAndPlayOnlyInsideTheFolder) {
+    EXPECT_EQ(round_trip_script_line(proc_color_set_change, 122, "open_color_set \"My Colors\""),
+              "open_color_set \"My Colors\"\n");
+    EXPECT_EQ(round_trip_script_line(proc_new_color_set, 118, "new_color_set"), "new_color_set\n");
+    write("played.txt", "R:5,G:6,B:7 five\n");
+    write("shipped/outside.txt", "R:1,G:1,B:1\nR:2,G:2,B:2\n");
+    EXPECT_EQ(round_trip_script_line(proc_color_set_change, 122, "open_color_set \"played.txt\"", kScriptPlay), "");
+    EXPECT_EQ(colors_in_current_set(), 1);
+    EXPECT_EQ(color_set_name(0), "five");
+    // A name that climbs out of the folder is not followed.
+    round_trip_script_line(proc_color_set_change, 122, "open_color_set \"../outside.txt\"", kScriptPlay);
+    round_trip_script_line(proc_color_set_change, 122, "open_color_set \"shipped/outside.txt\"", kScriptPlay);
+    EXPECT_EQ(colors_in_current_set(), 1);
+    round_trip_script_line(proc_new_color_set, 118, "new_color_set", kScriptPlay);
+    EXPECT_EQ(colors_in_current_set(), 0);
 }
 
 }  // namespace
