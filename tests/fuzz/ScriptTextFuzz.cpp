@@ -17,6 +17,7 @@
 #include "editing/selection/PathScripts.h"
 #include "editing/shapes/SelectionPaths.h"
 #include "editing/text/TextScripts.h"
+#include "effects/colour/ColourEffects.h"
 #include "effects/tonal/PixelEffects.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerAttributes.h"
@@ -48,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Posterize, Negative and Video Legal Colors: their one value clamped in text, any value
         // played (onto no document here), any other length refused.
         install_pixel_effects();
+        // Adjust Colors, Adjust Dye Concentration, Color Overlay and Fade likewise.
+        install_colour_effects();
         // The shape tools' commands, whose point paths and selection paths are texts too.
         static const script_handler shapes[] = {proc_shape_dig, proc_delete_back, proc_wing_change,
                                                 proc_curve_move, proc_corner_click, proc_control_point_move,

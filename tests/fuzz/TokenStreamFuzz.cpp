@@ -9,6 +9,7 @@
 
 #include "MappedPlayback.h"
 #include "document/layers/LayerPaths.h"
+#include "effects/colour/ColourEffects.h"
 #include "effects/tonal/PixelEffects.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerAttributes.h"
@@ -86,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Posterize, Negative and Video Legal Colors: their one value clamped in text, any value
         // played (onto no document here), any other length refused.
         install_pixel_effects();
+        // Adjust Colors, Adjust Dye Concentration, Color Overlay and Fade likewise.
+        install_colour_effects();
         // The wand's seed plays on no document here; its options set the wand.
         static const script_handler wand[] = {Vexlo::Lumivar::Tools::proc_magic_wand_down,
                                               Vexlo::Lumivar::Tools::proc_magic_wand_options};
