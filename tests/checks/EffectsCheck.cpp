@@ -139,8 +139,8 @@ Point dialog_point(DialogRef d, short item) {
     return p;
 }
 
-// Preview pixels wholly inside the selection that are not the document's posterized.
-int preview_misses(canvas* doc, short levels, int* checked) {
+// Preview pixels wholly inside the selection that are not what want gives for the document's.
+int expected_misses(canvas* doc, UInt32 (*want)(int x, int y, UInt32 src), int* checked) {
     const PreviewState s = preview_state();
     if (!s.shown) return -1;
     Rect visible;
@@ -153,29 +153,15 @@ int preview_misses(canvas* doc, short levels, int* checked) {
             const UInt32 src = check_canvas_pixel(doc, visible.left + x, visible.top + y);
             if (src >> 24 != 0) continue;
             ++*checked;
-            if ((s.shown[size_t(y) * s.columns + size_t(x)] & 0xFFFFFF) != (posterized(src, levels) & 0xFFFFFF)) ++misses;
+            const UInt32 w = want(visible.left + x, visible.top + y, src);
+            if ((s.shown[size_t(y) * s.columns + size_t(x)] & 0xFFFFFF) != (w & 0xFFFFFF)) ++misses;
         }
     return misses;
 }
 
-// Preview pixels wholly inside the selection that are not what gCheck->expect gives.
-int expected_misses(canvas* doc, int* checked) {
-    const PreviewState s = preview_state();
-    if (!s.shown) return -1;
-    Rect visible;
-    picture* p = nullptr;
-    preview_clip_rect(&p, &visible, false);
-    int misses = 0;
-    *checked = 0;
-    for (int y = 0; y < s.rows && visible.top + y < visible.bottom; ++y)
-        for (int x = 0; x < s.columns && visible.left + x < visible.right; ++x) {
-            const UInt32 src = check_canvas_pixel(doc, visible.left + x, visible.top + y);
-            if (src >> 24 != 0) continue;
-            ++*checked;
-            const UInt32 want = gCheck->expect(visible.left + x, visible.top + y, src);
-            if ((s.shown[size_t(y) * s.columns + size_t(x)] & 0xFFFFFF) != (want & 0xFFFFFF)) ++misses;
-        }
-    return misses;
+// The same for Posterize at the dialog's level count.
+int preview_misses(canvas* doc, int* checked) {
+    return expected_misses(doc, [](int, int, UInt32 src) { return posterized(src, posterize_levels); }, checked);
 }
 
 UInt8 key_code(char ch) {
@@ -201,8 +187,8 @@ void drive(EventLoopTimerRef, void*) {
             if (!preview_shown() || c.fires < 10) return;
             c.dialog_seen = true;
             if (c.typed) {
-                c.preview_misses = c.expect ? expected_misses(doc, &c.preview_checked)
-                                            : preview_misses(doc, posterize_levels, &c.preview_checked);
+                c.preview_misses = c.expect ? expected_misses(doc, c.expect, &c.preview_checked)
+                                            : preview_misses(doc, &c.preview_checked);
                 c.grabbed = GrabScreen(&c.grab);
                 // The field's whole text is selected: the typed text replaces it.
                 if (c.keys.empty()) check_key(kVK_ANSI_4, '0' + kTypedLevels);
