@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/DialogPlacement.h"
@@ -10,14 +11,20 @@
 #include "app/hosts/TonalDialogsHost.h"
 #include "app/startup/StartUp.h"
 #include "app/workspace/PreferenceRecords.h"
+#include "brushes/engine/BrushStateRec.h"
+#include "brushes/engine/CloneSampling.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
+#include "commands/menus/WindowMenu.h"
+#include "effects/colour/ColourEffects.h"
+#include "effects/colour/VariationSources.h"
 #include "effects/filters/ImageProcessor.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/tonal/BrightnessContrast.h"
 #include "effects/tonal/CorrectColors.h"
 #include "effects/tonal/Equalize.h"
 #include "effects/tonal/PixelEffects.h"
+#include "materials/PaperTexture.h"
 #include "palettes/classic/LegacyPopup.h"
 #include "palettes/classic/LegacySlider.h"
 #include "platform/resources/Resources.h"
@@ -98,4 +105,20 @@ void install_effects_host() {
     install_operation("eq_selection", eq_selection);
     install_image_processor();
     install_operation("do_image_processor", do_image_processor);
+
+    VariationServices v;
+    v.grain = [](SInt16 row, SInt16 column, SInt16 count, UInt8* out) {
+        std::vector<UInt32> words(size_t(count > 0 ? count : 0));
+        grain_get_expanded(row, column, count, words.data());
+        for (SInt16 i = 0; i < count; ++i) out[i] = UInt8(words[size_t(i)]);
+    };
+    v.clone_source_exists = [] { return clone_source != nullptr; };
+    v.clone_lum = clone_get_lum;
+    v.main_colour = [] { return pBSR ? pBSR->cur_color & 0x00FFFFFFu : 0u; };
+    install_variation_services(&v);
+    install_colour_effects();
+    install_operation("do_hue_shift", do_hue_shift);
+    install_operation("do_adjust_dye", do_adjust_dye);
+    install_operation("do_color_overlay", do_color_overlay);
+    install_operation("do_fade", do_fade);
 }

@@ -55,6 +55,7 @@ struct undo_stack_entry {
     UInt8 has_ufd;
     UInt8 has_utd;
     UInt8 tiles_aliased;  // saved tiles are shared with the document until the record closes
+    UInt8 mask_only;      // only mask bytes changed: nothing of the colours to fade
     SInt16 kind;
     SInt16 name_token;
     Handle name_handle;  // a wide-character action name; owned

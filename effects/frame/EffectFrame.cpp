@@ -1,6 +1,7 @@
 #include "effects/frame/EffectFrame.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -108,6 +109,7 @@ bool effect_target(EffectRun& run, bool played_back, bool always_ask) {
 
 void effect_open_undo(const EffectRun& run, short token, bool inner) {
     Rect r = run.rect;
+
     if (run.to_layer) {
         if (inner) save_floating_for_undo_inner(run.doc, &r, run.channel, token);
         else save_floating_for_undo(run.doc, &r, token);
@@ -115,12 +117,15 @@ void effect_open_undo(const EffectRun& run, short token, bool inner) {
         if (inner) save_for_undo_inner(run.doc, &r, run.channel, token);
         else save_for_undo(run.doc, &r, token);
     }
+    // Fade has nothing to take back from a change of the mask bytes alone.
+    undo_stack_entry* e = run.doc ? newest_entry(&run.doc->undo_queue) : nullptr;
+    if (e && run.mask_byte && e->name_token == token) e->mask_only = 1;
 }
 
 RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview, short title,
                     const EffectRule& rule) {
     const short width = short(rect.right - rect.left), height = short(rect.bottom - rect.top);
-    if (!target || width <= 0 || height <= 0 || !rule.apply) return RowsEnd::Done;
+    if (!target || width <= 0 || height <= 0 || (!rule.apply && !rule.apply_at)) return RowsEnd::Done;
     std::unique_ptr<UInt32[]> fresh(gFailBuffers ? nullptr : new (std::nothrow) UInt32[size_t(width)]);
     std::unique_ptr<UInt32[]> old(gFailBuffers ? nullptr : new (std::nothrow) UInt32[size_t(width)]);
     if (!fresh || !old) {
@@ -153,7 +158,8 @@ RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview
             RIP_pb_get(target->pd, r, rect.left, width, row);
         }
         if (masked) std::copy(row, row + width, old.get());
-        rule.apply(rule.context, row, width, mask_byte);
+        if (rule.apply_at) rule.apply_at(rule.context, row, width, r, rect.left);
+        else rule.apply(rule.context, row, width, mask_byte);
         if (masked) restore_frisket_mask(target, r, rect.left, width, row, old.get(), mask_byte);
         if (preview) {
             for (short i = 0; i < width; ++i) {
@@ -245,6 +251,29 @@ Boolean effect_filter(DialogRef dialog, EventRecord* e, DialogItemIndex* hit) {
 }  // namespace
 
 DialogRef effect_dialog() { return gDialogRef; }
+
+void effect_item_text(DialogRef d, short item, char* out) {
+    DialogItemType kind = 0;
+    Handle h = nullptr;
+    Rect box;
+    GetDialogItem(d, item, &kind, &h, &box);
+    Str255 text{0};
+    GetDialogItemText(h, text);
+    std::memcpy(out, text + 1, text[0]);
+    out[text[0]] = 0;
+}
+
+void effect_set_item_text(DialogRef d, short item, const char* text) {
+    DialogItemType kind = 0;
+    Handle h = nullptr;
+    Rect box;
+    GetDialogItem(d, item, &kind, &h, &box);
+    Str255 p{0};
+    const size_t n = std::min<size_t>(std::strlen(text), 255);
+    p[0] = UInt8(n);
+    std::memcpy(p + 1, text, n);
+    SetDialogItemText(h, p);
+}
 
 bool run_effect_dialog(const EffectDialog& spec, const EffectRun& run) {
     set_cursor(kArrowCursor);

@@ -82,6 +82,9 @@ struct EffectRule {
     const void* context = nullptr;
     bool honours_masks = true;  // false: channels and masks play no part, colours always change
     bool silent = false;        // no busy cursor, no progress and no stop (passes nobody sees)
+    // Rules that need the row's place (the target's row and first column) use this in place
+    // of apply.
+    void (*apply_at)(const void* context, UInt32* row, long count, short v, short h) = nullptr;
 };
 
 enum class RowsEnd { Done, Stopped, NoMemory };
@@ -121,6 +124,10 @@ struct EffectDialog {
 // True on OK; false on Cancel (the parameters put back) or when the dialog or its preview
 // cannot be made.
 bool run_effect_dialog(const EffectDialog& dialog, const EffectRun& run);
+// A dialog text item as a C string (out holds 256 bytes), and set from one.
+void effect_item_text(DialogRef dialog, short item, char* out);
+void effect_set_item_text(DialogRef dialog, short item, const char* text);
+
 // The dialog open now, or null.
 DialogRef effect_dialog();
 

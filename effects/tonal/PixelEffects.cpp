@@ -46,16 +46,9 @@ short kept_levels = 8;
 
 // The number in a dialog text item; false when it is not one.
 bool item_number(DialogRef d, short item, long* value) {
-    DialogItemType kind = 0;
-    Handle h = nullptr;
-    Rect box;
-    GetDialogItem(d, item, &kind, &h, &box);
-    Str255 text{0};
-    GetDialogItemText(h, text);
-    if (text[0] == 0) return false;
     char c[256];
-    std::memcpy(c, text + 1, text[0]);
-    c[text[0]] = 0;
+    effect_item_text(d, item, c);
+    if (c[0] == 0) return false;
     char* end = nullptr;
     const long v = std::strtol(c, &end, 10);
     if (end == c) return false;
@@ -64,13 +57,9 @@ bool item_number(DialogRef d, short item, long* value) {
 }
 
 void put_number(DialogRef d, short item, long value) {
-    DialogItemType kind = 0;
-    Handle h = nullptr;
-    Rect box;
-    GetDialogItem(d, item, &kind, &h, &box);
-    Str255 text{0};
-    text[0] = UInt8(std::snprintf(reinterpret_cast<char*>(text + 1), 250, "%ld", value));
-    SetDialogItemText(h, text);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld", value);
+    effect_set_item_text(d, item, text);
 }
 
 const EffectDialog kPosterizeDialogSpec = [] {

@@ -15,7 +15,12 @@
 #include "editing/selection/MaskCommands.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
+#include "LumivarRIPLib/Source/ColorConversions.h"
+#include "effects/colour/ColourEffects.h"
 #include "effects/frame/EffectFrame.h"
+#include "brushes/engine/BrushStateRec.h"
+#include "materials/PaperTexture.h"
+#include "palettes/panels/CurrentColors.h"
 #include "effects/preview/DialogPreview.h"
 #include "effects/tonal/BrightnessContrast.h"
 #include "effects/tonal/ColorRules.h"
@@ -38,7 +43,9 @@ namespace {
 
 enum {
     kNew, kPaint, kPosterize, kUndo, kReplay, kNegative, kVideoLegal, kEscape, kBrightness, kBrightnessCancel,
-    kCorrect, kEqualize, kTonalReplay, kStepCount
+    kCorrect, kEqualize, kTonalReplay,
+    // Each colour effect in turn: run from the menu with its dialog, undone, played back.
+    kColourFirst, kStroke = kColourFirst + 9, kFade, kFadeUndo, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -59,6 +66,18 @@ const char* const kSaid[kStepCount] = {
      "drawn on the blue curve; OK applied and recorded them"),
     "Equalize showed the target's histogram, a dragged black marker showed on the document, and OK applied it",
     "the recording of the three played back onto the picture before them gave the same pixels",
+    "Effects > Tonal Control > Adjust Colors showed its live preview; an injected 25 and OK turned every hue a quarter turn",
+    "Edit > Undo put the picture back after Adjust Colors",
+    "the Adjust Colors recording played back gave the same pixels",
+    "Effects > Surface Control > Dye Concentration showed its live preview; by paper grain, an injected 200 and OK set the dye between half and twice",
+    "Edit > Undo put the picture back after Dye Concentration",
+    "the Dye Concentration recording played back gave the same pixels",
+    "Effects > Surface Control > Color Overlay showed its live preview; by hiding power, an injected -50 and OK pushed the colours away from the main colour",
+    "Edit > Undo put the picture back after Color Overlay",
+    "the Color Overlay recording played back gave the same pixels",
+    "an injected brush stroke painted",
+    "Edit > Fade showed its live preview; an injected 50 and OK mixed the stroke's pixels halfway back",
+    "one Edit > Undo took back the stroke and its fade together",
 };
 
 constexpr short kTypedLevels = 4;
@@ -92,6 +111,11 @@ struct Check : CheckProgress {
     int tonal_stage = 0;
     std::string handle_field;  // Correct Colors' field of the red curve's last handle
     UInt32 black_colour = 0;   // the painting colour its Black button took
+    // The colour effects' dialogs: what is typed, and what each pixel should show.
+    std::string keys;
+    UInt32 (*expect)(int x, int y, UInt32 src) = nullptr;
+    CheckRecording colour_recordings[3];
+    std::vector<UInt32> colour_result, stroke_before, stroked;
 };
 Check* gCheck = nullptr;
 
@@ -154,8 +178,8 @@ Point dialog_point(DialogRef d, short item) {
     return {short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)};
 }
 
-// Preview pixels wholly inside the selection that are not the document's posterized.
-int preview_misses(canvas* doc, short levels, int* checked) {
+// Preview pixels wholly inside the selection that are not what want gives for the document's.
+int expected_misses(canvas* doc, UInt32 (*want)(int x, int y, UInt32 src), int* checked) {
     const PreviewState s = preview_state();
     if (!s.shown) return -1;
     Rect visible;
@@ -168,9 +192,21 @@ int preview_misses(canvas* doc, short levels, int* checked) {
             const UInt32 src = check_canvas_pixel(doc, visible.left + x, visible.top + y);
             if (src >> 24 != 0) continue;
             ++*checked;
-            if ((s.shown[size_t(y) * s.columns + size_t(x)] & 0xFFFFFF) != (posterized(src, levels) & 0xFFFFFF)) ++misses;
+            const UInt32 w = want(visible.left + x, visible.top + y, src);
+            if ((s.shown[size_t(y) * s.columns + size_t(x)] & 0xFFFFFF) != (w & 0xFFFFFF)) ++misses;
         }
     return misses;
+}
+
+// The same for Posterize at the dialog's level count.
+int preview_misses(canvas* doc, int* checked) {
+    return expected_misses(doc, [](int, int, UInt32 src) { return posterized(src, posterize_levels); }, checked);
+}
+
+UInt8 key_code(char ch) {
+    static const UInt8 digits[10] = {kVK_ANSI_0, kVK_ANSI_1, kVK_ANSI_2, kVK_ANSI_3, kVK_ANSI_4,
+                                     kVK_ANSI_5, kVK_ANSI_6, kVK_ANSI_7, kVK_ANSI_8, kVK_ANSI_9};
+    return ch == '-' ? UInt8(kVK_ANSI_Minus) : digits[(ch - '0') % 10];
 }
 
 // The effect dialogs, driven from a timer while their modal loop runs: the preview looked at
@@ -196,10 +232,12 @@ void drive(EventLoopTimerRef, void*) {
             if (!preview_shown() || c.fires < 10) return;
             c.dialog_seen = true;
             if (c.typed) {
-                c.preview_misses = preview_misses(doc, posterize_levels, &c.preview_checked);
+                c.preview_misses = c.expect ? expected_misses(doc, c.expect, &c.preview_checked)
+                                            : preview_misses(doc, &c.preview_checked);
                 c.grabbed = GrabScreen(&c.grab);
-                // The count's whole text is selected: the typed digit replaces it.
-                check_key(kVK_ANSI_4, '0' + kTypedLevels);
+                // The field's whole text is selected: the typed text replaces it.
+                if (c.keys.empty()) check_key(kVK_ANSI_4, '0' + kTypedLevels);
+                for (char ch : c.keys) check_key(key_code(ch), UInt32(ch));
             }
             c.stage = 1;
             c.fires = 0;
@@ -346,6 +384,8 @@ void start_dialog(bool typed) {
     Check& c = *gCheck;
     c.typed = typed;
     c.stage = c.fires = 0;
+    c.preview_misses = -1;
+    c.preview_checked = 0;
     c.dialog_seen = false;
     c.answers->AnswerByInput();
     if (!c.timer)
@@ -358,6 +398,102 @@ void stop_dialog_timer() {
 }
 
 mask_entry* channel() { return get_scripted_mask(kMaskCanvasChannel, 1); }
+
+UInt8 grain_at(int x, int y) {
+    UInt32 g = 0;
+    grain_get_expanded(short(y), short(x), 1, &g);
+    return UInt8(g);
+}
+
+UInt32 hue_expected(int, int, UInt32 src) {
+    // The tables of the parameters last asked for, made again only when they change.
+    static std::vector<short> sat(4096), val(4096);
+    static double made_for[2] = {-99, -99};
+    if (made_for[0] != hue_shift_saturation || made_for[1] != hue_shift_value) {
+        build_saturation_table(sat.data(), SInt32(hue_shift_saturation * 65536 + 0.5));
+        build_value_table(val.data(), SInt32(hue_shift_value * 65536 + 0.5));
+        made_for[0] = hue_shift_saturation, made_for[1] = hue_shift_value;
+    }
+    UInt32 w = src;
+    hue_sat_val_row(&w, 1, SInt32(hue_shift_hue * 65536 + 0.5), sat.data(), val.data(), nullptr);
+    return w;
+}
+
+UInt32 dye_expected(int x, int y, UInt32 src) {
+    const SInt32 lo = SInt32(dc_grain_min * 8191.875 + 0.5), hi = SInt32(dc_level * 8191.875 + 0.5);
+    const SInt32 t = (SInt32(grain_at(x, y)) * (hi - lo) + 127) / 255 + lo;
+    return (src & 0xFF000000u) | (colormix3(0x00FFFFFF, src, UInt16(t)) & 0xFFFFFF);
+}
+
+UInt32 overlay_expected(int, int, UInt32 src) {
+    const SInt32 w = SInt32(overlay_opacity * 65536 + 0.5);
+    const UInt16 t = UInt16(std::min<SInt32>(std::abs(w), 65535));
+    const UInt32 colour = (pBSR ? pBSR->cur_color : 0u) & 0xFFFFFF;
+    return (src & 0xFF000000u) | ((w < 0 ? remove_color(src, colour, t) : mix_colors(src, colour, t)) & 0xFFFFFF);
+}
+
+struct ColourEffect {
+    const char* name;
+    std::vector<std::string> path;
+    short token;
+    const char* keys;
+    void (*prepare)();
+    UInt32 (*expect)(int x, int y, UInt32 src);
+    bool (*typed_reached)();  // the typed value is the parameter now
+};
+const ColourEffect kColourEffects[3] = {
+    {"Adjust Colors", {"Tonal Control", "Adjust Colors"}, kAdjustColorsToken, "25",
+     [] {
+         hue_shift_hue = 0.1, hue_shift_saturation = hue_shift_value = 0;
+         hue_shift_using = 1;
+     },
+     hue_expected, [] { return hue_shift_hue == 0.25; }},
+    {"Dye Concentration", {"Surface Control", "Dye Concentration..."}, kDyeToken, "200",
+     [] {
+         dc_level = 1.0, dc_grain_min = 0.5;
+         dc_using = 2;  // paper grain
+     },
+     dye_expected, [] { return dc_level == 2.0 && dc_using == 2; }},
+    {"Color Overlay", {"Surface Control", "Color Overlay"}, kOverlayToken, "-50",
+     [] {
+         overlay_opacity = 0.3, overlay_using = 1, overlay_model = 1;  // hiding power
+         set_color_rgb(0x00C04020, true);
+     },
+     overlay_expected, [] { return overlay_opacity == -0.5 && overlay_model == 1; }},
+};
+short gReplayToken = 0;
+
+void run_colour(canvas* doc, int step) {
+    Check& c = *gCheck;
+    const int i = (step - kColourFirst) / 3, phase = (step - kColourFirst) % 3;
+    const ColourEffect& e = kColourEffects[i];
+    CheckRecording& rec = c.colour_recordings[i];
+    stop_dialog_timer();
+    c.keys.clear();
+    c.expect = nullptr;
+    if (phase == 0) {
+        c.before = pixels(doc);
+        const std::string folder = c.folder + "/colour" + std::to_string(i);
+        mkdir(folder.c_str(), 0755);
+        if (!check_start_recording(rec, folder)) fail("no recording for " + std::string(e.name));
+        e.prepare();
+        c.keys = e.keys;
+        c.expect = e.expect;
+        pick(e.path);
+        start_dialog(true);
+    } else if (phase == 1) {
+        check_end_recording(rec, false);
+        menu_update();
+        if (!check_pick_menu(c.answers, "Edit", check_undo_item())) fail("no Edit menu");
+    } else {
+        gReplayToken = e.token;
+        check_play_recording(
+            rec, [](short token) { return token == gReplayToken; },
+            [](short, bool played) {
+                if (!played) fail("a colour effect's token did not play");
+            });
+    }
+}
 
 void run(canvas* doc, int step) {
     Check& c = *gCheck;
@@ -461,8 +597,79 @@ void run(canvas* doc, int step) {
                 });
             break;
         }
-        default: break;
+        case kStroke:
+            check_end_recording(c.colour_recordings[2], true);
+            c.stroke_before = pixels(doc);
+            set_color_rgb(0x00102080, true);
+            check_pen_stroke(doc, doc->width / 4, doc->width * 3 / 4, doc->height / 2);
+            break;
+        case kFade:
+            c.stroked = pixels(doc);
+            undo_percentage = 30;
+            c.keys = "50";
+            c.expect = [](int x, int y, UInt32 src) {
+                canvas* d = check_document();
+                const UInt32 old = gCheck->stroke_before[size_t(y) * size_t(d->width) + size_t(x)];
+                return (src & 0xFF000000u) | (mix_colors(src, old, UInt16(int(65535 * undo_percentage / 100.0 + 0.5))) & 0xFFFFFF);
+            };
+            if (!check_pick_menu(c.answers, "Edit", "Fade")) fail("no Edit > Fade");
+            start_dialog(true);
+            break;
+        case kFadeUndo:
+            stop_dialog_timer();
+            c.keys.clear();
+            c.expect = nullptr;
+            menu_update();
+            if (!check_pick_menu(c.answers, "Edit", check_undo_item())) fail("no Edit menu");
+            break;
+        default:
+            if (step >= kColourFirst && step < kStroke) run_colour(doc, step);
+            break;
     }
+}
+
+std::string unseen_colour(canvas* doc, int step, const std::string& png) {
+    Check& c = *gCheck;
+    const int i = (step - kColourFirst) / 3, phase = (step - kColourFirst) % 3;
+    const ColourEffect& e = kColourEffects[i];
+    std::string out;
+    auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
+    char text[240];
+    const std::vector<UInt32> now = pixels(doc);
+    if (phase == 1) {
+        need(now == c.before, std::string("undo did not put the pixels back after ") + e.name);
+        return out;
+    }
+    if (phase == 2) {
+        check_end_recording(c.colour_recordings[i], true);
+        need(now == c.colour_result, std::string("the played ") + e.name + " gave other pixels");
+        return out;
+    }
+    need(c.dialog_seen, std::string("no dialog with its preview was seen for ") + e.name);
+    need(e.typed_reached(), std::string("the typed value did not reach ") + e.name);
+    std::snprintf(text, sizeof text, "%s: the preview showed %d of %d pixels wrong", e.name, c.preview_misses,
+                  c.preview_checked);
+    check_say(std::string("effects check: ") + text);
+    need(c.preview_misses == 0 && c.preview_checked > 100, text);
+    int wrong = 0, changed = 0, grains = 0;
+    bool seen[256] = {};
+    for (size_t k = 0; k < now.size(); ++k) {
+        const int x = int(k % size_t(doc->width)), y = int(k / size_t(doc->width));
+        wrong += now[k] != e.expect(x, y, c.before[k]);
+        changed += now[k] != c.before[k];
+        const UInt8 g = grain_at(x, y);
+        grains += !seen[g];
+        seen[g] = true;
+    }
+    std::snprintf(text, sizeof text, "%s: %d of %zu pixels changed, %d wrong (%d paper grain levels under the picture)",
+                  e.name, changed, now.size(), wrong, grains);
+    check_say(std::string("effects check: ") + text);
+    need(wrong == 0 && changed > int(now.size() / 2), text);
+    c.colour_result = now;
+    // The dialog as it was shown.
+    if (c.grabbed) WritePixelsPNG(c.grab, png);
+    else GrabScreenToPNG(png);
+    return out;
 }
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
@@ -603,7 +810,43 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(pixels(doc) == c.tonal_after, "the played recording gave other pixels");
             check_end_recording(c.tonal_recording, true);
             break;
-        default: break;
+        case kStroke: {
+            const std::vector<UInt32> now = pixels(doc);
+            int changed = 0;
+            for (size_t i = 0; i < now.size(); ++i) changed += now[i] != c.stroke_before[i];
+            std::snprintf(text, sizeof text, "the stroke changed %d pixels", changed);
+            check_say(std::string("effects check: ") + text);
+            need(changed > 200, text);
+            break;
+        }
+        case kFade: {
+            need(c.dialog_seen, "no Fade dialog with its preview was seen");
+            std::snprintf(text, sizeof text, "Fade: the preview showed %d of %d pixels wrong", c.preview_misses,
+                          c.preview_checked);
+            check_say(std::string("effects check: ") + text);
+            need(c.preview_misses == 0 && c.preview_checked > 100, text);
+            need(undo_percentage == 50, "the typed 50 did not reach the dialog");
+            const std::vector<UInt32> now = pixels(doc);
+            int wrong = 0, changed = 0;
+            for (size_t i = 0; i < now.size(); ++i) {
+                const UInt32 want = (c.stroked[i] & 0xFF000000u) | (mix_colors(c.stroked[i], c.stroke_before[i], 32768) & 0xFFFFFF);
+                wrong += now[i] != want;
+                changed += now[i] != c.stroked[i];
+            }
+            std::snprintf(text, sizeof text, "Fade at 50%%: %d stroke pixels mixed halfway back, %d wrong", changed, wrong);
+            check_say(std::string("effects check: ") + text);
+            need(wrong == 0 && changed > 200, text);
+            break;
+        }
+        case kFadeUndo:
+            need(pixels(doc) == c.stroke_before, "one undo did not take back the stroke and the fade");
+            break;
+        default:
+            if (step >= kColourFirst && step < kStroke) {
+                out = unseen_colour(doc, step, png);
+                if ((step - kColourFirst) % 3 == 0) return out;
+            }
+            break;
     }
     GrabScreenToPNG(png);
     return out;

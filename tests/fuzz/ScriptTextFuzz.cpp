@@ -19,6 +19,7 @@
 #include "editing/text/TextScripts.h"
 #include "effects/tonal/CorrectColors.h"
 #include "effects/filters/ImageProcessor.h"
+#include "effects/colour/ColourEffects.h"
 #include "effects/tonal/PixelEffects.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerAttributes.h"
@@ -55,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_transfer_effects();
         // Soften, Sharpen and Highpass: every value clamped in text and when played, one length.
         install_image_processor();
+        // Adjust Colors, Adjust Dye Concentration, Color Overlay and Fade likewise.
+        install_colour_effects();
         // The shape tools' commands, whose point paths and selection paths are texts too.
         static const script_handler shapes[] = {proc_shape_dig, proc_delete_back, proc_wing_change,
                                                 proc_curve_move, proc_corner_click, proc_control_point_move,

@@ -11,6 +11,7 @@
 #include "document/layers/LayerPaths.h"
 #include "effects/tonal/CorrectColors.h"
 #include "effects/filters/ImageProcessor.h"
+#include "effects/colour/ColourEffects.h"
 #include "effects/tonal/PixelEffects.h"
 #include "materials/PaperScripts.h"
 #include "palettes/panels/CurrentColors.h"
@@ -96,6 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_transfer_effects();
         // Soften, Sharpen and Highpass: every value clamped in text and when played, one length.
         install_image_processor();
+        // Adjust Colors, Adjust Dye Concentration, Color Overlay and Fade likewise.
+        install_colour_effects();
         // The wand's seed plays on no document here; its options set the wand.
         static const script_handler wand[] = {Vexlo::Lumivar::Tools::proc_magic_wand_down,
                                               Vexlo::Lumivar::Tools::proc_magic_wand_options};

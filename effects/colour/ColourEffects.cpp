@@ -1,0 +1,915 @@
+#include "effects/colour/ColourEffects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "LumivarRIPLib/Source/ColorConversions.h"
+#include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "core/FixedMath.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/ObeyFrisket.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoStore.h"
+#include "effects/colour/VariationSources.h"
+#include "effects/frame/EffectFrame.h"
+#include "effects/preview/DialogPreview.h"
+#include "effects/tonal/TransferTables.h"
+#include "platform/qd/QDRects.h"
+#include "platform/ui/Dialogs.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/text/ScriptListElements.h"
+#include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
+#include "scripts/tokens/ScriptTokens.h"
+#include "scripts/tokens/TokenWriter.h"
+
+double hue_shift_hue = 0, hue_shift_saturation = 0, hue_shift_value = 0;
+short hue_shift_using = kVaryUniform;
+double dc_level = 1.0, dc_grain_min = 0.5;
+short dc_using = kVaryUniform;
+double overlay_opacity = 1.0;
+short overlay_using = kVaryGrain, overlay_model = 0;
+short undo_percentage = 50;
+
+namespace {
+
+enum : short { kGeneralMessages = 1 };
+enum : short { kDyeTitle = 45, kOverlayTitle = 46, kFadeTitle = 99, kHueTitle = 252 };
+enum : short { kOverlayDialog = 17, kDyeDialog = 18, kFadeDialog = 26, kHueDialog = 137 };
+enum : short { kSourcesMenu = 93, kSourcesListMenu = 121, kDyeSourcesListMenu = 122 };
+constexpr SInt32 kSatLimit = 90832;  // the dialog's exponent range in 16.16
+constexpr int kTile = 240;
+
+SInt32 to_fixed(double v) { return SInt32(std::trunc(v * 65536.0 + 0.5)); }
+
+// A number typed into a dialog field; false when the field holds none.
+bool item_real(DialogRef d, short item, double* value) {
+    char c[256];
+    effect_item_text(d, item, c);
+    char* end = nullptr;
+    const double v = std::strtod(c, &end);
+    if (end == c || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
+}
+
+void put_real(DialogRef d, short item, double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", std::round(value * 100.0) / 100.0);
+    effect_set_item_text(d, item, text);
+}
+
+// A percentage field into *param (a fraction), limited to low..high percent.
+bool take_percent(DialogRef d, short item, double* param, double low, double high) {
+    double v = 0;
+    if (!item_real(d, item, &v)) return false;
+    *param = std::clamp(v, low, high) / 100.0;
+    return true;
+}
+
+// The variation-source pop-up of a dialog.
+void* gSourcePopup = nullptr;
+void install_source_popup(DialogRef d, short item, short label, short* value) {
+    gSourcePopup = effect_services().popup_install ? effect_services().popup_install(d, item, label, kSourcesMenu, value)
+                                                   : nullptr;
+}
+bool respond_source_popup() {
+    if (!gSourcePopup || !effect_services().popup_respond) return false;
+    effect_services().popup_respond(gSourcePopup);
+    return true;
+}
+void end_popups(DialogRef d) {
+    if (effect_services().popup_terminate) effect_services().popup_terminate(d);
+    gSourcePopup = nullptr;
+}
+
+bool clone_exists() {
+    const VariationServices& v = variation_services();
+    return v.clone_source_exists && v.clone_source_exists();
+}
+// The dialogs never offer a mask that is gone, nor the clone source without one.
+short usable_source(short value, short fallback) {
+    if (value == kVaryCloneLuminance && !clone_exists()) return fallback;
+    if (value >= kVaryMask) {
+        VariationSource s;
+        if (!resolve_variation_source(canvas::main_buffer, value, &s)) return fallback;
+    }
+    return value;
+}
+
+// --- Script plumbing shared by the four
+
+bool read_bytes(session_channel* c, void* v, short n, short type) {
+    return session_get_bytes(c, static_cast<char*>(v), n, type) == 0;
+}
+bool expect_length(const token_header* h, SInt32 length) {
+    if (!h || h->length != length) return token_has_data(nullptr, 0);
+    return true;
+}
+long offset_of(session_channel* c) { return get_session_offset(c); }
+
+// The source and the row buffers of a weighted rule.
+struct SourcedRule {
+    VariationSource source;
+    picture* target = nullptr;
+    std::vector<UInt8> bytes;
+    bool fill(short v, short h, const UInt32* row, long count) {
+        if (source.kind == kVaryUniform) return false;
+        if (bytes.size() < size_t(count)) bytes.resize(size_t(count));
+        variation_row(source, target, v, h, short(count), row, bytes.data());
+        return true;
+    }
+};
+
+}  // namespace
+
+// --- Adjust Colors
+
+void build_saturation_table(short* table, SInt32 k) {
+    if (k == 0) {
+        for (int i = 0; i < 4096; ++i) table[i] = short(i);
+        return;
+    }
+    table[0] = 0;
+    if (k < 0) {
+        // Beyond the dialog's end the factor stays at 0: all grey, never a negative saturation.
+        double a = std::trunc((double(k) + kSatLimit) / kSatLimit * 65536.0);
+        a = std::max(a, 0.0);
+        for (int i = 1; i < 4095; ++i) {
+            const double x = double((SInt32(i) * 262204) >> 14);
+            table[i] = short((SInt64(std::trunc(x * 4095.0 * a / 65536.0)) + 32768) >> 16);
+        }
+        table[4095] = short((SInt64(std::trunc(4095.0 * 65536.0 * a / 65536.0)) + 32768) >> 16);
+        return;
+    }
+    build_value_table(table, k);
+}
+
+void build_value_table(short* table, SInt32 k) {
+    if (k == 0) {
+        for (int i = 0; i < 4096; ++i) table[i] = short(i);
+        return;
+    }
+    const Fixed e = FixExp(-k);
+    table[0] = 0;
+    for (int i = 1; i < 4095; ++i) {
+        const SInt32 x = (SInt32(i) * 262204) >> 14;
+        table[i] = short(std::clamp<SInt64>((SInt64(FixedPower(x, e)) * 4095 + 32768) >> 16, 0, 4095));
+    }
+    table[4095] = 4095;
+}
+
+void hue_sat_val_row(UInt32* row, long count, SInt32 h16, const short* sat, const short* val, const UInt8* weights) {
+    const SInt32 turn = ((h16 % 65536) + 65536) % 65536;
+    const SInt32 shift = (turn & ~15) / 16;
+    for (long i = 0; i < count; ++i) {
+        short hsv[3];
+        rgb2hsv2(row[i], hsv);
+        const int s = std::clamp<int>(hsv[1], 0, 4095), v = std::clamp<int>(hsv[2], 0, 4095);
+        if (!weights) {
+            hsv[0] = short((hsv[0] + shift) % 4096);
+            hsv[1] = sat[s];
+            hsv[2] = val[v];
+        } else {
+            const int w = weights[i];
+            SInt32 hw = SInt32((SInt64(w) * h16 + 127) / 255);
+            hw = ((hw % 65536) + 65536) % 65536;
+            hsv[0] = short((hsv[0] + hw / 16) % 4096);
+            hsv[1] = short(s + ((SInt32(sat[s] - s) * 257 * w) >> 16));
+            hsv[2] = short(v + ((SInt32(val[v] - v) * 257 * w) >> 16));
+        }
+        row[i] = (row[i] & 0xFF000000u) | (hsv2rgb2(hsv) & 0x00FFFFFFu);
+    }
+}
+
+namespace {
+
+struct HueRun : SourcedRule {
+    short sat[4096];
+    short val[4096];
+    SInt32 h16 = 0;
+};
+HueRun* gHue = nullptr;  // the tables of the run under way, also for the dialog's preview
+bool gHueMasked = false;
+
+void rebuild_hue_tables(HueRun& r) {
+    build_saturation_table(r.sat, to_fixed(hue_shift_saturation));
+    build_value_table(r.val, to_fixed(hue_shift_value));
+    r.h16 = std::min<SInt32>(to_fixed(hue_shift_hue), 65535);
+}
+
+void hue_apply(const void* context, UInt32* row, long count, short v, short h) {
+    auto* r = static_cast<HueRun*>(const_cast<void*>(context));
+    const bool weighted = r->fill(v, h, row, count);
+    hue_sat_val_row(row, count, r->h16, r->sat, r->val, weighted ? r->bytes.data() : nullptr);
+}
+
+double kept_hue[3];
+short kept_hue_using = 1;
+enum : short { kHueItem = 4, kHueLabel = 5, kHuePopup = 6, kSatItem = 7, kValItem = 8, kResetItem = 9 };
+
+void hue_fill(DialogRef d) {
+    put_real(d, kHueItem, hue_shift_hue * 100);
+    put_real(d, kSatItem, hue_shift_saturation * 100);
+    put_real(d, kValItem, hue_shift_value * 100);
+    install_source_popup(d, kHuePopup, kHueLabel, &hue_shift_using);
+    SelectDialogItemText(d, kHueItem, 0, 32767);
+}
+
+bool hue_item(DialogRef d, short item) {
+    const double lim = kSatLimit / 65536.0 * 100;
+    switch (item) {
+        case kHueItem: return take_percent(d, item, &hue_shift_hue, -50, 50) && (rebuild_hue_tables(*gHue), true);
+        case kSatItem: return take_percent(d, item, &hue_shift_saturation, -lim, lim) && (rebuild_hue_tables(*gHue), true);
+        case kValItem: return take_percent(d, item, &hue_shift_value, -lim, lim) && (rebuild_hue_tables(*gHue), true);
+        case kHuePopup:
+            if (!respond_source_popup()) return false;
+            resolve_variation_source(canvas::main_buffer, hue_shift_using, &gHue->source);
+            return true;
+        case kResetItem:
+            hue_shift_hue = hue_shift_saturation = hue_shift_value = 0;
+            put_real(d, kHueItem, 0);
+            put_real(d, kSatItem, 0);
+            put_real(d, kValItem, 0);
+            rebuild_hue_tables(*gHue);
+            return true;
+        default: return false;
+    }
+}
+
+const EffectDialog kHueDialogSpec = [] {
+    EffectDialog e;
+    e.id = kHueDialog;
+    e.fill = hue_fill;
+    e.keep = [] {
+        kept_hue[0] = hue_shift_hue, kept_hue[1] = hue_shift_saturation, kept_hue[2] = hue_shift_value;
+        kept_hue_using = hue_shift_using;
+    };
+    e.restore = [] {
+        hue_shift_hue = kept_hue[0], hue_shift_saturation = kept_hue[1], hue_shift_value = kept_hue[2];
+        hue_shift_using = kept_hue_using;
+    };
+    e.item = hue_item;
+    e.preview = [](picture* p, const Rect& visible, bool masked) {
+        if (!gHue) return;
+        gHue->target = p;
+        EffectRule rule;
+        rule.context = gHue;
+        rule.apply_at = hue_apply;
+        rule.honours_masks = false;
+        effect_rows(p, visible, masked, true, kHueTitle, rule);
+    };
+    e.closing = end_popups;
+    return e;
+}();
+
+void rec_adjust_color() {
+    const token_writer w{nullptr};
+    w.header(kAdjustColorsToken, 22);
+    w.s32(to_fixed(hue_shift_hue));
+    w.s32(to_fixed(hue_shift_saturation));
+    w.s32(to_fixed(hue_shift_value));
+    w.s16(hue_shift_using);
+}
+
+// The rows without progress, stop or undo, for the silent form.
+void quiet_rows(picture* target, const Rect& rect, bool masked, HueRun& r) {
+    const short width = short(rect.right - rect.left);
+    std::unique_ptr<UInt32[]> row(new (std::nothrow) UInt32[size_t(width)]);
+    std::unique_ptr<UInt32[]> old(new (std::nothrow) UInt32[size_t(width)]);
+    if (!row || !old) return;
+    for (short v = rect.top; v < rect.bottom; ++v) {
+        RIP_pb_get(target->pd, v, rect.left, width, row.get());
+        if (masked) std::copy(row.get(), row.get() + width, old.get());
+        hue_apply(&r, row.get(), width, v, rect.left);
+        if (masked) restore_frisket_mask(target, v, rect.left, width, row.get(), old.get(), false);
+        RIP_pb_put(target->pd, v, rect.left, width, row.get());
+    }
+}
+
+}  // namespace
+
+void do_hue_shift(short played_back, bool with_undo, bool with_progress) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return;
+    if (hue_shift_using == kVaryCloneLuminance && !clone_exists()) hue_shift_using = kVaryUniform;
+    EffectRun run;
+    if (!effect_target(run, played_back != 0)) return;
+    std::unique_ptr<HueRun> tables(new (std::nothrow) HueRun);
+    if (!tables) return;
+    HueRun* const outer = gHue;
+    gHue = tables.get();
+    struct Restore {
+        HueRun* outer;
+        ~Restore() { gHue = outer; }
+    } restore{outer};
+    tables->target = run.target;
+    rebuild_hue_tables(*tables);
+    if (!played_back) {
+        hue_shift_using = usable_source(hue_shift_using, kVaryUniform);
+        resolve_variation_source(doc, hue_shift_using, &tables->source);
+        gHueMasked = run.masked;
+        if (!run_effect_dialog(kHueDialogSpec, run)) return;
+        rebuild_hue_tables(*tables);
+    }
+    // A played-back source that names nothing changes nothing.
+    if (!resolve_variation_source(doc, hue_shift_using, &tables->source)) return;
+    tables->target = run.target;
+    aborted = false;
+    if (!with_undo && !with_progress) {
+        quiet_rows(run.target, run.rect, run.masked, *tables);
+        Rect r = run.doc_rect;
+        inval_picture_rect(doc, &r);
+        doc->changed = true;
+        return;
+    }
+    if (with_undo) effect_open_undo(run, kAdjustColorsToken, false);
+    EffectRule rule;
+    rule.context = tables.get();
+    rule.apply_at = hue_apply;
+    rule.honours_masks = false;
+    if (effect_rows(run.target, run.rect, run.masked, false, kHueTitle, rule) != RowsEnd::Done) {
+        aborted = false;
+        return;
+    }
+    effect_finish(run, rec_adjust_color);
+}
+
+void do_hue_sat_val(double hue, double saturation, double value, bool with_undo, bool with_progress) {
+    hue_shift_hue = hue, hue_shift_saturation = saturation, hue_shift_value = value;
+    do_hue_shift(1, with_undo, with_progress);
+}
+
+bool proc_adjust_color(short mode, session_channel* c, token_header* h, char** text, bool) {
+    SInt32 v[3] = {0, 0, 0};
+    short using_value = 1;
+    auto read = [&] {
+        return expect_length(h, 22) && read_bytes(c, v, 12, kElementLongs) && read_bytes(c, &using_value, 2, kElementShorts);
+    };
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("adjust_colors", proc_adjust_color);
+            register_token(kAdjustColorsToken, proc_adjust_color, kTokenNeedsDocument);
+            return true;
+        case kScriptTextToToken: {
+            double hh = 0, s = 0, vv = 0;
+            if (!text || !kw_short(text, "using", &using_value, 0, 7) || !kw_double(text, "h", &hh, -0.5, 0.5) ||
+                !kw_double(text, "s", &s, -1.4, 1.4) || !kw_double(text, "v", &vv, -1.4, 1.4) || !assure_eol(text))
+                return false;
+            const token_writer w{c};
+            w.header(kAdjustColorsToken, 22);
+            w.s32(to_fixed(hh));
+            w.s32(to_fixed(s));
+            w.s32(to_fixed(vv));
+            w.s16(using_value);
+            return true;
+        }
+        case kScriptTokenToText: {
+            if (!read()) return false;
+            char line[160];
+            std::snprintf(line, sizeof line, "adjust_colors using %d h %10.5f s %10.5f v %10.5f\n", int(using_value),
+                          v[0] / 65536.0, v[1] / 65536.0, v[2] / 65536.0);
+            script_output(line);
+            return true;
+        }
+        case kScriptPlay:
+            if (!read()) return false;
+            hue_shift_hue = v[0] / 65536.0, hue_shift_saturation = v[1] / 65536.0, hue_shift_value = v[2] / 65536.0;
+            hue_shift_using = using_value;
+            do_hue_shift(1, true, true);
+            return true;
+        case kScriptListElements:
+            if (!h) return false;
+            add_sl_slider_fixed(222, offset_of(c), -32768, 32768, 65536 / 256, 0);
+            if (!read_bytes(c, nullptr, 4, kElementLongs)) return false;
+            add_sl_slider_fixed(223, offset_of(c), -kSatLimit, kSatLimit, 65536 / 50, 0);
+            if (!read_bytes(c, nullptr, 4, kElementLongs)) return false;
+            add_sl_slider_fixed(224, offset_of(c), -kSatLimit, kSatLimit, 65536 / 50, 0);
+            if (!read_bytes(c, nullptr, 4, kElementLongs)) return false;
+            add_sl_popup(kSourcesListMenu, offset_of(c), 0);
+            return read_bytes(c, nullptr, 2, kElementShorts);
+        default:
+            return true;
+    }
+}
+
+// --- Adjust Dye Concentration and Color Overlay
+
+namespace {
+
+// The 16-bit dye factor of a concentration 0 to 8 (8192 leaves the dye as it is). Values from
+// script text beyond the dialog's range are held to it, so a large one never wraps to a small.
+SInt32 dye_factor(double c) { return std::isfinite(c) ? SInt32(std::clamp(c, 0.0, 8.0) * 8191.875 + 0.5) : 0; }
+
+struct DyeRun : SourcedRule {
+    SInt32 hi = 0, lo = 0, span = 0;
+};
+struct OverlayRun : SourcedRule {
+    SInt32 full = 0;
+    bool negative = false;
+    short model = 0;
+    UInt32 colour = 0;
+};
+
+void dye_prepare(DyeRun& r) {
+    r.hi = dye_factor(dc_level) & 0xFFFF;
+    r.lo = dye_factor(dc_grain_min);
+    r.span = dye_factor(dc_level) - r.lo;
+}
+void overlay_prepare(OverlayRun& r) {
+    const SInt32 w = SInt32(overlay_opacity * 65536.0 + 0.5);
+    r.negative = w < 0;
+    const SInt32 m = std::abs(w);
+    r.full = m >= 65536 ? 65535 : m;
+    r.model = overlay_model;
+    r.colour = variation_services().main_colour ? variation_services().main_colour() : 0;
+}
+
+void dye_apply(const void* context, UInt32* row, long count, short v, short h) {
+    auto* r = static_cast<DyeRun*>(const_cast<void*>(context));
+    const bool weighted = r->fill(v, h, row, count);
+    for (long i = 0; i < count; ++i) {
+        const SInt32 t = weighted ? ((SInt32(r->bytes[size_t(i)]) * r->span + 127) / 255 + r->lo) : r->hi;
+        row[i] = (row[i] & 0xFF000000u) | (colormix3(0x00FFFFFF, row[i], UInt16(t)) & 0x00FFFFFFu);
+    }
+}
+
+void overlay_apply(const void* context, UInt32* row, long count, short v, short h) {
+    auto* r = static_cast<OverlayRun*>(const_cast<void*>(context));
+    const bool weighted = r->fill(v, h, row, count);
+    for (long i = 0; i < count; ++i) {
+        const UInt16 t = UInt16(weighted ? (r->full * SInt32(r->bytes[size_t(i)]) + 127) / 255 : r->full);
+        const UInt32 w = row[i];
+        const UInt32 mixed = r->model == 0 ? colormix1(w, r->colour, t)
+                             : r->negative ? remove_color(w, r->colour, t)
+                                           : mix_colors(w, r->colour, t);
+        row[i] = (w & 0xFF000000u) | (mixed & 0x00FFFFFFu);
+    }
+}
+
+template <class Run>
+EffectRule sourced_rule(Run& r, void (*apply)(const void*, UInt32*, long, short, short)) {
+    EffectRule rule;
+    rule.context = &r;
+    rule.apply_at = apply;
+    rule.honours_masks = false;  // the colours change whatever mask is selected
+    return rule;
+}
+
+DyeRun* gDye = nullptr;
+OverlayRun* gOverlay = nullptr;
+
+enum : short { kMaxItem = 4, kMinItem = 5, kDyeLabel = 6, kDyePopup = 7 };
+enum : short { kOpacityItem = 4, kOverlayLabel = 5, kOverlayPopup = 6, kDyeModel = 7, kHidingModel = 8 };
+double kept_dye[2];
+short kept_dye_using = 1;
+double kept_opacity = 1;
+short kept_overlay_using = 2, kept_model = 0;
+
+void set_radio(DialogRef d, short item, bool on) {
+    DialogItemType kind = 0;
+    Handle h = nullptr;
+    Rect box;
+    GetDialogItem(d, item, &kind, &h, &box);
+    SetControlValue(reinterpret_cast<ControlRef>(h), on ? 1 : 0);
+}
+
+const EffectDialog kDyeDialogSpec = [] {
+    EffectDialog e;
+    e.id = kDyeDialog;
+    e.fill = [](DialogRef d) {
+        put_real(d, kMaxItem, dc_level * 100);
+        put_real(d, kMinItem, dc_grain_min * 100);
+        install_source_popup(d, kDyePopup, kDyeLabel, &dc_using);
+        SelectDialogItemText(d, kMaxItem, 0, 32767);
+    };
+    e.keep = [] { kept_dye[0] = dc_level, kept_dye[1] = dc_grain_min, kept_dye_using = dc_using; };
+    e.restore = [] { dc_level = kept_dye[0], dc_grain_min = kept_dye[1], dc_using = kept_dye_using; };
+    e.item = [](DialogRef d, short item) {
+        bool changed = false;
+        if (item == kMaxItem) changed = take_percent(d, item, &dc_level, 0, 800);
+        if (item == kMinItem) changed = take_percent(d, item, &dc_grain_min, 0, 800);
+        if (item == kDyePopup && respond_source_popup()) {
+            if (dc_using == kVaryCloneLuminance && !clone_exists()) dc_using = kVaryGrain;
+            resolve_variation_source(canvas::main_buffer, dc_using, &gDye->source);
+            changed = true;
+        }
+        if (changed) dye_prepare(*gDye);
+        return changed;
+    };
+    e.preview = [](picture* p, const Rect& visible, bool masked) {
+        if (!gDye) return;
+        gDye->target = p;
+        effect_rows(p, visible, masked, true, kDyeTitle, sourced_rule(*gDye, dye_apply));
+    };
+    e.closing = end_popups;
+    return e;
+}();
+
+const EffectDialog kOverlayDialogSpec = [] {
+    EffectDialog e;
+    e.id = kOverlayDialog;
+    e.fill = [](DialogRef d) {
+        put_real(d, kOpacityItem, overlay_opacity * 100);
+        install_source_popup(d, kOverlayPopup, kOverlayLabel, &overlay_using);
+        set_radio(d, kDyeModel, overlay_model == 0);
+        set_radio(d, kHidingModel, overlay_model == 1);
+        SelectDialogItemText(d, kOpacityItem, 0, 32767);
+    };
+    e.keep = [] { kept_opacity = overlay_opacity, kept_overlay_using = overlay_using, kept_model = overlay_model; };
+    e.restore = [] { overlay_opacity = kept_opacity, overlay_using = kept_overlay_using, overlay_model = kept_model; };
+    e.item = [](DialogRef d, short item) {
+        bool changed = false;
+        if (item == kOpacityItem) changed = take_percent(d, item, &overlay_opacity, -100, 100);
+        if (item == kOverlayPopup && respond_source_popup()) {
+            if (overlay_using == kVaryCloneLuminance && !clone_exists()) overlay_using = kVaryGrain;
+            resolve_variation_source(canvas::main_buffer, overlay_using, &gOverlay->source);
+            changed = true;
+        }
+        if (item == kDyeModel || item == kHidingModel) {
+            overlay_model = item == kDyeModel ? 0 : 1;
+            set_radio(d, kDyeModel, overlay_model == 0);
+            set_radio(d, kHidingModel, overlay_model == 1);
+            changed = true;
+        }
+        if (changed) overlay_prepare(*gOverlay);
+        return changed;
+    };
+    e.preview = [](picture* p, const Rect& visible, bool masked) {
+        if (!gOverlay) return;
+        gOverlay->target = p;
+        effect_rows(p, visible, masked, true, kOverlayTitle, sourced_rule(*gOverlay, overlay_apply));
+    };
+    e.closing = end_popups;
+    return e;
+}();
+
+// One sourced effect's body: the target, the dialog, the undo bracket, the rows and the finish.
+template <class Run>
+void run_sourced(Run& r, Run*& current, short played_back, short* using_value, short dialog_fallback,
+                 const EffectDialog& dialog, void (*prepare)(Run&), void (*apply)(const void*, UInt32*, long, short, short),
+                 short token, short title, void (*record)()) {
+    EffectRun run;
+    if (!effect_target(run, played_back != 0)) return;
+    Run* const outer = current;
+    current = &r;
+    struct Restore {
+        Run*& current;
+        Run* outer;
+        ~Restore() { current = outer; }
+    } restore{current, outer};
+    r.target = run.target;
+    if (!played_back) {
+        *using_value = usable_source(*using_value, dialog_fallback);
+        resolve_variation_source(run.doc, *using_value, &r.source);
+        prepare(r);
+        if (!run_effect_dialog(dialog, run)) return;
+    }
+    // A played-back source that names no mask or no clone source changes nothing.
+    if (!resolve_variation_source(run.doc, *using_value, &r.source)) return;
+    r.target = run.target;
+    prepare(r);
+    aborted = false;
+    effect_open_undo(run, token, false);
+    if (effect_rows(run.target, run.rect, run.masked, false, title, sourced_rule(r, apply)) == RowsEnd::Stopped) {
+        aborted = false;
+        return;
+    }
+    effect_finish(run, record);
+}
+
+void rec_adjust_dye() {
+    const token_writer w{nullptr};
+    w.header(kDyeToken, 34);
+    w.real(dc_level);
+    w.real(dc_grain_min);
+    w.s16(dc_using);
+}
+
+void rec_color_overlay() {
+    const token_writer w{nullptr};
+    w.header(kOverlayToken, 24);
+    w.real(overlay_opacity);
+    w.s16(overlay_using);
+    w.s16(overlay_model);
+}
+
+}  // namespace
+
+void do_adjust_dye(short played_back) {
+    DyeRun r;
+    run_sourced(r, gDye, played_back, &dc_using, kVaryUniform, kDyeDialogSpec, dye_prepare, dye_apply, kDyeToken,
+                kDyeTitle, rec_adjust_dye);
+}
+
+void do_color_overlay(short played_back) {
+    if (overlay_using == kVaryCloneLuminance && !clone_exists()) overlay_using = kVaryGrain;
+    OverlayRun r;
+    run_sourced(r, gOverlay, played_back, &overlay_using, kVaryGrain, kOverlayDialogSpec, overlay_prepare,
+                overlay_apply, kOverlayToken, kOverlayTitle, rec_color_overlay);
+}
+
+bool proc_adjust_dye(short mode, session_channel* c, token_header* h, char** text, bool) {
+    double mx = 0, mn = 0;
+    short using_value = 1;
+    auto read = [&] {
+        return expect_length(h, 34) && read_bytes(c, &mx, 8, kElementExtended) && read_bytes(c, &mn, 8, kElementExtended) &&
+               read_bytes(c, &using_value, 2, kElementShorts);
+    };
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("adjust_dye_concentration", proc_adjust_dye);
+            register_token(kDyeToken, proc_adjust_dye, kTokenNeedsDocument);
+            return true;
+        case kScriptTextToToken: {
+            if (!text || !kw_double(text, "maximum", &mx, 1, 0) || !kw_double(text, "minimum", &mn, 1, 0) ||
+                !kw_short(text, "using", &using_value, 1, 8) || !assure_eol(text))
+                return false;
+            const token_writer w{c};
+            w.header(kDyeToken, 34);
+            w.real(std::clamp(mx, 0.0, 8.0));
+            w.real(std::clamp(mn, 0.0, 8.0));
+            w.s16(using_value);
+            return true;
+        }
+        case kScriptTokenToText: {
+            if (!read()) return false;
+            char line[160];
+            std::snprintf(line, sizeof line, "adjust_dye_concentration maximum %8.5f minimum %8.5f using %d\n", mx, mn,
+                          int(using_value));
+            script_output(line);
+            return true;
+        }
+        case kScriptPlay:
+            if (!read()) return false;
+            dc_level = mx, dc_grain_min = mn, dc_using = using_value;
+            do_adjust_dye(1);
+            return true;
+        case kScriptListElements:
+            if (!h) return false;
+            add_sl_slider_double(32, offset_of(c), 0.0, 8.0, 0.01, 0);
+            if (!read_bytes(c, nullptr, 8, kElementExtended)) return false;
+            add_sl_slider_double(33, offset_of(c), 0.0, 8.0, 0.01, 0);
+            if (!read_bytes(c, nullptr, 8, kElementExtended)) return false;
+            add_sl_popup(kDyeSourcesListMenu, offset_of(c), 0);
+            return read_bytes(c, nullptr, 2, kElementShorts);
+        default:
+            return true;
+    }
+}
+
+bool proc_color_overlay(short mode, session_channel* c, token_header* h, char** text, bool) {
+    double opacity = 0;
+    short using_value = 1, model = 0;
+    auto read = [&] {
+        return expect_length(h, 24) && read_bytes(c, &opacity, 8, kElementExtended) &&
+               read_bytes(c, &using_value, 2, kElementShorts) && read_bytes(c, &model, 2, kElementShorts);
+    };
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("color_overlay", proc_color_overlay);
+            register_token(kOverlayToken, proc_color_overlay, kTokenNeedsDocument);
+            return true;
+        case kScriptTextToToken: {
+            if (!text || !kw_double(text, "opacity", &opacity, 0, 1) || !kw_short(text, "using", &using_value, 1, 5) ||
+                !kw_short(text, "model", &model, 0, 1) || !assure_eol(text))
+                return false;
+            const token_writer w{c};
+            w.header(kOverlayToken, 24);
+            w.real(opacity);
+            w.s16(using_value);
+            w.s16(model);
+            return true;
+        }
+        case kScriptTokenToText: {
+            if (!read()) return false;
+            char line[160];
+            std::snprintf(line, sizeof line, "color_overlay opacity %8.5f using %d model %d\n", opacity, int(using_value),
+                          int(model));
+            script_output(line);
+            return true;
+        }
+        case kScriptPlay:
+            if (!read()) return false;
+            // A token's opacity may be negative (the dialog allows it); anything else is held in range.
+            overlay_opacity = std::isfinite(opacity) ? std::clamp(opacity, -1.0, 1.0) : 0.0;
+            overlay_using = using_value, overlay_model = model ? 1 : 0;
+            do_color_overlay(1);
+            return true;
+        case kScriptListElements:
+            if (!h) return false;
+            add_sl_slider_double(62, offset_of(c), 0.0, 1.0, 0.01, 0);
+            if (!read_bytes(c, nullptr, 8, kElementExtended)) return false;
+            add_sl_popup(kSourcesListMenu, offset_of(c), 0);
+            if (!read_bytes(c, nullptr, 2, kElementShorts)) return false;
+            add_sl_radio_buttons(63, offset_of(c), 2);
+            return read_bytes(c, nullptr, 2, kElementShorts);
+        default:
+            return true;
+    }
+}
+
+// --- Fade
+
+namespace {
+
+// The newest record when it can be faded: pixels of a picture that still has the size it had.
+undo_stack_entry* fade_record(canvas* doc) {
+    if (!doc || !doc->undo_queue.next) return nullptr;
+    undo_stack_entry* e = newest_entry(&doc->undo_queue);
+    if (!e || e->kind != kUndoPixels || !e->ud.valid()) return nullptr;
+    // A channel's plane or the mask bytes alone: no colours to take back.
+    if (e->mask_only || e->channel) return nullptr;
+    picture* p = e->target_layer ? e->target_layer : doc;
+    if (e->is_layer_record && (p->height != e->saved_height || p->width != e->saved_width)) return nullptr;
+    // Wet layers are redrawn from planes of their own, which a fade does not reach.
+    if (p->kind == kCruiserWatercolor || !p->pd.valid()) return nullptr;
+    return e;
+}
+
+picture* faded_picture(canvas* doc, const undo_stack_entry* e) { return e->target_layer ? e->target_layer : doc; }
+
+// The saved tiles' area in the faded picture's coordinates.
+Rect fade_rect(canvas* doc, undo_stack_entry* e) {
+    picture* p = faded_picture(doc, e);
+    Rect r = e->ud->GetUndoneRect();
+    r.top = std::max<short>(r.top, 0);
+    r.left = std::max<short>(r.left, 0);
+    r.bottom = std::min(r.bottom, p->height);
+    r.right = std::min(r.right, p->width);
+    return r;
+}
+
+// One row of the faded picture mixed toward what it was.
+void fade_row(canvas* doc, picture* p, short v, short h, short count, UInt16 t, UInt32* present, UInt32* saved) {
+    pb_get_xundo(doc, v, h, count, saved);
+    RIP_pb_get(p->pd, v, h, count, present);
+    const bool layer = p != static_cast<picture*>(doc);
+    for (short i = 0; i < count; ++i)
+        present[i] = layer ? mix_colors_mask(present[i], saved[i], t)
+                           : (present[i] & 0xFF000000u) | (mix_colors(present[i], saved[i], t) & 0x00FFFFFFu);
+}
+
+UInt16 fade_weight(double fraction) { return UInt16(std::clamp(int(65535 * fraction + 0.5), 0, 65535)); }
+
+void partial_undo_preview(picture* p, const Rect& rect, double fraction) {
+    canvas* doc = canvas::main_buffer;
+    if (!fade_record(doc)) return;
+    const short width = short(rect.right - rect.left);
+    if (width <= 0) return;
+    std::unique_ptr<UInt32[]> present(new (std::nothrow) UInt32[size_t(width)]);
+    std::unique_ptr<UInt32[]> saved(new (std::nothrow) UInt32[size_t(width)]);
+    if (!present || !saved) return;
+    UInt32* dst = preview_write_start();
+    if (!dst) return;
+    const UInt16 t = fade_weight(fraction);
+    for (short v = rect.top; v < rect.bottom; ++v) {
+        fade_row(doc, p, v, rect.left, width, t, present.get(), saved.get());
+        std::copy(present.get(), present.get() + width, dst);
+        dst += preview_write_next_scan(dst, width);
+    }
+    preview_write_end(dst, short(rect.bottom - rect.top));
+}
+
+short kept_percentage = 50;
+enum : short { kAmountItem = 4 };
+
+const EffectDialog kFadeDialogSpec = [] {
+    EffectDialog e;
+    e.id = kFadeDialog;
+    e.fill = [](DialogRef d) {
+        put_real(d, kAmountItem, undo_percentage);
+        SelectDialogItemText(d, kAmountItem, 0, 32767);
+    };
+    e.keep = [] { kept_percentage = undo_percentage; };
+    e.restore = [] { undo_percentage = kept_percentage; };
+    e.item = [](DialogRef d, short item) {
+        double v = 0;
+        if (item != kAmountItem || !item_real(d, item, &v)) return false;
+        undo_percentage = short(std::clamp(std::lround(v), 0L, 100L));
+        return true;
+    };
+    e.preview = [](picture* p, const Rect& visible, bool) { partial_undo_preview(p, visible, undo_percentage / 100.0); };
+    return e;
+}();
+
+void rec_fade() {
+    const token_writer w{nullptr};
+    w.header(kFadeToken, 10);
+    w.s16(undo_percentage);
+}
+
+}  // namespace
+
+bool can_fade() { return fade_record(canvas::main_buffer) != nullptr; }
+
+void partial_undo(double fraction) {
+    canvas* doc = canvas::main_buffer;
+    undo_stack_entry* e = fade_record(doc);
+    if (!e) return;
+    // The record's tiles stop being shared with the picture before the picture changes.
+    done_with_undo();
+    picture* p = faded_picture(doc, e);
+    const UInt16 t = fade_weight(fraction);
+    const DocumentServices& ds = document_services();
+    if (ds.set_cursor) ds.set_cursor(4);
+    IPictureDatabase* saved_plane = e->ud;
+    const int across = saved_plane->GetXTiles(), down = saved_plane->GetYTiles();
+    int marked = 0;
+    for (int i = 0; i < across * down; ++i) marked += saved_plane->GetTileControl(i)->IsUndone() ? 1 : 0;
+    unsigned char title[256] = {0};
+    if (ds.get_index_string) ds.get_index_string(title, kGeneralMessages, kFadeTitle);
+    if (ds.wk_start) ds.wk_start(title);
+    std::vector<UInt32> present(kTile), saved(kTile);
+    int done = 0;
+    for (int y = 0; y < down; ++y) {
+        for (int x = 0; x < across; ++x) {
+            if (!saved_plane->GetTileControl(y * across + x)->IsUndone()) continue;
+            const short left = short(x * kTile), right = short(std::min<int>((x + 1) * kTile, p->width));
+            const short bottom = short(std::min<int>((y + 1) * kTile, p->height));
+            if (right <= left) continue;
+            for (short v = short(y * kTile); v < bottom; ++v) {
+                fade_row(doc, p, v, left, short(right - left), t, present.data(), saved.data());
+                RIP_pb_put(p->pd, v, left, short(right - left), present.data());
+            }
+            // A fade cannot be stopped: the answer is not asked for.
+            wk_fraction(int(long(done) * 65536L / std::max(marked, 1)), false);
+            ++done;
+        }
+    }
+    if (ds.wk_done) ds.wk_done();
+    Rect r = fade_rect(doc, e);
+    if (p != static_cast<picture*>(doc)) OffsetRect(&r, p->bounds.left, p->bounds.top);
+    inval_picture_rect(doc, &r);
+    doc->changed = true;
+    if (effect_services().menu_update) effect_services().menu_update();
+}
+
+void do_fade() {
+    canvas* doc = canvas::main_buffer;
+    undo_stack_entry* e = fade_record(doc);
+    if (!e) return;
+    EffectRun run;
+    run.doc = doc;
+    run.target = faded_picture(doc, e);
+    run.rect = fade_rect(doc, e);
+    run.doc_rect = run.rect;
+    if (EmptyRect(&run.rect)) return;
+    if (!run_effect_dialog(kFadeDialogSpec, run)) return;
+    partial_undo(float(undo_percentage) / 100.0f);
+    rec_fade();
+}
+
+bool proc_fade(short mode, session_channel* c, token_header* h, char** text, bool) {
+    short v = 0;
+    switch (mode) {
+        case kScriptRegister:
+            register_keyword("fade", proc_fade);
+            register_token(kFadeToken, proc_fade, kTokenNeedsDocument | kTokenNeedsUndo);
+            return true;
+        case kScriptTextToToken: {
+            long n = 0;
+            // The value follows the keyword directly.
+            if (!text || !kw_long(text, nullptr, &n, 0, 100) || !assure_eol(text)) return false;
+            const token_writer w{c};
+            w.header(kFadeToken, 10);
+            w.s16(short(n));
+            return true;
+        }
+        case kScriptTokenToText: {
+            if (!expect_length(h, 10) || !read_bytes(c, &v, 2, kElementShorts)) return false;
+            char line[32];
+            std::snprintf(line, sizeof line, "fade %d\n", int(v));
+            script_output(line);
+            return true;
+        }
+        case kScriptPlay:
+            if (!expect_length(h, 10) || !read_bytes(c, &v, 2, kElementShorts)) return false;
+            undo_percentage = short(std::clamp<int>(v, 0, 100));
+            if (can_fade()) {
+                partial_undo(float(undo_percentage) / 100.0f);
+                rec_fade();
+            }
+            return true;
+        case kScriptListElements:
+            if (!h) return false;
+            add_sl_short(104, offset_of(c), 1, 0);
+            return read_bytes(c, nullptr, 2, kElementShorts);
+        default:
+            return true;
+    }
+}
+
+void install_colour_effects() {
+    static const script_handler handlers[] = {proc_adjust_color, proc_adjust_dye, proc_color_overlay, proc_fade};
+    add_script_handlers(handlers, 4);
+}

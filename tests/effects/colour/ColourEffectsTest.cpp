@@ -1,0 +1,309 @@
+#include "effects/colour/ColourEffects.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LumivarRIPLib/Source/ColorConversions.h"
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "SourceTree.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoServices.h"
+#include "document/undo/UndoStore.h"
+#include "editing/fill/FeatherMask.h"
+#include "editing/selection/SelectionRecords.h"
+#include "effects/colour/VariationSources.h"
+#include "effects/frame/EffectFrame.h"
+#include "effects/tonal/PixelEffects.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/MemoryTesting.h"
+#include "platform/testing/ProgramResources.h"
+#include "scripts/ScriptTestSupport.h"
+
+namespace {
+
+char gEditArea;
+UInt8 gGrain = 0;         // every grain byte
+bool gCloneSource = false;
+UInt32 gMainColour = 0x00FF0000;
+short* gAbsorption = nullptr;
+unsigned char* gDensity = nullptr;
+
+// A current 40 x 60 document of a colour ramp, with undo, the program's dialogs, the colour
+// effects' scripts and a flat paper of grain gGrain.
+class ColourEffects : public ScriptLibraryFile {
+protected:
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        TestSetPhysicalMemorySize(256L << 20);
+        ITileManager::finalize();
+        ASSERT_TRUE(ITileManager::instance()->init_tiles());
+        ITileManager::instance()->SetPhysicalMemoryUsage(20);
+        DocumentServices s{};
+        install_selection_document_services(s);
+        s.wk_fraction = [](float) { return false; };
+        install_document_services(&s);
+        install_channel_undo_services();
+        EffectServices e;
+        e.centered_dialog = [](short id) { return GetNewDialog(id, nullptr, reinterpret_cast<WindowRef>(-1)); };
+        install_effect_services(&e);
+        VariationServices v;
+        v.grain = [](SInt16, SInt16, SInt16 count, UInt8* out) {
+            for (SInt16 i = 0; i < count; ++i) out[i] = gGrain;
+        };
+        v.clone_source_exists = [] { return gCloneSource; };
+        v.clone_lum = [](SInt16, SInt16, SInt16 count, UInt32* out) {
+            for (SInt16 i = 0; i < count; ++i) out[i] = 0x00FFFFFF;
+        };
+        v.main_colour = [] { return gMainColour; };
+        install_variation_services(&v);
+        // The pigment tables, as the program's start-up loads them.
+        SetColormixTableFields(&gAbsorption, &gDensity);
+        ASSERT_TRUE(load_colormix_tables());
+        doc = make_picture(H, W, "", 0xFFFFFFFF, false);
+        ASSERT_NE(doc, nullptr);
+        doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
+        doc->view_rect = {0, 0, H, W};
+        canvas::main_buffer = doc;
+        clear_script_handlers();
+        install_pixel_effects();
+        install_colour_effects();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+        ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+        hue_shift_hue = hue_shift_saturation = hue_shift_value = 0;
+        hue_shift_using = 1;
+        dc_level = 1.0, dc_grain_min = 0.5, dc_using = 1;
+        overlay_opacity = 1.0, overlay_using = 2, overlay_model = 0;
+        undo_percentage = 50;
+        gGrain = 0;
+        gCloneSource = false;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) Put(x, y, UInt32(x * 4) << 16 | UInt32(y * 6) << 8 | 0x5A);
+    }
+    void TearDown() override {
+        aborted = false;
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_undo_queue(&doc->redo_queue);
+        install_undo_services(nullptr);
+        install_effect_services(nullptr);
+        install_variation_services(nullptr);
+        SetColormixTableFields(nullptr, nullptr);
+        clear_script_handlers();
+        terminate_script_tables();
+        canvas::main_buffer = nullptr;
+        doc->edit_area = nullptr;
+        dispose_picture(doc);
+        install_document_services(nullptr);
+        ITileManager::instance()->cleanupTiles();
+        ITileManager::finalize();
+        TestSetPhysicalMemorySize(-1);
+        ScriptLibraryFile::TearDown();
+    }
+    UInt32 Get(int x, int y) {
+        UInt32 v = 0;
+        RIP_pb_get(doc->pd, short(y), short(x), 1, &v);
+        return v;
+    }
+    void Put(int x, int y, UInt32 v) { RIP_pb_put(doc->pd, short(y), short(x), 1, &v); }
+    std::vector<UInt32> Pixels() {
+        std::vector<UInt32> out;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) out.push_back(Get(x, y));
+        return out;
+    }
+    static constexpr int H = 40, W = 60;
+    canvas* doc = nullptr;
+};
+
+int channel_distance(UInt32 a, UInt32 b) {
+    int d = 0;
+    for (int s = 0; s <= 16; s += 8) d = std::max(d, std::abs(int(a >> s & 0xFF) - int(b >> s & 0xFF)));
+    return d;
+}
+
+UInt32 hue_turned(UInt32 w, int turn) {
+    short hsv[3];
+    rgb2hsv2(w, hsv);
+    hsv[0] = short((hsv[0] + turn) % 4096);
+    return hsv2rgb2(hsv) & 0xFFFFFF;
+}
+
+TEST(ColourTables, SaturationAndValueTablesFollowTheirRulesAndNeverGoNegative) {
+    std::vector<short> t(4096);
+    build_saturation_table(t.data(), 0);
+    for (int i = 0; i < 4096; i += 511) EXPECT_EQ(t[size_t(i)], i) << "identity at 0";
+    build_saturation_table(t.data(), -90832);
+    for (short v : t) ASSERT_EQ(v, 0) << "the dialog's left end greys every pixel";
+    // Script text reaches -1.4 (-91750 in 16.16): the factor stays at 0 instead of turning
+    // the saturations negative.
+    build_saturation_table(t.data(), -91750);
+    for (short v : t) ASSERT_EQ(v, 0);
+    build_saturation_table(t.data(), -45416);
+    EXPECT_NEAR(t[4095], 2048, 1) << "half way toward grey";
+    for (SInt32 k : {45416, -45416, 91750}) {
+        build_value_table(t.data(), k);
+        EXPECT_EQ(t[0], 0);
+        EXPECT_EQ(t[4095], 4095);
+        for (size_t i = 1; i < 4096; ++i) ASSERT_GE(t[i], t[i - 1]) << k << " stays monotonic";
+        if (k > 0) EXPECT_GT(t[2048], 2048) << "a positive exponent lightens";
+        else EXPECT_LT(t[2048], 2048) << "a negative one darkens";
+    }
+}
+
+TEST_F(ColourEffects, AdjustColorsTurnsHuesWeightsThemByASourceAndUndoes) {
+    const std::vector<UInt32> before = Pixels();
+    // Half a turn either way is the same turn.
+    for (double hue : {0.5, -0.5}) {
+        hue_shift_hue = hue;
+        EXPECT_EQ(RecordedTokens([] { do_hue_shift(1, true, true); }), std::vector<short>{kAdjustColorsToken});
+        EXPECT_EQ(Get(30, 20) & 0xFFFFFF, hue_turned(before[20 * W + 30], 2048)) << hue;
+        EXPECT_EQ(Get(30, 20) >> 24, before[20 * W + 30] >> 24);
+        undo(false);
+        EXPECT_EQ(Pixels(), before);
+    }
+    // Weighted by a paper of grain 0: nothing turns; the clone source's luminance without a
+    // clone source falls back to the uniform rule for good.
+    hue_shift_hue = 0.25;
+    hue_shift_using = kVaryGrain;
+    do_hue_shift(1, true, true);
+    for (int i = 0; i < H * W; i += 97) ASSERT_EQ(Pixels()[size_t(i)] & 0xFFFFFF, hue_turned(before[size_t(i)], 0));
+    undo(false);
+    hue_shift_using = kVaryCloneLuminance;
+    do_hue_shift(1, true, true);
+    EXPECT_EQ(hue_shift_using, kVaryUniform);
+    EXPECT_EQ(Get(30, 20) & 0xFFFFFF, hue_turned(before[20 * W + 30], 1024));
+    undo(false);
+}
+
+TEST_F(ColourEffects, TheSilentFormLeavesNoUndoAndRecordsNothing) {
+    const std::vector<UInt32> before = Pixels();
+    EXPECT_TRUE(RecordedTokens([] { do_hue_sat_val(0, -90832 / 65536.0, 0, false, false); }).empty());
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+    const UInt32 p = Get(30, 20);
+    EXPECT_EQ(p >> 16 & 0xFF, p & 0xFF) << "grey";
+    EXPECT_EQ(p >> 8 & 0xFF, p & 0xFF);
+    EXPECT_NE(Pixels(), before);
+}
+
+TEST_F(ColourEffects, DyeScalesTheDensityBetweenItsMinimumAndMaximumBySource) {
+    const std::vector<UInt32> before = Pixels();
+    // Maximum 1 uniformly keeps each channel's absorbance.
+    do_adjust_dye(1);
+    for (int i = 0; i < H * W; i += 53)
+        ASSERT_EQ(Pixels()[size_t(i)], (before[size_t(i)] & 0xFF000000) | (colormix3(0xFFFFFF, before[size_t(i)], 8192) & 0xFFFFFF));
+    undo(false);
+    // By paper grain, a minimum above the maximum: grain 0 takes the minimum, 255 the maximum.
+    dc_level = 0.0, dc_grain_min = 2.0, dc_using = kVaryGrain;
+    const UInt32 w = before[20 * W + 30];
+    for (UInt8 g : {UInt8(0), UInt8(255)}) {
+        gGrain = g;
+        EXPECT_EQ(RecordedTokens([] { do_adjust_dye(1); }), std::vector<short>{kDyeToken});
+        const UInt16 t = g == 0 ? 16384 : 0;
+        EXPECT_LE(channel_distance(Get(30, 20), colormix3(0xFFFFFF, w, t)), 1) << int(g);
+        undo(false);
+    }
+    EXPECT_EQ(Pixels(), before);
+}
+
+TEST_F(ColourEffects, OverlayHidesWithPositiveAndPushesAwayWithNegativeOpacity) {
+    const std::vector<UInt32> before = Pixels();
+    gMainColour = 0x00FF0000;
+    overlay_model = 1;
+    overlay_using = kVaryUniform;
+    overlay_opacity = 1.0;
+    do_color_overlay(1);
+    EXPECT_LE(channel_distance(Get(7, 9), gMainColour), 1) << "full hiding power paints the colour";
+    EXPECT_EQ(Get(7, 9) >> 24, before[9 * W + 7] >> 24);
+    undo(false);
+    overlay_opacity = -0.5;
+    do_color_overlay(1);
+    EXPECT_EQ(Get(7, 9) & 0xFFFFFF, remove_color(before[9 * W + 7], gMainColour, 32768) & 0xFFFFFF);
+    EXPECT_LT(Get(7, 9) >> 16 & 0xFF, before[9 * W + 7] >> 16 & 0xFF) << "red pushed away from red";
+    undo(false);
+    overlay_model = 0;
+    do_color_overlay(1);
+    EXPECT_EQ(Get(7, 9) & 0xFFFFFF, colormix1(before[9 * W + 7], gMainColour, 32768) & 0xFFFFFF)
+        << "the dye model takes the magnitude";
+    undo(false);
+    // Without a clone source its luminance becomes paper grain, also when played.
+    overlay_using = kVaryCloneLuminance;
+    gGrain = 0;
+    do_color_overlay(1);
+    EXPECT_EQ(overlay_using, kVaryGrain);
+    EXPECT_EQ(Pixels(), before) << "grain 0 gives opacity 0";
+    undo(false);
+}
+
+TEST_F(ColourEffects, APlayedSourceThatNamesNoMaskChangesAndRecordsNothing) {
+    const std::vector<UInt32> before = Pixels();
+    dc_using = 5 + 7;
+    overlay_using = 5 + 7;
+    hue_shift_using = 5;
+    hue_shift_hue = 0.25;
+    EXPECT_TRUE(RecordedTokens([] { do_adjust_dye(1); }).empty());
+    EXPECT_TRUE(RecordedTokens([] { do_color_overlay(1); }).empty());
+    EXPECT_TRUE(RecordedTokens([] { do_hue_shift(1, true, true); }).empty());
+    EXPECT_EQ(Pixels(), before);
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+}
+
+TEST_F(ColourEffects, FadeMixesTheLastChangeBackAndOneUndoTakesBothBack) {
+    const std::vector<UInt32> before = Pixels();
+    do_negative();
+    undo_percentage = 50;
+    EXPECT_TRUE(can_fade());
+    EXPECT_EQ(RecordedTokens([] { partial_undo(0.5); }), std::vector<short>{});
+    for (int i = 0; i < H * W; i += 41) {
+        const UInt32 b = before[size_t(i)], now = Pixels()[size_t(i)];
+        EXPECT_EQ(now, (b & 0xFF000000) | (mix_colors(~b, b, 32768) & 0xFFFFFF)) << i;
+        ASSERT_LE(channel_distance(now, 0x7F7F7F), 1) << "v and 255 - v meet half way";
+    }
+    undo(false);
+    EXPECT_EQ(Pixels(), before) << "the faded Negative went back whole";
+    do_negative();
+    partial_undo(1.0);
+    for (int i = 0; i < H * W; i += 41) ASSERT_LE(channel_distance(Pixels()[size_t(i)], before[size_t(i)]), 1);
+    undo(false);
+    do_negative();
+    const std::vector<UInt32> negated = Pixels();
+    partial_undo(0.0);
+    EXPECT_EQ(Pixels(), negated);
+    undo(false);
+}
+
+TEST_F(ColourEffects, FadeRefusesMaskOnlyAndChannelRecords) {
+    EXPECT_FALSE(can_fade()) << "nothing to fade";
+    user_mask* channel = new_user_mask(doc, doc, nullptr);
+    ASSERT_NE(channel, nullptr);
+    mask_entry entry;
+    entry.kind = kMaskCanvasChannel;
+    entry.mask = channel;
+    doc->selected_mask = &entry;
+    do_negative();
+    EXPECT_FALSE(can_fade()) << "a channel's record";
+    doc->selected_mask = nullptr;
+    const std::vector<UInt32> before = Pixels();
+    partial_undo(0.5);
+    EXPECT_EQ(Pixels(), before);
+}
+
+TEST_F(ColourEffects, ScriptTextHoldsValuesToTheirRanges) {
+    struct Case {
+        const char* line;
+        const char* back;
+    } cases[] = {
+        {"fade 150\n", "fade 100\n"},
+        {"adjust_dye_concentration maximum 99999 minimum -3 using 9\n",
+         "adjust_dye_concentration maximum  8.00000 minimum  0.00000 using 8\n"},
+        {"color_overlay opacity -1 using 7 model 3\n", "color_overlay opacity  0.00000 using 5 model 1\n"},
+        {"adjust_colors using 2 h 0.75 s -2 v 0.5\n", "adjust_colors using 2 h    0.50000 s   -1.39998 v    0.50000\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ToText(ToToken(c.line)), c.back) << c.line;
+}
+
+}  // namespace
