@@ -13,6 +13,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Grouping.h"
 #include "document/layers/LayerPaths.h"
+#include "editing/shapes/SelectionPaths.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
