@@ -1,6 +1,8 @@
 // Hostile selection paths: every reader takes any text over a tree of layers made here (nested
 // open and closed groups, a shape with a hole) without reading past a list or a point block,
-// and whatever it selected writes a path that reads back to the same selection.
+// and whatever it selected writes a path that reads back; from there on the path reads back to
+// itself (the first read may name a current layer hidden in a closed group, which no path
+// written names).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (interpret_item_selection_path(c, text, size & 1)) {
         const std::string again = create_item_selection_path(c);
-        if (again.size() & 1 || !interpret_item_selection_path(c, again, false) ||
-            create_item_selection_path(c) != again)
+        if (again.size() & 1 || !interpret_item_selection_path(c, again, false)) std::abort();
+        const std::string settled = create_item_selection_path(c);
+        if (!interpret_item_selection_path(c, settled, false) || create_item_selection_path(c) != settled)
             std::abort();
     }
     if (interpret_full_selection_path(c, text)) {
