@@ -20,6 +20,7 @@
 #include "editing/shapes/ShapeWalker.h"
 #include "platform/testing/MemoryTesting.h"
 #include "editing/shapes/SelectionPaths.h"
+#include "editing/shapes/ShapeBlend.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -247,6 +248,18 @@ TEST_F(ShapesToSelections, SelectionPathTokensWriteTheirTextAndPlayBack) {
               "full_selection_path size 4\n  string_data  (9)~\n");
     EXPECT_EQ(replay_script_token(proc_full_selection_path, kFullSelectionPathToken, bad, kScriptPlay), "(failed)");
     EXPECT_EQ(gAlerts, std::vector<short>{kPathStructureAlert});
+}
+
+// The blend line reads back with its six settings; a value out of its range is refused.
+TEST_F(ShapesToSelections, TheBlendLineReadsBackAndRefusesValuesOutOfRange) {
+    EXPECT_EQ(round_trip_script_line(proc_tween, kBlendToken,
+                                     "blend perspective 2 count 5 ramp_kind 2 color_space 3 arc_length 0 align_starts 1"),
+              "blend perspective  2.00000 count 5 ramp_kind 2 color_space 3 arc_length 0 align_starts 1\n");
+    for (const char* bad : {"blend perspective 0 count 5 ramp_kind 2 color_space 3 arc_length 0 align_starts 1",
+                            "blend perspective 1 count 101 ramp_kind 2 color_space 3 arc_length 0 align_starts 1",
+                            "blend perspective 1 count 5 ramp_kind 5 color_space 3 arc_length 0 align_starts 1",
+                            "blend perspective 1 count 5 ramp_kind 2 color_space 0 arc_length 2 align_starts 1"})
+        EXPECT_EQ(round_trip_script_line(proc_tween, kBlendToken, bad), "(refused)") << bad;
 }
 
 }  // namespace
