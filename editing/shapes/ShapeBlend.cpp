@@ -162,11 +162,12 @@ void interpolate(cruiser* step, cruiser* target, Fixed g, Fixed c) {
 struct Walk {
     shape* s;
     double total;
+    short segments = segments_of(s);
     short i = 0;
     double start = 0, end = 0;
-    bool has() const { return i < segments_of(s); }
+    bool has() const { return i < segments; }
     bool before_end() const { return has() && end < 1.0; }
-    void set_end() { end = i + 1 >= segments_of(s) ? 1.0 : start + arc_length(s, i) / total; }
+    void set_end() { end = i + 1 >= segments ? 1.0 : start + arc_length(s, i) / total; }
     void advance() {
         start = end;
         ++i;
@@ -178,6 +179,7 @@ struct Walk {
         const Fixed f = std::max<Fixed>(256, Fixed(std::lround(t * 65536.0)));
         if (f >= 65536 || s->count >= kMostPoints || !add_point(s, i, f)) return false;
         ++i;
+        ++segments;
         start = at;
         return true;
     }
