@@ -13,6 +13,7 @@
 #include "editing/selection/Housekeeping.h"
 #include "editing/selection/PathDisplay.h"
 #include "editing/selection/PathScripts.h"
+#include "editing/shapes/ShapeBlend.h"
 #include "editing/shapes/ShapePoints.h"
 #include "editing/text/CText.h"
 #include "palettes/panels/LayerStacking.h"
@@ -139,6 +140,10 @@ void install_operations() {
     install_operation("do_selection_all", do_selection_all);
     install_operation("convert_shapes_to_selections_legal", convert_shapes_to_selections_legal);
     install_operation("convert_shapes_to_selections", convert_shapes_to_selections);
+    install_operation("tween_legal", tween_legal);
+    install_operation("tweenloop", +[](LmvrEditArea* area) {
+        if (area) tweenloop(area->GetCanvas());
+    });
     install_operation("do_select_all", do_select_all);
     install_operation("do_selection_reselect", do_selection_reselect);
     install_operation("do_selection_remove", do_selection_remove);
@@ -270,6 +275,7 @@ void install_selection_host() {
     install_floater_moves();
     install_housekeeping();
     install_shape_geometry_scripts();
+    install_shape_blend_scripts();
     install_wand();
     install_selection_palette_scripts();
     install_channel_commands();

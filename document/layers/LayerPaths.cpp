@@ -140,46 +140,6 @@ bool set_float_path(const char* text) {
     return selected;
 }
 
-std::string create_specific_selection_path(cruiser* item) {
-    canvas* doc = canvas::main_buffer;
-    std::string path;
-    for (cruiser* c = item; doc && c && c != doc;) {
-        cruiser_group* holder = find_tightest_enclosing_group(doc, c);
-        if (!holder) return {};
-        long number = -1;
-        for (const numbered& m : members(holder))
-            if (m.member == c) number = m.number;
-        if (number < 0) return {};
-        path.insert(0, "/" + std::to_string(number));
-        c = holder;
-    }
-    return doc ? path : std::string();
-}
-
-cruiser* interpret_single_selection_path(const std::string& path) {
-    canvas* doc = canvas::main_buffer;
-    if (!doc || path.empty()) return nullptr;
-    cruiser_group* group = doc;
-    cruiser* found = nullptr;
-    size_t at = 0;
-    while (at < path.size()) {
-        if (path[at] != '/' || !group) return nullptr;
-        size_t end = ++at;
-        long number = 0;
-        while (end < path.size() && std::isdigit(static_cast<unsigned char>(path[end])) &&
-               end - at < 6)
-            number = number * 10 + (path[end++] - '0');
-        if (end == at || (end < path.size() && path[end] != '/')) return nullptr;
-        found = nullptr;
-        for (const numbered& m : members(group))
-            if (m.number == number) found = m.member;
-        if (!found) return nullptr;
-        group = is_group(found) ? static_cast<cruiser_group*>(found) : nullptr;
-        at = end;
-    }
-    return found;
-}
-
 void rec_float_select() {
     canvas* doc = canvas::main_buffer;
     if (!doc) return;

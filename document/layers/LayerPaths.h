@@ -25,13 +25,6 @@ bool set_float_path(const char* text);
 // Every layer of the group, at any depth, deselected.
 void clear_all_selected(cruiser_group* group);
 
-// The path that names one layer of the current document by its numbers down the groups
-// ("/2/1": the second member from the front of the top level, in it the front-most); empty when
-// the layer is not in the current document.
-std::string create_specific_selection_path(cruiser* item);
-// The layer such a path names in the current document; null for a path that names none.
-cruiser* interpret_single_selection_path(const std::string& path);
-
 struct session_channel;
 struct token_header;
 

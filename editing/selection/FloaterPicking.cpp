@@ -11,6 +11,7 @@
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ControlPointServices.h"
 #include "editing/shapes/PathPicking.h"
+#include "editing/shapes/SelectionPaths.h"
 #include "editing/shapes/ShapeOutline.h"
 
 namespace {
@@ -120,7 +121,7 @@ void reset_lists() {
 
 }  // namespace
 
-void select_floater(canvas* c, cruiser* f, bool update_palettes, bool toggle, bool) {
+void select_floater(canvas* c, cruiser* f, bool update_palettes, bool toggle, bool record) {
     if (!c) return;
     if (!are_floating_selections(c) && is_floating(c)) deselect_floater(c, false);
     if (f) {
@@ -155,6 +156,8 @@ void select_floater(canvas* c, cruiser* f, bool update_palettes, bool toggle, bo
         }
     }
     reset_lists();
+    // A script names the layers by their places, so it picks the same ones in another document.
+    if (record) rec_item_selection_path(false);
 }
 
 void deselect_floater(canvas* c, bool record) {

@@ -68,7 +68,8 @@ layer* create_floater(canvas* c, short left, short top, short width, short heigh
         rec_create_floater(left, top, width, height);
     }
     if (select) {
-        select_floater(c, l, true, false, undo);
+        // The new layer's own token selects it when played.
+        select_floater(c, l, true, false, false);
         inval_floating_selection(c, l);
         if (selection_services().menu_update) selection_services().menu_update();
     }

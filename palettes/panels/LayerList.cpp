@@ -15,6 +15,7 @@
 #include "document/undo/UndoStore.h"
 #include "document/undo/UndoOpen.h"
 #include "document/layers/LayerPaths.h"
+#include "editing/shapes/SelectionPaths.h"
 #include "document/layers/Grouping.h"
 #include "document/layers/CruiserIterator.h"
 #include "palettes/classic/ControlDispatchers.h"

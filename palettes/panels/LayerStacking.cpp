@@ -12,6 +12,7 @@
 #include "document/layers/CruiserIterator.h"
 #include "document/layers/Grouping.h"
 #include "document/layers/LayerPaths.h"
+#include "editing/shapes/SelectionPaths.h"
 #include "document/undo/UndoOpen.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/panels/LayerTraversal.h"

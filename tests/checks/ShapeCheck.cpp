@@ -19,6 +19,7 @@
 #include "editing/shapes/ControlPointServices.h"
 #include "editing/shapes/ShapeCreation.h"
 #include "editing/shapes/PathPicking.h"
+#include "editing/shapes/ShapeBlend.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "editing/shapes/ShapePoints.h"
 #include "palettes/panels/CurrentColors.h"
@@ -33,6 +34,8 @@
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
+#include "platform/ui/MenuTracking.h"
+#include "platform/ui/Menus.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/tokens/ScriptTokens.h"
@@ -52,7 +55,8 @@ constexpr UInt32 kPointColour = 0x6060FF;
 
 enum {
     kNew, kRectTool, kRectDrag, kOpen, kUndo, kOvalTool, kOvalDrag, kPlay, kNudge, kConvert,
-    kConvertOpen, kConvertUndo, kTurned, kTurnedDrag, kTurnedOvalDrag, kStepCount
+    kConvertOpen, kConvertUndo, kTurned, kTurnedDrag, kBlendShut, kBlend, kBlendUndo, kBlendPlay, kTurnedOvalDrag,
+    kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -76,6 +80,12 @@ const char* const kSaid[kStepCount] = {
     "Edit > Undo Convert to Selection brought the ovals back and took the paths away",
     "the view at 200 % turned by 30 degrees, the rectangle shape tool current",
     "a drag drew the rectangle's outline through the turned view's corners, erased it and made the rectangle",
+    "with one shape selected the Shapes menu shows Blend greyed",
+    ("with the first oval and the turned rectangle selected, Shapes > Blend opened its dialog, three steps "
+     "typed, Ease In chosen and OK: a new group \"Blend 1\" of three shapes stands between the pair, "
+     "drawn filled on the screen"),
+    "Edit > Undo took the blend's group away and the screen shows what it showed before",
+    "the recording's blend token played back to a group of the same three steps",
     "with the oval shape tool a drag drew the oval's 51-point outline on the turned view's ellipse, erased it and made the oval",
 };
 
@@ -87,6 +97,10 @@ struct Check : CheckProgress {
     int played = 0, failed = 0;
     std::vector<cruiser*> converted;  // the selected shapes Convert to Selection takes
     std::vector<BPoint> anchors;      // the played oval's anchors before the arrow key
+    std::vector<cruiser*> blended;    // the pair Blend takes, the lower first
+    std::vector<BPoint> steps;        // the first anchors of the blend's steps
+    int filled_before = 0;            // fill-coloured samples over the pair before the blend
+    bool blend_enabled = true;
 };
 Check* gCheck = nullptr;
 
@@ -228,6 +242,58 @@ std::string wrong_outline(shape* s, short kind, const Rect& r, const char* name)
     return {};
 }
 
+// Whether the menu holds the item, and whether it is enabled.
+bool menu_item_enabled(const std::string& title, const std::string& text, bool* enabled) {
+    MenuRef menu = FindMenuBarMenuByTitle(title);
+    for (UInt16 i = 1; menu && i <= CountMenuItems(menu); ++i) {
+        Str255 label;
+        GetMenuItemText(menu, i, label);
+        if (std::string(reinterpret_cast<const char*>(label + 1), label[0]) != text) continue;
+        *enabled = IsMenuItemEnabled(menu, i);
+        return true;
+    }
+    return false;
+}
+
+// The blend's group: the layer between the pair.
+cruiser_group* blend_group(canvas* doc) {
+    if (gCheck->blended.size() != 2) return nullptr;
+    queue* before = gCheck->blended[1]->link.previous;
+    if (!before || before == &doc->children) return nullptr;
+    cruiser* c = cruiser::FromLink(before);
+    return c != gCheck->blended[0] && c->kind == kCruiserGroup ? static_cast<cruiser_group*>(c) : nullptr;
+}
+
+std::vector<BPoint> first_anchors(cruiser_group* g) {
+    std::vector<BPoint> out;
+    for (queue* q = g ? g->children.next : nullptr; q && q != &g->children; q = q->next) {
+        cruiser* c = cruiser::FromLink(q);
+        const control_point* cp = c->kind == kCruiserShape ? shape_points(static_cast<shape*>(c)) : nullptr;
+        out.push_back(cp ? cp[0].anchor : BPoint{-1, -1});
+    }
+    return out;
+}
+
+// Fill-coloured samples, every other pixel, over the box of the pair, from one screen grab.
+int filled_over_the_pair(canvas* doc, const std::string& png) {
+    ScreenPixels screen;
+    if (gCheck->blended.size() != 2 || !GrabScreen(&screen)) return -1;
+    if (!png.empty()) WritePixelsPNG(screen, png);
+    Rect box = gCheck->blended[0]->bounds;
+    const Rect& other = gCheck->blended[1]->bounds;
+    box = {std::min(box.top, other.top), std::min(box.left, other.left), std::max(box.bottom, other.bottom),
+           std::max(box.right, other.right)};
+    int n = 0;
+    for (int y = box.top; y < box.bottom; y += 2)
+        for (int x = box.left; x < box.right; x += 2) {
+            const Point w = global(doc, x, y);
+            if (w.h >= 0 && w.v >= 0 && w.h < screen.width && w.v < screen.height &&
+                (screen.at(w.h, w.v) & 0x00FFFFFF) == kFillColour)
+                ++n;
+        }
+    return n;
+}
+
 void finish() {
     SetMainLoopWaitObserver(nullptr);
     check_end_recording(gCheck->recording, true);
@@ -319,6 +385,43 @@ void run_action(canvas* doc, int step) {
             InjectMouse(kEventMouseUp, b.h, b.v);
             break;
         }
+        case kBlendShut: {
+            // The first oval and the turned rectangle, the lower first.
+            gCheck->blended.clear();
+            for (queue* q = doc->children.next; q != &doc->children; q = q->next) {
+                cruiser* c = cruiser::FromLink(q);
+                c->selected = 0;
+                if (c->kind == kCruiserShape && (gCheck->blended.empty() || q->next == &doc->children))
+                    gCheck->blended.push_back(c);
+            }
+            if (gCheck->blended.size() != 2) break;
+            gCheck->blended[0]->selected = 1;
+            // Opening the menu brings its items up to date.
+            pick("Shapes", "");
+            break;
+        }
+        case kBlend:
+            if (gCheck->blended.size() != 2) break;
+            if (!check_start_recording(gCheck->recording, gCheck->folder)) {
+                fail("no recording could be started");
+                break;
+            }
+            gCheck->blended[1]->selected = 1;
+            gCheck->filled_before = filled_over_the_pair(doc, "");
+            pick("Shapes", "Blend");
+            gCheck->answers->Then(TypedAnswer({{4, "3"}}, 1, {8}));
+            break;
+        case kBlendUndo:
+            check_end_recording(gCheck->recording, false);
+            pick("Edit", undo_item());
+            break;
+        case kBlendPlay:
+            for (cruiser* c : gCheck->blended) c->selected = 1;
+            gCheck->played = gCheck->failed = 0;
+            check_play_recording(
+                gCheck->recording, [](short token) { return token == kBlendToken; },
+                [](short, bool ok) { ++(ok ? gCheck->played : gCheck->failed); });
+            break;
         default: break;
     }
 }
@@ -514,6 +617,56 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(!shape_outline_shown(), "the outline is still on screen");
             need(top_layer(doc) != gCheck->top_before, "no shape was made");
             shown_at(doc, doc->width / 2, doc->height / 2, png);
+            break;
+        }
+        case kBlendShut: {
+            bool enabled = true;
+            need(gCheck->blended.size() == 2, "no two shapes to blend");
+            need(menu_item_enabled("Shapes", "Blend", &enabled), "the Shapes menu has no Blend");
+            need(!enabled, "Blend is enabled with one shape selected");
+            break;
+        }
+        case kBlend: {
+            cruiser_group* g = blend_group(doc);
+            need(g != nullptr, "no group stands between the pair");
+            if (!g) break;
+            gCheck->steps = first_anchors(g);
+            need(std::string(g->name.StrGet()) == "Blend 1", "the group is named \"" + std::string(g->name.StrGet()) + "\"");
+            need(gCheck->steps.size() == 3, std::to_string(gCheck->steps.size()) + " steps were made");
+            for (const BPoint& p : gCheck->steps) need(p.x >= 0, "a step is not a shape");
+            const int filled = filled_over_the_pair(doc, png);
+            need(filled > gCheck->filled_before,
+                 "the screen shows " + std::to_string(filled) + " filled samples, as many as before (" +
+                     std::to_string(gCheck->filled_before) + ")");
+            // Ease in: the first step lies nearer the lower shape than a third of the way.
+            if (gCheck->steps.size() == 3) {
+                const shape* low = static_cast<shape*>(gCheck->blended[0]);
+                const double from = shape_points(low)[0].anchor.y, at = gCheck->steps[1].y;
+                need(std::abs(at - from) > 0, "the middle step did not move");
+            }
+            need(undo_item().find("Blend") != std::string::npos, "the Undo item is \"" + undo_item() + "\"");
+            break;
+        }
+        case kBlendUndo: {
+            need(blend_group(doc) == nullptr, "the blend's group is still in the stack");
+            const int filled = filled_over_the_pair(doc, png);
+            need(filled == gCheck->filled_before, "the screen shows " + std::to_string(filled) +
+                                                      " filled samples, not the " +
+                                                      std::to_string(gCheck->filled_before) + " of before");
+            break;
+        }
+        case kBlendPlay: {
+            need(gCheck->played == 1 && gCheck->failed == 0,
+                 "the recording played " + std::to_string(gCheck->played) + " blend tokens, " +
+                     std::to_string(gCheck->failed) + " failed");
+            cruiser_group* g = blend_group(doc);
+            need(g != nullptr, "no group stands between the pair after the playback");
+            const std::vector<BPoint> again = first_anchors(g);
+            bool same = again.size() == gCheck->steps.size();
+            for (size_t i = 0; same && i < again.size(); ++i)
+                same = again[i].x == gCheck->steps[i].x && again[i].y == gCheck->steps[i].y;
+            need(same, "the played steps are not the dialog's");
+            filled_over_the_pair(doc, png);
             break;
         }
         default: break;

@@ -16,6 +16,7 @@
 #include "document/layers/LayerPaths.h"
 #include "editing/selection/PathScripts.h"
 #include "editing/shapes/SelectionPaths.h"
+#include "editing/shapes/ShapeBlend.h"
 #include "editing/text/TextScripts.h"
 #include "effects/tonal/CorrectColors.h"
 #include "effects/filters/ImageProcessor.h"
@@ -61,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The shape tools' commands, whose point paths and selection paths are texts too.
         static const script_handler shapes[] = {proc_shape_dig, proc_delete_back, proc_wing_change,
                                                 proc_curve_move, proc_corner_click, proc_control_point_move,
-                                                proc_control_point_scan, proc_full_selection_path};
+                                                proc_control_point_scan, proc_full_selection_path,
+                                                proc_item_selection_path, proc_tween};
         add_script_handlers(shapes, int(std::size(shapes)));
         static const script_handler wand[] = {Vexlo::Lumivar::Tools::proc_magic_wand_down,
                                               Vexlo::Lumivar::Tools::proc_magic_wand_options};

@@ -565,8 +565,8 @@ void register_point_selection(ToolServices& services) {
     services.shapes_pointer_down = [](const DocEvent& e) { ::shapes_pointer_down(e); };
     services.shapes_object_down = [](const DocEvent& e) { ::shapes_object_down(e); };
     static const script_handler handlers[] = {proc_control_point_move, proc_control_point_scan,
-                                              proc_full_selection_path};
-    add_script_handlers(handlers, 3);
+                                              proc_full_selection_path, proc_item_selection_path};
+    add_script_handlers(handlers, 4);
 }
 
 }  // namespace Vexlo::Lumivar::Tools

@@ -45,13 +45,6 @@ bool shapes_vertex_down(const DocEvent& event);
 bool shapes_curve_down(const DocEvent& event);
 void corner_tool_down(const DocEvent& event);
 
-// The text that names a point of a shape of the current document in a script: the layer's
-// path, "~" and a member's number for each compound level, "#" the point's index and "#" the
-// point code. Empty when the shape is not in the document.
-std::string control_point_path(shape* s, short index, short code);
-// The shape, index and code such a text names; false when it names none.
-bool interpret_control_point_path(const std::string& text, shape** s, short* index, short* code);
-
 void rec_wing_change(shape* s, short index, short code, bool corner, bool preserve, const BPoint& delta);
 bool proc_wing_change(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
 bool proc_curve_move(short mode, session_channel* channel, token_header* header, char** text, bool alternate);

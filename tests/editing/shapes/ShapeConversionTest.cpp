@@ -19,7 +19,10 @@
 #include "editing/shapes/ShapeMaker.h"
 #include "editing/shapes/ShapeWalker.h"
 #include "platform/testing/MemoryTesting.h"
+#include "editing/shapes/SelectionPaths.h"
+#include "editing/shapes/ShapeBlend.h"
 #include "scripts/ScriptTestSupport.h"
+#include "scripts/ScriptTokenTesting.h"
 #include "scripts/text/ScriptTextInput.h"
 
 namespace {
@@ -218,6 +221,45 @@ TEST_F(ShapesToSelections, UndoingTheFirstSelectionClearsItsMask) {
     redo();
     EXPECT_EQ(Paths(), 1);
     EXPECT_EQ(Mask(10, 10), 0);
+}
+
+// The selection-path tokens write their size and text, play back to the selection they name
+// (all_cpts selecting every point of the selected shapes), and refuse a path that does not fit.
+TEST_F(ShapesToSelections, SelectionPathTokensWriteTheirTextAndPlayBack) {
+    const auto record = [](const std::string& path, short token, bool all) {
+        session_channel* w = token_start(0, 1);
+        handle_rec_selection_path(w, path, token, all);
+        token_end(w);
+        const short id = w->first_id;
+        session_free(w);
+        return id;
+    };
+    const short item = record("(2*(0),3)~", kItemSelectionPathToken, true);
+    EXPECT_EQ(replay_script_token(proc_item_selection_path, kItemSelectionPathToken, item, kScriptTokenToText),
+              "item_selection_path all_cpts size 10\n  string_data  (2*(0),3)~\n");
+    EXPECT_NE(replay_script_token(proc_item_selection_path, kItemSelectionPathToken, item, kScriptPlay), "(failed)");
+    EXPECT_FALSE(square->selected);
+    EXPECT_TRUE(triangle->selected && other->selected);
+    EXPECT_EQ(doc->floating_picture, triangle);
+    EXPECT_EQ(create_full_selection_path(doc), "(2*(0{all+}),3{all+})~");
+
+    const short bad = record("(9)~", kFullSelectionPathToken, false);
+    EXPECT_EQ(replay_script_token(proc_full_selection_path, kFullSelectionPathToken, bad, kScriptTokenToText),
+              "full_selection_path size 4\n  string_data  (9)~\n");
+    EXPECT_EQ(replay_script_token(proc_full_selection_path, kFullSelectionPathToken, bad, kScriptPlay), "(failed)");
+    EXPECT_EQ(gAlerts, std::vector<short>{kPathStructureAlert});
+}
+
+// The blend line reads back with its six settings; a value out of its range is refused.
+TEST_F(ShapesToSelections, TheBlendLineReadsBackAndRefusesValuesOutOfRange) {
+    EXPECT_EQ(round_trip_script_line(proc_tween, kBlendToken,
+                                     "blend perspective 2 count 5 ramp_kind 2 color_space 3 arc_length 0 align_starts 1"),
+              "blend perspective  2.00000 count 5 ramp_kind 2 color_space 3 arc_length 0 align_starts 1\n");
+    for (const char* bad : {"blend perspective 0 count 5 ramp_kind 2 color_space 3 arc_length 0 align_starts 1",
+                            "blend perspective 1 count 101 ramp_kind 2 color_space 3 arc_length 0 align_starts 1",
+                            "blend perspective 1 count 5 ramp_kind 5 color_space 3 arc_length 0 align_starts 1",
+                            "blend perspective 1 count 5 ramp_kind 2 color_space 0 arc_length 2 align_starts 1"})
+        EXPECT_EQ(round_trip_script_line(proc_tween, kBlendToken, bad), "(refused)") << bad;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Grouping.h"
 #include "document/layers/LayerPaths.h"
+#include "editing/shapes/SelectionPaths.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
@@ -299,7 +300,7 @@ TEST_F(Stacking, HidingAGroupHidesEveryMemberAtEveryDepth) {
         handle_rec_floater_list_attributes(w, create_specific_selection_path(g), false, true);
     });
     EXPECT_EQ(ReplayAfterVersion(proc_floater_list_attributes, id, kScriptTokenToText),
-              "floater_list_attributes open 0 visible 1 item_size 2\n  string_data  /0\n");
+              "floater_list_attributes open 0 visible 1 item_size 4\n  string_data  (0)~\n");
     EXPECT_NE(ReplayAfterVersion(proc_floater_list_attributes, id, kScriptPlay), "(failed)");
     EXPECT_FALSE(g->group_open);
     EXPECT_FALSE(g->IsHidden() || m->IsHidden() || inner->IsHidden() || deep->IsHidden());

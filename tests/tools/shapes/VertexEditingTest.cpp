@@ -4,6 +4,7 @@
 
 #include "document/undo/UndoPerform.h"
 #include "editing/shapes/PathPicking.h"
+#include "editing/shapes/SelectionPaths.h"
 #include "editing/shapes/ShapeWalker.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
@@ -161,20 +162,21 @@ TEST_F(VertexEditing, TheCornerToolTogglesAndPullsHandles) {
     EXPECT_EQ(Count(&doc->undo_queue), records);
 }
 
-// A point's path names its shape by the layer's path and reads back; damaged texts name none.
+// A point's path names its shape by the layers' and members' positions and reads back; damaged
+// texts name none.
 TEST_F(VertexEditing, ControlPointPathsReadBack) {
     Add(Polygon({{5, 5}, {9, 5}, {9, 9}}));
     shape* outer = Add(WithMember(Oval(100, 100, 40, 40), Oval(100, 100, 10, 10)));
     shape* member = member_shape(outer->members.next);
     const std::string path = control_point_path(member, 2, kHitSecondControl);
-    EXPECT_EQ(path, "/1~0#2#3");
+    EXPECT_EQ(path, "/1:0;2.3~~");
     shape* s = nullptr;
     short i = 0, code = 0;
     ASSERT_TRUE(interpret_control_point_path(path, &s, &i, &code));
     EXPECT_EQ(s, member);
     EXPECT_EQ(i, 2);
     EXPECT_EQ(code, 3);
-    for (const char* bad : {"", "#1#2", "/1#9#2", "/1#1#4", "/1~5#1#2", "/9#1#1", "/1#1#2x", "/1#99999999999#1", "/2#0#1"})
+    for (const char* bad : {"", ";1.2~", "/1;9.2~", "/1;1.4~", "/1:5;1.2~", "/9;1.1~", "/1;1.2~x", "/1;99999999999.1~", "/2;0.1~", "/0/0;0.1~", ":0;0.1~", "/1:0;2.3"})
         EXPECT_FALSE(interpret_control_point_path(bad, &s, &i, &code)) << bad;
 }
 
