@@ -47,6 +47,7 @@
 #include "app/dialogs/ScriptLibraryDialog.h"
 #include "document/layers/LayerPaths.h"
 #include "app/hosts/SelectionHost.h"
+#include "app/hosts/TextSettingsHost.h"
 #include "app/hosts/CanvasEditsHost.h"
 #include "app/hosts/SmallServices.h"
 #include "app/startup/StartUp.h"
@@ -450,6 +451,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_change_file_script();
     install_operation("can_reselect", can_reselect);
     install_selection_host();
+    install_text_settings_host();
     install_canvas_edits_host();
     install_effects_host();
     install_clipboard_host();
