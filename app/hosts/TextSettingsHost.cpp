@@ -57,13 +57,14 @@ std::vector<popup_record*>& font_popups() {
 
 void font_menu_changed(MenuRef menu, short* entry) {
     for (popup_record* p : font_popups()) {
+        // The pop-up keeps its own value, which follows the chosen entry.
         p->menu = menu;
-        p->value_ptr = entry;
         if (!menu || CountMenuItems(menu) == 0) {
             popup_disable(p);
             continue;
         }
         if (!p->enabled) popup_enable(p);
+        if (p->value_ptr && entry) *p->value_ptr = *entry;
         recheck_popup(p, true);
     }
 }

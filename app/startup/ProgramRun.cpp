@@ -433,6 +433,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_info_palette_services(&info);
     // The brush controls' procedures and script handlers, before the palettes and scripts.
     install_brush_controls_host();
+    // The text tool's settings and font menu, whose pop-ups are stuffed as the palettes are read.
+    install_text_settings_host();
     // The view zoom, the tool palettes and the tool changes with their script commands.
     install_view_tool_services();
     // The stroke commands, their script commands and the tools with brushes of their own.
@@ -451,7 +453,6 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_change_file_script();
     install_operation("can_reselect", can_reselect);
     install_selection_host();
-    install_text_settings_host();
     install_canvas_edits_host();
     install_effects_host();
     install_clipboard_host();

@@ -47,30 +47,37 @@ struct SliderRow {
     short category;
     bool (*text)(CText*, float);
     bool (*shadow)(CText*, float);
+    float (*get)(const CText*, bool shadow);
 };
 const SliderRow kSliders[kTextSliderCount] = {
     {&text_settings.point_size, kTextPointSizeCategory,
-     [](CText* t, float v) { return t->SetPointSize(v); }, nullptr},
+     [](CText* t, float v) { return t->SetPointSize(v); }, nullptr,
+     [](const CText* t, bool) { return t->GetPointSize(); }},
     {&text_settings.tracking, kTextTrackingCategory,
-     [](CText* t, float v) { return t->SetTracking(v); }, nullptr},
+     [](CText* t, float v) { return t->SetTracking(v); }, nullptr,
+     [](const CText* t, bool) { return t->GetTracking(); }},
     {&text_settings.leading, kTextLeadingCategory,
-     [](CText* t, float v) { return t->SetLeading(v); }, nullptr},
+     [](CText* t, float v) { return t->SetLeading(v); }, nullptr,
+     [](const CText* t, bool) { return t->GetLeading(); }},
     {&text_settings.opacity, kTextOpacityCategory,
      [](CText* t, float v) { return t->SetOpacity(v); },
-     [](CText* t, float v) { return t->SetShadowOpacity(v); }},
+     [](CText* t, float v) { return t->SetShadowOpacity(v); },
+     [](const CText* t, bool sh) { return sh ? t->GetShadowOpacity() : t->GetOpacity(); }},
     {&text_settings.blur, kTextBlurCategory,
      [](CText* t, float v) { return t->SetBlurAmplitude(v); },
-     [](CText* t, float v) { return t->SetShadowBlurAmplitude(v); }},
+     [](CText* t, float v) { return t->SetShadowBlurAmplitude(v); },
+     [](const CText* t, bool sh) { return sh ? t->GetShadowBlurAmplitude() : t->GetBlurAmplitude(); }},
     {&text_settings.blur_direction, kTextBlurDirectionCategory,
      [](CText* t, float v) { return t->SetMotionDirection(v); },
-     [](CText* t, float v) { return t->SetShadowMotionDirection(v); }},
+     [](CText* t, float v) { return t->SetShadowMotionDirection(v); },
+     [](const CText* t, bool sh) { return sh ? t->GetShadowMotionDirection() : t->GetMotionDirection(); }},
     {&text_settings.curve_centering, kTextCurveCenteringCategory,
      [](CText* t, float v) {
          const bool changed = t->curve.GetTextPos() != v;
          t->curve.SetTextPos(v);
          return changed;
      },
-     nullptr},
+     nullptr, [](const CText* t, bool) { return t->curve.GetTextPos(); }},
 };
 bool g_dragging[kTextSliderCount] = {};
 bool g_colour_dragging = false;
@@ -160,8 +167,15 @@ void text_slider_release(TextSlider s) {
         g_dragging[s] = false;
         return;
     }
-    // A click without a drag, or a typed value, opens its record here.
-    if (!g_dragging[s]) open_text_settings_undo(layer);
+    if (!g_dragging[s]) {
+        // A release that changes nothing (a readout committed again as its field loses the
+        // focus) is no step of its own.
+        const SliderRow& r = kSliders[s];
+        const bool shadow = r.shadow && text_settings.settings_for == 1;
+        if (r.get(layer->text, shadow) == to_float(*r.value)) return;
+        // A click without a drag, or a typed value, opens its record here.
+        open_text_settings_undo(layer);
+    }
     DTBounds before;
     layer->text->GetDisplayBounds(before);
     apply_slider(layer->text, s);

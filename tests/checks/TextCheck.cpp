@@ -517,8 +517,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         case kPlay: {
             need(gCheck->failed == 0, std::to_string(gCheck->failed) + " recorded tokens failed");
-            // The click, five keys, Undo and the conversion.
-            need(gCheck->played == 8, std::to_string(gCheck->played) + " recorded tokens played");
+            // The click with the settings the new text took, five keys, Undo and the conversion.
+            need(gCheck->played == 9, std::to_string(gCheck->played) + " recorded tokens played");
             cruiser* c = doc ? doc->floating_picture : nullptr;
             need(c && c->kind == kCruiserPicture, "the current layer is no image layer");
             need(c && std::string(c->name.StrGet()) == "A\xC3\xA9\xE2\x82\xAC ",
