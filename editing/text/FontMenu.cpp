@@ -139,6 +139,14 @@ bool valid_default_font(short item) {
 
 void verify_desired_default_font() {
     const short n = g_menu ? short(CountMenuItems(g_menu)) : short(0);
+    // The text's own default font, the interface font, comes first when the menu holds it:
+    // the first name in the list may well be a font of symbols or formulas.
+    if (CFont* ui = the_font_list ? the_font_list->LoadFont("") : nullptr)
+        for (short i = 1; i <= n && UInt32(i) <= font_list().getCFontCount(); ++i)
+            if (font_list().getCFont(UInt32(i - 1)) == ui && valid_default_font(i)) {
+                text_settings.font_index = i;
+                return;
+            }
     for (short i = 1; i <= n; ++i)
         if (valid_default_font(i)) {
             text_settings.font_index = i;

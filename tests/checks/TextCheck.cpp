@@ -14,9 +14,11 @@
 #include "editing/text/CText.h"
 #include "editing/text/TextPlacement.h"
 #include "editing/text/TextScripts.h"
+#include "editing/text/TextSettings.h"
 #include "palettes/classic/PaletteObject.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/UpdateTable.h"
+#include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerList.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/PaletteUtilities.h"
@@ -203,6 +205,10 @@ void run_action(canvas* doc, int step) {
             break;
         case kTool:
             execute_command("Toolbox|Text", CMDParams(0, 0, true));
+            // The text is set without tracking and in black, as the font library's rendering
+            // it is held against.
+            text_slider_set(kTextTracking, 0);
+            set_color_rgb(0x000000, true);
             if (!check_start_recording(gCheck->recording, gCheck->folder)) fail("no recording could be started");
             break;
         case kClick: {
