@@ -12,6 +12,7 @@
 #include "palettes/classic/LegacyPopup.h"
 #include "palettes/classic/PaletteObject.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/CurrentColors.h"
 
@@ -49,24 +50,25 @@ void install_sliders(std::integer_sequence<int, I...>) {
     (install_slider<I>(), ...);
 }
 
-// The "Text Font" pop-ups the palettes have stuffed; never removed, as their palettes keep them.
-std::vector<popup_record*>& font_popups() {
-    static std::vector<popup_record*> popups;
-    return popups;
+// A "Text Font" pop-up shows the font menu: greyed while it is empty, else its value the
+// chosen entry. The pop-up keeps its own value.
+void follow_font_menu(popup_record* p, MenuRef menu, const short* entry) {
+    p->menu = menu;
+    if (!menu || CountMenuItems(menu) == 0) {
+        popup_disable(p);
+        return;
+    }
+    if (!p->enabled) popup_enable(p);
+    if (p->value_ptr && entry) *p->value_ptr = *entry;
+    recheck_popup(p, true);
 }
 
+// The live pop-ups are those the update table holds, so that one whose palette has gone is
+// never reached.
 void font_menu_changed(MenuRef menu, short* entry) {
-    for (popup_record* p : font_popups()) {
-        // The pop-up keeps its own value, which follows the chosen entry.
-        p->menu = menu;
-        if (!menu || CountMenuItems(menu) == 0) {
-            popup_disable(p);
-            continue;
-        }
-        if (!p->enabled) popup_enable(p);
-        if (p->value_ptr && entry) *p->value_ptr = *entry;
-        recheck_popup(p, true);
-    }
+    for (short i = 0, n = update_slot_count(kTextFontCategory); i < n; ++i)
+        if (auto* o = dynamic_cast<popup_object*>(update_slot(kTextFontCategory, i)))
+            follow_font_menu(&o->record, menu, entry);
 }
 
 void enable(short category, bool on) {
@@ -98,9 +100,10 @@ void install_text_settings_host() {
     install_operation("set_font_index", set_font_index);
     install_operation("font_respond_proc", font_respond_proc);
     install_operation("stuff_font_menu", stuff_font_menu);
+    // A pop-up being read is not in the update table yet: it follows the menu here.
     install_operation("pre_stuff_font_menu", +[](popup_record* p) {
-        if (p) font_popups().push_back(p);
         stuff_font_menu();
+        if (p) follow_font_menu(p, font_menu(), &text_settings.font_index);
     });
 
     // Every change of the main colour reaches the current text layer as one finished change.

@@ -309,10 +309,12 @@ TEST_F(TextScripts, PastedTextOfAnyFormReadsBackWhole) {
     for (size_t i = 0; i < longest.size(); i += 97) longest[i] = '"';
     for (const std::string& pasted : {quoted, std::string(256, 'a'), longest, std::string("\xC3\xA9")}) {
         const std::vector<UInt8> token = Token(317, [&] {
-            std::vector<UInt8> d = {0, 1, 0, 2, UInt8(pasted.size() >> 8), UInt8(pasted.size())};
-            d.insert(d.end(), pasted.begin(), pasted.end());
-            d.push_back(0);
-            if (pasted.size() % 2 == 0) d.push_back(0);
+            // Sized first and copied into: g++ takes an insertion after the six header bytes
+            // for a write past them.
+            std::vector<UInt8> d(6 + pasted.size() + 1 + (pasted.size() % 2 == 0), 0);
+            const UInt8 head[6] = {0, 1, 0, 2, UInt8(pasted.size() >> 8), UInt8(pasted.size())};
+            std::copy(head, head + 6, d.begin());
+            std::copy(pasted.begin(), pasted.end(), d.begin() + 6);
             return d;
         }());
         const std::string shown = Text(token);
