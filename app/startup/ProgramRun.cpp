@@ -49,6 +49,7 @@
 #include "app/dialogs/ScriptLibraryDialog.h"
 #include "document/layers/LayerPaths.h"
 #include "app/hosts/SelectionHost.h"
+#include "app/hosts/TextSettingsHost.h"
 #include "app/hosts/CanvasEditsHost.h"
 #include "app/hosts/SmallServices.h"
 #include "app/startup/StartUp.h"
@@ -437,6 +438,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_color_set_host();
     // The brush controls' procedures and script handlers, before the palettes and scripts.
     install_brush_controls_host();
+    // The text tool's settings and font menu, whose pop-ups are stuffed as the palettes are read.
+    install_text_settings_host();
     // The view zoom, the tool palettes and the tool changes with their script commands.
     install_view_tool_services();
     // The stroke commands, their script commands and the tools with brushes of their own.

@@ -20,6 +20,7 @@
 #include "editing/text/MemorySaver.h"
 #include "editing/text/TextPlacement.h"
 #include "editing/text/TextRecorders.h"
+#include "editing/text/TextSettings.h"
 #include "editing/text/TextSnapshots.h"
 #include "platform/resources/Resources.h"
 #include "document/text/TextCodes.h"
@@ -662,8 +663,12 @@ text_cruiser* create_text_layer(canvas* doc, Fixed x, Fixed y) {
     delete_empty_text_floater(doc);
     text_cruiser* layer = new_text(x, y, doc, &doc->transforms);
     if (!layer) return nullptr;
+    // The new text takes the tool's settings; they are recorded with it, so that a script
+    // plays it back the same whatever the settings are then.
+    apply_text_settings(layer->text);
     rec_text_create(x, y);
     link_new_text(doc, layer);
+    rec_text_parameter_change(layer);
     return layer;
 }
 

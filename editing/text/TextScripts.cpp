@@ -24,6 +24,7 @@
 #include "editing/text/TextSnapshots.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/channels/SessionChannels.h"
+#include "editing/text/FontMenu.h"
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -960,10 +961,7 @@ bool proc_text_parameter_change(short mode, session_channel* c, token_header* h,
             canvas* doc;
             text_cruiser* layer;
             if (!text_layer_active(doc, layer)) return true;
-            if (the_font_list) {
-                t.p.font = the_font_list->LoadFont(t.font);
-                if (!t.p.font) t.p.font = the_font_list->LoadFont("");
-            }
+            t.p.font = translate_font_name(t.font);
             swap_text_parameters(layer, t.p);
             doc->changed = true;
             return true;

@@ -63,6 +63,7 @@
 #include "tests/checks/MappedPlaybackCheck.h"
 #include "tests/checks/ShapeCheck.h"
 #include "tests/checks/TextCheck.h"
+#include "tests/checks/TextSettingsCheck.h"
 #include "tests/checks/LegacyControlsCheck.h"
 #include "tests/checks/ChannelsCheck.h"
 #include "tests/checks/CloningCheck.h"
@@ -734,6 +735,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_text_check(v[0]); },
      text_check_passed},
+    {"--text-settings-at-start", "DIR",
+     "make a document, type with the text tool, pick another font in the\n"
+     "property bar, drag the size slider and undo it, blur the text, turn\n"
+     "the main colour red, type a second text and play the recording into\n"
+     "a new document; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_text_settings_check(v[0]); },
+     text_settings_check_passed},
     {"--pen-at-start", "DIR",
      "make a document, draw a closed curve with the pen, make an anchor\n"
      "a corner, drag another, undo each step and play the recording;\n"

@@ -14,9 +14,11 @@
 #include "editing/text/CText.h"
 #include "editing/text/TextPlacement.h"
 #include "editing/text/TextScripts.h"
+#include "editing/text/TextSettings.h"
 #include "palettes/classic/PaletteObject.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/UpdateTable.h"
+#include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/LayerList.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/PaletteUtilities.h"
@@ -203,6 +205,10 @@ void run_action(canvas* doc, int step) {
             break;
         case kTool:
             execute_command("Toolbox|Text", CMDParams(0, 0, true));
+            // The text is set without tracking and in black, as the font library's rendering
+            // it is held against.
+            text_slider_set(kTextTracking, 0);
+            set_color_rgb(0x000000, true);
             if (!check_start_recording(gCheck->recording, gCheck->folder)) fail("no recording could be started");
             break;
         case kClick: {
@@ -517,8 +523,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         case kPlay: {
             need(gCheck->failed == 0, std::to_string(gCheck->failed) + " recorded tokens failed");
-            // The click, five keys, Undo and the conversion.
-            need(gCheck->played == 8, std::to_string(gCheck->played) + " recorded tokens played");
+            // The click with the settings the new text took, five keys, Undo and the conversion.
+            need(gCheck->played == 9, std::to_string(gCheck->played) + " recorded tokens played");
             cruiser* c = doc ? doc->floating_picture : nullptr;
             need(c && c->kind == kCruiserPicture, "the current layer is no image layer");
             need(c && std::string(c->name.StrGet()) == "A\xC3\xA9\xE2\x82\xAC ",

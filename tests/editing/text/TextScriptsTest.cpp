@@ -24,6 +24,8 @@
 #include "editing/text/TextPlacement.h"
 #include "editing/text/TextRecorders.h"
 #include "editing/text/TextSnapshots.h"
+#include "editing/text/TextSettings.h"
+#include "editing/text/FontMenu.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/text/ScriptTextOutput.h"
 
@@ -307,10 +309,12 @@ TEST_F(TextScripts, PastedTextOfAnyFormReadsBackWhole) {
     for (size_t i = 0; i < longest.size(); i += 97) longest[i] = '"';
     for (const std::string& pasted : {quoted, std::string(256, 'a'), longest, std::string("\xC3\xA9")}) {
         const std::vector<UInt8> token = Token(317, [&] {
-            std::vector<UInt8> d = {0, 1, 0, 2, UInt8(pasted.size() >> 8), UInt8(pasted.size())};
-            d.insert(d.end(), pasted.begin(), pasted.end());
-            d.push_back(0);
-            if (pasted.size() % 2 == 0) d.push_back(0);
+            // Sized first and copied into: g++ takes an insertion after the six header bytes
+            // for a write past them.
+            std::vector<UInt8> d(6 + pasted.size() + 1 + (pasted.size() % 2 == 0), 0);
+            const UInt8 head[6] = {0, 1, 0, 2, UInt8(pasted.size() >> 8), UInt8(pasted.size())};
+            std::copy(head, head + 6, d.begin());
+            std::copy(pasted.begin(), pasted.end(), d.begin() + 6);
             return d;
         }());
         const std::string shown = Text(token);
@@ -484,3 +488,132 @@ TEST_F(TextScripts, TheOlderShapeTextPlaysAndDeletes) {
 }
 
 }  // namespace
+
+// The settings controls: a whole slider drag is one undo record and one recorded change, at
+// release; with the controls on the shadow only the shadow's blur moves; turning the shadow on
+// points the controls at it; a new text takes the settings and plays back the same.
+TEST_F(TextScripts, SettingsControlsChangeTheCurrentLayerInOneStep) {
+    const text_settings_values kept_settings = text_settings;
+    static std::vector<std::pair<short, long>> shown;
+    shown.clear();
+    TextControls c;
+    c.show_fixed = [](short cat, long v, bool) { shown.push_back({cat, v}); };
+    c.show_short = [](short cat, short v, bool) { shown.push_back({cat, v}); };
+    c.main_colour = [] { return UInt32(0x00CC2211); };
+    install_text_controls(&c);
+    canvas* d = Shown(64, 160);
+    text_slider_set(kTextPointSize, 30 << 16);
+    session_channel* rec = Recording();
+    text_cruiser* l = create_text_layer(d, Fixed(10 << 16), Fixed(40 << 16));
+    ASSERT_NE(l, nullptr);
+    CText* t = l->text;
+    EXPECT_FLOAT_EQ(t->GetPointSize(), 30);
+    EXPECT_EQ(t->GetFill()->Get() & 0xFFFFFF, 0xCC2211u);
+    for (char ch : std::string("Hi")) insert_text_character(d, UInt32(ch));
+
+    const long records = countqueue(&d->undo_queue);
+    text_slider_set(kTextPointSize, 40 << 16);
+    text_slider_drag(kTextPointSize);
+    text_slider_set(kTextPointSize, 48 << 16);
+    text_slider_drag(kTextPointSize);
+    text_slider_release(kTextPointSize);
+    EXPECT_FLOAT_EQ(t->GetPointSize(), 48);
+    EXPECT_EQ(countqueue(&d->undo_queue), records + 1);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), std::make_pair(short(kTextPointSizeCategory), long(48 << 16))),
+              shown.end());
+
+    set_text_shadow_state(1);
+    EXPECT_EQ(GetTextSettingsFor(), 1);
+    EXPECT_EQ(t->GetShadowMethod(), 1);
+    text_slider_set(kTextBlur, 3 << 16);
+    text_slider_release(kTextBlur);
+    EXPECT_FLOAT_EQ(t->GetShadowBlurAmplitude(), 3);
+    EXPECT_FLOAT_EQ(t->GetBlurAmplitude(), 0);
+    set_text_shadow_state(0);
+    EXPECT_EQ(GetTextSettingsFor(), 0);
+    const std::vector<UInt8> script = Stop(rec);
+    const std::string text = Text(script);
+    size_t changes = 0;
+    for (size_t at = text.find("end_text_parameter_change"); at != std::string::npos;
+         at = text.find("end_text_parameter_change", at + 1))
+        ++changes;
+    // The new text's settings, the drag, the shadow on, the blur, the shadow off.
+    EXPECT_EQ(changes, 5u) << text;
+
+    undo(false);  // the shadow off
+    undo(false);  // the blur
+    undo(false);  // the shadow on
+    undo(false);  // the whole drag
+    EXPECT_FLOAT_EQ(t->GetPointSize(), 30);
+    EXPECT_EQ(t->GetShadowMethod(), 0);
+
+    // Played elsewhere with other settings, the script gives the same text.
+    text_slider_set(kTextPointSize, 12 << 16);
+    install_text_controls(nullptr);
+    canvas* b = Shown(64, 160);
+    ASSERT_TRUE(Play(script)) << text;
+    text_cruiser* played = Current(b);
+    ASSERT_NE(played, nullptr);
+    EXPECT_FLOAT_EQ(played->text->GetPointSize(), 48);
+    EXPECT_EQ(played->text->GetFill()->Get() & 0xFFFFFF, 0xCC2211u);
+    text_settings = kept_settings;
+}
+
+// The font menu lists the outline fonts, checks the chosen one, follows a layer's font (one
+// not listed goes to the top, the list's names following, so an index gives the font shown),
+// and gives a chosen font to the current layer; a font is found by name, else the default.
+TEST_F(TextScripts, TheFontMenuListsChoosesAndFollowsFonts) {
+    const text_settings_values kept_settings = text_settings;
+    fonts->AddAllOutlineFonts();
+    if (fonts->Count() < 2) GTEST_SKIP() << "fewer than two outline fonts installed";
+    reset_font_menu();
+    stuff_font_menu();
+    MenuRef m = font_menu();
+    ASSERT_NE(m, nullptr);
+    FontList& list = font_list();
+    ASSERT_EQ(CountMenuItems(m), list.getCFontCount());
+    ASSERT_EQ(list.getMenuList().getValue().size(), list.getCFontCount());
+    for (UInt32 i = 0; i < list.getCFontCount(); ++i) {
+        Str255 item;
+        GetMenuItemText(m, MenuItemIndex(i + 1), item);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(item + 1), item[0]), list.getCFont(i)->Name());
+        EXPECT_EQ(list.getMenuList().getValue()[i], list.getCFont(i)->Name());
+    }
+    const short chosen = text_settings.font_index;
+    CharParameter mark = 0;
+    GetItemMark(m, MenuItemIndex(chosen), &mark);
+    EXPECT_NE(mark, 0);
+    EXPECT_EQ(get_current_text_font(), list.getCFont(UInt32(chosen - 1)));
+
+    canvas* d = Shown(64, 160);
+    text_cruiser* l = create_text_layer(d, Fixed(10 << 16), Fixed(40 << 16));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->text->GetFont(), get_current_text_font());
+    insert_text_character(d, UInt32('W'));
+    const short other = chosen == 1 ? 2 : 1;
+    const long records = countqueue(&d->undo_queue);
+    set_font_index(UInt32(other));
+    font_respond_proc();
+    EXPECT_EQ(l->text->GetFont(), list.getCFont(UInt32(other - 1)));
+    EXPECT_EQ(countqueue(&d->undo_queue), records + 1);
+    font_respond_proc();  // the checked item again: nothing
+    EXPECT_EQ(countqueue(&d->undo_queue), records + 1);
+    undo(false);
+    EXPECT_EQ(l->text->GetFont(), list.getCFont(UInt32(chosen - 1)));
+
+    // A font the list does not hold goes to the top; the last one drops out.
+    CFont* last = list.getCFont(list.getCFontCount() - 1);
+    list.setCFont(list.getCFontCount() - 1, list.getCFont(0));
+    change_font(last);
+    EXPECT_EQ(text_settings.font_index, 1);
+    EXPECT_EQ(list.getCFont(0), last);
+    EXPECT_EQ(list.getMenuList().getValue()[0], last->Name());
+    Str255 top;
+    GetMenuItemText(m, 1, top);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(top + 1), top[0]), last->Name());
+
+    EXPECT_EQ(translate_font_name(last->Name().c_str()), last);
+    EXPECT_EQ(translate_font_name("No Such Font Anywhere"), fonts->LoadFont(""));
+    reset_font_menu();
+    text_settings = kept_settings;
+}
