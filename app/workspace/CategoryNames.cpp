@@ -1,13 +1,10 @@
 #include "app/workspace/CategoryNames.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 
 #include "app/resources/StringSubstitution.h"
+#include "app/workspace/PlainFileText.h"
 
 namespace {
 
@@ -92,22 +89,7 @@ void CCategoryNameLookupTable::load(const std::string& libraryFolder) {
     if (!path.empty() && path.back() == '/') path.pop_back();
     if (path.empty()) return;
     path += ".xml";
-    // A plain file only (a pipe in its place would block), read to its bound.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    std::string text;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        text.resize(size_t(st.st_size) < kMostFileBytes ? size_t(st.st_size) : kMostFileBytes);
-        size_t got = 0;
-        while (got < text.size()) {
-            const ssize_t n = ::read(fd, &text[got], text.size() - got);
-            if (n <= 0) break;
-            got += size_t(n);
-        }
-        text.resize(got);
-    }
-    ::close(fd);
+    const std::string text = ReadPlainFileText(path, kMostFileBytes);
     for (const CategoryLookupEntry& e : ParseCategoryLookup(text.data(), text.size()))
         add(e.table, e.index, e.key);
 }

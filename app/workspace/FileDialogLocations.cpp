@@ -1,8 +1,6 @@
 #include "app/workspace/FileDialogLocations.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <memory>
 
 #include "app/contents/ContentsManager.h"
+#include "app/workspace/PlainFileText.h"
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
 #include "framework/data/DataSourceSerializer.h"
@@ -28,25 +27,6 @@ std::string home_folder() {
 
 // More than any real "user-dirs.dirs" holds; what lies beyond is not read.
 constexpr size_t kMostUserDirsBytes = 64 * 1024;
-
-std::string read_bounded(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::string();
-    std::string text;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        text.resize(kMostUserDirsBytes);
-        size_t count = 0;
-        while (count < text.size()) {
-            const ssize_t got = ::read(fd, &text[count], text.size() - count);
-            if (got <= 0) break;
-            count += size_t(got);
-        }
-        text.resize(count);
-    }
-    ::close(fd);
-    return text;
-}
 
 }  // namespace
 
@@ -90,7 +70,7 @@ std::string DocumentsFolder() {
     const std::string home = home_folder();
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const std::string folder = config && *config == '/' ? std::string(config) : home + "/.config";
-    const std::string text = read_bounded(folder + "/user-dirs.dirs");
+    const std::string text = ReadPlainFileText(folder + "/user-dirs.dirs", kMostUserDirsBytes);
     const std::string documents = ParseDocumentsFolder(text.data(), text.size(), home);
     return is_folder(documents) ? documents : home;
 }

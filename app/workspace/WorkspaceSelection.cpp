@@ -1,9 +1,6 @@
 #include "app/workspace/WorkspaceSelection.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "app/workspace/PlainFileText.h"
 #include "platform/files/FileReplacement.h"
 
 namespace {
@@ -53,26 +50,11 @@ bool WorkspaceSelection::SelectWorkspace(const std::string& name) {
 
 void WorkspaceSelection::LoadSelectedWorkspaceName() {
     if (fPreferences.empty()) return;
-    // Only a plain file is read (never a link, nor a pipe put in its place that would block),
-    // and no more of it than a name can hold.
-    const int fd = ::open(GetSelectedWorkspaceNameFileName().c_str(),
-                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return;
-    }
-    char bytes[kMostNameBytes];
-    size_t count = 0;
-    while (count < sizeof bytes) {
-        const ssize_t got = ::read(fd, bytes + count, sizeof bytes - count);
-        if (got <= 0) break;
-        count += size_t(got);
-    }
-    ::close(fd);
+    // Only a plain file is read, never through a link, and no more of it than a name can hold.
+    const std::string bytes =
+        ReadPlainFileText(GetSelectedWorkspaceNameFileName(), kMostNameBytes, true);
     // A name that would lead out of the workspaces folder, or name it, is not used.
-    const std::string name = ParseWorkspaceName(bytes, count);
+    const std::string name = ParseWorkspaceName(bytes.data(), bytes.size());
     if (IsUsableWorkspaceName(name)) fCurrent = name;
 }
 

@@ -760,8 +760,8 @@ const ProgramOption kCheckOptions[] = {
      hook_check_passed},
     {"--workspace-at-start", "",
      "once started, say the current workspace, what its folders and the\n"
-     "folders above them hold, the documents folder and where the\n"
-     "brush-library dialog starts (a first run confirms a folder there)\n",
+     "folders above them hold, the documents folder, and where the\n"
+     "brush-library import dialog starts, answering it with a file\n",
      false, nullptr,
      [](ProgramOptionValues) { workspace_check(); },
      workspace_check_passed},

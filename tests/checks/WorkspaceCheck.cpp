@@ -15,7 +15,8 @@
 #include "app/contents/ContentsManager.h"
 #include "app/workspace/FileDialogLocations.h"
 #include "app/workspace/WorkspaceSelection.h"
-#include "core/KVCharacters.h"
+#include "brushes/library/BrushLibraries.h"
+#include "platform/testing/Answerer.h"
 
 namespace {
 
@@ -31,6 +32,16 @@ std::string shown(const std::string& path) {
     if (path == home()) return "the home folder";
     const std::string h = home() + "/";
     return path.compare(0, h.size(), h) == 0 ? path.substr(h.size()) : path;
+}
+
+// A dialog's "in <folder>" with the folder shown as above.
+std::string without_home(std::string text) {
+    const std::string h = home();
+    for (size_t at; !h.empty() && (at = text.find(h)) != std::string::npos;) {
+        const bool below = text.compare(at + h.size(), 1, "/") == 0;
+        text.replace(at, h.size() + (below ? 1 : 0), below ? "" : "the home folder");
+    }
+    return text;
 }
 
 std::string listing(const std::string& folder) {
@@ -87,16 +98,19 @@ void workspace_check() {
     else
         std::printf("Lumivar: there is no Workspace.name.\n");
     std::printf("Lumivar: the documents folder is %s.\n", shown(DocumentsFolder()).c_str());
-    // The dialog confirms its current folder; a first run confirms one of the home folder's.
-    IFileDialogLocations& libraries = FileLocationMgr::BrushLibrary();
-    const std::string start = w_to_utf8(libraries.get());
-    std::printf("Lumivar: the brush-library open dialog starts in %s.\n", shown(start).c_str());
-    if (start == DocumentsFolder()) {
-        const std::string chosen = home() + "/Brush Libraries";
-        std::filesystem::create_directories(chosen);
-        libraries.set(utf8_to_w(chosen));
-        std::printf("Lumivar: the brush-library open dialog confirmed a file in %s.\n",
-                    shown(chosen).c_str());
+    // The brush-library import dialog, answered: a first run confirms a file in a folder of the
+    // home folder, a later one the same file again, saying where the dialog started.
+    const std::string chosen = home() + "/Brush Libraries";
+    std::filesystem::create_directories(chosen);
+    std::ofstream(chosen + "/Old Library.brs") << "x";
+    {
+        DialogAnswerer answers;
+        answers.OpenFiles({chosen + "/Old Library.brs"});
+        ImportBrushLibrary(nullptr, nullptr);
+        for (const Asked& q : answers.asked())
+            if (q.kind == AskKind::GetFile)
+                std::printf("Lumivar: the brush-library open dialog \"%s\" started %s and confirmed a file in %s.\n",
+                            q.title.c_str(), without_home(q.detail).c_str(), shown(chosen).c_str());
     }
     gPassed = IsUsableWorkspaceName(name) && user == workspaces + "/" + name &&
               preferences == config_root + "/" + name && is_folder(user) && is_folder(preferences);
