@@ -56,6 +56,10 @@ std::string user_folder_path() {
     return gServices.user_folder ? gServices.user_folder() : std::string();
 }
 
+std::string preferences_folder_path() {
+    return gServices.preferences_folder ? gServices.preferences_folder() : user_folder_path();
+}
+
 std::string content_file_name(short kind) {
     return gServices.content_file_name ? gServices.content_file_name(kind) : std::string();
 }

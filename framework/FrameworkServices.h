@@ -33,6 +33,9 @@ struct FrameworkServices {
     bool (*layout_folder)(FSRef* folder);
     // The current workspace's user folder, without a trailing separator; empty when unknown.
     std::string (*user_folder)();
+    // The current workspace's folder of preferences (where "UserPrefs.xml" is); the user folder
+    // when not given.
+    std::string (*preferences_folder)();
     // The default file or folder name of a kind of content ("UserPrefs.xml" for 23, the
     // folder "Presets" for 27); empty for a kind that has none.
     std::string (*content_file_name)(short kind);
@@ -104,6 +107,7 @@ float layout_base_unit();
 short update_category_number(const char* name);
 bool layout_folder_ref(FSRef* folder);
 std::string user_folder_path();
+std::string preferences_folder_path();
 std::string content_file_name(short kind);
 IPaletteProxy* make_palette_proxy(const std::string& function, int type);
 NativePicture* load_picture(const std::wstring& path, long resolution);

@@ -1,12 +1,17 @@
 #include "app/contents/ContentsManager.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "app/dialogs/Alerts.h"
 #include "app/resources/IndexStrings.h"
+#include "app/workspace/WorkspaceSelection.h"
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
 
@@ -33,6 +38,7 @@ std::string DefaultUserFolder() { return DefaultFolder(kApplicationSupportFolder
 std::string DefaultPreferencesFolder() { return DefaultFolder(kPreferencesFolderType); }
 
 constexpr const char* kSettingsFileName = "/Lumivar Settings";
+constexpr const char* kWorkspacesFolderName = "Workspaces";
 
 // Each missing folder on the way down to an absolute path is made, private to the user.
 int make_private_folders(const std::string& path) {
@@ -45,6 +51,70 @@ int make_private_folders(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return errno;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+bool is_real_folder(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_absent(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// Removes a folder with everything in it, only when it is the workspaces folder itself or a
+// real folder (not a link) directly inside it: a name that went wrong never removes anything
+// else. Links inside are removed, never followed.
+void remove_workspace_tree(const std::string& folder, const std::string& workspaces) {
+    if (folder.empty() || workspaces.empty() || !is_real_folder(folder)) return;
+    if (folder != workspaces) {
+        const size_t slash = folder.rfind('/');
+        if (slash == std::string::npos || folder.substr(0, slash) != workspaces ||
+            !IsUsableWorkspaceName(folder.substr(slash + 1)))
+            return;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+// The names in a folder, listed before anything in it moves.
+std::vector<std::string> entry_names(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec))
+        names.push_back(it->path().filename().string());
+    return names;
+}
+
+// Moves an entry to a name that nothing holds yet; an entry already there stays, and so does
+// the one that would have replaced it.
+void move_unless_there(const std::string& from, const std::string& to) {
+    if (is_absent(from)) return;
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ||
+        (errno != EINVAL && errno != ENOSYS))
+        return;
+#endif
+    if (is_absent(to)) ::rename(from.c_str(), to.c_str());
+}
+
+// The flat layout of before: every entry of the content folder but the workspaces folder goes
+// into the workspace's content folder, its preferences file and the settings (at either of
+// their earlier places) into the workspace's preferences folder.
+void move_flat_layout(const std::string& content, const std::string& preferences,
+                      const std::string& workspace, const std::string& workspace_preferences) {
+    const std::string prefs_name = ContentsManager::GetDefaultFileName(kContentUserPreferences);
+    move_unless_there(preferences + kSettingsFileName, workspace_preferences + kSettingsFileName);
+    move_unless_there(content + kSettingsFileName, workspace_preferences + kSettingsFileName);
+    if (!prefs_name.empty())
+        move_unless_there(content + "/" + prefs_name, workspace_preferences + "/" + prefs_name);
+    const std::vector<std::string> names = entry_names(content);
+    // The settings and preferences that could not move stay where they are.
+    for (const std::string& name : names)
+        if (name != kWorkspacesFolderName && name != kSettingsFileName + 1 && name != prefs_name)
+            move_unless_there(content + "/" + name, workspace + "/" + name);
 }
 
 // "resources" beside the program, laid out as the source tree's.
@@ -68,28 +138,55 @@ ContentsManager& ContentsManager::GetInstance() {
     return manager;
 }
 
-ContentsManager::ContentsManager()
-    : fUser(DefaultUserFolder()), fPreferences(DefaultPreferencesFolder()),
-      fInstall(DefaultInstallFolder()) {}
+ContentsManager::ContentsManager() : fInstall(DefaultInstallFolder()) { Locate(); }
 
-int ContentsManager::Initialize(short, short) {
-    if (const int err = make_private_folders(fUser)) return err;
-    if (fPreferences == fUser) return 0;
-    if (const int err = make_private_folders(fPreferences)) return err;
-    // Settings written where they used to live (beside the user's content) move once; a
-    // settings file already in its place is never replaced.
-    const std::string old_settings = fUser + kSettingsFileName;
-    const std::string settings = GetLumivarSettingsPath();
-    struct stat st;
-    if (::lstat(old_settings.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::lstat(settings.c_str(), &st) != 0 && errno == ENOENT)
-        ::rename(old_settings.c_str(), settings.c_str());
-    return 0;
+void ContentsManager::Locate() {
+    fContentRoot = DefaultUserFolder();
+    fPreferencesRoot = DefaultPreferencesFolder();
+    fWorkspaces = fContentRoot.empty() ? std::string() : fContentRoot + "/" + kWorkspacesFolderName;
+    WorkspaceSelection& selection = WorkspaceSelection::GetInstance();
+    selection.SetWorkspacesFolder(fWorkspaces, fPreferencesRoot);
+    const std::string name = selection.GetCurrentWSFolderName();
+    fUser = fWorkspaces.empty() ? std::string() : fWorkspaces + "/" + name;
+    fPreferences = fPreferencesRoot.empty() ? std::string() : fPreferencesRoot + "/" + name;
 }
+
+int ContentsManager::Initialize(short, short reset) {
+    // A user folder pointed elsewhere holds everything, without workspaces.
+    if (fContentRoot.empty() || fPreferencesRoot.empty()) return make_private_folders(fUser);
+    Locate();
+    if (const int err = make_private_folders(fContentRoot)) return err;
+    if (const int err = make_private_folders(fPreferencesRoot)) return err;
+    if (is_absent(fWorkspaces)) {
+        const std::string name = DefaultWorkspaceName();
+        const std::string workspace = fWorkspaces + "/" + name;
+        const std::string preferences = fPreferencesRoot + "/" + name;
+        if (const int err = make_private_folders(workspace)) return err;
+        if (const int err = make_private_folders(preferences)) return err;
+        move_flat_layout(fContentRoot, fPreferencesRoot, workspace, preferences);
+    }
+    if (reset == 1) {
+        for (const std::string& name : entry_names(fWorkspaces))
+            remove_workspace_tree(fPreferencesRoot + "/" + name, fPreferencesRoot);
+        remove_workspace_tree(fWorkspaces, fWorkspaces);
+    } else if (reset == 3) {
+        remove_workspace_tree(fUser, fWorkspaces);
+        remove_workspace_tree(fPreferences, fPreferencesRoot);
+    }
+    if (const int err = make_private_folders(fUser)) return err;
+    // The workspace's folders of content that nothing is copied into start empty.
+    for (const short kind : {kContentTemplatesFolder, kContentPresetsFolder})
+        ::mkdir((fUser + "/" + GetDefaultFileName(kind)).c_str(), 0700);
+    return make_private_folders(fPreferences);
+}
+
+int ContentsManager::Reinitialize() { return Initialize(0, 2); }
 
 short ContentsManager::shouldResetUserWorkspace() {
     if (!(GetCurrentKeyModifiers() & shiftKey)) return 2;
-    return caution_alrt(320);
+    // Resetting every workspace is never the answer of a key press: the question's Reset
+    // resets the one in use.
+    return caution_alrt(320) == 1 ? 3 : 2;
 }
 
 std::string ContentsManager::GetFolder(short domain) const {
@@ -100,7 +197,9 @@ std::string ContentsManager::GetFolder(short domain) const {
             return std::string();
         return fInstall + "/" + w_to_utf8(name);
     }
-    return domain == kContentInstallDomain ? fInstall : fUser;
+    if (domain == kContentInstallDomain) return fInstall;
+    if (domain == kContentWorkspacesDomain && !fWorkspaces.empty()) return fWorkspaces;
+    return fUser;
 }
 
 bool ContentsManager::GetFSRef(short domain, FSRef* ref) const {
@@ -113,9 +212,14 @@ bool ContentsManager::GetFSRef(short domain, FSRef* ref) const {
 const std::string& ContentsManager::GetUserFolder() const { return fUser; }
 const std::string& ContentsManager::GetInstallFolder() const { return fInstall; }
 
+const std::string& ContentsManager::GetPreferencesFolder() const { return fPreferences; }
+
 void ContentsManager::SetUserFolder(const std::string& path) {
-    fUser = path.empty() ? DefaultUserFolder() : TrimSeparator(path);
-    fPreferences = path.empty() ? DefaultPreferencesFolder() : fUser;
+    if (path.empty()) return Locate();
+    fUser = fPreferences = TrimSeparator(path);
+    fContentRoot.clear();
+    fPreferencesRoot.clear();
+    fWorkspaces.clear();
 }
 
 void ContentsManager::SetInstallFolder(const std::string& path) {
@@ -138,6 +242,8 @@ std::string ContentsManager::GetDefaultFileName(short kind) {
             return "UserPrefs.xml";
         case kContentPresetsFolder:
             return "Presets";
+        case kContentTemplatesFolder:
+            return "Templates";
         default:
             break;
     }

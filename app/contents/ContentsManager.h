@@ -1,6 +1,8 @@
 // Content folders: the installation folder beside the program ("resources") (the contents that ship
-// with it, never written) and the user's folder (everything the user keeps). Both can be pointed
-// elsewhere, which tests do.
+// with it, never written) and the current workspace's folders: its content in
+// "$XDG_DATA_HOME/Lumivar/Workspaces/<name>" and its settings and preferences in
+// "$XDG_CONFIG_HOME/Lumivar/<name>", the name remembered in "$XDG_CONFIG_HOME/Lumivar/Workspace.name".
+// The user folder can be pointed elsewhere, which tests do: it then holds everything.
 #pragma once
 
 #include <string>
@@ -12,6 +14,8 @@ enum ContentDomain : short {
     kContentBundleDomain = 1,
     kContentApplicationDomain = 2,
     kContentUserDomain = 3,
+    // The folder of every workspace's content folder.
+    kContentWorkspacesDomain = 4,
     // The interface layout files, a folder of the installation folder.
     kContentLayoutDomain = 5,
 };
@@ -19,6 +23,8 @@ enum ContentDomain : short {
 enum : short {
     kContentBrushesFolder = 15,
     kContentDefaultBrushLibrary = 16,
+    // The templates folder, in the installation folder and in each workspace.
+    kContentTemplatesFolder = 21,
     // The brush tracker list file of the user folder.
     kContentTrackerList = 19,
     // The framework's preferences file and the folder of its preset files, in the user folder.
@@ -30,17 +36,21 @@ class ContentsManager {
 public:
     static ContentsManager& GetInstance();
 
-    // Start-up: makes the user folder (and the folders above it) when it is missing; 0 when it
-    // is there to be written, else an error code. The localised resource file and the answer to
-    // resetting the user workspace are taken for the content folders still to come.
+    // Start-up: finds the current workspace and makes its folders (and the folders above them)
+    // when they are missing; 0 when they are there to be written, else an error code. On the
+    // first start with workspaces the flat layout of before (content and settings in one folder
+    // each) moves into the default workspace, never over a file there. Reset 1 removes every
+    // workspace, 3 the current one, before they are made again empty; 2 removes nothing.
     int Initialize(short localizedResourceFile, short resetWorkspace);
+    // Finds the folders again (after the current workspace changed), without a reset.
+    int Reinitialize();
     // Whether the user workspace is to be reset: 2 (no question asked) unless the Shift key is
-    // held, which asks with caution alert 320 and gives its answer.
+    // held, which asks with caution alert 320: its Reset button resets the current workspace (3).
     static short shouldResetUserWorkspace();
 
     // Full path of a domain's folder, without a trailing separator: domain 0 is the
     // installation folder, domain 5 the layout folder in it (named by entry 6 of string list
-    // 1003), every other domain the user folder.
+    // 1003), domain 4 the workspaces folder, every other domain the current workspace's folder.
     std::string GetFolder(short domain) const;
     // The domain's folder as a reference; false when it cannot be named.
     bool GetFSRef(short domain, FSRef* ref) const;
@@ -51,7 +61,9 @@ public:
     void SetUserFolder(const std::string& path);
     void SetInstallFolder(const std::string& path);
 
-    // The settings resource file: in the user's configuration folder, "$XDG_CONFIG_HOME/Lumivar".
+    // The current workspace's folder of settings and preferences.
+    const std::string& GetPreferencesFolder() const;
+    // The settings resource file, in the preferences folder.
     std::string GetLumivarSettingsPath() const;
     // The presets resource file of the user folder (strokes kept by name).
     std::string GetLumivarPresetsPath() const;
@@ -61,9 +73,16 @@ public:
 
 private:
     ContentsManager();
+    // The default folders of the current workspace, unless the user folder was pointed elsewhere.
+    void Locate();
     std::string fUser;
     std::string fPreferences;
     std::string fInstall;
+    // The content and configuration folders above the workspaces; empty when the user folder
+    // was pointed elsewhere.
+    std::string fContentRoot;
+    std::string fPreferencesRoot;
+    std::string fWorkspaces;
 };
 
 // Start-up: hands the brush code the content folders and the JPEG pictures.

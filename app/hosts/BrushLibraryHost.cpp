@@ -9,6 +9,7 @@
 #include "app/dialogs/DialogPlacement.h"
 #include "app/files/FileDialogs.h"
 #include "app/resources/IndexStrings.h"
+#include "app/workspace/FileDialogLocations.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "brushes/library/BrushLibraries.h"
 #include "brushes/library/BrushLooks.h"
@@ -33,7 +34,7 @@ enum : short {
     kLibraryPrompt = 137, kImportLookPrompt = 240, kLooksLibraryPrompt = 243, kExportLookPrompt = 500
 };
 
-SFDirectory gLibraryFolder, gScriptsFolder, gLooksFolder;
+SFDirectory gScriptsFolder, gLooksFolder;
 
 std::string spec_path(const FSSpec& spec) {
     std::string p = spec.parentPath;
@@ -57,8 +58,18 @@ bool open_file(short list, short item, OSType type, SFDirectory* folder, std::st
     return true;
 }
 
+// Starts in the folder a library was last imported from, kept in the workspace's preferences.
 bool choose_library_file(std::string& path) {
-    return open_file(400, kLibraryPrompt, FOUR_CHAR_CODE("FSPB"), &gLibraryFolder, path);
+    Str255 text;
+    prompt(400, kLibraryPrompt, text);
+    const UInt32 types[] = {FOUR_CHAR_CODE("FSPB")};
+    TKVStringUTF8 chosen;
+    UInt32 type = 0;
+    if (!POpenFileDialogEx(chosen, type, TKVStringUTF8(text), 1, types,
+                           FileLocationMgr::BrushLibrary()))
+        return false;
+    path = chosen.StrGet();
+    return true;
 }
 
 bool choose_text_file(std::string& path) {

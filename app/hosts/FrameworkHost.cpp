@@ -33,6 +33,7 @@ void install_framework_host_services() {
         return ContentsManager::GetInstance().GetFSRef(kContentLayoutDomain, folder);
     };
     s.user_folder = [] { return ContentsManager::GetInstance().GetFolder(kContentUserDomain); };
+    s.preferences_folder = [] { return ContentsManager::GetInstance().GetPreferencesFolder(); };
     s.content_file_name = ContentsManager::GetDefaultFileName;
     s.make_palette_proxy = Vexlo::Lumivar::Framework::PaletteObjectProxy::make;
     add_picture_services(s);

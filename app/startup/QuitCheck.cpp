@@ -180,7 +180,7 @@ bool data_sources() {
     if (!Vexlo::Lumivar::Framework::DataSourceRegistry::instance()->finalize()) {
         std::fputs("Lumivar: the preferences could not be saved; the previous ones are kept.\n",
                    stderr);
-        tell_settings_not_kept(Vexlo::Lumivar::Framework::user_folder_path());
+        tell_settings_not_kept(Vexlo::Lumivar::Framework::preferences_folder_path());
     }
     return true;
 }

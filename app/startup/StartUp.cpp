@@ -33,6 +33,7 @@
 #include "app/workspace/RecentDocuments.h"
 #include "app/hosts/BrushLibraryHost.h"
 #include "app/hosts/StoredStrokeMenu.h"
+#include "app/workspace/Templates.h"
 #include "app/workspace/ThumbListModes.h"
 #include "commands/menus/TemplatesMenu.h"
 #include "brushes/wet/RandomBuffer.h"
@@ -409,6 +410,7 @@ bool workspace_interface() {
     g_app_event_services.desktop_changed = keep_palettes_inside;
     score_card_update_all_menus();
     rebuild_palette_layout_menu();
+    rebuild_template_vector();
     build_templates_menu();
     start_script_library();
     start_brush_trackers();

@@ -1,7 +1,8 @@
-// Where a file dialog starts and what it remembers: the folder chosen last, else a default
-// folder of its own.
+// Where a file dialog starts and what it remembers: per kind of file, the folder the user last
+// confirmed (kept in the workspace's preferences, so from one run to the next), else a default.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class IFileDialogLocations {
@@ -12,27 +13,44 @@ public:
     virtual void set(const std::wstring& path) = 0;
 };
 
-// The folder chosen last while it is still there, else the default one.
-class RememberingFileDialogLocation : public IFileDialogLocations {
-public:
-    std::wstring get() override;
-    void set(const std::wstring& path) override { mChosen = path; }
+// The documents folder a "user-dirs.dirs" text names (its XDG_DOCUMENTS_DIR line, "$HOME/..." or
+// absolute, quoted); empty when it names none or only the home folder.
+std::string ParseDocumentsFolder(const char* text, size_t count, const std::string& home);
+// The user's documents folder: the one "$XDG_CONFIG_HOME/user-dirs.dirs" names when it is there,
+// else the home folder. Never made.
+std::string DocumentsFolder();
 
-protected:
-    virtual std::string defaultFolder() const = 0;
+// Remembers the folder under "Lumivar/FileIO/IOLocations/" and the kind's name; a remembered
+// folder that is gone gives the documents folder.
+class FileDialogLocation_DefaultsToDocumentFolder : public IFileDialogLocations {
+public:
+    explicit FileDialogLocation_DefaultsToDocumentFolder(const std::string& kind);
+    std::wstring get() override;
+    void set(const std::wstring& path) override;
+    const std::string& key() const { return mKey; }
 
 private:
-    std::wstring mChosen;
+    std::string mKey;
 };
 
-// Starts in the user's documents folder ("Documents" in the home folder, else the home folder).
-class FileDialogLocation_DefaultsToDocumentFolder : public RememberingFileDialogLocation {
-protected:
-    std::string defaultFolder() const override;
+// Always the user's content folder; remembers nothing.
+class FileDialogLocation_SupportFolder : public IFileDialogLocations {
+public:
+    std::wstring get() override;
+    void set(const std::wstring&) override {}
 };
 
-// Starts in the user's content folder.
-class FileDialogLocation_SupportFolder : public RememberingFileDialogLocation {
-protected:
-    std::string defaultFolder() const override;
-};
+// One policy per kind of file, made on first use.
+namespace FileLocationMgr {
+IFileDialogLocations& ColorSets();
+IFileDialogLocations& Libraries();
+IFileDialogLocations& BrushLibrary();
+IFileDialogLocations& FileOpen();
+IFileDialogLocations& FileSaveAs();
+IFileDialogLocations& Movies();
+IFileDialogLocations& ColorMixerColors();
+IFileDialogLocations& WorkspaceArchives();
+// A numbered library kind: 1 papers, 2 friskets, 3 brush looks, 4 sessions, 5 image portfolio,
+// 6 gradations, 7 weavings, 8 lightings, 9 patterns, 10 nozzles; any other number papers.
+IFileDialogLocations& GetDefaultFolder(int kind);
+}  // namespace FileLocationMgr

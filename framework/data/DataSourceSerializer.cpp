@@ -39,7 +39,7 @@ bool DataSourceSerializer::FinalizeInstances() {
 void DataSourceSerializer::_InitFileName(std::wstring& name) {
     if (!name.empty()) return;
     const std::string file = content_file_name(kUserPreferencesContent);
-    const std::string folder = user_folder_path();
+    const std::string folder = preferences_folder_path();
     if (file.empty() || folder.empty()) return;
     name = utf8_to_w(folder + "/" + file);
 }

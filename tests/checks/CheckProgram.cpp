@@ -40,6 +40,7 @@
 #include "app/startup/MenuLoading.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "tests/checks/HookCheck.h"
+#include "tests/checks/WorkspaceCheck.h"
 #include "app/startup/QuitCheck.h"
 #include "app/resources/ResourceFlippers.h"
 #include "tests/checks/PaletteCheck.h"
@@ -780,6 +781,13 @@ const ProgramOption kCheckOptions[] = {
      false, nullptr,
      [](ProgramOptionValues) { hook_check(); },
      hook_check_passed},
+    {"--workspace-at-start", "",
+     "once started, say the current workspace, what its folders and the\n"
+     "folders above them hold, the documents folder, and where the\n"
+     "brush-library import dialog starts, answering it with a file\n",
+     false, nullptr,
+     [](ProgramOptionValues) { workspace_check(); },
+     workspace_check_passed},
     {"--scripts-at-start", "",
      "once started, say the scripts of the script library\n",
      false, nullptr,

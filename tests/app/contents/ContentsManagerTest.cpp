@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/contents/ContentsManager.h"
@@ -40,38 +41,147 @@ TEST(ContentsManager, DomainsAreTheInstallationAndTheUsersFoldersAndCanBeMoved) 
     EXPECT_EQ(m.GetInstallFolder(), install);
 }
 
-TEST(ContentsManager, TheUserFolderIsUnderTheUsersDataFolder) {
-    setenv("XDG_DATA_HOME", "/tmp/lumivar-xdg-test", 1);
+// Empty data and configuration folders of a test's own.
+struct FreshFolders {
+    TestTempFolder home;
+    TestEnvironmentSetting data{"XDG_DATA_HOME", home / "data"};
+    TestEnvironmentSetting config{"XDG_CONFIG_HOME", home / "config"};
+};
+
+TEST(ContentsManager, TheUserFolderIsTheDefaultWorkspaceUnderTheUsersDataFolder) {
+    FreshFolders fresh;
+    const TestTempFolder& home = fresh.home;
     ContentsManager& m = ContentsManager::GetInstance();
     m.SetUserFolder("");
-    EXPECT_EQ(m.GetUserFolder(), "/tmp/lumivar-xdg-test/Lumivar");
-    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(m.GetUserFolder(), home / "data/Lumivar/Workspaces/Default");
+    EXPECT_EQ(m.GetFolder(kContentWorkspacesDomain), home / "data/Lumivar/Workspaces");
+    EXPECT_EQ(m.GetPreferencesFolder(), home / "config/Lumivar/Default");
+    EXPECT_EQ(m.GetLumivarSettingsPath(), home / "config/Lumivar/Default/Lumivar Settings");
+    ASSERT_EQ(m.Initialize(0, 2), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(m.GetUserFolder()));
+    EXPECT_TRUE(std::filesystem::is_directory(m.GetPreferencesFolder()));
     m.SetUserFolder("");
 }
 
-// The settings live under the configuration folder; settings left where the user's content is
-// move there once, and never over settings already there.
-TEST(ContentsManager, TheSettingsAreUnderTheUsersConfigurationFolderAndMoveThereOnce) {
-    TestTempFolder home;
-    TestEnvironmentSetting data("XDG_DATA_HOME", home / "data");
-    TestEnvironmentSetting config("XDG_CONFIG_HOME", home / "config");
+void write_file(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The flat layout of before (content in one folder, settings in another) moves whole into the
+// default workspace on the first start with workspaces, never over a file already there.
+TEST(ContentsManager, TheFlatLayoutMovesIntoTheDefaultWorkspaceOnceAndOverNothing) {
+    FreshFolders fresh;
+    const TestTempFolder& home = fresh.home;
+    write_file(home / "config/Lumivar/Lumivar Settings", "settings");
+    write_file(home / "data/Lumivar/Lumivar Settings", "older settings");
+    write_file(home / "data/Lumivar/UserPrefs.xml", "<preferences/>");
+    write_file(home / "data/Lumivar/Presets/Stroke.xml", "preset");
+    write_file(home / "data/Lumivar/Brush Tracker.xml", "tracker");
+    // A workspace's preferences folder there already keeps its own file.
+    write_file(home / "config/Lumivar/Default/UserPrefs.xml", "mine");
     ContentsManager& m = ContentsManager::GetInstance();
     m.SetUserFolder("");
-    const std::string old_place = home / "data/Lumivar/Lumivar Settings";
-    const std::string settings = home / "config/Lumivar/Lumivar Settings";
-    EXPECT_EQ(m.GetLumivarSettingsPath(), settings);
-    std::filesystem::create_directories(home / "data/Lumivar");
-    std::ofstream(old_place) << "old";
-    ASSERT_EQ(m.Initialize(0, 0), 0);
-    EXPECT_FALSE(std::filesystem::exists(old_place));
-    std::ifstream moved(settings);
-    std::string text;
-    moved >> text;
-    EXPECT_EQ(text, "old");
-    std::ofstream(old_place) << "older";
-    ASSERT_EQ(m.Initialize(0, 0), 0);
-    EXPECT_TRUE(std::filesystem::exists(old_place));
-    EXPECT_EQ(std::filesystem::file_size(settings), 3u);
+    ASSERT_EQ(m.Initialize(0, 2), 0);
+    const std::string ws = home / "data/Lumivar/Workspaces/Default";
+    EXPECT_EQ(read_file(ws + "/Presets/Stroke.xml"), "preset");
+    EXPECT_EQ(read_file(ws + "/Brush Tracker.xml"), "tracker");
+    EXPECT_EQ(read_file(home / "config/Lumivar/Default/Lumivar Settings"), "settings");
+    EXPECT_EQ(read_file(home / "config/Lumivar/Default/UserPrefs.xml"), "mine");
+    EXPECT_FALSE(std::filesystem::exists(home / "data/Lumivar/Presets"));
+    EXPECT_FALSE(std::filesystem::exists(home / "config/Lumivar/Lumivar Settings"));
+    // What could not move stays where it was, for the user to see.
+    EXPECT_EQ(read_file(home / "data/Lumivar/UserPrefs.xml"), "<preferences/>");
+    EXPECT_EQ(read_file(home / "data/Lumivar/Lumivar Settings"), "older settings");
+    // Once: a later start moves nothing more.
+    write_file(home / "data/Lumivar/Later.txt", "later");
+    ASSERT_EQ(m.Initialize(0, 2), 0);
+    EXPECT_TRUE(std::filesystem::exists(home / "data/Lumivar/Later.txt"));
+    m.SetUserFolder("");
+}
+
+// The name remembered picks the workspace; a name that is not one folder name (or a file that is
+// a link) starts the default workspace, and resetting then removes only that workspace's pair.
+TEST(ContentsManager, TheRememberedWorkspaceIsUsedOnlyWhenItsNameIsOneFolderName) {
+    struct Case {
+        const char* text;
+        const char* workspace;
+    };
+    const Case cases[] = {
+        {"Mine\r", "Mine"},           {"Mine\rignored", "Mine"}, {"Mine", "Mine"},
+        {"../..\r", "Default"},       {"..\r", "Default"},       {".\r", "Default"},
+        {"\r", "Default"},            {"", "Default"},            {"a/b\r", "Default"},
+        {".hidden\r", "Default"},     {"tab\there\r", "Default"},
+    };
+    for (const Case& c : cases) {
+        FreshFolders fresh;
+        const TestTempFolder& home = fresh.home;
+        write_file(home / "config/Lumivar/Workspace.name", c.text);
+        write_file(home / "data/Lumivar/Workspaces/Other/keep.txt", "keep");
+        write_file(home / "config/Lumivar/Other/UserPrefs.xml", "keep");
+        write_file(home / "data/keep.txt", "keep");
+        ContentsManager& m = ContentsManager::GetInstance();
+        m.SetUserFolder("");
+        ASSERT_EQ(m.Initialize(0, 3), 0) << c.text;
+        EXPECT_EQ(m.GetUserFolder(), (home / "data/Lumivar/Workspaces/") + c.workspace) << c.text;
+        EXPECT_EQ(m.GetPreferencesFolder(), (home / "config/Lumivar/") + c.workspace) << c.text;
+        EXPECT_TRUE(std::filesystem::is_directory(m.GetUserFolder())) << c.text;
+        EXPECT_EQ(read_file(home / "data/Lumivar/Workspaces/Other/keep.txt"), "keep") << c.text;
+        EXPECT_EQ(read_file(home / "config/Lumivar/Other/UserPrefs.xml"), "keep") << c.text;
+        EXPECT_EQ(read_file(home / "data/keep.txt"), "keep") << c.text;
+        EXPECT_EQ(read_file(home / "config/Lumivar/Workspace.name"), c.text) << c.text;
+    }
+    // A link in place of the file is not followed.
+    FreshFolders fresh;
+    const TestTempFolder& home = fresh.home;
+    write_file(home / "elsewhere", "Mine\r");
+    std::filesystem::create_directories(home / "config/Lumivar");
+    std::filesystem::create_symlink(home / "elsewhere", home / "config/Lumivar/Workspace.name");
+    ContentsManager& m = ContentsManager::GetInstance();
+    m.SetUserFolder("");
+    EXPECT_EQ(m.GetUserFolder(), home / "data/Lumivar/Workspaces/Default");
+    m.SetUserFolder("");
+}
+
+// Resetting one workspace removes its two folders and nothing else; a workspace folder that is
+// a link is never removed through, and resetting all removes every workspace's pair.
+TEST(ContentsManager, AResetRemovesOnlyRealWorkspaceFolders) {
+    FreshFolders fresh;
+    const TestTempFolder& home = fresh.home;
+    ContentsManager& m = ContentsManager::GetInstance();
+    m.SetUserFolder("");
+    ASSERT_EQ(m.Initialize(0, 2), 0);
+    const std::string ws = home / "data/Lumivar/Workspaces";
+    write_file(ws + "/Default/brushes/mine", "x");
+    write_file(home / "config/Lumivar/Default/UserPrefs.xml", "x");
+    write_file(ws + "/Other/keep.txt", "keep");
+    write_file(home / "config/Lumivar/Other/UserPrefs.xml", "keep");
+    write_file(home / "config/Lumivar/UserDefaults", "keep");
+    ASSERT_EQ(m.Initialize(0, 3), 0);
+    EXPECT_FALSE(std::filesystem::exists(ws + "/Default/brushes"));
+    EXPECT_TRUE(std::filesystem::is_directory(ws + "/Default/Templates"));
+    EXPECT_TRUE(std::filesystem::is_empty(home / "config/Lumivar/Default"));
+    EXPECT_TRUE(std::filesystem::exists(ws + "/Other/keep.txt"));
+    EXPECT_TRUE(std::filesystem::exists(home / "config/Lumivar/Other/UserPrefs.xml"));
+    // The current workspace's folder a link to a folder of the user's: nothing in it goes.
+    write_file(home / "precious/file", "keep");
+    std::filesystem::remove_all(ws + "/Default");
+    std::filesystem::create_directory_symlink(home / "precious", ws + "/Default");
+    ASSERT_EQ(m.Initialize(0, 3), 0);
+    EXPECT_EQ(read_file(home / "precious/file"), "keep");
+    EXPECT_TRUE(std::filesystem::is_symlink(ws + "/Default"));
+    std::filesystem::remove(ws + "/Default");
+    ASSERT_EQ(m.Initialize(0, 1), 0);
+    EXPECT_FALSE(std::filesystem::exists(ws + "/Other"));
+    EXPECT_FALSE(std::filesystem::exists(home / "config/Lumivar/Other"));
+    EXPECT_EQ(read_file(home / "config/Lumivar/UserDefaults"), "keep");
+    EXPECT_EQ(read_file(home / "precious/file"), "keep");
+    EXPECT_TRUE(std::filesystem::is_directory(ws + "/Default"));
     m.SetUserFolder("");
 }
 

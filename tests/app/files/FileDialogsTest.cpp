@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "core/KVStringUTF8.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/testing/Answerer.h"
+#include "platform/testing/EnvironmentSetting.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -73,7 +76,7 @@ TEST(FileDialogs, ThePathDialogsStartWhereTheLocationSaysAndRememberTheFolder) {
     ASSERT_EQ(mkdir((folder / "Pictures").c_str(), 0700), 0);
     const std::string tif = folder / "Pictures/Portrait.tif";
     std::ofstream(tif) << "x";
-    FileDialogLocation_SupportFolder locations;
+    FileDialogLocation_DefaultsToDocumentFolder locations("PathDialogsTest");
     locations.set(Wide(folder.path()));
     const UInt32 types[] = {FOUR_CHAR_CODE("TIFF"), FOUR_CHAR_CODE("PNGf")};
     DialogAnswerer answers;
@@ -112,18 +115,51 @@ TEST(FileDialogs, ThePathDialogsStartWhereTheLocationSaysAndRememberTheFolder) {
 
 TEST(FileDialogs, LocationsStartInTheirDefaultFolderUntilOneIsChosen) {
     TestTempFolder home;
-    const char* saved = std::getenv("HOME");
-    const std::string before = saved ? saved : "";
-    setenv("HOME", home.path().c_str(), 1);
-    FileDialogLocation_DefaultsToDocumentFolder documents;
-    EXPECT_EQ(documents.get(), Wide(home.path()));  // no documents folder yet
-    ASSERT_EQ(mkdir((home / "Documents").c_str(), 0700), 0);
-    EXPECT_EQ(documents.get(), Wide(home / "Documents"));
+    TestEnvironmentSetting home_setting("HOME", home.path());
+    TestEnvironmentSetting config("XDG_CONFIG_HOME", home / "config");
+    FileDialogLocation_DefaultsToDocumentFolder documents("LocationsTest");
+    EXPECT_EQ(documents.get(), Wide(home.path()));  // no documents folder named
+    ASSERT_EQ(mkdir((home / "config").c_str(), 0700), 0);
+    std::ofstream(home / "config/user-dirs.dirs")
+        << "# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+           "XDG_DOCUMENTS_DIR=\"$HOME/My Papers\"\n";
+    EXPECT_EQ(documents.get(), Wide(home.path()));  // named but not there: never made
+    EXPECT_FALSE(std::filesystem::exists(home / "My Papers"));
+    ASSERT_EQ(mkdir((home / "My Papers").c_str(), 0700), 0);
+    EXPECT_EQ(documents.get(), Wide(home / "My Papers"));
+    EXPECT_EQ(DocumentsFolder(), home / "My Papers");
     documents.set(Wide(home / "gone"));  // a folder no longer there is not offered
-    EXPECT_EQ(documents.get(), Wide(home / "Documents"));
+    EXPECT_EQ(documents.get(), Wide(home / "My Papers"));
     documents.set(Wide(home.path()));
     EXPECT_EQ(documents.get(), Wide(home.path()));
-    FileDialogLocation_SupportFolder support;
-    EXPECT_EQ(support.get(), Wide(ContentsManager::GetInstance().GetUserFolder()));
-    setenv("HOME", before.c_str(), 1);
+    // Each kind remembers its own folder; the colour sets always start in the content folder.
+    EXPECT_EQ(FileLocationMgr::BrushLibrary().get(), Wide(home / "My Papers"));
+    EXPECT_EQ(FileLocationMgr::GetDefaultFolder(7).get(), Wide(home / "My Papers"));
+    EXPECT_EQ(&FileLocationMgr::GetDefaultFolder(0), &FileLocationMgr::GetDefaultFolder(1));
+    EXPECT_NE(&FileLocationMgr::GetDefaultFolder(7), &FileLocationMgr::GetDefaultFolder(1));
+    FileLocationMgr::ColorSets().set(Wide(home.path()));
+    EXPECT_EQ(FileLocationMgr::ColorSets().get(),
+              Wide(ContentsManager::GetInstance().GetUserFolder()));
+}
+
+// The documents folder line as the desktop writes it, and lines that must not be taken.
+TEST(FileDialogs, TheDocumentsFolderIsReadFromTheUserDirsText) {
+    struct Case {
+        const char* text;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", "/h/Documents"},
+        {"XDG_DOCUMENTS_DIR=\"/data/docs/\"", "/data/docs"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/a\"\nXDG_DOCUMENTS_DIR=\"$HOME/b\"\n", "/h/b"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/\"\n", ""},            // turned off
+        {"XDG_DOCUMENTS_DIR=\"$HOME/unclosed\n", ""},
+        {"XDG_DOCUMENTS_DIR=\"relative\"\n", ""},
+        {"# XDG_DOCUMENTS_DIR=\"$HOME/x\"\n", ""},
+        {"XDG_DOCUMENTS_DIRX=\"$HOME/x\"\n", ""},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/say \\\"hi\\\"\"\n", "/h/say \"hi\""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseDocumentsFolder(c.text, std::strlen(c.text), "/h"), c.folder) << c.text;
 }

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/contents/ContentsManager.h"
 #include "app/files/FileCommands.h"
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
+#include "platform/testing/TempFolder.h"
 #include "window/document/DocumentCreation.h"
 
 namespace {
@@ -58,6 +62,47 @@ TEST(Templates, AnOpenedTemplateIsAnUntitledDocumentOfTheUser) {
     install_file_command_services(nullptr);
     ContentsManager::GetInstance().SetUserFolder("");
     untitled_index = 1;
+}
+
+}  // namespace
+
+namespace {
+
+// Open Template lists the shipped templates and the workspace's, by name without the native
+// extension; other files and subfolders are not listed.
+TEST(Templates, TheListHoldsTheNativeDocumentsOfBothFoldersByName) {
+    TestTempFolder install;
+    TestTempFolder user;
+    ContentsManager& m = ContentsManager::GetInstance();
+    m.SetInstallFolder(install.path());
+    m.SetUserFolder(user.path());
+    EXPECT_EQ(ApplicationTemplatesFolder(), install / "Templates");
+    EXPECT_EQ(WorkspaceTemplatesFolder(), user / "Templates");
+    std::filesystem::create_directories(install / "Templates/Sub.rif");
+    std::filesystem::create_directories(user / "Templates");
+    for (const std::string& file :
+         {install / "Templates/Portrait.rif", install / "Templates/sketch.RIFF",
+          install / "Templates/notes.txt", install / "Templates/.rif",
+          user / "Templates/Portrait.RIFF", user / "Templates/Landscape.rif",
+          user / "Templates/picture.png"})
+        std::ofstream(file) << "x";
+    rebuild_template_vector();
+    std::vector<std::string> listed;
+    for (const template_record& t : template_vector)
+        listed.push_back(std::string(t.name) + " " + t.path);
+    EXPECT_EQ(listed, (std::vector<std::string>{
+                          ".rif " + install / "Templates/.rif",
+                          "Landscape " + user / "Templates/Landscape.rif",
+                          "Portrait " + install / "Templates/Portrait.rif",
+                          "Portrait " + user / "Templates/Portrait.RIFF",
+                          "sketch " + install / "Templates/sketch.RIFF"}));
+    // Without a workspace templates folder, the shipped ones alone.
+    std::filesystem::remove_all(user / "Templates");
+    rebuild_template_vector();
+    EXPECT_EQ(template_vector.size(), 3u);
+    template_vector.clear();
+    m.SetUserFolder("");
+    m.SetInstallFolder("");
 }
 
 }  // namespace
