@@ -4,11 +4,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "BrushLab/creator/BLBrushController.h"
 #include "BrushLab/creator/BrushEngines.h"
+#include "BrushLab/creator/StrokePreview.h"
 #include "BrushLab/tracker/BrushTracker.h"
 #include "brushes/library/CurrentBrush.h"
+#include "brushes/wet/WetLayerStack.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/CruiserIterator.h"
 #include "commands/table/CommandTable.h"
 #include "framework/controls/DrawerBrushes.h"
 #include "palettes/classic/PaletteToolTips.h"
@@ -17,7 +22,7 @@
 
 namespace {
 
-enum { kNew, kChoose, kStroke, kPreview, kSecond, kTracker, kStepCount };
+enum { kNew, kChoose, kStroke, kPreview, kSecond, kTracker, kWatercolour, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "choosing the second variant of the drawer's category made it the brush and the Brush Creator's controller told its listener",
@@ -25,6 +30,7 @@ const char* const kSaid[kStepCount] = {
     "blended and randomised variants made current inside a preview scope told nobody and left the user's variant current after it",
     "the same pen stroke painted the lower band as the first did the upper",
     "picking the first recent brush made it current through the controller, which told its listener",
+    "stroke previews of the user's brush and of a watercolour variant (on a watercolour layer of its own) played while the open document's pixels and undo stayed as they were",
 };
 
 class Listener : public BLListener {
@@ -42,6 +48,13 @@ struct Check : CheckProgress {
     bool changed_inside = false;
     int heard_inside = -1;
     long upper = 0, lower = 0;
+    bool chosen = false, played = false;
+    std::string undo_before, undo_after;
+    unsigned long long sum_before = 0, sum_after = 0;
+    int layers_before = 0, layers_after = 0;
+    std::vector<UInt32> preview, plain;
+    bool plain_played = false;
+    bool preview_wet = false;
 };
 Check* gCheck = nullptr;
 
@@ -84,6 +97,48 @@ void preview_scope() {
     gCheck->heard_inside = gCheck->listener.heard - before;
 }
 
+// Every pixel of the open document, folded.
+unsigned long long document_sum(canvas* doc) {
+    unsigned long long sum = 0;
+    for (int y = 0; y < doc->height; ++y)
+        for (int x = 0; x < doc->width; ++x) sum = sum * 1000003ULL + check_canvas_pixel(doc, x, y);
+    return sum;
+}
+
+int layer_count(canvas* doc) {
+    int n = 0;
+    CruiserIterator it(&doc->children, true, true);
+    while (it.next_item()) ++n;
+    return n;
+}
+
+// As the brush tracker's items show it: 135 x 24 on white, the sample stroke 4 a tenth at a time.
+void watercolour_preview(canvas* doc) {
+    {
+        // The user's own brush first: its stroke must show.
+        StrokePreview plain(135, 24, 72.0f, 0xFFFFFFFF);
+        plain.set_stroke(4, nullptr, true, 1);
+        plain.set_stroke_sample(short(std::max(1, plain.get_stroke_number() / 10)));
+        plain.playback_stroke();
+        gCheck->plain_played = plain.played();
+        gCheck->plain = plain.get_pixmap();
+    }
+    gCheck->chosen = check_choose_shipped_variant("Watercolour", "Wash Round");
+    gCheck->undo_before = check_undo_item();
+    gCheck->sum_before = document_sum(doc);
+    gCheck->layers_before = layer_count(doc);
+    StrokePreview preview(135, 24, 72.0f, 0xFFFFFFFF);
+    preview.set_stroke(4, nullptr, true, 1);
+    preview.set_stroke_sample(short(std::max(1, preview.get_stroke_number() / 10)));
+    preview.playback_stroke();
+    gCheck->played = preview.played();
+    gCheck->preview = preview.get_pixmap();
+    gCheck->preview_wet = preview.get_canvas() && find_layer_of_kind(preview.get_canvas(), kCruiserWatercolor);
+    gCheck->undo_after = check_undo_item();
+    gCheck->sum_after = document_sum(doc);
+    gCheck->layers_after = layer_count(doc);
+}
+
 void run(canvas* doc, int step) {
     switch (step) {
         case kNew: check_pick_menu(gCheck->answers, "File", "New..."); break;
@@ -105,6 +160,7 @@ void run(canvas* doc, int step) {
                 (*main)->SetSelected(1);
             }
             break;
+        case kWatercolour: watercolour_preview(doc); break;
         default: break;
     }
 }
@@ -152,6 +208,42 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(item != nullptr, "the recent brushes are empty");
             need(item && bdef.radius == item->getBrush().radius, "the picked brush is not current");
             need(gCheck->listener.heard >= 1, "the controller told nobody of the picked brush");
+            break;
+        }
+        case kWatercolour: {
+            auto painted = [](const std::vector<UInt32>& pixels, bool& crossed) {
+                long n = 0;
+                for (UInt32 p : pixels) {
+                    n += !check_near(p, 0xFFFFFF, 24);
+                    crossed |= p == 0xFF0000u;
+                }
+                return n;
+            };
+            bool plain_crossed = false, crossed = false;
+            const long plain = painted(gCheck->plain, plain_crossed);
+            const long wet = painted(gCheck->preview, crossed);
+            check_say("the user's brush previews " + std::to_string(plain) + " painted pixels of " +
+                      std::to_string(gCheck->plain.size()) + "; the watercolour variant is " +
+                      (gCheck->chosen ? "chosen" : "not chosen") + " and previews " + std::to_string(wet) +
+                      " on a " + (gCheck->preview_wet ? "watercolour" : "plain") + " layer; the undo item reads \"" +
+                      gCheck->undo_after + "\"");
+            need(gCheck->plain.size() == 135u * 24u && gCheck->plain_played && !plain_crossed,
+                 "the user's brush's preview did not finish");
+            need(plain > 30, "the user's brush's preview shows no stroke");
+            need(gCheck->chosen, "the watercolour variant was not chosen");
+            need(gCheck->preview.size() == 135u * 24u, "the watercolour preview has no picture");
+            need(gCheck->played && !crossed, "the watercolour preview's stroke did not finish");
+            need(gCheck->preview_wet, "the watercolour preview did not paint on a watercolour layer");
+            need(gCheck->sum_after == gCheck->sum_before && gCheck->layers_after == gCheck->layers_before,
+                 "the open document changed");
+            need(gCheck->undo_after == gCheck->undo_before, "the undo item changed");
+            need(canvas::main_buffer == doc, "the open document is no longer current");
+            ScreenPixels picture;
+            picture.width = 135;
+            picture.height = 24;
+            picture.pixels = gCheck->plain;
+            if (picture.pixels.size() == 135u * 24u)
+                WritePixelsPNG(picture, png.substr(0, png.size() - 4) + "-preview.png");
             break;
         }
         default: break;
