@@ -70,19 +70,19 @@ void EnumeratorCValue<T>::Blend(const EnumeratorValue& a, const EnumeratorValue&
     if constexpr (std::is_same_v<T, bool>) {
         mValue = t >= 0.5f ? tb->mValue : ta->mValue;
     } else if constexpr (std::is_floating_point_v<T>) {
-        const T lo = std::min({tlo->mValue, ta->mValue, tb->mValue});
-        const T hi = std::max({thi->mValue, ta->mValue, tb->mValue});
+        const T low = std::min({tlo->mValue, ta->mValue, tb->mValue});
+        const T high = std::max({thi->mValue, ta->mValue, tb->mValue});
         T v = (tb->mValue - ta->mValue) * t + ta->mValue;
         if (v != v) v = ta->mValue;
-        mValue = v < lo ? lo : hi < v ? hi : v;
+        mValue = v < low ? low : high < v ? high : v;
     } else {
         // Rounded half away from zero, so that t = 1 lands on b in either direction.
         const double d = double(float(static_cast<long long>(tb->mValue) - ta->mValue) * t);
         const long long step = d < 0 ? -rounded(0.5 - d) : rounded(d + 0.5);
         long long v = static_cast<long long>(ta->mValue) + step;
-        const long long lo = std::min<long long>({tlo->mValue, ta->mValue, tb->mValue});
-        const long long hi = std::max<long long>({thi->mValue, ta->mValue, tb->mValue});
-        v = v < lo ? lo : hi < v ? hi : v;
+        const long long low = std::min<long long>({tlo->mValue, ta->mValue, tb->mValue});
+        const long long high = std::max<long long>({thi->mValue, ta->mValue, tb->mValue});
+        v = v < low ? low : high < v ? high : v;
         mValue = static_cast<T>(v);
     }
 }
