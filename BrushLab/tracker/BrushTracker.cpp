@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BrushLab/creator/BLBrushController.h"
 #include "brushes/BrushDefinitionXML.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/BrushSelectors.h"
@@ -72,10 +73,9 @@ void SetCurrentBrush(const BrushDefinition& brush) {
         gServices.set_current_brush(brush);
         return;
     }
-    XML_ParserStruct* parser = bdef.parser;
-    bdef = brush;
-    bdef.parser = parser;
-    build_current_variant(true);
+    // Through the controller, so that the Brush Creator hears of it (and a preview scope
+    // open meanwhile gets the user's variant back).
+    BLBrushController::instance().setCurrentBrush(brush, false, 0.0f);
     update_brush_datasources();
 }
 

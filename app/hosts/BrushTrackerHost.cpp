@@ -1,5 +1,6 @@
 #include "app/hosts/BrushTrackerHost.h"
 
+#include "BrushLab/creator/BLBrushController.h"
 #include "BrushLab/tracker/BrushTracker.h"
 #include "brushes/library/CurrentBrush.h"
 #include "tools/selector/ToolSelector.h"
@@ -28,6 +29,14 @@ void install_brush_tracker_host() {
     static BrushInstallHooks hooks;
     hooks = brush_install_hooks();
     hooks.track_current_brush = track_current_brush;
+    // Every rebuild of the current brush (a variant chosen, Capture Dab, a size key) reaches
+    // the Brush Creator's controller, which tells its panels unless a preview is in progress.
+    static void (*chained)(bool) = nullptr;
+    chained = hooks.brush_changed;
+    hooks.brush_changed = [](bool reset) {
+        if (chained) chained(reset);
+        BLBrushController::instance().currentBrushChanged();
+    };
     install_brush_install_hooks(&hooks);
     EditWindowServices w = edit_window_services();
     w.track_current_brush = track_current_brush;

@@ -20,6 +20,7 @@
 #include "tests/checks/MediaControlsCheck.h"
 #include "tests/checks/StrokeControlsCheck.h"
 #include "tests/checks/StoredStrokesCheck.h"
+#include "tests/checks/BrushCreatorCheck.h"
 #include "tests/checks/BrushKindsCheck.h"
 #include "tests/checks/BrushLibraryCheck.h"
 #include "tests/checks/FullRecordingCheck.h"
@@ -914,6 +915,13 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_brush_kinds_check(v[0]); },
      brush_kinds_check_passed},
+    {"--brush-creator-at-start", "DIR",
+     "make a document, choose a variant, paint a stroke, make blended and\n"
+     "randomised variants current inside a preview scope, paint the stroke\n"
+     "again and pick the first recent brush (grabs into DIR), quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_brush_creator_check(v[0]); },
+     brush_creator_check_passed},
     {"--palette-layouts-at-start", "DIR",
      "save the palettes as a named layout from Window > Arrange Palettes,\n"
      "move and close palettes, apply the layout from the menu and see\n"
