@@ -10,8 +10,6 @@
 #include <iterator>
 
 #include "core/KVCharacters.h"
-#include "core/KVStringUTF8.h"
-#include "framework/XMLFileReading.h"
 #include "framework/strings/StringTable.h"
 
 namespace {
@@ -359,11 +357,13 @@ std::vector<std::wstring> profile_folders() {
     return folders;
 }
 
-std::wstring getLumivarProfileFolder() {
-    TKVStringUTF8 path;
-    if (!getLocalizedResource(TKVStringUTF8("Color Profiles"), path)) return std::wstring();
-    return utf8_to_w(std::string(path));
+namespace {
+std::wstring (*gProfileFolder)() = nullptr;
 }
+
+std::wstring getLumivarProfileFolder() { return gProfileFolder ? gProfileFolder() : std::wstring(); }
+
+void install_profile_folder_lookup(std::wstring (*lookup)()) { gProfileFolder = lookup; }
 
 std::wstring cm_string(const std::wstring& group, const std::wstring& key) {
     return Vexlo::Lumivar::Framework::String::Table::instance().getString(group, key);

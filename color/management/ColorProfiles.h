@@ -156,7 +156,8 @@ constexpr uint32_t kAdobeCMM = 0x41444245;  // 'ADBE'
 // The profile folders read: /usr/share/color/icc, $XDG_DATA_HOME/icc, ~/.color/icc, then the
 // program's own folder.
 std::vector<std::wstring> profile_folders();
-// The program's own profile folder, or empty.
+// The program's own profile folder, or empty; through the lookup start-up installs.
 std::wstring getLumivarProfileFolder();
+void install_profile_folder_lookup(std::wstring (*lookup)());
 // The text of the program's string table under group and key.
 std::wstring cm_string(const std::wstring& group, const std::wstring& key);

@@ -1,5 +1,6 @@
 #include "tests/checks/ColorManagementCheck.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -41,6 +42,7 @@ struct InDialog {
     int calls = 0, stage = 0;
     std::string title;
     std::vector<std::string> popUps;  // each pop-up's selected item
+    std::vector<std::string> cmykNames;  // what the CMYK pop-up lists
     bool clicked = false;
 };
 InDialog gDialog;
@@ -84,6 +86,9 @@ bool dialog_step() {
         GetWTitle(w, t);
         d.title.assign(reinterpret_cast<const char*>(t + 1), t[0]);
         ControlRef intents = read_pop_ups(w, d.popUps);
+        if (auto* names = dynamic_cast<Fw::DataSource<std::vector<std::wstring>>*>(
+                Fw::DataSourceRegistry::instance()->find(cm_names::kCMYKList)))
+            for (const std::wstring& n : names->getValue()) d.cmykNames.push_back(w_to_utf8(n));
         if (intents) check_click(check_control_centre(intents));
         d.stage = 1;
         return true;
@@ -129,6 +134,10 @@ std::string joined(const std::vector<std::string>& texts) {
     return all;
 }
 
+bool lists(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 int gChangesBefore = 0;
 
 void at_wait(const EventRecord&) {
@@ -166,9 +175,13 @@ void at_wait(const EventRecord&) {
                                     gDialog.popUps[0] == "Default Color Engine" &&
                                     gDialog.popUps[1] == "Perceptual" &&
                                     gDialog.popUps[2] == "sRGB IEC61966-2.1" &&
-                                    gDialog.popUps[3] == "Check Press CMYK";
+                                    gDialog.popUps[3] == "Lumivar CMYK Output" &&
+                                    gDialog.cmykNames.size() == 3 && lists(gDialog.cmykNames, "Check Grey") &&
+                                    lists(gDialog.cmykNames, "Check Press CMYK") &&
+                                    lists(gDialog.cmykNames, "Lumivar CMYK Output");
                 check_say("Canvas > Color Management > Color Management... showed \"" + gDialog.title +
-                          "\" with the pop-ups " + joined(gDialog.popUps) + ".");
+                          "\" with the pop-ups " + joined(gDialog.popUps) +
+                          ", the CMYK profiles " + joined(gDialog.cmykNames) + ".");
                 if (gDialog.title != "Color Management Settings" || !listed)
                     check_fail(c, kName, "the settings dialog did not show the engine, intent and profiles");
                 const short now = getRenderingIntentSelection(), kept = stored_intent();
