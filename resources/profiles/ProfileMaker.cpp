@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "resources/profiles/CMYKProfile.h"
+
 namespace {
 
 void describe(cmsHPROFILE h, const char* name) {
@@ -68,28 +70,9 @@ cmsHPROFILE cmyk_output(const char* name) {
     cmsCloseProfile(srgb);
     cmsCloseProfile(lab);
     if (!links.toLab || !links.fromLab) return nullptr;
-    cmsHPROFILE h = cmsCreateProfilePlaceholder(nullptr);
-    // Version 2 tables take a bare lookup table each way.
-    cmsSetProfileVersion(h, 2.1);
-    cmsSetDeviceClass(h, cmsSigOutputClass);
-    cmsSetColorSpace(h, cmsSigCmykData);
-    cmsSetPCS(h, cmsSigLabData);
-    cmsPipeline* forward = cmsPipelineAlloc(nullptr, 4, 3);
-    cmsStage* a = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
-    cmsStageSampleCLut16bit(a, cmyk_to_lab, &links, 0);
-    cmsPipelineInsertStage(forward, cmsAT_END, a);
-    cmsPipeline* back = cmsPipelineAlloc(nullptr, 3, 4);
-    cmsStage* b = cmsStageAllocCLut16bit(nullptr, 17, 3, 4, nullptr);
-    cmsStageSampleCLut16bit(b, lab_to_cmyk, &links, 0);
-    cmsPipelineInsertStage(back, cmsAT_END, b);
-    for (cmsTagSignature t : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag}) cmsWriteTag(h, t, forward);
-    for (cmsTagSignature t : {cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigBToA2Tag}) cmsWriteTag(h, t, back);
-    cmsWriteTag(h, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    cmsPipelineFree(forward);
-    cmsPipelineFree(back);
+    cmsHPROFILE h = make_cmyk_output_profile(cmyk_to_lab, lab_to_cmyk, &links, 9, 17, name);
     cmsDeleteTransform(links.toLab);
     cmsDeleteTransform(links.fromLab);
-    describe(h, name);
     return h;
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/profiles/CMYKProfile.h"
+
 namespace profile_files {
 
 inline void write(const std::filesystem::path& file, const std::vector<unsigned char>& bytes) {
@@ -88,26 +90,7 @@ inline cmsInt32Number lab_to_cmyk(const cmsUInt16Number in[], cmsUInt16Number ou
 
 // An output profile of CMYK with a lookup table each way.
 inline cmsHPROFILE cmyk(const std::string& name) {
-    cmsHPROFILE h = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(h, 2.1);
-    cmsSetDeviceClass(h, cmsSigOutputClass);
-    cmsSetColorSpace(h, cmsSigCmykData);
-    cmsSetPCS(h, cmsSigLabData);
-    cmsPipeline* forward = cmsPipelineAlloc(nullptr, 4, 3);
-    cmsStage* a = cmsStageAllocCLut16bit(nullptr, 5, 4, 3, nullptr);
-    cmsStageSampleCLut16bit(a, cmyk_to_lab, nullptr, 0);
-    cmsPipelineInsertStage(forward, cmsAT_END, a);
-    cmsPipeline* back = cmsPipelineAlloc(nullptr, 3, 4);
-    cmsStage* b = cmsStageAllocCLut16bit(nullptr, 9, 3, 4, nullptr);
-    cmsStageSampleCLut16bit(b, lab_to_cmyk, nullptr, 0);
-    cmsPipelineInsertStage(back, cmsAT_END, b);
-    for (cmsTagSignature t : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag}) cmsWriteTag(h, t, forward);
-    for (cmsTagSignature t : {cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigBToA2Tag}) cmsWriteTag(h, t, back);
-    cmsWriteTag(h, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    cmsPipelineFree(forward);
-    cmsPipelineFree(back);
-    describe(h, name);
-    return h;
+    return make_cmyk_output_profile(cmyk_to_lab, lab_to_cmyk, nullptr, 5, 9, name.c_str());
 }
 
 }  // namespace profile_files
