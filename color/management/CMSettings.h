@@ -67,8 +67,11 @@ template <typename T>
 T getDataSourceValue(const std::string& name) {
     using Vexlo::Lumivar::Framework::DataSource;
     using Vexlo::Lumivar::Framework::DataSourceRegistry;
-    if (auto* s = dynamic_cast<DataSource<T>*>(DataSourceRegistry::instance()->find(name)))
-        return s->getValue();
+    if (auto* found = DataSourceRegistry::instance()->find(name)) {
+        // Another type: a temporary record would take the open one's names away.
+        auto* s = dynamic_cast<DataSource<T>*>(found);
+        return s ? s->getValue() : T{};
+    }
     SettingsDialogData record;
     auto* s = dynamic_cast<DataSource<T>*>(DataSourceRegistry::instance()->find(name));
     return s ? s->getValue() : T{};

@@ -216,6 +216,8 @@ void ICMTransform::release() { delete this; }
 
 bool ICMTransform::build(const ICMProfile& source, const ICMProfile& destination, int intent,
                          const ICMProfile* proof, int proofIntent) {
+    // A transform built again lets its previous one go.
+    dispose();
     cmsHPROFILE from = handle_of(source), to = handle_of(destination);
     if (!from || !to || intent < 0 || intent > 3) return false;
     if (cmsGetColorSpace(to) != cmsSigRgbData) return false;

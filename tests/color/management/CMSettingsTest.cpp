@@ -90,6 +90,9 @@ TEST_F(Settings, ValuesAreStoredWhenTheRecordGoesAndAStaleSelectionMovesToTheFir
     SettingsDialogData open;
     open.intent = 3;
     EXPECT_EQ(getRenderingIntent(), 3);
+    // Asking for another type reads empty and leaves the open record's sources registered.
+    EXPECT_EQ(getDataSourceValue<std::wstring>(cm_names::kIntent), L"");
+    EXPECT_EQ(Fw::DataSourceRegistry::instance()->find(cm_names::kIntent), &open.intent);
 }
 
 TEST(RenderingIntents, TheDialogsMiddleTwoSelectionsSwapIntoICCNumbers) {

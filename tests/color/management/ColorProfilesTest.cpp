@@ -227,6 +227,10 @@ TEST(Transforms, WithoutABuiltTransformOrWithNoRowsNoPixelIsTouched) {
     ASSERT_TRUE(t.buildConvertTransform(rgb, rgb, kAppleCMM, 0));
     EXPECT_TRUE(CMSManager::ApplyTransform(t, pixels.data(), 8, 0));
     EXPECT_EQ(pixels, before);
+    // A failed build again leaves no transform behind (the earlier one is let go, not leaked).
+    EXPECT_FALSE(t.buildConvertTransform(rgb, closed, kAppleCMM, 0));
+    EXPECT_FALSE(CMSManager::ApplyTransform(t, pixels.data(), 8, 1));
+    EXPECT_EQ(pixels, before);
 }
 
 }  // namespace
