@@ -17,6 +17,7 @@
 #include "app/resources/ToolboxUtilities.h"
 #include "app/workspace/NewPictureDialog.h"
 #include "app/workspace/RecentDocuments.h"
+#include "color/management/CMSettings.h"
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/WindowMenu.h"
@@ -455,6 +456,15 @@ void install_document_window_services() {
     // A palette's tool tip goes once the pointer moves over a document.
     w.remove_global_tooltip = dispose_global_tool_tip;
     install_doc_window_services(&w);
+    // A change of the colour engine, intent or default profile shows every open document anew.
+    install_color_management_changed(+[] {
+        for (LmvrEditArea* area : windows_on_menu)
+            if (area && area->GetWindow()) {
+                Rect whole{0, 0, 0, 0};
+                GetWindowPortBounds(area->GetWindow(), &whole);
+                InvalWindowRect(area->GetWindow(), &whole);
+            }
+    });
     install_operation("close_file", +[](bool ask) { return close_file(ask); });
     // The background window follows its source, which also keeps the state in the preferences.
     install_operation("toggle_background_window", +[] {

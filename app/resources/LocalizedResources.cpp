@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/contents/ContentsManager.h"
+#include "color/management/ColorProfiles.h"
+#include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
 #include "framework/XMLFileReading.h"
 
@@ -83,4 +85,12 @@ bool shell_localized_resource(const TKVStringUTF8& name, TKVStringUTF8& path) {
     return true;
 }
 
-void install_localized_resources() { install_localized_resource_lookup(shell_localized_resource); }
+void install_localized_resources() {
+    install_localized_resource_lookup(shell_localized_resource);
+    // The program's own colour profiles, the localised folder first.
+    install_profile_folder_lookup(+[] {
+        const std::string folder = ContentsManager::GetInstance().GetInstallFolder();
+        return folder.empty() ? std::wstring()
+                              : utf8_to_w(find_in_resources(folder, "Color Profiles", false));
+    });
+}

@@ -3,7 +3,13 @@
 #include <algorithm>
 
 const ICMProfile& getCurentDoNotColorManageProfile() {
-    static const ICMProfile profile("sRGB IEC61966-2.1");
+    static const ICMProfile profile = [] {
+        ICMProfile p;
+        const std::wstring path = CMSManager::instance().getRGBProfiles().lookup(
+            CMSManager::getDefaultRGBProfile());
+        if (!path.empty()) p.init(path);
+        return p;
+    }();
     return profile;
 }
 
@@ -21,6 +27,5 @@ void CMDocument::setProfileContent(const unsigned char* data, unsigned long size
         profile_.clear();
 }
 
-bool showColorManagementSettingsDialog() { return false; }
 bool showAssignProfileDialog(CMDocument&) { return false; }
 bool showConvertToProfileDialog(CMDocument&) { return false; }

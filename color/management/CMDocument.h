@@ -6,15 +6,7 @@
 #include <string>
 #include <vector>
 
-class ICMProfile {
-public:
-    explicit ICMProfile(std::string name) : name_(std::move(name)) {}
-    virtual ~ICMProfile() = default;
-    const std::string& getName() const { return name_; }
-
-private:
-    std::string name_;
-};
+#include "color/management/ColorProfiles.h"
 
 class CMDocument {
 public:
@@ -50,8 +42,8 @@ private:
 // The profile of documents that are not colour managed.
 const ICMProfile& getCurentDoNotColorManageProfile();
 
-// The colour-management dialogs; there are no profiles to choose yet, so each answers false
-// (nothing changed).
+// Runs the colour-management settings (color/management/CMSettings.h).
 bool showColorManagementSettingsDialog();
+// Assigning and converting have no dialogs yet: each answers false (nothing changed).
 bool showAssignProfileDialog(CMDocument& document);
 bool showConvertToProfileDialog(CMDocument& document);

@@ -13,6 +13,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/contents/ContentsManager.h"
 #include "tests/checks/ClipboardCheck.h"
+#include "tests/checks/ColorManagementCheck.h"
 #include "editing/selection/Clipboard.h"
 #include "tests/checks/BrushControlsCheck.h"
 #include "tests/checks/VariantPreviewCheck.h"
@@ -457,6 +458,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_wand_check(v[0]); },
      wand_check_passed},
+    {"--color-management-at-start", "DIR",
+     "make a document, open Canvas > Color Management > Color Management...,\n"
+     "read the profiles it lists, pick another intent and press OK, then pick\n"
+     "a third and press Cancel; the screen grabs go to DIR; say what was\n"
+     "seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_color_management_check(v[0]); },
+     color_management_check_passed},
     {"--preview-at-start", "DIR",
      "make and paint a document with a rectangle selected, open a test\n"
      "effect's dialog with its live preview, compare it with the effect of\n"

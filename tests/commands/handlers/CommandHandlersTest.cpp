@@ -517,7 +517,7 @@ TEST_F(Handlers, ProofingTogglesTheDocumentsColourManagementRecord) {
     EXPECT_TRUE(doc->getCMDoc()->proofing());
     run("MenuCanvas|CM_ColorProofingToggle");
     EXPECT_FALSE(doc->getCMDoc()->proofing());
-    run("MenuCanvas|Color_Management");  // the settings dialog, with nothing to choose yet
+    run("MenuCanvas|Color_Management");  // the settings dialog: no layout here, nothing runs
     run("MenuCanvas|CM_AssignProfile");
 }
 
