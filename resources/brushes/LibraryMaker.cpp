@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "brushes/BrushDefinition.h"
 #include "brushes/engine/BrushEngineTypes.h"
 #include "brushes/engine/ImageHoseState.h"
+#include "brushes/controls/MethodPopups.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrush.h"
@@ -33,6 +35,7 @@
 #include "platform/core/PascalStrings.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/system/Processes.h"
+#include "commands/menus/WindowMenu.h"
 #include "tools/stroke/StrokePlayback.h"
 #include "tools/stroke/StrokeTokens.h"
 #include "window/document/DocumentCreation.h"
@@ -48,6 +51,7 @@ constexpr short kNibSide = 30, kStrokeRows = 24, kStrokeColumns = 151;
 constexpr int kScale = 2;
 constexpr float kLargestShownRadius = 9.0f, kNibRadius = 22.0f;
 constexpr UInt32 kPictureInk = 0x00203C8C;
+constexpr short kCloningCategory = 5;  // the methods' category that paints from a clone source
 
 bool gPassed = true;
 
@@ -222,6 +226,42 @@ void lay_bands(canvas* doc) {
     for (short r = 0; r < doc->height; ++r) RIP_pb_put(doc->pd, r, 0, doc->width, row.data());
 }
 
+// The document's selection: the top byte of its pixels, row by row.
+std::vector<UInt8> mask_bytes(canvas* doc) {
+    std::vector<UInt32> row(size_t(doc->width));
+    std::vector<UInt8> out(size_t(doc->width) * size_t(doc->height));
+    for (short r = 0; r < doc->height; ++r) {
+        RIP_pb_get(doc->pd, r, 0, doc->width, row.data());
+        for (size_t c = 0; c < row.size(); ++c) out[size_t(r) * row.size() + c] = UInt8(row[c] >> 24);
+    }
+    return out;
+}
+
+// A masking brush paints the selection, which the composite does not show: where the mask
+// changed the picture takes the ink, as far as it changed (averaged down like the pixels).
+void show_mask_change(std::vector<UInt32>& pixels, const std::vector<UInt8>& before,
+                      const std::vector<UInt8>& after, short rows, short columns) {
+    const size_t w = size_t(columns) * kScale;
+    if (before.size() != after.size() || before.size() != w * size_t(rows) * kScale || before == after) return;
+    for (size_t r = 0; r < size_t(rows); ++r)
+        for (size_t c = 0; c < size_t(columns); ++c) {
+            int change = 0;
+            for (size_t dr = 0; dr < size_t(kScale); ++dr)
+                for (size_t dc = 0; dc < size_t(kScale); ++dc) {
+                    const size_t at = (r * kScale + dr) * w + c * kScale + dc;
+                    change += std::abs(int(after[at]) - int(before[at]));
+                }
+            const int f = change / (kScale * kScale);  // 0..255
+            UInt32& p = pixels[r * size_t(columns) + c];
+            UInt32 mixed = 0;
+            for (int k = 0; k < 24; k += 8) {
+                const int a = int((p >> k) & 0xFF), b = int((kPictureInk >> k) & 0xFF);
+                mixed |= UInt32(a + (b - a) * f / 255) << k;
+            }
+            p = mixed;
+        }
+}
+
 bool white(const std::vector<UInt32>& pixels) {
     return std::all_of(pixels.begin(), pixels.end(), [](UInt32 p) { return (p & 0x00FFFFFF) == 0x00FFFFFF; });
 }
@@ -231,8 +271,26 @@ bool white(const std::vector<UInt32>& pixels) {
 // could be made.
 std::vector<UInt32> paint_picture(short rows, short columns, Laid laid, bool banded, bool painted = true) {
     const short h = short(rows * kScale), w = short(columns * kScale);
-    if (!new_file(w, h, 72.0, 1, 1, 1, 0xFFFFFF, 0, nullptr) || !canvas::main_buffer) return {};
+    // A cloner paints from a banded source of the same size, as File > Clone Source sets it.
+    canvas* source = nullptr;
+    if ((bdef.clone_sample || get_methods_category() == kCloningCategory) &&
+        new_file(w, h, 72.0, 1, 1, 1, 0xFFFFFF, 0, nullptr)) {
+        source = canvas::main_buffer;
+        lay_bands(source);
+    }
+    const auto close_source = [&] {
+        if (!source) return;
+        make_buffer_active(source);
+        source->changed = false;
+        close_file(false);
+    };
+    if (!new_file(w, h, 72.0, 1, 1, 1, 0xFFFFFF, 0, nullptr) || !canvas::main_buffer ||
+        canvas::main_buffer == source) {
+        close_source();
+        return {};
+    }
     canvas* doc = canvas::main_buffer;
+    if (source) set_clone_source(source);
     if (banded) lay_bands(doc);
     sample_stroke(w, h, laid);
     const Rect centre{short(h / 2), short(w / 2), short(h / 2 + 1), short(w / 2 + 1)};
@@ -241,10 +299,13 @@ std::vector<UInt32> paint_picture(short rows, short columns, Laid laid, bool ban
     // made, the stroke laid once with its middle at the picture's.
     Vexlo::Lumivar::Tools::choose_pen_procedures();
     picture* target = Vexlo::Lumivar::Tools::stroke_target_checks() ? get_drawing_buffer() : nullptr;
+    const std::vector<UInt8> maskBefore = mask_bytes(doc);
     if (target && painted) Vexlo::Lumivar::Tools::auto_stroker(doc, target, &centre, &changed, true, 1);
     std::vector<UInt32> pixels = shown_pixels(doc, rows, columns);
+    show_mask_change(pixels, maskBefore, mask_bytes(doc), rows, columns);
     doc->changed = false;
     close_file(false);
+    close_source();
     return pixels;
 }
 
