@@ -601,6 +601,7 @@ bool init_brush_engine() {
     tool.standard_build_test = tool_build_test;
     tool.stop_alrt = tool_stop_alrt;
     tool.stop_alert = stroke_stop_alert;
+    tool.caution_alert = [](short index) { caution_alert(index); };
     tool.set_painting_cursor = set_painting_cursor;
     tool.commit_to_floater_dialog = [](cruiser* window) { commit_layer_asking(window); };
     Vexlo::Lumivar::Tools::install_brush_tool_services(&tool);

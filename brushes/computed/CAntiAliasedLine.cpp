@@ -97,7 +97,9 @@ void selection_multiply(picture* pic, int x, int y, SInt32& a, bool anyMode) {
 }
 
 UInt32 WCDyeAdd(UInt32 color, UInt32 dye, SInt32 a) {
-    const short* D = pBSR->dye_density_table;
+    // Without a dye table of its own a channel lays its absorption, as the watercolour
+    // methods lay it, so that a computed watercolour dab is not dye-less.
+    const short* D = pBSR->dye_density_table ? pBSR->dye_density_table : pBSR->absorption_table;
     if (!D) return dye;
     dyePixel p;
     p.Put(dye);

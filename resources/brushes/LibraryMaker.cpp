@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "brushes/BrushDefinition.h"
 #include "brushes/engine/BrushEngineTypes.h"
 #include "brushes/engine/ImageHoseState.h"
+#include "brushes/controls/MethodPopups.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrush.h"
@@ -33,6 +35,7 @@
 #include "platform/core/PascalStrings.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/system/Processes.h"
+#include "commands/menus/WindowMenu.h"
 #include "tools/stroke/StrokePlayback.h"
 #include "tools/stroke/StrokeTokens.h"
 #include "window/document/DocumentCreation.h"
@@ -48,6 +51,7 @@ constexpr short kNibSide = 30, kStrokeRows = 24, kStrokeColumns = 151;
 constexpr int kScale = 2;
 constexpr float kLargestShownRadius = 9.0f, kNibRadius = 22.0f;
 constexpr UInt32 kPictureInk = 0x00203C8C;
+constexpr short kCloningCategory = 5;  // the methods' category that paints from a clone source
 
 bool gPassed = true;
 
@@ -188,39 +192,120 @@ std::vector<UInt32> shown_pixels(canvas* doc, short rows, short columns) {
     return out;
 }
 
+// How a picture's stroke is laid: a dab is one point at the middle; a nudge a short move
+// there, for the brushes that paint only between points far enough apart; a curve crosses it.
+enum class Laid { Dab, Nudge, Curve };
+
 // The saved stroke: a gentle curve across width x height (document pixels), the pressure rising
 // and falling as a painter's does.
-void sample_stroke(int width, int height, bool dab) {
+void sample_stroke(int width, int height, Laid laid) {
     Vexlo::Lumivar::Tools::start_stroke();
-    const int points = dab ? 1 : 60;
+    const int points = laid == Laid::Dab ? 1 : laid == Laid::Nudge ? 4 : 60;
     for (int i = 0; i < points; ++i) {
         const double t = points == 1 ? 0.5 : double(i) / (points - 1);
-        const double x = dab ? width / 2.0 : width * (0.08 + 0.84 * t);
-        const double y = dab ? height / 2.0 : height * (0.5 + 0.22 * std::sin(t * 2 * M_PI));
-        const double pressure = dab ? 1.0 : 0.35 + 0.65 * std::sin(t * M_PI);
+        double x = width * (0.08 + 0.84 * t), y = height * (0.5 + 0.22 * std::sin(t * 2 * M_PI));
+        double pressure = 0.35 + 0.65 * std::sin(t * M_PI);
+        if (laid != Laid::Curve) {
+            // Steps of a little over a quarter of the radius, the least a computed brush paints.
+            x = width / 2.0 + (t - 0.5) * std::max(2.0, 0.9 * bdef.radius);
+            y = height / 2.0;
+            pressure = 1.0;
+        }
         Vexlo::Lumivar::Tools::save_stroke(BrushSavePnt{SInt32(x * 65536), SInt32(y * 65536), SInt32(i),
                                                         SInt32(pressure * 65536), 0, 0, 0, 0});
     }
     Vexlo::Lumivar::Tools::center_stroke();
 }
 
-// Paints the current brush into a fresh document of rows x columns (times kScale) and gives what
-// it shows; empty when no document could be made.
-std::vector<UInt32> paint_picture(short rows, short columns, bool dab) {
+// Paper of soft coloured bands, for the brushes that show only where there is paint to move,
+// lift or take away.
+void lay_bands(canvas* doc) {
+    constexpr UInt32 bands[] = {0x00E8B04C, 0x00D8584C, 0x004C8CD8, 0x0060B070};
+    std::vector<UInt32> row(size_t(doc->width));
+    for (size_t c = 0; c < row.size(); ++c) row[c] = bands[(c * 4 / row.size()) % 4];
+    for (short r = 0; r < doc->height; ++r) RIP_pb_put(doc->pd, r, 0, doc->width, row.data());
+}
+
+// The document's selection: the top byte of its pixels, row by row.
+std::vector<UInt8> mask_bytes(canvas* doc) {
+    std::vector<UInt32> row(size_t(doc->width));
+    std::vector<UInt8> out(size_t(doc->width) * size_t(doc->height));
+    for (short r = 0; r < doc->height; ++r) {
+        RIP_pb_get(doc->pd, r, 0, doc->width, row.data());
+        for (size_t c = 0; c < row.size(); ++c) out[size_t(r) * row.size() + c] = UInt8(row[c] >> 24);
+    }
+    return out;
+}
+
+// A masking brush paints the selection, which the composite does not show: where the mask
+// changed the picture takes the ink, as far as it changed (averaged down like the pixels).
+void show_mask_change(std::vector<UInt32>& pixels, const std::vector<UInt8>& before,
+                      const std::vector<UInt8>& after, short rows, short columns) {
+    const size_t w = size_t(columns) * kScale;
+    if (before.size() != after.size() || before.size() != w * size_t(rows) * kScale || before == after) return;
+    for (size_t r = 0; r < size_t(rows); ++r)
+        for (size_t c = 0; c < size_t(columns); ++c) {
+            int change = 0;
+            for (size_t dr = 0; dr < size_t(kScale); ++dr)
+                for (size_t dc = 0; dc < size_t(kScale); ++dc) {
+                    const size_t at = (r * kScale + dr) * w + c * kScale + dc;
+                    change += std::abs(int(after[at]) - int(before[at]));
+                }
+            const int f = change / (kScale * kScale);  // 0..255
+            UInt32& p = pixels[r * size_t(columns) + c];
+            UInt32 mixed = 0;
+            for (int k = 0; k < 24; k += 8) {
+                const int a = int((p >> k) & 0xFF), b = int((kPictureInk >> k) & 0xFF);
+                mixed |= UInt32(a + (b - a) * f / 255) << k;
+            }
+            p = mixed;
+        }
+}
+
+bool white(const std::vector<UInt32>& pixels) {
+    return std::all_of(pixels.begin(), pixels.end(), [](UInt32 p) { return (p & 0x00FFFFFF) == 0x00FFFFFF; });
+}
+
+// Paints the current brush into a fresh document of rows x columns (times kScale), white or
+// banded, and gives what it shows (the paper alone unless painted); empty when no document
+// could be made.
+std::vector<UInt32> paint_picture(short rows, short columns, Laid laid, bool banded, bool painted = true) {
     const short h = short(rows * kScale), w = short(columns * kScale);
-    if (!new_file(w, h, 72.0, 1, 1, 1, 0xFFFFFF, 0, nullptr) || !canvas::main_buffer) return {};
+    // A cloner paints from a banded source of the same size, as File > Clone Source sets it.
+    canvas* source = nullptr;
+    if ((bdef.clone_sample || get_methods_category() == kCloningCategory) &&
+        new_file(w, h, 72.0, 1, 1, 1, 0xFFFFFF, 0, nullptr)) {
+        source = canvas::main_buffer;
+        lay_bands(source);
+    }
+    const auto close_source = [&] {
+        if (!source) return;
+        make_buffer_active(source);
+        source->changed = false;
+        close_file(false);
+    };
+    if (!new_file(w, h, 72.0, 1, 1, 1, 0xFFFFFF, 0, nullptr) || !canvas::main_buffer ||
+        canvas::main_buffer == source) {
+        close_source();
+        return {};
+    }
     canvas* doc = canvas::main_buffer;
-    sample_stroke(w, h, dab);
+    if (source) set_clone_source(source);
+    if (banded) lay_bands(doc);
+    sample_stroke(w, h, laid);
     const Rect centre{short(h / 2), short(w / 2), short(h / 2 + 1), short(w / 2 + 1)};
     Rect changed;
     // As a played stroke: the method's procedures chosen, the layer a wet or ink brush needs
     // made, the stroke laid once with its middle at the picture's.
     Vexlo::Lumivar::Tools::choose_pen_procedures();
     picture* target = Vexlo::Lumivar::Tools::stroke_target_checks() ? get_drawing_buffer() : nullptr;
-    if (target) Vexlo::Lumivar::Tools::auto_stroker(doc, target, &centre, &changed, true, 1);
+    const std::vector<UInt8> maskBefore = mask_bytes(doc);
+    if (target && painted) Vexlo::Lumivar::Tools::auto_stroker(doc, target, &centre, &changed, true, 1);
     std::vector<UInt32> pixels = shown_pixels(doc, rows, columns);
+    show_mask_change(pixels, maskBefore, mask_bytes(doc), rows, columns);
     doc->changed = false;
     close_file(false);
+    close_source();
     return pixels;
 }
 
@@ -245,19 +330,30 @@ bool make_pictures(const fs::path& library, const std::string& category, const s
     std::printf("brush library maker: painting %s > %s\n", category.c_str(), variant.c_str());
     std::fflush(stdout);
     // The nib shows the dab's shape across most of its square; the stroke the brush's
-    // character at its height, not its full breadth.
+    // character at its height, not its full breadth. A brush that shows nothing on white
+    // paper is painted again over coloured bands, and one that paints nothing at a single
+    // point is nudged.
     const float radius = bdef.radius;
     bdef.radius = kNibRadius;
     build_current_variant(false);
-    nib = paint_picture(kNibSide, kNibSide, true);
+    nib = paint_picture(kNibSide, kNibSide, Laid::Dab, false);
+    if (white(nib)) nib = paint_picture(kNibSide, kNibSide, Laid::Nudge, false);
     bdef.radius = std::min(radius, kLargestShownRadius);
     build_current_variant(false);
-    const std::vector<UInt32> stroke = paint_picture(kStrokeRows, kStrokeColumns, false);
-    // A variant that paints nothing on fresh paper is told, though its pictures are kept.
-    const auto unpainted = [](const std::vector<UInt32>& pixels) {
-        return std::all_of(pixels.begin(), pixels.end(), [](UInt32 p) { return (p & 0x00FFFFFF) == 0x00FFFFFF; });
-    };
-    if (unpainted(nib) || unpainted(stroke))
+    std::vector<UInt32> stroke = paint_picture(kStrokeRows, kStrokeColumns, Laid::Curve, false);
+    bool shows = !white(nib) && !white(stroke);
+    if (white(stroke)) {
+        stroke = paint_picture(kStrokeRows, kStrokeColumns, Laid::Curve, true);
+        shows = stroke != paint_picture(kStrokeRows, kStrokeColumns, Laid::Curve, true, false);
+        bdef.radius = kNibRadius;
+        build_current_variant(false);
+        nib = paint_picture(kNibSide, kNibSide, Laid::Nudge, true);
+    }
+    bdef.radius = radius;
+    build_current_variant(false);
+    // A variant that changes nothing, on white paper or coloured, is told, though its
+    // pictures are kept.
+    if (!shows)
         std::printf("brush library maker: %s > %s paints nothing on fresh paper\n", category.c_str(),
                     variant.c_str());
     const fs::path folder = library / category;
@@ -343,8 +439,10 @@ void make_library(ProgramOptionValues values) {
             std::vector<UInt32> nib;
             if (!make_pictures(library, category, variant, nib)) continue;
             ++variants;
-            if (variant == first) icon = nib;
+            // The first variant's nib, unless it is blank: then the first that is not.
+            if (!white(nib) && (variant == first || icon.empty())) icon = nib;
         }
+        if (icon.empty()) icon = blank;
         if (!save_picture(library / (category + ".jpg"), kNibSide, kNibSide, icon))
             fail(category + ": its icon could not be written");
     }

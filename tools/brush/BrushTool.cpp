@@ -5,6 +5,7 @@
 #include "brushes/computed/CubicCurve.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushStateSetters.h"
+#include "brushes/engine/ImageHoseState.h"
 #include "brushes/controls/MethodPopups.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/library/BrushControlValues.h"
@@ -56,6 +57,8 @@ constexpr short kLockedLayerAlert = 606;    // message list
 constexpr short kNoBrushBuffersAlert = 11;  // message list
 constexpr short kWetOnMaskAlert = 218;      // template
 constexpr short kDigitalWetOnMaskAlert = 643;  // message list
+constexpr short kNoNozzleAlert = 136;          // message list, caution
+constexpr SInt32 kImageHoseStroke = 3;
 constexpr short kLiquidInkEraserDab = 14, kEraserDab = 4;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -68,6 +71,9 @@ void stop_alrt(short id) {
 }
 void stop_alert(short index) {
     if (gServices.stop_alert) gServices.stop_alert(index);
+}
+void caution_alert(short index) {
+    if (gServices.caution_alert) gServices.caution_alert(index);
 }
 
 BrushSavePnt* next_slot(BrushSavePnt* p) { return p == fifo + 3 ? fifo : p + 1; }
@@ -254,6 +260,11 @@ void CBrushTool::OnMouseDown(const DocEvent& event) {
             if (gServices.standard_build_test && gServices.standard_build_test(true) != 0) return;
             if (brush_clones() && !(glbLumivar.clone_source && *glbLumivar.clone_source)) {
                 stop_alrt(kNoCloneSourceAlert);
+                return;
+            }
+            // The image hose lays the cells of a nozzle: without one the press says so and ends.
+            if (bdef.stroke_type == kImageHoseStroke && !structured_clone_source) {
+                caution_alert(kNoNozzleAlert);
                 return;
             }
             canvas* doc = event.canvas_;

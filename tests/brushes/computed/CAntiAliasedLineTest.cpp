@@ -161,24 +161,32 @@ TEST_F(AntiAliasedLine, AChannelMaskTakesTheColoursLowByte) {
 
 TEST_F(AntiAliasedLine, AWatercolourLayerTakesDyeAndWater) {
     lay->kind = kCruiserWatercolor;
-    ASSERT_TRUE(picture_database::new_database(lay->wd, lay, kWidth, kHeight, 0, 3, false, 0, 0));
-    ASSERT_TRUE(picture_database::new_database(lay->fd, lay, kWidth, kHeight, 0, 5, false, 0, 0));
     short density[256];
     for (int i = 0; i < 256; ++i) density[i] = short(255 - i);
-    pBSR->dye_density_table = density;
-    host.bdef.wetness = 2.0f;
-    draw(10, 20, 20, 20, 1, 0x00FF0000);  // red: no cyan, full magenta and yellow
-    dyePixel d;
-    d.Put(pixel(lay->fd, 20, 15));
-    EXPECT_EQ(d.GetCyan(), 0u);
-    EXPECT_EQ(d.GetMagenta(), 255u);
-    EXPECT_EQ(d.GetYellow(), 255u);
-    const UInt32 w = pixel(lay->wd, 20, 15);
-    float water;
-    std::memcpy(&water, &w, sizeof water);
-    EXPECT_FLOAT_EQ(water, 2.0f);
-    EXPECT_EQ(rgb(20, 15), kWhite);
+    short* const absorption = pBSR->absorption_table;
+    // The dye comes from a table of its own, else from the absorptions the program loads.
+    ASSERT_TRUE(picture_database::new_database(lay->wd, lay, kWidth, kHeight, 0, 3, false, 0, 0));
+    ASSERT_TRUE(picture_database::new_database(lay->fd, lay, kWidth, kHeight, 0, 5, false, 0, 0));
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own ? "a dye table" : "the absorption table");
+        const short row = own ? 20 : 30;
+        pBSR->dye_density_table = own ? density : nullptr;
+        pBSR->absorption_table = own ? nullptr : density;
+        host.bdef.wetness = 2.0f;
+        draw(10, row, 20, row, 1, 0x00FF0000);  // red: no cyan, full magenta and yellow
+        dyePixel d;
+        d.Put(pixel(lay->fd, row, 15));
+        EXPECT_EQ(d.GetCyan(), 0u);
+        EXPECT_EQ(d.GetMagenta(), 255u);
+        EXPECT_EQ(d.GetYellow(), 255u);
+        const UInt32 w = pixel(lay->wd, row, 15);
+        float water;
+        std::memcpy(&water, &w, sizeof water);
+        EXPECT_FLOAT_EQ(water, 2.0f);
+        EXPECT_EQ(rgb(row, 15), kWhite);
+    }
     pBSR->dye_density_table = nullptr;
+    pBSR->absorption_table = absorption;
     lay->kind = kCruiserPicture;
 }
 
