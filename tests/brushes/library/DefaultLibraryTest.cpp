@@ -46,8 +46,10 @@ TEST_F(DefaultLibrary, EveryVariantReadsCleanlyAndEveryBuiltInMethodIsCovered) {
         }
     }
     EXPECT_GT(categories, 0);
+    // Method 18 (clone drop) only loads the clone buffer, painting nothing on its own, so no
+    // shipped variant uses it alone.
     for (int method = 1; method <= 39; ++method)
-        if (method != 5) {
+        if (method != 5 && method != 18) {
             EXPECT_TRUE(methods.count(method)) << "method " << method;
         }
 }
