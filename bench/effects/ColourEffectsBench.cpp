@@ -12,6 +12,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/editing/BenchDocument.h"
+#include "bench/effects/EffectBenchPictures.h"
 #include "document/undo/UndoStore.h"
 #include "effects/colour/ColourEffects.h"
 #include "effects/frame/EffectFrame.h"
@@ -30,25 +31,14 @@ constexpr short kW = 4000, kH = 3000;
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 canvas* colour_document() {
-    canvas* doc = make_bench_document(kH, kW);
+    canvas* doc = make_effect_bench_document(kH, kW);
     doc->undo_off = 0;
-    std::vector<UInt32> row(kW);
-    for (short y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) row[size_t(x)] = (UInt32(x * 5 + y * 11) * 2654435761u) & 0x00FFFFFFu;
-        RIP_pb_put(doc->pd, y, 0, kW, row.data());
-    }
     return doc;
 }
 
-std::vector<UInt32> plane(canvas* doc) {
-    std::vector<UInt32> out(size_t(kW) * kH);
-    for (short y = 0; y < kH; ++y) RIP_pb_get(doc->pd, y, 0, kW, out.data() + size_t(y) * kW);
-    return out;
-}
+std::vector<UInt32> plane(canvas* doc) { return effect_bench_pixels(doc); }
 
-void put_plane(canvas* doc, const std::vector<UInt32>& p) {
-    for (short y = 0; y < kH; ++y) RIP_pb_put(doc->pd, y, 0, kW, const_cast<UInt32*>(p.data()) + size_t(y) * kW);
-}
+void put_plane(canvas* doc, const std::vector<UInt32>& p) { effect_bench_restore(doc, p); }
 
 void finish(benchmark::State& state, canvas* doc, double ours, double peer) {
     const double n = double(state.iterations()) * kW * kH;
