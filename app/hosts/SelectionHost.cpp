@@ -17,6 +17,7 @@
 #include "editing/shapes/ShapePoints.h"
 #include "editing/text/CText.h"
 #include "palettes/panels/LayerStacking.h"
+#include "palettes/panels/LayerTraversal.h"
 #include "tools/selection/LayerPicking.h"
 #include "tools/selection/PathAdjuster.h"
 #include "tools/selection/LassoTool.h"
@@ -242,6 +243,8 @@ void install_channel_commands() {
     u.layers_changed = [] {
         if (earlier) earlier();
         mask_list_reset();
+        // The layer controls show what the undo left the current layer.
+        flo_reset(false);
     };
     install_undo_services(&u);
 }
