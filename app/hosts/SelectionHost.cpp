@@ -76,6 +76,13 @@ void install_services() {
     s.translate_wet = [](picture* p, short dx, short dy) {
         if (p && p->digital_wet) p->digital_wet->Translate(dx, dy);
     };
+    s.wet_rect = [](picture* p, Rect* out) {
+        if (!p || !p->digital_wet || p->digital_wet->AllDry()) return false;
+        const Rect* r = p->digital_wet->GetWetRect();
+        if (r->left == r->right) return false;
+        *out = *r;
+        return true;
+    };
     s.drop_all = [] {
         if (canvas::main_buffer) drop_all(canvas::main_buffer, true);
     };
