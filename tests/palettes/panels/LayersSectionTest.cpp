@@ -112,8 +112,11 @@ TEST_F(LayersSection, TheAttributeControlsStandByTheirUpdateCategories) {
     }
     // The switches run their commands of the name tables.
     for (const char* name : {"Auto Select", "Fill"})
-        for (check_box_object* b : objects<check_box_object>())
-            if (text(b->name) == name) EXPECT_GE(NameToCommand(text(b->command_name).c_str()), 0) << name;
+        for (check_box_object* b : objects<check_box_object>()) {
+            if (text(b->name) == name) {
+                EXPECT_GE(NameToCommand(text(b->command_name).c_str()), 0) << name;
+            }
+        }
 }
 
 TEST_F(LayersSection, ShowLayersTogglesTheSectionAndItsWindowMenuCheck) {
