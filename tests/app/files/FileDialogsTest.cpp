@@ -113,6 +113,42 @@ TEST(FileDialogs, ThePathDialogsStartWhereTheLocationSaysAndRememberTheFolder) {
     EXPECT_TRUE(answers.failures().empty());
 }
 
+// The classic dialogs given a kind start in its folder and keep the confirmed file's folder for
+// that kind alone; a cancelled dialog keeps nothing.
+TEST(FileDialogs, TheClassicDialogsOfAKindStartInItsFolderAndKeepTheConfirmedOne) {
+    TestTempFolder folder;
+    ASSERT_EQ(mkdir((folder / "Scripts").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder / "Looks").c_str(), 0700), 0);
+    const std::string text = folder / "Scripts/Session.txt";
+    std::ofstream(text) << "x";
+    FileDialogLocation_DefaultsToDocumentFolder scripts("ClassicScriptsTest");
+    FileDialogLocation_DefaultsToDocumentFolder looks("ClassicLooksTest");
+    scripts.set(Wide(folder.path()));
+    looks.set(Wide(folder / "Looks"));
+    Str255 prompt, name;
+    c2pstrcpy(prompt, "Import");
+    c2pstrcpy(name, "Saved.txt");
+    const OSType types[] = {FOUR_CHAR_CODE("TEXT")};
+    FSSpec spec{};
+    OSType type = 0;
+    DialogAnswerer answers;
+    answers.OpenFiles({text}).SaveAs(folder / "Looks/Saved.txt").Cancel(AskKind::PutFile);
+    ASSERT_TRUE(POpenFileDialog(&spec, &type, prompt, 1, types, scripts));
+    EXPECT_EQ(Name(spec), "Session.txt");
+    EXPECT_EQ(scripts.get(), Wide(folder / "Scripts"));
+    EXPECT_EQ(looks.get(), Wide(folder / "Looks"));
+    ASSERT_TRUE(PSaveFileDialog(&spec, prompt, name, 'TEXT', looks));
+    EXPECT_STREQ(spec.parentPath, (folder / "Looks").c_str());
+    EXPECT_FALSE(PSaveFileDialog(&spec, prompt, name, 'TEXT', scripts));
+    EXPECT_EQ(scripts.get(), Wide(folder / "Scripts"));
+    ASSERT_EQ(answers.asked().size(), 3u);
+    EXPECT_EQ(answers.asked()[0].detail, "in " + folder.path());
+    EXPECT_EQ(answers.asked()[1].detail.rfind("in " + folder / "Looks", 0), 0u)
+        << answers.asked()[1].detail;
+    EXPECT_EQ(answers.asked()[2].detail.rfind("in " + folder / "Scripts", 0), 0u)
+        << answers.asked()[2].detail;
+}
+
 TEST(FileDialogs, LocationsStartInTheirDefaultFolderUntilOneIsChosen) {
     TestTempFolder home;
     TestEnvironmentSetting home_setting("HOME", home.path());
