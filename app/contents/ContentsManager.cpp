@@ -11,11 +11,13 @@
 
 #include "app/dialogs/Alerts.h"
 #include "app/resources/IndexStrings.h"
+#include "app/workspace/CategoryNames.h"
 #include "app/workspace/WorkspaceSelection.h"
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
 
 #include "brushes/library/BrushContent.h"
+#include "brushes/library/BrushSelectors.h"
 #include "fileio/documents/PathNames.h"
 #include "fileio/formats/JPEGMaps.h"
 #include "palettes/panels/CurrentColors.h"
@@ -294,5 +296,13 @@ void install_contents_services() {
         return s;
     }();
     install_brush_content_services(&services);
+    // The category selector shows the names of the lookup file beside the installed library,
+    // or the user's own names for them.
+    static const CategoryNameServices names{
+        [](const std::string& folder) { CCategoryNameLookupTable::getInstance().load(folder); },
+        [](ConstStr255Param key, StringPtr name) {
+            return CCategoryNameLookupTable::getInstance().getName(key, name);
+        }};
+    install_category_name_services(&names);
     install_user_folder_source([] { return ContentsManager::GetInstance().GetUserFolder(); });
 }
