@@ -67,9 +67,11 @@ protected:
 // through, so it is never opened again per use.
 class ResourceFile : public LumivarContents {
 public:
-    ~ResourceFile() override;
     // The open file's number, or -1.
     short GetFRefNum() const { return fRefNum; }
+    // Whether the number held is still the file this item opened (another part of the program
+    // may have closed it, and the number may have gone to another file since).
+    bool IsStillOpen() const;
     // Holds another number; with closePrevious the held file (a different one) is closed.
     void SetFRefNum(short refNum, bool closePrevious);
     void Close() override { SetFRefNum(-1, true); }
@@ -79,6 +81,7 @@ protected:
 
 private:
     short fRefNum = -1;
+    std::string fOpenedPath;
 };
 
 // What readying cannot do is said to the user with the file's name; installed at start-up,
