@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -198,4 +199,41 @@ TEST(FileDialogs, TheDocumentsFolderIsReadFromTheUserDirsText) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseDocumentsFolder(c.text, std::strlen(c.text), "/h"), c.folder) << c.text;
+}
+
+namespace {
+// What the desktop's own tool answers for the documents folder; empty when it is not there.
+std::string desktop_documents_folder() {
+    std::FILE* p = ::popen("xdg-user-dir DOCUMENTS 2>/dev/null", "r");
+    if (!p) return {};
+    std::string out;
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    if (::pclose(p) != 0) return {};
+    while (!out.empty() && (out.back() == '\n' || out.back() == '/')) out.pop_back();
+    return out;
+}
+}  // namespace
+
+// The documents folder is the one the desktop's own tool names, for the texts it writes.
+TEST(FileDialogs, TheDocumentsFolderIsTheOneTheDesktopsToolNames) {
+    TestTempFolder home;
+    TestEnvironmentSetting home_setting("HOME", home.path());
+    TestEnvironmentSetting config("XDG_CONFIG_HOME", home / "config");
+    ASSERT_EQ(mkdir((home / "config").c_str(), 0700), 0);
+    if (desktop_documents_folder().empty()) GTEST_SKIP() << "xdg-user-dir is not installed";
+    for (const char* folder : {"Documents", "My Papers", "abs"})
+        ASSERT_EQ(mkdir((home / folder).c_str(), 0700), 0);
+    const std::string lines[] = {
+        "",
+        "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n",
+        "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/My Papers\"\n",
+        "XDG_DOCUMENTS_DIR=\"" + home / "abs" + "\"\n",
+        "XDG_DOCUMENTS_DIR=\"$HOME/\"\n",
+        "# XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n",
+    };
+    for (const std::string& text : lines) {
+        std::ofstream(home / "config/user-dirs.dirs", std::ios::trunc) << text;
+        EXPECT_EQ(DocumentsFolder(), desktop_documents_folder()) << text;
+    }
 }
