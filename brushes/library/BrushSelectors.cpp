@@ -94,6 +94,8 @@ void install_category_name_services(const CategoryNameServices* services) {
     gCategoryNames = services;
 }
 
+const CategoryNameServices* installed_category_name_services() { return gCategoryNames; }
+
 const CBrushCellInfo* CBrushListControl::GetCell(short index) const {
     return index >= 0 && index < GetCount() ? fCells[size_t(index)].get() : nullptr;
 }

@@ -48,6 +48,7 @@ struct CategoryNameServices {
     bool (*name)(ConstStr255Param key, StringPtr name);
 };
 void install_category_name_services(const CategoryNameServices* services);
+const CategoryNameServices* installed_category_name_services();
 
 // The list model the selectors share: cells and the selected index (-1 none).
 class CBrushListControl {
