@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -81,7 +82,13 @@ void copy_fresh(const std::string& from, const std::string& to) {
     }
     ::close(in);
     if (::close(out) != 0) ok = false;
-    if (ok) (void)::link(temporary.c_str(), to.c_str());
+    // A file system without links takes a rename that replaces nothing instead.
+    if (ok && ::link(temporary.c_str(), to.c_str()) != 0 && errno != EEXIST) {
+#ifdef RENAME_NOREPLACE
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+            ok = false;
+#endif
+    }
     ::unlink(temporary.c_str());
 }
 

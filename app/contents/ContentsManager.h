@@ -43,9 +43,11 @@ public:
     // when they are missing; 0 when they are there to be written, else an error code. On the
     // first start with workspaces the flat layout of before (content and settings in one folder
     // each) moves into the default workspace, never over a file there. Reset 1 removes every
-    // workspace, 3 the current one, before they are made again empty; 2 removes nothing.
+    // workspace, 3 the current one, before they are made again empty; 2 removes nothing. Then
+    // the workspace's content items are found, made from the program's copies where missing.
     int Initialize(short localizedResourceFile, short resetWorkspace);
-    // Finds the folders again (after the current workspace changed), without a reset.
+    // Closes the content files and finds the folders again (after the current workspace
+    // changed), without a reset.
     int Reinitialize();
     // Whether the user workspace is to be reset: 2 (no question asked) unless the Shift key is
     // held, which asks with caution alert 320: its Reset button resets the current workspace (3).
