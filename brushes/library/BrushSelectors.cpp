@@ -282,10 +282,10 @@ void CBrushCategorySelector::ResetData(const std::string* library) {
         Collect(name, 0);
         // The names come from the lookup file beside the installed library.
         if (gCategoryNames && gCategoryNames->load && gCategoryNames->name) {
-            Str255 library;
-            ToPascal(name, library);
+            Str255 libraryName;
+            ToPascal(name, libraryName);
             TKVStringUTF8 folder;
-            compute_library_path(library, folder, 0);
+            compute_library_path(libraryName, folder, 0);
             gCategoryNames->load(std::string(folder));
             for (const auto& cell : fCells) {
                 Str255 shown;
