@@ -12,6 +12,7 @@
 #include "app/hosts/MaterialsHost.h"
 #include "app/dialogs/MessageBox.h"
 #include "app/dialogs/NumericFields.h"
+#include "app/workspace/FileDialogLocations.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "app/dialogs/DialogPlacement.h"
 #include "app/resources/ToolboxUtilities.h"
@@ -128,7 +129,7 @@ canvas* open_document_of(const std::string& path) {
 // The Open dialog over the picture types it can read.
 bool choose_picture_file(FSSpec* spec) {
     OSType type = 0;
-    return POpenFileDialog(spec, &type, nullptr, 2, kReadableTypes, nullptr, nullptr, nullptr);
+    return POpenFileDialog(spec, &type, nullptr, 2, kReadableTypes, FileLocationMgr::FileOpen());
 }
 
 // A JPEG or PNG picture file into a document without a window, or none (after the alert when
@@ -196,7 +197,7 @@ namespace {
 std::string chosen_document_path(const unsigned char* prompt) {
     FSSpec spec{};
     OSType type = 0;
-    if (!POpenFileDialog(&spec, &type, prompt, 3, kDocumentTypes, nullptr, nullptr, nullptr)) return {};
+    if (!POpenFileDialog(&spec, &type, prompt, 3, kDocumentTypes, FileLocationMgr::FileOpen())) return {};
     return path_of(spec);
 }
 
@@ -257,8 +258,8 @@ bool save_as(canvas* doc) {
         const bool titled = options.title.ToPPtr(prompt);
         const OSType kinds[] = {kTypeNative, kTypePNG, kTypeJPEG};
         OSType chosen = 0;
-        if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, nullptr,
-                             nullptr, type, nullptr, kinds, 3, &chosen)) {
+        if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, type,
+                             FileLocationMgr::FileSaveAs(), kinds, 3, &chosen)) {
             options.applyInitial(doc);
             return false;
         }
@@ -515,7 +516,7 @@ void install_document_window_services() {
 void open_document_asking(const unsigned char* prompt) {
     FSSpec spec{};
     OSType type = 0;
-    if (!POpenFileDialog(&spec, &type, prompt, 3, kDocumentTypes, nullptr, nullptr, nullptr)) return;
+    if (!POpenFileDialog(&spec, &type, prompt, 3, kDocumentTypes, FileLocationMgr::FileOpen())) return;
     const std::string path = path_of(spec);
     if (path.empty()) return;
     const TKVStringUTF8 file(path.c_str());

@@ -189,6 +189,10 @@ bool point_spooler() {
     return true;
 }
 bool nothing() { return true; }
+bool content_files() {
+    ContentsManager::GetInstance().CloseContentFiles();
+    return true;
+}
 bool thumb_list_settings() {
     if (!save_thumb_list_modes()) {
         std::fputs("Lumivar: the thumbnail sizes could not be saved.\n", stderr);
@@ -216,7 +220,7 @@ const StartUpStep kTeardown[] = {
     {"string table", string_table, 0, 0},
     {"data sources", data_sources, 0, 0},
     {"layers model", nothing, 0, 0},
-    {"content folders", nothing, 0, 0},
+    {"content folders", content_files, 0, 0},
 };
 }  // namespace
 

@@ -794,10 +794,18 @@ const ProgramOption kCheckOptions[] = {
     {"--workspace-at-start", "",
      "once started, say the current workspace, what its folders and the\n"
      "folders above them hold, the documents folder, and where the\n"
-     "brush-library import dialog starts, answering it with a file\n",
+     "brush-library import dialog and File > Open start, answering each\n"
+     "with a file\n",
      false, nullptr,
      [](ProgramOptionValues) { workspace_check(); },
      workspace_check_passed},
+    {"--shift-reset-at-start", "",
+     "lay out the current workspace and another with files of their own,\n"
+     "hold Shift as the program starts and answer its question Reset; once\n"
+     "started, say what the workspaces hold\n",
+     false, [](ProgramOptionValues) { shift_reset_before(); },
+     [](ProgramOptionValues) { shift_reset_check(); },
+     shift_reset_check_passed},
     {"--scripts-at-start", "",
      "once started, say the scripts of the script library\n",
      false, nullptr,
