@@ -42,11 +42,12 @@ namespace {
 
 enum { kNew, kTool, kClick, kType, kFont, kSize, kUndo, kRedo, kBlur, kColour, kSecond, kSecondType,
        kPick, kMoreType, kSelect, kCopy, kCut, kUndoCut, kSelectLast, kClear, kThird, kPaste,
-       kNewPlayed, kPlay, kStepCount };
+       kShadow, kNewPlayed, kPlay, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the text tool is the current tool, its property bar page showing the font pop-up of every "
-    "installed outline font with the chosen one checked, and the size, opacity and blur sliders",
+    "installed outline font with the chosen one checked, the size, opacity and blur sliders and "
+    "the shadow pop-up",
     "a click with it made a text layer there in the chosen font",
     "the typed keys \"Ag\" were laid out and shown",
     "another font picked in the font pop-up became the layer's font, shown differently",
@@ -69,9 +70,11 @@ const char* const kSaid[kStepCount] = {
     "Edit > Clear took \"D\" away in one undo step, the clipboard kept",
     "a click elsewhere made a third text layer, and Paste is offered",
     "Edit > Paste put the cut \"CD\" into the third layer in one undo step, shown there",
+    "\"Shadow\" picked in the property bar's shadow pop-up gave the third text a black shadow "
+    "behind it in one undo step, shown dark",
     "File > New made a second document",
-    "the recording of the clicks, typing, picks, drags, cut, clear and paste, played into it, made "
-    "the same text layers, drawn the same",
+    "the recording of the clicks, typing, picks, drags, cut, clear, paste and shadow, played into "
+    "it, made the same text layers, drawn the same",
 };
 
 constexpr short kPropertyBar = 3, kTextPage = 12;
@@ -157,7 +160,7 @@ std::vector<UInt32> screen_area(canvas* doc, const Rect& r, const std::string& p
 
 // Pixels of an area that are ink (not white), that are half-tones, and that are reddish.
 struct Ink {
-    int ink = 0, soft = 0, red = 0;
+    int ink = 0, soft = 0, red = 0, dark = 0;
 };
 Ink ink_of(const std::vector<UInt32>& px) {
     Ink k;
@@ -167,6 +170,7 @@ Ink ink_of(const std::vector<UInt32>& px) {
         ++k.ink;
         k.soft += std::max({r, g, b}) > 0x40 && std::max({r, g, b}) < 0xE0 && std::abs(r - g) < 0x20;
         k.red += r > g + 0x30 && r > b + 0x30;
+        k.dark += std::max({r, g, b}) < 0x50;
     }
     return k;
 }
@@ -357,6 +361,23 @@ void run_action(canvas* doc, int step) {
             gCheck->undo_before = countqueue(&doc->undo_queue);
             check_pick_menu(gCheck->answers, "Edit", "Paste");
             break;
+        case kShadow: {
+            auto* p = page_object<popup_object>("Shadow");
+            if (!p || !text(doc)) {
+                fail("the text page has no shadow pop-up");
+                break;
+            }
+            // Room for the shadow below and right of the text.
+            const Rect r = text(doc)->GetLayer()->bounds;
+            gCheck->area = Rect{r.top, r.left, short(r.bottom + 12), short(r.right + 12)};
+            gCheck->before = screen_area(doc, gCheck->area);
+            gCheck->undo_before = countqueue(&doc->undo_queue);
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            gCheck->answers->PickPopUpItem({"Shadow"});
+            check_click(bar_global(short((p->record.item_rect.left + p->record.item_rect.right) / 2),
+                                   short((p->record.item_rect.top + p->record.item_rect.bottom) / 2)));
+            break;
+        }
         case kNewPlayed:
             gCheck->first = doc;
             check_end_recording(gCheck->recording, false);
@@ -404,8 +425,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(font_list().getMenuList().getValue().size() == size_t(items), "the font list's names differ from the menu");
             auto* p = page_object<popup_object>("Font");
             need(p && p->record.menu == m && p->record.enabled, "the property bar has no live font pop-up");
-            need(page_object<slider_object>("Size") && page_object<slider_object>("Blur"),
-                 "the text page lacks its sliders");
+            need(page_object<slider_object>("Size") && page_object<slider_object>("Blur") &&
+                     page_object<popup_object>("Shadow"),
+                 "the text page lacks its sliders or its shadow pop-up");
             screen_area(doc, Rect{0, 0, 1, 1}, png);
             break;
         }
@@ -541,6 +563,17 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(k.red > 10, "the pasted text is not shown");
             break;
         }
+        case kShadow: {
+            const long records = countqueue(&doc->undo_queue) - gCheck->undo_before;
+            const Ink now = ink_of(screen_area(doc, gCheck->area, png)), was = ink_of(gCheck->before);
+            std::snprintf(line, sizeof line,
+                          "the shadow method is %d after %ld undo records; %d dark pixels shown, %d before",
+                          t ? t->GetShadowMethod() : -1, records, now.dark, was.dark);
+            check_say(line);
+            need(t && t->GetShadowMethod() == 1 && records == 1, line);
+            need(now.dark > 100 && was.dark < 10, "the shadow is not shown");
+            break;
+        }
         case kPlay: {
             need(gCheck->failed == 0, std::to_string(gCheck->failed) + " recorded tokens failed");
             const std::vector<text_cruiser*> a = text_layers(gCheck->first), b = text_layers(doc);
@@ -551,7 +584,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                     check_say("played layer " + std::to_string(i + 1) + " reads \"" + y->GetText() + "\"");
                 need(x && y && x->GetText() == y->GetText() && x->GetFontName() == y->GetFontName() &&
                          x->GetPointSize() == y->GetPointSize() && x->GetBlurAmplitude() == y->GetBlurAmplitude() &&
-                         x->GetFill()->Get() == y->GetFill()->Get(),
+                         x->GetFill()->Get() == y->GetFill()->Get() &&
+                         x->GetShadowMethod() == y->GetShadowMethod(),
                      "played text layer " + std::to_string(i + 1) + " differs");
             }
             for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
