@@ -42,7 +42,7 @@ namespace {
 
 enum { kNew, kTool, kClick, kType, kFont, kSize, kUndo, kRedo, kBlur, kColour, kSecond, kSecondType,
        kPick, kMoreType, kSelect, kCopy, kCut, kUndoCut, kSelectLast, kClear, kThird, kPaste,
-       kShadow, kNewPlayed, kPlay, kStepCount };
+       kShadow, kForText, kNewPlayed, kPlay, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the text tool is the current tool, its property bar page showing the font pop-up of every "
@@ -71,7 +71,9 @@ const char* const kSaid[kStepCount] = {
     "a click elsewhere made a third text layer, and Paste is offered",
     "Edit > Paste put the cut \"CD\" into the third layer in one undo step, shown there",
     "\"Shadow\" picked in the property bar's shadow pop-up gave the third text a black shadow "
-    "behind it in one undo step, shown dark",
+    "behind it in one undo step, shown dark, and pointed the opacity and blur controls at the shadow",
+    "\"Text\" picked in the settings-for pop-up pointed them at the text again, the blur slider "
+    "showing the text's blur",
     "File > New made a second document",
     "the recording of the clicks, typing, picks, drags, cut, clear, paste and shadow, played into "
     "it, made the same text layers, drawn the same",
@@ -293,7 +295,7 @@ void run_action(canvas* doc, int step) {
             if (slider_object* s = page_object<slider_object>("Size"); s && s->legacy) {
                 const Rect& t = s->legacy->indicator_rect;
                 const Point from = bar_global(short((t.left + t.right) / 2), short((t.top + t.bottom) / 2));
-                check_drag(from, Point{from.v, short(from.h + 12)});
+                check_drag(from, Point{from.v, short(from.h + 6)});
             } else {
                 fail("the text page has no size slider");
             }
@@ -360,6 +362,16 @@ void run_action(canvas* doc, int step) {
         case kPaste:
             gCheck->undo_before = countqueue(&doc->undo_queue);
             check_pick_menu(gCheck->answers, "Edit", "Paste");
+            break;
+        case kForText:
+            if (auto* p = page_object<popup_object>("Settings For")) {
+                gCheck->answers = std::make_unique<DialogAnswerer>();
+                gCheck->answers->PickPopUpItem({"Text"});
+                check_click(bar_global(short((p->record.item_rect.left + p->record.item_rect.right) / 2),
+                                       short((p->record.item_rect.top + p->record.item_rect.bottom) / 2)));
+            } else {
+                fail("the text page has no settings-for pop-up");
+            }
             break;
         case kShadow: {
             auto* p = page_object<popup_object>("Shadow");
@@ -428,6 +440,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(page_object<slider_object>("Size") && page_object<slider_object>("Blur") &&
                      page_object<popup_object>("Shadow"),
                  "the text page lacks its sliders or its shadow pop-up");
+            if (auto* f = page_object<popup_object>("Settings For"))
+                need(f->GetShort() == 1, "the settings-for pop-up does not show the text");
             screen_area(doc, Rect{0, 0, 1, 1}, png);
             break;
         }
@@ -572,6 +586,19 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say(line);
             need(t && t->GetShadowMethod() == 1 && records == 1, line);
             need(now.dark > 100 && was.dark < 10, "the shadow is not shown");
+            need(GetTextSettingsFor() == 1, "the controls do not edit the shadow");
+            break;
+        }
+        case kForText: {
+            slider_object* blur = page_object<slider_object>("Blur");
+            const float shown = blur && blur->legacy && blur->legacy->value_ptr ? *blur->legacy->value_ptr / 65536.0f : -1;
+            std::snprintf(line, sizeof line, "the blur slider shows %.2f, the text's blur is %.2f", shown,
+                          t ? t->GetBlurAmplitude() : -1.0f);
+            check_say(line);
+            need(GetTextSettingsFor() == 0, "the controls do not edit the text");
+            need(t && t->GetShadowMethod() == 1, "the shadow went");
+            need(t && std::fabs(shown - t->GetBlurAmplitude()) < 0.01f && shown > 1, line);
+            screen_area(doc, Rect{0, 0, 1, 1}, png);
             break;
         }
         case kPlay: {

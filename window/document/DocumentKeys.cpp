@@ -123,8 +123,9 @@ bool ProcessTextTool(const KeyEvent& key) {
     EventRecord pending;
     // A key pressed with Command or Control is a shortcut, never typing: it and what follows
     // it stay in the queue for their own turn.
-    while (text_buffer_size < kTextBufferSize && EventAvail(keyDownMask | autoKeyMask, &pending) &&
-           !(pending.modifiers & (cmdKey | controlKey)) && GetNextEvent(keyDownMask | autoKeyMask, &pending)) {
+    const EventMask keys = keyDownMask | autoKeyMask;
+    while (text_buffer_size < kTextBufferSize && EventAvail(keys, &pending) &&
+           !(pending.modifiers & (cmdKey | controlKey)) && GetNextEvent(keys, &pending)) {
         characters[text_buffer_size] = KeyRecordCharacter(pending);
         text_buffer[text_buffer_size++] = UInt8(pending.message & charCodeMask);
     }
