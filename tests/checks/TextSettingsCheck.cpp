@@ -591,7 +591,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         }
         case kForText: {
             slider_object* blur = page_object<slider_object>("Blur");
-            const float shown = blur && blur->legacy && blur->legacy->value_ptr ? *blur->legacy->value_ptr / 65536.0f : -1;
+            const SInt32* value = blur && blur->legacy ? blur->legacy->value_ptr : nullptr;
+            const float shown = value ? float(*value) / 65536.0f : -1.0f;
             std::snprintf(line, sizeof line, "the blur slider shows %.2f, the text's blur is %.2f", shown,
                           t ? t->GetBlurAmplitude() : -1.0f);
             check_say(line);
