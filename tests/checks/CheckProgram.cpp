@@ -39,6 +39,7 @@
 #include "app/startup/MainLoop.h"
 #include "tests/checks/PaintCheck.h"
 #include "tests/checks/PenCheck.h"
+#include "tests/checks/SelectionPathCheck.h"
 #include "app/startup/MenuLoading.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "tests/checks/HookCheck.h"
@@ -749,8 +750,10 @@ const ProgramOption kCheckOptions[] = {
     {"--text-settings-at-start", "DIR",
      "make a document, type with the text tool, pick another font in the\n"
      "property bar, drag the size slider and undo it, blur the text, turn\n"
-     "the main colour red, type a second text and play the recording into\n"
-     "a new document; the screen grabs go to DIR; say what was seen, quit\n",
+     "the main colour red, type a second text, pick a colour with an\n"
+     "Alt-click, cut, clear and paste characters through the Edit menu,\n"
+     "give a text a shadow and play the recording into a new document;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
      true, nullptr,
      [](ProgramOptionValues v) { start_text_settings_check(v[0]); },
      text_settings_check_passed},
@@ -761,6 +764,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_pen_check(v[0]); },
      pen_check_passed},
+    {"--selection-paths-at-start", "DIR",
+     "make a document, drag out two rectangle shapes, drag an anchor of\n"
+     "the first and move the second with the layer adjuster, and play the\n"
+     "recording into a new document; the screen grabs go to DIR; say what\n"
+     "was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_selection_path_check(v[0]); },
+     selection_path_check_passed},
     {"--legacy-controls-at-start", "DIR",
      "say which main palettes are shown, make a document and drag its\n"
      "zoom slider to see it catch on a zoom step, hide and show all\n"
