@@ -13,18 +13,71 @@ const ICMProfile& getCurentDoNotColorManageProfile() {
     return profile;
 }
 
-const ICMProfile& CMDocument::getCurrentProfile() const { return getCurentDoNotColorManageProfile(); }
+CMDocument::CMDocument() = default;
+CMDocument::~CMDocument() = default;
+
+void CMDocument::enabled(bool on) {
+    enabled_ = on;
+    if (!on) proofing(false);
+}
+
+void CMDocument::proofing(bool on) {
+    proofing_ = on;
+    if (on) enabled_ = true;
+    stale_ = true;
+}
+
+void CMDocument::doNotColorManage(bool on) {
+    do_not_manage_ = on;
+    // Switching management off again keeps the profile it was shown in.
+    if (on) profile_ = getCurentDoNotColorManageProfile();
+    stale_ = true;
+}
+
+const ICMProfile& CMDocument::getCurrentProfile() const {
+    return do_not_manage_ ? getCurentDoNotColorManageProfile() : profile_;
+}
+
+// A document given a profile is managed in it: left unmanaged, the rebuild would put the
+// unmanaged documents' profile in its place.
+const ICMProfile& CMDocument::setProfile(const std::wstring& path) {
+    do_not_manage_ = false;
+    profile_.init(path);
+    rebuildTransform();
+    return profile_;
+}
+
+const ICMProfile& CMDocument::setProfile(const unsigned char* data, size_t length) {
+    do_not_manage_ = false;
+    profile_.init(data, length);
+    rebuildTransform();
+    return profile_;
+}
+
+const ICMTransform& CMDocument::getCurrentTransform() {
+    if (stale_ || !transform_) rebuildTransform();
+    return *transform_;
+}
+
+bool CMDocument::rebuildTransform() {
+    stale_ = false;
+    // A new object takes the engine chosen now; a failed build leaves it without a transform.
+    transform_ = std::make_unique<ICMTransform>();
+    if (do_not_manage_) profile_ = getCurentDoNotColorManageProfile();
+    return proofing_ ? transform_->buildProofTransform(profile_)
+                     : transform_->buildDisplayTransform(profile_);
+}
 
 unsigned long CMDocument::getProfileContent(unsigned char* buffer, unsigned long size) const {
-    if (buffer) std::copy_n(profile_.begin(), std::min<size_t>(size, profile_.size()), buffer);
-    return (unsigned long)profile_.size();
+    if (buffer) std::copy_n(profile_bytes_.begin(), std::min<size_t>(size, profile_bytes_.size()), buffer);
+    return (unsigned long)profile_bytes_.size();
 }
 
 void CMDocument::setProfileContent(const unsigned char* data, unsigned long size) {
     if (data)
-        profile_.assign(data, data + size);
+        profile_bytes_.assign(data, data + size);
     else
-        profile_.clear();
+        profile_bytes_.clear();
 }
 
 bool showAssignProfileDialog(CMDocument&) { return false; }

@@ -94,8 +94,6 @@ std::wstring getDefaultCMYKProfilePath() {
         getDataSourceValue<std::wstring>(cm_names::kCMYK));
 }
 
-std::wstring getProofingProfile() { return getDefaultCMYKProfilePath(); }
-signed char getProofingRenderingIntent() { return remapRenderingIntent(2); }
 
 bool showColorManagementSettingsDialog() {
     SettingsDialogData record;

@@ -5,7 +5,13 @@
 #include <filesystem>
 #include <vector>
 
+#include <lcms2.h>
+
+#include "color/management/CMDocument.h"
+#include "color/management/CMProofing.h"
 #include "color/management/CMSettings.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "document/canvas/Canvas.h"
 #include "color/management/ColorProfiles.h"
 #include "core/KVCharacters.h"
 #include "framework/data/DataSourceSerializer.h"
@@ -43,6 +49,7 @@ struct InDialog {
     std::string title;
     std::vector<std::string> popUps;  // each pop-up's selected item
     std::vector<std::string> cmykNames;  // what the CMYK pop-up lists
+    std::string box;  // the title of the check box clicked instead of an intent picked
     bool clicked = false;
 };
 InDialog gDialog;
@@ -67,6 +74,16 @@ ControlRef read_pop_ups(WindowRef w, std::vector<std::string>& shown) {
     return intents;
 }
 
+ControlRef titled_control(WindowRef w, const std::string& title) {
+    for (UInt16 i = 1; i <= CountControls(w); ++i) {
+        ControlRef c = GetIndexedControl(w, i);
+        Str255 t{};
+        GetControlTitle(c, t);
+        if (std::string(reinterpret_cast<const char*>(t + 1), t[0]) == title) return c;
+    }
+    return nullptr;
+}
+
 short intent_now() {
     auto* s = dynamic_cast<Fw::DataSource<short>*>(
         Fw::DataSourceRegistry::instance()->find(cm_names::kIntent));
@@ -89,12 +106,17 @@ bool dialog_step() {
         if (auto* names = dynamic_cast<Fw::DataSource<std::vector<std::wstring>>*>(
                 Fw::DataSourceRegistry::instance()->find(cm_names::kCMYKList)))
             for (const std::wstring& n : names->getValue()) d.cmykNames.push_back(w_to_utf8(n));
-        if (intents) check_click(check_control_centre(intents));
+        if (!d.box.empty()) {
+            if (ControlRef box = titled_control(w, d.box)) check_click(check_control_centre(box));
+        } else if (intents) {
+            check_click(check_control_centre(intents));
+        }
         d.stage = 1;
         return true;
     }
     if (d.stage == 1) {
-        if (intent_now() != d.wanted && d.calls < 100) return true;
+        if (d.box.empty() && intent_now() != d.wanted && d.calls < 100) return true;
+        if (!d.box.empty() && d.calls < 20) return true;
         if (!d.grab.empty()) GrabScreenToPNG(gProgress.folder + "/" + d.grab + ".png");
         // The buttons are the dialog's first controls: OK, then Cancel.
         if (ControlRef button = GetIndexedControl(w, d.ok ? 1 : 2)) {
@@ -104,7 +126,68 @@ bool dialog_step() {
         d.stage = 2;
         return true;
     }
-    return false;
+    // A dialog that stays after its button was clicked is ended at the call limit above.
+    return true;
+}
+
+// Opens the proofing settings from the menu bar; the check box that proofs the current document
+// is clicked and OK pressed.
+void open_proofing(const std::string& grab) {
+    gDialog = InDialog{};
+    gDialog.box = "Proof the current document";
+    gDialog.grab = grab;
+    if (!check_pick_menu(gProgress.answers, "Canvas",
+                         std::vector<std::string>{"Color Management", "Color Proofing Settings..."})) {
+        check_fail(gProgress, kName, "no item \"Color Proofing Settings...\" in the menu bar");
+        return;
+    }
+    gProgress.answers->AnswerByInput();
+    RepeatFromWindowSystem(dialog_step, 40);
+}
+
+// The document under test: its profile, a linear-light RGB whose paper white is warm.
+std::vector<unsigned char> gPaper;
+
+// What the engine makes of a document pixel shown in sRGB, through the proofing profile when
+// one is given.
+UInt32 engine_shows(UInt32 pixel, cmsUInt32Number intent, const std::wstring& proof = std::wstring()) {
+    cmsHPROFILE from = cmsOpenProfileFromMem(gPaper.data(), cmsUInt32Number(gPaper.size()));
+    cmsHPROFILE to = cmsCreate_sRGBProfile();
+    cmsHPROFILE device = proof.empty() ? nullptr : cmsOpenProfileFromFile(w_to_utf8(proof).c_str(), "r");
+    cmsHTRANSFORM t =
+        device ? cmsCreateProofingTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8, device, intent,
+                                            INTENT_RELATIVE_COLORIMETRIC,
+                                            cmsFLAGS_SOFTPROOFING | cmsFLAGS_COPY_ALPHA)
+               : cmsCreateTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8, intent, cmsFLAGS_COPY_ALPHA);
+    UInt32 out = 0;
+    if (t) cmsDoTransform(t, &pixel, &out, 1);
+    if (t) cmsDeleteTransform(t);
+    if (device) cmsCloseProfile(device);
+    cmsCloseProfile(to);
+    if (from) cmsCloseProfile(from);
+    return out & 0xFFFFFF;
+}
+
+// The document's middle pixel, and what the screen shows of it now.
+UInt32 document_pixel() {
+    canvas* doc = check_document();
+    return doc ? check_canvas_pixel(doc, check_column(doc, 0.5), check_row(doc, 0.5)) : 0;
+}
+int gShown = 0;
+UInt32 shown_pixel() {
+    canvas* doc = check_document();
+    ScreenPixels screen;
+    if (!doc || !GrabScreen(&screen)) return 0xFFFFFFFFu;
+    WritePixelsPNG(screen, gProgress.folder + "/shown-" + std::to_string(++gShown) + ".png");
+    return check_shown_pixel(screen, doc, check_column(doc, 0.5), check_row(doc, 0.5), 0xFFFFFFFFu);
+}
+
+// Whether the screen shows the document's pixel as the engine does; said either way.
+bool shows_as(const std::string& what, UInt32 wanted) {
+    const UInt32 shown = shown_pixel();
+    check_say(what + ": the window shows the document's " + check_hex(document_pixel() & 0xFFFFFF) + " as " +
+              check_hex(shown) + ", the engine's transform gives " + check_hex(wanted) + ".");
+    return check_near(shown, wanted, 1);
 }
 
 // Opens the settings from the menu bar with the pick the answerer makes in the intent pop-up.
@@ -139,6 +222,7 @@ bool lists(const std::vector<std::string>& names, const std::string& name) {
 }
 
 int gChangesBefore = 0;
+UInt32 gUnmanaged = 0, gRelative = 0, gAbsolute = 0;
 
 void at_wait(const EventRecord&) {
     CheckProgress& c = gProgress;
@@ -164,6 +248,30 @@ void at_wait(const EventRecord&) {
             return;
         case 1:
             if (!c.started) {
+                // The document is given its profile as a file carrying it would; the window is
+                // shown anew through the transform built for it.
+                gUnmanaged = shown_pixel();
+                canvas* doc = check_document();
+                CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
+                if (cm) {
+                    cm->setProfile(gPaper.data(), gPaper.size());
+                    cm->enabled(true);
+                }
+                call_operation("canvas::OnColorManagementChanged", doc);
+                check_started(c);
+                return;
+            }
+            if (!check_settled(c)) return;
+            check_say("unmanaged, the window shows the document's " + check_hex(document_pixel() & 0xFFFFFF) +
+                      " as " + check_hex(gUnmanaged) + ".");
+            if (gUnmanaged != (document_pixel() & 0xFFFFFF))
+                check_fail(c, kName, "an unmanaged document was not shown as it is");
+            if (!shows_as("given the warm-paper profile, perceptual", engine_shows(document_pixel(), INTENT_PERCEPTUAL)))
+                check_fail(c, kName, "the window does not show the document through its transform");
+            check_next(c);
+            return;
+        case 2:
+            if (!c.started) {
                 gChangesBefore = color_management_changes();
                 open_settings(true, 2, "Relative Colorimetric", "settings");
                 check_started(c);
@@ -171,11 +279,12 @@ void at_wait(const EventRecord&) {
             }
             if (!check_settled(c) || GetModalLoopWindow()) return;
             {
-                const bool listed = gDialog.popUps.size() == 6 &&
-                                    gDialog.popUps[0] == "Default Color Engine" &&
-                                    gDialog.popUps[1] == "Perceptual" &&
-                                    gDialog.popUps[2] == "sRGB IEC61966-2.1" &&
-                                    gDialog.popUps[3] == "Lumivar CMYK Output" &&
+                // No preset is kept yet: the preset pop-up lists none.
+                const bool listed = gDialog.popUps.size() == 7 && gDialog.popUps[0].empty() &&
+                                    gDialog.popUps[1] == "Default Color Engine" &&
+                                    gDialog.popUps[2] == "Perceptual" &&
+                                    gDialog.popUps[3] == "sRGB IEC61966-2.1" &&
+                                    gDialog.popUps[4] == "Lumivar CMYK Output" &&
                                     gDialog.cmykNames.size() == 3 && lists(gDialog.cmykNames, "Check Grey") &&
                                     lists(gDialog.cmykNames, "Check Press CMYK") &&
                                     lists(gDialog.cmykNames, "Lumivar CMYK Output");
@@ -183,7 +292,7 @@ void at_wait(const EventRecord&) {
                           "\" with the pop-ups " + joined(gDialog.popUps) +
                           ", the CMYK profiles " + joined(gDialog.cmykNames) + ".");
                 if (gDialog.title != "Color Management Settings" || !listed)
-                    check_fail(c, kName, "the settings dialog did not show the engine, intent and profiles");
+                    check_fail(c, kName, "the settings dialog did not show the preset, engine, intent and profiles");
                 const short now = getRenderingIntentSelection(), kept = stored_intent();
                 const bool told = color_management_changes() == gChangesBefore + 1;
                 check_say(std::string(now == 2 && kept == 2 && told ? "" : "not ") +
@@ -192,10 +301,13 @@ void at_wait(const EventRecord&) {
                           ") and showed the open document anew.");
                 if (now != 2 || kept != 2 || !told || !gDialog.clicked)
                     check_fail(c, kName, "OK did not keep the picked intent");
+                gRelative = engine_shows(document_pixel(), INTENT_RELATIVE_COLORIMETRIC);
+                if (!shows_as("relative colorimetric", gRelative))
+                    check_fail(c, kName, "the window is not shown through the rebuilt transform");
             }
             check_next(c);
             return;
-        case 2:
+        case 3:
             if (!c.started) {
                 gChangesBefore = color_management_changes();
                 open_settings(false, 3, "Absolute Colorimetric", "settings-cancelled");
@@ -206,13 +318,76 @@ void at_wait(const EventRecord&) {
             {
                 const short now = getRenderingIntentSelection(), kept = stored_intent();
                 const bool quiet = color_management_changes() == gChangesBefore;
-                const bool reopened = gDialog.popUps.size() > 1 && gDialog.popUps[1] == "Relative Colorimetric";
+                const bool reopened = gDialog.popUps.size() > 2 && gDialog.popUps[2] == "Relative Colorimetric";
+                // The values OK kept were kept as a preset too.
+                const std::string preset = gDialog.popUps.empty() ? std::string() : gDialog.popUps[0];
+                check_say("the dialog opened again on the preset \"" + preset + "\".");
+                if (preset != "Default (modified)")
+                    check_fail(c, kName, "the preset control did not keep the changed settings");
                 check_say(std::string(now == 2 && kept == 2 && quiet && reopened ? "" : "not ") +
                           "the dialog opened again on Relative Colorimetric; Absolute Colorimetric "
                           "picked and Cancel kept the stored intent (selection " +
                           std::to_string(now) + ") and told no document.");
                 if (now != 2 || kept != 2 || !quiet || !reopened || !gDialog.clicked)
                     check_fail(c, kName, "Cancel did not keep the stored intent");
+                if (!shows_as("after Cancel, still relative colorimetric", gRelative))
+                    check_fail(c, kName, "Cancel changed what the window shows");
+            }
+            check_next(c);
+            return;
+        case 4:
+            if (!c.started) {
+                open_settings(true, 3, "Absolute Colorimetric", "settings-absolute");
+                check_started(c);
+                return;
+            }
+            if (!check_settled(c) || GetModalLoopWindow()) return;
+            gAbsolute = engine_shows(document_pixel(), INTENT_ABSOLUTE_COLORIMETRIC);
+            if (!shows_as("Absolute Colorimetric picked and OK, the paper's warm white", gAbsolute) ||
+                gAbsolute == gRelative)
+                check_fail(c, kName, "OK with another intent did not redraw through the rebuilt transform");
+            check_next(c);
+            return;
+        case 5:
+            if (!c.started) {
+                open_proofing("proofing");
+                check_started(c);
+                return;
+            }
+            if (!check_settled(c) || GetModalLoopWindow()) return;
+            {
+                canvas* doc = check_document();
+                const bool on = doc && doc->getCMDoc() && doc->getCMDoc()->proofing();
+                const bool listed = gDialog.popUps.size() == 2 &&
+                                    gDialog.popUps[0] == "Lumivar CMYK Output" &&
+                                    gDialog.popUps[1] == "Relative Colorimetric";
+                check_say("Canvas > Color Management > Color Proofing Settings... showed \"" + gDialog.title +
+                          "\" with the pop-ups " + joined(gDialog.popUps) + "; its check box and OK turned " +
+                          (on ? "" : "not ") + "proofing on.");
+                if (gDialog.title != "Color Proofing Settings" || !listed || !on)
+                    check_fail(c, kName, "the proofing dialog did not show its settings or turn proofing on");
+                const std::wstring device = CMSManager::instance().getProofingProfiles().lookup(L"Lumivar CMYK Output");
+                if (!shows_as("proofed on Lumivar CMYK Output",
+                              engine_shows(document_pixel(), INTENT_ABSOLUTE_COLORIMETRIC, device)))
+                    check_fail(c, kName, "the window is not shown through the proof transform");
+            }
+            check_next(c);
+            return;
+        case 6:
+            if (!c.started) {
+                check_pick_menu(gProgress.answers, "Canvas",
+                                std::vector<std::string>{"Color Management", "Color Proofing Mode"});
+                check_started(c);
+                return;
+            }
+            if (!check_settled(c)) return;
+            {
+                canvas* doc = check_document();
+                const bool off = doc && doc->getCMDoc() && !doc->getCMDoc()->proofing();
+                check_say(std::string("Canvas > Color Management > Color Proofing Mode turned proofing ") +
+                          (off ? "off." : "not off."));
+                if (!off || !shows_as("proofing off, absolute colorimetric again", gAbsolute))
+                    check_fail(c, kName, "the proofing mode did not switch back to the display transform");
             }
             gDone = true;
             check_finish(c, kName);
@@ -231,6 +406,7 @@ void start_color_management_check(const std::string& folder) {
     pf::write(profiles / "srgb.icc", pf::bytes_of(pf::rgb("sRGB IEC61966-2.1")));
     pf::write(profiles / "grey.icc", pf::bytes_of(pf::grey("Check Grey")));
     pf::write(profiles / "a-press.icc", pf::bytes_of(pf::cmyk("Check Press CMYK")));
+    gPaper = pf::bytes_of(pf::warm_paper_rgb("Check Warm Paper"));
     check_begin(gProgress, folder, at_wait);
 }
 

@@ -1,11 +1,15 @@
 #include "color/management/CMSettings.h"
 
+#include <lcms2.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "color/management/CMDocument.h"
+#include "color/management/CMProofing.h"
 #include "color/management/ColorProfiles.h"
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
@@ -36,6 +40,7 @@ protected:
         pf::write(user_profiles() / "b-srgb.icc", pf::bytes_of(pf::rgb("sRGB IEC61966-2.1")));
         pf::write(user_profiles() / "a-wide.icc", pf::bytes_of(pf::rgb("Wide RGB", 1.0)));
         pf::write(user_profiles() / "press.icc", pf::bytes_of(pf::cmyk("Press CMYK")));
+        pf::write(user_profiles() / "z-press.icc", pf::bytes_of(pf::cmyk("Second Press")));
         if (!Fw::DataSourceRegistry::instance()->isInitialized())
             Fw::DataSourceRegistry::instance()->initialize();
     }
@@ -121,6 +126,8 @@ TEST(ListFilling, NamesInMapOrderAndASelectionKeptOnlyWhenListed) {
 TEST_F(Settings, DisplayAndProofTransformsFollowTheSettings) {
     ICMProfile wide;
     ASSERT_TRUE(wide.init(utf8_to_w((user_profiles() / "a-wide.icc").string())));
+    ProofingDialogData proofing;
+    proofing.profile = L"Press CMYK";
     ICMTransform display, proof;
     EXPECT_EQ(display.getColorEngine(), kAppleCMM);
     ASSERT_TRUE(display.buildDisplayTransform(wide));
@@ -135,6 +142,118 @@ TEST_F(Settings, DisplayAndProofTransformsFollowTheSettings) {
     }
     EXPECT_NE(shown, proofed);
     EXPECT_EQ(proofed[1] >> 24, 0x80u);
+}
+
+// What the engine itself makes of the pixels, from the profile's bytes to sRGB.
+std::vector<uint32_t> engine_shows(const std::vector<unsigned char>& profile, std::vector<uint32_t> pixels,
+                                   cmsUInt32Number intent, const fs::path* proof = nullptr,
+                                   cmsUInt32Number proofIntent = 0) {
+    cmsHPROFILE from = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
+    cmsHPROFILE to = cmsCreate_sRGBProfile();
+    cmsHPROFILE device = proof ? cmsOpenProfileFromFile(proof->string().c_str(), "r") : nullptr;
+    cmsHTRANSFORM t =
+        device ? cmsCreateProofingTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8, device, intent, proofIntent,
+                                            cmsFLAGS_SOFTPROOFING | cmsFLAGS_COPY_ALPHA)
+               : cmsCreateTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8, intent, cmsFLAGS_COPY_ALPHA);
+    cmsDoTransform(t, pixels.data(), pixels.data(), cmsUInt32Number(pixels.size()));
+    cmsDeleteTransform(t);
+    if (device) cmsCloseProfile(device);
+    cmsCloseProfile(to);
+    cmsCloseProfile(from);
+    return pixels;
+}
+
+std::vector<uint32_t> shown_by(CMDocument& record, std::vector<uint32_t> pixels) {
+    if (!CMSManager::ApplyTransform(record.getCurrentTransform(), pixels.data(),
+                                    uint32_t(pixels.size() * 4), 1))
+        pixels.clear();
+    return pixels;
+}
+
+TEST_F(Settings, ADocumentIsShownThroughItsTransformRebuiltWhenTheSettingsChange) {
+    const std::vector<unsigned char> paper = pf::bytes_of(pf::warm_paper_rgb("Warm Paper"));
+    const std::vector<uint32_t> pixels{0xFFFFFFFF, 0xFF336699, 0x80C08040};
+    CMDocument record;
+    // Not managed until it is given a profile: shown in the default RGB profile, switched off.
+    EXPECT_TRUE(record.doNotColorManage());
+    EXPECT_FALSE(record.enabled());
+    EXPECT_EQ(record.getCurrentProfile().getName(), L"sRGB IEC61966-2.1");
+    EXPECT_EQ(record.setProfile(paper.data(), paper.size()).getName(), L"Warm Paper");
+    EXPECT_FALSE(record.doNotColorManage());
+    EXPECT_EQ(record.getCurrentProfile().getName(), L"Warm Paper");
+    EXPECT_EQ(shown_by(record, pixels), engine_shows(paper, pixels, INTENT_PERCEPTUAL));
+    {
+        SettingsDialogData open;
+        open.intent = 3;  // absolute colorimetric, stored when the record goes
+        // The kept transform stays what it was until it is built again.
+        EXPECT_EQ(shown_by(record, pixels), engine_shows(paper, pixels, INTENT_PERCEPTUAL));
+        ASSERT_TRUE(record.rebuildTransform());
+        const std::vector<uint32_t> absolute = engine_shows(paper, pixels, INTENT_ABSOLUTE_COLORIMETRIC);
+        EXPECT_EQ(shown_by(record, pixels), absolute);
+        // Only the absolute intent shows the paper's warm white.
+        EXPECT_NE(absolute[0] & 0xFFFFFF, 0xFFFFFFu);
+        EXPECT_EQ(absolute[2] >> 24, 0x80u);
+    }
+    // Proofing turns management on; switching management off ends proofing.
+    {
+        ProofingDialogData proofing;
+        proofing.profile = L"Press CMYK";
+        record.proofing(true);
+        EXPECT_TRUE(record.enabled());
+        const fs::path press = user_profiles() / "press.icc";
+        EXPECT_EQ(shown_by(record, pixels),
+                  engine_shows(paper, pixels, INTENT_ABSOLUTE_COLORIMETRIC, &press,
+                               INTENT_RELATIVE_COLORIMETRIC));
+    }
+    record.enabled(false);
+    EXPECT_FALSE(record.proofing());
+    EXPECT_EQ(shown_by(record, pixels), engine_shows(paper, pixels, INTENT_ABSOLUTE_COLORIMETRIC));
+    // A profile that does not open leaves no transform: the pixels show as they are.
+    record.setProfile(L"/nowhere/gone.icc");
+    EXPECT_FALSE(record.getCurrentProfile().isOpen());
+    EXPECT_TRUE(shown_by(record, pixels).empty());
+    // Unmanaged again: shown in the default RGB profile, which stays when management returns.
+    record.doNotColorManage(true);
+    EXPECT_EQ(record.getCurrentProfile().getName(), L"sRGB IEC61966-2.1");
+    record.doNotColorManage(false);
+    EXPECT_EQ(shown_by(record, pixels).size(), pixels.size());
+    EXPECT_EQ(record.getCurrentProfile().getName(), L"sRGB IEC61966-2.1");
+}
+
+TEST_F(Settings, TheProofingSettingsKeepTheirProfileAndIntentAndFollowTheCurrentDocument) {
+    using Names = std::vector<std::wstring>;
+    install_current_cm_document(nullptr);
+    {
+        // Defaults: the default CMYK name is not listed, so the first display or output profile
+        // (in path order); relative colorimetric; no document, so the switch is off and disabled.
+        ProofingDialogData record;
+        EXPECT_EQ(record.profiles.getValue(),
+                  (Names{L"Wide RGB", L"sRGB IEC61966-2.1", L"Press CMYK", L"Second Press"}));
+        EXPECT_EQ(record.profile.getValue(), L"Wide RGB");
+        EXPECT_FALSE(record.turnOn.getValue());
+        EXPECT_FALSE(record.turnOnEnabled.getValue());
+        EXPECT_EQ(getProofingRenderingIntent(), 1);
+        EXPECT_EQ(getProofingProfile(), utf8_to_w((user_profiles() / "a-wide.icc").string()));
+        record.profile = L"Press CMYK";
+        record.intent = 3;
+    }
+    ASSERT_TRUE(Fw::DataSourceSerializer::FinalizeInstances());
+    EXPECT_EQ(getProofingProfile(), utf8_to_w((user_profiles() / "press.icc").string()));
+    EXPECT_EQ(getProofingRenderingIntent(), 3);
+    EXPECT_EQ(getProofingDataSourceValue<std::wstring>(cm_names::kProofingList), L"");
+    static CMDocument document;
+    document.proofing(true);
+    install_current_cm_document(+[] { return &document; });
+    {
+        ProofingDialogData record;
+        EXPECT_TRUE(record.turnOn.getValue());
+        EXPECT_TRUE(record.turnOnEnabled.getValue());
+    }
+    install_current_cm_document(nullptr);
+    // No layout here: the dialog does nothing and changes no document.
+    const int told = color_management_changes();
+    EXPECT_FALSE(showColorProofingSettingsDialog());
+    EXPECT_EQ(color_management_changes(), told);
 }
 
 }  // namespace
