@@ -80,5 +80,4 @@ void CMDocument::setProfileContent(const unsigned char* data, unsigned long size
         profile_bytes_.clear();
 }
 
-bool showAssignProfileDialog(CMDocument&) { return false; }
 bool showConvertToProfileDialog(CMDocument&) { return false; }

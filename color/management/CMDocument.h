@@ -65,6 +65,5 @@ const ICMProfile& getCurentDoNotColorManageProfile();
 
 // Runs the colour-management settings (color/management/CMSettings.h).
 bool showColorManagementSettingsDialog();
-// Assigning and converting have no dialogs yet: each answers false (nothing changed).
-bool showAssignProfileDialog(CMDocument& document);
+// Converting has no dialog yet: it answers false (nothing changed).
 bool showConvertToProfileDialog(CMDocument& document);

@@ -1,11 +1,7 @@
 #include "color/management/CMProofing.h"
 
-#include <memory>
-
 #include "color/management/CMDocument.h"
 #include "color/management/ColorProfiles.h"
-#include "framework/controls/Button.h"
-#include "framework/controls/Dialog.h"
 
 namespace {
 CMDocument* (*gCurrent)() = nullptr;
@@ -34,14 +30,8 @@ signed char getProofingRenderingIntent() {
 }
 
 bool showColorProofingSettingsDialog() {
-    namespace Fw = Vexlo::Lumivar::Framework;
     ProofingDialogData record;
-    std::unique_ptr<Fw::Dialog> dialog = Fw::Dialog::load("CM Color Proofing");
-    if (!dialog) return false;
-    Fw::Button* button = dialog->doModal();
-    const bool ok = button && button == dialog->getOKButton();
-    dialog.reset();
-    if (!ok) return false;
+    if (!run_cm_dialog("CM Color Proofing")) return false;
     if (CMDocument* cm = current_cm_document()) cm->proofing(record.turnOn.getValue());
     // Every proof transform takes the profile and intent now chosen.
     OnColorManagementChanged();

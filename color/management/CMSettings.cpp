@@ -95,18 +95,20 @@ std::wstring getDefaultCMYKProfilePath() {
 }
 
 
+bool run_cm_dialog(const std::string& name) {
+    std::unique_ptr<Fw::Dialog> dialog = Fw::Dialog::load(name);
+    if (!dialog) return false;
+    Fw::Button* button = dialog->doModal();
+    return button && button == dialog->getOKButton();
+}
+
 bool showColorManagementSettingsDialog() {
     SettingsDialogData record;
     const std::wstring engine = record.engine.getValue(), rgb = record.rgb.getValue();
     const short intent = record.intent.getValue();
-    std::unique_ptr<Fw::Dialog> dialog = Fw::Dialog::load("CM Settings Dialog");
-    if (!dialog) return false;
-    // The dialog puts its sources back itself when it ends with anything but OK.
-    Fw::Button* button = dialog->doModal();
-    const bool changed = button && button == dialog->getOKButton() &&
+    const bool changed = run_cm_dialog("CM Settings Dialog") &&
                          (record.engine.getValue() != engine || record.intent.getValue() != intent ||
                           record.rgb.getValue() != rgb);
-    dialog.reset();
     if (changed) OnColorManagementChanged();
     return changed;
 }

@@ -95,6 +95,10 @@ std::wstring getDefaultCMYKProfilePath();
 std::wstring getProofingProfile();
 signed char getProofingRenderingIntent();
 
+// Loads and runs a colour-management dialog of that layout; true when it was closed with OK
+// (with anything else the dialog has put its sources back). False when it cannot be loaded.
+bool run_cm_dialog(const std::string& name);
+
 // Runs the settings dialog; true when OK changed the module, the intent or the default RGB
 // profile (open documents were then told).
 bool showColorManagementSettingsDialog();

@@ -10,7 +10,6 @@
 #include "color/management/CMDocument.h"
 #include "color/management/CMProofing.h"
 #include "color/management/CMSettings.h"
-#include "commands/legacy/LegacyOperations.h"
 #include "document/canvas/Canvas.h"
 #include "color/management/ColorProfiles.h"
 #include "core/KVCharacters.h"
@@ -49,7 +48,8 @@ struct InDialog {
     std::string title;
     std::vector<std::string> popUps;  // each pop-up's selected item
     std::vector<std::string> cmykNames;  // what the CMYK pop-up lists
-    std::string box;  // the title of the check box clicked instead of an intent picked
+    std::string box;  // the title of the check box or radio button clicked instead of an intent
+    std::string listing;  // then the pop-up listing this item is clicked (the answerer picks)
     bool clicked = false;
 };
 InDialog gDialog;
@@ -114,9 +114,23 @@ bool dialog_step() {
         d.stage = 1;
         return true;
     }
+    if (d.stage == 1 && !d.listing.empty() && d.calls >= 10) {
+        // After the double-click time, so the two clicks stay two.
+        for (UInt16 i = 1; i <= CountControls(w); ++i) {
+            ControlRef c = GetIndexedControl(w, i);
+            MenuRef menu = GetControlPopupMenuHandle(c);
+            for (short item = 1; menu && item <= CountMenuItems(menu); ++item)
+                if (item_text(menu, item) == d.listing) {
+                    check_click(check_control_centre(c));
+                    menu = nullptr;
+                }
+        }
+        d.listing.clear();
+        return true;
+    }
     if (d.stage == 1) {
         if (d.box.empty() && intent_now() != d.wanted && d.calls < 100) return true;
-        if (!d.box.empty() && d.calls < 20) return true;
+        if (!d.box.empty() && d.calls < 30) return true;
         if (!d.grab.empty()) GrabScreenToPNG(gProgress.folder + "/" + d.grab + ".png");
         // The buttons are the dialog's first controls: OK, then Cancel.
         if (ControlRef button = GetIndexedControl(w, d.ok ? 1 : 2)) {
@@ -142,6 +156,22 @@ void open_proofing(const std::string& grab) {
         return;
     }
     gProgress.answers->AnswerByInput();
+    RepeatFromWindowSystem(dialog_step, 40);
+}
+
+// Assigns the warm-paper profile from the menu bar: the profile option, the profile picked from
+// its pop-up, OK.
+void open_assign(const std::string& grab) {
+    gDialog = InDialog{};
+    gDialog.box = "Profile:";
+    gDialog.listing = "Check Warm Paper";
+    gDialog.grab = grab;
+    if (!check_pick_menu(gProgress.answers, "Canvas",
+                         std::vector<std::string>{"Color Management", "Assign Profile..."})) {
+        check_fail(gProgress, kName, "no item \"Assign Profile...\" in the menu bar");
+        return;
+    }
+    gProgress.answers->AnswerByInput().PickPopUpItem({"Check Warm Paper"});
     RepeatFromWindowSystem(dialog_step, 40);
 }
 
@@ -248,20 +278,24 @@ void at_wait(const EventRecord&) {
             return;
         case 1:
             if (!c.started) {
-                // The document is given its profile as a file carrying it would; the window is
-                // shown anew through the transform built for it.
                 gUnmanaged = shown_pixel();
-                canvas* doc = check_document();
-                CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
-                if (cm) {
-                    cm->setProfile(gPaper.data(), gPaper.size());
-                    cm->enabled(true);
-                }
-                call_operation("canvas::OnColorManagementChanged", doc);
+                open_assign("assign");
                 check_started(c);
                 return;
             }
-            if (!check_settled(c)) return;
+            if (!check_settled(c) || GetModalLoopWindow()) return;
+            {
+                canvas* doc = check_document();
+                CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
+                const std::string name = cm ? w_to_utf8(cm->getCurrentProfile().getName()) : std::string();
+                const bool managed = cm && cm->enabled() && !cm->doNotColorManage();
+                check_say("Canvas > Color Management > Assign Profile... showed \"" + gDialog.title +
+                          "\"; the profile picked and OK gave the document \"" + name + "\"" +
+                          (managed ? ", managed" : ", not managed") + (doc && doc->changed ? ", changed." : "."));
+                if (gDialog.title != "Assign Profile" || name != "Check Warm Paper" || !managed ||
+                    !doc->changed)
+                    check_fail(c, kName, "assigning did not give the document the profile picked");
+            }
             check_say("unmanaged, the window shows the document's " + check_hex(document_pixel() & 0xFFFFFF) +
                       " as " + check_hex(gUnmanaged) + ".");
             if (gUnmanaged != (document_pixel() & 0xFFFFFF))
@@ -407,6 +441,7 @@ void start_color_management_check(const std::string& folder) {
     pf::write(profiles / "grey.icc", pf::bytes_of(pf::grey("Check Grey")));
     pf::write(profiles / "a-press.icc", pf::bytes_of(pf::cmyk("Check Press CMYK")));
     gPaper = pf::bytes_of(pf::warm_paper_rgb("Check Warm Paper"));
+    pf::write(profiles / "paper.icc", gPaper);
     check_begin(gProgress, folder, at_wait);
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "color/management/CMAssign.h"
 #include "color/management/CMDocument.h"
 #include "color/management/CMProofing.h"
 #include "color/management/ColorProfiles.h"
@@ -254,6 +255,55 @@ TEST_F(Settings, TheProofingSettingsKeepTheirProfileAndIntentAndFollowTheCurrent
     const int told = color_management_changes();
     EXPECT_FALSE(showColorProofingSettingsDialog());
     EXPECT_EQ(color_management_changes(), told);
+}
+
+TEST_F(Settings, AssigningOffersTheDocumentsOwnProfileAndNeverRemembersIt) {
+    using Names = std::vector<std::wstring>;
+    CMDocument document;
+    {
+        // An unmanaged document: the choice is no management; the default's caption names it.
+        AssignDialogData record(document);
+        EXPECT_EQ(record.choice.getValue(), L"NoProfile");
+        EXPECT_EQ(record.profiles.getValue(), (Names{L"Wide RGB", L"sRGB IEC61966-2.1"}));
+        EXPECT_EQ(record.defaultName, L"sRGB IEC61966-2.1");
+        EXPECT_EQ(record.defaultCaption.getValue(), L"Default profile (sRGB IEC61966-2.1)");
+        record.choice = L"SelectedProfile";
+        record.selected = L"Wide RGB";
+        record.apply(document);
+    }
+    EXPECT_FALSE(document.doNotColorManage());
+    EXPECT_TRUE(document.enabled());
+    EXPECT_EQ(document.getCurrentProfile().getPath(), utf8_to_w((user_profiles() / "a-wide.icc").string()));
+    // A profile the file brought is offered under its own name; picking it only turns
+    // management on, and it is never stored as the remembered selection.
+    const std::vector<unsigned char> paper = pf::bytes_of(pf::warm_paper_rgb("Warm Paper"));
+    document.setProfile(paper.data(), paper.size());
+    document.enabled(false);
+    {
+        AssignDialogData record(document);
+        EXPECT_EQ(record.choice.getValue(), L"DefaultProfile");
+        EXPECT_EQ(record.profiles.getValue(), (Names{L"Wide RGB", L"sRGB IEC61966-2.1", L"Warm Paper"}));
+        EXPECT_EQ(record.selected.getValue(), L"Wide RGB");
+        record.choice = L"SelectedProfile";
+        record.selected = L"Warm Paper";
+        record.apply(document);
+    }
+    EXPECT_TRUE(document.enabled());
+    EXPECT_EQ(document.getCurrentProfile().getName(), L"Warm Paper");
+    ASSERT_TRUE(Fw::DataSourceSerializer::FinalizeInstances());
+    std::wstring remembered;
+    Fw::DataSourceSerializer::Instance(std::wstring())->Read(utf8_to_w(cm_names::kAssign), remembered);
+    EXPECT_EQ(remembered, L"Wide RGB");
+    {
+        AssignDialogData record(document);
+        EXPECT_EQ(record.selected.getValue(), L"Wide RGB");
+        // The default choice takes the default RGB profile; no management switches it off.
+        record.apply(document);
+        EXPECT_EQ(document.getCurrentProfile().getName(), L"sRGB IEC61966-2.1");
+        record.choice = L"NoProfile";
+        record.apply(document);
+        EXPECT_TRUE(document.doNotColorManage());
+    }
 }
 
 }  // namespace
