@@ -19,7 +19,8 @@ public:
 
     // Whether the record changed the document when it was attached (a profile converted or
     // assigned); the document's changed flag follows it.
-    virtual bool changed() { return false; }
+    virtual bool changed() { return changed_; }
+    void markChanged() { changed_ = true; }
     // While off, the window shows the pixels without a transform; off also ends proofing.
     virtual bool enabled() const { return enabled_; }
     virtual void enabled(bool on);
@@ -55,6 +56,7 @@ private:
     bool do_not_manage_ = true;
     bool embed_profile_ = false;
     bool stale_ = true;
+    bool changed_ = false;
     ICMProfile profile_;
     std::unique_ptr<ICMTransform> transform_;
     std::vector<unsigned char> profile_bytes_;

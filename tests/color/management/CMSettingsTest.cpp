@@ -10,6 +10,7 @@
 
 #include "color/management/CMAssign.h"
 #include "color/management/CMDocument.h"
+#include "color/management/CMOpening.h"
 #include "color/management/CMProofing.h"
 #include "color/management/ColorProfiles.h"
 #include "core/KVCharacters.h"
@@ -303,6 +304,127 @@ TEST_F(Settings, AssigningOffersTheDocumentsOwnProfileAndNeverRemembersIt) {
         record.choice = L"NoProfile";
         record.apply(document);
         EXPECT_TRUE(document.doNotColorManage());
+    }
+}
+
+// Each question answers the choice the row gives it and records that it was asked.
+short gAnswer = 0;
+std::string gAsked;
+ProfileQuestions asking() {
+    ProfileQuestions q;
+    q.missing = [](const std::wstring&, std::wstring& chosen) {
+        gAsked = "missing";
+        chosen = L"Wide RGB";
+        return gAnswer;
+    };
+    q.mismatch = [](const std::wstring&, const std::wstring&, const std::wstring&, std::wstring& chosen) {
+        gAsked = "mismatch";
+        chosen = L"Wide RGB";
+        return gAnswer;
+    };
+    q.placeMismatch = [](const std::wstring&, const std::wstring&) {
+        gAsked = "place";
+        return gAnswer;
+    };
+    return q;
+}
+
+TEST(OpeningDecision, EveryBranchAsksOnlyWhereItShouldAndFollowsThePolicyElsewhere) {
+    struct Row {
+        const char* what;
+        bool hasData, valid, placing, ask, askMissing, askMismatch;
+        const wchar_t* embedded;
+        signed char policy;
+        short answer;
+        const char* asked;
+        short choice;
+    };
+    const Row rows[] = {
+        {"no profile, no questions: the default", false, false, false, false, true, true, L"", 0, 3, "", 1},
+        {"valid, no questions: embedded", true, true, false, false, true, true, L"Wide", 0, 3, "", 0},
+        {"unreadable, no questions: the default", true, false, false, false, true, true, L"", 0, 3, "", 1},
+        {"no profile, missing asked", false, false, false, true, true, false, L"", 0, 3, "missing", 3},
+        {"unreadable, missing asked", true, false, false, true, true, false, L"", 0, 1, "missing", 1},
+        {"no profile, missing off: unmanaged", false, false, false, true, false, true, L"", 1, 0, "", 2},
+        {"unreadable, missing off: the default", true, false, false, true, false, true, L"", 0, 0, "", 1},
+        {"valid, another name, mismatch asked", true, true, false, true, false, true, L"Wide", 1, 0, "mismatch", 0},
+        {"valid, the default's name: no question", true, true, false, true, true, true, L"sRGB", 1, 3, "", 1},
+        {"valid, mismatch off, policy 0: embedded", true, true, false, true, false, false, L"Wide", 0, 3, "", 0},
+        {"valid, mismatch off, policy 1: the default", true, true, false, true, false, false, L"Wide", 1, 3, "", 1},
+        {"a question cancelled", false, false, false, true, true, false, L"", 0, 5, "missing", 5},
+        {"an answer out of range cancels", true, true, false, true, false, true, L"Wide", 0, 9, "mismatch", 5},
+        {"placing, another name: asked", true, true, true, true, false, false, L"Wide", 0, 2, "place", 2},
+        {"placing, the document's name: kept", true, true, true, false, false, false, L"Doc", 0, 0, "", 4},
+        {"placing, no profile: kept", false, false, true, true, true, true, L"", 0, 0, "", 4},
+    };
+    const ProfileQuestions questions = asking();
+    for (const Row& r : rows) {
+        OpeningFacts f;
+        f.hasData = r.hasData;
+        f.valid = r.valid;
+        f.placing = r.placing;
+        f.ask = r.ask;
+        f.askMissing = r.askMissing;
+        f.askMismatch = r.askMismatch;
+        f.embedded = r.embedded;
+        f.byDefault = L"sRGB";
+        f.document = L"Doc";
+        f.rgbPolicy = r.policy;
+        gAnswer = r.answer;
+        gAsked.clear();
+        std::wstring chosen;
+        EXPECT_EQ(decide_opening_profile(f, questions, chosen), r.choice) << r.what;
+        EXPECT_EQ(gAsked, r.asked) << r.what;
+    }
+    // With no questions installed none is asked: the policy decides.
+    OpeningFacts f;
+    f.ask = f.askMissing = true;
+    std::wstring chosen;
+    EXPECT_EQ(decide_opening_profile(f, ProfileQuestions{}, chosen), kDoNotColorManage);
+}
+
+TEST_F(Settings, ReadingAnRGBFileGivesItsRecordTheProfileTheDecisionChose) {
+    const std::vector<unsigned char> paper = pf::bytes_of(pf::warm_paper_rgb("Warm Paper"));
+    const std::vector<unsigned char> press = pf::bytes_of(pf::cmyk("Press CMYK"));
+    install_profile_questions(ProfileQuestions{});
+    {
+        CMDocument record;
+        ASSERT_TRUE(loadingRGBProfile(record, paper.data(), paper.size(), L"a.lmv", true));
+        EXPECT_EQ(record.getCurrentProfile().getName(), L"Warm Paper");
+        EXPECT_TRUE(record.enabled());
+        EXPECT_FALSE(record.changed());
+        EXPECT_EQ(record.getCurrentTransform().getHandle() != nullptr, true);
+    }
+    {
+        // A CMYK profile in an RGB file counts as none; the default is assigned.
+        CMDocument record;
+        ASSERT_TRUE(loadingRGBProfile(record, press.data(), press.size(), L"b.lmv", true));
+        EXPECT_EQ(record.getCurrentProfile().getName(), L"sRGB IEC61966-2.1");
+        EXPECT_FALSE(record.doNotColorManage());
+        EXPECT_TRUE(record.enabled());
+        EXPECT_TRUE(record.changed());
+    }
+    {
+        // No profile, questions allowed: not managed.
+        CMDocument record;
+        ASSERT_TRUE(loadingRGBProfile(record, nullptr, 0, L"c.lmv", true));
+        EXPECT_TRUE(record.doNotColorManage());
+        EXPECT_FALSE(record.enabled());
+    }
+    {
+        // The missing question cancels the opening, or names a profile to assign.
+        SettingsDialogData settings;
+        settings.askMissing = true;
+        ProfileQuestions q = asking();
+        install_profile_questions(q);
+        CMDocument record;
+        gAnswer = kCancelOpening;
+        EXPECT_FALSE(loadingRGBProfile(record, nullptr, 0, L"d.lmv", true));
+        gAnswer = kAssignChosenProfile;
+        ASSERT_TRUE(loadingRGBProfile(record, nullptr, 0, L"d.lmv", true));
+        EXPECT_EQ(record.getCurrentProfile().getName(), L"Wide RGB");
+        EXPECT_TRUE(record.enabled());
+        install_profile_questions(ProfileQuestions{});
     }
 }
 
