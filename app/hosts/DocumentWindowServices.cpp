@@ -19,6 +19,7 @@
 #include "app/workspace/RecentDocuments.h"
 #include "color/management/CMDocument.h"
 #include "color/management/CMProofing.h"
+#include "color/management/CMQuestions.h"
 #include "color/management/CMSettings.h"
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -484,6 +485,7 @@ void install_document_window_services() {
         return canvas::main_buffer ? canvas::main_buffer->getCMDoc() : nullptr;
     });
     install_operation("showColorProofingSettingsDialog", +[] { showColorProofingSettingsDialog(); });
+    install_profile_question_dialogs();
     install_operation("close_file", +[](bool ask) { return close_file(ask); });
     // The background window follows its source, which also keeps the state in the preferences.
     install_operation("toggle_background_window", +[] {

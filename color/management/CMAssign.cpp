@@ -1,13 +1,7 @@
 #include "color/management/CMAssign.h"
 
-#include <cwchar>
-
 #include "color/management/CMDocument.h"
 #include "color/management/CMSettings.h"
-
-namespace {
-constexpr const wchar_t* kPlace = L"{profile}";
-}
 
 AssignDialogData::AssignDialogData(const CMDocument& document)
     : profiles(cm_names::kAssignList, {}, false),
@@ -23,11 +17,7 @@ AssignDialogData::AssignDialogData(const CMDocument& document)
     // empty name written back into the settings.
     defaultName = getDataSourceValue<std::wstring>(cm_names::kRGB);
     if (defaultName.empty()) defaultName = selected.getValue();
-    std::wstring caption = cm_string(L"CM Assign Dialog", L"Use Default");
-    for (size_t at = caption.find(kPlace); at != std::wstring::npos;
-         at = caption.find(kPlace, at + defaultName.size()))
-        caption.replace(at, std::wcslen(kPlace), defaultName);
-    defaultCaption = caption;
+    defaultCaption = cm_replace(cm_string(L"CM Assign Dialog", L"Use Default"), L"{profile}", defaultName);
     choice = document.doNotColorManage() ? L"NoProfile" : L"DefaultProfile";
     initialSelection = selected.getValue();
 }

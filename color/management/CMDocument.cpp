@@ -1,6 +1,7 @@
 #include "color/management/CMDocument.h"
 
 #include <algorithm>
+#include <cstdint>
 
 const ICMProfile& getCurentDoNotColorManageProfile() {
     static const ICMProfile profile = [] {
@@ -30,7 +31,10 @@ void CMDocument::proofing(bool on) {
 void CMDocument::doNotColorManage(bool on) {
     do_not_manage_ = on;
     // Switching management off again keeps the profile it was shown in.
-    if (on) profile_ = getCurentDoNotColorManageProfile();
+    if (on) {
+        profile_ = getCurentDoNotColorManageProfile();
+        profile_bytes_.clear();
+    }
     stale_ = true;
 }
 
@@ -42,6 +46,7 @@ const ICMProfile& CMDocument::getCurrentProfile() const {
 // unmanaged documents' profile in its place.
 const ICMProfile& CMDocument::setProfile(const std::wstring& path) {
     do_not_manage_ = false;
+    profile_bytes_.clear();
     profile_.init(path);
     rebuildTransform();
     return profile_;
@@ -49,7 +54,11 @@ const ICMProfile& CMDocument::setProfile(const std::wstring& path) {
 
 const ICMProfile& CMDocument::setProfile(const unsigned char* data, size_t length) {
     do_not_manage_ = false;
-    profile_.init(data, length);
+    // The bytes as they came are what a save embeds again, not the engine's rewriting of them.
+    if (profile_.init(data, length))
+        profile_bytes_.assign(data, data + length);
+    else
+        profile_bytes_.clear();
     rebuildTransform();
     return profile_;
 }
@@ -69,6 +78,10 @@ bool CMDocument::rebuildTransform() {
 }
 
 unsigned long CMDocument::getProfileContent(unsigned char* buffer, unsigned long size) const {
+    if (profile_bytes_.empty()) {
+        const ICMProfile& shown = getCurrentProfile();
+        return shown.isOpen() ? shown.dumpToBuffer(buffer, uint32_t(std::min<unsigned long>(size, UINT32_MAX))) : 0;
+    }
     if (buffer) std::copy_n(profile_bytes_.begin(), std::min<size_t>(size, profile_bytes_.size()), buffer);
     return (unsigned long)profile_bytes_.size();
 }

@@ -33,11 +33,14 @@ public:
     // The switch telling whether saved files carry the document's profile.
     virtual bool& embedProfile() { return embed_profile_; }
     bool embedProfile() const { return embed_profile_; }
-    // The profile's bytes as a file keeps them: with no buffer their size, else as many as fit
-    // copied into it; the size either way.
+    // The bytes of the profile the document is shown in, as a file keeps them (those it came
+    // with when it came from bytes): with no buffer their size, else copied into it; the size
+    // either way (0: none).
     virtual unsigned long getProfileContent(unsigned char* buffer, unsigned long size) const;
-    // The bytes of a profile read from a file (empty: none).
+    // The bytes of a profile read from a file, kept until the opening decision takes or
+    // replaces them (empty: none).
     void setProfileContent(const unsigned char* data, unsigned long size);
+    const std::vector<unsigned char>& profileBytes() const { return profile_bytes_; }
     // The profile the document is shown in.
     virtual const ICMProfile& getCurrentProfile() const;
     // Opens the document's profile from a file or from bytes, manages the document in it and

@@ -57,6 +57,8 @@ bool loadingRGBProfile(CMDocument& document, const unsigned char* data, size_t l
     }
     if (choice == kCancelOpening) return false;
     document.enabled(choice != kDoNotColorManage);
-    if (choice != kUseEmbeddedProfile) document.markChanged();
+    // Taking another profile than the file's changes the document; showing a file without a
+    // profile as it is does not.
+    if (choice != kUseEmbeddedProfile && choice != kDoNotColorManage) document.markChanged();
     return true;
 }

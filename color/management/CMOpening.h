@@ -42,6 +42,7 @@ short decide_opening_profile(const OpeningFacts& facts, const ProfileQuestions& 
                              std::wstring& chosen);
 
 // Reads the document's profile from a file's embedded bytes (null: none) as the decision says
-// and switches management on unless the choice is none; false when the opening was cancelled.
+// and switches management on unless the choice is none; a profile other than the file's marks
+// the record changed. False when the opening was cancelled.
 bool loadingRGBProfile(CMDocument& document, const unsigned char* data, size_t length,
                        const std::wstring& file, bool ask);

@@ -370,3 +370,10 @@ void install_profile_folder_lookup(std::wstring (*lookup)()) { gProfileFolder = 
 std::wstring cm_string(const std::wstring& group, const std::wstring& key) {
     return Vexlo::Lumivar::Framework::String::Table::instance().getString(group, key);
 }
+
+std::wstring cm_replace(std::wstring text, const std::wstring& place, const std::wstring& value) {
+    if (place.empty()) return text;
+    for (size_t at = text.find(place); at != std::wstring::npos; at = text.find(place, at + value.size()))
+        text.replace(at, place.size(), value);
+    return text;
+}

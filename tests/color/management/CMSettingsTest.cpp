@@ -11,6 +11,7 @@
 #include "color/management/CMAssign.h"
 #include "color/management/CMDocument.h"
 #include "color/management/CMOpening.h"
+#include "color/management/CMQuestions.h"
 #include "color/management/CMProofing.h"
 #include "color/management/ColorProfiles.h"
 #include "core/KVCharacters.h"
@@ -410,6 +411,9 @@ TEST_F(Settings, ReadingAnRGBFileGivesItsRecordTheProfileTheDecisionChose) {
         ASSERT_TRUE(loadingRGBProfile(record, nullptr, 0, L"c.lmv", true));
         EXPECT_TRUE(record.doNotColorManage());
         EXPECT_FALSE(record.enabled());
+        EXPECT_FALSE(record.changed());
+        // Saved, it carries the profile it is shown in.
+        EXPECT_GT(record.getProfileContent(nullptr, 0), 0u);
     }
     {
         // The missing question cancels the opening, or names a profile to assign.
@@ -426,6 +430,45 @@ TEST_F(Settings, ReadingAnRGBFileGivesItsRecordTheProfileTheDecisionChose) {
         EXPECT_TRUE(record.enabled());
         install_profile_questions(ProfileQuestions{});
     }
+}
+
+TEST_F(Settings, TheProfileQuestionsNameTheFileAndProfilesAndAnswerTheChoiceMade) {
+    {
+        ProfileQuestionData q("ProfileMismatch", L"photo.lmv", L"sRGB IEC61966-2.1", L"Warm Paper");
+        EXPECT_EQ(q.info.getValue(), L"“photo.lmv” carries a profile other than the default one.");
+        EXPECT_EQ(q.embeddedCaption.getValue(), L"Use the embedded profile (Warm Paper)");
+        EXPECT_EQ(q.defaultCaption.getValue(), L"Assign the default profile (sRGB IEC61966-2.1)");
+        std::wstring chosen;
+        EXPECT_EQ(q.answer(chosen), kAssignDefaultProfile);
+        q.choice = L"EmbeddedProfile";
+        EXPECT_EQ(q.answer(chosen), kUseEmbeddedProfile);
+        // The list's selection is chosen even when it is the default's name.
+        q.selected = L"Wide RGB";
+        EXPECT_EQ(q.choice.getValue(), L"EmbeddedProfile");
+        q.choice = L"SelectedProfile";
+        EXPECT_EQ(q.answer(chosen), kAssignChosenProfile);
+        EXPECT_EQ(chosen, L"Wide RGB");
+        q.choice = L"Nonsense";
+        EXPECT_EQ(q.answer(chosen), kCancelOpening);
+    }
+    {
+        // Picking another profile in the missing question's list picks it; moving back does
+        // not undo that.
+        ProfileQuestionData q("MissingProfile", L"{profile}.lmv", L"sRGB IEC61966-2.1", std::wstring());
+        EXPECT_EQ(q.info.getValue(), L"“{profile}.lmv” carries no color profile.");
+        const std::wstring first = q.selected.getValue();
+        q.selected = first == L"Wide RGB" ? L"sRGB IEC61966-2.1" : L"Wide RGB";
+        EXPECT_EQ(q.choice.getValue(), L"SelectedProfile");
+        q.selected = first;
+        EXPECT_EQ(q.choice.getValue(), L"SelectedProfile");
+        q.choice = L"NoProfile";
+        std::wstring chosen;
+        EXPECT_EQ(q.answer(chosen), kDoNotColorManage);
+    }
+    // No layout here: each question cancels.
+    std::wstring chosen;
+    EXPECT_EQ(showMissingProfileDialog(L"a", chosen), kCancelOpening);
+    EXPECT_EQ(showProfileMismatchDialog(L"a", L"b", L"c", chosen), kCancelOpening);
 }
 
 }  // namespace
