@@ -1,6 +1,7 @@
 #include "tests/checks/ColorManagementCheck.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -220,18 +221,38 @@ bool shows_as(const std::string& what, UInt32 wanted) {
     return check_near(shown, wanted, 1);
 }
 
-// Opens the settings from the menu bar with the pick the answerer makes in the intent pop-up.
-void open_settings(bool ok, short wanted, const std::string& item, const std::string& grab) {
+// Opens the settings from the menu bar with the pick the answerer makes in the intent pop-up,
+// or with a click of the check box titled box instead.
+void open_settings(bool ok, short wanted, const std::string& item, const std::string& grab,
+                   const std::string& box = std::string()) {
     gDialog = InDialog{};
     gDialog.ok = ok;
     gDialog.wanted = wanted;
     gDialog.grab = grab;
+    gDialog.box = box;
     if (!check_pick_menu(gProgress.answers, "Canvas",
                          std::vector<std::string>{"Color Management", "Color Management..."})) {
         check_fail(gProgress, kName, "no menu \"Canvas\" in the menu bar");
         return;
     }
-    gProgress.answers->AnswerByInput().PickPopUpItem({item});
+    gProgress.answers->AnswerByInput();
+    if (box.empty()) gProgress.answers->PickPopUpItem({item});
+    RepeatFromWindowSystem(dialog_step, 40);
+}
+
+std::string gSaved;
+
+// Opens the saved file from the menu bar; the mismatch question is answered by clicking its
+// embedded-profile option and OK.
+void open_saved(const std::string& grab) {
+    gDialog = InDialog{};
+    gDialog.box = "Use the embedded profile (Check Warm Paper)";
+    gDialog.grab = grab;
+    if (!check_pick_menu(gProgress.answers, "File", "Open...")) {
+        check_fail(gProgress, kName, "no item \"Open...\" in the menu bar");
+        return;
+    }
+    gProgress.answers->OpenFiles({gSaved}).AnswerByInput();
     RepeatFromWindowSystem(dialog_step, 40);
 }
 
@@ -422,6 +443,77 @@ void at_wait(const EventRecord&) {
                           (off ? "off." : "not off."));
                 if (!off || !shows_as("proofing off, absolute colorimetric again", gAbsolute))
                     check_fail(c, kName, "the proofing mode did not switch back to the display transform");
+            }
+            check_next(c);
+            return;
+        case 7:
+            if (!c.started) {
+                open_settings(true, 3, std::string(), "settings-ask", "Ask when profiles differ");
+                check_started(c);
+                return;
+            }
+            if (!check_settled(c) || GetModalLoopWindow()) return;
+            check_say(std::string("\"Ask when profiles differ\" clicked and OK turned the question ") +
+                      (getAskIfProfileMismatch() ? "on." : "not on."));
+            if (!getAskIfProfileMismatch()) check_fail(c, kName, "the mismatch question was not turned on");
+            check_next(c);
+            return;
+        case 8:
+            if (!c.started) {
+                // No control switches embedding yet: the document is told to carry its profile.
+                canvas* doc = check_document();
+                if (doc && doc->getCMDoc()) doc->getCMDoc()->embedProfile() = true;
+                gSaved = c.folder + "/paper.rif";
+                std::remove(gSaved.c_str());
+                check_pick_menu(c.answers, "File", "Save As...");
+                c.answers->SaveAs(gSaved);
+                check_started(c);
+                return;
+            }
+            if (!check_settled(c) || GetModalLoopWindow()) return;
+            {
+                std::error_code ec;
+                const bool saved = fs::file_size(gSaved, ec) > 0 && !ec;
+                check_say(std::string("File > Save As ") + (saved ? "saved" : "did not save") +
+                          " the document with its profile.");
+                if (!saved) check_fail(c, kName, "the document was not saved");
+            }
+            check_next(c);
+            return;
+        case 9:
+            if (!c.started) {
+                check_pick_menu(c.answers, "File", "Close");
+                check_started(c);
+                return;
+            }
+            if (!check_settled(c)) return;
+            if (check_document()) {
+                check_fail(c, kName, "File > Close left the document open");
+                gDone = true;
+                check_finish(c, kName);
+                return;
+            }
+            check_next(c);
+            return;
+        case 10:
+            if (!c.started) {
+                open_saved("mismatch");
+                check_started(c);
+                return;
+            }
+            if (!check_settled(c) || GetModalLoopWindow()) return;
+            {
+                canvas* doc = check_document();
+                CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
+                const std::string name = cm ? w_to_utf8(cm->getCurrentProfile().getName()) : std::string();
+                const bool managed = cm && cm->enabled() && !cm->doNotColorManage();
+                check_say("File > Open... asked \"" + gDialog.title + "\"; the embedded profile and OK gave the document \"" +
+                          name + "\"" + (managed ? ", managed." : ", not managed."));
+                if (gDialog.title != "Profile Mismatch" || name != "Check Warm Paper" || !managed || !gDialog.clicked)
+                    check_fail(c, kName, "opening a file with another profile did not ask or keep its profile");
+                if (!doc || !shows_as("opened, absolute colorimetric",
+                                      engine_shows(document_pixel(), INTENT_ABSOLUTE_COLORIMETRIC)))
+                    check_fail(c, kName, "the opened document is not shown through its profile's transform");
             }
             gDone = true;
             check_finish(c, kName);
