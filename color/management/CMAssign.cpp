@@ -17,7 +17,8 @@ AssignDialogData::AssignDialogData(const CMDocument& document)
     // empty name written back into the settings.
     defaultName = getDataSourceValue<std::wstring>(cm_names::kRGB);
     if (defaultName.empty()) defaultName = selected.getValue();
-    defaultCaption = cm_replace(cm_string(L"CM Assign Dialog", L"Use Default"), L"{profile}", defaultName);
+    defaultCaption =
+        cm_replace(cm_string(L"CM Assign Dialog", L"Use Default"), L"{profile}", defaultName);
     choice = document.doNotColorManage() ? L"NoProfile" : L"DefaultProfile";
     initialSelection = selected.getValue();
 }
@@ -32,7 +33,8 @@ void AssignDialogData::apply(CMDocument& document) const {
         document.doNotColorManage(true);
         return;
     }
-    const std::wstring name = choice.getValue() == L"SelectedProfile" ? selected.getValue() : defaultName;
+    const std::wstring name =
+        choice.getValue() == L"SelectedProfile" ? selected.getValue() : defaultName;
     const std::wstring path = name.empty() ? std::wstring() : map.lookup(name);
     if (path.empty()) return;
     if (path != kAssignDocumentMarker) document.setProfile(path);

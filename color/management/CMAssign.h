@@ -20,7 +20,8 @@ inline constexpr const char* kAssignChoice = "Dialog-AssignProfile-Selector";
 
 // The key standing, in the record's own list only, for the document's profile when it is none
 // of the listed ones.
-inline constexpr const wchar_t* kAssignDocumentMarker = L"Assign*{BAAAE542-E7F4-49b3-89EC-4CEC5D2E8357}";
+inline constexpr const wchar_t* kAssignDocumentMarker =
+    L"Assign*{BAAAE542-E7F4-49b3-89EC-4CEC5D2E8357}";
 
 class AssignDialogData {
 public:

@@ -6,8 +6,8 @@
 const ICMProfile& getCurentDoNotColorManageProfile() {
     static const ICMProfile profile = [] {
         ICMProfile p;
-        const std::wstring path = CMSManager::instance().getRGBProfiles().lookup(
-            CMSManager::getDefaultRGBProfile());
+        const std::wstring path =
+            CMSManager::instance().getRGBProfiles().lookup(CMSManager::getDefaultRGBProfile());
         if (!path.empty()) p.init(path);
         return p;
     }();
@@ -80,9 +80,12 @@ bool CMDocument::rebuildTransform() {
 unsigned long CMDocument::getProfileContent(unsigned char* buffer, unsigned long size) const {
     if (profile_bytes_.empty()) {
         const ICMProfile& shown = getCurrentProfile();
-        return shown.isOpen() ? shown.dumpToBuffer(buffer, uint32_t(std::min<unsigned long>(size, UINT32_MAX))) : 0;
+        return shown.isOpen()
+                   ? shown.dumpToBuffer(buffer, uint32_t(std::min<unsigned long>(size, UINT32_MAX)))
+                   : 0;
     }
-    if (buffer) std::copy_n(profile_bytes_.begin(), std::min<size_t>(size, profile_bytes_.size()), buffer);
+    if (buffer)
+        std::copy_n(profile_bytes_.begin(), std::min<size_t>(size, profile_bytes_.size()), buffer);
     return (unsigned long)profile_bytes_.size();
 }
 

@@ -8,14 +8,16 @@ namespace {
 ProfileQuestions gQuestions;
 
 short checked(short answer) {
-    return answer >= kUseEmbeddedProfile && answer <= kCancelOpening ? answer : short(kCancelOpening);
+    return answer >= kUseEmbeddedProfile && answer <= kCancelOpening ? answer
+                                                                     : short(kCancelOpening);
 }
 }  // namespace
 
 void install_profile_questions(const ProfileQuestions& questions) { gQuestions = questions; }
 const ProfileQuestions& profile_questions() { return gQuestions; }
 
-short decide_opening_profile(const OpeningFacts& f, const ProfileQuestions& q, std::wstring& chosen) {
+short decide_opening_profile(const OpeningFacts& f, const ProfileQuestions& q,
+                             std::wstring& chosen) {
     // Profile bytes that do not open as RGB still have the default assigned.
     const short byData = f.hasData ? kAssignDefaultProfile : kDoNotColorManage;
     if (f.placing) {
@@ -47,13 +49,21 @@ bool loadingRGBProfile(CMDocument& document, const unsigned char* data, size_t l
     std::wstring chosen;
     const short choice = decide_opening_profile(f, profile_questions(), chosen);
     switch (choice) {
-        case kUseEmbeddedProfile: document.setProfile(data, length); break;
-        case kAssignDefaultProfile: document.setProfile(byDefault); break;
-        case kDoNotColorManage: document.doNotColorManage(true); break;
-        case kAssignChosenProfile:
-            if (!chosen.empty()) document.setProfile(CMSManager::instance().getRGBProfiles().lookup(chosen));
+        case kUseEmbeddedProfile:
+            document.setProfile(data, length);
             break;
-        default: break;
+        case kAssignDefaultProfile:
+            document.setProfile(byDefault);
+            break;
+        case kDoNotColorManage:
+            document.doNotColorManage(true);
+            break;
+        case kAssignChosenProfile:
+            if (!chosen.empty())
+                document.setProfile(CMSManager::instance().getRGBProfiles().lookup(chosen));
+            break;
+        default:
+            break;
     }
     if (choice == kCancelOpening) return false;
     document.enabled(choice != kDoNotColorManage);

@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string named(const std::string& kind, const char* part) { return "Dialog-" + kind + "-" + part; }
+std::string named(const std::string& kind, const char* part) {
+    return "Dialog-" + kind + "-" + part;
+}
 
 std::wstring group_of(const std::string& kind) {
     return kind == "MissingProfile" ? L"CM Missing Profile Dialog" : L"CM Profile Mismatch Dialog";
@@ -15,7 +17,8 @@ std::wstring group_of(const std::string& kind) {
 }  // namespace
 
 ProfileQuestionData::ProfileQuestionData(const std::string& kind, const std::wstring& file,
-                                         const std::wstring& byDefault, const std::wstring& embedded)
+                                         const std::wstring& byDefault,
+                                         const std::wstring& embedded)
     : info(named(kind, "DocInfo-Caption"), std::wstring(), false),
       embeddedCaption(named(kind, "UseEmbedded-Caption"), std::wstring(), false),
       profiles("Dialog-CMSettings-RGBProfiles", {}, false),
@@ -26,10 +29,12 @@ ProfileQuestionData::ProfileQuestionData(const std::string& kind, const std::wst
     initialSelection = selected.getValue();
     const std::wstring group = group_of(kind);
     const std::wstring shownDefault = byDefault.empty() ? initialSelection : byDefault;
-    info = cm_replace(cm_string(group, kind == "MissingProfile" ? L"Missing Profile Info1" : L"Profile Mismatch Info1"),
+    info = cm_replace(cm_string(group, kind == "MissingProfile" ? L"Missing Profile Info1"
+                                                                : L"Profile Mismatch Info1"),
                       L"{fullname}", file);
     defaultCaption = cm_replace(cm_string(group, L"Use Default"), L"{profile}", shownDefault);
-    if (!embedded.empty()) embeddedCaption = cm_replace(cm_string(group, L"Use Embedded"), L"{profile}", embedded);
+    if (!embedded.empty())
+        embeddedCaption = cm_replace(cm_string(group, L"Use Embedded"), L"{profile}", embedded);
     if (kind == "MissingProfile") {
         selectionPicks = true;
         selected.registerForChangeNotifications(this, false);
@@ -60,8 +65,8 @@ short ProfileQuestionData::answer(std::wstring& chosen) const {
 }
 
 short showMissingProfileDialog(const std::wstring& file, std::wstring& chosen) {
-    ProfileQuestionData record("MissingProfile", file, getDataSourceValue<std::wstring>(cm_names::kRGB),
-                               std::wstring());
+    ProfileQuestionData record("MissingProfile", file,
+                               getDataSourceValue<std::wstring>(cm_names::kRGB), std::wstring());
     return run_cm_dialog("CM Missing Profile") ? record.answer(chosen) : short(kCancelOpening);
 }
 
@@ -69,7 +74,8 @@ short showProfileMismatchDialog(const std::wstring& file, const std::wstring& em
                                 const std::wstring& byDefault, std::wstring& chosen) {
     chosen.clear();
     ProfileQuestionData record("ProfileMismatch", file, byDefault, embedded);
-    const short a = run_cm_dialog("CM Mismatch Profile") ? record.answer(chosen) : short(kCancelOpening);
+    const short a =
+        run_cm_dialog("CM Mismatch Profile") ? record.answer(chosen) : short(kCancelOpening);
     // This question offers no "none".
     return a == kDoNotColorManage ? short(kCancelOpening) : a;
 }

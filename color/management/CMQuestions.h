@@ -12,8 +12,8 @@
 class ProfileQuestionData : public Vexlo::Lumivar::Framework::IDataListener {
 public:
     // kind: "MissingProfile" or "ProfileMismatch".
-    ProfileQuestionData(const std::string& kind, const std::wstring& info, const std::wstring& byDefault,
-                        const std::wstring& embedded);
+    ProfileQuestionData(const std::string& kind, const std::wstring& info,
+                        const std::wstring& byDefault, const std::wstring& embedded);
     ~ProfileQuestionData() override;
 
     template <typename T>
@@ -24,7 +24,8 @@ public:
     Source<std::vector<std::wstring>> profiles;
     Source<std::wstring> selected;
     Source<std::wstring> defaultCaption;
-    Source<std::wstring> choice;  // "EmbeddedProfile", "DefaultProfile", "SelectedProfile", "NoProfile"
+    Source<std::wstring>
+        choice;  // "EmbeddedProfile", "DefaultProfile", "SelectedProfile", "NoProfile"
     std::wstring initialSelection;
     // Whether picking another profile in the list picks "SelectedProfile" (the missing question).
     bool selectionPicks = false;

@@ -21,7 +21,8 @@ void fill(const Map& names, Fw::DataSource<std::vector<std::wstring>>& list,
     shown.reserve(names.size());
     for (const auto& entry : names) shown.push_back(entry.second);
     list = shown;
-    if (!shown.empty() && std::find(shown.begin(), shown.end(), selection.getValue()) == shown.end())
+    if (!shown.empty() &&
+        std::find(shown.begin(), shown.end(), selection.getValue()) == shown.end())
         selection = shown.front();
 }
 
@@ -60,7 +61,9 @@ SettingsDialogData::SettingsDialogData()
 
 bool getAskIfProfileMismatch() { return getDataSourceValue<bool>(cm_names::kMismatch); }
 bool getAskIfProfileMissing() { return getDataSourceValue<bool>(cm_names::kMissing); }
-signed char getRGBOpenOptions() { return (signed char)getDataSourceValue<short>(cm_names::kRGBPolicy); }
+signed char getRGBOpenOptions() {
+    return (signed char)getDataSourceValue<short>(cm_names::kRGBPolicy);
+}
 signed char getCMYKOpenOptions() {
     return (signed char)getDataSourceValue<short>(cm_names::kCMYKPolicy);
 }
@@ -94,7 +97,6 @@ std::wstring getDefaultCMYKProfilePath() {
         getDataSourceValue<std::wstring>(cm_names::kCMYK));
 }
 
-
 bool run_cm_dialog(const std::string& name) {
     std::unique_ptr<Fw::Dialog> dialog = Fw::Dialog::load(name);
     if (!dialog) return false;
@@ -107,8 +109,8 @@ bool showColorManagementSettingsDialog() {
     const std::wstring engine = record.engine.getValue(), rgb = record.rgb.getValue();
     const short intent = record.intent.getValue();
     const bool changed = run_cm_dialog("CM Settings Dialog") &&
-                         (record.engine.getValue() != engine || record.intent.getValue() != intent ||
-                          record.rgb.getValue() != rgb);
+                         (record.engine.getValue() != engine ||
+                          record.intent.getValue() != intent || record.rgb.getValue() != rgb);
     if (changed) OnColorManagementChanged();
     return changed;
 }

@@ -1,19 +1,19 @@
 #include "tests/checks/ColorManagementCheck.h"
 
+#include <lcms2.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
-#include <lcms2.h>
-
 #include "color/management/CMDocument.h"
 #include "color/management/CMProofing.h"
 #include "color/management/CMSettings.h"
-#include "document/canvas/Canvas.h"
 #include "color/management/ColorProfiles.h"
 #include "core/KVCharacters.h"
+#include "document/canvas/Canvas.h"
 #include "framework/data/DataSourceSerializer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/Controls.h"
@@ -35,7 +35,8 @@ bool gDone = false;
 fs::path user_profiles() {
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    return data && *data ? fs::path(data) / "icc" : fs::path(home ? home : "/tmp") / ".local/share/icc";
+    return data && *data ? fs::path(data) / "icc"
+                         : fs::path(home ? home : "/tmp") / ".local/share/icc";
 }
 
 // The user inside the settings dialog, from the window system's own event handling: once it
@@ -47,9 +48,9 @@ struct InDialog {
     std::string grab;
     int calls = 0, stage = 0;
     std::string title;
-    std::vector<std::string> popUps;  // each pop-up's selected item
+    std::vector<std::string> popUps;     // each pop-up's selected item
     std::vector<std::string> cmykNames;  // what the CMYK pop-up lists
-    std::string box;  // the title of the check box or radio button clicked instead of an intent
+    std::string box;      // the title of the check box or radio button clicked instead of an intent
     std::string listing;  // then the pop-up listing this item is clicked (the answerer picks)
     bool clicked = false;
 };
@@ -151,8 +152,9 @@ void open_proofing(const std::string& grab) {
     gDialog = InDialog{};
     gDialog.box = "Proof the current document";
     gDialog.grab = grab;
-    if (!check_pick_menu(gProgress.answers, "Canvas",
-                         std::vector<std::string>{"Color Management", "Color Proofing Settings..."})) {
+    if (!check_pick_menu(
+            gProgress.answers, "Canvas",
+            std::vector<std::string>{"Color Management", "Color Proofing Settings..."})) {
         check_fail(gProgress, kName, "no item \"Color Proofing Settings...\" in the menu bar");
         return;
     }
@@ -181,15 +183,18 @@ std::vector<unsigned char> gPaper;
 
 // What the engine makes of a document pixel shown in sRGB, through the proofing profile when
 // one is given.
-UInt32 engine_shows(UInt32 pixel, cmsUInt32Number intent, const std::wstring& proof = std::wstring()) {
+UInt32 engine_shows(UInt32 pixel, cmsUInt32Number intent,
+                    const std::wstring& proof = std::wstring()) {
     cmsHPROFILE from = cmsOpenProfileFromMem(gPaper.data(), cmsUInt32Number(gPaper.size()));
     cmsHPROFILE to = cmsCreate_sRGBProfile();
-    cmsHPROFILE device = proof.empty() ? nullptr : cmsOpenProfileFromFile(w_to_utf8(proof).c_str(), "r");
+    cmsHPROFILE device =
+        proof.empty() ? nullptr : cmsOpenProfileFromFile(w_to_utf8(proof).c_str(), "r");
     cmsHTRANSFORM t =
-        device ? cmsCreateProofingTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8, device, intent,
-                                            INTENT_RELATIVE_COLORIMETRIC,
-                                            cmsFLAGS_SOFTPROOFING | cmsFLAGS_COPY_ALPHA)
-               : cmsCreateTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8, intent, cmsFLAGS_COPY_ALPHA);
+        device
+            ? cmsCreateProofingTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8, device, intent,
+                                         INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_SOFTPROOFING | cmsFLAGS_COPY_ALPHA)
+            : cmsCreateTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8, intent, cmsFLAGS_COPY_ALPHA);
     UInt32 out = 0;
     if (t) cmsDoTransform(t, &pixel, &out, 1);
     if (t) cmsDeleteTransform(t);
@@ -216,8 +221,9 @@ UInt32 shown_pixel() {
 // Whether the screen shows the document's pixel as the engine does; said either way.
 bool shows_as(const std::string& what, UInt32 wanted) {
     const UInt32 shown = shown_pixel();
-    check_say(what + ": the window shows the document's " + check_hex(document_pixel() & 0xFFFFFF) + " as " +
-              check_hex(shown) + ", the engine's transform gives " + check_hex(wanted) + ".");
+    check_say(what + ": the window shows the document's " + check_hex(document_pixel() & 0xFFFFFF) +
+              " as " + check_hex(shown) + ", the engine's transform gives " + check_hex(wanted) +
+              ".");
     return check_near(shown, wanted, 1);
 }
 
@@ -275,6 +281,18 @@ bool lists(const std::vector<std::string>& names, const std::string& name) {
 int gChangesBefore = 0;
 UInt32 gUnmanaged = 0, gRelative = 0, gAbsolute = 0;
 
+// Starts the step with start the first time it is reached; true once it has settled with no
+// dialog up.
+template <typename Start>
+bool settled_step(CheckProgress& c, Start start) {
+    if (!c.started) {
+        start();
+        check_started(c);
+        return false;
+    }
+    return check_settled(c) && !GetModalLoopWindow();
+}
+
 void at_wait(const EventRecord&) {
     CheckProgress& c = gProgress;
     ++c.waits;
@@ -298,56 +316,58 @@ void at_wait(const EventRecord&) {
             check_next(c);
             return;
         case 1:
-            if (!c.started) {
-                gUnmanaged = shown_pixel();
-                open_assign("assign");
-                check_started(c);
+            if (!settled_step(c, [&] {
+                    gUnmanaged = shown_pixel();
+                    open_assign("assign");
+                }))
                 return;
-            }
-            if (!check_settled(c) || GetModalLoopWindow()) return;
             {
                 canvas* doc = check_document();
                 CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
-                const std::string name = cm ? w_to_utf8(cm->getCurrentProfile().getName()) : std::string();
+                const std::string name =
+                    cm ? w_to_utf8(cm->getCurrentProfile().getName()) : std::string();
                 const bool managed = cm && cm->enabled() && !cm->doNotColorManage();
-                check_say("Canvas > Color Management > Assign Profile... showed \"" + gDialog.title +
-                          "\"; the profile picked and OK gave the document \"" + name + "\"" +
-                          (managed ? ", managed" : ", not managed") + (doc && doc->changed ? ", changed." : "."));
+                check_say("Canvas > Color Management > Assign Profile... showed \"" +
+                          gDialog.title + "\"; the profile picked and OK gave the document \"" +
+                          name + "\"" + (managed ? ", managed" : ", not managed") +
+                          (doc && doc->changed ? ", changed." : "."));
                 if (gDialog.title != "Assign Profile" || name != "Check Warm Paper" || !managed ||
                     !doc->changed)
                     check_fail(c, kName, "assigning did not give the document the profile picked");
             }
-            check_say("unmanaged, the window shows the document's " + check_hex(document_pixel() & 0xFFFFFF) +
-                      " as " + check_hex(gUnmanaged) + ".");
+            check_say("unmanaged, the window shows the document's " +
+                      check_hex(document_pixel() & 0xFFFFFF) + " as " + check_hex(gUnmanaged) +
+                      ".");
             if (gUnmanaged != (document_pixel() & 0xFFFFFF))
                 check_fail(c, kName, "an unmanaged document was not shown as it is");
-            if (!shows_as("given the warm-paper profile, perceptual", engine_shows(document_pixel(), INTENT_PERCEPTUAL)))
+            if (!shows_as("given the warm-paper profile, perceptual",
+                          engine_shows(document_pixel(), INTENT_PERCEPTUAL)))
                 check_fail(c, kName, "the window does not show the document through its transform");
             check_next(c);
             return;
         case 2:
-            if (!c.started) {
-                gChangesBefore = color_management_changes();
-                open_settings(true, 2, "Relative Colorimetric", "settings");
-                check_started(c);
+            if (!settled_step(c, [&] {
+                    gChangesBefore = color_management_changes();
+                    open_settings(true, 2, "Relative Colorimetric", "settings");
+                }))
                 return;
-            }
-            if (!check_settled(c) || GetModalLoopWindow()) return;
             {
                 // No preset is kept yet: the preset pop-up lists none.
-                const bool listed = gDialog.popUps.size() == 7 && gDialog.popUps[0].empty() &&
-                                    gDialog.popUps[1] == "Default Color Engine" &&
-                                    gDialog.popUps[2] == "Perceptual" &&
-                                    gDialog.popUps[3] == "sRGB IEC61966-2.1" &&
-                                    gDialog.popUps[4] == "Lumivar CMYK Output" &&
-                                    gDialog.cmykNames.size() == 3 && lists(gDialog.cmykNames, "Check Grey") &&
-                                    lists(gDialog.cmykNames, "Check Press CMYK") &&
-                                    lists(gDialog.cmykNames, "Lumivar CMYK Output");
-                check_say("Canvas > Color Management > Color Management... showed \"" + gDialog.title +
-                          "\" with the pop-ups " + joined(gDialog.popUps) +
+                const bool listed =
+                    gDialog.popUps.size() == 7 && gDialog.popUps[0].empty() &&
+                    gDialog.popUps[1] == "Default Color Engine" &&
+                    gDialog.popUps[2] == "Perceptual" && gDialog.popUps[3] == "sRGB IEC61966-2.1" &&
+                    gDialog.popUps[4] == "Lumivar CMYK Output" && gDialog.cmykNames.size() == 3 &&
+                    lists(gDialog.cmykNames, "Check Grey") &&
+                    lists(gDialog.cmykNames, "Check Press CMYK") &&
+                    lists(gDialog.cmykNames, "Lumivar CMYK Output");
+                check_say("Canvas > Color Management > Color Management... showed \"" +
+                          gDialog.title + "\" with the pop-ups " + joined(gDialog.popUps) +
                           ", the CMYK profiles " + joined(gDialog.cmykNames) + ".");
                 if (gDialog.title != "Color Management Settings" || !listed)
-                    check_fail(c, kName, "the settings dialog did not show the preset, engine, intent and profiles");
+                    check_fail(
+                        c, kName,
+                        "the settings dialog did not show the preset, engine, intent and profiles");
                 const short now = getRenderingIntentSelection(), kept = stored_intent();
                 const bool told = color_management_changes() == gChangesBefore + 1;
                 check_say(std::string(now == 2 && kept == 2 && told ? "" : "not ") +
@@ -363,19 +383,19 @@ void at_wait(const EventRecord&) {
             check_next(c);
             return;
         case 3:
-            if (!c.started) {
-                gChangesBefore = color_management_changes();
-                open_settings(false, 3, "Absolute Colorimetric", "settings-cancelled");
-                check_started(c);
+            if (!settled_step(c, [&] {
+                    gChangesBefore = color_management_changes();
+                    open_settings(false, 3, "Absolute Colorimetric", "settings-cancelled");
+                }))
                 return;
-            }
-            if (!check_settled(c) || GetModalLoopWindow()) return;
             {
                 const short now = getRenderingIntentSelection(), kept = stored_intent();
                 const bool quiet = color_management_changes() == gChangesBefore;
-                const bool reopened = gDialog.popUps.size() > 2 && gDialog.popUps[2] == "Relative Colorimetric";
+                const bool reopened =
+                    gDialog.popUps.size() > 2 && gDialog.popUps[2] == "Relative Colorimetric";
                 // The values OK kept were kept as a preset too.
-                const std::string preset = gDialog.popUps.empty() ? std::string() : gDialog.popUps[0];
+                const std::string preset =
+                    gDialog.popUps.empty() ? std::string() : gDialog.popUps[0];
                 check_say("the dialog opened again on the preset \"" + preset + "\".");
                 if (preset != "Default (modified)")
                     check_fail(c, kName, "the preset control did not keep the changed settings");
@@ -391,37 +411,34 @@ void at_wait(const EventRecord&) {
             check_next(c);
             return;
         case 4:
-            if (!c.started) {
-                open_settings(true, 3, "Absolute Colorimetric", "settings-absolute");
-                check_started(c);
+            if (!settled_step(c, [] {
+                    open_settings(true, 3, "Absolute Colorimetric", "settings-absolute");
+                }))
                 return;
-            }
-            if (!check_settled(c) || GetModalLoopWindow()) return;
             gAbsolute = engine_shows(document_pixel(), INTENT_ABSOLUTE_COLORIMETRIC);
-            if (!shows_as("Absolute Colorimetric picked and OK, the paper's warm white", gAbsolute) ||
+            if (!shows_as("Absolute Colorimetric picked and OK, the paper's warm white",
+                          gAbsolute) ||
                 gAbsolute == gRelative)
-                check_fail(c, kName, "OK with another intent did not redraw through the rebuilt transform");
+                check_fail(c, kName,
+                           "OK with another intent did not redraw through the rebuilt transform");
             check_next(c);
             return;
         case 5:
-            if (!c.started) {
-                open_proofing("proofing");
-                check_started(c);
-                return;
-            }
-            if (!check_settled(c) || GetModalLoopWindow()) return;
+            if (!settled_step(c, [] { open_proofing("proofing"); })) return;
             {
                 canvas* doc = check_document();
                 const bool on = doc && doc->getCMDoc() && doc->getCMDoc()->proofing();
                 const bool listed = gDialog.popUps.size() == 2 &&
                                     gDialog.popUps[0] == "Lumivar CMYK Output" &&
                                     gDialog.popUps[1] == "Relative Colorimetric";
-                check_say("Canvas > Color Management > Color Proofing Settings... showed \"" + gDialog.title +
-                          "\" with the pop-ups " + joined(gDialog.popUps) + "; its check box and OK turned " +
-                          (on ? "" : "not ") + "proofing on.");
+                check_say("Canvas > Color Management > Color Proofing Settings... showed \"" +
+                          gDialog.title + "\" with the pop-ups " + joined(gDialog.popUps) +
+                          "; its check box and OK turned " + (on ? "" : "not ") + "proofing on.");
                 if (gDialog.title != "Color Proofing Settings" || !listed || !on)
-                    check_fail(c, kName, "the proofing dialog did not show its settings or turn proofing on");
-                const std::wstring device = CMSManager::instance().getProofingProfiles().lookup(L"Lumivar CMYK Output");
+                    check_fail(c, kName,
+                               "the proofing dialog did not show its settings or turn proofing on");
+                const std::wstring device =
+                    CMSManager::instance().getProofingProfiles().lookup(L"Lumivar CMYK Output");
                 if (!shows_as("proofed on Lumivar CMYK Output",
                               engine_shows(document_pixel(), INTENT_ABSOLUTE_COLORIMETRIC, device)))
                     check_fail(c, kName, "the window is not shown through the proof transform");
@@ -430,8 +447,9 @@ void at_wait(const EventRecord&) {
             return;
         case 6:
             if (!c.started) {
-                check_pick_menu(gProgress.answers, "Canvas",
-                                std::vector<std::string>{"Color Management", "Color Proofing Mode"});
+                check_pick_menu(
+                    gProgress.answers, "Canvas",
+                    std::vector<std::string>{"Color Management", "Color Proofing Mode"});
                 check_started(c);
                 return;
             }
@@ -439,38 +457,39 @@ void at_wait(const EventRecord&) {
             {
                 canvas* doc = check_document();
                 const bool off = doc && doc->getCMDoc() && !doc->getCMDoc()->proofing();
-                check_say(std::string("Canvas > Color Management > Color Proofing Mode turned proofing ") +
+                check_say(std::string(
+                              "Canvas > Color Management > Color Proofing Mode turned proofing ") +
                           (off ? "off." : "not off."));
                 if (!off || !shows_as("proofing off, absolute colorimetric again", gAbsolute))
-                    check_fail(c, kName, "the proofing mode did not switch back to the display transform");
+                    check_fail(c, kName,
+                               "the proofing mode did not switch back to the display transform");
             }
             check_next(c);
             return;
         case 7:
-            if (!c.started) {
-                open_settings(true, 3, std::string(), "settings-ask", "Ask when profiles differ");
-                check_started(c);
+            if (!settled_step(c, [] {
+                    open_settings(true, 3, std::string(), "settings-ask",
+                                  "Ask when profiles differ");
+                }))
                 return;
-            }
-            if (!check_settled(c) || GetModalLoopWindow()) return;
-            check_say(std::string("\"Ask when profiles differ\" clicked and OK turned the question ") +
-                      (getAskIfProfileMismatch() ? "on." : "not on."));
-            if (!getAskIfProfileMismatch()) check_fail(c, kName, "the mismatch question was not turned on");
+            check_say(
+                std::string("\"Ask when profiles differ\" clicked and OK turned the question ") +
+                (getAskIfProfileMismatch() ? "on." : "not on."));
+            if (!getAskIfProfileMismatch())
+                check_fail(c, kName, "the mismatch question was not turned on");
             check_next(c);
             return;
         case 8:
-            if (!c.started) {
-                // No control switches embedding yet: the document is told to carry its profile.
-                canvas* doc = check_document();
-                if (doc && doc->getCMDoc()) doc->getCMDoc()->embedProfile() = true;
-                gSaved = c.folder + "/paper.rif";
-                std::remove(gSaved.c_str());
-                check_pick_menu(c.answers, "File", "Save As...");
-                c.answers->SaveAs(gSaved);
-                check_started(c);
+            if (!settled_step(c, [&] {
+                    // No control switches embedding yet: the document is told to carry its profile.
+                    canvas* doc = check_document();
+                    if (doc && doc->getCMDoc()) doc->getCMDoc()->embedProfile() = true;
+                    gSaved = c.folder + "/paper.rif";
+                    std::remove(gSaved.c_str());
+                    check_pick_menu(c.answers, "File", "Save As...");
+                    c.answers->SaveAs(gSaved);
+                }))
                 return;
-            }
-            if (!check_settled(c) || GetModalLoopWindow()) return;
             {
                 std::error_code ec;
                 const bool saved = fs::file_size(gSaved, ec) > 0 && !ec;
@@ -496,24 +515,25 @@ void at_wait(const EventRecord&) {
             check_next(c);
             return;
         case 10:
-            if (!c.started) {
-                open_saved("mismatch");
-                check_started(c);
-                return;
-            }
-            if (!check_settled(c) || GetModalLoopWindow()) return;
+            if (!settled_step(c, [] { open_saved("mismatch"); })) return;
             {
                 canvas* doc = check_document();
                 CMDocument* cm = doc ? doc->getCMDoc() : nullptr;
-                const std::string name = cm ? w_to_utf8(cm->getCurrentProfile().getName()) : std::string();
+                const std::string name =
+                    cm ? w_to_utf8(cm->getCurrentProfile().getName()) : std::string();
                 const bool managed = cm && cm->enabled() && !cm->doNotColorManage();
-                check_say("File > Open... asked \"" + gDialog.title + "\"; the embedded profile and OK gave the document \"" +
-                          name + "\"" + (managed ? ", managed." : ", not managed."));
-                if (gDialog.title != "Profile Mismatch" || name != "Check Warm Paper" || !managed || !gDialog.clicked)
-                    check_fail(c, kName, "opening a file with another profile did not ask or keep its profile");
+                check_say("File > Open... asked \"" + gDialog.title +
+                          "\"; the embedded profile and OK gave the document \"" + name + "\"" +
+                          (managed ? ", managed." : ", not managed."));
+                if (gDialog.title != "Profile Mismatch" || name != "Check Warm Paper" || !managed ||
+                    !gDialog.clicked)
+                    check_fail(
+                        c, kName,
+                        "opening a file with another profile did not ask or keep its profile");
                 if (!doc || !shows_as("opened, absolute colorimetric",
                                       engine_shows(document_pixel(), INTENT_ABSOLUTE_COLORIMETRIC)))
-                    check_fail(c, kName, "the opened document is not shown through its profile's transform");
+                    check_fail(c, kName,
+                               "the opened document is not shown through its profile's transform");
             }
             gDone = true;
             check_finish(c, kName);

@@ -1,8 +1,5 @@
-#include "color/management/CMSettings.h"
-
-#include <lcms2.h>
-
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,8 +8,9 @@
 #include "color/management/CMAssign.h"
 #include "color/management/CMDocument.h"
 #include "color/management/CMOpening.h"
-#include "color/management/CMQuestions.h"
 #include "color/management/CMProofing.h"
+#include "color/management/CMQuestions.h"
+#include "color/management/CMSettings.h"
 #include "color/management/ColorProfiles.h"
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
@@ -32,7 +30,8 @@ namespace Fw = Vexlo::Lumivar::Framework;
 // RGB name, a CMYK output profile under another name than the default, and a second RGB one.
 fs::path user_profiles() {
     const char* data = std::getenv("XDG_DATA_HOME");
-    return data && *data ? fs::path(data) / "icc" : fs::path(std::getenv("HOME")) / ".local/share/icc";
+    return data && *data ? fs::path(data) / "icc"
+                         : fs::path(std::getenv("HOME")) / ".local/share/icc";
 }
 
 class Settings : public ::testing::Test {
@@ -68,7 +67,8 @@ TEST_F(Settings, WithNothingStoredTheSettingsReadTheirDefaults) {
     EXPECT_FALSE(getAskIfProfileMismatch());
     EXPECT_FALSE(getAskIfProfileMissing());
     using Names = std::vector<std::wstring>;
-    EXPECT_EQ(getDataSourceValue<Names>(cm_names::kRGBList), (Names{L"Wide RGB", L"sRGB IEC61966-2.1"}));
+    EXPECT_EQ(getDataSourceValue<Names>(cm_names::kRGBList),
+              (Names{L"Wide RGB", L"sRGB IEC61966-2.1"}));
     EXPECT_EQ(getDataSourceValue<Names>(cm_names::kEngines), (Names{L"Default Color Engine"}));
     // A setting of another type reads as its type's empty value.
     EXPECT_EQ(getDataSourceValue<bool>(cm_names::kIntent), false);
@@ -148,16 +148,18 @@ TEST_F(Settings, DisplayAndProofTransformsFollowTheSettings) {
 }
 
 // What the engine itself makes of the pixels, from the profile's bytes to sRGB.
-std::vector<uint32_t> engine_shows(const std::vector<unsigned char>& profile, std::vector<uint32_t> pixels,
-                                   cmsUInt32Number intent, const fs::path* proof = nullptr,
+std::vector<uint32_t> engine_shows(const std::vector<unsigned char>& profile,
+                                   std::vector<uint32_t> pixels, cmsUInt32Number intent,
+                                   const fs::path* proof = nullptr,
                                    cmsUInt32Number proofIntent = 0) {
     cmsHPROFILE from = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
     cmsHPROFILE to = cmsCreate_sRGBProfile();
     cmsHPROFILE device = proof ? cmsOpenProfileFromFile(proof->string().c_str(), "r") : nullptr;
     cmsHTRANSFORM t =
-        device ? cmsCreateProofingTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8, device, intent, proofIntent,
-                                            cmsFLAGS_SOFTPROOFING | cmsFLAGS_COPY_ALPHA)
-               : cmsCreateTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8, intent, cmsFLAGS_COPY_ALPHA);
+        device
+            ? cmsCreateProofingTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8, device, intent,
+                                         proofIntent, cmsFLAGS_SOFTPROOFING | cmsFLAGS_COPY_ALPHA)
+            : cmsCreateTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8, intent, cmsFLAGS_COPY_ALPHA);
     cmsDoTransform(t, pixels.data(), pixels.data(), cmsUInt32Number(pixels.size()));
     cmsDeleteTransform(t);
     if (device) cmsCloseProfile(device);
@@ -191,7 +193,8 @@ TEST_F(Settings, ADocumentIsShownThroughItsTransformRebuiltWhenTheSettingsChange
         // The kept transform stays what it was until it is built again.
         EXPECT_EQ(shown_by(record, pixels), engine_shows(paper, pixels, INTENT_PERCEPTUAL));
         ASSERT_TRUE(record.rebuildTransform());
-        const std::vector<uint32_t> absolute = engine_shows(paper, pixels, INTENT_ABSOLUTE_COLORIMETRIC);
+        const std::vector<uint32_t> absolute =
+            engine_shows(paper, pixels, INTENT_ABSOLUTE_COLORIMETRIC);
         EXPECT_EQ(shown_by(record, pixels), absolute);
         // Only the absolute intent shows the paper's warm white.
         EXPECT_NE(absolute[0] & 0xFFFFFF, 0xFFFFFFu);
@@ -275,7 +278,8 @@ TEST_F(Settings, AssigningOffersTheDocumentsOwnProfileAndNeverRemembersIt) {
     }
     EXPECT_FALSE(document.doNotColorManage());
     EXPECT_TRUE(document.enabled());
-    EXPECT_EQ(document.getCurrentProfile().getPath(), utf8_to_w((user_profiles() / "a-wide.icc").string()));
+    EXPECT_EQ(document.getCurrentProfile().getPath(),
+              utf8_to_w((user_profiles() / "a-wide.icc").string()));
     // A profile the file brought is offered under its own name; picking it only turns
     // management on, and it is never stored as the remembered selection.
     const std::vector<unsigned char> paper = pf::bytes_of(pf::warm_paper_rgb("Warm Paper"));
@@ -284,7 +288,8 @@ TEST_F(Settings, AssigningOffersTheDocumentsOwnProfileAndNeverRemembersIt) {
     {
         AssignDialogData record(document);
         EXPECT_EQ(record.choice.getValue(), L"DefaultProfile");
-        EXPECT_EQ(record.profiles.getValue(), (Names{L"Wide RGB", L"sRGB IEC61966-2.1", L"Warm Paper"}));
+        EXPECT_EQ(record.profiles.getValue(),
+                  (Names{L"Wide RGB", L"sRGB IEC61966-2.1", L"Warm Paper"}));
         EXPECT_EQ(record.selected.getValue(), L"Wide RGB");
         record.choice = L"SelectedProfile";
         record.selected = L"Warm Paper";
@@ -294,7 +299,8 @@ TEST_F(Settings, AssigningOffersTheDocumentsOwnProfileAndNeverRemembersIt) {
     EXPECT_EQ(document.getCurrentProfile().getName(), L"Warm Paper");
     ASSERT_TRUE(Fw::DataSourceSerializer::FinalizeInstances());
     std::wstring remembered;
-    Fw::DataSourceSerializer::Instance(std::wstring())->Read(utf8_to_w(cm_names::kAssign), remembered);
+    Fw::DataSourceSerializer::Instance(std::wstring())
+        ->Read(utf8_to_w(cm_names::kAssign), remembered);
     EXPECT_EQ(remembered, L"Wide RGB");
     {
         AssignDialogData record(document);
@@ -318,7 +324,8 @@ ProfileQuestions asking() {
         chosen = L"Wide RGB";
         return gAnswer;
     };
-    q.mismatch = [](const std::wstring&, const std::wstring&, const std::wstring&, std::wstring& chosen) {
+    q.mismatch = [](const std::wstring&, const std::wstring&, const std::wstring&,
+                    std::wstring& chosen) {
         gAsked = "mismatch";
         chosen = L"Wide RGB";
         return gAnswer;
@@ -341,21 +348,35 @@ TEST(OpeningDecision, EveryBranchAsksOnlyWhereItShouldAndFollowsThePolicyElsewhe
         short choice;
     };
     const Row rows[] = {
-        {"no profile, no questions: the default", false, false, false, false, true, true, L"", 0, 3, "", 1},
-        {"valid, no questions: embedded", true, true, false, false, true, true, L"Wide", 0, 3, "", 0},
-        {"unreadable, no questions: the default", true, false, false, false, true, true, L"", 0, 3, "", 1},
-        {"no profile, missing asked", false, false, false, true, true, false, L"", 0, 3, "missing", 3},
-        {"unreadable, missing asked", true, false, false, true, true, false, L"", 0, 1, "missing", 1},
-        {"no profile, missing off: unmanaged", false, false, false, true, false, true, L"", 1, 0, "", 2},
-        {"unreadable, missing off: the default", true, false, false, true, false, true, L"", 0, 0, "", 1},
-        {"valid, another name, mismatch asked", true, true, false, true, false, true, L"Wide", 1, 0, "mismatch", 0},
-        {"valid, the default's name: no question", true, true, false, true, true, true, L"sRGB", 1, 3, "", 1},
-        {"valid, mismatch off, policy 0: embedded", true, true, false, true, false, false, L"Wide", 0, 3, "", 0},
-        {"valid, mismatch off, policy 1: the default", true, true, false, true, false, false, L"Wide", 1, 3, "", 1},
+        {"no profile, no questions: the default", false, false, false, false, true, true, L"", 0, 3,
+         "", 1},
+        {"valid, no questions: embedded", true, true, false, false, true, true, L"Wide", 0, 3, "",
+         0},
+        {"unreadable, no questions: the default", true, false, false, false, true, true, L"", 0, 3,
+         "", 1},
+        {"no profile, missing asked", false, false, false, true, true, false, L"", 0, 3, "missing",
+         3},
+        {"unreadable, missing asked", true, false, false, true, true, false, L"", 0, 1, "missing",
+         1},
+        {"no profile, missing off: unmanaged", false, false, false, true, false, true, L"", 1, 0,
+         "", 2},
+        {"unreadable, missing off: the default", true, false, false, true, false, true, L"", 0, 0,
+         "", 1},
+        {"valid, another name, mismatch asked", true, true, false, true, false, true, L"Wide", 1, 0,
+         "mismatch", 0},
+        {"valid, the default's name: no question", true, true, false, true, true, true, L"sRGB", 1,
+         3, "", 1},
+        {"valid, mismatch off, policy 0: embedded", true, true, false, true, false, false, L"Wide",
+         0, 3, "", 0},
+        {"valid, mismatch off, policy 1: the default", true, true, false, true, false, false,
+         L"Wide", 1, 3, "", 1},
         {"a question cancelled", false, false, false, true, true, false, L"", 0, 5, "missing", 5},
-        {"an answer out of range cancels", true, true, false, true, false, true, L"Wide", 0, 9, "mismatch", 5},
-        {"placing, another name: asked", true, true, true, true, false, false, L"Wide", 0, 2, "place", 2},
-        {"placing, the document's name: kept", true, true, true, false, false, false, L"Doc", 0, 0, "", 4},
+        {"an answer out of range cancels", true, true, false, true, false, true, L"Wide", 0, 9,
+         "mismatch", 5},
+        {"placing, another name: asked", true, true, true, true, false, false, L"Wide", 0, 2,
+         "place", 2},
+        {"placing, the document's name: kept", true, true, true, false, false, false, L"Doc", 0, 0,
+         "", 4},
         {"placing, no profile: kept", false, false, true, true, true, true, L"", 0, 0, "", 4},
     };
     const ProfileQuestions questions = asking();
@@ -454,7 +475,8 @@ TEST_F(Settings, TheProfileQuestionsNameTheFileAndProfilesAndAnswerTheChoiceMade
     {
         // Picking another profile in the missing question's list picks it; moving back does
         // not undo that.
-        ProfileQuestionData q("MissingProfile", L"{profile}.lmv", L"sRGB IEC61966-2.1", std::wstring());
+        ProfileQuestionData q("MissingProfile", L"{profile}.lmv", L"sRGB IEC61966-2.1",
+                              std::wstring());
         EXPECT_EQ(q.info.getValue(), L"“{profile}.lmv” carries no color profile.");
         const std::wstring first = q.selected.getValue();
         q.selected = first == L"Wide RGB" ? L"sRGB IEC61966-2.1" : L"Wide RGB";
