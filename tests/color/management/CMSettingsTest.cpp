@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "color/management/CMAssign.h"
+#include "color/management/CMConvertFromCMYK.h"
 #include "color/management/CMDocument.h"
 #include "color/management/CMOpening.h"
 #include "color/management/CMProofing.h"
@@ -491,6 +492,93 @@ TEST_F(Settings, TheProfileQuestionsNameTheFileAndProfilesAndAnswerTheChoiceMade
     std::wstring chosen;
     EXPECT_EQ(showMissingProfileDialog(L"a", chosen), kCancelOpening);
     EXPECT_EQ(showProfileMismatchDialog(L"a", L"b", L"c", chosen), kCancelOpening);
+}
+
+// The engine's own conversion of CMYK words from the profile file into sRGB.
+std::vector<uint32_t> engine_from_cmyk(const fs::path& cmyk, std::vector<uint32_t> pixels) {
+    cmsHPROFILE from = cmsOpenProfileFromFile(cmyk.string().c_str(), "r");
+    cmsHPROFILE to = cmsOpenProfileFromFile((user_profiles() / "b-srgb.icc").string().c_str(), "r");
+    cmsHTRANSFORM t = cmsCreateTransform(from, TYPE_KYMC_8, to, TYPE_BGRA_8, INTENT_PERCEPTUAL,
+                                         cmsFLAGS_COPY_ALPHA);
+    std::vector<uint32_t> out(pixels.size());
+    cmsDoTransform(t, pixels.data(), out.data(), cmsUInt32Number(pixels.size()));
+    cmsDeleteTransform(t);
+    cmsCloseProfile(to);
+    cmsCloseProfile(from);
+    return out;
+}
+
+bool gCMYKAnswer = true;
+int gCMYKAsked = 0;
+
+TEST_F(Settings, CMYKRowsConvertIntoTheDocumentsProfileFromTheProfileTheSettingsChoose) {
+    const std::vector<uint32_t> cmyk{0x00000000, 0x000000FF, 0x80402010, 0xFF00FF00};
+    const std::vector<unsigned char> second = pf::bytes_of(pf::cmyk("Second Press"));
+    const unsigned char hostile[] = {0, 0, 0, 9, 'a', 'c', 's', 'p'};
+    install_cmyk_question(nullptr);
+    CMDocument document;  // shown in the default RGB profile
+    auto converted = [&](CMConvertFromCMYK& c) {
+        std::vector<uint32_t> source = cmyk, out(cmyk.size());
+        if (!c.performConvert(source.data(), out.data(), uint16_t(cmyk.size()))) out.clear();
+        return out;
+    };
+    {
+        // Without questions and without a profile: the default CMYK profile.
+        CMConvertFromCMYK c(L"scan.tif");
+        ASSERT_TRUE(c.prepare(document, nullptr, 0, false, false));
+        EXPECT_EQ(c.source().getName(), L"Press CMYK");
+        EXPECT_EQ(converted(c), engine_from_cmyk(user_profiles() / "press.icc", cmyk));
+    }
+    {
+        // An embedded CMYK profile is used under policy 0; hostile bytes count as none.
+        CMConvertFromCMYK c(L"scan.tif");
+        ASSERT_TRUE(c.prepare(document, second.data(), second.size(), false, true));
+        EXPECT_EQ(c.source().getName(), L"Second Press");
+        EXPECT_EQ(converted(c), engine_from_cmyk(user_profiles() / "z-press.icc", cmyk));
+        CMConvertFromCMYK h(L"scan.tif");
+        ASSERT_TRUE(h.prepare(document, hostile, sizeof hostile, false, true));
+        EXPECT_EQ(h.source().getName(), L"Press CMYK");
+    }
+    {
+        // Policy 1 takes the default; policy 2 refuses the image when asking.
+        SettingsDialogData settings;
+        settings.cmykPolicy = 1;
+        CMConvertFromCMYK c(L"scan.tif");
+        ASSERT_TRUE(c.prepare(document, second.data(), second.size(), false, true));
+        EXPECT_EQ(c.source().getName(), L"Press CMYK");
+        settings.cmykPolicy = 2;
+        CMConvertFromCMYK off(L"scan.tif");
+        EXPECT_FALSE(off.prepare(document, second.data(), second.size(), false, true));
+        EXPECT_TRUE(converted(off).empty());
+        // Placing is never refused.
+        CMConvertFromCMYK placed(L"scan.tif");
+        EXPECT_TRUE(placed.prepare(document, second.data(), second.size(), true, true));
+        settings.cmykPolicy = 0;  // stored when the record goes
+    }
+    {
+        // The question is asked for an image without a profile; its cancel refuses the image.
+        install_cmyk_question([](const std::wstring&, bool, ICMProfile& source, ICMProfile&) {
+            ++gCMYKAsked;
+            source.init(utf8_to_w((user_profiles() / "z-press.icc").string()));
+            return gCMYKAnswer;
+        });
+        CMConvertFromCMYK c(L"scan.tif");
+        ASSERT_TRUE(c.prepare(document, nullptr, 0, false, true));
+        EXPECT_EQ(c.source().getName(), L"Second Press");
+        gCMYKAnswer = false;
+        CMConvertFromCMYK cancelled(L"scan.tif");
+        EXPECT_FALSE(cancelled.prepare(document, nullptr, 0, false, true));
+        EXPECT_EQ(gCMYKAsked, 2);
+        install_cmyk_question(nullptr);
+    }
+}
+
+TEST(ProfileLists, ANameUnderTwoPathsIsFoundUnderTheFirstPathInPathOrder) {
+    ProfileMap map;
+    map.entries() = {{L"/b/two.icc", L"Same"}, {L"/a/one.icc", L"Same"}, {L"/c.icc", L"Other"}};
+    EXPECT_EQ(map.lookup(L"Same"), L"/a/one.icc");
+    EXPECT_EQ(map.lookup(L"Other"), L"/c.icc");
+    EXPECT_EQ(map.lookup(L"None"), L"");
 }
 
 }  // namespace
