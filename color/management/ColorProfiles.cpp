@@ -180,7 +180,13 @@ ICMTransform* createICMTransform() { return new ICMTransform(); }
 
 namespace {
 
-// The display's profile: sRGB (the screen's own profile is not known), made once.
+// Native 32-bit words on this machine: 0xAARRGGBB lies in memory as B, G, R, A and 0xCCMMYYKK
+// as K, Y, M, C.
+constexpr cmsUInt32Number kPixelRGB = TYPE_BGRA_8;
+constexpr cmsUInt32Number kPixelCMYK = TYPE_KYMC_8;
+
+}  // namespace
+
 const ICMProfile& display_profile() {
     static const ICMProfile profile = [] {
         ICMProfile p;
@@ -195,13 +201,6 @@ const ICMProfile& display_profile() {
     }();
     return profile;
 }
-
-// Native 32-bit words on this machine: 0xAARRGGBB lies in memory as B, G, R, A and 0xCCMMYYKK
-// as K, Y, M, C.
-constexpr cmsUInt32Number kPixelRGB = TYPE_BGRA_8;
-constexpr cmsUInt32Number kPixelCMYK = TYPE_KYMC_8;
-
-}  // namespace
 
 ICMTransform::ICMTransform() : engine_(getCurrentCMMSignature()) {}
 

@@ -108,6 +108,9 @@ private:
     void* cmyk_ = nullptr;
 };
 
+// The display's profile: sRGB (the screen's own profile is not known), made once.
+const ICMProfile& display_profile();
+
 ICMProfile* createICMProfile();
 ICMTransform* createICMTransform();
 

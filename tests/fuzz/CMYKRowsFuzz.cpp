@@ -1,8 +1,6 @@
 // Hostile CMYK profile bytes and rows: a profile that opens as CMYK converts a row of any
 // length into sRGB within the row's pixels; one that does not convert builds no transform and
 // touches no pixel. Input: an intent byte, a two-byte profile length, the profile, the row.
-#include <lcms2.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,25 +9,6 @@
 #include <vector>
 
 #include "color/management/ColorProfiles.h"
-
-namespace {
-
-const ICMProfile& srgb() {
-    static const ICMProfile profile = [] {
-        ICMProfile p;
-        cmsHPROFILE h = cmsCreate_sRGBProfile();
-        cmsUInt32Number size = 0;
-        cmsSaveProfileToMem(h, nullptr, &size);
-        std::vector<unsigned char> bytes(size);
-        cmsSaveProfileToMem(h, bytes.data(), &size);
-        cmsCloseProfile(h);
-        p.init(bytes.data(), bytes.size());
-        return p;
-    }();
-    return profile;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
@@ -42,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint32_t> row(width + 1, 0), out(width + 1, 0xA5A5A5A5u);
     if (width) std::memcpy(row.data(), data + 3 + length, width * 4);
     ICMTransform t;
-    const bool built = t.buildConvertTransform(source, srgb(), kAppleCMM, intent);
+    const bool built = t.buildConvertTransform(source, display_profile(), kAppleCMM, intent);
     if (intent > 3 && built) std::abort();
     const bool done =
         CMSManager::ConvertToRGB(t, row.data(), true, out.data(), uint32_t(width * 4), 1);
