@@ -18,6 +18,9 @@
 #include "app/resources/ToolboxUtilities.h"
 #include "app/workspace/NewPictureDialog.h"
 #include "app/workspace/RecentDocuments.h"
+#include "color/management/CMDocument.h"
+#include "color/management/CMProofing.h"
+#include "color/management/CMQuestions.h"
 #include "color/management/CMSettings.h"
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -442,6 +445,21 @@ void install_zoom_slider_services() {
     install_doc_slider_services(&z);
 }
 
+namespace {
+// The document's transform is built again with the settings as they are now and its window
+// redrawn through it.
+void color_management_changed(canvas* doc) {
+    if (!doc) return;
+    if (CMDocument* cm = doc->getCMDoc()) cm->rebuildTransform();
+    if (doc->edit_area && doc->edit_area->GetWindow()) {
+        WindowRef w = doc->edit_area->GetWindow();
+        Rect whole{0, 0, 0, 0};
+        GetWindowPortBounds(w, &whole);
+        InvalWindowRect(w, &whole);
+    }
+}
+}  // namespace
+
 void install_document_window_services() {
     DocWindowServices w{};
     install_tool_doc_window_services(w);
@@ -457,15 +475,18 @@ void install_document_window_services() {
     // A palette's tool tip goes once the pointer moves over a document.
     w.remove_global_tooltip = dispose_global_tool_tip;
     install_doc_window_services(&w);
-    // A change of the colour engine, intent or default profile shows every open document anew.
+    // A change of the colour engine, intent, default or proofing profile shows every open
+    // document anew, through its transform built again.
     install_color_management_changed(+[] {
         for (LmvrEditArea* area : windows_on_menu)
-            if (area && area->GetWindow()) {
-                Rect whole{0, 0, 0, 0};
-                GetWindowPortBounds(area->GetWindow(), &whole);
-                InvalWindowRect(area->GetWindow(), &whole);
-            }
+            if (area) color_management_changed(area->GetCanvas());
     });
+    install_operation("canvas::OnColorManagementChanged", color_management_changed);
+    install_current_cm_document(+[]() -> CMDocument* {
+        return canvas::main_buffer ? canvas::main_buffer->getCMDoc() : nullptr;
+    });
+    install_operation("showColorProofingSettingsDialog", +[] { showColorProofingSettingsDialog(); });
+    install_profile_question_dialogs();
     install_operation("close_file", +[](bool ask) { return close_file(ask); });
     // The background window follows its source, which also keeps the state in the preferences.
     install_operation("toggle_background_window", +[] {
