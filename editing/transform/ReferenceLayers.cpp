@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/resample/PictureSampling.h"
+#include "editing/transform/Pyramid.h"
 #include "platform/system/Sound.h"
 
 namespace {
@@ -39,9 +41,16 @@ void set_cursor(int id) {
     if (document_services().set_cursor) document_services().set_cursor(id);
 }
 
+// The source picture: the picture itself, or level 0 of the pyramid.
+picture* full_source(const layer& l) {
+    if (l.ref_kind == kRefPicture) return l.ref_picture;
+    if (l.ref_kind == kRefPyramid && l.ref_pyramid) return l.ref_pyramid->levels[0];
+    return nullptr;
+}
+
 Rect source_rect(const layer& l) {
-    if (l.ref_kind == kRefPicture && l.ref_picture) return l.ref_picture->bounds;
-    return Rect{0, 0, 0, 0};
+    picture* p = full_source(l);
+    return p ? p->bounds : Rect{0, 0, 0, 0};
 }
 
 // The extents may reach past what a 16-bit rectangle holds.
@@ -53,6 +62,29 @@ bool fits(const long e[4]) {
 }
 
 }  // namespace
+
+int pyramid_level_for(const pyramid& p, ref_trans& t) {
+    SInt32* v = t.v;
+    double l1 = std::hypot(double(v[kRefForwardsXX]), double(v[kRefForwardsYX])) / kOne;
+    double l2 = std::hypot(double(v[kRefForwardsXY]), double(v[kRefForwardsYY])) / kOne;
+    auto scale = [v](bool down) {
+        for (int i = kRefForwardsXX; i <= kRefForwardsYY; ++i) v[i] = down ? v[i] >> 1 : v[i] * 2;
+        for (int i = kRefBackwardsXX; i <= kRefBackwardsYY; ++i)
+            v[i] = down ? v[i] * 2 : v[i] >> 1;
+    };
+    int k = 0;
+    while (!(l1 >= 1.0 || l2 >= 1.0 || k >= p.level_count - 1)) {
+        scale(false);
+        l1 *= 2;
+        l2 *= 2;
+        ++k;
+    }
+    if (k > 0) {
+        scale(true);
+        --k;
+    }
+    return k;
+}
 
 void reference_to_instance(const ref_trans& t, long* p) {
     map(&t.v[kRefForwardsXX], t.v[kRefSourceX], t.v[kRefSourceY], t.v[kRefDestX], t.v[kRefDestY],
@@ -98,25 +130,39 @@ void compute_backwards(ref_trans& t) {
 }
 
 layer* create_reference(picture* source, pyramid* pyr, const ref_trans& t, bool retain_mask,
-                        bool /*build_pyramid*/) {
-    if (!source) return nullptr;
+                        bool build_pyramid) {
+    picture* full = source ? source : pyr ? pyr->levels[0] : nullptr;
+    if (!full) return nullptr;
     long e[4];
-    ref_extents(source->bounds, t, e);
+    ref_extents(full->bounds, t, e);
     if (!fits(e)) return nullptr;
     const Rect bounds = bounds_from_extents(e);
     layer* l = make_floating_picture(canvas::main_buffer, &bounds, kClear);
     if (!l) return nullptr;
     // The layer mask moves to the layer, so that one owner frees it.
-    l->mask = source->mask;
-    source->mask = nullptr;
+    l->mask = full->mask;
+    full->mask = nullptr;
     l->origin_h = short(bounds.left - l->data_left);
     l->origin_v = short(bounds.top - l->data_top);
     l->bounds = bounds;
     l->ref_transform = t;
-    l->ref_picture = source;
-    l->ref_pyramid = pyr;
-    l->ref_kind = pyr ? kRefPyramid : kRefPicture;
-    ++source->use_count;
+    pyramid* built = build_pyramid && source ? multi_res_image(source) : nullptr;
+    if (built) {
+        // The pyramid counts its level 0, the source.
+        l->ref_kind = kRefPyramid;
+        l->ref_pyramid = built;
+    } else if (pyr) {
+        // A layer of a pyramid holds a count on the pyramid alone, which frees its source.
+        l->ref_kind = kRefPyramid;
+        l->ref_pyramid = pyr;
+        ++pyr->reference_count;
+    } else {
+        l->ref_kind = kRefPicture;
+        l->ref_picture = source;
+        ++source->use_count;
+    }
+    if (full->dd.valid() && document_services().create_impasto_db)
+        document_services().create_impasto_db(l);
     ref_retain_mask(*l) = retain_mask ? 1 : 0;
     ref_render_quality(*l) = kRenderNearest;
     l->layer_flags[kLayerOwnMaskUsed] = 1;
@@ -130,11 +176,19 @@ bool render_reference(layer* l) {
     struct Arrow {
         ~Arrow() { set_cursor(-1); }
     } arrow;
-    // Only picture sources are made here.
-    picture* src = l->ref_kind == kRefPicture ? l->ref_picture : nullptr;
     const short quality = ref_render_quality(*l);
-    if (!src || !src->pd.valid() || !l->pd.valid()) return false;
+    if (!l->pd.valid()) return false;
     if (quality != kRenderNearest && quality != kRenderInterpolated) return false;
+    ref_trans t = l->ref_transform;
+    picture* src = nullptr;
+    int level = 0;
+    if (l->ref_kind == kRefPicture) {
+        src = l->ref_picture;
+    } else if (l->ref_pyramid) {
+        level = pyramid_level_for(*l->ref_pyramid, t);
+        src = l->ref_pyramid->levels[level];
+    }
+    if (!src || !src->pd.valid()) return false;
     const Rect& b = l->bounds;
     const int count = b.right - b.left;
     if (count <= 0 || b.bottom <= b.top) return true;
@@ -144,35 +198,46 @@ bool render_reference(layer* l) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const ref_trans& t = l->ref_transform;
+    // The start in level 0, less its offset, then carried down to the level: its steps are
+    // already halved, and so is the start, so that a source origin that is not 0 still lands.
     long start[2] = {long(b.left) << 16, long(b.top) << 16};
-    instance_to_reference(t, start);
-    start[0] -= long(src->origin_h) << 16;
-    start[1] -= long(src->origin_v) << 16;
+    instance_to_reference(l->ref_transform, start);
+    picture* base = full_source(*l);
+    start[0] -= long(base->origin_h) << 16;
+    start[1] -= long(base->origin_v) << 16;
+    start[0] >>= level;
+    start[1] >>= level;
     if (quality == kRenderInterpolated) {
         start[0] += 0x8000;
         start[1] += 0x8000;
     }
-    const UInt32 outside = src->pd->GetConstValue();
+    // The colour plane, then the depth plane where both have one, row by row.
+    short y_row = b.top;
+    const bool depth = l->dd.valid() && src->dd.valid();
     const long w = src->width, h = src->height;
     const long wf = w << 16, hf = h << 16;
-    for (short y = b.top; y < b.bottom; ++y) {
-        long x0 = start[0], y0 = start[1];
+    auto render_row = [&](long x0, long y0, bool depth_plane) {
+        IPictureDatabase* db = depth_plane ? src->dd : src->pd;
+        const UInt32 outside = db->GetConstValue();
         for (int i = 0; i < count; ++i) {
             UInt32 pixel = outside;
             if (quality == kRenderNearest) {
                 const long px = (x0 + 0x8000) >> 16, py = (y0 + 0x8000) >> 16;
                 if (x0 >= 0 && y0 >= 0 && px < w && py < h)
-                    RIP_pb_get(src->pd, short(py), short(px), 1, &pixel);
+                    RIP_pb_get(db, short(py), short(px), 1, &pixel);
             } else if (x0 >= 0 && y0 >= 0 && x0 < wf && y0 < hf) {
-                pixel = pb_get_tmap_alpha(src, x0, y0);
+                pixel = depth_plane ? pb_get_tmap_dd(src, x0, y0) : pb_get_tmap_alpha(src, x0, y0);
             }
             row[size_t(i)] = pixel;
             x0 += t.v[kRefBackwardsXX];
             y0 += t.v[kRefBackwardsYX];
         }
-        RIP_pb_put(l->pd, short(y - l->origin_v), short(b.left - l->origin_h), short(count),
-                   row.data());
+        RIP_pb_put(depth_plane ? l->dd : l->pd, short(y_row - l->origin_v),
+                   short(b.left - l->origin_h), short(count), row.data());
+    };
+    for (y_row = b.top; y_row < b.bottom; ++y_row) {
+        render_row(start[0], start[1], false);
+        if (depth) render_row(start[0], start[1], true);
         start[0] += t.v[kRefBackwardsXY];
         start[1] += t.v[kRefBackwardsYY];
     }

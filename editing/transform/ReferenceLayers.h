@@ -6,6 +6,8 @@
 
 #include "document/layers/Cruiser.h"
 
+struct pyramid;
+
 // Places of the twelve values in ref_trans::v.
 enum : int {
     kRefSourceX = 0,
@@ -43,10 +45,11 @@ Rect bounds_from_extents(const long extents[4]);
 // The backward matrix from the forward one; left as it was for a singular matrix.
 void compute_backwards(ref_trans& t);
 
-// A new reference layer of the current document over the source picture (a pyramid source is
-// not made here: `build_pyramid` is kept by the caller as the user's choice only), rendered;
-// the caller links it into the stack. The layer holds one count on the source. Null when the
-// layer's picture cannot be made.
+// A new reference layer of the current document over the source picture, or over the given
+// pyramid, or, with build_pyramid, over a pyramid built from the source (a picture source when
+// it cannot be built), rendered; the caller links it into the stack. The layer takes the
+// source's layer mask and holds one count on its source or its pyramid. Null when the layer's
+// picture cannot be made.
 layer* create_reference(picture* source, pyramid* pyr, const ref_trans& t, bool retain_mask,
                         bool build_pyramid);
 // Renders the layer's pixels from its source; false (pixels untouched) without a source, for an
@@ -55,3 +58,7 @@ bool render_reference(layer* l);
 // New bounds for the layer's transform, fresh planes, rendered. A picture that cannot be made
 // beeps and leaves the layer as it was.
 void redo_reference(layer* l);
+// The pyramid level a transform renders from: the level above the first at which an axis of the
+// forward matrix reaches one pixel (level 0 of a pyramid of one level); t's matrices become
+// the level's own.
+int pyramid_level_for(const pyramid& p, ref_trans& t);
