@@ -7,6 +7,7 @@
 #include "document/layers/Cruiser.h"
 
 struct pyramid;
+class canvas;
 
 // Places of the twelve values in ref_trans::v.
 enum : int {
@@ -62,3 +63,35 @@ void redo_reference(layer* l);
 // forward matrix reaches one pixel (level 0 of a pyramid of one level); t's matrices become
 // the level's own.
 int pyramid_level_for(const pyramid& p, ref_trans& t);
+
+// The readable form of a transform: the length of the image of the source's x axis, the extent
+// of the image of its y axis at right angles to it, the angle (16.16 radians; the x axis drawn
+// turned by −angle) and the slant by which the y axis leans from the right angle.
+struct standard_xform {
+    SInt32 h_scale = 0x10000, v_scale = 0x10000, angle = 0, slant = 0;
+};
+void transform_to_standard_xform(const ref_trans& t, standard_xform& s);
+// The forward matrix and its inverse from the readable form; origins and destinations are left
+// as they are. False, with t unchanged, for a slant at right angles (no such matrix).
+bool standard_xform_to_transform(const standard_xform& s, ref_trans& t);
+
+// The layer's outline paths rebuilt: the source's own carried through the transform (retain
+// mask, picture source), or the transformed source rectangle as one path.
+void compute_reference_frisket(layer* l);
+// Carries every outline path of the list through the transform into p's own coordinates.
+void transform_frisket_queue(picture* p, queue* paths, const ref_trans& t);
+
+// Free transform: the current image layer of the current document becomes a reference layer in
+// its place, as one undo step; its layer mask moves to the new layer and undo gives it back.
+// False when there is nothing to turn.
+bool floater_to_reference();
+// Commit transform: a reference layer becomes an ordinary image layer rendered interpolated
+// from its source, as one undo step that brings the reference layer back. False when the layer
+// is no reference layer in the current document.
+bool reference_to_floater(layer* l);
+
+// The layer made current and selected, with the document's mask switches on, its area redrawn.
+void make_reference_current(canvas* doc, layer* l);
+
+// The free-transform and commit-transform steps, and the undo labels they carry.
+constexpr short kFreeTransformToken = 184, kCommitTransformToken = 185;

@@ -6,6 +6,7 @@
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/transform/PlaceImage.h"
+#include "editing/transform/TransformServices.h"
 #include "editing/transform/Pyramid.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
@@ -17,12 +18,8 @@ protected:
     void SetUp() override {
         DocumentTest::SetUp();
         InstallRecorder();
-        // A picture's mask entries go with it.
-        DocumentServices s = document_services();
-        s.dispose_mask_params = dispose_mask_params;
-        s.dispose_layer_mask = dispose_layer_mask;
-        install_transform_document_services(s);
-        install_document_services(&s);
+        // A picture's mask entries and paths go with it.
+        InstallTransformDocumentServices();
         PlaceServices place{};
         install_place_services(&place);
         InstallMipServices();
