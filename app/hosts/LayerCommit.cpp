@@ -140,6 +140,7 @@ void install_layer_commit() {
     // Layers > Create Reference, and the menus' question of a group of shapes.
     install_operation("floater_to_reference", +[] { floater_to_reference(); });
     install_operation("is_group_of_all_shapes", +[](cruiser* c) { return is_group_of_all_shapes(c); });
+    install_operation("is_reference_layer", +[](cruiser* c) { return is_reference(c); });
     install_operation("general_commit", +[] {
         canvas* doc = canvas::main_buffer;
         if (doc && doc->floating_picture) commit_layer(doc->floating_picture);
