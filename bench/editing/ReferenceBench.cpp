@@ -17,6 +17,8 @@
 // of the same numbers.
 #include <benchmark/benchmark.h>
 
+#include "bench/editing/InTurn.h"
+
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -41,22 +43,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr short kW = 4000, kH = 3000;
-
-UInt32 NextRandom(UInt32& s) {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-}
-
-void Report(benchmark::State& state, double ours, double peer, double units) {
-    const double n = double(state.iterations()) * units;
-    state.counters["ours_ns"] = ours * 1e9 / n;
-    if (peer > 0) {
-        state.counters["peer_ns"] = peer * 1e9 / n;
-        state.counters["ours_over_peer"] = ours / peer;
-    }
-}
 
 // A picture of random opaque pixels, and the same pixels flat.
 layer* RandomPicture(std::vector<UInt32>& flat) {
