@@ -135,6 +135,14 @@ DyePickup dye_pickup() {
 UInt32 dye_pixel(picture* p, PictureLayerType plane, SInt16 h, SInt16 v, SInt32 r) {
     return load_median_dye_pixel(dye_pickup(), p, plane, h, v, r);
 }
+// The engine hands its drawing picture as a layer whatever it is: the canvas has no method of
+// its own, and its pixel stands for itself.
+void combine_pixel(layer* l, UInt32* dst, UInt32* src) {
+    if (auto* real = dynamic_cast<layer*>(reinterpret_cast<picture*>(l)))
+        pixel_combine(real, dst, src);
+    else
+        *dst = *src;
+}
 UInt32 load_mask_value(picture* p, user_mask* m, SInt16 h, SInt16 v) {
     return m ? UInt32(load_pixel_mask(p, m, h, v)) << 24 : pixel_of(p, 0, h, v);
 }
@@ -461,7 +469,7 @@ bool init_brush_engine() {
     f.load_pixel_composited = load_pixel_composited;
     f.load_pixel_composited_below_floater = load_pixel_composited_below_floater;
     f.load_median_dye_pixel = dye_pixel;
-    f.pixel_combine = pixel_combine;
+    f.pixel_combine = combine_pixel;
     f.save_pixel_layer = save_pixel_layer;
     f.pb_get_tmap = tmap;
     f.pb_get_tmap_alpha = tmap_alpha;
