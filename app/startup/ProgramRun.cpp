@@ -135,6 +135,7 @@
 #include "window/display/MacEditArea.h"
 #include "tools/stroke/PointSpooler.h"
 #include "window/document/DocumentCreation.h"
+#include "editing/transform/Pyramid.h"
 #include "app/startup/ProgramRun.h"
 namespace {
 
@@ -150,6 +151,7 @@ void install_document_model_services() {
     install_layer_traversal_document_services(s);
     install_clone_document_services(s);
     install_native_document_services(s);
+    install_transform_document_services(s);
     s.snap_point_to_grid = snap_point_to_grid;
     // The layer list enables the align-to-path switch when a shape layer can be followed.
     s.can_align_to_path = can_align_to_path;

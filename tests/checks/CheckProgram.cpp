@@ -81,6 +81,7 @@
 #include "tests/checks/TypingCheck.h"
 #include "tests/checks/DialogControlsCheck.h"
 #include "tests/checks/LayerCommitCheck.h"
+#include "tests/checks/ReferenceCheck.h"
 #include "tests/checks/LayersCheck.h"
 #include "tests/checks/SectionPalettesCheck.h"
 #include "tests/checks/PaletteLayoutsCheck.h"
@@ -687,6 +688,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_layer_commit_check(v[0]); },
      layer_commit_check_passed},
+    {"--reference-at-start", "DIR",
+     "paint a layer of a new document, make it a reference layer, undo,\n"
+     "make it one again, commit and undo, then place a large picture with\n"
+     "a pyramid at 25 %; compare the pixels with direct renders and the\n"
+     "screen; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_reference_check(v[0]); },
+     reference_check_passed},
     {"--transform-tool-at-start", "DIR",
      "paint strokes into a layer of a new document, drag a corner of the\n"
      "transform tool's outline and see the preview, commit it with Enter\n"
