@@ -1,6 +1,9 @@
 #include "app/hosts/SelectionHost.h"
 
+#include <algorithm>
+
 #include "app/dialogs/Alerts.h"
+#include "app/dialogs/WidenDialog.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodTable.h"
@@ -12,6 +15,8 @@
 #include "editing/selection/FloaterPicking.h"
 #include "editing/selection/Housekeeping.h"
 #include "editing/selection/PathDisplay.h"
+#include "editing/selection/PathOffset.h"
+#include "editing/selection/PathsToShapes.h"
 #include "editing/selection/PathScripts.h"
 #include "editing/shapes/ShapeBlend.h"
 #include "editing/shapes/ShapePoints.h"
@@ -33,6 +38,7 @@
 #include "commands/menus/MenuUpdate.h"
 #include "commands/menus/WindowMenu.h"
 #include "commands/update/MenuCategories.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/LayerNames.h"
 #include "editing/selection/FloatSelection.h"
@@ -181,6 +187,20 @@ void install_operations() {
     install_operation("frisket_draw_select", frisket_draw_select);
     install_operation("frisket_clear_btn_proc", frisket_clear_btn_proc);
     install_operation("frisket_smoothen_btn_proc", frisket_smoothen_btn_proc);
+    // Widen, Contract and Border: the amount asked, then the selected paths offset by it; a
+    // path that could not be offset is told once.
+    install_operation("frisket_widen_btn_proc", +[](short kind) {
+        canvas* c = canvas::main_buffer;
+        if (!c || !are_selected_friskets(c) || kind < kWidenKind || kind > kBorderKind) return;
+        Fixed amount = widen_kind_amount(kind);
+        if (!widen_amount_dialog(kind, std::min<long>(c->width, c->height), &amount)) return;
+        set_widen_kind_amount(kind, amount);
+        bool memory_error = false;
+        widen_selected_paths(c, kind, &memory_error);
+        if (memory_error) out_of_memory_alert();
+        fri_reset(true);
+        menu_update();
+    });
     install_operation("Set Path Feather", +[](long radius) {
         set_path_feather(radius);
         feather_sel_respond_proc();
@@ -271,6 +291,7 @@ void install_selection_host() {
     install_selection_scripts();
     install_new_layer_scripts();
     install_path_scripts();
+    install_paths_to_shapes_scripts();
     install_drop_floaters();
     install_floater_moves();
     install_housekeeping();
