@@ -4,6 +4,10 @@
 
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/WidenDialog.h"
+#include "app/files/FileDialogs.h"
+#include "app/resources/IndexStrings.h"
+#include "app/resources/ResourceFlippers.h"
+#include "app/workspace/FileDialogLocations.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodTable.h"
@@ -17,6 +21,8 @@
 #include "editing/selection/PathDisplay.h"
 #include "editing/selection/PathOffset.h"
 #include "editing/selection/PathsToShapes.h"
+#include "editing/selection/PathLibrary.h"
+#include "editing/selection/PathLibraryScripts.h"
 #include "editing/selection/PathScripts.h"
 #include "editing/shapes/ShapeBlend.h"
 #include "editing/shapes/ShapePoints.h"
@@ -59,6 +65,8 @@
 #include "window/document/EditWindow.h"
 
 namespace {
+
+constexpr short kPathLibraryNotOpenedAlert = 119;
 
 canvas* canvas_of(LmvrEditArea* area) { return area ? area->GetCanvas() : nullptr; }
 
@@ -206,6 +214,28 @@ void install_operations() {
         feather_sel_respond_proc();
     });
 
+    // The path library: its items are stored big-endian, handed out native.
+    static const PathLibraryServices library{
+        [](OSType type, void* data, UInt32 size) { flip_resource(false, type, size, data); },
+        [](OSType type, void* data, UInt32 size) { flip_resource(true, type, size, data); }, nullptr};
+    install_path_library_services(&library);
+    install_operation("frisket_library_btn_proc", +[] {
+        Str255 prompt;
+        GetIndexString(prompt, 400, 74);
+        const UInt32 types[] = {kPathLibraryType};
+        TKVStringUTF8 chosen;
+        UInt32 type = 0;
+        if (!POpenFileDialogEx(chosen, type, TKVStringUTF8(std::string(reinterpret_cast<char*>(prompt + 1), prompt[0]).c_str()),
+                               1, types, FileLocationMgr::GetDefaultFolder(2)))
+            return false;
+        const bool none_open = path_library_file() == -1;
+        if (!open_path_library(chosen.StrGet())) {
+            if (none_open) stop_alrt(kPathLibraryNotOpenedAlert);
+            return true;
+        }
+        rec_frisket_library_change(nullptr, path_library_name(path_library_path()));
+        return true;
+    });
     install_operation("do_selection_to_shape",
                       +[](LmvrEditArea* area) { do_selection_to_shape(canvas_of(area)); });
 }
@@ -292,6 +322,7 @@ void install_selection_host() {
     install_new_layer_scripts();
     install_path_scripts();
     install_paths_to_shapes_scripts();
+    install_path_library_scripts();
     install_drop_floaters();
     install_floater_moves();
     install_housekeeping();

@@ -11,11 +11,6 @@ namespace {
 
 constexpr SInt32 kPx = 65536;
 
-frisket* square(double l, double t, double r, double b) {
-    const BPoint p[4] = {{SInt32(l * kPx), SInt32(t * kPx)}, {SInt32(r * kPx), SInt32(t * kPx)},
-                         {SInt32(r * kPx), SInt32(b * kPx)}, {SInt32(l * kPx), SInt32(b * kPx)}};
-    return make_polygon_frisket(p, 4);
-}
 
 class PathsToShapes : public SelectionDocument {
 protected:
@@ -37,9 +32,9 @@ protected:
 // A selected ring becomes one shape of its curve with the hole as a member running the other
 // way; the path stays, and undo takes the shape away.
 TEST_F(PathsToShapes, ARingBecomesOneShapeWithItsHoleAsAMember) {
-    frisket* ring = square(10, 10, 50, 40);
+    frisket* ring = rectangle_path(10, 10, 50, 40);
     ASSERT_NE(ring, nullptr);
-    add_frisket_hole(ring, square(20, 20, 30, 30));
+    add_frisket_hole(ring, rectangle_path(20, 20, 30, 30));
     orient_frisket(ring, 0);
     AddPath(ring, kFrisketSelected | kFrisketRendered);
     ASSERT_TRUE(convert_friskets_to_shapes(doc));
@@ -83,11 +78,11 @@ TEST_F(PathsToShapes, ReadPathsBecomeOutlinesAndOpenGroupsStay) {
     frisket* open = new_frisket_group();
     ASSERT_TRUE(closed && open);
     open->open = 1;
-    add_frisket_hole(closed, square(2, 2, 12, 12));
-    add_frisket_hole(open, square(20, 2, 30, 12));
+    add_frisket_hole(closed, rectangle_path(2, 2, 12, 12));
+    add_frisket_hole(open, rectangle_path(20, 2, 30, 12));
     insqueue(paths.previous, &closed->link);
     insqueue(paths.previous, &open->link);
-    frisket* lone = square(40, 2, 50, 12);
+    frisket* lone = rectangle_path(40, 2, 50, 12);
     ASSERT_NE(lone, nullptr);
     insqueue(paths.previous, &lone->link);
     convert_frisket_q_to_shapes(&paths, doc);

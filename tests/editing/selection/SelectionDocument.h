@@ -1,8 +1,11 @@
 // A current document of the given size with undo and the selection's services, for tests of
-// the commands that change its selection and layers; the tile store sized for it.
+// the commands that change its selection and layers; the tile store sized for it. Base is the
+// fixture it extends (set up first, torn down last).
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "document/DocumentServices.h"
@@ -11,11 +14,30 @@
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "editing/selection/FrisketRender.h"
+#include "editing/selection/PackedFrisket.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
+#include "platform/core/MacMemory.h"
 #include "platform/testing/MemoryTesting.h"
 
-class SelectionDocument : public ::testing::Test {
+// A path of the rectangle's outline (pixels), and the same packed as a block in its stored form.
+inline frisket* rectangle_path(double l, double t, double r, double b) {
+    constexpr double px = 65536;
+    const BPoint p[4] = {{SInt32(l * px), SInt32(t * px)}, {SInt32(r * px), SInt32(t * px)},
+                         {SInt32(r * px), SInt32(b * px)}, {SInt32(l * px), SInt32(b * px)}};
+    return make_polygon_frisket(p, 4);
+}
+inline std::vector<UInt8> packed_rectangle(double l, double t, double r, double b) {
+    frisket* f = rectangle_path(l, t, r, b);
+    Handle h = pack_a_frisket(f, false);
+    freefrisket(f);
+    std::vector<UInt8> d(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+    DisposeHandle(h);
+    return d;
+}
+
+template <class Base = ::testing::Test>
+class SelectionDocumentOn : public Base {
 protected:
     void MakeDocument(short height, short width) {
         TestSetPhysicalMemorySize(256L << 20);
@@ -45,6 +67,7 @@ protected:
         ITileManager::instance()->cleanupTiles();
         ITileManager::finalize();
         TestSetPhysicalMemorySize(-1);
+        Base::TearDown();
     }
     long Paths() const { return doc->friskets.next ? countqueue(&doc->friskets) : 0; }
     frisket* Path(int i) const {
@@ -54,3 +77,5 @@ protected:
     }
     canvas* doc = nullptr;
 };
+
+using SelectionDocument = SelectionDocumentOn<>;
